@@ -1,0 +1,59 @@
+// The expression compiler: text -> syntax tree -> tree of evaluation nodes,
+// compiled once and evaluated many times (filters, index keys, formulas).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/runtime.h"
+
+namespace xb {
+
+struct Node;
+struct Scope;
+
+// A compiled expression (possibly a list "e1, e2": the value is the last).
+struct CompiledExpr {
+  std::string text;
+  std::unique_ptr<Node> root;
+  // True when the expression calls a routine that is not a runtime built-in
+  // (TYPE() answers "UI" without evaluating it).
+  bool callsRoutine = false;
+  ~CompiledExpr();
+};
+
+// Local storage of one block activation; nested blocks keep their outer
+// activation alive (detached locals).
+struct LocalFrame {
+  std::vector<Cell> cells;
+  std::shared_ptr<LocalFrame> outer;
+};
+
+struct BlockCode {
+  std::string text;  // the source "{|a| ...}"
+  int params = 0;
+  int locals = 0;    // params plus nothing else for now
+  std::vector<std::unique_ptr<Node>> body;
+  ~BlockCode();
+};
+
+struct BlockData {
+  std::shared_ptr<BlockCode> code;
+  std::shared_ptr<LocalFrame> outer;
+};
+
+// Syntax errors carry the text and the position (1-based) where parsing failed.
+std::shared_ptr<CompiledExpr> compileExpression(Runtime& rt, std::string_view text);
+Value evaluate(Runtime& rt, const CompiledExpr& e);
+Value evaluateBlock(Runtime& rt, const BlockData& b, Values& args);
+
+// Compiles "{|...| ...}" text, or an expression made into a block body.
+Value compileBlock(Runtime& rt, std::string_view text);
+
+// TYPE() of an expression text: "UE" syntax error, "UI" calls a routine,
+// "U" undefined or failing, else the type letter of its value.
+std::string typeOfText(Runtime& rt, std::string_view text);
+
+}  // namespace xb

@@ -1,0 +1,154 @@
+#include "xbase/dates.h"
+
+#include <cctype>
+
+#include "xbase/text.h"
+
+namespace xb {
+
+bool validYmd(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+}
+
+int daysInMonth(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12) return 0;
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+  return days[m - 1];
+}
+
+int64_t julianFromYmd(int y, int m, int d) {
+  if (!validYmd(y, m, d)) return 0;
+  int a = (14 - m) / 12;
+  int64_t yy = y + 4800 - a;
+  int64_t mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+void ymdFromJulian(int64_t j, int& y, int& m, int& d) {
+  if (j <= 0) {
+    y = m = d = 0;
+    return;
+  }
+  int64_t a = j + 32044;
+  int64_t b = (4 * a + 3) / 146097;
+  int64_t c = a - 146097 * b / 4;
+  int64_t dd = (4 * c + 3) / 1461;
+  int64_t e = c - 1461 * dd / 4;
+  int64_t mm = (5 * e + 2) / 153;
+  d = int(e - (153 * mm + 2) / 5 + 1);
+  m = int(mm + 3 - 12 * (mm / 10));
+  y = int(100 * b + dd - 4800 + mm / 10);
+}
+
+int dayOfWeek(int64_t j) {
+  if (j <= 0) return 0;
+  return int((j + 1) % 7) + 1;
+}
+
+std::string dtos(int64_t j) {
+  if (j <= 0) return std::string(8, ' ');
+  int y, m, d;
+  ymdFromJulian(j, y, m, d);
+  char buf[16];
+  snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+  return buf;
+}
+
+int64_t stod(std::string_view s) {
+  if (s.size() < 8) return 0;
+  int v[8];
+  for (int i = 0; i < 8; ++i) {
+    if (!isdigit((unsigned char)s[i])) return 0;
+    v[i] = s[i] - '0';
+  }
+  int y = v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3];
+  int m = v[4] * 10 + v[5];
+  int d = v[6] * 10 + v[7];
+  return julianFromYmd(y, m, d);
+}
+
+std::string dtoc(int64_t j, const Settings& s) {
+  if (j <= 0) return emptyDateText(s);
+  int y, m, d;
+  ymdFromJulian(j, y, m, d);
+  std::string f = s.dateFormat;
+  std::string out = f;
+  // Each run of one letter (y, m, d) is filled right-aligned with the digits.
+  for (size_t i = 0; i < f.size();) {
+    char c = lowerChar(f[i]);
+    size_t k = i;
+    while (k < f.size() && lowerChar(f[k]) == c) ++k;
+    size_t n = k - i;
+    int val = c == 'y' ? y : c == 'm' ? m : c == 'd' ? d : -1;
+    if (val >= 0) {
+      std::string digits = std::to_string(val);
+      while (digits.size() < n) digits = "0" + digits;
+      digits = digits.substr(digits.size() - n);
+      out.replace(i, n, digits);
+    }
+    i = k;
+  }
+  return out;
+}
+
+std::string emptyDateText(const Settings& s) {
+  std::string out = s.dateFormat;
+  for (char& c : out) {
+    char l = lowerChar(c);
+    if (l == 'y' || l == 'm' || l == 'd') c = ' ';
+  }
+  return out;
+}
+
+int64_t ctod(std::string_view text, const Settings& s) {
+  // Numbers are taken in the order the format gives y, m and d.
+  std::string order;
+  for (char c : s.dateFormat) {
+    char l = lowerChar(c);
+    if ((l == 'y' || l == 'm' || l == 'd') && order.find(l) == std::string::npos) order += l;
+  }
+  int vals[3] = {0, 0, 0};
+  int lens[3] = {0, 0, 0};
+  int n = 0;
+  size_t i = 0;
+  bool any = false;
+  while (i < text.size() && n < 3) {
+    while (i < text.size() && !isdigit((unsigned char)text[i])) {
+      if (text[i] != ' ') any = true;
+      ++i;
+    }
+    if (i >= text.size()) break;
+    int v = 0, len = 0;
+    while (i < text.size() && isdigit((unsigned char)text[i])) {
+      v = v * 10 + (text[i] - '0');
+      ++len;
+      ++i;
+    }
+    vals[n] = v;
+    lens[n] = len;
+    ++n;
+    any = true;
+  }
+  if (!any || n < 3 || order.size() < 3) return 0;
+  int y = 0, m = 0, d = 0, ylen = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (order[k] == 'y') {
+      y = vals[k];
+      ylen = lens[k];
+    } else if (order[k] == 'm') {
+      m = vals[k];
+    } else {
+      d = vals[k];
+    }
+  }
+  if (ylen <= 2) {
+    // Two-digit years fall in the hundred years starting at the epoch.
+    int century = s.epoch / 100 * 100;
+    y += century;
+    if (y < s.epoch) y += 100;
+  }
+  return julianFromYmd(y, m, d);
+}
+
+}  // namespace xb

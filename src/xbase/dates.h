@@ -1,0 +1,27 @@
+// Calendar dates as Julian day numbers (0 is the empty date) and their text
+// forms under the date format and epoch settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "xbase/settings.h"
+
+namespace xb {
+
+int64_t julianFromYmd(int y, int m, int d);  // 0 when the date is not valid
+void ymdFromJulian(int64_t j, int& y, int& m, int& d);
+bool validYmd(int y, int m, int d);
+int daysInMonth(int y, int m);
+// Day of week, 1 = Sunday ... 7 = Saturday; 0 for the empty date.
+int dayOfWeek(int64_t j);
+
+std::string dtos(int64_t j);                // "YYYYMMDD", 8 blanks when empty
+int64_t stod(std::string_view s);           // 0 for blank or invalid text
+std::string dtoc(int64_t j, const Settings& s);           // by the date format
+int64_t ctod(std::string_view text, const Settings& s);   // 0 when invalid or blank
+// The empty date as DTOC shows it: the format with its letters blanked.
+std::string emptyDateText(const Settings& s);
+
+}  // namespace xb

@@ -1,0 +1,7 @@
+#include "xbase/builtins.h"
+
+namespace xb {
+
+void registerArrayFunctions(Runtime& rt) {}
+
+}  // namespace xb

@@ -1,0 +1,7 @@
+#include "xbase/builtins.h"
+
+namespace xb {
+
+void registerConversionFunctions(Runtime& rt) {}
+
+}  // namespace xb

@@ -1,0 +1,7 @@
+#include "xbase/builtins.h"
+
+namespace xb {
+
+void registerDateFunctions(Runtime& rt) {}
+
+}  // namespace xb

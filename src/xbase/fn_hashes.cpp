@@ -1,0 +1,7 @@
+#include "xbase/builtins.h"
+
+namespace xb {
+
+void registerHashFunctions(Runtime& rt) {}
+
+}  // namespace xb

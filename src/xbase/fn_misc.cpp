@@ -1,0 +1,7 @@
+#include "xbase/builtins.h"
+
+namespace xb {
+
+void registerMiscFunctions(Runtime& rt) {}
+
+}  // namespace xb

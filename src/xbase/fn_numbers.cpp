@@ -1,0 +1,7 @@
+#include "xbase/builtins.h"
+
+namespace xb {
+
+void registerNumberFunctions(Runtime& rt) {}
+
+}  // namespace xb

@@ -1,0 +1,308 @@
+#include "xbase/runtime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+#include "xbase/compiler.h"
+#include "xbase/text.h"
+
+namespace xb {
+
+// ---------------------------------------------------------------- Args
+
+const Value& Args::operator[](size_t i) const {
+  static const Value nil;
+  return i < v_.size() ? v_[i].deref() : nil;
+}
+
+void Args::set(size_t i, Value v) const {
+  if (i < v_.size() && v_[i].isRef()) {
+    if (Cell c = v_[i].refCell()) *c = std::move(v);
+  }
+}
+
+std::string Args::str(size_t i, std::string_view def) const {
+  const Value& v = (*this)[i];
+  return v.isString() ? v.asString() : std::string(def);
+}
+double Args::num(size_t i, double def) const {
+  const Value& v = (*this)[i];
+  return v.isNumber() ? v.asNumber() : def;
+}
+int64_t Args::integer(size_t i, int64_t def) const {
+  const Value& v = (*this)[i];
+  return v.isNumber() ? v.asInt() : def;
+}
+bool Args::logical(size_t i, bool def) const {
+  const Value& v = (*this)[i];
+  return v.isLogical() ? v.asBool() : def;
+}
+
+// ---------------------------------------------------------------- settings & clock
+
+bool Settings::century() const {
+  return dateFormat.find("yyyy") != std::string::npos || dateFormat.find("YYYY") != std::string::npos;
+}
+
+void Settings::setCentury(bool on) {
+  std::string f = lower(dateFormat);
+  size_t p = f.find("yyyy");
+  if (on && p == std::string::npos) {
+    p = f.find("yy");
+    if (p != std::string::npos) dateFormat.insert(p, dateFormat.substr(p, 2));
+  } else if (!on && p != std::string::npos) {
+    dateFormat.erase(p, 2);
+  }
+}
+
+double Clock::seconds() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  double frac = std::chrono::duration<double>(now.time_since_epoch()).count();
+  frac -= std::floor(frac);
+  return tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + frac;
+}
+
+int64_t Clock::today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  // Julian day number of the civil date.
+  int y = tm.tm_year + 1900, m = tm.tm_mon + 1, d = tm.tm_mday;
+  int a = (14 - m) / 12;
+  int yy = y + 4800 - a;
+  int mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365L * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+void Clock::sleep(double s) {
+  if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+double Clock::monotonic() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------- runtime
+
+Runtime::Runtime() : clock_(std::make_shared<Clock>()) {
+  frameBases_.push_back(0);  // the outermost routine's frame
+}
+
+Runtime::~Runtime() = default;
+
+void Runtime::registerFunction(std::string_view name, NativeFn fn, bool builtin) {
+  std::string key = upper(name);
+  functions_[key] = Function{key, std::move(fn), builtin};
+}
+
+const Function* Runtime::findFunction(std::string_view name) const {
+  auto it = functions_.find(upper(name));
+  return it == functions_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Runtime::functionNames() const {
+  std::vector<std::string> r;
+  r.reserve(functions_.size());
+  for (auto& [k, f] : functions_) r.push_back(k);
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+Value Runtime::callFunction(const Function& f, Values& args) {
+  CallGuard g(*this, f.name);
+  Args a(args);
+  return f.fn(*this, a);
+}
+
+Value Runtime::call(std::string_view name, Values args) {
+  const Function* f = findFunction(name);
+  while (!f) {
+    bool retry = false;
+    auto e = makeError(EG_NOFUNC, 1001, upper(name));
+    e->canRetry = true;
+    raise(e, &retry);
+    if (!retry) return Value();
+    f = findFunction(name);
+  }
+  return callFunction(*f, args);
+}
+
+Symbol& Runtime::symbol(std::string_view name) {
+  std::string key = upper(name);
+  auto it = symbols_.find(key);
+  if (it != symbols_.end()) return *it->second;
+  auto s = std::make_unique<Symbol>();
+  s->name = key;
+  Symbol& ref = *s;
+  symbols_.emplace(std::move(key), std::move(s));
+  return ref;
+}
+
+Symbol* Runtime::findSymbol(std::string_view name) {
+  auto it = symbols_.find(upper(name));
+  return it == symbols_.end() ? nullptr : it->second.get();
+}
+
+bool Runtime::isVariable(std::string_view name) {
+  Symbol* s = findSymbol(name);
+  return s && s->visible();
+}
+
+Value Runtime::getVar(std::string_view name) {
+  for (;;) {
+    Symbol* s = findSymbol(name);
+    if (s) {
+      if (Cell* c = s->visible()) return **c;
+    }
+    bool retry = false;
+    auto e = makeError(EG_NOVAR, 1003, upper(name));
+    e->canRetry = true;
+    Value r = raise(e, &retry);
+    if (!retry) return r;
+  }
+}
+
+Value Runtime::getVarOr(std::string_view name, Value def) {
+  Symbol* s = findSymbol(name);
+  if (s) {
+    if (Cell* c = s->visible()) return **c;
+  }
+  return def;
+}
+
+void Runtime::setVar(std::string_view name, Value v) {
+  Symbol& s = symbol(name);
+  if (Cell* c = s.visible()) {
+    **c = std::move(v);
+    return;
+  }
+  declarePrivate(name, std::move(v));
+}
+
+void Runtime::declarePublic(std::string_view name) {
+  Symbol& s = symbol(name);
+  if (!s.publicCell) s.publicCell = std::make_shared<Value>(Value::logical(false));
+}
+
+void Runtime::declarePublic(std::string_view name, Value v) {
+  Symbol& s = symbol(name);
+  if (!s.publicCell)
+    s.publicCell = std::make_shared<Value>(std::move(v));
+  else
+    *s.publicCell = std::move(v);
+}
+
+void Runtime::declarePrivate(std::string_view name, Value v) {
+  Symbol& s = symbol(name);
+  size_t depth = frameBases_.size();
+  // A second declaration in the same routine reuses the variable.
+  if (!s.privates.empty() && s.privateOwners.back() == depth) {
+    *s.privates.back() = std::move(v);
+    return;
+  }
+  s.privates.push_back(std::make_shared<Value>(std::move(v)));
+  s.privateOwners.push_back(depth);
+  privateStack_.push_back(&s);
+}
+
+void Runtime::releaseVar(std::string_view name) {
+  Symbol* s = findSymbol(name);
+  if (!s) return;
+  if (Cell* c = s->visible()) **c = Value();
+}
+
+Runtime::PrivateFrame::PrivateFrame(Runtime& rt) : rt_(rt) {
+  rt_.frameBases_.push_back(rt_.privateStack_.size());
+}
+
+Runtime::PrivateFrame::~PrivateFrame() {
+  size_t base = rt_.frameBases_.back();
+  while (rt_.privateStack_.size() > base) {
+    Symbol* s = rt_.privateStack_.back();
+    rt_.privateStack_.pop_back();
+    s->privates.pop_back();
+    s->privateOwners.pop_back();
+  }
+  rt_.frameBases_.pop_back();
+}
+
+Runtime::CallGuard::CallGuard(Runtime& rt, std::string_view routine, int line) : rt_(rt) {
+  rt_.callStack_.push_back(CallFrame{routine, line, {}});
+}
+
+Runtime::CallGuard::~CallGuard() { rt_.callStack_.pop_back(); }
+
+std::shared_ptr<CompiledExpr> Runtime::compile(std::string_view text) {
+  return compileExpression(*this, text);
+}
+
+Value Runtime::evalText(std::string_view text) {
+  auto e = compile(text);
+  return eval(*e);
+}
+
+Value Runtime::eval(const CompiledExpr& e) { return evaluate(*this, e); }
+
+Value Runtime::evalBlock(const Value& block, Values args) {
+  const Value& b = block.deref();
+  if (!b.isBlock()) {
+    auto e = makeError(EG_NOMETHOD, 1004, "EVAL", {b});
+    return raise(e);
+  }
+  return evaluateBlock(*this, *b.blockPtr(), args);
+}
+
+Value Runtime::setErrorBlock(Value b) {
+  Value old = errorBlock_;
+  errorBlock_ = std::move(b);
+  return old;
+}
+
+Value Runtime::raise(const ErrorPtr& e, bool* retry) {
+  if (retry) *retry = false;
+  if (e->description.empty()) e->description = genCodeDescription(e->genCode);
+  if (!retry) e->canRetry = false;
+  ++e->tries;
+  // An error inside the error block itself, or no block: nothing can decide.
+  if (!errorBlock_.isBlock() || errorDepth_ > 8) throw XbError(e);
+  ++errorDepth_;
+  Value r;
+  try {
+    r = evalBlock(errorBlock_, {Value::object(e)});
+  } catch (...) {
+    --errorDepth_;
+    throw;
+  }
+  --errorDepth_;
+  if (r.isLogical()) {
+    if (r.asBool() && e->canRetry && retry) {
+      *retry = true;
+      return Value();
+    }
+    if (!r.asBool() && e->canDefault) return Value::logical(false);
+  }
+  if (e->canDefault || e->canSubstitute) return r;
+  throw XbError(e);
+}
+
+void Runtime::fail(int genCode, int subCode, std::string operation, Values args) {
+  throw XbError(makeError(genCode, subCode, std::move(operation), std::move(args)));
+}
+
+bool sequence(const std::function<void()>& body, const std::function<void(const Value&)>& onBreak) {
+  try {
+    body();
+    return true;
+  } catch (BreakException& b) {
+    if (onBreak) onBreak(b.value);
+    return false;
+  }
+}
+
+}  // namespace xb

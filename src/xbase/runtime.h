@@ -1,0 +1,218 @@
+// The xBase runtime: memvars with dynamic scope, the function registry, the
+// error block, the call stack, settings, and the bridge to tables. One
+// runtime per process; tests may build as many as they like.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/error.h"
+#include "xbase/settings.h"
+#include "xbase/value.h"
+
+namespace xb {
+
+class Runtime;
+struct CompiledExpr;
+
+// Arguments of a native function. Missing and skipped arguments read as NIL;
+// arguments passed with "@" can be written back through set().
+class Args {
+ public:
+  explicit Args(Values& v) : v_(v) {}
+  size_t count() const { return v_.size(); }
+  // Value of argument i (0-based), references followed.
+  const Value& operator[](size_t i) const;
+  bool isRef(size_t i) const { return i < v_.size() && v_[i].isRef(); }
+  // Writes through a reference argument; does nothing for a plain one.
+  void set(size_t i, Value v) const;
+  bool has(size_t i) const { return i < v_.size() && !(*this)[i].isNil(); }
+  Values& raw() { return v_; }
+
+  // Typed reads with defaults, for the many optional arguments.
+  std::string str(size_t i, std::string_view def = "") const;
+  double num(size_t i, double def = 0) const;
+  int64_t integer(size_t i, int64_t def = 0) const;
+  bool logical(size_t i, bool def = false) const;
+
+ private:
+  Values& v_;
+};
+
+using NativeFn = std::function<Value(Runtime&, Args&)>;
+
+struct Function {
+  std::string name;  // as registered (upper case)
+  NativeFn fn;
+  // Built-ins of the runtime are safe for TYPE() to evaluate; application
+  // routines are not (TYPE() answers "UI" for an expression calling them).
+  bool builtin = false;
+};
+
+// A named variable: its public cell and the stack of private cells hiding it.
+struct Symbol {
+  std::string name;  // upper case
+  Cell publicCell;
+  std::vector<Cell> privates;
+  std::vector<size_t> privateOwners;  // private frame depth of each entry
+  // The visible cell, or null when the name is not a variable.
+  Cell* visible() {
+    if (!privates.empty()) return &privates.back();
+    if (publicCell) return &publicCell;
+    return nullptr;
+  }
+};
+
+// Interface through which the runtime reaches work areas; the table layer
+// fills it. Areas are numbered from 1; 0 means none.
+class TableHost {
+ public:
+  virtual ~TableHost() = default;
+  virtual int currentArea() = 0;
+  virtual void selectArea(int area) = 0;
+  // Work area of an alias (case-insensitive), 0 when no table has it.
+  virtual int areaOfAlias(std::string_view alias) = 0;
+  // 1-based field position in an area, 0 when absent or no table is open.
+  virtual int fieldPos(int area, std::string_view name) = 0;
+  virtual Value fieldGet(int area, int pos) = 0;
+  virtual void fieldPut(int area, int pos, const Value& v) = 0;
+  // Changes whenever a table is opened or closed, so cached lookups stay valid.
+  virtual uint64_t generation() = 0;
+};
+
+struct CallFrame {
+  std::string_view routine;
+  int line = 0;
+  std::string module;
+};
+
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  Settings settings;
+  Clock& clock() { return *clock_; }
+  void setClock(std::shared_ptr<Clock> c) { clock_ = std::move(c); }
+
+  // ---- functions
+  void registerFunction(std::string_view name, NativeFn fn, bool builtin = false);
+  const Function* findFunction(std::string_view name) const;
+  std::vector<std::string> functionNames() const;
+  // Calls a registered function by name; an unknown name is a run-time error.
+  Value call(std::string_view name, Values args);
+  Value callFunction(const Function& f, Values& args);
+
+  // ---- memvars
+  Symbol& symbol(std::string_view name);  // interned, never removed
+  Symbol* findSymbol(std::string_view name);
+  bool isVariable(std::string_view name);
+  // The visible value; a missing variable is a run-time error (EG_NOVAR).
+  Value getVar(std::string_view name);
+  // NIL when missing.
+  Value getVarOr(std::string_view name, Value def = {});
+  // Assigns the visible variable, or creates a PRIVATE of the running routine.
+  void setVar(std::string_view name, Value v);
+  // PUBLIC: created with .F. when not yet public; an existing public is kept.
+  void declarePublic(std::string_view name);
+  void declarePublic(std::string_view name, Value v);
+  // PRIVATE in the innermost private frame, hiding any outer variable.
+  void declarePrivate(std::string_view name, Value v = {});
+  void releaseVar(std::string_view name);  // RELEASE: sets the visible one to NIL
+  size_t privateDepth() const { return frameBases_.size(); }
+
+  // RAII frame: variables declared PRIVATE (or created by assignment) while it
+  // lives disappear with it. Every routine that declares privates opens one.
+  class PrivateFrame {
+   public:
+    explicit PrivateFrame(Runtime& rt);
+    ~PrivateFrame();
+    PrivateFrame(const PrivateFrame&) = delete;
+    PrivateFrame& operator=(const PrivateFrame&) = delete;
+
+   private:
+    Runtime& rt_;
+  };
+
+  // ---- compiling and evaluating
+  // Compiles an expression; a syntax error raises EG_SYNTAX (see compiler.h).
+  std::shared_ptr<CompiledExpr> compile(std::string_view text);
+  // Macro evaluation: compile and evaluate once, in the caller's scope.
+  Value evalText(std::string_view text);
+  // Evaluates a code block with arguments.
+  Value evalBlock(const Value& block, Values args = {});
+  Value eval(const CompiledExpr& e);
+
+  // ---- errors
+  // The error block (a code block or NIL). Returns the previous one.
+  Value setErrorBlock(Value b);
+  const Value& errorBlock() const { return errorBlock_; }
+  // Raises a run-time error: the error block decides. Returns the substitute
+  // value when the block defaults (and defaulting is allowed); sets retry when
+  // the block asks for a retry (and it is allowed); otherwise throws XbError.
+  Value raise(const ErrorPtr& e, bool* retry = nullptr);
+  // Convenience: raise and throw unless defaulted.
+  [[noreturn]] void fail(int genCode, int subCode, std::string operation, Values args = {});
+
+  // ---- call stack (for error reports and PROCNAME/PROCLINE)
+  std::vector<CallFrame>& callStack() { return callStack_; }
+  class CallGuard {
+   public:
+    CallGuard(Runtime& rt, std::string_view routine, int line = 0);
+    ~CallGuard();
+
+   private:
+    Runtime& rt_;
+  };
+  void setLine(int line) {
+    if (!callStack_.empty()) callStack_.back().line = line;
+  }
+
+  // ---- tables
+  TableHost* tables() { return tables_; }
+  void setTables(TableHost* t) { tables_ = t; }
+
+  // Extension slots for layers above (console, table glue) to hang their state.
+  template <class T>
+  T* extension() {
+    auto it = extensions_.find(typeKey<T>());
+    return it == extensions_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+  template <class T>
+  void setExtension(std::shared_ptr<T> p) {
+    extensions_[typeKey<T>()] = std::move(p);
+  }
+
+ private:
+  template <class T>
+  static const void* typeKey() {
+    static const char k = 0;
+    return &k;
+  }
+  friend class PrivateFrame;
+  std::shared_ptr<Clock> clock_;
+  std::unordered_map<std::string, Function> functions_;
+  std::unordered_map<std::string, std::unique_ptr<Symbol>> symbols_;
+  std::vector<Symbol*> privateStack_;  // every private created, in order
+  std::vector<size_t> frameBases_;     // privateStack_ size at each frame's start
+  Value errorBlock_;
+  int errorDepth_ = 0;
+  std::vector<CallFrame> callStack_;
+  TableHost* tables_ = nullptr;
+  std::unordered_map<const void*, std::shared_ptr<void>> extensions_;
+};
+
+// Runs body; a BREAK inside it reaches onBreak with its value (BEGIN SEQUENCE).
+// Returns true when the body ran to its end.
+bool sequence(const std::function<void()>& body, const std::function<void(const Value&)>& onBreak = {});
+
+// Registers every built-in function of the runtime.
+void registerBuiltins(Runtime& rt);
+
+}  // namespace xb

@@ -1,0 +1,200 @@
+#include "xbase/value.h"
+
+#include <cmath>
+
+#include "xbase/text.h"
+
+namespace xb {
+
+namespace {
+const std::string kEmpty;
+const Value kNil;
+}  // namespace
+
+int defaultNumberWidth(double n) {
+  return std::fabs(n) < 1e10 ? 10 : 20;
+}
+
+Value Value::logical(bool b) {
+  Value v;
+  v.type_ = Type::Logical;
+  v.b_ = b;
+  return v;
+}
+
+Value Value::number(double n, int width, int decimals) {
+  Value v;
+  v.type_ = Type::Number;
+  v.n_ = n;
+  v.width_ = (int16_t)width;
+  v.dec_ = (int16_t)decimals;
+  return v;
+}
+
+Value Value::string(std::string s) {
+  Value v;
+  v.type_ = Type::Character;
+  v.s_ = std::move(s);
+  return v;
+}
+
+Value Value::date(int64_t julian) {
+  Value v;
+  v.type_ = Type::Date;
+  v.d_ = julian;
+  return v;
+}
+
+Value Value::array(std::shared_ptr<ArrayData> a) {
+  Value v;
+  v.type_ = Type::Array;
+  v.p_ = std::move(a);
+  return v;
+}
+
+Value Value::newArray(size_t n) {
+  auto a = std::make_shared<ArrayData>();
+  a->items.resize(n);
+  return array(std::move(a));
+}
+
+Value Value::block(std::shared_ptr<BlockData> b) {
+  Value v;
+  v.type_ = Type::Block;
+  v.p_ = std::move(b);
+  return v;
+}
+
+Value Value::hash(std::shared_ptr<HashData> h) {
+  Value v;
+  v.type_ = Type::Hash;
+  v.p_ = std::move(h);
+  return v;
+}
+
+Value Value::newHash(bool caseInsensitive) {
+  auto h = std::make_shared<HashData>();
+  h->caseInsensitive = caseInsensitive;
+  return hash(std::move(h));
+}
+
+Value Value::object(std::shared_ptr<ObjectData> o) {
+  Value v;
+  v.type_ = Type::Object;
+  v.p_ = std::move(o);
+  return v;
+}
+
+Value Value::ref(Cell c) {
+  Value v;
+  v.type_ = Type::Ref;
+  v.p_ = std::move(c);
+  return v;
+}
+
+int64_t Value::asInt() const {
+  if (type_ != Type::Number) return 0;
+  if (!std::isfinite(n_)) return 0;
+  return (int64_t)n_;
+}
+
+const std::string& Value::asString() const {
+  return type_ == Type::Character ? s_ : kEmpty;
+}
+
+std::string& Value::mutableString() {
+  if (type_ != Type::Character) {
+    *this = Value::string(std::string());
+  }
+  return s_;
+}
+
+ArrayData* Value::arrayPtr() const {
+  return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr;
+}
+std::shared_ptr<ArrayData> Value::arrayShared() const {
+  return type_ == Type::Array ? std::static_pointer_cast<ArrayData>(p_) : nullptr;
+}
+BlockData* Value::blockPtr() const {
+  return type_ == Type::Block ? static_cast<BlockData*>(p_.get()) : nullptr;
+}
+std::shared_ptr<BlockData> Value::blockShared() const {
+  return type_ == Type::Block ? std::static_pointer_cast<BlockData>(p_) : nullptr;
+}
+HashData* Value::hashPtr() const {
+  return type_ == Type::Hash ? static_cast<HashData*>(p_.get()) : nullptr;
+}
+ObjectData* Value::objectPtr() const {
+  return type_ == Type::Object ? static_cast<ObjectData*>(p_.get()) : nullptr;
+}
+std::shared_ptr<ObjectData> Value::objectShared() const {
+  return type_ == Type::Object ? std::static_pointer_cast<ObjectData>(p_) : nullptr;
+}
+
+Cell Value::refCell() const {
+  return type_ == Type::Ref ? std::static_pointer_cast<Value>(p_) : nullptr;
+}
+
+const Value& Value::deref() const {
+  if (type_ != Type::Ref) return *this;
+  auto* target = static_cast<Value*>(p_.get());
+  return target ? target->deref() : kNil;
+}
+
+char Value::typeLetter() const {
+  switch (type_) {
+    case Type::Nil: return 'U';
+    case Type::Logical: return 'L';
+    case Type::Number: return 'N';
+    case Type::Character: return 'C';
+    case Type::Date: return 'D';
+    case Type::Array: return 'A';
+    case Type::Block: return 'B';
+    case Type::Hash: return 'H';
+    case Type::Object: return 'O';
+    case Type::Ref: return deref().typeLetter();
+  }
+  return 'U';
+}
+
+bool Value::identical(const Value& o) const {
+  if (type_ != o.type_) return false;
+  switch (type_) {
+    case Type::Nil: return true;
+    case Type::Logical: return b_ == o.b_;
+    case Type::Number: return n_ == o.n_;
+    case Type::Character: return s_ == o.s_;
+    case Type::Date: return d_ == o.d_;
+    default: return p_ == o.p_;
+  }
+}
+
+// Hash keys are matched on their type and canonical text.
+static bool hashKeyEqual(const Value& a, const Value& b, bool ci) {
+  if (a.type() != b.type()) return false;
+  if (a.isString()) return ci ? upperEquals(a.asString(), b.asString()) : a.asString() == b.asString();
+  return a.identical(b);
+}
+
+Value* HashData::find(const Value& key) {
+  for (auto& e : entries)
+    if (hashKeyEqual(e.first, key, caseInsensitive)) return &e.second;
+  return nullptr;
+}
+
+Value& HashData::at(const Value& key) {
+  if (Value* v = find(key)) return *v;
+  entries.emplace_back(key, Value());
+  return entries.back().second;
+}
+
+bool HashData::erase(const Value& key) {
+  for (auto it = entries.begin(); it != entries.end(); ++it)
+    if (hashKeyEqual(it->first, key, caseInsensitive)) {
+      entries.erase(it);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace xb

@@ -1,0 +1,129 @@
+// The xBase value: NIL, logical, number, character, date, array, code block,
+// hash, object and reference. Arrays, blocks, hashes and objects are shared
+// by reference, as in xBase: copying a Value copies the handle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xb {
+
+enum class Type : uint8_t { Nil, Logical, Number, Character, Date, Array, Block, Hash, Object, Ref };
+
+class Value;
+struct ArrayData;
+struct BlockData;
+struct HashData;
+struct ObjectData;
+
+// Shared storage of one variable; references ("@x") point at it.
+using Cell = std::shared_ptr<Value>;
+
+// Width used for a number whose width is not known (results of arithmetic):
+// 10 for an integer part below 10^10, 20 above, as xBase shows them.
+int defaultNumberWidth(double n);
+
+class Value {
+ public:
+  Value() = default;
+  static Value nil() { return Value(); }
+  static Value logical(bool b);
+  // A number; width is the width of the integer part (sign included), 0 for
+  // "not known" (display picks the default); decimals as xBase keeps them.
+  static Value number(double n, int width = 0, int decimals = 0);
+  static Value integer(double n) { return number(n, 0, 0); }
+  static Value string(std::string s);
+  static Value string(std::string_view s) { return string(std::string(s)); }
+  static Value string(const char* s) { return string(std::string(s)); }
+  // Date as a day number (Julian day); 0 is the empty date.
+  static Value date(int64_t julian);
+  static Value array(std::shared_ptr<ArrayData> a);
+  static Value newArray(size_t n = 0);
+  static Value block(std::shared_ptr<BlockData> b);
+  static Value hash(std::shared_ptr<HashData> h);
+  static Value newHash(bool caseInsensitive = true);
+  static Value object(std::shared_ptr<ObjectData> o);
+  static Value ref(Cell c);
+
+  Type type() const { return type_; }
+  bool isNil() const { return type_ == Type::Nil; }
+  bool isLogical() const { return type_ == Type::Logical; }
+  bool isNumber() const { return type_ == Type::Number; }
+  bool isString() const { return type_ == Type::Character; }
+  bool isDate() const { return type_ == Type::Date; }
+  bool isArray() const { return type_ == Type::Array; }
+  bool isBlock() const { return type_ == Type::Block; }
+  bool isHash() const { return type_ == Type::Hash; }
+  bool isObject() const { return type_ == Type::Object; }
+  bool isRef() const { return type_ == Type::Ref; }
+
+  // Accessors: the caller checks the type first; a wrong type gives a neutral value.
+  bool asBool() const { return type_ == Type::Logical && b_; }
+  double asNumber() const { return type_ == Type::Number ? n_ : 0.0; }
+  int64_t asInt() const;  // truncated toward zero
+  int64_t asDate() const { return type_ == Type::Date ? d_ : 0; }
+  const std::string& asString() const;
+  std::string& mutableString();
+  int width() const { return width_; }
+  int decimals() const { return dec_; }
+  void setFormat(int width, int decimals) { width_ = (int16_t)width; dec_ = (int16_t)decimals; }
+
+  ArrayData* arrayPtr() const;
+  std::shared_ptr<ArrayData> arrayShared() const;
+  BlockData* blockPtr() const;
+  std::shared_ptr<BlockData> blockShared() const;
+  HashData* hashPtr() const;
+  ObjectData* objectPtr() const;
+  std::shared_ptr<ObjectData> objectShared() const;
+  Cell refCell() const;
+
+  // The value a reference points at (itself when not a reference).
+  const Value& deref() const;
+
+  // xBase type letter: "U", "L", "N", "C", "D", "A", "B", "H", "O".
+  char typeLetter() const;
+  // Same object (arrays, blocks, hashes, objects) or equal scalar.
+  bool identical(const Value& o) const;
+
+ private:
+  Type type_ = Type::Nil;
+  int16_t width_ = 0;
+  int16_t dec_ = 0;
+  union {
+    bool b_;
+    double n_;
+    int64_t d_;
+  };
+  std::string s_;
+  std::shared_ptr<void> p_;  // ArrayData, BlockData, HashData, ObjectData or Value (ref)
+};
+
+using Values = std::vector<Value>;
+
+struct ArrayData {
+  Values items;
+};
+
+// Hash with ordered keys; keys are strings (case-insensitive by default),
+// numbers or dates, compared by their canonical text.
+struct HashData {
+  bool caseInsensitive = true;
+  std::vector<std::pair<Value, Value>> entries;  // insertion order
+  Value* find(const Value& key);
+  Value& at(const Value& key);  // inserts NIL when missing
+  bool erase(const Value& key);
+};
+
+// Objects: the few real classes (files, editors, the input field). A method
+// call obj:name(args) reaches send(); plain data members are reached the same way.
+class Runtime;
+struct ObjectData {
+  virtual ~ObjectData() = default;
+  virtual const char* className() const = 0;
+  virtual Value send(Runtime& rt, const std::string& upperName, Values& args, bool assign) = 0;
+};
+
+}  // namespace xb
