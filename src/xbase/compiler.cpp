@@ -1,16 +1,1064 @@
 #include "xbase/compiler.h"
 
+#include <cmath>
+#include <unordered_map>
+
+#include "xbase/lexer.h"
+#include "xbase/ops.h"
+#include "xbase/text.h"
+
 namespace xb {
+
+// ------------------------------------------------------------------ nodes
+
+struct Ctx {
+  Runtime& rt;
+  std::shared_ptr<LocalFrame> frame;
+};
+
 struct Node {
   virtual ~Node() = default;
+  virtual Value eval(Ctx& c) const = 0;
+  virtual bool isLValue() const { return false; }
+  virtual void assign(Ctx& c, Value v) const {
+    throw XbError(makeError(EG_SYNTAX, 1449, "assignment to a non-variable"));
+  }
+  // Storage cell for "@x" arguments; null when the node has none.
+  virtual Cell refCell(Ctx& c) const { return nullptr; }
 };
+
+using NodeP = std::unique_ptr<Node>;
+
 CompiledExpr::~CompiledExpr() = default;
 BlockCode::~BlockCode() = default;
-std::shared_ptr<CompiledExpr> compileExpression(Runtime&, std::string_view) {
-  throw XbError(makeError(EG_SYNTAX, 1449, "compiler not ready"));
+
+namespace {
+
+struct Literal : Node {
+  Value v;
+  explicit Literal(Value x) : v(std::move(x)) {}
+  Value eval(Ctx&) const override { return v; }
+};
+
+// ---- variables
+
+struct LocalVar : Node {
+  int depth, index;
+  std::string name;
+  LocalVar(int d, int i, std::string n) : depth(d), index(i), name(std::move(n)) {}
+  Cell& cell(Ctx& c) const {
+    LocalFrame* f = c.frame.get();
+    for (int d = 0; d < depth; ++d) f = f->outer.get();
+    return f->cells[index];
+  }
+  Value eval(Ctx& c) const override { return *cell(c); }
+  bool isLValue() const override { return true; }
+  void assign(Ctx& c, Value v) const override { *cell(c) = std::move(v); }
+  Cell refCell(Ctx& c) const override { return cell(c); }
+};
+
+// Cached position of a field in a work area, valid for one table generation.
+struct FieldCache {
+  mutable uint64_t gen = ~0ull;
+  mutable int area = -1;
+  mutable int pos = 0;
+  int lookup(TableHost* t, int a, const std::string& name) const {
+    uint64_t g = t->generation();
+    if (g != gen || a != area) {
+      gen = g;
+      area = a;
+      pos = a > 0 ? t->fieldPos(a, name) : 0;
+    }
+    return pos;
+  }
+};
+
+Value missingVar(Ctx& c, const std::string& name, Symbol* sym) {
+  for (;;) {
+    bool retry = false;
+    auto e = makeError(EG_NOVAR, 1003, name);
+    e->canRetry = true;
+    Value r = c.rt.raise(e, &retry);
+    if (!retry) return r;
+    if (Cell* cell = sym->visible()) return **cell;
+  }
 }
-Value evaluate(Runtime&, const CompiledExpr&) { return {}; }
-Value evaluateBlock(Runtime&, const BlockData&, Values&) { return {}; }
-Value compileBlock(Runtime&, std::string_view) { return {}; }
-std::string typeOfText(Runtime&, std::string_view) { return "U"; }
+
+// An undeclared name: a field of the current work area first, then a memvar.
+struct AmbiguousVar : Node {
+  std::string name;
+  Symbol* sym;
+  FieldCache fc;
+  AmbiguousVar(std::string n, Symbol* s) : name(std::move(n)), sym(s) {}
+  Value eval(Ctx& c) const override {
+    if (TableHost* t = c.rt.tables()) {
+      int a = t->currentArea();
+      if (a > 0) {
+        if (int p = fc.lookup(t, a, name)) return t->fieldGet(a, p);
+      }
+    }
+    if (Cell* cell = sym->visible()) return **cell;
+    return missingVar(c, name, sym);
+  }
+  bool isLValue() const override { return true; }
+  void assign(Ctx& c, Value v) const override {
+    if (Cell* cell = sym->visible()) {
+      **cell = std::move(v);
+      return;
+    }
+    if (TableHost* t = c.rt.tables()) {
+      int a = t->currentArea();
+      if (a > 0) {
+        if (int p = fc.lookup(t, a, name)) {
+          t->fieldPut(a, p, v);
+          return;
+        }
+      }
+    }
+    c.rt.declarePrivate(name, std::move(v));
+  }
+  Cell refCell(Ctx& c) const override {
+    if (Cell* cell = sym->visible()) return *cell;
+    return nullptr;
+  }
+};
+
+struct MemvarRef : Node {
+  std::string name;
+  Symbol* sym;
+  MemvarRef(std::string n, Symbol* s) : name(std::move(n)), sym(s) {}
+  Value eval(Ctx& c) const override {
+    if (Cell* cell = sym->visible()) return **cell;
+    return missingVar(c, name, sym);
+  }
+  bool isLValue() const override { return true; }
+  void assign(Ctx& c, Value v) const override {
+    if (Cell* cell = sym->visible())
+      **cell = std::move(v);
+    else
+      c.rt.declarePrivate(name, std::move(v));
+  }
+  Cell refCell(Ctx& c) const override {
+    if (Cell* cell = sym->visible()) return *cell;
+    return nullptr;
+  }
+};
+
+TableHost* needTables(Ctx& c, const std::string& what) {
+  TableHost* t = c.rt.tables();
+  if (!t) throw XbError(makeError(EG_NOALIAS, 1002, what));
+  return t;
+}
+
+// Area named by an alias: a fixed name, or an expression giving a name or a number.
+struct AliasSpec {
+  std::string name;  // fixed alias (upper case), empty when dynamic
+  NodeP expr;
+  mutable uint64_t gen = ~0ull;
+  mutable int area = 0;
+  int resolve(Ctx& c) const {
+    TableHost* t = needTables(c, name);
+    if (!expr) {
+      uint64_t g = t->generation();
+      if (g != gen) {
+        gen = g;
+        area = t->areaOfAlias(name);
+      }
+      if (area <= 0) {
+        auto e = makeError(EG_NOALIAS, 1002, name);
+        c.rt.raise(e);
+        throw XbError(e);
+      }
+      return area;
+    }
+    Value v = expr->eval(c);
+    if (v.isNumber()) return (int)v.asInt();
+    if (v.isString()) {
+      int a = t->areaOfAlias(alltrim(v.asString()));
+      if (a <= 0) throw XbError(makeError(EG_NOALIAS, 1002, std::string(alltrim(v.asString()))));
+      return a;
+    }
+    throw XbError(makeError(EG_ARG, 1065, "->", {v}));
+  }
+};
+
+struct FieldRef : Node {
+  AliasSpec alias;  // name empty and no expr: the current area (FIELD->)
+  bool current = false;
+  std::string name;
+  FieldCache fc;
+  int area(Ctx& c) const {
+    if (current) return needTables(c, name)->currentArea();
+    return alias.resolve(c);
+  }
+  int pos(Ctx& c, int a) const {
+    int p = fc.lookup(c.rt.tables(), a, name);
+    if (!p) throw XbError(makeError(EG_NOVAR, 1003, name));
+    return p;
+  }
+  Value eval(Ctx& c) const override {
+    int a = area(c);
+    return c.rt.tables()->fieldGet(a, pos(c, a));
+  }
+  bool isLValue() const override { return true; }
+  void assign(Ctx& c, Value v) const override {
+    int a = area(c);
+    c.rt.tables()->fieldPut(a, pos(c, a), v);
+  }
+};
+
+// alias->(expr): evaluated with the alias's area selected.
+struct AliasedExpr : Node {
+  AliasSpec alias;
+  NodeP expr;
+  Value eval(Ctx& c) const override {
+    int a = alias.resolve(c);
+    TableHost* t = c.rt.tables();
+    int old = t->currentArea();
+    t->selectArea(a);
+    try {
+      Value v = expr->eval(c);
+      t->selectArea(old);
+      return v;
+    } catch (...) {
+      t->selectArea(old);
+      throw;
+    }
+  }
+};
+
+// ---- macros
+
+// Expands "&name" parts of a macro name: "fil_&x" -> "fil_" + x's text.
+std::string expandMacroName(Ctx& c, const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '&') {
+      size_t j = i + 1;
+      while (j < text.size() && (std::isalnum((unsigned char)text[j]) || text[j] == '_')) ++j;
+      std::string var = text.substr(i + 1, j - i - 1);
+      Value v = c.rt.getVar(var);
+      if (!v.isString()) throw XbError(makeError(EG_ARG, 1065, "&", {v}));
+      out += v.asString();
+      if (j < text.size() && text[j] == '.') ++j;
+      i = j;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+// Compiled macro texts, kept per node: the same text recurs per record.
+struct MacroCache {
+  mutable std::string lastText;
+  mutable std::shared_ptr<CompiledExpr> last;
+  const CompiledExpr& get(Ctx& c, const std::string& text) const {
+    if (!last || text != lastText) {
+      last = compileExpression(c.rt, text);
+      lastText = text;
+    }
+    return *last;
+  }
+};
+
+struct MacroNode : Node {
+  std::string text;  // the name with its "&" parts
+  NodeP expr;        // &( expr )
+  MacroCache cache;
+  std::string source(Ctx& c) const {
+    if (expr) {
+      Value v = expr->eval(c);
+      if (!v.isString()) throw XbError(makeError(EG_ARG, 1065, "&", {v}));
+      return v.asString();
+    }
+    return expandMacroName(c, text);
+  }
+  Value eval(Ctx& c) const override {
+    const CompiledExpr& e = cache.get(c, source(c));
+    return evaluate(c.rt, e);
+  }
+  bool isLValue() const override { return true; }
+  void assign(Ctx& c, Value v) const override;
+  Cell refCell(Ctx& c) const override;
+};
+
+// ---- operators
+
+struct Binary : Node {
+  Op op;
+  NodeP a, b;
+  Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {}
+  Value eval(Ctx& c) const override {
+    Value x = a->eval(c);
+    Value y = b->eval(c);
+    return apply(c.rt, op, x, y);
+  }
+  static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
+    switch (op) {
+      case Op::Plus: return opPlus(rt, x, y);
+      case Op::Minus: return opMinus(rt, x, y);
+      case Op::Mult: return opMult(rt, x, y);
+      case Op::Div: return opDiv(rt, x, y);
+      case Op::Mod: return opMod(rt, x, y);
+      case Op::Power: return opPower(rt, x, y);
+      case Op::Contains: return Value::logical(opContains(rt, x, y));
+      default: return opCompare(rt, op, x, y);
+    }
+  }
+};
+
+struct AndNode : Node {
+  NodeP a, b;
+  Value eval(Ctx& c) const override {
+    if (!truth(c.rt, a->eval(c), ".AND.")) return Value::logical(false);
+    return Value::logical(truth(c.rt, b->eval(c), ".AND."));
+  }
+};
+
+struct OrNode : Node {
+  NodeP a, b;
+  Value eval(Ctx& c) const override {
+    if (truth(c.rt, a->eval(c), ".OR.")) return Value::logical(true);
+    return Value::logical(truth(c.rt, b->eval(c), ".OR."));
+  }
+};
+
+struct NotNode : Node {
+  NodeP a;
+  Value eval(Ctx& c) const override { return Value::logical(!truth(c.rt, a->eval(c), ".NOT.")); }
+};
+
+struct NegNode : Node {
+  NodeP a;
+  Value eval(Ctx& c) const override { return opNeg(c.rt, a->eval(c)); }
+};
+
+struct PlusNode : Node {  // unary +
+  NodeP a;
+  Value eval(Ctx& c) const override {
+    Value v = a->eval(c);
+    if (!v.isNumber()) return c.rt.raise(makeError(EG_ARG, 1081, "+", {v}));
+    return v;
+  }
+};
+
+struct AssignNode : Node {
+  NodeP target, value;
+  Op op;
+  bool compound;
+  Value eval(Ctx& c) const override {
+    Value v = value->eval(c);
+    if (compound) v = Binary::apply(c.rt, op, target->eval(c), v);
+    target->assign(c, v);
+    return v;
+  }
+};
+
+struct IncDec : Node {
+  NodeP target;
+  bool inc, prefix;
+  Value eval(Ctx& c) const override {
+    Value old = target->eval(c);
+    Value one = Value::integer(1);
+    Value nv = inc ? opPlus(c.rt, old, one) : opMinus(c.rt, old, one);
+    if (old.isNumber()) nv.setFormat(old.width(), old.decimals());
+    target->assign(c, nv);
+    return prefix ? nv : old;
+  }
+};
+
+struct ListNode : Node {  // (a, b, c): value of the last
+  std::vector<NodeP> items;
+  Value eval(Ctx& c) const override {
+    Value v;
+    for (auto& n : items) v = n->eval(c);
+    return v;
+  }
+};
+
+// ---- arrays, hashes, blocks
+
+struct ArrayLit : Node {
+  std::vector<NodeP> items;
+  Value eval(Ctx& c) const override {
+    Value a = Value::newArray(items.size());
+    auto* d = a.arrayPtr();
+    for (size_t i = 0; i < items.size(); ++i) d->items[i] = items[i] ? items[i]->eval(c) : Value();
+    return a;
+  }
+};
+
+struct HashLit : Node {
+  std::vector<std::pair<NodeP, NodeP>> items;
+  Value eval(Ctx& c) const override {
+    Value h = Value::newHash();
+    for (auto& [k, v] : items) h.hashPtr()->at(k->eval(c)) = v->eval(c);
+    return h;
+  }
+};
+
+struct BlockLit : Node {
+  std::shared_ptr<BlockCode> code;
+  Value eval(Ctx& c) const override {
+    auto b = std::make_shared<BlockData>();
+    b->code = code;
+    b->outer = c.frame;
+    return Value::block(std::move(b));
+  }
+};
+
+struct IndexNode : Node {
+  NodeP base, index;
+  Value* slot(Ctx& c, Value& holder, bool forWrite) const {
+    holder = base->eval(c);
+    Value idx = index->eval(c);
+    if (holder.isArray()) {
+      auto& items = holder.arrayPtr()->items;
+      if (!idx.isNumber()) throw XbError(makeError(EG_ARG, 1068, "array access", {holder, idx}));
+      int64_t i = idx.asInt();
+      if (i < 1 || i > (int64_t)items.size())
+        throw XbError(makeError(EG_BOUND, forWrite ? 1133 : 1132, "array access", {holder, idx}));
+      return &items[size_t(i - 1)];
+    }
+    if (holder.isHash()) {
+      HashData* h = holder.hashPtr();
+      if (forWrite) return &h->at(idx);
+      Value* v = h->find(idx);
+      if (!v) throw XbError(makeError(EG_BOUND, 1132, "hash access", {holder, idx}));
+      return v;
+    }
+    throw XbError(makeError(EG_ARG, 1068, "array access", {holder, idx}));
+  }
+  Value eval(Ctx& c) const override {
+    Value h;
+    return *slot(c, h, false);
+  }
+  bool isLValue() const override { return true; }
+  void assign(Ctx& c, Value v) const override {
+    Value h;
+    *slot(c, h, true) = std::move(v);
+  }
+};
+
+// ---- calls
+
+struct ArgNode {
+  NodeP expr;       // null for a skipped argument
+  bool byRef = false;
+};
+
+Values evalArgs(Ctx& c, const std::vector<ArgNode>& args) {
+  Values v;
+  v.reserve(args.size());
+  for (auto& a : args) {
+    if (!a.expr) {
+      v.emplace_back();
+    } else if (a.byRef) {
+      Cell cell = a.expr->refCell(c);
+      if (!cell) {
+        // "@name" of a name not yet a variable: xBase makes it one.
+        v.push_back(a.expr->eval(c));
+      } else {
+        v.push_back(Value::ref(std::move(cell)));
+      }
+    } else {
+      v.push_back(a.expr->eval(c));
+    }
+  }
+  return v;
+}
+
+struct CallNode : Node {
+  std::string name;
+  const Function* fn = nullptr;  // bound when known at compile time
+  std::vector<ArgNode> args;
+  Value eval(Ctx& c) const override {
+    const Function* f = fn;
+    if (!f) {
+      f = c.rt.findFunction(name);
+      if (!f) return c.rt.call(name, evalArgs(c, args));  // raises "undefined function"
+    }
+    Values v = evalArgs(c, args);
+    return c.rt.callFunction(*f, v);
+  }
+};
+
+struct IifNode : Node {
+  NodeP cond, a, b;
+  Value eval(Ctx& c) const override {
+    Value v = cond->eval(c);
+    bool t = truth(c.rt, v, "IIF");
+    const NodeP& n = t ? a : b;
+    return n ? n->eval(c) : Value();
+  }
+};
+
+struct SendNode : Node {
+  NodeP obj;
+  std::string member;
+  std::vector<ArgNode> args;
+  ObjectData* target(Ctx& c, Value& holder) const {
+    holder = obj->eval(c);
+    ObjectData* o = holder.objectPtr();
+    if (!o) throw XbError(makeError(EG_NOMETHOD, 1004, member, {holder}));
+    return o;
+  }
+  Value eval(Ctx& c) const override {
+    Value h;
+    ObjectData* o = target(c, h);
+    Values v = evalArgs(c, args);
+    return o->send(c.rt, member, v, false);
+  }
+  bool isLValue() const override { return args.empty(); }
+  void assign(Ctx& c, Value v) const override {
+    Value h;
+    ObjectData* o = target(c, h);
+    Values a{std::move(v)};
+    o->send(c.rt, member, a, true);
+  }
+};
+
+void MacroNode::assign(Ctx& c, Value v) const {
+  const CompiledExpr& e = cache.get(c, source(c));
+  if (!e.root->isLValue()) throw XbError(makeError(EG_SYNTAX, 1449, "&" + e.text));
+  Ctx inner{c.rt, nullptr};
+  e.root->assign(inner, std::move(v));
+}
+
+Cell MacroNode::refCell(Ctx& c) const {
+  const CompiledExpr& e = cache.get(c, source(c));
+  Ctx inner{c.rt, nullptr};
+  return e.root->refCell(inner);
+}
+
+// ------------------------------------------------------------------ parser
+
+struct Scope {
+  std::vector<std::string> names;
+  Scope* parent = nullptr;
+};
+
+class Parser {
+ public:
+  Parser(Runtime& rt, std::string_view text) : rt_(rt), text_(text), toks_(tokenize(text)) {}
+
+  std::shared_ptr<CompiledExpr> parseExpression() {
+    auto e = std::make_shared<CompiledExpr>();
+    e->text = std::string(text_);
+    if (peek().kind == Tok::End) {
+      // An empty expression evaluates to NIL.
+      e->root = std::make_unique<Literal>(Value());
+    } else {
+      e->root = parseList();
+    }
+    expect(Tok::End, "unexpected text after the expression");
+    e->callsRoutine = callsRoutine_;
+    return e;
+  }
+
+ private:
+  Runtime& rt_;
+  std::string_view text_;
+  std::vector<Token> toks_;
+  size_t p_ = 0;
+  Scope* scope_ = nullptr;
+  bool callsRoutine_ = false;
+
+  const Token& peek(size_t k = 0) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
+  bool at(Tok k) const { return peek().kind == k; }
+  bool accept(Tok k) {
+    if (at(k)) {
+      ++p_;
+      return true;
+    }
+    return false;
+  }
+  const Token& next() { return toks_[p_ < toks_.size() - 1 ? p_++ : p_]; }
+
+  [[noreturn]] void error(const char* what) {
+    size_t pos = peek().pos;
+    auto e = makeError(EG_SYNTAX, 1449, std::string(text_) + " (col " + std::to_string(pos + 1) + ")");
+    e->description = std::string("Syntax error: ") + what;
+    e->args = {Value::string(std::string(text_)), Value::integer(double(pos + 1))};
+    throw XbError(e);
+  }
+  void expect(Tok k, const char* what) {
+    if (!accept(k)) error(what);
+  }
+
+  NodeP parseList() {
+    NodeP first = parseAssign();
+    if (!at(Tok::Comma)) return first;
+    auto l = std::make_unique<ListNode>();
+    l->items.push_back(std::move(first));
+    while (accept(Tok::Comma)) l->items.push_back(parseAssign());
+    return l;
+  }
+
+  static bool assignOp(Tok k, Op& op) {
+    switch (k) {
+      case Tok::PlusAssign: op = Op::Plus; return true;
+      case Tok::MinusAssign: op = Op::Minus; return true;
+      case Tok::StarAssign: op = Op::Mult; return true;
+      case Tok::SlashAssign: op = Op::Div; return true;
+      case Tok::PercentAssign: op = Op::Mod; return true;
+      case Tok::CaretAssign: op = Op::Power; return true;
+      default: return false;
+    }
+  }
+
+  NodeP parseAssign() {
+    NodeP lhs = parseOr();
+    Op op = Op::Eq;
+    bool plain = at(Tok::Assign);
+    if (plain || assignOp(peek().kind, op)) {
+      if (!lhs->isLValue()) error("assignment to something that is not a variable");
+      ++p_;
+      auto n = std::make_unique<AssignNode>();
+      n->target = std::move(lhs);
+      n->value = parseAssign();
+      n->op = op;
+      n->compound = !plain;
+      return n;
+    }
+    return lhs;
+  }
+
+  NodeP parseOr() {
+    NodeP l = parseAnd();
+    while (accept(Tok::Or)) {
+      auto n = std::make_unique<OrNode>();
+      n->a = std::move(l);
+      n->b = parseAnd();
+      l = std::move(n);
+    }
+    return l;
+  }
+
+  NodeP parseAnd() {
+    NodeP l = parseNot();
+    while (accept(Tok::And)) {
+      auto n = std::make_unique<AndNode>();
+      n->a = std::move(l);
+      n->b = parseNot();
+      l = std::move(n);
+    }
+    return l;
+  }
+
+  NodeP parseNot() {
+    if (accept(Tok::Not)) {
+      auto n = std::make_unique<NotNode>();
+      n->a = parseNot();
+      return n;
+    }
+    return parseRel();
+  }
+
+  NodeP parseRel() {
+    NodeP l = parseAdd();
+    for (;;) {
+      Op op;
+      switch (peek().kind) {
+        case Tok::Eq: op = Op::Eq; break;
+        case Tok::EqEq: op = Op::ExactEq; break;
+        case Tok::Ne: op = Op::Ne; break;
+        case Tok::Lt: op = Op::Lt; break;
+        case Tok::Le: op = Op::Le; break;
+        case Tok::Gt: op = Op::Gt; break;
+        case Tok::Ge: op = Op::Ge; break;
+        case Tok::Dollar: op = Op::Contains; break;
+        default: return l;
+      }
+      ++p_;
+      l = std::make_unique<Binary>(op, std::move(l), parseAdd());
+    }
+  }
+
+  NodeP parseAdd() {
+    NodeP l = parseMul();
+    for (;;) {
+      Op op;
+      if (at(Tok::Plus)) op = Op::Plus;
+      else if (at(Tok::Minus)) op = Op::Minus;
+      else return l;
+      ++p_;
+      l = std::make_unique<Binary>(op, std::move(l), parseMul());
+    }
+  }
+
+  NodeP parseMul() {
+    NodeP l = parsePow();
+    for (;;) {
+      Op op;
+      if (at(Tok::Star)) op = Op::Mult;
+      else if (at(Tok::Slash)) op = Op::Div;
+      else if (at(Tok::Percent)) op = Op::Mod;
+      else return l;
+      ++p_;
+      l = std::make_unique<Binary>(op, std::move(l), parsePow());
+    }
+  }
+
+  NodeP parsePow() {
+    NodeP l = parseUnary();
+    while (accept(Tok::Caret)) l = std::make_unique<Binary>(Op::Power, std::move(l), parseUnary());
+    return l;
+  }
+
+  NodeP parseUnary() {
+    if (accept(Tok::Minus)) {
+      // A negative literal stays a literal with its written width.
+      if (at(Tok::Number) && !isPostfixAfterNumber()) {
+        NodeP lit = parsePostfix();
+        if (auto* l = dynamic_cast<Literal*>(lit.get())) {
+          Value v = l->v;
+          int w = v.width() > 0 ? v.width() + 1 : 0;  // room for the sign
+          return std::make_unique<Literal>(Value::number(-v.asNumber(), w, v.decimals()));
+        }
+        auto n = std::make_unique<NegNode>();
+        n->a = std::move(lit);
+        return n;
+      }
+      auto n = std::make_unique<NegNode>();
+      n->a = parseUnary();
+      return n;
+    }
+    if (accept(Tok::Plus)) {
+      auto n = std::make_unique<PlusNode>();
+      n->a = parseUnary();
+      return n;
+    }
+    if (at(Tok::Inc) || at(Tok::Dec)) {
+      bool inc = next().kind == Tok::Inc;
+      NodeP t = parseUnary();
+      if (!t->isLValue()) error("++/-- needs a variable");
+      auto n = std::make_unique<IncDec>();
+      n->target = std::move(t);
+      n->inc = inc;
+      n->prefix = true;
+      return n;
+    }
+    if (at(Tok::Not)) return parseNot();
+    return parsePostfix();
+  }
+
+  bool isPostfixAfterNumber() const {
+    Tok k = peek(1).kind;
+    return k == Tok::LBracket || k == Tok::Colon;
+  }
+
+  NodeP parsePostfix() {
+    NodeP n = parsePrimary();
+    for (;;) {
+      if (accept(Tok::LBracket)) {
+        // a[i, j] is a[i][j]
+        for (;;) {
+          auto ix = std::make_unique<IndexNode>();
+          ix->base = std::move(n);
+          ix->index = parseAssign();
+          n = std::move(ix);
+          if (!accept(Tok::Comma)) break;
+        }
+        expect(Tok::RBracket, "missing ']'");
+      } else if (at(Tok::Colon) && peek(1).kind == Tok::Ident) {
+        ++p_;
+        auto s = std::make_unique<SendNode>();
+        s->obj = std::move(n);
+        s->member = next().text;
+        if (accept(Tok::LParen)) s->args = parseArgs();
+        n = std::move(s);
+      } else if (at(Tok::Inc) || at(Tok::Dec)) {
+        if (!n->isLValue()) return n;
+        auto i = std::make_unique<IncDec>();
+        i->inc = next().kind == Tok::Inc;
+        i->prefix = false;
+        i->target = std::move(n);
+        n = std::move(i);
+      } else {
+        return n;
+      }
+    }
+  }
+
+  std::vector<ArgNode> parseArgs() {  // after "(", consumes ")"
+    std::vector<ArgNode> args;
+    if (accept(Tok::RParen)) return args;
+    for (;;) {
+      ArgNode a;
+      if (at(Tok::Comma) || at(Tok::RParen)) {
+        // skipped argument
+      } else if (accept(Tok::At)) {
+        a.byRef = true;
+        a.expr = parsePrimaryVariable();
+      } else {
+        a.expr = parseAssign();
+      }
+      args.push_back(std::move(a));
+      if (accept(Tok::Comma)) continue;
+      expect(Tok::RParen, "missing ')'");
+      return args;
+    }
+  }
+
+  // "@name": a variable whose cell is passed.
+  NodeP parsePrimaryVariable() {
+    if (at(Tok::Ident) || at(Tok::MacroName)) {
+      NodeP n = parsePostfix();
+      return n;
+    }
+    error("'@' needs a variable name");
+  }
+
+  // Local of an enclosing block, or -1.
+  bool findLocal(const std::string& name, int& depth, int& index) {
+    depth = 0;
+    for (Scope* s = scope_; s; s = s->parent, ++depth) {
+      for (size_t i = 0; i < s->names.size(); ++i)
+        if (s->names[i] == name) {
+          index = (int)i;
+          return true;
+        }
+    }
+    return false;
+  }
+
+  NodeP variable(const std::string& name) {
+    int d, i;
+    if (findLocal(name, d, i)) return std::make_unique<LocalVar>(d, i, name);
+    return std::make_unique<AmbiguousVar>(name, &rt_.symbol(name));
+  }
+
+  // After "->": a field name, "(expr)" or a macro.
+  NodeP aliasTarget(AliasSpec spec, bool memvar, bool currentField) {
+    if (memvar) {
+      if (!at(Tok::Ident)) error("M-> needs a name");
+      std::string name = next().text;
+      return std::make_unique<MemvarRef>(name, &rt_.symbol(name));
+    }
+    if (accept(Tok::LParen)) {
+      auto n = std::make_unique<AliasedExpr>();
+      n->alias = std::move(spec);
+      n->expr = parseList();
+      expect(Tok::RParen, "missing ')'");
+      return n;
+    }
+    if (!at(Tok::Ident)) error("a field name must follow '->'");
+    auto f = std::make_unique<FieldRef>();
+    f->name = next().text;
+    f->current = currentField;
+    if (!currentField) f->alias = std::move(spec);
+    return f;
+  }
+
+  NodeP parsePrimary() {
+    const Token& t = peek();
+    switch (t.kind) {
+      case Tok::Number: {
+        ++p_;
+        if (t.isInteger && t.intDigits > 0 && t.text.size() == (size_t)t.intDigits)
+          return std::make_unique<Literal>(Value::number(t.number, 0, 0));
+        int w = std::max(1, t.intDigits);
+        return std::make_unique<Literal>(Value::number(t.number, t.isInteger ? 0 : w, t.decimals));
+      }
+      case Tok::String: ++p_; return std::make_unique<Literal>(Value::string(t.text));
+      case Tok::True: ++p_; return std::make_unique<Literal>(Value::logical(true));
+      case Tok::False: ++p_; return std::make_unique<Literal>(Value::logical(false));
+      case Tok::Nil: ++p_; return std::make_unique<Literal>(Value());
+      case Tok::LParen: {
+        ++p_;
+        NodeP inner = parseList();
+        expect(Tok::RParen, "missing ')'");
+        if (accept(Tok::Arrow)) {
+          AliasSpec spec;
+          spec.expr = std::move(inner);
+          return aliasTarget(std::move(spec), false, false);
+        }
+        return inner;
+      }
+      case Tok::LBrace: return parseBrace();
+      case Tok::MacroName: {
+        ++p_;
+        auto m = std::make_unique<MacroNode>();
+        m->text = t.text;
+        if (accept(Tok::Arrow)) {
+          AliasSpec spec;
+          spec.expr = std::move(m);
+          return aliasTarget(std::move(spec), false, false);
+        }
+        return m;
+      }
+      case Tok::MacroExpr: {
+        ++p_;
+        expect(Tok::LParen, "missing '(' after '&'");
+        auto m = std::make_unique<MacroNode>();
+        m->expr = parseList();
+        expect(Tok::RParen, "missing ')'");
+        return m;
+      }
+      case Tok::Ident: {
+        std::string name = t.text;
+        ++p_;
+        if (accept(Tok::LParen)) return parseCall(name);
+        if (accept(Tok::Arrow)) {
+          if (name == "M" || name == "MEMVAR" || name == "MEMV" || name == "MEMVA")
+            return aliasTarget({}, true, false);
+          if (name == "FIELD" || name == "_FIELD" || name == "FIEL") return aliasTarget({}, false, true);
+          AliasSpec spec;
+          spec.name = name;
+          return aliasTarget(std::move(spec), false, false);
+        }
+        return variable(name);
+      }
+      case Tok::End: error("incomplete expression");
+      default: error("unexpected symbol");
+    }
+  }
+
+  NodeP parseCall(const std::string& name) {
+    if (name == "IIF" || name == "IF") {
+      auto n = std::make_unique<IifNode>();
+      std::vector<ArgNode> args = parseArgs();
+      if (args.size() != 3 || !args[0].expr) error("IIF needs three arguments");
+      n->cond = std::move(args[0].expr);
+      n->a = std::move(args[1].expr);
+      n->b = std::move(args[2].expr);
+      return n;
+    }
+    auto c = std::make_unique<CallNode>();
+    c->name = name;
+    c->fn = rt_.findFunction(name);
+    if (!c->fn || !c->fn->builtin) callsRoutine_ = true;
+    c->args = parseArgs();
+    return c;
+  }
+
+  NodeP parseBrace() {
+    expect(Tok::LBrace, "missing '{'");
+    if (at(Tok::Pipe)) return parseBlock();
+    // {=>}: an empty hash
+    if (at(Tok::HashArrow) && peek(1).kind == Tok::RBrace) {
+      p_ += 2;
+      return std::make_unique<HashLit>();
+    }
+    if (accept(Tok::RBrace)) return std::make_unique<ArrayLit>();
+    NodeP first = parseAssign();
+    if (accept(Tok::HashArrow)) {
+      auto h = std::make_unique<HashLit>();
+      NodeP v = parseAssign();
+      h->items.emplace_back(std::move(first), std::move(v));
+      while (accept(Tok::Comma)) {
+        NodeP k = parseAssign();
+        expect(Tok::HashArrow, "missing '=>' in a hash");
+        h->items.emplace_back(std::move(k), parseAssign());
+      }
+      expect(Tok::RBrace, "missing '}'");
+      return h;
+    }
+    auto a = std::make_unique<ArrayLit>();
+    a->items.push_back(std::move(first));
+    while (accept(Tok::Comma)) {
+      if (at(Tok::Comma) || at(Tok::RBrace))
+        a->items.push_back(nullptr);
+      else
+        a->items.push_back(parseAssign());
+    }
+    expect(Tok::RBrace, "missing '}'");
+    return a;
+  }
+
+  NodeP parseBlock() {
+    size_t startPos = toks_[p_ - 1].pos;
+    expect(Tok::Pipe, "missing '|'");
+    Scope sc;
+    sc.parent = scope_;
+    if (!accept(Tok::Pipe)) {
+      for (;;) {
+        if (!at(Tok::Ident)) error("a block parameter must be a name");
+        sc.names.push_back(next().text);
+        if (accept(Tok::Pipe)) break;
+        expect(Tok::Comma, "missing ',' between block parameters");
+      }
+    }
+    auto code = std::make_shared<BlockCode>();
+    code->params = (int)sc.names.size();
+    code->locals = code->params;
+    scope_ = &sc;
+    if (!at(Tok::RBrace)) {
+      code->body.push_back(parseAssign());
+      while (accept(Tok::Comma)) code->body.push_back(parseAssign());
+    }
+    scope_ = sc.parent;
+    size_t endPos = peek().pos;
+    expect(Tok::RBrace, "missing '}' at the end of a block");
+    code->text = std::string(text_.substr(startPos, endPos + 1 - startPos));
+    auto n = std::make_unique<BlockLit>();
+    n->code = std::move(code);
+    return n;
+  }
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ entry points
+
+std::shared_ptr<CompiledExpr> compileExpression(Runtime& rt, std::string_view text) {
+  Parser p(rt, text);
+  return p.parseExpression();
+}
+
+Value evaluate(Runtime& rt, const CompiledExpr& e) {
+  Ctx c{rt, nullptr};
+  return e.root->eval(c);
+}
+
+Value evaluateBlock(Runtime& rt, const BlockData& b, Values& args) {
+  auto frame = std::make_shared<LocalFrame>();
+  const BlockCode& code = *b.code;
+  frame->cells.resize(code.locals);
+  for (int i = 0; i < code.locals; ++i) {
+    Value v = i < (int)args.size() ? args[i] : Value();
+    // A reference argument shares the caller's cell.
+    if (v.isRef())
+      frame->cells[i] = v.refCell();
+    else
+      frame->cells[i] = std::make_shared<Value>(std::move(v));
+  }
+  frame->outer = b.outer;
+  Runtime::PrivateFrame privates(rt);
+  Ctx c{rt, std::move(frame)};
+  Value r;
+  for (auto& n : code.body) r = n->eval(c);
+  return r;
+}
+
+Value compileBlock(Runtime& rt, std::string_view text) {
+  auto e = compileExpression(rt, text);
+  return evaluate(rt, *e);
+}
+
+std::string typeOfText(Runtime& rt, std::string_view text) {
+  std::shared_ptr<CompiledExpr> e;
+  try {
+    e = compileExpression(rt, text);
+  } catch (XbError&) {
+    return "UE";
+  }
+  if (e->callsRoutine) return "UI";
+  Value saved = rt.setErrorBlock(Value());
+  try {
+    Value v = evaluate(rt, *e);
+    rt.setErrorBlock(saved);
+    return std::string(1, v.typeLetter());
+  } catch (XbError&) {
+    rt.setErrorBlock(saved);
+    return "U";
+  } catch (...) {
+    rt.setErrorBlock(saved);
+    throw;
+  }
+}
+
 }  // namespace xb
