@@ -1,0 +1,307 @@
+// Expression semantics through the compiler: each case is an expression and
+// the text "?" would show, or the error it raises.
+#include <gtest/gtest.h>
+
+#include "xbase/compiler.h"
+#include "xbase/dates.h"
+#include "xbase/display.h"
+#include "xbase/runtime.h"
+
+using namespace xb;
+
+namespace {
+
+std::string show(Runtime& rt, const std::string& text) {
+  try {
+    return displayText(rt.evalText(text), rt.settings);
+  } catch (XbError& e) {
+    return "E" + std::to_string(e.err->genCode) + "/" + std::to_string(e.err->subCode);
+  } catch (BreakException& b) {
+    return "BREAK " + displayText(b.value, rt.settings);
+  }
+}
+
+struct Case {
+  const char* expr;
+  const char* shown;
+};
+
+void runTable(Runtime& rt, const std::vector<Case>& cases) {
+  for (auto& c : cases) EXPECT_EQ(show(rt, c.expr), c.shown) << "expression: " << c.expr;
+}
+
+class Compiler : public ::testing::Test {
+ protected:
+  Runtime rt;
+  void SetUp() override { registerBuiltins(rt); }
+};
+
+}  // namespace
+
+TEST_F(Compiler, OperatorsAndPrecedence) {
+  runTable(rt, {
+      {"1 + 2 * 3", "         7"},
+      {"(1 + 2) * 3", "         9"},
+      {"2 ^ 3 * 2", "        16.00"},
+      {"-2 ^ 2", "         4.00"},
+      {"10 % 3", "         1"},
+      {"7 - 2 - 1", "         4"},
+      {"1 < 2 .AND. 2 < 3", ".T."},
+      {".NOT. 1 = 2", ".T."},
+      {"! .T. .OR. .T.", ".T."},
+      {".T. .OR. .F. .AND. .F.", ".T."},
+      {"\"ab\" + \"cd\"", "abcd"},
+      {"\"ab  \" - \"cd\"", "abcd  "},
+      {"\"b\" $ \"abc\"", ".T."},
+      {"\"\" $ \"abc\"", ".F."},
+      {"1 == 1.0", ".T."},
+      {"NIL == NIL", ".T."},
+      {"1 = NIL", ".F."},
+      {"1 != NIL", ".T."},
+      {".F. < .T.", ".T."},
+      {"IIF(1 > 2, \"a\", \"b\")", "b"},
+      {"IF(.T., 1, 2)", "         1"},
+      {"(1, 2, 3)", "         3"},
+      {"1 + \"a\"", "E1/1081"},
+      {"\"a\" < 1", "E1/1073"},
+      {"1 .AND. .T.", "E1/1066"},
+      {"0x10 + 1", "        17"},
+  });
+}
+
+TEST_F(Compiler, ShortCircuitSkipsTheRightOperand) {
+  rt.setVar("N", Value::integer(0));
+  EXPECT_EQ(show(rt, ".F. .AND. (N := 1) > 0"), ".F.");
+  EXPECT_EQ(show(rt, ".T. .OR. (N := 1) > 0"), ".T.");
+  EXPECT_EQ(show(rt, "IIF(.T., 5, N := 7)"), "         5");
+  EXPECT_EQ(show(rt, "N"), "         0");
+}
+
+TEST_F(Compiler, StringComparisonFollowsExact) {
+  std::vector<Case> inexact = {
+      {"\"abc\" = \"ab\"", ".T."},   {"\"ab\" = \"abc\"", ".F."},  {"\"abc\" = \"\"", ".T."},
+      {"\"abc\" == \"ab\"", ".F."},  {"\"ab \" == \"ab\"", ".F."}, {"\"abc\" != \"ab\"", ".F."},
+      {"\"abc\" >= \"ab\"", ".T."},  {"\"abc\" > \"ab\"", ".F."},  {"\"ab\" < \"abc\"", ".T."},
+      {"\"B\" > \"A\"", ".T."},      {"\"a\" > \"B\"", ".T."},
+  };
+  runTable(rt, inexact);
+  rt.settings.exact = true;
+  runTable(rt, {
+                   {"\"abc\" = \"ab\"", ".F."},
+                   {"\"ab  \" = \"ab\"", ".T."},
+                   {"\"ab\" = \"ab  \"", ".T."},
+                   {"\"abc\" = \"\"", ".F."},
+                   {"\"ab \" == \"ab\"", ".F."},
+                   {"\"abc\" > \"ab\"", ".T."},
+               });
+}
+
+TEST_F(Compiler, NumberDisplayWidths) {
+  runTable(rt, {
+                   {"1", "         1"},
+                   {"123", "       123"},
+                   {"1.5", "1.5"},
+                   {"12.50", "12.50"},
+                   {"-1.5", "-1.5"},
+                   {"1.5 + 1", "         2.5"},
+                   {"1.25 * 2.5", "         3.125"},
+                   {"10 / 4", "         2.50"},
+                   {"10 / 3", "         3.33"},
+                   {"1 / 0", "E5/1340"},
+                   {"12345678901", "         12345678901"},
+                   {"-5", "        -5"},
+               });
+  rt.settings.decimals = 4;
+  EXPECT_EQ(show(rt, "10 / 3"), "         3.3333");
+}
+
+TEST_F(Compiler, DatesAddSubtractAndCompare) {
+  int64_t d = julianFromYmd(2024, 2, 28);
+  rt.setVar("D", Value::date(d));
+  runTable(rt, {
+                   {"D + 1", "29/02/2024"},
+                   {"D + 2", "01/03/2024"},
+                   {"2 + D", "01/03/2024"},
+                   {"D - 59", "31/12/2023"},
+                   {"(D + 10) - D", "        10"},
+                   {"D < D + 1", ".T."},
+                   {"D = D", ".T."},
+                   {"D + \"x\"", "E1/1081"},
+               });
+  rt.settings.setCentury(false);
+  EXPECT_EQ(show(rt, "D"), "28/02/24");
+}
+
+TEST_F(Compiler, ArraysAreSharedByReference) {
+  runTable(rt, {
+                   {"A := {1, {2, 3}}", "{...}"},
+                   {"B := A", "{...}"},
+                   {"B[2][1] := 20", "        20"},
+                   {"A[2, 1]", "        20"},
+                   {"A[2][2] += 5", "         8"},
+                   {"A[3]", "E2/1132"},
+                   {"A[0] := 1", "E2/1133"},
+                   {"X := 5", "         5"},
+                   {"X[1]", "E1/1068"},
+                   {"{}", "{...}"},
+                   {"{1, , 3}[2]", "NIL"},
+                   {"H := {\"a\" => 1, \"B\" => 2}", "{=>}"},
+                   {"H[\"A\"]", "         1"},
+                   {"H[\"c\"] := 3", "         3"},
+                   {"H[\"C\"]", "         3"},
+                   {"H[\"zz\"]", "E2/1132"},
+               });
+}
+
+TEST_F(Compiler, BlocksParametersAndDetachedLocals) {
+  runTable(rt, {
+                   {"EVAL({|a, b| a * b}, 6, 7)", "        42"},
+                   {"EVAL({|| 1, 2, 3})", "         3"},
+                   {"EVAL({|a| a})", "NIL"},
+                   // A block made inside a block keeps the outer parameter alive.
+                   {"MK := {|n| {|m| n + m}}", "{||...}"},
+                   {"ADD5 := EVAL(MK, 5)", "{||...}"},
+                   {"EVAL(ADD5, 10)", "        15"},
+                   {"EVAL(EVAL(MK, 1), 1)", "         2"},
+                   // A parameter hides a memvar of the same name.
+                   {"Z := 100", "       100"},
+                   {"EVAL({|z| z := z + 1}, 1)", "         2"},
+                   {"Z", "       100"},
+                   {"EVAL({|| Z})", "       100"},
+               });
+}
+
+TEST_F(Compiler, PrivatesAreVisibleToCalleesAndDieWithTheirRoutine) {
+  // A native routine that declares a PRIVATE and calls an expression that reads it.
+  rt.registerFunction("WITHPRIV", [](Runtime& rt, Args& a) {
+    Runtime::PrivateFrame f(rt);
+    rt.declarePrivate("PV", a[0]);
+    return rt.evalBlock(a[1]);
+  });
+  EXPECT_EQ(show(rt, "WITHPRIV(7, {|| PV * 2})"), "        14");
+  EXPECT_EQ(show(rt, "PV"), "E14/1003");
+  // Assignment inside a block to an undeclared name makes a private of the block.
+  EXPECT_EQ(show(rt, "EVAL({|| Q := 3, Q})"), "         3");
+  EXPECT_EQ(show(rt, "TYPE(\"Q\")"), "U");
+  // At the outermost level the variable persists between evaluations.
+  EXPECT_EQ(show(rt, "Q := 4"), "         4");
+  EXPECT_EQ(show(rt, "Q"), "         4");
+}
+
+TEST_F(Compiler, ReferenceArgumentsWriteBack) {
+  rt.registerFunction("SETREF", [](Runtime&, Args& a) {
+    a.set(0, Value::string("changed"));
+    return Value::logical(a.isRef(0));
+  });
+  rt.setVar("R", Value::string("old"));
+  EXPECT_EQ(show(rt, "SETREF(@R)"), ".T.");
+  EXPECT_EQ(show(rt, "R"), "changed");
+  EXPECT_EQ(show(rt, "SETREF(R)"), ".F.");
+  EXPECT_EQ(show(rt, "EVAL({|p| SETREF(@p), p}, 1)"), "changed");
+}
+
+TEST_F(Compiler, MacrosInEveryForm) {
+  rt.setVar("CNAME", Value::string("TARGET"));
+  rt.setVar("TARGET", Value::integer(12));
+  rt.setVar("CSUF", Value::string("TAR"));
+  rt.setVar("FIL_NOMM", Value::integer(7));
+  rt.setVar("CALIAS", Value::string("nomm"));
+  runTable(rt, {
+                   {"&CNAME", "        12"},
+                   {"&CNAME + 1", "        13"},
+                   {"&(\"TARGET * 2\")", "        24"},
+                   {"&CSUF.GET", "        12"},
+                   {"FIL_&CALIAS", "         7"},
+                   {"&CNAME := 30", "        30"},
+                   {"TARGET", "        30"},
+                   {"&CNAME .AND. .T.", "E1/1066"},
+                   {"&(\"1 +\")", "E7/1449"},
+               });
+}
+
+TEST_F(Compiler, TypeOfText) {
+  rt.registerFunction("SIDEEFFECT", [](Runtime& rt, Args&) {
+    rt.setVar("TOUCHED", Value::logical(true));
+    return Value::integer(1);
+  });
+  rt.setVar("N", Value::integer(1));
+  rt.setVar("S", Value::string("x"));
+  rt.setVar("NILV", Value());
+  runTable(rt, {
+                   {"TYPE(\"N\")", "N"},
+                   {"TYPE(\"S + 'y'\")", "C"},
+                   {"TYPE(\"NILV\")", "U"},
+                   {"TYPE(\"UNDEFINED_NAME\")", "U"},
+                   {"TYPE(\"1 +\")", "UE"},
+                   {"TYPE(\"N + 'a'\")", "U"},
+                   {"TYPE(\"{1}\")", "A"},
+                   {"TYPE(\"{|| 1}\")", "B"},
+                   {"TYPE(\".T.\")", "L"},
+                   {"TYPE(\"SIDEEFFECT()\")", "UI"},
+                   {"TYPE(\"NOSUCHFUNC()\")", "UI"},
+                   {"TYPE(\"TOUCHED\")", "U"},
+               });
+}
+
+TEST_F(Compiler, ErrorBlockDefaultsRetriesAndBreaks) {
+  // Division by zero defaulted to 0 by the error block.
+  rt.setErrorBlock(compileBlock(rt, "{|e| IIF(e:genCode == 5, 0, .F.)}"));
+  EXPECT_EQ(show(rt, "10 / 0"), "         0");
+  // A substitute value for an argument error.
+  rt.setErrorBlock(compileBlock(rt, "{|e| \"sub\"}"));
+  EXPECT_EQ(show(rt, "1 + \"a\""), "sub");
+  // BREAK out of the error block carries the error object to the sequence.
+  rt.setErrorBlock(compileBlock(rt, "{|e| BREAK(e)}"));
+  Value caught;
+  bool completed = sequence([&] { rt.evalText("UNDEFINED_X + 1"); }, [&](const Value& v) { caught = v; });
+  EXPECT_FALSE(completed);
+  ASSERT_TRUE(caught.isObject());
+  EXPECT_EQ(show(rt, "ERRORBLOCK({|e| .F.})"), "{||...}");
+  rt.setVar("EOBJ", caught);
+  EXPECT_EQ(show(rt, "EOBJ:genCode"), "        14");
+  EXPECT_EQ(show(rt, "EOBJ:operation"), "UNDEFINED_X");
+  // Retry: the block creates the missing variable and asks again.
+  rt.setErrorBlock(compileBlock(rt, "{|e| __MVPUBLIC(\"LATE\"), LATE := 41, .T.}"));
+  EXPECT_EQ(show(rt, "LATE + 1"), "        42");
+  // A plain BREAK with a value.
+  rt.setErrorBlock(Value());
+  EXPECT_EQ(show(rt, "BREAK(\"out\")"), "BREAK out");
+}
+
+TEST_F(Compiler, SyntaxErrorsCarryTextAndPosition) {
+  for (const char* bad : {"1 +", "(1", "{|a| a", "a[1", "f(1,", "\"open", "1 2", "@x", ":= 1", "1 := 2", "{|1| 1}"}) {
+    try {
+      rt.compile(bad);
+      ADD_FAILURE() << "compiled: " << bad;
+    } catch (XbError& e) {
+      EXPECT_EQ(e.err->genCode, EG_SYNTAX) << bad;
+      ASSERT_EQ(e.err->args.size(), 2u) << bad;
+      EXPECT_EQ(e.err->args[0].asString(), bad);
+      EXPECT_GE(e.err->args[1].asNumber(), 1) << bad;
+    }
+  }
+}
+
+TEST_F(Compiler, CompiledOnceEvaluatedMany) {
+  auto e = rt.compile("N * 2 + 1");
+  for (int i = 0; i < 5; ++i) {
+    rt.setVar("N", Value::integer(i));
+    EXPECT_EQ(rt.eval(*e).asNumber(), i * 2 + 1);
+  }
+}
+
+TEST_F(Compiler, SetReadsAndChangesSettings) {
+  runTable(rt, {
+                   {"SET(1)", ".F."},
+                   {"SET(1, .T.)", ".F."},
+                   {"SET(1)", ".T."},
+                   {"SET(4)", "dd/mm/yyyy"},
+                   {"SET(5)", "      1950"},
+                   {"SET(9)", ".F."},
+                   {"SET(11)", ".T."},
+                   {"SET(11, \"OFF\")", ".T."},
+                   {"SET(11)", ".F."},
+               });
+  EXPECT_TRUE(rt.settings.exact);
+  EXPECT_FALSE(rt.settings.deleted);
+}
