@@ -98,6 +98,7 @@ struct BreakException {
 // The program's one exit: thrown by the end routine, caught in main().
 struct ProgramExit {
   int level = 0;
+  std::string message;
 };
 
 }  // namespace xb

@@ -1,0 +1,71 @@
+// The application frame's shared state and its one exit. Every frame
+// routine reaches the screen through FrameUi, which the console layer fills;
+// until then (and in tests) a plain implementation stands in.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/runtime.h"
+
+namespace frame {
+
+using xb::Runtime;
+using xb::Value;
+
+// What the frame needs of the screen for waits and questions.
+class FrameUi {
+ public:
+  virtual ~FrameUi() = default;
+  // Shows a text on the bottom row (the previous row is kept for restoreBottom).
+  virtual void showBottom(const std::string& text) = 0;
+  virtual void restoreBottom() = 0;
+  // Waits up to the given seconds; true when a key cut the wait short (the key is consumed).
+  virtual bool waitOrKey(double seconds) = 0;
+  // The Retry/Abandon question: true for Retry.
+  virtual bool retryAbandon(const std::string& text) = 0;
+};
+
+// Stands in for the screen: no output, waits through the runtime's clock,
+// and Abandon for every question (the answers can be scripted by tests).
+class PlainUi : public FrameUi {
+ public:
+  explicit PlainUi(Runtime& rt) : rt_(rt) {}
+  void showBottom(const std::string& text) override { bottom = text; shown.push_back(text); }
+  void restoreBottom() override { bottom.clear(); }
+  bool waitOrKey(double seconds) override;
+  bool retryAbandon(const std::string& text) override;
+  std::string bottom;
+  std::vector<std::string> shown;
+  std::vector<std::string> questions;
+  std::vector<bool> answers;  // consumed front to back; Abandon when empty
+
+ private:
+  Runtime& rt_;
+};
+
+struct FrameState {
+  std::unique_ptr<FrameUi> ui;
+  bool started = false;
+  // The last exit, for tests and the close-down of main().
+  int endLevel = -1;
+  std::string endMessage;
+};
+
+// The frame's state in this runtime (created on first use with a PlainUi).
+FrameState& state(Runtime& rt);
+FrameUi& ui(Runtime& rt);
+
+// Batch mode: the caller's variable ApelBat exists as a logical and is true.
+bool batchMode(Runtime& rt);
+// Collects a batch message line ("*** " error or "*   " warning).
+void collectBatch(Runtime& rt, const std::string& line);
+
+// The program's one exit: reports, then unwinds to main() with the level.
+[[noreturn]] void zEnd(Runtime& rt, int level, const std::string& message = "", const Value& lines = {});
+
+// Registers every frame routine with the runtime.
+void registerFrame(Runtime& rt);
+
+}  // namespace frame
