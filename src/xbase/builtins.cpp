@@ -167,6 +167,7 @@ void registerBuiltins(Runtime& rt) {
   registerArrayFunctions(rt);
   registerHashFunctions(rt);
   registerMiscFunctions(rt);
+  registerFileFunctions(rt);
 }
 
 }  // namespace xb
