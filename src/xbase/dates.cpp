@@ -55,7 +55,7 @@ std::string dtos(int64_t j) {
   return buf;
 }
 
-int64_t stod(std::string_view s) {
+int64_t dateFromDtos(std::string_view s) {
   if (s.size() < 8) return 0;
   int v[8];
   for (int i = 0; i < 8; ++i) {

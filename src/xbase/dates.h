@@ -18,7 +18,8 @@ int daysInMonth(int y, int m);
 int dayOfWeek(int64_t j);
 
 std::string dtos(int64_t j);                // "YYYYMMDD", 8 blanks when empty
-int64_t stod(std::string_view s);           // 0 for blank or invalid text
+// (Not named stod: std::stod would win by argument lookup on std::string.)
+int64_t dateFromDtos(std::string_view s);  // 0 for blank or invalid text
 std::string dtoc(int64_t j, const Settings& s);           // by the date format
 int64_t ctod(std::string_view text, const Settings& s);   // 0 when invalid or blank
 // The empty date as DTOC shows it: the format with its letters blanked.

@@ -1,0 +1,360 @@
+#include "xdb/workareas.h"
+
+#include "dbf/fields.h"
+#include "xbase/dates.h"
+#include "xbase/fsutil.h"
+#include "xbase/numfmt.h"
+#include "xbase/ops.h"
+#include "xbase/text.h"
+
+namespace xdb {
+
+namespace {
+
+struct Codes {
+  int gen;
+  int sub;
+};
+
+Codes codesFor(dbf::ErrorCode c) {
+  using E = dbf::ErrorCode;
+  switch (c) {
+    case E::Open: return {xb::EG_OPEN, 1001};
+    case E::Create: return {xb::EG_CREATE, 1004};
+    case E::Read: return {xb::EG_READ, 1010};
+    case E::Write: return {xb::EG_WRITE, 1011};
+    case E::Corrupt: return {xb::EG_CORRUPTION, 1012};
+    case E::InUse: return {xb::EG_OPEN, 1001};
+    case E::Lock: return {xb::EG_LOCK, 1038};
+    case E::AppendLock: return {xb::EG_APPENDLOCK, 1024};
+    case E::NotLocked: return {xb::EG_UNLOCKED, 1022};
+    case E::DataWidth: return {xb::EG_DATAWIDTH, 1021};
+    case E::ReadOnly: return {xb::EG_READONLY, 1025};
+    case E::Shared: return {xb::EG_SHARED, 1023};
+    case E::Argument: return {xb::EG_ARG, 1020};
+  }
+  return {xb::EG_CORRUPTION, 1012};
+}
+
+xb::ErrorPtr tableError(const dbf::Error& e, const std::string& operation) {
+  Codes c = codesFor(e.code());
+  auto err = xb::makeError(c.gen, c.sub, operation, {}, "DBFNTX");
+  err->filename = e.fileName();
+  err->osCode = e.code() == dbf::ErrorCode::InUse ? 32 : xb::dosErrorCode(e.osError());
+  err->description = std::string(xb::genCodeDescription(c.gen));
+  std::string detail = e.what();
+  if (!detail.empty() && e.code() != dbf::ErrorCode::InUse) err->description += " (" + detail + ")";
+  err->canSubstitute = false;
+  return err;
+}
+
+std::string withExtension(const std::string& file, const char* ext) {
+  std::string n = xb::nativePath(xb::alltrim(file));
+  size_t slash = n.rfind('/');
+  size_t dot = n.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) n += ext;
+  return n;
+}
+
+std::string baseAlias(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string b = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = b.find('.');
+  if (dot != std::string::npos) b = b.substr(0, dot);
+  return xb::upper(b);
+}
+
+}  // namespace
+
+WorkAreas& workAreas(Runtime& rt) {
+  auto* w = rt.extension<WorkAreas>();
+  if (!w) {
+    auto p = std::make_shared<WorkAreas>(rt);
+    w = p.get();
+    rt.setExtension(std::move(p));
+    rt.setTables(w);
+  }
+  return *w;
+}
+
+Value fieldValue(dbf::Table& t, size_t f) {
+  const dbf::FieldDesc& d = t.field(f);
+  switch (d.type) {
+    case dbf::FieldType::Character: return Value::string(t.getString(f));
+    case dbf::FieldType::Numeric: {
+      int w = int(d.length) - (d.decimals ? d.decimals + 1 : 0);
+      return Value::number(t.getNumber(f), w, d.decimals);
+    }
+    case dbf::FieldType::Date: return Value::date(xb::dateFromDtos(t.getDate(f)));
+    case dbf::FieldType::Logical: return Value::logical(t.getLogical(f));
+    case dbf::FieldType::Memo: return Value::string(t.getMemo(f));
+  }
+  return Value();
+}
+
+void putFieldValue(Runtime& rt, dbf::Table& t, size_t f, const Value& in) {
+  const Value& v = in.deref();
+  const dbf::FieldDesc& d = t.field(f);
+  bool ok = false;
+  switch (d.type) {
+    case dbf::FieldType::Character:
+      if ((ok = v.isString())) t.putString(f, v.asString());
+      break;
+    case dbf::FieldType::Memo:
+      if ((ok = v.isString())) t.putMemo(f, v.asString());
+      break;
+    case dbf::FieldType::Numeric:
+      if ((ok = v.isNumber())) {
+        if (!t.putNumber(f, v.asNumber())) {
+          auto e = xb::makeError(xb::EG_DATAWIDTH, 1021, d.name, {v}, "DBFNTX");
+          e->filename = t.path();
+          e->canDefault = true;
+          rt.raise(e);
+        }
+      }
+      break;
+    case dbf::FieldType::Date:
+      if ((ok = v.isDate())) t.putDate(f, v.asDate() ? xb::dtos(v.asDate()) : std::string());
+      break;
+    case dbf::FieldType::Logical:
+      if ((ok = v.isLogical())) t.putLogical(f, v.asBool());
+      break;
+  }
+  if (!ok) {
+    auto e = xb::makeError(xb::EG_DATATYPE, 1020, d.name, {v}, "DBFNTX");
+    e->filename = t.path();
+    e->canDefault = true;
+    rt.raise(e);
+  }
+}
+
+int WorkAreas::areaOfAlias(std::string_view alias) {
+  std::string a = xb::upper(xb::alltrim(alias));
+  for (auto& [n, ar] : areas_)
+    if (ar->alias == a) return n;
+  return 0;
+}
+
+int WorkAreas::fieldPos(int area, std::string_view name) {
+  Area* a = this->area(area);
+  if (!a) return 0;
+  return a->table->fieldIndex(name) + 1;
+}
+
+Value WorkAreas::fieldGet(int area, int pos) {
+  Area* a = this->area(area);
+  if (!a || pos < 1 || size_t(pos) > a->table->fieldCount()) return Value();
+  try {
+    return fieldValue(*a->table, size_t(pos - 1));
+  } catch (const dbf::Error& e) {
+    fail(e, a->table->field(size_t(pos - 1)).name.c_str());
+  }
+}
+
+void WorkAreas::fieldPut(int area, int pos, const Value& v) {
+  Area* a = this->area(area);
+  if (!a || pos < 1 || size_t(pos) > a->table->fieldCount()) return;
+  try {
+    putFieldValue(rt_, *a->table, size_t(pos - 1), v);
+  } catch (const dbf::Error& e) {
+    fail(e, a->table->field(size_t(pos - 1)).name.c_str());
+  }
+}
+
+Area* WorkAreas::area(int n) {
+  auto it = areas_.find(n);
+  return it == areas_.end() ? nullptr : it->second.get();
+}
+
+Area& WorkAreas::need(const char* operation) {
+  Area* a = current();
+  if (!a) throw xb::XbError(xb::makeError(xb::EG_NOTABLE, 2001, operation, {}, "DBCMD"));
+  return *a;
+}
+
+int WorkAreas::freeArea(int from) const {
+  int n = std::max(1, from);
+  while (areas_.count(n)) ++n;
+  return n;
+}
+
+void WorkAreas::fail(const dbf::Error& e, const char* operation) {
+  auto err = tableError(e, operation);
+  rt_.raise(err);
+  throw xb::XbError(err);
+}
+
+bool WorkAreas::openFailed(const dbf::Error& e, const std::string& file) {
+  auto err = tableError(e, "DBUSEAREA");
+  if (err->filename.empty()) err->filename = file;
+  err->canDefault = true;
+  // Without an error block, the usual handling: a table in use sets NETERR.
+  if (!rt_.errorBlock().isBlock()) {
+    if (e.code() == dbf::ErrorCode::InUse) {
+      netErr = true;
+      return false;
+    }
+    throw xb::XbError(err);
+  }
+  Value r = rt_.raise(err);
+  netErr = true;
+  return false;
+}
+
+bool WorkAreas::use(const std::string& file, const std::string& aliasIn, bool shared, bool readOnly) {
+  close(current_);
+  netErr = false;
+  std::string path = xb::resolvePath(withExtension(file, ".DBF"));
+  std::string alias = xb::upper(xb::alltrim(aliasIn));
+  if (alias.empty()) alias = baseAlias(path);
+  if (int other = areaOfAlias(alias); other && other != current_) {
+    auto e = xb::makeError(xb::EG_DUPALIAS, 1011, alias, {}, "DBCMD");
+    rt_.raise(e);
+    throw xb::XbError(e);
+  }
+  std::unique_ptr<dbf::Table> t;
+  try {
+    t = std::make_unique<dbf::Table>(path, dbf::OpenOptions{shared, readOnly});
+  } catch (const dbf::Error& e) {
+    return openFailed(e, path);
+  }
+  auto a = std::make_unique<Area>();
+  a->number = current_;
+  a->alias = alias;
+  a->table = std::move(t);
+  a->table->setDeletedHidden(rt_.settings.deleted);
+  a->table->goTop();
+  areas_[current_] = std::move(a);
+  ++generation_;
+  return true;
+}
+
+void WorkAreas::close(int n) {
+  auto it = areas_.find(n);
+  if (it == areas_.end()) return;
+  // The pending record is written while the area still exists: its index
+  // keys are evaluated in it.
+  try {
+    it->second->table->close();
+  } catch (const dbf::Error& e) {
+    areas_.erase(n);
+    ++generation_;
+    fail(e, "DBCLOSEAREA");
+  }
+  areas_.erase(n);
+  ++generation_;
+}
+
+void WorkAreas::closeAll() {
+  while (!areas_.empty()) close(areas_.begin()->first);
+}
+
+dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k, uint16_t keySize, uint16_t dec) {
+  return [this, areaNo, k, keySize, dec](dbf::Table&) -> std::string {
+    Value v = inArea(areaNo, [&] { return rt_.eval(*k->expr); });
+    switch (v.type()) {
+      case xb::Type::Character: return v.asString();
+      case xb::Type::Number: return dbf::numericKey(v.asNumber(), keySize, dec);
+      case xb::Type::Date: return xb::dtos(v.asDate());
+      case xb::Type::Logical: return v.asBool() ? "T" : "F";
+      default: {
+        auto e = xb::makeError(xb::EG_DATATYPE, 1020, k->text, {v}, "DBFNTX");
+        rt_.raise(e);
+        throw xb::XbError(e);
+      }
+    }
+  };
+}
+
+void WorkAreas::setIndex(Area& a, const std::string& file) {
+  std::string path = xb::resolvePath(withExtension(file, ".NTX"));
+  auto k = std::make_shared<OrderKey>();
+  // The key text is read from the file after it is attached; keys are only
+  // computed on writes, which come later.
+  auto holder = std::make_shared<dbf::KeyFunction>();
+  try {
+    size_t order = a.table->openIndex(path, [holder](dbf::Table& t) { return (*holder)(t); });
+    dbf::Index& ix = a.table->index(order);
+    k->text = ix.info().keyExpr;
+    k->expr = rt_.compile(k->text);
+    *holder = keyFunction(a.number, k, ix.info().keySize, ix.info().keyDecimals);
+  } catch (const dbf::Error& e) {
+    fail(e, "DBSETINDEX");
+  }
+  a.keys.push_back(k);
+  ++generation_;
+}
+
+void WorkAreas::createIndex(Area& a, const std::string& file, const std::string& keyText, bool unique) {
+  std::string path = xb::nativePath(withExtension(file, ".NTX"));
+  auto k = std::make_shared<OrderKey>();
+  k->text = keyText;
+  k->expr = rt_.compile(keyText);
+  prepare(a);
+  // The key's size comes from its value on the first record (or the blank one).
+  a.table->goTop();
+  Value v = inArea(a.number, [&] { return rt_.eval(*k->expr); });
+  dbf::IndexInfo info;
+  info.keyExpr = keyText;
+  info.unique = unique || rt_.settings.unique;
+  switch (v.type()) {
+    case xb::Type::Character: info.keySize = uint16_t(std::min<size_t>(256, std::max<size_t>(1, v.asString().size()))); break;
+    case xb::Type::Number: {
+      int len, dec;
+      xb::numberDisplay(v, rt_.settings, len, dec);
+      info.keySize = uint16_t(len);
+      info.keyDecimals = uint16_t(dec);
+      break;
+    }
+    case xb::Type::Date: info.keySize = 8; break;
+    case xb::Type::Logical: info.keySize = 1; break;
+    default: {
+      auto e = xb::makeError(xb::EG_DATATYPE, 1026, keyText, {v}, "DBFNTX");
+      rt_.raise(e);
+      throw xb::XbError(e);
+    }
+  }
+  try {
+    // Other orders stay attached; the new one becomes the controlling order.
+    a.table->createIndex(path, info, keyFunction(a.number, k, info.keySize, info.keyDecimals));
+  } catch (const dbf::Error& e) {
+    fail(e, "DBCREATEINDEX");
+  }
+  a.keys.push_back(k);
+  ++generation_;
+}
+
+std::string WorkAreas::seekKey(Area& a, const Value& in) {
+  const Value& v = in.deref();
+  size_t ord = a.table->order();
+  switch (v.type()) {
+    case xb::Type::Character: return v.asString();
+    case xb::Type::Number: {
+      if (ord == 0) return std::string();
+      const dbf::IndexInfo& info = a.table->index(ord).info();
+      return dbf::numericKey(v.asNumber(), info.keySize, info.keyDecimals);
+    }
+    case xb::Type::Date: return xb::dtos(v.asDate());
+    case xb::Type::Logical: return v.asBool() ? "T" : "F";
+    default: return std::string();
+  }
+}
+
+void WorkAreas::setFilter(Area& a, const Value& block, const std::string& text) {
+  a.filterBlock = block;
+  a.filterText = text;
+  int n = a.number;
+  Value b = block;
+  a.table->setFilter([this, n, b]() {
+    Value r = inArea(n, [&] { return rt_.evalBlock(b); });
+    return xb::truth(rt_, r, "filter");
+  });
+}
+
+void WorkAreas::clearFilter(Area& a) {
+  a.filterBlock = Value();
+  a.filterText.clear();
+  a.table->clearFilter();
+}
+
+}  // namespace xdb

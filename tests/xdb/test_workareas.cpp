@@ -1,0 +1,178 @@
+// The database functions through compiled expressions, on tables made in a
+// temporary directory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "xbase/display.h"
+#include "xdb/workareas.h"
+
+using namespace xb;
+
+namespace {
+
+class Db : public ::testing::Test {
+ protected:
+  Runtime rt;
+  std::string dir;
+  void SetUp() override {
+    registerBuiltins(rt);
+    xdb::registerDatabaseFunctions(rt);
+    char tmpl[] = "/tmp/xdbXXXXXX";
+    dir = mkdtemp(tmpl);
+    rt.setVar("D", Value::string(dir + "/"));
+    ev("DBCREATE(D + 'NOMM', {{'COD', 'C', 6, 0}, {'DEN', 'C', 20, 0}, {'PRET', 'N', 10, 2}, "
+       "{'DATA', 'D', 8, 0}, {'ACTIV', 'L', 1, 0}, {'NOTE', 'M', 10, 0}, {'NB_UPD', 'N', 3, 0}})");
+  }
+  void TearDown() override {
+    workAreas().closeAll();
+    std::system(("rm -rf " + dir).c_str());
+  }
+  xdb::WorkAreas& workAreas() { return xdb::workAreas(rt); }
+  Value ev(const std::string& e) { return rt.evalText(e); }
+  std::string show(const std::string& e) {
+    try {
+      return displayText(ev(e), rt.settings);
+    } catch (XbError& x) {
+      return "E" + std::to_string(x.err->genCode);
+    }
+  }
+  void fill(std::initializer_list<std::tuple<const char*, const char*, double>> rows) {
+    for (auto& [cod, den, pret] : rows) {
+      ev("DBAPPEND()");
+      rt.setVar("XC", Value::string(cod));
+      rt.setVar("XD", Value::string(den));
+      rt.setVar("XP", Value::number(pret, 0, 2));
+      ev("NOMM->COD := XC, NOMM->DEN := XD, PRET := XP, NOMM->DATA := STOD('20261215'), ACTIV := .T.");
+    }
+    ev("DBCOMMIT()");
+  }
+};
+
+}  // namespace
+
+TEST_F(Db, OpenReadWriteAndNavigate) {
+  EXPECT_EQ(show("DBUSEAREA(.T., , D + 'nomm', 'NOMM', .T.)"), ".T.");
+  EXPECT_EQ(show("ALIAS()"), "NOMM");
+  EXPECT_EQ(show("USED()"), ".T.");
+  EXPECT_EQ(show("LASTREC()"), "         0");
+  EXPECT_EQ(show("EOF() .AND. BOF()"), ".T.");
+  fill({{"A1", "Ciment", 10.5}, {"B2", "Var", 3.25}, {"C3", "Nisip", 7}});
+  EXPECT_EQ(show("LASTREC()"), "         3");
+  EXPECT_EQ(show("DBGOTOP(), COD"), "A1    ");
+  EXPECT_EQ(show("PRET"), "     10.50");
+  EXPECT_EQ(show("PRET * 2"), "        21.00");
+  EXPECT_EQ(show("DTOS(DATA)"), "20261215");
+  EXPECT_EQ(show("ACTIV"), ".T.");
+  EXPECT_EQ(show("DBSKIP(), RECNO()"), "         2");
+  EXPECT_EQ(show("DBGOBOTTOM(), FIELDGET(2)"), "Nisip               ");
+  EXPECT_EQ(show("DBSKIP(), EOF()"), ".T.");
+  EXPECT_EQ(show("COD"), "      ");
+  EXPECT_EQ(show("DBGOTO(2), NOMM->(COD + DEN)"), "B2    Var                 ");
+  EXPECT_EQ(show("FIELDPOS('pret')"), "         3");
+  EXPECT_EQ(show("FCOUNT()"), "         7");
+  EXPECT_EQ(show("DBSTRUCT()[3][2] + STR(DBSTRUCT()[3][3], 3)"), "N 10");
+  // Types are checked on assignment.
+  EXPECT_EQ(show("RLOCK()"), ".T.");
+  EXPECT_EQ(show("PRET := 'x'"), "E33");
+  EXPECT_EQ(show("PRET := 123456789"), "E34");
+  // Memo fields read and write as text.
+  EXPECT_EQ(show("NOTE := 'un text lung', NOTE"), "un text lung");
+  EXPECT_EQ(show("NOPE->COD"), "E15");
+  EXPECT_EQ(show("NOMM->NOFIELD"), "E14");
+}
+
+TEST_F(Db, IndexesSeekFilterAndDeleted) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
+  fill({{"C3", "Nisip", 7}, {"A1", "Ciment", 10.5}, {"B2", "Var", 3.25}, {"A2", "Apa", 1}});
+  ev("DBCREATEINDEX(D + 'NOMCOD', 'COD', {|| COD})");
+  ev("DBCREATEINDEX(D + 'NOMPRET', 'PRET', {|| PRET})");
+  EXPECT_EQ(show("INDEXORD()"), "         2");
+  EXPECT_EQ(show("INDEXKEY(1)"), "COD");
+  EXPECT_EQ(show("DBGOTOP(), COD"), "A2    ");
+  EXPECT_EQ(show("DBSEEK(7), COD"), "C3    ");
+  EXPECT_EQ(show("DBSETORDER(1), DBSEEK('B2'), RECNO()"), "         3");
+  EXPECT_EQ(show("DBSEEK('A'), COD"), "A1    ");
+  EXPECT_EQ(show("DBSEEK('A', .F., .T.), COD"), "A2    ");
+  EXPECT_EQ(show("DBSEEK('Z'), EOF()"), ".T.");
+  EXPECT_EQ(show("DBSEEK('B', .T.), COD"), "B2    ");
+  // A key changed by a write moves the record in every order.
+  EXPECT_EQ(show("DBSEEK('A1'), COD := 'Z9', DBCOMMIT(), DBGOBOTTOM(), COD"), "Z9    ");
+  // Filters and deleted records are skipped.
+  EXPECT_EQ(show("DBSETFILTER({|| PRET > 2}, 'PRET > 2'), DBFILTER()"), "PRET > 2");
+  std::string seen;
+  for (ev("DBGOTOP()"); !ev("EOF()").asBool(); ev("DBSKIP()")) seen += ev("COD").asString().substr(0, 2);
+  EXPECT_EQ(seen, "B2C3Z9");
+  ev("DBCLEARFILTER(), DBSEEK('B2'), DBDELETE()");
+  seen.clear();
+  for (ev("DBGOTOP()"); !ev("EOF()").asBool(); ev("DBSKIP()")) seen += ev("COD").asString().substr(0, 2);
+  EXPECT_EQ(seen, "A2C3Z9");
+  ev("SET(11, .F.)");
+  EXPECT_EQ(show("DBSEEK('B2'), DELETED()"), ".T.");
+  ev("DBRECALL(), SET(11, .T.)");
+  // Reattaching the index files finds the same order.
+  ev("DBCLOSEAREA(), DBUSEAREA(.T., , D + 'NOMM', 'NOMM'), DBSETINDEX(D + 'NOMCOD')");
+  EXPECT_EQ(show("INDEXKEY()"), "COD");
+  EXPECT_EQ(show("DBSEEK('C3'), DEN"), "Nisip               ");
+}
+
+TEST_F(Db, EvalLocateAndLocks) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
+  fill({{"A1", "x", 1}, {"A2", "y", 2}, {"A3", "z", 3}});
+  rt.setVar("TOTAL", Value::integer(0));
+  ev("DBEVAL({|| TOTAL := TOTAL + PRET}, {|| PRET >= 2})");
+  EXPECT_EQ(show("TOTAL"), "         5.00");
+  ev("__DBLOCATE({|| PRET > 1})");
+  EXPECT_EQ(show("FOUND(), RECNO()"), "         2");
+  ev("__DBCONTINUE()");
+  EXPECT_EQ(show("RECNO()"), "         3");
+  ev("__DBCONTINUE()");
+  EXPECT_EQ(show("FOUND()"), ".F.");
+  EXPECT_EQ(show("DBGOTO(1), RLOCK()"), ".T.");
+  EXPECT_EQ(show("FLOCK()"), ".T.");
+  ev("DBUNLOCK()");
+  // Writing a shared record without its lock is refused.
+  EXPECT_EQ(show("DBGOTO(2), COD := 'Q'"), "E38");
+}
+
+TEST_F(Db, ExclusiveUseByAnotherProcessSetsNetErr) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    Runtime crt;
+    registerBuiltins(crt);
+    xdb::registerDatabaseFunctions(crt);
+    crt.setVar("D", Value::string(dir + "/"));
+    crt.evalText("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
+    char c = 'r';
+    (void)!write(ready[1], &c, 1);
+    sleep(30);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(show("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)"), ".F.");
+  EXPECT_EQ(show("NETERR()"), ".T.");
+  EXPECT_EQ(show("USED()"), ".F.");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(show("DBUSEAREA(.F., , D + 'NOMM', 'NOMM', .T.)"), ".T.");
+  EXPECT_EQ(show("NETERR()"), ".F.");
+}
+
+TEST_F(Db, SdfAndDelimitedRoundTrip) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
+  fill({{"A1", "Ciment", 10.5}, {"B2", "Var, fin", 3.25}});
+  ev("__DBDELIM(.T., D + 'out.txt', , {'COD', 'DEN', 'PRET'})");
+  ev("__DBSDF(.T., D + 'out.sdf', {'COD', 'PRET'})");
+  EXPECT_EQ(show("MEMOREAD(D + 'out.sdf')"), "A1         10.50\r\nB2          3.25\r\n\x1A");
+  ev("__DBZAP()");
+  EXPECT_EQ(show("LASTREC()"), "         0");
+  ev("__DBDELIM(.F., D + 'out.txt', , {'COD', 'DEN', 'PRET'})");
+  EXPECT_EQ(show("LASTREC()"), "         2");
+  EXPECT_EQ(show("DBGOTO(2), DEN"), "Var, fin            ");
+  EXPECT_EQ(show("PRET"), "      3.25");
+}
