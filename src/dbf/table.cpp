@@ -144,6 +144,11 @@ void Table::close() {
 
 void Table::corrupt(const std::string& what) const { throw Error(ErrorCode::Corrupt, file_.path(), what); }
 
+void Table::beyondEnd(const Order& o, uint32_t r) const {
+    throw Error(ErrorCode::Corrupt, o.ix->path(),
+                "entry for record " + std::to_string(r) + ", beyond the end of " + file_.path());
+}
+
 void Table::readHeader() {
     uint64_t size = file_.size();
     if (size < 32) corrupt("file is too short for a DBF header");
@@ -548,7 +553,7 @@ void Table::topOrBottom(bool bottom) {
     uint32_t r = firstOrLast(o, bottom);
     while (r != 0) {
         if (r > count_) refreshCount();
-        if (r > count_) corrupt("index " + o.ix->path() + " points to record " + std::to_string(r) + " beyond the end");
+        if (r > count_) beyondEnd(o, r);
         loadRecord(r);
         if (visible()) return;
         r = stepOrder(o, bottom ? -1 : 1);
@@ -637,7 +642,7 @@ void Table::skip(int64_t n) {
         for (;;) {
             if (r == 0) break;
             if (r > count_) refreshCount();
-            if (r > count_) corrupt("index " + o.ix->path() + " points to record " + std::to_string(r) + " beyond the end");
+            if (r > count_) beyondEnd(o, r);
             loadRecord(r);
             if (visible()) break;
             r = stepOrder(o, dir);
@@ -668,7 +673,7 @@ bool Table::seek(std::string_view key, bool soft, bool last) {
     auto matches = [&] { return o.posKey.compare(0, prefix.size(), prefix) == 0; };
     auto load = [&](uint32_t r) {
         if (r > count_) refreshCount();
-        if (r > count_) corrupt("index " + o.ix->path() + " points to record " + std::to_string(r) + " beyond the end");
+        if (r > count_) beyondEnd(o, r);
         loadRecord(r);
     };
     uint32_t r = 0;
@@ -820,7 +825,8 @@ void Table::pack() {
             ++w;
         }
         // Moving records down only overwrites deleted records or ones already copied.
-        if (!out.empty() && firstOut != r) file_.writeAt(out.data(), out.size(), recordOffset(firstOut));
+        if (!out.empty() && (firstOut != r || out.size() != static_cast<size_t>(cnt) * recLen_))
+            file_.writeAt(out.data(), out.size(), recordOffset(firstOut));
         r += cnt;
     }
     count_ = w - 1;

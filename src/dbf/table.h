@@ -195,6 +195,7 @@ private:
     };
 
     [[noreturn]] void corrupt(const std::string& what) const;
+    [[noreturn]] void beyondEnd(const Order& o, uint32_t r) const;
     void readHeader();
     void refreshCount();
     uint64_t recordOffset(uint32_t n) const { return hdrLen_ + static_cast<uint64_t>(n - 1) * recLen_; }

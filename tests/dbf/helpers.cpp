@@ -31,6 +31,12 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+std::string numbered(const char* prefix, long n) {
+    std::string s(prefix);
+    s += std::to_string(n);
+    return s;
+}
+
 dbf::KeyFunction fieldKey(const char* name) {
     std::string n = name;
     int idx = -1;

@@ -21,6 +21,9 @@ private:
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
+// prefix followed by the decimal digits of n.
+std::string numbered(const char* prefix, long n);
+
 // Key function of a character field, as the layer above would compile it.
 dbf::KeyFunction fieldKey(const char* name);
 

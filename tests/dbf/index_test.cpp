@@ -185,7 +185,7 @@ protected:
             while (hit && last + 1 != expected.end() && cmp((last + 1)->first) == 0) ++last;
             for (int mode = 0; mode < 3; ++mode) {
                 bool soft = mode == 1, seekLast = mode == 2;
-                SCOPED_TRACE(prefix + " mode " + std::to_string(mode));
+                SCOPED_TRACE(prefix + dbftest::numbered(" mode ", mode));
                 bool found = table->seek(prefix, soft, seekLast);
                 EXPECT_EQ(found, hit);
                 EXPECT_EQ(table->found(), hit);
