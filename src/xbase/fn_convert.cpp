@@ -1,7 +1,161 @@
+// Conversions between numbers, dates and text: STR, STRZERO, VAL, TRANSFORM,
+// DTOC/CTOD/DTOS/STOD, and the type tests VALTYPE and EMPTY.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "xbase/builtins.h"
+#include "xbase/dates.h"
+#include "xbase/fn_common.h"
+#include "xbase/numfmt.h"
+#include "xbase/picture.h"
 
 namespace xb {
 
-void registerConversionFunctions(Runtime& rt) {}
+namespace {
+
+using fn::argError;
+
+// Right-aligned in len characters; when the decimals do not fit they are
+// given up one by one before the number overflows into asterisks.
+std::string strFit(double x, int len, int dec) {
+  std::string s = formatNumber(x, len, dec);
+  for (int d = dec - 1; d >= 0 && !s.empty() && s[0] == '*'; --d) s = formatNumber(x, len, d);
+  return s;
+}
+
+// The text of STR(n, [len], [dec]); false for wrong argument types.
+bool strText(Runtime& rt, const Args& a, std::string& out) {
+  if (!a[0].isNumber() || (a.has(1) && !a[1].isNumber()) || (a.has(2) && !a[2].isNumber())) return false;
+  const Value& v = a[0];
+  int dec = a.has(2) ? (int)std::clamp<int64_t>(a[2].asInt(), 0, 60) : 0;
+  if (a.has(1) && a[1].asNumber() >= 1) {
+    int len = (int)std::min<double>(a[1].asNumber(), 1000);
+    out = strFit(v.asNumber(), len, dec);
+    return true;
+  }
+  int len, vdec;
+  numberDisplay(v, rt.settings, len, vdec);
+  if (a.has(2)) {
+    // Decimals without a length: the display's integer width with them.
+    int intLen = len - (vdec > 0 ? vdec + 1 : 0);
+    len = intLen + (dec > 0 ? dec + 1 : 0);
+    vdec = dec;
+  }
+  out = formatNumber(v.asNumber(), len, vdec);
+  return true;
+}
+
+Value fnStr(Runtime& rt, Args& a) {
+  std::string s;
+  if (!strText(rt, a, s)) return argError(rt, 1099, "STR", a);
+  return Value::string(std::move(s));
+}
+
+// STRZERO: STR with the leading blanks as zeros and the sign in front.
+Value fnStrzero(Runtime& rt, Args& a) {
+  std::string s;
+  if (!strText(rt, a, s)) return argError(rt, 1099, "STRZERO", a);
+  if (s.find('*') != std::string::npos) return Value::string(std::move(s));
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return Value::string(std::move(s));
+  if (s[first] == '-') return Value::string("-" + std::string(first, '0') + s.substr(first + 1));
+  return Value::string(std::string(first, '0') + s.substr(first));
+}
+
+// VAL: leading blanks, a sign, digits and a point; reading stops at the first
+// other character. The decimals are those written; the integer width at least 3.
+Value fnVal(Runtime& rt, Args& a) {
+  if (!a[0].isString()) return argError(rt, 1098, "VAL", a);
+  const std::string& s = a[0].asString();
+  size_t i = 0, n = s.size();
+  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  size_t start = i;
+  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+  while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
+  size_t intEnd = i;
+  int dec = 0;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && s[i] >= '0' && s[i] <= '9') {
+      ++i;
+      ++dec;
+    }
+  }
+  std::string num = s.substr(start, i - start);
+  double x = 0;
+  if (!num.empty() && num != "+" && num != "-" && num != ".") x = std::strtod(num.c_str(), nullptr);
+  if (x == 0) x = 0.0;  // no negative zero
+  int width = std::max<int>(3, (int)intEnd);
+  return Value::number(x, width, dec);
+}
+
+Value fnTransform(Runtime& rt, Args& a) {
+  const Value& v = a[0];
+  if (!a[1].isString()) return argError(rt, 1122, "TRANSFORM", a);
+  switch (v.type()) {
+    case Type::Nil:
+    case Type::Number:
+    case Type::Character:
+    case Type::Date:
+    case Type::Logical:
+      return Value::string(transform(v, a[1].asString(), rt.settings));
+    default:
+      return argError(rt, 1122, "TRANSFORM", a);
+  }
+}
+
+Value fnDtoc(Runtime& rt, Args& a) {
+  if (!a[0].isDate()) return argError(rt, 1118, "DTOC", a);
+  return Value::string(dtoc(a[0].asDate(), rt.settings));
+}
+
+Value fnCtod(Runtime& rt, Args& a) {
+  if (!a[0].isString()) return argError(rt, 1119, "CTOD", a);
+  return Value::date(ctod(a[0].asString(), rt.settings));
+}
+
+Value fnDtos(Runtime& rt, Args& a) {
+  if (!a[0].isDate()) return argError(rt, 1120, "DTOS", a);
+  return Value::string(dtos(a[0].asDate()));
+}
+
+Value fnStod(Runtime& rt, Args& a) {
+  return Value::date(a[0].isString() ? dateFromDtos(a[0].asString()) : 0);
+}
+
+Value fnValtype(Runtime& rt, Args& a) { return Value::string(std::string(1, a[0].typeLetter())); }
+
+bool isEmpty(const Value& v) {
+  switch (v.type()) {
+    case Type::Nil: return true;
+    case Type::Logical: return !v.asBool();
+    case Type::Number: return v.asNumber() == 0;
+    case Type::Date: return v.asDate() == 0;
+    case Type::Character:
+      for (char c : v.asString())
+        if (!fn::isBlankChar(c)) return false;
+      return true;
+    case Type::Array: return v.arrayPtr()->items.empty();
+    case Type::Hash: return v.hashPtr()->entries.empty();
+    case Type::Ref: return isEmpty(v.deref());
+    default: return false;  // blocks and objects
+  }
+}
+
+}  // namespace
+
+void registerConversionFunctions(Runtime& rt) {
+  builtin(rt, "STR", fnStr);
+  builtin(rt, "STRZERO", fnStrzero);
+  builtin(rt, "VAL", fnVal);
+  builtin(rt, "TRANSFORM", fnTransform);
+  builtin(rt, "DTOC", fnDtoc);
+  builtin(rt, "CTOD", fnCtod);
+  builtin(rt, "DTOS", fnDtos);
+  builtin(rt, "STOD", fnStod);
+  builtin(rt, "VALTYPE", fnValtype);
+  builtin(rt, "EMPTY", [](Runtime&, Args& a) { return Value::logical(isEmpty(a[0])); });
+}
 
 }  // namespace xb
