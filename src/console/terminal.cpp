@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <iterator>
 
 #include "console/key_decoder.h"
 #include "console/keys.h"
@@ -31,6 +32,30 @@ namespace {
 volatile sig_atomic_t g_resized = 0;
 int g_wake[2] = {-1, -1};
 bool g_open = false;
+
+// For a process killed while it holds the terminal: the tty modes and the
+// bytes that give the user a usable shell back, written by a signal handler.
+termios g_shell_modes{};
+char g_reset[256];
+size_t g_reset_len = 0;
+constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction g_old_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+bool g_fatal_installed[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+void on_fatal(int sig) {
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, g_reset, g_reset_len);
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void add_reset(const char* s) {
+    if (!s || s == reinterpret_cast<const char*>(-1)) return;
+    const size_t n = std::strlen(s);
+    if (g_reset_len + n > sizeof g_reset) return;
+    std::memcpy(g_reset + g_reset_len, s, n);
+    g_reset_len += n;
+}
 
 void on_winch(int) {
     g_resized = 1;
@@ -138,6 +163,7 @@ Terminal::Terminal(const TerminalOptions& o) : opt_(o), cp_(&codepage(852)), dec
     std::setlocale(LC_CTYPE, "");
     if (!utf8_locale() && !std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 
+    tcgetattr(STDIN_FILENO, &g_shell_modes);
     scr_ = newterm(nullptr, stdout, stdin);
     if (!scr_) throw TerminalError("cannot use terminal type " + std::string(std::getenv("TERM") ? std::getenv("TERM") : "?"));
     g_open = true;
@@ -167,6 +193,23 @@ Terminal::Terminal(const TerminalOptions& o) : opt_(o), cp_(&codepage(852)), dec
     sa.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &sa, &old_winch_);
 
+    g_reset_len = 0;
+    if (opt_.mouse) add_reset("\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
+    add_reset(tigetstr("sgr0"));
+    add_reset(tigetstr("cnorm"));
+    add_reset(tigetstr("rmcup"));
+    // Only where nobody else (a debugger, a sanitizer, the program) handles the signal.
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        struct sigaction old {};
+        sigaction(kFatalSignals[i], nullptr, &old);
+        g_fatal_installed[i] = old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO);
+        if (!g_fatal_installed[i]) continue;
+        struct sigaction fatal {};
+        fatal.sa_handler = on_fatal;
+        sigemptyset(&fatal.sa_mask);
+        sigaction(kFatalSignals[i], &fatal, &g_old_fatal[i]);
+    }
+
     wnoutrefresh(stdscr);
     doupdate();
     if (opt_.mouse) write_all("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h");
@@ -183,6 +226,8 @@ Terminal::~Terminal() {
     if (xterm_) write_all("\x1b[23;0t");
     delscreen(scr_);
     sigaction(SIGWINCH, &old_winch_, nullptr);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (g_fatal_installed[i]) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
     for (int& fd : g_wake) {
         if (fd >= 0) close(fd);
         fd = -1;

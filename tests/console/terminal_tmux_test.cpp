@@ -34,7 +34,8 @@ public:
         return std::system((prefix_ + "new-session -d -x 80 -y 25 -s demo '" + program + "'").c_str()) == 0;
     }
     bool alive() { return std::system((prefix_ + "has-session -t demo >/dev/null 2>&1").c_str()) == 0; }
-    void keys(const std::string& args) { std::system((prefix_ + "send-keys -t demo " + args).c_str()); }
+    void run(const std::string& args) { std::system((prefix_ + args).c_str()); }
+    void keys(const std::string& args) { run("send-keys -t demo " + args); }
 
     std::vector<std::string> screen() {
         std::vector<std::string> lines;
@@ -44,13 +45,15 @@ public:
             lines.push_back(text.substr(start, nl - start));
         return lines;
     }
-    // Polls the pane until a line holds text; returns that line's index or -1.
-    int wait_for(const std::string& text, double seconds = 5) {
+    // Polls the pane until a line (the given one, or any) holds text;
+    // returns that line's index or -1.
+    int wait_for(const std::string& text, int line = -1, double seconds = 5) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         do {
             auto lines = screen();
             for (size_t i = 0; i < lines.size(); ++i)
-                if (lines[i].find(text) != std::string::npos) return static_cast<int>(i);
+                if ((line < 0 || static_cast<int>(i) == line) && lines[i].find(text) != std::string::npos)
+                    return static_cast<int>(i);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < end);
         return -1;
@@ -63,43 +66,56 @@ private:
 // A pane line as the code-page bytes it shows, so that columns are indexes.
 std::string cells(const std::string& utf8) { return con::codepage(852).from_utf8(utf8); }
 
+// The demo centres a 60x11 double frame, title on its first inner row and a
+// joint line under it, and a help line on the bottom row.
+void expect_window(const std::vector<std::string>& lines, int rows, int cols) {
+    ASSERT_EQ(lines.size(), static_cast<size_t>(rows));
+    const int top = (rows - 11) / 2, left = (cols - 60) / 2;
+    std::string frame_top = std::string(left, ' ') + "\xC9" + std::string(58, '\xCD') + "\xBB";
+    EXPECT_EQ(cells(lines[top]).substr(0, frame_top.size()), frame_top) << lines[top];
+    for (int r = top + 1; r < top + 10; ++r) {
+        const std::string row = cells(lines[r]);
+        ASSERT_GE(row.size(), static_cast<size_t>(left + 60)) << r;
+        EXPECT_EQ(row[left], r == top + 2 ? '\xCC' : '\xBA') << lines[r];  // ╠ under the title, else ║
+        EXPECT_EQ(row[left + 59], r == top + 2 ? '\xB9' : '\xBA') << lines[r];
+    }
+    EXPECT_EQ(cells(lines[top + 10]).substr(left, 60), "\xC8" + std::string(58, '\xCD') + "\xBC");
+    EXPECT_EQ(cells(lines[top + 1]).substr(left + 17, 26), cells("Gestiune stocuri - Intrări"));
+    EXPECT_NE(lines[top + 4].find("Litere: ăâîşţ ĂÂÎŞŢ"), std::string::npos) << lines[top + 4];
+    EXPECT_NE(lines[top + 5].find("► ◄ ↑ ↓ ▲ ▼"), std::string::npos) << lines[top + 5];
+    EXPECT_NE(lines[top + 5].find("░▒▓█"), std::string::npos) << lines[top + 5];
+    EXPECT_EQ(lines[rows - 1].substr(0, 17), " Esc - Abandonare");
+}
+
 TEST(TerminalInTmux, DemoShowsFramesAndRomanianTextAndReadsKeys) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
     Tmux tmux;
     ASSERT_TRUE(tmux.start(CONSOLE_DEMO_PATH));
-    const int title = tmux.wait_for("Gestiune stocuri - Intrări");
-    ASSERT_GE(title, 0) << "the demo did not draw its window";
-
-    const auto lines = tmux.screen();
-    ASSERT_GE(lines.size(), 25u);
-    EXPECT_EQ(title, 6);
-    EXPECT_EQ(lines[5], std::string(10, ' ') + "╔" + [] {
-                  std::string s;
-                  for (int i = 0; i < 58; ++i) s += "═";
-                  return s;
-              }() + "╗");
-    for (int r = 6; r <= 14; ++r) {
-        const std::string row = cells(lines[r]);
-        ASSERT_GE(row.size(), 70u) << r;
-        EXPECT_EQ(row[10], r == 7 ? '\xCC' : '\xBA') << r;  // ╠ under the title, else ║
-        EXPECT_EQ(row[69], r == 7 ? '\xB9' : '\xBA') << r;
-    }
-    EXPECT_EQ(cells(lines[15]).substr(10, 1), "\xC8");
-    EXPECT_EQ(cells(lines[15]).substr(69, 1), "\xBC");
-    EXPECT_NE(lines[9].find("Litere: ăâîşţ ĂÂÎŞŢ"), std::string::npos) << lines[9];
-    EXPECT_NE(lines[10].find("► ◄ ↑ ↓ ▲ ▼"), std::string::npos) << lines[10];
-    EXPECT_NE(lines[10].find("░▒▓█"), std::string::npos) << lines[10];
-    EXPECT_NE(lines[24].find("Esc - Abandonare"), std::string::npos);
+    ASSERT_GE(tmux.wait_for("Esc - Abandonare"), 0) << "the demo did not draw its window";
+    expect_window(tmux.screen(), 25, 80);
 
     const std::pair<const char*, const char*> keys[] = {
-        {"F2", "Tasta: -1 F2"},          {"C-Left", "Tasta: 26 Ctrl-Left"}, {"S-F3", "Tasta: -12 Shift-F3"},
-        {"M-b", "Tasta: 304 Alt-B"},     {"C-a", "Tasta: 513 Ctrl-A"},      {"-l ă", "Tasta: 199"},
-        {"BTab", "Tasta: 271 Shift-Tab"}, {"PageDown", "Tasta: 3 PgDn"},
+        {"F2", "Tasta: -1 F2"},
+        {"C-Left", "Tasta: 26 Ctrl-Left"},
+        {"S-F3", "Tasta: -12 Shift-F3"},
+        {"M-b", "Tasta: 304 Alt-B"},
+        {"C-a", "Tasta: 513 Ctrl-A"},
+        {"-l ă", "Tasta: 199"},
+        {"BTab", "Tasta: 271 Shift-Tab"},
+        {"PageDown", "Tasta: 3 PgDn"},
+        // raw SGR mouse reports, as the terminal would send them
+        {"-H 1b 5b 3c 30 3b 31 31 3b 36 4d", "Tasta: 1002 LeftDown la 5,10"},
+        {"-H 1b 5b 3c 36 35 3b 32 3b 33 4d", "Tasta: 1015 WheelDown la 2,1"},
     };
     for (const auto& [send, shown] : keys) {
         tmux.keys(send);
         EXPECT_GE(tmux.wait_for(shown), 0) << send;
     }
+
+    // A resized terminal resizes the screen; the demo draws itself again.
+    tmux.run("resize-window -t demo -x 100 -y 30");
+    ASSERT_EQ(tmux.wait_for("Esc - Abandonare", 29), 29);
+    expect_window(tmux.screen(), 30, 100);
 
     tmux.keys("Escape");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
