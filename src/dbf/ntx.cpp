@@ -156,20 +156,23 @@ void Index::dropCache() {
         }
     }
     cached_ = 0;
-    dirtyCount_ = 0;
+    dirtyList_.clear();
     ++stamp_;
 }
 
 void Index::trimCache() {
     if (cached_ <= cacheLimit_) return;
     flush();
-    for (auto& p : byPage_) {
-        if (p) {
-            spare_.push_back(p);
-            p = nullptr;
+    // Leaves go first: the upper levels are few and on every path.
+    for (int pass = 0; pass < 2 && cached_ > cacheLimit_ / 2; ++pass) {
+        for (auto& p : byPage_) {
+            if (p && (pass == 1 || getLE32(p->data + getLE16(p->data + 2)) == 0)) {
+                spare_.push_back(p);
+                p = nullptr;
+                --cached_;
+            }
         }
     }
-    cached_ = 0;
 }
 
 uint8_t* Index::page(uint32_t off) {
@@ -213,7 +216,7 @@ uint8_t* Index::pageForWrite(uint32_t off) {
     PageBuf* b = byPage_[off / kPageSize];
     if (!b->dirty) {
         b->dirty = true;
-        ++dirtyCount_;
+        dirtyList_.push_back(off / kPageSize);
     }
     changed_ = true;
     return p;
@@ -250,7 +253,7 @@ uint32_t Index::allocPage() {
         }
         initPage(b->data);
         b->dirty = true;
-        ++dirtyCount_;
+        dirtyList_.push_back(static_cast<uint32_t>(no));
         if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
         byPage_[no] = b;
         ++cached_;
@@ -269,15 +272,16 @@ void Index::freePage(uint32_t off) {
 }
 
 void Index::flush() {
-    if (dirtyCount_ > 0) {
-        for (size_t no = 0; no < byPage_.size(); ++no) {
-            PageBuf* b = byPage_[no];
+    if (!dirtyList_.empty()) {
+        std::sort(dirtyList_.begin(), dirtyList_.end());
+        for (uint32_t no : dirtyList_) {
+            PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
             if (b && b->dirty) {
                 file_.writeAt(b->data, kPageSize, static_cast<uint64_t>(no) * kPageSize);
                 b->dirty = false;
             }
         }
-        dirtyCount_ = 0;
+        dirtyList_.clear();
     }
     if (headerDirty_) writeHeader();
 }
@@ -599,8 +603,8 @@ bool Index::insert(std::string_view k, uint32_t recno) {
         if (lowerBound(c, k, 0) && std::memcmp(key(c).data(), k.data(), ks) == 0) return false;
     }
     // The full path to the leaf, before settling.
-    if (lowerBound(c, k, recno) && recno == this->recno(c) && key(c) == k) return true;
     {
+        trimCache();
         c.depth = 0;
         uint32_t off = root_;
         for (;;) {
@@ -615,6 +619,7 @@ bool Index::insert(std::string_view k, uint32_t recno) {
                     hi = mid;
             }
             c.path[c.depth++] = {off, static_cast<uint16_t>(lo)};
+            if (lo < count(p) && rec(p, lo) == recno && std::memcmp(keyAt(p, lo), k.data(), ks) == 0) return true;
             if (child(p, 0) == 0) break;
             off = childChecked(p, lo);
         }

@@ -177,8 +177,8 @@ private:
     std::vector<std::unique_ptr<PageBuf>> pool_;
     std::vector<PageBuf*> spare_;
     size_t cached_ = 0;
-    size_t dirtyCount_ = 0;
-    size_t cacheLimit_ = 16384;
+    std::vector<uint32_t> dirtyList_;  // page numbers
+    size_t cacheLimit_ = 32768;  // pages (32 MB); leaves are evicted first
 };
 
 }  // namespace dbf
