@@ -1,4 +1,5 @@
-// GETENV and DESCEND.
+// GETENV, DESCEND and the binary-integer conversions.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,11 +45,35 @@ Value fnDescend(Runtime& rt, Args& a) {
   }
 }
 
+// Binary integers in strings, little-endian as the classic files keep them.
+Value fromBinary(Args& a, size_t bytes, bool isSigned) {
+  if (!a[0].isString()) return Value::integer(0);
+  const std::string& s = a[0].asString();
+  uint32_t u = 0;
+  for (size_t i = 0; i < bytes; ++i) u |= uint32_t(i < s.size() ? (unsigned char)s[i] : 0) << (8 * i);
+  if (!isSigned) return Value::integer(u);
+  if (bytes == 2) return Value::integer((int16_t)u);
+  return Value::integer((int32_t)u);
+}
+
+Value toBinary(Args& a, size_t bytes) {
+  int64_t n = a[0].isNumber() ? a[0].asInt() : 0;
+  std::string s(bytes, '\0');
+  for (size_t i = 0; i < bytes; ++i) s[i] = char((uint64_t(n) >> (8 * i)) & 0xFF);
+  return Value::string(std::move(s));
+}
+
 }  // namespace
 
 void registerMiscFunctions(Runtime& rt) {
   builtin(rt, "GETENV", fnGetenv);
+  builtin(rt, "GETE", fnGetenv);
   builtin(rt, "DESCEND", fnDescend);
+  builtin(rt, "BIN2I", [](Runtime&, Args& a) { return fromBinary(a, 2, true); });
+  builtin(rt, "BIN2W", [](Runtime&, Args& a) { return fromBinary(a, 2, false); });
+  builtin(rt, "BIN2L", [](Runtime&, Args& a) { return fromBinary(a, 4, true); });
+  builtin(rt, "I2BIN", [](Runtime&, Args& a) { return toBinary(a, 2); });
+  builtin(rt, "L2BIN", [](Runtime&, Args& a) { return toBinary(a, 4); });
 }
 
 }  // namespace xb

@@ -84,11 +84,8 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
     return out;
   }
 
-  char lead = zeroFill ? '0' : ' ';
-  if (t.find('*') != std::string::npos)
-    lead = '*';
-  else if (t.find('$') != std::string::npos)
-    lead = '$';
+  // Leading positions: $ and * show themselves, others a blank (a zero with @L).
+  auto fillOf = [&](char slot) { return slot == '$' || slot == '*' ? slot : zeroFill ? '0' : ' '; };
   size_t k = intDigits.size();
   bool signPending = sign && !zeroFill;
   size_t firstSlot = std::string::npos;
@@ -102,10 +99,14 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
         out[i] = '-';
         signPending = false;
       } else {
-        out[i] = c == '$' || c == '*' ? c : lead;
+        out[i] = fillOf(c);
       }
     } else if (c == ',') {
-      out[i] = k > 0 || lead == '0' ? comma : lead;
+      // A mark with no digit before it takes the fill of the position on its left.
+      size_t j = i;
+      while (j > 0 && !isDigitSlot(t[j - 1])) --j;
+      char f = j > 0 ? fillOf(t[j - 1]) : ' ';
+      out[i] = k > 0 || f == '0' ? comma : f;
     }
   }
   // With leading zeros the sign goes in front of them.

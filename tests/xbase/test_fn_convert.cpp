@@ -35,6 +35,9 @@ TEST_F(Convert, NumberTemplates) {
       {"TRANSFORM(42, '*****.**')", "***42.00"},
       {"TRANSFORM(1234.5, '$$$,$$$.99')", "$$1,234.50"},
       {"TRANSFORM(12, '***,***')", "*****12"},
+      {"TRANSFORM(5, '$999')", "$  5"},  // only $ positions show $
+      {"TRANSFORM(5, '$$$,$$9.99')", "$$$$$$5.00"},
+      {"TRANSFORM(-5, '$$$$9')", "$$$-5"},
       // literals are inserted between the digits of a number
       {"TRANSFORM(1234, '99-99')", "12-34"},
       {"TRANSFORM(1234, '@R 99-99')", "12-34"},

@@ -102,4 +102,16 @@ TEST_F(Misc, DescendReversesTheOrder) {
   });
 }
 
+TEST_F(Misc, BinaryIntegers) {
+  table({
+      {"BIN2I(I2BIN(-2))", "        -2"},
+      {"BIN2W(I2BIN(-2))", "     65534"},
+      {"BIN2L(L2BIN(-100000))", "   -100000"},
+      {"BIN2L(L2BIN(2147483647))", "2147483647"},
+      {"ASC(I2BIN(258))", "         2"},  // low byte first
+      {"LEN(L2BIN(1))", "         4"},
+      {"BIN2I('')", "         0"},
+  });
+}
+
 }  // namespace
