@@ -250,6 +250,13 @@ std::string editTemplate(const Picture& p, const Value& v, const Settings& s) {
   }
 }
 
+std::string editBuffer(const Picture& p, const Value& v, const Settings& s) {
+  Picture q = p;
+  q.tmpl = editTemplate(p, v, s);
+  q.scroll = 0;
+  return formatPicture(v, q, s);
+}
+
 bool isTemplateSymbol(char c, Type t) {
   switch (t) {
     case Type::Number: return isDigitSlot(c);

@@ -44,6 +44,10 @@ std::string transform(const Value& v, std::string_view picture, const Settings& 
 // the display width and decimals; dates: 9s in the date format; logicals: L).
 std::string editTemplate(const Picture& p, const Value& v, const Settings& s);
 
+// The buffer a field shows and edits: the value formatted with the edit
+// template and the picture's functions, without the @S cut.
+std::string editBuffer(const Picture& p, const Value& v, const Settings& s);
+
 // Template characters that take a typed character for a value of type t.
 bool isTemplateSymbol(char c, Type t);
 // Position pos of the template takes typed characters (literals do not).

@@ -180,6 +180,22 @@ TEST_F(Convert, ValtypeAndEmpty) {
   });
 }
 
+TEST_F(Convert, TemplatesFixTheLengthOfTheResult) {
+  // Any template of numbers or strings gives a result exactly as long, overflow included.
+  const char alphabet[] = "99999#$*.,,-X !A";
+  unsigned seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const double values[] = {0, 1, -1, 0.5, -0.005, 12.345, -987.65, 1234567.891, -1e9, 1e15, 3e-7};
+  for (int round = 0; round < 2000; ++round) {
+    std::string t;
+    for (int n = 1 + int(next() % 12); n > 0; --n) t += alphabet[next() % (sizeof alphabet - 1)];
+    double x = values[next() % (sizeof values / sizeof values[0])];
+    EXPECT_EQ(transform(Value::integer(x), t, rt.settings).size(), t.size()) << "template [" << t << "] value " << x;
+    EXPECT_EQ(transform(Value::string("abcdef"), t, rt.settings).size(), t.size()) << t;
+    EXPECT_EQ(transform(Value::string("abcdef"), "@R " + t, rt.settings).size(), t.size()) << t;
+  }
+}
+
 // ---------------------------------------------------------------- the picture API
 
 TEST(PictureParse, FunctionsTemplateAndScrollWidth) {
@@ -206,6 +222,16 @@ TEST(PictureEdit, TemplatesImpliedByTheValue) {
   EXPECT_EQ(editTemplate(none, Value::logical(true), s), "L");
   EXPECT_EQ(editTemplate(parsePicture("@E"), Value::date(0), s), "99/99/9999");
   EXPECT_EQ(editTemplate(parsePicture("@R 99-99"), Value::string("abcd"), s), "99-99");
+}
+
+TEST(PictureEdit, BuffersShowTheValueThroughTheEditTemplate) {
+  Settings s;
+  EXPECT_EQ(editBuffer(parsePicture("@S3"), Value::string("abcdef"), s), "abcdef");  // no cut while editing
+  EXPECT_EQ(editBuffer(parsePicture("@!"), Value::string("ab"), s), "AB");
+  EXPECT_EQ(editBuffer(parsePicture(""), Value::number(-1.5, 4, 2), s), "  -1.50");
+  EXPECT_EQ(editBuffer(parsePicture("@E 9,999.99"), Value::number(1234.5, 4, 2), s), "1.234,50");
+  EXPECT_EQ(editBuffer(parsePicture(""), Value::date(julianFromYmd(2024, 3, 5)), s), "05/03/2024");
+  EXPECT_EQ(editBuffer(parsePicture("Y"), Value::logical(true), s), "Y");
 }
 
 TEST(PictureEdit, PositionsAndTypedCharacters) {

@@ -180,6 +180,10 @@ TEST_F(Strings, MemoLinesWrapAtBlanksAndCutLongWords) {
       {"one " + SOFT + "two", 20, true, {"one two"}},
       {"a\tb", 10, true, {"a   b"}},                  // tabs expand to the tab stops (4)
       {"abcd\tx", 10, true, {"abcd    x"}},
+      {"a\tb", 3, true, {"a b"}},                    // a tab is shorter than the line
+      {"abc\tdef", 5, false, {"abc d"}},
+      {"abcd\tef", 5, true, {"abcd", "ef"}},          // a tab at the edge is a blank
+      {"ab\tcdefgh", 6, true, {"ab", "cdefgh"}},       // and a break point
       // without wrap: one line per paragraph, cut at the width, the rest skipped
       {"one two three four", 9, false, {"one two t"}},
       {"one two three" + CRLF + "four", 5, false, {"one t", "four"}},
