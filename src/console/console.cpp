@@ -99,15 +99,30 @@ void Console::say(int row, int col, std::string_view text, Attr colour) {
 
 void Console::console_text(std::string_view text, Attr a) {
     const Cell blank{' ', colours_.get(Slot::Standard)};
-    for (unsigned char ch : text) {
-        if (cursor_.col > maxcol()) {
-            cursor_.col = 0;
-            ++cursor_.row;
-        }
+    auto scroll_if_below = [&] {
         if (cursor_.row > maxrow()) {
             screen_.scroll(0, 0, maxrow(), maxcol(), cursor_.row - maxrow(), 0, blank);
             cursor_.row = maxrow();
         }
+    };
+    // Console output obeys the printer-like controls; everything else is a glyph.
+    for (unsigned char ch : text) {
+        switch (ch) {
+            case '\r': cursor_.col = 0; continue;
+            case '\n':
+                ++cursor_.row;
+                scroll_if_below();
+                continue;
+            case '\b':
+                if (cursor_.col > 0) --cursor_.col;
+                continue;
+            case '\a': dev_->tone(800, 0); continue;
+        }
+        if (cursor_.col > maxcol()) {
+            cursor_.col = 0;
+            ++cursor_.row;
+        }
+        scroll_if_below();
         screen_.set(cursor_.row, cursor_.col, Cell{ch, a});
         ++cursor_.col;
     }

@@ -68,7 +68,8 @@ public:
     void dispout(std::string_view text, Attr colour);
     void say(int row, int col, std::string_view text, std::optional<std::string_view> colour = std::nullopt);
     void say(int row, int col, std::string_view text, Attr colour);
-    // ? and ??: console output that wraps at the right edge and scrolls at the bottom.
+    // ? and ??: console output that wraps at the right edge and scrolls at the
+    // bottom; CR, LF, BS and BEL act rather than show.
     void qout(std::string_view text);
     void qqout(std::string_view text);
     void cls();

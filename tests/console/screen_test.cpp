@@ -157,6 +157,11 @@ TEST_F(DrawTest, ClsAndConsoleOutput) {
     EXPECT_EQ(vt->text(24, 0, 6), "zzzzz ");
     EXPECT_EQ(c.row(), 24);
     EXPECT_EQ(c.col(), 5);
+
+    c.qqout("ab\bc\rd\ne\a");  // LF keeps the column, as on a printer
+    EXPECT_EQ(vt->text(23, 0, 8), "dzzzzac ");
+    EXPECT_EQ(vt->text(24, 0, 3), " e ");
+    EXPECT_EQ(vt->tones().size(), 1u);
 }
 
 TEST_F(DrawTest, DispBeginBatchesTheRefreshUntilTheOutermostEnd) {

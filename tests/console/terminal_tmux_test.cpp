@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +46,41 @@ public:
             lines.push_back(text.substr(start, nl - start));
         return lines;
     }
+    // The colour of every cell, as PC attributes (the pane's SGR codes read back).
+    std::vector<std::vector<int>> colours() {
+        std::vector<std::vector<int>> rows(1);
+        const std::string text = output_of(prefix_ + "capture-pane -p -e -t demo 2>/dev/null");
+        static constexpr int kFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI red = 1 is PC red = 4
+        int fg = 7, bg = 0;
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char ch = text[i];
+            if (ch == '\n') {
+                rows.emplace_back();
+                ++i;
+            } else if (ch == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+                const size_t end = text.find('m', i);
+                std::string params = text.substr(i + 2, end - i - 2);
+                i = end + 1;
+                for (size_t p = 0; p <= params.size();) {
+                    const size_t semi = std::min(params.find(';', p), params.size());
+                    const int n = semi > p ? std::stoi(params.substr(p, semi - p)) : 0;
+                    p = semi + 1;
+                    if (n == 0) fg = 7, bg = 0;
+                    else if (n >= 30 && n <= 37) fg = kFromAnsi[n - 30];
+                    else if (n >= 90 && n <= 97) fg = kFromAnsi[n - 90] + 8;
+                    else if (n >= 40 && n <= 47) bg = kFromAnsi[n - 40];
+                    else if (n >= 100 && n <= 107) bg = kFromAnsi[n - 100] + 8;
+                    else if (n == 1) fg |= 8;
+                }
+            } else {
+                // one cell per character, whatever its UTF-8 length
+                i += ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+                rows.back().push_back(fg | bg << 4);
+            }
+        }
+        return rows;
+    }
+
     // Polls the pane until a line (the given one, or any) holds text;
     // returns that line's index or -1.
     int wait_for(const std::string& text, int line = -1, double seconds = 5) {
@@ -93,6 +129,16 @@ TEST(TerminalInTmux, DemoShowsFramesAndRomanianTextAndReadsKeys) {
     ASSERT_TRUE(tmux.start(CONSOLE_DEMO_PATH));
     ASSERT_GE(tmux.wait_for("Esc - Abandonare"), 0) << "the demo did not draw its window";
     expect_window(tmux.screen(), 25, 80);
+    // Colours as drawn: title GR+/B, frame W+/B, inside W/B, help line N/W.
+    const auto colours = tmux.colours();
+    ASSERT_GE(colours.size(), 25u);
+    ASSERT_GE(colours[8].size(), 60u);
+    EXPECT_EQ(colours[8][27], 0x1E);
+    EXPECT_EQ(colours[8][10], 0x1F);
+    EXPECT_EQ(colours[7][30], 0x1F);
+    EXPECT_EQ(colours[12][15], 0x17);
+    ASSERT_GE(colours[24].size(), 5u);
+    EXPECT_EQ(colours[24][3], 0x70);
 
     const std::pair<const char*, const char*> keys[] = {
         {"F2", "Tasta: -1 F2"},
