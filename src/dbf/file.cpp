@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "dbf/error.h"
+#include "dbf/locks.h"
 
 namespace dbf {
 
@@ -38,8 +39,11 @@ File File::open(const std::string& path, bool readOnly) {
 File File::create(const std::string& path) {
     File f;
     f.path_ = path;
-    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    f.fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (f.fd_ < 0) throw Error(ErrorCode::Create, path, "cannot create", errno);
+    // Never truncate a file that another process has open.
+    if (!tryOpenModeLock(f, true)) throw Error(ErrorCode::InUse, path, "cannot recreate: in use by another process");
+    f.truncate(0);
     return f;
 }
 

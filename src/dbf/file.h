@@ -18,7 +18,8 @@ public:
 
     // Opens an existing file; throws ErrorCode::Open.
     static File open(const std::string& path, bool readOnly);
-    // Creates (truncating) a file; throws ErrorCode::Create.
+    // Creates or empties a file, holding the exclusive open mark; throws ErrorCode::Create, or
+    // ErrorCode::InUse when another process has the file open.
     static File create(const std::string& path);
 
     bool isOpen() const { return fd_ >= 0; }

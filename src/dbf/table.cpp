@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 #include "dbf/fields.h"
 #include "dbf/locks.h"
@@ -105,7 +106,15 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
         throw Error(ErrorCode::InUse, path, opt_.shared ? "table is open exclusively by another process" : "table is in use by another process");
     readHeader();
     bool anyMemo = std::any_of(fields_.begin(), fields_.end(), [](const FieldDesc& f) { return f.type == FieldType::Memo; });
-    if (anyMemo) memo_ = std::make_unique<MemoFile>(memoPathFor(path), opt_.readOnly, opt_.shared);
+    if (anyMemo) {
+        std::string mp = memoPathFor(path);
+        if (::access(mp.c_str(), F_OK) != 0) {
+            // Files copied between systems often change the extension's case.
+            std::string other = mp.substr(0, mp.size() - 3) + (mp.back() == 't' ? "DBT" : "dbt");
+            if (::access(other.c_str(), F_OK) == 0) mp = other;
+        }
+        memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared);
+    }
     buf_.assign(recLen_, ' ');
     blank_.assign(recLen_, ' ');
     goTop();

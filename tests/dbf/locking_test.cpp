@@ -322,3 +322,31 @@ TEST_F(Locking, FailedWriteLosesNothingCommitted) {
         EXPECT_EQ(t.getNumber(1), r);
     }
 }
+
+TEST_F(Locking, FilesOpenElsewhereAreNotRecreated) {
+    Child child([&](Child& me) {
+        auto t = openShared();
+        me.say('o');
+        return me.listen() == 'q' ? 0 : 3;
+    });
+    ASSERT_EQ(child.hear(), 'o');
+    auto expectInUse = [](const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.code(), ErrorCode::InUse) << e.what();
+        }
+    };
+    expectInUse([&] { Table::create(path, {charField("x", 1)}); });
+    IndexInfo info;
+    info.keyExpr = "CODE";
+    info.keySize = 8;
+    expectInUse([&] { Index::create(dir.path("code.ntx"), info); });
+    child.tell('q');
+    EXPECT_EQ(child.wait(), 0);
+    auto t = openShared();
+    EXPECT_EQ(t->lastRec(), 5u);
+    IndexCheck c = t->checkIndex(1);
+    EXPECT_TRUE(c.ok) << c.problem;
+}
