@@ -1,5 +1,6 @@
 #include "xbase/picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +61,10 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
   std::string intDigits, fracDigits;
   bool finite = std::isfinite(r);
   if (finite) {
-    std::string buf(std::fabs(r) >= 1e15 ? 400 : 64, '\0');
+    // Room for the largest double's 309 integer digits and every decimal.
+    std::string buf(size_t(330 + decSlots), '\0');
     int n = snprintf(buf.data(), buf.size(), "%.*f", decSlots, std::fabs(r));
-    buf.resize(size_t(std::max(n, 0)));
+    buf.resize(size_t(std::clamp(n, 0, (int)buf.size() - 1)));
     size_t pt = buf.find('.');
     intDigits = buf.substr(0, pt);
     if (pt != std::string::npos) fracDigits = buf.substr(pt + 1);
