@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +29,15 @@ std::string output_of(const std::string& command) {
 
 class Tmux {
 public:
-    Tmux() : prefix_("env -u TMUX tmux -L console-test-" + std::to_string(getpid()) + " -f /dev/null ") {}
-    ~Tmux() { std::system((prefix_ + "kill-server >/dev/null 2>&1").c_str()); }
+    // A server of its own, on a socket removed afterwards.
+    Tmux()
+        : socket_(std::filesystem::temp_directory_path() / ("console-test-" + std::to_string(getpid()) + ".sock")),
+          prefix_("env -u TMUX tmux -S '" + socket_.string() + "' -f /dev/null ") {}
+    ~Tmux() {
+        std::system((prefix_ + "kill-server >/dev/null 2>&1").c_str());
+        std::error_code ignored;
+        std::filesystem::remove(socket_, ignored);
+    }
 
     bool start(const std::string& program) {
         return std::system((prefix_ + "new-session -d -x 80 -y 25 -s demo '" + program + "'").c_str()) == 0;
@@ -96,6 +104,7 @@ public:
     }
 
 private:
+    std::filesystem::path socket_;
     std::string prefix_;
 };
 
