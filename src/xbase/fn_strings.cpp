@@ -262,6 +262,7 @@ Value fnMemoline(Runtime& rt, Args& a) {
   if (!a[0].isString() || !memoFormat(a, 1, 3, 4, f)) return Value::string("");
   int64_t n = a[2].isNumber() ? clampCount(a[2].asNumber(), 0, kBig) : 1;
   if (n < 1) return Value::string("");
+  if (f.width > (int64_t)fn::kMaxString) return fn::overflowError(rt, "MEMOLINE", a);
   const std::string& s = a[0].asString();
   size_t pos = memoLineStart(s, f, n);
   if (pos == std::string::npos) return Value::string("");

@@ -147,6 +147,15 @@ TEST_F(Strings, ArgumentErrorUsesTheSubstituteOfTheErrorBlock) {
 TEST_F(Strings, HugeResultsAreStringOverflows) {
   EXPECT_EQ(eval("SPACE(1000000000000)"), "E3/1234");
   EXPECT_EQ(eval("REPLICATE('ab', 10000000000)"), "E3/1234");
+  EXPECT_EQ(eval("MEMOLINE('ab', 10000000000)"), "E3/1234");
+  EXPECT_EQ(eval("MLCOUNT('ab', 10000000000)"), "         1");
+}
+
+TEST_F(Strings, ReferenceArgumentsAreReadThrough) {
+  Cell c = std::make_shared<Value>(Value::string("abc"));
+  EXPECT_EQ(call("UPPER", {Value::ref(c)}).asString(), "ABC");
+  EXPECT_EQ(call("SUBSTR", {Value::ref(c), N(2)}).asString(), "bc");
+  EXPECT_EQ(call("LEN", {Value::ref(c)}).asNumber(), 3);
 }
 
 // ---------------------------------------------------------------- memo lines
