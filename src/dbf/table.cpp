@@ -484,6 +484,7 @@ void Table::adopt(Order& o) {
     std::string_view k = o.ix->key(o.cur);
     o.posKey.assign(k.data(), k.size());
     o.posRec = o.ix->recno(o.cur);
+    if (o.posRec == 0) beyondEnd(o, 0);  // 0 also means "no entry" to the callers
     o.posKnown = true;
 }
 

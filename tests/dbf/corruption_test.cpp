@@ -45,6 +45,14 @@ std::string le32(uint32_t v) { return le16(static_cast<uint16_t>(v)) + le16(stat
 
 uint32_t rootOf(const std::string& ntx) { return getLE32(dbftest::readFile(ntx).data() + 4); }
 
+// Changes the record number of the root page's first entry.
+void patchRootRecno(const Files& f, uint32_t recno) {
+    std::string b = dbftest::readFile(f.ntx);
+    uint32_t root = rootOf(f.ntx);
+    uint16_t slot = getLE16(b.data() + root + 2);
+    patch(f.ntx, root + slot + 4, le32(recno));
+}
+
 enum class Target { Dbf, Dbt, Ntx };
 
 struct Case {
@@ -94,13 +102,10 @@ TEST(Corruption, DamagedFilesRaiseErrorsNamingTheFile) {
          },
          [](Table& t) { t.goTop(); }},
         {"ntx entry for a record that does not exist", Target::Ntx,
-         [](const Files& f) {
-             std::string b = dbftest::readFile(f.ntx);
-             uint32_t root = rootOf(f.ntx);
-             uint16_t slot = getLE16(b.data() + root + 2);
-             patch(f.ntx, root + slot + 4, le32(777));
-         },
+         [](const Files& f) { patchRootRecno(f, 777); },
          [](Table& t) { t.seek("K1"); for (int i = 0; i < 25; ++i) t.skip(); }},
+        {"ntx entry for record 0", Target::Ntx, [](const Files& f) { patchRootRecno(f, 0); },
+         [](Table& t) { t.goBottom(); for (int i = 0; i < 25; ++i) t.skip(-1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
