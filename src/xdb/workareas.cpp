@@ -266,7 +266,7 @@ dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k,
   };
 }
 
-void WorkAreas::setIndex(Area& a, const std::string& file) {
+bool WorkAreas::setIndex(Area& a, const std::string& file) {
   std::string path = xb::resolvePath(withExtension(file, ".NTX"));
   auto k = std::make_shared<OrderKey>();
   // The key text is read from the file after it is attached; keys are only
@@ -279,10 +279,12 @@ void WorkAreas::setIndex(Area& a, const std::string& file) {
     k->expr = rt_.compile(k->text);
     *holder = keyFunction(a.number, k, ix.info().keySize, ix.info().keyDecimals);
   } catch (const dbf::Error& e) {
+    if (e.code() == dbf::ErrorCode::Open || e.code() == dbf::ErrorCode::InUse) return openFailed(e, path);
     fail(e, "DBSETINDEX");
   }
   a.keys.push_back(k);
   ++generation_;
+  return true;
 }
 
 void WorkAreas::createIndex(Area& a, const std::string& file, const std::string& keyText, bool unique) {

@@ -61,8 +61,9 @@ class WorkAreas : public xb::TableHost {
   const std::map<int, std::unique_ptr<Area>>& areas() const { return areas_; }
 
   // ---- orders and filters
-  // Attaches an index file to the current area; its key text is compiled.
-  void setIndex(Area& a, const std::string& file);
+  // Attaches an index file to the area; its key text is compiled. False
+  // (NETERR set) when the file is in use or the error block defaults the open.
+  bool setIndex(Area& a, const std::string& file);
   void createIndex(Area& a, const std::string& file, const std::string& keyText, bool unique);
   // The key bytes of a value for the controlling order of a table.
   std::string seekKey(Area& a, const Value& v);
