@@ -1,0 +1,49 @@
+// A runtime with the built-ins and the shell's routines, and short ways to
+// call a routine with arguments and by-reference cells.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "frame/frame.h"
+#include "shell/shell.h"
+#include "xbase/dates.h"
+#include "xbase/runtime.h"
+
+namespace shelltest {
+
+using xb::Value;
+using xb::Values;
+
+inline Value S(const std::string& s) { return Value::string(s); }
+inline Value N(double n) { return Value::number(n); }
+inline Value L(bool b) { return Value::logical(b); }
+inline Value D(int y, int m, int d) { return Value::date(xb::julianFromYmd(y, m, d)); }
+inline int64_t J(int y, int m, int d) { return xb::julianFromYmd(y, m, d); }
+
+inline Value arrayOf(std::initializer_list<Value> items) {
+  Value a = Value::newArray();
+  a.arrayPtr()->items = items;
+  return a;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() {
+    xb::registerBuiltins(rt);
+    frame::registerFrame(rt);
+    shell::registerShell(rt);
+  }
+  Value call(const char* name, Values args = {}) { return rt.call(name, std::move(args)); }
+  // A by-reference argument and the cell it writes.
+  static std::pair<Value, std::shared_ptr<Value>> ref(Value init = {}) {
+    auto c = std::make_shared<Value>(std::move(init));
+    return {Value::ref(c), c};
+  }
+  frame::PlainUi& plainUi() { return static_cast<frame::PlainUi&>(frame::ui(rt)); }
+  xb::Runtime rt;
+};
+
+}  // namespace shelltest
