@@ -1,4 +1,8 @@
 #include "frame/frame.h"
+#include "frame/files.h"
+#include "frame/paths.h"
+#include "frame/submemo.h"
+#include "frame/textfile.h"
 
 namespace frame {
 
@@ -6,6 +10,10 @@ void registerFrame(Runtime& rt) {
   rt.registerFunction("Z_END", [](Runtime& rt, xb::Args& a) -> Value {
     zEnd(rt, (int)a.integer(0, 0), a.str(1), a[2]);
   });
+  registerPaths(rt);
+  registerFiles(rt);
+  registerTextFiles(rt);
+  registerSubMemo(rt);
 }
 
 }  // namespace frame
