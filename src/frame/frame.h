@@ -48,6 +48,7 @@ class PlainUi : public FrameUi {
 struct FrameState {
   std::unique_ptr<FrameUi> ui;
   bool started = false;
+  std::string globalAccessMode = "W";
   // The last exit, for tests and the close-down of main().
   int endLevel = -1;
   std::string endMessage;

@@ -1,7 +1,10 @@
+#include "frame/catalogue.h"
+#include "frame/errorsys.h"
 #include "frame/frame.h"
 #include "frame/files.h"
 #include "frame/paths.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "frame/textfile.h"
 
 namespace frame {
@@ -14,6 +17,9 @@ void registerFrame(Runtime& rt) {
   registerFiles(rt);
   registerTextFiles(rt);
   registerSubMemo(rt);
+  registerCatalogue(rt);
+  registerTables(rt);
+  registerErrorHandler(rt);
 }
 
 }  // namespace frame

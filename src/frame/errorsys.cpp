@@ -1,0 +1,367 @@
+#include "frame/errorsys.h"
+
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "frame/frame.h"
+#include "xbase/compiler.h"
+#include "xbase/dates.h"
+#include "xbase/display.h"
+#include "xbase/fsutil.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+namespace {
+
+// Retries the error block grants before an error is reported instead.
+constexpr int kMaxRetries = 10;
+
+struct ErrorState {
+  ErrorLogSettings log;
+  int printerNesting = 0;
+};
+
+ErrorState& estate(Runtime& rt) {
+  auto* s = rt.extension<ErrorState>();
+  if (!s) {
+    auto p = std::make_shared<ErrorState>();
+    s = p.get();
+    rt.setExtension(std::move(p));
+  }
+  return *s;
+}
+
+bool isOpenOrCreate(const xb::ErrorObject& e) { return e.genCode == xb::EG_OPEN || e.genCode == xb::EG_CREATE; }
+
+std::string center(const std::string& text, size_t width, char pad) {
+  if (text.size() >= width) return text;
+  size_t left = (width - text.size()) / 2;
+  return std::string(left, pad) + text + std::string(width - text.size() - left, pad);
+}
+
+std::string label(const std::string& l) {
+  std::string s = l;
+  if (s.size() < 19) s.append(19 - s.size(), '.');
+  return s + ": ";
+}
+
+std::string onOff(bool b) { return b ? "ON" : "OFF"; }
+
+std::string valueText(Runtime& rt, const Value& v) {
+  if (v.isNumber()) return std::string(xb::alltrim(xb::displayText(v, rt.settings)));
+  return xb::displayText(v, rt.settings);
+}
+
+// The position text cut at blanks into lines of at most width, each padded.
+std::vector<std::string> wrapAtBlanks(const std::string& text, size_t width) {
+  std::vector<std::string> out;
+  std::string line;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    while (word.size() > width) {
+      if (!line.empty()) {
+        out.push_back(line);
+        line.clear();
+      }
+      out.push_back(word.substr(0, width));
+      word = word.substr(width);
+    }
+    if (line.empty())
+      line = word;
+    else if (line.size() + 1 + word.size() <= width)
+      line += " " + word;
+    else {
+      out.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  for (auto& l : out) l.resize(width, ' ');
+  return out;
+}
+
+int maxRow(Runtime& rt) {
+  if (const xb::Function* f = rt.findFunction("MAXROW")) {
+    xb::Values none;
+    Value v = rt.callFunction(*f, none);
+    if (v.isNumber()) return (int)v.asInt();
+  }
+  return 24;
+}
+
+std::string screenDump(Runtime& rt) {
+  const xb::Function* save = rt.findFunction("SAVESCREEN");
+  const xb::Function* maxc = rt.findFunction("MAXCOL");
+  if (!save || !maxc) return "";
+  xb::Values none;
+  int rows = maxRow(rt) + 1;
+  int cols = (int)rt.callFunction(*maxc, none).asInt() + 1;
+  xb::Values a{Value::integer(0), Value::integer(0), Value::integer(rows - 1), Value::integer(cols - 1)};
+  std::string buf = rt.callFunction(*save, a).asString();
+  if (buf.size() < size_t(rows * cols * 2)) return "";
+  std::string out = center(" Video Screen Dump ", size_t(cols), '#') + "\n\n";
+  out += "+" + std::string(size_t(cols), '-') + "+\n";
+  for (int r = 0; r < rows; ++r) {
+    std::string line;
+    for (int c = 0; c < cols; ++c) line += buf[size_t((r * cols + c) * 2)];
+    out += "|" + line + "|\n";
+  }
+  out += "+" + std::string(size_t(cols), '-') + "+\n";
+  return out;
+}
+
+}  // namespace
+
+ErrorLogSettings& errorLogSettings(Runtime& rt) { return estate(rt).log; }
+
+std::string errorText(const xb::ErrorObject& e) {
+  std::string t;
+  if (!e.subSystem.empty()) t += " " + e.subSystem + "/" + std::to_string(e.subCode);
+  if (!e.description.empty()) t += "  " + e.description;
+  if (!e.operation.empty()) t += ": " + e.operation;
+  if (!e.filename.empty()) t += ": " + xb::upper(e.filename);
+  if (isOpenOrCreate(e)) t += "  (Eroare DOS " + std::to_string(e.osCode) + ")";
+  return t;
+}
+
+Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
+  xb::ErrorObject& e = *ep;
+  auto& w = xdb::workAreas(rt);
+  bool open = e.genCode == xb::EG_OPEN;
+  if (e.genCode == xb::EG_ZERODIV) return Value::integer(0);
+  if (open && w.netErr && e.canDefault) return Value::logical(false);
+  if (open && (e.osCode == 5 || e.osCode == 32 || e.osCode == 65) && e.canDefault) {
+    w.netErr = true;
+    return Value::logical(false);
+  }
+  if (e.genCode == xb::EG_APPENDLOCK && e.canDefault) {
+    w.netErr = true;
+    return Value::logical(false);
+  }
+  // A lock the runtime needs is asked again, a bounded number of times.
+  if (e.genCode == xb::EG_LOCK && e.canRetry && e.tries <= kMaxRetries) {
+    rt.clock().sleep(0.5);
+    return Value::logical(true);
+  }
+  std::string file = xb::upper(e.filename);
+  if (isOpenOrCreate(e) && e.osCode == 2) zEnd(rt, 1, "Fisierul " + file + " NU exista !");
+  if (isOpenOrCreate(e) && e.osCode == 3) zEnd(rt, 1, "Subdirectorul " + file + " NU exista !");
+  if (open && e.osCode == 4)
+    zEnd(rt, 1, "Prea multe fisiere deschise: marime insuficienta a numarului de fisiere permise de sistem");
+  if (isOpenOrCreate(e) && e.osCode == 5) zEnd(rt, 1, "Acces nepermis in retea. (" + e.filename + ")");
+  if (e.genCode == xb::EG_PRINT && e.canRetry && e.tries <= kMaxRetries) {
+    // The listing engine decides through its printer test when it is present.
+    if (const xb::Function* f = rt.findFunction("Z_PRINTERERROR")) {
+      ErrorState& st = estate(rt);
+      ++st.printerNesting;
+      xb::Values a{Value::object(ep), Value::logical(st.printerNesting > 1)};
+      Value r;
+      try {
+        r = rt.callFunction(*f, a);
+      } catch (...) {
+        --st.printerNesting;
+        throw;
+      }
+      --st.printerNesting;
+      return r;
+    }
+  }
+  std::string text = errorText(e);
+  Value prg = rt.getVarOr("PRG_EXEC_POBJ");
+  if (prg.isArray()) {
+    std::vector<std::string> lines = {"Eroare rulare comanda generala", "EROARE: " + text};
+    // The script layer sits above the frame: its position text comes through the registry.
+    std::string place;
+    if (const xb::Function* f = rt.findFunction("PRG_EXEC_POBJ_PLACE")) {
+      xb::Values a{prg};
+      place = rt.callFunction(*f, a).asString();
+    }
+    for (auto& l : wrapAtBlanks(place, 73)) lines.push_back(l);
+    Value all = Value::newArray();
+    for (auto& l : lines) all.arrayPtr()->items.push_back(Value::string(l));
+    logError(rt, &e, all);
+    Value shown = Value::newArray();
+    size_t keep = size_t(std::max(1, maxRow(rt) - 9));
+    for (size_t i = 0; i < lines.size() && i < keep; ++i) shown.arrayPtr()->items.push_back(Value::string(lines[i]));
+    zEnd(rt, 3, text, shown);
+  }
+  logError(rt, &e, Value::string(text));
+  zEnd(rt, 3, text);
+}
+
+void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
+  const ErrorLogSettings& s = errorLogSettings(rt);
+  std::ostringstream out;
+  const char* nl = "\n";
+  int64_t today = rt.clock().today();
+  double secs = rt.clock().seconds();
+  char tbuf[16];
+  snprintf(tbuf, sizeof tbuf, "%02d:%02d:%02d", int(secs) / 3600, int(secs) / 60 % 60, int(secs) % 60);
+  out << center(" " + s.file + " ", 79, '-') << nl << nl;
+  xb::Settings ds = rt.settings;
+  ds.dateFormat = "dd/mm/yyyy";
+  out << "Date...............: " << xb::dtoc(today, ds) << nl;
+  out << "Time...............: " << tbuf << nl << nl;
+  char exe[4096] = {0};
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  out << "Application name...: " << (n > 0 ? std::string(exe, size_t(n)) : "") << nl;
+  char host[256] = {0};
+  ::gethostname(host, sizeof host - 1);
+  out << "Workstation name...: " << host << nl;
+  struct sysinfo si{};
+  ::sysinfo(&si);
+  out << "Available memory...: " << (uint64_t(si.freeram) * si.mem_unit / 1024) << " KB" << nl;
+  out << "Current disk.......: " << nl;
+  char cwd[4096] = {0};
+  out << "Current directory..: " << (::getcwd(cwd, sizeof cwd) ? cwd : "") << nl;
+  struct statvfs vf{};
+  uint64_t freeBytes = ::statvfs(".", &vf) == 0 ? uint64_t(vf.f_bavail) * vf.f_frsize : 0;
+  out << "Free disk space....: " << freeBytes << nl << nl;
+  struct utsname un{};
+  ::uname(&un);
+  out << "Operating system...: " << un.sysname << " " << un.release << nl;
+  out << "xBase runtime......: dolma 1.0" << nl;
+  out << "Build date.........: " << __DATE__ << nl;
+  out << "Compiler...........: " << "g++ " << __VERSION__ << nl;
+  out << "Multi Threading....: NO" << nl;
+  out << "VM Optimization....: 2" << nl << nl;
+  auto& w = xdb::workAreas(rt);
+  out << "Current Area ......:" << w.currentArea() << nl;
+  if (!message.isNil()) {
+    out << nl << " Error message" << nl << "--------------" << nl;
+    if (message.isArray()) {
+      for (auto& l : message.arrayPtr()->items) out << (l.isString() ? l.asString() : valueText(rt, l)) << nl;
+    } else {
+      out << valueText(rt, message) << nl;
+    }
+  }
+  out << nl;
+  std::string dump = screenDump(rt);
+  if (dump.empty())
+    out << " Video Screen Dump not available" << nl;
+  else
+    out << dump;
+  out << nl << " Trace Through:" << nl << "----------------" << nl;
+  auto& stack = rt.callStack();
+  for (size_t i = stack.size(); i-- > 0;) {
+    const xb::CallFrame& f = stack[i];
+    std::string name(f.routine);
+    if (name == "Z_ERROR" || name == "LOGERROR" || name == "EVAL") continue;
+    if (name.size() < 21) name.resize(21, ' ');
+    std::string num = std::to_string(f.line);
+    // 999,999 picture: thousands separated.
+    std::string pic = num.size() > 3 ? num.substr(0, num.size() - 3) + "," + num.substr(num.size() - 3) : num;
+    if (pic.size() < 7) pic = std::string(7 - pic.size(), ' ') + pic;
+    out << name << " : " << pic << " in Module: " << f.module << nl;
+  }
+  out << nl << center(" Environmental Information ", 79, '-') << nl;
+  const xb::Settings& st = rt.settings;
+  auto set = [&](const char* l, const std::string& v) { out << label(l) << v << nl; };
+  set("Exact", onOff(st.exact));
+  set("Fixed", onOff(st.fixed));
+  set("Decimals", std::to_string(st.decimals));
+  set("Date Format", st.dateFormat);
+  set("Epoch", std::to_string(st.epoch));
+  set("Path", st.path);
+  set("Default", st.defaultDir);
+  set("Exclusive", onOff(st.exclusive));
+  set("SoftSeek", onOff(st.softseek));
+  set("Unique", onOff(st.unique));
+  set("Deleted", onOff(st.deleted));
+  set("Cancel", onOff(st.cancel));
+  set("Typeahead", std::to_string(st.typeahead));
+  set("Color", st.color);
+  set("Cursor", std::to_string(st.cursor));
+  set("Console", onOff(st.console));
+  set("Alternate", onOff(st.alternate));
+  set("AltFile", st.altfile);
+  set("Device", st.device);
+  set("Printer", onOff(st.printer));
+  set("PrintFile", st.printfile);
+  set("Margin", std::to_string(st.margin));
+  set("Bell", onOff(st.bell));
+  set("Confirm", onOff(st.confirm));
+  set("Escape", onOff(st.escape));
+  set("Insert", onOff(st.insert));
+  set("Exit", onOff(st.exitKeys));
+  set("Intensity", onOff(st.intensity));
+  set("Scoreboard", onOff(st.scoreboard));
+  set("Delimeters", onOff(st.delimiters));
+  set("Delimchars", st.delimchars);
+  set("Wrap", onOff(st.wrap));
+  set("Message", std::to_string(st.message));
+  set("MCenter", onOff(st.mcenter));
+  out << nl << center("Detailed Work Area Items", 79, '-') << nl;
+  for (auto& [num, a] : w.areas()) {
+    if (num > 600) break;
+    out << "Work Area No ......: " << num << nl;
+    out << "Alias .............: " << a->alias << nl;
+    out << "Current Recno .....: " << a->table->recno() << nl;
+    out << "Current Filter ....: " << a->filterText << nl;
+    out << "Relation Exp. .....: " << nl;
+    out << "Index Order .......: " << a->table->order() << nl;
+    size_t o = a->table->order();
+    out << "Active Key ........: " << (o > 0 && o <= a->keys.size() ? a->keys[o - 1]->text : "") << nl << nl;
+  }
+  out << center(" Internal Error Handling Information  ", 79, '-') << nl;
+  if (e) {
+    out << "Subsystem Call ....: " << e->subSystem << nl;
+    out << "System Code .......: " << e->subCode << nl;
+    out << "Default Status ....: " << (e->canDefault ? ".T." : ".F.") << nl;
+    out << "Description .......: " << e->description << nl;
+    out << "Operation .........: " << e->operation << nl;
+    out << "Arguments .........: ";
+    for (size_t i = 0; i < e->args.size(); ++i) {
+      const Value& a = e->args[i];
+      char idx[24];
+      snprintf(idx, sizeof idx, "%2zu", i + 1);
+      out << " [" << idx << "] = Type: " << a.typeLetter();
+      std::string v = valueText(rt, a);
+      if (!a.isNil() && !xb::alltrim(v).empty()) out << " Val: " << v;
+    }
+    out << nl;
+    out << "Involved File .....: " << e->filename << nl;
+    out << "Dos Error Code ....: " << e->osCode << nl << nl;
+  }
+  std::string report = out.str();
+
+  // Append mode: the new report first, then the old log.
+  std::string target = s.file;
+  if (s.append && xb::listMatches(target, true).size() > 0) {
+    std::string old;
+    xb::readWholeFile(target, old);
+    if (xb::writeWholeFile("_" + target, report + old) && std::rename(("_" + target).c_str(), target.c_str()) == 0)
+      return;
+  }
+  if (!xb::writeWholeFile(target, report)) xb::writeWholeFile("error.log", report);
+}
+
+Value installErrorHandler(Runtime& rt) {
+  return rt.setErrorBlock(xb::compileBlock(rt, "{|e| Z_ERROR(e)}"));
+}
+
+void registerErrorHandler(Runtime& rt) {
+  rt.registerFunction("Z_ERROR", [](Runtime& rt, xb::Args& a) -> Value {
+    auto obj = a[0].objectShared();
+    auto e = std::dynamic_pointer_cast<xb::ErrorObject>(obj);
+    if (!e) return Value::logical(false);
+    return zError(rt, e);
+  });
+  rt.registerFunction("LOGERROR", [](Runtime& rt, xb::Args& a) {
+    auto e = std::dynamic_pointer_cast<xb::ErrorObject>(a[0].objectShared());
+    logError(rt, e.get(), a[1]);
+    return Value();
+  });
+}
+
+}  // namespace frame

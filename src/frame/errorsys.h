@@ -1,0 +1,36 @@
+// The run-time error handler: routine multi-user failures become quiet
+// failures for the retry loops, missing files and refused access end the
+// program with a plain message, everything else is written to the error log
+// and ends the program with level 3.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xbase/error.h"
+#include "xbase/runtime.h"
+
+namespace frame {
+
+using xb::Runtime;
+using xb::Value;
+
+// Where reports go. Append mode keeps earlier reports after the newest one.
+struct ErrorLogSettings {
+  std::string file = "error.log";
+  bool append = true;
+};
+ErrorLogSettings& errorLogSettings(Runtime& rt);
+
+// Resolves an error as the error block must (0, false or true), or ends the program.
+Value zError(Runtime& rt, const xb::ErrorPtr& e);
+// The text of a reported error: " SUBSYS/code  description: operation: FILE  (Eroare DOS n)".
+std::string errorText(const xb::ErrorObject& e);
+// Writes the error log; message is a text or an array of lines.
+void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message);
+// Makes Z_ERROR the error block; returns the block that was in force.
+Value installErrorHandler(Runtime& rt);
+
+void registerErrorHandler(Runtime& rt);
+
+}  // namespace frame

@@ -1,0 +1,49 @@
+// Table access through the catalogue: opening in the slot's work area with
+// a save list that restores the caller's view, bounded retries of opens,
+// locks, appends and erasing, and the Retry/Abandon question.
+#pragma once
+
+#include <string>
+
+#include "xbase/runtime.h"
+
+namespace frame {
+
+using xb::Runtime;
+using xb::Value;
+
+// The retry argument: none -> the default budget and the window; positive ->
+// that budget and the window; zero or negative -> its absolute value, no window.
+struct RetryBudget {
+  double amount;
+  bool window;
+  static RetryBudget from(const Value& v, double def);
+};
+
+bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const std::string& mode, const Value& retries);
+void closeAlias(Runtime& rt, const Value& aliases, const Value& saveList);
+bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,
+            const std::string& userName, const std::string& alias);
+
+bool filLock(Runtime& rt, const Value& seconds);
+bool recLock(Runtime& rt, const Value& seconds);
+bool addRec(Runtime& rt, const Value& seconds);
+bool unlock(Runtime& rt);
+void zap(Runtime& rt);
+
+// The Retry/Abandon question; true for Retry. In batch mode nothing waits:
+// the question is collected as an error line and answered Abandon.
+bool waitForLan(Runtime& rt, const std::string& text);
+bool safeErase(Runtime& rt, const std::string& file, const Value& seconds);
+
+std::string setAccessModeGlobal(Runtime& rt, const std::string& mode);
+std::string globalAccessMode(Runtime& rt);
+void getAccessMode(Runtime& rt, const Value& slots);
+
+bool vfCode(Runtime& rt, const Value& key, const Value& match, int order);
+Value getRec(Runtime& rt);
+bool putRec(Runtime& rt, const Value& rec);
+
+void registerTables(Runtime& rt);
+
+}  // namespace frame

@@ -1,0 +1,96 @@
+// The run-time error handler: which errors are quiet, which end the program
+// with a plain message, and the report written to the error log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "catalogue_fixture.h"
+#include "frame/errorsys.h"
+#include "xbase/text.h"
+
+using xb::Value;
+
+namespace {
+
+class ErrorHandler : public fixture::DataDir {
+ protected:
+  char oldCwd[4096] = {0};
+  void SetUp() override {
+    DataDir::SetUp();
+    frame::installErrorHandler(rt);
+    (void)!getcwd(oldCwd, sizeof oldCwd);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    rt.setVar("D", Value::string(dir + "/"));
+  }
+  void TearDown() override {
+    (void)!chdir(oldCwd);
+    DataDir::TearDown();
+  }
+  std::string log() {
+    std::ifstream in(dir + "/error.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+}  // namespace
+
+TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
+  EXPECT_EQ(ev("10 / 0").asNumber(), 0);
+  EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'NOPE', 'NOPE')"); }),
+            "1:Fisierul " + xb::upper(dir) + "/NOPE.DBF NU exista !");
+  EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'sub/NOPE', 'NOPE')"); }),
+            "1:Fisierul " + xb::upper(dir) + "/SUB/NOPE.DBF NU exista !");
+  // A table held exclusively elsewhere: a quiet failure with NETERR.
+  dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dbf::Table t(dir + "/T.DBF", dbf::OpenOptions{false, false});
+    char c = 'r';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_FALSE(ev("DBUSEAREA(.T., , D + 'T', 'T')").asBool());
+  EXPECT_TRUE(ev("NETERR()").asBool());
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
+
+TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
+  dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
+  ev("DBUSEAREA(.T., , D + 'T', 'TT')");
+  EXPECT_EQ(endMessage([&] { ev("UNDEFINED_NAME + 1"); }), "3: BASE/1003  Variable does not exist: UNDEFINED_NAME");
+  std::string l = log();
+  EXPECT_NE(l.find(" Error message"), std::string::npos);
+  EXPECT_NE(l.find(" BASE/1003  Variable does not exist: UNDEFINED_NAME"), std::string::npos);
+  EXPECT_NE(l.find("Subsystem Call ....: BASE"), std::string::npos);
+  EXPECT_NE(l.find("Exact..............: OFF"), std::string::npos);
+  EXPECT_NE(l.find(" Trace Through:"), std::string::npos);
+  // Append mode puts the newest report first.
+  EXPECT_EQ(endMessage([&] { ev("1 + 'x'"); }), "3: BASE/1081  Argument error: +");
+  l = log();
+  size_t newest = l.find("Argument error: +"), older = l.find("Variable does not exist");
+  ASSERT_NE(newest, std::string::npos);
+  ASSERT_NE(older, std::string::npos);
+  EXPECT_LT(newest, older);
+  // Rewritten each time when append mode is off.
+  frame::errorLogSettings(rt).append = false;
+  endMessage([&] { ev("1 + 'x'"); });
+  EXPECT_EQ(log().find("Variable does not exist"), std::string::npos);
+}
+
+TEST(ErrorText, Parts) {
+  auto e = xb::makeError(xb::EG_OPEN, 1001, "DBUSEAREA", {}, "DBFNTX");
+  e->filename = "/date/nomm.dbf";
+  e->osCode = 32;
+  EXPECT_EQ(frame::errorText(*e), " DBFNTX/1001  Open error: DBUSEAREA: /DATE/NOMM.DBF  (Eroare DOS 32)");
+}
