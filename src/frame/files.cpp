@@ -64,8 +64,8 @@ DirEntry entryOf(const std::string& name, const struct stat& st) {
   e.time = buf;
   // In the order of the DOS attribute bits.
   if (!(st.st_mode & S_IWUSR)) e.attributes += 'R';
-  if (hiddenName(name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1)))
-    e.attributes += 'H';
+  size_t slash = name.rfind(kOsPathSep);
+  if (hiddenName(slash == std::string::npos ? name : name.substr(slash + 1))) e.attributes += 'H';
   e.attributes += dir ? 'D' : 'A';
   return e;
 }

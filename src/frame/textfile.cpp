@@ -48,7 +48,15 @@ InpFile::~InpFile() {
 void InpFile::open(Runtime& rt) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = ::open(sysFileName(name_).c_str(), O_RDONLY | O_CLOEXEC);
-  setFileError(rt, fd_ < 0 ? errno : 0);
+  int err = fd_ < 0 ? errno : 0;
+  struct stat st;
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A directory opens here but is no text to read.
+    ::close(fd_);
+    fd_ = -1;
+    err = EISDIR;
+  }
+  setFileError(rt, err);
   checkFileError(rt, name_);
   buf_.clear();
   pos_ = 0;

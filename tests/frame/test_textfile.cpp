@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -108,12 +111,19 @@ TEST(TextInput, UseBeforeOpenOrAfterCloseEndsTheProgram) {
   expectExit([&] { f.rt.evalText("Z_CLOSEOUT()"); }, 1, "z_OutFile:Close() -fisierul output nu a fost deschis!");
 }
 
-TEST(TextInput, MissingFileEndsWithTheSystemError) {
+TEST(TextInput, UnreadableFileEndsWithTheSystemError) {
   FrameRuntime f;
   TempDir dir;
-  std::string name = dir / "Lipsa.txt";
-  f.rt.declarePublic("F", xb::Value::string(" " + name + " "));
-  expectExit([&] { f.rt.evalText("Z_OPENINP(F)"); }, 1, "Eroare DOS 2 ptr. fisierul " + xb::upper(name));
+  mkdir((dir / "Dir").c_str(), 0777);
+  struct Case {
+    std::string name;
+    int error;
+  } cases[] = {{dir / "Lipsa.txt", ENOENT}, {dir / "Dir", EISDIR}};
+  for (const Case& c : cases) {
+    f.rt.declarePublic("F", xb::Value::string(" " + c.name + " "));
+    expectExit([&] { f.rt.evalText("Z_OPENINP(F)"); }, 1,
+               "Eroare DOS " + std::to_string(c.error) + " ptr. fisierul " + xb::upper(c.name));
+  }
 }
 
 TEST(TextOutput, CreateAppendAndTail) {
