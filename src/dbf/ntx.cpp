@@ -77,6 +77,7 @@ void Index::create(const std::string& path, const IndexInfo& in) {
 Index::Index(const std::string& path, bool readOnly, bool shared)
     : file_(File::open(path, readOnly)), shared_(shared), readOnly_(readOnly) {
     if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "index is in use by another process");
+    ReadScope scope(*this);  // not half-way through another process's update
     readHeader(true);
 }
 
@@ -90,10 +91,9 @@ Index::~Index() {
 void Index::corrupt(const std::string& what) const { throw Error(ErrorCode::Corrupt, file_.path(), what); }
 
 void Index::readHeader(bool full) {
-    fileEnd_ = file_.size();
-    if (fileEnd_ < kPageSize) corrupt("index header is truncated");
     rawHeader_.resize(kPageSize);
-    file_.readExact(rawHeader_.data(), kPageSize, 0, "the index header");
+    if (file_.readSome(rawHeader_.data(), kPageSize, 0) < kPageSize) corrupt("index header is truncated");
+    fileEnd_ = file_.size();
     const uint8_t* h = rawHeader_.data();
     if ((getLE16(h) & 0xFF) != kSignature) corrupt("not an NTX index (bad signature)");
     version_ = getLE16(h + 2);

@@ -159,9 +159,9 @@ void Table::beyondEnd(const Order& o, uint32_t r) const {
 }
 
 void Table::readHeader() {
+    // The header before the size: a process appending meanwhile only makes the file longer.
+    if (file_.readSome(header_, 32, 0) < 32) corrupt("file is too short for a DBF header");
     uint64_t size = file_.size();
-    if (size < 32) corrupt("file is too short for a DBF header");
-    file_.readExact(header_, 32, 0, "the table header");
     if ((header_[0] & 0x07) != 0x03) corrupt("not a dBASE III table (version byte " + std::to_string(header_[0]) + ")");
     count_ = getLE32(header_ + 4);
     hdrLen_ = getLE16(header_ + 8);

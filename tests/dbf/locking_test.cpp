@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 #include <set>
 
 #include "dbf/fields.h"
@@ -349,4 +350,46 @@ TEST_F(Locking, FilesOpenElsewhereAreNotRecreated) {
     EXPECT_EQ(t->lastRec(), 5u);
     IndexCheck c = t->checkIndex(1);
     EXPECT_TRUE(c.ok) << c.problem;
+}
+
+TEST_F(Locking, ConcurrentKeyChangesKeepIndexesConsistent) {
+    constexpr int kChildren = 4, kOps = 200;
+    std::vector<std::unique_ptr<Child>> kids;
+    for (int k = 0; k < kChildren; ++k) {
+        kids.push_back(std::make_unique<Child>([&, k](Child& me) {
+            auto t = openShared();
+            std::mt19937 rng(static_cast<unsigned>(k + 1));
+            if (me.listen() != 'g') return 2;
+            for (int i = 0; i < kOps; ++i) {
+                if (rng() % 3 == 0) {
+                    while (!t->appendBlank()) usleep(50);
+                } else {
+                    t->goTo(1 + rng() % t->lastRec());
+                    if (!t->lockRecord()) continue;
+                }
+                // Keys that land all over both trees, so pages split and merge under everyone.
+                t->putString(0, dbftest::numbered("K", static_cast<long>(rng() % 100000)));
+                t->putNumber(1, static_cast<double>(rng() % 100000));
+                t->unlockAll();
+                if (i % 20 == 0) {
+                    t->setOrder(1 + (i / 20) % 2);
+                    uint32_t n = 0;
+                    for (t->goTop(); !t->eof(); t->skip()) ++n;
+                    // Records move while we scan, so the count is only bounded: the scan must
+                    // end, and without errors.
+                    if (n > 10 * t->lastRec()) return 4;
+                }
+            }
+            return 0;
+        }));
+    }
+    for (auto& kid : kids) kid->tell('g');
+    for (auto& kid : kids) EXPECT_EQ(kid->wait(), 0);
+    auto t = openShared();
+    EXPECT_GT(t->lastRec(), 5u + kChildren * kOps / 5);
+    for (size_t o = 1; o <= 2; ++o) {
+        IndexCheck c = t->checkIndex(o);
+        EXPECT_TRUE(c.ok) << c.problem;
+        EXPECT_EQ(c.entries, t->lastRec());
+    }
 }
