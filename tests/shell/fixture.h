@@ -47,3 +47,40 @@ class ShellTest : public ::testing::Test {
 };
 
 }  // namespace shelltest
+
+namespace shelltest {
+
+// A clock the test drives: scripted day numbers and seconds, and a
+// monotonic time that only moves when told (or when slept).
+struct ScriptedClock : xb::Clock {
+  std::vector<int64_t> days;     // consumed front to back; the last one stays
+  std::vector<double> secs;
+  double mono = 0;
+  double seconds() override { return next(secs); }
+  int64_t today() override { return (int64_t)next(days); }
+  void sleep(double s) override { mono += s; }
+  double monotonic() override { return mono; }
+
+ private:
+  template <class T>
+  double next(std::vector<T>& v) {
+    if (v.empty()) return 0;
+    T x = v.front();
+    if (v.size() > 1) v.erase(v.begin());
+    return (double)x;
+  }
+};
+
+// Runs f, expecting the program's exit with level 1 and this message.
+template <class F>
+void expectEnd(F&& f, const std::string& message) {
+  try {
+    f();
+    ADD_FAILURE() << "no exit, expected: " << message;
+  } catch (const xb::ProgramExit& e) {
+    EXPECT_EQ(e.level, 1);
+    EXPECT_EQ(e.message, message);
+  }
+}
+
+}  // namespace shelltest
