@@ -166,7 +166,9 @@ void Index::trimCache() {
     // Leaves go first: the upper levels are few and on every path.
     for (int pass = 0; pass < 2 && cached_ > cacheLimit_ / 2; ++pass) {
         for (auto& p : byPage_) {
-            if (p && (pass == 1 || getLE32(p->data + getLE16(p->data + 2)) == 0)) {
+            if (!p) continue;
+            uint16_t slot = getLE16(p->data + 2);  // garbage in a free page: evict it
+            if (pass == 1 || slot + 4u > kPageSize || getLE32(p->data + slot) == 0) {
                 spare_.push_back(p);
                 p = nullptr;
                 --cached_;
@@ -175,9 +177,11 @@ void Index::trimCache() {
     }
 }
 
-uint8_t* Index::page(uint32_t off) {
+uint8_t* Index::page(uint32_t off) { return load(off, true)->data; }
+
+Index::PageBuf* Index::load(uint32_t off, bool validate) {
     size_t no = off / kPageSize;
-    if (no < byPage_.size() && byPage_[no]) return byPage_[no]->data;
+    if (no < byPage_.size() && byPage_[no]) return byPage_[no];
     if (shared_ && off + static_cast<uint64_t>(kPageSize) > fileEnd_) fileEnd_ = file_.size();
     checkPageOffset(off);
     PageBuf* b;
@@ -196,8 +200,8 @@ uint8_t* Index::page(uint32_t off) {
         throw;
     }
     uint16_t n = getLE16(b->data);
-    bool bad = n > maxKeys_;
-    for (int i = 0; !bad && i <= n; ++i) {
+    bool bad = validate && n > maxKeys_;
+    for (int i = 0; validate && !bad && i <= n; ++i) {
         uint16_t o = getLE16(b->data + 2 + 2 * i);
         bad = o < 2 + 2 * (n + 1) || o + itemSize_ > kPageSize;
     }
@@ -208,7 +212,7 @@ uint8_t* Index::page(uint32_t off) {
     if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
     byPage_[no] = b;
     ++cached_;
-    return b->data;
+    return b;
 }
 
 uint8_t* Index::pageForWrite(uint32_t off) {
@@ -231,12 +235,17 @@ void Index::initPage(uint8_t* p) const {
 uint32_t Index::allocPage() {
     uint32_t off;
     if (freeList_ != 0) {
+        // A free page holds only the next free page's offset, in its first 4 bytes.
         off = freeList_;
-        uint8_t* p = pageForWrite(off);
-        uint32_t next = getLE32(p + getLE16(p + 2));
+        PageBuf* b = load(off, false);
+        uint32_t next = getLE32(b->data);
         if (next != 0) checkPageOffset(next);
         freeList_ = next;
-        initPage(p);
+        if (!b->dirty) {
+            b->dirty = true;
+            dirtyList_.push_back(off / kPageSize);
+        }
+        initPage(b->data);
     } else {
         uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
         if (end + kPageSize > 0xFFFFFFFFull) corrupt("index file is full");
@@ -265,8 +274,8 @@ uint32_t Index::allocPage() {
 
 void Index::freePage(uint32_t off) {
     uint8_t* p = pageForWrite(off);
-    initPage(p);
-    putLE32(p + getLE16(p + 2), freeList_);
+    std::memset(p, 0, kPageSize);
+    putLE32(p, freeList_);
     freeList_ = off;
     headerDirty_ = true;
 }

@@ -134,6 +134,7 @@ private:
     void dropCache();
     void trimCache();
     uint8_t* page(uint32_t off);
+    PageBuf* load(uint32_t off, bool validate);
     uint8_t* pageForWrite(uint32_t off);
     uint32_t allocPage();
     void freePage(uint32_t off);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <set>
 
 #include "dbf/file.h"
 #include "dbf/ntx.h"
@@ -264,4 +265,39 @@ TEST(Format, MaxKeysPerPageFollowsTheFormula) {
         uint16_t keySize, maxKeys;
     } cases[] = {{10, 50}, {8, 54}, {1, 90}, {18, 34}, {100, 8}, {256, 2}, {250, 2}};
     for (const Case& c : cases) EXPECT_EQ(Index::maxKeysFor(c.keySize), c.maxKeys) << c.keySize;
+}
+
+TEST(Format, FreedIndexPagesFormAListThroughTheirFirstBytes) {
+    TempDir dir;
+    std::string p = dir.path("f.dbf"), ip = dir.path("f.ntx");
+    Table::create(p, {charField("code", 100), logicalField("in")});
+    Table t(p, {false, false});
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(t.appendBlank());
+        t.putString(0, dbftest::numbered("K", 1000 + i));
+        t.putLogical(1, true);
+    }
+    IndexInfo info;
+    info.keyExpr = "CODE";
+    info.keySize = 100;
+    info.forExpr = "IN";
+    t.createIndex(ip, info, dbftest::fieldKey("code"), [](Table& x) { return x.getLogical(1); });
+    for (uint32_t r = 1; r <= 60; ++r) {
+        t.goTo(r);
+        t.putLogical(1, false);
+    }
+    t.close();
+    std::string b = readFile(ip);
+    size_t pages = b.size() / 1024 - 1;
+    ASSERT_GE(pages, 8u);
+    uint32_t root = getLE32(b.data() + 4);
+    EXPECT_EQ(getLE16(b.data() + root), 0) << "the root is an empty leaf";
+    std::set<uint32_t> seen;
+    for (uint32_t off = getLE32(b.data() + 8); off != 0; off = getLE32(b.data() + off)) {
+        ASSERT_EQ(off % 1024, 0u);
+        ASSERT_LT(off, b.size());
+        ASSERT_NE(off, root);
+        ASSERT_TRUE(seen.insert(off).second) << "loop in the free list";
+    }
+    EXPECT_EQ(seen.size(), pages - 1) << "every page but the root is free";
 }
