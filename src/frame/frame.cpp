@@ -17,6 +17,15 @@ bool PlainUi::retryAbandon(const std::string& text) {
   return a;
 }
 
+int PlainUi::choose(const std::string& title, const std::vector<std::string>& lines,
+                    const std::vector<std::string>& buttons, int defaultButton) {
+  questions.push_back(title);
+  if (choices.empty()) return 0;
+  int c = choices.front();
+  choices.erase(choices.begin());
+  return c;
+}
+
 FrameState& state(Runtime& rt) {
   auto* s = rt.extension<FrameState>();
   if (!s) {

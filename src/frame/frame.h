@@ -25,6 +25,14 @@ class FrameUi {
   virtual bool waitOrKey(double seconds) = 0;
   // The Retry/Abandon question: true for Retry.
   virtual bool retryAbandon(const std::string& text) = 0;
+  // A question with buttons: the chosen button (1-based), 0 on Esc. Nothing
+  // is ever chosen unasked: without a screen that can ask, the answer is 0.
+  virtual int choose(const std::string& title, const std::vector<std::string>& lines,
+                     const std::vector<std::string>& buttons, int defaultButton) {
+    return 0;
+  }
+  // An error message on the bottom line, waiting for a key.
+  virtual void errorMessage(const std::string& text) { showBottom(text); }
 };
 
 // Stands in for the screen: no output, waits through the runtime's clock,
@@ -36,10 +44,13 @@ class PlainUi : public FrameUi {
   void restoreBottom() override { bottom.clear(); }
   bool waitOrKey(double seconds) override;
   bool retryAbandon(const std::string& text) override;
+  int choose(const std::string& title, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
+             int defaultButton) override;
   std::string bottom;
   std::vector<std::string> shown;
   std::vector<std::string> questions;
   std::vector<bool> answers;  // consumed front to back; Abandon when empty
+  std::vector<int> choices;   // buttons chosen, front to back; 0 (Esc) when empty
 
  private:
   Runtime& rt_;

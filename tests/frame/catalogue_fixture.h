@@ -16,8 +16,8 @@
 namespace fixture {
 
 struct CatRow {
-  std::string alias, name, path, user, open;
-  std::vector<std::string> indf, indk;
+  std::string alias{}, name{}, path{}, user{}, open{};
+  std::vector<std::string> indf{}, indk{};
 };
 
 inline dbf::Structure catalogueStructure() {

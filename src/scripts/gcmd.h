@@ -1,0 +1,44 @@
+// General commands: named scripts kept in table gcmd, looked up by code,
+// with named sections, an open-command state that nests, and the listing
+// of commands by code prefix.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xbase/runtime.h"
+
+namespace scripts {
+
+using xb::Runtime;
+using xb::Value;
+
+struct GcmdEntry {
+  std::string code, name;
+  std::vector<std::string> explanations;  // four lines, right-trimmed
+  std::string kind;                       // "e" whole command, "w" WHEN/EXECUTE pair
+};
+
+// Opens a command (pushing the one already open). Without a gcmd table the
+// command is built from the arguments. False when no valid command has the code.
+bool gcmdBegin(Runtime& rt, const std::string& code, const Value& name = {}, const Value& explanations = {},
+               const Value& script = {}, const Value& ask = {}, const Value& wait = {});
+// Runs the whole text (empty section) or one section. With required, a
+// section that does not exist is a failure instead of an empty success.
+bool gcmdRun(Runtime& rt, const std::string& section, std::string* resultCode = nullptr, bool required = false);
+void gcmdEnd(Runtime& rt);
+bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section = "");
+std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const std::string& defCode = "",
+                                const std::string& defName = "", const std::string& defExpl = "");
+bool gcmdExSect(Runtime& rt, const std::string& name);
+std::string gcmdGetSection(Runtime& rt, const std::string& name, int* lineOffset = nullptr);
+std::string gcmdGetCmd(Runtime& rt, const Value& code);
+bool gcmdIsOpen(Runtime& rt);
+
+// The section text of a command text: after "#" + name at the start or after
+// a CR LF, up to a line beginning "#SFIRSIT_". Empty when absent.
+std::string findSection(const std::string& text, const std::string& name, int* lineOffset, bool* found = nullptr);
+
+void registerGeneralCommands(Runtime& rt);
+
+}  // namespace scripts
