@@ -2,6 +2,7 @@
 // Usage: bench_tables [records] [directory]; BENCH_TABLES_RECORDS also sets the size.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,18 @@ int main(int argc, char** argv) {
         report("updates under record locks (qty key moves)", start, updates, "updates");
         IndexCheck c = s.checkIndex(3);
         std::printf("  (qty index check: %s)\n", c.ok ? "ok" : c.problem.c_str());
+
+        // The multi-user path: append lock, count reread and index locks on every record.
+        const long sharedAppends = std::min(records / 10, 100000L);
+        start = Clock::now();
+        for (long i = 0; i < sharedAppends; ++i) {
+            if (!s.appendBlank()) continue;
+            s.putString(0, codeFor(rng() % 1000000000ull));
+            s.putDate(1, "20260101");
+            s.putNumber(2, static_cast<double>(rng() % 1000000) / 100.0);
+            s.unlockAll();
+        }
+        report("append, 3 indexes open (shared)", start, static_cast<double>(sharedAppends), "records");
     } catch (const Error& e) {
         std::printf("error: %s\n", e.what());
     }

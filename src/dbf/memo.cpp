@@ -37,6 +37,7 @@ void MemoFile::create(const std::string& path) {
 }
 
 MemoFile::MemoFile(const std::string& path, bool readOnly, bool shared) : file_(File::open(path, readOnly)), shared_(shared) {
+    if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "memo file is in use by another process");
     if (file_.size() < 4) throw Error(ErrorCode::Corrupt, path, "memo file header is truncated");
 }
 

@@ -96,8 +96,10 @@ void Table::create(const std::string& path, const Structure& in) {
     hdr[hdr.size() - 2] = 0x0D;
     hdr[hdr.size() - 1] = 0x00;
     hdr.push_back(kEofMark);
-    if (memo) MemoFile::create(memoPathFor(path));
+    // The table first: creating it fails while another process has it open, before the memo
+    // file is touched.
     File f = File::create(path);
+    if (memo) MemoFile::create(memoPathFor(path));
     f.writeAt(hdr.data(), hdr.size(), 0);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <set>
@@ -339,7 +340,7 @@ TEST_F(Locking, FilesOpenElsewhereAreNotRecreated) {
             EXPECT_EQ(e.code(), ErrorCode::InUse) << e.what();
         }
     };
-    expectInUse([&] { Table::create(path, {charField("x", 1)}); });
+    expectInUse([&] { Table::create(path, {charField("x", 1), memoField("m")}); });
     IndexInfo info;
     info.keyExpr = "CODE";
     info.keySize = 8;
@@ -348,6 +349,7 @@ TEST_F(Locking, FilesOpenElsewhereAreNotRecreated) {
     EXPECT_EQ(child.wait(), 0);
     auto t = openShared();
     EXPECT_EQ(t->lastRec(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("l.dbt"))) << "no memo file made for a table in use";
     IndexCheck c = t->checkIndex(1);
     EXPECT_TRUE(c.ok) << c.problem;
 }
