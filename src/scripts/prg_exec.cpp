@@ -118,13 +118,14 @@ class Interpreter {
     cur = Reader();
     cur.text = text;
     cur.lines = (int)xb::memoLineCount(text, kLineWidth, kTabWidth, true);
-    publish();
+    publish(true);
   }
 
-  void publish() {
+  void publish(bool withText = false) {
     if (!record.isArray()) return;
     auto& it = record.arrayPtr()->items;
-    it[RR_TEXT - 1] = Value::string(cur.text);
+    // The text changes only when another text is loaded; copying it per line would cost its length.
+    if (withText) it[RR_TEXT - 1] = Value::string(cur.text);
     it[RR_LINE - 1] = Value::integer(cur.line);
     it[RR_LINES - 1] = Value::integer(cur.lines);
     it[RR_POSITION - 1] = Value::integer(double(cur.position + 1));
@@ -343,7 +344,7 @@ class Interpreter {
     if (c.kind != Dir::Return && c.kind != Dir::End) require(c, Dir::Return);
     cur = calls.back();
     calls.pop_back();
-    publish();
+    publish(true);
   }
 
   void runFile(const Directive& d) {
