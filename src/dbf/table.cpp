@@ -119,6 +119,7 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
     }
     buf_.assign(recLen_, ' ');
     blank_.assign(recLen_, ' ');
+    blank_.push_back(kEofMark);  // an appended record is written with the end mark after it
     goTop();
 }
 
@@ -794,10 +795,8 @@ bool Table::appendBlank() {
     } else if (locking) {
         recLocks_.push_back(n);
     }
-    std::vector<char> rec(blank_);
-    rec.push_back(kEofMark);
     // The record first, then the count: a failed write leaves the table as it was.
-    file_.writeAt(rec.data(), rec.size(), recordOffset(n));
+    file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
     uint32_t saved = count_;
     putLE32(header_ + 4, n);
     try {

@@ -139,7 +139,9 @@ public:
     bool appendBlank();
     void deleteRecord();
     void recall();
-    // Writes the buffer, index pages and header; sync also forces them to disk.
+    // Writes the buffer, index pages and header; sync also forces them to disk. A shared table
+    // writes every index update at once; an exclusive one keeps changed index pages in memory
+    // until commit, close or a full page cache.
     void commit(bool sync = false);
     // Exclusive use only: removes deleted records, then rebuilds the indexes.
     void pack();
