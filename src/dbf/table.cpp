@@ -600,9 +600,7 @@ void Table::skip(int64_t n) {
     flushRecord();
     found_ = false;
     if (n == 0) {
-        if (!eof_ || recno_ <= count_) {
-            if (recno_ <= count_) loadRecord(recno_);
-        }
+        if (recno_ <= count_) loadRecord(recno_);  // reread: another process may have changed it
         return;
     }
     int dir = n > 0 ? 1 : -1;

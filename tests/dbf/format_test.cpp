@@ -1,6 +1,7 @@
 // Byte layouts of tables and indexes, and round trips through close and reopen.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <set>
 
@@ -300,4 +301,50 @@ TEST(Format, FreedIndexPagesFormAListThroughTheirFirstBytes) {
         ASSERT_TRUE(seen.insert(off).second) << "loop in the free list";
     }
     EXPECT_EQ(seen.size(), pages - 1) << "every page but the root is free";
+}
+
+TEST(Format, ForeignPagesAreReadThroughTheirOffsetTable) {
+    // Another writer may keep items in any slot order; only the offset table gives the order.
+    TempDir dir;
+    std::string p = dir.path("o.dbf"), ip = dir.path("o.ntx");
+    Table::create(p, {charField("k", 4)});
+    {
+        Table t(p, {false, false});
+        for (const char* k : {"CCCC", "AAAA", "BBBB"}) {
+            ASSERT_TRUE(t.appendBlank());
+            t.putString(0, k);
+        }
+        IndexInfo info;
+        info.keyExpr = "K";
+        info.keySize = 4;
+        t.createIndex(ip, info, dbftest::fieldKey("k"));
+    }
+    std::string b = readFile(ip);
+    char* pg = b.data() + 1024;
+    const int m = getLE16(b.data() + 18), item = 12;
+    const int base = 2 + 2 * (m + 1);
+    // Items 0..2 and the rightmost-child item go into the slots from the end backwards.
+    std::string items[4];
+    for (int i = 0; i <= 3; ++i) items[i] = std::string(pg + getLE16(pg + 2 + 2 * i), item);
+    std::memset(pg + 2, 0, 1022);
+    for (int i = 0; i <= m; ++i) {
+        int slot = m - i;
+        putLE16(pg + 2 + 2 * i, static_cast<uint16_t>(base + slot * item));
+        if (i <= 3) std::memcpy(pg + base + slot * item, items[i].data(), item);
+    }
+    dbftest::writeFile(ip, b);
+
+    Table t(p, {false, false});
+    t.openIndex(ip, dbftest::fieldKey("k"));
+    auto order = [&] {
+        std::string s;
+        for (t.goTop(); !t.eof(); t.skip()) s += t.raw(0)[0];
+        return s;
+    };
+    EXPECT_EQ(order(), "ABC");
+    ASSERT_TRUE(t.appendBlank());
+    t.putString(0, "ABBA");
+    t.commit();
+    EXPECT_EQ(order(), "AABC");
+    EXPECT_TRUE(t.checkIndex(1).ok);
 }
