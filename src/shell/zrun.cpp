@@ -318,7 +318,11 @@ ToolRun runZwTools(Runtime& rt, std::string_view prefix, std::string_view comman
         if (attempt < 2) rt.clock().sleep(1);
       }
       if (text.empty()) failure = "Rularea porgramului extern nu a decurs corect !";
-      else out.result = std::string(xb::alltrim(std::string_view(text).substr(marker.size())));
+      else {
+        std::string_view rest = std::string_view(text).substr(marker.size());
+        size_t b = rest.find_first_not_of(" \t\r\n"), e = rest.find_last_not_of(" \t\r\n");
+        out.result = b == std::string_view::npos ? "" : std::string(rest.substr(b, e - b + 1));
+      }
       break;
     }
     if (ended) {
