@@ -405,9 +405,9 @@ uint32_t Index::recno(const Cursor& c) {
     return rec(page(s.page), s.idx);
 }
 
+// The path from the root to a leaf, at each page the first item not before the target.
 template <class Before>
-bool Index::descend(Cursor& c, Before before) {
-    trimCache();
+void Index::descendPath(Cursor& c, Before before) {
     c.depth = 0;
     c.stamp = stamp_;
     uint32_t off = root_;
@@ -426,7 +426,23 @@ bool Index::descend(Cursor& c, Before before) {
         if (child(p, 0) == 0) break;
         off = childChecked(p, lo);
     }
+}
+
+template <class Before>
+bool Index::descend(Cursor& c, Before before) {
+    trimCache();
+    descendPath(c, before);
     return settle(c);
+}
+
+// The level of the path holding exactly (key, recno), or -1.
+int Index::exactLevel(const Cursor& c, const char* k, uint32_t recno) {
+    for (int level = 0; level < c.depth; ++level) {
+        uint8_t* p = page(c.path[level].page);
+        int i = c.path[level].idx;
+        if (i < count(p) && rec(p, i) == recno && std::memcmp(keyAt(p, i), k, info_.keySize) == 0) return level;
+    }
+    return -1;
 }
 
 bool Index::settle(Cursor& c) {
@@ -611,28 +627,10 @@ bool Index::insert(std::string_view k, uint32_t recno) {
     if (info_.unique) {
         if (lowerBound(c, k, 0) && std::memcmp(key(c).data(), k.data(), ks) == 0) return false;
     }
-    // The full path to the leaf, before settling.
-    {
-        trimCache();
-        c.depth = 0;
-        uint32_t off = root_;
-        for (;;) {
-            if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-            uint8_t* p = page(off);
-            int lo = 0, hi = count(p);
-            while (lo < hi) {
-                int mid = (lo + hi) / 2;
-                if (compare(keyAt(p, mid), rec(p, mid), k.data(), recno) < 0)
-                    lo = mid + 1;
-                else
-                    hi = mid;
-            }
-            c.path[c.depth++] = {off, static_cast<uint16_t>(lo)};
-            if (lo < count(p) && rec(p, lo) == recno && std::memcmp(keyAt(p, lo), k.data(), ks) == 0) return true;
-            if (child(p, 0) == 0) break;
-            off = childChecked(p, lo);
-        }
-    }
+    trimCache();
+    auto before = [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; };
+    descendPath(c, before);
+    if (exactLevel(c, k.data(), recno) >= 0) return true;
     std::string carryKey(k);
     uint32_t carryRec = recno, right = 0;
     Items items;
@@ -679,30 +677,10 @@ bool Index::remove(std::string_view k, uint32_t recno) {
     WriteScope scope(*this);
     trimCache();
     Cursor c;
-    c.depth = 0;
-    int found = -1;
-    uint32_t off = root_;
-    for (;;) {
-        if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-        uint8_t* p = page(off);
-        int n = count(p);
-        int lo = 0, hi = n;
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            if (compare(keyAt(p, mid), rec(p, mid), k.data(), recno) < 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        c.path[c.depth++] = {off, static_cast<uint16_t>(lo)};
-        if (lo < n && rec(p, lo) == recno && std::memcmp(keyAt(p, lo), k.data(), ks) == 0) {
-            found = c.depth - 1;
-            break;
-        }
-        if (child(p, 0) == 0) break;
-        off = childChecked(p, lo);
-    }
+    descendPath(c, [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; });
+    int found = exactLevel(c, k.data(), recno);
     if (found < 0) return false;
+    c.depth = found + 1;
     uint8_t* p = pageForWrite(c.path[found].page);
     int i = c.path[found].idx;
     uint8_t* leaf = p;

@@ -154,7 +154,10 @@ private:
     void rebalance(Cursor& path, int level);
 
     template <class Before>
+    void descendPath(Cursor& c, Before before);
+    template <class Before>
     bool descend(Cursor& c, Before before);
+    int exactLevel(const Cursor& c, const char* key, uint32_t recno);
     bool settle(Cursor& c);
 
     File file_;
