@@ -1,3 +1,5 @@
+#include "shell/company.h"
+#include "shell/params.h"
 #include "shell/shell.h"
 #include "shell/zcodepage.h"
 #include "shell/zdates.h"
@@ -25,6 +27,10 @@ void registerShellTools(xb::Runtime& rt) {
   registerRegexTools(rt);
 }
 
-void registerShell(xb::Runtime& rt) { registerShellTools(rt); }
+void registerShell(xb::Runtime& rt) {
+  registerShellTools(rt);
+  registerParams(rt);
+  registerCompany(rt);
+}
 
 }  // namespace shell
