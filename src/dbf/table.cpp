@@ -1105,12 +1105,10 @@ IndexCheck Table::checkIndex(size_t order) {
         res.ok = false;
         res.problem = e.what();
     }
-    if (savedRec >= 1 && savedRec <= count_) {
+    if (savedRec >= 1 && savedRec <= count_)
         loadRecord(savedRec);
-    } else {
-        recno_ = count_ + 1;
-        blankBuffer();
-    }
+    else
+        setEof();
     bof_ = savedBof;
     eof_ = savedEof;
     found_ = savedFound;
