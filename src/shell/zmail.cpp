@@ -28,8 +28,17 @@ void splitAddresses(const std::string& text, std::vector<std::string>& out) {
   }
 }
 
+// Control characters (a line break would start a new header or command) as blanks.
+std::string oneLine(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if ((unsigned char)c < 32) c = ' ';
+  return out;
+}
+
 // The bare address of "Name <addr>" for the envelope.
-std::string envelopeAddress(const std::string& a) {
+std::string envelopeAddress(const std::string& raw) {
+  std::string a = oneLine(raw);
   size_t lt = a.rfind('<'), gt = a.rfind('>');
   std::string addr = lt != std::string::npos && gt != std::string::npos && gt > lt ? a.substr(lt + 1, gt - lt - 1) : a;
   return "<" + std::string(xb::alltrim(addr)) + ">";
@@ -60,15 +69,14 @@ std::string base64(std::string_view in) {
 
 // A header text in code page 852: as is when plain, else an encoded word.
 std::string headerText(std::string_view text) {
-  std::string clean;
-  for (char c : text) clean += (c == '\r' || c == '\n') ? ' ' : c;
+  std::string clean = oneLine(text);
   if (plainAscii(clean)) return clean;
   return "=?UTF-8?B?" + base64(toUtf8(clean)) + "?=";
 }
 
 std::string headerAddresses(const std::vector<std::string>& list) {
   std::string s;
-  for (const auto& a : list) s += (s.empty() ? "" : ", ") + plainText(a, CodePage::CP852);
+  for (const auto& a : list) s += (s.empty() ? "" : ", ") + plainText(oneLine(a), CodePage::CP852);
   return s;
 }
 
@@ -166,7 +174,7 @@ MailResult sendMail(const MailMessage& m, long timeoutSeconds) {
 
   std::string domain = from.find('@') != std::string::npos ? from.substr(from.find('@') + 1) : "localhost>";
   domain.pop_back();
-  std::vector<std::string> headers = {"Date: " + rfcDate(), "From: " + plainText(m.from, CodePage::CP852)};
+  std::vector<std::string> headers = {"Date: " + rfcDate(), "From: " + plainText(oneLine(m.from), CodePage::CP852)};
   if (!m.to.empty()) headers.push_back("To: " + headerAddresses(m.to));
   if (!m.cc.empty()) headers.push_back("Cc: " + headerAddresses(m.cc));
   headers.push_back("Subject: " + headerText(m.subject));

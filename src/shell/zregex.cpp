@@ -5,6 +5,7 @@
 
 #include <unordered_map>
 
+#include "xbase/builtins.h"
 #include "xbase/error.h"
 
 namespace shell {
@@ -172,18 +173,18 @@ void registerRegexTools(xb::Runtime& rt) {
     return r;
   };
 
-  rt.registerFunction("HB_REGEXMATCH", withRegex("HB_REGEXMATCH", 2, [](Runtime&, Args& a, const Regex& re) {
+  xb::builtin(rt, "HB_REGEXMATCH", withRegex("HB_REGEXMATCH", 2, [](Runtime&, Args& a, const Regex& re) {
                         return Value::logical(re.matches(a[1].asString()));
                       }));
-  rt.registerFunction("HB_REGEXALL", withRegex("HB_REGEXALL", 2, [strings](Runtime&, Args& a, const Regex& re) {
+  xb::builtin(rt, "HB_REGEXALL", withRegex("HB_REGEXALL", 2, [strings](Runtime&, Args& a, const Regex& re) {
                         std::vector<std::string> all;
                         for (auto& m : re.searchAll(a[1].asString())) all.push_back(m.groups[0]);
                         return strings(all);
                       }));
-  rt.registerFunction("HB_REGEXSPLIT", withRegex("HB_REGEXSPLIT", 2, [strings](Runtime&, Args& a, const Regex& re) {
+  xb::builtin(rt, "HB_REGEXSPLIT", withRegex("HB_REGEXSPLIT", 2, [strings](Runtime&, Args& a, const Regex& re) {
                         return strings(re.split(a[1].asString()));
                       }));
-  rt.registerFunction("HB_REGEXREPLACE", withRegex("HB_REGEXREPLACE", 3, [](Runtime& rt, Args& a, const Regex& re) {
+  xb::builtin(rt, "HB_REGEXREPLACE", withRegex("HB_REGEXREPLACE", 3, [](Runtime& rt, Args& a, const Regex& re) {
                         if (!a[2].isString()) {
                           xb::Values v;
                           for (size_t i = 0; i < a.count(); ++i) v.push_back(a[i]);
@@ -191,7 +192,7 @@ void registerRegexTools(xb::Runtime& rt) {
                         }
                         return Value::string(re.replace(a[1].asString(), a[2].asString()));
                       }));
-  rt.registerFunction("HB_REGEX", withRegex("HB_REGEX", 2, [strings](Runtime&, Args& a, const Regex& re) {
+  xb::builtin(rt, "HB_REGEX", withRegex("HB_REGEX", 2, [strings](Runtime&, Args& a, const Regex& re) {
                         auto m = re.search(a[1].asString());
                         return m ? strings(m->groups) : Value::newArray();
                       }));

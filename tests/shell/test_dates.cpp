@@ -260,7 +260,7 @@ TEST_F(Calendar, DueDatesSkipHolidaysAndWeekends) {
 }
 
 TEST_F(Calendar, LoadingFailuresAreReported) {
-  EXPECT_FALSE(call("X_INIZISARB").asBool());  // no parameter reader at all
+  EXPECT_FALSE(call("X_INIZISARB").asBool());  // no parameters to read here
   EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri !");
 
   installParams(Value(), Value(), false);

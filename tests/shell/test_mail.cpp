@@ -170,6 +170,16 @@ TEST_F(Mail, NonAsciiSubjectIsEncoded) {
   EXPECT_NE(server.data.find(want), std::string::npos) << server.data;
 }
 
+TEST_F(Mail, LineBreaksCannotAddHeaders) {
+  TinySmtp server;
+  ASSERT_TRUE(call("Z_TRIMITEREMAIL", {S(""), S(""), S("127.0.0.1:" + std::to_string(server.port)), S("a@b.ro"),
+                                       S("c@d.ro\r\nBcc: x@y.ro"), Value(), Value(), S(""),
+                                       S("Salut\r\nBcc: evil@rau.ro"), S("text")})
+                  .asBool());
+  EXPECT_EQ(server.data.find("\r\nBcc:"), std::string::npos) << server.data;
+  EXPECT_NE(server.data.find("Subject: Salut  Bcc: evil@rau.ro\r\n"), std::string::npos);
+}
+
 TEST_F(Mail, FailuresAreReportedWithoutThePassword) {
   // A port nobody listens on.
   int s = socket(AF_INET, SOCK_STREAM, 0);

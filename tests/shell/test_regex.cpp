@@ -99,6 +99,11 @@ TEST_F(Regex, ErrorBlockMaySubstitute) {
   EXPECT_NE(r.asString().find("quantifier does not follow a repeatable item"), std::string::npos) << r.asString();
 }
 
+TEST_F(Regex, CalledFromExpressions) {
+  EXPECT_TRUE(rt.evalText("HB_REGEXMATCH('^FA[0-9]+$', 'FA123')").asBool());
+  EXPECT_EQ(rt.evalText("TYPE(\"HB_REGEXREPLACE('a', 'banana', 'o')\")").asString(), "C");
+}
+
 TEST_F(Regex, CompiledPatternsAreCached) {
   auto a = shell::cachedRegex(rt, "\\d+", true);
   EXPECT_EQ(a, shell::cachedRegex(rt, "\\d+", true));
