@@ -13,6 +13,7 @@
 
 #include "dbf/fields.h"
 #include "dbf/table.h"
+#include "xdb/workareas.h"
 
 using namespace dbf;
 
@@ -48,6 +49,24 @@ std::string codeFor(uint64_t n) {
     char b[16];
     std::snprintf(b, sizeof b, "C%09llu", static_cast<unsigned long long>(n));
     return b;
+}
+
+// The same filter as an xBase expression compiled once and evaluated per
+// record through a work area, as table windows and listings run it.
+void compiledFilterScan(const std::string& dbfPath, long records) {
+    xb::Runtime rt;
+    xb::registerBuiltins(rt);
+    xdb::registerDatabaseFunctions(rt);
+    auto& w = xdb::workAreas(rt);
+    w.use(dbfPath, "BENCH", true, true);
+    xdb::Area& a = *w.current();
+    w.setFilter(a, xb::compileBlock(rt, "{|| QTY > 5000 .AND. !EMPTY(CODE)}"), "QTY > 5000 .AND. !EMPTY(CODE)");
+    long n = 0;
+    auto start = Clock::now();
+    for (a.table->goTop(); !a.table->eof(); a.table->skip()) ++n;
+    report("filtered scan, compiled xBase expression", start, static_cast<double>(records), "records");
+    std::printf("  (%ld records passed)\n", n);
+    w.closeAll();
 }
 
 }  // namespace
@@ -126,6 +145,7 @@ int main(int argc, char** argv) {
         report("filtered scan QTY > 5000 (shared)", start, static_cast<double>(records), "records");
         std::printf("  (%ld records passed)\n", n);
         s.clearFilter();
+        compiledFilterScan(dbfPath, records);
 
         const long updates = 10000;
         start = Clock::now();

@@ -127,15 +127,7 @@ struct CatalogueState {
   std::vector<std::string> slotVars;
 };
 
-CatalogueState& catState(Runtime& rt) {
-  auto* s = rt.extension<CatalogueState>();
-  if (!s) {
-    auto p = std::make_shared<CatalogueState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+CatalogueState& catState(Runtime& rt) { return rt.state<CatalogueState>(); }
 
 void assignSlot(Runtime& rt, const std::string& var, int n) {
   setSlotVar(rt, var, Value::integer(n));

@@ -30,15 +30,7 @@ struct ErrorState {
   int printerNesting = 0;
 };
 
-ErrorState& estate(Runtime& rt) {
-  auto* s = rt.extension<ErrorState>();
-  if (!s) {
-    auto p = std::make_shared<ErrorState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+ErrorState& estate(Runtime& rt) { return rt.state<ErrorState>(); }
 
 bool isOpenOrCreate(const xb::ErrorObject& e) { return e.genCode == xb::EG_OPEN || e.genCode == xb::EG_CREATE; }
 

@@ -32,15 +32,7 @@ struct GcmdState {
   std::vector<OpenCommand> stack;
 };
 
-GcmdState& gstate(Runtime& rt) {
-  auto* s = rt.extension<GcmdState>();
-  if (!s) {
-    auto p = std::make_shared<GcmdState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+GcmdState& gstate(Runtime& rt) { return rt.state<GcmdState>(); }
 
 std::string padCode(const std::string& c) {
   std::string u = xb::upper(c);

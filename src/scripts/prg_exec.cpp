@@ -25,15 +25,7 @@ struct ScriptState {
   std::unordered_map<std::string, std::shared_ptr<xb::CompiledExpr>> compiled;
 };
 
-ScriptState& sstate(Runtime& rt) {
-  auto* s = rt.extension<ScriptState>();
-  if (!s) {
-    auto p = std::make_shared<ScriptState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+ScriptState& sstate(Runtime& rt) { return rt.state<ScriptState>(); }
 
 // Marks the break raised by ABANDON, so that its code reaches the caller.
 struct AbandonMark : xb::ObjectData {

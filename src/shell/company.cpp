@@ -62,15 +62,7 @@ size_t layoutWidth(Runtime& rt, const CompanyData& c, const std::string& layout)
 
 }  // namespace
 
-CompanyData& companyData(Runtime& rt) {
-  auto* s = rt.extension<CompanyData>();
-  if (!s) {
-    auto p = std::make_shared<CompanyData>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+CompanyData& companyData(Runtime& rt) { return rt.state<CompanyData>(); }
 
 Value socData(Runtime& rt, const std::string& fieldIn) {
   const CompanyData& c = companyData(rt);

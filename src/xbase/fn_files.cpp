@@ -24,15 +24,7 @@ struct FileState {
   int lastError = 0;
 };
 
-FileState& fstate(Runtime& rt) {
-  auto* s = rt.extension<FileState>();
-  if (!s) {
-    auto p = std::make_shared<FileState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+FileState& fstate(Runtime& rt) { return rt.state<FileState>(); }
 
 void setError(Runtime& rt, int err) { fstate(rt).lastError = err ? dosErrorCode(err) : 0; }
 

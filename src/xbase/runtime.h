@@ -188,6 +188,15 @@ class Runtime {
   void setExtension(std::shared_ptr<T> p) {
     extensions_[typeKey<T>()] = std::move(p);
   }
+  // The extension of type T, made default-constructed on first use.
+  template <class T>
+  T& state() {
+    if (T* p = extension<T>()) return *p;
+    auto p = std::make_shared<T>();
+    T& r = *p;
+    setExtension(std::move(p));
+    return r;
+  }
 
  private:
   template <class T>
