@@ -63,5 +63,7 @@ std::string osName(const std::string& caseLetter);
 std::string stOs(const std::string& caseLetter);
 
 void registerCatalogue(Runtime& rt);
+// The opener of another installation's tables (Z_EXTUSE objects).
+void registerExtUse(Runtime& rt);
 
 }  // namespace frame

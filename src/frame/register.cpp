@@ -18,6 +18,7 @@ void registerFrame(Runtime& rt) {
   registerTextFiles(rt);
   registerSubMemo(rt);
   registerCatalogue(rt);
+  registerExtUse(rt);
   registerTables(rt);
   registerErrorHandler(rt);
 }
