@@ -84,5 +84,7 @@ class FileCaseSuspended {
 std::string fileOnPath(std::string_view file);
 
 void registerFiles(Runtime& rt);
+// Z_DIRDBF, the directory-list table.
+void registerDirDbf(Runtime& rt);
 
 }  // namespace frame

@@ -15,6 +15,7 @@ void registerFrame(Runtime& rt) {
   });
   registerPaths(rt);
   registerFiles(rt);
+  registerDirDbf(rt);
   registerTextFiles(rt);
   registerSubMemo(rt);
   registerCatalogue(rt);
