@@ -4,7 +4,14 @@
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
 
+namespace frame {
+class Schema;
+}
+
 namespace scripts {
+
+// The script layer's tables for a new data directory.
+void declareScriptTables(frame::Schema& s);
 
 inline void registerScripts(Runtime& rt) {
   registerScriptInterpreter(rt);

@@ -13,3 +13,16 @@ void registerShellTools(xb::Runtime& rt);
 void registerShell(xb::Runtime& rt);
 
 }  // namespace shell
+
+namespace frame {
+class Schema;
+}
+
+namespace shell {
+
+// The version text of the program.
+extern const char* const kProgramVersion;
+// The shell's tables for a new data directory.
+void declareShellTables(frame::Schema& s);
+
+}  // namespace shell

@@ -1,0 +1,57 @@
+// A new data directory made from the declared tables starts the reads of
+// start-up; an older one is told which tables it lacks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/schema.h"
+#include "scripts/scripts.h"
+#include "shell/company.h"
+#include "shell/shell.h"
+#include "xdb/workareas.h"
+
+using xb::Value;
+
+TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
+  char tmpl[] = "/tmp/schemaXXXXXX";
+  std::string dir = std::string(mkdtemp(tmpl)) + "/data";
+  frame::Schema s;
+  frame::declareFrameTables(s);
+  shell::declareShellTables(s);
+  scripts::declareScriptTables(s);
+  auto created = frame::createDataDirectory(s, dir);
+  EXPECT_GE(created.size(), 7u);
+  EXPECT_TRUE(frame::missingTables(s, dir).empty());
+  // A second run creates nothing.
+  EXPECT_TRUE(frame::createDataDirectory(s, dir).empty());
+
+  xb::Runtime rt;
+  xb::registerBuiltins(rt);
+  xdb::registerDatabaseFunctions(rt);
+  frame::registerFrame(rt);
+  scripts::registerScripts(rt);
+  shell::registerShell(rt);
+  rt.declarePublic("Z_APPLCODE", Value::string("M"));
+  rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'zDOLMA', '" + std::string(shell::kProgramVersion) + "'}"));
+  frame::loadCatalogue(rt, dir + "/");
+  for (const char* a : {"comp", "apl", "stat", "dict", "gcmd", "zlog", "tmp", "jrn"})
+    EXPECT_GT(frame::slotOf(rt, a), 0) << a;
+  Value month, archive;
+  ASSERT_TRUE(shell::xCiteste(rt, &month, &archive));
+  EXPECT_TRUE(month.isDate());
+  EXPECT_NE(month.asDate(), 0);
+  EXPECT_EQ(shell::socData(rt).asString(), "Societate noua");
+  EXPECT_TRUE(rt.evalText("Z_USEALIAS('gcmd')").asBool());
+  EXPECT_EQ(rt.evalText("INDEXKEY(1)").asString(), "COD");
+
+  // A table added to the program later is missing from this directory.
+  s.declare({"extra", "EXTRA", "", "Nou", "", {dbf::charField("X", 1)}, {}});
+  auto missing = frame::missingTables(s, dir);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0], "extra");
+  xdb::workAreas(rt).closeAll();
+  std::system(("rm -rf " + dir).c_str());
+}
