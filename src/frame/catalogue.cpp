@@ -125,6 +125,7 @@ std::string slotVar(const std::string& alias) { return "fil_" + alias; }
 // Slot variables set by the loader, so that a reload can empty them.
 struct CatalogueState {
   std::vector<std::string> slotVars;
+  std::vector<int> printDirs;
 };
 
 CatalogueState& catState(Runtime& rt) { return rt.state<CatalogueState>(); }
@@ -145,6 +146,8 @@ std::unique_ptr<dbf::Table> openCatalogueFile(Runtime& rt, const std::string& di
 }
 
 }  // namespace
+
+std::vector<int> printDirectorySlots(Runtime& rt) { return catState(rt).printDirs; }
 
 int catalogueSize(Runtime& rt) { return int(arr(rt, A_PATHS).items.size()); }
 
@@ -197,6 +200,7 @@ void clearCatalogue(Runtime& rt) {
   // first-row-wins rule would keep the old slot numbers on a reload.
   for (const std::string& v : catState(rt).slotVars) setSlotVar(rt, v, Value());
   catState(rt).slotVars.clear();
+  catState(rt).printDirs.clear();
   for (int a = A_PATHS; a <= A_LOGKEYS; ++a) arr(rt, Arr(a)).items.clear();
   for (const char* s : kLibrarySlots) setSlotVar(rt, s, Value());
   setSlotVar(rt, "FIL_FILE", Value::integer(1));
@@ -216,7 +220,9 @@ void loadCatalogue(Runtime& rt, const std::string& baseDir) {
     std::string path, name;
     std::vector<std::string> ix;
     placeRow(rt, r, baseDir, path, name, ix);
-    assignSlot(rt, var, appendSlot(rt, path, name, r.user, ix, r.key));
+    int n = appendSlot(rt, path, name, r.user, ix, r.key);
+    assignSlot(rt, var, n);
+    if (xb::startsWithNoCase(r.alias, "prn") && !isPrinterDevice(r)) catState(rt).printDirs.push_back(n);
   }
 
   // The workstation's local catalogue.

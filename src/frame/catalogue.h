@@ -41,6 +41,9 @@ int slotOf(Runtime& rt, const std::string& alias);
 // Sets fil_<alias> (or any slot variable), creating it public when missing.
 void setSlotVar(Runtime& rt, const std::string& var, Value v);
 
+// Slots of printer rows that name a print directory (not a device).
+std::vector<int> printDirectorySlots(Runtime& rt);
+
 // Creates the catalogue arrays empty (first start) and the slot variables.
 void initCatalogue(Runtime& rt);
 // Empties the arrays and clears every library slot (a reload).

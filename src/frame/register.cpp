@@ -2,6 +2,7 @@
 #include "frame/errorsys.h"
 #include "frame/frame.h"
 #include "frame/files.h"
+#include "frame/lifecycle.h"
 #include "frame/paths.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -22,6 +23,7 @@ void registerFrame(Runtime& rt) {
   registerExtUse(rt);
   registerTables(rt);
   registerErrorHandler(rt);
+  registerLifecycle(rt);
 }
 
 }  // namespace frame

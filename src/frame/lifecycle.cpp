@@ -1,0 +1,248 @@
+#include "frame/lifecycle.h"
+
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "frame/catalogue.h"
+#include "frame/errorsys.h"
+#include "frame/files.h"
+#include "frame/frame.h"
+#include "frame/paths.h"
+#include "frame/tables.h"
+#include "xbase/compiler.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+namespace {
+
+struct LifecycleState {
+  std::string baseDir;
+  std::string colourTable;  // name of the application's colour table
+  std::string colourDir;    // directory of the applications table
+};
+
+LifecycleState& lstate(Runtime& rt) { return rt.state<LifecycleState>(); }
+
+// Screen routines come from the console layer through the registry, so that
+// the frame starts the same way on the terminal, the test console or none.
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+  const xb::Function* f = rt.findFunction(name);
+  if (!f) return Value();
+  return rt.callFunction(*f, args);
+}
+
+Value num(double n) { return Value::integer(n); }
+Value str(const std::string& s) { return Value::string(s); }
+
+void publicVar(Runtime& rt, const char* name, Value v) { rt.declarePublic(name, std::move(v)); }
+
+void createPublics(Runtime& rt) {
+  publicVar(rt, "Z_OSPATHS", str(kOsPathSeps));
+  publicVar(rt, "Z_APPLNAME", str(""));
+  Value idnt = rt.getVarOr("Z_APPLIDNT");
+  std::string docutil;
+  if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 2 && idnt.arrayPtr()->items[1].isString())
+    docutil = xb::lower(idnt.arrayPtr()->items[1].asString());
+  publicVar(rt, "Z_DOCUTIL", str(docutil));
+  publicVar(rt, "Z_DOCOPEL", str(""));
+  publicVar(rt, "Z_SAYGETOBJ", Value());
+  publicVar(rt, "Z_MESESC", str("Shift F1-ajutor, Esc-abandon"));
+  publicVar(rt, "Z_MESANYKEY", str("Tastati orice pentru continuare"));
+  publicVar(rt, "Z_MESF1ESC", str("Shift F1-ajutor, F1-lista de valori, Esc-abandon"));
+  publicVar(rt, "Z_MESLOGIC", str("Shift F1-ajutor, D-da, N-nu, Esc-abandon"));
+  publicVar(rt, "Z_MESCALENDAR", str("Shift F1-ajutor, F1-calendar, Esc-abandon"));
+  publicVar(rt, "Z_MESWAIT", str("Asteptati !"));
+  publicVar(rt, "Z_LINKER", str(buildText()));
+  publicVar(rt, "Z_JURCRRECNB", num(1000000));
+  publicVar(rt, "Z_LBUTTONDOWN", Value::logical(false));
+  initCatalogue(rt);
+}
+
+std::string trimmedEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(xb::alltrim(v)) : "";
+}
+
+void consoleSetUp(Runtime& rt, const std::string& base) {
+  std::string termCp = xb::upper(trimmedEnv("Z_TERMCP"));
+  if (!termCp.empty()) callIf(rt, "Z_SETCODEPAGE", {str(termCp), str(xb::upper(trimmedEnv("Z_HOSTCP")))});
+  setFileCase(rt, 2, true);
+  Value idnt = rt.getVarOr("Z_APPLIDNT");
+  if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 2) {
+    std::string where = base.empty() ? std::string() : cutSl(base);
+    if (where.empty()) {
+      char cwd[4096] = {0};
+      if (::getcwd(cwd, sizeof cwd)) where = cwd;
+    }
+    const Value& title = idnt.arrayPtr()->items[1];
+    callIf(rt, "SETCONSOLETITLE", {str((title.isString() ? title.asString() : "") + " - " + where)});
+  }
+  if (xb::upper(trimmedEnv("Z_CLOSEMENU")) == "OFF") callIf(rt, "DELCLOSEMENU");
+}
+
+void informationScreen(Runtime& rt) {
+  callIf(rt, "SETCOLOR", {str("w/n")});
+  callIf(rt, "SCROLL");
+  callIf(rt, "SETPOS", {num(0), num(0)});
+  static const char* credits[] = {
+      "zDOLMA", "Gestiunea activitatii comerciale si a stocurilor", "", "Program pentru firme mici si mijlocii",
+      "", "Toate drepturile rezervate", ""};
+  for (int i = 0; i < 7; ++i) {
+    std::string line = credits[i];
+    int col = std::max(0, (80 - int(line.size())) / 2);
+    callIf(rt, "DEVPOS", {num(7 + i), num(col)});
+    callIf(rt, "DISPOUT", {str(line)});
+  }
+  callIf(rt, "DISPBOX", {num(18), num(15), num(23), num(64), num(1)});
+  struct statvfs vf{};
+  double freeDisk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
+  struct sysinfo si{};
+  ::sysinfo(&si);
+  double freeMem = double(si.freeram) * si.mem_unit / 1024.0;
+  std::string lines[] = {
+      "Numarul statiei   : " + trimmedEnv("STATION"),
+      "Variabila Z_FIL0  : " + trimmedEnv("Z_FIL0"),
+      "Spatiu disc liber : " + xb::formatNumber(freeDisk, 7, 0) + " Mo",
+      "Memorie libera    : " + xb::formatNumber(freeMem, 7, 0) + " Ko",
+  };
+  for (int i = 0; i < 4; ++i) {
+    callIf(rt, "DEVPOS", {num(19 + i), num(25)});
+    callIf(rt, "DISPOUT", {str(lines[i])});
+  }
+}
+
+// Makes an absolute path of a slot's directory and name.
+void absoluteSlot(Runtime& rt, int n, bool cutSeparator) {
+  Slot s = slot(rt, n);
+  std::string path = absPath(rt, s.path), name = absPath(rt, s.name);
+  if (cutSeparator) {
+    path = cutSl(path);
+    name = cutSl(name);
+  }
+  Value paths = rt.getVar("Z_FILEPATHES"), names = rt.getVar("Z_FILENAMES");
+  paths.arrayPtr()->items[size_t(n - 1)] = str(path);
+  names.arrayPtr()->items[size_t(n - 1)] = str(name);
+}
+
+}  // namespace
+
+std::string buildText() { return "Linux (dolma 1.00)"; }
+
+std::string baseDirectory(Runtime& rt) { return lstate(rt).baseDir; }
+
+void applyFixedSettings(Runtime& rt) {
+  xb::Settings& s = rt.settings;
+  s.deleted = true;
+  s.exact = false;
+  s.cursor = 0;
+  s.escape = false;
+  s.bell = false;
+  s.softseek = false;
+  s.dateFormat = "dd/mm/yyyy";
+  s.epoch = 1950;
+  s.scoreboard = false;
+  callIf(rt, "SETCURSOR", {num(0)});
+  callIf(rt, "SETKEY", {num(28), Value()});
+  callIf(rt, "Z_WATCHKEY", {str("<")});
+}
+
+void zBegin(Runtime& rt, const BeginOptions& o) {
+  LifecycleState& ls = lstate(rt);
+  ls.baseDir = o.basePath.isString() && !xb::alltrim(o.basePath.asString()).empty()
+                   ? addSl(osPath(rt, std::string(xb::alltrim(o.basePath.asString()))))
+                   : "";
+  if (!o.reload) {
+    createPublics(rt);
+    consoleSetUp(rt, ls.baseDir);
+    installErrorHandler(rt);
+    if (o.firstScreen.isBlock()) rt.evalBlock(o.firstScreen);
+    if (o.showInfo) informationScreen(rt);
+    applyFixedSettings(rt);
+  } else {
+    clearCatalogue(rt);
+  }
+  loadCatalogue(rt, ls.baseDir);
+  struct Mandatory {
+    const char* alias;
+    const char* message;
+  } mandatory[] = {{"comp", "Fisierul Societate absent !"},
+                   {"apl", "Fisierul Aplicatii absent !"},
+                   {"lst", "Catalogul de liste absent !"}};
+  for (auto& m : mandatory)
+    if (slotOf(rt, m.alias) <= 0) zEnd(rt, 1, m.message);
+  int tmp = slotOf(rt, "tmp");
+  if (tmp <= 0 || !isDir(slot(rt, tmp).path)) zEnd(rt, 1, "Catalogul de fisiere temporare absent !");
+  absoluteSlot(rt, tmp, false);
+  for (int prn : printDirectorySlots(rt)) absoluteSlot(rt, prn, true);
+  // This application's record gives its name and its colour table.
+  auto& w = xdb::workAreas(rt);
+  int area = w.currentArea();
+  int apl = slotOf(rt, "apl");
+  Value save = Value::newArray();
+  bool opened = false;
+  try {
+    opened = useAlias(rt, str("apl"), save, "RS", num(0));
+  } catch (xb::XbError&) {
+    opened = false;
+  }
+  if (!opened) {
+    closeAlias(rt, Value(), save);
+    w.selectArea(area);
+    zEnd(rt, 1, "Acces nereusit la APLICATII");
+  }
+  dbf::Table& t = *w.area(apl)->table;
+  std::string code = rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+  int fc = t.fieldIndex("CODE"), fn = t.fieldIndex("NAME"), fcol = t.fieldIndex("COLOR");
+  bool found = false;
+  t.setOrder(0);
+  for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
+    if (t.deleted() || std::string(xb::alltrim(t.getString(size_t(fc)))) != code) continue;
+    found = true;
+    rt.setVar("Z_APPLNAME", str(fn >= 0 ? t.getString(size_t(fn)) : ""));
+    ls.colourTable = fcol >= 0 ? std::string(xb::alltrim(t.getString(size_t(fcol)))) : "";
+    ls.colourDir = slot(rt, apl).path;
+    break;
+  }
+  closeAlias(rt, Value(), save);
+  w.selectArea(area);
+  if (!found) zEnd(rt, 1, "Aplicatie nepermisa !");
+  if (!o.reload) callIf(rt, "Z_LOADPALETTES", {str(ls.colourDir), str(ls.colourTable)});
+  state(rt).started = true;
+}
+
+void registerLifecycle(Runtime& rt) {
+  using xb::Args;
+  rt.registerFunction("Z_BEGIN", [](Runtime& rt, Args& a) {
+    BeginOptions o;
+    o.basePath = a[0];
+    o.firstScreen = a[1];
+    o.showInfo = a.logical(2, true);
+    o.reload = a.logical(3, false);
+    zBegin(rt, o);
+    return Value();
+  });
+  rt.registerFunction("Z_ZKELSTARTED", [](Runtime& rt, Args& a) {
+    if (a[0].isLogical() && a[0].asBool()) state(rt).started = true;
+    return Value::logical(state(rt).started);
+  });
+  rt.registerFunction("Z_BUILD", [](Runtime&, Args&) { return str(buildText()); });
+  rt.registerFunction("Z_IDLE", [](Runtime&, Args&) { return Value::logical(false); });
+  rt.registerFunction("Z_WATCHKEY", [](Runtime&, Args& a) {
+    return Value::logical(!(a[0].isString() && a[0].asString() == "?"));
+  });
+  // Window-system calls that a terminal has no use for succeed doing nothing.
+  for (const char* name : {"DELCLOSEMENU", "SHOWWINDOW", "SETCONSOLEFONT"})
+    rt.registerFunction(name, [](Runtime&, Args&) { return Value::logical(true); });
+  rt.registerFunction("FINDWINDOW", [](Runtime&, Args&) { return num(0); });
+  rt.registerFunction("GETCONSOLEFONT", [](Runtime& rt, Args&) {
+    return rt.evalText("{0, {8, 16}, 0, 400, 'terminal'}");
+  });
+}
+
+}  // namespace frame

@@ -1,0 +1,32 @@
+// Start-up of the frame: shared variables, fixed settings, the error
+// handler, the table catalogue with its mandatory entries, the application's
+// record and palettes. The one exit is zEnd (frame.h).
+#pragma once
+
+#include <string>
+
+#include "xbase/runtime.h"
+
+namespace frame {
+
+using xb::Runtime;
+using xb::Value;
+
+struct BeginOptions {
+  Value basePath;      // the data directory (may begin with %VAR%), NIL for the current one
+  Value firstScreen;   // a block evaluated once before the information screen
+  bool showInfo = true;
+  bool reload = false;  // reload the catalogue only
+};
+
+void zBegin(Runtime& rt, const BeginOptions& o);
+// The data directory in force (with its trailing separator, "" for the current one).
+std::string baseDirectory(Runtime& rt);
+// "Linux (dolma runtime 1.00)": what the information screens show of the build.
+std::string buildText();
+// The fixed settings every other routine relies on.
+void applyFixedSettings(Runtime& rt);
+
+void registerLifecycle(Runtime& rt);
+
+}  // namespace frame
