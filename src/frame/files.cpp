@@ -13,6 +13,7 @@
 
 #include "frame/paths.h"
 #include "xbase/dates.h"
+#include "xbase/fsutil.h"
 #include "xbase/text.h"
 
 namespace frame {
@@ -25,15 +26,7 @@ struct FileState {
   std::vector<std::string> dirStack;
 };
 
-FileState& fileState(Runtime& rt) {
-  auto* s = rt.extension<FileState>();
-  if (!s) {
-    auto p = std::make_shared<FileState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+FileState& fileState(Runtime& rt) { return rt.state<FileState>(); }
 
 bool statOf(const std::string& p, struct stat& st) { return !p.empty() && ::stat(p.c_str(), &st) == 0; }
 
@@ -78,19 +71,6 @@ std::vector<std::string> namesIn(const std::string& dir) {
   ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-bool writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= (size_t)w;
-  }
-  return true;
 }
 
 }  // namespace
@@ -139,7 +119,7 @@ void memoWrit(Runtime& rt, std::string_view file, std::string_view text) {
   checkFileError(rt, file);
   for (size_t at = 0; at < text.size(); at += 256) {
     size_t n = std::min<size_t>(256, text.size() - at);
-    if (!writeAll(fd, text.data() + at, n)) {
+    if (!xb::writeAll(fd, text.data() + at, n)) {
       setFileError(rt, errno);
       break;
     }
@@ -337,7 +317,7 @@ bool copyFile(Runtime& rt, std::string_view from, std::string_view to) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return fail(errno, in, out, true);
     if (r == 0) break;
-    if (!writeAll(out, buf, (size_t)r)) return fail(errno, in, out, true);
+    if (!xb::writeAll(out, buf, (size_t)r)) return fail(errno, in, out, true);
   }
   // The copy keeps the original's modification time, as the system's copy does.
   struct timespec times[2] = {sst.st_atim, sst.st_mtim};

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "frame/files.h"
+#include "xbase/fsutil.h"
 #include "xbase/text.h"
 
 namespace frame {
@@ -15,19 +16,6 @@ namespace frame {
 namespace {
 
 constexpr char kEofMark = 0x1A;
-
-bool writeAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= (size_t)w;
-  }
-  return true;
-}
 
 // Offset of a trailing end-of-file mark, or -1.
 off_t eofMarkAt(int fd) {
@@ -149,14 +137,14 @@ void InpFile::close(Runtime& rt) {
 OutFile::~OutFile() {
   if (fd_ >= 0) {
     // Not closed by its owner: keep what was written, without the end mark.
-    writeAll(fd_, out_.data(), out_.size());
+    xb::writeAll(fd_, out_.data(), out_.size());
     ::close(fd_);
   }
 }
 
 void OutFile::open(Runtime& rt) {
   if (fd_ >= 0) {
-    writeAll(fd_, out_.data(), out_.size());
+    xb::writeAll(fd_, out_.data(), out_.size());
     ::close(fd_);
   }
   out_.clear();
@@ -175,7 +163,7 @@ void OutFile::open(Runtime& rt) {
 }
 
 void OutFile::flush(Runtime& rt) {
-  bool ok = writeAll(fd_, out_.data(), out_.size());
+  bool ok = xb::writeAll(fd_, out_.data(), out_.size());
   out_.clear();
   setFileError(rt, ok ? 0 : errno);
   checkFileError(rt, name_);
@@ -210,15 +198,7 @@ struct TextFileState {
   OutFile out;
 };
 
-TextFileState& textState(Runtime& rt) {
-  auto* s = rt.extension<TextFileState>();
-  if (!s) {
-    auto p = std::make_shared<TextFileState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+TextFileState& textState(Runtime& rt) { return rt.state<TextFileState>(); }
 
 std::optional<std::string> tailOf(const Value& v) {
   if (v.isString()) return v.asString();

@@ -136,20 +136,27 @@ bool readWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+bool writeAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
 bool writeWholeFile(const std::string& path, std::string_view data) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return false;
-    }
-    done += size_t(w);
+  if (!writeAll(fd, data.data(), data.size())) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return false;
   }
   return ::close(fd) == 0;
 }

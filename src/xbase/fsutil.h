@@ -25,6 +25,8 @@ struct DirMatch {
 // Entries matching a mask with "*" and "?" (case-insensitive; "*.*" is every name).
 std::vector<DirMatch> listMatches(std::string_view mask, bool firstOnly);
 
+// Writes all n bytes to a descriptor, resuming after interruptions; false on an error.
+bool writeAll(int fd, const char* data, size_t n);
 bool readWholeFile(const std::string& path, std::string& out);
 bool writeWholeFile(const std::string& path, std::string_view data);
 
