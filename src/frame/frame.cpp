@@ -26,6 +26,15 @@ int PlainUi::choose(const std::string& title, const std::vector<std::string>& li
   return c;
 }
 
+bool PlainUi::readField(const std::string& title, const std::string& label, std::string& value, int width,
+                        bool blind) {
+  questions.push_back(label);
+  if (fields.empty()) return false;
+  value = fields.front();
+  fields.erase(fields.begin());
+  return true;
+}
+
 FrameState& state(Runtime& rt) {
   auto* s = rt.extension<FrameState>();
   if (!s) {

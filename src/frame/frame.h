@@ -33,6 +33,19 @@ class FrameUi {
   }
   // An error message on the bottom line, waiting for a key.
   virtual void errorMessage(const std::string& text) { showBottom(text); }
+  // A message window of text lines, shown until a key.
+  virtual void showMessage(const std::string& title, const std::vector<std::string>& lines) {
+    for (auto& l : lines)
+      if (!l.empty()) {
+        errorMessage(l);
+        break;
+      }
+  }
+  // One input field in a small window; false on Esc. Blind fields show no text.
+  virtual bool readField(const std::string& title, const std::string& label, std::string& value, int width,
+                         bool blind) {
+    return false;
+  }
 };
 
 // Stands in for the screen: no output, waits through the runtime's clock,
@@ -46,11 +59,19 @@ class PlainUi : public FrameUi {
   bool retryAbandon(const std::string& text) override;
   int choose(const std::string& title, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
              int defaultButton) override;
+  void errorMessage(const std::string& text) override { shown.push_back(text); }
+  void showMessage(const std::string& title, const std::vector<std::string>& lines) override {
+    messages.push_back({title, lines});
+  }
+  bool readField(const std::string& title, const std::string& label, std::string& value, int width,
+                 bool blind) override;
   std::string bottom;
   std::vector<std::string> shown;
   std::vector<std::string> questions;
   std::vector<bool> answers;  // consumed front to back; Abandon when empty
   std::vector<int> choices;   // buttons chosen, front to back; 0 (Esc) when empty
+  std::vector<std::pair<std::string, std::vector<std::string>>> messages;
+  std::vector<std::string> fields;  // typed into fields, front to back; Esc when empty
 
  private:
   Runtime& rt_;

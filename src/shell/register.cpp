@@ -1,3 +1,4 @@
+#include "shell/access.h"
 #include "shell/company.h"
 #include "shell/params.h"
 #include "shell/shell.h"
@@ -31,6 +32,7 @@ void registerShell(xb::Runtime& rt) {
   registerShellTools(rt);
   registerParams(rt);
   registerCompany(rt);
+  registerAccess(rt);
 }
 
 }  // namespace shell

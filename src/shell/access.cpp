@@ -1,0 +1,355 @@
+#include "shell/access.h"
+
+#include <cstdlib>
+
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/tables.h"
+#include "scripts/gcmd.h"
+#include "xbase/dates.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace shell {
+
+namespace {
+
+constexpr size_t kPasswordWidth = 10;
+constexpr int kMaxAttempts = 3;
+
+enum class DevState { Locked, Asking, Unlocked, Editor, Blocked };
+
+struct AccessState {
+  bool read = false;     // passwords read from the application record
+  bool haveRecord = false;
+  std::string pw1, pw2;  // decoded, padded to 10
+  std::string typed1 = std::string(kPasswordWidth, ' ');
+  std::string typed2 = std::string(kPasswordWidth, ' ');
+  int attempts1 = 0, attempts2 = 0;
+  DevState dev = DevState::Locked;
+  int devWrong = 0;
+};
+
+AccessState& astate(Runtime& rt) { return rt.state<AccessState>(); }
+
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+  const xb::Function* f = rt.findFunction(name);
+  if (!f) return Value();
+  return rt.callFunction(*f, args);
+}
+
+std::string padded(std::string s) {
+  s.resize(kPasswordWidth, ' ');
+  return xb::upper(s);
+}
+
+void beep(Runtime& rt) { callIf(rt, "Z_BEEPKEY"); }
+
+void showError(Runtime& rt, const std::string& text) {
+  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
+    xb::Values a{Value::string(text), Value::integer(0)};
+    rt.callFunction(*f, a);
+  } else {
+    frame::ui(rt).errorMessage(text);
+  }
+}
+
+std::string opName(const Value& op) {
+  if (op.isNil()) return "Toate";
+  std::string o = op.isString() ? op.asString() : "";
+  if (o == "V") return "Vizualizare";
+  if (o == "E") return "Modificare";
+  if (o == "A") return "Adaugare";
+  if (o == "D") return "Stergere";
+  if (o == "P") return "Listare";
+  if (o == "O") return "Operatie";
+  if (o == "U") return "Utilizator";
+  return "";
+}
+
+void readPasswords(Runtime& rt) {
+  AccessState& s = astate(rt);
+  s.read = true;
+  auto& w = xdb::workAreas(rt);
+  int area = w.currentArea();
+  Value save = Value::newArray();
+  bool opened = false;
+  try {
+    opened = frame::slotOf(rt, "apl") > 0 && frame::useAlias(rt, Value::string("apl"), save, "RS", Value::integer(0));
+  } catch (xb::XbError&) {
+    opened = false;
+  }
+  if (opened) {
+    dbf::Table& t = *w.current()->table;
+    std::string code = rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+    int fc = t.fieldIndex("CODE"), f1 = t.fieldIndex("PW1"), f2 = t.fieldIndex("PW2");
+    t.setOrder(0);
+    for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
+      if (t.deleted() || std::string(xb::alltrim(t.getString(size_t(fc)))) != code) continue;
+      s.haveRecord = true;
+      // A blank field is no password; otherwise the encoded text is the
+      // field without the blanks that pad it.
+      auto decode = [&](int f) {
+        std::string raw = f < 0 ? std::string() : std::string(xb::rtrim(t.getString(size_t(f))));
+        if (raw.empty()) return padded("");
+        Value d = callIf(rt, "Z_DECODE", {Value::string(raw)});
+        return padded(d.isString() ? d.asString() : raw);
+      };
+      s.pw1 = decode(f1);
+      s.pw2 = decode(f2);
+      break;
+    }
+  }
+  frame::closeAlias(rt, Value(), save);
+  w.selectArea(area);
+}
+
+// Asks a password until it is right, Esc, or the third wrong one.
+bool askPassword(Runtime& rt, const std::string& label, const std::string& stored, std::string& typed, int& attempts) {
+  for (;;) {
+    std::string value;
+    // The field is blind: a password is never shown on the screen.
+    if (!frame::ui(rt).readField("", label, value, int(kPasswordWidth), true)) return false;
+    ++attempts;
+    typed = padded(value);
+    if (typed == stored) return true;
+    showError(rt, "Parola eronata !");
+    if (attempts >= kMaxAttempts) {
+      callIf(rt, "KEYBOARD", {Value::string("")});  // pending keys go
+      return false;
+    }
+  }
+}
+
+bool tableInUse(Runtime& rt, std::string* alias, int* area) {
+  auto& w = xdb::workAreas(rt);
+  xdb::Area* a = w.current();
+  if (!a) return false;
+  if (alias) *alias = xb::lower(a->alias);
+  if (area) *area = w.currentArea();
+  return true;
+}
+
+bool needsSpecial(Runtime& rt, const std::string& op, const std::string& what) {
+  if (op == "U" || what == "PW2") return true;
+  std::string alias;
+  if (!tableInUse(rt, &alias, nullptr)) return false;
+  auto in = [&](std::initializer_list<const char*> ops) {
+    for (const char* o : ops)
+      if (op == o) return true;
+    return false;
+  };
+  if (alias == "tdoc") {
+    if (in({"A", "D", "P"})) return true;
+    if (op == "E" && !(what == "MODEL" || what.rfind("format", 0) == 0)) return true;
+  }
+  if (alias == "tjur" && in({"E", "A", "D", "P"})) return true;
+  if (alias == "f7" && in({"E", "A", "D"})) return true;
+  if (alias == "n4" && in({"E", "A", "O", "D"})) return true;
+  if (alias == "icm" && in({"E", "A", "D"})) return true;
+  if (alias == "lotm" && op == "O") return true;
+  if (alias == "stat" && op == "E" && what == "S_PARAM") return true;
+  if (alias == "x2" && (op.empty() || op == "O")) return true;
+  return false;
+}
+
+int64_t firstOfMonth(Runtime& rt) {
+  int y, m, d;
+  xb::ymdFromJulian(rt.clock().today(), y, m, d);
+  return xb::julianFromYmd(y, m, 1);
+}
+
+}  // namespace
+
+bool accessTest(Runtime& rt, const Value& opV, const Value& whatV) {
+  std::string op = opV.isString() ? opV.asString() : "";
+  std::string what = whatV.isString() ? whatV.asString() : "";
+  AccessState& s = astate(rt);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_ACCESTESTSUPL", Value::logical(true));
+  if (scripts::gcmdBegin(rt, "ACCTST")) {
+    rt.setVar("X_ACCESTESTSUPL", Value::logical(true));
+    try {
+      scripts::gcmdRun(rt, "");
+    } catch (...) {
+      scripts::gcmdEnd(rt);
+      throw;
+    }
+    scripts::gcmdEnd(rt);
+  }
+  if (!s.read) readPasswords(rt);
+  if (what == "PW1") s.attempts1 = 0;
+  if (what == "PW2") s.attempts2 = 0;
+  if (!s.haveRecord) return false;
+  Value supl = rt.getVarOr("X_ACCESTESTSUPL");
+  if (supl.isLogical() && !supl.asBool()) {
+    noOperation(rt, opV);
+    return false;
+  }
+  bool changes = !op.empty() && (op[0] == 'E' || op[0] == 'A' || op[0] == 'D' || op[0] == 'O');
+  if (frame::globalAccessMode(rt) == "R" && changes) {
+    noOperation(rt, opV);
+    return false;
+  }
+  std::string alias;
+  int area = 0;
+  if (tableInUse(rt, &alias, &area) && area <= frame::catalogueSize(rt) &&
+      frame::slot(rt, area).accessMode == "R" && (op == "E" || op == "A" || op == "D" || op == "O")) {
+    noOperation(rt, opV);
+    return false;
+  }
+  std::string blank(kPasswordWidth, ' ');
+  if (needsSpecial(rt, op, what)) {
+    if (s.pw2 != blank && s.attempts2 == 0) return askPassword(rt, " Parola speciala : ", s.pw2, s.typed2, s.attempts2);
+    if (s.typed2 == s.pw2) return true;
+    noOperation(rt, opV);
+    return false;
+  }
+  if (s.pw1 != blank && s.attempts1 == 0) return askPassword(rt, "Introduceti parola:", s.pw1, s.typed1, s.attempts1);
+  return s.typed1 == s.pw1;
+}
+
+void noOperation(Runtime& rt, const Value& op) {
+  std::string table = "Toate";
+  int area = 0;
+  if (tableInUse(rt, nullptr, &area) && area >= 1 && area <= frame::catalogueSize(rt))
+    table = frame::slot(rt, area).userName;
+  frame::ui(rt).showMessage("ACCES INTERZIS", {"", " Fisierul: " + table + " ", " Operatia: " + opName(op) + " ", ""});
+}
+
+std::string developerCheck(const std::string& firstFour, int64_t month, const std::string& secret) {
+  // FNV-1a over the secret, the code's start and the month, folded to four digits.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&](const std::string& s) {
+    for (unsigned char c : s) {
+      h ^= c;
+      h *= 1099511628211ull;
+    }
+  };
+  mix(secret);
+  mix(firstFour);
+  mix(xb::dtos(month));
+  char buf[8];
+  snprintf(buf, sizeof buf, "%04u", unsigned(h % 10000));
+  return buf;
+}
+
+bool developerCodeValid(Runtime& rt, const std::string& code) {
+  if (code.size() != 8 || code[0] != 'D' || !isdigit((unsigned char)code[1]) || !isdigit((unsigned char)code[2]))
+    return false;
+  if (!(code[3] == '*' || (code[3] >= 'a' && code[3] <= 'z'))) return false;
+  const char* secret = std::getenv("DOLMA_DEVSECRET");
+  return code.substr(4) == developerCheck(code.substr(0, 4), firstOfMonth(rt), secret ? secret : "");
+}
+
+bool setTroubleshooting(Runtime& rt, const std::string& action, bool on, Value* mark) {
+  auto& w = xdb::workAreas(rt);
+  int area = w.currentArea();
+  if (action != "<") return true;
+  if (mark) *mark = on ? Value::string("$") : Value();
+  rt.settings.exclusive = on;
+  for (const char* a : {"cmpf", "cmps", "tfl"})
+    if (int n = frame::slotOf(rt, a); n > 0) frame::setAccessMode(rt, n, on ? "W" : "R");
+  // stat is held in the new mode while troubleshooting lasts.
+  int st = frame::slotOf(rt, "stat");
+  if (st > 0) {
+    if (w.area(st)) w.close(st);
+    bool ok = false;
+    try {
+      ok = frame::useAlias(rt, Value::string("stat"), Value(), on ? "E" : "S", Value::integer(0));
+    } catch (xb::XbError&) {
+      ok = false;
+    }
+    if (!ok) {
+      if (on) {
+        rt.settings.exclusive = false;
+        if (mark) *mark = Value();
+        for (const char* a : {"cmpf", "cmps", "tfl"})
+          if (int n = frame::slotOf(rt, a); n > 0) frame::setAccessMode(rt, n, "R");
+        showError(rt, "Setare abandonata!");
+      } else {
+        frame::zEnd(rt, 1, "Fisierul Stare nu poate fi redeschis!");
+      }
+    }
+  }
+  w.selectArea(area);
+  return true;
+}
+
+void registerAccess(Runtime& rt) {
+  using xb::Args;
+  rt.registerFunction("X_ACCESTEST", [](Runtime& rt, Args& a) { return Value::logical(accessTest(rt, a[0], a[1])); });
+  rt.registerFunction("NOOPERATION", [](Runtime& rt, Args& a) {
+    noOperation(rt, a[0]);
+    return Value();
+  });
+  rt.registerFunction("Z_PURGEALIAS", [](Runtime& rt, Args& a) {
+    Value out = Value::newArray();
+    if (a[0].isArray())
+      for (auto& v : a[0].arrayPtr()->items)
+        if (v.isString() && frame::slotOf(rt, std::string(xb::alltrim(v.asString()))) > 0)
+          out.arrayPtr()->items.push_back(v);
+    return out;
+  });
+  rt.registerFunction("X_SETDELDOL", [](Runtime& rt, Args& a) {
+    Value mark = a[2];
+    bool r = setTroubleshooting(rt, a.str(0), a.logical(1), &mark);
+    a.set(2, mark);
+    return Value::logical(r);
+  });
+  rt.registerFunction("X_DEZVOPT", [](Runtime& rt, Args& a) {
+    AccessState& s = astate(rt);
+    bool noModeItems = a.logical(1);
+    std::string mode = a.str(2);
+    if (s.dev == DevState::Editor) {
+      callIf(rt, "SET_SEDITORE");
+      return Value::logical(true);
+    }
+    if (s.dev == DevState::Locked) {
+      // Troubleshooting mode does not open the tools by itself: the code is always asked.
+      if (s.devWrong >= kMaxAttempts) {
+        beep(rt);
+        return Value::logical(true);
+      }
+      s.dev = DevState::Asking;
+      bool ok = false;
+      while (s.devWrong < kMaxAttempts) {
+        std::string code;
+        if (!frame::ui(rt).readField("", " Parola dezvoltator: ", code, 8, true)) break;
+        if (developerCodeValid(rt, std::string(xb::rtrim(code)))) {
+          ok = true;
+          break;
+        }
+        ++s.devWrong;
+        showError(rt, "Parola eronata !");
+      }
+      s.dev = ok ? DevState::Unlocked : (s.devWrong > kMaxAttempts ? DevState::Blocked : DevState::Locked);
+      if (!ok) return Value::logical(true);
+    }
+    if (s.dev != DevState::Unlocked) {
+      beep(rt);
+      return Value::logical(true);
+    }
+    std::vector<std::string> items;
+    bool troubleshooting = mode.find('$') != std::string::npos;
+    if (!noModeItems) items.push_back(troubleshooting ? "Anuleaza $" : "Seteaza $");
+    items.push_back("Actualizare Comenzi/utilitare");
+    int c = frame::ui(rt).choose("Instrumente de dezvoltare", {}, items, 1);
+    if (c >= 1 && size_t(c) <= items.size()) {
+      const std::string& item = items[size_t(c - 1)];
+      if (item == "Actualizare Comenzi/utilitare") {
+        s.dev = DevState::Editor;
+        if (!rt.findFunction("OP_GCMD")) showError(rt, "Editorul de comenzi generale nu este disponibil");
+        callIf(rt, "OP_GCMD");
+        s.dev = DevState::Unlocked;
+      } else {
+        Value mark = a[3];
+        setTroubleshooting(rt, "<", !troubleshooting, &mark);
+        a.set(3, mark);
+      }
+    }
+    return Value::logical(true);
+  });
+}
+
+}  // namespace shell

@@ -1,0 +1,127 @@
+// Access rights: each operation letter against read-only modes, the
+// installation hook, the user and special passwords, and the developer code.
+#include <gtest/gtest.h>
+
+#include "../frame/catalogue_fixture.h"
+#include "frame/catalogue.h"
+#include "frame/tables.h"
+#include "scripts/scripts.h"
+#include "shell/access.h"
+#include "shell/shell.h"
+#include "xbase/dates.h"
+
+using xb::Value;
+
+namespace {
+
+class Access : public fixture::DataDir {
+ protected:
+  void SetUp() override {
+    DataDir::SetUp();
+    scripts::registerScripts(rt);
+    shell::registerShell(rt);
+    dbf::Table::create(dir + "/APL.DBF", {dbf::charField("CODE", 1), dbf::charField("PW1", 10), dbf::charField("PW2", 10)});
+    for (const char* t : {"TDOC", "NOMM"}) dbf::Table::create(dir + "/" + t + ".DBF", {dbf::charField("COD", 5)});
+    fixture::writeCatalogue(dir, {{"apl", "APL", "", "Aplicatii"}, {"tdoc", "TDOC", "", "Tipuri documente"},
+                                  {"nomm", "NOMM", "", "Nomenclator"}});
+    frame::loadCatalogue(rt, dir + "/");
+  }
+  void passwords(const std::string& pw1, const std::string& pw2) {
+    dbf::Table t(dir + "/APL.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(0, "M");
+    t.putString(1, rt.evalText("Z_ENCODE('" + pw1 + "')").asString());
+    t.putString(2, rt.evalText("Z_ENCODE('" + pw2 + "')").asString());
+    t.close();
+  }
+  bool test(const char* op, const char* what = nullptr, const char* table = nullptr) {
+    if (table) ev(std::string("Z_USEALIAS('") + table + "')");
+    else ev("DBSELECTAREA(100)");
+    return shell::accessTest(rt, op ? Value::string(op) : Value(), what ? Value::string(what) : Value());
+  }
+};
+
+}  // namespace
+
+TEST_F(Access, NoApplicationRecordRefusesEverythingSilently) {
+  EXPECT_FALSE(test("V"));
+  EXPECT_TRUE(plain().messages.empty());
+}
+
+TEST_F(Access, ReadOnlyRunsAndReadOnlyTables) {
+  passwords("", "");
+  frame::setAccessModeGlobal(rt, "R");
+  struct {
+    const char* op;
+    bool allowed;
+  } cases[] = {{"V", true}, {"P", true}, {"E", false}, {"A", false}, {"D", false}, {"ADDPLIC", false}, {"O", false}};
+  for (auto& c : cases) EXPECT_EQ(test(c.op), c.allowed) << c.op;
+  ASSERT_FALSE(plain().messages.empty());
+  EXPECT_EQ(plain().messages.back().first, "ACCES INTERZIS");
+  EXPECT_EQ(plain().messages.back().second[1], " Fisierul: Toate ");
+  EXPECT_EQ(plain().messages.back().second[2], " Operatia: Operatie ");
+  frame::setAccessModeGlobal(rt, "W");
+  frame::setAccessMode(rt, frame::slotOf(rt, "nomm"), "R");
+  EXPECT_FALSE(test("E", nullptr, "nomm"));
+  EXPECT_EQ(plain().messages.back().second[1], " Fisierul: Nomenclator ");
+  EXPECT_TRUE(test("EX", nullptr, "nomm"));  // only the exact letters on a read-only table
+  EXPECT_TRUE(test("V", nullptr, "nomm"));
+}
+
+TEST_F(Access, PasswordsAreAskedOncePerRun) {
+  passwords("SECRET", "ADMIN");
+  plain().fields = {"gresit", "secret"};
+  EXPECT_TRUE(test("V"));
+  EXPECT_EQ(plain().questions.size(), 2u);
+  EXPECT_EQ(plain().shown.back(), "Parola eronata !");
+  EXPECT_TRUE(test("E"));  // compared silently from now on
+  EXPECT_EQ(plain().questions.size(), 2u);
+  // The special password guards the document types, except their MODEL text.
+  EXPECT_TRUE(test("E", "MODEL", "tdoc"));
+  plain().fields = {"ADMIN"};
+  EXPECT_TRUE(test("E", "INITIALIZARE", "tdoc"));
+  EXPECT_EQ(plain().questions.back(), " Parola speciala : ");
+  EXPECT_TRUE(test("D", nullptr, "tdoc"));
+}
+
+TEST_F(Access, ThirdWrongPasswordRefusesForTheRun) {
+  passwords("SECRET", "");
+  plain().fields = {"a", "b", "c", "SECRET"};
+  EXPECT_FALSE(test("V"));
+  EXPECT_EQ(plain().fields.size(), 1u);  // the dialog stopped after three
+  EXPECT_FALSE(test("V"));                // silently refused from now on
+  EXPECT_EQ(plain().fields.size(), 1u);
+  // Asking again is possible after the password is forgotten.
+  EXPECT_TRUE(test("V", "PW1"));
+}
+
+TEST_F(Access, InstallationHookRefuses) {
+  passwords("", "");
+  dbf::Table::create(dir + "/GCMD.DBF", {dbf::charField("COD", 6), dbf::charField("NUME", 30), dbf::charField("APLIC", 10),
+                                        dbf::logicalField("DESCH"), dbf::memoField("CMD")});
+  {
+    dbf::Table t(dir + "/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(0, "ACCTST");
+    t.putLogical(3, true);
+    t.putMemo(4, "#IF X_OPER == 'D'\r\nX_ACCESTESTSUPL := .F.\r\n#ENDIF\r\n");
+    t.close();
+  }
+  fixture::writeCatalogue(dir, {{"apl", "APL", "", "Aplicatii"}, {"gcmd", "GCMD", "", "Comenzi"}});
+  frame::clearCatalogue(rt);
+  frame::loadCatalogue(rt, dir + "/");
+  rt.setVar("X_OPER", Value::string("D"));
+  EXPECT_FALSE(test("D"));
+  rt.setVar("X_OPER", Value::string("E"));
+  EXPECT_TRUE(test("E"));
+}
+
+TEST(DeveloperCode, DependsOnItsStartTheMonthAndTheSecret) {
+  int64_t dec = xb::julianFromYmd(2026, 12, 1), jan = xb::julianFromYmd(2027, 1, 1);
+  std::string a = shell::developerCheck("D12*", dec, "");
+  EXPECT_EQ(a.size(), 4u);
+  EXPECT_EQ(a, shell::developerCheck("D12*", dec, ""));
+  EXPECT_NE(a, shell::developerCheck("D12a", dec, ""));
+  EXPECT_NE(a, shell::developerCheck("D12*", jan, ""));
+  EXPECT_NE(a, shell::developerCheck("D12*", dec, "installation secret"));
+}
