@@ -1,6 +1,7 @@
 #include "shell/access.h"
 #include "shell/company.h"
 #include "shell/params.h"
+#include "shell/period.h"
 #include "shell/shell.h"
 #include "shell/zcodepage.h"
 #include "shell/zdates.h"
@@ -33,6 +34,7 @@ void registerShell(xb::Runtime& rt) {
   registerParams(rt);
   registerCompany(rt);
   registerAccess(rt);
+  registerPeriod(rt);
 }
 
 }  // namespace shell

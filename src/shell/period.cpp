@@ -1,0 +1,326 @@
+#include "shell/period.h"
+
+#include <cstdio>
+
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/tables.h"
+#include "shell/access.h"
+#include "xbase/dates.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace shell {
+
+namespace {
+
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+  const xb::Function* f = rt.findFunction(name);
+  if (!f) return Value();
+  return rt.callFunction(*f, args);
+}
+
+void showError(Runtime& rt, const std::string& text) {
+  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
+    xb::Values a{Value::string(text), Value::integer(0)};
+    rt.callFunction(*f, a);
+  } else {
+    frame::ui(rt).errorMessage(text);
+  }
+}
+
+int64_t dateVar(Runtime& rt, const char* name) {
+  Value v = rt.getVarOr(name);
+  return v.isDate() ? v.asDate() : 0;
+}
+
+int64_t firstDay(int64_t d) {
+  int y, m, dd;
+  xb::ymdFromJulian(d, y, m, dd);
+  return xb::julianFromYmd(y, m, 1);
+}
+
+int64_t lastDay(int64_t d) {
+  int y, m, dd;
+  xb::ymdFromJulian(d, y, m, dd);
+  return xb::julianFromYmd(y, m, xb::daysInMonth(y, m));
+}
+
+std::string yyyymm(int64_t d) {
+  std::string s = xb::dtos(d);
+  return s.substr(0, 4) + "." + s.substr(4, 2);
+}
+
+std::string yyyymmdd(int64_t d) {
+  std::string s = xb::dtos(d);
+  return s.substr(0, 4) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
+}
+
+// Opens a catalogued table read-only for a look; false when it is absent or refused.
+bool openTable(Runtime& rt, const char* alias, const Value& save, const char* mode = "RS") {
+  if (frame::slotOf(rt, alias) <= 0) return false;
+  try {
+    return frame::useAlias(rt, Value::string(alias), save, mode, Value::integer(0));
+  } catch (xb::XbError&) {
+    return false;
+  }
+}
+
+Value fieldOf(Runtime& rt, const char* alias, const char* field) {
+  auto& w = xdb::workAreas(rt);
+  xdb::Area* a = w.area(frame::slotOf(rt, alias));
+  if (!a) return Value();
+  int f = a->table->fieldIndex(field);
+  return f < 0 ? Value() : xdb::fieldValue(*a->table, size_t(f));
+}
+
+// Notice after a change of month: the archive date and the VAT-journal state.
+std::vector<std::string> noticeLines(Runtime& rt, int64_t month) {
+  std::vector<std::string> lines;
+  int64_t archive = dateVar(rt, "DATAARHIVA");
+  if (archive && archive >= month) {
+    lines.push_back("");
+    lines.push_back("Data arhiva este                        : " + yyyymmdd(archive));
+    lines.push_back("");
+    if (archive > lastDay(month))
+      lines.push_back("Nu se pot anula/valida documente in luna: " + yyyymm(month));
+    else
+      lines.push_back("Nu se pot anula/valida documente pana la: " + yyyymmdd(archive) + " (inclusiv)");
+  }
+  auto& w = xdb::workAreas(rt);
+  xdb::Area* l = w.area(frame::slotOf(rt, "l_"));
+  xdb::Area* ts = w.area(frame::slotOf(rt, "tsta"));
+  if (l && ts) {
+    dbf::Table& t = *l->table;
+    int f1 = t.fieldIndex("SL_08"), f2 = t.fieldIndex("SL_081");
+    Value tsData = fieldOf(rt, "tsta", "DATA"), jurData = fieldOf(rt, "tsta", "JURDATA");
+    for (t.goTop(); f1 >= 0 && f2 >= 0 && !t.eof(); t.skip(1)) {
+      int64_t from = xb::dateFromDtos(t.getDate(size_t(f1))), to = xb::dateFromDtos(t.getDate(size_t(f2)));
+      if (month < from || month > to) continue;
+      if (tsData.isDate() && tsData.asDate() >= from && tsData.asDate() <= to && jurData.isDate() && jurData.asDate()) {
+        lines.push_back("");
+        lines.push_back("Jurnalele TVA au fost extrase pana la   : " + yyyymmdd(jurData.asDate()));
+        if (!archive || archive < lastDay(month)) {
+          lines.push_back("Executati extragerea Jurnalelor TVA din nou, daca");
+          lines.push_back("executati modificari dupa aceasta data");
+        }
+      }
+      break;
+    }
+  }
+  return lines;
+}
+
+}  // namespace
+
+int64_t dataCurenta(Runtime& rt) {
+  if (int64_t d = dateVar(rt, "DATACURENTA")) return d;
+  int64_t today = rt.clock().today();
+  int64_t month = dateVar(rt, "DATADOLMA");
+  if (!month) return today;
+  if (today < firstDay(month)) return firstDay(month);
+  if (today > lastDay(month)) return lastDay(month);
+  return today;
+}
+
+bool validLuna(Runtime& rt, int64_t date) {
+  int64_t month = dateVar(rt, "DATADOLMA");
+  if (date && month && firstDay(date) == firstDay(month)) return true;
+  showError(rt, "Data nu este in luna curenta, F6 - modificare luna curenta");
+  return false;
+}
+
+Value lPerArhiva(Runtime& rt, int64_t date) {
+  auto& w = xdb::workAreas(rt);
+  int area = w.currentArea();
+  Value save = Value::newArray();
+  if (!openTable(rt, "stat", save)) {
+    frame::closeAlias(rt, Value(), save);
+    w.selectArea(area);
+    return Value();
+  }
+  Value arh = fieldOf(rt, "stat", "ARHDATA");
+  frame::closeAlias(rt, Value(), save);
+  w.selectArea(area);
+  if (!arh.isDate() || arh.asDate() == 0) return Value::logical(false);
+  return Value::logical(date <= arh.asDate());
+}
+
+int64_t calcDataC(Runtime& rt, const std::string& month, int64_t date) {
+  int64_t first = xb::dateFromDtos(month.substr(0, 4) + month.substr(month.size() >= 7 ? 5 : 4, 2) + "01");
+  if (!first) return 0;
+  int64_t d = (date && firstDay(date) == first) ? date : rt.clock().today();
+  if (d < first) d = first;
+  if (d > lastDay(first)) d = lastDay(first);
+  return d;
+}
+
+std::string monthError(Runtime& rt, const std::string& month, int64_t* first) {
+  std::string digits;
+  for (char c : month)
+    if (c != '.') digits += c;
+  int64_t d = digits.size() == 6 ? xb::dateFromDtos(digits + "01") : 0;
+  if (xb::alltrim(digits).empty() || !d) return "Luna vida/incorecta !";
+  int y, m, dd;
+  xb::ymdFromJulian(d, y, m, dd);
+  if (y < 1950 || y > 2049) return "Eroare interval ! Trebuie sa fie >= 1950 si <= 2049";
+  if (first) *first = d;
+  return "";
+}
+
+void setPeriod(Runtime& rt, int64_t month, int64_t current, const Value& archive) {
+  rt.setVar("DATADOLMA", Value::date(month));
+  rt.setVar("DATAAPPL", Value::date(month));
+  rt.setVar("DATACURENTA", Value::date(current));
+  rt.setVar("DATAARHIVA", archive.isDate() ? archive : Value::date(0));
+  callIf(rt, "X_INFGEN");
+}
+
+bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t& current) {
+  bool permanent = xb::lower(title).find("permanenta") != std::string::npos;
+  int64_t start = month ? month : dateVar(rt, "DATADOLMA");
+  std::string text = start ? yyyymm(start) : std::string(7, ' ');
+  int64_t first = 0;
+  for (;;) {
+    if (!frame::ui(rt).readField(title, "Luna [aaaa.ll]:", text, 7, false)) return false;
+    std::string err = monthError(rt, text, &first);
+    if (err.empty()) {
+      // The company's VAT status must be known for the month, when the lookup exists.
+      Value status = callIf(rt, "GET_TVAISOC", {Value::date(first)});
+      if (!(status.isLogical() && !status.asBool())) break;
+      continue;
+    }
+    showError(rt, err);
+  }
+  int64_t day = calcDataC(rt, yyyymm(first), dataCurenta(rt));
+  if (!permanent) {
+    char buf[8];
+    int y, m, d;
+    xb::ymdFromJulian(day, y, m, d);
+    snprintf(buf, sizeof buf, "%02d", d);
+    std::string dayText = buf;
+    for (;;) {
+      if (!frame::ui(rt).readField(title, "Ziua          :", dayText, 2, false)) return false;
+      int n = atoi(std::string(xb::alltrim(dayText)).c_str());
+      xb::ymdFromJulian(first, y, m, d);
+      if (n >= 1 && n <= xb::daysInMonth(y, m)) {
+        day = xb::julianFromYmd(y, m, n);
+        break;
+      }
+      snprintf(buf, sizeof buf, "%2d", xb::daysInMonth(y, m));
+      showError(rt, std::string("Introduceti o zi intre 1 ... ") + buf + " !");
+    }
+  } else {
+    day = calcDataC(rt, yyyymm(first), rt.clock().today());
+  }
+  month = first;
+  current = day;
+  return true;
+}
+
+bool opStat(Runtime& rt, bool temporary) {
+  auto& w = xdb::workAreas(rt);
+  int area = w.currentArea();
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", Value::string("E"));
+  Value save = Value::newArray();
+  auto done = [&](bool r) {
+    frame::closeAlias(rt, Value(), save);
+    w.selectArea(area);
+    return r;
+  };
+  if (!openTable(rt, "stat", save, "S")) return done(true);
+  w.selectArea(frame::slotOf(rt, "stat"));
+  if (!accessTest(rt, Value::string("E"), Value())) return done(true);
+  // The VAT periods and the VAT-journal state are read when the installation has them.
+  openTable(rt, "l_", save);
+  openTable(rt, "tsta", save);
+  auto log = [&](const char* what) {
+    if (const xb::Function* f = rt.findFunction("Z_LOGLOCK")) {
+      xb::Values a{Value::string(what[0] == '>' ? "R" : "")};
+      if (!rt.callFunction(*f, a).asBool()) return false;
+      xb::Values l = what[0] == '>' ? xb::Values{Value::string(">")}
+                                    : xb::Values{Value::string("<"), Value(), Value::string("Luna curenta permanenta")};
+      callIf(rt, "Z_LOG", l);
+      callIf(rt, "Z_LOGUNLOCK");
+    }
+    return true;
+  };
+  int64_t month = 0, current = 0;
+  bool changed = false;
+  if (temporary) {
+    month = dateVar(rt, "DATADOLMA");
+    if (getPerioada(rt, "Luna si ziua curenta - temporara", month, current)) {
+      setPeriod(rt, month, current, fieldOf(rt, "stat", "ARHDATA"));
+      changed = true;
+    }
+  } else {
+    if (!log("<")) return done(true);
+    w.selectArea(frame::slotOf(rt, "stat"));
+    if (accessTest(rt, Value::string("E"), Value())) {
+      Value data = fieldOf(rt, "stat", "DATA");
+      month = data.isDate() ? data.asDate() : 0;
+      if (getPerioada(rt, "Luna curenta - permanenta", month, current)) {
+        w.selectArea(frame::slotOf(rt, "stat"));
+        if (!frame::filLock(rt, Value())) {
+          if (const xb::Function* f = rt.findFunction("Z_MESWAR")) {
+            xb::Values a{Value::string("Modificare Luna curenta - permanenta nereusita !"), Value::integer(0)};
+            rt.callFunction(*f, a);
+          } else {
+            frame::ui(rt).errorMessage("Modificare Luna curenta - permanenta nereusita !");
+          }
+        } else {
+          xdb::Area* st = w.area(frame::slotOf(rt, "stat"));
+          int f = st->table->fieldIndex("DATA");
+          st->table->putDate(size_t(f), xb::dtos(month));
+          st->table->commit();
+          setPeriod(rt, month, current, fieldOf(rt, "stat", "ARHDATA"));
+          st->table->unlockAll();
+          changed = true;
+        }
+      }
+    }
+    log(">");
+  }
+  if (changed) {
+    std::vector<std::string> lines = noticeLines(rt, month);
+    if (!lines.empty()) frame::ui(rt).choose("Atentie!", lines, {" Continuare "}, 1);
+  }
+  return done(true);
+}
+
+void registerPeriod(Runtime& rt) {
+  using xb::Args;
+  rt.registerFunction("DATACURENTA", [](Runtime& rt, Args&) { return Value::date(dataCurenta(rt)); });
+  rt.registerFunction("VALIDLUNA", [](Runtime& rt, Args& a) {
+    return Value::logical(validLuna(rt, a[0].isDate() ? a[0].asDate() : 0));
+  });
+  rt.registerFunction("LPERARHIVA", [](Runtime& rt, Args& a) { return lPerArhiva(rt, a[0].isDate() ? a[0].asDate() : 0); });
+  rt.registerFunction("CALCDATAC", [](Runtime& rt, Args& a) {
+    return Value::date(calcDataC(rt, a.str(0), a[1].isDate() ? a[1].asDate() : 0));
+  });
+  rt.registerFunction("GETPERIOADA", [](Runtime& rt, Args& a) {
+    int64_t m = a[1].isDate() ? a[1].asDate() : 0, c = a[2].isDate() ? a[2].asDate() : 0;
+    bool ok = getPerioada(rt, a.str(0), m, c);
+    if (ok) {
+      a.set(1, Value::date(m));
+      a.set(2, Value::date(c));
+    }
+    return Value::logical(ok);
+  });
+  rt.registerFunction("OP_STAT", [](Runtime& rt, Args& a) { return Value::logical(opStat(rt, a.logical(0))); });
+  rt.registerFunction("STARETVA", [](Runtime& rt, Args& a) {
+    Value st = callIf(rt, "GET_TVAISOC", {a[0]});
+    std::string s;
+    int y = 0, m, d;
+    if (a[0].isDate()) xb::ymdFromJulian(a[0].asDate(), y, m, d);
+    if (st.isString() && !xb::alltrim(st.asString()).empty())
+      s = "- TVAI Societate:" + std::string(xb::alltrim(st.asString()));
+    else if (y >= 2013)
+      s = "- TVAI Societate:";
+    s.resize(18, ' ');
+    return Value::string(s);
+  });
+}
+
+}  // namespace shell
