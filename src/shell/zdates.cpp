@@ -80,15 +80,7 @@ struct DateState {
   std::optional<HolidayCalendar> calendar;
 };
 
-DateState& dateState(Runtime& rt) {
-  auto* s = rt.extension<DateState>();
-  if (!s) {
-    auto p = std::make_shared<DateState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+DateState& dateState(Runtime& rt) { return rt.state<DateState>(); }
 
 // ---- the calendar as scripts pass it
 

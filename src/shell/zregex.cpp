@@ -126,12 +126,7 @@ constexpr size_t kCacheLimit = 256;
 }  // namespace
 
 std::shared_ptr<const Regex> cachedRegex(xb::Runtime& rt, std::string_view pattern, bool caseSensitive) {
-  auto* cache = rt.extension<RegexCache>();
-  if (!cache) {
-    auto p = std::make_shared<RegexCache>();
-    cache = p.get();
-    rt.setExtension(std::move(p));
-  }
+  auto* cache = &rt.state<RegexCache>();
   std::string key = (caseSensitive ? "C" : "I") + std::string(pattern);
   auto it = cache->entries.find(key);
   if (it != cache->entries.end()) return it->second;

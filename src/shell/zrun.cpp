@@ -162,15 +162,7 @@ struct RunState {
   std::vector<pid_t> background;  // programs whose wait timed out, reaped later
 };
 
-RunState& runState(Runtime& rt) {
-  auto* s = rt.extension<RunState>();
-  if (!s) {
-    auto p = std::make_shared<RunState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+RunState& runState(Runtime& rt) { return rt.state<RunState>(); }
 
 void reapBackground(RunState& st) {
   std::erase_if(st.background, [](pid_t p) { return pollCommand(p).has_value(); });

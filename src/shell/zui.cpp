@@ -11,15 +11,7 @@ struct KeyState {
   std::vector<int> pending;
 };
 
-KeyState& keyState(Runtime& rt) {
-  auto* s = rt.extension<KeyState>();
-  if (!s) {
-    auto p = std::make_shared<KeyState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+KeyState& keyState(Runtime& rt) { return rt.state<KeyState>(); }
 
 void collect(const Value& v, std::vector<int>& out, int depth) {
   if (v.isNumber()) out.push_back((int)v.asInt());

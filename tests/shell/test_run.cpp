@@ -20,14 +20,14 @@ TEST(CommandLines, SplitIntoArgumentsAndRedirections) {
     std::string in, out, err;
     bool append = false, errToOut = false;
   } cases[] = {
-      {R"(prog a "b c" d)", {"prog", "a", "b c", "d"}},
-      {R"(prog "a"b "")", {"prog", "ab", ""}},
-      {"echo hi > out.txt", {"echo", "hi"}, "", "out.txt"},
+      {R"(prog a "b c" d)", {"prog", "a", "b c", "d"}, "", "", "", false, false},
+      {R"(prog "a"b "")", {"prog", "ab", ""}, "", "", "", false, false},
+      {"echo hi > out.txt", {"echo", "hi"}, "", "out.txt", "", false, false},
       {"sort <in.txt >>out.txt 2>&1", {"sort"}, "in.txt", "out.txt", "", true, true},
-      {"cmd 2>err.log x", {"cmd", "x"}, "", "", "err.log"},
-      {"a>b", {"a"}, "", "b"},
-      {R"(echo "a > b")", {"echo", "a > b"}},
-      {"echo $HOME;ls|wc `id`", {"echo", "$HOME;ls|wc", "`id`"}},
+      {"cmd 2>err.log x", {"cmd", "x"}, "", "", "err.log", false, false},
+      {"a>b", {"a"}, "", "b", "", false, false},
+      {R"(echo "a > b")", {"echo", "a > b"}, "", "", "", false, false},
+      {"echo $HOME;ls|wc `id`", {"echo", "$HOME;ls|wc", "`id`"}, "", "", "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
