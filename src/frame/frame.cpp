@@ -62,8 +62,86 @@ void collectBatch(Runtime& rt, const std::string& line) {
   list.arrayPtr()->items.push_back(Value::string(line));
 }
 
+void consoleLine(Runtime& rt, const std::string& line) { state(rt).consoleLines.push_back(line); }
+
+namespace {
+
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+  const xb::Function* f = rt.findFunction(name);
+  if (!f) return Value();
+  return rt.callFunction(*f, args);
+}
+
+// The report of the exit on the screen, unless in batch mode.
+void reportOnScreen(Runtime& rt, int level, const std::string& message, const Value& lines) {
+  FrameState& st = state(rt);
+  if (batchMode(rt)) return;
+  const xb::ArrayData* a = lines.deref().arrayPtr();
+  if (a && !a->items.empty() && st.started) {
+    std::string title = a->items[0].isString() ? a->items[0].asString() : "";
+    std::vector<std::string> text;
+    for (size_t i = 1; i < a->items.size(); ++i)
+      text.push_back(a->items[i].isString() ? a->items[i].asString() : "");
+    st.ui->choose(title, text, {" Continuare "}, 1);
+  } else if (!message.empty()) {
+    st.ui->errorMessage((level == 0 ? "" : "EROARE: ") + message + (st.started ? "..." : ""));
+  }
+}
+
+void reportOnConsole(Runtime& rt, int level, const std::string& message, const Value& lines) {
+  const xb::ArrayData* a = lines.deref().arrayPtr();
+  if (a) {
+    consoleLine(rt, "");
+    for (auto& l : a->items)
+      if (l.isString()) consoleLine(rt, l.asString());
+    consoleLine(rt, "");
+  } else if (!message.empty()) {
+    consoleLine(rt, "");
+    consoleLine(rt, level == 0 ? message : "EROARE: " + message);
+  }
+  if (level > 1) {
+    // The callers, innermost first; a run-time error skips the handler's own frames.
+    auto& stack = rt.callStack();
+    size_t skip = level == 3 ? 2 : 0;
+    for (size_t i = stack.size(); i-- > 0;) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      consoleLine(rt, "Apelat din " + std::string(stack[i].routine) + "(" + std::to_string(stack[i].line) + ")  ");
+    }
+  }
+  if (level > 0) consoleLine(rt, "");
+}
+
+}  // namespace
+
 void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines) {
   FrameState& st = state(rt);
+  if (!st.ending) {
+    st.ending = true;
+    Runtime::PrivateFrame privates(rt);
+    rt.declarePrivate("X_OPER", Value::string("!"));
+    rt.settings.printer = false;
+    rt.settings.device = "SCREEN";
+    if (st.handlerInstalled) rt.setErrorBlock(st.previousErrorBlock);
+    // A failure while reporting does not change the reason of the end.
+    try {
+      reportOnScreen(rt, level, message, lines);
+    } catch (xb::XbError&) {
+    } catch (xb::BreakException&) {
+    } catch (xb::ProgramExit&) {
+    }
+    callIf(rt, "Z_RESTORESTARTSCREEN");
+    reportOnConsole(rt, level, message, lines);
+    callIf(rt, "Z_WATCHKEY", {Value::string(">")});
+    try {
+      callIf(rt, "X_END");
+    } catch (xb::XbError&) {
+    } catch (xb::ProgramExit&) {
+    }
+    st.ending = false;
+  }
   st.endLevel = level;
   st.endMessage = message;
   throw xb::ProgramExit{level, message};

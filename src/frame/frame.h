@@ -25,6 +25,8 @@ class FrameUi {
   virtual bool waitOrKey(double seconds) = 0;
   // The Retry/Abandon question: true for Retry.
   virtual bool retryAbandon(const std::string& text) = 0;
+  // Whether a user can answer: false when there is no screen to ask on.
+  virtual bool interactive() const { return true; }
   // A question with buttons: the chosen button (1-based), 0 on Esc. Nothing
   // is ever chosen unasked: without a screen that can ask, the answer is 0.
   virtual int choose(const std::string& title, const std::vector<std::string>& lines,
@@ -60,6 +62,8 @@ class PlainUi : public FrameUi {
   int choose(const std::string& title, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
              int defaultButton) override;
   void errorMessage(const std::string& text) override { shown.push_back(text); }
+  // Answers come only from the scripted lists.
+  bool interactive() const override { return !choices.empty(); }
   void showMessage(const std::string& title, const std::vector<std::string>& lines) override {
     messages.push_back({title, lines});
   }
@@ -84,6 +88,12 @@ struct FrameState {
   // The last exit, for tests and the close-down of main().
   int endLevel = -1;
   std::string endMessage;
+  // Lines for the plain console, printed by main() once the screen is given back.
+  std::vector<std::string> consoleLines;
+  // The error block in force before the frame's handler, put back at the end.
+  Value previousErrorBlock;
+  bool handlerInstalled = false;
+  bool ending = false;  // inside the exit: a failure there is not reported again
 };
 
 // The frame's state in this runtime (created on first use with a PlainUi).
@@ -94,6 +104,9 @@ FrameUi& ui(Runtime& rt);
 bool batchMode(Runtime& rt);
 // Collects a batch message line ("*** " error or "*   " warning).
 void collectBatch(Runtime& rt, const std::string& line);
+
+// A line for the plain console (start and end lines, the exit report).
+void consoleLine(Runtime& rt, const std::string& line);
 
 // The program's one exit: reports, then unwinds to main() with the level.
 [[noreturn]] void zEnd(Runtime& rt, int level, const std::string& message = "", const Value& lines = {});

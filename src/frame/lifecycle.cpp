@@ -160,7 +160,8 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
   if (!o.reload) {
     createPublics(rt);
     consoleSetUp(rt, ls.baseDir);
-    installErrorHandler(rt);
+    state(rt).previousErrorBlock = installErrorHandler(rt);
+    state(rt).handlerInstalled = true;
     if (o.firstScreen.isBlock()) rt.evalBlock(o.firstScreen);
     if (o.showInfo) informationScreen(rt);
     applyFixedSettings(rt);

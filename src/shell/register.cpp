@@ -1,5 +1,6 @@
 #include "shell/access.h"
 #include "shell/company.h"
+#include "shell/mainproc.h"
 #include "shell/params.h"
 #include "shell/period.h"
 #include "shell/shell.h"
@@ -35,6 +36,7 @@ void registerShell(xb::Runtime& rt) {
   registerCompany(rt);
   registerAccess(rt);
   registerPeriod(rt);
+  registerMainProcedure(rt);
 }
 
 }  // namespace shell

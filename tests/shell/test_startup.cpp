@@ -108,9 +108,10 @@ TEST(StartUp, WithoutACatalogue) {
     EXPECT_EQ(x.level, 1);
     EXPECT_EQ(x.message, "Acces nereusit la FILES.DBF");
   }
-  // The fixed settings are in force by then.
+  // The fixed settings are in force by then; the end put back the error
+  // block that was there before the frame's handler (none).
   EXPECT_EQ(rt.settings.dateFormat, "dd/mm/yyyy");
   EXPECT_TRUE(rt.settings.deleted);
-  EXPECT_TRUE(rt.errorBlock().isBlock());
+  EXPECT_FALSE(rt.errorBlock().isBlock());
   std::system(("rm -rf " + dir).c_str());
 }

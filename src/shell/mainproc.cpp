@@ -1,0 +1,707 @@
+#include "shell/mainproc.h"
+
+#include <sys/statvfs.h>
+#include <sys/sysinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/lifecycle.h"
+#include "frame/tables.h"
+#include "scripts/gcmd.h"
+#include "shell/access.h"
+#include "shell/company.h"
+#include "shell/period.h"
+#include "shell/shell.h"
+#include "xbase/compiler.h"
+#include "xbase/dates.h"
+#include "xbase/display.h"
+#include "xbase/memoline.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace shell {
+
+namespace {
+
+const char* const kProduct = "zDOLMA";
+const char* const kMaker = "Gestiune comerciala";
+const char* const kYears = "2026";
+
+const char* const kTableSlots[] = {
+    "stat", "nomm", "grm",  "um",   "vama", "icm",  "acc",  "csch", "cmps", "cmpf", "tfl",  "cf",   "funi", "tran",
+    "lotm", "lotf", "furn", "furf", "fac",  "facr", "clie", "facf", "ppr",  "inc",  "bank", "cont", "cc",   "c",
+    "cnts", "cexp", "firm", "gest", "sect", "per",  "loc",  "jud",  "tari", "dict", "tjur", "tdoc", "frm",  "bdpr",
+    "gcmd", "n_",   "p1",   "p2",   "l_",   "tsta", "to",   "to1",  "to2",  "to3",  "to4",  "to5",  "to6",  "to7",
+    "to8",  "to9",  "tot",  "ac",   "ext1", "ext2", "ext3", "ext4", "ext5", "ext6", "ext7", "ext8", "ext9", "imex",
+    "efct", "efcp", "efcr", "efp",  "etci", "etce", "etp",  "anaf", "n4",   "n4x",  "e3p",  "e7d",  "e7p",  "e5p",
+    "c3",   "c3x",  "f3",   "f3x",  "c5",   "c5x",  "f5",   "f5x",  "f6",   "f6x",  "f7",   "f7x",  "n5",   "n5x",
+    "n6",   "n6x",  "n9",   "n9x",  "x1",   "x1x",  "x2",   "x2x",  "x3",   "x3x",  "j_",   "j_a",  "j_x",  "u1",
+    "u2",   "u3",   "u4",   "u5",   "q1",   "u1x",  "u2x",  "u3x",  "u4x",  "u5x",  "xstat", "xapl", "xcom", "aart",
+    "acm",  "ainr", "cart", "cbal", "cinr", "cm",   "cnr1", "crt1", "tbal", "tfis", "log"};
+
+const char* const kUserFileSlots[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", "N4", "N5", "N6",
+                                      "N9", "X1", "X2", "X3", "J_", "U1", "U2", "U3", "U4", "U5"};
+
+struct MainState {
+  std::string batchCode;
+  std::string mark;  // "$" in troubleshooting mode
+  bool menuShown = false;
+};
+
+MainState& mstate(Runtime& rt) { return rt.state<MainState>(); }
+
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+  const xb::Function* f = rt.findFunction(name);
+  if (!f) return Value();
+  return rt.callFunction(*f, args);
+}
+
+bool callTrue(Runtime& rt, const char* name, xb::Values args = {}) {
+  Value v = callIf(rt, name, std::move(args));
+  return !v.isLogical() || v.asBool();
+}
+
+std::string timeText(Runtime& rt) {
+  double s = rt.clock().seconds();
+  char buf[16];
+  snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(s) / 3600, int(s) / 60 % 60, int(s) % 60);
+  return buf;
+}
+
+void say(Runtime& rt, const std::string& line) { frame::consoleLine(rt, line); }
+
+void showError(Runtime& rt, const std::string& text) {
+  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
+    xb::Values a{Value::string(text), Value::integer(0)};
+    rt.callFunction(*f, a);
+  } else {
+    frame::ui(rt).errorMessage(text);
+  }
+}
+
+void createMemvars(Runtime& rt) {
+  auto priv = [&](const char* n, Value v) { rt.declarePrivate(n, std::move(v)); };
+  priv("Z_APPLIDNT", rt.evalText(std::string("{'") + kMaker + "', '" + kProduct + "', '" + kProgramVersion + "', '" +
+                                 kYears + "'}"));
+  priv("Z_APPLCODE", Value::string("M"));
+  priv("X_OPER", Value::string("<"));
+  for (const char* v : {"DATADOLMA", "DATAARHIVA", "DATAAPPL", "DATA_INC", "DATA_SF", "DATACURENTA"})
+    priv(v, Value::date(0));
+  priv("PGETWEB", Value::newArray(2));
+  priv("SGR_DANU", Value::logical(true));
+  for (const char* a : kTableSlots) priv((std::string("FIL_") + a).c_str(), Value());
+  for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA", "VERMFP_STARE", "VERMFP_SETARI", "T_PART394"})
+    priv(v, Value());
+  priv("NUMEPERIOADA", Value::string(""));
+  priv("NRFER", Value::string("  "));
+  Value slots = Value::newArray();
+  for (const char* code : kUserFileSlots) {
+    Value s = Value::newArray(std::string(code) == "Q1" ? 6 : 5);
+    auto& it = s.arrayPtr()->items;
+    it[0] = Value::string(code);
+    it[1] = Value::string("");
+    it[2] = Value::string("");
+    it[4] = Value::integer(0);
+    slots.arrayPtr()->items.push_back(s);
+  }
+  priv("X_FISIERE", slots);
+  priv("X_INDEX", Value::integer(0));
+  priv("X_FIL", Value::integer(0));
+  for (int i = 1; i <= 9; ++i) priv(("X_" + std::to_string(i)).c_str(), Value());
+  priv("Z_CAMPSUPL", Value::logical(true));
+  rt.settings.insert = false;
+  rt.settings.confirm = true;
+  rt.settings.exclusive = false;
+}
+
+// The DECLARATII section: one statement a line, ";" joining lines.
+void runDeclarations(Runtime& rt) {
+  std::string text = scripts::gcmdGetSection(rt, "DECLARATII");
+  std::string stmt;
+  auto flush = [&] {
+    std::string s(xb::alltrim(stmt));
+    stmt.clear();
+    if (s.empty() || xb::typeOfText(rt, s) == "UE") return;
+    rt.evalText(s);
+  };
+  for (size_t pos = 0; pos < text.size();) {
+    std::string line;
+    pos = xb::memoLineAt(text, pos, 254, 4, true, &line);
+    std::string t(xb::alltrim(line));
+    if (t.empty()) {
+      flush();
+      continue;
+    }
+    if (t.rfind("//", 0) == 0) continue;
+    if (t.back() == ';') {
+      stmt += t.substr(0, t.size() - 1);
+      continue;
+    }
+    stmt += t;
+    flush();
+  }
+  flush();
+}
+
+void runStartCommand(Runtime& rt, const std::string& code) {
+  if (!scripts::gcmdBegin(rt, code)) return;
+  try {
+    runDeclarations(rt);
+    scripts::gcmdRun(rt, "INITIALIZARI");
+  } catch (...) {
+    scripts::gcmdEnd(rt);
+    throw;
+  }
+  scripts::gcmdEnd(rt);
+}
+
+void installGlobalKeys(Runtime& rt) {
+  if (!rt.findFunction("Z_NEWKEY") || !rt.findFunction("Z_SETGLOBALKEY")) return;
+  struct K {
+    int code;
+    const char* help;
+    const char* routine;
+    const char* args;
+  } keys[] = {
+      {-3, "F4         - Insumare coloana selectata", "Z_SUMCOL", ""},
+      {-13, "Shift F4   - Afisare continut coloana", "Z_CONTCOL", ""},
+      {-23, "Ctrl  F4   - Vizualizare campuri", "X_VIEWCOL", ""},
+      {-4, "F5         - Cursuri de schimb", "OP_CSCH", "'H', 'r'"},
+      {-24, "Ctrl  F5   - Editare Comenzi/Utilitare", "X_DEZVOPT", ""},
+      {-5, "F6         - Modificare temporara luna curenta", "OP_STAT", ".T."},
+      {-6, "F7         - Informatii", "X_GETINFO", ""},
+      {-7, "F8         - Imprimare", "Z_PRINT", ""},
+      {-8, "F9         - Calculator", "Z_CALCULATOR", ""},
+      {-18, "Shift F9   - Calendar  ", "Z_CALENDAR", ""},
+      {-20, "Ctrl F1    - Notite", "XNOTITE", ""},
+  };
+  for (auto& k : keys) {
+    std::string args = std::string(k.routine) == "X_DEZVOPT" ? "" : k.args;
+    Value block = xb::compileBlock(rt, std::string("{|p, l, v| X_RUNOPT('") + k.routine + "', \"" + args + "\")}");
+    Value rec = callIf(rt, "Z_NEWKEY", {Value::integer(k.code), Value::string(k.help), block});
+    callIf(rt, "Z_SETGLOBALKEY", {rec});
+  }
+}
+
+bool logStep(Runtime& rt, const std::string& text, bool open) {
+  if (open) {
+    if (!callTrue(rt, "Z_LOGLOCK")) return false;
+    callIf(rt, "Z_LOG", {Value::string("<"), Value(), text.empty() ? Value() : Value::string(text)});
+    callIf(rt, "Z_LOGUNLOCK");
+    return true;
+  }
+  if (!callTrue(rt, "Z_LOGLOCK", {Value::string("R")})) return false;
+  callIf(rt, "Z_LOG", {Value::string(">")});
+  callIf(rt, "Z_LOGUNLOCK");
+  return true;
+}
+
+void resetBetweenOperations(Runtime& rt) {
+  auto& w = xdb::workAreas(rt);
+  for (auto& [n, a] : w.areas()) a->table->unlockAll();
+  w.closeAll();
+  w.selectArea(1);
+  callIf(rt, "__SETFORMAT");
+}
+
+// Crash recovery: an unfinished JURDOLMA transaction is rolled back only on " DA ".
+void offerRollback(Runtime& rt) {
+  const xb::Function* exist = rt.findFunction("Z_EXISTTRANSACTION");
+  if (!exist) return;
+  Value info = Value::newArray();
+  xb::Cell cell = std::make_shared<Value>(info);
+  xb::Values a{Value::string("JURDOLMA"), Value::ref(cell)};
+  Value r = rt.callFunction(*exist, a);
+  if (!(r.isLogical() && r.asBool())) return;
+  info = *cell;
+  auto item = [&](size_t i) {
+    return info.isArray() && info.arrayPtr()->items.size() > i ? xb::displayText(info.arrayPtr()->items[i], rt.settings)
+                                                              : std::string();
+  };
+  std::vector<std::string> lines = {
+      "",
+      "               Incident in ultima operatie de actualizare !",
+      std::string(18, ' ') + "la statia:" + std::string(xb::alltrim(item(0))) + " data:" + item(2) + " ora:" + item(3),
+      "",
+      "          Datele documentului aflat in lucru pot fi refacute",
+      "          din jurnalul tranzactiei intrerupte.",
+      "",
+      "                                 Refaceti ?"};
+  for (;;) {
+    if (frame::ui(rt).choose("Atentie !", lines, {" DA ", " NU "}, 1) != 1) return;
+    rt.setVar("X_OPER", Value::string("O"));
+    bool done = false;
+    auto& w = xdb::workAreas(rt);
+    w.selectArea(w.freeArea(frame::kFirstFreeArea));
+    if (callTrue(rt, "Z_LOGLOCK")) {
+      callIf(rt, "Z_LOG", {Value::string("<"), Value(), Value::string("Refacere BD dupa incident la operatia de actualiz.")});
+      callIf(rt, "Z_LOGUNLOCK");
+      Value rb = callIf(rt, "Z_ROLLBACKTRANSACTION", {Value::string("JURDOLMA")});
+      if (rb.isLogical() && rb.asBool()) {
+        logStep(rt, "", false);
+        done = true;
+      }
+    }
+    rt.setVar("X_OPER", Value::string("<"));
+    if (done) return;
+    lines = {"", "Tranzactia JURDOLMA nu au fost restaurata !", "Reluati ?"};
+  }
+}
+
+void stationCheck(Runtime& rt) {
+  std::string id = frame::statId();
+  const char* env = std::getenv("STATION");
+  std::string station = env ? std::string(xb::alltrim(env)) : "";
+  bool empty = !rt.settings.exclusive && id.empty();
+  bool differs = !id.empty() && std::string(xb::alltrim(id)) != station.substr(station.size() >= 2 ? station.size() - 2 : 0);
+  if (!empty && !differs) return;
+  frame::ui(rt).choose(
+      "Atentie !",
+      {"", empty ? "Identificatorul statiei de lucru nu este definit !"
+                 : "Identificatorul statiei de lucru nu este definit corespunzator !",
+       "Pentru fiecare statie de lucru incarcati variabila de context", "STATION cu codul statiei. ", "",
+       "Consultati instructiunile de configurare a sistemului de operare", "din documentatia programelor (lansatorul zKIRO)."},
+      {" Continuare "}, 1);
+}
+
+void infoLine(Runtime& rt) { callIf(rt, "X_INFGEN"); }
+
+bool userFilePresent(Runtime& rt, const std::string& code) {
+  Value slots = rt.getVarOr("X_FISIERE");
+  if (!slots.isArray()) return false;
+  for (auto& s : slots.arrayPtr()->items) {
+    auto& it = s.arrayPtr()->items;
+    if (!it.empty() && it[0].isString() && xb::upperEquals(xb::alltrim(it[0].asString()), code)) return true;
+  }
+  return false;
+}
+
+void pruneUserFiles(Runtime& rt) {
+  Value slots = rt.getVarOr("X_FISIERE");
+  if (!slots.isArray()) return;
+  bool definitions = true;
+  for (const char* t : {"tfl", "cmps", "cmpf", "cf", "funi"})
+    if (frame::slotOf(rt, t) <= 0) definitions = false;
+  for (auto& s : slots.arrayPtr()->items) {
+    auto& it = s.arrayPtr()->items;
+    std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
+    if (code.empty()) continue;
+    if (!definitions || frame::slotOf(rt, xb::lower(code)) <= 0) {
+      it[0] = Value::string("  ");
+      if (code == "X3") rt.setVar("FIL_X3", Value());
+    }
+  }
+}
+
+std::string lineText(int n) { return std::string(size_t(std::max(0, n)), char(0xC4)); }
+
+int calcWidth(Runtime& rt, std::initializer_list<const char*> codes, int minimum) {
+  int w = minimum;
+  Value slots = rt.getVarOr("X_FISIERE");
+  for (const char* c : codes)
+    if (slots.isArray())
+      for (auto& s : slots.arrayPtr()->items) {
+        auto& it = s.arrayPtr()->items;
+        if (it[0].isString() && xb::upperEquals(xb::alltrim(it[0].asString()), c) && it[1].isString())
+          w = std::max(w, int(it[1].asString().size()));
+      }
+  return w;
+}
+
+void addUserFile(Runtime& rt, std::vector<MenuItem>& items, const char* code) {
+  Value slots = rt.getVarOr("X_FISIERE");
+  if (!slots.isArray()) return;
+  auto& all = slots.arrayPtr()->items;
+  for (size_t i = 0; i < all.size(); ++i) {
+    auto& it = all[i].arrayPtr()->items;
+    if (it[0].isString() && xb::upperEquals(xb::alltrim(it[0].asString()), code)) {
+      char n[4];
+      snprintf(n, sizeof n, "%2zu", i + 1);
+      items.push_back({it[1].isString() ? it[1].asString() : code, "PULLDWNOP", n});
+    }
+  }
+}
+
+void separator(std::vector<MenuItem>& items, int width) { items.push_back({lineText(width), "", ""}); }
+
+bool chooseExit(Runtime& rt) {
+  return frame::ui(rt).choose("", {" Sfirsit program ? "}, {" Da ", " Nu "}, 1) == 1;
+}
+
+// The menu through the screen's choices, until the menu windows are there.
+void plainMenuLoop(Runtime& rt) {
+  for (;;) {
+    // Without a screen there is nobody to choose: the menu ends.
+    if (!frame::ui(rt).interactive()) break;
+    resetBetweenOperations(rt);
+    mstate(rt).menuShown = true;
+    rt.setVar("ZCIF_CIF", Value::string(""));
+    rt.setVar("ZCIF_DATA", Value::string(""));
+    std::vector<MenuCommand> menu = mainMenu(rt);
+    std::vector<std::string> bar;
+    for (auto& c : menu) bar.push_back(c.text);
+    int c = frame::ui(rt).choose("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor", {},
+                                 bar, 1);
+    if (c <= 0) {
+      if (chooseExit(rt)) break;
+      continue;
+    }
+    mstate(rt).menuShown = false;
+    MenuCommand& cmd = menu[size_t(c - 1)];
+    bool goOn = true;
+    if (cmd.items.empty()) {
+      goOn = runMenuRoutine(rt, cmd.routine, cmd.args);
+    } else {
+      std::vector<std::string> texts;
+      for (auto& i : cmd.items) texts.push_back(i.text);
+      int p = frame::ui(rt).choose(cmd.text, {}, texts, 1);
+      if (p >= 1 && !cmd.items[size_t(p - 1)].routine.empty())
+        goOn = runMenuRoutine(rt, cmd.items[size_t(p - 1)].routine, cmd.items[size_t(p - 1)].args);
+    }
+    if (!goOn) break;
+  }
+}
+
+void batchRun(Runtime& rt) {
+  MainState& ms = mstate(rt);
+  std::string code = ms.batchCode;
+  std::string logText;
+  if (batchRoutine(code, &logText).empty() && code.rfind("IMPEXP", 0) != 0) {
+    scripts::gcmdExec(rt, code);
+    return;
+  }
+  bool impexp = !scripts::gcmdList(rt, "IMPEXP").empty();
+  if (impexp) scripts::gcmdExec(rt, "IMPEXP");
+  while (!ms.batchCode.empty()) {
+    code = ms.batchCode;
+    std::string routine = batchRoutine(code, &logText);
+    rt.setVar("X_OPER", Value::string("O"));
+    if (!callTrue(rt, "Z_LOGLOCK")) break;
+    callIf(rt, "Z_LOG", {Value::string("<"), Value(), Value::string(logText)});
+    callIf(rt, "Z_LOGUNLOCK");
+    if (!routine.empty()) runMenuRoutine(rt, routine, "'" + code + "'");
+    logStep(rt, "", false);
+    resetBetweenOperations(rt);
+    if (!impexp) break;
+    std::string before = ms.batchCode;
+    scripts::gcmdExec(rt, "IMPEXP");
+    if (ms.batchCode == before && before == code) break;  // a command that sets no new code ends the run
+  }
+}
+
+void closeDown(Runtime& rt, bool complete) {
+  if (complete) {
+    for (auto& e : scripts::gcmdList(rt, "9_")) scripts::gcmdExec(rt, e.code);
+    if (callTrue(rt, "Z_LOGLOCK")) {
+      rt.setVar("X_OPER", Value::string(">"));
+      callIf(rt, "Z_LOG", {Value::string("<")});
+      callIf(rt, "Z_LOGCLOSE");
+    }
+  }
+  xdb::workAreas(rt).closeAll();
+  frame::zEnd(rt, 0);
+}
+
+}  // namespace
+
+std::string batchRoutine(const std::string& code, std::string* logText) {
+  struct P {
+    const char* prefix;
+    bool import;
+    const char* routine;
+  } table[] = {{"INOMM", true, "NOMM_IMPORT"}, {"ENOMM", false, "NOMM_EXPORT"}, {"ITRAN", true, "TRAN_IMPORT"},
+               {"ETRAN", false, "TRAN_EXPORT"}, {"IFAC_", true, "FAC_IMPORT"},   {"EFAC_", false, "FAC_EXPORT"},
+               {"IINC_", true, "INC_IMPORT"},   {"EINC_", false, "INC_EXPORT"},  {"EFURF", false, "FURF_EXPORT"},
+               {"EFACF", false, "FACF_EXPORT"}, {"ELOTF", false, "LOTF_EXPORT"}};
+  if (code.rfind("IMPEXP", 0) == 0) {
+    if (logText) *logText = code;
+    return "";
+  }
+  for (auto& p : table)
+    if (code.compare(0, 5, p.prefix) == 0) {
+      if (logText) *logText = std::string(p.import ? "Import: " : "Export: ") + code;
+      return p.routine;
+    }
+  return "";
+}
+
+bool runMenuRoutine(Runtime& rt, const std::string& routine, const std::string& args) {
+  if (routine.empty()) return true;
+  if (!rt.findFunction(routine)) {
+    frame::ui(rt).showMessage("Informatie", {"", " Aceasta operatie nu este inca disponibila in program. ",
+                                             " (" + routine + ") ", ""});
+    return true;
+  }
+  Value r = rt.evalText(routine + "(" + args + ")");
+  return !(r.isLogical() && !r.asBool());
+}
+
+std::vector<MenuCommand> mainMenu(Runtime& rt) {
+  std::vector<MenuCommand> m;
+  auto present = [&](const char* c) { return userFilePresent(rt, c); };
+  {
+    MenuCommand c{"Cataloage", {}, "", ""};
+    c.items = {{"Nomenclator articole", "OP_NOMM", ""}, {"Grupe de articole   ", "OP_GRM", ""},
+               {"Unitati de masura   ", "OP_UM", ""},   {"Taxe vamale         ", "OP_VAMA", ""},
+               {"Cote TVA            ", "OP_ICM", ""},  {"Accize              ", "OP_ACC", ""},
+               {"Cursuri de schimb   ", "OP_CSCH", ""}, {"Constante si functii", "OP_CF", ""}};
+    addUserFile(rt, c.items, "X2");
+    if (present("N5") || present("N9") || present("J_")) {
+      separator(c.items, calcWidth(rt, {"N5", "N9", "J_", "X2"}, 20));
+      for (const char* u : {"N9", "N5", "J_"}) addUserFile(rt, c.items, u);
+    }
+    m.push_back(c);
+  }
+  {
+    int w = calcWidth(rt, {"F3"}, 18);
+    MenuCommand c{"Intrari", {}, "", ""};
+    c.items = {{"Receptii/Intrari  ", "OP_TRAN", ""}};
+    addUserFile(rt, c.items, "F6");
+    c.items.push_back({"Loturi de intrare ", "OP_LOTM", "NIL, \"I\""});
+    addUserFile(rt, c.items, "F5");
+    separator(c.items, w);
+    c.items.push_back({"Fise furnizori    ", "OP_FURF", ""});
+    separator(c.items, w);
+    c.items.push_back({"Furnizori/articole", "OP_FURN", ""});
+    addUserFile(rt, c.items, "F7");
+    if (present("F3")) {
+      separator(c.items, w);
+      addUserFile(rt, c.items, "F3");
+    }
+    m.push_back(c);
+  }
+  {
+    MenuCommand c{"Stocuri", {}, "", ""};
+    bool average = frame::slotOf(rt, "lotf") > 0 && frame::slot(rt, frame::slotOf(rt, "lotf")).key.rfind("CHEIE", 0) == 0;
+    c.items = {{"Loturi de stoc ", "OP_LOTM", "NIL, \"S\""}};
+    separator(c.items, 15);
+    c.items.push_back({"Fise de magazie", average ? "OP_LOTF1" : "OP_LOTF0", ""});
+    m.push_back(c);
+  }
+  {
+    int w = calcWidth(rt, {"C3", "C5"}, 16);
+    MenuCommand c{"Iesiri", {}, "", ""};
+    c.items = {{"Facturi/Iesiri  ", "OP_FAC", ""}, {"Loturi de iesire", "OP_FACR", ""}};
+    addUserFile(rt, c.items, "C5");
+    separator(c.items, w);
+    c.items.push_back({"Fise clienti    ", "OP_FACF", ""});
+    separator(c.items, w);
+    c.items.push_back({"Clienti/articole", "OP_CLIE", ""});
+    if (present("C3")) {
+      separator(c.items, w);
+      addUserFile(rt, c.items, "C3");
+    }
+    m.push_back(c);
+  }
+  m.push_back({"Incasari/Plati", {}, "OP_INC", ""});
+  m.push_back({"Contab.",
+               {{"Contare", "OP_CEXP", ""}, {"Functii de conturi", "OP_CNTS", ""}, {"Luna curenta         ", "OP_STAT", ".F."}},
+               "",
+               ""});
+  m.push_back({"Parti",
+               {{"Firme     ", "OP_FIRM", ""},
+                {"Persoane  ", "OP_PER", ""},
+                {"Gestiuni  ", "OP_GEST", ""},
+                {"Sectii    ", "OP_SECT", ""},
+                {lineText(10), "", ""},
+                {"Localitati", "OP_LOC", ""},
+                {"Judete    ", "OP_JUD", ""},
+                {"Tari      ", "OP_TARI", ""}},
+               "",
+               ""});
+  {
+    bool any = present("X1") || present("X3") || present("N4") || present("N6");
+    int w = any ? calcWidth(rt, {"X1", "X3", "N4", "N6"}, 9) : 9;
+    MenuCommand c{"Tipuri", {}, "", ""};
+    c.items = {{"Jurnale  ", "OP_TJUR", ""}, {"Documente", "OP_TDOC", ""}};
+    separator(c.items, w);
+    c.items.push_back({"Dictionar", "OP_DICT", ""});
+    if (any) {
+      for (const char* u : {"X1", "X3", "N4", "N6"}) addUserFile(rt, c.items, u);
+      separator(c.items, w);
+    }
+    c.items.push_back({"Parametri", "X_PARAMETRI", ""});
+    m.push_back(c);
+  }
+  m.push_back({"Terminare", {}, "X_TERMINARE", ""});
+  return m;
+}
+
+void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn) {
+  Runtime::PrivateFrame privates(rt);
+  createMemvars(rt);
+  MainState& ms = mstate(rt);
+  say(rt, std::string(kProduct) + " " + kProgramVersion + " inceput : " + timeText(rt));
+  frame::BeginOptions o;
+  o.basePath = Value::string(dataDir);
+  o.firstScreen = xb::compileBlock(rt, "{|| X_FIRSTSCREEN()}");
+  frame::zBegin(rt, o);
+  callIf(rt, "Z_BACKGROUND");
+  rt.settings.setCentury(false);
+  Value month, archive;
+  if (!xCiteste(rt, &month, &archive)) closeDown(rt, false);
+  rt.setVar("DATADOLMA", month);
+  rt.setVar("DATAARHIVA", archive);
+  int64_t m = month.isDate() ? month.asDate() : 0;
+  rt.setVar("DATAAPPL", month);
+  if (m) {
+    int y, mm, d;
+    xb::ymdFromJulian(m, y, mm, d);
+    rt.setVar("DATA_INC", Value::date(xb::julianFromYmd(y, mm, 1)));
+    rt.setVar("DATA_SF", Value::date(xb::julianFromYmd(y, mm, xb::daysInMonth(y, mm))));
+  }
+  rt.setVar("DATACURENTA", Value::date(dataCurenta(rt)));
+  std::string mode(xb::alltrim(modeIn));
+  if (!mode.empty() && mode != "$")
+    ms.batchCode = xb::upper(mode);
+  else
+    ms.mark = mode;
+  installGlobalKeys(rt);
+  int zlog = frame::slotOf(rt, "zlog");
+  if (zlog <= 0) frame::zEnd(rt, 1, "Jurnal operatii nedefinit !");
+  rt.declarePublic("XB_BON", Value());
+  rt.setVar("SGR_DANU", Value::logical(true));
+  {
+    bool excl = rt.settings.exclusive;
+    rt.settings.exclusive = false;
+    Value slots = Value::newArray();
+    slots.arrayPtr()->items.push_back(Value::integer(zlog));
+    frame::getAccessMode(rt, slots);
+    rt.settings.exclusive = excl;
+    if (frame::globalAccessMode(rt) != "R" && frame::slot(rt, zlog).accessMode == "R") {
+      rt.setVar("FIL_ZLOG", Value());
+      showError(rt, "Fisierul Lista evenimente NU este accesibil in regim de scriere !");
+      closeDown(rt, false);
+    }
+  }
+  if (!logStep(rt, "", true)) closeDown(rt, false);
+  callIf(rt, "Z_MSTART");
+  rt.setVar("Z_CAMPSUPL", Value::logical(true));
+  infoLine(rt);
+  if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
+  for (auto& e : scripts::gcmdList(rt, "1_")) runStartCommand(rt, e.code);
+  stationCheck(rt);
+  offerRollback(rt);
+  if (!rt.getVar("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
+    opStat(rt, false);
+    if (rt.getVar("DATADOLMA").asDate() == 0) {
+      showError(rt, "Relansati programul si initializati baza de date !");
+      closeDown(rt, false);
+    }
+  }
+  if (frame::slotOf(rt, "c") > 0) {
+    Value ok = callIf(rt, "X_MAPW", {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
+    if (!(ok.isLogical() && ok.asBool())) frame::zEnd(rt, 1, "Conexiune nereusita la BD zPLOK !");
+  }
+  runStartCommand(rt, "INIT");
+  if (!ms.batchCode.empty()) {
+    batchRun(rt);
+    closeDown(rt, true);
+  }
+  // Interactive: the dictionary must open.
+  {
+    Value save = Value::newArray();
+    bool ok = false;
+    try {
+      ok = frame::slotOf(rt, "dict") > 0 && frame::useAlias(rt, Value::string("dict"), save, "RS", Value::integer(0));
+    } catch (xb::XbError&) {
+      ok = false;
+    }
+    if (!ok) closeDown(rt, false);
+    callIf(rt, "INC_LOBSFAC");
+    frame::closeAlias(rt, Value(), save);
+  }
+  if (ms.mark == "$") rt.settings.exclusive = true;
+  Value name = callIf(rt, "Z_DTOC", {rt.getVar("DATADOLMA"), Value::string("l..l aaaa")});
+  rt.setVar("NUMEPERIOADA", name.isString() ? name : Value::string(""));
+  pruneUserFiles(rt);
+  if (rt.findFunction("X_MENULOOP"))
+    callIf(rt, "X_MENULOOP");
+  else
+    plainMenuLoop(rt);
+  closeDown(rt, true);
+}
+
+void registerMainProcedure(Runtime& rt) {
+  using xb::Args;
+  rt.registerFunction("X_RUNOPT", [](Runtime& rt, Args& a) {
+    return Value::logical(runMenuRoutine(rt, a.str(0), a.str(1)));
+  });
+  rt.registerFunction("X_TERMINARE", [](Runtime&, Args&) { return Value::logical(false); });
+  rt.registerFunction("X_PARAMETRI", [](Runtime& rt, Args&) {
+    runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
+    for (const char* r : {"GET_CENTRU", "GET_BONF", "XR_REEVTIP", "XF_REEVTIP"}) callIf(rt, r);
+    return Value::logical(true);
+  });
+  rt.registerFunction("X_ESC", [](Runtime& rt, Args&) { return chooseExit(rt) ? Value::logical(false) : Value(); });
+  rt.registerFunction("X_END", [](Runtime& rt, Args&) {
+    Value idnt = rt.getVarOr("Z_APPLIDNT");
+    std::string product = kProduct, version = kProgramVersion;
+    say(rt, product + " " + version + " sfirsit : " + timeText(rt));
+    say(rt, "");
+    return Value();
+  });
+  rt.registerFunction("X_FIRSTSCREEN", [](Runtime& rt, Args&) { return callIf(rt, "Z_SCREENBUF"); });
+  rt.registerFunction("X_OPTLOC", [](Runtime& rt, Args& a) {
+    std::string l = a.str(0);
+    if (l == "R") return Value::logical(!rt.settings.exclusive);
+    if (l == "$") return Value::logical(mstate(rt).mark == "$");
+    return Value::logical(true);
+  });
+  rt.registerFunction("X_DEPANARE", [](Runtime& rt, Args&) { return Value::logical(mstate(rt).mark == "$"); });
+  rt.registerFunction("M_IMPEXPC", [](Runtime& rt, Args& a) {
+    if (a[0].isString()) mstate(rt).batchCode = xb::upper(std::string(xb::alltrim(a[0].asString())));
+    return Value::string(mstate(rt).batchCode);
+  });
+  rt.registerFunction("M_ISIMPCMD", [](Runtime& rt, Args&) {
+    const std::string& c = mstate(rt).batchCode;
+    return Value::logical(c.rfind("IMPEXP", 0) == 0 || !batchRoutine(c).empty());
+  });
+  rt.registerFunction("GET_LOTFV", [](Runtime& rt, Args&) {
+    int n = frame::slotOf(rt, "lotf");
+    return Value::integer(n > 0 && frame::slot(rt, n).key.rfind("CHEIE", 0) == 0 ? 1 : 0);
+  });
+  rt.registerFunction("XLINE", [](Runtime&, Args& a) { return Value::string(lineText(int(a.integer(0, 0)))); });
+  rt.registerFunction("CALC_WIDTH", [](Runtime& rt, Args& a) {
+    int w = int(a.integer(1, 0));
+    if (a[0].isArray())
+      for (auto& c : a[0].arrayPtr()->items)
+        if (c.isString()) w = std::max(w, calcWidth(rt, {c.asString().c_str()}, 0));
+    return Value::integer(w);
+  });
+  for (const char* name : {"X_REVIVO", "X_FSIMPL", "VF_CLAS"})
+    rt.registerFunction(name, [](Runtime&, Args&) { return Value::logical(false); });
+  rt.registerFunction("T_PERIOD", [](Runtime&, Args&) { return Value::logical(true); });
+  for (const char* name : {"HLP_CLAS", "OP_CART"}) rt.registerFunction(name, [](Runtime&, Args&) { return Value(); });
+  for (const char* name : {"HLP_COR", "VF_COR", "IL"}) {
+    std::string n = name;
+    rt.registerFunction(name, [n](Runtime& rt, Args&) -> Value { frame::zEnd(rt, 1, n + " implementat local !"); });
+  }
+  rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
+    struct statvfs vf{};
+    double disk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
+    struct sysinfo si{};
+    ::sysinfo(&si);
+    double mem = double(si.freeram) * si.mem_unit / 1024.0;
+    std::string bullet = std::string(1, char(254)) + " ";
+    const char* station = std::getenv("STATION");
+    frame::ui(rt).showMessage(
+        "INFORMATII",
+        {"", "Gestiunea si contabilitatea activitatii comerciale, financiare, a stocurilor",
+         std::string(20, ' ') + kProduct + " " + kProgramVersion, "",
+         "Proprietar program     : " + companyData(rt).owner, "Proprietar baza de date: " + socData(rt).asString(), "",
+         "Versiune program       : " + std::string(kProgramVersion) + " " + frame::buildText(),
+         "Versiune baza de date  : " + verDb(rt, false), "",
+         "Regim:   " + bullet + (frame::globalAccessMode(rt) == "R" ? "Consultare" : "Consultare si actualizare"),
+         "Mediu:   " + bullet + " Numarul statiei   : " + (station ? station : ""),
+         std::string(9, ' ') + bullet + " Spatiu disc liber : " + xb::formatNumber(disk, 7, 0) + " Mo",
+         std::string(9, ' ') + bullet + " Memorie libera    : " + xb::formatNumber(mem, 7, 0) + " Ko", ""});
+    return Value::logical(true);
+  });
+}
+
+}  // namespace shell

@@ -1,0 +1,40 @@
+// The main procedure: start-up, the menu bar or one batch code, close-down.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "xbase/runtime.h"
+
+namespace shell {
+
+using xb::Runtime;
+using xb::Value;
+
+struct MenuItem {
+  std::string text;
+  std::string routine;  // registered routine, "" for a separator
+  std::string args;     // argument list as xBase text, e.g. "NIL, \"I\""
+};
+
+struct MenuCommand {
+  std::string text;
+  std::vector<MenuItem> items;  // empty: the command runs routine itself
+  std::string routine, args;
+};
+
+// The main menu tree, with user-file entries only for the slots present.
+std::vector<MenuCommand> mainMenu(Runtime& rt);
+// Runs a menu routine by name; a routine of a subsystem not yet built says
+// so and changes nothing. Returns the routine's result (.T. goes on).
+bool runMenuRoutine(Runtime& rt, const std::string& routine, const std::string& args);
+
+// Package batch codes: the routine run for a code ("" for a general command).
+std::string batchRoutine(const std::string& code, std::string* logText = nullptr);
+
+// Runs the program; ends through the frame's exit (xb::ProgramExit).
+[[noreturn]] void runMain(Runtime& rt, const std::string& dataDir, const std::string& mode);
+
+void registerMainProcedure(Runtime& rt);
+
+}  // namespace shell

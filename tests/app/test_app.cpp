@@ -1,0 +1,49 @@
+// The program binary: a new data directory, a batch code that runs a
+// general command, the exit code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "dbf/table.h"
+#include "xbase/fsutil.h"
+
+namespace {
+
+int run(const std::string& dir, const std::string& args, std::string* out = nullptr) {
+  std::string cmd = "cd " + dir + " && " + DOLMA_PATH + " " + args + " </dev/null >out.txt 2>&1";
+  int rc = std::system(cmd.c_str());
+  if (out) xb::readWholeFile(dir + "/out.txt", *out);
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+}  // namespace
+
+TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  EXPECT_EQ(run(dir, "", &out), 0) << out;
+  EXPECT_NE(out.find("Se creeaza directorul de date data"), std::string::npos);
+  EXPECT_NE(out.find("sfirsit"), std::string::npos) << out;
+  // A general command of the installation, run as a batch code.
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "WFILE");
+    t.putString(size_t(t.fieldIndex("NUME")), "Scrie un fisier");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")), "MEMOWRIT('" + dir + "/written.txt', 'facut', .F.)\r\n");
+    t.close();
+  }
+  // The index is rebuilt by the program's own update path later; here it is made again.
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  EXPECT_EQ(run(dir, "--upgrade data wfile", &out), 0) << out;
+  std::string written;
+  EXPECT_TRUE(xb::readWholeFile(dir + "/written.txt", written)) << out;
+  EXPECT_EQ(written, "facut");
+  std::system(("rm -rf " + dir).c_str());
+}
