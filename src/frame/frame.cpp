@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "frame/oplog.h"
+
 namespace frame {
 
 bool PlainUi::waitOrKey(double seconds) {
@@ -132,6 +134,9 @@ void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines
     } catch (xb::BreakException&) {
     } catch (xb::ProgramExit&) {
     }
+    // The abnormal end goes to the operation log ("!"); a log that fails and
+    // ends the program from inside is not logged again.
+    if (level > 0) logAbnormalEnd(rt, message);
     callIf(rt, "Z_RESTORESTARTSCREEN");
     reportOnConsole(rt, level, message, lines);
     callIf(rt, "Z_WATCHKEY", {Value::string(">")});

@@ -3,6 +3,8 @@
 #include "frame/frame.h"
 #include "frame/files.h"
 #include "frame/lifecycle.h"
+#include "frame/journal.h"
+#include "frame/oplog.h"
 #include "frame/paths.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -22,6 +24,8 @@ void registerFrame(Runtime& rt) {
   registerCatalogue(rt);
   registerExtUse(rt);
   registerTables(rt);
+  registerJournal(rt);
+  registerOpLog(rt);
   registerErrorHandler(rt);
   registerLifecycle(rt);
 }

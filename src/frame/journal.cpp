@@ -1,0 +1,624 @@
+#include "frame/journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame/catalogue.h"
+#include "frame/files.h"
+#include "frame/tables.h"
+#include "xbase/dates.h"
+#include "xbase/fsutil.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+namespace crashpoint {
+namespace {
+long armedAt = 0;
+long count = 0;
+}  // namespace
+void arm(long step) {
+  armedAt = step;
+  count = 0;
+}
+long passed() { return count; }
+void pass() {
+  ++count;
+  if (armedAt > 0 && count >= armedAt) ::kill(::getpid(), SIGKILL);
+}
+}  // namespace crashpoint
+
+namespace {
+
+struct JournalState {
+  std::string name;  // running transaction, "" outside one
+  std::string file;  // its journal file
+  uint64_t offset = 0;
+  std::vector<std::string> critical;
+  int lockArea = 0;  // work area of the lock table while it is held
+};
+
+JournalState& jstate(Runtime& rt) {
+  auto* s = rt.extension<JournalState>();
+  if (!s) {
+    auto p = std::make_shared<JournalState>();
+    s = p.get();
+    rt.setExtension(std::move(p));
+  }
+  return *s;
+}
+
+bool exists(const std::string& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+std::string padLeft(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
+std::string padRight(std::string s, size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The journal directory's slot, 0 when the catalogue has none.
+int journalSlot(Runtime& rt) {
+  Value v = rt.getVarOr("FIL_JRN");
+  if (!v.isNumber()) return 0;
+  int n = (int)v.asInt();
+  return n >= 1 && n <= catalogueSize(rt) ? n : 0;
+}
+
+[[noreturn]] void noJournalDir(Runtime& rt) {
+  zEnd(rt, 2, "Fisierul jurnal nu este definit in catalogul fisierelor");
+}
+
+std::string jrnDir(Runtime& rt) { return slot(rt, journalSlot(rt)).path; }
+
+int64_t criticalNumber(Runtime& rt) {
+  Value v = rt.getVarOr("Z_JURCRRECNB");
+  return v.isNumber() ? v.asInt() : kJurCrRecNb;
+}
+
+// Date and time of one moment: read again when midnight passed in between.
+void now(Runtime& rt, int64_t& day, double& secs) {
+  for (int i = 0; i < 3; ++i) {
+    day = rt.clock().today();
+    secs = rt.clock().seconds();
+    if (rt.clock().today() == day) return;
+  }
+}
+
+std::string hhmmss(double secs) {
+  long s = long(secs);
+  char b[16];
+  std::snprintf(b, sizeof b, "%02ld:%02ld:%02ld", (s / 3600) % 24, (s / 60) % 60, s % 60);
+  return b;
+}
+
+// Always the 8 characters other stations read, whatever the century setting:
+// a 10-character date would shift the time into the chain.
+std::string ddmmyy(int64_t julian) {
+  int y = 0, m = 0, d = 0;
+  xb::ymdFromJulian(julian, y, m, d);
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d/%02d/%02d", d % 100, m % 100, ((y % 100) + 100) % 100);
+  return b;
+}
+
+std::string header(Runtime& rt) {
+  int64_t day;
+  double secs;
+  now(rt, day, secs);
+  Value code = rt.getVarOr("Z_APPLCODE");
+  std::string h = padRight(statId(), 15);
+  h += padRight(code.isString() ? code.asString() : "", 1);
+  h += ddmmyy(day);
+  h += hhmmss(secs);
+  h += std::string(15, '#');
+  return h;
+}
+
+// The lock table is created on first use. It is written under a private name
+// and linked into place, so that no process ever opens a half-written table
+// and an existing one (maybe held by another process) is never replaced.
+void ensureLockTable(Runtime& rt, const std::string& path) {
+  if (exists(xb::resolvePath(path))) return;
+  std::string tmp = path + "." + std::to_string(::getpid()) + ".new";
+  try {
+    dbf::Table::create(tmp, {dbf::charField("JRN", 1)});
+  } catch (const dbf::Error&) {
+    ::unlink(tmp.c_str());
+    return;  // the open that follows reports the problem
+  }
+  if (::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) setFileError(rt, errno);
+  ::unlink(tmp.c_str());
+}
+
+bool openLockTable(Runtime& rt, const std::string& name) {
+  JournalState& js = jstate(rt);
+  std::string path = lockTableFile(rt, name);
+  ensureLockTable(rt, path);
+  auto& w = xdb::workAreas(rt);
+  int keep = w.currentArea();
+  int area = w.freeArea(kFirstFreeArea);
+  w.selectArea(area);
+  bool ok = false;
+  try {
+    ok = netUse(rt, path, "EW", Value(), name, "jrn");
+  } catch (...) {
+    w.selectArea(keep);
+    throw;
+  }
+  w.selectArea(keep);
+  js.lockArea = ok ? area : 0;
+  return ok;
+}
+
+void closeLockTable(Runtime& rt) {
+  JournalState& js = jstate(rt);
+  if (js.lockArea) {
+    auto& w = xdb::workAreas(rt);
+    int keep = w.currentArea();
+    w.close(js.lockArea);
+    w.selectArea(keep);
+  }
+  js.lockArea = 0;
+}
+
+void endState(Runtime& rt) {
+  JournalState& js = jstate(rt);
+  js.name.clear();
+  js.file.clear();
+  js.offset = 0;
+  js.critical.clear();
+}
+
+void commitAll(Runtime& rt) {
+  for (auto& [n, a] : xdb::workAreas(rt).areas()) a->table->commit();
+}
+
+struct FileDesc {
+  int fd = -1;
+  ~FileDesc() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void criticalWarning(Runtime& rt, const std::vector<std::string>& aliases) {
+  std::vector<std::string> lines = {"", "Fisiere implicate in jurnalizare,", "care au depasit numarul critic de articole:"};
+  for (const std::string& a : aliases) {
+    std::string line = "-" + a;
+    if (int n = slotOf(rt, a); n >= 1 && n <= catalogueSize(rt)) line += " -" + slot(rt, n).userName;
+    lines.push_back(line);
+  }
+  lines.push_back("");
+  lines.push_back("Luati legatura cu administratorul de sistem !");
+  if (batchMode(rt)) {
+    for (auto& l : lines)
+      if (!l.empty()) collectBatch(rt, "*   " + l);
+    return;
+  }
+  if (rt.findFunction("Z_NEWOPTIONS") && rt.findFunction("Z_POPUPWINDOW")) {
+    Value text = Value::newArray();
+    for (auto& l : lines) text.arrayPtr()->items.push_back(Value::string(l));
+    Value buttons = Value::newArray();
+    buttons.arrayPtr()->items.push_back(Value::string(" Continuare "));
+    Value items = Value::newArray();
+    items.arrayPtr()->items = {text, buttons};
+    Value sel = Value::newArray();
+    sel.arrayPtr()->items.push_back(Value::integer(1));
+    Value w = rt.call("Z_NEWOPTIONS", {Value::string("W"), Value(), Value(), Value(), Value(),
+                                       Value::string("Atentie !"), Value::string("WARNING"), items, sel});
+    rt.call("Z_POPUPWINDOW", {w});
+    return;
+  }
+  // Until option windows exist the warning stands on the bottom line until a key.
+  std::string text = "Atentie ! ";
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (!lines[i].empty()) text += (text.size() > 10 ? " " : "") + lines[i];
+  FrameUi& u = ui(rt);
+  u.showBottom(text);
+  u.waitOrKey(10);
+  u.restoreBottom();
+}
+
+struct ChainRecord {
+  uint64_t offset;
+  size_t length;
+  std::string alias;
+  int64_t recno;
+  char op;
+};
+
+bool parseDescriptor(const std::string& d, ChainRecord& r) {
+  char* end = nullptr;
+  std::string len = std::string(xb::alltrim(d.substr(0, 6)));
+  std::string rec = std::string(xb::alltrim(d.substr(10, 7)));
+  if (len.empty() || rec.empty()) return false;
+  long l = std::strtol(len.c_str(), &end, 10);
+  if (*end || l < 0) return false;
+  long long n = std::strtoll(rec.c_str(), &end, 10);
+  if (*end) return false;
+  r.length = size_t(l);
+  r.alias = std::string(xb::alltrim(d.substr(6, 4)));
+  r.recno = n;
+  r.op = d[17];
+  return true;
+}
+
+}  // namespace
+
+std::string journalFile(Runtime& rt, const std::string& name) {
+  return jrnDir(rt) + std::string(xb::alltrim(name)) + ".JUR";
+}
+
+std::string lockTableFile(Runtime& rt, const std::string& name) {
+  return jrnDir(rt) + std::string(xb::alltrim(name)) + ".DBF";
+}
+
+bool inTransaction(Runtime& rt) { return !jstate(rt).name.empty(); }
+std::string currentTransaction(Runtime& rt) { return jstate(rt).name; }
+uint64_t journalWriteOffset(Runtime& rt) { return jstate(rt).offset; }
+std::vector<std::string> criticalAliases(Runtime& rt) { return jstate(rt).critical; }
+
+std::string xFRead(Runtime& rt, int fd, size_t n, const std::string& what) {
+  std::string buf(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, buf.data() + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  if (got != n) zEnd(rt, 2, "Fisier " + (what.empty() ? std::string("jurnal") : what) + " distrus");
+  return buf;
+}
+
+void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::string& data) {
+  FileDesc f;
+  f.fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  setFileError(rt, f.fd < 0 ? errno : 0);
+  checkFileError(rt, file);
+  size_t done = 0;
+  int err = 0;
+  while (done < data.size()) {
+    ssize_t w = ::pwrite(f.fd, data.data() + done, data.size() - done, off_t(offset + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      err = w < 0 ? errno : EIO;
+      break;
+    }
+    done += size_t(w);
+  }
+  setFileError(rt, err);
+  checkFileError(rt, file);
+  int rc = ::close(f.fd);
+  f.fd = -1;
+  setFileError(rt, rc != 0 ? errno : 0);
+  checkFileError(rt, file);
+}
+
+std::string beforeImage(const dbf::Table& t) {
+  std::string img;
+  img.reserve(t.recordLength());
+  img += t.deleted() ? '*' : ' ';
+  for (size_t f = 0; f < t.fieldCount(); ++f) {
+    const dbf::FieldDesc& d = t.field(f);
+    switch (d.type) {
+      case dbf::FieldType::Date: img += padRight(std::string(t.raw(f)), 8); break;
+      case dbf::FieldType::Logical: img += t.getLogical(f) ? 'T' : 'F'; break;
+      case dbf::FieldType::Numeric: img += xb::formatNumber(t.getNumber(f), d.length, d.decimals); break;
+      case dbf::FieldType::Memo: img.append(10, ' '); break;
+      case dbf::FieldType::Character: img += t.raw(f); break;
+    }
+  }
+  return img;
+}
+
+void restoreOldFields(dbf::Table& t, const std::string& img) {
+  if (img.empty()) return;
+  if (img[0] == '*') {
+    if (!t.deleted()) t.deleteRecord();
+  } else if (t.deleted()) {
+    t.recall();
+  }
+  size_t at = 1;
+  for (size_t f = 0; f < t.fieldCount(); ++f) {
+    const dbf::FieldDesc& d = t.field(f);
+    size_t width = d.type == dbf::FieldType::Date      ? 8
+                   : d.type == dbf::FieldType::Logical ? 1
+                   : d.type == dbf::FieldType::Memo    ? 10
+                                                       : d.length;
+    if (at + width > img.size()) break;  // an image of another structure: restore what fits
+    std::string s = img.substr(at, width);
+    at += width;
+    switch (d.type) {
+      case dbf::FieldType::Date: t.putRaw(f, s); break;
+      case dbf::FieldType::Logical: t.putLogical(f, s[0] == 'T'); break;
+      case dbf::FieldType::Numeric: t.putNumber(f, std::strtod(std::string(xb::alltrim(s)).c_str(), nullptr)); break;
+      case dbf::FieldType::Memo: break;  // memos are not journaled
+      case dbf::FieldType::Character: t.putRaw(f, s); break;
+    }
+  }
+}
+
+Value begTransaction(Runtime& rt, const std::string& nameIn) {
+  if (!journalSlot(rt)) noJournalDir(rt);
+  JournalState& js = jstate(rt);
+  std::string name(xb::alltrim(nameIn));
+  if (!js.name.empty()) zEnd(rt, 2, "Tranzactia " + js.name + " este deja inceputa !");
+  if (!openLockTable(rt, name)) return Value();
+  std::string file = xb::resolvePath(journalFile(rt, name));
+  if (exists(file)) {
+    closeLockTable(rt);
+    return Value::logical(false);
+  }
+  crashpoint::pass();
+  // One write for the whole header: a file shorter than it can only come
+  // from a process that died right here, before any record.
+  {
+    FileDesc f;
+    f.fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    setFileError(rt, f.fd < 0 ? errno : 0);
+    checkFileError(rt, file);
+    std::string h = header(rt);
+    ssize_t w = ::write(f.fd, h.data(), h.size());
+    setFileError(rt, w == ssize_t(h.size()) ? 0 : (w < 0 ? errno : EIO));
+    checkFileError(rt, file);
+    int rc = ::close(f.fd);
+    f.fd = -1;
+    setFileError(rt, rc != 0 ? errno : 0);
+    checkFileError(rt, file);
+  }
+  crashpoint::pass();
+  js.name = name;
+  js.file = file;
+  js.offset = kJurChainStart;
+  js.critical.clear();
+  return Value::logical(true);
+}
+
+void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, const std::string& opIn) {
+  JournalState& js = jstate(rt);
+  if (js.name.empty()) zEnd(rt, 2, "Incercare de jurnalizare in afara unei tranzactii !");
+  std::string op = xb::upper(xb::alltrim(opIn));
+  if (op != "E" && op != "D" && op != "A") zEnd(rt, 2, "Operatie eronata la jurnalizare articole");
+  std::string alias(xb::alltrim(aliasIn));
+  // The descriptor has 4 characters for the alias: a longer one would shift
+  // the chain or make the rollback restore another table.
+  if (alias.empty() || alias.size() > kJurAliasWidth)
+    zEnd(rt, 2, "Alias eronat la jurnalizare articole (1-4 caractere): \"" + alias + "\"");
+  // The rollback opens every journaled table through the catalogue.
+  if (int n = slotOf(rt, alias); n < 1 || n > catalogueSize(rt))
+    zEnd(rt, 2, "Fisierul " + alias + " nu este definit in catalogul fisierelor, nu poate fi jurnalizat");
+  if (recno < 1) zEnd(rt, 2, "Numar de articol eronat la jurnalizare in " + alias + ": " + std::to_string(recno));
+  if (recno >= kJurMaxRecNb) zEnd(rt, 1, "depasire numar maxim de articole admise in " + alias);
+
+  std::string img;
+  if (op == "E") {
+    auto& w = xdb::workAreas(rt);
+    int area = w.areaOfAlias(alias);
+    if (!area) rt.fail(xb::EG_NOALIAS, 1002, alias);
+    dbf::Table& t = *w.area(area)->table;
+    uint32_t keep = t.recno();
+    if (keep != uint32_t(recno)) {
+      t.goTo(uint32_t(recno));
+      img = beforeImage(t);
+      t.goTo(keep);
+    } else {
+      img = beforeImage(t);
+    }
+  }
+  std::string desc = padLeft(std::to_string(img.size()), 6) + padRight(alias, kJurAliasWidth) +
+                     padLeft(std::to_string(recno), 7) + op;
+  // Fill, image, descriptor: until the descriptor is there the chain still
+  // ends at the previous record.
+  crashpoint::pass();
+  xFWrite(rt, js.file, js.offset, std::string(2 * kJurDescriptor + img.size(), '#'));
+  crashpoint::pass();
+  if (!img.empty()) {
+    xFWrite(rt, js.file, js.offset + kJurDescriptor, img);
+    crashpoint::pass();
+  }
+  xFWrite(rt, js.file, js.offset, desc);
+  crashpoint::pass();
+  js.offset += kJurDescriptor + img.size();
+  if (recno >= criticalNumber(rt)) {
+    bool known = false;
+    for (auto& a : js.critical) known = known || xb::upperEquals(a, alias);
+    if (!known) js.critical.push_back(alias);
+  }
+}
+
+void endTransaction(Runtime& rt) {
+  JournalState& js = jstate(rt);
+  if (js.name.empty()) zEnd(rt, 2, "Incercare de a termina o tranzactie neinceputa");
+  commitAll(rt);
+  crashpoint::pass();
+  js.offset = 0;
+  if (!safeErase(rt, js.file, Value())) zEnd(rt, 2, "Fisierul jurnal " + js.file + " nu poate fi sters !");
+  crashpoint::pass();
+  std::vector<std::string> critical = js.critical;
+  endState(rt);
+  closeLockTable(rt);
+  crashpoint::pass();
+  if (!critical.empty()) criticalWarning(rt, critical);
+}
+
+Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
+  JournalState& js = jstate(rt);
+  bool inside = !js.name.empty();
+  if (!inside && !journalSlot(rt)) return Value::logical(true);  // no journal directory: nothing to roll back
+  std::string name = inside ? js.name : std::string(xb::alltrim(nameIn));
+  if (!inside && !openLockTable(rt, name)) return Value();
+  // From here on the lock table is given back however the rollback ends.
+  struct Release {
+    Runtime& rt;
+    ~Release() {
+      endState(rt);
+      try {
+        closeLockTable(rt);
+      } catch (...) {
+      }
+    }
+  } release{rt};
+
+  std::string file = xb::resolvePath(journalFile(rt, name));
+  if (!exists(file)) return Value::logical(true);
+
+  FrameUi& u = ui(rt);
+  u.showBottom("Asteptati !");
+  struct Bottom {
+    FrameUi& u;
+    ~Bottom() { u.restoreBottom(); }
+  } bottom{u};
+
+  auto& w = xdb::workAreas(rt);
+  int keepArea = w.currentArea();
+  FileDesc f;
+  f.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  setFileError(rt, f.fd < 0 ? errno : 0);
+  checkFileError(rt, file);
+  struct stat st{};
+  ::fstat(f.fd, &st);
+
+  Value save = Value::newArray();
+  std::vector<ChainRecord> chain;
+  std::vector<std::string> opened;
+  bool ok = true;
+  // A file shorter than its header was left by a process that died while
+  // creating it: there is no record to restore.
+  if (uint64_t(st.st_size) >= kJurHeaderSize) {
+    uint64_t off = kJurChainStart;
+    ::lseek(f.fd, off_t(off), SEEK_SET);
+    for (;;) {
+      std::string d = xFRead(rt, f.fd, kJurDescriptor);
+      if (d.find('#') != std::string::npos) break;
+      ChainRecord r{};
+      if (!parseDescriptor(d, r)) zEnd(rt, 2, "Fisier jurnal distrus");
+      r.offset = off;
+      bool met = false;
+      for (auto& a : opened) met = met || xb::upperEquals(a, r.alias);
+      if (!met) {
+        opened.push_back(r.alias);
+        if (!useAlias(rt, Value::string(r.alias), save, "", Value()) || !filLock(rt, Value())) {
+          ok = false;
+          break;
+        }
+      }
+      chain.push_back(r);
+      off += kJurDescriptor + r.length;
+      ::lseek(f.fd, off_t(off), SEEK_SET);
+    }
+  }
+  if (ok) {
+    for (size_t i = chain.size(); i-- > 0;) {
+      const ChainRecord& r = chain[i];
+      ::lseek(f.fd, off_t(r.offset), SEEK_SET);
+      std::string data = xFRead(rt, f.fd, kJurDescriptor + r.length);
+      int area = slotOf(rt, r.alias);
+      w.selectArea(area);
+      xdb::Area* a = w.area(area);
+      if (!a) continue;
+      dbf::Table& t = *a->table;
+      // A record beyond the end: the table was packed since.
+      if (r.recno > int64_t(t.lastRec())) continue;
+      t.goTo(uint32_t(r.recno));
+      switch (r.op) {
+        case 'A':
+          if (!t.deleted()) t.deleteRecord();
+          break;
+        case 'D':
+          if (t.deleted()) t.recall();
+          break;
+        case 'E': restoreOldFields(t, data.substr(kJurDescriptor)); break;
+        default: break;
+      }
+      crashpoint::pass();
+    }
+  }
+  closeAlias(rt, Value(), save);
+  commitAll(rt);
+  w.selectArea(keepArea);
+  ::close(f.fd);
+  f.fd = -1;
+  crashpoint::pass();
+  if (!ok) return Value::logical(false);
+  if (!safeErase(rt, file, Value())) zEnd(rt, 2, "Fisierul jurnal " + file + " nu poate fi sters !");
+  crashpoint::pass();
+  return Value::logical(true);
+}
+
+Value existTransaction(Runtime& rt, const std::string& nameIn, Value* info) {
+  auto fill = [&](const std::string& h) {
+    if (!info) return;
+    std::string b = padRight(h, kJurChainStart);
+    Value a = Value::newArray();
+    a.arrayPtr()->items = {Value::string(b.substr(0, 15)), Value::string(b.substr(15, 1)),
+                           Value::string(b.substr(16, 8)), Value::string(b.substr(24, 5))};
+    *info = a;
+  };
+  fill("");
+  if (!journalSlot(rt)) return Value::logical(false);
+  JournalState& js = jstate(rt);
+  std::string name(xb::alltrim(nameIn));
+  if (js.name.empty() || !xb::upperEquals(js.name, name)) {
+    // Probed at once: a held lock table means a transaction is running elsewhere.
+    std::string lock = xb::resolvePath(lockTableFile(rt, name));
+    if (exists(lock)) {
+      try {
+        dbf::Table probe(lock, dbf::OpenOptions{false, false});
+        probe.close();
+      } catch (const dbf::Error&) {
+        return Value();
+      }
+    }
+  }
+  std::string file = xb::resolvePath(journalFile(rt, name));
+  if (!exists(file)) return Value::logical(false);
+  FileDesc f;
+  f.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  setFileError(rt, f.fd < 0 ? errno : 0);
+  checkFileError(rt, file);
+  std::string h(kJurChainStart, ' ');
+  ssize_t r = ::pread(f.fd, h.data(), h.size(), 0);
+  h.resize(r > 0 ? size_t(r) : 0);
+  fill(h);
+  return Value::logical(true);
+}
+
+void registerJournal(Runtime& rt) {
+  using xb::Args;
+  if (!rt.isVariable("Z_JURCRRECNB")) rt.declarePublic("Z_JURCRRECNB", Value::integer(double(kJurCrRecNb)));
+  rt.registerFunction("Z_BEGTRANSACTION", [](Runtime& rt, Args& a) { return begTransaction(rt, a.str(0)); });
+  rt.registerFunction("Z_WRITETRANSACTION", [](Runtime& rt, Args& a) {
+    writeTransaction(rt, a.str(0), a.integer(1, 0), a.str(2));
+    return Value();
+  });
+  rt.registerFunction("Z_ENDTRANSACTION", [](Runtime& rt, Args&) {
+    endTransaction(rt);
+    return Value();
+  });
+  rt.registerFunction("Z_ROLLBACKTRANSACTION", [](Runtime& rt, Args& a) { return rollbackTransaction(rt, a.str(0)); });
+  rt.registerFunction("Z_EXISTTRANSACTION", [](Runtime& rt, Args& a) {
+    Value info;
+    Value r = existTransaction(rt, a.str(0), &info);
+    a.set(1, info);
+    return r;
+  });
+  rt.registerFunction("X_FREAD", [](Runtime& rt, Args& a) {
+    std::string what = a[3].isString() ? a.str(3) : std::string("jurnal");
+    std::string buf = xFRead(rt, (int)a.integer(0, -1), size_t(std::max<int64_t>(0, a.integer(2, 0))), what);
+    a.set(1, Value::string(buf));
+    return Value::integer(double(buf.size()));
+  });
+}
+
+}  // namespace frame
