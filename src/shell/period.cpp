@@ -289,6 +289,39 @@ bool opStat(Runtime& rt, bool temporary) {
   return done(true);
 }
 
+bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::string& month, int64_t* date) {
+  int64_t start = date && *date ? *date : dateVar(rt, "DATADOLMA");
+  std::string s = start ? xb::dtos(start) : std::string(8, ' ');
+  year = s.substr(0, 4);
+  month = s.substr(4, 2);
+  for (;;) {
+    if (!frame::ui(rt).readField(title, "Anul:", year, 4, false)) return false;
+    if (year >= "1950" && year <= "2049" && year.find(' ') == std::string::npos) break;
+    showError(rt, "Eroare interval ! Trebuie sa fie >= 1950 si <= 2049");
+  }
+  for (;;) {
+    if (!frame::ui(rt).readField(title, "Luna:", month, 2, false)) return false;
+    if (month.size() == 2 && month.find(' ') == std::string::npos && month >= "01" && month <= "12") break;
+    showError(rt, "Luna incorecta !");
+  }
+  if (date) *date = xb::dateFromDtos(year + month + "01");
+  return true;
+}
+
+bool getData(Runtime& rt, const std::string& title, const std::string& label, int64_t& date) {
+  bool cameEmpty = date == 0;
+  std::string text = xb::dtoc(date, rt.settings);
+  for (;;) {
+    if (!frame::ui(rt).readField(title, label, text, int(text.size()), false)) return false;
+    int64_t d = xb::ctod(text, rt.settings);
+    if (d || (cameEmpty && xb::alltrim(text).find_first_not_of("/.- ") == std::string::npos)) {
+      date = d;
+      return true;
+    }
+    showError(rt, "Data incorecta !");
+  }
+}
+
 void registerPeriod(Runtime& rt) {
   using xb::Args;
   rt.registerFunction("DATACURENTA", [](Runtime& rt, Args&) { return Value::date(dataCurenta(rt)); });
@@ -306,6 +339,23 @@ void registerPeriod(Runtime& rt) {
       a.set(1, Value::date(m));
       a.set(2, Value::date(c));
     }
+    return Value::logical(ok);
+  });
+  rt.registerFunction("GETANLUNA", [](Runtime& rt, Args& a) {
+    std::string y = a.str(1), m = a.str(2);
+    int64_t d = a[3].isDate() ? a[3].asDate() : 0;
+    bool ok = getAnLuna(rt, a.str(0), y, m, &d);
+    if (ok) {
+      a.set(1, Value::string(y));
+      a.set(2, Value::string(m));
+      if (a.isRef(3)) a.set(3, Value::date(d));
+    }
+    return Value::logical(ok);
+  });
+  rt.registerFunction("GETDATA", [](Runtime& rt, Args& a) {
+    int64_t d = a[2].isDate() ? a[2].asDate() : 0;
+    bool ok = getData(rt, a.str(0), a.str(1), d);
+    if (ok) a.set(2, Value::date(d));
     return Value::logical(ok);
   });
   rt.registerFunction("OP_STAT", [](Runtime& rt, Args& a) { return Value::logical(opStat(rt, a.logical(0))); });

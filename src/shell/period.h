@@ -29,6 +29,11 @@ bool opStat(Runtime& rt, bool temporary);
 // The month (and day) dialog; false on Esc.
 bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t& current);
 
+// The year and month dialog; on acceptance date (when given) becomes the month's first day.
+bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::string& month, int64_t* date);
+// The one-date dialog: a valid date, or empty when it came in empty.
+bool getData(Runtime& rt, const std::string& title, const std::string& label, int64_t& date);
+
 void registerPeriod(Runtime& rt);
 
 }  // namespace shell

@@ -100,3 +100,22 @@ TEST_F(Period, TemporaryAndPermanentChanges) {
   t.goTop();
   EXPECT_EQ(t.getDate(0), "20240701");
 }
+
+TEST_F(Period, YearMonthAndDateDialogs) {
+  plain().fields = {"2050", "2024", "13", "03"};
+  std::string y, m;
+  int64_t date = 0;
+  ASSERT_TRUE(shell::getAnLuna(rt, "Perioada", y, m, &date));
+  EXPECT_EQ(y + m, "202403");
+  EXPECT_EQ(date, d(2024, 3, 1));
+  EXPECT_EQ(plain().shown[0], "Eroare interval ! Trebuie sa fie >= 1950 si <= 2049");
+  EXPECT_EQ(plain().shown[1], "Luna incorecta !");
+  plain().fields = {"31/02/2024", "29/02/2024"};
+  int64_t one = d(2024, 1, 1);
+  ASSERT_TRUE(shell::getData(rt, "Data", "Data: XXXXXXXX", one));
+  EXPECT_EQ(one, d(2024, 2, 29));
+  int64_t empty = 0;
+  plain().fields = {"  /  /    "};
+  ASSERT_TRUE(shell::getData(rt, "Data", "Data: XXXXXXXX", empty));
+  EXPECT_EQ(empty, 0);
+}
