@@ -808,8 +808,16 @@ bool Table::appendBlank() {
     recno_ = n;
     bof_ = eof_ = false;
     forgetPositions();
-    dirty_ = true;  // the keys go in when the record is written back
-    appended_ = true;
+    // The blank record's keys go in at once: a process that dies before the
+    // record is written back leaves no record that an index does not know.
+    for (auto& o : orders_) {
+        evalKey(o, o.oldKey, o.oldIn);
+        if (!o.oldIn) continue;
+        Index::WriteScope scope(*o.ix);
+        if (!o.ix->insert(o.oldKey, n)) o.oldIn = false;
+    }
+    dirty_ = true;  // changed keys move when the record is written back
+    appended_ = false;
     return true;
 }
 

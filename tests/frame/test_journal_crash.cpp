@@ -228,16 +228,14 @@ class JournalCrash : public fixture::JournalDir {
     EXPECT_EQ(now.memo, want.memo);
   }
   // The indexes agree with the records (the engine's own check).
-  void expectIndexesSound(bool skipLotm) {
+  void expectIndexesSound() {
     ASSERT_TRUE(ev("Z_USEALIAS({'nomm', 'lotm'})").asBool());
     auto& w = xdb::workAreas(rt);
     dbf::Table& n = *w.area(w.areaOfAlias("NOMM"))->table;
     EXPECT_TRUE(n.checkIndex(1).ok) << n.checkIndex(1).problem;
     EXPECT_TRUE(n.checkIndex(2).ok) << n.checkIndex(2).problem;
-    if (!skipLotm) {
-      dbf::Table& l = *w.area(w.areaOfAlias("LOTM"))->table;
-      EXPECT_TRUE(l.checkIndex(1).ok) << l.checkIndex(1).problem;
-    }
+    dbf::Table& l = *w.area(w.areaOfAlias("LOTM"))->table;
+    EXPECT_TRUE(l.checkIndex(1).ok) << l.checkIndex(1).problem;
     w.closeAll();
   }
 };
@@ -262,16 +260,14 @@ TEST_F(JournalCrash, KilledAtEveryStepTheTablesComeBackWhole) {
     SCOPED_TRACE("killed at step " + std::to_string(killedAt) + " of " + std::to_string(total));
     bool found = recover();
     // The append is journaled two steps after it: dying in between leaves
-    // the engine's blank record, unknown to the journal. Until the record is
-    // first written back (one step more) the engine has no index key for it.
+    // the engine's blank record, unknown to the journal (but in every index).
     bool unjournaled = killedAt >= appendStep && killedAt <= appendStep + 2;
-    bool unindexed = killedAt >= appendStep && killedAt <= appendStep + 3;
     if (found || recoveredBefore) {
       ++rolledBack;
       if (unjournaled) ++blankAppends;
       expectRolledBack(nomm(), nommBefore, false);
       expectRolledBack(lotm(), lotmBefore, unjournaled);
-      expectIndexesSound(unindexed);
+      expectIndexesSound();
     } else if (killedAt == 0 || killedAt >= endStep + 2) {  // the journal was erased: committed
       ++committed;
       expectSame(nomm(), nommAfter);
