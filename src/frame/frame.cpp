@@ -66,13 +66,22 @@ void collectBatch(Runtime& rt, const std::string& line) {
 
 void consoleLine(Runtime& rt, const std::string& line) { state(rt).consoleLines.push_back(line); }
 
-namespace {
-
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+Value callIfRegistered(Runtime& rt, const char* name, xb::Values args) {
   const xb::Function* f = rt.findFunction(name);
   if (!f) return Value();
   return rt.callFunction(*f, args);
 }
+
+void showError(Runtime& rt, const std::string& text) {
+  if (rt.findFunction("Z_MESERR"))
+    callIfRegistered(rt, "Z_MESERR", {Value::string(text), Value::integer(0)});
+  else
+    ui(rt).errorMessage(text);
+}
+
+namespace {
+
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) { return callIfRegistered(rt, name, std::move(args)); }
 
 // The report of the exit on the screen, unless in batch mode.
 void reportOnScreen(Runtime& rt, int level, const std::string& message, const Value& lines) {

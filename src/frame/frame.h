@@ -105,6 +105,13 @@ bool batchMode(Runtime& rt);
 // Collects a batch message line ("*** " error or "*   " warning).
 void collectBatch(Runtime& rt, const std::string& line);
 
+// Calls a routine by name when some layer registered it (NIL otherwise):
+// how a lower layer reaches a routine of a layer above it.
+Value callIfRegistered(Runtime& rt, const char* name, xb::Values args = {});
+// An error message on the bottom line, waiting for a key: Z_MESERR when the
+// message routines are there, else the screen's own.
+void showError(Runtime& rt, const std::string& text);
+
 // A line for the plain console (start and end lines, the exit report).
 void consoleLine(Runtime& rt, const std::string& line);
 

@@ -31,11 +31,6 @@ LifecycleState& lstate(Runtime& rt) { return rt.state<LifecycleState>(); }
 
 // Screen routines come from the console layer through the registry, so that
 // the frame starts the same way on the terminal, the test console or none.
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return Value();
-  return rt.callFunction(*f, args);
-}
 
 Value num(double n) { return Value::integer(n); }
 Value str(const std::string& s) { return Value::string(s); }
@@ -71,7 +66,7 @@ std::string trimmedEnv(const char* name) {
 
 void consoleSetUp(Runtime& rt, const std::string& base) {
   std::string termCp = xb::upper(trimmedEnv("Z_TERMCP"));
-  if (!termCp.empty()) callIf(rt, "Z_SETCODEPAGE", {str(termCp), str(xb::upper(trimmedEnv("Z_HOSTCP")))});
+  if (!termCp.empty()) callIfRegistered(rt, "Z_SETCODEPAGE", {str(termCp), str(xb::upper(trimmedEnv("Z_HOSTCP")))});
   setFileCase(rt, 2, true);
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 2) {
@@ -81,25 +76,25 @@ void consoleSetUp(Runtime& rt, const std::string& base) {
       if (::getcwd(cwd, sizeof cwd)) where = cwd;
     }
     const Value& title = idnt.arrayPtr()->items[1];
-    callIf(rt, "SETCONSOLETITLE", {str((title.isString() ? title.asString() : "") + " - " + where)});
+    callIfRegistered(rt, "SETCONSOLETITLE", {str((title.isString() ? title.asString() : "") + " - " + where)});
   }
-  if (xb::upper(trimmedEnv("Z_CLOSEMENU")) == "OFF") callIf(rt, "DELCLOSEMENU");
+  if (xb::upper(trimmedEnv("Z_CLOSEMENU")) == "OFF") callIfRegistered(rt, "DELCLOSEMENU");
 }
 
 void informationScreen(Runtime& rt) {
-  callIf(rt, "SETCOLOR", {str("w/n")});
-  callIf(rt, "SCROLL");
-  callIf(rt, "SETPOS", {num(0), num(0)});
+  callIfRegistered(rt, "SETCOLOR", {str("w/n")});
+  callIfRegistered(rt, "SCROLL");
+  callIfRegistered(rt, "SETPOS", {num(0), num(0)});
   static const char* credits[] = {
       "zDOLMA", "Gestiunea activitatii comerciale si a stocurilor", "", "Program pentru firme mici si mijlocii",
       "", "Toate drepturile rezervate", ""};
   for (int i = 0; i < 7; ++i) {
     std::string line = credits[i];
     int col = std::max(0, (80 - int(line.size())) / 2);
-    callIf(rt, "DEVPOS", {num(7 + i), num(col)});
-    callIf(rt, "DISPOUT", {str(line)});
+    callIfRegistered(rt, "DEVPOS", {num(7 + i), num(col)});
+    callIfRegistered(rt, "DISPOUT", {str(line)});
   }
-  callIf(rt, "DISPBOX", {num(18), num(15), num(23), num(64), num(1)});
+  callIfRegistered(rt, "DISPBOX", {num(18), num(15), num(23), num(64), num(1)});
   struct statvfs vf{};
   double freeDisk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
   struct sysinfo si{};
@@ -112,8 +107,8 @@ void informationScreen(Runtime& rt) {
       "Memorie libera    : " + xb::formatNumber(freeMem, 7, 0) + " Ko",
   };
   for (int i = 0; i < 4; ++i) {
-    callIf(rt, "DEVPOS", {num(19 + i), num(25)});
-    callIf(rt, "DISPOUT", {str(lines[i])});
+    callIfRegistered(rt, "DEVPOS", {num(19 + i), num(25)});
+    callIfRegistered(rt, "DISPOUT", {str(lines[i])});
   }
 }
 
@@ -147,9 +142,9 @@ void applyFixedSettings(Runtime& rt) {
   s.dateFormat = "dd/mm/yyyy";
   s.epoch = 1950;
   s.scoreboard = false;
-  callIf(rt, "SETCURSOR", {num(0)});
-  callIf(rt, "SETKEY", {num(28), Value()});
-  callIf(rt, "Z_WATCHKEY", {str("<")});
+  callIfRegistered(rt, "SETCURSOR", {num(0)});
+  callIfRegistered(rt, "SETKEY", {num(28), Value()});
+  callIfRegistered(rt, "Z_WATCHKEY", {str("<")});
 }
 
 void zBegin(Runtime& rt, const BeginOptions& o) {
@@ -213,7 +208,7 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
   closeAlias(rt, Value(), save);
   w.selectArea(area);
   if (!found) zEnd(rt, 1, "Aplicatie nepermisa !");
-  if (!o.reload) callIf(rt, "Z_LOADPALETTES", {str(ls.colourDir), str(ls.colourTable)});
+  if (!o.reload) callIfRegistered(rt, "Z_LOADPALETTES", {str(ls.colourDir), str(ls.colourTable)});
   state(rt).started = true;
 }
 

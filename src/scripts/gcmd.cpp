@@ -106,14 +106,6 @@ void loadRecord(dbf::Table& t, OpenCommand& c) {
                                                                                         : t.getString(size_t(f)));
 }
 
-void showError(Runtime& rt, const std::string& text) {
-  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
-    xb::Values a{Value::string(text), Value::integer(0)};
-    rt.callFunction(*f, a);
-  } else {
-    frame::ui(rt).errorMessage(text);
-  }
-}
 
 bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
@@ -255,7 +247,7 @@ bool gcmdRun(Runtime& rt, const std::string& sectionIn, std::string* resultCode,
 
 bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section) {
   if (!gcmdBegin(rt, code)) {
-    showError(rt, code + " - comanda generala inexistenta sau inchisa !");
+    frame::showError(rt, code + " - comanda generala inexistenta sau inchisa !");
     return false;
   }
   bool ok;

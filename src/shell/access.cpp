@@ -32,27 +32,14 @@ struct AccessState {
 
 AccessState& astate(Runtime& rt) { return rt.state<AccessState>(); }
 
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return Value();
-  return rt.callFunction(*f, args);
-}
 
 std::string padded(std::string s) {
   s.resize(kPasswordWidth, ' ');
   return xb::upper(s);
 }
 
-void beep(Runtime& rt) { callIf(rt, "Z_BEEPKEY"); }
+void beep(Runtime& rt) { frame::callIfRegistered(rt, "Z_BEEPKEY"); }
 
-void showError(Runtime& rt, const std::string& text) {
-  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
-    xb::Values a{Value::string(text), Value::integer(0)};
-    rt.callFunction(*f, a);
-  } else {
-    frame::ui(rt).errorMessage(text);
-  }
-}
 
 std::string opName(const Value& op) {
   if (op.isNil()) return "Toate";
@@ -92,7 +79,7 @@ void readPasswords(Runtime& rt) {
       auto decode = [&](int f) {
         std::string raw = f < 0 ? std::string() : std::string(xb::rtrim(t.getString(size_t(f))));
         if (raw.empty()) return padded("");
-        Value d = callIf(rt, "Z_DECODE", {Value::string(raw)});
+        Value d = frame::callIfRegistered(rt, "Z_DECODE", {Value::string(raw)});
         return padded(d.isString() ? d.asString() : raw);
       };
       s.pw1 = decode(f1);
@@ -113,9 +100,9 @@ bool askPassword(Runtime& rt, const std::string& label, const std::string& store
     ++attempts;
     typed = padded(value);
     if (typed == stored) return true;
-    showError(rt, "Parola eronata !");
+    frame::showError(rt, "Parola eronata !");
     if (attempts >= kMaxAttempts) {
-      callIf(rt, "KEYBOARD", {Value::string("")});  // pending keys go
+      frame::callIfRegistered(rt, "KEYBOARD", {Value::string("")});  // pending keys go
       return false;
     }
   }
@@ -266,7 +253,7 @@ bool setTroubleshooting(Runtime& rt, const std::string& action, bool on, Value* 
         if (mark) *mark = Value();
         for (const char* a : {"cmpf", "cmps", "tfl"})
           if (int n = frame::slotOf(rt, a); n > 0) frame::setAccessMode(rt, n, "R");
-        showError(rt, "Setare abandonata!");
+        frame::showError(rt, "Setare abandonata!");
       } else {
         frame::zEnd(rt, 1, "Fisierul Stare nu poate fi redeschis!");
       }
@@ -302,7 +289,7 @@ void registerAccess(Runtime& rt) {
     bool noModeItems = a.logical(1);
     std::string mode = a.str(2);
     if (s.dev == DevState::Editor) {
-      callIf(rt, "SET_SEDITORE");
+      frame::callIfRegistered(rt, "SET_SEDITORE");
       return Value::logical(true);
     }
     if (s.dev == DevState::Locked) {
@@ -321,7 +308,7 @@ void registerAccess(Runtime& rt) {
           break;
         }
         ++s.devWrong;
-        showError(rt, "Parola eronata !");
+        frame::showError(rt, "Parola eronata !");
       }
       s.dev = ok ? DevState::Unlocked : (s.devWrong > kMaxAttempts ? DevState::Blocked : DevState::Locked);
       if (!ok) return Value::logical(true);
@@ -339,8 +326,8 @@ void registerAccess(Runtime& rt) {
       const std::string& item = items[size_t(c - 1)];
       if (item == "Actualizare Comenzi/utilitare") {
         s.dev = DevState::Editor;
-        if (!rt.findFunction("OP_GCMD")) showError(rt, "Editorul de comenzi generale nu este disponibil");
-        callIf(rt, "OP_GCMD");
+        if (!rt.findFunction("OP_GCMD")) frame::showError(rt, "Editorul de comenzi generale nu este disponibil");
+        frame::callIfRegistered(rt, "OP_GCMD");
         s.dev = DevState::Unlocked;
       } else {
         Value mark = a[3];

@@ -22,11 +22,6 @@ std::string fieldText(const CompanyData& c, const std::string& name) {
   return "";
 }
 
-Value callIf(Runtime& rt, const char* name, xb::Values args) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return Value();
-  return rt.callFunction(*f, args);
-}
 
 std::string applIdnt(Runtime& rt, size_t i) {
   Value a = rt.getVarOr("Z_APPLIDNT");
@@ -168,7 +163,7 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
     frame::closeAlias(rt, Value(), save);
     w.selectArea(area);
     bool viewPrint = xparamGdaNu(rt, "JURNAL_OPERATII", "JRN_VIEWPRINT", Value::string("NU"));
-    callIf(rt, "Z_LOGSTATE", {Value::logical(true), Value::logical(viewPrint)});
+    frame::callIfRegistered(rt, "Z_LOGSTATE", {Value::logical(true), Value::logical(viewPrint)});
     return result;
   };
   Value names = Value::newArray();

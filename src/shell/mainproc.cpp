@@ -54,14 +54,9 @@ struct MainState {
 
 MainState& mstate(Runtime& rt) { return rt.state<MainState>(); }
 
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return Value();
-  return rt.callFunction(*f, args);
-}
 
 bool callTrue(Runtime& rt, const char* name, xb::Values args = {}) {
-  Value v = callIf(rt, name, std::move(args));
+  Value v = frame::callIfRegistered(rt, name, std::move(args));
   return !v.isLogical() || v.asBool();
 }
 
@@ -74,14 +69,6 @@ std::string timeText(Runtime& rt) {
 
 void say(Runtime& rt, const std::string& line) { frame::consoleLine(rt, line); }
 
-void showError(Runtime& rt, const std::string& text) {
-  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
-    xb::Values a{Value::string(text), Value::integer(0)};
-    rt.callFunction(*f, a);
-  } else {
-    frame::ui(rt).errorMessage(text);
-  }
-}
 
 void createMemvars(Runtime& rt) {
   auto priv = [&](const char* n, Value v) { rt.declarePrivate(n, std::move(v)); };
@@ -182,21 +169,21 @@ void installGlobalKeys(Runtime& rt) {
   for (auto& k : keys) {
     std::string args = std::string(k.routine) == "X_DEZVOPT" ? "" : k.args;
     Value block = xb::compileBlock(rt, std::string("{|p, l, v| X_RUNOPT('") + k.routine + "', \"" + args + "\")}");
-    Value rec = callIf(rt, "Z_NEWKEY", {Value::integer(k.code), Value::string(k.help), block});
-    callIf(rt, "Z_SETGLOBALKEY", {rec});
+    Value rec = frame::callIfRegistered(rt, "Z_NEWKEY", {Value::integer(k.code), Value::string(k.help), block});
+    frame::callIfRegistered(rt, "Z_SETGLOBALKEY", {rec});
   }
 }
 
 bool logStep(Runtime& rt, const std::string& text, bool open) {
   if (open) {
     if (!callTrue(rt, "Z_LOGLOCK")) return false;
-    callIf(rt, "Z_LOG", {Value::string("<"), Value(), text.empty() ? Value() : Value::string(text)});
-    callIf(rt, "Z_LOGUNLOCK");
+    frame::callIfRegistered(rt, "Z_LOG", {Value::string("<"), Value(), text.empty() ? Value() : Value::string(text)});
+    frame::callIfRegistered(rt, "Z_LOGUNLOCK");
     return true;
   }
   if (!callTrue(rt, "Z_LOGLOCK", {Value::string("R")})) return false;
-  callIf(rt, "Z_LOG", {Value::string(">")});
-  callIf(rt, "Z_LOGUNLOCK");
+  frame::callIfRegistered(rt, "Z_LOG", {Value::string(">")});
+  frame::callIfRegistered(rt, "Z_LOGUNLOCK");
   return true;
 }
 
@@ -205,7 +192,7 @@ void resetBetweenOperations(Runtime& rt) {
   for (auto& [n, a] : w.areas()) a->table->unlockAll();
   w.closeAll();
   w.selectArea(1);
-  callIf(rt, "__SETFORMAT");
+  frame::callIfRegistered(rt, "__SETFORMAT");
 }
 
 // Crash recovery: an unfinished JURDOLMA transaction is rolled back only on " DA ".
@@ -238,9 +225,9 @@ void offerRollback(Runtime& rt) {
     auto& w = xdb::workAreas(rt);
     w.selectArea(w.freeArea(frame::kFirstFreeArea));
     if (callTrue(rt, "Z_LOGLOCK")) {
-      callIf(rt, "Z_LOG", {Value::string("<"), Value(), Value::string("Refacere BD dupa incident la operatia de actualiz.")});
-      callIf(rt, "Z_LOGUNLOCK");
-      Value rb = callIf(rt, "Z_ROLLBACKTRANSACTION", {Value::string("JURDOLMA")});
+      frame::callIfRegistered(rt, "Z_LOG", {Value::string("<"), Value(), Value::string("Refacere BD dupa incident la operatia de actualiz.")});
+      frame::callIfRegistered(rt, "Z_LOGUNLOCK");
+      Value rb = frame::callIfRegistered(rt, "Z_ROLLBACKTRANSACTION", {Value::string("JURDOLMA")});
       if (rb.isLogical() && rb.asBool()) {
         logStep(rt, "", false);
         done = true;
@@ -268,7 +255,7 @@ void stationCheck(Runtime& rt) {
       {" Continuare "}, 1);
 }
 
-void infoLine(Runtime& rt) { callIf(rt, "X_INFGEN"); }
+void infoLine(Runtime& rt) { frame::callIfRegistered(rt, "X_INFGEN"); }
 
 bool userFilePresent(Runtime& rt, const std::string& code) {
   Value slots = rt.getVarOr("X_FISIERE");
@@ -381,8 +368,8 @@ void batchRun(Runtime& rt) {
     std::string routine = batchRoutine(code, &logText);
     rt.setVar("X_OPER", Value::string("O"));
     if (!callTrue(rt, "Z_LOGLOCK")) break;
-    callIf(rt, "Z_LOG", {Value::string("<"), Value(), Value::string(logText)});
-    callIf(rt, "Z_LOGUNLOCK");
+    frame::callIfRegistered(rt, "Z_LOG", {Value::string("<"), Value(), Value::string(logText)});
+    frame::callIfRegistered(rt, "Z_LOGUNLOCK");
     if (!routine.empty()) runMenuRoutine(rt, routine, "'" + code + "'");
     logStep(rt, "", false);
     resetBetweenOperations(rt);
@@ -398,8 +385,8 @@ void closeDown(Runtime& rt, bool complete) {
     for (auto& e : scripts::gcmdList(rt, "9_")) scripts::gcmdExec(rt, e.code);
     if (callTrue(rt, "Z_LOGLOCK")) {
       rt.setVar("X_OPER", Value::string(">"));
-      callIf(rt, "Z_LOG", {Value::string("<")});
-      callIf(rt, "Z_LOGCLOSE");
+      frame::callIfRegistered(rt, "Z_LOG", {Value::string("<")});
+      frame::callIfRegistered(rt, "Z_LOGCLOSE");
     }
   }
   xdb::workAreas(rt).closeAll();
@@ -540,7 +527,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   o.basePath = Value::string(dataDir);
   o.firstScreen = xb::compileBlock(rt, "{|| X_FIRSTSCREEN()}");
   frame::zBegin(rt, o);
-  callIf(rt, "Z_BACKGROUND");
+  frame::callIfRegistered(rt, "Z_BACKGROUND");
   rt.settings.setCentury(false);
   Value month, archive;
   if (!xCiteste(rt, &month, &archive)) closeDown(rt, false);
@@ -574,12 +561,12 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
     rt.settings.exclusive = excl;
     if (frame::globalAccessMode(rt) != "R" && frame::slot(rt, zlog).accessMode == "R") {
       rt.setVar("FIL_ZLOG", Value());
-      showError(rt, "Fisierul Lista evenimente NU este accesibil in regim de scriere !");
+      frame::showError(rt, "Fisierul Lista evenimente NU este accesibil in regim de scriere !");
       closeDown(rt, false);
     }
   }
   if (!logStep(rt, "", true)) closeDown(rt, false);
-  callIf(rt, "Z_MSTART");
+  frame::callIfRegistered(rt, "Z_MSTART");
   rt.setVar("Z_CAMPSUPL", Value::logical(true));
   infoLine(rt);
   if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
@@ -589,12 +576,12 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   if (!rt.getVar("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
     opStat(rt, false);
     if (rt.getVar("DATADOLMA").asDate() == 0) {
-      showError(rt, "Relansati programul si initializati baza de date !");
+      frame::showError(rt, "Relansati programul si initializati baza de date !");
       closeDown(rt, false);
     }
   }
   if (frame::slotOf(rt, "c") > 0) {
-    Value ok = callIf(rt, "X_MAPW", {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
+    Value ok = frame::callIfRegistered(rt, "X_MAPW", {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
     if (!(ok.isLogical() && ok.asBool())) frame::zEnd(rt, 1, "Conexiune nereusita la BD zPLOK !");
   }
   runStartCommand(rt, "INIT");
@@ -612,15 +599,15 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
       ok = false;
     }
     if (!ok) closeDown(rt, false);
-    callIf(rt, "INC_LOBSFAC");
+    frame::callIfRegistered(rt, "INC_LOBSFAC");
     frame::closeAlias(rt, Value(), save);
   }
   if (ms.mark == "$") rt.settings.exclusive = true;
-  Value name = callIf(rt, "Z_DTOC", {rt.getVar("DATADOLMA"), Value::string("l..l aaaa")});
+  Value name = frame::callIfRegistered(rt, "Z_DTOC", {rt.getVar("DATADOLMA"), Value::string("l..l aaaa")});
   rt.setVar("NUMEPERIOADA", name.isString() ? name : Value::string(""));
   pruneUserFiles(rt);
   if (rt.findFunction("X_MENULOOP"))
-    callIf(rt, "X_MENULOOP");
+    frame::callIfRegistered(rt, "X_MENULOOP");
   else
     plainMenuLoop(rt);
   closeDown(rt, true);
@@ -634,7 +621,7 @@ void registerMainProcedure(Runtime& rt) {
   rt.registerFunction("X_TERMINARE", [](Runtime&, Args&) { return Value::logical(false); });
   rt.registerFunction("X_PARAMETRI", [](Runtime& rt, Args&) {
     runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
-    for (const char* r : {"GET_CENTRU", "GET_BONF", "XR_REEVTIP", "XF_REEVTIP"}) callIf(rt, r);
+    for (const char* r : {"GET_CENTRU", "GET_BONF", "XR_REEVTIP", "XF_REEVTIP"}) frame::callIfRegistered(rt, r);
     return Value::logical(true);
   });
   rt.registerFunction("X_ESC", [](Runtime& rt, Args&) { return chooseExit(rt) ? Value::logical(false) : Value(); });
@@ -645,7 +632,7 @@ void registerMainProcedure(Runtime& rt) {
     say(rt, "");
     return Value();
   });
-  rt.registerFunction("X_FIRSTSCREEN", [](Runtime& rt, Args&) { return callIf(rt, "Z_SCREENBUF"); });
+  rt.registerFunction("X_FIRSTSCREEN", [](Runtime& rt, Args&) { return frame::callIfRegistered(rt, "Z_SCREENBUF"); });
   rt.registerFunction("X_OPTLOC", [](Runtime& rt, Args& a) {
     std::string l = a.str(0);
     if (l == "R") return Value::logical(!rt.settings.exclusive);

@@ -14,20 +14,7 @@ namespace shell {
 
 namespace {
 
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return Value();
-  return rt.callFunction(*f, args);
-}
 
-void showError(Runtime& rt, const std::string& text) {
-  if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
-    xb::Values a{Value::string(text), Value::integer(0)};
-    rt.callFunction(*f, a);
-  } else {
-    frame::ui(rt).errorMessage(text);
-  }
-}
 
 int64_t dateVar(Runtime& rt, const char* name) {
   Value v = rt.getVarOr(name);
@@ -126,7 +113,7 @@ int64_t dataCurenta(Runtime& rt) {
 bool validLuna(Runtime& rt, int64_t date) {
   int64_t month = dateVar(rt, "DATADOLMA");
   if (date && month && firstDay(date) == firstDay(month)) return true;
-  showError(rt, "Data nu este in luna curenta, F6 - modificare luna curenta");
+  frame::showError(rt, "Data nu este in luna curenta, F6 - modificare luna curenta");
   return false;
 }
 
@@ -173,7 +160,7 @@ void setPeriod(Runtime& rt, int64_t month, int64_t current, const Value& archive
   rt.setVar("DATAAPPL", Value::date(month));
   rt.setVar("DATACURENTA", Value::date(current));
   rt.setVar("DATAARHIVA", archive.isDate() ? archive : Value::date(0));
-  callIf(rt, "X_INFGEN");
+  frame::callIfRegistered(rt, "X_INFGEN");
 }
 
 bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t& current) {
@@ -186,11 +173,11 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
     std::string err = monthError(rt, text, &first);
     if (err.empty()) {
       // The company's VAT status must be known for the month, when the lookup exists.
-      Value status = callIf(rt, "GET_TVAISOC", {Value::date(first)});
+      Value status = frame::callIfRegistered(rt, "GET_TVAISOC", {Value::date(first)});
       if (!(status.isLogical() && !status.asBool())) break;
       continue;
     }
-    showError(rt, err);
+    frame::showError(rt, err);
   }
   int64_t day = calcDataC(rt, yyyymm(first), dataCurenta(rt));
   if (!permanent) {
@@ -208,7 +195,7 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
         break;
       }
       snprintf(buf, sizeof buf, "%2d", xb::daysInMonth(y, m));
-      showError(rt, std::string("Introduceti o zi intre 1 ... ") + buf + " !");
+      frame::showError(rt, std::string("Introduceti o zi intre 1 ... ") + buf + " !");
     }
   } else {
     day = calcDataC(rt, yyyymm(first), rt.clock().today());
@@ -241,8 +228,8 @@ bool opStat(Runtime& rt, bool temporary) {
       if (!rt.callFunction(*f, a).asBool()) return false;
       xb::Values l = what[0] == '>' ? xb::Values{Value::string(">")}
                                     : xb::Values{Value::string("<"), Value(), Value::string("Luna curenta permanenta")};
-      callIf(rt, "Z_LOG", l);
-      callIf(rt, "Z_LOGUNLOCK");
+      frame::callIfRegistered(rt, "Z_LOG", l);
+      frame::callIfRegistered(rt, "Z_LOGUNLOCK");
     }
     return true;
   };
@@ -297,12 +284,12 @@ bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::st
   for (;;) {
     if (!frame::ui(rt).readField(title, "Anul:", year, 4, false)) return false;
     if (year >= "1950" && year <= "2049" && year.find(' ') == std::string::npos) break;
-    showError(rt, "Eroare interval ! Trebuie sa fie >= 1950 si <= 2049");
+    frame::showError(rt, "Eroare interval ! Trebuie sa fie >= 1950 si <= 2049");
   }
   for (;;) {
     if (!frame::ui(rt).readField(title, "Luna:", month, 2, false)) return false;
     if (month.size() == 2 && month.find(' ') == std::string::npos && month >= "01" && month <= "12") break;
-    showError(rt, "Luna incorecta !");
+    frame::showError(rt, "Luna incorecta !");
   }
   if (date) *date = xb::dateFromDtos(year + month + "01");
   return true;
@@ -318,7 +305,7 @@ bool getData(Runtime& rt, const std::string& title, const std::string& label, in
       date = d;
       return true;
     }
-    showError(rt, "Data incorecta !");
+    frame::showError(rt, "Data incorecta !");
   }
 }
 
@@ -360,7 +347,7 @@ void registerPeriod(Runtime& rt) {
   });
   rt.registerFunction("OP_STAT", [](Runtime& rt, Args& a) { return Value::logical(opStat(rt, a.logical(0))); });
   rt.registerFunction("STARETVA", [](Runtime& rt, Args& a) {
-    Value st = callIf(rt, "GET_TVAISOC", {a[0]});
+    Value st = frame::callIfRegistered(rt, "GET_TVAISOC", {a[0]});
     std::string s;
     int y = 0, m, d;
     if (a[0].isDate()) xb::ymdFromJulian(a[0].asDate(), y, m, d);
