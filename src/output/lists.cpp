@@ -1,0 +1,698 @@
+#include "output/lists.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/oplog.h"
+#include "frame/tables.h"
+#include "output/prtcat.h"
+#include "output/report.h"
+#include "scripts/gcmd.h"
+#include "scripts/prg_exec.h"
+#include "shell/zcommon.h"
+#include "shell/zui.h"
+#include "xbase/compiler.h"
+#include "xbase/dates.h"
+#include "xbase/fsutil.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace output {
+
+namespace {
+
+using xb::Args;
+using xb::Values;
+
+Value S(std::string s) { return Value::string(std::move(s)); }
+Value N(double n) { return Value::integer(n); }
+
+struct ListsState {
+  bool inUtility = false;
+};
+
+bool exists(const std::string& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+void errorMessage(Runtime& rt, const std::string& text) {
+  if (rt.findFunction("Z_MESERR")) {
+    rt.call("Z_MESERR", {S(text), N(0)});
+  } else if (frame::batchMode(rt)) {
+    frame::collectBatch(rt, "*** " + text);
+  } else {
+    frame::ui(rt).errorMessage(text);
+  }
+}
+
+void warning(Runtime& rt, const std::string& text) {
+  if (rt.findFunction("Z_MESWAR")) {
+    rt.call("Z_MESWAR", {S(text), N(1)});
+  } else if (frame::batchMode(rt)) {
+    frame::collectBatch(rt, "*   " + text);
+  } else {
+    frame::ui(rt).showBottom(text);
+  }
+}
+
+// The work area of lst, opened shared and writable when it is not open yet.
+xdb::Area* lstArea(Runtime& rt, bool open = true) {
+  auto& w = xdb::workAreas(rt);
+  int n = frame::slotOf(rt, "lst");
+  if (n <= 0) return nullptr;
+  if (xdb::Area* a = w.area(n)) return a;
+  if (!open) return nullptr;
+  int keep = w.currentArea();
+  bool ok = frame::useAlias(rt, S("lst"), Value(), "SW", Value());
+  w.selectArea(keep);
+  return ok ? w.area(n) : nullptr;
+}
+
+int fieldOf(dbf::Table& t, const char* name) { return t.fieldIndex(name); }
+
+std::string fieldText(dbf::Table& t, const char* name) {
+  int f = t.fieldIndex(name);
+  return f < 0 ? std::string() : t.getString(size_t(f));
+}
+
+double fieldNum(dbf::Table& t, const char* name) {
+  int f = t.fieldIndex(name);
+  return f < 0 ? 0 : t.getNumber(size_t(f));
+}
+
+// The current lst row, as the print utility reads it.
+struct ListRow {
+  std::string appl, code, name, printer, paper, time;
+  int64_t date = 0;
+  int width = 0, length = 0, pages = 0, seq = 0;
+  bool ok = false;
+};
+
+ListRow currentRow(Runtime& rt) {
+  ListRow r;
+  xdb::Area* a = lstArea(rt, false);
+  if (!a || a->table->eof()) return r;
+  dbf::Table& t = *a->table;
+  r.appl = std::string(xb::alltrim(fieldText(t, "APPL_CODE")));
+  r.code = std::string(xb::alltrim(fieldText(t, "LISTCODE")));
+  r.name = std::string(xb::rtrim(fieldText(t, "LISTNAME")));
+  r.printer = fieldText(t, "LPRT");
+  r.paper = fieldText(t, "LPAP");
+  r.time = fieldText(t, "LTIME");
+  r.date = xb::dateFromDtos(fieldText(t, "LDATE"));
+  int fd = t.fieldIndex("LDATE");
+  if (fd >= 0) r.date = xb::dateFromDtos(t.getDate(size_t(fd)));
+  r.width = int(fieldNum(t, "PG_WIDTH"));
+  r.length = int(fieldNum(t, "PG_LEN"));
+  r.pages = int(fieldNum(t, "PG_NB"));
+  r.seq = int(fieldNum(t, "LSEQ"));
+  r.ok = true;
+  return r;
+}
+
+std::string listPath(Runtime& rt, const std::string& code) { return xb::nativePath(listsDirectory(rt) + code + ".LST"); }
+
+std::string firstLower(std::string s) {
+  if (s.size() >= 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z') s[0] = char(s[0] + 32);
+  return s;
+}
+
+// The value of a field as its memvar starts: blank of its type.
+Value emptyOf(const dbf::FieldDesc& f) {
+  switch (f.type) {
+    case dbf::FieldType::Character: return S(std::string(f.length, ' '));
+    case dbf::FieldType::Numeric: return Value::number(0, 0, f.decimals);
+    case dbf::FieldType::Date: return Value::date(0);
+    case dbf::FieldType::Logical: return Value::logical(false);
+    default: return S("");
+  }
+}
+
+Value asArray(std::initializer_list<Value> items) {
+  Value a = Value::newArray();
+  a.arrayPtr()->items = items;
+  return a;
+}
+
+bool allRegistered(Runtime& rt, std::initializer_list<const char*> names, std::string* missing) {
+  for (const char* n : names)
+    if (!rt.findFunction(n)) {
+      if (missing) *missing = n;
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+std::string listsDirectory(Runtime& rt) { return shell::catalogueDir(rt, "FIL_LST"); }
+
+bool vfLst3(Runtime& rt, const std::string& codeIn, std::string* foundCode, int* nbUpd) {
+  if (foundCode) foundCode->clear();
+  if (nbUpd) *nbUpd = 0;
+  xdb::Area* a = lstArea(rt);
+  if (!a) return false;
+  auto& w = xdb::workAreas(rt);
+  dbf::Table& t = *a->table;
+  w.prepare(*a);
+  int fc = fieldOf(t, "LISTCODE");
+  if (fc < 0) return false;
+  std::string code(xb::rtrim(xb::upper(codeIn)));
+  auto matches = [&] { return std::string(xb::rtrim(t.getString(size_t(fc)))) == code; };
+  auto fill = [&] {
+    if (foundCode) *foundCode = t.getString(size_t(fc));
+    if (nbUpd) *nbUpd = int(fieldNum(t, "NB_UPD"));
+    return true;
+  };
+  if (!t.eof() && !t.deleted() && matches()) return fill();
+  uint32_t rec = t.recno();
+  size_t order = t.order();
+  bool found = false;
+  if (t.indexCount() >= 3) {
+    t.setOrder(3);
+    std::string key = code;
+    key.resize(t.field(size_t(fc)).length, ' ');
+    found = t.seek(w.seekKey(*a, S(key)));
+    if (found && (!matches() || t.deleted())) {
+      t.setOrder(order);
+      int n = frame::slotOf(rt, "lst");
+      frame::zEnd(rt, 1, "Indecsii fisierului " + frame::slot(rt, n).userName + " distrusi !");
+    }
+    t.setOrder(order);
+  } else {
+    t.setOrder(0);
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (!t.deleted() && matches()) {
+        found = true;
+        break;
+      }
+    t.setOrder(order);
+  }
+  if (found) return fill();
+  t.goTo(rec);
+  return false;
+}
+
+void inList(Runtime& rt, const Value& ov) {
+  if (frame::slotOf(rt, "lst") <= 0) return;
+  PrintObject o(ov);
+  auto& w = xdb::workAreas(rt);
+  int keep = w.currentArea();
+  Value save = Value::newArray();
+  struct Back {
+    Runtime& rt;
+    xdb::WorkAreas& w;
+    Value save;
+    int keep;
+    ~Back() {
+      try {
+        frame::closeAlias(rt, Value(), save);
+      } catch (...) {
+      }
+      w.selectArea(keep);
+    }
+  } back{rt, w, save, keep};
+  if (!frame::useAlias(rt, S("lst"), save, "SW", Value())) return;
+  xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
+  if (!a) return;
+  dbf::Table& t = *a->table;
+  int area = a->number;
+  auto put = [&](const char* name, const Value& v) {
+    int f = t.fieldIndex(name);
+    if (f >= 0) w.fieldPut(area, f + 1, v);
+  };
+  int width = std::max(o.leftOdd() + o.rightOdd(), o.leftEven() + o.rightEven()) + o.width();
+  auto write = [&](bool fresh) {
+    put("APPL_CODE", rt.getVarOr("Z_APPLCODE").isString() ? rt.getVar("Z_APPLCODE") : S(""));
+    put("LISTCODE", S(o.name()));
+    put("LISTNAME", S(o.title()));
+    put("LDATE", o.at(PO_DATE).isDate() ? o.at(PO_DATE) : Value::date(0));
+    put("LTIME", S(o.str(PO_TIME)));
+    put("PG_WIDTH", N(width));
+    put("PG_LEN", N(o.pageLength()));
+    put("PG_NB", N(o.page()));
+    put("LPRT", S(o.printerCode()));
+    put("LPAP", S(o.paperCode()));
+    put("LSEQ", N(double(priniSeq(o).size())));
+    int nb = fresh ? 0 : int(fieldNum(t, "NB_UPD")) + 1;
+    put("NB_UPD", N(nb >= 999 ? 0 : nb));
+    t.commit();
+  };
+  w.selectArea(area);
+  if (vfLst3(rt, o.name())) {
+    if (frame::recLock(rt, Value())) {
+      write(false);
+      frame::unlock(rt);
+    }
+    return;
+  }
+  // Under the table lock nobody registers the same code between the look and the append.
+  if (!frame::filLock(rt, Value())) return;
+  if (vfLst3(rt, o.name())) {
+    write(false);
+  } else if (t.appendBlank()) {
+    write(true);
+  }
+  frame::unlock(rt);
+}
+
+bool listPrint(Runtime& rt, int first, int last) {
+  ListRow row = currentRow(rt);
+  if (!row.ok) return false;
+  std::string path = listPath(rt, row.code);
+  std::string data;
+  if (!exists(path) || !xb::readWholeFile(path, data)) {
+    errorMessage(rt, "Fisierul " + path + " nu exista");
+    return false;
+  }
+  NewPrintArgs args;
+  args.dest = S("P");
+  args.name = S(row.code);
+  args.title = S(row.name);
+  args.pageLen = N(row.length);
+  args.leftOdd = N(0);
+  args.leftEven = N(0);
+  Value ov = newPrint(rt, args);
+  PrintObject o(ov);
+  size_t seq = std::min(data.size(), size_t(std::max(0, row.seq)));
+  o.set(PO_INIT, S(data.substr(0, seq)));
+  o.set(PO_PRINTER, S(row.printer));
+  o.set(PO_PAPER, S(row.paper));
+  first = std::max(1, first);
+  size_t p = seq;
+  for (int page = 1; page < first && p < data.size(); ++page) {
+    size_t ff = data.find('\f', p);
+    p = ff == std::string::npos ? data.size() : ff + 1;
+  }
+  if (!begPrint(rt, ov)) return false;
+  PrintChannel& ch = channel(rt);
+  bool own = !row.appl.empty();
+  int page = first;
+  bool done = false;
+  try {
+    while (p < data.size() && !done) {
+      // One line: text up to its ending or a form feed.
+      size_t e = data.find_first_of("\r\n\f", p);
+      if (e == std::string::npos) e = data.size();
+      std::string_view text = std::string_view(data).substr(p, e - p);
+      if (!text.empty()) pDevOut(rt, S(std::string(text)), "", true);
+      p = e;
+      if (p >= data.size()) break;
+      char c = data[p];
+      if (c == '\f') {
+        ++p;
+        ++page;
+        if (own) {
+          o.setPage(page - 1);
+          eject(rt, ov);
+        } else {
+          pDevOut(rt, S("\f"), "", true);
+        }
+        if (last > 0 && page > last) {
+          prnStatus(rt, kStatusNoEject);
+          done = true;
+        }
+        continue;
+      }
+      std::string ending(1, c);
+      if (p + 1 < data.size() && ((c == '\r' && data[p + 1] == '\n') || (c == '\n' && data[p + 1] == '\r')))
+        ending += data[p + 1];
+      p += ending.size();
+      if (!own) {
+        pDevOut(rt, S(ending), "", true);
+      } else if (ending.size() == 2) {
+        ch.devPos(ch.row() + 1, 0);
+      } else if (c == '\r') {
+        ch.devPos(ch.row(), 0);
+      } else {
+        ch.devPos(ch.row() + 1, ch.col());
+      }
+      // Esc between lines stops the print.
+      if (takeEsc(rt)) {
+        ch.devPos(ch.row() + 2, 0);
+        pDevOut(rt, S("Listare intrerupta !"));
+        warning(rt, "Listare intrerupta !");
+        break;
+      }
+    }
+  } catch (xb::BreakException& b) {
+    if (!isAbort(b.value)) {
+      endPrint(rt, ov);
+      throw;
+    }
+  }
+  if (!own) prnStatus(rt, kStatusNoEject);
+  o.setPage(page - 1);
+  endPrint(rt, ov);
+  return true;
+}
+
+std::string listImpl(Runtime& rt) {
+  std::string tmp = shell::tempDir(rt) + "PRINT" + shell::stationId(rt) + ".LST ";
+  std::string q = "CHR(34)";
+  return "X_3 := \"" + tmp + "\"\r\n" + "Z_DOS(\"lp -o raw \" + " + q + " + Z_GCMDPARAM[4] + " + q + " + \" > \" + " + q +
+         " + ALLTRIM(X_3) + " + q + ")\r\n" + "FERASE(ALLTRIM(X_3))\r\n";
+}
+
+bool execPPrint(Runtime& rt, const std::string& codeIn) {
+  ListRow row = currentRow(rt);
+  if (!row.ok) return false;
+  std::string code = xb::upper(std::string(xb::alltrim(codeIn)));
+  Runtime::PrivateFrame privates(rt);
+  Value param = Value::newArray(9);
+  auto& it = param.arrayPtr()->items;
+  it[0] = S(code);
+  it[1] = Value::logical(true);
+  it[2] = S(row.code);
+  it[3] = S(listPath(rt, row.code));
+  it[4] = S(row.name);
+  it[5] = S(row.printer);
+  it[6] = S(row.paper);
+  it[7] = Value::date(row.date);
+  it[8] = S(row.time);
+  rt.declarePrivate("Z_GCMDPARAM", param);
+  rt.declarePrivate("X_3", S(""));
+  bool ok = false;
+  bool table = frame::slotOf(rt, "gcmd") > 0;
+  bool isDefault = code == "PRINT1";
+  Value name = isDefault ? S("Lansare imprimare") : Value();
+  Value script = isDefault ? S(listImpl(rt)) : Value();
+  if (scripts::gcmdBegin(rt, code, name, Value(), script, Value::logical(false), Value::logical(false))) {
+    try {
+      ok = scripts::gcmdRun(rt, "");
+    } catch (...) {
+      scripts::gcmdEnd(rt);
+      throw;
+    }
+    scripts::gcmdEnd(rt);
+  } else if (table && isDefault) {
+    ok = scripts::prgExec(rt, listImpl(rt), {"PRINT1", "", 0}).ok;
+  } else {
+    errorMessage(rt, code + " - comanda generala inexistenta sau inchisa !");
+    return false;
+  }
+  Value flag = param.arrayPtr()->items.size() > 1 ? param.arrayPtr()->items[1] : Value();
+  return ok && flag.isLogical() && flag.asBool();
+}
+
+bool viewList(Runtime& rt) {
+  ListRow row = currentRow(rt);
+  if (!row.ok) return false;
+  std::string path = listPath(rt, row.code);
+  if (!exists(path)) {
+    errorMessage(rt, "Lista nu mai EXISTA pe disc !");
+    return false;
+  }
+  if (!rt.findFunction("Z_VIEWFILE")) {
+    errorMessage(rt, "Functie indisponibila: Z_VIEWFILE");
+    return false;
+  }
+  rt.call("Z_VIEWFILE", {S(path), S(row.name), N(row.width + 2), N(row.length), S(row.seq == 0 ? "P" : "")});
+  return true;
+}
+
+bool listDelete(Runtime& rt) {
+  xdb::Area* a = lstArea(rt, false);
+  if (!a || a->table->eof()) return false;
+  ListRow row = currentRow(rt);
+  rt.setVar("X_OPER", S("D"));
+  bool yes = false;
+  const std::string question = "Stergeti ? [D/N] : ";
+  if (rt.findFunction("Z_MESQRY")) {
+    auto cell = std::make_shared<Value>(S("D"));
+    Value ok = rt.call("Z_MESQRY", {S(question), S("DN"), Value::ref(cell)});
+    yes = ok.isLogical() && ok.asBool() && cell->isString() && xb::upper(cell->asString()) == "D";
+  } else if (!frame::batchMode(rt)) {
+    yes = frame::ui(rt).choose("", {question}, {" D ", " N "}, 1) == 1;
+  }
+  if (!yes) return false;
+  auto& w = xdb::workAreas(rt);
+  int keep = w.currentArea();
+  w.selectArea(a->number);
+  dbf::Table& t = *a->table;
+  bool locked = frame::recLock(rt, Value());
+  if (locked) {
+    if (!t.deleted() && frame::logLock(rt) ) {
+      if (frame::zLog(rt, "<")) {
+        t.deleteRecord();
+        frame::zLog(rt, ">");
+        t.commit();
+      }
+      frame::logUnlock(rt);
+    }
+    frame::unlock(rt);
+    // The file goes only with its row: an abandoned lock keeps both.
+    ::unlink(listPath(rt, row.code).c_str());
+  }
+  w.selectArea(keep);
+  frame::ui(rt).restoreBottom();
+  shell::putKeys(rt, N(524));
+  return locked;
+}
+
+namespace {
+
+// Pages asked of a stored list: 1..999, first <= last <= pages.
+std::string checkRange(int first, int last, int pages) {
+  if (first < 1 || first > 999 || last < 1 || last > 999 || first > last) return "Nr.pagina: 1 .. 999 !";
+  if (last > pages) return "Ultima pagina > nr.pagini din lista";
+  return "";
+}
+
+bool listDPrint(Runtime& rt, const Value& firstV, const Value& lastV) {
+  ListRow row = currentRow(rt);
+  if (!row.ok || row.pages <= 0) return false;
+  int first = 1, last = row.pages;
+  if (firstV.isNumber() || lastV.isNumber()) {
+    first = firstV.isNumber() ? int(firstV.asInt()) : 1;
+    last = lastV.isNumber() ? int(lastV.asInt()) : row.pages;
+    std::string err = checkRange(first, last, row.pages);
+    if (!err.empty()) {
+      errorMessage(rt, err);
+      return false;
+    }
+  } else {
+    std::string title = "Listare " + firstLower(row.name);
+    std::vector<std::string> lines = {
+        "Cod lista:      " + row.code,
+        "Tip imprimanta: " + row.printer,
+        "Tip hartie:     " + row.paper,
+        "Format pag:     " + xb::formatNumber(row.length, 4, 0) + " x" + xb::formatNumber(row.width, 4, 0),
+        "Nr.pagina:      " + xb::formatNumber(first, 4, 0) + " -" + xb::formatNumber(last, 4, 0),
+        "Destinatia:     IMPRIMANTA"};
+    if (frame::ui(rt).choose(title, lines, {" Imprimare ", " Abandon "}, 1) != 1) return false;
+  }
+  return listPrint(rt, first, last);
+}
+
+// A table window of one catalogue with its columns, run until a choice; the
+// chosen row's code is typed into the asking field.
+bool pickList(Runtime& rt, const std::string& alias, const std::string& title,
+              const std::vector<std::pair<std::string, std::string>>& columns, const std::string& codeField,
+              const Args& a) {
+  std::string missing;
+  if (!allRegistered(rt, {"Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_POPUPWINDOW", "Z_SETEXITKEY", "Z_NEWKEY"},
+                     &missing)) {
+    errorMessage(rt, "Lista de selectie indisponibila (" + missing + ")");
+    return false;
+  }
+  auto& w = xdb::workAreas(rt);
+  int keep = w.currentArea();
+  Value save = Value::newArray();
+  if (!frame::useAlias(rt, S(alias), save, "RS", Value())) {
+    frame::closeAlias(rt, Value(), save);
+    w.selectArea(keep);
+    return false;
+  }
+  bool chosen = false;
+  try {
+    Value cols = Value::newArray();
+    int width = 0;
+    for (auto& [heading, field] : columns) {
+      cols.arrayPtr()->items.push_back(
+          rt.call("Z_NEWFCOLUMN", {S(heading), xb::compileBlock(rt, "{|| " + field + "}"), S("")}));
+      width += int(heading.size()) + 1;
+    }
+    int top = int(a.integer(0, 2)), left = int(a.integer(1, 2)), bottom = int(a.integer(2, top + 12));
+    Value win = rt.call("Z_NEWFILEWINDOW",
+                        {S(""), N(top), N(left), N(bottom), N(left + width + 1), S(title), S("HELP"), cols, Value()});
+    rt.call("Z_SETEXITKEY", {win, rt.call("Z_NEWKEY", {N(13), S("Enter      - Revenire cu selectie"),
+                                                      xb::compileBlock(rt, "{|| .T.}")})});
+    rt.call("Z_SETEXITKEY", {win, rt.call("Z_NEWKEY", {N(27), S("Esc        - Revenire fara selectie"),
+                                                      xb::compileBlock(rt, "{|| .F.}")})});
+    Value r = rt.call("Z_POPUPWINDOW", {win});
+    xdb::Area* ar = w.area(frame::slotOf(rt, alias));
+    if (r.isLogical() && r.asBool() && ar && !ar->table->eof()) {
+      chosen = true;
+      std::string code(xb::rtrim(fieldText(*ar->table, codeField.c_str())));
+      Value keys = Value::newArray();
+      keys.arrayPtr()->items.push_back(N(537));
+      keys.arrayPtr()->items.push_back(S(code));
+      if (a.logical(3, false) && rt.settings.confirm) keys.arrayPtr()->items.push_back(N(13));
+      shell::putKeys(rt, keys);
+    }
+  } catch (...) {
+    frame::closeAlias(rt, Value(), save);
+    w.selectArea(keep);
+    throw;
+  }
+  frame::closeAlias(rt, Value(), save);
+  w.selectArea(keep);
+  return chosen;
+}
+
+// The print utility: the lists catalogue in a table window under a menu bar.
+bool zPrint(Runtime& rt) {
+  ListsState& ls = rt.state<ListsState>();
+  if (ls.inUtility) return true;
+  std::string missing;
+  if (!allRegistered(rt, {"Z_NEWMENUBAR", "Z_NEWBCMD", "Z_NEWPCMD", "Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_FILEMENU",
+                          "Z_SETEXITKEY", "Z_NEWKEY"},
+                     &missing)) {
+    errorMessage(rt, "Utilitarul de imprimare indisponibil (" + missing + ")");
+    return true;
+  }
+  ls.inUtility = true;
+  auto& w = xdb::workAreas(rt);
+  int keep = w.currentArea();
+  Value save = Value::newArray();
+  struct Leave {
+    Runtime& rt;
+    Value save;
+    int keep;
+    ~Leave() {
+      try {
+        frame::closeAlias(rt, Value(), save);
+      } catch (...) {
+      }
+      xdb::workAreas(rt).selectArea(keep);
+      rt.state<ListsState>().inUtility = false;
+    }
+  } leave{rt, save, keep};
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCOPEL", S("uimprim"));
+  if (!frame::useAlias(rt, S("apl"), save, "RS", Value()) || !frame::useAlias(rt, S("lst"), save, "SW", Value()))
+    return true;
+  xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
+  if (!a) return true;
+  if (a->table->indexCount() >= 2) a->table->setOrder(2);
+  std::string app(xb::alltrim(rt.getVarOr("Z_APPLCODE").isString() ? rt.getVar("Z_APPLCODE").asString() : ""));
+  if (app != "u") {
+    std::string f = "APPL_CODE == \"" + app + "\"";
+    w.setFilter(*a, xb::compileBlock(rt, "{|| " + f + "}"), f);
+  }
+  w.prepare(*a);
+  a->table->goTop();
+  w.selectArea(a->number);
+  auto block = [&](const std::string& body) { return xb::compileBlock(rt, "{|| " + body + "}"); };
+  auto bcmd = [&](const std::string& text, const Value& action) {
+    return rt.call("Z_NEWBCMD", {S(text), action, Value(), Value()});
+  };
+  Value cmds = Value::newArray();
+  auto& c = cmds.arrayPtr()->items;
+  c.push_back(bcmd("Imprimare directa ", block("IIF(EOF(), .T., (LIST_DPRINT(), .T.))")));
+  Value tools = Value::newArray();
+  for (auto& e : scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare")) {
+    std::string code(xb::alltrim(e.code));
+    tools.arrayPtr()->items.push_back(rt.call(
+        "Z_NEWPCMD", {S(std::string(xb::rtrim(e.name))), block("IIF(EOF(), .T., (EXEC_PPRINT(\"" + code + "\"), .T.))"),
+                      Value(), Value()}));
+  }
+  if (!tools.arrayPtr()->items.empty()) c.push_back(bcmd("Utilitare ", tools));
+  c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), .T., (X_VIEWLIST(), .T.))")));
+  c.push_back(bcmd("Stergere ", block("IIF(EOF(), .T., (LIST_DELETE(), .T.))")));
+  c.push_back(bcmd("Esc-revenire ", block(".F.")));
+  Value bar = rt.call("Z_NEWMENUBAR", {S("-"), N(1), Value(), Value(), Value(), S("Utilitar de imprimare"), S("MENU"),
+                                       cmds, asArray({N(1), N(1)})});
+  rt.call("Z_SETEXITKEY", {bar, rt.call("Z_NEWKEY", {N(27), S("Esc        - Revenire"), block(".F.")})});
+  Value cols = Value::newArray();
+  auto col = [&](const std::string& heading, const std::string& expr, const std::string& picture, int order) {
+    cols.arrayPtr()->items.push_back(rt.call("Z_NEWFCOLUMN", {S(heading), block(expr), S(picture), Value(), Value(),
+                                                              Value(), order ? N(order) : Value()}));
+  };
+  col("Ap", "APPL_CODE", "", 0);
+  col("Id.lista", "LISTCODE", "", 3);
+  col("       Nume lista        ", "LISTNAME", "", 0);
+  col("  Data - Ora  ", "SUBSTR(DTOS(LDATE), 3, 2) + '.' + SUBSTR(DTOS(LDATE), 5, 2) + '.' + SUBSTR(DTOS(LDATE), 7, 2) + ' ' + LTIME", "", 2);
+  col("Imprimanta", "LPRT", "", 0);
+  col("Tip hartie", "LPAP", "", 0);
+  col("Npg", "PG_NB", "999", 0);
+  int bottom = 23;
+  if (auto m = shell::callIfRegistered(rt, "MAXROW", {}); m && m->isNumber()) bottom = int(m->asInt()) - 1;
+  int right = 79;
+  if (auto m = shell::callIfRegistered(rt, "MAXCOL", {}); m && m->isNumber()) right = int(m->asInt());
+  Value table = rt.call("Z_NEWFILEWINDOW",
+                        {S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)})});
+  rt.call("Z_FILEMENU", {table, bar});
+  return true;
+}
+
+}  // namespace
+
+void registerLists(Runtime& rt) {
+  rt.registerFunction("Z_PRINT", [](Runtime& rt, Args&) { return Value::logical(zPrint(rt)); });
+  rt.registerFunction("INLIST", [](Runtime& rt, Args& a) {
+    inList(rt, a[0]);
+    return Value();
+  });
+  rt.registerFunction("LIST_DPRINT", [](Runtime& rt, Args& a) { return Value::logical(listDPrint(rt, a[0], a[1])); });
+  rt.registerFunction("LIST_PRINT", [](Runtime& rt, Args& a) {
+    return Value::logical(listPrint(rt, int(a.integer(0, 1)), int(a.integer(1, 0))));
+  });
+  rt.registerFunction("LIST_PPRINT", [](Runtime& rt, Args& a) {
+    std::string code = xb::upper(std::string(xb::alltrim(a.str(0))));
+    for (char& ch : code)
+      if (ch == '"') ch = '_';
+    return xb::compileBlock(rt, "{|| EXEC_PPRINT(\"" + code + "\")}");
+  });
+  rt.registerFunction("EXEC_PPRINT", [](Runtime& rt, Args& a) { return Value::logical(execPPrint(rt, a.str(0))); });
+  rt.registerFunction("LIST_IMPL", [](Runtime& rt, Args&) { return S(listImpl(rt)); });
+  rt.registerFunction("X_VIEWLIST", [](Runtime& rt, Args&) { return Value::logical(viewList(rt)); });
+  rt.registerFunction("LIST_DELETE", [](Runtime& rt, Args&) { return Value::logical(listDelete(rt)); });
+  rt.registerFunction("VF_LST3", [](Runtime& rt, Args& a) {
+    std::string code;
+    int nb = 0;
+    bool ok = vfLst3(rt, a.str(0), &code, &nb);
+    a.set(1, S(code));
+    a.set(2, N(nb));
+    return Value::logical(ok);
+  });
+  rt.registerFunction("LST_INIT", [](Runtime& rt, Args&) {
+    xdb::Area* a = lstArea(rt);
+    if (!a) return Value::logical(false);
+    for (size_t i = 0; i < a->table->fieldCount(); ++i)
+      rt.setVar("LST_" + a->table->field(i).name, emptyOf(a->table->field(i)));
+    return Value::logical(true);
+  });
+  rt.registerFunction("LST_READ", [](Runtime& rt, Args&) {
+    xdb::Area* a = lstArea(rt);
+    if (!a) return Value::logical(false);
+    for (size_t i = 0; i < a->table->fieldCount(); ++i)
+      rt.setVar("LST_" + a->table->field(i).name, xdb::fieldValue(*a->table, i));
+    return Value::logical(true);
+  });
+  rt.registerFunction("LST_WRITE", [](Runtime& rt, Args&) {
+    xdb::Area* a = lstArea(rt);
+    if (!a || a->table->eof()) return Value::logical(false);
+    auto& w = xdb::workAreas(rt);
+    for (size_t i = 0; i < a->table->fieldCount(); ++i) {
+      std::string var = "LST_" + a->table->field(i).name;
+      if (rt.isVariable(var)) w.fieldPut(a->number, int(i) + 1, rt.getVar(var));
+    }
+    return Value::logical(true);
+  });
+  rt.registerFunction("HLP_PRAPL", [](Runtime& rt, Args& a) {
+    return Value::logical(pickList(rt, "apl", "Aplicatii", {{"Cod ", "CODE"}, {"  Nume DOS     ", "EXE_FILE"}}, "CODE", a));
+  });
+  registerPickLists(rt, [](Runtime& rt, const std::string& alias, const std::string& title, const Args& a) {
+    return pickList(rt, alias, title, {{"   Cod    ", "CODE"}, {"        Denumire         ", "NAME"}}, "CODE", a);
+  });
+}
+
+}  // namespace output
