@@ -22,6 +22,9 @@ namespace frame {
 namespace {
 
 struct LifecycleState {
+  // The screen found at start, given back at the end.
+  bool saved = false;
+  Value row, maxRow, maxCol, screen, colour, cursor;
   std::string baseDir;
   std::string colourTable;  // name of the application's colour table
   std::string colourDir;    // directory of the applications table
@@ -155,6 +158,15 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
   if (!o.reload) {
     createPublics(rt);
     consoleSetUp(rt, ls.baseDir);
+    if (rt.findFunction("SAVESCREEN")) {
+      ls.row = callIfRegistered(rt, "ROW");
+      ls.maxRow = callIfRegistered(rt, "MAXROW");
+      ls.maxCol = callIfRegistered(rt, "MAXCOL");
+      ls.screen = callIfRegistered(rt, "SAVESCREEN", {num(0), num(0), ls.maxRow, ls.maxCol});
+      ls.colour = callIfRegistered(rt, "SETCOLOR");
+      ls.cursor = callIfRegistered(rt, "SETCURSOR");
+      ls.saved = true;
+    }
     state(rt).previousErrorBlock = installErrorHandler(rt);
     state(rt).handlerInstalled = true;
     if (o.firstScreen.isBlock()) rt.evalBlock(o.firstScreen);
@@ -226,6 +238,16 @@ void registerLifecycle(Runtime& rt) {
   rt.registerFunction("Z_ZKELSTARTED", [](Runtime& rt, Args& a) {
     if (a[0].isLogical() && a[0].asBool()) state(rt).started = true;
     return Value::logical(state(rt).started);
+  });
+  rt.registerFunction("Z_SCREENBUF", [](Runtime& rt, Args&) { return lstate(rt).screen; });
+  rt.registerFunction("Z_RESTORESTARTSCREEN", [](Runtime& rt, Args&) {
+    LifecycleState& ls = lstate(rt);
+    if (!ls.saved) return Value();
+    callIfRegistered(rt, "RESTSCREEN", {num(0), num(0), ls.maxRow, ls.maxCol, ls.screen});
+    callIfRegistered(rt, "SETPOS", {ls.row, num(0)});
+    callIfRegistered(rt, "SETCURSOR", {ls.cursor});
+    callIfRegistered(rt, "SETCOLOR", {ls.colour});
+    return Value();
   });
   rt.registerFunction("Z_BUILD", [](Runtime&, Args&) { return str(buildText()); });
   rt.registerFunction("Z_IDLE", [](Runtime&, Args&) { return Value::logical(false); });
