@@ -214,3 +214,29 @@ TEST(RealCups, ListsTheQueuesItHas) {
 
 }  // namespace
 }  // namespace outtest
+
+namespace outtest {
+namespace {
+
+// An installation with general commands: "FN_PRN" names the printer device.
+class PrintCommand : public Printing {
+ protected:
+  void declare(frame::Schema& s) override {
+    Printing::declare(s);
+    scripts::declareScriptTables(s);
+  }
+};
+
+TEST_F(PrintCommand, FnPrnNamesTheDevice) {
+  // The command sees the print object and the entry's path.
+  ev("Z_USEALIAS('gcmd', NIL, 'SW'), DBAPPEND(), gcmd->COD := 'FN_PRN', gcmd->NUME := 'Imprimanta',"
+     " gcmd->DESCH := .T., gcmd->CMD := \"FN_PRN := STRTRAN(FN_PRN, 'TEMPLATE.LST', TRIM(PRINTO[2]) + '.OUT')\","
+     " DBCOMMIT(), DBUNLOCK()");
+  ev("DBSELECTAREA(300)");
+  addSlot("prn", dir + "/TEMPLATE.LST");
+  ASSERT_TRUE(printListing("cmd"));
+  EXPECT_EQ(readFile(dir + "/CMD.OUT"), "CMD 15/03/2" + body);
+}
+
+}  // namespace
+}  // namespace outtest
