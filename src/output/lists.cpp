@@ -105,7 +105,6 @@ ListRow currentRow(Runtime& rt) {
   r.printer = fieldText(t, "LPRT");
   r.paper = fieldText(t, "LPAP");
   r.time = fieldText(t, "LTIME");
-  r.date = xb::dateFromDtos(fieldText(t, "LDATE"));
   int fd = t.fieldIndex("LDATE");
   if (fd >= 0) r.date = xb::dateFromDtos(t.getDate(size_t(fd)));
   r.width = int(fieldNum(t, "PG_WIDTH"));

@@ -259,7 +259,6 @@ int notReadyWindow(Runtime& rt, bool withRetry) {
     frame::collectBatch(rt, "*** Imprimanta NEOPERATIONALA !");
     return withRetry ? 2 : 1;
   }
-  PrintState& st = pstate(rt);
   std::string device = rt.settings.device;
   rt.settings.device = "SCREEN";
   int chosen = 0;
@@ -281,7 +280,6 @@ int notReadyWindow(Runtime& rt, bool withRetry) {
     chosen = frame::ui(rt).choose(title, {""}, buttons, 1);
   }
   rt.settings.device = device;
-  (void)st;
   return chosen;
 }
 
@@ -471,7 +469,7 @@ struct Walk {
   // ---- group title: true when the group has one
   bool groupTitle(int level, bool lFirst) {
     ListGroup& g = groups[size_t(level - 1)];
-    const Value& t = g.titleAction();
+    Value t = g.titleAction();
     std::vector<Value> actions;
     if (t.isArray())
       actions = t.arrayPtr()->items;
@@ -497,7 +495,7 @@ struct Walk {
   // ---- group totals
   void totalBlock(int level) {
     ListGroup& g = groups[size_t(level - 1)];
-    const Value& tt = g.totalTitle();
+    Value tt = g.totalTitle();
     std::vector<Value> actions;
     if (tt.isArray())
       actions = tt.arrayPtr()->items;
@@ -549,7 +547,7 @@ struct Walk {
       for (size_t i = 0; i < cols.size(); ++i) {
         ListColumn& col = cols[i];
         o.set(PO_COLUMN, N(double(i + 1)));
-        const Value& va = col.valueAction();
+        Value va = col.valueAction();
         Value v;
         std::string pic;
         if (va.isArray()) {
@@ -562,7 +560,7 @@ struct Walk {
         } else if (n == 1) {
           pic = col.pictureFor(1, false);
           v = call(rt, va);
-          const Value& wrap = col.wrapChars();
+          Value wrap = col.wrapChars();
           if (v.isString() && col.width() > 0 && !wrap.isNil()) {
             std::string breaks = wrap.isString() ? wrap.asString() : " .,;";
             std::string text = v.asString();
@@ -575,7 +573,7 @@ struct Walk {
           std::string r = col.rest();
           pic = col.pictureFor(n, !r.empty());
           if (!r.empty()) {
-            const Value& wrap = col.wrapChars();
+            Value wrap = col.wrapChars();
             v = S(strLine(r, col.width(), wrap.isString() ? wrap.asString() : " .,;"));
             col.set(PC_REST, S(r));
           }
@@ -1186,7 +1184,10 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
     abortListing();
   }
   std::string letters = info.isString() ? info.asString() : (info.isLogical() && !info.asBool() ? "" : "CDP");
-  if (o.page() < o.firstPage()) ch.toNul();
+  // A first page of 0 or 1 prints from the start: the set-up bytes written by
+  // the begin stay, instead of being sent again to a device that keeps them.
+  int firstPage = o.firstPage() <= 1 ? 0 : o.firstPage();
+  if (o.page() < firstPage) ch.toNul();
   call(rt, o.at(PO_PAGESTART), {ov});
   if (need >= 0 && o.pageLength() - o.bottomLines() - 1 - ch.row() >= need) return false;
   if (o.lastPage() > 0 && o.page() + 1 > o.lastPage()) abortListing();
@@ -1196,7 +1197,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
   }
   int oldMargin = pgOffset(o);
   o.setPage(o.page() + 1);
-  if (o.page() == o.firstPage()) {
+  if (o.page() == firstPage) {
     if (!ch.reopen()) {
       st.status = kStatusAbandon;
       abortListing();

@@ -138,6 +138,13 @@ TEST_F(Listing, PageRangeSkipsEarlierPagesAndStopsAfterTheLast) {
                                            "Cod   Denumire               Cant",
                                            "X003  Saiba                  1.00"}));
   EXPECT_EQ(ev("o[14] + o[15]").asInt(), 0) << "the page range lasts one print";
+  // From page 1 is from the start: the set-up bytes once, at the begin.
+  ev("DBGOTOP(), o[14] := 1, o[15] := 2, o[31] := '<INIT>'");
+  std::string two = print("RNG");
+  EXPECT_EQ(two.rfind("<INIT>           RNG 15/03/2024 Pag.  1\r\n", 0), 0u);
+  EXPECT_EQ(two.find("<INIT>", 1), std::string::npos);
+  EXPECT_NE(two.find("Pag.  2"), std::string::npos);
+  EXPECT_EQ(two.find("Pag.  3"), std::string::npos);
 }
 
 TEST_F(Listing, FormFeedPlanPerPage) {
