@@ -1,6 +1,7 @@
 #include "app/setup.h"
 
 #include "frame/frame.h"
+#include "output/output.h"
 #include "scripts/scripts.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
@@ -13,12 +14,15 @@ void registerAll(xb::Runtime& rt) {
   frame::registerFrame(rt);
   scripts::registerScripts(rt);
   shell::registerShell(rt);
+  // After the screen functions: printing wraps DEVPOS/DEVOUT.
+  output::registerOutput(rt);
 }
 
 void declareAllTables(frame::Schema& s) {
   frame::declareFrameTables(s);
   shell::declareShellTables(s);
   scripts::declareScriptTables(s);
+  output::declareOutputTables(s);
 }
 
 Screen::Screen(xb::Runtime& rt) : rt_(rt) {}

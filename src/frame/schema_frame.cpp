@@ -16,12 +16,6 @@ void declareFrameTables(Schema& s) {
               charField("SC03", 10), numField("SC04", 3), charField("SD01", 1), charField("SD02", 1),
               charField("SD03", 60)},
              {}});
-  // The lists catalogue; the ".LST" files live in its directory.
-  s.declare({"lst", "LST", "LISTE", "Catalog liste", "",
-             {charField("APPL_CODE", 1), charField("LISTCODE", 8), charField("LISTNAME", 25), dateField("LDATE"),
-              charField("LTIME", 5), numField("PG_WIDTH", 3), numField("PG_LEN", 3), numField("PG_NB", 5),
-              charField("LPRT", 10), charField("LPAP", 10), numField("LSEQ", 5), numField("NB_UPD", 3)},
-             {{"LST1", "APPL_CODE+LISTCODE"}, {"LST2", "APPL_CODE+DTOS(LDATE)+LTIME"}, {"LST3", "LISTCODE"}}});
 }
 
 }  // namespace frame
