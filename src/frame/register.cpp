@@ -9,6 +9,7 @@
 #include "frame/submemo.h"
 #include "frame/tables.h"
 #include "frame/textfile.h"
+#include "frame/window.h"
 
 namespace frame {
 
@@ -28,6 +29,7 @@ void registerFrame(Runtime& rt) {
   registerOpLog(rt);
   registerErrorHandler(rt);
   registerLifecycle(rt);
+  registerScreenAndWindows(rt);
 }
 
 }  // namespace frame

@@ -1,0 +1,223 @@
+#include "frame/console_ui.h"
+
+#include <algorithm>
+
+#include "console/keys.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/screen_glue.h"
+#include "frame/window.h"
+#include "xbase/text.h"
+
+namespace frame {
+
+using xb::Args;
+
+namespace {
+
+Value str(const std::string& s) { return Value::string(s); }
+Value num(double n) { return Value::integer(n); }
+
+Value strings(const std::vector<std::string>& v) {
+  Value a = Value::newArray();
+  for (auto& s : v) a.arrayPtr()->items.push_back(str(s));
+  return a;
+}
+
+std::vector<std::string> textsOf(const Value& a) {
+  std::vector<std::string> out;
+  if (a.isArray())
+    for (auto& v : a.arrayPtr()->items) out.push_back(v.isString() ? v.asString() : std::string());
+  return out;
+}
+
+// Items {lines, buttons}; the kind state keeps {button row, column of each button}.
+std::vector<std::string> buttonsOf(const Window& w) {
+  const Value& items = w.items();
+  if (!items.isArray() || items.arrayPtr()->items.size() < 2) return {};
+  return textsOf(items.arrayPtr()->items[1]);
+}
+
+void drawButtons(Runtime& rt, const Window& w) {
+  con::Console& c = console(rt);
+  std::vector<std::string> b = buttonsOf(w);
+  const Value& ks = w.get(wi::KindState);
+  if (!ks.isArray() || ks.arrayPtr()->items.size() < 2) return;
+  int row = (int)ks.arrayPtr()->items[0].asInt();
+  auto& cols = ks.arrayPtr()->items[1].arrayPtr()->items;
+  for (size_t i = 0; i < b.size() && i < cols.size(); ++i)
+    c.say(row, (int)cols[i].asInt(), b[i],
+          c.attr_of(paletteColour(rt, (int)i + 1 == w.current() ? ci::Selected : ci::Unselect)));
+}
+
+void createButtons(Runtime& rt, const Window& w) {
+  con::Console& c = console(rt);
+  const Value& items = w.items();
+  std::vector<std::string> lines = items.isArray() && !items.arrayPtr()->items.empty()
+                                       ? textsOf(items.arrayPtr()->items[0])
+                                       : std::vector<std::string>();
+  std::vector<std::string> b = buttonsOf(w);
+  const int width = w.right() - w.left() + 1;
+  int r = w.originRow() + 1;
+  for (auto& l : lines) {
+    std::string t = l;
+    t.resize(size_t(std::max(0, width - 4)), ' ');
+    c.say(r++, w.left() + 2, t, c.attr_of(paletteColour(rt, ci::Normal)));
+  }
+  int total = -2;
+  for (auto& x : b) total += (int)x.size() + 2;
+  const int row = r + 1;
+  int col = w.left() + std::max(0, (width - total) / 2);
+  Value cols = Value::newArray();
+  w.set(wi::MouseZones, Value::newArray());
+  for (size_t i = 0; i < b.size(); ++i) {
+    cols.arrayPtr()->items.push_back(num(col));
+    w.zones().arrayPtr()->items.push_back(
+        newZone("M", row, col, row, col + (int)b[i].size() - 1, std::to_string(i + 1)));
+    col += (int)b[i].size() + 2;
+  }
+  if (showsCloseMark(rt, w))
+    w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
+  Value ks = Value::newArray();
+  ks.arrayPtr()->items = {num(row), cols};
+  w.set(wi::KindState, ks);
+  drawButtons(rt, w);
+}
+
+int buttonUnderPointer(Runtime& rt, const Window& w) {
+  int z = zoneUnderPointer(rt, w, "M");
+  if (z == 0) return 0;
+  const Value& t = w.zones().arrayPtr()->items[size_t(z - 1)].arrayPtr()->items[zi::Text - 1];
+  return t.isString() ? std::atoi(t.asString().c_str()) : 0;
+}
+
+Value runButtons(Runtime& rt, const Window& w) {
+  std::vector<std::string> b = buttonsOf(w);
+  const int n = (int)b.size();
+  if (n == 0) return Value::logical(false);
+  con::Console& c = console(rt);
+  auto choose = [&](int i) {
+    if (i == w.current()) return;
+    w.setCurrent(i);
+    drawButtons(rt, w);
+  };
+  w.setCurrent(std::clamp(w.current(), 1, n));
+  drawButtons(rt, w);
+  c.clear_typeahead();
+  for (;;) {
+    const int k = zInkey(rt, 0);
+    if (k == con::key::Left || k == con::key::ShiftTab) choose((w.current() + n - 2) % n + 1);
+    else if (k == con::key::Right || k == con::key::Tab) choose(w.current() % n + 1);
+    else if (k == con::key::Home) choose(1);
+    else if (k == con::key::End) choose(n);
+    else if (k == con::key::MouseMove) {
+      if (int i = buttonUnderPointer(rt, w)) choose(i);
+    } else if (k == con::key::LeftDown || k == con::key::LeftDouble) {
+      if (onCloseMark(rt, w)) return Value::logical(false);
+      if (int i = buttonUnderPointer(rt, w)) {
+        choose(i);
+        w.set(wi::MouseMarker, str("E"));
+        return Value::logical(true);
+      }
+    } else if (Value exit = findKey(w.exitKeys(), k); !exit.isNil()) {
+      const Value& a = exit.arrayPtr()->items[ki::Action - 1];
+      return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+    } else if (con::key::is_mouse(k)) {
+      continue;
+    } else {
+      // The first letter of a button chooses and accepts it.
+      int hit = 0;
+      if (k > 32 && k < 256)
+        for (int i = 0; i < n && !hit; ++i) {
+          std::string_view t = xb::alltrim(b[size_t(i)]);
+          if (!t.empty() && xb::upperChar(t[0]) == xb::upperChar(char(k))) hit = i + 1;
+        }
+      if (hit) {
+        choose(hit);
+        return Value::logical(true);
+      }
+      beepKey(rt);
+    }
+  }
+}
+
+}  // namespace
+
+int buttonQuestion(Runtime& rt, const std::string& type, const std::string& title,
+                   const std::vector<std::string>& lines, const std::vector<std::string>& buttons, int def) {
+  if (buttons.empty()) return 0;
+  con::Console& c = console(rt);
+  int total = -2;
+  for (auto& b : buttons) total += (int)b.size() + 2;
+  int width = std::max((int)title.size(), total);
+  for (auto& l : lines) width = std::max(width, (int)l.size());
+  width = std::min(width + 4, c.maxcol() + 1);
+  int height = 1 + (title.empty() ? 0 : 2) + (int)lines.size() + 4;
+  height = std::min(height, c.maxrow());
+  int top = std::max(0, std::min(wTop(rt, height), c.maxrow() - height)), left = std::max(0, wLeft(rt, width));
+  Value items = Value::newArray();
+  items.arrayPtr()->items = {strings(lines), strings(buttons)};
+  Value sel = Value::newArray();
+  sel.arrayPtr()->items = {num(std::clamp(def, 1, (int)buttons.size()))};
+  Window w = newWindow(rt, str(type), num(top), num(left), num(top + height - 1), num(left + width - 1),
+                       title.empty() ? Value() : str(title), Value(), items, sel, block(rt, "{|w| ZW_RUNBUTTONS(w)}"));
+  w.set(wi::CreateAction, block(rt, "{|w| ZW_DRAWBUTTONS(w)}"));
+  w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-abandon"));
+  setKey(w.exitKeys(), newKey(con::key::Enter, "Enter      - Terminare cu acceptare optiune", block(rt, "{|| .T.}")));
+  Value r = popupWindow(rt, w);
+  return r.isLogical() && r.asBool() ? w.current() : 0;
+}
+
+bool retryQuestion(Runtime& rt, const std::string& text) {
+  return buttonQuestion(rt, "oW", "", {text}, {" Reluare ", " Abandon "}, 1) == 1;
+}
+
+void ConsoleUi::showBottom(const std::string& text) {
+  if (!saved_) {
+    image_ = saveBottom(rt_);
+    saved_ = true;
+  }
+  bottomLine(rt_, text, ci::Help);
+}
+
+void ConsoleUi::restoreBottom() {
+  if (!saved_) return;
+  frame::restoreBottom(rt_, image_);
+  saved_ = false;
+}
+
+bool ConsoleUi::waitOrKey(double seconds) {
+  con::Console& c = console(rt_);
+  const double deadline = c.now() + seconds;
+  for (;;) {
+    const double left = deadline - c.now();
+    if (left <= 1e-9) return false;
+    const int k = readKey(rt_, left);
+    if (k == 0) return false;
+    if (k != con::key::MouseMove) return true;
+  }
+}
+
+bool ConsoleUi::retryAbandon(const std::string& text) { return retryQuestion(rt_, text); }
+
+int ConsoleUi::choose(const std::string& title, const std::vector<std::string>& lines,
+                      const std::vector<std::string>& buttons, int defaultButton) {
+  return buttonQuestion(rt_, "o", title, lines, buttons, defaultButton);
+}
+
+void ConsoleUi::errorMessage(const std::string& text) { screenMessage(rt_, kError, text, 0.0); }
+
+void ConsoleUi::showMessage(const std::string& title, const std::vector<std::string>& lines) {
+  Window w = newMessageWindow(rt_, "m", title.empty() ? Value() : str(title), Value(), lines);
+  popupWindow(rt_, w);
+}
+
+void registerConsoleUi(Runtime& rt) {
+  rt.registerFunction("ZW_DRAWBUTTONS", [](Runtime& rt, Args& a) {
+    createButtons(rt, Window(a[0]));
+    return Value();
+  });
+  rt.registerFunction("ZW_RUNBUTTONS", [](Runtime& rt, Args& a) { return runButtons(rt, Window(a[0])); });
+}
+
+}  // namespace frame

@@ -1,0 +1,171 @@
+// Windows: the 36-element window record that scripts build and read, its
+// life cycle (create, activate, run, deactivate, destroy) over the console,
+// the compositions built from it (pop-ups, non-modal pairs, multi-window
+// dialogs), colour palettes loaded from the colour table, and mouse zones.
+//
+// A window's actions are code blocks stored in the record; the standard
+// ones call the ZW_* routines registered here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xbase/runtime.h"
+
+namespace frame {
+
+using xb::Runtime;
+using xb::Value;
+
+// Element numbers of the window record, 1-based as scripts index it.
+namespace wi {
+inline constexpr size_t Type = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Title = 6, Palette = 7,
+                        ColourIndex = 8, Cursor = 9, ExitKeys = 10, FuncKeys = 11, Items = 12, Selection = 13,
+                        KindState = 14, SavedRow = 15, SavedCol = 16, OriginRow = 17, OriginCol = 18, Device = 19,
+                        SavedArea = 20, StatusLine = 21, Previous = 22, State = 23, PaletteNo = 24, LastKey = 25,
+                        Stable = 26, FrameAction = 27, BeforeCreate = 28, CreateAction = 29, ActivateAction = 30,
+                        RunAction = 31, DeactivateAction = 32, DestroyAction = 33, MouseZones = 34, MouseMarker = 35,
+                        KindExtra = 36;
+inline constexpr size_t Count = 36;
+}  // namespace wi
+
+// Window states.
+inline constexpr int kWinNew = 1, kWinActive = 2, kWinInactive = 3;
+
+// Mouse zone record {code, top, left, bottom, right, text, active}.
+namespace zi {
+inline constexpr size_t Code = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Text = 6, Active = 7;
+}
+
+// Palette entries and the colour indexes that name them.
+namespace ci {
+inline constexpr int Normal = 2, Selected = 3, Unselect = 4, Bright = 5, Locked = 6, Blind = 7, Title = 8,
+                     Border = 9, ActBorder = 10, Help = 11, Warning = 12, Error = 13;
+}
+
+// Typed access to a window record; copies share the record.
+class Window {
+ public:
+  Window() = default;
+  explicit Window(Value v) : v_(std::move(v)) {}
+  static bool isWindow(const Value& v);
+
+  bool valid() const { return isWindow(v_); }
+  const Value& value() const { return v_; }
+  bool same(const Window& o) const { return valid() && o.valid() && v_.identical(o.v_); }
+
+  const Value& get(size_t i) const;
+  void set(size_t i, Value v) const;
+
+  std::string type() const;
+  bool hasType(char c) const { return type().find(c) != std::string::npos; }
+  // The kind letter: s b p t f g o m l T e, or 0 when the type holds none.
+  char kind() const;
+  int top() const { return num(wi::Top); }
+  int left() const { return num(wi::Left); }
+  int bottom() const { return num(wi::Bottom); }
+  int right() const { return num(wi::Right); }
+  bool framed() const { return get(wi::FrameAction).isBlock(); }
+  int state() const { return num(wi::State, kWinNew); }
+  int paletteNo() const { return num(wi::PaletteNo); }
+  int colourIndex() const { return num(wi::ColourIndex, 2); }
+  int cursorShape() const { return num(wi::Cursor); }
+  int originRow() const { return num(wi::OriginRow); }
+  int originCol() const { return num(wi::OriginCol); }
+  int lastKey() const { return num(wi::LastKey); }
+  Value exitKeys() const { return list(wi::ExitKeys); }
+  Value funcKeys() const { return list(wi::FuncKeys); }
+  Value items() const { return get(wi::Items); }
+  Value selection() const { return get(wi::Selection); }
+  Value zones() const { return list(wi::MouseZones); }
+  Window previous() const { return Window(get(wi::Previous)); }
+  std::string marker() const;
+  // Current item (selection[1]), 1 when none.
+  int current() const;
+  void setCurrent(int n) const;
+
+ private:
+  int num(size_t i, int def = 0) const;
+  Value list(size_t i) const;  // an array, made empty when missing
+  Value v_;
+};
+
+// ---- constructors
+Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
+                 const Value& right, const Value& title, const Value& palette, const Value& items,
+                 const Value& selection, const Value& run);
+// Background screen: rows top (1) to bottom (last - 1), full width, filled.
+Window newScreen(Runtime& rt, const Value& type, const Value& top, const Value& bottom, const Value& title,
+                 const Value& palette, const Value& items);
+// A code block "{|params| body}" compiled once per runtime.
+Value block(Runtime& rt, const std::string& text);
+
+// ---- life cycle
+void createWindow(Runtime& rt, const Window& w);
+void activateWindow(Runtime& rt, const Window& w);
+Window activeWindow(Runtime& rt);   // invalid when none
+Window currentWindow(Runtime& rt);  // the current-window pointer
+// The active window, or the program ends: no window is active.
+Window needActive(Runtime& rt);
+Value runWindow(Runtime& rt);
+Window deactivateWindow(Runtime& rt, bool back = false, bool noWait = false);
+void destroyWindow(Runtime& rt, const Window& w);
+
+// ---- compositions
+Value popupWindow(Runtime& rt, const Window& w, const Window& background = {});
+void begWindow(Runtime& rt, const Window& w, const Window& background = {});
+void endWindow(Runtime& rt, const Window& w, const Window& background = {});
+Value execWindow(Runtime& rt, const Window& w);
+Value multiWindow(Runtime& rt, const Value& windows, const Window& background, int start, const Value& onEnd);
+bool inMultiWindow(Runtime& rt, const Window& w);
+
+// ---- geometry
+int wTop(Runtime& rt, int height);
+int wLeft(Runtime& rt, int width);
+// Draws the frame of w (the standard frame action) in the colour in force.
+void drawFrame(Runtime& rt, const Window& w, const std::string& joints);
+
+// ---- palettes and colours
+void loadColors(Runtime& rt, const std::string& dir, const std::string& name);
+int paletteCount(Runtime& rt);
+int currentPalette(Runtime& rt);
+int setPalette(Runtime& rt, int n);  // previous number
+int paletteNumber(Runtime& rt, const Value& name);
+int setColourIndex(Runtime& rt, int n);  // previous index
+int colourIndex(Runtime& rt);
+// The colour text of an index in the current palette ("N/W" without palettes).
+std::string paletteColour(Runtime& rt, int index);
+// Cursor shape through the console and the settings; returns the previous one.
+int zSetCursor(Runtime& rt, int shape);
+
+// ---- mouse
+bool mouseUsed(Runtime& rt, std::optional<bool> on = std::nullopt);
+void mouseRestart(Runtime& rt);
+bool leftDown(Runtime& rt);
+void setLeftDown(Runtime& rt, bool down);
+bool isMouseEvent(int key);
+bool showsCloseMark(Runtime& rt, const Window& w);
+bool pointerInside(Runtime& rt, const Window& w);
+bool onCloseMark(Runtime& rt, const Window& w);
+// First active zone of w under the pointer whose code starts with prefix; its index (1-based) or 0.
+int zoneUnderPointer(Runtime& rt, const Window& w, const std::string& prefix);
+Value newZone(const std::string& code, int top, int left, int bottom, int right, const std::string& text,
+              bool active = true);
+// Status-line buttons {code, text[, active]} laid centred on the last two rows.
+void buildStatusZones(Runtime& rt, const Value& zones, const Value& buttons);
+void paintStatusZones(Runtime& rt, const Value& zones);
+bool isStatusZone(Runtime& rt, const Value& zone);
+
+// ---- the bottom row
+// Clears the bottom row in the colour of the index and writes the text centred.
+void bottomLine(Runtime& rt, const std::string& text, int colour);
+std::string saveBottom(Runtime& rt);
+void restoreBottom(Runtime& rt, const std::string& image);
+
+void registerWindows(Runtime& rt);
+// Everything that runs on the console: the xBase screen functions, windows,
+// palettes and mouse zones, keys, bottom-line messages and batch mode.
+void registerScreenAndWindows(Runtime& rt);
+
+}  // namespace frame
