@@ -256,6 +256,9 @@ std::string editBuffer(const Picture& p, const Value& v, const Settings& s) {
   Picture q = p;
   q.tmpl = editTemplate(p, v, s);
   q.scroll = 0;
+  // Justification, CR/DB marks and parentheses are for showing a number, not
+  // for editing it: they would move the digits off their template positions.
+  std::erase_if(q.functions, [](char f) { return f == 'B' || f == 'C' || f == 'X' || f == '(' || f == ')'; });
   return formatPicture(v, q, s);
 }
 

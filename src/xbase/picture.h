@@ -45,7 +45,9 @@ std::string transform(const Value& v, std::string_view picture, const Settings& 
 std::string editTemplate(const Picture& p, const Value& v, const Settings& s);
 
 // The buffer a field shows and edits: the value formatted with the edit
-// template and the picture's functions, without the @S cut.
+// template and the picture's functions, without the @S cut and without the
+// display-only number functions (B, C, X, parentheses), so that every
+// character stays on its template position.
 std::string editBuffer(const Picture& p, const Value& v, const Settings& s);
 
 // Template characters that take a typed character for a value of type t.
