@@ -417,7 +417,8 @@ void registerMessages(Runtime& rt) {
   });
   reg("Z_MESBAT", [](Runtime& rt, Args& a) {
     Value list = batchList(rt);
-    if (!batchMode(rt)) return list;
+    // Without a line it only answers the list.
+    if (!batchMode(rt) || !a[0].isString()) return list;
     std::string line = a.str(0);
     if (line.rfind("*** ", 0) != 0 && line.rfind("*   ", 0) != 0)
       zEnd(rt, 1, "z_MesBat() -mesaj fara \"*\" in fata !");
