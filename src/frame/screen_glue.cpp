@@ -89,6 +89,14 @@ con::Console& installTerminal(Runtime& rt, const con::TerminalOptions& options) 
 
 bool consoleInstalled(Runtime& rt) { return slotOf(rt).installed; }
 
+void closeConsole(Runtime& rt) {
+  ConsoleSlot& s = slotOf(rt);
+  if (s.installed) state(rt).ui = std::make_unique<PlainUi>(rt);
+  s.installed = false;
+  s.virt = nullptr;
+  s.console.reset();
+}
+
 con::VirtualTerminal* virtualDevice(Runtime& rt) {
   console(rt);
   return slotOf(rt).virt;

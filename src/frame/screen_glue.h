@@ -29,6 +29,9 @@ con::Console& installConsole(Runtime& rt, std::unique_ptr<con::Backend> device);
 // The terminal of the program; throws con::TerminalError without one.
 con::Console& installTerminal(Runtime& rt, const con::TerminalOptions& options = {});
 bool consoleInstalled(Runtime& rt);
+// Gives the device back (the terminal as it was found); the frame's messages
+// return to the plain stand-in and a later use makes a virtual console again.
+void closeConsole(Runtime& rt);
 // The virtual device under the console, nullptr on the terminal.
 con::VirtualTerminal* virtualDevice(Runtime& rt);
 

@@ -32,9 +32,17 @@ constexpr char kLine = '\xC4';
 
 using PaletteRec = std::array<std::string, 13>;
 
+// What a composition puts back when no window was active before it: the
+// bottom row and the colours (an active window restores its own).
+struct Before {
+  bool none = false;
+  std::string bottom;
+  int palette = 0, colour = 2;
+};
+
 struct Pair {
   Value w, bg, prev;
-  std::string bottom;  // the bottom row when no window was active
+  Before before;
 };
 
 struct WindowSystem {
@@ -159,12 +167,20 @@ bool pointIn(int r, int c, int top, int left, int bottom, int right) {
 
 // Restores the previous window after a composition, or the bottom row
 // when there was none.
-void comeBack(Runtime& rt, const Window& prev, const std::string& bottom) {
-  if (prev.valid() && prev.state() == kWinInactive && !activeWindow(rt).valid()) activateWindow(rt, prev);
-  else if (!prev.valid() && !bottom.empty()) restoreBottom(rt, bottom);
+void comeBack(Runtime& rt, const Window& prev, const Before& before) {
+  if (prev.valid() && prev.state() == kWinInactive && !activeWindow(rt).valid()) {
+    activateWindow(rt, prev);
+  } else if (before.none) {
+    restoreBottom(rt, before.bottom);
+    setPalette(rt, before.palette);
+    setColourIndex(rt, before.colour);
+  }
 }
 
-std::string ownBottom(Runtime& rt, const Window& prev) { return prev.valid() ? std::string() : saveBottom(rt); }
+Before stateBefore(Runtime& rt, const Window& prev) {
+  if (prev.valid()) return {};
+  return Before{true, saveBottom(rt), ws(rt).palette, ws(rt).colour};
+}
 
 // Undoes what a composition opened when an error or BREAK leaves it.
 void unwind(Runtime& rt, const std::vector<Window>& opened) {
@@ -441,7 +457,7 @@ void destroyWindow(Runtime& rt, const Window& given) {
 
 Value popupWindow(Runtime& rt, const Window& w, const Window& bg) {
   Window prev = deactivateWindow(rt);
-  std::string bottom = ownBottom(rt, prev);
+  Before before = stateBefore(rt, prev);
   Value r;
   try {
     if (bg.valid()) createWindow(rt, bg);
@@ -455,16 +471,16 @@ Value popupWindow(Runtime& rt, const Window& w, const Window& bg) {
     throw;
   } catch (...) {
     unwind(rt, {bg, w});
-    comeBack(rt, prev, bottom);
+    comeBack(rt, prev, before);
     throw;
   }
-  comeBack(rt, prev, bottom);
+  comeBack(rt, prev, before);
   return r;
 }
 
 void begWindow(Runtime& rt, const Window& w, const Window& bg) {
   Window prev = deactivateWindow(rt);
-  ws(rt).pairs.push_back(Pair{w.value(), bg.value(), prev.value(), ownBottom(rt, prev)});
+  ws(rt).pairs.push_back(Pair{w.value(), bg.value(), prev.value(), stateBefore(rt, prev)});
   if (bg.valid()) createWindow(rt, bg);
   createWindow(rt, w);
   activateWindow(rt, w);
@@ -482,16 +498,16 @@ void endWindow(Runtime& rt, const Window& w, const Window& bg) {
   if (activeWindow(rt).same(w)) deactivateWindow(rt, true, true);
   if (w.state() == kWinInactive) destroyWindow(rt, w);
   if (bg.valid() && bg.state() == kWinInactive) destroyWindow(rt, bg);
-  comeBack(rt, Window(p.prev), p.bottom);
+  comeBack(rt, Window(p.prev), p.before);
 }
 
 Value execWindow(Runtime& rt, const Window& w) {
   Window prev = deactivateWindow(rt);
-  std::string bottom = ownBottom(rt, prev);
+  Before before = stateBefore(rt, prev);
   activateWindow(rt, w);
   Value r = runWindow(rt);
   deactivateWindow(rt);
-  comeBack(rt, prev, bottom);
+  comeBack(rt, prev, before);
   return r;
 }
 
@@ -508,7 +524,7 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
   const int n = (int)list.size();
   s.dialogs.push_back(windows);
   Window prev = deactivateWindow(rt);
-  std::string bottom = ownBottom(rt, prev);
+  Before before = stateBefore(rt, prev);
   struct Added {
     std::vector<int> codes;
   };
@@ -523,7 +539,7 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
     }
     if (bg.valid() && bg.state() == kWinInactive) destroyWindow(rt, bg);
     s.dialogs.pop_back();
-    comeBack(rt, prev, bottom);
+    comeBack(rt, prev, before);
     return result;
   };
   if (n == 0) return finish(onEnd.isBlock() ? rt.evalBlock(onEnd, {num(0), Value()}) : Value());

@@ -149,6 +149,7 @@ TEST_F(Messages, QuestionWithoutAMouseShowsWhatEnterWouldAccept) {
       {"{Esc}", "D", false, "D", 0},
       {"{Enter}n{Enter}", "X", true, "N", 2},  // a default that is no answer must be replaced
       {"{F2}{Enter}{Esc}", "", false, "", 3},
+      {"{RightDown 24,48}{Down}{Enter}{Enter}", "D", true, "N", 0},  // the answers as a pick list
   };
   pattern();
   const Snapshot before = snap();

@@ -302,6 +302,14 @@ TEST_F(Dialogs, BelongingToARunningDialog) {
   EXPECT_TRUE(ev("LOG[1]").asBool());
   EXPECT_FALSE(ev("LOG[2]").asBool());
   EXPECT_FALSE(ev("Z_INMULTIWINDOWL(A)").asBool());
+  // The window of a dialog under the pointer, other than the given one and not marked I.
+  const std::pair<const char*, double> pointers[] = {
+      {"{MouseMove 16,3}", 3}, {"{MouseMove 10,3}", 0}, {"{MouseMove 3,3}", 0}, {"{MouseMove 22,3}", 0}};
+  for (auto& [move, index] : pointers) {
+    vt->type(move);
+    ev("INKEY(0)");
+    EXPECT_EQ(ev("Z_MMWIN({A, B, C}, A)").asNumber(), index) << move;
+  }
 }
 
 TEST_F(Windows, StatusLineButtonsAndZones) {
@@ -392,6 +400,14 @@ TEST_F(Windows, ScreenFunctionsKeepTheSettingsInStep) {
   EXPECT_EQ(vt->tones().back(), (con::ToneRecord{440, 2 / 18.2, vt->tones().back().at}));
   ev("CLS(), QOUT('a', 1), QQOUT('b')");
   EXPECT_EQ(row(1).substr(0, 15), "a          1b  ");
+  // Z_SCREENOUT writes on the screen even while output goes to the printer.
+  ev("SET(20, 'PRINTER'), SETPOS(5, 0), DEVOUT('hidden'), Z_SCREENOUT(3.5, '99.99'), SET(20, 'SCREEN')");
+  EXPECT_EQ(row(5).substr(0, 6), " 3.50 ");
+  // Closing gives the device back; the frame's messages go to the stand-in again.
+  frame::closeConsole(rt);
+  EXPECT_FALSE(frame::consoleInstalled(rt));
+  ev("Z_MESERR('Fara ecran', 0)");
+  EXPECT_EQ(static_cast<frame::PlainUi&>(frame::ui(rt)).bottom, "Fara ecran");
 }
 
 TEST_F(Windows, CodePagesFromTheEnvironment) {
