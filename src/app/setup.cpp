@@ -1,6 +1,11 @@
 #include "app/setup.h"
 
+#include <unistd.h>
+
+#include "console/getfield.h"
+#include "console/terminal.h"
 #include "frame/frame.h"
+#include "frame/screen_glue.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
 #include "shell/shell.h"
@@ -12,6 +17,7 @@ void registerAll(xb::Runtime& rt) {
   xb::registerBuiltins(rt);
   xdb::registerDatabaseFunctions(rt);
   frame::registerFrame(rt);
+  con::registerGets(rt);
   scripts::registerScripts(rt);
   shell::registerShell(rt);
   // After the screen functions: printing wraps DEVPOS/DEVOUT.
@@ -25,10 +31,22 @@ void declareAllTables(frame::Schema& s) {
   output::declareOutputTables(s);
 }
 
-Screen::Screen(xb::Runtime& rt) : rt_(rt) {}
+Screen::Screen(xb::Runtime& rt) : rt_(rt) {
+  if (!::isatty(0) || !::isatty(1)) return;
+  try {
+    frame::installTerminal(rt_);
+    open_ = true;
+  } catch (std::exception& e) {
+    frame::consoleLine(rt_, std::string("Terminalul nu poate fi folosit: ") + e.what());
+  }
+}
 
 Screen::~Screen() { close(); }
 
-void Screen::close() { open_ = false; }
+void Screen::close() {
+  if (!open_) return;
+  open_ = false;
+  frame::closeConsole(rt_);
+}
 
 }  // namespace app

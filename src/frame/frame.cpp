@@ -142,6 +142,7 @@ void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines
     } catch (xb::XbError&) {
     } catch (xb::BreakException&) {
     } catch (xb::ProgramExit&) {
+    } catch (std::exception&) {
     }
     // The abnormal end goes to the operation log ("!"); a log that fails and
     // ends the program from inside is not logged again.
@@ -153,6 +154,7 @@ void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines
       callIf(rt, "X_END");
     } catch (xb::XbError&) {
     } catch (xb::ProgramExit&) {
+    } catch (std::exception&) {
     }
     st.ending = false;
   }

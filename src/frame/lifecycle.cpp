@@ -220,7 +220,7 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
   closeAlias(rt, Value(), save);
   w.selectArea(area);
   if (!found) zEnd(rt, 1, "Aplicatie nepermisa !");
-  if (!o.reload) callIfRegistered(rt, "Z_LOADPALETTES", {str(ls.colourDir), str(ls.colourTable)});
+  if (!o.reload) callIfRegistered(rt, "Z_LOADCOLORS", {str(ls.colourDir), str(ls.colourTable)});
   state(rt).started = true;
 }
 

@@ -1,5 +1,7 @@
 #include "frame/screen_glue.h"
 
+#include "console/getfield.h"
+
 #include <cstdlib>
 #include <optional>
 
@@ -79,6 +81,8 @@ con::Console& installConsole(Runtime& rt, std::unique_ptr<con::Backend> device) 
   con::Console& c = put(rt, std::move(device), virt);
   slotOf(rt).installed = true;
   applyCodePages(rt);
+  // Input fields draw and read keys on this console.
+  con::setGetConsole(rt, &c);
   state(rt).ui = std::make_unique<ConsoleUi>(rt);
   return c;
 }

@@ -1,0 +1,123 @@
+// The program in a real terminal (tmux): a new data directory, the menu, a
+// screen of a subsystem not built yet, the end; and the offer to roll back
+// an update that a killed process left in the journal.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "dbf/table.h"
+#include "xbase/fsutil.h"
+
+namespace {
+
+std::string sh(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  std::string dir, sock;
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    char tmpl[] = "/tmp/termXXXXXX";
+    dir = mkdtemp(tmpl);
+    sock = "dolma" + std::to_string(getpid());
+  }
+  void TearDown() override {
+    if (sock.empty()) return;
+    sh("tmux -L " + sock + " kill-server 2>/dev/null");
+    std::system(("rm -rf " + dir).c_str());
+  }
+  void start(const std::string& args) {
+    std::string cmd = "cd " + dir + " && STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60";
+    sh("tmux -L " + sock + " new-session -d -x 80 -y 25 \"" + cmd + "\"");
+  }
+  std::string screen() { return sh("tmux -L " + sock + " capture-pane -p"); }
+  bool waitFor(const std::string& text, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void keys(const std::string& k) { sh("tmux -L " + sock + " send-keys " + k); }
+};
+
+}  // namespace
+
+TEST_F(Terminal, MenuScreenAndEnd) {
+  start("");
+  ASSERT_TRUE(waitFor("Cataloage")) << screen();
+  keys("Home Enter");
+  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
+  keys("Enter");
+  // The goods screen belongs to a part of the program not built yet: it says so.
+  ASSERT_TRUE(waitFor("nu este inca disponibila")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitFor("Cataloage")) << screen();
+  keys("End Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  EXPECT_NE(screen().find("sfirsit"), std::string::npos);
+}
+
+TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
+  // A data directory, then a general command that changes the company inside
+  // a journaled update and never finishes.
+  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "HANG");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")),
+              "Z_BEGTRANSACTION('JURDOLMA')\r\n"
+              "Z_USEALIAS('comp'); DBGOTO(2); Z_RECLOCK()\r\n"
+              "Z_WRITETRANSACTION('comp', 2, 'E')\r\n"
+              "SH_NAME := 'Modificat'; DBCOMMIT()\r\n"
+              "MEMOWRIT('" + dir + "/ready', 'x', .F.)\r\n"
+              "#WHILE .T.\r\n"
+              "#ENDDO\r\n");
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  pid_t child = fork();
+  if (child == 0) {
+    execl(DOLMA_PATH, DOLMA_PATH, "--upgrade", (dir + "/data").c_str(), "hang", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(access((dir + "/ready").c_str(), F_OK), 0) << "the update did not start";
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  {
+    dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
+    t.goTo(2);
+    EXPECT_EQ(std::string(t.getString(0).substr(0, 9)), "Modificat");
+  }
+  start("data");
+  ASSERT_TRUE(waitFor("Incident in ultima operatie de actualizare")) << screen();
+  keys("Enter");  // " DA "
+  ASSERT_TRUE(waitFor("Cataloage")) << screen();
+  keys("End Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
+  t.goTo(2);
+  EXPECT_EQ(std::string(t.getString(0).substr(0, 14)), "Societate noua");
+  EXPECT_NE(access((dir + "/data/JURNAL/JURDOLMA.JUR").c_str(), F_OK), 0);
+}
