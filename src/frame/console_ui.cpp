@@ -1,5 +1,8 @@
 #include "frame/console_ui.h"
 
+#include "console/getfield.h"
+#include "xbase/compiler.h"
+
 #include <algorithm>
 
 #include "console/keys.h"
@@ -210,6 +213,40 @@ void ConsoleUi::errorMessage(const std::string& text) { screenMessage(rt_, kErro
 void ConsoleUi::showMessage(const std::string& title, const std::vector<std::string>& lines) {
   Window w = newMessageWindow(rt_, "m", title.empty() ? Value() : str(title), Value(), lines);
   popupWindow(rt_, w);
+}
+
+bool ConsoleUi::readField(const std::string& title, const std::string& label, std::string& value, int width,
+                          bool blind) {
+  con::Console& c = console(rt_);
+  int inner = std::max<int>((int)label.size() + 1 + width, (int)title.size()) + 2;
+  int w = std::min(inner + 2, c.maxcol() + 1), h = title.empty() ? 3 : 5;
+  int top = std::max(0, (c.maxrow() + 1 - h) / 2), left = std::max(0, (c.maxcol() + 1 - w) / 2);
+  std::string under = c.savescreen(top, left, top + h - 1, left + w - 1);
+  std::string colours = c.setcolor("");
+  c.setcolor(colours);
+  c.dispbox(top, left, top + h - 1, left + w - 1, con::kFrameSingle, c.colour());
+  int row = top + 1;
+  if (!title.empty()) {
+    c.say(row, left + (w - (int)title.size()) / 2, title, c.colour());
+    row += 2;
+  }
+  c.say(row, left + 2, label, c.colour());
+  // One input field on a private variable of its own.
+  Runtime::PrivateFrame privates(rt_);
+  std::string v = value;
+  v.resize(size_t(std::max(1, width)), ' ');
+  rt_.declarePrivate("ZRF_VALUE", Value::string(v));
+  Value blk = xb::compileBlock(rt_, "{|x| IIF(x == NIL, ZRF_VALUE, ZRF_VALUE := x)}");
+  auto g = con::GetField::make(rt_, row, left + 2 + (int)label.size() + 1, blk, "ZRF_VALUE", blind ? "@!" : "");
+  g->hideInput = blind;
+  bool escape = rt_.settings.escape;
+  rt_.settings.escape = true;
+  con::readModal(rt_, {g});
+  rt_.settings.escape = escape;
+  bool ok = g->exitState != con::GE_ESCAPE;
+  if (ok) value = rt_.getVar("ZRF_VALUE").asString();
+  c.restscreen(top, left, top + h - 1, left + w - 1, under);
+  return ok;
 }
 
 void registerConsoleUi(Runtime& rt) {

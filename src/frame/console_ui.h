@@ -21,6 +21,8 @@ class ConsoleUi : public FrameUi {
              int defaultButton) override;
   void errorMessage(const std::string& text) override;
   void showMessage(const std::string& title, const std::vector<std::string>& lines) override;
+  bool readField(const std::string& title, const std::string& label, std::string& value, int width,
+                 bool blind) override;
 
  private:
   Runtime& rt_;

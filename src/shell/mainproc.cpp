@@ -419,6 +419,11 @@ std::string batchRoutine(const std::string& code, std::string* logText) {
 bool runMenuRoutine(Runtime& rt, const std::string& routine, const std::string& args) {
   if (routine.empty()) return true;
   if (!rt.findFunction(routine)) {
+    // A batch run has nobody to read a window: the line goes to the console.
+    if (!mstate(rt).batchCode.empty()) {
+      frame::consoleLine(rt, "*** Operatia " + routine + " nu este inca disponibila in program.");
+      return true;
+    }
     frame::ui(rt).showMessage("Informatie", {"", " Aceasta operatie nu este inca disponibila in program. ",
                                              " (" + routine + ") ", ""});
     return true;

@@ -45,5 +45,8 @@ TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
   std::string written;
   EXPECT_TRUE(xb::readWholeFile(dir + "/written.txt", written)) << out;
   EXPECT_EQ(written, "facut");
+  // A package code whose routine is not built yet says so and ends normally.
+  EXPECT_EQ(run(dir, "data IFAC_01", &out), 0) << out;
+  EXPECT_NE(out.find("*** Operatia FAC_IMPORT nu este inca disponibila in program."), std::string::npos) << out;
   std::system(("rm -rf " + dir).c_str());
 }
