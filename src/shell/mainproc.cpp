@@ -9,7 +9,9 @@
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/lifecycle.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/company.h"
@@ -47,6 +49,8 @@ const char* const kUserFileSlots[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", 
                                       "N9", "X1", "X2", "X3", "J_", "U1", "U2", "U3", "U4", "U5"};
 
 struct MainState {
+  int infoPalette = -1;  // the palette of the status line, taken at its first paint
+  frame::Window background;
   std::string batchCode;
   std::string mark;  // "$" in troubleshooting mode
   bool menuShown = false;
@@ -673,6 +677,64 @@ void registerMainProcedure(Runtime& rt) {
     std::string n = name;
     rt.registerFunction(name, [n](Runtime& rt, Args&) -> Value { frame::zEnd(rt, 1, n + " implementat local !"); });
   }
+  rt.registerFunction("X_INFGEN", [](Runtime& rt, Args&) {
+    MainState& ms = mstate(rt);
+    if (!frame::consoleInstalled(rt)) return Value();
+    con::Console& c = frame::console(rt);
+    if (ms.infoPalette < 0) ms.infoPalette = frame::currentPalette(rt);
+    int oldPalette = frame::setPalette(rt, ms.infoPalette);
+    int oldIndex = frame::setColourIndex(rt, 3);
+    int width = c.maxcol() + 1;
+    Value month = rt.getVarOr("DATADOLMA");
+    std::string company = socData(rt).isString() ? std::string(xb::alltrim(socData(rt).asString())) : "";
+    std::string line;
+    if (width <= 40) {
+      Value ym = frame::callIfRegistered(rt, "Z_DTOC", {month, Value::string("aaaa.ll")});
+      line = frame::callIfRegistered(rt, "Z_PADM", {Value::string(verDb(rt, false)), Value::string(company + "/" + ym.asString()),
+                                                   Value::integer(width)}).asString();
+    } else {
+      Value name = frame::callIfRegistered(rt, "X_LUNAAN", {month});
+      Value mid = frame::callIfRegistered(rt, "Z_PADM", {Value::string(std::string(kProduct) + " " + verDb(rt, false)),
+                                                         Value::string(company + " / " + name.asString()),
+                                                         Value::integer(width - 1)});
+      line = " " + mid.asString();
+    }
+    line.resize(size_t(width), ' ');
+    c.say(0, 0, line, c.colour());
+    frame::setColourIndex(rt, oldIndex);
+    frame::setPalette(rt, oldPalette);
+    return Value();
+  });
+  rt.registerFunction("PULLDWNFISGEN", [](Runtime& rt, Args& a) {
+    Value items = a[0].isArray() ? a[0] : Value::newArray();
+    std::string codes = a.str(1);
+    Value slots = rt.getVarOr("X_FISIERE");
+    if (!slots.isArray()) return items;
+    auto& all = slots.arrayPtr()->items;
+    for (size_t i = 0; i < all.size(); ++i) {
+      auto& it = all[i].arrayPtr()->items;
+      std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
+      if (code.empty() || codes.find(code) == std::string::npos) continue;
+      char n[4];
+      snprintf(n, sizeof n, "%2zu", i + 1);
+      Value action = frame::callIfRegistered(rt, "BLDCB", {Value::string(std::string("PullDwnOp (") + n + ")")});
+      Value cmd = frame::callIfRegistered(rt, "Z_NEWPCMD", {it[1], action});
+      if (cmd.isNil()) continue;
+      items.arrayPtr()->items.push_back(cmd);
+    }
+    return items;
+  });
+  rt.registerFunction("XNOTITE", [](Runtime& rt, Args&) {
+    if (frame::slotOf(rt, "j_") > 0) {
+      runMenuRoutine(rt, "OP_SAL", "SAL_FINDEX('J_')");
+      return Value::logical(true);
+    }
+    int apl = frame::slotOf(rt, "apl");
+    std::string file = (apl > 0 ? frame::slot(rt, apl).path : std::string()) + xb::upper(kProduct) + ".NOT";
+    bool writable = frame::globalAccessMode(rt) != "R" && apl > 0 && frame::slot(rt, apl).accessMode.find('W') != std::string::npos;
+    runMenuRoutine(rt, writable ? "Z_EDITFILE" : "Z_VIEWFILE", "'" + file + "', 80, 60, 'P'");
+    return Value::logical(true);
+  });
   rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
     struct statvfs vf{};
     double disk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
