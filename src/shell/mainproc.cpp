@@ -536,7 +536,15 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   o.basePath = Value::string(dataDir);
   o.firstScreen = xb::compileBlock(rt, "{|| X_FIRSTSCREEN()}");
   frame::zBegin(rt, o);
-  frame::callIfRegistered(rt, "Z_BACKGROUND");
+  // The background screen behind every window of the run.
+  {
+    Value fill = Value::newArray(1);
+    fill.arrayPtr()->items[0] = Value::string(std::string(1, char(176)));
+    ms.background = frame::newScreen(rt, Value::string(""), Value::integer(1),
+                                     Value::integer(frame::console(rt).maxrow() - 1), Value(),
+                                     Value::string("BACKGROUND"), fill);
+    frame::createWindow(rt, ms.background);
+  }
   rt.settings.setCentury(false);
   Value month, archive;
   if (!xCiteste(rt, &month, &archive)) closeDown(rt, false);
