@@ -2,6 +2,7 @@
 #include "frame/errorsys.h"
 #include "frame/frame.h"
 #include "frame/files.h"
+#include "frame/filewin.h"
 #include "frame/lifecycle.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
@@ -30,6 +31,7 @@ void registerFrame(Runtime& rt) {
   registerErrorHandler(rt);
   registerLifecycle(rt);
   registerScreenAndWindows(rt);
+  registerFileWindows(rt);
 }
 
 }  // namespace frame

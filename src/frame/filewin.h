@@ -1,0 +1,65 @@
+// Table windows: the records of one work area shown one per row in columns
+// computed by actions, a row of column filters under the list (an indexed
+// column's filter positions the table through its index instead of
+// scanning), deferred navigation brought up to date between keys so that a
+// long filtered scan is interrupted by the next key, totals and counts of a
+// column, and the file menu that runs a table window with a menu bar.
+#pragma once
+
+#include <string>
+
+#include "frame/window.h"
+
+namespace frame {
+
+// Browse column record, 1-based as scripts index it.
+namespace fc {
+inline constexpr size_t Heading = 1, ValueAction = 2, Picture = 3, Kind = 4, Match = 5, Filter = 6, Order = 7,
+                        F1 = 8, Position = 9, Extra = 10;
+inline constexpr size_t Count = 10;
+}  // namespace fc
+
+// Element 14 of a table window.
+namespace fst {
+inline constexpr size_t FilterRow = 1, ByBar = 2, Jump = 3, Pages = 4, Lines = 5, InterruptOnly = 6, Rows = 7,
+                        IndexColumn = 8, AnyMatch = 9, AreaFilter = 10, Recno = 11, Hilite = 12;
+inline constexpr size_t Count = 12;
+}  // namespace fst
+
+// Selection of a table window.
+namespace fsel {
+inline constexpr size_t Area = 1, Column = 2, Row = 3, Order = 4;
+inline constexpr size_t Count = 4;
+}  // namespace fsel
+
+Value newFColumn(Runtime& rt, const Value& heading, const Value& value, const Value& picture, const Value& kind,
+                 const Value& match, const Value& filter, const Value& order, const Value& f1, const Value& extra);
+Window newFileWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
+                     const Value& right, const Value& title, const Value& palette, const Value& columns,
+                     const Value& selection);
+
+// The run loop; bar is the menu bar driving the window, or none.
+Value runFileWindow(Runtime& rt, const Window& w, const Window& bar = {});
+// Runs a table window with its menu bar: the result of the exit that ended it.
+Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window& background = {});
+
+// Brings the window up to date; false when a key interrupted it (in scan mode).
+bool fwStabilize(Runtime& rt, const Window& w, bool inScan);
+// Makes the record current, drops pending moves and brings the window up to date.
+void fwRefreshPos(Runtime& rt, const Window& w, int64_t recno, bool inScan);
+// The current record passes every column filter (with keys: and lies in the index range).
+bool fwFilter(Runtime& rt, const Window& w, bool keys);
+bool fwGoTop(Runtime& rt, const Window& w, bool inScan);
+bool fwGoBottom(Runtime& rt, const Window& w, bool inScan);
+int fwSkip(Runtime& rt, const Window& w, int n, bool inScan);
+
+// Filter kinds: the match actions of columns.
+bool fEqNe(const std::string& value, const std::string& filter);
+bool fName(const std::string& value, const std::string& filter);
+bool fNum(double value, const std::string& filter);
+bool fDot(const std::string& value, const std::string& filter);
+bool fDate(Runtime& rt, const Value& date, const std::string& filter);
+
+void registerFileWindows(Runtime& rt);
+
+}  // namespace frame

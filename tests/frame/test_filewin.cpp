@@ -1,0 +1,425 @@
+// Table windows on the virtual console: layout, navigation at the ends,
+// column filters of every kind against a brute-force scan, totals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "console/keys.h"
+#include "frame/filewin.h"
+#include "frame/keys.h"
+#include "screen_fixture.h"
+#include "xbase/dates.h"
+#include "xbase/text.h"
+
+namespace {
+
+using frame::Window;
+using xb::Value;
+
+struct Rec {
+  std::string code, name;
+  double qty;
+  std::string date;  // YYYYMMDD or ""
+};
+
+std::vector<Rec> sampleRecords() {
+  return {
+      {"AB1", "POPESCU ION", 5, "20240102"},  {"B22", "IONESCU ANA", -2, "20241202"},
+      {"AB", "SURUB M6", 0, "20231215"},      {"C7", "PIULITA", 3, "20240212"},
+      {"AX9", "SAIBA ION", 12.5, ""},         {"ABC", "", 7, "20240102"},
+      {"B1", "CUI", -0.5, "20221201"},        {"A", "ION", 0, "20240229"},
+      {"ZZ", "POP", 100, "20241231"},         {"AB2", "RONDELA", 5, "20240612"},
+      {"BA", "SURUB M8", 2, "20240102"},      {"C70", "DIBLU", -7, "20230102"},
+  };
+}
+
+class FileWindowTest : public screentest::ScreenTest {
+ protected:
+  std::vector<Rec> recs;
+
+  void SetUp() override {
+    ScreenTest::SetUp();
+    loadPalettes();
+    rt.setVar("D", Value::string(dir));
+  }
+
+  void makeTable(const std::vector<Rec>& rows) {
+    recs = rows;
+    ev("DBCREATE(D + 'T', {{'CODE','C',4,0},{'NAME','C',12,0},{'QTY','N',8,2},{'DAT','D',8,0}})");
+    ev("DBUSEAREA(.T., , D + 'T', 'T', .F.)");
+    for (auto& r : rows) {
+      ev("DBAPPEND()");
+      rt.setVar("X1", Value::string(r.code));
+      rt.setVar("X2", Value::string(r.name));
+      rt.setVar("X3", Value::number(r.qty, 8, 2));
+      rt.setVar("X4", Value::date(xb::dateFromDtos(r.date)));
+      ev("FIELDPUT(1, X1), FIELDPUT(2, X2), FIELDPUT(3, X3), FIELDPUT(4, X4)");
+    }
+    ev("DBCOMMIT()");
+    ev("DBCREATEINDEX(D + 'TC', 'CODE', {|| CODE})");
+    ev("DBSETORDER(1)");
+    ev("DBGOTOP()");
+  }
+
+  // Code (indexed), name, quantity, date; rows from 2 to bottom.
+  Window makeWindow(int bottom = 20, const std::string& codeKind = "") {
+    Value w = ev("Z_NEWFILEWINDOW('', 2, 5, " + std::to_string(bottom) +
+                 ", , 'Test', 'BACKGROUND', {"
+                 "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '" +
+                 codeKind +
+                 "', {|v,f| Z_FEQNE(v,f)}, '', 1),"
+                 "Z_NEWFCOLUMN('Denumire    ', {|| NAME}, '', '', {|v,f| Z_FNAME(v,f)}),"
+                 "Z_NEWFCOLUMN('Cantitate', {|| QTY}, '99999.99', '', {|v,f| Z_FNUM(v,f)}),"
+                 "Z_NEWFCOLUMN('Data      ', {|| DAT}, '', '', {|v,f| Z_FDATE(v,f)})}, {})");
+    return Window(w);
+  }
+
+  Window open(const Window& w) {
+    frame::createWindow(rt, w);
+    frame::activateWindow(rt, w);
+    return w;
+  }
+  Value run(const Window& w, const std::string& keys) {
+    vt->type(keys);
+    return frame::runFileWindow(rt, w);
+  }
+
+  int firstListRow(const Window& w) { return w.originRow() + 2; }
+  int rows(const Window& w) { return (int)w.get(frame::wi::KindState).arrayPtr()->items[frame::fst::Rows - 1].asInt(); }
+  // The codes on the list rows as shown.
+  std::vector<std::string> shownCodes(const Window& w) {
+    std::vector<std::string> out;
+    for (int r = 0; r < rows(w); ++r) {
+      std::string t = vt->text(firstListRow(w) + r, w.originCol(), 4);
+      out.push_back(std::string(xb::rtrim(t)));
+    }
+    return out;
+  }
+  // The 1-based list row shown highlighted, 0 when none.
+  int highlighted(const Window& w) {
+    for (int r = 0; r < rows(w); ++r)
+      if (at(firstListRow(w) + r, w.originCol()) == screentest::attr("N/W")) return r + 1;
+    return 0;
+  }
+  int stateOf(const Window& w, size_t i) {
+    return (int)w.get(frame::wi::KindState).arrayPtr()->items[i - 1].asInt();
+  }
+  std::string codeOf(int recno) { return recno ? recs[size_t(recno - 1)].code : ""; }
+  // Every record the window passes over, from its first to its last.
+  std::vector<std::string> walk(const Window& w) {
+    std::vector<std::string> out;
+    if (!frame::fwGoTop(rt, w, false)) return out;
+    do out.push_back(codeOf(stateOf(w, frame::fst::Recno)));
+    while (frame::fwSkip(rt, w, 1, false) == 1);
+    return out;
+  }
+  std::vector<std::string> bruteForce(const std::function<bool(const Rec&)>& keep) {
+    std::vector<std::string> out;
+    for (auto& r : recs)
+      if (keep(r)) out.push_back(r.code);
+    std::sort(out.begin(), out.end());  // the window follows the code index
+    return out;
+  }
+};
+
+TEST_F(FileWindowTest, ColumnsLaidLeftToRightWithHeadingsListAndFilterRow) {
+  makeTable(sampleRecords());
+  Window w = makeWindow();
+  // 4 + 12 + 9 + 10 headings, one separator each.
+  EXPECT_EQ(w.right() - w.left(), 39);
+  auto& cols = w.items().arrayPtr()->items;
+  std::vector<int> pos;
+  for (auto& c : cols) pos.push_back((int)c.arrayPtr()->items[frame::fc::Position - 1].asInt());
+  EXPECT_EQ(pos, (std::vector<int>{0, 5, 18, 28}));
+  EXPECT_EQ(rows(w), 20 - 2 - 3 - 2 - 2);
+  open(w);
+  run(w, "{Esc}");
+  const int head = w.originRow();
+  EXPECT_EQ(vt->text(head - 1, w.left(), 40), "├────┬────────────┬─────────┬──────────┤");
+  EXPECT_EQ(vt->text(head, w.originCol(), 38), "Cod │Denumire    │Cantitate│Data      ");
+  EXPECT_EQ(vt->text(head + 1, w.left(), 40), "├────┴────────────┴─────────┴──────────┤");
+  EXPECT_EQ(at(head, w.originCol()), screentest::attr("W+/B"));
+  // First record at the top, highlighted; the rest in the normal colour.
+  auto codes = shownCodes(w);
+  EXPECT_EQ(codes[0], "A");
+  EXPECT_EQ(codes[1], "AB");
+  EXPECT_EQ(highlighted(w), 1);
+  EXPECT_EQ(at(firstListRow(w) + 1, w.originCol()), screentest::attr("W/B"));
+  EXPECT_EQ(vt->text(firstListRow(w) + 2, w.originCol(), 38), "AB1 │POPESCU ION │    5.00 │02/01/2024");
+  // The index marker stands above the code column's filter cell.
+  EXPECT_EQ(ch(w.bottom() - 2, w.originCol()), '\x1E');
+  EXPECT_EQ(vt->text(w.bottom() - 2, w.left(), 40), "├\u25B2───┬────────────┬─────────┬──────────┤");
+}
+
+TEST_F(FileWindowTest, StatusTextWithoutAMouse) {
+  vt->set_mouse(false);
+  makeTable(sampleRecords());
+  Window w = open(makeWindow());
+  EXPECT_EQ(vt->text(24, 0, 80).find("Shift F1-ajutor, F1-ajutor filtru, ESC-revenire") != std::string::npos, true);
+  frame::deactivateWindow(rt);
+  frame::destroyWindow(rt, w);
+  Window plain(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {Z_NEWFCOLUMN('Cod ', {|| CODE})}, {})"));
+  frame::setKey(plain.funcKeys(), frame::newKey(con::key::F10, "F10", ev("{|| NIL}")));
+  frame::setKey(plain.exitKeys(), frame::newKey(con::key::Enter, "Enter", ev("{|| .T.}")));
+  open(plain);
+  EXPECT_NE(vt->text(24, 0, 80).find("Shift F1-ajutor, F10-meniu, ENTER-acceptare, ESC-revenire"), std::string::npos);
+}
+
+TEST_F(FileWindowTest, WrongColumnArgumentsEndTheProgram) {
+  for (const char* e : {"Z_NEWFCOLUMN(1, {|| 1})", "Z_NEWFCOLUMN('A', 'x')", "Z_NEWFCOLUMN('A', {|| 1}, 5)",
+                        "Z_NEWFCOLUMN('A', {|| 1}, '', '', 'notablock')", "Z_NEWFCOLUMN('A', {|| 1}, '', '', , , 'x')"})
+    EXPECT_EQ(endOf([&] { ev(e); }), "2:Parametrii obiectului FColumn incorecti") << e;
+}
+
+TEST_F(FileWindowTest, NavigationAtTheEnds) {
+  std::vector<Rec> many;
+  for (int i = 0; i < 30; ++i) many.push_back({std::string(1, char('A' + i / 10)) + std::to_string(i % 10), "N", double(i), ""});
+  makeTable(many);
+  Window w = open(makeWindow(14));  // 14-2-3-2-2 = 5 rows
+  ASSERT_EQ(rows(w), 5);
+  size_t beeps = tones();
+  run(w, "{Up}{Esc}");
+  EXPECT_EQ(highlighted(w), 1);
+  EXPECT_EQ(tones(), beeps + 1) << "Up on the first record sounds the signal";
+  run(w, "{End}{Esc}");
+  EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"C6", "C7", "C8", "C9", ""}));
+  EXPECT_EQ(highlighted(w), 4) << "the last record on the last row but one";
+  beeps = tones();
+  run(w, "{Down}{Esc}");
+  EXPECT_EQ(highlighted(w), 4);
+  EXPECT_EQ(tones(), beeps + 1);
+  run(w, "{Home}{PgDn}{Esc}");
+  EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"A4", "A5", "A6", "A7", "A8"}));
+  EXPECT_EQ(highlighted(w), 1) << "the record on the last row becomes the top row";
+  run(w, "{PgUp}{Esc}");
+  EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"A0", "A1", "A2", "A3", "A4"}));
+  beeps = tones();
+  run(w, "{PgUp}{Esc}");
+  EXPECT_EQ(tones(), beeps + 1) << "PgUp on the first record";
+  run(w, "{Down}{Down}{Down}{Down}{Down}{Esc}");
+  EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"A1", "A2", "A3", "A4", "A5"}));
+  EXPECT_EQ(highlighted(w), 5);
+  // At the last record on the last row, Down scrolls one blank row in.
+  run(w, "{End}{Down}{Esc}");
+  EXPECT_EQ(shownCodes(w)[4], "");
+}
+
+TEST_F(FileWindowTest, EmptyTableShowsNoHighlightAndDownSignals) {
+  makeTable({});
+  Window w = open(makeWindow());
+  size_t beeps = tones();
+  run(w, "{Down}{Esc}");
+  EXPECT_EQ(highlighted(w), 0);
+  EXPECT_EQ(stateOf(w, frame::fst::Recno), 0);
+  EXPECT_EQ(tones(), beeps + 1);
+}
+
+TEST_F(FileWindowTest, TypedAheadMovesCostOneRepaint) {
+  std::vector<Rec> many;
+  for (int i = 0; i < 40; ++i) many.push_back({"K" + std::to_string(10 + i), "N", double(i), ""});
+  makeTable(many);
+  rt.declarePublic("NEVAL", Value::integer(0));
+  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
+              "Z_NEWFCOLUMN('Cod ', {|| NEVAL := NEVAL + 1, CODE}, '', '', , , 1)}, {})"));
+  open(w);
+  run(w, "{Esc}");
+  const int r = rows(w);
+  rt.setVar("NEVAL", Value::integer(0));
+  run(w, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Esc}");
+  EXPECT_EQ(codeOf(stateOf(w, frame::fst::Recno)), "K20");
+  // One repaint of every row, then two rows per line moved.
+  EXPECT_LE(ev("NEVAL").asInt(), r + 2 * 10 + 2);
+}
+
+struct FilterCase {
+  int column;  // 1-based
+  std::string typed;
+  std::function<bool(const Rec&)> keep;
+};
+
+bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+std::string padTo(std::string s, size_t n) {
+  if (s.size() < n) s.resize(n, ' ');
+  return s;
+}
+std::string code4(const Rec& r) { return padTo(r.code, 4); }
+std::string ddmmyy(const Rec& r) {
+  if (r.date.empty()) return "  /  /  ";
+  return r.date.substr(6, 2) + "/" + r.date.substr(4, 2) + "/" + r.date.substr(2, 2);
+}
+bool dotMatch(const std::string& v, const std::string& f) {
+  if (v.size() < f.size()) return false;
+  for (size_t i = 0; i < f.size(); ++i)
+    if (f[i] != '.' && f[i] != v[i]) return false;
+  return true;
+}
+
+TEST_F(FileWindowTest, ColumnFiltersAgreeWithABruteForceScan) {
+  makeTable(sampleRecords());
+  const std::vector<FilterCase> cases = {
+      {1, "ab", [](const Rec& r) { return starts(r.code, "AB"); }},
+      {1, "A", [](const Rec& r) { return starts(r.code, "A"); }},
+      {1, "C7", [](const Rec& r) { return starts(r.code, "C7"); }},
+      {1, "Q", [](const Rec&) { return false; }},
+      {1, "=AB", [](const Rec& r) { return r.code == "AB"; }},
+      {1, "#A", [](const Rec& r) { return !starts(r.code, "A"); }},
+      {1, "=", [](const Rec&) { return true; }},
+      {2, "ion", [](const Rec& r) { return r.name.find("ION") != std::string::npos; }},
+      {2, "#ION", [](const Rec& r) { return r.name.find("ION") == std::string::npos; }},
+      {2, "= ", [](const Rec& r) { return r.name.empty(); }},
+      {2, "# ", [](const Rec& r) { return !r.name.empty(); }},
+      {3, ">3", [](const Rec& r) { return r.qty > 3; }},
+      {3, "<0", [](const Rec& r) { return r.qty < 0; }},
+      {3, "5", [](const Rec& r) { return r.qty == 5; }},
+      {3, "#0", [](const Rec& r) { return r.qty != 0; }},
+      {3, "=-0.5", [](const Rec& r) { return r.qty == -0.5; }},
+      {3, "x", [](const Rec&) { return false; }},
+      {4, "02", [](const Rec& r) { return starts(ddmmyy(r), "02"); }},
+      {4, "../12", [](const Rec& r) { return dotMatch(ddmmyy(r), "../12"); }},
+      {4, "...../24", [](const Rec& r) { return dotMatch(ddmmyy(r), "...../24"); }},
+  };
+  for (auto& fc : cases) {
+    Window w = open(makeWindow());
+    std::string keys;
+    for (int i = 1; i < fc.column; ++i) keys += "{Ctrl-Right}";
+    keys += fc.typed + "{Esc}";
+    run(w, keys);
+    EXPECT_EQ(walk(w), bruteForce(fc.keep)) << "column " << fc.column << " filter '" << fc.typed << "'";
+    frame::deactivateWindow(rt);
+    frame::destroyWindow(rt, w);
+  }
+}
+
+TEST_F(FileWindowTest, TwoFiltersAndBackspaceAndCtrlY) {
+  makeTable(sampleRecords());
+  Window w = open(makeWindow());
+  run(w, "A{Ctrl-Right}ION{Esc}");
+  EXPECT_EQ(walk(w), bruteForce([](const Rec& r) { return starts(r.code, "A") && r.name.find("ION") != std::string::npos; }));
+  EXPECT_EQ(shownCodes(w)[0], "A");
+  EXPECT_EQ(shownCodes(w)[3], "");
+  run(w, "{Backspace}{Backspace}{Backspace}{Esc}");
+  EXPECT_EQ(walk(w), bruteForce([](const Rec& r) { return starts(r.code, "A"); }));
+  size_t beeps = tones();
+  run(w, "{Backspace}{Esc}");
+  EXPECT_EQ(tones(), beeps + 1) << "Backspace on an empty filter";
+  run(w, "{Ctrl-Left}{Ctrl-Y}{Esc}");
+  EXPECT_EQ(walk(w).size(), recs.size());
+}
+
+TEST_F(FileWindowTest, IndexedFilterSeeksItsRangeAndTheMarkerFollowsIt) {
+  makeTable(sampleRecords());
+  Window w = open(makeWindow());
+  rt.declarePublic("NEVAL", Value::integer(0));
+  // The code column counts its evaluations: a range never visits other codes.
+  w.items().arrayPtr()->items[0].arrayPtr()->items[frame::fc::ValueAction - 1] =
+      ev("{|| NEVAL := NEVAL + 1, CODE}");
+  run(w, "AB{Esc}");
+  std::vector<std::string> want = {"AB", "AB1", "AB2", "ABC"};
+  want.resize(size_t(rows(w)));
+  EXPECT_EQ(shownCodes(w), want);
+  EXPECT_LE(ev("NEVAL").asInt(), 3 * (int)want.size() + 4) << "the range is sought, not scanned";
+  EXPECT_EQ(ch(w.bottom() - 2, w.originCol()), '\x1E');
+  EXPECT_EQ(vt->text(w.bottom() - 1, w.originCol(), 4), "AB  ");
+}
+
+TEST_F(FileWindowTest, FilterKindsTable) {
+  struct Case {
+    const char* expr;
+    bool want;
+  };
+  const Case cases[] = {
+      {"Z_FEQNE('ABC ', 'AB')", true},     {"Z_FEQNE('ABC ', '=AB')", false},  {"Z_FEQNE('AB  ', '=AB')", true},
+      {"Z_FEQNE('A   ', '=AB')", false},   {"Z_FEQNE('ABC ', '#AB')", false},  {"Z_FEQNE('A   ', '#AB')", true},
+      {"Z_FEQNE('X', '#')", true},         {"Z_FNAME('POP ION', 'ION')", true}, {"Z_FNAME('POP', '#ION')", true},
+      {"Z_FNAME('   ', '= ')", true},      {"Z_FNAME('   ', '# ')", false},   {"Z_FNAME('A', '=')", true},
+      {"Z_FNUM(5, '>3')", true},           {"Z_FNUM(5, '<3')", false},         {"Z_FNUM(-2, '-2')", true},
+      {"Z_FNUM(3, '#3')", false},          {"Z_FNUM(3, '>')", true},           {"Z_FNUM(3, '>x')", false},
+      {"Z_FNUM(3, 'abc')", false},         {"Z_FDOT('AX91C', 'A.9.')", true},  {"Z_FDOT('XX92C', 'A.9.')", false},
+      {"Z_FDOT('AB', 'ABC')", false},      {"Z_FDATE(STOD('19901202'), '02/12/90')", true},
+      {"Z_FDATE(STOD('19901202'), '../12')", true}, {"Z_FDATE(STOD('19901202'), '...../91')", false},
+      {"Z_FCAR('3021', '30*1')", true},    {"Z_FCAR('30 1', '30#1')", false},  {"Z_FCAR('3021', '30#1')", true},
+  };
+  for (auto& c : cases) EXPECT_EQ(ev(c.expr).asBool(), c.want) << c.expr;
+}
+
+TEST_F(FileWindowTest, LastLevelKeysOnly) {
+  makeTable({{"301", "", 0, ""}, {"302", "", 0, ""}, {"3021", "", 0, ""}, {"3022", "", 0, ""}, {"3023", "", 0, ""}});
+  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
+              "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', {|v,f| Z_FCAR(v, f, {|| CODE}, 1)}, '', 1)}, {})"));
+  open(w);
+  run(w, "30~{Esc}");
+  EXPECT_EQ(walk(w), (std::vector<std::string>{"301", "3021", "3022", "3023"}));
+}
+
+TEST_F(FileWindowTest, TotalsOfANumericColumnAndCountOfAnother) {
+  makeTable({{"A", "X", 5, ""}, {"B", "Y", -2, ""}, {"C", "Z", 0, ""}, {"D", "W", 3, ""}});
+  std::vector<std::vector<std::string>> shots;
+  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<") shots.push_back(vt->lines());
+    return Value();
+  });
+  Window w = open(makeWindow());
+  // Keys typed during the scan would interrupt it: these come later.
+  run(w, "{Ctrl-Right}{Ctrl-Right}{Ctrl-T}{Wait 1}x{Ctrl-Left}{Ctrl-T}{Wait 1}x{Esc}");
+  auto find = [&](const std::string& what) -> std::vector<std::string> {
+    for (auto& s : shots)
+      for (auto& l : s)
+        if (l.find(what) != std::string::npos) return s;
+    return {};
+  };
+  auto totals = find("TOTAL:");
+  ASSERT_FALSE(totals.empty());
+  auto lineWith = [&](const std::vector<std::string>& s, const std::string& what) {
+    for (auto& l : s)
+      if (l.find(what) != std::string::npos) return l;
+    return std::string();
+  };
+  auto words = [](const std::string& l) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : l) {
+      if (c == ' ' || c == '\xE2' || (unsigned char)c >= 0x80) {
+        if (!cur.empty()) out.push_back(cur);
+        cur.clear();
+      } else {
+        cur += c;
+      }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+  };
+  auto has = [&](const std::string& line, std::vector<std::string> want) {
+    auto w = words(line);
+    return std::search(w.begin(), w.end(), want.begin(), want.end()) != w.end();
+  };
+  EXPECT_TRUE(has(lineWith(totals, "TOTAL:"), {"TOTAL:", "6.00", "4", "1.50"})) << lineWith(totals, "TOTAL:");
+  EXPECT_TRUE(has(lineWith(totals, "pozitive"), {"pozitive", "8.00", "2", "4.00"}));
+  EXPECT_TRUE(has(lineWith(totals, "negative"), {"negative", "-2.00", "1", "-2.00"}));
+  EXPECT_TRUE(has(lineWith(totals, "zero"), {"zero", "1"}));
+  EXPECT_NE(lineWith(totals, "Suma Cantitate").find("Nr.articole      Media"), std::string::npos);
+  auto count = find("Numar articole selectate:");
+  ASSERT_FALSE(count.empty());
+  EXPECT_TRUE(has(lineWith(count, "Numar articole"), {"selectate:", "4"}));
+}
+
+TEST_F(FileWindowTest, CodeNameCacheKeepsCapacityAndReplacesCyclically) {
+  rt.declarePublic("NLOOK", Value::integer(0));
+  ev("(K := {4}, N := {})");
+  auto name = [&](const char* code) {
+    return ev(std::string("Z_CODENAME(K, N, '") + code + "', {|c| NLOOK := NLOOK + 1, 'N' + c})").asString();
+  };
+  EXPECT_EQ(name("a"), "Na");
+  EXPECT_EQ(name("b"), "Nb");
+  EXPECT_EQ(name("a"), "Na");
+  EXPECT_EQ(ev("NLOOK").asInt(), 2);
+  EXPECT_EQ(name("c"), "Nc");  // full: replaces entry 3 ("a")
+  EXPECT_EQ(ev("LEN(K)").asInt(), 4);
+  EXPECT_EQ(name("b"), "Nb");
+  EXPECT_EQ(ev("NLOOK").asInt(), 3);
+  EXPECT_EQ(name("a"), "Na");  // looked up again, replaces entry 4 ("b")
+  EXPECT_EQ(ev("NLOOK").asInt(), 4);
+  EXPECT_EQ(ev("K[2]").asInt(), 3);
+}
+
+}  // namespace
