@@ -3,6 +3,7 @@
 #include "frame/frame.h"
 #include "frame/files.h"
 #include "frame/filewin.h"
+#include "frame/forms.h"
 #include "frame/lifecycle.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
@@ -32,6 +33,7 @@ void registerFrame(Runtime& rt) {
   registerLifecycle(rt);
   registerScreenAndWindows(rt);
   registerFileWindows(rt);
+  registerForms(rt);
 }
 
 }  // namespace frame

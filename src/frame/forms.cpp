@@ -1,0 +1,810 @@
+#include "frame/forms.h"
+
+#include <algorithm>
+#include <set>
+
+#include "console/keys.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/screen_glue.h"
+#include "xbase/compiler.h"
+#include "xbase/dates.h"
+#include "xbase/display.h"
+#include "xbase/ops.h"
+#include "xbase/text.h"
+
+namespace frame {
+
+using con::GetField;
+using con::GetPtr;
+using xb::Args;
+namespace key = con::key;
+
+namespace {
+
+constexpr int kCtrlW = 535, kCtrlV = 534, kCtrlU = 533, kCtrlT = 532, kCtrlY = 537;
+
+Value num(double n) { return Value::integer(n); }
+Value str(const std::string& s) { return Value::string(s); }
+
+const xb::Values& itemsOf(const Value& a) {
+  static const xb::Values none;
+  return a.isArray() ? a.arrayPtr()->items : none;
+}
+
+bool isSay(const Value& v) { return v.isArray() && v.arrayPtr()->items.size() == say::Count; }
+
+std::vector<GetPtr> fieldsOf(const Window& w) {
+  std::vector<GetPtr> out;
+  for (auto& v : itemsOf(w.items()))
+    if (GetPtr g = con::getOf(v)) out.push_back(g);
+  return out;
+}
+
+bool falseResult(const Value& v) { return v.isLogical() && !v.asBool(); }
+
+// Pre- and post-validations are usually Z__(action): the block gives the action.
+Value validate(Runtime& rt, const Value& block, xb::Values args) {
+  if (!block.isBlock()) return Value::logical(true);
+  Value r = rt.evalBlock(block, args);
+  if (r.isBlock()) r = rt.evalBlock(r, args);
+  return r;
+}
+
+void paintSay(Runtime& rt, const Window& w, const Value& item) {
+  auto& it = item.arrayPtr()->items;
+  Value v = it[say::Value - 1].isBlock() ? rt.evalBlock(it[say::Value - 1]) : it[say::Value - 1];
+  std::string text = it[say::Picture - 1].isString() && !it[say::Picture - 1].asString().empty()
+                         ? rt.call("TRANSFORM", {v, it[say::Picture - 1]}).asString()
+                         : xb::displayText(v, rt.settings);
+  con::Console& c = console(rt);
+  c.say(w.originRow() + (int)it[say::Row - 1].asInt(), w.originCol() + (int)it[say::Col - 1].asInt(), text,
+        c.attr_of(paletteColour(rt, ci::Normal)));
+}
+
+// The reader state of one form read; nested reads stack them.
+struct FormRead {
+  Value window;
+  std::vector<GetPtr> fields;
+  int first = 0, last = 0;  // editable range, 1-based, 0 when none
+};
+
+struct Forms {
+  std::vector<FormRead*> reads;
+  int helpPage = 1;
+};
+Forms& forms(Runtime& rt) { return rt.state<Forms>(); }
+
+void editableRange(FormRead& r) {
+  r.first = r.last = 0;
+  for (size_t i = 0; i < r.fields.size(); ++i)
+    if (r.fields[i]->status() != con::kGetSkipped) {
+      if (!r.first) r.first = (int)i + 1;
+      r.last = (int)i + 1;
+    }
+}
+
+void initialValue(Runtime& rt, GetField& g) {
+  Value init = g.cargoAt(con::gc::Initial);
+  if (init.isBlock()) g.varPut(rt.evalBlock(init));
+}
+
+void showFieldText(Runtime& rt, GetField& g, const std::string& saved, bool& infoShown) {
+  infoShown = false;
+  if (g.status() == con::kGetInvalid) {
+    if (!g.errorText().empty()) bottomMessage(rt, kError, g.errorText(), std::nullopt);
+    else beepError(rt);
+  } else if (!mouseUsed(rt) && !g.infoText().empty()) {
+    bottomLine(rt, g.infoText(), ci::Help);
+    infoShown = true;
+  } else {
+    restoreBottom(rt, saved);
+  }
+}
+
+int fieldUnderPointer(Runtime& rt, const std::vector<GetPtr>& fields) {
+  con::Console& c = console(rt);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    GetField& g = *fields[i];
+    if (c.mouse_row() == g.row && c.mouse_col() >= g.col && c.mouse_col() < g.col + (int)g.width()) return (int)i + 1;
+  }
+  return 0;
+}
+
+std::string zoneCode(Runtime& rt, const Window& w) {
+  int i = zoneUnderPointer(rt, w, "");
+  if (i == 0) return "";
+  const Value& z = itemsOf(w.zones())[size_t(i - 1)];
+  const Value& code = z.arrayPtr()->items[zi::Code - 1];
+  return code.isString() ? code.asString() : std::string();
+}
+
+xb::Values keyActionArgs(Runtime& rt, GetField& g) {
+  return {str("Z_READ"), num(0), str(xb::upper(g.name))};
+}
+
+// The help index of a form: exit keys, navigation, editing, function keys.
+void formHelp(Runtime& rt, const Window& w) {
+  Value pages = Value::newArray();
+  auto add = [&](Window p) {
+    if (!p.valid()) return;
+    setKey(p.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));
+    pages.arrayPtr()->items.push_back(p.value());
+  };
+  add(helpExitKeys(rt, w));
+  if (fieldsOf(w).size() > 1)
+    add(newMessageWindow(rt, "mO", str("Taste de navigare intre cimpuri"), str("HELP"),
+                         {" ", "    \x18         - Cimpul precedent", "    \x19         - Cimpul urmator", " ",
+                          "    Ctrl \x1B    - Cimpul precedent", "    Ctrl \x1A    - Cimpul urmator", " ",
+                          "    Enter     - Cimpul urmator", " ", "    Home      - Primul cimp din fereastra",
+                          "    End       - Ultimul cimp din fereastra", " "}));
+  add(newMessageWindow(rt, "mO", str("Taste de editare a unui cimp"), str("HELP"),
+                       {"NAVIGARE INTR-UN CIMP:", "    \x1B         - Un caracter la stinga",
+                        "    \x1A         - Un caracter la dreapta", " ", "CHEI DE EDITARE:",
+                        "    Del       - Sterge caracterul curent", "    BackSpace - Sterge car.din fata cursorului",
+                        "    Ctrl T    - Sterge cuvintul urmator din cimp", "    Ctrl Y    - Sterge cimpul curent",
+                        "    Ctrl U    - Restaureaza valoarea initiala", "                a cimpului curent", " ",
+                        "CHEI DE BASCULARE:", "    Ins       - Inserare:\xDC / Suprascrire:_", " "}));
+  add(helpFuncKeys(rt, w));
+  int& last = forms(rt).helpPage;
+  if (const xb::Function* f = rt.findFunction("Z_PMESSAGES")) {
+    xb::Values a{pages, Value::ref(xb::Cell(std::make_shared<Value>(num(last))))};
+    rt.callFunction(*f, a);
+    if (a[1].isRef() && a[1].deref().isNumber()) last = (int)a[1].deref().asInt();
+    return;
+  }
+  for (auto& p : itemsOf(pages)) {
+    popupWindow(rt, Window(p));
+    if (Window(p).lastKey() == key::Esc) break;
+  }
+}
+
+void fieldF1(Runtime& rt, const Window& w, GetField& g) {
+  Value f1 = g.cargoAt(con::gc::F1Action);
+  if (f1.isBlock()) {
+    if (g.changed) g.assign();
+    w.set(wi::LastKey, num(key::F1));
+    rt.evalBlock(f1, {g.self()});
+    g.updateBuffer();
+  } else if (g.type() == 'N' && rt.findFunction("Z_CALCULATOR")) {
+    rt.call("Z_CALCULATOR", {g.varGet()});
+    g.updateBuffer();
+  } else {
+    beepKey(rt);
+  }
+}
+
+class Reader {
+ public:
+  Reader(Runtime& rt, const Window& w) : rt_(rt), w_(w), st_(con::readState(rt)) {}
+
+  Value run();
+
+ private:
+  void refreshDependents(GetField& f, std::set<GetField*>& seen, bool& ok, std::string& error);
+  bool postValidate(GetField& g, bool changed);
+  int nextEditable(int from, int dir) const;
+
+  Runtime& rt_;
+  Window w_;
+  con::ReadState& st_;
+  FormRead fr_;
+};
+
+int Reader::nextEditable(int from, int dir) const {
+  for (int i = from + dir; i >= 1 && i <= (int)fr_.fields.size(); i += dir)
+    if (fr_.fields[size_t(i - 1)]->status() != con::kGetSkipped) return i;
+  return 0;
+}
+
+bool Reader::postValidate(GetField& g, bool changed) {
+  GetPtr keep = st_.active;
+  st_.active = g.shared_from_this();
+  Value r = validate(rt_, g.postBlock, {g.varGet(), Value::logical(changed), g.self()});
+  st_.active = keep;
+  g.updateBuffer();
+  bool ok = !falseResult(r);
+  if (changed) {
+    std::set<GetField*> seen{&g};
+    std::string error;
+    bool deps = true;
+    refreshDependents(g, seen, deps, error);
+    if (ok && !deps) {
+      ok = false;
+      g.setErrorText(error);
+    }
+  }
+  return ok;
+}
+
+void Reader::refreshDependents(GetField& f, std::set<GetField*>& seen, bool& ok, std::string& error) {
+  Value deps = f.cargoAt(con::gc::Dependents);
+  std::vector<Value> actions;
+  if (deps.isBlock()) actions.push_back(deps);
+  for (auto& a : itemsOf(deps)) actions.push_back(a);
+  for (auto& a : actions) {
+    if (!a.isBlock()) continue;
+    Value item = rt_.evalBlock(a);
+    if (isSay(item)) {
+      paintSay(rt_, w_, item);
+      continue;
+    }
+    GetPtr d = con::getOf(item);
+    if (!d || seen.count(d.get())) continue;
+    seen.insert(d.get());
+    initialValue(rt_, *d);
+    d->display();
+    GetPtr keep = st_.active;
+    st_.active = d;
+    Value r = validate(rt_, d->postBlock, {d->varGet(), Value::logical(true), d->self()});
+    st_.active = keep;
+    if (d->status() != con::kGetSkipped) {
+      if (falseResult(r)) {
+        setGetStatus(rt_, d, con::kGetInvalid, false, false);
+        if (ok) error = d->errorText();
+        ok = false;
+      } else {
+        setGetStatus(rt_, d, con::kGetValid, false, false);
+      }
+    }
+    d->display();
+    refreshDependents(*d, seen, ok, error);
+  }
+}
+
+Value Reader::run() {
+  con::Console& c = console(rt_);
+  Runtime::PrivateFrame privates(rt_);
+  if (!w_.hasType('K')) rt_.declarePrivate("Z_DOCOPEL", str("wget"));
+  if (st_.format.isBlock()) rt_.evalBlock(st_.format);
+  fr_.window = w_.value();
+  fr_.fields = fieldsOf(w_);
+  auto atEnd = [&] { c.setpos(c.maxrow() - 1, 0); };
+  if (fr_.fields.empty()) {
+    atEnd();
+    return Value();
+  }
+  // The enclosing read's state comes back at the end.
+  con::ReadState saved = st_;
+  st_.killRead = false;
+  st_.updated = false;
+  ++st_.depth;
+  forms(rt_).reads.push_back(&fr_);
+  struct Restore {
+    Reader& r;
+    con::ReadState saved;
+    ~Restore() {
+      con::ReadState& st = r.st_;
+      bool updated = st.updated;
+      con::Console* console = st.console;
+      int depth = st.depth - 1;
+      st = saved;
+      st.console = console;
+      st.depth = depth;
+      if (depth == 0) {
+        st.active = nullptr;
+        st.updated = updated;
+      }
+      st.killRead = false;
+      forms(r.rt_).reads.pop_back();
+    }
+  } restore{*this, saved};
+
+  const bool readExit = rt_.settings.exitKeys;
+  Value ending = findKey(w_.exitKeys(), key::Enter);
+  const std::string bottom = saveBottom(rt_);
+  editableRange(fr_);
+  const int n = (int)fr_.fields.size();
+  int i = std::clamp(w_.current(), std::max(1, fr_.first), std::max(1, fr_.last ? fr_.last : n));
+  int dir = 1;
+  int carried = 0;
+  if (w_.marker() == "A") {
+    carried = w_.lastKey();
+    w_.set(wi::MouseMarker, str(""));
+    if (!key::is_mouse(carried) && !findKey(w_.exitKeys(), carried).isNil()) carried = 0;
+  }
+  auto nextSet = [&]() -> std::optional<int> {
+    const Value& s = w_.get(wi::KindState);
+    if (!s.isArray() || s.arrayPtr()->items.empty() || !s.arrayPtr()->items[0].isNumber()) return std::nullopt;
+    int t = (int)s.arrayPtr()->items[0].asInt();
+    w_.set(wi::KindState, Value::newArray());
+    return t;
+  };
+  auto result = [&]() -> Value {
+    atEnd();
+    const Value& a = ending.isArray() ? ending.arrayPtr()->items[ki::Action - 1] : Value();
+    return a.isBlock() ? rt_.evalBlock(a, {w_.value()}) : Value();
+  };
+  int passes = 0;
+  for (;;) {
+    if (i == 0) {
+      if (st_.killRead) return result();
+      int bad = 0;
+      for (int k = 1; k <= n && !bad; ++k) {
+        int s = fr_.fields[size_t(k - 1)]->status();
+        if (s == con::kGetNew || s == con::kGetInvalid) bad = k;
+      }
+      if (bad) {
+        bottomMessage(rt_, kError, "Cimpuri necompletate sau eronate !  ESC - abandon", 1.0);
+        i = bad;
+        dir = 1;
+        continue;
+      }
+      const Value& check = w_.get(wi::KindExtra);
+      if (check.isBlock() && falseResult(rt_.evalBlock(check, {w_.value()}))) {
+        editableRange(fr_);
+        i = fr_.first;
+        dir = 1;
+        if (i == 0) return result();
+        continue;
+      }
+      return result();
+    }
+    GetField& g = *fr_.fields[size_t(i - 1)];
+    // Passed over: skipped, or refused by the pre-validation.
+    if (g.status() == con::kGetSkipped || falseResult(validate(rt_, g.preBlock, {g.self()}))) {
+      if (st_.killRead) return result();
+      if (++passes > 2 * n + 2) return result();  // nothing can take focus
+      if (i == n && dir > 0 && !ending.isNil() && w_.lastKey() == key::Enter) {
+        i = 0;
+        continue;
+      }
+      int j = i + dir;
+      if (j > n) {
+        if (readExit) j = 0;
+        else j = std::max(1, n - 1), dir = -1;
+      } else if (j < 1) {
+        if (readExit) j = 0;
+        else j = std::min(n, 2), dir = 1;
+      }
+      i = j;
+      continue;
+    }
+    passes = 0;
+    st_.active = fr_.fields[size_t(i - 1)];
+    g.setFocus();
+    setCursorShape(rt_, rt_.settings.insert ? 2 : 1);
+    if (carried && key::is_mouse(carried)) {
+      int clickCol = c.mouse_col() - g.col;
+      if (fieldUnderPointer(rt_, fr_.fields) == i && clickCol >= 0) g.setPos(size_t(clickCol));
+    }
+    bool infoShown = false;
+    showFieldText(rt_, g, bottom, infoShown);
+    g.display();
+
+    // Keys until the reader goes to another field (target), leaves (0) or re-checks (i).
+    int target = -1;
+    for (;;) {
+      target = -1;
+      int k;
+      if (carried) {
+        k = carried;
+        carried = 0;
+      } else {
+        g.display();
+        k = readKey(rt_, 0.0);
+      }
+      w_.set(wi::LastKey, num(k));
+      bool mouseKey = key::is_mouse(k);
+      const bool click = k == key::LeftDown || k == key::LeftDouble;
+      const bool rclick = k == key::RightDown || k == key::RightDouble;
+      Value fk = findKey(w_.funcKeys(), k);
+      Value gk = findKey(globalKeys(rt_), k);
+      Value exit = findKey(w_.exitKeys(), k);
+      if (!mouseKey && (fk.isArray() ? fk : gk).isArray() &&
+          (fk.isArray() ? fk : gk).arrayPtr()->items[ki::Action - 1].isBlock()) {
+        if (g.changed) {
+          g.assign();
+          st_.updated = true;
+        }
+        rt_.evalBlock((fk.isArray() ? fk : gk).arrayPtr()->items[ki::Action - 1], keyActionArgs(rt_, g));
+        g.updateBuffer();
+        if (st_.killRead) {
+          g.killFocus();
+          return result();
+        }
+        if (auto t = nextSet()) target = *t;
+        else {
+          showFieldText(rt_, g, bottom, infoShown);
+          continue;
+        }
+      } else if (click && (onCloseMark(rt_, w_) || zoneCode(rt_, w_) == "x")) {
+        g.undo();
+        g.killFocus();
+        st_.killRead = true;
+        atEnd();
+        return Value::logical(false);
+      } else if (click && zoneCode(rt_, w_) == "?") {
+        formHelp(rt_, w_);
+        continue;
+      } else if (click && zoneCode(rt_, w_) == "h") {
+        fieldF1(rt_, w_, g);
+        continue;
+      } else if (click && zoneCode(rt_, w_) == "f") {
+        if (g.changed) g.assign();
+        zFx(rt_, w_);
+        g.updateBuffer();
+        continue;
+      } else if (click && zoneCode(rt_, w_) == "S") {
+        ending = Value::newArray();
+        ending.arrayPtr()->items = {num(0), str(""), block(rt_, "{|| .T.}")};
+        target = 0;
+      } else if (click && zoneCode(rt_, w_) == "P") {
+        beepKey(rt_);
+        continue;
+      } else if (click || rclick) {
+        int f = fieldUnderPointer(rt_, fr_.fields);
+        if (f == i) {
+          g.setPos(size_t(std::max(0, c.mouse_col() - g.col)));
+          if (rclick) fieldF1(rt_, w_, g);
+          continue;
+        }
+        if (f > 0) {
+          target = f;
+          carried = 0;
+          if (rclick) c.push_key(key::F1);
+        } else if (!exit.isNil()) {
+          ending = exit;
+          target = 0;
+        } else if (click && pointerInside(rt_, w_) && !inMultiWindow(rt_, w_)) {
+          rt_.call("Z_MOVEWINDOW", {w_.value(), block(rt_, "{|w,r,c| GET_MOVE_RC(w,r,c)}")});
+          continue;
+        } else {
+          continue;
+        }
+      } else if (k == key::Home) {
+        target = std::max(1, fr_.first);
+        dir = 1;
+      } else if (k == key::End) {
+        target = std::max(1, fr_.last);
+        dir = -1;
+      } else if (k == key::Up || k == key::CtrlLeft || k == key::WheelUp) {
+        int j = nextEditable(i, -1);
+        target = j ? j : (readExit ? 0 : std::max(1, fr_.first));
+        dir = -1;
+      } else if (k == key::Down || k == key::CtrlRight || k == key::WheelDown) {
+        int j = nextEditable(i, 1);
+        target = j ? j : (readExit ? 0 : std::max(1, fr_.last));
+        dir = 1;
+      } else if (k == key::Esc && !exit.isNil()) {
+        bottomMessage(rt_, kWarning, "ESC apasat => Abandon", 1.0);
+        g.undo();
+        g.killFocus();
+        st_.killRead = true;
+        ending = exit;
+        return result();
+      } else if (k == key::Enter) {
+        int j = nextEditable(i, 1);
+        target = j ? j : (!ending.isNil() ? 0 : (readExit ? 0 : i));
+        dir = 1;
+      } else if (k == kCtrlU || k == key::Ins || k == key::Right || k == key::Left || k == key::Backspace ||
+                 k == key::Del || k == kCtrlT || k == kCtrlY) {
+        con::editKey(g, k);
+        continue;
+      } else if (k == kCtrlV) {
+        beepKey(rt_);
+        continue;
+      } else if (!exit.isNil()) {
+        ending = exit;
+        target = 0;
+      } else if (k >= 32 && k <= 255 && (k <= 127 || g.picture().find("@x") != std::string::npos)) {
+        g.exitState = con::GE_NOEXIT;
+        con::typeChar(g, char(k));
+        if (g.exitState == con::GE_ENTER) {
+          g.exitState = con::GE_NOEXIT;
+          int j = nextEditable(i, 1);
+          target = j ? j : i;
+          dir = 1;
+        } else {
+          continue;
+        }
+      } else if (mouseKey) {
+        if (k == key::MouseMove && mouseUsed(rt_)) paintStatusZones(rt_, w_.zones());
+        continue;
+      } else {
+        beepKey(rt_);
+        continue;
+      }
+
+      // Leaving the field.
+      const bool changed = g.changed;
+      if (changed) {
+        g.assign();
+        st_.updated = true;
+      }
+      g.reset();
+      if (st_.killRead) {
+        g.killFocus();
+        return result();
+      }
+      bool ok = postValidate(g, changed);
+      if (auto t = nextSet()) target = *t;
+      if (ok) {
+        if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetValid, true, false);
+        break;
+      }
+      if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetInvalid, true, false);
+      if (target == i || target == 0 || k == key::Enter) {
+        if (!g.errorText().empty()) bottomMessage(rt_, kError, g.errorText(), std::nullopt);
+        else beepError(rt_);
+        continue;
+      }
+      if (changed || infoShown) {
+        if (!g.errorText().empty()) bottomMessage(rt_, kError, g.errorText(), 1.0);
+        else beepError(rt_);
+      }
+      break;
+    }
+    g.killFocus();
+    colourByStatus(rt_, g);
+    g.display();
+    i = target;
+  }
+}
+
+}  // namespace
+
+void colourByStatus(Runtime& rt, GetField& g) {
+  int index = g.blind() ? ci::Blind
+              : g.status() == con::kGetSkipped ? ci::Locked
+              : g.status() == con::kGetValid   ? ci::Unselect
+                                               : ci::Selected;
+  std::string c = paletteColour(rt, index);
+  g.colorSpec = c + "," + c;
+}
+
+int setGetStatus(Runtime& rt, const GetPtr& given, int status, bool noDisplay, bool force) {
+  GetPtr g = given ? given : con::readState(rt).active;
+  if (!g) return 0;
+  const int old = g->status();
+  if (status > 0 && (status != old || force)) {
+    g->setStatus(status);
+    colourByStatus(rt, *g);
+    if (!noDisplay) g->display();
+  }
+  if (!forms(rt).reads.empty()) editableRange(*forms(rt).reads.back());
+  return old;
+}
+
+Window newGetWindow(Runtime& rt, const Value& typeIn, const Value& top, const Value& left, const Value& bottom,
+                    const Value& right, const Value& title, const Value& palette, const Value& items,
+                    const Value& selection) {
+  std::string type = typeIn.isString() ? typeIn.asString() : std::string();
+  if (type.find('g') == std::string::npos) type = "g" + type;
+  Window w = newWindow(rt, str(type), top, left, bottom, right, title, palette,
+                       items.isArray() ? items : Value::newArray(), selection.isArray() ? selection : Value::newArray(),
+                       block(rt, "{|w| Z_READ(w)}"));
+  Value no = block(rt, "{|| .F.}"), yes = block(rt, "{|| .T.}");
+  setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Abandonare", no));
+  setKey(w.exitKeys(), newKey(key::Enter, "Enter      - Terminare (numai pe ultimul cimp)", yes));
+  setKey(w.exitKeys(), newKey(kCtrlW, "Ctrl W     - Terminare", yes));
+  setKey(w.exitKeys(), newKey(key::LeftDouble, "", yes));
+  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZG_HELP()}")));
+  setKey(w.funcKeys(), newKey(key::F1, "F1         - Ajutor: completare cimp", block(rt, "{|| ZG_F1()}")));
+  w.set(wi::KindState, Value::newArray());
+  w.set(wi::CreateAction, block(rt, "{|w| ZG_CREATE(w)}"));
+  w.set(wi::DestroyAction, block(rt, "{|w| ZG_DESTROY(w)}"));
+  return w;
+}
+
+namespace {
+
+void moveFields(const Window& w, int rows, int cols) {
+  for (auto& g : fieldsOf(w)) {
+    g->row += rows;
+    g->col += cols;
+  }
+}
+
+void createForm(Runtime& rt, const Window& w) {
+  bool editable = false;
+  for (auto& v : itemsOf(w.items())) {
+    if (isSay(v)) {
+      paintSay(rt, w, v);
+    } else if (GetPtr g = con::getOf(v)) {
+      colourByStatus(rt, *g);
+      g->row += w.originRow();
+      g->col += w.originCol();
+      initialValue(rt, *g);
+      g->display();
+      editable = editable || g->status() != con::kGetSkipped;
+    }
+  }
+  if (!editable && !w.hasType('X') && !w.hasType('x')) w.set(wi::Type, str(w.type() + "x"));
+  w.set(wi::MouseZones, Value::newArray());
+  if (showsCloseMark(rt, w))
+    w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
+  if (mouseUsed(rt)) {
+    Value buttons = Value::newArray();
+    auto add = [&](const char* code, const char* text) {
+      Value b = Value::newArray();
+      b.arrayPtr()->items = {str(code), str(text)};
+      buttons.arrayPtr()->items.push_back(b);
+    };
+    for (auto [code, text] : {std::pair{"?", "Help"}, {"h", "F1"}, {"f", "Fx"}, {"A", "|<"}, {"u", "<"}, {"d", ">"},
+                              {"Z", ">|"}, {"P", "Lipire"}, {"S", "Enter"}})
+      add(code, text);
+    if (!w.hasType('x')) add("x", "Esc");
+    buildStatusZones(rt, w.zones(), buttons);
+  }
+}
+
+// ---- validation routines
+
+GetPtr activeField(Runtime& rt) { return con::readState(rt).active; }
+
+bool failWith(Runtime& rt, const std::string& text) {
+  if (GetPtr g = activeField(rt)) g->setErrorText(text);
+  return false;
+}
+
+std::string plain(Runtime& rt, const Value& v) {
+  return std::string(xb::ltrim(rt.call("TRANSFORM", {v, str("")}).asString()));
+}
+
+bool valDate(Runtime& rt, const Value& given) {
+  Value d = given;
+  if (d.isNil())
+    if (GetPtr g = activeField(rt)) d = g->varGet();
+  if (d.isDate() && d.asDate() != 0) return true;
+  return failWith(rt, "Data eronata !  ESC - abandon");
+}
+
+bool valRange(Runtime& rt, const Value& low, const Value& high) {
+  GetPtr g = activeField(rt);
+  Value v = g ? g->varGet() : Value();
+  bool inside = !v.isNil() && !xb::opCompare(rt, xb::Op::Lt, v, low).asBool() &&
+                !xb::opCompare(rt, xb::Op::Gt, v, high).asBool();
+  if (inside) return true;
+  return failWith(rt, "Eroare interval: " + plain(rt, low) + " - " + plain(rt, high) + ",  ESC - abandon");
+}
+
+bool valName(Runtime& rt, const Value& given) {
+  Value v = given;
+  if (v.isNil())
+    if (GetPtr g = activeField(rt)) v = g->varGet();
+  bool empty = v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) || (v.isNumber() && v.asNumber() == 0) ||
+               (v.isDate() && v.asDate() == 0);
+  if (!empty) return true;
+  return failWith(rt, "Lipseste denumirea !  ESC - abandon");
+}
+
+}  // namespace
+
+Value zRead(Runtime& rt, const Window& w) {
+  Reader r(rt, w);
+  return r.run();
+}
+
+bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label, const Value& f1Expr,
+              const Value& validExpr, const Value& picture, const Value& top, const Value& left) {
+  if (!(title.isNil() || title.isString())) zEnd(rt, 1, "parametru titlu, functia: z_GParam()");
+  if (!(label.isNil() || label.isString())) zEnd(rt, 1, "parametru titlu cimp, functia: z_GParam()");
+  // A bad expression comes from a script: it is reported, and the form is not shown.
+  auto compiled = [&](const Value& e, const char* what) -> std::optional<Value> {
+    if (e.isNil() || (e.isString() && xb::alltrim(e.asString()).empty())) return Value();
+    if (!e.isString()) {
+      bottomMessage(rt, kError, what, std::nullopt);
+      return std::nullopt;
+    }
+    try {
+      return xb::compileBlock(rt, "{|| " + e.asString() + "}");
+    } catch (xb::XbError&) {
+      bottomMessage(rt, kError, what, std::nullopt);
+      return std::nullopt;
+    }
+  };
+  auto f1 = compiled(f1Expr, "parametru formula ajutor, functia: z_GParam()");
+  if (!f1) return false;
+  auto valid = compiled(validExpr, "parametru formula validare, functia: z_GParam()");
+  if (!valid) return false;
+
+  con::Console& c = console(rt);
+  Runtime::PrivateFrame privates(rt);
+  Value v = value.isString() || value.isNumber() || value.isDate() || value.isLogical() ? value : str(std::string(20, ' '));
+  rt.declarePrivate("SPARAM", v);
+  std::string pic = picture.isString() ? picture.asString() : std::string();
+  int picWidth = 50;
+  if (!pic.empty()) picWidth = (int)rt.call("TRANSFORM", {v, str(pic)}).asString().size();
+  else if (v.isString() && (int)v.asString().size() > 50) pic = "@S50";
+  else picWidth = std::max(1, (int)xb::displayText(v, rt.settings).size());
+  if (pic.empty() && !v.isString()) picWidth = std::max(picWidth, 1);
+  std::string lab = label.isString() ? label.asString().substr(0, 20) : std::string();
+  const bool titled = title.isString() && !title.asString().empty();
+  int width = picWidth + (lab.empty() ? 4 : 5 + (int)lab.size() + 1);
+  if (titled) width = std::max(width, (int)title.asString().size() + 4);
+  width = std::min(width, c.maxcol() + 1);
+  const int height = titled ? 7 : 5;
+  int t = top.isNumber() ? (int)top.asInt() : wTop(rt, height);
+  int l = left.isNumber() ? (int)left.asInt() : wLeft(rt, width);
+  Value items = Value::newArray();
+  int fieldCol = 1;
+  if (!lab.empty()) {
+    Value s = Value::newArray();
+    s.arrayPtr()->items = {num(1), num(1), str(lab + ":"), Value()};
+    items.arrayPtr()->items.push_back(s);
+    fieldCol = (int)lab.size() + 3;
+  }
+  GetPtr g = GetField::make(rt, 1, fieldCol, xb::compileBlock(rt, "{|x| IIF(x == NIL, SPARAM, SPARAM := x)}"),
+                            "SPARAM", pic);
+  g->cargo = con::newGetCargo();
+  g->setCargoAt(con::gc::Info, rt.getVarOr(f1->isBlock() ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::gc::F1Action, *f1);
+  g->postBlock = valid->isBlock() ? *valid : block(rt, "{|| .T.}");
+  items.arrayPtr()->items.push_back(g->self());
+  Window w = newGetWindow(rt, str(""), num(t), num(l), num(t + height - 1), num(l + width - 1),
+                          titled ? title : Value(), str("GET"), items, Value::newArray());
+  Value r = popupWindow(rt, w);
+  bool ok = r.isLogical() && r.asBool();
+  if (ok) value = rt.getVar("SPARAM");
+  return ok;
+}
+
+void registerForms(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("Z_NEWGETWINDOW", [](Runtime& rt, Args& a) {
+    return newGetWindow(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value();
+  });
+  reg("Z_READ", [](Runtime& rt, Args& a) {
+    Window w(a[0]);
+    return w.valid() ? zRead(rt, w) : Value();
+  });
+  reg("Z_SETGETSTATUS", [](Runtime& rt, Args& a) {
+    return num(setGetStatus(rt, con::getOf(a[0]), (int)a.integer(1, 0), a.logical(2), a.logical(3)));
+  });
+  reg("Z_SETNEXTGET", [](Runtime& rt, Args& a) {
+    Window w = needActive(rt);
+    GetPtr g = con::getOf(a[0]);
+    int index = 0;
+    auto fields = fieldsOf(w);
+    for (size_t i = 0; i < fields.size() && g; ++i)
+      if (fields[i] == g) index = (int)i + 1;
+    Value s = Value::newArray();
+    s.arrayPtr()->items = {num(index)};
+    w.set(wi::KindState, s);
+    return index ? g->self() : Value();
+  });
+  reg("Z__", [](Runtime&, Args& a) { return a[0]; });
+  reg("Z_VALDATE", [](Runtime& rt, Args& a) { return Value::logical(valDate(rt, a[0])); });
+  reg("Z_VALRANGE", [](Runtime& rt, Args& a) { return Value::logical(valRange(rt, a[0], a[1])); });
+  reg("Z_VALNAME", [](Runtime& rt, Args& a) { return Value::logical(valName(rt, a[0])); });
+  reg("Z_VALID", [](Runtime& rt, Args& a) {
+    bool ok = !falseResult(a[0]) && !(a[0].isNil());
+    if (!ok) failWith(rt, a.str(1));
+    return Value::logical(ok);
+  });
+  reg("Z_GETPARAM", [](Runtime& rt, Args& a) {
+    Value v = a[0];
+    bool ok = getParam(rt, v, a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
+    if (ok) a.set(0, v);
+    return Value::logical(ok);
+  });
+  reg("GET_MOVE_RC", [](Runtime& rt, Args& a) {
+    moveFields(Window(a[0]), (int)a.integer(1), (int)a.integer(2));
+    (void)rt;
+    return Value::logical(true);
+  });
+  reg("ZG_CREATE", [](Runtime& rt, Args& a) {
+    createForm(rt, Window(a[0]));
+    return Value();
+  });
+  reg("ZG_DESTROY", [](Runtime&, Args& a) {
+    Window w(a[0]);
+    if (w.originRow() || w.originCol()) moveFields(w, -w.originRow(), -w.originCol());
+    return Value();
+  });
+  reg("ZG_HELP", [](Runtime& rt, Args&) {
+    if (Window w = activeWindow(rt); w.valid()) formHelp(rt, w);
+    return Value();
+  });
+  reg("ZG_F1", [](Runtime& rt, Args&) {
+    Window w = activeWindow(rt);
+    GetPtr g = con::readState(rt).active;
+    if (w.valid() && g) fieldF1(rt, w, *g);
+    else beepKey(rt);
+    return Value();
+  });
+}
+
+}  // namespace frame

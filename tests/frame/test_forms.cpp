@@ -1,0 +1,234 @@
+// Forms on the virtual console: statuses and their colours, the rules for
+// leaving invalid fields, dependents, the whole-form check, nested reads,
+// the validation routines and the one-field parameter form.
+#include <gtest/gtest.h>
+
+#include "console/getfield.h"
+#include "console/keys.h"
+#include "frame/forms.h"
+#include "frame/keys.h"
+#include "screen_fixture.h"
+
+namespace {
+
+using con::GetPtr;
+using frame::Window;
+using xb::Value;
+
+class FormTest : public screentest::ScreenTest {
+ protected:
+  std::vector<std::vector<std::string>> shots;  // the screen each time a key is awaited
+
+  void SetUp() override {
+    ScreenTest::SetUp();
+    loadPalettes();
+    vt->set_mouse(false);
+    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+      if (a.str(0) == "<") shots.push_back(vt->lines());
+      return Value();
+    });
+  }
+
+  GetPtr field(const std::string& var, int row, int col, const std::string& pic, const std::string& post = "",
+               int status = con::kGetNew) {
+    GetPtr g = con::GetField::make(rt, row, col, ev("{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, pic);
+    g->cargo = con::newGetCargo();
+    g->setStatus(status);
+    if (!post.empty()) g->postBlock = ev(post);
+    return g;
+  }
+  Value sayItem(int row, int col, const std::string& expr) {
+    Value s = Value::newArray();
+    s.arrayPtr()->items = {Value::integer(row), Value::integer(col), ev(expr), Value()};
+    return s;
+  }
+  Window form(const std::vector<Value>& items, const std::string& check = "") {
+    Value list = Value::newArray();
+    list.arrayPtr()->items = items;
+    Window w = frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(10), Value::integer(15),
+                                   Value::integer(60), Value(), Value::integer(3), list, Value::newArray());
+    if (!check.empty()) w.set(frame::wi::KindExtra, ev(check));
+    return w;
+  }
+  Value read(const Window& w, const std::string& keys) {
+    vt->type(keys);
+    return frame::popupWindow(rt, w);
+  }
+  bool shown(const std::string& text) {
+    for (auto& s : shots)
+      for (auto& l : s)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string var(const char* n) { return rt.getVar(n).asString(); }
+};
+
+TEST_F(FormTest, FirstFieldSkippedStartsOnTheSecond) {
+  rt.declarePublic("A", Value::string("xx"));
+  rt.declarePublic("B", Value::string("   "));
+  Window w = form({field("A", 1, 2, "XX", "", con::kGetSkipped)->self(), field("B", 2, 2, "XXX")->self()});
+  EXPECT_TRUE(read(w, "abc{Enter}").isLogical());
+  EXPECT_EQ(var("A"), "xx");
+  EXPECT_EQ(var("B"), "abc");
+}
+
+TEST_F(FormTest, EnterOnTheLastFieldWithAMissingNameKeepsTheFocusAndTheError) {
+  rt.declarePublic("C", Value::string("12"));
+  rt.declarePublic("N", Value::string("     "));
+  Window w = form({field("C", 1, 2, "XX")->self(), field("N", 2, 2, "XXXXX", "{|| Z__({|v| Z_VALNAME(v)})}")->self()});
+  Value r = read(w, "{Enter}{Enter}{Enter}nume{Enter}");
+  EXPECT_TRUE(shown("Lipseste denumirea !  ESC - abandon"));
+  EXPECT_EQ(var("N"), "nume ");
+  EXPECT_TRUE(r.asBool());
+}
+
+TEST_F(FormTest, DownLeavesAnInvalidFieldAndCtrlWSendsTheUserBack) {
+  rt.declarePublic("Q", Value::integer(0));
+  rt.declarePublic("T", Value::string("  "));
+  Window w = form({field("Q", 1, 2, "999", "{|v| Z_VALRANGE(1, 10)}")->self(), field("T", 2, 2, "XX")->self()});
+  // 50 is out of range: Down moves on anyway (after showing the error for a
+  // second, which empties the keyboard); Ctrl-W finds the field and goes back.
+  Value r = read(w, "50{Down}{Wait 2}ok{Ctrl-W}{Wait 2}{Ctrl-Y}7{Enter}{Ctrl-W}");
+  EXPECT_TRUE(shown("Eroare interval: 1 - 10,  ESC - abandon"));
+  EXPECT_TRUE(shown("Cimpuri necompletate sau eronate !  ESC - abandon"));
+  EXPECT_EQ(rt.getVar("Q").asInt(), 7);
+  EXPECT_EQ(var("T"), "ok");
+  EXPECT_TRUE(r.asBool());
+}
+
+TEST_F(FormTest, StatusColours) {
+  rt.declarePublic("A", Value::string("a"));
+  auto g = field("A", 1, 2, "X");
+  struct Case {
+    int status;
+    bool blind;
+    const char* colour;
+  };
+  // Palette 3: SELECTED N/GR, UNSELECT W/N, LOCKED N/W, BLIND B/B.
+  for (Case c : {Case{con::kGetNew, false, "N/GR"}, Case{con::kGetInvalid, false, "N/GR"},
+                 Case{con::kGetValid, false, "W/N"}, Case{con::kGetSkipped, false, "N/W"},
+                 Case{con::kGetValid, true, "B/B"}}) {
+    g->setStatus(c.status);
+    g->setCargoAt(con::gc::Blind, Value::logical(c.blind));
+    g->row = 1, g->col = 2;
+    Window w = form({g->self()});
+    frame::createWindow(rt, w);
+    EXPECT_EQ(at(w.originRow() + 1, w.originCol() + 2), screentest::attr(c.colour)) << c.status << c.blind;
+    frame::destroyWindow(rt, w);
+  }
+}
+
+TEST_F(FormTest, SetGetStatusAnswersThePreviousAndRecolours) {
+  rt.declarePublic("A", Value::string("a"));
+  auto g = field("A", 1, 2, "X");
+  Window w = form({g->self()});
+  frame::createWindow(rt, w);
+  rt.setVar("G", g->self());
+  EXPECT_EQ(ev("Z_SETGETSTATUS(G, 3)").asInt(), 1);
+  EXPECT_EQ(at(w.originRow() + 1, w.originCol() + 2), screentest::attr("W/N"));
+  EXPECT_EQ(ev("Z_SETGETSTATUS(G, 4, .T.)").asInt(), 3);
+  EXPECT_EQ(at(w.originRow() + 1, w.originCol() + 2), screentest::attr("W/N")) << "not redisplayed";
+  frame::destroyWindow(rt, w);
+}
+
+TEST_F(FormTest, ChangingACodeRepaintsItsNameAndRechecksDependents) {
+  rt.declarePublic("COD", Value::string("A"));
+  rt.declarePublic("QTY", Value::integer(5));
+  rt.declarePublic("NCHECK", Value::integer(0));
+  auto code = field("COD", 1, 2, "X");
+  auto qty = field("QTY", 2, 2, "99", "{|v| NCHECK := NCHECK + 1, Z_VALID(COD <> 'B' .OR. v < 3, 'prea mult')}",
+                   con::kGetValid);
+  Value name = sayItem(1, 6, "{|| IIF(COD == 'A', 'Alfa ', 'Beta ')}");
+  rt.setVar("SNAME", name);
+  rt.setVar("GQTY", qty->self());
+  code->setCargoAt(con::gc::Dependents, ev("{{|| SNAME}, {|| GQTY}}"));
+  Window w = form({code->self(), name, qty->self()});
+  vt->type("{Ctrl-Y}B{Wait 2}{Esc}");
+  frame::popupWindow(rt, w);
+  // Before Esc: the name shows Beta and the dependent quantity became invalid.
+  bool beta = false;
+  for (auto& s : shots)
+    if (s[size_t(w.originRow() + 1)].find("Beta") != std::string::npos) beta = true;
+  EXPECT_TRUE(beta);
+  EXPECT_TRUE(shown("prea mult"));
+  EXPECT_EQ(qty->status(), con::kGetInvalid);
+  EXPECT_EQ(code->status(), con::kGetInvalid) << "the code's own check fails with the dependent's error";
+  EXPECT_GE(rt.getVar("NCHECK").asInt(), 1);
+}
+
+TEST_F(FormTest, FailingWholeFormCheckGoesBackToTheFirstField) {
+  rt.declarePublic("A", Value::string(" "));
+  rt.declarePublic("B", Value::string(" "));
+  rt.declarePublic("NFORM", Value::integer(0));
+  Window w = form({field("A", 1, 2, "X")->self(), field("B", 2, 2, "X")->self()},
+                  "{|| NFORM := NFORM + 1, NFORM > 1}");
+  // The first Ctrl-W is refused by the check: typing goes to the first field again.
+  Value r = read(w, "xy{Ctrl-W}z{Ctrl-W}");
+  EXPECT_TRUE(r.asBool());
+  EXPECT_EQ(var("A"), "z");
+  EXPECT_EQ(var("B"), "y");
+  EXPECT_EQ(rt.getVar("NFORM").asInt(), 2);
+}
+
+TEST_F(FormTest, EscWarnsAndAbandons) {
+  rt.declarePublic("A", Value::string("old"));
+  Window w = form({field("A", 1, 2, "XXX")->self()});
+  Value r = read(w, "ne{Esc}");
+  EXPECT_FALSE(r.asBool());
+  EXPECT_TRUE(shown("ESC apasat => Abandon"));
+  EXPECT_EQ(var("A"), "old");
+}
+
+TEST_F(FormTest, NestedReadFromAnF1ActionKeepsTheOuterRead) {
+  rt.declarePublic("A", Value::string("  "));
+  rt.declarePublic("B", Value::string("  "));
+  auto outer = field("A", 1, 2, "XX");
+  auto inner = field("B", 1, 2, "XX");
+  rt.setVar("GIN", inner->self());
+  outer->setCargoAt(con::gc::F1Action,
+                    ev("{|| Z_POPUPWINDOW(Z_NEWGETWINDOW('', 8, 20, 12, 40, , 3, {GIN}, {})), A := B}"));
+  Window w = form({outer->self()});
+  Value r = read(w, "{F1}in{Enter}{Enter}");
+  EXPECT_TRUE(r.asBool());
+  EXPECT_EQ(var("B"), "in");
+  EXPECT_EQ(var("A"), "in");
+}
+
+TEST_F(FormTest, ValidationRoutines) {
+  rt.declarePublic("D", Value::date(0));
+  auto g = field("D", 1, 2, "");
+  con::readState(rt).active = g;
+  rt.setVar("D", ev("STOD('20240230')"));
+  EXPECT_FALSE(ev("Z_VALDATE()").asBool());
+  EXPECT_EQ(g->errorText(), "Data eronata !  ESC - abandon");
+  EXPECT_TRUE(ev("Z_VALDATE(STOD('20240229'))").asBool());
+  rt.setVar("D", Value::integer(11));
+  EXPECT_FALSE(ev("Z_VALRANGE(1, 10)").asBool());
+  EXPECT_EQ(g->errorText(), "Eroare interval: 1 - 10,  ESC - abandon");
+  rt.setVar("D", Value::integer(10));
+  EXPECT_TRUE(ev("Z_VALRANGE(1, 10)").asBool());
+  EXPECT_FALSE(ev("Z_VALNAME('   ')").asBool());
+  EXPECT_EQ(g->errorText(), "Lipseste denumirea !  ESC - abandon");
+  EXPECT_FALSE(ev("Z_VALID(.F., 'gresit')").asBool());
+  EXPECT_EQ(g->errorText(), "gresit");
+  EXPECT_TRUE(ev("Z_VALID(.T., 'nu')").asBool());
+  EXPECT_EQ(ev("Z__(5)").asInt(), 5);
+  con::readState(rt).active = nullptr;
+}
+
+TEST_F(FormTest, ParameterFormReturnsTheValueAndReportsBadExpressions) {
+  rt.declarePublic("P", Value::string("abc  "));
+  vt->type("{Ctrl-Y}xyz{Enter}");
+  EXPECT_TRUE(ev("Z_GETPARAM(@P, 'Titlu', 'Cod', , 'LEN(TRIM(SPARAM)) > 0')").asBool());
+  EXPECT_EQ(var("P"), "xyz  ");
+  // The validation refuses an empty value: Enter stays, Esc abandons.
+  vt->type("{Ctrl-Y}{Enter}{Esc}{Wait 2}");
+  EXPECT_FALSE(ev("Z_GETPARAM(@P, 'Titlu', 'Cod', , 'LEN(TRIM(SPARAM)) > 0')").asBool());
+  EXPECT_EQ(var("P"), "xyz  ");
+  std::string end = endOf([&] { EXPECT_FALSE(ev("Z_GETPARAM(@P, 'T', 'L', , 'LEN(')").asBool()); });
+  EXPECT_EQ(end, "");
+  EXPECT_NE(row(24).find("parametru formula validare, functia: z_GParam()"), std::string::npos);
+  EXPECT_EQ(endOf([&] { ev("Z_GETPARAM(@P, 5)"); }), "1:parametru titlu, functia: z_GParam()");
+}
+
+}  // namespace
