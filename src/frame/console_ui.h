@@ -1,6 +1,5 @@
-// The frame's waits, bottom-line texts and the Retry/Abandon question on the
-// console. The question is a small boxed window with two buttons until the
-// option windows take it over.
+// The frame's waits, bottom-line texts, questions and messages on the
+// console: questions in option windows, messages in message windows.
 #pragma once
 
 #include <string>
@@ -30,7 +29,7 @@ class ConsoleUi : public FrameUi {
   std::string image_;
 };
 
-// The two-button question: true for the first button (" Reluare ").
+// The Retry/Abandon option window: true for " Reluare ".
 bool retryQuestion(Runtime& rt, const std::string& text);
 // Text lines and a row of buttons in a boxed window: the button accepted
 // (1-based), 0 on Esc.

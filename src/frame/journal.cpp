@@ -11,6 +11,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/files.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
@@ -205,7 +206,7 @@ void criticalWarning(Runtime& rt, const std::vector<std::string>& aliases) {
       if (!l.empty()) collectBatch(rt, "*   " + l);
     return;
   }
-  if (rt.findFunction("Z_NEWOPTIONS") && rt.findFunction("Z_POPUPWINDOW")) {
+  if (consoleInstalled(rt) && rt.findFunction("Z_NEWOPTIONS") && rt.findFunction("Z_POPUPWINDOW")) {
     Value text = Value::newArray();
     for (auto& l : lines) text.arrayPtr()->items.push_back(Value::string(l));
     Value buttons = Value::newArray();

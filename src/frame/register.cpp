@@ -1,12 +1,15 @@
 #include "frame/catalogue.h"
 #include "frame/errorsys.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "frame/files.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/lifecycle.h"
+#include "frame/menus.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
+#include "frame/options.h"
 #include "frame/paths.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -32,6 +35,9 @@ void registerFrame(Runtime& rt) {
   registerErrorHandler(rt);
   registerLifecycle(rt);
   registerScreenAndWindows(rt);
+  registerOptions(rt);
+  registerMenus(rt);
+  registerHelps(rt);
   registerFileWindows(rt);
   registerForms(rt);
 }

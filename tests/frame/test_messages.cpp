@@ -247,13 +247,14 @@ TEST_F(Messages, RetryOrAbandonAndWaitsOnTheConsole) {
   frame::FrameUi& ui = frame::ui(rt);
   pattern();
   const Snapshot before = snap();
-  // A 24-wide box centred at row 9: the text on row 11, the buttons on row 13.
+  // An option window 24 wide centred at row 9: an empty line, the text on
+  // row 12, the buttons on row 14; keys that are not its own only sound.
   struct Case {
     const char* keys;
     bool retry;
   } cases[] = {
-      {"{Enter}", true},     {"{Right}{Enter}", false}, {"{Tab}{Tab}{Enter}", true}, {"a", false},
-      {"R", true},           {"{Esc}", false},          {"{LeftDown 13,45}", false}, {"{LeftDown 13,31}", true},
+      {"{Enter}", true},          {"{Right}{Enter}", false}, {"{Tab}{Tab}{Enter}", true}, {"a{Right}{Enter}", false},
+      {"R{Enter}", true},         {"{Esc}", false},          {"{LeftDown 14,45}", false}, {"{LeftDown 14,31}", true},
       {"{F5}{Enter}", true},
   };
   for (auto& c : cases) {
@@ -262,8 +263,9 @@ TEST_F(Messages, RetryOrAbandonAndWaitsOnTheConsole) {
     EXPECT_EQ(ui.retryAbandon("Fisierul este blocat"), c.retry) << c.keys;
     EXPECT_EQ(snap(), before) << c.keys;
     ASSERT_FALSE(waits.empty());
-    EXPECT_EQ(waits.front().text[11].substr(30, 20), "Fisierul este blocat");
-    EXPECT_EQ(waits.front().text[13].substr(30, 20), " Reluare    Abandon ");
+    EXPECT_EQ(waits.front().text[11].substr(30, 20), std::string(20, ' '));
+    EXPECT_EQ(waits.front().text[12].substr(30, 20), "Fisierul este blocat");
+    EXPECT_EQ(waits.front().text[14].substr(30, 20), " Reluare    Abandon ");
     EXPECT_EQ(waits.front().text[9][28], '\xDA');
   }
   // The retry line is put back cell for cell.

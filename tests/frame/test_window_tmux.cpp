@@ -90,15 +90,16 @@ TEST(FrameInTmux, MessageWindowRetryQuestionAndBottomLine) {
   pane.keys("Enter");
   ASSERT_GE(pane.waitFor(" Reluare "), 0) << "the Retry/Abandon question did not appear";
   rows = pane.cells();
-  EXPECT_EQ(rows[11].substr(24, 31), cp("Fişier blocat de alt utilizator"));
-  EXPECT_EQ(rows[12].substr(23, 10), std::string(10, ' '));  // the message window is gone
+  // An option window: an empty line, then the text.
+  EXPECT_EQ(rows[12].substr(24, 31), cp("Fişier blocat de alt utilizator"));
+  EXPECT_EQ(rows[13].substr(23, 10), std::string(10, ' '));  // the message window is gone
   // The question sounds its warning and then empties the keyboard buffer,
   // so that nothing typed ahead answers it: the answer comes after that.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   pane.keys("Right");
   pane.keys("Enter");
   ASSERT_EQ(pane.waitFor("Ales: Abandon ..."), 24) << con::codepage(852).to_utf8(pane.cells().back());
-  EXPECT_EQ(pane.cells()[11].substr(24, 10), std::string(10, ' '));
+  EXPECT_EQ(pane.cells()[12].substr(24, 10), std::string(10, ' '));
 
   pane.keys("x");
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -1,0 +1,908 @@
+#include "frame/menus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/keys.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/options.h"
+#include "frame/screen_glue.h"
+#include "xbase/text.h"
+
+namespace frame {
+
+using xb::Args;
+namespace key = con::key;
+
+namespace {
+
+constexpr char kVertical = '\xB3';
+constexpr std::string_view kJoints = "\xC2\xB4\xC1\xC3";  // ┬ ┤ ┴ ├
+
+Value num(double n) { return Value::integer(n); }
+Value str(const std::string& s) { return Value::string(s); }
+
+Value arrayOf(std::initializer_list<Value> items) {
+  Value a = Value::newArray();
+  a.arrayPtr()->items = items;
+  return a;
+}
+
+const Value& element(const Value& rec, size_t i) {
+  static const Value nil;
+  if (!rec.isArray() || i < 1 || rec.arrayPtr()->items.size() < i) return nil;
+  return rec.arrayPtr()->items[i - 1];
+}
+
+const xb::Values& itemsOf(const Value& list) {
+  static const xb::Values none;
+  return list.isArray() ? list.arrayPtr()->items : none;
+}
+
+void sayAt(Runtime& rt, int row, int col, const std::string& text, int colour) {
+  con::Console& c = console(rt);
+  c.say(row, col, text, c.attr_of(paletteColour(rt, colour)));
+}
+
+std::string padded(std::string s, int width) {
+  s.resize(size_t(std::max(0, width)), ' ');
+  return s;
+}
+
+bool titled(const Value& title) { return title.isString() && !title.asString().empty(); }
+
+std::string textOf(const Value& cmd) {
+  const Value& t = element(cmd, bc::Text);
+  return t.isString() ? t.asString() : std::string();
+}
+
+bool isArrayCommand(const Value& cmd) { return element(cmd, bc::Action).isArray(); }
+bool hasOnFocus(const Value& cmd) { return element(cmd, bc::OnFocus).isBlock(); }
+
+bool isClick(int k) { return k == key::LeftDown || k == key::LeftDouble; }
+
+int zoneItem(Runtime& rt, const Window& w) {
+  int z = zoneUnderPointer(rt, w, "M");
+  if (z == 0) return 0;
+  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zi::Text);
+  return t.isString() ? std::atoi(t.asString().c_str()) : t.isNumber() ? (int)t.asInt() : 0;
+}
+
+std::string zoneCodeAt(Runtime& rt, const Window& w) {
+  int i = zoneUnderPointer(rt, w, "");
+  if (i == 0) return "";
+  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zi::Code);
+  return code.isString() ? code.asString() : std::string();
+}
+
+Value keyAction(Runtime& rt, const Window& w, const Value& keyRec) {
+  const Value& a = element(keyRec, ki::Action);
+  return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+}
+
+// The "Esc" button does what the Esc key does: a bar whose Esc asks before
+// leaving asks for the button too.
+Value escapeResult(Runtime& rt, const Window& w) {
+  w.set(wi::LastKey, num(key::Esc));
+  Value esc = findKey(w.exitKeys(), key::Esc);
+  if (!element(esc, ki::Action).isBlock()) return Value::logical(false);
+  return keyAction(rt, w, esc);
+}
+
+void runHelpKey(Runtime& rt, const Window& w) {
+  const Value& a = element(findKey(w.funcKeys(), key::ShiftF1), ki::Action);
+  if (a.isBlock()) rt.evalBlock(a);
+}
+
+bool hasStatusZones(Runtime& rt, const Window& w) {
+  for (auto& z : itemsOf(w.zones()))
+    if (isStatusZone(rt, z)) return true;
+  return false;
+}
+
+// When Enter is an exit key, a click and a double click do what it does.
+void clicksLikeEnter(const Window& w) {
+  Value enter = findKey(w.exitKeys(), key::Enter);
+  if (enter.isNil()) return;
+  for (int k : {key::LeftDown, key::LeftDouble})
+    if (findKey(w.exitKeys(), k).isNil()) setKey(w.exitKeys(), newKey(k, "", element(enter, ki::Action)));
+}
+
+void addCloseZone(Runtime& rt, const Window& w) {
+  if (showsCloseMark(rt, w))
+    w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
+}
+
+void addStatusButtons(Runtime& rt, const Window& w, bool onlyEsc) {
+  if (!mouseUsed(rt)) return;
+  Value b = Value::newArray();
+  if (!onlyEsc) {
+    b.arrayPtr()->items.push_back(arrayOf({str("?"), str("Help")}));
+    b.arrayPtr()->items.push_back(arrayOf({str("f"), str("Fx")}));
+  }
+  b.arrayPtr()->items.push_back(arrayOf({str("x"), str("Esc")}));
+  buildStatusZones(rt, w.zones(), b);
+}
+
+bool onDialogWindow(Runtime& rt, const Window& w) {
+  if (!rt.findFunction("Z_MMWIN")) return false;
+  Value i = callIfRegistered(rt, "Z_MMWIN", {Value(), w.value()});
+  return i.isNumber() && i.asInt() > 0;
+}
+
+// ------------------------------------------------------------ the bar
+
+std::vector<int> barColumns(const Window& w) {
+  std::vector<int> cols;
+  for (auto& v : itemsOf(element(w.get(wi::KindState), bs::Columns))) cols.push_back((int)v.asInt());
+  return cols;
+}
+
+int textRow(const Window& w) { return (int)element(w.get(wi::KindState), bs::TextRow).asInt(); }
+
+// Columns of the separators between commands.
+std::vector<int> separatorColumns(const Window& w) {
+  std::vector<int> cols = barColumns(w), out;
+  for (size_t i = 1; i < cols.size(); ++i) out.push_back(cols[i] - 1);
+  return out;
+}
+
+void paintCommand(Runtime& rt, const Window& w, int i, int colour) {
+  const auto& cmds = itemsOf(w.items());
+  std::vector<int> cols = barColumns(w);
+  if (i < 1 || i > (int)cmds.size() || i > (int)cols.size()) return;
+  const std::string t = textOf(cmds[size_t(i - 1)]);
+  const int col = cols[size_t(i - 1)];
+  const int width = i == (int)cmds.size() ? std::max((int)t.size(), w.right() - col) : (int)t.size();
+  sayAt(rt, textRow(w), col, padded(t, std::min(width, w.right() - col)), colour);
+}
+
+void barFrame(Runtime& rt, const Window& w, const std::string& jointsIn) {
+  con::Console& c = console(rt);
+  const int row = c.row(), col = c.col();
+  const std::string joints = jointsIn.size() >= 4 ? jointsIn : std::string(kJoints);
+  drawFrame(rt, w, joints);
+  for (int sc : separatorColumns(w)) {
+    if (!titled(w.get(wi::Title))) c.say(w.top(), sc, joints.substr(0, 1), c.colour());
+    c.say(w.bottom(), sc, joints.substr(2, 1), c.colour());
+  }
+  c.setpos(row, col);
+}
+
+void createBar(Runtime& rt, const Window& w) {
+  const auto& cmds = itemsOf(w.items());
+  const int tr = textRow(w);
+  for (int sc : separatorColumns(w)) {
+    if (titled(w.get(wi::Title))) sayAt(rt, w.top() + 2, sc, std::string(1, kJoints[0]), ci::Border);
+    sayAt(rt, tr, sc, std::string(1, kVertical), ci::Border);
+  }
+  std::vector<int> cols = barColumns(w);
+  w.set(wi::MouseZones, Value::newArray());
+  for (int i = 1; i <= (int)cmds.size() && i <= (int)cols.size(); ++i) {
+    paintCommand(rt, w, i, i == w.current() ? ci::Selected : ci::Normal);
+    const int len = std::max(1, (int)textOf(cmds[size_t(i - 1)]).size());
+    const int col = cols[size_t(i - 1)];
+    w.zones().arrayPtr()->items.push_back(newZone("M", tr - 1, col, tr + 1, col + len - 1, std::to_string(i)));
+  }
+  clicksLikeEnter(w);
+  addCloseZone(rt, w);
+  addStatusButtons(rt, w, false);
+}
+
+int commandUnderPointer(Runtime& rt, const Window& bar) { return zoneItem(rt, bar); }
+
+// ------------------------------------------------------------ pull-downs
+
+int firstRow(const Window& w) { return (int)element(w.get(wi::KindState), ps::FirstRow).asInt(); }
+int firstShown(const Window& w) { return std::max(1, (int)element(w.get(wi::KindState), ps::Shown).asInt()); }
+void setFirstShown(const Window& w, int i) {
+  const Value& st = w.get(wi::KindState);
+  if (st.isArray() && st.arrayPtr()->items.size() >= ps::Shown) st.arrayPtr()->items[ps::Shown - 1] = num(i);
+}
+int visibleRows(const Window& w) { return std::max(1, w.bottom() - firstRow(w)); }
+bool isButtonRow(const Window& w) { return w.kind() == 't'; }
+
+// Where item i is drawn: row and column, with its width.
+struct Place {
+  int row, col, width;
+};
+
+Place placeOf(const Window& w, int i) {
+  if (isButtonRow(w)) {
+    int col = w.left() + 1;
+    const auto& cmds = itemsOf(w.items());
+    for (int j = 1; j < i && j <= (int)cmds.size(); ++j) col += (int)textOf(cmds[size_t(j - 1)]).size() + 3;
+    return {firstRow(w), col, (int)textOf(cmds[size_t(i - 1)]).size() + 2};
+  }
+  return {firstRow(w) + i - firstShown(w), w.left() + 1, w.right() - w.left() - 1};
+}
+
+bool visible(const Window& w, int i) {
+  return isButtonRow(w) || (i >= firstShown(w) && i < firstShown(w) + visibleRows(w));
+}
+
+void paintItem(Runtime& rt, const Window& w, int i) {
+  const auto& cmds = itemsOf(w.items());
+  if (i < 1 || i > (int)cmds.size() || !visible(w, i)) return;
+  Place p = placeOf(w, i);
+  std::string t = " " + textOf(cmds[size_t(i - 1)]);
+  sayAt(rt, p.row, p.col, padded(t, p.width), i == w.current() ? ci::Selected : ci::Normal);
+}
+
+void paintItems(Runtime& rt, const Window& w) {
+  const auto& cmds = itemsOf(w.items());
+  w.set(wi::MouseZones, Value::newArray());
+  if (!isButtonRow(w))
+    for (int r = 0; r < visibleRows(w); ++r)
+      sayAt(rt, firstRow(w) + r, w.left() + 1, std::string(size_t(std::max(0, w.right() - w.left() - 1)), ' '), ci::Normal);
+  for (int i = 1; i <= (int)cmds.size(); ++i) {
+    if (!visible(w, i)) continue;
+    paintItem(rt, w, i);
+    Place p = placeOf(w, i);
+    w.zones().arrayPtr()->items.push_back(newZone("M", p.row, p.col, p.row, p.col + p.width - 1, std::to_string(i)));
+  }
+  addCloseZone(rt, w);
+  addStatusButtons(rt, w, w.hasType('F'));
+}
+
+// Keeps item i in view, scrolling a list longer than its window.
+void showItem(Runtime& rt, const Window& w, int i) {
+  if (visible(w, i)) return;
+  setFirstShown(w, i < firstShown(w) ? i : i - visibleRows(w) + 1);
+  paintItems(rt, w);
+  if (w.state() == kWinActive && mouseUsed(rt)) paintStatusZones(rt, w.zones());
+}
+
+void moveTo(Runtime& rt, const Window& w, int i) {
+  const int old = w.current();
+  if (i == old) return;
+  w.setCurrent(i);
+  if (!visible(w, i)) {
+    showItem(rt, w, i);
+    return;
+  }
+  paintItem(rt, w, old);
+  paintItem(rt, w, i);
+}
+
+// The next item from `from` in direction dir that is not a separator, 0 when none.
+int stepItem(const Window& w, int from, int dir) {
+  const auto& cmds = itemsOf(w.items());
+  const int n = (int)cmds.size();
+  for (int k = 1; k <= n; ++k) {
+    int j = ((from - 1 + dir * k) % n + n) % n + 1;
+    if (!isMenuSeparator(cmds[size_t(j - 1)])) return j;
+  }
+  return 0;
+}
+
+void createPulldown(Runtime& rt, const Window& w) {
+  if (findKey(w.exitKeys(), key::Esc).isNil())
+    w.exitKeys().arrayPtr()->items.push_back(newKey(key::Esc, "Esc        - Revenire", Value()));
+  if (w.get(wi::StatusLine).isNil()) w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
+  clicksLikeEnter(w);
+  const auto& cmds = itemsOf(w.items());
+  const int n = (int)cmds.size();
+  if (n > 0) {
+    int cur = std::clamp(w.current(), 1, n);
+    if (isMenuSeparator(cmds[size_t(cur - 1)])) cur = std::max(1, stepItem(w, cur, 1));
+    w.setCurrent(cur);
+    if (!visible(w, cur)) setFirstShown(w, std::max(1, cur - visibleRows(w) + 1));
+  }
+  paintItems(rt, w);
+}
+
+Window pulldownKind(Runtime& rt, char kind, const Value& type, const Value& top, const Value& left,
+                    const Value& right, const Value& title, const Value& palette, const Value& commandsIn,
+                    const Value& selectionIn) {
+  con::Console& c = console(rt);
+  std::string t = type.isString() ? type.asString() : std::string();
+  if (t.find(kind) == std::string::npos) t = std::string(1, kind) + t;
+  Value commands = commandsIn.isArray() ? commandsIn : Value::newArray();
+  const auto& cmds = itemsOf(commands);
+  const int n = (int)cmds.size();
+  int longest = titled(title) ? (int)title.asString().size() : 0;
+  int across = -1;
+  for (auto& cmd : cmds) {
+    longest = std::max(longest, (int)textOf(cmd).size());
+    across += (int)textOf(cmd).size() + 3;
+  }
+  const int extra = titled(title) ? 2 : 0;
+  int height = (kind == 't' ? 3 : n + 2) + extra;
+  int width = (kind == 't' ? std::max(across, longest - 2) + 2 : longest + 4);
+  height = std::min(height, c.maxrow());
+  width = std::min(width, c.maxcol() + 1);
+  int r = top.isNumber() ? (int)top.asInt() : (c.maxrow() - height) / 2;
+  int l, rr;
+  if (!left.isNumber() && !right.isNumber()) {
+    l = wLeft(rt, width);
+    rr = l + width - 1;
+  } else if (!left.isNumber()) {
+    rr = (int)right.asInt();
+    l = rr - width + 1;
+  } else {
+    l = (int)left.asInt();
+    rr = right.isNumber() && right.asInt() > l ? (int)right.asInt() : l + width - 1;
+  }
+  // On the screen above the status row, whatever was asked.
+  r = std::clamp(r, 0, std::max(0, c.maxrow() - height));
+  const int w0 = rr - l + 1;
+  l = std::clamp(l, 0, std::max(0, c.maxcol() + 1 - w0));
+  rr = std::min(c.maxcol(), l + w0 - 1);
+
+  Value selection = selectionIn.isArray() ? selectionIn : Value::newArray();
+  auto& sel = selection.arrayPtr()->items;
+  if (sel.empty()) sel.resize(1);
+  sel[0] = num(std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, std::max(1, n)));
+  Window w = newWindow(rt, str(t), num(r), num(l), num(r + height - 1), num(rr), title, palette, commands, selection,
+                       block(rt, "{|w| RUNPULLDOWN(w)}"));
+  w.set(wi::KindState, arrayOf({num(l + 1), num(r + 1 + extra), Value(), num(1)}));
+  w.set(wi::CreateAction, block(rt, "{|w| ZW_PDCREATE(w)}"));
+  setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
+  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
+                              block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
+  return w;
+}
+
+// The pull-down of the bar's current command, under it.
+Window barPulldown(Runtime& rt, const Window& bar, int cur, int item, bool standalone) {
+  con::Console& c = console(rt);
+  const Value& cmd = itemsOf(bar.items())[size_t(cur - 1)];
+  const Value& sub = element(cmd, bc::Action);
+  int longest = 0;
+  for (auto& s : itemsOf(sub)) longest = std::max(longest, (int)textOf(s).size());
+  const int width = std::min(longest + 4, c.maxcol() + 1);
+  const int top = bar.bottom() + 2 + (bar.hasType('O') ? 1 : 0);
+  std::vector<int> cols = barColumns(bar);
+  int left = cols.size() >= size_t(cur) ? cols[size_t(cur - 1)] - 1 : bar.left();
+  if (left + width - 1 > c.maxcol()) left = std::max(0, c.maxcol() - width + 1);
+  std::string type = bar.type();
+  type.erase(std::remove(type.begin(), type.end(), 'b'), type.end());
+  type += standalone ? "KX" : "K";
+  Window p = newPulldownMenu(rt, str(type), num(top), num(left), Value(), num(left + width - 1), Value(),
+                             bar.get(wi::Palette), sub, arrayOf({num(std::max(1, item))}));
+  p.get(wi::KindState).arrayPtr()->items[ps::Parent - 1] = bar.value();
+  for (auto& f : itemsOf(bar.funcKeys())) setKey(p.funcKeys(), f);
+  setKey(p.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
+                              block(rt, "{|| Z_HLPMENU(PARANTW)}")));
+  for (auto& e : itemsOf(bar.exitKeys())) setKey(p.exitKeys(), e);
+  Value yes = block(rt, "{|| .T.}");
+  for (int k : {key::Left, key::Right, key::MouseMove, key::LeftDown, key::LeftDouble})
+    setKey(p.exitKeys(), newKey(k, "", yes));
+  if (standalone)
+    setKey(p.exitKeys(), newKey(key::Esc, "Esc        - Revenire in bara de meniu", block(rt, "{|| .F.}")));
+  return p;
+}
+
+struct MenuHelpState {
+  int last = 1;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------ public
+
+Value newBarCommand(const Value& text, const Value& action, const Value& reserved, const Value& onFocus) {
+  return arrayOf({text, action, reserved, onFocus});
+}
+
+Value newPullCommand(const Value& text, const Value& action, const Value& reserved, const Value& shortcut) {
+  return arrayOf({text, action, reserved, shortcut});
+}
+
+bool isMenuSeparator(const Value& command) {
+  const std::string text = textOf(command);
+  std::string_view s = xb::alltrim(text);
+  if (s.empty()) return false;
+  return (s.front() == '\xC4' && s.back() == '\xC4') || (s.front() == '-' && s.back() == '-');
+}
+
+Window newMenuBar(Runtime& rt, const Value& type, const Value& row, const Value& left, const Value& right,
+                  const Value& title, const Value& palette, const Value& commandsIn, const Value& selectionIn) {
+  con::Console& c = console(rt);
+  std::string t = type.isString() ? type.asString() : std::string();
+  if (t.find('b') == std::string::npos) t = "b" + t;
+  const int top = row.isNumber() ? (int)row.asInt() : 1;
+  const bool hasTitle = titled(title);
+  const int tr = top + (hasTitle ? 3 : 1), bottom = top + (hasTitle ? 4 : 2);
+  Value commands = commandsIn.isArray() ? commandsIn : Value::newArray();
+  const auto& cmds = itemsOf(commands);
+  const int n = (int)cmds.size();
+  std::vector<int> rel;
+  int col = 1;
+  bool anyFocus = false;
+  for (auto& cmd : cmds) {
+    rel.push_back(col);
+    col += (int)textOf(cmd).size() + 1;
+    anyFocus = anyFocus || hasOnFocus(cmd);
+  }
+  // The title keeps its room on the top lines.
+  int width = std::max(col - 1, hasTitle ? (int)title.asString().size() + 2 : 0);
+  int l, r;
+  if (left.isNumber()) {
+    l = (int)left.asInt();
+    r = std::max(right.isNumber() ? (int)right.asInt() : 0, l + width);
+  } else {
+    l = std::max(0, (int)std::floor((c.maxcol() - width - 1) / 2.0));
+    r = l + width;
+  }
+  r = std::min(r, c.maxcol());
+  Value cols = Value::newArray();
+  for (int x : rel) cols.arrayPtr()->items.push_back(num(x + l));
+
+  Value selection = selectionIn.isArray() ? selectionIn : Value::newArray();
+  auto& sel = selection.arrayPtr()->items;
+  if (sel.size() < 2) sel.resize(2);
+  sel[0] = num(std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, std::max(1, n)));
+  if (!sel[1].isNumber()) sel[1] = num(0);
+
+  Window w = newWindow(rt, str(t), num(top), num(l), num(bottom), num(r), title, palette, commands, selection,
+                       block(rt, "{|w| RUNMENUBAR(w)}"));
+  w.set(wi::KindState, arrayOf({cols, num(tr), Value::logical(anyFocus)}));
+  w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZW_BARFRAME(w,f,j,a)}"));
+  w.set(wi::CreateAction, block(rt, "{|w| ZW_BARCREATE(w)}"));
+  w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
+  setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
+  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
+                              block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
+  return w;
+}
+
+Window newPulldownMenu(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value&,
+                       const Value& right, const Value& title, const Value& palette, const Value& commands,
+                       const Value& selection) {
+  return pulldownKind(rt, 'p', type, top, left, right, title, palette, commands, selection);
+}
+
+Window newButtonRow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value&,
+                    const Value& right, const Value& title, const Value& palette, const Value& commands,
+                    const Value& selection) {
+  return pulldownKind(rt, 't', type, top, left, right, title, palette, commands, selection);
+}
+
+Value pulldownWindow(Runtime& rt, const Window& w, const Window& bg) {
+  Window prev = deactivateWindow(rt, false, true);
+  const std::string bottom = prev.valid() ? std::string() : saveBottom(rt);
+  auto comeBack = [&] {
+    if (prev.valid() && prev.state() == kWinInactive && !activeWindow(rt).valid()) activateWindow(rt, prev);
+    else if (!prev.valid() && !bottom.empty()) restoreBottom(rt, bottom);
+  };
+  Value r;
+  try {
+    if (bg.valid()) createWindow(rt, bg);
+    createWindow(rt, w);
+    activateWindow(rt, w);
+    r = runWindow(rt);
+    deactivateWindow(rt, true, true);
+    destroyWindow(rt, w);
+    if (bg.valid()) destroyWindow(rt, bg);
+  } catch (xb::ProgramExit&) {
+    throw;
+  } catch (...) {
+    try {
+      if (activeWindow(rt).same(w)) deactivateWindow(rt, true, true);
+      for (const Window& x : {w, bg})
+        if (x.valid() && x.state() == kWinInactive) destroyWindow(rt, x);
+      comeBack();
+    } catch (...) {
+    }
+    throw;
+  }
+  comeBack();
+  return r;
+}
+
+Value runPulldownMenu(Runtime& rt, const Window& w) {
+  Runtime::PrivateFrame privates(rt);
+  if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wpulld"));
+  const auto& cmds = itemsOf(w.items());
+  const int n = (int)cmds.size();
+  if (n == 0) {
+    beepKey(rt);
+    return Value();
+  }
+  // Without a screen the frame's stand-in chooses.
+  if (!consoleInstalled(rt)) {
+    std::vector<std::string> texts;
+    for (auto& cmd : cmds) texts.push_back(textOf(cmd));
+    const Value& t = w.get(wi::Title);
+    const int i = ui(rt).choose(t.isString() ? t.asString() : "", {}, texts, w.current());
+    if (i < 1 || i > n) return Value::logical(false);
+    w.setCurrent(i);
+    if (Value enter = findKey(w.exitKeys(), key::Enter); !enter.isNil()) return keyAction(rt, w, enter);
+    const Value& a = element(cmds[size_t(i - 1)], pc::Action);
+    if (a.isBlock()) rt.evalBlock(a);
+    return Value::logical(false);
+  }
+  con::Console& c = console(rt);
+  {
+    int cur = std::clamp(w.current(), 1, n);
+    if (isMenuSeparator(cmds[size_t(cur - 1)])) cur = std::max(1, stepItem(w, cur, 1));
+    moveTo(rt, w, cur);
+  }
+  const Window parent(element(w.get(wi::KindState), ps::Parent));
+  const int down = isButtonRow(w) ? key::Right : key::Down, up = isButtonRow(w) ? key::Left : key::Up;
+  auto runItem = [&] {
+    const Value& a = element(cmds[size_t(w.current() - 1)], pc::Action);
+    if (a.isBlock()) rt.evalBlock(a);
+  };
+  bool first = true;
+  for (;;) {
+    const int k = zInkey(rt, 0);
+    const bool wasFirst = first;
+    first = false;
+    const bool mouse = key::is_mouse(k);
+    const Value exit = findKey(w.exitKeys(), k);
+    const int under = mouse ? zoneItem(rt, w) : 0;
+    const bool onItem = under >= 1 && under <= n && !isMenuSeparator(cmds[size_t(under - 1)]);
+    if (k == key::MouseMove && onItem) {
+      moveTo(rt, w, under);
+      continue;
+    }
+    if (wasFirst && !mouse) {
+      auto it = std::find_if(cmds.begin(), cmds.end(), [&](const Value& cmd) {
+        const Value& s = element(cmd, pc::Shortcut);
+        return (s.isNumber() && s.asInt() == k) ||
+               (s.isString() && s.asString().size() == 1 && (unsigned char)s.asString()[0] == k);
+      });
+      if (it != cmds.end()) {
+        moveTo(rt, w, int(it - cmds.begin()) + 1);
+        c.push_key(key::Enter);
+        continue;
+      }
+    }
+    if (k == down || k == up) {
+      int j = stepItem(w, w.current(), k == down ? 1 : -1);
+      if (j == 0 || j == w.current()) beepKey(rt);
+      else moveTo(rt, w, j);
+      continue;
+    }
+    if (k == key::Home || k == key::End) {
+      int j = k == key::Home ? stepItem(w, n, 1) : stepItem(w, 1, -1);
+      if (j > 0) moveTo(rt, w, j);
+      continue;
+    }
+    if (k == key::Enter && exit.isNil()) {
+      runItem();
+      continue;
+    }
+    if (isClick(k) && exit.isNil() && onItem) {
+      moveTo(rt, w, under);
+      runItem();
+      continue;
+    }
+    if (isClick(k)) {
+      if (onCloseMark(rt, w)) return Value::logical(false);
+      const std::string code = zoneCodeAt(rt, w);
+      if (code == "x") return escapeResult(rt, w);
+      if (code == "f") {
+        zFx(rt, w);
+        continue;
+      }
+      if (code == "?") {
+        runHelpKey(rt, w);
+        continue;
+      }
+    }
+    if (!exit.isNil()) {
+      if (!mouse) return keyAction(rt, w, exit);
+      if (onItem || onDialogWindow(rt, w) || (parent.valid() && pointerInside(rt, parent))) {
+        w.set(wi::MouseMarker, str("E"));
+        if (onItem) moveTo(rt, w, under);
+        return keyAction(rt, w, exit);
+      }
+    }
+    if (mouse) {
+      if (k == key::MouseMove && mouseUsed(rt)) paintStatusZones(rt, w.zones());
+      continue;
+    }
+    beepKey(rt);
+  }
+}
+
+Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("PARANTW", w.value());
+  if (!table.valid() && !w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wmenubar"));
+  const auto& cmds = itemsOf(w.items());
+  const int n = (int)cmds.size();
+  if (n == 0) {
+    beepKey(rt);
+    return Value();
+  }
+  con::Console& c = console(rt);
+  if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray());
+  auto& sel = w.get(wi::Selection).arrayPtr()->items;
+  if (sel.size() < 2) sel.resize(2);
+  int cur = std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, n);
+  int item = sel[1].isNumber() ? (int)sel[1].asInt() : 0;
+  const bool anyFocus = element(w.get(wi::KindState), bs::OnFocus).isLogical() &&
+                        element(w.get(wi::KindState), bs::OnFocus).asBool();
+  const bool autoMode = !anyFocus && !table.valid();
+  const bool mouse = mouseUsed(rt);
+  bool focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
+
+  auto store = [&] {
+    sel[0] = num(cur);
+    sel[1] = num(item);
+  };
+  auto leave = [&](Value r) {
+    store();
+    if (table.valid()) setCursorShape(rt, table.cursorShape());
+    return r;
+  };
+  auto status = [&] {
+    const bool array = isArrayCommand(cmds[size_t(cur - 1)]);
+    std::string text;
+    if (table.valid() && !mouse) {
+      const Value& filter = element(table.get(wi::KindState), 1);
+      text = std::string("Shift F1-ajutor, ") + (filter.isLogical() && filter.asBool() ? "F1-ajutor filtru, " : "") +
+             (array ? "ENTER-meniu, " : "ENTER-acceptare, ") + "ESC-revenire";
+    } else if (!autoMode) {
+      text = array ? "Shift F1-ajutor, ENTER-meniu, ESC-revenire" : "Shift F1-ajutor, ENTER-acceptare, ESC-revenire";
+    } else {
+      return;
+    }
+    w.set(wi::StatusLine, str(text));
+    if (!(mouse && hasStatusZones(rt, w))) bottomLine(rt, text, ci::Help);
+  };
+  auto makeCurrent = [&](int i) {
+    if (i == cur) return;
+    paintCommand(rt, w, cur, ci::Normal);
+    cur = i;
+    item = 0;
+    paintCommand(rt, w, cur, ci::Selected);
+    focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
+    status();
+  };
+
+  // Without a screen the frame's stand-in chooses the command and its item;
+  // when nobody can answer, the bar ends.
+  if (!consoleInstalled(rt)) {
+    if (!ui(rt).interactive()) return leave(Value::logical(false));
+    auto texts = [](const Value& list) {
+      std::vector<std::string> out;
+      for (auto& cmd : itemsOf(list)) out.push_back(textOf(cmd));
+      return out;
+    };
+    const Value& title = w.get(wi::Title);
+    const int i = ui(rt).choose(title.isString() ? title.asString() : "", {}, texts(w.items()), cur);
+    if (i < 1 || i > n) return leave(escapeResult(rt, w));
+    cur = i;
+    item = 0;
+    const Value& cmd = cmds[size_t(cur - 1)];
+    Value action = element(cmd, bc::Action);
+    if (isArrayCommand(cmd)) {
+      const auto& sub = itemsOf(action);
+      const int j = ui(rt).choose(textOf(cmd), {}, texts(action), 1);
+      if (j < 1 || j > (int)sub.size()) return leave(Value());
+      item = j;
+      action = element(sub[size_t(j - 1)], pc::Action);
+    }
+    if (Value enter = findKey(w.exitKeys(), key::Enter); !enter.isNil()) return leave(keyAction(rt, w, enter));
+    Value r = action.isBlock() ? rt.evalBlock(action) : Value();
+    return leave(r.isLogical() && !r.asBool() ? r : Value());
+  }
+
+  int pending = 0;
+  bool havePending = false, fromPulldown = false, reopen = false, autoBlocked = false;
+  Value pulldownResult;
+
+  // Entered by a click: the command under the pointer, and the click is the first key.
+  if (w.marker() == "A") {
+    if (int i = commandUnderPointer(rt, w)) makeCurrent(i);
+    if (pointerInside(rt, w)) {
+      pending = w.lastKey();
+      havePending = pending != 0;
+    }
+    w.set(wi::MouseMarker, str(""));
+  }
+  paintCommand(rt, w, cur, ci::Selected);
+  status();
+
+  // Opens the current command's pull-down; what it ended with decides what the bar does next.
+  auto openPulldown = [&](bool standalone) {
+    Window p = barPulldown(rt, w, cur, item, standalone);
+    Value r = standalone ? popupWindow(rt, p) : pulldownWindow(rt, p);
+    item = p.current();
+    const int k = p.lastKey();
+    if (p.marker() == "E") {
+      if (int i = commandUnderPointer(rt, w)) {
+        makeCurrent(i);
+        return;
+      }
+      if (pointerInside(rt, p)) {
+        pending = k;
+        havePending = k != 0;
+        fromPulldown = true;
+        pulldownResult = r;
+        return;
+      }
+      beepKey(rt);
+      reopen = standalone;
+      return;
+    }
+    if (standalone && k == key::Esc) return;
+    pending = k;
+    havePending = k != 0;
+    fromPulldown = havePending;
+    pulldownResult = r;
+    // A pull-down that ended without a key (an empty list) waits for one before opening again.
+    autoBlocked = !havePending;
+  };
+
+  for (;;) {
+    const Value& cmd = cmds[size_t(cur - 1)];
+    if (!havePending && (reopen || (autoMode && isArrayCommand(cmd) && !itemsOf(element(cmd, bc::Action)).empty() &&
+                                    !autoBlocked))) {
+      const bool standalone = reopen;
+      reopen = false;
+      openPulldown(standalone);
+      continue;
+    }
+    int k;
+    if (havePending) {
+      k = pending;
+      havePending = false;
+    } else {
+      if (table.valid()) {
+        if (table.get(wi::SavedRow).isNumber() && table.get(wi::SavedCol).isNumber())
+          c.setpos((int)table.get(wi::SavedRow).asInt(), (int)table.get(wi::SavedCol).asInt());
+        setCursorShape(rt, table.cursorShape());
+        w.set(wi::Stable, table.get(wi::Stable));
+      }
+      // Polling only matters for the table and for an on-focus action still to run.
+      const bool poll = table.valid() || !focusDone;
+      k = zInkey(rt, poll ? 0.333 : 0.0);
+      fromPulldown = false;
+      autoBlocked = false;
+    }
+    const bool afterPulldown = fromPulldown;
+    fromPulldown = false;
+    const bool mouseKey = key::is_mouse(k);
+    const bool click = isClick(k);
+
+    if (click && !afterPulldown) {
+      const std::string code = zoneCodeAt(rt, w);
+      if (code == "x") return leave(escapeResult(rt, w));
+      if (code == "f") {
+        zFx(rt, w);
+        continue;
+      }
+      if (code == "?") {
+        runHelpKey(rt, w);
+        continue;
+      }
+    }
+    if (k == key::MouseMove) {
+      if (int i = commandUnderPointer(rt, w)) {
+        makeCurrent(i);
+        continue;
+      }
+    }
+    if (k == key::Right || k == key::Left) {
+      makeCurrent(k == key::Right ? cur % n + 1 : (cur + n - 2) % n + 1);
+      item = 0;
+      continue;
+    }
+    const int clicked = click && !afterPulldown ? commandUnderPointer(rt, w) : 0;
+    const Value& target = clicked ? cmds[size_t(clicked - 1)] : cmd;
+    const bool onCommand = (k == key::Enter && !afterPulldown) || clicked > 0;
+    if (onCommand && !autoMode && isArrayCommand(target)) {
+      if (clicked) makeCurrent(clicked);
+      if (focusDone) {
+        openPulldown(true);
+        continue;
+      }
+    }
+    const bool enterExits = !findKey(w.exitKeys(), key::Enter).isNil();
+    if (onCommand && !isArrayCommand(target) && (!enterExits || inMultiWindow(rt, w))) {
+      if (clicked) makeCurrent(clicked);
+      if (focusDone) {
+        store();
+        const Value& a = element(cmds[size_t(cur - 1)], bc::Action);
+        Value r = a.isBlock() ? rt.evalBlock(a) : Value();
+        if (r.isLogical() && !r.asBool()) return leave(r);
+        continue;
+      }
+    }
+    if (Value exit = findKey(w.exitKeys(), k); !exit.isNil()) {
+      if (!mouseKey || afterPulldown || pointerInside(rt, w) || onDialogWindow(rt, w)) {
+        if (mouseKey && !afterPulldown) {
+          w.set(wi::MouseMarker, str("E"));
+          if (int i = commandUnderPointer(rt, w)) makeCurrent(i);
+        }
+        return leave(afterPulldown ? pulldownResult : keyAction(rt, w, exit));
+      }
+    }
+    if (!table.valid() && (k == key::Home || k == key::End)) {
+      makeCurrent(k == key::Home ? 1 : n);
+      item = 0;
+      continue;
+    }
+    if (!focusDone) {
+      focusDone = true;
+      const Value& f = element(cmds[size_t(cur - 1)], bc::OnFocus);
+      if (f.isBlock()) rt.evalBlock(f, {w.value()});
+      continue;
+    }
+    if (k == 0) {
+      const Value& stable = table.get(wi::Stable);
+      if (table.valid() && !(stable.isLogical() && stable.asBool()))
+        callIfRegistered(rt, "ZF_STABILIZE", {table.value(), Value::logical(true)});
+      continue;
+    }
+    if (table.valid() && k != key::MouseMove) {
+      if (mouseKey) w.set(wi::MouseMarker, str("E"));
+      return leave(Value());
+    }
+    if (mouseKey) {
+      if (k == key::MouseMove && mouse) paintStatusZones(rt, w.zones());
+      continue;
+    }
+    beepKey(rt);
+  }
+}
+
+void menuHelp(Runtime& rt, const Window& w) {
+  if (!w.valid()) return;
+  const std::string arrows = "\x1A , \x1B      - comanda dreapta, stinga";
+  const std::string upDown = "\x18 , \x19      - optiune sus, jos";
+  std::vector<std::string> lines;
+  if (w.kind() == 'b') {
+    const auto& cmds = itemsOf(w.items());
+    const Value cmd = cmds.empty() ? Value() : cmds[size_t(std::clamp(w.current(), 1, (int)cmds.size()) - 1)];
+    const Value& focus = element(w.get(wi::KindState), bs::OnFocus);
+    if (isArrayCommand(cmd) && focus.isLogical() && focus.asBool())
+      lines = {arrows, "Home, End  - prima, ultima comanda", "Enter      - meniu"};
+    else if (isArrayCommand(cmd))
+      lines = {arrows, upDown, "Home, End  - prima, ultima optiune", "Enter      - acceptare comanda+optiune"};
+    else
+      lines = {arrows, "Home, End  - prima, ultima comanda", "Enter      - acceptare comanda"};
+  } else {
+    lines = {upDown, "Home, End  - prima, ultima optiune", "Enter      - acceptare optiune"};
+  }
+  Window nav = newMessage(rt, "O", "Taste de navigare si selectare", lines, str("HELP"));
+  setKey(nav.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));
+  keyHelp(rt, w, nav, &rt.state<MenuHelpState>().last);
+}
+
+void registerMenus(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("Z_NEWBCMD", [](Runtime&, Args& a) { return newBarCommand(a[0], a[1], a[2], a[3]); });
+  reg("Z_NEWPCMD", [](Runtime&, Args& a) { return newPullCommand(a[0], a[1], a[2], a[3]); });
+  reg("Z_NEWMENUBAR", [](Runtime& rt, Args& a) {
+    return newMenuBar(rt, a[0], a[1], a[2], a[4], a[5], a[6], a[7], a[8]).value();
+  });
+  reg("Z_NEWPULLDOWN", [](Runtime& rt, Args& a) {
+    return newPulldownMenu(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value();
+  });
+  reg("Z_NEWBUTTON", [](Runtime& rt, Args& a) {
+    return newButtonRow(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value();
+  });
+  reg("Z_PULLDOWNWINDOW", [](Runtime& rt, Args& a) { return pulldownWindow(rt, Window(a[0]), Window(a[1])); });
+  reg("Z_HLPMENU", [](Runtime& rt, Args& a) {
+    Window w(a[0]);
+    menuHelp(rt, w.valid() ? w : activeWindow(rt));
+    return Value();
+  });
+  reg("RUNMENUBAR", [](Runtime& rt, Args& a) { return runMenuBar(rt, Window(a[0]), Window(a[1])); });
+  reg("RUNPULLDOWN", [](Runtime& rt, Args& a) { return runPulldownMenu(rt, Window(a[0])); });
+
+  reg("ZW_BARFRAME", [](Runtime& rt, Args& a) {
+    barFrame(rt, Window(a[0]), a.str(2));
+    return Value();
+  });
+  reg("ZW_BARCREATE", [](Runtime& rt, Args& a) {
+    createBar(rt, Window(a[0]));
+    return Value();
+  });
+  reg("ZW_PDCREATE", [](Runtime& rt, Args& a) {
+    createPulldown(rt, Window(a[0]));
+    return Value();
+  });
+}
+
+}  // namespace frame
