@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "console/keys.h"
+#include "frame/forms.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
-#include "frame/options.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "xbase/text.h"
@@ -173,7 +173,7 @@ int buttonQuestion(Runtime& rt, const std::string& type, const std::string& titl
 }
 
 bool retryQuestion(Runtime& rt, const std::string& text) {
-  return askOptions(rt, "OE", "", {"", text}, {" Reluare ", " Abandon "}, 1) == 1;
+  return buttonQuestion(rt, "oW", "", {text}, {" Reluare ", " Abandon "}, 1) == 1;
 }
 
 void ConsoleUi::showBottom(const std::string& text) {
@@ -206,13 +206,14 @@ bool ConsoleUi::retryAbandon(const std::string& text) { return retryQuestion(rt_
 
 int ConsoleUi::choose(const std::string& title, const std::vector<std::string>& lines,
                       const std::vector<std::string>& buttons, int defaultButton) {
-  return askOptions(rt_, "o", title, lines, buttons, defaultButton);
+  return buttonQuestion(rt_, "o", title, lines, buttons, defaultButton);
 }
 
-void ConsoleUi::errorMessage(const std::string& text) { bottomMessage(rt_, kError, text, 0.0); }
+void ConsoleUi::errorMessage(const std::string& text) { screenMessage(rt_, kError, text, 0.0); }
 
 void ConsoleUi::showMessage(const std::string& title, const std::vector<std::string>& lines) {
-  popupWindow(rt_, newMessage(rt_, "", title, lines));
+  Window w = newMessageWindow(rt_, "m", title.empty() ? Value() : str(title), Value(), lines);
+  popupWindow(rt_, w);
 }
 
 bool ConsoleUi::readField(const std::string& title, const std::string& label, std::string& value, int width,
@@ -221,31 +222,24 @@ bool ConsoleUi::readField(const std::string& title, const std::string& label, st
   int inner = std::max<int>((int)label.size() + 1 + width, (int)title.size()) + 2;
   int w = std::min(inner + 2, c.maxcol() + 1), h = title.empty() ? 3 : 5;
   int top = std::max(0, (c.maxrow() + 1 - h) / 2), left = std::max(0, (c.maxcol() + 1 - w) / 2);
-  std::string under = c.savescreen(top, left, top + h - 1, left + w - 1);
-  std::string colours = c.setcolor("");
-  c.setcolor(colours);
-  c.dispbox(top, left, top + h - 1, left + w - 1, con::kFrameSingle, c.colour());
-  int row = top + 1;
-  if (!title.empty()) {
-    c.say(row, left + (w - (int)title.size()) / 2, title, c.colour());
-    row += 2;
-  }
-  c.say(row, left + 2, label, c.colour());
-  // One input field on a private variable of its own.
+  // One field of a form, on a private variable of its own.
   Runtime::PrivateFrame privates(rt_);
   std::string v = value;
   v.resize(size_t(std::max(1, width)), ' ');
   rt_.declarePrivate("ZRF_VALUE", Value::string(v));
   Value blk = xb::compileBlock(rt_, "{|x| IIF(x == NIL, ZRF_VALUE, ZRF_VALUE := x)}");
-  auto g = con::GetField::make(rt_, row, left + 2 + (int)label.size() + 1, blk, "ZRF_VALUE", blind ? "@!" : "");
+  auto g = con::GetField::make(rt_, 0, 1 + (int)label.size() + 1, blk, "ZRF_VALUE", blind ? "@!" : "");
   g->hideInput = blind;
-  bool escape = rt_.settings.escape;
-  rt_.settings.escape = true;
-  con::readModal(rt_, {g});
-  rt_.settings.escape = escape;
-  bool ok = g->exitState != con::GE_ESCAPE;
+  g->cargo = con::newGetCargo();
+  Value labelItem = Value::newArray();
+  labelItem.arrayPtr()->items = {num(0), num(1), str(label), Value()};
+  Value items = Value::newArray();
+  items.arrayPtr()->items = {labelItem, g->self()};
+  Window form = newGetWindow(rt_, str(""), num(top), num(left), num(top + h - 1), num(left + w - 1),
+                             title.empty() ? Value() : str(title), Value(), items, Value::newArray());
+  Value r = popupWindow(rt_, form);
+  bool ok = r.isLogical() && r.asBool();
   if (ok) value = rt_.getVar("ZRF_VALUE").asString();
-  c.restscreen(top, left, top + h - 1, left + w - 1, under);
   return ok;
 }
 
