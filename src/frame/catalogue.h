@@ -68,5 +68,7 @@ std::string stOs(const std::string& caseLetter);
 void registerCatalogue(Runtime& rt);
 // The opener of another installation's tables (Z_EXTUSE objects).
 void registerExtUse(Runtime& rt);
+// The applications pick list (HLP_APL).
+void registerAplPickList(Runtime& rt);
 
 }  // namespace frame

@@ -29,6 +29,7 @@ void registerFrame(Runtime& rt) {
   registerSubMemo(rt);
   registerCatalogue(rt);
   registerExtUse(rt);
+  registerAplPickList(rt);
   registerTables(rt);
   registerJournal(rt);
   registerOpLog(rt);
