@@ -403,6 +403,43 @@ TEST_F(FileWindowTest, TotalsOfANumericColumnAndCountOfAnother) {
   EXPECT_TRUE(has(lineWith(count, "Numar articole"), {"selectate:", "4"}));
 }
 
+TEST_F(FileWindowTest, AKeyInterruptsAFilteredScan) {
+  std::vector<Rec> many;
+  for (int i = 0; i < 300; ++i) many.push_back({"K" + std::to_string(100 + i), i == 299 ? "ZZZ" : "A", 0, ""});
+  makeTable(many);
+  rt.declarePublic("NEVAL", Value::integer(0));
+  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
+              "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', , , 1),"
+              "Z_NEWFCOLUMN('Nume', {|| NEVAL := NEVAL + 1, NAME}, '', '', {|v,f| Z_FNAME(v,f)})}, {})"));
+  open(w);
+  run(w, "{Esc}");
+  rt.setVar("NEVAL", Value::integer(0));
+  // Each Backspace, already waiting, cuts short the scan the filter started.
+  run(w, "{Ctrl-Right}ZZ{Backspace}{Backspace}{Esc}");
+  EXPECT_EQ(shownCodes(w)[0], "K100");
+  EXPECT_LT(ev("NEVAL").asInt(), 100);
+  // Left alone, the same filter scans to the one record that passes.
+  run(w, "ZZ{Esc}");
+  EXPECT_EQ(shownCodes(w)[0], "K399");
+}
+
+TEST_F(FileWindowTest, FileMenuHandsKeysBetweenTheBarAndTheTable) {
+  vt->set_mouse(false);
+  makeTable(sampleRecords());
+  rt.declarePublic("SEEN", Value::string(""));
+  Window table = makeWindow();
+  rt.setVar("WT", table.value());
+  // The command notes the code of the table's current record.
+  Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+                "Z_NEWBCMD('Vizualizare', {|| SEEN := SEEN + TRIM(T->CODE) + ';', .T.}),"
+                "Z_NEWBCMD('Stergere', {|| SEEN := SEEN + 'S;', .T.})}, {})"));
+  vt->type("{Down}{Down}{Enter}{Right}{Enter}{Left}{End}{Enter}{Esc}");
+  Value r = frame::fileMenu(rt, table, bar);
+  EXPECT_TRUE(r.isLogical() && !r.asBool());
+  EXPECT_EQ(ev("SEEN").asString(), "AB1;S;ZZ;");
+  EXPECT_EQ(frame::activeWindow(rt).valid(), false);
+}
+
 TEST_F(FileWindowTest, CodeNameCacheKeepsCapacityAndReplacesCyclically) {
   rt.declarePublic("NLOOK", Value::integer(0));
   ev("(K := {4}, N := {})");
