@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/keys.h"
+#include "frame/window.h"
 #include "frame/frame.h"
 #include "frame/tables.h"
 #include "shell/access.h"
@@ -309,7 +312,57 @@ bool getData(Runtime& rt, const std::string& title, const std::string& label, in
   }
 }
 
+bool hlpL(Runtime& rt, const std::string& month) {
+  auto& w = xdb::workAreas(rt);
+  int area = w.currentArea();
+  Value save = Value::newArray();
+  if (!openTable(rt, "l_", save)) {
+    frame::closeAlias(rt, Value(), save);
+    w.selectArea(area);
+    return true;
+  }
+  int slot = frame::slotOf(rt, "l_");
+  dbf::Table& t = *w.area(slot)->table;
+  // Opened on the period that holds the month, else on the first row.
+  int f00 = t.fieldIndex("SL_00");
+  t.goTop();
+  if (f00 >= 0)
+    for (; !t.eof(); t.skip(1))
+      if (t.getString(size_t(f00)).compare(0, 7, month.substr(0, 7)) == 0) break;
+  if (t.eof()) t.goTop();
+  auto col = [&](const char* heading, const char* field, const char* picture, const char* match, Value order) {
+    return frame::newFColumn(rt, Value::string(heading), frame::block(rt, std::string("{|| ") + field + "}"),
+                             Value::string(picture), Value::string("C"), frame::block(rt, match), Value::string(""),
+                             order, Value(), Value());
+  };
+  Value cols = Value::newArray();
+  cols.arrayPtr()->items = {col("Perioada", "SL_00", "XXXX.XX", "{|v, f| Z_FDOT(v, f)}", Value::integer(1)),
+                            col("TVA", "SL_000", "X", "{|v, f| Z_FDOT(v, f)}", Value()),
+                            col("TVAI", "SL_000I", "XXX", "{|v, f| UPPER(ALLTRIM(f)) $ UPPER(v)}", Value())};
+  Value sel = Value::newArray(4);
+  sel.arrayPtr()->items[0] = Value::integer(slot);
+  frame::Window fw = frame::newFileWindow(rt, Value::string("O"), Value(), Value(), Value(), Value(),
+                                          Value::string(frame::slot(rt, slot).userName), Value::string("HELP"), cols, sel);
+  frame::setKey(fw.exitKeys(), frame::newKey(13, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
+  frame::setKey(fw.exitKeys(), frame::newKey(27, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
+  // The window starts on the record found above.
+  if (auto* st = fw.get(frame::wi::KindState).arrayPtr(); st && st->items.size() >= frame::fst::Recno)
+    st->items[frame::fst::Recno - 1] = Value::integer(t.recno());
+  Value r = frame::popupWindow(rt, fw);
+  if (r.isLogical() && r.asBool() && !t.eof()) {
+    int f08 = t.fieldIndex("SL_08");
+    std::string first = f08 >= 0 ? yyyymm(xb::dateFromDtos(t.getDate(size_t(f08)))) : t.getString(size_t(f00)).substr(0, 7);
+    Value keys = Value::newArray();
+    keys.arrayPtr()->items = {Value::integer(537), Value::string(first), Value::integer(5)};
+    frame::callIfRegistered(rt, "Z_KEYBOARD", {keys});
+  }
+  frame::closeAlias(rt, Value(), save);
+  w.selectArea(area);
+  return true;
+}
+
 void registerPeriod(Runtime& rt) {
+  rt.registerFunction("HLP_L_", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpL(rt, a.str(0))); });
   using xb::Args;
   rt.registerFunction("DATACURENTA", [](Runtime& rt, Args&) { return Value::date(dataCurenta(rt)); });
   rt.registerFunction("VALIDLUNA", [](Runtime& rt, Args& a) {
