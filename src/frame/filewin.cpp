@@ -904,9 +904,10 @@ void totals(Runtime& rt, const Window& w, bool altT) {
   if (numeric) return showTotals(rt, w, col, true);
   if (!altT) return showTotals(rt, w, col, false);
   // The installation's own count command, when it has one.
-  if (const xb::Function* f = rt.findFunction("Z_GCMDRUN")) {
-    xb::Values a{str("X_CONT")};
-    rt.callFunction(*f, a);
+  Value open = callIfRegistered(rt, "GCMD_BEGIN", {str("X_CONT")});
+  if (open.isLogical() && open.asBool()) {
+    callIfRegistered(rt, "GCMD_RUN");
+    callIfRegistered(rt, "GCMD_END");
     return;
   }
   beep(rt);
