@@ -191,14 +191,6 @@ bool logStep(Runtime& rt, const std::string& text, bool open) {
   return true;
 }
 
-void resetBetweenOperations(Runtime& rt) {
-  auto& w = xdb::workAreas(rt);
-  for (auto& [n, a] : w.areas()) a->table->unlockAll();
-  w.closeAll();
-  w.selectArea(1);
-  frame::callIfRegistered(rt, "__SETFORMAT");
-}
-
 // Crash recovery: an unfinished JURDOLMA transaction is rolled back only on " DA ".
 void offerRollback(Runtime& rt) {
   const xb::Function* exist = rt.findFunction("Z_EXISTTRANSACTION");
@@ -398,6 +390,16 @@ void closeDown(Runtime& rt, bool complete) {
 }
 
 }  // namespace
+
+void resetBetweenOperations(Runtime& rt) {
+  auto& w = xdb::workAreas(rt);
+  for (auto& [n, a] : w.areas()) a->table->unlockAll();
+  w.closeAll();
+  w.selectArea(1);
+  frame::callIfRegistered(rt, "__SETFORMAT");
+}
+
+void setMenuShown(Runtime& rt, bool shown) { mstate(rt).menuShown = shown; }
 
 std::string batchRoutine(const std::string& code, std::string* logText) {
   struct P {

@@ -29,6 +29,11 @@ std::vector<MenuCommand> mainMenu(Runtime& rt);
 // so and changes nothing. Returns the routine's result (.T. goes on).
 bool runMenuRoutine(Runtime& rt, const std::string& routine, const std::string& args);
 
+// Between two operations: every lock released, every table closed, work area 1.
+void resetBetweenOperations(Runtime& rt);
+// The flag that is true only while the menu bar waits.
+void setMenuShown(Runtime& rt, bool shown);
+
 // Package batch codes: the routine run for a code ("" for a general command).
 std::string batchRoutine(const std::string& code, std::string* logText = nullptr);
 

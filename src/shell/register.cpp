@@ -1,6 +1,7 @@
 #include "shell/access.h"
 #include "shell/company.h"
 #include "shell/mainproc.h"
+#include "shell/menuloop.h"
 #include "shell/params.h"
 #include "shell/period.h"
 #include "shell/shell.h"
@@ -37,6 +38,7 @@ void registerShell(xb::Runtime& rt) {
   registerAccess(rt);
   registerPeriod(rt);
   registerMainProcedure(rt);
+  registerMenuLoop(rt);
 }
 
 }  // namespace shell

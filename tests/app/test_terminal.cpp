@@ -63,14 +63,19 @@ class Terminal : public ::testing::Test {
 TEST_F(Terminal, MenuScreenAndEnd) {
   start("");
   ASSERT_TRUE(waitFor("Cataloage")) << screen();
-  keys("Home Enter");
+  // The bar starts on "Intrari" with its pull-down open; Left opens the one of "Cataloage".
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left");
   ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
   keys("Enter");
   // The goods screen belongs to a part of the program not built yet: it says so.
   ASSERT_TRUE(waitFor("nu este inca disponibila")) << screen();
   keys("Escape");
-  ASSERT_TRUE(waitFor("Cataloage")) << screen();
-  keys("End Enter");
+  for (int i = 0; i < 100 && screen().find("nu este inca disponibila") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
+  // Left from the first command is "Terminare".
+  keys("Left Enter");
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
   EXPECT_NE(screen().find("sfirsit"), std::string::npos);
 }
@@ -113,8 +118,8 @@ TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
   start("data");
   ASSERT_TRUE(waitFor("Incident in ultima operatie de actualizare")) << screen();
   keys("Enter");  // " DA "
-  ASSERT_TRUE(waitFor("Cataloage")) << screen();
-  keys("End Enter");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left Left Enter");
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
   dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
   t.goTo(2);
