@@ -1,12 +1,14 @@
 #include "output/lists.h"
 #include "output/output.h"
 #include "output/report.h"
+#include "output/textwindows.h"
 
 namespace output {
 
 void registerOutput(xb::Runtime& rt) {
   registerReport(rt);
   registerLists(rt);
+  registerTextWindows(rt);
 }
 
 }  // namespace output

@@ -1,0 +1,93 @@
+#include "output/textprint.h"
+
+#include "frame/messages.h"
+#include "output/report.h"
+#include "xbase/text.h"
+
+namespace output {
+
+namespace {
+
+bool emptyHeader(const Value& h) {
+  if (h.isNil()) return true;
+  if (h.isString()) return std::string_view(xb::alltrim(h.asString())).empty();
+  if (h.isArray()) return h.arrayPtr()->items.empty();
+  return false;
+}
+
+}  // namespace
+
+TextPages::TextPages(xb::Runtime& rt, xb::Value print, bool noPageNumbers, int textWidth)
+    : rt_(rt), o_(std::move(print)), noNumbers_(noPageNumbers) {
+  PrintObject o(o_);
+  if (o.valid() && o.width() <= 0) o.set(PO_WIDTH, Value::integer(textWidth));
+}
+
+int TextPages::limit() const {
+  PrintObject o(o_);
+  return o.pageLength() - o.bottomLines();
+}
+
+bool TextPages::newPage(bool titles) {
+  PrintObject o(o_);
+  bool empty = emptyHeader(o.at(PO_HEADER));
+  try {
+    newPg(rt_, o_, -1, titles, empty ? Value::logical(false) : Value());
+  } catch (xb::BreakException& b) {
+    if (!isAbort(b.value)) throw;
+    stopped_ = true;
+    return false;
+  }
+  ++pagesStarted_;
+  lineOnPage_ = false;
+  bool titled = titles && !o.at(PO_TITLES).isNil() &&
+                !(o.at(PO_TITLES).isArray() && o.at(PO_TITLES).arrayPtr()->items.empty());
+  onHeaderRow_ = empty && !titled;
+  return true;
+}
+
+bool TextPages::start() { return newPage(true); }
+
+void TextPages::footer(bool last) {
+  PrintObject o(o_);
+  if (o.bottomLines() < 3 || noNumbers_ || (last && o.page() <= 1)) return;
+  std::string text = "- " + std::to_string(o.page()) + ". -";
+  int width = std::max(o.width(), int(text.size()));
+  PrintChannel& ch = channel(rt_);
+  ch.devPos(o.pageLength() - o.bottomLines() + 1, pgOffset(o) + (width - int(text.size())) / 2);
+  pDevOut(rt_, Value::string(text));
+}
+
+bool TextPages::put(const std::string& line) {
+  if (stopped_) return false;
+  PrintObject o(o_);
+  PrintChannel& ch = channel(rt_);
+  if (takeEsc(rt_)) {
+    ch.devPos(ch.row() + 2, pgOffset(o));
+    pDevOut(rt_, Value::string("Listare intrerupta !"));
+    frame::bottomMessage(rt_, frame::kWarning, "Listare intrerupta !", 1.0);
+    stopped_ = true;
+    return false;
+  }
+  // A page length of 0 or less is endless paper, not a page per line.
+  if (lineOnPage_ && o.pageLength() > 0 && ch.row() + 1 >= limit()) {
+    footer(false);
+    if (!newPage(false)) return false;
+  }
+  const Value& perLine = o.at(PO_PERLINE);
+  if (perLine.isBlock()) rt_.evalBlock(perLine, {o_});
+  int row = onHeaderRow_ ? ch.row() : ch.row() + 1;
+  ch.devPos(row, pgOffset(o));
+  pDevOut(rt_, Value::string(std::string(xb::rtrim(line))));
+  onHeaderRow_ = false;
+  lineOnPage_ = true;
+  ++lines_;
+  return true;
+}
+
+void TextPages::finish() {
+  if (stopped_ || !lineOnPage_) return;
+  footer(true);
+}
+
+}  // namespace output
