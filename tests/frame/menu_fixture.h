@@ -18,6 +18,7 @@ namespace screentest {
 struct Spot {
   int row = -1, col = -1;
   bool found() const { return row >= 0; }
+  friend bool operator==(const Spot&, const Spot&) = default;
 };
 
 class MenuTest : public ScreenTest {

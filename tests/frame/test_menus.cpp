@@ -366,3 +366,39 @@ TEST_F(Menus, MenuHelpNavigationPageFollowsTheWindow) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+TEST_F(Menus, RunningWindowsNameTheirHelpContext) {
+  rt.declarePublic("Z_DOCOPEL", Value::string("ecran"));
+  const char* note = "{|| AADD(LOG, Z_DOCOPEL + IIF(TYPE('PARANTW') == 'A', '/bar', '')), .T.}";
+  struct Case {
+    std::string window;
+    const char* keys;
+    const char* log;
+  } cases[] = {
+      {std::string("Z_NEWMENUBAR('', 2, 10, , , , , {Z_NEWBCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "wmenubar/bar"},
+      {std::string("Z_NEWMENUBAR('K', 2, 10, , , , , {Z_NEWBCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "ecran/bar"},
+      {std::string("Z_NEWPULLDOWN('', , , , , , , {Z_NEWPCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "wpulld"},
+      {std::string("Z_NEWPULLDOWN('K', , , , , , , {Z_NEWPCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "ecran"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    run(c.keys, c.window);
+    EXPECT_EQ(log(), c.log);
+  }
+  for (auto [window, context] : {std::pair{"Z_NEWOPTIONS('', , , , , , , {{'x'}, {' Ok '}})", "wopt"},
+                                 std::pair{"Z_NEWMESSAGE('', , , , , , , {'x'})", "wmes"},
+                                 std::pair{"Z_NEWMESSAGE('K', , , , , , , {'x'})", "ecran"}}) {
+    SCOPED_TRACE(window);
+    ev(std::string("W := ") + window);
+    ev(std::string("Z_SETEXITKEY(W, Z_NEWKEY(13, '', ") + note + "))");
+    run("{Enter}");
+    EXPECT_EQ(log(), context);
+  }
+  EXPECT_EQ(ev("Z_DOCOPEL").asString(), "ecran");
+}
+
+}  // namespace
+}  // namespace screentest
