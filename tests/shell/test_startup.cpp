@@ -115,3 +115,22 @@ TEST(StartUp, WithoutACatalogue) {
   EXPECT_FALSE(rt.errorBlock().isBlock());
   std::system(("rm -rf " + dir).c_str());
 }
+
+TEST(StartUp, BatchModeAndALocalCatalogue) {
+  // In batch mode the end shows nothing on a screen but still reports.
+  frame::Schema s = baseSchema();
+  drop(s, "comp");
+  EXPECT_EQ(start(s, true), "1:Fisierul Societate absent !");
+  // A local catalogue may supply a mandatory entry for one workstation.
+  frame::Schema noLst = baseSchema();
+  drop(noLst, "lst");
+  char tmpl[] = "/tmp/localXXXXXX";
+  std::string local = mkdtemp(tmpl);
+  frame::Schema localSchema;
+  localSchema.declare({"lst", "LISTE", "LISTE", "Catalog liste", "", {dbf::charField("LISTCODE", 8)}, {}});
+  frame::createDataDirectory(localSchema, local);
+  setenv("Z_FIL0", local.c_str(), 1);
+  EXPECT_EQ(start(noLst), "");
+  unsetenv("Z_FIL0");
+  std::system(("rm -rf " + local).c_str());
+}
