@@ -9,6 +9,7 @@
 #include "frame/forms.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/options.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "xbase/text.h"
@@ -173,7 +174,7 @@ int buttonQuestion(Runtime& rt, const std::string& type, const std::string& titl
 }
 
 bool retryQuestion(Runtime& rt, const std::string& text) {
-  return buttonQuestion(rt, "oW", "", {text}, {" Reluare ", " Abandon "}, 1) == 1;
+  return askOptions(rt, "OE", "", {"", text}, {" Reluare ", " Abandon "}, 1) == 1;
 }
 
 void ConsoleUi::showBottom(const std::string& text) {
@@ -206,14 +207,13 @@ bool ConsoleUi::retryAbandon(const std::string& text) { return retryQuestion(rt_
 
 int ConsoleUi::choose(const std::string& title, const std::vector<std::string>& lines,
                       const std::vector<std::string>& buttons, int defaultButton) {
-  return buttonQuestion(rt_, "o", title, lines, buttons, defaultButton);
+  return askOptions(rt_, "o", title, lines, buttons, defaultButton);
 }
 
-void ConsoleUi::errorMessage(const std::string& text) { screenMessage(rt_, kError, text, 0.0); }
+void ConsoleUi::errorMessage(const std::string& text) { bottomMessage(rt_, kError, text, 0.0); }
 
 void ConsoleUi::showMessage(const std::string& title, const std::vector<std::string>& lines) {
-  Window w = newMessageWindow(rt_, "m", title.empty() ? Value() : str(title), Value(), lines);
-  popupWindow(rt_, w);
+  popupWindow(rt_, newMessage(rt_, "", title, lines));
 }
 
 bool ConsoleUi::readField(const std::string& title, const std::string& label, std::string& value, int width,
