@@ -47,15 +47,7 @@ struct JournalState {
   int lockArea = 0;  // work area of the lock table while it is held
 };
 
-JournalState& jstate(Runtime& rt) {
-  auto* s = rt.extension<JournalState>();
-  if (!s) {
-    auto p = std::make_shared<JournalState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+JournalState& jstate(Runtime& rt) { return rt.state<JournalState>(); }
 
 bool exists(const std::string& p) {
   struct stat st{};

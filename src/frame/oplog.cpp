@@ -21,15 +21,7 @@ struct LogState {
   bool ending = false;  // the abnormal-end record is being written
 };
 
-LogState& lstate(Runtime& rt) {
-  auto* s = rt.extension<LogState>();
-  if (!s) {
-    auto p = std::make_shared<LogState>();
-    s = p.get();
-    rt.setExtension(std::move(p));
-  }
-  return *s;
-}
+LogState& lstate(Runtime& rt) { return rt.state<LogState>(); }
 
 bool oneOf(const std::string& letter, const char* set) {
   return letter.size() == 1 && std::string_view(set).find(letter[0]) != std::string_view::npos;
