@@ -306,9 +306,95 @@ std::vector<ViewLine> LineReader::tail(int n) {
 
 // ------------------------------------------------------------ numbering
 
+namespace {
+
+// Line ends in n bytes: every CR, and every LF not right after a CR (prevCR
+// carries the byte before the block). Written so that the compiler can
+// vectorise it: counting is what going to the end of a big file costs.
+int64_t countEnds(const char* p, size_t n, bool& prevCR) {
+  if (n == 0) return 0;
+  // Each byte is a line end when it is CR, or LF without a CR before it.
+  int64_t total = (p[0] == '\r') + (p[0] == '\n' && !prevCR);
+  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+  for (size_t start = 1; start < n;) {
+    // Counted in 32-bit lanes a slice at a time.
+    size_t end = std::min(n, start + (size_t(1) << 24));
+    uint32_t c = 0;
+    for (size_t i = start; i < end; ++i) c += uint32_t(u[i] == '\r') + uint32_t((u[i] == '\n') & (u[i - 1] != '\r'));
+    total += c;
+    start = end;
+  }
+  prevCR = p[n - 1] == '\r';
+  return total;
+}
+
+}  // namespace
+
+// Without wrap every line end ends one line, so lines are counted without
+// being cut; the index gets the last line start of each block read.
+bool LineReader::countTo(int64_t& line, int64_t& off, int64_t targetOffset, int64_t targetLine) {
+  const size_t chunk = kScanBuffer;
+  std::string buf(chunk + 1, '\0');
+  bool prevCR = false;
+  if (off > 0) {
+    char b = 0;
+    size_t got = 0;
+    if (!readAt(off - 1, &b, 1, got)) return false;
+    prevCR = got == 1 && b == '\r';
+  }
+  const int64_t size = fileSize();
+  while (off < size && (targetOffset < 0 || off < targetOffset) && (targetLine < 0 || line < targetLine)) {
+    size_t want = size_t(std::min<int64_t>(int64_t(chunk), size - off));
+    if (targetOffset >= 0) want = size_t(std::min<int64_t>(int64_t(want), targetOffset - off));
+    size_t got = 0;
+    if (!readAt(off, buf.data(), want, got) || got == 0) return false;
+    bool cr = prevCR;
+    int64_t ends = countEnds(buf.data(), got, cr);
+    if (targetLine >= 0 && line + ends >= targetLine) {
+      // The line start wanted is inside this block.
+      for (size_t i = 0; i < got; ++i) {
+        char c = buf[i];
+        if (c == '\n' && prevCR) {
+          prevCR = false;
+          continue;
+        }
+        prevCR = c == '\r';
+        if (c != '\r' && c != '\n') continue;
+        int64_t start = off + int64_t(i) + 1;
+        if (c == '\r') {
+          char nx = 0;
+          size_t g = 0;
+          if (i + 1 < got) nx = buf[i + 1], g = 1;
+          else if (!readAt(start, &nx, 1, g)) return false;
+          if (g == 1 && nx == '\n') ++start;
+        }
+        if (++line == targetLine) {
+          off = start;
+          return true;
+        }
+      }
+    }
+    line += ends;
+    off += int64_t(got);
+    prevCR = cr;
+    // The last line start of the block, when no CR LF is split there.
+    size_t j = got;
+    while (j > 0 && buf[j - 1] != '\r' && buf[j - 1] != '\n') --j;
+    if (j > 0 && !(buf[got - 1] == '\r') && j < got) index.note(line, off - int64_t(got) + int64_t(j));
+  }
+  return true;
+}
+
 int64_t LineReader::offsetOfLine(int64_t n) {
-  if (n <= 1) return fileSize() > 0 ? 0 : -1;
+  const int64_t size = fileSize();
+  if (n <= 1) return size > 0 ? 0 : -1;
   auto [line, off] = index.atOrBeforeLine(n);
+  if (line == n) return off;
+  if (!wrap) {
+    if (!countTo(line, off, -1, n) || line != n || off >= size) return -1;
+    index.note(n, off);
+    return off;
+  }
   int64_t count = line - 1, found = -1;
   bool ok = scan(off, [&](int64_t o, std::string_view, bool start) {
     ++count;
@@ -325,6 +411,12 @@ int64_t LineReader::offsetOfLine(int64_t n) {
 int64_t LineReader::numberAt(int64_t offset) {
   auto [line, off] = index.atOrBeforeOffset(offset);
   if (off == offset) return line;
+  if (!wrap) {
+    // A line cut to its first piece is still one line; a position inside it counts from its start.
+    if (!countTo(line, off, offset, -1)) return -1;
+    index.note(line, offset);
+    return line;
+  }
   int64_t count = line - 1, result = -1;
   scan(off, [&](int64_t o, std::string_view, bool start) {
     ++count;

@@ -85,6 +85,9 @@ class LineReader {
 
  private:
   bool readAt(int64_t pos, char* buf, size_t n, size_t& got);
+  // From the line start (line, off) on, counting line ends, to the line
+  // start targetOffset or the line number targetLine (-1: not that one).
+  bool countTo(int64_t& line, int64_t& off, int64_t targetOffset, int64_t targetLine);
 };
 
 }  // namespace output

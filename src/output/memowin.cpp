@@ -549,7 +549,7 @@ void asciiHelp(Runtime& rt) {
     frame::setKey(m.funcKeys(), frame::newKey(key::ShiftF1, "", frame::block(rt, "{|| NIL}")));
     pages.push_back(m);
   }
-  showHelpPages(rt, pages, module(rt).asciiPage);
+  showHelpPages(rt, pages, module(rt).asciiPage, false);
 }
 
 void memoHelp(Runtime& rt, const Window& w) {

@@ -104,7 +104,7 @@ std::string fileStamp(const std::string& path) {
   std::tm tm{};
   time_t t = st.st_mtime;
   localtime_r(&t, &tm);
-  char b[32];
+  char b[80];
   std::snprintf(b, sizeof b, "%04d.%02d.%02d%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                 tm.tm_min, tm.tm_sec);
   return b;
@@ -767,10 +767,10 @@ std::vector<std::string> navigationLines(bool wrap) {
 }  // namespace
 
 // Help pages shown in turn from the one shown last; Esc stops.
-void showHelpPages(Runtime& rt, std::vector<Window> pages, int& remembered) {
+void showHelpPages(Runtime& rt, std::vector<Window> pages, int& remembered, bool viaIndex) {
   std::erase_if(pages, [](const Window& p) { return !p.valid(); });
   if (pages.empty()) return;
-  if (const xb::Function* f = rt.findFunction("Z_PMESSAGES")) {
+  if (const xb::Function* f = viaIndex ? rt.findFunction("Z_PMESSAGES") : nullptr) {
     Value list = Value::newArray();
     for (auto& p : pages) list.arrayPtr()->items.push_back(p.value());
     auto cell = std::make_shared<Value>(num(remembered));
@@ -1126,8 +1126,6 @@ Value run(Runtime& rt, const Window& w) {
     v.store();
   }
 }
-
-std::string rtrimmed(std::string_view s) { return std::string(xb::rtrim(s)); }
 
 Value readLn(Runtime& rt, Args& a) {
   const int64_t n = a.integer(1, 0);

@@ -47,9 +47,9 @@ void printText(Runtime& rt, const Value& print, const std::string& source, int t
 // "yyyy.mm.dd" + "hh:mm:ss" of the file, or "" when it cannot be found.
 std::string fileStamp(const std::string& path);
 
-// Help pages shown one after the other from the one shown last (through the
-// help index when it is there); Esc stops.
-void showHelpPages(Runtime& rt, std::vector<frame::Window> pages, int& remembered);
+// Help pages shown one after the other from the one shown last, or through
+// the help index when asked and it is there; Esc stops.
+void showHelpPages(Runtime& rt, std::vector<frame::Window> pages, int& remembered, bool viaIndex = true);
 
 void registerTextViewer(Runtime& rt);
 

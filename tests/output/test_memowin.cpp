@@ -114,6 +114,26 @@ TEST_F(MemoWin, CharacterTableRemembersItsPage) {
   EXPECT_TRUE(has(snaps[1], "\xDD - 221"));  // the second page comes first now
 }
 
+TEST_F(MemoWin, HelpIndexListsThePagesOfTheMode) {
+  auto has = [](const std::vector<std::string>& s, const std::string& what) {
+    for (auto& r : s)
+      if (r.find(what) != std::string::npos) return true;
+    return false;
+  };
+  ev("T := ''");
+  run("E", "{Shift-F1}{F12}{Esc}{Esc}");
+  run("V", "{Shift-F1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  for (const char* page : {"Taste de navigare", "Taste de navigare rapida", "Atribute de text"}) {
+    EXPECT_TRUE(has(snaps[0], page)) << page;
+    EXPECT_TRUE(has(snaps[1], page)) << page;
+  }
+  EXPECT_TRUE(has(snaps[0], "Taste de editare"));
+  EXPECT_TRUE(has(snaps[0], "Desenare tabele"));
+  EXPECT_FALSE(has(snaps[1], "Taste de editare"));
+  EXPECT_FALSE(has(snaps[1], "Desenare tabele"));
+}
+
 TEST_F(MemoWin, EditFileWritesBackUnlessTooLong) {
   std::string path = file("e.txt", "hello\r\nworld\r\n");
   vt->type("X{Ctrl-W}");
