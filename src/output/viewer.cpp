@@ -77,6 +77,10 @@ std::string rnum(int64_t n, int width) {
 
 // The state of one text window; the script-visible copy is element 14.
 struct TextState : xb::ObjectData {
+  ~TextState() override {
+    // A window dropped without being destroyed still gives its file back.
+    if (reader.fd >= 0) ::close(reader.fd);
+  }
   const char* className() const override { return "TEXTVIEW"; }
   Value send(Runtime&, const std::string&, xb::Values&, bool) override { return Value(); }
 

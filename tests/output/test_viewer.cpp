@@ -2,7 +2,9 @@
 // ways, the end of the file, the status, search with its highlight,
 // freezing rows and columns, a file changed or removed by someone else,
 // empty files, wrapped lines and the mouse buttons.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include "console/keys.h"
@@ -264,6 +266,60 @@ TEST_F(Viewer, ViewFileEndsWithEnterAndGivesTheScreenBack) {
   vt->type("{Down}{Enter}");
   ev("Z_VIEWFILE('" + path + "', 'Lista', 80, 66, '')");
   for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), before[size_t(r)]) << r;
+}
+
+TEST_F(Viewer, ReadLnForwardsAndBackwardsFromTheFilePosition) {
+  std::string path = file("r.txt", "a\r\nbb\r\nccc\r\n");
+  rt.declarePublic("H", Value::integer(double(::open(path.c_str(), O_RDONLY))));
+  rt.declarePublic("ST");
+  rt.declarePublic("ERR", Value::logical(true));
+  ev("ST := ARRAY(24)");
+  ev("ST[2] := H");
+  ev("ST[6] := 80");
+  ev("ST[7] := 2048");
+  ev("ST[24] := .F.");
+  auto lines = [&](const std::string& call) {
+    std::vector<std::pair<int64_t, std::string>> out;
+    Value a = ev(call);
+    for (auto& l : a.arrayPtr()->items)
+      out.push_back({l.arrayPtr()->items[0].asInt(), l.arrayPtr()->items[1].asString()});
+    return out;
+  };
+  using L = std::vector<std::pair<int64_t, std::string>>;
+  EXPECT_EQ(lines("READLN(ST, 2, .F., @ERR)"), (L{{0, "a"}, {3, "bb"}}));
+  EXPECT_FALSE(ev("ERR").asBool());
+  EXPECT_EQ(ev("FSEEK(H, 0, 1)").asInt(), 7);
+  EXPECT_EQ(lines("READLN(ST, 5, .F., @ERR)"), (L{{7, "ccc"}}));
+  ev("FSEEK(H, 9, 0)");
+  EXPECT_EQ(lines("READLN(ST, -2, .F., @ERR)"), (L{{3, "bb"}, {7, "ccc"}}));
+  EXPECT_TRUE(lines("READLN(ST, 0, .F., @ERR)").empty());
+  ev("FCLOSE(H)");
+  EXPECT_TRUE(lines("READLN(ST, 2, .F., @ERR)").empty());
+  EXPECT_TRUE(ev("ERR").asBool());
+}
+
+TEST_F(Viewer, ViewFileOffersPrintingThroughTheDialog) {
+  std::string path = file("l.txt", numbered(5, "\r\n"));
+  rt.registerFunction("SNAPALL", [this](xb::Runtime&, xb::Args&) {
+    Snap s;
+    for (int r = 0; r < 25; ++r) s.rows.push_back(vt->line(r));
+    snaps.push_back(s);
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAPALL()}")));
+  // The catalogues of printers, papers and lists are there; the dialog is not built.
+  vt->type("{F10}{F12}{Esc}{Alt-L}{F12}{Esc}");
+  ev("Z_VIEWFILE('" + path + "', 'Lista', 80, 66, 'P')");
+  ASSERT_EQ(snaps.size(), 2u);
+  auto has = [](const Snap& s, const std::string& what) {
+    for (auto& r : s.rows)
+      if (r.find(what) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(snaps[0], "Operatii"));
+  EXPECT_TRUE(has(snaps[0], "Listare  Alt L"));
+  EXPECT_FALSE(has(snaps[0], "Vizualizare"));
+  EXPECT_TRUE(has(snaps[1], "Functie indisponibila: X_LIST"));
 }
 
 }  // namespace
