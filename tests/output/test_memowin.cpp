@@ -114,6 +114,31 @@ TEST_F(MemoWin, CharacterTableRemembersItsPage) {
   EXPECT_TRUE(has(snaps[1], "\xDD - 221"));  // the second page comes first now
 }
 
+TEST_F(MemoWin, ScrollButtonsBecomeKeys) {
+  vt->set_mouse(true);
+  frame::mouseRestart(rt);
+  std::string code;
+  rt.registerFunction("CLICK", [&](xb::Runtime&, xb::Args&) {
+    frame::Window w = frame::activeWindow(rt);
+    for (auto& z : w.zones().arrayPtr()->items) {
+      auto& it = z.arrayPtr()->items;
+      if (it[0].asString() == code) con().push_event(con::Event{con::key::LeftDown, int(it[1].asInt()), int(it[2].asInt()) + 1});
+    }
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F11, "", frame::block(rt, "{|| CLICK()}")));
+  ev("T := REPLICATE('x' + CHR(13) + CHR(10), 19) + 'last'");
+  code = "Z";
+  run("V", "{F11}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0][3].substr(36, 23), "Pag:  1 Lin: 20 Col:  5");
+  // In an edit window the close mark leaves without saving.
+  code = "X";
+  ev("T := 'kept'");
+  EXPECT_FALSE(run("E", "typed {F11}").asBool());
+  EXPECT_EQ(text(), "kept");
+}
+
 TEST_F(MemoWin, HelpIndexListsThePagesOfTheMode) {
   auto has = [](const std::vector<std::string>& s, const std::string& what) {
     for (auto& r : s)
