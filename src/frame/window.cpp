@@ -221,7 +221,7 @@ std::string Window::type() const {
 
 char Window::kind() const {
   for (char c : type())
-    if (std::string_view("sbptfgomleT").find(c) != std::string_view::npos) return c;
+    if (std::string_view("sbptfgomleTv").find(c) != std::string_view::npos) return c;
   return 0;
 }
 

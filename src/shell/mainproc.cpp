@@ -742,7 +742,7 @@ void registerMainProcedure(Runtime& rt) {
     int apl = frame::slotOf(rt, "apl");
     std::string file = (apl > 0 ? frame::slot(rt, apl).path : std::string()) + xb::upper(kProduct) + ".NOT";
     bool writable = frame::globalAccessMode(rt) != "R" && apl > 0 && frame::slot(rt, apl).accessMode.find('W') != std::string::npos;
-    runMenuRoutine(rt, writable ? "Z_EDITFILE" : "Z_VIEWFILE", "'" + file + "', 80, 60, 'P'");
+    runMenuRoutine(rt, writable ? "Z_EDITFILE" : "Z_VIEWFILE", "'" + file + "', NIL, 80, 60, 'P'");
     return Value::logical(true);
   });
   rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
