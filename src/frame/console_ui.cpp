@@ -1,5 +1,7 @@
 #include "frame/console_ui.h"
 
+#include "frame/records.h"
+
 #include "console/getfield.h"
 #include "xbase/compiler.h"
 
@@ -19,9 +21,6 @@ namespace frame {
 using xb::Args;
 
 namespace {
-
-Value str(const std::string& s) { return Value::string(s); }
-Value num(double n) { return Value::integer(n); }
 
 Value strings(const std::vector<std::string>& v) {
   Value a = Value::newArray();

@@ -1,5 +1,7 @@
 #include "frame/filewin.h"
 
+#include "frame/records.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -26,8 +28,6 @@ constexpr char kVLine = '\xB3', kHLine = '\xC4', kTeeDown = '\xC2', kTeeUp = '\x
                kTeeLeft = '\xB4';
 constexpr int kCtrlL = 524, kCtrlN = 526, kCtrlT = 532, kCtrlY = 537, kAltT = 276;
 
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
 Value yes() { return Value::logical(true); }
 
 const Value& el(const Value& rec, size_t i) {

@@ -1,5 +1,7 @@
 #include "frame/forms.h"
 
+#include "frame/records.h"
+
 #include <algorithm>
 #include <set>
 
@@ -24,9 +26,6 @@ namespace key = con::key;
 namespace {
 
 constexpr int kCtrlW = 535, kCtrlV = 534, kCtrlU = 533, kCtrlT = 532, kCtrlY = 537;
-
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
 
 const xb::Values& itemsOf(const Value& a) {
   static const xb::Values none;

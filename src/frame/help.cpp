@@ -1,5 +1,7 @@
 #include "frame/help.h"
 
+#include "frame/records.h"
+
 #include "console/keys.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -15,20 +17,6 @@ using xb::Args;
 namespace key = con::key;
 
 namespace {
-
-Value str(const std::string& s) { return Value::string(s); }
-
-Value arrayOf(std::initializer_list<Value> items) {
-  Value a = Value::newArray();
-  a.arrayPtr()->items = items;
-  return a;
-}
-
-const Value& element(const Value& rec, size_t i) {
-  static const Value nil;
-  if (!rec.isArray() || i < 1 || rec.arrayPtr()->items.size() < i) return nil;
-  return rec.arrayPtr()->items[i - 1];
-}
 
 const std::string kArrow = std::string(8, '\xC4') + ">";
 

@@ -1,5 +1,6 @@
 // The pick list of the applications table (F1 of an application-code field,
 // and the choice of a colour table).
+#include "frame/records.h"
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
@@ -11,9 +12,6 @@
 namespace frame {
 
 namespace {
-
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
 
 Value column(Runtime& rt, const char* heading, const char* field, const char* picture, const char* kind) {
   return newFColumn(rt, str(heading), block(rt, std::string("{|| ") + field + "}"), str(picture), str(kind),

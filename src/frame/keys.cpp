@@ -1,5 +1,7 @@
 #include "frame/keys.h"
 
+#include "frame/records.h"
+
 #include <algorithm>
 
 #include "console/keys.h"
@@ -22,20 +24,6 @@ struct KeyState {
 };
 
 KeyState& ks(Runtime& rt) { return rt.state<KeyState>(); }
-
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
-
-const Value& element(const Value& rec, size_t i) {
-  static const Value nil;
-  if (!rec.isArray() || rec.arrayPtr()->items.size() < i) return nil;
-  return rec.arrayPtr()->items[i - 1];
-}
-
-const xb::Values& itemsOf(const Value& list) {
-  static const xb::Values none;
-  return list.isArray() ? list.arrayPtr()->items : none;
-}
 
 void idle(Runtime& rt, const char* what) {
   if (const xb::Function* f = rt.findFunction("Z_IDLE")) {

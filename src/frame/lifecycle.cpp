@@ -1,5 +1,7 @@
 #include "frame/lifecycle.h"
 
+#include "frame/records.h"
+
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -34,9 +36,6 @@ LifecycleState& lstate(Runtime& rt) { return rt.state<LifecycleState>(); }
 
 // Screen routines come from the console layer through the registry, so that
 // the frame starts the same way on the terminal, the test console or none.
-
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
 
 void publicVar(Runtime& rt, const char* name, Value v) { rt.declarePublic(name, std::move(v)); }
 

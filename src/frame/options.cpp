@@ -1,5 +1,7 @@
 #include "frame/options.h"
 
+#include "frame/records.h"
+
 #include <algorithm>
 
 #include "console/keys.h"
@@ -18,36 +20,6 @@ using xb::Args;
 namespace key = con::key;
 
 namespace {
-
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
-
-Value arrayOf(std::initializer_list<Value> items) {
-  Value a = Value::newArray();
-  a.arrayPtr()->items = items;
-  return a;
-}
-
-const Value& element(const Value& rec, size_t i) {
-  static const Value nil;
-  if (!rec.isArray() || i < 1 || rec.arrayPtr()->items.size() < i) return nil;
-  return rec.arrayPtr()->items[i - 1];
-}
-
-const xb::Values& itemsOf(const Value& list) {
-  static const xb::Values none;
-  return list.isArray() ? list.arrayPtr()->items : none;
-}
-
-void sayAt(Runtime& rt, int row, int col, const std::string& text, int colour) {
-  con::Console& c = console(rt);
-  c.say(row, col, text, c.attr_of(paletteColour(rt, colour)));
-}
-
-std::string padded(std::string s, int width) {
-  s.resize(size_t(std::max(0, width)), ' ');
-  return s;
-}
 
 bool titled(const Value& title) { return title.isString() && !title.asString().empty(); }
 int titleLength(const Value& title) { return title.isString() ? (int)title.asString().size() : 0; }

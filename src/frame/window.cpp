@@ -1,5 +1,7 @@
 #include "frame/window.h"
 
+#include "frame/records.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -61,15 +63,6 @@ struct WindowSystem {
 
 WindowSystem& ws(Runtime& rt) { return rt.state<WindowSystem>(); }
 
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
-
-Value arrayOf(std::initializer_list<Value> items) {
-  Value a = Value::newArray();
-  a.arrayPtr()->items = items;
-  return a;
-}
-
 // Batches the drawing of one step; the device is updated once at the end.
 class Batch {
  public:
@@ -84,9 +77,6 @@ class Batch {
 
 con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
 
-void sayAt(Runtime& rt, int row, int col, std::string_view text, int colour) {
-  console(rt).say(row, col, text, attrOf(rt, colour));
-}
 
 Value evalAction(Runtime& rt, const Window& w, size_t element, xb::Values extra = {}) {
   const Value& b = w.get(element);
@@ -199,6 +189,10 @@ void unwind(Runtime& rt, const std::vector<Window>& opened) {
 }
 
 }  // namespace
+
+void sayAt(Runtime& rt, int row, int col, std::string_view text, int colour) {
+  console(rt).say(row, col, text, attrOf(rt, colour));
+}
 
 // ------------------------------------------------------------ the record
 

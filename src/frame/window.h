@@ -98,6 +98,9 @@ Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& 
 // Background screen: rows top (1) to bottom (last - 1), full width, filled.
 Window newScreen(Runtime& rt, const Value& type, const Value& top, const Value& bottom, const Value& title,
                  const Value& palette, const Value& items);
+// Text at a screen position in a colour index of the palette in force.
+void sayAt(Runtime& rt, int row, int col, std::string_view text, int colour);
+
 // A code block "{|params| body}" compiled once per runtime.
 Value block(Runtime& rt, const std::string& text);
 

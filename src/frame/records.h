@@ -1,0 +1,38 @@
+// Small helpers for the runtime arrays the frame keeps its records in
+// (windows, keys, commands, columns): making values and reading elements.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "xbase/value.h"
+
+namespace frame {
+
+inline xb::Value num(double n) { return xb::Value::integer(n); }
+inline xb::Value str(const std::string& s) { return xb::Value::string(s); }
+
+inline xb::Value arrayOf(std::initializer_list<xb::Value> items) {
+  xb::Value a = xb::Value::newArray();
+  a.arrayPtr()->items = items;
+  return a;
+}
+
+// Element i (1-based) of a record, NIL when there is none.
+inline const xb::Value& element(const xb::Value& rec, size_t i) {
+  static const xb::Value nil;
+  if (!rec.isArray() || i < 1 || rec.arrayPtr()->items.size() < i) return nil;
+  return rec.arrayPtr()->items[i - 1];
+}
+
+inline const xb::Values& itemsOf(const xb::Value& list) {
+  static const xb::Values none;
+  return list.isArray() ? list.arrayPtr()->items : none;
+}
+
+inline std::string padded(std::string s, int width) {
+  s.resize(size_t(width < 0 ? 0 : width), ' ');
+  return s;
+}
+
+}  // namespace frame
