@@ -75,6 +75,8 @@ Value callIfRegistered(Runtime& rt, const char* name, xb::Values args) {
 void showError(Runtime& rt, const std::string& text) {
   if (rt.findFunction("Z_MESERR"))
     callIfRegistered(rt, "Z_MESERR", {Value::string(text), Value::integer(0)});
+  else if (batchMode(rt))
+    collectBatch(rt, "*** " + text);  // nobody reads the screen in a batch run
   else
     ui(rt).errorMessage(text);
 }

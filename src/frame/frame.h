@@ -109,7 +109,7 @@ void collectBatch(Runtime& rt, const std::string& line);
 // how a lower layer reaches a routine of a layer above it.
 Value callIfRegistered(Runtime& rt, const char* name, xb::Values args = {});
 // An error message on the bottom line, waiting for a key: Z_MESERR when the
-// message routines are there, else the screen's own.
+// message routines are there, else collected in batch mode or the screen's own.
 void showError(Runtime& rt, const std::string& text);
 
 // A line for the plain console (start and end lines, the exit report).

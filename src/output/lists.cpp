@@ -41,15 +41,7 @@ bool exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-void errorMessage(Runtime& rt, const std::string& text) {
-  if (rt.findFunction("Z_MESERR")) {
-    rt.call("Z_MESERR", {S(text), N(0)});
-  } else if (frame::batchMode(rt)) {
-    frame::collectBatch(rt, "*** " + text);
-  } else {
-    frame::ui(rt).errorMessage(text);
-  }
-}
+void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
 
 void warning(Runtime& rt, const std::string& text) {
   if (rt.findFunction("Z_MESWAR")) {

@@ -98,15 +98,7 @@ void warn(Runtime& rt, const std::string& text) {
   }
 }
 
-void errorMessage(Runtime& rt, const std::string& text) {
-  if (rt.findFunction("Z_MESERR")) {
-    rt.call("Z_MESERR", {S(text), N(0)});
-  } else if (frame::batchMode(rt)) {
-    frame::collectBatch(rt, "*** " + text);
-  } else {
-    frame::ui(rt).errorMessage(text);
-  }
-}
+void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
 
 // The next key waiting (0 none): the console's when it is there, else the
 // keys typed ahead through Z_KEYBOARD.
