@@ -678,33 +678,6 @@ bool lineMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
   return true;
 }
 
-// Activates a created window for a scope when nothing else is active.
-class Activation {
- public:
-  Activation(Runtime& rt, const Window& w) : rt_(rt) {
-    if (w.state() == kWinInactive && !activeWindow(rt).valid()) {
-      activateWindow(rt, w);
-      active_ = true;
-    } else if (w.state() == kWinInactive) {
-      palette_ = setPalette(rt, w.paletteNo());
-      colour_ = setColourIndex(rt, ci::Normal);
-      swapped_ = true;
-    }
-  }
-  ~Activation() {
-    if (active_) deactivateWindow(rt_, false, true);
-    if (swapped_) {
-      setPalette(rt_, palette_);
-      setColourIndex(rt_, colour_);
-    }
-  }
-
- private:
-  Runtime& rt_;
-  bool active_ = false, swapped_ = false;
-  int palette_ = 0, colour_ = 2;
-};
-
 bool stabilizeIn(Runtime& rt, const Window& w, bool inScan) {
   AreaScope scope(rt, w);
   Nav nav(rt, w, scope.area(), inScan);

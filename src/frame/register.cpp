@@ -6,12 +6,14 @@
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/lifecycle.h"
+#include "frame/listwin.h"
 #include "frame/menus.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
 #include "frame/options.h"
 #include "frame/paths.h"
 #include "frame/submemo.h"
+#include "frame/supplementary.h"
 #include "frame/tables.h"
 #include "frame/textfile.h"
 #include "frame/window.h"
@@ -41,6 +43,8 @@ void registerFrame(Runtime& rt) {
   registerHelps(rt);
   registerFileWindows(rt);
   registerForms(rt);
+  registerSupplementary(rt);
+  registerListWindows(rt);
 }
 
 }  // namespace frame

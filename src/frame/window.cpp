@@ -449,6 +449,25 @@ void destroyWindow(Runtime& rt, const Window& given) {
 
 // ------------------------------------------------------------ compositions
 
+Activation::Activation(Runtime& rt, const Window& w) : rt_(rt) {
+  if (w.state() == kWinInactive && !activeWindow(rt).valid()) {
+    activateWindow(rt, w);
+    active_ = true;
+  } else if (w.state() == kWinInactive) {
+    palette_ = setPalette(rt, w.paletteNo());
+    colour_ = setColourIndex(rt, ci::Normal);
+    swapped_ = true;
+  }
+}
+
+Activation::~Activation() {
+  if (active_) deactivateWindow(rt_, false, true);
+  if (swapped_) {
+    setPalette(rt_, palette_);
+    setColourIndex(rt_, colour_);
+  }
+}
+
 Value popupWindow(Runtime& rt, const Window& w, const Window& bg) {
   Window prev = deactivateWindow(rt);
   Before before = stateBefore(rt, prev);

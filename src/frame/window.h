@@ -117,6 +117,20 @@ void destroyWindow(Runtime& rt, const Window& w);
 
 // ---- compositions
 Value popupWindow(Runtime& rt, const Window& w, const Window& background = {});
+// Activates a created window for a scope when nothing else is active (else
+// only its palette is put in force), for routines that paint into it.
+class Activation {
+ public:
+  Activation(Runtime& rt, const Window& w);
+  ~Activation();
+  Activation(const Activation&) = delete;
+  Activation& operator=(const Activation&) = delete;
+
+ private:
+  Runtime& rt_;
+  bool active_ = false, swapped_ = false;
+  int palette_ = 0, colour_ = 2;
+};
 void begWindow(Runtime& rt, const Window& w, const Window& background = {});
 void endWindow(Runtime& rt, const Window& w, const Window& background = {});
 Value execWindow(Runtime& rt, const Window& w);

@@ -1,0 +1,718 @@
+#include "frame/listwin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "console/getfield.h"
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/oplog.h"
+#include "frame/options.h"
+#include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "frame/tables.h"
+#include "xbase/display.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+using xb::Args;
+namespace key = con::key;
+
+namespace {
+
+constexpr char kVLine = '\xB3', kHLine = '\xC4', kTeeDown = '\xC2', kTeeUp = '\xC1', kTeeRight = '\xC3',
+               kTeeLeft = '\xB4';
+
+int intOf(const Value& v, int def = 0) { return v.isNumber() ? (int)v.asInt() : def; }
+
+void setEl(const Value& rec, size_t i, Value v) {
+  if (!rec.isArray() || i < 1) return;
+  auto& it = rec.arrayPtr()->items;
+  if (it.size() < i) it.resize(i);
+  it[i - 1] = std::move(v);
+}
+
+// ---- the records
+
+struct LCol {
+  Value rec;
+  bool headed() const { return element(rec, lc::Heading).isString(); }
+  std::string heading() const { return headed() ? element(rec, lc::Heading).asString() : std::string(); }
+  int width() const { return headed() ? (int)heading().size() : std::max(0, intOf(element(rec, lc::Heading))); }
+  int pos() const { return intOf(element(rec, lc::Position)); }
+  std::string picture() const {
+    const Value& p = element(rec, lc::Picture);
+    return p.isString() ? p.asString() : std::string();
+  }
+};
+
+std::vector<LCol> columnsOf(const Window& w) {
+  std::vector<LCol> out;
+  for (auto& c : itemsOf(w.items())) out.push_back(LCol{c});
+  return out;
+}
+
+bool headed(const Window& w) {
+  auto cols = columnsOf(w);
+  return !cols.empty() && cols.front().headed();
+}
+
+Value selection(const Window& w) {
+  if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray(lsel::Count));
+  Value s = w.get(wi::Selection);
+  if (s.arrayPtr()->items.size() < lsel::Count) s.arrayPtr()->items.resize(lsel::Count);
+  return s;
+}
+int sel(const Window& w, size_t i) { return intOf(element(selection(w), i)); }
+void setSel(const Window& w, size_t i, int v) { setEl(selection(w), i, num(v)); }
+int count(const Window& w) { return std::max(0, sel(w, lsel::Items)); }
+int current(const Window& w) { return sel(w, lsel::Current); }
+int row(const Window& w) { return sel(w, lsel::Row); }
+
+int rowsOf(const Window& w) { return std::max(0, intOf(element(w.get(wi::KindState), 1))); }
+bool titled(const Window& w) { return w.get(wi::Title).isString() && !w.get(wi::Title).asString().empty(); }
+
+// The first list row: under the title (and its line when framed) and the headings.
+int listStart(const Window& w, bool created) {
+  int r = created ? w.originRow()
+                  : w.top() + (w.framed() ? 1 : 0) + (titled(w) ? (w.framed() ? 2 : 1) : 0);
+  return r + (headed(w) ? 2 : 0);
+}
+
+int visibleRows(const Window& w, bool created) {
+  return std::max(0, w.bottom() - listStart(w, created) + 1 - (w.framed() ? 1 : 0));
+}
+
+// Count, current item and row made consistent with each other and the page.
+void repairSelection(const Window& w) {
+  const Value& s = selection(w);
+  int n = element(s, lsel::Items).isNumber() ? std::max(0, (int)element(s, lsel::Items).asInt()) : 0;
+  setSel(w, lsel::Items, n);
+  int cur = intOf(element(s, lsel::Current), -1);
+  if (cur < 1 || cur > n) cur = n == 0 ? 0 : 1;
+  setSel(w, lsel::Current, cur);
+  int r = intOf(element(s, lsel::Row), -1);
+  if (r < 0 || r > rowsOf(w)) r = 0;
+  r = std::min(r, cur);
+  setSel(w, lsel::Row, r);
+}
+
+con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
+
+int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1; }
+
+std::string cellText(Runtime& rt, const LCol& c, int item) {
+  Value v = rt.evalBlock(element(c.rec, lc::ValueAction), {num(item)});
+  std::string s = !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString()
+                                       : xb::displayText(v, rt.settings);
+  return padded(s, c.width());
+}
+
+// ---- painting
+
+void paintRow(Runtime& rt, const Window& w, const std::vector<LCol>& cols, int r, int item) {
+  con::Console& c = console(rt);
+  const int screenRow = w.originRow() + (headed(w) ? 2 : 0) + r - 1;
+  const int col0 = w.originCol();
+  const int width = clientWidth(w);
+  if (item < 1 || item > count(w)) {
+    c.say(screenRow, col0, std::string(size_t(std::max(0, width)), ' '), attrOf(rt, ci::Normal));
+    return;
+  }
+  con::Attr a = attrOf(rt, r == row(w) ? ci::Selected : ci::Normal);
+  c.say(screenRow, col0, std::string(size_t(std::max(0, width)), ' '), a);
+  for (auto& col : cols) {
+    std::string t = cellText(rt, col, item);
+    const int room = width - col.pos();
+    if (room <= 0) continue;
+    if ((int)t.size() > room) t.resize(size_t(room));
+    c.say(screenRow, col0 + col.pos(), t, a);
+  }
+}
+
+void paintAll(Runtime& rt, const Window& w) {
+  con::Console& c = console(rt);
+  c.dispbegin();
+  struct End {
+    con::Console& c;
+    ~End() { c.dispend(); }
+  } end{c};
+  auto cols = columnsOf(w);
+  const int first = std::max(1, current(w) - row(w) + 1);
+  const int R = rowsOf(w);
+  for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, count(w) == 0 ? 0 : first + r - 1);
+}
+
+// The standard frame, then the joints of the heading line (the frame is
+// redrawn on every activation, so the joints belong to it).
+void drawListFrame(Runtime& rt, const Window& w, const std::string& joints) {
+  drawFrame(rt, w, joints);
+  if (!headed(w) || w.state() == kWinNew || !w.framed()) return;
+  con::Console& c = console(rt);
+  const int row = c.row(), col = c.col();
+  con::Attr a = c.colour();
+  const int r0 = w.originRow(), width = clientWidth(w);
+  c.say(r0 + 1, w.left(), std::string(1, kTeeRight), a);
+  c.say(r0 + 1, w.right(), std::string(1, kTeeLeft), a);
+  if (!titled(w)) {
+    auto cols = columnsOf(w);
+    for (size_t i = 1; i < cols.size(); ++i)
+      if (cols[i].pos() - 1 < width) c.say(w.top(), w.originCol() + cols[i].pos() - 1, std::string(1, kTeeDown), a);
+  }
+  c.setpos(row, col);
+}
+
+void drawHeadings(Runtime& rt, const Window& w) {
+  con::Console& c = console(rt);
+  auto cols = columnsOf(w);
+  con::Attr border = attrOf(rt, ci::Border);
+  const int col0 = w.originCol(), r0 = w.originRow();
+  const int width = clientWidth(w);
+  c.say(r0, col0, std::string(size_t(std::max(0, width)), ' '), attrOf(rt, ci::Normal));
+  c.say(r0 + 1, col0, std::string(size_t(std::max(0, width)), kHLine), border);
+  for (size_t i = 0; i < cols.size(); ++i) {
+    if (i > 0 && cols[i].pos() - 1 < width) {
+      c.say(r0, col0 + cols[i].pos() - 1, std::string(1, kVLine), border);
+      c.say(r0 + 1, col0 + cols[i].pos() - 1, std::string(1, kTeeUp), border);
+    }
+    std::string h = cols[i].heading();
+    if (cols[i].pos() < width) c.say(r0, col0 + cols[i].pos(), h.substr(0, size_t(width - cols[i].pos())), attrOf(rt, ci::Bright));
+  }
+}
+
+std::string statusText(const Window& w) {
+  std::string s;
+  if (!findKey(w.funcKeys(), key::ShiftF1).isNil()) s += "Shift F1-ajutor, ";
+  if (!findKey(w.funcKeys(), key::F10).isNil()) s += "F10-meniu, ";
+  if (!findKey(w.exitKeys(), key::Enter).isNil()) s += "ENTER-acceptare, ";
+  if (!findKey(w.exitKeys(), key::Esc).isNil()) s += "ESC-revenire";
+  return s;
+}
+
+void createList(Runtime& rt, const Window& w) {
+  setEl(w.get(wi::KindState), 1, num(visibleRows(w, true)));
+  repairSelection(w);
+  if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, std::min(current(w), std::max(1, rowsOf(w))));
+  if (!mouseUsed(rt)) w.set(wi::StatusLine, str(statusText(w)));
+  if (headed(w)) {
+    drawHeadings(rt, w);
+    // The frame was drawn before the client origin was known.
+    int old = setColourIndex(rt, ci::Border);
+    drawListFrame(rt, w, "");
+    setColourIndex(rt, old);
+  }
+  w.set(wi::MouseZones, Value::newArray());
+  auto& zs = w.zones().arrayPtr()->items;
+  const int start = listStart(w, true), R = rowsOf(w);
+  if (R > 0) zs.push_back(newZone("L", start, w.originCol(), start + R - 1, w.originCol() + clientWidth(w) - 1, ""));
+  if (showsCloseMark(rt, w)) zs.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
+  if (mouseUsed(rt)) {
+    Value buttons = Value::newArray();
+    for (auto [code, text] : {std::pair{"?", "Help"}, {"f", "Fx"}, {"A", "|<"}, {"U", "<<"}, {"u", "<"},
+                              {"d", ">"}, {"D", ">>"}, {"Z", ">|"}, {"S", "Enter"}, {"x", "Esc"}})
+      buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text)}));
+    buildStatusZones(rt, w.zones(), buttons);
+  }
+  paintAll(rt, w);
+}
+
+// ---- movement
+
+// Runs a move on the window with its palette in force; a refused move sounds the signal.
+template <typename F>
+bool move(Runtime& rt, const Window& w, F&& f) {
+  if (!w.valid() || w.state() == kWinNew) return false;
+  Activation act(rt, w);
+  repairSelection(w);
+  if (!f()) {
+    beepKey(rt);
+    return false;
+  }
+  paintAll(rt, w);
+  return true;
+}
+
+}  // namespace
+
+void zlRefreshAll(Runtime& rt, const Window& w) {
+  if (!w.valid() || w.state() == kWinNew) return;
+  Activation act(rt, w);
+  repairSelection(w);
+  if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, 1);
+  paintAll(rt, w);
+}
+
+bool zlUp(Runtime& rt, const Window& w) {
+  return move(rt, w, [&] {
+    if (current(w) <= 1) return false;
+    setSel(w, lsel::Current, current(w) - 1);
+    if (row(w) > 1) setSel(w, lsel::Row, row(w) - 1);
+    return true;
+  });
+}
+
+bool zlDown(Runtime& rt, const Window& w) {
+  return move(rt, w, [&] {
+    const int R = rowsOf(w);
+    if (current(w) >= count(w)) {
+      // On the last item a blank row comes in at the bottom, once.
+      if (count(w) == 0 || row(w) != R || R < 2) return false;
+      setSel(w, lsel::Row, R - 1);
+      return true;
+    }
+    setSel(w, lsel::Current, current(w) + 1);
+    if (row(w) < R) setSel(w, lsel::Row, row(w) + 1);
+    return true;
+  });
+}
+
+bool zlHome(Runtime& rt, const Window& w) {
+  return move(rt, w, [&] {
+    if (count(w) == 0 || (current(w) == 1 && row(w) == 1)) return false;
+    setSel(w, lsel::Current, 1);
+    setSel(w, lsel::Row, 1);
+    return true;
+  });
+}
+
+bool zlEnd(Runtime& rt, const Window& w) {
+  return move(rt, w, [&] {
+    const int n = count(w), R = rowsOf(w);
+    if (n == 0 || current(w) == n) return false;
+    const int top = current(w) - row(w) + 1;
+    if (n <= top + R - 1) setSel(w, lsel::Row, row(w) + n - current(w));
+    else setSel(w, lsel::Row, std::max(1, R - 1));
+    setSel(w, lsel::Current, n);
+    return true;
+  });
+}
+
+bool zlPgDn(Runtime& rt, const Window& w) {
+  return move(rt, w, [&] {
+    const int n = count(w), R = rowsOf(w);
+    if (n == 0 || current(w) == n) return false;
+    const int top = current(w) - row(w) + 1, bottom = top + R - 1;
+    if (n < bottom) {
+      setSel(w, lsel::Row, n - top + 1);
+      setSel(w, lsel::Current, n);
+    } else if (n == bottom) {
+      setSel(w, lsel::Row, std::max(1, R - 1));
+      setSel(w, lsel::Current, n);
+    } else {
+      setSel(w, lsel::Current, bottom);
+      setSel(w, lsel::Row, 1);
+    }
+    return true;
+  });
+}
+
+bool zlPgUp(Runtime& rt, const Window& w) {
+  return move(rt, w, [&] {
+    if (count(w) == 0 || current(w) == 1) return false;
+    const int top = current(w) - row(w) + 1, R = rowsOf(w);
+    setSel(w, lsel::Current, top <= 1 ? 1 : std::max(1, top - R + 1));
+    setSel(w, lsel::Row, 1);
+    return true;
+  });
+}
+
+void listWindowHelp(Runtime& rt, const Window& w) {
+  std::vector<std::string> nav = {" ", "    \x18 , \x19      - linie  sus, jos", "    Home, End  - prima, ultima linie",
+                                  "    PgUp, PgDn - pagina sus, jos"};
+  if (w.hasType('d')) nav.push_back("    Enter      - pe catalog: vizualizare catalog");
+  nav.push_back(" ");
+  keyHelp(rt, w, newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav));
+}
+
+// ------------------------------------------------------------ constructors
+
+Value newLColumn(Runtime& rt, const Value& headingOrWidth, const Value& value, const Value& picture) {
+  if (!(headingOrWidth.isString() || headingOrWidth.isNumber()) || !value.isBlock() ||
+      !(picture.isNil() || picture.isString()))
+    zEnd(rt, 2, "Parametrii obiectului LColumn incorecti");
+  return arrayOf({headingOrWidth, value, picture.isString() ? picture : Value(), num(0)});
+}
+
+Window newListWindow(Runtime& rt, const Value& typeIn, const Value& top, const Value& left, const Value& bottom,
+                     const Value& title, const Value& palette, const Value& columns, const Value& selectionIn) {
+  con::Console& c = console(rt);
+  std::string type = typeIn.isString() ? typeIn.asString() : std::string();
+  if (type.find('l') == std::string::npos) type = "l" + type;
+  Value cols = columns.isArray() ? columns : Value::newArray();
+  int width = 0;
+  for (auto& cv : itemsOf(cols)) {
+    setEl(cv, lc::Position, num(width));
+    width += LCol{cv}.width() + 1;
+  }
+  const int t = top.isNumber() ? (int)top.asInt() : 5;
+  const int b = bottom.isNumber() ? (int)bottom.asInt() : c.maxrow() - 5;
+  int l = left.isNumber() ? (int)left.asInt() : (int)std::lround((c.maxcol() - width) / 2.0);
+  l = std::max(0, l);
+  const int r = std::min(l + width, c.maxcol());
+  Value selv = selectionIn.isArray() ? selectionIn : Value::newArray();
+  Window w = newWindow(rt, str(type), num(t), num(l), num(b), num(r), title, palette, cols, selv,
+                       block(rt, "{|w| RUNLISTWINDOW(w)}"));
+  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_LWINHELP()}")));
+  w.set(wi::CreateAction, block(rt, "{|w| ZL_CREATE(w)}"));
+  w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZL_FRAME(w,f,j,a)}"));
+  w.set(wi::KindState, arrayOf({num(visibleRows(w, false))}));
+  repairSelection(w);
+  return w;
+}
+
+// ------------------------------------------------------------ run
+
+Value runListWindow(Runtime& rt, const Window& w) {
+  Runtime::PrivateFrame privates(rt);
+  if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wlist"));
+  con::Console& c = console(rt);
+  int carried = 0;
+  if (w.marker() == "A") {
+    carried = w.lastKey();
+    w.set(wi::MouseMarker, str(""));
+  }
+  bool dragging = false;
+  auto pointerRow = [&] { return c.mouse_row() - listStart(w, true) + 1; };
+  for (;;) {
+    int k = carried;
+    carried = 0;
+    if (k == 0) k = zInkey(rt, dragging ? std::optional<double>(0.03) : std::optional<double>(0.0));
+    if (dragging) {
+      if (!leftDown(rt)) dragging = false;
+      else if (k == 0 || k == key::MouseMove) {
+        if (pointerRow() < row(w)) zlUp(rt, w);
+        else if (pointerRow() > row(w)) zlDown(rt, w);
+        continue;
+      }
+    }
+    w.set(wi::LastKey, num(k));
+    if (k == key::LeftDown || k == key::LeftDouble) {
+      if (onCloseMark(rt, w)) return Value::logical(false);
+      std::string code;
+      if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
+        const Value& z = element(w.zones(), size_t(i));
+        code = element(z, zi::Code).isString() ? element(z, zi::Code).asString() : "";
+      }
+      if (code == "x") return Value::logical(false);
+      if (code == "S") return Value::logical(true);
+      if (code == "f") zFx(rt, w);
+      else if (code == "?") listWindowHelp(rt, w);
+      else if (code == "A") zlHome(rt, w);
+      else if (code == "U") zlPgUp(rt, w);
+      else if (code == "u") zlUp(rt, w);
+      else if (code == "d") zlDown(rt, w);
+      else if (code == "D") zlPgDn(rt, w);
+      else if (code == "Z") zlEnd(rt, w);
+      else if (code == "L") {
+        if (count(w) > 0) {
+          const int target = std::clamp(current(w) + pointerRow() - row(w), 1, count(w));
+          setSel(w, lsel::Row, row(w) + target - current(w));
+          setSel(w, lsel::Current, target);
+          zlRefreshAll(rt, w);
+        }
+        if (k == key::LeftDouble) {
+          c.sleep(0.3);
+          return Value::logical(true);
+        }
+        dragging = true;
+      } else if (Value e = findKey(w.exitKeys(), k); !e.isNil() && !pointerInside(rt, w)) {
+        const Value& a = element(e, ki::Action);
+        return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+      } else if (pointerInside(rt, w) && !w.hasType('*')) {
+        rt.call("Z_MOVEWINDOW", {w.value()});
+      }
+      continue;
+    }
+    if (k == key::MouseMove) {
+      if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
+      continue;
+    }
+    if (k == 0 || key::is_mouse(k)) {
+      if (k == key::WheelUp) zlUp(rt, w);
+      else if (k == key::WheelDown) zlDown(rt, w);
+      continue;
+    }
+    if (Value e = findKey(w.exitKeys(), k); !e.isNil()) {
+      const Value& a = element(e, ki::Action);
+      return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+    }
+    switch (k) {
+      case key::Up: zlUp(rt, w); break;
+      case key::Down: zlDown(rt, w); break;
+      case key::PgUp: zlPgUp(rt, w); break;
+      case key::PgDn: zlPgDn(rt, w); break;
+      case key::Home: zlHome(rt, w); break;
+      case key::End: zlEnd(rt, w); break;
+      case key::Enter: return Value::logical(true);
+      default: beepKey(rt); break;
+    }
+  }
+}
+
+// ------------------------------------------------------------ field browse
+
+namespace {
+
+struct BrowseColumn {
+  std::string name, heading;
+  char kind = 'V';
+  int field = -1;  // 0-based in the table
+  bool editable() const { return kind == 'E' || kind == 'M'; }
+};
+
+struct Browse {
+  int area = 0;
+  std::vector<BrowseColumn> cols;
+  Window table;
+};
+
+struct Browses {
+  std::vector<std::shared_ptr<Browse>> stack;
+};
+
+bool structureError(Runtime& rt) {
+  bottomMessage(rt, kError, "z_FBrose() - eroare de structura in parametrul aColumns !", 0.0);
+  return false;
+}
+
+std::string centred(const std::string& s, int width) {
+  if ((int)s.size() >= width) return s;
+  int left = (width - (int)s.size()) / 2;
+  return padded(std::string(size_t(left), ' ') + s, width);
+}
+
+// The row of the table window's current record on the screen.
+int currentScreenRow(const Window& t) {
+  return t.originRow() + 2 + std::max(1, intOf(element(t.selection(), fsel::Row), 1)) - 1;
+}
+
+// Writes the edited values under the record version and the operation log.
+void writeBack(Runtime& rt, Browse& b, xdb::Area& a, const std::vector<Value>& values, double versionRead) {
+  dbf::Table& t = *a.table;
+  auto& wa = xdb::workAreas(rt);
+  const int fUpd = t.fieldIndex("NB_UPD");
+  const bool versioned = fUpd >= 0 && t.field(size_t(fUpd)).type == dbf::FieldType::Numeric;
+  if (t.deleted() || (versioned && t.getNumber(size_t(fUpd)) != versionRead)) {
+    bottomMessage(rt, kError, "Modificari de alt utilizator. MODIFICARE ABANDONATA !", 0.0);
+    return;
+  }
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("E"));
+  if (!logLock(rt)) return;
+  int n = slotOf(rt, a.alias);
+  std::string name = n > 0 ? slot(rt, n).userName : std::string();
+  if (xb::alltrim(name).empty()) name = a.alias;
+  zLog(rt, "<", Value(), str("Modificare " + std::string(xb::alltrim(name))));
+  for (size_t i = 0; i < b.cols.size(); ++i)
+    if (b.cols[i].editable()) wa.fieldPut(a.number, b.cols[i].field + 1, values[i]);
+  if (versioned) {
+    int v = (int)versionRead;
+    wa.fieldPut(a.number, fUpd + 1, num(v >= 999 ? 0 : v + 1));
+  }
+  t.commit();
+  zLog(rt, ">");
+  logUnlock(rt);
+}
+
+// The one-row form over the current row of the browse.
+void editRow(Runtime& rt, Browse& b) {
+  auto& wa = xdb::workAreas(rt);
+  xdb::Area* a = wa.area(b.area);
+  const Window& tw = b.table;
+  if (!a || a->table->eof() || !tw.valid()) return;
+  int keep = wa.currentArea();
+  wa.selectArea(b.area);
+  struct Back {
+    xdb::WorkAreas& wa;
+    int keep;
+    ~Back() { wa.selectArea(keep); }
+  } back{wa, keep};
+  dbf::Table& t = *a->table;
+  const int fUpd = t.fieldIndex("NB_UPD");
+  const double versionRead = fUpd >= 0 ? t.getNumber(size_t(fUpd)) : 0;
+
+  Runtime::PrivateFrame privates(rt);
+  Value copies = Value::newArray();
+  for (auto& col : b.cols) copies.arrayPtr()->items.push_back(wa.fieldGet(b.area, col.field + 1));
+  rt.declarePrivate("ZFB_VALUES", copies);
+  Value items = Value::newArray();
+  auto tcols = itemsOf(tw.items());
+  for (size_t i = 0; i < b.cols.size() && i < tcols.size(); ++i) {
+    const int pos = intOf(element(tcols[i], fc::Position));
+    const std::string idx = std::to_string(i + 1);
+    con::GetPtr g = con::GetField::make(rt, 0, pos,
+                                        xb::compileBlock(rt, "{|x| IIF(x == NIL, ZFB_VALUES[" + idx +
+                                                                 "], ZFB_VALUES[" + idx + "] := x)}"),
+                                        b.cols[i].name, "");
+    g->cargo = con::newGetCargo();
+    g->setCargoAt(con::gc::Info, rt.getVarOr("Z_MESF1ESC", str("")));
+    g->setCargoAt(con::gc::Status, num(b.cols[i].editable() ? con::kGetValid : con::kGetSkipped));
+    items.arrayPtr()->items.push_back(g->self());
+  }
+  const int r = currentScreenRow(tw);
+  Window form = newGetWindow(rt, str(""), num(r), num(tw.left() + 1), num(r), num(tw.right() - 1), Value(),
+                             tw.get(wi::Palette), items, Value::newArray());
+  form.set(wi::FrameAction, Value());
+  Value res = popupWindow(rt, form);
+  if (res.isLogical() && res.asBool()) {
+    std::vector<Value> values = itemsOf(rt.getVar("ZFB_VALUES"));
+    writeBack(rt, b, *a, values, versionRead);
+  }
+  fwRefreshPos(rt, tw, t.recno(), false);
+  callIfRegistered(rt, "ZF_HILITE", {tw.value()});
+}
+
+}  // namespace
+
+bool fBrowse(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
+             const Value& title, const Value& palette, const Value& columns) {
+  auto& wa = xdb::workAreas(rt);
+  xdb::Area* a = wa.current();
+  if (!a) {
+    bottomMessage(rt, kError, "z_FBrose -Nu este deschis nici un fisier in zona de lucru curenta !", 0.0);
+    return false;
+  }
+  dbf::Table& t = *a->table;
+  auto b = std::make_shared<Browse>();
+  b->area = a->number;
+  if (!columns.isArray()) {
+    for (size_t f = 0; f < t.fieldCount(); ++f) b->cols.push_back({t.field(f).name, t.field(f).name, 'V', (int)f});
+  } else {
+    for (auto& spec : itemsOf(columns)) {
+      BrowseColumn c;
+      if (spec.isString()) {
+        c.name = spec.asString();
+      } else if (spec.isArray() && !itemsOf(spec).empty()) {
+        auto& it = itemsOf(spec);
+        if (!it[0].isString()) return structureError(rt);
+        c.name = it[0].asString();
+        if (it.size() > 1 && !it[1].isNil()) {
+          if (!it[1].isString()) return structureError(rt);
+          c.heading = it[1].asString();
+        }
+        if (it.size() > 2 && !it[2].isNil()) {
+          if (!it[2].isString()) return structureError(rt);
+          std::string k = xb::upper(xb::alltrim(it[2].asString()));
+          if (!k.empty() && (k[0] == 'E' || k[0] == 'M')) c.kind = k[0];
+        }
+      } else {
+        return structureError(rt);
+      }
+      c.name = xb::upper(xb::alltrim(c.name));
+      c.field = t.fieldIndex(c.name);
+      // A name that is not a field of the table is a structure error too.
+      if (c.field < 0) return structureError(rt);
+      if (xb::alltrim(c.heading).empty()) c.heading = c.name;
+      b->cols.push_back(c);
+    }
+  }
+  const bool editable = std::any_of(b->cols.begin(), b->cols.end(), [](auto& c) { return c.editable(); });
+  if (editable && !filLock(rt, Value())) return false;
+  struct Unlock {
+    Runtime& rt;
+    bool on;
+    xdb::WorkAreas& wa;
+    int area;
+    ~Unlock() {
+      if (!on) return;
+      int keep = wa.currentArea();
+      wa.selectArea(area);
+      try {
+        unlock(rt);
+      } catch (...) {
+      }
+      wa.selectArea(keep);
+    }
+  } unlocker{rt, editable, wa, a->number};
+
+  Value cols = Value::newArray();
+  for (auto& c : b->cols) {
+    const int width = std::max((int)t.field(size_t(c.field)).length, (int)c.heading.size());
+    cols.arrayPtr()->items.push_back(newFColumn(rt, str(centred(c.heading, width)),
+                                                block(rt, "{|| FIELD->" + c.name + "}"), Value(), Value(), Value(),
+                                                Value(), Value(), Value(), Value()));
+  }
+  Value selv = arrayOf({num(a->number), num(1), num(1), num((int)t.order())});
+  Window w = newFileWindow(rt, type, top, left, bottom, Value(), title, palette, cols, selv);
+  // The browse opens on the record the table is on.
+  if (!t.eof()) {
+    setEl(w.get(wi::KindState), fst::Jump, num(0));
+    setEl(w.get(wi::KindState), fst::Recno, num((int)t.recno()));
+  }
+  if (editable) {
+    Value edit = block(rt, "{|| ZFB_EDIT()}");
+    setKey(w.funcKeys(), newKey(key::Enter, "ENTER      - Modificare  ", edit));
+    setKey(w.funcKeys(), newKey(key::LeftDouble, "DblClick   - Modificare  ", edit));
+  }
+  b->table = w;
+  Browses& all = rt.state<Browses>();
+  all.stack.push_back(b);
+  struct Pop {
+    Browses& all;
+    ~Pop() { all.stack.pop_back(); }
+  } pop{all};
+  popupWindow(rt, w);
+  return true;
+}
+
+void registerListWindows(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  auto win = [](Runtime& rt, const Value& v) {
+    Window w(v);
+    return w.valid() ? w : activeWindow(rt);
+  };
+  reg("Z_NEWLCOLUMN", [](Runtime& rt, Args& a) { return newLColumn(rt, a[0], a[1], a[2]); });
+  reg("Z_NEWLISTWINDOW", [](Runtime& rt, Args& a) {
+    return newListWindow(rt, a[0], a[1], a[2], a[3], a[5], a[6], a[7], a[8]).value();
+  });
+  reg("RUNLISTWINDOW", [](Runtime& rt, Args& a) { return runListWindow(rt, Window(a[0])); });
+  reg("ZL_CREATE", [](Runtime& rt, Args& a) {
+    createList(rt, Window(a[0]));
+    return Value();
+  });
+  reg("ZL_FRAME", [](Runtime& rt, Args& a) {
+    drawListFrame(rt, Window(a[0]), a.str(2));
+    return Value();
+  });
+  reg("ZL_REFRALL", [win](Runtime& rt, Args& a) {
+    zlRefreshAll(rt, win(rt, a[0]));
+    return Value();
+  });
+  reg("ZL_UP", [win](Runtime& rt, Args& a) { return Value::logical(zlUp(rt, win(rt, a[0]))); });
+  reg("ZL_DOWN", [win](Runtime& rt, Args& a) { return Value::logical(zlDown(rt, win(rt, a[0]))); });
+  reg("ZL_HOME", [win](Runtime& rt, Args& a) { return Value::logical(zlHome(rt, win(rt, a[0]))); });
+  reg("ZL_END", [win](Runtime& rt, Args& a) { return Value::logical(zlEnd(rt, win(rt, a[0]))); });
+  reg("ZL_PGUP", [win](Runtime& rt, Args& a) { return Value::logical(zlPgUp(rt, win(rt, a[0]))); });
+  reg("ZL_PGDN", [win](Runtime& rt, Args& a) { return Value::logical(zlPgDn(rt, win(rt, a[0]))); });
+  reg("Z_LWINHELP", [](Runtime& rt, Args&) {
+    Window w = activeWindow(rt);
+    if (w.valid() && w.kind() == 'l') listWindowHelp(rt, w);
+    else beepKey(rt);
+    return Value();
+  });
+  reg("Z_FBROWSE", [](Runtime& rt, Args& a) {
+    return Value::logical(fBrowse(rt, a[0], a[1], a[2], a[3], a[5], a[6], a[7]));
+  });
+  reg("Z_DBFBROWSE", [](Runtime& rt, Args& a) {
+    return Value::logical(fBrowse(rt, str("-O"), a[0], a[1], a[2], Value(), str("*"), a[3]));
+  });
+  reg("ZFB_EDIT", [](Runtime& rt, Args&) {
+    Browses& all = rt.state<Browses>();
+    if (all.stack.empty()) return Value();
+    std::shared_ptr<Browse> b = all.stack.back();
+    Window active = activeWindow(rt);
+    if (active.valid() && !active.same(b->table)) return Value();
+    editRow(rt, *b);
+    return Value();
+  });
+}
+
+}  // namespace frame

@@ -1,0 +1,51 @@
+// List windows: numbered items of any source (an array, the lines of a
+// file) shown in columns whose value actions receive the item number, the
+// array counterpart of the table window; and the field browse, a ready
+// table window over the current work area whose editable columns are
+// changed in place through a one-row form.
+#pragma once
+
+#include <string>
+
+#include "frame/window.h"
+
+namespace frame {
+
+// List column record {heading or width, value action (item number), picture, position}.
+namespace lc {
+inline constexpr size_t Heading = 1, ValueAction = 2, Picture = 3, Position = 4;
+inline constexpr size_t Count = 4;
+}  // namespace lc
+
+// Selection of a list window.
+namespace lsel {
+inline constexpr size_t Current = 1, Row = 2, Items = 3;
+inline constexpr size_t Count = 3;
+}  // namespace lsel
+
+Value newLColumn(Runtime& rt, const Value& headingOrWidth, const Value& value, const Value& picture);
+Window newListWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
+                     const Value& title, const Value& palette, const Value& columns, const Value& selection);
+Value runListWindow(Runtime& rt, const Window& w);
+
+// Movements on a created list window (activated for the duration); false
+// (with the invalid-key signal) when the move is not possible.
+void zlRefreshAll(Runtime& rt, const Window& w);
+bool zlUp(Runtime& rt, const Window& w);
+bool zlDown(Runtime& rt, const Window& w);
+bool zlHome(Runtime& rt, const Window& w);
+bool zlEnd(Runtime& rt, const Window& w);
+bool zlPgUp(Runtime& rt, const Window& w);
+bool zlPgDn(Runtime& rt, const Window& w);
+
+// The Shift-F1 help of a list window.
+void listWindowHelp(Runtime& rt, const Window& w);
+
+// The field browse over the current work area: false on a specification
+// error or when the table cannot be locked for editing.
+bool fBrowse(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
+             const Value& title, const Value& palette, const Value& columns);
+
+void registerListWindows(Runtime& rt);
+
+}  // namespace frame
