@@ -514,8 +514,7 @@ void writeBack(Runtime& rt, Browse& b, xdb::Area& a, const std::vector<Value>& v
   for (size_t i = 0; i < b.cols.size(); ++i)
     if (b.cols[i].editable()) wa.fieldPut(a.number, b.cols[i].field + 1, values[i]);
   if (versioned) {
-    int v = (int)versionRead;
-    wa.fieldPut(a.number, fUpd + 1, num(v >= 999 ? 0 : v + 1));
+    wa.fieldPut(a.number, fUpd + 1, num(nextNbUpd(versionRead)));
   }
   t.commit();
   zLog(rt, ">");

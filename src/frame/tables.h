@@ -40,6 +40,9 @@ std::string setAccessModeGlobal(Runtime& rt, const std::string& mode);
 std::string globalAccessMode(Runtime& rt);
 void getAccessMode(Runtime& rt, const Value& slots);
 
+// The record version that follows v: 999 is followed by 0.
+inline int nextNbUpd(double v) { return v >= 999 || v < 0 ? 0 : int(v) + 1; }
+
 bool vfCode(Runtime& rt, const Value& key, const Value& match, int order);
 Value getRec(Runtime& rt);
 bool putRec(Runtime& rt, const Value& rec);

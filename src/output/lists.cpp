@@ -231,8 +231,7 @@ void inList(Runtime& rt, const Value& ov) {
     put("LPRT", S(o.printerCode()));
     put("LPAP", S(o.paperCode()));
     put("LSEQ", N(double(priniSeq(o).size())));
-    int nb = fresh ? 0 : int(fieldNum(t, "NB_UPD")) + 1;
-    put("NB_UPD", N(nb >= 999 ? 0 : nb));
+    put("NB_UPD", N(fresh ? 0 : frame::nextNbUpd(fieldNum(t, "NB_UPD"))));
     t.commit();
   };
   w.selectArea(area);

@@ -235,3 +235,8 @@ TEST_F(Tables, SafeEraseAndAccessModes) {
   ev("Z_USEALIAS('nomm'), Z_RECLOCK(0)");
   EXPECT_THROW(ev("DEN := 'x'"), xb::XbError);
 }
+
+TEST(RecordVersion, WrapsAfter999) {
+  for (auto [from, to] : {std::pair{0.0, 1}, {998.0, 999}, {999.0, 0}, {-1.0, 0}})
+    EXPECT_EQ(frame::nextNbUpd(from), to) << from;
+}
