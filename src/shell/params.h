@@ -32,6 +32,11 @@ Value xparamList(Runtime& rt, const std::string& section, const std::string& pre
 Value xparamEv(Runtime& rt, const std::string& section, const std::string& prefix, const std::string& suffix,
                const Value& def);
 
+// OP_XPARAM: views ("V") or edits ("E") an entry of stat's DESCR; an edit
+// may go through the external editor and is saved only over the version read.
+bool opXparam(Runtime& rt, const std::string& op, const std::string& entry, const Value& title);
+
 void registerParams(Runtime& rt);
+void registerParamsEditor(Runtime& rt);
 
 }  // namespace shell

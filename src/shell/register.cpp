@@ -34,6 +34,7 @@ void registerShellTools(xb::Runtime& rt) {
 void registerShell(xb::Runtime& rt) {
   registerShellTools(rt);
   registerParams(rt);
+  registerParamsEditor(rt);
   registerCompany(rt);
   registerAccess(rt);
   registerPeriod(rt);

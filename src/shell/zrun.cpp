@@ -198,17 +198,22 @@ void setExternalScreen(Runtime& rt, ExternalScreen hooks) { runState(rt).screen 
 int runDos(Runtime& rt, std::string_view command, bool clear, bool echo) {
   auto cmd = parseCommandLine(command);
   if (!cmd) return -1;
+  return runProgram(rt, *cmd, clear, echo ? command : std::string_view());
+}
+
+int runProgram(Runtime& rt, const CommandLine& cmd, bool clear, std::string_view shown) {
+  if (cmd.argv.empty()) return -1;
   RunState& st = runState(rt);
   reapBackground(st);
   if (st.screen.suspend) st.screen.suspend();
   if (clear && isatty(STDOUT_FILENO)) std::cout << "\x1b[0m\x1b[2J\x1b[H";
-  if (echo) {
+  if (!shown.empty()) {
     std::error_code ec;
-    std::cout << productName(rt) << " - " << fs::current_path(ec).string() << ">" << command << "\n";
+    std::cout << productName(rt) << " - " << fs::current_path(ec).string() << ">" << shown << "\n";
   }
   std::cout.flush();
   std::string why;
-  pid_t pid = startCommand(*cmd, false, &why);
+  pid_t pid = startCommand(cmd, false, &why);
   int code = pid < 0 ? -1 : waitCommand(pid);
   if (clear) {
     Value msg = rt.getVarOr("Z_MESANYKEY", Value::string("Tastati orice pentru continuare"));
@@ -217,7 +222,7 @@ int runDos(Runtime& rt, std::string_view command, bool clear, bool echo) {
     else if (!frame::batchMode(rt)) waitAnyKey();
   }
   if (st.screen.resume) st.screen.resume();
-  if (pid < 0) showError(rt, "Programul " + cmd->argv[0] + " nu poate fi lansat: " + why + " !");
+  if (pid < 0) showError(rt, "Programul " + cmd.argv[0] + " nu poate fi lansat: " + why + " !");
   return code;
 }
 

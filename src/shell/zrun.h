@@ -50,6 +50,9 @@ void setExternalScreen(xb::Runtime& rt, ExternalScreen hooks);
 // Z_DOS: runs a command line on this terminal and waits for it; the exit
 // code, or -1 when it could not start.
 int runDos(xb::Runtime& rt, std::string_view command, bool clear, bool echo);
+// The same for a program given by its argument vector; shown is the text
+// echoed before it runs ("" for none).
+int runProgram(xb::Runtime& rt, const CommandLine& cmd, bool clear, std::string_view shown);
 
 struct ToolRun {
   bool ok = false;
