@@ -9,6 +9,7 @@
 #include "output/output.h"
 #include "scripts/scripts.h"
 #include "shell/shell.h"
+#include "shell/zrun.h"
 #include "xdb/workareas.h"
 
 namespace app {
@@ -36,6 +37,15 @@ Screen::Screen(xb::Runtime& rt) : rt_(rt) {
   try {
     frame::installTerminal(rt_);
     open_ = true;
+    // Outside programs (an editor, Z_DOS) get the terminal while they run.
+    shell::ExternalScreen hooks;
+    hooks.suspend = [&rt] {
+      if (frame::consoleInstalled(rt)) frame::console(rt).suspend();
+    };
+    hooks.resume = [&rt] {
+      if (frame::consoleInstalled(rt)) frame::console(rt).resume();
+    };
+    shell::setExternalScreen(rt_, std::move(hooks));
   } catch (std::exception& e) {
     frame::consoleLine(rt_, std::string("Terminalul nu poate fi folosit: ") + e.what());
   }

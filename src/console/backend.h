@@ -53,6 +53,11 @@ public:
     // The code page of the screen's bytes and of keyboard input.
     virtual void set_codepage(const CodePage& cp) = 0;
     virtual bool has_mouse() const = 0;
+
+    // Hands the device to another program that uses the terminal itself, and
+    // takes it back; the next present() redraws everything.
+    virtual void suspend() {}
+    virtual void resume() {}
 };
 
 }  // namespace con

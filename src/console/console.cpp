@@ -64,6 +64,15 @@ void Console::refresh() {
     screen_.clear_dirty();
 }
 
+void Console::suspend() { dev_->suspend(); }
+
+void Console::resume() {
+    dev_->resume();
+    screen_.mark_all_dirty();
+    dev_->present(screen_, cursor_state());
+    screen_.clear_dirty();
+}
+
 void Console::dispend() {
     if (disp_count_ > 0 && --disp_count_ == 0) refresh();
 }

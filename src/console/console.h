@@ -106,6 +106,10 @@ public:
     int dispcount() const { return disp_count_; }
     // Shows pending changes now (outside a dispbegin/dispend pair).
     void refresh();
+    // Around a program that uses the terminal itself: the device is handed
+    // over, then taken back with the screen shown again as it was.
+    void suspend();
+    void resume();
 
     // --- keyboard and mouse
     // INKEY: no wait looks once and answers 0 when nothing is there, 0 waits

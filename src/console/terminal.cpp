@@ -133,6 +133,8 @@ public:
         shadow_valid_ = false;
     }
     bool has_mouse() const override { return opt_.mouse; }
+    void suspend() override;
+    void resume() override;
 
 private:
     void setup_colours();
@@ -233,6 +235,21 @@ Terminal::~Terminal() {
         fd = -1;
     }
     g_open = false;
+}
+
+void Terminal::suspend() {
+    set_term(scr_);
+    if (opt_.mouse) write_all("\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
+    curs_set(1);
+    endwin();
+}
+
+void Terminal::resume() {
+    set_term(scr_);
+    reset_prog_mode();
+    clearok(stdscr, TRUE);
+    shadow_valid_ = false;
+    if (opt_.mouse) write_all("\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h");
 }
 
 void Terminal::setup_colours() {

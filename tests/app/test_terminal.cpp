@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -42,8 +43,8 @@ class Terminal : public ::testing::Test {
     sh("tmux -L " + sock + " kill-server 2>/dev/null");
     std::system(("rm -rf " + dir).c_str());
   }
-  void start(const std::string& args) {
-    std::string cmd = "cd " + dir + " && STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60";
+  void start(const std::string& args, const std::string& env = "") {
+    std::string cmd = "cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60";
     sh("tmux -L " + sock + " new-session -d -x 80 -y 25 \"" + cmd + "\"");
   }
   std::string screen() { return sh("tmux -L " + sock + " capture-pane -p"); }
@@ -125,4 +126,36 @@ TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
   t.goTo(2);
   EXPECT_EQ(std::string(t.getString(0).substr(0, 14)), "Societate noua");
   EXPECT_NE(access((dir + "/data/JURNAL/JURDOLMA.JUR").c_str(), F_OK), 0);
+}
+
+TEST_F(Terminal, TheParametersEditorHandsTheTerminalToAnOutsideEditor) {
+  // The outside editor writes on the terminal, waits for Enter and adds a line.
+  {
+    std::ofstream ed(dir + "/ed.sh");
+    ed << "#!/bin/sh\necho \"EDITOR RUNNING\"\nread x\necho \"linie din editor\" >> \"$1\"\n";
+  }
+  ASSERT_EQ(::chmod((dir + "/ed.sh").c_str(), 0755), 0);
+  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  start("data", "EDITOR=" + dir + "/ed.sh");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left Left Left");
+  ASSERT_TRUE(waitFor("Parametri")) << screen();
+  keys("Up Enter");
+  ASSERT_TRUE(waitFor("Salv")) << screen();
+  keys("F6");
+  ASSERT_TRUE(waitFor("EDITOR RUNNING")) << screen();
+  EXPECT_EQ(screen().find("Parametri"), std::string::npos) << "the program's screen is put away";
+  keys("Enter");
+  // The screen comes back whole, with the edited text in the window.
+  ASSERT_TRUE(waitFor("linie din editor")) << screen();
+  EXPECT_NE(screen().find("Parametri"), std::string::npos) << screen();
+  keys("C-w");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  keys("D");
+  ASSERT_TRUE(waitFor("Dictionar")) << screen();
+  keys("Right Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  dbf::Table t(dir + "/data/STARE.DBF", dbf::OpenOptions{true, true});
+  t.goTo(1);
+  EXPECT_NE(t.getMemo(size_t(t.fieldIndex("DESCR"))).find("linie din editor"), std::string::npos);
 }
