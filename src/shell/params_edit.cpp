@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "console/codepage.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/keys.h"
@@ -93,10 +94,24 @@ void setWindowText(const Window& w, const std::string& text) {
   items.arrayPtr()->items[0] = str(text);
 }
 
-bool writeWorkFile(Runtime& rt, const std::string& file, const std::string& text) {
-  if (xb::writeWholeFile(file, text)) return true;
+// The memo holds the program's code-page bytes; a Linux editor reads and
+// writes UTF-8, so the work file is converted both ways there.
+const con::CodePage* workFilePage(Runtime& rt, const std::string& kind) {
+  if (kind == "windows_nt") return nullptr;
+  return frame::consoleInstalled(rt) ? &frame::console(rt).codepage() : &con::codepage(852);
+}
+
+bool writeWorkFile(Runtime& rt, const std::string& file, const std::string& text, const con::CodePage* page) {
+  if (xb::writeWholeFile(file, page ? page->to_utf8(text) : text)) return true;
   showError(rt, file + " nu poate fi creat");
   return false;
+}
+
+bool readWorkFile(const std::string& file, std::string& text, const con::CodePage* page) {
+  std::string raw;
+  if (!xb::readWholeFile(file, raw)) return false;
+  text = page ? page->from_utf8(raw) : raw;
+  return true;
 }
 
 // The editor is the program itself, the work file its one argument: no
@@ -154,17 +169,18 @@ void editEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value
   if (!w.valid()) return;
   frame::setKey(w.exitKeys(), frame::newKey(con::key::F6, "F6         - editor extern", frame::block(rt, "{|| .T.}")));
   const int area = xdb::workAreas(rt).currentArea();
+  const con::CodePage* page = workFilePage(rt, kind);
   frame::begWindow(rt, w);
   try {
     bool saved = false;
-    if (writeWorkFile(rt, file, text)) {
+    if (writeWorkFile(rt, file, text, page)) {
       for (;;) {
         std::string edited;
-        if (xb::readWholeFile(file, edited)) setWindowText(w, edited);
+        if (readWorkFile(file, edited, page)) setWindowText(w, edited);
         Value r = frame::runWindow(rt);
         const int last = w.lastKey();
         if (last == con::key::F6) {
-          if (!writeWorkFile(rt, file, windowText(w))) break;
+          if (!writeWorkFile(rt, file, windowText(w), page)) break;
           runEditor(rt, *editor, file);
           continue;
         }

@@ -234,3 +234,19 @@ TEST_F(ParamsEditor, EditingRefusedBeforeTheWindowRuns) {
 }
 
 }  // namespace
+
+TEST_F(ParamsEditor, TheWorkFileIsUtf8ForTheEditorAndComesBackInTheCodePage) {
+  const con::CodePage& page = con::codepage(852);
+  const std::string editor = dir + "edit.sh";
+  {
+    // Copies what it was given, then adds a line in UTF-8.
+    std::ofstream s(editor);
+    s << "#!/bin/sh\ncp \"$1\" \"$(dirname \"$0\")/SEEN\"\nprintf 'OBS = \"\\305\\243\"\\r\\n' >> \"$1\"\n";
+  }
+  ::chmod(editor.c_str(), 0755);
+  const std::string params = editorParams(editor) + "NUME = \"" + page.from_utf8("Brăila") + "\"\r\n";
+  setStat({{"S_PARAM", params}}, 0);
+  run("E", "{F6}{Ctrl-W}D{Enter}");
+  EXPECT_NE(readFile(dir + "SEEN").find("Brăila"), std::string::npos) << "the editor reads UTF-8";
+  EXPECT_EQ(entry("S_PARAM"), params + "OBS = \"" + page.from_utf8("ţ") + "\"\r\n");
+}
