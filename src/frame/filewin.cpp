@@ -1268,6 +1268,13 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
 
 // ------------------------------------------------------------ movement
 
+void fwStartAt(const Window& w, int64_t recno) {
+  if (recno <= 0) return;
+  setSt(w, fst::Jump, num(0));
+  setSt(w, fst::Recno, num(double(recno)));
+  setStable(w, false);
+}
+
 bool fwStabilize(Runtime& rt, const Window& w, bool inScan) {
   if (!w.valid()) return true;
   Activation act(rt, w);

@@ -38,6 +38,9 @@ Window newFileWindow(Runtime& rt, const Value& type, const Value& top, const Val
                      const Value& right, const Value& title, const Value& palette, const Value& columns,
                      const Value& selection);
 
+// A window not shown yet opens on this record instead of the first one.
+void fwStartAt(const Window& w, int64_t recno);
+
 // The run loop; bar is the menu bar driving the window, or none.
 Value runFileWindow(Runtime& rt, const Window& w, const Window& bar = {});
 // Runs a table window with its menu bar: the result of the exit that ended it.

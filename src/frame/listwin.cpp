@@ -642,10 +642,7 @@ bool fBrowse(Runtime& rt, const Value& type, const Value& top, const Value& left
   Value selv = arrayOf({num(a->number), num(1), num(1), num((int)t.order())});
   Window w = newFileWindow(rt, type, top, left, bottom, Value(), title, palette, cols, selv);
   // The browse opens on the record the table is on.
-  if (!t.eof()) {
-    setEl(w.get(wi::KindState), fst::Jump, num(0));
-    setEl(w.get(wi::KindState), fst::Recno, num((int)t.recno()));
-  }
+  if (!t.eof()) fwStartAt(w, t.recno());
   if (editable) {
     Value edit = block(rt, "{|| ZFB_EDIT()}");
     setKey(w.funcKeys(), newKey(key::Enter, "ENTER      - Modificare  ", edit));

@@ -346,8 +346,7 @@ bool hlpL(Runtime& rt, const std::string& month) {
   frame::setKey(fw.exitKeys(), frame::newKey(13, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   frame::setKey(fw.exitKeys(), frame::newKey(27, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   // The window starts on the record found above.
-  if (auto* st = fw.get(frame::wi::KindState).arrayPtr(); st && st->items.size() >= frame::fst::Recno)
-    st->items[frame::fst::Recno - 1] = Value::integer(t.recno());
+  if (!t.eof()) frame::fwStartAt(fw, t.recno());
   Value r = frame::popupWindow(rt, fw);
   if (r.isLogical() && r.asBool() && !t.eof()) {
     int f08 = t.fieldIndex("SL_08");

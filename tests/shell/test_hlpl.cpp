@@ -44,4 +44,12 @@ TEST_F(PeriodPick, ChoiceTypesTheMonthAhead) {
   EXPECT_EQ(typed[0].asNumber(), 537);
   EXPECT_EQ(typed[1].asString(), "2024.06");  // the last period
   EXPECT_EQ(typed[2].asNumber(), 5);
+  // The list opens on the period that holds the month.
+  vt->type("{Enter}");
+  EXPECT_TRUE(rt.evalText("HLP_L_('2024.05')").asBool());
+  ASSERT_EQ(typed.size(), 3u);
+  EXPECT_EQ(typed[1].asString(), "2024.05");
+  vt->type("{Enter}");
+  EXPECT_TRUE(rt.evalText("HLP_L_('2031.01')").asBool());
+  EXPECT_EQ(typed[1].asString(), "2024.04") << "a month without a period: the first row";
 }
