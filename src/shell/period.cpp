@@ -5,6 +5,7 @@
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
+#include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "frame/frame.h"
 #include "frame/tables.h"
@@ -169,6 +170,12 @@ void setPeriod(Runtime& rt, int64_t month, int64_t current, const Value& archive
 bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t& current) {
   bool permanent = xb::lower(title).find("permanenta") != std::string::npos;
   int64_t start = month ? month : dateVar(rt, "DATADOLMA");
+  if (frame::consoleInstalled(rt)) {
+    int64_t m = start;
+    if (!periodForm(rt, title, m, current, permanent)) return false;
+    month = m;
+    return true;
+  }
   std::string text = start ? yyyymm(start) : std::string(7, ' ');
   int64_t first = 0;
   for (;;) {
@@ -284,6 +291,11 @@ bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::st
   std::string s = start ? xb::dtos(start) : std::string(8, ' ');
   year = s.substr(0, 4);
   month = s.substr(4, 2);
+  if (frame::consoleInstalled(rt)) {
+    if (!yearMonthForm(rt, title, year, month)) return false;
+    if (date) *date = xb::dateFromDtos(year + month + "01");
+    return true;
+  }
   for (;;) {
     if (!frame::ui(rt).readField(title, "Anul:", year, 4, false)) return false;
     if (year >= "1950" && year <= "2049" && year.find(' ') == std::string::npos) break;
@@ -299,6 +311,7 @@ bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::st
 }
 
 bool getData(Runtime& rt, const std::string& title, const std::string& label, int64_t& date) {
+  if (frame::consoleInstalled(rt)) return dateForm(rt, title, label, date);
   bool cameEmpty = date == 0;
   std::string text = xb::dtoc(date, rt.settings);
   for (;;) {
@@ -361,6 +374,7 @@ bool hlpL(Runtime& rt, const std::string& month) {
 }
 
 void registerPeriod(Runtime& rt) {
+  registerPeriodForms(rt);
   rt.registerFunction("HLP_L_", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpL(rt, a.str(0))); });
   using xb::Args;
   rt.registerFunction("DATACURENTA", [](Runtime& rt, Args&) { return Value::date(dataCurenta(rt)); });

@@ -34,6 +34,12 @@ bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::st
 // The one-date dialog: a valid date, or empty when it came in empty.
 bool getData(Runtime& rt, const std::string& title, const std::string& label, int64_t& date);
 
+// The same dialogs as forms, when the program has a console.
+bool periodForm(Runtime& rt, const std::string& title, int64_t& month, int64_t& current, bool permanent);
+bool yearMonthForm(Runtime& rt, const std::string& title, std::string& year, std::string& month);
+bool dateForm(Runtime& rt, const std::string& title, const std::string& label, int64_t& date);
+void registerPeriodForms(Runtime& rt);
+
 void registerPeriod(Runtime& rt);
 
 }  // namespace shell
