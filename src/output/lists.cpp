@@ -9,6 +9,7 @@
 #include "frame/frame.h"
 #include "frame/oplog.h"
 #include "frame/tables.h"
+#include "output/printfit.h"
 #include "output/prtcat.h"
 #include "output/report.h"
 #include "scripts/gcmd.h"
@@ -108,11 +109,6 @@ ListRow currentRow(Runtime& rt) {
 }
 
 std::string listPath(Runtime& rt, const std::string& code) { return xb::nativePath(listsDirectory(rt) + code + ".LST"); }
-
-std::string firstLower(std::string s) {
-  if (s.size() >= 2 && s[0] >= 'A' && s[0] <= 'Z' && s[1] >= 'a' && s[1] <= 'z') s[0] = char(s[0] + 32);
-  return s;
-}
 
 // The value of a field as its memvar starts: blank of its type.
 Value emptyOf(const dbf::FieldDesc& f) {

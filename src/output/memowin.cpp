@@ -749,6 +749,8 @@ bool rundActive(Runtime& rt) {
   return true;
 }
 
+}  // namespace
+
 void runRund(Runtime& rt, const std::string& file) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_1", str(file));
@@ -764,6 +766,8 @@ void runRund(Runtime& rt, const std::string& file) {
   }
   scripts::gcmdEnd(rt);
 }
+
+namespace {
 
 // The print dialog over a print object, the body printing the text.
 void printThroughDialog(Runtime& rt, const Value& print, const Value& body) {
@@ -864,6 +868,9 @@ bool helpFormat(Runtime& rt, const std::string& modeIn) {
   const std::string path = listsDirectory(rt) + "FORMAT.HLP";
   std::string text;
   readWhole(path, text);
+  // An end-of-file mark or other control bytes at the end are not shown.
+  if (mode == "V")
+    while (!text.empty() && (unsigned char)text.back() < 32) text.pop_back();
   Value sel = arrayOf({str(mode), num(0), logical(false), logical(false), num(60), num(100)});
   Window w = newMemo(rt, str(""), num(6), num(10), num(17), num(68), str("FORMATE DE PAGINA"),
                      str(mode == "V" ? "HELP" : "GET"), arrayOf({str(text)}), sel);

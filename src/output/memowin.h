@@ -49,6 +49,8 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
 bool editFile(Runtime& rt, const std::string& file, const Value& title, int width, int length,
               const std::string& options);
 bool helpFormat(Runtime& rt, const std::string& mode);
+// Runs the general command "RUND" with X_1 = the file (opens it with an outside program).
+void runRund(Runtime& rt, const std::string& file);
 void printMemo(Runtime& rt, const Value& print, const std::string& text, int tab, bool noPageNumbers, int width);
 
 // The longest text a file edit may write back.

@@ -1,5 +1,6 @@
 #include "output/lists.h"
 #include "output/output.h"
+#include "output/printdialog.h"
 #include "output/report.h"
 #include "output/textwindows.h"
 
@@ -9,6 +10,7 @@ void registerOutput(xb::Runtime& rt) {
   registerReport(rt);
   registerLists(rt);
   registerTextWindows(rt);
+  registerPrintDialog(rt);
 }
 
 }  // namespace output

@@ -14,19 +14,11 @@ using xb::Value;
 
 class MemoWin : public texttest::TextScreen {
  protected:
-  std::vector<std::vector<std::string>> snaps;
   void SetUp() override {
     TextScreen::SetUp();
     rt.declarePublic("W");
     rt.declarePublic("T");
-    rt.registerFunction("SNAP", [this](xb::Runtime&, xb::Args&) {
-      std::vector<std::string> s;
-      for (int r = 0; r < 25; ++r) s.push_back(vt->line(r));
-      snaps.push_back(s);
-      return Value();
-    });
-    // F12 everywhere, also in the pages the memo window opens.
-    frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
+    snapOnF12();
   }
   // A memo window at rows 2 to 12, columns 5 to 60, over the text in T:
   // its text rows are 5 to 11 and columns 6 to 59.

@@ -307,8 +307,9 @@ TEST_F(Viewer, ViewFileOffersPrintingThroughTheDialog) {
     return Value();
   });
   frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAPALL()}")));
-  // The catalogues of printers, papers and lists are there; the dialog is not built.
-  vt->type("{F10}{F12}{Esc}{Alt-L}{F12}{Esc}");
+  // The catalogues of printers, papers and lists are there: Alt L opens the
+  // print dialog; Esc leaves it once the abandon message has gone.
+  vt->type("{F10}{F12}{Esc}{Alt-L}{F12}{Esc}{Wait 3}{Esc}");
   ev("Z_VIEWFILE('" + path + "', 'Lista', 80, 66, 'P')");
   ASSERT_EQ(snaps.size(), 2u);
   auto has = [](const Snap& s, const std::string& what) {
@@ -319,7 +320,7 @@ TEST_F(Viewer, ViewFileOffersPrintingThroughTheDialog) {
   EXPECT_TRUE(has(snaps[0], "Operatii"));
   EXPECT_TRUE(has(snaps[0], "Listare  Alt L"));
   EXPECT_FALSE(has(snaps[0], "Vizualizare"));
-  EXPECT_TRUE(has(snaps[1], "Functie indisponibila: X_LIST"));
+  EXPECT_TRUE(has(snaps[1], "Listare lista"));
 }
 
 }  // namespace

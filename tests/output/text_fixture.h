@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "../frame/screen_fixture.h"
+#include "console/keys.h"
 #include "console/virtual_terminal.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
 #include "frame/schema.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
@@ -72,18 +74,34 @@ class TextScreen : public ::testing::Test {
     char tmpl[] = "/tmp/txtXXXXXX";
     dir = std::string(mkdtemp(tmpl)) + "/";
     frame::Schema schema;
-    frame::declareFrameTables(schema);
-    output::declareOutputTables(schema);
+    declare(schema);
     frame::createDataDirectory(schema, dir);
     rt.declarePublic("Z_APPLCODE", Value::string("M"));
     frame::loadCatalogue(rt, dir);
     screentest::writeColourTable(dir + "CULORI.DBF", screentest::standardPalettes());
     ev("Z_LOADCOLORS('" + dir + "', 'CULORI')");
   }
+  // The tables of the data directory.
+  virtual void declare(frame::Schema& s) {
+    frame::declareFrameTables(s);
+    output::declareOutputTables(s);
+  }
   void TearDown() override {
     xdb::workAreas(rt).closeAll();
     std::system(("rm -rf " + dir).c_str());
     unsetenv("STATION");
+  }
+
+  // F12 keeps a copy of the glass, also inside the windows a test opens.
+  std::vector<std::vector<std::string>> snaps;
+  void snapOnF12() {
+    rt.registerFunction("SNAP", [this](xb::Runtime&, xb::Args&) {
+      std::vector<std::string> s;
+      for (int r = 0; r < 25; ++r) s.push_back(vt->line(r));
+      snaps.push_back(s);
+      return Value();
+    });
+    frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
   }
 
   Value ev(const std::string& e) { return rt.evalText(e); }
