@@ -18,6 +18,7 @@
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/schema.h"
+#include "unseeded.h"
 #include "output/output.h"
 #include "output/report.h"
 #include "scripts/scripts.h"
@@ -98,6 +99,7 @@ class OutputTest : public ::testing::Test {
     dir = mkdtemp(tmpl);
     frame::Schema schema;
     declare(schema);
+    outputtest::createUnseeded(schema, dir);
     frame::createDataDirectory(schema, dir);
     rt.declarePublic("Z_APPLCODE", Value::string("M"));
     rt.declarePublic("X_OPER", Value::string("P"));

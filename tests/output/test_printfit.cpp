@@ -4,7 +4,13 @@
 // initialisation string, the company header and the selection title.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "dbf/table.h"
+#include "frame/schema.h"
+#include "output/output.h"
 #include "output/printfit.h"
+#include "output/prtcat.h"
 #include "output/spooler.h"
 
 namespace {
@@ -217,3 +223,48 @@ TEST(ListTexts, CompanyHeaderSelectionTitleAndFirstLetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The catalogues a new data directory starts with.
+struct SeededCatalogues {
+  std::vector<output::PrinterType> printers;
+  std::vector<output::PaperType> papers;
+  SeededCatalogues() {
+    char tmpl[] = "/tmp/seedXXXXXX";
+    std::string dir = std::string(mkdtemp(tmpl)) + "/";
+    frame::Schema schema;
+    output::declareOutputTables(schema);
+    frame::createDataDirectory(schema, dir);
+    {
+      dbf::Table t(dir + "PRTS.DBF", dbf::OpenOptions{true, true});
+      for (t.goTop(); !t.eof(); t.skip(1)) printers.push_back(output::printerTypeOf(t));
+      dbf::Table p(dir + "PAPS.DBF", dbf::OpenOptions{true, true});
+      for (p.goTop(); !p.eof(); p.skip(1)) papers.push_back(output::paperTypeOf(p));
+    }
+    std::system(("rm -rf " + dir).c_str());
+  }
+};
+
+}  // namespace
+
+TEST(SeededCatalogues, ANewDirectoryPrintsNarrowAndWideListings) {
+  SeededCatalogues c;
+  ASSERT_FALSE(c.printers.empty());
+  // An 80-column listing goes to the plain-text printer on A4.
+  auto narrow = output::choosePair(c.printers, c.papers, "", "", 80, 0, 6);
+  ASSERT_GE(narrow.printer, 0);
+  ASSERT_GE(narrow.paper, 0);
+  EXPECT_EQ(c.printers[size_t(narrow.printer)].code, "TEXT      ");
+  EXPECT_EQ(c.papers[size_t(narrow.paper)].code, "A4        ");
+  // A 130-column listing needs the condensed characters of the ESC/P type.
+  auto wide = output::choosePair(c.printers, c.papers, "", "", 130, 0, 6);
+  ASSERT_GE(wide.printer, 0);
+  const auto& escp = c.printers[size_t(wide.printer)];
+  EXPECT_EQ(escp.code, "ESCP      ");
+  PageFit fit = output::fitPage(escp, c.papers[size_t(wide.paper)], 6, 0, 130, 130, Margins{});
+  EXPECT_EQ(fit.failure, PageFit::None) << fit.message;
+  EXPECT_EQ(fit.cpi, 17);
+  EXPECT_EQ(escp.init, "\x1B@");
+  EXPECT_EQ(escp.cpi17, "\x1BP\x0F");
+}

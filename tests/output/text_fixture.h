@@ -21,6 +21,7 @@
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/schema.h"
+#include "unseeded.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "output/output.h"
@@ -75,6 +76,7 @@ class TextScreen : public ::testing::Test {
     dir = std::string(mkdtemp(tmpl)) + "/";
     frame::Schema schema;
     declare(schema);
+    outputtest::createUnseeded(schema, dir);
     frame::createDataDirectory(schema, dir);
     rt.declarePublic("Z_APPLCODE", Value::string("M"));
     frame::loadCatalogue(rt, dir);
