@@ -24,56 +24,36 @@ namespace key = con::key;
 
 namespace {
 
-constexpr char kVLine = '\xB3', kHLine = '\xC4', kTeeDown = '\xC2', kTeeUp = '\xC1', kTeeRight = '\xC3',
-               kTeeLeft = '\xB4';
 constexpr int kCtrlL = 524, kCtrlN = 526, kCtrlT = 532, kCtrlY = 537, kAltT = 276;
 
 Value yes() { return Value::logical(true); }
 
-const Value& el(const Value& rec, size_t i) {
-  static const Value nil;
-  if (!rec.isArray() || i < 1 || rec.arrayPtr()->items.size() < i) return nil;
-  return rec.arrayPtr()->items[i - 1];
-}
-
-void setEl(const Value& rec, size_t i, Value v) {
-  if (!rec.isArray() || i < 1) return;
-  auto& it = rec.arrayPtr()->items;
-  if (it.size() < i) it.resize(i);
-  it[i - 1] = std::move(v);
-}
-
 std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
-int intOf(const Value& v, int def = 0) { return v.isNumber() ? (int)v.asInt() : def; }
-bool truthy(const Value& v) { return v.isLogical() && v.asBool(); }
 
-const xb::Values& items(const Value& a) {
-  static const xb::Values none;
-  return a.isArray() ? a.arrayPtr()->items : none;
-}
+bool truthy(const Value& v) { return v.isLogical() && v.asBool(); }
 
 // ---- columns
 
 struct Col {
   Value rec;
-  std::string heading() const { return textOf(el(rec, fc::Heading)); }
+  std::string heading() const { return textOf(element(rec, fc::Heading)); }
   int width() const { return (int)heading().size(); }
-  std::string kind() const { return textOf(el(rec, fc::Kind)); }
+  std::string kind() const { return textOf(element(rec, fc::Kind)); }
   bool hidden() const { return kind().find('N') != std::string::npos; }
   bool lockedCol() const { return kind().find('L') != std::string::npos; }
   bool selectable() const { return !hidden() && !lockedCol(); }
-  bool hasMatch() const { return el(rec, fc::Match).isBlock(); }
-  std::string filter() const { return textOf(el(rec, fc::Filter)); }
-  void setFilter(const std::string& f) const { setEl(rec, fc::Filter, str(f)); }
-  bool indexed() const { return el(rec, fc::Order).isNumber(); }
-  int order() const { return intOf(el(rec, fc::Order)); }
-  int pos() const { return intOf(el(rec, fc::Position)); }
-  std::string picture() const { return textOf(el(rec, fc::Picture)); }
+  bool hasMatch() const { return element(rec, fc::Match).isBlock(); }
+  std::string filter() const { return textOf(element(rec, fc::Filter)); }
+  void setFilter(const std::string& f) const { setElement(rec, fc::Filter, str(f)); }
+  bool indexed() const { return element(rec, fc::Order).isNumber(); }
+  int order() const { return intOf(element(rec, fc::Order)); }
+  int pos() const { return intOf(element(rec, fc::Position)); }
+  std::string picture() const { return textOf(element(rec, fc::Picture)); }
 };
 
 std::vector<Col> columnsOf(const Window& w) {
   std::vector<Col> out;
-  for (auto& c : items(w.items())) out.push_back(Col{c});
+  for (auto& c : itemsOf(w.items())) out.push_back(Col{c});
   return out;
 }
 
@@ -83,9 +63,9 @@ Value state(const Window& w) {
   if (!w.get(wi::KindState).isArray()) w.set(wi::KindState, Value::newArray(fst::Count));
   return w.get(wi::KindState);
 }
-int st(const Window& w, size_t i) { return intOf(el(state(w), i)); }
-void setSt(const Window& w, size_t i, Value v) { setEl(state(w), i, std::move(v)); }
-bool stFlag(const Window& w, size_t i) { return truthy(el(state(w), i)); }
+int st(const Window& w, size_t i) { return intOf(element(state(w), i)); }
+void setSt(const Window& w, size_t i, Value v) { setElement(state(w), i, std::move(v)); }
+bool stFlag(const Window& w, size_t i) { return truthy(element(state(w), i)); }
 
 Value selection(const Window& w) {
   if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray(fsel::Count));
@@ -93,8 +73,8 @@ Value selection(const Window& w) {
   if (s.arrayPtr()->items.size() < fsel::Count) s.arrayPtr()->items.resize(fsel::Count);
   return s;
 }
-int sel(const Window& w, size_t i, int def = 0) { return intOf(el(selection(w), i), def); }
-void setSel(const Window& w, size_t i, int v) { setEl(selection(w), i, num(v)); }
+int sel(const Window& w, size_t i, int def = 0) { return intOf(element(selection(w), i), def); }
+void setSel(const Window& w, size_t i, int v) { setElement(selection(w), i, num(v)); }
 
 bool stable(const Window& w) { return truthy(w.get(wi::Stable)); }
 void setStable(const Window& w, bool s) { w.set(wi::Stable, Value::logical(s)); }
@@ -156,7 +136,7 @@ struct Nav {
       // wildcards of the match action ("=AB", "#A", "A.9") are not prefixes.
       rangeText = c.filter().substr(0, c.filter().find_first_of("=#<>.*~"));
       ranged = c.indexed() && c.order() > 0 && !rangeText.empty() && area->table->order() == size_t(c.order()) &&
-               rt.evalBlock(el(c.rec, fc::ValueAction)).isString();
+               rt.evalBlock(element(c.rec, fc::ValueAction)).isString();
     }
   }
   ~Nav() { endWait(); }
@@ -165,7 +145,7 @@ struct Nav {
   bool empty() const { return !area; }
 
   std::string valueText(const Col& c) {
-    Value v = rt.evalBlock(el(c.rec, fc::ValueAction));
+    Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
     if (v.isString()) return v.asString();
     if (v.isDate()) return xb::dtos(v.asDate());
     return xb::displayText(v, rt.settings);
@@ -181,8 +161,8 @@ struct Nav {
   bool passes() {
     for (auto& c : cols) {
       if (!c.hasMatch() || c.filter().empty()) continue;
-      Value v = rt.evalBlock(el(c.rec, fc::ValueAction));
-      if (!truthy(rt.evalBlock(el(c.rec, fc::Match), {v, str(c.filter())}))) return false;
+      Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
+      if (!truthy(rt.evalBlock(element(c.rec, fc::Match), {v, str(c.filter())}))) return false;
     }
     return true;
   }
@@ -349,7 +329,7 @@ void Nav::peek(bool initial) {
 // ---- drawing
 
 std::string cellText(Runtime& rt, const Col& c) {
-  Value v = rt.evalBlock(el(c.rec, fc::ValueAction));
+  Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
   std::string s = !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString()
                                        : xb::displayText(v, rt.settings);
   s.resize(size_t(c.width()), ' ');
@@ -368,7 +348,7 @@ void paintRow(Runtime& rt, const Window& w, const std::vector<Col>& cols, int r,
     if (col.hidden()) continue;
     if (!first) {
       con::Attr sa = attrOf(rt, ci::Normal);
-      c.say(row, col0 + col.pos() - 1, std::string(1, record && deleted ? '*' : kVLine), sa);
+      c.say(row, col0 + col.pos() - 1, std::string(1, record && deleted ? '*' : box::VLine), sa);
     }
     first = false;
     c.say(row, col0 + col.pos(), record ? cellText(rt, col) : std::string(size_t(col.width()), ' '), a);
@@ -400,14 +380,14 @@ void drawFilterRow(Runtime& rt, const Window& w) {
   con::Attr border = attrOf(rt, ci::Border);
   const int col0 = w.originCol();
   const int width = w.right() - w.left() - 1;
-  c.say(w.bottom() - 2, col0, std::string(size_t(std::max(0, width)), kHLine), border);
+  c.say(w.bottom() - 2, col0, std::string(size_t(std::max(0, width)), box::HLine), border);
   bool first = true;
   for (size_t i = 0; i < cols.size(); ++i) {
     const Col& col = cols[i];
     if (col.hidden()) continue;
     if (!first) {
-      c.say(w.bottom() - 2, col0 + col.pos() - 1, std::string(1, kTeeDown), border);
-      c.say(w.bottom() - 1, col0 + col.pos() - 1, std::string(1, kVLine), border);
+      c.say(w.bottom() - 2, col0 + col.pos() - 1, std::string(1, box::TeeDown), border);
+      c.say(w.bottom() - 1, col0 + col.pos() - 1, std::string(1, box::VLine), border);
     }
     first = false;
     if ((int)i + 1 == ic) c.say(w.bottom() - 2, col0 + col.pos(), std::string(1, marker), border);
@@ -424,8 +404,8 @@ void drawTableFrame(Runtime& rt, const Window& w, const std::string& joints) {
   const int row = c.row(), col = c.col();
   con::Attr a = c.colour();
   auto sides = [&](int r) {
-    c.say(r, w.left(), std::string(1, kTeeRight), a);
-    c.say(r, w.right(), std::string(1, kTeeLeft), a);
+    c.say(r, w.left(), std::string(1, box::TeeRight), a);
+    c.say(r, w.right(), std::string(1, box::TeeLeft), a);
   };
   if (w.originRow() > 0) sides(w.originRow() + 1);
   if (stFlag(w, fst::FilterRow)) sides(w.bottom() - 2);
@@ -434,7 +414,7 @@ void drawTableFrame(Runtime& rt, const Window& w, const std::string& joints) {
     bool first = true;
     for (auto& colm : columnsOf(w)) {
       if (colm.hidden()) continue;
-      if (!first) c.say(w.top(), w.originCol() + colm.pos() - 1, std::string(1, kTeeDown), a);
+      if (!first) c.say(w.top(), w.originCol() + colm.pos() - 1, std::string(1, box::TeeDown), a);
       first = false;
     }
   }
@@ -447,14 +427,14 @@ void drawHeadings(Runtime& rt, const Window& w) {
   con::Attr border = attrOf(rt, ci::Border);
   const int col0 = w.originCol(), row = w.originRow();
   const int width = w.right() - w.left() - 1;
-  c.say(row + 1, col0, std::string(size_t(std::max(0, width)), kHLine), border);
+  c.say(row + 1, col0, std::string(size_t(std::max(0, width)), box::HLine), border);
   bool first = true;
   for (auto& col : cols) {
     if (col.hidden()) continue;
     if (!first) {
-      c.say(row - 1, col0 + col.pos() - 1, std::string(1, kTeeDown), border);
-      c.say(row, col0 + col.pos() - 1, std::string(1, kVLine), border);
-      c.say(row + 1, col0 + col.pos() - 1, std::string(1, kTeeUp), border);
+      c.say(row - 1, col0 + col.pos() - 1, std::string(1, box::TeeDown), border);
+      c.say(row, col0 + col.pos() - 1, std::string(1, box::VLine), border);
+      c.say(row + 1, col0 + col.pos() - 1, std::string(1, box::TeeUp), border);
     }
     first = false;
     c.say(row, col0 + col.pos(), col.heading(), attrOf(rt, ci::Bright));
@@ -516,7 +496,7 @@ bool filterCharFits(Runtime& rt, const Window& w, int k) {
   if (c.indexed()) {
     AreaScope scope(rt, w);
     if (scope.area()) {
-      Value v = rt.evalBlock(el(c.rec, fc::ValueAction));
+      Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
       limit = v.isString() ? v.asString().size() : xb::displayText(v, rt.settings).size();
     }
   }
@@ -758,9 +738,9 @@ void moveColumn(Runtime& rt, const Window& w, int dir) {
 void runF1(Runtime& rt, const Window& w) {
   auto cols = columnsOf(w);
   int cur = currentCol(w);
-  if (cur >= 1 && cur <= (int)cols.size() && el(cols[size_t(cur - 1)].rec, fc::F1).isBlock()) {
+  if (cur >= 1 && cur <= (int)cols.size() && element(cols[size_t(cur - 1)].rec, fc::F1).isBlock()) {
     w.set(wi::LastKey, num(key::F1));
-    rt.evalBlock(el(cols[size_t(cur - 1)].rec, fc::F1), {cols[size_t(cur - 1)].rec});
+    rt.evalBlock(element(cols[size_t(cur - 1)].rec, fc::F1), {cols[size_t(cur - 1)].rec});
   } else {
     beep(rt);
   }
@@ -833,7 +813,7 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
       bool more = nav.goFirst();
       while (more) {
         if (numeric) {
-          double v = rt.evalBlock(el(col.rec, fc::ValueAction)).asNumber();
+          double v = rt.evalBlock(element(col.rec, fc::ValueAction)).asNumber();
           if (v < 0) t.neg += v, ++t.nNeg;
           else if (v > 0) t.pos += v, ++t.nPos;
           else ++t.nZero;
@@ -871,7 +851,7 @@ void totals(Runtime& rt, const Window& w, bool altT) {
     if (scope.area() && !scope.area()->table->eof()) {
       int recno = st(w, fst::Recno);
       if (recno > 0) scope.area()->table->goTo(uint32_t(recno));
-      numeric = rt.evalBlock(el(col.rec, fc::ValueAction)).isNumber();
+      numeric = rt.evalBlock(element(col.rec, fc::ValueAction)).isNumber();
     }
   }
   if (numeric) return showTotals(rt, w, col, true);
@@ -900,13 +880,13 @@ int listRowUnderPointer(Runtime& rt, const Window& w) {
 std::string zoneCodeAt(Runtime& rt, const Window& w, int* index = nullptr) {
   int i = zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& z = items(w.zones())[size_t(i - 1)];
-  if (index) *index = std::atoi(textOf(el(z, zi::Text)).c_str());
-  return textOf(el(z, zi::Code));
+  const Value& z = itemsOf(w.zones())[size_t(i - 1)];
+  if (index) *index = std::atoi(textOf(element(z, zi::Text)).c_str());
+  return textOf(element(z, zi::Code));
 }
 
 Value exitResult(Runtime& rt, const Window& w, const Value& key) {
-  const Value& a = el(key, ki::Action);
+  const Value& a = element(key, ki::Action);
   return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
 }
 
@@ -962,9 +942,9 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
       if (sel(w, fsel::Row, 0) > 0 && target != sel(w, fsel::Row, 0)) navigate(rt, w, fst::Lines, target - sel(w, fsel::Row, 0));
       if (rclick) {
         Value f10 = findKey(w.funcKeys(), key::F10);
-        if (el(f10, ki::Action).isBlock()) {
+        if (element(f10, ki::Action).isBlock()) {
           fwStabilize(rt, w, false);
-          rt.evalBlock(el(f10, ki::Action));
+          rt.evalBlock(element(f10, ki::Action));
         }
         return {};
       }
@@ -1075,7 +1055,7 @@ void createFileWindow(Runtime& rt, const Window& w) {
   const Value enterKey = findKey(w.exitKeys(), key::Enter);
   if (!mouseUsed(rt) || !stFlag(w, fst::ByBar)) w.set(wi::StatusLine, str(statusText(filterRow, f10, !enterKey.isNil())));
   if (!enterKey.isNil() && findKey(w.exitKeys(), key::LeftDouble).isNil())
-    setKey(w.exitKeys(), newKey(key::LeftDouble, "", el(enterKey, ki::Action)));
+    setKey(w.exitKeys(), newKey(key::LeftDouble, "", element(enterKey, ki::Action)));
   drawHeadings(rt, w);
   drawFilterRow(rt, w);
   {
@@ -1146,7 +1126,7 @@ void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
     rt.callFunction(*f, a);
     return;
   }
-  for (auto& p : items(pages)) {
+  for (auto& p : itemsOf(pages)) {
     popupWindow(rt, Window(p));
     if (Window(p).lastKey() == key::Esc) break;
   }
@@ -1202,16 +1182,16 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   // Layout: positions from 0, heading length + 1 per displayed column.
   int width = 0;
   bool filterRow = false, anyMatch = false;
-  for (auto& cv : items(cols)) {
+  for (auto& cv : itemsOf(cols)) {
     Col col{cv};
-    setEl(cv, fc::Position, num(width));
+    setElement(cv, fc::Position, num(width));
     if (col.hidden()) {
       anyMatch = anyMatch || col.hasMatch();
       continue;
     }
     width += col.width() + 1;
     if (col.hasMatch()) filterRow = anyMatch = true;
-    else setEl(cv, fc::Filter, str(""));
+    else setElement(cv, fc::Filter, str(""));
   }
   const bool titled = title.isString() && !title.asString().empty();
   const int maxcol = c.maxcol();
@@ -1245,7 +1225,7 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   setSt(w, fst::Hilite, num(0));
 
   xdb::WorkAreas& wa = xdb::workAreas(rt);
-  if (!el(selv, fsel::Area).isNumber()) setSel(w, fsel::Area, wa.currentArea());
+  if (!element(selv, fsel::Area).isNumber()) setSel(w, fsel::Area, wa.currentArea());
   xdb::Area* area = wa.area(sel(w, fsel::Area));
   setSt(w, fst::AreaFilter, str(area ? area->filterText : ""));
   auto list = columnsOf(w);
@@ -1253,14 +1233,14 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   setSel(w, fsel::Column, cur);
   setSel(w, fsel::Row, std::max(1, sel(w, fsel::Row, 1)));
   if (filterRow) {
-    int ic = chooseIndexColumn(list, cur, el(selv, fsel::Order));
+    int ic = chooseIndexColumn(list, cur, element(selv, fsel::Order));
     setSt(w, fst::IndexColumn, num(ic));
     if (ic >= 0) setSel(w, fsel::Order, ic == 0 ? 0 : list[size_t(ic - 1)].order());
     w.set(wi::Cursor, num(rt.settings.insert ? 2 : 1));
   } else {
     setSt(w, fst::IndexColumn, num(-1));
   }
-  if (!el(selv, fsel::Order).isNumber()) setSel(w, fsel::Order, area ? (int)area->table->order() : 0);
+  if (!element(selv, fsel::Order).isNumber()) setSel(w, fsel::Order, area ? (int)area->table->order() : 0);
   // Nothing has been shown yet: the first run starts at the first record.
   setSt(w, fst::Jump, num(-1));
   return w;
@@ -1352,7 +1332,7 @@ Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
   {
     AreaScope scope(rt, w);
     std::string f = scope.area() ? scope.area()->filterText : "";
-    if (f != textOf(el(state(w), fst::AreaFilter))) {
+    if (f != textOf(element(state(w), fst::AreaFilter))) {
       setSt(w, fst::AreaFilter, str(f));
       setSt(w, fst::Jump, num(-1));
       setStable(w, false);
@@ -1424,8 +1404,8 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
   } pop{pairs};
   if (mouseUsed(rt)) {
     bar.set(wi::StatusLine, Value());
-    for (auto& z : items(bar.zones()))
-      if (isStatusZone(rt, z)) setEl(z, zi::Active, Value::logical(false));
+    for (auto& z : itemsOf(bar.zones()))
+      if (isStatusZone(rt, z)) setElement(z, zi::Active, Value::logical(false));
   }
   const xb::Function* runBar = rt.findFunction("RUNMENUBAR");
   Value result;

@@ -28,17 +28,7 @@ namespace key = con::key;
 
 namespace {
 
-constexpr char kVLine = '\xB3', kHLine = '\xC4', kTeeDown = '\xC2', kTeeUp = '\xC1', kTeeRight = '\xC3',
-               kTeeLeft = '\xB4';
 
-int intOf(const Value& v, int def = 0) { return v.isNumber() ? (int)v.asInt() : def; }
-
-void setEl(const Value& rec, size_t i, Value v) {
-  if (!rec.isArray() || i < 1) return;
-  auto& it = rec.arrayPtr()->items;
-  if (it.size() < i) it.resize(i);
-  it[i - 1] = std::move(v);
-}
 
 // ---- the records
 
@@ -72,7 +62,7 @@ Value selection(const Window& w) {
   return s;
 }
 int sel(const Window& w, size_t i) { return intOf(element(selection(w), i)); }
-void setSel(const Window& w, size_t i, int v) { setEl(selection(w), i, num(v)); }
+void setSel(const Window& w, size_t i, int v) { setElement(selection(w), i, num(v)); }
 int count(const Window& w) { return std::max(0, sel(w, lsel::Items)); }
 int current(const Window& w) { return sel(w, lsel::Current); }
 int row(const Window& w) { return sel(w, lsel::Row); }
@@ -160,12 +150,12 @@ void drawListFrame(Runtime& rt, const Window& w, const std::string& joints) {
   const int row = c.row(), col = c.col();
   con::Attr a = c.colour();
   const int r0 = w.originRow(), width = clientWidth(w);
-  c.say(r0 + 1, w.left(), std::string(1, kTeeRight), a);
-  c.say(r0 + 1, w.right(), std::string(1, kTeeLeft), a);
+  c.say(r0 + 1, w.left(), std::string(1, box::TeeRight), a);
+  c.say(r0 + 1, w.right(), std::string(1, box::TeeLeft), a);
   if (!titled(w)) {
     auto cols = columnsOf(w);
     for (size_t i = 1; i < cols.size(); ++i)
-      if (cols[i].pos() - 1 < width) c.say(w.top(), w.originCol() + cols[i].pos() - 1, std::string(1, kTeeDown), a);
+      if (cols[i].pos() - 1 < width) c.say(w.top(), w.originCol() + cols[i].pos() - 1, std::string(1, box::TeeDown), a);
   }
   c.setpos(row, col);
 }
@@ -177,11 +167,11 @@ void drawHeadings(Runtime& rt, const Window& w) {
   const int col0 = w.originCol(), r0 = w.originRow();
   const int width = clientWidth(w);
   c.say(r0, col0, std::string(size_t(std::max(0, width)), ' '), attrOf(rt, ci::Normal));
-  c.say(r0 + 1, col0, std::string(size_t(std::max(0, width)), kHLine), border);
+  c.say(r0 + 1, col0, std::string(size_t(std::max(0, width)), box::HLine), border);
   for (size_t i = 0; i < cols.size(); ++i) {
     if (i > 0 && cols[i].pos() - 1 < width) {
-      c.say(r0, col0 + cols[i].pos() - 1, std::string(1, kVLine), border);
-      c.say(r0 + 1, col0 + cols[i].pos() - 1, std::string(1, kTeeUp), border);
+      c.say(r0, col0 + cols[i].pos() - 1, std::string(1, box::VLine), border);
+      c.say(r0 + 1, col0 + cols[i].pos() - 1, std::string(1, box::TeeUp), border);
     }
     std::string h = cols[i].heading();
     if (cols[i].pos() < width) c.say(r0, col0 + cols[i].pos(), h.substr(0, size_t(width - cols[i].pos())), attrOf(rt, ci::Bright));
@@ -198,7 +188,7 @@ std::string statusText(const Window& w) {
 }
 
 void createList(Runtime& rt, const Window& w) {
-  setEl(w.get(wi::KindState), 1, num(visibleRows(w, true)));
+  setElement(w.get(wi::KindState), 1, num(visibleRows(w, true)));
   repairSelection(w);
   if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, std::min(current(w), std::max(1, rowsOf(w))));
   if (!mouseUsed(rt)) w.set(wi::StatusLine, str(statusText(w)));
@@ -349,7 +339,7 @@ Window newListWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   Value cols = columns.isArray() ? columns : Value::newArray();
   int width = 0;
   for (auto& cv : itemsOf(cols)) {
-    setEl(cv, lc::Position, num(width));
+    setElement(cv, lc::Position, num(width));
     width += LCol{cv}.width() + 1;
   }
   const int t = top.isNumber() ? (int)top.asInt() : 5;

@@ -25,6 +25,16 @@ inline const xb::Value& element(const xb::Value& rec, size_t i) {
   return rec.arrayPtr()->items[i - 1];
 }
 
+// Sets element i (1-based), growing the record when it is shorter.
+inline void setElement(const xb::Value& rec, size_t i, xb::Value v) {
+  if (!rec.isArray() || i < 1) return;
+  auto& it = rec.arrayPtr()->items;
+  if (it.size() < i) it.resize(i);
+  it[i - 1] = std::move(v);
+}
+
+inline int intOf(const xb::Value& v, int def = 0) { return v.isNumber() ? (int)v.asInt() : def; }
+
 inline const xb::Values& itemsOf(const xb::Value& list) {
   static const xb::Values none;
   return list.isArray() ? list.arrayPtr()->items : none;

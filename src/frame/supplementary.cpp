@@ -31,7 +31,6 @@ std::string capitalized(std::string_view s) {
 }
 
 std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
-int intOf(const Value& v) { return v.isNumber() ? (int)v.asInt() : 0; }
 
 // The closure a block text makes over the given values.
 Value closure(Runtime& rt, const std::string& text, xb::Values captured) {

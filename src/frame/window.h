@@ -33,6 +33,12 @@ inline constexpr size_t Count = 36;
 // Window states.
 inline constexpr int kWinNew = 1, kWinActive = 2, kWinInactive = 3;
 
+// Single-line box characters of the console code page.
+namespace box {
+inline constexpr char VLine = '\xB3', HLine = '\xC4', TeeDown = '\xC2', TeeUp = '\xC1', TeeRight = '\xC3',
+                      TeeLeft = '\xB4';
+}
+
 // Mouse zone record {code, top, left, bottom, right, text, active}.
 namespace zi {
 inline constexpr size_t Code = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Text = 6, Active = 7;
