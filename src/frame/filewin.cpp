@@ -397,49 +397,27 @@ void drawFilterRow(Runtime& rt, const Window& w) {
   }
 }
 
+std::vector<HeadingColumn> headingColumns(const Window& w) {
+  std::vector<HeadingColumn> out;
+  for (auto& c : columnsOf(w))
+    if (!c.hidden()) out.push_back({c.pos(), c.heading()});
+  return out;
+}
+
 // The standard frame, then the joints of the heading and filter lines.
 void drawTableFrame(Runtime& rt, const Window& w, const std::string& joints) {
   drawFrame(rt, w, joints);
   con::Console& c = console(rt);
   const int row = c.row(), col = c.col();
-  con::Attr a = c.colour();
-  auto sides = [&](int r) {
-    c.say(r, w.left(), std::string(1, box::TeeRight), a);
-    c.say(r, w.right(), std::string(1, box::TeeLeft), a);
-  };
-  if (w.originRow() > 0) sides(w.originRow() + 1);
-  if (stFlag(w, fst::FilterRow)) sides(w.bottom() - 2);
-  const bool titled = w.get(wi::Title).isString() && !w.get(wi::Title).asString().empty();
-  if (!titled && w.originRow() > 0) {
-    bool first = true;
-    for (auto& colm : columnsOf(w)) {
-      if (colm.hidden()) continue;
-      if (!first) c.say(w.top(), w.originCol() + colm.pos() - 1, std::string(1, box::TeeDown), a);
-      first = false;
-    }
+  drawHeadingJoints(rt, w, headingColumns(w));
+  if (stFlag(w, fst::FilterRow)) {
+    c.say(w.bottom() - 2, w.left(), std::string(1, box::TeeRight), c.colour());
+    c.say(w.bottom() - 2, w.right(), std::string(1, box::TeeLeft), c.colour());
   }
   c.setpos(row, col);
 }
 
-void drawHeadings(Runtime& rt, const Window& w) {
-  con::Console& c = console(rt);
-  auto cols = columnsOf(w);
-  con::Attr border = attrOf(rt, ci::Border);
-  const int col0 = w.originCol(), row = w.originRow();
-  const int width = w.right() - w.left() - 1;
-  c.say(row + 1, col0, std::string(size_t(std::max(0, width)), box::HLine), border);
-  bool first = true;
-  for (auto& col : cols) {
-    if (col.hidden()) continue;
-    if (!first) {
-      c.say(row - 1, col0 + col.pos() - 1, std::string(1, box::TeeDown), border);
-      c.say(row, col0 + col.pos() - 1, std::string(1, box::VLine), border);
-      c.say(row + 1, col0 + col.pos() - 1, std::string(1, box::TeeUp), border);
-    }
-    first = false;
-    c.say(row, col0 + col.pos(), col.heading(), attrOf(rt, ci::Bright));
-  }
-}
+void drawHeadings(Runtime& rt, const Window& w) { drawColumnHeadings(rt, w, headingColumns(w)); }
 
 // ---- index column
 

@@ -141,41 +141,21 @@ void paintAll(Runtime& rt, const Window& w) {
   for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, count(w) == 0 ? 0 : first + r - 1);
 }
 
+std::vector<HeadingColumn> headingColumns(const Window& w) {
+  std::vector<HeadingColumn> out;
+  for (auto& c : columnsOf(w)) out.push_back({c.pos(), c.heading()});
+  return out;
+}
+
 // The standard frame, then the joints of the heading line (the frame is
 // redrawn on every activation, so the joints belong to it).
 void drawListFrame(Runtime& rt, const Window& w, const std::string& joints) {
   drawFrame(rt, w, joints);
-  if (!headed(w) || w.state() == kWinNew || !w.framed()) return;
+  if (!headed(w)) return;
   con::Console& c = console(rt);
   const int row = c.row(), col = c.col();
-  con::Attr a = c.colour();
-  const int r0 = w.originRow(), width = clientWidth(w);
-  c.say(r0 + 1, w.left(), std::string(1, box::TeeRight), a);
-  c.say(r0 + 1, w.right(), std::string(1, box::TeeLeft), a);
-  if (!titled(w)) {
-    auto cols = columnsOf(w);
-    for (size_t i = 1; i < cols.size(); ++i)
-      if (cols[i].pos() - 1 < width) c.say(w.top(), w.originCol() + cols[i].pos() - 1, std::string(1, box::TeeDown), a);
-  }
+  drawHeadingJoints(rt, w, headingColumns(w));
   c.setpos(row, col);
-}
-
-void drawHeadings(Runtime& rt, const Window& w) {
-  con::Console& c = console(rt);
-  auto cols = columnsOf(w);
-  con::Attr border = attrOf(rt, ci::Border);
-  const int col0 = w.originCol(), r0 = w.originRow();
-  const int width = clientWidth(w);
-  c.say(r0, col0, std::string(size_t(std::max(0, width)), ' '), attrOf(rt, ci::Normal));
-  c.say(r0 + 1, col0, std::string(size_t(std::max(0, width)), box::HLine), border);
-  for (size_t i = 0; i < cols.size(); ++i) {
-    if (i > 0 && cols[i].pos() - 1 < width) {
-      c.say(r0, col0 + cols[i].pos() - 1, std::string(1, box::VLine), border);
-      c.say(r0 + 1, col0 + cols[i].pos() - 1, std::string(1, box::TeeUp), border);
-    }
-    std::string h = cols[i].heading();
-    if (cols[i].pos() < width) c.say(r0, col0 + cols[i].pos(), h.substr(0, size_t(width - cols[i].pos())), attrOf(rt, ci::Bright));
-  }
 }
 
 std::string statusText(const Window& w) {
@@ -193,7 +173,7 @@ void createList(Runtime& rt, const Window& w) {
   if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, std::min(current(w), std::max(1, rowsOf(w))));
   if (!mouseUsed(rt)) w.set(wi::StatusLine, str(statusText(w)));
   if (headed(w)) {
-    drawHeadings(rt, w);
+    drawColumnHeadings(rt, w, headingColumns(w));
     // The frame was drawn before the client origin was known.
     int old = setColourIndex(rt, ci::Border);
     drawListFrame(rt, w, "");

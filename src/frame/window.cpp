@@ -449,6 +449,41 @@ void destroyWindow(Runtime& rt, const Window& given) {
 
 // ------------------------------------------------------------ compositions
 
+namespace {
+int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1; }
+}  // namespace
+
+void drawColumnHeadings(Runtime& rt, const Window& w, const std::vector<HeadingColumn>& cols) {
+  con::Console& c = console(rt);
+  const con::Attr border = attrOf(rt, ci::Border), bright = attrOf(rt, ci::Bright);
+  const int col0 = w.originCol(), row = w.originRow(), width = std::max(0, clientWidth(w));
+  c.say(row, col0, std::string(size_t(width), ' '), attrOf(rt, ci::Normal));
+  c.say(row + 1, col0, std::string(size_t(width), box::HLine), border);
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const int sep = cols[i].pos - 1;
+    if (i > 0 && sep >= 0 && sep < width) {
+      c.say(row - 1, col0 + sep, std::string(1, box::TeeDown), border);
+      c.say(row, col0 + sep, std::string(1, box::VLine), border);
+      c.say(row + 1, col0 + sep, std::string(1, box::TeeUp), border);
+    }
+    if (cols[i].pos < width) c.say(row, col0 + cols[i].pos, cols[i].heading.substr(0, size_t(width - cols[i].pos)), bright);
+  }
+}
+
+void drawHeadingJoints(Runtime& rt, const Window& w, const std::vector<HeadingColumn>& cols) {
+  // Before the client origin is known there is no heading line yet.
+  if (!w.framed() || !w.get(wi::OriginRow).isNumber()) return;
+  con::Console& c = console(rt);
+  const con::Attr a = c.colour();
+  c.say(w.originRow() + 1, w.left(), std::string(1, box::TeeRight), a);
+  c.say(w.originRow() + 1, w.right(), std::string(1, box::TeeLeft), a);
+  if (titled(w)) return;
+  const int width = clientWidth(w);
+  for (size_t i = 1; i < cols.size(); ++i)
+    if (cols[i].pos - 1 >= 0 && cols[i].pos - 1 < width)
+      c.say(w.top(), w.originCol() + cols[i].pos - 1, std::string(1, box::TeeDown), a);
+}
+
 Activation::Activation(Runtime& rt, const Window& w) : rt_(rt) {
   if (w.state() == kWinInactive && !activeWindow(rt).valid()) {
     activateWindow(rt, w);

@@ -149,6 +149,17 @@ int wLeft(Runtime& rt, int width);
 // Draws the frame of w (the standard frame action) in the colour in force.
 void drawFrame(Runtime& rt, const Window& w, const std::string& joints);
 
+// Column headings of table and list windows: the headings on the row at
+// the client origin, separators between them, a line under them with its
+// joints; the frame's part (sides of that line, joints on the top border of
+// an untitled window) is redrawn with the frame, in the colour in force.
+struct HeadingColumn {
+  int pos;  // from the client origin
+  std::string heading;
+};
+void drawColumnHeadings(Runtime& rt, const Window& w, const std::vector<HeadingColumn>& cols);
+void drawHeadingJoints(Runtime& rt, const Window& w, const std::vector<HeadingColumn>& cols);
+
 // ---- palettes and colours
 void loadColors(Runtime& rt, const std::string& dir, const std::string& name);
 int paletteCount(Runtime& rt);
