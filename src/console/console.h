@@ -182,4 +182,16 @@ private:
     std::function<void(int, int)> on_resize_;
 };
 
+// Batches the drawing of one step: the device is updated once, at the end of the scope.
+class DispBatch {
+public:
+    explicit DispBatch(Console& c) : c_(c) { c_.dispbegin(); }
+    ~DispBatch() { c_.dispend(); }
+    DispBatch(const DispBatch&) = delete;
+    DispBatch& operator=(const DispBatch&) = delete;
+
+private:
+    Console& c_;
+};
+
 }  // namespace con

@@ -506,11 +506,7 @@ void remember(const Window& w, Nav& nav) {
 // Paints the whole list around the current record.
 void repaint(Runtime& rt, const Window& w, Nav& nav) {
   con::Console& c = console(rt);
-  c.dispbegin();
-  struct End {
-    con::Console& c;
-    ~End() { c.dispend(); }
-  } end{c};
+  con::DispBatch batch(c);
   const int R = rowsOf(w);
   auto cols = nav.cols;
   if (nav.empty()) {

@@ -130,11 +130,7 @@ void paintRow(Runtime& rt, const Window& w, const std::vector<LCol>& cols, int r
 
 void paintAll(Runtime& rt, const Window& w) {
   con::Console& c = console(rt);
-  c.dispbegin();
-  struct End {
-    con::Console& c;
-    ~End() { c.dispend(); }
-  } end{c};
+  con::DispBatch batch(c);
   auto cols = columnsOf(w);
   const int first = std::max(1, current(w) - row(w) + 1);
   const int R = rowsOf(w);

@@ -63,17 +63,7 @@ struct WindowSystem {
 
 WindowSystem& ws(Runtime& rt) { return rt.state<WindowSystem>(); }
 
-// Batches the drawing of one step; the device is updated once at the end.
-class Batch {
- public:
-  explicit Batch(con::Console& c) : c_(c) { c_.dispbegin(); }
-  ~Batch() { c_.dispend(); }
-  Batch(const Batch&) = delete;
-  Batch& operator=(const Batch&) = delete;
-
- private:
-  con::Console& c_;
-};
+using Batch = con::DispBatch;
 
 con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
 
