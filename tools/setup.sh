@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libncurses-dev tmux
   libpcre2-dev libcurl4-openssl-dev
+  cups-daemon cups-client
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

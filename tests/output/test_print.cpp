@@ -1,7 +1,13 @@
 // Printing on Linux: device names, CUPS queues through a fake lp and
 // lpstat, spool files named from the printer entry's template, the printer
 // error path, and a look at the real CUPS when it runs.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "fixture.h"
 #include "frame/errorsys.h"
@@ -200,16 +206,85 @@ TEST_F(Printing, InstalledPrintersFromLpstat) {
   EXPECT_TRUE(ev("EMPTY(X_GETPRTNRLIST())").asBool()) << "without CUPS the list is empty";
 }
 
-TEST(RealCups, ListsTheQueuesItHas) {
-  output::ProgramRun r = output::runProgram({"lpstat", "-e"}, 10);
-  if (!r.started || r.exitCode != 0) GTEST_SKIP() << "CUPS is not running here";
-  std::string def = output::defaultPrinter();
-  auto printers = output::installedPrinters();
-  if (!def.empty()) {
-    bool marked = false;
-    for (auto& p : printers) marked |= p.isDefault && p.name == def;
-    EXPECT_TRUE(marked);
+// A CUPS scheduler of the test's own on a socket in a temporary directory,
+// with one queue whose backend appends every job it gets to a file.
+class PrivateCups : public Printing {
+ protected:
+  std::string cups, socket, captureFile;
+  pid_t cupsd = -1;
+
+  void SetUp() override {
+    Printing::SetUp();
+    if (!fileExists("/usr/sbin/cupsd") || !fileExists("/usr/sbin/lpadmin")) GTEST_SKIP() << "CUPS is not installed";
+    if (lineDevicePresent()) GTEST_SKIP() << "a printer port is present";
+    cups = dir + "/cups";
+    for (const char* d : {"", "/etc", "/spool", "/cache", "/state", "/tmp", "/log", "/out", "/bin", "/bin/backend"})
+      ::mkdir((cups + d).c_str(), 0755);
+    for (const char* d : {"filter", "daemon", "cgi-bin", "notifier", "monitor"})
+      ::symlink((std::string("/usr/lib/cups/") + d).c_str(), (cups + "/bin/" + d).c_str());
+    socket = cups + "/cups.sock";
+    captureFile = cups + "/out/queue.prn";
+    writeFile(cups + "/etc/cupsd.conf", "Listen " + socket +
+                                            "\nLogLevel warn\nWebInterface No\n"
+                                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                            "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n"
+                                            "  </Limit>\n</Policy>\n");
+    writeFile(cups + "/etc/cups-files.conf",
+              "ServerRoot " + cups + "/etc\nServerBin " + cups + "/bin\nRequestRoot " + cups + "/spool\nCacheDir " +
+                  cups + "/cache\nStateDir " + cups + "/state\nTempDir " + cups + "/tmp\nErrorLog " + cups +
+                  "/log/error_log\nAccessLog " + cups + "/log/access_log\nPageLog " + cups + "/log/page_log\n");
+    // Without arguments a backend names the devices it offers.
+    writeFile(cups + "/bin/backend/capture",
+              "#!/bin/sh\n[ $# -eq 0 ] && { echo 'direct capture \"Unknown\" \"Capture\"'; exit 0; }\n"
+              "out=\"${DEVICE_URI#capture:}\"\n"
+              "if [ -n \"$6\" ]; then cat \"$6\" >> \"$out\"; else cat >> \"$out\"; fi\n");
+    ::chmod((cups + "/bin/backend/capture").c_str(), 0700);
+    cupsd = fork();
+    if (cupsd == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (cups + "/etc/cupsd.conf").c_str(), "-s",
+            (cups + "/etc/cups-files.conf").c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100 && !fileExists(socket); ++i) usleep(50000);
+    if (!fileExists(socket)) GTEST_SKIP() << "cupsd did not start here";
+    setenv("CUPS_SERVER", socket.c_str(), 1);
+    ASSERT_EQ(output::runProgram({"lpadmin", "-p", "capq", "-E", "-v", "capture:" + captureFile}).exitCode, 0);
+    ASSERT_EQ(output::runProgram({"lpadmin", "-d", "capq"}).exitCode, 0);
   }
+  void TearDown() override {
+    if (cupsd > 0) {
+      kill(cupsd, SIGTERM);
+      waitpid(cupsd, nullptr, 0);
+    }
+    unsetenv("CUPS_SERVER");
+    Printing::TearDown();
+  }
+  static void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+  // What the queue's device got, once a job has gone through.
+  std::string captured() {
+    for (int i = 0; i < 200; ++i) {
+      std::string s = fileExists(captureFile) ? readFile(captureFile) : "";
+      if (!s.empty() && output::runProgram({"lpstat", "-o"}).out.empty()) return s;
+      usleep(50000);
+    }
+    return fileExists(captureFile) ? readFile(captureFile) : "";
+  }
+};
+
+TEST_F(PrivateCups, QueuesAndTheDefaultComeFromCups) {
+  auto printers = output::installedPrinters();
+  ASSERT_EQ(printers.size(), 1u);
+  EXPECT_EQ(printers[0].name, "capq");
+  EXPECT_TRUE(printers[0].isDefault);
+  EXPECT_TRUE(ev("X_GETPRTNRLIST()[1][2]").asBool());
+}
+
+TEST_F(PrivateCups, AListingReachesTheQueueAsRawBytes) {
+  // The printer port stands for the default queue; the job is not filtered.
+  ASSERT_TRUE(printListing("cups", "\x1B@"));
+  EXPECT_EQ(captured(), "\x1B@CUPS 15/03/" + body);
 }
 
 }  // namespace
