@@ -31,7 +31,7 @@ struct TableDecl {
   dbf::Structure fields;  // empty: the row names a directory, not a table
   std::vector<IndexDecl> indexes;
   // Rows a new table starts with, written through a table opened exclusively.
-  std::function<void(dbf::Table&)> seed;
+  std::function<void(dbf::Table&)> seed = {};
 };
 
 class Schema {

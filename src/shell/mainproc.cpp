@@ -302,7 +302,7 @@ void addUserFile(Runtime& rt, std::vector<MenuItem>& items, const char* code) {
   for (size_t i = 0; i < all.size(); ++i) {
     auto& it = all[i].arrayPtr()->items;
     if (it[0].isString() && xb::upperEquals(xb::alltrim(it[0].asString()), code)) {
-      char n[4];
+      char n[24];
       snprintf(n, sizeof n, "%2zu", i + 1);
       items.push_back({it[1].isString() ? it[1].asString() : code, "PULLDWNOP", n});
     }
@@ -376,7 +376,7 @@ void batchRun(Runtime& rt) {
   }
 }
 
-void closeDown(Runtime& rt, bool complete) {
+[[noreturn]] void closeDown(Runtime& rt, bool complete) {
   if (complete) {
     for (auto& e : scripts::gcmdList(rt, "9_")) scripts::gcmdExec(rt, e.code);
     if (callTrue(rt, "Z_LOGLOCK")) {
@@ -725,7 +725,7 @@ void registerMainProcedure(Runtime& rt) {
       auto& it = all[i].arrayPtr()->items;
       std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
       if (code.empty() || codes.find(code) == std::string::npos) continue;
-      char n[4];
+      char n[24];
       snprintf(n, sizeof n, "%2zu", i + 1);
       Value action = frame::callIfRegistered(rt, "BLDCB", {Value::string(std::string("PullDwnOp (") + n + ")")});
       Value cmd = frame::callIfRegistered(rt, "Z_NEWPCMD", {it[1], action});

@@ -51,7 +51,7 @@ void declareShellTables(frame::Schema& s) {
                std::time_t now = std::time(nullptr);
                std::tm tm{};
                localtime_r(&now, &tm);
-               char month[9];
+               char month[32];
                std::snprintf(month, sizeof month, "%04d%02d01", tm.tm_year + 1900, tm.tm_mon + 1);
                t.appendBlank();
                t.putDate(size_t(t.fieldIndex("DATA")), month);

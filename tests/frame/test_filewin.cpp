@@ -239,11 +239,6 @@ struct FilterCase {
 };
 
 bool starts(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
-std::string padTo(std::string s, size_t n) {
-  if (s.size() < n) s.resize(n, ' ');
-  return s;
-}
-std::string code4(const Rec& r) { return padTo(r.code, 4); }
 std::string ddmmyy(const Rec& r) {
   if (r.date.empty()) return "  /  /  ";
   return r.date.substr(6, 2) + "/" + r.date.substr(4, 2) + "/" + r.date.substr(2, 2);

@@ -194,7 +194,9 @@ class JournalCrash : public fixture::JournalDir {
   bool recover() {
     Value found = frame::existTransaction(rt, "JURDOLMA");
     EXPECT_FALSE(found.isNil());
-    if (found.asBool()) EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+    if (found.asBool()) {
+      EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+    }
     xdb::workAreas(rt).closeAll();
     EXPECT_FALSE(fileExists(jrnDir() + "JURDOLMA.JUR"));
     return found.asBool();

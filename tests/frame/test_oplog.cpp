@@ -223,7 +223,7 @@ TEST_F(OpLog, TwoProcessesNumberUniquelyAndConsecutively) {
   ASSERT_EQ(e.size(), size_t(2 * n));
   std::set<std::string> seen;
   for (size_t i = 0; i < e.size(); ++i) {
-    char want[16];
+    char want[24];
     std::snprintf(want, sizeof want, "%08zu", i + 1);
     EXPECT_EQ(e[i]["SA00"], want);
     seen.insert(e[i]["SA00"]);

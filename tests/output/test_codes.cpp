@@ -20,7 +20,9 @@ TEST(HexCodes, TextToBytes) {
   };
   for (auto& c : cases) {
     EXPECT_EQ(output::hexToBytes(c.hex), c.bytes) << c.hex;
-    if (!c.bytes.empty()) EXPECT_EQ(output::hexToBytes(output::bytesToHex(c.bytes)), c.bytes);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(output::hexToBytes(output::bytesToHex(c.bytes)), c.bytes);
+    }
   }
 }
 

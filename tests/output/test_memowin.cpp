@@ -182,7 +182,9 @@ TEST(BoxTable, PatternsAndCharactersAgree) {
   EXPECT_EQ(output::boxChar("S D "), ' ');  // no such character
   for (int c = 128; c < 256; ++c) {
     std::string p = output::boxPattern(char(c));
-    if (p != "    ") EXPECT_EQ((unsigned char)output::boxChar(p), c) << c;
+    if (p != "    ") {
+      EXPECT_EQ((unsigned char)output::boxChar(p), c) << c;
+    }
   }
   EXPECT_EQ(output::boxPattern('a'), "    ");
 }

@@ -179,7 +179,9 @@ TEST(InitialisationString, DriverPrefixSplitAndMerged) {
     EXPECT_EQ(s.name, c.name) << c.hex;
     EXPECT_EQ(s.rest, c.rest) << c.hex;
     EXPECT_EQ(s.flag, c.flag) << c.hex;
-    if (s.kind != "WIN" || s.flag) EXPECT_EQ(output::mergeSini(s), c.hex) << c.hex;
+    if (s.kind != "WIN" || s.flag) {
+      EXPECT_EQ(output::mergeSini(s), c.hex) << c.hex;
+    }
   }
   // Another printer chosen: the spooler reads the new name from the bytes.
   output::SiniParts s = output::splitSini(cases[0].hex);

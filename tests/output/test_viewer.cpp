@@ -31,8 +31,8 @@ class Viewer : public texttest::TextScreen {
  protected:
   struct Snap {
     std::vector<std::string> rows, attrs;
-    int curRow, curCol;
-    char normal, selected, locked;  // the window's colours
+    int curRow = 0, curCol = 0;
+    char normal = 0, selected = 0, locked = 0;  // the window's colours
   };
   std::vector<Snap> snaps;
   std::function<void()> onF11;

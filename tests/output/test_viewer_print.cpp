@@ -66,7 +66,9 @@ TEST_F(TextPrint, EveryLineOnceOverThePageBreaks) {
     EXPECT_EQ(count(out, "TITLU"), 1);
     // Numbered at the foot unless the whole print is one page.
     EXPECT_EQ(count(out, ". -"), pages > 1 ? pages : 0);
-    if (pages > 1) EXPECT_NE(out.find("- " + std::to_string(pages) + ". -"), std::string::npos);
+    if (pages > 1) {
+      EXPECT_NE(out.find("- " + std::to_string(pages) + ". -"), std::string::npos);
+    }
   }
 }
 
