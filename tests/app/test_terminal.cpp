@@ -159,3 +159,29 @@ TEST_F(Terminal, TheParametersEditorHandsTheTerminalToAnOutsideEditor) {
   t.goTo(1);
   EXPECT_NE(t.getMemo(size_t(t.fieldIndex("DESCR"))).find("linie din editor"), std::string::npos);
 }
+
+TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
+  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("C-F1");
+  // The notes file opens in a memo window over the menu.
+  ASSERT_TRUE(waitFor("X \u2510")) << screen();
+  keys("'Nota de test' Enter M-l");
+  // A new data directory has a printer and a paper to offer.
+  ASSERT_TRUE(waitFor("Destinatia:")) << screen();
+  EXPECT_NE(screen().find("Tip imprimanta: TEXT"), std::string::npos) << screen();
+  keys("End C-y ECRAN Enter");
+  // The list file of this station is shown in the viewer.
+  ASSERT_TRUE(waitFor("ECRAN01")) << screen();
+  EXPECT_NE(screen().find("Nota de test"), std::string::npos);
+  keys("Escape");
+  for (int i = 0; i < 50 && screen().find("ECRAN01") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitFor("Nota de test")) << screen();
+  keys("C-w");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left Left Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  EXPECT_NE(sh("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Nota de test"), std::string::npos);
+}
