@@ -477,8 +477,14 @@ void writeBack(Runtime& rt, Browse& b, xdb::Area& a, const std::vector<Value>& v
   std::string name = n > 0 ? slot(rt, n).userName : std::string();
   if (xb::alltrim(name).empty()) name = a.alias;
   zLog(rt, "<", Value(), str("Modificare " + std::string(xb::alltrim(name))));
-  for (size_t i = 0; i < b.cols.size(); ++i)
-    if (b.cols[i].editable()) wa.fieldPut(a.number, b.cols[i].field + 1, values[i]);
+  for (size_t i = 0; i < b.cols.size(); ++i) {
+    if (!b.cols[i].editable()) continue;
+    Value v = values[i];
+    // A memo has no width of its own: the blanks the field added are not kept.
+    if (v.isString() && t.field(size_t(b.cols[i].field)).type == dbf::FieldType::Memo)
+      v = str(std::string(xb::rtrim(v.asString())));
+    wa.fieldPut(a.number, b.cols[i].field + 1, v);
+  }
   if (versioned) {
     wa.fieldPut(a.number, fUpd + 1, num(nextNbUpd(versionRead)));
   }
@@ -513,10 +519,15 @@ void editRow(Runtime& rt, Browse& b) {
   for (size_t i = 0; i < b.cols.size() && i < tcols.size(); ++i) {
     const int pos = intOf(element(tcols[i], fc::Position));
     const std::string idx = std::to_string(i + 1);
+    // A text longer than its column (a memo) scrolls inside the column.
+    const Value& v = itemsOf(copies)[i];
+    const int width = (int)element(tcols[i], fc::Heading).asString().size();
+    const std::string picture =
+        v.isString() && (int)v.asString().size() > width ? "@S" + std::to_string(std::max(1, width)) : "";
     con::GetPtr g = con::GetField::make(rt, 0, pos,
                                         xb::compileBlock(rt, "{|x| IIF(x == NIL, ZFB_VALUES[" + idx +
                                                                  "], ZFB_VALUES[" + idx + "] := x)}"),
-                                        b.cols[i].name, "");
+                                        b.cols[i].name, picture);
     g->cargo = con::newGetCargo();
     g->setCargoAt(con::gc::Info, rt.getVarOr("Z_MESF1ESC", str("")));
     g->setCargoAt(con::gc::Status, num(b.cols[i].editable() ? con::kGetValid : con::kGetSkipped));

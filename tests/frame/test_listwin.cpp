@@ -214,6 +214,30 @@ TEST_F(FieldBrowseTest, EditWritesBackAndAdvancesTheVersion) {
   EXPECT_TRUE(ev("FLOCK()").asBool());
 }
 
+TEST_F(FieldBrowseTest, AMemoIsEditedInsideItsColumn) {
+  rt.setVar("D", Value::string(dir));
+  ev("DBCREATE(D + 'N', {{'COD','C',4,0},{'NOTA','M',10,0},{'NB_UPD','N',3,0}})");
+  ev("DBUSEAREA(.T., , D + 'N', 'N', .T.)");
+  ev("DBAPPEND(), FIELDPUT(1, 'A1'), FIELDPUT(2, 'o nota mult mai lunga decit coloana'), FIELDPUT(3, 0)");
+  ev("DBCOMMIT(), DBUNLOCK(), DBGOTOP()");
+  std::vector<std::string> glass;
+  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
+    for (int r = 0; r < 25; ++r) glass.push_back(vt->line(r));
+    return Value();
+  });
+  vt->type("{Enter}{Ctrl-Y}scurta{Ctrl-W}{Esc}");
+  EXPECT_TRUE(ev("Z_FBROWSE('', 2, 2, 20, , '', 'BACKGROUND', {'COD', {'NOTA', 'Nota', 'M'}})").asBool());
+  EXPECT_EQ(ev("NOTA").asString(), "scurta");
+  EXPECT_EQ(ev("NB_UPD").asInt(), 1);
+  // While editing, the text scrolled inside its column instead of running past the window.
+  bool shown = false;
+  for (auto& r : glass) {
+    EXPECT_EQ(r.find("decit coloana"), std::string::npos) << r;
+    shown = shown || r.find("o nota") != std::string::npos;
+  }
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(FieldBrowseTest, EscInTheFormWritesNothing) {
   makeTable();
   // The form's Esc notice takes a key of its own.
