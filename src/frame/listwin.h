@@ -41,8 +41,8 @@ bool zlPgDn(Runtime& rt, const Window& w);
 // The Shift-F1 help of a list window.
 void listWindowHelp(Runtime& rt, const Window& w);
 
-// The field browse over the current work area: false on a specification
-// error or when the table cannot be locked for editing.
+// The field browse over the current work area: false on a malformed column
+// list or when the table cannot be locked for editing.
 bool fBrowse(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
              const Value& title, const Value& palette, const Value& columns);
 

@@ -434,37 +434,8 @@ Window newButtonRow(Runtime& rt, const Value& type, const Value& top, const Valu
   return pulldownKind(rt, 't', type, top, left, right, title, palette, commands, selection);
 }
 
-Value pulldownWindow(Runtime& rt, const Window& w, const Window& bg) {
-  Window prev = deactivateWindow(rt, false, true);
-  const std::string bottom = prev.valid() ? std::string() : saveBottom(rt);
-  auto comeBack = [&] {
-    if (prev.valid() && prev.state() == kWinInactive && !activeWindow(rt).valid()) activateWindow(rt, prev);
-    else if (!prev.valid() && !bottom.empty()) restoreBottom(rt, bottom);
-  };
-  Value r;
-  try {
-    if (bg.valid()) createWindow(rt, bg);
-    createWindow(rt, w);
-    activateWindow(rt, w);
-    r = runWindow(rt);
-    deactivateWindow(rt, true, true);
-    destroyWindow(rt, w);
-    if (bg.valid()) destroyWindow(rt, bg);
-  } catch (xb::ProgramExit&) {
-    throw;
-  } catch (...) {
-    try {
-      if (activeWindow(rt).same(w)) deactivateWindow(rt, true, true);
-      for (const Window& x : {w, bg})
-        if (x.valid() && x.state() == kWinInactive) destroyWindow(rt, x);
-      comeBack();
-    } catch (...) {
-    }
-    throw;
-  }
-  comeBack();
-  return r;
-}
+// A pull-down comes and goes at once: the window under it shows no wait notice.
+Value pulldownWindow(Runtime& rt, const Window& w, const Window& bg) { return popupWindow(rt, w, bg, false); }
 
 Value runPulldownMenu(Runtime& rt, const Window& w) {
   Runtime::PrivateFrame privates(rt);

@@ -493,8 +493,8 @@ Activation::~Activation() {
   }
 }
 
-Value popupWindow(Runtime& rt, const Window& w, const Window& bg) {
-  Window prev = deactivateWindow(rt);
+Value popupWindow(Runtime& rt, const Window& w, const Window& bg, bool announceWait) {
+  Window prev = deactivateWindow(rt, false, !announceWait);
   Before before = stateBefore(rt, prev);
   Value r;
   try {

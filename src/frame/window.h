@@ -122,7 +122,9 @@ Window deactivateWindow(Runtime& rt, bool back = false, bool noWait = false);
 void destroyWindow(Runtime& rt, const Window& w);
 
 // ---- compositions
-Value popupWindow(Runtime& rt, const Window& w, const Window& background = {});
+// Runs w (over its background) in place of the active window; the window
+// put away shows "Asteptati !" on the bottom row unless announceWait is off.
+Value popupWindow(Runtime& rt, const Window& w, const Window& background = {}, bool announceWait = true);
 // Activates a created window for a scope when nothing else is active (else
 // only its palette is put in force), for routines that paint into it.
 class Activation {

@@ -14,6 +14,7 @@
 #include "frame/files.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "output/lists.h"
 #include "output/memoedit.h"
@@ -36,32 +37,16 @@ namespace ci = frame::ci;
 
 namespace {
 
+using frame::arrayOf;
+using frame::num;
+using frame::str;
+
 constexpr int kCtrlW = 535, kCtrlP = 528, kCtrlY = 537, kCtrlT = 532, kCtrlB = 514;
 constexpr int kAltV = 303, kAltL = 294;
 constexpr char kNulGlyph = 23;
 
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
 Value logical(bool b) { return Value::logical(b); }
 
-const Value& item(const Value& a, size_t i) {
-  static const Value nil;
-  if (!a.isArray() || i < 1 || i > a.arrayPtr()->items.size()) return nil;
-  return a.arrayPtr()->items[i - 1];
-}
-
-void setItem(const Value& a, size_t i, Value v) {
-  if (!a.isArray() || i < 1) return;
-  auto& it = a.arrayPtr()->items;
-  if (it.size() < i) it.resize(i);
-  it[i - 1] = std::move(v);
-}
-
-Value arrayOf(std::initializer_list<Value> v) {
-  Value a = Value::newArray();
-  a.arrayPtr()->items = v;
-  return a;
-}
 
 bool titled(const Window& w) {
   const Value& t = w.get(wi::Title);
@@ -128,16 +113,16 @@ class Running {
 };
 
 std::string modeOf(const Window& w) {
-  const Value& m = item(w.selection(), msel::Mode);
+  const Value& m = frame::element(w.selection(), msel::Mode);
   return m.isString() && !m.asString().empty() ? xb::upper(m.asString().substr(0, 1)) : "V";
 }
 
 int selInt(const Window& w, size_t i, int def) {
-  const Value& v = item(w.selection(), i);
+  const Value& v = frame::element(w.selection(), i);
   return v.isNumber() ? int(v.asInt()) : def;
 }
 bool selBool(const Window& w, size_t i, bool def) {
-  const Value& v = item(w.selection(), i);
+  const Value& v = frame::element(w.selection(), i);
   return v.isLogical() ? v.asBool() : def;
 }
 
@@ -151,18 +136,18 @@ Value memoState(const Window& w) {
 }
 
 std::string drawMode(const Window& w) {
-  const Value& d = item(memoState(w), mst::DrawMode);
+  const Value& d = frame::element(memoState(w), mst::DrawMode);
   return d.isString() && !d.asString().empty() ? d.asString().substr(0, 1) : " ";
 }
 
 std::string memoText(const Window& w) {
-  const Value& t = w.items().isArray() ? item(w.items(), 1) : w.items();
+  const Value& t = w.items().isArray() ? frame::element(w.items(), 1) : w.items();
   return t.isString() ? t.asString() : std::string();
 }
 
 void setMemoText(const Window& w, const std::string& text) {
   if (!w.items().isArray()) w.set(wi::Items, Value::newArray());
-  setItem(w.items(), 1, str(text));
+  frame::setElement(w.items(), 1, str(text));
 }
 
 // The text area inside the frame, below the title.
@@ -202,14 +187,14 @@ void drawStatus(Runtime& rt, const Window& w, size_t line, int col, bool wrap) {
 }
 
 void runKeyAction(Runtime& rt, const Value& k) {
-  const Value& a = item(k, frame::ki::Action);
+  const Value& a = frame::element(k, frame::ki::Action);
   if (a.isBlock()) rt.evalBlock(a);
 }
 
 std::string zoneCode(Runtime& rt, const Window& w) {
   int i = frame::zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& code = item(item(w.zones(), size_t(i)), frame::zi::Code);
+  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zi::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
@@ -287,7 +272,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
     Value ek = frame::findKey(w.exitKeys(), code);
     if (ek.isNil()) return std::nullopt;
     w.set(wi::LastKey, num(code));
-    const Value& a = item(ek, frame::ki::Action);
+    const Value& a = frame::element(ek, frame::ki::Action);
     Value res = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     return end(res, res.isLogical() && res.asBool());
   };
@@ -349,14 +334,14 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   if (auto x = exitKey(k)) return *x;
   Value fk = frame::findKey(w.funcKeys(), k);
   if (fk.isNil()) fk = frame::findKey(frame::globalKeys(rt), k);
-  if (!fk.isNil() && item(fk, frame::ki::Action).isBlock()) {
+  if (!fk.isNil() && frame::element(fk, frame::ki::Action).isBlock()) {
     runKeyAction(rt, fk);
     return me::Ignore;
   }
   if (r.edit) {
     if (k == kCtrlY || k == kCtrlT || k == kCtrlB || k == key::Ins) return me::Default;
     if (k == kCtrlP) {
-      setItem(w.selection(), msel::Wrap, logical(!ed.wordWrap()));
+      frame::setElement(w.selection(), msel::Wrap, logical(!ed.wordWrap()));
       return me::ToggleWrap;
     }
     if (k == key::F2 || k == key::F3) {
@@ -368,10 +353,10 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
         if (ed.insertMode()) type(ed, key::Ins);
         if (ed.wordWrap()) {
           ed.setWordWrap(false);
-          setItem(w.selection(), msel::Wrap, logical(false));
+          frame::setElement(w.selection(), msel::Wrap, logical(false));
         }
       }
-      setItem(memoState(w), mst::DrawMode, str(next));
+      frame::setElement(memoState(w), mst::DrawMode, str(next));
       return me::Ignore;
     }
     static const std::pair<char, int> codes[] = {{'B', 15}, {'E', 27}, {'Z', 23}, {'I', 14}, {'S', 17}, {'F', 21}};
@@ -610,16 +595,16 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
                               title, palette, items, sel, frame::block(rt, "{|w| RUNMEMO(w)}"));
   if (sel.arrayPtr()->items.size() < msel::Count) sel.arrayPtr()->items.resize(msel::Count);
   std::string mode = modeOf(w);
-  setItem(sel, msel::Mode, str(mode));
+  frame::setElement(sel, msel::Mode, str(mode));
   int tab = selInt(w, msel::Tab, 4);
-  setItem(sel, msel::Tab, num(tab < 0 ? 4 : tab));
-  setItem(sel, msel::Wrap, logical(selBool(w, msel::Wrap, true)));
-  setItem(sel, msel::Insert, logical(selBool(w, msel::Insert, true)));
+  frame::setElement(sel, msel::Tab, num(tab < 0 ? 4 : tab));
+  frame::setElement(sel, msel::Wrap, logical(selBool(w, msel::Wrap, true)));
+  frame::setElement(sel, msel::Insert, logical(selBool(w, msel::Insert, true)));
   int inner = w.right() - w.left() - 1 + (w.framed() ? 0 : 2);
   int len = selInt(w, msel::LineLen, 0);
-  setItem(sel, msel::LineLen, num(len >= 1 ? len : std::max(1, inner)));
+  frame::setElement(sel, msel::LineLen, num(len >= 1 ? len : std::max(1, inner)));
   int page = selInt(w, msel::PageLen, 66);
-  setItem(sel, msel::PageLen, num(page >= 1 ? page : 66));
+  frame::setElement(sel, msel::PageLen, num(page >= 1 ? page : 66));
   memoState(w);
   const bool edit = mode == "E" || mode == "A";
   w.set(wi::Cursor, num(edit ? (selBool(w, msel::Insert, true) ? 2 : 1) : 1));
@@ -651,7 +636,7 @@ Value runMemo(Runtime& rt, const Window& w) {
     if (!askDelete(rt)) return logical(false);
     setMemoText(w, "");
     showText(rt, w, "");
-    setItem(st, mst::Result, logical(true));
+    frame::setElement(st, mst::Result, logical(true));
     return logical(true);
   }
   MemoRun r;
@@ -667,12 +652,12 @@ Value runMemo(Runtime& rt, const Window& w) {
   o.tabSize = selInt(w, msel::Tab, 4);
   o.wordWrap = selBool(w, msel::Wrap, true);
   o.insert = r.edit && selBool(w, msel::Insert, true);
-  o.textRow = std::max(1, int(item(st, mst::LastRow).isNumber() ? item(st, mst::LastRow).asInt() : 1));
-  o.textCol = std::max(0, int(item(st, mst::LastCol).isNumber() ? item(st, mst::LastCol).asInt() : 0));
+  o.textRow = std::max(1, int(frame::element(st, mst::LastRow).isNumber() ? frame::element(st, mst::LastRow).asInt() : 1));
+  o.textCol = std::max(0, int(frame::element(st, mst::LastCol).isNumber() ? frame::element(st, mst::LastCol).asInt() : 0));
   MemoEditor ed(c, toEditor(mode == "A" ? std::string() : original), o);
   r.ed = &ed;
   ed.onInsert = [&](bool on) {
-    setItem(w.selection(), msel::Insert, logical(on));
+    frame::setElement(w.selection(), msel::Insert, logical(on));
     rt.settings.insert = on;
     frame::zSetCursor(rt, on ? 2 : 1);
   };
@@ -696,8 +681,8 @@ Value runMemo(Runtime& rt, const Window& w) {
   RunningEditor editor(rt, ed);
   frame::zSetCursor(rt, r.edit ? (o.insert ? 2 : 1) : 1);
   bool saved = ed.run([&](int m, int, int) { return userFunction(rt, r, m); }, read, poll);
-  setItem(st, mst::LastRow, num(double(ed.line() + 1)));
-  setItem(st, mst::LastCol, num(ed.col()));
+  frame::setElement(st, mst::LastRow, num(double(ed.line() + 1)));
+  frame::setElement(st, mst::LastCol, num(ed.col()));
   Value result = r.result;
   if (saved && r.edit) {
     setMemoText(w, fromEditor(ed.text()));
@@ -707,7 +692,7 @@ Value runMemo(Runtime& rt, const Window& w) {
     if (result.isNil()) result = logical(false);
     if (saved) result = logical(false);
   }
-  setItem(st, mst::Result, result);
+  frame::setElement(st, mst::Result, result);
   return result;
 }
 
@@ -961,10 +946,10 @@ void registerMemoWindows(Runtime& rt) {
     // {title, page length, width} of the viewed file.
     const Value& p = a[1];
     std::string file = a.str(0);
-    int length = int(item(p, 2).isNumber() ? item(p, 2).asInt() : 66);
-    int width = int(item(p, 3).isNumber() ? item(p, 3).asInt() : 254);
+    int length = int(frame::element(p, 2).isNumber() ? frame::element(p, 2).asInt() : 66);
+    int width = int(frame::element(p, 3).isNumber() ? frame::element(p, 3).asInt() : 254);
     Value header = arrayOf({rt.findFunction("X_SOCDATA") ? rt.call("X_SOCDATA", {}) : str("")});
-    Value o = newPrintObject(rt, "LISTA_" + shell::stationId(rt), item(p, 1), header, length + 2);
+    Value o = newPrintObject(rt, "LISTA_" + shell::stationId(rt), frame::element(p, 1), header, length + 2);
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("ZW_MEMOFILE", str(file));
     rt.declarePrivate("ZW_MEMOWIDTH", num(width));
@@ -973,8 +958,8 @@ void registerMemoWindows(Runtime& rt) {
   });
   reg("ZW_EDITPRINT", [](Runtime& rt, Args& a) {
     const Value& p = a[0];
-    int length = int(item(p, 1).isNumber() ? item(p, 1).asInt() : 66);
-    int width = int(item(p, 2).isNumber() ? item(p, 2).asInt() : 254);
+    int length = int(frame::element(p, 1).isNumber() ? frame::element(p, 1).asInt() : 66);
+    int width = int(frame::element(p, 2).isNumber() ? frame::element(p, 2).asInt() : 254);
     MemoEditor* ed = runningEditor(rt);
     std::string text = ed ? fromEditor(ed->text()) : std::string();
     Value appl = rt.getVarOr("Z_APPLNAME");
@@ -987,7 +972,7 @@ void registerMemoWindows(Runtime& rt) {
     return Value();
   });
   reg("ZW_MEMOOPERATIONS", [](Runtime& rt, Args& a) {
-    Value cmds = item(a[0], 1);
+    Value cmds = frame::element(a[0], 1);
     if (!cmds.isArray() || cmds.arrayPtr()->items.empty()) return Value();
     con::Console& c = frame::console(rt);
     Window p = frame::newPulldown(rt, "pO", str("Operatii"), str("*"), cmds, 1);
@@ -1001,7 +986,7 @@ void registerMemoWindows(Runtime& rt) {
     frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
     Value r = frame::popupWindow(rt, p);
     if (r.isLogical() && r.asBool()) {
-      const Value& act = item(item(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
+      const Value& act = frame::element(frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
       if (act.isBlock()) rt.evalBlock(act);
     }
     return Value();

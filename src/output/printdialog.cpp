@@ -17,6 +17,7 @@
 #include "frame/listwin.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
+#include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "output/lists.h"
@@ -49,22 +50,9 @@ Value L(bool b) { return Value::logical(b); }
 std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 std::string upperTrim(std::string_view s) { return xb::upper(xb::alltrim(s)); }
 
-Value arrayOf(std::initializer_list<Value> items) {
-  Value a = Value::newArray();
-  a.arrayPtr()->items = items;
-  return a;
-}
-
-const xb::Values& itemsOf(const Value& a) {
-  static const xb::Values none;
-  return a.isArray() ? a.arrayPtr()->items : none;
-}
-
-const Value& element(const Value& a, size_t i) {
-  static const Value nil;
-  const auto& it = itemsOf(a);
-  return i >= 1 && i <= it.size() ? it[i - 1] : nil;
-}
+using frame::arrayOf;
+using frame::element;
+using frame::itemsOf;
 
 // ------------------------------------------------------------ the dialog's state
 

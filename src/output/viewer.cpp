@@ -13,6 +13,7 @@
 #include "frame/files.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "output/report.h"
 #include "output/textprint.h"
@@ -30,27 +31,17 @@ namespace ci = frame::ci;
 
 namespace {
 
+using frame::arrayOf;
+using frame::num;
+using frame::str;
+
 constexpr int kCtrlL = 524, kCtrlQ = 529;
 constexpr int kSearchWidth = 20;
 constexpr int64_t kMaxMatchCol = 2048;
 const char* const kNoFile = "Eroare obiect TextView: nu s-a transmis un nume de fisier !";
 
-Value num(double n) { return Value::integer(n); }
-Value str(const std::string& s) { return Value::string(s); }
 Value logical(bool b) { return Value::logical(b); }
 
-const Value& item(const Value& a, size_t i) {
-  static const Value nil;
-  if (!a.isArray() || i < 1 || i > a.arrayPtr()->items.size()) return nil;
-  return a.arrayPtr()->items[i - 1];
-}
-
-void setItem(const Value& a, size_t i, Value v) {
-  if (!a.isArray() || i < 1) return;
-  auto& it = a.arrayPtr()->items;
-  if (it.size() < i) it.resize(i);
-  it[i - 1] = std::move(v);
-}
 
 con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
 
@@ -147,30 +138,30 @@ class View {
       p.arrayPtr()->items = {num(double(l.offset)), str(l.text)};
       lines.arrayPtr()->items.push_back(p);
     }
-    setItem(st, tv::Lines, lines);
-    setItem(st, tv::Handle, num(s_.reader.fd));
-    setItem(st, tv::Stamp, s_.hasStamp ? str(s_.stamp) : Value());
-    setItem(st, tv::Rows, num(s_.rows));
-    setItem(st, tv::Width, num(s_.width));
-    setItem(st, tv::MaxLen, num(s_.maxLen));
-    setItem(st, tv::Block, num(s_.reader.block));
-    setItem(st, tv::CurRow, num(s_.crow));
-    setItem(st, tv::CurCol, num(s_.ccol));
-    setItem(st, tv::Line, num(double(s_.line)));
-    setItem(st, tv::Col, num(double(s_.col)));
-    setItem(st, tv::FrozenRows, num(s_.frozenRows));
-    setItem(st, tv::FrozenCols, num(s_.frozenCols));
-    setItem(st, tv::FrozenOffset, num(double(s_.frozenOffset)));
-    setItem(st, tv::FirstLine, num(double(s_.firstLine)));
-    setItem(st, tv::FirstCol, num(double(s_.firstCol)));
-    setItem(st, tv::Tab, num(s_.tab));
-    setItem(st, tv::HlFirstLine, num(double(s_.hlFirstLine)));
-    setItem(st, tv::HlLastLine, num(double(s_.hlLastLine)));
-    setItem(st, tv::HlFirstCol, num(double(s_.hlFirstCol)));
-    setItem(st, tv::HlLastCol, num(double(s_.hlLastCol)));
-    setItem(st, tv::CacheStart, num(double(s_.reader.cacheStart)));
-    setItem(st, tv::CacheFor, num(double(s_.reader.cacheFor)));
-    setItem(st, tv::Wrap, logical(s_.reader.wrap));
+    frame::setElement(st, tv::Lines, lines);
+    frame::setElement(st, tv::Handle, num(s_.reader.fd));
+    frame::setElement(st, tv::Stamp, s_.hasStamp ? str(s_.stamp) : Value());
+    frame::setElement(st, tv::Rows, num(s_.rows));
+    frame::setElement(st, tv::Width, num(s_.width));
+    frame::setElement(st, tv::MaxLen, num(s_.maxLen));
+    frame::setElement(st, tv::Block, num(s_.reader.block));
+    frame::setElement(st, tv::CurRow, num(s_.crow));
+    frame::setElement(st, tv::CurCol, num(s_.ccol));
+    frame::setElement(st, tv::Line, num(double(s_.line)));
+    frame::setElement(st, tv::Col, num(double(s_.col)));
+    frame::setElement(st, tv::FrozenRows, num(s_.frozenRows));
+    frame::setElement(st, tv::FrozenCols, num(s_.frozenCols));
+    frame::setElement(st, tv::FrozenOffset, num(double(s_.frozenOffset)));
+    frame::setElement(st, tv::FirstLine, num(double(s_.firstLine)));
+    frame::setElement(st, tv::FirstCol, num(double(s_.firstCol)));
+    frame::setElement(st, tv::Tab, num(s_.tab));
+    frame::setElement(st, tv::HlFirstLine, num(double(s_.hlFirstLine)));
+    frame::setElement(st, tv::HlLastLine, num(double(s_.hlLastLine)));
+    frame::setElement(st, tv::HlFirstCol, num(double(s_.hlFirstCol)));
+    frame::setElement(st, tv::HlLastCol, num(double(s_.hlLastCol)));
+    frame::setElement(st, tv::CacheStart, num(double(s_.reader.cacheStart)));
+    frame::setElement(st, tv::CacheFor, num(double(s_.reader.cacheFor)));
+    frame::setElement(st, tv::Wrap, logical(s_.reader.wrap));
   }
 
   // ---- drawing
@@ -652,7 +643,7 @@ class View {
     f.set(wi::Cursor, num(rt_.settings.insert ? 2 : 1));
     Value r = frame::popupWindow(rt_, f);
     if (!(r.isLogical() && r.asBool())) return std::nullopt;
-    module(rt_).search = item(items, 1).asString();
+    module(rt_).search = frame::element(items, 1).asString();
     return module(rt_).search;
   }
 
@@ -671,7 +662,7 @@ TextState* stateOf(const Window& w) {
 Value runSearchField(Runtime& rt, const Window& f) {
   con::Console& c = frame::console(rt);
   Value items = f.items();
-  std::string buf = item(items, 1).isString() ? item(items, 1).asString() : std::string();
+  std::string buf = frame::element(items, 1).isString() ? frame::element(items, 1).asString() : std::string();
   buf.resize(kSearchWidth, ' ');
   const int row = f.originRow() + 1, col = f.originCol() + 7;
   c.say(row, f.originCol() + 1, "Text:", attrOf(rt, ci::Normal));
@@ -688,7 +679,7 @@ Value runSearchField(Runtime& rt, const Window& f) {
     int k = frame::zInkey(rt, 0);
     if (k == key::Esc) return logical(false);
     if (k == key::Enter) {
-      setItem(items, 1, str(buf));
+      frame::setElement(items, 1, str(buf));
       return logical(true);
     }
     if ((k == key::LeftDown || k == key::LeftDouble) && frame::onCloseMark(rt, f)) return logical(false);
@@ -818,20 +809,20 @@ void operationsMenu(Runtime& rt, const Window& w) {
       if (ch != ' ') squeezed += ch;
     std::string name = help;
     if (squeezed.rfind("AltV-", 0) == 0) name = std::string(xb::ltrim(help.substr(help.find('-') + 1)));
-    add(name, item(altV, frame::ki::Action));
+    add(name, frame::element(altV, frame::ki::Action));
   }
   Window p = frame::newPulldown(rt, "pO", str("Operatii"), str("POPUP"), cmds, 1);
   frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
   Value r = frame::popupWindow(rt, p);
   if (!(r.isLogical() && r.asBool())) return;
-  const Value& a = item(item(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
+  const Value& a = frame::element(frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
   if (a.isBlock()) rt.evalBlock(a);
 }
 
 std::string zoneCodeUnderPointer(Runtime& rt, const Window& w) {
   int i = frame::zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& code = item(item(w.zones(), size_t(i)), frame::zi::Code);
+  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zi::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
@@ -883,18 +874,18 @@ void normaliseSelection(const Window& w, int width) {
     w.set(wi::Selection, sel);
   }
   if (sel.arrayPtr()->items.size() < tsel::Count) sel.arrayPtr()->items.resize(tsel::Count);
-  int tab = intOr(item(sel, tsel::Tab), 4);
-  setItem(sel, tsel::Tab, num(tab < 0 ? 4 : tab));
-  bool wrap = item(sel, tsel::Wrap).isLogical() ? item(sel, tsel::Wrap).asBool() : true;
-  setItem(sel, tsel::Wrap, logical(wrap));
-  int page = intOr(item(sel, tsel::PageLen), 66);
-  setItem(sel, tsel::PageLen, num(page <= 0 ? 66 : page));
-  int maxLen = intOr(item(sel, tsel::MaxLen), 0);
+  int tab = intOr(frame::element(sel, tsel::Tab), 4);
+  frame::setElement(sel, tsel::Tab, num(tab < 0 ? 4 : tab));
+  bool wrap = frame::element(sel, tsel::Wrap).isLogical() ? frame::element(sel, tsel::Wrap).asBool() : true;
+  frame::setElement(sel, tsel::Wrap, logical(wrap));
+  int page = intOr(frame::element(sel, tsel::PageLen), 66);
+  frame::setElement(sel, tsel::PageLen, num(page <= 0 ? 66 : page));
+  int maxLen = intOr(frame::element(sel, tsel::MaxLen), 0);
   if (maxLen < 1 || maxLen > LineReader::kMaxLine) maxLen = wrap ? width : LineReader::kMaxLine;
-  setItem(sel, tsel::MaxLen, num(std::max(1, maxLen)));
+  frame::setElement(sel, tsel::MaxLen, num(std::max(1, maxLen)));
   for (size_t i : {tsel::StartRow, tsel::StartCol, tsel::StartLine, tsel::StartTextCol})
-    if (!item(sel, i).isNumber()) setItem(sel, i, num(1));
-  if (intOr(item(sel, tsel::StartTextCol), 1) > 2048) setItem(sel, tsel::StartTextCol, num(1));
+    if (!frame::element(sel, i).isNumber()) frame::setElement(sel, i, num(1));
+  if (intOr(frame::element(sel, tsel::StartTextCol), 1) > 2048) frame::setElement(sel, tsel::StartTextCol, num(1));
 }
 
 void beforeCreate(Runtime& rt, const Window& w) {
@@ -905,12 +896,12 @@ void beforeCreate(Runtime& rt, const Window& w) {
   s.width = std::max(1, w.right() - w.left() - 1 + (w.framed() ? 0 : 2));
   normaliseSelection(w, s.width);
   Value sel = w.selection();
-  s.tab = intOr(item(sel, tsel::Tab), 4);
-  s.reader.wrap = item(sel, tsel::Wrap).asBool();
-  s.maxLen = s.reader.maxLen = intOr(item(sel, tsel::MaxLen), LineReader::kMaxLine);
-  s.pageLen = intOr(item(sel, tsel::PageLen), 66);
+  s.tab = intOr(frame::element(sel, tsel::Tab), 4);
+  s.reader.wrap = frame::element(sel, tsel::Wrap).asBool();
+  s.maxLen = s.reader.maxLen = intOr(frame::element(sel, tsel::MaxLen), LineReader::kMaxLine);
+  s.pageLen = intOr(frame::element(sel, tsel::PageLen), 66);
   module(rt).search.assign(kSearchWidth, ' ');
-  const Value& first = w.items().isArray() ? item(w.items(), 1) : w.items();
+  const Value& first = w.items().isArray() ? frame::element(w.items(), 1) : w.items();
   if (first.isString() && startsWithNoCase(first.asString(), "file:")) {
     s.path = std::string(xb::alltrim(first.asString().substr(5)));
   } else {
@@ -930,9 +921,9 @@ void create(Runtime& rt, const Window& w) {
   std::string image = v.waitOn();
   buildZones(rt, w, v, s);
   Value sel = w.selection();
-  int startRow = intOr(item(sel, tsel::StartRow), 1), startCol = intOr(item(sel, tsel::StartCol), 1);
-  int64_t startLine = std::max(1, intOr(item(sel, tsel::StartLine), 1));
-  int64_t startText = intOr(item(sel, tsel::StartTextCol), 1);
+  int startRow = intOr(frame::element(sel, tsel::StartRow), 1), startCol = intOr(frame::element(sel, tsel::StartCol), 1);
+  int64_t startLine = std::max(1, intOr(frame::element(sel, tsel::StartLine), 1));
+  int64_t startText = intOr(frame::element(sel, tsel::StartTextCol), 1);
   if (startRow < 1 || startRow > s.rows) startRow = 1;
   if (startCol < 1 || startCol > s.width) startCol = 1;
   s.lines = s.reader.fd >= 0 ? v.forward(0, s.rows) : std::vector<ViewLine>{};
@@ -977,7 +968,7 @@ void destroy(const Window& w) {
   if (!s) return;
   if (s->reader.fd >= 0) ::close(s->reader.fd);
   s->reader.fd = -1;
-  setItem(w.get(wi::KindState), tv::Handle, num(-1));
+  frame::setElement(w.get(wi::KindState), tv::Handle, num(-1));
 }
 
 Value run(Runtime& rt, const Window& w) {
@@ -1012,7 +1003,7 @@ Value run(Runtime& rt, const Window& w) {
       }
       if (!key::is_mouse(k) || overOther) {
         v.store();
-        const Value& a = item(exit, frame::ki::Action);
+        const Value& a = frame::element(exit, frame::ki::Action);
         return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
       }
     }
@@ -1142,12 +1133,12 @@ Value readLn(Runtime& rt, Args& a) {
     ts = stateOf(Window(state));
     if (ts) r = &ts->reader;
   } else {
-    local.fd = intOr(item(state, tv::Handle), -1);
-    local.maxLen = std::max(1, intOr(item(state, tv::MaxLen), LineReader::kMaxLine));
-    local.block = std::max(1, intOr(item(state, tv::Block), LineReader::kBlock));
-    local.wrap = item(state, tv::Wrap).isLogical() && item(state, tv::Wrap).asBool();
-    local.cacheStart = item(state, tv::CacheStart).isNumber() ? item(state, tv::CacheStart).asInt() : -1;
-    local.cacheFor = item(state, tv::CacheFor).isNumber() ? item(state, tv::CacheFor).asInt() : -1;
+    local.fd = intOr(frame::element(state, tv::Handle), -1);
+    local.maxLen = std::max(1, intOr(frame::element(state, tv::MaxLen), LineReader::kMaxLine));
+    local.block = std::max(1, intOr(frame::element(state, tv::Block), LineReader::kBlock));
+    local.wrap = frame::element(state, tv::Wrap).isLogical() && frame::element(state, tv::Wrap).asBool();
+    local.cacheStart = frame::element(state, tv::CacheStart).isNumber() ? frame::element(state, tv::CacheStart).asInt() : -1;
+    local.cacheFor = frame::element(state, tv::CacheFor).isNumber() ? frame::element(state, tv::CacheFor).asInt() : -1;
   }
   Value out = Value::newArray();
   bool failed = r->fd < 0;
@@ -1180,11 +1171,11 @@ Value readLn(Runtime& rt, Args& a) {
     if (windowMode) frame::bottomMessage(rt, frame::kError, "Eroare fisier: " + (ts ? ts->path : std::string()), std::nullopt);
   }
   if (!windowMode) {
-    setItem(state, tv::CacheStart, num(double(local.cacheStart)));
-    setItem(state, tv::CacheFor, num(double(local.cacheFor)));
+    frame::setElement(state, tv::CacheStart, num(double(local.cacheStart)));
+    frame::setElement(state, tv::CacheFor, num(double(local.cacheFor)));
   } else if (ts) {
-    setItem(Window(state).get(wi::KindState), tv::CacheStart, num(double(r->cacheStart)));
-    setItem(Window(state).get(wi::KindState), tv::CacheFor, num(double(r->cacheFor)));
+    frame::setElement(Window(state).get(wi::KindState), tv::CacheStart, num(double(r->cacheStart)));
+    frame::setElement(Window(state).get(wi::KindState), tv::CacheFor, num(double(r->cacheFor)));
   }
   a.set(3, logical(failed));
   return out;

@@ -184,7 +184,7 @@ class FieldBrowseTest : public ListWindowTest {
   }
 };
 
-TEST_F(FieldBrowseTest, SpecificationErrors) {
+TEST_F(FieldBrowseTest, MalformedColumnsAreRefused) {
   vt->type("{Esc}");
   EXPECT_FALSE(ev("Z_FBROWSE('', 2, 2, 20, , 'T', 'BACKGROUND', {'COD'})").asBool());
   EXPECT_TRUE(shownOnBottom("Nu este deschis nici un fisier"));
