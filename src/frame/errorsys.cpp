@@ -197,8 +197,7 @@ void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
   const char* nl = "\n";
   int64_t today = rt.clock().today();
   double secs = rt.clock().seconds();
-  char tbuf[16];
-  snprintf(tbuf, sizeof tbuf, "%02d:%02d:%02d", int(secs) / 3600, int(secs) / 60 % 60, int(secs) % 60);
+  const std::string tbuf = xb::timeOfDay(secs);
   out << center(" " + s.file + " ", 79, '-') << nl << nl;
   xb::Settings ds = rt.settings;
   ds.dateFormat = "dd/mm/yyyy";

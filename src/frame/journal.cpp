@@ -79,21 +79,6 @@ int64_t criticalNumber(Runtime& rt) {
   return v.isNumber() ? v.asInt() : kJurCrRecNb;
 }
 
-// Date and time of one moment: read again when midnight passed in between.
-void now(Runtime& rt, int64_t& day, double& secs) {
-  for (int i = 0; i < 3; ++i) {
-    day = rt.clock().today();
-    secs = rt.clock().seconds();
-    if (rt.clock().today() == day) return;
-  }
-}
-
-std::string hhmmss(double secs) {
-  long s = long(secs);
-  char b[16];
-  std::snprintf(b, sizeof b, "%02ld:%02ld:%02ld", (s / 3600) % 24, (s / 60) % 60, s % 60);
-  return b;
-}
 
 // Always the 8 characters other stations read, whatever the century setting:
 // a 10-character date would shift the time into the chain.
@@ -108,12 +93,12 @@ std::string ddmmyy(int64_t julian) {
 std::string header(Runtime& rt) {
   int64_t day;
   double secs;
-  now(rt, day, secs);
+  xb::dayAndTime(rt.clock(), day, secs);
   Value code = rt.getVarOr("Z_APPLCODE");
   std::string h = padRight(statId(), 15);
   h += padRight(code.isString() ? code.asString() : "", 1);
   h += ddmmyy(day);
-  h += hhmmss(secs);
+  h += xb::timeOfDay(secs);
   h += std::string(15, '#');
   return h;
 }

@@ -67,20 +67,6 @@ void put(dbf::Table& t, const char* name, const Value& v) {
   }
 }
 
-void now(Runtime& rt, int64_t& day, double& secs) {
-  for (int i = 0; i < 3; ++i) {
-    day = rt.clock().today();
-    secs = rt.clock().seconds();
-    if (rt.clock().today() == day) return;
-  }
-}
-
-std::string hhmmss(double secs) {
-  long s = long(secs);
-  char b[16];
-  std::snprintf(b, sizeof b, "%02ld:%02ld:%02ld", (s / 3600) % 24, (s / 60) % 60, s % 60);
-  return b;
-}
 
 std::string zeroPadded(long long n, size_t width) {
   std::string digits = std::to_string(n < 0 ? -n : n);
@@ -188,9 +174,9 @@ bool openEntry(Runtime& rt, const std::string& letter, const Value& lKey, const 
   put(t, "SA022", work.isDate() ? work : Value::date(0));
   int64_t day;
   double secs;
-  now(rt, day, secs);
+  xb::dayAndTime(rt.clock(), day, secs);
   put(t, "SA03", Value::date(day));
-  put(t, "SA04", Value::string(hhmmss(secs)));
+  put(t, "SA04", Value::string(xb::timeOfDay(secs)));
   put(t, "SB01", Value::string(statId()));
   const char* user = std::getenv("USERNAME");
   const char* computer = std::getenv("COMPUTERNAME");

@@ -64,12 +64,7 @@ bool callTrue(Runtime& rt, const char* name, xb::Values args = {}) {
   return !v.isLogical() || v.asBool();
 }
 
-std::string timeText(Runtime& rt) {
-  double s = rt.clock().seconds();
-  char buf[16];
-  snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(s) / 3600, int(s) / 60 % 60, int(s) % 60);
-  return buf;
-}
+std::string timeText(Runtime& rt) { return xb::timeOfDay(rt.clock().seconds()); }
 
 void say(Runtime& rt, const std::string& line) { frame::consoleLine(rt, line); }
 

@@ -119,12 +119,6 @@ const HolidayCalendar& currentCalendar(Runtime& rt) {
   return *st.calendar;
 }
 
-std::string timeText(double seconds) {
-  int s = (int)seconds;
-  char b[16];
-  snprintf(b, sizeof b, "%02d:%02d:%02d", s / 3600 % 24, s / 60 % 60, s % 60);
-  return b;
-}
 
 }  // namespace
 
@@ -444,7 +438,7 @@ void registerDateTools(Runtime& rt) {
       s = rt.clock().seconds();
     } while (rt.clock().today() != d);
     a.set(0, Value::date(d));
-    a.set(1, Value::string(timeText(s)));
+    a.set(1, Value::string(xb::timeOfDay(s)));
     return Value();
   });
   reg("Z_GETDATESEC", [](Runtime& rt, Args& a) {

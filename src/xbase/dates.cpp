@@ -1,5 +1,7 @@
 #include "xbase/dates.h"
 
+#include <cstdio>
+
 #include <cctype>
 
 #include "xbase/text.h"
@@ -44,6 +46,21 @@ void ymdFromJulian(int64_t j, int& y, int& m, int& d) {
 int dayOfWeek(int64_t j) {
   if (j <= 0) return 0;
   return int((j + 1) % 7) + 1;
+}
+
+std::string timeOfDay(double seconds) {
+  const long s = seconds < 0 ? 0 : long(seconds);
+  char b[32];
+  std::snprintf(b, sizeof b, "%02ld:%02ld:%02ld", (s / 3600) % 24, (s / 60) % 60, s % 60);
+  return b;
+}
+
+void dayAndTime(Clock& clock, int64_t& day, double& seconds) {
+  for (int i = 0; i < 3; ++i) {
+    day = clock.today();
+    seconds = clock.seconds();
+    if (clock.today() == day) return;
+  }
 }
 
 std::string dtos(int64_t j) {

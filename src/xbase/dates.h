@@ -17,6 +17,11 @@ int daysInMonth(int y, int m);
 // Day of week, 1 = Sunday ... 7 = Saturday; 0 for the empty date.
 int dayOfWeek(int64_t j);
 
+// "hh:mm:ss" of seconds since midnight.
+std::string timeOfDay(double seconds);
+// The clock's day and time of one moment, read again when midnight passed in between.
+void dayAndTime(Clock& clock, int64_t& day, double& seconds);
+
 std::string dtos(int64_t j);                // "YYYYMMDD", 8 blanks when empty
 // (Not named stod: std::stod would win by argument lookup on std::string.)
 int64_t dateFromDtos(std::string_view s);  // 0 for blank or invalid text

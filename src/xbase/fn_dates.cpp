@@ -18,13 +18,7 @@ const char* const kMonths[] = {"January", "February", "March",     "April",   "M
                                "July",    "August",   "September", "October", "November", "December"};
 
 Value fnTime(Runtime& rt, Args&) {
-  double s = rt.clock().seconds();
-  int64_t t = (int64_t)std::floor(s);
-  if (t < 0) t = 0;
-  t %= 86400;
-  char buf[16];
-  snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(t / 3600), int(t / 60 % 60), int(t % 60));
-  return Value::string(buf);
+  return Value::string(timeOfDay(std::floor(rt.clock().seconds())));
 }
 
 Value fnSeconds(Runtime& rt, Args&) {
