@@ -81,6 +81,15 @@ void showError(Runtime& rt, const std::string& text) {
     ui(rt).errorMessage(text);
 }
 
+void showWarning(Runtime& rt, const std::string& text, double seconds) {
+  if (rt.findFunction("Z_MESWAR"))
+    callIfRegistered(rt, "Z_MESWAR", {Value::string(text), Value::number(seconds)});
+  else if (batchMode(rt))
+    collectBatch(rt, "*   " + text);
+  else
+    ui(rt).showBottom(text);
+}
+
 namespace {
 
 Value callIf(Runtime& rt, const char* name, xb::Values args = {}) { return callIfRegistered(rt, name, std::move(args)); }

@@ -111,6 +111,8 @@ Value callIfRegistered(Runtime& rt, const char* name, xb::Values args = {});
 // An error message on the bottom line, waiting for a key: Z_MESERR when the
 // message routines are there, else collected in batch mode or the screen's own.
 void showError(Runtime& rt, const std::string& text);
+// A warning through Z_MESWAR, shown for the seconds given; collected in batch mode.
+void showWarning(Runtime& rt, const std::string& text, double seconds);
 
 // A line for the plain console (start and end lines, the exit report).
 void consoleLine(Runtime& rt, const std::string& line);

@@ -44,16 +44,6 @@ bool exists(const std::string& p) {
 
 void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
 
-void warning(Runtime& rt, const std::string& text) {
-  if (rt.findFunction("Z_MESWAR")) {
-    rt.call("Z_MESWAR", {S(text), N(1)});
-  } else if (frame::batchMode(rt)) {
-    frame::collectBatch(rt, "*   " + text);
-  } else {
-    frame::ui(rt).showBottom(text);
-  }
-}
-
 // The work area of lst, opened shared and writable when it is not open yet.
 xdb::Area* lstArea(Runtime& rt, bool open = true) {
   auto& w = xdb::workAreas(rt);
@@ -323,7 +313,7 @@ bool listPrint(Runtime& rt, int first, int last) {
       if (takeEsc(rt)) {
         ch.devPos(ch.row() + 2, 0);
         pDevOut(rt, S("Listare intrerupta !"));
-        warning(rt, "Listare intrerupta !");
+        frame::showWarning(rt, "Listare intrerupta !", 1);
         break;
       }
     }

@@ -88,16 +88,6 @@ std::optional<Value> callNamed(Runtime& rt, std::string_view name, Values args =
   return shell::callIfRegistered(rt, name, std::move(args));
 }
 
-void warn(Runtime& rt, const std::string& text) {
-  if (rt.findFunction("Z_MESWAR")) {
-    rt.call("Z_MESWAR", {S(text), N(1)});
-  } else if (frame::batchMode(rt)) {
-    frame::collectBatch(rt, "*   " + text);
-  } else {
-    frame::ui(rt).showBottom(text);
-  }
-}
-
 void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
 
 // The next key waiting (0 none): the console's when it is there, else the
@@ -1172,7 +1162,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
   if (takeEsc(rt)) {
     ch.devPos(ch.row() + 2, pgOffset(o));
     pDevOut(rt, S("Listare intrerupta !"));
-    warn(rt, "Listare intrerupta !");
+    frame::showWarning(rt, "Listare intrerupta !", 1);
     abortListing();
   }
   std::string letters = info.isString() ? info.asString() : (info.isLogical() && !info.asBool() ? "" : "CDP");
