@@ -360,13 +360,8 @@ bool execPPrint(Runtime& rt, const std::string& codeIn) {
   Value name = isDefault ? S("Lansare imprimare") : Value();
   Value script = isDefault ? S(listImpl(rt)) : Value();
   if (scripts::gcmdBegin(rt, code, name, Value(), script, Value::logical(false), Value::logical(false))) {
-    try {
-      ok = scripts::gcmdRun(rt, "");
-    } catch (...) {
-      scripts::gcmdEnd(rt);
-      throw;
-    }
-    scripts::gcmdEnd(rt);
+    scripts::GcmdScope open(rt);
+    ok = scripts::gcmdRun(rt, "");
   } else if (table && isDefault) {
     ok = scripts::prgExec(rt, listImpl(rt), {"PRINT1", "", 0}).ok;
   } else {

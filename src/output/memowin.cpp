@@ -743,13 +743,8 @@ void runRund(Runtime& rt, const std::string& file) {
     shell::showError(rt, "RUND - comanda generala inexistenta sau inchisa !");
     return;
   }
-  try {
-    scripts::gcmdRun(rt, "");
-  } catch (...) {
-    scripts::gcmdEnd(rt);
-    throw;
-  }
-  scripts::gcmdEnd(rt);
+  scripts::GcmdScope open(rt);
+  scripts::gcmdRun(rt, "");
 }
 
 namespace {

@@ -647,17 +647,14 @@ std::string computeDevice(Runtime& rt, const PrintObject& o) {
   if (n <= 0 || path.empty()) return "PRN";
   if (frame::slotOf(rt, "gcmd") > 0 && scripts::gcmdBegin(rt, "FN_PRN")) {
     Value result;
-    try {
+    {
+      scripts::GcmdScope open(rt);
       Runtime::PrivateFrame privates(rt);
       rt.declarePrivate("PRINTO", o.value());
       rt.declarePrivate("FN_PRN", S(path));
       scripts::gcmdRun(rt, "");
       result = rt.getVarOr("FN_PRN");
-    } catch (...) {
-      scripts::gcmdEnd(rt);
-      throw;
     }
-    scripts::gcmdEnd(rt);
     if (result.isString() && result.asString() != path) return result.asString();
   }
   std::string dir = frame::dirPart(path);

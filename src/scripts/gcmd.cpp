@@ -250,15 +250,8 @@ bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section) 
     frame::showError(rt, code + " - comanda generala inexistenta sau inchisa !");
     return false;
   }
-  bool ok;
-  try {
-    ok = gcmdRun(rt, section);
-  } catch (...) {
-    gcmdEnd(rt);
-    throw;
-  }
-  gcmdEnd(rt);
-  return ok;
+  GcmdScope open(rt);
+  return gcmdRun(rt, section);
 }
 
 bool gcmdExSect(Runtime& rt, const std::string& name) {
@@ -328,7 +321,8 @@ std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const st
     bool listed = true;
     bool hasWhen = false;
     findSection(g.cur.text, "WHEN", nullptr, &hasWhen);
-    try {
+    {
+      GcmdScope open(rt);
       if (hasWhen) {
         e.kind = "w";
         bool hasExec = false;
@@ -341,11 +335,7 @@ std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const st
           listed = v.asBool();
         }
       }
-    } catch (...) {
-      gcmdEnd(rt);
-      throw;
     }
-    gcmdEnd(rt);
     if (listed) out.push_back(e);
   }
   return out;

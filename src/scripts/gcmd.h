@@ -27,6 +27,17 @@ bool gcmdBegin(Runtime& rt, const std::string& code, const Value& name = {}, con
 // section that does not exist is a failure instead of an empty success.
 bool gcmdRun(Runtime& rt, const std::string& section, std::string* resultCode = nullptr, bool required = false);
 void gcmdEnd(Runtime& rt);
+// Ends the command opened by a successful gcmdBegin when the scope ends, on an error too.
+class GcmdScope {
+ public:
+  explicit GcmdScope(Runtime& rt) : rt_(rt) {}
+  ~GcmdScope() { gcmdEnd(rt_); }
+  GcmdScope(const GcmdScope&) = delete;
+  GcmdScope& operator=(const GcmdScope&) = delete;
+
+ private:
+  Runtime& rt_;
+};
 bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section = "");
 std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const std::string& defCode = "",
                                 const std::string& defName = "", const std::string& defExpl = "");

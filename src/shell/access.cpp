@@ -155,14 +155,9 @@ bool accessTest(Runtime& rt, const Value& opV, const Value& whatV) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_ACCESTESTSUPL", Value::logical(true));
   if (scripts::gcmdBegin(rt, "ACCTST")) {
+    scripts::GcmdScope open(rt);
     rt.setVar("X_ACCESTESTSUPL", Value::logical(true));
-    try {
-      scripts::gcmdRun(rt, "");
-    } catch (...) {
-      scripts::gcmdEnd(rt);
-      throw;
-    }
-    scripts::gcmdEnd(rt);
+    scripts::gcmdRun(rt, "");
   }
   if (!s.read) readPasswords(rt);
   if (what == "PW1") s.attempts1 = 0;

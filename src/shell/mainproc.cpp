@@ -135,14 +135,9 @@ void runDeclarations(Runtime& rt) {
 
 void runStartCommand(Runtime& rt, const std::string& code) {
   if (!scripts::gcmdBegin(rt, code)) return;
-  try {
-    runDeclarations(rt);
-    scripts::gcmdRun(rt, "INITIALIZARI");
-  } catch (...) {
-    scripts::gcmdEnd(rt);
-    throw;
-  }
-  scripts::gcmdEnd(rt);
+  scripts::GcmdScope open(rt);
+  runDeclarations(rt);
+  scripts::gcmdRun(rt, "INITIALIZARI");
 }
 
 void installGlobalKeys(Runtime& rt) {
