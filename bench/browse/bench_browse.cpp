@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
   if (const char* env = std::getenv("BENCH_BROWSE_RECORDS")) records = std::atol(env);
   if (argc > 1) records = std::atol(argv[1]);
   if (records < 1000) records = 1000;
-  std::string dir = argc > 2 ? argv[2]
-                             : (std::filesystem::temp_directory_path() / ("bench_browse." + std::to_string(getpid()))).string();
+  std::string dir =
+      argc > 2 ? argv[2]
+               : (std::filesystem::temp_directory_path() / ("bench_browse." + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
   std::printf("bench_browse: %ld records in %s\n", records, dir.c_str());
 
@@ -84,11 +85,11 @@ int main(int argc, char** argv) {
   rt.evalText("DBSETINDEX(D + 'code.ntx')");
 
   start = Clock::now();
-  frame::Window w(rt.evalText(
-      "Z_NEWFILEWINDOW('', 1, , 22, , 'Stoc', , {"
-      "Z_NEWFCOLUMN('Cod       ', {|| CODE}, '', '', {|v,f| Z_FEQNE(v,f)}, '', 1),"
-      "Z_NEWFCOLUMN('Denumire                      ', {|| NAME}, '', '', {|v,f| Z_FNAME(v,f)}),"
-      "Z_NEWFCOLUMN('   Cantitate', {|| QTY}, '999999999.99', '', {|v,f| Z_FNUM(v,f)})}, {})"));
+  frame::Window w(
+      rt.evalText("Z_NEWFILEWINDOW('', 1, , 22, , 'Stoc', , {"
+                  "Z_NEWFCOLUMN('Cod       ', {|| CODE}, '', '', {|v,f| Z_FEQNE(v,f)}, '', 1),"
+                  "Z_NEWFCOLUMN('Denumire                      ', {|| NAME}, '', '', {|v,f| Z_FNAME(v,f)}),"
+                  "Z_NEWFCOLUMN('   Cantitate', {|| QTY}, '999999999.99', '', {|v,f| Z_FNUM(v,f)})}, {})"));
   frame::createWindow(rt, w);
   frame::activateWindow(rt, w);
   frame::fwStabilize(rt, w, false);

@@ -40,26 +40,25 @@ struct Installation {
     char tmpl[] = "/tmp/benchjurXXXXXX";
     dir = mkdtemp(tmpl);
     ::mkdir((dir + "/JRN").c_str(), 0777);
-    dbf::Table::create(dir + "/FILES.DBF", {dbf::charField("ALIAS", 10), dbf::charField("NAME", 12),
-                                            dbf::charField("PATH", 60), dbf::charField("USER", 30),
-                                            dbf::charField("OPEN", 10), dbf::charField("INDF1", 12),
-                                            dbf::charField("INDK1", 60)});
+    dbf::Table::create(dir + "/FILES.DBF",
+                       {dbf::charField("ALIAS", 10), dbf::charField("NAME", 12), dbf::charField("PATH", 60),
+                        dbf::charField("USER", 30), dbf::charField("OPEN", 10), dbf::charField("INDF1", 12),
+                        dbf::charField("INDK1", 60)});
     {
       dbf::Table t(dir + "/FILES.DBF", dbf::OpenOptions{false, false});
       catalogueRow(t, "jrn", "", "JRN", "Jurnal");
       catalogueRow(t, "zlog", "ZLOG", "", "Lista evenimente");
       catalogueRow(t, "lotm", "LOTM", "", "Loturi", "LOTLOT", "LOT");
     }
-    dbf::Table::create(dir + "/ZLOG.DBF", {dbf::charField("SA00", 10), dbf::charField("SA01", 1),
-                                           dbf::dateField("SA03"), dbf::charField("SA04", 8),
-                                           dbf::charField("SB01", 2), dbf::charField("SC01", 8),
-                                           dbf::charField("SC011", 30), dbf::charField("SC02", 30),
-                                           dbf::numField("SC04", 3), dbf::charField("SD01", 1),
-                                           dbf::charField("SD02", 1), dbf::charField("SD03", 60)});
-    dbf::Table::create(dir + "/LOTM.DBF", {dbf::charField("LOT", 8), dbf::charField("COD", 10),
-                                           dbf::numField("INTRARI", 14, 3), dbf::numField("IESIRI", 14, 3),
-                                           dbf::dateField("DATA"), dbf::logicalField("ACTIV"),
-                                           dbf::charField("DEN", 40), dbf::numField("NB_UPD", 3)});
+    dbf::Table::create(
+        dir + "/ZLOG.DBF",
+        {dbf::charField("SA00", 10), dbf::charField("SA01", 1), dbf::dateField("SA03"), dbf::charField("SA04", 8),
+         dbf::charField("SB01", 2), dbf::charField("SC01", 8), dbf::charField("SC011", 30), dbf::charField("SC02", 30),
+         dbf::numField("SC04", 3), dbf::charField("SD01", 1), dbf::charField("SD02", 1), dbf::charField("SD03", 60)});
+    dbf::Table::create(dir + "/LOTM.DBF",
+                       {dbf::charField("LOT", 8), dbf::charField("COD", 10), dbf::numField("INTRARI", 14, 3),
+                        dbf::numField("IESIRI", 14, 3), dbf::dateField("DATA"), dbf::logicalField("ACTIV"),
+                        dbf::charField("DEN", 40), dbf::numField("NB_UPD", 3)});
     xb::registerBuiltins(rt);
     xdb::registerDatabaseFunctions(rt);
     frame::registerFrame(rt);
@@ -69,8 +68,8 @@ struct Installation {
     rt.evalText("DBUSEAREA(.T., , D + 'LOTM', 'TMP', .F.)");
     rt.evalText("DBCREATEINDEX(D + 'LOTLOT', 'LOT', {|| LOT})");
     for (int i = 1; i <= 1000; ++i)
-      rt.evalText("DBAPPEND(), LOT := STRZERO(" + std::to_string(i) +
-                  ", 8), COD := 'C' + STR(" + std::to_string(i % 97) +
+      rt.evalText("DBAPPEND(), LOT := STRZERO(" + std::to_string(i) + ", 8), COD := 'C' + STR(" +
+                  std::to_string(i % 97) +
                   "), INTRARI := 100, IESIRI := 0, DATA := DATE(), ACTIV := .T., DEN := 'Lot de test', NB_UPD := 0");
     rt.evalText("DBCLOSEAREA()");
     frame::loadCatalogue(rt, dir + "/");

@@ -84,7 +84,8 @@ void BM_Listing(benchmark::State& state) {
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(seconds);
   }
-  state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] =
+      benchmark::Counter(double(kRows) * double(state.iterations()), benchmark::Counter::kIsRate);
   std::printf("listing of %d rows, two group levels with totals: %.3f s, %.0f rows/s\n", kRows, seconds,
               double(kRows) / seconds);
   w.closeAll();

@@ -118,8 +118,7 @@ void BM_ViewerOneGigabyte(benchmark::State& state) {
   double tailSecs = since(t1);
   auto t2 = Clock::now();
   int64_t n = tail.empty() ? 0 : r.numberAt(tail.front().offset);
-  std::printf("reader: last 18 lines %.6f s; their number %lld counted in %.3f s\n", tailSecs,
-              (long long)n, since(t2));
+  std::printf("reader: last 18 lines %.6f s; their number %lld counted in %.3f s\n", tailSecs, (long long)n, since(t2));
   ::close(r.fd);
   std::system(("rm -rf " + dir).c_str());
 }

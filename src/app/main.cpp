@@ -17,7 +17,7 @@
 namespace {
 
 bool hasCatalogue(const std::string& dir) {
-  struct stat st{};
+  struct stat st {};
   return ::stat((dir + "/FILES.DBF").c_str(), &st) == 0 || ::stat((dir + "/files.dbf").c_str(), &st) == 0;
 }
 

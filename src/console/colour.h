@@ -29,21 +29,21 @@ std::string colour_to_string(Attr a);
 enum class Slot { Standard = 0, Enhanced = 1, Border = 2, Background = 3, Unselected = 4 };
 
 class ColourSet {
-public:
-    static constexpr int kSlots = 5;
-    ColourSet();  // "W/N,N/W,N/N,N/N,N/W"
+ public:
+  static constexpr int kSlots = 5;
+  ColourSet();  // "W/N,N/W,N/N,N/N,N/W"
 
-    // SETCOLOR(text): slots separated by commas; a skipped or malformed slot
-    // keeps its value; "" restores the defaults.
-    void set(std::string_view text);
-    std::string text() const;
+  // SETCOLOR(text): slots separated by commas; a skipped or malformed slot
+  // keeps its value; "" restores the defaults.
+  void set(std::string_view text);
+  std::string text() const;
 
-    Attr get(Slot s) const { return slots_[static_cast<int>(s)]; }
-    Attr get(int index) const { return slots_[static_cast<size_t>(index) % kSlots]; }
-    void put(Slot s, Attr a) { slots_[static_cast<int>(s)] = a; }
+  Attr get(Slot s) const { return slots_[static_cast<int>(s)]; }
+  Attr get(int index) const { return slots_[static_cast<size_t>(index) % kSlots]; }
+  void put(Slot s, Attr a) { slots_[static_cast<int>(s)] = a; }
 
-private:
-    std::array<Attr, kSlots> slots_;
+ private:
+  std::array<Attr, kSlots> slots_;
 };
 
 }  // namespace con

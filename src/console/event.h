@@ -5,10 +5,10 @@
 namespace con {
 
 struct Event {
-    int key = 0;
-    int row = -1;
-    int col = -1;
-    friend bool operator==(const Event&, const Event&) = default;
+  int key = 0;
+  int row = -1;
+  int col = -1;
+  friend bool operator==(const Event&, const Event&) = default;
 };
 
 }  // namespace con

@@ -73,8 +73,14 @@ GetPtr getOf(const Value& v) {
 // ------------------------------------------------------------ the field
 
 GetField::GetField(xb::Runtime& rt, int r, int c, Value b, std::string n, std::string pict, std::string colours)
-    : row(r), col(c), name(std::move(n)), colorSpec(std::move(colours)), block(std::move(b)), cargo(newGetCargo()),
-      rt_(&rt), picture_(std::move(pict)) {
+    : row(r),
+      col(c),
+      name(std::move(n)),
+      colorSpec(std::move(colours)),
+      block(std::move(b)),
+      cargo(newGetCargo()),
+      rt_(&rt),
+      picture_(std::move(pict)) {
   if (colorSpec.empty()) {
     if (Console* con = getConsole(rt))
       colorSpec = colour_to_string(con->colours().get(Slot::Unselected)) + "," +
@@ -699,17 +705,28 @@ Value GetField::send(xb::Runtime& rt, const std::string& member, Values& args, b
     void (GetField::*fn)();
   };
   static const Method methods[] = {
-      {"SETFOCUS", &GetField::setFocus},       {"KILLFOCUS", &GetField::killFocus},
-      {"DISPLAY", &GetField::display},         {"UNDO", &GetField::undo},
-      {"RESET", &GetField::reset},             {"UPDATEBUFFER", &GetField::updateBuffer},
-      {"ASSIGN", &GetField::assign},           {"HOME", &GetField::home},
-      {"END", &GetField::end},                 {"LEFT", &GetField::left},
-      {"RIGHT", &GetField::right},             {"WORDLEFT", &GetField::wordLeft},
-      {"WORDRIGHT", &GetField::wordRight},     {"TODECPOS", &GetField::toDecPos},
-      {"BACKSPACE", &GetField::backSpace},     {"DELETE", &GetField::del},
-      {"DELEND", &GetField::delEnd},           {"DELLEFT", &GetField::delLeft},
-      {"DELRIGHT", &GetField::delRight},       {"DELWORDLEFT", &GetField::delWordLeft},
-      {"DELWORDRIGHT", &GetField::delWordRight}, {"CLEARBUFFER", &GetField::clearBuffer},
+      {"SETFOCUS", &GetField::setFocus},
+      {"KILLFOCUS", &GetField::killFocus},
+      {"DISPLAY", &GetField::display},
+      {"UNDO", &GetField::undo},
+      {"RESET", &GetField::reset},
+      {"UPDATEBUFFER", &GetField::updateBuffer},
+      {"ASSIGN", &GetField::assign},
+      {"HOME", &GetField::home},
+      {"END", &GetField::end},
+      {"LEFT", &GetField::left},
+      {"RIGHT", &GetField::right},
+      {"WORDLEFT", &GetField::wordLeft},
+      {"WORDRIGHT", &GetField::wordRight},
+      {"TODECPOS", &GetField::toDecPos},
+      {"BACKSPACE", &GetField::backSpace},
+      {"DELETE", &GetField::del},
+      {"DELEND", &GetField::delEnd},
+      {"DELLEFT", &GetField::delLeft},
+      {"DELRIGHT", &GetField::delRight},
+      {"DELWORDLEFT", &GetField::delWordLeft},
+      {"DELWORDRIGHT", &GetField::delWordRight},
+      {"CLEARBUFFER", &GetField::clearBuffer},
   };
   for (const Method& x : methods)
     if (m == x.name) {
@@ -740,18 +757,42 @@ void typeChar(GetField& g, char c) {
 
 bool editKey(GetField& g, int k) {
   switch (k) {
-    case key::Left: g.left(); return true;
-    case key::Right: g.right(); return true;
-    case key::Home: g.home(); return true;
-    case key::End: g.end(); return true;
-    case key::CtrlLeft: g.wordLeft(); return true;
-    case key::CtrlRight: g.wordRight(); return true;
-    case key::Backspace: g.backSpace(); return true;
-    case key::Del: g.del(); return true;
-    case key::CtrlBackspace: g.delWordLeft(); return true;
-    case key::ctrl_letter('T'): g.delWordRight(); return true;
-    case key::ctrl_letter('U'): g.undo(); return true;
-    case key::ClearField: g.clearBuffer(); return true;
+    case key::Left:
+      g.left();
+      return true;
+    case key::Right:
+      g.right();
+      return true;
+    case key::Home:
+      g.home();
+      return true;
+    case key::End:
+      g.end();
+      return true;
+    case key::CtrlLeft:
+      g.wordLeft();
+      return true;
+    case key::CtrlRight:
+      g.wordRight();
+      return true;
+    case key::Backspace:
+      g.backSpace();
+      return true;
+    case key::Del:
+      g.del();
+      return true;
+    case key::CtrlBackspace:
+      g.delWordLeft();
+      return true;
+    case key::ctrl_letter('T'):
+      g.delWordRight();
+      return true;
+    case key::ctrl_letter('U'):
+      g.undo();
+      return true;
+    case key::ClearField:
+      g.clearBuffer();
+      return true;
     case key::Ins: {
       xb::Settings& s = g.runtime().settings;
       s.insert = !s.insert;
@@ -902,9 +943,13 @@ struct Settler {
     }
     size_t p = pos;
     switch (exit) {
-      case GE_UP: p = pos == 0 ? 0 : pos - 1; break;
+      case GE_UP:
+        p = pos == 0 ? 0 : pos - 1;
+        break;
       case GE_DOWN:
-      case GE_ENTER: p = pos + 1; break;
+      case GE_ENTER:
+        p = pos + 1;
+        break;
       case GE_TOP:
         p = 1;
         bumpTop = true;
@@ -915,7 +960,8 @@ struct Settler {
         bumpBottom = true;
         exit = GE_UP;
         break;
-      default: break;  // the same field again
+      default:
+        break;  // the same field again
     }
     if (p == 0) {
       // Before the first field: stay (turning forward) unless READEXIT.

@@ -32,23 +32,23 @@ class Console;
 
 // How a field was left (the exitState member).
 enum GetExit : int {
-  GE_NOEXIT = 0,   // still editing
-  GE_UP = 1,       // to the previous field
-  GE_DOWN = 2,     // to the next field
-  GE_TOP = 3,      // to the first field
-  GE_BOTTOM = 4,   // to the last field
-  GE_ENTER = 5,    // Enter or typed past the end: next field, or leave after the last
-  GE_WRITE = 6,    // end the read, keeping the values
-  GE_ESCAPE = 7,   // end the read abandoning the field
-  GE_WHEN = 8,     // the pre-validation refused the field
+  GE_NOEXIT = 0,  // still editing
+  GE_UP = 1,      // to the previous field
+  GE_DOWN = 2,    // to the next field
+  GE_TOP = 3,     // to the first field
+  GE_BOTTOM = 4,  // to the last field
+  GE_ENTER = 5,   // Enter or typed past the end: next field, or leave after the last
+  GE_WRITE = 6,   // end the read, keeping the values
+  GE_ESCAPE = 7,  // end the read abandoning the field
+  GE_WHEN = 8,    // the pre-validation refused the field
   GE_SHORTCUT = 9,
   GE_MOUSEHIT = 10,
 };
 
 // Elements of a field's cargo, 1-based as scripts index it.
 namespace gc {
-inline constexpr size_t Info = 1, F1Action = 2, ErrorText = 3, Status = 4, Blind = 5, Dependents = 6,
-                        Initial = 7, Screen = 8;
+inline constexpr size_t Info = 1, F1Action = 2, ErrorText = 3, Status = 4, Blind = 5, Dependents = 6, Initial = 7,
+                        Screen = 8;
 inline constexpr size_t Count = 8;
 }  // namespace gc
 
@@ -82,11 +82,11 @@ class GetField : public xb::ObjectData, public std::enable_shared_from_this<GetF
   xb::Value cargo;
   xb::Value subscript;  // kept for scripts; unused
   int exitState = GE_NOEXIT;
-  bool changed = false;   // the buffer was edited since focus (or undo)
-  bool clear = false;     // the next typed character first empties the field
-  bool typeOut = false;   // the cursor tried to leave the buffer, or the last position was typed
-  bool rejected = false;  // the last typed character was refused
-  bool hideInput = false; // blind field: typed characters are shown as `style`
+  bool changed = false;    // the buffer was edited since focus (or undo)
+  bool clear = false;      // the next typed character first empties the field
+  bool typeOut = false;    // the cursor tried to leave the buffer, or the last position was typed
+  bool rejected = false;   // the last typed character was refused
+  bool hideInput = false;  // blind field: typed characters are shown as `style`
   char style = '*';
 
   const std::string& picture() const { return picture_; }
@@ -179,12 +179,15 @@ class GetField : public xb::ObjectData, public std::enable_shared_from_this<GetF
   size_t prevEditable(size_t i) const;  // before i; npos when none
   size_t runEnd(size_t i) const;        // end of the editable run holding i
   size_t runStart(size_t i) const;
-  void prepare(const xb::Value& v);     // picture, template and type for v
+  void prepare(const xb::Value& v);  // picture, template and type for v
   std::string layout(const xb::Value& v) const;
   void deleteAt(size_t i, size_t count = 1);
   void blankAll();
   bool put(char c, bool insertMode);
-  void moved() { clear = false; typeOut = false; }
+  void moved() {
+    clear = false;
+    typeOut = false;
+  }
   void edited(const std::string& before) {
     if (buffer_ != before) changed = true;
   }

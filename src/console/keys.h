@@ -75,9 +75,7 @@ int function_key(int n, Mod mod = Mod::None);
 inline constexpr int CtrlA = 513;
 inline constexpr int CtrlZ = 538;
 constexpr int ctrl_letter(char c) {
-    return (c >= 'a' && c <= 'z')   ? 512 + (c - 'a' + 1)
-           : (c >= 'A' && c <= 'Z') ? 512 + (c - 'A' + 1)
-                                    : 0;
+  return (c >= 'a' && c <= 'z') ? 512 + (c - 'a' + 1) : (c >= 'A' && c <= 'Z') ? 512 + (c - 'A' + 1) : 0;
 }
 
 // Alt+letter and Alt+digit follow the PC scan codes: Alt-A 286, Alt-B 304,

@@ -12,17 +12,17 @@
 namespace con {
 
 struct TerminalOptions {
-    bool mouse = true;
-    // How long the terminal may pause inside an escape sequence; a lone ESC
-    // is the Esc key once this has passed.
-    double escape_timeout = 0.05;
-    double double_click = 0.5;
-    std::string title;  // console code-page bytes; empty leaves the title alone
+  bool mouse = true;
+  // How long the terminal may pause inside an escape sequence; a lone ESC
+  // is the Esc key once this has passed.
+  double escape_timeout = 0.05;
+  double double_click = 0.5;
+  std::string title;  // console code-page bytes; empty leaves the title alone
 };
 
 class TerminalError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Takes over the terminal until the device is destroyed (one at a time).

@@ -7,128 +7,128 @@
 
 namespace dbf {
 
-static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
                                 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
 
 // Rounds |v| * 10^dec half away from zero, tolerating the binary representation error of
 // decimal inputs such as 2.675.
 static double roundScaled(double a, int decimals) {
-    double scaled = a * kPow10[decimals];
-    double fl = std::floor(scaled);
-    double frac = scaled - fl;
-    double eps = 1e-9 + scaled * 4e-16;
-    return frac + eps >= 0.5 ? fl + 1 : fl;
+  double scaled = a * kPow10[decimals];
+  double fl = std::floor(scaled);
+  double frac = scaled - fl;
+  double eps = 1e-9 + scaled * 4e-16;
+  return frac + eps >= 0.5 ? fl + 1 : fl;
 }
 
 bool formatNumber(double v, int width, int decimals, char* out) {
-    if (decimals < 0) decimals = 0;
-    if (decimals > 15) decimals = 15;
-    char tmp[400];
-    int n;
-    bool neg = v < 0;
-    double a = std::fabs(v);
-    if (!std::isfinite(v)) {
-        n = -1;
-    } else if (a * kPow10[decimals] < 9e15) {
-        double r = roundScaled(a, decimals);
-        if (r == 0) neg = false;
-        unsigned long long u = static_cast<unsigned long long>(r);
-        char digits[32];
-        int nd = std::snprintf(digits, sizeof digits, "%0*llu", decimals + 1, u);
-        n = 0;
-        if (neg) tmp[n++] = '-';
-        std::memcpy(tmp + n, digits, static_cast<size_t>(nd - decimals));
-        n += nd - decimals;
-        if (decimals > 0) {
-            tmp[n++] = '.';
-            std::memcpy(tmp + n, digits + nd - decimals, static_cast<size_t>(decimals));
-            n += decimals;
-        }
-    } else {
-        n = std::snprintf(tmp, sizeof tmp, "%.*f", decimals, v);
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  char tmp[400];
+  int n;
+  bool neg = v < 0;
+  double a = std::fabs(v);
+  if (!std::isfinite(v)) {
+    n = -1;
+  } else if (a * kPow10[decimals] < 9e15) {
+    double r = roundScaled(a, decimals);
+    if (r == 0) neg = false;
+    unsigned long long u = static_cast<unsigned long long>(r);
+    char digits[32];
+    int nd = std::snprintf(digits, sizeof digits, "%0*llu", decimals + 1, u);
+    n = 0;
+    if (neg) tmp[n++] = '-';
+    std::memcpy(tmp + n, digits, static_cast<size_t>(nd - decimals));
+    n += nd - decimals;
+    if (decimals > 0) {
+      tmp[n++] = '.';
+      std::memcpy(tmp + n, digits + nd - decimals, static_cast<size_t>(decimals));
+      n += decimals;
     }
-    if (n < 0 || n > width) {
-        std::memset(out, '*', static_cast<size_t>(width));
-        return false;
-    }
-    std::memset(out, ' ', static_cast<size_t>(width - n));
-    std::memcpy(out + (width - n), tmp, static_cast<size_t>(n));
-    return true;
+  } else {
+    n = std::snprintf(tmp, sizeof tmp, "%.*f", decimals, v);
+  }
+  if (n < 0 || n > width) {
+    std::memset(out, '*', static_cast<size_t>(width));
+    return false;
+  }
+  std::memset(out, ' ', static_cast<size_t>(width - n));
+  std::memcpy(out + (width - n), tmp, static_cast<size_t>(n));
+  return true;
 }
 
 std::string formatNumber(double v, int width, int decimals) {
-    std::string s(static_cast<size_t>(width), ' ');
-    formatNumber(v, width, decimals, s.data());
-    return s;
+  std::string s(static_cast<size_t>(width), ' ');
+  formatNumber(v, width, decimals, s.data());
+  return s;
 }
 
 double parseNumber(std::string_view t) {
-    size_t b = 0, e = t.size();
-    while (b < e && (t[b] == ' ' || t[b] == '\0')) ++b;
-    while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\0')) --e;
-    if (b == e) return 0;
-    if (t[b] == '+') ++b;
-    double v = 0;
-    auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::fixed);
-    if (res.ec != std::errc()) return 0;
-    return v;
+  size_t b = 0, e = t.size();
+  while (b < e && (t[b] == ' ' || t[b] == '\0')) ++b;
+  while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\0')) --e;
+  if (b == e) return 0;
+  if (t[b] == '+') ++b;
+  double v = 0;
+  auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::fixed);
+  if (res.ec != std::errc()) return 0;
+  return v;
 }
 
 bool validDate(std::string_view s) {
-    if (s.size() != 8) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
-    int m = (s[4] - '0') * 10 + (s[5] - '0');
-    int d = (s[6] - '0') * 10 + (s[7] - '0');
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int dm = days[m - 1];
-    if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dm = 29;
-    return d <= dm;
+  if (s.size() != 8) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  int y = (s[0] - '0') * 1000 + (s[1] - '0') * 100 + (s[2] - '0') * 10 + (s[3] - '0');
+  int m = (s[4] - '0') * 10 + (s[5] - '0');
+  int d = (s[6] - '0') * 10 + (s[7] - '0');
+  if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int dm = days[m - 1];
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) dm = 29;
+  return d <= dm;
 }
 
 std::string numericKey(double v, int size, int decimals) {
-    std::string s = formatNumber(v, size, decimals);
-    bool neg = s.find('-') != std::string::npos;
-    for (char& c : s) {
-        if (c == ' ') {
-            c = '0';
-        } else if (c == '-') {
-            c = '0';
-        } else if (neg && c >= '0' && c <= '9') {
-            c = static_cast<char>(0x2C - (c - '0'));
-        }
+  std::string s = formatNumber(v, size, decimals);
+  bool neg = s.find('-') != std::string::npos;
+  for (char& c : s) {
+    if (c == ' ') {
+      c = '0';
+    } else if (c == '-') {
+      c = '0';
+    } else if (neg && c >= '0' && c <= '9') {
+      c = static_cast<char>(0x2C - (c - '0'));
     }
-    return s;
+  }
+  return s;
 }
 
 double numericKeyValue(std::string_view key) {
-    // Transformed digits are the bytes '#' .. ','; a key of all '*' is an overflow, not a number.
-    bool neg = false, allStars = !key.empty();
-    for (char c : key) {
-        if (c >= 0x23 && c <= 0x2C) neg = true;
-        if (c != '*') allStars = false;
-    }
-    if (allStars) return 0;
-    std::string s(key);
-    if (neg) {
-        for (char& c : s)
-            if (c >= 0x23 && c <= 0x2C) c = static_cast<char>('0' + (0x2C - c));
-    }
-    double v = parseNumber(s);
-    return neg ? -v : v;
+  // Transformed digits are the bytes '#' .. ','; a key of all '*' is an overflow, not a number.
+  bool neg = false, allStars = !key.empty();
+  for (char c : key) {
+    if (c >= 0x23 && c <= 0x2C) neg = true;
+    if (c != '*') allStars = false;
+  }
+  if (allStars) return 0;
+  std::string s(key);
+  if (neg) {
+    for (char& c : s)
+      if (c >= 0x23 && c <= 0x2C) c = static_cast<char>('0' + (0x2C - c));
+  }
+  double v = parseNumber(s);
+  return neg ? -v : v;
 }
 
 std::string dateKey(std::string_view yyyymmdd) {
-    if (yyyymmdd.size() != 8) return std::string(8, ' ');
-    return std::string(yyyymmdd);
+  if (yyyymmdd.size() != 8) return std::string(8, ' ');
+  return std::string(yyyymmdd);
 }
 
 std::string charKey(std::string_view s, size_t size) {
-    std::string k(s.substr(0, size));
-    k.resize(size, ' ');
-    return k;
+  std::string k(s.substr(0, size));
+  k.resize(size, ' ');
+  return k;
 }
 
 }  // namespace dbf

@@ -8,62 +8,62 @@
 namespace dbf {
 
 class File {
-public:
-    File() = default;
-    ~File();
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
 
-    // Opens an existing file; throws ErrorCode::Open.
-    static File open(const std::string& path, bool readOnly);
-    // Creates or empties a file, holding the exclusive open mark; throws ErrorCode::Create, or
-    // ErrorCode::InUse when another process has the file open.
-    static File create(const std::string& path);
+  // Opens an existing file; throws ErrorCode::Open.
+  static File open(const std::string& path, bool readOnly);
+  // Creates or empties a file, holding the exclusive open mark; throws ErrorCode::Create, or
+  // ErrorCode::InUse when another process has the file open.
+  static File create(const std::string& path);
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-    bool readOnly() const { return readOnly_; }
+  bool isOpen() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  bool readOnly() const { return readOnly_; }
 
-    // Reads up to n bytes; returns how many were there (short only at end of file).
-    size_t readSome(void* buf, size_t n, uint64_t offset) const;
-    // Reads exactly n bytes or throws: ErrorCode::Corrupt when the file ends early.
-    void readExact(void* buf, size_t n, uint64_t offset, const char* what) const;
-    void writeAt(const void* buf, size_t n, uint64_t offset);
-    uint64_t size() const;
-    void truncate(uint64_t size);
-    void sync();
-    void close();
+  // Reads up to n bytes; returns how many were there (short only at end of file).
+  size_t readSome(void* buf, size_t n, uint64_t offset) const;
+  // Reads exactly n bytes or throws: ErrorCode::Corrupt when the file ends early.
+  void readExact(void* buf, size_t n, uint64_t offset, const char* what) const;
+  void writeAt(const void* buf, size_t n, uint64_t offset);
+  uint64_t size() const;
+  void truncate(uint64_t size);
+  void sync();
+  void close();
 
-private:
-    int fd_ = -1;
-    bool readOnly_ = false;
-    std::string path_;
+ private:
+  int fd_ = -1;
+  bool readOnly_ = false;
+  std::string path_;
 };
 
 // Little-endian field access used by every file format here.
 inline uint16_t getLE16(const void* p) {
-    auto b = static_cast<const uint8_t*>(p);
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  auto b = static_cast<const uint8_t*>(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
 inline uint32_t getLE32(const void* p) {
-    auto b = static_cast<const uint8_t*>(p);
-    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-           (static_cast<uint32_t>(b[3]) << 24);
+  auto b = static_cast<const uint8_t*>(p);
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
 }
 inline void putLE16(void* p, uint16_t v) {
-    auto b = static_cast<uint8_t*>(p);
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
+  auto b = static_cast<uint8_t*>(p);
+  b[0] = static_cast<uint8_t>(v);
+  b[1] = static_cast<uint8_t>(v >> 8);
 }
 inline void putLE32(void* p, uint32_t v) {
-    auto b = static_cast<uint8_t*>(p);
-    b[0] = static_cast<uint8_t>(v);
-    b[1] = static_cast<uint8_t>(v >> 8);
-    b[2] = static_cast<uint8_t>(v >> 16);
-    b[3] = static_cast<uint8_t>(v >> 24);
+  auto b = static_cast<uint8_t*>(p);
+  b[0] = static_cast<uint8_t>(v);
+  b[1] = static_cast<uint8_t>(v >> 8);
+  b[2] = static_cast<uint8_t>(v >> 16);
+  b[3] = static_cast<uint8_t>(v >> 24);
 }
 
 }  // namespace dbf

@@ -12,9 +12,9 @@ namespace dbf {
 class File;
 
 namespace lockpos {
-constexpr uint64_t kRecordBase = 1'000'000'000;   // record n: byte kRecordBase + n
-constexpr uint64_t kAppend = 1'000'000'000;       // append lock of a DBF
-constexpr uint64_t kTableStart = 1'000'000'001;   // FLOCK range
+constexpr uint64_t kRecordBase = 1'000'000'000;  // record n: byte kRecordBase + n
+constexpr uint64_t kAppend = 1'000'000'000;      // append lock of a DBF
+constexpr uint64_t kTableStart = 1'000'000'001;  // FLOCK range
 constexpr uint64_t kTableLength = 1'000'000'000;
 constexpr uint64_t kIndexUpdate = 1'000'000'000;  // update lock of an NTX (also used for a DBT)
 constexpr uint64_t kOpenMode = 0x7FFFFFFF;        // read lock: shared open; write lock: exclusive

@@ -10,36 +10,36 @@
 namespace dbf {
 
 class MemoFile {
-public:
-    static constexpr uint32_t kBlockSize = 512;
+ public:
+  static constexpr uint32_t kBlockSize = 512;
 
-    // Writes a new, empty memo file (next free block 1).
-    static void create(const std::string& path);
+  // Writes a new, empty memo file (next free block 1).
+  static void create(const std::string& path);
 
-    // Opens an existing memo file. When shared, block allocation is serialized with the other
-    // processes by a lock on byte 1,000,000,000 of the DBT.
-    MemoFile(const std::string& path, bool readOnly, bool shared);
+  // Opens an existing memo file. When shared, block allocation is serialized with the other
+  // processes by a lock on byte 1,000,000,000 of the DBT.
+  MemoFile(const std::string& path, bool readOnly, bool shared);
 
-    const std::string& path() const { return file_.path(); }
+  const std::string& path() const { return file_.path(); }
 
-    // The text starting at block (up to its 0x1A terminator). Throws ErrorCode::Corrupt for a
-    // block outside the file.
-    std::string read(uint32_t block) const;
+  // The text starting at block (up to its 0x1A terminator). Throws ErrorCode::Corrupt for a
+  // block outside the file.
+  std::string read(uint32_t block) const;
 
-    // Stores text, in place when it fits the blocks of the text at oldBlock (0: none), else at the
-    // next free block. Returns the block now holding it, or 0 for an empty text.
-    uint32_t write(uint32_t oldBlock, std::string_view text);
+  // Stores text, in place when it fits the blocks of the text at oldBlock (0: none), else at the
+  // next free block. Returns the block now holding it, or 0 for an empty text.
+  uint32_t write(uint32_t oldBlock, std::string_view text);
 
-    // Drops every text: the next free block goes back to 1. The rest of the header is kept.
-    void zap();
-    void sync() { file_.sync(); }
+  // Drops every text: the next free block goes back to 1. The rest of the header is kept.
+  void zap();
+  void sync() { file_.sync(); }
 
-private:
-    uint32_t blocksInFile() const;
-    size_t textLength(uint32_t block) const;
+ private:
+  uint32_t blocksInFile() const;
+  size_t textLength(uint32_t block) const;
 
-    File file_;
-    bool shared_;
+  File file_;
+  bool shared_;
 };
 
 }  // namespace dbf

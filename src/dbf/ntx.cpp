@@ -20,910 +20,906 @@ constexpr size_t kTagOffset = 538;
 constexpr size_t kTagSize = 12;
 
 std::string cString(const uint8_t* p, size_t max) {
-    size_t n = 0;
-    while (n < max && p[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(p), n);
+  size_t n = 0;
+  while (n < max && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
 }
 
 std::string baseTag(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.resize(dot);
-    if (name.size() > 10) name.resize(10);
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return name;
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.size() > 10) name.resize(10);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
 }
 }  // namespace
 
 uint16_t Index::maxKeysFor(uint16_t keySize) {
-    int m = (1024 - 2) / (keySize + 10) - 1;
-    if (m > 2 && (m % 2) == 1) --m;
-    return static_cast<uint16_t>(m);
+  int m = (1024 - 2) / (keySize + 10) - 1;
+  if (m > 2 && (m % 2) == 1) --m;
+  return static_cast<uint16_t>(m);
 }
 
 void Index::create(const std::string& path, const IndexInfo& in) {
-    if (in.keySize == 0 || in.keySize > 256 || maxKeysFor(in.keySize) < 2)
-        throw Error(ErrorCode::Argument, path, "key size " + std::to_string(in.keySize) + " is not supported");
-    if (in.keyExpr.size() >= kExprSize || in.forExpr.size() >= kExprSize)
-        throw Error(ErrorCode::Argument, path, "key or condition text longer than 255 characters");
-    uint16_t m = maxKeysFor(in.keySize);
-    uint16_t itemSize = static_cast<uint16_t>(in.keySize + 8);
-    std::vector<uint8_t> buf(2 * kPageSize, 0);
-    uint8_t* h = buf.data();
-    putLE16(h + 0, kSignature);
-    putLE16(h + 2, 1);
-    putLE32(h + 4, kPageSize);
-    putLE32(h + 8, 0);
-    putLE16(h + 12, itemSize);
-    putLE16(h + 14, in.keySize);
-    putLE16(h + 16, in.keyDecimals);
-    putLE16(h + 18, m);
-    putLE16(h + 20, static_cast<uint16_t>(m / 2));
-    std::memcpy(h + kExprOffset, in.keyExpr.data(), in.keyExpr.size());
-    h[kUniqueOffset] = in.unique ? 1 : 0;
-    h[kDescendOffset] = in.descending ? 1 : 0;
-    std::memcpy(h + kForOffset, in.forExpr.data(), in.forExpr.size());
-    std::string tag = in.tag.empty() ? baseTag(path) : in.tag.substr(0, kTagSize - 1);
-    std::memcpy(h + kTagOffset, tag.data(), tag.size());
-    // The empty root: count 0 and the full slot table.
-    uint8_t* p = h + kPageSize;
-    size_t base = 2 + 2 * (m + 1);
-    for (int i = 0; i <= m; ++i) putLE16(p + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize));
-    File f = File::create(path);
-    f.writeAt(buf.data(), buf.size(), 0);
+  if (in.keySize == 0 || in.keySize > 256 || maxKeysFor(in.keySize) < 2)
+    throw Error(ErrorCode::Argument, path, "key size " + std::to_string(in.keySize) + " is not supported");
+  if (in.keyExpr.size() >= kExprSize || in.forExpr.size() >= kExprSize)
+    throw Error(ErrorCode::Argument, path, "key or condition text longer than 255 characters");
+  uint16_t m = maxKeysFor(in.keySize);
+  uint16_t itemSize = static_cast<uint16_t>(in.keySize + 8);
+  std::vector<uint8_t> buf(2 * kPageSize, 0);
+  uint8_t* h = buf.data();
+  putLE16(h + 0, kSignature);
+  putLE16(h + 2, 1);
+  putLE32(h + 4, kPageSize);
+  putLE32(h + 8, 0);
+  putLE16(h + 12, itemSize);
+  putLE16(h + 14, in.keySize);
+  putLE16(h + 16, in.keyDecimals);
+  putLE16(h + 18, m);
+  putLE16(h + 20, static_cast<uint16_t>(m / 2));
+  std::memcpy(h + kExprOffset, in.keyExpr.data(), in.keyExpr.size());
+  h[kUniqueOffset] = in.unique ? 1 : 0;
+  h[kDescendOffset] = in.descending ? 1 : 0;
+  std::memcpy(h + kForOffset, in.forExpr.data(), in.forExpr.size());
+  std::string tag = in.tag.empty() ? baseTag(path) : in.tag.substr(0, kTagSize - 1);
+  std::memcpy(h + kTagOffset, tag.data(), tag.size());
+  // The empty root: count 0 and the full slot table.
+  uint8_t* p = h + kPageSize;
+  size_t base = 2 + 2 * (m + 1);
+  for (int i = 0; i <= m; ++i) putLE16(p + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize));
+  File f = File::create(path);
+  f.writeAt(buf.data(), buf.size(), 0);
 }
 
 Index::Index(const std::string& path, bool readOnly, bool shared)
     : file_(File::open(path, readOnly)), shared_(shared), readOnly_(readOnly) {
-    if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "index is in use by another process");
-    ReadScope scope(*this);  // not half-way through another process's update
-    readHeader(true);
+  if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "index is in use by another process");
+  ReadScope scope(*this);  // not half-way through another process's update
+  readHeader(true);
 }
 
 Index::~Index() {
-    try {
-        flush();
-    } catch (...) {
-    }
+  try {
+    flush();
+  } catch (...) {}
 }
 
 void Index::corrupt(const std::string& what) const { throw Error(ErrorCode::Corrupt, file_.path(), what); }
 
 void Index::readHeader(bool full) {
-    rawHeader_.resize(kPageSize);
-    if (file_.readSome(rawHeader_.data(), kPageSize, 0) < kPageSize) corrupt("index header is truncated");
-    fileEnd_ = file_.size();
-    const uint8_t* h = rawHeader_.data();
-    if ((getLE16(h) & 0xFF) != kSignature) corrupt("not an NTX index (bad signature)");
-    version_ = getLE16(h + 2);
-    root_ = getLE32(h + 4);
-    freeList_ = getLE32(h + 8);
-    if (!full) return;
-    itemSize_ = getLE16(h + 12);
-    info_.keySize = getLE16(h + 14);
-    info_.keyDecimals = getLE16(h + 16);
-    maxKeys_ = getLE16(h + 18);
-    half_ = getLE16(h + 20);
-    if (info_.keySize == 0 || info_.keySize > 256 || itemSize_ != info_.keySize + 8)
-        corrupt("bad key size in the index header");
-    if (maxKeys_ < 2 || 2u + (maxKeys_ + 1u) * (itemSize_ + 2u) > kPageSize)
-        corrupt("bad number of keys per page in the index header");
-    info_.keyExpr = cString(h + kExprOffset, kExprSize);
-    info_.unique = h[kUniqueOffset] != 0;
-    info_.descending = h[kDescendOffset] != 0;
-    info_.forExpr = cString(h + kForOffset, kExprSize);
-    info_.tag = cString(h + kTagOffset, kTagSize);
-    checkPageOffset(root_);
-    if (freeList_ != 0) checkPageOffset(freeList_);
+  rawHeader_.resize(kPageSize);
+  if (file_.readSome(rawHeader_.data(), kPageSize, 0) < kPageSize) corrupt("index header is truncated");
+  fileEnd_ = file_.size();
+  const uint8_t* h = rawHeader_.data();
+  if ((getLE16(h) & 0xFF) != kSignature) corrupt("not an NTX index (bad signature)");
+  version_ = getLE16(h + 2);
+  root_ = getLE32(h + 4);
+  freeList_ = getLE32(h + 8);
+  if (!full) return;
+  itemSize_ = getLE16(h + 12);
+  info_.keySize = getLE16(h + 14);
+  info_.keyDecimals = getLE16(h + 16);
+  maxKeys_ = getLE16(h + 18);
+  half_ = getLE16(h + 20);
+  if (info_.keySize == 0 || info_.keySize > 256 || itemSize_ != info_.keySize + 8)
+    corrupt("bad key size in the index header");
+  if (maxKeys_ < 2 || 2u + (maxKeys_ + 1u) * (itemSize_ + 2u) > kPageSize)
+    corrupt("bad number of keys per page in the index header");
+  info_.keyExpr = cString(h + kExprOffset, kExprSize);
+  info_.unique = h[kUniqueOffset] != 0;
+  info_.descending = h[kDescendOffset] != 0;
+  info_.forExpr = cString(h + kForOffset, kExprSize);
+  info_.tag = cString(h + kTagOffset, kTagSize);
+  checkPageOffset(root_);
+  if (freeList_ != 0) checkPageOffset(freeList_);
 }
 
 void Index::writeHeader() {
-    uint8_t* h = rawHeader_.data();
-    putLE16(h + 2, version_);
-    putLE32(h + 4, root_);
-    putLE32(h + 8, freeList_);
-    file_.writeAt(h + 2, 10, 2);
-    headerDirty_ = false;
+  uint8_t* h = rawHeader_.data();
+  putLE16(h + 2, version_);
+  putLE32(h + 4, root_);
+  putLE32(h + 8, freeList_);
+  file_.writeAt(h + 2, 10, 2);
+  headerDirty_ = false;
 }
 
 void Index::checkPageOffset(uint32_t off) const {
-    if (off < kPageSize || off % kPageSize != 0 || off + static_cast<uint64_t>(kPageSize) > fileEnd_)
-        corrupt("page offset " + std::to_string(off) + " is outside the index file");
+  if (off < kPageSize || off % kPageSize != 0 || off + static_cast<uint64_t>(kPageSize) > fileEnd_)
+    corrupt("page offset " + std::to_string(off) + " is outside the index file");
 }
 
 void Index::refresh() {
-    uint8_t h[12];
-    file_.readExact(h, sizeof h, 0, "the index header");
-    uint16_t v = getLE16(h + 2);
-    uint32_t r = getLE32(h + 4), fl = getLE32(h + 8);
-    if (v != version_ || r != root_ || fl != freeList_) {
-        dropCache();
-        version_ = v;
-        root_ = r;
-        freeList_ = fl;
-        fileEnd_ = file_.size();
-        checkPageOffset(root_);
-    }
+  uint8_t h[12];
+  file_.readExact(h, sizeof h, 0, "the index header");
+  uint16_t v = getLE16(h + 2);
+  uint32_t r = getLE32(h + 4), fl = getLE32(h + 8);
+  if (v != version_ || r != root_ || fl != freeList_) {
+    dropCache();
+    version_ = v;
+    root_ = r;
+    freeList_ = fl;
+    fileEnd_ = file_.size();
+    checkPageOffset(root_);
+  }
 }
 
 void Index::dropCache() {
-    for (auto& p : byPage_) {
-        if (p) {
-            p->dirty = false;
-            spare_.push_back(p);
-            p = nullptr;
-        }
+  for (auto& p : byPage_) {
+    if (p) {
+      p->dirty = false;
+      spare_.push_back(p);
+      p = nullptr;
     }
-    cached_ = 0;
-    dirtyList_.clear();
-    ++stamp_;
+  }
+  cached_ = 0;
+  dirtyList_.clear();
+  ++stamp_;
 }
 
 void Index::trimCache() {
-    if (cached_ <= cacheLimit_) return;
-    flush();
-    // Leaves go first: the upper levels are few and on every path.
-    for (int pass = 0; pass < 2 && cached_ > cacheLimit_ / 2; ++pass) {
-        for (auto& p : byPage_) {
-            if (!p) continue;
-            uint16_t slot = getLE16(p->data + 2);  // garbage in a free page: evict it
-            if (pass == 1 || slot + 4u > kPageSize || getLE32(p->data + slot) == 0) {
-                spare_.push_back(p);
-                p = nullptr;
-                --cached_;
-            }
-        }
+  if (cached_ <= cacheLimit_) return;
+  flush();
+  // Leaves go first: the upper levels are few and on every path.
+  for (int pass = 0; pass < 2 && cached_ > cacheLimit_ / 2; ++pass) {
+    for (auto& p : byPage_) {
+      if (!p) continue;
+      uint16_t slot = getLE16(p->data + 2);  // garbage in a free page: evict it
+      if (pass == 1 || slot + 4u > kPageSize || getLE32(p->data + slot) == 0) {
+        spare_.push_back(p);
+        p = nullptr;
+        --cached_;
+      }
     }
+  }
 }
 
 uint8_t* Index::page(uint32_t off) { return load(off, true)->data; }
 
 Index::PageBuf* Index::load(uint32_t off, bool validate) {
-    size_t no = off / kPageSize;
-    if (no < byPage_.size() && byPage_[no]) return byPage_[no];
-    if (shared_ && off + static_cast<uint64_t>(kPageSize) > fileEnd_) fileEnd_ = file_.size();
-    checkPageOffset(off);
-    PageBuf* b;
-    if (!spare_.empty()) {
-        b = spare_.back();
-        spare_.pop_back();
-    } else {
-        pool_.push_back(std::make_unique<PageBuf>());
-        b = pool_.back().get();
-    }
-    b->dirty = false;
-    try {
-        file_.readExact(b->data, kPageSize, off, "an index page");
-    } catch (...) {
-        spare_.push_back(b);
-        throw;
-    }
-    uint16_t n = getLE16(b->data);
-    bool bad = validate && n > maxKeys_;
-    for (int i = 0; validate && !bad && i <= n; ++i) {
-        uint16_t o = getLE16(b->data + 2 + 2 * i);
-        bad = o < 2 + 2 * (n + 1) || o + itemSize_ > kPageSize;
-    }
-    if (bad) {
-        spare_.push_back(b);
-        corrupt("index page at " + std::to_string(off) + " is damaged");
-    }
-    if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
-    byPage_[no] = b;
-    ++cached_;
-    return b;
+  size_t no = off / kPageSize;
+  if (no < byPage_.size() && byPage_[no]) return byPage_[no];
+  if (shared_ && off + static_cast<uint64_t>(kPageSize) > fileEnd_) fileEnd_ = file_.size();
+  checkPageOffset(off);
+  PageBuf* b;
+  if (!spare_.empty()) {
+    b = spare_.back();
+    spare_.pop_back();
+  } else {
+    pool_.push_back(std::make_unique<PageBuf>());
+    b = pool_.back().get();
+  }
+  b->dirty = false;
+  try {
+    file_.readExact(b->data, kPageSize, off, "an index page");
+  } catch (...) {
+    spare_.push_back(b);
+    throw;
+  }
+  uint16_t n = getLE16(b->data);
+  bool bad = validate && n > maxKeys_;
+  for (int i = 0; validate && !bad && i <= n; ++i) {
+    uint16_t o = getLE16(b->data + 2 + 2 * i);
+    bad = o < 2 + 2 * (n + 1) || o + itemSize_ > kPageSize;
+  }
+  if (bad) {
+    spare_.push_back(b);
+    corrupt("index page at " + std::to_string(off) + " is damaged");
+  }
+  if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
+  byPage_[no] = b;
+  ++cached_;
+  return b;
 }
 
 uint8_t* Index::pageForWrite(uint32_t off) {
-    uint8_t* p = page(off);
-    PageBuf* b = byPage_[off / kPageSize];
-    if (!b->dirty) {
-        b->dirty = true;
-        dirtyList_.push_back(off / kPageSize);
-    }
-    changed_ = true;
-    return p;
+  uint8_t* p = page(off);
+  PageBuf* b = byPage_[off / kPageSize];
+  if (!b->dirty) {
+    b->dirty = true;
+    dirtyList_.push_back(off / kPageSize);
+  }
+  changed_ = true;
+  return p;
 }
 
 void Index::initPage(uint8_t* p) const {
-    std::memset(p, 0, kPageSize);
-    size_t base = 2 + 2 * (maxKeys_ + 1);
-    for (int i = 0; i <= maxKeys_; ++i) putLE16(p + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize_));
+  std::memset(p, 0, kPageSize);
+  size_t base = 2 + 2 * (maxKeys_ + 1);
+  for (int i = 0; i <= maxKeys_; ++i) putLE16(p + 2 + 2 * i, static_cast<uint16_t>(base + i * itemSize_));
 }
 
 uint32_t Index::allocPage() {
-    uint32_t off;
-    if (freeList_ != 0) {
-        // A free page holds only the next free page's offset, in its first 4 bytes.
-        off = freeList_;
-        PageBuf* b = load(off, false);
-        uint32_t next = getLE32(b->data);
-        if (next != 0) checkPageOffset(next);
-        freeList_ = next;
-        if (!b->dirty) {
-            b->dirty = true;
-            dirtyList_.push_back(off / kPageSize);
-        }
-        initPage(b->data);
-    } else {
-        uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
-        if (end + kPageSize > 0xFFFFFFFFull) corrupt("index file is full");
-        off = static_cast<uint32_t>(end);
-        fileEnd_ = end + kPageSize;
-        size_t no = off / kPageSize;
-        PageBuf* b;
-        if (!spare_.empty()) {
-            b = spare_.back();
-            spare_.pop_back();
-        } else {
-            pool_.push_back(std::make_unique<PageBuf>());
-            b = pool_.back().get();
-        }
-        initPage(b->data);
-        b->dirty = true;
-        dirtyList_.push_back(static_cast<uint32_t>(no));
-        if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
-        byPage_[no] = b;
-        ++cached_;
+  uint32_t off;
+  if (freeList_ != 0) {
+    // A free page holds only the next free page's offset, in its first 4 bytes.
+    off = freeList_;
+    PageBuf* b = load(off, false);
+    uint32_t next = getLE32(b->data);
+    if (next != 0) checkPageOffset(next);
+    freeList_ = next;
+    if (!b->dirty) {
+      b->dirty = true;
+      dirtyList_.push_back(off / kPageSize);
     }
-    changed_ = true;
-    headerDirty_ = true;
-    return off;
+    initPage(b->data);
+  } else {
+    uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
+    if (end + kPageSize > 0xFFFFFFFFull) corrupt("index file is full");
+    off = static_cast<uint32_t>(end);
+    fileEnd_ = end + kPageSize;
+    size_t no = off / kPageSize;
+    PageBuf* b;
+    if (!spare_.empty()) {
+      b = spare_.back();
+      spare_.pop_back();
+    } else {
+      pool_.push_back(std::make_unique<PageBuf>());
+      b = pool_.back().get();
+    }
+    initPage(b->data);
+    b->dirty = true;
+    dirtyList_.push_back(static_cast<uint32_t>(no));
+    if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
+    byPage_[no] = b;
+    ++cached_;
+  }
+  changed_ = true;
+  headerDirty_ = true;
+  return off;
 }
 
 void Index::freePage(uint32_t off) {
-    uint8_t* p = pageForWrite(off);
-    std::memset(p, 0, kPageSize);
-    putLE32(p, freeList_);
-    freeList_ = off;
-    headerDirty_ = true;
+  uint8_t* p = pageForWrite(off);
+  std::memset(p, 0, kPageSize);
+  putLE32(p, freeList_);
+  freeList_ = off;
+  headerDirty_ = true;
 }
 
 void Index::flush() {
-    if (!dirtyList_.empty()) {
-        std::sort(dirtyList_.begin(), dirtyList_.end());
-        for (uint32_t no : dirtyList_) {
-            PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
-            if (b && b->dirty) {
-                file_.writeAt(b->data, kPageSize, static_cast<uint64_t>(no) * kPageSize);
-                b->dirty = false;
-            }
-        }
-        dirtyList_.clear();
+  if (!dirtyList_.empty()) {
+    std::sort(dirtyList_.begin(), dirtyList_.end());
+    for (uint32_t no : dirtyList_) {
+      PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
+      if (b && b->dirty) {
+        file_.writeAt(b->data, kPageSize, static_cast<uint64_t>(no) * kPageSize);
+        b->dirty = false;
+      }
     }
-    if (headerDirty_) writeHeader();
+    dirtyList_.clear();
+  }
+  if (headerDirty_) writeHeader();
 }
 
 void Index::sync() {
-    flush();
-    file_.sync();
+  flush();
+  file_.sync();
 }
 
 // --- scopes ---------------------------------------------------------------------------------
 
 Index::ReadScope::ReadScope(Index& ix) : ix_(ix) {
-    if (ix_.shared_ && ix_.readDepth_ == 0 && ix_.writeDepth_ == 0) {
-        waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Read);
-        try {
-            ix_.refresh();
-        } catch (...) {
-            unlock(ix_.file_, lockpos::kIndexUpdate, 1);
-            throw;
-        }
+  if (ix_.shared_ && ix_.readDepth_ == 0 && ix_.writeDepth_ == 0) {
+    waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Read);
+    try {
+      ix_.refresh();
+    } catch (...) {
+      unlock(ix_.file_, lockpos::kIndexUpdate, 1);
+      throw;
     }
-    ++ix_.readDepth_;
+  }
+  ++ix_.readDepth_;
 }
 
 Index::ReadScope::~ReadScope() {
-    if (--ix_.readDepth_ == 0 && ix_.shared_ && ix_.writeDepth_ == 0) {
-        try {
-            unlock(ix_.file_, lockpos::kIndexUpdate, 1);
-        } catch (...) {
-        }
-    }
+  if (--ix_.readDepth_ == 0 && ix_.shared_ && ix_.writeDepth_ == 0) {
+    try {
+      unlock(ix_.file_, lockpos::kIndexUpdate, 1);
+    } catch (...) {}
+  }
 }
 
 Index::WriteScope::WriteScope(Index& ix) : ix_(ix), uncaught_(std::uncaught_exceptions()) {
-    if (ix_.readOnly_) throw Error(ErrorCode::ReadOnly, ix_.path(), "index is open read-only");
-    if (ix_.writeDepth_ == 0) {
-        if (ix_.readDepth_ > 0) throw Error(ErrorCode::Argument, ix_.path(), "index update inside a read scope");
-        if (ix_.shared_) {
-            waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Write);
-            try {
-                ix_.refresh();
-                ix_.fileEnd_ = ix_.file_.size();
-            } catch (...) {
-                unlock(ix_.file_, lockpos::kIndexUpdate, 1);
-                throw;
-            }
-        }
-        ix_.changed_ = false;
+  if (ix_.readOnly_) throw Error(ErrorCode::ReadOnly, ix_.path(), "index is open read-only");
+  if (ix_.writeDepth_ == 0) {
+    if (ix_.readDepth_ > 0) throw Error(ErrorCode::Argument, ix_.path(), "index update inside a read scope");
+    if (ix_.shared_) {
+      waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Write);
+      try {
+        ix_.refresh();
+        ix_.fileEnd_ = ix_.file_.size();
+      } catch (...) {
+        unlock(ix_.file_, lockpos::kIndexUpdate, 1);
+        throw;
+      }
     }
-    ++ix_.writeDepth_;
+    ix_.changed_ = false;
+  }
+  ++ix_.writeDepth_;
 }
 
 Index::WriteScope::~WriteScope() noexcept(false) {
-    if (--ix_.writeDepth_ > 0) return;
-    bool failing = std::uncaught_exceptions() > uncaught_;
-    std::exception_ptr err;
-    if (failing) {
-        // A half-done update must not reach the file.
-        if (ix_.changed_) {
-            ix_.dropCache();
-            try {
-                ix_.readHeader(false);
-            } catch (...) {
-            }
-        }
-    } else if (ix_.changed_) {
-        ++ix_.version_;
-        ix_.headerDirty_ = true;
-        ++ix_.stamp_;
-        if (ix_.shared_) {
-            try {
-                ix_.flush();
-            } catch (...) {
-                err = std::current_exception();
-                ix_.dropCache();
-            }
-        }
+  if (--ix_.writeDepth_ > 0) return;
+  bool failing = std::uncaught_exceptions() > uncaught_;
+  std::exception_ptr err;
+  if (failing) {
+    // A half-done update must not reach the file.
+    if (ix_.changed_) {
+      ix_.dropCache();
+      try {
+        ix_.readHeader(false);
+      } catch (...) {}
     }
-    ix_.changed_ = false;
+  } else if (ix_.changed_) {
+    ++ix_.version_;
+    ix_.headerDirty_ = true;
+    ++ix_.stamp_;
     if (ix_.shared_) {
-        try {
-            unlock(ix_.file_, lockpos::kIndexUpdate, 1);
-        } catch (...) {
-            if (!err) err = std::current_exception();
-        }
+      try {
+        ix_.flush();
+      } catch (...) {
+        err = std::current_exception();
+        ix_.dropCache();
+      }
     }
-    if (err && !failing) std::rethrow_exception(err);
+  }
+  ix_.changed_ = false;
+  if (ix_.shared_) {
+    try {
+      unlock(ix_.file_, lockpos::kIndexUpdate, 1);
+    } catch (...) {
+      if (!err) err = std::current_exception();
+    }
+  }
+  if (err && !failing) std::rethrow_exception(err);
 }
 
 // --- navigation -------------------------------------------------------------------------------
 
 int Index::compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const {
-    int c = std::memcmp(keyA, keyB, info_.keySize);
-    if (c != 0) return info_.descending ? -c : c;
-    return recA < recB ? -1 : (recA > recB ? 1 : 0);
+  int c = std::memcmp(keyA, keyB, info_.keySize);
+  if (c != 0) return info_.descending ? -c : c;
+  return recA < recB ? -1 : (recA > recB ? 1 : 0);
 }
 
 uint32_t Index::childChecked(uint8_t* p, int i) {
-    uint32_t c = child(p, i);
-    if (c == 0) corrupt("index page has a missing child page");
-    checkPageOffset(c);
-    return c;
+  uint32_t c = child(p, i);
+  if (c == 0) corrupt("index page has a missing child page");
+  checkPageOffset(c);
+  return c;
 }
 
 std::string_view Index::key(const Cursor& c) {
-    const Cursor::Step& s = c.path[c.depth - 1];
-    return std::string_view(keyAt(page(s.page), s.idx), info_.keySize);
+  const Cursor::Step& s = c.path[c.depth - 1];
+  return std::string_view(keyAt(page(s.page), s.idx), info_.keySize);
 }
 
 uint32_t Index::recno(const Cursor& c) {
-    const Cursor::Step& s = c.path[c.depth - 1];
-    return rec(page(s.page), s.idx);
+  const Cursor::Step& s = c.path[c.depth - 1];
+  return rec(page(s.page), s.idx);
 }
 
 // The path from the root to a leaf, at each page the first item not before the target.
 template <class Before>
 void Index::descendPath(Cursor& c, Before before) {
-    c.depth = 0;
-    c.stamp = stamp_;
-    uint32_t off = root_;
-    for (;;) {
-        if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-        uint8_t* p = page(off);
-        int lo = 0, hi = count(p);
-        while (lo < hi) {
-            int mid = (lo + hi) / 2;
-            if (before(keyAt(p, mid), rec(p, mid)))
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        c.path[c.depth++] = {off, static_cast<uint16_t>(lo)};
-        if (child(p, 0) == 0) break;
-        off = childChecked(p, lo);
+  c.depth = 0;
+  c.stamp = stamp_;
+  uint32_t off = root_;
+  for (;;) {
+    if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
+    uint8_t* p = page(off);
+    int lo = 0, hi = count(p);
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (before(keyAt(p, mid), rec(p, mid)))
+        lo = mid + 1;
+      else
+        hi = mid;
     }
+    c.path[c.depth++] = {off, static_cast<uint16_t>(lo)};
+    if (child(p, 0) == 0) break;
+    off = childChecked(p, lo);
+  }
 }
 
 template <class Before>
 bool Index::descend(Cursor& c, Before before) {
-    trimCache();
-    descendPath(c, before);
-    return settle(c);
+  trimCache();
+  descendPath(c, before);
+  return settle(c);
 }
 
 // The level of the path holding exactly (key, recno), or -1.
 int Index::exactLevel(const Cursor& c, const char* k, uint32_t recno) {
-    for (int level = 0; level < c.depth; ++level) {
-        uint8_t* p = page(c.path[level].page);
-        int i = c.path[level].idx;
-        if (i < count(p) && rec(p, i) == recno && std::memcmp(keyAt(p, i), k, info_.keySize) == 0) return level;
-    }
-    return -1;
+  for (int level = 0; level < c.depth; ++level) {
+    uint8_t* p = page(c.path[level].page);
+    int i = c.path[level].idx;
+    if (i < count(p) && rec(p, i) == recno && std::memcmp(keyAt(p, i), k, info_.keySize) == 0) return level;
+  }
+  return -1;
 }
 
 bool Index::settle(Cursor& c) {
-    while (c.depth > 0) {
-        const Cursor::Step& s = c.path[c.depth - 1];
-        if (s.idx < count(page(s.page))) return true;
-        --c.depth;
-    }
-    return false;
+  while (c.depth > 0) {
+    const Cursor::Step& s = c.path[c.depth - 1];
+    if (s.idx < count(page(s.page))) return true;
+    --c.depth;
+  }
+  return false;
 }
 
 bool Index::first(Cursor& c) {
-    return descend(c, [](const char*, uint32_t) { return false; });
+  return descend(c, [](const char*, uint32_t) { return false; });
 }
 
 bool Index::last(Cursor& c) {
-    trimCache();
-    c.depth = 0;
-    c.stamp = stamp_;
-    uint32_t off = root_;
-    for (;;) {
-        if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-        uint8_t* p = page(off);
-        uint16_t n = count(p);
-        if (child(p, 0) == 0) {
-            if (n == 0) {
-                // Only an empty tree has an empty leaf; step back to the parent's last item.
-                c.path[c.depth++] = {off, 0};
-                goto back;
-            }
-            c.path[c.depth++] = {off, static_cast<uint16_t>(n - 1)};
-            return true;
-        }
-        c.path[c.depth++] = {off, n};
-        off = childChecked(p, n);
+  trimCache();
+  c.depth = 0;
+  c.stamp = stamp_;
+  uint32_t off = root_;
+  for (;;) {
+    if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
+    uint8_t* p = page(off);
+    uint16_t n = count(p);
+    if (child(p, 0) == 0) {
+      if (n == 0) {
+        // Only an empty tree has an empty leaf; step back to the parent's last item.
+        c.path[c.depth++] = {off, 0};
+        goto back;
+      }
+      c.path[c.depth++] = {off, static_cast<uint16_t>(n - 1)};
+      return true;
     }
+    c.path[c.depth++] = {off, n};
+    off = childChecked(p, n);
+  }
 back:
-    --c.depth;
-    while (c.depth > 0) {
-        Cursor::Step& s = c.path[c.depth - 1];
-        if (s.idx > 0) {
-            --s.idx;
-            return true;
-        }
-        --c.depth;
+  --c.depth;
+  while (c.depth > 0) {
+    Cursor::Step& s = c.path[c.depth - 1];
+    if (s.idx > 0) {
+      --s.idx;
+      return true;
     }
-    return false;
+    --c.depth;
+  }
+  return false;
 }
 
 bool Index::next(Cursor& c) {
-    if (c.depth == 0) return false;
-    trimCache();
-    Cursor::Step& s = c.path[c.depth - 1];
-    uint8_t* p = page(s.page);
-    ++s.idx;
-    if (child(p, 0) != 0) {
-        uint32_t off = childChecked(p, s.idx);
-        for (;;) {
-            if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-            uint8_t* q = page(off);
-            c.path[c.depth++] = {off, 0};
-            if (child(q, 0) == 0) break;
-            off = childChecked(q, 0);
-        }
+  if (c.depth == 0) return false;
+  trimCache();
+  Cursor::Step& s = c.path[c.depth - 1];
+  uint8_t* p = page(s.page);
+  ++s.idx;
+  if (child(p, 0) != 0) {
+    uint32_t off = childChecked(p, s.idx);
+    for (;;) {
+      if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
+      uint8_t* q = page(off);
+      c.path[c.depth++] = {off, 0};
+      if (child(q, 0) == 0) break;
+      off = childChecked(q, 0);
     }
-    return settle(c);
+  }
+  return settle(c);
 }
 
 bool Index::prev(Cursor& c) {
-    if (c.depth == 0) return false;
-    trimCache();
-    Cursor::Step& s = c.path[c.depth - 1];
-    uint8_t* p = page(s.page);
-    if (child(p, 0) != 0) {
-        uint32_t off = childChecked(p, s.idx);
-        for (;;) {
-            if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-            uint8_t* q = page(off);
-            uint16_t n = count(q);
-            if (child(q, 0) == 0) {
-                if (n > 0) {
-                    c.path[c.depth++] = {off, static_cast<uint16_t>(n - 1)};
-                    return true;
-                }
-                break;  // empty leaf: the parent's item before it
-            }
-            c.path[c.depth++] = {off, n};
-            off = childChecked(q, n);
+  if (c.depth == 0) return false;
+  trimCache();
+  Cursor::Step& s = c.path[c.depth - 1];
+  uint8_t* p = page(s.page);
+  if (child(p, 0) != 0) {
+    uint32_t off = childChecked(p, s.idx);
+    for (;;) {
+      if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
+      uint8_t* q = page(off);
+      uint16_t n = count(q);
+      if (child(q, 0) == 0) {
+        if (n > 0) {
+          c.path[c.depth++] = {off, static_cast<uint16_t>(n - 1)};
+          return true;
         }
-    } else {
-        if (s.idx > 0) {
-            --s.idx;
-            return true;
-        }
-        --c.depth;
+        break;  // empty leaf: the parent's item before it
+      }
+      c.path[c.depth++] = {off, n};
+      off = childChecked(q, n);
     }
-    while (c.depth > 0) {
-        Cursor::Step& t = c.path[c.depth - 1];
-        if (t.idx > 0) {
-            --t.idx;
-            return true;
-        }
-        --c.depth;
+  } else {
+    if (s.idx > 0) {
+      --s.idx;
+      return true;
     }
-    return false;
+    --c.depth;
+  }
+  while (c.depth > 0) {
+    Cursor::Step& t = c.path[c.depth - 1];
+    if (t.idx > 0) {
+      --t.idx;
+      return true;
+    }
+    --c.depth;
+  }
+  return false;
 }
 
 bool Index::lowerBound(Cursor& c, std::string_view k, uint32_t recno) {
-    const char* kp = k.data();
-    return descend(c, [&](const char* ek, uint32_t er) { return compare(ek, er, kp, recno) < 0; });
+  const char* kp = k.data();
+  return descend(c, [&](const char* ek, uint32_t er) { return compare(ek, er, kp, recno) < 0; });
 }
 
 bool Index::seekPrefix(Cursor& c, std::string_view prefix, bool lastOne) {
-    size_t len = std::min<size_t>(prefix.size(), info_.keySize);
-    const char* pp = prefix.data();
-    bool desc = info_.descending;
-    auto cmp = [&](const char* ek) {
-        int r = std::memcmp(ek, pp, len);
-        return desc ? -r : r;
-    };
-    auto matches = [&](const Cursor& cur) { return std::memcmp(key(cur).data(), pp, len) == 0; };
-    if (!lastOne) {
-        bool any = descend(c, [&](const char* ek, uint32_t) { return cmp(ek) < 0; });
-        return any && matches(c);
-    }
-    Cursor after;
-    bool any = descend(after, [&](const char* ek, uint32_t) { return cmp(ek) <= 0; });
-    c = after;
-    bool got = any ? prev(c) : last(c);
-    if (got && matches(c)) return true;
-    c = after;
-    return false;
+  size_t len = std::min<size_t>(prefix.size(), info_.keySize);
+  const char* pp = prefix.data();
+  bool desc = info_.descending;
+  auto cmp = [&](const char* ek) {
+    int r = std::memcmp(ek, pp, len);
+    return desc ? -r : r;
+  };
+  auto matches = [&](const Cursor& cur) { return std::memcmp(key(cur).data(), pp, len) == 0; };
+  if (!lastOne) {
+    bool any = descend(c, [&](const char* ek, uint32_t) { return cmp(ek) < 0; });
+    return any && matches(c);
+  }
+  Cursor after;
+  bool any = descend(after, [&](const char* ek, uint32_t) { return cmp(ek) <= 0; });
+  c = after;
+  bool got = any ? prev(c) : last(c);
+  if (got && matches(c)) return true;
+  c = after;
+  return false;
 }
 
 // --- updates ----------------------------------------------------------------------------------
 
 void Index::insertAt(uint8_t* p, int i, const char* k, uint32_t recno, uint32_t rightChild) {
-    int n = count(p);
-    uint16_t slot = getLE16(p + 2 + 2 * (n + 1));
-    if (slot < 2 + 2 * (maxKeys_ + 1) || slot + itemSize_ > kPageSize) corrupt("index page has a damaged slot table");
-    uint32_t leftChild = child(p, i);
-    std::memmove(p + 2 + 2 * (i + 1), p + 2 + 2 * i, 2 * static_cast<size_t>(n + 1 - i));
-    putLE16(p + 2 + 2 * i, slot);
-    uint8_t* it = p + slot;
-    putLE32(it, leftChild);
-    putLE32(it + 4, recno);
-    std::memcpy(it + 8, k, info_.keySize);
-    putLE32(item(p, i + 1), rightChild);
-    putLE16(p, static_cast<uint16_t>(n + 1));
+  int n = count(p);
+  uint16_t slot = getLE16(p + 2 + 2 * (n + 1));
+  if (slot < 2 + 2 * (maxKeys_ + 1) || slot + itemSize_ > kPageSize) corrupt("index page has a damaged slot table");
+  uint32_t leftChild = child(p, i);
+  std::memmove(p + 2 + 2 * (i + 1), p + 2 + 2 * i, 2 * static_cast<size_t>(n + 1 - i));
+  putLE16(p + 2 + 2 * i, slot);
+  uint8_t* it = p + slot;
+  putLE32(it, leftChild);
+  putLE32(it + 4, recno);
+  std::memcpy(it + 8, k, info_.keySize);
+  putLE32(item(p, i + 1), rightChild);
+  putLE16(p, static_cast<uint16_t>(n + 1));
 }
 
 void Index::unpack(uint8_t* p, Items& out) const {
-    int n = count(p);
-    out.child.resize(n + 1);
-    out.rec.resize(n);
-    out.keys.resize(static_cast<size_t>(n) * info_.keySize);
-    for (int i = 0; i <= n; ++i) out.child[i] = child(p, i);
-    for (int i = 0; i < n; ++i) {
-        out.rec[i] = rec(p, i);
-        std::memcpy(&out.keys[static_cast<size_t>(i) * info_.keySize], keyAt(p, i), info_.keySize);
-    }
+  int n = count(p);
+  out.child.resize(n + 1);
+  out.rec.resize(n);
+  out.keys.resize(static_cast<size_t>(n) * info_.keySize);
+  for (int i = 0; i <= n; ++i) out.child[i] = child(p, i);
+  for (int i = 0; i < n; ++i) {
+    out.rec[i] = rec(p, i);
+    std::memcpy(&out.keys[static_cast<size_t>(i) * info_.keySize], keyAt(p, i), info_.keySize);
+  }
 }
 
 void Index::pack(uint8_t* p, const Items& in) const {
-    initPage(p);
-    int n = static_cast<int>(in.rec.size());
-    for (int i = 0; i < n; ++i) {
-        uint8_t* it = item(p, i);
-        putLE32(it, in.child[i]);
-        putLE32(it + 4, in.rec[i]);
-        std::memcpy(it + 8, &in.keys[static_cast<size_t>(i) * info_.keySize], info_.keySize);
-    }
-    putLE32(item(p, n), in.child[n]);
-    putLE16(p, static_cast<uint16_t>(n));
+  initPage(p);
+  int n = static_cast<int>(in.rec.size());
+  for (int i = 0; i < n; ++i) {
+    uint8_t* it = item(p, i);
+    putLE32(it, in.child[i]);
+    putLE32(it + 4, in.rec[i]);
+    std::memcpy(it + 8, &in.keys[static_cast<size_t>(i) * info_.keySize], info_.keySize);
+  }
+  putLE32(item(p, n), in.child[n]);
+  putLE16(p, static_cast<uint16_t>(n));
 }
 
 bool Index::insert(std::string_view k, uint32_t recno) {
-    const size_t ks = info_.keySize;
-    if (k.size() != ks) throw Error(ErrorCode::Argument, path(), "key of the wrong size");
-    WriteScope scope(*this);
-    Cursor c;
-    if (info_.unique) {
-        if (lowerBound(c, k, 0) && std::memcmp(key(c).data(), k.data(), ks) == 0) return false;
+  const size_t ks = info_.keySize;
+  if (k.size() != ks) throw Error(ErrorCode::Argument, path(), "key of the wrong size");
+  WriteScope scope(*this);
+  Cursor c;
+  if (info_.unique) {
+    if (lowerBound(c, k, 0) && std::memcmp(key(c).data(), k.data(), ks) == 0) return false;
+  }
+  trimCache();
+  auto before = [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; };
+  descendPath(c, before);
+  if (exactLevel(c, k.data(), recno) >= 0) return true;
+  std::string carryKey(k);
+  uint32_t carryRec = recno, right = 0;
+  Items items;
+  for (int level = c.depth - 1; level >= 0; --level) {
+    uint8_t* p = pageForWrite(c.path[level].page);
+    int i = c.path[level].idx;
+    if (count(p) < maxKeys_) {
+      insertAt(p, i, carryKey.data(), carryRec, right);
+      return true;
     }
-    trimCache();
-    auto before = [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; };
-    descendPath(c, before);
-    if (exactLevel(c, k.data(), recno) >= 0) return true;
-    std::string carryKey(k);
-    uint32_t carryRec = recno, right = 0;
-    Items items;
-    for (int level = c.depth - 1; level >= 0; --level) {
-        uint8_t* p = pageForWrite(c.path[level].page);
-        int i = c.path[level].idx;
-        if (count(p) < maxKeys_) {
-            insertAt(p, i, carryKey.data(), carryRec, right);
-            return true;
-        }
-        unpack(p, items);
-        items.rec.insert(items.rec.begin() + i, carryRec);
-        items.keys.insert(static_cast<size_t>(i) * ks, carryKey);
-        items.child.insert(items.child.begin() + i + 1, right);
-        int h = maxKeys_ / 2;
-        Items leftPart, rightPart;
-        leftPart.rec.assign(items.rec.begin(), items.rec.begin() + h);
-        leftPart.keys = items.keys.substr(0, static_cast<size_t>(h) * ks);
-        leftPart.child.assign(items.child.begin(), items.child.begin() + h + 1);
-        rightPart.rec.assign(items.rec.begin() + h + 1, items.rec.end());
-        rightPart.keys = items.keys.substr(static_cast<size_t>(h + 1) * ks);
-        rightPart.child.assign(items.child.begin() + h + 1, items.child.end());
-        uint32_t newOff = allocPage();
-        pack(pageForWrite(c.path[level].page), leftPart);
-        pack(pageForWrite(newOff), rightPart);
-        carryRec = items.rec[h];
-        carryKey = items.keys.substr(static_cast<size_t>(h) * ks, ks);
-        right = newOff;
-    }
-    uint32_t newRoot = allocPage();
-    Items r;
-    r.child = {root_, right};
-    r.rec = {carryRec};
-    r.keys = carryKey;
-    pack(pageForWrite(newRoot), r);
-    root_ = newRoot;
-    headerDirty_ = true;
-    return true;
+    unpack(p, items);
+    items.rec.insert(items.rec.begin() + i, carryRec);
+    items.keys.insert(static_cast<size_t>(i) * ks, carryKey);
+    items.child.insert(items.child.begin() + i + 1, right);
+    int h = maxKeys_ / 2;
+    Items leftPart, rightPart;
+    leftPart.rec.assign(items.rec.begin(), items.rec.begin() + h);
+    leftPart.keys = items.keys.substr(0, static_cast<size_t>(h) * ks);
+    leftPart.child.assign(items.child.begin(), items.child.begin() + h + 1);
+    rightPart.rec.assign(items.rec.begin() + h + 1, items.rec.end());
+    rightPart.keys = items.keys.substr(static_cast<size_t>(h + 1) * ks);
+    rightPart.child.assign(items.child.begin() + h + 1, items.child.end());
+    uint32_t newOff = allocPage();
+    pack(pageForWrite(c.path[level].page), leftPart);
+    pack(pageForWrite(newOff), rightPart);
+    carryRec = items.rec[h];
+    carryKey = items.keys.substr(static_cast<size_t>(h) * ks, ks);
+    right = newOff;
+  }
+  uint32_t newRoot = allocPage();
+  Items r;
+  r.child = {root_, right};
+  r.rec = {carryRec};
+  r.keys = carryKey;
+  pack(pageForWrite(newRoot), r);
+  root_ = newRoot;
+  headerDirty_ = true;
+  return true;
 }
 
 bool Index::remove(std::string_view k, uint32_t recno) {
-    const size_t ks = info_.keySize;
-    if (k.size() != ks) throw Error(ErrorCode::Argument, path(), "key of the wrong size");
-    WriteScope scope(*this);
-    trimCache();
-    Cursor c;
-    descendPath(c, [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; });
-    int found = exactLevel(c, k.data(), recno);
-    if (found < 0) return false;
-    c.depth = found + 1;
-    uint8_t* p = pageForWrite(c.path[found].page);
-    int i = c.path[found].idx;
-    uint8_t* leaf = p;
-    int leafPos = i;
-    if (child(p, 0) != 0) {
-        // Replace by the predecessor, the last entry of the left subtree's rightmost leaf.
-        uint32_t o = childChecked(p, i);
-        for (;;) {
-            if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
-            uint8_t* q = page(o);
-            uint16_t n = count(q);
-            if (child(q, 0) == 0) {
-                if (n == 0) corrupt("index has an empty leaf page");
-                c.path[c.depth++] = {o, static_cast<uint16_t>(n - 1)};
-                break;
-            }
-            c.path[c.depth++] = {o, n};
-            o = childChecked(q, n);
-        }
-        leaf = pageForWrite(c.path[c.depth - 1].page);
-        leafPos = c.path[c.depth - 1].idx;
-        uint8_t* dst = item(p, i);
-        putLE32(dst + 4, rec(leaf, leafPos));
-        std::memcpy(dst + 8, keyAt(leaf, leafPos), ks);
+  const size_t ks = info_.keySize;
+  if (k.size() != ks) throw Error(ErrorCode::Argument, path(), "key of the wrong size");
+  WriteScope scope(*this);
+  trimCache();
+  Cursor c;
+  descendPath(c, [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; });
+  int found = exactLevel(c, k.data(), recno);
+  if (found < 0) return false;
+  c.depth = found + 1;
+  uint8_t* p = pageForWrite(c.path[found].page);
+  int i = c.path[found].idx;
+  uint8_t* leaf = p;
+  int leafPos = i;
+  if (child(p, 0) != 0) {
+    // Replace by the predecessor, the last entry of the left subtree's rightmost leaf.
+    uint32_t o = childChecked(p, i);
+    for (;;) {
+      if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
+      uint8_t* q = page(o);
+      uint16_t n = count(q);
+      if (child(q, 0) == 0) {
+        if (n == 0) corrupt("index has an empty leaf page");
+        c.path[c.depth++] = {o, static_cast<uint16_t>(n - 1)};
+        break;
+      }
+      c.path[c.depth++] = {o, n};
+      o = childChecked(q, n);
     }
-    int n = count(leaf);
-    uint16_t slot = getLE16(leaf + 2 + 2 * leafPos);
-    std::memmove(leaf + 2 + 2 * leafPos, leaf + 2 + 2 * (leafPos + 1), 2 * static_cast<size_t>(n - leafPos));
-    putLE16(leaf + 2 + 2 * n, slot);
-    putLE16(leaf, static_cast<uint16_t>(n - 1));
-    rebalance(c, c.depth - 1);
-    return true;
+    leaf = pageForWrite(c.path[c.depth - 1].page);
+    leafPos = c.path[c.depth - 1].idx;
+    uint8_t* dst = item(p, i);
+    putLE32(dst + 4, rec(leaf, leafPos));
+    std::memcpy(dst + 8, keyAt(leaf, leafPos), ks);
+  }
+  int n = count(leaf);
+  uint16_t slot = getLE16(leaf + 2 + 2 * leafPos);
+  std::memmove(leaf + 2 + 2 * leafPos, leaf + 2 + 2 * (leafPos + 1), 2 * static_cast<size_t>(n - leafPos));
+  putLE16(leaf + 2 + 2 * n, slot);
+  putLE16(leaf, static_cast<uint16_t>(n - 1));
+  rebalance(c, c.depth - 1);
+  return true;
 }
 
 void Index::rebalance(Cursor& c, int level) {
-    const size_t ks = info_.keySize;
-    const int minKeys = maxKeys_ / 2;
-    Items a, b, q;
-    while (level > 0) {
-        uint32_t P = c.path[level].page;
-        if (count(page(P)) >= minKeys) return;
-        uint32_t Q = c.path[level - 1].page;
-        int j = c.path[level - 1].idx;
-        uint8_t* qp = page(Q);
-        int nq = count(qp);
-        uint32_t L = j > 0 ? childChecked(qp, j - 1) : 0;
-        uint32_t R = j < nq ? childChecked(qp, j + 1) : 0;
-        if (L && count(page(L)) > minKeys) {
-            unpack(page(L), a);
-            unpack(page(P), b);
-            uint8_t* sep = item(qp, j - 1);
-            b.rec.insert(b.rec.begin(), getLE32(sep + 4));
-            b.keys.insert(0, reinterpret_cast<const char*>(sep + 8), ks);
-            b.child.insert(b.child.begin(), a.child.back());
-            a.child.pop_back();
-            uint8_t* qw = pageForWrite(Q);
-            sep = item(qw, j - 1);
-            putLE32(sep + 4, a.rec.back());
-            std::memcpy(sep + 8, a.keys.data() + a.keys.size() - ks, ks);
-            a.rec.pop_back();
-            a.keys.resize(a.keys.size() - ks);
-            pack(pageForWrite(L), a);
-            pack(pageForWrite(P), b);
-            return;
-        }
-        if (R && count(page(R)) > minKeys) {
-            unpack(page(P), a);
-            unpack(page(R), b);
-            uint8_t* sep = item(qp, j);
-            a.rec.push_back(getLE32(sep + 4));
-            a.keys.append(reinterpret_cast<const char*>(sep + 8), ks);
-            a.child.push_back(b.child.front());
-            b.child.erase(b.child.begin());
-            uint8_t* qw = pageForWrite(Q);
-            sep = item(qw, j);
-            putLE32(sep + 4, b.rec.front());
-            std::memcpy(sep + 8, b.keys.data(), ks);
-            b.rec.erase(b.rec.begin());
-            b.keys.erase(0, ks);
-            pack(pageForWrite(P), a);
-            pack(pageForWrite(R), b);
-            return;
-        }
-        // Merge with a sibling: left one into which P goes, or P with its right one.
-        uint32_t A = L ? L : P, B = L ? P : R;
-        int s = L ? j - 1 : j;
-        if (!B) return;
-        unpack(page(A), a);
-        unpack(page(B), b);
-        if (a.rec.size() + 1 + b.rec.size() > maxKeys_) return;
-        uint8_t* sep = item(qp, s);
-        a.rec.push_back(getLE32(sep + 4));
-        a.keys.append(reinterpret_cast<const char*>(sep + 8), ks);
-        a.rec.insert(a.rec.end(), b.rec.begin(), b.rec.end());
-        a.keys += b.keys;
-        a.child.insert(a.child.end(), b.child.begin(), b.child.end());
-        pack(pageForWrite(A), a);
-        freePage(B);
-        unpack(page(Q), q);
-        q.rec.erase(q.rec.begin() + s);
-        q.keys.erase(static_cast<size_t>(s) * ks, ks);
-        q.child.erase(q.child.begin() + s + 1);
-        pack(pageForWrite(Q), q);
-        --level;
+  const size_t ks = info_.keySize;
+  const int minKeys = maxKeys_ / 2;
+  Items a, b, q;
+  while (level > 0) {
+    uint32_t P = c.path[level].page;
+    if (count(page(P)) >= minKeys) return;
+    uint32_t Q = c.path[level - 1].page;
+    int j = c.path[level - 1].idx;
+    uint8_t* qp = page(Q);
+    int nq = count(qp);
+    uint32_t L = j > 0 ? childChecked(qp, j - 1) : 0;
+    uint32_t R = j < nq ? childChecked(qp, j + 1) : 0;
+    if (L && count(page(L)) > minKeys) {
+      unpack(page(L), a);
+      unpack(page(P), b);
+      uint8_t* sep = item(qp, j - 1);
+      b.rec.insert(b.rec.begin(), getLE32(sep + 4));
+      b.keys.insert(0, reinterpret_cast<const char*>(sep + 8), ks);
+      b.child.insert(b.child.begin(), a.child.back());
+      a.child.pop_back();
+      uint8_t* qw = pageForWrite(Q);
+      sep = item(qw, j - 1);
+      putLE32(sep + 4, a.rec.back());
+      std::memcpy(sep + 8, a.keys.data() + a.keys.size() - ks, ks);
+      a.rec.pop_back();
+      a.keys.resize(a.keys.size() - ks);
+      pack(pageForWrite(L), a);
+      pack(pageForWrite(P), b);
+      return;
     }
-    uint8_t* rp = page(root_);
-    if (count(rp) == 0 && child(rp, 0) != 0) {
-        uint32_t old = root_;
-        root_ = childChecked(rp, 0);
-        freePage(old);
-        headerDirty_ = true;
+    if (R && count(page(R)) > minKeys) {
+      unpack(page(P), a);
+      unpack(page(R), b);
+      uint8_t* sep = item(qp, j);
+      a.rec.push_back(getLE32(sep + 4));
+      a.keys.append(reinterpret_cast<const char*>(sep + 8), ks);
+      a.child.push_back(b.child.front());
+      b.child.erase(b.child.begin());
+      uint8_t* qw = pageForWrite(Q);
+      sep = item(qw, j);
+      putLE32(sep + 4, b.rec.front());
+      std::memcpy(sep + 8, b.keys.data(), ks);
+      b.rec.erase(b.rec.begin());
+      b.keys.erase(0, ks);
+      pack(pageForWrite(P), a);
+      pack(pageForWrite(R), b);
+      return;
     }
+    // Merge with a sibling: left one into which P goes, or P with its right one.
+    uint32_t A = L ? L : P, B = L ? P : R;
+    int s = L ? j - 1 : j;
+    if (!B) return;
+    unpack(page(A), a);
+    unpack(page(B), b);
+    if (a.rec.size() + 1 + b.rec.size() > maxKeys_) return;
+    uint8_t* sep = item(qp, s);
+    a.rec.push_back(getLE32(sep + 4));
+    a.keys.append(reinterpret_cast<const char*>(sep + 8), ks);
+    a.rec.insert(a.rec.end(), b.rec.begin(), b.rec.end());
+    a.keys += b.keys;
+    a.child.insert(a.child.end(), b.child.begin(), b.child.end());
+    pack(pageForWrite(A), a);
+    freePage(B);
+    unpack(page(Q), q);
+    q.rec.erase(q.rec.begin() + s);
+    q.keys.erase(static_cast<size_t>(s) * ks, ks);
+    q.child.erase(q.child.begin() + s + 1);
+    pack(pageForWrite(Q), q);
+    --level;
+  }
+  uint8_t* rp = page(root_);
+  if (count(rp) == 0 && child(rp, 0) != 0) {
+    uint32_t old = root_;
+    root_ = childChecked(rp, 0);
+    freePage(old);
+    headerDirty_ = true;
+  }
 }
 
 void Index::build(std::vector<char>& keys, std::vector<uint32_t>& recnos) {
-    const size_t ks = info_.keySize;
-    const size_t n = recnos.size();
-    if (keys.size() != n * ks) throw Error(ErrorCode::Argument, path(), "key list of the wrong size");
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-    const char* kb = keys.data();
-    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        return compare(kb + x * ks, recnos[x], kb + y * ks, recnos[y]) < 0;
-    });
-    if (info_.unique) {
-        auto end = std::unique(order.begin(), order.end(),
-                               [&](uint32_t x, uint32_t y) { return std::memcmp(kb + x * ks, kb + y * ks, ks) == 0; });
-        order.erase(end, order.end());
+  const size_t ks = info_.keySize;
+  const size_t n = recnos.size();
+  if (keys.size() != n * ks) throw Error(ErrorCode::Argument, path(), "key list of the wrong size");
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  const char* kb = keys.data();
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t x, uint32_t y) { return compare(kb + x * ks, recnos[x], kb + y * ks, recnos[y]) < 0; });
+  if (info_.unique) {
+    auto end = std::unique(order.begin(), order.end(),
+                           [&](uint32_t x, uint32_t y) { return std::memcmp(kb + x * ks, kb + y * ks, ks) == 0; });
+    order.erase(end, order.end());
+  }
+
+  WriteScope scope(*this);
+  dropCache();
+  changed_ = true;
+  file_.truncate(kPageSize);
+  fileEnd_ = kPageSize;
+  freeList_ = 0;
+
+  std::vector<uint8_t> out;
+  out.reserve(64 * kPageSize);
+  uint64_t outStart = kPageSize;
+  auto flushOut = [&] {
+    if (!out.empty()) file_.writeAt(out.data(), out.size(), outStart);
+    outStart += out.size();
+    out.clear();
+  };
+  auto writePage = [&](const uint32_t* it, size_t k, const uint32_t* ch) {
+    if (out.size() + kPageSize > out.capacity()) flushOut();
+    uint32_t off = static_cast<uint32_t>(fileEnd_);
+    fileEnd_ += kPageSize;
+    out.resize(out.size() + kPageSize);
+    uint8_t* p = out.data() + out.size() - kPageSize;
+    initPage(p);
+    for (size_t i = 0; i < k; ++i) {
+      uint8_t* d = item(p, static_cast<int>(i));
+      putLE32(d, ch ? ch[i] : 0);
+      putLE32(d + 4, recnos[it[i]]);
+      std::memcpy(d + 8, kb + it[i] * ks, ks);
     }
+    putLE32(item(p, static_cast<int>(k)), ch ? ch[k] : 0);
+    putLE16(p, static_cast<uint16_t>(k));
+    return off;
+  };
 
-    WriteScope scope(*this);
-    dropCache();
-    changed_ = true;
-    file_.truncate(kPageSize);
-    fileEnd_ = kPageSize;
-    freeList_ = 0;
-
-    std::vector<uint8_t> out;
-    out.reserve(64 * kPageSize);
-    uint64_t outStart = kPageSize;
-    auto flushOut = [&] {
-        if (!out.empty()) file_.writeAt(out.data(), out.size(), outStart);
-        outStart += out.size();
-        out.clear();
-    };
-    auto writePage = [&](const uint32_t* it, size_t k, const uint32_t* ch) {
-        if (out.size() + kPageSize > out.capacity()) flushOut();
-        uint32_t off = static_cast<uint32_t>(fileEnd_);
-        fileEnd_ += kPageSize;
-        out.resize(out.size() + kPageSize);
-        uint8_t* p = out.data() + out.size() - kPageSize;
-        initPage(p);
-        for (size_t i = 0; i < k; ++i) {
-            uint8_t* d = item(p, static_cast<int>(i));
-            putLE32(d, ch ? ch[i] : 0);
-            putLE32(d + 4, recnos[it[i]]);
-            std::memcpy(d + 8, kb + it[i] * ks, ks);
-        }
-        putLE32(item(p, static_cast<int>(k)), ch ? ch[k] : 0);
-        putLE16(p, static_cast<uint16_t>(k));
-        return off;
-    };
-
-    std::vector<uint32_t> items = std::move(order), children, nextItems, nextChildren;
-    const size_t m = maxKeys_;
-    for (;;) {
-        size_t cnt = items.size();
-        if (cnt <= m) {
-            root_ = writePage(items.data(), cnt, children.empty() ? nullptr : children.data());
-            break;
-        }
-        size_t pages = (cnt + 1 + m) / (m + 1);
-        size_t rest = cnt - (pages - 1);
-        size_t base = rest / pages, extra = rest % pages;
-        nextItems.clear();
-        nextChildren.clear();
-        size_t pos = 0, cpos = 0;
-        for (size_t j = 0; j < pages; ++j) {
-            size_t k = base + (j < extra ? 1 : 0);
-            uint32_t off = writePage(items.data() + pos, k, children.empty() ? nullptr : children.data() + cpos);
-            nextChildren.push_back(off);
-            pos += k;
-            cpos += k + 1;
-            if (j + 1 < pages) nextItems.push_back(items[pos++]);
-        }
-        items.swap(nextItems);
-        children.swap(nextChildren);
+  std::vector<uint32_t> items = std::move(order), children, nextItems, nextChildren;
+  const size_t m = maxKeys_;
+  for (;;) {
+    size_t cnt = items.size();
+    if (cnt <= m) {
+      root_ = writePage(items.data(), cnt, children.empty() ? nullptr : children.data());
+      break;
     }
-    flushOut();
-    headerDirty_ = true;
-    if (!shared_) flush();
+    size_t pages = (cnt + 1 + m) / (m + 1);
+    size_t rest = cnt - (pages - 1);
+    size_t base = rest / pages, extra = rest % pages;
+    nextItems.clear();
+    nextChildren.clear();
+    size_t pos = 0, cpos = 0;
+    for (size_t j = 0; j < pages; ++j) {
+      size_t k = base + (j < extra ? 1 : 0);
+      uint32_t off = writePage(items.data() + pos, k, children.empty() ? nullptr : children.data() + cpos);
+      nextChildren.push_back(off);
+      pos += k;
+      cpos += k + 1;
+      if (j + 1 < pages) nextItems.push_back(items[pos++]);
+    }
+    items.swap(nextItems);
+    children.swap(nextChildren);
+  }
+  flushOut();
+  headerDirty_ = true;
+  if (!shared_) flush();
 }
 
 void Index::walk(const std::function<bool(std::string_view, uint32_t)>& visit) {
-    struct Frame {
-        uint32_t off;
-        int phase;
-    };
-    std::vector<Frame> st;
-    st.push_back({root_, 0});
-    int leafDepth = -1;
-    std::string prevKey;
-    uint32_t prevRec = 0;
-    bool havePrev = false;
-    size_t steps = 0;
-    auto emit = [&](uint8_t* p, int i) {
-        const char* k = keyAt(p, i);
-        uint32_t r = rec(p, i);
-        if (havePrev && compare(prevKey.data(), prevRec, k, r) >= 0)
-            corrupt("index keys out of order at record " + std::to_string(r));
-        prevKey.assign(k, info_.keySize);
-        prevRec = r;
-        havePrev = true;
-        return visit(std::string_view(k, info_.keySize), r);
-    };
-    while (!st.empty()) {
-        if (st.size() > static_cast<size_t>(kMaxDepth)) corrupt("index tree is too deep (a page loop)");
-        if ((++steps & 1023) == 0) trimCache();
-        Frame& f = st.back();
-        uint8_t* p = page(f.off);
-        int n = count(p);
-        if (child(p, 0) == 0) {
-            int depth = static_cast<int>(st.size());
-            if (leafDepth < 0) leafDepth = depth;
-            if (depth != leafDepth) corrupt("index leaves at different depths");
-            if (n == 0 && depth > 1) corrupt("index has an empty leaf page");
-            for (int i = 0; i < n; ++i)
-                if (!emit(p, i)) return;
-            st.pop_back();
-            continue;
-        }
-        if (f.phase > 2 * n) {
-            st.pop_back();
-            continue;
-        }
-        int ph = f.phase++;
-        if (ph % 2 == 0) {
-            uint32_t ch = childChecked(p, ph / 2);
-            st.push_back({ch, 0});
-        } else if (!emit(p, ph / 2)) {
-            return;
-        }
+  struct Frame {
+    uint32_t off;
+    int phase;
+  };
+  std::vector<Frame> st;
+  st.push_back({root_, 0});
+  int leafDepth = -1;
+  std::string prevKey;
+  uint32_t prevRec = 0;
+  bool havePrev = false;
+  size_t steps = 0;
+  auto emit = [&](uint8_t* p, int i) {
+    const char* k = keyAt(p, i);
+    uint32_t r = rec(p, i);
+    if (havePrev && compare(prevKey.data(), prevRec, k, r) >= 0)
+      corrupt("index keys out of order at record " + std::to_string(r));
+    prevKey.assign(k, info_.keySize);
+    prevRec = r;
+    havePrev = true;
+    return visit(std::string_view(k, info_.keySize), r);
+  };
+  while (!st.empty()) {
+    if (st.size() > static_cast<size_t>(kMaxDepth)) corrupt("index tree is too deep (a page loop)");
+    if ((++steps & 1023) == 0) trimCache();
+    Frame& f = st.back();
+    uint8_t* p = page(f.off);
+    int n = count(p);
+    if (child(p, 0) == 0) {
+      int depth = static_cast<int>(st.size());
+      if (leafDepth < 0) leafDepth = depth;
+      if (depth != leafDepth) corrupt("index leaves at different depths");
+      if (n == 0 && depth > 1) corrupt("index has an empty leaf page");
+      for (int i = 0; i < n; ++i)
+        if (!emit(p, i)) return;
+      st.pop_back();
+      continue;
     }
+    if (f.phase > 2 * n) {
+      st.pop_back();
+      continue;
+    }
+    int ph = f.phase++;
+    if (ph % 2 == 0) {
+      uint32_t ch = childChecked(p, ph / 2);
+      st.push_back({ch, 0});
+    } else if (!emit(p, ph / 2)) {
+      return;
+    }
+  }
 }
 
 }  // namespace dbf

@@ -22,167 +22,169 @@
 namespace dbf {
 
 struct IndexInfo {
-    std::string keyExpr;     // stored as text; never evaluated here
-    uint16_t keySize = 0;    // 1..256
-    uint16_t keyDecimals = 0;
-    bool unique = false;     // only the first record of each key value is kept
-    bool descending = false;
-    std::string forExpr;     // condition text, stored only
-    std::string tag;         // default: the file's base name, upper case
+  std::string keyExpr;   // stored as text; never evaluated here
+  uint16_t keySize = 0;  // 1..256
+  uint16_t keyDecimals = 0;
+  bool unique = false;  // only the first record of each key value is kept
+  bool descending = false;
+  std::string forExpr;  // condition text, stored only
+  std::string tag;      // default: the file's base name, upper case
 };
 
 class Index {
-public:
-    static constexpr uint32_t kPageSize = 1024;
-    static constexpr int kMaxDepth = 32;
+ public:
+  static constexpr uint32_t kPageSize = 1024;
+  static constexpr int kMaxDepth = 32;
 
-    // (1024 - 2) / (key size + 10) - 1, made even when odd and above 2.
-    static uint16_t maxKeysFor(uint16_t keySize);
+  // (1024 - 2) / (key size + 10) - 1, made even when odd and above 2.
+  static uint16_t maxKeysFor(uint16_t keySize);
 
-    // Writes an empty index (header and one empty root page).
-    static void create(const std::string& path, const IndexInfo& info);
+  // Writes an empty index (header and one empty root page).
+  static void create(const std::string& path, const IndexInfo& info);
 
-    Index(const std::string& path, bool readOnly, bool shared);
-    ~Index();
-    Index(const Index&) = delete;
-    Index& operator=(const Index&) = delete;
+  Index(const std::string& path, bool readOnly, bool shared);
+  ~Index();
+  Index(const Index&) = delete;
+  Index& operator=(const Index&) = delete;
 
-    const std::string& path() const { return file_.path(); }
-    const IndexInfo& info() const { return info_; }
-    uint16_t keySize() const { return info_.keySize; }
-    uint16_t maxKeys() const { return maxKeys_; }
-    uint16_t version() const { return version_; }
-    bool shared() const { return shared_; }
+  const std::string& path() const { return file_.path(); }
+  const IndexInfo& info() const { return info_; }
+  uint16_t keySize() const { return info_.keySize; }
+  uint16_t maxKeys() const { return maxKeys_; }
+  uint16_t version() const { return version_; }
+  bool shared() const { return shared_; }
 
-    // Position of an entry: the path from the root. Only the index that filled it may read it.
-    struct Cursor {
-        struct Step {
-            uint32_t page;
-            uint16_t idx;
-        };
-        Step path[kMaxDepth];
-        int depth = 0;  // 0: no entry (end of index)
-        uint64_t stamp = 0;
+  // Position of an entry: the path from the root. Only the index that filled it may read it.
+  struct Cursor {
+    struct Step {
+      uint32_t page;
+      uint16_t idx;
     };
+    Step path[kMaxDepth];
+    int depth = 0;  // 0: no entry (end of index)
+    uint64_t stamp = 0;
+  };
 
-    // Holds the update lock as a reader for a shared index (no-op otherwise). Nestable.
-    class ReadScope {
-    public:
-        explicit ReadScope(Index& ix);
-        ~ReadScope();
-    private:
-        Index& ix_;
-    };
-    // Holds the update lock as a writer; at the end bumps the version and, when shared, writes the
-    // changed pages and the header before unlocking.
-    class WriteScope {
-    public:
-        explicit WriteScope(Index& ix);
-        ~WriteScope() noexcept(false);
-    private:
-        Index& ix_;
-        int uncaught_;
-    };
+  // Holds the update lock as a reader for a shared index (no-op otherwise). Nestable.
+  class ReadScope {
+   public:
+    explicit ReadScope(Index& ix);
+    ~ReadScope();
 
-    bool valid(const Cursor& c) const { return c.depth > 0 && c.stamp == stamp_; }
-    std::string_view key(const Cursor& c);
-    uint32_t recno(const Cursor& c);
+   private:
+    Index& ix_;
+  };
+  // Holds the update lock as a writer; at the end bumps the version and, when shared, writes the
+  // changed pages and the header before unlocking.
+  class WriteScope {
+   public:
+    explicit WriteScope(Index& ix);
+    ~WriteScope() noexcept(false);
 
-    // Each positions c and returns false (c at the end) when there is no such entry.
-    bool first(Cursor& c);
-    bool last(Cursor& c);
-    bool next(Cursor& c);
-    bool prev(Cursor& c);
-    // First entry not before (key, recno); key must be keySize bytes.
-    bool lowerBound(Cursor& c, std::string_view key, uint32_t recno);
-    // First (or last) entry whose key starts with prefix; when there is none, c is at the first
-    // entry after where prefix would be and the result is false.
-    bool seekPrefix(Cursor& c, std::string_view prefix, bool last);
+   private:
+    Index& ix_;
+    int uncaught_;
+  };
 
-    // Updates; key must be keySize bytes. insert returns false when a unique index already has the key.
-    bool insert(std::string_view key, uint32_t recno);
-    bool remove(std::string_view key, uint32_t recno);
-    // Rewrites the whole tree from entries (keys: count * keySize bytes), sorting them first.
-    void build(std::vector<char>& keys, std::vector<uint32_t>& recnos);
+  bool valid(const Cursor& c) const { return c.depth > 0 && c.stamp == stamp_; }
+  std::string_view key(const Cursor& c);
+  uint32_t recno(const Cursor& c);
 
-    // Visits every entry in order, checking the tree's shape; throws ErrorCode::Corrupt on a
-    // structural fault. visit returns false to stop.
-    void walk(const std::function<bool(std::string_view key, uint32_t recno)>& visit);
+  // Each positions c and returns false (c at the end) when there is no such entry.
+  bool first(Cursor& c);
+  bool last(Cursor& c);
+  bool next(Cursor& c);
+  bool prev(Cursor& c);
+  // First entry not before (key, recno); key must be keySize bytes.
+  bool lowerBound(Cursor& c, std::string_view key, uint32_t recno);
+  // First (or last) entry whose key starts with prefix; when there is none, c is at the first
+  // entry after where prefix would be and the result is false.
+  bool seekPrefix(Cursor& c, std::string_view prefix, bool last);
 
-    // Writes pages and header held back by an exclusive index.
-    void flush();
-    void sync();
+  // Updates; key must be keySize bytes. insert returns false when a unique index already has the key.
+  bool insert(std::string_view key, uint32_t recno);
+  bool remove(std::string_view key, uint32_t recno);
+  // Rewrites the whole tree from entries (keys: count * keySize bytes), sorting them first.
+  void build(std::vector<char>& keys, std::vector<uint32_t>& recnos);
 
-    // Compares (keyA, recA) with (keyB, recB) in index order.
-    int compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const;
+  // Visits every entry in order, checking the tree's shape; throws ErrorCode::Corrupt on a
+  // structural fault. visit returns false to stop.
+  void walk(const std::function<bool(std::string_view key, uint32_t recno)>& visit);
 
-private:
-    struct PageBuf {
-        uint8_t data[kPageSize];
-        bool dirty = false;
-    };
-    struct Items {  // a page unpacked, for the rarer restructuring operations
-        std::vector<uint32_t> child;  // count + 1
-        std::vector<uint32_t> rec;
-        std::string keys;
-    };
+  // Writes pages and header held back by an exclusive index.
+  void flush();
+  void sync();
 
-    [[noreturn]] void corrupt(const std::string& what) const;
-    void readHeader(bool full);
-    void writeHeader();
-    void refresh();        // shared: reread the header, drop the cache on change
-    void dropCache();
-    void trimCache();
-    uint8_t* page(uint32_t off);
-    PageBuf* load(uint32_t off, bool validate);
-    uint8_t* pageForWrite(uint32_t off);
-    uint32_t allocPage();
-    void freePage(uint32_t off);
-    void initPage(uint8_t* p) const;
-    void checkPageOffset(uint32_t off) const;
+  // Compares (keyA, recA) with (keyB, recB) in index order.
+  int compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const;
 
-    uint16_t count(const uint8_t* p) const { return getLE16(p); }
-    uint8_t* item(uint8_t* p, int i) const { return p + getLE16(p + 2 + 2 * i); }
-    uint32_t child(uint8_t* p, int i) const { return getLE32(item(p, i)); }
-    uint32_t rec(uint8_t* p, int i) const { return getLE32(item(p, i) + 4); }
-    const char* keyAt(uint8_t* p, int i) const { return reinterpret_cast<const char*>(item(p, i) + 8); }
-    uint32_t childChecked(uint8_t* p, int i);
+ private:
+  struct PageBuf {
+    uint8_t data[kPageSize];
+    bool dirty = false;
+  };
+  struct Items {                  // a page unpacked, for the rarer restructuring operations
+    std::vector<uint32_t> child;  // count + 1
+    std::vector<uint32_t> rec;
+    std::string keys;
+  };
 
-    void unpack(uint8_t* p, Items& out) const;
-    void pack(uint8_t* p, const Items& in) const;
-    void insertAt(uint8_t* p, int i, const char* key, uint32_t recno, uint32_t rightChild);
-    void rebalance(Cursor& path, int level);
+  [[noreturn]] void corrupt(const std::string& what) const;
+  void readHeader(bool full);
+  void writeHeader();
+  void refresh();  // shared: reread the header, drop the cache on change
+  void dropCache();
+  void trimCache();
+  uint8_t* page(uint32_t off);
+  PageBuf* load(uint32_t off, bool validate);
+  uint8_t* pageForWrite(uint32_t off);
+  uint32_t allocPage();
+  void freePage(uint32_t off);
+  void initPage(uint8_t* p) const;
+  void checkPageOffset(uint32_t off) const;
 
-    template <class Before>
-    void descendPath(Cursor& c, Before before);
-    template <class Before>
-    bool descend(Cursor& c, Before before);
-    int exactLevel(const Cursor& c, const char* key, uint32_t recno);
-    bool settle(Cursor& c);
+  uint16_t count(const uint8_t* p) const { return getLE16(p); }
+  uint8_t* item(uint8_t* p, int i) const { return p + getLE16(p + 2 + 2 * i); }
+  uint32_t child(uint8_t* p, int i) const { return getLE32(item(p, i)); }
+  uint32_t rec(uint8_t* p, int i) const { return getLE32(item(p, i) + 4); }
+  const char* keyAt(uint8_t* p, int i) const { return reinterpret_cast<const char*>(item(p, i) + 8); }
+  uint32_t childChecked(uint8_t* p, int i);
 
-    File file_;
-    bool shared_;
-    bool readOnly_;
-    IndexInfo info_;
-    uint16_t itemSize_ = 0;
-    uint16_t maxKeys_ = 0;
-    uint16_t half_ = 0;
-    uint16_t version_ = 0;
-    uint32_t root_ = 0;
-    uint32_t freeList_ = 0;
-    uint64_t fileEnd_ = 0;      // known file size
-    bool headerDirty_ = false;
-    int readDepth_ = 0;
-    int writeDepth_ = 0;
-    bool changed_ = false;      // inside a WriteScope: something was modified
-    uint64_t stamp_ = 1;        // moves whenever cursors may be stale
-    std::vector<uint8_t> rawHeader_;
-    std::vector<PageBuf*> byPage_;
-    std::vector<std::unique_ptr<PageBuf>> pool_;
-    std::vector<PageBuf*> spare_;
-    size_t cached_ = 0;
-    std::vector<uint32_t> dirtyList_;  // page numbers
-    size_t cacheLimit_ = 32768;  // pages (32 MB); leaves are evicted first
+  void unpack(uint8_t* p, Items& out) const;
+  void pack(uint8_t* p, const Items& in) const;
+  void insertAt(uint8_t* p, int i, const char* key, uint32_t recno, uint32_t rightChild);
+  void rebalance(Cursor& path, int level);
+
+  template <class Before>
+  void descendPath(Cursor& c, Before before);
+  template <class Before>
+  bool descend(Cursor& c, Before before);
+  int exactLevel(const Cursor& c, const char* key, uint32_t recno);
+  bool settle(Cursor& c);
+
+  File file_;
+  bool shared_;
+  bool readOnly_;
+  IndexInfo info_;
+  uint16_t itemSize_ = 0;
+  uint16_t maxKeys_ = 0;
+  uint16_t half_ = 0;
+  uint16_t version_ = 0;
+  uint32_t root_ = 0;
+  uint32_t freeList_ = 0;
+  uint64_t fileEnd_ = 0;  // known file size
+  bool headerDirty_ = false;
+  int readDepth_ = 0;
+  int writeDepth_ = 0;
+  bool changed_ = false;  // inside a WriteScope: something was modified
+  uint64_t stamp_ = 1;    // moves whenever cursors may be stale
+  std::vector<uint8_t> rawHeader_;
+  std::vector<PageBuf*> byPage_;
+  std::vector<std::unique_ptr<PageBuf>> pool_;
+  std::vector<PageBuf*> spare_;
+  size_t cached_ = 0;
+  std::vector<uint32_t> dirtyList_;  // page numbers
+  size_t cacheLimit_ = 32768;        // pages (32 MB); leaves are evicted first
 };
 
 }  // namespace dbf

@@ -16,294 +16,324 @@ constexpr char kEofMark = 0x1A;
 constexpr size_t kWindowBytes = 64 * 1024;
 
 bool validName(const std::string& n) {
-    if (n.empty() || n.size() > 10 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
-    for (char c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
-    return true;
+  if (n.empty() || n.size() > 10 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
+  for (char c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 void today(uint8_t* ymd) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    ymd[0] = static_cast<uint8_t>(tm.tm_year);
-    ymd[1] = static_cast<uint8_t>(tm.tm_mon + 1);
-    ymd[2] = static_cast<uint8_t>(tm.tm_mday);
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  ymd[0] = static_cast<uint8_t>(tm.tm_year);
+  ymd[1] = static_cast<uint8_t>(tm.tm_mon + 1);
+  ymd[2] = static_cast<uint8_t>(tm.tm_mday);
 }
 }  // namespace
 
 // --- creation and opening ---------------------------------------------------------------------
 
 std::string Table::memoPathFor(const std::string& dbfPath) {
-    size_t slash = dbfPath.find_last_of('/');
-    size_t dot = dbfPath.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return dbfPath + ".dbt";
-    std::string ext = dbfPath.substr(dot + 1);
-    bool up = !ext.empty() && std::all_of(ext.begin(), ext.end(), [](char c) { return !std::islower(static_cast<unsigned char>(c)); });
-    return dbfPath.substr(0, dot) + (up ? ".DBT" : ".dbt");
+  size_t slash = dbfPath.find_last_of('/');
+  size_t dot = dbfPath.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return dbfPath + ".dbt";
+  std::string ext = dbfPath.substr(dot + 1);
+  bool up = !ext.empty() &&
+            std::all_of(ext.begin(), ext.end(), [](char c) { return !std::islower(static_cast<unsigned char>(c)); });
+  return dbfPath.substr(0, dot) + (up ? ".DBT" : ".dbt");
 }
 
 void Table::create(const std::string& path, const Structure& in) {
-    if (in.empty()) throw Error(ErrorCode::Argument, path, "a table needs at least one field");
-    if (in.size() > 2046) throw Error(ErrorCode::Argument, path, "too many fields");
-    std::vector<uint8_t> hdr(32 + 32 * in.size() + 2, 0);
-    uint32_t recLen = 1;
-    bool memo = false;
-    std::vector<std::string> names;
-    for (size_t i = 0; i < in.size(); ++i) {
-        FieldDesc f = in[i];
-        f.name = upper(f.name);
-        if (!validName(f.name)) throw Error(ErrorCode::Argument, path, "bad field name \"" + in[i].name + "\"");
-        if (std::find(names.begin(), names.end(), f.name) != names.end())
-            throw Error(ErrorCode::Argument, path, "field " + f.name + " appears twice");
-        names.push_back(f.name);
-        switch (f.type) {
-        case FieldType::Character:
-            if (f.length == 0) throw Error(ErrorCode::Argument, path, "field " + f.name + " has no length");
-            f.decimals = 0;
-            break;
-        case FieldType::Numeric:
-            if (f.length == 0 || f.length > 20 || (f.decimals > 0 && f.decimals + 2 > f.length) || f.decimals > 15)
-                throw Error(ErrorCode::Argument, path, "bad length or decimals for numeric field " + f.name);
-            break;
-        case FieldType::Date: f.length = 8; f.decimals = 0; break;
-        case FieldType::Logical: f.length = 1; f.decimals = 0; break;
-        case FieldType::Memo: f.length = 10; f.decimals = 0; memo = true; break;
-        default: throw Error(ErrorCode::Argument, path, "bad type for field " + f.name);
-        }
-        uint8_t* d = hdr.data() + 32 + 32 * i;
-        std::memcpy(d, f.name.data(), f.name.size());
-        d[11] = static_cast<uint8_t>(f.type);
-        if (f.type == FieldType::Character) {
-            putLE16(d + 16, f.length);
-        } else {
-            d[16] = static_cast<uint8_t>(f.length);
-            d[17] = f.decimals;
-        }
-        recLen += f.length;
+  if (in.empty()) throw Error(ErrorCode::Argument, path, "a table needs at least one field");
+  if (in.size() > 2046) throw Error(ErrorCode::Argument, path, "too many fields");
+  std::vector<uint8_t> hdr(32 + 32 * in.size() + 2, 0);
+  uint32_t recLen = 1;
+  bool memo = false;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < in.size(); ++i) {
+    FieldDesc f = in[i];
+    f.name = upper(f.name);
+    if (!validName(f.name)) throw Error(ErrorCode::Argument, path, "bad field name \"" + in[i].name + "\"");
+    if (std::find(names.begin(), names.end(), f.name) != names.end())
+      throw Error(ErrorCode::Argument, path, "field " + f.name + " appears twice");
+    names.push_back(f.name);
+    switch (f.type) {
+      case FieldType::Character:
+        if (f.length == 0) throw Error(ErrorCode::Argument, path, "field " + f.name + " has no length");
+        f.decimals = 0;
+        break;
+      case FieldType::Numeric:
+        if (f.length == 0 || f.length > 20 || (f.decimals > 0 && f.decimals + 2 > f.length) || f.decimals > 15)
+          throw Error(ErrorCode::Argument, path, "bad length or decimals for numeric field " + f.name);
+        break;
+      case FieldType::Date:
+        f.length = 8;
+        f.decimals = 0;
+        break;
+      case FieldType::Logical:
+        f.length = 1;
+        f.decimals = 0;
+        break;
+      case FieldType::Memo:
+        f.length = 10;
+        f.decimals = 0;
+        memo = true;
+        break;
+      default:
+        throw Error(ErrorCode::Argument, path, "bad type for field " + f.name);
     }
-    if (recLen > 65535) throw Error(ErrorCode::Argument, path, "record longer than 65535 bytes");
-    hdr[0] = memo ? 0x83 : 0x03;
-    today(hdr.data() + 1);
-    putLE32(hdr.data() + 4, 0);
-    putLE16(hdr.data() + 8, static_cast<uint16_t>(hdr.size()));
-    putLE16(hdr.data() + 10, static_cast<uint16_t>(recLen));
-    hdr[hdr.size() - 2] = 0x0D;
-    hdr[hdr.size() - 1] = 0x00;
-    hdr.push_back(kEofMark);
-    // The table first: creating it fails while another process has it open, before the memo
-    // file is touched.
-    File f = File::create(path);
-    if (memo) MemoFile::create(memoPathFor(path));
-    f.writeAt(hdr.data(), hdr.size(), 0);
+    uint8_t* d = hdr.data() + 32 + 32 * i;
+    std::memcpy(d, f.name.data(), f.name.size());
+    d[11] = static_cast<uint8_t>(f.type);
+    if (f.type == FieldType::Character) {
+      putLE16(d + 16, f.length);
+    } else {
+      d[16] = static_cast<uint8_t>(f.length);
+      d[17] = f.decimals;
+    }
+    recLen += f.length;
+  }
+  if (recLen > 65535) throw Error(ErrorCode::Argument, path, "record longer than 65535 bytes");
+  hdr[0] = memo ? 0x83 : 0x03;
+  today(hdr.data() + 1);
+  putLE32(hdr.data() + 4, 0);
+  putLE16(hdr.data() + 8, static_cast<uint16_t>(hdr.size()));
+  putLE16(hdr.data() + 10, static_cast<uint16_t>(recLen));
+  hdr[hdr.size() - 2] = 0x0D;
+  hdr[hdr.size() - 1] = 0x00;
+  hdr.push_back(kEofMark);
+  // The table first: creating it fails while another process has it open, before the memo
+  // file is touched.
+  File f = File::create(path);
+  if (memo) MemoFile::create(memoPathFor(path));
+  f.writeAt(hdr.data(), hdr.size(), 0);
 }
 
 Table::Table(const std::string& path, OpenOptions options) : file_(File::open(path, options.readOnly)), opt_(options) {
-    if (!tryOpenModeLock(file_, !opt_.shared))
-        throw Error(ErrorCode::InUse, path, opt_.shared ? "table is open exclusively by another process" : "table is in use by another process");
-    readHeader();
-    bool anyMemo = std::any_of(fields_.begin(), fields_.end(), [](const FieldDesc& f) { return f.type == FieldType::Memo; });
-    if (anyMemo) {
-        std::string mp = memoPathFor(path);
-        if (::access(mp.c_str(), F_OK) != 0) {
-            // Files copied between systems often change the extension's case.
-            std::string other = mp.substr(0, mp.size() - 3) + (mp.back() == 't' ? "DBT" : "dbt");
-            if (::access(other.c_str(), F_OK) == 0) mp = other;
-        }
-        memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared);
+  if (!tryOpenModeLock(file_, !opt_.shared))
+    throw Error(ErrorCode::InUse, path,
+                opt_.shared ? "table is open exclusively by another process" : "table is in use by another process");
+  readHeader();
+  bool anyMemo =
+      std::any_of(fields_.begin(), fields_.end(), [](const FieldDesc& f) { return f.type == FieldType::Memo; });
+  if (anyMemo) {
+    std::string mp = memoPathFor(path);
+    if (::access(mp.c_str(), F_OK) != 0) {
+      // Files copied between systems often change the extension's case.
+      std::string other = mp.substr(0, mp.size() - 3) + (mp.back() == 't' ? "DBT" : "dbt");
+      if (::access(other.c_str(), F_OK) == 0) mp = other;
     }
-    buf_.assign(recLen_, ' ');
-    blank_.assign(recLen_, ' ');
-    blank_.push_back(kEofMark);  // an appended record is written with the end mark after it
-    goTop();
+    memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared);
+  }
+  buf_.assign(recLen_, ' ');
+  blank_.assign(recLen_, ' ');
+  blank_.push_back(kEofMark);  // an appended record is written with the end mark after it
+  goTop();
 }
 
 Table::~Table() {
-    try {
-        close();
-    } catch (...) {
-    }
+  try {
+    close();
+  } catch (...) {}
 }
 
 void Table::close() {
-    if (!file_.isOpen()) return;
-    std::exception_ptr err;
-    try {
-        flushRecord();
-        for (auto& o : orders_) o.ix->flush();
-    } catch (...) {
-        err = std::current_exception();
+  if (!file_.isOpen()) return;
+  std::exception_ptr err;
+  try {
+    flushRecord();
+    for (auto& o : orders_) o.ix->flush();
+  } catch (...) {
+    err = std::current_exception();
+  }
+  try {
+    if (opt_.shared && !opt_.readOnly) {
+      if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
+      for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
     }
-    try {
-        if (opt_.shared && !opt_.readOnly) {
-            if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
-            for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
-        }
-    } catch (...) {
-    }
-    flocked_ = false;
-    recLocks_.clear();
-    orders_.clear();
-    memo_.reset();
-    file_.close();
-    if (err) std::rethrow_exception(err);
+  } catch (...) {}
+  flocked_ = false;
+  recLocks_.clear();
+  orders_.clear();
+  memo_.reset();
+  file_.close();
+  if (err) std::rethrow_exception(err);
 }
 
 void Table::corrupt(const std::string& what) const { throw Error(ErrorCode::Corrupt, file_.path(), what); }
 
 void Table::beyondEnd(const Order& o, uint32_t r) const {
-    throw Error(ErrorCode::Corrupt, o.ix->path(),
-                "entry for record " + std::to_string(r) + ", beyond the end of " + file_.path());
+  throw Error(ErrorCode::Corrupt, o.ix->path(),
+              "entry for record " + std::to_string(r) + ", beyond the end of " + file_.path());
 }
 
 void Table::readHeader() {
-    // The header before the size: a process appending meanwhile only makes the file longer.
-    if (file_.readSome(header_, 32, 0) < 32) corrupt("file is too short for a DBF header");
-    uint64_t size = file_.size();
-    if ((header_[0] & 0x07) != 0x03) corrupt("not a dBASE III table (version byte " + std::to_string(header_[0]) + ")");
-    count_ = getLE32(header_ + 4);
-    hdrLen_ = getLE16(header_ + 8);
-    recLen_ = getLE16(header_ + 10);
-    if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) corrupt("bad header length " + std::to_string(hdrLen_));
-    std::vector<uint8_t> h(hdrLen_);
-    file_.readExact(h.data(), hdrLen_, 0, "the table header");
-    fields_.clear();
-    uint32_t offset = 1;
-    size_t pos = 32;
-    bool terminated = false;
-    while (pos < hdrLen_) {
-        if (h[pos] == 0x0D) {
-            terminated = true;
-            break;
-        }
-        if (pos + 32 > hdrLen_) break;
-        const uint8_t* d = h.data() + pos;
-        FieldDesc f;
-        size_t n = 0;
-        while (n < 11 && d[n] != 0) ++n;
-        f.name = upper(std::string(reinterpret_cast<const char*>(d), n));
-        char t = static_cast<char>(d[11]);
-        switch (t) {
-        case 'C': f.type = FieldType::Character; f.length = getLE16(d + 16); f.decimals = 0; break;
-        case 'N': case 'F': f.type = FieldType::Numeric; f.length = d[16]; f.decimals = d[17]; break;
-        case 'D': f.type = FieldType::Date; f.length = d[16]; break;
-        case 'L': f.type = FieldType::Logical; f.length = d[16]; break;
-        case 'M': f.type = FieldType::Memo; f.length = d[16]; break;
-        default: corrupt("field " + f.name + " has an unsupported type '" + std::string(1, t) + "'");
-        }
-        if (f.length == 0 || f.name.empty()) corrupt("bad field descriptor " + std::to_string(fields_.size() + 1));
-        if (f.type == FieldType::Numeric && f.decimals > 15) corrupt("field " + f.name + " has too many decimals");
-        f.offset = offset;
-        offset += f.length;
-        fields_.push_back(std::move(f));
-        pos += 32;
+  // The header before the size: a process appending meanwhile only makes the file longer.
+  if (file_.readSome(header_, 32, 0) < 32) corrupt("file is too short for a DBF header");
+  uint64_t size = file_.size();
+  if ((header_[0] & 0x07) != 0x03) corrupt("not a dBASE III table (version byte " + std::to_string(header_[0]) + ")");
+  count_ = getLE32(header_ + 4);
+  hdrLen_ = getLE16(header_ + 8);
+  recLen_ = getLE16(header_ + 10);
+  if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) corrupt("bad header length " + std::to_string(hdrLen_));
+  std::vector<uint8_t> h(hdrLen_);
+  file_.readExact(h.data(), hdrLen_, 0, "the table header");
+  fields_.clear();
+  uint32_t offset = 1;
+  size_t pos = 32;
+  bool terminated = false;
+  while (pos < hdrLen_) {
+    if (h[pos] == 0x0D) {
+      terminated = true;
+      break;
     }
-    if (!terminated) corrupt("field descriptors do not end inside the header (bad header length)");
-    if (fields_.empty()) corrupt("table has no fields");
-    if (offset != recLen_)
-        corrupt("record length " + std::to_string(recLen_) + " does not match the fields (" + std::to_string(offset) + ")");
-    if (hdrLen_ + static_cast<uint64_t>(count_) * recLen_ > size)
-        corrupt("record count " + std::to_string(count_) + " is beyond the end of the file");
-    checkedSize_ = size;
+    if (pos + 32 > hdrLen_) break;
+    const uint8_t* d = h.data() + pos;
+    FieldDesc f;
+    size_t n = 0;
+    while (n < 11 && d[n] != 0) ++n;
+    f.name = upper(std::string(reinterpret_cast<const char*>(d), n));
+    char t = static_cast<char>(d[11]);
+    switch (t) {
+      case 'C':
+        f.type = FieldType::Character;
+        f.length = getLE16(d + 16);
+        f.decimals = 0;
+        break;
+      case 'N':
+      case 'F':
+        f.type = FieldType::Numeric;
+        f.length = d[16];
+        f.decimals = d[17];
+        break;
+      case 'D':
+        f.type = FieldType::Date;
+        f.length = d[16];
+        break;
+      case 'L':
+        f.type = FieldType::Logical;
+        f.length = d[16];
+        break;
+      case 'M':
+        f.type = FieldType::Memo;
+        f.length = d[16];
+        break;
+      default:
+        corrupt("field " + f.name + " has an unsupported type '" + std::string(1, t) + "'");
+    }
+    if (f.length == 0 || f.name.empty()) corrupt("bad field descriptor " + std::to_string(fields_.size() + 1));
+    if (f.type == FieldType::Numeric && f.decimals > 15) corrupt("field " + f.name + " has too many decimals");
+    f.offset = offset;
+    offset += f.length;
+    fields_.push_back(std::move(f));
+    pos += 32;
+  }
+  if (!terminated) corrupt("field descriptors do not end inside the header (bad header length)");
+  if (fields_.empty()) corrupt("table has no fields");
+  if (offset != recLen_)
+    corrupt("record length " + std::to_string(recLen_) + " does not match the fields (" + std::to_string(offset) + ")");
+  if (hdrLen_ + static_cast<uint64_t>(count_) * recLen_ > size)
+    corrupt("record count " + std::to_string(count_) + " is beyond the end of the file");
+  checkedSize_ = size;
 }
 
 void Table::refreshCount() {
-    uint8_t c[4];
-    file_.readExact(c, 4, 4, "the table header");
-    uint32_t n = getLE32(c);
-    if (n != count_) {
-        uint64_t need = hdrLen_ + static_cast<uint64_t>(n) * recLen_;
-        if (need > checkedSize_) {
-            checkedSize_ = file_.size();
-            if (need > checkedSize_) corrupt("record count " + std::to_string(n) + " is beyond the end of the file");
-        }
-        count_ = n;
-        putLE32(header_ + 4, n);
+  uint8_t c[4];
+  file_.readExact(c, 4, 4, "the table header");
+  uint32_t n = getLE32(c);
+  if (n != count_) {
+    uint64_t need = hdrLen_ + static_cast<uint64_t>(n) * recLen_;
+    if (need > checkedSize_) {
+      checkedSize_ = file_.size();
+      if (need > checkedSize_) corrupt("record count " + std::to_string(n) + " is beyond the end of the file");
     }
+    count_ = n;
+    putLE32(header_ + 4, n);
+  }
 }
 
 uint32_t Table::lastRec() {
-    if (opt_.shared && file_.isOpen()) refreshCount();
-    return count_;
+  if (opt_.shared && file_.isOpen()) refreshCount();
+  return count_;
 }
 
 std::string Table::lastUpdate() const {
-    char s[16];
-    std::snprintf(s, sizeof s, "%04d%02d%02d", 1900 + header_[1], header_[2] % 100, header_[3] % 100);
-    return s;
+  char s[16];
+  std::snprintf(s, sizeof s, "%04d%02d%02d", 1900 + header_[1], header_[2] % 100, header_[3] % 100);
+  return s;
 }
 
 int Table::fieldIndex(std::string_view name) const {
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        const std::string& n = fields_[i].name;
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-            }))
-            return static_cast<int>(i);
-    }
-    return -1;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& n = fields_[i].name;
+    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return static_cast<int>(i);
+  }
+  return -1;
 }
 
 // --- the record buffer ------------------------------------------------------------------------
 
 void Table::readRecord(uint32_t n, char* dst) {
-    if (opt_.shared) {
-        file_.readExact(dst, recLen_, recordOffset(n), "a record");
-        return;
-    }
-    if (n < winFirst_ || n >= winFirst_ + winCount_) {
-        size_t per = std::max<size_t>(1, kWindowBytes / recLen_);
-        if (window_.size() < per * recLen_) window_.resize(per * recLen_);
-        // Reading backwards: put n at the end of the window.
-        uint32_t first = n;
-        if (winCount_ > 0 && n + 1 == winFirst_) first = n >= per ? static_cast<uint32_t>(n - per + 1) : 1;
-        uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - first + 1));
-        winCount_ = 0;
-        file_.readExact(window_.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(first), "a record");
-        winFirst_ = first;
-        winCount_ = cnt;
-    }
-    std::memcpy(dst, window_.data() + static_cast<size_t>(n - winFirst_) * recLen_, recLen_);
+  if (opt_.shared) {
+    file_.readExact(dst, recLen_, recordOffset(n), "a record");
+    return;
+  }
+  if (n < winFirst_ || n >= winFirst_ + winCount_) {
+    size_t per = std::max<size_t>(1, kWindowBytes / recLen_);
+    if (window_.size() < per * recLen_) window_.resize(per * recLen_);
+    // Reading backwards: put n at the end of the window.
+    uint32_t first = n;
+    if (winCount_ > 0 && n + 1 == winFirst_) first = n >= per ? static_cast<uint32_t>(n - per + 1) : 1;
+    uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - first + 1));
+    winCount_ = 0;
+    file_.readExact(window_.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(first), "a record");
+    winFirst_ = first;
+    winCount_ = cnt;
+  }
+  std::memcpy(dst, window_.data() + static_cast<size_t>(n - winFirst_) * recLen_, recLen_);
 }
 
 void Table::loadRecord(uint32_t n) {
-    readRecord(n, buf_.data());
-    recno_ = n;
-    dirty_ = false;
-    appended_ = false;
+  readRecord(n, buf_.data());
+  recno_ = n;
+  dirty_ = false;
+  appended_ = false;
 }
 
 void Table::blankBuffer() { std::memcpy(buf_.data(), blank_.data(), recLen_); }
 
 void Table::setEof() {
-    if (opt_.shared) refreshCount();
-    recno_ = count_ + 1;
-    blankBuffer();
-    dirty_ = false;
-    appended_ = false;
-    eof_ = true;
-    forgetPositions();
+  if (opt_.shared) refreshCount();
+  recno_ = count_ + 1;
+  blankBuffer();
+  dirty_ = false;
+  appended_ = false;
+  eof_ = true;
+  forgetPositions();
 }
 
 bool Table::visible() const {
-    if (hideDeleted_ && buf_[0] == '*') return false;
-    return !filter_ || filter_();
+  if (hideDeleted_ && buf_[0] == '*') return false;
+  return !filter_ || filter_();
 }
 
 void Table::checkField(size_t f) const {
-    if (f >= fields_.size())
-        throw Error(ErrorCode::Argument, file_.path(), "field number " + std::to_string(f + 1) + " does not exist");
+  if (f >= fields_.size())
+    throw Error(ErrorCode::Argument, file_.path(), "field number " + std::to_string(f + 1) + " does not exist");
 }
 
 std::string_view Table::raw(size_t f) const {
-    checkField(f);
-    return std::string_view(buf_.data() + fields_[f].offset, fields_[f].length);
+  checkField(f);
+  return std::string_view(buf_.data() + fields_[f].offset, fields_[f].length);
 }
 
 std::string Table::getString(size_t f) const { return std::string(raw(f)); }
@@ -311,268 +341,270 @@ std::string Table::getString(size_t f) const { return std::string(raw(f)); }
 double Table::getNumber(size_t f) const { return parseNumber(raw(f)); }
 
 std::string Table::getDate(size_t f) const {
-    std::string_view r = raw(f);
-    if (r.size() != 8 || r.find_first_not_of(' ') == std::string_view::npos) return {};
-    return std::string(r);
+  std::string_view r = raw(f);
+  if (r.size() != 8 || r.find_first_not_of(' ') == std::string_view::npos) return {};
+  return std::string(r);
 }
 
 bool Table::getLogical(size_t f) const {
-    std::string_view r = raw(f);
-    return !r.empty() && logicalTrue(r[0]);
+  std::string_view r = raw(f);
+  return !r.empty() && logicalTrue(r[0]);
 }
 
 std::string Table::getMemo(size_t f) {
-    std::string_view r = raw(f);
-    if (fields_[f].type != FieldType::Memo) return std::string(r);
-    size_t b = r.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    uint64_t block = 0;
-    for (size_t i = b; i < r.size(); ++i) {
-        char c = r[i];
-        if (c == ' ' && block == 0) continue;
-        if (c < '0' || c > '9') corrupt("record " + std::to_string(recno_) + " has a bad memo pointer");
-        block = block * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (block == 0) return {};
-    if (!memo_ || block > 0xFFFFFFFFull) corrupt("record " + std::to_string(recno_) + " has a bad memo pointer");
-    return memo_->read(static_cast<uint32_t>(block));
+  std::string_view r = raw(f);
+  if (fields_[f].type != FieldType::Memo) return std::string(r);
+  size_t b = r.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  uint64_t block = 0;
+  for (size_t i = b; i < r.size(); ++i) {
+    char c = r[i];
+    if (c == ' ' && block == 0) continue;
+    if (c < '0' || c > '9') corrupt("record " + std::to_string(recno_) + " has a bad memo pointer");
+    block = block * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (block == 0) return {};
+  if (!memo_ || block > 0xFFFFFFFFull) corrupt("record " + std::to_string(recno_) + " has a bad memo pointer");
+  return memo_->read(static_cast<uint32_t>(block));
 }
 
 void Table::beginChange() {
-    if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
-    if (recno_ > count_) throw Error(ErrorCode::Argument, file_.path(), "no record to change at the end of the table");
-    if (opt_.shared && !flocked_ && !recordLocked(recno_))
-        throw Error(ErrorCode::NotLocked, file_.path(), "record " + std::to_string(recno_) + " is not locked");
-    if (dirty_) return;
-    for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
-    dirty_ = true;
+  if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
+  if (recno_ > count_) throw Error(ErrorCode::Argument, file_.path(), "no record to change at the end of the table");
+  if (opt_.shared && !flocked_ && !recordLocked(recno_))
+    throw Error(ErrorCode::NotLocked, file_.path(), "record " + std::to_string(recno_) + " is not locked");
+  if (dirty_) return;
+  for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
+  dirty_ = true;
 }
 
 void Table::putRaw(size_t f, std::string_view bytes) {
-    checkField(f);
-    if (bytes.size() != fields_[f].length)
-        throw Error(ErrorCode::DataWidth, file_.path(), "value for field " + fields_[f].name + " is not " + std::to_string(fields_[f].length) + " bytes");
-    beginChange();
-    std::memcpy(fieldPtr(f), bytes.data(), bytes.size());
+  checkField(f);
+  if (bytes.size() != fields_[f].length)
+    throw Error(ErrorCode::DataWidth, file_.path(),
+                "value for field " + fields_[f].name + " is not " + std::to_string(fields_[f].length) + " bytes");
+  beginChange();
+  std::memcpy(fieldPtr(f), bytes.data(), bytes.size());
 }
 
 void Table::putString(size_t f, std::string_view s) {
-    checkField(f);
-    beginChange();
-    size_t len = fields_[f].length;
-    size_t n = std::min(len, s.size());
-    char* p = fieldPtr(f);
-    std::memcpy(p, s.data(), n);
-    std::memset(p + n, ' ', len - n);
+  checkField(f);
+  beginChange();
+  size_t len = fields_[f].length;
+  size_t n = std::min(len, s.size());
+  char* p = fieldPtr(f);
+  std::memcpy(p, s.data(), n);
+  std::memset(p + n, ' ', len - n);
 }
 
 bool Table::putNumber(size_t f, double v) {
-    checkField(f);
-    beginChange();
-    return formatNumber(v, fields_[f].length, fields_[f].decimals, fieldPtr(f));
+  checkField(f);
+  beginChange();
+  return formatNumber(v, fields_[f].length, fields_[f].decimals, fieldPtr(f));
 }
 
 void Table::putDate(size_t f, std::string_view d) {
-    checkField(f);
-    bool blank = d.find_first_not_of(' ') == std::string_view::npos;
-    if (!blank && !validDate(d)) throw Error(ErrorCode::Argument, file_.path(), "\"" + std::string(d) + "\" is not a date");
-    beginChange();
-    char* p = fieldPtr(f);
-    size_t len = fields_[f].length;
-    std::memset(p, ' ', len);
-    if (!blank) std::memcpy(p, d.data(), std::min<size_t>(8, len));
+  checkField(f);
+  bool blank = d.find_first_not_of(' ') == std::string_view::npos;
+  if (!blank && !validDate(d))
+    throw Error(ErrorCode::Argument, file_.path(), "\"" + std::string(d) + "\" is not a date");
+  beginChange();
+  char* p = fieldPtr(f);
+  size_t len = fields_[f].length;
+  std::memset(p, ' ', len);
+  if (!blank) std::memcpy(p, d.data(), std::min<size_t>(8, len));
 }
 
 void Table::putLogical(size_t f, bool v) {
-    checkField(f);
-    beginChange();
-    *fieldPtr(f) = v ? 'T' : 'F';
+  checkField(f);
+  beginChange();
+  *fieldPtr(f) = v ? 'T' : 'F';
 }
 
 void Table::putMemo(size_t f, std::string_view text) {
-    checkField(f);
-    if (fields_[f].type != FieldType::Memo) {
-        putString(f, text);
-        return;
-    }
-    beginChange();
-    std::string_view r = raw(f);
-    uint32_t old = 0;
-    for (char c : r)
-        if (c >= '0' && c <= '9') old = old * 10 + static_cast<uint32_t>(c - '0');
-    uint32_t block = memo_->write(old, text);
-    char* p = fieldPtr(f);
-    if (block == 0) {
-        std::memset(p, ' ', fields_[f].length);
-    } else {
-        char tmp[16];
-        int n = std::snprintf(tmp, sizeof tmp, "%*u", static_cast<int>(fields_[f].length), block);
-        std::memcpy(p, tmp, static_cast<size_t>(n));
-    }
+  checkField(f);
+  if (fields_[f].type != FieldType::Memo) {
+    putString(f, text);
+    return;
+  }
+  beginChange();
+  std::string_view r = raw(f);
+  uint32_t old = 0;
+  for (char c : r)
+    if (c >= '0' && c <= '9') old = old * 10 + static_cast<uint32_t>(c - '0');
+  uint32_t block = memo_->write(old, text);
+  char* p = fieldPtr(f);
+  if (block == 0) {
+    std::memset(p, ' ', fields_[f].length);
+  } else {
+    char tmp[16];
+    int n = std::snprintf(tmp, sizeof tmp, "%*u", static_cast<int>(fields_[f].length), block);
+    std::memcpy(p, tmp, static_cast<size_t>(n));
+  }
 }
 
 void Table::deleteRecord() {
-    beginChange();
-    buf_[0] = '*';
+  beginChange();
+  buf_[0] = '*';
 }
 
 void Table::recall() {
-    beginChange();
-    buf_[0] = ' ';
+  beginChange();
+  buf_[0] = ' ';
 }
 
 void Table::evalKey(Order& o, std::string& out, bool& in) {
-    in = !o.forCond || o.forCond(*this);
-    out = o.key(*this);
-    out.resize(o.ix->keySize(), ' ');
+  in = !o.forCond || o.forCond(*this);
+  out = o.key(*this);
+  out.resize(o.ix->keySize(), ' ');
 }
 
 void Table::writeHeaderDate(bool withCount) {
-    if (!dateWritten_) today(header_ + 1);
-    if (withCount) {
-        file_.writeAt(header_ + 1, 7, 1);
-    } else if (!dateWritten_) {
-        file_.writeAt(header_ + 1, 3, 1);
-    }
-    dateWritten_ = true;
+  if (!dateWritten_) today(header_ + 1);
+  if (withCount) {
+    file_.writeAt(header_ + 1, 7, 1);
+  } else if (!dateWritten_) {
+    file_.writeAt(header_ + 1, 3, 1);
+  }
+  dateWritten_ = true;
 }
 
 void Table::flushRecord() {
-    if (!dirty_) return;
-    for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
-    file_.writeAt(buf_.data(), recLen_, recordOffset(recno_));
-    if (recno_ >= winFirst_ && recno_ < winFirst_ + winCount_)
-        std::memcpy(window_.data() + static_cast<size_t>(recno_ - winFirst_) * recLen_, buf_.data(), recLen_);
-    writeHeaderDate(false);
-    bool wasAppended = appended_;
-    dirty_ = false;
-    appended_ = false;
-    for (auto& o : orders_) {
-        bool oldIn = wasAppended ? false : o.oldIn;
-        if (oldIn == o.newIn && (!oldIn || o.oldKey == o.newKey)) continue;
-        Index::WriteScope scope(*o.ix);
-        if (oldIn) o.ix->remove(o.oldKey, recno_);
-        if (o.newIn) o.ix->insert(o.newKey, recno_);
-        o.posKnown = false;
-    }
+  if (!dirty_) return;
+  for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
+  file_.writeAt(buf_.data(), recLen_, recordOffset(recno_));
+  if (recno_ >= winFirst_ && recno_ < winFirst_ + winCount_)
+    std::memcpy(window_.data() + static_cast<size_t>(recno_ - winFirst_) * recLen_, buf_.data(), recLen_);
+  writeHeaderDate(false);
+  bool wasAppended = appended_;
+  dirty_ = false;
+  appended_ = false;
+  for (auto& o : orders_) {
+    bool oldIn = wasAppended ? false : o.oldIn;
+    if (oldIn == o.newIn && (!oldIn || o.oldKey == o.newKey)) continue;
+    Index::WriteScope scope(*o.ix);
+    if (oldIn) o.ix->remove(o.oldKey, recno_);
+    if (o.newIn) o.ix->insert(o.newKey, recno_);
+    o.posKnown = false;
+  }
 }
 
 void Table::commit(bool sync) {
-    flushRecord();
-    for (auto& o : orders_) {
-        if (sync)
-            o.ix->sync();
-        else
-            o.ix->flush();
-    }
-    if (sync) {
-        file_.sync();
-        if (memo_) memo_->sync();
-    }
+  flushRecord();
+  for (auto& o : orders_) {
+    if (sync)
+      o.ix->sync();
+    else
+      o.ix->flush();
+  }
+  if (sync) {
+    file_.sync();
+    if (memo_) memo_->sync();
+  }
 }
 
 // --- orders -----------------------------------------------------------------------------------
 
 void Table::forgetPositions() {
-    for (auto& o : orders_) o.posKnown = false;
+  for (auto& o : orders_) o.posKnown = false;
 }
 
 Table::Order& Table::controlling() {
-    if (order_ == 0) throw Error(ErrorCode::Argument, file_.path(), "no controlling index");
-    return orders_[order_ - 1];
+  if (order_ == 0) throw Error(ErrorCode::Argument, file_.path(), "no controlling index");
+  return orders_[order_ - 1];
 }
 
 // Remembers the cursor's entry as the current position of the order.
 void Table::adopt(Order& o) {
-    std::string_view k = o.ix->key(o.cur);
-    o.posKey.assign(k.data(), k.size());
-    o.posRec = o.ix->recno(o.cur);
-    if (o.posRec == 0) beyondEnd(o, 0);  // 0 also means "no entry" to the callers
-    o.posKnown = true;
+  std::string_view k = o.ix->key(o.cur);
+  o.posKey.assign(k.data(), k.size());
+  o.posRec = o.ix->recno(o.cur);
+  if (o.posRec == 0) beyondEnd(o, 0);  // 0 also means "no entry" to the callers
+  o.posKnown = true;
 }
 
 // One entry forward (dir > 0) or back from the order's position; 0 when there is none. The
 // index lock is not held while the caller evaluates filters on the record.
 uint32_t Table::stepOrder(Order& o, int dir) {
-    if (!o.posKnown) {
-        bool in;
-        evalKey(o, o.posKey, in);
-        o.posRec = recno_;
-        o.posKnown = true;
-        o.cur.depth = 0;
-    }
-    Index::ReadScope scope(*o.ix);
-    bool ok;
-    if (o.ix->valid(o.cur) && o.ix->recno(o.cur) == o.posRec) {
-        ok = dir > 0 ? o.ix->next(o.cur) : o.ix->prev(o.cur);
+  if (!o.posKnown) {
+    bool in;
+    evalKey(o, o.posKey, in);
+    o.posRec = recno_;
+    o.posKnown = true;
+    o.cur.depth = 0;
+  }
+  Index::ReadScope scope(*o.ix);
+  bool ok;
+  if (o.ix->valid(o.cur) && o.ix->recno(o.cur) == o.posRec) {
+    ok = dir > 0 ? o.ix->next(o.cur) : o.ix->prev(o.cur);
+  } else {
+    ok = o.ix->lowerBound(o.cur, o.posKey, o.posRec);
+    bool exact = ok && o.ix->recno(o.cur) == o.posRec && o.ix->key(o.cur) == o.posKey;
+    if (dir > 0) {
+      if (exact) ok = o.ix->next(o.cur);
     } else {
-        ok = o.ix->lowerBound(o.cur, o.posKey, o.posRec);
-        bool exact = ok && o.ix->recno(o.cur) == o.posRec && o.ix->key(o.cur) == o.posKey;
-        if (dir > 0) {
-            if (exact) ok = o.ix->next(o.cur);
-        } else {
-            ok = ok ? o.ix->prev(o.cur) : o.ix->last(o.cur);
-        }
+      ok = ok ? o.ix->prev(o.cur) : o.ix->last(o.cur);
     }
-    if (!ok) return 0;
-    adopt(o);
-    return o.posRec;
+  }
+  if (!ok) return 0;
+  adopt(o);
+  return o.posRec;
 }
 
 uint32_t Table::firstOrLast(Order& o, bool last) {
-    Index::ReadScope scope(*o.ix);
-    if (!(last ? o.ix->last(o.cur) : o.ix->first(o.cur))) return 0;
-    adopt(o);
-    return o.posRec;
+  Index::ReadScope scope(*o.ix);
+  if (!(last ? o.ix->last(o.cur) : o.ix->first(o.cur))) return 0;
+  adopt(o);
+  return o.posRec;
 }
 
 // --- navigation -------------------------------------------------------------------------------
 
 void Table::goTo(uint32_t n) {
-    flushRecord();
-    found_ = false;
-    if (n > count_ && opt_.shared) refreshCount();
-    if (n >= 1 && n <= count_) {
-        loadRecord(n);
-        bof_ = eof_ = false;
-        forgetPositions();
-    } else {
-        setEof();
-        bof_ = true;
-    }
+  flushRecord();
+  found_ = false;
+  if (n > count_ && opt_.shared) refreshCount();
+  if (n >= 1 && n <= count_) {
+    loadRecord(n);
+    bof_ = eof_ = false;
+    forgetPositions();
+  } else {
+    setEof();
+    bof_ = true;
+  }
 }
 
 void Table::topOrBottom(bool bottom) {
-    flushRecord();
-    found_ = false;
-    forgetPositions();
-    if (opt_.shared) refreshCount();
-    bof_ = eof_ = false;
-    if (order_ == 0) {
-        uint32_t r = bottom ? count_ : 1;
-        if (count_ == 0) {
-            setEof();
-            bof_ = true;
-            return;
-        }
-        loadRecord(r);
-        if (!visible() && !nextVisibleNatural(bottom ? -1 : 1)) {
-            setEof();
-            bof_ = true;
-        }
-        return;
+  flushRecord();
+  found_ = false;
+  forgetPositions();
+  if (opt_.shared) refreshCount();
+  bof_ = eof_ = false;
+  if (order_ == 0) {
+    uint32_t r = bottom ? count_ : 1;
+    if (count_ == 0) {
+      setEof();
+      bof_ = true;
+      return;
     }
-    Order& o = controlling();
-    uint32_t r = firstOrLast(o, bottom);
-    while (r != 0) {
-        if (r > count_) refreshCount();
-        if (r > count_) beyondEnd(o, r);
-        loadRecord(r);
-        if (visible()) return;
-        r = stepOrder(o, bottom ? -1 : 1);
+    loadRecord(r);
+    if (!visible() && !nextVisibleNatural(bottom ? -1 : 1)) {
+      setEof();
+      bof_ = true;
     }
-    setEof();
-    bof_ = true;
+    return;
+  }
+  Order& o = controlling();
+  uint32_t r = firstOrLast(o, bottom);
+  while (r != 0) {
+    if (r > count_) refreshCount();
+    if (r > count_) beyondEnd(o, r);
+    loadRecord(r);
+    if (visible()) return;
+    r = stepOrder(o, bottom ? -1 : 1);
+  }
+  setEof();
+  bof_ = true;
 }
 
 void Table::goTop() { topOrBottom(false); }
@@ -581,547 +613,550 @@ void Table::goBottom() { topOrBottom(true); }
 // From the loaded record, the next visible one in natural order; false when there is none (the
 // buffer then holds whatever was read last).
 bool Table::nextVisibleNatural(int dir) {
-    uint32_t r = recno_;
-    for (;;) {
-        if (dir > 0) {
-            if (r >= count_ && opt_.shared) refreshCount();
-            if (r >= count_) return false;
-            ++r;
-        } else {
-            if (r <= 1) return false;
-            --r;
-        }
-        loadRecord(r);
-        if (visible()) return true;
+  uint32_t r = recno_;
+  for (;;) {
+    if (dir > 0) {
+      if (r >= count_ && opt_.shared) refreshCount();
+      if (r >= count_) return false;
+      ++r;
+    } else {
+      if (r <= 1) return false;
+      --r;
     }
+    loadRecord(r);
+    if (visible()) return true;
+  }
 }
 
 void Table::skip(int64_t n) {
-    flushRecord();
-    found_ = false;
-    if (n == 0) {
-        if (recno_ <= count_) loadRecord(recno_);  // reread: another process may have changed it
-        return;
-    }
-    int dir = n > 0 ? 1 : -1;
-    uint64_t steps = static_cast<uint64_t>(n > 0 ? n : -n);
-    if (order_ == 0) {
-        for (uint64_t i = 0; i < steps; ++i) {
-            if (dir > 0) {
-                if (eof_) break;
-                if (!nextVisibleNatural(1)) {
-                    setEof();
-                    bof_ = false;
-                    return;
-                }
-                bof_ = false;
-            } else {
-                if (eof_) {
-                    // From the end: the last visible record.
-                    if (opt_.shared) refreshCount();
-                    if (count_ > 0) {
-                        recno_ = count_ + 1;
-                        if (nextVisibleNatural(-1)) {
-                            eof_ = bof_ = false;
-                            continue;
-                        }
-                    }
-                    goTop();
-                    bof_ = true;
-                    return;
-                }
-                if (!nextVisibleNatural(-1)) {
-                    goTop();
-                    bof_ = true;
-                    return;
-                }
-                bof_ = false;
-            }
-        }
-        forgetPositions();
-        return;
-    }
-    Order& o = controlling();
+  flushRecord();
+  found_ = false;
+  if (n == 0) {
+    if (recno_ <= count_) loadRecord(recno_);  // reread: another process may have changed it
+    return;
+  }
+  int dir = n > 0 ? 1 : -1;
+  uint64_t steps = static_cast<uint64_t>(n > 0 ? n : -n);
+  if (order_ == 0) {
     for (uint64_t i = 0; i < steps; ++i) {
-        uint32_t r;
+      if (dir > 0) {
+        if (eof_) break;
+        if (!nextVisibleNatural(1)) {
+          setEof();
+          bof_ = false;
+          return;
+        }
+        bof_ = false;
+      } else {
         if (eof_) {
-            if (dir > 0) break;
-            r = firstOrLast(o, true);
-        } else {
-            r = stepOrder(o, dir);
-        }
-        for (;;) {
-            if (r == 0) break;
-            if (r > count_) refreshCount();
-            if (r > count_) beyondEnd(o, r);
-            loadRecord(r);
-            if (visible()) break;
-            r = stepOrder(o, dir);
-        }
-        if (r == 0) {
-            if (dir > 0) {
-                setEof();
-                bof_ = false;
-            } else {
-                goTop();
-                bof_ = true;
+          // From the end: the last visible record.
+          if (opt_.shared) refreshCount();
+          if (count_ > 0) {
+            recno_ = count_ + 1;
+            if (nextVisibleNatural(-1)) {
+              eof_ = bof_ = false;
+              continue;
             }
-            return;
+          }
+          goTop();
+          bof_ = true;
+          return;
         }
-        eof_ = bof_ = false;
+        if (!nextVisibleNatural(-1)) {
+          goTop();
+          bof_ = true;
+          return;
+        }
+        bof_ = false;
+      }
     }
-    for (size_t i = 0; i < orders_.size(); ++i)
-        if (i + 1 != order_) orders_[i].posKnown = false;
+    forgetPositions();
+    return;
+  }
+  Order& o = controlling();
+  for (uint64_t i = 0; i < steps; ++i) {
+    uint32_t r;
+    if (eof_) {
+      if (dir > 0) break;
+      r = firstOrLast(o, true);
+    } else {
+      r = stepOrder(o, dir);
+    }
+    for (;;) {
+      if (r == 0) break;
+      if (r > count_) refreshCount();
+      if (r > count_) beyondEnd(o, r);
+      loadRecord(r);
+      if (visible()) break;
+      r = stepOrder(o, dir);
+    }
+    if (r == 0) {
+      if (dir > 0) {
+        setEof();
+        bof_ = false;
+      } else {
+        goTop();
+        bof_ = true;
+      }
+      return;
+    }
+    eof_ = bof_ = false;
+  }
+  for (size_t i = 0; i < orders_.size(); ++i)
+    if (i + 1 != order_) orders_[i].posKnown = false;
 }
 
 bool Table::seek(std::string_view key, bool soft, bool last) {
-    flushRecord();
-    found_ = false;
-    forgetPositions();
-    Order& o = controlling();
-    if (opt_.shared) refreshCount();
-    std::string_view prefix = key.substr(0, std::min<size_t>(key.size(), o.ix->keySize()));
-    auto matches = [&] { return o.posKey.compare(0, prefix.size(), prefix) == 0; };
-    auto load = [&](uint32_t r) {
-        if (r > count_) refreshCount();
-        if (r > count_) beyondEnd(o, r);
-        loadRecord(r);
-    };
-    uint32_t r = 0;
-    bool hit;
-    {
-        Index::ReadScope scope(*o.ix);
-        hit = o.ix->seekPrefix(o.cur, prefix, last);
-        if (o.ix->valid(o.cur)) {
-            adopt(o);
-            r = o.posRec;
-        }
+  flushRecord();
+  found_ = false;
+  forgetPositions();
+  Order& o = controlling();
+  if (opt_.shared) refreshCount();
+  std::string_view prefix = key.substr(0, std::min<size_t>(key.size(), o.ix->keySize()));
+  auto matches = [&] { return o.posKey.compare(0, prefix.size(), prefix) == 0; };
+  auto load = [&](uint32_t r) {
+    if (r > count_) refreshCount();
+    if (r > count_) beyondEnd(o, r);
+    loadRecord(r);
+  };
+  uint32_t r = 0;
+  bool hit;
+  {
+    Index::ReadScope scope(*o.ix);
+    hit = o.ix->seekPrefix(o.cur, prefix, last);
+    if (o.ix->valid(o.cur)) {
+      adopt(o);
+      r = o.posRec;
     }
-    if (last && hit) {
-        // The last visible record among the matches, else continue as a plain seek.
-        for (uint32_t x = r; x != 0 && matches(); x = stepOrder(o, -1)) {
-            load(x);
-            if (visible()) {
-                found_ = true;
-                bof_ = eof_ = false;
-                return true;
-            }
-        }
-        Index::ReadScope scope(*o.ix);
-        o.ix->seekPrefix(o.cur, prefix, false);
-        r = 0;
-        if (o.ix->valid(o.cur)) {
-            adopt(o);
-            r = o.posRec;
-        }
+  }
+  if (last && hit) {
+    // The last visible record among the matches, else continue as a plain seek.
+    for (uint32_t x = r; x != 0 && matches(); x = stepOrder(o, -1)) {
+      load(x);
+      if (visible()) {
+        found_ = true;
+        bof_ = eof_ = false;
+        return true;
+      }
     }
-    while (r != 0) {
-        load(r);
-        if (visible()) break;
-        r = stepOrder(o, 1);
+    Index::ReadScope scope(*o.ix);
+    o.ix->seekPrefix(o.cur, prefix, false);
+    r = 0;
+    if (o.ix->valid(o.cur)) {
+      adopt(o);
+      r = o.posRec;
     }
-    if (r == 0 || (!soft && !matches())) {
-        setEof();
-        bof_ = false;
-        return false;
-    }
-    found_ = matches();
-    bof_ = eof_ = false;
-    return found_;
+  }
+  while (r != 0) {
+    load(r);
+    if (visible()) break;
+    r = stepOrder(o, 1);
+  }
+  if (r == 0 || (!soft && !matches())) {
+    setEof();
+    bof_ = false;
+    return false;
+  }
+  found_ = matches();
+  bof_ = eof_ = false;
+  return found_;
 }
 
 bool Table::scanLocate() {
-    while (!eof_) {
-        if (locateWhile_ && !locateWhile_()) return false;
-        if (locateCond_()) {
-            found_ = true;
-            return true;
-        }
-        skip(1);
+  while (!eof_) {
+    if (locateWhile_ && !locateWhile_()) return false;
+    if (locateCond_()) {
+      found_ = true;
+      return true;
     }
-    return false;
+    skip(1);
+  }
+  return false;
 }
 
 bool Table::locate(Condition cond, Condition whileCond, bool rest) {
-    locateCond_ = std::move(cond);
-    locateWhile_ = std::move(whileCond);
-    if (!locateCond_) throw Error(ErrorCode::Argument, file_.path(), "locate without a condition");
-    if (!rest) goTop();
-    found_ = false;
-    return scanLocate();
+  locateCond_ = std::move(cond);
+  locateWhile_ = std::move(whileCond);
+  if (!locateCond_) throw Error(ErrorCode::Argument, file_.path(), "locate without a condition");
+  if (!rest) goTop();
+  found_ = false;
+  return scanLocate();
 }
 
 bool Table::continueLocate() {
-    if (!locateCond_) return false;
-    skip(1);
-    found_ = false;
-    return scanLocate();
+  if (!locateCond_) return false;
+  skip(1);
+  found_ = false;
+  return scanLocate();
 }
 
 // --- appending, pack, zap ---------------------------------------------------------------------
 
 void Table::releaseRecordLocks() {
-    if (opt_.shared && !opt_.readOnly && !flocked_)
-        for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
-    recLocks_.clear();
+  if (opt_.shared && !opt_.readOnly && !flocked_)
+    for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
+  recLocks_.clear();
 }
 
 bool Table::appendBlank() {
-    if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
-    flushRecord();
-    found_ = false;
-    bool locking = opt_.shared;
-    if (locking && !tryLock(file_, lockpos::kAppend, 1, LockType::Write)) return false;
-    struct Release {
-        Table& t;
-        bool on;
-        ~Release() {
-            if (on) {
-                try {
-                    unlock(t.file_, lockpos::kAppend, 1);
-                } catch (...) {
-                }
-            }
-        }
-    } release{*this, locking};
-    if (locking) refreshCount();
-    uint32_t n = count_ + 1;
-    if (locking && !flocked_) {
-        if (!tryLock(file_, lockpos::record(n), 1, LockType::Write)) return false;
-        releaseRecordLocks();
-        recLocks_.push_back(n);
-    } else if (locking) {
-        recLocks_.push_back(n);
+  if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
+  flushRecord();
+  found_ = false;
+  bool locking = opt_.shared;
+  if (locking && !tryLock(file_, lockpos::kAppend, 1, LockType::Write)) return false;
+  struct Release {
+    Table& t;
+    bool on;
+    ~Release() {
+      if (on) {
+        try {
+          unlock(t.file_, lockpos::kAppend, 1);
+        } catch (...) {}
+      }
     }
-    // The record first, then the count: a failed write leaves the table as it was.
-    file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
-    uint32_t saved = count_;
-    putLE32(header_ + 4, n);
-    try {
-        writeHeaderDate(true);
-    } catch (...) {
-        putLE32(header_ + 4, saved);
-        throw;
-    }
-    count_ = n;
-    blankBuffer();
-    recno_ = n;
-    bof_ = eof_ = false;
-    forgetPositions();
-    // The blank record's keys go in at once: a process that dies before the
-    // record is written back leaves no record that an index does not know.
-    for (auto& o : orders_) {
-        evalKey(o, o.oldKey, o.oldIn);
-        if (!o.oldIn) continue;
-        Index::WriteScope scope(*o.ix);
-        if (!o.ix->insert(o.oldKey, n)) o.oldIn = false;
-    }
-    dirty_ = true;  // changed keys move when the record is written back
-    appended_ = false;
-    return true;
+  } release{*this, locking};
+  if (locking) refreshCount();
+  uint32_t n = count_ + 1;
+  if (locking && !flocked_) {
+    if (!tryLock(file_, lockpos::record(n), 1, LockType::Write)) return false;
+    releaseRecordLocks();
+    recLocks_.push_back(n);
+  } else if (locking) {
+    recLocks_.push_back(n);
+  }
+  // The record first, then the count: a failed write leaves the table as it was.
+  file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
+  uint32_t saved = count_;
+  putLE32(header_ + 4, n);
+  try {
+    writeHeaderDate(true);
+  } catch (...) {
+    putLE32(header_ + 4, saved);
+    throw;
+  }
+  count_ = n;
+  blankBuffer();
+  recno_ = n;
+  bof_ = eof_ = false;
+  forgetPositions();
+  // The blank record's keys go in at once: a process that dies before the
+  // record is written back leaves no record that an index does not know.
+  for (auto& o : orders_) {
+    evalKey(o, o.oldKey, o.oldIn);
+    if (!o.oldIn) continue;
+    Index::WriteScope scope(*o.ix);
+    if (!o.ix->insert(o.oldKey, n)) o.oldIn = false;
+  }
+  dirty_ = true;  // changed keys move when the record is written back
+  appended_ = false;
+  return true;
 }
 
 void Table::pack() {
-    if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
-    if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "pack needs exclusive use");
-    flushRecord();
-    winCount_ = 0;
-    const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
-    std::vector<char> in(per * recLen_), out;
-    out.reserve(per * recLen_);
-    uint32_t w = 1;
-    for (uint32_t r = 1; r <= count_;) {
-        uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
-        file_.readExact(in.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
-        out.clear();
-        uint32_t firstOut = w;
-        for (uint32_t i = 0; i < cnt; ++i) {
-            const char* rec = in.data() + static_cast<size_t>(i) * recLen_;
-            if (rec[0] == '*') continue;
-            out.insert(out.end(), rec, rec + recLen_);
-            ++w;
-        }
-        // Moving records down only overwrites deleted records or ones already copied.
-        if (!out.empty() && (firstOut != r || out.size() != static_cast<size_t>(cnt) * recLen_))
-            file_.writeAt(out.data(), out.size(), recordOffset(firstOut));
-        r += cnt;
+  if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
+  if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "pack needs exclusive use");
+  flushRecord();
+  winCount_ = 0;
+  const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
+  std::vector<char> in(per * recLen_), out;
+  out.reserve(per * recLen_);
+  uint32_t w = 1;
+  for (uint32_t r = 1; r <= count_;) {
+    uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
+    file_.readExact(in.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
+    out.clear();
+    uint32_t firstOut = w;
+    for (uint32_t i = 0; i < cnt; ++i) {
+      const char* rec = in.data() + static_cast<size_t>(i) * recLen_;
+      if (rec[0] == '*') continue;
+      out.insert(out.end(), rec, rec + recLen_);
+      ++w;
     }
-    count_ = w - 1;
-    putLE32(header_ + 4, count_);
-    writeHeaderDate(true);
-    char eofMark = kEofMark;
-    file_.writeAt(&eofMark, 1, recordOffset(count_ + 1));
-    file_.truncate(recordOffset(count_ + 1) + 1);
-    checkedSize_ = file_.size();
-    reindex();
+    // Moving records down only overwrites deleted records or ones already copied.
+    if (!out.empty() && (firstOut != r || out.size() != static_cast<size_t>(cnt) * recLen_))
+      file_.writeAt(out.data(), out.size(), recordOffset(firstOut));
+    r += cnt;
+  }
+  count_ = w - 1;
+  putLE32(header_ + 4, count_);
+  writeHeaderDate(true);
+  char eofMark = kEofMark;
+  file_.writeAt(&eofMark, 1, recordOffset(count_ + 1));
+  file_.truncate(recordOffset(count_ + 1) + 1);
+  checkedSize_ = file_.size();
+  reindex();
 }
 
 void Table::zap() {
-    if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
-    if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "zap needs exclusive use");
-    dirty_ = false;
-    appended_ = false;
-    winCount_ = 0;
-    count_ = 0;
-    putLE32(header_ + 4, 0);
-    writeHeaderDate(true);
-    char eofMark = kEofMark;
-    file_.truncate(hdrLen_);
-    file_.writeAt(&eofMark, 1, hdrLen_);
-    checkedSize_ = file_.size();
-    if (memo_) memo_->zap();
-    reindex();
+  if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
+  if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "zap needs exclusive use");
+  dirty_ = false;
+  appended_ = false;
+  winCount_ = 0;
+  count_ = 0;
+  putLE32(header_ + 4, 0);
+  writeHeaderDate(true);
+  char eofMark = kEofMark;
+  file_.truncate(hdrLen_);
+  file_.writeAt(&eofMark, 1, hdrLen_);
+  checkedSize_ = file_.size();
+  if (memo_) memo_->zap();
+  reindex();
 }
 
 // --- locks ------------------------------------------------------------------------------------
 
 bool Table::recordLocked(uint32_t n) const {
-    return std::find(recLocks_.begin(), recLocks_.end(), n) != recLocks_.end();
+  return std::find(recLocks_.begin(), recLocks_.end(), n) != recLocks_.end();
 }
 
 bool Table::lockRecord(uint32_t n) {
-    if (n == 0) n = recno_;
-    if (!opt_.shared || opt_.readOnly) return true;
-    if (!recordLocked(n)) {
-        // Inside our own table lock the OS lock is already there; unlocking it later would
-        // punch a hole in the table lock.
-        if (!flocked_ && !tryLock(file_, lockpos::record(n), 1, LockType::Write)) return false;
-        recLocks_.push_back(n);
-    }
-    if (n == recno_ && !dirty_) {
-        refreshCount();
-        if (n <= count_) loadRecord(n);
-    }
-    return true;
+  if (n == 0) n = recno_;
+  if (!opt_.shared || opt_.readOnly) return true;
+  if (!recordLocked(n)) {
+    // Inside our own table lock the OS lock is already there; unlocking it later would
+    // punch a hole in the table lock.
+    if (!flocked_ && !tryLock(file_, lockpos::record(n), 1, LockType::Write)) return false;
+    recLocks_.push_back(n);
+  }
+  if (n == recno_ && !dirty_) {
+    refreshCount();
+    if (n <= count_) loadRecord(n);
+  }
+  return true;
 }
 
 bool Table::lockTable() {
-    if (!opt_.shared || opt_.readOnly) {
-        flocked_ = true;
-        return true;
-    }
-    if (!flocked_) {
-        if (!tryLock(file_, lockpos::kTableStart, lockpos::kTableLength, LockType::Write)) return false;
-        flocked_ = true;
-        // Record locks already held are part of the table lock now.
-        recLocks_.clear();
-    }
-    refreshCount();
-    if (!dirty_ && recno_ <= count_) loadRecord(recno_);
+  if (!opt_.shared || opt_.readOnly) {
+    flocked_ = true;
     return true;
+  }
+  if (!flocked_) {
+    if (!tryLock(file_, lockpos::kTableStart, lockpos::kTableLength, LockType::Write)) return false;
+    flocked_ = true;
+    // Record locks already held are part of the table lock now.
+    recLocks_.clear();
+  }
+  refreshCount();
+  if (!dirty_ && recno_ <= count_) loadRecord(recno_);
+  return true;
 }
 
 void Table::unlockRecord(uint32_t n) {
-    if (n == recno_) flushRecord();
-    auto it = std::find(recLocks_.begin(), recLocks_.end(), n);
-    if (it == recLocks_.end()) return;
-    recLocks_.erase(it);
-    if (opt_.shared && !opt_.readOnly && !flocked_) unlock(file_, lockpos::record(n), 1);
+  if (n == recno_) flushRecord();
+  auto it = std::find(recLocks_.begin(), recLocks_.end(), n);
+  if (it == recLocks_.end()) return;
+  recLocks_.erase(it);
+  if (opt_.shared && !opt_.readOnly && !flocked_) unlock(file_, lockpos::record(n), 1);
 }
 
 void Table::unlockAll() {
-    flushRecord();
-    if (opt_.shared && !opt_.readOnly) {
-        if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
-        for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
-    }
-    flocked_ = false;
-    recLocks_.clear();
+  flushRecord();
+  if (opt_.shared && !opt_.readOnly) {
+    if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
+    for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
+  }
+  flocked_ = false;
+  recLocks_.clear();
 }
 
 // --- index management -------------------------------------------------------------------------
 
 Index& Table::index(size_t order) {
-    if (order == 0 || order > orders_.size())
-        throw Error(ErrorCode::Argument, file_.path(), "no index number " + std::to_string(order));
-    return *orders_[order - 1].ix;
+  if (order == 0 || order > orders_.size())
+    throw Error(ErrorCode::Argument, file_.path(), "no index number " + std::to_string(order));
+  return *orders_[order - 1].ix;
 }
 
 void Table::setOrder(size_t order) {
-    if (order > orders_.size()) throw Error(ErrorCode::Argument, file_.path(), "no index number " + std::to_string(order));
-    flushRecord();
-    order_ = order;
-    forgetPositions();
+  if (order > orders_.size())
+    throw Error(ErrorCode::Argument, file_.path(), "no index number " + std::to_string(order));
+  flushRecord();
+  order_ = order;
+  forgetPositions();
 }
 
 size_t Table::openIndex(const std::string& path, KeyFunction key, RecordCondition forCond) {
-    if (orders_.size() >= kMaxIndexes) throw Error(ErrorCode::Argument, path, "too many indexes open for " + file_.path());
-    if (!key) throw Error(ErrorCode::Argument, path, "index without a key function");
-    flushRecord();
-    Order o;
-    o.ix = std::make_unique<Index>(path, opt_.readOnly, opt_.shared);
-    o.key = std::move(key);
-    o.forCond = std::move(forCond);
-    orders_.push_back(std::move(o));
-    if (orders_.size() == 1) order_ = 1;
-    return orders_.size();
+  if (orders_.size() >= kMaxIndexes)
+    throw Error(ErrorCode::Argument, path, "too many indexes open for " + file_.path());
+  if (!key) throw Error(ErrorCode::Argument, path, "index without a key function");
+  flushRecord();
+  Order o;
+  o.ix = std::make_unique<Index>(path, opt_.readOnly, opt_.shared);
+  o.key = std::move(key);
+  o.forCond = std::move(forCond);
+  orders_.push_back(std::move(o));
+  if (orders_.size() == 1) order_ = 1;
+  return orders_.size();
 }
 
 size_t Table::createIndex(const std::string& path, IndexInfo info, KeyFunction key, RecordCondition forCond) {
-    if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
-    if (orders_.size() >= kMaxIndexes) throw Error(ErrorCode::Argument, path, "too many indexes open for " + file_.path());
-    if (!key) throw Error(ErrorCode::Argument, path, "index without a key function");
-    flushRecord();
-    Index::create(path, info);
-    Order o;
-    o.ix = std::make_unique<Index>(path, false, opt_.shared);
-    o.key = std::move(key);
-    o.forCond = std::move(forCond);
-    orders_.push_back(std::move(o));
-    size_t n = orders_.size();
-    try {
-        buildOrders({n - 1});
-    } catch (...) {
-        orders_.pop_back();
-        throw;
-    }
-    order_ = n;
-    goTop();
-    return n;
+  if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
+  if (orders_.size() >= kMaxIndexes)
+    throw Error(ErrorCode::Argument, path, "too many indexes open for " + file_.path());
+  if (!key) throw Error(ErrorCode::Argument, path, "index without a key function");
+  flushRecord();
+  Index::create(path, info);
+  Order o;
+  o.ix = std::make_unique<Index>(path, false, opt_.shared);
+  o.key = std::move(key);
+  o.forCond = std::move(forCond);
+  orders_.push_back(std::move(o));
+  size_t n = orders_.size();
+  try {
+    buildOrders({n - 1});
+  } catch (...) {
+    orders_.pop_back();
+    throw;
+  }
+  order_ = n;
+  goTop();
+  return n;
 }
 
 void Table::closeIndexes() {
-    flushRecord();
-    for (auto& o : orders_) o.ix->flush();
-    orders_.clear();
-    order_ = 0;
+  flushRecord();
+  for (auto& o : orders_) o.ix->flush();
+  orders_.clear();
+  order_ = 0;
 }
 
 void Table::reindex() {
-    if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
-    flushRecord();
-    std::vector<size_t> all;
-    for (size_t i = 0; i < orders_.size(); ++i) all.push_back(i);
-    if (!all.empty()) buildOrders(all);
-    goTop();
+  if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
+  flushRecord();
+  std::vector<size_t> all;
+  for (size_t i = 0; i < orders_.size(); ++i) all.push_back(i);
+  if (!all.empty()) buildOrders(all);
+  goTop();
 }
 
 // One pass over the records collecting the keys of the given orders, then a sorted build each.
 void Table::buildOrders(const std::vector<size_t>& which) {
-    if (opt_.shared) refreshCount();
-    struct Keys {
-        std::vector<char> keys;
-        std::vector<uint32_t> recnos;
-    };
-    std::vector<Keys> acc(which.size());
-    for (size_t w = 0; w < which.size(); ++w) {
-        acc[w].keys.reserve(static_cast<size_t>(count_) * orders_[which[w]].ix->keySize());
-        acc[w].recnos.reserve(count_);
-    }
-    const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
-    std::vector<char> chunk(per * recLen_);
-    std::string key;
-    bool in;
-    for (uint32_t r = 1; r <= count_;) {
-        uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
-        file_.readExact(chunk.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
-        for (uint32_t i = 0; i < cnt; ++i) {
-            std::memcpy(buf_.data(), chunk.data() + static_cast<size_t>(i) * recLen_, recLen_);
-            recno_ = r + i;
-            for (size_t w = 0; w < which.size(); ++w) {
-                Order& o = orders_[which[w]];
-                evalKey(o, key, in);
-                if (!in) continue;
-                acc[w].keys.insert(acc[w].keys.end(), key.begin(), key.end());
-                acc[w].recnos.push_back(recno_);
-            }
-        }
-        r += cnt;
-    }
-    dirty_ = false;
-    appended_ = false;
-    for (size_t w = 0; w < which.size(); ++w) {
+  if (opt_.shared) refreshCount();
+  struct Keys {
+    std::vector<char> keys;
+    std::vector<uint32_t> recnos;
+  };
+  std::vector<Keys> acc(which.size());
+  for (size_t w = 0; w < which.size(); ++w) {
+    acc[w].keys.reserve(static_cast<size_t>(count_) * orders_[which[w]].ix->keySize());
+    acc[w].recnos.reserve(count_);
+  }
+  const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
+  std::vector<char> chunk(per * recLen_);
+  std::string key;
+  bool in;
+  for (uint32_t r = 1; r <= count_;) {
+    uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
+    file_.readExact(chunk.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
+    for (uint32_t i = 0; i < cnt; ++i) {
+      std::memcpy(buf_.data(), chunk.data() + static_cast<size_t>(i) * recLen_, recLen_);
+      recno_ = r + i;
+      for (size_t w = 0; w < which.size(); ++w) {
         Order& o = orders_[which[w]];
-        o.ix->build(acc[w].keys, acc[w].recnos);
-        o.posKnown = false;
-        o.cur.depth = 0;
-        acc[w] = Keys();
+        evalKey(o, key, in);
+        if (!in) continue;
+        acc[w].keys.insert(acc[w].keys.end(), key.begin(), key.end());
+        acc[w].recnos.push_back(recno_);
+      }
     }
-    winCount_ = 0;
+    r += cnt;
+  }
+  dirty_ = false;
+  appended_ = false;
+  for (size_t w = 0; w < which.size(); ++w) {
+    Order& o = orders_[which[w]];
+    o.ix->build(acc[w].keys, acc[w].recnos);
+    o.posKnown = false;
+    o.cur.depth = 0;
+    acc[w] = Keys();
+  }
+  winCount_ = 0;
 }
 
 std::string Table::currentKey(size_t order) {
-    if (order == 0) order = order_;
-    if (order == 0) return {};
-    index(order);
-    std::string k;
-    bool in;
-    evalKey(orders_[order - 1], k, in);
-    return k;
+  if (order == 0) order = order_;
+  if (order == 0) return {};
+  index(order);
+  std::string k;
+  bool in;
+  evalKey(orders_[order - 1], k, in);
+  return k;
 }
 
 IndexCheck Table::checkIndex(size_t order) {
-    IndexCheck res;
-    Order& o = orders_.at((index(order), order - 1));
-    flushRecord();
-    uint32_t savedRec = recno_;
-    bool savedBof = bof_, savedEof = eof_, savedFound = found_;
-    const size_t ks = o.ix->keySize();
-    std::vector<char> keys;
-    std::vector<uint32_t> recs;
-    auto fail = [&](const std::string& why) {
-        res.ok = false;
-        res.problem = o.ix->path() + ": " + why;
-    };
-    try {
-        {
-            Index::ReadScope scope(*o.ix);
-            o.ix->walk([&](std::string_view k, uint32_t r) {
-                keys.insert(keys.end(), k.begin(), k.end());
-                recs.push_back(r);
-                return true;
-            });
-        }
-        res.entries = recs.size();
-        uint32_t total = lastRec();
-        std::vector<bool> seen(static_cast<size_t>(total) + 1, false);
-        std::string key;
-        bool in;
-        for (size_t i = 0; i < recs.size() && res.ok; ++i) {
-            uint32_t r = recs[i];
-            if (r == 0 || r > total) {
-                fail("entry for record " + std::to_string(r) + " which does not exist");
-                break;
-            }
-            if (seen[r]) {
-                fail("record " + std::to_string(r) + " appears twice");
-                break;
-            }
-            seen[r] = true;
-            loadRecord(r);
-            evalKey(o, key, in);
-            if (!in) fail("record " + std::to_string(r) + " does not satisfy the index condition");
-            else if (std::memcmp(key.data(), keys.data() + i * ks, ks) != 0)
-                fail("key of record " + std::to_string(r) + " does not match its record");
-        }
-        if (res.ok && o.ix->info().unique) {
-            // A unique index holds each key once; which record carries it depends on the history
-            // of updates, so records whose key is there through another record are fine.
-            for (size_t i = 1; i < recs.size() && res.ok; ++i)
-                if (std::memcmp(keys.data() + (i - 1) * ks, keys.data() + i * ks, ks) == 0)
-                    fail("key of record " + std::to_string(recs[i]) + " appears twice in a unique index");
-        } else if (res.ok) {
-            // Every record that belongs in the index must be there.
-            for (uint32_t r = 1; r <= total && res.ok; ++r) {
-                if (seen[r]) continue;
-                loadRecord(r);
-                evalKey(o, key, in);
-                if (in) fail("record " + std::to_string(r) + " is missing");
-            }
-        }
-    } catch (const Error& e) {
-        res.ok = false;
-        res.problem = e.what();
+  IndexCheck res;
+  Order& o = orders_.at((index(order), order - 1));
+  flushRecord();
+  uint32_t savedRec = recno_;
+  bool savedBof = bof_, savedEof = eof_, savedFound = found_;
+  const size_t ks = o.ix->keySize();
+  std::vector<char> keys;
+  std::vector<uint32_t> recs;
+  auto fail = [&](const std::string& why) {
+    res.ok = false;
+    res.problem = o.ix->path() + ": " + why;
+  };
+  try {
+    {
+      Index::ReadScope scope(*o.ix);
+      o.ix->walk([&](std::string_view k, uint32_t r) {
+        keys.insert(keys.end(), k.begin(), k.end());
+        recs.push_back(r);
+        return true;
+      });
     }
-    if (savedRec >= 1 && savedRec <= count_)
-        loadRecord(savedRec);
-    else
-        setEof();
-    bof_ = savedBof;
-    eof_ = savedEof;
-    found_ = savedFound;
-    forgetPositions();
-    return res;
+    res.entries = recs.size();
+    uint32_t total = lastRec();
+    std::vector<bool> seen(static_cast<size_t>(total) + 1, false);
+    std::string key;
+    bool in;
+    for (size_t i = 0; i < recs.size() && res.ok; ++i) {
+      uint32_t r = recs[i];
+      if (r == 0 || r > total) {
+        fail("entry for record " + std::to_string(r) + " which does not exist");
+        break;
+      }
+      if (seen[r]) {
+        fail("record " + std::to_string(r) + " appears twice");
+        break;
+      }
+      seen[r] = true;
+      loadRecord(r);
+      evalKey(o, key, in);
+      if (!in)
+        fail("record " + std::to_string(r) + " does not satisfy the index condition");
+      else if (std::memcmp(key.data(), keys.data() + i * ks, ks) != 0)
+        fail("key of record " + std::to_string(r) + " does not match its record");
+    }
+    if (res.ok && o.ix->info().unique) {
+      // A unique index holds each key once; which record carries it depends on the history
+      // of updates, so records whose key is there through another record are fine.
+      for (size_t i = 1; i < recs.size() && res.ok; ++i)
+        if (std::memcmp(keys.data() + (i - 1) * ks, keys.data() + i * ks, ks) == 0)
+          fail("key of record " + std::to_string(recs[i]) + " appears twice in a unique index");
+    } else if (res.ok) {
+      // Every record that belongs in the index must be there.
+      for (uint32_t r = 1; r <= total && res.ok; ++r) {
+        if (seen[r]) continue;
+        loadRecord(r);
+        evalKey(o, key, in);
+        if (in) fail("record " + std::to_string(r) + " is missing");
+      }
+    }
+  } catch (const Error& e) {
+    res.ok = false;
+    res.problem = e.what();
+  }
+  if (savedRec >= 1 && savedRec <= count_)
+    loadRecord(savedRec);
+  else
+    setEof();
+  bof_ = savedBof;
+  eof_ = savedEof;
+  found_ = savedFound;
+  forgetPositions();
+  return res;
 }
 
 }  // namespace dbf

@@ -37,222 +37,222 @@ using Condition = std::function<bool()>;
 using RecordCondition = std::function<bool(Table&)>;
 
 struct OpenOptions {
-    bool shared = true;
-    bool readOnly = false;
+  bool shared = true;
+  bool readOnly = false;
 };
 
 struct IndexCheck {
-    bool ok = true;
-    std::string problem;  // names the index file
-    size_t entries = 0;
+  bool ok = true;
+  std::string problem;  // names the index file
+  size_t entries = 0;
 };
 
 class Table {
-public:
-    static constexpr size_t kMaxIndexes = 8;
+ public:
+  static constexpr size_t kMaxIndexes = 8;
 
-    // Writes an empty table (and its .dbt when a field is a memo). Throws ErrorCode::Argument for
-    // a bad structure, ErrorCode::Create when a file cannot be written.
-    static void create(const std::string& path, const Structure& fields);
-    // The memo file beside a table: same name, extension .dbt (.DBT when the table's is upper case).
-    static std::string memoPathFor(const std::string& dbfPath);
+  // Writes an empty table (and its .dbt when a field is a memo). Throws ErrorCode::Argument for
+  // a bad structure, ErrorCode::Create when a file cannot be written.
+  static void create(const std::string& path, const Structure& fields);
+  // The memo file beside a table: same name, extension .dbt (.DBT when the table's is upper case).
+  static std::string memoPathFor(const std::string& dbfPath);
 
-    // Opens a table. Throws ErrorCode::InUse when another process's open conflicts (the caller's
-    // NETERR), ErrorCode::Open or ErrorCode::Corrupt otherwise.
-    explicit Table(const std::string& path, OpenOptions options = {});
-    ~Table();
-    Table(const Table&) = delete;
-    Table& operator=(const Table&) = delete;
+  // Opens a table. Throws ErrorCode::InUse when another process's open conflicts (the caller's
+  // NETERR), ErrorCode::Open or ErrorCode::Corrupt otherwise.
+  explicit Table(const std::string& path, OpenOptions options = {});
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
 
-    // Writes pending changes, releases the locks and closes the files.
-    void close();
-    bool isOpen() const { return file_.isOpen(); }
+  // Writes pending changes, releases the locks and closes the files.
+  void close();
+  bool isOpen() const { return file_.isOpen(); }
 
-    // --- structure
-    const std::string& path() const { return file_.path(); }
-    size_t fieldCount() const { return fields_.size(); }
-    const FieldDesc& field(size_t i) const { return fields_.at(i); }
-    const Structure& structure() const { return fields_; }
-    // Case-insensitive; -1 when there is no such field.
-    int fieldIndex(std::string_view name) const;
-    uint16_t recordLength() const { return recLen_; }
-    uint16_t headerLength() const { return hdrLen_; }
-    bool shared() const { return opt_.shared; }
-    bool readOnly() const { return opt_.readOnly; }
-    bool hasMemo() const { return memo_ != nullptr; }
-    // Date of the last update from the header, "YYYYMMDD".
-    std::string lastUpdate() const;
+  // --- structure
+  const std::string& path() const { return file_.path(); }
+  size_t fieldCount() const { return fields_.size(); }
+  const FieldDesc& field(size_t i) const { return fields_.at(i); }
+  const Structure& structure() const { return fields_; }
+  // Case-insensitive; -1 when there is no such field.
+  int fieldIndex(std::string_view name) const;
+  uint16_t recordLength() const { return recLen_; }
+  uint16_t headerLength() const { return hdrLen_; }
+  bool shared() const { return opt_.shared; }
+  bool readOnly() const { return opt_.readOnly; }
+  bool hasMemo() const { return memo_ != nullptr; }
+  // Date of the last update from the header, "YYYYMMDD".
+  std::string lastUpdate() const;
 
-    // --- position
-    uint32_t recno() const { return recno_; }
-    // Record count; a shared table rereads it from the header.
-    uint32_t lastRec();
-    bool bof() const { return bof_; }
-    bool eof() const { return eof_; }
-    bool found() const { return found_; }
-    bool deleted() const { return buf_[0] == '*'; }
+  // --- position
+  uint32_t recno() const { return recno_; }
+  // Record count; a shared table rereads it from the header.
+  uint32_t lastRec();
+  bool bof() const { return bof_; }
+  bool eof() const { return eof_; }
+  bool found() const { return found_; }
+  bool deleted() const { return buf_[0] == '*'; }
 
-    // Goes to record n regardless of filter and deleted setting; out of range: the end position.
-    void goTo(uint32_t n);
-    void goTop();
-    void goBottom();
-    void skip(int64_t n = 1);
-    // Seeks key (compared over its own length, so a shorter key finds the first key it starts
-    // with) in the controlling order. last: the last record with that key. soft: when not found,
-    // stay on the next key instead of going to the end.
-    bool seek(std::string_view key, bool soft = false, bool last = false);
-    // Scans forward in the controlling order (from the top, or from the current record when rest)
-    // for a visible record satisfying cond, while whileCond holds.
-    bool locate(Condition cond, Condition whileCond = {}, bool rest = false);
-    bool continueLocate();
+  // Goes to record n regardless of filter and deleted setting; out of range: the end position.
+  void goTo(uint32_t n);
+  void goTop();
+  void goBottom();
+  void skip(int64_t n = 1);
+  // Seeks key (compared over its own length, so a shorter key finds the first key it starts
+  // with) in the controlling order. last: the last record with that key. soft: when not found,
+  // stay on the next key instead of going to the end.
+  bool seek(std::string_view key, bool soft = false, bool last = false);
+  // Scans forward in the controlling order (from the top, or from the current record when rest)
+  // for a visible record satisfying cond, while whileCond holds.
+  bool locate(Condition cond, Condition whileCond = {}, bool rest = false);
+  bool continueLocate();
 
-    void setDeletedHidden(bool hide) { hideDeleted_ = hide; }
-    bool deletedHidden() const { return hideDeleted_; }
-    void setFilter(Condition filter) { filter_ = std::move(filter); }
-    void clearFilter() { filter_ = nullptr; }
-    bool hasFilter() const { return static_cast<bool>(filter_); }
+  void setDeletedHidden(bool hide) { hideDeleted_ = hide; }
+  bool deletedHidden() const { return hideDeleted_; }
+  void setFilter(Condition filter) { filter_ = std::move(filter); }
+  void clearFilter() { filter_ = nullptr; }
+  bool hasFilter() const { return static_cast<bool>(filter_); }
 
-    // --- fields of the current record
-    std::string_view raw(size_t f) const;
-    // Exactly the field's length, else ErrorCode::DataWidth.
-    void putRaw(size_t f, std::string_view bytes);
-    std::string getString(size_t f) const;
-    // Padded with blanks or cut to the field's length.
-    void putString(size_t f, std::string_view s);
-    double getNumber(size_t f) const;
-    // Right-aligned with the declared decimals; false (and '*' filled) when it does not fit.
-    bool putNumber(size_t f, double v);
-    // "YYYYMMDD", or "" for an empty date.
-    std::string getDate(size_t f) const;
-    // "YYYYMMDD" or "" (empty date); anything else is ErrorCode::Argument.
-    void putDate(size_t f, std::string_view yyyymmdd);
-    bool getLogical(size_t f) const;
-    void putLogical(size_t f, bool v);
-    std::string getMemo(size_t f);
-    void putMemo(size_t f, std::string_view text);
-    // The whole record buffer, deleted flag first.
-    std::string_view record() const { return std::string_view(buf_.data(), buf_.size()); }
+  // --- fields of the current record
+  std::string_view raw(size_t f) const;
+  // Exactly the field's length, else ErrorCode::DataWidth.
+  void putRaw(size_t f, std::string_view bytes);
+  std::string getString(size_t f) const;
+  // Padded with blanks or cut to the field's length.
+  void putString(size_t f, std::string_view s);
+  double getNumber(size_t f) const;
+  // Right-aligned with the declared decimals; false (and '*' filled) when it does not fit.
+  bool putNumber(size_t f, double v);
+  // "YYYYMMDD", or "" for an empty date.
+  std::string getDate(size_t f) const;
+  // "YYYYMMDD" or "" (empty date); anything else is ErrorCode::Argument.
+  void putDate(size_t f, std::string_view yyyymmdd);
+  bool getLogical(size_t f) const;
+  void putLogical(size_t f, bool v);
+  std::string getMemo(size_t f);
+  void putMemo(size_t f, std::string_view text);
+  // The whole record buffer, deleted flag first.
+  std::string_view record() const { return std::string_view(buf_.data(), buf_.size()); }
 
-    // --- records
-    // Appends a blank record and goes to it; false when a shared table's append lock or the new
-    // record's lock is held by another process. Other record locks are released first.
-    bool appendBlank();
-    void deleteRecord();
-    void recall();
-    // Writes the buffer, index pages and header; sync also forces them to disk. A shared table
-    // writes every index update at once; an exclusive one keeps changed index pages in memory
-    // until commit, close or a full page cache.
-    void commit(bool sync = false);
-    // Exclusive use only: removes deleted records, then rebuilds the indexes.
-    void pack();
-    // Exclusive use only: removes every record and memo, then rebuilds the indexes.
-    void zap();
+  // --- records
+  // Appends a blank record and goes to it; false when a shared table's append lock or the new
+  // record's lock is held by another process. Other record locks are released first.
+  bool appendBlank();
+  void deleteRecord();
+  void recall();
+  // Writes the buffer, index pages and header; sync also forces them to disk. A shared table
+  // writes every index update at once; an exclusive one keeps changed index pages in memory
+  // until commit, close or a full page cache.
+  void commit(bool sync = false);
+  // Exclusive use only: removes deleted records, then rebuilds the indexes.
+  void pack();
+  // Exclusive use only: removes every record and memo, then rebuilds the indexes.
+  void zap();
 
-    // --- locks (single non-blocking attempts; retrying is the caller's business)
-    // Locks record n (0: the current one) in addition to those already held; the buffer is
-    // reread so that it shows the record as it is under the lock.
-    bool lockRecord(uint32_t n = 0);
-    bool lockTable();
-    void unlockRecord(uint32_t n);
-    // Writes pending changes and releases the table lock and every record lock.
-    void unlockAll();
-    bool recordLocked(uint32_t n) const;
-    bool tableLocked() const { return flocked_; }
-    const std::vector<uint32_t>& lockedRecords() const { return recLocks_; }
+  // --- locks (single non-blocking attempts; retrying is the caller's business)
+  // Locks record n (0: the current one) in addition to those already held; the buffer is
+  // reread so that it shows the record as it is under the lock.
+  bool lockRecord(uint32_t n = 0);
+  bool lockTable();
+  void unlockRecord(uint32_t n);
+  // Writes pending changes and releases the table lock and every record lock.
+  void unlockAll();
+  bool recordLocked(uint32_t n) const;
+  bool tableLocked() const { return flocked_; }
+  const std::vector<uint32_t>& lockedRecords() const { return recLocks_; }
 
-    // --- indexes; orders are numbered from 1 in the order attached, 0 is the natural order
-    // Creates an index file from info (tag defaults to the file name), builds it from every
-    // record, attaches it and makes it the controlling order; positioned at the top.
-    size_t createIndex(const std::string& path, IndexInfo info, KeyFunction key, RecordCondition forCond = {});
-    // Attaches an existing index; the first one attached becomes the controlling order.
-    size_t openIndex(const std::string& path, KeyFunction key, RecordCondition forCond = {});
-    void closeIndexes();
-    size_t indexCount() const { return orders_.size(); }
-    Index& index(size_t order);
-    void setOrder(size_t order);
-    size_t order() const { return order_; }
-    // Rebuilds every attached index from the records; positioned at the top.
-    void reindex();
-    // The key of the current record in the given order (0: controlling), as stored.
-    std::string currentKey(size_t order = 0);
-    // Walks the tree and checks every entry against its record's key and FOR condition, and that
-    // every record that belongs to the index is there (for a unique index: that no key appears
-    // twice, since which record carries a shared key depends on the update history). The
-    // position is kept.
-    IndexCheck checkIndex(size_t order);
+  // --- indexes; orders are numbered from 1 in the order attached, 0 is the natural order
+  // Creates an index file from info (tag defaults to the file name), builds it from every
+  // record, attaches it and makes it the controlling order; positioned at the top.
+  size_t createIndex(const std::string& path, IndexInfo info, KeyFunction key, RecordCondition forCond = {});
+  // Attaches an existing index; the first one attached becomes the controlling order.
+  size_t openIndex(const std::string& path, KeyFunction key, RecordCondition forCond = {});
+  void closeIndexes();
+  size_t indexCount() const { return orders_.size(); }
+  Index& index(size_t order);
+  void setOrder(size_t order);
+  size_t order() const { return order_; }
+  // Rebuilds every attached index from the records; positioned at the top.
+  void reindex();
+  // The key of the current record in the given order (0: controlling), as stored.
+  std::string currentKey(size_t order = 0);
+  // Walks the tree and checks every entry against its record's key and FOR condition, and that
+  // every record that belongs to the index is there (for a unique index: that no key appears
+  // twice, since which record carries a shared key depends on the update history). The
+  // position is kept.
+  IndexCheck checkIndex(size_t order);
 
-private:
-    struct Order {
-        std::unique_ptr<Index> ix;
-        KeyFunction key;
-        RecordCondition forCond;
-        Index::Cursor cur;
-        bool posKnown = false;   // posKey/posRec hold the current record's place in this order
-        std::string posKey;
-        uint32_t posRec = 0;
-        std::string oldKey;      // key before the buffer was changed
-        bool oldIn = false;
-        std::string newKey;
-        bool newIn = false;
-    };
+ private:
+  struct Order {
+    std::unique_ptr<Index> ix;
+    KeyFunction key;
+    RecordCondition forCond;
+    Index::Cursor cur;
+    bool posKnown = false;  // posKey/posRec hold the current record's place in this order
+    std::string posKey;
+    uint32_t posRec = 0;
+    std::string oldKey;  // key before the buffer was changed
+    bool oldIn = false;
+    std::string newKey;
+    bool newIn = false;
+  };
 
-    [[noreturn]] void corrupt(const std::string& what) const;
-    [[noreturn]] void beyondEnd(const Order& o, uint32_t r) const;
-    void readHeader();
-    void refreshCount();
-    uint64_t recordOffset(uint32_t n) const { return hdrLen_ + static_cast<uint64_t>(n - 1) * recLen_; }
-    void readRecord(uint32_t n, char* dst);
-    void loadRecord(uint32_t n);
-    void setEof();
-    void blankBuffer();
-    bool visible() const;
-    void checkField(size_t f) const;
-    char* fieldPtr(size_t f) { return buf_.data() + fields_[f].offset; }
-    void beginChange();
-    void flushRecord();
-    void writeHeaderDate(bool withCount);
-    void evalKey(Order& o, std::string& out, bool& in);
-    void forgetPositions();
-    Order& controlling();
-    uint32_t stepOrder(Order& o, int dir);
-    uint32_t firstOrLast(Order& o, bool last);
-    void adopt(Order& o);
-    bool nextVisibleNatural(int dir);
-    void topOrBottom(bool bottom);
-    bool scanLocate();
-    void buildOrders(const std::vector<size_t>& which);
-    void releaseRecordLocks();
+  [[noreturn]] void corrupt(const std::string& what) const;
+  [[noreturn]] void beyondEnd(const Order& o, uint32_t r) const;
+  void readHeader();
+  void refreshCount();
+  uint64_t recordOffset(uint32_t n) const { return hdrLen_ + static_cast<uint64_t>(n - 1) * recLen_; }
+  void readRecord(uint32_t n, char* dst);
+  void loadRecord(uint32_t n);
+  void setEof();
+  void blankBuffer();
+  bool visible() const;
+  void checkField(size_t f) const;
+  char* fieldPtr(size_t f) { return buf_.data() + fields_[f].offset; }
+  void beginChange();
+  void flushRecord();
+  void writeHeaderDate(bool withCount);
+  void evalKey(Order& o, std::string& out, bool& in);
+  void forgetPositions();
+  Order& controlling();
+  uint32_t stepOrder(Order& o, int dir);
+  uint32_t firstOrLast(Order& o, bool last);
+  void adopt(Order& o);
+  bool nextVisibleNatural(int dir);
+  void topOrBottom(bool bottom);
+  bool scanLocate();
+  void buildOrders(const std::vector<size_t>& which);
+  void releaseRecordLocks();
 
-    File file_;
-    std::unique_ptr<MemoFile> memo_;
-    OpenOptions opt_;
-    Structure fields_;
-    uint8_t header_[32] = {};
-    uint16_t hdrLen_ = 0;
-    uint16_t recLen_ = 0;
-    uint32_t count_ = 0;
-    uint64_t checkedSize_ = 0;
+  File file_;
+  std::unique_ptr<MemoFile> memo_;
+  OpenOptions opt_;
+  Structure fields_;
+  uint8_t header_[32] = {};
+  uint16_t hdrLen_ = 0;
+  uint16_t recLen_ = 0;
+  uint32_t count_ = 0;
+  uint64_t checkedSize_ = 0;
 
-    std::vector<char> buf_;
-    std::vector<char> blank_;
-    bool dirty_ = false;
-    bool appended_ = false;
-    bool dateWritten_ = false;
-    uint32_t recno_ = 1;
-    bool bof_ = true, eof_ = true, found_ = false;
-    bool hideDeleted_ = false;
-    Condition filter_;
-    Condition locateCond_, locateWhile_;
+  std::vector<char> buf_;
+  std::vector<char> blank_;
+  bool dirty_ = false;
+  bool appended_ = false;
+  bool dateWritten_ = false;
+  uint32_t recno_ = 1;
+  bool bof_ = true, eof_ = true, found_ = false;
+  bool hideDeleted_ = false;
+  Condition filter_;
+  Condition locateCond_, locateWhile_;
 
-    std::vector<Order> orders_;
-    size_t order_ = 0;
+  std::vector<Order> orders_;
+  size_t order_ = 0;
 
-    bool flocked_ = false;
-    std::vector<uint32_t> recLocks_;
+  bool flocked_ = false;
+  std::vector<uint32_t> recLocks_;
 
-    // Read-ahead of consecutive records, used when no other process can write the table.
-    std::vector<char> window_;
-    uint32_t winFirst_ = 0, winCount_ = 0;
+  // Read-ahead of consecutive records, used when no other process can write the table.
+  std::vector<char> window_;
+  uint32_t winFirst_ = 0, winCount_ = 0;
 };
 
 }  // namespace dbf

@@ -12,9 +12,9 @@ namespace dbf {
 class Table;
 
 struct TextFormat {
-    bool delimited = false;
-    char separator = ',';
-    char quote = '"';
+  bool delimited = false;
+  char separator = ',';
+  char quote = '"';
 };
 
 // Writes the visible records, from the top of the controlling order, with the named fields
@@ -30,16 +30,16 @@ size_t appendFromText(Table& table, const std::string& path, const TextFormat& f
                       const std::vector<std::string>& fields = {});
 
 inline size_t copyToSdf(Table& t, const std::string& path, const std::vector<std::string>& fields = {}) {
-    return copyToText(t, path, TextFormat{}, fields);
+  return copyToText(t, path, TextFormat{}, fields);
 }
 inline size_t copyToDelimited(Table& t, const std::string& path, const std::vector<std::string>& fields = {}) {
-    return copyToText(t, path, TextFormat{true}, fields);
+  return copyToText(t, path, TextFormat{true}, fields);
 }
 inline size_t appendFromSdf(Table& t, const std::string& path, const std::vector<std::string>& fields = {}) {
-    return appendFromText(t, path, TextFormat{}, fields);
+  return appendFromText(t, path, TextFormat{}, fields);
 }
 inline size_t appendFromDelimited(Table& t, const std::string& path, const std::vector<std::string>& fields = {}) {
-    return appendFromText(t, path, TextFormat{true}, fields);
+  return appendFromText(t, path, TextFormat{true}, fields);
 }
 
 }  // namespace dbf

@@ -17,15 +17,15 @@ using xb::Value;
 inline constexpr const char* kCatalogueArrays[] = {"Z_FILEPATHES", "Z_FILENAMES", "Z_USERNAMES", "Z_INDEXFILES",
                                                    "Z_FILEKEY",    "Z_ACCESMODE", "Z_LOGKEY"};
 // Slot variables of the frame's own entries.
-inline constexpr const char* kLibrarySlots[] = {"FIL_FIL0", "FIL_COMP", "FIL_APL",  "FIL_DOC",  "FIL_LST",  "FIL_TMP",
-                                                "FIL_IMG",  "FIL_ANX",  "FIL_PRN",  "FIL_JRN",  "FIL_ZLOG", "FIL_PRTS",
+inline constexpr const char* kLibrarySlots[] = {"FIL_FIL0", "FIL_COMP", "FIL_APL",  "FIL_DOC", "FIL_LST",  "FIL_TMP",
+                                                "FIL_IMG",  "FIL_ANX",  "FIL_PRN",  "FIL_JRN", "FIL_ZLOG", "FIL_PRTS",
                                                 "FIL_PAPS", "FIL_PDF",  "FIL_SCAT", "FIL_SPRO"};
 constexpr int kFirstFreeArea = 201;  // areas below belong to catalogue slots
 
 // Read access to one slot of the catalogue arrays.
 struct Slot {
-  std::string path;   // directory with trailing separator
-  std::string name;   // directory + file name, no extension
+  std::string path;  // directory with trailing separator
+  std::string name;  // directory + file name, no extension
   std::string userName;
   std::vector<std::string> indexes;  // up to the first empty one
   std::string key;

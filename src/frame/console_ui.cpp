@@ -110,10 +110,14 @@ Value runButtons(Runtime& rt, const Window& w) {
   c.clear_typeahead();
   for (;;) {
     const int k = zInkey(rt, 0);
-    if (k == con::key::Left || k == con::key::ShiftTab) choose((w.current() + n - 2) % n + 1);
-    else if (k == con::key::Right || k == con::key::Tab) choose(w.current() % n + 1);
-    else if (k == con::key::Home) choose(1);
-    else if (k == con::key::End) choose(n);
+    if (k == con::key::Left || k == con::key::ShiftTab)
+      choose((w.current() + n - 2) % n + 1);
+    else if (k == con::key::Right || k == con::key::Tab)
+      choose(w.current() % n + 1);
+    else if (k == con::key::Home)
+      choose(1);
+    else if (k == con::key::End)
+      choose(n);
     else if (k == con::key::MouseMove) {
       if (int i = buttonUnderPointer(rt, w)) choose(i);
     } else if (k == con::key::LeftDown || k == con::key::LeftDouble) {

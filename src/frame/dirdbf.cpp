@@ -15,8 +15,8 @@ namespace frame {
 namespace {
 
 dbf::Structure dirListStructure() {
-  return {dbf::charField("MNAME", 12), dbf::dateField("MDATE"), dbf::charField("MTIME", 8),
-          dbf::numField("MSIZE", 12), dbf::charField("MATTR", 3)};
+  return {dbf::charField("MNAME", 12), dbf::dateField("MDATE"), dbf::charField("MTIME", 8), dbf::numField("MSIZE", 12),
+          dbf::charField("MATTR", 3)};
 }
 
 bool dirDbf(Runtime& rt, int op, const std::string& name, bool keep, const Value& byDate, const std::string& attrs,

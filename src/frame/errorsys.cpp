@@ -209,21 +209,22 @@ void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
   char host[256] = {0};
   ::gethostname(host, sizeof host - 1);
   out << "Workstation name...: " << host << nl;
-  struct sysinfo si{};
+  struct sysinfo si {};
   ::sysinfo(&si);
   out << "Available memory...: " << (uint64_t(si.freeram) * si.mem_unit / 1024) << " KB" << nl;
   out << "Current disk.......: " << nl;
   char cwd[4096] = {0};
   out << "Current directory..: " << (::getcwd(cwd, sizeof cwd) ? cwd : "") << nl;
-  struct statvfs vf{};
+  struct statvfs vf {};
   uint64_t freeBytes = ::statvfs(".", &vf) == 0 ? uint64_t(vf.f_bavail) * vf.f_frsize : 0;
   out << "Free disk space....: " << freeBytes << nl << nl;
-  struct utsname un{};
+  struct utsname un {};
   ::uname(&un);
   out << "Operating system...: " << un.sysname << " " << un.release << nl;
   out << "xBase runtime......: dolma 1.0" << nl;
   out << "Build date.........: " << __DATE__ << nl;
-  out << "Compiler...........: " << "g++ " << __VERSION__ << nl;
+  out << "Compiler...........: "
+      << "g++ " << __VERSION__ << nl;
   out << "Multi Threading....: NO" << nl;
   out << "VM Optimization....: 2" << nl << nl;
   auto& w = xdb::workAreas(rt);
@@ -337,9 +338,7 @@ void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
   if (!xb::writeWholeFile(target, report)) xb::writeWholeFile("error.log", report);
 }
 
-Value installErrorHandler(Runtime& rt) {
-  return rt.setErrorBlock(xb::compileBlock(rt, "{|e| Z_ERROR(e)}"));
-}
+Value installErrorHandler(Runtime& rt) { return rt.setErrorBlock(xb::compileBlock(rt, "{|e| Z_ERROR(e)}")); }
 
 void registerErrorHandler(Runtime& rt) {
   rt.registerFunction("Z_ERROR", [](Runtime& rt, xb::Args& a) -> Value {

@@ -121,7 +121,10 @@ class ExtUse : public xb::ObjectData {
       afis.arrayPtr()->items.push_back(entry(inner, outer.empty() ? std::string(xb::alltrim(inner)) : outer));
     };
     std::vector<Value> items;
-    if (list.isArray()) items = list.arrayPtr()->items; else items.push_back(list);
+    if (list.isArray())
+      items = list.arrayPtr()->items;
+    else
+      items.push_back(list);
     for (auto& it : items) {
       if (it.isString()) {
         add(std::string(xb::alltrim(it.asString())), "");
@@ -202,8 +205,8 @@ class ExtUse : public xb::ObjectData {
         std::string file = field(e, "SPATHF").asString();
         int area = newSelect(rt);
         if (!netUse(rt, file, sUse, nWait, outer, outer))
-          return fail("Deschidere fisier nereusita: " + std::string(xb::alltrim(field(e, "SALIASI").asString())) +
-                      "/" + file + " !");
+          return fail("Deschidere fisier nereusita: " + std::string(xb::alltrim(field(e, "SALIASI").asString())) + "/" +
+                      file + " !");
         field(e, "NWORKAREA") = Value::integer(area);
         xdb::Area* a = w.current();
         for (auto& p : field(e, "AINDEX").arrayPtr()->items) w.setIndex(*a, p.arrayPtr()->items[0].asString());

@@ -82,8 +82,7 @@ void setFileError(Runtime& rt, int osError) { fileState(rt).lastError = osError;
 
 void checkFileError(Runtime& rt, std::string_view file) {
   int e = lastFileError(rt);
-  if (e != 0)
-    zEnd(rt, 1, "Eroare DOS " + std::to_string(e) + " ptr. fisierul " + xb::upper(xb::alltrim(file)));
+  if (e != 0) zEnd(rt, 1, "Eroare DOS " + std::to_string(e) + " ptr. fisierul " + xb::upper(xb::alltrim(file)));
 }
 
 std::string sysFileName(std::string_view name) { return toSysSeps(xb::alltrim(name)); }
@@ -399,7 +398,8 @@ void registerFiles(Runtime& rt) {
     checkFileError(rt, a.str(0));
     return yes;
   });
-  rt.registerFunction("Z_MEMOREAD", [](Runtime& rt, Args& a) -> Value { return Value::string(memoRead(rt, a.str(0))); });
+  rt.registerFunction("Z_MEMOREAD",
+                      [](Runtime& rt, Args& a) -> Value { return Value::string(memoRead(rt, a.str(0))); });
   rt.registerFunction("Z_MEMOWRIT", [yes](Runtime& rt, Args& a) -> Value {
     memoWrit(rt, a.str(0), a.str(1));
     return yes;
@@ -407,18 +407,15 @@ void registerFiles(Runtime& rt) {
   rt.registerFunction("Z_FDEXIST", [](Runtime&, Args& a) -> Value { return Value::string(fdExist(a.str(0))); });
   rt.registerFunction("Z_ISDIR", [](Runtime&, Args& a) -> Value { return Value::logical(isDir(a.str(0))); });
   rt.registerFunction("Z_FILEEX", [](Runtime&, Args& a) -> Value { return Value::logical(fileEx(a.str(0))); });
-  rt.registerFunction("Z_DIRECTORY", [](Runtime&, Args& a) -> Value {
-    return entriesValue(directory(a.str(0), a.str(1)));
-  });
+  rt.registerFunction("Z_DIRECTORY",
+                      [](Runtime&, Args& a) -> Value { return entriesValue(directory(a.str(0), a.str(1))); });
   rt.registerFunction("Z_DIRREC", [](Runtime&, Args& a) -> Value { return entriesValue(dirRec(a.str(0))); });
   rt.registerFunction("Z_ALIGNEXT", [](Runtime&, Args& a) -> Value { return Value::string(alignExt(a.str(0))); });
   rt.registerFunction("Z_MD", [](Runtime& rt, Args& a) -> Value { return Value::logical(makeDir(rt, a.str(0))); });
-  rt.registerFunction("Z_COPYFILE", [](Runtime& rt, Args& a) -> Value {
-    return Value::logical(copyFile(rt, a.str(0), a.str(1)));
-  });
-  rt.registerFunction("Z_DIRREMOVE", [](Runtime& rt, Args& a) -> Value {
-    return Value::logical(dirRemove(rt, a.str(0)));
-  });
+  rt.registerFunction("Z_COPYFILE",
+                      [](Runtime& rt, Args& a) -> Value { return Value::logical(copyFile(rt, a.str(0), a.str(1))); });
+  rt.registerFunction("Z_DIRREMOVE",
+                      [](Runtime& rt, Args& a) -> Value { return Value::logical(dirRemove(rt, a.str(0))); });
   rt.registerFunction("Z_DISKCHANGE", [](Runtime&, Args& a) -> Value { return Value::integer(diskChange(a[0])); });
   rt.registerFunction("Z_DIRCHANGE", [](Runtime&, Args& a) -> Value { return Value::integer(dirChange(a[0])); });
   rt.registerFunction("Z_PUSHD", [](Runtime& rt, Args& a) -> Value { return Value::logical(pushDir(rt, a.str(0))); });

@@ -128,7 +128,8 @@ struct Nav {
   bool ranged = false;
   std::string rangeText;
 
-  Nav(Runtime& r, const Window& win, xdb::Area* a, bool scan) : rt(r), w(win), area(a), cols(columnsOf(win)), inScan(scan) {
+  Nav(Runtime& r, const Window& win, xdb::Area* a, bool scan)
+      : rt(r), w(win), area(a), cols(columnsOf(win)), inScan(scan) {
     int ic = st(w, fst::IndexColumn);
     if (area && ic > 0 && ic <= (int)cols.size()) {
       const Col& c = cols[size_t(ic - 1)];
@@ -192,8 +193,10 @@ struct Nav {
   // First accepted record; false (at the end) when none.
   bool goFirst() {
     refusedRun = 0;
-    if (ranged) seekFirst();
-    else t().goTop();
+    if (ranged)
+      seekFirst();
+    else
+      t().goTop();
     while (!t().eof()) {
       int rp = rangePos();
       if (rp > 0) break;
@@ -213,8 +216,10 @@ struct Nav {
       } else {
         end.back() = char((unsigned char)end.back() + 1);
         t().seek(xdb::workAreas(rt).seekKey(*area, str(end)), true);
-        if (t().eof()) t().goBottom();
-        else t().skip(-1);
+        if (t().eof())
+          t().goBottom();
+        else
+          t().skip(-1);
       }
     } else {
       t().goBottom();
@@ -330,15 +335,14 @@ void Nav::peek(bool initial) {
 
 std::string cellText(Runtime& rt, const Col& c) {
   Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
-  std::string s = !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString()
-                                       : xb::displayText(v, rt.settings);
+  std::string s =
+      !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString() : xb::displayText(v, rt.settings);
   s.resize(size_t(c.width()), ' ');
   return s;
 }
 
 // Paints list row r (1-based) from the current record, or blank.
-void paintRow(Runtime& rt, const Window& w, const std::vector<Col>& cols, int r, bool record, bool high,
-              bool deleted) {
+void paintRow(Runtime& rt, const Window& w, const std::vector<Col>& cols, int r, bool record, bool high, bool deleted) {
   con::Console& c = console(rt);
   const int row = listTop(w) + r - 1;
   const int col0 = w.originCol();
@@ -530,7 +534,8 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
     if (!t.deleted() || !t.deletedHidden()) have = nav.accepted();
     if (!have) {
       // The current record no longer passes: its next neighbour, else the previous.
-      if (nav.skip(1) == 1) have = true;
+      if (nav.skip(1) == 1)
+        have = true;
       else {
         t.goTo(uint32_t(recno));
         have = nav.skip(-1) == 1;
@@ -580,15 +585,19 @@ void pageMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
   int m = std::abs(nav.skip(dir * std::max(1, R - 1)));
   if (dir > 0) {
     if (m == 0) {
-      if (row == R && R > 1) row = R - 1;  // one blank row shows the end
-      else beep(rt);
+      if (row == R && R > 1)
+        row = R - 1;  // one blank row shows the end
+      else
+        beep(rt);
     } else {
       row = m >= R - row ? row + m - (R - 1) : row + m;
     }
   } else {
     if (m == 0) {
-      if (row > 1) row = 1;
-      else beep(rt);
+      if (row > 1)
+        row = 1;
+      else
+        beep(rt);
     } else {
       row = std::clamp(row - m + R - 1, 1, R);
     }
@@ -637,8 +646,10 @@ bool stabilizeIn(Runtime& rt, const Window& w, bool inScan) {
   Nav nav(rt, w, scope.area(), inScan);
   if (!nav.empty()) {
     const int recno = st(w, fst::Recno);
-    if (recno > 0 && uint32_t(recno) <= nav.t().lastRec()) nav.t().goTo(uint32_t(recno));
-    else nav.t().goTo(nav.t().lastRec() + 1);
+    if (recno > 0 && uint32_t(recno) <= nav.t().lastRec())
+      nav.t().goTo(uint32_t(recno));
+    else
+      nav.t().goTo(nav.t().lastRec() + 1);
   }
   try {
     // Keys typed ahead add to the pending moves, so that they cost one repaint.
@@ -753,7 +764,9 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
   }
   begWindow(rt, m);
   const std::string pic = sumPicture(col.picture());
-  auto fmt = [&](double v, const std::string& p) { return rt.call("TRANSFORM", {Value::number(v, 0, 2), str(p)}).asString(); };
+  auto fmt = [&](double v, const std::string& p) {
+    return rt.call("TRANSFORM", {Value::number(v, 0, 2), str(p)}).asString();
+  };
   Totals t;
   auto draw = [&] {
     c.dispbegin();
@@ -788,9 +801,12 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
       while (more) {
         if (numeric) {
           double v = rt.evalBlock(element(col.rec, fc::ValueAction)).asNumber();
-          if (v < 0) t.neg += v, ++t.nNeg;
-          else if (v > 0) t.pos += v, ++t.nPos;
-          else ++t.nZero;
+          if (v < 0)
+            t.neg += v, ++t.nNeg;
+          else if (v > 0)
+            t.pos += v, ++t.nPos;
+          else
+            ++t.nZero;
         } else {
           ++t.nPos;
         }
@@ -913,7 +929,8 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     }
     if (code == "L") {
       int target = std::clamp(listRowUnderPointer(rt, w), 1, std::max(1, R));
-      if (sel(w, fsel::Row, 0) > 0 && target != sel(w, fsel::Row, 0)) navigate(rt, w, fst::Lines, target - sel(w, fsel::Row, 0));
+      if (sel(w, fsel::Row, 0) > 0 && target != sel(w, fsel::Row, 0))
+        navigate(rt, w, fst::Lines, target - sel(w, fsel::Row, 0));
       if (rclick) {
         Value f10 = findKey(w.funcKeys(), key::F10);
         if (element(f10, ki::Action).isBlock()) {
@@ -963,19 +980,28 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     return {true, exitResult(rt, w, e)};
   }
   switch (k) {
-    case key::Home: return navigate(rt, w, fst::Jump, -1), Outcome{};
-    case key::End: return navigate(rt, w, fst::Jump, 1), Outcome{};
-    case key::PgDn: return navigate(rt, w, fst::Pages, 1), Outcome{};
-    case key::PgUp: return navigate(rt, w, fst::Pages, -1), Outcome{};
+    case key::Home:
+      return navigate(rt, w, fst::Jump, -1), Outcome{};
+    case key::End:
+      return navigate(rt, w, fst::Jump, 1), Outcome{};
+    case key::PgDn:
+      return navigate(rt, w, fst::Pages, 1), Outcome{};
+    case key::PgUp:
+      return navigate(rt, w, fst::Pages, -1), Outcome{};
     case key::Up:
-    case key::WheelUp: return navigate(rt, w, fst::Lines, -1), Outcome{};
+    case key::WheelUp:
+      return navigate(rt, w, fst::Lines, -1), Outcome{};
     case key::Down:
-    case key::WheelDown: return navigate(rt, w, fst::Lines, 1), Outcome{};
+    case key::WheelDown:
+      return navigate(rt, w, fst::Lines, 1), Outcome{};
     case kCtrlL:
       setStable(w, false);
       return {};
-    case kCtrlN: setSt(w, fst::InterruptOnly, Value::logical(!stFlag(w, fst::InterruptOnly))); return {};
-    default: break;
+    case kCtrlN:
+      setSt(w, fst::InterruptOnly, Value::logical(!stFlag(w, fst::InterruptOnly)));
+      return {};
+    default:
+      break;
   }
   if (filterRow) {
     const int cur = currentCol(w);
@@ -1027,7 +1053,8 @@ void createFileWindow(Runtime& rt, const Window& w) {
   const bool filterRow = stFlag(w, fst::FilterRow);
   const bool f10 = !findKey(w.funcKeys(), key::F10).isNil();
   const Value enterKey = findKey(w.exitKeys(), key::Enter);
-  if (!mouseUsed(rt) || !stFlag(w, fst::ByBar)) w.set(wi::StatusLine, str(statusText(filterRow, f10, !enterKey.isNil())));
+  if (!mouseUsed(rt) || !stFlag(w, fst::ByBar))
+    w.set(wi::StatusLine, str(statusText(filterRow, f10, !enterKey.isNil())));
   if (!enterKey.isNil() && findKey(w.exitKeys(), key::LeftDouble).isNil())
     setKey(w.exitKeys(), newKey(key::LeftDouble, "", element(enterKey, ki::Action)));
   drawHeadings(rt, w);
@@ -1084,13 +1111,14 @@ void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
                                   "    Ctrl L    - Reafisare",
                                   " "};
   if (stFlag(w, fst::FilterRow)) {
-    nav.insert(nav.end(), {"    Ctrl \x1B    - Filtrul coloanei din stinga", "    Ctrl \x1A    - Filtrul coloanei din dreapta",
-                           "    BackSpace - Sterge ultimul caracter din filtru", "    Ctrl Y    - Sterge filtrul",
-                           "    Ctrl T    - Total coloana / numar articole", " "});
+    nav.insert(nav.end(),
+               {"    Ctrl \x1B    - Filtrul coloanei din stinga", "    Ctrl \x1A    - Filtrul coloanei din dreapta",
+                "    BackSpace - Sterge ultimul caracter din filtru", "    Ctrl Y    - Sterge filtrul",
+                "    Ctrl T    - Total coloana / numar articole", " "});
   }
   Value pages = Value::newArray();
-  for (Window p : {helpExitKeys(rt, bar.valid() ? bar : w), newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav),
-                   helpFuncKeys(rt, w)}) {
+  for (Window p : {helpExitKeys(rt, bar.valid() ? bar : w),
+                   newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav), helpFuncKeys(rt, w)}) {
     if (!p.valid()) continue;
     setKey(p.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));
     pages.arrayPtr()->items.push_back(p.value());
@@ -1164,8 +1192,10 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
       continue;
     }
     width += col.width() + 1;
-    if (col.hasMatch()) filterRow = anyMatch = true;
-    else setElement(cv, fc::Filter, str(""));
+    if (col.hasMatch())
+      filterRow = anyMatch = true;
+    else
+      setElement(cv, fc::Filter, str(""));
   }
   const bool titled = title.isString() && !title.asString().empty();
   const int maxcol = c.maxcol();
@@ -1251,8 +1281,10 @@ auto withNav(Runtime& rt, const Window& w, bool inScan, F&& f) {
   Nav nav(rt, w, scope.area(), inScan);
   if (!nav.empty()) {
     int recno = st(w, fst::Recno);
-    if (recno > 0) nav.t().goTo(uint32_t(recno));
-    else nav.t().goTo(nav.t().lastRec() + 1);
+    if (recno > 0)
+      nav.t().goTo(uint32_t(recno));
+    else
+      nav.t().goTo(nav.t().lastRec() + 1);
   }
   using R = decltype(f(nav));
   try {
@@ -1485,10 +1517,14 @@ bool fNum(double value, const std::string& filter) {
   // Compared as shown: the value's decimals decide, not binary noise.
   double v = std::round(value * 1e6) / 1e6, m = std::round(n * 1e6) / 1e6;
   switch (op) {
-    case '<': return v < m;
-    case '>': return v > m;
-    case '#': return v != m;
-    default: return v == m;
+    case '<':
+      return v < m;
+    case '>':
+      return v > m;
+    case '#':
+      return v != m;
+    default:
+      return v == m;
   }
 }
 
@@ -1605,17 +1641,15 @@ void registerFileWindows(Runtime& rt) {
     Window w(v);
     return w.valid() ? w : activeWindow(rt);
   };
-  reg("Z_NEWFCOLUMN", [](Runtime& rt, Args& a) {
-    return newFColumn(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
-  });
+  reg("Z_NEWFCOLUMN",
+      [](Runtime& rt, Args& a) { return newFColumn(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]); });
   reg("Z_NEWFILEWINDOW", [](Runtime& rt, Args& a) {
     return newFileWindow(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value();
   });
   reg("RUNFILEWINDOW", [](Runtime& rt, Args& a) { return runFileWindow(rt, Window(a[0]), Window(a[1])); });
   reg("Z_FILEMENU", [](Runtime& rt, Args& a) { return fileMenu(rt, Window(a[0]), Window(a[1]), Window(a[2])); });
-  reg("ZF_STABILIZE", [win](Runtime& rt, Args& a) {
-    return Value::logical(fwStabilize(rt, win(rt, a[0]), a.logical(1)));
-  });
+  reg("ZF_STABILIZE",
+      [win](Runtime& rt, Args& a) { return Value::logical(fwStabilize(rt, win(rt, a[0]), a.logical(1))); });
   reg("ZF_REFRPOS", [win](Runtime& rt, Args& a) {
     Window w = win(rt, a[0]);
     fwRefreshPos(rt, w, a[1].isNumber() ? a[1].asInt() : (int64_t)rt.call("RECNO", {}).asInt(), a.logical(2));
@@ -1643,12 +1677,10 @@ void registerFileWindows(Runtime& rt) {
     }));
   });
   reg("ZF_GOTOP", [win](Runtime& rt, Args& a) { return Value::logical(fwGoTop(rt, win(rt, a[0]), a.logical(1))); });
-  reg("ZF_GOBOTTOM", [win](Runtime& rt, Args& a) {
-    return Value::logical(fwGoBottom(rt, win(rt, a[0]), a.logical(1)));
-  });
-  reg("ZF_SKIP", [win](Runtime& rt, Args& a) {
-    return num(fwSkip(rt, win(rt, a[1]), (int)a.integer(0, 1), a.logical(2)));
-  });
+  reg("ZF_GOBOTTOM",
+      [win](Runtime& rt, Args& a) { return Value::logical(fwGoBottom(rt, win(rt, a[0]), a.logical(1))); });
+  reg("ZF_SKIP",
+      [win](Runtime& rt, Args& a) { return num(fwSkip(rt, win(rt, a[1]), (int)a.integer(0, 1), a.logical(2))); });
   reg("ZF_END", [win](Runtime& rt, Args& a) {
     Window w = win(rt, a[0]);
     setSt(w, fst::Jump, num(1));
@@ -1682,8 +1714,10 @@ void registerFileWindows(Runtime& rt) {
   });
   reg("ZF_F1", [](Runtime& rt, Args&) {
     Window w = activeWindow(rt);
-    if (w.valid() && w.kind() == 'f') runF1(rt, w);
-    else beepKey(rt);
+    if (w.valid() && w.kind() == 'f')
+      runF1(rt, w);
+    else
+      beepKey(rt);
     return Value();
   });
   reg("ZF_HELP", [](Runtime& rt, Args&) {
@@ -1693,15 +1727,19 @@ void registerFileWindows(Runtime& rt) {
   });
   reg("ZF_PAIRHELP", [](Runtime& rt, Args&) {
     Pairs& p = rt.state<Pairs>();
-    if (!p.tables.empty()) pairHelp(rt, Window(p.tables.back()), Window(p.bars.back()));
-    else if (Window w = activeWindow(rt); w.valid()) pairHelp(rt, w);
+    if (!p.tables.empty())
+      pairHelp(rt, Window(p.tables.back()), Window(p.bars.back()));
+    else if (Window w = activeWindow(rt); w.valid())
+      pairHelp(rt, w);
     return Value();
   });
   reg("Z_CODENAME", [](Runtime& rt, Args& a) { return codeName(rt, a[0], a[1], a[2], a[3]); });
   auto typeInto = [](Runtime& rt, int code) {
     Window w = activeWindow(rt);
-    if (w.valid() && (w.kind() == 'f' || w.kind() == 'b')) console(rt).push_key(code);
-    else beepKey(rt);
+    if (w.valid() && (w.kind() == 'f' || w.kind() == 'b'))
+      console(rt).push_key(code);
+    else
+      beepKey(rt);
     return Value();
   };
   reg("Z_SUMCOL", [typeInto](Runtime& rt, Args&) { return typeInto(rt, kCtrlT); });

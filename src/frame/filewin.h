@@ -14,8 +14,8 @@ namespace frame {
 
 // Browse column record, 1-based as scripts index it.
 namespace fc {
-inline constexpr size_t Heading = 1, ValueAction = 2, Picture = 3, Kind = 4, Match = 5, Filter = 6, Order = 7,
-                        F1 = 8, Position = 9, Extra = 10;
+inline constexpr size_t Heading = 1, ValueAction = 2, Picture = 3, Kind = 4, Match = 5, Filter = 6, Order = 7, F1 = 8,
+                        Position = 9, Extra = 10;
 inline constexpr size_t Count = 10;
 }  // namespace fc
 

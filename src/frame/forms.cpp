@@ -92,8 +92,10 @@ void initialValue(Runtime& rt, GetField& g) {
 void showFieldText(Runtime& rt, GetField& g, const std::string& saved, bool& infoShown) {
   infoShown = false;
   if (g.status() == con::kGetInvalid) {
-    if (!g.errorText().empty()) bottomMessage(rt, kError, g.errorText(), std::nullopt);
-    else beepError(rt);
+    if (!g.errorText().empty())
+      bottomMessage(rt, kError, g.errorText(), std::nullopt);
+    else
+      beepError(rt);
   } else if (!mouseUsed(rt) && !g.infoText().empty()) {
     bottomLine(rt, g.infoText(), ci::Help);
     infoShown = true;
@@ -119,9 +121,7 @@ std::string zoneCode(Runtime& rt, const Window& w) {
   return code.isString() ? code.asString() : std::string();
 }
 
-xb::Values keyActionArgs(Runtime& rt, GetField& g) {
-  return {str("Z_READ"), num(0), str(xb::upper(g.name))};
-}
+xb::Values keyActionArgs(Runtime& rt, GetField& g) { return {str("Z_READ"), num(0), str(xb::upper(g.name))}; }
 
 // The help index of a form: exit keys, navigation, editing, function keys.
 void formHelp(Runtime& rt, const Window& w) {
@@ -351,11 +351,15 @@ Value Reader::run() {
       }
       int j = i + dir;
       if (j > n) {
-        if (readExit) j = 0;
-        else j = std::max(1, n - 1), dir = -1;
+        if (readExit)
+          j = 0;
+        else
+          j = std::max(1, n - 1), dir = -1;
       } else if (j < 1) {
-        if (readExit) j = 0;
-        else j = std::min(n, 2), dir = 1;
+        if (readExit)
+          j = 0;
+        else
+          j = std::min(n, 2), dir = 1;
       }
       i = j;
       continue;
@@ -403,7 +407,8 @@ Value Reader::run() {
           g.killFocus();
           return result();
         }
-        if (auto t = nextSet()) target = *t;
+        if (auto t = nextSet())
+          target = *t;
         else {
           showFieldText(rt_, g, bottom, infoShown);
           continue;
@@ -525,13 +530,17 @@ Value Reader::run() {
       }
       if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetInvalid, true, false);
       if (target == i || target == 0 || k == key::Enter) {
-        if (!g.errorText().empty()) bottomMessage(rt_, kError, g.errorText(), std::nullopt);
-        else beepError(rt_);
+        if (!g.errorText().empty())
+          bottomMessage(rt_, kError, g.errorText(), std::nullopt);
+        else
+          beepError(rt_);
         continue;
       }
       if (changed || infoShown) {
-        if (!g.errorText().empty()) bottomMessage(rt_, kError, g.errorText(), 1.0);
-        else beepError(rt_);
+        if (!g.errorText().empty())
+          bottomMessage(rt_, kError, g.errorText(), 1.0);
+        else
+          beepError(rt_);
       }
       break;
     }
@@ -545,7 +554,7 @@ Value Reader::run() {
 }  // namespace
 
 void colourByStatus(Runtime& rt, GetField& g) {
-  int index = g.blind() ? ci::Blind
+  int index = g.blind()                        ? ci::Blind
               : g.status() == con::kGetSkipped ? ci::Locked
               : g.status() == con::kGetValid   ? ci::Unselect
                                                : ci::Selected;
@@ -571,9 +580,9 @@ Window newGetWindow(Runtime& rt, const Value& typeIn, const Value& top, const Va
                     const Value& selection) {
   std::string type = typeIn.isString() ? typeIn.asString() : std::string();
   if (type.find('g') == std::string::npos) type = "g" + type;
-  Window w = newWindow(rt, str(type), top, left, bottom, right, title, palette,
-                       items.isArray() ? items : Value::newArray(), selection.isArray() ? selection : Value::newArray(),
-                       block(rt, "{|w| Z_READ(w)}"));
+  Window w =
+      newWindow(rt, str(type), top, left, bottom, right, title, palette, items.isArray() ? items : Value::newArray(),
+                selection.isArray() ? selection : Value::newArray(), block(rt, "{|w| Z_READ(w)}"));
   Value no = block(rt, "{|| .F.}"), yes = block(rt, "{|| .T.}");
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Abandonare", no));
   setKey(w.exitKeys(), newKey(key::Enter, "Enter      - Terminare (numai pe ultimul cimp)", yes));
@@ -621,8 +630,15 @@ void createForm(Runtime& rt, const Window& w) {
       b.arrayPtr()->items = {str(code), str(text)};
       buttons.arrayPtr()->items.push_back(b);
     };
-    for (auto [code, text] : {std::pair{"?", "Help"}, {"h", "F1"}, {"f", "Fx"}, {"A", "|<"}, {"u", "<"}, {"d", ">"},
-                              {"Z", ">|"}, {"P", "Lipire"}, {"S", "Enter"}})
+    for (auto [code, text] : {std::pair{"?", "Help"},
+                              {"h", "F1"},
+                              {"f", "Fx"},
+                              {"A", "|<"},
+                              {"u", "<"},
+                              {"d", ">"},
+                              {"Z", ">|"},
+                              {"P", "Lipire"},
+                              {"S", "Enter"}})
       add(code, text);
     if (!w.hasType('x')) add("x", "Esc");
     buildStatusZones(rt, w.zones(), buttons);
@@ -653,8 +669,8 @@ bool valDate(Runtime& rt, const Value& given) {
 bool valRange(Runtime& rt, const Value& low, const Value& high) {
   GetPtr g = activeField(rt);
   Value v = g ? g->varGet() : Value();
-  bool inside = !v.isNil() && !xb::opCompare(rt, xb::Op::Lt, v, low).asBool() &&
-                !xb::opCompare(rt, xb::Op::Gt, v, high).asBool();
+  bool inside =
+      !v.isNil() && !xb::opCompare(rt, xb::Op::Lt, v, low).asBool() && !xb::opCompare(rt, xb::Op::Gt, v, high).asBool();
   if (inside) return true;
   return failWith(rt, "Eroare interval: " + plain(rt, low) + " - " + plain(rt, high) + ",  ESC - abandon");
 }
@@ -663,8 +679,8 @@ bool valName(Runtime& rt, const Value& given) {
   Value v = given;
   if (v.isNil())
     if (GetPtr g = activeField(rt)) v = g->varGet();
-  bool empty = v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) || (v.isNumber() && v.asNumber() == 0) ||
-               (v.isDate() && v.asDate() == 0);
+  bool empty = v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) ||
+               (v.isNumber() && v.asNumber() == 0) || (v.isDate() && v.asDate() == 0);
   if (!empty) return true;
   return failWith(rt, "Lipseste denumirea !  ESC - abandon");
 }
@@ -701,13 +717,17 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
 
   con::Console& c = console(rt);
   Runtime::PrivateFrame privates(rt);
-  Value v = value.isString() || value.isNumber() || value.isDate() || value.isLogical() ? value : str(std::string(20, ' '));
+  Value v =
+      value.isString() || value.isNumber() || value.isDate() || value.isLogical() ? value : str(std::string(20, ' '));
   rt.declarePrivate("SPARAM", v);
   std::string pic = picture.isString() ? picture.asString() : std::string();
   int picWidth = 50;
-  if (!pic.empty()) picWidth = (int)rt.call("TRANSFORM", {v, str(pic)}).asString().size();
-  else if (v.isString() && (int)v.asString().size() > 50) pic = "@S50";
-  else picWidth = std::max(1, (int)xb::displayText(v, rt.settings).size());
+  if (!pic.empty())
+    picWidth = (int)rt.call("TRANSFORM", {v, str(pic)}).asString().size();
+  else if (v.isString() && (int)v.asString().size() > 50)
+    pic = "@S50";
+  else
+    picWidth = std::max(1, (int)xb::displayText(v, rt.settings).size());
   if (pic.empty() && !v.isString()) picWidth = std::max(picWidth, 1);
   std::string lab = label.isString() ? label.asString().substr(0, 20) : std::string();
   const bool titled = title.isString() && !title.asString().empty();
@@ -725,8 +745,8 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
     items.arrayPtr()->items.push_back(s);
     fieldCol = (int)lab.size() + 3;
   }
-  GetPtr g = GetField::make(rt, 1, fieldCol, xb::compileBlock(rt, "{|x| IIF(x == NIL, SPARAM, SPARAM := x)}"),
-                            "SPARAM", pic);
+  GetPtr g =
+      GetField::make(rt, 1, fieldCol, xb::compileBlock(rt, "{|x| IIF(x == NIL, SPARAM, SPARAM := x)}"), "SPARAM", pic);
   g->cargo = con::newGetCargo();
   g->setCargoAt(con::gc::Info, rt.getVarOr(f1->isBlock() ? "Z_MESF1ESC" : "Z_MESESC", str("")));
   g->setCargoAt(con::gc::F1Action, *f1);
@@ -800,8 +820,10 @@ void registerForms(Runtime& rt) {
   reg("ZG_F1", [](Runtime& rt, Args&) {
     Window w = activeWindow(rt);
     GetPtr g = con::readState(rt).active;
-    if (w.valid() && g) fieldF1(rt, w, *g);
-    else beepKey(rt);
+    if (w.valid() && g)
+      fieldF1(rt, w, *g);
+    else
+      beepKey(rt);
     return Value();
   });
 }

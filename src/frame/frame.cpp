@@ -28,8 +28,7 @@ int PlainUi::choose(const std::string& title, const std::vector<std::string>& li
   return c;
 }
 
-bool PlainUi::readField(const std::string& title, const std::string& label, std::string& value, int width,
-                        bool blind) {
+bool PlainUi::readField(const std::string& title, const std::string& label, std::string& value, int width, bool blind) {
   questions.push_back(label);
   if (fields.empty()) return false;
   value = fields.front();
@@ -92,7 +91,9 @@ void showWarning(Runtime& rt, const std::string& text, double seconds) {
 
 namespace {
 
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) { return callIfRegistered(rt, name, std::move(args)); }
+Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
+  return callIfRegistered(rt, name, std::move(args));
+}
 
 // The report of the exit on the screen, unless in batch mode.
 void reportOnScreen(Runtime& rt, int level, const std::string& message, const Value& lines) {
@@ -102,8 +103,7 @@ void reportOnScreen(Runtime& rt, int level, const std::string& message, const Va
   if (a && !a->items.empty() && st.started) {
     std::string title = a->items[0].isString() ? a->items[0].asString() : "";
     std::vector<std::string> text;
-    for (size_t i = 1; i < a->items.size(); ++i)
-      text.push_back(a->items[i].isString() ? a->items[i].asString() : "");
+    for (size_t i = 1; i < a->items.size(); ++i) text.push_back(a->items[i].isString() ? a->items[i].asString() : "");
     st.ui->choose(title, text, {" Continuare "}, 1);
   } else if (!message.empty()) {
     st.ui->errorMessage((level == 0 ? "" : "EROARE: ") + message + (st.started ? "..." : ""));
@@ -153,8 +153,7 @@ void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines
     } catch (xb::XbError&) {
     } catch (xb::BreakException&) {
     } catch (xb::ProgramExit&) {
-    } catch (std::exception&) {
-    }
+    } catch (std::exception&) {}
     // The abnormal end goes to the operation log ("!"); a log that fails and
     // ends the program from inside is not logged again.
     if (level > 0) logAbnormalEnd(rt, message);
@@ -165,8 +164,7 @@ void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines
       callIf(rt, "X_END");
     } catch (xb::XbError&) {
     } catch (xb::ProgramExit&) {
-    } catch (std::exception&) {
-    }
+    } catch (std::exception&) {}
     st.ending = false;
   }
   st.endLevel = level;

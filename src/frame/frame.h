@@ -55,7 +55,10 @@ class FrameUi {
 class PlainUi : public FrameUi {
  public:
   explicit PlainUi(Runtime& rt) : rt_(rt) {}
-  void showBottom(const std::string& text) override { bottom = text; shown.push_back(text); }
+  void showBottom(const std::string& text) override {
+    bottom = text;
+    shown.push_back(text);
+  }
   void restoreBottom() override { bottom.clear(); }
   bool waitOrKey(double seconds) override;
   bool retryAbandon(const std::string& text) override;

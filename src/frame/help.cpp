@@ -66,12 +66,18 @@ std::string shownValue(Runtime& rt, const Value& v) {
 std::string filterHelpTitle(FilterHelp kind) {
   switch (kind) {
     case FilterHelp::Dot:
-    case FilterHelp::Car: return "SELECTARE DUPA MODEL";
-    case FilterHelp::Date: return "SELECTARE DATA";
-    case FilterHelp::Num: return "SELECTARE NUMAR";
-    case FilterHelp::EqNe: return "SELECTARE DUPA CONDITIE";
-    case FilterHelp::Code: return "SELECTARE COD SAU NUME";
-    case FilterHelp::Name: return "SELECTARE NUME";
+    case FilterHelp::Car:
+      return "SELECTARE DUPA MODEL";
+    case FilterHelp::Date:
+      return "SELECTARE DATA";
+    case FilterHelp::Num:
+      return "SELECTARE NUMAR";
+    case FilterHelp::EqNe:
+      return "SELECTARE DUPA CONDITIE";
+    case FilterHelp::Code:
+      return "SELECTARE COD SAU NUME";
+    case FilterHelp::Name:
+      return "SELECTARE NUME";
   }
   return "";
 }
@@ -90,8 +96,7 @@ std::vector<std::string> filterHelpLines(FilterHelp kind, bool lastLevel) {
     case FilterHelp::Car: {
       std::vector<std::string> l = {" Se afiseaza articolele al caror cod incepe cu modelul",
                                     " tastat. In model se pot folosi caracterele speciale:",
-                                    "    *  - oricare caracter",
-                                    "    #  - oricare caracter, in afara de blanc"};
+                                    "    *  - oricare caracter", "    #  - oricare caracter, in afara de blanc"};
       if (lastLevel) l.push_back("    ~  - numai cheile de ultim nivel (fara subdiviziuni)");
       for (const std::string& s : {std::string(""), std::string(" Exemplu: filtrul \"302#\""), dropped("301"),
                                    dropped("302"), kept("3021", 6), kept("3022", 6), kept("3023", 6)})
@@ -162,9 +167,12 @@ void showFilterHelp(Runtime& rt, FilterHelp kind, const Value& row, const Value&
 
 bool pickLogical(Runtime& rt, const Value& row, const Value& col, const Value& column, const Value& titleIn) {
   std::string title;
-  if (titleIn.isString() && !titleIn.asString().empty()) title = titleIn.asString();
-  else if (element(column, 1).isString()) title = std::string(xb::alltrim(element(column, 1).asString())) + " ?";
-  else title = "Selectare DA sau NU";
+  if (titleIn.isString() && !titleIn.asString().empty())
+    title = titleIn.asString();
+  else if (element(column, 1).isString())
+    title = std::string(xb::alltrim(element(column, 1).asString())) + " ?";
+  else
+    title = "Selectare DA sau NU";
   Value cmds = arrayOf({newPullCommand(str("D - da"), Value(), Value(), Value::integer('d')),
                         newPullCommand(str("N - nu"), Value(), Value(), Value::integer('n'))});
   const int i = pick(rt, row, col, str(title), cmds, false);
@@ -187,8 +195,10 @@ bool pickFromList(Runtime& rt, const Value& row, const Value& col, const Value&,
   const int i = pick(rt, row, col, title, cmds, true);
   if (i == 0) return false;
   const std::string value = shownValue(rt, element(choices.arrayPtr()->items[size_t(i - 1)], 2));
-  if (caller.kind() == 'f') typeAhead(rt, value, false);
-  else if (caller.kind() == 'g') typeAhead(rt, value, true);
+  if (caller.kind() == 'f')
+    typeAhead(rt, value, false);
+  else if (caller.kind() == 'g')
+    typeAhead(rt, value, true);
   return true;
 }
 
@@ -196,8 +206,8 @@ void registerHelps(Runtime& rt) {
   struct H {
     const char* name;
     FilterHelp kind;
-  } helps[] = {{"Z_HDOT", FilterHelp::Dot},   {"Z_HCAR", FilterHelp::Car},   {"Z_HDATE", FilterHelp::Date},
-               {"Z_HNUM", FilterHelp::Num},   {"Z_HEQNE", FilterHelp::EqNe}, {"Z_HCODE", FilterHelp::Code},
+  } helps[] = {{"Z_HDOT", FilterHelp::Dot},  {"Z_HCAR", FilterHelp::Car},   {"Z_HDATE", FilterHelp::Date},
+               {"Z_HNUM", FilterHelp::Num},  {"Z_HEQNE", FilterHelp::EqNe}, {"Z_HCODE", FilterHelp::Code},
                {"Z_HNAME", FilterHelp::Name}};
   for (auto& h : helps) {
     FilterHelp kind = h.kind;
@@ -208,12 +218,10 @@ void registerHelps(Runtime& rt) {
       return Value::logical(true);
     });
   }
-  rt.registerFunction("Z_HLOGIC", [](Runtime& rt, Args& a) {
-    return Value::logical(pickLogical(rt, a[0], a[1], a[2], a[3]));
-  });
-  rt.registerFunction("Z_HLIST", [](Runtime& rt, Args& a) {
-    return Value::logical(pickFromList(rt, a[0], a[1], a[2], a[3], a[4]));
-  });
+  rt.registerFunction("Z_HLOGIC",
+                      [](Runtime& rt, Args& a) { return Value::logical(pickLogical(rt, a[0], a[1], a[2], a[3])); });
+  rt.registerFunction(
+      "Z_HLIST", [](Runtime& rt, Args& a) { return Value::logical(pickFromList(rt, a[0], a[1], a[2], a[3], a[4])); });
 }
 
 }  // namespace frame

@@ -50,7 +50,7 @@ struct JournalState {
 JournalState& jstate(Runtime& rt) { return rt.state<JournalState>(); }
 
 bool exists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -68,9 +68,7 @@ int journalSlot(Runtime& rt) {
   return n >= 1 && n <= catalogueSize(rt) ? n : 0;
 }
 
-[[noreturn]] void noJournalDir(Runtime& rt) {
-  zEnd(rt, 2, "Fisierul jurnal nu este definit in catalogul fisierelor");
-}
+[[noreturn]] void noJournalDir(Runtime& rt) { zEnd(rt, 2, "Fisierul jurnal nu este definit in catalogul fisierelor"); }
 
 std::string jrnDir(Runtime& rt) { return slot(rt, journalSlot(rt)).path; }
 
@@ -78,7 +76,6 @@ int64_t criticalNumber(Runtime& rt) {
   Value v = rt.getVarOr("Z_JURCRRECNB");
   return v.isNumber() ? v.asInt() : kJurCrRecNb;
 }
-
 
 // Always the 8 characters other stations read, whatever the century setting:
 // a 10-character date would shift the time into the chain.
@@ -170,7 +167,8 @@ struct FileDesc {
 };
 
 void criticalWarning(Runtime& rt, const std::vector<std::string>& aliases) {
-  std::vector<std::string> lines = {"", "Fisiere implicate in jurnalizare,", "care au depasit numarul critic de articole:"};
+  std::vector<std::string> lines = {"", "Fisiere implicate in jurnalizare,",
+                                    "care au depasit numarul critic de articole:"};
   for (const std::string& a : aliases) {
     std::string line = "-" + a;
     if (int n = slotOf(rt, a); n >= 1 && n <= catalogueSize(rt)) line += " -" + slot(rt, n).userName;
@@ -290,11 +288,21 @@ std::string beforeImage(const dbf::Table& t) {
   for (size_t f = 0; f < t.fieldCount(); ++f) {
     const dbf::FieldDesc& d = t.field(f);
     switch (d.type) {
-      case dbf::FieldType::Date: img += padRight(std::string(t.raw(f)), 8); break;
-      case dbf::FieldType::Logical: img += t.getLogical(f) ? 'T' : 'F'; break;
-      case dbf::FieldType::Numeric: img += xb::formatNumber(t.getNumber(f), d.length, d.decimals); break;
-      case dbf::FieldType::Memo: img.append(10, ' '); break;
-      case dbf::FieldType::Character: img += t.raw(f); break;
+      case dbf::FieldType::Date:
+        img += padRight(std::string(t.raw(f)), 8);
+        break;
+      case dbf::FieldType::Logical:
+        img += t.getLogical(f) ? 'T' : 'F';
+        break;
+      case dbf::FieldType::Numeric:
+        img += xb::formatNumber(t.getNumber(f), d.length, d.decimals);
+        break;
+      case dbf::FieldType::Memo:
+        img.append(10, ' ');
+        break;
+      case dbf::FieldType::Character:
+        img += t.raw(f);
+        break;
     }
   }
   return img;
@@ -318,11 +326,20 @@ void restoreOldFields(dbf::Table& t, const std::string& img) {
     std::string s = img.substr(at, width);
     at += width;
     switch (d.type) {
-      case dbf::FieldType::Date: t.putRaw(f, s); break;
-      case dbf::FieldType::Logical: t.putLogical(f, s[0] == 'T'); break;
-      case dbf::FieldType::Numeric: t.putNumber(f, std::strtod(std::string(xb::alltrim(s)).c_str(), nullptr)); break;
-      case dbf::FieldType::Memo: break;  // memos are not journaled
-      case dbf::FieldType::Character: t.putRaw(f, s); break;
+      case dbf::FieldType::Date:
+        t.putRaw(f, s);
+        break;
+      case dbf::FieldType::Logical:
+        t.putLogical(f, s[0] == 'T');
+        break;
+      case dbf::FieldType::Numeric:
+        t.putNumber(f, std::strtod(std::string(xb::alltrim(s)).c_str(), nullptr));
+        break;
+      case dbf::FieldType::Memo:
+        break;  // memos are not journaled
+      case dbf::FieldType::Character:
+        t.putRaw(f, s);
+        break;
     }
   }
 }
@@ -394,8 +411,8 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
       img = beforeImage(t);
     }
   }
-  std::string desc = padLeft(std::to_string(img.size()), 6) + padRight(alias, kJurAliasWidth) +
-                     padLeft(std::to_string(recno), 7) + op;
+  std::string desc =
+      padLeft(std::to_string(img.size()), 6) + padRight(alias, kJurAliasWidth) + padLeft(std::to_string(recno), 7) + op;
   // Fill, image, descriptor: until the descriptor is there the chain still
   // ends at the previous record.
   crashpoint::pass();
@@ -443,8 +460,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
       endState(rt);
       try {
         closeLockTable(rt);
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   } release{rt};
 
@@ -464,7 +480,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   f.fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   setFileError(rt, f.fd < 0 ? errno : 0);
   checkFileError(rt, file);
-  struct stat st{};
+  struct stat st {};
   ::fstat(f.fd, &st);
 
   Value save = Value::newArray();
@@ -516,8 +532,11 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
         case 'D':
           if (t.deleted()) t.recall();
           break;
-        case 'E': restoreOldFields(t, data.substr(kJurDescriptor)); break;
-        default: break;
+        case 'E':
+          restoreOldFields(t, data.substr(kJurDescriptor));
+          break;
+        default:
+          break;
       }
       crashpoint::pass();
     }

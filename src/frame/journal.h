@@ -22,7 +22,7 @@
 
 namespace frame {
 
-inline constexpr int64_t kJurCrRecNb = 1000000;   // default of Z_JURCRRECNB
+inline constexpr int64_t kJurCrRecNb = 1000000;    // default of Z_JURCRRECNB
 inline constexpr int64_t kJurMaxRecNb = 10000000;  // a record number needs 7 digits
 inline constexpr size_t kJurHeaderSize = 47;
 inline constexpr uint64_t kJurChainStart = 29;

@@ -194,8 +194,10 @@ Value runPulldown(Runtime& rt, const Window& w) {
     }
     if (k == con::key::Down || k == con::key::Up) {
       int j = step(w.current(), k == con::key::Down ? 1 : -1);
-      if (j == 0 || j == w.current()) beepKey(rt);
-      else moveTo(rt, w, j);
+      if (j == 0 || j == w.current())
+        beepKey(rt);
+      else
+        moveTo(rt, w, j);
       continue;
     }
     if (k == con::key::Home || k == con::key::End) {
@@ -316,9 +318,12 @@ void showKeyHelp(Runtime& rt, const Window& w) {
 // Sort key of a help line: modifiers after the key name, F1-F9 spread.
 std::string sortKey(const std::string& line) {
   std::string mod, rest = line;
-  if (rest.rfind("Shift ", 0) == 0) mod = "11111", rest = rest.substr(6);
-  else if (rest.rfind("Ctrl ", 0) == 0) mod = "2222", rest = rest.substr(5);
-  else if (rest.rfind("Alt ", 0) == 0) mod = "333", rest = rest.substr(4);
+  if (rest.rfind("Shift ", 0) == 0)
+    mod = "11111", rest = rest.substr(6);
+  else if (rest.rfind("Ctrl ", 0) == 0)
+    mod = "2222", rest = rest.substr(5);
+  else if (rest.rfind("Alt ", 0) == 0)
+    mod = "333", rest = rest.substr(4);
   size_t end = rest.find(' ');
   std::string name = rest.substr(0, end), tail = end == std::string::npos ? "" : rest.substr(end);
   if (name.size() == 2 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9') name = std::string("F ") + name[1];
@@ -378,8 +383,10 @@ Value setKey(const Value& list, const Value& key) {
   Value old = it == items.end() ? newKey(code, "", Value()) : *it;
   bool remove = element(key, ki::Action).isNil();
   if (it != items.end()) {
-    if (remove) items.erase(it);
-    else *it = key;
+    if (remove)
+      items.erase(it);
+    else
+      *it = key;
   } else if (!remove) {
     items.push_back(key);
   }
@@ -396,9 +403,10 @@ bool switchGlobalKeys(Runtime& rt, std::optional<bool> on) {
     s.saved = Value::newArray();
     s.saved.arrayPtr()->items = s.global.arrayPtr()->items;
     auto& items = s.global.arrayPtr()->items;
-    items.erase(std::remove_if(items.begin(), items.end(),
-                               [](const Value& k) { return keyCode(k) != con::key::F9 && keyCode(k) != con::key::CtrlF1; }),
-                items.end());
+    items.erase(
+        std::remove_if(items.begin(), items.end(),
+                       [](const Value& k) { return keyCode(k) != con::key::F9 && keyCode(k) != con::key::CtrlF1; }),
+        items.end());
   } else if (s.saved.isArray()) {
     s.global.arrayPtr()->items = s.saved.arrayPtr()->items;
     s.saved = Value();
@@ -466,8 +474,10 @@ int zInkey(Runtime& rt, std::optional<double> wait, const std::string& options) 
       Value fk = findKey(w.funcKeys(), k);
       if (element(fk, ki::Action).isBlock()) {
         const Value& stable = w.get(wi::Stable);
-        if (stable.isLogical() && !stable.asBool()) beepKey(rt);
-        else rt.evalBlock(element(fk, ki::Action), actionArgs(rt));
+        if (stable.isLogical() && !stable.asBool())
+          beepKey(rt);
+        else
+          rt.evalBlock(element(fk, ki::Action), actionArgs(rt));
         continue;
       }
     }

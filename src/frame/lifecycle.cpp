@@ -87,9 +87,10 @@ void informationScreen(Runtime& rt) {
   callIfRegistered(rt, "SETCOLOR", {str("w/n")});
   callIfRegistered(rt, "SCROLL");
   callIfRegistered(rt, "SETPOS", {num(0), num(0)});
-  static const char* credits[] = {
-      "zDOLMA", "Gestiunea activitatii comerciale si a stocurilor", "", "Program pentru firme mici si mijlocii",
-      "", "Toate drepturile rezervate", ""};
+  static const char* credits[] = {"zDOLMA", "Gestiunea activitatii comerciale si a stocurilor",
+                                  "",       "Program pentru firme mici si mijlocii",
+                                  "",       "Toate drepturile rezervate",
+                                  ""};
   for (int i = 0; i < 7; ++i) {
     std::string line = credits[i];
     int col = std::max(0, (80 - int(line.size())) / 2);
@@ -97,9 +98,9 @@ void informationScreen(Runtime& rt) {
     callIfRegistered(rt, "DISPOUT", {str(line)});
   }
   callIfRegistered(rt, "DISPBOX", {num(18), num(15), num(23), num(64), num(1)});
-  struct statvfs vf{};
+  struct statvfs vf {};
   double freeDisk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
-  struct sysinfo si{};
+  struct sysinfo si {};
   ::sysinfo(&si);
   double freeMem = double(si.freeram) * si.mem_unit / 1024.0;
   std::string lines[] = {
@@ -204,7 +205,8 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
     zEnd(rt, 1, "Acces nereusit la APLICATII");
   }
   dbf::Table& t = *w.area(apl)->table;
-  std::string code = rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+  std::string code =
+      rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
   int fc = t.fieldIndex("CODE"), fn = t.fieldIndex("NAME"), fcol = t.fieldIndex("COLOR");
   bool found = false;
   t.setOrder(0);
@@ -250,16 +252,14 @@ void registerLifecycle(Runtime& rt) {
   });
   rt.registerFunction("Z_BUILD", [](Runtime&, Args&) { return str(buildText()); });
   rt.registerFunction("Z_IDLE", [](Runtime&, Args&) { return Value::logical(false); });
-  rt.registerFunction("Z_WATCHKEY", [](Runtime&, Args& a) {
-    return Value::logical(!(a[0].isString() && a[0].asString() == "?"));
-  });
+  rt.registerFunction("Z_WATCHKEY",
+                      [](Runtime&, Args& a) { return Value::logical(!(a[0].isString() && a[0].asString() == "?")); });
   // Window-system calls that a terminal has no use for succeed doing nothing.
   for (const char* name : {"DELCLOSEMENU", "SHOWWINDOW", "SETCONSOLEFONT"})
     rt.registerFunction(name, [](Runtime&, Args&) { return Value::logical(true); });
   rt.registerFunction("FINDWINDOW", [](Runtime&, Args&) { return num(0); });
-  rt.registerFunction("GETCONSOLEFONT", [](Runtime& rt, Args&) {
-    return rt.evalText("{0, {8, 16}, 0, 400, 'terminal'}");
-  });
+  rt.registerFunction("GETCONSOLEFONT",
+                      [](Runtime& rt, Args&) { return rt.evalText("{0, {8, 16}, 0, 400, 'terminal'}"); });
 }
 
 }  // namespace frame

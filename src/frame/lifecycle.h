@@ -13,8 +13,8 @@ using xb::Runtime;
 using xb::Value;
 
 struct BeginOptions {
-  Value basePath;      // the data directory (may begin with %VAR%), NIL for the current one
-  Value firstScreen;   // a block evaluated once before the information screen
+  Value basePath;     // the data directory (may begin with %VAR%), NIL for the current one
+  Value firstScreen;  // a block evaluated once before the information screen
   bool showInfo = true;
   bool reload = false;  // reload the catalogue only
 };

@@ -28,8 +28,6 @@ namespace key = con::key;
 
 namespace {
 
-
-
 // ---- the records
 
 struct LCol {
@@ -72,8 +70,7 @@ bool titled(const Window& w) { return w.get(wi::Title).isString() && !w.get(wi::
 
 // The first list row: under the title (and its line when framed) and the headings.
 int listStart(const Window& w, bool created) {
-  int r = created ? w.originRow()
-                  : w.top() + (w.framed() ? 1 : 0) + (titled(w) ? (w.framed() ? 2 : 1) : 0);
+  int r = created ? w.originRow() : w.top() + (w.framed() ? 1 : 0) + (titled(w) ? (w.framed() ? 2 : 1) : 0);
   return r + (headed(w) ? 2 : 0);
 }
 
@@ -101,8 +98,8 @@ int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 
 
 std::string cellText(Runtime& rt, const LCol& c, int item) {
   Value v = rt.evalBlock(element(c.rec, lc::ValueAction), {num(item)});
-  std::string s = !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString()
-                                       : xb::displayText(v, rt.settings);
+  std::string s =
+      !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString() : xb::displayText(v, rt.settings);
   return padded(s, c.width());
 }
 
@@ -182,8 +179,16 @@ void createList(Runtime& rt, const Window& w) {
   if (showsCloseMark(rt, w)) zs.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
   if (mouseUsed(rt)) {
     Value buttons = Value::newArray();
-    for (auto [code, text] : {std::pair{"?", "Help"}, {"f", "Fx"}, {"A", "|<"}, {"U", "<<"}, {"u", "<"},
-                              {"d", ">"}, {"D", ">>"}, {"Z", ">|"}, {"S", "Enter"}, {"x", "Esc"}})
+    for (auto [code, text] : {std::pair{"?", "Help"},
+                              {"f", "Fx"},
+                              {"A", "|<"},
+                              {"U", "<<"},
+                              {"u", "<"},
+                              {"d", ">"},
+                              {"D", ">>"},
+                              {"Z", ">|"},
+                              {"S", "Enter"},
+                              {"x", "Esc"}})
       buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text)}));
     buildStatusZones(rt, w.zones(), buttons);
   }
@@ -254,8 +259,10 @@ bool zlEnd(Runtime& rt, const Window& w) {
     const int n = count(w), R = rowsOf(w);
     if (n == 0 || current(w) == n) return false;
     const int top = current(w) - row(w) + 1;
-    if (n <= top + R - 1) setSel(w, lsel::Row, row(w) + n - current(w));
-    else setSel(w, lsel::Row, std::max(1, R - 1));
+    if (n <= top + R - 1)
+      setSel(w, lsel::Row, row(w) + n - current(w));
+    else
+      setSel(w, lsel::Row, std::max(1, R - 1));
     setSel(w, lsel::Current, n);
     return true;
   });
@@ -326,7 +333,8 @@ Window newListWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   Value selv = selectionIn.isArray() ? selectionIn : Value::newArray();
   Window w = newWindow(rt, str(type), num(t), num(l), num(b), num(r), title, palette, cols, selv,
                        block(rt, "{|w| RUNLISTWINDOW(w)}"));
-  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_LWINHELP()}")));
+  setKey(w.funcKeys(),
+         newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_LWINHELP()}")));
   w.set(wi::CreateAction, block(rt, "{|w| ZL_CREATE(w)}"));
   w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZL_FRAME(w,f,j,a)}"));
   w.set(wi::KindState, arrayOf({num(visibleRows(w, false))}));
@@ -352,10 +360,13 @@ Value runListWindow(Runtime& rt, const Window& w) {
     carried = 0;
     if (k == 0) k = zInkey(rt, dragging ? std::optional<double>(0.03) : std::optional<double>(0.0));
     if (dragging) {
-      if (!leftDown(rt)) dragging = false;
+      if (!leftDown(rt))
+        dragging = false;
       else if (k == 0 || k == key::MouseMove) {
-        if (pointerRow() < row(w)) zlUp(rt, w);
-        else if (pointerRow() > row(w)) zlDown(rt, w);
+        if (pointerRow() < row(w))
+          zlUp(rt, w);
+        else if (pointerRow() > row(w))
+          zlDown(rt, w);
         continue;
       }
     }
@@ -369,14 +380,22 @@ Value runListWindow(Runtime& rt, const Window& w) {
       }
       if (code == "x") return Value::logical(false);
       if (code == "S") return Value::logical(true);
-      if (code == "f") zFx(rt, w);
-      else if (code == "?") listWindowHelp(rt, w);
-      else if (code == "A") zlHome(rt, w);
-      else if (code == "U") zlPgUp(rt, w);
-      else if (code == "u") zlUp(rt, w);
-      else if (code == "d") zlDown(rt, w);
-      else if (code == "D") zlPgDn(rt, w);
-      else if (code == "Z") zlEnd(rt, w);
+      if (code == "f")
+        zFx(rt, w);
+      else if (code == "?")
+        listWindowHelp(rt, w);
+      else if (code == "A")
+        zlHome(rt, w);
+      else if (code == "U")
+        zlPgUp(rt, w);
+      else if (code == "u")
+        zlUp(rt, w);
+      else if (code == "d")
+        zlDown(rt, w);
+      else if (code == "D")
+        zlPgDn(rt, w);
+      else if (code == "Z")
+        zlEnd(rt, w);
       else if (code == "L") {
         if (count(w) > 0) {
           const int target = std::clamp(current(w) + pointerRow() - row(w), 1, count(w));
@@ -402,8 +421,10 @@ Value runListWindow(Runtime& rt, const Window& w) {
       continue;
     }
     if (k == 0 || key::is_mouse(k)) {
-      if (k == key::WheelUp) zlUp(rt, w);
-      else if (k == key::WheelDown) zlDown(rt, w);
+      if (k == key::WheelUp)
+        zlUp(rt, w);
+      else if (k == key::WheelDown)
+        zlDown(rt, w);
       continue;
     }
     if (Value e = findKey(w.exitKeys(), k); !e.isNil()) {
@@ -411,14 +432,29 @@ Value runListWindow(Runtime& rt, const Window& w) {
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     }
     switch (k) {
-      case key::Up: zlUp(rt, w); break;
-      case key::Down: zlDown(rt, w); break;
-      case key::PgUp: zlPgUp(rt, w); break;
-      case key::PgDn: zlPgDn(rt, w); break;
-      case key::Home: zlHome(rt, w); break;
-      case key::End: zlEnd(rt, w); break;
-      case key::Enter: return Value::logical(true);
-      default: beepKey(rt); break;
+      case key::Up:
+        zlUp(rt, w);
+        break;
+      case key::Down:
+        zlDown(rt, w);
+        break;
+      case key::PgUp:
+        zlPgUp(rt, w);
+        break;
+      case key::PgDn:
+        zlPgDn(rt, w);
+        break;
+      case key::Home:
+        zlHome(rt, w);
+        break;
+      case key::End:
+        zlEnd(rt, w);
+        break;
+      case key::Enter:
+        return Value::logical(true);
+      default:
+        beepKey(rt);
+        break;
     }
   }
 }
@@ -524,10 +560,9 @@ void editRow(Runtime& rt, Browse& b) {
     const int width = (int)element(tcols[i], fc::Heading).asString().size();
     const std::string picture =
         v.isString() && (int)v.asString().size() > width ? "@S" + std::to_string(std::max(1, width)) : "";
-    con::GetPtr g = con::GetField::make(rt, 0, pos,
-                                        xb::compileBlock(rt, "{|x| IIF(x == NIL, ZFB_VALUES[" + idx +
-                                                                 "], ZFB_VALUES[" + idx + "] := x)}"),
-                                        b.cols[i].name, picture);
+    con::GetPtr g = con::GetField::make(
+        rt, 0, pos, xb::compileBlock(rt, "{|x| IIF(x == NIL, ZFB_VALUES[" + idx + "], ZFB_VALUES[" + idx + "] := x)}"),
+        b.cols[i].name, picture);
     g->cargo = con::newGetCargo();
     g->setCargoAt(con::gc::Info, rt.getVarOr("Z_MESF1ESC", str("")));
     g->setCargoAt(con::gc::Status, num(b.cols[i].editable() ? con::kGetValid : con::kGetSkipped));
@@ -603,8 +638,7 @@ bool fBrowse(Runtime& rt, const Value& type, const Value& top, const Value& left
       wa.selectArea(area);
       try {
         unlock(rt);
-      } catch (...) {
-      }
+      } catch (...) {}
       wa.selectArea(keep);
     }
   } unlocker{rt, editable, wa, a->number};
@@ -643,9 +677,8 @@ void registerListWindows(Runtime& rt) {
     return w.valid() ? w : activeWindow(rt);
   };
   reg("Z_NEWLCOLUMN", [](Runtime& rt, Args& a) { return newLColumn(rt, a[0], a[1], a[2]); });
-  reg("Z_NEWLISTWINDOW", [](Runtime& rt, Args& a) {
-    return newListWindow(rt, a[0], a[1], a[2], a[3], a[5], a[6], a[7], a[8]).value();
-  });
+  reg("Z_NEWLISTWINDOW",
+      [](Runtime& rt, Args& a) { return newListWindow(rt, a[0], a[1], a[2], a[3], a[5], a[6], a[7], a[8]).value(); });
   reg("RUNLISTWINDOW", [](Runtime& rt, Args& a) { return runListWindow(rt, Window(a[0])); });
   reg("ZL_CREATE", [](Runtime& rt, Args& a) {
     createList(rt, Window(a[0]));
@@ -667,13 +700,14 @@ void registerListWindows(Runtime& rt) {
   reg("ZL_PGDN", [win](Runtime& rt, Args& a) { return Value::logical(zlPgDn(rt, win(rt, a[0]))); });
   reg("Z_LWINHELP", [](Runtime& rt, Args&) {
     Window w = activeWindow(rt);
-    if (w.valid() && w.kind() == 'l') listWindowHelp(rt, w);
-    else beepKey(rt);
+    if (w.valid() && w.kind() == 'l')
+      listWindowHelp(rt, w);
+    else
+      beepKey(rt);
     return Value();
   });
-  reg("Z_FBROWSE", [](Runtime& rt, Args& a) {
-    return Value::logical(fBrowse(rt, a[0], a[1], a[2], a[3], a[5], a[6], a[7]));
-  });
+  reg("Z_FBROWSE",
+      [](Runtime& rt, Args& a) { return Value::logical(fBrowse(rt, a[0], a[1], a[2], a[3], a[5], a[6], a[7])); });
   reg("Z_DBFBROWSE", [](Runtime& rt, Args& a) {
     return Value::logical(fBrowse(rt, str("-O"), a[0], a[1], a[2], Value(), str("*"), a[3]));
   });

@@ -208,7 +208,8 @@ void paintItems(Runtime& rt, const Window& w) {
   w.set(wi::MouseZones, Value::newArray());
   if (!isButtonRow(w))
     for (int r = 0; r < visibleRows(w); ++r)
-      sayAt(rt, firstRow(w) + r, w.left() + 1, std::string(size_t(std::max(0, w.right() - w.left() - 1)), ' '), ci::Normal);
+      sayAt(rt, firstRow(w) + r, w.left() + 1, std::string(size_t(std::max(0, w.right() - w.left() - 1)), ' '),
+            ci::Normal);
   for (int i = 1; i <= (int)cmds.size(); ++i) {
     if (!visible(w, i)) continue;
     paintItem(rt, w, i);
@@ -266,9 +267,8 @@ void createPulldown(Runtime& rt, const Window& w) {
   paintItems(rt, w);
 }
 
-Window pulldownKind(Runtime& rt, char kind, const Value& type, const Value& top, const Value& left,
-                    const Value& right, const Value& title, const Value& palette, const Value& commandsIn,
-                    const Value& selectionIn) {
+Window pulldownKind(Runtime& rt, char kind, const Value& type, const Value& top, const Value& left, const Value& right,
+                    const Value& title, const Value& palette, const Value& commandsIn, const Value& selectionIn) {
   con::Console& c = console(rt);
   std::string t = type.isString() ? type.asString() : std::string();
   if (t.find(kind) == std::string::npos) t = std::string(1, kind) + t;
@@ -313,8 +313,8 @@ Window pulldownKind(Runtime& rt, char kind, const Value& type, const Value& top,
   w.set(wi::KindState, arrayOf({num(l + 1), num(r + 1 + extra), Value(), num(1)}));
   w.set(wi::CreateAction, block(rt, "{|w| ZW_PDCREATE(w)}"));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
-  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
-                              block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
+  setKey(w.funcKeys(),
+         newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
   return w;
 }
 
@@ -337,8 +337,8 @@ Window barPulldown(Runtime& rt, const Window& bar, int cur, int item, bool stand
                              bar.get(wi::Palette), sub, arrayOf({num(std::max(1, item))}));
   p.get(wi::KindState).arrayPtr()->items[ps::Parent - 1] = bar.value();
   for (auto& f : itemsOf(bar.funcKeys())) setKey(p.funcKeys(), f);
-  setKey(p.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
-                              block(rt, "{|| Z_HLPMENU(PARANTW)}")));
+  setKey(p.funcKeys(),
+         newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_HLPMENU(PARANTW)}")));
   for (auto& e : itemsOf(bar.exitKeys())) setKey(p.exitKeys(), e);
   Value yes = block(rt, "{|| .T.}");
   for (int k : {key::Left, key::Right, key::MouseMove, key::LeftDown, key::LeftDouble})
@@ -417,8 +417,8 @@ Window newMenuBar(Runtime& rt, const Value& type, const Value& row, const Value&
   w.set(wi::CreateAction, block(rt, "{|w| ZW_BARCREATE(w)}"));
   w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
-  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
-                              block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
+  setKey(w.funcKeys(),
+         newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
   return w;
 }
 
@@ -498,8 +498,10 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
     }
     if (k == down || k == up) {
       int j = stepItem(w, w.current(), k == down ? 1 : -1);
-      if (j == 0 || j == w.current()) beepKey(rt);
-      else moveTo(rt, w, j);
+      if (j == 0 || j == w.current())
+        beepKey(rt);
+      else
+        moveTo(rt, w, j);
       continue;
     }
     if (k == key::Home || k == key::End) {
@@ -561,8 +563,8 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
   if (sel.size() < 2) sel.resize(2);
   int cur = std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, n);
   int item = sel[1].isNumber() ? (int)sel[1].asInt() : 0;
-  const bool anyFocus = element(w.get(wi::KindState), bs::OnFocus).isLogical() &&
-                        element(w.get(wi::KindState), bs::OnFocus).asBool();
+  const bool anyFocus =
+      element(w.get(wi::KindState), bs::OnFocus).isLogical() && element(w.get(wi::KindState), bs::OnFocus).asBool();
   const bool autoMode = !anyFocus && !table.valid();
   const bool mouse = mouseUsed(rt);
   bool focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
@@ -678,8 +680,8 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
 
   for (;;) {
     const Value& cmd = cmds[size_t(cur - 1)];
-    if (!havePending && (reopen || (autoMode && isArrayCommand(cmd) && !itemsOf(element(cmd, bc::Action)).empty() &&
-                                    !autoBlocked))) {
+    if (!havePending &&
+        (reopen || (autoMode && isArrayCommand(cmd) && !itemsOf(element(cmd, bc::Action)).empty() && !autoBlocked))) {
       const bool standalone = reopen;
       reopen = false;
       openPulldown(standalone);
@@ -816,9 +818,8 @@ void registerMenus(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("Z_NEWBCMD", [](Runtime&, Args& a) { return newBarCommand(a[0], a[1], a[2], a[3]); });
   reg("Z_NEWPCMD", [](Runtime&, Args& a) { return newPullCommand(a[0], a[1], a[2], a[3]); });
-  reg("Z_NEWMENUBAR", [](Runtime& rt, Args& a) {
-    return newMenuBar(rt, a[0], a[1], a[2], a[4], a[5], a[6], a[7], a[8]).value();
-  });
+  reg("Z_NEWMENUBAR",
+      [](Runtime& rt, Args& a) { return newMenuBar(rt, a[0], a[1], a[2], a[4], a[5], a[6], a[7], a[8]).value(); });
   reg("Z_NEWPULLDOWN", [](Runtime& rt, Args& a) {
     return newPulldownMenu(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value();
   });

@@ -45,7 +45,8 @@ void signal(Runtime& rt, bool silent, bool repaint, std::initializer_list<std::p
     c.say(c.maxrow(), 0, c.screen().row_text(c.maxrow()), c.attr_of(paletteColour(rt, ci::Warning)));
     c.setpos(row, col);
   }
-  if (silent || beepOff()) zInkey(rt, 0.1);
+  if (silent || beepOff())
+    zInkey(rt, 0.1);
   else
     for (auto [f, ticks] : tones) c.tone(f, ticks);
   if (repaint) restoreBottom(rt, image);
@@ -54,8 +55,12 @@ void signal(Runtime& rt, bool silent, bool repaint, std::initializer_list<std::p
 // What a message or question changes and puts back.
 struct Saved {
   explicit Saved(Runtime& rt)
-      : rt(rt), bottom(saveBottom(rt)), colour(console(rt).setcolor()), shape(console(rt).setcursor()),
-        row(console(rt).row()), col(console(rt).col()) {}
+      : rt(rt),
+        bottom(saveBottom(rt)),
+        colour(console(rt).setcolor()),
+        shape(console(rt).setcursor()),
+        row(console(rt).row()),
+        col(console(rt).col()) {}
   void restore() {
     restoreBottom(rt, bottom);
     setColour(rt, colour);
@@ -287,9 +292,12 @@ std::string screenMessage(Runtime& rt, int level, const std::string& shown, std:
   int k = 0;
   for (;;) {
     std::optional<double> left;
-    if (forever) left = 0.0;
-    else if (deadline - c.now() > 1e-9) left = deadline - c.now();
-    else break;
+    if (forever)
+      left = 0.0;
+    else if (deadline - c.now() > 1e-9)
+      left = deadline - c.now();
+    else
+      break;
     k = zInkey(rt, left);
     if (k == con::key::MouseMove || k == con::key::RightUp) {
       k = 0;
@@ -420,8 +428,7 @@ void registerMessages(Runtime& rt) {
     // Without a line it only answers the list.
     if (!batchMode(rt) || !a[0].isString()) return list;
     std::string line = a.str(0);
-    if (line.rfind("*** ", 0) != 0 && line.rfind("*   ", 0) != 0)
-      zEnd(rt, 1, "z_MesBat() -mesaj fara \"*\" in fata !");
+    if (line.rfind("*** ", 0) != 0 && line.rfind("*   ", 0) != 0) zEnd(rt, 1, "z_MesBat() -mesaj fara \"*\" in fata !");
     collectBatch(rt, line);
     return list;
   });

@@ -49,12 +49,18 @@ void put(dbf::Table& t, const char* name, const Value& v) {
     case dbf::FieldType::Character:
     case dbf::FieldType::Memo: {
       std::string s;
-      if (v.isString()) s = v.asString();
-      else if (v.isDate()) s = v.asDate() ? xb::dtos(v.asDate()) : "";
-      else if (v.isNumber()) s = xb::formatNumber(v.asNumber(), d.length, 0);
-      else if (v.isLogical()) s = v.asBool() ? "T" : "F";
-      if (d.type == dbf::FieldType::Memo) t.putMemo(f, s);
-      else t.putString(f, s);
+      if (v.isString())
+        s = v.asString();
+      else if (v.isDate())
+        s = v.asDate() ? xb::dtos(v.asDate()) : "";
+      else if (v.isNumber())
+        s = xb::formatNumber(v.asNumber(), d.length, 0);
+      else if (v.isLogical())
+        s = v.asBool() ? "T" : "F";
+      if (d.type == dbf::FieldType::Memo)
+        t.putMemo(f, s);
+      else
+        t.putString(f, s);
       break;
     }
     case dbf::FieldType::Numeric:
@@ -63,10 +69,11 @@ void put(dbf::Table& t, const char* name, const Value& v) {
     case dbf::FieldType::Date:
       t.putDate(f, v.isDate() && v.asDate() ? xb::dtos(v.asDate()) : std::string());
       break;
-    case dbf::FieldType::Logical: t.putLogical(f, v.asBool()); break;
+    case dbf::FieldType::Logical:
+      t.putLogical(f, v.asBool());
+      break;
   }
 }
-
 
 std::string zeroPadded(long long n, size_t width) {
   std::string digits = std::to_string(n < 0 ? -n : n);
@@ -103,7 +110,8 @@ std::string recordKey(Runtime& rt, int n) {
   Slot s = slot(rt, n);
   auto& w = xdb::workAreas(rt);
   Value v;
-  if (s.logKey.isBlock()) v = w.inArea(n, [&] { return rt.evalBlock(s.logKey); });
+  if (s.logKey.isBlock())
+    v = w.inArea(n, [&] { return rt.evalBlock(s.logKey); });
   else if (s.logKey.isString() && !xb::alltrim(s.logKey.asString()).empty())
     v = w.inArea(n, [&] { return rt.evalText(s.logKey.asString()); });
   if (v.isString()) return v.asString();
@@ -163,8 +171,10 @@ bool openEntry(Runtime& rt, const std::string& letter, const Value& lKey, const 
   if (!w.inArea(zn, [&] { return addRec(rt, Value()); })) zEnd(rt, 1, "adaugare articol nou la Lista evenimente !");
 
   if (sf >= 0) {
-    if (t.field(size_t(sf)).type == dbf::FieldType::Numeric) t.putNumber(size_t(sf), std::strtod(seq.c_str(), nullptr));
-    else t.putString(size_t(sf), seq);
+    if (t.field(size_t(sf)).type == dbf::FieldType::Numeric)
+      t.putNumber(size_t(sf), std::strtod(seq.c_str(), nullptr));
+    else
+      t.putString(size_t(sf), seq);
   }
   put(t, "SA01", Value::string(textVar(rt, "Z_APPLCODE")));
   Value idnt = rt.getVarOr("Z_APPLIDNT");
@@ -200,9 +210,12 @@ bool openEntry(Runtime& rt, const std::string& letter, const Value& lKey, const 
   put(t, "SC04", Value::integer(version));
 
   std::string doc;
-  if (oneOf(letter, "VEAD")) doc = textVar(rt, "NRFER");
-  else if (letter == "P") doc = textVar(rt, "NRLIST");
-  else if (letter == "O") doc = textVar(rt, "X_NROPER");
+  if (oneOf(letter, "VEAD"))
+    doc = textVar(rt, "NRFER");
+  else if (letter == "P")
+    doc = textVar(rt, "NRLIST");
+  else if (letter == "O")
+    doc = textVar(rt, "X_NROPER");
   put(t, "SC03", Value::string(doc));
   put(t, "SD01", Value::string(letter == "D" ? "S" : letter));
   put(t, "SD02", Value::string(oneOf(letter, "VPEADIO") ? "<" : ""));
@@ -339,8 +352,7 @@ void logAbnormalEnd(Runtime& rt, const std::string& message) {
       // Whatever failed in the log, the end goes on with its own reason.
       try {
         logClose(rt);
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   }
   s.ending = false;
@@ -349,9 +361,8 @@ void logAbnormalEnd(Runtime& rt, const std::string& message) {
 void registerOpLog(Runtime& rt) {
   using xb::Args;
   rt.registerFunction("Z_LOGLOCK", [](Runtime& rt, Args& a) { return Value::logical(logLock(rt, a.str(0))); });
-  rt.registerFunction("Z_LOG", [](Runtime& rt, Args& a) {
-    return Value::logical(zLog(rt, a.str(0), a[1], a[2], a[3], a[4]));
-  });
+  rt.registerFunction("Z_LOG",
+                      [](Runtime& rt, Args& a) { return Value::logical(zLog(rt, a.str(0), a[1], a[2], a[3], a[4])); });
   rt.registerFunction("Z_LOGUNLOCK", [](Runtime& rt, Args&) {
     logUnlock(rt);
     return Value::logical(true);

@@ -25,8 +25,8 @@ bool logVpState(Runtime& rt);
 bool logLock(Runtime& rt, const std::string& mode = "");
 // Z_LOG: "<" appends an entry, "?" asks whether ours is still open, "-"
 // replaces its text, ">" closes it.
-bool zLog(Runtime& rt, const std::string& what, const Value& lKey = {}, const Value& text = {},
-          const Value& alias = {}, const Value& name = {});
+bool zLog(Runtime& rt, const std::string& what, const Value& lKey = {}, const Value& text = {}, const Value& alias = {},
+          const Value& name = {});
 void logUnlock(Runtime& rt);
 void logClose(Runtime& rt);
 

@@ -103,7 +103,8 @@ void createOptions(Runtime& rt, const Window& w) {
   // The buttons keep their row inside the frame when there are more lines than room.
   const int room = std::max(0, w.bottom() - 3 - w.originRow());
   int r = w.originRow() + 1;
-  for (size_t i = 0; i < lines.size() && (int)i < room; ++i) sayAt(rt, r++, w.left() + 2, padded(lines[i], width - 4), ci::Normal);
+  for (size_t i = 0; i < lines.size() && (int)i < room; ++i)
+    sayAt(rt, r++, w.left() + 2, padded(lines[i], width - 4), ci::Normal);
   int total = -2;
   for (auto& b : buttons) total += (int)b.size() + 2;
   const int row = r + 1;
@@ -149,8 +150,10 @@ Value runOptions(Runtime& rt, const Window& w) {
     } else if ((k == key::Home || k == key::End) && n > 0) {
       choose(k == key::Home ? 1 : n);
     } else if (k == key::MouseMove) {
-      if (int i = itemZoneUnderPointer(rt, w)) choose(i);
-      else if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
+      if (int i = itemZoneUnderPointer(rt, w))
+        choose(i);
+      else if (mouseUsed(rt))
+        paintStatusZones(rt, w.zones());
     } else if ((k == key::LeftDown || k == key::LeftDouble) && onCloseMark(rt, w)) {
       return Value::logical(false);
     } else if ((k == key::LeftDown || k == key::LeftDouble) && zoneCodeAt(rt, w) == "x") {
@@ -281,12 +284,15 @@ std::vector<IndexEntry> documentationEntries(Runtime& rt) {
     try {
       return callIfRegistered(rt, "GCMD_LIST", {str(prefix)});
     } catch (xb::BreakException&) {
-    } catch (xb::XbError&) {
-    }
+    } catch (xb::XbError&) {}
     return Value();
   };
-  auto codeOf = [](const Value& e) { return std::string(xb::rtrim(element(e, 1).isString() ? element(e, 1).asString() : "")); };
-  auto nameOf = [](const Value& e) { return std::string(xb::rtrim(element(e, 2).isString() ? element(e, 2).asString() : "")); };
+  auto codeOf = [](const Value& e) {
+    return std::string(xb::rtrim(element(e, 1).isString() ? element(e, 1).asString() : ""));
+  };
+  auto nameOf = [](const Value& e) {
+    return std::string(xb::rtrim(element(e, 2).isString() ? element(e, 2).asString() : ""));
+  };
   struct Group {
     const char* prefix;
     const char* text;
@@ -401,8 +407,8 @@ Window newMessage(Runtime& rt, const Value& type, const Value& top, const Value&
   return w;
 }
 
-Window newMessage(Runtime& rt, const std::string& type, const std::string& title,
-                  const std::vector<std::string>& lines, const Value& palette) {
+Window newMessage(Runtime& rt, const std::string& type, const std::string& title, const std::vector<std::string>& lines,
+                  const Value& palette) {
   return newMessage(rt, str(type), Value(), Value(), Value(), Value(), title.empty() ? Value() : str(title), palette,
                     stringList(lines));
 }
@@ -517,12 +523,10 @@ void keyHelp(Runtime& rt, const Window& w, const Window& navigation, int* lastIn
 
 void registerOptions(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
-  reg("Z_NEWOPTIONS", [](Runtime& rt, Args& a) {
-    return newOptions(rt, a[0], a[1], a[2], a[5], a[6], a[7], a[8]).value();
-  });
-  reg("Z_NEWMESSAGE", [](Runtime& rt, Args& a) {
-    return newMessage(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]).value();
-  });
+  reg("Z_NEWOPTIONS",
+      [](Runtime& rt, Args& a) { return newOptions(rt, a[0], a[1], a[2], a[5], a[6], a[7], a[8]).value(); });
+  reg("Z_NEWMESSAGE",
+      [](Runtime& rt, Args& a) { return newMessage(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]).value(); });
   reg("Z_HELP", [](Runtime& rt, Args& a) { return showHelp(rt, a[0], a[1], a.str(2), textList(a[3])); });
   reg("Z_MESSAGES", [](Runtime& rt, Args& a) { return num(showPages(rt, a[0], (int)a.integer(1, 1))); });
   reg("Z_PMESSAGES", [](Runtime& rt, Args& a) {

@@ -22,8 +22,8 @@ int askOptions(Runtime& rt, const std::string& type, const std::string& title, c
 // items = text lines; element 14 = the status-line buttons {code, text} shown with a mouse.
 Window newMessage(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
                   const Value& right, const Value& title, const Value& palette, const Value& lines);
-Window newMessage(Runtime& rt, const std::string& type, const std::string& title,
-                  const std::vector<std::string>& lines, const Value& palette = {});
+Window newMessage(Runtime& rt, const std::string& type, const std::string& title, const std::vector<std::string>& lines,
+                  const Value& palette = {});
 // A modal help window (kind "O", palette "HELP") at row, col; its run result.
 Value showHelp(Runtime& rt, const Value& row, const Value& col, const std::string& title,
                const std::vector<std::string>& lines);

@@ -138,7 +138,8 @@ std::string mapPath(Runtime& rt, std::string_view path, bool noEnd, std::string*
   const char* v = envValue(name);
   std::string value = v ? std::string(xb::rtrim(v)) : "";
   if (value.empty())
-    return fail("Variabila de mediu: " + name + " nu este definita !", "variabila de mediu: " + name + " nu este definita !");
+    return fail("Variabila de mediu: " + name + " nu este definita !",
+                "variabila de mediu: " + name + " nu este definita !");
   return value + std::string(path.substr(close + 1));
 }
 
@@ -467,9 +468,8 @@ void registerPaths(Runtime& rt) {
   rt.registerFunction("Z_ABSPATH", [str](Runtime& rt, Args& a) -> Value { return str(absPath(rt, a.str(0))); });
   rt.registerFunction("Z_TRUEPATH", [str](Runtime& rt, Args& a) -> Value { return str(truePath(rt, a.str(0))); });
   rt.registerFunction("Z_STPATH", [str](Runtime& rt, Args& a) -> Value { return str(stPath(rt, a.str(0))); });
-  rt.registerFunction("Z_ADDPATH", [str](Runtime&, Args& a) -> Value {
-    return str(addPath(a.str(0), a.str(1), a.logical(2)));
-  });
+  rt.registerFunction("Z_ADDPATH",
+                      [str](Runtime&, Args& a) -> Value { return str(addPath(a.str(0), a.str(1), a.logical(2))); });
   rt.registerFunction("Z_ADDSL", [str](Runtime&, Args& a) -> Value { return str(addSl(a.str(0))); });
   rt.registerFunction("Z_CUTSL", [str](Runtime&, Args& a) -> Value { return str(cutSl(a.str(0))); });
   rt.registerFunction("Z_PATHVALID", [](Runtime&, Args& a) -> Value {
@@ -488,9 +488,8 @@ void registerPaths(Runtime& rt) {
   rt.registerFunction("Z_FILEEXT", [str](Runtime&, Args& a) -> Value { return str(fileExt(a.str(0))); });
   rt.registerFunction("Z_ALLF", [str](Runtime&, Args&) -> Value { return str("*.*"); });
   rt.registerFunction("Z_CURDRIVE", [str](Runtime&, Args&) -> Value { return str(curDrive()); });
-  rt.registerFunction("Z_TRSFFNAME", [str](Runtime& rt, Args& a) -> Value {
-    return str(trsfFName(rt, a.str(0), a[1]));
-  });
+  rt.registerFunction("Z_TRSFFNAME",
+                      [str](Runtime& rt, Args& a) -> Value { return str(trsfFName(rt, a.str(0), a[1])); });
   rt.registerFunction("Z_DELTODIGIT", [str](Runtime&, Args& a) -> Value { return str(delToDigit(a.str(0))); });
 }
 

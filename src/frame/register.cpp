@@ -21,9 +21,8 @@
 namespace frame {
 
 void registerFrame(Runtime& rt) {
-  rt.registerFunction("Z_END", [](Runtime& rt, xb::Args& a) -> Value {
-    zEnd(rt, (int)a.integer(0, 0), a.str(1), a[2]);
-  });
+  rt.registerFunction("Z_END",
+                      [](Runtime& rt, xb::Args& a) -> Value { zEnd(rt, (int)a.integer(0, 0), a.str(1), a[2]); });
   registerPaths(rt);
   registerFiles(rt);
   registerDirDbf(rt);

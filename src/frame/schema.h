@@ -23,11 +23,11 @@ struct IndexDecl {
 };
 
 struct TableDecl {
-  std::string alias;     // catalogue alias; the slot variable is fil_<alias>
-  std::string name;      // file name without extension
-  std::string path;      // directory relative to the data directory, "" for the data directory itself
-  std::string userName;  // the table's name for users
-  std::string open;      // application codes that see the row, "" for every application
+  std::string alias;      // catalogue alias; the slot variable is fil_<alias>
+  std::string name;       // file name without extension
+  std::string path;       // directory relative to the data directory, "" for the data directory itself
+  std::string userName;   // the table's name for users
+  std::string open;       // application codes that see the row, "" for every application
   dbf::Structure fields;  // empty: the row names a directory, not a table
   std::vector<IndexDecl> indexes;
   // Rows a new table starts with, written through a table opened exclusively.

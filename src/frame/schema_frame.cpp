@@ -26,8 +26,8 @@ void declareFrameTables(Schema& s) {
   using namespace dbf;
   {
     Structure colours = {charField("NAME", 10), logicalField("ACTIVE")};
-    for (const char* f : {"NORMAL", "SELECTED", "UNSELECT", "BRIGHT", "LOCKED", "BLIND", "TITLE", "BORDER",
-                          "ACTBORDER", "HELP", "WARNING", "ERROR"})
+    for (const char* f : {"NORMAL", "SELECTED", "UNSELECT", "BRIGHT", "LOCKED", "BLIND", "TITLE", "BORDER", "ACTBORDER",
+                          "HELP", "WARNING", "ERROR"})
       colours.push_back(charField(f, 8));
     s.declare({"culori", "CULORI", "", "Palete de culori", "", colours, {}, [](Table& t) {
                  for (auto& p : kPalettes) {
@@ -40,13 +40,17 @@ void declareFrameTables(Schema& s) {
   }
   s.declare({"tmp", "", "TMP", "Fisiere temporare", "", {}, {}});
   s.declare({"jrn", "", "JURNAL", "Jurnal tranzactii", "", {}, {}});
-  s.declare({"zlog", "ZLOG", "", "Lista evenimente", "",
-             {charField("SA00", 10), charField("SA01", 1), charField("SA021", 10), dateField("SA022"),
-              dateField("SA03"), charField("SA04", 8), charField("SB01", 2), charField("SB02", 20),
-              charField("SB03", 20), charField("SC01", 10), charField("SC011", 30), charField("SC02", 40),
-              charField("SC03", 10), numField("SC04", 3), charField("SD01", 1), charField("SD02", 1),
-              charField("SD03", 60)},
-             {}});
+  s.declare(
+      {"zlog",
+       "ZLOG",
+       "",
+       "Lista evenimente",
+       "",
+       {charField("SA00", 10), charField("SA01", 1), charField("SA021", 10), dateField("SA022"), dateField("SA03"),
+        charField("SA04", 8), charField("SB01", 2), charField("SB02", 20), charField("SB03", 20), charField("SC01", 10),
+        charField("SC011", 30), charField("SC02", 40), charField("SC03", 10), numField("SC04", 3), charField("SD01", 1),
+        charField("SD02", 1), charField("SD03", 60)},
+       {}});
 }
 
 }  // namespace frame

@@ -155,14 +155,17 @@ void registerScreenFunctions(Runtime& rt) {
     return Value::string(console(rt).savescreen(optInt(a, 0), optInt(a, 1), optInt(a, 2), optInt(a, 3)));
   });
   reg("RESTSCREEN", [](Runtime& rt, Args& a) {
-    if (a[4].isString()) console(rt).restscreen(optInt(a, 0), optInt(a, 1), optInt(a, 2), optInt(a, 3), a[4].asString());
+    if (a[4].isString())
+      console(rt).restscreen(optInt(a, 0), optInt(a, 1), optInt(a, 2), optInt(a, 3), a[4].asString());
     return Value();
   });
   reg("DISPBOX", [](Runtime& rt, Args& a) {
     con::Console& c = console(rt);
     int t = (int)a.integer(0), l = (int)a.integer(1), b = (int)a.integer(2), r = (int)a.integer(3);
-    if (a[4].isString()) c.dispbox(t, l, b, r, a[4].asString(), optColour(a, 5));
-    else c.dispbox(t, l, b, r, (int)a.integer(4, 1), optColour(a, 5));
+    if (a[4].isString())
+      c.dispbox(t, l, b, r, a[4].asString(), optColour(a, 5));
+    else
+      c.dispbox(t, l, b, r, (int)a.integer(4, 1), optColour(a, 5));
     return Value();
   });
   reg("DISPOUT", [](Runtime& rt, Args& a) {
@@ -201,9 +204,8 @@ void registerScreenFunctions(Runtime& rt) {
     if (a[0].isString()) return Value::string(setColour(rt, a[0].asString()));
     return Value::string(console(rt).setcolor());
   });
-  reg("COLORSELECT", [](Runtime& rt, Args& a) {
-    return Value::integer(console(rt).colorselect((int)a.integer(0, 0)));
-  });
+  reg("COLORSELECT",
+      [](Runtime& rt, Args& a) { return Value::integer(console(rt).colorselect((int)a.integer(0, 0))); });
   reg("SETCURSOR", [](Runtime& rt, Args& a) {
     if (a[0].isNumber()) return Value::integer(setCursorShape(rt, (int)a[0].asInt()));
     return Value::integer(console(rt).setcursor());
@@ -234,14 +236,18 @@ void registerScreenFunctions(Runtime& rt) {
     con::Console& c = console(rt);
     c.clear_typeahead();
     auto one = [&](const Value& v) {
-      if (v.isString()) c.keyboard(v.asString().empty() ? std::string_view() : std::string_view(v.asString()));
-      else if (v.isNumber()) c.push_key((int)v.asInt());
+      if (v.isString())
+        c.keyboard(v.asString().empty() ? std::string_view() : std::string_view(v.asString()));
+      else if (v.isNumber())
+        c.push_key((int)v.asInt());
     };
     // KEYBOARD empties the buffer once, then queues strings and key codes.
     if (a[0].isArray()) {
       for (auto& v : a[0].arrayPtr()->items) {
-        if (v.isString()) for (unsigned char b : v.asString()) c.push_key(b == ';' ? 13 : b);
-        else if (v.isNumber()) c.push_key((int)v.asInt());
+        if (v.isString())
+          for (unsigned char b : v.asString()) c.push_key(b == ';' ? 13 : b);
+        else if (v.isNumber())
+          c.push_key((int)v.asInt());
       }
     } else {
       one(a[0]);

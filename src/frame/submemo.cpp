@@ -146,9 +146,8 @@ bool putSubMemo(Runtime& rt, std::string& memo, std::string_view name, std::stri
 
 void registerSubMemo(Runtime& rt) {
   using xb::Args;
-  rt.registerFunction("Z_GETSUBMEMO", [](Runtime& rt, Args& a) -> Value {
-    return Value::string(getSubMemo(rt, a.str(0), a.str(1)));
-  });
+  rt.registerFunction("Z_GETSUBMEMO",
+                      [](Runtime& rt, Args& a) -> Value { return Value::string(getSubMemo(rt, a.str(0), a.str(1))); });
   rt.registerFunction("Z_PUTSUBMEMO", [](Runtime& rt, Args& a) -> Value {
     std::string memo = a.str(0);
     if (!putSubMemo(rt, memo, a.str(1), a.str(2))) return Value::logical(false);

@@ -81,8 +81,10 @@ std::map<std::string, Rubric> dictionaryRubrics(Runtime& rt, const std::vector<s
   for (const std::string& key : keys) {
     bool found = t.indexCount() > 0 && t.seek(w.seekKey(*a, Value::string(key))) && !t.deleted() &&
                  t.getString(size_t(fRub)) == key;
-    if (found) out[key] = current();
-    else missing.push_back(key);
+    if (found)
+      out[key] = current();
+    else
+      missing.push_back(key);
   }
   // Users name rubrics in any case while field names are upper case: what
   // the index did not find is looked for once over the whole table.
@@ -110,9 +112,12 @@ std::string textPicture(int length, const Rubric& r, int windowWidth) {
       if (trailing) pic += ',';
     }
   };
-  if (l > 0 && !r.upper && (length + 1) % (l + 1) == 0) groups((length + 1) / (l + 1), false);
-  else if (l > 0 && !r.upper && length % (l + 1) == 0) groups(length / (l + 1), true);
-  else pic = std::string(size_t(length), r.upper ? '!' : 'X');
+  if (l > 0 && !r.upper && (length + 1) % (l + 1) == 0)
+    groups((length + 1) / (l + 1), false);
+  else if (l > 0 && !r.upper && length % (l + 1) == 0)
+    groups(length / (l + 1), true);
+  else
+    pic = std::string(size_t(length), r.upper ? '!' : 'X');
   // A narrow window still gets a visible width of one.
   const int room = windowWidth - 16;
   if ((int)pic.size() > room)
@@ -171,8 +176,8 @@ bool inDictionary(Runtime& rt, const Value& value, const std::string& rubric, in
 void dictionaryHelp(Runtime& rt, const std::string& rubric, bool enter, bool clear) {
   if (!rt.findFunction("OP_DICT")) return;
   Value typed = block(rt, enter ? "{|t| TRIM(t) + CHR(13)}" : "{|t| TRIM(t)}");
-  Value arg = arrayOf({num(6), Value(), num(console(rt).maxrow() - 4), typed, str(rubric), str(""),
-                       Value::logical(clear)});
+  Value arg =
+      arrayOf({num(6), Value(), num(console(rt).maxrow() - 4), typed, str(rubric), str(""), Value::logical(clear)});
   callIfRegistered(rt, "OP_DICT", {str("H"), arg});
 }
 
@@ -207,7 +212,8 @@ Value columnOf(Runtime& rt, const Value& d) {
                         : closure(rt, "{|p| {|| FIELDGET(p)}}", {pos});
     picture = str(std::string(size_t(width), upper ? '!' : 'X'));
     match = block(rt, order > 0 || upper ? startsWith : "{|v, f| UPPER(f) $ UPPER(v)}");
-    f1 = rubric.empty() ? block(rt, "{|| Z_HNAME()}") : closure(rt, "{|r| {|| ZCS_DICTHELP(r, .F., .T.)}}", {str(rubric)});
+    f1 = rubric.empty() ? block(rt, "{|| Z_HNAME()}")
+                        : closure(rt, "{|r| {|| ZCS_DICTHELP(r, .F., .T.)}}", {str(rubric)});
   } else if (type == "N") {
     value = closure(rt, "{|p| {|| FIELDGET(p)}}", {pos});
     picture = element(d, sd::Picture);
@@ -324,9 +330,9 @@ Value supplementaryFields(Runtime& rt, const Value& windowWidth) {
         picture = "@L";
         break;
     }
-    out.arrayPtr()->items.push_back(arrayOf({str(f.name), str(std::string(1, char(f.type))), num(len),
-                                             num(p.position), str(p.label), value, str(picture), str(rubric.name),
-                                             Value::logical(rubric.upper), num(rubric.codeLen), num(p.order)}));
+    out.arrayPtr()->items.push_back(
+        arrayOf({str(f.name), str(std::string(1, char(f.type))), num(len), num(p.position), str(p.label), value,
+                 str(picture), str(rubric.name), Value::logical(rubric.upper), num(rubric.codeLen), num(p.order)}));
   }
   return out;
 }
@@ -500,9 +506,8 @@ void registerSupplementary(Runtime& rt) {
     dictionaryHelp(rt, a.str(0), a.logical(1), a.logical(2));
     return Value();
   });
-  reg("ZCS_INDICT", [](Runtime& rt, Args& a) {
-    return Value::logical(inDictionary(rt, a[0], a.str(1), (int)a.integer(2)));
-  });
+  reg("ZCS_INDICT",
+      [](Runtime& rt, Args& a) { return Value::logical(inDictionary(rt, a[0], a.str(1), (int)a.integer(2))); });
   reg("ZCS_CALENDAR", [](Runtime& rt, Args& a) {
     if (a[1].isString()) return callIfRegistered(rt, "Z_HCALENDAR", {Value(), Value(), a[0], a[1]});
     return callIfRegistered(rt, "Z_CALENDAR", {Value(), Value(), a[0]});

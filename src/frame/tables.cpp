@@ -65,7 +65,7 @@ std::string currentName(Runtime& rt) {
 }
 
 bool exists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -91,8 +91,9 @@ bool netUse(Runtime& rt, const std::string& file, const std::string& modeIn, con
   std::string mode = xb::upper(modeIn);
   bool exclusive = has(mode, 'E') ? true : has(mode, 'S') ? false : rt.settings.exclusive;
   bool readOnly = has(mode, 'R') ? true : has(mode, 'W') ? false : globalAccessMode(rt) == "R";
-  std::string text = std::string(exclusive ? "Incerc sa deschid EXCLUSIV fisierul " : "Incerc sa deschid PARTAJAT fisierul ") +
-                     userName;
+  std::string text =
+      std::string(exclusive ? "Incerc sa deschid EXCLUSIV fisierul " : "Incerc sa deschid PARTAJAT fisierul ") +
+      userName;
   auto& w = xdb::workAreas(rt);
   return retried(rt, RetryBudget::from(retries, 10), 1.0, text,
                  [&] { return w.use(file, alias, !exclusive, readOnly); });
@@ -338,9 +339,8 @@ bool putRec(Runtime& rt, const Value& recIn) {
 
 void registerTables(Runtime& rt) {
   using xb::Args;
-  rt.registerFunction("Z_USEALIAS", [](Runtime& rt, Args& a) {
-    return Value::logical(useAlias(rt, a[0], a[1], a.str(2), a[3]));
-  });
+  rt.registerFunction("Z_USEALIAS",
+                      [](Runtime& rt, Args& a) { return Value::logical(useAlias(rt, a[0], a[1], a.str(2), a[3])); });
   rt.registerFunction("Z_CLOSEALIAS", [](Runtime& rt, Args& a) {
     closeAlias(rt, a[0], a[1]);
     return Value();
@@ -357,19 +357,16 @@ void registerTables(Runtime& rt) {
     return Value();
   });
   rt.registerFunction("WAIT_FOR_LAN", [](Runtime& rt, Args& a) { return Value::logical(waitForLan(rt, a.str(0))); });
-  rt.registerFunction("Z_SAFEERASE", [](Runtime& rt, Args& a) {
-    return Value::logical(safeErase(rt, a.str(0), a[1]));
-  });
-  rt.registerFunction("Z_SETACCESMODE", [](Runtime& rt, Args& a) {
-    return Value::string(setAccessModeGlobal(rt, a.str(0)));
-  });
+  rt.registerFunction("Z_SAFEERASE",
+                      [](Runtime& rt, Args& a) { return Value::logical(safeErase(rt, a.str(0), a[1])); });
+  rt.registerFunction("Z_SETACCESMODE",
+                      [](Runtime& rt, Args& a) { return Value::string(setAccessModeGlobal(rt, a.str(0))); });
   rt.registerFunction("Z_GETACCESMODE", [](Runtime& rt, Args& a) {
     getAccessMode(rt, a[0]);
     return Value();
   });
-  rt.registerFunction("Z_VFCODE", [](Runtime& rt, Args& a) {
-    return Value::logical(vfCode(rt, a[0], a[1], (int)a.integer(2, 1)));
-  });
+  rt.registerFunction(
+      "Z_VFCODE", [](Runtime& rt, Args& a) { return Value::logical(vfCode(rt, a[0], a[1], (int)a.integer(2, 1))); });
   rt.registerFunction("Z_GETREC", [](Runtime& rt, Args&) { return getRec(rt); });
   rt.registerFunction("Z_PUTREC", [](Runtime& rt, Args& a) { return Value::logical(putRec(rt, a[0])); });
   rt.registerFunction("Z_CLONEREC", [](Runtime& rt, Args&) { return Value::logical(putRec(rt, getRec(rt))); });

@@ -282,8 +282,10 @@ OutFile* currentOutput(Runtime& rt) { return &textState(rt).out; }
 
 void registerTextFiles(Runtime& rt) {
   using xb::Args;
-  rt.registerFunction("Z_INPFILE", [](Runtime&, Args&) -> Value { return Value::object(std::make_shared<InpObject>()); });
-  rt.registerFunction("Z_OUTFILE", [](Runtime&, Args&) -> Value { return Value::object(std::make_shared<OutObject>()); });
+  rt.registerFunction("Z_INPFILE",
+                      [](Runtime&, Args&) -> Value { return Value::object(std::make_shared<InpObject>()); });
+  rt.registerFunction("Z_OUTFILE",
+                      [](Runtime&, Args&) -> Value { return Value::object(std::make_shared<OutObject>()); });
 
   rt.registerFunction("Z_OPENINP", [](Runtime& rt, Args& a) -> Value {
     InpFile& f = textState(rt).inp;
@@ -298,7 +300,8 @@ void registerTextFiles(Runtime& rt) {
     a.set(1, Value::string(eol));
     return Value::logical(r);
   });
-  rt.registerFunction("Z_GETCHAR", [](Runtime& rt, Args&) -> Value { return Value::string(textState(rt).inp.getChar(rt)); });
+  rt.registerFunction("Z_GETCHAR",
+                      [](Runtime& rt, Args&) -> Value { return Value::string(textState(rt).inp.getChar(rt)); });
   rt.registerFunction("Z_CLOSEINP", [](Runtime& rt, Args&) -> Value {
     textState(rt).inp.close(rt);
     return Value::logical(true);

@@ -67,7 +67,6 @@ using Batch = con::DispBatch;
 
 con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
 
-
 Value evalAction(Runtime& rt, const Window& w, size_t element, xb::Values extra = {}) {
   const Value& b = w.get(element);
   if (!b.isBlock()) return Value();
@@ -174,8 +173,7 @@ void unwind(Runtime& rt, const std::vector<Window>& opened) {
       }
       if (it->state() == kWinInactive) destroyWindow(rt, *it);
     }
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 }  // namespace
@@ -260,9 +258,12 @@ Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& 
   w.set(wi::Title, title);
   Value p = palette;
   if (p.isNil()) {
-    if (t.find('H') != std::string::npos) p = str("HELP");
-    else if (t.find('W') != std::string::npos) p = str("WARNING");
-    else if (t.find('E') != std::string::npos) p = str("ERROR");
+    if (t.find('H') != std::string::npos)
+      p = str("HELP");
+    else if (t.find('W') != std::string::npos)
+      p = str("WARNING");
+    else if (t.find('E') != std::string::npos)
+      p = str("ERROR");
   }
   w.set(wi::Palette, p);
   w.set(wi::ColourIndex, num(2));
@@ -291,9 +292,9 @@ Window newScreen(Runtime& rt, const Value& type, const Value& top, const Value& 
     if (it.size() >= 1 && it[0].isString() && !it[0].asString().empty()) fill = str(it[0].asString().substr(0, 1));
     if (it.size() >= 2 && !it[1].isNil()) head = it[1];
   }
-  Window w = newWindow(rt, str(t), top.isNumber() ? top : num(1), num(0),
-                       bottom.isNumber() ? bottom : num(c.maxrow() - 1), num(c.maxcol()), Value(), palette,
-                       arrayOf({fill, head}), Value(), Value());
+  Window w =
+      newWindow(rt, str(t), top.isNumber() ? top : num(1), num(0), bottom.isNumber() ? bottom : num(c.maxrow() - 1),
+                num(c.maxcol()), Value(), palette, arrayOf({fill, head}), Value(), Value());
   w.set(wi::FrameAction, Value());
   w.set(wi::CreateAction, block(rt, "{|w| ZW_SCREENCREATE(w)}"));
   w.set(wi::DestroyAction, block(rt, "{|w| ZW_SCREENDESTROY(w)}"));
@@ -326,8 +327,8 @@ void createWindow(Runtime& rt, const Window& w) {
   w.set(wi::Device, Value());
 
   const Value& p = w.get(wi::Palette);
-  int n = p.isNumber() ? std::clamp((int)p.asInt(), std::min(1, paletteCount(rt)), paletteCount(rt))
-                       : paletteNumber(rt, p);
+  int n =
+      p.isNumber() ? std::clamp((int)p.asInt(), std::min(1, paletteCount(rt)), paletteCount(rt)) : paletteNumber(rt, p);
   w.set(wi::PaletteNo, num(n));
   s.current = w.value();
   setPalette(rt, n);
@@ -375,10 +376,12 @@ void activateWindow(Runtime& rt, const Window& w) {
     setColourIndex(rt, w.colourIndex());
     if (!w.hasType('-')) runFrame(rt, w, true);
     const Value& status = w.get(wi::StatusLine);
-    if (mouseUsed(rt) && hasActiveStatusZones(rt, w)) paintStatusZones(rt, w.zones());
+    if (mouseUsed(rt) && hasActiveStatusZones(rt, w))
+      paintStatusZones(rt, w.zones());
     else if (status.isArray() && !status.arrayPtr()->items.empty() && status.arrayPtr()->items[0].isString())
       restoreBottom(rt, status.arrayPtr()->items[0].asString());
-    else if (status.isString()) bottomLine(rt, status.asString(), ci::Help);
+    else if (status.isString())
+      bottomLine(rt, status.asString(), ci::Help);
     evalAction(rt, w, wi::ActivateAction);
     int shape = w.cursorShape();
     if (shape == 2) rt.settings.insert = true;
@@ -456,7 +459,8 @@ void drawColumnHeadings(Runtime& rt, const Window& w, const std::vector<HeadingC
       c.say(row, col0 + sep, std::string(1, box::VLine), border);
       c.say(row + 1, col0 + sep, std::string(1, box::TeeUp), border);
     }
-    if (cols[i].pos < width) c.say(row, col0 + cols[i].pos, cols[i].heading.substr(0, size_t(width - cols[i].pos)), bright);
+    if (cols[i].pos < width)
+      c.say(row, col0 + cols[i].pos, cols[i].heading.substr(0, size_t(width - cols[i].pos)), bright);
   }
 }
 
@@ -666,8 +670,7 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
   } catch (...) {
     try {
       finish(Value());
-    } catch (...) {
-    }
+    } catch (...) {}
     throw;
   }
 }
@@ -693,14 +696,14 @@ void drawFrame(Runtime& rt, const Window& w, const std::string& jointsIn) {
 // ------------------------------------------------------------ palettes
 
 void loadColors(Runtime& rt, const std::string& dir, const std::string& nameIn) {
-  static const char* kFields[] = {"NORMAL", "SELECTED", "UNSELECT", "BRIGHT",  "LOCKED",  "BLIND",
+  static const char* kFields[] = {"NORMAL", "SELECTED", "UNSELECT",  "BRIGHT", "LOCKED",  "BLIND",
                                   "TITLE",  "BORDER",   "ACTBORDER", "HELP",   "WARNING", "ERROR"};
   std::string name(xb::alltrim(nameIn));
   bool ok = false;
   std::vector<PaletteRec> loaded;
   if (!name.empty()) {
     auto exists = [](const std::string& p) {
-      struct stat st{};
+      struct stat st {};
       return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     };
     std::string local = xb::resolvePath(name + ".DBF"), general = xb::resolvePath(dir + name + ".DBF");
@@ -863,8 +866,7 @@ int zoneUnderPointer(Runtime& rt, const Window& w, const std::string& prefix) {
   return 0;
 }
 
-Value newZone(const std::string& code, int top, int left, int bottom, int right, const std::string& text,
-              bool active) {
+Value newZone(const std::string& code, int top, int left, int bottom, int right, const std::string& text, bool active) {
   return arrayOf({str(code), num(top), num(left), num(bottom), num(right), str(text), Value::logical(active)});
 }
 
@@ -890,7 +892,8 @@ void buildStatusZones(Runtime& rt, const Value& zones, const Value& buttons) {
   int col = (int)std::floor((c.maxcol() - total) / 2.0);
   for (auto& b : bs) {
     int width = (int)b.text.size() + 2;
-    zones.arrayPtr()->items.push_back(newZone(b.code, c.maxrow() - 1, col, c.maxrow(), col + width - 1, b.text, b.active));
+    zones.arrayPtr()->items.push_back(
+        newZone(b.code, c.maxrow() - 1, col, c.maxrow(), col + width - 1, b.text, b.active));
     col += width + 1;
   }
 }
@@ -1020,9 +1023,7 @@ void registerWindows(Runtime& rt) {
     return Value();
   });
   reg("Z_RUNWINDOW", [](Runtime& rt, Args&) { return runWindow(rt); });
-  reg("Z_DEACTWINDOW", [](Runtime& rt, Args& a) {
-    return deactivateWindow(rt, a.logical(0), a.logical(1)).value();
-  });
+  reg("Z_DEACTWINDOW", [](Runtime& rt, Args& a) { return deactivateWindow(rt, a.logical(0), a.logical(1)).value(); });
   reg("Z_DESTROYWINDOW", [win](Runtime& rt, Args& a) {
     destroyWindow(rt, win(rt, a, 0));
     return Value();
@@ -1037,9 +1038,8 @@ void registerWindows(Runtime& rt) {
     return Value();
   });
   reg("Z_EXECWINDOW", [](Runtime& rt, Args& a) { return execWindow(rt, Window(a[0])); });
-  reg("Z_MULTIWINDOW", [](Runtime& rt, Args& a) {
-    return multiWindow(rt, a[0], Window(a[1]), (int)a.integer(2, 1), a[3]);
-  });
+  reg("Z_MULTIWINDOW",
+      [](Runtime& rt, Args& a) { return multiWindow(rt, a[0], Window(a[1]), (int)a.integer(2, 1), a[3]); });
   reg("Z_INMULTIWINDOWL", [](Runtime& rt, Args& a) { return Value::logical(inMultiWindow(rt, Window(a[0]))); });
 
   reg("Z_ROW", [](Runtime& rt, Args&) { return num(console(rt).row() - needActive(rt).originRow()); });
@@ -1067,14 +1067,13 @@ void registerWindows(Runtime& rt) {
   reg("Z_WLEFT", [](Runtime& rt, Args& a) { return num(wLeft(rt, (int)a.integer(0))); });
   reg("Z_WRIGHT", [](Runtime& rt, Args& a) { return num(wLeft(rt, (int)a.integer(0)) + a.integer(0) - 1); });
   reg("Z_SCREENOUT", [](Runtime& rt, Args& a) {
-    std::string text = a[1].isString() ? rt.call("TRANSFORM", {a[0], a[1]}).asString()
-                                       : xb::displayText(a[0], rt.settings);
+    std::string text =
+        a[1].isString() ? rt.call("TRANSFORM", {a[0], a[1]}).asString() : xb::displayText(a[0], rt.settings);
     console(rt).dispout(text);
     return Value();
   });
-  reg("Z_MOVEWINDOW", [orActive](Runtime& rt, Args& a) {
-    return Value::logical(moveWindow(rt, orActive(rt, a, 0), a[1]));
-  });
+  reg("Z_MOVEWINDOW",
+      [orActive](Runtime& rt, Args& a) { return Value::logical(moveWindow(rt, orActive(rt, a, 0), a[1])); });
 
   reg("Z_LOADCOLORS", [](Runtime& rt, Args& a) {
     loadColors(rt, a.str(0), a.str(1));
@@ -1137,7 +1136,8 @@ void registerWindows(Runtime& rt) {
     auto& dialogs = ws(rt).dialogs;
     if (!list.isArray()) {
       for (auto it = dialogs.rbegin(); it != dialogs.rend() && !list.isArray(); ++it) {
-        if (!w.valid()) list = *it;
+        if (!w.valid())
+          list = *it;
         else
           for (auto& x : windowList(*it))
             if (x.same(w)) list = *it;

@@ -20,13 +20,12 @@ using xb::Value;
 
 // Element numbers of the window record, 1-based as scripts index it.
 namespace wi {
-inline constexpr size_t Type = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Title = 6, Palette = 7,
-                        ColourIndex = 8, Cursor = 9, ExitKeys = 10, FuncKeys = 11, Items = 12, Selection = 13,
-                        KindState = 14, SavedRow = 15, SavedCol = 16, OriginRow = 17, OriginCol = 18, Device = 19,
-                        SavedArea = 20, StatusLine = 21, Previous = 22, State = 23, PaletteNo = 24, LastKey = 25,
-                        Stable = 26, FrameAction = 27, BeforeCreate = 28, CreateAction = 29, ActivateAction = 30,
-                        RunAction = 31, DeactivateAction = 32, DestroyAction = 33, MouseZones = 34, MouseMarker = 35,
-                        KindExtra = 36;
+inline constexpr size_t Type = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Title = 6, Palette = 7, ColourIndex = 8,
+                        Cursor = 9, ExitKeys = 10, FuncKeys = 11, Items = 12, Selection = 13, KindState = 14,
+                        SavedRow = 15, SavedCol = 16, OriginRow = 17, OriginCol = 18, Device = 19, SavedArea = 20,
+                        StatusLine = 21, Previous = 22, State = 23, PaletteNo = 24, LastKey = 25, Stable = 26,
+                        FrameAction = 27, BeforeCreate = 28, CreateAction = 29, ActivateAction = 30, RunAction = 31,
+                        DeactivateAction = 32, DestroyAction = 33, MouseZones = 34, MouseMarker = 35, KindExtra = 36;
 inline constexpr size_t Count = 36;
 }  // namespace wi
 
@@ -46,8 +45,8 @@ inline constexpr size_t Code = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Text
 
 // Palette entries and the colour indexes that name them.
 namespace ci {
-inline constexpr int Normal = 2, Selected = 3, Unselect = 4, Bright = 5, Locked = 6, Blind = 7, Title = 8,
-                     Border = 9, ActBorder = 10, Help = 11, Warning = 12, Error = 13;
+inline constexpr int Normal = 2, Selected = 3, Unselect = 4, Bright = 5, Locked = 6, Blind = 7, Title = 8, Border = 9,
+                     ActBorder = 10, Help = 11, Warning = 12, Error = 13;
 }
 
 // Typed access to a window record; copies share the record.

@@ -20,7 +20,7 @@ PrintChannel::~PrintChannel() {
 
 bool PrintChannel::openFd(bool truncate) {
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  struct stat st{};
+  struct stat st {};
   bool regular = ::stat(file_.c_str(), &st) != 0 || S_ISREG(st.st_mode);
   if (regular) flags |= O_CREAT | (truncate ? O_TRUNC : O_APPEND);
   fd_ = ::open(file_.c_str(), flags, 0666);

@@ -81,7 +81,7 @@ bool LineReader::readAt(int64_t pos, char* buf, size_t n, size_t& got) {
 }
 
 int64_t LineReader::fileSize() const {
-  struct stat st{};
+  struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return 0;
   return int64_t(st.st_size);
 }
@@ -93,11 +93,11 @@ bool LineReader::scan(int64_t pos, const Visitor& visit, size_t bufSize) {
   bufSize = std::max<size_t>(bufSize, 16);
   std::string buf;
   size_t head = 0;
-  int64_t p = pos;         // offset of buf[head]
-  int64_t readPos = pos;   // offset of the next byte to read
+  int64_t p = pos;        // offset of buf[head]
+  int64_t readPos = pos;  // offset of the next byte to read
   bool eof = false;
-  bool first = true;       // the next piece starts its line
-  size_t cr = 0, lf = 0;   // next CR / LF at or after head (buf.size(): none)
+  bool first = true;      // the next piece starts its line
+  size_t cr = 0, lf = 0;  // next CR / LF at or after head (buf.size(): none)
   bool known = false;
   auto fill = [&]() {
     if (head > 0) {
@@ -299,8 +299,10 @@ std::vector<ViewLine> LineReader::tail(int n) {
   if (!readAt(from, last, size_t(size - from), got)) return {};
   char z = last[got - 1], y = got == 2 ? last[0] : 0;
   int64_t p = size - 1;
-  if (z == '\n') p = y == '\r' ? size - 3 : size - 2;
-  else if (z == '\r') p = size - 2;
+  if (z == '\n')
+    p = y == '\r' ? size - 3 : size - 2;
+  else if (z == '\r')
+    p = size - 2;
   return backward(p, n);
 }
 
@@ -364,8 +366,10 @@ bool LineReader::countTo(int64_t& line, int64_t& off, int64_t targetOffset, int6
         if (c == '\r') {
           char nx = 0;
           size_t g = 0;
-          if (i + 1 < got) nx = buf[i + 1], g = 1;
-          else if (!readAt(start, &nx, 1, g)) return false;
+          if (i + 1 < got)
+            nx = buf[i + 1], g = 1;
+          else if (!readAt(start, &nx, 1, g))
+            return false;
           if (g == 1 && nx == '\n') ++start;
         }
         if (++line == targetLine) {

@@ -38,7 +38,7 @@ struct ListsState {
 };
 
 bool exists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -98,16 +98,23 @@ ListRow currentRow(Runtime& rt) {
   return r;
 }
 
-std::string listPath(Runtime& rt, const std::string& code) { return xb::nativePath(listsDirectory(rt) + code + ".LST"); }
+std::string listPath(Runtime& rt, const std::string& code) {
+  return xb::nativePath(listsDirectory(rt) + code + ".LST");
+}
 
 // The value of a field as its memvar starts: blank of its type.
 Value emptyOf(const dbf::FieldDesc& f) {
   switch (f.type) {
-    case dbf::FieldType::Character: return S(std::string(f.length, ' '));
-    case dbf::FieldType::Numeric: return Value::number(0, 0, f.decimals);
-    case dbf::FieldType::Date: return Value::date(0);
-    case dbf::FieldType::Logical: return Value::logical(false);
-    default: return S("");
+    case dbf::FieldType::Character:
+      return S(std::string(f.length, ' '));
+    case dbf::FieldType::Numeric:
+      return Value::number(0, 0, f.decimals);
+    case dbf::FieldType::Date:
+      return Value::date(0);
+    case dbf::FieldType::Logical:
+      return Value::logical(false);
+    default:
+      return S("");
   }
 }
 
@@ -190,8 +197,7 @@ void inList(Runtime& rt, const Value& ov) {
     ~Back() {
       try {
         frame::closeAlias(rt, Value(), save);
-      } catch (...) {
-      }
+      } catch (...) {}
       w.selectArea(keep);
     }
   } back{rt, w, save, keep};
@@ -332,8 +338,8 @@ bool listPrint(Runtime& rt, int first, int last) {
 std::string listImpl(Runtime& rt) {
   std::string tmp = shell::tempDir(rt) + "PRINT" + shell::stationId(rt) + ".LST ";
   std::string q = "CHR(34)";
-  return "X_3 := \"" + tmp + "\"\r\n" + "Z_DOS(\"lp -o raw \" + " + q + " + Z_GCMDPARAM[4] + " + q + " + \" > \" + " + q +
-         " + ALLTRIM(X_3) + " + q + ")\r\n" + "FERASE(ALLTRIM(X_3))\r\n";
+  return "X_3 := \"" + tmp + "\"\r\n" + "Z_DOS(\"lp -o raw \" + " + q + " + Z_GCMDPARAM[4] + " + q + " + \" > \" + " +
+         q + " + ALLTRIM(X_3) + " + q + ")\r\n" + "FERASE(ALLTRIM(X_3))\r\n";
 }
 
 bool execPPrint(Runtime& rt, const std::string& codeIn) {
@@ -409,7 +415,7 @@ bool listDelete(Runtime& rt) {
   dbf::Table& t = *a->table;
   bool locked = frame::recLock(rt, Value());
   if (locked) {
-    if (!t.deleted() && frame::logLock(rt) ) {
+    if (!t.deleted() && frame::logLock(rt)) {
       if (frame::zLog(rt, "<")) {
         t.deleteRecord();
         frame::zLog(rt, ">");
@@ -468,8 +474,7 @@ bool pickList(Runtime& rt, const std::string& alias, const std::string& title,
               const std::vector<std::pair<std::string, std::string>>& columns, const std::string& codeField,
               const Args& a) {
   std::string missing;
-  if (!allRegistered(rt, {"Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_POPUPWINDOW", "Z_SETEXITKEY", "Z_NEWKEY"},
-                     &missing)) {
+  if (!allRegistered(rt, {"Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_POPUPWINDOW", "Z_SETEXITKEY", "Z_NEWKEY"}, &missing)) {
     errorMessage(rt, "Lista de selectie indisponibila (" + missing + ")");
     return false;
   }
@@ -493,10 +498,11 @@ bool pickList(Runtime& rt, const std::string& alias, const std::string& title,
     int top = int(a.integer(0, 2)), left = int(a.integer(1, 2)), bottom = int(a.integer(2, top + 12));
     Value win = rt.call("Z_NEWFILEWINDOW",
                         {S(""), N(top), N(left), N(bottom), N(left + width + 1), S(title), S("HELP"), cols, Value()});
-    rt.call("Z_SETEXITKEY", {win, rt.call("Z_NEWKEY", {N(13), S("Enter      - Revenire cu selectie"),
-                                                      xb::compileBlock(rt, "{|| .T.}")})});
+    rt.call(
+        "Z_SETEXITKEY",
+        {win, rt.call("Z_NEWKEY", {N(13), S("Enter      - Revenire cu selectie"), xb::compileBlock(rt, "{|| .T.}")})});
     rt.call("Z_SETEXITKEY", {win, rt.call("Z_NEWKEY", {N(27), S("Esc        - Revenire fara selectie"),
-                                                      xb::compileBlock(rt, "{|| .F.}")})});
+                                                       xb::compileBlock(rt, "{|| .F.}")})});
     Value r = rt.call("Z_POPUPWINDOW", {win});
     xdb::Area* ar = w.area(frame::slotOf(rt, alias));
     if (r.isLogical() && r.asBool() && ar && !ar->table->eof()) {
@@ -523,8 +529,9 @@ bool zPrint(Runtime& rt) {
   ListsState& ls = rt.state<ListsState>();
   if (ls.inUtility) return true;
   std::string missing;
-  if (!allRegistered(rt, {"Z_NEWMENUBAR", "Z_NEWBCMD", "Z_NEWPCMD", "Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_FILEMENU",
-                          "Z_SETEXITKEY", "Z_NEWKEY"},
+  if (!allRegistered(rt,
+                     {"Z_NEWMENUBAR", "Z_NEWBCMD", "Z_NEWPCMD", "Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_FILEMENU",
+                      "Z_SETEXITKEY", "Z_NEWKEY"},
                      &missing)) {
     errorMessage(rt, "Utilitarul de imprimare indisponibil (" + missing + ")");
     return true;
@@ -540,8 +547,7 @@ bool zPrint(Runtime& rt) {
     ~Leave() {
       try {
         frame::closeAlias(rt, Value(), save);
-      } catch (...) {
-      }
+      } catch (...) {}
       xdb::workAreas(rt).selectArea(keep);
       rt.state<ListsState>().inUtility = false;
     }
@@ -571,9 +577,9 @@ bool zPrint(Runtime& rt) {
   Value tools = Value::newArray();
   for (auto& e : scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare")) {
     std::string code(xb::alltrim(e.code));
-    tools.arrayPtr()->items.push_back(rt.call(
-        "Z_NEWPCMD", {S(std::string(xb::rtrim(e.name))), block("IIF(EOF(), .T., (EXEC_PPRINT(\"" + code + "\"), .T.))"),
-                      Value(), Value()}));
+    tools.arrayPtr()->items.push_back(
+        rt.call("Z_NEWPCMD", {S(std::string(xb::rtrim(e.name))),
+                              block("IIF(EOF(), .T., (EXEC_PPRINT(\"" + code + "\"), .T.))"), Value(), Value()}));
   }
   if (!tools.arrayPtr()->items.empty()) c.push_back(bcmd("Utilitare ", tools));
   c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), .T., (X_VIEWLIST(), .T.))")));
@@ -584,13 +590,15 @@ bool zPrint(Runtime& rt) {
   rt.call("Z_SETEXITKEY", {bar, rt.call("Z_NEWKEY", {N(27), S("Esc        - Revenire"), block(".F.")})});
   Value cols = Value::newArray();
   auto col = [&](const std::string& heading, const std::string& expr, const std::string& picture, int order) {
-    cols.arrayPtr()->items.push_back(rt.call("Z_NEWFCOLUMN", {S(heading), block(expr), S(picture), Value(), Value(),
-                                                              Value(), order ? N(order) : Value()}));
+    cols.arrayPtr()->items.push_back(rt.call(
+        "Z_NEWFCOLUMN", {S(heading), block(expr), S(picture), Value(), Value(), Value(), order ? N(order) : Value()}));
   };
   col("Ap", "APPL_CODE", "", 0);
   col("Id.lista", "LISTCODE", "", 3);
   col("       Nume lista        ", "LISTNAME", "", 0);
-  col("  Data - Ora  ", "SUBSTR(DTOS(LDATE), 3, 2) + '.' + SUBSTR(DTOS(LDATE), 5, 2) + '.' + SUBSTR(DTOS(LDATE), 7, 2) + ' ' + LTIME", "", 2);
+  col("  Data - Ora  ",
+      "SUBSTR(DTOS(LDATE), 3, 2) + '.' + SUBSTR(DTOS(LDATE), 5, 2) + '.' + SUBSTR(DTOS(LDATE), 7, 2) + ' ' + LTIME", "",
+      2);
   col("Imprimanta", "LPRT", "", 0);
   col("Tip hartie", "LPAP", "", 0);
   col("Npg", "PG_NB", "999", 0);
@@ -598,8 +606,8 @@ bool zPrint(Runtime& rt) {
   if (auto m = shell::callIfRegistered(rt, "MAXROW", {}); m && m->isNumber()) bottom = int(m->asInt()) - 1;
   int right = 79;
   if (auto m = shell::callIfRegistered(rt, "MAXCOL", {}); m && m->isNumber()) right = int(m->asInt());
-  Value table = rt.call("Z_NEWFILEWINDOW",
-                        {S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)})});
+  Value table =
+      rt.call("Z_NEWFILEWINDOW", {S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)})});
   rt.call("Z_FILEMENU", {table, bar});
   return true;
 }
@@ -659,7 +667,8 @@ void registerLists(Runtime& rt) {
     return Value::logical(true);
   });
   rt.registerFunction("HLP_PRAPL", [](Runtime& rt, Args& a) {
-    return Value::logical(pickList(rt, "apl", "Aplicatii", {{"Cod ", "CODE"}, {"  Nume DOS     ", "EXE_FILE"}}, "CODE", a));
+    return Value::logical(
+        pickList(rt, "apl", "Aplicatii", {{"Cod ", "CODE"}, {"  Nume DOS     ", "EXE_FILE"}}, "CODE", a));
   });
   registerPickLists(rt, [](Runtime& rt, const std::string& alias, const std::string& title, const Args& a) {
     return pickList(rt, alias, title, {{"   Cod    ", "CODE"}, {"        Denumire         ", "NAME"}}, "CODE", a);

@@ -161,11 +161,32 @@ void MemoEditor::moveTo(size_t line, int col) {
 
 bool MemoEditor::handles(int key) const {
   switch (key) {
-    case k::Up: case k::Down: case k::Left: case k::Right: case k::Home: case k::End: case k::CtrlLeft:
-    case k::CtrlRight: case k::PgUp: case k::PgDn: case k::CtrlPgUp: case k::CtrlPgDn: case k::CtrlHome:
-    case k::CtrlEnd: case k::Enter: case k::Esc: case kCtrlW: case k::LeftDown: case k::LeftDouble:
+    case k::Up:
+    case k::Down:
+    case k::Left:
+    case k::Right:
+    case k::Home:
+    case k::End:
+    case k::CtrlLeft:
+    case k::CtrlRight:
+    case k::PgUp:
+    case k::PgDn:
+    case k::CtrlPgUp:
+    case k::CtrlPgDn:
+    case k::CtrlHome:
+    case k::CtrlEnd:
+    case k::Enter:
+    case k::Esc:
+    case kCtrlW:
+    case k::LeftDown:
+    case k::LeftDouble:
       return true;
-    case k::Backspace: case k::Del: case kCtrlY: case kCtrlT: case kCtrlB: case k::Ins:
+    case k::Backspace:
+    case k::Del:
+    case kCtrlY:
+    case kCtrlT:
+    case kCtrlB:
+    case k::Ins:
       return o_.edit;
     case k::Tab:
       return o_.edit || o_.tabSize > 0;
@@ -176,9 +197,15 @@ bool MemoEditor::handles(int key) const {
 
 bool MemoEditor::configurable(int key) const {
   switch (key) {
-    case kCtrlY: case kCtrlT: case kCtrlB: case k::Ins:
+    case kCtrlY:
+    case kCtrlT:
+    case kCtrlB:
+    case k::Ins:
       return o_.edit;
-    case kCtrlW: case k::Esc: case k::LeftDown: case k::LeftDouble:
+    case kCtrlW:
+    case k::Esc:
+    case k::LeftDown:
+    case k::LeftDouble:
       return true;
     default:
       return false;
@@ -352,11 +379,21 @@ MemoEditor::Outcome MemoEditor::key(int key) {
     default:
       if (!o_.edit) break;
       switch (key) {
-        case k::Backspace: backspace(); break;
-        case k::Del: del(); break;
-        case kCtrlY: deleteLine(); break;
-        case kCtrlT: deleteWord(); break;
-        case kCtrlB: reformParagraph(); break;
+        case k::Backspace:
+          backspace();
+          break;
+        case k::Del:
+          del();
+          break;
+        case kCtrlY:
+          deleteLine();
+          break;
+        case kCtrlT:
+          deleteWord();
+          break;
+        case kCtrlB:
+          reformParagraph();
+          break;
         case k::Ins:
           o_.insert = !o_.insert;
           if (onInsert) onInsert(o_.insert);
@@ -692,7 +729,9 @@ MemoEditor* runningEditor(xb::Runtime& rt) {
   return s.running.empty() ? nullptr : s.running.back();
 }
 
-RunningEditor::RunningEditor(xb::Runtime& rt, MemoEditor& e) : rt_(rt) { rt.state<EditorStack>().running.push_back(&e); }
+RunningEditor::RunningEditor(xb::Runtime& rt, MemoEditor& e) : rt_(rt) {
+  rt.state<EditorStack>().running.push_back(&e);
+}
 RunningEditor::~RunningEditor() { rt_.state<EditorStack>().running.pop_back(); }
 
 void registerMemoEdit(xb::Runtime& rt) {

@@ -37,12 +37,12 @@ class MemoEditor {
  public:
   struct Options {
     int top = 0, left = 0, bottom = 24, right = 79;  // the rectangle on the screen
-    bool edit = true;                                 // false: view only
-    int lineLength = 0;                               // 0 or less: the rectangle's width
-    int tabSize = 4;                                  // 0 or less: a tab is one blank
-    int textRow = 1;                                  // line the cursor starts on (from 1)
-    int textCol = 0;                                  // column the cursor starts on (from 0)
-    int windowRow = 0, windowCol = 0;                 // where that place stands in the rectangle
+    bool edit = true;                                // false: view only
+    int lineLength = 0;                              // 0 or less: the rectangle's width
+    int tabSize = 4;                                 // 0 or less: a tab is one blank
+    int textRow = 1;                                 // line the cursor starts on (from 1)
+    int textCol = 0;                                 // column the cursor starts on (from 0)
+    int windowRow = 0, windowCol = 0;                // where that place stands in the rectangle
     bool wordWrap = true;
     bool insert = true;
   };

@@ -47,7 +47,6 @@ constexpr char kNulGlyph = 23;
 
 Value logical(bool b) { return Value::logical(b); }
 
-
 bool titled(const Window& w) {
   const Value& t = w.get(wi::Title);
   return t.isString() && !t.asString().empty();
@@ -224,8 +223,14 @@ const std::map<std::string, unsigned char>& boxTable() {
       m[dv[i]] = dvc[i];
       m[dh[i]] = dhc[i];
     }
-    for (auto [p, c] : {std::pair<const char*, unsigned char>{"  S ", 179}, {"S   ", 179}, {"   S", 196}, {" S  ", 196},
-                        {"  D ", 186}, {"D   ", 186}, {" D  ", 205}, {"   D", 205}})
+    for (auto [p, c] : {std::pair<const char*, unsigned char>{"  S ", 179},
+                        {"S   ", 179},
+                        {"   S", 196},
+                        {" S  ", 196},
+                        {"  D ", 186},
+                        {"D   ", 186},
+                        {" D  ", 205},
+                        {"   D", 205}})
       m[p] = c;
     return m;
   }();
@@ -304,10 +309,9 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   if (k == key::LeftDown || k == key::LeftDouble) {
     if (frame::onCloseMark(rt, w)) return end(logical(false), false);
     const std::string z = zoneCode(rt, w);
-    static const std::map<std::string, int> scroll = {{"u", key::Up},      {"U", key::PgUp}, {"A", key::CtrlPgUp},
-                                                      {"d", key::Down},    {"D", key::PgDn}, {"Z", key::CtrlPgDn},
-                                                      {"H", key::Home},    {"L", key::Left}, {"R", key::Right},
-                                                      {"E", key::End}};
+    static const std::map<std::string, int> scroll = {
+        {"u", key::Up},       {"U", key::PgUp}, {"A", key::CtrlPgUp}, {"d", key::Down},  {"D", key::PgDn},
+        {"Z", key::CtrlPgDn}, {"H", key::Home}, {"L", key::Left},     {"R", key::Right}, {"E", key::End}};
     if (z == "x") return end(logical(false), false);
     if (z == "f") {
       frame::zFx(rt, w);
@@ -495,20 +499,17 @@ std::string boxPattern(char c) {
 
 const std::vector<std::vector<unsigned char>>& characterPages() {
   static const std::vector<std::vector<unsigned char>> pages = [] {
-    std::vector<unsigned char> letters = {128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141,
-                                          142, 143, 144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155,
-                                          156, 157, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 171,
-                                          172, 173, 181, 182, 183, 184, 189, 190, 198, 199, 208, 209, 210, 211,
-                                          212, 213, 214, 215, 216, 221, 222, 224, 225, 226, 227, 228, 229, 230,
-                                          231, 232, 233, 234, 235, 236, 237, 238, 243, 251, 252, 253};
+    std::vector<unsigned char> letters = {
+        128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148,
+        149, 150, 151, 152, 153, 154, 155, 156, 157, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 171,
+        172, 173, 181, 182, 183, 184, 189, 190, 198, 199, 208, 209, 210, 211, 212, 213, 214, 215, 216, 221, 222,
+        224, 225, 226, 227, 228, 229, 230, 231, 232, 233, 234, 235, 236, 237, 238, 243, 251, 252, 253};
     std::vector<unsigned char> boxes = {176, 177, 178, 179, 180, 185, 186, 187, 188, 191, 192, 193, 194, 195,
                                         196, 197, 200, 201, 202, 203, 204, 205, 206, 217, 218, 219, 220, 223};
     std::vector<unsigned char> signs = {158, 170, 174, 175, 207, 239, 240, 241, 242,
                                         244, 245, 246, 247, 248, 249, 250, 254};
-    return std::vector<std::vector<unsigned char>>{{letters.begin(), letters.begin() + 42},
-                                                   {letters.begin() + 42, letters.end()},
-                                                   boxes,
-                                                   signs};
+    return std::vector<std::vector<unsigned char>>{
+        {letters.begin(), letters.begin() + 42}, {letters.begin() + 42, letters.end()}, boxes, signs};
   }();
   return pages;
 }
@@ -546,34 +547,31 @@ void memoHelp(Runtime& rt, const Window& w) {
     return m;
   };
   std::vector<Window> pages = {frame::helpExitKeys(rt, w)};
-  pages.push_back(page("Taste de navigare", {"←          - un caracter la stinga", "→          - un caracter la dreapta",
-                                             "Ctrl ←     - un cuvint la stinga", "Ctrl →     - un cuvint la dreapta",
-                                             "Home       - inceputul rindului", "End        - sfirsitul rindului",
-                                             "↑          - un rind in sus", "↓          - un rind in jos"}));
-  pages.push_back(page("Taste de navigare rapida",
-                       {"  Ctrl Home  - inceputul ferestrei", "  Ctrl End   - sfirsitul ferestrei",
-                        "  PgUp       - fereastra precedenta", "  PgDn       - fereastra urmatoare",
-                        "  Ctrl PgUp  - inceputul textului", "  Ctrl PgDn  - sfirsitul textului"}));
+  pages.push_back(
+      page("Taste de navigare",
+           {"←          - un caracter la stinga", "→          - un caracter la dreapta",
+            "Ctrl ←     - un cuvint la stinga", "Ctrl →     - un cuvint la dreapta", "Home       - inceputul rindului",
+            "End        - sfirsitul rindului", "↑          - un rind in sus", "↓          - un rind in jos"}));
+  pages.push_back(
+      page("Taste de navigare rapida", {"  Ctrl Home  - inceputul ferestrei", "  Ctrl End   - sfirsitul ferestrei",
+                                        "  PgUp       - fereastra precedenta", "  PgDn       - fereastra urmatoare",
+                                        "  Ctrl PgUp  - inceputul textului", "  Ctrl PgDn  - sfirsitul textului"}));
   if (edit)
-    pages.push_back(page("Taste de editare", {"  Del        - Sterge caracterul curent",
-                                              "  Backspace  - Sterge car. din stinga cursorului",
-                                              "  Ctrl T     - Sterge cuvintul urmator",
-                                              "  Ctrl Y     - Sterge rindul curent",
-                                              "  Tab        - Tabulator: " + rnum(selInt(w, msel::Tab, 4), 3) + " coloane",
-                                              " ",
-                                              "  Ctrl B     - Reformare paragraf",
-                                              " ",
-                                              "  Ins        - Inserare:▄ / Suprascrire:_",
-                                              "  Ctrl P     - Glisare cuvinte pe rindul urmator: DA/NU",
-                                              " "}));
+    pages.push_back(page("Taste de editare",
+                         {"  Del        - Sterge caracterul curent", "  Backspace  - Sterge car. din stinga cursorului",
+                          "  Ctrl T     - Sterge cuvintul urmator", "  Ctrl Y     - Sterge rindul curent",
+                          "  Tab        - Tabulator: " + rnum(selInt(w, msel::Tab, 4), 3) + " coloane", " ",
+                          "  Ctrl B     - Reformare paragraf", " ", "  Ins        - Inserare:▄ / Suprascrire:_",
+                          "  Ctrl P     - Glisare cuvinte pe rindul urmator: DA/NU", " "}));
   pages.push_back(page("Atribute de text", {"  Alt B      - aldine: DA/NU", "  Alt S      - subliniat: DA/NU",
                                             "  Alt I      - cursiv: DA/NU", "  Alt F n    - selectare font n",
                                             "  Alt F      - selectare font implicit", "  Alt E      - inserare Escape",
                                             "  Alt Z      - inserare Nul"}));
   if (edit)
-    pages.push_back(page("Desenare tabele",
-                         {"  F2         - linie simpla (┌──┘): DA/NU", "  F3         - linie dubla  (╔══╝): DA/NU", "",
-                          "  →,←        - linie orizontala", "  ↓,↑        - linie verticala", "  Spatiu     - stergere"}));
+    pages.push_back(
+        page("Desenare tabele",
+             {"  F2         - linie simpla (┌──┘): DA/NU", "  F3         - linie dubla  (╔══╝): DA/NU", "",
+              "  →,←        - linie orizontala", "  ↓,↑        - linie verticala", "  Spatiu     - stergere"}));
   pages.push_back(frame::helpFuncKeys(rt, w));
   showHelpPages(rt, pages, module(rt).helpPage);
 }
@@ -590,9 +588,10 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
   if (t.find('e') == std::string::npos) t += "e";
   Value items = text.isArray() ? text : arrayOf({text.isString() ? text : str("")});
   Value sel = selection.isArray() ? selection : Value::newArray();
-  Window w = frame::newWindow(rt, str(t), top.isNumber() ? top : num(1), left.isNumber() ? left : num(0),
-                              bottom.isNumber() ? bottom : num(c.maxrow() - 1), right.isNumber() ? right : num(c.maxcol()),
-                              title, palette, items, sel, frame::block(rt, "{|w| RUNMEMO(w)}"));
+  Window w =
+      frame::newWindow(rt, str(t), top.isNumber() ? top : num(1), left.isNumber() ? left : num(0),
+                       bottom.isNumber() ? bottom : num(c.maxrow() - 1), right.isNumber() ? right : num(c.maxcol()),
+                       title, palette, items, sel, frame::block(rt, "{|w| RUNMEMO(w)}"));
   if (sel.arrayPtr()->items.size() < msel::Count) sel.arrayPtr()->items.resize(msel::Count);
   std::string mode = modeOf(w);
   frame::setElement(sel, msel::Mode, str(mode));
@@ -613,7 +612,8 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
   frame::setKey(w.funcKeys(), frame::newKey(key::F1, "F1         - Ajutor: caractere speciale",
                                             frame::block(rt, "{|| Z_ASCII_HELP()}")));
   if (edit)
-    frame::setKey(w.exitKeys(), frame::newKey(kCtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
+    frame::setKey(w.exitKeys(),
+                  frame::newKey(kCtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
   else if (mode == "V")
     frame::setKey(w.exitKeys(), frame::newKey(kCtrlW, "Ctrl W     - Revenire", frame::block(rt, "{|| .F.}")));
   w.set(wi::CreateAction, frame::block(rt, "{|w| ZW_MEMOCREATE(w)}"));
@@ -652,8 +652,10 @@ Value runMemo(Runtime& rt, const Window& w) {
   o.tabSize = selInt(w, msel::Tab, 4);
   o.wordWrap = selBool(w, msel::Wrap, true);
   o.insert = r.edit && selBool(w, msel::Insert, true);
-  o.textRow = std::max(1, int(frame::element(st, mst::LastRow).isNumber() ? frame::element(st, mst::LastRow).asInt() : 1));
-  o.textCol = std::max(0, int(frame::element(st, mst::LastCol).isNumber() ? frame::element(st, mst::LastCol).asInt() : 0));
+  o.textRow =
+      std::max(1, int(frame::element(st, mst::LastRow).isNumber() ? frame::element(st, mst::LastRow).asInt() : 1));
+  o.textCol =
+      std::max(0, int(frame::element(st, mst::LastCol).isNumber() ? frame::element(st, mst::LastCol).asInt() : 0));
   MemoEditor ed(c, toEditor(mode == "A" ? std::string() : original), o);
   r.ed = &ed;
   ed.onInsert = [&](bool on) {
@@ -774,7 +776,9 @@ Value newPrintObject(Runtime& rt, const std::string& name, const Value& title, c
 
 Value operationsKey(Runtime& rt, bool view, bool print) {
   Value cmds = Value::newArray();
-  if (view) cmds.arrayPtr()->items.push_back(arrayOf({str("Vizualizare  Alt V"), frame::block(rt, "{|| ZW_TEXTKEY(303)}"), Value(), Value()}));
+  if (view)
+    cmds.arrayPtr()->items.push_back(
+        arrayOf({str("Vizualizare  Alt V"), frame::block(rt, "{|| ZW_TEXTKEY(303)}"), Value(), Value()}));
   if (print)
     cmds.arrayPtr()->items.push_back(arrayOf({str(view ? "Listare      Alt L" : "Listare  Alt L"),
                                               frame::block(rt, "{|| ZW_TEXTKEY(294)}"), Value(), Value()}));
@@ -799,13 +803,14 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("ZW_MEMOFILE", str(file));
   rt.declarePrivate("ZW_MEMOOPS", Value());
-  rt.declarePrivate("ZW_MEMOPRINT",
-                    arrayOf({title.isString() ? str(std::string(xb::rtrim(title.asString()))) : str(""), num(length),
-                             num(width)}));
+  rt.declarePrivate("ZW_MEMOPRINT", arrayOf({title.isString() ? str(std::string(xb::rtrim(title.asString()))) : str(""),
+                                             num(length), num(width)}));
   if (view)
-    frame::setKey(w.funcKeys(), frame::newKey(kAltV, "Alt V      - Vizualizare", frame::block(rt, "{|| ZW_MEMORUND(ZW_MEMOFILE)}")));
+    frame::setKey(w.funcKeys(),
+                  frame::newKey(kAltV, "Alt V      - Vizualizare", frame::block(rt, "{|| ZW_MEMORUND(ZW_MEMOFILE)}")));
   if (print)
-    frame::setKey(w.funcKeys(), frame::newKey(kAltL, "Alt L      - Listare", frame::block(rt, "{|| ZW_VIEWPRINT(ZW_MEMOFILE, ZW_MEMOPRINT)}")));
+    frame::setKey(w.funcKeys(), frame::newKey(kAltL, "Alt L      - Listare",
+                                              frame::block(rt, "{|| ZW_VIEWPRINT(ZW_MEMOFILE, ZW_MEMOPRINT)}")));
   if (view || print)
     frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, view, print)));
   frame::popupWindow(rt, w);
@@ -825,7 +830,8 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   rt.declarePrivate("ZW_MEMOPRINT", arrayOf({num(length), num(width)}));
   const bool print = options.find_first_of("LP") != std::string::npos;
   if (print) {
-    frame::setKey(w.funcKeys(), frame::newKey(kAltL, "Alt L      - Listare", frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
+    frame::setKey(w.funcKeys(),
+                  frame::newKey(kAltL, "Alt L      - Listare", frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
     frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, false, true)));
   }
   Value r = frame::popupWindow(rt, w);
@@ -884,9 +890,8 @@ void printMemo(Runtime& rt, const Value& print, const std::string& textIn, int t
 
 void registerMemoWindows(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
-  reg("Z_NEWMEMO", [](Runtime& rt, Args& a) {
-    return newMemo(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value();
-  });
+  reg("Z_NEWMEMO",
+      [](Runtime& rt, Args& a) { return newMemo(rt, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]).value(); });
   reg("RUNMEMO", [](Runtime& rt, Args& a) {
     Window w(a[0]);
     if (!w.valid()) w = frame::activeWindow(rt);
@@ -978,10 +983,12 @@ void registerMemoWindows(Runtime& rt) {
     p.set(wi::Bottom, num(4 + height));
     p.set(wi::Left, num(left));
     p.set(wi::Right, num(std::min(c.maxcol(), left + width)));
-    frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
+    frame::setKey(p.exitKeys(),
+                  frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
     Value r = frame::popupWindow(rt, p);
     if (r.isLogical() && r.asBool()) {
-      const Value& act = frame::element(frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
+      const Value& act = frame::element(
+          frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
       if (act.isBlock()) rt.evalBlock(act);
     }
     return Value();

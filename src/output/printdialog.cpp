@@ -123,20 +123,34 @@ std::shared_ptr<Dialog> currentDialog(Runtime& rt) { return module(rt).current; 
 
 Value fieldValue(const Dialog& d, int f) {
   switch (f) {
-    case F_CODE: return S(shell::padRight(d.listCode, 8));
-    case F_PRINTER: return S(shell::padRight(d.printer, 10));
-    case F_PAPER: return S(shell::padRight(d.paper, 10));
-    case F_FONT: return N(d.font);
-    case F_LPI: return N(d.lpi);
-    case F_CPI: return N(d.cpi);
-    case F_PAGELEN: return N(d.pageLen);
-    case F_PAGEWIDTH: return N(d.pageWidth);
-    case F_FIRST: return N(d.first);
-    case F_LAST: return N(d.last);
-    case F_SUMMARY: return S(shell::padRight(d.summary, 1));
-    case F_WINPRT: return S(shell::padRight(d.installedName, 50));
-    case F_DEST: return S(shell::padRight(d.dest, 10));
-    default: return Value();
+    case F_CODE:
+      return S(shell::padRight(d.listCode, 8));
+    case F_PRINTER:
+      return S(shell::padRight(d.printer, 10));
+    case F_PAPER:
+      return S(shell::padRight(d.paper, 10));
+    case F_FONT:
+      return N(d.font);
+    case F_LPI:
+      return N(d.lpi);
+    case F_CPI:
+      return N(d.cpi);
+    case F_PAGELEN:
+      return N(d.pageLen);
+    case F_PAGEWIDTH:
+      return N(d.pageWidth);
+    case F_FIRST:
+      return N(d.first);
+    case F_LAST:
+      return N(d.last);
+    case F_SUMMARY:
+      return S(shell::padRight(d.summary, 1));
+    case F_WINPRT:
+      return S(shell::padRight(d.installedName, 50));
+    case F_DEST:
+      return S(shell::padRight(d.dest, 10));
+    default:
+      return Value();
   }
 }
 
@@ -144,16 +158,35 @@ void setFieldValue(Dialog& d, int f, const Value& v) {
   auto text = [&] { return v.isString() ? v.asString() : std::string(); };
   auto num = [&] { return v.isNumber() ? int(v.asInt()) : 0; };
   switch (f) {
-    case F_PRINTER: d.printer = text(); break;
-    case F_PAPER: d.paper = text(); break;
-    case F_FONT: d.font = num(); break;
-    case F_LPI: d.lpi = num(); break;
-    case F_FIRST: d.first = num(); break;
-    case F_LAST: d.last = num(); break;
-    case F_SUMMARY: d.summary = text(); break;
-    case F_WINPRT: d.installedName = text(); break;
-    case F_DEST: d.dest = text(); break;
-    default: break;  // display-only fields
+    case F_PRINTER:
+      d.printer = text();
+      break;
+    case F_PAPER:
+      d.paper = text();
+      break;
+    case F_FONT:
+      d.font = num();
+      break;
+    case F_LPI:
+      d.lpi = num();
+      break;
+    case F_FIRST:
+      d.first = num();
+      break;
+    case F_LAST:
+      d.last = num();
+      break;
+    case F_SUMMARY:
+      d.summary = text();
+      break;
+    case F_WINPRT:
+      d.installedName = text();
+      break;
+    case F_DEST:
+      d.dest = text();
+      break;
+    default:
+      break;  // display-only fields
   }
 }
 
@@ -441,8 +474,11 @@ bool validateField(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
         if (!listed) return invalid(g, "Imprimanta inexistenta in lista !");
       }
       break;
-    case F_DEST: ok = applyDest(rt, d, g); break;
-    default: break;
+    case F_DEST:
+      ok = applyDest(rt, d, g);
+      break;
+    default:
+      break;
   }
   redisplay(rt, d);
   return ok;
@@ -469,7 +505,9 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       }
       break;
     }
-    case F_LPI: viewFormat(rt); break;
+    case F_LPI:
+      viewFormat(rt);
+      break;
     case F_WINPRT: {
       std::vector<std::vector<std::string>> rows;
       int start = 1;
@@ -487,8 +525,12 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       redisplay(rt, d);
       break;
     }
-    case F_DEST: destinationList(rt, d, g); break;
-    default: frame::beepKey(rt); break;
+    case F_DEST:
+      destinationList(rt, d, g);
+      break;
+    default:
+      frame::beepKey(rt);
+      break;
   }
 }
 
@@ -795,8 +837,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
     ~Back() {
       try {
         fn();
-      } catch (...) {
-      }
+      } catch (...) {}
     }
   } back{rt, [&] {
            if (opened && dialog.valid()) frame::endWindow(rt, dialog);

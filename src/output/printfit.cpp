@@ -16,11 +16,16 @@ std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 const std::string& cpiSequence(const PrinterType& p, int cpi) {
   static const std::string none;
   switch (cpi) {
-    case 10: return p.cpi10;
-    case 12: return p.cpi12;
-    case 17: return p.cpi17;
-    case 20: return p.cpi20;
-    default: return none;
+    case 10:
+      return p.cpi10;
+    case 12:
+      return p.cpi12;
+    case 17:
+      return p.cpi17;
+    case 20:
+      return p.cpi20;
+    default:
+      return none;
   }
 }
 
@@ -95,8 +100,10 @@ void balanceMargins(int paper, int pageWidth, int totalWidth, int& left, int& ri
   if (diff > 0) {
     left += diff;
   } else if (diff < 0) {
-    if (right + diff >= 0) right += diff;
-    else left += diff;
+    if (right + diff >= 0)
+      right += diff;
+    else
+      left += diff;
   }
   // A margin never goes below nothing, even when the listing is wider than the paper.
   left = std::max(0, left);
@@ -223,7 +230,8 @@ SiniParts splitSini(std::string_view hex) {
   s.kind = p.kind;
   size_t length = p.length;
   // After WIN and WIS only Esc "p" introduces a name.
-  if (p.kind != "DOS" && !p.chosen) length = 4;
+  if (p.kind != "DOS" && !p.chosen)
+    length = 4;
   else {
     s.flag = p.chosen;
     s.name = p.name;
@@ -236,7 +244,12 @@ std::string mergeSini(const SiniParts& s) {
   if (s.kind.empty()) return s.rest;
   std::string name(xb::rtrim(s.name));
   bool chosen = s.kind != "DOS" || s.flag;
-  return bytesToHex("\x1B" + s.kind + (chosen ? "\x1Bp" : "\x1B" "d") + name) + "00," + s.rest;
+  return bytesToHex("\x1B" + s.kind +
+                    (chosen ? "\x1Bp"
+                            : "\x1B"
+                              "d") +
+                    name) +
+         "00," + s.rest;
 }
 
 namespace {
@@ -255,9 +268,12 @@ bool hexToEditable(std::string_view hexIn, std::string& out) {
     if (i < hex.size() && hex[i++] != ',') return false;
     unsigned char b = (unsigned char)hexToBytes(item)[0];
     if (!text.empty()) text += ',';
-    if (b == 27) text += "Esc";
-    else if (b >= 32 && b <= 126) text += char(b);
-    else text += xb::upper(item);
+    if (b == 27)
+      text += "Esc";
+    else if (b >= 32 && b <= 126)
+      text += char(b);
+    else
+      text += xb::upper(item);
   }
   out = text;
   return true;

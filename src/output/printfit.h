@@ -91,10 +91,10 @@ int maxWidth(const std::vector<PrinterType>& printers, const std::vector<PaperTy
 // ---- the initialisation string (hex text) and its driver prefix
 
 struct SiniParts {
-  std::string kind;  // "DOS", "WIN", "WIS" or ""
-  std::string name;  // the printer named in the prefix
-  std::string rest;  // the printer's own bytes, as hex text
-  bool flag = false; // Esc "p": a printer is chosen
+  std::string kind;   // "DOS", "WIN", "WIS" or ""
+  std::string name;   // the printer named in the prefix
+  std::string rest;   // the printer's own bytes, as hex text
+  bool flag = false;  // Esc "p": a printer is chosen
 };
 SiniParts splitSini(std::string_view hex);
 std::string mergeSini(const SiniParts& parts);

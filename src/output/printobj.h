@@ -13,47 +13,47 @@ namespace output {
 using xb::Value;
 
 enum PrintItem : int {
-  PO_DEST = 1,      // destination letters: "D" list file, "P" printer
-  PO_NAME,          // list name (8, upper case)
-  PO_TITLE,         // title text
-  PO_DATE,          // print date
-  PO_TIME,          // print time "hh:mm"
-  PO_HEADER,        // a text or an array of lines
-  PO_TITLES,        // a callable or an array of callables/texts, one centred line each
-  PO_PAGESTART,     // page-start callable (o)
-  PO_COLUMNS,       // listing columns
-  PO_COLUMN,        // index of the column being printed
-  PO_SUBLINES,      // sub-lines of a detail record
-  PO_RESERVED,      // 0
-  PO_PAGE,          // current page number
-  PO_FIRSTPAGE,     // first page to print (0 or 1: from the start)
-  PO_LASTPAGE,      // last page to print (0: to the end)
-  PO_WIDTH,         // total width
-  PO_PAGELEN,       // page length in lines
-  PO_TOPROW,        // first row of a page
-  PO_BOTTOM,        // lines kept free at the page bottom (at least 1)
-  PO_LEFTODD,       // left margin of odd pages
-  PO_LEFTEVEN,      // left margin of even pages
-  PO_GROUPS,        // groups, outermost first
-  PO_LEVEL,         // current group level
-  PO_FORMFEED,      // form-feed plan: a count, .F., or an array of them per page
-  PO_PERLINE,       // per-line callable, instead of skipping a record
-  PO_WHILE,         // while callable
-  PO_BEFORE,        // before callable
-  PO_AFTER,         // after callable
-  PO_PRINTER,       // printer code (10)
-  PO_PAPER,         // paper code (10)
-  PO_INIT,          // initialisation sequence
-  PO_CHARTABLE,     // 128 replacements for the bytes 128..255 (empty: none)
-  PO_FONTS,         // {current 1..4, sequence 1, 2, 3, 4}
-  PO_LPI,           // {6 or 8, sequence}
-  PO_CPI,           // {characters per inch, sequence}
-  PO_BOLD,          // {on now, on sequence, off sequence}
+  PO_DEST = 1,   // destination letters: "D" list file, "P" printer
+  PO_NAME,       // list name (8, upper case)
+  PO_TITLE,      // title text
+  PO_DATE,       // print date
+  PO_TIME,       // print time "hh:mm"
+  PO_HEADER,     // a text or an array of lines
+  PO_TITLES,     // a callable or an array of callables/texts, one centred line each
+  PO_PAGESTART,  // page-start callable (o)
+  PO_COLUMNS,    // listing columns
+  PO_COLUMN,     // index of the column being printed
+  PO_SUBLINES,   // sub-lines of a detail record
+  PO_RESERVED,   // 0
+  PO_PAGE,       // current page number
+  PO_FIRSTPAGE,  // first page to print (0 or 1: from the start)
+  PO_LASTPAGE,   // last page to print (0: to the end)
+  PO_WIDTH,      // total width
+  PO_PAGELEN,    // page length in lines
+  PO_TOPROW,     // first row of a page
+  PO_BOTTOM,     // lines kept free at the page bottom (at least 1)
+  PO_LEFTODD,    // left margin of odd pages
+  PO_LEFTEVEN,   // left margin of even pages
+  PO_GROUPS,     // groups, outermost first
+  PO_LEVEL,      // current group level
+  PO_FORMFEED,   // form-feed plan: a count, .F., or an array of them per page
+  PO_PERLINE,    // per-line callable, instead of skipping a record
+  PO_WHILE,      // while callable
+  PO_BEFORE,     // before callable
+  PO_AFTER,      // after callable
+  PO_PRINTER,    // printer code (10)
+  PO_PAPER,      // paper code (10)
+  PO_INIT,       // initialisation sequence
+  PO_CHARTABLE,  // 128 replacements for the bytes 128..255 (empty: none)
+  PO_FONTS,      // {current 1..4, sequence 1, 2, 3, 4}
+  PO_LPI,        // {6 or 8, sequence}
+  PO_CPI,        // {characters per inch, sequence}
+  PO_BOLD,       // {on now, on sequence, off sequence}
   PO_ITALIC,
   PO_UNDERLINE,
-  PO_RIGHTODD,      // right margin of odd pages
-  PO_RIGHTEVEN,     // right margin of even pages
-  PO_SUMMARY,       // summary flag (NIL when the dialog offered none)
+  PO_RIGHTODD,   // right margin of odd pages
+  PO_RIGHTEVEN,  // right margin of even pages
+  PO_SUMMARY,    // summary flag (NIL when the dialog offered none)
   PO_COUNT = PO_SUMMARY
 };
 
@@ -70,13 +70,13 @@ enum ColumnItem : int {
 };
 
 enum GroupItem : int {
-  PG_TITLE = 1,    // a callable or an array of callables (lFirst, key)
-  PG_TOTALTITLE,   // a callable or an array of callables (NIL, key)
-  PG_KEY,          // key callable
-  PG_PAGEBREAK,    // page break after the group
-  PG_TOTALS,       // one cell per column
-  PG_SPACE,        // blank lines before the title and the total block
-  PG_CURKEY,       // current key
+  PG_TITLE = 1,   // a callable or an array of callables (lFirst, key)
+  PG_TOTALTITLE,  // a callable or an array of callables (NIL, key)
+  PG_KEY,         // key callable
+  PG_PAGEBREAK,   // page break after the group
+  PG_TOTALS,      // one cell per column
+  PG_SPACE,       // blank lines before the title and the total block
+  PG_CURKEY,      // current key
   PG_COUNT = PG_CURKEY
 };
 
@@ -112,7 +112,7 @@ class PrintObject : public Record {
   Value column(size_t i) const;  // 0-based
   Value groups() const { return at(PO_GROUPS); }
   size_t groupCount() const;
-  Value group(size_t i) const;   // 0-based
+  Value group(size_t i) const;  // 0-based
   int page() const { return num(PO_PAGE); }
   void setPage(int n) const { set(PO_PAGE, Value::integer(n)); }
   int firstPage() const { return num(PO_FIRSTPAGE); }

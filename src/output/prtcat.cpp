@@ -203,8 +203,10 @@ void registerPickLists(Runtime& rt, PickList pick) {
   };
   rt.registerFunction("VF_PRTS", vf(vfPrts));
   rt.registerFunction("VF_PAPS", vf(vfPaps));
-  rt.registerFunction("HLP_PRTS", [pick](Runtime& rt, Args& a) { return Value::logical(pick(rt, "prts", "Tipuri imprimante", a)); });
-  rt.registerFunction("HLP_PAPS", [pick](Runtime& rt, Args& a) { return Value::logical(pick(rt, "paps", "Tipuri hartie", a)); });
+  rt.registerFunction(
+      "HLP_PRTS", [pick](Runtime& rt, Args& a) { return Value::logical(pick(rt, "prts", "Tipuri imprimante", a)); });
+  rt.registerFunction("HLP_PAPS",
+                      [pick](Runtime& rt, Args& a) { return Value::logical(pick(rt, "paps", "Tipuri hartie", a)); });
   rt.registerFunction("X_CVSECV", [](Runtime&, Args& a) { return S(hexToBytes(a.str(0))); });
   rt.registerFunction("X_GETPRTNRLIST", [](Runtime&, Args&) { return printerListValue(); });
 }

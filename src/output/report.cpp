@@ -122,12 +122,18 @@ void clearKeys(Runtime& rt) {
 bool sameKey(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
   switch (a.type()) {
-    case xb::Type::Nil: return true;
-    case xb::Type::Character: return a.asString() == b.asString();
-    case xb::Type::Number: return a.asNumber() == b.asNumber();
-    case xb::Type::Date: return a.asDate() == b.asDate();
-    case xb::Type::Logical: return a.asBool() == b.asBool();
-    default: return a.identical(b);
+    case xb::Type::Nil:
+      return true;
+    case xb::Type::Character:
+      return a.asString() == b.asString();
+    case xb::Type::Number:
+      return a.asNumber() == b.asNumber();
+    case xb::Type::Date:
+      return a.asDate() == b.asDate();
+    case xb::Type::Logical:
+      return a.asBool() == b.asBool();
+    default:
+      return a.identical(b);
   }
 }
 
@@ -170,8 +176,8 @@ std::string translate(const Value& ov, std::string_view text) {
   std::string out;
   out.reserve(text.size());
   const Value& table = o.at(PO_CHARTABLE);
-  bool mapChars = (table.isString() && !table.asString().empty()) ||
-                  (table.isArray() && !table.arrayPtr()->items.empty());
+  bool mapChars =
+      (table.isString() && !table.asString().empty()) || (table.isArray() && !table.arrayPtr()->items.empty());
   auto toggle = [&](int item) {
     Record pair(o.at(item));
     if (!pair.valid()) return;
@@ -235,8 +241,8 @@ void outEmph(Runtime& rt, const std::string& text, int part, bool plain) {
 // " Imprimanta NEOPERATIONALA ! " with its buttons: the chosen one (1-based), 0 on Esc.
 int notReadyWindow(Runtime& rt, bool withRetry) {
   static const std::string title = " Imprimanta NEOPERATIONALA ! ";
-  std::vector<std::string> buttons = withRetry ? std::vector<std::string>{" Reluare ", " Abandon "}
-                                               : std::vector<std::string>{" Abandon "};
+  std::vector<std::string> buttons =
+      withRetry ? std::vector<std::string>{" Reluare ", " Abandon "} : std::vector<std::string>{" Abandon "};
   if (frame::batchMode(rt)) {
     frame::collectBatch(rt, "*** Imprimanta NEOPERATIONALA !");
     return withRetry ? 2 : 1;
@@ -1290,10 +1296,9 @@ void endPrint(Runtime& rt, const Value& ov) {
     if (!isAbort(b.value)) throw;
   }
   st.status = kStatusNormal;
-  if (!refusal.empty())
-    errorMessage(rt, "Imprimanta " + st.channel.target().queue + " nu a primit lista: " + refusal);
+  if (!refusal.empty()) errorMessage(rt, "Imprimanta " + st.channel.target().queue + " nu a primit lista: " + refusal);
   if (st.listFile) {
-    struct stat sb{};
+    struct stat sb {};
     if (!written.empty() && ::stat(written.c_str(), &sb) == 0) {
       std::tm tm{};
       time_t mt = sb.st_mtime;
@@ -1324,8 +1329,8 @@ void endPrint(Runtime& rt, const Value& ov) {
 
 void registerReport(Runtime& rt) {
   rt.registerFunction("Z_NEWPRINT", [](Runtime& rt, Args& a) {
-    NewPrintArgs p{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14],
-                   a[15], a[16], a[17]};
+    NewPrintArgs p{a[0], a[1],  a[2],  a[3],  a[4],  a[5],  a[6],  a[7],  a[8],
+                   a[9], a[10], a[11], a[12], a[13], a[14], a[15], a[16], a[17]};
     return newPrint(rt, p);
   });
   rt.registerFunction("Z_NEWPCOLUMN", [](Runtime&, Args& a) { return newColumn(a[0], a[1], a[2], a[3]); });

@@ -32,8 +32,8 @@ constexpr int kStatusNoEject = 1;
 constexpr int kStatusAbandon = 10;
 
 struct NewPrintArgs {
-  Value dest, name, title, header, titles, pageStart, columns, groups, pageLen, topRow, bottomLines, leftOdd,
-      leftEven, formFeed, perLine, whileAction, before, after;
+  Value dest, name, title, header, titles, pageStart, columns, groups, pageLen, topRow, bottomLines, leftOdd, leftEven,
+      formFeed, perLine, whileAction, before, after;
 };
 Value newPrint(Runtime& rt, const NewPrintArgs& a);
 Value newColumn(const Value& heading, const Value& value, const Value& picture = {}, const Value& wrap = {});

@@ -7,7 +7,11 @@ namespace output {
 
 void declareOutputTables(frame::Schema& s) {
   using namespace dbf;
-  s.declare({"lst", "LST", "LISTE", "Catalog liste", "",
+  s.declare({"lst",
+             "LST",
+             "LISTE",
+             "Catalog liste",
+             "",
              {charField("APPL_CODE", 1), charField("LISTCODE", 8), charField("LISTNAME", 25), dateField("LDATE"),
               charField("LTIME", 5), numField("PG_WIDTH", 4), numField("PG_LEN", 4), numField("PG_NB", 4),
               charField("LPRT", 10), charField("LPAP", 10), numField("LSEQ", 4), numField("NB_UPD", 3)},
@@ -16,8 +20,8 @@ void declareOutputTables(frame::Schema& s) {
                          memoField("CVTBL")};
   for (int i = 1; i <= 4; ++i) prts.push_back(charField("NF" + std::to_string(i), 20));
   for (int i = 1; i <= 4; ++i) prts.push_back(charField("SF" + std::to_string(i), 60));
-  for (const char* f : {"S6LPI", "S8LPI", "S10CPI", "S12CPI", "S17CPI", "S20CPI", "SBLD1", "SBLD0", "SITL1", "SITL0",
-                        "SUND1", "SUND0"})
+  for (const char* f :
+       {"S6LPI", "S8LPI", "S10CPI", "S12CPI", "S17CPI", "S20CPI", "SBLD1", "SBLD0", "SITL1", "SITL0", "SUND1", "SUND0"})
     prts.push_back(charField(f, 60));
   prts.push_back(numField("NB_UPD", 3));
   // A new installation can print at once: a plain-text printer paired
@@ -53,7 +57,11 @@ void declareOutputTables(frame::Schema& s) {
                put("SUND0", "1B,2D,00,");
                t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
              }});
-  s.declare({"paps", "PAPS", "", "Tipuri hartie", "",
+  s.declare({"paps",
+             "PAPS",
+             "",
+             "Tipuri hartie",
+             "",
              {charField("CODE", 10), charField("NAME", 30), charField("USED", 10), numField("LEN", 4),
               numField("WIDTH", 4), logicalField("FACEBACK"), numField("NB_UPD", 3)},
              {{"PAPS1", "CODE"}},

@@ -42,10 +42,10 @@ bool sendRaw(const std::string& queue, const std::string& file, std::string* err
 // The driver prefix of an initialisation sequence: Esc "DOS", "WIN" or "WIS",
 // then Esc "p" (a printer is chosen) or Esc "d", the printer name and a zero byte.
 struct DriverPrefix {
-  std::string kind;      // "DOS", "WIN", "WIS" or "" when there is no prefix
-  bool chosen = false;   // Esc "p"
-  std::string name;      // the printer's name
-  size_t length = 0;     // bytes of the prefix at the start of the sequence
+  std::string kind;     // "DOS", "WIN", "WIS" or "" when there is no prefix
+  bool chosen = false;  // Esc "p"
+  std::string name;     // the printer's name
+  size_t length = 0;    // bytes of the prefix at the start of the sequence
 };
 DriverPrefix parseDriverPrefix(std::string_view seq);
 

@@ -40,8 +40,8 @@ bool TextPages::newPage(bool titles) {
   }
   ++pagesStarted_;
   lineOnPage_ = false;
-  bool titled = titles && !o.at(PO_TITLES).isNil() &&
-                !(o.at(PO_TITLES).isArray() && o.at(PO_TITLES).arrayPtr()->items.empty());
+  bool titled =
+      titles && !o.at(PO_TITLES).isNil() && !(o.at(PO_TITLES).isArray() && o.at(PO_TITLES).arrayPtr()->items.empty());
   onHeaderRow_ = empty && !titled;
   return true;
 }

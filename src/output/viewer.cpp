@@ -42,7 +42,6 @@ const char* const kNoFile = "Eroare obiect TextView: nu s-a transmis un nume de 
 
 Value logical(bool b) { return Value::logical(b); }
 
-
 con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
 
 bool titled(const Window& w) {
@@ -90,11 +89,10 @@ struct TextState : xb::ObjectData {
   int pageLen = 66;
 };
 
-
 }  // namespace
 
 std::string fileStamp(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || ::stat(xb::resolvePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   std::tm tm{};
   time_t t = st.st_mtime;
@@ -177,7 +175,8 @@ class View {
       return out;
     };
     const bool frozenRow = r <= s_.frozenRows;
-    if (s_.frozenCols > 0) c_.say(y, areaLeft(), piece(s_.firstCol - s_.frozenCols, s_.frozenCols), attrOf(rt_, ci::Locked));
+    if (s_.frozenCols > 0)
+      c_.say(y, areaLeft(), piece(s_.firstCol - s_.frozenCols, s_.frozenCols), attrOf(rt_, ci::Locked));
     const int w = scrolledWidth();
     c_.say(y, areaLeft() + s_.frozenCols, piece(s_.col, w), attrOf(rt_, frozenRow ? ci::Locked : ci::Normal));
     if (!frozenRow && has && s_.hlFirstLine > 0) {
@@ -394,8 +393,10 @@ class View {
       return;
     }
     ViewLine last = s_.lines.back();
-    if (readScreenFrom(last.offset, s_.line + (s_.rows - s_.frozenRows - 1))) drawAll();
-    else beep();
+    if (readScreenFrom(last.offset, s_.line + (s_.rows - s_.frozenRows - 1)))
+      drawAll();
+    else
+      beep();
   }
 
   void pageUp() {
@@ -408,8 +409,10 @@ class View {
     int k = int(std::min<int64_t>(s_.rows - s_.frozenRows, s_.line - s_.firstLine + 1));
     auto got = before(s_.lines[size_t(s_.frozenRows)], k);
     if (int(got.size()) != k) return beep();
-    if (readScreenFrom(got.front().offset, s_.line - (k - 1))) drawAll();
-    else beep();
+    if (readScreenFrom(got.front().offset, s_.line - (k - 1)))
+      drawAll();
+    else
+      beep();
   }
 
   void textStart() {
@@ -489,8 +492,10 @@ class View {
     if (empty()) return beep();
     if (textColAt(s_.ccol) >= s_.maxLen) return beep();
     if (s_.col + scrolledWidth() - 1 >= s_.maxLen) {
-      if (s_.ccol < s_.width) ++s_.ccol;
-      else beep();
+      if (s_.ccol < s_.width)
+        ++s_.ccol;
+      else
+        beep();
       return;
     }
     ++s_.col;
@@ -546,8 +551,7 @@ class View {
 
   void cellTo(int r, int k) {
     if (r < 1 || k < 1 || r > s_.rows || k > s_.width) return beep();
-    if (textColAt(k) > s_.maxLen || r > int(s_.lines.size()) || r <= s_.frozenRows || k <= s_.frozenCols)
-      return beep();
+    if (textColAt(k) > s_.maxLen || r > int(s_.lines.size()) || r <= s_.frozenRows || k <= s_.frozenCols) return beep();
     s_.crow = r;
     s_.ccol = k;
   }
@@ -621,7 +625,8 @@ class View {
     s_.hlLastCol = last;
     if (matchCol < s_.col) s_.col = std::max(s_.firstCol, matchCol - 1);
     const int64_t after = std::min(last + 1, kMaxMatchCol);
-    if (after > s_.col + scrolledWidth() - 1) s_.col = std::max(s_.firstCol, after - (s_.width - 1 - s_.frozenCols) + 1);
+    if (after > s_.col + scrolledWidth() - 1)
+      s_.col = std::max(s_.firstCol, after - (s_.width - 1 - s_.frozenCols) + 1);
     s_.ccol = std::clamp(s_.frozenCols + int(after - s_.col) + 1, s_.frozenCols + 1, s_.width);
     drawAll();
     return true;
@@ -726,7 +731,8 @@ Value runSearchField(Runtime& rt, const Window& f) {
 
 std::string glyphs(std::string s) {
   auto put = [&](const char* utf8, char byte) {
-    for (size_t p = s.find(utf8); p != std::string::npos; p = s.find(utf8, p + 1)) s.replace(p, std::strlen(utf8), 1, byte);
+    for (size_t p = s.find(utf8); p != std::string::npos; p = s.find(utf8, p + 1))
+      s.replace(p, std::strlen(utf8), 1, byte);
   };
   put("\xE2\x86\x90", '\x1B');  // left arrow
   put("\xE2\x86\x92", '\x1A');  // right arrow
@@ -787,8 +793,8 @@ namespace {
 
 void viewerHelp(Runtime& rt, const Window& w) {
   TextState* s = stateOf(w);
-  Window nav = frame::newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"),
-                                       navigationLines(s && s->reader.wrap));
+  Window nav =
+      frame::newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), navigationLines(s && s->reader.wrap));
   frame::setKey(nav.funcKeys(), frame::newKey(key::ShiftF1, "", frame::block(rt, "{|| NIL}")));
   showHelpPages(rt, {frame::helpExitKeys(rt, w), nav, frame::helpFuncKeys(rt, w)}, module(rt).helpPage);
 }
@@ -812,10 +818,12 @@ void operationsMenu(Runtime& rt, const Window& w) {
     add(name, frame::element(altV, frame::ki::Action));
   }
   Window p = frame::newPulldown(rt, "pO", str("Operatii"), str("POPUP"), cmds, 1);
-  frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
+  frame::setKey(p.exitKeys(),
+                frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
   Value r = frame::popupWindow(rt, p);
   if (!(r.isLogical() && r.asBool())) return;
-  const Value& a = frame::element(frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
+  const Value& a =
+      frame::element(frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
   if (a.isBlock()) rt.evalBlock(a);
 }
 
@@ -921,7 +929,8 @@ void create(Runtime& rt, const Window& w) {
   std::string image = v.waitOn();
   buildZones(rt, w, v, s);
   Value sel = w.selection();
-  int startRow = intOr(frame::element(sel, tsel::StartRow), 1), startCol = intOr(frame::element(sel, tsel::StartCol), 1);
+  int startRow = intOr(frame::element(sel, tsel::StartRow), 1),
+      startCol = intOr(frame::element(sel, tsel::StartCol), 1);
   int64_t startLine = std::max(1, intOr(frame::element(sel, tsel::StartLine), 1));
   int64_t startText = intOr(frame::element(sel, tsel::StartTextCol), 1);
   if (startRow < 1 || startRow > s.rows) startRow = 1;
@@ -957,7 +966,7 @@ void create(Runtime& rt, const Window& w) {
   v.waitOff(image);
   bool f10 = !frame::findKey(w.funcKeys(), key::F10).isNil();
   w.set(wi::StatusLine, str(f10 ? "Shift F1-ajutor, F10-meniu, Enter-terminare, ESC-abandon"
-                                 : "Shift F1-ajutor, Enter-terminare, ESC-abandon"));
+                                : "Shift F1-ajutor, Enter-terminare, ESC-abandon"));
   v.drawAll();
   v.refresh();
   v.store();
@@ -1074,44 +1083,90 @@ Value run(Runtime& rt, const Window& w) {
       }
     } else if (k == 0) {
       if (drag) {
-        if (aboveOrFrozen) v.up();
-        else if (leftOrFrozen) v.left();
-        else if (below) v.down();
-        else if (rightOf) v.right();
+        if (aboveOrFrozen)
+          v.up();
+        else if (leftOrFrozen)
+          v.left();
+        else if (below)
+          v.down();
+        else if (rightOf)
+          v.right();
       }
     } else if (k == key::MouseMove) {
       if (drag) {
-        if (aboveOrFrozen) v.up();
-        else if (leftOrFrozen) v.left();
-        else if (inText) v.cellTo(cellR, cellK);
+        if (aboveOrFrozen)
+          v.up();
+        else if (leftOrFrozen)
+          v.left();
+        else if (inText)
+          v.cellTo(cellR, cellK);
       } else if (frame::mouseUsed(rt)) {
         frame::paintStatusZones(rt, w.zones());
       }
     } else {
       switch (k) {
-        case key::RightDown: operationsMenu(rt, w); break;
-        case key::Up: case key::WheelUp: v.up(); break;
-        case key::Left: v.left(); break;
-        case kCtrlL: v.reload(); break;
-        case key::CtrlHome:
-          if (s.reader.wrap) v.beep();
-          else v.freeze();
+        case key::RightDown:
+          operationsMenu(rt, w);
           break;
-        case key::Enter: case key::CtrlDown: v.enterDown(); break;
-        case key::CtrlUp: v.ctrlUp(); break;
-        case key::Down: case key::WheelDown: v.down(); break;
-        case key::PgDn: v.pageDown(); break;
-        case key::PgUp: v.pageUp(); break;
-        case key::CtrlPgUp: v.textStart(); break;
-        case key::CtrlPgDn: v.textEnd(); break;
-        case key::Home: v.home(); break;
-        case key::End: v.end(); break;
-        case key::Right: v.right(); break;
-        case key::CtrlLeft: v.ctrlLeft(); break;
-        case key::CtrlRight: v.ctrlRight(); break;
+        case key::Up:
+        case key::WheelUp:
+          v.up();
+          break;
+        case key::Left:
+          v.left();
+          break;
+        case kCtrlL:
+          v.reload();
+          break;
+        case key::CtrlHome:
+          if (s.reader.wrap)
+            v.beep();
+          else
+            v.freeze();
+          break;
+        case key::Enter:
+        case key::CtrlDown:
+          v.enterDown();
+          break;
+        case key::CtrlUp:
+          v.ctrlUp();
+          break;
+        case key::Down:
+        case key::WheelDown:
+          v.down();
+          break;
+        case key::PgDn:
+          v.pageDown();
+          break;
+        case key::PgUp:
+          v.pageUp();
+          break;
+        case key::CtrlPgUp:
+          v.textStart();
+          break;
+        case key::CtrlPgDn:
+          v.textEnd();
+          break;
+        case key::Home:
+          v.home();
+          break;
+        case key::End:
+          v.end();
+          break;
+        case key::Right:
+          v.right();
+          break;
+        case key::CtrlLeft:
+          v.ctrlLeft();
+          break;
+        case key::CtrlRight:
+          v.ctrlRight();
+          break;
         case kCtrlQ:
-          if (v.empty()) v.beep();
-          else v.search();
+          if (v.empty())
+            v.beep();
+          else
+            v.search();
           break;
         default:
           if (!key::is_mouse(k)) v.beep();
@@ -1137,7 +1192,8 @@ Value readLn(Runtime& rt, Args& a) {
     local.maxLen = std::max(1, intOr(frame::element(state, tv::MaxLen), LineReader::kMaxLine));
     local.block = std::max(1, intOr(frame::element(state, tv::Block), LineReader::kBlock));
     local.wrap = frame::element(state, tv::Wrap).isLogical() && frame::element(state, tv::Wrap).asBool();
-    local.cacheStart = frame::element(state, tv::CacheStart).isNumber() ? frame::element(state, tv::CacheStart).asInt() : -1;
+    local.cacheStart =
+        frame::element(state, tv::CacheStart).isNumber() ? frame::element(state, tv::CacheStart).asInt() : -1;
     local.cacheFor = frame::element(state, tv::CacheFor).isNumber() ? frame::element(state, tv::CacheFor).asInt() : -1;
   }
   Value out = Value::newArray();
@@ -1168,7 +1224,8 @@ Value readLn(Runtime& rt, Args& a) {
   }
   if (failed) {
     out = Value::newArray();
-    if (windowMode) frame::bottomMessage(rt, frame::kError, "Eroare fisier: " + (ts ? ts->path : std::string()), std::nullopt);
+    if (windowMode)
+      frame::bottomMessage(rt, frame::kError, "Eroare fisier: " + (ts ? ts->path : std::string()), std::nullopt);
   }
   if (!windowMode) {
     frame::setElement(state, tv::CacheStart, num(double(local.cacheStart)));
@@ -1198,9 +1255,9 @@ Window newTextWindow(Runtime& rt, const Value& type, const Value& top, const Val
     s.resize(size_t(std::max<int64_t>(0, rg.asInt() - lf.asInt() - 1)), ' ');
     ttl = str(s);
   }
-  Window w = frame::newWindow(rt, str(t), tp, lf, bt, rg, ttl, palette, items,
-                              selection.isArray() ? selection : Value::newArray(),
-                              frame::block(rt, "{|w| ZW_TEXTRUN(w)}"));
+  Window w =
+      frame::newWindow(rt, str(t), tp, lf, bt, rg, ttl, palette, items,
+                       selection.isArray() ? selection : Value::newArray(), frame::block(rt, "{|w| ZW_TEXTRUN(w)}"));
   w.set(wi::Cursor, num(1));
   frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
                                             frame::block(rt, "{|| ZW_TEXTHELP()}")));
@@ -1235,8 +1292,9 @@ void printText(Runtime& rt, const Value& print, const std::string& source, int t
   TextPages pages(rt, print, noPageNumbers, r.maxLen);
   if (pages.start()) {
     bool going = true;
-    r.scan(0, [&](int64_t, std::string_view t, bool) { return going = pages.put(std::string(t)); },
-           size_t(LineReader::kBlock) * 8);
+    r.scan(
+        0, [&](int64_t, std::string_view t, bool) { return going = pages.put(std::string(t)); },
+        size_t(LineReader::kBlock) * 8);
     if (r.failed && going) pages.put("Eroare citire fisier: " + name);
     pages.finish();
   }

@@ -100,12 +100,12 @@ bool seekCode(Runtime& rt, dbf::Table& t, const std::string& code) {
 
 void loadRecord(dbf::Table& t, OpenCommand& c) {
   c.name = fieldText(t, "NUME");
-  for (int i = 0; i < 4; ++i) c.expl[size_t(i)] = std::string(xb::rtrim(fieldText(t, ("EXPL" + std::to_string(i + 1)).c_str())));
+  for (int i = 0; i < 4; ++i)
+    c.expl[size_t(i)] = std::string(xb::rtrim(fieldText(t, ("EXPL" + std::to_string(i + 1)).c_str())));
   int f = t.fieldIndex("CMD");
-  c.text = f < 0 ? std::string() : (t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f))
-                                                                                        : t.getString(size_t(f)));
+  c.text = f < 0 ? std::string()
+                 : (t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f)) : t.getString(size_t(f)));
 }
-
 
 bool startsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
@@ -207,7 +207,8 @@ bool gcmdRun(Runtime& rt, const std::string& sectionIn, std::string* resultCode,
   GcmdState& g = gstate(rt);
   if (!g.open) return false;
   OpenCommand& c = g.cur;
-  bool anyExpl = std::any_of(c.expl.begin(), c.expl.end(), [](const std::string& l) { return !xb::alltrim(l).empty(); });
+  bool anyExpl =
+      std::any_of(c.expl.begin(), c.expl.end(), [](const std::string& l) { return !xb::alltrim(l).empty(); });
   bool ask = (c.ask.isLogical() && c.ask.asBool()) || (c.ask.isString() && xb::upper(c.ask.asString()) == "D") ||
              (c.ask.isString() && xb::upper(c.ask.asString()) == "E" && anyExpl);
   if (ask) {
@@ -356,9 +357,8 @@ void registerGeneralCommands(Runtime& rt) {
     gcmdEnd(rt);
     return Value::logical(true);
   });
-  rt.registerFunction("GCMD_EXEC", [](Runtime& rt, Args& a) {
-    return Value::logical(gcmdExec(rt, a.str(0), a.str(1)));
-  });
+  rt.registerFunction("GCMD_EXEC",
+                      [](Runtime& rt, Args& a) { return Value::logical(gcmdExec(rt, a.str(0), a.str(1))); });
   rt.registerFunction("GCMD_LIST", [](Runtime& rt, Args& a) {
     Value out = Value::newArray();
     for (auto& e : gcmdList(rt, a.str(0), a.str(1), a.str(2), a.str(3))) {

@@ -43,20 +43,34 @@ struct Directive {
 
 const char* dirName(Dir d) {
   switch (d) {
-    case Dir::Do: return "#DO";
-    case Dir::Sdo: return "#SDO";
-    case Dir::Return: return "#RETURN";
-    case Dir::While: return "#WHILE";
-    case Dir::Exit: return "#EXIT";
-    case Dir::Loop: return "#LOOP";
-    case Dir::EndDo: return "#ENDDO";
-    case Dir::If: return "#IF";
-    case Dir::ElseIf: return "#ELSEIF";
-    case Dir::Else: return "#ELSE";
-    case Dir::EndIf: return "#ENDIF";
-    case Dir::Execute: return "#EXECUTA";
-    case Dir::Declare: return "#DECLARE";
-    case Dir::End: return "";
+    case Dir::Do:
+      return "#DO";
+    case Dir::Sdo:
+      return "#SDO";
+    case Dir::Return:
+      return "#RETURN";
+    case Dir::While:
+      return "#WHILE";
+    case Dir::Exit:
+      return "#EXIT";
+    case Dir::Loop:
+      return "#LOOP";
+    case Dir::EndDo:
+      return "#ENDDO";
+    case Dir::If:
+      return "#IF";
+    case Dir::ElseIf:
+      return "#ELSEIF";
+    case Dir::Else:
+      return "#ELSE";
+    case Dir::EndIf:
+      return "#ENDIF";
+    case Dir::Execute:
+      return "#EXECUTA";
+    case Dir::Declare:
+      return "#DECLARE";
+    case Dir::End:
+      return "";
   }
   return "";
 }
@@ -131,8 +145,7 @@ class Interpreter {
 
   std::string lineText() const {
     if (cur.atEnd() && cur.statement.empty()) return "sfarsit script";
-    return "linia " + std::to_string(ctx.lineOffset + cur.statementLine) + ": " +
-           std::string(xb::rtrim(cur.statement));
+    return "linia " + std::to_string(ctx.lineOffset + cur.statementLine) + ": " + std::string(xb::rtrim(cur.statement));
   }
 
   [[noreturn]] void fatal(int level, const std::string& msg) {
@@ -175,9 +188,9 @@ class Interpreter {
     cur.statement = collected;
     publish();
     static const std::pair<const char*, Dir> kDirs[] = {
-        {"#DO", Dir::Do},         {"#SDO", Dir::Sdo},       {"#RETURN", Dir::Return}, {"#WHILE", Dir::While},
-        {"#EXIT", Dir::Exit},     {"#LOOP", Dir::Loop},     {"#ENDDO", Dir::EndDo},   {"#IF", Dir::If},
-        {"#ELSEIF", Dir::ElseIf}, {"#ELSE", Dir::Else},     {"#ENDIF", Dir::EndIf},   {"#EXECUTA", Dir::Execute},
+        {"#DO", Dir::Do},           {"#SDO", Dir::Sdo},   {"#RETURN", Dir::Return}, {"#WHILE", Dir::While},
+        {"#EXIT", Dir::Exit},       {"#LOOP", Dir::Loop}, {"#ENDDO", Dir::EndDo},   {"#IF", Dir::If},
+        {"#ELSEIF", Dir::ElseIf},   {"#ELSE", Dir::Else}, {"#ENDIF", Dir::EndIf},   {"#EXECUTA", Dir::Execute},
         {"#DECLARE", Dir::Declare},
     };
     for (auto& [name, kind] : kDirs) {
@@ -252,8 +265,12 @@ class Interpreter {
             for (auto& p : pieces(d.arg)) evalPiece(p);
           }
           break;
-        case Dir::If: runIf(d, skipping); break;
-        case Dir::While: runWhile(d, skipping); break;
+        case Dir::If:
+          runIf(d, skipping);
+          break;
+        case Dir::While:
+          runWhile(d, skipping);
+          break;
         case Dir::Exit:
           if (!skipping && !check_) exitPending = true;
           break;
@@ -266,8 +283,10 @@ class Interpreter {
         case Dir::Sdo:
           if (!skipping && !check_) runString(d);
           break;
-        case Dir::Declare: break;
-        default: return d;
+        case Dir::Declare:
+          break;
+        default:
+          return d;
       }
     }
   }
@@ -341,8 +360,7 @@ class Interpreter {
 
   void runFile(const Directive& d) {
     std::string name(xb::alltrim(firstPiece(d.arg)));
-    if (!callLogical("Z_PATHVALID", {Value::string(name)}, !name.empty()))
-      fatal(2, "argument #DO: " + name);
+    if (!callLogical("Z_PATHVALID", {Value::string(name)}, !name.empty())) fatal(2, "argument #DO: " + name);
     Value ext = callIf("Z_FILEEXT", {Value::string(name)});
     if (ext.isString() ? xb::alltrim(ext.asString()).empty() : name.find('.') == std::string::npos) name += ".TXT";
     Value home = rt_.getVar("HOMEPATH");
@@ -569,12 +587,10 @@ void registerScriptInterpreter(Runtime& rt) {
     endMsg(rt);
     return Value();
   });
-  rt.registerFunction("PRG_EXEC_POBJ_PLACE", [](Runtime& rt, xb::Args& a) {
-    return Value::string(runRecordPlace(a[0]));
-  });
-  rt.registerFunction("TDOC_VFPSINTAX", [](Runtime& rt, xb::Args& a) {
-    return Value::logical(checkScriptSyntax(rt, a.str(0)));
-  });
+  rt.registerFunction("PRG_EXEC_POBJ_PLACE",
+                      [](Runtime& rt, xb::Args& a) { return Value::string(runRecordPlace(a[0])); });
+  rt.registerFunction("TDOC_VFPSINTAX",
+                      [](Runtime& rt, xb::Args& a) { return Value::logical(checkScriptSyntax(rt, a.str(0))); });
 }
 
 }  // namespace scripts

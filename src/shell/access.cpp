@@ -20,7 +20,7 @@ constexpr int kMaxAttempts = 3;
 enum class DevState { Locked, Asking, Unlocked, Editor, Blocked };
 
 struct AccessState {
-  bool read = false;     // passwords read from the application record
+  bool read = false;  // passwords read from the application record
   bool haveRecord = false;
   std::string pw1, pw2;  // decoded, padded to 10
   std::string typed1 = std::string(kPasswordWidth, ' ');
@@ -32,14 +32,12 @@ struct AccessState {
 
 AccessState& astate(Runtime& rt) { return rt.state<AccessState>(); }
 
-
 std::string padded(std::string s) {
   s.resize(kPasswordWidth, ' ');
   return xb::upper(s);
 }
 
 void beep(Runtime& rt) { frame::callIfRegistered(rt, "Z_BEEPKEY"); }
-
 
 std::string opName(const Value& op) {
   if (op.isNil()) return "Toate";
@@ -68,7 +66,8 @@ void readPasswords(Runtime& rt) {
   }
   if (opened) {
     dbf::Table& t = *w.current()->table;
-    std::string code = rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+    std::string code =
+        rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
     int fc = t.fieldIndex("CODE"), f1 = t.fieldIndex("PW1"), f2 = t.fieldIndex("PW2");
     t.setOrder(0);
     for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
@@ -175,8 +174,8 @@ bool accessTest(Runtime& rt, const Value& opV, const Value& whatV) {
   }
   std::string alias;
   int area = 0;
-  if (tableInUse(rt, &alias, &area) && area <= frame::catalogueSize(rt) &&
-      frame::slot(rt, area).accessMode == "R" && (op == "E" || op == "A" || op == "D" || op == "O")) {
+  if (tableInUse(rt, &alias, &area) && area <= frame::catalogueSize(rt) && frame::slot(rt, area).accessMode == "R" &&
+      (op == "E" || op == "A" || op == "D" || op == "O")) {
     noOperation(rt, opV);
     return false;
   }

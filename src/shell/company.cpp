@@ -22,7 +22,6 @@ std::string fieldText(const CompanyData& c, const std::string& name) {
   return "";
 }
 
-
 std::string applIdnt(Runtime& rt, size_t i) {
   Value a = rt.getVarOr("Z_APPLIDNT");
   if (!a.isArray() || a.arrayPtr()->items.size() < i) return "";
@@ -191,7 +190,8 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
     c.fields.emplace_back(comp.field(i).name, v);
   }
   for (int i = 0; i < 3; ++i)
-    c.signatories[size_t(i)] = {fieldText(c, "TIT" + std::to_string(i + 1)), fieldText(c, "NAME" + std::to_string(i + 1))};
+    c.signatories[size_t(i)] = {fieldText(c, "TIT" + std::to_string(i + 1)),
+                                fieldText(c, "NAME" + std::to_string(i + 1))};
   w.selectArea(frame::slotOf(rt, "stat"));
   dbf::Table& stat = *w.current()->table;
   stat.goTop();
@@ -280,9 +280,8 @@ void registerCompany(Runtime& rt) {
   });
   rt.registerFunction("X_SOCDATA", [](Runtime& rt, Args& a) { return socData(rt, a.str(0)); });
   rt.registerFunction("X_SOCPROG", [](Runtime& rt, Args&) { return Value::string(companyData(rt).owner); });
-  rt.registerFunction("X_SOCADRESA", [](Runtime& rt, Args& a) {
-    return Value::string(socAdresa(rt, int(a.integer(0, 999))));
-  });
+  rt.registerFunction("X_SOCADRESA",
+                      [](Runtime& rt, Args& a) { return Value::string(socAdresa(rt, int(a.integer(0, 999)))); });
   rt.registerFunction("X_VERDB", [](Runtime& rt, Args& a) {
     std::string err;
     std::string v = verDb(rt, a.logical(0), &err);

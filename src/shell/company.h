@@ -15,8 +15,8 @@ using xb::Runtime;
 using xb::Value;
 
 struct CompanyData {
-  std::string owner;                                    // program owner, trimmed
-  std::vector<std::pair<std::string, Value>> fields;    // company fields in structure order
+  std::string owner;                                  // program owner, trimmed
+  std::vector<std::pair<std::string, Value>> fields;  // company fields in structure order
   std::vector<std::pair<std::string, std::string>> signatories = {{"", ""}, {"", ""}, {"", ""}};
   std::string dbVersion;
 };

@@ -34,14 +34,14 @@ const char* const kMaker = "Gestiune comerciala";
 const char* const kYears = "2026";
 
 const char* const kTableSlots[] = {
-    "stat", "nomm", "grm",  "um",   "vama", "icm",  "acc",  "csch", "cmps", "cmpf", "tfl",  "cf",   "funi", "tran",
-    "lotm", "lotf", "furn", "furf", "fac",  "facr", "clie", "facf", "ppr",  "inc",  "bank", "cont", "cc",   "c",
-    "cnts", "cexp", "firm", "gest", "sect", "per",  "loc",  "jud",  "tari", "dict", "tjur", "tdoc", "frm",  "bdpr",
-    "gcmd", "n_",   "p1",   "p2",   "l_",   "tsta", "to",   "to1",  "to2",  "to3",  "to4",  "to5",  "to6",  "to7",
-    "to8",  "to9",  "tot",  "ac",   "ext1", "ext2", "ext3", "ext4", "ext5", "ext6", "ext7", "ext8", "ext9", "imex",
-    "efct", "efcp", "efcr", "efp",  "etci", "etce", "etp",  "anaf", "n4",   "n4x",  "e3p",  "e7d",  "e7p",  "e5p",
-    "c3",   "c3x",  "f3",   "f3x",  "c5",   "c5x",  "f5",   "f5x",  "f6",   "f6x",  "f7",   "f7x",  "n5",   "n5x",
-    "n6",   "n6x",  "n9",   "n9x",  "x1",   "x1x",  "x2",   "x2x",  "x3",   "x3x",  "j_",   "j_a",  "j_x",  "u1",
+    "stat", "nomm", "grm",  "um",   "vama", "icm",  "acc",  "csch", "cmps", "cmpf", "tfl",   "cf",   "funi", "tran",
+    "lotm", "lotf", "furn", "furf", "fac",  "facr", "clie", "facf", "ppr",  "inc",  "bank",  "cont", "cc",   "c",
+    "cnts", "cexp", "firm", "gest", "sect", "per",  "loc",  "jud",  "tari", "dict", "tjur",  "tdoc", "frm",  "bdpr",
+    "gcmd", "n_",   "p1",   "p2",   "l_",   "tsta", "to",   "to1",  "to2",  "to3",  "to4",   "to5",  "to6",  "to7",
+    "to8",  "to9",  "tot",  "ac",   "ext1", "ext2", "ext3", "ext4", "ext5", "ext6", "ext7",  "ext8", "ext9", "imex",
+    "efct", "efcp", "efcr", "efp",  "etci", "etce", "etp",  "anaf", "n4",   "n4x",  "e3p",   "e7d",  "e7p",  "e5p",
+    "c3",   "c3x",  "f3",   "f3x",  "c5",   "c5x",  "f5",   "f5x",  "f6",   "f6x",  "f7",    "f7x",  "n5",   "n5x",
+    "n6",   "n6x",  "n9",   "n9x",  "x1",   "x1x",  "x2",   "x2x",  "x3",   "x3x",  "j_",    "j_a",  "j_x",  "u1",
     "u2",   "u3",   "u4",   "u5",   "q1",   "u1x",  "u2x",  "u3x",  "u4x",  "u5x",  "xstat", "xapl", "xcom", "aart",
     "acm",  "ainr", "cart", "cbal", "cinr", "cm",   "cnr1", "crt1", "tbal", "tfis", "log"};
 
@@ -58,7 +58,6 @@ struct MainState {
 
 MainState& mstate(Runtime& rt) { return rt.state<MainState>(); }
 
-
 bool callTrue(Runtime& rt, const char* name, xb::Values args = {}) {
   Value v = frame::callIfRegistered(rt, name, std::move(args));
   return !v.isLogical() || v.asBool();
@@ -68,11 +67,10 @@ std::string timeText(Runtime& rt) { return xb::timeOfDay(rt.clock().seconds()); 
 
 void say(Runtime& rt, const std::string& line) { frame::consoleLine(rt, line); }
 
-
 void createMemvars(Runtime& rt) {
   auto priv = [&](const char* n, Value v) { rt.declarePrivate(n, std::move(v)); };
-  priv("Z_APPLIDNT", rt.evalText(std::string("{'") + kMaker + "', '" + kProduct + "', '" + kProgramVersion + "', '" +
-                                 kYears + "'}"));
+  priv("Z_APPLIDNT",
+       rt.evalText(std::string("{'") + kMaker + "', '" + kProduct + "', '" + kProgramVersion + "', '" + kYears + "'}"));
   priv("Z_APPLCODE", Value::string("M"));
   priv("X_OPER", Value::string("<"));
   for (const char* v : {"DATADOLMA", "DATAARHIVA", "DATAAPPL", "DATA_INC", "DATA_SF", "DATACURENTA"})
@@ -193,7 +191,7 @@ void offerRollback(Runtime& rt) {
   info = *cell;
   auto item = [&](size_t i) {
     return info.isArray() && info.arrayPtr()->items.size() > i ? xb::displayText(info.arrayPtr()->items[i], rt.settings)
-                                                              : std::string();
+                                                               : std::string();
   };
   std::vector<std::string> lines = {
       "",
@@ -211,7 +209,9 @@ void offerRollback(Runtime& rt) {
     auto& w = xdb::workAreas(rt);
     w.selectArea(w.freeArea(frame::kFirstFreeArea));
     if (callTrue(rt, "Z_LOGLOCK")) {
-      frame::callIfRegistered(rt, "Z_LOG", {Value::string("<"), Value(), Value::string("Refacere BD dupa incident la operatia de actualiz.")});
+      frame::callIfRegistered(
+          rt, "Z_LOG",
+          {Value::string("<"), Value(), Value::string("Refacere BD dupa incident la operatia de actualiz.")});
       frame::callIfRegistered(rt, "Z_LOGUNLOCK");
       Value rb = frame::callIfRegistered(rt, "Z_ROLLBACKTRANSACTION", {Value::string("JURDOLMA")});
       if (rb.isLogical() && rb.asBool()) {
@@ -230,15 +230,17 @@ void stationCheck(Runtime& rt) {
   const char* env = std::getenv("STATION");
   std::string station = env ? std::string(xb::alltrim(env)) : "";
   bool empty = !rt.settings.exclusive && id.empty();
-  bool differs = !id.empty() && std::string(xb::alltrim(id)) != station.substr(station.size() >= 2 ? station.size() - 2 : 0);
+  bool differs =
+      !id.empty() && std::string(xb::alltrim(id)) != station.substr(station.size() >= 2 ? station.size() - 2 : 0);
   if (!empty && !differs) return;
-  frame::ui(rt).choose(
-      "Atentie !",
-      {"", empty ? "Identificatorul statiei de lucru nu este definit !"
-                 : "Identificatorul statiei de lucru nu este definit corespunzator !",
-       "Pentru fiecare statie de lucru incarcati variabila de context", "STATION cu codul statiei. ", "",
-       "Consultati instructiunile de configurare a sistemului de operare", "din documentatia programelor (lansatorul zKIRO)."},
-      {" Continuare "}, 1);
+  frame::ui(rt).choose("Atentie !",
+                       {"",
+                        empty ? "Identificatorul statiei de lucru nu este definit !"
+                              : "Identificatorul statiei de lucru nu este definit corespunzator !",
+                        "Pentru fiecare statie de lucru incarcati variabila de context", "STATION cu codul statiei. ",
+                        "", "Consultati instructiunile de configurare a sistemului de operare",
+                        "din documentatia programelor (lansatorul zKIRO)."},
+                       {" Continuare "}, 1);
 }
 
 void infoLine(Runtime& rt) { frame::callIfRegistered(rt, "X_INFGEN"); }
@@ -301,9 +303,7 @@ void addUserFile(Runtime& rt, std::vector<MenuItem>& items, const char* code) {
 
 void separator(std::vector<MenuItem>& items, int width) { items.push_back({lineText(width), "", ""}); }
 
-bool chooseExit(Runtime& rt) {
-  return frame::ui(rt).choose("", {" Sfirsit program ? "}, {" Da ", " Nu "}, 1) == 1;
-}
+bool chooseExit(Runtime& rt) { return frame::ui(rt).choose("", {" Sfirsit program ? "}, {" Da ", " Nu "}, 1) == 1; }
 
 // The menu through the screen's choices, until the menu windows are there.
 void plainMenuLoop(Runtime& rt) {
@@ -396,7 +396,7 @@ std::string batchRoutine(const std::string& code, std::string* logText) {
     const char* prefix;
     bool import;
     const char* routine;
-  } table[] = {{"INOMM", true, "NOMM_IMPORT"}, {"ENOMM", false, "NOMM_EXPORT"}, {"ITRAN", true, "TRAN_IMPORT"},
+  } table[] = {{"INOMM", true, "NOMM_IMPORT"},  {"ENOMM", false, "NOMM_EXPORT"}, {"ITRAN", true, "TRAN_IMPORT"},
                {"ETRAN", false, "TRAN_EXPORT"}, {"IFAC_", true, "FAC_IMPORT"},   {"EFAC_", false, "FAC_EXPORT"},
                {"IINC_", true, "INC_IMPORT"},   {"EINC_", false, "INC_EXPORT"},  {"EFURF", false, "FURF_EXPORT"},
                {"EFACF", false, "FACF_EXPORT"}, {"ELOTF", false, "LOTF_EXPORT"}};
@@ -420,8 +420,8 @@ bool runMenuRoutine(Runtime& rt, const std::string& routine, const std::string& 
       frame::consoleLine(rt, "*** Operatia " + routine + " nu este inca disponibila in program.");
       return true;
     }
-    frame::ui(rt).showMessage("Informatie", {"", " Aceasta operatie nu este inca disponibila in program. ",
-                                             " (" + routine + ") ", ""});
+    frame::ui(rt).showMessage(
+        "Informatie", {"", " Aceasta operatie nu este inca disponibila in program. ", " (" + routine + ") ", ""});
     return true;
   }
   Value r = rt.evalText(routine + "(" + args + ")");
@@ -464,7 +464,8 @@ std::vector<MenuCommand> mainMenu(Runtime& rt) {
   }
   {
     MenuCommand c{"Stocuri", {}, "", ""};
-    bool average = frame::slotOf(rt, "lotf") > 0 && frame::slot(rt, frame::slotOf(rt, "lotf")).key.rfind("CHEIE", 0) == 0;
+    bool average =
+        frame::slotOf(rt, "lotf") > 0 && frame::slot(rt, frame::slotOf(rt, "lotf")).key.rfind("CHEIE", 0) == 0;
     c.items = {{"Loturi de stoc ", "OP_LOTM", "NIL, \"S\""}};
     separator(c.items, 15);
     c.items.push_back({"Fise de magazie", average ? "OP_LOTF1" : "OP_LOTF0", ""});
@@ -486,10 +487,11 @@ std::vector<MenuCommand> mainMenu(Runtime& rt) {
     m.push_back(c);
   }
   m.push_back({"Incasari/Plati", {}, "OP_INC", ""});
-  m.push_back({"Contab.",
-               {{"Contare", "OP_CEXP", ""}, {"Functii de conturi", "OP_CNTS", ""}, {"Luna curenta         ", "OP_STAT", ".F."}},
-               "",
-               ""});
+  m.push_back(
+      {"Contab.",
+       {{"Contare", "OP_CEXP", ""}, {"Functii de conturi", "OP_CNTS", ""}, {"Luna curenta         ", "OP_STAT", ".F."}},
+       "",
+       ""});
   m.push_back({"Parti",
                {{"Firme     ", "OP_FIRM", ""},
                 {"Persoane  ", "OP_PER", ""},
@@ -532,9 +534,9 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   {
     Value fill = Value::newArray(1);
     fill.arrayPtr()->items[0] = Value::string(std::string(1, char(176)));
-    ms.background = frame::newScreen(rt, Value::string(""), Value::integer(1),
-                                     Value::integer(frame::console(rt).maxrow() - 1), Value(),
-                                     Value::string("BACKGROUND"), fill);
+    ms.background =
+        frame::newScreen(rt, Value::string(""), Value::integer(1), Value::integer(frame::console(rt).maxrow() - 1),
+                         Value(), Value::string("BACKGROUND"), fill);
     frame::createWindow(rt, ms.background);
   }
   rt.settings.setCentury(false);
@@ -590,7 +592,8 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
     }
   }
   if (frame::slotOf(rt, "c") > 0) {
-    Value ok = frame::callIfRegistered(rt, "X_MAPW", {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
+    Value ok = frame::callIfRegistered(rt, "X_MAPW",
+                                       {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
     if (!(ok.isLogical() && ok.asBool())) frame::zEnd(rt, 1, "Conexiune nereusita la BD zPLOK !");
   }
   runStartCommand(rt, "INIT");
@@ -624,9 +627,8 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
 
 void registerMainProcedure(Runtime& rt) {
   using xb::Args;
-  rt.registerFunction("X_RUNOPT", [](Runtime& rt, Args& a) {
-    return Value::logical(runMenuRoutine(rt, a.str(0), a.str(1)));
-  });
+  rt.registerFunction("X_RUNOPT",
+                      [](Runtime& rt, Args& a) { return Value::logical(runMenuRoutine(rt, a.str(0), a.str(1))); });
   rt.registerFunction("X_TERMINARE", [](Runtime&, Args&) { return Value::logical(false); });
   rt.registerFunction("X_PARAMETRI", [](Runtime& rt, Args&) {
     runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
@@ -690,13 +692,16 @@ void registerMainProcedure(Runtime& rt) {
     std::string line;
     if (width <= 40) {
       Value ym = frame::callIfRegistered(rt, "Z_DTOC", {month, Value::string("aaaa.ll")});
-      line = frame::callIfRegistered(rt, "Z_PADM", {Value::string(verDb(rt, false)), Value::string(company + "/" + ym.asString()),
-                                                   Value::integer(width)}).asString();
+      line = frame::callIfRegistered(
+                 rt, "Z_PADM",
+                 {Value::string(verDb(rt, false)), Value::string(company + "/" + ym.asString()), Value::integer(width)})
+                 .asString();
     } else {
       Value name = frame::callIfRegistered(rt, "X_LUNAAN", {month});
-      Value mid = frame::callIfRegistered(rt, "Z_PADM", {Value::string(std::string(kProduct) + " " + verDb(rt, false)),
-                                                         Value::string(company + " / " + name.asString()),
-                                                         Value::integer(width - 1)});
+      Value mid =
+          frame::callIfRegistered(rt, "Z_PADM",
+                                  {Value::string(std::string(kProduct) + " " + verDb(rt, false)),
+                                   Value::string(company + " / " + name.asString()), Value::integer(width - 1)});
       line = " " + mid.asString();
     }
     line.resize(size_t(width), ' ');
@@ -731,14 +736,15 @@ void registerMainProcedure(Runtime& rt) {
     }
     int apl = frame::slotOf(rt, "apl");
     std::string file = (apl > 0 ? frame::slot(rt, apl).path : std::string()) + xb::upper(kProduct) + ".NOT";
-    bool writable = frame::globalAccessMode(rt) != "R" && apl > 0 && frame::slot(rt, apl).accessMode.find('W') != std::string::npos;
+    bool writable =
+        frame::globalAccessMode(rt) != "R" && apl > 0 && frame::slot(rt, apl).accessMode.find('W') != std::string::npos;
     runMenuRoutine(rt, writable ? "Z_EDITFILE" : "Z_VIEWFILE", "'" + file + "', NIL, 80, 60, 'P'");
     return Value::logical(true);
   });
   rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
-    struct statvfs vf{};
+    struct statvfs vf {};
     double disk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
-    struct sysinfo si{};
+    struct sysinfo si {};
     ::sysinfo(&si);
     double mem = double(si.freeram) * si.mem_unit / 1024.0;
     std::string bullet = std::string(1, char(254)) + " ";

@@ -46,10 +46,10 @@ frame::Window mainMenuBar(Runtime& rt, const std::vector<MenuCommand>& menu) {
   }
   Value first = Value::newArray();
   first.arrayPtr()->items = {num(2), num(0)};
-  frame::Window bar = frame::newMenuBar(
-      rt, str("O-"), num(1), num(0), num(frame::console(rt).maxcol()),
-      str("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"), str("MENU"), commands,
-      first);
+  frame::Window bar =
+      frame::newMenuBar(rt, str("O-"), num(1), num(0), num(frame::console(rt).maxcol()),
+                        str("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"),
+                        str("MENU"), commands, first);
   frame::setKey(bar.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Acceptare comanda", frame::block(rt, "{|| .T.}")));
   frame::setKey(bar.exitKeys(),

@@ -185,7 +185,8 @@ Value xparamV(Runtime& rt, const std::string& section, const std::string& key, c
 
 bool xparamGdaNu(Runtime& rt, const std::string& section, const std::string& key, const Value& def) {
   std::string d = "DA";
-  if (def.isString() && (xb::upper(xb::alltrim(def.asString())) == "DA" || xb::upper(xb::alltrim(def.asString())) == "NU"))
+  if (def.isString() &&
+      (xb::upper(xb::alltrim(def.asString())) == "DA" || xb::upper(xb::alltrim(def.asString())) == "NU"))
     d = xb::upper(xb::alltrim(def.asString()));
   Value pairs = Value::newArray();
   Value v = Value::string(d);
@@ -232,9 +233,8 @@ void registerParams(Runtime& rt) {
     a.set(2, v);
     return Value::logical(ok);
   });
-  rt.registerFunction("XPARAM_SCT", [](Runtime& rt, Args& a) {
-    return Value::logical(xparamSct(rt, a.str(0), a.str(1), a[2]));
-  });
+  rt.registerFunction("XPARAM_SCT",
+                      [](Runtime& rt, Args& a) { return Value::logical(xparamSct(rt, a.str(0), a.str(1), a[2])); });
   rt.registerFunction("XPARAM_SSCT", [](Runtime& rt, Args& a) {
     if (!a[3].isString()) frame::zEnd(rt, 1, "parametru in xparam_Ssct()");
     parseSection(rt, a[3].asString(), a.str(1), a[2]);
@@ -257,13 +257,11 @@ void registerParams(Runtime& rt) {
     return Value::logical(ok);
   });
   rt.registerFunction("XPARAM_V", [](Runtime& rt, Args& a) { return xparamV(rt, a.str(0), a.str(1), a[2]); });
-  rt.registerFunction("XPARAM_GDANU", [](Runtime& rt, Args& a) {
-    return Value::logical(xparamGdaNu(rt, a.str(0), a.str(1), a[2]));
-  });
+  rt.registerFunction("XPARAM_GDANU",
+                      [](Runtime& rt, Args& a) { return Value::logical(xparamGdaNu(rt, a.str(0), a.str(1), a[2])); });
   rt.registerFunction("XPARAM_LIST", [](Runtime& rt, Args& a) { return xparamList(rt, a.str(0), a.str(1)); });
-  rt.registerFunction("XPARAM_EV", [](Runtime& rt, Args& a) {
-    return xparamEv(rt, a.str(0), a.str(1), a.str(2), a[3]);
-  });
+  rt.registerFunction("XPARAM_EV",
+                      [](Runtime& rt, Args& a) { return xparamEv(rt, a.str(0), a.str(1), a.str(2), a[3]); });
   rt.registerFunction("XPARAM_SGM", [](Runtime& rt, Args& a) {
     std::string text;
     if (!readEntry(rt, a.str(0), text)) return Value::logical(false);

@@ -28,10 +28,10 @@ namespace shell {
 
 namespace {
 
-using frame::Window;
 using frame::arrayOf;
 using frame::num;
 using frame::str;
+using frame::Window;
 
 constexpr int kSaveKey = 535;  // Ctrl-W
 constexpr int kLineWidth = 254, kTabSize = 100;
@@ -75,9 +75,9 @@ std::optional<std::string> editorProgram(Runtime& rt, const std::string& kind) {
 Window memoWindow(Runtime& rt, const std::string& mode, const Value& title, const std::string& text) {
   con::Console& c = frame::console(rt);
   Value sel = arrayOf({str(mode), num(kTabSize), Value(), Value(), num(kLineWidth)});
-  Window w(frame::callIfRegistered(rt, "Z_NEWMEMO",
-                                   {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("FILE"),
-                                    arrayOf({str(text)}), sel}));
+  Window w(frame::callIfRegistered(
+      rt, "Z_NEWMEMO",
+      {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("FILE"), arrayOf({str(text)}), sel}));
   if (!w.valid()) showError(rt, "Functie indisponibila: Z_NEWMEMO");
   return w;
 }
@@ -231,8 +231,10 @@ bool opXparam(Runtime& rt, const std::string& opIn, const std::string& entry, co
     dbf::Table& t = *w.current()->table;
     t.goTop();
     if (accessTest(rt, str(op), str(entry))) {
-      if (op == "V") viewEntry(rt, t, entry, title);
-      else editEntry(rt, t, entry, title);
+      if (op == "V")
+        viewEntry(rt, t, entry, title);
+      else
+        editEntry(rt, t, entry, title);
     }
   } catch (xb::ProgramExit&) {
     throw;
@@ -244,9 +246,8 @@ bool opXparam(Runtime& rt, const std::string& opIn, const std::string& entry, co
 }
 
 void registerParamsEditor(Runtime& rt) {
-  rt.registerFunction("OP_XPARAM", [](Runtime& rt, xb::Args& a) {
-    return Value::logical(opXparam(rt, a.str(0), a.str(1), a[2]));
-  });
+  rt.registerFunction("OP_XPARAM",
+                      [](Runtime& rt, xb::Args& a) { return Value::logical(opXparam(rt, a.str(0), a.str(1), a[2])); });
 }
 
 }  // namespace shell

@@ -18,8 +18,6 @@ namespace shell {
 
 namespace {
 
-
-
 int64_t dateVar(Runtime& rt, const char* name) {
   Value v = rt.getVarOr(name);
   return v.isDate() ? v.asDate() : 0;
@@ -354,8 +352,9 @@ bool hlpL(Runtime& rt, const std::string& month) {
                             col("TVAI", "SL_000I", "XXX", "{|v, f| UPPER(ALLTRIM(f)) $ UPPER(v)}", Value())};
   Value sel = Value::newArray(4);
   sel.arrayPtr()->items[0] = Value::integer(slot);
-  frame::Window fw = frame::newFileWindow(rt, Value::string("O"), Value(), Value(), Value(), Value(),
-                                          Value::string(frame::slot(rt, slot).userName), Value::string("HELP"), cols, sel);
+  frame::Window fw =
+      frame::newFileWindow(rt, Value::string("O"), Value(), Value(), Value(), Value(),
+                           Value::string(frame::slot(rt, slot).userName), Value::string("HELP"), cols, sel);
   frame::setKey(fw.exitKeys(), frame::newKey(13, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   frame::setKey(fw.exitKeys(), frame::newKey(27, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   // The window starts on the record found above.
@@ -363,7 +362,8 @@ bool hlpL(Runtime& rt, const std::string& month) {
   Value r = frame::popupWindow(rt, fw);
   if (r.isLogical() && r.asBool() && !t.eof()) {
     int f08 = t.fieldIndex("SL_08");
-    std::string first = f08 >= 0 ? yyyymm(xb::dateFromDtos(t.getDate(size_t(f08)))) : t.getString(size_t(f00)).substr(0, 7);
+    std::string first =
+        f08 >= 0 ? yyyymm(xb::dateFromDtos(t.getDate(size_t(f08)))) : t.getString(size_t(f00)).substr(0, 7);
     Value keys = Value::newArray();
     keys.arrayPtr()->items = {Value::integer(537), Value::string(first), Value::integer(5)};
     frame::callIfRegistered(rt, "Z_KEYBOARD", {keys});
@@ -381,7 +381,8 @@ void registerPeriod(Runtime& rt) {
   rt.registerFunction("VALIDLUNA", [](Runtime& rt, Args& a) {
     return Value::logical(validLuna(rt, a[0].isDate() ? a[0].asDate() : 0));
   });
-  rt.registerFunction("LPERARHIVA", [](Runtime& rt, Args& a) { return lPerArhiva(rt, a[0].isDate() ? a[0].asDate() : 0); });
+  rt.registerFunction("LPERARHIVA",
+                      [](Runtime& rt, Args& a) { return lPerArhiva(rt, a[0].isDate() ? a[0].asDate() : 0); });
   rt.registerFunction("CALCDATAC", [](Runtime& rt, Args& a) {
     return Value::date(calcDataC(rt, a.str(0), a[1].isDate() ? a[1].asDate() : 0));
   });

@@ -27,9 +27,8 @@ Value sayItem(int row, int col, const Value& value) { return arrayOf({num(row), 
 // A field over a private variable; valid and f1 are expressions ("" for none).
 con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const std::string& picture,
                   const std::string& valid, const std::string& f1) {
-  con::GetPtr g = con::GetField::make(rt, row, col,
-                                      frame::block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var,
-                                      picture);
+  con::GetPtr g = con::GetField::make(
+      rt, row, col, frame::block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, picture);
   g->cargo = con::newGetCargo();
   g->setCargoAt(con::gc::Info, rt.getVarOr(f1.empty() ? "Z_MESESC" : "Z_MESF1ESC", str("")));
   if (!f1.empty()) g->setCargoAt(con::gc::F1Action, frame::block(rt, "{|| " + f1 + "}"));
@@ -114,8 +113,8 @@ bool yearMonthForm(Runtime& rt, const std::string& title, std::string& year, std
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("GP_AN", str(year));
   rt.declarePrivate("GP_LU", str(month));
-  Value items = arrayOf({sayItem(1, 15, str("Anul:")),
-                         field(rt, 1, 21, "GP_AN", "9999", "GP_VALAN()", "")->self(), sayItem(1, 27, str("Luna:")),
+  Value items = arrayOf({sayItem(1, 15, str("Anul:")), field(rt, 1, 21, "GP_AN", "9999", "GP_VALAN()", "")->self(),
+                         sayItem(1, 27, str("Luna:")),
                          field(rt, 1, 33, "GP_LU", "99", "GP_VALLU()", "X_HLUNA(4, 52, GP_LU, .T.)")->self()});
   if (!runForm(rt, 9, 14, 15, 65, title, items)) return false;
   year = rt.getVar("GP_AN").asString();

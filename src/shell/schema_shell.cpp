@@ -14,22 +14,30 @@ const char* const kProgramVersion = "1.00.0";
 
 void declareShellTables(frame::Schema& s) {
   using namespace dbf;
-  s.declare({"comp", "SOCIET", "", "Societate", "",
-             {charField("SH_NAME", 40), charField("NAME", 60), charField("TIT1", 30), charField("NAME1", 30),
-              charField("TIT2", 30), charField("NAME2", 30), charField("TIT3", 30), charField("NAME3", 30),
-              charField("LOCALITATE", 30), charField("JUDET", 20), charField("SECTOR", 2), charField("STRADA", 40),
-              charField("NR", 10), charField("BLOC", 10), charField("SCARA", 5), charField("AP", 5),
-              charField("COD_POSTAL", 8), charField("COD_FISCAL", 15), charField("REG_COM", 20),
-              numField("NB_UPD", 3)},
-             {},
-             [](Table& t) {
-               // The program owner, then the company whose books the database holds.
-               t.appendBlank();
-               t.putString(size_t(t.fieldIndex("SH_NAME")), "Proprietar program");
-               t.appendBlank();
-               t.putString(size_t(t.fieldIndex("SH_NAME")), "Societate noua");
-             }});
-  s.declare({"apl", "APLIC", "", "Aplicatii", "",
+  s.declare(
+      {"comp",
+       "SOCIET",
+       "",
+       "Societate",
+       "",
+       {charField("SH_NAME", 40),    charField("NAME", 60),       charField("TIT1", 30),    charField("NAME1", 30),
+        charField("TIT2", 30),       charField("NAME2", 30),      charField("TIT3", 30),    charField("NAME3", 30),
+        charField("LOCALITATE", 30), charField("JUDET", 20),      charField("SECTOR", 2),   charField("STRADA", 40),
+        charField("NR", 10),         charField("BLOC", 10),       charField("SCARA", 5),    charField("AP", 5),
+        charField("COD_POSTAL", 8),  charField("COD_FISCAL", 15), charField("REG_COM", 20), numField("NB_UPD", 3)},
+       {},
+       [](Table& t) {
+         // The program owner, then the company whose books the database holds.
+         t.appendBlank();
+         t.putString(size_t(t.fieldIndex("SH_NAME")), "Proprietar program");
+         t.appendBlank();
+         t.putString(size_t(t.fieldIndex("SH_NAME")), "Societate noua");
+       }});
+  s.declare({"apl",
+             "APLIC",
+             "",
+             "Aplicatii",
+             "",
              {charField("CODE", 1), charField("NAME", 30), charField("EXE_FILE", 12), charField("COLOR", 12),
               charField("V", 10), charField("OPT", 10), numField("NRORD", 3), charField("PW1", 10),
               charField("PW2", 10), numField("NB_UPD", 3)},
@@ -43,7 +51,11 @@ void declareShellTables(frame::Schema& s) {
                t.putString(size_t(t.fieldIndex("V")), kProgramVersion);
                t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
              }});
-  s.declare({"stat", "STARE", "", "Stare", "",
+  s.declare({"stat",
+             "STARE",
+             "",
+             "Stare",
+             "",
              {dateField("DATA"), dateField("ARHDATA"), memoField("DESCR"), numField("NB_UPD", 3)},
              {},
              [](Table& t) {
@@ -57,11 +69,15 @@ void declareShellTables(frame::Schema& s) {
                t.putDate(size_t(t.fieldIndex("DATA")), month);
                t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
              }});
-  s.declare({"dict", "DICT", "", "Dictionar", "",
-             {charField("RUB", 12), charField("TERM", 30), numField("LUNG", 2), logicalField("UPPER"),
-              charField("DEN", 60), charField("DEN2", 60), charField("ORD", 3), charField("TIP", 10),
-              logicalField("REZ"), numField("NB_UPD", 3)},
-             {{"DICT1", "RUB+TERM"}}});
+  s.declare(
+      {"dict",
+       "DICT",
+       "",
+       "Dictionar",
+       "",
+       {charField("RUB", 12), charField("TERM", 30), numField("LUNG", 2), logicalField("UPPER"), charField("DEN", 60),
+        charField("DEN2", 60), charField("ORD", 3), charField("TIP", 10), logicalField("REZ"), numField("NB_UPD", 3)},
+       {{"DICT1", "RUB+TERM"}}});
 }
 
 }  // namespace shell

@@ -29,17 +29,23 @@ const std::array<char, 256>& nationalTable() {
 
 const con::CodePage& consolePage(CodePage cp) {
   switch (cp) {
-    case CodePage::CP437: return con::codepage(437);
-    case CodePage::CP1250: return con::codepage(1250);
-    default: return con::codepage(852);
+    case CodePage::CP437:
+      return con::codepage(437);
+    case CodePage::CP1250:
+      return con::codepage(1250);
+    default:
+      return con::codepage(852);
   }
 }
 
 const char* plainTable(CodePage cp) {
   switch (cp) {
-    case CodePage::CP437: return cptables::kPlain437;
-    case CodePage::CP1250: return cptables::kPlain1250;
-    default: return cptables::kPlain852;
+    case CodePage::CP437:
+      return cptables::kPlain437;
+    case CodePage::CP1250:
+      return cptables::kPlain1250;
+    default:
+      return cptables::kPlain852;
   }
 }
 
@@ -63,8 +69,10 @@ bool pairList(const xb::Value& v, std::vector<std::pair<std::string, std::string
 
 std::optional<CodePage> codePageOf(const xb::Value& v) {
   std::string s;
-  if (v.isString()) s = std::string(xb::alltrim(v.asString()));
-  else if (v.isNumber()) s = std::to_string(v.asInt());
+  if (v.isString())
+    s = std::string(xb::alltrim(v.asString()));
+  else if (v.isNumber())
+    s = std::to_string(v.asInt());
   if (s == "852") return CodePage::CP852;
   if (s == "437") return CodePage::CP437;
   if (s == "1250") return CodePage::CP1250;
@@ -151,9 +159,12 @@ void registerCodePageTools(xb::Runtime& rt) {
         {">", "&#62;"},  {"<", "&#60;"},    {"^", "&#94;"},  {"~", "&#126;"}};
     std::vector<std::pair<std::string, std::string>> special, high;
     const Value& sp = a[1];
-    if (sp.isNil() || (sp.isLogical() && sp.asBool())) special = kDefault;
-    else if (sp.isLogical()) special.clear();
-    else if (!pairList(sp, special)) badArg(rt, "h_CvHtml");
+    if (sp.isNil() || (sp.isLogical() && sp.asBool()))
+      special = kDefault;
+    else if (sp.isLogical())
+      special.clear();
+    else if (!pairList(sp, special))
+      badArg(rt, "h_CvHtml");
 
     const Value& cpv = a[2];
     std::optional<CodePage> cp;
@@ -170,7 +181,8 @@ void registerCodePageTools(xb::Runtime& rt) {
         for (const auto& [from, to] : high)
           if ((unsigned char)from[0] == c) rep = &to;
       }
-      if (rep) out += *rep;
+      if (rep)
+        out += *rep;
       else if (c > 127 && cp) {
         char32_t u = toUnicode(c, *cp);
         out += u ? "&#" + std::to_string((unsigned)u) + ";" : " ";

@@ -44,12 +44,18 @@ std::vector<Token> tokenize(std::string_view f) {
       }
       return true;
     };
-    if (run("aaaa")) out.push_back({Tok::Year4}), i += 4;
-    else if (run("aa")) out.push_back({Tok::Year2}), i += 2;
-    else if (run("l..l")) out.push_back({Tok::MonthName}), i += 4;
-    else if (run("ll")) out.push_back({Tok::Month}), i += 2;
-    else if (run("zz")) out.push_back({Tok::Day}), i += 2;
-    else out.push_back({Tok::Literal, f[i]}), ++i;
+    if (run("aaaa"))
+      out.push_back({Tok::Year4}), i += 4;
+    else if (run("aa"))
+      out.push_back({Tok::Year2}), i += 2;
+    else if (run("l..l"))
+      out.push_back({Tok::MonthName}), i += 4;
+    else if (run("ll"))
+      out.push_back({Tok::Month}), i += 2;
+    else if (run("zz"))
+      out.push_back({Tok::Day}), i += 2;
+    else
+      out.push_back({Tok::Literal, f[i]}), ++i;
   }
   return out;
 }
@@ -95,8 +101,8 @@ int64_t checkedDate(Runtime& rt, const Value& d) {
 void checkCalendar(Runtime& rt, const HolidayCalendar& cal) {
   bool working = false;
   for (int wd = 1; wd <= 7 && !working; ++wd)
-    working = std::find(cal.nonWorkingWeekdays.begin(), cal.nonWorkingWeekdays.end(), wd) ==
-              cal.nonWorkingWeekdays.end();
+    working =
+        std::find(cal.nonWorkingWeekdays.begin(), cal.nonWorkingWeekdays.end(), wd) == cal.nonWorkingWeekdays.end();
   if (!working) endBad(rt, "toate zilele saptaminii sint marcate ca zile nelucr.in h_ZiSarb() !");
 }
 
@@ -118,7 +124,6 @@ const HolidayCalendar& currentCalendar(Runtime& rt) {
   if (!st.calendar && !loadCalendar(rt)) st.calendar = HolidayCalendar{};
   return *st.calendar;
 }
-
 
 }  // namespace
 
@@ -160,11 +165,21 @@ std::string formatDate(int64_t date, std::string_view format, std::string_view f
         out += b;
         break;
       }
-      case Tok::Year2: out += two(y); break;
-      case Tok::MonthName: out += kMonths[m - 1]; break;
-      case Tok::Month: out += two(m); break;
-      case Tok::Day: out += two(d); break;
-      case Tok::Literal: out += t.ch; break;
+      case Tok::Year2:
+        out += two(y);
+        break;
+      case Tok::MonthName:
+        out += kMonths[m - 1];
+        break;
+      case Tok::Month:
+        out += two(m);
+        break;
+      case Tok::Day:
+        out += two(d);
+        break;
+      case Tok::Literal:
+        out += t.ch;
+        break;
     }
   }
   return out;
@@ -306,7 +321,7 @@ bool isNonWorkingDay(int64_t date, const HolidayCalendar& cal) {
   };
   for (const std::string& h : cal.holidays) {
     std::string t = xb::lower(xb::alltrim(h));
-    if (t == "past1" ? date == easterDay()
+    if (t == "past1"   ? date == easterDay()
         : t == "past2" ? date == easterDay() + 1
         : t == "rusa1" ? date == easterDay() + 49
         : t == "rusa2" ? date == easterDay() + 50
@@ -321,8 +336,8 @@ int64_t dueDate(int64_t start, int days, const HolidayCalendar& cal) {
   int64_t d = start + days + 1;
   bool anyWorking = false;
   for (int wd = 1; wd <= 7; ++wd)
-    anyWorking |= std::find(cal.nonWorkingWeekdays.begin(), cal.nonWorkingWeekdays.end(), wd) ==
-                  cal.nonWorkingWeekdays.end();
+    anyWorking |=
+        std::find(cal.nonWorkingWeekdays.begin(), cal.nonWorkingWeekdays.end(), wd) == cal.nonWorkingWeekdays.end();
   if (!anyWorking) return d;
   while (isNonWorkingDay(d, cal)) ++d;
   return d;
@@ -332,7 +347,8 @@ std::optional<HolidayCalendar> loadedCalendar(Runtime& rt) { return dateState(rt
 
 bool loadCalendar(Runtime& rt) {
   Value pairs = Value::newArray();
-  std::optional<Value> ok = callIfRegistered(rt, "XPARAM_SCT", {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
+  std::optional<Value> ok =
+      callIfRegistered(rt, "XPARAM_SCT", {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
   if (!ok || !ok->asBool()) {
     showError(rt, "Citire nereusita sectiune CALENDAR din Parametri !");
     return false;
@@ -488,8 +504,10 @@ void registerDateTools(Runtime& rt) {
   });
   reg("X_LUNA", [](Runtime&, Args& a) {
     int m = 0;
-    if (a[0].isNumber()) m = (int)a[0].asInt();
-    else if (a[0].isString()) readPlace(xb::alltrim(a[0].asString()), m);
+    if (a[0].isNumber())
+      m = (int)a[0].asInt();
+    else if (a[0].isString())
+      readPlace(xb::alltrim(a[0].asString()), m);
     return Value::string(monthName(m));
   });
 
@@ -502,8 +520,8 @@ void registerDateTools(Runtime& rt) {
     if (current < 1 || current > 12) current = 1;
     Value items = Value::newArray();
     for (int m = 1; m <= 12; ++m)
-      items.arrayPtr()->items.push_back(
-          rt.call("Z_NEWPCMD", {Value::string(" " + two(m) + " - " + kMonths[m - 1] + " "), Value(), Value(), Value()}));
+      items.arrayPtr()->items.push_back(rt.call(
+          "Z_NEWPCMD", {Value::string(" " + two(m) + " - " + kMonths[m - 1] + " "), Value(), Value(), Value()}));
     Value sel = Value::newArray();
     sel.arrayPtr()->items.push_back(Value::integer(current));
     Value w = rt.call("Z_NEWPULLDOWN", {Value::string(""), a[0], a[1], Value(), Value(), Value::string("Alegere luna"),
@@ -515,7 +533,8 @@ void registerDateTools(Runtime& rt) {
     if (!(r.isLogical() && r.asBool()) || !w.isArray()) return Value::logical(false);
     const auto& wi = w.arrayPtr()->items;
     int chosen = current;
-    if (wi.size() >= 13 && wi[12].isArray() && !wi[12].arrayPtr()->items.empty() && wi[12].arrayPtr()->items[0].isNumber())
+    if (wi.size() >= 13 && wi[12].isArray() && !wi[12].arrayPtr()->items.empty() &&
+        wi[12].arrayPtr()->items[0].isNumber())
       chosen = (int)wi[12].arrayPtr()->items[0].asInt();
     if (chosen < 1 || chosen > 12) return Value::logical(false);
     Value keys = Value::newArray();

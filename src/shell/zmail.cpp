@@ -21,7 +21,8 @@ void splitAddresses(const std::string& text, std::vector<std::string>& out) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t p = text.find_first_of(",;", start);
-    std::string_view item = xb::alltrim(std::string_view(text).substr(start, p == std::string::npos ? std::string::npos : p - start));
+    std::string_view item =
+        xb::alltrim(std::string_view(text).substr(start, p == std::string::npos ? std::string::npos : p - start));
     if (!item.empty()) out.emplace_back(item);
     if (p == std::string::npos) break;
     start = p + 1;
@@ -96,7 +97,8 @@ std::string rfcDate() {
 
 std::string scrub(std::string text, const std::string& secret) {
   if (secret.empty()) return text;
-  for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p)) text.replace(p, secret.size(), "***");
+  for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p))
+    text.replace(p, secret.size(), "***");
   return text;
 }
 
@@ -117,7 +119,8 @@ struct CurlGuards {
 
 std::vector<std::string> addressList(const xb::Value& v) {
   std::vector<std::string> out;
-  if (v.isString()) splitAddresses(v.asString(), out);
+  if (v.isString())
+    splitAddresses(v.asString(), out);
   else if (v.isArray())
     for (const xb::Value& item : v.arrayPtr()->items)
       if (item.isString()) splitAddresses(item.asString(), out);

@@ -72,7 +72,8 @@ std::string zeroPadded(double n, int len, int dec) {
   if (s.find('*') != std::string::npos) return s;
   bool negative = false;
   for (char& c : s) {
-    if (c == ' ') c = '0';
+    if (c == ' ')
+      c = '0';
     else if (c == '-') {
       negative = true;
       c = '0';
@@ -194,12 +195,10 @@ void registerNumberTools(xb::Runtime& rt) {
     Value r = rt.call("TRANSFORM", {a[0], Value::string(func + swap(tmpl))});
     return r.isString() ? Value::string(swap(r.asString())) : r;
   });
-  reg("Z_INCNRDOC", [](Runtime&, Args& a) {
-    return a[0].isString() ? Value::string(nextDocNumber(a[0].asString())) : a[0];
-  });
-  reg("Z_MAXNRDOC", [](Runtime&, Args& a) {
-    return a[0].isString() ? Value::string(maxDocNumber(a[0].asString())) : a[0];
-  });
+  reg("Z_INCNRDOC",
+      [](Runtime&, Args& a) { return a[0].isString() ? Value::string(nextDocNumber(a[0].asString())) : a[0]; });
+  reg("Z_MAXNRDOC",
+      [](Runtime&, Args& a) { return a[0].isString() ? Value::string(maxDocNumber(a[0].asString())) : a[0]; });
   reg("Z_LEFTALPHA", [](Runtime&, Args& a) { return Value::string(leadingLetters(a.str(0))); });
 }
 

@@ -15,7 +15,7 @@
 
 namespace shell {
 
-double roundTowardZero(double n, int dec);  // DROUND
+double roundTowardZero(double n, int dec);    // DROUND
 double roundAwayFromZero(double n, int dec);  // UROUND
 double roundAtLeastOne(double n);             // TROUND
 double roundPositive(double n);               // OROUND

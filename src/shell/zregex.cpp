@@ -169,28 +169,28 @@ void registerRegexTools(xb::Runtime& rt) {
   };
 
   xb::builtin(rt, "HB_REGEXMATCH", withRegex("HB_REGEXMATCH", 2, [](Runtime&, Args& a, const Regex& re) {
-                        return Value::logical(re.matches(a[1].asString()));
-                      }));
+                return Value::logical(re.matches(a[1].asString()));
+              }));
   xb::builtin(rt, "HB_REGEXALL", withRegex("HB_REGEXALL", 2, [strings](Runtime&, Args& a, const Regex& re) {
-                        std::vector<std::string> all;
-                        for (auto& m : re.searchAll(a[1].asString())) all.push_back(m.groups[0]);
-                        return strings(all);
-                      }));
+                std::vector<std::string> all;
+                for (auto& m : re.searchAll(a[1].asString())) all.push_back(m.groups[0]);
+                return strings(all);
+              }));
   xb::builtin(rt, "HB_REGEXSPLIT", withRegex("HB_REGEXSPLIT", 2, [strings](Runtime&, Args& a, const Regex& re) {
-                        return strings(re.split(a[1].asString()));
-                      }));
+                return strings(re.split(a[1].asString()));
+              }));
   xb::builtin(rt, "HB_REGEXREPLACE", withRegex("HB_REGEXREPLACE", 3, [](Runtime& rt, Args& a, const Regex& re) {
-                        if (!a[2].isString()) {
-                          xb::Values v;
-                          for (size_t i = 0; i < a.count(); ++i) v.push_back(a[i]);
-                          return rt.raise(xb::makeError(xb::EG_ARG, 3012, "HB_REGEXREPLACE", v));
-                        }
-                        return Value::string(re.replace(a[1].asString(), a[2].asString()));
-                      }));
+                if (!a[2].isString()) {
+                  xb::Values v;
+                  for (size_t i = 0; i < a.count(); ++i) v.push_back(a[i]);
+                  return rt.raise(xb::makeError(xb::EG_ARG, 3012, "HB_REGEXREPLACE", v));
+                }
+                return Value::string(re.replace(a[1].asString(), a[2].asString()));
+              }));
   xb::builtin(rt, "HB_REGEX", withRegex("HB_REGEX", 2, [strings](Runtime&, Args& a, const Regex& re) {
-                        auto m = re.search(a[1].asString());
-                        return m ? strings(m->groups) : Value::newArray();
-                      }));
+                auto m = re.search(a[1].asString());
+                return m ? strings(m->groups) : Value::newArray();
+              }));
 }
 
 }  // namespace shell

@@ -82,9 +82,12 @@ std::optional<CommandLine> parseCommandLine(std::string_view text) {
     }
     if (k + 1 >= toks.size() || toks[k + 1].op || toks[k + 1].text.empty()) return std::nullopt;
     const std::string& file = toks[++k].text;
-    if (op == "<") cmd.input = file;
-    else if (op == ">" || op == ">>") cmd.output = file, cmd.appendOutput = op == ">>";
-    else cmd.error = file, cmd.appendError = op == "2>>";
+    if (op == "<")
+      cmd.input = file;
+    else if (op == ">" || op == ">>")
+      cmd.output = file, cmd.appendOutput = op == ">>";
+    else
+      cmd.error = file, cmd.appendError = op == "2>>";
   }
   if (cmd.argv.empty()) return std::nullopt;
   return cmd;
@@ -94,13 +97,20 @@ pid_t startCommand(const CommandLine& cmd, bool quiet, std::string* error) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   auto writeFlags = [](bool append) { return O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC); };
-  if (!cmd.input.empty()) posix_spawn_file_actions_addopen(&fa, 0, cmd.input.c_str(), O_RDONLY, 0);
-  else if (quiet) posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (!cmd.output.empty()) posix_spawn_file_actions_addopen(&fa, 1, cmd.output.c_str(), writeFlags(cmd.appendOutput), 0644);
-  else if (quiet) posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  if (cmd.errorToOutput) posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  else if (!cmd.error.empty()) posix_spawn_file_actions_addopen(&fa, 2, cmd.error.c_str(), writeFlags(cmd.appendError), 0644);
-  else if (quiet) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (!cmd.input.empty())
+    posix_spawn_file_actions_addopen(&fa, 0, cmd.input.c_str(), O_RDONLY, 0);
+  else if (quiet)
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (!cmd.output.empty())
+    posix_spawn_file_actions_addopen(&fa, 1, cmd.output.c_str(), writeFlags(cmd.appendOutput), 0644);
+  else if (quiet)
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  if (cmd.errorToOutput)
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  else if (!cmd.error.empty())
+    posix_spawn_file_actions_addopen(&fa, 2, cmd.error.c_str(), writeFlags(cmd.appendError), 0644);
+  else if (quiet)
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
 
   // The program starts with the default signal dispositions and an empty mask.
   posix_spawnattr_t attr;
@@ -179,8 +189,7 @@ void waitAnyKey() {
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   char c;
-  while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {
-  }
+  while (read(STDIN_FILENO, &c, 1) < 0 && errno == EINTR) {}
   tcsetattr(STDIN_FILENO, TCSANOW, &old);
 }
 
@@ -218,8 +227,10 @@ int runProgram(Runtime& rt, const CommandLine& cmd, bool clear, std::string_view
   if (clear) {
     Value msg = rt.getVarOr("Z_MESANYKEY", Value::string("Tastati orice pentru continuare"));
     std::cout << "\n" << (msg.isString() ? msg.asString() : "") << "..." << std::flush;
-    if (st.screen.waitKey) st.screen.waitKey();
-    else if (!frame::batchMode(rt)) waitAnyKey();
+    if (st.screen.waitKey)
+      st.screen.waitKey();
+    else if (!frame::batchMode(rt))
+      waitAnyKey();
   }
   if (st.screen.resume) st.screen.resume();
   if (pid < 0) showError(rt, "Programul " + cmd.argv[0] + " nu poate fi lansat: " + why + " !");
@@ -291,9 +302,7 @@ ToolRun runZwTools(Runtime& rt, std::string_view prefix, std::string_view comman
 
   // The tool's part: take the command file and start the program.
   pid_t pid = -1;
-  auto writeResult = [&](int code) {
-    writeByRename(rt, tmp, base, ".REZ", marker + std::to_string(code) + " \r\n");
-  };
+  auto writeResult = [&](int code) { writeByRename(rt, tmp, base, ".REZ", marker + std::to_string(code) + " \r\n"); };
   std::string taken = scat + base + ".~CM";
   fs::rename(cmdPath, taken, ec);
   if (!ec) {
@@ -314,7 +323,8 @@ ToolRun runZwTools(Runtime& rt, std::string_view prefix, std::string_view comman
         text.clear();
         if (attempt < 2) rt.clock().sleep(1);
       }
-      if (text.empty()) failure = "Rularea porgramului extern nu a decurs corect !";
+      if (text.empty())
+        failure = "Rularea porgramului extern nu a decurs corect !";
       else {
         std::string_view rest = std::string_view(text).substr(marker.size());
         size_t b = rest.find_first_not_of(" \t\r\n"), e = rest.find_last_not_of(" \t\r\n");
@@ -338,8 +348,10 @@ ToolRun runZwTools(Runtime& rt, std::string_view prefix, std::string_view comman
         ended = true;
         break;
       }
-      if (waitSeconds) rt.clock().sleep(0.05);
-      else if ((keyed = frame::ui(rt).waitOrKey(0.05))) break;
+      if (waitSeconds)
+        rt.clock().sleep(0.05);
+      else if ((keyed = frame::ui(rt).waitOrKey(0.05)))
+        break;
     }
     if (keyed) {
       failure = "Timpul disponibil pentru asteptare a epuizat !";
@@ -361,7 +373,10 @@ std::string programType(const std::string& path) {
   char buf[128] = {};
   in.read(buf, sizeof buf);
   std::string head(buf, (size_t)in.gcount());
-  if (head.size() >= 4 && head.compare(0, 4, "\x7f" "ELF") == 0) return "L";
+  if (head.size() >= 4 && head.compare(0, 4,
+                                       "\x7f"
+                                       "ELF") == 0)
+    return "L";
   if (head.size() >= 2 && head.compare(0, 2, "MZ") == 0) {
     std::string first = head.substr(0, 120);
     return first.find("This program cannot be run in DOS mode") != std::string::npos ? "W" : "D";
@@ -373,8 +388,10 @@ void registerRunTools(Runtime& rt) {
   rt.registerFunction("Z_DOS", [](Runtime& rt, Args& a) {
     std::string command = a.str(0);
     if (!xb::alltrim(command).empty()) {
-      if (!parseCommandLine(command)) showError(rt, "Comanda externa eronata: " + command);
-      else runDos(rt, command, a.logical(1, false), a.logical(2, false));
+      if (!parseCommandLine(command))
+        showError(rt, "Comanda externa eronata: " + command);
+      else
+        runDos(rt, command, a.logical(1, false), a.logical(2, false));
     }
     return Value::integer(0);
   });
@@ -391,8 +408,10 @@ void registerRunTools(Runtime& rt) {
     std::string msg;
     std::error_code ec;
     bool exists = !name.empty() && fs::exists(xb::resolvePath(name), ec);
-    if (ec) msg = "Verificare nereusita " + name + " !";
-    else if (!exists) msg = name + " nu se gaseste in calea indicata !";
+    if (ec)
+      msg = "Verificare nereusita " + name + " !";
+    else if (!exists)
+      msg = name + " nu se gaseste in calea indicata !";
     a.set(1, Value::string(msg));
     if (!msg.empty() && a.logical(2, false)) showError(rt, msg);
     return Value::logical(msg.empty());

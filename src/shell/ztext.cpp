@@ -270,17 +270,14 @@ void registerTextTools(Runtime& rt) {
     }
     return Value::string(padRight(line, len));
   });
-  reg("Z_PADM", [=](Runtime&, Args& a) {
-    return Value::string(padBetween(textOf(a[0]), textOf(a[1]), lenOf(a, 2)));
-  });
+  reg("Z_PADM", [=](Runtime&, Args& a) { return Value::string(padBetween(textOf(a[0]), textOf(a[1]), lenOf(a, 2))); });
   reg("Z_MLPOS", [](Runtime& rt, Args& a) {
     Values args;
     for (size_t i = 0; i < a.count(); ++i) args.push_back(a[i]);
     return rt.call("MLPOS", args);
   });
-  reg("Z_TYPE", [](Runtime& rt, Args& a) {
-    return rt.call("TYPE", {Value::string(parenthesizeAliases(textOf(a[0])))});
-  });
+  reg("Z_TYPE",
+      [](Runtime& rt, Args& a) { return rt.call("TYPE", {Value::string(parenthesizeAliases(textOf(a[0])))}); });
   reg("Z_UCARS", [](Runtime&, Args& a) { return Value::string(nameKey(textOf(a[0]))); });
   reg("Z_TRIMDBSPACE", [](Runtime&, Args& a) { return Value::string(squeezeBlanks(textOf(a[0]))); });
   reg("Z_ATB", [](Runtime&, Args& a) {

@@ -14,7 +14,8 @@ struct KeyState {
 KeyState& keyState(Runtime& rt) { return rt.state<KeyState>(); }
 
 void collect(const Value& v, std::vector<int>& out, int depth) {
-  if (v.isNumber()) out.push_back((int)v.asInt());
+  if (v.isNumber())
+    out.push_back((int)v.asInt());
   else if (v.isString())
     for (unsigned char c : v.asString()) out.push_back(c);
   else if (v.isArray() && depth < 16)
@@ -59,11 +60,15 @@ void registerUiTools(Runtime& rt) {
   rt.registerFunction("Z_WAITBLOCK", [](Runtime& rt, Args& a) {
     Value w = a[0];
     bool windowed = w.isArray() && rt.findFunction("Z_BEGWINDOW") && rt.findFunction("Z_ENDWINDOW");
-    if (windowed) rt.call("Z_BEGWINDOW", {w});
-    else frame::ui(rt).showBottom("Asteptati !");
+    if (windowed)
+      rt.call("Z_BEGWINDOW", {w});
+    else
+      frame::ui(rt).showBottom("Asteptati !");
     auto close = [&] {
-      if (windowed) rt.call("Z_ENDWINDOW", {w});
-      else frame::ui(rt).restoreBottom();
+      if (windowed)
+        rt.call("Z_ENDWINDOW", {w});
+      else
+        frame::ui(rt).restoreBottom();
     };
     Value r;
     try {
@@ -71,8 +76,7 @@ void registerUiTools(Runtime& rt) {
     } catch (...) {
       try {
         close();
-      } catch (...) {
-      }
+      } catch (...) {}
       throw;
     }
     close();

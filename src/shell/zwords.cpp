@@ -26,12 +26,18 @@ std::string unitWord(int u, char gender) {
 std::string groupWords(int v, char gender) {
   std::string s;
   int h = v / 100, r = v % 100;
-  if (h == 1) s += "unasuta";
-  else if (h == 2) s += "douasute";
-  else if (h > 2) s += std::string(kUnits[h]) + "sute";
-  if (r >= 1 && r <= 9) s += unitWord(r, gender);
-  else if (r == 10) s += "zece";
-  else if (r >= 11 && r <= 19) s += std::string(kTens[r % 10]) + "sprezece";
+  if (h == 1)
+    s += "unasuta";
+  else if (h == 2)
+    s += "douasute";
+  else if (h > 2)
+    s += std::string(kUnits[h]) + "sute";
+  if (r >= 1 && r <= 9)
+    s += unitWord(r, gender);
+  else if (r == 10)
+    s += "zece";
+  else if (r >= 11 && r <= 19)
+    s += std::string(kTens[r % 10]) + "sprezece";
   else if (r >= 20) {
     s += std::string(kTens[r / 10]) + "zeci";
     if (r % 10) s += "si" + unitWord(r % 10, gender);
@@ -169,9 +175,8 @@ void registerWordTools(xb::Runtime& rt) {
     std::string cur(xb::alltrim(a.str(1)));
     return money(rt, a[0], cur, (int)a.integer(2, 0));
   });
-  rt.registerFunction("Z_LEILITERE", [money](xb::Runtime& rt, xb::Args& a) {
-    return money(rt, a[0], "", (int)a.integer(1, 0));
-  });
+  rt.registerFunction("Z_LEILITERE",
+                      [money](xb::Runtime& rt, xb::Args& a) { return money(rt, a[0], "", (int)a.integer(1, 0)); });
 }
 
 }  // namespace shell

@@ -16,8 +16,10 @@ Value setFunction(Runtime& rt, Args& a) {
   auto flag = [&](bool& f) {
     Value old = Value::logical(f);
     if (change) {
-      if (nv.isLogical()) f = nv.asBool();
-      else if (nv.isString()) f = upper(alltrim(nv.asString())) == "ON";
+      if (nv.isLogical())
+        f = nv.asBool();
+      else if (nv.isString())
+        f = upper(alltrim(nv.asString())) == "ON";
     }
     return old;
   };
@@ -32,44 +34,82 @@ Value setFunction(Runtime& rt, Args& a) {
     return old;
   };
   switch (id) {
-    case SET_EXACT: return flag(s.exact);
-    case SET_FIXED: return flag(s.fixed);
-    case SET_DECIMALS: return num(s.decimals);
-    case SET_DATEFORMAT: return str(s.dateFormat);
-    case SET_EPOCH: return num(s.epoch);
-    case SET_PATH: return str(s.path);
-    case SET_DEFAULT: return str(s.defaultDir);
-    case SET_EXCLUSIVE: return flag(s.exclusive);
-    case SET_SOFTSEEK: return flag(s.softseek);
-    case SET_UNIQUE: return flag(s.unique);
-    case SET_DELETED: return flag(s.deleted);
-    case SET_CANCEL: return flag(s.cancel);
-    case SET_DEBUG: return flag(s.debug);
-    case SET_TYPEAHEAD: return num(s.typeahead);
-    case SET_COLOR: return str(s.color);
-    case SET_CURSOR: return num(s.cursor);
-    case SET_CONSOLE: return flag(s.console);
-    case SET_ALTERNATE: return flag(s.alternate);
-    case SET_ALTFILE: return str(s.altfile);
-    case SET_DEVICE: return str(s.device);
-    case SET_EXTRA: return flag(s.extra);
-    case SET_EXTRAFILE: return str(s.extrafile);
-    case SET_PRINTER: return flag(s.printer);
-    case SET_PRINTFILE: return str(s.printfile);
-    case SET_MARGIN: return num(s.margin);
-    case SET_BELL: return flag(s.bell);
-    case SET_CONFIRM: return flag(s.confirm);
-    case SET_ESCAPE: return flag(s.escape);
-    case SET_INSERT: return flag(s.insert);
-    case SET_EXIT: return flag(s.exitKeys);
-    case SET_INTENSITY: return flag(s.intensity);
-    case SET_SCOREBOARD: return flag(s.scoreboard);
-    case SET_DELIMITERS: return flag(s.delimiters);
-    case SET_DELIMCHARS: return str(s.delimchars);
-    case SET_WRAP: return flag(s.wrap);
-    case SET_MESSAGE: return num(s.message);
-    case SET_MCENTER: return flag(s.mcenter);
-    case SET_SCROLLBREAK: return flag(s.scrollbreak);
+    case SET_EXACT:
+      return flag(s.exact);
+    case SET_FIXED:
+      return flag(s.fixed);
+    case SET_DECIMALS:
+      return num(s.decimals);
+    case SET_DATEFORMAT:
+      return str(s.dateFormat);
+    case SET_EPOCH:
+      return num(s.epoch);
+    case SET_PATH:
+      return str(s.path);
+    case SET_DEFAULT:
+      return str(s.defaultDir);
+    case SET_EXCLUSIVE:
+      return flag(s.exclusive);
+    case SET_SOFTSEEK:
+      return flag(s.softseek);
+    case SET_UNIQUE:
+      return flag(s.unique);
+    case SET_DELETED:
+      return flag(s.deleted);
+    case SET_CANCEL:
+      return flag(s.cancel);
+    case SET_DEBUG:
+      return flag(s.debug);
+    case SET_TYPEAHEAD:
+      return num(s.typeahead);
+    case SET_COLOR:
+      return str(s.color);
+    case SET_CURSOR:
+      return num(s.cursor);
+    case SET_CONSOLE:
+      return flag(s.console);
+    case SET_ALTERNATE:
+      return flag(s.alternate);
+    case SET_ALTFILE:
+      return str(s.altfile);
+    case SET_DEVICE:
+      return str(s.device);
+    case SET_EXTRA:
+      return flag(s.extra);
+    case SET_EXTRAFILE:
+      return str(s.extrafile);
+    case SET_PRINTER:
+      return flag(s.printer);
+    case SET_PRINTFILE:
+      return str(s.printfile);
+    case SET_MARGIN:
+      return num(s.margin);
+    case SET_BELL:
+      return flag(s.bell);
+    case SET_CONFIRM:
+      return flag(s.confirm);
+    case SET_ESCAPE:
+      return flag(s.escape);
+    case SET_INSERT:
+      return flag(s.insert);
+    case SET_EXIT:
+      return flag(s.exitKeys);
+    case SET_INTENSITY:
+      return flag(s.intensity);
+    case SET_SCOREBOARD:
+      return flag(s.scoreboard);
+    case SET_DELIMITERS:
+      return flag(s.delimiters);
+    case SET_DELIMCHARS:
+      return str(s.delimchars);
+    case SET_WRAP:
+      return flag(s.wrap);
+    case SET_MESSAGE:
+      return num(s.message);
+    case SET_MCENTER:
+      return flag(s.mcenter);
+    case SET_SCROLLBREAK:
+      return flag(s.scrollbreak);
   }
   return Value();
 }
@@ -89,8 +129,10 @@ void registerCoreFunctions(Runtime& rt) {
   builtin(rt, "SET", setFunction);
   builtin(rt, "__SETCENTURY", [](Runtime& rt, Args& a) {
     bool old = rt.settings.century();
-    if (a[0].isLogical()) rt.settings.setCentury(a[0].asBool());
-    else if (a[0].isString()) rt.settings.setCentury(upper(alltrim(a[0].asString())) == "ON");
+    if (a[0].isLogical())
+      rt.settings.setCentury(a[0].asBool());
+    else if (a[0].isString())
+      rt.settings.setCentury(upper(alltrim(a[0].asString())) == "ON");
     return Value::logical(old);
   });
   builtin(rt, "BREAK", [](Runtime&, Args& a) -> Value { throw BreakException{a[0]}; });
@@ -119,7 +161,8 @@ void registerCoreFunctions(Runtime& rt) {
   // Declarations for scripts, which have no PUBLIC/PRIVATE statements.
   builtin(rt, "__MVPUBLIC", [](Runtime& rt, Args& a) {
     for (size_t i = 0; i < a.count(); ++i) {
-      if (a[i].isString()) rt.declarePublic(alltrim(a[i].asString()));
+      if (a[i].isString())
+        rt.declarePublic(alltrim(a[i].asString()));
       else if (a[i].isArray())
         for (auto& n : a[i].arrayPtr()->items)
           if (n.isString()) rt.declarePublic(alltrim(n.asString()));
@@ -128,7 +171,8 @@ void registerCoreFunctions(Runtime& rt) {
   });
   builtin(rt, "__MVPRIVATE", [](Runtime& rt, Args& a) {
     for (size_t i = 0; i < a.count(); ++i) {
-      if (a[i].isString()) rt.declarePrivate(alltrim(a[i].asString()));
+      if (a[i].isString())
+        rt.declarePrivate(alltrim(a[i].asString()));
       else if (a[i].isArray())
         for (auto& n : a[i].arrayPtr()->items)
           if (n.isString()) rt.declarePrivate(alltrim(n.asString()));

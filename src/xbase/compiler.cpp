@@ -297,14 +297,22 @@ struct Binary : Node {
   }
   static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
     switch (op) {
-      case Op::Plus: return opPlus(rt, x, y);
-      case Op::Minus: return opMinus(rt, x, y);
-      case Op::Mult: return opMult(rt, x, y);
-      case Op::Div: return opDiv(rt, x, y);
-      case Op::Mod: return opMod(rt, x, y);
-      case Op::Power: return opPower(rt, x, y);
-      case Op::Contains: return Value::logical(opContains(rt, x, y));
-      default: return opCompare(rt, op, x, y);
+      case Op::Plus:
+        return opPlus(rt, x, y);
+      case Op::Minus:
+        return opMinus(rt, x, y);
+      case Op::Mult:
+        return opMult(rt, x, y);
+      case Op::Div:
+        return opDiv(rt, x, y);
+      case Op::Mod:
+        return opMod(rt, x, y);
+      case Op::Power:
+        return opPower(rt, x, y);
+      case Op::Contains:
+        return Value::logical(opContains(rt, x, y));
+      default:
+        return opCompare(rt, op, x, y);
     }
   }
 };
@@ -445,7 +453,7 @@ struct IndexNode : Node {
 // ---- calls
 
 struct ArgNode {
-  NodeP expr;       // null for a skipped argument
+  NodeP expr;  // null for a skipped argument
   bool byRef = false;
 };
 
@@ -599,13 +607,26 @@ class Parser {
 
   static bool assignOp(Tok k, Op& op) {
     switch (k) {
-      case Tok::PlusAssign: op = Op::Plus; return true;
-      case Tok::MinusAssign: op = Op::Minus; return true;
-      case Tok::StarAssign: op = Op::Mult; return true;
-      case Tok::SlashAssign: op = Op::Div; return true;
-      case Tok::PercentAssign: op = Op::Mod; return true;
-      case Tok::CaretAssign: op = Op::Power; return true;
-      default: return false;
+      case Tok::PlusAssign:
+        op = Op::Plus;
+        return true;
+      case Tok::MinusAssign:
+        op = Op::Minus;
+        return true;
+      case Tok::StarAssign:
+        op = Op::Mult;
+        return true;
+      case Tok::SlashAssign:
+        op = Op::Div;
+        return true;
+      case Tok::PercentAssign:
+        op = Op::Mod;
+        return true;
+      case Tok::CaretAssign:
+        op = Op::Power;
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -662,15 +683,32 @@ class Parser {
     for (;;) {
       Op op;
       switch (peek().kind) {
-        case Tok::Eq: op = Op::Eq; break;
-        case Tok::EqEq: op = Op::ExactEq; break;
-        case Tok::Ne: op = Op::Ne; break;
-        case Tok::Lt: op = Op::Lt; break;
-        case Tok::Le: op = Op::Le; break;
-        case Tok::Gt: op = Op::Gt; break;
-        case Tok::Ge: op = Op::Ge; break;
-        case Tok::Dollar: op = Op::Contains; break;
-        default: return l;
+        case Tok::Eq:
+          op = Op::Eq;
+          break;
+        case Tok::EqEq:
+          op = Op::ExactEq;
+          break;
+        case Tok::Ne:
+          op = Op::Ne;
+          break;
+        case Tok::Lt:
+          op = Op::Lt;
+          break;
+        case Tok::Le:
+          op = Op::Le;
+          break;
+        case Tok::Gt:
+          op = Op::Gt;
+          break;
+        case Tok::Ge:
+          op = Op::Ge;
+          break;
+        case Tok::Dollar:
+          op = Op::Contains;
+          break;
+        default:
+          return l;
       }
       ++p_;
       l = std::make_unique<Binary>(op, std::move(l), parseAdd());
@@ -681,9 +719,12 @@ class Parser {
     NodeP l = parseMul();
     for (;;) {
       Op op;
-      if (at(Tok::Plus)) op = Op::Plus;
-      else if (at(Tok::Minus)) op = Op::Minus;
-      else return l;
+      if (at(Tok::Plus))
+        op = Op::Plus;
+      else if (at(Tok::Minus))
+        op = Op::Minus;
+      else
+        return l;
       ++p_;
       l = std::make_unique<Binary>(op, std::move(l), parseMul());
     }
@@ -693,10 +734,14 @@ class Parser {
     NodeP l = parsePow();
     for (;;) {
       Op op;
-      if (at(Tok::Star)) op = Op::Mult;
-      else if (at(Tok::Slash)) op = Op::Div;
-      else if (at(Tok::Percent)) op = Op::Mod;
-      else return l;
+      if (at(Tok::Star))
+        op = Op::Mult;
+      else if (at(Tok::Slash))
+        op = Op::Div;
+      else if (at(Tok::Percent))
+        op = Op::Mod;
+      else
+        return l;
       ++p_;
       l = std::make_unique<Binary>(op, std::move(l), parsePow());
     }
@@ -863,10 +908,18 @@ class Parser {
         int w = std::max(1, t.intDigits);
         return std::make_unique<Literal>(Value::number(t.number, t.isInteger ? 0 : w, t.decimals));
       }
-      case Tok::String: ++p_; return std::make_unique<Literal>(Value::string(t.text));
-      case Tok::True: ++p_; return std::make_unique<Literal>(Value::logical(true));
-      case Tok::False: ++p_; return std::make_unique<Literal>(Value::logical(false));
-      case Tok::Nil: ++p_; return std::make_unique<Literal>(Value());
+      case Tok::String:
+        ++p_;
+        return std::make_unique<Literal>(Value::string(t.text));
+      case Tok::True:
+        ++p_;
+        return std::make_unique<Literal>(Value::logical(true));
+      case Tok::False:
+        ++p_;
+        return std::make_unique<Literal>(Value::logical(false));
+      case Tok::Nil:
+        ++p_;
+        return std::make_unique<Literal>(Value());
       case Tok::LParen: {
         ++p_;
         NodeP inner = parseList();
@@ -878,7 +931,8 @@ class Parser {
         }
         return inner;
       }
-      case Tok::LBrace: return parseBrace();
+      case Tok::LBrace:
+        return parseBrace();
       case Tok::MacroName: {
         ++p_;
         auto m = std::make_unique<MacroNode>();
@@ -903,8 +957,7 @@ class Parser {
         ++p_;
         if (accept(Tok::LParen)) return parseCall(name);
         if (accept(Tok::Arrow)) {
-          if (name == "M" || name == "MEMVAR" || name == "MEMV" || name == "MEMVA")
-            return aliasTarget({}, true, false);
+          if (name == "M" || name == "MEMVAR" || name == "MEMV" || name == "MEMVA") return aliasTarget({}, true, false);
           if (name == "FIELD" || name == "_FIELD" || name == "FIEL") return aliasTarget({}, false, true);
           AliasSpec spec;
           spec.name = name;
@@ -912,8 +965,10 @@ class Parser {
         }
         return variable(name);
       }
-      case Tok::End: error("incomplete expression");
-      default: error("unexpected symbol");
+      case Tok::End:
+        error("incomplete expression");
+      default:
+        error("unexpected symbol");
     }
   }
 

@@ -34,7 +34,7 @@ struct LocalFrame {
 struct BlockCode {
   std::string text;  // the source "{|a| ...}"
   int params = 0;
-  int locals = 0;    // params plus nothing else for now
+  int locals = 0;  // params plus nothing else for now
   std::vector<std::unique_ptr<Node>> body;
   ~BlockCode();
 };

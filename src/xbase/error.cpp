@@ -6,40 +6,74 @@ namespace xb {
 
 const char* genCodeDescription(int genCode) {
   switch (genCode) {
-    case EG_ARG: return "Argument error";
-    case EG_BOUND: return "Bound error";
-    case EG_STROVERFLOW: return "String overflow";
-    case EG_NUMOVERFLOW: return "Numeric overflow";
-    case EG_ZERODIV: return "Zero divisor";
-    case EG_NUMERR: return "Numeric error";
-    case EG_SYNTAX: return "Syntax error";
-    case EG_COMPLEXITY: return "Operation too complex";
-    case EG_MEM: return "Memory low";
-    case EG_NOFUNC: return "Undefined function";
-    case EG_NOMETHOD: return "No exported method";
-    case EG_NOVAR: return "Variable does not exist";
-    case EG_NOALIAS: return "Alias does not exist";
-    case EG_NOVARMETHOD: return "No exported variable";
-    case EG_BADALIAS: return "Illegal characters in alias";
-    case EG_DUPALIAS: return "Alias already in use";
-    case EG_CREATE: return "Create error";
-    case EG_OPEN: return "Open error";
-    case EG_CLOSE: return "Close error";
-    case EG_READ: return "Read error";
-    case EG_WRITE: return "Write error";
-    case EG_PRINT: return "Print error";
-    case EG_UNSUPPORTED: return "Operation not supported";
-    case EG_LIMIT: return "Limit exceeded";
-    case EG_CORRUPTION: return "Corruption detected";
-    case EG_DATATYPE: return "Data type error";
-    case EG_DATAWIDTH: return "Data width error";
-    case EG_NOTABLE: return "Workarea not in use";
-    case EG_NOORDER: return "Workarea not indexed";
-    case EG_SHARED: return "Exclusive required";
-    case EG_UNLOCKED: return "Lock required";
-    case EG_READONLY: return "Write not allowed";
-    case EG_APPENDLOCK: return "Append lock failed";
-    case EG_LOCK: return "Lock failure";
+    case EG_ARG:
+      return "Argument error";
+    case EG_BOUND:
+      return "Bound error";
+    case EG_STROVERFLOW:
+      return "String overflow";
+    case EG_NUMOVERFLOW:
+      return "Numeric overflow";
+    case EG_ZERODIV:
+      return "Zero divisor";
+    case EG_NUMERR:
+      return "Numeric error";
+    case EG_SYNTAX:
+      return "Syntax error";
+    case EG_COMPLEXITY:
+      return "Operation too complex";
+    case EG_MEM:
+      return "Memory low";
+    case EG_NOFUNC:
+      return "Undefined function";
+    case EG_NOMETHOD:
+      return "No exported method";
+    case EG_NOVAR:
+      return "Variable does not exist";
+    case EG_NOALIAS:
+      return "Alias does not exist";
+    case EG_NOVARMETHOD:
+      return "No exported variable";
+    case EG_BADALIAS:
+      return "Illegal characters in alias";
+    case EG_DUPALIAS:
+      return "Alias already in use";
+    case EG_CREATE:
+      return "Create error";
+    case EG_OPEN:
+      return "Open error";
+    case EG_CLOSE:
+      return "Close error";
+    case EG_READ:
+      return "Read error";
+    case EG_WRITE:
+      return "Write error";
+    case EG_PRINT:
+      return "Print error";
+    case EG_UNSUPPORTED:
+      return "Operation not supported";
+    case EG_LIMIT:
+      return "Limit exceeded";
+    case EG_CORRUPTION:
+      return "Corruption detected";
+    case EG_DATATYPE:
+      return "Data type error";
+    case EG_DATAWIDTH:
+      return "Data width error";
+    case EG_NOTABLE:
+      return "Workarea not in use";
+    case EG_NOORDER:
+      return "Workarea not indexed";
+    case EG_SHARED:
+      return "Exclusive required";
+    case EG_UNLOCKED:
+      return "Lock required";
+    case EG_READONLY:
+      return "Write not allowed";
+    case EG_APPENDLOCK:
+      return "Append lock failed";
+    case EG_LOCK:
+      return "Lock failure";
   }
   return "Unknown error";
 }
@@ -53,8 +87,8 @@ ErrorPtr makeError(int genCode, int subCode, std::string operation, Values args,
   e->args = std::move(args);
   e->description = genCodeDescription(genCode);
   // Arithmetic and argument errors may be given a substitute result.
-  e->canSubstitute = genCode == EG_ARG || genCode == EG_ZERODIV || genCode == EG_NUMERR ||
-                     genCode == EG_NOVAR || genCode == EG_NOFUNC || genCode == EG_BOUND;
+  e->canSubstitute = genCode == EG_ARG || genCode == EG_ZERODIV || genCode == EG_NUMERR || genCode == EG_NOVAR ||
+                     genCode == EG_NOFUNC || genCode == EG_BOUND;
   return e;
 }
 

@@ -76,8 +76,7 @@ class ErrorObject : public ObjectData {
 
 using ErrorPtr = std::shared_ptr<ErrorObject>;
 
-ErrorPtr makeError(int genCode, int subCode, std::string operation, Values args = {},
-                   std::string subSystem = "BASE");
+ErrorPtr makeError(int genCode, int subCode, std::string operation, Values args = {}, std::string subSystem = "BASE");
 
 // An error that reached no handler, or that the handler sent on.
 class XbError : public std::exception {

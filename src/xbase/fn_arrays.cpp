@@ -131,12 +131,18 @@ Value fnAscan(Runtime& rt, Args& a) {
 // not counting.
 int typeRank(const Value& v) {
   switch (v.type()) {
-    case Type::Nil: return 0;
-    case Type::Logical: return 1;
-    case Type::Number: return 2;
-    case Type::Date: return 3;
-    case Type::Character: return 4;
-    default: return 5 + int(v.type());
+    case Type::Nil:
+      return 0;
+    case Type::Logical:
+      return 1;
+    case Type::Number:
+      return 2;
+    case Type::Date:
+      return 3;
+    case Type::Character:
+      return 4;
+    default:
+      return 5 + int(v.type());
   }
 }
 
@@ -144,11 +150,16 @@ bool defaultLess(const Value& x, const Value& y) {
   int rx = typeRank(x), ry = typeRank(y);
   if (rx != ry) return rx < ry;
   switch (x.type()) {
-    case Type::Logical: return !x.asBool() && y.asBool();
-    case Type::Number: return x.asNumber() < y.asNumber();
-    case Type::Date: return x.asDate() < y.asDate();
-    case Type::Character: return compareStrings(x.asString(), y.asString(), true) < 0;
-    default: return false;
+    case Type::Logical:
+      return !x.asBool() && y.asBool();
+    case Type::Number:
+      return x.asNumber() < y.asNumber();
+    case Type::Date:
+      return x.asDate() < y.asDate();
+    case Type::Character:
+      return compareStrings(x.asString(), y.asString(), true) < 0;
+    default:
+      return false;
   }
 }
 

@@ -120,26 +120,32 @@ Value fnDtos(Runtime& rt, Args& a) {
   return Value::string(dtos(a[0].asDate()));
 }
 
-Value fnStod(Runtime& rt, Args& a) {
-  return Value::date(a[0].isString() ? dateFromDtos(a[0].asString()) : 0);
-}
+Value fnStod(Runtime& rt, Args& a) { return Value::date(a[0].isString() ? dateFromDtos(a[0].asString()) : 0); }
 
 Value fnValtype(Runtime& rt, Args& a) { return Value::string(std::string(1, a[0].typeLetter())); }
 
 bool isEmpty(const Value& v) {
   switch (v.type()) {
-    case Type::Nil: return true;
-    case Type::Logical: return !v.asBool();
-    case Type::Number: return v.asNumber() == 0;
-    case Type::Date: return v.asDate() == 0;
+    case Type::Nil:
+      return true;
+    case Type::Logical:
+      return !v.asBool();
+    case Type::Number:
+      return v.asNumber() == 0;
+    case Type::Date:
+      return v.asDate() == 0;
     case Type::Character:
       for (char c : v.asString())
         if (!fn::isBlankChar(c)) return false;
       return true;
-    case Type::Array: return v.arrayPtr()->items.empty();
-    case Type::Hash: return v.hashPtr()->entries.empty();
-    case Type::Ref: return isEmpty(v.deref());
-    default: return false;  // blocks and objects
+    case Type::Array:
+      return v.arrayPtr()->items.empty();
+    case Type::Hash:
+      return v.hashPtr()->entries.empty();
+    case Type::Ref:
+      return isEmpty(v.deref());
+    default:
+      return false;  // blocks and objects
   }
 }
 

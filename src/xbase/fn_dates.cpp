@@ -17,9 +17,7 @@ const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursd
 const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                "July",    "August",   "September", "October", "November", "December"};
 
-Value fnTime(Runtime& rt, Args&) {
-  return Value::string(timeOfDay(std::floor(rt.clock().seconds())));
-}
+Value fnTime(Runtime& rt, Args&) { return Value::string(timeOfDay(std::floor(rt.clock().seconds()))); }
 
 Value fnSeconds(Runtime& rt, Args&) {
   // Hundredths, as the classic clock ticks.
@@ -37,9 +35,12 @@ Value datePart(Runtime& rt, Args& a, Part part) {
   int y, m, d;
   ymdFromJulian(a[0].asDate(), y, m, d);
   switch (part) {
-    case Part::Year: return Value::number(y, 5, 0);
-    case Part::Month: return Value::number(m, 3, 0);
-    case Part::Day: break;
+    case Part::Year:
+      return Value::number(y, 5, 0);
+    case Part::Month:
+      return Value::number(m, 3, 0);
+    case Part::Day:
+      break;
   }
   return Value::number(d, 3, 0);
 }

@@ -99,8 +99,8 @@ void registerFileFunctions(Runtime& rt) {
   });
   builtin(rt, "FWRITE", [](Runtime& rt, Args& a) {
     const std::string& s = a[1].asString();
-    size_t n = a[2].isNumber() ? size_t(std::max<int64_t>(0, std::min<int64_t>(a[2].asInt(), (int64_t)s.size())))
-                               : s.size();
+    size_t n =
+        a[2].isNumber() ? size_t(std::max<int64_t>(0, std::min<int64_t>(a[2].asInt(), (int64_t)s.size()))) : s.size();
     size_t done = 0;
     int fd = int(a.integer(0, -1));
     while (done < n) {
@@ -144,7 +144,7 @@ void registerFileFunctions(Runtime& rt) {
     bool hidden = attrs.find('H') != std::string::npos;
     Value out = Value::newArray();
     for (auto& m : listMatches(mask, false)) {
-      struct stat st{};
+      struct stat st {};
       if (::stat(m.path.c_str(), &st) != 0) continue;
       if (S_ISDIR(st.st_mode) && !dirs) continue;
       if (!hidden && !m.name.empty() && m.name[0] == '.' && m.name != "." && m.name != "..") continue;
@@ -177,7 +177,7 @@ void registerFileFunctions(Runtime& rt) {
     return Value::string(s);
   });
   builtin(rt, "DISKSPACE", [](Runtime&, Args&) {
-    struct statvfs v{};
+    struct statvfs v {};
     if (::statvfs(".", &v) != 0) return Value::integer(0);
     return Value::number(double(v.f_bavail) * double(v.f_frsize), 0, 0);
   });

@@ -38,10 +38,14 @@ Value fnDescend(Runtime& rt, Args& a) {
       for (char& c : s) c = char((256 - (unsigned char)c) & 0xFF);
       return Value::string(std::move(s));
     }
-    case Type::Number: return Value::number(-v.asNumber(), v.width(), v.decimals());
-    case Type::Date: return Value::number(double(5231808 - v.asDate()), 0, 0);
-    case Type::Logical: return Value::logical(!v.asBool());
-    default: return Value();
+    case Type::Number:
+      return Value::number(-v.asNumber(), v.width(), v.decimals());
+    case Type::Date:
+      return Value::number(double(5231808 - v.asDate()), 0, 0);
+    case Type::Logical:
+      return Value::logical(!v.asBool());
+    default:
+      return Value();
   }
 }
 

@@ -27,8 +27,7 @@ int64_t clampCount(double n, int64_t lo, int64_t hi) {
 const int64_t kBig = int64_t(1) << 40;
 
 Value fnSubstr(Runtime& rt, Args& a) {
-  if (!a[0].isString() || !a[1].isNumber() || (a.has(2) && !a[2].isNumber()))
-    return argError(rt, 1110, "SUBSTR", a);
+  if (!a[0].isString() || !a[1].isNumber() || (a.has(2) && !a[2].isNumber())) return argError(rt, 1110, "SUBSTR", a);
   const std::string& s = a[0].asString();
   int64_t len = (int64_t)s.size();
   int64_t start = clampCount(a[1].asNumber(), -kBig, kBig);
@@ -73,8 +72,8 @@ Value fnRat(Runtime& rt, Args& a) {
 
 // STRTRAN(c, search, [replace], [first occurrence to replace], [how many]).
 Value fnStrtran(Runtime& rt, Args& a) {
-  if (!a[0].isString() || !a[1].isString() || (a.has(2) && !a[2].isString()) ||
-      (a.has(3) && !a[3].isNumber()) || (a.has(4) && !a[4].isNumber()))
+  if (!a[0].isString() || !a[1].isString() || (a.has(2) && !a[2].isString()) || (a.has(3) && !a[3].isNumber()) ||
+      (a.has(4) && !a[4].isNumber()))
     return argError(rt, 1126, "STRTRAN", a);
   const std::string& s = a[0].asString();
   const std::string& search = a[1].asString();
@@ -164,9 +163,12 @@ Value padFn(Runtime& rt, Args& a, Pad how) {
   if (s.size() >= width) return Value::string(s.substr(0, width));
   size_t extra = width - s.size();
   switch (how) {
-    case Pad::Right: return Value::string(s + std::string(extra, fill));
-    case Pad::Left: return Value::string(std::string(extra, fill) + s);
-    case Pad::Centre: break;
+    case Pad::Right:
+      return Value::string(s + std::string(extra, fill));
+    case Pad::Left:
+      return Value::string(std::string(extra, fill) + s);
+    case Pad::Centre:
+      break;
   }
   size_t left = extra / 2;
   return Value::string(std::string(left, fill) + s + std::string(extra - left, fill));
@@ -346,12 +348,15 @@ void registerStringFunctions(Runtime& rt) {
   builtin(rt, "LEN", fnLen);
   builtin(rt, "CHR", fnChr);
   builtin(rt, "ASC", fnAsc);
-  builtin(rt, "ISDIGIT", [](Runtime&, Args& a) { return firstCharIs(a, [](unsigned c) { return c >= '0' && c <= '9'; }); });
+  builtin(rt, "ISDIGIT",
+          [](Runtime&, Args& a) { return firstCharIs(a, [](unsigned c) { return c >= '0' && c <= '9'; }); });
   builtin(rt, "ISALPHA", [](Runtime&, Args& a) {
     return firstCharIs(a, [](unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
   });
-  builtin(rt, "ISUPPER", [](Runtime&, Args& a) { return firstCharIs(a, [](unsigned c) { return c >= 'A' && c <= 'Z'; }); });
-  builtin(rt, "ISLOWER", [](Runtime&, Args& a) { return firstCharIs(a, [](unsigned c) { return c >= 'a' && c <= 'z'; }); });
+  builtin(rt, "ISUPPER",
+          [](Runtime&, Args& a) { return firstCharIs(a, [](unsigned c) { return c >= 'A' && c <= 'Z'; }); });
+  builtin(rt, "ISLOWER",
+          [](Runtime&, Args& a) { return firstCharIs(a, [](unsigned c) { return c >= 'a' && c <= 'z'; }); });
   builtin(rt, "MEMOLINE", fnMemoline);
   builtin(rt, "MLCOUNT", fnMlcount);
   builtin(rt, "MLPOS", fnMlpos);

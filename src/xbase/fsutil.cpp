@@ -22,7 +22,7 @@ std::string nativePath(std::string_view path) {
 namespace {
 
 bool exists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
 }
 
@@ -66,17 +66,32 @@ std::string resolvePath(std::string_view path) {
 
 int dosErrorCode(int err) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: case ENFILE: return 4;
-    case EACCES: case EPERM: case EROFS: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EEXIST: return 80;
-    case EAGAIN: case EBUSY: return 32;
-    case ENOSPC: return 112;
-    default: return 31;  // general failure
+    case 0:
+      return 0;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return 5;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 8;
+    case EEXIST:
+      return 80;
+    case EAGAIN:
+    case EBUSY:
+      return 32;
+    case ENOSPC:
+      return 112;
+    default:
+      return 31;  // general failure
   }
 }
 

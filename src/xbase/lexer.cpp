@@ -23,9 +23,18 @@ bool identChar(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
 // After an operand a "[" indexes; elsewhere it opens a string.
 bool endsOperand(Tok t) {
   switch (t) {
-    case Tok::Number: case Tok::String: case Tok::Ident: case Tok::MacroName:
-    case Tok::True: case Tok::False: case Tok::Nil:
-    case Tok::RParen: case Tok::RBracket: case Tok::RBrace: case Tok::Inc: case Tok::Dec:
+    case Tok::Number:
+    case Tok::String:
+    case Tok::Ident:
+    case Tok::MacroName:
+    case Tok::True:
+    case Tok::False:
+    case Tok::Nil:
+    case Tok::RParen:
+    case Tok::RBracket:
+    case Tok::RBrace:
+    case Tok::Inc:
+    case Tok::Dec:
       return true;
     default:
       return false;
@@ -98,11 +107,16 @@ std::vector<Token> tokenize(std::string_view s) {
       if (j < n && s[j] == '.' && j > i + 1) {
         std::string w = upper(s.substr(i + 1, j - i - 1));
         Tok k = Tok::End;
-        if (w == "T" || w == "Y") k = Tok::True;
-        else if (w == "F" || w == "N") k = Tok::False;
-        else if (w == "AND") k = Tok::And;
-        else if (w == "OR") k = Tok::Or;
-        else if (w == "NOT") k = Tok::Not;
+        if (w == "T" || w == "Y")
+          k = Tok::True;
+        else if (w == "F" || w == "N")
+          k = Tok::False;
+        else if (w == "AND")
+          k = Tok::And;
+        else if (w == "OR")
+          k = Tok::Or;
+        else if (w == "NOT")
+          k = Tok::Not;
         if (k != Tok::End) {
           push(k, start);
           i = j + 1;
@@ -141,8 +155,10 @@ std::vector<Token> tokenize(std::string_view s) {
         push(Tok::MacroName, start, text);
       } else {
         std::string u = upper(text);
-        if (u == "NIL") push(Tok::Nil, start);
-        else push(Tok::Ident, start, u);
+        if (u == "NIL")
+          push(Tok::Nil, start);
+        else
+          push(Tok::Ident, start, u);
       }
       continue;
     }
@@ -154,49 +170,113 @@ std::vector<Token> tokenize(std::string_view s) {
     auto two = [&](char a, char b) { return c == a && i + 1 < n && s[i + 1] == b; };
     Tok k = Tok::End;
     size_t len = 1;
-    if (two(':', '=')) k = Tok::Assign, len = 2;
-    else if (two('+', '=')) k = Tok::PlusAssign, len = 2;
-    else if (two('-', '=')) k = Tok::MinusAssign, len = 2;
-    else if (two('*', '=')) k = Tok::StarAssign, len = 2;
-    else if (two('/', '=')) k = Tok::SlashAssign, len = 2;
-    else if (two('%', '=')) k = Tok::PercentAssign, len = 2;
-    else if (two('^', '=')) k = Tok::CaretAssign, len = 2;
-    else if (two('*', '*')) k = Tok::Caret, len = 2;
-    else if (two('+', '+')) k = Tok::Inc, len = 2;
-    else if (two('-', '-')) k = Tok::Dec, len = 2;
-    else if (two('-', '>')) k = Tok::Arrow, len = 2;
-    else if (two('=', '=')) k = Tok::EqEq, len = 2;
-    else if (two('=', '>')) k = Tok::HashArrow, len = 2;
-    else if (two('!', '=')) k = Tok::Ne, len = 2;
-    else if (two('<', '>')) k = Tok::Ne, len = 2;
-    else if (two('<', '=')) k = Tok::Le, len = 2;
-    else if (two('>', '=')) k = Tok::Ge, len = 2;
+    if (two(':', '='))
+      k = Tok::Assign, len = 2;
+    else if (two('+', '='))
+      k = Tok::PlusAssign, len = 2;
+    else if (two('-', '='))
+      k = Tok::MinusAssign, len = 2;
+    else if (two('*', '='))
+      k = Tok::StarAssign, len = 2;
+    else if (two('/', '='))
+      k = Tok::SlashAssign, len = 2;
+    else if (two('%', '='))
+      k = Tok::PercentAssign, len = 2;
+    else if (two('^', '='))
+      k = Tok::CaretAssign, len = 2;
+    else if (two('*', '*'))
+      k = Tok::Caret, len = 2;
+    else if (two('+', '+'))
+      k = Tok::Inc, len = 2;
+    else if (two('-', '-'))
+      k = Tok::Dec, len = 2;
+    else if (two('-', '>'))
+      k = Tok::Arrow, len = 2;
+    else if (two('=', '='))
+      k = Tok::EqEq, len = 2;
+    else if (two('=', '>'))
+      k = Tok::HashArrow, len = 2;
+    else if (two('!', '='))
+      k = Tok::Ne, len = 2;
+    else if (two('<', '>'))
+      k = Tok::Ne, len = 2;
+    else if (two('<', '='))
+      k = Tok::Le, len = 2;
+    else if (two('>', '='))
+      k = Tok::Ge, len = 2;
     else {
       switch (c) {
-        case '+': k = Tok::Plus; break;
-        case '-': k = Tok::Minus; break;
-        case '*': k = Tok::Star; break;
-        case '/': k = Tok::Slash; break;
-        case '%': k = Tok::Percent; break;
-        case '^': k = Tok::Caret; break;
-        case '=': k = Tok::Eq; break;
-        case '#': k = Tok::Ne; break;
-        case '<': k = Tok::Lt; break;
-        case '>': k = Tok::Gt; break;
-        case '$': k = Tok::Dollar; break;
-        case '!': k = Tok::Not; break;
-        case '(': k = Tok::LParen; break;
-        case ')': k = Tok::RParen; break;
-        case '[': k = Tok::LBracket; break;
-        case ']': k = Tok::RBracket; break;
-        case '{': k = Tok::LBrace; break;
-        case '}': k = Tok::RBrace; break;
-        case ',': k = Tok::Comma; break;
-        case '|': k = Tok::Pipe; break;
-        case ':': k = Tok::Colon; break;
-        case '@': k = Tok::At; break;
-        case ';': k = Tok::Semicolon; break;
-        default: syntax(s, start, "unexpected character");
+        case '+':
+          k = Tok::Plus;
+          break;
+        case '-':
+          k = Tok::Minus;
+          break;
+        case '*':
+          k = Tok::Star;
+          break;
+        case '/':
+          k = Tok::Slash;
+          break;
+        case '%':
+          k = Tok::Percent;
+          break;
+        case '^':
+          k = Tok::Caret;
+          break;
+        case '=':
+          k = Tok::Eq;
+          break;
+        case '#':
+          k = Tok::Ne;
+          break;
+        case '<':
+          k = Tok::Lt;
+          break;
+        case '>':
+          k = Tok::Gt;
+          break;
+        case '$':
+          k = Tok::Dollar;
+          break;
+        case '!':
+          k = Tok::Not;
+          break;
+        case '(':
+          k = Tok::LParen;
+          break;
+        case ')':
+          k = Tok::RParen;
+          break;
+        case '[':
+          k = Tok::LBracket;
+          break;
+        case ']':
+          k = Tok::RBracket;
+          break;
+        case '{':
+          k = Tok::LBrace;
+          break;
+        case '}':
+          k = Tok::RBrace;
+          break;
+        case ',':
+          k = Tok::Comma;
+          break;
+        case '|':
+          k = Tok::Pipe;
+          break;
+        case ':':
+          k = Tok::Colon;
+          break;
+        case '@':
+          k = Tok::At;
+          break;
+        case ';':
+          k = Tok::Semicolon;
+          break;
+        default:
+          syntax(s, start, "unexpected character");
       }
     }
     push(k, start);

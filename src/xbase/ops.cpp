@@ -63,8 +63,7 @@ Value opMinus(Runtime& rt, const Value& a, const Value& b) {
 }
 
 Value opMult(Runtime& rt, const Value& a, const Value& b) {
-  if (a.isNumber() && b.isNumber())
-    return Value::number(a.asNumber() * b.asNumber(), 0, a.decimals() + b.decimals());
+  if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() * b.asNumber(), 0, a.decimals() + b.decimals());
   return argErrorSub(rt, 1083, "*", {a, b});
 }
 
@@ -95,8 +94,7 @@ Value opMod(Runtime& rt, const Value& a, const Value& b) {
 }
 
 Value opPower(Runtime& rt, const Value& a, const Value& b) {
-  if (a.isNumber() && b.isNumber())
-    return Value::number(std::pow(a.asNumber(), b.asNumber()), 0, rt.settings.decimals);
+  if (a.isNumber() && b.isNumber()) return Value::number(std::pow(a.asNumber(), b.asNumber()), 0, rt.settings.decimals);
   return argErrorSub(rt, 1088, "^", {a, b});
 }
 
@@ -151,12 +149,15 @@ bool opExactEqual(Runtime& rt, const Value& a, const Value& b) {
 
 Value opCompare(Runtime& rt, Op op, const Value& a, const Value& b) {
   switch (op) {
-    case Op::Eq: return Value::logical(opEqual(rt, a, b));
-    case Op::ExactEq: return Value::logical(opExactEqual(rt, a, b));
+    case Op::Eq:
+      return Value::logical(opEqual(rt, a, b));
+    case Op::ExactEq:
+      return Value::logical(opExactEqual(rt, a, b));
     case Op::Ne:
       if (a.isNil() || b.isNil()) return Value::logical(!(a.isNil() && b.isNil()));
       break;
-    default: break;
+    default:
+      break;
   }
   int c;
   if (!ordered(rt, a, b, rt.settings.exact, c)) {
@@ -165,12 +166,18 @@ Value opCompare(Runtime& rt, Op op, const Value& a, const Value& b) {
     return argErrorSub(rt, sub, name, {a, b});
   }
   switch (op) {
-    case Op::Ne: return Value::logical(c != 0);
-    case Op::Lt: return Value::logical(c < 0);
-    case Op::Le: return Value::logical(c <= 0);
-    case Op::Gt: return Value::logical(c > 0);
-    case Op::Ge: return Value::logical(c >= 0);
-    default: return Value::logical(false);
+    case Op::Ne:
+      return Value::logical(c != 0);
+    case Op::Lt:
+      return Value::logical(c < 0);
+    case Op::Le:
+      return Value::logical(c <= 0);
+    case Op::Gt:
+      return Value::logical(c > 0);
+    case Op::Ge:
+      return Value::logical(c >= 0);
+    default:
+      return Value::logical(false);
   }
 }
 

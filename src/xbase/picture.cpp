@@ -16,7 +16,14 @@ namespace {
 bool isDigitSlot(char c) { return c == '9' || c == '#' || c == '$' || c == '*'; }
 bool isStringSlot(char c) {
   switch (c) {
-    case 'A': case 'N': case 'X': case '9': case '#': case 'L': case 'Y': case '!':
+    case 'A':
+    case 'N':
+    case 'X':
+    case '9':
+    case '#':
+    case 'L':
+    case 'Y':
+    case '!':
       return true;
     default:
       return false;
@@ -237,7 +244,8 @@ std::string editTemplate(const Picture& p, const Value& v, const Settings& s) {
   if (!p.tmpl.empty()) return p.tmpl;
   const Value& x = v.deref();
   switch (x.type()) {
-    case Type::Number: return numberTemplate(x, s);
+    case Type::Number:
+      return numberTemplate(x, s);
     case Type::Date: {
       std::string f = p.has('E') ? britishDates(s).dateFormat : s.dateFormat;
       for (char& c : f) {
@@ -246,9 +254,12 @@ std::string editTemplate(const Picture& p, const Value& v, const Settings& s) {
       }
       return f;
     }
-    case Type::Logical: return "L";
-    case Type::Character: return std::string(x.asString().size(), 'X');
-    default: return "";
+    case Type::Logical:
+      return "L";
+    case Type::Character:
+      return std::string(x.asString().size(), 'X');
+    default:
+      return "";
   }
 }
 
@@ -264,9 +275,12 @@ std::string editBuffer(const Picture& p, const Value& v, const Settings& s) {
 
 bool isTemplateSymbol(char c, Type t) {
   switch (t) {
-    case Type::Number: return isDigitSlot(c);
-    case Type::Date: return c == '9' || c == '#';
-    default: return isStringSlot(c);
+    case Type::Number:
+      return isDigitSlot(c);
+    case Type::Date:
+      return c == '9' || c == '#';
+    default:
+      return isStringSlot(c);
   }
 }
 
@@ -297,12 +311,24 @@ char acceptChar(const Picture& p, const std::string& tmpl, size_t pos, Type t, c
   if (p.has('A') && !isLetter(uc)) return 0;
   char out = 0;
   switch (slot) {
-    case 'A': out = isLetter(uc) ? c : 0; break;
-    case 'N': out = isLetter(uc) || isDigit(c) ? c : 0; break;
-    case '9': out = isDigit(c) ? c : 0; break;
-    case '#': out = isDigit(c) || c == ' ' || c == '+' || c == '-' ? c : 0; break;
-    case '!': out = upperChar(c); break;
-    default: out = c; break;  // X
+    case 'A':
+      out = isLetter(uc) ? c : 0;
+      break;
+    case 'N':
+      out = isLetter(uc) || isDigit(c) ? c : 0;
+      break;
+    case '9':
+      out = isDigit(c) ? c : 0;
+      break;
+    case '#':
+      out = isDigit(c) || c == ' ' || c == '+' || c == '-' ? c : 0;
+      break;
+    case '!':
+      out = upperChar(c);
+      break;
+    default:
+      out = c;
+      break;  // X
   }
   if (out && p.has('!')) out = upperChar(out);
   return out;

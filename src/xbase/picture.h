@@ -64,7 +64,6 @@ size_t decimalPosition(const std::string& tmpl);
 // The value an edited buffer holds: numbers read from their digits, sign and
 // decimal mark; dates through CTOD; logicals true for T or Y; strings as shown,
 // without the literals that @R inserted.
-Value bufferValue(const Picture& p, const std::string& tmpl, const std::string& buffer, Type t,
-                  const Settings& s);
+Value bufferValue(const Picture& p, const std::string& tmpl, const std::string& buffer, Type t, const Settings& s);
 
 }  // namespace xb

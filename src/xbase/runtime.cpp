@@ -217,9 +217,7 @@ void Runtime::releaseVar(std::string_view name) {
   if (Cell* c = s->visible()) **c = Value();
 }
 
-Runtime::PrivateFrame::PrivateFrame(Runtime& rt) : rt_(rt) {
-  rt_.frameBases_.push_back(rt_.privateStack_.size());
-}
+Runtime::PrivateFrame::PrivateFrame(Runtime& rt) : rt_(rt) { rt_.frameBases_.push_back(rt_.privateStack_.size()); }
 
 Runtime::PrivateFrame::~PrivateFrame() {
   size_t base = rt_.frameBases_.back();
@@ -238,9 +236,7 @@ Runtime::CallGuard::CallGuard(Runtime& rt, std::string_view routine, int line) :
 
 Runtime::CallGuard::~CallGuard() { rt_.callStack_.pop_back(); }
 
-std::shared_ptr<CompiledExpr> Runtime::compile(std::string_view text) {
-  return compileExpression(*this, text);
-}
+std::shared_ptr<CompiledExpr> Runtime::compile(std::string_view text) { return compileExpression(*this, text); }
 
 Value Runtime::evalText(std::string_view text) {
   auto e = compile(text);

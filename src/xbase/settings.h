@@ -98,10 +98,10 @@ struct Settings {
 // Wall clock and sleep, replaceable by tests so that retry loops run at once.
 struct Clock {
   virtual ~Clock() = default;
-  virtual double seconds();                // seconds since midnight, local time
-  virtual int64_t today();                 // Julian day number, local time
-  virtual void sleep(double seconds);      // waits
-  virtual double monotonic();              // seconds from an arbitrary start
+  virtual double seconds();            // seconds since midnight, local time
+  virtual int64_t today();             // Julian day number, local time
+  virtual void sleep(double seconds);  // waits
+  virtual double monotonic();          // seconds from an arbitrary start
 };
 
 }  // namespace xb

@@ -11,9 +11,7 @@ const std::string kEmpty;
 const Value kNil;
 }  // namespace
 
-int defaultNumberWidth(double n) {
-  return std::fabs(n) < 1e10 ? 10 : 20;
-}
+int defaultNumberWidth(double n) { return std::fabs(n) < 1e10 ? 10 : 20; }
 
 Value Value::logical(bool b) {
   Value v;
@@ -98,9 +96,7 @@ int64_t Value::asInt() const {
   return (int64_t)n_;
 }
 
-const std::string& Value::asString() const {
-  return type_ == Type::Character ? s_ : kEmpty;
-}
+const std::string& Value::asString() const { return type_ == Type::Character ? s_ : kEmpty; }
 
 std::string& Value::mutableString() {
   if (type_ != Type::Character) {
@@ -109,31 +105,21 @@ std::string& Value::mutableString() {
   return s_;
 }
 
-ArrayData* Value::arrayPtr() const {
-  return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr;
-}
+ArrayData* Value::arrayPtr() const { return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr; }
 std::shared_ptr<ArrayData> Value::arrayShared() const {
   return type_ == Type::Array ? std::static_pointer_cast<ArrayData>(p_) : nullptr;
 }
-BlockData* Value::blockPtr() const {
-  return type_ == Type::Block ? static_cast<BlockData*>(p_.get()) : nullptr;
-}
+BlockData* Value::blockPtr() const { return type_ == Type::Block ? static_cast<BlockData*>(p_.get()) : nullptr; }
 std::shared_ptr<BlockData> Value::blockShared() const {
   return type_ == Type::Block ? std::static_pointer_cast<BlockData>(p_) : nullptr;
 }
-HashData* Value::hashPtr() const {
-  return type_ == Type::Hash ? static_cast<HashData*>(p_.get()) : nullptr;
-}
-ObjectData* Value::objectPtr() const {
-  return type_ == Type::Object ? static_cast<ObjectData*>(p_.get()) : nullptr;
-}
+HashData* Value::hashPtr() const { return type_ == Type::Hash ? static_cast<HashData*>(p_.get()) : nullptr; }
+ObjectData* Value::objectPtr() const { return type_ == Type::Object ? static_cast<ObjectData*>(p_.get()) : nullptr; }
 std::shared_ptr<ObjectData> Value::objectShared() const {
   return type_ == Type::Object ? std::static_pointer_cast<ObjectData>(p_) : nullptr;
 }
 
-Cell Value::refCell() const {
-  return type_ == Type::Ref ? std::static_pointer_cast<Value>(p_) : nullptr;
-}
+Cell Value::refCell() const { return type_ == Type::Ref ? std::static_pointer_cast<Value>(p_) : nullptr; }
 
 const Value& Value::deref() const {
   if (type_ != Type::Ref) return *this;
@@ -143,16 +129,26 @@ const Value& Value::deref() const {
 
 char Value::typeLetter() const {
   switch (type_) {
-    case Type::Nil: return 'U';
-    case Type::Logical: return 'L';
-    case Type::Number: return 'N';
-    case Type::Character: return 'C';
-    case Type::Date: return 'D';
-    case Type::Array: return 'A';
-    case Type::Block: return 'B';
-    case Type::Hash: return 'H';
-    case Type::Object: return 'O';
-    case Type::Ref: return deref().typeLetter();
+    case Type::Nil:
+      return 'U';
+    case Type::Logical:
+      return 'L';
+    case Type::Number:
+      return 'N';
+    case Type::Character:
+      return 'C';
+    case Type::Date:
+      return 'D';
+    case Type::Array:
+      return 'A';
+    case Type::Block:
+      return 'B';
+    case Type::Hash:
+      return 'H';
+    case Type::Object:
+      return 'O';
+    case Type::Ref:
+      return deref().typeLetter();
   }
   return 'U';
 }
@@ -160,12 +156,18 @@ char Value::typeLetter() const {
 bool Value::identical(const Value& o) const {
   if (type_ != o.type_) return false;
   switch (type_) {
-    case Type::Nil: return true;
-    case Type::Logical: return b_ == o.b_;
-    case Type::Number: return n_ == o.n_;
-    case Type::Character: return s_ == o.s_;
-    case Type::Date: return d_ == o.d_;
-    default: return p_ == o.p_;
+    case Type::Nil:
+      return true;
+    case Type::Logical:
+      return b_ == o.b_;
+    case Type::Number:
+      return n_ == o.n_;
+    case Type::Character:
+      return s_ == o.s_;
+    case Type::Date:
+      return d_ == o.d_;
+    default:
+      return p_ == o.p_;
   }
 }
 

@@ -69,7 +69,10 @@ class Value {
   std::string& mutableString();
   int width() const { return width_; }
   int decimals() const { return dec_; }
-  void setFormat(int width, int decimals) { width_ = (int16_t)width; dec_ = (int16_t)decimals; }
+  void setFormat(int width, int decimals) {
+    width_ = (int16_t)width;
+    dec_ = (int16_t)decimals;
+  }
 
   ArrayData* arrayPtr() const;
   std::shared_ptr<ArrayData> arrayShared() const;

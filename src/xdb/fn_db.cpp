@@ -50,8 +50,8 @@ bool truthOf(Runtime& rt, const Value& block) {
 
 // Scope of DBEVAL and friends: for, while, next, record, rest.
 template <class Body>
-void scan(WorkAreas& w, Area& a, const Value& forB, const Value& whileB, const Value& next, const Value& rec,
-          bool rest, Body&& body) {
+void scan(WorkAreas& w, Area& a, const Value& forB, const Value& whileB, const Value& next, const Value& rec, bool rest,
+          Body&& body) {
   Runtime& rt = w.runtime();
   dbf::Table& t = *a.table;
   w.prepare(a);

@@ -19,19 +19,32 @@ struct Codes {
 Codes codesFor(dbf::ErrorCode c) {
   using E = dbf::ErrorCode;
   switch (c) {
-    case E::Open: return {xb::EG_OPEN, 1001};
-    case E::Create: return {xb::EG_CREATE, 1004};
-    case E::Read: return {xb::EG_READ, 1010};
-    case E::Write: return {xb::EG_WRITE, 1011};
-    case E::Corrupt: return {xb::EG_CORRUPTION, 1012};
-    case E::InUse: return {xb::EG_OPEN, 1001};
-    case E::Lock: return {xb::EG_LOCK, 1038};
-    case E::AppendLock: return {xb::EG_APPENDLOCK, 1024};
-    case E::NotLocked: return {xb::EG_UNLOCKED, 1022};
-    case E::DataWidth: return {xb::EG_DATAWIDTH, 1021};
-    case E::ReadOnly: return {xb::EG_READONLY, 1025};
-    case E::Shared: return {xb::EG_SHARED, 1023};
-    case E::Argument: return {xb::EG_ARG, 1020};
+    case E::Open:
+      return {xb::EG_OPEN, 1001};
+    case E::Create:
+      return {xb::EG_CREATE, 1004};
+    case E::Read:
+      return {xb::EG_READ, 1010};
+    case E::Write:
+      return {xb::EG_WRITE, 1011};
+    case E::Corrupt:
+      return {xb::EG_CORRUPTION, 1012};
+    case E::InUse:
+      return {xb::EG_OPEN, 1001};
+    case E::Lock:
+      return {xb::EG_LOCK, 1038};
+    case E::AppendLock:
+      return {xb::EG_APPENDLOCK, 1024};
+    case E::NotLocked:
+      return {xb::EG_UNLOCKED, 1022};
+    case E::DataWidth:
+      return {xb::EG_DATAWIDTH, 1021};
+    case E::ReadOnly:
+      return {xb::EG_READONLY, 1025};
+    case E::Shared:
+      return {xb::EG_SHARED, 1023};
+    case E::Argument:
+      return {xb::EG_ARG, 1020};
   }
   return {xb::EG_CORRUPTION, 1012};
 }
@@ -80,14 +93,18 @@ WorkAreas& workAreas(Runtime& rt) {
 Value fieldValue(dbf::Table& t, size_t f) {
   const dbf::FieldDesc& d = t.field(f);
   switch (d.type) {
-    case dbf::FieldType::Character: return Value::string(t.getString(f));
+    case dbf::FieldType::Character:
+      return Value::string(t.getString(f));
     case dbf::FieldType::Numeric: {
       int w = int(d.length) - (d.decimals ? d.decimals + 1 : 0);
       return Value::number(t.getNumber(f), w, d.decimals);
     }
-    case dbf::FieldType::Date: return Value::date(xb::dateFromDtos(t.getDate(f)));
-    case dbf::FieldType::Logical: return Value::logical(t.getLogical(f));
-    case dbf::FieldType::Memo: return Value::string(t.getMemo(f));
+    case dbf::FieldType::Date:
+      return Value::date(xb::dateFromDtos(t.getDate(f)));
+    case dbf::FieldType::Logical:
+      return Value::logical(t.getLogical(f));
+    case dbf::FieldType::Memo:
+      return Value::string(t.getMemo(f));
   }
   return Value();
 }
@@ -253,10 +270,14 @@ dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k,
   return [this, areaNo, k, keySize, dec](dbf::Table&) -> std::string {
     Value v = inArea(areaNo, [&] { return rt_.eval(*k->expr); });
     switch (v.type()) {
-      case xb::Type::Character: return v.asString();
-      case xb::Type::Number: return dbf::numericKey(v.asNumber(), keySize, dec);
-      case xb::Type::Date: return xb::dtos(v.asDate());
-      case xb::Type::Logical: return v.asBool() ? "T" : "F";
+      case xb::Type::Character:
+        return v.asString();
+      case xb::Type::Number:
+        return dbf::numericKey(v.asNumber(), keySize, dec);
+      case xb::Type::Date:
+        return xb::dtos(v.asDate());
+      case xb::Type::Logical:
+        return v.asBool() ? "T" : "F";
       default: {
         auto e = xb::makeError(xb::EG_DATATYPE, 1020, k->text, {v}, "DBFNTX");
         rt_.raise(e);
@@ -300,7 +321,9 @@ void WorkAreas::createIndex(Area& a, const std::string& file, const std::string&
   info.keyExpr = keyText;
   info.unique = unique || rt_.settings.unique;
   switch (v.type()) {
-    case xb::Type::Character: info.keySize = uint16_t(std::min<size_t>(256, std::max<size_t>(1, v.asString().size()))); break;
+    case xb::Type::Character:
+      info.keySize = uint16_t(std::min<size_t>(256, std::max<size_t>(1, v.asString().size())));
+      break;
     case xb::Type::Number: {
       int len, dec;
       xb::numberDisplay(v, rt_.settings, len, dec);
@@ -308,8 +331,12 @@ void WorkAreas::createIndex(Area& a, const std::string& file, const std::string&
       info.keyDecimals = uint16_t(dec);
       break;
     }
-    case xb::Type::Date: info.keySize = 8; break;
-    case xb::Type::Logical: info.keySize = 1; break;
+    case xb::Type::Date:
+      info.keySize = 8;
+      break;
+    case xb::Type::Logical:
+      info.keySize = 1;
+      break;
     default: {
       auto e = xb::makeError(xb::EG_DATATYPE, 1026, keyText, {v}, "DBFNTX");
       rt_.raise(e);
@@ -330,15 +357,19 @@ std::string WorkAreas::seekKey(Area& a, const Value& in) {
   const Value& v = in.deref();
   size_t ord = a.table->order();
   switch (v.type()) {
-    case xb::Type::Character: return v.asString();
+    case xb::Type::Character:
+      return v.asString();
     case xb::Type::Number: {
       if (ord == 0) return std::string();
       const dbf::IndexInfo& info = a.table->index(ord).info();
       return dbf::numericKey(v.asNumber(), info.keySize, info.keyDecimals);
     }
-    case xb::Type::Date: return xb::dtos(v.asDate());
-    case xb::Type::Logical: return v.asBool() ? "T" : "F";
-    default: return std::string();
+    case xb::Type::Date:
+      return xb::dtos(v.asDate());
+    case xb::Type::Logical:
+      return v.asBool() ? "T" : "F";
+    default:
+      return std::string();
   }
 }
 

@@ -48,7 +48,7 @@ class WorkAreas : public xb::TableHost {
   uint64_t generation() override { return generation_; }
 
   // ---- areas
-  Area* area(int n);        // null when nothing is open there
+  Area* area(int n);  // null when nothing is open there
   Area* current() { return area(current_); }
   // The current area's table, or a run-time error (EG_NOTABLE) naming the operation.
   Area& need(const char* operation);

@@ -44,7 +44,8 @@ class Terminal : public ::testing::Test {
     std::system(("rm -rf " + dir).c_str());
   }
   void start(const std::string& args, const std::string& env = "") {
-    std::string cmd = "cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60";
+    std::string cmd =
+        "cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60";
     sh("tmux -L " + sock + " new-session -d -x 80 -y 25 \"" + cmd + "\"");
   }
   std::string screen() { return sh("tmux -L " + sock + " capture-pane -p"); }
@@ -95,9 +96,11 @@ TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
               "Z_USEALIAS('comp'); DBGOTO(2); Z_RECLOCK()\r\n"
               "Z_WRITETRANSACTION('comp', 2, 'E')\r\n"
               "SH_NAME := 'Modificat'; DBCOMMIT()\r\n"
-              "MEMOWRIT('" + dir + "/ready', 'x', .F.)\r\n"
-              "#WHILE .T.\r\n"
-              "#ENDDO\r\n");
+              "MEMOWRIT('" +
+                  dir +
+                  "/ready', 'x', .F.)\r\n"
+                  "#WHILE .T.\r\n"
+                  "#ENDDO\r\n");
     t.close();
   }
   std::remove((dir + "/data/GCMD1.NTX").c_str());

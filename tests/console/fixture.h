@@ -15,18 +15,18 @@ namespace contest {
 inline std::string cp852(const char* utf8) { return con::codepage(852).from_utf8(utf8); }
 
 class ConsoleTest : public ::testing::Test {
-protected:
-    ConsoleTest() : c(device()) {}
+ protected:
+  ConsoleTest() : c(device()) {}
 
-    con::VirtualTerminal* vt = nullptr;
-    con::Console c;
+  con::VirtualTerminal* vt = nullptr;
+  con::Console c;
 
-private:
-    std::unique_ptr<con::Backend> device() {
-        auto v = std::make_unique<con::VirtualTerminal>(25, 80);
-        vt = v.get();
-        return v;
-    }
+ private:
+  std::unique_ptr<con::Backend> device() {
+    auto v = std::make_unique<con::VirtualTerminal>(25, 80);
+    vt = v.get();
+    return v;
+  }
 };
 
 }  // namespace contest

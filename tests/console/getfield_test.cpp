@@ -67,8 +67,8 @@ struct TypingCase {
   const char* initial;  // xBase expression of the starting value
   const char* picture;
   const char* keys;
-  const char* buffer;   // the buffer after the keys
-  const char* value;    // xBase expression of the value assigned
+  const char* buffer;  // the buffer after the keys
+  const char* value;   // xBase expression of the value assigned
   bool century = true;
 };
 
@@ -222,13 +222,11 @@ TEST_F(GetTest, NavigationKeysSetTheExitState) {
     bool escape;
   };
   const std::vector<Row> rows = {
-      {"{Up}", con::GE_UP, false},        {"{Shift-Tab}", con::GE_UP, false},
-      {"{Down}", con::GE_DOWN, false},    {"{Tab}", con::GE_DOWN, false},
-      {"{Enter}", con::GE_ENTER, false},  {"{PgUp}", con::GE_WRITE, false},
-      {"{PgDn}", con::GE_WRITE, false},   {"{Ctrl-W}", con::GE_WRITE, false},
-      {"{Ctrl-End}", con::GE_WRITE, false}, {"{Ctrl-Home}", con::GE_TOP, false},
-      {"{Esc}", con::GE_ESCAPE, true},    {"{Esc}", con::GE_NOEXIT, false},
-      {"{F2}", con::GE_NOEXIT, false},    {"{Left}", con::GE_NOEXIT, false},
+      {"{Up}", con::GE_UP, false},         {"{Shift-Tab}", con::GE_UP, false}, {"{Down}", con::GE_DOWN, false},
+      {"{Tab}", con::GE_DOWN, false},      {"{Enter}", con::GE_ENTER, false},  {"{PgUp}", con::GE_WRITE, false},
+      {"{PgDn}", con::GE_WRITE, false},    {"{Ctrl-W}", con::GE_WRITE, false}, {"{Ctrl-End}", con::GE_WRITE, false},
+      {"{Ctrl-Home}", con::GE_TOP, false}, {"{Esc}", con::GE_ESCAPE, true},    {"{Esc}", con::GE_NOEXIT, false},
+      {"{F2}", con::GE_NOEXIT, false},     {"{Left}", con::GE_NOEXIT, false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.keys) + (r.escape ? " escape on" : ""));
@@ -277,10 +275,14 @@ TEST_F(GetTest, UnfocusedFieldsShowTheirTransform) {
     const char* focused;  // the edit buffer: display-only functions left out
   };
   const std::vector<Row> rows = {
-      {"1234.5", "@E 9,999.99", "1.234,50"}, {"'123456'", "@R 999-999", "123-456"},
-      {"'abc'", "@!", "ABC"},                {"5", "@C 9999.99", "   5.00"},
-      {"-5", "@( 9999.99", "  -5.00"},       {"0", "@Z 999", "   "},
-      {"STOD('20240305')", "@E", "05/03/2024"}, {".T.", "Y", "Y"},
+      {"1234.5", "@E 9,999.99", "1.234,50"},
+      {"'123456'", "@R 999-999", "123-456"},
+      {"'abc'", "@!", "ABC"},
+      {"5", "@C 9999.99", "   5.00"},
+      {"-5", "@( 9999.99", "  -5.00"},
+      {"0", "@Z 999", "   "},
+      {"STOD('20240305')", "@E", "05/03/2024"},
+      {".T.", "Y", "Y"},
       {"'abcdefgh'", "@S4", "abcd"},
   };
   for (const Row& r : rows) {
@@ -374,11 +376,11 @@ TEST_F(ReadTest, ExitStatesMoveBetweenFields) {
   };
   const std::vector<Row> rows = {
       {"x{Enter}y{Enter}z{Enter}", "x  ", "y  ", "z  "},
-      {"{Down}{Down}{Down}q{Enter}", "   ", "   ", "q  "},       // Down stays on the last
-      {"{Up}{Up}q{Down}{Up}r{Ctrl-W}", "r  ", "   ", "   "},     // Up stays on the first
+      {"{Down}{Down}{Down}q{Enter}", "   ", "   ", "q  "},    // Down stays on the last
+      {"{Up}{Up}q{Down}{Up}r{Ctrl-W}", "r  ", "   ", "   "},  // Up stays on the first
       {"{Tab}{Tab}{Shift-Tab}m{PgDn}", "   ", "m  ", "   "},
       {"{Down}{Down}{Ctrl-Home}t{Ctrl-End}", "t  ", "   ", "   "},
-      {"{Down}{Down}{Down}", "   ", "   ", "   ", true},         // READEXIT: past the last leaves
+      {"{Down}{Down}{Down}", "   ", "   ", "   ", true},  // READEXIT: past the last leaves
       {"{Up}", "   ", "   ", "   ", true},
       {"abc{Up}{Up}", "abc", "   ", "   ", true},  // typing out of A goes on to B
   };
@@ -423,8 +425,8 @@ TEST_F(ReadTest, UpdatedOnlyWhenAValueWasAssigned) {
     bool updated;
   };
   rt.settings.escape = true;
-  for (Row r : {Row{"{Enter}{Enter}{Enter}", false}, Row{"{Down}k{Enter}{Enter}", true},
-                Row{"z{Esc}", false}, Row{"{Right}{Left}{Enter}{Enter}{Enter}", false}}) {
+  for (Row r : {Row{"{Enter}{Enter}{Enter}", false}, Row{"{Down}k{Enter}{Enter}", true}, Row{"z{Esc}", false},
+                Row{"{Right}{Left}{Enter}{Enter}{Enter}", false}}) {
     SCOPED_TRACE(r.keys);
     EXPECT_EQ(read(three(), r.keys), r.updated);
     EXPECT_EQ(eval("UPDATED()").asBool(), r.updated);

@@ -11,149 +11,157 @@
 using namespace dbf;
 
 TEST(Fields, NumbersAreFormattedRightAlignedWithDeclaredDecimals) {
-    struct Case {
-        double v;
-        int width, dec;
-        const char* text;
-        bool fits;
-    } cases[] = {
-        {12.5, 8, 2, "   12.50", true},   {-3, 5, 0, "   -3", true},       {2.675, 6, 2, "  2.68", true},
-        {1.005, 5, 2, " 1.01", true},      {-12.345, 7, 2, " -12.35", true}, {99.995, 6, 2, "100.00", true},
-        {-0.001, 6, 2, "  0.00", true},    {0, 4, 1, " 0.0", true},          {123456, 5, 0, "*****", false},
-        {-1234, 4, 0, "****", false},      {1e300, 10, 2, "**********", false},
-        {0.5, 1, 0, "1", true},            {123456789012.25, 15, 2, "123456789012.25", true},
-    };
-    for (const Case& c : cases) {
-        char out[32] = {};
-        EXPECT_EQ(formatNumber(c.v, c.width, c.dec, out), c.fits) << c.v;
-        EXPECT_EQ(std::string(out, static_cast<size_t>(c.width)), c.text) << c.v;
-    }
+  struct Case {
+    double v;
+    int width, dec;
+    const char* text;
+    bool fits;
+  } cases[] = {
+      {12.5, 8, 2, "   12.50", true},
+      {-3, 5, 0, "   -3", true},
+      {2.675, 6, 2, "  2.68", true},
+      {1.005, 5, 2, " 1.01", true},
+      {-12.345, 7, 2, " -12.35", true},
+      {99.995, 6, 2, "100.00", true},
+      {-0.001, 6, 2, "  0.00", true},
+      {0, 4, 1, " 0.0", true},
+      {123456, 5, 0, "*****", false},
+      {-1234, 4, 0, "****", false},
+      {1e300, 10, 2, "**********", false},
+      {0.5, 1, 0, "1", true},
+      {123456789012.25, 15, 2, "123456789012.25", true},
+  };
+  for (const Case& c : cases) {
+    char out[32] = {};
+    EXPECT_EQ(formatNumber(c.v, c.width, c.dec, out), c.fits) << c.v;
+    EXPECT_EQ(std::string(out, static_cast<size_t>(c.width)), c.text) << c.v;
+  }
 }
 
 TEST(Fields, NumbersAreParsedFromFieldText) {
-    struct Case {
-        const char* text;
-        double v;
-    } cases[] = {{"   12.50", 12.5}, {"-3", -3}, {"        ", 0}, {"****", 0}, {" +7", 7}, {"  -0.25 ", -0.25}, {"", 0}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseNumber(c.text), c.v) << c.text;
+  struct Case {
+    const char* text;
+    double v;
+  } cases[] = {{"   12.50", 12.5}, {"-3", -3}, {"        ", 0}, {"****", 0}, {" +7", 7}, {"  -0.25 ", -0.25}, {"", 0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseNumber(c.text), c.v) << c.text;
 }
 
 TEST(Fields, NumericKeysSortInNumericOrder) {
-    EXPECT_EQ(numericKey(12, 5, 0), "00012");
-    EXPECT_EQ(numericKey(-5, 3, 0), std::string("00") + char(0x2C - 5));
-    EXPECT_EQ(numericKey(-15.5, 6, 1), std::string("00") + char(0x2C - 1) + char(0x2C - 5) + "." + char(0x2C - 5));
-    std::mt19937 rng(7);
-    std::uniform_real_distribution<double> d(-5000, 5000);
-    std::vector<double> values = {0, -0.01, 0.01, -1, 1, -999.99, 999.99};
-    for (int i = 0; i < 500; ++i) values.push_back(std::round(d(rng) * 100) / 100);
-    std::vector<std::pair<std::string, double>> keyed;
-    for (double v : values) keyed.emplace_back(numericKey(v, 10, 2), v);
-    std::sort(keyed.begin(), keyed.end());
-    for (size_t i = 1; i < keyed.size(); ++i) EXPECT_LE(keyed[i - 1].second, keyed[i].second) << keyed[i].first;
-    for (double v : values) EXPECT_DOUBLE_EQ(numericKeyValue(numericKey(v, 10, 2)), v);
+  EXPECT_EQ(numericKey(12, 5, 0), "00012");
+  EXPECT_EQ(numericKey(-5, 3, 0), std::string("00") + char(0x2C - 5));
+  EXPECT_EQ(numericKey(-15.5, 6, 1), std::string("00") + char(0x2C - 1) + char(0x2C - 5) + "." + char(0x2C - 5));
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> d(-5000, 5000);
+  std::vector<double> values = {0, -0.01, 0.01, -1, 1, -999.99, 999.99};
+  for (int i = 0; i < 500; ++i) values.push_back(std::round(d(rng) * 100) / 100);
+  std::vector<std::pair<std::string, double>> keyed;
+  for (double v : values) keyed.emplace_back(numericKey(v, 10, 2), v);
+  std::sort(keyed.begin(), keyed.end());
+  for (size_t i = 1; i < keyed.size(); ++i) EXPECT_LE(keyed[i - 1].second, keyed[i].second) << keyed[i].first;
+  for (double v : values) EXPECT_DOUBLE_EQ(numericKeyValue(numericKey(v, 10, 2)), v);
 }
 
 TEST(Fields, DateAndLogicalKeys) {
-    EXPECT_EQ(dateKey("20240229"), "20240229");
-    EXPECT_EQ(dateKey(""), "        ");
-    EXPECT_EQ(logicalKey(true), "T");
-    EXPECT_EQ(logicalKey(false), "F");
-    EXPECT_EQ(charKey("AB", 4), "AB  ");
-    EXPECT_EQ(charKey("ABCDEF", 4), "ABCD");
+  EXPECT_EQ(dateKey("20240229"), "20240229");
+  EXPECT_EQ(dateKey(""), "        ");
+  EXPECT_EQ(logicalKey(true), "T");
+  EXPECT_EQ(logicalKey(false), "F");
+  EXPECT_EQ(charKey("AB", 4), "AB  ");
+  EXPECT_EQ(charKey("ABCDEF", 4), "ABCD");
 }
 
 class FieldTable : public ::testing::Test {
-protected:
-    void SetUp() override {
-        path = dir.path("f.dbf");
-        Table::create(path, {charField("c", 5), numField("n", 6, 2), dateField("d"), logicalField("l")});
-        t = std::make_unique<Table>(path, OpenOptions{false, false});
-        ASSERT_TRUE(t->appendBlank());
-    }
-    dbftest::TempDir dir;
-    std::string path;
-    std::unique_ptr<Table> t;
+ protected:
+  void SetUp() override {
+    path = dir.path("f.dbf");
+    Table::create(path, {charField("c", 5), numField("n", 6, 2), dateField("d"), logicalField("l")});
+    t = std::make_unique<Table>(path, OpenOptions{false, false});
+    ASSERT_TRUE(t->appendBlank());
+  }
+  dbftest::TempDir dir;
+  std::string path;
+  std::unique_ptr<Table> t;
 };
 
 TEST_F(FieldTable, LogicalBytesReadAsXbaseDoes) {
-    const std::pair<char, bool> cases[] = {{'T', true}, {'t', true}, {'Y', true}, {'y', true},
-                                           {'F', false}, {'N', false}, {'?', false}, {' ', false}};
-    for (auto [byte, value] : cases) {
-        t->putRaw(3, std::string(1, byte));
-        EXPECT_EQ(t->getLogical(3), value) << byte;
-    }
-    t->putLogical(3, true);
-    EXPECT_EQ(t->raw(3), "T");
+  const std::pair<char, bool> cases[] = {{'T', true},  {'t', true},  {'Y', true},  {'y', true},
+                                         {'F', false}, {'N', false}, {'?', false}, {' ', false}};
+  for (auto [byte, value] : cases) {
+    t->putRaw(3, std::string(1, byte));
+    EXPECT_EQ(t->getLogical(3), value) << byte;
+  }
+  t->putLogical(3, true);
+  EXPECT_EQ(t->raw(3), "T");
 }
 
 TEST_F(FieldTable, PutsPadCutAndRejectBadValues) {
-    t->putString(0, "ABCDEFGH");
-    EXPECT_EQ(t->getString(0), "ABCDE");
-    t->putString(0, "X");
-    EXPECT_EQ(t->getString(0), "X    ");
-    EXPECT_FALSE(t->putNumber(1, 12345.5));
-    EXPECT_EQ(t->raw(1), "******");
-    EXPECT_TRUE(t->putNumber(1, -9.99));
-    EXPECT_EQ(t->raw(1), " -9.99");
-    t->putDate(2, "20230115");
-    EXPECT_EQ(t->getDate(2), "20230115");
-    t->putDate(2, "");
-    EXPECT_EQ(t->raw(2), "        ");
-    EXPECT_EQ(t->getDate(2), "");
-    for (const char* bad : {"2023011", "20231301", "20230230", "2023-1-1"}) {
-        try {
-            t->putDate(2, bad);
-            ADD_FAILURE() << bad;
-        } catch (const Error& e) {
-            EXPECT_EQ(e.code(), ErrorCode::Argument);
-        }
-    }
+  t->putString(0, "ABCDEFGH");
+  EXPECT_EQ(t->getString(0), "ABCDE");
+  t->putString(0, "X");
+  EXPECT_EQ(t->getString(0), "X    ");
+  EXPECT_FALSE(t->putNumber(1, 12345.5));
+  EXPECT_EQ(t->raw(1), "******");
+  EXPECT_TRUE(t->putNumber(1, -9.99));
+  EXPECT_EQ(t->raw(1), " -9.99");
+  t->putDate(2, "20230115");
+  EXPECT_EQ(t->getDate(2), "20230115");
+  t->putDate(2, "");
+  EXPECT_EQ(t->raw(2), "        ");
+  EXPECT_EQ(t->getDate(2), "");
+  for (const char* bad : {"2023011", "20231301", "20230230", "2023-1-1"}) {
     try {
-        t->putRaw(0, "AB");
-        ADD_FAILURE();
+      t->putDate(2, bad);
+      ADD_FAILURE() << bad;
     } catch (const Error& e) {
-        EXPECT_EQ(e.code(), ErrorCode::DataWidth);
+      EXPECT_EQ(e.code(), ErrorCode::Argument);
     }
-    EXPECT_THROW(t->raw(9), Error);
+  }
+  try {
+    t->putRaw(0, "AB");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), ErrorCode::DataWidth);
+  }
+  EXPECT_THROW(t->raw(9), Error);
 }
 
 TEST_F(FieldTable, ReadOnlyAndEndOfTableRefuseWrites) {
-    t->putString(0, "A");
-    t->close();
-    {
-        Table ro(path, {true, true});
-        try {
-            ro.putString(0, "B");
-            ADD_FAILURE();
-        } catch (const Error& e) {
-            EXPECT_EQ(e.code(), ErrorCode::ReadOnly);
-            EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
-        }
+  t->putString(0, "A");
+  t->close();
+  {
+    Table ro(path, {true, true});
+    try {
+      ro.putString(0, "B");
+      ADD_FAILURE();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::ReadOnly);
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
     }
-    Table rw(path, {false, false});
-    rw.goTo(2);
-    EXPECT_TRUE(rw.eof());
-    EXPECT_EQ(rw.getString(0), "     ");
-    EXPECT_THROW(rw.putString(0, "B"), Error);
+  }
+  Table rw(path, {false, false});
+  rw.goTo(2);
+  EXPECT_TRUE(rw.eof());
+  EXPECT_EQ(rw.getString(0), "     ");
+  EXPECT_THROW(rw.putString(0, "B"), Error);
 }
 
 TEST(Structure, BadStructuresAreRefused) {
-    dbftest::TempDir dir;
-    const Structure bad[] = {
-        {},
-        {charField("toolongname1", 3)},
-        {charField("1abc", 3)},
-        {charField("a", 0)},
-        {numField("n", 21)},
-        {numField("n", 4, 3)},
-        {charField("a", 3), charField("A", 3)},
-    };
-    for (const Structure& s : bad) {
-        try {
-            Table::create(dir.path("bad.dbf"), s);
-            ADD_FAILURE() << (s.empty() ? "empty" : s[0].name);
-        } catch (const Error& e) {
-            EXPECT_EQ(e.code(), ErrorCode::Argument);
-        }
+  dbftest::TempDir dir;
+  const Structure bad[] = {
+      {},
+      {charField("toolongname1", 3)},
+      {charField("1abc", 3)},
+      {charField("a", 0)},
+      {numField("n", 21)},
+      {numField("n", 4, 3)},
+      {charField("a", 3), charField("A", 3)},
+  };
+  for (const Structure& s : bad) {
+    try {
+      Table::create(dir.path("bad.dbf"), s);
+      ADD_FAILURE() << (s.empty() ? "empty" : s[0].name);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Argument);
     }
+  }
 }

@@ -9,13 +9,13 @@ namespace dbftest {
 
 // A fresh directory under the system temp dir, removed with its contents at the end.
 class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+ public:
+  TempDir();
+  ~TempDir();
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
-private:
-    std::string dir_;
+ private:
+  std::string dir_;
 };
 
 std::string readFile(const std::string& path);

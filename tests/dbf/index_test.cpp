@@ -16,323 +16,322 @@ using namespace dbf;
 namespace {
 
 struct Rec {
-    std::string code;  // 4 characters
-    double num;
-    bool flag;
-    bool del = false;
+  std::string code;  // 4 characters
+  double num;
+  bool flag;
+  bool del = false;
 };
 
 enum class KeyKind { Code, Num };
 
 struct OrderSpec {
-    const char* file;
-    KeyKind kind;
-    uint16_t size;
-    bool unique, descending, conditional;
+  const char* file;
+  KeyKind kind;
+  uint16_t size;
+  bool unique, descending, conditional;
 };
 
 // Key size 100 gives 8 keys a page, so a few thousand records make a deep tree with many
 // splits and merges.
 const OrderSpec kOrders[] = {
-    {"code.ntx", KeyKind::Code, 4, false, false, false},
-    {"wide.ntx", KeyKind::Code, 100, false, true, false},
-    {"uniq.ntx", KeyKind::Code, 4, true, false, false},
-    {"num.ntx", KeyKind::Num, 10, false, false, false},
+    {"code.ntx", KeyKind::Code, 4, false, false, false},  {"wide.ntx", KeyKind::Code, 100, false, true, false},
+    {"uniq.ntx", KeyKind::Code, 4, true, false, false},   {"num.ntx", KeyKind::Num, 10, false, false, false},
     {"cond.ntx", KeyKind::Code, 100, false, false, true},
 };
 
 std::string modelKey(const OrderSpec& s, const Rec& r) {
-    return s.kind == KeyKind::Code ? charKey(r.code, s.size) : numericKey(r.num, 10, 2);
+  return s.kind == KeyKind::Code ? charKey(r.code, s.size) : numericKey(r.num, 10, 2);
 }
 
 class Model {
-public:
-    std::vector<Rec> recs;
-    // Unique orders keep the first record that brought a key in, as xBase maintains them.
-    std::vector<std::map<std::string, uint32_t>> uniq{std::size(kOrders)};
+ public:
+  std::vector<Rec> recs;
+  // Unique orders keep the first record that brought a key in, as xBase maintains them.
+  std::vector<std::map<std::string, uint32_t>> uniq{std::size(kOrders)};
 
-    void uniqueRemove(size_t o, const std::string& key, uint32_t r) {
-        auto it = uniq[o].find(key);
-        if (it != uniq[o].end() && it->second == r) uniq[o].erase(it);
+  void uniqueRemove(size_t o, const std::string& key, uint32_t r) {
+    auto it = uniq[o].find(key);
+    if (it != uniq[o].end() && it->second == r) uniq[o].erase(it);
+  }
+  void uniqueAdd(size_t o, const std::string& key, uint32_t r) { uniq[o].emplace(key, r); }
+  void rebuildUnique() {
+    for (size_t o = 0; o < std::size(kOrders); ++o) {
+      if (!kOrders[o].unique) continue;
+      uniq[o].clear();
+      for (uint32_t r = 1; r <= recs.size(); ++r) uniqueAdd(o, modelKey(kOrders[o], recs[r - 1]), r);
     }
-    void uniqueAdd(size_t o, const std::string& key, uint32_t r) { uniq[o].emplace(key, r); }
-    void rebuildUnique() {
-        for (size_t o = 0; o < std::size(kOrders); ++o) {
-            if (!kOrders[o].unique) continue;
-            uniq[o].clear();
-            for (uint32_t r = 1; r <= recs.size(); ++r) uniqueAdd(o, modelKey(kOrders[o], recs[r - 1]), r);
-        }
-    }
+  }
 
-    // Entries of an order in index order.
-    std::vector<std::pair<std::string, uint32_t>> entries(size_t o) const {
-        const OrderSpec& s = kOrders[o];
-        std::vector<std::pair<std::string, uint32_t>> e;
-        if (s.unique) {
-            for (auto& [k, r] : uniq[o]) e.emplace_back(k, r);
-        } else {
-            for (uint32_t r = 1; r <= recs.size(); ++r)
-                if (!s.conditional || recs[r - 1].flag) e.emplace_back(modelKey(s, recs[r - 1]), r);
-        }
-        std::sort(e.begin(), e.end(), [&](const auto& a, const auto& b) {
-            if (a.first != b.first) return s.descending ? a.first > b.first : a.first < b.first;
-            return a.second < b.second;
-        });
-        return e;
+  // Entries of an order in index order.
+  std::vector<std::pair<std::string, uint32_t>> entries(size_t o) const {
+    const OrderSpec& s = kOrders[o];
+    std::vector<std::pair<std::string, uint32_t>> e;
+    if (s.unique) {
+      for (auto& [k, r] : uniq[o]) e.emplace_back(k, r);
+    } else {
+      for (uint32_t r = 1; r <= recs.size(); ++r)
+        if (!s.conditional || recs[r - 1].flag) e.emplace_back(modelKey(s, recs[r - 1]), r);
     }
+    std::sort(e.begin(), e.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return s.descending ? a.first > b.first : a.first < b.first;
+      return a.second < b.second;
+    });
+    return e;
+  }
 };
 
 class IndexModel : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override {
-        path = dir.path("t.dbf");
-        Table::create(path, {charField("code", 4), numField("num", 7, 2), logicalField("flag")});
-        table = std::make_unique<Table>(path, OpenOptions{GetParam(), false});
-    }
+ protected:
+  void SetUp() override {
+    path = dir.path("t.dbf");
+    Table::create(path, {charField("code", 4), numField("num", 7, 2), logicalField("flag")});
+    table = std::make_unique<Table>(path, OpenOptions{GetParam(), false});
+  }
 
-    void openOrders(bool create) {
-        for (const OrderSpec& s : kOrders) {
-            KeyFunction key = s.kind == KeyKind::Code
-                                  ? KeyFunction([](Table& t) { return std::string(t.raw(0)); })
-                                  : KeyFunction([](Table& t) { return numericKey(t.getNumber(1), 10, 2); });
-            RecordCondition cond;
-            if (s.conditional) cond = [](Table& t) { return t.getLogical(2); };
-            if (create) {
-                IndexInfo info;
-                info.keyExpr = s.kind == KeyKind::Code ? "CODE" : "NUM";
-                info.keySize = s.size;
-                info.keyDecimals = s.kind == KeyKind::Num ? 2 : 0;
-                info.unique = s.unique;
-                info.descending = s.descending;
-                if (s.conditional) info.forExpr = "FLAG";
-                table->createIndex(dir.path(s.file), info, key, cond);
-            } else {
-                table->openIndex(dir.path(s.file), key, cond);
-            }
+  void openOrders(bool create) {
+    for (const OrderSpec& s : kOrders) {
+      KeyFunction key = s.kind == KeyKind::Code
+                            ? KeyFunction([](Table& t) { return std::string(t.raw(0)); })
+                            : KeyFunction([](Table& t) { return numericKey(t.getNumber(1), 10, 2); });
+      RecordCondition cond;
+      if (s.conditional) cond = [](Table& t) { return t.getLogical(2); };
+      if (create) {
+        IndexInfo info;
+        info.keyExpr = s.kind == KeyKind::Code ? "CODE" : "NUM";
+        info.keySize = s.size;
+        info.keyDecimals = s.kind == KeyKind::Num ? 2 : 0;
+        info.unique = s.unique;
+        info.descending = s.descending;
+        if (s.conditional) info.forExpr = "FLAG";
+        table->createIndex(dir.path(s.file), info, key, cond);
+      } else {
+        table->openIndex(dir.path(s.file), key, cond);
+      }
+    }
+  }
+
+  Rec randomRec() {
+    static const char* letters = "ABCD";
+    Rec r;
+    r.code = {letters[rng() % 4], letters[rng() % 4], static_cast<char>('0' + rng() % 3), ' '};
+    if (rng() % 5 == 0) r.code = std::string(1, letters[rng() % 4]) + "   ";
+    r.num = (static_cast<int>(rng() % 20001) - 10000) / 100.0;
+    r.flag = rng() % 3 != 0;
+    return r;
+  }
+
+  void write(const Rec& r) {
+    table->putString(0, r.code);
+    table->putNumber(1, r.num);
+    table->putLogical(2, r.flag);
+  }
+
+  void append(const Rec& r) {
+    ASSERT_TRUE(table->appendBlank());
+    write(r);
+    model.recs.push_back(r);
+    uint32_t n = static_cast<uint32_t>(model.recs.size());
+    for (size_t o = 0; o < std::size(kOrders); ++o)
+      if (kOrders[o].unique) model.uniqueAdd(o, modelKey(kOrders[o], r), n);
+  }
+
+  void change(uint32_t n, const Rec& r) {
+    table->goTo(n);
+    ASSERT_TRUE(table->lockRecord());
+    write(r);
+    for (size_t o = 0; o < std::size(kOrders); ++o) {
+      if (!kOrders[o].unique) continue;
+      std::string oldKey = modelKey(kOrders[o], model.recs[n - 1]), newKey = modelKey(kOrders[o], r);
+      if (oldKey == newKey) continue;
+      model.uniqueRemove(o, oldKey, n);
+      model.uniqueAdd(o, newKey, n);
+    }
+    model.recs[n - 1] = Rec{r.code, r.num, r.flag, model.recs[n - 1].del};
+    table->unlockAll();
+  }
+
+  void verifyOrder(size_t o) {
+    SCOPED_TRACE(kOrders[o].file);
+    auto expected = model.entries(o);
+    table->setOrder(o + 1);
+    std::vector<uint32_t> got;
+    for (table->goTop(); !table->eof(); table->skip()) got.push_back(table->recno());
+    std::vector<uint32_t> want;
+    for (auto& e : expected) want.push_back(e.second);
+    ASSERT_EQ(got, want);
+    std::vector<uint32_t> back;
+    for (table->goBottom(); !table->bof(); table->skip(-1)) back.push_back(table->recno());
+    std::reverse(back.begin(), back.end());
+    if (want.empty()) back.clear();  // bottom of an empty order is the end position
+    ASSERT_EQ(back, want);
+
+    IndexCheck c = table->checkIndex(o + 1);
+    EXPECT_TRUE(c.ok) << c.problem;
+    EXPECT_EQ(c.entries, expected.size());
+
+    bool desc = kOrders[o].descending;
+    for (int i = 0; i < 25; ++i) {
+      std::string prefix = randomRec().code.substr(0, 1 + rng() % 3);
+      if (kOrders[o].kind == KeyKind::Num)
+        prefix = numericKey((static_cast<int>(rng() % 201) - 100), 10, 2).substr(0, 1 + rng() % 10);
+      auto cmp = [&](const std::string& k) {
+        int c = k.compare(0, prefix.size(), prefix);
+        return desc ? -c : c;
+      };
+      auto first = std::find_if(expected.begin(), expected.end(), [&](auto& e) { return cmp(e.first) >= 0; });
+      bool hit = first != expected.end() && cmp(first->first) == 0;
+      auto last = first;
+      while (hit && last + 1 != expected.end() && cmp((last + 1)->first) == 0) ++last;
+      for (int mode = 0; mode < 3; ++mode) {
+        bool soft = mode == 1, seekLast = mode == 2;
+        SCOPED_TRACE(prefix + dbftest::numbered(" mode ", mode));
+        bool found = table->seek(prefix, soft, seekLast);
+        EXPECT_EQ(found, hit);
+        EXPECT_EQ(table->found(), hit);
+        if (hit) {
+          EXPECT_EQ(table->recno(), (seekLast ? last : first)->second);
+        } else if (soft && first != expected.end()) {
+          EXPECT_FALSE(table->eof());
+          EXPECT_EQ(table->recno(), first->second);
+        } else {
+          EXPECT_TRUE(table->eof());
+          EXPECT_EQ(table->recno(), table->lastRec() + 1);
         }
+      }
     }
+  }
 
-    Rec randomRec() {
-        static const char* letters = "ABCD";
-        Rec r;
-        r.code = {letters[rng() % 4], letters[rng() % 4], static_cast<char>('0' + rng() % 3), ' '};
-        if (rng() % 5 == 0) r.code = std::string(1, letters[rng() % 4]) + "   ";
-        r.num = (static_cast<int>(rng() % 20001) - 10000) / 100.0;
-        r.flag = rng() % 3 != 0;
-        return r;
-    }
+  void verifyAll() {
+    for (size_t o = 0; o < std::size(kOrders); ++o) verifyOrder(o);
+  }
 
-    void write(const Rec& r) {
-        table->putString(0, r.code);
-        table->putNumber(1, r.num);
-        table->putLogical(2, r.flag);
-    }
-
-    void append(const Rec& r) {
-        ASSERT_TRUE(table->appendBlank());
-        write(r);
-        model.recs.push_back(r);
-        uint32_t n = static_cast<uint32_t>(model.recs.size());
-        for (size_t o = 0; o < std::size(kOrders); ++o)
-            if (kOrders[o].unique) model.uniqueAdd(o, modelKey(kOrders[o], r), n);
-    }
-
-    void change(uint32_t n, const Rec& r) {
-        table->goTo(n);
-        ASSERT_TRUE(table->lockRecord());
-        write(r);
-        for (size_t o = 0; o < std::size(kOrders); ++o) {
-            if (!kOrders[o].unique) continue;
-            std::string oldKey = modelKey(kOrders[o], model.recs[n - 1]), newKey = modelKey(kOrders[o], r);
-            if (oldKey == newKey) continue;
-            model.uniqueRemove(o, oldKey, n);
-            model.uniqueAdd(o, newKey, n);
-        }
-        model.recs[n - 1] = Rec{r.code, r.num, r.flag, model.recs[n - 1].del};
-        table->unlockAll();
-    }
-
-    void verifyOrder(size_t o) {
-        SCOPED_TRACE(kOrders[o].file);
-        auto expected = model.entries(o);
-        table->setOrder(o + 1);
-        std::vector<uint32_t> got;
-        for (table->goTop(); !table->eof(); table->skip()) got.push_back(table->recno());
-        std::vector<uint32_t> want;
-        for (auto& e : expected) want.push_back(e.second);
-        ASSERT_EQ(got, want);
-        std::vector<uint32_t> back;
-        for (table->goBottom(); !table->bof(); table->skip(-1)) back.push_back(table->recno());
-        std::reverse(back.begin(), back.end());
-        if (want.empty()) back.clear();  // bottom of an empty order is the end position
-        ASSERT_EQ(back, want);
-
-        IndexCheck c = table->checkIndex(o + 1);
-        EXPECT_TRUE(c.ok) << c.problem;
-        EXPECT_EQ(c.entries, expected.size());
-
-        bool desc = kOrders[o].descending;
-        for (int i = 0; i < 25; ++i) {
-            std::string prefix = randomRec().code.substr(0, 1 + rng() % 3);
-            if (kOrders[o].kind == KeyKind::Num) prefix = numericKey((static_cast<int>(rng() % 201) - 100), 10, 2).substr(0, 1 + rng() % 10);
-            auto cmp = [&](const std::string& k) {
-                int c = k.compare(0, prefix.size(), prefix);
-                return desc ? -c : c;
-            };
-            auto first = std::find_if(expected.begin(), expected.end(), [&](auto& e) { return cmp(e.first) >= 0; });
-            bool hit = first != expected.end() && cmp(first->first) == 0;
-            auto last = first;
-            while (hit && last + 1 != expected.end() && cmp((last + 1)->first) == 0) ++last;
-            for (int mode = 0; mode < 3; ++mode) {
-                bool soft = mode == 1, seekLast = mode == 2;
-                SCOPED_TRACE(prefix + dbftest::numbered(" mode ", mode));
-                bool found = table->seek(prefix, soft, seekLast);
-                EXPECT_EQ(found, hit);
-                EXPECT_EQ(table->found(), hit);
-                if (hit) {
-                    EXPECT_EQ(table->recno(), (seekLast ? last : first)->second);
-                } else if (soft && first != expected.end()) {
-                    EXPECT_FALSE(table->eof());
-                    EXPECT_EQ(table->recno(), first->second);
-                } else {
-                    EXPECT_TRUE(table->eof());
-                    EXPECT_EQ(table->recno(), table->lastRec() + 1);
-                }
-            }
-        }
-    }
-
-    void verifyAll() {
-        for (size_t o = 0; o < std::size(kOrders); ++o) verifyOrder(o);
-    }
-
-    dbftest::TempDir dir;
-    std::string path;
-    std::unique_ptr<Table> table;
-    Model model;
-    std::mt19937 rng{12345};
+  dbftest::TempDir dir;
+  std::string path;
+  std::unique_ptr<Table> table;
+  Model model;
+  std::mt19937 rng{12345};
 };
 
 }  // namespace
 
 TEST_P(IndexModel, RandomAppendsChangesAndDeletesKeepEveryOrderRight) {
-    for (int i = 0; i < 300; ++i) append(randomRec());
-    openOrders(true);  // built by sorting
-    model.rebuildUnique();
-    verifyAll();
-    for (int round = 0; round < 4; ++round) {
-        for (int i = 0; i < 600; ++i) {
-            int op = static_cast<int>(rng() % 10);
-            if (op < 4) {
-                append(randomRec());
-            } else if (op < 9) {
-                Rec r = randomRec();
-                uint32_t n = 1 + static_cast<uint32_t>(rng() % model.recs.size());
-                // Often change only the flag, which takes the record in and out of the FOR order.
-                if (rng() % 2) r = Rec{model.recs[n - 1].code, model.recs[n - 1].num, !model.recs[n - 1].flag};
-                change(n, r);
-            } else {
-                uint32_t n = 1 + static_cast<uint32_t>(rng() % model.recs.size());
-                table->goTo(n);
-                ASSERT_TRUE(table->lockRecord());
-                if (table->deleted())
-                    table->recall();
-                else
-                    table->deleteRecord();
-                model.recs[n - 1].del = !model.recs[n - 1].del;
-                table->unlockAll();
-            }
-        }
-        verifyAll();
+  for (int i = 0; i < 300; ++i) append(randomRec());
+  openOrders(true);  // built by sorting
+  model.rebuildUnique();
+  verifyAll();
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 600; ++i) {
+      int op = static_cast<int>(rng() % 10);
+      if (op < 4) {
+        append(randomRec());
+      } else if (op < 9) {
+        Rec r = randomRec();
+        uint32_t n = 1 + static_cast<uint32_t>(rng() % model.recs.size());
+        // Often change only the flag, which takes the record in and out of the FOR order.
+        if (rng() % 2) r = Rec{model.recs[n - 1].code, model.recs[n - 1].num, !model.recs[n - 1].flag};
+        change(n, r);
+      } else {
+        uint32_t n = 1 + static_cast<uint32_t>(rng() % model.recs.size());
+        table->goTo(n);
+        ASSERT_TRUE(table->lockRecord());
+        if (table->deleted())
+          table->recall();
+        else
+          table->deleteRecord();
+        model.recs[n - 1].del = !model.recs[n - 1].del;
+        table->unlockAll();
+      }
     }
-    // Reopening reads the same trees back.
-    table->close();
-    table = std::make_unique<Table>(path, OpenOptions{GetParam(), false});
-    openOrders(false);
     verifyAll();
+  }
+  // Reopening reads the same trees back.
+  table->close();
+  table = std::make_unique<Table>(path, OpenOptions{GetParam(), false});
+  openOrders(false);
+  verifyAll();
 }
 
 TEST_P(IndexModel, EmptiedConditionalIndexReusesFreedPages) {
-    for (int i = 0; i < 400; ++i) append(Rec{randomRec().code, 1, true});
-    openOrders(true);
-    model.rebuildUnique();
-    // Take every record out of the FOR order and put it back, twice.
-    auto size = [&] { return std::filesystem::file_size(dir.path("cond.ntx")); };
-    uint64_t afterFirst = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (uint32_t n = 1; n <= 400; ++n) change(n, Rec{model.recs[n - 1].code, 1, false});
-        table->commit();
-        verifyOrder(4);
-        for (uint32_t n = 1; n <= 400; ++n) change(n, Rec{model.recs[n - 1].code, 1, true});
-        table->commit();
-        verifyOrder(4);
-        if (pass == 0) afterFirst = size();
-    }
-    EXPECT_LE(size(), afterFirst + 4 * 1024) << "the second pass should reuse the freed pages";
+  for (int i = 0; i < 400; ++i) append(Rec{randomRec().code, 1, true});
+  openOrders(true);
+  model.rebuildUnique();
+  // Take every record out of the FOR order and put it back, twice.
+  auto size = [&] { return std::filesystem::file_size(dir.path("cond.ntx")); };
+  uint64_t afterFirst = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (uint32_t n = 1; n <= 400; ++n) change(n, Rec{model.recs[n - 1].code, 1, false});
+    table->commit();
+    verifyOrder(4);
+    for (uint32_t n = 1; n <= 400; ++n) change(n, Rec{model.recs[n - 1].code, 1, true});
+    table->commit();
+    verifyOrder(4);
+    if (pass == 0) afterFirst = size();
+  }
+  EXPECT_LE(size(), afterFirst + 4 * 1024) << "the second pass should reuse the freed pages";
 }
 
 TEST_P(IndexModel, SortedBuildAndInsertsGiveTheSameOrder) {
-    openOrders(true);  // empty, filled by inserts
-    for (int i = 0; i < 500; ++i) append(randomRec());
-    model.rebuildUnique();
-    verifyAll();
-    table->reindex();
-    model.rebuildUnique();
-    verifyAll();
+  openOrders(true);  // empty, filled by inserts
+  for (int i = 0; i < 500; ++i) append(randomRec());
+  model.rebuildUnique();
+  verifyAll();
+  table->reindex();
+  model.rebuildUnique();
+  verifyAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, IndexModel, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Shared" : "Exclusive"; });
 
 TEST(Index, EqualKeysFollowRecordNumbersInBothDirections) {
-    dbftest::TempDir dir;
-    std::string p = dir.path("e.dbf");
-    Table::create(p, {charField("k", 1)});
-    Table t(p, {false, false});
-    for (const char* k : {"B", "A", "B", "A", "B"}) {
-        ASSERT_TRUE(t.appendBlank());
-        t.putString(0, k);
-    }
-    IndexInfo asc, desc;
-    asc.keyExpr = desc.keyExpr = "K";
-    asc.keySize = desc.keySize = 1;
-    desc.descending = true;
-    t.createIndex(dir.path("a.ntx"), asc, dbftest::fieldKey("k"));
-    t.createIndex(dir.path("d.ntx"), desc, dbftest::fieldKey("k"));
-    auto walk = [&](size_t order) {
-        t.setOrder(order);
-        std::vector<uint32_t> v;
-        for (t.goTop(); !t.eof(); t.skip()) v.push_back(t.recno());
-        return v;
-    };
-    EXPECT_EQ(walk(1), (std::vector<uint32_t>{2, 4, 1, 3, 5}));
-    EXPECT_EQ(walk(2), (std::vector<uint32_t>{1, 3, 5, 2, 4}));
-    t.setOrder(2);
-    EXPECT_TRUE(t.seek("B", false, true));
-    EXPECT_EQ(t.recno(), 5u);
-    EXPECT_FALSE(t.seek("C"));
-    EXPECT_TRUE(t.eof());
-    EXPECT_TRUE(t.seek("AX"));  // longer than the key: cut to the key size
-    EXPECT_EQ(t.recno(), 2u);
+  dbftest::TempDir dir;
+  std::string p = dir.path("e.dbf");
+  Table::create(p, {charField("k", 1)});
+  Table t(p, {false, false});
+  for (const char* k : {"B", "A", "B", "A", "B"}) {
+    ASSERT_TRUE(t.appendBlank());
+    t.putString(0, k);
+  }
+  IndexInfo asc, desc;
+  asc.keyExpr = desc.keyExpr = "K";
+  asc.keySize = desc.keySize = 1;
+  desc.descending = true;
+  t.createIndex(dir.path("a.ntx"), asc, dbftest::fieldKey("k"));
+  t.createIndex(dir.path("d.ntx"), desc, dbftest::fieldKey("k"));
+  auto walk = [&](size_t order) {
+    t.setOrder(order);
+    std::vector<uint32_t> v;
+    for (t.goTop(); !t.eof(); t.skip()) v.push_back(t.recno());
+    return v;
+  };
+  EXPECT_EQ(walk(1), (std::vector<uint32_t>{2, 4, 1, 3, 5}));
+  EXPECT_EQ(walk(2), (std::vector<uint32_t>{1, 3, 5, 2, 4}));
+  t.setOrder(2);
+  EXPECT_TRUE(t.seek("B", false, true));
+  EXPECT_EQ(t.recno(), 5u);
+  EXPECT_FALSE(t.seek("C"));
+  EXPECT_TRUE(t.eof());
+  EXPECT_TRUE(t.seek("AX"));  // longer than the key: cut to the key size
+  EXPECT_EQ(t.recno(), 2u);
 }
 
 TEST(Index, ChangingTheKeyMovesTheRecordInItsOrder) {
-    dbftest::TempDir dir;
-    std::string p = dir.path("m.dbf");
-    Table::create(p, {charField("k", 2)});
-    Table t(p, {false, false});
-    for (const char* k : {"10", "20", "30", "40"}) {
-        ASSERT_TRUE(t.appendBlank());
-        t.putString(0, k);
-    }
-    t.createIndex(dir.path("k.ntx"), IndexInfo{"K", 2, 0, false, false, "", ""}, dbftest::fieldKey("k"));
-    ASSERT_TRUE(t.seek("20"));
-    t.putString(0, "35");
-    t.skip();  // from the record's new place, between "30" and "40"
-    EXPECT_EQ(t.recno(), 4u);
-    t.skip(-1);
-    EXPECT_EQ(t.recno(), 2u);
-    EXPECT_EQ(t.currentKey(), "35");
-    t.skip(-1);
-    EXPECT_EQ(t.recno(), 3u);
+  dbftest::TempDir dir;
+  std::string p = dir.path("m.dbf");
+  Table::create(p, {charField("k", 2)});
+  Table t(p, {false, false});
+  for (const char* k : {"10", "20", "30", "40"}) {
+    ASSERT_TRUE(t.appendBlank());
+    t.putString(0, k);
+  }
+  t.createIndex(dir.path("k.ntx"), IndexInfo{"K", 2, 0, false, false, "", ""}, dbftest::fieldKey("k"));
+  ASSERT_TRUE(t.seek("20"));
+  t.putString(0, "35");
+  t.skip();  // from the record's new place, between "30" and "40"
+  EXPECT_EQ(t.recno(), 4u);
+  t.skip(-1);
+  EXPECT_EQ(t.recno(), 2u);
+  EXPECT_EQ(t.currentKey(), "35");
+  t.skip(-1);
+  EXPECT_EQ(t.recno(), 3u);
 }

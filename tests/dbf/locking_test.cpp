@@ -25,87 +25,87 @@ namespace {
 // A forked child running body; the two talk with single bytes over pipes. The child's exit
 // code is body's result (99 for an exception).
 class Child {
-public:
-    explicit Child(const std::function<int(Child&)>& body) {
-        if (pipe(down_) != 0 || pipe(up_) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(down_[1]);
-            close(up_[0]);
-            int rc = 99;
-            try {
-                rc = body(*this);
-            } catch (const std::exception& e) {
-                fprintf(stderr, "child: %s\n", e.what());
-            }
-            _exit(rc);
-        }
-        close(down_[0]);
-        close(up_[1]);
+ public:
+  explicit Child(const std::function<int(Child&)>& body) {
+    if (pipe(down_) != 0 || pipe(up_) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(down_[1]);
+      close(up_[0]);
+      int rc = 99;
+      try {
+        rc = body(*this);
+      } catch (const std::exception& e) {
+        fprintf(stderr, "child: %s\n", e.what());
+      }
+      _exit(rc);
     }
-    ~Child() {
-        if (pid_ > 0 && !waited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(down_[1]);
-        close(up_[0]);
+    close(down_[0]);
+    close(up_[1]);
+  }
+  ~Child() {
+    if (pid_ > 0 && !waited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
     }
-    // Parent side.
-    void tell(char c) { (void)!write(down_[1], &c, 1); }
-    char hear() { return readByte(up_[0]); }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // Child side.
-    void say(char c) { (void)!write(up_[1], &c, 1); }
-    char listen() { return readByte(down_[0]); }
+    close(down_[1]);
+    close(up_[0]);
+  }
+  // Parent side.
+  void tell(char c) { (void)!write(down_[1], &c, 1); }
+  char hear() { return readByte(up_[0]); }
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Child side.
+  void say(char c) { (void)!write(up_[1], &c, 1); }
+  char listen() { return readByte(down_[0]); }
 
-private:
-    static char readByte(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 20000) != 1) return '?';
-        char c = '?';
-        if (read(fd, &c, 1) != 1) return '?';
-        return c;
-    }
-    int down_[2]{-1, -1}, up_[2]{-1, -1};
-    pid_t pid_ = -1;
-    bool waited_ = false;
+ private:
+  static char readByte(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) return '?';
+    char c = '?';
+    if (read(fd, &c, 1) != 1) return '?';
+    return c;
+  }
+  int down_[2]{-1, -1}, up_[2]{-1, -1};
+  pid_t pid_ = -1;
+  bool waited_ = false;
 };
 
 class Locking : public ::testing::Test {
-protected:
-    void SetUp() override {
-        path = dir.path("l.dbf");
-        Table::create(path, {charField("code", 8), numField("n", 6)});
-        Table t(path, {false, false});
-        for (int i = 1; i <= 5; ++i) {
-            ASSERT_TRUE(t.appendBlank());
-            t.putString(0, dbftest::numbered("R", i));
-            t.putNumber(1, i);
-        }
-        IndexInfo info;
-        info.keyExpr = "CODE";
-        info.keySize = 8;
-        t.createIndex(dir.path("code.ntx"), info, dbftest::fieldKey("code"));
-        info.keyExpr = "N";
-        info.keySize = 6;
-        t.createIndex(dir.path("n.ntx"), info, [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
+ protected:
+  void SetUp() override {
+    path = dir.path("l.dbf");
+    Table::create(path, {charField("code", 8), numField("n", 6)});
+    Table t(path, {false, false});
+    for (int i = 1; i <= 5; ++i) {
+      ASSERT_TRUE(t.appendBlank());
+      t.putString(0, dbftest::numbered("R", i));
+      t.putNumber(1, i);
     }
+    IndexInfo info;
+    info.keyExpr = "CODE";
+    info.keySize = 8;
+    t.createIndex(dir.path("code.ntx"), info, dbftest::fieldKey("code"));
+    info.keyExpr = "N";
+    info.keySize = 6;
+    t.createIndex(dir.path("n.ntx"), info, [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
+  }
 
-    std::unique_ptr<Table> openShared() {
-        auto t = std::make_unique<Table>(path, OpenOptions{true, false});
-        t->openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
-        t->openIndex(dir.path("n.ntx"), [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
-        return t;
-    }
+  std::unique_ptr<Table> openShared() {
+    auto t = std::make_unique<Table>(path, OpenOptions{true, false});
+    t->openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
+    t->openIndex(dir.path("n.ntx"), [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
+    return t;
+  }
 
-    dbftest::TempDir dir;
-    std::string path;
+  dbftest::TempDir dir;
+  std::string path;
 };
 
 enum class Hold { Record3, Table, Append };
@@ -113,285 +113,291 @@ enum class Hold { Record3, Table, Append };
 }  // namespace
 
 TEST_F(Locking, LocksHeldByAnotherProcessFailUntilReleased) {
-    struct Case {
-        Hold hold;
-        bool rec3, rec2, table, append;  // whether each attempt succeeds while held
-    } cases[] = {
-        {Hold::Record3, false, true, false, true},
-        {Hold::Table, false, false, false, false},
-        {Hold::Append, true, true, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.hold));
-        Child child([&](Child& me) {
-            auto t = openShared();
-            bool ok = false;
-            File raw = File::open(path, false);
-            switch (c.hold) {
-            case Hold::Record3: ok = t->lockRecord(3); break;
-            case Hold::Table: ok = t->lockTable(); break;
-            case Hold::Append: ok = tryLock(raw, lockpos::kAppend, 1, LockType::Write); break;
-            }
-            me.say(ok ? 'r' : 'x');
-            if (me.listen() != 'g') return 2;
-            t->unlockAll();
-            unlock(raw, lockpos::kAppend, 1);
-            me.say('d');
-            return me.listen() == 'q' ? 0 : 3;
-        });
-        ASSERT_EQ(child.hear(), 'r');
-        auto t = openShared();
-        EXPECT_EQ(t->lockRecord(3), c.rec3);
-        EXPECT_EQ(t->lockRecord(2), c.rec2);
-        EXPECT_EQ(t->lockTable(), c.table);
-        t->unlockAll();
-        uint32_t before = t->lastRec();
-        EXPECT_EQ(t->appendBlank(), c.append);
-        if (c.append) t->putString(0, "NEW");
-        t->unlockAll();
-        EXPECT_EQ(t->lastRec(), before + (c.append ? 1 : 0));
-        if (!c.append) {
-            // Writing a record without its lock is refused.
-            t->goTo(1);
-            EXPECT_THROW(t->putString(0, "X"), Error);
-        }
-        child.tell('g');
-        ASSERT_EQ(child.hear(), 'd');
-        EXPECT_TRUE(t->lockRecord(3));
-        EXPECT_TRUE(t->lockRecord(2));
-        EXPECT_EQ(t->lockedRecords().size(), 2u);
-        t->unlockRecord(2);
-        EXPECT_FALSE(t->recordLocked(2));
-        EXPECT_TRUE(t->lockTable());
-        EXPECT_TRUE(t->lockRecord(4)) << "a record inside our own table lock";
-        t->unlockAll();
-        EXPECT_TRUE(t->appendBlank());
-        t->unlockAll();
-        child.tell('q');
-        EXPECT_EQ(child.wait(), 0);
+  struct Case {
+    Hold hold;
+    bool rec3, rec2, table, append;  // whether each attempt succeeds while held
+  } cases[] = {
+      {Hold::Record3, false, true, false, true},
+      {Hold::Table, false, false, false, false},
+      {Hold::Append, true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.hold));
+    Child child([&](Child& me) {
+      auto t = openShared();
+      bool ok = false;
+      File raw = File::open(path, false);
+      switch (c.hold) {
+        case Hold::Record3:
+          ok = t->lockRecord(3);
+          break;
+        case Hold::Table:
+          ok = t->lockTable();
+          break;
+        case Hold::Append:
+          ok = tryLock(raw, lockpos::kAppend, 1, LockType::Write);
+          break;
+      }
+      me.say(ok ? 'r' : 'x');
+      if (me.listen() != 'g') return 2;
+      t->unlockAll();
+      unlock(raw, lockpos::kAppend, 1);
+      me.say('d');
+      return me.listen() == 'q' ? 0 : 3;
+    });
+    ASSERT_EQ(child.hear(), 'r');
+    auto t = openShared();
+    EXPECT_EQ(t->lockRecord(3), c.rec3);
+    EXPECT_EQ(t->lockRecord(2), c.rec2);
+    EXPECT_EQ(t->lockTable(), c.table);
+    t->unlockAll();
+    uint32_t before = t->lastRec();
+    EXPECT_EQ(t->appendBlank(), c.append);
+    if (c.append) t->putString(0, "NEW");
+    t->unlockAll();
+    EXPECT_EQ(t->lastRec(), before + (c.append ? 1 : 0));
+    if (!c.append) {
+      // Writing a record without its lock is refused.
+      t->goTo(1);
+      EXPECT_THROW(t->putString(0, "X"), Error);
     }
+    child.tell('g');
+    ASSERT_EQ(child.hear(), 'd');
+    EXPECT_TRUE(t->lockRecord(3));
+    EXPECT_TRUE(t->lockRecord(2));
+    EXPECT_EQ(t->lockedRecords().size(), 2u);
+    t->unlockRecord(2);
+    EXPECT_FALSE(t->recordLocked(2));
+    EXPECT_TRUE(t->lockTable());
+    EXPECT_TRUE(t->lockRecord(4)) << "a record inside our own table lock";
+    t->unlockAll();
+    EXPECT_TRUE(t->appendBlank());
+    t->unlockAll();
+    child.tell('q');
+    EXPECT_EQ(child.wait(), 0);
+  }
 }
 
 TEST_F(Locking, RecordLockInsideTableLockKeepsTheTableLocked) {
-    auto t = openShared();
-    ASSERT_TRUE(t->lockTable());
-    ASSERT_TRUE(t->lockRecord(2));
-    t->unlockRecord(2);
-    Child child([&](Child& me) {
-        auto other = openShared();
-        me.say(other->lockRecord(2) ? 'y' : 'n');
-        return 0;
-    });
-    EXPECT_EQ(child.hear(), 'n') << "unlocking one record must not open a hole in the table lock";
-    EXPECT_EQ(child.wait(), 0);
+  auto t = openShared();
+  ASSERT_TRUE(t->lockTable());
+  ASSERT_TRUE(t->lockRecord(2));
+  t->unlockRecord(2);
+  Child child([&](Child& me) {
+    auto other = openShared();
+    me.say(other->lockRecord(2) ? 'y' : 'n');
+    return 0;
+  });
+  EXPECT_EQ(child.hear(), 'n') << "unlocking one record must not open a hole in the table lock";
+  EXPECT_EQ(child.wait(), 0);
 }
 
 TEST_F(Locking, OpenModesConflictAsNetErr) {
-    struct Case {
-        bool childExclusive, parentExclusive, parentOpens;
-    } cases[] = {
-        {true, false, false},
-        {true, true, false},
-        {false, true, false},
-        {false, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.childExclusive) + std::to_string(c.parentExclusive));
-        Child child([&](Child& me) {
-            Table t(path, {!c.childExclusive, false});
-            me.say('o');
-            return me.listen() == 'q' ? 0 : 3;
-        });
-        ASSERT_EQ(child.hear(), 'o');
-        for (bool readOnly : {false, true}) {
-            try {
-                Table t(path, {!c.parentExclusive, readOnly});
-                EXPECT_TRUE(c.parentOpens);
-            } catch (const Error& e) {
-                EXPECT_FALSE(c.parentOpens) << e.what();
-                EXPECT_EQ(e.code(), ErrorCode::InUse);
-                EXPECT_EQ(e.fileName(), path);
-            }
-        }
-        child.tell('q');
-        EXPECT_EQ(child.wait(), 0);
+  struct Case {
+    bool childExclusive, parentExclusive, parentOpens;
+  } cases[] = {
+      {true, false, false},
+      {true, true, false},
+      {false, true, false},
+      {false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.childExclusive) + std::to_string(c.parentExclusive));
+    Child child([&](Child& me) {
+      Table t(path, {!c.childExclusive, false});
+      me.say('o');
+      return me.listen() == 'q' ? 0 : 3;
+    });
+    ASSERT_EQ(child.hear(), 'o');
+    for (bool readOnly : {false, true}) {
+      try {
+        Table t(path, {!c.parentExclusive, readOnly});
+        EXPECT_TRUE(c.parentOpens);
+      } catch (const Error& e) {
+        EXPECT_FALSE(c.parentOpens) << e.what();
+        EXPECT_EQ(e.code(), ErrorCode::InUse);
+        EXPECT_EQ(e.fileName(), path);
+      }
     }
+    child.tell('q');
+    EXPECT_EQ(child.wait(), 0);
+  }
 }
 
 TEST_F(Locking, ConcurrentAppendersGetDistinctRecordsAndConsistentIndexes) {
-    constexpr int kChildren = 4, kEach = 150;
-    std::vector<std::unique_ptr<Child>> kids;
-    for (int k = 0; k < kChildren; ++k) {
-        kids.push_back(std::make_unique<Child>([&, k](Child& me) {
-            auto t = openShared();
-            if (me.listen() != 'g') return 2;
-            for (int i = 0; i < kEach; ++i) {
-                while (!t->appendBlank()) usleep(50);
-                t->putString(0, dbftest::numbered("C", k) + dbftest::numbered("-", i));
-                t->putNumber(1, 1000 + k * kEach + i);
-                t->unlockAll();
-                if (i % 10 == 0) {
-                    // Readers in between: seeks through pages others are splitting.
-                    t->setOrder(1);
-                    if (!t->seek(dbftest::numbered("C", k) + dbftest::numbered("-", i))) return 4;
-                }
-            }
-            return 0;
-        }));
-    }
-    for (auto& kid : kids) kid->tell('g');
-    for (auto& kid : kids) EXPECT_EQ(kid->wait(), 0);
+  constexpr int kChildren = 4, kEach = 150;
+  std::vector<std::unique_ptr<Child>> kids;
+  for (int k = 0; k < kChildren; ++k) {
+    kids.push_back(std::make_unique<Child>([&, k](Child& me) {
+      auto t = openShared();
+      if (me.listen() != 'g') return 2;
+      for (int i = 0; i < kEach; ++i) {
+        while (!t->appendBlank()) usleep(50);
+        t->putString(0, dbftest::numbered("C", k) + dbftest::numbered("-", i));
+        t->putNumber(1, 1000 + k * kEach + i);
+        t->unlockAll();
+        if (i % 10 == 0) {
+          // Readers in between: seeks through pages others are splitting.
+          t->setOrder(1);
+          if (!t->seek(dbftest::numbered("C", k) + dbftest::numbered("-", i))) return 4;
+        }
+      }
+      return 0;
+    }));
+  }
+  for (auto& kid : kids) kid->tell('g');
+  for (auto& kid : kids) EXPECT_EQ(kid->wait(), 0);
 
-    auto t = openShared();
-    ASSERT_EQ(t->lastRec(), 5u + kChildren * kEach);
-    std::set<std::string> codes;
-    std::set<double> nums;
-    t->setOrder(0);
-    for (t->goTop(); !t->eof(); t->skip()) {
-        codes.insert(t->getString(0));
-        nums.insert(t->getNumber(1));
-    }
-    EXPECT_EQ(codes.size(), 5u + kChildren * kEach);
-    EXPECT_EQ(nums.size(), 5u + kChildren * kEach);
-    for (size_t o = 1; o <= 2; ++o) {
-        IndexCheck c = t->checkIndex(o);
-        EXPECT_TRUE(c.ok) << c.problem;
-        EXPECT_EQ(c.entries, 5u + kChildren * kEach);
-    }
-    EXPECT_EQ(dbftest::readFile(path).back(), '\x1A');
+  auto t = openShared();
+  ASSERT_EQ(t->lastRec(), 5u + kChildren * kEach);
+  std::set<std::string> codes;
+  std::set<double> nums;
+  t->setOrder(0);
+  for (t->goTop(); !t->eof(); t->skip()) {
+    codes.insert(t->getString(0));
+    nums.insert(t->getNumber(1));
+  }
+  EXPECT_EQ(codes.size(), 5u + kChildren * kEach);
+  EXPECT_EQ(nums.size(), 5u + kChildren * kEach);
+  for (size_t o = 1; o <= 2; ++o) {
+    IndexCheck c = t->checkIndex(o);
+    EXPECT_TRUE(c.ok) << c.problem;
+    EXPECT_EQ(c.entries, 5u + kChildren * kEach);
+  }
+  EXPECT_EQ(dbftest::readFile(path).back(), '\x1A');
 }
 
 TEST_F(Locking, SharedReaderSeesOtherProcessesChanges) {
-    auto t = openShared();
-    t->setOrder(1);
-    ASSERT_TRUE(t->seek("R3"));  // pages and count now cached
-    EXPECT_EQ(t->lastRec(), 5u);
-    uint16_t version = t->index(1).version();
-    Child child([&](Child& me) {
-        auto w = openShared();
-        w->setOrder(1);
-        if (!w->seek("R3") || !w->lockRecord()) return 2;
-        w->putString(0, "Q3");
-        for (int i = 0; i < 60; ++i) {  // enough to split the root
-            if (!w->appendBlank()) return 3;
-            w->putString(0, dbftest::numbered("S", 100 + i));
-            w->putNumber(1, 100 + i);
-        }
-        w->unlockAll();
-        return 0;
-    });
-    ASSERT_EQ(child.wait(), 0);
-    EXPECT_FALSE(t->seek("R3"));
-    EXPECT_TRUE(t->seek("Q3"));
-    EXPECT_EQ(t->recno(), 3u);
-    EXPECT_TRUE(t->seek("S159"));
-    EXPECT_EQ(t->recno(), 65u);
-    EXPECT_NE(t->index(1).version(), version);
-    t->goBottom();
-    EXPECT_EQ(t->getString(0), "S159    ");
-    t->setOrder(0);
-    t->goTo(65);
-    EXPECT_FALSE(t->eof());
-    EXPECT_EQ(t->lastRec(), 65u);
+  auto t = openShared();
+  t->setOrder(1);
+  ASSERT_TRUE(t->seek("R3"));  // pages and count now cached
+  EXPECT_EQ(t->lastRec(), 5u);
+  uint16_t version = t->index(1).version();
+  Child child([&](Child& me) {
+    auto w = openShared();
+    w->setOrder(1);
+    if (!w->seek("R3") || !w->lockRecord()) return 2;
+    w->putString(0, "Q3");
+    for (int i = 0; i < 60; ++i) {  // enough to split the root
+      if (!w->appendBlank()) return 3;
+      w->putString(0, dbftest::numbered("S", 100 + i));
+      w->putNumber(1, 100 + i);
+    }
+    w->unlockAll();
+    return 0;
+  });
+  ASSERT_EQ(child.wait(), 0);
+  EXPECT_FALSE(t->seek("R3"));
+  EXPECT_TRUE(t->seek("Q3"));
+  EXPECT_EQ(t->recno(), 3u);
+  EXPECT_TRUE(t->seek("S159"));
+  EXPECT_EQ(t->recno(), 65u);
+  EXPECT_NE(t->index(1).version(), version);
+  t->goBottom();
+  EXPECT_EQ(t->getString(0), "S159    ");
+  t->setOrder(0);
+  t->goTo(65);
+  EXPECT_FALSE(t->eof());
+  EXPECT_EQ(t->lastRec(), 65u);
 }
 
 TEST_F(Locking, FailedWriteLosesNothingCommitted) {
-    // The child may write only up to a little past the current end of the table.
-    Child child([&](Child& me) {
-        signal(SIGXFSZ, SIG_IGN);
-        Table t(path, {false, false});
-        uint64_t size = dbftest::readFile(path).size();
-        rlimit lim{size + 3 * t.recordLength() / 2, size + 3 * t.recordLength() / 2};
-        setrlimit(RLIMIT_FSIZE, &lim);
-        try {
-            for (int i = 0; i < 10; ++i) {
-                if (!t.appendBlank()) return 2;
-                t.putString(0, dbftest::numbered("W", i));
-                t.commit();
-            }
-        } catch (const Error& e) {
-            return e.code() == ErrorCode::Write ? 0 : 4;
-        }
-        return 5;
-    });
-    ASSERT_EQ(child.wait(), 0);
-    Table t(path, {true, true});
-    EXPECT_EQ(t.lastRec(), 6u);
-    t.goTo(6);
-    EXPECT_EQ(t.getString(0), "W0      ");
-    for (uint32_t r = 1; r <= 5; ++r) {
-        t.goTo(r);
-        EXPECT_EQ(t.getNumber(1), r);
+  // The child may write only up to a little past the current end of the table.
+  Child child([&](Child& me) {
+    signal(SIGXFSZ, SIG_IGN);
+    Table t(path, {false, false});
+    uint64_t size = dbftest::readFile(path).size();
+    rlimit lim{size + 3 * t.recordLength() / 2, size + 3 * t.recordLength() / 2};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    try {
+      for (int i = 0; i < 10; ++i) {
+        if (!t.appendBlank()) return 2;
+        t.putString(0, dbftest::numbered("W", i));
+        t.commit();
+      }
+    } catch (const Error& e) {
+      return e.code() == ErrorCode::Write ? 0 : 4;
     }
+    return 5;
+  });
+  ASSERT_EQ(child.wait(), 0);
+  Table t(path, {true, true});
+  EXPECT_EQ(t.lastRec(), 6u);
+  t.goTo(6);
+  EXPECT_EQ(t.getString(0), "W0      ");
+  for (uint32_t r = 1; r <= 5; ++r) {
+    t.goTo(r);
+    EXPECT_EQ(t.getNumber(1), r);
+  }
 }
 
 TEST_F(Locking, FilesOpenElsewhereAreNotRecreated) {
-    Child child([&](Child& me) {
-        auto t = openShared();
-        me.say('o');
-        return me.listen() == 'q' ? 0 : 3;
-    });
-    ASSERT_EQ(child.hear(), 'o');
-    auto expectInUse = [](const std::function<void()>& f) {
-        try {
-            f();
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.code(), ErrorCode::InUse) << e.what();
-        }
-    };
-    expectInUse([&] { Table::create(path, {charField("x", 1), memoField("m")}); });
-    IndexInfo info;
-    info.keyExpr = "CODE";
-    info.keySize = 8;
-    expectInUse([&] { Index::create(dir.path("code.ntx"), info); });
-    child.tell('q');
-    EXPECT_EQ(child.wait(), 0);
+  Child child([&](Child& me) {
     auto t = openShared();
-    EXPECT_EQ(t->lastRec(), 5u);
-    EXPECT_FALSE(std::filesystem::exists(dir.path("l.dbt"))) << "no memo file made for a table in use";
-    IndexCheck c = t->checkIndex(1);
-    EXPECT_TRUE(c.ok) << c.problem;
+    me.say('o');
+    return me.listen() == 'q' ? 0 : 3;
+  });
+  ASSERT_EQ(child.hear(), 'o');
+  auto expectInUse = [](const std::function<void()>& f) {
+    try {
+      f();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::InUse) << e.what();
+    }
+  };
+  expectInUse([&] { Table::create(path, {charField("x", 1), memoField("m")}); });
+  IndexInfo info;
+  info.keyExpr = "CODE";
+  info.keySize = 8;
+  expectInUse([&] { Index::create(dir.path("code.ntx"), info); });
+  child.tell('q');
+  EXPECT_EQ(child.wait(), 0);
+  auto t = openShared();
+  EXPECT_EQ(t->lastRec(), 5u);
+  EXPECT_FALSE(std::filesystem::exists(dir.path("l.dbt"))) << "no memo file made for a table in use";
+  IndexCheck c = t->checkIndex(1);
+  EXPECT_TRUE(c.ok) << c.problem;
 }
 
 TEST_F(Locking, ConcurrentKeyChangesKeepIndexesConsistent) {
-    constexpr int kChildren = 4, kOps = 200;
-    std::vector<std::unique_ptr<Child>> kids;
-    for (int k = 0; k < kChildren; ++k) {
-        kids.push_back(std::make_unique<Child>([&, k](Child& me) {
-            auto t = openShared();
-            std::mt19937 rng(static_cast<unsigned>(k + 1));
-            if (me.listen() != 'g') return 2;
-            for (int i = 0; i < kOps; ++i) {
-                if (rng() % 3 == 0) {
-                    while (!t->appendBlank()) usleep(50);
-                } else {
-                    t->goTo(1 + rng() % t->lastRec());
-                    if (!t->lockRecord()) continue;
-                }
-                // Keys that land all over both trees, so pages split and merge under everyone.
-                t->putString(0, dbftest::numbered("K", static_cast<long>(rng() % 100000)));
-                t->putNumber(1, static_cast<double>(rng() % 100000));
-                t->unlockAll();
-                if (i % 20 == 0) {
-                    t->setOrder(1 + (i / 20) % 2);
-                    uint32_t n = 0;
-                    for (t->goTop(); !t->eof(); t->skip()) ++n;
-                    // Records move while we scan, so the count is only bounded: the scan must
-                    // end, and without errors.
-                    if (n > 10 * t->lastRec()) return 4;
-                }
-            }
-            return 0;
-        }));
-    }
-    for (auto& kid : kids) kid->tell('g');
-    for (auto& kid : kids) EXPECT_EQ(kid->wait(), 0);
-    auto t = openShared();
-    EXPECT_GT(t->lastRec(), 5u + kChildren * kOps / 5);
-    for (size_t o = 1; o <= 2; ++o) {
-        IndexCheck c = t->checkIndex(o);
-        EXPECT_TRUE(c.ok) << c.problem;
-        EXPECT_EQ(c.entries, t->lastRec());
-    }
+  constexpr int kChildren = 4, kOps = 200;
+  std::vector<std::unique_ptr<Child>> kids;
+  for (int k = 0; k < kChildren; ++k) {
+    kids.push_back(std::make_unique<Child>([&, k](Child& me) {
+      auto t = openShared();
+      std::mt19937 rng(static_cast<unsigned>(k + 1));
+      if (me.listen() != 'g') return 2;
+      for (int i = 0; i < kOps; ++i) {
+        if (rng() % 3 == 0) {
+          while (!t->appendBlank()) usleep(50);
+        } else {
+          t->goTo(1 + rng() % t->lastRec());
+          if (!t->lockRecord()) continue;
+        }
+        // Keys that land all over both trees, so pages split and merge under everyone.
+        t->putString(0, dbftest::numbered("K", static_cast<long>(rng() % 100000)));
+        t->putNumber(1, static_cast<double>(rng() % 100000));
+        t->unlockAll();
+        if (i % 20 == 0) {
+          t->setOrder(1 + (i / 20) % 2);
+          uint32_t n = 0;
+          for (t->goTop(); !t->eof(); t->skip()) ++n;
+          // Records move while we scan, so the count is only bounded: the scan must
+          // end, and without errors.
+          if (n > 10 * t->lastRec()) return 4;
+        }
+      }
+      return 0;
+    }));
+  }
+  for (auto& kid : kids) kid->tell('g');
+  for (auto& kid : kids) EXPECT_EQ(kid->wait(), 0);
+  auto t = openShared();
+  EXPECT_GT(t->lastRec(), 5u + kChildren * kOps / 5);
+  for (size_t o = 1; o <= 2; ++o) {
+    IndexCheck c = t->checkIndex(o);
+    EXPECT_TRUE(c.ok) << c.problem;
+    EXPECT_EQ(c.entries, t->lastRec());
+  }
 }

@@ -14,92 +14,92 @@ uint32_t blockOf(Table& t, size_t f) { return static_cast<uint32_t>(std::stoul(s
 }  // namespace
 
 TEST(Memo, TextsGrowAndShrinkInTheirBlocksOrMove) {
-    dbftest::TempDir dir;
-    std::string p = dir.path("m.dbf");
-    Table::create(p, {charField("id", 2), memoField("note")});
-    std::string mp = Table::memoPathFor(p);
-    EXPECT_EQ(mp, dir.path("m.dbt"));
-    Table t(p, {false, false});
-    ASSERT_TRUE(t.appendBlank());
-    t.putMemo(1, "short");
-    EXPECT_EQ(blockOf(t, 1), 1u);
-    EXPECT_EQ(t.raw(1), "         1");
-    ASSERT_TRUE(t.appendBlank());
-    t.putMemo(1, std::string(600, 'b'));  // two blocks: 2 and 3
-    EXPECT_EQ(blockOf(t, 1), 2u);
+  dbftest::TempDir dir;
+  std::string p = dir.path("m.dbf");
+  Table::create(p, {charField("id", 2), memoField("note")});
+  std::string mp = Table::memoPathFor(p);
+  EXPECT_EQ(mp, dir.path("m.dbt"));
+  Table t(p, {false, false});
+  ASSERT_TRUE(t.appendBlank());
+  t.putMemo(1, "short");
+  EXPECT_EQ(blockOf(t, 1), 1u);
+  EXPECT_EQ(t.raw(1), "         1");
+  ASSERT_TRUE(t.appendBlank());
+  t.putMemo(1, std::string(600, 'b'));  // two blocks: 2 and 3
+  EXPECT_EQ(blockOf(t, 1), 2u);
 
-    struct Step {
-        uint32_t rec;
-        std::string text;
-        uint32_t block;  // expected block after the write; 0: field blank
-    } steps[] = {
-        {1, std::string(510, 'a'), 1},   // 510 + terminator fills block 1 exactly
-        {1, std::string(511, 'a'), 4},   // no longer fits: moves to the next free block
-        {2, std::string(1000, 'c'), 2},  // still fits the two blocks it has
-        {2, "tiny", 2},
-        {2, std::string(1100, 'd'), 6},  // block 4..5 are taken by record 1's text
-        {1, "", 0},
-    };
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.text.size());
-        t.goTo(s.rec);
-        ASSERT_TRUE(t.lockRecord());
-        t.putMemo(1, s.text);
-        if (s.block == 0) {
-            EXPECT_EQ(t.raw(1), "          ");
-        } else {
-            EXPECT_EQ(blockOf(t, 1), s.block);
-        }
-        EXPECT_EQ(t.getMemo(1), s.text);
+  struct Step {
+    uint32_t rec;
+    std::string text;
+    uint32_t block;  // expected block after the write; 0: field blank
+  } steps[] = {
+      {1, std::string(510, 'a'), 1},   // 510 + terminator fills block 1 exactly
+      {1, std::string(511, 'a'), 4},   // no longer fits: moves to the next free block
+      {2, std::string(1000, 'c'), 2},  // still fits the two blocks it has
+      {2, "tiny", 2},
+      {2, std::string(1100, 'd'), 6},  // block 4..5 are taken by record 1's text
+      {1, "", 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.text.size());
+    t.goTo(s.rec);
+    ASSERT_TRUE(t.lockRecord());
+    t.putMemo(1, s.text);
+    if (s.block == 0) {
+      EXPECT_EQ(t.raw(1), "          ");
+    } else {
+      EXPECT_EQ(blockOf(t, 1), s.block);
     }
-    t.close();
-    std::string m = readFile(mp);
-    EXPECT_EQ(getLE32(m.data()), 9u);  // next free after record 2's three blocks 6..8
-    EXPECT_EQ(m.substr(6 * 512 + 1100, 2), "\x1A\x1A");
-    Table r(p, {true, true});
-    r.goTo(2);
-    EXPECT_EQ(r.getMemo(1), std::string(1100, 'd'));
-    r.goTo(1);
-    EXPECT_EQ(r.getMemo(1), "");
+    EXPECT_EQ(t.getMemo(1), s.text);
+  }
+  t.close();
+  std::string m = readFile(mp);
+  EXPECT_EQ(getLE32(m.data()), 9u);  // next free after record 2's three blocks 6..8
+  EXPECT_EQ(m.substr(6 * 512 + 1100, 2), "\x1A\x1A");
+  Table r(p, {true, true});
+  r.goTo(2);
+  EXPECT_EQ(r.getMemo(1), std::string(1100, 'd'));
+  r.goTo(1);
+  EXPECT_EQ(r.getMemo(1), "");
 }
 
 TEST(Memo, UnknownHeaderBytesAreKept) {
-    dbftest::TempDir dir;
-    std::string p = dir.path("h.dbf");
-    Table::create(p, {memoField("m")});
-    std::string mp = Table::memoPathFor(p);
-    {
-        File f = File::open(mp, false);
-        unsigned char mark[8] = {0x00, 0x02, 0, 0, 'X', 'Y', 'Z', 0};
-        f.writeAt(mark, sizeof mark, 4);
-    }
-    {
-        Table t(p, {false, false});
-        ASSERT_TRUE(t.appendBlank());
-        t.putMemo(0, "hello");
-    }
-    std::string m = readFile(mp);
-    EXPECT_EQ(getLE32(m.data()), 2u);
-    EXPECT_EQ(m.substr(4, 7), std::string("\x00\x02\x00\x00XYZ", 7));
-    EXPECT_EQ(m.substr(512, 7), "hello\x1A\x1A");
+  dbftest::TempDir dir;
+  std::string p = dir.path("h.dbf");
+  Table::create(p, {memoField("m")});
+  std::string mp = Table::memoPathFor(p);
+  {
+    File f = File::open(mp, false);
+    unsigned char mark[8] = {0x00, 0x02, 0, 0, 'X', 'Y', 'Z', 0};
+    f.writeAt(mark, sizeof mark, 4);
+  }
+  {
+    Table t(p, {false, false});
+    ASSERT_TRUE(t.appendBlank());
+    t.putMemo(0, "hello");
+  }
+  std::string m = readFile(mp);
+  EXPECT_EQ(getLE32(m.data()), 2u);
+  EXPECT_EQ(m.substr(4, 7), std::string("\x00\x02\x00\x00XYZ", 7));
+  EXPECT_EQ(m.substr(512, 7), "hello\x1A\x1A");
 }
 
 TEST(Memo, StaleNextFreeBlockNeverOverwritesTexts) {
-    // Another writer left the header's next free block behind the end of the file.
-    dbftest::TempDir dir;
-    std::string p = dir.path("s.dbf");
-    Table::create(p, {memoField("m")});
-    Table t(p, {false, false});
-    ASSERT_TRUE(t.appendBlank());
-    t.putMemo(0, std::string(700, 'x'));
-    {
-        File f = File::open(Table::memoPathFor(p), false);
-        unsigned char one[4] = {1, 0, 0, 0};
-        f.writeAt(one, 4, 0);
-    }
-    ASSERT_TRUE(t.appendBlank());
-    t.putMemo(0, "second");
-    EXPECT_EQ(blockOf(t, 0), 3u);
-    t.goTo(1);
-    EXPECT_EQ(t.getMemo(0), std::string(700, 'x'));
+  // Another writer left the header's next free block behind the end of the file.
+  dbftest::TempDir dir;
+  std::string p = dir.path("s.dbf");
+  Table::create(p, {memoField("m")});
+  Table t(p, {false, false});
+  ASSERT_TRUE(t.appendBlank());
+  t.putMemo(0, std::string(700, 'x'));
+  {
+    File f = File::open(Table::memoPathFor(p), false);
+    unsigned char one[4] = {1, 0, 0, 0};
+    f.writeAt(one, 4, 0);
+  }
+  ASSERT_TRUE(t.appendBlank());
+  t.putMemo(0, "second");
+  EXPECT_EQ(blockOf(t, 0), 3u);
+  t.goTo(1);
+  EXPECT_EQ(t.getMemo(0), std::string(700, 'x'));
 }

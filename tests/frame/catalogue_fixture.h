@@ -39,8 +39,10 @@ inline void writeCatalogue(const std::string& dir, const std::vector<CatRow>& ro
     t.putString(size_t(t.fieldIndex("PATH")), r.path);
     t.putString(size_t(t.fieldIndex("USER")), r.user);
     t.putString(size_t(t.fieldIndex("OPEN")), r.open);
-    for (size_t i = 0; i < r.indf.size(); ++i) t.putString(size_t(t.fieldIndex("INDF" + std::to_string(i + 1))), r.indf[i]);
-    for (size_t i = 0; i < r.indk.size(); ++i) t.putString(size_t(t.fieldIndex("INDK" + std::to_string(i + 1))), r.indk[i]);
+    for (size_t i = 0; i < r.indf.size(); ++i)
+      t.putString(size_t(t.fieldIndex("INDF" + std::to_string(i + 1))), r.indf[i]);
+    for (size_t i = 0; i < r.indk.size(); ++i)
+      t.putString(size_t(t.fieldIndex("INDK" + std::to_string(i + 1))), r.indk[i]);
   }
   t.close();
 }

@@ -29,11 +29,11 @@ struct FixedClock : FastClock {
 };
 
 inline dbf::Structure zlogStructure() {
-  return {dbf::charField("SA00", 8),  dbf::charField("SA01", 1),  dbf::charField("SA021", 10),
-          dbf::dateField("SA022"),    dbf::dateField("SA03"),     dbf::charField("SA04", 8),
-          dbf::charField("SB01", 2),  dbf::charField("SB02", 20), dbf::charField("SB03", 20),
+  return {dbf::charField("SA00", 8),  dbf::charField("SA01", 1),   dbf::charField("SA021", 10),
+          dbf::dateField("SA022"),    dbf::dateField("SA03"),      dbf::charField("SA04", 8),
+          dbf::charField("SB01", 2),  dbf::charField("SB02", 20),  dbf::charField("SB03", 20),
           dbf::charField("SC01", 8),  dbf::charField("SC011", 30), dbf::charField("SC02", 30),
-          dbf::charField("SC03", 10), dbf::numField("SC04", 3),   dbf::charField("SD01", 1),
+          dbf::charField("SC03", 10), dbf::numField("SC04", 3),    dbf::charField("SD01", 1),
           dbf::charField("SD02", 1),  dbf::charField("SD03", 60)};
 }
 
@@ -46,10 +46,10 @@ class JournalDir : public DataDir {
     rt.setClock(fixed);
     setenv("STATION", "ST07", 1);
     ::mkdir((dir + "/JRN").c_str(), 0777);
-    dbf::Table::create(dir + "/NOMM.DBF", {dbf::charField("COD", 6), dbf::charField("DEN", 20),
-                                          dbf::numField("PRET", 10, 2), dbf::dateField("DATA"),
-                                          dbf::logicalField("ACTIV"), dbf::numField("NB_UPD", 3),
-                                          dbf::memoField("NOTE")});
+    dbf::Table::create(
+        dir + "/NOMM.DBF",
+        {dbf::charField("COD", 6), dbf::charField("DEN", 20), dbf::numField("PRET", 10, 2), dbf::dateField("DATA"),
+         dbf::logicalField("ACTIV"), dbf::numField("NB_UPD", 3), dbf::memoField("NOTE")});
     {
       dbf::Table t(dir + "/NOMM.DBF", dbf::OpenOptions{false, false});
       struct R {
@@ -72,7 +72,7 @@ class JournalDir : public DataDir {
       t.close();
     }
     dbf::Table::create(dir + "/LOTM.DBF", {dbf::charField("LOT", 5), dbf::charField("COD", 6),
-                                          dbf::numField("CANT", 12, 3), dbf::numField("NB_UPD", 3)});
+                                           dbf::numField("CANT", 12, 3), dbf::numField("NB_UPD", 3)});
     {
       dbf::Table t(dir + "/LOTM.DBF", dbf::OpenOptions{false, false});
       for (auto [l, c, q] : {std::tuple{"L0002", "A1", 10.0}, {"L0001", "C3", 2.5}, {"L0003", "B2", 100.125}}) {
@@ -109,7 +109,7 @@ class JournalDir : public DataDir {
     return s;
   }
   bool fileExists(const std::string& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0;
   }
 

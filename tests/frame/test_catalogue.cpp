@@ -64,9 +64,8 @@ TEST_F(Catalogue, MissingCatalogueEndsTheProgram) {
 TEST_F(Catalogue, LocalCatalogueOverridesAddsAndRemoves) {
   std::string local = dir + "/local";
   mkdir(local.c_str(), 0777);
-  fixture::writeCatalogue(dir, {{"comp", "SOC", "", "Societate"},
-                                {"nomm", "NOMM", "", "Nomenclator"},
-                                {"tran", "TRAN", "", "Receptii"}});
+  fixture::writeCatalogue(
+      dir, {{"comp", "SOC", "", "Societate"}, {"nomm", "NOMM", "", "Nomenclator"}, {"tran", "TRAN", "", "Receptii"}});
   fixture::writeCatalogue(local, {{"nomm", "", "", ""},
                                   {"tran", "TRLOC", "", "Receptii locale"},
                                   {"archm", "ARH", "ARHIVA", "Arhiva"},

@@ -24,7 +24,9 @@ TEST_F(DirList, FillsSortsFiltersAndErases) {
   } files[] = {{"b.txt", 1700000300, 3}, {"a.lst", 1700000100, 10}, {"longname.c", 1700000200, 1}};
   for (auto& f : files) {
     std::ofstream(d + "/" + f.name) << std::string(size_t(f.size), 'x');
-    struct utimbuf t{f.mtime, f.mtime};
+    struct utimbuf t {
+      f.mtime, f.mtime
+    };
     utime((d + "/" + f.name).c_str(), &t);
   }
   rt.setVar("T", Value::string(dir + "/DIRLIST.DBF"));
@@ -32,7 +34,8 @@ TEST_F(DirList, FillsSortsFiltersAndErases) {
   ASSERT_TRUE(ev("Z_DIRDBF(1, T)").asBool());
   auto names = [&] {
     std::string s;
-    for (ev("DBGOTOP()"); !ev("EOF()").asBool(); ev("DBSKIP()")) s += std::string(xb::alltrim(ev("MNAME").asString())) + " ";
+    for (ev("DBGOTOP()"); !ev("EOF()").asBool(); ev("DBSKIP()"))
+      s += std::string(xb::alltrim(ev("MNAME").asString())) + " ";
     return s;
   };
   ASSERT_TRUE(ev("Z_DIRDBF(2, M, .F., .F.)").asBool());

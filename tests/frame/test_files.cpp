@@ -38,7 +38,7 @@ TEST(FileTests, KindOfPath) {
   struct Case {
     std::string path, want;
   } cases[] = {
-      {dir / "f.txt", "F"}, {dir / "d", "D"}, {dir / "d/", "D"}, {backslashed(dir / "d"), "D"},
+      {dir / "f.txt", "F"}, {dir / "d", "D"}, {dir / "d/", "D"},        {backslashed(dir / "d"), "D"},
       {dir / "none", ""},   {"C:", ""},       {dir.path() + "//d", ""},  // invalid although the system would find it
   };
   for (const Case& c : cases) EXPECT_EQ(frame::fdExist(c.path), c.want) << c.path;
@@ -207,8 +207,12 @@ TEST(Listings, AlignedExtensionsForSorting) {
     const char* in;
     const char* want;
   } cases[] = {
-      {"abc.dbf", "abc      dbf"}, {"abc", "abc      "},        {".profile", ".profile"},
-      {"a.html", "a        htm"},  {"a.b.c", "a        b.c"},   {"verylongname.c", "verylongnamec"},
+      {"abc.dbf", "abc      dbf"},
+      {"abc", "abc      "},
+      {".profile", ".profile"},
+      {"a.html", "a        htm"},
+      {"a.b.c", "a        b.c"},
+      {"verylongname.c", "verylongnamec"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(frame::alignExt(c.in), c.want) << c.in;
@@ -220,9 +224,9 @@ TEST(Listings, DosMaskMatching) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "abc", true},     {"*.*", "a.b", true},     {"*.dbf", "X.DBF", true}, {"*.dbf", "x.dbfx", false},
-      {"a?c", "abc", true},     {"a?c", "ac", false},     {"*x*", "aaxbb", true},   {"a*b*c", "a__b__c", true},
-      {"a*b*c", "a__c__b", false}, {"x.*", "x", true},    {"x.*", "xy", false},     {"", "a", false},
+      {"*.*", "abc", true},        {"*.*", "a.b", true}, {"*.dbf", "X.DBF", true}, {"*.dbf", "x.dbfx", false},
+      {"a?c", "abc", true},        {"a?c", "ac", false}, {"*x*", "aaxbb", true},   {"a*b*c", "a__b__c", true},
+      {"a*b*c", "a__c__b", false}, {"x.*", "x", true},   {"x.*", "xy", false},     {"", "a", false},
   };
   for (const Case& c : cases) EXPECT_EQ(frame::maskMatch(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }

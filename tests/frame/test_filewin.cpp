@@ -25,12 +25,12 @@ struct Rec {
 
 std::vector<Rec> sampleRecords() {
   return {
-      {"AB1", "POPESCU ION", 5, "20240102"},  {"B22", "IONESCU ANA", -2, "20241202"},
-      {"AB", "SURUB M6", 0, "20231215"},      {"C7", "PIULITA", 3, "20240212"},
-      {"AX9", "SAIBA ION", 12.5, ""},         {"ABC", "", 7, "20240102"},
-      {"B1", "CUI", -0.5, "20221201"},        {"A", "ION", 0, "20240229"},
-      {"ZZ", "POP", 100, "20241231"},         {"AB2", "RONDELA", 5, "20240612"},
-      {"BA", "SURUB M8", 2, "20240102"},      {"C70", "DIBLU", -7, "20230102"},
+      {"AB1", "POPESCU ION", 5, "20240102"}, {"B22", "IONESCU ANA", -2, "20241202"},
+      {"AB", "SURUB M6", 0, "20231215"},     {"C7", "PIULITA", 3, "20240212"},
+      {"AX9", "SAIBA ION", 12.5, ""},        {"ABC", "", 7, "20240102"},
+      {"B1", "CUI", -0.5, "20221201"},       {"A", "ION", 0, "20240229"},
+      {"ZZ", "POP", 100, "20241231"},        {"AB2", "RONDELA", 5, "20240612"},
+      {"BA", "SURUB M8", 2, "20240102"},     {"C70", "DIBLU", -7, "20230102"},
   };
 }
 
@@ -102,9 +102,7 @@ class FileWindowTest : public screentest::ScreenTest {
       if (at(firstListRow(w) + r, w.originCol()) == screentest::attr("N/W")) return r + 1;
     return 0;
   }
-  int stateOf(const Window& w, size_t i) {
-    return (int)w.get(frame::wi::KindState).arrayPtr()->items[i - 1].asInt();
-  }
+  int stateOf(const Window& w, size_t i) { return (int)w.get(frame::wi::KindState).arrayPtr()->items[i - 1].asInt(); }
   std::string codeOf(int recno) { return recno ? recs[size_t(recno - 1)].code : ""; }
   // Every record the window passes over, from its first to its last.
   std::vector<std::string> walk(const Window& w) {
@@ -174,7 +172,8 @@ TEST_F(FileWindowTest, WrongColumnArgumentsEndTheProgram) {
 
 TEST_F(FileWindowTest, NavigationAtTheEnds) {
   std::vector<Rec> many;
-  for (int i = 0; i < 30; ++i) many.push_back({std::string(1, char('A' + i / 10)) + std::to_string(i % 10), "N", double(i), ""});
+  for (int i = 0; i < 30; ++i)
+    many.push_back({std::string(1, char('A' + i / 10)) + std::to_string(i % 10), "N", double(i), ""});
   makeTable(many);
   Window w = open(makeWindow(14));  // 14-2-3-2-2 = 5 rows
   ASSERT_EQ(rows(w), 5);
@@ -220,8 +219,9 @@ TEST_F(FileWindowTest, TypedAheadMovesCostOneRepaint) {
   for (int i = 0; i < 40; ++i) many.push_back({"K" + std::to_string(10 + i), "N", double(i), ""});
   makeTable(many);
   rt.declarePublic("NEVAL", Value::integer(0));
-  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
-              "Z_NEWFCOLUMN('Cod ', {|| NEVAL := NEVAL + 1, CODE}, '', '', , , 1)}, {})"));
+  Window w(
+      ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
+         "Z_NEWFCOLUMN('Cod ', {|| NEVAL := NEVAL + 1, CODE}, '', '', , , 1)}, {})"));
   open(w);
   run(w, "{Esc}");
   const int r = rows(w);
@@ -290,7 +290,8 @@ TEST_F(FileWindowTest, TwoFiltersAndBackspaceAndCtrlY) {
   makeTable(sampleRecords());
   Window w = open(makeWindow());
   run(w, "A{Ctrl-Right}ION{Esc}");
-  EXPECT_EQ(walk(w), bruteForce([](const Rec& r) { return starts(r.code, "A") && r.name.find("ION") != std::string::npos; }));
+  EXPECT_EQ(walk(w),
+            bruteForce([](const Rec& r) { return starts(r.code, "A") && r.name.find("ION") != std::string::npos; }));
   EXPECT_EQ(shownCodes(w)[0], "A");
   EXPECT_EQ(shownCodes(w)[3], "");
   run(w, "{Backspace}{Backspace}{Backspace}{Esc}");
@@ -307,8 +308,7 @@ TEST_F(FileWindowTest, IndexedFilterSeeksItsRangeAndTheMarkerFollowsIt) {
   Window w = open(makeWindow());
   rt.declarePublic("NEVAL", Value::integer(0));
   // The code column counts its evaluations: a range never visits other codes.
-  w.items().arrayPtr()->items[0].arrayPtr()->items[frame::fc::ValueAction - 1] =
-      ev("{|| NEVAL := NEVAL + 1, CODE}");
+  w.items().arrayPtr()->items[0].arrayPtr()->items[frame::fc::ValueAction - 1] = ev("{|| NEVAL := NEVAL + 1, CODE}");
   run(w, "AB{Esc}");
   std::vector<std::string> want = {"AB", "AB1", "AB2", "ABC"};
   want.resize(size_t(rows(w)));
@@ -324,24 +324,43 @@ TEST_F(FileWindowTest, FilterKindsTable) {
     bool want;
   };
   const Case cases[] = {
-      {"Z_FEQNE('ABC ', 'AB')", true},     {"Z_FEQNE('ABC ', '=AB')", false},  {"Z_FEQNE('AB  ', '=AB')", true},
-      {"Z_FEQNE('A   ', '=AB')", false},   {"Z_FEQNE('ABC ', '#AB')", false},  {"Z_FEQNE('A   ', '#AB')", true},
-      {"Z_FEQNE('X', '#')", true},         {"Z_FNAME('POP ION', 'ION')", true}, {"Z_FNAME('POP', '#ION')", true},
-      {"Z_FNAME('   ', '= ')", true},      {"Z_FNAME('   ', '# ')", false},   {"Z_FNAME('A', '=')", true},
-      {"Z_FNUM(5, '>3')", true},           {"Z_FNUM(5, '<3')", false},         {"Z_FNUM(-2, '-2')", true},
-      {"Z_FNUM(3, '#3')", false},          {"Z_FNUM(3, '>')", true},           {"Z_FNUM(3, '>x')", false},
-      {"Z_FNUM(3, 'abc')", false},         {"Z_FDOT('AX91C', 'A.9.')", true},  {"Z_FDOT('XX92C', 'A.9.')", false},
-      {"Z_FDOT('AB', 'ABC')", false},      {"Z_FDATE(STOD('19901202'), '02/12/90')", true},
-      {"Z_FDATE(STOD('19901202'), '../12')", true}, {"Z_FDATE(STOD('19901202'), '...../91')", false},
-      {"Z_FCAR('3021', '30*1')", true},    {"Z_FCAR('30 1', '30#1')", false},  {"Z_FCAR('3021', '30#1')", true},
+      {"Z_FEQNE('ABC ', 'AB')", true},
+      {"Z_FEQNE('ABC ', '=AB')", false},
+      {"Z_FEQNE('AB  ', '=AB')", true},
+      {"Z_FEQNE('A   ', '=AB')", false},
+      {"Z_FEQNE('ABC ', '#AB')", false},
+      {"Z_FEQNE('A   ', '#AB')", true},
+      {"Z_FEQNE('X', '#')", true},
+      {"Z_FNAME('POP ION', 'ION')", true},
+      {"Z_FNAME('POP', '#ION')", true},
+      {"Z_FNAME('   ', '= ')", true},
+      {"Z_FNAME('   ', '# ')", false},
+      {"Z_FNAME('A', '=')", true},
+      {"Z_FNUM(5, '>3')", true},
+      {"Z_FNUM(5, '<3')", false},
+      {"Z_FNUM(-2, '-2')", true},
+      {"Z_FNUM(3, '#3')", false},
+      {"Z_FNUM(3, '>')", true},
+      {"Z_FNUM(3, '>x')", false},
+      {"Z_FNUM(3, 'abc')", false},
+      {"Z_FDOT('AX91C', 'A.9.')", true},
+      {"Z_FDOT('XX92C', 'A.9.')", false},
+      {"Z_FDOT('AB', 'ABC')", false},
+      {"Z_FDATE(STOD('19901202'), '02/12/90')", true},
+      {"Z_FDATE(STOD('19901202'), '../12')", true},
+      {"Z_FDATE(STOD('19901202'), '...../91')", false},
+      {"Z_FCAR('3021', '30*1')", true},
+      {"Z_FCAR('30 1', '30#1')", false},
+      {"Z_FCAR('3021', '30#1')", true},
   };
   for (auto& c : cases) EXPECT_EQ(ev(c.expr).asBool(), c.want) << c.expr;
 }
 
 TEST_F(FileWindowTest, LastLevelKeysOnly) {
   makeTable({{"301", "", 0, ""}, {"302", "", 0, ""}, {"3021", "", 0, ""}, {"3022", "", 0, ""}, {"3023", "", 0, ""}});
-  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
-              "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', {|v,f| Z_FCAR(v, f, {|| CODE}, 1)}, '', 1)}, {})"));
+  Window w(
+      ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
+         "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', {|v,f| Z_FCAR(v, f, {|| CODE}, 1)}, '', 1)}, {})"));
   open(w);
   run(w, "30~{Esc}");
   EXPECT_EQ(walk(w), (std::vector<std::string>{"301", "3021", "3022", "3023"}));
@@ -403,9 +422,10 @@ TEST_F(FileWindowTest, AKeyInterruptsAFilteredScan) {
   for (int i = 0; i < 300; ++i) many.push_back({"K" + std::to_string(100 + i), i == 299 ? "ZZZ" : "A", 0, ""});
   makeTable(many);
   rt.declarePublic("NEVAL", Value::integer(0));
-  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
-              "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', , , 1),"
-              "Z_NEWFCOLUMN('Nume', {|| NEVAL := NEVAL + 1, NAME}, '', '', {|v,f| Z_FNAME(v,f)})}, {})"));
+  Window w(
+      ev("Z_NEWFILEWINDOW('', 2, 5, 20, , , 'BACKGROUND', {"
+         "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', , , 1),"
+         "Z_NEWFCOLUMN('Nume', {|| NEVAL := NEVAL + 1, NAME}, '', '', {|v,f| Z_FNAME(v,f)})}, {})"));
   open(w);
   run(w, "{Esc}");
   rt.setVar("NEVAL", Value::integer(0));
@@ -425,9 +445,10 @@ TEST_F(FileWindowTest, FileMenuHandsKeysBetweenTheBarAndTheTable) {
   Window table = makeWindow();
   rt.setVar("WT", table.value());
   // The command notes the code of the table's current record.
-  Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
-                "Z_NEWBCMD('Vizualizare', {|| SEEN := SEEN + TRIM(T->CODE) + ';', .T.}),"
-                "Z_NEWBCMD('Stergere', {|| SEEN := SEEN + 'S;', .T.})}, {})"));
+  Window bar(
+      ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+         "Z_NEWBCMD('Vizualizare', {|| SEEN := SEEN + TRIM(T->CODE) + ';', .T.}),"
+         "Z_NEWBCMD('Stergere', {|| SEEN := SEEN + 'S;', .T.})}, {})"));
   vt->type("{Down}{Down}{Enter}{Right}{Enter}{Left}{End}{Enter}{Esc}");
   Value r = frame::fileMenu(rt, table, bar);
   EXPECT_TRUE(r.isLogical() && !r.asBool());

@@ -105,9 +105,9 @@ TEST_F(FormTest, StatusColours) {
     const char* colour;
   };
   // Palette 3: SELECTED N/GR, UNSELECT W/N, LOCKED N/W, BLIND B/B.
-  for (Case c : {Case{con::kGetNew, false, "N/GR"}, Case{con::kGetInvalid, false, "N/GR"},
-                 Case{con::kGetValid, false, "W/N"}, Case{con::kGetSkipped, false, "N/W"},
-                 Case{con::kGetValid, true, "B/B"}}) {
+  for (Case c :
+       {Case{con::kGetNew, false, "N/GR"}, Case{con::kGetInvalid, false, "N/GR"}, Case{con::kGetValid, false, "W/N"},
+        Case{con::kGetSkipped, false, "N/W"}, Case{con::kGetValid, true, "B/B"}}) {
     g->setStatus(c.status);
     g->setCargoAt(con::gc::Blind, Value::logical(c.blind));
     g->row = 1, g->col = 2;
@@ -160,8 +160,7 @@ TEST_F(FormTest, FailingWholeFormCheckGoesBackToTheFirstField) {
   rt.declarePublic("A", Value::string(" "));
   rt.declarePublic("B", Value::string(" "));
   rt.declarePublic("NFORM", Value::integer(0));
-  Window w = form({field("A", 1, 2, "X")->self(), field("B", 2, 2, "X")->self()},
-                  "{|| NFORM := NFORM + 1, NFORM > 1}");
+  Window w = form({field("A", 1, 2, "X")->self(), field("B", 2, 2, "X")->self()}, "{|| NFORM := NFORM + 1, NFORM > 1}");
   // The first Ctrl-W is refused by the check: typing goes to the first field again.
   Value r = read(w, "xy{Ctrl-W}z{Ctrl-W}");
   EXPECT_TRUE(r.asBool());

@@ -13,7 +13,8 @@ class AplPick : public screentest::ScreenTest {};
 
 TEST_F(AplPick, ChoiceIsTypedAheadAndEscKeepsThePosition) {
   loadPalettes();
-  dbf::Table::create(dir + "APL.DBF", {dbf::charField("CODE", 1), dbf::charField("EXE_FILE", 12), dbf::charField("COLOR", 12)});
+  dbf::Table::create(dir + "APL.DBF",
+                     {dbf::charField("CODE", 1), dbf::charField("EXE_FILE", 12), dbf::charField("COLOR", 12)});
   {
     dbf::Table t(dir + "APL.DBF", dbf::OpenOptions{false, false});
     for (auto [c, e] : {std::pair{"M", "DOLMA"}, {"C", "PLOK"}}) {

@@ -12,8 +12,7 @@ class Journal : public fixture::JournalDir {
  protected:
   std::string jur() { return jrnDir() + "JURDOLMA.JUR"; }
   const std::string header = "07" + std::string(13, ' ') + "M" + "05/03/24" + "13:45:09" + std::string(15, '#');
-  const std::string imageA1 =
-      " A1    Ciment                   31.7520231231F  0" + std::string(10, ' ');
+  const std::string imageA1 = " A1    Ciment                   31.7520231231F  0" + std::string(10, ' ');
 
   dbf::Table& table(const char* alias) {
     auto& w = xdb::workAreas(rt);
@@ -305,9 +304,10 @@ TEST_F(Journal, CriticalRecordNumbersWarnAtTheEnd) {
   Value msgs = rt.getVar("Z_BATMESSAGES");
   std::vector<std::string> lines;
   for (auto& v : msgs.arrayPtr()->items) lines.push_back(v.asString());
-  EXPECT_EQ(lines, (std::vector<std::string>{"*   Fisiere implicate in jurnalizare,",
-                                             "*   care au depasit numarul critic de articole:", "*   -nomm -Nomenclator",
-                                             "*   Luati legatura cu administratorul de sistem !"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"*   Fisiere implicate in jurnalizare,",
+                                      "*   care au depasit numarul critic de articole:", "*   -nomm -Nomenclator",
+                                      "*   Luati legatura cu administratorul de sistem !"}));
   EXPECT_EQ(rt.getVar("Z_JURCRRECNB").asNumber(), 3);
 }
 

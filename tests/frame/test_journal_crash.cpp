@@ -28,9 +28,9 @@ class JournalCrash : public fixture::JournalDir {
  protected:
   const std::vector<std::string> files = {"NOMM.DBF", "NOMM.DBT", "NOMCOD.NTX", "NOMDEN.NTX", "LOTM.DBF", "LOTLOT.NTX"};
   std::map<std::string, std::string> pristineFiles;
-  long total = 0;        // write steps of the whole update
-  long appendStep = 0;   // the step right after the append
-  long endStep = 0;      // steps before the transaction ends
+  long total = 0;       // write steps of the whole update
+  long appendStep = 0;  // the step right after the append
+  long endStep = 0;     // steps before the transaction ends
   int runs = 0;
 
   void SetUp() override {
@@ -304,17 +304,20 @@ TEST_F(JournalCrash, KilledAtEveryStepTheTablesComeBackWhole) {
       restore(true);
       ASSERT_TRUE(WIFSIGNALED(updateInChild(n)));
       int status = recoverInChild(m);
-      if (WIFSIGNALED(status)) ++recoveriesKilled;
-      else ASSERT_EQ(WEXITSTATUS(status), 0);
+      if (WIFSIGNALED(status))
+        ++recoveriesKilled;
+      else
+        ASSERT_EQ(WEXITSTATUS(status), 0);
       check(n, true);
       if (HasFatalFailure()) return;
     }
   }
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("[ crashes  ] %d processes; update killed at %ld steps; rolled back %d, committed %d, untouched %d, "
-              "blank appends %d; recoveries killed %d; %.1f s\n",
-              runs, total, rolledBack, committed, untouched, blankAppends, recoveriesKilled, seconds);
+  std::printf(
+      "[ crashes  ] %d processes; update killed at %ld steps; rolled back %d, committed %d, untouched %d, "
+      "blank appends %d; recoveries killed %d; %.1f s\n",
+      runs, total, rolledBack, committed, untouched, blankAppends, recoveriesKilled, seconds);
   EXPECT_GE(runs, 300);
   EXPECT_GT(recoveriesKilled, 100);
   EXPECT_LT(seconds, 45.0);

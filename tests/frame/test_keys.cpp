@@ -159,14 +159,14 @@ TEST_F(Keys, GlobalKeysOffKeepF9AndCtrlF1) {
 
 TEST_F(Keys, HelpLinesPutAKeyBeforeItsModifiedForms) {
   std::vector<std::string> in = {
-      "Shift F1   - Ajutor",    "F10        - Meniu",   "Alt X      - Iesire",  "Enter      - Selectare",
-      "F1         - Lista",     "Ctrl F1    - Cautare", "Alt F1     - Alt",     "F2         - Adaugare",
-      "Esc        - Abandonare", "Alt A      - Arhiva", "Shift Tab  - Inapoi", "Tab        - Inainte",
+      "Shift F1   - Ajutor",     "F10        - Meniu",   "Alt X      - Iesire", "Enter      - Selectare",
+      "F1         - Lista",      "Ctrl F1    - Cautare", "Alt F1     - Alt",    "F2         - Adaugare",
+      "Esc        - Abandonare", "Alt A      - Arhiva",  "Shift Tab  - Inapoi", "Tab        - Inainte",
   };
   std::vector<std::string> want = {
-      "Enter      - Selectare", "Esc        - Abandonare", "F1         - Lista",  "Shift F1   - Ajutor",
+      "Enter      - Selectare", "Esc        - Abandonare", "F1         - Lista",    "Shift F1   - Ajutor",
       "Ctrl F1    - Cautare",   "Alt F1     - Alt",        "F2         - Adaugare", "F10        - Meniu",
-      "Tab        - Inainte",   "Shift Tab  - Inapoi",     "Alt X      - Iesire", "Alt A      - Arhiva",
+      "Tab        - Inainte",   "Shift Tab  - Inapoi",     "Alt X      - Iesire",   "Alt A      - Arhiva",
   };
   EXPECT_EQ(frame::sortHelpLines(in), want);
 }
@@ -218,10 +218,10 @@ TEST_F(Keys, FunctionKeyMenuRunsTheChosenAction) {
       // Global F9, then the window's Shift-F1 and F2 (which hides the global F2).
       {"{Enter}", true, "F9"},
       {"{Down}{Down}{Enter}", true, "F2"},
-      {"{Up}{Enter}", true, "F2"},           // wraps
-      {"{F2}", true, "F2"},                  // a first key that is a shortcut runs at once
-      {"{Down}{F9}{Esc}", false, ""},        // no key action runs while the menu is open
-      {"{LeftDown 13,40}", true, "F2"},      // a click on an item
+      {"{Up}{Enter}", true, "F2"},       // wraps
+      {"{F2}", true, "F2"},              // a first key that is a shortcut runs at once
+      {"{Down}{F9}{Esc}", false, ""},    // no key action runs while the menu is open
+      {"{LeftDown 13,40}", true, "F2"},  // a click on an item
       {"{Esc}", false, ""},
   };
   for (auto& c : cases) {

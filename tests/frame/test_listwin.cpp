@@ -26,7 +26,8 @@ class ListWindowTest : public screentest::ScreenTest {
     ev("AITEMS := {}");
     ev("AEVAL(ARRAY(" + std::to_string(n) + "), {|x, i| AADD(AITEMS, 'Item ' + LTRIM(STR(i)))})");
     Value w = ev("Z_NEWLISTWINDOW('', 2, 10, " + std::to_string(bottom) + ", , '" + title +
-                 "', 'BACKGROUND', {Z_NEWLCOLUMN('Denumire  ', {|i| AITEMS[i]}), Z_NEWLCOLUMN('Nr', {|i| i}, '99'), Z_NEWLCOLUMN('Obs       ', {|i| ''})}, "
+                 "', 'BACKGROUND', {Z_NEWLCOLUMN('Denumire  ', {|i| AITEMS[i]}), Z_NEWLCOLUMN('Nr', {|i| i}, '99'), "
+                 "Z_NEWLCOLUMN('Obs       ', {|i| ''})}, "
                  "{1, 1, LEN(AITEMS)})");
     return Window(w);
   }
@@ -92,11 +93,20 @@ TEST_F(ListWindowTest, MovesAtTheEnds) {
     const char* top;  // the first row shown
   };
   const Step steps[] = {
-      {"{Up}", 1, 1, true, "Item 1"},     {"{PgDn}", 10, 1, false, "Item 10"}, {"{PgUp}", 1, 1, false, "Item 1"},
-      {"{End}", 30, 9, false, "Item 22"}, {"{Down}", 30, 9, true, "Item 22"},  {"{End}", 30, 9, true, "Item 22"},
-      {"{Home}", 1, 1, false, "Item 1"},  {"{Home}", 1, 1, true, "Item 1"},    {"{PgDn}{PgDn}{PgDn}", 28, 1, false, "Item 28"},
-      {"{PgDn}", 30, 3, false, "Item 28"}, {"{PgDn}", 30, 3, true, "Item 28"}, {"{PgUp}", 19, 1, false, "Item 19"},
-      {"{Up}", 18, 1, false, "Item 18"},  {"{Down}", 19, 2, false, "Item 18"},
+      {"{Up}", 1, 1, true, "Item 1"},
+      {"{PgDn}", 10, 1, false, "Item 10"},
+      {"{PgUp}", 1, 1, false, "Item 1"},
+      {"{End}", 30, 9, false, "Item 22"},
+      {"{Down}", 30, 9, true, "Item 22"},
+      {"{End}", 30, 9, true, "Item 22"},
+      {"{Home}", 1, 1, false, "Item 1"},
+      {"{Home}", 1, 1, true, "Item 1"},
+      {"{PgDn}{PgDn}{PgDn}", 28, 1, false, "Item 28"},
+      {"{PgDn}", 30, 3, false, "Item 28"},
+      {"{PgDn}", 30, 3, true, "Item 28"},
+      {"{PgUp}", 19, 1, false, "Item 19"},
+      {"{Up}", 18, 1, false, "Item 18"},
+      {"{Down}", 19, 2, false, "Item 18"},
   };
   Window w = open(makeList(30, 15));
   for (auto& s : steps) {
@@ -128,8 +138,8 @@ TEST_F(ListWindowTest, RunResults) {
   EXPECT_TRUE(run(w, "{Down}{Enter}").asBool());
   EXPECT_EQ(sel(w, frame::lsel::Current), 2);
   EXPECT_FALSE(run(w, "{Esc}").asBool());
-  frame::setKey(w.exitKeys(), frame::newKey(con::key::F2, "F2         - Alege",
-                                            ev("{|w| 'F2:' + LTRIM(STR(w[13][1]))}")));
+  frame::setKey(w.exitKeys(),
+                frame::newKey(con::key::F2, "F2         - Alege", ev("{|w| 'F2:' + LTRIM(STR(w[13][1]))}")));
   EXPECT_EQ(run(w, "{Down}{F2}").asString(), "F2:3") << "an exit key gives its action's result";
   size_t beeps = tones();
   run(w, "x{Esc}");
@@ -144,7 +154,8 @@ TEST_F(ListWindowTest, SelectionIsRepaired) {
       {"{}", 0, 0, 0}, {"{0, 0, -3}", 0, 0, 0}, {"{9, 2, 5}", 1, 1, 5}, {"{4, 7, 5}", 4, 4, 5}, {"{3, 99, 5}", 3, 3, 5},
   };
   for (auto& c : cases) {
-    Window w(ev(std::string("Z_NEWLISTWINDOW('', 2, 10, 15, , '', 'BACKGROUND', {Z_NEWLCOLUMN(5, {|i| i})}, ") + c.sel + ")"));
+    Window w(ev(std::string("Z_NEWLISTWINDOW('', 2, 10, 15, , '', 'BACKGROUND', {Z_NEWLCOLUMN(5, {|i| i})}, ") + c.sel +
+                ")"));
     open(w);
     EXPECT_EQ(sel(w, frame::lsel::Current), c.item) << c.sel;
     EXPECT_EQ(sel(w, frame::lsel::Row), c.row) << c.sel;
@@ -260,8 +271,12 @@ TEST_F(FieldBrowseTest, HeadingsAreCentredOverTheFields) {
   // A kind letter that is none of V, E, M leaves the column for viewing.
   EXPECT_TRUE(ev("Z_FBROWSE('', 2, 2, 20, , '', 'BACKGROUND', {{'NUME', 'N', 'X'}, {'COD', 'Codul'}})").asBool());
   ASSERT_FALSE(screen.empty());
-  EXPECT_NE(screen[3].find("   N    \xB3" "Codul"), std::string::npos);
-  EXPECT_NE(screen[5].find("ALFA    \xB3" "A1"), std::string::npos);
+  EXPECT_NE(screen[3].find("   N    \xB3"
+                           "Codul"),
+            std::string::npos);
+  EXPECT_NE(screen[5].find("ALFA    \xB3"
+                           "A1"),
+            std::string::npos);
 }
 
 }  // namespace

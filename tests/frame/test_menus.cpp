@@ -83,8 +83,9 @@ TEST_F(Menus, BarDrawing) {
   run("{Esc}", "Z_NEWMENUBAR('', 2, 10, , , , , CMDS, {2, 0})");
   const Snapshot& s = shots[0];
   EXPECT_EQ(s.text[2].substr(10, 14), "\xDA\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xC4\xBF");
-  EXPECT_EQ(s.text[3].substr(10, 14), "\xB3Unu\xB3"
-                                      "Doi\xB3Trei\xB3");
+  EXPECT_EQ(s.text[3].substr(10, 14),
+            "\xB3Unu\xB3"
+            "Doi\xB3Trei\xB3");
   EXPECT_EQ(s.text[4].substr(10, 14), "\xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xD9");
   const int pal = num("W[24]");
   EXPECT_EQ((con::Attr)s.attrs[3][15], colourOf(pal, 3));
@@ -100,8 +101,9 @@ TEST_F(Menus, BarDrawing) {
   EXPECT_EQ(t.text[3][0], '\xC3');
   EXPECT_EQ(t.text[3][4], '\xC2');
   EXPECT_EQ(t.text[3][79], '\xB4');
-  EXPECT_EQ(t.text[4].substr(0, 20), "\xB3Unu\xB3"
-                                     "Doi\xB3Trei       ");
+  EXPECT_EQ(t.text[4].substr(0, 20),
+            "\xB3Unu\xB3"
+            "Doi\xB3Trei       ");
   EXPECT_EQ(t.text[5][8], '\xC1');
 }
 
@@ -153,7 +155,7 @@ TEST_F(Menus, AutomaticModeOpensPulldownsAsTheHighlightMoves) {
     const char* sel;
     const char* log;
   } cases[] = {
-      {"{Down}{Enter}", ".F.", ".T.", "1,3", ""},  // Down skips the separator
+      {"{Down}{Enter}", ".F.", ".T.", "1,3", ""},        // Down skips the separator
       {"{Down}{Down}{Enter}", ".F.", ".T.", "1,1", ""},  // and wraps
       {"{Up}{Up}{Enter}", ".F.", ".T.", "1,1", ""},
       {"{Right}{Enter}", ".F.", ".T.", "2,1", ""},
@@ -247,7 +249,8 @@ TEST_F(Menus, PulldownGeometry) {
 }
 
 TEST_F(Menus, PulldownKeysShortcutsAndSeparators) {
-  ev("SUBS := {Z_NEWPCMD('Adauga', {|| AADD(LOG, 'a')}, , ASC('a')), Z_NEWPCMD('Sterge', {|| AADD(LOG, 's')}, , ASC('s')),"
+  ev("SUBS := {Z_NEWPCMD('Adauga', {|| AADD(LOG, 'a')}, , ASC('a')), Z_NEWPCMD('Sterge', {|| AADD(LOG, 's')}, , "
+     "ASC('s')),"
      " Z_NEWPCMD('-'), Z_NEWPCMD('Listeaza', {|| AADD(LOG, 'l')}, , ASC('l'))}");
   struct Case {
     const char* keys;
@@ -301,7 +304,8 @@ TEST_F(Menus, LongPulldownScrolls) {
 }
 
 TEST_F(Menus, ButtonRowOnOneRow) {
-  ev("W := Z_NEWBUTTON('', 5, 10, , , , , {Z_NEWPCMD('Da', {|| AADD(LOG, 'da')}), Z_NEWPCMD('Nu', {|| AADD(LOG, 'nu')})})");
+  ev("W := Z_NEWBUTTON('', 5, 10, , , , , {Z_NEWPCMD('Da', {|| AADD(LOG, 'da')}), Z_NEWPCMD('Nu', {|| AADD(LOG, "
+     "'nu')})})");
   EXPECT_EQ(geometry(), "5,10-7,20");
   EXPECT_EQ(shown(run("{Right}{Enter}{Esc}")), ".F.");
   EXPECT_EQ(log(), "nu");
@@ -340,7 +344,8 @@ TEST_F(Menus, MenuHelpNavigationPageFollowsTheWindow) {
        {arrows, upDown, "Home, End  - prima, ultima optiune", "Enter      - acceptare comanda+optiune"}},
       {"Z_NEWMENUBAR('', 2, 10, , , , , {Z_NEWBCMD('Fisier', SUB1), Z_NEWBCMD('Iesire', {|| .T.})}, {2})",
        {arrows, "Home, End  - prima, ultima comanda", "Enter      - acceptare comanda"}},
-      {"Z_NEWPULLDOWN('', , , , , , , SUB1)", {upDown, "Home, End  - prima, ultima optiune", "Enter      - acceptare optiune"}},
+      {"Z_NEWPULLDOWN('', , , , , , , SUB1)",
+       {upDown, "Home, End  - prima, ultima optiune", "Enter      - acceptare optiune"}},
   };
   bool firstCall = true;
   for (auto& c : cases) {
@@ -378,7 +383,8 @@ TEST_F(Menus, RunningWindowsNameTheirHelpContext) {
     const char* keys;
     const char* log;
   } cases[] = {
-      {std::string("Z_NEWMENUBAR('', 2, 10, , , , , {Z_NEWBCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "wmenubar/bar"},
+      {std::string("Z_NEWMENUBAR('', 2, 10, , , , , {Z_NEWBCMD('Unu', ") + note + ")})", "{Enter}{Esc}",
+       "wmenubar/bar"},
       {std::string("Z_NEWMENUBAR('K', 2, 10, , , , , {Z_NEWBCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "ecran/bar"},
       {std::string("Z_NEWPULLDOWN('', , , , , , , {Z_NEWPCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "wpulld"},
       {std::string("Z_NEWPULLDOWN('K', , , , , , , {Z_NEWPCMD('Unu', ") + note + ")})", "{Enter}{Esc}", "ecran"},

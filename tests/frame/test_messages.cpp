@@ -144,7 +144,7 @@ TEST_F(Messages, QuestionWithoutAMouseShowsWhatEnterWouldAccept) {
   } cases[] = {
       {"{Enter}", "D", true, "D", 0},
       {"n{Enter}", "d", true, "N", 0},
-      {"x{Enter}", "D", true, "D", 1},        // a letter that is no answer is refused, D stays
+      {"x{Enter}", "D", true, "D", 1},  // a letter that is no answer is refused, D stays
       {"nd{Enter}", "D", true, "D", 0},
       {"{Esc}", "D", false, "D", 0},
       {"{Enter}n{Enter}", "X", true, "N", 2},  // a default that is no answer must be replaced
@@ -182,8 +182,12 @@ TEST_F(Messages, QuestionWithTheMouseOffersButtons) {
     bool accepted;
     const char* answer;
   } cases[] = {
-      {"{Right}{Enter}", true, "N"},  {"{Left}{Enter}", true, "N"},       {"{End}{Home}{Enter}", true, "D"},
-      {"n", true, "N"},               {"{LeftDown 24,49}", true, "N"},   {"{MouseMove 24,49}{Enter}", true, "N"},
+      {"{Right}{Enter}", true, "N"},
+      {"{Left}{Enter}", true, "N"},
+      {"{End}{Home}{Enter}", true, "D"},
+      {"n", true, "N"},
+      {"{LeftDown 24,49}", true, "N"},
+      {"{MouseMove 24,49}{Enter}", true, "N"},
       {"q{Esc}", false, "D"},
   };
   for (auto& c : cases) {
@@ -253,9 +257,9 @@ TEST_F(Messages, RetryOrAbandonAndWaitsOnTheConsole) {
     const char* keys;
     bool retry;
   } cases[] = {
-      {"{Enter}", true},          {"{Right}{Enter}", false}, {"{Tab}{Tab}{Enter}", true}, {"a{Right}{Enter}", false},
-      {"R{Enter}", true},         {"{Esc}", false},          {"{LeftDown 14,45}", false}, {"{LeftDown 14,31}", true},
-      {"{F5}{Enter}", true},
+      {"{Enter}", true},           {"{Right}{Enter}", false},  {"{Tab}{Tab}{Enter}", true},
+      {"a{Right}{Enter}", false},  {"R{Enter}", true},         {"{Esc}", false},
+      {"{LeftDown 14,45}", false}, {"{LeftDown 14,31}", true}, {"{F5}{Enter}", true},
   };
   for (auto& c : cases) {
     waits.clear();

@@ -66,12 +66,23 @@ TEST_F(OpLog, EntryOpenedAndClosedAroundAnEdit) {
   ev("Z_LOGCLOSE()");
   auto e = entries();
   ASSERT_EQ(e.size(), 1u);
-  std::map<std::string, std::string> want = {
-      {"SA00", "00000001"}, {"SA01", "M"},          {"SA021", "5.2"},  {"SA022", "20240229"},
-      {"SA03", "20240305"}, {"SA04", "13:45:09"},   {"SB01", "07"},    {"SB02", "ana"},
-      {"SB03", "PC-ANA"},   {"SC01", "nomm"},       {"SC011", "Nomenclator"}, {"SC02", "B2"},
-      {"SC03", "F-100"},    {"SC04", "  1"},        {"SD01", "E"},     {"SD02", ">"},
-      {"SD03", "Modificare"}};
+  std::map<std::string, std::string> want = {{"SA00", "00000001"},
+                                             {"SA01", "M"},
+                                             {"SA021", "5.2"},
+                                             {"SA022", "20240229"},
+                                             {"SA03", "20240305"},
+                                             {"SA04", "13:45:09"},
+                                             {"SB01", "07"},
+                                             {"SB02", "ana"},
+                                             {"SB03", "PC-ANA"},
+                                             {"SC01", "nomm"},
+                                             {"SC011", "Nomenclator"},
+                                             {"SC02", "B2"},
+                                             {"SC03", "F-100"},
+                                             {"SC04", "  1"},
+                                             {"SD01", "E"},
+                                             {"SD02", ">"},
+                                             {"SD03", "Modificare"}};
   EXPECT_EQ(e[0], want);
   EXPECT_EQ(frame::lastLogEntry(rt), "00000001");
 }
@@ -107,9 +118,12 @@ TEST_F(OpLog, LettersDocumentNumbersAndTables) {
     std::string sd01, sd02, sc01, sc02, sc03;
   };
   std::vector<Case> cases = {
-      {"D", "S", "<", "lotm", "L0001", "F-7"}, {"P", "P", "<", "lotm", "", "L-12"},
-      {"O", "O", "<", "lotm", "", "OP-3"},     {"I", "I", "<", "", "", ""},
-      {"<", "<", "", "", "", ""},              {"V", "V", "<", "lotm", "L0001", "F-7"},
+      {"D", "S", "<", "lotm", "L0001", "F-7"},
+      {"P", "P", "<", "lotm", "", "L-12"},
+      {"O", "O", "<", "lotm", "", "OP-3"},
+      {"I", "I", "<", "", "", ""},
+      {"<", "<", "", "", "", ""},
+      {"V", "V", "<", "lotm", "L0001", "F-7"},
   };
   for (auto& c : cases) {
     rt.setVar("X_OPER", Value::string(c.letter));
@@ -153,8 +167,8 @@ TEST_F(OpLog, TextReplacedAndCallSequenceChecked) {
 
 TEST_F(OpLog, LoggingOffEveryCallTrueNothingWritten) {
   frame::logState(rt, Value::logical(false));
-  for (const char* e : {"Z_LOGLOCK()", "Z_LOG('<')", "Z_LOG('?')", "Z_LOG('-', , 'x')", "Z_LOG('>')",
-                        "Z_LOGUNLOCK()", "Z_LOGCLOSE()", "Z_LOGLOCK('R')"})
+  for (const char* e : {"Z_LOGLOCK()", "Z_LOG('<')", "Z_LOG('?')", "Z_LOG('-', , 'x')", "Z_LOG('>')", "Z_LOGUNLOCK()",
+                        "Z_LOGCLOSE()", "Z_LOGLOCK('R')"})
     EXPECT_TRUE(ev(e).asBool()) << e;
   EXPECT_FALSE(ev("XLOG()").asBool());
   EXPECT_EQ(xdb::workAreas(rt).areaOfAlias("ZLOG"), 0);
@@ -242,7 +256,7 @@ TEST_F(OpLog, AbnormalEndIsLogged) {
   EXPECT_EQ(e[0]["SD03"], "Indecsii fisierului Nomenclator distrusi !");
   EXPECT_EQ(e[0]["SC01"], "nomm");
   EXPECT_EQ(e[0]["SC02"], "D4");
-  EXPECT_EQ(ev("XOPER()").asString(), "E");  // "!" only while ending
+  EXPECT_EQ(ev("XOPER()").asString(), "E");              // "!" only while ending
   EXPECT_EQ(xdb::workAreas(rt).areaOfAlias("ZLOG"), 0);  // closed
   // A plain stop writes nothing.
   EXPECT_EQ(endMessage([&] { ev("Z_END(0, 'La revedere')"); }), "0:La revedere");
@@ -254,15 +268,14 @@ TEST_F(OpLog, AbnormalEndWhoseLogFailsStillEnds) {
   // ends the program from inside the end in progress.
   pid_t holder = holdInChild([&](xb::Runtime&) {
     int fd = ::open((dir + "/ZLOG.DBF").c_str(), O_RDWR);
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 1000000000;
     fl.l_len = 1;
     ::fcntl(fd, F_OFD_SETLK, &fl);
   });
-  EXPECT_EQ(endMessage([&] { frame::zEnd(rt, 2, "Fereastra este deja creata !"); }),
-            "2:Fereastra este deja creata !");
+  EXPECT_EQ(endMessage([&] { frame::zEnd(rt, 2, "Fereastra este deja creata !"); }), "2:Fereastra este deja creata !");
   EXPECT_EQ(frame::state(rt).endLevel, 2);
   EXPECT_EQ(frame::state(rt).endMessage, "Fereastra este deja creata !");
   ASSERT_EQ(plain().questions.size(), 1u);

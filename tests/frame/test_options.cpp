@@ -21,9 +21,7 @@ class Options : public MenuTest {
     return ev("Z_POPUPWINDOW(W)");
   }
   int num(const std::string& e) { return (int)ev(e).asInt(); }
-  std::string geometry() {
-    return at(num("W[2]"), num("W[3]")) + "-" + at(num("W[4]"), num("W[5]"));
-  }
+  std::string geometry() { return at(num("W[2]"), num("W[3]")) + "-" + at(num("W[4]"), num("W[5]")); }
 };
 
 TEST_F(Options, OptionWindowSizeAndPlace) {
@@ -34,7 +32,8 @@ TEST_F(Options, OptionWindowSizeAndPlace) {
     const char* type;
   } cases[] = {
       // Width from the longest line; a title takes two rows; the default is clamped.
-      {"Z_NEWOPTIONS('', , , , , 'Intrebare', , {{'Salvati modificarile ?'}, {' Da ', ' Nu '}}, {5})", "8,27-15,52", 2, "o"},
+      {"Z_NEWOPTIONS('', , , , , 'Intrebare', , {{'Salvati modificarile ?'}, {' Da ', ' Nu '}}, {5})", "8,27-15,52", 2,
+       "o"},
       // Width from the buttons: their texts, two columns between them.
       {"Z_NEWOPTIONS('W', , , , , , , {{}, {' Reluare ', ' Abandon '}}, {0})", "10,28-14,51", 1, "oW"},
       {"Z_NEWOPTIONS('', 3, 5, , , 'T', , {{'a', 'bb', 'ccc'}, {' Ok '}}, {1})", "3,5-12,12", 1, "o"},
@@ -56,7 +55,8 @@ TEST_F(Options, OptionWindowSizeAndPlace) {
 TEST_F(Options, OptionWindowDrawsLinesAndTheButtonRow) {
   loadPalettes();
   noMouse();
-  runWith("{Esc}", "Z_NEWOPTIONS('', , , , , 'Intrebare', , {{'Salvati modificarile ?', 'Da sau nu'}, {' Da ', ' Nu '}}, {2})");
+  runWith("{Esc}",
+          "Z_NEWOPTIONS('', , , , , 'Intrebare', , {{'Salvati modificarile ?', 'Da sau nu'}, {' Da ', ' Nu '}}, {2})");
   ASSERT_EQ(shots.size(), 1u);
   const Snapshot& s = shots[0];
   // Frame 8..16, title 9, line under it 10, a blank row, then the lines from left + 2.

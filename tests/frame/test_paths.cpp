@@ -24,10 +24,10 @@ TEST(PathJoin, AddPathTable) {
     bool slash;
     const char* want;
   } cases[] = {
-      {"FILES", "C:", false, "C:FILES"},            // a bare drive takes no separator
+      {"FILES", "C:", false, "C:FILES"},                 // a bare drive takes no separator
       {R"(\x\y.dbf)", R"(C:\data)", false, "/x/y.dbf"},  // absolute names stay as they are
       {"/x/y.dbf", "data", false, "/x/y.dbf"},
-      {"D:y.dbf", "/data", false, "D:y.dbf"},       // so do names with a drive
+      {"D:y.dbf", "/data", false, "D:y.dbf"},  // so do names with a drive
       {"x.dbf", "", false, "x.dbf"},
       {"x.dbf", "   ", false, "x.dbf"},
       {"x.dbf", "/data", false, "/data/x.dbf"},
@@ -36,8 +36,7 @@ TEST(PathJoin, AddPathTable) {
       {"sub", R"(\data)", true, "/data/sub/"},
       {"sub/", "/data", true, "/data/sub/"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(frame::addPath(c.name, c.path, c.slash), c.want) << c.name << " + " << c.path;
+  for (const Case& c : cases) EXPECT_EQ(frame::addPath(c.name, c.path, c.slash), c.want) << c.name << " + " << c.path;
 }
 
 TEST(PathJoin, TrailingSeparators) {
@@ -46,8 +45,8 @@ TEST(PathJoin, TrailingSeparators) {
     const char* withSl;
     const char* withoutSl;
   } cases[] = {
-      {"", "", ""},           {"C:", "C:", "C:"},     {" a ", "a/", "a"},
-      {R"(a\\)", "a/", "a"},  {"/", "/", ""},         {R"(C:\x\)", "C:/x/", "C:/x"},
+      {"", "", ""},          {"C:", "C:", "C:"}, {" a ", "a/", "a"},
+      {R"(a\\)", "a/", "a"}, {"/", "/", ""},     {R"(C:\x\)", "C:/x/", "C:/x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(frame::addSl(c.in), c.withSl) << c.in;
@@ -70,9 +69,9 @@ TEST(PathParts, Table) {
       {"a.tar.gz", "", "a.tar.gz", "a.tar", "gz", ""},
       {"/home/u/.profile", "", ".profile", ".profile", "", "/home/u/"},
       {"name.", "", "name.", "name", "", ""},
-      {"1:x", "", "1:x", "1:x", "", ""},      // not a drive, and not a valid path
+      {"1:x", "", "1:x", "1:x", "", ""},             // not a drive, and not a valid path
       {"/a/*.dbf", "", "*.dbf", "*", "dbf", "/a/"},  // a mask still has a directory
-      {"/a//b.dbf", "", "b.dbf", "b", "dbf", ""},   // invalid: no directory part
+      {"/a//b.dbf", "", "b.dbf", "b", "dbf", ""},    // invalid: no directory part
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -94,16 +93,16 @@ TEST(PathSyntax, AcceptAndRejectTable) {
       {R"(\\srv\share\dir)", false, true, 1},  // server, share and a directory
       {R"(\\srv\share)", false, true, 0},
       {R"(\\srv\share\)", false, true, 0},
-      {R"(\\\srv\share)", false, false, 0},   // three separators at the start
+      {R"(\\\srv\share)", false, false, 0},  // three separators at the start
       {R"(\\)", false, false, 0},
       {R"(\\srv)", false, false, 0},
       {R"(\\srv\)", false, false, 0},
       {R"(\\..\share)", false, false, 0},
-      {"/a//b", false, false, 0},             // two separators inside
+      {"/a//b", false, false, 0},  // two separators inside
       {R"(a\\b)", false, false, 0},
       {"/a/b/", false, true, 2},
       {"/", false, true, 0},
-      {"/..", false, false, 0},               // above the root
+      {"/..", false, false, 0},  // above the root
       {"/a/../..", false, false, 0},
       {"/a/../b", false, true, 1},
       {R"(C:\a\b)", false, true, 2},
@@ -113,14 +112,14 @@ TEST(PathSyntax, AcceptAndRejectTable) {
       {R"(C:..\x)", false, true, 0},
       {R"(..\x)", false, true, 0},
       {"x", false, true, 1},
-      {"a:b", false, true, 1},   // drive a: and a relative name
+      {"a:b", false, true, 1},  // drive a: and a relative name
       {"ab:c", false, false, 0},
       {"/a/b:c", false, false, 0},
       {"/a/..x", false, false, 0},
       {"/a/*.dbf", false, false, 0},
       {"/a/*.dbf", true, true, 2},
       {"/a/x?.*", true, true, 2},
-      {"/a*/x.dbf", true, false, 0},          // wildcards only in the last part
+      {"/a*/x.dbf", true, false, 0},  // wildcards only in the last part
       {"", false, false, 0},
       {"   ", false, false, 0},
   };
@@ -193,8 +192,7 @@ TEST(PathMapping, ThroughRuntimeBothForms) {
   f.rt.declarePublic("E", xb::Value::string(""));
   EXPECT_EQ(f.evalStr(R"(Z_OSPATH('%ZT_NONE%\x', .T., @E))"), R"(%ZT_NONE%/x)");
   EXPECT_EQ(f.rt.getVar("E").asString(), "Variabila de mediu: ZT_NONE nu este definita !");
-  expectExit([&] { f.rt.evalText(R"(Z_OSPATH('%ZT_NONE%\x'))"); }, 1,
-             "variabila de mediu: ZT_NONE nu este definita !");
+  expectExit([&] { f.rt.evalText(R"(Z_OSPATH('%ZT_NONE%\x'))"); }, 1, "variabila de mediu: ZT_NONE nu este definita !");
 }
 
 TEST(PathMapping, Targets) {
@@ -230,14 +228,9 @@ TEST(PathAbsolute, TruePathResolvesParents) {
     const char* in;
     const char* want;
   } cases[] = {
-      {R"(C:\a\b\..\c)", "C:/a/c"},
-      {R"(C:\a\..)", "C:/"},  // a bare drive gets its separator
-      {"/a/b/../../c", "/c"},
-      {"/a/b/c/../../..", "/"},
-      {"/a/./b", "/a/b"},
-      {"/a/b/", "/a/b/"},
-      {"/x/*.dbf", "/x/*.dbf"},
-      {R"(\\srv\sh\a\..\b)", "//srv/sh/b"},
+      {R"(C:\a\b\..\c)", "C:/a/c"}, {R"(C:\a\..)", "C:/"},  // a bare drive gets its separator
+      {"/a/b/../../c", "/c"},       {"/a/b/c/../../..", "/"}, {"/a/./b", "/a/b"},
+      {"/a/b/", "/a/b/"},           {"/x/*.dbf", "/x/*.dbf"}, {R"(\\srv\sh\a\..\b)", "//srv/sh/b"},
   };
   for (const Case& c : cases) EXPECT_EQ(frame::truePath(f.rt, c.in), c.want) << c.in;
   EXPECT_EQ(f.evalStr(R"(Z_TRUEPATH('C:\a\b\..\c'))"), "C:/a/c");

@@ -94,9 +94,9 @@ TEST(SubMemo, DamagedMemosEndTheProgram) {
       "plain text, not a sectioned memo",
       "XSUBMEMO\r\nA          31    0\r\nabc",
       "ZSUBMEMOA          31    0\r\nabc..",
-      "ZSUBMEMO\r\nA          99    0\r\nabc",        // start past the end
+      "ZSUBMEMO\r\nA          99    0\r\nabc",             // start past the end
       "ZSUBMEMO\r\nA          41    0\r\nabcdefghijklmn",  // not on a directory line
-      "ZSUBMEMO\r\nA          31    1\r\nabc",        // checksum field
+      "ZSUBMEMO\r\nA          31    1\r\nabc",             // checksum field
       "ZSUBMEMO\r\nA          3x    0\r\nabc",
       "ZSUBMEMO\r\nA          31    0XXabc",
       "ZSUBMEMO\r\nA    ",

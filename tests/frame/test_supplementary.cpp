@@ -123,9 +123,8 @@ class Supplementary : public screentest::ScreenTest {
 
   // The dictionary routines of the layer above, as the tests need them.
   void fakeDictionary() {
-    rt.registerFunction("VF_DICT", [this](xb::Runtime&, xb::Args& a) {
-      return Value::logical(dictionary.count(a.str(0)) > 0);
-    });
+    rt.registerFunction("VF_DICT",
+                        [this](xb::Runtime&, xb::Args& a) { return Value::logical(dictionary.count(a.str(0)) > 0); });
     rt.registerFunction("OP_DICT", [this](xb::Runtime& rt, xb::Args& a) {
       pickArgs.push_back(a[1]);
       const Value& arg = a[1];
@@ -286,8 +285,8 @@ TEST_F(Supplementary, ColumnsShowTheFieldsOfTheCurrentRecord) {
     EXPECT_EQ((int)heading.size(), c.width);
     EXPECT_EQ(heading, ev("PADC('" + std::string(c.heading) + "', " + std::to_string(c.width) + ")").asString());
     Value v = rt.evalBlock(element(col, frame::fc::ValueAction));
-    std::string shownText(
-        xb::alltrim(v.isNumber() ? rt.call("STR", {v, Value::integer(10), Value::integer(2)}).asString() : v.asString()));
+    std::string shownText(xb::alltrim(
+        v.isNumber() ? rt.call("STR", {v, Value::integer(10), Value::integer(2)}).asString() : v.asString()));
     EXPECT_EQ(shownText, c.shown);
     EXPECT_EQ(element(col, frame::fc::Picture).asString(), c.picture);
     EXPECT_EQ(element(col, frame::fc::Kind).asString(), c.kind);
@@ -371,11 +370,10 @@ TEST_F(Supplementary, ColumnsAreDroppedByPriorityUntilTheyFit) {
     std::vector<int> left;  // widths of the columns that stay
   };
   const std::vector<Case> cases = {
-      {{30, 30, 17}, {1, 2, 3}, {30, 17}},  // 1 + 31 + 31 + 18 = 81 columns
-      {{39, 38}, {1, 2}, {39, 38}},          // 80: the whole screen
-      {{30, 30, 18}, {2, 1, 0}, {30, 18}},
-      {{30, 30, 30}, {1, 1, 2}, {30, 30}},  // one of the two is enough
-      {{40, 40, 40}, {0, 1, 0}, {40, 40}},  // priority 0 never goes
+      {{30, 30, 17}, {1, 2, 3}, {30, 17}},                                       // 1 + 31 + 31 + 18 = 81 columns
+      {{39, 38}, {1, 2}, {39, 38}},                                              // 80: the whole screen
+      {{30, 30, 18}, {2, 1, 0}, {30, 18}}, {{30, 30, 30}, {1, 1, 2}, {30, 30}},  // one of the two is enough
+      {{40, 40, 40}, {0, 1, 0}, {40, 40}},                                       // priority 0 never goes
   };
   for (const Case& c : cases) {
     std::string cols = "{", prio = "{";
@@ -485,9 +483,9 @@ TEST_F(Supplementary, FormFieldsEditTheDescriptorAndCheckSingleCodes) {
     rt.setVar("AI", Value::newArray());
     rt.setVar("NF", Value::integer(frame::descriptorIndex(rt.getVar("AD"), c.field)));
     ev("Z_CSGETA(NF, 1, 1, AI, AD)");
-    frame::Window w = frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(5),
-                                          Value::integer(10), Value::integer(70), Value(), Value::integer(3),
-                                          rt.getVar("AI"), Value::newArray());
+    frame::Window w =
+        frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(5), Value::integer(10),
+                            Value::integer(70), Value(), Value::integer(3), rt.getVar("AI"), Value::newArray());
     vt->type(c.keys);
     frame::popupWindow(rt, w);
     EXPECT_EQ(con::getOf(itemsOf(rt.getVar("AI"))[1])->status(), c.status);
@@ -506,9 +504,9 @@ TEST_F(Supplementary, F1OffersTheRubricsTerms) {
   picked = "RON";
   rt.setVar("AI", Value::newArray());
   ev("Z_CSGETA(3, 1, 1, AI, AD)");
-  frame::Window w = frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(5), Value::integer(10),
-                                        Value::integer(70), Value(), Value::integer(3), rt.getVar("AI"),
-                                        Value::newArray());
+  frame::Window w =
+      frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(5), Value::integer(10),
+                          Value::integer(70), Value(), Value::integer(3), rt.getVar("AI"), Value::newArray());
   vt->type("EU{F1}");
   EXPECT_TRUE(frame::popupWindow(rt, w).asBool());
   EXPECT_EQ(ev("Z_CSVREAD(AD, 'MONEDA')").asString(), "RON");
@@ -528,7 +526,6 @@ TEST_F(Supplementary, F1OffersTheRubricsTerms) {
   EXPECT_EQ(ev("Z_CSVREAD(AD, 'ETICHETE')").asString(), "ABC,NOU,   ,");
   EXPECT_EQ(element(pickArgs.back(), 5).asString(), "Etichete    ");
 }
-
 
 TEST_F(Supplementary, ColumnF1ActionsPickIntoTheFilter) {
   catalogue(true);

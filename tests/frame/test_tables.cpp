@@ -16,8 +16,8 @@ class Tables : public fixture::DataDir {
  protected:
   void SetUp() override {
     DataDir::SetUp();
-    dbf::Table::create(dir + "/NOMM.DBF", {dbf::charField("COD", 6), dbf::charField("DEN", 20),
-                                          dbf::numField("NB_UPD", 3)});
+    dbf::Table::create(dir + "/NOMM.DBF",
+                       {dbf::charField("COD", 6), dbf::charField("DEN", 20), dbf::numField("NB_UPD", 3)});
     {
       dbf::Table t(dir + "/NOMM.DBF", dbf::OpenOptions{false, false});
       for (auto [c, d] : {std::pair{"C3", "Nisip"}, {"A1", "Ciment"}, {"B2", "Var"}, {"D4", "Apa"}}) {
@@ -180,8 +180,9 @@ TEST_F(Tables, RecordVersionDetectsAnotherUsersChange) {
     xb::registerBuiltins(crt);
     xdb::registerDatabaseFunctions(crt);
     crt.setVar("D", Value::string(dir + "/"));
-    crt.evalText("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.), DBGOTO(3), RLOCK(), "
-                 "DEN := 'Var hidratata', NB_UPD := (NB_UPD + 1) % 1000, DBUNLOCK()");
+    crt.evalText(
+        "DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.), DBGOTO(3), RLOCK(), "
+        "DEN := 'Var hidratata', NB_UPD := (NB_UPD + 1) % 1000, DBUNLOCK()");
     _exit(0);
   }
   waitpid(child, nullptr, 0);

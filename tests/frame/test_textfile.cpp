@@ -51,7 +51,11 @@ TEST(TextInput, LineEndsTable) {
       {"last line", {{"last line", ""}}},
       {"", {}},
       {"a\r\n\x1A", {{"a", "\r\n"}}},  // the end-of-file mark written on close
-      {"a\x1A" "b", {{"a\x1A" "b", ""}}},  // inside the text it is data
+      {"a\x1A"
+       "b",
+       {{"a\x1A"
+         "b",
+         ""}}},  // inside the text it is data
       {std::string("x\0y\n", 4), {{std::string("x\0y", 3), "\n"}}},
   };
   for (const Case& c : cases) {
@@ -137,7 +141,11 @@ TEST(TextOutput, CreateAppendAndTail) {
     std::string want;  // whole file afterwards
   } steps[] = {
       {false, {{"a", nullptr}, {"b", "\n"}}, std::nullopt, "a\r\nb\n\x1A"},
-      {true, {{"c", nullptr}}, std::nullopt, "a\r\nb\n" "c\r\n\x1A"},  // written over the end mark
+      {true,
+       {{"c", nullptr}},
+       std::nullopt,
+       "a\r\nb\n"
+       "c\r\n\x1A"},  // written over the end mark
       {true, {{"d", ""}}, std::string("END\r\n"), "a\r\nb\nc\r\ndEND\r\n"},
       {true, {}, std::string(""), "a\r\nb\nc\r\ndEND\r\n"},
       {false, {{"new", nullptr}}, std::string(""), "new\r\n"},  // created anew

@@ -32,7 +32,8 @@ TEST_F(Windows, EveryKindIsDrawnAndPutBackCellForCell) {
     SCOPED_TRACE(kind);
     pattern();
     const Snapshot before = snap();
-    Value r = ev(std::string("Z_POPUPWINDOW(Z_NEWWINDOW('") + kind + "', 5, 10, 15, 50, 'Titlu', , , , {|w| PEEK(17)}))");
+    Value r =
+        ev(std::string("Z_POPUPWINDOW(Z_NEWWINDOW('") + kind + "', 5, 10, 15, 50, 'Titlu', , , , {|w| PEEK(17)}))");
     EXPECT_EQ(r.asNumber(), 17);
     EXPECT_EQ(snap(), before);
     // While it ran: the frame, the title centred on the client width, the
@@ -105,8 +106,8 @@ TEST_F(Windows, BrokenSequencesEndTheProgram) {
 
 TEST_F(Windows, ClientCoordinatesAndCentring) {
   const std::pair<const char*, double> cases[] = {
-      {"Z_WTOP(25)", 0}, {"Z_WTOP(10)", 7},    {"Z_WBOTTOM(10)", 16}, {"Z_WLEFT(20)", 30},
-      {"Z_WRIGHT(20)", 49}, {"Z_WTOP(26)", -1},
+      {"Z_WTOP(25)", 0},   {"Z_WTOP(10)", 7},    {"Z_WBOTTOM(10)", 16},
+      {"Z_WLEFT(20)", 30}, {"Z_WRIGHT(20)", 49}, {"Z_WTOP(26)", -1},
   };
   for (auto& [e, v] : cases) EXPECT_EQ(ev(e).asNumber(), v) << e;
   ev("W := Z_NEWWINDOW('o', 5, 10, 15, 50, 'Titlu'), Z_CREATEWINDOW(W), Z_ACTWINDOW(W)");
@@ -164,9 +165,7 @@ TEST_F(Windows, PalettesComeFromTheColourTable) {
 
 TEST_F(Windows, ColourTableFaults) {
   writeColourTable(dir + "VIDE.DBF", {{"X", "W/N", "N/W", "W/N", "W/N", "W/N", "W/N", "W/N", "W/N", "W/N", false}});
-  {
-    dbf::Table::create(dir + "BAD.DBF", {dbf::charField("NAME", 10), dbf::logicalField("ACTIVE")});
-  }
+  { dbf::Table::create(dir + "BAD.DBF", {dbf::charField("NAME", 10), dbf::logicalField("ACTIVE")}); }
   writeColourTable(dir + "LOCAL.DBF", standardPalettes());
   const std::pair<std::string, std::string> cases[] = {
       {"Z_LOADCOLORS('" + dir + "', '')", "1:Fisierul Palete de culori absent/eronat !"},
@@ -182,7 +181,7 @@ TEST_F(Windows, ColourTableFaults) {
 
 TEST_F(Windows, CloseMarkFollowsTheTypeAndTheMouse) {
   const std::tuple<const char*, bool, bool> cases[] = {
-      {"o", true, true},   {"o-X", true, true}, {"ox", true, false}, {"o-", true, false},
+      {"o", true, true},   {"o-X", true, true}, {"ox", true, false},  {"o-", true, false},
       {"oI", true, false}, {"o", false, false}, {"o-x", true, false},
   };
   for (auto& [type, mouse, shown] : cases) {
@@ -274,13 +273,13 @@ TEST_F(Dialogs, TabSkipsWindowsMarkedIAndEnterPastTheLastEnds) {
 
 TEST_F(Dialogs, KeysAndClicksMoveBetweenWindows) {
   const std::tuple<const char*, int, const char*> cases[] = {
-      {"{Shift-Tab}{Tab}{Tab}{Esc}", 1, "ACAC"},     // Shift-Tab wraps backwards; Esc's false ends
+      {"{Shift-Tab}{Tab}{Tab}{Esc}", 1, "ACAC"},  // Shift-Tab wraps backwards; Esc's false ends
       {"{Enter}{Enter}", 1, "AC"},
-      {"{F5}", 3, "C"},                               // any other key ends
-      {"{LeftDown 3,5}{Wait 0.3}{F5}", 3, "CA"},                // a click in another window goes there
-      {"{LeftDown 10,5}{Wait 0.3}{F5}", 1, "AA"},               // a window marked I refuses
-      {"{LeftDown 16,5}{Wait 0.3}{Esc}", 3, "CC"},              // a click inside the same window, outside items
-      {"{LeftDown 1,27}", 3, "C"},                    // the close mark of another window ends
+      {"{F5}", 3, "C"},                             // any other key ends
+      {"{LeftDown 3,5}{Wait 0.3}{F5}", 3, "CA"},    // a click in another window goes there
+      {"{LeftDown 10,5}{Wait 0.3}{F5}", 1, "AA"},   // a window marked I refuses
+      {"{LeftDown 16,5}{Wait 0.3}{Esc}", 3, "CC"},  // a click inside the same window, outside items
+      {"{LeftDown 1,27}", 3, "C"},                  // the close mark of another window ends
   };
   for (auto& [keys, start, expected] : cases) {
     ev("LOG := {}");
@@ -412,8 +411,8 @@ TEST_F(Windows, ScreenFunctionsKeepTheSettingsInStep) {
 
 TEST_F(Windows, CodePagesFromTheEnvironment) {
   const std::pair<const char*, int> names[] = {
-      {"852", 852},      {"cp852", 852},       {"RO852", 852}, {"ROWIN", 1250}, {"WIN1250", 1250},
-      {"ROISO", 28592},  {"ISO-8859-2", 28592}, {"EN437", 437}, {"UTF8", 0},     {"KLINGON", 0},
+      {"852", 852},     {"cp852", 852},        {"RO852", 852}, {"ROWIN", 1250}, {"WIN1250", 1250},
+      {"ROISO", 28592}, {"ISO-8859-2", 28592}, {"EN437", 437}, {"UTF8", 0},     {"KLINGON", 0},
   };
   for (auto& [n, page] : names) {
     const con::CodePage* cp = frame::codePageNamed(n);
@@ -425,8 +424,10 @@ TEST_F(Windows, CodePagesFromTheEnvironment) {
   for (auto& [term, host, page] : cases) {
     con().set_codepage(con::codepage(852));
     setenv("Z_TERMCP", term, 1);
-    if (host) setenv("Z_HOSTCP", host, 1);
-    else unsetenv("Z_HOSTCP");
+    if (host)
+      setenv("Z_HOSTCP", host, 1);
+    else
+      unsetenv("Z_HOSTCP");
     EXPECT_EQ(frame::applyCodePages(rt), page) << term;
   }
   EXPECT_EQ(ev("Z_SETCODEPAGE('RO852', '')").asNumber(), 852);

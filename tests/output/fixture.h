@@ -53,7 +53,7 @@ inline void writeFile(const std::string& path, const std::string& text) {
 }
 
 inline bool fileExists(const std::string& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
 }
 
@@ -133,7 +133,8 @@ class OutputTest : public ::testing::Test {
       self->keys.push_back(int(a.integer(0)));
       return Value();
     });
-    rt.registerFunction("NEXTKEY", [self](Runtime&, Args&) { return Value::integer(self->keys.empty() ? 0 : self->keys.front()); });
+    rt.registerFunction(
+        "NEXTKEY", [self](Runtime&, Args&) { return Value::integer(self->keys.empty() ? 0 : self->keys.front()); });
     rt.registerFunction("INKEY", [self](Runtime&, Args&) {
       int k = self->keys.empty() ? 0 : self->keys.front();
       if (!self->keys.empty()) self->keys.pop_front();
@@ -211,7 +212,8 @@ class OutputTest : public ::testing::Test {
     ::mkdir(bin.c_str(), 0777);
     std::string lp = "#!/bin/sh\n: > \"" + bin + "/ARGS\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + bin +
                      "/ARGS\"; done\n"
-                     "for a in \"$@\"; do last=\"$a\"; done\ncp \"$last\" \"" + bin + "/DATA\"\n";
+                     "for a in \"$@\"; do last=\"$a\"; done\ncp \"$last\" \"" +
+                     bin + "/DATA\"\n";
     if (lpExit) lp += "echo 'lp: The printer or class does not exist.' >&2\n";
     lp += "exit " + std::to_string(lpExit) + "\n";
     writeFile(bin + "/lp", lp);

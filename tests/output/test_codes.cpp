@@ -16,7 +16,13 @@ TEST(HexCodes, TextToBytes) {
     const char* hex;
     std::string bytes;
   } cases[] = {
-      {"1B,40,", "\x1B@"}, {"1b,45,0D,", "\x1B" "E\r"}, {" ", ""}, {"", ""}, {"1B,2D,00,", std::string("\x1B-\0", 3)},
+      {"1B,40,", "\x1B@"},
+      {"1b,45,0D,",
+       "\x1B"
+       "E\r"},
+      {" ", ""},
+      {"", ""},
+      {"1B,2D,00,", std::string("\x1B-\0", 3)},
   };
   for (auto& c : cases) {
     EXPECT_EQ(output::hexToBytes(c.hex), c.bytes) << c.hex;
@@ -95,7 +101,9 @@ TEST_F(Codes, EmphasisFontsAndNationalCharacters) {
   ev("o := Z_NEWPRINT('D', 'codes', 'Coduri', '', {'Titlu'}, NIL, {Z_NEWPCOLUMN('  Coloana  ', {|| ''})}, {},"
      " 60, 0, 1, 0, 0)");
   output::applyPrinterType(epson(), output::PrintObject(rt.getVar("O")), 2, 6, 10);
-  EXPECT_EQ(ev("Z_PRINISEQ(o)").asString(), "\x1B@\x1BM\x1B" "2\x12");
+  EXPECT_EQ(ev("Z_PRINISEQ(o)").asString(),
+            "\x1B@\x1BM\x1B"
+            "2\x12");
   ASSERT_TRUE(ev("Z_BEGPRINT(o)").asBool());
   // The titles of the first page plain, once; bold again on the next.
   ev("Z_STESCSECV('titl', .F.)");
@@ -104,10 +112,23 @@ TEST_F(Codes, EmphasisFontsAndNationalCharacters) {
   ev("Z_PDEVOUT(CHR(14) + 'it' + CHR(14) + CHR(21) + '1' + 'f' + CHR(212) + CHR(17) + 'u' + CHR(17))");
   ev("Z_NEWPG(o, NIL, .T., .F.)");
   ev("Z_ENDPRINT(o)");
-  std::string expected = std::string("\x1B@\x1BM\x1B" "2\x12") + "\r\n   Titlu   " + "\r\n\x1B" "E  Coloana  \x1B" "F" +
-                         "\r\n\x1B" "4it\x1B" "5\x1BPfA\x1B-" + std::string(1, '\x01') + "u\x1B-" +
-                         std::string(1, '\0') + "\r\n\f" + "\r\n\x1B" "E   Titlu   \x1B" "F" +
-                         "\r\n\x1B" "E  Coloana  \x1B" "F";
+  std::string expected = std::string(
+                             "\x1B@\x1BM\x1B"
+                             "2\x12") +
+                         "\r\n   Titlu   " +
+                         "\r\n\x1B"
+                         "E  Coloana  \x1B"
+                         "F" +
+                         "\r\n\x1B"
+                         "4it\x1B"
+                         "5\x1BPfA\x1B-" +
+                         std::string(1, '\x01') + "u\x1B-" + std::string(1, '\0') + "\r\n\f" +
+                         "\r\n\x1B"
+                         "E   Titlu   \x1B"
+                         "F" +
+                         "\r\n\x1B"
+                         "E  Coloana  \x1B"
+                         "F";
   EXPECT_EQ(listFile("CODES"), expected);
   // The list remembers how many bytes of printer set-up open its file.
   ev("Z_USEALIAS('lst', NIL, 'SW')");

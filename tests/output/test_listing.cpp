@@ -45,23 +45,12 @@ class Listing : public OutputTest {
 TEST_F(Listing, GroupWithTitleDetailsAndTotals) {
   ev("g := Z_NEWGROUP({|f, k| 'Grupa ' + k}, {|| 'Total'}, {|| GRP}, .F., {NIL, '', 0}, 1)");
   ev("o := Z_NEWPRINT('D', 'test', 'Lista', 'Firma', {'LISTA DE TEST'}, NIL, cols, {g}, 60, 0, 1, 2, 2)");
-  EXPECT_EQ(print("TEST"), rows({"  Firma     TEST 15/03/2024 Pag.  1",
-                                 "            LISTA DE TEST          ",
-                                 "  Cod   Denumire               Cant",
-                                 "",
-                                 "  Grupa A",
-                                 "",
-                                 "  X001  Surub                  1.25",
-                                 "  X002  Piulita                2.50",
-                                 "  X003  Saiba                  1.00",
-                                 "",
-                                 "  Total                        4.75",
-                                 "",
-                                 "  Grupa B",
-                                 "",
-                                 "  Y001  Saiba                  4.00",
-                                 "",
-                                 "  Total Saiba                  4.00"}));
+  EXPECT_EQ(print("TEST"),
+            rows({"  Firma     TEST 15/03/2024 Pag.  1", "            LISTA DE TEST          ",
+                  "  Cod   Denumire               Cant", "", "  Grupa A", "", "  X001  Surub                  1.25",
+                  "  X002  Piulita                2.50", "  X003  Saiba                  1.00", "",
+                  "  Total                        4.75", "", "  Grupa B", "", "  Y001  Saiba                  4.00", "",
+                  "  Total Saiba                  4.00"}));
 }
 
 }  // namespace
@@ -112,16 +101,11 @@ TEST_F(Listing, PageBreakAfterGroupAndSummaryMode) {
   // the titles; in summary mode only titles and totals are printed.
   ev("g := Z_NEWGROUP({|f, k| 'Grupa ' + k}, {|x, k| 'Total ' + k}, {|| GRP}, .T., {NIL, NIL, 0}, 0)");
   ev("o := Z_NEWPRINT('D', 'sum', 'Sumar', 'F', {'T'}, NIL, cols, {g}, 60, 0, 1, 0, 0)");
-  EXPECT_EQ(print("SUM", true), rows({"F          SUM 15/03/2024 Pag.  1",
-                                      "                T                ",
-                                      "Cod   Denumire               Cant",
-                                      "Grupa A",
-                                      "Total A                      4.75",
-                                      "\fF          SUM 15/03/2024 Pag.  2",
-                                      "                T                ",
-                                      "Cod   Denumire               Cant",
-                                      "Grupa B",
-                                      "Total B                      4.00"}));
+  EXPECT_EQ(print("SUM", true),
+            rows({"F          SUM 15/03/2024 Pag.  1", "                T                ",
+                  "Cod   Denumire               Cant", "Grupa A", "Total A                      4.75",
+                  "\fF          SUM 15/03/2024 Pag.  2", "                T                ",
+                  "Cod   Denumire               Cant", "Grupa B", "Total B                      4.00"}));
 }
 
 TEST_F(Listing, PageRangeSkipsEarlierPagesAndStopsAfterTheLast) {
@@ -131,12 +115,9 @@ TEST_F(Listing, PageRangeSkipsEarlierPagesAndStopsAfterTheLast) {
   ev("o := Z_NEWPRINT('D', 'rng', 'Domeniu', '', NIL, NIL, cols, {}, 4, 0, 1, 0, 0, NIL, NIL, NIL, NIL,"
      " {|| Z_PDEVOUT('AFTER')})");
   ev("o[14] := 2, o[15] := 3, o[31] := '<INIT>'");
-  EXPECT_EQ(print("RNG"), "<INIT>" + rows({"           RNG 15/03/2024 Pag.  2",
-                                           "Cod   Denumire               Cant",
-                                           "X002  Piulita                2.50",
-                                           "\f           RNG 15/03/2024 Pag.  3",
-                                           "Cod   Denumire               Cant",
-                                           "X003  Saiba                  1.00"}));
+  EXPECT_EQ(print("RNG"), "<INIT>" + rows({"           RNG 15/03/2024 Pag.  2", "Cod   Denumire               Cant",
+                                           "X002  Piulita                2.50", "\f           RNG 15/03/2024 Pag.  3",
+                                           "Cod   Denumire               Cant", "X003  Saiba                  1.00"}));
   EXPECT_EQ(ev("o[14] + o[15]").asInt(), 0) << "the page range lasts one print";
   // From page 1 is from the start: the set-up bytes once, at the begin.
   ev("DBGOTOP(), o[14] := 1, o[15] := 2, o[31] := '<INIT>'");
@@ -155,9 +136,9 @@ TEST_F(Listing, FormFeedPlanPerPage) {
   std::string head = "Cod   Denumire               Cant";
   std::string expected = "            FF 15/03/2024 Pag.  1\r\n" + head + "\r\nX001  Surub                  1.25\r\n" +
                          feed12 + "            FF 15/03/2024 Pag.  2\r\n" + head +
-                         "\r\nX002  Piulita                2.50\r\n\r\n" + "            FF 15/03/2024 Pag.  3\r\n" + head +
-                         "\r\nX003  Saiba                  1.00\r\n" + feed12 + "            FF 15/03/2024 Pag.  4\r\n" +
-                         head + "\r\nY001  Saiba                  4.00";
+                         "\r\nX002  Piulita                2.50\r\n\r\n" + "            FF 15/03/2024 Pag.  3\r\n" +
+                         head + "\r\nX003  Saiba                  1.00\r\n" + feed12 +
+                         "            FF 15/03/2024 Pag.  4\r\n" + head + "\r\nY001  Saiba                  4.00";
   EXPECT_EQ(print("FF"), expected);
 }
 
@@ -169,22 +150,16 @@ TEST_F(Listing, WrappedTextTakesSubLines) {
   ev("w := {Z_NEWPCOLUMN('Cod   ', {|| COD}), Z_NEWPCOLUMN(PADR('Text', 30), {|| CTEXT}, NIL, ' .,;'),"
      " Z_NEWPCOLUMN(' Nr', {|| 7}, '999')}");
   ev("o := Z_NEWPRINT('D', 'wrap', 'Text', '', NIL, NIL, w, {}, 60, 0, 1, 0, 0, NIL, NIL, {|| RECNO() == 1})");
-  EXPECT_EQ(print("WRAP"), rows({"                WRAP 15/03/2024 Pag.  1",
-                                 "Cod   Text                           Nr",
-                                 "X001  Marfa livrata conform           7",
-                                 "      contractului nr.12, cu termen ",
-                                 "      de plata 30 de zile; ",
-                                 "      penalitati 0.1% pe zi, fara"}));
+  EXPECT_EQ(print("WRAP"), rows({"                WRAP 15/03/2024 Pag.  1", "Cod   Text                           Nr",
+                                 "X001  Marfa livrata conform           7", "      contractului nr.12, cu termen ",
+                                 "      de plata 30 de zile; ", "      penalitati 0.1% pe zi, fara"}));
 }
 
 TEST_F(Listing, EscStopsTheListingWithoutTheAfterCallable) {
   ev("o := Z_NEWPRINT('D', 'esc', 'Esc', '', NIL, NIL, cols, {}, 60, 0, 1, 0, 0, NIL,"
      " {|o| IIF(RECNO() == 2, Z_KEYBOARD(27), NIL), DBSKIP(1)}, NIL, NIL, {|| Z_PDEVOUT('AFTER')})");
-  EXPECT_EQ(print("ESC"), rows({"           ESC 15/03/2024 Pag.  1",
-                                "Cod   Denumire               Cant",
-                                "X001  Surub                  1.25",
-                                "X002  Piulita                2.50",
-                                "",
+  EXPECT_EQ(print("ESC"), rows({"           ESC 15/03/2024 Pag.  1", "Cod   Denumire               Cant",
+                                "X001  Surub                  1.25", "X002  Piulita                2.50", "",
                                 "Listare intrerupta !"}));
   EXPECT_NE(std::find(plain().shown.begin(), plain().shown.end(), "Listare intrerupta !"), plain().shown.end());
 }
@@ -212,12 +187,8 @@ TEST_F(Totals, CommonTextTotals) {
     std::vector<Cell> values;
     std::string mark, expected;
   } cases[] = {
-      {{"X", "X"}, "''", "T X"},
-      {{"X", "Y"}, "''", "T "},
-      {{"X", " ", "X"}, "''", "T "},
-      {{"X", " ", "X"}, "'U'", "T X"},
-      {{" ", " "}, "'U'", "T "},
-      {{"X", "Y", "X"}, "'U'", "T "},
+      {{"X", "X"}, "''", "T X"},       {{"X", "Y"}, "''", "T "},  {{"X", " ", "X"}, "''", "T "},
+      {{"X", " ", "X"}, "'U'", "T X"}, {{" ", " "}, "'U'", "T "}, {{"X", "Y", "X"}, "'U'", "T "},
       {{"X", "X"}, ".F.", "T"},
   };
   for (auto& c : cases) {

@@ -26,8 +26,8 @@ class Lists : public OutputTest {
     return listFile("CINCI");
   }
   int rowsOf(const std::string& code) {
-    return int(ev("nRows := 0, lst->(DBEVAL({|| nRows := nRows + 1}, {|| TRIM(LISTCODE) == '" + code + "'})), nRows")
-                   .asInt());
+    return int(
+        ev("nRows := 0, lst->(DBEVAL({|| nRows := nRows + 1}, {|| TRIM(LISTCODE) == '" + code + "'})), nRows").asInt());
   }
 };
 

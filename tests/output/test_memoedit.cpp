@@ -82,17 +82,17 @@ TEST_F(Editor, EditingKeysGiveTheTextAndCursor) {
   const EditCase cases[] = {
       {"typing wraps at the last blank", "", 10, "aaa bbb ccc", "aaa bbb " + S + "ccc", 1, 3},
       {"a word longer than the line is cut", "", 5, "abcdefghijkl", "abcde" + S + "fghij" + S + "kl", 2, 2},
-      {"typing in the middle pushes words down", "aaa bbb " + S + "ccc", 10, "{Home}xxx ",
-       "xxx aaa " + S + "bbb ccc", 0, 4},
+      {"typing in the middle pushes words down", "aaa bbb " + S + "ccc", 10, "{Home}xxx ", "xxx aaa " + S + "bbb ccc",
+       0, 4},
       {"deleting pulls the next line up", "aaa bbb " + S + "ccc", 10, "{Del}{Del}{Del}{Del}", "bbb ccc", 0, 0},
-      {"backspace behind a soft end takes the blank", "aaa bbb " + S + "ccc", 10, "{Down}{Backspace}",
-       "aaa bbbccc", 0, 7},
+      {"backspace behind a soft end takes the blank", "aaa bbb " + S + "ccc", 10, "{Down}{Backspace}", "aaa bbbccc", 0,
+       7},
       {"backspace at a hard end joins the lines", "ab" + H + "cd", 20, "{Down}{Backspace}", "abcd", 0, 2},
       {"delete at the end joins the next line", "ab" + H + "cd", 20, "{End}{Del}", "abcd", 0, 2},
-      {"delete past the end pads with blanks", "ab" + H + "cd", 20, "{Right}{Right}{Right}{Right}{Del}",
-       "ab  cd", 0, 4, false},
-      {"enter splits with a hard end", "aaa bbb ccc", 20, "{Right}{Right}{Right}{Right}{Enter}",
-       "aaa " + H + "bbb ccc", 1, 0},
+      {"delete past the end pads with blanks", "ab" + H + "cd", 20, "{Right}{Right}{Right}{Right}{Del}", "ab  cd", 0, 4,
+       false},
+      {"enter splits with a hard end", "aaa bbb ccc", 20, "{Right}{Right}{Right}{Right}{Enter}", "aaa " + H + "bbb ccc",
+       1, 0},
       {"enter takes the soft end along", "aaa bbb " + S + "ccc", 10, "{Right}{Right}{Right}{Right}{Enter}",
        "aaa " + H + "bbb ccc", 1, 0},
       {"overstrike replaces", "abcdef", 20, "{Ins}XY", "XYcdef", 0, 2},
@@ -170,18 +170,12 @@ TEST_F(Editor, MovementKeys) {
     int col;
   };
   const Move cases[] = {
-      {"{Ctrl-Right}{Ctrl-Right}", 0, 5},
-      {"{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}", 1, 0},
-      {"{Down}{Ctrl-Left}", 0, 5},
-      {"{End}", 0, 6},
-      {"{Right}{Right}{Home}", 0, 0},
-      {"{PgDn}", 5, 0},
-      {"{PgDn}{PgDn}{PgUp}", 5, 0},
-      {"{Ctrl-PgDn}", 19, 7},
-      {"{Ctrl-PgDn}{Ctrl-PgUp}", 0, 0},
-      {"{PgDn}{Ctrl-End}", 9, 7},
-      {"{PgDn}{Down}{Ctrl-Home}", 5, 0},
-      {"{Up}{Left}", 0, 0},
+      {"{Ctrl-Right}{Ctrl-Right}", 0, 5}, {"{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}", 1, 0},
+      {"{Down}{Ctrl-Left}", 0, 5},        {"{End}", 0, 6},
+      {"{Right}{Right}{Home}", 0, 0},     {"{PgDn}", 5, 0},
+      {"{PgDn}{PgDn}{PgUp}", 5, 0},       {"{Ctrl-PgDn}", 19, 7},
+      {"{Ctrl-PgDn}{Ctrl-PgUp}", 0, 0},   {"{PgDn}{Ctrl-End}", 9, 7},
+      {"{PgDn}{Down}{Ctrl-Home}", 5, 0},  {"{Up}{Left}", 0, 0},
   };
   for (auto& m : cases) {
     auto o = box(20);
@@ -360,8 +354,7 @@ TEST_F(MemoEditFn, ReturnsTheTextOnlyWhenSaved) {
   vt->type("new {Esc}");
   EXPECT_EQ(ev("MEMOEDIT('old text', 2, 2, 6, 30)").asString(), "old text");
   // With a logical for the user function it only shows the text.
-  EXPECT_EQ(ev("MEMOEDIT('shown' + CHR(13) + CHR(10) + 'two', 2, 2, 6, 30, .T., .F.)").asString(),
-            "shown\r\ntwo");
+  EXPECT_EQ(ev("MEMOEDIT('shown' + CHR(13) + CHR(10) + 'two', 2, 2, 6, 30, .T., .F.)").asString(), "shown\r\ntwo");
   EXPECT_EQ(cells(2, 2, 5), "shown");
   EXPECT_EQ(cells(3, 2, 3), "two");
   EXPECT_EQ(vt->cursor().row, 6);

@@ -59,7 +59,9 @@ TEST_F(MemoWin, NulCharactersAndPrinterCodes) {
   ev("T := 'a' + CHR(0) + 'b'");
   EXPECT_TRUE(run("E", "{F12}{End}{Alt-Z}{Alt-B}x{Alt-B}{Alt-E}{Alt-I}{Alt-S}{Alt-F}{Ctrl-W}").asBool());
   ASSERT_EQ(snaps.size(), 1u);
-  EXPECT_EQ(snaps[0][5].substr(6, 3), "a\x17" "b");
+  EXPECT_EQ(snaps[0][5].substr(6, 3),
+            "a\x17"
+            "b");
   EXPECT_EQ(text(), std::string("a\0b\0\x0Fx\x0F\x1B\x0E\x11\x15", 11));
 }
 
@@ -114,7 +116,8 @@ TEST_F(MemoWin, ScrollButtonsBecomeKeys) {
     frame::Window w = frame::activeWindow(rt);
     for (auto& z : w.zones().arrayPtr()->items) {
       auto& it = z.arrayPtr()->items;
-      if (it[0].asString() == code) con().push_event(con::Event{con::key::LeftDown, int(it[1].asInt()), int(it[2].asInt()) + 1});
+      if (it[0].asString() == code)
+        con().push_event(con::Event{con::key::LeftDown, int(it[1].asInt()), int(it[2].asInt()) + 1});
     }
     return Value();
   });

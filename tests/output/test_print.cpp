@@ -162,10 +162,8 @@ TEST_F(Printing, TemplatePlaceholders) {
     const char* expected;
   } cases[] = {
       {"Pcccccccccc.LST", "PFACTURI.LST"},  // a name shorter than its run
-      {"aaaallzz.tt", "20240315.05"},
-      {"ttttttx.PRN", "103005M.PRN"},
-      {"Sttttss.TXT", "S300507.TXT"},
-      {"FIX.LST", "FIX.LST"},
+      {"aaaallzz.tt", "20240315.05"},      {"ttttttx.PRN", "103005M.PRN"},
+      {"Sttttss.TXT", "S300507.TXT"},      {"FIX.LST", "FIX.LST"},
   };
   ::mkdir((dir + "/SPOOL").c_str(), 0777);
   for (auto& c : cases) {

@@ -51,7 +51,8 @@ class PrintDialog : public texttest::TextScreen {
   }
   // A listing of the two columns, 34 wide, to the destination letter.
   void newPrint(const std::string& dest, const std::string& name = "art") {
-    ev("O := Z_NEWPRINT('" + dest + "', '" + name + "', NIL, NIL, NIL, NIL, {Z_NEWPCOLUMN('Cod ', {|| COD}, '9999'),"
+    ev("O := Z_NEWPRINT('" + dest + "', '" + name +
+       "', NIL, NIL, NIL, NIL, {Z_NEWPCOLUMN('Cod ', {|| COD}, '9999'),"
        " Z_NEWPCOLUMN('Nume' + SPACE(26), {|| NUME})}, {}, 20, 0, 1, 10, 10)");
   }
   bool list(const std::string& keys, const std::string& window = "NIL") {
@@ -60,7 +61,7 @@ class PrintDialog : public texttest::TextScreen {
   }
   std::string listFile(const std::string& code) { return texttest::readFile(dir + "LISTE/" + code + ".LST"); }
   bool exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
   }
   bool has(const std::vector<std::string>& v, const std::string& s) {
@@ -79,7 +80,9 @@ TEST_F(PrintDialog, DiscListFittedToThePaperAndRegistered) {
   ASSERT_TRUE(ev("VF_LST3('ART')").asBool());
   EXPECT_EQ(ev("TRIM(lst->LISTNAME)").asString(), "Articole");
   // The printer's own bytes, then font 1, 6 lines per inch; 10 per inch has no sequence.
-  const std::string init = "\x1B@\x1Bx0\x1B" "2";
+  const std::string init =
+      "\x1B@\x1Bx0\x1B"
+      "2";
   EXPECT_EQ(ev("lst->LSEQ").asInt(), int(init.size()));
   std::string text = listFile("ART");
   EXPECT_EQ(text.rfind(init, 0), 0u);
@@ -139,7 +142,11 @@ TEST_F(PrintDialog, PrinterDestinationSendsTheListingToTheDevice) {
   newPrint("P");
   ASSERT_TRUE(list("{Ctrl-W}"));
   std::string out = texttest::readFile(dir + "lpt1.out");
-  EXPECT_EQ(out.rfind("\x1B@\x1Bx0\x1B" "2", 0), 0u) << out;
+  EXPECT_EQ(out.rfind("\x1B@\x1Bx0\x1B"
+                      "2",
+                      0),
+            0u)
+      << out;
   EXPECT_NE(out.find(std::string(30, ' ') + "  42Saiba"), std::string::npos) << out;
   EXPECT_EQ(out.back(), '\f') << "the printer's last page is ended";
   EXPECT_FALSE(ev("VF_LST3('ART')").asBool()) << "a printed listing is not a stored list";
@@ -191,8 +198,9 @@ TEST_F(PrintDialog, FilteredTableWindowGivesTheSelectionTitle) {
 TEST_F(PrintDialog, FontAndPdfPrinterTakenFromTheLists) {
   std::string bin = dir + "bin";
   ::mkdir(bin.c_str(), 0777);
-  texttest::writeFile(bin + "/lpstat", "#!/bin/sh\ncase \"$1\" in\n -e) printf 'laser\\nCups-PDF\\n' ;;\n"
-                                       " -d) echo 'system default destination: laser' ;;\nesac\n");
+  texttest::writeFile(bin + "/lpstat",
+                      "#!/bin/sh\ncase \"$1\" in\n -e) printf 'laser\\nCups-PDF\\n' ;;\n"
+                      " -d) echo 'system default destination: laser' ;;\nesac\n");
   ::chmod((bin + "/lpstat").c_str(), 0755);
   const char* path = std::getenv("PATH");
   std::string savedPath = path ? path : "";

@@ -25,8 +25,12 @@ PrinterType printer(const std::string& code, const std::string& used, std::vecto
   PrinterType p;
   p.code = code;
   p.used = used;
-  p.lpi6 = "\x1B" "2";
-  p.lpi8 = "\x1B" "0";
+  p.lpi6 =
+      "\x1B"
+      "2";
+  p.lpi8 =
+      "\x1B"
+      "0";
   for (int d : densities) {
     if (d == 12) p.cpi12 = "\x1BM";
     if (d == 17) p.cpi17 = "\x0F";
@@ -144,15 +148,15 @@ TEST(PrinterAndPaper, ChosenByTheirMarks) {
       {"", "", 300, 0, "", ""},           // U3 has no printer: the search stops
       {"WIDE", "", 70, 0, "WIDE", "WIDE"},
       {"", "A4", 70, 0, "NARROW", "A4"},
-      {"SPARE", "", 70, 0, "SPARE", ""},   // a printer without a pair mark takes no paper
+      {"SPARE", "", 70, 0, "SPARE", ""},  // a printer without a pair mark takes no paper
       {"NONE", "", 70, 0, "", ""},
       {"NARROW", "WIDE", 70, 0, "NARROW", "WIDE"},  // both given: kept, marks or not
       {"NARROW", "NONE", 70, 0, "NARROW", ""},
   };
   for (auto& c : cases) {
     output::PairChoice p = output::choosePair(printers, papers, c.printer, c.paper, c.pageWidth, c.pageLen, 6);
-    std::string label = std::string(c.printer) + "/" + c.paper + " " + std::to_string(c.pageWidth) + "x" +
-                        std::to_string(c.pageLen);
+    std::string label =
+        std::string(c.printer) + "/" + c.paper + " " + std::to_string(c.pageWidth) + "x" + std::to_string(c.pageLen);
     std::string gotPrinter = p.printer >= 0 && !p.printerInvalid ? printers[size_t(p.printer)].code : "";
     std::string gotPaper = p.paper >= 0 && !p.paperInvalid ? papers[size_t(p.paper)].code : "";
     EXPECT_EQ(gotPrinter, c.chosenPrinter) << label;

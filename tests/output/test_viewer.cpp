@@ -63,9 +63,8 @@ class Viewer : public texttest::TextScreen {
   }
   // Opens path in a text window and runs it over the keys; F12 takes a
   // snapshot, F11 runs onF11.
-  Value view(const std::string& path, const std::string& keys,
-             const std::string& sel = "{'V', 4, .F., .F., 66, 0}", const std::string& geometry = "1, 0, 23, 79",
-             const std::string& title = "'Titlu'") {
+  Value view(const std::string& path, const std::string& keys, const std::string& sel = "{'V', 4, .F., .F., 66, 0}",
+             const std::string& geometry = "1, 0, 23, 79", const std::string& title = "'Titlu'") {
     ev("W := Z_NEWTEXTWINDOW('', " + geometry + ", " + title + ", NIL, {'file:" + path + "'}, " + sel + ")");
     ev("Z_SETFUNCKEY(W, Z_NEWKEY(-41, '', {|| SNAP()}))");
     ev("Z_SETFUNCKEY(W, Z_NEWKEY(-40, '', {|| HOOK()}))");
@@ -79,8 +78,8 @@ class Viewer : public texttest::TextScreen {
 TEST_F(Viewer, ScrollsByLineAndPageAndGoesToBothEnds) {
   std::string path = file("a.txt", numbered(100, "\n"));
   size_t before = tones();
-  Value r = view(path,
-                 "{F12}{Down}{F12}{PgDn}{F12}{PgUp}{F12}{Ctrl-PgDn}{F12}{Down}{F12}{Up}{Up}{F12}{Ctrl-PgUp}{F12}{Esc}");
+  Value r =
+      view(path, "{F12}{Down}{F12}{PgDn}{F12}{PgUp}{F12}{Ctrl-PgDn}{F12}{Down}{F12}{Up}{Up}{F12}{Ctrl-PgUp}{F12}{Esc}");
   EXPECT_FALSE(r.asBool());
   ASSERT_EQ(snaps.size(), 8u);
   struct Want {
@@ -88,8 +87,8 @@ TEST_F(Viewer, ScrollsByLineAndPageAndGoesToBothEnds) {
     int cursorRow;
   };
   const Want want[] = {
-      {"line 001", "line 019", kTop},      {"line 002", "line 020", kTop},      {"line 020", "line 038", kTop},
-      {"line 002", "line 020", kTop},      {"line 083", "", kTop + 17},         {"line 083", "", kTop + 17},
+      {"line 001", "line 019", kTop},      {"line 002", "line 020", kTop}, {"line 020", "line 038", kTop},
+      {"line 002", "line 020", kTop},      {"line 083", "", kTop + 17},    {"line 083", "", kTop + 17},
       {"line 081", "line 099", kTop + 17}, {"line 001", "line 019", kTop},
   };
   for (size_t i = 0; i < snaps.size(); ++i) {
@@ -165,7 +164,8 @@ TEST_F(Viewer, FrozenRowsAndColumnsStayWhileTheRestScrolls) {
   for (int i = 3; i <= 80; ++i) text += "abcd" + std::to_string(i) + "\n";
   std::string path = file("f.txt", text);
   size_t before = tones();
-  view(path, "{Enter}{Enter}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Home}{PgDn}{F12}{Ctrl-Home}{F12}{Esc}");
+  view(path,
+       "{Enter}{Enter}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Home}{PgDn}{F12}{Ctrl-Home}{F12}{Esc}");
   ASSERT_EQ(snaps.size(), 2u);
   const Snap& f = snaps[0];
   EXPECT_EQ(trimmed(f, kTop), "HEAD ONE");
@@ -195,7 +195,9 @@ TEST_F(Viewer, AFileChangedOrRemovedMeanwhile) {
   std::string path = file("c.txt", numbered(50, "\n", "old"));
   onF11 = [&] {
     texttest::writeFile(path, numbered(50, "\n", "new"));
-    struct utimbuf t{time(nullptr) + 60, time(nullptr) + 60};
+    struct utimbuf t {
+      time(nullptr) + 60, time(nullptr) + 60
+    };
     ::utime(path.c_str(), &t);
   };
   // The key after the change brings the message (a key to go on) and a reload.
@@ -226,8 +228,7 @@ TEST_F(Viewer, WrappedLinesScrollBackInTheSamePieces) {
   // No title: 6 text rows of 19 columns; wrapping cuts at the text width.
   std::string down, up;
   for (int i = 0; i < 8; ++i) down += "{Down}", up += "{Up}";
-  view(path, "{F12}" + down + "{F12}" + up + "{F12}{Esc}",
-       "{'V', 4, .T., .F., 66, 0}", "1, 0, 8, 20", "NIL");
+  view(path, "{F12}" + down + "{F12}" + up + "{F12}{Esc}", "{'V', 4, .T., .F., 66, 0}", "1, 0, 8, 20", "NIL");
   ASSERT_EQ(snaps.size(), 3u);
   auto rowsOf = [](const Snap& s) { return std::vector<std::string>(s.rows.begin() + 2, s.rows.begin() + 8); };
   EXPECT_EQ(rowsOf(snaps[0]), rowsOf(snaps[2]));
@@ -245,7 +246,8 @@ TEST_F(Viewer, ButtonsOfTheStatusRowMoveTheView) {
     frame::Window w = frame::activeWindow(rt);
     for (auto& z : w.zones().arrayPtr()->items) {
       auto& it = z.arrayPtr()->items;
-      if (it[0].asString() == code) con().push_event(con::Event{con::key::LeftDown, int(it[1].asInt()), int(it[2].asInt()) + 1});
+      if (it[0].asString() == code)
+        con().push_event(con::Event{con::key::LeftDown, int(it[1].asInt()), int(it[2].asInt()) + 1});
     }
   };
   // The key reader waits a moment after a press for a double click.

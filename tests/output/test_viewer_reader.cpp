@@ -87,8 +87,8 @@ std::vector<std::string> sampleFiles() {
       "\n\nx",
       "\r\n\r\nlast",
       "0123456789abcdefghij\nxy\n0123456789\n\n012345678901\r\nz",
-      std::string(2047, 'a') + "\r\n" + "b\n",   // CR LF over the edge forwards
-      "aaaa\r\n" + std::string(2047, 'b'),       // and backwards
+      std::string(2047, 'a') + "\r\n" + "b\n",  // CR LF over the edge forwards
+      "aaaa\r\n" + std::string(2047, 'b'),      // and backwards
       std::string(5000, 'q') + "\n" + std::string(4096, 'r') + "\r\n" + "s",
   };
   std::mt19937 rng(7);

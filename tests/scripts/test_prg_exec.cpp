@@ -26,7 +26,10 @@ class Scripts : public ::testing::Test {
       std::string s;
       for (size_t i = 0; i < a.count(); ++i) {
         const Value& v = a[i];
-        s += v.isString() ? v.asString() : v.isNumber() ? std::to_string(v.asInt()) : v.isLogical() ? (v.asBool() ? "T" : "F") : "?";
+        s += v.isString()    ? v.asString()
+             : v.isNumber()  ? std::to_string(v.asInt())
+             : v.isLogical() ? (v.asBool() ? "T" : "F")
+                             : "?";
       }
       log.push_back(s);
       return Value::logical(true);

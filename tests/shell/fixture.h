@@ -53,7 +53,7 @@ namespace shelltest {
 // A clock the test drives: scripted day numbers and seconds, and a
 // monotonic time that only moves when told (or when slept).
 struct ScriptedClock : xb::Clock {
-  std::vector<int64_t> days;     // consumed front to back; the last one stays
+  std::vector<int64_t> days;  // consumed front to back; the last one stays
   std::vector<double> secs;
   double mono = 0;
   double seconds() override { return next(secs); }

@@ -20,9 +20,11 @@ class Access : public fixture::DataDir {
     DataDir::SetUp();
     scripts::registerScripts(rt);
     shell::registerShell(rt);
-    dbf::Table::create(dir + "/APL.DBF", {dbf::charField("CODE", 1), dbf::charField("PW1", 10), dbf::charField("PW2", 10)});
+    dbf::Table::create(dir + "/APL.DBF",
+                       {dbf::charField("CODE", 1), dbf::charField("PW1", 10), dbf::charField("PW2", 10)});
     for (const char* t : {"TDOC", "NOMM"}) dbf::Table::create(dir + "/" + t + ".DBF", {dbf::charField("COD", 5)});
-    fixture::writeCatalogue(dir, {{"apl", "APL", "", "Aplicatii"}, {"tdoc", "TDOC", "", "Tipuri documente"},
+    fixture::writeCatalogue(dir, {{"apl", "APL", "", "Aplicatii"},
+                                  {"tdoc", "TDOC", "", "Tipuri documente"},
                                   {"nomm", "NOMM", "", "Nomenclator"}});
     frame::loadCatalogue(rt, dir + "/");
   }
@@ -35,8 +37,10 @@ class Access : public fixture::DataDir {
     t.close();
   }
   bool test(const char* op, const char* what = nullptr, const char* table = nullptr) {
-    if (table) ev(std::string("Z_USEALIAS('") + table + "')");
-    else ev("DBSELECTAREA(100)");
+    if (table)
+      ev(std::string("Z_USEALIAS('") + table + "')");
+    else
+      ev("DBSELECTAREA(100)");
     return shell::accessTest(rt, op ? Value::string(op) : Value(), what ? Value::string(what) : Value());
   }
 };
@@ -89,7 +93,7 @@ TEST_F(Access, ThirdWrongPasswordRefusesForTheRun) {
   plain().fields = {"a", "b", "c", "SECRET"};
   EXPECT_FALSE(test("V"));
   EXPECT_EQ(plain().fields.size(), 1u);  // the dialog stopped after three
-  EXPECT_FALSE(test("V"));                // silently refused from now on
+  EXPECT_FALSE(test("V"));               // silently refused from now on
   EXPECT_EQ(plain().fields.size(), 1u);
   // Asking again is possible after the password is forgotten.
   EXPECT_TRUE(test("V", "PW1"));
@@ -97,8 +101,9 @@ TEST_F(Access, ThirdWrongPasswordRefusesForTheRun) {
 
 TEST_F(Access, InstallationHookRefuses) {
   passwords("", "");
-  dbf::Table::create(dir + "/GCMD.DBF", {dbf::charField("COD", 6), dbf::charField("NUME", 30), dbf::charField("APLIC", 10),
-                                        dbf::logicalField("DESCH"), dbf::memoField("CMD")});
+  dbf::Table::create(dir + "/GCMD.DBF",
+                     {dbf::charField("COD", 6), dbf::charField("NUME", 30), dbf::charField("APLIC", 10),
+                      dbf::logicalField("DESCH"), dbf::memoField("CMD")});
   {
     dbf::Table t(dir + "/GCMD.DBF", dbf::OpenOptions{false, false});
     t.appendBlank();

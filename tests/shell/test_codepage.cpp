@@ -30,8 +30,8 @@ TEST_F(CodePages, PlainLetters) {
   } cases[] = {
       {"\xC7\x8C\x83\xAD\xEE \xC6\xD7\xB6\xB8\xDD", Value(), "aiast AIAST"},  // 852 Romanian
       {"\xD6\xA1\x94\x81\x8E", Value(), "IiouA"},
-      {"\x92", Value(), "\x92"},                     // 852 "ĺ" is no Romanian letter: kept
-      {"\xDA\xC4\xBF\xB3\xB0", S("852"), "+-+|#"},   // line and block characters
+      {"\x92", Value(), "\x92"},                    // 852 "ĺ" is no Romanian letter: kept
+      {"\xDA\xC4\xBF\xB3\xB0", S("852"), "+-+|#"},  // line and block characters
       {"\x82\x85\x87\x9B", S("437"), "eacc"},
       {"\x8A\x9A\xB3\xBF", S("1250"), "Sslz"},
       {"\xE0\xA8", S("852"), "OE"},
@@ -54,8 +54,8 @@ TEST_F(CodePages, HtmlText) {
       {{S("x^y~'z'>")}, "x&#94;y&#126;&#39;z&#39;&#62;"},
       {{S("a<b"), L(false)}, "a<b"},
       {{S("a<b&"), arrayOf({arrayOf({S("<"), S("&lt;")})})}, "a&lt;b&"},
-      {{S("\xC7<"), Value(), S("852")}, "&#259;&#60;"},     // ă
-      {{S("\x80\x81"), L(false), S("1250")}, "&#8364; "},   // € and a byte with no character
+      {{S("\xC7<"), Value(), S("852")}, "&#259;&#60;"},    // ă
+      {{S("\x80\x81"), L(false), S("1250")}, "&#8364; "},  // € and a byte with no character
       {{S("\x82"), L(false), S("437")}, "&#233;"},
       {{S("\xC7\xAD"), L(false), arrayOf({arrayOf({S("\xC7"), S("&abreve;")})})}, "&abreve;\xAD"},
   };
@@ -72,9 +72,9 @@ TEST_F(CodePages, PlaceSearchKeys) {
     std::string text, key;
     std::vector<int> positions;
   } cases[] = {
-      {"Ia\xADi-2", "AASA2", {1, 2, 3, 4, 6}},                     // Iaşi-2: every I as A
-      {"Tg. Mure\xAD (MS)", "TGMURES", {1, 2, 5, 6, 7, 8, 9}},   // text in parentheses dropped
-      {"B\x83rlad", "BARLAD", {1, 2, 3, 4, 5, 6}},               // Bârlad
+      {"Ia\xADi-2", "AASA2", {1, 2, 3, 4, 6}},                  // Iaşi-2: every I as A
+      {"Tg. Mure\xAD (MS)", "TGMURES", {1, 2, 5, 6, 7, 8, 9}},  // text in parentheses dropped
+      {"B\x83rlad", "BARLAD", {1, 2, 3, 4, 5, 6}},              // Bârlad
       {"R\x83mnicu V\x83lcea", "RAMNACUVALCEA", {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14}},
       {"", "", {}},
   };

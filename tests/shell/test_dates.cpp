@@ -9,9 +9,16 @@ class Dates : public ShellTest {};
 TEST(OrthodoxEaster, KnownYears) {
   struct Case {
     int year, month, day;
-  } cases[] = {{2023, 4, 16}, {2024, 5, 5}, {2025, 4, 20}, {2026, 4, 12}, {2021, 5, 2}, {2000, 4, 30},
+  } cases[] = {{2023, 4, 16},
+               {2024, 5, 5},
+               {2025, 4, 20},
+               {2026, 4, 12},
+               {2021, 5, 2},
+               {2000, 4, 30},
                // outside 1900-2099 the Julian calendar is 12, 14 or more days behind
-               {1899, 4, 30}, {2100, 5, 2}, {4000, 5, 14}};
+               {1899, 4, 30},
+               {2100, 5, 2},
+               {4000, 5, 14}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.year);
     EXPECT_EQ(shell::orthodoxEaster(c.year), J(c.year, c.month, c.day));
@@ -80,8 +87,11 @@ TEST_F(Dates, NamesWeekdaysAndMonthEnds) {
     Value date;
     int dow;
     const char* name;
-  } days[] = {{D(2024, 3, 4), 1, "luni"}, {D(2024, 3, 6), 3, "miercuri"}, {D(2024, 3, 9), 6, "simbata"},
-              {D(2024, 3, 10), 7, "duminica"}, {Value::date(0), 0, ""}};
+  } days[] = {{D(2024, 3, 4), 1, "luni"},
+              {D(2024, 3, 6), 3, "miercuri"},
+              {D(2024, 3, 9), 6, "simbata"},
+              {D(2024, 3, 10), 7, "duminica"},
+              {Value::date(0), 0, ""}};
   for (const Day& d : days) {
     EXPECT_EQ(call("Z_DOW", {d.date}).asInt(), d.dow);
     EXPECT_EQ(call("Z_CDOW", {d.date}).asString(), d.name);
@@ -89,8 +99,12 @@ TEST_F(Dates, NamesWeekdaysAndMonthEnds) {
   struct End {
     Value date;
     int64_t last;
-  } ends[] = {{D(2024, 2, 10), J(2024, 2, 29)}, {D(2023, 2, 10), J(2023, 2, 28)}, {D(1900, 2, 1), J(1900, 2, 28)},
-              {D(2000, 2, 1), J(2000, 2, 29)},  {D(2024, 4, 5), J(2024, 4, 30)},  {D(2024, 12, 31), J(2024, 12, 31)},
+  } ends[] = {{D(2024, 2, 10), J(2024, 2, 29)},
+              {D(2023, 2, 10), J(2023, 2, 28)},
+              {D(1900, 2, 1), J(1900, 2, 28)},
+              {D(2000, 2, 1), J(2000, 2, 29)},
+              {D(2024, 4, 5), J(2024, 4, 30)},
+              {D(2024, 12, 31), J(2024, 12, 31)},
               {Value::date(0), 0}};
   for (const End& e : ends) EXPECT_EQ(call("Z_LDOM", {e.date}).asDate(), e.last);
   EXPECT_EQ(call("X_LUNAAN", {D(2024, 3, 5)}).asString(), "martie 2024");
@@ -106,11 +120,11 @@ TEST_F(Dates, Differences) {
     bool ok;
     int y, m, d;
   } cases[] = {
-      {D(2023, 3, 31), D(2023, 2, 28), true, 0, 1, 0},   // both month ends
-      {D(2024, 2, 29), D(2023, 2, 28), true, 1, 0, 0},   // month ends of a leap and a common year
+      {D(2023, 3, 31), D(2023, 2, 28), true, 0, 1, 0},  // both month ends
+      {D(2024, 2, 29), D(2023, 2, 28), true, 1, 0, 0},  // month ends of a leap and a common year
       {D(2024, 3, 1), D(2023, 2, 28), true, 1, 0, 1},
-      {D(2024, 5, 15), D(2024, 3, 20), true, 0, 1, 25},  // borrows April's 30 days
-      {D(2024, 1, 10), D(2023, 12, 20), true, 0, 0, 21}, // borrows across the year
+      {D(2024, 5, 15), D(2024, 3, 20), true, 0, 1, 25},   // borrows April's 30 days
+      {D(2024, 1, 10), D(2023, 12, 20), true, 0, 0, 21},  // borrows across the year
       {D(2024, 5, 15), D(2022, 3, 20), true, 2, 1, 25},
       {D(2024, 5, 15), D(2024, 5, 15), true, 0, 0, 0},
       {D(2023, 2, 28), D(2023, 3, 31), false, 0, 0, 0},  // d1 < d2
@@ -138,7 +152,7 @@ TEST_F(Dates, Periods) {
     Value period, months;
     const char* expected;
   } adds[] = {{S("2024.11"), N(3), "2025.02"}, {S("2024.01"), N(-1), "2023.12"}, {S("2024.05"), N(-17), "2022.12"},
-              {S("2024.05"), N(0), "2024.05"}, {S("2024.13"), N(1), ""},        {S("2024-05"), N(1), ""},
+              {S("2024.05"), N(0), "2024.05"}, {S("2024.13"), N(1), ""},         {S("2024-05"), N(1), ""},
               {S("    .  "), N(5), "    .  "}, {S("2024.05"), S("x"), ""}};
   for (const Add& a : adds) EXPECT_EQ(call("Z_ADDPERIOADA", {a.period, a.months}).asString(), a.expected);
 
@@ -186,18 +200,16 @@ TEST_F(Dates, HolidaysAndNonWorkingDays) {
     Value date;
     bool holiday;
   } cases[] = {
-      {D(2024, 5, 5), true},    // Easter Sunday
-      {D(2024, 5, 6), true},    // Easter Monday
-      {D(2024, 5, 7), false},
-      {D(2023, 4, 17), true},   // Easter Monday 2023
-      {D(2025, 4, 21), true},   // Easter Monday 2025
-      {D(2026, 4, 13), true},   // Easter Monday 2026
-      {D(2026, 4, 14), false},
-      {D(2024, 6, 24), true},   // Pentecost Monday
-      {D(2025, 6, 9), true},    // Pentecost Monday 2025
-      {D(2024, 12, 25), true},  // a fixed date
-      {D(2024, 3, 9), true},    // Saturday
-      {D(2024, 3, 11), false},  // Monday
+      {D(2024, 5, 5), true},                            // Easter Sunday
+      {D(2024, 5, 6), true},                            // Easter Monday
+      {D(2024, 5, 7), false},  {D(2023, 4, 17), true},  // Easter Monday 2023
+      {D(2025, 4, 21), true},                           // Easter Monday 2025
+      {D(2026, 4, 13), true},                           // Easter Monday 2026
+      {D(2026, 4, 14), false}, {D(2024, 6, 24), true},  // Pentecost Monday
+      {D(2025, 6, 9), true},                            // Pentecost Monday 2025
+      {D(2024, 12, 25), true},                          // a fixed date
+      {D(2024, 3, 9), true},                            // Saturday
+      {D(2024, 3, 11), false},                          // Monday
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(xb::dtos(c.date.asDate()));
@@ -207,16 +219,31 @@ TEST_F(Dates, HolidaysAndNonWorkingDays) {
 
 TEST_F(Dates, HolidayArgumentsAreChecked) {
   Value all = arrayOf({N(1), N(2), N(3), N(4), N(5), N(6), N(7)});
-  expectEnd([&] { call("Z_ZISARB", {S("x"), Value::newArray(), Value::newArray()}); },
-            "parametrul data nu este data calendaristica in h_ZiSarb()");
-  expectEnd([&] { call("Z_ZISARB", {Value::date(0), Value::newArray(), Value::newArray()}); },
-            "parametrul data este vid in h_ZiSarb()");
-  expectEnd([&] { call("Z_ZISARB", {D(2024, 1, 1), N(6), Value::newArray()}); },
-            "parametrul aZile_Neluc nu este vector in h_ZiSarb()");
-  expectEnd([&] { call("Z_ZISARB", {D(2024, 1, 1), Value::newArray(), S("01.01")}); },
-            "parametrul aZile_Sarb nu este vector in h_ZiSarb()");
-  expectEnd([&] { call("Z_ZISARB", {D(2024, 1, 1), all, Value::newArray()}); },
-            "toate zilele saptaminii sint marcate ca zile nelucr.in h_ZiSarb() !");
+  expectEnd(
+      [&] {
+        call("Z_ZISARB", {S("x"), Value::newArray(), Value::newArray()});
+      },
+      "parametrul data nu este data calendaristica in h_ZiSarb()");
+  expectEnd(
+      [&] {
+        call("Z_ZISARB", {Value::date(0), Value::newArray(), Value::newArray()});
+      },
+      "parametrul data este vid in h_ZiSarb()");
+  expectEnd(
+      [&] {
+        call("Z_ZISARB", {D(2024, 1, 1), N(6), Value::newArray()});
+      },
+      "parametrul aZile_Neluc nu este vector in h_ZiSarb()");
+  expectEnd(
+      [&] {
+        call("Z_ZISARB", {D(2024, 1, 1), Value::newArray(), S("01.01")});
+      },
+      "parametrul aZile_Sarb nu este vector in h_ZiSarb()");
+  expectEnd(
+      [&] {
+        call("Z_ZISARB", {D(2024, 1, 1), all, Value::newArray()});
+      },
+      "toate zilele saptaminii sint marcate ca zile nelucr.in h_ZiSarb() !");
 }
 
 // The parameter reader of the installation, standing in with a fixed section.
@@ -243,12 +270,10 @@ TEST_F(Calendar, DueDatesSkipHolidaysAndWeekends) {
     int days;
     int64_t due;
   } cases[] = {
-      {D(2024, 3, 1), 0, J(2024, 3, 4)},    // a Friday: Saturday, Sunday, then Monday
-      {D(2024, 3, 4), 0, J(2024, 3, 5)},    // plus one day
-      {D(2024, 3, 4), 30, J(2024, 4, 4)},
-      {D(2024, 5, 3), 0, J(2024, 5, 7)},    // weekend, then Easter Monday 6 May
-      {D(2024, 12, 23), 0, J(2024, 12, 24)},
-      {D(2024, 12, 24), 0, J(2024, 12, 26)},
+      {D(2024, 3, 1), 0, J(2024, 3, 4)},  // a Friday: Saturday, Sunday, then Monday
+      {D(2024, 3, 4), 0, J(2024, 3, 5)},  // plus one day
+      {D(2024, 3, 4), 30, J(2024, 4, 4)},    {D(2024, 5, 3), 0, J(2024, 5, 7)},  // weekend, then Easter Monday 6 May
+      {D(2024, 12, 23), 0, J(2024, 12, 24)}, {D(2024, 12, 24), 0, J(2024, 12, 26)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(xb::dtos(c.start.asDate()));

@@ -18,10 +18,11 @@ TEST_F(PeriodPick, ChoiceTypesTheMonthAhead) {
   scripts::registerScripts(rt);
   shell::registerShell(rt);
   dbf::Table::create(dir + "L_.DBF", {dbf::charField("SL_00", 7), dbf::dateField("SL_08"), dbf::dateField("SL_081"),
-                                       dbf::charField("SL_000", 1), dbf::charField("SL_000I", 3)});
+                                      dbf::charField("SL_000", 1), dbf::charField("SL_000I", 3)});
   {
     dbf::Table t(dir + "L_.DBF", dbf::OpenOptions{false, false});
-    for (auto [p, a, b] : {std::tuple{"2024.04", "20240401", "20240430"}, {"2024.05", "20240501", "20240531"},
+    for (auto [p, a, b] : {std::tuple{"2024.04", "20240401", "20240430"},
+                           {"2024.05", "20240501", "20240531"},
                            {"2024.06", "20240601", "20240630"}}) {
       t.appendBlank();
       t.putString(0, p);

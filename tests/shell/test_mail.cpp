@@ -74,15 +74,21 @@ class TinySmtp {
       commands.push_back(line);
       std::string verb = line.substr(0, 4);
       for (char& ch : verb) ch = char(toupper(ch));
-      if (verb == "EHLO") say("250-tiny\r\n250 8BITMIME\r\n");
-      else if (verb == "HELO") say("250 tiny\r\n");
-      else if (verb == "MAIL") mailFrom = line, say("250 ok\r\n");
-      else if (verb == "RCPT") rcpt.push_back(line), say("250 ok\r\n");
-      else if (verb == "DATA") inData = true, say("354 go on\r\n");
+      if (verb == "EHLO")
+        say("250-tiny\r\n250 8BITMIME\r\n");
+      else if (verb == "HELO")
+        say("250 tiny\r\n");
+      else if (verb == "MAIL")
+        mailFrom = line, say("250 ok\r\n");
+      else if (verb == "RCPT")
+        rcpt.push_back(line), say("250 ok\r\n");
+      else if (verb == "DATA")
+        inData = true, say("354 go on\r\n");
       else if (verb == "QUIT") {
         say("221 bye\r\n");
         break;
-      } else say("502 no\r\n");
+      } else
+        say("502 no\r\n");
     }
     close(c);
   }
@@ -132,7 +138,8 @@ TEST_F(Mail, MessageAndAttachmentAsTheServerGetsThem) {
   ASSERT_TRUE(ok.asBool()) << plainUi().bottom;
 
   EXPECT_NE(server.mailFrom.find("<firma@exemplu.ro>"), std::string::npos);
-  std::vector<std::string> want = {"<client@exemplu.ro>", "<altul@exemplu.ro>", "<cc@exemplu.ro>", "<ascuns@exemplu.ro>"};
+  std::vector<std::string> want = {"<client@exemplu.ro>", "<altul@exemplu.ro>", "<cc@exemplu.ro>",
+                                   "<ascuns@exemplu.ro>"};
   ASSERT_EQ(server.rcpt.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_NE(server.rcpt[i].find(want[i]), std::string::npos) << server.rcpt[i];
 
@@ -144,7 +151,7 @@ TEST_F(Mail, MessageAndAttachmentAsTheServerGetsThem) {
   EXPECT_NE(d.find("Subject: Factura nr. 12\r\n"), std::string::npos);
   EXPECT_NE(d.find("multipart/mixed"), std::string::npos);
   EXPECT_NE(d.find("charset=UTF-8"), std::string::npos);
-  EXPECT_NE(d.find("=C4=83=C5=9F=C5=A3."), std::string::npos);  // "ăşţ" of code page 852 sent as UTF-8
+  EXPECT_NE(d.find("=C4=83=C5=9F=C5=A3."), std::string::npos);      // "ăşţ" of code page 852 sent as UTF-8
   EXPECT_NE(d.find("\r\n.linie cu punct\r\n"), std::string::npos);  // a leading dot survives the transfer
   for (const std::string& c : server.commands) EXPECT_EQ(c.find(secret), std::string::npos);
   EXPECT_EQ(d.find(secret), std::string::npos);
@@ -172,9 +179,9 @@ TEST_F(Mail, NonAsciiSubjectIsEncoded) {
 
 TEST_F(Mail, LineBreaksCannotAddHeaders) {
   TinySmtp server;
-  ASSERT_TRUE(call("Z_TRIMITEREMAIL", {S(""), S(""), S("127.0.0.1:" + std::to_string(server.port)), S("a@b.ro"),
-                                       S("c@d.ro\r\nBcc: x@y.ro"), Value(), Value(), S(""),
-                                       S("Salut\r\nBcc: evil@rau.ro"), S("text")})
+  ASSERT_TRUE(call("Z_TRIMITEREMAIL",
+                   {S(""), S(""), S("127.0.0.1:" + std::to_string(server.port)), S("a@b.ro"),
+                    S("c@d.ro\r\nBcc: x@y.ro"), Value(), Value(), S(""), S("Salut\r\nBcc: evil@rau.ro"), S("text")})
                   .asBool());
   EXPECT_EQ(server.data.find("\r\nBcc:"), std::string::npos) << server.data;
   EXPECT_NE(server.data.find("Subject: Salut  Bcc: evil@rau.ro\r\n"), std::string::npos);

@@ -63,8 +63,12 @@ TEST_F(MenuLoop, TheBarAndItsFirstPulldown) {
   loop("{Esc}{Enter}");
   ASSERT_FALSE(shots.empty());
   const auto& s = shots[0];
-  EXPECT_NE(s[2].find("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"), std::string::npos);
-  EXPECT_EQ(s[4].substr(0, 23), "\xB3" "Cataloage\xB3Intrari\xB3" "Stoc");
+  EXPECT_NE(s[2].find("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"),
+            std::string::npos);
+  EXPECT_EQ(s[4].substr(0, 23),
+            "\xB3"
+            "Cataloage\xB3Intrari\xB3"
+            "Stoc");
   EXPECT_EQ(s[1][0], '\xDA');
   EXPECT_EQ(s[1][79], '\xBF');
   // The pull-down of "Intrari" is open from the start, under its command.

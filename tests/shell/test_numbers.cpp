@@ -13,12 +13,12 @@ TEST_F(Numbers, RoundingVariants) {
     int dec;
     double expected;
   } cases[] = {
-      {"DROUND", 2.675, 2, 2.67},  {"DROUND", -2.675, 2, -2.67}, {"DROUND", 1.999, 2, 1.99},
-      {"DROUND", 0.29, 2, 0.29},   {"DROUND", 0.7 * 3, 1, 2.1},  // 2.0999999999999996 is 2.1
-      {"DROUND", 5.0, 0, 5},       {"DROUND", -0.4, 0, 0},
-      {"UROUND", 1.001, 2, 1.01},  {"UROUND", -1.001, 2, -1.01}, {"UROUND", 1.3, 0, 2},
-      {"UROUND", 2.0, 0, 2},       {"UROUND", 0.1 + 0.2, 1, 0.3},  // 0.30000000000000004 is 0.3
-      {"UROUND", 2.675, 2, 2.68},  {"UROUND", 0.0, 2, 0},
+      {"DROUND", 2.675, 2, 2.67},    {"DROUND", -2.675, 2, -2.67}, {"DROUND", 1.999, 2, 1.99},
+      {"DROUND", 0.29, 2, 0.29},     {"DROUND", 0.7 * 3, 1, 2.1},  // 2.0999999999999996 is 2.1
+      {"DROUND", 5.0, 0, 5},         {"DROUND", -0.4, 0, 0},       {"UROUND", 1.001, 2, 1.01},
+      {"UROUND", -1.001, 2, -1.01},  {"UROUND", 1.3, 0, 2},        {"UROUND", 2.0, 0, 2},
+      {"UROUND", 0.1 + 0.2, 1, 0.3},  // 0.30000000000000004 is 0.3
+      {"UROUND", 2.675, 2, 2.68},    {"UROUND", 0.0, 2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fn) + " " + std::to_string(c.n));
@@ -29,8 +29,8 @@ TEST_F(Numbers, RoundingVariants) {
   struct Whole {
     const char* fn;
     double n, expected;
-  } wholes[] = {{"TROUND", 0.2, 1},   {"TROUND", -0.2, -1}, {"TROUND", 0, 0},     {"TROUND", 2.5, 3},
-                {"TROUND", -2.5, -3}, {"TROUND", 1.4, 1},   {"OROUND", -1, 0},    {"OROUND", 0, 0},
+  } wholes[] = {{"TROUND", 0.2, 1},     {"TROUND", -0.2, -1},   {"TROUND", 0, 0},   {"TROUND", 2.5, 3},
+                {"TROUND", -2.5, -3},   {"TROUND", 1.4, 1},     {"OROUND", -1, 0},  {"OROUND", 0, 0},
                 {"OROUND", 0.00004, 0}, {"OROUND", 0.00005, 1}, {"OROUND", 0.3, 1}, {"OROUND", 2.5, 3}};
   for (const Whole& w : wholes) {
     SCOPED_TRACE(std::string(w.fn) + " " + std::to_string(w.n));
@@ -52,7 +52,8 @@ TEST_F(Numbers, DivisionAndSpreading) {
     return out;
   };
   // A third of 100 three times: the cent lost to rounding goes to the first largest part.
-  EXPECT_EQ(parts({N(100), arrayOf({N(1), N(1), N(1)}), N(100.0 / 3), N(2)}), (std::vector<double>{33.34, 33.33, 33.33}));
+  EXPECT_EQ(parts({N(100), arrayOf({N(1), N(1), N(1)}), N(100.0 / 3), N(2)}),
+            (std::vector<double>{33.34, 33.33, 33.33}));
   // Equal magnitudes: the first of them takes the difference.
   EXPECT_EQ(parts({N(11), arrayOf({N(1), N(-2), N(2)}), N(2), N(0)}), (std::vector<double>{2, -4 + 9, 4}));
   EXPECT_EQ(parts({Value(), arrayOf({N(1), N(1), N(1)}), N(100.0 / 3), N(2)}),
@@ -65,9 +66,14 @@ TEST_F(Numbers, DocumentNumbers) {
     const char* next;
     const char* max;
   } cases[] = {
-      {"A-0099/B", "A-0100/B", "A-9999/B"}, {"999", "000", "999"},   {"FA12X", "FA13X", "FA99X"},
-      {"12-009", "12-010", "12-999"},       {"ABC", "ABC", "ABC"},   {"", "", ""},
-      {"0000", "0001", "9999"},             {"7", "8", "9"},
+      {"A-0099/B", "A-0100/B", "A-9999/B"},
+      {"999", "000", "999"},
+      {"FA12X", "FA13X", "FA99X"},
+      {"12-009", "12-010", "12-999"},
+      {"ABC", "ABC", "ABC"},
+      {"", "", ""},
+      {"0000", "0001", "9999"},
+      {"7", "8", "9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);

@@ -31,7 +31,7 @@ class Shell : public fixture::DataDir {
     DataDir::SetUp();
     shell::registerShell(rt);
     dbf::Table::create(dir + "/STAT.DBF", {dbf::dateField("DATA"), dbf::dateField("ARHDATA"), dbf::memoField("DESCR"),
-                                          dbf::numField("NB_UPD", 3)});
+                                           dbf::numField("NB_UPD", 3)});
     dbf::Table::create(dir + "/COMP.DBF",
                        {dbf::charField("SH_NAME", 30), dbf::charField("TIT1", 20), dbf::charField("NAME1", 20),
                         dbf::charField("TIT2", 20), dbf::charField("NAME2", 20), dbf::charField("TIT3", 20),
@@ -39,11 +39,11 @@ class Shell : public fixture::DataDir {
                         dbf::charField("SECTOR", 5), dbf::charField("STRADA", 30), dbf::charField("NR", 5),
                         dbf::charField("BLOC", 5), dbf::charField("SCARA", 5), dbf::charField("AP", 5),
                         dbf::charField("COD_POSTAL", 8), dbf::charField("COD_FISCAL", 12)});
-    dbf::Table::create(dir + "/APL.DBF", {dbf::charField("CODE", 1), dbf::charField("NAME", 20),
-                                         dbf::charField("EXE_FILE", 12), dbf::charField("V", 10),
-                                         dbf::numField("NB_UPD", 3)});
-    fixture::writeCatalogue(dir, {{"stat", "STAT", "", "Stare"}, {"comp", "COMP", "", "Societate"},
-                                  {"apl", "APL", "", "Aplicatii"}});
+    dbf::Table::create(dir + "/APL.DBF",
+                       {dbf::charField("CODE", 1), dbf::charField("NAME", 20), dbf::charField("EXE_FILE", 12),
+                        dbf::charField("V", 10), dbf::numField("NB_UPD", 3)});
+    fixture::writeCatalogue(
+        dir, {{"stat", "STAT", "", "Stare"}, {"comp", "COMP", "", "Societate"}, {"apl", "APL", "", "Aplicatii"}});
     frame::loadCatalogue(rt, dir + "/");
     setParams(kParams);
   }
@@ -128,9 +128,17 @@ TEST_F(Shell, YesNoFirstOccurrenceAndEvaluatedKeys) {
 
 TEST_F(Shell, StartUpReadAndCompanyAnswers) {
   addCompany({{"SH_NAME", "Autorul programului"}});
-  addCompany({{"SH_NAME", "Firma SRL"}, {"TIT1", "Director"}, {"NAME1", "Ion Pop"}, {"TIT2", "Contabil"},
-              {"NAME2", "Ana Ene"}, {"LOCALITATE", "Brasov"}, {"JUDET", "Brasov"},
-              {"STRADA", "Lunga si foarte lunga"}, {"NR", "12"}, {"BLOC", "A1"}, {"COD_POSTAL", "500100"},
+  addCompany({{"SH_NAME", "Firma SRL"},
+              {"TIT1", "Director"},
+              {"NAME1", "Ion Pop"},
+              {"TIT2", "Contabil"},
+              {"NAME2", "Ana Ene"},
+              {"LOCALITATE", "Brasov"},
+              {"JUDET", "Brasov"},
+              {"STRADA", "Lunga si foarte lunga"},
+              {"NR", "12"},
+              {"BLOC", "A1"},
+              {"COD_POSTAL", "500100"},
               {"COD_FISCAL", "RO123"}});
   addApp("M", "2.10.3");
   rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'Gestiune', '2.10.7'}"));

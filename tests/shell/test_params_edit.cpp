@@ -13,11 +13,11 @@
 
 namespace {
 
-using xb::Value;
 using texttest::readFile;
+using xb::Value;
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -114,11 +114,8 @@ TEST_F(ParamsEditor, SaveAnswersDecideAndTheVersionWraps) {
     const char* keys;
     bool saved;
   } cases[] = {
-      {"Y = 2{Enter}{Ctrl-W}D{Enter}", true},
-      {"Y = 2{Enter}{Ctrl-W}{Enter}", true},  // D is the default answer
-      {"Y = 2{Enter}{Ctrl-W}N{Enter}", false},
-      {"Y = 2{Enter}{Ctrl-W}{Esc}", false},
-      {"Y = 2{Enter}{Esc}", false},
+      {"Y = 2{Enter}{Ctrl-W}D{Enter}", true},  {"Y = 2{Enter}{Ctrl-W}{Enter}", true},  // D is the default answer
+      {"Y = 2{Enter}{Ctrl-W}N{Enter}", false}, {"Y = 2{Enter}{Ctrl-W}{Esc}", false},  {"Y = 2{Enter}{Esc}", false},
   };
   const std::string before = "[A]\r\nX = 1\r\n";
   size_t logged = 0;
@@ -181,8 +178,8 @@ TEST_F(ParamsEditor, ExternalEditorGetsTheWorkFileAsItsOneArgument) {
 
 TEST_F(ParamsEditor, ShellLinesInTheEditorSettingAreNeverRun) {
   const std::string mark = dir + "RAN";
-  const std::string lines[] = {"touch " + mark, "true; touch " + mark, "true && touch " + mark,
-                               "$(touch " + mark + ")", "`touch " + mark + "`"};
+  const std::string lines[] = {"touch " + mark, "true; touch " + mark, "true && touch " + mark, "$(touch " + mark + ")",
+                               "`touch " + mark + "`"};
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     errors.clear();

@@ -25,8 +25,10 @@ class Period : public fixture::DataDir {
     DataDir::SetUp();
     scripts::registerScripts(rt);
     shell::registerShell(rt);
-    dbf::Table::create(dir + "/STAT.DBF", {dbf::dateField("DATA"), dbf::dateField("ARHDATA"), dbf::numField("NB_UPD", 3)});
-    dbf::Table::create(dir + "/APL.DBF", {dbf::charField("CODE", 1), dbf::charField("PW1", 10), dbf::charField("PW2", 10)});
+    dbf::Table::create(dir + "/STAT.DBF",
+                       {dbf::dateField("DATA"), dbf::dateField("ARHDATA"), dbf::numField("NB_UPD", 3)});
+    dbf::Table::create(dir + "/APL.DBF",
+                       {dbf::charField("CODE", 1), dbf::charField("PW1", 10), dbf::charField("PW2", 10)});
     {
       dbf::Table t(dir + "/STAT.DBF", dbf::OpenOptions{false, false});
       t.appendBlank();

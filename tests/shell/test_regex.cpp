@@ -19,9 +19,12 @@ TEST_F(Regex, Match) {
     const char* text;
     Value lCase;
     bool expected;
-  } cases[] = {{"RO\\d+", "cod fiscal RO12345", Value(), true}, {"^RO\\d+$", "cod RO12345", Value(), false},
-               {"ro\\d+", "RO12345", Value(), false},           {"ro\\d+", "RO12345", L(false), true},
-               {"", "", Value(), true},                         {"a.c", "a\nc", Value(), false}};
+  } cases[] = {{"RO\\d+", "cod fiscal RO12345", Value(), true},
+               {"^RO\\d+$", "cod RO12345", Value(), false},
+               {"ro\\d+", "RO12345", Value(), false},
+               {"ro\\d+", "RO12345", L(false), true},
+               {"", "", Value(), true},
+               {"a.c", "a\nc", Value(), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.re);
     Values args{S(c.re), S(c.text)};

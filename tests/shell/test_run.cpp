@@ -60,8 +60,8 @@ class Programs : public ShellTest {
   void catalogue() {
     rt.declarePublic("FIL_SCAT", N(2));
     rt.declarePublic("FIL_TMP", N(3));
-    rt.declarePublic("Z_FILEPATHES",
-                     arrayOf({S(dir.string() + "/"), S((dir / "scat").string() + "/"), S((dir / "tmp").string() + "/")}));
+    rt.declarePublic("Z_FILEPATHES", arrayOf({S(dir.string() + "/"), S((dir / "scat").string() + "/"),
+                                              S((dir / "tmp").string() + "/")}));
   }
   std::string read(const fs::path& p) {
     std::string s;
@@ -98,7 +98,8 @@ TEST_F(Programs, WorkstationToolReportsTheExitCode) {
   std::string bat = read(copy);
   std::string head =
       "@echo off\r\necho Ruleaza: Proba\r\necho.\r\n"
-      "echo Asteptati ... nu inchideti fereastra de comanda !\r\necho.\r\n" + cmd + "\r\n\r\necho ZT07-";
+      "echo Asteptati ... nu inchideti fereastra de comanda !\r\necho.\r\n" +
+      cmd + "\r\n\r\necho ZT07-";
   EXPECT_EQ(bat.substr(0, head.size()), head);
   std::string tail = ":%ERRORLEVEL% >" + (dir / "tmp" / "ZT07.REZ").string() + "\r\n";
   ASSERT_GE(bat.size(), tail.size());
@@ -151,7 +152,11 @@ TEST_F(Programs, ProgramTypes) {
   } cases[] = {{"win.exe", stub, "W"},
                {"late.exe", "MZ" + std::string(100, '\0') + "This program cannot be run in DOS mode.", "D"},
                {"dos.exe", "MZ\x90\x00", "D"},
-               {"elf", std::string("\x7f" "ELF\x02\x01\x01", 7), "L"},
+               {"elf",
+                std::string("\x7f"
+                            "ELF\x02\x01\x01",
+                            7),
+                "L"},
                {"text.txt", "hello", "U"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

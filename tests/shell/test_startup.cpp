@@ -78,11 +78,16 @@ TEST(StartUp, MandatoryEntriesAndTheApplicationRecord) {
       {"no applications", [](frame::Schema& s) { drop(s, "apl"); }, "1:Fisierul Aplicatii absent !"},
       {"no list catalogue", [](frame::Schema& s) { drop(s, "lst"); }, "1:Catalogul de liste absent !"},
       {"no temporary directory", [](frame::Schema& s) { drop(s, "tmp"); }, "1:Catalogul de fisiere temporare absent !"},
-      {"another application", [](frame::Schema& s) {
+      {"another application",
+       [](frame::Schema& s) {
          auto apl = *s.find("apl");
-         apl.seed = [](dbf::Table& t) { t.appendBlank(); t.putString(0, "C"); };
+         apl.seed = [](dbf::Table& t) {
+           t.appendBlank();
+           t.putString(0, "C");
+         };
          s.declare(apl);
-       }, "1:Aplicatie nepermisa !"},
+       },
+       "1:Aplicatie nepermisa !"},
   };
   for (auto& c : cases) {
     frame::Schema s = baseSchema();

@@ -39,7 +39,7 @@ TEST_F(Text, Blanks) {
     const char* pattern;
     const char* text;
     int pos, len;
-  } cases[] = {{"abc", "xx a b  c", 4, 6}, {"abc", "abc", 1, 3},  {"abc", "a-bc abc", 6, 3},
+  } cases[] = {{"abc", "xx a b  c", 4, 6}, {"abc", "abc", 1, 3},   {"abc", "a-bc abc", 6, 3},
                {"abc", "ab", 0, 0},        {"a c", "xa  c", 2, 4}, {"", "abc", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
@@ -73,7 +73,7 @@ TEST_F(Text, SplittingLists) {
       {{S("k=v=x"), Value(), S("=")}, "NIL"},   // present twice
       {{S("a=1;b=2"), S(";"), S("=")}, "{{'a','1'},{'b','2'}}"},
       {{S("a=1;b"), S(";"), S("=")}, "NIL"},
-      {{S("a=1"), S(";"), S(";=")}, "NIL"},     // the list separator among the element ones
+      {{S("a=1"), S(";"), S(";=")}, "NIL"},  // the list separator among the element ones
       {{S("a=1"), S(";;")}, "NIL"},
       {{S("a=1"), Value(), S("==")}, "NIL"},
   };
@@ -95,8 +95,12 @@ TEST_F(Text, MarkupAndIdentifiers) {
   struct Case {
     const char* text;
     bool markup;
-  } cases[] = {{"<html><body>x</body></html>", true}, {"< B >bold</b>", true}, {"<b>x</br>", false},
-               {"a < b and c > d", false},             {"<p>no end", false},    {"</x><x>", false}};
+  } cases[] = {{"<html><body>x</body></html>", true},
+               {"< B >bold</b>", true},
+               {"<b>x</br>", false},
+               {"a < b and c > d", false},
+               {"<p>no end", false},
+               {"</x><x>", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(call("Z_ISHTMXML", {S(c.text)}).asBool(), c.markup);

@@ -34,8 +34,9 @@ TEST_F(Words, NumbersInWords) {
       {N(2000000), "", "douamilioane"},
       {N(1000000000), "", "unmiliard"},
       {N(1234567891), "", "unmiliarddouasutetreizecisipatrumilioanecincisutesaizecisisaptemiioptsutenouazecisiunu"},
-      {N(999999999999), "", "nouasutenouazecisinouamiliardenouasutenouazecisinouamilioanenouasutenouazecisinouamii"
-                            "nouasutenouazecisinoua"},
+      {N(999999999999), "",
+       "nouasutenouazecisinouamiliardenouasutenouazecisinouamilioanenouasutenouazecisinouamii"
+       "nouasutenouazecisinoua"},
       {N(1000000000000), "", "***"},
       {N(12.99), "", "douasprezece"},  // the decimals are dropped
       {S(" 0042 "), "", "patruzecisidoi"},
@@ -74,8 +75,8 @@ TEST_F(Words, AmountsInLei) {
       {21, "Douazecisiunu lei 00 bani"},
       {0.05, "Zero lei 05 bani"},
       {1000.1, "Unamie lei 10 bani"},
-      {2.675, "Doi lei 68 bani"},   // binary 2.67499.. still rounds half away
-      {1.999, "Doi lei 00 bani"},   // the cents round up to a whole leu
+      {2.675, "Doi lei 68 bani"},  // binary 2.67499.. still rounds half away
+      {1.999, "Doi lei 00 bani"},  // the cents round up to a whole leu
       {0.995, "Un leu 00 bani"},
       {-1.5, "Minus un leu 50 bani"},
       {-0.5, "Minus zero lei 50 bani"},

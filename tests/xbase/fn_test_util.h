@@ -24,25 +24,34 @@ using namespace xb;
 // reaches no handler as "E<gencode>/<subcode>".
 inline std::string render(const Value& v, const Settings& s) {
   switch (v.type()) {
-    case Type::Nil: return "NIL";
-    case Type::Character: return v.asString();
-    case Type::Number: return numberText(v, s);
-    case Type::Date: return dtos(v.asDate());
-    case Type::Logical: return v.asBool() ? ".T." : ".F.";
+    case Type::Nil:
+      return "NIL";
+    case Type::Character:
+      return v.asString();
+    case Type::Number:
+      return numberText(v, s);
+    case Type::Date:
+      return dtos(v.asDate());
+    case Type::Logical:
+      return v.asBool() ? ".T." : ".F.";
     case Type::Array: {
       std::string out = "{";
       const auto& items = v.arrayPtr()->items;
       for (size_t i = 0; i < items.size(); ++i) {
         if (i) out += ", ";
         std::string e = render(items[i], s);
-        if (items[i].isNumber()) e = e.substr(e.find_first_not_of(' ') == std::string::npos ? 0 : e.find_first_not_of(' '));
+        if (items[i].isNumber())
+          e = e.substr(e.find_first_not_of(' ') == std::string::npos ? 0 : e.find_first_not_of(' '));
         out += e;
       }
       return out + "}";
     }
-    case Type::Hash: return "{=>}";
-    case Type::Block: return "{||...}";
-    default: return "?";
+    case Type::Hash:
+      return "{=>}";
+    case Type::Block:
+      return "{||...}";
+    default:
+      return "?";
   }
 }
 

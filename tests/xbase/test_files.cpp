@@ -36,7 +36,7 @@ TEST_F(Files, LowLevelReadWriteSeekAndErrors) {
   EXPECT_EQ(show("FWRITE(H, \"xyz\", 2)"), "         2");
   EXPECT_EQ(show("FSEEK(H, 0, 2)"), "        13");
   EXPECT_EQ(show("FSEEK(H, 6)"), "         6");
-  EXPECT_EQ(show("BUF := SPACE(5)") , "     ");
+  EXPECT_EQ(show("BUF := SPACE(5)"), "     ");
   EXPECT_EQ(show("FREAD(H, @BUF, 5)"), "         5");
   EXPECT_EQ(show("BUF"), "world");
   EXPECT_EQ(show("FREADSTR(H, 10)"), "xy");

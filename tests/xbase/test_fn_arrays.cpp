@@ -74,8 +74,8 @@ TEST_F(Arrays, AscanComparesLikeEqualsUnderExact) {
   table({
       {"ASCAN({'abc', 'ab'}, 'ab')", "         1"},  // "abc" = "ab" when not exact
       {"ASCAN({'abc', 'b'}, '')", "         1"},
-      {"ASCAN({1, '2', 2}, 2)", "         3"},      // other types are skipped, no error
-      {"ASCAN({1, 2, 3, 2}, 2, 3)", "         4"},   // from the third
+      {"ASCAN({1, '2', 2}, 2)", "         3"},         // other types are skipped, no error
+      {"ASCAN({1, 2, 3, 2}, 2, 3)", "         4"},     // from the third
       {"ASCAN({1, 2, 3, 2}, 2, 3, 1)", "         0"},  // one element only
       {"ASCAN({1, 2, 3}, 5)", "         0"},
       {"ASCAN({NIL, 1}, NIL)", "         1"},
@@ -83,7 +83,7 @@ TEST_F(Arrays, AscanComparesLikeEqualsUnderExact) {
       {"ASCAN({STOD('20240101'), STOD('20240102')}, STOD('20240102'))", "         2"},
       {"ASCAN({5, 6, 7}, {|x| x > 5})", "         2"},
       {"ASCAN({5, 6, 7}, {|x, i| i == 3})", "         3"},  // the block gets the index
-      {"ASCAN({5, 6, 7}, {|x| 'yes'})", "         0"},  // only .T. is a match
+      {"ASCAN({5, 6, 7}, {|x| 'yes'})", "         0"},      // only .T. is a match
       {"ASCAN(5, 5)", "         0"},
   });
   rt.settings.exact = true;
@@ -113,7 +113,8 @@ TEST_F(Arrays, AsortOrdersAndKeepsEqualsInPlace) {
   // Stable: equal keys keep their order.
   table({
       {"R := ''", ""},
-      {"P := ASORT({{1, 'a'}, {0, 'b'}, {1, 'c'}, {0, 'd'}}, , , {|x, y| x[1] < y[1]})", "{{0, b}, {0, d}, {1, a}, {1, c}}"},
+      {"P := ASORT({{1, 'a'}, {0, 'b'}, {1, 'c'}, {0, 'd'}}, , , {|x, y| x[1] < y[1]})",
+       "{{0, b}, {0, d}, {1, a}, {1, c}}"},
       {"AEVAL(P, {|e| R := R + e[2]}) == P", ".T."},
       {"R", "bdac"},
   });

@@ -243,18 +243,19 @@ TEST(PictureEdit, PositionsAndTypedCharacters) {
     char stored;  // 0: refused
   };
   std::vector<Row> rows = {
-      {0, 'a', 'A'}, {0, '1', '1'},                   // ! upper-cases anything
-      {1, 'b', 'b'}, {1, '1', 0}, {1, '\xC7', '\xC7'},  // A: letters (code-page letters too)
-      {2, 'x', 0},                                    // a literal takes nothing
-      {3, '5', '5'}, {3, 'z', 'z'}, {3, '-', 0},      // N: letters and digits
-      {4, '7', '7'}, {4, 'x', 0}, {4, '-', 0},        // 9: digits only in text
-      {5, ' ', ' '}, {5, '+', '+'}, {5, 'a', 0},      // #: digits, blank, signs
-      {6, '~', '~'},                                  // X: anything
-      {7, 'y', 'T'}, {7, 'f', 'F'}, {7, 'q', 0},      // L: T/F/Y/N stored as T or F
-      {8, 't', 'Y'}, {8, 'n', 'N'}, {8, 'x', 0},      // Y: stored as Y or N
-      {9, 'a', 0},                                    // past the template
+      {0, 'a', 'A'}, {0, '1', '1'},                       // ! upper-cases anything
+      {1, 'b', 'b'}, {1, '1', 0},   {1, '\xC7', '\xC7'},  // A: letters (code-page letters too)
+      {2, 'x', 0},                                        // a literal takes nothing
+      {3, '5', '5'}, {3, 'z', 'z'}, {3, '-', 0},          // N: letters and digits
+      {4, '7', '7'}, {4, 'x', 0},   {4, '-', 0},          // 9: digits only in text
+      {5, ' ', ' '}, {5, '+', '+'}, {5, 'a', 0},          // #: digits, blank, signs
+      {6, '~', '~'},                                      // X: anything
+      {7, 'y', 'T'}, {7, 'f', 'F'}, {7, 'q', 0},          // L: T/F/Y/N stored as T or F
+      {8, 't', 'Y'}, {8, 'n', 'N'}, {8, 'x', 0},          // Y: stored as Y or N
+      {9, 'a', 0},                                        // past the template
   };
-  for (auto& r : rows) EXPECT_EQ(acceptChar(p, t, r.pos, Type::Character, r.typed), r.stored) << "pos " << r.pos << " key " << r.typed;
+  for (auto& r : rows)
+    EXPECT_EQ(acceptChar(p, t, r.pos, Type::Character, r.typed), r.stored) << "pos " << r.pos << " key " << r.typed;
   EXPECT_FALSE(isEditable(t, 2, Type::Character));
   EXPECT_TRUE(isEditable(t, 3, Type::Character));
 

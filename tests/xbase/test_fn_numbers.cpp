@@ -14,9 +14,9 @@ TEST_F(Numbers, RoundingAndIntegerParts) {
       {"ROUND(123.456, 2)", "       123.46"},
       {"ROUND(2.675, 2)", "         2.68"},  // binary 2.67499.. still rounds up
       {"ROUND(1.005, 2)", "         1.01"},
-      {"ROUND(-2.5, 0)", "        -3"},      // halves go away from zero
+      {"ROUND(-2.5, 0)", "        -3"},  // halves go away from zero
       {"ROUND(2.5, 0)", "         3"},
-      {"ROUND(-0.4, 0)", "         0"},      // no negative zero
+      {"ROUND(-0.4, 0)", "         0"},  // no negative zero
       {"ROUND(1250, -2)", "      1300"},
       {"ROUND(5, 3)", "         5.000"},
       {"INT(3.7)", "         3"},
@@ -82,22 +82,22 @@ TEST_F(Numbers, WrongArgumentTypes) {
 
 TEST_F(Numbers, StrLengthsDecimalsAndOverflow) {
   table({
-      {"STR(5)", "         5"},             // expressions: 10 digits
-      {"STR(123.456)", "123.456"},          // a literal keeps its own width
-      {"STR(1/3)", "         0.33"},        // division: the decimals setting
+      {"STR(5)", "         5"},                      // expressions: 10 digits
+      {"STR(123.456)", "123.456"},                   // a literal keeps its own width
+      {"STR(1/3)", "         0.33"},                 // division: the decimals setting
       {"STR(10000000000)", "         10000000000"},  // 20 digits from 10^10 up
-      {"STR(3.7, 5)", "    4"},             // a length alone means no decimals
+      {"STR(3.7, 5)", "    4"},                      // a length alone means no decimals
       {"STR(2.5, 3)", "  3"},
       {"STR(-2.5, 3)", " -3"},
       {"STR(3.14159, 6, 2)", "  3.14"},
       {"STR(10/4, 10, 3)", "     2.500"},
-      {"STR(3.14159, 4, 3)", "3.14"},       // decimals give way to the length
+      {"STR(3.14159, 4, 3)", "3.14"},  // decimals give way to the length
       {"STR(123.456, 5, 3)", "123.5"},
-      {"STR(12345.6, 4, 1)", "****"},       // the integer part never does
+      {"STR(12345.6, 4, 1)", "****"},  // the integer part never does
       {"STR(12345, 3)", "***"},
       {"STR(-5, 2)", "-5"},
       {"STR(-5, 1)", "*"},
-      {"STR(5, 0)", "         5"},          // no usable length: the display form
+      {"STR(5, 0)", "         5"},  // no usable length: the display form
       {"STR(7, , 2)", "         7.00"},
       {"STR(ROUND(123.456, 1))", "       123.5"},
       {"STR(INT(123.456))", "       123"},
@@ -111,7 +111,7 @@ TEST_F(Numbers, StrLengthsDecimalsAndOverflow) {
 
 TEST_F(Numbers, ValKeepsTheDecimalsWritten) {
   table({
-      {"VAL('12.50')", " 12.50"},   // at least 3 integer positions
+      {"VAL('12.50')", " 12.50"},  // at least 3 integer positions
       {"VAL('12.5')", " 12.5"},
       {"VAL('1234567')", "1234567"},
       {"VAL('  -7')", "  -7"},
@@ -119,7 +119,7 @@ TEST_F(Numbers, ValKeepsTheDecimalsWritten) {
       {"VAL('.5')", "  0.5"},
       {"VAL('-.25')", " -0.25"},
       {"VAL('3.')", "  3"},
-      {"VAL('12abc')", " 12"},       // stops at the first other character
+      {"VAL('12abc')", " 12"},  // stops at the first other character
       {"VAL('1,5')", "  1"},
       {"VAL('1e3')", "  1"},
       {"VAL('abc')", "  0"},

@@ -11,10 +11,10 @@ TEST_F(Strings, SubstringsAndSearch) {
   table({
       {"SUBSTR('abcdef', 2, 3)", "bcd"},
       {"SUBSTR('abcdef', 4)", "def"},
-      {"SUBSTR('abcdef', -2)", "ef"},          // negative start counts from the end
+      {"SUBSTR('abcdef', -2)", "ef"},  // negative start counts from the end
       {"SUBSTR('abcdef', -3, 2)", "de"},
-      {"SUBSTR('abcdef', -10, 2)", "ab"},      // before the start: from the first
-      {"SUBSTR('abcdef', 0, 2)", "ab"},        // 0 reads as 1
+      {"SUBSTR('abcdef', -10, 2)", "ab"},  // before the start: from the first
+      {"SUBSTR('abcdef', 0, 2)", "ab"},    // 0 reads as 1
       {"SUBSTR('abcdef', 7)", ""},
       {"SUBSTR('abcdef', 2, 0)", ""},
       {"SUBSTR('abcdef', 2, -1)", ""},
@@ -42,13 +42,13 @@ TEST_F(Strings, StrtranAndStuff) {
       {"STRTRAN('a.b.c.d', '.', '-', 2)", "a.b-c-d"},     // from the second occurrence
       {"STRTRAN('a.b.c.d', '.', '-', 2, 1)", "a.b-c.d"},  // one replacement only
       {"STRTRAN('a.b.c.d', '.', '-', 1, 0)", "a.b.c.d"},
-      {"STRTRAN('aaaa', 'aa', 'b')", "bb"},               // no overlapping matches
+      {"STRTRAN('aaaa', 'aa', 'b')", "bb"},  // no overlapping matches
       {"STRTRAN('abc', '', 'x')", "abc"},
-      {"STRTRAN('abc', 'abc', 'abcabc')", "abcabc"},      // replacements are not searched again
+      {"STRTRAN('abc', 'abc', 'abcabc')", "abcabc"},  // replacements are not searched again
       {"STUFF('abcdef', 3, 2, 'XYZ')", "abXYZef"},
-      {"STUFF('abcdef', 3, 0, 'XY')", "abXYcdef"},        // insert
-      {"STUFF('abcdef', 3, 10, '')", "ab"},               // delete to the end
-      {"STUFF('abc', 10, 1, 'Z')", "abcZ"},               // past the end appends
+      {"STUFF('abcdef', 3, 0, 'XY')", "abXYcdef"},  // insert
+      {"STUFF('abcdef', 3, 10, '')", "ab"},         // delete to the end
+      {"STUFF('abc', 10, 1, 'Z')", "abcZ"},         // past the end appends
       {"STUFF('abc', 0, 1, 'Z')", "Zbc"},
   });
 }
@@ -85,7 +85,7 @@ TEST_F(Strings, Padding) {
       {"PADL('abcdef', 3)", "abc"},  // every pad cuts from the right
       {"PADR('abcdef', 3)", "abc"},
       {"PADC('abcdef', 3)", "abc"},
-      {"PADL(42, 6, '0')", "000042"},   // numbers lose their leading blanks
+      {"PADL(42, 6, '0')", "000042"},  // numbers lose their leading blanks
       {"PADR(3.50, 6) + '|'", "3.50  |"},
       {"PADR(CTOD('05/03/2024'), 12) + '|'", "05/03/2024  |"},
       {"PADR('ab', 0)", ""},
@@ -174,25 +174,25 @@ TEST_F(Strings, MemoLinesWrapAtBlanksAndCutLongWords) {
   std::vector<MemoCase> cases = {
       {"", 10, true, {}},
       {"abc", 10, true, {"abc"}},
-      {"abc" + CRLF, 10, true, {"abc"}},                // a final line end opens no line
+      {"abc" + CRLF, 10, true, {"abc"}},  // a final line end opens no line
       {"abc" + CRLF + CRLF, 10, true, {"abc", ""}},
       {CRLF + "abc", 10, true, {"", "abc"}},
       {"one two three four", 9, true, {"one two", "three", "four"}},
-      {"aaaaa bbb", 5, true, {"aaaaa", "bbb"}},         // the blank at the edge is the break
-      {"aaaaa   bbb", 5, true, {"aaaaa", "bbb"}},       // all the blanks there
+      {"aaaaa bbb", 5, true, {"aaaaa", "bbb"}},               // the blank at the edge is the break
+      {"aaaaa   bbb", 5, true, {"aaaaa", "bbb"}},             // all the blanks there
       {"aaaaa  " + CRLF + "bbb", 5, true, {"aaaaa", "bbb"}},  // and a line end after them
       {"aaaaa" + CRLF + CRLF + "b", 5, true, {"aaaaa", "", "b"}},
       {"aaaaabbbbbbbcc", 5, true, {"aaaaa", "bbbbb", "bbcc"}},  // words longer than the line are cut
       {"ab cdefghij", 5, true, {"ab", "cdefg", "hij"}},
-      {"aaaaa" + CRLF + "bb", 5, true, {"aaaaa", "bb"}},  // a full line before CR LF opens no empty line
+      {"aaaaa" + CRLF + "bb", 5, true, {"aaaaa", "bb"}},         // a full line before CR LF opens no empty line
       {"one two" + SOFT + "three", 20, true, {"one twothree"}},  // soft ends re-flow when wrapping
       {"one " + SOFT + "two", 20, true, {"one two"}},
-      {"a\tb", 10, true, {"a   b"}},                  // tabs expand to the tab stops (4)
+      {"a\tb", 10, true, {"a   b"}},  // tabs expand to the tab stops (4)
       {"abcd\tx", 10, true, {"abcd    x"}},
-      {"a\tb", 3, true, {"a b"}},                    // a tab is shorter than the line
+      {"a\tb", 3, true, {"a b"}},  // a tab is shorter than the line
       {"abc\tdef", 5, false, {"abc d"}},
-      {"abcd\tef", 5, true, {"abcd", "ef"}},          // a tab at the edge is a blank
-      {"ab\tcdefgh", 6, true, {"ab", "cdefgh"}},       // and a break point
+      {"abcd\tef", 5, true, {"abcd", "ef"}},      // a tab at the edge is a blank
+      {"ab\tcdefgh", 6, true, {"ab", "cdefgh"}},  // and a break point
       // without wrap: one line per paragraph, cut at the width, the rest skipped
       {"one two three four", 9, false, {"one two t"}},
       {"one two three" + CRLF + "four", 5, false, {"one t", "four"}},
@@ -226,7 +226,8 @@ TEST_F(Strings, MemoLineDefaultsAndWidth254) {
   EXPECT_EQ(call("MLCOUNT", {S(text), N(254), N(4), L(false)}).asNumber(), 3);
   std::string l2 = call("MEMOLINE", {S(text), N(254), N(2), N(4)}).asString();
   EXPECT_EQ(std::string(rtrim(l2)), words.substr(0, 251));  // 42 words of 6 end at 252, less the blank
-  EXPECT_EQ(std::string(rtrim(call("MEMOLINE", {S(text), N(254), N(3), N(4)}).asString())), std::string(rtrim(words.substr(252))));
+  EXPECT_EQ(std::string(rtrim(call("MEMOLINE", {S(text), N(254), N(3), N(4)}).asString())),
+            std::string(rtrim(words.substr(252))));
   EXPECT_EQ(std::string(rtrim(call("MEMOLINE", {S(text), N(254), N(3), N(4), L(false)}).asString())), "    ENDIF");
 }
 
@@ -242,9 +243,15 @@ TEST_F(Strings, MlposGivesTheStartOfEachLine) {
 
 TEST_F(Strings, HardcrAndMemotran) {
   std::string text = "a" + SOFT + "b" + CRLF + "c\x8D" + "d";  // a lone 0x8D is a letter
-  EXPECT_EQ(call("HARDCR", {S(text)}).asString(), "a\r\nb\r\nc\x8D" "d");
-  EXPECT_EQ(call("MEMOTRAN", {S(text)}).asString(), "a b;c\x8D" "d");
-  EXPECT_EQ(call("MEMOTRAN", {S(text), S("|"), S("_")}).asString(), "a_b|c\x8D" "d");
+  EXPECT_EQ(call("HARDCR", {S(text)}).asString(),
+            "a\r\nb\r\nc\x8D"
+            "d");
+  EXPECT_EQ(call("MEMOTRAN", {S(text)}).asString(),
+            "a b;c\x8D"
+            "d");
+  EXPECT_EQ(call("MEMOTRAN", {S(text), S("|"), S("_")}).asString(),
+            "a_b|c\x8D"
+            "d");
   EXPECT_EQ(call("MEMOTRAN", {S("x\ry\nz")}).asString(), "x\ry\nz");  // lone CR and LF stay
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 std::string runXbeval(const std::string& input, const std::string& args = "") {
   // One input file per test: ctest runs the tests of this file at the same time.
-  std::string inFile = testing::TempDir() + "xbeval_in_" +
-                       testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+  std::string inFile =
+      testing::TempDir() + "xbeval_in_" + testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   std::ofstream(inFile) << input;
   std::string cmd = std::string(XBEVAL_PATH) + " " + args + " < " + inFile;
   FILE* p = popen(cmd.c_str(), "r");

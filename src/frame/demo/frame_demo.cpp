@@ -29,9 +29,9 @@ int main() {
     frame::Window screen = frame::newScreen(rt, xb::Value(), xb::Value(), xb::Value(),
                                             xb::Value::string(cp("Gestiune stocuri")), xb::Value(), xb::Value());
     frame::createWindow(rt, screen);
-    frame::Window w = frame::newMessageWindow(
-        rt, "m", xb::Value::string(cp("Atenţie")), xb::Value(),
-        {cp("Fişierul de preţuri a fost închis."), cp("Apăsaţi Enter pentru continuare.")});
+    frame::Window w =
+        frame::newMessageWindow(rt, "m", xb::Value::string(cp("Atenţie")), xb::Value(),
+                                {cp("Fişierul de preţuri a fost închis."), cp("Apăsaţi Enter pentru continuare.")});
     frame::popupWindow(rt, w);
     bool retry = frame::ui(rt).retryAbandon(cp("Fişier blocat de alt utilizator"));
     frame::bottomMessage(rt, frame::kInfo, retry ? "Ales: Reluare" : "Ales: Abandon", 0.0);
