@@ -483,7 +483,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   struct stat st {};
   ::fstat(f.fd, &st);
 
-  Value save = Value::newArray();
+  OpenTables tables(rt);
   std::vector<ChainRecord> chain;
   std::vector<std::string> opened;
   bool ok = true;
@@ -502,7 +502,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
       for (auto& a : opened) met = met || xb::upperEquals(a, r.alias);
       if (!met) {
         opened.push_back(r.alias);
-        if (!useAlias(rt, Value::string(r.alias), save, "", Value()) || !filLock(rt, Value())) {
+        if (!tables.use(r.alias) || !filLock(rt, Value())) {
           ok = false;
           break;
         }
@@ -541,7 +541,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
       crashpoint::pass();
     }
   }
-  closeAlias(rt, Value(), save);
+  tables.close();
   commitAll(rt);
   w.selectArea(keepArea);
   ::close(f.fd);

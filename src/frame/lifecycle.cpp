@@ -190,36 +190,25 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
   for (int prn : printDirectorySlots(rt)) absoluteSlot(rt, prn, true);
   // This application's record gives its name and its colour table.
   auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
   int apl = slotOf(rt, "apl");
-  Value save = Value::newArray();
-  bool opened = false;
-  try {
-    opened = useAlias(rt, str("apl"), save, "RS", num(0));
-  } catch (xb::XbError&) {
-    opened = false;
-  }
-  if (!opened) {
-    closeAlias(rt, Value(), save);
-    w.selectArea(area);
-    zEnd(rt, 1, "Acces nereusit la APLICATII");
-  }
-  dbf::Table& t = *w.area(apl)->table;
-  std::string code =
-      rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
-  int fc = t.fieldIndex("CODE"), fn = t.fieldIndex("NAME"), fcol = t.fieldIndex("COLOR");
   bool found = false;
-  t.setOrder(0);
-  for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
-    if (t.deleted() || std::string(xb::alltrim(t.getString(size_t(fc)))) != code) continue;
-    found = true;
-    rt.setVar("Z_APPLNAME", str(fn >= 0 ? t.getString(size_t(fn)) : ""));
-    ls.colourTable = fcol >= 0 ? std::string(xb::alltrim(t.getString(size_t(fcol)))) : "";
-    ls.colourDir = slot(rt, apl).path;
-    break;
+  {
+    OpenTables tables(rt);
+    if (!tables.tryUse("apl", "RS")) zEnd(rt, 1, "Acces nereusit la APLICATII");
+    dbf::Table& t = *w.area(apl)->table;
+    std::string code =
+        rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+    int fc = t.fieldIndex("CODE"), fn = t.fieldIndex("NAME"), fcol = t.fieldIndex("COLOR");
+    t.setOrder(0);
+    for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
+      if (t.deleted() || std::string(xb::alltrim(t.getString(size_t(fc)))) != code) continue;
+      found = true;
+      rt.setVar("Z_APPLNAME", str(fn >= 0 ? t.getString(size_t(fn)) : ""));
+      ls.colourTable = fcol >= 0 ? std::string(xb::alltrim(t.getString(size_t(fcol)))) : "";
+      ls.colourDir = slot(rt, apl).path;
+      break;
+    }
   }
-  closeAlias(rt, Value(), save);
-  w.selectArea(area);
   if (!found) zEnd(rt, 1, "Aplicatie nepermisa !");
   if (!o.reload) callIfRegistered(rt, "Z_LOADCOLORS", {str(ls.colourDir), str(ls.colourTable)});
   state(rt).started = true;

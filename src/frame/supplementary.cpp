@@ -52,22 +52,14 @@ std::map<std::string, Rubric> dictionaryRubrics(Runtime& rt, const std::vector<s
   const int n = slotOf(rt, "dict");
   if (keys.empty() || n < 1 || n > catalogueSize(rt)) return out;
   auto& w = xdb::workAreas(rt);
-  struct Restore {
-    Runtime& rt;
-    int area;
-    Value save = Value::newArray();
-    ~Restore() {
-      closeAlias(rt, Value::string("dict"), save);
-      xdb::workAreas(rt).selectArea(area);
-    }
-  } restore{rt, w.currentArea()};
-  if (!useAlias(rt, Value::string("dict"), restore.save, "", Value())) return out;
+  OpenTables tables(rt);
+  if (!tables.use("dict")) return out;
   xdb::Area* a = w.area(n);
   if (!a) return out;
   dbf::Table& t = *a->table;
   const int fRub = t.fieldIndex("RUB"), fLung = t.fieldIndex("LUNG"), fUpper = t.fieldIndex("UPPER");
   if (fRub < 0) return out;
-  // The caller's filter is put back by closeAlias; the rubrics do not depend on it.
+  // The caller's filter is put back when the tables are given back; the rubrics do not depend on it.
   w.clearFilter(*a);
   w.prepare(*a);
   auto current = [&] {

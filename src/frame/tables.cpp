@@ -195,6 +195,42 @@ void closeAlias(Runtime& rt, const Value& aliases, const Value& saveList) {
   w.selectArea(keep);
 }
 
+OpenTables::OpenTables(Runtime& rt) : rt_(rt), save_(Value::newArray()), area_(xdb::workAreas(rt).currentArea()) {}
+
+OpenTables::~OpenTables() {
+  try {
+    close();
+  } catch (...) {
+    // A filter that no longer compiles must not turn an unwinding into an abort.
+  }
+}
+
+bool OpenTables::use(const Value& aliases, const std::string& mode, const Value& retries) {
+  return useAlias(rt_, aliases, save_, mode, retries);
+}
+
+bool OpenTables::tryUse(const std::string& alias, const std::string& mode, const Value& retries) {
+  if (slotOf(rt_, alias) <= 0) return false;
+  try {
+    return use(Value::string(alias), mode, retries);
+  } catch (xb::XbError&) {
+    return false;
+  }
+}
+
+void OpenTables::close() {
+  if (closed_) return;
+  closed_ = true;
+  auto& w = xdb::workAreas(rt_);
+  try {
+    closeAlias(rt_, Value(), save_);
+  } catch (...) {
+    w.selectArea(area_);
+    throw;
+  }
+  w.selectArea(area_);
+}
+
 bool filLock(Runtime& rt, const Value& seconds) {
   auto& w = xdb::workAreas(rt);
   xdb::Area* a = w.current();

@@ -22,6 +22,38 @@ struct RetryBudget {
 
 bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const std::string& mode, const Value& retries);
 void closeAlias(Runtime& rt, const Value& aliases, const Value& saveList);
+
+// The tables a routine opens through the catalogue, held for a scope: when
+// it ends, on every path, exceptions included, the tables it opened are
+// closed, those that were already open get their order, filter and record
+// back, and the caller's work area is selected again.
+class OpenTables {
+ public:
+  explicit OpenTables(Runtime& rt);
+  ~OpenTables();
+  OpenTables(const OpenTables&) = delete;
+  OpenTables& operator=(const OpenTables&) = delete;
+
+  // useAlias into this scope's save list (an alias or an array of them).
+  bool use(const Value& aliases, const std::string& mode = "", const Value& retries = Value());
+  bool use(const std::string& alias, const std::string& mode = "", const Value& retries = Value()) {
+    return use(Value::string(alias), mode, retries);
+  }
+  // The same for a table that may be absent: not catalogued, or failing to
+  // open, is false instead of an error (the default is no retry, no window).
+  bool tryUse(const std::string& alias, const std::string& mode = "", const Value& retries = Value::integer(0));
+  // Closes now; the end of the scope then does nothing more.
+  void close();
+
+  const Value& saveList() const { return save_; }
+  int callerArea() const { return area_; }
+
+ private:
+  Runtime& rt_;
+  Value save_;
+  int area_;
+  bool closed_ = false;
+};
 bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,
             const std::string& userName, const std::string& alias);
 

@@ -187,21 +187,8 @@ void inList(Runtime& rt, const Value& ov) {
   if (frame::slotOf(rt, "lst") <= 0) return;
   PrintObject o(ov);
   auto& w = xdb::workAreas(rt);
-  int keep = w.currentArea();
-  Value save = Value::newArray();
-  struct Back {
-    Runtime& rt;
-    xdb::WorkAreas& w;
-    Value save;
-    int keep;
-    ~Back() {
-      try {
-        frame::closeAlias(rt, Value(), save);
-      } catch (...) {}
-      w.selectArea(keep);
-    }
-  } back{rt, w, save, keep};
-  if (!frame::useAlias(rt, S("lst"), save, "SW", Value())) return;
+  frame::OpenTables tables(rt);
+  if (!tables.use("lst", "SW")) return;
   xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
   if (!a) return;
   dbf::Table& t = *a->table;
@@ -468,62 +455,6 @@ bool listDPrint(Runtime& rt, const Value& firstV, const Value& lastV) {
   return listPrint(rt, first, last);
 }
 
-// A table window of one catalogue with its columns, run until a choice; the
-// chosen row's code is typed into the asking field.
-bool pickList(Runtime& rt, const std::string& alias, const std::string& title,
-              const std::vector<std::pair<std::string, std::string>>& columns, const std::string& codeField,
-              const Args& a) {
-  std::string missing;
-  if (!allRegistered(rt, {"Z_NEWFILEWINDOW", "Z_NEWFCOLUMN", "Z_POPUPWINDOW", "Z_SETEXITKEY", "Z_NEWKEY"}, &missing)) {
-    errorMessage(rt, "Lista de selectie indisponibila (" + missing + ")");
-    return false;
-  }
-  auto& w = xdb::workAreas(rt);
-  int keep = w.currentArea();
-  Value save = Value::newArray();
-  if (!frame::useAlias(rt, S(alias), save, "RS", Value())) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(keep);
-    return false;
-  }
-  bool chosen = false;
-  try {
-    Value cols = Value::newArray();
-    int width = 0;
-    for (auto& [heading, field] : columns) {
-      cols.arrayPtr()->items.push_back(
-          rt.call("Z_NEWFCOLUMN", {S(heading), xb::compileBlock(rt, "{|| " + field + "}"), S("")}));
-      width += int(heading.size()) + 1;
-    }
-    int top = int(a.integer(0, 2)), left = int(a.integer(1, 2)), bottom = int(a.integer(2, top + 12));
-    Value win = rt.call("Z_NEWFILEWINDOW",
-                        {S(""), N(top), N(left), N(bottom), N(left + width + 1), S(title), S("HELP"), cols, Value()});
-    rt.call(
-        "Z_SETEXITKEY",
-        {win, rt.call("Z_NEWKEY", {N(13), S("Enter      - Revenire cu selectie"), xb::compileBlock(rt, "{|| .T.}")})});
-    rt.call("Z_SETEXITKEY", {win, rt.call("Z_NEWKEY", {N(27), S("Esc        - Revenire fara selectie"),
-                                                       xb::compileBlock(rt, "{|| .F.}")})});
-    Value r = rt.call("Z_POPUPWINDOW", {win});
-    xdb::Area* ar = w.area(frame::slotOf(rt, alias));
-    if (r.isLogical() && r.asBool() && ar && !ar->table->eof()) {
-      chosen = true;
-      std::string code(xb::rtrim(fieldText(*ar->table, codeField.c_str())));
-      Value keys = Value::newArray();
-      keys.arrayPtr()->items.push_back(N(537));
-      keys.arrayPtr()->items.push_back(S(code));
-      if (a.logical(3, false) && rt.settings.confirm) keys.arrayPtr()->items.push_back(N(13));
-      shell::putKeys(rt, keys);
-    }
-  } catch (...) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(keep);
-    throw;
-  }
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(keep);
-  return chosen;
-}
-
 // The print utility: the lists catalogue in a table window under a menu bar.
 bool zPrint(Runtime& rt) {
   ListsState& ls = rt.state<ListsState>();
@@ -538,24 +469,14 @@ bool zPrint(Runtime& rt) {
   }
   ls.inUtility = true;
   auto& w = xdb::workAreas(rt);
-  int keep = w.currentArea();
-  Value save = Value::newArray();
   struct Leave {
     Runtime& rt;
-    Value save;
-    int keep;
-    ~Leave() {
-      try {
-        frame::closeAlias(rt, Value(), save);
-      } catch (...) {}
-      xdb::workAreas(rt).selectArea(keep);
-      rt.state<ListsState>().inUtility = false;
-    }
-  } leave{rt, save, keep};
+    ~Leave() { rt.state<ListsState>().inUtility = false; }
+  } leave{rt};
+  frame::OpenTables tables(rt);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", S("uimprim"));
-  if (!frame::useAlias(rt, S("apl"), save, "RS", Value()) || !frame::useAlias(rt, S("lst"), save, "SW", Value()))
-    return true;
+  if (!tables.use("apl", "RS") || !tables.use("lst", "SW")) return true;
   xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
   if (!a) return true;
   if (a->table->indexCount() >= 2) a->table->setOrder(2);
@@ -666,13 +587,14 @@ void registerLists(Runtime& rt) {
     }
     return Value::logical(true);
   });
+  // The print utility's F1 of the application code: the frame's applications list.
   rt.registerFunction("HLP_PRAPL", [](Runtime& rt, Args& a) {
+    bool enter = a.logical(3, false) && rt.settings.confirm;
+    int top = int(a.integer(0, 2));
     return Value::logical(
-        pickList(rt, "apl", "Aplicatii", {{"Cod ", "CODE"}, {"  Nume DOS     ", "EXE_FILE"}}, "CODE", a));
+        frame::pickApplication(rt, N(top), N(a.integer(1, 2)), N(a.integer(2, top + 12)), enter, false));
   });
-  registerPickLists(rt, [](Runtime& rt, const std::string& alias, const std::string& title, const Args& a) {
-    return pickList(rt, alias, title, {{"   Cod    ", "CODE"}, {"        Denumire         ", "NAME"}}, "CODE", a);
-  });
+  registerPickLists(rt);
 }
 
 }  // namespace output

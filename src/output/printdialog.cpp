@@ -251,13 +251,10 @@ std::vector<T> rowsInUse(Runtime& rt, const char* alias, Of of) {
 // Reads the printer and paper types in use, opening the catalogues for the
 // time of the read when they are not open.
 bool readCatalogues(Runtime& rt, std::vector<PrinterType>& printers, std::vector<PaperType>& papers) {
-  auto& w = xdb::workAreas(rt);
-  int keep = w.currentArea();
-  Value save = Value::newArray();
+  frame::OpenTables tables(rt);
   bool ok = frame::slotOf(rt, "prts") > 0 && frame::slotOf(rt, "paps") > 0;
   try {
-    ok = ok && frame::useAlias(rt, S("prts"), save, "RS", Value()) &&
-         frame::useAlias(rt, S("paps"), save, "RS", Value());
+    ok = ok && tables.use("prts", "RS") && tables.use("paps", "RS");
     if (ok) {
       printers = rowsInUse<PrinterType>(rt, "prts", printerTypeOf);
       papers = rowsInUse<PaperType>(rt, "paps", paperTypeOf);
@@ -265,8 +262,6 @@ bool readCatalogues(Runtime& rt, std::vector<PrinterType>& printers, std::vector
   } catch (xb::XbError&) {
     ok = false;
   }
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(keep);
   return ok;
 }
 
@@ -827,7 +822,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   const AreaState before = saveArea(area);
 
   // Everything opened or changed here goes back, also on an error.
-  Value catalogues = Value::newArray();
+  frame::OpenTables catalogues(rt);
   std::shared_ptr<Dialog> outer = module(rt).current;
   Window dialog;
   bool opened = false;
@@ -842,7 +837,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   } back{rt, [&] {
            if (opened && dialog.valid()) frame::endWindow(rt, dialog);
            opened = false;
-           frame::closeAlias(rt, Value(), catalogues);
+           catalogues.close();
            restoreArea(rt, before);
            xdb::workAreas(rt).selectArea(keepArea);
            module(rt).current = outer;
@@ -865,8 +860,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   // An installation without the catalogues lists nothing (and does not end).
   bool ok = frame::slotOf(rt, "prts") > 0 && frame::slotOf(rt, "paps") > 0;
   try {
-    ok = ok && frame::useAlias(rt, S("prts"), catalogues, "RS", Value()) &&
-         frame::useAlias(rt, S("paps"), catalogues, "RS", Value());
+    ok = ok && catalogues.use("prts", "RS") && catalogues.use("paps", "RS");
   } catch (xb::XbError&) {
     ok = false;
   }

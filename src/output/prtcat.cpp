@@ -4,6 +4,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/picklist.h"
 #include "frame/tables.h"
 #include "output/spooler.h"
 #include "shell/ztext.h"
@@ -190,7 +191,27 @@ Value printerListValue() {
   return out;
 }
 
-void registerPickLists(Runtime& rt, PickList pick) {
+namespace {
+
+// HLP_PRTS and HLP_PAPS (top, left, bottom, lEnter).
+bool pickCatalogue(Runtime& rt, const char* alias, const char* title, const Args& a) {
+  frame::PickList p;
+  p.alias = alias;
+  p.title = title;
+  p.columns = {{"   Cod    ", "CODE"}, {"        Denumire         ", "NAME"}};
+  int top = int(a.integer(0, 2)), left = int(a.integer(1, 2)), bottom = int(a.integer(2, top + 12));
+  p.top = N(top);
+  p.left = N(left);
+  p.bottom = N(bottom);
+  p.right = N(left + 10 + 1 + 25 + 1 + 1);
+  p.shadow = false;
+  p.enter = a.logical(3, false) && rt.settings.confirm;
+  return frame::pickFrom(rt, p);
+}
+
+}  // namespace
+
+void registerPickLists(Runtime& rt) {
   auto vf = [](bool (*seek)(Runtime&, const std::string&, std::string*, int*)) {
     return [seek](Runtime& rt, Args& a) {
       std::string name;
@@ -203,10 +224,11 @@ void registerPickLists(Runtime& rt, PickList pick) {
   };
   rt.registerFunction("VF_PRTS", vf(vfPrts));
   rt.registerFunction("VF_PAPS", vf(vfPaps));
+  rt.registerFunction("HLP_PRTS", [](Runtime& rt, Args& a) {
+    return Value::logical(pickCatalogue(rt, "prts", "Tipuri imprimante", a));
+  });
   rt.registerFunction(
-      "HLP_PRTS", [pick](Runtime& rt, Args& a) { return Value::logical(pick(rt, "prts", "Tipuri imprimante", a)); });
-  rt.registerFunction("HLP_PAPS",
-                      [pick](Runtime& rt, Args& a) { return Value::logical(pick(rt, "paps", "Tipuri hartie", a)); });
+      "HLP_PAPS", [](Runtime& rt, Args& a) { return Value::logical(pickCatalogue(rt, "paps", "Tipuri hartie", a)); });
   rt.registerFunction("X_CVSECV", [](Runtime&, Args& a) { return S(hexToBytes(a.str(0))); });
   rt.registerFunction("X_GETPRTNRLIST", [](Runtime&, Args&) { return printerListValue(); });
 }

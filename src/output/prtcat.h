@@ -59,8 +59,7 @@ bool vfPaps(Runtime& rt, const std::string& code, std::string* name = nullptr, i
 // The installed printers as X_GETPRTNRLIST gives them: {{name padded to 50, is default}, ...}.
 Value printerListValue();
 
-// Registers VF_/HLP_ routines; the pick lists run through pick(alias, title, args).
-using PickList = std::function<bool(Runtime&, const std::string&, const std::string&, const xb::Args&)>;
-void registerPickLists(Runtime& rt, PickList pick);
+// Registers the VF_ and HLP_ routines of the printer and paper catalogues.
+void registerPickLists(Runtime& rt);
 
 }  // namespace output

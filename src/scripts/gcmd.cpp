@@ -61,24 +61,10 @@ bool validRecord(Runtime& rt, dbf::Table& t) {
 // Runs f with gcmd open read-only and shared, then gives the caller its view back.
 template <class F>
 void withTable(Runtime& rt, F&& f) {
-  auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
-  Value save = Value::newArray();
-  if (!frame::useAlias(rt, Value::string("gcmd"), save, "RS", Value())) {
-    w.selectArea(area);
-    // The caller's recovery handles a table that cannot be opened.
-    throw xb::BreakException{Value::string("gcmd")};
-  }
-  xdb::Area* a = w.current();
-  try {
-    f(*a->table);
-  } catch (...) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
-    throw;
-  }
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(area);
+  frame::OpenTables tables(rt);
+  // The caller's recovery handles a table that cannot be opened.
+  if (!tables.use("gcmd", "RS")) throw xb::BreakException{Value::string("gcmd")};
+  f(*xdb::workAreas(rt).current()->table);
 }
 
 // Finds the first valid record with exactly this (padded) code.

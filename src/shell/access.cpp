@@ -56,15 +56,8 @@ void readPasswords(Runtime& rt) {
   AccessState& s = astate(rt);
   s.read = true;
   auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
-  Value save = Value::newArray();
-  bool opened = false;
-  try {
-    opened = frame::slotOf(rt, "apl") > 0 && frame::useAlias(rt, Value::string("apl"), save, "RS", Value::integer(0));
-  } catch (xb::XbError&) {
-    opened = false;
-  }
-  if (opened) {
+  frame::OpenTables tables(rt);
+  if (tables.tryUse("apl", "RS")) {
     dbf::Table& t = *w.current()->table;
     std::string code =
         rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
@@ -86,8 +79,6 @@ void readPasswords(Runtime& rt) {
       break;
     }
   }
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(area);
 }
 
 // Asks a password until it is right, Esc, or the third wrong one.

@@ -112,19 +112,10 @@ std::string verDb(Runtime& rt, bool reload, std::string* error) {
   CompanyData& c = companyData(rt);
   if (!reload) return c.dbVersion;
   auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
   std::string code = trimmed(rt.getVarOr("Z_APPLCODE"));
-  Value save = Value::newArray();
-  bool opened = false;
-  try {
-    opened = frame::slotOf(rt, "apl") > 0 && frame::useAlias(rt, Value::string("apl"), save, "R", Value::integer(0));
-  } catch (xb::XbError&) {
-    opened = false;
-  }
-  if (!opened) {
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("apl", "R")) {
     if (error) *error = "Fisierul Aplicatii nu poate fi deschis!";
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
     return c.dbVersion;
   }
   dbf::Table& t = *w.current()->table;
@@ -139,14 +130,11 @@ std::string verDb(Runtime& rt, bool reload, std::string* error) {
     }
   }
   if (!found && error) *error = code + " -aplicatie nedefinita in Aplicatii!";
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(area);
   return c.dbVersion;
 }
 
 bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
   if (setMode) {
     int st = frame::slotOf(rt, "stat");
     if (st <= 0) frame::zEnd(rt, 1, "Fisierul Stare absent !");
@@ -156,11 +144,10 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
     std::string mode = frame::slot(rt, st).accessMode;
     if (mode == "R") frame::setAccessModeGlobal(rt, "R");
   }
-  Value save = Value::newArray();
+  frame::OpenTables tables(rt);
   bool ok = false;
   auto finish = [&](bool result) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
+    tables.close();
     bool viewPrint = xparamGdaNu(rt, "JURNAL_OPERATII", "JRN_VIEWPRINT", Value::string("NU"));
     frame::callIfRegistered(rt, "Z_LOGSTATE", {Value::logical(true), Value::logical(viewPrint)});
     return result;
@@ -168,7 +155,7 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   Value names = Value::newArray();
   for (const char* n : {"comp", "apl", "stat"}) names.arrayPtr()->items.push_back(Value::string(n));
   try {
-    ok = frame::useAlias(rt, names, save, "R", Value::integer(0));
+    ok = tables.use(names, "R", Value::integer(0));
   } catch (xb::XbError&) {
     ok = false;
   }

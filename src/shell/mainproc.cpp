@@ -603,16 +603,9 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   }
   // Interactive: the dictionary must open.
   {
-    Value save = Value::newArray();
-    bool ok = false;
-    try {
-      ok = frame::slotOf(rt, "dict") > 0 && frame::useAlias(rt, Value::string("dict"), save, "RS", Value::integer(0));
-    } catch (xb::XbError&) {
-      ok = false;
-    }
-    if (!ok) closeDown(rt, false);
+    frame::OpenTables tables(rt);
+    if (!tables.tryUse("dict", "RS")) closeDown(rt, false);
     frame::callIfRegistered(rt, "INC_LOBSFAC");
-    frame::closeAlias(rt, Value(), save);
   }
   if (ms.mark == "$") rt.settings.exclusive = true;
   Value name = frame::callIfRegistered(rt, "Z_DTOC", {rt.getVar("DATADOLMA"), Value::string("l..l aaaa")});

@@ -60,28 +60,10 @@ void setPair(xb::ArrayData& pairs, const std::string& key, const Value& value) {
 // Opens stat read-only through the catalogue, runs f on its table, gives the caller's view back.
 template <class F>
 bool withStat(Runtime& rt, F&& f) {
-  auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
-  if (frame::slotOf(rt, "stat") <= 0) return false;
-  Value save = Value::newArray();
-  bool ok = false;
-  try {
-    ok = frame::useAlias(rt, Value::string("stat"), save, "R", Value::integer(0));
-  } catch (xb::XbError&) {
-    ok = false;
-  }
-  if (ok) {
-    try {
-      f(*w.current()->table);
-    } catch (...) {
-      frame::closeAlias(rt, Value(), save);
-      w.selectArea(area);
-      throw;
-    }
-  }
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(area);
-  return ok;
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("stat", "R")) return false;
+  f(*xdb::workAreas(rt).current()->table);
+  return true;
 }
 
 }  // namespace

@@ -208,41 +208,21 @@ bool opXparam(Runtime& rt, const std::string& opIn, const std::string& entry, co
   const std::string op = xb::upper(xb::alltrim(opIn));
   if (op != "V" && op != "E") return true;
   auto& w = xdb::workAreas(rt);
-  const int area = w.currentArea();
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("xparam"));
   rt.declarePrivate("X_OPER", str(op));
-  Value save = Value::newArray();
-  auto done = [&] {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
-    return true;
-  };
-  bool opened = false;
-  try {
-    opened = frame::slotOf(rt, "stat") > 0 &&
-             frame::useAlias(rt, str("stat"), save, op == "V" ? "RS" : "S", Value::integer(0));
-  } catch (xb::XbError&) {
-    opened = false;
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("stat", op == "V" ? "RS" : "S")) return true;
+  w.selectArea(frame::slotOf(rt, "stat"));
+  dbf::Table& t = *w.current()->table;
+  t.goTop();
+  if (accessTest(rt, str(op), str(entry))) {
+    if (op == "V")
+      viewEntry(rt, t, entry, title);
+    else
+      editEntry(rt, t, entry, title);
   }
-  if (!opened) return done();
-  try {
-    w.selectArea(frame::slotOf(rt, "stat"));
-    dbf::Table& t = *w.current()->table;
-    t.goTop();
-    if (accessTest(rt, str(op), str(entry))) {
-      if (op == "V")
-        viewEntry(rt, t, entry, title);
-      else
-        editEntry(rt, t, entry, title);
-    }
-  } catch (xb::ProgramExit&) {
-    throw;
-  } catch (...) {
-    done();
-    throw;
-  }
-  return done();
+  return true;
 }
 
 void registerParamsEditor(Runtime& rt) {

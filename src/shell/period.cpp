@@ -5,6 +5,8 @@
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
+#include "frame/picklist.h"
+#include "console/keys.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "frame/frame.h"
@@ -43,16 +45,6 @@ std::string yyyymm(int64_t d) {
 std::string yyyymmdd(int64_t d) {
   std::string s = xb::dtos(d);
   return s.substr(0, 4) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
-}
-
-// Opens a catalogued table read-only for a look; false when it is absent or refused.
-bool openTable(Runtime& rt, const char* alias, const Value& save, const char* mode = "RS") {
-  if (frame::slotOf(rt, alias) <= 0) return false;
-  try {
-    return frame::useAlias(rt, Value::string(alias), save, mode, Value::integer(0));
-  } catch (xb::XbError&) {
-    return false;
-  }
 }
 
 Value fieldOf(Runtime& rt, const char* alias, const char* field) {
@@ -120,17 +112,12 @@ bool validLuna(Runtime& rt, int64_t date) {
 }
 
 Value lPerArhiva(Runtime& rt, int64_t date) {
-  auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
-  Value save = Value::newArray();
-  if (!openTable(rt, "stat", save)) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
-    return Value();
+  Value arh;
+  {
+    frame::OpenTables tables(rt);
+    if (!tables.tryUse("stat", "RS")) return Value();
+    arh = fieldOf(rt, "stat", "ARHDATA");
   }
-  Value arh = fieldOf(rt, "stat", "ARHDATA");
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(area);
   if (!arh.isDate() || arh.asDate() == 0) return Value::logical(false);
   return Value::logical(date <= arh.asDate());
 }
@@ -215,21 +202,15 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
 
 bool opStat(Runtime& rt, bool temporary) {
   auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", Value::string("E"));
-  Value save = Value::newArray();
-  auto done = [&](bool r) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
-    return r;
-  };
-  if (!openTable(rt, "stat", save, "S")) return done(true);
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("stat", "S")) return true;
   w.selectArea(frame::slotOf(rt, "stat"));
-  if (!accessTest(rt, Value::string("E"), Value())) return done(true);
+  if (!accessTest(rt, Value::string("E"), Value())) return true;
   // The VAT periods and the VAT-journal state are read when the installation has them.
-  openTable(rt, "l_", save);
-  openTable(rt, "tsta", save);
+  tables.tryUse("l_", "RS");
+  tables.tryUse("tsta", "RS");
   auto log = [&](const char* what) {
     if (const xb::Function* f = rt.findFunction("Z_LOGLOCK")) {
       xb::Values a{Value::string(what[0] == '>' ? "R" : "")};
@@ -250,7 +231,7 @@ bool opStat(Runtime& rt, bool temporary) {
       changed = true;
     }
   } else {
-    if (!log("<")) return done(true);
+    if (!log("<")) return true;
     w.selectArea(frame::slotOf(rt, "stat"));
     if (accessTest(rt, Value::string("E"), Value())) {
       Value data = fieldOf(rt, "stat", "DATA");
@@ -281,7 +262,7 @@ bool opStat(Runtime& rt, bool temporary) {
     std::vector<std::string> lines = noticeLines(rt, month);
     if (!lines.empty()) frame::ui(rt).choose("Atentie!", lines, {" Continuare "}, 1);
   }
-  return done(true);
+  return true;
 }
 
 bool getAnLuna(Runtime& rt, const std::string& title, std::string& year, std::string& month, int64_t* date) {
@@ -324,52 +305,28 @@ bool getData(Runtime& rt, const std::string& title, const std::string& label, in
 }
 
 bool hlpL(Runtime& rt, const std::string& month) {
-  auto& w = xdb::workAreas(rt);
-  int area = w.currentArea();
-  Value save = Value::newArray();
-  if (!openTable(rt, "l_", save)) {
-    frame::closeAlias(rt, Value(), save);
-    w.selectArea(area);
-    return true;
-  }
-  int slot = frame::slotOf(rt, "l_");
-  dbf::Table& t = *w.area(slot)->table;
+  if (frame::slotOf(rt, "l_") <= 0) return true;
+  frame::PickList p;
+  p.alias = "l_";
+  p.columns = {{"Perioada", "SL_00", "XXXX.XX", frame::kPrefixMatch, Value::integer(1)},
+               {"TVA", "SL_000", "X", frame::kPrefixMatch},
+               {"TVAI", "SL_000I", "XXX", "{|v, f| UPPER(ALLTRIM(f)) $ UPPER(v)}"}};
   // Opened on the period that holds the month, else on the first row.
-  int f00 = t.fieldIndex("SL_00");
-  t.goTop();
-  if (f00 >= 0)
-    for (; !t.eof(); t.skip(1))
-      if (t.getString(size_t(f00)).compare(0, 7, month.substr(0, 7)) == 0) break;
-  if (t.eof()) t.goTop();
-  auto col = [&](const char* heading, const char* field, const char* picture, const char* match, Value order) {
-    return frame::newFColumn(rt, Value::string(heading), frame::block(rt, std::string("{|| ") + field + "}"),
-                             Value::string(picture), Value::string("C"), frame::block(rt, match), Value::string(""),
-                             order, Value(), Value());
+  p.position = [&](dbf::Table& t) {
+    int f00 = t.fieldIndex("SL_00");
+    t.goTop();
+    if (f00 >= 0)
+      for (; !t.eof(); t.skip(1))
+        if (t.getString(size_t(f00)).compare(0, 7, month.substr(0, 7)) == 0) break;
   };
-  Value cols = Value::newArray();
-  cols.arrayPtr()->items = {col("Perioada", "SL_00", "XXXX.XX", "{|v, f| Z_FDOT(v, f)}", Value::integer(1)),
-                            col("TVA", "SL_000", "X", "{|v, f| Z_FDOT(v, f)}", Value()),
-                            col("TVAI", "SL_000I", "XXX", "{|v, f| UPPER(ALLTRIM(f)) $ UPPER(v)}", Value())};
-  Value sel = Value::newArray(4);
-  sel.arrayPtr()->items[0] = Value::integer(slot);
-  frame::Window fw =
-      frame::newFileWindow(rt, Value::string("O"), Value(), Value(), Value(), Value(),
-                           Value::string(frame::slot(rt, slot).userName), Value::string("HELP"), cols, sel);
-  frame::setKey(fw.exitKeys(), frame::newKey(13, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
-  frame::setKey(fw.exitKeys(), frame::newKey(27, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
-  // The window starts on the record found above.
-  if (!t.eof()) frame::fwStartAt(fw, t.recno());
-  Value r = frame::popupWindow(rt, fw);
-  if (r.isLogical() && r.asBool() && !t.eof()) {
+  // The period's first month is typed, then Up so that the field is validated again.
+  p.text = [](dbf::Table& t) {
     int f08 = t.fieldIndex("SL_08");
-    std::string first =
-        f08 >= 0 ? yyyymm(xb::dateFromDtos(t.getDate(size_t(f08)))) : t.getString(size_t(f00)).substr(0, 7);
-    Value keys = Value::newArray();
-    keys.arrayPtr()->items = {Value::integer(537), Value::string(first), Value::integer(5)};
-    frame::callIfRegistered(rt, "Z_KEYBOARD", {keys});
-  }
-  frame::closeAlias(rt, Value(), save);
-  w.selectArea(area);
+    return f08 >= 0 ? yyyymm(xb::dateFromDtos(t.getDate(size_t(f08))))
+                    : t.getString(size_t(t.fieldIndex("SL_00"))).substr(0, 7);
+  };
+  p.after = {con::key::Up};
+  frame::pickFrom(rt, p);
   return true;
 }
 

@@ -117,6 +117,43 @@ TEST_F(Tables, UseAliasOpensInItsSlotAndCloseAliasRestoresTheCaller) {
   EXPECT_EQ(endMessage([&] { ev("Z_USEALIAS('nosuch')"); }), "1:Fisierul: nosuch nu este definit !");
 }
 
+TEST_F(Tables, OpenTablesGivesEverythingBackOnAnError) {
+  const int n = frame::slotOf(rt, "nomm");
+  // Unopened: the scope opens and closes it; an error inside leaves nothing open.
+  ev("DBSELECTAREA(150)");
+  EXPECT_THROW(
+      {
+        frame::OpenTables tables(rt);
+        ASSERT_TRUE(tables.use("nomm", "RS"));
+        EXPECT_EQ(ev("SELECT()").asNumber(), n);
+        ev("DBSEEK('B2')");
+        throw xb::BreakException{Value()};
+      },
+      xb::BreakException);
+  EXPECT_EQ(ev("SELECT()").asNumber(), 150);
+  EXPECT_FALSE(ev("USED('NOMM')").asBool());
+  // Already open in another view: order, filter and record come back, the table stays open.
+  ev("Z_USEALIAS('nomm'), DBSETORDER(2), DBSETFILTER({|| COD <> 'A1'}, \"COD <> 'A1'\"), DBSEEK('Nisip'), "
+     "DBSELECTAREA(150)");
+  double rec = ev("NOMM->(RECNO())").asNumber();
+  EXPECT_THROW(
+      {
+        frame::OpenTables tables(rt);
+        ASSERT_TRUE(tables.use("nomm"));
+        ev("DBCLEARFILTER(), DBGOBOTTOM()");
+        throw xb::BreakException{Value()};
+      },
+      xb::BreakException);
+  EXPECT_EQ(ev("SELECT()").asNumber(), 150);
+  EXPECT_EQ(ev("NOMM->(INDEXORD())").asNumber(), 2);
+  EXPECT_EQ(ev("NOMM->(DBFILTER())").asString(), "COD <> 'A1'");
+  EXPECT_EQ(ev("NOMM->(RECNO())").asNumber(), rec);
+  // A table that is not catalogued is a plain false for tryUse, the end of the program for use.
+  frame::OpenTables tables(rt);
+  EXPECT_FALSE(tables.tryUse("nosuch"));
+  EXPECT_EQ(endMessage([&] { tables.use("nosuch"); }), "1:Fisierul: nosuch nu este definit !");
+}
+
 TEST_F(Tables, RecordLockRetriesThenAsks) {
   pid_t child = holdInChild("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.), DBGOTO(2), RLOCK()");
   ev("Z_USEALIAS('nomm'), DBGOTO(2)");

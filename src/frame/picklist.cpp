@@ -1,0 +1,70 @@
+#include "frame/picklist.h"
+
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "frame/window.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+namespace key = con::key;
+
+void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after) {
+  Value keys = arrayOf({num(key::ClearField), str(text)});
+  for (int k : after) keys.arrayPtr()->items.push_back(num(k));
+  callIfRegistered(rt, "Z_KEYBOARD", {keys});
+}
+
+bool pickFrom(Runtime& rt, const PickList& p) {
+  OpenTables tables(rt);
+  if (!tables.use(p.alias, "RS")) return false;
+  const int n = slotOf(rt, p.alias);
+  dbf::Table& t = *xdb::workAreas(rt).area(n)->table;
+  const uint32_t rec = t.recno();
+
+  Value cols = Value::newArray();
+  for (const PickColumn& c : p.columns) {
+    Value match = c.match.empty() ? Value() : block(rt, c.match);
+    cols.arrayPtr()->items.push_back(newFColumn(rt, str(c.heading), block(rt, "{|| " + c.value + "}"), str(c.picture),
+                                                str("C"), match, str(""), c.order, Value(), Value()));
+  }
+  Value sel = Value::newArray(fsel::Count);
+  setElement(sel, fsel::Area, num(n));
+  Window fw = newFileWindow(rt, str(p.shadow ? "O" : ""), p.top, p.left, p.bottom, p.right,
+                            str(p.title.empty() ? slot(rt, n).userName : p.title), str(p.palette), cols, sel);
+  setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));
+  setKey(fw.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
+  if (p.position) {
+    p.position(t);
+    if (t.eof()) t.goTop();
+    if (!t.eof()) fwStartAt(fw, t.recno());
+  }
+
+  Value r = popupWindow(rt, fw);
+  const bool picked = r.isLogical() && r.asBool() && !t.eof();
+  if (!picked) {
+    t.goTo(rec);
+    return false;
+  }
+  if (p.chosen) p.chosen(t);
+  if (p.typeChoice) {
+    std::string text;
+    if (p.text) {
+      text = p.text(t);
+    } else if (int f = t.fieldIndex(p.codeField); f >= 0) {
+      text = std::string(xb::rtrim(t.getString(size_t(f))));
+    }
+    std::vector<int> after = p.after;
+    if (p.enter) after.push_back(key::Enter);
+    typeAhead(rt, text, after);
+  }
+  return true;
+}
+
+}  // namespace frame
