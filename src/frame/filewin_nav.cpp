@@ -1,0 +1,308 @@
+// Table window: moving over the records that pass the filters, the pending
+// moves done between keys, and the repaint around the current record.
+#include "frame/filewin_parts.h"
+
+namespace frame::tablewin {
+
+bool interruptsScan(Runtime& rt, const Window& w, int k) {
+  const bool filterRow = stFlag(w, fst::FilterRow);
+  const bool byBar = stFlag(w, fst::ByBar);
+  const int jump = st(w, fst::Jump);
+  if (k == key::Home) return jump != -1;
+  if (k == key::End) return jump != 1;
+  if (k == key::PgUp || k == key::PgDn || k == kCtrlL) return true;
+  if (!findKey(w.exitKeys(), k).isNil()) return true;
+  if (byBar && (k == key::Left || k == key::Right)) return true;
+  if (filterRow && (k == key::CtrlLeft || k == key::CtrlRight || k == kCtrlY || k == key::Backspace)) return true;
+  if (filterRow && filterCharFits(rt, w, k)) return true;
+  if (k == key::LeftDown || k == key::LeftDouble || k == key::RightDown) return true;
+  return false;
+}
+
+void Nav::peek(bool initial) {
+  con::Console& c = console(rt);
+  while (int next = c.nextkey()) {
+    if (initial && next != key::Up && next != key::Down && next != key::MouseMove) return;
+    const int k = c.inkey(std::nullopt);
+    if (k == 0) return;
+    if (k == key::MouseMove || k == key::LeftUp || k == key::RightUp) continue;
+    if (k == kCtrlN) {
+      setSt(w, fst::InterruptOnly, Value::logical(!stFlag(w, fst::InterruptOnly)));
+      continue;
+    }
+    if (stFlag(w, fst::InterruptOnly)) {
+      if (k == key::Esc) {
+        w.set(wi::LastKey, num(k));
+        throw Interrupted();
+      }
+      beepKey(rt);
+      continue;
+    }
+    if (k == key::Up || k == key::Down || k == key::WheelUp || k == key::WheelDown) {
+      setSt(w, fst::Lines, num(st(w, fst::Lines) + (k == key::Up || k == key::WheelUp ? -1 : 1)));
+      setStable(w, false);
+      continue;
+    }
+    if (interruptsScan(rt, w, k)) {
+      w.set(wi::LastKey, num(k));
+      throw Interrupted();
+    }
+    beepKey(rt);
+  }
+}
+
+void scrollList(Runtime& rt, const Window& w, int n) {
+  console(rt).scroll(listTop(w), w.originCol(), listTop(w) + rowsOf(w) - 1, w.right() - 1, n);
+  // The separators scroll with the rows; a blank row gets them back.
+  auto cols = columnsOf(w);
+  int r = n > 0 ? rowsOf(w) : 1;
+  paintRow(rt, w, cols, r, false, false, false);
+}
+
+void hiliteRow(Runtime& rt, const Window& w, Nav& nav, bool high) {
+  int r = sel(w, fsel::Row, 0);
+  paintCurrent(rt, w, nav, r, high);
+  setSt(w, fst::Hilite, num(high ? r : 0));
+}
+
+void remember(const Window& w, Nav& nav) {
+  setSt(w, fst::Recno, num(nav.empty() || nav.t().eof() ? 0 : nav.t().recno()));
+}
+
+// Paints the whole list around the current record.
+void repaint(Runtime& rt, const Window& w, Nav& nav) {
+  con::Console& c = console(rt);
+  con::DispBatch batch(c);
+  const int R = rowsOf(w);
+  auto cols = nav.cols;
+  if (nav.empty()) {
+    for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
+    setSel(w, fsel::Row, 0);
+    return;
+  }
+  dbf::Table& t = nav.t();
+  std::string image = saveBottom(rt);
+  Value m = rt.getVarOr("Z_MESWAIT");
+  bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", ci::Help);
+  struct Bottom {
+    Runtime& rt;
+    std::string image;
+    ~Bottom() { restoreBottom(rt, image); }
+  } bottom{rt, image};
+  const int recno = st(w, fst::Recno);
+  bool have = false;
+  if (recno > 0 && uint32_t(recno) <= t.lastRec()) {
+    t.goTo(uint32_t(recno));
+    if (!t.deleted() || !t.deletedHidden()) have = nav.accepted();
+    if (!have) {
+      // The current record no longer passes: its next neighbour, else the previous.
+      if (nav.skip(1) == 1)
+        have = true;
+      else {
+        t.goTo(uint32_t(recno));
+        have = nav.skip(-1) == 1;
+      }
+    }
+  }
+  if (!have && !t.eof()) have = nav.goFirst();
+  if (!have) {
+    t.goTo(t.lastRec() + 1);
+    for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
+    setSel(w, fsel::Row, 0);
+    setSt(w, fst::Hilite, num(0));
+    remember(w, nav);
+    return;
+  }
+  const uint32_t current = t.recno();
+  int row = std::clamp(sel(w, fsel::Row, 1), 1, std::max(1, R));
+  int back = nav.skip(-(row - 1));
+  row = back + 1;
+  int r = 1;
+  for (; r <= R; ++r) {
+    paintRow(rt, w, cols, r, true, r == row, t.deleted());
+    if (r == R || nav.skip(1) == 0) break;
+  }
+  for (++r; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
+  t.goTo(current);
+  setSel(w, fsel::Row, row);
+  setSt(w, fst::Hilite, num(row));
+  remember(w, nav);
+}
+
+void jump(Runtime& rt, const Window& w, Nav& nav, int dir) {
+  if (nav.empty()) return;
+  bool found = dir < 0 ? nav.goFirst() : nav.goLast();
+  setSel(w, fsel::Row, found ? (dir < 0 ? 1 : std::max(1, rowsOf(w) - 1)) : 0);
+  remember(w, nav);
+  setStable(w, false);
+}
+
+void pageMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
+  if (nav.empty() || nav.t().eof()) {
+    beep(rt);
+    return;
+  }
+  const int R = rowsOf(w);
+  int row = std::max(1, sel(w, fsel::Row, 1));
+  int m = std::abs(nav.skip(dir * std::max(1, R - 1)));
+  if (dir > 0) {
+    if (m == 0) {
+      if (row == R && R > 1)
+        row = R - 1;  // one blank row shows the end
+      else
+        beep(rt);
+    } else {
+      row = m >= R - row ? row + m - (R - 1) : row + m;
+    }
+  } else {
+    if (m == 0) {
+      if (row > 1)
+        row = 1;
+      else
+        beep(rt);
+    } else {
+      row = std::clamp(row - m + R - 1, 1, R);
+    }
+  }
+  setSel(w, fsel::Row, std::clamp(row, 1, std::max(1, R)));
+  remember(w, nav);
+  setStable(w, false);
+}
+
+// One line; false when the end was met (remaining lines are dropped).
+bool lineMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
+  const int R = rowsOf(w);
+  if (nav.empty() || nav.t().eof()) {
+    beep(rt);
+    return false;
+  }
+  int row = sel(w, fsel::Row, 1);
+  hiliteRow(rt, w, nav, false);
+  if (nav.skip(dir) == 0) {
+    if (dir > 0 && row == R && R > 1) {
+      scrollList(rt, w, 1);
+      setSel(w, fsel::Row, R - 1);
+      hiliteRow(rt, w, nav, true);
+      return true;
+    }
+    hiliteRow(rt, w, nav, true);
+    beep(rt);
+    return false;
+  }
+  row += dir;
+  if (row < 1) {
+    scrollList(rt, w, -1);
+    row = 1;
+  } else if (row > R) {
+    scrollList(rt, w, 1);
+    row = R;
+  }
+  setSel(w, fsel::Row, row);
+  hiliteRow(rt, w, nav, true);
+  remember(w, nav);
+  return true;
+}
+
+bool stabilizeIn(Runtime& rt, const Window& w, bool inScan) {
+  AreaScope scope(rt, w);
+  Nav nav(rt, w, scope.area(), inScan);
+  if (!nav.empty()) {
+    const int recno = st(w, fst::Recno);
+    if (recno > 0 && uint32_t(recno) <= nav.t().lastRec())
+      nav.t().goTo(uint32_t(recno));
+    else
+      nav.t().goTo(nav.t().lastRec() + 1);
+  }
+  try {
+    // Keys typed ahead add to the pending moves, so that they cost one repaint.
+    if (inScan && !stable(w)) nav.peek(true);
+    if (int j = st(w, fst::Jump)) {
+      jump(rt, w, nav, j);
+      setSt(w, fst::Jump, num(0));
+    }
+    while (int p = st(w, fst::Pages)) {
+      int d = p < 0 ? -1 : 1;
+      pageMove(rt, w, nav, d);
+      setSt(w, fst::Pages, num(st(w, fst::Pages) - d));
+    }
+    if (!stable(w)) repaint(rt, w, nav);
+    while (int l = st(w, fst::Lines)) {
+      int d = l < 0 ? -1 : 1;
+      setSt(w, fst::Lines, num(l - d));
+      if (!lineMove(rt, w, nav, d)) {
+        setSt(w, fst::Lines, num(0));
+        break;
+      }
+    }
+  } catch (Interrupted&) {
+    // The moves not done stay pending; the current record is the last one reached.
+    nav.endWait();
+    setStable(w, false);
+    return false;
+  }
+  setStable(w, true);
+  placeCursor(rt, w);
+  return true;
+}
+}  // namespace frame::tablewin
+
+namespace frame {
+
+using namespace tablewin;
+
+void fwStartAt(const Window& w, int64_t recno) {
+  if (recno <= 0) return;
+  setSt(w, fst::Jump, num(0));
+  setSt(w, fst::Recno, num(double(recno)));
+  setStable(w, false);
+}
+
+bool fwStabilize(Runtime& rt, const Window& w, bool inScan) {
+  if (!w.valid()) return true;
+  Activation act(rt, w);
+  return stabilizeIn(rt, w, inScan);
+}
+
+void fwRefreshPos(Runtime& rt, const Window& w, int64_t recno, bool inScan) {
+  setSt(w, fst::Recno, num(double(recno)));
+  setSt(w, fst::Jump, num(0));
+  setSt(w, fst::Pages, num(0));
+  setSt(w, fst::Lines, num(0));
+  setStable(w, false);
+  fwStabilize(rt, w, inScan);
+}
+
+bool fwFilter(Runtime& rt, const Window& w, bool keys) {
+  AreaScope scope(rt, w);
+  Nav nav(rt, w, scope.area(), false);
+  if (nav.empty() || nav.t().eof()) return false;
+  return (!keys || nav.rangePos() == 0) && nav.passes();
+}
+
+bool fwGoTop(Runtime& rt, const Window& w, bool inScan) {
+  return withNav(rt, w, inScan, [&](Nav& nav) {
+    if (nav.empty()) return false;
+    bool ok = nav.goFirst();
+    remember(w, nav);
+    return ok;
+  });
+}
+
+bool fwGoBottom(Runtime& rt, const Window& w, bool inScan) {
+  return withNav(rt, w, inScan, [&](Nav& nav) {
+    if (nav.empty()) return false;
+    bool ok = nav.goLast();
+    remember(w, nav);
+    return ok;
+  });
+}
+
+int fwSkip(Runtime& rt, const Window& w, int n, bool inScan) {
+  return withNav(rt, w, inScan, [&](Nav& nav) {
+    if (nav.empty()) return 0;
+    int m = nav.skip(n);
+    remember(w, nav);
+    return n < 0 ? -m : m;
+  });
+}
+}  // namespace frame

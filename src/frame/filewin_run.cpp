@@ -1,0 +1,373 @@
+// Table window: the run loop with its keys and clicks, the help of its keys,
+// and the file menu that runs a table window with its menu bar.
+#include "frame/filewin_parts.h"
+#include "xbase/text.h"
+
+namespace frame::tablewin {
+
+int listRowUnderPointer(Runtime& rt, const Window& w) {
+  con::Console& c = console(rt);
+  return c.mouse_row() - listTop(w) + 1;
+}
+
+std::string zoneCodeAt(Runtime& rt, const Window& w, int* index = nullptr) {
+  int i = zoneUnderPointer(rt, w, "");
+  if (i == 0) return "";
+  const Value& z = itemsOf(w.zones())[size_t(i - 1)];
+  if (index) *index = std::atoi(textOf(element(z, zi::Text)).c_str());
+  return textOf(element(z, zi::Code));
+}
+
+Value exitResult(Runtime& rt, const Window& w, const Value& key) {
+  const Value& a = element(key, ki::Action);
+  return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+}
+
+struct Outcome {
+  bool end = false;
+  Value result;
+};
+
+void navigate(Runtime& rt, const Window& w, size_t what, int delta) {
+  if (what == fst::Jump) {
+    if (st(w, fst::Jump) == delta) return beep(rt);
+    setSt(w, fst::Jump, num(delta));
+    setSt(w, fst::Pages, num(0));
+    setSt(w, fst::Lines, num(0));
+  } else {
+    setSt(w, what, num(st(w, what) + delta));
+  }
+  setStable(w, false);
+}
+
+Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
+  con::Console& c = console(rt);
+  const bool filterRow = stFlag(w, fst::FilterRow);
+  const bool byBar = stFlag(w, fst::ByBar);
+  const bool click = k == key::LeftDown || k == key::LeftDouble;
+  const bool rclick = k == key::RightDown || k == key::RightDouble;
+  auto cols = columnsOf(w);
+  const int R = rowsOf(w);
+
+  if (click || rclick) {
+    if (click && onCloseMark(rt, w)) return {true, Value::logical(false)};
+    int index = 0;
+    std::string code = zoneCodeAt(rt, w, &index);
+    if (click) {
+      if (code == "x") return {true, Value::logical(false)};
+      if (code == "S") return {true, yes()};
+      if (code == "f") return zFx(rt, w), Outcome{};
+      if (code == "h") return runF1(rt, w), Outcome{};
+      if (code == "?") return pairHelp(rt, w), Outcome{};
+      if (code == "A") return navigate(rt, w, fst::Jump, -1), Outcome{};
+      if (code == "Z") return navigate(rt, w, fst::Jump, 1), Outcome{};
+      if (code == "U") return navigate(rt, w, fst::Pages, -1), Outcome{};
+      if (code == "D") return navigate(rt, w, fst::Pages, 1), Outcome{};
+      if (code == "u") return navigate(rt, w, fst::Lines, -1), Outcome{};
+      if (code == "d") return navigate(rt, w, fst::Lines, 1), Outcome{};
+    }
+    if (byBar && bar.valid() && zoneUnderPointer(rt, bar, "M") > 0) {
+      w.set(wi::MouseMarker, str("E"));
+      return {true, Value()};
+    }
+    if (code == "L") {
+      int target = std::clamp(listRowUnderPointer(rt, w), 1, std::max(1, R));
+      if (sel(w, fsel::Row, 0) > 0 && target != sel(w, fsel::Row, 0))
+        navigate(rt, w, fst::Lines, target - sel(w, fsel::Row, 0));
+      if (rclick) {
+        Value f10 = findKey(w.funcKeys(), key::F10);
+        if (element(f10, ki::Action).isBlock()) {
+          fwStabilize(rt, w, false);
+          rt.evalBlock(element(f10, ki::Action));
+        }
+        return {};
+      }
+      if (k == key::LeftDouble) {
+        if (Value e = findKey(w.exitKeys(), k); !e.isNil()) {
+          fwStabilize(rt, w, false);
+          c.sleep(0.1);
+          return {true, exitResult(rt, w, e)};
+        }
+      }
+      return {};
+    }
+    if (code == "F" && filterRow && index >= 1 && index <= (int)cols.size()) {
+      if (index != currentCol(w)) {
+        setSel(w, fsel::Column, index);
+        rechooseIndexColumn(rt, w);
+        redrawFilter(rt, w);
+      }
+      if (rclick) runF1(rt, w);
+      return {};
+    }
+    if (Value e = findKey(w.exitKeys(), k); !e.isNil() && !pointerInside(rt, w)) return {true, exitResult(rt, w, e)};
+    if (click && pointerInside(rt, w) && !w.hasType('*')) {
+      rt.call("Z_MOVEWINDOW", {w.value()});
+      return {};
+    }
+    return {};
+  }
+  if (k == key::MouseMove) {
+    if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
+    return {};
+  }
+  if (byBar) {
+    if (k == key::Left || k == key::Right) return {true, Value()};
+    if (k == key::Enter) {
+      fwStabilize(rt, w, false);
+      return {true, yes()};
+    }
+  }
+  if (Value e = findKey(w.exitKeys(), k); !e.isNil()) {
+    fwStabilize(rt, w, false);
+    return {true, exitResult(rt, w, e)};
+  }
+  switch (k) {
+    case key::Home:
+      return navigate(rt, w, fst::Jump, -1), Outcome{};
+    case key::End:
+      return navigate(rt, w, fst::Jump, 1), Outcome{};
+    case key::PgDn:
+      return navigate(rt, w, fst::Pages, 1), Outcome{};
+    case key::PgUp:
+      return navigate(rt, w, fst::Pages, -1), Outcome{};
+    case key::Up:
+    case key::WheelUp:
+      return navigate(rt, w, fst::Lines, -1), Outcome{};
+    case key::Down:
+    case key::WheelDown:
+      return navigate(rt, w, fst::Lines, 1), Outcome{};
+    case kCtrlL:
+      setStable(w, false);
+      return {};
+    case kCtrlN:
+      setSt(w, fst::InterruptOnly, Value::logical(!stFlag(w, fst::InterruptOnly)));
+      return {};
+    default:
+      break;
+  }
+  if (filterRow) {
+    const int cur = currentCol(w);
+    const bool ok = cur >= 1 && cur <= (int)cols.size();
+    const Col* col = ok ? &cols[size_t(cur - 1)] : nullptr;
+    if (k == key::CtrlLeft || k == key::CtrlRight) return moveColumn(rt, w, k == key::CtrlLeft ? -1 : 1), Outcome{};
+    if (k == kCtrlY) {
+      if (!col || col->filter().empty()) return beep(rt), Outcome{};
+      col->setFilter("");
+      return filterChanged(rt, w), Outcome{};
+    }
+    if (k == kCtrlT || k == kAltT) return totals(rt, w, k == kAltT), Outcome{};
+    if (k == key::Backspace) {
+      if (!col || col->filter().empty()) return beep(rt), Outcome{};
+      std::string f = col->filter();
+      f.pop_back();
+      col->setFilter(f);
+      if (f.empty() && st(w, fst::IndexColumn) == cur && col->indexed()) {
+        for (size_t i = 0; i < cols.size(); ++i)
+          if ((int)i + 1 != cur && cols[i].indexed() && !cols[i].filter().empty()) {
+            applyIndexColumn(rt, w, indexColumnFor(cols, (int)i + 1));
+            break;
+          }
+      }
+      return filterChanged(rt, w), Outcome{};
+    }
+    if (filterCharFits(rt, w, k)) {
+      appendFilterChar(rt, w, k);
+      for (int next = c.nextkey(); next != 0 && filterCharFits(rt, w, next); next = c.nextkey()) {
+        c.inkey(std::nullopt);
+        appendFilterChar(rt, w, next);
+      }
+      return filterChanged(rt, w), Outcome{};
+    }
+  }
+  beep(rt);
+  return {};
+}
+
+void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
+  std::vector<std::string> nav = {" ",
+                                  "    \x18         - Articolul precedent",
+                                  "    \x19         - Articolul urmator",
+                                  "    PgUp      - Pagina precedenta",
+                                  "    PgDn      - Pagina urmatoare",
+                                  "    Home      - Primul articol",
+                                  "    End       - Ultimul articol",
+                                  "    Ctrl L    - Reafisare",
+                                  " "};
+  if (stFlag(w, fst::FilterRow)) {
+    nav.insert(nav.end(),
+               {"    Ctrl \x1B    - Filtrul coloanei din stinga", "    Ctrl \x1A    - Filtrul coloanei din dreapta",
+                "    BackSpace - Sterge ultimul caracter din filtru", "    Ctrl Y    - Sterge filtrul",
+                "    Ctrl T    - Total coloana / numar articole", " "});
+  }
+  Value pages = Value::newArray();
+  for (Window p : {helpExitKeys(rt, bar.valid() ? bar : w),
+                   newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav), helpFuncKeys(rt, w)}) {
+    if (!p.valid()) continue;
+    setKey(p.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));
+    pages.arrayPtr()->items.push_back(p.value());
+  }
+  if (const xb::Function* f = rt.findFunction("Z_PMESSAGES")) {
+    xb::Values a{pages, Value()};
+    rt.callFunction(*f, a);
+    return;
+  }
+  for (auto& p : itemsOf(pages)) {
+    popupWindow(rt, Window(p));
+    if (Window(p).lastKey() == key::Esc) break;
+  }
+}
+
+// Puts a key before everything already waiting.
+void typeFirst(Runtime& rt, int k) {
+  con::Console& c = console(rt);
+  std::vector<con::Event> rest;
+  while (c.nextkey() != 0 && c.inkey(std::nullopt) != 0) rest.push_back(c.last_event());
+  c.push_key(k);
+  for (auto& e : rest) c.push_event(e);
+}
+}  // namespace frame::tablewin
+
+namespace frame {
+
+using namespace tablewin;
+
+Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
+  Runtime::PrivateFrame privates(rt);
+  const bool byBar = stFlag(w, fst::ByBar);
+  if (!byBar && !w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wfscroll"));
+  {
+    AreaScope scope(rt, w);
+    std::string f = scope.area() ? scope.area()->filterText : "";
+    if (f != textOf(element(state(w), fst::AreaFilter))) {
+      setSt(w, fst::AreaFilter, str(f));
+      setSt(w, fst::Jump, num(-1));
+      setStable(w, false);
+    }
+  }
+  auto cols = columnsOf(w);
+  int cur = currentCol(w);
+  if (cur >= 1 && cur <= (int)cols.size() && cols[size_t(cur - 1)].lockedCol()) {
+    for (int k = 1; k < (int)cols.size(); ++k) {
+      int j = ((cur - 1 - k) % (int)cols.size() + (int)cols.size()) % (int)cols.size() + 1;
+      if (cols[size_t(j - 1)].selectable()) {
+        setSel(w, fsel::Column, j);
+        break;
+      }
+    }
+  }
+  con::Console& c = console(rt);
+  int carried = 0;
+  if (w.marker() == "A") {
+    carried = w.lastKey();
+    w.set(wi::MouseMarker, str(""));
+  }
+  for (;;) {
+    int k = 0;
+    if (!fwStabilize(rt, w, true)) k = w.lastKey();
+    if (carried) {
+      k = carried;
+      carried = 0;
+    }
+    while (k == 0) {
+      placeCursor(rt, w);
+      k = zInkey(rt, stable(w) ? std::optional<double>(0.0) : std::optional<double>(0.03));
+      if (k == 0 && !stable(w) && !fwStabilize(rt, w, true)) k = w.lastKey();
+    }
+    w.set(wi::LastKey, num(k));
+    Outcome o = treatKey(rt, w, bar, k);
+    if (o.end) {
+      placeCursor(rt, w);
+      return o.result;
+    }
+    (void)c;
+  }
+}
+
+Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window& background) {
+  Runtime::PrivateFrame privates(rt);
+  Value ctx = rt.getVarOr("Z_DOCOPEL");
+  if (!(ctx.isString() && xb::upper(xb::alltrim(ctx.asString())) == "UIMPRIM") &&
+      !(table.hasType('K') && bar.hasType('K')))
+    rt.declarePrivate("Z_DOCOPEL", str("filemenu"));
+  Window prev = deactivateWindow(rt);
+  if (background.valid()) createWindow(rt, background);
+  Value help = newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZF_PAIRHELP()}"));
+  setKey(table.funcKeys(), help);
+  setKey(bar.funcKeys(), help);
+  if (!table.hasType('^') && !table.hasType('*')) table.set(wi::Type, str(table.type() + "*"));
+  setSt(table, fst::ByBar, Value::logical(true));
+  createWindow(rt, table);
+  createWindow(rt, bar);
+  Pairs& pairs = rt.state<Pairs>();
+  pairs.tables.push_back(table.value());
+  pairs.bars.push_back(bar.value());
+  struct Pop {
+    Pairs& p;
+    ~Pop() {
+      p.tables.pop_back();
+      p.bars.pop_back();
+    }
+  } pop{pairs};
+  if (mouseUsed(rt)) {
+    bar.set(wi::StatusLine, Value());
+    for (auto& z : itemsOf(bar.zones()))
+      if (isStatusZone(rt, z)) setElement(z, zi::Active, Value::logical(false));
+  }
+  const xb::Function* runBar = rt.findFunction("RUNMENUBAR");
+  Value result;
+  auto handTo = [&](const Window& to, int k) {
+    if (k == 0) return;
+    if (con::key::is_mouse(k)) {
+      to.set(wi::MouseMarker, str("A"));
+      to.set(wi::LastKey, num(k));
+    } else {
+      typeFirst(rt, k);
+    }
+  };
+  try {
+    for (;;) {
+      activateWindow(rt, bar);
+      Value r;
+      if (runBar) {
+        xb::Values a{bar.value(), table.value()};
+        r = rt.callFunction(*runBar, a);
+      } else {
+        r = Value::logical(false);
+      }
+      deactivateWindow(rt, false, true);
+      int k = bar.lastKey();
+      if (!r.isNil() || (!findKey(bar.exitKeys(), k).isNil() && !con::key::is_mouse(k))) {
+        result = r;
+        break;
+      }
+      handTo(table, k);
+      if (!mouseUsed(rt) && bar.get(wi::StatusLine).isString()) table.set(wi::StatusLine, bar.get(wi::StatusLine));
+      activateWindow(rt, table);
+      r = runFileWindow(rt, table, bar);
+      deactivateWindow(rt, false, true);
+      k = table.lastKey();
+      const bool back = k == key::Left || k == key::Right || k == key::Enter || table.marker() == "E";
+      if (!back) {
+        result = r;
+        break;
+      }
+      table.set(wi::MouseMarker, str(""));
+      handTo(bar, k);
+    }
+  } catch (...) {
+    if (activeWindow(rt).valid()) deactivateWindow(rt, false, true);
+    if (bar.state() == kWinInactive) destroyWindow(rt, bar);
+    if (table.state() == kWinInactive) destroyWindow(rt, table);
+    if (background.valid() && background.state() == kWinInactive) destroyWindow(rt, background);
+    setSt(table, fst::ByBar, Value::logical(false));
+    throw;
+  }
+  destroyWindow(rt, bar);
+  destroyWindow(rt, table);
+  if (background.valid()) destroyWindow(rt, background);
+  setSt(table, fst::ByBar, Value::logical(false));
+  if (prev.valid() && prev.state() == kWinInactive && !activeWindow(rt).valid()) activateWindow(rt, prev);
+  return result;
+}
+}  // namespace frame
