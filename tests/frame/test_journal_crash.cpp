@@ -4,6 +4,7 @@
 // files. A second series also kills the recovery itself at each of its
 // steps before recovering again.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <map>
@@ -245,7 +246,19 @@ class JournalCrash : public fixture::JournalDir {
 }  // namespace
 
 TEST_F(JournalCrash, KilledAtEveryStepTheTablesComeBackWhole) {
+  // The budget is the processor time of the test and its children, so that a
+  // machine busy with other work does not fail it.
+  auto cpuSeconds = [] {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+      rusage u{};
+      getrusage(who, &u);
+      total += double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+  };
   auto started = std::chrono::steady_clock::now();
+  const double cpuStarted = cpuSeconds();
   TableState nommBefore = nomm(), lotmBefore = lotm();
 
   // The whole update once, to know its steps and what it commits.
@@ -313,11 +326,12 @@ TEST_F(JournalCrash, KilledAtEveryStepTheTablesComeBackWhole) {
     }
   }
 
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds = cpuSeconds() - cpuStarted;
   std::printf(
       "[ crashes  ] %d processes; update killed at %ld steps; rolled back %d, committed %d, untouched %d, "
-      "blank appends %d; recoveries killed %d; %.1f s\n",
-      runs, total, rolledBack, committed, untouched, blankAppends, recoveriesKilled, seconds);
+      "blank appends %d; recoveries killed %d; %.1f s of processor time, %.1f s in all\n",
+      runs, total, rolledBack, committed, untouched, blankAppends, recoveriesKilled, seconds, wall);
   EXPECT_GE(runs, 300);
   EXPECT_GT(recoveriesKilled, 100);
   EXPECT_LT(seconds, 45.0);
