@@ -7,6 +7,7 @@
 #include "frame/frame.h"
 #include "frame/screen_glue.h"
 #include "output/output.h"
+#include "partners/partners.h"
 #include "scripts/scripts.h"
 #include "shell/shell.h"
 #include "shell/zrun.h"
@@ -23,6 +24,7 @@ void registerAll(xb::Runtime& rt) {
   shell::registerShell(rt);
   // After the screen functions: printing wraps DEVPOS/DEVOUT.
   output::registerOutput(rt);
+  partners::registerPartners(rt);
 }
 
 void declareAllTables(frame::Schema& s) {
@@ -30,6 +32,7 @@ void declareAllTables(frame::Schema& s) {
   shell::declareShellTables(s);
   scripts::declareScriptTables(s);
   output::declareOutputTables(s);
+  partners::declarePartnerTables(s);
 }
 
 Screen::Screen(xb::Runtime& rt) : rt_(rt) {

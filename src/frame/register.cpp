@@ -8,6 +8,7 @@
 #include "frame/lifecycle.h"
 #include "frame/listwin.h"
 #include "frame/menus.h"
+#include "frame/native.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
 #include "frame/options.h"
@@ -31,6 +32,7 @@ void registerFrame(Runtime& rt) {
   registerCatalogue(rt);
   registerExtUse(rt);
   registerAplPickList(rt);
+  registerNative(rt);
   registerTables(rt);
   registerJournal(rt);
   registerOpLog(rt);

@@ -1,4 +1,4 @@
-// Tables of the shell: company, applications, state record, dictionary.
+// Tables of the shell: company, applications, state record.
 #include <cstdio>
 #include <ctime>
 
@@ -69,15 +69,6 @@ void declareShellTables(frame::Schema& s) {
                t.putDate(size_t(t.fieldIndex("DATA")), month);
                t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
              }});
-  s.declare(
-      {"dict",
-       "DICT",
-       "",
-       "Dictionar",
-       "",
-       {charField("RUB", 12), charField("TERM", 30), numField("LUNG", 2), logicalField("UPPER"), charField("DEN", 60),
-        charField("DEN2", 60), charField("ORD", 3), charField("TIP", 10), logicalField("REZ"), numField("NB_UPD", 3)},
-       {{"DICT1", "RUB+TERM"}}});
 }
 
 }  // namespace shell

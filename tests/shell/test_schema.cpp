@@ -37,7 +37,7 @@ TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'zDOLMA', '" + std::string(shell::kProgramVersion) + "'}"));
   frame::loadCatalogue(rt, dir + "/");
-  for (const char* a : {"comp", "apl", "stat", "dict", "gcmd", "zlog", "tmp", "jrn"})
+  for (const char* a : {"comp", "apl", "stat", "gcmd", "zlog", "tmp", "jrn"})
     EXPECT_GT(frame::slotOf(rt, a), 0) << a;
   Value month, archive;
   ASSERT_TRUE(shell::xCiteste(rt, &month, &archive));

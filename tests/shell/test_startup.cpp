@@ -25,6 +25,8 @@ frame::Schema baseSchema() {
   shell::declareShellTables(s);
   scripts::declareScriptTables(s);
   s.declare({"lst", "LISTE", "LISTE", "Catalog liste", "", {dbf::charField("LISTCODE", 8)}, {}});
+  // The dictionary belongs to a subsystem above the shell; the start opens it.
+  s.declare({"dict", "DICT", "", "Dictionar", "", {dbf::charField("RUB", 12), dbf::charField("TERM", 30)}, {}});
   return s;
 }
 

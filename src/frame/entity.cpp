@@ -1,0 +1,733 @@
+#include "frame/entity.h"
+
+#include "console/getfield.h"
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/oplog.h"
+#include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "frame/tables.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+namespace key = con::key;
+
+namespace {
+
+std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+
+xdb::Area& areaOf(Runtime& rt, const Entity& e) {
+  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias));
+  if (!a) zEnd(rt, 2, "Fisierul " + e.alias + " nu este deschis");
+  return *a;
+}
+
+int versionField(dbf::Table& t) { return t.fieldIndex("NB_UPD"); }
+
+int storedVersion(dbf::Table& t) {
+  int f = versionField(t);
+  return f >= 0 && !t.eof() ? int(t.getNumber(size_t(f))) : 0;
+}
+
+int bufferVersion(Runtime& rt, const Entity& e) {
+  Value v = rt.getVarOr(bufferVar(e, "NB_UPD"));
+  return v.isNumber() ? int(v.asInt()) : 0;
+}
+
+std::string opPrefix(char op) {
+  switch (op) {
+    case 'V':
+      return "VIZUALIZARE ";
+    case 'E':
+      return "MODIFICARE ";
+    case 'A':
+      return "ADAUGARE ";
+    default:
+      return "STERGERE ";
+  }
+}
+
+int opIndex(char op) {
+  switch (op) {
+    case 'V':
+      return 0;
+    case 'E':
+      return 1;
+    case 'A':
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+bool hasRecord(Runtime& rt, const Entity& e) {
+  dbf::Table& t = entityTable(rt, e);
+  return !t.eof() && !t.bof() && t.recno() > 0 && t.recno() <= t.lastRec();
+}
+
+bool allowedOp(Runtime& rt, const Entity& e, char op) {
+  if (e.access && !e.access(rt, str(std::string(1, op)))) return false;
+  return !e.allowed || e.allowed(rt, op);
+}
+
+// The browse window of the entity, when the operation runs from it.
+Window browseWindow(Runtime& rt, const Entity& e) {
+  Window w(rt.getVarOr("X_WFILE"));
+  if (!w.valid() || w.kind() != 'f') return {};
+  const Value& area = element(w.selection(), fsel::Area);
+  return intOf(area) == slotOf(rt, e.alias) ? w : Window();
+}
+
+void unlockAllOf(Runtime& rt, const Entity& e, dbf::Table& t) {
+  t.unlockAll();
+  if (e.relUnlock) e.relUnlock(rt);
+  t.commit();
+}
+
+bool askYes(Runtime& rt, const std::string& question) {
+  std::string answer = "D";
+  return askQuestion(rt, question, "DN", answer) && xb::upper(answer) == "D";
+}
+
+std::string defaultKey(Runtime& rt, const Entity& e) {
+  if (e.bufferKey) return e.bufferKey(rt);
+  Value v = bufferValue(rt, e, e.keyField);
+  return v.isString() ? v.asString() : std::string();
+}
+
+// The key is held by a record other than the one given (the appended one).
+bool keyTaken(Runtime& rt, const Entity& e, dbf::Table& t, const std::string& key, uint32_t except) {
+  const size_t order = t.order();
+  const uint32_t rec = t.recno();
+  if (t.indexCount() >= 1) t.setOrder(1);
+  bool taken = false;
+  if (t.seek(key, false)) {
+    for (; !t.eof(); t.skip(1)) {
+      if (t.currentKey().compare(0, key.size(), key) != 0) break;
+      if (!t.deleted() && t.recno() != except) {
+        taken = true;
+        break;
+      }
+    }
+  }
+  t.setOrder(order);
+  t.goTo(rec);
+  return taken;
+}
+
+// Fills a field's record from the description.
+con::GetPtr makeField(Runtime& rt, const Entity& e, const EntityField& f, char op) {
+  const std::string var = f.var.empty() ? bufferVar(e, f.name) : f.var;
+  con::GetPtr g = con::GetField::make(rt, f.row, f.col, block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"),
+                                      var, f.pictureOf ? f.pictureOf(rt) : f.picture);
+  g->cargo = con::newGetCargo();
+  g->setCargoAt(con::gc::Info, rt.getVarOr(f.f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  const char s = f.statuses.size() == 4 ? f.statuses[size_t(opIndex(op))] : '3';
+  g->setCargoAt(con::gc::Status, num(s - '0'));
+  if (f.f1) {
+    auto fn = f.f1;
+    g->setCargoAt(con::gc::F1Action, nativeBlock(rt, [fn](Runtime& rt) {
+                    fn(rt);
+                    return Value();
+                  }));
+  }
+  if (f.valid) {
+    auto fn = f.valid;
+    g->postBlock = nativeBlock(rt, [fn](Runtime& rt, xb::Args& a) { return Value::logical(fn(rt, a[0])); });
+  }
+  return g;
+}
+
+Value sayItem(Runtime& rt, int row, int col, const Value& value) {
+  return arrayOf({num(row), num(col), value, Value()});
+}
+
+// The default check of the code field: not empty, and new when adding.
+std::function<bool(Runtime&, const Value&)> codeCheck(const Entity& e, char op) {
+  return [&e, op](Runtime& rt, const Value& v) {
+    std::string code = v.isString() ? v.asString() : std::string();
+    if (xb::alltrim(code).empty()) return refuseField(rt, "Cod vid !");
+    if (op == 'A') {
+      dbf::Table& t = entityTable(rt, e);
+      if (keyTaken(rt, e, t, code, 0)) return refuseField(rt, e.name + " EXISTENTA !");
+    }
+    return true;
+  };
+}
+
+void showViewLine(Runtime& rt, bool fromBrowse) {
+  if (fromBrowse)
+    bottomLine(rt, "PgDn,PgUp - pagina urmatoare/precedenta, ESC - revenire", ci::Normal);
+  else
+    bottomLine(rt, textOf(rt.getVarOr("Z_MESANYKEY", str(""))), ci::Normal);
+}
+
+}  // namespace
+
+std::string bufferVar(const Entity& e, const std::string& field) { return e.prefix + "_" + xb::upper(field); }
+
+Value bufferValue(Runtime& rt, const Entity& e, const std::string& field) { return rt.getVarOr(bufferVar(e, field)); }
+
+std::string bufferText(Runtime& rt, const Entity& e, const std::string& field) {
+  Value v = bufferValue(rt, e, field);
+  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+}
+
+void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) {
+  rt.setVar(bufferVar(e, field), std::move(v));
+}
+
+bool refuseField(Runtime& rt, const std::string& text) {
+  if (con::GetPtr g = con::readState(rt).active) g->setErrorText(text);
+  return false;
+}
+
+EntityBuffer::EntityBuffer(Runtime& rt, const Entity& e, char op) : frame_(rt) {
+  rt.declarePrivate("X_OPER", str(std::string(1, op)));
+  if (xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias))) {
+    dbf::Table& t = *a->table;
+    for (size_t f = 0; f < t.fieldCount(); ++f) rt.declarePrivate(bufferVar(e, t.field(f).name), Value());
+  }
+  for (auto& v : e.extraVars) rt.declarePrivate(v, Value());
+}
+
+dbf::Table& entityTable(Runtime& rt, const Entity& e) {
+  xdb::Area& a = areaOf(rt, e);
+  xdb::workAreas(rt).selectArea(a.number);
+  return *a.table;
+}
+
+void entityRead(Runtime& rt, const Entity& e) {
+  dbf::Table& t = entityTable(rt, e);
+  for (int tries = 0; tries < 100; ++tries) {
+    t.goTo(t.recno());  // the record as stored now
+    const int before = storedVersion(t);
+    for (size_t f = 0; f < t.fieldCount(); ++f)
+      rt.setVar(bufferVar(e, t.field(f).name), t.eof() ? Value() : xdb::fieldValue(t, f));
+    t.goTo(t.recno());
+    if (storedVersion(t) == before) break;
+  }
+  if (e.afterRead) e.afterRead(rt);
+}
+
+void entityInit(Runtime& rt, const Entity& e, bool copy) {
+  dbf::Table& t = entityTable(rt, e);
+  if (copy && hasRecord(rt, e)) {
+    entityRead(rt, e);
+  } else {
+    for (size_t f = 0; f < t.fieldCount(); ++f) {
+      const dbf::FieldDesc& d = t.field(f);
+      Value v;
+      switch (d.type) {
+        case dbf::FieldType::Character:
+          v = str(std::string(d.length, ' '));
+          break;
+        case dbf::FieldType::Numeric:
+          v = Value::number(0, int(d.length) - (d.decimals ? d.decimals + 1 : 0), d.decimals);
+          break;
+        case dbf::FieldType::Date:
+          v = Value::date(0);
+          break;
+        case dbf::FieldType::Logical:
+          v = Value::logical(false);
+          break;
+        case dbf::FieldType::Memo:
+          v = str("");
+          break;
+      }
+      rt.setVar(bufferVar(e, d.name), v);
+    }
+  }
+  setBuffer(rt, e, "NB_UPD", num(0));
+  if (e.init) e.init(rt, copy);
+  if (e.afterRead) e.afterRead(rt);
+}
+
+void entityWrite(Runtime& rt, const Entity& e) {
+  dbf::Table& t = entityTable(rt, e);
+  const int vf = versionField(t);
+  if (vf >= 0) xdb::putFieldValue(rt, t, size_t(vf), bufferValue(rt, e, "NB_UPD"));
+  for (size_t f = 0; f < t.fieldCount(); ++f) {
+    if (int(f) == vf) continue;
+    Value v = rt.getVarOr(bufferVar(e, t.field(f).name));
+    if (!v.isNil()) xdb::putFieldValue(rt, t, f, v);
+  }
+  if (e.afterWrite) e.afterWrite(rt, t);
+}
+
+Window entityForm(Runtime& rt, const Entity& e, char op) {
+  Value items = Value::newArray();
+  auto& it = items.arrayPtr()->items;
+  for (const EntityField& f : e.fields) {
+    if (!f.label.empty()) it.push_back(sayItem(rt, f.row, f.labelCol, str(f.label)));
+    if (f.shown) {
+      auto fn = f.shown;
+      it.push_back(sayItem(rt, f.row, f.col, nativeBlock(rt, [fn](Runtime& rt) { return fn(rt); })));
+      continue;
+    }
+    if (f.name.empty() && f.var.empty()) continue;
+    con::GetPtr g = makeField(rt, e, f, op);
+    if (!f.valid && !e.keyField.empty() && xb::upper(f.name) == xb::upper(e.keyField)) {
+      auto check = codeCheck(e, op);
+      g->postBlock = nativeBlock(rt, [check](Runtime& rt, xb::Args& a) { return Value::logical(check(rt, a[0])); });
+    }
+    it.push_back(g->self());
+  }
+  con::Console& c = console(rt);
+  const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
+  const int height = std::min(e.formHeight, c.maxrow());
+  const int top = wTop(rt, height), left = wLeft(rt, width);
+  Window w =
+      newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
+                   str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
+  if (e.accept && (op == 'E' || op == 'A')) {
+    auto fn = e.accept;
+    w.set(wi::KindExtra, nativeBlock(rt, [fn](Runtime& rt) { return Value::logical(fn(rt)); }));
+  }
+  return w;
+}
+
+bool runEntityForm(Runtime& rt, const Entity& e, char op) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCOPEL", str("wget"));
+  Window w = entityForm(rt, e, op);
+  Value r = popupWindow(rt, w);
+  return r.isLogical() && r.asBool();
+}
+
+bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& body) {
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCUTIL", str(e.alias));
+  Value save = Value::newArray();
+  struct Close {
+    Runtime& rt;
+    Value save;
+    int caller;
+    ~Close() {
+      try {
+        closeAlias(rt, Value(), save);
+      } catch (...) {}
+      xdb::workAreas(rt).selectArea(caller);
+    }
+  } close{rt, save, caller};
+  Value aliases = Value::newArray();
+  aliases.arrayPtr()->items.push_back(str(e.alias));
+  for (auto& a : e.tables)
+    if (slotOf(rt, a) > 0) aliases.arrayPtr()->items.push_back(str(a));
+  if (!useAlias(rt, aliases, save, "S", Value())) return true;
+  entityTable(rt, e);
+  if (e.access && !e.access(rt, Value())) return true;
+  NativeScope scope(rt);
+  body(rt);
+  return true;
+}
+
+EntityCommand viewCommand(const Entity& e, const std::string& text) {
+  return {text, [&e](Runtime& rt) { entityView(rt, e); }};
+}
+EntityCommand editCommand(const Entity& e, const std::string& text) {
+  return {text, [&e](Runtime& rt) { entityEdit(rt, e); }};
+}
+EntityCommand addCommand(const Entity& e) {
+  EntityCommand c{"Adaugare"};
+  c.items = {{"Creare", [&e](Runtime& rt) { entityAdd(rt, e, false); }, {}, false},
+             {"Copiere", [&e](Runtime& rt) { entityAdd(rt, e, true); }}};
+  c.onRecord = false;
+  return c;
+}
+EntityCommand deleteCommand(const Entity& e, const std::string& text) {
+  return {text, [&e](Runtime& rt) { entityDelete(rt, e); }};
+}
+EntityCommand printCommand(const Entity& e, const std::string& text) {
+  EntityCommand c{text, [&e](Runtime& rt) {
+                    if (e.print) e.print(rt);
+                  }};
+  c.onRecord = false;
+  return c;
+}
+EntityCommand leaveCommand() {
+  EntityCommand c{"Esc-revenire"};
+  c.onRecord = false;
+  c.leave = true;
+  return c;
+}
+
+namespace {
+
+Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c) {
+  if (c.leave) return block(rt, "{|| .F.}");
+  auto fn = c.action;
+  const bool onRecord = c.onRecord;
+  return nativeBlock(rt, [&e, fn, onRecord](Runtime& rt) {
+    const int area = xdb::workAreas(rt).currentArea();
+    if (fn && (!onRecord || hasRecord(rt, e))) {
+      // Each command's buffer and messages are its own.
+      entityTable(rt, e);
+      fn(rt);
+    }
+    xdb::workAreas(rt).selectArea(area);
+    return Value::logical(true);
+  });
+}
+
+Value matchBlock(Runtime& rt, Match m) {
+  switch (m) {
+    case Match::None:
+      return Value();
+    case Match::Begins:
+      return block(rt, "{|v, f| LEFT(UPPER(v), LEN(f)) == f}");
+    case Match::Contains:
+      return block(rt, "{|v, f| f $ UPPER(v)}");
+    case Match::Number:
+      return block(rt, "{|v, f| Z_FNUM(v, f)}");
+    case Match::Dot:
+      return block(rt, "{|v, f| Z_FDOT(v, f)}");
+  }
+  return Value();
+}
+
+}  // namespace
+
+Value entityColumns(Runtime& rt, const Entity& e) {
+  Value cols = Value::newArray();
+  for (const EntityColumn& c : e.columns) {
+    Value value;
+    if (c.compute) {
+      auto fn = c.compute;
+      value = nativeBlock(rt, [fn](Runtime& rt) { return fn(rt); });
+    } else {
+      value = block(rt, "{|| " + c.value + "}");
+    }
+    Value f1;
+    if (c.f1) {
+      auto fn = c.f1;
+      f1 = nativeBlock(rt, [fn](Runtime& rt) {
+        fn(rt);
+        return Value();
+      });
+    }
+    cols.arrayPtr()->items.push_back(newFColumn(rt, str(c.heading), value, str(c.picture), str(c.kind),
+                                                matchBlock(rt, c.match), str(c.filter),
+                                                c.order >= 0 ? num(c.order) : Value(), f1, Value()));
+  }
+  return cols;
+}
+
+void entityBrowse(Runtime& rt, const Entity& e) {
+  auto& areas = xdb::workAreas(rt);
+  xdb::Area& a = areaOf(rt, e);
+  con::Console& c = console(rt);
+  Value commands = Value::newArray();
+  for (const EntityCommand& cmd : e.commands) {
+    Value action;
+    if (!cmd.items.empty()) {
+      action = Value::newArray();
+      for (const EntityCommand& i : cmd.items)
+        action.arrayPtr()->items.push_back(
+            newPullCommand(str(i.text), i.text.empty() ? block(rt, "{|| Z_BEEPKEY(), .T.}") : commandAction(rt, e, i),
+                           Value(), Value()));
+    } else {
+      action = commandAction(rt, e, cmd);
+    }
+    commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text + " "), action, Value(), Value()));
+  }
+  Window bar = newMenuBar(rt, str("-"), num(2), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
+                          arrayOf({num(1), num(1)}));
+  setKey(bar.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
+  Value sel = arrayOf({num(a.number), num(e.startColumn), num(1), Value()});
+  Window table = newFileWindow(rt, str(""), num(5), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),
+                               entityColumns(rt, e), sel);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_WFILE", table.value());
+  areas.selectArea(a.number);
+  fileMenu(rt, table, bar);
+}
+
+void entityView(Runtime& rt, const Entity& e) {
+  EntityBuffer buffer(rt, e, 'V');
+  if (!allowedOp(rt, e, 'V') || !hasRecord(rt, e)) return;
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCOPEL", str("wget"));
+  Window browse = browseWindow(rt, e);
+  const std::string bottom = saveBottom(rt);
+  for (;;) {
+    entityRead(rt, e);
+    Window w = entityForm(rt, e, 'V');
+    begWindow(rt, w);
+    showViewLine(rt, browse.valid());
+    int k = zInkey(rt, 0.0);
+    endWindow(rt, w);
+    int step = 0;
+    if (browse.valid() && k == key::PgDn) step = 1;
+    if (browse.valid() && k == key::PgUp) step = -1;
+    if (!step || fwSkip(rt, browse, step, false) == 0) break;
+    fwStabilize(rt, browse, false);
+    entityTable(rt, e);
+  }
+  restoreBottom(rt, bottom);
+}
+
+bool entitySaveEdit(Runtime& rt, const Entity& e) {
+  dbf::Table& t = entityTable(rt, e);
+  if (!recLock(rt, Value())) return false;
+  if (e.relLock && !e.relLock(rt)) {
+    unlockAllOf(rt, e, t);
+    return false;
+  }
+  t.goTo(t.recno());
+  if (t.deleted() || storedVersion(t) != bufferVersion(rt, e) || (e.relCheck && !e.relCheck(rt))) {
+    unlockAllOf(rt, e, t);
+    showError(rt, kEditAbandoned);
+    return false;
+  }
+  if (!logLock(rt)) {
+    unlockAllOf(rt, e, t);
+    showError(rt, kLogLocked);
+    return false;
+  }
+  entityTable(rt, e);
+  setBuffer(rt, e, "NB_UPD", num(nextNbUpd(bufferVersion(rt, e))));
+  zLog(rt, "<", Value(), str(e.logText));
+  entityTable(rt, e);
+  entityWrite(rt, e);
+  zLog(rt, ">");
+  logUnlock(rt);
+  unlockAllOf(rt, e, entityTable(rt, e));
+  return true;
+}
+
+bool entityEdit(Runtime& rt, const Entity& e) {
+  EntityBuffer buffer(rt, e, 'E');
+  if (!hasRecord(rt, e) || !allowedOp(rt, e, 'E')) return false;
+  entityRead(rt, e);
+  if (!runEntityForm(rt, e, 'E')) return false;
+  if (e.askSave && !askYes(rt, "Salvati ? [D/N] : ")) return false;
+  const bool saved = entitySaveEdit(rt, e);
+  if (Window w = browseWindow(rt, e); w.valid()) fwRefreshPos(rt, w, entityTable(rt, e).recno(), false);
+  return saved;
+}
+
+bool entitySaveAdd(Runtime& rt, const Entity& e) {
+  dbf::Table& t = entityTable(rt, e);
+  if (!addRec(rt, Value())) return false;
+  const uint32_t added = t.recno();
+  const std::string key = defaultKey(rt, e);
+  bool ok = !e.relLock || e.relLock(rt);
+  ok = ok && !keyTaken(rt, e, entityTable(rt, e), key, added) && (!e.relCheck || e.relCheck(rt));
+  const char* problem = ok ? nullptr : kAddAbandoned;
+  if (ok && !logLock(rt)) {
+    ok = false;
+    problem = kLogLocked;
+  }
+  dbf::Table& tt = entityTable(rt, e);
+  tt.goTo(added);
+  if (!ok) {
+    tt.deleteRecord();
+    unlockAllOf(rt, e, tt);
+    showError(rt, problem);
+    return false;
+  }
+  zLog(rt, "<", Value(), str(e.logText));
+  entityTable(rt, e).goTo(added);
+  entityWrite(rt, e);
+  zLog(rt, ">");
+  logUnlock(rt);
+  unlockAllOf(rt, e, entityTable(rt, e));
+  entityTable(rt, e).goTo(added);
+  return true;
+}
+
+bool entityAdd(Runtime& rt, const Entity& e, bool copy) {
+  EntityBuffer buffer(rt, e, 'A');
+  if (!allowedOp(rt, e, 'A')) return false;
+  xdb::Area& a = areaOf(rt, e);
+  auto& areas = xdb::workAreas(rt);
+  // A new record need not pass the browse's filter: it is put back afterwards.
+  const std::string filterText = a.filterText;
+  const Value filterBlock = a.filterBlock;
+  if (!filterText.empty()) areas.clearFilter(a);
+  struct Refilter {
+    xdb::WorkAreas& areas;
+    xdb::Area& a;
+    std::string text;
+    Value blk;
+    ~Refilter() {
+      if (!text.empty()) areas.setFilter(a, blk, text);
+    }
+  } refilter{areas, a, filterText, filterBlock};
+  entityInit(rt, e, copy);
+  if (!runEntityForm(rt, e, 'A')) return false;
+  if (e.askSave && !askYes(rt, "Salvati ? [D/N] : ")) return false;
+  const bool saved = entitySaveAdd(rt, e);
+  if (saved)
+    if (Window w = browseWindow(rt, e); w.valid()) fwRefreshPos(rt, w, entityTable(rt, e).recno(), false);
+  return saved;
+}
+
+bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& alsoDelete) {
+  dbf::Table& t = entityTable(rt, e);
+  const uint32_t rec = t.recno();
+  if (!recLock(rt, Value())) return false;
+  auto& areas = xdb::workAreas(rt);
+  Value save = Value::newArray();
+  auto finish = [&] {
+    closeAlias(rt, Value(), save);
+    dbf::Table& tt = entityTable(rt, e);
+    tt.unlockAll();
+    tt.commit();
+  };
+  for (const EntityReference& r : e.references) {
+    const Value slotVar = rt.getVarOr("fil_" + r.alias);
+    if (!slotVar.isNumber() || slotVar.asInt() <= 0) continue;
+    ui(rt).showBottom("Se verifica daca exista in " + r.progressName);
+    bool opened = false;
+    try {
+      opened = useAlias(rt, str(r.alias), save, "S", Value());
+    } catch (xb::XbError&) {
+      opened = false;
+    }
+    if (!opened) {
+      finish();
+      return false;
+    }
+    areas.selectArea(slotOf(rt, r.alias));
+    const std::string key = r.key ? r.key(rt) : std::string();
+    Value match = r.matches ? nativeBlock(rt,
+                                          [m = r.matches, alias = r.alias](Runtime& rt) {
+                                            auto* ar = xdb::workAreas(rt).area(slotOf(rt, alias));
+                                            return Value::logical(ar && m(rt, *ar->table));
+                                          })
+                            : nativeBlock(rt, [key, alias = r.alias](Runtime& rt) {
+                                auto* ar = xdb::workAreas(rt).area(slotOf(rt, alias));
+                                return Value::logical(ar && ar->table->currentKey().compare(0, key.size(), key) == 0);
+                              });
+    const bool refers = vfCode(rt, str(key), match, r.order);
+    ui(rt).restoreBottom();
+    entityTable(rt, e).goTo(rec);
+    if (refers) {
+      finish();
+      showError(rt, e.name + " existenta in " + r.refusalName + ". STERGERE ABANDONATA !");
+      return false;
+    }
+  }
+  entityTable(rt, e).goTo(rec);
+  if (t.deleted() || storedVersion(t) != bufferVersion(rt, e)) {
+    finish();
+    showError(rt, kDeleteAbandoned);
+    return false;
+  }
+  if (!logLock(rt)) {
+    finish();
+    showError(rt, kLogLocked);
+    return false;
+  }
+  entityTable(rt, e).goTo(rec);
+  zLog(rt, "<", Value(), str(e.logText));
+  if (alsoDelete) alsoDelete(rt);
+  dbf::Table& tt = entityTable(rt, e);
+  tt.goTo(rec);
+  tt.deleteRecord();
+  tt.commit();
+  zLog(rt, ">");
+  logUnlock(rt);
+  finish();
+  return true;
+}
+
+bool entityDelete(Runtime& rt, const Entity& e) {
+  EntityBuffer buffer(rt, e, 'D');
+  if (!hasRecord(rt, e) || !allowedOp(rt, e, 'D')) return false;
+  entityRead(rt, e);
+  Window w = entityForm(rt, e, 'D');
+  begWindow(rt, w);
+  const bool yes = askYes(rt, "Stergeti ? [D/N] : ");
+  endWindow(rt, w);
+  if (!yes) return false;
+  const bool done = entitySaveDelete(rt, e);
+  if (done)
+    if (Window b = browseWindow(rt, e); b.valid()) {
+      fwSkip(rt, b, 1, false);
+      fwRefreshPos(rt, b, entityTable(rt, e).recno(), false);
+    }
+  return done;
+}
+
+bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version) {
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  dbf::Table& t = entityTable(rt, e);
+  const size_t order = t.order();
+  const int nameField = e.nameField.empty() ? -1 : t.fieldIndex(e.nameField);
+  auto answer = [&](bool found) {
+    if (name) {
+      if (found && nameField >= 0)
+        *name = t.getString(size_t(nameField));
+      else
+        *name = std::string(nameField >= 0 ? t.field(size_t(nameField)).length : 0, ' ');
+    }
+    if (version) *version = found ? storedVersion(t) : 0;
+    t.setOrder(order);
+    areas.selectArea(caller);
+    return found;
+  };
+  if (t.indexCount() >= 1) t.setOrder(1);
+  if (!t.eof() && !t.deleted() && t.currentKey() == key) return answer(true);
+  const uint32_t rec = t.recno();
+  if (t.seek(key, rt.settings.softseek)) {
+    if (!rt.settings.softseek && (t.deleted() || t.currentKey().compare(0, key.size(), key) != 0)) {
+      t.setOrder(order);
+      zEnd(rt, 1, "Indecsii fisierului " + slot(rt, slotOf(rt, e.alias)).userName + " distrusi !");
+    }
+    return answer(true);
+  }
+  if (rt.settings.softseek) return answer(true);
+  t.goTo(rec);
+  return answer(false);
+}
+
+bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
+                const Value& enterMode) {
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  Value save = Value::newArray();
+  if (!useAlias(rt, str(e.alias), save, "S", Value())) {
+    areas.selectArea(caller);
+    return false;
+  }
+  NativeScope scope(rt);
+  dbf::Table& t = entityTable(rt, e);
+  const uint32_t rec = t.recno();
+  Value sel = arrayOf({num(slotOf(rt, e.alias)), num(e.startColumn), num(1), Value()});
+  Window fw = newFileWindow(rt, str("O"), top, left, bottom, Value(), str(slot(rt, slotOf(rt, e.alias)).userName),
+                            str("HELP"), entityColumns(rt, e), sel);
+  if (!enterMode.isNil())
+    setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));
+  setKey(fw.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
+  Value r = popupWindow(rt, fw);
+  dbf::Table& tt = entityTable(rt, e);
+  const bool chosen = r.isLogical() && r.asBool() && !tt.eof();
+  if (chosen) {
+    const int kf = tt.fieldIndex(e.keyField);
+    Value keys = arrayOf({num(537), str(kf >= 0 ? std::string(xb::rtrim(tt.getString(size_t(kf)))) : "")});
+    if (enterMode.isLogical() && enterMode.asBool() && rt.settings.confirm) keys.arrayPtr()->items.push_back(num(13));
+    callIfRegistered(rt, "Z_KEYBOARD", {keys});
+  } else {
+    tt.goTo(rec);
+  }
+  closeAlias(rt, Value(), save);
+  areas.selectArea(caller);
+  return chosen;
+}
+
+}  // namespace frame

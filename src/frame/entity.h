@@ -1,0 +1,190 @@
+// The entity pattern every catalogue screen follows: an open routine that
+// opens the tables through the catalogue, a browse of a menu bar over a
+// table window, view, edit, add and delete of one record through a form,
+// each save made under the record version with an operation-log entry, the
+// code check that tells a damaged index, and the pick list.
+//
+// A screen describes its entity (table, form fields, columns, commands,
+// checks, related records, tables that refer to it) and calls the
+// operations; docs/entity-screens.md shows how.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "frame/window.h"
+
+namespace frame {
+
+// One field of the form. The buffer variable is <prefix>_<name> (or var).
+struct EntityField {
+  std::string name;  // table field; "" for a text or a buffer variable of the screen
+  int row = 0, col = 0;
+  std::string label = {};  // written at (row, labelCol) when not empty
+  int labelCol = 1;
+  std::string picture = {};
+  // Status for view, edit, add and delete (1 new, 3 editable, 4 display only).
+  std::string statuses = "4334";
+  // Post-validation of the value; a refusal sets its text with refuseField.
+  std::function<bool(Runtime&, const Value&)> valid = {};
+  std::function<void(Runtime&)> f1 = {};                // value list of the field
+  std::string var = {};                                 // a buffer variable other than <prefix>_<name>
+  std::function<Value(Runtime&)> shown = {};            // a text computed for display (no field)
+  std::function<std::string(Runtime&)> pictureOf = {};  // a picture that depends on the record
+};
+
+// Status strings of the usual roles.
+inline constexpr const char* kKeyField = "4414";  // entered when adding only
+inline constexpr const char* kNewField = "4314";  // must be entered when adding
+inline constexpr const char* kDisplayField = "4444";
+
+// Filter of a browse column.
+enum class Match { None, Begins, Contains, Number, Dot };
+
+struct EntityColumn {
+  std::string heading;     // its length is the width
+  std::string value = {};  // expression on the current record
+  std::string picture = {};
+  std::string kind = {};  // "N" hidden, "L" never current, "C" filter as typed
+  Match match = Match::Begins;
+  int order = -1;  // index order of its filter, -1 none
+  std::function<void(Runtime&)> f1 = {};
+  std::string filter = {};                      // filter text the browse opens with
+  std::function<Value(Runtime&)> compute = {};  // value computed in C++ instead of the expression
+};
+
+// A command of the browse's bar; with items it opens a pull-down.
+struct EntityCommand {
+  std::string text;
+  std::function<void(Runtime&)> action = {};
+  std::vector<EntityCommand> items = {};
+  bool onRecord = true;  // does nothing while the window shows no record
+  bool leave = false;    // ends the browse
+};
+
+// A table that may refer to a record: a deletion is refused while it does.
+struct EntityReference {
+  std::string alias;
+  std::string progressName;                                 // "Se verifica daca exista in " + this
+  std::string refusalName;                                  // "<Entity> existenta in " + this
+  int order = 1;                                            // 0 scans the table
+  std::function<std::string(Runtime&)> key = {};            // looked up on order
+  std::function<bool(Runtime&, dbf::Table&)> matches = {};  // the record refers (scans and damaged-index check)
+};
+
+struct Entity {
+  std::string alias;                                  // the entity's table
+  std::string prefix;                                 // of the buffer variables
+  std::string name;                                   // for messages: "<name> EXISTENTA !"
+  std::string title;                                  // of the form, after the operation's prefix
+  std::string caption;                                // of the browse's bar
+  std::function<std::string(Runtime&)> titleOf = {};  // a form title that depends on the record
+  std::vector<std::string> tables;                    // further tables the forms and checks read
+  std::vector<std::string> extraVars;                 // further buffer variables of the screen
+  std::vector<EntityField> fields;
+  int formHeight = 10, formWidth = 60;  // 0 width: the screen's
+  std::vector<EntityColumn> columns;
+  int startColumn = 1;
+  std::vector<EntityCommand> commands;
+  std::string keyField;   // the code field on order 1 (the pattern's code checks)
+  std::string nameField;  // the name VF_<E> hands back
+
+  // Access test for an operation letter (NIL: the table as a whole).
+  std::function<bool(Runtime&, const Value&)> access = {};
+  // May the operation start on this record (a refusal shows its own message)?
+  std::function<bool(Runtime&, char)> allowed = {};
+  // After the buffer is read from the record or filled for a new one.
+  std::function<void(Runtime&)> afterRead = {};
+  // Fills the buffer of a new record after the blank or copied values.
+  std::function<void(Runtime&, bool copy)> init = {};
+  // The key the buffer will have on order 1 (default: the code field).
+  std::function<std::string(Runtime&)> bufferKey = {};
+  // Whole-form check; false runs the form again.
+  std::function<bool(Runtime&)> accept = {};
+  // Related records: locked before a save, checked unchanged, released after.
+  std::function<bool(Runtime&)> relLock = {}, relCheck = {};
+  std::function<void(Runtime&)> relUnlock = {};
+  std::vector<EntityReference> references;
+  std::function<void(Runtime&)> print = {};
+  // After the form's values are written (memo windows and the like).
+  std::function<void(Runtime&, dbf::Table&)> afterWrite = {};
+  std::string logText;  // free text of the log entries
+  bool askSave = true;  // "Salvati ? [D/N] : " after the form
+};
+
+// The buffer variable of a field.
+std::string bufferVar(const Entity& e, const std::string& field);
+// The buffer of one operation: private variables for every field of the
+// table, the screen's own and X_OPER, for the scope of the object.
+class EntityBuffer {
+ public:
+  EntityBuffer(Runtime& rt, const Entity& e, char op);
+
+ private:
+  Runtime::PrivateFrame frame_;
+};
+
+// The entity's table, selected; throws when it is not open.
+dbf::Table& entityTable(Runtime& rt, const Entity& e);
+// Copies the record into the buffer until its version is the same before and after.
+void entityRead(Runtime& rt, const Entity& e);
+// Blank values (version 0), or a copy of the current record.
+void entityInit(Runtime& rt, const Entity& e, bool copy);
+// Copies the buffer into the record, the version first.
+void entityWrite(Runtime& rt, const Entity& e);
+
+// The form of an operation ("V", "E", "A", "D"), not run.
+Window entityForm(Runtime& rt, const Entity& e, char op);
+// Runs the form until accepted (true) or left.
+bool runEntityForm(Runtime& rt, const Entity& e, char op);
+
+// The browse columns of the description.
+Value entityColumns(Runtime& rt, const Entity& e);
+
+// The open routine: opens the tables, tests access, runs body, closes.
+bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& body);
+// The browse: the commands' bar over a table window, until left.
+void entityBrowse(Runtime& rt, const Entity& e);
+// The one-record operations; true when something was written.
+void entityView(Runtime& rt, const Entity& e);
+bool entityEdit(Runtime& rt, const Entity& e);
+bool entityAdd(Runtime& rt, const Entity& e, bool copy);
+bool entityDelete(Runtime& rt, const Entity& e);
+
+// The save steps of the pattern, for screens whose forms differ: each locks,
+// checks the version, logs and writes, or shows the pattern's message.
+bool entitySaveEdit(Runtime& rt, const Entity& e);
+bool entitySaveAdd(Runtime& rt, const Entity& e);
+bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& alsoDelete = {});
+
+// The code check VF_<E>: true when a record with this key exists (the
+// table is left on it); a damaged index ends the program.
+bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version);
+// The pick list HLP_<E>: types the chosen code (and Enter) into the caller.
+bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
+                const Value& enterMode);
+
+// The browse's standard commands, for screens that add their own.
+EntityCommand viewCommand(const Entity& e, const std::string& text = "Vizualizare");
+EntityCommand editCommand(const Entity& e, const std::string& text = "Modificare");
+EntityCommand addCommand(const Entity& e);
+EntityCommand deleteCommand(const Entity& e, const std::string& text = "Stergere");
+EntityCommand printCommand(const Entity& e, const std::string& text = "Listare selectiva");
+EntityCommand leaveCommand();
+
+// A refusal of the active form field with its error text (false).
+bool refuseField(Runtime& rt, const std::string& text);
+// The value of a buffer variable, and its text trimmed.
+Value bufferValue(Runtime& rt, const Entity& e, const std::string& field);
+std::string bufferText(Runtime& rt, const Entity& e, const std::string& field);
+void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v);
+
+// The pattern's messages.
+inline constexpr const char* kEditAbandoned = "Modificari de alt utilizator. MODIFICARE ABANDONATA !";
+inline constexpr const char* kAddAbandoned = "Modificari de alt utilizator. ADAUGARE ABANDONATA !";
+inline constexpr const char* kDeleteAbandoned = "Modificari de alt Utilizator. STERGERE ABANDONATA !";
+inline constexpr const char* kLogLocked = "Lista evenimente nu poate fi blocata. Nu s-a salvat nimic !";
+
+}  // namespace frame

@@ -1,0 +1,619 @@
+// The screens of the constants and of the intervals of the functions: the
+// constants window, a form per kind, the intervals window of a function
+// with its interval form and calculator, the pick list, and the names
+// scripts call them by.
+#include <cmath>
+#include <cstdio>
+
+#include "console/getfield.h"
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "frame/tables.h"
+#include "output/printdialog.h"
+#include "output/report.h"
+#include "partners/cf.h"
+#include "partners/dict.h"
+#include "shell/access.h"
+#include "shell/zui.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace partners {
+
+using frame::num;
+using frame::str;
+namespace key = con::key;
+
+namespace {
+
+constexpr const char* kKinds = "CDOIFP";
+
+struct CfState {
+  frame::Entity cf, funi;
+  bool built = false;
+  std::string kind;  // of the constant a form shows
+};
+
+dbf::Table* tableOf(Runtime& rt, const char* alias) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  return a ? a->table.get() : nullptr;
+}
+
+std::string text(dbf::Table& t, const char* name) {
+  int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+
+std::string kindOf(Runtime& rt) {
+  Value v = rt.getVarOr("CF_TIP");
+  std::string k = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  return k.empty() ? "C" : k;
+}
+
+bool isFunction(const std::string& k) { return k == "F" || k == "I" || k == "P"; }
+
+std::string str15(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%15.2f", v);
+  return b;
+}
+
+// The intervals of the current function in a table window, with the
+// interval operations when the function is being edited.
+void intervalsWindow(Runtime& rt, bool editing);
+
+bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upper) {
+  dbf::Table* t = tableOf(rt, "dict");
+  if (!t) return false;
+  const uint32_t rec = t->recno();
+  bool found = t->seek(frame::padded(rubric, 12), false) && text(*t, "RUB") == frame::padded(rubric, 12);
+  if (found) {
+    *width = int(t->getNumber(size_t(t->fieldIndex("LUNG"))));
+    *upper = t->getLogical(size_t(t->fieldIndex("UPPER")));
+  }
+  t->goTo(rec);
+  return found;
+}
+
+void cfOperation(Runtime& rt, char op, const std::string& kind);
+
+void buildCf(Runtime& rt, CfState& s) {
+  frame::Entity& e = s.cf;
+  e.alias = "cf";
+  e.prefix = "CF";
+  e.name = "Constanta/functie";
+  e.caption = "Constante si functii";
+  e.tables = {"funi", "dict"};
+  e.keyField = "COD";
+  e.logText = "Constante si functii";
+  e.askSave = false;
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  e.titleOf = [](Runtime& rt) { return xb::upper(cfNume(kindOf(rt))); };
+  e.bufferKey = [&e](Runtime& rt) { return frame::padded(frame::bufferText(rt, e, "COD"), 12); };
+  e.formWidth = 68;
+  e.formHeight = 13;
+  frame::EntityField cod{"COD", 1, 13, "Cod:", 1, "@!", frame::kKeyField};
+  cod.valid = [&e](Runtime& rt, const Value& v) {
+    const std::string code(xb::alltrim(v.isString() ? v.asString() : ""));
+    if (code.empty()) return frame::refuseField(rt, "Cod vid !");
+    Value op = rt.getVarOr("X_OPER");
+    if (op.isString() && op.asString() == "A") {
+      if (frame::entitySeek(rt, e, frame::padded(code, 12), nullptr, nullptr))
+        return frame::refuseField(rt, "Constanta/functie EXISTENTA !");
+      if (kindOf(rt) == "D") {
+        int w = 0;
+        bool up = false;
+        if (!rubricOfWidth(rt, code, &w, &up)) return frame::refuseField(rt, "Rubrica inexistenta !");
+        if (w > 15) return frame::refuseField(rt, "Latime termen asociat > 15 !");
+        frame::setBuffer(rt, e, "VALCOD", str(std::string(15, ' ')));
+      }
+    }
+    return true;
+  };
+  cod.f1 = [](Runtime& rt) {
+    if (kindOf(rt) == "D")
+      hlpDictR(rt, num(6), num(10), Value(), Value::logical(true),
+               frame::block(rt, "{|| '" + applCode(rt) + "' $ TIP}"));
+  };
+  e.fields.push_back(cod);
+  frame::EntityField den{"DENUMIRE", 3, 13, "Denumire:"};
+  den.valid = [](Runtime& rt, const Value& v) {
+    return !xb::alltrim(v.isString() ? v.asString() : "").empty() ||
+           frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+  };
+  den.picture = "@S54";
+  e.fields.push_back(den);
+  e.fields.push_back({"TLEG", 5, 33, "Temei legal:"});
+  e.fields.push_back({"RVAL", 7, 33, "Ce reprezinta valoarea ?"});
+  frame::EntityField val{"", 9, 13, "Valoare:"};
+  val.var = "CF_VALUE";
+  val.pictureOf = [](Runtime& rt) {
+    if (kindOf(rt) == "C") return cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C");
+    return std::string("@!");
+  };
+  val.valid = [&e](Runtime& rt, const Value& v) {
+    if (kindOf(rt) == "C") {
+      frame::setBuffer(rt, e, "VALOARE", v);
+      return true;
+    }
+    frame::setBuffer(rt, e, "VALCOD", v);
+    if (kindOf(rt) == "D") {
+      const std::string rubric = frame::bufferText(rt, e, "COD");
+      int w = 0;
+      bool up = false;
+      if (!rubricOfWidth(rt, rubric, &w, &up)) return frame::refuseField(rt, "Rubrica inexistenta !");
+      const std::string term(xb::rtrim(v.isString() ? v.asString() : ""));
+      if (int(term.size()) > w) return frame::refuseField(rt, "Lungime termen > " + std::to_string(w));
+      if (!vfDict(rt, frame::padded(rubric, 12) + frame::padded(term, w), nullptr, nullptr))
+        return frame::refuseField(rt, "Termen inexistent !");
+    }
+    return true;
+  };
+  val.f1 = [&e](Runtime& rt) {
+    if (kindOf(rt) != "D") return;
+    helpDict(rt,
+             frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4),
+                             frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
+                             str(frame::padded(frame::bufferText(rt, e, "COD"), 12)), str(""), Value::logical(true)}));
+  };
+  e.fields.push_back(val);
+  e.extraVars = {"CF_VALUE"};
+  e.afterRead = [&e](Runtime& rt) {
+    rt.setVar("CF_VALUE",
+              kindOf(rt) == "C" ? frame::bufferValue(rt, e, "VALOARE") : frame::bufferValue(rt, e, "VALCOD"));
+  };
+  e.init = [&e](Runtime& rt, bool) { frame::setBuffer(rt, e, "TIP", str(rt.state<CfState>().kind)); };
+  e.accept = [&e](Runtime& rt) {
+    // The value field was read into its own variable.
+    Value v = rt.getVarOr("CF_VALUE");
+    if (kindOf(rt) == "C")
+      frame::setBuffer(rt, e, "VALOARE", v.isNumber() ? v : num(0));
+    else if (!isFunction(kindOf(rt)))
+      frame::setBuffer(rt, e, "VALCOD", v.isString() ? v : str(""));
+    return true;
+  };
+  // Deleting a function takes its intervals with it, inside the same log entry.
+  e.print = [](Runtime& rt) {
+    Runtime::PrivateFrame privates(rt);
+    rt.declarePrivate("X_OPER", str("P"));
+    auto col = [&](const std::string& h, const std::string& x) {
+      return output::newColumn(str(h), frame::block(rt, "{|| " + x + "}"));
+    };
+    Value cols = frame::arrayOf(
+        {col("Cod", "COD"),
+         col("Constanta / functie",
+             "TRIM(DENUMIRE) + IIF(EMPTY(TLEG), '', CHR(13)+CHR(10) + 'Temei legal: ' + TRIM(TLEG)) + "
+             "IIF(EMPTY(RARG), '', CHR(13)+CHR(10) + 'Argumentul : ' + TRIM(RARG)) + "
+             "IIF(EMPTY(RVAL), '', CHR(13)+CHR(10) + 'Valoarea   : ' + TRIM(RVAL))"),
+         col("Cota fixa/ val.", "IIF(TIP == 'C', STR(VALOARE, 15, 2), IIF(TIP $ 'OD', VALCOD, '...'))")});
+    output::xSelList(rt, cols, Value(), Value(), Value(), Value(), false);
+  };
+  using frame::EntityColumn;
+  using frame::Match;
+  e.columns = {
+      {"    Cod     ", "COD", "", "", Match::Begins, 1},
+      {"                   Denumire                  ", "LEFT(DENUMIRE, 45)", "", "", Match::Contains},
+      {"Tip", "TIP", "", "", Match::Contains, -1,
+       [](Runtime& rt) {
+         Value choices = Value::newArray();
+         for (const char* k = kKinds; *k; ++k)
+           choices.arrayPtr()->items.push_back(
+               frame::arrayOf({str(std::string(1, *k) + "  - " + xb::lower(cfNume(std::string(1, *k)))), Value(),
+                               str(std::string(1, *k))}));
+         rt.call("Z_HLIST", {num(8), num(20), choices, str("Tip")});
+       }},
+      {"    Valoare    ",
+       "",
+       "",
+       "",
+       Match::Number,
+       -1,
+       {},
+       "",
+       [](Runtime& rt) {
+         dbf::Table* t = tableOf(rt, "cf");
+         if (!t || t->eof()) return str("");
+         const std::string k(xb::alltrim(text(*t, "TIP")));
+         if (k == "C") {
+           std::string v = rt.call("TRANSFORM", {xdb::fieldValue(*t, size_t(t->fieldIndex("VALOARE"))),
+                                                 str(cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C"))})
+                               .asString();
+           return str(v.size() < 15 ? std::string(15 - v.size(), ' ') + v : v);
+         }
+         if (k == "O" || k == "D") return str(text(*t, "VALCOD"));
+         return str(std::string(12, ' ') + "...");
+       }},
+  };
+  e.startColumn = 2;
+  frame::EntityCommand add{"Adaugare"};
+  add.onRecord = false;
+  for (const char* k = kKinds; *k; ++k) {
+    std::string kind(1, *k);
+    add.items.push_back({cfNume(kind), [kind](Runtime& rt) { cfOperation(rt, 'A', kind); }, {}, false});
+  }
+  e.commands = {{"Vizualizare", [](Runtime& rt) { opCf(rt, "V"); }},
+                {"Modificare", [](Runtime& rt) { cfOperation(rt, 'E', ""); }},
+                add,
+                {"Stergere", [](Runtime& rt) { cfOperation(rt, 'D', ""); }},
+                frame::printCommand(e, "Listare selectiva"),
+                frame::leaveCommand()};
+  e.references = {};
+}
+
+void buildFuni(Runtime& rt, CfState& s) {
+  frame::Entity& f = s.funi;
+  f.alias = "funi";
+  f.prefix = "FUNI";
+  f.name = "Interval";
+  f.title = "FUNCTIE PE INTERVAL";
+  f.logText = "Functii pe intervale";
+  f.formWidth = 70;
+  f.formHeight = 13;
+  f.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  f.bufferKey = [&f](Runtime& rt) {
+    Value lo = frame::bufferValue(rt, f, "ARGI");
+    return frame::padded(frame::bufferValue(rt, f, "COD").asString(), 12) + str15(lo.isNumber() ? lo.asNumber() : 0);
+  };
+  auto positive = [](Runtime& rt, const Value& v) {
+    return !(v.isNumber() && v.asNumber() < 0) || frame::refuseField(rt, "Numarul trebuie sa fie pozitiv !");
+  };
+  auto pict = [](const char* field) {
+    return [field](Runtime& rt) { return cfFuniPict(rt, frame::slotOf(rt, "funi"), field, rt.state<CfState>().kind); };
+  };
+  f.fields = {{"", 1, 0, "Daca argumentul (X) este in intervalul:"}};
+  frame::EntityField li{"ARGI", 2, 31, "    limita inferioara (LI):", 1, "", "4314", positive};
+  li.pictureOf = pict("ARGI");
+  frame::EntityField ls{"ARGS", 3, 31, "    limita superioara (LS):", 1, "", "4314", positive};
+  ls.pictureOf = pict("ARGS");
+  frame::EntityField cf{"CFIX", 5, 31, "    cota fixa         (CF):", 1, "", "4314"};
+  cf.pictureOf = pict("CFIX");
+  f.fields.push_back(li);
+  f.fields.push_back(ls);
+  f.fields.push_back({"", 4, 1, "Atunci"});
+  f.fields.push_back(cf);
+  frame::EntityField cp{"CPRO", 6, 31, "    cota procentuala  (CP):", 1, "999.99", "4314"};
+  f.fields.push_back(cp);
+  frame::EntityField rule{"", 8, 1, "Valoarea functiei se calculeaza astfel:"};
+  f.fields.push_back(rule);
+  frame::EntityField how{"", 9, 0, ""};
+  how.shown = [](Runtime& rt) {
+    const std::string k = rt.state<CfState>().kind;
+    if (k == "P") return str("    Daca LI < X <= LS, atunci COFCT(cod,X) = CF+(X-LI)*CP/100");
+    if (k == "F") return str("    Daca LI <= X < LS, atunci COFCT(cod,X) = CF");
+    return str("    Daca LI <= X <= LS, atunci COFCT(cod,X) = CF");
+  };
+  f.fields.push_back(how);
+  f.init = [&f](Runtime& rt, bool copy) {
+    dbf::Table* c = tableOf(rt, "cf");
+    frame::setBuffer(rt, f, "COD", str(c ? text(*c, "COD") : std::string(12, ' ')));
+    if (copy) return;
+    // The next interval starts where the last one of the function ends.
+    dbf::Table* t = tableOf(rt, "funi");
+    if (!t || !c) return;
+    const std::string code = text(*c, "COD");
+    const uint32_t rec = t->recno();
+    double lo = -1, hi = 0, fix = 0, pro = 0;
+    if (t->seek(code, false))
+      for (; !t->eof() && text(*t, "COD") == code; t->skip(1)) {
+        if (t->deleted()) continue;
+        lo = t->getNumber(size_t(t->fieldIndex("ARGI")));
+        hi = t->getNumber(size_t(t->fieldIndex("ARGS")));
+        fix = t->getNumber(size_t(t->fieldIndex("CFIX")));
+        pro = t->getNumber(size_t(t->fieldIndex("CPRO")));
+      }
+    t->goTo(rec);
+    if (lo < 0) return;
+    frame::setBuffer(rt, f, "ARGI", Value::number(hi, 0, 2));
+    const double step = std::round((hi - lo) * pro / 100 * 100) / 100;
+    frame::setBuffer(rt, f, "CFIX", Value::number(fix + step, 0, 2));
+  };
+}
+
+CfState& built(Runtime& rt) {
+  CfState& s = rt.state<CfState>();
+  if (!s.built) {
+    s.built = true;
+    buildCf(rt, s);
+    buildFuni(rt, s);
+  }
+  return s;
+}
+
+// The intervals form without the percentage when the function is not progressive.
+frame::Entity funiFor(Runtime& rt) {
+  frame::Entity f = built(rt).funi;
+  if (rt.state<CfState>().kind != "P") {
+    std::erase_if(f.fields, [](const frame::EntityField& x) { return x.name == "CPRO"; });
+    f.formWidth = 54;
+    f.formHeight = 12;
+  }
+  return f;
+}
+
+void calculator(Runtime& rt) {
+  dbf::Table* c = tableOf(rt, "cf");
+  if (!c) return;
+  const std::string code = text(*c, "COD");
+  for (;;) {
+    Value arg = Value::number(0, 0, 2);
+    Value x = arg;
+    if (!frame::getParam(rt, x, str("CALCULE"), str("Argument"), Value(), Value(),
+                         str(cfFuniPict(rt, frame::slotOf(rt, "funi"), "ARGI", rt.state<CfState>().kind)), num(6),
+                         num(42)))
+      return;
+    std::string err;
+    Value v = coFct(rt, str(code), x, Value(), &err);
+    frame::showWarning(
+        rt, err.empty() ? "Valoare: " + std::string(xb::ltrim(rt.call("STR", {v, num(15), num(2)}).asString())) : err,
+        0);
+    std::string answer = "D";
+    if (!frame::askQuestion(rt, "Continuati ? [D,N] : ", "DN", answer) || xb::upper(answer) != "D") return;
+  }
+}
+
+void intervalsWindow(Runtime& rt, bool editing) {
+  dbf::Table* c = tableOf(rt, "cf");
+  dbf::Table* t = tableOf(rt, "funi");
+  if (!c || !t || c->eof()) return;
+  frame::NativeScope scope(rt);
+  const std::string code = text(*c, "COD");
+  rt.state<CfState>().kind = std::string(xb::alltrim(text(*c, "TIP")));
+  const std::string kind = rt.state<CfState>().kind;
+  auto& areas = xdb::workAreas(rt);
+  xdb::Area& a = *areas.area(frame::slotOf(rt, "funi"));
+  const int area = areas.currentArea();
+  auto pic = [&](const char* field) { return cfFuniPict(rt, a.number, field, kind); };
+  Value cols = frame::arrayOf(
+      {frame::newFColumn(rt, str("Cod functie "), frame::block(rt, "{|| COD}"), str(""), str("N"),
+                         frame::block(rt, "{|v, f| LEFT(v, LEN(f)) == f}"), str(code), num(1), Value(), Value()),
+       frame::newFColumn(rt, str("Lim. inferioara"), frame::block(rt, "{|| ARGI}"), str(pic("ARGI")), str(""), Value(),
+                         Value(), Value(), Value(), Value()),
+       frame::newFColumn(rt, str("Lim. superioara"), frame::block(rt, "{|| ARGS}"), str(pic("ARGS")), str(""), Value(),
+                         Value(), Value(), Value(), Value()),
+       frame::newFColumn(rt, str("   Cota fixa   "), frame::block(rt, "{|| CFIX}"), str(pic("CFIX")), str(""), Value(),
+                         Value(), Value(), Value(), Value())});
+  if (kind == "P")
+    cols.arrayPtr()->items.push_back(frame::newFColumn(rt, str("     Cota %    "), frame::block(rt, "{|| CPRO}"),
+                                                       str("999999999999.99"), str(""), Value(), Value(), Value(),
+                                                       Value(), Value()));
+  con::Console& con = frame::console(rt);
+  Value sel = frame::arrayOf({num(a.number), num(2), num(1), Value()});
+  frame::Window w = frame::newFileWindow(rt, str(""), num(11), num(0), num(con.maxrow() - 1), num(con.maxcol()),
+                                         str(code), str("FILE"), cols, sel);
+  frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire", frame::block(rt, "{|| .T.}")));
+  frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_WFILE", w.value());
+  auto op = [&rt, w](std::function<void(Runtime&)> fn, bool needRecord) {
+    return frame::nativeBlock(rt, [w, fn, needRecord](Runtime& rt) {
+      dbf::Table* t = tableOf(rt, "funi");
+      if (needRecord && (!t || t->eof())) {
+        frame::beepKey(rt);
+        return Value();
+      }
+      fn(rt);
+      xdb::workAreas(rt).selectArea(frame::slotOf(rt, "funi"));
+      frame::fwRefreshPos(rt, w, t && !t->eof() ? t->recno() : 0, false);
+      return Value();
+    });
+  };
+  if (!editing) {
+    frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Calcule", op(calculator, false)));
+  } else {
+    auto ops = [](const std::string& m, const std::string& a) { return [m, a](Runtime& rt) { opFuni(rt, m, a); }; };
+    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('V'), "Alt V      - Vizualizare functie pe interval",
+                                              op(ops("V", ""), true)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('M'), "Alt M      - Modificare functie pe interval",
+                                              op(ops("E", ""), true)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('A'), "Alt A      - Adaugare functie pe interval",
+                                              op(ops("A", "r"), false)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('C'), "Alt C      - Copiere functie pe interval",
+                                              op(ops("A", "o"), true)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('S'), "Alt S      - Stergere functie pe interval",
+                                              op(ops("D", ""), true)));
+    frame::setKey(w.funcKeys(),
+                  frame::newKey('A', "A          - Adaugare functie pe interval", op(ops("A", "r"), false)));
+    frame::setKey(w.funcKeys(), frame::newKey('a', "", op(ops("A", "r"), false)));
+  }
+  t->seek(code, false);
+  frame::fwStartAt(w, t->eof() ? 0 : t->recno());
+  frame::popupWindow(rt, w);
+  areas.selectArea(area);
+}
+
+// The form of a kind: a function has no value, and says what its argument is.
+frame::Entity cfFor(Runtime& rt, const std::string& kind) {
+  frame::Entity e = built(rt).cf;
+  if (!isFunction(kind)) return e;
+  std::erase_if(e.fields, [](const frame::EntityField& f) { return f.var == "CF_VALUE"; });
+  for (auto& f : e.fields) {
+    if (f.name == "COD") f.col = 19;
+    if (f.name == "TLEG" || f.name == "RVAL") f.col = 39;
+    if (f.name == "RVAL") f.row = 9;
+  }
+  e.fields.push_back({"RARG", 7, 39, "Ce reprezinta argumentul ?"});
+  e.formWidth = 0;
+  e.formHeight = 12;
+  return e;
+}
+
+void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
+  dbf::Table* t = tableOf(rt, "cf");
+  const std::string kind = op == 'A' ? kindIn : t ? std::string(xb::alltrim(text(*t, "TIP"))) : "C";
+  rt.state<CfState>().kind = kind;
+  frame::Entity e = cfFor(rt, kind);
+  bool done = false;
+  if (op == 'E') done = frame::entityEdit(rt, e);
+  if (op == 'A') done = frame::entityAdd(rt, e, false);
+  if (op == 'D') {
+    frame::EntityBuffer buffer(rt, e, 'D');
+    if (!t || t->eof() || (e.access && !e.access(rt, str("D")))) return;
+    frame::entityRead(rt, e);
+    frame::Window w = frame::entityForm(rt, e, 'D');
+    frame::begWindow(rt, w);
+    std::string answer = "D";
+    const bool yes = frame::askQuestion(rt, "Stergeti ? [D,N] : ", "DN", answer) && xb::upper(answer) == "D";
+    frame::endWindow(rt, w);
+    if (!yes) return;
+    const std::string code = text(*t, "COD");
+    frame::entitySaveDelete(rt, e, [code](Runtime& rt) {
+      // The function's intervals go with it, under a lock of the whole table.
+      xdb::workAreas(rt).selectArea(frame::slotOf(rt, "funi"));
+      dbf::Table* f = tableOf(rt, "funi");
+      if (!f || !frame::filLock(rt, Value())) return;
+      if (f->seek(code, false))
+        for (; !f->eof() && text(*f, "COD") == code; f->skip(1)) f->deleteRecord();
+      f->commit();
+      f->unlockAll();
+    });
+    frame::Window b(rt.getVarOr("X_WFILE"));
+    if (b.valid()) frame::fwRefreshPos(rt, b, t->eof() ? 0 : t->recno(), false);
+    return;
+  }
+  if ((op == 'E' || (op == 'A' && done)) && isFunction(kind)) intervalsWindow(rt, true);
+}
+
+}  // namespace
+
+const frame::Entity& cfEntity(Runtime& rt) { return built(rt).cf; }
+const frame::Entity& funiEntity(Runtime& rt) { return built(rt).funi; }
+
+bool opFuni(Runtime& rt, const std::string& modeIn, const std::string& arg) {
+  const std::string mode = xb::upper(modeIn);
+  frame::Entity f = funiFor(rt);
+  dbf::Table* c = tableOf(rt, "cf");
+  if (!c || c->eof()) return true;
+  if (mode == "V") {
+    frame::entityView(rt, f);
+  } else if (mode == "E") {
+    frame::entityEdit(rt, f);
+  } else if (mode == "D") {
+    frame::entityDelete(rt, f);
+  } else if (mode == "A") {
+    // Intervals are added one after the other until the form is left.
+    bool copy = xb::lower(arg) == "o";
+    while (frame::entityAdd(rt, f, copy)) copy = false;
+  }
+  return true;
+}
+
+bool opCf(Runtime& rt, const std::string& modeIn) {
+  const frame::Entity& e = cfEntity(rt);
+  const std::string mode = xb::upper(modeIn);
+  return frame::entityOpen(rt, e, [&](Runtime& rt) {
+    if (mode == "V") {
+      dbf::Table& t = frame::entityTable(rt, e);
+      if (t.eof()) return;
+      rt.state<CfState>().kind = std::string(xb::alltrim(text(t, "TIP")));
+      Runtime::PrivateFrame p(rt);
+      rt.declarePrivate("CF_TIP", str(rt.state<CfState>().kind));
+      rt.declarePrivate("CF_VALUE", rt.state<CfState>().kind == "C"
+                                        ? xdb::fieldValue(t, size_t(t.fieldIndex("VALOARE")))
+                                        : str(text(t, "VALCOD")));
+      frame::entityView(rt, e);
+      if (isFunction(rt.state<CfState>().kind)) intervalsWindow(rt, false);
+      return;
+    }
+    frame::entityTable(rt, e).goTop();
+    frame::entityBrowse(rt, e);
+  });
+}
+
+bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
+  frame::Entity e = cfEntity(rt);
+  e.keyField = "COD";
+  e.columns = {
+      {"    Cod     ", "COD", "", "", frame::Match::Begins, 1},
+      {"                    Denumire                      ", "LEFT(DENUMIRE, 50)", "", "", frame::Match::Contains},
+      {"Tip", "TIP", "", "", frame::Match::Contains}};
+  if (!enterMode.isNil()) return frame::entityPick(rt, e, top, left, bottom, enterMode);
+  // Inside a formula the code goes in at the cursor.
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  Value save = Value::newArray();
+  if (!frame::useAlias(rt, str("cf"), save, "S", Value())) return false;
+  frame::NativeScope scope(rt);
+  Value sel = frame::arrayOf({num(frame::slotOf(rt, "cf")), num(1), num(1), Value()});
+  frame::Window fw = frame::newFileWindow(rt, str("O"), top, left, bottom, Value(), str("Constante si functii"),
+                                          str("HELP"), frame::entityColumns(rt, e), sel);
+  frame::setKey(fw.exitKeys(),
+                frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
+  frame::setKey(fw.exitKeys(),
+                frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
+  Value r = frame::popupWindow(rt, fw);
+  dbf::Table& t = frame::entityTable(rt, e);
+  const bool chosen = r.isLogical() && r.asBool() && !t.eof();
+  if (chosen) shell::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(text(t, "COD"))))}));
+  frame::closeAlias(rt, Value(), save);
+  areas.selectArea(caller);
+  return chosen;
+}
+
+void registerConstants(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("COFCT", [](Runtime& rt, xb::Args& a) {
+    std::string err;
+    const bool store = a.isRef(3);
+    Value v = coFct(rt, a[0], a[1], a[2], store ? &err : nullptr);
+    if (store && !err.empty()) a.set(3, str(err));
+    return v;
+  });
+  reg("CODICT", [](Runtime& rt, xb::Args& a) {
+    std::string name, err;
+    const bool store = a.isRef(2);
+    Value v = coDict(rt, a[0], &name, store ? &err : nullptr);
+    a.set(1, str(name));
+    if (store && !err.empty()) a.set(2, str(err));
+    return v;
+  });
+  reg("FUNI_DIRCALC", [](Runtime& rt, xb::Args& a) {
+    double v = 0;
+    std::string msg;
+    const bool ok = funiDirCalc(rt, a[0], a.str(1), a[2], &v, &msg);
+    a.set(3, num(v));
+    a.set(4, str(msg));
+    return Value::logical(ok);
+  });
+  reg("FUNI_INVCALC", [](Runtime& rt, xb::Args& a) {
+    double diff = 0, arg = 0;
+    std::string msg;
+    const bool ok = funiInvCalc(rt, a[0], a[1], &diff, &arg, &msg);
+    a.set(2, num(diff));
+    a.set(3, num(arg));
+    a.set(4, str(msg));
+    return Value::logical(ok);
+  });
+  reg("CALC_FLD", [](Runtime& rt, xb::Args& a) { return str(calcFld(rt, a[0])); });
+  reg("CF_NUME", [](Runtime&, xb::Args& a) { return str(cfNume(xb::upper(a.str(0)))); });
+  reg("CF_FUNI_PICT", [](Runtime& rt, xb::Args& a) {
+    if (!a.has(0)) return str("");
+    return str(cfFuniPict(rt, int(a.integer(0)), a.str(1), a.str(2)));
+  });
+  auto vf = [](const char* alias) {
+    return [alias](Runtime& rt, xb::Args& a) {
+      frame::Entity e = std::string(alias) == "cf" ? cfEntity(rt) : funiEntity(rt);
+      if (frame::slotOf(rt, alias) <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, alias)))
+        return Value::logical(false);
+      int version = 0;
+      const bool found = frame::entitySeek(rt, e, a.str(0), nullptr, &version);
+      a.set(1, str(""));
+      a.set(2, num(version));
+      return Value::logical(found);
+    };
+  };
+  reg("VF_CF", vf("cf"));
+  reg("VF_FUNI", vf("funi"));
+  reg("HLP_CF", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpCf(rt, a[0], a[1], a[2], a[3])); });
+  reg("OP_CF", [](Runtime& rt, xb::Args& a) { return Value::logical(opCf(rt, a.str(0))); });
+  reg("OP_FUNI", [](Runtime& rt, xb::Args& a) { return Value::logical(opFuni(rt, a.str(0), a.str(1))); });
+}
+
+}  // namespace partners

@@ -1,0 +1,144 @@
+// The subsystem's screens on the virtual console over a data directory
+// with the shell's, the frame's and the subsystem's tables; the operation
+// log on, and error messages collected instead of waiting for a key.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "../output/text_fixture.h"
+#include "frame/oplog.h"
+#include "partners/partners.h"
+#include "xbase/text.h"
+
+namespace partnerstest {
+
+using xb::Value;
+
+struct Term {
+  std::string rub, term;
+  int lung = 3;
+  bool upper = true;
+  std::string den, tip = "M";
+  bool rez = false;
+  int version = 0;
+};
+
+class Screens : public texttest::TextScreen {
+ protected:
+  std::vector<std::string> errors;
+  std::function<void()> onF11;
+
+  void declare(frame::Schema& s) override {
+    TextScreen::declare(s);
+    shell::declareShellTables(s);
+    scripts::declareScriptTables(s);
+    partners::declarePartnerTables(s);
+  }
+  void SetUp() override {
+    TextScreen::SetUp();
+    partners::registerPartners(rt);
+    rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
+    frame::logState(rt, Value::logical(true));
+    rt.registerFunction("Z_MESERR", [this](xb::Runtime&, xb::Args& a) {
+      errors.push_back(a.str(0));
+      return Value::string(" ");
+    });
+    rt.registerFunction("T_F11", [this](xb::Runtime&, xb::Args&) {
+      if (onF11) onF11();
+      return Value();
+    });
+    frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F11, "", frame::block(rt, "{|| T_F11()}")));
+  }
+
+  // Records appended through the catalogue's open, so that the indexes follow.
+  dbf::Table& openTable(const std::string& alias) {
+    EXPECT_TRUE(ev("Z_USEALIAS('" + alias + "')").asBool());
+    return *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  }
+  void addTerms(const std::vector<Term>& terms) {
+    dbf::Table& t = openTable("dict");
+    EXPECT_TRUE(t.lockTable());
+    for (auto& x : terms) {
+      t.appendBlank();
+      put(t, "RUB", x.rub);
+      put(t, "TERM", x.term);
+      t.putNumber(size_t(t.fieldIndex("LUNG")), x.lung);
+      t.putLogical(size_t(t.fieldIndex("UPPER")), x.upper);
+      put(t, "DEN", x.den);
+      put(t, "TIP", x.tip);
+      t.putLogical(size_t(t.fieldIndex("REZ")), x.rez);
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), x.version);
+    }
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  static void put(dbf::Table& t, const char* f, const std::string& v) { t.putString(size_t(t.fieldIndex(f)), v); }
+
+  // The records of a table as "field=value" texts of the fields asked.
+  std::vector<std::string> rows(const std::string& file, const std::vector<const char*>& fields,
+                                bool withDeleted = false) {
+    std::vector<std::string> out;
+    dbf::Table t(dir + file, dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (t.deleted() && !withDeleted) continue;
+      std::string r = t.deleted() ? "*" : "";
+      for (auto* f : fields) {
+        size_t i = size_t(t.fieldIndex(f));
+        r += (r.empty() || r == "*" ? "" : "|") +
+             (t.field(i).type == dbf::FieldType::Numeric   ? std::to_string(int(t.getNumber(i)))
+              : t.field(i).type == dbf::FieldType::Logical ? std::string(t.getLogical(i) ? "T" : "F")
+                                                           : std::string(xb::rtrim(t.getString(i))));
+      }
+      out.push_back(r);
+    }
+    return out;
+  }
+  // The log entries "SD01 SD02 SD03" written by the screens.
+  std::vector<std::string> log() {
+    std::vector<std::string> out;
+    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
+      out.push_back(f("SD01") + f("SD02") + " " + f("SD03"));
+    }
+    return out;
+  }
+  // Another process changes a record: the change is made by a child under its record lock.
+  void otherProcess(const std::string& file, uint32_t recno, const std::function<void(dbf::Table&)>& change) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int rc = 1;
+      try {
+        dbf::Table t(dir + file, dbf::OpenOptions{true, false});
+        t.goTo(recno);
+        if (t.lockRecord(recno)) {
+          change(t);
+          t.commit();
+          t.unlockAll();
+          rc = 0;
+        }
+      } catch (...) {}
+      _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  void run(const std::string& expr, const std::string& keys) {
+    vt->type(keys);
+    try {
+      ev(expr);
+    } catch (std::exception& x) {
+      std::string glass;
+      for (int r = 0; r < 25; ++r) glass += row(r) + "\n";
+      ADD_FAILURE() << x.what() << " after " << keys << "\n" << glass;
+    }
+    EXPECT_EQ(vt->pending(), 0u) << keys;
+  }
+};
+
+}  // namespace partnerstest

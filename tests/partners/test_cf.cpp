@@ -1,0 +1,179 @@
+// Constants and interval functions: each kind at the bounds of its
+// intervals and where they meet, the inverse of a progressive function, and
+// how COFCT reports an error: stored, shown, or collected in a batch run.
+#include "fixture.h"
+#include "frame/records.h"
+#include "partners/cf.h"
+
+namespace {
+
+using partners::Interval;
+using xb::Value;
+
+TEST(Intervals, EachKindAtTheBoundsAndWhereIntervalsMeet) {
+  const std::vector<Interval> fixed = {{0, 10, 5, 0}, {10, 20, 7, 0}};
+  const std::vector<Interval> whole = {{0, 9.6, 5, 0}, {10, 20, 7, 0}};
+  const std::vector<Interval> progressive = {{0, 1000, 0, 10}, {1000, 5000, 100, 20}};
+  struct Case {
+    const std::vector<Interval>* intervals;
+    char kind;
+    double x;
+    bool ok;
+    double value;
+  } cases[] = {
+      {&fixed, 'F', 0, true, 5},
+      {&fixed, 'F', 9.99, true, 5},
+      {&fixed, 'F', 10, true, 7},  // the upper limit is not its own
+      {&fixed, 'F', 20, false, 0},
+      {&fixed, 'F', -0.01, false, 0},
+      {&whole, 'I', 10, true, 5},  // limits rounded: 9.6 is 10, and the lower interval wins
+      {&whole, 'I', 20, true, 7},
+      {&whole, 'I', 21, false, 0},
+      {&progressive, 'P', 1000, true, 100},  // where they meet, the lower interval
+      {&progressive, 'P', 3000, true, 500},
+      {&progressive, 'P', 0, true, 0},
+      {&progressive, 'P', 5000, true, 900},
+      {&progressive, 'P', 5000.01, false, 0},
+  };
+  for (auto& c : cases) {
+    double v = -1;
+    std::string message;
+    EXPECT_EQ(partners::intervalValue(*c.intervals, c.kind, c.x, &v, &message), c.ok) << c.kind << c.x;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.kind << c.x;
+    EXPECT_EQ(message, c.ok ? "" : "argument in afara limitelor !") << c.kind << c.x;
+  }
+  double v = 0;
+  std::string message;
+  EXPECT_FALSE(partners::intervalValue({}, 'F', 1, &v, &message));
+  EXPECT_EQ(message, "cod functie eronat !");
+}
+
+TEST(Intervals, TheInverseGivesTheGrossArgumentOfANetAmount) {
+  const std::vector<Interval> progressive = {{0, 1000, 0, 10}, {1000, 5000, 100, 20}};
+  const std::vector<Interval> allTaken = {{0, 100, 0, 0}, {100, 200, 0, 100}};
+  struct Case {
+    const std::vector<Interval>* intervals;
+    double net;
+    bool ok;
+    double gross, difference;
+  } cases[] =
+      {
+          {&progressive, 2500, true, 3000, 500}, {&progressive, 900, true, 1000, 100},
+          {&progressive, 450, true, 500, 50},    {&progressive, 4200, false, 0, 0},
+          {&allTaken, 100, true, 100, 0},  // a 100 % interval answers only at its lower limit
+          {&allTaken, 150, false, 0, 0},
+      };
+  for (auto& c : cases) {
+    double g = -1, d = -1;
+    std::string message;
+    EXPECT_EQ(partners::inverseValue(*c.intervals, c.net, &g, &d, &message), c.ok) << c.net;
+    EXPECT_DOUBLE_EQ(g, c.gross) << c.net;
+    EXPECT_DOUBLE_EQ(d, c.difference) << c.net;
+  }
+}
+
+class Constants : public partnerstest::Screens {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    dbf::Table& cf = openTable("cf");
+    EXPECT_TRUE(cf.lockTable());
+    auto constant = [&](const char* code, const char* kind, double value, const char* valcod) {
+      cf.appendBlank();
+      put(cf, "COD", code);
+      put(cf, "DENUMIRE", code);
+      put(cf, "TIP", kind);
+      cf.putNumber(size_t(cf.fieldIndex("VALOARE")), value);
+      put(cf, "VALCOD", valcod);
+    };
+    constant("SALMIN", "C", 3700.1234, "");
+    constant("MONEDA", "D", 0, "EUR");
+    constant("JUDET", "O", 0, "CJ");
+    constant("IMPOZIT", "P", 0, "");
+    cf.commit();
+    cf.unlockAll();
+    dbf::Table& funi = openTable("funi");
+    EXPECT_TRUE(funi.lockTable());
+    for (auto [lo, hi, fix, pro] : {std::array<double, 4>{1000, 5000, 100, 20}, {0, 1000, 0, 10}}) {
+      funi.appendBlank();
+      put(funi, "COD", "IMPOZIT");
+      funi.putNumber(size_t(funi.fieldIndex("ARGI")), lo);
+      funi.putNumber(size_t(funi.fieldIndex("ARGS")), hi);
+      funi.putNumber(size_t(funi.fieldIndex("CFIX")), fix);
+      funi.putNumber(size_t(funi.fieldIndex("CPRO")), pro);
+    }
+    funi.commit();
+    funi.unlockAll();
+    xdb::workAreas(rt).closeAll();
+    addTerms({{"MONEDA      ", "EUR", 3, true, "Euro"}});
+  }
+};
+
+TEST_F(Constants, EachKindThroughTheRoutineScriptsCall) {
+  struct Case {
+    std::string expr;
+    std::string value;  // as the expression's text
+  } cases[] = {
+      {"COFCT('SALMIN', 0, 2)", "3700.12"},
+      {"COFCT('SALMIN ')", "3700.1234"},
+      {"TRIM(COFCT('JUDET'))", "CJ"},
+      {"TRIM(COFCT('MONEDA'))", "EUR"},
+      {"COFCT('IMPOZIT', 3000, 2)", "500.00"},  // intervals found in ascending order, whatever the record order
+      {"COFCT('IMPOZIT', 1000)", "100"},
+      {"(n := '', CODICT('MONEDA', @n) + '/' + TRIM(n))", "EUR/Euro"},
+      {"(d := 0, a := 0, m := '', FUNI_INVCALC('IMPOZIT', 2500, @d, @a, @m), STR(a, 4) + '/' + STR(d, 3))", "3000/500"},
+      {"CF_NUME('P')", "Functie cu cota progresiva"},
+      {"CF_FUNI_PICT(fil_funi, 'ARGI', 'I') + ' ' + CF_FUNI_PICT(fil_funi, 'ARGI', 'P')",
+       "999999999999 999999999999.99"},
+  };
+  ev("Z_USEALIAS({'cf', 'funi'})");
+  for (auto& c : cases) {
+    Value v = ev(c.expr);
+    std::string text =
+        v.isString()
+            ? v.asString()
+            : ev("LTRIM(STR(" + c.expr + ", 20, " +
+                 (c.value.find('.') == std::string::npos ? std::string("0")
+                                                         : std::to_string(c.value.size() - c.value.find('.') - 1)) +
+                 "))")
+                  .asString();
+    EXPECT_EQ(text, c.value) << c.expr;
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+TEST_F(Constants, AnErrorIsStoredWhenAskedForShownOtherwiseAndCollectedInABatchRun) {
+  ev("Z_USEALIAS({'cf', 'funi'})");
+  // With the error argument: 0 and the message, nothing shown.
+  EXPECT_TRUE(ev("(e := '', COFCT('NIMIC', 1, 2, @e) == 0 .AND. "
+                 "e == 'COFCT(), NIMIC - constanta/functie inexistenta !')")
+                  .asBool());
+  EXPECT_TRUE(
+      ev("(e := '', COFCT('IMPOZIT', 6000, 2, @e), e == 'COFCT(), IMPOZIT - argument in afara limitelor !')").asBool());
+  EXPECT_TRUE(errors.empty());
+  // Without it: shown as an error, with the field being calculated before it.
+  ev("CALC_FLD(' TOTAL ')");
+  ev("COFCT(12)");
+  EXPECT_EQ(errors, std::vector<std::string>{"Cimp TOTAL: COFCT() - argument eronat !"});
+  // In a batch run nobody waits for a key: the message joins the batch messages.
+  errors.clear();
+  rt.declarePublic("APELBAT", Value::logical(true));
+  ev("COFCT('NIMIC')");
+  EXPECT_TRUE(errors.empty());
+  Value batch = rt.getVarOr("Z_BATMESSAGES");
+  ASSERT_TRUE(batch.isArray());
+  EXPECT_EQ(frame::element(batch, 1).asString(), "*** Cimp TOTAL: COFCT(), NIMIC - constanta/functie inexistenta !");
+}
+
+TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {
+  ev("Z_USEALIAS({'cf', 'funi'})");
+  ASSERT_TRUE(ev("(DBSELECTAREA(fil_cf), DBSEEK('IMPOZIT'))").asBool());
+  const size_t logged = log().size();
+  run("OP_CF('')", "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("CF.DBF", {"COD"}), (std::vector<std::string>{"SALMIN", "MONEDA", "JUDET"}));
+  EXPECT_TRUE(rows("FUNI.DBF", {"COD"}).empty());
+  EXPECT_EQ(log().size() - logged, 1u);
+}
+
+}  // namespace

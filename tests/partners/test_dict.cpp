@@ -1,0 +1,177 @@
+// The dictionary: the prefix check, saves under the record version against
+// another process, reserved and foreign terms, and the inclusion of another
+// application's rubric.
+#include "fixture.h"
+#include "partners/dict.h"
+
+namespace {
+
+using partnerstest::Term;
+using xb::Value;
+
+const std::string kMoneda = "Moneda      ";
+const std::string kTipFirma = "Tip firma   ";
+
+class Dict : public partnerstest::Screens {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    addTerms({{kMoneda, "EUR", 3, true, "Euro"},
+              {kMoneda, "USD", 3, true, "Dolar", "M", false, 998},
+              {kMoneda, "RON", 3, true, "Leu", "M", true},
+              {kTipFirma, "C", 1, true, "Client", "X"},
+              {"Functia     ", "Director", 20, false, "Conducere", "X"},
+              {"Functia     ", "Sofer", 20, false, "Transport", "X"}});
+  }
+  // Makes the term current: OP_DICT works on the term it is given.
+  void at(const std::string& rubric, const std::string& term) {
+    ev("Z_USEALIAS('dict')");
+    ASSERT_TRUE(ev("DBSEEK('" + rubric + term + "')").asBool()) << rubric << term;
+  }
+};
+
+TEST_F(Dict, TheCheckFindsTheFirstTermBeginningWithTheKey) {
+  struct Case {
+    std::string key;
+    bool found;
+    std::string name;
+  } cases[] = {
+      {kMoneda + "EUR", true, "Euro"},  {kMoneda + "EU", true, "Euro"},  // a shorter key: the first term it begins
+      {kMoneda + "EURO", false, ""},                                     // longer than rubric + width: never
+      {kMoneda, true, "Euro"},                                           // a rubric alone: its first term
+      {kMoneda + "X", false, ""},       {"Nimic       ", false, ""},    {"Functia     Sofer", true, "Transport"},
+      {"Functia     sofer", false, ""},
+  };
+  for (auto& c : cases) {
+    std::string name;
+    int version = -1;
+    EXPECT_EQ(partners::vfDict(rt, c.key, &name, &version), c.found) << c.key;
+    EXPECT_EQ(std::string(xb::rtrim(name)), c.name) << c.key;
+    if (!c.found) {
+      EXPECT_EQ(name.size(), 60u) << "a blank name of the field's width";
+    }
+  }
+  // Through the routine's name, with the version by reference.
+  EXPECT_TRUE(ev("(n := '', v := 0, VF_DICT('" + kMoneda + "US', @n, @v)) .AND. v == 998").asBool());
+  // A caller with the dictionary open is left on the term found.
+  at(kMoneda, "EUR");
+  EXPECT_TRUE(partners::vfDict(rt, "Functia     Dir", nullptr, nullptr));
+  EXPECT_EQ(std::string(xb::rtrim(ev("dict->TERM").asString())), "Director");
+}
+
+TEST_F(Dict, ASecondSaveOfOneTermWritesNothingAndSaysSo) {
+  struct Case {
+    const char* term;
+    bool otherUser;
+    std::string name;  // stored afterwards
+    int version;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"EUR", false, "Moneda unica", 1, {}},
+      {"USD", false, "Moneda unica", 999, {}},
+      {"USD", true, "Schimbat de altul", 0, {"Modificari de alt utilizator. MODIFICARE ABANDONATA !"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    errors.clear();
+    onF11 = [&] {
+      if (!c.otherUser) return;
+      // The other process saves the same term between our reading and our saving.
+      otherProcess("DICT.DBF", uint32_t(ev("dict->(RECNO())").asInt()), [](dbf::Table& t) {
+        t.putString(size_t(t.fieldIndex("DEN")), "Schimbat de altul");
+        t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);  // 999 wraps to 0
+      });
+    };
+    at(kMoneda, c.term);
+    const size_t logged = log().size();
+    run("OP_DICT('E')", "{Ctrl-Y}Moneda unica{F11}{Ctrl-W}D{Enter}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, c.errors);
+    auto stored = rows("DICT.DBF", {"TERM", "DEN", "NB_UPD"});
+    EXPECT_NE(
+        std::find(stored.begin(), stored.end(), std::string(c.term) + "|" + c.name + "|" + std::to_string(c.version)),
+        stored.end())
+        << testing::PrintToString(stored);
+    auto entries = log();
+    EXPECT_EQ(entries.size() - logged, c.otherUser ? 0u : 1u);
+    if (!c.otherUser) {
+      EXPECT_EQ(entries.back(), "E> Dictionar");
+    }
+  }
+}
+
+TEST_F(Dict, ReservedAndForeignTermsAreNeitherChangedNorDeleted) {
+  struct Case {
+    std::string rubric, term, run, keys, error;
+  } cases[] = {
+      {kMoneda, "RON", "OP_DICT('E')", "", "Rezervat de programator. Modificare abandonata !"},
+      {kMoneda, "RON", "OP_DICT('D')", "", "Rezervat de programator. Stergere abandonata !"},
+      // From a pick list the refusal names the rubric.
+      {kMoneda, "RON", "HELP_DICT({5, , 19, {|t| t}, '" + kMoneda + "', 'RON'})", "{Alt-M}{Esc}",
+       "Moneda rezervat. Modificare interzisa !"},
+      {kMoneda, "RON", "HELP_DICT({5, , 19, {|t| t}, '" + kMoneda + "', 'RON'})", "{Alt-S}{Esc}",
+       "Moneda rezervat. Stergere interzisa !"},
+      // A term of another application, opened without the filter of this one's.
+      {kTipFirma, "C", "OP_DICT('E')", "", "Termenul nu este de tip zDOLMA. MODIFICARE ABANDONATA !"},
+      {kTipFirma, "C", "OP_DICT('D')", "", "Termenul nu este de tip zDOLMA. STERGERE ABANDONATA !"},
+  };
+  const auto before = rows("DICT.DBF", {"RUB", "TERM", "DEN", "NB_UPD"}, true);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.run + c.keys);
+    errors.clear();
+    at(c.rubric, c.term);
+    if (c.term == "C") ev("DBSELECTAREA(fil_dict)"), ev("DBCLEARFILTER()");
+    run(c.run, c.keys);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+  }
+  EXPECT_EQ(rows("DICT.DBF", {"RUB", "TERM", "DEN", "NB_UPD"}, true), before);
+  // Viewing a reserved term is allowed.
+  errors.clear();
+  at(kMoneda, "RON");
+  vt->type("{F12}{Esc}");
+  snapOnF12();
+  ev("OP_DICT('V')");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_TRUE(errors.empty());
+  bool shown = false;
+  for (auto& r : snaps[0]) shown = shown || r.find("VIZUALIZARE Moneda") != std::string::npos;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(Dict, AnotherApplicationsRubricIsIncludedWhenEveryTermHasRoom) {
+  // "Functia" belongs to X only: adding it as a rubric offers to include it,
+  // and "D" makes all its terms this application's without a new record.
+  struct Case {
+    std::string tip;  // of the second term
+    std::vector<std::string> tips;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"X", {"XM", "XM"}, {}},
+      {"ABCDEFGHIJ",
+       {"X", "ABCDEFGHIJ"},
+       {"Campul TIP al termenului Sofer este plin. Rubrica nu poate fi inclusa in zDOLMA"}},
+  };
+  for (auto& c : cases) {
+    errors.clear();
+    dbf::Table& t = openTable("dict");
+    ASSERT_TRUE(t.lockTable());
+    ASSERT_TRUE(t.seek("Functia     Sofer"));
+    t.putString(size_t(t.fieldIndex("TIP")), c.tip);
+    ASSERT_TRUE(t.seek("Functia     Director"));
+    t.putString(size_t(t.fieldIndex("TIP")), "X");
+    t.commit();
+    t.unlockAll();
+    ev("DBSELECTAREA(fil_dict)");
+    run("DICT_ADDR()", "Functia{Enter}D{Enter}");
+    xdb::workAreas(rt).closeAll();
+    std::vector<std::string> tips;
+    for (auto& r : rows("DICT.DBF", {"RUB", "TIP"}))
+      if (r.rfind("Functia", 0) == 0) tips.push_back(r.substr(r.find('|') + 1));
+    EXPECT_EQ(tips, c.tips);
+    EXPECT_EQ(errors, c.errors);
+  }
+  EXPECT_EQ(rows("DICT.DBF", {"RUB"}).size(), 6u) << "no record is created";
+}
+
+}  // namespace
