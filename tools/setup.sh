@@ -8,6 +8,7 @@ PACKAGES=(
   libncurses-dev tmux
   libpcre2-dev libcurl4-openssl-dev
   cups-daemon cups-client
+  libreoffice-calc-nogui
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -305,6 +305,8 @@ void listWindowHelp(Runtime& rt, const Window& w) {
   keyHelp(rt, w, newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav));
 }
 
+void createListWindow(Runtime& rt, const Window& w) { createList(rt, w); }
+
 // ------------------------------------------------------------ constructors
 
 Value newLColumn(Runtime& rt, const Value& headingOrWidth, const Value& value, const Value& picture) {

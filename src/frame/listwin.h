@@ -27,6 +27,8 @@ Value newLColumn(Runtime& rt, const Value& headingOrWidth, const Value& value, c
 Window newListWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
                      const Value& title, const Value& palette, const Value& columns, const Value& selection);
 Value runListWindow(Runtime& rt, const Window& w);
+// The list window's own creation step, for kinds built on it.
+void createListWindow(Runtime& rt, const Window& w);
 
 // Movements on a created list window (activated for the duration); false
 // (with the invalid-key signal) when the move is not possible.

@@ -17,6 +17,7 @@
 #include "frame/supplementary.h"
 #include "frame/tables.h"
 #include "frame/textfile.h"
+#include "frame/touchwin.h"
 #include "frame/window.h"
 
 namespace frame {
@@ -46,6 +47,7 @@ void registerFrame(Runtime& rt) {
   registerForms(rt);
   registerSupplementary(rt);
   registerListWindows(rt);
+  registerTouchWindows(rt);
 }
 
 }  // namespace frame

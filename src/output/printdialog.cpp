@@ -851,7 +851,8 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
     w.selectArea(listArea);
     if (!keepFilter) {
       std::string text = "zf_Filter (x_wFile) .AND. ! DELETED()";
-      if (!trimmed(before.filterText).empty()) text += " .AND. " + before.filterText;
+      // The table's own filter keeps its meaning (an .OR. in it) inside brackets.
+      if (!trimmed(before.filterText).empty()) text += " .AND. (" + before.filterText + ")";
       w.setFilter(*area, xb::compileBlock(rt, "{|| " + text + "}"), text);
       printTitle(rt, ov, fileWindow);
     }

@@ -1,8 +1,12 @@
+#include "output/calculator.h"
+#include "output/calendar.h"
+#include "output/fileman.h"
 #include "output/lists.h"
 #include "output/output.h"
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "output/textwindows.h"
+#include "output/xlsxml.h"
 
 namespace output {
 
@@ -11,6 +15,10 @@ void registerOutput(xb::Runtime& rt) {
   registerLists(rt);
   registerTextWindows(rt);
   registerPrintDialog(rt);
+  registerXlsXml(rt);
+  registerCalculator(rt);
+  registerCalendar(rt);
+  registerFileMan(rt);
 }
 
 }  // namespace output

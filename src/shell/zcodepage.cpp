@@ -130,6 +130,35 @@ PlaceKey placeKey(std::string_view text) {
   return k;
 }
 
+const HtmlPairs& htmlSpecials() {
+  static const HtmlPairs kDefault = {{"\n", "&#10;"}, {"\x15", "&#21;"}, {"\"", "&#34;"},
+                                     {"&", "&#38;"},  {"'", "&#39;"},    {">", "&#62;"},
+                                     {"<", "&#60;"},  {"^", "&#94;"},    {"~", "&#126;"}};
+  return kDefault;
+}
+
+std::string cvHtml(std::string_view text, const HtmlPairs& special, const HtmlPairs& high, std::optional<CodePage> cp) {
+  std::string out;
+  for (unsigned char c : text) {
+    const std::string* rep = nullptr;
+    for (const auto& [from, to] : special)
+      if ((unsigned char)from[0] == c) rep = &to;
+    if (!rep && c > 127) {
+      for (const auto& [from, to] : high)
+        if ((unsigned char)from[0] == c) rep = &to;
+    }
+    if (rep)
+      out += *rep;
+    else if (c > 127 && cp) {
+      char32_t u = toUnicode(c, *cp);
+      out += u ? "&#" + std::to_string((unsigned)u) + ";" : " ";
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 void registerCodePageTools(xb::Runtime& rt) {
   using xb::Args;
   using xb::Runtime;
@@ -154,16 +183,11 @@ void registerCodePageTools(xb::Runtime& rt) {
   });
 
   rt.registerFunction("Z_CVHTML", [](Runtime& rt, Args& a) {
-    static const std::vector<std::pair<std::string, std::string>> kDefault = {
-        {"\n", "&#10;"}, {"\x15", "&#21;"}, {"\"", "&#34;"}, {"&", "&#38;"}, {"'", "&#39;"},
-        {">", "&#62;"},  {"<", "&#60;"},    {"^", "&#94;"},  {"~", "&#126;"}};
-    std::vector<std::pair<std::string, std::string>> special, high;
+    HtmlPairs special, high;
     const Value& sp = a[1];
     if (sp.isNil() || (sp.isLogical() && sp.asBool()))
-      special = kDefault;
-    else if (sp.isLogical())
-      special.clear();
-    else if (!pairList(sp, special))
+      special = htmlSpecials();
+    else if (!sp.isLogical() && !pairList(sp, special))
       badArg(rt, "h_CvHtml");
 
     const Value& cpv = a[2];
@@ -172,25 +196,7 @@ void registerCodePageTools(xb::Runtime& rt) {
       cp = codePageOf(cpv);
       if (!cp && !pairList(cpv, high)) badArg(rt, "h_CvHtml");
     }
-    std::string out;
-    for (unsigned char c : a.str(0)) {
-      const std::string* rep = nullptr;
-      for (const auto& [from, to] : special)
-        if ((unsigned char)from[0] == c) rep = &to;
-      if (!rep && c > 127) {
-        for (const auto& [from, to] : high)
-          if ((unsigned char)from[0] == c) rep = &to;
-      }
-      if (rep)
-        out += *rep;
-      else if (c > 127 && cp) {
-        char32_t u = toUnicode(c, *cp);
-        out += u ? "&#" + std::to_string((unsigned)u) + ";" : " ";
-      } else {
-        out += char(c);
-      }
-    }
-    return Value::string(out);
+    return Value::string(cvHtml(a.str(0), special, high, cp));
   });
 
   rt.registerFunction("Z_CVLOC", [](Runtime&, Args& a) {

@@ -25,6 +25,15 @@ std::string toUtf8(std::string_view text, CodePage cp = CodePage::CP852);
 // Characters the page lacks go by look-alike (ș as ş), else become the replacement.
 std::string fromUtf8(std::string_view utf8, CodePage cp = CodePage::CP852, char replacement = '?');
 
+// Text for HTML and XML: the special characters by their pairs (the
+// default set: line feed, quotes, "&", "<", ">" and a few more as character
+// references), other bytes above 127 by the high pairs, else by their
+// Unicode reference in the page when one is given.
+using HtmlPairs = std::vector<std::pair<std::string, std::string>>;
+const HtmlPairs& htmlSpecials();
+std::string cvHtml(std::string_view text, const HtmlPairs& special, const HtmlPairs& high = {},
+                   std::optional<CodePage> cp = std::nullopt);
+
 // The Romanian and neighbouring letters of code page 852 made plain
 // ("ăîâşţ" -> "aiast"), everything else kept.
 std::string plainNational(std::string_view text);

@@ -50,3 +50,28 @@ TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
   EXPECT_NE(out.find("*** Operatia FAC_IMPORT nu este inca disponibila in program."), std::string::npos) << out;
   std::system(("rm -rf " + dir).c_str());
 }
+
+TEST(Program, ABatchCommandWritesASpreadsheetFile) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "XLSPRT");
+    t.putString(size_t(t.fieldIndex("NUME")), "Imprimante in foaie de calcul");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")),
+              "Z_USEALIAS('prts')\r\nZ_DBF2XLSXML('" + dir + "/tipuri.xml', 'prts', {'CODE', 'NAME'})\r\n");
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  EXPECT_EQ(run(dir, "--upgrade data xlsprt", &out), 0) << out;
+  std::string xml;
+  ASSERT_TRUE(xb::readWholeFile(dir + "/tipuri.xml", xml)) << out;
+  EXPECT_NE(xml.find("<?mso-application progid=\"Excel.Sheet\"?>"), std::string::npos);
+  EXPECT_NE(xml.find("<Data ss:Type=\"String\">CODE</Data>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Data ss:Type=\"String\">TEXT</Data>"), std::string::npos) << xml;
+  std::system(("rm -rf " + dir).c_str());
+}

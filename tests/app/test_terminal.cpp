@@ -188,3 +188,54 @@ TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
   EXPECT_NE(sh("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Nota de test"), std::string::npos);
 }
+
+// The desk tools over the menu: the calculator and the calendar by their
+// global keys, and the calculator opened from a numeric field of the print
+// dialog, typing its result into the field.
+TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
+  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("F9");
+  ASSERT_TRUE(waitFor("R-Citire de pe ecran")) << screen();
+  keys("'6*7' Enter");
+  ASSERT_TRUE(waitFor("42.000000")) << screen();
+  keys("Escape");
+  for (int i = 0; i < 50 && screen().find("R-Citire") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(screen().find("R-Citire"), std::string::npos) << screen();
+  keys("S-F9");
+  ASSERT_TRUE(waitFor("L  M  M  J  V  S  D")) << screen();
+  keys("Escape");
+  for (int i = 0; i < 50 && screen().find("L  M  M  J") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The last-page field of the print dialog (two fields above the destination)
+  // is numeric: F1 there is the calculator.
+  keys("C-F1");
+  ASSERT_TRUE(waitFor("X \u2510")) << screen();
+  keys("'Nota' M-l");
+  ASSERT_TRUE(waitFor("Destinatia:")) << screen();
+  keys("End C-y ECRAN Up Up");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  keys("F1");
+  ASSERT_TRUE(waitFor("R-Citire de pe ecran")) << screen();
+  keys("C '3+2' Enter Enter");
+  for (int i = 0; i < 50 && screen().find("R-Citire") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string s = screen();
+  size_t at = s.find("Nr.pagina:");
+  ASSERT_NE(at, std::string::npos) << s;
+  std::string row = s.substr(at, s.find('\n', at) - at);
+  size_t dash = row.find('-');
+  ASSERT_NE(dash, std::string::npos) << s;
+  size_t digit = row.find_first_not_of(' ', dash + 1);
+  EXPECT_EQ(row.substr(digit, 1), "5") << s;
+  keys("Escape");
+  for (int i = 0; i < 50 && screen().find("Destinatia:") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(screen().find("Destinatia:"), std::string::npos) << screen();
+  keys("C-w");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left Left Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+}

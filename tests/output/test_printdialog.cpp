@@ -193,6 +193,23 @@ TEST_F(PrintDialog, FilteredTableWindowGivesTheSelectionTitle) {
   EXPECT_EQ(ev("DBSELECTAREA('art'), DBFILTER()").asString(), "");
 }
 
+// The table's own filter holds an .OR.: combined with the window's filter it
+// must still narrow the listing, not let its second half through alone.
+TEST_F(PrintDialog, TableFilterWithOrKeepsItsMeaning) {
+  rt.declarePublic("W");
+  ev("W := Z_NEWFILEWINDOW('', 2, 5, 12, 40, '', NIL, {Z_NEWFCOLUMN('Cod ', {|| COD}, '9999', '', {|v,f| Z_FNUM(v,f)}),"
+     " Z_NEWFCOLUMN('Nume      ', {|| NUME}, '', '', {|v,f| Z_FNAME(v,f)})}, {})");
+  ev("W[12][1][6] := '<100'");
+  ev("DBSELECTAREA('art'), DBSETFILTER({|| COD = 7 .OR. COD = 150}, 'COD = 7 .OR. COD = 150')");
+  newPrint("D");
+  ASSERT_TRUE(list("{Ctrl-W}", "W"));
+  std::string text = listFile("ART_S");
+  EXPECT_NE(text.find("Surub"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Piulita"), std::string::npos) << "150 is outside the window's filter";
+  EXPECT_EQ(text.find("Saiba"), std::string::npos) << "42 is outside the table's filter";
+  EXPECT_EQ(ev("DBSELECTAREA('art'), DBFILTER()").asString(), "COD = 7 .OR. COD = 150");
+}
+
 // An installed PDF printer: CUPS names the queues, the printer type's
 // initialisation string asks for a chosen printer.
 TEST_F(PrintDialog, FontAndPdfPrinterTakenFromTheLists) {

@@ -1,0 +1,185 @@
+// Touch windows on the virtual console, built from a description table:
+// the rows taken (active, of the window named), buttons run by their key or
+// by a click exactly alike, an access condition that refuses, the edit field
+// and its action, the list object and its active row, and the number check.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "catalogue_fixture.h"
+#include "frame/catalogue.h"
+#include "frame/touchwin.h"
+#include "screen_fixture.h"
+
+namespace {
+
+using xb::Value;
+
+struct Obj {
+  const char* window;
+  const char* active;
+  const char* comp;
+  const char* type;
+  std::vector<const char*> lines;
+  int top, left, bottom, right;
+  const char* key;
+  const char* access;
+  const char* action;
+  const char* framed = "D";
+  const char* picture = "";
+};
+
+class TouchWindow : public screentest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    loadPalettes();
+    vt->set_mouse(false);
+    fixture::writeCatalogue(dir, {{"tch", "TCH", dir, "Ecran tactil"}});
+    frame::loadCatalogue(rt, dir);
+    dbf::Structure s;
+    for (const char* f : {"06", "A1", "07", "0701", "0702", "0721", "A2", "A3", "A4", "A5", "A51", "A52"})
+      s.push_back(dbf::charField(std::string("STCH") + f, 20));
+    for (const char* f : {"0711", "0712", "0713", "0714"}) s.push_back(dbf::charField(std::string("STCH") + f, 20));
+    s.push_back(dbf::numField("STCH0703", 3));
+    for (const char* f : {"B11", "B12", "B13", "B14"}) s.push_back(dbf::numField(std::string("STCH") + f, 3));
+    for (const char* f : {"C1", "C2", "C3"}) s.push_back(dbf::charField(std::string("STCH") + f, 60));
+    dbf::Table::create(dir + "TCH.DBF", s);
+    std::vector<Obj> rows = {
+        {"CASA", "D", "PLUS", "Buton", {"Adauga", "unu"}, 0, 0, 4, 19, "49", "", "X := X + 1"},
+        {"CASA", "D", "BLOC", "Buton", {"Blocat"}, 0, 20, 4, 39, "50", ".F.", "X := X + 100"},
+        {"CASA", " ", "VECHI", "Buton", {"Vechi"}, 0, 40, 4, 59, "51", "", "X := X + 1000"},
+        {"ALTA", "D", "ALT", "Buton", {"Alt"}, 0, 40, 4, 59, "52", "", "X := X + 1000"},
+        {"CASA", "D", "CANT", "Edit ", {"7"}, 6, 0, 8, 19, "", "", "Q := o:otext[1]", "D", "@X"},
+        {"CASA", "D", "LISTA", "Grid1", {"Produse"}, 6, 30, 14, 59, "", "", "R := o:nActiv"},
+        {"CASA", "D", "ETI", "TextL", {"Casa 1"}, 16, 0, 16, 19, "", "", "", " "},
+    };
+    dbf::Table t(dir + "TCH.DBF", dbf::OpenOptions{false, false});
+    auto put = [&](const char* f, const std::string& v) {
+      t.putString(size_t(t.fieldIndex(std::string("STCH") + f)), v);
+    };
+    auto putN = [&](const char* f, double v) { t.putNumber(size_t(t.fieldIndex(std::string("STCH") + f)), v); };
+    for (auto& r : rows) {
+      t.appendBlank();
+      put("06", r.window);
+      put("A1", r.active);
+      put("07", r.comp);
+      put("0702", r.type);
+      put("0721", r.picture);
+      put("A3", r.framed);
+      put("A5", r.key);
+      put("A51", r.key);
+      put("A52", std::string("- ") + r.comp);
+      const char* ls[] = {"0711", "0712", "0713", "0714"};
+      for (size_t i = 0; i < r.lines.size(); ++i) put(ls[i], r.lines[i]);
+      putN("B11", r.top);
+      putN("B12", r.left);
+      putN("B13", r.bottom);
+      putN("B14", r.right);
+      put("C1", r.access);
+      put("C2", r.action);
+    }
+    t.close();
+    for (const char* v : {"X", "Q", "R", "W", "O"}) rt.declarePublic(v);
+    ev("X := 0, Q := '', R := 0");
+  }
+  Value run(const std::string& keys) {
+    ev("O := ZT_READTOUCHWDESCR('tch', 'CASA')");
+    ev("W := Z_NEWTOUCHW('', 1, 0, 23, 79, 'Casa', NIL, O, {.F., .F., .T.})");
+    vt->type(keys);
+    return ev("Z_POPUPWINDOW(W)");
+  }
+};
+
+TEST_F(TouchWindow, BuiltFromTheActiveRowsOfTheWindow) {
+  EXPECT_FALSE(run("{F12}{Esc}").asBool());
+  EXPECT_EQ(ev("LEN(O)").asInt(), 5);
+  EXPECT_EQ(ev("O[1]:comp").asString(), "PLUS");
+  EXPECT_EQ(ev("O[3]:tip").asString().substr(0, 5), "Edit ");
+  EXPECT_EQ(ev("O[4]:sTitle").asString(), "Produse");
+  EXPECT_EQ(ev("O[1]:cheie").asInt(), 49);
+  EXPECT_EQ(ev("W[14]['PEDIT']").asInt(), 3);
+  EXPECT_EQ(ev("W[14]['PGRID']").asInt(), 4);
+  EXPECT_EQ(ev("ZT_GETOBJBYNAME('LISTA', 0, W):comp").asString(), "LISTA");
+  EXPECT_EQ(ev("ZT_GETOBJBYNAME('', 50, W):comp").asString(), "BLOC");
+}
+
+TEST_F(TouchWindow, ButtonsPaintCentredInTheirFrame) {
+  std::vector<std::string> shown;
+  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<" && shown.empty())
+      for (int r = 0; r < 25; ++r) shown.push_back(vt->line(r));
+    return Value();
+  });
+  run("{Esc}");
+  ASSERT_FALSE(shown.empty());
+  // The objects start under the frame and the title: row 4, column 1. The
+  // button's two lines are centred in its three inner rows and 18 columns.
+  EXPECT_EQ(shown[4][1], '\xDA');
+  EXPECT_EQ(shown[8][20], '\xD9');
+  EXPECT_EQ(shown[5].substr(2, 18), "      Adauga      ");
+  EXPECT_EQ(shown[6].substr(2, 18), "       unu        ");
+  EXPECT_EQ(shown[7].substr(2, 18), std::string(18, ' '));
+  // A label writes from its top left corner; the list shows its title.
+  EXPECT_EQ(shown[20].substr(1, 6), "Casa 1");
+  EXPECT_NE(shown[11].find("Produse"), std::string::npos) << shown[11];
+}
+
+TEST_F(TouchWindow, KeysAndClicksRunTheButtons) {
+  run("11{Esc}");
+  EXPECT_EQ(rt.getVar("X").asInt(), 2);
+  // The refused button and the inactive row's key do nothing.
+  run("23{Esc}");
+  EXPECT_EQ(rt.getVar("X").asInt(), 2);
+  vt->set_mouse(true);
+  frame::mouseRestart(rt);
+  run("{LeftDown 6,5}{LeftUp 6,5}{LeftDown 6,25}{Esc}");
+  EXPECT_EQ(rt.getVar("X").asInt(), 3) << "a click runs the button as its key does";
+}
+
+TEST_F(TouchWindow, EditFieldAndList) {
+  // Keys of no button go to the field; Enter accepts it and runs its action.
+  run("{Ctrl-Y}47{Enter}{Esc}");
+  EXPECT_EQ(rt.getVar("Q").asString(), "47");
+  EXPECT_EQ(ev("W[14]['LASTCOMP']").asString(), "CANT");
+  // The list: lines given by a script, the active row follows the keys.
+  ev("O := ZT_READTOUCHWDESCR('tch', 'CASA')");
+  ev("O[4]:settext({'paine', 'lapte', 'oua', ''})");
+  EXPECT_EQ(ev("LEN(O[4]:ltext)").asInt(), 3) << "trailing empty lines dropped";
+  ev("W := Z_NEWTOUCHW('', 1, 0, 23, 79, 'Casa', NIL, O, {.F., .F., .T.})");
+  vt->type("{Down}{Down}{Down}{Down}{Up}{Esc}");
+  ev("Z_POPUPWINDOW(W)");
+  EXPECT_EQ(rt.getVar("R").asInt(), 2);
+  EXPECT_EQ(ev("O[4]:nActiv").asInt(), 2);
+}
+
+TEST_F(TouchWindow, NumberCheck) {
+  struct Case {
+    const char* text;
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"12.500", "3, 2", ""},
+      {"12.345", "3, 2", "Numar cu prea multe zecimale!"},
+      {"1234", "3, 2", "Numar prea mare!"},
+      {"5-", "3, 2", "Numar invalid!"},
+      {"1.2.3", "", "Numar invalid!"},
+      {"12a", "", "Numar invalid!"},
+      {"0", "3, 2", "Numar=0!"},
+      {"0", "3, 2, .F.", ""},
+      {"-4", "3, 2, .F.", "Numar<0!"},
+      {"-4", "3, 2, .F., .F.", ""},
+      {"100", "3, 0", ""},
+  };
+  rt.declarePublic("M");
+  for (auto& c : cases) {
+    ev("M := ''");
+    std::string args = *c.args ? std::string(", ") + c.args : std::string(", NIL, NIL");
+    while (std::count(args.begin(), args.end(), ',') < 4) args += ", NIL";
+    bool ok = ev(std::string("ZT_VALSNR('") + c.text + "'" + args + ", @M)").asBool();
+    EXPECT_EQ(ok, std::string(c.message).empty()) << c.text << " " << c.args;
+    EXPECT_EQ(rt.getVar("M").asString(), c.message) << c.text << " " << c.args;
+  }
+}
+
+}  // namespace
