@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/vfs.h>
+
 #include <thread>
 
 #include "dbf/error.h"
@@ -49,11 +52,47 @@ void unlock(const File& f, uint64_t start, uint64_t length) {
   }
 }
 
-bool tryOpenModeLock(const File& f, bool exclusive) {
+bool wholeFileLocksApply(uint64_t fsType) {
+  switch (static_cast<uint32_t>(fsType)) {
+    case 0x6969:      // NFS
+    case 0x517B:      // SMB
+    case 0xFF534D42:  // CIFS
+    case 0xFE534D42:  // SMB2
+      return false;
+    default:
+      return true;
+  }
+}
+
+namespace {
+
+bool tryByteMark(const File& f, bool exclusive) {
   if (!exclusive) return tryLock(f, lockpos::kOpenMode, 1, LockType::Read);
   if (!f.readOnly()) return tryLock(f, lockpos::kOpenMode, 1, LockType::Write);
   if (lockedElsewhere(f, lockpos::kOpenMode, 1, LockType::Write)) return false;
   return tryLock(f, lockpos::kOpenMode, 1, LockType::Read);
+}
+
+// The flock belongs to this open file description, like the byte locks: closing the file
+// releases it. A read-only descriptor may hold LOCK_EX.
+bool tryWholeFileMark(const File& f, bool exclusive) {
+  struct statfs fs {};
+  if (::fstatfs(f.fd(), &fs) == 0 && !wholeFileLocksApply(static_cast<uint64_t>(fs.f_type))) return true;
+  for (;;) {
+    if (::flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return false;
+    throw Error(ErrorCode::Lock, f.path(), "whole-file lock failed", errno);
+  }
+}
+
+}  // namespace
+
+bool tryOpenModeLock(const File& f, bool exclusive) {
+  if (!tryByteMark(f, exclusive)) return false;
+  if (tryWholeFileMark(f, exclusive)) return true;
+  unlock(f, lockpos::kOpenMode, 1);
+  return false;
 }
 
 bool lockedElsewhere(const File& f, uint64_t start, uint64_t length, LockType type) {

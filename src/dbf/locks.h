@@ -37,7 +37,15 @@ void unlock(const File& f, uint64_t start, uint64_t length);
 // for an exclusive one. False when another process's opening conflicts ("in use"). A file opened
 // read-only cannot hold a write lock; its exclusive open checks that nobody else has the file open
 // and holds a read lock.
+//
+// On a local file system the open is also marked as the other xBase programs on Linux mark theirs:
+// a whole-file BSD lock (flock), shared or exclusive, so that an exclusive open on either side keeps
+// the other out. Not on NFS or SMB/CIFS, where the kernel turns flock into a byte-range lock over
+// the whole file that would collide with every record lock.
 bool tryOpenModeLock(const File& f, bool exclusive);
+
+// False for the file systems (statfs f_type) on which whole-file BSD locks are left out.
+bool wholeFileLocksApply(uint64_t fsType);
 
 // True when another description holds a lock that would conflict with one of this type.
 bool lockedElsewhere(const File& f, uint64_t start, uint64_t length, LockType type);

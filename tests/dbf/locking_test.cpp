@@ -1,8 +1,10 @@
 // Locks and shared updates between real processes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -358,6 +360,71 @@ TEST_F(Locking, FilesOpenElsewhereAreNotRecreated) {
   EXPECT_FALSE(std::filesystem::exists(dir.path("l.dbt"))) << "no memo file made for a table in use";
   IndexCheck c = t->checkIndex(1);
   EXPECT_TRUE(c.ok) << c.problem;
+}
+
+// Other xBase programs on Linux mark their opens with a whole-file BSD lock only (no byte lock):
+// their exclusive open must keep us out of the table and its index, and ours must keep them out.
+TEST_F(Locking, WholeFileLocksOfOtherProgramsAndOursExcludeEachOther) {
+  auto otherLocks = [](const std::string& file, int how) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int got = ::flock(fd, how | LOCK_NB) == 0 ? fd : -1;
+    if (got < 0) ::close(fd);
+    return got;
+  };
+  struct Theirs {
+    const char* file;
+    int how;
+    bool sharedOpens, exclusiveOpens;
+  } theirs[] = {
+      {"l.dbf", LOCK_EX, false, false},
+      {"l.dbf", LOCK_SH, true, false},
+      {"code.ntx", LOCK_EX, false, false},
+      {"code.ntx", LOCK_SH, true, false},
+  };
+  for (const Theirs& c : theirs) {
+    SCOPED_TRACE(std::string(c.file) + (c.how == LOCK_EX ? " exclusive" : " shared"));
+    Child other([&](Child& me) {
+      int fd = otherLocks(dir.path(c.file), c.how);
+      me.say(fd >= 0 ? 'o' : 'n');
+      return me.listen() == 'q' ? 0 : 3;
+    });
+    ASSERT_EQ(other.hear(), 'o');
+    for (bool shared : {true, false}) {
+      bool opens = true;
+      try {
+        Table t(path, {shared, false});
+        t.openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::InUse) << e.what();
+        opens = false;
+      }
+      EXPECT_EQ(opens, shared ? c.sharedOpens : c.exclusiveOpens) << (shared ? "shared open" : "exclusive open");
+    }
+    other.tell('q');
+    EXPECT_EQ(other.wait(), 0);
+  }
+
+  struct Ours {
+    bool shared;
+    int how;
+    bool theyLock;
+  } ours[] = {{true, LOCK_SH, true}, {true, LOCK_EX, false}, {false, LOCK_SH, false}, {false, LOCK_EX, false}};
+  for (const Ours& c : ours) {
+    SCOPED_TRACE(std::string(c.shared ? "we share, " : "we hold exclusively, ") +
+                 (c.how == LOCK_EX ? "they want it exclusively" : "they want to share"));
+    auto t = std::make_unique<Table>(path, OpenOptions{c.shared, false});
+    t->openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
+    for (const char* file : {"l.dbf", "code.ntx"}) {
+      Child other([&](Child& me) {
+        int fd = otherLocks(dir.path(file), c.how);
+        me.say(fd >= 0 ? 'y' : 'n');
+        return 0;
+      });
+      EXPECT_EQ(other.hear(), c.theyLock ? 'y' : 'n') << file;
+      EXPECT_EQ(other.wait(), 0);
+    }
+  }
 }
 
 TEST_F(Locking, ConcurrentKeyChangesKeepIndexesConsistent) {
