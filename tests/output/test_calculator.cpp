@@ -130,6 +130,20 @@ TEST_F(Calculator, HandsItsValueToANumericFormField) {
   EXPECT_EQ(typedText(), "");
 }
 
+// Over a table window whose current column is numeric the value goes to its
+// filter, in the column's picture.
+TEST_F(Calculator, HandsItsValueToATableColumn) {
+  dbf::Table::create(dir + "ART.DBF", {dbf::numField("CANT", 8, 2)});
+  ev("DBUSEAREA(.T., NIL, '" + dir + "ART.DBF', 'art', .F., .F.), DBAPPEND(), art->CANT := 6");
+  rt.declarePublic("W");
+  ev("W := Z_NEWFILEWINDOW('', 2, 5, 12, 40, '', NIL, {Z_NEWFCOLUMN('Cantitate ', {|| CANT}, '9999.99', '',"
+     " {|v,f| Z_FNUM(v,f)})}, {SELECT('art')})");
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F9, "", frame::block(rt, "{|| Z_CALCULATOR()}")));
+  vt->type("{F9}C2*3{Enter}{Enter}{Esc}");
+  ev("Z_POPUPWINDOW(W)");
+  EXPECT_EQ(ev("W[12][1][6]").asString(), "6.00");
+}
+
 // Over a touch window with an edit object the number goes as plain text.
 TEST_F(Calculator, HandsPlainNumbersToATouchWindow) {
   dbf::Structure s;

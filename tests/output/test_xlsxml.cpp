@@ -174,6 +174,26 @@ TEST_F(XlsXml, WholeTableInOneCall) {
   EXPECT_EQ(error(), "Cod:4.Erorare parametrii!");
 }
 
+// A memo's lines are one cell's lines, the row as tall as they need.
+TEST_F(XlsXml, MemoLinesInOneCell) {
+  ev("C := {{{'Nota'}, 'V', 'unu' + CHR(13) + CHR(10) + 'doi' + CHR(13) + CHR(10) + 'trei', 'M', 20, 0, NIL, .F.}}");
+  ASSERT_TRUE(call("<")) << error();
+  ASSERT_TRUE(call("-")) << error();
+  ASSERT_TRUE(call(">")) << error();
+  std::string x = texttest::readFile(file);
+  EXPECT_NE(
+      x.find("<Row ss:Height=\"45\">\n    <Cell ss:StyleID=\"Column1\"><Data ss:Type=\"String\">unu&#10;doi&#10;trei"),
+      std::string::npos)
+      << x;
+  EXPECT_NE(x.find("ss:WrapText=\"1\"/>\n   <NumberFormat ss:Format=\"@\"/>"), std::string::npos);
+  // Lines longer than 254 characters are cut into pieces of that length.
+  rt.declarePublic("N", Value::integer(0));
+  EXPECT_EQ(ev("EXP_MEMO(REPLICATE('a', 300) + CHR(13) + CHR(10) + 'b', @N)").asString(),
+            std::string(254, 'a') + "\n" + std::string(46, 'a') + "\nb");
+  EXPECT_EQ(rt.getVar("N").asInt(), 3);
+  EXPECT_EQ(ev("MAX_CAR('ab' + CHR(13) + CHR(10) + 'abcd')").asInt(), 4);
+}
+
 // The file opened by LibreOffice and saved as CSV: the cells are those written.
 TEST_F(XlsXml, OpensInASpreadsheetProgram) {
   if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
