@@ -97,6 +97,21 @@ TEST_F(Calculator, MovesAboutTheScreen) {
   EXPECT_EQ(snapRow(22).substr(56, 20), "R-Citire de pe ecran");
 }
 
+// Clicks on the keypad count as its keys; the tall keys answer on all their rows.
+TEST_F(Calculator, KeypadClicks) {
+  vt->set_mouse(true);
+  // The window is in the top right corner: its left column is 53.
+  auto click = [](int r, int c) { return "{LeftDown " + std::to_string(r) + "," + std::to_string(c) + "}"; };
+  // 7 + 1 =, then C 0 . 9 + 6 =
+  std::string keys = click(12, 57) + click(14, 75) + click(16, 56) + click(18, 75) + click(6, 60) + click(18, 58) +
+                     click(17, 69) + click(12, 69) + click(13, 75) + click(14, 69) + click(17, 75) + "{F12}{Esc}";
+  EXPECT_NEAR(calc(keys).asNumber(), 6.9, 1e-9);
+  EXPECT_NE(snapRow(24).find("Esc"), std::string::npos) << "the status-line buttons";
+  // The status-line Esc button closes it too.
+  size_t esc = snapRow(24).rfind("Esc");
+  EXPECT_TRUE(calc("4" + click(24, (int)esc)).isNumber());
+}
+
 TEST_F(Calculator, SecondOpeningOnlyBeeps) {
   frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F9, "", frame::block(rt, "{|| Z_CALCULATOR()}")));
   size_t before = tones();
