@@ -85,6 +85,9 @@ Index::~Index() {
   try {
     flush();
   } catch (...) {}
+  for (PageBuf* b : byPage_) delete b;
+  for (PageBuf* b : spare_) delete b;
+  account(-static_cast<ptrdiff_t>(cached_ * kPageSize));
 }
 
 void Index::corrupt(const std::string& what) const { throw Error(ErrorCode::Corrupt, file_.path(), what); }
@@ -146,31 +149,66 @@ void Index::refresh() {
   }
 }
 
+Index::PageBuf* Index::newBuf() {
+  if (spare_.empty()) return new PageBuf;
+  PageBuf* b = spare_.back();
+  spare_.pop_back();
+  return b;
+}
+
+// A few buffers are kept for the next pages; the rest go back to the system.
+void Index::releaseBuf(PageBuf* b) {
+  if (spare_.size() < 64)
+    spare_.push_back(b);
+  else
+    delete b;
+}
+
+void Index::hold(size_t no, PageBuf* b) {
+  if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
+  byPage_[no] = b;
+  ++cached_;
+  account(static_cast<ptrdiff_t>(kPageSize));
+}
+
 void Index::dropCache() {
   for (auto& p : byPage_) {
     if (p) {
       p->dirty = false;
-      spare_.push_back(p);
+      releaseBuf(p);
       p = nullptr;
     }
   }
+  account(-static_cast<ptrdiff_t>(cached_ * kPageSize));
   cached_ = 0;
   dirtyList_.clear();
   ++stamp_;
 }
 
+// Called where no page pointer is held: the process's cache budget decides.
 void Index::trimCache() {
-  if (cached_ <= cacheLimit_) return;
+  if (!overBudget()) return;
+  makeRoom();
+  if (!overBudget() || dirtyList_.empty()) return;
+  // What is left is changed pages: ours go to the file (after the records they refer to).
   flush();
+  makeRoom();
+}
+
+void Index::shedClean(size_t want) {
+  size_t freed = 0;
   // Leaves go first: the upper levels are few and on every path.
-  for (int pass = 0; pass < 2 && cached_ > cacheLimit_ / 2; ++pass) {
+  for (int pass = 0; pass < 2 && freed < want; ++pass) {
     for (auto& p : byPage_) {
-      if (!p) continue;
+      if (freed >= want) break;
+      if (!p || p->dirty) continue;
       uint16_t slot = getLE16(p->data + 2);  // garbage in a free page: evict it
       if (pass == 1 || slot + 4u > kPageSize || getLE32(p->data + slot) == 0) {
-        spare_.push_back(p);
+        releaseBuf(p);
         p = nullptr;
         --cached_;
+        account(-static_cast<ptrdiff_t>(kPageSize));
+        freed += kPageSize;
       }
     }
   }
@@ -181,16 +219,9 @@ uint8_t* Index::page(uint32_t off) { return load(off, true)->data; }
 Index::PageBuf* Index::load(uint32_t off, bool validate) {
   size_t no = off / kPageSize;
   if (no < byPage_.size() && byPage_[no]) return byPage_[no];
-  if (shared_ && off + static_cast<uint64_t>(kPageSize) > fileEnd_) fileEnd_ = file_.size();
+  if (shared_ && off + static_cast<uint64_t>(kPageSize) > fileEnd_) fileEnd_ = std::max(fileEnd_, file_.size());
   checkPageOffset(off);
-  PageBuf* b;
-  if (!spare_.empty()) {
-    b = spare_.back();
-    spare_.pop_back();
-  } else {
-    pool_.push_back(std::make_unique<PageBuf>());
-    b = pool_.back().get();
-  }
+  PageBuf* b = newBuf();
   b->dirty = false;
   try {
     file_.readExact(b->data, kPageSize, off, "an index page");
@@ -208,9 +239,7 @@ Index::PageBuf* Index::load(uint32_t off, bool validate) {
     spare_.push_back(b);
     corrupt("index page at " + std::to_string(off) + " is damaged");
   }
-  if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
-  byPage_[no] = b;
-  ++cached_;
+  hold(no, b);
   return b;
 }
 
@@ -246,25 +275,21 @@ uint32_t Index::allocPage() {
     }
     initPage(b->data);
   } else {
+    // Another process may have made the file longer: checked once an update.
+    if (shared_ && !endKnown_) {
+      fileEnd_ = std::max(fileEnd_, file_.size());
+      endKnown_ = true;
+    }
     uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
     if (end + kPageSize > 0xFFFFFFFFull) corrupt("index file is full");
     off = static_cast<uint32_t>(end);
     fileEnd_ = end + kPageSize;
     size_t no = off / kPageSize;
-    PageBuf* b;
-    if (!spare_.empty()) {
-      b = spare_.back();
-      spare_.pop_back();
-    } else {
-      pool_.push_back(std::make_unique<PageBuf>());
-      b = pool_.back().get();
-    }
+    PageBuf* b = newBuf();
     initPage(b->data);
     b->dirty = true;
     dirtyList_.push_back(static_cast<uint32_t>(no));
-    if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
-    byPage_[no] = b;
-    ++cached_;
+    hold(no, b);
   }
   changed_ = true;
   headerDirty_ = true;
@@ -280,6 +305,7 @@ void Index::freePage(uint32_t off) {
 }
 
 void Index::flush() {
+  if ((!dirtyList_.empty() || headerDirty_) && beforeWrite_) beforeWrite_();
   if (!dirtyList_.empty()) {
     std::sort(dirtyList_.begin(), dirtyList_.end());
     for (uint32_t no : dirtyList_) {
@@ -292,6 +318,13 @@ void Index::flush() {
     dirtyList_.clear();
   }
   if (headerDirty_) writeHeader();
+}
+
+void Index::discardChanges() {
+  if (dirtyList_.empty() && !headerDirty_) return;
+  dropCache();
+  headerDirty_ = false;
+  readHeader(false);
 }
 
 void Index::sync() {
@@ -330,7 +363,7 @@ Index::WriteScope::WriteScope(Index& ix) : ix_(ix), uncaught_(std::uncaught_exce
       waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Write);
       try {
         ix_.refresh();
-        ix_.fileEnd_ = ix_.file_.size();
+        ix_.endKnown_ = false;
       } catch (...) {
         unlock(ix_.file_, lockpos::kIndexUpdate, 1);
         throw;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/cache.h"
 #include "dbf/file.h"
 
 namespace dbf {
@@ -31,7 +32,7 @@ struct IndexInfo {
   std::string tag;      // default: the file's base name, upper case
 };
 
-class Index {
+class Index : public CacheUser {
  public:
   static constexpr uint32_t kPageSize = 1024;
   static constexpr int kMaxDepth = 32;
@@ -43,7 +44,7 @@ class Index {
   static void create(const std::string& path, const IndexInfo& info);
 
   Index(const std::string& path, bool readOnly, bool shared);
-  ~Index();
+  ~Index() override;
   Index(const Index&) = delete;
   Index& operator=(const Index&) = delete;
 
@@ -113,6 +114,10 @@ class Index {
 
   // Writes pages and header held back by an exclusive index.
   void flush();
+  // Forgets pages and header held back by an exclusive index (its table failed to write).
+  void discardChanges();
+  // Runs before any page or header is written: the table writes the records they refer to.
+  void setBeforeWrite(std::function<void()> f) { beforeWrite_ = std::move(f); }
   void sync();
 
   // Compares (keyA, recA) with (keyB, recB) in index order.
@@ -135,6 +140,11 @@ class Index {
   void refresh();  // shared: reread the header, drop the cache on change
   void dropCache();
   void trimCache();
+  void shedClean(size_t want) override;
+  bool sheddable() const override { return readDepth_ == 0 && writeDepth_ == 0; }
+  PageBuf* newBuf();
+  void releaseBuf(PageBuf* b);
+  void hold(size_t no, PageBuf* b);
   uint8_t* page(uint32_t off);
   PageBuf* load(uint32_t off, bool validate);
   uint8_t* pageForWrite(uint32_t off);
@@ -179,12 +189,12 @@ class Index {
   bool changed_ = false;  // inside a WriteScope: something was modified
   uint64_t stamp_ = 1;    // moves whenever cursors may be stale
   std::vector<uint8_t> rawHeader_;
+  bool endKnown_ = false;  // fileEnd_ checked inside the running update
   std::vector<PageBuf*> byPage_;
-  std::vector<std::unique_ptr<PageBuf>> pool_;
   std::vector<PageBuf*> spare_;
   size_t cached_ = 0;
   std::vector<uint32_t> dirtyList_;  // page numbers
-  size_t cacheLimit_ = 32768;        // pages (32 MB); leaves are evicted first
+  std::function<void()> beforeWrite_;
 };
 
 }  // namespace dbf

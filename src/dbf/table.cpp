@@ -13,7 +13,6 @@ namespace dbf {
 
 namespace {
 constexpr char kEofMark = 0x1A;
-constexpr size_t kWindowBytes = 64 * 1024;
 
 bool validName(const std::string& n) {
   if (n.empty() || n.size() > 10 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
@@ -134,6 +133,7 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
   buf_.assign(recLen_, ' ');
   blank_.assign(recLen_, ' ');
   blank_.push_back(kEofMark);  // an appended record is written with the end mark after it
+  cache_ = std::make_unique<RecordCache>(file_, hdrLen_, recLen_);
   goTop();
 }
 
@@ -148,6 +148,7 @@ void Table::close() {
   std::exception_ptr err;
   try {
     flushRecord();
+    writeBehind();
     for (auto& o : orders_) o.ix->flush();
   } catch (...) {
     err = std::current_exception();
@@ -162,6 +163,7 @@ void Table::close() {
   recLocks_.clear();
   orders_.clear();
   memo_.reset();
+  cache_->clear();
   file_.close();
   if (err) std::rethrow_exception(err);
 }
@@ -178,7 +180,7 @@ void Table::readHeader() {
   if (file_.readSome(header_, 32, 0) < 32) corrupt("file is too short for a DBF header");
   uint64_t size = file_.size();
   if ((header_[0] & 0x07) != 0x03) corrupt("not a dBASE III table (version byte " + std::to_string(header_[0]) + ")");
-  count_ = getLE32(header_ + 4);
+  count_ = diskCount_ = getLE32(header_ + 4);
   hdrLen_ = getLE16(header_ + 8);
   recLen_ = getLE16(header_ + 10);
   if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) corrupt("bad header length " + std::to_string(hdrLen_));
@@ -244,6 +246,7 @@ void Table::readHeader() {
 }
 
 void Table::refreshCount() {
+  if (!opt_.shared) return;  // nobody else appends; the count on disk may be behind ours
   uint8_t c[4];
   file_.readExact(c, 4, 4, "the table header");
   uint32_t n = getLE32(c);
@@ -283,23 +286,40 @@ int Table::fieldIndex(std::string_view name) const {
 // --- the record buffer ------------------------------------------------------------------------
 
 void Table::readRecord(uint32_t n, char* dst) {
-  if (opt_.shared) {
+  if (cacheTrusted())
+    cache_->read(n, count_, dst);
+  else
     file_.readExact(dst, recLen_, recordOffset(n), "a record");
+}
+
+void Table::writeRecord(uint32_t n, const char* data) {
+  if (writesBehind()) {
+    cache_->store(n, data, true);
     return;
   }
-  if (n < winFirst_ || n >= winFirst_ + winCount_) {
-    size_t per = std::max<size_t>(1, kWindowBytes / recLen_);
-    if (window_.size() < per * recLen_) window_.resize(per * recLen_);
-    // Reading backwards: put n at the end of the window.
-    uint32_t first = n;
-    if (winCount_ > 0 && n + 1 == winFirst_) first = n >= per ? static_cast<uint32_t>(n - per + 1) : 1;
-    uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - first + 1));
-    winCount_ = 0;
-    file_.readExact(window_.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(first), "a record");
-    winFirst_ = first;
-    winCount_ = cnt;
+  file_.writeAt(data, recLen_, recordOffset(n));
+  if (cacheTrusted()) cache_->store(n, data, false);
+}
+
+void Table::writeBehind() {
+  try {
+    if (cache_->dirty()) cache_->flush(count_);
+    if (countBehind_) {
+      writeHeaderDate(true);
+      countBehind_ = false;
+    }
+  } catch (...) {
+    // What could not be written is lost, as with a process killed while writing it: the table
+    // goes back to the records its header counts, and index changes not yet written go too.
+    cache_->clear();
+    countBehind_ = false;
+    count_ = diskCount_;
+    putLE32(header_ + 4, count_);
+    for (auto& o : orders_) o.ix->discardChanges();
+    forgetPositions();
+    if (recno_ > count_) setEof();
+    throw;
   }
-  std::memcpy(dst, window_.data() + static_cast<size_t>(n - winFirst_) * recLen_, recLen_);
 }
 
 void Table::loadRecord(uint32_t n) {
@@ -463,6 +483,7 @@ void Table::writeHeaderDate(bool withCount) {
   if (!dateWritten_) today(header_ + 1);
   if (withCount) {
     file_.writeAt(header_ + 1, 7, 1);
+    diskCount_ = getLE32(header_ + 4);
   } else if (!dateWritten_) {
     file_.writeAt(header_ + 1, 3, 1);
   }
@@ -472,9 +493,7 @@ void Table::writeHeaderDate(bool withCount) {
 void Table::flushRecord() {
   if (!dirty_) return;
   for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
-  file_.writeAt(buf_.data(), recLen_, recordOffset(recno_));
-  if (recno_ >= winFirst_ && recno_ < winFirst_ + winCount_)
-    std::memcpy(window_.data() + static_cast<size_t>(recno_ - winFirst_) * recLen_, buf_.data(), recLen_);
+  writeRecord(recno_, buf_.data());
   writeHeaderDate(false);
   bool wasAppended = appended_;
   dirty_ = false;
@@ -491,6 +510,7 @@ void Table::flushRecord() {
 
 void Table::commit(bool sync) {
   flushRecord();
+  writeBehind();
   for (auto& o : orders_) {
     if (sync)
       o.ix->sync();
@@ -824,15 +844,23 @@ bool Table::appendBlank() {
   } else if (locking) {
     recLocks_.push_back(n);
   }
-  // The record first, then the count: a failed write leaves the table as it was.
-  file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
+  // The record first, then the count: a failed write leaves the table as it was. An exclusive
+  // table writes both behind, in that order.
   uint32_t saved = count_;
-  putLE32(header_ + 4, n);
-  try {
-    writeHeaderDate(true);
-  } catch (...) {
-    putLE32(header_ + 4, saved);
-    throw;
+  if (writesBehind()) {
+    writeRecord(n, blank_.data());
+    putLE32(header_ + 4, n);
+    countBehind_ = true;
+  } else {
+    file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
+    if (cacheTrusted()) cache_->store(n, blank_.data(), false);
+    putLE32(header_ + 4, n);
+    try {
+      writeHeaderDate(true);
+    } catch (...) {
+      putLE32(header_ + 4, saved);
+      throw;
+    }
   }
   count_ = n;
   blankBuffer();
@@ -856,7 +884,8 @@ void Table::pack() {
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "pack needs exclusive use");
   flushRecord();
-  winCount_ = 0;
+  writeBehind();
+  cache_->clear();
   const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
   std::vector<char> in(per * recLen_), out;
   out.reserve(per * recLen_);
@@ -892,7 +921,8 @@ void Table::zap() {
   if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "zap needs exclusive use");
   dirty_ = false;
   appended_ = false;
-  winCount_ = 0;
+  cache_->clear();
+  countBehind_ = false;
   count_ = 0;
   putLE32(header_ + 4, 0);
   writeHeaderDate(true);
@@ -933,6 +963,7 @@ bool Table::lockTable() {
   }
   if (!flocked_) {
     if (!tryLock(file_, lockpos::kTableStart, lockpos::kTableLength, LockType::Write)) return false;
+    cache_->clear();  // nothing should be there: blocks are held only under the lock
     flocked_ = true;
     // Record locks already held are part of the table lock now.
     recLocks_.clear();
@@ -953,6 +984,8 @@ void Table::unlockRecord(uint32_t n) {
 void Table::unlockAll() {
   flushRecord();
   if (opt_.shared && !opt_.readOnly) {
+    // Others may change the records once the lock is given back.
+    if (flocked_) cache_->clear();
     if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
     for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
   }
@@ -983,6 +1016,7 @@ size_t Table::openIndex(const std::string& path, KeyFunction key, RecordConditio
   flushRecord();
   Order o;
   o.ix = std::make_unique<Index>(path, opt_.readOnly, opt_.shared);
+  o.ix->setBeforeWrite([this] { writeBehind(); });
   o.key = std::move(key);
   o.forCond = std::move(forCond);
   orders_.push_back(std::move(o));
@@ -999,6 +1033,7 @@ size_t Table::createIndex(const std::string& path, IndexInfo info, KeyFunction k
   Index::create(path, info);
   Order o;
   o.ix = std::make_unique<Index>(path, false, opt_.shared);
+  o.ix->setBeforeWrite([this] { writeBehind(); });
   o.key = std::move(key);
   o.forCond = std::move(forCond);
   orders_.push_back(std::move(o));
@@ -1032,6 +1067,7 @@ void Table::reindex() {
 
 // One pass over the records collecting the keys of the given orders, then a sorted build each.
 void Table::buildOrders(const std::vector<size_t>& which) {
+  writeBehind();  // the records are read from the file
   if (opt_.shared) refreshCount();
   struct Keys {
     std::vector<char> keys;
@@ -1071,7 +1107,6 @@ void Table::buildOrders(const std::vector<size_t>& which) {
     o.cur.depth = 0;
     acc[w] = Keys();
   }
-  winCount_ = 0;
 }
 
 std::string Table::currentKey(size_t order) {

@@ -8,6 +8,12 @@
 // commit(), unlockAll() and close(). In a shared table writing a record needs its lock or the
 // table lock; appendBlank() leaves the new record locked.
 //
+// Records are held in blocks (read ahead while access is sequential) only while no other
+// process can change them: the table open exclusively, or its table lock held. An exclusive
+// table also writes records and the record count behind: they reach the file, records first,
+// on commit(), close(), pack, zap, an index build, before any of its index pages is written,
+// and when the cache is over budget; nobody else can look at the file before that.
+//
 // Index keys and conditions are C++ callbacks evaluated on the current record; the table never
 // parses expressions. Callbacks must not move this table.
 #pragma once
@@ -19,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/cache.h"
 #include "dbf/error.h"
 #include "dbf/file.h"
 #include "dbf/memo.h"
@@ -202,6 +209,12 @@ class Table {
   void refreshCount();
   uint64_t recordOffset(uint32_t n) const { return hdrLen_ + static_cast<uint64_t>(n - 1) * recLen_; }
   void readRecord(uint32_t n, char* dst);
+  // Blocks are trusted only while nobody else can write the table.
+  bool cacheTrusted() const { return !opt_.shared || (flocked_ && !opt_.readOnly); }
+  bool writesBehind() const { return !opt_.shared && !opt_.readOnly; }
+  void writeRecord(uint32_t n, const char* data);
+  // Writes the records and the record count held back by an exclusive table.
+  void writeBehind();
   void loadRecord(uint32_t n);
   void setEof();
   void blankBuffer();
@@ -250,9 +263,9 @@ class Table {
   bool flocked_ = false;
   std::vector<uint32_t> recLocks_;
 
-  // Read-ahead of consecutive records, used when no other process can write the table.
-  std::vector<char> window_;
-  uint32_t winFirst_ = 0, winCount_ = 0;
+  std::unique_ptr<RecordCache> cache_;
+  bool countBehind_ = false;  // the header's record count is still to be written
+  uint32_t diskCount_ = 0;    // the count the header on disk holds (exclusive use)
 };
 
 }  // namespace dbf

@@ -1,0 +1,243 @@
+#include "dbf/cache.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "dbf/error.h"
+
+namespace dbf {
+
+namespace {
+
+constexpr size_t kBlockBytes = 4096;
+constexpr uint32_t kMaxAhead = 16;  // blocks read at once while access is sequential
+constexpr size_t kWriteChunk = 1 << 20;
+
+struct Budget {
+  size_t limit;
+  size_t used = 0;
+  std::vector<CacheUser*> users;
+  Budget() {
+    size_t mb = 64;
+    if (const char* env = std::getenv("DOLMA_DBF_CACHE_MB")) {
+      char* end = nullptr;
+      long v = std::strtol(env, &end, 10);
+      if (end != env && *end == '\0' && v >= 0) mb = static_cast<size_t>(v);
+    }
+    limit = mb << 20;
+  }
+};
+
+Budget& budget() {
+  static Budget b;
+  return b;
+}
+
+}  // namespace
+
+size_t cacheLimit() { return budget().limit; }
+void setCacheLimit(size_t bytes) { budget().limit = bytes; }
+
+CacheUser::CacheUser() { budget().users.push_back(this); }
+
+CacheUser::~CacheUser() {
+  Budget& b = budget();
+  b.used -= bytes_;
+  b.users.erase(std::find(b.users.begin(), b.users.end(), this));
+}
+
+void CacheUser::account(ptrdiff_t delta) {
+  bytes_ = static_cast<size_t>(static_cast<ptrdiff_t>(bytes_) + delta);
+  budget().used = static_cast<size_t>(static_cast<ptrdiff_t>(budget().used) + delta);
+}
+
+bool CacheUser::overBudget() { return budget().used > budget().limit; }
+
+void CacheUser::makeRoom() {
+  Budget& b = budget();
+  std::vector<CacheUser*> tried;
+  while (b.used > b.limit) {
+    CacheUser* largest = nullptr;
+    for (CacheUser* u : b.users) {
+      if (u->bytes_ == 0 || (u != this && !u->sheddable())) continue;
+      if (std::find(tried.begin(), tried.end(), u) != tried.end()) continue;
+      if (!largest || u->bytes_ > largest->bytes_) largest = u;
+    }
+    if (!largest) return;  // only dirty entries left: their owners write them in their turn
+    size_t before = largest->bytes_;
+    // A quarter of the largest at least, so that the next entries do not land here again.
+    largest->shedClean(std::max(before / 4, b.used - b.limit));
+    if (largest->bytes_ == before) tried.push_back(largest);
+  }
+}
+
+// --- records --------------------------------------------------------------------------------
+
+RecordCache::RecordCache(File& file, uint64_t dataStart, uint16_t recLen)
+    : file_(file), dataStart_(dataStart), recLen_(recLen), per_(std::max<uint32_t>(1, kBlockBytes / recLen)) {}
+
+RecordCache::~RecordCache() {
+  for (Block* blk : byBlock_) delete blk;
+}
+
+RecordCache::Block* RecordCache::get(uint32_t b) { return b < byBlock_.size() ? byBlock_[b] : nullptr; }
+
+RecordCache::Block* RecordCache::fresh(uint32_t b) {
+  if (b >= byBlock_.size()) byBlock_.resize(std::max<size_t>(b + 1, byBlock_.size() * 2), nullptr);
+  Block* blk = new Block;
+  blk->data.resize(static_cast<size_t>(per_) * recLen_);
+  byBlock_[b] = blk;
+  blk->pos = held_.size();
+  held_.push_back(b);
+  account(static_cast<ptrdiff_t>(blk->data.size()));
+  return blk;
+}
+
+void RecordCache::drop(uint32_t b) {
+  Block* blk = byBlock_[b];
+  account(-static_cast<ptrdiff_t>(blk->data.size()));
+  size_t at = blk->pos;
+  delete blk;
+  byBlock_[b] = nullptr;
+  if (at + 1 != held_.size()) {
+    held_[at] = held_.back();
+    byBlock_[held_[at]]->pos = at;
+  }
+  held_.pop_back();
+  if (hand_ >= held_.size()) hand_ = 0;
+}
+
+// Reads `blocks` blocks from b on (none of them held) in one read, up to record `records`.
+void RecordCache::fill(uint32_t b, uint32_t records, uint32_t blocks) {
+  uint64_t first = static_cast<uint64_t>(b) * per_;  // records before the block
+  uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(blocks) * per_, records - first);
+  std::vector<char> buf(static_cast<size_t>(want) * recLen_);
+  size_t got = file_.readSome(buf.data(), buf.size(), dataStart_ + first * recLen_);
+  uint64_t have = got / recLen_;
+  for (uint32_t i = 0; i < blocks && static_cast<uint64_t>(i) * per_ < have; ++i) {
+    Block* blk = fresh(b + i);
+    uint64_t n = std::min<uint64_t>(per_, have - static_cast<uint64_t>(i) * per_);
+    std::memcpy(blk->data.data(), buf.data() + static_cast<size_t>(i) * per_ * recLen_,
+                static_cast<size_t>(n) * recLen_);
+    blk->valid = static_cast<uint32_t>(n);
+  }
+}
+
+void RecordCache::read(uint32_t n, uint32_t records, char* dst) {
+  uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
+  Block* blk = get(b);
+  if (!blk || i >= blk->valid) {
+    // A block held without this record was read when the table was shorter.
+    if (blk) {
+      if (blk->dirtyHi > blk->dirtyLo) flush(records);
+      drop(b);
+    }
+    run_ = (lastMiss_ != UINT32_MAX && b == lastMiss_ + 1) ? run_ + 1 : 0;
+    lastMiss_ = b;
+    uint32_t ahead = std::min<uint32_t>(kMaxAhead, 1u << std::min<uint32_t>(run_, 4));
+    uint32_t lastBlock = (records - 1) / per_;
+    uint32_t count = 1;
+    while (count < ahead && b + count <= lastBlock && !get(b + count)) ++count;
+    if (overBudget()) makeRoom();
+    fill(b, records, count);
+    blk = get(b);
+    if (!blk || i >= blk->valid) throw Error(ErrorCode::Corrupt, file_.path(), "file ends inside a record");
+  }
+  blk->used = true;
+  std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
+}
+
+void RecordCache::store(uint32_t n, const char* src, bool deferred) {
+  uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
+  Block* blk = get(b);
+  if (deferred && (!blk || i > blk->valid)) {
+    if (blk) {
+      if (blk->dirtyHi > blk->dirtyLo) flush(n - 1);
+      drop(b);
+    }
+    if (overBudget()) makeRoom();
+    // What the file holds of the block (deferred records are never dropped, so nothing newer).
+    uint32_t records = b * per_ + per_;
+    fill(b, records, 1);
+    blk = get(b);
+    if (!blk && i == 0) blk = fresh(b);
+    if (!blk || i > blk->valid) {
+      // Records before it are neither held nor in the file: write it through.
+      file_.writeAt(src, recLen_, dataStart_ + static_cast<uint64_t>(n - 1) * recLen_);
+      if (blk) drop(b);
+      return;
+    }
+  }
+  if (!blk || i > blk->valid) return;
+  std::memcpy(blk->data.data() + static_cast<size_t>(i) * recLen_, src, recLen_);
+  if (i == blk->valid) ++blk->valid;
+  if (!deferred) return;
+  if (blk->dirtyHi == blk->dirtyLo) {
+    blk->dirtyLo = i;
+    blk->dirtyHi = i + 1;
+    dirtyBlocks_.push_back(b);
+  } else {
+    blk->dirtyLo = std::min(blk->dirtyLo, i);
+    blk->dirtyHi = std::max(blk->dirtyHi, i + 1);
+  }
+}
+
+void RecordCache::flush(uint32_t records) {
+  if (dirtyBlocks_.empty()) return;
+  std::sort(dirtyBlocks_.begin(), dirtyBlocks_.end());
+  std::vector<char> out;
+  uint64_t outStart = 0, outEnd = 0;  // record numbers (0-based) of the pending run
+  auto put = [&] {
+    if (out.empty()) return;
+    if (outEnd == records) out.push_back(0x1A);
+    file_.writeAt(out.data(), out.size(), dataStart_ + outStart * recLen_);
+    out.clear();
+  };
+  for (uint32_t b : dirtyBlocks_) {
+    Block* blk = byBlock_[b];
+    uint64_t lo = static_cast<uint64_t>(b) * per_ + blk->dirtyLo, hi = static_cast<uint64_t>(b) * per_ + blk->dirtyHi;
+    if (!out.empty() && (lo != outEnd || out.size() >= kWriteChunk)) put();
+    if (out.empty()) outStart = lo;
+    out.insert(out.end(), blk->data.data() + static_cast<size_t>(blk->dirtyLo) * recLen_,
+               blk->data.data() + static_cast<size_t>(blk->dirtyHi) * recLen_);
+    outEnd = hi;
+    blk->dirtyLo = blk->dirtyHi = 0;
+  }
+  dirtyBlocks_.clear();
+  put();
+}
+
+void RecordCache::clear() {
+  for (uint32_t b : held_) {
+    account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
+    delete byBlock_[b];
+    byBlock_[b] = nullptr;
+  }
+  held_.clear();
+  dirtyBlocks_.clear();
+  hand_ = 0;
+  lastMiss_ = UINT32_MAX;
+  run_ = 0;
+}
+
+void RecordCache::shedClean(size_t want) {
+  size_t freed = 0;
+  // The clock: a block read since the hand last passed gets another round.
+  for (size_t steps = 0; freed < want && !held_.empty() && steps < 2 * held_.size() + 1; ++steps) {
+    if (hand_ >= held_.size()) hand_ = 0;
+    uint32_t b = held_[hand_];
+    Block* blk = byBlock_[b];
+    if (blk->dirtyHi > blk->dirtyLo) {
+      ++hand_;
+    } else if (blk->used) {
+      blk->used = false;
+      ++hand_;
+    } else {
+      freed += blk->data.size();
+      drop(b);  // the hand now points at the block moved into this place
+    }
+  }
+}
+
+}  // namespace dbf
