@@ -134,13 +134,22 @@ void RecordCache::read(uint32_t n, uint32_t records, char* dst) {
       drop(b);
     }
     run_ = (lastMiss_ != UINT32_MAX && b == lastMiss_ + 1) ? run_ + 1 : 0;
-    lastMiss_ = b;
-    uint32_t ahead = std::min<uint32_t>(kMaxAhead, 1u << std::min<uint32_t>(run_, 4));
     uint32_t lastBlock = (records - 1) / per_;
-    uint32_t count = 1;
-    while (count < ahead && b + count <= lastBlock && !get(b + count)) ++count;
+    uint32_t start = b, count = 1;
+    if (static_cast<uint64_t>(records) * recLen_ <= cacheLimit() / 4) {
+      // The whole table fits the cache with room to spare: the group of blocks around this
+      // one will be wanted too, whatever the order of access.
+      uint32_t group = b - b % kMaxAhead;
+      while (start > group && !get(start - 1)) --start;
+      while (start + count < group + kMaxAhead && start + count <= lastBlock && !get(start + count)) ++count;
+    } else {
+      // Ahead only while access is sequential, more the longer it stays so.
+      uint32_t ahead = std::min<uint32_t>(kMaxAhead, 1u << std::min<uint32_t>(run_, 4));
+      while (count < ahead && b + count <= lastBlock && !get(b + count)) ++count;
+    }
+    lastMiss_ = start + count - 1;
     if (overBudget()) makeRoom();
-    fill(b, records, count);
+    fill(start, records, count);
     blk = get(b);
     if (!blk || i >= blk->valid) throw Error(ErrorCode::Corrupt, file_.path(), "file ends inside a record");
   }

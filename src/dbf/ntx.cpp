@@ -10,6 +10,7 @@
 namespace dbf {
 
 namespace {
+constexpr uint32_t kPagesAhead = 32;
 constexpr uint16_t kSignature = 6;
 constexpr size_t kExprOffset = 22;
 constexpr size_t kExprSize = 256;
@@ -216,30 +217,59 @@ void Index::shedClean(size_t want) {
 
 uint8_t* Index::page(uint32_t off) { return load(off, true)->data; }
 
+bool Index::pageLooksRight(const uint8_t* p) const {
+  uint16_t n = getLE16(p);
+  if (n > maxKeys_) return false;
+  for (int i = 0; i <= n; ++i) {
+    uint16_t o = getLE16(p + 2 + 2 * i);
+    if (o < 2 + 2 * (n + 1) || o + itemSize_ > kPageSize) return false;
+  }
+  return true;
+}
+
 Index::PageBuf* Index::load(uint32_t off, bool validate) {
   size_t no = off / kPageSize;
   if (no < byPage_.size() && byPage_[no]) return byPage_[no];
   if (shared_ && off + static_cast<uint64_t>(kPageSize) > fileEnd_) fileEnd_ = std::max(fileEnd_, file_.size());
   checkPageOffset(off);
+  // Pages wanted in file order (the leaves of a built index lie so) are read ahead, more the
+  // longer it lasts; those that do not look like tree pages (free ones) are not kept.
+  run_ = lastLoad_ != 0 && off == lastLoad_ + kPageSize ? run_ + 1 : 0;
+  uint32_t ahead = validate && run_ > 0 ? std::min<uint32_t>(kPagesAhead, 1u << std::min<uint32_t>(run_, 5)) : 1;
+  uint32_t count = 1;
+  while (count < ahead && off + static_cast<uint64_t>(count + 1) * kPageSize <= fileEnd_ &&
+         !(no + count < byPage_.size() && byPage_[no + count]))
+    ++count;
+  lastLoad_ = off + (count - 1) * kPageSize;
   PageBuf* b = newBuf();
   b->dirty = false;
+  size_t got = 0;
   try {
-    file_.readExact(b->data, kPageSize, off, "an index page");
+    if (count == 1) {
+      file_.readExact(b->data, kPageSize, off, "an index page");
+    } else {
+      ahead_.resize(static_cast<size_t>(count) * kPageSize);
+      got = file_.readSome(ahead_.data(), ahead_.size(), off);
+      if (got < kPageSize) corrupt("file ends inside an index page");
+      std::memcpy(b->data, ahead_.data(), kPageSize);
+    }
   } catch (...) {
-    spare_.push_back(b);
+    releaseBuf(b);
     throw;
   }
-  uint16_t n = getLE16(b->data);
-  bool bad = validate && n > maxKeys_;
-  for (int i = 0; validate && !bad && i <= n; ++i) {
-    uint16_t o = getLE16(b->data + 2 + 2 * i);
-    bad = o < 2 + 2 * (n + 1) || o + itemSize_ > kPageSize;
-  }
-  if (bad) {
-    spare_.push_back(b);
+  if (validate && !pageLooksRight(b->data)) {
+    releaseBuf(b);
     corrupt("index page at " + std::to_string(off) + " is damaged");
   }
   hold(no, b);
+  for (size_t i = 1; i < got / kPageSize; ++i) {
+    const uint8_t* q = ahead_.data() + i * kPageSize;
+    if (!pageLooksRight(q)) continue;
+    PageBuf* x = newBuf();
+    x->dirty = false;
+    std::memcpy(x->data, q, kPageSize);
+    hold(no + i, x);
+  }
   return b;
 }
 

@@ -142,6 +142,7 @@ class Index : public CacheUser {
   void trimCache();
   void shedClean(size_t want) override;
   bool sheddable() const override { return readDepth_ == 0 && writeDepth_ == 0; }
+  bool pageLooksRight(const uint8_t* p) const;
   PageBuf* newBuf();
   void releaseBuf(PageBuf* b);
   void hold(size_t no, PageBuf* b);
@@ -190,6 +191,9 @@ class Index : public CacheUser {
   uint64_t stamp_ = 1;    // moves whenever cursors may be stale
   std::vector<uint8_t> rawHeader_;
   bool endKnown_ = false;  // fileEnd_ checked inside the running update
+  uint32_t lastLoad_ = 0;  // the last page read, and how many before it came in file order
+  uint32_t run_ = 0;
+  std::vector<uint8_t> ahead_;
   std::vector<PageBuf*> byPage_;
   std::vector<PageBuf*> spare_;
   size_t cached_ = 0;

@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 
+#include "dbf/cache.h"
 #include "dbf/fields.h"
 #include "dbf/file.h"
 #include "dbf/locks.h"
@@ -301,6 +302,65 @@ TEST_F(Locking, SharedReaderSeesOtherProcessesChanges) {
   t->goTo(65);
   EXPECT_FALSE(t->eof());
   EXPECT_EQ(t->lastRec(), 65u);
+}
+
+// An exclusive table writes records and the count behind; a kill loses what was not written yet
+// but never leaves a counted record that is not on disk, whatever the cache had to give up.
+TEST_F(Locking, KilledExclusiveWriterLeavesEveryCountedRecordOnDisk) {
+  for (size_t budget : {size_t(16) << 10, size_t(64) << 20}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    Table::create(path, {charField("code", 8), numField("n", 6)});
+    Child child([&](Child&) {
+      setCacheLimit(budget);
+      Table t(path, {false, false});
+      for (int i = 1; i <= 3000; ++i) {
+        if (!t.appendBlank()) return 2;
+        t.putString(0, dbftest::numbered("K", i));
+        t.putNumber(1, i);
+        if (i % 1000 == 0) t.commit();
+        if (i == 2500) ::kill(::getpid(), SIGKILL);
+      }
+      return 3;
+    });
+    EXPECT_EQ(child.wait(), -1);
+    uint64_t size = dbftest::readFile(path).size();
+    Table t(path, {false, false});
+    uint32_t n = t.lastRec();
+    EXPECT_GE(n, 2000u);
+    EXPECT_LE(n, 2500u);
+    EXPECT_GE(size, t.headerLength() + uint64_t(n) * t.recordLength());
+    for (uint32_t r = 1; r <= n; ++r) {
+      t.goTo(r);
+      ASSERT_EQ(t.getString(0), dbftest::numbered("K", r) + std::string(8 - dbftest::numbered("K", r).size(), ' '));
+      ASSERT_EQ(t.getNumber(1), r);
+    }
+  }
+}
+
+// Blocks read under our table lock are forgotten when it goes: another process may change the
+// records from then on.
+TEST_F(Locking, RecordsHeldUnderTheTableLockAreRereadAfterIt) {
+  auto t = openShared();
+  ASSERT_TRUE(t->lockTable());
+  for (t->goTop(); !t->eof(); t->skip(1)) {}
+  t->goTo(3);
+  EXPECT_EQ(t->getNumber(1), 3);
+  t->unlockAll();
+  Child child([&](Child&) {
+    auto w = openShared();
+    w->goTo(3);
+    if (!w->lockRecord()) return 2;
+    w->putNumber(1, 99);
+    w->unlockAll();
+    return 0;
+  });
+  ASSERT_EQ(child.wait(), 0);
+  t->goTo(3);
+  EXPECT_EQ(t->getNumber(1), 99);
+  ASSERT_TRUE(t->lockTable());
+  t->goTo(2);
+  t->goTo(3);
+  EXPECT_EQ(t->getNumber(1), 99);
 }
 
 TEST_F(Locking, FailedWriteLosesNothingCommitted) {
