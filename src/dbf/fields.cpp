@@ -33,8 +33,16 @@ bool formatNumber(double v, int width, int decimals, char* out) {
     double r = roundScaled(a, decimals);
     if (r == 0) neg = false;
     unsigned long long u = static_cast<unsigned long long>(r);
+    // The digits by hand, at least decimals + 1 of them: this runs for every field written.
     char digits[32];
-    int nd = std::snprintf(digits, sizeof digits, "%0*llu", decimals + 1, u);
+    char* d = digits + sizeof digits;
+    do {
+      *--d = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    while (digits + sizeof digits - d < decimals + 1) *--d = '0';
+    int nd = static_cast<int>(digits + sizeof digits - d);
+    std::memmove(digits, d, static_cast<size_t>(nd));
     n = 0;
     if (neg) tmp[n++] = '-';
     std::memcpy(tmp + n, digits, static_cast<size_t>(nd - decimals));

@@ -950,7 +950,8 @@ bool Table::lockRecord(uint32_t n) {
     recLocks_.push_back(n);
   }
   if (n == recno_ && !dirty_) {
-    refreshCount();
+    // A shared table never gets shorter (pack and zap need exclusive use).
+    if (n > count_) refreshCount();
     if (n <= count_) loadRecord(n);
   }
   return true;

@@ -67,9 +67,15 @@ std::string dtos(int64_t j) {
   if (j <= 0) return std::string(8, ' ');
   int y, m, d;
   ymdFromJulian(j, y, m, d);
-  char buf[16];
-  snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-  return buf;
+  // By hand: index keys and field writes call this for every record.
+  if (y < 0 || y > 9999) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+    return buf;
+  }
+  char buf[8] = {char('0' + y / 1000),    char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
+                 char('0' + m / 10 % 10), char('0' + m % 10),       char('0' + d / 10 % 10), char('0' + d % 10)};
+  return std::string(buf, 8);
 }
 
 int64_t dateFromDtos(std::string_view s) {
