@@ -14,6 +14,7 @@
 #include "frame/schema.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
 
@@ -59,6 +60,7 @@ void BM_Listing(benchmark::State& state) {
   xb::registerBuiltins(rt);
   xdb::registerDatabaseFunctions(rt);
   frame::registerFrame(rt);
+  services::registerServices(rt);
   shell::registerShell(rt);
   scripts::registerScripts(rt);
   output::registerOutput(rt);

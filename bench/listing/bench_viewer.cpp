@@ -22,6 +22,7 @@
 #include "output/memoedit.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
 
@@ -69,6 +70,7 @@ void BM_ViewerOneGigabyte(benchmark::State& state) {
     xb::registerBuiltins(rt);
     xdb::registerDatabaseFunctions(rt);
     frame::registerFrame(rt);
+    services::registerServices(rt);
     shell::registerShell(rt);
     scripts::registerScripts(rt);
     output::registerOutput(rt);

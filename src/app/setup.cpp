@@ -9,8 +9,9 @@
 #include "output/output.h"
 #include "partners/partners.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
-#include "shell/zrun.h"
+#include "services/programs.h"
 #include "xdb/workareas.h"
 
 namespace app {
@@ -21,6 +22,7 @@ void registerAll(xb::Runtime& rt) {
   frame::registerFrame(rt);
   con::registerGets(rt);
   scripts::registerScripts(rt);
+  services::registerServices(rt);
   shell::registerShell(rt);
   // After the screen functions: printing wraps DEVPOS/DEVOUT.
   output::registerOutput(rt);
@@ -41,14 +43,14 @@ Screen::Screen(xb::Runtime& rt) : rt_(rt) {
     frame::installTerminal(rt_);
     open_ = true;
     // Outside programs (an editor, Z_DOS) get the terminal while they run.
-    shell::ExternalScreen hooks;
+    services::ExternalScreen hooks;
     hooks.suspend = [&rt] {
       if (frame::consoleInstalled(rt)) frame::console(rt).suspend();
     };
     hooks.resume = [&rt] {
       if (frame::consoleInstalled(rt)) frame::console(rt).resume();
     };
-    shell::setExternalScreen(rt_, std::move(hooks));
+    services::setExternalScreen(rt_, std::move(hooks));
   } catch (std::exception& e) {
     frame::consoleLine(rt_, std::string("Terminalul nu poate fi folosit: ") + e.what());
   }

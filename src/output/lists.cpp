@@ -14,8 +14,8 @@
 #include "output/report.h"
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
-#include "shell/zcommon.h"
-#include "shell/zui.h"
+#include "services/common.h"
+#include "services/ui.h"
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
@@ -135,7 +135,7 @@ bool allRegistered(Runtime& rt, std::initializer_list<const char*> names, std::s
 
 }  // namespace
 
-std::string listsDirectory(Runtime& rt) { return shell::catalogueDir(rt, "FIL_LST"); }
+std::string listsDirectory(Runtime& rt) { return services::catalogueDir(rt, "FIL_LST"); }
 
 bool vfLst3(Runtime& rt, const std::string& codeIn, std::string* foundCode, int* nbUpd) {
   if (foundCode) foundCode->clear();
@@ -323,7 +323,7 @@ bool listPrint(Runtime& rt, int first, int last) {
 }
 
 std::string listImpl(Runtime& rt) {
-  std::string tmp = shell::tempDir(rt) + "PRINT" + shell::stationId(rt) + ".LST ";
+  std::string tmp = services::tempDir(rt) + "PRINT" + services::stationId(rt) + ".LST ";
   std::string q = "CHR(34)";
   return "X_3 := \"" + tmp + "\"\r\n" + "Z_DOS(\"lp -o raw \" + " + q + " + Z_GCMDPARAM[4] + " + q + " + \" > \" + " +
          q + " + ALLTRIM(X_3) + " + q + ")\r\n" + "FERASE(ALLTRIM(X_3))\r\n";
@@ -416,7 +416,7 @@ bool listDelete(Runtime& rt) {
   }
   w.selectArea(keep);
   frame::ui(rt).restoreBottom();
-  shell::putKeys(rt, N(524));
+  services::putKeys(rt, N(524));
   return locked;
 }
 
@@ -524,9 +524,9 @@ bool zPrint(Runtime& rt) {
   col("Tip hartie", "LPAP", "", 0);
   col("Npg", "PG_NB", "999", 0);
   int bottom = 23;
-  if (auto m = shell::callIfRegistered(rt, "MAXROW", {}); m && m->isNumber()) bottom = int(m->asInt()) - 1;
+  if (auto m = services::callIfRegistered(rt, "MAXROW", {}); m && m->isNumber()) bottom = int(m->asInt()) - 1;
   int right = 79;
-  if (auto m = shell::callIfRegistered(rt, "MAXCOL", {}); m && m->isNumber()) right = int(m->asInt());
+  if (auto m = services::callIfRegistered(rt, "MAXCOL", {}); m && m->isNumber()) right = int(m->asInt());
   Value table =
       rt.call("Z_NEWFILEWINDOW", {S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)})});
   rt.call("Z_FILEMENU", {table, bar});

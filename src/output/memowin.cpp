@@ -22,7 +22,7 @@
 #include "output/textprint.h"
 #include "output/viewer.h"
 #include "scripts/gcmd.h"
-#include "shell/zcommon.h"
+#include "services/common.h"
 #include "xbase/fsutil.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
@@ -742,7 +742,7 @@ void runRund(Runtime& rt, const std::string& file) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_1", str(file));
   if (!scripts::gcmdBegin(rt, "RUND", Value(), Value(), Value(), Value::logical(false), Value::logical(false))) {
-    shell::showError(rt, "RUND - comanda generala inexistenta sau inchisa !");
+    services::showError(rt, "RUND - comanda generala inexistenta sau inchisa !");
     return;
   }
   scripts::GcmdScope open(rt);
@@ -754,7 +754,7 @@ namespace {
 // The print dialog over a print object, the body printing the text.
 void printThroughDialog(Runtime& rt, const Value& print, const Value& body) {
   if (!rt.findFunction("X_LIST")) {
-    shell::showError(rt, "Functie indisponibila: X_LIST");
+    services::showError(rt, "Functie indisponibila: X_LIST");
     return;
   }
   rt.call("X_LIST", {print, Value(), body});
@@ -838,11 +838,11 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   if (!(r.isLogical() && r.asBool())) return false;
   std::string edited = memoText(w);
   if (edited.size() > kMaxEditedFile) {
-    shell::showError(rt, "Text prea lung, modificare nereusita !");
+    services::showError(rt, "Text prea lung, modificare nereusita !");
     return false;
   }
   if (!writeWhole(file, edited)) {
-    shell::showError(rt, "Eroare scriere fisier, modificare nereusita !");
+    services::showError(rt, "Eroare scriere fisier, modificare nereusita !");
     return false;
   }
   return true;
@@ -863,7 +863,7 @@ bool helpFormat(Runtime& rt, const std::string& modeIn) {
   Value r = frame::popupWindow(rt, w);
   if (mode == "V" || !(r.isLogical() && r.asBool())) return false;
   if (!writeWhole(path, memoText(w))) {
-    shell::showError(rt, "Eroare in scriere FORMATE DE PAGINA !");
+    services::showError(rt, "Eroare in scriere FORMATE DE PAGINA !");
     return false;
   }
   return true;
@@ -949,7 +949,7 @@ void registerMemoWindows(Runtime& rt) {
     int length = int(frame::element(p, 2).isNumber() ? frame::element(p, 2).asInt() : 66);
     int width = int(frame::element(p, 3).isNumber() ? frame::element(p, 3).asInt() : 254);
     Value header = arrayOf({rt.findFunction("X_SOCDATA") ? rt.call("X_SOCDATA", {}) : str("")});
-    Value o = newPrintObject(rt, "LISTA_" + shell::stationId(rt), frame::element(p, 1), header, length + 2);
+    Value o = newPrintObject(rt, "LISTA_" + services::stationId(rt), frame::element(p, 1), header, length + 2);
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("ZW_MEMOFILE", str(file));
     rt.declarePrivate("ZW_MEMOWIDTH", num(width));

@@ -26,8 +26,8 @@
 #include "output/prtcat.h"
 #include "output/report.h"
 #include "shell/company.h"
-#include "shell/zcommon.h"
-#include "shell/ztext.h"
+#include "services/common.h"
+#include "services/text.h"
 #include "xbase/compiler.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
@@ -124,11 +124,11 @@ std::shared_ptr<Dialog> currentDialog(Runtime& rt) { return module(rt).current; 
 Value fieldValue(const Dialog& d, int f) {
   switch (f) {
     case F_CODE:
-      return S(shell::padRight(d.listCode, 8));
+      return S(services::padRight(d.listCode, 8));
     case F_PRINTER:
-      return S(shell::padRight(d.printer, 10));
+      return S(services::padRight(d.printer, 10));
     case F_PAPER:
-      return S(shell::padRight(d.paper, 10));
+      return S(services::padRight(d.paper, 10));
     case F_FONT:
       return N(d.font);
     case F_LPI:
@@ -144,11 +144,11 @@ Value fieldValue(const Dialog& d, int f) {
     case F_LAST:
       return N(d.last);
     case F_SUMMARY:
-      return S(shell::padRight(d.summary, 1));
+      return S(services::padRight(d.summary, 1));
     case F_WINPRT:
-      return S(shell::padRight(d.installedName, 50));
+      return S(services::padRight(d.installedName, 50));
     case F_DEST:
-      return S(shell::padRight(d.dest, 10));
+      return S(services::padRight(d.dest, 10));
     default:
       return Value();
   }
@@ -191,7 +191,7 @@ void setFieldValue(Dialog& d, int f, const Value& v) {
 }
 
 std::string sayText(const Dialog& d, int s) {
-  if (s == S_FONTNAME) return shell::padRight("-> " + d.fontName, 24);
+  if (s == S_FONTNAME) return services::padRight("-> " + d.fontName, 24);
   return d.fields[F_FIRST] && d.fields[F_FIRST]->status() != con::kGetSkipped ? "-" : " ";
 }
 
@@ -369,7 +369,7 @@ bool destinationList(Runtime& rt, Dialog& d, const GetPtr& g) {
 bool applyDest(Runtime& rt, Dialog& d, const GetPtr& g) {
   std::string v = upperTrim(d.dest);
   PrintObject o(d.print);
-  std::string station = shell::stationId(rt);
+  std::string station = services::stationId(rt);
   bool editable = true;
   if (v == "DISC") {
     d.listCode = normaliseListName(o.name());
@@ -492,7 +492,7 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       const PrinterType* p = d.printerType();
       std::vector<std::vector<std::string>> rows;
       for (int i = 1; i <= 4; ++i)
-        rows.push_back({std::to_string(i) + " - " + shell::padRight(p ? p->fontName[i - 1] : "", 20)});
+        rows.push_back({std::to_string(i) + " - " + services::padRight(p ? p->fontName[i - 1] : "", 20)});
       int n = pickRow(rt, "FONTURI", {N(24)}, rows, d.font, row + 1, col);
       if (n > 0) {
         d.font = n;
@@ -508,13 +508,13 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       int start = 1;
       for (size_t i = 0; i < d.installed.size(); ++i) {
         auto& [name, isDefault] = d.installed[i];
-        rows.push_back({shell::padRight(name, 50), isDefault ? "DA   " : "     "});
+        rows.push_back({services::padRight(name, 50), isDefault ? "DA   " : "     "});
         if (trimmed(name) == trimmed(d.installedName) && !trimmed(name).empty())
           start = int(i) + 1;
         else if (isDefault && trimmed(d.installedName).empty())
           start = int(i) + 1;
       }
-      int n = pickRow(rt, "", {S(shell::padCenter("Imprimanta", 50)), S("Impl.")}, rows, start, row + 1,
+      int n = pickRow(rt, "", {S(services::padCenter("Imprimanta", 50)), S("Impl.")}, rows, start, row + 1,
                       std::max(0, std::min(col, c.maxcol() - 58)));
       if (n > 0) d.installedName = trimmed(d.installed[size_t(n - 1)].first);
       redisplay(rt, d);
@@ -671,10 +671,10 @@ bool valPrint(Runtime& rt) {
   const std::string dest = upperTrim(d->dest);
   if (dest == "DISC" || dest == "IMPRIMANTA") {
     o.set(PO_DEST, S(dest == "DISC" ? "D" : "P"));
-    o.set(PO_NAME, S(shell::padRight(trimmed(o.name()), 8)));
+    o.set(PO_NAME, S(services::padRight(trimmed(o.name()), 8)));
   } else {
     o.set(PO_DEST, S("D"));
-    o.set(PO_NAME, S(shell::padRight(dest + shell::stationId(rt), 8)));
+    o.set(PO_NAME, S(services::padRight(dest + services::stationId(rt), 8)));
     if (!o.at(PO_FORMFEED).isNumber()) o.set(PO_FORMFEED, L(false));
     PrinterType none;
     applyPrinterType(none, o, d->font, d->lpi, fit.cpi);
@@ -914,7 +914,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
 
   const std::string dest = mine ? upperTrim(mine->dest) : "";
   if (printed && (dest == "ECRAN" || isTextDest(dest))) {
-    std::string path = xb::nativePath(listsDirectory(rt) + dest + shell::stationId(rt) + ".LST");
+    std::string path = xb::nativePath(listsDirectory(rt) + dest + services::stationId(rt) + ".LST");
     // The viewer by name, as installations may replace it.
     if (dest == "ECRAN")
       rt.call("Z_VIEWFILE", {S(path), S(o.title()), N(o.width() + 2), N(o.pageLength()), S("V")});
@@ -989,8 +989,8 @@ void registerPrintDialog(Runtime& rt) {
     bool ok = true;
     if (upperTrim(a.str(0)) == "M") ok = hexToEditable(s.rest, rest);
     a.set(2, S(s.kind));
-    a.set(3, S(shell::padRight(s.name, std::max<size_t>(50, s.name.size()))));
-    a.set(4, S(shell::padRight(rest, std::max<size_t>(200, rest.size()))));
+    a.set(3, S(services::padRight(s.name, std::max<size_t>(50, s.name.size()))));
+    a.set(4, S(services::padRight(rest, std::max<size_t>(200, rest.size()))));
     a.set(5, L(s.flag));
     return L(ok);
   });

@@ -7,7 +7,7 @@
 #include "frame/picklist.h"
 #include "frame/tables.h"
 #include "output/spooler.h"
-#include "shell/ztext.h"
+#include "services/text.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -185,7 +185,7 @@ Value printerListValue() {
   Value out = Value::newArray();
   for (auto& p : installedPrinters()) {
     Value row = Value::newArray();
-    row.arrayPtr()->items = {S(shell::padRight(p.name, 50)), Value::logical(p.isDefault)};
+    row.arrayPtr()->items = {S(services::padRight(p.name, 50)), Value::logical(p.isDefault)};
     out.arrayPtr()->items.push_back(row);
   }
   return out;

@@ -15,9 +15,9 @@
 #include "frame/paths.h"
 #include "output/lists.h"
 #include "scripts/gcmd.h"
-#include "shell/zcommon.h"
-#include "shell/ztext.h"
-#include "shell/zui.h"
+#include "services/common.h"
+#include "services/text.h"
+#include "services/ui.h"
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
@@ -85,7 +85,7 @@ Value call(Runtime& rt, const Value& action, Values args = {}) {
 }
 
 std::optional<Value> callNamed(Runtime& rt, std::string_view name, Values args = {}) {
-  return shell::callIfRegistered(rt, name, std::move(args));
+  return services::callIfRegistered(rt, name, std::move(args));
 }
 
 void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
@@ -94,29 +94,29 @@ void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, t
 // keys typed ahead through Z_KEYBOARD.
 int nextKey(Runtime& rt) {
   if (auto v = callNamed(rt, "NEXTKEY")) return v->isNumber() ? int(v->asInt()) : 0;
-  std::vector<int> keys = shell::takePendingKeys(rt);
+  std::vector<int> keys = services::takePendingKeys(rt);
   int k = keys.empty() ? 0 : keys.front();
   if (!keys.empty()) {
     Value a = Value::newArray();
     for (int c : keys) a.arrayPtr()->items.push_back(N(c));
-    shell::putKeys(rt, a);
+    services::putKeys(rt, a);
   }
   return k;
 }
 
 void takeKey(Runtime& rt) {
   if (callNamed(rt, "INKEY")) return;
-  std::vector<int> keys = shell::takePendingKeys(rt);
+  std::vector<int> keys = services::takePendingKeys(rt);
   if (keys.size() > 1) {
     Value a = Value::newArray();
     for (size_t i = 1; i < keys.size(); ++i) a.arrayPtr()->items.push_back(N(keys[i]));
-    shell::putKeys(rt, a);
+    services::putKeys(rt, a);
   }
 }
 
 void clearKeys(Runtime& rt) {
   callNamed(rt, "__KEYBOARD");
-  shell::takePendingKeys(rt);
+  services::takePendingKeys(rt);
 }
 
 bool sameKey(const Value& a, const Value& b) {
@@ -693,7 +693,7 @@ std::string computeDevice(Runtime& rt, const PrintObject& o) {
   out = replaceAll(out, "ll", buf);
   std::snprintf(buf, sizeof buf, "%02d", d);
   out = replaceAll(out, "zz", buf);
-  out = replaceAll(out, "ss", shell::stationId(rt));
+  out = replaceAll(out, "ss", services::stationId(rt));
   out = replaceAll(out, "x", std::string(xb::alltrim(textOf(rt.getVarOr("Z_APPLCODE")))));
   return out != tmpl ? dir + out : path;
 }
@@ -1098,8 +1098,8 @@ bool begPrint(Runtime& rt, const Value& ov) {
         return failBegin(rt);
       }
     }
-    if (!st.channel.open(t, shell::tempDir(rt))) {
-      if (!printTest(rt, true) || !st.channel.open(resolveDevice(device, o.initSequence()), shell::tempDir(rt)))
+    if (!st.channel.open(t, services::tempDir(rt))) {
+      if (!printTest(rt, true) || !st.channel.open(resolveDevice(device, o.initSequence()), services::tempDir(rt)))
         return failBegin(rt);
     }
   } else {
@@ -1210,15 +1210,15 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
       for (size_t i = 0; i < lines.size(); ++i) {
         std::string line = textOf(lines[i]);
         if (i == 0) {
-          pDevOut(rt, S(shell::padBetween(line, infoText, size_t(std::max(0, width)))));
+          pDevOut(rt, S(services::padBetween(line, infoText, size_t(std::max(0, width)))));
         } else {
           ch.devPos(ch.row() + 1, margin);
-          pDevOut(rt, S(shell::padRight(line, size_t(std::max(0, width)))));
+          pDevOut(rt, S(services::padRight(line, size_t(std::max(0, width)))));
         }
       }
-      if (lines.empty()) pDevOut(rt, S(shell::padBetween("", infoText, size_t(std::max(0, width)))));
+      if (lines.empty()) pDevOut(rt, S(services::padBetween("", infoText, size_t(std::max(0, width)))));
     } else {
-      pDevOut(rt, S(shell::padBetween(textOf(h), infoText, size_t(std::max(0, width)))));
+      pDevOut(rt, S(services::padBetween(textOf(h), infoText, size_t(std::max(0, width)))));
     }
   }
   if (titles) {
@@ -1232,7 +1232,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
       Value v = item.isBlock() ? rt.evalBlock(item, {ov}) : item;
       if (!v.isString()) continue;
       ch.devPos(ch.row() + 1, margin);
-      outEmph(rt, shell::padCenter(v.asString(), size_t(std::max(0, width))), P_TITL, false);
+      outEmph(rt, services::padCenter(v.asString(), size_t(std::max(0, width))), P_TITL, false);
     }
   }
   size_t ncols = o.columnCount();
@@ -1250,7 +1250,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
           emphasis(rt, P_CAPT, true);
           started = true;
         }
-        pDevOut(rt, S(shell::padCenter(c.headingLine(r), size_t(std::max(0, c.width())))));
+        pDevOut(rt, S(services::padCenter(c.headingLine(r), size_t(std::max(0, c.width())))));
       }
       if (started) emphasis(rt, P_CAPT, false);
     }

@@ -17,7 +17,7 @@
 #include "frame/screen_glue.h"
 #include "output/report.h"
 #include "output/textprint.h"
-#include "shell/zcommon.h"
+#include "services/common.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 
@@ -1238,7 +1238,7 @@ Value readLn(Runtime& rt, Args& a) {
   return out;
 }
 
-void printError(Runtime& rt, const std::string& text) { shell::showError(rt, text); }
+void printError(Runtime& rt, const std::string& text) { services::showError(rt, text); }
 
 }  // namespace
 

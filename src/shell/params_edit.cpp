@@ -18,8 +18,8 @@
 #include "frame/window.h"
 #include "shell/access.h"
 #include "shell/params.h"
-#include "shell/zcommon.h"
-#include "shell/zrun.h"
+#include "services/common.h"
+#include "services/programs.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -60,12 +60,12 @@ std::string defaultEditor(const std::string& kind) {
 std::optional<std::string> editorProgram(Runtime& rt, const std::string& kind) {
   Value pairs = arrayOf({arrayOf({str("FRM_EXT"), str(defaultEditor(kind))})});
   if (!xparamSct(rt, "S_PARAM", "TIPURI_DOCUMENTE", pairs)) {
-    showError(rt, "Citire parametri TIPURI_DOCUMENTE nereusit !");
+    services::showError(rt, "Citire parametri TIPURI_DOCUMENTE nereusit !");
     return std::nullopt;
   }
   Value v;
   if (!xparamGv(pairs, "FRM_EXT", &v) || !v.isString() || xb::alltrim(v.asString()).empty()) {
-    showError(rt, "Citire parametru FRM_EXT nereusit !");
+    services::showError(rt, "Citire parametru FRM_EXT nereusit !");
     return std::nullopt;
   }
   return std::string(xb::alltrim(v.asString()));
@@ -78,7 +78,7 @@ Window memoWindow(Runtime& rt, const std::string& mode, const Value& title, cons
   Window w(frame::callIfRegistered(
       rt, "Z_NEWMEMO",
       {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("FILE"), arrayOf({str(text)}), sel}));
-  if (!w.valid()) showError(rt, "Functie indisponibila: Z_NEWMEMO");
+  if (!w.valid()) services::showError(rt, "Functie indisponibila: Z_NEWMEMO");
   return w;
 }
 
@@ -103,7 +103,7 @@ const con::CodePage* workFilePage(Runtime& rt, const std::string& kind) {
 
 bool writeWorkFile(Runtime& rt, const std::string& file, const std::string& text, const con::CodePage* page) {
   if (xb::writeWholeFile(file, page ? page->to_utf8(text) : text)) return true;
-  showError(rt, file + " nu poate fi creat");
+  services::showError(rt, file + " nu poate fi creat");
   return false;
 }
 
@@ -117,9 +117,9 @@ bool readWorkFile(const std::string& file, std::string& text, const con::CodePag
 // The editor is the program itself, the work file its one argument: no
 // shell ever reads the setting.
 void runEditor(Runtime& rt, const std::string& program, const std::string& file) {
-  CommandLine cmd;
+  services::CommandLine cmd;
   cmd.argv = {program, file};
-  runProgram(rt, cmd, false, "");
+  services::runProgram(rt, cmd, false, "");
 }
 
 // Writes the entry back when the record still has the version read. The
@@ -144,7 +144,7 @@ void saveEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const std::
   }
   t.commit();
   t.unlockAll();
-  if (!problem.empty()) showError(rt, problem);
+  if (!problem.empty()) services::showError(rt, problem);
 }
 
 void viewEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value& title) {
@@ -156,12 +156,12 @@ void viewEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value
 void editEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value& title) {
   const std::string kind = frame::osName("l");
   if (!supportedSystem(kind)) {
-    showError(rt, "Neimplementat sub " + kind);
+    services::showError(rt, "Neimplementat sub " + kind);
     return;
   }
   std::optional<std::string> editor = editorProgram(rt, kind);
   if (!editor) return;
-  const std::string file = tempDir(rt) + "PARA_" + stationId(rt) + ".TXT";
+  const std::string file = services::tempDir(rt) + "PARA_" + services::stationId(rt) + ".TXT";
   StatFields f(t);
   const int versionRead = f.nbUpd(t);
   std::string text = frame::getSubMemo(rt, f.memo(t), entry);

@@ -1,15 +1,11 @@
-// The application shell and its services, registered with the runtime.
+// The application shell, registered with the runtime.
 #pragma once
 
 #include "xbase/runtime.h"
 
 namespace shell {
 
-// Dates, amounts in words, rounding, text and code-page utilities, outside
-// programs, e-mail and the regular-expression functions.
-void registerShellTools(xb::Runtime& rt);
-
-// Every routine of the shell.
+// Every routine of the shell (the services are registered on their own).
 void registerShell(xb::Runtime& rt);
 
 }  // namespace shell

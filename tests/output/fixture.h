@@ -22,6 +22,7 @@
 #include "output/output.h"
 #include "output/report.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/dates.h"
 #include "xdb/workareas.h"
@@ -90,6 +91,7 @@ class OutputTest : public ::testing::Test {
     xb::registerBuiltins(rt);
     xdb::registerDatabaseFunctions(rt);
     frame::registerFrame(rt);
+    services::registerServices(rt);
     shell::registerShell(rt);
     scripts::registerScripts(rt);
     output::registerOutput(rt);

@@ -26,6 +26,7 @@
 #include "frame/window.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/runtime.h"
 #include "xdb/workareas.h"
@@ -65,6 +66,7 @@ class TextScreen : public ::testing::Test {
     xb::registerBuiltins(rt);
     xdb::registerDatabaseFunctions(rt);
     frame::registerFrame(rt);
+    services::registerServices(rt);
     shell::registerShell(rt);
     scripts::registerScripts(rt);
     output::registerOutput(rt);

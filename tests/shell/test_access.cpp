@@ -7,6 +7,7 @@
 #include "frame/tables.h"
 #include "scripts/scripts.h"
 #include "shell/access.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/dates.h"
 
@@ -19,6 +20,7 @@ class Access : public fixture::DataDir {
   void SetUp() override {
     DataDir::SetUp();
     scripts::registerScripts(rt);
+    services::registerServices(rt);
     shell::registerShell(rt);
     dbf::Table::create(dir + "/APL.DBF",
                        {dbf::charField("CODE", 1), dbf::charField("PW1", 10), dbf::charField("PW2", 10)});

@@ -5,6 +5,7 @@
 #include "../frame/screen_fixture.h"
 #include "frame/catalogue.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 
 using xb::Value;
@@ -16,6 +17,7 @@ class PeriodPick : public screentest::ScreenTest {};
 TEST_F(PeriodPick, ChoiceTypesTheMonthAhead) {
   loadPalettes();
   scripts::registerScripts(rt);
+  services::registerServices(rt);
   shell::registerShell(rt);
   dbf::Table::create(dir + "L_.DBF", {dbf::charField("SL_00", 7), dbf::dateField("SL_08"), dbf::dateField("SL_081"),
                                       dbf::charField("SL_000", 1), dbf::charField("SL_000I", 3)});

@@ -6,6 +6,7 @@
 #include "frame/submemo.h"
 #include "shell/company.h"
 #include "shell/params.h"
+#include "services/services.h"
 #include "shell/shell.h"
 
 using xb::Value;
@@ -29,6 +30,7 @@ class Shell : public fixture::DataDir {
  protected:
   void SetUp() override {
     DataDir::SetUp();
+    services::registerServices(rt);
     shell::registerShell(rt);
     dbf::Table::create(dir + "/STAT.DBF", {dbf::dateField("DATA"), dbf::dateField("ARHDATA"), dbf::memoField("DESCR"),
                                            dbf::numField("NB_UPD", 3)});

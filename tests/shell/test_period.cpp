@@ -5,6 +5,7 @@
 #include "frame/catalogue.h"
 #include "scripts/scripts.h"
 #include "shell/period.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/dates.h"
 
@@ -24,6 +25,7 @@ class Period : public fixture::DataDir {
   void SetUp() override {
     DataDir::SetUp();
     scripts::registerScripts(rt);
+    services::registerServices(rt);
     shell::registerShell(rt);
     dbf::Table::create(dir + "/STAT.DBF",
                        {dbf::dateField("DATA"), dbf::dateField("ARHDATA"), dbf::numField("NB_UPD", 3)});

@@ -5,6 +5,7 @@
 
 #include "../frame/screen_fixture.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/dates.h"
 
@@ -19,6 +20,7 @@ class PeriodForms : public screentest::ScreenTest {
     ScreenTest::SetUp();
     loadPalettes();
     scripts::registerScripts(rt);
+    services::registerServices(rt);
     shell::registerShell(rt);
     rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args&) {
       bottomRows.push_back(vt->line(24));

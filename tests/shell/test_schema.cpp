@@ -10,6 +10,7 @@
 #include "frame/schema.h"
 #include "scripts/scripts.h"
 #include "shell/company.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
 
@@ -33,6 +34,7 @@ TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
   xdb::registerDatabaseFunctions(rt);
   frame::registerFrame(rt);
   scripts::registerScripts(rt);
+  services::registerServices(rt);
   shell::registerShell(rt);
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'zDOLMA', '" + std::string(shell::kProgramVersion) + "'}"));

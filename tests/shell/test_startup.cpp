@@ -12,6 +12,7 @@
 #include "frame/lifecycle.h"
 #include "frame/schema.h"
 #include "scripts/scripts.h"
+#include "services/services.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
 
@@ -52,6 +53,7 @@ std::string start(const frame::Schema& s, bool batch = false) {
   xdb::registerDatabaseFunctions(rt);
   frame::registerFrame(rt);
   scripts::registerScripts(rt);
+  services::registerServices(rt);
   shell::registerShell(rt);
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'zDOLMA', '1.00.0'}"));
