@@ -22,7 +22,7 @@
 #include "partners/cf.h"
 #include "partners/dict.h"
 #include "shell/access.h"
-#include "shell/zui.h"
+#include "services/ui.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -551,7 +551,7 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
   Value r = frame::popupWindow(rt, fw);
   dbf::Table& t = frame::entityTable(rt, e);
   const bool chosen = r.isLogical() && r.asBool() && !t.eof();
-  if (chosen) shell::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(text(t, "COD"))))}));
+  if (chosen) services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(text(t, "COD"))))}));
   frame::closeAlias(rt, Value(), save);
   areas.selectArea(caller);
   return chosen;

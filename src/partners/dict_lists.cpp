@@ -16,7 +16,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "partners/dict.h"
-#include "shell/zui.h"
+#include "services/ui.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -187,7 +187,7 @@ bool helpDict(Runtime& rt, const Value& arg) {
     if (frame::element(arg, 7).isLogical() && frame::element(arg, 7).asBool())
       keys.arrayPtr()->items.push_back(num(key::ClearField));
     if (typed.isString()) keys.arrayPtr()->items.push_back(typed);
-    shell::putKeys(rt, keys);
+    services::putKeys(rt, keys);
     leaveOn(save, tt.recno());
   } else {
     tt.goTo(rec);
@@ -268,7 +268,7 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
     Value keys = frame::arrayOf({num(key::ClearField), str((*rows)[size_t(i - 1)].rub)});
     if (!(enterMode.isLogical() && !enterMode.asBool()) && rt.settings.confirm)
       keys.arrayPtr()->items.push_back(num(key::Enter));
-    shell::putKeys(rt, keys);
+    services::putKeys(rt, keys);
   }
   frame::closeAlias(rt, Value(), save);
   areas.selectArea(caller);
