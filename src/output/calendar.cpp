@@ -12,7 +12,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "output/typeahead.h"
-#include "shell/zdates.h"
+#include "services/dates.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
 
@@ -69,7 +69,7 @@ std::string title(int64_t date) {
   Ymd t = ymd(date);
   char year[16];
   std::snprintf(year, sizeof year, "%5d", t.y);
-  return shell::monthName(t.m) + year;
+  return services::monthName(t.m) + year;
 }
 
 con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
@@ -78,9 +78,9 @@ con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(fra
 std::pair<int, int> placeOf(const Window& w, int64_t date) {
   Ymd t = ymd(date);
   int64_t first = xb::julianFromYmd(t.y, t.m, 1);
-  int firstDow = shell::weekdayMonday(first);
+  int firstDow = services::weekdayMonday(first);
   int week = (firstDow - 1 + t.d - 1) / 7;
-  int dow = shell::weekdayMonday(date);
+  int dow = services::weekdayMonday(date);
   return {w.top() + 4 + week, w.left() + 1 + (dow - 1) * 3};
 }
 
@@ -141,7 +141,7 @@ void paintMonth(Runtime& rt, const Window& w) {
   c.say(w.top() + 3, w.left() + 1, std::string("  L  M  M  J  V  S  D").substr(0, size_t(inner)),
         attrOf(rt, ci::Bright));
   Ymd s = ymd(sel);
-  const int64_t first = xb::julianFromYmd(s.y, s.m, 1), last = shell::lastDayOfMonth(sel);
+  const int64_t first = xb::julianFromYmd(s.y, s.m, 1), last = services::lastDayOfMonth(sel);
   for (int64_t d = first; d <= last; ++d) {
     writeDay(rt, w, d, normalColour(w, d));
     auto [r, col] = placeOf(w, d);
@@ -314,12 +314,12 @@ int64_t monthStep(int64_t anchor, int64_t shown, int months) {
   int index = s.y * 12 + (s.m - 1) + months;
   int y = index / 12, m = index % 12 + 1;
   int64_t first = xb::julianFromYmd(y, m, 1);
-  int lastDay = ymd(shell::lastDayOfMonth(first)).d;
+  int lastDay = ymd(services::lastDayOfMonth(first)).d;
   return xb::julianFromYmd(y, m, std::min(a.d, lastDay));
 }
 
 int64_t firstOfPreviousMonth(int64_t date) {
-  Ymd t = ymd(shell::lastDayOfMonth(date) - 32);
+  Ymd t = ymd(services::lastDayOfMonth(date) - 32);
   return xb::julianFromYmd(t.y, t.m, 1);
 }
 
@@ -393,7 +393,7 @@ Value zCalendar(Runtime& rt, const Value& row, const Value& col, const Value& da
 void zHCalendar(Runtime& rt, const Value& row, const Value& col, const Value& date, const std::string& formatIn) {
   auto [top, left] = placeFor(rt, row, col);
   const int64_t today = rt.clock().today();
-  int64_t shown = date.isString() ? shell::parseDate(date.asString(), formatIn, rt.settings.epoch) : dateOf(date);
+  int64_t shown = date.isString() ? services::parseDate(date.asString(), formatIn, rt.settings.epoch) : dateOf(date);
   if (shown <= 0) shown = today;
   Window w = newCalendar(rt, str("O"), top, left, str("CALENDAR"), arrayOf({Value::date(today), Value::date(shown)}));
   const std::string f = lower(formatIn);
@@ -425,7 +425,7 @@ void zHCalendar(Runtime& rt, const Value& row, const Value& col, const Value& da
     else if (begins("ll"))
       format = "ll";
   }
-  typeAhead(rt, shell::formatDate(selected(w), format), false);
+  typeAhead(rt, services::formatDate(selected(w), format), false);
 }
 
 void registerCalendar(Runtime& rt) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frame/records.h"
-#include "shell/zcodepage.h"
+#include "services/codepage.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -64,7 +64,7 @@ struct XlsState {
   int dataRows = 0;
   int firstDataRow = 0;
   std::vector<int> groups;  // sheet row at each opening
-  shell::CodePage cp = shell::CodePage::CP852;
+  services::CodePage cp = services::CodePage::CP852;
   int area = 0;
 };
 
@@ -110,7 +110,7 @@ std::pair<std::string, int> memoLines(const std::string& text) {
 }
 
 std::string xmlText(XlsState& s, const std::string& text) {
-  return shell::cvHtml(text, shell::htmlSpecials(), {}, s.cp);
+  return services::cvHtml(text, services::htmlSpecials(), {}, s.cp);
 }
 
 std::string points(double v) {
@@ -135,9 +135,9 @@ int rowHeight(int lines) { return std::min(75, std::max(15, 15 * lines)); }
 
 // ---- column descriptions
 
-std::optional<shell::CodePage> pageOf(const Value& v) {
-  if (v.isNil()) return shell::CodePage::CP852;
-  return shell::codePageOf(v);
+std::optional<services::CodePage> pageOf(const Value& v) {
+  if (v.isNil()) return services::CodePage::CP852;
+  return services::codePageOf(v);
 }
 
 XlsColumn parseColumn(Runtime& rt, const Value& c, xdb::Area* area) {
