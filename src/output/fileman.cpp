@@ -336,8 +336,9 @@ std::pair<std::string, std::string> startOf(Runtime& rt, const std::string& star
   std::replace(plainMask.begin(), plainMask.end(), '*', '_');
   std::replace(plainMask.begin(), plainMask.end(), '?', '_');
   const std::string sysDir = frame::toSysSeps(dir);
-  if (!frame::valFName(plainMask) || !(dir.empty() || frame::checkPath(sysDir).valid) ||
-      !(dir.empty() || frame::isDir(frame::absPath(rt, sysDir)))) {
+  // A directory that is not there is still shown (empty); only a text that
+  // is no path at all falls back to the current directory.
+  if (!frame::valFName(plainMask) || !(dir.empty() || frame::checkPath(sysDir).valid)) {
     mask = "*.*";
     dir.clear();
   }

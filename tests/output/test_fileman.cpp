@@ -48,10 +48,14 @@ TEST_F(FileManager, StartingTextGivesDirectoryAndMask) {
   EXPECT_EQ(ev("W[14][3]").asString(), root);
   EXPECT_EQ(ev("W[14][4]").asString(), "*.*");
   EXPECT_EQ(names().back(), "note.txt");
-  // A path that is not there falls back to all files of the current directory.
-  make(dir + "nu-exista/*.dbf");
+  // A mask that is no file name falls back to all files of the current directory.
+  make(root + "a:b*.dbf");
   EXPECT_EQ(ev("W[14][4]").asString(), "*.*");
   EXPECT_EQ(ev("W[14][3]").asString(), ev("Z_ADDSL(Z_ABSPATH(''))").asString());
+  // A directory that cannot be listed shows only the way up.
+  make(dir + "nu-exista/*.dbf");
+  EXPECT_EQ(ev("W[14][3]").asString(), dir + "nu-exista/");
+  EXPECT_EQ(names(), std::vector<std::string>{".."});
   // At the root no parent entry is made up.
   make("/");
   EXPECT_NE(names().empty() ? "" : names().front(), "..");
