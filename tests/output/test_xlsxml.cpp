@@ -198,8 +198,8 @@ TEST_F(XlsXml, MemoLinesInOneCell) {
 TEST_F(XlsXml, OpensInASpreadsheetProgram) {
   if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
   grouped();
-  // One profile for every run: making a new one is most of the program's start-up.
-  const std::string out = dir + "csv", profile = "file:///tmp/dolma-lo-profile-" + std::to_string(::getuid());
+  // A profile of its own: a shared one would hand the job to another run's instance.
+  const std::string out = dir + "csv", profile = "file://" + dir + "lo-profile";
   std::vector<std::string> args = {"soffice",
                                    "-env:UserInstallation=" + profile,
                                    "--headless",
