@@ -707,6 +707,7 @@ Window newTouchWindow(Runtime& rt, const Value& typeIn, const Value& top, const 
                 palette, objects.isArray() ? objects : Value::newArray(), sel, block(rt, "{|w| RUNTOUCHW(w)}"));
   if (truthy(element(sel, 1))) w.set(wi::FrameAction, Value());
   w.set(wi::CreateAction, block(rt, "{|w| ZT_CREATE(w)}"));
+  w.set(wi::DestroyAction, block(rt, "{|w| ZT_DESTROY(w)}"));
   w.set(wi::KindState, Value::newHash());
   hashSet(w, "PEDIT", num(0));
   hashSet(w, "PGRID", num(0));
@@ -797,6 +798,15 @@ void registerTouchWindows(Runtime& rt) {
   reg("RUNTOUCHW", [](Runtime& rt, Args& a) { return runTouch(rt, Window(a[0])); });
   reg("ZT_CREATE", [](Runtime& rt, Args& a) {
     createTouch(rt, Window(a[0]));
+    return Value();
+  });
+  // The objects let go of the window and of their field, which point back at them.
+  reg("ZT_DESTROY", [](Runtime&, Args& a) {
+    for (auto& o : objectsOf(Window(a[0]))) {
+      o->data.erase("PWIN");
+      o->data.erase("WGET");
+      o->field.reset();
+    }
     return Value();
   });
   reg("HLPTOUCHW", [](Runtime& rt, Args&) {

@@ -106,6 +106,8 @@ void readDir(Runtime& rt, const Window& w) {
   Value all = Value::newArray();
   all.arrayPtr()->items = std::move(list);
   setElement(kind(w), fman::Entries, all);
+  // The columns read the entries through the holder they share with the window.
+  setElement(w.get(wi::KindExtra), 1, all);
   setElement(sel(w), frame::lsel::Current, num(count(w) > 0 ? 1 : 0));
   setElement(sel(w), frame::lsel::Row, num(count(w) > 0 ? 1 : 0));
   setElement(sel(w), frame::lsel::Items, num(count(w)));
@@ -127,8 +129,8 @@ std::string centred(const std::string& s, int width) {
 }
 
 // The text of one cell: column 1 name, 2 size, 3 date, 4 time.
-std::string cell(Runtime& rt, const Window& w, int n, int col, int width) {
-  const Value& e = entry(w, n);
+std::string cell(Runtime& rt, const Value& list, int n, int col, int width) {
+  const Value& e = element(list, size_t(n));
   if (!e.isArray()) return "";
   switch (col) {
     case 1: {
@@ -355,7 +357,8 @@ Window newFileMan(Runtime& rt, const Value& typeIn, const Value& top, const Valu
   auto [dir, mask] = startOf(rt, text(element(selection, fman::Start)));
   setElement(selection, fman::Chosen, str(""));
   const int nw = nameWidth(rt, left, right);
-  Value holder = arrayOf({Value()});
+  // The columns hold the entries, not the window, so that no cycle keeps it alive.
+  Value holder = arrayOf({Value::newArray()});
   auto column = [&](const std::string& heading, int col, int width) {
     Value b =
         rt.evalBlock(frame::block(rt, "{|h, c, n| {|i| ZFM_CELL(h[1], i, c, n)}}"), {holder, num(col), num(width)});
@@ -364,7 +367,7 @@ Window newFileMan(Runtime& rt, const Value& typeIn, const Value& top, const Valu
   Value cols = arrayOf({column(centred("Nume", nw), 1, nw), column(" Dimens.", 2, 8), column("   Data   ", 3, 10),
                         column(" Ora ", 4, 5)});
   Window w = frame::newListWindow(rt, typeIn, top, left, bottom, Value(), palette, cols, selection);
-  setElement(holder, 1, w.value());
+  w.set(wi::KindExtra, holder);
   std::string type = w.type();
   if (type.find('d') == std::string::npos) w.set(wi::Type, str(type + "d"));
   Value ks = kind(w);
@@ -437,9 +440,7 @@ void registerFileMan(Runtime& rt) {
     return Value();
   });
   reg("ZFM_CELL", [](Runtime& rt, Args& a) {
-    Window w(a[0]);
-    if (!w.valid()) return str("");
-    return str(cell(rt, w, (int)a.integer(1), (int)a.integer(2), (int)a.integer(3)));
+    return str(cell(rt, a[0], (int)a.integer(1), (int)a.integer(2), (int)a.integer(3)));
   });
   reg("ZFM_PICKED", [](Runtime& rt, Args&) {
     statics(rt).selectionKey = true;
