@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/oplog.h"
+#include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
@@ -305,27 +306,14 @@ bool runEntityForm(Runtime& rt, const Entity& e, char op) {
 }
 
 bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& body) {
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCUTIL", str(e.alias));
-  Value save = Value::newArray();
-  struct Close {
-    Runtime& rt;
-    Value save;
-    int caller;
-    ~Close() {
-      try {
-        closeAlias(rt, Value(), save);
-      } catch (...) {}
-      xdb::workAreas(rt).selectArea(caller);
-    }
-  } close{rt, save, caller};
+  OpenTables tables(rt);
   Value aliases = Value::newArray();
   aliases.arrayPtr()->items.push_back(str(e.alias));
   for (auto& a : e.tables)
     if (slotOf(rt, a) > 0) aliases.arrayPtr()->items.push_back(str(a));
-  if (!useAlias(rt, aliases, save, "S", Value())) return true;
+  if (!tables.use(aliases, "S")) return true;
   entityTable(rt, e);
   if (e.access && !e.access(rt, Value())) return true;
   NativeScope scope(rt);
@@ -381,20 +369,25 @@ Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c) {
   });
 }
 
-Value matchBlock(Runtime& rt, Match m) {
+std::string matchText(Match m) {
   switch (m) {
     case Match::None:
-      return Value();
+      return "";
     case Match::Begins:
-      return block(rt, "{|v, f| LEFT(UPPER(v), LEN(f)) == f}");
+      return "{|v, f| LEFT(UPPER(v), LEN(f)) == f}";
     case Match::Contains:
-      return block(rt, "{|v, f| f $ UPPER(v)}");
+      return "{|v, f| f $ UPPER(v)}";
     case Match::Number:
-      return block(rt, "{|v, f| Z_FNUM(v, f)}");
+      return "{|v, f| Z_FNUM(v, f)}";
     case Match::Dot:
-      return block(rt, "{|v, f| Z_FDOT(v, f)}");
+      return "{|v, f| Z_FDOT(v, f)}";
   }
-  return Value();
+  return "";
+}
+
+Value matchBlock(Runtime& rt, Match m) {
+  const std::string t = matchText(m);
+  return t.empty() ? Value() : block(rt, t);
 }
 
 }  // namespace
@@ -440,13 +433,13 @@ void entityBrowse(Runtime& rt, const Entity& e) {
     } else {
       action = commandAction(rt, e, cmd);
     }
-    commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text + " "), action, Value(), Value()));
+    commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text), action, Value(), Value()));
   }
-  Window bar = newMenuBar(rt, str("-"), num(2), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
+  Window bar = newMenuBar(rt, str("-"), num(1), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
                           arrayOf({num(1), num(1)}));
   setKey(bar.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   Value sel = arrayOf({num(a.number), num(e.startColumn), num(1), Value()});
-  Window table = newFileWindow(rt, str(""), num(5), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),
+  Window table = newFileWindow(rt, str(""), num(6), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),
                                entityColumns(rt, e), sel);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_WFILE", table.value());
@@ -580,9 +573,9 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
   const uint32_t rec = t.recno();
   if (!recLock(rt, Value())) return false;
   auto& areas = xdb::workAreas(rt);
-  Value save = Value::newArray();
+  OpenTables refs(rt);
   auto finish = [&] {
-    closeAlias(rt, Value(), save);
+    refs.close();
     dbf::Table& tt = entityTable(rt, e);
     tt.unlockAll();
     tt.commit();
@@ -591,13 +584,7 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
     const Value slotVar = rt.getVarOr("fil_" + r.alias);
     if (!slotVar.isNumber() || slotVar.asInt() <= 0) continue;
     ui(rt).showBottom("Se verifica daca exista in " + r.progressName);
-    bool opened = false;
-    try {
-      opened = useAlias(rt, str(r.alias), save, "S", Value());
-    } catch (xb::XbError&) {
-      opened = false;
-    }
-    if (!opened) {
+    if (!refs.tryUse(r.alias, "S", Value())) {
       finish();
       return false;
     }
@@ -698,36 +685,25 @@ bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::strin
 
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
                 const Value& enterMode) {
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  Value save = Value::newArray();
-  if (!useAlias(rt, str(e.alias), save, "S", Value())) {
-    areas.selectArea(caller);
-    return false;
+  PickList p;
+  p.alias = e.alias;
+  p.codeField = e.keyField;
+  p.top = top;
+  p.left = left;
+  p.bottom = bottom;
+  for (const EntityColumn& c : e.columns) {
+    p.columns.push_back({c.heading, c.value, c.picture, matchText(c.match), c.order >= 0 ? num(c.order) : Value()});
   }
-  NativeScope scope(rt);
-  dbf::Table& t = entityTable(rt, e);
-  const uint32_t rec = t.recno();
-  Value sel = arrayOf({num(slotOf(rt, e.alias)), num(e.startColumn), num(1), Value()});
-  Window fw = newFileWindow(rt, str("O"), top, left, bottom, Value(), str(slot(rt, slotOf(rt, e.alias)).userName),
-                            str("HELP"), entityColumns(rt, e), sel);
-  if (!enterMode.isNil())
-    setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));
-  setKey(fw.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
-  Value r = popupWindow(rt, fw);
-  dbf::Table& tt = entityTable(rt, e);
-  const bool chosen = r.isLogical() && r.asBool() && !tt.eof();
-  if (chosen) {
-    const int kf = tt.fieldIndex(e.keyField);
-    Value keys = arrayOf({num(537), str(kf >= 0 ? std::string(xb::rtrim(tt.getString(size_t(kf)))) : "")});
-    if (enterMode.isLogical() && enterMode.asBool() && rt.settings.confirm) keys.arrayPtr()->items.push_back(num(13));
-    callIfRegistered(rt, "Z_KEYBOARD", {keys});
-  } else {
-    tt.goTo(rec);
-  }
-  closeAlias(rt, Value(), save);
-  areas.selectArea(caller);
-  return chosen;
+  // Enter follows the code when the caller asks for it and typing does not confirm by itself.
+  p.enter = enterMode.isLogical() && enterMode.asBool() && rt.settings.confirm;
+  // Opened on the value of the field it was called from.
+  std::string from;
+  if (con::GetPtr g = con::readState(rt).active)
+    if (Value v = g->varGet(); v.isString()) from = v.asString();
+  p.position = [from](dbf::Table& t) {
+    if (t.indexCount() >= 1 && !xb::alltrim(from).empty()) t.seek(std::string(xb::rtrim(from)), true);
+  };
+  return pickFrom(rt, p);
 }
 
 }  // namespace frame

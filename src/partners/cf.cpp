@@ -43,21 +43,9 @@ double fieldNum(dbf::Table& t, const char* name) {
 // Opens the tables a lookup needs for its scope when the caller has not.
 class Opened {
  public:
-  Opened(Runtime& rt, std::initializer_list<const char*> aliases) : rt_(rt) {
-    area_ = xdb::workAreas(rt).currentArea();
-    for (const char* a : aliases) {
-      if (frame::slotOf(rt, a) <= 0) continue;
-      try {
-        frame::useAlias(rt, str(a), save_, "S", num(0));
-      } catch (xb::XbError&) {}
-    }
-    xdb::workAreas(rt).selectArea(area_);
-  }
-  ~Opened() {
-    try {
-      frame::closeAlias(rt_, Value(), save_);
-    } catch (...) {}
-    xdb::workAreas(rt_).selectArea(area_);
+  Opened(Runtime& rt, std::initializer_list<const char*> aliases) : rt_(rt), tables_(rt) {
+    for (const char* a : aliases) tables_.tryUse(a, "S", num(0));
+    xdb::workAreas(rt).selectArea(tables_.callerArea());
   }
   dbf::Table* table(const char* alias) {
     xdb::Area* a = xdb::workAreas(rt_).area(frame::slotOf(rt_, alias));
@@ -66,8 +54,7 @@ class Opened {
 
  private:
   Runtime& rt_;
-  Value save_ = Value::newArray();
-  int area_;
+  frame::OpenTables tables_;
 };
 
 // The record of a constant, the table left on it; null when there is none.

@@ -184,16 +184,19 @@ void buildCf(Runtime& rt, CfState& s) {
   e.print = [](Runtime& rt) {
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("X_OPER", str("P"));
-    auto col = [&](const std::string& h, const std::string& x) {
-      return output::newColumn(str(h), frame::block(rt, "{|| " + x + "}"));
+    auto col = [&](const std::string& h, int width, const std::string& x, bool wrap = false) {
+      return output::newColumn(str(frame::padded(h, width + 1)), frame::block(rt, "{|| " + x + "}"), Value(),
+                               wrap ? str(" ") : Value());
     };
+    // The description and its notes, each its own 51-character piece.
     Value cols = frame::arrayOf(
-        {col("Cod", "COD"),
-         col("Constanta / functie",
-             "TRIM(DENUMIRE) + IIF(EMPTY(TLEG), '', CHR(13)+CHR(10) + 'Temei legal: ' + TRIM(TLEG)) + "
-             "IIF(EMPTY(RARG), '', CHR(13)+CHR(10) + 'Argumentul : ' + TRIM(RARG)) + "
-             "IIF(EMPTY(RVAL), '', CHR(13)+CHR(10) + 'Valoarea   : ' + TRIM(RVAL))"),
-         col("Cota fixa/ val.", "IIF(TIP == 'C', STR(VALOARE, 15, 2), IIF(TIP $ 'OD', VALCOD, '...'))")});
+        {col("Cod", 12, "COD"),
+         col("Constanta / functie", 51,
+             "PADR(TRIM(DENUMIRE), 51) + IIF(EMPTY(TLEG), '', PADR('Temei legal: ' + TRIM(TLEG), 51)) + "
+             "IIF(EMPTY(RARG), '', PADR('Argumentul : ' + TRIM(RARG), 51)) + "
+             "IIF(EMPTY(RVAL), '', PADR('Valoarea   : ' + TRIM(RVAL), 51))",
+             true),
+         col("Cota fixa/ val.", 15, "IIF(TIP == 'C', STR(VALOARE, 15, 2), IIF(TIP $ 'OD', VALCOD, '...'))")});
     output::xSelList(rt, cols, Value(), Value(), Value(), Value(), false);
   };
   using frame::EntityColumn;
@@ -536,10 +539,8 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
       {"Tip", "TIP", "", "", frame::Match::Contains}};
   if (!enterMode.isNil()) return frame::entityPick(rt, e, top, left, bottom, enterMode);
   // Inside a formula the code goes in at the cursor.
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  Value save = Value::newArray();
-  if (!frame::useAlias(rt, str("cf"), save, "S", Value())) return false;
+  frame::OpenTables tables(rt);
+  if (!tables.use("cf", "S")) return false;
   frame::NativeScope scope(rt);
   Value sel = frame::arrayOf({num(frame::slotOf(rt, "cf")), num(1), num(1), Value()});
   frame::Window fw = frame::newFileWindow(rt, str("O"), top, left, bottom, Value(), str("Constante si functii"),
@@ -552,8 +553,7 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
   dbf::Table& t = frame::entityTable(rt, e);
   const bool chosen = r.isLogical() && r.asBool() && !t.eof();
   if (chosen) services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(text(t, "COD"))))}));
-  frame::closeAlias(rt, Value(), save);
-  areas.selectArea(caller);
+  tables.close();
   return chosen;
 }
 

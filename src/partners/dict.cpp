@@ -109,8 +109,8 @@ bool vfDict(Runtime& rt, const std::string& key, std::string* name, int* version
   const int caller = areas.currentArea();
   const int slot = frame::slotOf(rt, "dict");
   const bool wasOpen = slot > 0 && areas.area(slot);
-  Value save = Value::newArray();
-  if (slot <= 0 || !frame::useAlias(rt, str("dict"), save, "S", Value())) {
+  frame::OpenTables tables(rt);
+  if (slot <= 0 || !tables.use("dict", "S")) {
     areas.selectArea(caller);
     if (name) name->clear();
     if (version) *version = 0;
@@ -137,11 +137,10 @@ bool vfDict(Runtime& rt, const std::string& key, std::string* name, int* version
   if (version) *version = found ? fieldInt(t, "NB_UPD") : 0;
   // A caller that had the dictionary open finds it on the term.
   if (wasOpen && found)
-    for (auto& entry : save.arrayPtr()->items)
+    for (auto& entry : tables.saveList().arrayPtr()->items)
       if (frame::itemsOf(entry).size() >= 4 && xb::lower(frame::element(entry, 1).asString()) == "dict")
         frame::setElement(entry, 4, num(t.recno()));
-  frame::closeAlias(rt, Value(), save);
-  areas.selectArea(caller);
+  tables.close();
   return found;
 }
 
@@ -252,14 +251,18 @@ void dictPrint(Runtime& rt) {
   rt.declarePrivate("X_OPER", str("P"));
   const bool second = dictNden(rt);
   const std::string app = applName(rt);
-  auto col = [&](const std::string& heading, const std::string& expr) {
-    return output::newColumn(str(heading), frame::block(rt, "{|| " + expr + "}"));
+  // Each column as wide as its heading, one blank after it; a long text wraps in it.
+  auto col = [&](const std::string& heading, int width, const std::string& expr, bool wrap = false) {
+    return output::newColumn(str(frame::padded(heading, width + 1)), frame::block(rt, "{|| " + expr + "}"), Value(),
+                             wrap ? str(" ") : Value());
   };
-  Value cols = frame::arrayOf(
-      {col("Rubrica", "' ' + RUB"), col("Ord", "ORD"), col("Termen", "LEFT(TERM, MAX(LUNG, 1))"),
-       col("Denumire", second ? "TRIM(DEN) + IIF(EMPTY(DEN2), '', CHR(13) + CHR(10) + TRIM(DEN2))" : "DEN"),
-       col("Latime", "STR(LUNG, 6)"), col(" Tip", "IIF(UPPER, 'Cod ', 'Text')"),
-       col(app, "IIF('" + applCode(rt) + "' $ TIP, 'Da', 'Nu')"), col("Rezervat", "IIF(REZ, 'Da', 'Nu')")});
+  const std::string names = second ? "PADR(LEFT(DEN, 40), 41) + LEFT(DEN2, 40)" : "LEFT(DEN, 40)";
+  Value cols =
+      frame::arrayOf({col("Rubrica", 13, "' ' + RUB"), col("Ord", 3, "ORD"),
+                      col("Termen", 30, "LEFT(TERM, MAX(LUNG, 1))"), col("Denumire", 40, names, second),
+                      col("Latime", 6, "STR(LUNG, 6)"), col(" Tip", 4, "IIF(UPPER, ' Cod', ' Text')"),
+                      col(app, int(std::max<size_t>(app.size(), 2)), "IIF('" + applCode(rt) + "' $ TIP, 'Da', 'Nu')"),
+                      col("Rezervat", 8, "IIF(REZ, 'Da', 'Nu')")});
   output::xSelList(rt, cols, Value(), Value(), Value(), Value(), false);
 }
 
@@ -389,7 +392,8 @@ const frame::Entity& dictEntity(Runtime& rt) {
   // The browse.
   using frame::EntityColumn;
   using frame::Match;
-  const int nameWidth = std::max(8, c.maxcol() + 1 - (13 + 31 + 4 + 2) - 1);
+  // The columns and their separators inside the window frame.
+  const int nameWidth = std::max(8, c.maxcol() + 1 - 2 - (13 + 31 + 4 + 2) - 1);
   e.columns = {
       {"RUB", "RUB", "", "N", Match::Begins, 1},
       {"   Rubrica  ", "RUB", "", "", Match::Begins, -1,

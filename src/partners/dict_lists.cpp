@@ -126,8 +126,8 @@ bool helpDict(Runtime& rt, const Value& arg) {
   const std::string rubric = frame::padded(at(5).isString() ? at(5).asString() : "", kRubric);
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
-  Value save = Value::newArray();
-  if (frame::slotOf(rt, "dict") <= 0 || !frame::useAlias(rt, str("dict"), save, "S", Value())) {
+  frame::OpenTables tables(rt);
+  if (frame::slotOf(rt, "dict") <= 0 || !tables.use("dict", "S")) {
     areas.selectArea(caller);
     return false;
   }
@@ -188,12 +188,11 @@ bool helpDict(Runtime& rt, const Value& arg) {
       keys.arrayPtr()->items.push_back(num(key::ClearField));
     if (typed.isString()) keys.arrayPtr()->items.push_back(typed);
     services::putKeys(rt, keys);
-    leaveOn(save, tt.recno());
+    leaveOn(tables.saveList(), tt.recno());
   } else {
     tt.goTo(rec);
   }
-  frame::closeAlias(rt, Value(), save);
-  areas.selectArea(caller);
+  tables.close();
   return chosen;
 }
 
@@ -201,8 +200,8 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
               const Value& filter) {
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
-  Value save = Value::newArray();
-  if (frame::slotOf(rt, "dict") <= 0 || !frame::useAlias(rt, str("dict"), save, "S", Value())) {
+  frame::OpenTables tables(rt);
+  if (frame::slotOf(rt, "dict") <= 0 || !tables.use("dict", "S")) {
     areas.selectArea(caller);
     return false;
   }
@@ -270,8 +269,7 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
       keys.arrayPtr()->items.push_back(num(key::Enter));
     services::putKeys(rt, keys);
   }
-  frame::closeAlias(rt, Value(), save);
-  areas.selectArea(caller);
+  tables.close();
   return chosen;
 }
 
@@ -281,24 +279,13 @@ bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std:
   if (frame::slotOf(rt, "dict") <= 0) return true;
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
-  Value save = Value::newArray();
+  frame::OpenTables tables(rt);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCUTIL", str("dict"));
-  if (!frame::useAlias(rt, str("dict"), save, "S", Value())) {
+  if (!tables.use("dict", "S")) {
     areas.selectArea(caller);
     return true;
   }
-  struct Close {
-    Runtime& rt;
-    Value save;
-    int caller;
-    ~Close() {
-      try {
-        frame::closeAlias(rt, Value(), save);
-      } catch (...) {}
-      xdb::workAreas(rt).selectArea(caller);
-    }
-  } close{rt, save, caller};
   const frame::Entity& e = dictEntity(rt);
   dbf::Table& t = dict(rt);
   if (e.access && !e.access(rt, Value())) return true;
@@ -315,7 +302,7 @@ bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std:
   } else if (mode == "D") {
     frame::entityDelete(rt, e);
   } else if (mode == "A") {
-    if (frame::entityAdd(rt, e, xb::lower(copy) == "o")) leaveOn(save, t.recno());
+    if (frame::entityAdd(rt, e, xb::lower(copy) == "o")) leaveOn(tables.saveList(), t.recno());
   } else {
     t.goTop();
     frame::entityBrowse(rt, e);

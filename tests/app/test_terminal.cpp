@@ -239,3 +239,64 @@ TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
   keys("Left Left Enter");
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }
+
+TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
+  start("data");
+  // Each window empties the keyboard when it starts reading: keys wait for it.
+  auto send = [&](const std::string& k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    keys(k);
+  };
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  send("Left Left Left");
+  ASSERT_TRUE(waitFor("Dictionar")) << screen();
+  send("Up Up Enter");
+  ASSERT_TRUE(waitFor("Dictionar / Denumire 1")) << screen();
+  // A new rubric with its first term.
+  send("Right Right Right Enter");
+  ASSERT_TRUE(waitFor("Adaugare prin copiere")) << screen();
+  send("Down Enter");
+  ASSERT_TRUE(waitFor("ADAUGARE RUBRICA")) << screen();
+  send("Culori");
+  ASSERT_TRUE(waitFor(": Culori")) << screen();
+  send("Enter C Enter 5 Enter ROSU Enter 'Rosu aprins' Enter Enter Enter");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  send("D");
+  ASSERT_TRUE(waitFor("Rosu aprins")) << screen();
+  // Its name changed.
+  send("Escape");  // the pull-down shut (an Escape right before another key reads as Alt)
+  send("Left Enter");
+  ASSERT_TRUE(waitFor("MODIFICARE Culori")) << screen();
+  send("C-y 'Rosu inchis' C-w");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  send("D");
+  ASSERT_TRUE(waitFor("Rosu inchis")) << screen();
+  // The list, to the screen.
+  send("Right Right Right Enter");
+  ASSERT_TRUE(waitFor("Destinatia:")) << screen();
+  send("End");
+  ASSERT_TRUE(waitFor("DISC")) << screen();
+  send("Down Down Enter");
+  ASSERT_TRUE(waitFor("ECRAN")) << screen();
+  send("Enter");
+  ASSERT_TRUE(waitFor("Lista de dictionar")) << screen();
+  EXPECT_NE(screen().find("ROSU"), std::string::npos) << screen();
+  send("Escape");
+  for (int i = 0; i < 50 && screen().find("Lista de dictionar") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Deleted.
+  send("Left Enter");
+  ASSERT_TRUE(waitFor("Stergeti")) << screen();
+  send("D");
+  for (int i = 0; i < 50 && screen().find("Rosu inchis") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(screen().find("Rosu inchis"), std::string::npos) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Terminare")) << screen();
+  send("Right Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  dbf::Table t(dir + "/data/DICT.DBF", dbf::OpenOptions{true, true});
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("DEN"))).substr(0, 11)), "Rosu inchis");
+}
