@@ -9,6 +9,7 @@ PACKAGES=(
   libpcre2-dev libcurl4-openssl-dev
   cups-daemon cups-client
   libreoffice-calc-nogui
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

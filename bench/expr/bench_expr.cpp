@@ -1,6 +1,8 @@
 // Compile-once, evaluate-many cost of typical filter and index-key
-// expressions, and the cost of compiling one. Field values come from an
-// in-memory record so that only the evaluator is measured.
+// expressions, the cost of compiling one, and the block workloads that
+// installations' code runs (a million block calls, AEVAL over a million
+// elements, STR of a computed number). Field values come from an in-memory
+// record so that only the evaluator is measured.
 #include <benchmark/benchmark.h>
 
 #include "xbase/dates.h"
@@ -61,6 +63,46 @@ void BM_Compile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Compile)->DenseRange(0, 4);
+
+// One million evaluations of a block with ROUND, DTOS, STR and comparisons,
+// driven by AEVAL as installations' code drives its blocks.
+void BM_BlockMillion(benchmark::State& state) {
+  Env env;
+  env.rt.setVar("A", env.rt.evalText("ARRAY(1000000)"));
+  env.rt.setVar("D", xb::Value::date(xb::julianFromYmd(2026, 12, 15)));
+  env.rt.evalText("AEVAL(A, {|x, i| A[i] := i * 0.37})");
+  auto e = env.rt.compile(
+      "AEVAL(A, {|v| ROUND(v * 1.19, 2) > 100 .AND. DTOS(D) >= \"20240101\" .AND. STR(v, 12, 3) <> SPACE(12)})");
+  for (auto _ : state) benchmark::DoNotOptimize(env.rt.eval(*e));
+  state.SetLabel("1,000,000 block evaluations");
+}
+BENCHMARK(BM_BlockMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// AEVAL over a million-element array with {|x, i| i}.
+void BM_AevalMillion(benchmark::State& state) {
+  Env env;
+  env.rt.setVar("A", env.rt.evalText("ARRAY(1000000)"));
+  auto e = env.rt.compile("AEVAL(A, {|x, i| i})");
+  for (auto _ : state) benchmark::DoNotOptimize(env.rt.eval(*e));
+  state.SetLabel("AEVAL of 1,000,000 elements");
+}
+BENCHMARK(BM_AevalMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// STR of a computed number, one call per iteration.
+void BM_StrCall(benchmark::State& state) {
+  Env env;
+  auto e = env.rt.compile("STR(I / 100, 12, 3)");
+  env.rt.setVar("I", xb::Value::integer(0));
+  xb::Cell& var = *env.rt.symbol("I").visible();
+  double i = 0;
+  for (auto _ : state) {
+    *var = xb::Value::integer(i);
+    i += 1;
+    benchmark::DoNotOptimize(env.rt.eval(*e));
+  }
+  state.SetLabel("STR(i/100,12,3)");
+}
+BENCHMARK(BM_StrCall);
 
 }  // namespace
 

@@ -118,9 +118,8 @@ Value setFunction(Runtime& rt, Args& a) {
 
 void registerCoreFunctions(Runtime& rt) {
   builtin(rt, "EVAL", [](Runtime& rt, Args& a) {
-    Values rest;
-    for (size_t i = 1; i < a.count(); ++i) rest.push_back(a.raw()[i]);
-    return rt.evalBlock(a[0], std::move(rest));
+    if (a.count() == 0) return rt.evalBlock(Value(), nullptr, 0);
+    return rt.evalBlock(a[0], a.raw() + 1, a.count() - 1);
   });
   builtin(rt, "TYPE", [](Runtime& rt, Args& a) {
     if (!a[0].isString()) return rt.raise(makeError(EG_ARG, 1121, "TYPE", {a[0]}));

@@ -11,12 +11,19 @@ namespace xb {
 
 // ------------------------------------------------------------------ nodes
 
+// One evaluation: the runtime, the innermost block activation kept on the
+// heap (null outside blocks), and the locals of a block kept on the stack
+// (null when its activation is on the heap).
 struct Ctx {
   Runtime& rt;
-  std::shared_ptr<LocalFrame> frame;
+  const std::shared_ptr<LocalFrame>* frame = nullptr;
+  Value* stackLocals = nullptr;
+  LocalFrame* heapFrame() const { return frame ? frame->get() : nullptr; }
 };
 
 struct Node {
+  // Levels of nodes below and including this one (checked by the parser).
+  int height = 1;
   virtual ~Node() = default;
   virtual Value eval(Ctx& c) const = 0;
   virtual bool isLValue() const { return false; }
@@ -46,15 +53,30 @@ struct LocalVar : Node {
   int depth, index;
   std::string name;
   LocalVar(int d, int i, std::string n) : depth(d), index(i), name(std::move(n)) {}
-  Cell& cell(Ctx& c) const {
-    LocalFrame* f = c.frame.get();
-    for (int d = 0; d < depth; ++d) f = f->outer.get();
-    return f->cells[index];
+  // The heap activation holding the variable; null for the stack locals.
+  LocalFrame* frameOf(Ctx& c) const {
+    int d = depth;
+    if (c.stackLocals) {
+      if (d == 0) return nullptr;
+      --d;  // the heap chain starts at the block's outer activation
+    }
+    LocalFrame* f = c.heapFrame();
+    for (; d > 0; --d) f = f->outer.get();
+    return f;
   }
-  Value eval(Ctx& c) const override { return *cell(c); }
+  Value& slot(Ctx& c) const {
+    LocalFrame* f = frameOf(c);
+    return f ? *f->cells[index] : c.stackLocals[index];
+  }
+  Value eval(Ctx& c) const override { return slot(c); }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override { *cell(c) = std::move(v); }
-  Cell refCell(Ctx& c) const override { return cell(c); }
+  void assign(Ctx& c, Value v) const override { slot(c) = std::move(v); }
+  // Only locals of heap activations are passed by reference (the parser
+  // sends a block with "@local" to the heap).
+  Cell refCell(Ctx& c) const override {
+    LocalFrame* f = frameOf(c);
+    return f ? f->cells[index] : nullptr;
+  }
 };
 
 // Cached position of a field in a work area, valid for one table generation.
@@ -74,10 +96,10 @@ struct FieldCache {
 };
 
 Value missingVar(Ctx& c, const std::string& name, Symbol* sym) {
-  for (;;) {
+  for (int tries = 1;; ++tries) {
     bool retry = false;
     auto e = makeError(EG_NOVAR, 1003, name);
-    e->canRetry = true;
+    e->canRetry = tries < Runtime::kMaxRetries;
     Value r = c.rt.raise(e, &retry);
     if (!retry) return r;
     if (Cell* cell = sym->visible()) return **cell;
@@ -250,16 +272,17 @@ std::string expandMacroName(Ctx& c, const std::string& text) {
   return out;
 }
 
-// Compiled macro texts, kept per node: the same text recurs per record.
+// Compiled macro texts, kept per node: the same text recurs per record. The
+// caller holds what it gets, since a nested run of the node may replace it.
 struct MacroCache {
   mutable std::string lastText;
   mutable std::shared_ptr<CompiledExpr> last;
-  const CompiledExpr& get(Ctx& c, const std::string& text) const {
+  std::shared_ptr<CompiledExpr> get(Ctx& c, const std::string& text) const {
     if (!last || text != lastText) {
       last = compileExpression(c.rt, text);
       lastText = text;
     }
-    return *last;
+    return last;
   }
 };
 
@@ -276,8 +299,9 @@ struct MacroNode : Node {
     return expandMacroName(c, text);
   }
   Value eval(Ctx& c) const override {
-    const CompiledExpr& e = cache.get(c, source(c));
-    return evaluate(c.rt, e);
+    Runtime::DepthGuard depth(c.rt, "&");
+    std::shared_ptr<CompiledExpr> e = cache.get(c, source(c));
+    return evaluate(c.rt, *e);
   }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value v) const override;
@@ -412,7 +436,7 @@ struct BlockLit : Node {
   Value eval(Ctx& c) const override {
     auto b = std::make_shared<BlockData>();
     b->code = code;
-    b->outer = c.frame;
+    if (c.frame) b->outer = *c.frame;
     return Value::block(std::move(b));
   }
 };
@@ -478,18 +502,46 @@ Values evalArgs(Ctx& c, const std::vector<ArgNode>& args) {
   return v;
 }
 
+// Evaluates one argument into its slot.
+void evalArg(Ctx& c, const ArgNode& a, Value& out) {
+  if (!a.expr) return;
+  if (a.byRef) {
+    // "@name" of a name not yet a variable: xBase makes it one.
+    if (Cell cell = a.expr->refCell(c))
+      out = Value::ref(std::move(cell));
+    else
+      out = a.expr->eval(c);
+  } else {
+    out = a.expr->eval(c);
+  }
+}
+
+// Calls f with the arguments evaluated on the stack when they are few.
+Value callWith(Ctx& c, const Function& f, const std::vector<ArgNode>& args) {
+  constexpr size_t kInline = 4;
+  if (args.size() <= kInline) {
+    Value v[kInline];
+    for (size_t i = 0; i < args.size(); ++i) evalArg(c, args[i], v[i]);
+    return c.rt.callFunction(f, v, args.size());
+  }
+  Values v = evalArgs(c, args);
+  return c.rt.callFunction(f, v);
+}
+
+// A call of a function by a name known only when it runs: "&name(args)",
+// "&name.(args)"; an unknown name is the usual undefined-function error.
+Value callByName(Ctx& c, const std::string& name, const std::vector<ArgNode>& args) {
+  if (const Function* f = c.rt.findFunction(name)) return callWith(c, *f, args);
+  return c.rt.call(name, evalArgs(c, args));
+}
+
 struct CallNode : Node {
   std::string name;
   const Function* fn = nullptr;  // bound when known at compile time
   std::vector<ArgNode> args;
   Value eval(Ctx& c) const override {
-    const Function* f = fn;
-    if (!f) {
-      f = c.rt.findFunction(name);
-      if (!f) return c.rt.call(name, evalArgs(c, args));  // raises "undefined function"
-    }
-    Values v = evalArgs(c, args);
-    return c.rt.callFunction(*f, v);
+    if (fn) return callWith(c, *fn, args);
+    return callByName(c, name, args);
   }
 };
 
@@ -528,17 +580,29 @@ struct SendNode : Node {
   }
 };
 
+struct MacroCallNode : Node {
+  std::string text;  // the name with its "&" parts
+  std::vector<ArgNode> args;
+  Value eval(Ctx& c) const override {
+    std::string name = expandMacroName(c, text);
+    std::string_view n = alltrim(name);
+    return callByName(c, std::string(n), args);
+  }
+};
+
 void MacroNode::assign(Ctx& c, Value v) const {
-  const CompiledExpr& e = cache.get(c, source(c));
-  if (!e.root->isLValue()) throw XbError(makeError(EG_SYNTAX, 1449, "&" + e.text));
-  Ctx inner{c.rt, nullptr};
-  e.root->assign(inner, std::move(v));
+  Runtime::DepthGuard depth(c.rt, "&");
+  std::shared_ptr<CompiledExpr> e = cache.get(c, source(c));
+  if (!e->root->isLValue()) throw XbError(makeError(EG_SYNTAX, 1449, "&" + e->text));
+  Ctx inner{c.rt};
+  e->root->assign(inner, std::move(v));
 }
 
 Cell MacroNode::refCell(Ctx& c) const {
-  const CompiledExpr& e = cache.get(c, source(c));
-  Ctx inner{c.rt, nullptr};
-  return e.root->refCell(inner);
+  Runtime::DepthGuard depth(c.rt, "&");
+  std::shared_ptr<CompiledExpr> e = cache.get(c, source(c));
+  Ctx inner{c.rt};
+  return e->root->refCell(inner);
 }
 
 // ------------------------------------------------------------------ parser
@@ -546,7 +610,11 @@ Cell MacroNode::refCell(Ctx& c) const {
 struct Scope {
   std::vector<std::string> names;
   Scope* parent = nullptr;
+  bool captures = false;  // see BlockCode::capturesLocals
 };
+
+// Nesting of the parser's own recursion (brackets, calls, unary operators).
+constexpr int kMaxParseNesting = 200;
 
 class Parser {
  public:
@@ -573,6 +641,42 @@ class Parser {
   size_t p_ = 0;
   Scope* scope_ = nullptr;
   bool callsRoutine_ = false;
+  bool byRef_ = false;  // parsing the variable of an "@" argument
+  int nesting_ = 0;
+
+  [[noreturn]] void tooComplex() {
+    auto e = makeError(EG_COMPLEXITY, 1450, std::string(text_.substr(0, 200)));
+    e->description = "Expression too complex";
+    throw XbError(e);
+  }
+  // One level of the parser's recursion, refused past the limit or when the
+  // stack runs short.
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.nesting_ > kMaxParseNesting || Runtime::stackShort()) p.tooComplex();
+    }
+    ~Nest() { --p.nesting_; }
+  };
+  // Records that child hangs below parent; a tree too deep to evaluate is refused.
+  void grow(Node& parent, const Node* child) {
+    if (!child) return;
+    parent.height = std::max(parent.height, child->height + 1);
+    if (parent.height > kMaxExpressionDepth) tooComplex();
+  }
+  void grow(Node& parent, const std::vector<ArgNode>& args) {
+    for (auto& a : args) grow(parent, a.expr.get());
+  }
+  // A number literal: integers have the default width; a decimal literal
+  // has ten integer positions (more when written with more digits; the sign
+  // counts among them).
+  static NodeP numberLiteral(const Token& t, bool negative) {
+    double v = negative ? -t.number : t.number;
+    if (t.isInteger && (t.intDigits == 0 || t.text.size() == (size_t)t.intDigits))
+      return std::make_unique<Literal>(Value::number(v, 0, 0));
+    int w = std::max(10, t.intDigits + (negative ? 1 : 0));
+    return std::make_unique<Literal>(Value::number(v, w, t.decimals));
+  }
 
   const Token& peek(size_t k = 0) const { return toks_[std::min(p_ + k, toks_.size() - 1)]; }
   bool at(Tok k) const { return peek().kind == k; }
@@ -602,6 +706,7 @@ class Parser {
     auto l = std::make_unique<ListNode>();
     l->items.push_back(std::move(first));
     while (accept(Tok::Comma)) l->items.push_back(parseAssign());
+    for (auto& i : l->items) grow(*l, i.get());
     return l;
   }
 
@@ -631,6 +736,7 @@ class Parser {
   }
 
   NodeP parseAssign() {
+    Nest nest(*this);
     NodeP lhs = parseOr();
     Op op = Op::Eq;
     bool plain = at(Tok::Assign);
@@ -642,6 +748,8 @@ class Parser {
       n->value = parseAssign();
       n->op = op;
       n->compound = !plain;
+      grow(*n, n->target.get());
+      grow(*n, n->value.get());
       return n;
     }
     return lhs;
@@ -653,6 +761,8 @@ class Parser {
       auto n = std::make_unique<OrNode>();
       n->a = std::move(l);
       n->b = parseAnd();
+      grow(*n, n->a.get());
+      grow(*n, n->b.get());
       l = std::move(n);
     }
     return l;
@@ -664,6 +774,8 @@ class Parser {
       auto n = std::make_unique<AndNode>();
       n->a = std::move(l);
       n->b = parseNot();
+      grow(*n, n->a.get());
+      grow(*n, n->b.get());
       l = std::move(n);
     }
     return l;
@@ -671,11 +783,20 @@ class Parser {
 
   NodeP parseNot() {
     if (accept(Tok::Not)) {
+      Nest nest(*this);
       auto n = std::make_unique<NotNode>();
       n->a = parseNot();
+      grow(*n, n->a.get());
       return n;
     }
     return parseRel();
+  }
+
+  NodeP binary(Op op, NodeP a, NodeP b) {
+    auto n = std::make_unique<Binary>(op, std::move(a), std::move(b));
+    grow(*n, n->a.get());
+    grow(*n, n->b.get());
+    return n;
   }
 
   NodeP parseRel() {
@@ -711,7 +832,7 @@ class Parser {
           return l;
       }
       ++p_;
-      l = std::make_unique<Binary>(op, std::move(l), parseAdd());
+      l = binary(op, std::move(l), parseAdd());
     }
   }
 
@@ -726,7 +847,7 @@ class Parser {
       else
         return l;
       ++p_;
-      l = std::make_unique<Binary>(op, std::move(l), parseMul());
+      l = binary(op, std::move(l), parseMul());
     }
   }
 
@@ -743,40 +864,36 @@ class Parser {
       else
         return l;
       ++p_;
-      l = std::make_unique<Binary>(op, std::move(l), parsePow());
+      l = binary(op, std::move(l), parsePow());
     }
   }
 
   NodeP parsePow() {
     NodeP l = parseUnary();
-    while (accept(Tok::Caret)) l = std::make_unique<Binary>(Op::Power, std::move(l), parseUnary());
+    while (accept(Tok::Caret)) l = binary(Op::Power, std::move(l), parseUnary());
     return l;
   }
 
   NodeP parseUnary() {
     if (accept(Tok::Minus)) {
-      // A negative literal stays a literal with its written width.
-      if (at(Tok::Number) && !isPostfixAfterNumber()) {
-        NodeP lit = parsePostfix();
-        if (auto* l = dynamic_cast<Literal*>(lit.get())) {
-          Value v = l->v;
-          int w = v.width() > 0 ? v.width() + 1 : 0;  // room for the sign
-          return std::make_unique<Literal>(Value::number(-v.asNumber(), w, v.decimals()));
-        }
-        auto n = std::make_unique<NegNode>();
-        n->a = std::move(lit);
-        return n;
-      }
+      Nest nest(*this);
+      // A negative literal stays a literal.
+      if (at(Tok::Number) && !isPostfixAfterNumber() && !isPostfixOperator(peek(1).kind))
+        return numberLiteral(next(), true);
       auto n = std::make_unique<NegNode>();
       n->a = parseUnary();
+      grow(*n, n->a.get());
       return n;
     }
     if (accept(Tok::Plus)) {
+      Nest nest(*this);
       auto n = std::make_unique<PlusNode>();
       n->a = parseUnary();
+      grow(*n, n->a.get());
       return n;
     }
     if (at(Tok::Inc) || at(Tok::Dec)) {
+      Nest nest(*this);
       bool inc = next().kind == Tok::Inc;
       NodeP t = parseUnary();
       if (!t->isLValue()) error("++/-- needs a variable");
@@ -784,6 +901,7 @@ class Parser {
       n->target = std::move(t);
       n->inc = inc;
       n->prefix = true;
+      grow(*n, n->target.get());
       return n;
     }
     if (at(Tok::Not)) return parseNot();
@@ -794,6 +912,7 @@ class Parser {
     Tok k = peek(1).kind;
     return k == Tok::LBracket || k == Tok::Colon;
   }
+  static bool isPostfixOperator(Tok k) { return k == Tok::Inc || k == Tok::Dec; }
 
   NodeP parsePostfix() {
     NodeP n = parsePrimary();
@@ -804,6 +923,8 @@ class Parser {
           auto ix = std::make_unique<IndexNode>();
           ix->base = std::move(n);
           ix->index = parseAssign();
+          grow(*ix, ix->base.get());
+          grow(*ix, ix->index.get());
           n = std::move(ix);
           if (!accept(Tok::Comma)) break;
         }
@@ -814,6 +935,8 @@ class Parser {
         s->obj = std::move(n);
         s->member = next().text;
         if (accept(Tok::LParen)) s->args = parseArgs();
+        grow(*s, s->obj.get());
+        grow(*s, s->args);
         n = std::move(s);
       } else if (at(Tok::Inc) || at(Tok::Dec)) {
         if (!n->isLValue()) return n;
@@ -821,6 +944,7 @@ class Parser {
         i->inc = next().kind == Tok::Inc;
         i->prefix = false;
         i->target = std::move(n);
+        grow(*i, i->target.get());
         n = std::move(i);
       } else {
         return n;
@@ -837,7 +961,9 @@ class Parser {
         // skipped argument
       } else if (accept(Tok::At)) {
         a.byRef = true;
+        byRef_ = true;
         a.expr = parsePrimaryVariable();
+        byRef_ = false;
       } else {
         a.expr = parseAssign();
       }
@@ -872,7 +998,15 @@ class Parser {
 
   NodeP variable(const std::string& name) {
     int d, i;
-    if (findLocal(name, d, i)) return std::make_unique<LocalVar>(d, i, name);
+    if (findLocal(name, d, i)) {
+      if (byRef_) {
+        // Its cell is shared with the callee: the block keeps its locals on the heap.
+        Scope* s = scope_;
+        for (int k = 0; k < d; ++k) s = s->parent;
+        s->captures = true;
+      }
+      return std::make_unique<LocalVar>(d, i, name);
+    }
     return std::make_unique<AmbiguousVar>(name, &rt_.symbol(name));
   }
 
@@ -888,6 +1022,8 @@ class Parser {
       n->alias = std::move(spec);
       n->expr = parseList();
       expect(Tok::RParen, "missing ')'");
+      grow(*n, n->alias.expr.get());
+      grow(*n, n->expr.get());
       return n;
     }
     if (!at(Tok::Ident)) error("a field name must follow '->'");
@@ -895,19 +1031,15 @@ class Parser {
     f->name = next().text;
     f->current = currentField;
     if (!currentField) f->alias = std::move(spec);
+    grow(*f, f->alias.expr.get());
     return f;
   }
 
   NodeP parsePrimary() {
     const Token& t = peek();
     switch (t.kind) {
-      case Tok::Number: {
-        ++p_;
-        if (t.isInteger && t.intDigits > 0 && t.text.size() == (size_t)t.intDigits)
-          return std::make_unique<Literal>(Value::number(t.number, 0, 0));
-        int w = std::max(1, t.intDigits);
-        return std::make_unique<Literal>(Value::number(t.number, t.isInteger ? 0 : w, t.decimals));
-      }
+      case Tok::Number:
+        return numberLiteral(next(), false);
       case Tok::String:
         ++p_;
         return std::make_unique<Literal>(Value::string(t.text));
@@ -935,6 +1067,15 @@ class Parser {
         return parseBrace();
       case Tok::MacroName: {
         ++p_;
+        if (accept(Tok::LParen)) {
+          // &name(args), &name.(args): the function the variable names.
+          auto call = std::make_unique<MacroCallNode>();
+          call->text = t.text;
+          call->args = parseArgs();
+          grow(*call, call->args);
+          callsRoutine_ = true;
+          return call;
+        }
         auto m = std::make_unique<MacroNode>();
         m->text = t.text;
         if (accept(Tok::Arrow)) {
@@ -950,6 +1091,7 @@ class Parser {
         auto m = std::make_unique<MacroNode>();
         m->expr = parseList();
         expect(Tok::RParen, "missing ')'");
+        grow(*m, m->expr.get());
         return m;
       }
       case Tok::Ident: {
@@ -980,6 +1122,9 @@ class Parser {
       n->cond = std::move(args[0].expr);
       n->a = std::move(args[1].expr);
       n->b = std::move(args[2].expr);
+      grow(*n, n->cond.get());
+      grow(*n, n->a.get());
+      grow(*n, n->b.get());
       return n;
     }
     auto c = std::make_unique<CallNode>();
@@ -987,6 +1132,7 @@ class Parser {
     c->fn = rt_.findFunction(name);
     if (!c->fn || !c->fn->builtin) callsRoutine_ = true;
     c->args = parseArgs();
+    grow(*c, c->args);
     return c;
   }
 
@@ -1010,6 +1156,10 @@ class Parser {
         h->items.emplace_back(std::move(k), parseAssign());
       }
       expect(Tok::RBrace, "missing '}'");
+      for (auto& [k, v] : h->items) {
+        grow(*h, k.get());
+        grow(*h, v.get());
+      }
       return h;
     }
     auto a = std::make_unique<ArrayLit>();
@@ -1021,12 +1171,15 @@ class Parser {
         a->items.push_back(parseAssign());
     }
     expect(Tok::RBrace, "missing '}'");
+    for (auto& i : a->items) grow(*a, i.get());
     return a;
   }
 
   NodeP parseBlock() {
     size_t startPos = toks_[p_ - 1].pos;
     expect(Tok::Pipe, "missing '|'");
+    // The enclosing block's activation is captured by this one.
+    if (scope_) scope_->captures = true;
     Scope sc;
     sc.parent = scope_;
     if (!accept(Tok::Pipe)) {
@@ -1049,7 +1202,9 @@ class Parser {
     size_t endPos = peek().pos;
     expect(Tok::RBrace, "missing '}' at the end of a block");
     code->text = std::string(text_.substr(startPos, endPos + 1 - startPos));
+    code->capturesLocals = sc.captures;
     auto n = std::make_unique<BlockLit>();
+    for (auto& b : code->body) grow(*n, b.get());
     n->code = std::move(code);
     return n;
   }
@@ -1065,27 +1220,40 @@ std::shared_ptr<CompiledExpr> compileExpression(Runtime& rt, std::string_view te
 }
 
 Value evaluate(Runtime& rt, const CompiledExpr& e) {
-  Ctx c{rt, nullptr};
+  Ctx c{rt};
   return e.root->eval(c);
 }
 
-Value evaluateBlock(Runtime& rt, const BlockData& b, Values& args) {
-  auto frame = std::make_shared<LocalFrame>();
+Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
+  Runtime::DepthGuard depth(rt, "EVAL");
   const BlockCode& code = *b.code;
-  frame->cells.resize(code.locals);
+  Runtime::PrivateFrame privates(rt);
+  // Locals on the stack unless something can outlive the call or share a
+  // local's cell (a nested block, "@local", a reference argument).
+  constexpr int kStackLocals = 4;
+  bool onStack = !code.capturesLocals && code.locals <= kStackLocals;
+  for (size_t i = 0; onStack && i < n && i < size_t(code.locals); ++i) onStack = !args[i].isRef();
+  if (onStack) {
+    Value locals[kStackLocals];
+    for (int i = 0; i < code.locals && size_t(i) < n; ++i) locals[i] = args[i];
+    Ctx c{rt, &b.outer, locals};
+    Value r;
+    for (auto& node : code.body) r = node->eval(c);
+    return r;
+  }
+  auto frame = std::make_shared<LocalFrame>();
+  frame->cells.resize(size_t(code.locals));
   for (int i = 0; i < code.locals; ++i) {
-    Value v = i < (int)args.size() ? args[i] : Value();
     // A reference argument shares the caller's cell.
-    if (v.isRef())
-      frame->cells[i] = v.refCell();
+    if (size_t(i) < n && args[i].isRef())
+      frame->cells[i] = args[i].refCell();
     else
-      frame->cells[i] = std::make_shared<Value>(std::move(v));
+      frame->cells[i] = std::make_shared<Value>(size_t(i) < n ? args[i] : Value());
   }
   frame->outer = b.outer;
-  Runtime::PrivateFrame privates(rt);
-  Ctx c{rt, std::move(frame)};
+  Ctx c{rt, &frame};
   Value r;
-  for (auto& n : code.body) r = n->eval(c);
+  for (auto& node : code.body) r = node->eval(c);
   return r;
 }
 
@@ -1107,9 +1275,12 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
     Value v = evaluate(rt, *e);
     rt.setErrorBlock(saved);
     return std::string(1, v.typeLetter());
-  } catch (XbError&) {
+  } catch (XbError& x) {
     rt.setErrorBlock(saved);
-    return "U";
+    // A name that is neither a variable nor a field of an open table is
+    // undefined; any other failure is an error in the expression.
+    int g = x.err->genCode;
+    return g == EG_NOVAR || g == EG_NOALIAS ? "U" : "UE";
   } catch (...) {
     rt.setErrorBlock(saved);
     throw;

@@ -35,6 +35,9 @@ struct BlockCode {
   std::string text;  // the source "{|a| ...}"
   int params = 0;
   int locals = 0;  // params plus nothing else for now
+  // A block inside it or an "@" of one of its locals outlives the call's
+  // locals; a block without either keeps them on the stack.
+  bool capturesLocals = false;
   std::vector<std::unique_ptr<Node>> body;
   ~BlockCode();
 };
@@ -47,13 +50,19 @@ struct BlockData {
 // Syntax errors carry the text and the position (1-based) where parsing failed.
 std::shared_ptr<CompiledExpr> compileExpression(Runtime& rt, std::string_view text);
 Value evaluate(Runtime& rt, const CompiledExpr& e);
-Value evaluateBlock(Runtime& rt, const BlockData& b, Values& args);
+// The caller keeps the block alive while it runs.
+Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n);
+
+// Deepest nesting of one expression's syntax (brackets, calls, operators in
+// a chain); beyond it the text is refused as too complex (EG_COMPLEXITY).
+inline constexpr int kMaxExpressionDepth = 1000;
 
 // Compiles "{|...| ...}" text, or an expression made into a block body.
 Value compileBlock(Runtime& rt, std::string_view text);
 
-// TYPE() of an expression text: "UE" syntax error, "UI" calls a routine,
-// "U" undefined or failing, else the type letter of its value.
+// TYPE() of an expression text: "UE" syntax error or an error when
+// evaluated, "UI" calls a routine, "U" an undefined name or alias, else the
+// type letter of its value.
 std::string typeOfText(Runtime& rt, std::string_view text);
 
 }  // namespace xb

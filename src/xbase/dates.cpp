@@ -28,7 +28,7 @@ int64_t julianFromYmd(int y, int m, int d) {
 }
 
 void ymdFromJulian(int64_t j, int& y, int& m, int& d) {
-  if (j <= 0) {
+  if (j < kFirstDay || j > kLastDay) {
     y = m = d = 0;
     return;
   }
@@ -64,7 +64,7 @@ void dayAndTime(Clock& clock, int64_t& day, double& seconds) {
 }
 
 std::string dtos(int64_t j) {
-  if (j <= 0) return std::string(8, ' ');
+  if (j < kFirstDay || j > kLastDay) return std::string(8, ' ');
   int y, m, d;
   ymdFromJulian(j, y, m, d);
   // By hand: index keys and field writes call this for every record.
@@ -92,7 +92,7 @@ int64_t dateFromDtos(std::string_view s) {
 }
 
 std::string dtoc(int64_t j, const Settings& s) {
-  if (j <= 0) return emptyDateText(s);
+  if (j < kFirstDay || j > kLastDay) return emptyDateText(s);
   int y, m, d;
   ymdFromJulian(j, y, m, d);
   std::string f = s.dateFormat;
@@ -144,7 +144,8 @@ int64_t ctod(std::string_view text, const Settings& s) {
     if (i >= text.size()) break;
     int v = 0, len = 0;
     while (i < text.size() && isdigit((unsigned char)text[i])) {
-      v = v * 10 + (text[i] - '0');
+      // Past five digits no part of a date can be valid: it stays too large.
+      if (v < 100000) v = v * 10 + (text[i] - '0');
       ++len;
       ++i;
     }

@@ -11,6 +11,10 @@
 namespace xb {
 
 int64_t julianFromYmd(int y, int m, int d);  // 0 when the date is not valid
+// Day numbers of 1 January of year 1 and of 31 December 9999, the calendar's ends.
+inline constexpr int64_t kFirstDay = 1721426;
+inline constexpr int64_t kLastDay = 5373484;
+// Outside the calendar (and for the empty date) all three are 0.
 void ymdFromJulian(int64_t j, int& y, int& m, int& d);
 bool validYmd(int y, int m, int d);
 int daysInMonth(int y, int m);

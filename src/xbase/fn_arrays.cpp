@@ -112,7 +112,8 @@ Value fnAscan(Runtime& rt, Args& a) {
     Value el = items[i];
     bool hit;
     if (target.isBlock()) {
-      Value r = rt.evalBlock(target, {el, Value::integer(double(i + 1))});
+      const Value args[2] = {el, Value::integer(double(i + 1))};
+      Value r = rt.evalBlock(target, args, 2);
       hit = r.isLogical() && r.asBool();
     } else if (el.type() != target.type()) {
       hit = false;
@@ -195,7 +196,8 @@ Value fnAsort(Runtime& rt, Args& a) {
   if (a[3].isBlock()) {
     const Value block = a[3];
     mergeSort(part, [&](const Value& x, const Value& y) {
-      Value r = rt.evalBlock(block, {x, y});
+      const Value args[2] = {x, y};
+      Value r = rt.evalBlock(block, args, 2);
       return r.isLogical() && r.asBool();
     });
   } else {
@@ -206,7 +208,8 @@ Value fnAsort(Runtime& rt, Args& a) {
   return arr;
 }
 
-Value cloneArray(const Value& v, std::unordered_map<const ArrayData*, Value>& done) {
+Value cloneArray(Runtime& rt, const Value& v, std::unordered_map<const ArrayData*, Value>& done) {
+  Runtime::DepthGuard depth(rt, "ACLONE");
   auto it = done.find(v.arrayPtr());
   if (it != done.end()) return it->second;
   Value copy = Value::newArray();
@@ -214,7 +217,7 @@ Value cloneArray(const Value& v, std::unordered_map<const ArrayData*, Value>& do
   auto& out = copy.arrayPtr()->items;
   const auto& in = v.arrayPtr()->items;
   out.reserve(in.size());
-  for (const Value& el : in) out.push_back(el.isArray() ? cloneArray(el, done) : el);
+  for (const Value& el : in) out.push_back(el.isArray() ? cloneArray(rt, el, done) : el);
   return copy;
 }
 
@@ -222,7 +225,7 @@ Value cloneArray(const Value& v, std::unordered_map<const ArrayData*, Value>& do
 Value fnAclone(Runtime& rt, Args& a) {
   if (!a[0].isArray()) return Value();
   std::unordered_map<const ArrayData*, Value> done;
-  return cloneArray(a[0], done);
+  return cloneArray(rt, a[0], done);
 }
 
 // ACOPY(src, dst, [start], [count], [target position]): element values,
@@ -248,8 +251,8 @@ Value fnAeval(Runtime& rt, Args& a) {
   for (size_t i = from; i < to; ++i) {
     auto& items = arr.arrayPtr()->items;
     if (i >= items.size()) break;
-    Value el = items[i];
-    rt.evalBlock(block, {el, Value::integer(double(i + 1))});
+    const Value args[2] = {items[i], Value::integer(double(i + 1))};
+    rt.evalBlock(block, args, 2);
   }
   return arr;
 }

@@ -16,14 +16,6 @@ namespace {
 
 using fn::argError;
 
-// Right-aligned in len characters; when the decimals do not fit they are
-// given up one by one before the number overflows into asterisks.
-std::string strFit(double x, int len, int dec) {
-  std::string s = formatNumber(x, len, dec);
-  for (int d = dec - 1; d >= 0 && !s.empty() && s[0] == '*'; --d) s = formatNumber(x, len, d);
-  return s;
-}
-
 // The text of STR(n, [len], [dec]); false for wrong argument types.
 bool strText(Runtime& rt, const Args& a, std::string& out) {
   if (!a[0].isNumber() || (a.has(1) && !a[1].isNumber()) || (a.has(2) && !a[2].isNumber())) return false;
@@ -31,7 +23,7 @@ bool strText(Runtime& rt, const Args& a, std::string& out) {
   int dec = a.has(2) ? (int)std::clamp<int64_t>(a[2].asInt(), 0, 60) : 0;
   if (a.has(1) && a[1].asNumber() >= 1) {
     int len = (int)std::min<double>(a[1].asNumber(), 1000);
-    out = strFit(v.asNumber(), len, dec);
+    out = formatNumber(v.asNumber(), len, dec);
     return true;
   }
   int len, vdec;
@@ -64,7 +56,8 @@ Value fnStrzero(Runtime& rt, Args& a) {
 }
 
 // VAL: leading blanks, a sign, digits and a point; reading stops at the first
-// other character. The decimals are those written; the integer width at least 3.
+// other character (so no exponents). The result has the width of the text
+// and as many decimals as it has characters after its first point.
 Value fnVal(Runtime& rt, Args& a) {
   if (!a[0].isString()) return argError(rt, 1098, "VAL", a);
   const std::string& s = a[0].asString();
@@ -73,20 +66,20 @@ Value fnVal(Runtime& rt, Args& a) {
   size_t start = i;
   if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
   while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
-  size_t intEnd = i;
-  int dec = 0;
   if (i < n && s[i] == '.') {
     ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') {
-      ++i;
-      ++dec;
-    }
+    while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
   }
   std::string num = s.substr(start, i - start);
   double x = 0;
   if (!num.empty() && num != "+" && num != "-" && num != ".") x = std::strtod(num.c_str(), nullptr);
   if (x == 0) x = 0.0;  // no negative zero
-  int width = std::max<int>(3, (int)intEnd);
+  size_t point = s.find('.');
+  int dec = point == std::string::npos ? 0 : (int)std::min<size_t>(s.size() - point - 1, 60);
+  int total = (int)std::min<size_t>(s.size(), 300);
+  // Never narrower than the integer digits and sign it shows ("-.25" is -0.25).
+  int needed = (x < 0 ? 1 : 0) + (std::fabs(x) < 1 ? 1 : (int)std::floor(std::log10(std::fabs(x))) + 1);
+  int width = std::max(needed, total - (dec > 0 ? dec + 1 : 0));
   return Value::number(x, width, dec);
 }
 

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <ctime>
 
 #include "xbase/builtins.h"
 #include "xbase/dates.h"
+#include "xbase/fn_common.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 
@@ -47,6 +49,42 @@ Value fileEntry(const std::string& name, const struct stat& st) {
   return e;
 }
 
+// Reads up to n bytes (at most the longest string) in pieces, so that the
+// buffer grows with what the file gives, not with what was asked; with
+// toNul, reading stops at the first NUL byte (which is not kept). Returns
+// the count read, -1 on an error (kept for FERROR).
+ssize_t readUpTo(Runtime& rt, int fd, int64_t n, bool toNul, std::string& out) {
+  out.clear();
+  size_t want = n <= 0 ? 0 : size_t(std::min<int64_t>(n, int64_t(fn::kMaxString)));
+  constexpr size_t kPiece = 64 * 1024;
+  while (out.size() < want) {
+    size_t ask = std::min(kPiece, want - out.size());
+    size_t at = out.size();
+    out.resize(at + ask);
+    ssize_t got = ::read(fd, out.data() + at, ask);
+    if (got < 0 && errno == EINTR) {
+      out.resize(at);
+      continue;
+    }
+    if (got < 0) {
+      setError(rt, errno);
+      out.resize(at);
+      return -1;
+    }
+    out.resize(at + size_t(got));
+    if (toNul) {
+      size_t z = out.find('\0', at);
+      if (z != std::string::npos) {
+        out.resize(z);
+        break;
+      }
+    }
+    if (size_t(got) < ask) break;  // the end of the file, or all a pipe had
+  }
+  setError(rt, 0);
+  return ssize_t(out.size());
+}
+
 }  // namespace
 
 void registerFileFunctions(Runtime& rt) {
@@ -72,12 +110,8 @@ void registerFileFunctions(Runtime& rt) {
     return Value::logical(r == 0);
   });
   builtin(rt, "FREAD", [](Runtime& rt, Args& a) {
-    int64_t n = a.integer(2, 0);
-    if (n < 0) n = 0;
-    std::string buf(size_t(n), '\0');
-    ssize_t got = ::read(int(a.integer(0, -1)), buf.data(), size_t(n));
-    setError(rt, got < 0 ? errno : 0);
-    if (got < 0) got = 0;
+    std::string buf;
+    ssize_t got = std::max<ssize_t>(0, readUpTo(rt, int(a.integer(0, -1)), a.integer(2, 0), false, buf));
     // Only the bytes read replace the start of the buffer variable.
     std::string target = a[1].isString() ? a[1].asString() : std::string();
     if (target.size() < size_t(got)) target.resize(size_t(got));
@@ -86,15 +120,8 @@ void registerFileFunctions(Runtime& rt) {
     return Value::integer(double(got));
   });
   builtin(rt, "FREADSTR", [](Runtime& rt, Args& a) {
-    int64_t n = a.integer(1, 0);
-    if (n < 0) n = 0;
-    std::string buf(size_t(n), '\0');
-    ssize_t got = ::read(int(a.integer(0, -1)), buf.data(), size_t(n));
-    setError(rt, got < 0 ? errno : 0);
-    if (got < 0) got = 0;
-    buf.resize(size_t(got));
-    size_t z = buf.find('\0');
-    if (z != std::string::npos) buf.resize(z);
+    std::string buf;
+    readUpTo(rt, int(a.integer(0, -1)), a.integer(1, 0), true, buf);
     return Value::string(std::move(buf));
   });
   builtin(rt, "FWRITE", [](Runtime& rt, Args& a) {
@@ -181,10 +208,16 @@ void registerFileFunctions(Runtime& rt) {
     if (::statvfs(".", &v) != 0) return Value::integer(0);
     return Value::number(double(v.f_bavail) * double(v.f_frsize), 0, 0);
   });
-  builtin(rt, "MEMOREAD", [](Runtime&, Args& a) {
+  builtin(rt, "MEMOREAD", [](Runtime& rt, Args& a) {
     std::string text;
-    if (!readWholeFile(resolvePath(a.str(0)), text)) return Value::string("");
-    return Value::string(std::move(text));
+    switch (readTextFile(resolvePath(a.str(0)), text, fn::kMaxString)) {
+      case ReadResult::Ok:
+        return Value::string(std::move(text));
+      case ReadResult::TooLarge:
+        return fn::overflowError(rt, "MEMOREAD", a);
+      default:
+        return Value::string("");
+    }
   });
   builtin(rt, "MEMOWRIT", [](Runtime& rt, Args& a) {
     std::string text = a.str(1);

@@ -1,6 +1,7 @@
-// A small hash API for scripts, in the Harbour style. Keys are strings
-// (case-insensitive unless the hash says otherwise), numbers or dates; the
-// order of insertion is kept, so positions (HB_HPOS, HB_HKEYAT) are stable.
+// The hash functions scripts call (HB_H...). Keys are strings
+// (case-insensitive unless the hash says otherwise), numbers, dates or
+// logicals; the order of insertion is kept, so positions (HB_HPOS,
+// HB_HKEYAT) are stable.
 #include <cmath>
 
 #include "xbase/builtins.h"
@@ -63,12 +64,7 @@ Value listOf(Runtime& rt, Args& a, bool keys, const char* op) {
 
 Value fnHpos(Runtime& rt, Args& a) {
   if (!a[0].isHash() || !validKey(a[1])) return argError(rt, 1123, "HB_HPOS", a);
-  Value* v = a[0].hashPtr()->find(a[1]);
-  if (!v) return Value::integer(0);
-  auto& e = a[0].hashPtr()->entries;
-  for (size_t i = 0; i < e.size(); ++i)
-    if (&e[i].second == v) return Value::integer(double(i + 1));
-  return Value::integer(0);
+  return Value::integer(double(a[0].hashPtr()->position(a[1])));
 }
 
 // The 0-based entry of a 1-based position argument; false when out of range.
@@ -101,9 +97,7 @@ Value fnHkeyat(Runtime& rt, Args& a) {
 // A copy of the hash itself (values shared).
 Value fnHclone(Runtime& rt, Args& a) {
   if (!a[0].isHash()) return argError(rt, 1123, "HB_HCLONE", a);
-  Value h = Value::newHash(a[0].hashPtr()->caseInsensitive);
-  h.hashPtr()->entries = a[0].hashPtr()->entries;
-  return h;
+  return Value::hash(std::make_shared<HashData>(*a[0].hashPtr()));
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ Value fnDescend(Runtime& rt, Args& a) {
       return Value::string(std::move(s));
     }
     case Type::Number:
-      return Value::number(-v.asNumber(), v.width(), v.decimals());
+      // Shown in the default width with the SET DECIMALS count, so that the
+      // sign never overflows the argument's own width.
+      return Value::number(-v.asNumber(), 0, rt.settings.decimals);
     case Type::Date:
       return Value::number(double(5231808 - v.asDate()), 0, 0);
     case Type::Logical:

@@ -32,11 +32,12 @@ Value fnAbs(Runtime& rt, Args& a) {
   return Value::number(std::fabs(v.asNumber()), v.width(), v.decimals());
 }
 
-// MOD(): the result takes the sign of the divisor (MOD(-1, 3) is 2).
+// MOD(): the result takes the sign of the divisor (MOD(-1, 3) is 2) and
+// carries the SET DECIMALS count.
 Value fnMod(Runtime& rt, Args& a) {
   if (!a[0].isNumber() || !a[1].isNumber()) return argError(rt, 1085, "MOD", a);
   double x = a[0].asNumber(), y = a[1].asNumber();
-  int dec = std::max(a[0].decimals(), a[1].decimals());
+  int dec = rt.settings.decimals;  // as the classic runtime gives MOD()
   if (y == 0) {
     auto e = makeError(EG_ZERODIV, 1341, "%", fn::argValues(a));
     e->canDefault = true;

@@ -81,24 +81,32 @@ Value fnStrtran(Runtime& rt, Args& a) {
   if (search.empty()) return Value::string(s);
   int64_t first = a.has(3) ? clampCount(a[3].asNumber(), 1, kBig) : 1;
   int64_t count = a.has(4) ? clampCount(a[4].asNumber(), 0, kBig) : kBig;
-  std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  int64_t seen = 0, done = 0;
-  while (done < count) {
-    size_t p = s.find(search, pos);
-    if (p == std::string::npos) break;
-    ++seen;
-    if (seen >= first) {
-      out.append(s, pos, p - pos);
-      out += repl;
-      ++done;
-    } else {
-      out.append(s, pos, p - pos + search.size());
+  // The result's length is known before it is built, so that it is checked
+  // against the limit and allocated once.
+  auto each = [&](auto&& replaced) {
+    size_t pos = 0;
+    int64_t seen = 0, done = 0;
+    while (done < count) {
+      size_t p = s.find(search, pos);
+      if (p == std::string::npos) break;
+      if (++seen >= first) {
+        replaced(p);
+        ++done;
+      }
+      pos = p + search.size();
     }
+  };
+  size_t length = s.size();
+  each([&](size_t) { length = length - search.size() + repl.size(); });
+  if (length > fn::kMaxString) return fn::overflowError(rt, "STRTRAN", a);
+  std::string out;
+  out.reserve(length);
+  size_t pos = 0;
+  each([&](size_t p) {
+    out.append(s, pos, p - pos);
+    out += repl;
     pos = p + search.size();
-    if (out.size() > fn::kMaxString) return fn::overflowError(rt, "STRTRAN", a);
-  }
+  });
   out.append(s, pos, std::string::npos);
   return Value::string(std::move(out));
 }

@@ -151,6 +151,33 @@ bool readWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
+ReadResult readTextFile(const std::string& path, std::string& out, size_t limit) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ReadResult::Missing;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::NotRegular;
+  }
+  if (uint64_t(st.st_size) > limit) {
+    ::close(fd);
+    return ReadResult::TooLarge;
+  }
+  // What the file holds now; a file growing meanwhile is read as it was.
+  out.resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < out.size()) {
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  out.resize(got);
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
 bool writeAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);

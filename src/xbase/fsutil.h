@@ -28,6 +28,11 @@ std::vector<DirMatch> listMatches(std::string_view mask, bool firstOnly);
 // Writes all n bytes to a descriptor, resuming after interruptions; false on an error.
 bool writeAll(int fd, const char* data, size_t n);
 bool readWholeFile(const std::string& path, std::string& out);
+// A regular file read whole when it holds at most limit bytes; the size is
+// checked before anything is allocated. Devices, pipes and directories are
+// not read.
+enum class ReadResult { Ok, Missing, NotRegular, TooLarge };
+ReadResult readTextFile(const std::string& path, std::string& out, size_t limit);
 bool writeWholeFile(const std::string& path, std::string_view data);
 
 }  // namespace xb

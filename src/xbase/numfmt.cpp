@@ -3,47 +3,99 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace xb {
 
+namespace {
+
+// Exact powers of ten up to 10^22, the rest computed.
+double pow10(int n) {
+  static const double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (n >= 0 && n <= 22) return kPow[n];
+  return std::pow(10.0, n);
+}
+
+// |x| * 10^dec rounded half away from zero; a few units of the last place
+// decide the halves that binary cannot hold.
+double scaledRound(double x, int dec) {
+  double y = std::fabs(x) * pow10(dec);
+  return std::floor(y + 0.5 + y * 8 * DBL_EPSILON);
+}
+
+// Significant digits a number shows; past them, zeros, so that the noise of
+// binary fractions never reaches a document.
+constexpr int kSignificant = 16;
+// Below this a scaled number is an exact integer with at most 16 digits.
+constexpr double kExactLimit = 9e15;
+
+// Writes the digits of v (an integer below 2^63) backwards ending at end; returns the first.
+char* digitsBackward(uint64_t v, char* end) {
+  do {
+    *--end = char('0' + v % 10);
+    v /= 10;
+  } while (v);
+  return end;
+}
+
+}  // namespace
+
 double roundHalfAway(double x, int dec) {
   if (!std::isfinite(x)) return x;
-  double p = std::pow(10.0, dec);
-  double y = x * p;
-  // A few units of the last place decide the halves that binary cannot hold.
-  double nudge = std::fabs(y) * 8 * DBL_EPSILON;
-  double r = y < 0 ? -std::floor(-y + 0.5 + nudge) : std::floor(y + 0.5 + nudge);
-  double out = r / p;
-  return out == 0 ? 0.0 : out;
+  double r = scaledRound(x, dec) / pow10(dec);
+  if (x < 0) r = -r;
+  return r == 0 ? 0.0 : r;
 }
 
 std::string formatNumber(double n, int len, int dec) {
   if (len <= 0) return std::string();
   if (dec < 0) dec = 0;
-  std::string digits;
-  if (!std::isfinite(n)) return std::string(len, '*');
-  double p = std::pow(10.0, dec);
-  double y = n * p;
-  double nudge = std::fabs(y) * 8 * DBL_EPSILON;
-  double r = y < 0 ? -std::floor(-y + 0.5 + nudge) : std::floor(y + 0.5 + nudge);
-  bool neg = r < 0;
-  if (std::fabs(r) >= 1e18) {
-    // Beyond exact integers: let printf place the point.
-    char buf[512];
-    snprintf(buf, sizeof buf, "%.*f", dec, n);
-    digits = buf;
+  if (!std::isfinite(n)) return std::string(size_t(len), '*');
+  double r = scaledRound(n, dec);
+  bool neg = n < 0 && r != 0;
+  // The digits of the scaled value, the point placed later.
+  char buf[512];
+  char* end = buf + sizeof buf;
+  char* first;
+  size_t ndig;
+  if (r < kExactLimit) {
+    first = digitsBackward(uint64_t(r), end);
+    ndig = size_t(end - first);
   } else {
-    char buf[64];
-    snprintf(buf, sizeof buf, "%.0f", std::fabs(r));
-    std::string s = buf;
-    if (dec > 0) {
-      while ((int)s.size() <= dec) s = "0" + s;
-      s.insert(s.size() - dec, ".");
-    }
-    digits = (neg ? "-" : "") + s;
+    // Sixteen significant digits of the value, then zeros up to the point's place.
+    char e[48];
+    std::snprintf(e, sizeof e, "%.*e", kSignificant - 1, std::fabs(n));
+    int exp10 = std::atoi(std::strchr(e, 'e') + 1);
+    // Digits of the integer scaled by 10^dec: exp10 + dec + 1 of them.
+    long total = long(exp10) + dec + 1;
+    if (total > 480) return std::string(size_t(len), '*');
+    first = end - total;
+    std::memset(first, '0', size_t(total));
+    first[0] = e[0];
+    for (int i = 1; i < kSignificant && i < total; ++i) first[i] = e[i + 1];
+    ndig = size_t(total);
   }
-  if ((int)digits.size() > len) return std::string(len, '*');
-  return std::string(len - digits.size(), ' ') + digits;
+  // Integer part (at least "0" when there are decimals), point, decimals.
+  size_t intDigits = ndig > size_t(dec) ? ndig - size_t(dec) : 0;
+  size_t shown = (neg ? 1 : 0) + (intDigits ? intDigits : 1) + (dec > 0 ? size_t(dec) + 1 : 0);
+  if (shown > size_t(len)) return std::string(size_t(len), '*');
+  std::string out(size_t(len), ' ');
+  char* o = out.data() + (size_t(len) - shown);
+  if (neg) *o++ = '-';
+  if (intDigits) {
+    std::memcpy(o, first, intDigits);
+    o += intDigits;
+  } else {
+    *o++ = '0';
+  }
+  if (dec > 0) {
+    *o++ = '.';
+    size_t lead = size_t(dec) > ndig ? size_t(dec) - ndig : 0;  // zeros between the point and the digits
+    std::memset(o, '0', lead);
+    std::memcpy(o + lead, first + intDigits, ndig - intDigits);
+  }
+  return out;
 }
 
 void numberDisplay(const Value& v, const Settings& s, int& len, int& dec) {

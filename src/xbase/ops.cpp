@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "xbase/dates.h"
+#include "xbase/fn_common.h"
+
 namespace xb {
 
 namespace {
@@ -14,6 +17,16 @@ Value argErrorSub(Runtime& rt, int subCode, const char* op, Values args) {
 }
 
 int maxDec(const Value& a, const Value& b) { return std::max(a.decimals(), b.decimals()); }
+
+// A date moved by a number of days. The empty date stays empty; a result
+// outside the calendar (years 1 to 9999) is a numeric overflow.
+Value dateShift(Runtime& rt, const Value& date, double days, int subCode, const char* op, Values args) {
+  if (date.asDate() <= 0) return date;
+  double r = double(date.asDate()) + std::round(days);
+  if (!(r >= double(kFirstDay) && r <= double(kLastDay)))
+    return rt.raise(makeError(EG_NUMOVERFLOW, subCode, op, std::move(args)));
+  return Value::date(int64_t(r));
+}
 
 }  // namespace
 
@@ -36,14 +49,16 @@ int compareStrings(const std::string& a, const std::string& b, bool exact) {
 Value opPlus(Runtime& rt, const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() + b.asNumber(), 0, maxDec(a, b));
   if (a.isString() && b.isString()) {
+    if (a.asString().size() + b.asString().size() > fn::kMaxString)
+      return rt.raise(makeError(EG_STROVERFLOW, 1209, "+", {a, b}));
     std::string s;
     s.reserve(a.asString().size() + b.asString().size());
     s += a.asString();
     s += b.asString();
     return Value::string(std::move(s));
   }
-  if (a.isDate() && b.isNumber()) return Value::date(a.asDate() + (int64_t)std::llround(b.asNumber()));
-  if (a.isNumber() && b.isDate()) return Value::date(b.asDate() + (int64_t)std::llround(a.asNumber()));
+  if (a.isDate() && b.isNumber()) return dateShift(rt, a, b.asNumber(), 1081, "+", {a, b});
+  if (a.isNumber() && b.isDate()) return dateShift(rt, b, a.asNumber(), 1081, "+", {a, b});
   return argErrorSub(rt, 1081, "+", {a, b});
 }
 
@@ -51,6 +66,8 @@ Value opMinus(Runtime& rt, const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() - b.asNumber(), 0, maxDec(a, b));
   if (a.isString() && b.isString()) {
     // The left operand's trailing blanks move to the end.
+    if (a.asString().size() + b.asString().size() > fn::kMaxString)
+      return rt.raise(makeError(EG_STROVERFLOW, 1210, "-", {a, b}));
     const std::string& l = a.asString();
     size_t n = l.size();
     while (n > 0 && l[n - 1] == ' ') --n;
@@ -58,7 +75,7 @@ Value opMinus(Runtime& rt, const Value& a, const Value& b) {
     return Value::string(std::move(s));
   }
   if (a.isDate() && b.isDate()) return Value::number(double(a.asDate() - b.asDate()), 0, 0);
-  if (a.isDate() && b.isNumber()) return Value::date(a.asDate() - (int64_t)std::llround(b.asNumber()));
+  if (a.isDate() && b.isNumber()) return dateShift(rt, a, -b.asNumber(), 1082, "-", {a, b});
   return argErrorSub(rt, 1082, "-", {a, b});
 }
 
@@ -75,7 +92,10 @@ Value opDiv(Runtime& rt, const Value& a, const Value& b) {
       Value r = rt.raise(e);
       return r.isNumber() ? r : Value::integer(0);
     }
-    return Value::number(a.asNumber() / b.asNumber(), 0, rt.settings.decimals);
+    double q = a.asNumber() / b.asNumber();
+    // Integers that divide exactly give an integer (9/3 is 3, 10/4 is 2.50).
+    bool whole = a.decimals() == 0 && b.decimals() == 0 && std::trunc(q) == q && std::fabs(q) < 1e15;
+    return Value::number(q, 0, whole ? 0 : rt.settings.decimals);
   }
   return argErrorSub(rt, 1084, "/", {a, b});
 }
@@ -88,7 +108,10 @@ Value opMod(Runtime& rt, const Value& a, const Value& b) {
       Value r = rt.raise(e);
       return r.isNumber() ? r : Value::integer(0);
     }
-    return Value::number(std::fmod(a.asNumber(), b.asNumber()), 0, maxDec(a, b));
+    // Of two integers an integer; otherwise the SET DECIMALS count.
+    bool integers = a.decimals() == 0 && b.decimals() == 0 && std::trunc(a.asNumber()) == a.asNumber() &&
+                    std::trunc(b.asNumber()) == b.asNumber();
+    return Value::number(std::fmod(a.asNumber(), b.asNumber()), 0, integers ? 0 : rt.settings.decimals);
   }
   return argErrorSub(rt, 1085, "%", {a, b});
 }

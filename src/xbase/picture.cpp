@@ -128,13 +128,20 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
   }
 
   if (parens) {
-    if (p.has('(')) {
-      out = "(" + out + ")";
-    } else {
-      size_t blanks = out.find_first_not_of(' ');
-      if (blanks == std::string::npos) blanks = out.size();
-      out = out.substr(0, blanks) + "(" + out.substr(blanks) + ")";
+    // "@(": "(" takes the first position; "@)": the blank just before the
+    // first digit. Either way the digits keep their places, and a template
+    // full of digits gets the "(" in front.
+    size_t at = 0;
+    if (!p.has('(')) {
+      size_t firstShown = out.find_first_not_of(' ');
+      at = firstShown == std::string::npos ? out.size() : firstShown;
+      if (at > 0) --at;
     }
+    if (at < out.size() && out[at] == ' ')
+      out[at] = '(';
+    else
+      out.insert(at, 1, '(');
+    out += ')';
   }
   if (p.has('B')) {
     size_t b = out.find_first_not_of(' ');

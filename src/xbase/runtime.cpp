@@ -6,6 +6,8 @@
 #include <ctime>
 #include <thread>
 
+#include <pthread.h>
+
 #include "xbase/compiler.h"
 #include "xbase/text.h"
 
@@ -15,11 +17,11 @@ namespace xb {
 
 const Value& Args::operator[](size_t i) const {
   static const Value nil;
-  return i < v_.size() ? v_[i].deref() : nil;
+  return i < n_ ? v_[i].deref() : nil;
 }
 
 void Args::set(size_t i, Value v) const {
-  if (i < v_.size() && v_[i].isRef()) {
+  if (i < n_ && v_[i].isRef()) {
     if (Cell c = v_[i].refCell()) *c = std::move(v);
   }
 }
@@ -114,18 +116,78 @@ std::vector<std::string> Runtime::functionNames() const {
   return r;
 }
 
-Value Runtime::callFunction(const Function& f, Values& args) {
+Value Runtime::callFunction(const Function& f, Values& args) { return callFunction(f, args.data(), args.size()); }
+
+Value Runtime::callFunction(const Function& f, Value* args, size_t n) {
   CallGuard g(*this, f.name);
-  Args a(args);
+  Args a(args, n);
   return f.fn(*this, a);
+}
+
+// ---------------------------------------------------------------- limits
+
+namespace {
+
+// The lowest address the running thread's stack may reach before the
+// runtime refuses to go deeper: a quarter of the stack (at least 256 KB)
+// stays for the error's own handling and for the C++ code below.
+struct StackBounds {
+  uintptr_t low = 0, reserve = 0;
+  StackBounds() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+      low = uintptr_t(addr);
+      reserve = std::max<size_t>(size / 4, 256 * 1024);
+    }
+    pthread_attr_destroy(&attr);
+  }
+};
+
+const StackBounds& stackBounds() {
+  thread_local const StackBounds b;
+  return b;
+}
+
+}  // namespace
+
+bool Runtime::stackShort(uintptr_t floor) {
+  const StackBounds& b = stackBounds();
+  if (!b.low) return false;
+  uintptr_t sp = uintptr_t(__builtin_frame_address(0));
+  return sp < b.low + (floor ? floor : b.reserve);
+}
+
+void Runtime::depthExceeded(std::string_view operation) {
+  --depth_;
+  auto e = makeError(EG_LIMIT, 1301, std::string(operation));
+  e->description = "Recursion too deep";
+  // The error block gets a little room of its own; when it recurses too,
+  // nothing can decide and the error goes on as it is.
+  if (depthLimit_ > kMaxDepth) throw XbError(e);
+  const StackBounds& b = stackBounds();
+  depthLimit_ = kMaxDepth + 100;
+  stackFloor_ = b.reserve / 2;
+  try {
+    raise(e);
+  } catch (...) {
+    depthLimit_ = kMaxDepth;
+    stackFloor_ = 0;
+    throw;
+  }
+  depthLimit_ = kMaxDepth;
+  stackFloor_ = 0;
+  throw XbError(e);
 }
 
 Value Runtime::call(std::string_view name, Values args) {
   const Function* f = findFunction(name);
-  while (!f) {
+  for (int tries = 1; !f; ++tries) {
     bool retry = false;
     auto e = makeError(EG_NOFUNC, 1001, upper(name));
-    e->canRetry = true;
+    e->canRetry = tries < kMaxRetries;
     raise(e, &retry);
     if (!retry) return Value();
     f = findFunction(name);
@@ -155,14 +217,14 @@ bool Runtime::isVariable(std::string_view name) {
 }
 
 Value Runtime::getVar(std::string_view name) {
-  for (;;) {
+  for (int tries = 1;; ++tries) {
     Symbol* s = findSymbol(name);
     if (s) {
       if (Cell* c = s->visible()) return **c;
     }
     bool retry = false;
     auto e = makeError(EG_NOVAR, 1003, upper(name));
-    e->canRetry = true;
+    e->canRetry = tries < kMaxRetries;
     Value r = raise(e, &retry);
     if (!retry) return r;
   }
@@ -230,7 +292,7 @@ Runtime::PrivateFrame::~PrivateFrame() {
   rt_.frameBases_.pop_back();
 }
 
-Runtime::CallGuard::CallGuard(Runtime& rt, std::string_view routine, int line) : rt_(rt) {
+Runtime::CallGuard::CallGuard(Runtime& rt, std::string_view routine, int line) : rt_(rt), nesting_(rt, routine) {
   rt_.callStack_.push_back(CallFrame{routine, line, {}});
 }
 
@@ -251,7 +313,18 @@ Value Runtime::evalBlock(const Value& block, Values args) {
     auto e = makeError(EG_NOMETHOD, 1004, "EVAL", {b});
     return raise(e);
   }
-  return evaluateBlock(*this, *b.blockPtr(), args);
+  // Held here: the block may drop the last other reference to itself.
+  Value keep = b;
+  return evaluateBlock(*this, *keep.blockPtr(), args.data(), args.size());
+}
+
+Value Runtime::evalBlock(const Value& block, const Value* args, size_t n) {
+  const Value& b = block.deref();
+  if (!b.isBlock()) {
+    auto e = makeError(EG_NOMETHOD, 1004, "EVAL", {b});
+    return raise(e);
+  }
+  return evaluateBlock(*this, *b.blockPtr(), args, n);
 }
 
 Value Runtime::setErrorBlock(Value b) {

@@ -3,6 +3,7 @@
 // runtime per process; tests may build as many as they like.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,18 +21,21 @@ class Runtime;
 struct CompiledExpr;
 
 // Arguments of a native function. Missing and skipped arguments read as NIL;
-// arguments passed with "@" can be written back through set().
+// arguments passed with "@" can be written back through set(). The values
+// belong to the caller (often its stack); a function does not keep them.
 class Args {
  public:
-  explicit Args(Values& v) : v_(v) {}
-  size_t count() const { return v_.size(); }
+  explicit Args(Values& v) : v_(v.data()), n_(v.size()) {}
+  Args(Value* v, size_t n) : v_(v), n_(n) {}
+  size_t count() const { return n_; }
   // Value of argument i (0-based), references followed.
   const Value& operator[](size_t i) const;
-  bool isRef(size_t i) const { return i < v_.size() && v_[i].isRef(); }
+  bool isRef(size_t i) const { return i < n_ && v_[i].isRef(); }
   // Writes through a reference argument; does nothing for a plain one.
   void set(size_t i, Value v) const;
-  bool has(size_t i) const { return i < v_.size() && !(*this)[i].isNil(); }
-  Values& raw() { return v_; }
+  bool has(size_t i) const { return i < n_ && !(*this)[i].isNil(); }
+  // The arguments as passed (references not followed).
+  const Value* raw() const { return v_; }
 
   // Typed reads with defaults, for the many optional arguments.
   std::string str(size_t i, std::string_view def = "") const;
@@ -40,7 +44,8 @@ class Args {
   bool logical(size_t i, bool def = false) const;
 
  private:
-  Values& v_;
+  Value* v_;
+  size_t n_;
 };
 
 using NativeFn = std::function<Value(Runtime&, Args&)>;
@@ -108,6 +113,7 @@ class Runtime {
   // Calls a registered function by name; an unknown name is a run-time error.
   Value call(std::string_view name, Values args);
   Value callFunction(const Function& f, Values& args);
+  Value callFunction(const Function& f, Value* args, size_t n);
 
   // ---- memvars
   Symbol& symbol(std::string_view name);  // interned, never removed
@@ -147,6 +153,7 @@ class Runtime {
   Value evalText(std::string_view text);
   // Evaluates a code block with arguments.
   Value evalBlock(const Value& block, Values args = {});
+  Value evalBlock(const Value& block, const Value* args, size_t n);
   Value eval(const CompiledExpr& e);
 
   // ---- errors
@@ -160,6 +167,32 @@ class Runtime {
   // Convenience: raise and throw unless defaulted.
   [[noreturn]] void fail(int genCode, int subCode, std::string operation, Values args = {});
 
+  // ---- limits
+  // Deepest nesting of evaluations (function calls, blocks, macros): a
+  // recursion stops with a run-time error of its own (EG_LIMIT) at this depth,
+  // or earlier when less than a quarter of the thread's stack is left.
+  static constexpr int kMaxDepth = 5000;
+  // Retries an error block may ask for one failing operation; past them the
+  // error can no longer be retried, so that a block answering "retry"
+  // forever does not hang the program.
+  static constexpr int kMaxRetries = 100;
+  // Every nested evaluation holds one while it runs.
+  class DepthGuard {
+   public:
+    DepthGuard(Runtime& rt, std::string_view operation) : rt_(rt) {
+      if (++rt.depth_ > rt.depthLimit_ || stackShort(rt.stackFloor_)) rt.depthExceeded(operation);
+    }
+    ~DepthGuard() { --rt_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    Runtime& rt_;
+  };
+  // True when the stack of the running thread is below floor (0: the reserve).
+  static bool stackShort(uintptr_t floor = 0);
+  int depth() const { return depth_; }
+
   // ---- call stack (for error reports and PROCNAME/PROCLINE)
   std::vector<CallFrame>& callStack() { return callStack_; }
   class CallGuard {
@@ -169,6 +202,7 @@ class Runtime {
 
    private:
     Runtime& rt_;
+    DepthGuard nesting_;
   };
   void setLine(int line) {
     if (!callStack_.empty()) callStack_.back().line = line;
@@ -212,6 +246,10 @@ class Runtime {
   std::vector<size_t> frameBases_;     // privateStack_ size at each frame's start
   Value errorBlock_;
   int errorDepth_ = 0;
+  int depth_ = 0;
+  int depthLimit_ = kMaxDepth;
+  uintptr_t stackFloor_ = 0;  // lowered while the limit's own error is handled
+  [[noreturn]] void depthExceeded(std::string_view operation);
   std::vector<CallFrame> callStack_;
   TableHost* tables_ = nullptr;
   std::unordered_map<const void*, std::shared_ptr<void>> extensions_;

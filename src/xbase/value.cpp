@@ -171,32 +171,113 @@ bool Value::identical(const Value& o) const {
   }
 }
 
-// Hash keys are matched on their type and canonical text.
-static bool hashKeyEqual(const Value& a, const Value& b, bool ci) {
-  if (a.type() != b.type()) return false;
-  if (a.isString()) return ci ? upperEquals(a.asString(), b.asString()) : a.asString() == b.asString();
-  return a.identical(b);
+bool Value::takeNested(std::shared_ptr<void>& out) {
+  if ((type_ != Type::Array && type_ != Type::Hash) || p_.use_count() != 1) return false;
+  out = std::move(p_);
+  type_ = Type::Nil;
+  return true;
+}
+
+namespace {
+
+// Handles of nested arrays and hashes waiting to be freed by the outermost
+// destructor running on this thread; null when none runs.
+thread_local std::vector<std::shared_ptr<void>>* tPending = nullptr;
+
+template <class Each>
+void releaseNested(Each&& each) {
+  std::vector<std::shared_ptr<void>> local;
+  std::vector<std::shared_ptr<void>>& list = tPending ? *tPending : local;
+  std::shared_ptr<void> h;
+  each([&](Value& v) {
+    if (v.takeNested(h)) list.push_back(std::move(h));
+  });
+  if (&list != &local) return;  // an outer destructor frees them
+  tPending = &local;
+  while (!local.empty()) {
+    std::shared_ptr<void> next = std::move(local.back());
+    local.pop_back();
+    next.reset();  // its own nested handles join the list
+  }
+  tPending = nullptr;
+}
+
+}  // namespace
+
+ArrayData::~ArrayData() {
+  if (items.empty()) return;
+  releaseNested([&](auto take) {
+    for (Value& v : items) take(v);
+  });
+}
+
+HashData::~HashData() {
+  if (entries.empty()) return;
+  releaseNested([&](auto take) {
+    for (auto& e : entries) take(e.second);
+  });
+}
+
+std::string HashData::canonical(const Value& k) const {
+  std::string c(1, char(k.type()));
+  switch (k.type()) {
+    case Type::Character:
+      c += caseInsensitive ? upper(k.asString()) : k.asString();
+      break;
+    case Type::Number: {
+      double n = k.asNumber();
+      if (n == 0) n = 0;  // -0 and 0 are one key
+      c.append(reinterpret_cast<const char*>(&n), sizeof n);
+      break;
+    }
+    case Type::Date: {
+      int64_t d = k.asDate();
+      c.append(reinterpret_cast<const char*>(&d), sizeof d);
+      break;
+    }
+    case Type::Logical:
+      c += k.asBool() ? 'T' : 'F';
+      break;
+    case Type::Nil:
+      break;
+    default: {
+      // Arrays, blocks and objects as keys: the same one.
+      const void* p = k.arrayPtr()   ? (const void*)k.arrayPtr()
+                      : k.hashPtr()  ? (const void*)k.hashPtr()
+                      : k.blockPtr() ? (const void*)k.blockPtr()
+                                     : (const void*)k.objectPtr();
+      c.append(reinterpret_cast<const char*>(&p), sizeof p);
+      break;
+    }
+  }
+  return c;
 }
 
 Value* HashData::find(const Value& key) {
-  for (auto& e : entries)
-    if (hashKeyEqual(e.first, key, caseInsensitive)) return &e.second;
-  return nullptr;
+  auto it = index_.find(canonical(key));
+  return it == index_.end() ? nullptr : &entries[it->second].second;
 }
 
 Value& HashData::at(const Value& key) {
-  if (Value* v = find(key)) return *v;
-  entries.emplace_back(key, Value());
-  return entries.back().second;
+  auto [it, added] = index_.try_emplace(canonical(key), entries.size());
+  if (added) entries.emplace_back(key, Value());
+  return entries[it->second].second;
 }
 
 bool HashData::erase(const Value& key) {
-  for (auto it = entries.begin(); it != entries.end(); ++it)
-    if (hashKeyEqual(it->first, key, caseInsensitive)) {
-      entries.erase(it);
-      return true;
-    }
-  return false;
+  auto it = index_.find(canonical(key));
+  if (it == index_.end()) return false;
+  size_t pos = it->second;
+  index_.erase(it);
+  entries.erase(entries.begin() + ptrdiff_t(pos));
+  for (auto& [k, i] : index_)
+    if (i > pos) --i;
+  return true;
+}
+
+size_t HashData::position(const Value& key) const {
+  auto it = index_.find(canonical(key));
+  return it == index_.end() ? 0 : it->second + 1;
 }
 
 }  // namespace xb

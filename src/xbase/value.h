@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace xb {
@@ -28,7 +29,7 @@ int defaultNumberWidth(double n);
 
 class Value {
  public:
-  Value() = default;
+  Value() {}
   static Value nil() { return Value(); }
   static Value logical(bool b);
   // A number; width is the width of the integer part (sign included), 0 for
@@ -91,6 +92,11 @@ class Value {
   // Same object (arrays, blocks, hashes, objects) or equal scalar.
   bool identical(const Value& o) const;
 
+  // For the destructors of arrays and hashes: hands over the handle of a
+  // nested array or hash that only this value holds, leaving NIL, so that a
+  // deep chain is freed by a loop instead of by recursion.
+  bool takeNested(std::shared_ptr<void>& out);
+
  private:
   Type type_ = Type::Nil;
   int16_t width_ = 0;
@@ -98,7 +104,7 @@ class Value {
   union {
     bool b_;
     double n_;
-    int64_t d_;
+    int64_t d_ = 0;
   };
   std::string s_;
   std::shared_ptr<void> p_;  // ArrayData, BlockData, HashData, ObjectData or Value (ref)
@@ -108,16 +114,32 @@ using Values = std::vector<Value>;
 
 struct ArrayData {
   Values items;
+  ArrayData() = default;
+  ArrayData(const ArrayData&) = default;
+  ArrayData& operator=(const ArrayData&) = default;
+  ~ArrayData();
 };
 
 // Hash with ordered keys; keys are strings (case-insensitive by default),
-// numbers or dates, compared by their canonical text.
+// numbers, dates or logicals, found through an index on their canonical form
+// in constant time on average. The entries keep the order of insertion;
+// callers read them and change values in place, keys only through at/erase.
 struct HashData {
   bool caseInsensitive = true;
-  std::vector<std::pair<Value, Value>> entries;  // insertion order
+  std::vector<std::pair<Value, Value>> entries;
+  HashData() = default;
+  HashData(const HashData&) = default;
+  HashData& operator=(const HashData&) = default;
+  ~HashData();
   Value* find(const Value& key);
   Value& at(const Value& key);  // inserts NIL when missing
   bool erase(const Value& key);
+  // 1-based position of a key in the entries, 0 when absent.
+  size_t position(const Value& key) const;
+
+ private:
+  std::string canonical(const Value& key) const;
+  std::unordered_map<std::string, size_t> index_;  // canonical key -> entry
 };
 
 // Objects: the few real classes (files, editors, the input field). A method

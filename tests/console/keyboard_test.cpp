@@ -153,7 +153,7 @@ TEST_F(KeyboardTest, TonesAreRecordedAndTakeTheirTime) {
   EXPECT_EQ(vt->title(), contest::cp852("Stocuri - Brăila"));
 }
 
-TEST(KeyCodes, ClipperValuesAndTheirNames) {
+TEST(KeyCodes, ClassicRuntimeValuesAndTheirNames) {
   EXPECT_EQ(key::function_key(1), key::F1);
   EXPECT_EQ(key::function_key(10), -9);
   EXPECT_EQ(key::function_key(11), -40);

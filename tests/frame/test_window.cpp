@@ -383,7 +383,7 @@ TEST_F(Windows, ScreenFunctionsKeepTheSettingsInStep) {
   EXPECT_EQ(rt.settings.cursor, 2);
   ev("SET(16, 0)");
   EXPECT_EQ(con().setcursor(), 0);
-  ev("DISPBOX(1, 1, 3, 10, 2, 'W+/B'), DEVPOS(2, 2), DISPOUT(12.5), SETPOS(2, 8), DISPOUT('x', 'R/W')");
+  ev("DISPBOX(1, 1, 3, 10, 2, 'W+/B'), DEVPOS(2, 2), DISPOUT(VAL('12.5')), SETPOS(2, 8), DISPOUT('x', 'R/W')");
   EXPECT_EQ(row(1).substr(1, 10), "\xC9" + std::string(8, '\xCD') + "\xBB");
   EXPECT_EQ(row(2).substr(2, 7), "12.5  x");
   EXPECT_EQ(at(2, 8), attr("R/W"));

@@ -100,9 +100,9 @@ TEST_F(Compiler, NumberDisplayWidths) {
   runTable(rt, {
                    {"1", "         1"},
                    {"123", "       123"},
-                   {"1.5", "1.5"},
-                   {"12.50", "12.50"},
-                   {"-1.5", "-1.5"},
+                   {"1.5", "         1.5"},  // a decimal literal: ten integer positions
+                   {"12.50", "        12.50"},
+                   {"-1.5", "        -1.5"},
                    {"1.5 + 1", "         2.5"},
                    {"1.25 * 2.5", "         3.125"},
                    {"10 / 4", "         2.50"},
@@ -233,7 +233,7 @@ TEST_F(Compiler, TypeOfText) {
                    {"TYPE(\"NILV\")", "U"},
                    {"TYPE(\"UNDEFINED_NAME\")", "U"},
                    {"TYPE(\"1 +\")", "UE"},
-                   {"TYPE(\"N + 'a'\")", "U"},
+                   {"TYPE(\"N + 'a'\")", "UE"},  // compiles, fails when evaluated
                    {"TYPE(\"{1}\")", "A"},
                    {"TYPE(\"{|| 1}\")", "B"},
                    {"TYPE(\".T.\")", "L"},

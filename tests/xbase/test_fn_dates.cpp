@@ -92,8 +92,8 @@ TEST_F(Misc, DescendReversesTheOrder) {
         << keys[i];
   }
   table({
-      {"DESCEND(5)", "        -5"},
-      {"DESCEND(2.5 - 5)", "         2.5"},
+      {"DESCEND(5)", "        -5.00"},
+      {"DESCEND(2.5 - 5)", "         2.50"},
       {"DESCEND(.T.)", ".F."},
       {"DESCEND(NIL)", "NIL"},
       {"VALTYPE(DESCEND(DATE()))", "N"},

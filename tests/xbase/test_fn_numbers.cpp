@@ -29,12 +29,12 @@ TEST_F(Numbers, RoundingAndIntegerParts) {
 
 TEST_F(Numbers, ModTakesTheSignOfTheDivisor) {
   table({
-      {"MOD(7, 3)", "         1"},
-      {"MOD(-7, 3)", "         2"},
-      {"MOD(7, -3)", "        -2"},
-      {"MOD(-7, -3)", "        -1"},
-      {"MOD(-6, 3)", "         0"},
-      {"MOD(5.5, 2)", "         1.5"},
+      {"MOD(7, 3)", "         1.00"},  // the SET DECIMALS count
+      {"MOD(-7, 3)", "         2.00"},
+      {"MOD(7, -3)", "        -2.00"},
+      {"MOD(-7, -3)", "        -1.00"},
+      {"MOD(-6, 3)", "         0.00"},
+      {"MOD(5.5, 2)", "         1.50"},
       {"MOD(5, 0)", "E5/1341"},
   });
 }
@@ -43,7 +43,7 @@ TEST_F(Numbers, MaxMinOfNumbersAndDates) {
   table({
       {"MAX(1, 2)", "         2"},
       {"MIN(1, 2)", "         1"},
-      {"MAX(-1.5, -2)", "-1.5"},
+      {"MAX(-1.5, -2)", "        -1.5"},
       {"MAX(STOD('20240101'), STOD('20231231'))", "20240101"},
       {"MIN(STOD('20240101'), STOD('20231231'))", "20231231"},
       {"MAX(1, 'a')", "E1/1093"},
@@ -83,7 +83,7 @@ TEST_F(Numbers, WrongArgumentTypes) {
 TEST_F(Numbers, StrLengthsDecimalsAndOverflow) {
   table({
       {"STR(5)", "         5"},                      // expressions: 10 digits
-      {"STR(123.456)", "123.456"},                   // a literal keeps its own width
+      {"STR(123.456)", "       123.456"},            // a decimal literal: 10 integer positions
       {"STR(1/3)", "         0.33"},                 // division: the decimals setting
       {"STR(10000000000)", "         10000000000"},  // 20 digits from 10^10 up
       {"STR(3.7, 5)", "    4"},                      // a length alone means no decimals
@@ -91,8 +91,8 @@ TEST_F(Numbers, StrLengthsDecimalsAndOverflow) {
       {"STR(-2.5, 3)", " -3"},
       {"STR(3.14159, 6, 2)", "  3.14"},
       {"STR(10/4, 10, 3)", "     2.500"},
-      {"STR(3.14159, 4, 3)", "3.14"},  // decimals give way to the length
-      {"STR(123.456, 5, 3)", "123.5"},
+      {"STR(3.14159, 4, 3)", "****"},  // decimals never give way to the length
+      {"STR(123.456, 5, 3)", "*****"},
       {"STR(12345.6, 4, 1)", "****"},  // the integer part never does
       {"STR(12345, 3)", "***"},
       {"STR(-5, 2)", "-5"},
@@ -111,20 +111,20 @@ TEST_F(Numbers, StrLengthsDecimalsAndOverflow) {
 
 TEST_F(Numbers, ValKeepsTheDecimalsWritten) {
   table({
-      {"VAL('12.50')", " 12.50"},  // at least 3 integer positions
-      {"VAL('12.5')", " 12.5"},
+      {"VAL('12.50')", "12.50"},  // the width of the text
+      {"VAL('12.5')", "12.5"},
       {"VAL('1234567')", "1234567"},
       {"VAL('  -7')", "  -7"},
-      {"VAL('+8')", "  8"},
-      {"VAL('.5')", "  0.5"},
-      {"VAL('-.25')", " -0.25"},
-      {"VAL('3.')", "  3"},
-      {"VAL('12abc')", " 12"},  // stops at the first other character
+      {"VAL('+8')", " 8"},
+      {"VAL('.5')", "0.5"},
+      {"VAL('-.25')", "-0.25"},  // never narrower than what it shows
+      {"VAL('3.')", " 3"},
+      {"VAL('12abc')", "   12"},  // stops at the first other character
       {"VAL('1,5')", "  1"},
       {"VAL('1e3')", "  1"},
       {"VAL('abc')", "  0"},
-      {"VAL('')", "  0"},
-      {"VAL('-')", "  0"},
+      {"VAL('')", "0"},
+      {"VAL('-')", "0"},
       {"VAL('- 5')", "  0"},
       {"VAL('12.345') * 2", "        24.690"},  // the decimals carry into arithmetic
   });

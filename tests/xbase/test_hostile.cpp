@@ -1,0 +1,144 @@
+// Code read from files and scripts runs as untrusted input: every hostile
+// expression ends in a run-time error of its own or a sound result, never in
+// a crash, an unbounded allocation or a hang (the sanitizer build runs these).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "fn_test_util.h"
+#include "xbase/compiler.h"
+
+namespace fntest {
+namespace {
+
+class Hostile : public FnTest {};
+
+std::string repeat(const std::string& s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST_F(Hostile, DeepSyntaxIsRefusedAsTooComplex) {
+  const std::vector<std::string> texts = {
+      repeat("(", 10000) + "1" + repeat(")", 10000),
+      repeat("-", 10000) + "1",
+      repeat("!", 10000) + ".T.",
+      repeat("{", 10000) + repeat("}", 10000),
+      repeat("ABS(", 10000) + "1" + repeat(")", 10000),
+      "1" + repeat("+1", 100000),  // a flat chain deeper than the evaluator may go
+      repeat("A[", 5000) + "1" + repeat("]", 5000),
+  };
+  for (auto& t : texts) {
+    EXPECT_EQ(eval(t), "E8/1450") << t.substr(0, 40);
+    EXPECT_EQ(typeOfText(rt, t), "UE") << t.substr(0, 40);
+  }
+  EXPECT_EQ(eval("TYPE(REPLICATE('(', 10000))"), "UE");
+  // Nesting of a size real formulas use still compiles.
+  EXPECT_EQ(eval(repeat("(", 100) + "1" + repeat(")", 100) + repeat("+1", 500)), "       501");
+}
+
+TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
+  table({
+      {"EVAL(B := {|x| EVAL(x, x)}, B)", "E31/1301"},
+      {"EVAL(B := {|e| AEVAL({e}, e)}, B)", "E31/1301"},
+      {"EVAL(B := {|e| ASCAN({e}, e)}, B)", "E31/1301"},
+      {"EVAL(B := {|a, b| ASORT({a, a}, , , a)}, B)", "E31/1301"},
+      {"X := '&X', &X", "E31/1301"},
+      {"Y := 'EVAL({|| &Y})', &Y", "E31/1301"},
+  });
+  // The error block sees the error like any other, and gets room to run.
+  rt.evalText("ERRORBLOCK({|e| BREAK(e:description)})");
+  try {
+    rt.evalText("EVAL(B := {|x| EVAL(x, x)}, B)");
+    ADD_FAILURE() << "no error";
+  } catch (BreakException& b) {
+    EXPECT_EQ(render(b.value, rt.settings), "Recursion too deep");
+  }
+  EXPECT_EQ(rt.depth(), 0);
+}
+
+TEST_F(Hostile, ErrorBlocksThatFailOrRetryForeverEnd) {
+  rt.evalText("ERRORBLOCK({|e| 1 + 'a'})");
+  EXPECT_EQ(eval("2 + 'b'"), "E1/1081");
+  // A block that always answers "retry" is asked a bounded number of times,
+  // then its answer stands as the substitute value.
+  rt.setVar("N", N(0));
+  rt.evalText("ERRORBLOCK({|e| N := N + 1, .T.})");
+  EXPECT_EQ(eval("NOT_A_VARIABLE"), ".T.");
+  EXPECT_EQ(eval("N"), "       100");
+  rt.setVar("N", N(0));
+  EXPECT_EQ(eval("NOT_A_FUNCTION_EITHER()"), "NIL");
+  EXPECT_EQ(eval("N"), "       100");
+}
+
+TEST_F(Hostile, AMillionNestedArraysOrHashesAreFreedWithoutRecursion) {
+  for (bool hashes : {false, true}) {
+    Value chain = hashes ? Value::newHash() : Value::newArray();
+    for (int i = 0; i < 1000000; ++i) {
+      Value outer = hashes ? Value::newHash() : Value::newArray(1);
+      if (hashes)
+        outer.hashPtr()->at(S("next")) = chain;
+      else
+        outer.arrayPtr()->items[0] = chain;
+      chain = outer;
+    }
+    if (!hashes) {
+      rt.setVar("DEEP", chain);
+      EXPECT_EQ(eval("LEN(ACLONE(DEEP))"), "E31/1301");
+      rt.setVar("DEEP", Value());
+    }
+    chain = Value();  // would overflow the stack if freed recursively
+  }
+}
+
+TEST_F(Hostile, DatesOutsideTheCalendar) {
+  table({
+      {"DAY(DATE() + 2^62)", "E4/1081"},
+      {"DATE() - 2^62", "E4/1082"},
+      {"2^62 + DATE()", "E4/1081"},
+      {"DTOS(STOD('99991231') + 1)", "E4/1081"},
+      {"DTOS(STOD('99991231') + 0)", "99991231"},
+      {"CTOD(REPLICATE('9', 1000))", "        "},
+      {"CTOD('01/01/' + REPLICATE('9', 40))", "        "},
+      {"DAY(CTOD('') + 5)", "  0"},
+  });
+}
+
+TEST_F(Hostile, ReadsAreBoundedByWhatTheFileHolds) {
+  table({
+      {"MEMOREAD('/dev/zero')", ""},
+      {"FREADSTR(H := FOPEN('/dev/zero'), 2^31) + IIF(FCLOSE(H), 'closed', '')", "closed"},
+  });
+  std::string path = ::testing::TempDir() + "/three.txt";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_EQ(::write(fd, "abc", 3), 3);
+  ::close(fd);
+  rt.setVar("P", S(path));
+  rt.setVar("BUF", S(""));
+  table({
+      {"FREADSTR(H := FOPEN(P), 2^31)", "abc"},
+      {"(FSEEK(H, 0), FREAD(H, @BUF, 2^31))", "         3"},
+      {"BUF", "abc"},
+      {"MEMOREAD(P)", "abc"},
+  });
+  rt.evalText("FCLOSE(H)");
+  ::unlink(path.c_str());
+  // Growth is checked before the result is built.
+  EXPECT_EQ(eval("STRTRAN(REPLICATE('a', 2^20), 'a', REPLICATE('b', 2^11))"), "E3/1234");
+}
+
+TEST_F(Hostile, HashesFindManyKeysAndKeepTheirCase) {
+  rt.evalText("H := {=>}, AEVAL(ARRAY(100000), {|x, i| H['k' + LTRIM(STR(i))] := i})");
+  table({
+      {"LEN(H)", "    100000"},
+      {"H['K99999']", "     99999"},
+      {"HB_HPOS(H, 'k50000')", "     50000"},
+      {"HB_HKEYAT(H, 3)", "k3"},
+      {"(HB_HDEL(H, 'K2'), HB_HKEYAT(H, 2))", "k3"},
+      {"HB_HPOS(H, 'k100000')", "     99999"},
+      {"HB_HHASKEY(H, 'k2')", ".F."},
+  });
+}
+
+}  // namespace
+}  // namespace fntest
