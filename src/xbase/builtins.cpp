@@ -119,7 +119,7 @@ Value setFunction(Runtime& rt, Args& a) {
 void registerCoreFunctions(Runtime& rt) {
   builtin(rt, "EVAL", [](Runtime& rt, Args& a) {
     if (a.count() == 0) return rt.evalBlock(Value(), nullptr, 0);
-    return rt.evalBlock(a[0], a.raw() + 1, a.count() - 1);
+    return rt.evalBlock(a[0], a.raw().data() + 1, a.count() - 1);
   });
   builtin(rt, "TYPE", [](Runtime& rt, Args& a) {
     if (!a[0].isString()) return rt.raise(makeError(EG_ARG, 1121, "TYPE", {a[0]}));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,7 +36,7 @@ class Args {
   void set(size_t i, Value v) const;
   bool has(size_t i) const { return i < n_ && !(*this)[i].isNil(); }
   // The arguments as passed (references not followed).
-  const Value* raw() const { return v_; }
+  std::span<Value> raw() const { return {v_, n_}; }
 
   // Typed reads with defaults, for the many optional arguments.
   std::string str(size_t i, std::string_view def = "") const;

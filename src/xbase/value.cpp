@@ -1,6 +1,7 @@
 #include "xbase/value.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "xbase/text.h"
 
@@ -93,6 +94,9 @@ Value Value::ref(Cell c) {
 int64_t Value::asInt() const {
   if (type_ != Type::Number) return 0;
   if (!std::isfinite(n_)) return 0;
+  // Beyond the range of an integer: its nearest end.
+  if (n_ >= 9.2e18) return INT64_MAX;
+  if (n_ <= -9.2e18) return INT64_MIN;
   return (int64_t)n_;
 }
 

@@ -107,6 +107,7 @@ TEST_F(Hostile, DatesOutsideTheCalendar) {
 TEST_F(Hostile, ReadsAreBoundedByWhatTheFileHolds) {
   table({
       {"MEMOREAD('/dev/zero')", ""},
+      {"FREADSTR(2^231, 10) + FREADSTR(-2^231, 10)", ""},  // no such handle, whatever its size
       {"FREADSTR(H := FOPEN('/dev/zero'), 2^31) + IIF(FCLOSE(H), 'closed', '')", "closed"},
   });
   std::string path = ::testing::TempDir() + "/three.txt";
