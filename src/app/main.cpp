@@ -2,6 +2,7 @@
 // Starts the program on a data directory; a directory that does not exist
 // yet is created ready for use. --upgrade adds the tables an older data
 // directory lacks; without it the missing tables are only reported.
+// --help and --version answer and touch nothing.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "app/setup.h"
+#include "dbf/error.h"
+#include "frame/file_errors.h"
 #include "frame/frame.h"
 #include "frame/schema.h"
 #include "shell/mainproc.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -21,16 +25,46 @@ bool hasCatalogue(const std::string& dir) {
   return ::stat((dir + "/FILES.DBF").c_str(), &st) == 0 || ::stat((dir + "/files.dbf").c_str(), &st) == 0;
 }
 
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "Utilizare: dolma [--upgrade] [DIRECTOR_DATE] [$ | COD_LANSARE]\n"
+               "\n"
+               "  DIRECTOR_DATE  directorul tabelelor comune tuturor utilizatorilor (implicit ./data);\n"
+               "                 unul care nu exista este creat gata de lucru\n"
+               "  $              regim de depanare: tabele deschise exclusiv, definitiile\n"
+               "                 fisierelor utilizator modificabile\n"
+               "  COD_LANSARE    un cod de import/export sau o comanda generala, rulata fara meniu\n"
+               "  --upgrade      adauga tabelele si indecsii care lipsesc din directorul de date\n"
+               "  --help, -h     acest text\n"
+               "  --version      versiunea programului\n"
+               "\n"
+               "Statia de lucru se numeste prin variabila STATION, de exemplu:\n"
+               "  STATION=PC01 dolma DIRECTOR_DATE\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool upgrade = false;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--upgrade") == 0)
+    const std::string a = argv[i];
+    if (a == "--upgrade") {
       upgrade = true;
-    else
-      args.emplace_back(argv[i]);
+    } else if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("zDOLMA %s\n", shell::kProgramVersion);
+      return 0;
+    } else if (a.size() > 1 && a[0] == '-') {
+      // Never a data directory: a mistyped option must not create one.
+      std::fprintf(stderr, "Optiune necunoscuta: %s\n\n", a.c_str());
+      usage(stderr);
+      return 2;
+    } else {
+      args.push_back(a);
+    }
   }
   std::string dir = args.empty() ? "data" : args[0];
   std::string mode = args.size() > 1 ? args[1] : "";
@@ -51,6 +85,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\nPorniti programul cu --upgrade pentru a le adauga.\n");
       }
     }
+  } catch (dbf::Error& e) {
+    std::fprintf(stderr, "Directorul de date %s nu poate fi pregatit: %s\n", dir.c_str(),
+                 frame::fileErrorText(e).c_str());
+    return 1;
+  } catch (xb::XbError& e) {
+    std::fprintf(stderr, "Directorul de date %s nu poate fi pregatit: %s\n", dir.c_str(),
+                 frame::fileErrorText(*e.err).c_str());
+    return 1;
   } catch (std::exception& e) {
     std::fprintf(stderr, "Directorul de date %s nu poate fi pregatit: %s\n", dir.c_str(), e.what());
     return 1;

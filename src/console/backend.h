@@ -58,6 +58,8 @@ class Backend {
   // takes it back; the next present() redraws everything.
   virtual void suspend() {}
   virtual void resume() {}
+  // Forgets what the device shows: the next present() redraws everything.
+  virtual void invalidate() {}
 };
 
 }  // namespace con

@@ -6,7 +6,8 @@ namespace con {
 
 namespace {
 constexpr double kTicksPerSecond = 18.2;
-}
+constexpr int kCtrlL = 512 + 12;
+}  // namespace
 
 Console::Console(std::unique_ptr<Backend> device)
     : dev_(std::move(device)), cp_(&con::codepage(852)), screen_(dev_->size().first, dev_->size().second) {
@@ -254,9 +255,24 @@ void Console::resized() {
 }
 
 bool Console::accept(const Event& e, int mask) {
+  if (e.key == key::Terminate) {
+    if (on_terminate_) on_terminate_(e.row);
+    return false;
+  }
   if (e.key == key::Resize) {
     resized();
     return resize_key_;
+  }
+  // Ctrl-L shows the screen again (the program still gets the key): at the
+  // device's size when that changed unannounced.
+  if (e.key == kCtrlL) {
+    if (dev_->size() != std::pair{screen_.rows(), screen_.cols()} && on_resize_) {
+      resized();
+    } else {
+      dev_->invalidate();
+      screen_.mark_all_dirty();
+      refresh();
+    }
   }
   if (key::is_mouse(e.key)) {
     if (!mouse_on_) return false;
@@ -314,6 +330,10 @@ int Console::nextkey(std::optional<int> mask) {
   // Take what the device already has into the buffer; the first that
   // passes the mask is the answer, and stays queued.
   while (auto e = dev_->read_event(0)) {
+    if (e->key == key::Terminate) {
+      if (on_terminate_) on_terminate_(e->row);
+      continue;
+    }
     if (e->key == key::Resize) {
       resized();
       if (!resize_key_) continue;

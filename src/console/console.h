@@ -143,6 +143,12 @@ class Console {
   // resized; with resize_key on, inkey also returns key::Resize.
   void on_resize(std::function<void(int rows, int cols)> callback) { on_resize_ = std::move(callback); }
   void set_resize_key(bool on) { resize_key_ = on; }
+  // Whether the screen's size follows the device.
+  bool follows_device() const { return follow_device_; }
+
+  // --- a request from the system to end: the callback runs where a key is
+  // read (it may unwind from there); without one the request is dropped.
+  void on_terminate(std::function<void(int signal)> callback) { on_terminate_ = std::move(callback); }
 
   // --- the rest
   // TONE(frequency, duration in 1/18.2 s ticks).
@@ -180,6 +186,7 @@ class Console {
   bool mouse_on_ = true;
   bool resize_key_ = false;
   std::function<void(int, int)> on_resize_;
+  std::function<void(int)> on_terminate_;
 };
 
 // Batches the drawing of one step: the device is updated once, at the end of the scope.

@@ -117,6 +117,7 @@ constexpr std::array kNamed{
     Named{WheelUp, "WheelUp"},
     Named{WheelDown, "WheelDown"},
     Named{Resize, "Resize"},
+    Named{Terminate, "Terminate"},
 };
 
 bool iequal(std::string_view a, std::string_view b) {

@@ -100,6 +100,9 @@ inline constexpr int WheelDown = 1015;
 
 // The terminal changed size; handled inside the console unless asked for.
 inline constexpr int Resize = 1101;
+// The system asked the program to end (SIGTERM, SIGHUP, SIGINT; the event's
+// row holds the signal number); handled by the console's callback.
+inline constexpr int Terminate = 1102;
 
 constexpr bool is_mouse(int k) { return (k >= MouseMove && k <= RightDouble) || k == WheelUp || k == WheelDown; }
 

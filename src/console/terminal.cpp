@@ -30,6 +30,9 @@ namespace con {
 namespace {
 
 volatile sig_atomic_t g_resized = 0;
+// The first request to end (SIGTERM, SIGHUP, SIGINT) becomes an input event,
+// so the program ends through its own exit; a second one ends it at once.
+volatile sig_atomic_t g_stop = 0;
 int g_wake[2] = {-1, -1};
 bool g_open = false;
 
@@ -39,6 +42,7 @@ termios g_shell_modes{};
 char g_reset[256];
 size_t g_reset_len = 0;
 constexpr int kFatalSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr bool stoppable(int sig) { return sig == SIGHUP || sig == SIGINT || sig == SIGTERM; }
 struct sigaction g_old_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 bool g_fatal_installed[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
@@ -47,6 +51,18 @@ void on_fatal(int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &g_shell_modes);
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+void on_stop(int sig) {
+  if (g_stop) {
+    on_fatal(sig);
+    return;
+  }
+  g_stop = sig;
+  if (g_wake[1] >= 0) {
+    const char c = 2;
+    [[maybe_unused]] ssize_t n = ::write(g_wake[1], &c, 1);
+  }
 }
 
 void add_reset(const char* s) {
@@ -139,6 +155,11 @@ class Terminal final : public Backend {
   bool has_mouse() const override { return opt_.mouse; }
   void suspend() override;
   void resume() override;
+  void invalidate() override {
+    set_term(scr_);
+    clearok(stdscr, TRUE);
+    shadow_valid_ = false;
+  }
 
  private:
   void setup_colours();
@@ -158,22 +179,34 @@ class Terminal final : public Backend {
   int style_ = -1;
   int visibility_ = -1;
   double last_byte_ = 0;
+  bool stop_reported_ = false;
   struct sigaction old_winch_ {};
 };
 
 Terminal::Terminal(const TerminalOptions& o) : opt_(o), cp_(&codepage(852)), decoder_(*cp_) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw TerminalError("stdin and stdout must be a terminal");
-  if (g_open) throw TerminalError("the terminal is already open");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw TerminalError("intrarea si iesirea standard nu sint un terminal");
+  if (g_open) throw TerminalError("terminalul este deja folosit de program");
 
   // Glyphs go out as UTF-8 whatever the locale says.
   std::setlocale(LC_CTYPE, "");
   if (!utf8_locale() && !std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
 
   tcgetattr(STDIN_FILENO, &g_shell_modes);
+  // Which signals are ours to handle is decided before curses installs its
+  // own handlers (it ends the process on SIGINT and SIGTERM without giving
+  // the mouse back): only where nobody else (a debugger, a sanitizer, the
+  // program) handles the signal.
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], nullptr, &g_old_fatal[i]);
+    g_fatal_installed[i] = g_old_fatal[i].sa_handler == SIG_DFL && !(g_old_fatal[i].sa_flags & SA_SIGINFO);
+  }
   scr_ = newterm(nullptr, stdout, stdin);
   if (!scr_)
-    throw TerminalError("cannot use terminal type " + std::string(std::getenv("TERM") ? std::getenv("TERM") : "?"));
+    throw TerminalError("tipul de terminal " + std::string(std::getenv("TERM") ? std::getenv("TERM") : "?") +
+                        " nu este cunoscut (variabila TERM)");
   g_open = true;
+  g_stop = 0;
   set_term(scr_);
   raw();
   noecho();
@@ -205,16 +238,12 @@ Terminal::Terminal(const TerminalOptions& o) : opt_(o), cp_(&codepage(852)), dec
   add_reset(tigetstr("sgr0"));
   add_reset(tigetstr("cnorm"));
   add_reset(tigetstr("rmcup"));
-  // Only where nobody else (a debugger, a sanitizer, the program) handles the signal.
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    struct sigaction old {};
-    sigaction(kFatalSignals[i], nullptr, &old);
-    g_fatal_installed[i] = old.sa_handler == SIG_DFL && !(old.sa_flags & SA_SIGINFO);
     if (!g_fatal_installed[i]) continue;
     struct sigaction fatal {};
-    fatal.sa_handler = on_fatal;
+    fatal.sa_handler = stoppable(kFatalSignals[i]) ? on_stop : on_fatal;
     sigemptyset(&fatal.sa_mask);
-    sigaction(kFatalSignals[i], &fatal, &g_old_fatal[i]);
+    sigaction(kFatalSignals[i], &fatal, nullptr);
   }
 
   wnoutrefresh(stdscr);
@@ -353,6 +382,10 @@ std::optional<Event> Terminal::read_event(double timeout) {
   const double deadline = timeout < 0 ? INFINITY : mono_now() + timeout;
   char buf[4096];
   for (;;) {
+    if (g_stop && !stop_reported_) {
+      stop_reported_ = true;
+      return Event{key::Terminate, static_cast<int>(g_stop)};
+    }
     if (g_resized) {
       handle_resize();
       return Event{key::Resize};
@@ -369,7 +402,8 @@ std::optional<Event> Terminal::read_event(double timeout) {
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
     const int rc = poll(fds, g_wake[0] >= 0 ? 2 : 1, ms);
-    if (rc < 0 && errno != EINTR) throw TerminalError(std::string("poll: ") + std::strerror(errno));
+    if (rc < 0 && errno != EINTR)
+      throw TerminalError("citirea de la terminal a esuat (eroare de sistem " + std::to_string(errno) + ")");
     if (rc > 0 && (fds[1].revents & POLLIN)) {
       while (::read(g_wake[0], buf, sizeof buf) > 0) {}
     }
@@ -380,7 +414,14 @@ std::optional<Event> Terminal::read_event(double timeout) {
         last_byte_ = mono_now();
         continue;
       }
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) throw InputExhausted();  // the terminal is gone
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal is gone: the program is asked to end, once.
+        if (!stop_reported_) {
+          stop_reported_ = true;
+          return Event{key::Terminate, g_stop ? static_cast<int>(g_stop) : SIGHUP};
+        }
+        throw InputExhausted();
+      }
     }
     if (expired) return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/file_errors.h"
 #include "frame/frame.h"
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
@@ -121,7 +122,7 @@ std::string errorText(const xb::ErrorObject& e) {
   if (!e.subSystem.empty()) t += " " + e.subSystem + "/" + std::to_string(e.subCode);
   if (!e.description.empty()) t += "  " + e.description;
   if (!e.operation.empty()) t += ": " + e.operation;
-  if (!e.filename.empty()) t += ": " + xb::upper(e.filename);
+  if (!e.filename.empty()) t += ": " + e.filename;
   if (isOpenOrCreate(e)) t += "  (Eroare DOS " + std::to_string(e.osCode) + ")";
   return t;
 }
@@ -145,7 +146,7 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
     rt.clock().sleep(0.5);
     return Value::logical(true);
   }
-  std::string file = xb::upper(e.filename);
+  const std::string& file = e.filename;
   if (isOpenOrCreate(e) && e.osCode == 2) zEnd(rt, 1, "Fisierul " + file + " NU exista !");
   if (isOpenOrCreate(e) && e.osCode == 3) zEnd(rt, 1, "Subdirectorul " + file + " NU exista !");
   if (open && e.osCode == 4)
@@ -169,6 +170,12 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
     }
   }
   std::string text = errorText(e);
+  if (isDamagedFile(e)) {
+    Value all = Value::newArray();
+    for (auto& l : damagedFileLines(e)) all.arrayPtr()->items.push_back(Value::string(l));
+    logError(rt, &e, all);
+    zEnd(rt, 1, "Fisierul " + e.filename + " este deteriorat", all);
+  }
   Value prg = rt.getVarOr("PRG_EXEC_POBJ");
   if (prg.isArray()) {
     std::vector<std::string> lines = {"Eroare rulare comanda generala", "EROARE: " + text};

@@ -327,6 +327,14 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
   };
   try {
     for (;;) {
+      // A bar without a status line of its own shows the table's, not the
+      // wait notice left by the window put away.
+      if (bar.get(wi::StatusLine).isNil()) {
+        if (mouseUsed(rt))
+          paintStatusZones(rt, table.zones());
+        else if (table.get(wi::StatusLine).isString())
+          bottomLine(rt, table.get(wi::StatusLine).asString(), ci::Help);
+      }
       activateWindow(rt, bar);
       Value r;
       if (runBar) {

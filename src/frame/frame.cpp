@@ -98,7 +98,7 @@ Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
 // The report of the exit on the screen, unless in batch mode.
 void reportOnScreen(Runtime& rt, int level, const std::string& message, const Value& lines) {
   FrameState& st = state(rt);
-  if (batchMode(rt)) return;
+  if (batchMode(rt) || st.quietEnd) return;
   const xb::ArrayData* a = lines.deref().arrayPtr();
   if (a && !a->items.empty() && st.started) {
     std::string title = a->items[0].isString() ? a->items[0].asString() : "";

@@ -96,7 +96,8 @@ struct FrameState {
   // The error block in force before the frame's handler, put back at the end.
   Value previousErrorBlock;
   bool handlerInstalled = false;
-  bool ending = false;  // inside the exit: a failure there is not reported again
+  bool ending = false;    // inside the exit: a failure there is not reported again
+  bool quietEnd = false;  // the exit shows nothing on the screen (asked by the system)
 };
 
 // The frame's state in this runtime (created on first use with a PlainUi).

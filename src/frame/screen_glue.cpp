@@ -7,6 +7,8 @@
 
 #include "frame/console_ui.h"
 #include "frame/frame.h"
+#include "frame/repaint.h"
+#include "frame/stop.h"
 #include "xbase/display.h"
 #include "xbase/text.h"
 
@@ -83,6 +85,8 @@ con::Console& installConsole(Runtime& rt, std::unique_ptr<con::Backend> device) 
   applyCodePages(rt);
   // Input fields draw and read keys on this console.
   con::setGetConsole(rt, &c);
+  c.on_terminate([&rt](int signal) { endOnRequest(rt, signal); });
+  installRelayout(rt);
   state(rt).ui = std::make_unique<ConsoleUi>(rt);
   return c;
 }

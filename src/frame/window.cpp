@@ -16,6 +16,7 @@
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/repaint.h"
 #include "frame/screen_glue.h"
 #include "xbase/compiler.h"
 #include "xbase/display.h"
@@ -50,6 +51,7 @@ struct Pair {
 struct WindowSystem {
   Value active;
   Value current;
+  std::vector<Value> created;  // on the screen, in the order they were created
   std::vector<Pair> pairs;
   std::vector<Value> dialogs;
   std::vector<PaletteRec> palettes;
@@ -174,6 +176,31 @@ void unwind(Runtime& rt, const std::vector<Window>& opened) {
       if (it->state() == kWinInactive) destroyWindow(rt, *it);
     }
   } catch (...) {}
+}
+
+// What creation draws: the area cleared, the frame, the title with its
+// line, the client origin, then the create action.
+void drawCreated(Runtime& rt, const Window& w) {
+  con::Console& c = console(rt);
+  if (w.kind() != 's') c.scroll(w.top(), w.left(), w.bottom(), w.right());
+  runFrame(rt, w, false);
+
+  int row = w.framed() ? w.top() + 1 : w.top();
+  int col = w.framed() ? w.left() + 1 : w.left();
+  int width = w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1;
+  if (titled(w) && w.kind() != 's' && width > 0) {
+    std::string t = w.get(wi::Title).asString().substr(0, size_t(width));
+    sayAt(rt, row, col + (width - (int)t.size()) / 2, t, ci::Title);
+    ++row;
+    if (w.framed()) {
+      sayAt(rt, row, col, std::string(size_t(width), kLine), ci::Border);
+      ++row;
+    }
+  }
+  w.set(wi::OriginRow, num(row));
+  w.set(wi::OriginCol, num(col));
+
+  evalAction(rt, w, wi::CreateAction);
 }
 
 }  // namespace
@@ -336,25 +363,8 @@ void createWindow(Runtime& rt, const Window& w) {
 
   evalAction(rt, w, wi::BeforeCreate);
   saveArea(rt, w);
-  if (w.kind() != 's') c.scroll(w.top(), w.left(), w.bottom(), w.right());
-  runFrame(rt, w, false);
-
-  int row = w.framed() ? w.top() + 1 : w.top();
-  int col = w.framed() ? w.left() + 1 : w.left();
-  int width = w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1;
-  if (titled(w) && w.kind() != 's' && width > 0) {
-    std::string t = w.get(wi::Title).asString().substr(0, size_t(width));
-    sayAt(rt, row, col + (width - (int)t.size()) / 2, t, ci::Title);
-    ++row;
-    if (w.framed()) {
-      sayAt(rt, row, col, std::string(size_t(width), kLine), ci::Border);
-      ++row;
-    }
-  }
-  w.set(wi::OriginRow, num(row));
-  w.set(wi::OriginCol, num(col));
-
-  evalAction(rt, w, wi::CreateAction);
+  s.created.push_back(w.value());
+  drawCreated(rt, w);
   setPalette(rt, palette);
   setColourIndex(rt, colour);
   zSetCursor(rt, cursor);
@@ -435,6 +445,7 @@ void destroyWindow(Runtime& rt, const Window& given) {
   w.set(wi::State, num(kWinNew));
   evalAction(rt, w, wi::DestroyAction);
   restoreArea(rt, w);
+  std::erase_if(s.created, [&](const Value& v) { return v.identical(w.value()); });
   for (size_t i : {wi::SavedRow, wi::SavedCol, wi::Device, wi::SavedArea, wi::StatusLine}) w.set(i, Value());
   // A window that is gone cannot stay current.
   if (Window(s.current).same(w)) s.current = w.get(wi::Previous);
@@ -947,8 +958,57 @@ std::string saveBottom(Runtime& rt) {
 
 void restoreBottom(Runtime& rt, const std::string& image) {
   con::Console& c = console(rt);
-  c.restscreen(c.maxrow(), 0, c.maxrow(), c.maxcol(), image);
+  // Saved before the terminal changed width: centred again.
+  c.restscreen(c.maxrow(), 0, c.maxrow(), c.maxcol(), fitBottomImage(image, c.maxcol() + 1));
 }
+
+// ------------------------------------------------------------ moving
+
+void shiftWindow(Runtime& rt, const Window& w, int dr, int dc) {
+  for (size_t i : {wi::Top, wi::Bottom, wi::OriginRow})
+    if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dr));
+  for (size_t i : {wi::Left, wi::Right, wi::OriginCol})
+    if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dc));
+  for (auto& z : w.zones().arrayPtr()->items) {
+    if (isStatusZone(rt, z) || !zoneOf(z)) continue;
+    auto& it = z.arrayPtr()->items;
+    it[1] = num(it[1].asNumber() + dr);
+    it[3] = num(it[3].asNumber() + dr);
+    it[2] = num(it[2].asNumber() + dc);
+    it[4] = num(it[4].asNumber() + dc);
+  }
+}
+
+std::vector<Window> createdWindows(Runtime& rt) {
+  std::vector<Window> out;
+  for (auto& v : ws(rt).created) out.emplace_back(v);
+  return out;
+}
+
+void saveWindowArea(Runtime& rt, const Window& w) { saveArea(rt, w); }
+
+void redrawWindow(Runtime& rt, const Window& w) {
+  WindowSystem& s = ws(rt);
+  con::Console& c = console(rt);
+  Batch batch(c);
+  std::string device = rt.settings.device;
+  rt.settings.device = "SCREEN";
+  const int cursor = zSetCursor(rt, 0), palette = s.palette, colour = s.colour;
+  const int row = c.row(), col = c.col();
+  Value current = s.current;
+  s.current = w.value();
+  setPalette(rt, w.paletteNo());
+  setColourIndex(rt, 2);
+  drawCreated(rt, w);
+  if (w.state() == kWinActive) runFrame(rt, w, true);
+  s.current = current;
+  setPalette(rt, palette);
+  setColourIndex(rt, colour);
+  zSetCursor(rt, cursor);
+  c.setpos(row, col);
+  rt.settings.device = device;
+}
+void restoreWindowArea(Runtime& rt, const Window& w) { restoreArea(rt, w); }
 
 // ------------------------------------------------------------ dragging
 
@@ -977,18 +1037,7 @@ bool moveWindow(Runtime& rt, const Window& w, const Value& moved) {
     Batch batch(c);
     std::string image = c.savescreen(w.top(), w.left(), w.bottom(), w.right());
     restoreArea(rt, w);
-    for (size_t i : {wi::Top, wi::Bottom, wi::OriginRow})
-      if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dr));
-    for (size_t i : {wi::Left, wi::Right, wi::OriginCol})
-      if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dc));
-    for (auto& z : w.zones().arrayPtr()->items) {
-      if (isStatusZone(rt, z) || !zoneOf(z)) continue;
-      auto& it = z.arrayPtr()->items;
-      it[1] = num(it[1].asNumber() + dr);
-      it[3] = num(it[3].asNumber() + dr);
-      it[2] = num(it[2].asNumber() + dc);
-      it[4] = num(it[4].asNumber() + dc);
-    }
+    shiftWindow(rt, w, dr, dc);
     if (moved.isBlock()) rt.evalBlock(moved, {w.value(), num(dr), num(dc)});
     saveArea(rt, w);
     c.restscreen(w.top(), w.left(), w.bottom(), w.right(), image);

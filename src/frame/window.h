@@ -120,6 +120,18 @@ Value runWindow(Runtime& rt);
 Window deactivateWindow(Runtime& rt, bool back = false, bool noWait = false);
 void destroyWindow(Runtime& rt, const Window& w);
 
+// Windows on the screen (created, not yet destroyed), oldest first: the
+// order in which they were drawn over each other.
+std::vector<Window> createdWindows(Runtime& rt);
+// The area under w, kept for its destruction, taken again from the screen / put back.
+void saveWindowArea(Runtime& rt, const Window& w);
+void restoreWindowArea(Runtime& rt, const Window& w);
+// Draws a created window again as its creation did, at its geometry now
+// (its frame in the active colour when it is active).
+void redrawWindow(Runtime& rt, const Window& w);
+// Moves w's geometry and its mouse zones (not those of the status line) by rows and columns.
+void shiftWindow(Runtime& rt, const Window& w, int rows, int cols);
+
 // ---- compositions
 // Runs w (over its background) in place of the active window; the window
 // put away shows "Asteptati !" on the bottom row unless announceWait is off.

@@ -489,22 +489,24 @@ bool zPrint(Runtime& rt) {
   a->table->goTop();
   w.selectArea(a->number);
   auto block = [&](const std::string& body) { return xb::compileBlock(rt, "{|| " + body + "}"); };
+  // With no list selected the commands say so instead of doing nothing.
+  const std::string none = "(Z_MESWAR('Nu exista liste de imprimat !', 3), .T.)";
   auto bcmd = [&](const std::string& text, const Value& action) {
     return rt.call("Z_NEWBCMD", {S(text), action, Value(), Value()});
   };
   Value cmds = Value::newArray();
   auto& c = cmds.arrayPtr()->items;
-  c.push_back(bcmd("Imprimare directa ", block("IIF(EOF(), .T., (LIST_DPRINT(), .T.))")));
+  c.push_back(bcmd("Imprimare directa ", block("IIF(EOF(), " + none + ", (LIST_DPRINT(), .T.))")));
   Value tools = Value::newArray();
   for (auto& e : scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare")) {
     std::string code(xb::alltrim(e.code));
-    tools.arrayPtr()->items.push_back(
-        rt.call("Z_NEWPCMD", {S(std::string(xb::rtrim(e.name))),
-                              block("IIF(EOF(), .T., (EXEC_PPRINT(\"" + code + "\"), .T.))"), Value(), Value()}));
+    tools.arrayPtr()->items.push_back(rt.call(
+        "Z_NEWPCMD", {S(std::string(xb::rtrim(e.name))),
+                      block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"), Value(), Value()}));
   }
   if (!tools.arrayPtr()->items.empty()) c.push_back(bcmd("Utilitare ", tools));
-  c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), .T., (X_VIEWLIST(), .T.))")));
-  c.push_back(bcmd("Stergere ", block("IIF(EOF(), .T., (LIST_DELETE(), .T.))")));
+  c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), " + none + ", (X_VIEWLIST(), .T.))")));
+  c.push_back(bcmd("Stergere ", block("IIF(EOF(), " + none + ", (LIST_DELETE(), .T.))")));
   c.push_back(bcmd("Esc-revenire ", block(".F.")));
   Value bar = rt.call("Z_NEWMENUBAR", {S("-"), N(1), Value(), Value(), Value(), S("Utilitar de imprimare"), S("MENU"),
                                        cmds, asArray({N(1), N(1)})});

@@ -9,6 +9,7 @@
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/lifecycle.h"
+#include "frame/repaint.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
@@ -339,13 +340,21 @@ void plainMenuLoop(Runtime& rt) {
   }
 }
 
-void batchRun(Runtime& rt) {
+// False when the code names nothing that can run: the run ends with level 1.
+bool batchRun(Runtime& rt) {
   MainState& ms = mstate(rt);
   std::string code = ms.batchCode;
   std::string logText;
   if (batchRoutine(code, &logText).empty() && code.rfind("IMPEXP", 0) != 0) {
+    // Asked first, so that an unknown code waits for nobody at a screen.
+    if (!scripts::gcmdBegin(rt, code)) {
+      say(rt, "*** Codul de lansare " + code +
+                  " nu este un cod de import/export si nici o comanda generala deschisa: nu s-a executat nimic.");
+      return false;
+    }
+    scripts::gcmdEnd(rt);
     scripts::gcmdExec(rt, code);
-    return;
+    return true;
   }
   bool impexp = !scripts::gcmdList(rt, "IMPEXP").empty();
   if (impexp) scripts::gcmdExec(rt, "IMPEXP");
@@ -364,9 +373,10 @@ void batchRun(Runtime& rt) {
     scripts::gcmdExec(rt, "IMPEXP");
     if (ms.batchCode == before && before == code) break;  // a command that sets no new code ends the run
   }
+  return true;
 }
 
-[[noreturn]] void closeDown(Runtime& rt, bool complete) {
+[[noreturn]] void closeDown(Runtime& rt, bool complete, int level = 0) {
   if (complete) {
     for (auto& e : scripts::gcmdList(rt, "9_")) scripts::gcmdExec(rt, e.code);
     if (callTrue(rt, "Z_LOGLOCK")) {
@@ -376,7 +386,7 @@ void batchRun(Runtime& rt) {
     }
   }
   xdb::workAreas(rt).closeAll();
-  frame::zEnd(rt, 0);
+  frame::zEnd(rt, level);
 }
 
 }  // namespace
@@ -580,6 +590,8 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   frame::callIfRegistered(rt, "Z_MSTART");
   rt.setVar("Z_CAMPSUPL", Value::logical(true));
   infoLine(rt);
+  // The information line follows the terminal's width.
+  frame::onRelayout(rt, [&rt] { infoLine(rt); });
   if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
   for (auto& e : scripts::gcmdList(rt, "1_")) runStartCommand(rt, e.code);
   stationCheck(rt);
@@ -598,8 +610,8 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   }
   runStartCommand(rt, "INIT");
   if (!ms.batchCode.empty()) {
-    batchRun(rt);
-    closeDown(rt, true);
+    bool ran = batchRun(rt);
+    closeDown(rt, true, ran ? 0 : 1);
   }
   // Interactive: the dictionary must open.
   {

@@ -8,6 +8,7 @@
 #include "console/codepage.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/oplog.h"
@@ -144,7 +145,8 @@ void saveEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const std::
   }
   t.commit();
   t.unlockAll();
-  if (!problem.empty()) services::showError(rt, problem);
+  // A save refused or cut short must be seen: the message waits for a key.
+  if (!problem.empty()) frame::showError(rt, problem);
 }
 
 void viewEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value& title) {

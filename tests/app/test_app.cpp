@@ -48,6 +48,48 @@ TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
   // A package code whose routine is not built yet says so and ends normally.
   EXPECT_EQ(run(dir, "data IFAC_01", &out), 0) << out;
   EXPECT_NE(out.find("*** Operatia FAC_IMPORT nu este inca disponibila in program."), std::string::npos) << out;
+  // A code that names nothing says so and fails.
+  EXPECT_EQ(run(dir, "data FOOBAR", &out), 1) << out;
+  EXPECT_NE(out.find("*** Codul de lansare FOOBAR nu este"), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// The words a new user tries first answer without creating anything.
+TEST(Program, HelpVersionAndUnknownOptionsCreateNothing) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  struct Case {
+    const char* args;
+    int code;
+    const char* says;
+  } cases[] = {{"--help", 0, "Utilizare: dolma"},
+               {"-h", 0, "STATION=PC01"},
+               {"--version", 0, "zDOLMA 1."},
+               {"-x data", 2, "Optiune necunoscuta: -x"},
+               {"data --verbose", 2, "Utilizare: dolma"},
+               {"--help data", 0, "Utilizare: dolma"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(run(dir, c.args, &out), c.code) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE(access((dir + "/data").c_str(), F_OK), 0) << "a data directory was created";
+    EXPECT_NE(access((dir + "/--help").c_str(), F_OK), 0);
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// A data directory that cannot be made is reported in Romanian, with the path as written.
+TEST(Program, ADataDirectoryThatCannotBeMadeIsExplained) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::ofstream(dir + "/Fisier") << "x";
+  std::string out;
+  EXPECT_EQ(run(dir, "Fisier/Date", &out), 1) << out;
+  EXPECT_NE(out.find("Directorul de date Fisier/Date nu poate fi pregatit: Fisier/Date/FILES.DBF: nu poate fi creat "
+                     "(o parte a caii nu este un director)"),
+            std::string::npos)
+      << out;
   std::system(("rm -rf " + dir).c_str());
 }
 

@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "dbf/table.h"
 #include "xbase/fsutil.h"
@@ -43,12 +45,45 @@ class Terminal : public ::testing::Test {
     sh("tmux -L " + sock + " kill-server 2>/dev/null");
     std::system(("rm -rf " + dir).c_str());
   }
-  void start(const std::string& args, const std::string& env = "") {
+  void start(const std::string& args, const std::string& env = "", int cols = 80, int rows = 25) {
     std::string cmd =
-        "cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60";
-    sh("tmux -L " + sock + " new-session -d -x 80 -y 25 \"" + cmd + "\"");
+        "cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=\\$?; sleep 60";
+    sh("tmux -L " + sock + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"" + cmd +
+       "\"");
   }
   std::string screen() { return sh("tmux -L " + sock + " capture-pane -p"); }
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    std::istringstream in(screen());
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+  void resize(int cols, int rows) {
+    sh("tmux -L " + sock + " resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+  }
+  // A format of the pane, such as #{mouse_any_flag}.
+  std::string pane(const std::string& format) {
+    std::string v = sh("tmux -L " + sock + " display-message -p '" + format + "'");
+    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+    return v;
+  }
+  // The program: the child of the pane's shell.
+  pid_t programPid() {
+    std::string shell = pane("#{pane_pid}");
+    std::string children = sh("cat /proc/" + shell + "/task/" + shell + "/children 2>/dev/null");
+    return children.empty() ? 0 : pid_t(std::atoi(children.c_str()));
+  }
+  bool waitGone(const std::string& text, double seconds = 10) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (screen().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  void newDataDirectory() {
+    ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  }
   bool waitFor(const std::string& text, double seconds = 10) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -299,4 +334,189 @@ TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   t.goTo(1);
   EXPECT_TRUE(t.deleted());
   EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("DEN"))).substr(0, 11)), "Rosu inchis");
+}
+
+// A request of the system to end goes through the program's exit: the
+// terminal is given back as it was found (mouse reporting off, cursor on,
+// the normal screen) and the console says why.
+TEST_F(Terminal, SignalsEndThroughTheExitAndGiveTheTerminalBack) {
+  newDataDirectory();
+  for (auto [sig, name] : {std::pair{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}}) {
+    SCOPED_TRACE(name);
+    start("data");
+    ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+    ASSERT_EQ(pane("#{mouse_any_flag}"), "1");
+    ASSERT_EQ(pane("#{alternate_on}"), "1");
+    pid_t p = programPid();
+    ASSERT_GT(p, 0);
+    kill(p, sig);
+    ASSERT_TRUE(waitFor("EXIT=1")) << screen();
+    EXPECT_NE(screen().find(std::string("Program oprit la cererea sistemului (") + name + ")"), std::string::npos)
+        << screen();
+    EXPECT_EQ(pane("#{mouse_any_flag}#{mouse_button_flag}#{mouse_sgr_flag}#{alternate_on}"), "0000");
+    EXPECT_EQ(pane("#{cursor_flag}"), "1");
+    sh("tmux -L " + sock + " kill-server 2>/dev/null; sleep 0.3");
+  }
+}
+
+// Asked to end while an update waits for the user, the program rolls the
+// update back before it ends, as any failed update is.
+TEST_F(Terminal, ASignalInsideAnUpdateRollsItBack) {
+  newDataDirectory();
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "ASK");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")),
+              "Z_BEGTRANSACTION('JURDOLMA')\r\n"
+              "Z_USEALIAS('comp'); DBGOTO(2); Z_RECLOCK()\r\n"
+              "Z_WRITETRANSACTION('comp', 2, 'E')\r\n"
+              "SH_NAME := 'Modificat'; DBCOMMIT()\r\n"
+              "MEMOWRIT('" +
+                  dir + "/ready', 'x', .F.)\r\nINKEY(0)\r\nZ_ENDTRANSACTION()\r\n");
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  start("--upgrade data ask");
+  for (int i = 0; i < 200 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(access((dir + "/ready").c_str(), F_OK), 0) << screen();
+  kill(programPid(), SIGTERM);
+  ASSERT_TRUE(waitFor("EXIT=1")) << screen();
+  dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
+  t.goTo(2);
+  EXPECT_EQ(std::string(t.getString(0).substr(0, 14)), "Societate noua");
+  EXPECT_NE(access((dir + "/data/JURNAL/JURDOLMA.JUR").c_str(), F_OK), 0);
+}
+
+// A damaged table or index is explained in a window, whole, and left as it was.
+TEST_F(Terminal, ADamagedTableOrIndexIsExplainedInAWindow) {
+  newDataDirectory();
+  auto bytes = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  struct Case {
+    const char* file;
+    std::string damage, advice;
+  } cases[] = {{"STARE.DBF", bytes(dir + "/data/STARE.DBF").substr(0, 50), "copie de siguranta"},
+               {"GCMD1.NTX", std::string(3000, '\x5A'), "--upgrade"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = dir + "/data/" + c.file, whole = bytes(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << c.damage;
+    start("data");
+    ASSERT_TRUE(waitFor("Fisier deteriorat")) << screen();
+    // The whole text in the window: which file, what to do.
+    EXPECT_NE(screen().find("Fisierul data/" + std::string(c.file)), std::string::npos) << screen();
+    EXPECT_NE(screen().find(c.advice), std::string::npos) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("EXIT=1")) << screen();
+    EXPECT_EQ(bytes(path), c.damage);
+    EXPECT_NE(bytes(dir + "/error.log").find("Fisier deteriorat"), std::string::npos);
+    sh("tmux -L " + sock + " kill-server 2>/dev/null; sleep 0.3");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+  }
+}
+
+// A save refused because another user saved first stays on the screen until a key.
+TEST_F(Terminal, ARefusedSaveIsSeenUntilAKey) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left Left Left");
+  ASSERT_TRUE(waitFor("Parametri")) << screen();
+  keys("Up Enter");
+  ASSERT_TRUE(waitFor("Salv")) << screen();
+  keys("'text nou'");
+  {
+    // Another user saves the same entry meanwhile.
+    dbf::Table t(dir + "/data/STARE.DBF", dbf::OpenOptions{true, false});
+    t.goTo(1);
+    ASSERT_TRUE(t.lockRecord(1));
+    const size_t f = size_t(t.fieldIndex("NB_UPD"));
+    t.putNumber(f, t.getNumber(f) + 1);
+    t.commit();
+    t.unlockAll();
+    t.close();
+  }
+  keys("C-w");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  keys("D");
+  ASSERT_TRUE(waitFor("MODIFICARE ABANDONATA")) << screen();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_NE(screen().find("MODIFICARE ABANDONATA"), std::string::npos) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitGone("MODIFICARE ABANDONATA")) << screen();
+}
+
+// The print catalogue without lists says so, and its status line comes back.
+TEST_F(Terminal, ThePrintCatalogueWithoutListsSaysSo) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("F8");
+  ASSERT_TRUE(waitFor("Utilitar de imprimare")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Nu exista liste de imprimat")) << screen();
+  ASSERT_TRUE(waitGone("Nu exista liste de imprimat")) << screen();
+  EXPECT_EQ(screen().find("Asteptati"), std::string::npos) << screen();
+}
+
+// An unknown batch code is reported on the console and the program fails.
+TEST_F(Terminal, AnUnknownBatchCodeSaysSo) {
+  newDataDirectory();
+  start("data FOOBAR");
+  ASSERT_TRUE(waitFor("EXIT=1")) << screen();
+  EXPECT_NE(screen().find("Codul de lansare FOOBAR"), std::string::npos) << screen();
+}
+
+// The screen follows the terminal's size: larger, smaller, below the least
+// size (a notice only) and back, painted whole each time; Ctrl-L paints it again.
+TEST_F(Terminal, TheScreenFollowsTheTerminalsSize) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  auto width = [](const std::string& s) {
+    int n = 0;
+    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+    return n;
+  };
+  // Laid out for cols x rows: the status line on the last row only, the
+  // information line and the background across the whole width.
+  auto laidOut = [&](int cols, int rows) {
+    for (int i = 0; i < 100; ++i) {
+      auto l = lines();
+      if (int(l.size()) == rows && l.back().find("Help") != std::string::npos && width(l[0]) == cols &&
+          width(l[size_t(rows - 2)]) == cols && width(l[size_t(rows - 5)]) == cols)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  resize(120, 40);
+  ASSERT_TRUE(laidOut(120, 40)) << screen();
+  EXPECT_EQ(lines()[24].find("Help"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Receptii/Intrari"), std::string::npos) << screen();
+  resize(90, 27);
+  ASSERT_TRUE(laidOut(90, 27)) << screen();
+  EXPECT_NE(screen().find("Receptii/Intrari"), std::string::npos) << screen();
+  resize(70, 20);
+  ASSERT_TRUE(waitFor("Terminalul este prea mic (70x20).")) << screen();
+  EXPECT_EQ(screen().find("Receptii/Intrari"), std::string::npos) << screen();
+  resize(80, 25);
+  ASSERT_TRUE(laidOut(80, 25)) << screen();
+  const std::string whole = screen();
+  EXPECT_NE(whole.find("Receptii/Intrari"), std::string::npos) << whole;
+  keys("C-l");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(screen(), whole);
+  // The keys still reach the menu, and it ends as usual.
+  keys("Left");
+  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
+  keys("Left Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
 }

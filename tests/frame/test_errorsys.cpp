@@ -1,6 +1,7 @@
 // The run-time error handler: which errors are quiet, which end the program
 // with a plain message, and the report written to the error log.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +43,9 @@ class ErrorHandler : public fixture::DataDir {
 TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
   EXPECT_EQ(ev("10 / 0").asNumber(), 0);
   EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'NOPE', 'NOPE')"); }),
-            "1:Fisierul " + xb::upper(dir) + "/NOPE.DBF NU exista !");
+            "1:Fisierul " + dir + "/NOPE.DBF NU exista !");
   EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'sub/NOPE', 'NOPE')"); }),
-            "1:Fisierul " + xb::upper(dir) + "/SUB/NOPE.DBF NU exista !");
+            "1:Fisierul " + dir + "/sub/NOPE.DBF NU exista !");
   // A table held exclusively elsewhere: a quiet failure with NETERR.
   dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
   int ready[2];
@@ -88,9 +89,58 @@ TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
   EXPECT_EQ(log().find("Variable does not exist"), std::string::npos);
 }
 
+// A table or index that cannot be read: the whole report in Romanian, with
+// the file as it was named, what the user can do, the error log, and the
+// file as it was.
+TEST_F(ErrorHandler, DamagedFilesAreReportedWholeAndLeftAlone) {
+  dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
+  {
+    dbf::Table t(dir + "/T.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.close();
+  }
+  auto bytes = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  std::string whole = bytes(dir + "/T.DBF");
+  struct Case {
+    const char* name;
+    std::string file, content, open, advice;
+  } cases[] = {
+      {"cut table", "Date/T.DBF", whole.substr(0, 50), "DBUSEAREA(.T., , D + 'Date/T', 'T')", "copie de siguranta"},
+      {"empty table", "Date/T.DBF", "", "DBUSEAREA(.T., , D + 'Date/T', 'T')", "copie de siguranta"},
+      {"record count beyond the file", "Date/T.DBF",
+       whole.substr(0, 4) + std::string("\xFF\xFF\xFF\xFF") + whole.substr(8), "DBUSEAREA(.T., , D + 'Date/T', 'T')",
+       "copie de siguranta"},
+      {"random index", "Date/T.NTX", std::string(2048, '\x5A'),
+       "DBUSEAREA(.T., , D + 'Date/T', 'T'), DBSETINDEX(D + 'Date/T')", "--upgrade"},
+  };
+  ASSERT_EQ(mkdir((dir + "/Date").c_str(), 0755), 0);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir + "/Date/T.NTX").c_str());
+    std::ofstream(dir + "/Date/T.DBF", std::ios::binary) << whole;
+    std::ofstream(dir + "/" + c.file, std::ios::binary) << c.content;
+    frame::state(rt).consoleLines.clear();
+    ev("DBCLOSEALL()");
+    EXPECT_EQ(endMessage([&] { ev(c.open); }), "1:Fisierul " + dir + "/" + c.file + " este deteriorat");
+    std::string printed;
+    for (auto& l : frame::state(rt).consoleLines) printed += l + "\n";
+    EXPECT_NE(printed.find("Fisierul " + dir + "/" + c.file), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Ce puteti face"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.advice), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Corruption"), std::string::npos) << printed;
+    EXPECT_NE(log().find("Fisier deteriorat"), std::string::npos);
+    EXPECT_EQ(bytes(dir + "/" + c.file), c.content);
+  }
+}
+
 TEST(ErrorText, Parts) {
   auto e = xb::makeError(xb::EG_OPEN, 1001, "DBUSEAREA", {}, "DBFNTX");
   e->filename = "/date/nomm.dbf";
   e->osCode = 32;
-  EXPECT_EQ(frame::errorText(*e), " DBFNTX/1001  Open error: DBUSEAREA: /DATE/NOMM.DBF  (Eroare DOS 32)");
+  EXPECT_EQ(frame::errorText(*e), " DBFNTX/1001  Open error: DBUSEAREA: /date/nomm.dbf  (Eroare DOS 32)");
 }

@@ -2,6 +2,9 @@
 // record numbers, and transactions between processes.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "frame/stop.h"
 #include "journal_fixture.h"
 
 using xb::Value;
@@ -138,6 +141,24 @@ TEST_F(Journal, RollbackRestoresBackwardsAndKeepsTheCallersView) {
   EXPECT_TRUE(table("NOMM").checkIndex(1).ok);
   EXPECT_TRUE(table("NOMM").checkIndex(2).ok);
   EXPECT_FALSE(fileExists(jur()));
+}
+
+// Asked by the system to end in the middle of an update (it waits for the
+// user there), the program rolls the update back first, then ends.
+TEST_F(Journal, AnEndAskedInsideAnUpdateRollsItBack) {
+  open();
+  ASSERT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
+  edit("nomm", 2, "DEN", "Ciment alb");
+  try {
+    frame::endOnRequest(rt, SIGTERM);
+    FAIL() << "the program went on";
+  } catch (xb::ProgramExit& x) {
+    EXPECT_EQ(x.level, 1);
+    EXPECT_EQ(x.message, "Program oprit la cererea sistemului (SIGTERM)");
+  }
+  EXPECT_FALSE(frame::inTransaction(rt));
+  EXPECT_FALSE(fileExists(jur()));
+  EXPECT_EQ(field("nomm", 2, "DEN"), "Ciment              ");
 }
 
 TEST_F(Journal, TornRecordWithoutDescriptorIsIgnored) {
