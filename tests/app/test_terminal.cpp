@@ -485,12 +485,15 @@ TEST_F(Terminal, TheScreenFollowsTheTerminalsSize) {
     for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
     return n;
   };
-  // Laid out for cols x rows: the status line on the last row only, the
-  // information line and the background across the whole width.
+  // Laid out for cols x rows: the information line on the first row, the
+  // status line on the last row only, both and the background across the
+  // whole width. (Shrunk, the terminal first keeps its bottom rows itself:
+  // the first row tells that apart from the program's own painting.)
   auto laidOut = [&](int cols, int rows) {
     for (int i = 0; i < 100; ++i) {
       auto l = lines();
-      if (int(l.size()) == rows && l.back().find("Help") != std::string::npos && width(l[0]) == cols &&
+      if (int(l.size()) == rows && l[0].find("zDOLMA") != std::string::npos &&
+          l.back().find("Help") != std::string::npos && width(l[0]) == cols &&
           width(l[size_t(rows - 2)]) == cols && width(l[size_t(rows - 5)]) == cols)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
