@@ -15,6 +15,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/picklist.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 

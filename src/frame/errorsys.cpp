@@ -11,6 +11,8 @@
 
 #include "frame/file_errors.h"
 #include "frame/frame.h"
+#include "frame/screen_glue.h"
+#include "frame/upcalls.h"
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
@@ -83,24 +85,13 @@ std::vector<std::string> wrapAtBlanks(const std::string& text, size_t width) {
   return out;
 }
 
-int maxRow(Runtime& rt) {
-  if (const xb::Function* f = rt.findFunction("MAXROW")) {
-    xb::Values none;
-    Value v = rt.callFunction(*f, none);
-    if (v.isNumber()) return (int)v.asInt();
-  }
-  return 24;
-}
+int maxRow(Runtime& rt) { return console(rt).maxrow(); }
 
 std::string screenDump(Runtime& rt) {
-  const xb::Function* save = rt.findFunction("SAVESCREEN");
-  const xb::Function* maxc = rt.findFunction("MAXCOL");
-  if (!save || !maxc) return "";
-  xb::Values none;
-  int rows = maxRow(rt) + 1;
-  int cols = (int)rt.callFunction(*maxc, none).asInt() + 1;
-  xb::Values a{Value::integer(0), Value::integer(0), Value::integer(rows - 1), Value::integer(cols - 1)};
-  std::string buf = rt.callFunction(*save, a).asString();
+  con::Console& c = console(rt);
+  int rows = c.maxrow() + 1;
+  int cols = c.maxcol() + 1;
+  std::string buf = c.savescreen(0, 0, rows - 1, cols - 1);
   if (buf.size() < size_t(rows * cols * 2)) return "";
   std::string out = center(" Video Screen Dump ", size_t(cols), '#') + "\n\n";
   out += "+" + std::string(size_t(cols), '-') + "+\n";
@@ -154,13 +145,12 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
   if (isOpenOrCreate(e) && e.osCode == 5) zEnd(rt, 1, "Acces nepermis in retea. (" + e.filename + ")");
   if (e.genCode == xb::EG_PRINT && e.canRetry && e.tries <= kMaxRetries) {
     // The listing engine decides through its printer test when it is present.
-    if (const xb::Function* f = rt.findFunction("Z_PRINTERERROR")) {
+    if (rt.hasFunction(up::Z_PRINTERERROR)) {
       ErrorState& st = estate(rt);
       ++st.printerNesting;
-      xb::Values a{Value::object(ep), Value::logical(st.printerNesting > 1)};
       Value r;
       try {
-        r = rt.callFunction(*f, a);
+        r = rt.callUpward(up::Z_PRINTERERROR, {Value::object(ep), Value::logical(st.printerNesting > 1)});
       } catch (...) {
         --st.printerNesting;
         throw;
@@ -180,11 +170,8 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
   if (prg.isArray()) {
     std::vector<std::string> lines = {"Eroare rulare comanda generala", "EROARE: " + text};
     // The script layer sits above the frame: its position text comes through the registry.
-    std::string place;
-    if (const xb::Function* f = rt.findFunction("PRG_EXEC_POBJ_PLACE")) {
-      xb::Values a{prg};
-      place = rt.callFunction(*f, a).asString();
-    }
+    Value where = rt.callUpward(up::PRG_EXEC_POBJ_PLACE, {prg});
+    std::string place = where.isString() ? where.asString() : "";
     for (auto& l : wrapAtBlanks(place, 73)) lines.push_back(l);
     Value all = Value::newArray();
     for (auto& l : lines) all.arrayPtr()->items.push_back(Value::string(l));

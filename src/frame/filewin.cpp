@@ -107,7 +107,20 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   return w;
 }
 
+void fwHilite(Runtime& rt, const Window& w) {
+  withNav(rt, w, false, [&](Nav& nav) {
+    hiliteRow(rt, w, nav, true);
+    return 0;
+  });
+}
+
 namespace {
+
+// RECNO() of the current work area.
+int64_t recnoOf(Runtime& rt) {
+  xdb::Area* a = xdb::workAreas(rt).current();
+  return a ? int64_t(a->table->recno()) : 0;
+}
 
 // The code-name cache: aKeys[1] capacity, aKeys[2] the next entry to replace.
 Value codeName(Runtime& rt, const Value& keys, const Value& names, const Value& code, const Value& lookup) {
@@ -158,7 +171,7 @@ void registerFileWindows(Runtime& rt) {
       [win](Runtime& rt, Args& a) { return Value::logical(fwStabilize(rt, win(rt, a[0]), a.logical(1))); });
   reg("ZF_REFRPOS", [win](Runtime& rt, Args& a) {
     Window w = win(rt, a[0]);
-    fwRefreshPos(rt, w, a[1].isNumber() ? a[1].asInt() : (int64_t)rt.call("RECNO", {}).asInt(), a.logical(2));
+    fwRefreshPos(rt, w, a[1].isNumber() ? a[1].asInt() : recnoOf(rt), a.logical(2));
     return Value();
   });
   reg("ZF_FILTER", [win](Runtime& rt, Args& a) { return Value::logical(fwFilter(rt, win(rt, a[0]), a.logical(1))); });
@@ -195,11 +208,7 @@ void registerFileWindows(Runtime& rt) {
     return Value();
   });
   reg("ZF_HILITE", [win](Runtime& rt, Args& a) {
-    Window w = win(rt, a[0]);
-    withNav(rt, w, false, [&](Nav& nav) {
-      hiliteRow(rt, w, nav, true);
-      return 0;
-    });
+    fwHilite(rt, win(rt, a[0]));
     return Value();
   });
   reg("ZF_DEHILITE", [win](Runtime& rt, Args& a) {

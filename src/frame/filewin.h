@@ -48,6 +48,8 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
 
 // Brings the window up to date; false when a key interrupted it (in scan mode).
 bool fwStabilize(Runtime& rt, const Window& w, bool inScan);
+// Shows the current row highlighted.
+void fwHilite(Runtime& rt, const Window& w);
 // Makes the record current, drops pending moves and brings the window up to date.
 void fwRefreshPos(Runtime& rt, const Window& w, int64_t recno, bool inScan);
 // The current record passes every column filter (with keys: and lies in the index range).

@@ -1,13 +1,14 @@
 // Table window: rows, headings, the filter row, the frame and the zones.
 #include "frame/filewin_parts.h"
 #include "xbase/text.h"
+#include "xbase/convert.h"
 
 namespace frame::tablewin {
 
 std::string cellText(Runtime& rt, const Col& c) {
   Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
   std::string s =
-      !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString() : xb::displayText(v, rt.settings);
+      !c.picture().empty() ? xb::transformText(rt, v, c.picture()) : xb::displayText(v, rt.settings);
   s.resize(size_t(c.width()), ' ');
   return s;
 }

@@ -2,6 +2,8 @@
 // and the file menu that runs a table window with its menu bar.
 #include "frame/filewin_parts.h"
 #include "xbase/text.h"
+#include "frame/options.h"
+#include "frame/menus.h"
 
 namespace frame::tablewin {
 
@@ -102,7 +104,7 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     }
     if (Value e = findKey(w.exitKeys(), k); !e.isNil() && !pointerInside(rt, w)) return {true, exitResult(rt, w, e)};
     if (click && pointerInside(rt, w) && !w.hasType('*')) {
-      rt.call("Z_MOVEWINDOW", {w.value()});
+      moveWindow(rt, w);
       return {};
     }
     return {};
@@ -207,15 +209,8 @@ void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
     setKey(p.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));
     pages.arrayPtr()->items.push_back(p.value());
   }
-  if (const xb::Function* f = rt.findFunction("Z_PMESSAGES")) {
-    xb::Values a{pages, Value()};
-    rt.callFunction(*f, a);
-    return;
-  }
-  for (auto& p : itemsOf(pages)) {
-    popupWindow(rt, Window(p));
-    if (Window(p).lastKey() == key::Esc) break;
-  }
+  int last = 1;
+  helpIndex(rt, pages, last);
 }
 
 // Puts a key before everything already waiting.
@@ -314,7 +309,6 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
     for (auto& z : itemsOf(bar.zones()))
       if (isStatusZone(rt, z)) setElement(z, zi::Active, Value::logical(false));
   }
-  const xb::Function* runBar = rt.findFunction("RUNMENUBAR");
   Value result;
   auto handTo = [&](const Window& to, int k) {
     if (k == 0) return;
@@ -336,13 +330,7 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
           bottomLine(rt, table.get(wi::StatusLine).asString(), ci::Help);
       }
       activateWindow(rt, bar);
-      Value r;
-      if (runBar) {
-        xb::Values a{bar.value(), table.value()};
-        r = rt.callFunction(*runBar, a);
-      } else {
-        r = Value::logical(false);
-      }
+      Value r = runMenuBar(rt, bar, table);
       deactivateWindow(rt, false, true);
       int k = bar.lastKey();
       if (!r.isNil() || (!findKey(bar.exitKeys(), k).isNil() && !con::key::is_mouse(k))) {

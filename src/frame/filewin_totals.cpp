@@ -1,5 +1,7 @@
 // Table window: the total and count of a column over the records that pass.
 #include "frame/filewin_parts.h"
+#include "xbase/convert.h"
+#include "frame/upcalls.h"
 
 namespace frame::tablewin {
 
@@ -35,7 +37,7 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
   begWindow(rt, m);
   const std::string pic = sumPicture(col.picture());
   auto fmt = [&](double v, const std::string& p) {
-    return rt.call("TRANSFORM", {Value::number(v, 0, 2), str(p)}).asString();
+    return xb::transformText(rt, Value::number(v, 0, 2), p);
   };
   Totals t;
   auto draw = [&] {
@@ -117,10 +119,10 @@ void totals(Runtime& rt, const Window& w, bool altT) {
   if (numeric) return showTotals(rt, w, col, true);
   if (!altT) return showTotals(rt, w, col, false);
   // The installation's own count command, when it has one.
-  Value open = callIfRegistered(rt, "GCMD_BEGIN", {str("X_CONT")});
+  Value open = rt.callUpward(up::GCMD_BEGIN, {str("X_CONT")});
   if (open.isLogical() && open.asBool()) {
-    callIfRegistered(rt, "GCMD_RUN");
-    callIfRegistered(rt, "GCMD_END");
+    rt.callUpward(up::GCMD_RUN);
+    rt.callUpward(up::GCMD_END);
     return;
   }
   beep(rt);

@@ -15,6 +15,9 @@
 #include "xbase/display.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
+#include "frame/options.h"
+#include "frame/upcalls.h"
+#include "xbase/convert.h"
 
 namespace frame {
 
@@ -55,7 +58,7 @@ void paintSay(Runtime& rt, const Window& w, const Value& item) {
   auto& it = item.arrayPtr()->items;
   Value v = it[say::Value - 1].isBlock() ? rt.evalBlock(it[say::Value - 1]) : it[say::Value - 1];
   std::string text = it[say::Picture - 1].isString() && !it[say::Picture - 1].asString().empty()
-                         ? rt.call("TRANSFORM", {v, it[say::Picture - 1]}).asString()
+                         ? xb::transformText(rt, v, it[say::Picture - 1].asString())
                          : xb::displayText(v, rt.settings);
   con::Console& c = console(rt);
   c.say(w.originRow() + (int)it[say::Row - 1].asInt(), w.originCol() + (int)it[say::Col - 1].asInt(), text,
@@ -146,17 +149,7 @@ void formHelp(Runtime& rt, const Window& w) {
                         "    Ctrl U    - Restaureaza valoarea initiala", "                a cimpului curent", " ",
                         "CHEI DE BASCULARE:", "    Ins       - Inserare:\xDC / Suprascrire:_", " "}));
   add(helpFuncKeys(rt, w));
-  int& last = forms(rt).helpPage;
-  if (const xb::Function* f = rt.findFunction("Z_PMESSAGES")) {
-    xb::Values a{pages, Value::ref(xb::Cell(std::make_shared<Value>(num(last))))};
-    rt.callFunction(*f, a);
-    if (a[1].isRef() && a[1].deref().isNumber()) last = (int)a[1].deref().asInt();
-    return;
-  }
-  for (auto& p : itemsOf(pages)) {
-    popupWindow(rt, Window(p));
-    if (Window(p).lastKey() == key::Esc) break;
-  }
+  helpIndex(rt, pages, forms(rt).helpPage);
 }
 
 void fieldF1(Runtime& rt, const Window& w, GetField& g) {
@@ -166,8 +159,8 @@ void fieldF1(Runtime& rt, const Window& w, GetField& g) {
     w.set(wi::LastKey, num(key::F1));
     rt.evalBlock(f1, {g.self()});
     g.updateBuffer();
-  } else if (g.type() == 'N' && rt.findFunction("Z_CALCULATOR")) {
-    rt.call("Z_CALCULATOR", {g.varGet()});
+  } else if (g.type() == 'N' && rt.hasFunction(up::Z_CALCULATOR)) {
+    rt.callUpward(up::Z_CALCULATOR, {g.varGet()});
     g.updateBuffer();
   } else {
     beepKey(rt);
@@ -452,7 +445,7 @@ Value Reader::run() {
           ending = exit;
           target = 0;
         } else if (click && pointerInside(rt_, w_) && !inMultiWindow(rt_, w_)) {
-          rt_.call("Z_MOVEWINDOW", {w_.value(), block(rt_, "{|w,r,c| GET_MOVE_RC(w,r,c)}")});
+          moveWindow(rt_, w_, block(rt_, "{|w,r,c| GET_MOVE_RC(w,r,c)}"));
           continue;
         } else {
           continue;
@@ -649,22 +642,7 @@ void createForm(Runtime& rt, const Window& w) {
 
 GetPtr activeField(Runtime& rt) { return con::readState(rt).active; }
 
-bool failWith(Runtime& rt, const std::string& text) {
-  if (GetPtr g = activeField(rt)) g->setErrorText(text);
-  return false;
-}
-
-std::string plain(Runtime& rt, const Value& v) {
-  return std::string(xb::ltrim(rt.call("TRANSFORM", {v, str("")}).asString()));
-}
-
-bool valDate(Runtime& rt, const Value& given) {
-  Value d = given;
-  if (d.isNil())
-    if (GetPtr g = activeField(rt)) d = g->varGet();
-  if (d.isDate() && d.asDate() != 0) return true;
-  return failWith(rt, "Data eronata !  ESC - abandon");
-}
+std::string plain(Runtime& rt, const Value& v) { return std::string(xb::ltrim(xb::transformText(rt, v, ""))); }
 
 bool valRange(Runtime& rt, const Value& low, const Value& high) {
   GetPtr g = activeField(rt);
@@ -672,7 +650,7 @@ bool valRange(Runtime& rt, const Value& low, const Value& high) {
   bool inside =
       !v.isNil() && !xb::opCompare(rt, xb::Op::Lt, v, low).asBool() && !xb::opCompare(rt, xb::Op::Gt, v, high).asBool();
   if (inside) return true;
-  return failWith(rt, "Eroare interval: " + plain(rt, low) + " - " + plain(rt, high) + ",  ESC - abandon");
+  return refuseField(rt, "Eroare interval: " + plain(rt, low) + " - " + plain(rt, high) + ",  ESC - abandon");
 }
 
 bool valName(Runtime& rt, const Value& given) {
@@ -682,10 +660,23 @@ bool valName(Runtime& rt, const Value& given) {
   bool empty = v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) ||
                (v.isNumber() && v.asNumber() == 0) || (v.isDate() && v.asDate() == 0);
   if (!empty) return true;
-  return failWith(rt, "Lipseste denumirea !  ESC - abandon");
+  return refuseField(rt, "Lipseste denumirea !  ESC - abandon");
 }
 
 }  // namespace
+
+bool refuseField(Runtime& rt, const std::string& text) {
+  if (GetPtr g = activeField(rt)) g->setErrorText(text);
+  return false;
+}
+
+bool valDate(Runtime& rt, const Value& given) {
+  Value d = given;
+  if (d.isNil())
+    if (GetPtr g = activeField(rt)) d = g->varGet();
+  if (d.isDate() && d.asDate() != 0) return true;
+  return refuseField(rt, "Data eronata !  ESC - abandon");
+}
 
 Value zRead(Runtime& rt, const Window& w) {
   Reader r(rt, w);
@@ -723,7 +714,7 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
   std::string pic = picture.isString() ? picture.asString() : std::string();
   int picWidth = 50;
   if (!pic.empty())
-    picWidth = (int)rt.call("TRANSFORM", {v, str(pic)}).asString().size();
+    picWidth = (int)xb::transformText(rt, v, pic).size();
   else if (v.isString() && (int)v.asString().size() > 50)
     pic = "@S50";
   else
@@ -790,7 +781,7 @@ void registerForms(Runtime& rt) {
   reg("Z_VALNAME", [](Runtime& rt, Args& a) { return Value::logical(valName(rt, a[0])); });
   reg("Z_VALID", [](Runtime& rt, Args& a) {
     bool ok = !falseResult(a[0]) && !(a[0].isNil());
-    if (!ok) failWith(rt, a.str(1));
+    if (!ok) refuseField(rt, a.str(1));
     return Value::logical(ok);
   });
   reg("Z_GETPARAM", [](Runtime& rt, Args& a) {

@@ -32,6 +32,11 @@ void colourByStatus(Runtime& rt, con::GetField& g);
 bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label, const Value& f1Expr,
               const Value& validExpr, const Value& picture, const Value& top, const Value& left);
 
+// The field being read is refused with the text shown under it (false).
+bool refuseField(Runtime& rt, const std::string& text);
+// Z_VALDATE: the date given (none: the field's) is not empty.
+bool valDate(Runtime& rt, const Value& given);
+
 void registerForms(Runtime& rt);
 
 }  // namespace frame

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "frame/lifecycle.h"
+#include "frame/messages.h"
 #include "frame/oplog.h"
+#include "frame/upcalls.h"
 
 namespace frame {
 
@@ -65,35 +68,11 @@ void collectBatch(Runtime& rt, const std::string& line) {
 
 void consoleLine(Runtime& rt, const std::string& line) { state(rt).consoleLines.push_back(line); }
 
-Value callIfRegistered(Runtime& rt, const char* name, xb::Values args) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return Value();
-  return rt.callFunction(*f, args);
-}
+void showError(Runtime& rt, const std::string& text) { bottomMessage(rt, kError, text, 0.0); }
 
-void showError(Runtime& rt, const std::string& text) {
-  if (rt.findFunction("Z_MESERR"))
-    callIfRegistered(rt, "Z_MESERR", {Value::string(text), Value::integer(0)});
-  else if (batchMode(rt))
-    collectBatch(rt, "*** " + text);  // nobody reads the screen in a batch run
-  else
-    ui(rt).errorMessage(text);
-}
-
-void showWarning(Runtime& rt, const std::string& text, double seconds) {
-  if (rt.findFunction("Z_MESWAR"))
-    callIfRegistered(rt, "Z_MESWAR", {Value::string(text), Value::number(seconds)});
-  else if (batchMode(rt))
-    collectBatch(rt, "*   " + text);
-  else
-    ui(rt).showBottom(text);
-}
+void showWarning(Runtime& rt, const std::string& text, double seconds) { bottomMessage(rt, kWarning, text, seconds); }
 
 namespace {
-
-Value callIf(Runtime& rt, const char* name, xb::Values args = {}) {
-  return callIfRegistered(rt, name, std::move(args));
-}
 
 // The report of the exit on the screen, unless in batch mode.
 void reportOnScreen(Runtime& rt, int level, const std::string& message, const Value& lines) {
@@ -157,11 +136,10 @@ void zEnd(Runtime& rt, int level, const std::string& message, const Value& lines
     // The abnormal end goes to the operation log ("!"); a log that fails and
     // ends the program from inside is not logged again.
     if (level > 0) logAbnormalEnd(rt, message);
-    callIf(rt, "Z_RESTORESTARTSCREEN");
+    restoreStartScreen(rt);
     reportOnConsole(rt, level, message, lines);
-    callIf(rt, "Z_WATCHKEY", {Value::string(">")});
     try {
-      callIf(rt, "X_END");
+      rt.callUpward(up::X_END);
     } catch (xb::XbError&) {
     } catch (xb::ProgramExit&) {
     } catch (std::exception&) {}

@@ -3,6 +3,7 @@
 // until then (and in tests) a plain implementation stands in.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ struct FrameState {
   bool handlerInstalled = false;
   bool ending = false;    // inside the exit: a failure there is not reported again
   bool quietEnd = false;  // the exit shows nothing on the screen (asked by the system)
+  // A stand-in for the bottom-line messages (tests): given each message of
+  // a level before the screen, it answers true when it took it.
+  std::function<bool(int level, const std::string& text)> messageStandIn;
 };
 
 // The frame's state in this runtime (created on first use with a PlainUi).
@@ -109,13 +113,9 @@ bool batchMode(Runtime& rt);
 // Collects a batch message line ("*** " error or "*   " warning).
 void collectBatch(Runtime& rt, const std::string& line);
 
-// Calls a routine by name when some layer registered it (NIL otherwise):
-// how a lower layer reaches a routine of a layer above it.
-Value callIfRegistered(Runtime& rt, const char* name, xb::Values args = {});
-// An error message on the bottom line, waiting for a key: Z_MESERR when the
-// message routines are there, else collected in batch mode or the screen's own.
+// An error message on the bottom line, waiting for a key (collected in batch mode).
 void showError(Runtime& rt, const std::string& text);
-// A warning through Z_MESWAR, shown for the seconds given; collected in batch mode.
+// A warning on the bottom line, shown for the seconds given; collected in batch mode.
 void showWarning(Runtime& rt, const std::string& text, double seconds);
 
 // A line for the plain console (start and end lines, the exit report).

@@ -7,6 +7,7 @@
 #include "frame/messages.h"
 #include "frame/menus.h"
 #include "frame/options.h"
+#include "frame/picklist.h"
 #include "frame/screen_glue.h"
 #include "xbase/display.h"
 #include "xbase/text.h"
@@ -35,13 +36,10 @@ Window callingWindow(Runtime& rt) {
   return w.valid() ? w : currentWindow(rt);
 }
 
-// Types ahead what a field receives from a list: the clearing key, then the text.
+// Types ahead what a field receives from a list, over any keys left waiting.
 void typeAhead(Runtime& rt, const std::string& text, bool enter) {
-  con::Console& c = console(rt);
-  c.clear_typeahead();
-  c.push_key(key::ClearField);
-  for (unsigned char ch : text) c.push_key(ch);
-  if (enter) c.push_key(key::Enter);
+  console(rt).clear_typeahead();
+  frame::typeAhead(rt, text, enter ? std::vector<int>{key::Enter} : std::vector<int>{});
 }
 
 // A pick list at row, col (kind "O", palette "HELP"); the item chosen, 0 on Esc.

@@ -18,6 +18,8 @@
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/options.h"
+#include "frame/window.h"
 
 namespace frame {
 
@@ -181,7 +183,7 @@ void criticalWarning(Runtime& rt, const std::vector<std::string>& aliases) {
       if (!l.empty()) collectBatch(rt, "*   " + l);
     return;
   }
-  if (consoleInstalled(rt) && rt.findFunction("Z_NEWOPTIONS") && rt.findFunction("Z_POPUPWINDOW")) {
+  if (consoleInstalled(rt)) {
     Value text = Value::newArray();
     for (auto& l : lines) text.arrayPtr()->items.push_back(Value::string(l));
     Value buttons = Value::newArray();
@@ -190,9 +192,8 @@ void criticalWarning(Runtime& rt, const std::vector<std::string>& aliases) {
     items.arrayPtr()->items = {text, buttons};
     Value sel = Value::newArray();
     sel.arrayPtr()->items.push_back(Value::integer(1));
-    Value w = rt.call("Z_NEWOPTIONS", {Value::string("W"), Value(), Value(), Value(), Value(),
-                                       Value::string("Atentie !"), Value::string("WARNING"), items, sel});
-    rt.call("Z_POPUPWINDOW", {w});
+    popupWindow(rt, newOptions(rt, Value::string("W"), Value(), Value(), Value::string("Atentie !"),
+                               Value::string("WARNING"), items, sel));
     return;
   }
   // Until option windows exist the warning stands on the bottom line until a key.

@@ -7,6 +7,9 @@
 #include "console/keys.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
+#include "frame/options.h"
+#include "frame/upcalls.h"
+#include "console/getfield.h"
 #include "frame/screen_glue.h"
 #include "xbase/text.h"
 
@@ -25,12 +28,7 @@ struct KeyState {
 
 KeyState& ks(Runtime& rt) { return rt.state<KeyState>(); }
 
-void idle(Runtime& rt, const char* what) {
-  if (const xb::Function* f = rt.findFunction("Z_IDLE")) {
-    xb::Values a{str(what)};
-    rt.callFunction(*f, a);
-  }
-}
+void idle(Runtime& rt, const char* what) { rt.callUpward(up::Z_IDLE, {str(what)}); }
 
 // What a key action is told: the calling routine, its line, the field being read.
 xb::Values actionArgs(Runtime& rt) {
@@ -43,11 +41,8 @@ xb::Values actionArgs(Runtime& rt) {
       line = it->line;
       break;
     }
-  Value field = str("");
-  if (const xb::Function* f = rt.findFunction("READVAR")) {
-    xb::Values none;
-    field = rt.callFunction(*f, none);
-  }
+  const con::ReadState& read = con::readState(rt);
+  Value field = str(read.active ? xb::upper(read.active->name) : "");
   return {str(routine), num(line), field};
 }
 
@@ -296,23 +291,14 @@ Value runMessage(Runtime& rt, const Window& w) {
   }
 }
 
-// Shift-F1 of a window: its key pages. The help index shows them when it is
-// there; otherwise they are shown one after the other.
+// Shift-F1 of a window: its key pages, in the help index.
 void showKeyHelp(Runtime& rt, const Window& w) {
   Window pages[] = {helpFuncKeys(rt, w), helpExitKeys(rt, w)};
-  if (const xb::Function* f = rt.findFunction("Z_PMESSAGES")) {
-    Value list = Value::newArray();
-    for (auto& p : pages)
-      if (p.valid()) list.arrayPtr()->items.push_back(p.value());
-    xb::Values a{list, Value()};
-    rt.callFunction(*f, a);
-    return;
-  }
-  for (auto& p : pages) {
-    if (!p.valid()) continue;
-    popupWindow(rt, p);
-    if (p.lastKey() == con::key::Esc) break;
-  }
+  Value list = Value::newArray();
+  for (auto& p : pages)
+    if (p.valid()) list.arrayPtr()->items.push_back(p.value());
+  int last = 1;
+  helpIndex(rt, list, last);
 }
 
 // Sort key of a help line: modifiers after the key name, F1-F9 spread.

@@ -13,7 +13,9 @@
 #include "frame/files.h"
 #include "frame/frame.h"
 #include "frame/paths.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "xbase/compiler.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -68,7 +70,7 @@ std::string trimmedEnv(const char* name) {
 
 void consoleSetUp(Runtime& rt, const std::string& base) {
   std::string termCp = xb::upper(trimmedEnv("Z_TERMCP"));
-  if (!termCp.empty()) callIfRegistered(rt, "Z_SETCODEPAGE", {str(termCp), str(xb::upper(trimmedEnv("Z_HOSTCP")))});
+  if (!termCp.empty()) applyCodePages(rt);
   setFileCase(rt, 2, true);
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 2) {
@@ -78,15 +80,16 @@ void consoleSetUp(Runtime& rt, const std::string& base) {
       if (::getcwd(cwd, sizeof cwd)) where = cwd;
     }
     const Value& title = idnt.arrayPtr()->items[1];
-    callIfRegistered(rt, "SETCONSOLETITLE", {str((title.isString() ? title.asString() : "") + " - " + where)});
+    console(rt).set_title((title.isString() ? title.asString() : "") + " - " + where);
   }
-  if (xb::upper(trimmedEnv("Z_CLOSEMENU")) == "OFF") callIfRegistered(rt, "DELCLOSEMENU");
+  // Z_CLOSEMENU=OFF removes a window's close menu: a terminal has none.
 }
 
 void informationScreen(Runtime& rt) {
-  callIfRegistered(rt, "SETCOLOR", {str("w/n")});
-  callIfRegistered(rt, "SCROLL");
-  callIfRegistered(rt, "SETPOS", {num(0), num(0)});
+  con::Console& c = console(rt);
+  setColour(rt, "w/n");
+  c.scroll();
+  c.setpos(0, 0);
   static const char* credits[] = {"zDOLMA", "Gestiunea activitatii comerciale si a stocurilor",
                                   "",       "Program pentru firme mici si mijlocii",
                                   "",       "Toate drepturile rezervate",
@@ -94,10 +97,10 @@ void informationScreen(Runtime& rt) {
   for (int i = 0; i < 7; ++i) {
     std::string line = credits[i];
     int col = std::max(0, (80 - int(line.size())) / 2);
-    callIfRegistered(rt, "DEVPOS", {num(7 + i), num(col)});
-    callIfRegistered(rt, "DISPOUT", {str(line)});
+    c.setpos(7 + i, col);
+    c.dispout(line);
   }
-  callIfRegistered(rt, "DISPBOX", {num(18), num(15), num(23), num(64), num(1)});
+  c.dispbox(18, 15, 23, 64, 1);
   struct statvfs vf {};
   double freeDisk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
   struct sysinfo si {};
@@ -110,8 +113,8 @@ void informationScreen(Runtime& rt) {
       "Memorie libera    : " + xb::formatNumber(freeMem, 7, 0) + " Ko",
   };
   for (int i = 0; i < 4; ++i) {
-    callIfRegistered(rt, "DEVPOS", {num(19 + i), num(25)});
-    callIfRegistered(rt, "DISPOUT", {str(lines[i])});
+    c.setpos(19 + i, 25);
+    c.dispout(lines[i]);
   }
 }
 
@@ -145,9 +148,19 @@ void applyFixedSettings(Runtime& rt) {
   s.dateFormat = "dd/mm/yyyy";
   s.epoch = 1950;
   s.scoreboard = false;
-  callIfRegistered(rt, "SETCURSOR", {num(0)});
-  callIfRegistered(rt, "SETKEY", {num(28), Value()});
-  callIfRegistered(rt, "Z_WATCHKEY", {str("<")});
+  setCursorShape(rt, 0);
+}
+
+Value startScreen(Runtime& rt) { return lstate(rt).screen; }
+
+void restoreStartScreen(Runtime& rt) {
+  LifecycleState& ls = lstate(rt);
+  if (!ls.saved) return;
+  con::Console& c = console(rt);
+  c.restscreen(0, 0, int(ls.maxRow.asInt()), int(ls.maxCol.asInt()), ls.screen.asString());
+  c.setpos(int(ls.row.asInt()), 0);
+  setCursorShape(rt, int(ls.cursor.asInt()));
+  setColour(rt, ls.colour.asString());
 }
 
 void zBegin(Runtime& rt, const BeginOptions& o) {
@@ -158,13 +171,14 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
   if (!o.reload) {
     createPublics(rt);
     consoleSetUp(rt, ls.baseDir);
-    if (rt.findFunction("SAVESCREEN")) {
-      ls.row = callIfRegistered(rt, "ROW");
-      ls.maxRow = callIfRegistered(rt, "MAXROW");
-      ls.maxCol = callIfRegistered(rt, "MAXCOL");
-      ls.screen = callIfRegistered(rt, "SAVESCREEN", {num(0), num(0), ls.maxRow, ls.maxCol});
-      ls.colour = callIfRegistered(rt, "SETCOLOR");
-      ls.cursor = callIfRegistered(rt, "SETCURSOR");
+    {
+      con::Console& c = console(rt);
+      ls.row = num(c.row());
+      ls.maxRow = num(c.maxrow());
+      ls.maxCol = num(c.maxcol());
+      ls.screen = str(c.savescreen(0, 0, c.maxrow(), c.maxcol()));
+      ls.colour = str(c.setcolor());
+      ls.cursor = num(c.setcursor());
       ls.saved = true;
     }
     state(rt).previousErrorBlock = installErrorHandler(rt);
@@ -210,7 +224,7 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
     }
   }
   if (!found) zEnd(rt, 1, "Aplicatie nepermisa !");
-  if (!o.reload) callIfRegistered(rt, "Z_LOADCOLORS", {str(ls.colourDir), str(ls.colourTable)});
+  if (!o.reload) loadColors(rt, ls.colourDir, ls.colourTable);
   state(rt).started = true;
 }
 
@@ -229,14 +243,9 @@ void registerLifecycle(Runtime& rt) {
     if (a[0].isLogical() && a[0].asBool()) state(rt).started = true;
     return Value::logical(state(rt).started);
   });
-  rt.registerFunction("Z_SCREENBUF", [](Runtime& rt, Args&) { return lstate(rt).screen; });
+  rt.registerFunction("Z_SCREENBUF", [](Runtime& rt, Args&) { return startScreen(rt); });
   rt.registerFunction("Z_RESTORESTARTSCREEN", [](Runtime& rt, Args&) {
-    LifecycleState& ls = lstate(rt);
-    if (!ls.saved) return Value();
-    callIfRegistered(rt, "RESTSCREEN", {num(0), num(0), ls.maxRow, ls.maxCol, ls.screen});
-    callIfRegistered(rt, "SETPOS", {ls.row, num(0)});
-    callIfRegistered(rt, "SETCURSOR", {ls.cursor});
-    callIfRegistered(rt, "SETCOLOR", {ls.colour});
+    restoreStartScreen(rt);
     return Value();
   });
   rt.registerFunction("Z_BUILD", [](Runtime&, Args&) { return str(buildText()); });

@@ -26,6 +26,10 @@ std::string baseDirectory(Runtime& rt);
 std::string buildText();
 // The fixed settings every other routine relies on.
 void applyFixedSettings(Runtime& rt);
+// The screen found at start (NIL before the start), and giving it back with
+// the cursor and colours found then.
+Value startScreen(Runtime& rt);
+void restoreStartScreen(Runtime& rt);
 
 void registerLifecycle(Runtime& rt);
 

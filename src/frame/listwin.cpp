@@ -20,6 +20,7 @@
 #include "xbase/display.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/convert.h"
 
 namespace frame {
 
@@ -98,8 +99,7 @@ int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 
 
 std::string cellText(Runtime& rt, const LCol& c, int item) {
   Value v = rt.evalBlock(element(c.rec, lc::ValueAction), {num(item)});
-  std::string s =
-      !c.picture().empty() ? rt.call("TRANSFORM", {v, str(c.picture())}).asString() : xb::displayText(v, rt.settings);
+  std::string s = !c.picture().empty() ? xb::transformText(rt, v, c.picture()) : xb::displayText(v, rt.settings);
   return padded(s, c.width());
 }
 
@@ -414,7 +414,7 @@ Value runListWindow(Runtime& rt, const Window& w) {
         const Value& a = element(e, ki::Action);
         return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
       } else if (pointerInside(rt, w) && !w.hasType('*')) {
-        rt.call("Z_MOVEWINDOW", {w.value()});
+        moveWindow(rt, w);
       }
       continue;
     }
@@ -580,7 +580,7 @@ void editRow(Runtime& rt, Browse& b) {
     writeBack(rt, b, *a, values, versionRead);
   }
   fwRefreshPos(rt, tw, t.recno(), false);
-  callIfRegistered(rt, "ZF_HILITE", {tw.value()});
+  fwHilite(rt, tw);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "frame/options.h"
 #include "frame/screen_glue.h"
 #include "xbase/text.h"
+#include "frame/filewin.h"
 
 namespace frame {
 
@@ -98,11 +99,7 @@ void addStatusButtons(Runtime& rt, const Window& w, bool onlyEsc) {
   buildStatusZones(rt, w.zones(), b);
 }
 
-bool onDialogWindow(Runtime& rt, const Window& w) {
-  if (!rt.findFunction("Z_MMWIN")) return false;
-  Value i = callIfRegistered(rt, "Z_MMWIN", {Value(), w.value()});
-  return i.isNumber() && i.asInt() > 0;
-}
+bool onDialogWindow(Runtime& rt, const Window& w) { return windowUnderPointer(rt, Value(), w) > 0; }
 
 // ------------------------------------------------------------ the bar
 
@@ -775,8 +772,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     }
     if (k == 0) {
       const Value& stable = table.get(wi::Stable);
-      if (table.valid() && !(stable.isLogical() && stable.asBool()))
-        callIfRegistered(rt, "ZF_STABILIZE", {table.value(), Value::logical(true)});
+      if (table.valid() && !(stable.isLogical() && stable.asBool())) fwStabilize(rt, table, true);
       continue;
     }
     if (table.valid() && k != key::MouseMove) {

@@ -13,6 +13,8 @@
 #include "frame/screen_glue.h"
 #include "xbase/error.h"
 #include "xbase/text.h"
+#include "frame/upcalls.h"
+#include "frame/window.h"
 
 namespace frame {
 
@@ -240,7 +242,7 @@ Value runMessage(Runtime& rt, const Window& w) {
       }
       if (code == "u" || code == "d") return Value::logical(true);
       if (k == key::LeftDown && pointerInside(rt, w)) {
-        rt.call("Z_MOVEWINDOW", {w.value()});
+        moveWindow(rt, w);
         continue;
       }
     }
@@ -279,10 +281,10 @@ struct IndexEntry {
 
 std::vector<IndexEntry> documentationEntries(Runtime& rt) {
   std::vector<IndexEntry> out;
-  if (slotOf(rt, "gcmd") <= 0 || !rt.findFunction("GCMD_LIST")) return out;
+  if (slotOf(rt, "gcmd") <= 0 || !rt.hasFunction(up::GCMD_LIST)) return out;
   auto list = [&](const char* prefix) {
     try {
-      return callIfRegistered(rt, "GCMD_LIST", {str(prefix)});
+      return rt.callUpward(up::GCMD_LIST, {str(prefix)});
     } catch (xb::BreakException&) {
     } catch (xb::XbError&) {}
     return Value();
@@ -500,7 +502,7 @@ int helpIndex(Runtime& rt, const Value& windows, int& last) {
       continue;
     }
     if (e.kind == IndexEntry::Doc) {
-      callIfRegistered(rt, "GCMD_EXEC", {str(e.code)});
+      rt.callUpward(up::GCMD_EXEC, {str(e.code)});
       last = i;
       return i;
     }

@@ -10,6 +10,8 @@
 
 #include "xbase/dates.h"
 #include "xbase/text.h"
+#include "frame/upcalls.h"
+#include "frame/catalogue.h"
 
 namespace frame {
 
@@ -74,11 +76,11 @@ std::string zeroPad(int n, int width) {
 }
 
 // The company's fiscal code, from the company data when they are loaded:
-// X_SOCDATA("COD_FISCAL") when that routine is registered, else a public
-// list X_SOCDATA of {field, value} pairs; "" when neither exists.
+// X_SOCDATA("COD_FISCAL") when the shell is there, else a public list
+// X_SOCDATA of {field, value} pairs; "" when neither exists.
 std::string companyFiscalCode(Runtime& rt) {
-  if (rt.findFunction("X_SOCDATA")) {
-    Value v = rt.call("X_SOCDATA", {Value::string("COD_FISCAL")});
+  if (rt.hasFunction(up::X_SOCDATA)) {
+    Value v = rt.callUpward(up::X_SOCDATA, {Value::string("COD_FISCAL")});
     return v.isString() ? v.asString() : "";
   }
   Value list = rt.getVarOr("X_SOCDATA");
@@ -92,21 +94,6 @@ std::string companyFiscalCode(Runtime& rt) {
     }
   }
   return "";
-}
-
-// The workstation identifier: Z_STATID when registered, else the same rule
-// on STATION (its last two characters, padded to two; "" when unset).
-std::string stationId(Runtime& rt) {
-  if (rt.findFunction("Z_STATID")) {
-    Value v = rt.call("Z_STATID", {});
-    return v.isString() ? v.asString() : "";
-  }
-  const char* s = std::getenv("STATION");
-  if (!s) return "";
-  std::string v(xb::rtrim(s));
-  if (v.size() > 2) v = v.substr(v.size() - 2);
-  v.resize(2, ' ');
-  return v;
 }
 
 }  // namespace
@@ -428,7 +415,7 @@ std::string trsfFName(Runtime& rt, std::string_view name, const Value& pairsV) {
              {"aaaa", year},
              {"aa", year.substr(year.size() - 2)},
              {"ll", zeroPad(m, 2)},
-             {"ss", stationId(rt)}};
+             {"ss", statId()}};
   } else if (!pairsV.isArray()) {
     zEnd(rt, 1, "tip parametru eronat in z_TrsfFname()");
   } else {

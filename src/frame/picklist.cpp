@@ -7,6 +7,7 @@
 #include "frame/keys.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -16,9 +17,10 @@ namespace frame {
 namespace key = con::key;
 
 void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after) {
-  Value keys = arrayOf({num(key::ClearField), str(text)});
-  for (int k : after) keys.arrayPtr()->items.push_back(num(k));
-  callIfRegistered(rt, "Z_KEYBOARD", {keys});
+  con::Console& c = console(rt);
+  c.push_key(key::ClearField);
+  for (unsigned char ch : text) c.push_key(ch);
+  for (int k : after) c.push_key(k);
 }
 
 bool pickFrom(Runtime& rt, const PickList& p) {

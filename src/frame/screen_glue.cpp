@@ -300,7 +300,7 @@ void registerScreenFunctions(Runtime& rt) {
   if (const xb::Function* set = rt.findFunction("SET")) {
     xb::NativeFn original = set->fn;
     bool builtin = set->builtin;
-    rt.registerFunction(
+    rt.replaceFunction(
         "SET",
         [original](Runtime& rt, Args& a) {
           Value r = original(rt, a);

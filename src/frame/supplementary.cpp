@@ -14,6 +14,9 @@
 #include "frame/tables.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/upcalls.h"
+#include "xbase/convert.h"
+#include "xbase/numfmt.h"
 
 namespace frame {
 
@@ -150,8 +153,7 @@ Value infoText(Runtime& rt, const char* var) { return rt.getVarOr(var, str(""));
 // The code is checked by the dictionary's own routine. Without it there is
 // nothing to check against, and the code is accepted.
 bool inDictionary(Runtime& rt, const Value& value, const std::string& rubric, int codeLen) {
-  const xb::Function* check = rt.findFunction("VF_DICT");
-  if (!check) return true;
+  if (!rt.hasFunction(up::VF_DICT)) return true;
   std::string code = textOf(value);
   if (codeLen > 0) {
     // An upper-case rubric's field may be wider than its codes: the code is its leading part.
@@ -159,18 +161,17 @@ bool inDictionary(Runtime& rt, const Value& value, const std::string& rubric, in
     if ((int)code.size() > codeLen) return false;
     code = padded(code, codeLen);
   }
-  xb::Values args{str(rubric + code)};
-  Value r = rt.callFunction(*check, args);
+  Value r = rt.callUpward(up::VF_DICT, {str(rubric + code)});
   return r.isLogical() && r.asBool();
 }
 
 // The dictionary's pick list of a rubric: the block gives what is typed for the term chosen.
 void dictionaryHelp(Runtime& rt, const std::string& rubric, bool enter, bool clear) {
-  if (!rt.findFunction("OP_DICT")) return;
+  if (!rt.hasFunction(up::OP_DICT)) return;
   Value typed = block(rt, enter ? "{|t| TRIM(t) + CHR(13)}" : "{|t| TRIM(t)}");
   Value arg =
       arrayOf({num(6), Value(), num(console(rt).maxrow() - 4), typed, str(rubric), str(""), Value::logical(clear)});
-  callIfRegistered(rt, "OP_DICT", {str("H"), arg});
+  rt.callUpward(up::OP_DICT, {str("H"), arg});
 }
 
 // ---- columns
@@ -196,7 +197,7 @@ Value columnOf(Runtime& rt, const Value& d) {
   const int order = intOf(element(d, sd::Order)), len = intOf(element(d, sd::Length));
   const int width = columnWidth(d);
   const Value pos = element(d, sd::Position);
-  Value heading = rt.call("PADC", {str(headingText(d)), num(width)});
+  Value heading = str(xb::padCentre(headingText(d), size_t(std::max(0, width))));
   Value value, picture, match, f1;
   const char* startsWith = "{|v, f| LEFT(v, LEN(f)) == f}";
   if (type == "C") {
@@ -235,7 +236,7 @@ int columnsSpan(const Value& columns) {
 int screenWidth(Runtime& rt) { return console(rt).maxcol() + 1; }
 
 std::string nameKey(Runtime& rt, const std::string& text) {
-  Value v = callIfRegistered(rt, "Z_UCARS", {str(text)});
+  Value v = rt.callUpward(up::Z_UCARS, {str(text)});
   return v.isString() ? v.asString() : text;
 }
 
@@ -373,7 +374,7 @@ void supplementaryGet(Runtime& rt, int n, int row, const Value& status, const Va
 
 void hiddenFieldsSay(Runtime& rt, int count, int row, const Value& items) {
   if (!items.isArray()) return;
-  std::string text = "Campuri neafisate: " + rt.call("STR", {num(count), num(2)}).asString();
+  std::string text = "Campuri neafisate: " + xb::formatNumber(count, 2, 0);
   items.arrayPtr()->items.push_back(arrayOf({num(row), num(1), str(text), Value()}));
 }
 
@@ -501,8 +502,8 @@ void registerSupplementary(Runtime& rt) {
   reg("ZCS_INDICT",
       [](Runtime& rt, Args& a) { return Value::logical(inDictionary(rt, a[0], a.str(1), (int)a.integer(2))); });
   reg("ZCS_CALENDAR", [](Runtime& rt, Args& a) {
-    if (a[1].isString()) return callIfRegistered(rt, "Z_HCALENDAR", {Value(), Value(), a[0], a[1]});
-    return callIfRegistered(rt, "Z_CALENDAR", {Value(), Value(), a[0]});
+    if (a[1].isString()) return rt.callUpward(up::Z_HCALENDAR, {Value(), Value(), a[0], a[1]});
+    return rt.callUpward(up::Z_CALENDAR, {Value(), Value(), a[0]});
   });
 }
 

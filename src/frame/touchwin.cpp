@@ -14,6 +14,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/upcalls.h"
 #include "xbase/display.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -603,7 +604,7 @@ Value runTouch(Runtime& rt, const Window& w) {
         if (c.isBlock())
           rt.evalBlock(c, {w.value()});
         else
-          callIfRegistered(rt, "Z_CALCULATOR");
+          rt.callUpward(up::Z_CALCULATOR);
       } else if (code == "B") {
         Value ov = touchObject(rt, name, 0, w);
         if (ObjPtr o = objectOf(ov))

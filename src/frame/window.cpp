@@ -22,6 +22,7 @@
 #include "xbase/display.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
+#include "xbase/convert.h"
 
 namespace frame {
 
@@ -1012,8 +1013,6 @@ void restoreWindowArea(Runtime& rt, const Window& w) { restoreArea(rt, w); }
 
 // ------------------------------------------------------------ dragging
 
-namespace {
-
 bool moveWindow(Runtime& rt, const Window& w, const Value& moved) {
   con::Console& c = console(rt);
   int lastRow = c.mouse_row(), lastCol = c.mouse_col();
@@ -1046,7 +1045,23 @@ bool moveWindow(Runtime& rt, const Window& w, const Value& moved) {
   return true;
 }
 
-}  // namespace
+int windowUnderPointer(Runtime& rt, const Value& listIn, const Window& w) {
+  Value list = listIn;
+  auto& dialogs = ws(rt).dialogs;
+  if (!list.isArray()) {
+    for (auto it = dialogs.rbegin(); it != dialogs.rend() && !list.isArray(); ++it) {
+      if (!w.valid())
+        list = *it;
+      else
+        for (auto& x : windowList(*it))
+          if (x.same(w)) list = *it;
+    }
+  }
+  auto ws_ = windowList(list);
+  for (size_t i = 0; i < ws_.size(); ++i)
+    if (!ws_[i].same(w) && !ws_[i].hasType('I') && pointerInside(rt, ws_[i])) return int(i + 1);
+  return 0;
+}
 
 // ------------------------------------------------------------ registration
 
@@ -1117,7 +1132,7 @@ void registerWindows(Runtime& rt) {
   reg("Z_WRIGHT", [](Runtime& rt, Args& a) { return num(wLeft(rt, (int)a.integer(0)) + a.integer(0) - 1); });
   reg("Z_SCREENOUT", [](Runtime& rt, Args& a) {
     std::string text =
-        a[1].isString() ? rt.call("TRANSFORM", {a[0], a[1]}).asString() : xb::displayText(a[0], rt.settings);
+        a[1].isString() ? xb::transformText(rt, a[0], a[1].asString()) : xb::displayText(a[0], rt.settings);
     console(rt).dispout(text);
     return Value();
   });
@@ -1179,24 +1194,7 @@ void registerWindows(Runtime& rt) {
     return old;
   });
   reg("Z_MOVERW", [orActive](Runtime& rt, Args& a) { return Value::logical(pointerInside(rt, orActive(rt, a, 0))); });
-  reg("Z_MMWIN", [](Runtime& rt, Args& a) {
-    Window w(a[1]);
-    Value list = a[0];
-    auto& dialogs = ws(rt).dialogs;
-    if (!list.isArray()) {
-      for (auto it = dialogs.rbegin(); it != dialogs.rend() && !list.isArray(); ++it) {
-        if (!w.valid())
-          list = *it;
-        else
-          for (auto& x : windowList(*it))
-            if (x.same(w)) list = *it;
-      }
-    }
-    auto ws_ = windowList(list);
-    for (size_t i = 0; i < ws_.size(); ++i)
-      if (!ws_[i].same(w) && !ws_[i].hasType('I') && pointerInside(rt, ws_[i])) return num(double(i + 1));
-    return num(0);
-  });
+  reg("Z_MMWIN", [](Runtime& rt, Args& a) { return num(windowUnderPointer(rt, a[0], Window(a[1]))); });
   reg("Z_MEXIT", [orActive](Runtime& rt, Args& a) { return Value::logical(showsCloseMark(rt, orActive(rt, a, 0))); });
   reg("Z_BLD24MZONES", [](Runtime& rt, Args& a) {
     buildStatusZones(rt, a[0], a[1]);

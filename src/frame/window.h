@@ -175,6 +175,12 @@ void drawHeadingJoints(Runtime& rt, const Window& w, const std::vector<HeadingCo
 
 // ---- palettes and colours
 void loadColors(Runtime& rt, const std::string& dir, const std::string& name);
+// Drags w with the pointer while the left button is held; moved, a block,
+// is evaluated at each step (window, rows, columns).
+bool moveWindow(Runtime& rt, const Window& w, const Value& moved = {});
+// The place in list (a dialog's windows; none: the dialog holding w) of the
+// window under the pointer other than w, 0 for none.
+int windowUnderPointer(Runtime& rt, const Value& list, const Window& w);
 int paletteCount(Runtime& rt);
 int currentPalette(Runtime& rt);
 int setPalette(Runtime& rt, int n);  // previous number

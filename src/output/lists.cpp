@@ -9,6 +9,7 @@
 #include "frame/frame.h"
 #include "frame/oplog.h"
 #include "frame/tables.h"
+#include "frame/screen_glue.h"
 #include "output/printfit.h"
 #include "output/prtcat.h"
 #include "output/report.h"
@@ -525,10 +526,7 @@ bool zPrint(Runtime& rt) {
   col("Imprimanta", "LPRT", "", 0);
   col("Tip hartie", "LPAP", "", 0);
   col("Npg", "PG_NB", "999", 0);
-  int bottom = 23;
-  if (auto m = services::callIfRegistered(rt, "MAXROW", {}); m && m->isNumber()) bottom = int(m->asInt()) - 1;
-  int right = 79;
-  if (auto m = services::callIfRegistered(rt, "MAXCOL", {}); m && m->isNumber()) right = int(m->asInt());
+  int bottom = frame::console(rt).maxrow() - 1, right = frame::console(rt).maxcol();
   Value table =
       rt.call("Z_NEWFILEWINDOW", {S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)})});
   rt.call("Z_FILEMENU", {table, bar});

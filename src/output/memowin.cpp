@@ -26,6 +26,9 @@
 #include "xbase/fsutil.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
+#include "frame/upcalls.h"
+#include "output/printdialog.h"
+#include "shell/company.h"
 
 namespace output {
 
@@ -753,11 +756,7 @@ namespace {
 
 // The print dialog over a print object, the body printing the text.
 void printThroughDialog(Runtime& rt, const Value& print, const Value& body) {
-  if (!rt.findFunction("X_LIST")) {
-    services::showError(rt, "Functie indisponibila: X_LIST");
-    return;
-  }
-  rt.call("X_LIST", {print, Value(), body});
+  xList(rt, print, Value(), body, Value(), false);
 }
 
 Value newPrintObject(Runtime& rt, const std::string& name, const Value& title, const Value& header, int pageLen) {
@@ -932,10 +931,7 @@ void registerMemoWindows(Runtime& rt) {
     return Value();
   });
   reg("ZW_MEMOIDLE", [](Runtime& rt, Args& a) {
-    if (const xb::Function* f = rt.findFunction("Z_IDLE")) {
-      xb::Values v{str(a.str(0))};
-      rt.callFunction(*f, v);
-    }
+    rt.callUpward(frame::up::Z_IDLE, {str(a.str(0))});
     return Value();
   });
   reg("ZW_MEMORUND", [](Runtime& rt, Args& a) {
@@ -948,7 +944,7 @@ void registerMemoWindows(Runtime& rt) {
     std::string file = a.str(0);
     int length = int(frame::element(p, 2).isNumber() ? frame::element(p, 2).asInt() : 66);
     int width = int(frame::element(p, 3).isNumber() ? frame::element(p, 3).asInt() : 254);
-    Value header = arrayOf({rt.findFunction("X_SOCDATA") ? rt.call("X_SOCDATA", {}) : str("")});
+    Value header = arrayOf({shell::socData(rt, "")});
     Value o = newPrintObject(rt, "LISTA_" + services::stationId(rt), frame::element(p, 1), header, length + 2);
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("ZW_MEMOFILE", str(file));
@@ -963,7 +959,7 @@ void registerMemoWindows(Runtime& rt) {
     MemoEditor* ed = runningEditor(rt);
     std::string text = ed ? fromEditor(ed->text()) : std::string();
     Value appl = rt.getVarOr("Z_APPLNAME");
-    Value owner = rt.findFunction("X_SOCPROG") ? rt.call("X_SOCPROG", {}) : str("");
+    Value owner = str(shell::companyData(rt).owner);
     Value o = newPrintObject(rt, appl.isString() ? appl.asString() : std::string(), appl, arrayOf({owner}), length + 2);
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("ZW_MEMOTEXT", str(text));

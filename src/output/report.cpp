@@ -13,9 +13,11 @@
 #include "frame/files.h"
 #include "frame/frame.h"
 #include "frame/paths.h"
+#include "frame/screen_glue.h"
 #include "output/lists.h"
 #include "scripts/gcmd.h"
 #include "services/common.h"
+#include "services/numbers.h"
 #include "services/text.h"
 #include "services/ui.h"
 #include "xbase/compiler.h"
@@ -84,40 +86,14 @@ Value call(Runtime& rt, const Value& action, Values args = {}) {
   return rt.evalBlock(action, std::move(args));
 }
 
-std::optional<Value> callNamed(Runtime& rt, std::string_view name, Values args = {}) {
-  return services::callIfRegistered(rt, name, std::move(args));
-}
-
 void errorMessage(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
 
-// The next key waiting (0 none): the console's when it is there, else the
-// keys typed ahead through Z_KEYBOARD.
-int nextKey(Runtime& rt) {
-  if (auto v = callNamed(rt, "NEXTKEY")) return v->isNumber() ? int(v->asInt()) : 0;
-  std::vector<int> keys = services::takePendingKeys(rt);
-  int k = keys.empty() ? 0 : keys.front();
-  if (!keys.empty()) {
-    Value a = Value::newArray();
-    for (int c : keys) a.arrayPtr()->items.push_back(N(c));
-    services::putKeys(rt, a);
-  }
-  return k;
-}
+// The next key waiting (0 none), left in the buffer.
+int nextKey(Runtime& rt) { return frame::console(rt).nextkey(); }
 
-void takeKey(Runtime& rt) {
-  if (callNamed(rt, "INKEY")) return;
-  std::vector<int> keys = services::takePendingKeys(rt);
-  if (keys.size() > 1) {
-    Value a = Value::newArray();
-    for (size_t i = 1; i < keys.size(); ++i) a.arrayPtr()->items.push_back(N(keys[i]));
-    services::putKeys(rt, a);
-  }
-}
+void takeKey(Runtime& rt) { frame::console(rt).inkey(); }
 
-void clearKeys(Runtime& rt) {
-  callNamed(rt, "__KEYBOARD");
-  services::takePendingKeys(rt);
-}
+void clearKeys(Runtime& rt) { frame::console(rt).clear_typeahead(); }
 
 bool sameKey(const Value& a, const Value& b) {
   if (a.type() != b.type()) return false;
@@ -925,7 +901,7 @@ std::string xTransform(Runtime& rt, const Value& v, const std::string& pic) {
   if (!pic.empty() && pic[0] == '@') {
     size_t b = pic.find(' ');
     if (b != std::string::npos && pic.substr(0, b).find(',') != std::string::npos) {
-      if (auto r = callNamed(rt, "Z_TRANSFORM", {v, S(pic)}); r && r->isString()) return r->asString();
+      return services::commaTransform(rt, v, pic);
     }
   }
   return xb::transform(v, pic, rt.settings);
@@ -1392,7 +1368,7 @@ void registerReport(Runtime& rt) {
     const xb::Function* prev = rt.findFunction(name);
     xb::NativeFn screen = prev ? prev->fn : xb::NativeFn();
     bool pos = std::string_view(name) == "DEVPOS";
-    rt.registerFunction(name, [screen, pos](Runtime& rt, Args& a) -> Value {
+    rt.replaceFunction(name, [screen, pos](Runtime& rt, Args& a) -> Value {
       PrintState& st = pstate(rt);
       if (st.channel.isOpen() && xb::upper(rt.settings.device).rfind("PRINT", 0) == 0) {
         if (pos)

@@ -20,6 +20,8 @@
 #include "services/common.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
+#include "frame/options.h"
+#include "frame/window.h"
 
 namespace output {
 
@@ -771,13 +773,10 @@ std::vector<std::string> navigationLines(bool wrap) {
 void showHelpPages(Runtime& rt, std::vector<Window> pages, int& remembered, bool viaIndex) {
   std::erase_if(pages, [](const Window& p) { return !p.valid(); });
   if (pages.empty()) return;
-  if (const xb::Function* f = viaIndex ? rt.findFunction("Z_PMESSAGES") : nullptr) {
+  if (viaIndex) {
     Value list = Value::newArray();
     for (auto& p : pages) list.arrayPtr()->items.push_back(p.value());
-    auto cell = std::make_shared<Value>(num(remembered));
-    xb::Values a{list, Value::ref(cell)};
-    rt.callFunction(*f, a);
-    if (cell->isNumber()) remembered = int(cell->asInt());
+    frame::helpIndex(rt, list, remembered);
     return;
   }
   int n = int(pages.size());
@@ -1007,8 +1006,7 @@ Value run(Runtime& rt, const Window& w) {
     if (!exit.isNil()) {
       bool overOther = false;
       if (key::is_mouse(k) && frame::inMultiWindow(rt, w)) {
-        Value m = rt.call("Z_MMWIN", {Value(), w.value()});
-        overOther = m.isNumber() && m.asInt() > 0;
+        overOther = frame::windowUnderPointer(rt, Value(), w) > 0;
       }
       if (!key::is_mouse(k) || overOther) {
         v.store();

@@ -6,6 +6,12 @@
 #include "xbase/compiler.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
+#include "frame/paths.h"
+#include "frame/screen_glue.h"
+#include "console/getfield.h"
+#include "console/keys.h"
+#include "xbase/fsutil.h"
+#include "xdb/workareas.h"
 
 namespace scripts {
 
@@ -225,24 +231,13 @@ class Interpreter {
 
   void pollEscape() {
     if (!sstate(rt_).escapeOn) return;
-    const xb::Function* inkey = rt_.findFunction("INKEY");
-    if (!inkey) return;
-    xb::Values none;
-    Value k = rt_.callFunction(*inkey, none);
-    if (k.isNumber() && k.asInt() == 27) {
+    if (frame::console(rt_).inkey() == con::key::Esc) {
       showError("Executie intrerupta");
       abandonWith("C");
     }
   }
 
-  void showError(const std::string& msg) {
-    if (const xb::Function* f = rt_.findFunction("Z_MESERR")) {
-      xb::Values a{Value::string(msg), Value::integer(0)};
-      rt_.callFunction(*f, a);
-    } else {
-      frame::ui(rt_).showBottom(msg);
-    }
-  }
+  void showError(const std::string& msg) { frame::showError(rt_, msg); }
 
   [[noreturn]] void abandonWith(const std::string& code) {
     auto m = std::make_shared<AbandonMark>();
@@ -360,14 +355,13 @@ class Interpreter {
 
   void runFile(const Directive& d) {
     std::string name(xb::alltrim(firstPiece(d.arg)));
-    if (!callLogical("Z_PATHVALID", {Value::string(name)}, !name.empty())) fatal(2, "argument #DO: " + name);
-    Value ext = callIf("Z_FILEEXT", {Value::string(name)});
-    if (ext.isString() ? xb::alltrim(ext.asString()).empty() : name.find('.') == std::string::npos) name += ".TXT";
+    if (!frame::checkPath(name).valid) fatal(2, "argument #DO: " + name);
+    if (xb::alltrim(frame::fileExt(name)).empty()) name += ".TXT";
     Value home = rt_.getVar("HOMEPATH");
-    Value full = callIf("Z_ADDPATH", {Value::string(name), home});
-    std::string path = full.isString() ? full.asString() : home.asString() + name;
-    Value text = rt_.call("MEMOREAD", {Value::string(path)});
-    runCalled(text.asString(), true, path);
+    std::string path = frame::addPath(name, home.isString() ? home.asString() : "");
+    std::string text;
+    if (!xb::readWholeFile(xb::resolvePath(path), text)) text.clear();
+    runCalled(text, true, path);
   }
 
   void runString(const Directive& d) {
@@ -375,16 +369,6 @@ class Interpreter {
     Value v = arg.empty() ? Value() : evalPiece(arg);
     if (!v.isString()) fatal(2, "argument #SDO: " + arg);
     runCalled(v.asString(), true, "");
-  }
-
-  Value callIf(const char* name, xb::Values args) {
-    const xb::Function* f = rt_.findFunction(name);
-    if (!f) return Value();
-    return rt_.callFunction(*f, args);
-  }
-  bool callLogical(const char* name, xb::Values args, bool def) {
-    Value v = callIf(name, std::move(args));
-    return v.isLogical() ? v.asBool() : def;
   }
 
   // Syntax check of one "#EXECUTA" line: each piece as a block body.
@@ -449,15 +433,10 @@ RunResult prgExec(Runtime& rt, const std::string& text, const RunContext& ctx) {
 
 void abandon(Runtime& rt, const std::string& mode, const std::string& code, bool closeWindow) {
   if (xb::upper(mode).find('C') != std::string::npos) {
-    for (const char* f : {"DBCLOSEALL", "__SETFORMAT"})
-      if (const xb::Function* fn = rt.findFunction(f)) {
-        xb::Values none;
-        rt.callFunction(*fn, none);
-      }
-    if (const xb::Function* fn = rt.findFunction("DBSELECTAREA")) {
-      xb::Values one{Value::integer(1)};
-      rt.callFunction(*fn, one);
-    }
+    xdb::WorkAreas& w = xdb::workAreas(rt);
+    w.closeAll();
+    con::readState(rt).format = Value();
+    w.selectArea(1);
   }
   if (closeWindow) endMsg(rt);
   auto m = std::make_shared<AbandonMark>();

@@ -6,43 +6,17 @@
 #include "frame/frame.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
+#include "frame/messages.h"
+#include "frame/catalogue.h"
 
 namespace services {
 
-namespace {
-
-void showLevel(Runtime& rt, const char* routine, const char* prefix, const std::string& text) {
-  if (rt.findFunction(routine)) {
-    rt.call(routine, {Value::string(text)});
-    return;
-  }
-  if (frame::batchMode(rt)) {
-    frame::collectBatch(rt, prefix + text);
-    return;
-  }
-  frame::ui(rt).showBottom(text);
+void showError(Runtime& rt, const std::string& text) { frame::bottomMessage(rt, frame::kError, text, std::nullopt); }
+void showWarning(Runtime& rt, const std::string& text) {
+  frame::bottomMessage(rt, frame::kWarning, text, std::nullopt);
 }
 
-}  // namespace
-
-void showError(Runtime& rt, const std::string& text) { showLevel(rt, "Z_MESERR", "*** ", text); }
-void showWarning(Runtime& rt, const std::string& text) { showLevel(rt, "Z_MESWAR", "*   ", text); }
-
-std::optional<Value> callIfRegistered(Runtime& rt, std::string_view name, Values args) {
-  const xb::Function* f = rt.findFunction(name);
-  if (!f) return std::nullopt;
-  return rt.callFunction(*f, args);
-}
-
-std::string stationId(Runtime& rt) {
-  if (auto v = callIfRegistered(rt, "Z_STATID", {}); v && v->isString()) return v->asString();
-  const char* env = std::getenv("STATION");
-  if (!env) return "";
-  std::string s(xb::rtrim(env));
-  if (s.size() > 2) s = s.substr(s.size() - 2);
-  while (s.size() < 2) s += ' ';
-  return s;
-}
+std::string stationId(Runtime&) { return frame::statId(); }
 
 std::string catalogueDir(Runtime& rt, std::string_view slotVar) {
   Value slot = rt.getVarOr(slotVar);

@@ -16,15 +16,11 @@ using xb::Runtime;
 using xb::Value;
 using xb::Values;
 
-// Error and warning on the bottom line: Z_MESERR / Z_MESWAR when registered,
-// collected in batch mode, otherwise the frame's bottom row.
+// Error and warning on the bottom line, left there (collected in batch mode).
 void showError(Runtime& rt, const std::string& text);
 void showWarning(Runtime& rt, const std::string& text);
 
-// Calls a routine by name when some layer registered it.
-std::optional<Value> callIfRegistered(Runtime& rt, std::string_view name, Values args);
-
-// Z_STATID when registered, else the last two characters of STATION
+// The workstation identifier (Z_STATID): the last two characters of STATION
 // (right-trimmed, padded to two; "" when unset).
 std::string stationId(Runtime& rt);
 

@@ -10,6 +10,7 @@
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
+#include "shell/upcalls.h"
 
 namespace services {
 
@@ -347,16 +348,17 @@ std::optional<HolidayCalendar> loadedCalendar(Runtime& rt) { return dateState(rt
 
 bool loadCalendar(Runtime& rt) {
   Value pairs = Value::newArray();
-  std::optional<Value> ok =
-      callIfRegistered(rt, "XPARAM_SCT", {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
-  if (!ok || !ok->asBool()) {
+  Value ok = rt.callUpward(up::XPARAM_SCT, {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
+  if (!(ok.isLogical() && ok.asBool())) {
     showError(rt, "Citire nereusita sectiune CALENDAR din Parametri !");
     return false;
   }
   auto lookup = [&](const char* key, Value& out) {
     auto cell = std::make_shared<Value>();
-    if (auto r = callIfRegistered(rt, "XPARAM_GV", {pairs, Value::string(key), Value::ref(cell)}))
-      return r->asBool() && (out = *cell, true);
+    if (rt.hasFunction(up::XPARAM_GV)) {
+      Value r = rt.callUpward(up::XPARAM_GV, {pairs, Value::string(key), Value::ref(cell)});
+      return r.isLogical() && r.asBool() && (out = *cell, true);
+    }
     for (const Value& p : pairs.arrayPtr()->items) {
       if (!p.isArray() || p.arrayPtr()->items.size() < 2) continue;
       const Value& k = p.arrayPtr()->items[0];

@@ -5,6 +5,7 @@
 
 #include "xbase/error.h"
 #include "xbase/numfmt.h"
+#include "xbase/convert.h"
 
 namespace services {
 
@@ -124,6 +125,20 @@ std::string leadingLetters(std::string_view text) {
   return std::string(text.substr(0, i));
 }
 
+std::string commaTransform(xb::Runtime& rt, const xb::Value& v, const std::string& pic) {
+  auto swap = [](std::string s) {
+    for (char& c : s) c = c == '.' ? ',' : c == ',' ? '.' : c;
+    return s;
+  };
+  std::string func, tmpl = pic;
+  if (!pic.empty() && pic[0] == '@') {
+    size_t blank = pic.find(' ');
+    func = blank == std::string::npos ? pic : pic.substr(0, blank + 1);
+    tmpl = blank == std::string::npos ? "" : pic.substr(blank + 1);
+  }
+  return swap(xb::transformText(rt, v, func + swap(tmpl)));
+}
+
 void registerNumberTools(xb::Runtime& rt) {
   using xb::Args;
   using xb::Runtime;
@@ -180,21 +195,7 @@ void registerNumberTools(xb::Runtime& rt) {
   });
 
   // Pictures written with a decimal comma and a thousands dot.
-  reg("Z_TRANSFORM", [](Runtime& rt, Args& a) {
-    auto swap = [](std::string s) {
-      for (char& c : s) c = c == '.' ? ',' : c == ',' ? '.' : c;
-      return s;
-    };
-    std::string pic = a.str(1);
-    std::string func, tmpl = pic;
-    if (!pic.empty() && pic[0] == '@') {
-      size_t blank = pic.find(' ');
-      func = blank == std::string::npos ? pic : pic.substr(0, blank + 1);
-      tmpl = blank == std::string::npos ? "" : pic.substr(blank + 1);
-    }
-    Value r = rt.call("TRANSFORM", {a[0], Value::string(func + swap(tmpl))});
-    return r.isString() ? Value::string(swap(r.asString())) : r;
-  });
+  reg("Z_TRANSFORM", [](Runtime& rt, Args& a) { return Value::string(commaTransform(rt, a[0], a.str(1))); });
   reg("Z_INCNRDOC",
       [](Runtime&, Args& a) { return a[0].isString() ? Value::string(nextDocNumber(a[0].asString())) : a[0]; });
   reg("Z_MAXNRDOC",

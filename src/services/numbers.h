@@ -39,6 +39,9 @@ std::string nextDocNumber(std::string_view number);
 std::string maxDocNumber(std::string_view number);
 // The leading ASCII letters.
 std::string leadingLetters(std::string_view text);
+// Z_TRANSFORM: TRANSFORM with a picture written with a decimal comma and a
+// thousands dot.
+std::string commaTransform(xb::Runtime& rt, const xb::Value& v, const std::string& pic);
 
 void registerNumberTools(xb::Runtime& rt);
 

@@ -4,6 +4,8 @@
 
 #include "services/common.h"
 #include "xbase/text.h"
+#include "shell/upcalls.h"
+#include "xbase/compiler.h"
 
 namespace services {
 
@@ -261,23 +263,20 @@ void registerTextTools(Runtime& rt) {
     }
     std::string breaks = a[3].isString() ? a.str(3) : " ,.;:-";
     std::string line;
-    if (const xb::Function* f = rt.findFunction("Z_STRLINE")) {
+    if (rt.hasFunction(up::Z_STRLINE)) {
       auto cell = std::make_shared<Value>(Value::string(joined));
-      Values args{Value::ref(cell), Value::integer((double)len), Value::string(breaks)};
-      line = textOf(rt.callFunction(*f, args));
+      line =
+          textOf(rt.callUpward(up::Z_STRLINE, {Value::ref(cell), Value::integer((double)len), Value::string(breaks)}));
     } else {
       line = cutLine(joined, len, breaks);
     }
     return Value::string(padRight(line, len));
   });
   reg("Z_PADM", [=](Runtime&, Args& a) { return Value::string(padBetween(textOf(a[0]), textOf(a[1]), lenOf(a, 2))); });
-  reg("Z_MLPOS", [](Runtime& rt, Args& a) {
-    Values args;
-    for (size_t i = 0; i < a.count(); ++i) args.push_back(a[i]);
-    return rt.call("MLPOS", args);
-  });
+  // Z_MLPOS is another name of MLPOS.
+  if (const xb::Function* mlpos = rt.findFunction("MLPOS")) reg("Z_MLPOS", mlpos->fn);
   reg("Z_TYPE",
-      [](Runtime& rt, Args& a) { return rt.call("TYPE", {Value::string(parenthesizeAliases(textOf(a[0])))}); });
+      [](Runtime& rt, Args& a) { return Value::string(xb::typeOfText(rt, parenthesizeAliases(textOf(a[0])))); });
   reg("Z_UCARS", [](Runtime&, Args& a) { return Value::string(nameKey(textOf(a[0]))); });
   reg("Z_TRIMDBSPACE", [](Runtime&, Args& a) { return Value::string(squeezeBlanks(textOf(a[0]))); });
   reg("Z_ATB", [](Runtime&, Args& a) {

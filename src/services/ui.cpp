@@ -1,17 +1,13 @@
 #include "services/ui.h"
 
 #include "frame/frame.h"
+#include "frame/screen_glue.h"
 #include "services/common.h"
+#include "frame/window.h"
 
 namespace services {
 
 namespace {
-
-struct KeyState {
-  std::vector<int> pending;
-};
-
-KeyState& keyState(Runtime& rt) { return rt.state<KeyState>(); }
 
 void collect(const Value& v, std::vector<int>& out, int depth) {
   if (v.isNumber())
@@ -31,22 +27,8 @@ std::vector<int> keyCodes(const Value& keys) {
 }
 
 void putKeys(Runtime& rt, const Value& keys) {
-  std::vector<int> codes = keyCodes(keys);
-  if (const xb::Function* f = rt.findFunction("HB_KEYPUT")) {
-    for (int c : codes) {
-      Values args{Value::integer(c)};
-      rt.callFunction(*f, args);
-    }
-    return;
-  }
-  auto& pending = keyState(rt).pending;
-  pending.insert(pending.end(), codes.begin(), codes.end());
-}
-
-std::vector<int> takePendingKeys(Runtime& rt) {
-  std::vector<int> out;
-  out.swap(keyState(rt).pending);
-  return out;
+  con::Console& c = frame::console(rt);
+  for (int k : keyCodes(keys)) c.push_key(k);
 }
 
 void registerUiTools(Runtime& rt) {
@@ -56,17 +38,17 @@ void registerUiTools(Runtime& rt) {
   });
 
   // The window (a window record) is shown non-modally while the action runs;
-  // without the window routines the bottom line says "Asteptati !".
+  // without one the bottom line says "Asteptati !".
   rt.registerFunction("Z_WAITBLOCK", [](Runtime& rt, Args& a) {
     Value w = a[0];
-    bool windowed = w.isArray() && rt.findFunction("Z_BEGWINDOW") && rt.findFunction("Z_ENDWINDOW");
+    bool windowed = w.isArray();
     if (windowed)
-      rt.call("Z_BEGWINDOW", {w});
+      frame::begWindow(rt, frame::Window(w));
     else
       frame::ui(rt).showBottom("Asteptati !");
     auto close = [&] {
       if (windowed)
-        rt.call("Z_ENDWINDOW", {w});
+        frame::endWindow(rt, frame::Window(w));
       else
         frame::ui(rt).restoreBottom();
     };

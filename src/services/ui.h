@@ -12,10 +12,9 @@ namespace services {
 
 // The key codes of a key code, a text (its bytes) or an array of both.
 std::vector<int> keyCodes(const xb::Value& keys);
-// Puts them into the console's buffer (HB_KEYPUT, when the console layer
-// registered it); otherwise they wait here until takePendingKeys.
+// Appends them to the console's keyboard buffer, the one INKEY reads
+// (KEYBOARD empties it first; this does not).
 void putKeys(xb::Runtime& rt, const xb::Value& keys);
-std::vector<int> takePendingKeys(xb::Runtime& rt);
 
 void registerUiTools(xb::Runtime& rt);
 

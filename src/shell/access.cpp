@@ -9,6 +9,10 @@
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "shell/upcalls.h"
+#include "shell/ztext.h"
+#include "frame/messages.h"
+#include "frame/screen_glue.h"
 
 namespace shell {
 
@@ -37,7 +41,7 @@ std::string padded(std::string s) {
   return xb::upper(s);
 }
 
-void beep(Runtime& rt) { frame::callIfRegistered(rt, "Z_BEEPKEY"); }
+void beep(Runtime& rt) { frame::beepKey(rt); }
 
 std::string opName(const Value& op) {
   if (op.isNil()) return "Toate";
@@ -71,8 +75,7 @@ void readPasswords(Runtime& rt) {
       auto decode = [&](int f) {
         std::string raw = f < 0 ? std::string() : std::string(xb::rtrim(t.getString(size_t(f))));
         if (raw.empty()) return padded("");
-        Value d = frame::callIfRegistered(rt, "Z_DECODE", {Value::string(raw)});
-        return padded(d.isString() ? d.asString() : raw);
+        return padded(scramble(raw));
       };
       s.pw1 = decode(f1);
       s.pw2 = decode(f2);
@@ -92,7 +95,7 @@ bool askPassword(Runtime& rt, const std::string& label, const std::string& store
     if (typed == stored) return true;
     frame::showError(rt, "Parola eronata !");
     if (attempts >= kMaxAttempts) {
-      frame::callIfRegistered(rt, "KEYBOARD", {Value::string("")});  // pending keys go
+      frame::console(rt).clear_typeahead();  // pending keys go
       return false;
     }
   }
@@ -274,7 +277,7 @@ void registerAccess(Runtime& rt) {
     bool noModeItems = a.logical(1);
     std::string mode = a.str(2);
     if (s.dev == DevState::Editor) {
-      frame::callIfRegistered(rt, "SET_SEDITORE");
+      rt.callUpward(up::SET_SEDITORE);
       return Value::logical(true);
     }
     if (s.dev == DevState::Locked) {
@@ -311,8 +314,8 @@ void registerAccess(Runtime& rt) {
       const std::string& item = items[size_t(c - 1)];
       if (item == "Actualizare Comenzi/utilitare") {
         s.dev = DevState::Editor;
-        if (!rt.findFunction("OP_GCMD")) frame::showError(rt, "Editorul de comenzi generale nu este disponibil");
-        frame::callIfRegistered(rt, "OP_GCMD");
+        if (!rt.hasFunction(up::OP_GCMD)) frame::showError(rt, "Editorul de comenzi generale nu este disponibil");
+        rt.callUpward(up::OP_GCMD);
         s.dev = DevState::Unlocked;
       } else {
         Value mark = a[3];

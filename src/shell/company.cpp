@@ -9,6 +9,7 @@
 #include "shell/params.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/oplog.h"
 
 namespace shell {
 
@@ -149,7 +150,7 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   auto finish = [&](bool result) {
     tables.close();
     bool viewPrint = xparamGdaNu(rt, "JURNAL_OPERATII", "JRN_VIEWPRINT", Value::string("NU"));
-    frame::callIfRegistered(rt, "Z_LOGSTATE", {Value::logical(true), Value::logical(viewPrint)});
+    frame::logState(rt, Value::logical(true), Value::logical(viewPrint));
     return result;
   };
   Value names = Value::newArray();
@@ -196,12 +197,7 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   std::string prog = applIdnt(rt, 3);
   if (c.dbVersion.compare(0, 5, prog.substr(0, 5)) != 0) {
     std::string msg = "Programul: " + prog + ", iar baza de date: " + c.dbVersion;
-    if (const xb::Function* f = rt.findFunction("Z_MESERR")) {
-      xb::Values a{Value::string(msg), Value::integer(0)};
-      rt.callFunction(*f, a);
-    } else {
-      frame::ui(rt).errorMessage(msg);
-    }
+    frame::showError(rt, msg);
     return finish(false);
   }
   rt.settings.exclusive = false;

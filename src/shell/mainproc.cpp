@@ -25,6 +25,15 @@
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "shell/upcalls.h"
+#include "shell/menuloop.h"
+#include "shell/zdates.h"
+#include "shell/ztext.h"
+#include "frame/journal.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/oplog.h"
+#include "console/getfield.h"
 
 namespace shell {
 
@@ -58,11 +67,6 @@ struct MainState {
 };
 
 MainState& mstate(Runtime& rt) { return rt.state<MainState>(); }
-
-bool callTrue(Runtime& rt, const char* name, xb::Values args = {}) {
-  Value v = frame::callIfRegistered(rt, name, std::move(args));
-  return !v.isLogical() || v.asBool();
-}
 
 std::string timeText(Runtime& rt) { return xb::timeOfDay(rt.clock().seconds()); }
 
@@ -140,7 +144,6 @@ void runStartCommand(Runtime& rt, const std::string& code) {
 }
 
 void installGlobalKeys(Runtime& rt) {
-  if (!rt.findFunction("Z_NEWKEY") || !rt.findFunction("Z_SETGLOBALKEY")) return;
   struct K {
     int code;
     const char* help;
@@ -162,34 +165,28 @@ void installGlobalKeys(Runtime& rt) {
   for (auto& k : keys) {
     std::string args = std::string(k.routine) == "X_DEZVOPT" ? "" : k.args;
     Value block = xb::compileBlock(rt, std::string("{|p, l, v| X_RUNOPT('") + k.routine + "', \"" + args + "\")}");
-    Value rec = frame::callIfRegistered(rt, "Z_NEWKEY", {Value::integer(k.code), Value::string(k.help), block});
-    frame::callIfRegistered(rt, "Z_SETGLOBALKEY", {rec});
+    frame::setKey(frame::globalKeys(rt), frame::newKey(k.code, k.help, block));
   }
 }
 
 bool logStep(Runtime& rt, const std::string& text, bool open) {
   if (open) {
-    if (!callTrue(rt, "Z_LOGLOCK")) return false;
-    frame::callIfRegistered(rt, "Z_LOG", {Value::string("<"), Value(), text.empty() ? Value() : Value::string(text)});
-    frame::callIfRegistered(rt, "Z_LOGUNLOCK");
+    if (!frame::logLock(rt)) return false;
+    frame::zLog(rt, "<", Value(), text.empty() ? Value() : Value::string(text));
+    frame::logUnlock(rt);
     return true;
   }
-  if (!callTrue(rt, "Z_LOGLOCK", {Value::string("R")})) return false;
-  frame::callIfRegistered(rt, "Z_LOG", {Value::string(">")});
-  frame::callIfRegistered(rt, "Z_LOGUNLOCK");
+  if (!frame::logLock(rt, "R")) return false;
+  frame::zLog(rt, ">");
+  frame::logUnlock(rt);
   return true;
 }
 
 // Crash recovery: an unfinished JURDOLMA transaction is rolled back only on " DA ".
 void offerRollback(Runtime& rt) {
-  const xb::Function* exist = rt.findFunction("Z_EXISTTRANSACTION");
-  if (!exist) return;
   Value info = Value::newArray();
-  xb::Cell cell = std::make_shared<Value>(info);
-  xb::Values a{Value::string("JURDOLMA"), Value::ref(cell)};
-  Value r = rt.callFunction(*exist, a);
+  Value r = frame::existTransaction(rt, "JURDOLMA", &info);
   if (!(r.isLogical() && r.asBool())) return;
-  info = *cell;
   auto item = [&](size_t i) {
     return info.isArray() && info.arrayPtr()->items.size() > i ? xb::displayText(info.arrayPtr()->items[i], rt.settings)
                                                                : std::string();
@@ -209,12 +206,10 @@ void offerRollback(Runtime& rt) {
     bool done = false;
     auto& w = xdb::workAreas(rt);
     w.selectArea(w.freeArea(frame::kFirstFreeArea));
-    if (callTrue(rt, "Z_LOGLOCK")) {
-      frame::callIfRegistered(
-          rt, "Z_LOG",
-          {Value::string("<"), Value(), Value::string("Refacere BD dupa incident la operatia de actualiz.")});
-      frame::callIfRegistered(rt, "Z_LOGUNLOCK");
-      Value rb = frame::callIfRegistered(rt, "Z_ROLLBACKTRANSACTION", {Value::string("JURDOLMA")});
+    if (frame::logLock(rt)) {
+      frame::zLog(rt, "<", Value(), Value::string("Refacere BD dupa incident la operatia de actualiz."));
+      frame::logUnlock(rt);
+      Value rb = frame::rollbackTransaction(rt, "JURDOLMA");
       if (rb.isLogical() && rb.asBool()) {
         logStep(rt, "", false);
         done = true;
@@ -243,8 +238,6 @@ void stationCheck(Runtime& rt) {
                         "din documentatia programelor (lansatorul zKIRO)."},
                        {" Continuare "}, 1);
 }
-
-void infoLine(Runtime& rt) { frame::callIfRegistered(rt, "X_INFGEN"); }
 
 bool userFilePresent(Runtime& rt, const std::string& code) {
   Value slots = rt.getVarOr("X_FISIERE");
@@ -306,40 +299,6 @@ void separator(std::vector<MenuItem>& items, int width) { items.push_back({lineT
 
 bool chooseExit(Runtime& rt) { return frame::ui(rt).choose("", {" Sfirsit program ? "}, {" Da ", " Nu "}, 1) == 1; }
 
-// The menu through the screen's choices, until the menu windows are there.
-void plainMenuLoop(Runtime& rt) {
-  for (;;) {
-    // Without a screen there is nobody to choose: the menu ends.
-    if (!frame::ui(rt).interactive()) break;
-    resetBetweenOperations(rt);
-    mstate(rt).menuShown = true;
-    rt.setVar("ZCIF_CIF", Value::string(""));
-    rt.setVar("ZCIF_DATA", Value::string(""));
-    std::vector<MenuCommand> menu = mainMenu(rt);
-    std::vector<std::string> bar;
-    for (auto& c : menu) bar.push_back(c.text);
-    int c = frame::ui(rt).choose("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor", {},
-                                 bar, 1);
-    if (c <= 0) {
-      if (chooseExit(rt)) break;
-      continue;
-    }
-    mstate(rt).menuShown = false;
-    MenuCommand& cmd = menu[size_t(c - 1)];
-    bool goOn = true;
-    if (cmd.items.empty()) {
-      goOn = runMenuRoutine(rt, cmd.routine, cmd.args);
-    } else {
-      std::vector<std::string> texts;
-      for (auto& i : cmd.items) texts.push_back(i.text);
-      int p = frame::ui(rt).choose(cmd.text, {}, texts, 1);
-      if (p >= 1 && !cmd.items[size_t(p - 1)].routine.empty())
-        goOn = runMenuRoutine(rt, cmd.items[size_t(p - 1)].routine, cmd.items[size_t(p - 1)].args);
-    }
-    if (!goOn) break;
-  }
-}
-
 // False when the code names nothing that can run: the run ends with level 1.
 bool batchRun(Runtime& rt) {
   MainState& ms = mstate(rt);
@@ -362,9 +321,9 @@ bool batchRun(Runtime& rt) {
     code = ms.batchCode;
     std::string routine = batchRoutine(code, &logText);
     rt.setVar("X_OPER", Value::string("O"));
-    if (!callTrue(rt, "Z_LOGLOCK")) break;
-    frame::callIfRegistered(rt, "Z_LOG", {Value::string("<"), Value(), Value::string(logText)});
-    frame::callIfRegistered(rt, "Z_LOGUNLOCK");
+    if (!frame::logLock(rt)) break;
+    frame::zLog(rt, "<", Value(), Value::string(logText));
+    frame::logUnlock(rt);
     if (!routine.empty()) runMenuRoutine(rt, routine, "'" + code + "'");
     logStep(rt, "", false);
     resetBetweenOperations(rt);
@@ -379,10 +338,10 @@ bool batchRun(Runtime& rt) {
 [[noreturn]] void closeDown(Runtime& rt, bool complete, int level = 0) {
   if (complete) {
     for (auto& e : scripts::gcmdList(rt, "9_")) scripts::gcmdExec(rt, e.code);
-    if (callTrue(rt, "Z_LOGLOCK")) {
+    if (frame::logLock(rt)) {
       rt.setVar("X_OPER", Value::string(">"));
-      frame::callIfRegistered(rt, "Z_LOG", {Value::string("<")});
-      frame::callIfRegistered(rt, "Z_LOGCLOSE");
+      frame::zLog(rt, "<");
+      frame::logClose(rt);
     }
   }
   xdb::workAreas(rt).closeAll();
@@ -396,7 +355,7 @@ void resetBetweenOperations(Runtime& rt) {
   for (auto& [n, a] : w.areas()) a->table->unlockAll();
   w.closeAll();
   w.selectArea(1);
-  frame::callIfRegistered(rt, "__SETFORMAT");
+  con::readState(rt).format = Value();
 }
 
 void setMenuShown(Runtime& rt, bool shown) { mstate(rt).menuShown = shown; }
@@ -587,11 +546,11 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
     }
   }
   if (!logStep(rt, "", true)) closeDown(rt, false);
-  frame::callIfRegistered(rt, "Z_MSTART");
+  frame::mouseRestart(rt);
   rt.setVar("Z_CAMPSUPL", Value::logical(true));
-  infoLine(rt);
+  showInfoLine(rt);
   // The information line follows the terminal's width.
-  frame::onRelayout(rt, [&rt] { infoLine(rt); });
+  frame::onRelayout(rt, [&rt] { showInfoLine(rt); });
   if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
   for (auto& e : scripts::gcmdList(rt, "1_")) runStartCommand(rt, e.code);
   stationCheck(rt);
@@ -604,8 +563,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
     }
   }
   if (frame::slotOf(rt, "c") > 0) {
-    Value ok = frame::callIfRegistered(rt, "X_MAPW",
-                                       {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
+    Value ok = rt.callUpward(up::X_MAPW, {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
     if (!(ok.isLogical() && ok.asBool())) frame::zEnd(rt, 1, "Conexiune nereusita la BD zPLOK !");
   }
   runStartCommand(rt, "INIT");
@@ -617,17 +575,39 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   {
     frame::OpenTables tables(rt);
     if (!tables.tryUse("dict", "RS")) closeDown(rt, false);
-    frame::callIfRegistered(rt, "INC_LOBSFAC");
+    rt.callUpward(up::INC_LOBSFAC);
   }
   if (ms.mark == "$") rt.settings.exclusive = true;
-  Value name = frame::callIfRegistered(rt, "Z_DTOC", {rt.getVar("DATADOLMA"), Value::string("l..l aaaa")});
-  rt.setVar("NUMEPERIOADA", name.isString() ? name : Value::string(""));
+  Value work = rt.getVar("DATADOLMA");
+  rt.setVar("NUMEPERIOADA", Value::string(formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
   pruneUserFiles(rt);
-  if (rt.findFunction("X_MENULOOP"))
-    frame::callIfRegistered(rt, "X_MENULOOP");
-  else
-    plainMenuLoop(rt);
+  menuLoop(rt);
   closeDown(rt, true);
+}
+
+void showInfoLine(Runtime& rt) {
+  MainState& ms = mstate(rt);
+  if (!frame::consoleInstalled(rt)) return;
+  con::Console& c = frame::console(rt);
+  if (ms.infoPalette < 0) ms.infoPalette = frame::currentPalette(rt);
+  int oldPalette = frame::setPalette(rt, ms.infoPalette);
+  int oldIndex = frame::setColourIndex(rt, 3);
+  int width = c.maxcol() + 1;
+  Value month = rt.getVarOr("DATADOLMA");
+  int64_t day = month.isDate() ? month.asDate() : 0;
+  std::string company = socData(rt).isString() ? std::string(xb::alltrim(socData(rt).asString())) : "";
+  std::string line;
+  if (width <= 40) {
+    line = padBetween(verDb(rt, false), company + "/" + formatDate(day, "aaaa.ll"), size_t(width));
+  } else {
+    std::string name = day <= 0 ? "Neinitializat !" : formatDate(day, "l..l aaaa");
+    line = " " + padBetween(std::string(kProduct) + " " + verDb(rt, false), company + " / " + name,
+                            size_t(std::max(0, width - 1)));
+  }
+  line.resize(size_t(width), ' ');
+  c.say(0, 0, line, c.colour());
+  frame::setColourIndex(rt, oldIndex);
+  frame::setPalette(rt, oldPalette);
 }
 
 void registerMainProcedure(Runtime& rt) {
@@ -637,7 +617,7 @@ void registerMainProcedure(Runtime& rt) {
   rt.registerFunction("X_TERMINARE", [](Runtime&, Args&) { return Value::logical(false); });
   rt.registerFunction("X_PARAMETRI", [](Runtime& rt, Args&) {
     runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
-    for (const char* r : {"GET_CENTRU", "GET_BONF", "XR_REEVTIP", "XF_REEVTIP"}) frame::callIfRegistered(rt, r);
+    for (const char* r : {up::GET_CENTRU, up::GET_BONF, up::XR_REEVTIP, up::XF_REEVTIP}) rt.callUpward(r);
     return Value::logical(true);
   });
   rt.registerFunction("X_ESC", [](Runtime& rt, Args&) { return chooseExit(rt) ? Value::logical(false) : Value(); });
@@ -648,7 +628,7 @@ void registerMainProcedure(Runtime& rt) {
     say(rt, "");
     return Value();
   });
-  rt.registerFunction("X_FIRSTSCREEN", [](Runtime& rt, Args&) { return frame::callIfRegistered(rt, "Z_SCREENBUF"); });
+  rt.registerFunction("X_FIRSTSCREEN", [](Runtime& rt, Args&) { return frame::startScreen(rt); });
   rt.registerFunction("X_OPTLOC", [](Runtime& rt, Args& a) {
     std::string l = a.str(0);
     if (l == "R") return Value::logical(!rt.settings.exclusive);
@@ -685,34 +665,7 @@ void registerMainProcedure(Runtime& rt) {
     rt.registerFunction(name, [n](Runtime& rt, Args&) -> Value { frame::zEnd(rt, 1, n + " implementat local !"); });
   }
   rt.registerFunction("X_INFGEN", [](Runtime& rt, Args&) {
-    MainState& ms = mstate(rt);
-    if (!frame::consoleInstalled(rt)) return Value();
-    con::Console& c = frame::console(rt);
-    if (ms.infoPalette < 0) ms.infoPalette = frame::currentPalette(rt);
-    int oldPalette = frame::setPalette(rt, ms.infoPalette);
-    int oldIndex = frame::setColourIndex(rt, 3);
-    int width = c.maxcol() + 1;
-    Value month = rt.getVarOr("DATADOLMA");
-    std::string company = socData(rt).isString() ? std::string(xb::alltrim(socData(rt).asString())) : "";
-    std::string line;
-    if (width <= 40) {
-      Value ym = frame::callIfRegistered(rt, "Z_DTOC", {month, Value::string("aaaa.ll")});
-      line = frame::callIfRegistered(
-                 rt, "Z_PADM",
-                 {Value::string(verDb(rt, false)), Value::string(company + "/" + ym.asString()), Value::integer(width)})
-                 .asString();
-    } else {
-      Value name = frame::callIfRegistered(rt, "X_LUNAAN", {month});
-      Value mid =
-          frame::callIfRegistered(rt, "Z_PADM",
-                                  {Value::string(std::string(kProduct) + " " + verDb(rt, false)),
-                                   Value::string(company + " / " + name.asString()), Value::integer(width - 1)});
-      line = " " + mid.asString();
-    }
-    line.resize(size_t(width), ' ');
-    c.say(0, 0, line, c.colour());
-    frame::setColourIndex(rt, oldIndex);
-    frame::setPalette(rt, oldPalette);
+    showInfoLine(rt);
     return Value();
   });
   rt.registerFunction("PULLDWNFISGEN", [](Runtime& rt, Args& a) {
@@ -727,9 +680,8 @@ void registerMainProcedure(Runtime& rt) {
       if (code.empty() || codes.find(code) == std::string::npos) continue;
       char n[24];
       snprintf(n, sizeof n, "%2zu", i + 1);
-      Value action = frame::callIfRegistered(rt, "BLDCB", {Value::string(std::string("PullDwnOp (") + n + ")")});
-      Value cmd = frame::callIfRegistered(rt, "Z_NEWPCMD", {it[1], action});
-      if (cmd.isNil()) continue;
+      Value action = rt.callUpward(up::BLDCB, {Value::string(std::string("PullDwnOp (") + n + ")")});
+      Value cmd = frame::newPullCommand(it[1], action, Value(), Value());
       items.arrayPtr()->items.push_back(cmd);
     }
     return items;

@@ -37,6 +37,9 @@ void setMenuShown(Runtime& rt, bool shown);
 // Package batch codes: the routine run for a code ("" for a general command).
 std::string batchRoutine(const std::string& code, std::string* logText = nullptr);
 
+// The information line at the top of the screen: product, company, work month.
+void showInfoLine(Runtime& rt);
+
 // Runs the program; ends through the frame's exit (xb::ProgramExit).
 [[noreturn]] void runMain(Runtime& rt, const std::string& dataDir, const std::string& mode);
 

@@ -24,6 +24,7 @@
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "shell/upcalls.h"
 
 namespace shell {
 
@@ -76,10 +77,9 @@ std::optional<std::string> editorProgram(Runtime& rt, const std::string& kind) {
 Window memoWindow(Runtime& rt, const std::string& mode, const Value& title, const std::string& text) {
   con::Console& c = frame::console(rt);
   Value sel = arrayOf({str(mode), num(kTabSize), Value(), Value(), num(kLineWidth)});
-  Window w(frame::callIfRegistered(
-      rt, "Z_NEWMEMO",
-      {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("FILE"), arrayOf({str(text)}), sel}));
-  if (!w.valid()) services::showError(rt, "Functie indisponibila: Z_NEWMEMO");
+  Window w(rt.callUpward(up::Z_NEWMEMO, {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title,
+                                         str("FILE"), arrayOf({str(text)}), sel}));
+  if (!w.valid()) showError(rt, "Functie indisponibila: Z_NEWMEMO");
   return w;
 }
 

@@ -15,6 +15,9 @@
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "shell/upcalls.h"
+#include "shell/mainproc.h"
+#include "frame/oplog.h"
 
 namespace shell {
 
@@ -149,7 +152,7 @@ void setPeriod(Runtime& rt, int64_t month, int64_t current, const Value& archive
   rt.setVar("DATAAPPL", Value::date(month));
   rt.setVar("DATACURENTA", Value::date(current));
   rt.setVar("DATAARHIVA", archive.isDate() ? archive : Value::date(0));
-  frame::callIfRegistered(rt, "X_INFGEN");
+  showInfoLine(rt);
 }
 
 bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t& current) {
@@ -168,7 +171,7 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
     std::string err = monthError(rt, text, &first);
     if (err.empty()) {
       // The company's VAT status must be known for the month, when the lookup exists.
-      Value status = frame::callIfRegistered(rt, "GET_TVAISOC", {Value::date(first)});
+      Value status = rt.callUpward(up::GET_TVAISOC, {Value::date(first)});
       if (!(status.isLogical() && !status.asBool())) break;
       continue;
     }
@@ -212,14 +215,12 @@ bool opStat(Runtime& rt, bool temporary) {
   tables.tryUse("l_", "RS");
   tables.tryUse("tsta", "RS");
   auto log = [&](const char* what) {
-    if (const xb::Function* f = rt.findFunction("Z_LOGLOCK")) {
-      xb::Values a{Value::string(what[0] == '>' ? "R" : "")};
-      if (!rt.callFunction(*f, a).asBool()) return false;
-      xb::Values l = what[0] == '>' ? xb::Values{Value::string(">")}
-                                    : xb::Values{Value::string("<"), Value(), Value::string("Luna curenta permanenta")};
-      frame::callIfRegistered(rt, "Z_LOG", l);
-      frame::callIfRegistered(rt, "Z_LOGUNLOCK");
-    }
+    if (!frame::logLock(rt, what[0] == '>' ? "R" : "")) return false;
+    if (what[0] == '>')
+      frame::zLog(rt, ">");
+    else
+      frame::zLog(rt, "<", Value(), Value::string("Luna curenta permanenta"));
+    frame::logUnlock(rt);
     return true;
   };
   int64_t month = 0, current = 0;
@@ -239,12 +240,7 @@ bool opStat(Runtime& rt, bool temporary) {
       if (getPerioada(rt, "Luna curenta - permanenta", month, current)) {
         w.selectArea(frame::slotOf(rt, "stat"));
         if (!frame::filLock(rt, Value())) {
-          if (const xb::Function* f = rt.findFunction("Z_MESWAR")) {
-            xb::Values a{Value::string("Modificare Luna curenta - permanenta nereusita !"), Value::integer(0)};
-            rt.callFunction(*f, a);
-          } else {
-            frame::ui(rt).errorMessage("Modificare Luna curenta - permanenta nereusita !");
-          }
+          frame::showWarning(rt, "Modificare Luna curenta - permanenta nereusita !", 0);
         } else {
           xdb::Area* st = w.area(frame::slotOf(rt, "stat"));
           int f = st->table->fieldIndex("DATA");
@@ -330,6 +326,19 @@ bool hlpL(Runtime& rt, const std::string& month) {
   return true;
 }
 
+std::string stareTva(Runtime& rt, const Value& month) {
+  Value st = rt.callUpward(up::GET_TVAISOC, {month});
+  std::string s;
+  int y = 0, m, d;
+  if (month.isDate()) xb::ymdFromJulian(month.asDate(), y, m, d);
+  if (st.isString() && !xb::alltrim(st.asString()).empty())
+    s = "- TVAI Societate:" + std::string(xb::alltrim(st.asString()));
+  else if (y >= 2013)
+    s = "- TVAI Societate:";
+  s.resize(18, ' ');
+  return s;
+}
+
 void registerPeriod(Runtime& rt) {
   registerPeriodForms(rt);
   rt.registerFunction("HLP_L_", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpL(rt, a.str(0))); });
@@ -370,18 +379,7 @@ void registerPeriod(Runtime& rt) {
     return Value::logical(ok);
   });
   rt.registerFunction("OP_STAT", [](Runtime& rt, Args& a) { return Value::logical(opStat(rt, a.logical(0))); });
-  rt.registerFunction("STARETVA", [](Runtime& rt, Args& a) {
-    Value st = frame::callIfRegistered(rt, "GET_TVAISOC", {a[0]});
-    std::string s;
-    int y = 0, m, d;
-    if (a[0].isDate()) xb::ymdFromJulian(a[0].asDate(), y, m, d);
-    if (st.isString() && !xb::alltrim(st.asString()).empty())
-      s = "- TVAI Societate:" + std::string(xb::alltrim(st.asString()));
-    else if (y >= 2013)
-      s = "- TVAI Societate:";
-    s.resize(18, ' ');
-    return Value::string(s);
-  });
+  rt.registerFunction("STARETVA", [](Runtime& rt, Args& a) { return Value::string(stareTva(rt, a[0])); });
 }
 
 }  // namespace shell

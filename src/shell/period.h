@@ -16,6 +16,8 @@ using xb::Value;
 int64_t dataCurenta(Runtime& rt);
 // A document date in the working month; otherwise the message and false.
 bool validLuna(Runtime& rt, int64_t date);
+// STARETVA: the company's VAT-on-collection state for the month, 18 characters.
+std::string stareTva(Runtime& rt, const Value& month);
 // .T. when an archive date is set and date is on or before it; NIL when stat cannot be read.
 Value lPerArhiva(Runtime& rt, int64_t date);
 // dDate when it lies in the month "yyyy.mm", else today, clamped to the month.

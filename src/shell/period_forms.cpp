@@ -13,6 +13,7 @@
 #include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
+#include "shell/upcalls.h"
 
 namespace shell {
 
@@ -37,10 +38,7 @@ con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const s
 }
 
 // The field in the reader is refused with the text shown under it.
-bool refuse(Runtime& rt, const std::string& text) {
-  rt.call("Z_VALID", {Value::logical(false), str(text)});
-  return false;
-}
+bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
 
 bool runForm(Runtime& rt, int top, int left, int bottom, int right, const std::string& title, const Value& items) {
   frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(bottom), num(right), str(title), str("*"),
@@ -74,7 +72,7 @@ bool periodForm(Runtime& rt, const std::string& title, int64_t& month, int64_t& 
   int y = 0, m = 0, d = 0;
   if (day0) xb::ymdFromJulian(day0, y, m, d);
   rt.declarePrivate("GP_ZI", str(day0 ? twoDigits(d) : "  "));
-  rt.declarePrivate("GP_STARE", rt.call("STARETVA", {Value::date(month)}));
+  rt.declarePrivate("GP_STARE", str(stareTva(rt, Value::date(month))));
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
   it.push_back(sayItem(1, 3, str("Luna [aaaa.ll]:")));
@@ -139,7 +137,7 @@ bool dateForm(Runtime& rt, const std::string& title, const std::string& label, i
   } else {
     if (x > 0) it.push_back(sayItem(1, col, str(label.substr(0, x))));
     // The field is as wide as the date format; the rest of the label follows it.
-    const int fieldWidth = (int)rt.call("DTOC", {Value::date(0)}).asString().size();
+    const int fieldWidth = (int)xb::dtoc(0, rt.settings).size();
     if (x + 8 < label.size()) it.push_back(sayItem(1, col + int(x) + fieldWidth, str(label.substr(x + 8))));
   }
   it.push_back(g->self());
@@ -157,9 +155,9 @@ void registerPeriodForms(Runtime& rt) {
     std::string err = monthError(rt, rt.getVar("GP_LUNA").asString(), &first);
     if (!err.empty()) return Value::logical(refuse(rt, err));
     // The company's VAT status must be known for the month, when the lookup exists.
-    Value known = frame::callIfRegistered(rt, "GET_TVAISOC", {Value::date(first)});
+    Value known = rt.callUpward(up::GET_TVAISOC, {Value::date(first)});
     if (known.isLogical() && !known.asBool()) return Value::logical(false);
-    rt.setVar("GP_STARE", rt.call("STARETVA", {Value::date(first)}));
+    rt.setVar("GP_STARE", str(stareTva(rt, Value::date(first))));
     return Value::logical(true);
   });
   rt.registerFunction("GP_ZICALC", [](Runtime& rt, Args&) {
@@ -194,7 +192,7 @@ void registerPeriodForms(Runtime& rt) {
   rt.registerFunction("GP_VALDATA", [](Runtime& rt, Args&) {
     Value v = rt.getVar("GP_DATA");
     if (v.isDate() && v.asDate() == 0 && rt.getVar("GP_GOLA").asBool()) return Value::logical(true);
-    return rt.call("Z_VALDATE", {v});
+    return Value::logical(frame::valDate(rt, v));
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "xbase/builtins.h"
+#include "xbase/convert.h"
 #include "xbase/dates.h"
 #include "xbase/fn_common.h"
 #include "xbase/numfmt.h"
@@ -83,19 +84,22 @@ Value fnVal(Runtime& rt, Args& a) {
   return Value::number(x, width, dec);
 }
 
-Value fnTransform(Runtime& rt, Args& a) {
-  const Value& v = a[0];
-  if (!a[1].isString()) return argError(rt, 1122, "TRANSFORM", a);
+bool transformable(const Value& v) {
   switch (v.type()) {
     case Type::Nil:
     case Type::Number:
     case Type::Character:
     case Type::Date:
     case Type::Logical:
-      return Value::string(transform(v, a[1].asString(), rt.settings));
+      return true;
     default:
-      return argError(rt, 1122, "TRANSFORM", a);
+      return false;
   }
+}
+
+Value fnTransform(Runtime& rt, Args& a) {
+  if (!a[1].isString() || !transformable(a[0])) return argError(rt, 1122, "TRANSFORM", a);
+  return Value::string(transform(a[0], a[1].asString(), rt.settings));
 }
 
 Value fnDtoc(Runtime& rt, Args& a) {
@@ -155,6 +159,12 @@ void registerConversionFunctions(Runtime& rt) {
   builtin(rt, "STOD", fnStod);
   builtin(rt, "VALTYPE", fnValtype);
   builtin(rt, "EMPTY", [](Runtime&, Args& a) { return Value::logical(isEmpty(a[0])); });
+}
+
+std::string transformText(Runtime& rt, const Value& v, std::string_view picture) {
+  if (transformable(v)) return transform(v, picture, rt.settings);
+  Value r = rt.raise(makeError(EG_ARG, 1122, "TRANSFORM", {v, Value::string(std::string(picture))}));
+  return r.isString() ? r.asString() : std::string();
 }
 
 }  // namespace xb

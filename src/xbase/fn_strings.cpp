@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "xbase/builtins.h"
+#include "xbase/convert.h"
 #include "xbase/dates.h"
 #include "xbase/fn_common.h"
 #include "xbase/memoline.h"
@@ -178,8 +179,7 @@ Value padFn(Runtime& rt, Args& a, Pad how) {
     case Pad::Centre:
       break;
   }
-  size_t left = extra / 2;
-  return Value::string(std::string(left, fill) + s + std::string(extra - left, fill));
+  return Value::string(padCentre(s, width, fill));
 }
 
 Value fnSpace(Runtime& rt, Args& a) {
@@ -370,6 +370,12 @@ void registerStringFunctions(Runtime& rt) {
   builtin(rt, "MLPOS", fnMlpos);
   builtin(rt, "HARDCR", fnHardcr);
   builtin(rt, "MEMOTRAN", fnMemotran);
+}
+
+std::string padCentre(std::string_view s, size_t width, char fill) {
+  if (s.size() >= width) return std::string(s.substr(0, width));
+  size_t extra = width - s.size(), left = extra / 2;
+  return std::string(left, fill) + std::string(s) + std::string(extra - left, fill);
 }
 
 }  // namespace xb

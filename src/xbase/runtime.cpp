@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 #include <thread>
+#include <stdexcept>
 
 #include <pthread.h>
 
@@ -100,6 +101,12 @@ Runtime::~Runtime() = default;
 
 void Runtime::registerFunction(std::string_view name, NativeFn fn, bool builtin) {
   std::string key = upper(name);
+  if (functions_.count(key)) throw std::logic_error("routine registered twice: " + key);
+  functions_[key] = Function{key, std::move(fn), builtin};
+}
+
+void Runtime::replaceFunction(std::string_view name, NativeFn fn, bool builtin) {
+  std::string key = upper(name);
   functions_[key] = Function{key, std::move(fn), builtin};
 }
 
@@ -193,6 +200,11 @@ Value Runtime::call(std::string_view name, Values args) {
     f = findFunction(name);
   }
   return callFunction(*f, args);
+}
+
+Value Runtime::callUpward(std::string_view name, Values args) {
+  const Function* f = findFunction(name);
+  return f ? callFunction(*f, args) : Value();
 }
 
 Symbol& Runtime::symbol(std::string_view name) {

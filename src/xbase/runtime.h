@@ -108,13 +108,22 @@ class Runtime {
   void setClock(std::shared_ptr<Clock> c) { clock_ = std::move(c); }
 
   // ---- functions
+  // A name is registered once: a second registration is a programming error
+  // (std::logic_error) unless it is declared a replacement, as the print
+  // wrappers of the screen routines and a test's stand-ins are.
   void registerFunction(std::string_view name, NativeFn fn, bool builtin = false);
+  void replaceFunction(std::string_view name, NativeFn fn, bool builtin = false);
   const Function* findFunction(std::string_view name) const;
   std::vector<std::string> functionNames() const;
   // Calls a registered function by name; an unknown name is a run-time error.
   Value call(std::string_view name, Values args);
   Value callFunction(const Function& f, Values& args);
   Value callFunction(const Function& f, Value* args, size_t n);
+  // A call upward, into a routine of a higher layer or of the installation,
+  // which may not be there: a routine that is not registered answers NIL
+  // (hasFunction tells the two apart where it matters).
+  Value callUpward(std::string_view name, Values args = {});
+  bool hasFunction(std::string_view name) const { return findFunction(name) != nullptr; }
 
   // ---- memvars
   Symbol& symbol(std::string_view name);  // interned, never removed

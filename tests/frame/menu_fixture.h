@@ -28,7 +28,7 @@ class MenuTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     ev("LOG := {}");
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
       if (a.str(0) == "<") shots.push_back(current());
       return Value::logical(false);
     });

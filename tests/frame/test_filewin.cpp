@@ -369,7 +369,7 @@ TEST_F(FileWindowTest, LastLevelKeysOnly) {
 TEST_F(FileWindowTest, TotalsOfANumericColumnAndCountOfAnother) {
   makeTable({{"A", "X", 5, ""}, {"B", "Y", -2, ""}, {"C", "Z", 0, ""}, {"D", "W", 3, ""}});
   std::vector<std::vector<std::string>> shots;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
     if (a.str(0) == "<") shots.push_back(vt->lines());
     return Value();
   });

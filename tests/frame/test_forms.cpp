@@ -23,7 +23,7 @@ class FormTest : public screentest::ScreenTest {
     ScreenTest::SetUp();
     loadPalettes();
     vt->set_mouse(false);
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
       if (a.str(0) == "<") shots.push_back(vt->lines());
       return Value();
     });

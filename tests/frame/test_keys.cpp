@@ -15,7 +15,7 @@ class Keys : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     ev("LOG := {}");
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
       idles.push_back(a.str(0));
       for (int r = 0; r < 25; ++r)
         if (vt->line(r).find("Taste functionale") != std::string::npos) helpSeen = true;

@@ -172,7 +172,7 @@ class FieldBrowseTest : public ListWindowTest {
   std::vector<std::string> bottomRows;  // the bottom row each time a key was awaited
   void SetUp() override {
     ListWindowTest::SetUp();
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args&) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args&) {
       bottomRows.push_back(vt->line(24));
       return Value();
     });
@@ -232,7 +232,7 @@ TEST_F(FieldBrowseTest, AMemoIsEditedInsideItsColumn) {
   ev("DBAPPEND(), FIELDPUT(1, 'A1'), FIELDPUT(2, 'o nota mult mai lunga decit coloana'), FIELDPUT(3, 0)");
   ev("DBCOMMIT(), DBUNLOCK(), DBGOTOP()");
   std::vector<std::string> glass;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
     for (int r = 0; r < 25; ++r) glass.push_back(vt->line(r));
     return Value();
   });
@@ -262,7 +262,7 @@ TEST_F(FieldBrowseTest, EscInTheFormWritesNothing) {
 TEST_F(FieldBrowseTest, HeadingsAreCentredOverTheFields) {
   makeTable();
   std::vector<std::string> screen;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
     if (screen.empty())
       for (int r = 0; r < 25; ++r) screen.push_back(vt->line(r));
     return Value();

@@ -16,7 +16,7 @@ class Messages : public ScreenTest {
     ScreenTest::SetUp();
     loadPalettes();
     ev("LOG := {}");
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
       if (a.str(0) == "<") waits.push_back(snap());
       return Value::logical(false);
     });

@@ -43,7 +43,7 @@ class Supplementary : public screentest::ScreenTest {
     vt->set_mouse(false);
     rt.setVar("D", Value::string(dir));
     rt.declarePublic("Z_APPLCODE", Value::string("M"));
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
       if (a.str(0) == "<") shots.push_back(vt->lines());
       return Value();
     });
@@ -123,9 +123,9 @@ class Supplementary : public screentest::ScreenTest {
 
   // The dictionary routines of the layer above, as the tests need them.
   void fakeDictionary() {
-    rt.registerFunction("VF_DICT",
-                        [this](xb::Runtime&, xb::Args& a) { return Value::logical(dictionary.count(a.str(0)) > 0); });
-    rt.registerFunction("OP_DICT", [this](xb::Runtime& rt, xb::Args& a) {
+    rt.replaceFunction("VF_DICT",
+                       [this](xb::Runtime&, xb::Args& a) { return Value::logical(dictionary.count(a.str(0)) > 0); });
+    rt.replaceFunction("OP_DICT", [this](xb::Runtime& rt, xb::Args& a) {
       pickArgs.push_back(a[1]);
       const Value& arg = a[1];
       con::Console& c = frame::console(rt);

@@ -17,6 +17,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/messages.h"
 #include "frame/schema.h"
 #include "unseeded.h"
 #include "output/output.h"
@@ -122,49 +123,32 @@ class OutputTest : public ::testing::Test {
 
   frame::PlainUi& plain() { return static_cast<frame::PlainUi&>(frame::ui(rt)); }
 
-  // The routines of the screen that printing reaches by name, played without
-  // a screen: keys typed ahead wait in a queue, messages and the answers to
-  // questions and option windows go through the plain frame interface.
-  std::deque<int> keys;
+  // The screen's part in printing played without a screen: messages and the
+  // answers to questions and option windows go through the plain frame
+  // interface.
   void screenDoubles() {
     using xb::Args;
     using xb::Runtime;
     frame::state(rt).ui = std::make_unique<frame::PlainUi>(rt);
     auto* self = this;
-    rt.registerFunction("HB_KEYPUT", [self](Runtime&, Args& a) {
-      self->keys.push_back(int(a.integer(0)));
-      return Value();
-    });
-    rt.registerFunction(
-        "NEXTKEY", [self](Runtime&, Args&) { return Value::integer(self->keys.empty() ? 0 : self->keys.front()); });
-    rt.registerFunction("INKEY", [self](Runtime&, Args&) {
-      int k = self->keys.empty() ? 0 : self->keys.front();
-      if (!self->keys.empty()) self->keys.pop_front();
-      return Value::integer(k);
-    });
-    rt.registerFunction("__KEYBOARD", [self](Runtime&, Args&) {
-      self->keys.clear();
-      return Value();
-    });
-    for (const char* name : {"Z_MESWAR", "Z_MESERR", "Z_MESHLP"})
-      rt.registerFunction(name, [self](Runtime&, Args& a) {
-        self->plain().showBottom(a.str(0));
-        return Value::string(" ");
-      });
-    rt.registerFunction("Z_MESQRY", [self](Runtime&, Args& a) {
+    frame::state(rt).messageStandIn = [self](int, const std::string& text) {
+      self->plain().showBottom(text);
+      return true;
+    };
+    rt.replaceFunction("Z_MESQRY", [self](Runtime&, Args& a) {
       int c = self->plain().choose("", {a.str(0)}, {" D ", " N "}, 1);
       if (c == 0) return Value::logical(false);
       a.set(2, Value::string(c == 1 ? "D" : "N"));
       return Value::logical(true);
     });
-    rt.registerFunction("Z_NEWOPTIONS", [](Runtime&, Args& a) {
+    rt.replaceFunction("Z_NEWOPTIONS", [](Runtime&, Args& a) {
       Value w = Value::newArray(13);
       w.arrayPtr()->items[5] = a[5];
       w.arrayPtr()->items[11] = a[7];
       w.arrayPtr()->items[12] = a[8].isArray() ? a[8] : Value::newArray(1);
       return w;
     });
-    rt.registerFunction("Z_POPUPWINDOW", [self](Runtime&, Args& a) {
+    rt.replaceFunction("Z_POPUPWINDOW", [self](Runtime&, Args& a) {
       Value w = a[0];
       std::string title = w.isArray() && w.arrayPtr()->items.size() > 5 ? w.arrayPtr()->items[5].asString() : "";
       int c = self->plain().choose(title, {}, {}, 1);

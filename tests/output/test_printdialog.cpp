@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "frame/messages.h"
 #include "scripts/scripts.h"
 #include "text_fixture.h"
 
@@ -24,10 +25,11 @@ class PrintDialog : public texttest::TextScreen {
   void SetUp() override {
     TextScreen::SetUp();
     unsetenv("TEST_LPT1");
-    rt.registerFunction("Z_MESERR", [this](xb::Runtime&, xb::Args& a) {
-      errors.push_back(a.str(0));
-      return Value::string(" ");
-    });
+    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
+      if (level != frame::kError) return false;
+      errors.push_back(text);
+      return true;
+    };
     snapOnF12();
     // A printer with 10, 12 and 17 characters per inch and 6 and 8 lines per
     // inch, paired with an 80-column paper of 72 lines.
@@ -100,7 +102,7 @@ TEST_F(PrintDialog, DiscListFittedToThePaperAndRegistered) {
 TEST_F(PrintDialog, ScreenDestinationOpensTheViewerOnTheStationsList) {
   // The print clears the keys typed ahead: the viewer is watched, not driven.
   std::vector<std::string> viewed;
-  rt.registerFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
     viewed = {a.str(0), a.str(1), std::to_string(a.integer(2)), std::to_string(a.integer(3)), a.str(4)};
     return Value();
   });

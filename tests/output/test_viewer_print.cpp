@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "frame/screen_glue.h"
 #include "xbase/text.h"
 
 namespace outtest {
@@ -153,7 +154,7 @@ TEST_F(TextPrint, RefusedSourcesSaySo) {
 TEST_F(TextPrint, EscBreaksThePrintOff) {
   std::string f = path("esc.txt", numbered(30));
   newObject("esc");
-  keys.push_back(27);
+  frame::console(rt).push_key(27);
   std::string out = printed("esc", "Z_PRINTTEXT(o, 'file:" + f + "', 4, .F., 40)");
   EXPECT_EQ(count(out, "line"), 0);
   EXPECT_EQ(count(out, "Listare intrerupta !"), 1);

@@ -29,7 +29,7 @@ class Gcmd : public fixture::DataDir {
     DataDir::SetUp();
     scripts::registerScriptInterpreter(rt);
     scripts::registerGeneralCommands(rt);
-    rt.registerFunction("LOG", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("LOG", [this](xb::Runtime&, xb::Args& a) {
       log.push_back(a[0].isString() ? a[0].asString() : std::to_string(a[0].asInt()));
       return Value::logical(true);
     });

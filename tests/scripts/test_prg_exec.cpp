@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "frame/frame.h"
+#include "frame/screen_glue.h"
 #include "scripts/prg_exec.h"
 
 using namespace xb;
@@ -16,13 +17,16 @@ class Scripts : public ::testing::Test {
  protected:
   Runtime rt;
   std::vector<std::string> log;
-  std::vector<int> keys;  // fed to INKEY, 0 when empty
+  // Keys typed ahead into the buffer INKEY reads.
+  void typeAhead(std::initializer_list<int> keys) {
+    for (int k : keys) frame::console(rt).push_key(k);
+  }
 
   void SetUp() override {
     registerBuiltins(rt);
     frame::registerFrame(rt);
     scripts::registerScriptInterpreter(rt);
-    rt.registerFunction("LOG", [this](Runtime& rt, Args& a) {
+    rt.replaceFunction("LOG", [this](Runtime& rt, Args& a) {
       std::string s;
       for (size_t i = 0; i < a.count(); ++i) {
         const Value& v = a[i];
@@ -33,12 +37,6 @@ class Scripts : public ::testing::Test {
       }
       log.push_back(s);
       return Value::logical(true);
-    });
-    rt.registerFunction("INKEY", [this](Runtime&, Args&) {
-      if (keys.empty()) return Value::integer(0);
-      int k = keys.front();
-      keys.erase(keys.begin());
-      return Value::integer(k);
     });
   }
 
@@ -138,14 +136,14 @@ TEST_F(Scripts, ExitOutsideALoopDoesNotLeakIntoLaterRuns) {
 
 TEST_F(Scripts, EscapeInterruptsOnlyWhenSwitchedOn) {
   scripts::setEscapeSwitch(rt, true);
-  keys = {65, 27};
+  typeAhead({65, 27});
   EXPECT_EQ(run(lines({"LOG(1)", "LOG(2)", "LOG(3)"})), "fail/C");
   EXPECT_EQ(joined(), "1");
   EXPECT_EQ(frame::state(rt).ui ? static_cast<frame::PlainUi&>(frame::ui(rt)).shown.back() : "", "Executie intrerupta");
   scripts::setEscapeSwitch(rt, false);
-  keys = {27};
+  typeAhead({27});
   EXPECT_EQ(run(lines({"LOG(1)", "LOG(2)"})), "ok/R");
-  EXPECT_EQ(keys.size(), 1u);  // left in the buffer
+  EXPECT_EQ(frame::console(rt).nextkey(), 27);  // left in the buffer
 }
 
 TEST_F(Scripts, DoRunsAFileFromHomepath) {

@@ -250,7 +250,7 @@ TEST_F(Dates, HolidayArgumentsAreChecked) {
 class Calendar : public ServicesTest {
  protected:
   void installParams(Value sarb, Value neluc, bool readable = true) {
-    rt.registerFunction("XPARAM_SCT", [=](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("XPARAM_SCT", [=](xb::Runtime&, xb::Args& a) {
       if (!readable) return L(false);
       EXPECT_EQ(a.str(0), "S_PARAM");
       EXPECT_EQ(a.str(1), "CALENDAR");

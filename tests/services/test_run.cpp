@@ -54,7 +54,7 @@ class Programs : public ServicesTest {
     fs::remove_all(dir);
     fs::create_directories(dir / "scat");
     fs::create_directories(dir / "tmp");
-    rt.registerFunction("Z_STATID", [](xb::Runtime&, xb::Args&) { return S("07"); });
+    setenv("STATION", "07", 1);
   }
   ~Programs() override { fs::remove_all(dir); }
   void catalogue() {

@@ -4,22 +4,26 @@
 namespace servicestest {
 namespace {
 
-class Ui : public ServicesTest {};
+class Ui : public ServicesTest {
+ protected:
+  // The keys INKEY() gives until the buffer is empty.
+  std::vector<int> typed() {
+    std::vector<int> out;
+    for (int k; (k = (int)call("INKEY").asInt()) != 0;) out.push_back(k);
+    return out;
+  }
+};
 
-TEST_F(Ui, TypingAhead) {
+TEST_F(Ui, TypingAheadFeedsTheBufferInkeyReads) {
+  call("Z_KEYBOARD", {arrayOf({N(65), S("BC")})});
+  EXPECT_EQ(typed(), (std::vector<int>{65, 66, 67}));
+  // Z_KEYBOARD adds to what waits; KEYBOARD empties the buffer first.
   call("Z_KEYBOARD", {arrayOf({N(537), S("03"), arrayOf({N(13)})})});
   call("Z_KEYBOARD", {N(-1)});
-  EXPECT_EQ(services::takePendingKeys(rt), (std::vector<int>{537, '0', '3', 13, -1}));
-  EXPECT_TRUE(services::takePendingKeys(rt).empty());
-
-  std::vector<int> put;  // the console's buffer, once it is there
-  rt.registerFunction("HB_KEYPUT", [&](xb::Runtime&, xb::Args& a) {
-    put.push_back((int)a.integer(0));
-    return Value();
-  });
-  call("Z_KEYBOARD", {S("ab")});
-  EXPECT_EQ(put, (std::vector<int>{'a', 'b'}));
-  EXPECT_TRUE(services::takePendingKeys(rt).empty());
+  EXPECT_EQ(typed(), (std::vector<int>{537, '0', '3', 13, -1}));
+  call("Z_KEYBOARD", {S("x")});
+  call("KEYBOARD", {S("ab")});
+  EXPECT_EQ(typed(), (std::vector<int>{'a', 'b'}));
 }
 
 TEST_F(Ui, WaitMessageAndLoops) {
@@ -44,11 +48,11 @@ TEST_F(Ui, MonthPickList) {
   // Window routines standing in: the pull-down "chooses" July.
   std::vector<std::string> texts;
   Value window;
-  rt.registerFunction("Z_NEWPCMD", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_NEWPCMD", [&](xb::Runtime&, xb::Args& a) {
     texts.push_back(a.str(0));
     return arrayOf({a[0], a[1], a[2], a[3]});
   });
-  rt.registerFunction("Z_NEWPULLDOWN", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_NEWPULLDOWN", [&](xb::Runtime&, xb::Args& a) {
     window = Value::newArray(36);
     auto& w = window.arrayPtr()->items;
     w[5] = a[5];
@@ -56,14 +60,14 @@ TEST_F(Ui, MonthPickList) {
     w[12] = a[8];
     return window;
   });
-  rt.registerFunction("Z_NEWKEY", [](xb::Runtime&, xb::Args& a) { return arrayOf({a[0], a[1], a[2]}); });
+  rt.replaceFunction("Z_NEWKEY", [](xb::Runtime&, xb::Args& a) { return arrayOf({a[0], a[1], a[2]}); });
   Value exitKey;
-  rt.registerFunction("Z_SETEXITKEY", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_SETEXITKEY", [&](xb::Runtime&, xb::Args& a) {
     exitKey = a[1];
     return Value();
   });
   int startItem = 0;
-  rt.registerFunction("Z_PULLDOWNWINDOW", [&](xb::Runtime& rt, xb::Args& a) {
+  rt.replaceFunction("Z_PULLDOWNWINDOW", [&](xb::Runtime& rt, xb::Args& a) {
     auto& sel = a[0].arrayPtr()->items[12].arrayPtr()->items;
     startItem = (int)sel[0].asInt();
     sel[0] = N(7);
@@ -76,7 +80,7 @@ TEST_F(Ui, MonthPickList) {
   EXPECT_EQ(window.arrayPtr()->items[5].asString(), "Alegere luna");
   EXPECT_EQ(window.arrayPtr()->items[6].asString(), "HELP");
   EXPECT_EQ(exitKey.arrayPtr()->items[1].asString(), "Enter      - Selectare luna");
-  EXPECT_EQ(services::takePendingKeys(rt), (std::vector<int>{537, '0', '7', 13}));
+  EXPECT_EQ(typed(), (std::vector<int>{537, '0', '7', 13}));
 }
 
 }  // namespace

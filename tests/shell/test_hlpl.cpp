@@ -36,13 +36,26 @@ TEST_F(PeriodPick, ChoiceTypesTheMonthAhead) {
   fixture::writeCatalogue(dir.substr(0, dir.size() - 1), {{"l_", "L_", "", "Perioade TVA"}});
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   frame::loadCatalogue(rt, dir);
+  // What was typed ahead, read back through INKEY(): the clearing key, the
+  // period's text, the key that follows.
   std::vector<Value> typed;
-  rt.registerFunction("Z_KEYBOARD", [&](xb::Runtime&, xb::Args& a) {
-    typed = a[0].arrayPtr()->items;
-    return Value();
-  });
+  auto readTyped = [&] {
+    typed.clear();
+    std::string text;
+    for (int k; (k = (int)rt.evalText("INKEY()").asInt()) != 0;) {
+      if (k == 537 || k < 32 || k > 126) {
+        if (!text.empty()) typed.push_back(Value::string(text));
+        text.clear();
+        typed.push_back(Value::integer(k));
+      } else {
+        text += char(k);
+      }
+    }
+    if (!text.empty()) typed.push_back(Value::string(text));
+  };
   vt->type("{End}{Enter}");
   EXPECT_TRUE(rt.evalText("HLP_L_('2024.05')").asBool());
+  readTyped();
   ASSERT_EQ(typed.size(), 3u);
   EXPECT_EQ(typed[0].asNumber(), 537);
   EXPECT_EQ(typed[1].asString(), "2024.06");  // the last period
@@ -50,9 +63,11 @@ TEST_F(PeriodPick, ChoiceTypesTheMonthAhead) {
   // The list opens on the period that holds the month.
   vt->type("{Enter}");
   EXPECT_TRUE(rt.evalText("HLP_L_('2024.05')").asBool());
+  readTyped();
   ASSERT_EQ(typed.size(), 3u);
   EXPECT_EQ(typed[1].asString(), "2024.05");
   vt->type("{Enter}");
   EXPECT_TRUE(rt.evalText("HLP_L_('2031.01')").asBool());
+  readTyped();
   EXPECT_EQ(typed[1].asString(), "2024.04") << "a month without a period: the first row";
 }

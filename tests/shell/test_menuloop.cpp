@@ -24,7 +24,7 @@ class MenuLoop : public ShellTest {
     auto device = std::make_unique<con::VirtualTerminal>(25, 80);
     vt = device.get();
     frame::installConsole(rt, std::move(device));
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args& a) {
       if (a.str(0) == "<") {
         std::vector<std::string> s;
         for (int r = 0; r < 25; ++r) s.push_back(frame::console(rt).screen().row_text(r));

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "frame/messages.h"
 #include "../output/text_fixture.h"
 #include "console/keys.h"
 #include "frame/keys.h"
@@ -37,10 +38,11 @@ class ParamsEditor : public texttest::TextScreen {
     frame::createDataDirectory(schema, dir);
     frame::loadCatalogue(rt, dir);
     frame::logState(rt, Value::logical(true));
-    rt.registerFunction("Z_MESERR", [this](xb::Runtime&, xb::Args& a) {
-      errors.push_back(a.str(0));
-      return Value::string(" ");
-    });
+    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
+      if (level != frame::kError) return false;
+      errors.push_back(text);
+      return true;
+    };
     rt.registerFunction("T_SNAP", [this](xb::Runtime&, xb::Args&) {
       std::vector<std::string> glass;
       for (int r = 0; r < 25; ++r) glass.push_back(row(r));

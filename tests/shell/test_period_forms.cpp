@@ -22,7 +22,7 @@ class PeriodForms : public screentest::ScreenTest {
     scripts::registerScripts(rt);
     services::registerServices(rt);
     shell::registerShell(rt);
-    rt.registerFunction("Z_IDLE", [this](xb::Runtime&, xb::Args&) {
+    rt.replaceFunction("Z_IDLE", [this](xb::Runtime&, xb::Args&) {
       bottomRows.push_back(vt->line(24));
       return Value();
     });
@@ -68,7 +68,7 @@ TEST_F(PeriodForms, PermanentMonthHasNoDayField) {
   rt.declarePublic("M", Value::date(xb::julianFromYmd(2023, 7, 1)));
   rt.declarePublic("C", Value::date(0));
   std::vector<std::string> glass;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
     if (glass.empty())
       for (int r = 0; r < 25; ++r) glass.push_back(vt->text(r));
     return Value();
@@ -97,7 +97,7 @@ TEST_F(PeriodForms, YearAndMonth) {
 
 TEST_F(PeriodForms, DateInTheLabel) {
   std::vector<std::string> glass;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args&) {
     if (glass.empty())
       for (int r = 0; r < 25; ++r) glass.push_back(vt->text(r));
     return Value();

@@ -1,0 +1,32 @@
+// The routines the shell calls by name: they belong to higher layers (the
+// scripts, the printing layer, the business subsystems) or to parts not
+// built yet, which an installation may provide. Every other call of the
+// shell is a C++ call. Each is made through Runtime::callUpward, where a
+// routine not registered answers NIL.
+#pragma once
+
+namespace shell::up {
+
+// Scripts: the editor of general commands and its return.
+inline constexpr char OP_GCMD[] = "OP_GCMD";
+inline constexpr char SET_SEDITORE[] = "SET_SEDITORE";
+// Output: the memo window of the parameters editor; the line cutter of texts.
+inline constexpr char Z_NEWMEMO[] = "Z_NEWMEMO";
+inline constexpr char Z_STRLINE[] = "Z_STRLINE";
+// Parameters, read by the calendar's settings.
+inline constexpr char XPARAM_SCT[] = "XPARAM_SCT";
+inline constexpr char XPARAM_GV[] = "XPARAM_GV";
+// Business subsystems: settings read again after the parameters changed,
+// the unpaid-invoice sums opened at start.
+inline constexpr char GET_CENTRU[] = "GET_CENTRU";
+inline constexpr char GET_BONF[] = "GET_BONF";
+inline constexpr char XR_REEVTIP[] = "XR_REEVTIP";
+inline constexpr char XF_REEVTIP[] = "XF_REEVTIP";
+inline constexpr char INC_LOBSFAC[] = "INC_LOBSFAC";
+// Parts not built yet: the company's VAT status by month, the mapping of
+// the accounting product's tables, the block built from a text.
+inline constexpr char GET_TVAISOC[] = "GET_TVAISOC";
+inline constexpr char X_MAPW[] = "X_MAPW";
+inline constexpr char BLDCB[] = "BLDCB";
+
+}  // namespace shell::up
