@@ -188,11 +188,6 @@ void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) 
   rt.setVar(bufferVar(e, field), std::move(v));
 }
 
-bool refuseField(Runtime& rt, const std::string& text) {
-  if (con::GetPtr g = con::readState(rt).active) g->setErrorText(text);
-  return false;
-}
-
 EntityBuffer::EntityBuffer(Runtime& rt, const Entity& e, char op) : frame_(rt) {
   rt.declarePrivate("X_OPER", str(std::string(1, op)));
   if (xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias))) {

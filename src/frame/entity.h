@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "frame/forms.h"
 #include "frame/window.h"
 
 namespace frame {
@@ -27,7 +28,7 @@ struct EntityField {
   std::string picture = {};
   // Status for view, edit, add and delete (1 new, 3 editable, 4 display only).
   std::string statuses = "4334";
-  // Post-validation of the value; a refusal sets its text with refuseField.
+  // Post-validation of the value; a refusal sets its text with refuseField (forms.h).
   std::function<bool(Runtime&, const Value&)> valid = {};
   std::function<void(Runtime&)> f1 = {};                // value list of the field
   std::string var = {};                                 // a buffer variable other than <prefix>_<name>
@@ -174,8 +175,6 @@ EntityCommand deleteCommand(const Entity& e, const std::string& text = "Stergere
 EntityCommand printCommand(const Entity& e, const std::string& text = "Listare selectiva");
 EntityCommand leaveCommand();
 
-// A refusal of the active form field with its error text (false).
-bool refuseField(Runtime& rt, const std::string& text);
 // The value of a buffer variable, and its text trimmed.
 Value bufferValue(Runtime& rt, const Entity& e, const std::string& field);
 std::string bufferText(Runtime& rt, const Entity& e, const std::string& field);

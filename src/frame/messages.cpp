@@ -314,6 +314,15 @@ bool askQuestion(Runtime& rt, const std::string& question, const std::string& an
   const std::string answers = xb::upper(answersIn);
   const char def = answer.empty() ? ' ' : xb::upperChar(answer[0]);
   if (!consoleInstalled(rt)) {
+    // Without a screen only a scripted answer can be given.
+    if (ui(rt).interactive()) {
+      std::vector<std::string> buttons;
+      for (char a : answers) buttons.push_back(std::string(" ") + a + " ");
+      int c = ui(rt).choose("", {question}, buttons, 1);
+      if (c < 1 || c > (int)answers.size()) return false;
+      answer = std::string(1, answers[size_t(c - 1)]);
+      return true;
+    }
     ui(rt).showBottom(question);
     return false;
   }

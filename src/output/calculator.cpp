@@ -17,6 +17,7 @@
 #include "xbase/picture.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/window.h"
 
 namespace output {
 
@@ -399,7 +400,7 @@ Value runCalculator(Runtime& rt, const Window& w) {
       if (kk == key::LeftDouble) w.set(wi::LastKey, num(key::Enter));
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     } else if (kk == key::LeftDown && frame::pointerInside(rt, w)) {
-      rt.call("Z_MOVEWINDOW", {w.value()});
+      frame::moveWindow(rt, w);
     } else if (kk == key::MouseMove) {
       bool on = frame::zoneUnderPointer(rt, w, "") > 0;
       if (frame::mouseUsed(rt) && (on || hover)) frame::paintStatusZones(rt, w.zones());

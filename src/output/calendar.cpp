@@ -15,6 +15,7 @@
 #include "services/dates.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
+#include "frame/window.h"
 
 namespace output {
 
@@ -276,7 +277,7 @@ Value runCalendar(Runtime& rt, const Window& w) {
       const Value& a = element(e, frame::ki::Action);
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     } else if (k == key::LeftDown && frame::pointerInside(rt, w)) {
-      rt.call("Z_MOVEWINDOW", {w.value()});
+      frame::moveWindow(rt, w);
       setElement(w.get(wi::KindState), cal::Row, num(placeOf(w, selected(w)).first));
       setElement(w.get(wi::KindState), cal::Col, num(placeOf(w, selected(w)).second));
     } else if (k == key::MouseMove) {

@@ -23,6 +23,12 @@
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/menus.h"
+#include "frame/filewin.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "console/keys.h"
+#include "output/memowin.h"
 
 namespace output {
 
@@ -374,11 +380,7 @@ bool viewList(Runtime& rt) {
     errorMessage(rt, "Lista nu mai EXISTA pe disc !");
     return false;
   }
-  if (!rt.findFunction("Z_VIEWFILE")) {
-    errorMessage(rt, "Functie indisponibila: Z_VIEWFILE");
-    return false;
-  }
-  rt.call("Z_VIEWFILE", {S(path), S(row.name), N(row.width + 2), N(row.length), S(row.seq == 0 ? "P" : "")});
+  viewFile(rt, path, S(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
   return true;
 }
 
@@ -389,13 +391,8 @@ bool listDelete(Runtime& rt) {
   rt.setVar("X_OPER", S("D"));
   bool yes = false;
   const std::string question = "Stergeti ? [D/N] : ";
-  if (rt.findFunction("Z_MESQRY")) {
-    auto cell = std::make_shared<Value>(S("D"));
-    Value ok = rt.call("Z_MESQRY", {S(question), S("DN"), Value::ref(cell)});
-    yes = ok.isLogical() && ok.asBool() && cell->isString() && xb::upper(cell->asString()) == "D";
-  } else if (!frame::batchMode(rt)) {
-    yes = frame::ui(rt).choose("", {question}, {" D ", " N "}, 1) == 1;
-  }
+  std::string answer = "D";
+  yes = frame::askQuestion(rt, question, "DN", answer) && xb::upper(answer) == "D";
   if (!yes) return false;
   auto& w = xdb::workAreas(rt);
   int keep = w.currentArea();
@@ -493,7 +490,7 @@ bool zPrint(Runtime& rt) {
   // With no list selected the commands say so instead of doing nothing.
   const std::string none = "(Z_MESWAR('Nu exista liste de imprimat !', 3), .T.)";
   auto bcmd = [&](const std::string& text, const Value& action) {
-    return rt.call("Z_NEWBCMD", {S(text), action, Value(), Value()});
+    return frame::newBarCommand(S(text), action, Value(), Value());
   };
   Value cmds = Value::newArray();
   auto& c = cmds.arrayPtr()->items;
@@ -501,21 +498,21 @@ bool zPrint(Runtime& rt) {
   Value tools = Value::newArray();
   for (auto& e : scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare")) {
     std::string code(xb::alltrim(e.code));
-    tools.arrayPtr()->items.push_back(rt.call(
-        "Z_NEWPCMD", {S(std::string(xb::rtrim(e.name))),
-                      block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"), Value(), Value()}));
+    tools.arrayPtr()->items.push_back(
+        frame::newPullCommand(S(std::string(xb::rtrim(e.name))),
+                              block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"), Value(), Value()));
   }
   if (!tools.arrayPtr()->items.empty()) c.push_back(bcmd("Utilitare ", tools));
   c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), " + none + ", (X_VIEWLIST(), .T.))")));
   c.push_back(bcmd("Stergere ", block("IIF(EOF(), " + none + ", (LIST_DELETE(), .T.))")));
   c.push_back(bcmd("Esc-revenire ", block(".F.")));
-  Value bar = rt.call("Z_NEWMENUBAR", {S("-"), N(1), Value(), Value(), Value(), S("Utilitar de imprimare"), S("MENU"),
-                                       cmds, asArray({N(1), N(1)})});
-  rt.call("Z_SETEXITKEY", {bar, rt.call("Z_NEWKEY", {N(27), S("Esc        - Revenire"), block(".F.")})});
+  frame::Window bar = frame::newMenuBar(rt, S("-"), N(1), Value(), Value(), S("Utilitar de imprimare"), S("MENU"), cmds,
+                                        asArray({N(1), N(1)}));
+  frame::setKey(bar.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", block(".F.")));
   Value cols = Value::newArray();
   auto col = [&](const std::string& heading, const std::string& expr, const std::string& picture, int order) {
-    cols.arrayPtr()->items.push_back(rt.call(
-        "Z_NEWFCOLUMN", {S(heading), block(expr), S(picture), Value(), Value(), Value(), order ? N(order) : Value()}));
+    cols.arrayPtr()->items.push_back(frame::newFColumn(rt, S(heading), block(expr), S(picture), Value(), Value(),
+                                                       Value(), order ? N(order) : Value(), Value(), Value()));
   };
   col("Ap", "APPL_CODE", "", 0);
   col("Id.lista", "LISTCODE", "", 3);
@@ -527,9 +524,9 @@ bool zPrint(Runtime& rt) {
   col("Tip hartie", "LPAP", "", 0);
   col("Npg", "PG_NB", "999", 0);
   int bottom = frame::console(rt).maxrow() - 1, right = frame::console(rt).maxcol();
-  Value table =
-      rt.call("Z_NEWFILEWINDOW", {S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)})});
-  rt.call("Z_FILEMENU", {table, bar});
+  frame::Window table =
+      frame::newFileWindow(rt, S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)}));
+  frame::fileMenu(rt, table, bar);
   return true;
 }
 

@@ -465,11 +465,6 @@ void createMemo(Runtime& rt, const Window& w) {
 
 bool askDelete(Runtime& rt) {
   const std::string q = "Stergeti ? [D/N] : ";
-  if (rt.findFunction("Z_MESQRY")) {
-    auto cell = std::make_shared<Value>(str("D"));
-    Value ok = rt.call("Z_MESQRY", {str(q), str("DN"), Value::ref(cell)});
-    return ok.isLogical() && ok.asBool() && cell->isString() && xb::upper(cell->asString()) == "D";
-  }
   std::string answer = "D";
   return frame::askQuestion(rt, q, "DN", answer) && answer == "D";
 }

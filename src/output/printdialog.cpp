@@ -485,8 +485,7 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
   switch (f) {
     case F_PRINTER:
     case F_PAPER:
-      rt.call(f == F_PRINTER ? "HLP_PRTS" : "HLP_PAPS",
-              {N(row + 1), N(col), N(std::min(c.maxrow() - 1, row + 12)), L(false)});
+      pickPrinterOrPaper(rt, f == F_PRINTER, row + 1, col, std::min(c.maxrow() - 1, row + 12));
       break;
     case F_FONT: {
       const PrinterType* p = d.printerType();

@@ -211,6 +211,12 @@ bool pickCatalogue(Runtime& rt, const char* alias, const char* title, const Args
 
 }  // namespace
 
+bool pickPrinterOrPaper(Runtime& rt, bool printers, int top, int left, int bottom) {
+  xb::Values v{N(top), N(left), N(bottom), Value::logical(false)};
+  Args a(v);
+  return printers ? pickCatalogue(rt, "prts", "Tipuri imprimante", a) : pickCatalogue(rt, "paps", "Tipuri hartie", a);
+}
+
 void registerPickLists(Runtime& rt) {
   auto vf = [](bool (*seek)(Runtime&, const std::string&, std::string*, int*)) {
     return [seek](Runtime& rt, Args& a) {

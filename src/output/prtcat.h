@@ -60,6 +60,8 @@ bool vfPaps(Runtime& rt, const std::string& code, std::string* name = nullptr, i
 Value printerListValue();
 
 // Registers the VF_ and HLP_ routines of the printer and paper catalogues.
+// HLP_PRTS / HLP_PAPS at a place, the code typed into the calling field.
+bool pickPrinterOrPaper(Runtime& rt, bool printers, int top, int left, int bottom);
 void registerPickLists(Runtime& rt);
 
 }  // namespace output

@@ -28,6 +28,7 @@
 #include "xbase/picture.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/options.h"
 
 namespace output {
 
@@ -226,20 +227,8 @@ int notReadyWindow(Runtime& rt, bool withRetry) {
   std::string device = rt.settings.device;
   rt.settings.device = "SCREEN";
   int chosen = 0;
-  if (rt.findFunction("Z_NEWOPTIONS") && rt.findFunction("Z_POPUPWINDOW")) {
-    Value lines = Value::newArray();
-    lines.arrayPtr()->items.push_back(S(""));
-    Value bs = Value::newArray();
-    for (auto& b : buttons) bs.arrayPtr()->items.push_back(S(b));
-    Value items = Value::newArray();
-    items.arrayPtr()->items = {lines, bs};
-    Value sel = Value::newArray();
-    sel.arrayPtr()->items.push_back(N(1));
-    Value w = rt.call("Z_NEWOPTIONS", {S("E"), Value(), Value(), Value(), Value(), S(title), S("ERROR"), items, sel});
-    Value ok = rt.call("Z_POPUPWINDOW", {w});
-    Record win(w);
-    Record selection(win.at(13));
-    chosen = ok.isLogical() && ok.asBool() ? selection.num(1, 1) : 0;
+  if (frame::consoleInstalled(rt)) {
+    chosen = frame::askOptions(rt, "E", title, {""}, buttons, 1, S("ERROR"));
   } else {
     chosen = frame::ui(rt).choose(title, {""}, buttons, 1);
   }

@@ -25,6 +25,8 @@
 #include "services/ui.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/help.h"
+#include "xbase/convert.h"
 
 namespace partners {
 
@@ -211,7 +213,7 @@ void buildCf(Runtime& rt, CfState& s) {
            choices.arrayPtr()->items.push_back(
                frame::arrayOf({str(std::string(1, *k) + "  - " + xb::lower(cfNume(std::string(1, *k)))), Value(),
                                str(std::string(1, *k))}));
-         rt.call("Z_HLIST", {num(8), num(20), choices, str("Tip")});
+         frame::pickFromList(rt, num(8), num(20), choices, str("Tip"), Value());
        }},
       {"    Valoare    ",
        "",
@@ -226,9 +228,8 @@ void buildCf(Runtime& rt, CfState& s) {
          if (!t || t->eof()) return str("");
          const std::string k(xb::alltrim(text(*t, "TIP")));
          if (k == "C") {
-           std::string v = rt.call("TRANSFORM", {xdb::fieldValue(*t, size_t(t->fieldIndex("VALOARE"))),
-                                                 str(cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C"))})
-                               .asString();
+           std::string v = xb::transformText(rt, xdb::fieldValue(*t, size_t(t->fieldIndex("VALOARE"))),
+                                             cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C"));
            return str(v.size() < 15 ? std::string(15 - v.size(), ' ') + v : v);
          }
          if (k == "O" || k == "D") return str(text(*t, "VALCOD"));
@@ -354,9 +355,7 @@ void calculator(Runtime& rt) {
       return;
     std::string err;
     Value v = coFct(rt, str(code), x, Value(), &err);
-    frame::showWarning(
-        rt, err.empty() ? "Valoare: " + std::string(xb::ltrim(rt.call("STR", {v, num(15), num(2)}).asString())) : err,
-        0);
+    frame::showWarning(rt, err.empty() ? "Valoare: " + std::string(xb::ltrim(xb::strOf(rt, v, 15, 2))) : err, 0);
     std::string answer = "D";
     if (!frame::askQuestion(rt, "Continuati ? [D,N] : ", "DN", answer) || xb::upper(answer) != "D") return;
   }

@@ -21,6 +21,7 @@
 #include "shell/access.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/help.h"
 
 namespace partners {
 
@@ -423,7 +424,7 @@ const frame::Entity& dictEntity(Runtime& rt) {
       {"T", "IIF('" + applCode(rt) + "' $ TIP, 'D', 'N')", "", "", Match::Begins, -1,
        [](Runtime& rt) {
          frame::Window w(rt.getVarOr("X_WFILE"));
-         rt.call("Z_HLOGIC", {num(12), num(50), frame::element(w.items(), 6), str("Tip " + applName(rt) + " ?")});
+         frame::pickLogical(rt, num(12), num(50), frame::element(w.items(), 6), str("Tip " + applName(rt) + " ?"));
        },
        "D"},
   };

@@ -19,6 +19,7 @@
 #include "services/ui.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/convert.h"
 
 namespace partners {
 
@@ -154,7 +155,7 @@ bool helpDict(Runtime& rt, const Value& arg) {
   Value cols = frame::arrayOf(
       {frame::newFColumn(rt, str("RUB"), frame::block(rt, "{|| RUB}"), str(""), str("N"),
                          frame::block(rt, "{|v, f| LEFT(v, LEN(f)) == f}"), str(rubric), num(1), Value(), Value()),
-       frame::newFColumn(rt, rt.call("PADC", {str(head), num(termWidth)}),
+       frame::newFColumn(rt, str(xb::padCentre(head, size_t(std::max(0, termWidth)))),
                          frame::block(rt, "{|| LEFT(TERM, " + std::to_string(termWidth) + ")}"), str(""), str(""),
                          frame::block(rt, "{|v, f| LEFT(UPPER(v), LEN(f)) == f}"), str(""), Value(), Value(), Value()),
        frame::newFColumn(rt, str(frame::padded("Denumire", denWidth)),

@@ -11,6 +11,8 @@ namespace xb {
 // TRANSFORM(v, picture); a value that is not NIL, number, text, date or
 // logical is an argument error (the error block may give the text).
 std::string transformText(Runtime& rt, const Value& v, std::string_view picture);
+// STR(v, len, dec); a value that is not a number is an argument error.
+std::string strOf(Runtime& rt, const Value& v, int len, int dec);
 // PADC(s, width): centred, cut to the width when longer.
 std::string padCentre(std::string_view s, size_t width, char fill = ' ');
 

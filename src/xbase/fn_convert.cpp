@@ -167,4 +167,13 @@ std::string transformText(Runtime& rt, const Value& v, std::string_view picture)
   return r.isString() ? r.asString() : std::string();
 }
 
+std::string strOf(Runtime& rt, const Value& v, int len, int dec) {
+  Values args{v, Value::integer(len), Value::integer(dec)};
+  Args a(args);
+  std::string s;
+  if (strText(rt, a, s)) return s;
+  Value r = argError(rt, 1099, "STR", a);
+  return r.isString() ? r.asString() : std::string();
+}
+
 }  // namespace xb

@@ -106,7 +106,7 @@ TEST_F(TouchWindow, BuiltFromTheActiveRowsOfTheWindow) {
 
 TEST_F(TouchWindow, ButtonsPaintCentredInTheirFrame) {
   std::vector<std::string> shown;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
     if (a.str(0) == "<" && shown.empty())
       for (int r = 0; r < 25; ++r) shown.push_back(vt->line(r));
     return Value();

@@ -123,9 +123,8 @@ class OutputTest : public ::testing::Test {
 
   frame::PlainUi& plain() { return static_cast<frame::PlainUi&>(frame::ui(rt)); }
 
-  // The screen's part in printing played without a screen: messages and the
-  // answers to questions and option windows go through the plain frame
-  // interface.
+  // Printing played without a screen: messages, questions and option
+  // windows go through the plain frame interface.
   void screenDoubles() {
     using xb::Args;
     using xb::Runtime;
@@ -135,27 +134,6 @@ class OutputTest : public ::testing::Test {
       self->plain().showBottom(text);
       return true;
     };
-    rt.replaceFunction("Z_MESQRY", [self](Runtime&, Args& a) {
-      int c = self->plain().choose("", {a.str(0)}, {" D ", " N "}, 1);
-      if (c == 0) return Value::logical(false);
-      a.set(2, Value::string(c == 1 ? "D" : "N"));
-      return Value::logical(true);
-    });
-    rt.replaceFunction("Z_NEWOPTIONS", [](Runtime&, Args& a) {
-      Value w = Value::newArray(13);
-      w.arrayPtr()->items[5] = a[5];
-      w.arrayPtr()->items[11] = a[7];
-      w.arrayPtr()->items[12] = a[8].isArray() ? a[8] : Value::newArray(1);
-      return w;
-    });
-    rt.replaceFunction("Z_POPUPWINDOW", [self](Runtime&, Args& a) {
-      Value w = a[0];
-      std::string title = w.isArray() && w.arrayPtr()->items.size() > 5 ? w.arrayPtr()->items[5].asString() : "";
-      int c = self->plain().choose(title, {}, {}, 1);
-      if (c == 0 || !w.isArray()) return Value::logical(false);
-      w.arrayPtr()->items[12].arrayPtr()->items[0] = Value::integer(c);
-      return Value::logical(true);
-    });
   }
   Value ev(const std::string& e) { return rt.evalText(e); }
   std::string listsDir() { return dir + "/LISTE/"; }

@@ -61,7 +61,7 @@ TEST_F(Calculator, ScreenShowsTheAccumulatorOperationAndMemory) {
   EXPECT_NE(snaps[0][20].find("R-Citire de pe ecran"), std::string::npos);
   // Division by zero says so on the display while it waits for a key.
   std::vector<std::string> waiting;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
     if (a.str(0) == "<") waiting.push_back(vt->line(3));
     return Value();
   });

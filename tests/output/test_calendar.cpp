@@ -60,7 +60,7 @@ TEST_F(Calendar, MonthLaidOutMondayFirst) {
   // The selected day is highlighted, today has its own colour: 1 March 2024
   // is a Friday (row 6, columns 24-25), the 15th two rows under it.
   std::vector<std::string> attrs;
-  rt.registerFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
     if (a.str(0) == "<" && attrs.empty())
       for (int r = 0; r < 25; ++r) attrs.push_back(vt->attrs(r));
     return Value();

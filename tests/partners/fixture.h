@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "frame/messages.h"
 #include "../output/text_fixture.h"
 #include "frame/oplog.h"
 #include "partners/partners.h"
@@ -42,10 +43,11 @@ class Screens : public texttest::TextScreen {
     partners::registerPartners(rt);
     rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
     frame::logState(rt, Value::logical(true));
-    rt.registerFunction("Z_MESERR", [this](xb::Runtime&, xb::Args& a) {
-      errors.push_back(a.str(0));
-      return Value::string(" ");
-    });
+    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
+      if (level != frame::kError) return false;
+      errors.push_back(text);
+      return true;
+    };
     rt.registerFunction("T_F11", [this](xb::Runtime&, xb::Args&) {
       if (onF11) onF11();
       return Value();
