@@ -10,7 +10,7 @@
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
-#include "shell/upcalls.h"
+#include "services/upcalls.h"
 
 namespace services {
 

@@ -4,7 +4,7 @@
 
 #include "services/common.h"
 #include "xbase/text.h"
-#include "shell/upcalls.h"
+#include "services/upcalls.h"
 #include "xbase/compiler.h"
 
 namespace services {

@@ -10,7 +10,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "shell/upcalls.h"
-#include "shell/ztext.h"
+#include "services/text.h"
 #include "frame/messages.h"
 #include "frame/screen_glue.h"
 
@@ -75,7 +75,7 @@ void readPasswords(Runtime& rt) {
       auto decode = [&](int f) {
         std::string raw = f < 0 ? std::string() : std::string(xb::rtrim(t.getString(size_t(f))));
         if (raw.empty()) return padded("");
-        return padded(scramble(raw));
+        return padded(services::scramble(raw));
       };
       s.pw1 = decode(f1);
       s.pw2 = decode(f2);

@@ -27,8 +27,8 @@
 #include "xdb/workareas.h"
 #include "shell/upcalls.h"
 #include "shell/menuloop.h"
-#include "shell/zdates.h"
-#include "shell/ztext.h"
+#include "services/dates.h"
+#include "services/text.h"
 #include "frame/journal.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
@@ -579,7 +579,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   }
   if (ms.mark == "$") rt.settings.exclusive = true;
   Value work = rt.getVar("DATADOLMA");
-  rt.setVar("NUMEPERIOADA", Value::string(formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
+  rt.setVar("NUMEPERIOADA", Value::string(services::formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
   pruneUserFiles(rt);
   menuLoop(rt);
   closeDown(rt, true);
@@ -598,11 +598,11 @@ void showInfoLine(Runtime& rt) {
   std::string company = socData(rt).isString() ? std::string(xb::alltrim(socData(rt).asString())) : "";
   std::string line;
   if (width <= 40) {
-    line = padBetween(verDb(rt, false), company + "/" + formatDate(day, "aaaa.ll"), size_t(width));
+    line = services::padBetween(verDb(rt, false), company + "/" + services::formatDate(day, "aaaa.ll"), size_t(width));
   } else {
-    std::string name = day <= 0 ? "Neinitializat !" : formatDate(day, "l..l aaaa");
-    line = " " + padBetween(std::string(kProduct) + " " + verDb(rt, false), company + " / " + name,
-                            size_t(std::max(0, width - 1)));
+    std::string name = day <= 0 ? "Neinitializat !" : services::formatDate(day, "l..l aaaa");
+    line = " " + services::padBetween(std::string(kProduct) + " " + verDb(rt, false), company + " / " + name,
+                                      size_t(std::max(0, width - 1)));
   }
   line.resize(size_t(width), ' ');
   c.say(0, 0, line, c.colour());

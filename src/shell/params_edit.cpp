@@ -79,7 +79,7 @@ Window memoWindow(Runtime& rt, const std::string& mode, const Value& title, cons
   Value sel = arrayOf({str(mode), num(kTabSize), Value(), Value(), num(kLineWidth)});
   Window w(rt.callUpward(up::Z_NEWMEMO, {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title,
                                          str("FILE"), arrayOf({str(text)}), sel}));
-  if (!w.valid()) showError(rt, "Functie indisponibila: Z_NEWMEMO");
+  if (!w.valid()) services::showError(rt, "Functie indisponibila: Z_NEWMEMO");
   return w;
 }
 

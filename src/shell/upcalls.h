@@ -10,12 +10,8 @@ namespace shell::up {
 // Scripts: the editor of general commands and its return.
 inline constexpr char OP_GCMD[] = "OP_GCMD";
 inline constexpr char SET_SEDITORE[] = "SET_SEDITORE";
-// Output: the memo window of the parameters editor; the line cutter of texts.
+// Output: the memo window of the parameters editor.
 inline constexpr char Z_NEWMEMO[] = "Z_NEWMEMO";
-inline constexpr char Z_STRLINE[] = "Z_STRLINE";
-// Parameters, read by the calendar's settings.
-inline constexpr char XPARAM_SCT[] = "XPARAM_SCT";
-inline constexpr char XPARAM_GV[] = "XPARAM_GV";
 // Business subsystems: settings read again after the parameters changed,
 // the unpaid-invoice sums opened at start.
 inline constexpr char GET_CENTRU[] = "GET_CENTRU";
