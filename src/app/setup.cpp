@@ -8,6 +8,7 @@
 #include "frame/screen_glue.h"
 #include "output/output.h"
 #include "partners/partners.h"
+#include "scripts/editor/gcmdedit.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
 #include "shell/shell.h"
@@ -26,6 +27,7 @@ void registerAll(xb::Runtime& rt) {
   shell::registerShell(rt);
   // After the screen functions: printing wraps DEVPOS/DEVOUT.
   output::registerOutput(rt);
+  gcmdedit::registerGcmdEditor(rt);
   partners::registerPartners(rt);
 }
 

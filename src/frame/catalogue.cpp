@@ -368,6 +368,36 @@ std::string stOs(const std::string& c) {
   return cased(v ? v : "", c);
 }
 
+bool vfApl(Runtime& rt, const std::string& code, std::string* exe, Value* version) {
+  auto& w = xdb::workAreas(rt);
+  int area = w.areaOfAlias("apl");
+  xdb::Area* ap = area ? w.area(area) : nullptr;
+  if (!ap) return false;
+  dbf::Table& t = *ap->table;
+  uint32_t rec = t.recno();
+  size_t order = t.order();
+  int fCode = t.fieldIndex("CODE"), fExe = t.fieldIndex("EXE_FILE"), fUpd = t.fieldIndex("NB_UPD");
+  bool found = false;
+  t.setOrder(0);
+  for (t.goTop(); fCode >= 0 && !t.eof(); t.skip(1)) {
+    if (t.deleted()) continue;
+    if (t.getString(size_t(fCode)).compare(0, code.size(), code) == 0) {
+      found = true;
+      break;
+    }
+  }
+  if (found) {
+    if (exe) *exe = fExe >= 0 ? t.getString(size_t(fExe)) : std::string();
+    if (version) *version = fUpd >= 0 ? xdb::fieldValue(t, size_t(fUpd)) : Value::integer(0);
+  } else {
+    if (exe) *exe = std::string(fExe >= 0 ? t.field(size_t(fExe)).length : 0, ' ');
+    if (version) *version = Value::integer(0);
+    t.goTo(rec);
+  }
+  t.setOrder(order);
+  return found;
+}
+
 void registerCatalogue(Runtime& rt) {
   using xb::Args;
   rt.registerFunction("Z_NEWALIAS", [](Runtime& rt, Args& a) {
@@ -381,33 +411,11 @@ void registerCatalogue(Runtime& rt) {
   rt.registerFunction("Z_OS", [](Runtime&, Args& a) { return Value::string(osName(a.str(0))); });
   rt.registerFunction("Z_STOS", [](Runtime&, Args& a) { return Value::string(stOs(a.str(0))); });
   rt.registerFunction("VF_APL", [](Runtime& rt, Args& a) {
-    auto& w = xdb::workAreas(rt);
-    int area = w.areaOfAlias("apl");
-    xdb::Area* ap = area ? w.area(area) : nullptr;
-    if (!ap) return Value::logical(false);
-    dbf::Table& t = *ap->table;
-    uint32_t rec = t.recno();
-    size_t order = t.order();
-    std::string code = a.str(0);
-    int fCode = t.fieldIndex("CODE"), fExe = t.fieldIndex("EXE_FILE"), fUpd = t.fieldIndex("NB_UPD");
-    bool found = false;
-    t.setOrder(0);
-    for (t.goTop(); fCode >= 0 && !t.eof(); t.skip(1)) {
-      if (t.deleted()) continue;
-      if (t.getString(size_t(fCode)).compare(0, code.size(), code) == 0) {
-        found = true;
-        break;
-      }
-    }
-    if (found) {
-      a.set(1, fExe >= 0 ? Value::string(t.getString(size_t(fExe))) : Value::string(""));
-      a.set(2, fUpd >= 0 ? xdb::fieldValue(t, size_t(fUpd)) : Value::integer(0));
-    } else {
-      a.set(1, Value::string(std::string(fExe >= 0 ? t.field(size_t(fExe)).length : 0, ' ')));
-      a.set(2, Value::integer(0));
-      t.goTo(rec);
-    }
-    t.setOrder(order);
+    std::string exe;
+    Value version;
+    bool found = vfApl(rt, a.str(0), &exe, &version);
+    a.set(1, Value::string(exe));
+    a.set(2, version);
     return Value::logical(found);
   });
 }

@@ -68,11 +68,13 @@ std::string stOs(const std::string& caseLetter);
 void registerCatalogue(Runtime& rt);
 // The opener of another installation's tables (Z_EXTUSE objects).
 void registerExtUse(Runtime& rt);
+// VF_APL: an application whose code begins with code in the open apl table
+// (its program name and version returned); the table is left on it.
+bool vfApl(Runtime& rt, const std::string& code, std::string* exe = nullptr, Value* version = nullptr);
 // The applications pick list (HLP_APL, and the print utility's HLP_PRAPL):
 // with colours it chooses a colour table and types nothing; otherwise the
 // chosen code is typed into the calling field, an Enter after it with enter.
-bool pickApplication(Runtime& rt, const Value& top, const Value& left, const Value& bottom, bool enter,
-                     bool colours);
+bool pickApplication(Runtime& rt, const Value& top, const Value& left, const Value& bottom, bool enter, bool colours);
 void registerAplPickList(Runtime& rt);
 
 }  // namespace frame

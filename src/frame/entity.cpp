@@ -158,7 +158,7 @@ std::function<bool(Runtime&, const Value&)> codeCheck(const Entity& e, char op) 
   return [&e, op](Runtime& rt, const Value& v) {
     std::string code = v.isString() ? v.asString() : std::string();
     if (xb::alltrim(code).empty()) return refuseField(rt, "Cod vid !");
-    if (op == 'A') {
+    if (op == 'A' && e.uniqueKey) {
       dbf::Table& t = entityTable(rt, e);
       if (keyTaken(rt, e, t, code, 0)) return refuseField(rt, e.name + " EXISTENTA !");
     }
@@ -256,6 +256,7 @@ void entityWrite(Runtime& rt, const Entity& e) {
   for (size_t f = 0; f < t.fieldCount(); ++f) {
     if (int(f) == vf) continue;
     Value v = rt.getVarOr(bufferVar(e, t.field(f).name));
+    if (e.stored) v = e.stored(rt, t.field(f).name, v);
     if (!v.isNil()) xdb::putFieldValue(rt, t, f, v);
   }
   if (e.afterWrite) e.afterWrite(rt, t);
@@ -282,7 +283,7 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   con::Console& c = console(rt);
   const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
   const int height = std::min(e.formHeight, c.maxrow());
-  const int top = wTop(rt, height), left = wLeft(rt, width);
+  const int top = e.formTop >= 0 ? e.formTop : wTop(rt, height), left = wLeft(rt, width);
   Window w =
       newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
                    str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
@@ -452,11 +453,17 @@ void entityView(Runtime& rt, const Entity& e) {
   const std::string bottom = saveBottom(rt);
   for (;;) {
     entityRead(rt, e);
-    Window w = entityForm(rt, e, 'V');
-    begWindow(rt, w);
-    showViewLine(rt, browse.valid());
-    int k = zInkey(rt, 0.0);
-    endWindow(rt, w);
+    int k = 0;
+    if (e.dialog) {
+      showViewLine(rt, browse.valid());
+      e.dialog(rt, 'V', &k);
+    } else {
+      Window w = entityForm(rt, e, 'V');
+      begWindow(rt, w);
+      showViewLine(rt, browse.valid());
+      k = zInkey(rt, 0.0);
+      endWindow(rt, w);
+    }
     int step = 0;
     if (browse.valid() && k == key::PgDn) step = 1;
     if (browse.valid() && k == key::PgUp) step = -1;
@@ -480,6 +487,11 @@ bool entitySaveEdit(Runtime& rt, const Entity& e) {
     showError(rt, kEditAbandoned);
     return false;
   }
+  if (const std::string refused = e.saveCheck ? e.saveCheck(rt) : std::string(); !refused.empty()) {
+    unlockAllOf(rt, e, entityTable(rt, e));
+    showError(rt, refused);
+    return false;
+  }
   if (!logLock(rt)) {
     unlockAllOf(rt, e, t);
     showError(rt, kLogLocked);
@@ -500,7 +512,7 @@ bool entityEdit(Runtime& rt, const Entity& e) {
   EntityBuffer buffer(rt, e, 'E');
   if (!hasRecord(rt, e) || !allowedOp(rt, e, 'E')) return false;
   entityRead(rt, e);
-  if (!runEntityForm(rt, e, 'E')) return false;
+  if (!(e.dialog ? e.dialog(rt, 'E', nullptr) : runEntityForm(rt, e, 'E'))) return false;
   if (e.askSave && !askYes(rt, "Salvati ? [D/N] : ")) return false;
   const bool saved = entitySaveEdit(rt, e);
   if (Window w = browseWindow(rt, e); w.valid()) fwRefreshPos(rt, w, entityTable(rt, e).recno(), false);
@@ -513,8 +525,13 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   const uint32_t added = t.recno();
   const std::string key = defaultKey(rt, e);
   bool ok = !e.relLock || e.relLock(rt);
-  ok = ok && !keyTaken(rt, e, entityTable(rt, e), key, added) && (!e.relCheck || e.relCheck(rt));
-  const char* problem = ok ? nullptr : kAddAbandoned;
+  ok = ok && !(e.uniqueKey && keyTaken(rt, e, entityTable(rt, e), key, added)) && (!e.relCheck || e.relCheck(rt));
+  std::string problem = ok ? "" : kAddAbandoned;
+  if (ok && e.saveCheck) {
+    entityTable(rt, e).goTo(added);
+    problem = e.saveCheck(rt);
+    ok = problem.empty();
+  }
   if (ok && !logLock(rt)) {
     ok = false;
     problem = kLogLocked;
@@ -556,7 +573,7 @@ bool entityAdd(Runtime& rt, const Entity& e, bool copy) {
     }
   } refilter{areas, a, filterText, filterBlock};
   entityInit(rt, e, copy);
-  if (!runEntityForm(rt, e, 'A')) return false;
+  if (!(e.dialog ? e.dialog(rt, 'A', nullptr) : runEntityForm(rt, e, 'A'))) return false;
   if (e.askSave && !askYes(rt, "Salvati ? [D/N] : ")) return false;
   const bool saved = entitySaveAdd(rt, e);
   if (saved)
@@ -632,10 +649,15 @@ bool entityDelete(Runtime& rt, const Entity& e) {
   EntityBuffer buffer(rt, e, 'D');
   if (!hasRecord(rt, e) || !allowedOp(rt, e, 'D')) return false;
   entityRead(rt, e);
-  Window w = entityForm(rt, e, 'D');
-  begWindow(rt, w);
-  const bool yes = askYes(rt, "Stergeti ? [D/N] : ");
-  endWindow(rt, w);
+  bool yes = false;
+  if (e.dialog) {
+    yes = e.dialog(rt, 'D', nullptr);
+  } else {
+    Window w = entityForm(rt, e, 'D');
+    begWindow(rt, w);
+    yes = askYes(rt, "Stergeti ? [D/N] : ");
+    endWindow(rt, w);
+  }
   if (!yes) return false;
   const bool done = entitySaveDelete(rt, e);
   if (done)

@@ -86,6 +86,7 @@ struct Entity {
   std::vector<std::string> extraVars;                 // further buffer variables of the screen
   std::vector<EntityField> fields;
   int formHeight = 10, formWidth = 60;  // 0 width: the screen's
+  int formTop = -1;                     // -1: centred
   std::vector<EntityColumn> columns;
   int startColumn = 1;
   std::vector<EntityCommand> commands;
@@ -102,6 +103,9 @@ struct Entity {
   std::function<void(Runtime&, bool copy)> init = {};
   // The key the buffer will have on order 1 (default: the code field).
   std::function<std::string(Runtime&)> bufferKey = {};
+  // The screen's own dialog in place of the form (several windows): true
+  // when accepted; the key that ended it in lastKey (a view's PgDn, PgUp).
+  std::function<bool(Runtime&, char op, int* lastKey)> dialog = {};
   // Whole-form check; false runs the form again.
   std::function<bool(Runtime&)> accept = {};
   // Related records: locked before a save, checked unchanged, released after.
@@ -111,6 +115,14 @@ struct Entity {
   std::function<void(Runtime&)> print = {};
   // After the form's values are written (memo windows and the like).
   std::function<void(Runtime&, dbf::Table&)> afterWrite = {};
+  // A new record's key must be free (off where codes repeat by design).
+  bool uniqueKey = true;
+  // A check under the save's lock, after the version's: a text refuses the
+  // save with that message and nothing is written.
+  std::function<std::string(Runtime&)> saveCheck = {};
+  // The value a buffer variable writes into its field, where the buffer
+  // shows the field otherwise (a logical as "D"/"N").
+  std::function<Value(Runtime&, const std::string& field, const Value&)> stored = {};
   std::string logText;  // free text of the log entries
   bool askSave = true;  // "Salvati ? [D/N] : " after the form
 };

@@ -5,6 +5,7 @@
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
+#include "frame/native.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "frame/screen_glue.h"
@@ -29,6 +30,13 @@ bool pickFrom(Runtime& rt, const PickList& p) {
   const int n = slotOf(rt, p.alias);
   dbf::Table& t = *xdb::workAreas(rt).area(n)->table;
   const uint32_t rec = t.recno();
+  if (p.where) {
+    // The scope gives the table its own filter back.
+    auto where = p.where;
+    xdb::WorkAreas& areas = xdb::workAreas(rt);
+    areas.setFilter(*areas.area(n), nativeBlock(rt, [where, &t](Runtime&) { return Value::logical(where(t)); }),
+                    "pick");
+  }
 
   Value cols = Value::newArray();
   for (const PickColumn& c : p.columns) {

@@ -43,6 +43,7 @@ struct PickList {
   std::vector<int> after;                        // keys typed after the text (before Enter)
   bool typeChoice = true;                        // false: nothing typed, the caller reads the record
   std::function<void(dbf::Table&)> chosen;       // runs on the chosen record while the table is open
+  std::function<bool(dbf::Table&)> where;        // only the rows it keeps are listed
 };
 
 // Opens the table (given back as it was afterwards), runs the list and types

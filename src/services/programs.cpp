@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -235,6 +236,12 @@ int runProgram(Runtime& rt, const CommandLine& cmd, bool clear, std::string_view
   if (st.screen.resume) st.screen.resume();
   if (pid < 0) showError(rt, "Programul " + cmd.argv[0] + " nu poate fi lansat: " + why + " !");
   return code;
+}
+
+std::string userEditor() {
+  for (const char* v : {"VISUAL", "EDITOR"})
+    if (const char* e = std::getenv(v); e && !xb::alltrim(e).empty()) return std::string(xb::alltrim(e));
+  return "vi";
 }
 
 // ---------------------------------------------------------------- zWTools

@@ -54,6 +54,9 @@ int runDos(xb::Runtime& rt, std::string_view command, bool clear, bool echo);
 // echoed before it runs ("" for none).
 int runProgram(xb::Runtime& rt, const CommandLine& cmd, bool clear, std::string_view shown);
 
+// The user's own text editor: $VISUAL, else $EDITOR, else vi.
+std::string userEditor();
+
 struct ToolRun {
   bool ok = false;
   std::string result;  // the exit code's text, or the failure message

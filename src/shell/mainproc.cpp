@@ -16,6 +16,7 @@
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/company.h"
+#include "shell/pacexp.h"
 #include "shell/period.h"
 #include "shell/shell.h"
 #include "xbase/compiler.h"
@@ -107,9 +108,10 @@ void createMemvars(Runtime& rt) {
   rt.settings.exclusive = false;
 }
 
-// The DECLARATII section: one statement a line, ";" joining lines.
-void runDeclarations(Runtime& rt) {
-  std::string text = scripts::gcmdGetSection(rt, "DECLARATII");
+}  // namespace
+
+void runDeclarations(Runtime& rt, const std::string& section) {
+  std::string text = scripts::gcmdGetSection(rt, section);
   std::string stmt;
   auto flush = [&] {
     std::string s(xb::alltrim(stmt));
@@ -136,10 +138,12 @@ void runDeclarations(Runtime& rt) {
   flush();
 }
 
+namespace {
+
 void runStartCommand(Runtime& rt, const std::string& code) {
   if (!scripts::gcmdBegin(rt, code)) return;
   scripts::GcmdScope open(rt);
-  runDeclarations(rt);
+  runDeclarations(rt, "DECLARATII");
   scripts::gcmdRun(rt, "INITIALIZARI");
 }
 
@@ -299,7 +303,8 @@ void separator(std::vector<MenuItem>& items, int width) { items.push_back({lineT
 
 bool chooseExit(Runtime& rt) { return frame::ui(rt).choose("", {" Sfirsit program ? "}, {" Da ", " Nu "}, 1) == 1; }
 
-// False when the code names nothing that can run: the run ends with level 1.
+// False when the code names nothing that can run, or a package of the run
+// was abandoned: the run ends with level 1.
 bool batchRun(Runtime& rt) {
   MainState& ms = mstate(rt);
   std::string code = ms.batchCode;
@@ -316,6 +321,7 @@ bool batchRun(Runtime& rt) {
     return true;
   }
   bool impexp = !scripts::gcmdList(rt, "IMPEXP").empty();
+  bool failed = false;
   if (impexp) scripts::gcmdExec(rt, "IMPEXP");
   while (!ms.batchCode.empty()) {
     code = ms.batchCode;
@@ -324,7 +330,9 @@ bool batchRun(Runtime& rt) {
     if (!frame::logLock(rt)) break;
     frame::zLog(rt, "<", Value(), Value::string(logText));
     frame::logUnlock(rt);
+    clearPackageFailure(rt);
     if (!routine.empty()) runMenuRoutine(rt, routine, "'" + code + "'");
+    failed = failed || lastPackageFailed(rt);
     logStep(rt, "", false);
     resetBetweenOperations(rt);
     if (!impexp) break;
@@ -332,7 +340,7 @@ bool batchRun(Runtime& rt) {
     scripts::gcmdExec(rt, "IMPEXP");
     if (ms.batchCode == before && before == code) break;  // a command that sets no new code ends the run
   }
-  return true;
+  return !failed;
 }
 
 [[noreturn]] void closeDown(Runtime& rt, bool complete, int level = 0) {
@@ -359,6 +367,15 @@ void resetBetweenOperations(Runtime& rt) {
 }
 
 void setMenuShown(Runtime& rt, bool shown) { mstate(rt).menuShown = shown; }
+
+std::string batchCode(Runtime& rt) { return mstate(rt).batchCode; }
+
+void reportError(Runtime& rt, const std::string& text) {
+  if (!batchCode(rt).empty())
+    frame::consoleLine(rt, "*** " + text);
+  else
+    frame::showError(rt, text);
+}
 
 std::string batchRoutine(const std::string& code, std::string* logText) {
   struct P {

@@ -34,8 +34,18 @@ void resetBetweenOperations(Runtime& rt);
 // The flag that is true only while the menu bar waits.
 void setMenuShown(Runtime& rt, bool shown);
 
+// The declarations of a section of the open general command ("DECLARATII"):
+// one statement a line, ";" joining lines, each evaluated when it compiles.
+void runDeclarations(Runtime& rt, const std::string& section);
+
 // Package batch codes: the routine run for a code ("" for a general command).
 std::string batchRoutine(const std::string& code, std::string* logText = nullptr);
+
+// The batch code of the run, "" when the menu runs.
+std::string batchCode(Runtime& rt);
+// An error the user must see: on the console in a batch run (nobody reads
+// the screen), else on the bottom line.
+void reportError(Runtime& rt, const std::string& text);
 
 // The information line at the top of the screen: product, company, work month.
 void showInfoLine(Runtime& rt);

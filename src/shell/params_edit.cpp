@@ -53,10 +53,7 @@ bool supportedSystem(const std::string& kind) {
 
 // Without the key, a Linux installation gets the user's own editor.
 std::string defaultEditor(const std::string& kind) {
-  if (kind == "windows_nt") return "NOTEPAD.EXE";
-  for (const char* v : {"VISUAL", "EDITOR"})
-    if (const char* e = std::getenv(v); e && !xb::alltrim(e).empty()) return std::string(xb::alltrim(e));
-  return "vi";
+  return kind == "windows_nt" ? "NOTEPAD.EXE" : services::userEditor();
 }
 
 std::optional<std::string> editorProgram(Runtime& rt, const std::string& kind) {

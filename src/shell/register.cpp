@@ -2,6 +2,7 @@
 #include "shell/company.h"
 #include "shell/mainproc.h"
 #include "shell/menuloop.h"
+#include "shell/pacexp.h"
 #include "shell/params.h"
 #include "shell/period.h"
 #include "shell/shell.h"
@@ -16,6 +17,7 @@ void registerShell(xb::Runtime& rt) {
   registerPeriod(rt);
   registerMainProcedure(rt);
   registerMenuLoop(rt);
+  registerPackages(rt);
 }
 
 }  // namespace shell

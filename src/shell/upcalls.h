@@ -24,5 +24,16 @@ inline constexpr char INC_LOBSFAC[] = "INC_LOBSFAC";
 inline constexpr char GET_TVAISOC[] = "GET_TVAISOC";
 inline constexpr char X_MAPW[] = "X_MAPW";
 inline constexpr char BLDCB[] = "BLDCB";
+// Business subsystems: the importers and exporters a package code reaches.
+inline constexpr char NOMM_IMPORT[] = "NOMM_IMPORT";
+inline constexpr char NOMM_EXPORT[] = "NOMM_EXPORT";
+inline constexpr char TRAN_JIMPORT[] = "TRAN_JIMPORT";
+inline constexpr char TRAN_EXPORT[] = "TRAN_EXPORT";
+inline constexpr char FAC_IMPORT[] = "FAC_IMPORT";
+inline constexpr char FAC_EXPORT[] = "FAC_EXPORT";
+inline constexpr char INC_JIMPORT[] = "INC_JIMPORT";
+inline constexpr char INC_EXPORT[] = "INC_EXPORT";
+// Scripts, not built yet: the check of the accounting product's tables.
+inline constexpr char ZCONTVER[] = "ZCONTVER";
 
 }  // namespace shell::up

@@ -1,0 +1,226 @@
+// The window "Comenzi si utilitare" over the general commands: the entity
+// description, the open routine OP_GCMD, the browse and the pick list.
+#include "console/getfield.h"
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/filewin.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/picklist.h"
+#include "frame/records.h"
+#include "frame/window.h"
+#include "scripts/editor/gcmdedit.h"
+#include "scripts/editor/gcmdlib.h"
+#include "scripts/editor/gcmdrec.h"
+#include "shell/access.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace gcmdedit {
+
+using frame::str;
+
+namespace {
+
+struct EditorState {
+  frame::Entity e;
+  bool built = false;
+};
+
+std::string bufferText(Runtime& rt, const char* f) {
+  Value v = rt.getVarOr(std::string("GCMD_") + f);
+  return v.isString() ? v.asString() : std::string();
+}
+
+void describe(frame::Entity& e) {
+  e.alias = "gcmd";
+  e.prefix = "GCMD";
+  e.name = "Comanda";
+  e.title = "COMANDA";
+  e.caption = "Comenzi si utilitare";
+  e.tables = {"apl"};
+  e.keyField = "COD";
+  e.nameField = "NUME";
+  e.formTop = 1;
+  e.formHeight = 12;
+  e.formWidth = 0;
+  e.askSave = false;
+  // Codes repeat: open commands differ by application, closed ones are kept.
+  e.uniqueKey = false;
+  e.logText = "Comenzi/utilitare";
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  e.init = [](Runtime& rt, bool copy) {
+    if (copy) return;
+    rt.setVar("GCMD_DESCH", str("D"));
+    rt.setVar("GCMD_CMD", str(""));
+  };
+  // The open flag is shown and typed as "D" or "N".
+  e.afterRead = [](Runtime& rt) {
+    Value v = rt.getVarOr("GCMD_DESCH");
+    if (v.isLogical()) rt.setVar("GCMD_DESCH", str(v.asBool() ? "D" : "N"));
+  };
+  e.stored = [](Runtime&, const std::string& field, const Value& v) {
+    if (!xb::upperEquals(field, "DESCH")) return v;
+    return Value::logical(v.isString() && xb::upper(v.asString()).rfind('D', 0) == 0);
+  };
+  e.saveCheck = [](Runtime& rt) { return valCodInFis(rt); };
+  e.dialog = [](Runtime& rt, char op, int* lastKey) { return gcmdDialog(rt, op, lastKey); };
+  auto apps = [](Runtime& rt) { frame::pickApplication(rt, Value(), Value(), Value(), false, false); };
+  e.fields = {
+      {"COD", 1, 20, "Cod:", 3, "@!", frame::kKeyField,
+       [](Runtime& rt, const Value& v) { return valCod(rt, v.isString() ? v.asString() : ""); }},
+      {"NUME", 2, 20, "Denumire:", 3, "", "4334"},
+      {"APLIC", 3, 20, "Aplicatii:", 3, "", "4334",
+       [](Runtime& rt, const Value& v) {
+         return vfAplStr(rt, v.isString() ? v.asString() : "") || frame::refuseField(rt, "Aplicatie INEXISTENTA !");
+       },
+       apps},
+      {"EXPL1", 4, 20, "Explicatii  :", 3, "", "4334"},
+      {"EXPL2", 5, 20, "", 3, "", "4334"},
+      {"EXPL3", 6, 20, "", 3, "", "4334"},
+      {"EXPL4", 7, 20, "", 3, "", "4334"},
+      {"DESCH", 8, 20, "Deschis ? [D,N]:", 3, "!", "4334",
+       [](Runtime& rt, const Value& v) {
+         const std::string s = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         return s == "D" || s == "N" || frame::refuseField(rt, "Valoare eronata !  Introduceti: D sau N");
+       }},
+  };
+  using frame::EntityColumn;
+  using frame::Match;
+  e.columns = {
+      {" Cod  ", "COD", "@!", "", Match::Begins, 1},
+      {"           Denumire           ", "NUME", "", "", Match::Contains},
+      {"Aplicatii ", "APLIC", "", "C", Match::Begins, -1, apps},
+      {"Desch?", "IIF(DESCH, 'D', 'N')", "!", "", Match::Begins},
+  };
+  auto item = [](const char* text, std::function<void(Runtime&)> fn, bool onRecord = true) {
+    frame::EntityCommand c{text, std::move(fn)};
+    c.onRecord = onRecord;
+    return c;
+  };
+  frame::EntityCommand edit{"Modificare"};
+  edit.items = {item("Cu editor extern", [](Runtime& rt) { gcmdEdit(rt, kExternal); }),
+                item("Cu editor intern", [](Runtime& rt) { gcmdEdit(rt, kInternal); }),
+                item("Import", [](Runtime& rt) { gcmdEdit(rt, kImport); }),
+                item("Deschide/Inchide", [](Runtime& rt) { gcmdEdit(rt, kOpenClose); })};
+  frame::EntityCommand add{"Adaugare"};
+  add.onRecord = false;
+  add.items = {item(
+                   "Creare", [](Runtime& rt) { gcmdAdd(rt, kNew); }, false),
+               item("Copiere", [](Runtime& rt) { gcmdAdd(rt, kCopy); }),
+               item(
+                   "Import", [](Runtime& rt) { gcmdAdd(rt, kAddImport); }, false)};
+  e.print = [](Runtime& rt) { gcmdPrint(rt); };
+  e.commands = {item("Vizualizare", [](Runtime& rt) { gcmdView(rt); }),
+                edit,
+                add,
+                item("Stergere", [](Runtime& rt) { gcmdDelete(rt); }),
+                item("Export", [](Runtime& rt) { gcmdExport(rt); }),
+                frame::printCommand(e, "Listare selectiva"),
+                frame::leaveCommand()};
+}
+
+// The browse opens on the command last edited in this installation.
+void positionOnLast(Runtime& rt, const frame::Entity& e) {
+  Value app = rt.getVarOr("Z_APPLCODE");
+  const std::string code = getSetting(rt, "CodGcmd");
+  if (code.empty() || !app.isString() || getSetting(rt, "CodAplicatie") != std::string(xb::alltrim(app.asString())))
+    return;
+  dbf::Table& t = frame::entityTable(rt, e);
+  const uint32_t rec = t.recno();
+  if (!t.seek(frame::padded(xb::upper(code), 6), false)) t.goTo(rec);
+}
+
+}  // namespace
+
+const frame::Entity& gcmdEntity(Runtime& rt) {
+  EditorState& s = rt.state<EditorState>();
+  if (!s.built) {
+    describe(s.e);
+    s.built = true;
+  }
+  return s.e;
+}
+
+bool opGcmd(Runtime& rt, const std::string& mode) {
+  const frame::Entity& e = gcmdEntity(rt);
+  return frame::entityOpen(rt, e, [&](Runtime& rt) {
+    if (mode == "V")
+      gcmdView(rt);
+    else if (mode == "A")
+      gcmdAdd(rt, kNew);
+    else if (mode == "E")
+      gcmdEdit(rt, kInternal);
+    else if (mode == "D")
+      gcmdDelete(rt);
+    else {
+      readSettings(rt);
+      positionOnLast(rt, e);
+      frame::entityBrowse(rt, e);
+    }
+  });
+}
+
+bool hlpGcmd(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& prefix,
+             const Value& valueBlock, const Value& enterMode) {
+  frame::PickList p;
+  p.alias = "gcmd";
+  p.codeField = "COD";
+  p.top = top;
+  p.left = left;
+  p.bottom = bottom;
+  const std::string pre = xb::upper(prefix);
+  p.where = [pre](dbf::Table& t) {
+    return t.getLogical(size_t(t.fieldIndex("DESCH"))) && t.getString(size_t(t.fieldIndex("COD"))).rfind(pre, 0) == 0;
+  };
+  p.columns = {{"Cod", "COD", "", "{|v, f| LEFT(UPPER(v), LEN(f)) == f}", Value::integer(1)},
+               {"           Denumire           ", "NUME", "", "{|v, f| f $ UPPER(v)}"}};
+  // F1 typed on a field opens the list on the first character already there.
+  std::string from;
+  if (con::GetPtr g = con::readState(rt).active)
+    if (Value v = g->varGet(); v.isString()) from = std::string(xb::alltrim(v.asString())).substr(0, 1);
+  p.position = [pre, from](dbf::Table& t) {
+    if (!from.empty() && t.indexCount() >= 1) t.seek(pre + xb::upper(from), true);
+  };
+  if (valueBlock.isBlock())
+    p.text = [&rt, valueBlock](dbf::Table&) {
+      Value v = rt.evalBlock(valueBlock);
+      return v.isString() ? v.asString() : std::string();
+    };
+  // NIL: the caller reads the record; otherwise the code is typed in.
+  p.typeChoice = !enterMode.isNil();
+  return frame::pickFrom(rt, p);
+}
+
+void registerGcmdEditor(Runtime& rt) {
+  using xb::Args;
+  registerGcmdLib(rt);
+  rt.registerFunction("OP_GCMD", [](Runtime& rt, Args& a) { return Value::logical(opGcmd(rt, a.str(0))); });
+  rt.registerFunction("GCMD_ALL", [](Runtime& rt, Args&) {
+    frame::entityBrowse(rt, gcmdEntity(rt));
+    return Value();
+  });
+  rt.registerFunction("GCMD_VIEW", [](Runtime& rt, Args&) {
+    gcmdView(rt);
+    return Value();
+  });
+  rt.registerFunction("GCMD_EDIT",
+                      [](Runtime& rt, Args& a) { return Value::logical(gcmdEdit(rt, int(a.integer(0, kInternal)))); });
+  rt.registerFunction("GCMD_ADD",
+                      [](Runtime& rt, Args& a) { return Value::logical(gcmdAdd(rt, int(a.integer(0, kNew)))); });
+  rt.registerFunction("GCMD_DELETE", [](Runtime& rt, Args&) { return Value::logical(gcmdDelete(rt)); });
+  rt.registerFunction("GCMD_EXP", [](Runtime& rt, Args&) {
+    gcmdExport(rt);
+    return Value();
+  });
+  rt.registerFunction("GCMD_PRINT", [](Runtime& rt, Args&) {
+    gcmdPrint(rt);
+    return Value();
+  });
+  rt.registerFunction("HLP_GCMD", [](Runtime& rt, Args& a) {
+    return Value::logical(hlpGcmd(rt, a[0], a[1], a[2], a.str(3), a[4], a[5]));
+  });
+}
+
+}  // namespace gcmdedit

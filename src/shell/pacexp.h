@@ -1,0 +1,70 @@
+// Packages: documents and catalogue rows travelling between installations
+// as text files. A general command carries the script sections that read or
+// write the files; the program does the database work. Both sides talk
+// through the package record PAC_REC, a private list of {name, value} pairs.
+//
+// The import driver here is the protocol every importer follows (each adds
+// the checks and writes of its own table); the export driver runs over the
+// current table. A section that stops abandons the package: "R" keeps what
+// was written, "A" and "C" roll the open journal transaction back.
+//
+// Script routines: PAC_READFLD, PAC_WRITEFLD, GCMDRUN, NEW_PAC_REC,
+// PAC_EXPORT, FURF_EXPORT, FACF_EXPORT, LOTF_EXPORT, BLDIEMENU, B_IMPORT,
+// B_EXPORT, LOTM_PRET.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "xbase/runtime.h"
+
+namespace shell {
+
+using xb::Runtime;
+using xb::Value;
+
+// Declares the private PAC_REC of the running routine with these names (values NIL).
+void declarePacRec(Runtime& rt, const std::vector<std::string>& names);
+// NIL when the record has no such name (or there is no record).
+Value pacReadFld(Runtime& rt, const std::string& name);
+// A name the record lacks is ignored.
+void pacWriteFld(Runtime& rt, const std::string& name, Value v);
+// The names of the export record.
+const std::vector<std::string>& exportRecordNames();
+
+// Runs a section of the open general command; a run that stops throws the
+// abandon value {section, rollback} as a BREAK.
+void pacRunSection(Runtime& rt, const std::string& section);
+// The abandon value of a BREAK, when it is one.
+bool isAbandonValue(const Value& v, std::string* section = nullptr, bool* rollback = nullptr);
+
+// One importer's part of the import protocol.
+struct PackageImport {
+  std::string code;                 // the package code, naming the general command
+  std::vector<std::string> names;   // of its package record
+  std::vector<std::string> tables;  // opened shared for the package
+  std::string target;               // locked for the whole package
+  bool rows = false;                // a row importer ("PAC_RIND" / "PAC_URM")
+  // Check and write the header, a line, or a row from the record. False
+  // abandons with rollback; the check writes its message into PAC_ERRMSG.
+  std::function<bool(Runtime&)> header = {}, line = {}, row = {};
+};
+// The import protocol; true when the package ran to its end.
+bool pacImport(Runtime& rt, const PackageImport& p);
+
+// PAC_EXPORT over the current table; true when the package ran to its end.
+bool pacExport(Runtime& rt, const std::string& code, const std::string& journal = "");
+
+// Whether the last package of this process was abandoned (batch exit level).
+bool lastPackageFailed(Runtime& rt);
+void clearPackageFailure(Runtime& rt);
+
+// The menu-bar command of the open package commands of a suffix, NIL when none.
+Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg = {});
+// The action of one package item.
+Value packageAction(Runtime& rt, bool import, const std::string& code, const Value& arg);
+
+void registerPackages(Runtime& rt);
+
+}  // namespace shell
