@@ -11,7 +11,6 @@ namespace dbf {
 
 namespace {
 constexpr uint32_t kPagesAhead = 32;
-constexpr uint16_t kSignature = 6;
 constexpr size_t kExprOffset = 22;
 constexpr size_t kExprSize = 256;
 constexpr size_t kUniqueOffset = 278;
@@ -52,7 +51,7 @@ void Index::create(const std::string& path, const IndexInfo& in) {
   uint16_t itemSize = static_cast<uint16_t>(in.keySize + 8);
   std::vector<uint8_t> buf(2 * kPageSize, 0);
   uint8_t* h = buf.data();
-  putLE16(h + 0, kSignature);
+  putLE16(h + 0, in.forExpr.empty() ? kSignature : kSignatureFor);
   putLE16(h + 2, 1);
   putLE32(h + 4, kPageSize);
   putLE32(h + 8, 0);
@@ -78,8 +77,17 @@ void Index::create(const std::string& path, const IndexInfo& in) {
 Index::Index(const std::string& path, bool readOnly, bool shared)
     : file_(File::open(path, readOnly)), shared_(shared), readOnly_(readOnly) {
   if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "index is in use by another process");
-  ReadScope scope(*this);  // not half-way through another process's update
-  readHeader(true);
+  // An interrupted index opens (interrupted() says so); the table repairs it once it has
+  // installed its key.
+  opening_ = true;
+  try {
+    ReadScope scope(*this);  // not half-way through another process's update
+    readHeader(true);
+  } catch (...) {
+    opening_ = false;
+    throw;
+  }
+  opening_ = false;
 }
 
 Index::~Index() {
@@ -98,7 +106,10 @@ void Index::readHeader(bool full) {
   if (file_.readSome(rawHeader_.data(), kPageSize, 0) < kPageSize) corrupt("index header is truncated");
   fileEnd_ = file_.size();
   const uint8_t* h = rawHeader_.data();
-  if ((getLE16(h) & 0xFF) != kSignature) corrupt("not an NTX index (bad signature)");
+  uint8_t sig = static_cast<uint8_t>(getLE16(h) & 0xFF);
+  if (sig != kSignature && sig != kSignatureFor) corrupt("not an NTX index (bad signature)");
+  torn_ = getLE32(h + kBusyOffset) == kBusyMark;
+  putLE32(rawHeader_.data() + kBusyOffset, 0);  // the copy written back never carries the mark
   version_ = getLE16(h + 2);
   root_ = getLE32(h + 4);
   freeList_ = getLE32(h + 8);
@@ -121,13 +132,29 @@ void Index::readHeader(bool full) {
   if (freeList_ != 0) checkPageOffset(freeList_);
 }
 
+// The whole header page in one write (a write within one page is never torn by a kill): the
+// new version, root and free list, and the busy mark cleared, all at once.
 void Index::writeHeader() {
   uint8_t* h = rawHeader_.data();
   putLE16(h + 2, version_);
   putLE32(h + 4, root_);
   putLE32(h + 8, freeList_);
-  file_.writeAt(h + 2, 10, 2);
+  file_.writeAt(h, kPageSize, 0);
   headerDirty_ = false;
+  busyOnDisk_ = false;
+}
+
+void Index::writeMark() {
+  uint8_t m[4];
+  putLE32(m, kBusyMark);
+  file_.writeAt(m, sizeof m, kBusyOffset);
+  busyOnDisk_ = true;
+}
+
+void Index::beginUpdate() {
+  if (readOnly_) throw Error(ErrorCode::ReadOnly, path(), "index is open read-only");
+  if (shared_ && writeDepth_ == 0) throw Error(ErrorCode::Argument, path(), "index update outside its update lock");
+  if (!busyOnDisk_) writeMark();
 }
 
 void Index::checkPageOffset(uint32_t off) const {
@@ -136,8 +163,9 @@ void Index::checkPageOffset(uint32_t off) const {
 }
 
 void Index::refresh() {
-  uint8_t h[12];
+  uint8_t h[kPageSize];
   file_.readExact(h, sizeof h, 0, "the index header");
+  torn_ = getLE32(h + kBusyOffset) == kBusyMark;
   uint16_t v = getLE16(h + 2);
   uint32_t r = getLE32(h + 4), fl = getLE32(h + 8);
   if (v != version_ || r != root_ || fl != freeList_) {
@@ -192,7 +220,8 @@ void Index::trimCache() {
   makeRoom();
   if (!overBudget() || dirtyList_.empty()) return;
   // What is left is changed pages: ours go to the file (after the records they refer to).
-  flush();
+  // Maybe in the middle of an update: the mark stays until its header is written.
+  writePages();
   makeRoom();
 }
 
@@ -335,8 +364,19 @@ void Index::freePage(uint32_t off) {
 }
 
 void Index::flush() {
-  if ((!dirtyList_.empty() || headerDirty_) && beforeWrite_) beforeWrite_();
+  writePages();
+  if (headerDirty_ || busyOnDisk_) {
+    if (beforeWrite_) beforeWrite_();
+    writeHeader();
+  }
+}
+
+// The mark, then the records the pages refer to (an exclusive table writes them behind), then
+// the pages.
+void Index::writePages() {
   if (!dirtyList_.empty()) {
+    if (!busyOnDisk_) writeMark();
+    if (beforeWrite_) beforeWrite_();
     std::sort(dirtyList_.begin(), dirtyList_.end());
     for (uint32_t no : dirtyList_) {
       PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
@@ -347,7 +387,6 @@ void Index::flush() {
     }
     dirtyList_.clear();
   }
-  if (headerDirty_) writeHeader();
 }
 
 void Index::discardChanges() {
@@ -364,15 +403,78 @@ void Index::sync() {
 
 // --- scopes ---------------------------------------------------------------------------------
 
-Index::ReadScope::ReadScope(Index& ix) : ix_(ix) {
-  if (ix_.shared_ && ix_.readDepth_ == 0 && ix_.writeDepth_ == 0) {
-    waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Read);
+void Index::acquire(bool write) {
+  const LockType type = write ? LockType::Write : LockType::Read;
+  for (;;) {
+    waitLock(file_, lockpos::kIndexUpdate, 1, type);
     try {
-      ix_.refresh();
+      refresh();
+      if (write) endKnown_ = false;
+      if (!torn_ || opening_) return;
+      if (!repair_) corrupt("an update of the index was interrupted: it must be rebuilt");
+      if (write) {
+        runRepair();
+        return;
+      }
     } catch (...) {
-      unlock(ix_.file_, lockpos::kIndexUpdate, 1);
+      unlock(file_, lockpos::kIndexUpdate, 1);
       throw;
     }
+    // A reader repairs under the update lock, then reads.
+    unlock(file_, lockpos::kIndexUpdate, 1);
+    waitLock(file_, lockpos::kIndexUpdate, 1, LockType::Write);
+    try {
+      refresh();
+      fileEnd_ = file_.size();
+      if (torn_) runRepair();
+    } catch (...) {
+      unlock(file_, lockpos::kIndexUpdate, 1);
+      throw;
+    }
+    unlock(file_, lockpos::kIndexUpdate, 1);
+  }
+}
+
+// The table's repair rebuilds the tree (build() nests in the update held here); the header
+// written at the end clears the mark.
+void Index::runRepair() {
+  ++writeDepth_;
+  changed_ = false;
+  try {
+    repair_();
+  } catch (...) {
+    --writeDepth_;
+    changed_ = false;
+    dropCache();
+    try {
+      readHeader(false);
+    } catch (...) {}
+    throw;
+  }
+  --writeDepth_;
+  changed_ = false;
+  torn_ = false;
+  ++version_;
+  ++stamp_;
+  headerDirty_ = true;
+  flush();
+}
+
+void Index::repairIfInterrupted() {
+  if (!torn_ || !repair_) return;
+  if (shared_) {
+    WriteScope scope(*this);  // acquiring it repairs
+  } else {
+    runRepair();
+  }
+}
+
+Index::ReadScope::ReadScope(Index& ix) : ix_(ix) {
+  if (ix_.readDepth_ == 0 && ix_.writeDepth_ == 0) {
+    if (ix_.shared_)
+      ix_.acquire(false);
+    else if (ix_.torn_ && ix_.repair_)
+      ix_.runRepair();
   }
   ++ix_.readDepth_;
 }
@@ -389,16 +491,10 @@ Index::WriteScope::WriteScope(Index& ix) : ix_(ix), uncaught_(std::uncaught_exce
   if (ix_.readOnly_) throw Error(ErrorCode::ReadOnly, ix_.path(), "index is open read-only");
   if (ix_.writeDepth_ == 0) {
     if (ix_.readDepth_ > 0) throw Error(ErrorCode::Argument, ix_.path(), "index update inside a read scope");
-    if (ix_.shared_) {
-      waitLock(ix_.file_, lockpos::kIndexUpdate, 1, LockType::Write);
-      try {
-        ix_.refresh();
-        ix_.endKnown_ = false;
-      } catch (...) {
-        unlock(ix_.file_, lockpos::kIndexUpdate, 1);
-        throw;
-      }
-    }
+    if (ix_.shared_)
+      ix_.acquire(true);
+    else if (ix_.torn_ && ix_.repair_)
+      ix_.runRepair();
     ix_.changed_ = false;
   }
   ++ix_.writeDepth_;
@@ -409,18 +505,22 @@ Index::WriteScope::~WriteScope() noexcept(false) {
   bool failing = std::uncaught_exceptions() > uncaught_;
   std::exception_ptr err;
   if (failing) {
-    // A half-done update must not reach the file.
+    // A half-done update must not reach the file; a marked one (its table record may be
+    // written) keeps the mark, so that the next update repairs it.
     if (ix_.changed_) {
       ix_.dropCache();
       try {
         ix_.readHeader(false);
       } catch (...) {}
     }
-  } else if (ix_.changed_) {
-    ++ix_.version_;
-    ix_.headerDirty_ = true;
-    ++ix_.stamp_;
-    if (ix_.shared_) {
+    if (ix_.busyOnDisk_) ix_.torn_ = true;
+  } else {
+    if (ix_.changed_) {
+      ++ix_.version_;
+      ix_.headerDirty_ = true;
+      ++ix_.stamp_;
+    }
+    if (ix_.shared_ && (ix_.changed_ || ix_.busyOnDisk_ || ix_.headerDirty_)) {
       try {
         ix_.flush();
       } catch (...) {
@@ -871,6 +971,7 @@ void Index::build(std::vector<char>& keys, std::vector<uint32_t>& recnos) {
   }
 
   WriteScope scope(*this);
+  beginUpdate();
   dropCache();
   changed_ = true;
   file_.truncate(kPageSize);

@@ -8,6 +8,17 @@
 // a WriteScope. Both take the update lock (byte 1,000,000,000 of the NTX: read lock for readers,
 // write lock for updaters), reread the header and drop the page cache when the version counter or
 // the root moved. Cursors are valid only as long as nothing changed (see valid()).
+//
+// Interrupted updates: an update that writes more than one page (or a table record and its
+// index entries) can be cut short by a killed process, leaving a torn tree. So every write
+// sequence is bracketed: the busy mark goes into the header (beginUpdate, or the first page
+// write) before any page is written, and the header written last clears it. Ordering
+// invariants, for any change that defers or batches these writes:
+//   1. the mark is on disk before the first page (or the table record it goes with) is written;
+//   2. the header write that clears it is the last write of the sequence, one write of the page;
+//   3. in a shared index the mark is set only under the update lock and cleared before it is
+//      given back, so whoever takes the lock and finds the mark knows its writer died.
+// Such an index is rebuilt from the table through the repair routine the table installs.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +53,12 @@ class Index : public CacheUser {
 
   // Writes an empty index (header and one empty root page).
   static void create(const std::string& path, const IndexInfo& info);
+  // The header's signature: 0x0006, or 0x0007 when a FOR condition is stored.
+  static constexpr uint16_t kSignature = 0x0006;
+  static constexpr uint16_t kSignatureFor = 0x0007;
+  // Header bytes the format leaves zero: the busy mark of an update in progress.
+  static constexpr size_t kBusyOffset = 1020;
+  static constexpr uint32_t kBusyMark = 0x21445055;  // the bytes U P D !
 
   Index(const std::string& path, bool readOnly, bool shared);
   ~Index() override;
@@ -112,13 +129,22 @@ class Index : public CacheUser {
   // structural fault. visit returns false to stop.
   void walk(const std::function<bool(std::string_view key, uint32_t recno)>& visit);
 
-  // Writes pages and header held back by an exclusive index.
+  // Writes pages and header held back by an exclusive index (clearing the busy mark).
   void flush();
   // Forgets pages and header held back by an exclusive index (its table failed to write).
   void discardChanges();
   // Runs before any page or header is written: the table writes the records they refer to.
   void setBeforeWrite(std::function<void()> f) { beforeWrite_ = std::move(f); }
   void sync();
+
+  // Puts the busy mark on disk before a write sequence (a shared index: inside a WriteScope).
+  void beginUpdate();
+  // The header carries the mark of an update that never finished: the tree may be torn.
+  bool interrupted() const { return torn_; }
+  // Rebuilds the whole tree from the table (through build()); installed by the table.
+  void setRepair(std::function<void()> repair) { repair_ = std::move(repair); }
+  // Runs the repair now when the index is marked as interrupted (under the update lock).
+  void repairIfInterrupted();
 
   // Compares (keyA, recA) with (keyB, recB) in index order.
   int compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const;
@@ -137,7 +163,12 @@ class Index : public CacheUser {
   [[noreturn]] void corrupt(const std::string& what) const;
   void readHeader(bool full);
   void writeHeader();
+  void writePages();
+  void writeMark();
   void refresh();  // shared: reread the header, drop the cache on change
+  // Takes the update lock (shared), repairing an interrupted index first.
+  void acquire(bool write);
+  void runRepair();
   void dropCache();
   void trimCache();
   void shedClean(size_t want) override;
@@ -187,8 +218,12 @@ class Index : public CacheUser {
   bool headerDirty_ = false;
   int readDepth_ = 0;
   int writeDepth_ = 0;
-  bool changed_ = false;  // inside a WriteScope: something was modified
-  uint64_t stamp_ = 1;    // moves whenever cursors may be stale
+  bool changed_ = false;     // inside a WriteScope: something was modified
+  bool busyOnDisk_ = false;  // our busy mark is in the file's header
+  bool torn_ = false;        // the header holds a mark no live update owns
+  bool opening_ = false;
+  std::function<void()> repair_;
+  uint64_t stamp_ = 1;  // moves whenever cursors may be stale
   std::vector<uint8_t> rawHeader_;
   bool endKnown_ = false;  // fileEnd_ checked inside the running update
   uint32_t lastLoad_ = 0;  // the last page read, and how many before it came in file order

@@ -1,7 +1,9 @@
 #include "dbf/table.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <optional>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -25,6 +27,48 @@ std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
+
+// Counts an evaluation in progress for as long as it lasts.
+struct Nested {
+  int& n;
+  explicit Nested(int& c) : n(++c) {}
+  ~Nested() { --n; }
+};
+
+// The update locks of the indexes a record write changes, each index marked busy as its lock is
+// taken; ended last to first, each clearing its mark. Left by an exception, they keep the marks.
+class UpdateScopes {
+ public:
+  void open(Index& ix) {
+    scopes_[n_].emplace(ix);
+    ++n_;
+    ix.beginUpdate();
+  }
+  void close() {
+    std::exception_ptr first;
+    while (n_ > 0) {
+      --n_;
+      try {
+        scopes_[n_].reset();
+      } catch (...) {
+        if (!first) first = std::current_exception();
+      }
+    }
+    if (first) std::rethrow_exception(first);
+  }
+  ~UpdateScopes() {
+    while (n_ > 0) {
+      --n_;
+      try {
+        scopes_[n_].reset();
+      } catch (...) {}
+    }
+  }
+
+ private:
+  std::array<std::optional<Index::WriteScope>, Table::kMaxIndexes> scopes_;
+  size_t n_ = 0;
+};
 
 void today(uint8_t* ymd) {
   std::time_t t = std::time(nullptr);
@@ -134,7 +178,28 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
   blank_.assign(recLen_, ' ');
   blank_.push_back(kEofMark);  // an appended record is written with the end mark after it
   cache_ = std::make_unique<RecordCache>(file_, hdrLen_, recLen_);
+  if (!opt_.readOnly && checkedSize_ > recordOffset(count_ + 1) + 1) trimTail();
   goTop();
+}
+
+// Bytes past the last record and its end mark: an append that died between its record and the
+// count. Under the append lock nobody else is appending, so they go.
+void Table::trimTail() {
+  if (opt_.shared && !tryLock(file_, lockpos::kAppend, 1, LockType::Write)) return;
+  try {
+    refreshCount();
+    uint64_t end = recordOffset(count_ + 1);
+    if (file_.size() > end + 1) {
+      char eofMark = kEofMark;
+      file_.writeAt(&eofMark, 1, end);
+      file_.truncate(end + 1);
+      checkedSize_ = end + 1;
+    }
+  } catch (...) {
+    if (opt_.shared) unlock(file_, lockpos::kAppend, 1);
+    throw;
+  }
+  if (opt_.shared) unlock(file_, lockpos::kAppend, 1);
 }
 
 Table::~Table() {
@@ -143,8 +208,15 @@ Table::~Table() {
   } catch (...) {}
 }
 
+void Table::guardMove(const char* what) const {
+  if (inKey_ > 0)
+    throw Error(ErrorCode::Argument, file_.path(),
+                std::string("an index key or filter cannot ") + what + " its own table");
+}
+
 void Table::close() {
   if (!file_.isOpen()) return;
+  if (busy()) throw Error(ErrorCode::Argument, file_.path(), "the table cannot be closed while its own condition runs");
   std::exception_ptr err;
   try {
     flushRecord();
@@ -343,7 +415,9 @@ void Table::setEof() {
 
 bool Table::visible() const {
   if (hideDeleted_ && buf_[0] == '*') return false;
-  return !filter_ || filter_();
+  if (!filter_) return true;
+  Nested busy(inKey_);
+  return filter_();
 }
 
 void Table::checkField(size_t f) const {
@@ -389,6 +463,7 @@ std::string Table::getMemo(size_t f) {
 }
 
 void Table::beginChange() {
+  guardMove("change");
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   if (recno_ > count_) throw Error(ErrorCode::Argument, file_.path(), "no record to change at the end of the table");
   if (opt_.shared && !flocked_ && !recordLocked(recno_))
@@ -474,6 +549,7 @@ void Table::recall() {
 }
 
 void Table::evalKey(Order& o, std::string& out, bool& in) {
+  Nested busy(inKey_);
   in = !o.forCond || o.forCond(*this);
   out = o.key(*this);
   out.resize(o.ix->keySize(), ' ');
@@ -490,25 +566,39 @@ void Table::writeHeaderDate(bool withCount) {
   dateWritten_ = true;
 }
 
+// The keys first (they may fail), then the marks of the indexes that change, the record, the
+// entries, and the headers: a kill anywhere leaves every index either as the record says or
+// marked for repair. An exclusive table writes the record behind, but always before the index
+// pages and the headers that clear the marks (see Index::writePages).
 void Table::flushRecord() {
   if (!dirty_) return;
   for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
+  bool wasAppended = appended_;
+  std::array<bool, kMaxIndexes> moves{};
+  UpdateScopes scopes;
+  for (size_t i = 0; i < orders_.size(); ++i) {
+    Order& o = orders_[i];
+    bool oldIn = wasAppended ? false : o.oldIn;
+    moves[i] = !(oldIn == o.newIn && (!oldIn || o.oldKey == o.newKey));
+    if (moves[i]) scopes.open(*o.ix);
+  }
   writeRecord(recno_, buf_.data());
   writeHeaderDate(false);
-  bool wasAppended = appended_;
   dirty_ = false;
   appended_ = false;
-  for (auto& o : orders_) {
+  for (size_t i = 0; i < orders_.size(); ++i) {
+    if (!moves[i]) continue;
+    Order& o = orders_[i];
     bool oldIn = wasAppended ? false : o.oldIn;
-    if (oldIn == o.newIn && (!oldIn || o.oldKey == o.newKey)) continue;
-    Index::WriteScope scope(*o.ix);
     if (oldIn) o.ix->remove(o.oldKey, recno_);
     if (o.newIn) o.ix->insert(o.newKey, recno_);
     o.posKnown = false;
   }
+  scopes.close();
 }
 
 void Table::commit(bool sync) {
+  guardMove("commit");
   flushRecord();
   writeBehind();
   for (auto& o : orders_) {
@@ -581,6 +671,7 @@ uint32_t Table::firstOrLast(Order& o, bool last) {
 // --- navigation -------------------------------------------------------------------------------
 
 void Table::goTo(uint32_t n) {
+  guardMove("move");
   flushRecord();
   found_ = false;
   if (n > count_ && opt_.shared) refreshCount();
@@ -595,6 +686,7 @@ void Table::goTo(uint32_t n) {
 }
 
 void Table::topOrBottom(bool bottom) {
+  guardMove("move");
   flushRecord();
   found_ = false;
   forgetPositions();
@@ -649,6 +741,7 @@ bool Table::nextVisibleNatural(int dir) {
 }
 
 void Table::skip(int64_t n) {
+  guardMove("move");
   flushRecord();
   found_ = false;
   if (n == 0) {
@@ -656,7 +749,8 @@ void Table::skip(int64_t n) {
     return;
   }
   int dir = n > 0 ? 1 : -1;
-  uint64_t steps = static_cast<uint64_t>(n > 0 ? n : -n);
+  // In unsigned arithmetic: the most negative count has no positive counterpart.
+  uint64_t steps = n > 0 ? static_cast<uint64_t>(n) : 0 - static_cast<uint64_t>(n);
   if (order_ == 0) {
     for (uint64_t i = 0; i < steps; ++i) {
       if (dir > 0) {
@@ -727,6 +821,7 @@ void Table::skip(int64_t n) {
 }
 
 bool Table::seek(std::string_view key, bool soft, bool last) {
+  guardMove("move");
   flushRecord();
   found_ = false;
   forgetPositions();
@@ -784,6 +879,7 @@ bool Table::seek(std::string_view key, bool soft, bool last) {
 
 bool Table::scanLocate() {
   while (!eof_) {
+    Nested busy(inCallback_);
     if (locateWhile_ && !locateWhile_()) return false;
     if (locateCond_()) {
       found_ = true;
@@ -795,6 +891,7 @@ bool Table::scanLocate() {
 }
 
 bool Table::locate(Condition cond, Condition whileCond, bool rest) {
+  guardMove("move");
   locateCond_ = std::move(cond);
   locateWhile_ = std::move(whileCond);
   if (!locateCond_) throw Error(ErrorCode::Argument, file_.path(), "locate without a condition");
@@ -804,6 +901,7 @@ bool Table::locate(Condition cond, Condition whileCond, bool rest) {
 }
 
 bool Table::continueLocate() {
+  guardMove("move");
   if (!locateCond_) return false;
   skip(1);
   found_ = false;
@@ -819,6 +917,7 @@ void Table::releaseRecordLocks() {
 }
 
 bool Table::appendBlank() {
+  guardMove("append to");
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   flushRecord();
   found_ = false;
@@ -844,36 +943,41 @@ bool Table::appendBlank() {
   } else if (locking) {
     recLocks_.push_back(n);
   }
-  // The record first, then the count: a failed write leaves the table as it was. An exclusive
-  // table writes both behind, in that order.
-  uint32_t saved = count_;
-  if (writesBehind()) {
-    writeRecord(n, blank_.data());
-    putLE32(header_ + 4, n);
-    countBehind_ = true;
-  } else {
-    file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
-    if (cacheTrusted()) cache_->store(n, blank_.data(), false);
-    putLE32(header_ + 4, n);
-    try {
-      writeHeaderDate(true);
-    } catch (...) {
-      putLE32(header_ + 4, saved);
-      throw;
-    }
-  }
-  count_ = n;
+  // The blank record's keys go in with it, so that every index knows every record: the
+  // indexes marked first, then the record, then the count (a failed write leaves the table as
+  // it was), then the entries. An exclusive table writes record and count behind, in that order.
   blankBuffer();
   recno_ = n;
   bof_ = eof_ = false;
   forgetPositions();
-  // The blank record's keys go in at once: a process that dies before the
-  // record is written back leaves no record that an index does not know.
-  for (auto& o : orders_) {
-    evalKey(o, o.oldKey, o.oldIn);
-    if (!o.oldIn) continue;
-    Index::WriteScope scope(*o.ix);
-    if (!o.ix->insert(o.oldKey, n)) o.oldIn = false;
+  UpdateScopes scopes;
+  try {
+    for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
+    for (auto& o : orders_)
+      if (o.oldIn) scopes.open(*o.ix);
+    uint32_t saved = count_;
+    if (writesBehind()) {
+      writeRecord(n, blank_.data());
+      putLE32(header_ + 4, n);
+      countBehind_ = true;
+    } else {
+      file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
+      if (cacheTrusted()) cache_->store(n, blank_.data(), false);
+      putLE32(header_ + 4, n);
+      try {
+        writeHeaderDate(true);
+      } catch (...) {
+        putLE32(header_ + 4, saved);
+        throw;
+      }
+    }
+    count_ = n;
+    for (auto& o : orders_)
+      if (o.oldIn && !o.ix->insert(o.oldKey, n)) o.oldIn = false;
+    scopes.close();
+  } catch (...) {
+    if (count_ < n) setEof();
+    throw;
   }
   dirty_ = true;  // changed keys move when the record is written back
   appended_ = false;
@@ -881,6 +985,7 @@ bool Table::appendBlank() {
 }
 
 void Table::pack() {
+  guardMove("pack");
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "pack needs exclusive use");
   flushRecord();
@@ -917,6 +1022,7 @@ void Table::pack() {
 }
 
 void Table::zap() {
+  guardMove("zap");
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   if (opt_.shared) throw Error(ErrorCode::Shared, file_.path(), "zap needs exclusive use");
   dirty_ = false;
@@ -941,6 +1047,7 @@ bool Table::recordLocked(uint32_t n) const {
 }
 
 bool Table::lockRecord(uint32_t n) {
+  guardMove("lock");
   if (n == 0) n = recno_;
   if (!opt_.shared || opt_.readOnly) return true;
   if (!recordLocked(n)) {
@@ -958,6 +1065,7 @@ bool Table::lockRecord(uint32_t n) {
 }
 
 bool Table::lockTable() {
+  guardMove("lock");
   if (!opt_.shared || opt_.readOnly) {
     flocked_ = true;
     return true;
@@ -975,6 +1083,7 @@ bool Table::lockTable() {
 }
 
 void Table::unlockRecord(uint32_t n) {
+  guardMove("unlock");
   if (n == recno_) flushRecord();
   auto it = std::find(recLocks_.begin(), recLocks_.end(), n);
   if (it == recLocks_.end()) return;
@@ -983,6 +1092,7 @@ void Table::unlockRecord(uint32_t n) {
 }
 
 void Table::unlockAll() {
+  guardMove("unlock");
   flushRecord();
   if (opt_.shared && !opt_.readOnly) {
     // Others may change the records once the lock is given back.
@@ -1003,6 +1113,7 @@ Index& Table::index(size_t order) {
 }
 
 void Table::setOrder(size_t order) {
+  guardMove("change the order of");
   if (order > orders_.size())
     throw Error(ErrorCode::Argument, file_.path(), "no index number " + std::to_string(order));
   flushRecord();
@@ -1011,21 +1122,64 @@ void Table::setOrder(size_t order) {
 }
 
 size_t Table::openIndex(const std::string& path, KeyFunction key, RecordCondition forCond) {
+  if (!key) throw Error(ErrorCode::Argument, path, "index without a key function");
+  return openIndex(path, [&](const IndexInfo&) { return OrderFunctions{std::move(key), std::move(forCond)}; });
+}
+
+size_t Table::openIndex(const std::string& path, const OrderMaker& make) {
+  guardMove("attach an index to");
   if (orders_.size() >= kMaxIndexes)
     throw Error(ErrorCode::Argument, path, "too many indexes open for " + file_.path());
-  if (!key) throw Error(ErrorCode::Argument, path, "index without a key function");
   flushRecord();
   Order o;
   o.ix = std::make_unique<Index>(path, opt_.readOnly, opt_.shared);
   o.ix->setBeforeWrite([this] { writeBehind(); });
-  o.key = std::move(key);
-  o.forCond = std::move(forCond);
+  OrderFunctions f = make(o.ix->info());
+  if (!f.key) throw Error(ErrorCode::Argument, path, "index without a key function");
+  o.key = std::move(f.key);
+  o.forCond = std::move(f.forCond);
+  installRepair(o);
   orders_.push_back(std::move(o));
   if (orders_.size() == 1) order_ = 1;
+  try {
+    orders_.back().ix->repairIfInterrupted();
+  } catch (...) {
+    orders_.pop_back();
+    if (orders_.empty()) order_ = 0;
+    throw;
+  }
   return orders_.size();
 }
 
+void Table::installRepair(Order& o) {
+  const Index* ix = o.ix.get();
+  o.ix->setRepair([this, ix] { repairOrder(ix); });
+}
+
+// Rebuilds one order from the records (its update lock held by the index), keeping the
+// position and any pending change of the current record.
+void Table::repairOrder(const Index* ix) {
+  size_t i = 0;
+  while (i < orders_.size() && orders_[i].ix.get() != ix) ++i;
+  if (i == orders_.size()) return;
+  std::vector<char> buf = buf_;
+  uint32_t recno = recno_;
+  bool dirty = dirty_, appended = appended_, bof = bof_, eof = eof_, found = found_;
+  bool posKnown = orders_[i].posKnown;
+  buildOrders({i});
+  buf_ = std::move(buf);
+  recno_ = recno;
+  dirty_ = dirty;
+  appended_ = appended;
+  bof_ = bof;
+  eof_ = eof;
+  found_ = found;
+  orders_[i].posKnown = posKnown;
+  if (repairNotice_) repairNotice_(ix->path());
+}
+
 size_t Table::createIndex(const std::string& path, IndexInfo info, KeyFunction key, RecordCondition forCond) {
+  guardMove("create an index for");
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   if (orders_.size() >= kMaxIndexes)
     throw Error(ErrorCode::Argument, path, "too many indexes open for " + file_.path());
@@ -1037,6 +1191,7 @@ size_t Table::createIndex(const std::string& path, IndexInfo info, KeyFunction k
   o.ix->setBeforeWrite([this] { writeBehind(); });
   o.key = std::move(key);
   o.forCond = std::move(forCond);
+  installRepair(o);
   orders_.push_back(std::move(o));
   size_t n = orders_.size();
   try {
@@ -1051,6 +1206,7 @@ size_t Table::createIndex(const std::string& path, IndexInfo info, KeyFunction k
 }
 
 void Table::closeIndexes() {
+  guardMove("detach the indexes of");
   flushRecord();
   for (auto& o : orders_) o.ix->flush();
   orders_.clear();
@@ -1058,6 +1214,7 @@ void Table::closeIndexes() {
 }
 
 void Table::reindex() {
+  guardMove("reindex");
   if (opt_.readOnly) throw Error(ErrorCode::ReadOnly, file_.path(), "table is open read-only");
   flushRecord();
   std::vector<size_t> all;

@@ -15,7 +15,15 @@
 // and when the cache is over budget; nobody else can look at the file before that.
 //
 // Index keys and conditions are C++ callbacks evaluated on the current record; the table never
-// parses expressions. Callbacks must not move this table.
+// parses expressions. A key, FOR condition or filter that moves, changes, locks or closes its
+// own table gets ErrorCode::Argument instead (it would recurse or run on freed state); a locate
+// condition may move the table but not close it.
+//
+// Crash safety: a record write and the index changes it brings are one bracketed sequence: the
+// indexes' busy marks first (under their update locks, taken in the order attached), then the
+// record, then the index pages, then each header clearing its mark (see ntx.h). An index found
+// marked (its writer died) is rebuilt from the records, and the repair notice says which. A
+// table longer than its record count (an append cut short) is trimmed when opened for writing.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +50,14 @@ using KeyFunction = std::function<std::string(Table&)>;
 using Condition = std::function<bool()>;
 // An index FOR condition on the current record.
 using RecordCondition = std::function<bool(Table&)>;
+// The key and condition of an index, made from what its header stores.
+struct OrderFunctions {
+  KeyFunction key;
+  RecordCondition forCond;
+};
+using OrderMaker = std::function<OrderFunctions(const IndexInfo&)>;
+// Told the index file rebuilt after an interrupted update.
+using RepairNotice = std::function<void(const std::string& indexPath)>;
 
 struct OpenOptions {
   bool shared = true;
@@ -173,6 +189,12 @@ class Table {
   size_t createIndex(const std::string& path, IndexInfo info, KeyFunction key, RecordCondition forCond = {});
   // Attaches an existing index; the first one attached becomes the controlling order.
   size_t openIndex(const std::string& path, KeyFunction key, RecordCondition forCond = {});
+  // The same, the key made from the header; when make throws nothing is attached. An index
+  // left marked by an interrupted update is rebuilt here.
+  size_t openIndex(const std::string& path, const OrderMaker& make);
+  void setRepairNotice(RepairNotice notice) { repairNotice_ = std::move(notice); }
+  // A key, condition or filter of this table is being evaluated: it must not be closed.
+  bool busy() const { return inKey_ > 0 || inCallback_ > 0; }
   void closeIndexes();
   size_t indexCount() const { return orders_.size(); }
   Index& index(size_t order);
@@ -225,6 +247,10 @@ class Table {
   void flushRecord();
   void writeHeaderDate(bool withCount);
   void evalKey(Order& o, std::string& out, bool& in);
+  void guardMove(const char* what) const;
+  void repairOrder(const Index* ix);
+  void installRepair(Order& o);
+  void trimTail();
   void forgetPositions();
   Order& controlling();
   uint32_t stepOrder(Order& o, int dir);
@@ -259,6 +285,9 @@ class Table {
 
   std::vector<Order> orders_;
   size_t order_ = 0;
+  RepairNotice repairNotice_;
+  mutable int inKey_ = 0;       // evaluating a key, FOR condition or filter
+  mutable int inCallback_ = 0;  // evaluating a locate condition
 
   bool flocked_ = false;
   std::vector<uint32_t> recLocks_;

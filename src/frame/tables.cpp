@@ -69,6 +69,15 @@ bool exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
+// Index files the table engine rebuilt after an update that a dead process left half done.
+void reportRepairs(Runtime& rt) {
+  auto& w = xdb::workAreas(rt);
+  if (w.repairedIndexes.empty()) return;
+  std::vector<std::string> files;
+  files.swap(w.repairedIndexes);
+  for (auto& f : files) showWarning(rt, "Index refacut dupa o actualizare intrerupta: " + f, 2);
+}
+
 }  // namespace
 
 RetryBudget RetryBudget::from(const Value& v, double def) {
@@ -132,7 +141,10 @@ bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const st
     xdb::Area* a = w.area(n);
     for (const std::string& ix : s.indexes) {
       std::string text = "Incerc sa deschid PARTAJAT fisierul " + ix;
-      if (!retried(rt, RetryBudget::from(retries, 10), 1.0, text, [&] { return w.setIndex(*a, ix); })) return false;
+      if (!retried(rt, RetryBudget::from(retries, 10), 1.0, text, [&] { return w.setIndex(*a, ix); })) {
+        reportRepairs(rt);
+        return false;
+      }
     }
     if (a->table->indexCount() > 0) a->table->setOrder(1);
     w.prepare(*a);
@@ -143,6 +155,7 @@ bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const st
       save->items.push_back(e);
     }
   }
+  reportRepairs(rt);
   return true;
 }
 

@@ -1,4 +1,8 @@
 // The database functions of the runtime, under their standard names.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "dbf/text_io.h"
 #include "xbase/builtins.h"
 #include "xbase/dates.h"
@@ -43,6 +47,18 @@ int areaArg(WorkAreas& w, const Value& v) {
 
 Value logicalOf(bool b) { return Value::logical(b); }
 
+// A count or record number as the table takes it, clamped instead of wrapping: a number beyond
+// the range means as far as the table goes.
+int64_t countArg(const Value& v, int64_t def) {
+  if (!v.isNumber()) return def;
+  double d = v.asNumber();
+  if (std::isnan(d)) return 0;
+  if (d >= 9.2e18) return INT64_MAX;
+  if (d <= -9.2e18) return INT64_MIN;
+  return int64_t(d);
+}
+uint32_t recordArg(const Value& v) { return uint32_t(std::clamp<int64_t>(countArg(v, 0), 0, UINT32_MAX)); }
+
 bool truthOf(Runtime& rt, const Value& block) {
   if (!block.isBlock()) return true;
   return xb::truth(rt, rt.evalBlock(block), "condition");
@@ -53,6 +69,7 @@ template <class Body>
 void scan(WorkAreas& w, Area& a, const Value& forB, const Value& whileB, const Value& next, const Value& rec, bool rest,
           Body&& body) {
   Runtime& rt = w.runtime();
+  AreaPin pin(a);  // a block that closes the area gets an error instead
   dbf::Table& t = *a.table;
   w.prepare(a);
   if (rec.isNumber()) {
@@ -191,7 +208,7 @@ void registerDatabaseFunctions(Runtime& rt) {
   reg(rt, "DBGOTO", [](WorkAreas& w, Args& a) {
     Area& ar = w.need("DBGOTO");
     w.prepare(ar);
-    ar.table->goTo(uint32_t(std::max<int64_t>(0, a.integer(0, 0))));
+    ar.table->goTo(recordArg(a[0]));
     return Value();
   });
   reg(rt, "DBGOTOP", [](WorkAreas& w, Args&) {
@@ -211,7 +228,7 @@ void registerDatabaseFunctions(Runtime& rt) {
   reg(rt, "DBSKIP", [](WorkAreas& w, Args& a) {
     if (Area* ar = w.current()) {
       w.prepare(*ar);
-      ar->table->skip(a.integer(0, 1));
+      ar->table->skip(countArg(a[0], 1));
     }
     return Value();
   });
@@ -356,7 +373,7 @@ void registerDatabaseFunctions(Runtime& rt) {
   reg(rt, "DBRLOCK", [](WorkAreas& w, Args& a) {
     Area* ar = w.current();
     if (!ar) return logicalOf(false);
-    return logicalOf(ar->table->lockRecord(uint32_t(std::max<int64_t>(0, a.integer(0, 0)))));
+    return logicalOf(ar->table->lockRecord(recordArg(a[0])));
   });
   reg(rt, "FLOCK", [](WorkAreas& w, Args&) {
     Area* ar = w.current();

@@ -240,6 +240,7 @@ bool WorkAreas::use(const std::string& file, const std::string& aliasIn, bool sh
   a->alias = alias;
   a->table = std::move(t);
   a->table->setDeletedHidden(rt_.settings.deleted);
+  a->table->setRepairNotice([this](const std::string& ix) { repairedIndexes.push_back(ix); });
   a->table->goTop();
   areas_[current_] = std::move(a);
   ++generation_;
@@ -249,14 +250,27 @@ bool WorkAreas::use(const std::string& file, const std::string& aliasIn, bool sh
 void WorkAreas::close(int n) {
   auto it = areas_.find(n);
   if (it == areas_.end()) return;
+  // A key, filter or scan of this area running now would go on over freed state.
+  if (it->second->pins > 0 || it->second->table->busy()) {
+    auto e = xb::makeError(xb::EG_CLOSE, 1001, "DBCLOSEAREA", {}, "DBCMD");
+    e->filename = it->second->table->path();
+    e->description = std::string(xb::genCodeDescription(xb::EG_CLOSE)) +
+                     " (the area is in use by a key, filter or scan running over it)";
+    rt_.raise(e);
+    throw xb::XbError(e);
+  }
   // The pending record is written while the area still exists: its index
-  // keys are evaluated in it.
+  // keys are evaluated in it. The area goes however the close ends.
   try {
     it->second->table->close();
   } catch (const dbf::Error& e) {
     areas_.erase(n);
     ++generation_;
     fail(e, "DBCLOSEAREA");
+  } catch (...) {
+    areas_.erase(n);
+    ++generation_;
+    throw;
   }
   areas_.erase(n);
   ++generation_;
@@ -287,18 +301,36 @@ dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k,
   };
 }
 
+dbf::RecordCondition WorkAreas::forFunction(int areaNo, std::shared_ptr<OrderKey> k) {
+  if (!k->forExpr) return {};
+  return [this, areaNo, k](dbf::Table&) {
+    Value v = inArea(areaNo, [&] { return rt_.eval(*k->forExpr); });
+    return xb::truth(rt_, v, "index condition");
+  };
+}
+
+std::shared_ptr<xb::CompiledExpr> WorkAreas::compileStored(const std::string& text, const std::string& path) {
+  try {
+    return rt_.compile(text);
+  } catch (const xb::XbError& bad) {
+    throw dbf::Error(dbf::ErrorCode::Corrupt, path,
+                     "the index expression \"" + text + "\" does not compile: " + bad.err->description);
+  }
+}
+
 bool WorkAreas::setIndex(Area& a, const std::string& file) {
   std::string path = xb::resolvePath(withExtension(file, ".NTX"));
   auto k = std::make_shared<OrderKey>();
-  // The key text is read from the file after it is attached; keys are only
-  // computed on writes, which come later.
-  auto holder = std::make_shared<dbf::KeyFunction>();
+  // The key and condition come from the file's header; when they do not compile the index is
+  // not attached at all.
+  int areaNo = a.number;
   try {
-    size_t order = a.table->openIndex(path, [holder](dbf::Table& t) { return (*holder)(t); });
-    dbf::Index& ix = a.table->index(order);
-    k->text = ix.info().keyExpr;
-    k->expr = rt_.compile(k->text);
-    *holder = keyFunction(a.number, k, ix.info().keySize, ix.info().keyDecimals);
+    a.table->openIndex(path, [&](const dbf::IndexInfo& info) {
+      k->text = info.keyExpr;
+      k->expr = compileStored(info.keyExpr, path);
+      if (!xb::alltrim(info.forExpr).empty()) k->forExpr = compileStored(info.forExpr, path);
+      return dbf::OrderFunctions{keyFunction(areaNo, k, info.keySize, info.keyDecimals), forFunction(areaNo, k)};
+    });
   } catch (const dbf::Error& e) {
     if (e.code() == dbf::ErrorCode::Open || e.code() == dbf::ErrorCode::InUse) return openFailed(e, path);
     fail(e, "DBSETINDEX");

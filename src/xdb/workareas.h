@@ -32,6 +32,16 @@ struct Area {
   Value filterBlock;
   std::vector<std::shared_ptr<OrderKey>> keys;  // one per order, 1-based order = index + 1
   Value locateFor, locateWhile;
+  int pins = 0;  // scans running over the area: it cannot be closed under them
+};
+
+// Holds an area open for the length of a scan whose blocks run user code.
+struct AreaPin {
+  Area& a;
+  explicit AreaPin(Area& area) : a(area) { ++a.pins; }
+  ~AreaPin() { --a.pins; }
+  AreaPin(const AreaPin&) = delete;
+  AreaPin& operator=(const AreaPin&) = delete;
 };
 
 class WorkAreas : public xb::TableHost {
@@ -73,6 +83,8 @@ class WorkAreas : public xb::TableHost {
   void prepare(Area& a) { a.table->setDeletedHidden(rt_.settings.deleted); }
 
   bool netErr = false;
+  // Index files rebuilt after an interrupted update, since the caller last took them.
+  std::vector<std::string> repairedIndexes;
 
   // Evaluates f with area n selected, restoring the current one.
   template <class F>
@@ -95,6 +107,9 @@ class WorkAreas : public xb::TableHost {
 
  private:
   dbf::KeyFunction keyFunction(int areaNo, std::shared_ptr<OrderKey> k, uint16_t keySize, uint16_t dec);
+  dbf::RecordCondition forFunction(int areaNo, std::shared_ptr<OrderKey> k);
+  // An index expression read from a file, compiled; one that does not compile is a corrupt index.
+  std::shared_ptr<xb::CompiledExpr> compileStored(const std::string& text, const std::string& path);
   Runtime& rt_;
   std::map<int, std::unique_ptr<Area>> areas_;
   int current_ = 1;

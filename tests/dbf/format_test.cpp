@@ -235,7 +235,7 @@ TEST(Format, IndexHeaderAndPageMatchTheNtxLayout) {
 
   std::string b = readFile(ip);
   ASSERT_EQ(b.size(), 2048u);
-  EXPECT_EQ(getLE16(b.data()), 6);
+  EXPECT_EQ(getLE16(b.data()), 7);  // a FOR condition is stored
   EXPECT_GT(getLE16(b.data() + 2), 0);
   EXPECT_EQ(getLE32(b.data() + 4), 1024u);
   EXPECT_EQ(getLE32(b.data() + 8), 0u);
