@@ -128,6 +128,7 @@ void Index::readHeader(bool full) {
   info_.descending = h[kDescendOffset] != 0;
   info_.forExpr = cString(h + kForOffset, kExprSize);
   info_.tag = cString(h + kTagOffset, kTagSize);
+  if (torn_) return;  // its pages are for the repair to rewrite
   checkPageOffset(root_);
   if (freeList_ != 0) checkPageOffset(freeList_);
 }
@@ -174,7 +175,7 @@ void Index::refresh() {
     root_ = r;
     freeList_ = fl;
     fileEnd_ = file_.size();
-    checkPageOffset(root_);
+    if (!torn_) checkPageOffset(root_);
   }
 }
 
@@ -363,7 +364,10 @@ void Index::freePage(uint32_t off) {
   headerDirty_ = true;
 }
 
+// A shared index writes only inside its update lock (at the end of each WriteScope); a marked
+// one keeps its mark on disk, for the repair.
 void Index::flush() {
+  if (shared_ || torn_) return;
   writePages();
   if (headerDirty_ || busyOnDisk_) {
     if (beforeWrite_) beforeWrite_();
@@ -411,7 +415,7 @@ void Index::acquire(bool write) {
       refresh();
       if (write) endKnown_ = false;
       if (!torn_ || opening_) return;
-      if (!repair_) corrupt("an update of the index was interrupted: it must be rebuilt");
+      if (!repair_ || readOnly_) corrupt("an update of the index was interrupted: it must be rebuilt");
       if (write) {
         runRepair();
         return;
@@ -438,10 +442,17 @@ void Index::acquire(bool write) {
 // The table's repair rebuilds the tree (build() nests in the update held here); the header
 // written at the end clears the mark.
 void Index::runRepair() {
+  if (readOnly_) corrupt("an update of the index was interrupted: it must be rebuilt");
   ++writeDepth_;
   changed_ = false;
   try {
     repair_();
+    torn_ = false;
+    ++version_;
+    ++stamp_;
+    headerDirty_ = true;
+    writePages();
+    writeHeader();
   } catch (...) {
     --writeDepth_;
     changed_ = false;
@@ -453,15 +464,10 @@ void Index::runRepair() {
   }
   --writeDepth_;
   changed_ = false;
-  torn_ = false;
-  ++version_;
-  ++stamp_;
-  headerDirty_ = true;
-  flush();
 }
 
 void Index::repairIfInterrupted() {
-  if (!torn_ || !repair_) return;
+  if (!torn_ || !repair_ || readOnly_) return;
   if (shared_) {
     WriteScope scope(*this);  // acquiring it repairs
   } else {
@@ -522,7 +528,8 @@ Index::WriteScope::~WriteScope() noexcept(false) {
     }
     if (ix_.shared_ && (ix_.changed_ || ix_.busyOnDisk_ || ix_.headerDirty_)) {
       try {
-        ix_.flush();
+        ix_.writePages();
+        if (ix_.headerDirty_ || ix_.busyOnDisk_) ix_.writeHeader();
       } catch (...) {
         err = std::current_exception();
         ix_.dropCache();
