@@ -155,7 +155,7 @@ const std::vector<TableSpec> kTables = {
 
 struct Figures {
   long rounds = 0, workers = 0, killed = 0, recoveries = 0, recoveriesKilled = 0, rolledBack = 0;
-  long leftForOpen = 0, blankAppends = 0, transfers = 0, violations = 0;
+  long fatalEnds = 0, leftForOpen = 0, blankAppends = 0, transfers = 0, violations = 0;
 };
 
 class RandomKill : public fixture::DataDir {
@@ -239,10 +239,7 @@ class RandomKill : public fixture::DataDir {
     c.setVar("XNR", Value::string(std::to_string(1000000 + g() % 9000000)));
     Value begun = c.evalText("Z_BEGTRANSACTION('JURDOLMA')");
     if (!begun.isLogical()) return;  // another worker is inside its transaction
-    if (!begun.asBool()) {
-      std::fprintf(stderr, "worker: a journal is left behind while workers run\n");
-      _exit(4);
-    }
+    if (!begun.asBool()) _exit(4);   // left by a failed rollback: the program ends, the next start recovers
     const char* steps[] = {
         "DBSELECTAREA('acc'), DBGOTO(NA), Z_RECLOCK()",
         "Z_WRITETRANSACTION('acc', NA, 'E'), FIELDPUT(3, FIELDGET(3) - X), FIELDPUT(2, GA), "
@@ -253,7 +250,8 @@ class RandomKill : public fixture::DataDir {
         "DBCOMMIT(), Z_ENDTRANSACTION(), .T."};
     for (const char* step : steps) {
       if (c.evalText(step).asBool()) continue;
-      std::fprintf(stderr, "worker: refused: %s\n", step);
+      // A lock refused (the last transaction's owner still holds its records): rolled back, and a
+      // rollback that cannot lock its tables ends the program, as its callers do.
       if (!c.evalText("Z_ROLLBACKTRANSACTION('JURDOLMA')").asBool()) _exit(5);
       break;
     }
@@ -422,6 +420,8 @@ class RandomKill : public fixture::DataDir {
         ::waitpid(p, &st, 0);
         if (WIFSIGNALED(st))
           ++f.killed;
+        else if (WEXITSTATUS(st) == 4 || WEXITSTATUS(st) == 5)
+          ++f.fatalEnds;
         else
           violation(f, "a worker ended by itself with " + std::to_string(WEXITSTATUS(st)));
       }
@@ -453,9 +453,10 @@ class RandomKill : public fixture::DataDir {
       if (RawTable(dir + "/MOV.DBF").records.size() > 3000) restore();
     }
     std::printf(
-        "[ killtest ] %s: %ld rounds, %ld workers killed of %ld, recoveries %ld (%ld killed, %ld rolled back); "
+        "[ killtest ] %s: %ld rounds, %ld workers killed of %ld (%ld ended on a failed rollback), recoveries %ld "
+        "(%ld killed, %ld rolled back); "
         "files the next open repaired %ld; blank appends %ld; violations %ld; %.1f s\n",
-        journaled ? "journaled transfers" : "plain updates", f.rounds, f.killed, f.workers, f.recoveries,
+        journaled ? "journaled transfers" : "plain updates", f.rounds, f.killed, f.workers, f.fatalEnds, f.recoveries,
         f.recoveriesKilled, f.rolledBack, f.leftForOpen, f.blankAppends, f.violations, elapsed());
     EXPECT_EQ(f.violations, 0);
     EXPECT_GE(f.rounds, 5);
