@@ -28,6 +28,9 @@ std::string upper(std::string s) {
   return s;
 }
 
+// The tables whose filter is being evaluated now.
+thread_local std::vector<const Table*> filtering;
+
 // Counts an evaluation in progress for as long as it lasts.
 struct Nested {
   int& n;
@@ -413,10 +416,18 @@ void Table::setEof() {
   forgetPositions();
 }
 
+// A filter may look at other records of its own table with the filter cleared (the frame's
+// group tests do), but not re-enter itself: that recursion would never end.
 bool Table::visible() const {
   if (hideDeleted_ && buf_[0] == '*') return false;
   if (!filter_) return true;
-  Nested busy(inKey_);
+  if (std::find(filtering.begin(), filtering.end(), this) != filtering.end())
+    throw Error(ErrorCode::Argument, file_.path(), "a filter cannot move its own table");
+  filtering.push_back(this);
+  struct Pop {
+    ~Pop() { filtering.pop_back(); }
+  } pop;
+  Nested busy(inCallback_);
   return filter_();
 }
 

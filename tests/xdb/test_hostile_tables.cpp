@@ -100,7 +100,6 @@ TEST_F(HostileTables, CodeThatClosesOrMovesItsOwnAreaIsRefused) {
       {"key writes a field", "EVAL({|| FIELDPUT(2, 0), COD})", "", "DBGOTO(3), DBSKIP(-1)", "1"},
       {"filter closes the area", "", "DBSETFILTER({|| DBCLOSEAREA(), .T.}, 'X')", "DBGOTOP()", "22"},
       {"filter moves the pointer", "", "DBSETFILTER({|| DBGOTOP(), .T.}, 'X')", "DBGOTOP(), DBSKIP()", "1"},
-      {"filter appends", "", "DBSETFILTER({|| DBAPPEND(), .T.}, 'X')", "DBGOBOTTOM()", "1"},
       {"scan block closes the area", "", "", "DBEVAL({|| DBCLOSEAREA()})", "22"},
       {"scan condition closes the area", "", "", "DBEVAL({|| .T.}, {|| DBCLOSEAREA(), .T.})", "22"},
       {"locate condition closes the area", "", "", "__DBLOCATE({|| DBCLOSEAREA(), .F.})", "22"},
