@@ -1,5 +1,6 @@
 #include "dbf/memo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,39 +42,56 @@ MemoFile::MemoFile(const std::string& path, bool readOnly, bool shared)
   if (file_.size() < 4) throw Error(ErrorCode::Corrupt, path, "memo file header is truncated");
 }
 
-uint32_t MemoFile::blocksInFile() const { return static_cast<uint32_t>((file_.size() + kBlockSize - 1) / kBlockSize); }
+uint64_t MemoFile::blocksInFile() const { return (file_.size() + kBlockSize - 1) / kBlockSize; }
 
-std::string MemoFile::read(uint32_t block) const {
-  if (block == 0) return {};
+// Reads from block on, up to the end mark, the end of the file or limit bytes, whichever
+// comes first; found says whether the end mark was seen.
+std::string MemoFile::scan(uint32_t block, size_t limit, bool& found) const {
+  found = false;
   uint64_t size = file_.size();
   uint64_t pos = static_cast<uint64_t>(block) * kBlockSize;
   if (pos >= size)
     throw Error(ErrorCode::Corrupt, file_.path(),
                 "memo block " + std::to_string(block) + " is beyond the end of the file");
   std::string text;
-  char buf[4096];
-  while (pos < size) {
-    size_t got = file_.readSome(buf, sizeof buf, pos);
+  std::vector<char> buf(64 * 1024);
+  while (pos < size && text.size() < limit) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>({buf.size(), size - pos, limit - text.size()}));
+    size_t got = file_.readSome(buf.data(), want, pos);
     if (got == 0) break;
-    const void* end = std::memchr(buf, kEnd, got);
+    const void* end = std::memchr(buf.data(), kEnd, got);
     if (end) {
-      text.append(buf, static_cast<const char*>(end) - buf);
+      text.append(buf.data(), static_cast<const char*>(end) - buf.data());
+      found = true;
       return text;
     }
-    text.append(buf, got);
+    text.append(buf.data(), got);
     pos += got;
-    if (text.size() > kMaxText)
-      throw Error(ErrorCode::Corrupt, file_.path(), "memo at block " + std::to_string(block) + " has no end mark");
   }
-  return text;  // a text cut by the end of the file: keep what is there
+  return text;
 }
 
-size_t MemoFile::textLength(uint32_t block) const {
+std::string MemoFile::read(uint32_t block) const {
+  if (block == 0) return {};
+  bool found = false;
+  std::string text = scan(block, kMaxText + 1, found);
+  if (!found && text.size() > kMaxText)
+    throw Error(ErrorCode::Corrupt, file_.path(), "memo at block " + std::to_string(block) + " has no end mark");
+  return text;  // without its mark, a text cut by the end of the file: keep what is there
+}
+
+// Whether the text at block takes at least `blocks` blocks: only that many are read, so a
+// damaged chain costs no more than the text being written.
+bool MemoFile::fitsInPlace(uint32_t block, size_t blocks) const {
+  bool found;
+  std::string old;
   try {
-    return read(block).size();
+    old = scan(block, blocks * kBlockSize, found);
   } catch (const Error&) {
-    return SIZE_MAX;  // never reuse blocks we cannot read
+    return false;  // never reuse blocks we cannot read
   }
+  // A text without its mark within those blocks is at least as long as the new one.
+  return (old.size() + 2 + kBlockSize - 1) / kBlockSize >= blocks;
 }
 
 uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
@@ -85,8 +103,7 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
   data[text.size() + 1] = kEnd;
 
   if (oldBlock != 0) {
-    size_t oldLen = textLength(oldBlock);
-    if (oldLen != SIZE_MAX && (oldLen + 2 + kBlockSize - 1) / kBlockSize >= blocks) {
+    if (fitsInPlace(oldBlock, blocks)) {
       // In place: write only the text and its terminator, leaving the rest of its blocks.
       file_.writeAt(data.data(), text.size() + 2, static_cast<uint64_t>(oldBlock) * kBlockSize);
       return oldBlock;
@@ -94,17 +111,17 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
   }
 
   UpdateLock lock(file_, shared_);
+  // New texts go at the end of the file: a header behind it (another writer's leftover) must
+  // not make us overwrite texts, and one far beyond it (a damaged header) must not leave a
+  // gap of terabytes that every damaged chain would then run through. No text lies past the
+  // end, so the end is always free.
+  uint64_t next = std::max<uint64_t>(blocksInFile(), 1);
+  if (next + blocks > 0xFFFFFFFFull) throw Error(ErrorCode::Write, file_.path(), "memo file is full");
+  file_.writeAt(data.data(), data.size(), next * kBlockSize);
   unsigned char hdr[4];
-  file_.readExact(hdr, 4, 0, "the memo header");
-  uint32_t next = getLE32(hdr);
-  // A header behind the file's end (another writer's leftover) must not make us overwrite texts.
-  uint32_t inFile = blocksInFile();
-  if (next < inFile) next = inFile;
-  if (next == 0) next = 1;
-  file_.writeAt(data.data(), data.size(), static_cast<uint64_t>(next) * kBlockSize);
-  putLE32(hdr, next + static_cast<uint32_t>(blocks));
+  putLE32(hdr, static_cast<uint32_t>(next + blocks));
   file_.writeAt(hdr, 4, 0);
-  return next;
+  return static_cast<uint32_t>(next);
 }
 
 void MemoFile::zap() {

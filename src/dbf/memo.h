@@ -35,8 +35,9 @@ class MemoFile {
   void sync() { file_.sync(); }
 
  private:
-  uint32_t blocksInFile() const;
-  size_t textLength(uint32_t block) const;
+  uint64_t blocksInFile() const;
+  std::string scan(uint32_t block, size_t limit, bool& found) const;
+  bool fitsInPlace(uint32_t block, size_t blocks) const;
 
   File file_;
   bool shared_;

@@ -1,6 +1,8 @@
 // DBT memo storage: block use when texts grow and shrink, header handling.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "dbf/file.h"
 #include "dbf/memo.h"
 #include "dbf/table.h"
@@ -102,4 +104,55 @@ TEST(Memo, StaleNextFreeBlockNeverOverwritesTexts) {
   EXPECT_EQ(blockOf(t, 0), 3u);
   t.goTo(1);
   EXPECT_EQ(t.getMemo(0), std::string(700, 'x'));
+}
+
+TEST(Memo, DamagedMemoFilesCostNoMoreThanTheirSize) {
+  // A damaged header's next free block far past the end once made the writer leave a gap of a
+  // terabyte, which every text without its end mark then ran through on each read and write.
+  dbftest::TempDir dir;
+  std::string p = dir.path("d.dbf");
+  Table::create(p, {memoField("m")});
+  std::string mp = Table::memoPathFor(p);
+  {
+    Table t(p, {false, false});
+    ASSERT_TRUE(t.appendBlank());
+    t.putMemo(0, "first");
+  }
+  auto damage = [&](uint64_t at, const std::string& bytes) {
+    File f = File::open(mp, false);
+    f.writeAt(bytes.data(), bytes.size(), at);
+  };
+  damage(0, "\xF0\xFF\xFF\x7F");
+  damage(512, "no end mark");  // block 1 loses its terminator
+  Table t(p, {true, false});
+  ASSERT_TRUE(t.appendBlank());
+  t.putMemo(0, std::string(700, 's'));
+  EXPECT_EQ(blockOf(t, 0), 2u);  // at the end of the file, not where the header points
+  EXPECT_EQ(std::filesystem::file_size(mp), 4u * 512);
+  EXPECT_EQ(getLE32(readFile(mp).data()), 4u);
+
+  // Rewriting a text without its end mark reads no more than the new text's blocks.
+  t.goTo(1);
+  EXPECT_EQ(t.getMemo(0).substr(0, 11), "no end mark");  // it runs on into the next text
+  ASSERT_TRUE(t.lockRecord());
+  t.putMemo(0, "mended");
+  EXPECT_EQ(blockOf(t, 0), 1u);
+  EXPECT_EQ(t.getMemo(0), "mended");
+
+  // A chain running into a long stretch without an end mark is an error past the text limit.
+  ASSERT_TRUE(t.appendBlank());
+  t.putMemo(0, "tail");
+  EXPECT_EQ(blockOf(t, 0), 4u);
+  damage(4 * 512 + 4, "  ");
+  std::filesystem::resize_file(mp, 80u << 20);  // sparse
+  try {
+    t.getMemo(0);
+    ADD_FAILURE() << "a runaway text was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Corrupt);
+  }
+  t.putMemo(0, "short");
+  EXPECT_EQ(t.getMemo(0), "short");
+  t.goTo(2);
+  EXPECT_EQ(t.getMemo(0), std::string(700, 's'));
 }
