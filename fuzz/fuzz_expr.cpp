@@ -20,11 +20,11 @@ std::set<int64_t> openHandles;
 void sandbox(xb::Runtime& rt) {
   for (const char* name :
        {"FCREATE", "FERASE", "FRENAME", "DIRMAKE", "MAKEDIR", "DIRREMOVE", "DIRCHANGE", "MEMOWRIT", "FWRITE"})
-    rt.registerFunction(
+    rt.replaceFunction(
         name, [](xb::Runtime&, xb::Args&) { return xb::Value(); }, true);
   const xb::Function* open = rt.findFunction("FOPEN");
   xb::NativeFn realOpen = open->fn;
-  rt.registerFunction(
+  rt.replaceFunction(
       "FOPEN",
       [realOpen](xb::Runtime& rt, xb::Args& a) {
         // Regular files and /dev/zero only: a pipe or a terminal would block.
@@ -43,7 +43,7 @@ void sandbox(xb::Runtime& rt) {
   for (const char* name : {"FCLOSE", "FREAD", "FREADSTR", "FSEEK"}) {
     xb::NativeFn real = rt.findFunction(name)->fn;
     std::string n = name;
-    rt.registerFunction(
+    rt.replaceFunction(
         name,
         [real, n](xb::Runtime& rt, xb::Args& a) {
           if (!a[0].isNumber() || !openHandles.count(a[0].asInt())) return xb::Value();
