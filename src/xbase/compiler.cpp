@@ -654,7 +654,7 @@ class Parser {
   struct Nest {
     Parser& p;
     explicit Nest(Parser& parser) : p(parser) {
-      if (++p.nesting_ > kMaxParseNesting || Runtime::stackShort()) p.tooComplex();
+      if (++p.nesting_ > kMaxParseNesting || Runtime::stackShortForCompiler()) p.tooComplex();
     }
     ~Nest() { --p.nesting_; }
   };

@@ -167,6 +167,11 @@ bool Runtime::stackShort(uintptr_t floor) {
   return sp < b.low + (floor ? floor : b.reserve);
 }
 
+bool Runtime::stackShortForCompiler() {
+  const StackBounds& b = stackBounds();
+  return b.low && stackShort(b.reserve / 2);
+}
+
 void Runtime::depthExceeded(std::string_view operation) {
   --depth_;
   auto e = makeError(EG_LIMIT, 1301, std::string(operation));

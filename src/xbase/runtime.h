@@ -201,6 +201,9 @@ class Runtime {
   };
   // True when the stack of the running thread is below floor (0: the reserve).
   static bool stackShort(uintptr_t floor = 0);
+  // The same for the compiler, which may go down to half the reserve: a recursion through
+  // macros then meets the evaluation's check first and is reported as the recursion it is.
+  static bool stackShortForCompiler();
   int depth() const { return depth_; }
 
   // ---- call stack (for error reports and PROCNAME/PROCLINE)
