@@ -12,6 +12,7 @@
 #include "scripts/scripts.h"
 #include "services/services.h"
 #include "shell/shell.h"
+#include "userfiles/userfiles.h"
 #include "services/programs.h"
 #include "xdb/workareas.h"
 
@@ -29,6 +30,7 @@ void registerAll(xb::Runtime& rt) {
   output::registerOutput(rt);
   gcmdedit::registerGcmdEditor(rt);
   partners::registerPartners(rt);
+  userfiles::registerUserFiles(rt);
 }
 
 void declareAllTables(frame::Schema& s) {
@@ -37,6 +39,7 @@ void declareAllTables(frame::Schema& s) {
   scripts::declareScriptTables(s);
   output::declareOutputTables(s);
   partners::declarePartnerTables(s);
+  userfiles::declareUserFileTables(s);
 }
 
 Screen::Screen(xb::Runtime& rt) : rt_(rt) {

@@ -686,19 +686,24 @@ bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::strin
     areas.selectArea(caller);
     return found;
   };
+  return answer(seekCode(rt, t, key, slot(rt, slotOf(rt, e.alias)).userName));
+}
+
+bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::string& tableName) {
+  const size_t order = t.order();
   if (t.indexCount() >= 1) t.setOrder(1);
-  if (!t.eof() && !t.deleted() && t.currentKey() == key) return answer(true);
+  if (!t.eof() && !t.deleted() && t.currentKey() == key) return true;
   const uint32_t rec = t.recno();
   if (t.seek(key, rt.settings.softseek)) {
     if (!rt.settings.softseek && (t.deleted() || t.currentKey().compare(0, key.size(), key) != 0)) {
       t.setOrder(order);
-      zEnd(rt, 1, "Indecsii fisierului " + slot(rt, slotOf(rt, e.alias)).userName + " distrusi !");
+      zEnd(rt, 1, "Indecsii fisierului " + tableName + " distrusi !");
     }
-    return answer(true);
+    return true;
   }
-  if (rt.settings.softseek) return answer(true);
+  if (rt.settings.softseek) return true;
   t.goTo(rec);
-  return answer(false);
+  return false;
 }
 
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,

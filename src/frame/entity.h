@@ -175,6 +175,11 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
 // The code check VF_<E>: true when a record with this key exists (the
 // table is left on it); a damaged index ends the program.
 bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version);
+// The code check of any table on order 1 (the caller keeps its order): true
+// when found, the table left on it (with soft seek on, always true); not
+// found, back on its record. A record found that does not hold the key, or
+// is deleted, is a damaged index: the program ends naming the table.
+bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::string& tableName);
 // The pick list HLP_<E>: types the chosen code (and Enter) into the caller.
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
                 const Value& enterMode);

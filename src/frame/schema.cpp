@@ -58,6 +58,7 @@ void addCatalogueRow(dbf::Table& cat, const TableDecl& t) {
   put("PATH", t.path);
   put("USER", t.userName);
   put("OPEN", t.open);
+  put("USER_SG", t.recordName);
   for (size_t i = 0; i < t.indexes.size() && i < 8; ++i) {
     put("INDF" + std::to_string(i + 1), t.indexes[i].file);
     put("INDK" + std::to_string(i + 1), t.indexes[i].key);
@@ -91,6 +92,7 @@ dbf::Structure catalogueStructure() {
                       dbf::charField("USER", 30), dbf::charField("OPEN", 10)};
   for (int i = 1; i <= 8; ++i) s.push_back(dbf::charField("INDF" + std::to_string(i), 12));
   for (int i = 1; i <= 8; ++i) s.push_back(dbf::charField("INDK" + std::to_string(i), 100));
+  s.push_back(dbf::charField("USER_SG", 30));
   return s;
 }
 

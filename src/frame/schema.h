@@ -32,6 +32,8 @@ struct TableDecl {
   std::vector<IndexDecl> indexes;
   // Rows a new table starts with, written through a table opened exclusively.
   std::function<void(dbf::Table&)> seed = {};
+  // A user file's record title (catalogue USER_SG), a noun for its messages.
+  std::string recordName = {};
 };
 
 class Schema {

@@ -268,6 +268,9 @@ void pruneUserFiles(Runtime& rt) {
       if (code == "X3") rt.setVar("FIL_X3", Value());
     }
   }
+  if (!definitions) return;
+  Value loaded = rt.callUpward(up::SAL_GETNAMEXFIS, {rt.evalText("{|| .T.}")});
+  if (loaded.isLogical() && !loaded.asBool()) frame::zEnd(rt, 1, "Acces nereusit la FILES.DBF");
 }
 
 std::string lineText(int n) { return std::string(size_t(std::max(0, n)), char(0xC4)); }

@@ -35,5 +35,7 @@ inline constexpr char INC_JIMPORT[] = "INC_JIMPORT";
 inline constexpr char INC_EXPORT[] = "INC_EXPORT";
 // Scripts, not built yet: the check of the accounting product's tables.
 inline constexpr char ZCONTVER[] = "ZCONTVER";
+// User files: the titles of the slots from the catalogue.
+inline constexpr char SAL_GETNAMEXFIS[] = "SAL_GETNAMEXFIS";
 
 }  // namespace shell::up

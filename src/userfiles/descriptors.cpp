@@ -1,0 +1,203 @@
+#include "userfiles/descriptors.h"
+
+#include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "userfiles/catalogue.h"
+#include "userfiles/formulas.h"
+#include "userfiles/slots.h"
+#include "xbase/fsutil.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace userfiles {
+
+using frame::num;
+using frame::str;
+
+namespace {
+
+dbf::Table* areaTable(Runtime& rt, const char* alias) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  return a ? a->table.get() : nullptr;
+}
+
+std::string raw(dbf::Table& t, const std::string& name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 ? t.getString(size_t(f)) : std::string();
+}
+std::string text(dbf::Table& t, const std::string& name) { return std::string(xb::alltrim(raw(t, name))); }
+double number(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 ? t.getNumber(size_t(f)) : 0;
+}
+bool logical(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && t.getLogical(size_t(f));
+}
+
+// The column names of the selected file's table, from its open area or its file.
+std::vector<std::string> storedColumns(Runtime& rt) {
+  std::vector<std::string> names;
+  const int area = slotArea(rt, selectedSlot(rt));
+  if (area <= 0) return names;
+  auto collect = [&](dbf::Table& t) {
+    for (size_t i = 0; i < t.fieldCount(); ++i) names.push_back(xb::upper(t.field(i).name));
+  };
+  if (xdb::Area* a = xdb::workAreas(rt).area(area)) {
+    collect(*a->table);
+    return names;
+  }
+  try {
+    dbf::Table t(xb::resolvePath(frame::slot(rt, area).name + ".DBF"), dbf::OpenOptions{true, true});
+    collect(t);
+  } catch (const dbf::Error&) {}
+  return names;
+}
+
+// The calculation formulas of a field, in the order of their conditions.
+Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code) {
+  Value list = Value::newArray();
+  if (!cmpf) return list;
+  const std::string key = frame::padded(code, 6) + "  ";
+  cmpf->setOrder(cmpf->indexCount() >= 1 ? 1 : 0);
+  if (!cmpf->seek(key)) return list;
+  for (; !cmpf->eof() && raw(*cmpf, "COMP") + raw(*cmpf, "FEXP") == key; cmpf->skip(1)) {
+    if (cmpf->deleted()) continue;
+    list.arrayPtr()->items.push_back(
+        frame::arrayOf({str(raw(*cmpf, "TIPF")), compileFormula(rt, raw(*cmpf, "FCALC"))}));
+  }
+  return list;
+}
+
+Value descriptor(Runtime& rt, dbf::Table& t, dbf::Table* cmpf, const std::vector<std::string>& columns,
+                 const std::vector<std::string>& orders) {
+  Value d = Value::newArray(fd::Count);
+  auto set = [&](size_t i, Value v) { frame::setElement(d, i + 1, std::move(v)); };
+  const std::string code = text(t, "COMP");
+  set(fd::Code, str(frame::padded(raw(t, "COMP"), 6)));
+  set(fd::Kind, str(raw(t, "TIP")));
+  set(fd::Width, num(number(t, "LGE")));
+  set(fd::Decimals, num(number(t, "LGZ")));
+  set(fd::Condition, str(raw(t, "COND")));
+  const std::string rubric = text(t, "RUBR"), alias = text(t, "FISN");
+  set(fd::RefKind, str(!rubric.empty() ? "D" : !alias.empty() ? "N" : " "));
+  set(fd::RefName, str(!rubric.empty() ? raw(t, "RUBR") : !alias.empty() ? raw(t, "FISN") : ""));
+  ValidationFormula v = bldFVal(rt, raw(t, "FVAL"));
+  set(fd::Valid, v.block);
+  set(fd::ValidOp, str(v.op));
+  set(fd::Init, bldCb(rt, raw(t, "FINI")));
+  set(fd::FileWindows, str(raw(t, "FF")));
+  set(fd::FileTitle, str(text(t, "TF")));
+  set(fd::RecordWindows, str(raw(t, "FG")));
+  set(fd::RecordTitle, str(text(t, "TG")));
+  set(fd::Lists, str(raw(t, "LL")));
+  for (int i = 0; i < 4; ++i) set(fd::ListTitle1 + size_t(i), str(text(t, "TL" + std::to_string(i + 1))));
+  set(fd::Formulas, formulaList(rt, cmpf, code));
+  int column = 0;
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == xb::upper(cmpsFld(code))) column = int(i) + 1;
+  set(fd::Column, num(column));
+  for (size_t n = 0; n < orders.size(); ++n)
+    if (!orders[n].empty() && orders[n] == code) {
+      set(fd::Order, num(double(n + 1)));
+      break;
+    }
+  set(fd::Open, Value::logical(logical(t, "DESCH")));
+  set(fd::Name, str(raw(t, "DENUM")));
+  const std::string exports = "123456789ABCDEFGHIJ";
+  for (size_t i = 0; i < exports.size(); ++i) {
+    const std::string f = std::string("E") + exports[i] + "COND";
+    if (t.fieldIndex(f) >= 0) set(fd::ExportConditions + i, str(raw(t, f)));
+  }
+  return d;
+}
+
+}  // namespace
+
+std::vector<std::string> bldIndOrd(Runtime& rt) {
+  std::vector<std::string> out(8);
+  const std::string code = selectedCode(rt);
+  if (code.empty()) return out;
+  const std::vector<std::string> keys = catalogueKeys(rt, xb::lower(code));
+  for (size_t n = 0; n < keys.size() && n < 8; ++n) {
+    std::string k;
+    for (char c : xb::upper(keys[n]))
+      if (c != ' ') k += c;
+    if ((k.find("AA.LL.ZZ") != std::string::npos) && k.rfind("Z_DTOC(", 0) == 0) k = k.substr(7);
+    if (k.rfind("DESCEND(", 0) == 0) k = k.substr(8);
+    if (k.rfind("S" + code, 0) == 0) out[n] = cmpsId(rt, k.substr(1));
+  }
+  return out;
+}
+
+bool cmpsBldCmpList(Runtime& rt) {
+  const int n = selectedSlot(rt);
+  if (n <= 0 || !slotElement(rt, n, sl::Fields).isNil()) return true;
+  const std::string code = selectedCode(rt);
+  frame::FrameUi& ui = frame::ui(rt);
+  ui.showBottom("Incarcare descrieri. Asteptati !");
+  struct Bottom {
+    frame::FrameUi& ui;
+    ~Bottom() { ui.restoreBottom(); }
+  } bottom{ui};
+  auto& areas = xdb::workAreas(rt);
+  frame::OpenTables tables(rt);
+  if (!tables.use("cmps", "S") || !tables.use("cmpf", "S")) return false;
+  dbf::Table* cmps = areaTable(rt, "cmps");
+  dbf::Table* cmpf = areaTable(rt, "cmpf");
+  if (!cmps) return false;
+  // The whole table is locked while it is read, so that a field editor's
+  // change is seen whole; a lock that cannot be had is reported, and the
+  // list stays unbuilt rather than empty.
+  areas.selectArea(frame::slotOf(rt, "cmps"));
+  const bool heldBefore = cmps->tableLocked();
+  if (!heldBefore && !frame::filLock(rt, Value())) {
+    frame::showError(rt, "Descrierile de cimpuri nu pot fi blocate. Reveniti mai tirziu !");
+    return false;
+  }
+  const std::vector<std::string> columns = storedColumns(rt);
+  const std::vector<std::string> orders = bldIndOrd(rt);
+  Value list = Value::newArray();
+  cmps->setOrder(cmps->indexCount() >= 1 ? 1 : 0);
+  cmps->setDeletedHidden(true);
+  if (cmps->seek(code))
+    for (; !cmps->eof() && raw(*cmps, "COMP").compare(0, 2, code) == 0; cmps->skip(1))
+      list.arrayPtr()->items.push_back(descriptor(rt, *cmps, cmpf, columns, orders));
+  if (!heldBefore) cmps->unlockAll();
+  setSlotElement(rt, n, sl::Fields, list);
+  return true;
+}
+
+Value fieldList(Runtime& rt) {
+  const int n = selectedSlot(rt);
+  if (n <= 0) return Value();
+  if (!cmpsBldCmpList(rt)) return Value();
+  return slotElement(rt, n, sl::Fields);
+}
+
+Value descriptorOf(Runtime& rt, const std::string& code) {
+  const std::string key = frame::padded(xb::upper(code), 6);
+  for (const Value& d : frame::itemsOf(fieldList(rt))) {
+    const Value& c = frame::element(d, fd::Code + 1);
+    if (c.isString() && c.asString() == key) return d;
+  }
+  return Value();
+}
+
+void forgetDescriptors(Runtime& rt, int slot) {
+  for (int n = 1; n <= slotCount(rt); ++n)
+    if (slot == 0 || n == slot) setSlotElement(rt, n, sl::Fields, Value());
+}
+
+bool zModCimp(Runtime& rt, const std::string& code) {
+  Value d = descriptorOf(rt, code);
+  if (d.isNil()) return false;
+  const Value& open = frame::element(d, fd::Open + 1);
+  const Value& flags = frame::element(d, fd::RecordWindows + 1);
+  return open.isLogical() && open.asBool() && flags.isString() && flags.asString().find('M') != std::string::npos;
+}
+
+}  // namespace userfiles
