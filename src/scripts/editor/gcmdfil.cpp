@@ -68,19 +68,19 @@ void describe(frame::Entity& e) {
   e.dialog = [](Runtime& rt, char op, int* lastKey) { return gcmdDialog(rt, op, lastKey); };
   auto apps = [](Runtime& rt) { frame::pickApplication(rt, Value(), Value(), Value(), false, false); };
   e.fields = {
-      {"COD", 1, 20, "Cod:", 3, "@!", frame::kKeyField,
+      {"COD", 0, 20, "Cod:", 3, "@!", frame::kKeyField,
        [](Runtime& rt, const Value& v) { return valCod(rt, v.isString() ? v.asString() : ""); }},
-      {"NUME", 2, 20, "Denumire:", 3, "", "4334"},
-      {"APLIC", 3, 20, "Aplicatii:", 3, "", "4334",
+      {"NUME", 1, 20, "Denumire:", 3, "", "4334"},
+      {"APLIC", 2, 20, "Aplicatii:", 3, "", "4334",
        [](Runtime& rt, const Value& v) {
          return vfAplStr(rt, v.isString() ? v.asString() : "") || frame::refuseField(rt, "Aplicatie INEXISTENTA !");
        },
        apps},
-      {"EXPL1", 4, 20, "Explicatii  :", 3, "", "4334"},
-      {"EXPL2", 5, 20, "", 3, "", "4334"},
-      {"EXPL3", 6, 20, "", 3, "", "4334"},
-      {"EXPL4", 7, 20, "", 3, "", "4334"},
-      {"DESCH", 8, 20, "Deschis ? [D,N]:", 3, "!", "4334",
+      {"EXPL1", 3, 20, "Explicatii  :", 3, "", "4334"},
+      {"EXPL2", 4, 20, "", 3, "", "4334"},
+      {"EXPL3", 5, 20, "", 3, "", "4334"},
+      {"EXPL4", 6, 20, "", 3, "", "4334"},
+      {"DESCH", 7, 20, "Deschis ? [D,N]:", 3, "!", "4334",
        [](Runtime& rt, const Value& v) {
          const std::string s = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
          return s == "D" || s == "N" || frame::refuseField(rt, "Valoare eronata !  Introduceti: D sau N");

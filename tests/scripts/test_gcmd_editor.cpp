@@ -1,0 +1,196 @@
+// The editor of general commands: the exchange text, the checks of codes
+// and applications, and the window driven on the virtual console (add,
+// and edit inside the program).
+#include <sys/stat.h>
+
+#include "../output/text_fixture.h"
+#include "frame/messages.h"
+#include "frame/oplog.h"
+#include "frame/records.h"
+#include "scripts/editor/gcmdedit.h"
+#include "scripts/editor/gcmdlib.h"
+#include "xbase/text.h"
+
+namespace {
+
+using texttest::readFile;
+using texttest::writeFile;
+using xb::Value;
+
+struct Cmd {
+  std::string code, name, apps;
+  bool open;
+  std::string text;
+};
+
+class GcmdEditor : public texttest::TextScreen {
+ protected:
+  std::vector<std::string> errors;
+
+  void declare(frame::Schema& s) override {
+    TextScreen::declare(s);
+    shell::declareShellTables(s);
+    scripts::declareScriptTables(s);
+  }
+  void SetUp() override {
+    TextScreen::SetUp();
+    gcmdedit::registerGcmdEditor(rt);
+    frame::logState(rt, Value::logical(true));
+    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
+      if (level != frame::kError) return false;
+      errors.push_back(text);
+      return true;
+    };
+  }
+  void add(const std::vector<Cmd>& cmds) {
+    EXPECT_TRUE(ev("Z_USEALIAS('gcmd')").asBool());
+    dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "gcmd"))->table;
+    EXPECT_TRUE(t.lockTable());
+    for (auto& c : cmds) {
+      t.appendBlank();
+      t.putString(size_t(t.fieldIndex("COD")), c.code);
+      t.putString(size_t(t.fieldIndex("NUME")), c.name);
+      t.putString(size_t(t.fieldIndex("APLIC")), c.apps);
+      t.putLogical(size_t(t.fieldIndex("DESCH")), c.open);
+      t.putMemo(size_t(t.fieldIndex("CMD")), c.text);
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
+    }
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  }
+  // "COD|NUME|APLIC|DESCH|NB_UPD|CMD" of every live record.
+  std::vector<std::string> rows() {
+    std::vector<std::string> out;
+    dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (t.deleted()) continue;
+      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
+      out.push_back(f("COD") + "|" + f("NUME") + "|" + f("APLIC") + "|" +
+                    (t.getLogical(size_t(t.fieldIndex("DESCH"))) ? "D" : "N") + "|" +
+                    std::to_string(int(t.getNumber(size_t(t.fieldIndex("NB_UPD"))))) + "|" +
+                    t.getMemo(size_t(t.fieldIndex("CMD"))));
+    }
+    return out;
+  }
+  void open(const std::string& keys, const std::string& mode = "") {
+    vt->type(keys);
+    try {
+      ev("OP_GCMD(" + (mode.empty() ? std::string() : "'" + mode + "'") + ")");
+    } catch (std::exception& x) {
+      std::string glass;
+      for (int r = 0; r < 25; ++r) glass += row(r) + "\n";
+      ADD_FAILURE() << x.what() << " after " << keys << "\n" << glass;
+    }
+    EXPECT_EQ(vt->pending(), 0u) << keys;
+  }
+  // The buffer variables of one operation, for the routines that read them.
+  void buffer(const std::string& code, const std::string& apps, const std::string& open) {
+    for (auto [n, v] : {std::pair{"GCMD_COD", code},
+                        {"GCMD_NUME", std::string(30, ' ')},
+                        {"GCMD_APLIC", apps},
+                        {"GCMD_EXPL1", std::string(50, ' ')},
+                        {"GCMD_EXPL2", std::string(50, ' ')},
+                        {"GCMD_EXPL3", std::string(50, ' ')},
+                        {"GCMD_EXPL4", std::string(50, ' ')},
+                        {"GCMD_DESCH", open},
+                        {"GCMD_CMD", std::string()}})
+      rt.declarePublic(n, Value::string(v));
+  }
+};
+
+}  // namespace
+
+TEST_F(GcmdEditor, TheExchangeTextRoundTripsAndRefusesWhatIsNotOne) {
+  buffer("IFAC01", "MC        ", "N");
+  rt.setVar("GCMD_NUME", Value::string(frame::padded("Import facturi", 30)));
+  rt.setVar("GCMD_EXPL2", Value::string(frame::padded("a doua linie", 50)));
+  rt.setVar("GCMD_CMD", Value::string("#PAC_INCEPUT\r\nX := 1\r\n#SFIRSIT_\r\n"));
+  const std::string text = gcmdedit::expStr(rt);
+  EXPECT_EQ(text,
+            "COD  =IFAC01\r\nNUME =Import facturi\r\nAPLIC=MC\r\nEXPL1=\r\nEXPL2=a doua linie\r\nEXPL3=\r\n"
+            "EXPL4=\r\nDESCH=N\r\nCMD  =\r\n#PAC_INCEPUT\r\nX := 1\r\n#SFIRSIT_\r\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string code, nameField, apps, open, script;  // the buffer afterwards
+  } cases[] = {
+      {"whole", text, true, "IFAC01", "Import facturi", "MC", "N", "#PAC_INCEPUT\r\nX := 1\r\n#SFIRSIT_\r\n"},
+      // Keys that are absent leave their fields as they were.
+      {"no name nor explanations", "COD  =EFAC9\r\nAPLIC=M\r\nDESCH=Da\r\nCMD  =\r\nLOG(1)", true, "EFAC9",
+       "Vechiul nume", "M", "D", "LOG(1)"},
+      // Without the script key whatever remains is the script.
+      {"no script key", "COD  =X1\r\nLOG(2)\r\n", true, "X1", "Vechiul nume", "VECHI", "N", "LOG(2)\r\n"},
+      {"script key on the last line", "COD  =X2\r\nCMD  =", false, "", "", "", "", ""},
+      {"header line without its end", "COD  =X3", false, "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    buffer("VECHI ", "VECHI     ", "N");
+    rt.setVar("GCMD_NUME", Value::string(frame::padded("Vechiul nume", 30)));
+    EXPECT_EQ(gcmdedit::impStr(rt, c.text), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(ev("GCMD_COD").asString(), frame::padded(c.code, 6));
+    EXPECT_EQ(std::string(xb::rtrim(ev("GCMD_NUME").asString())), c.nameField);
+    EXPECT_EQ(ev("GCMD_NUME").asString().size(), 30u);
+    EXPECT_EQ(std::string(xb::rtrim(ev("GCMD_APLIC").asString())), c.apps);
+    EXPECT_EQ(ev("GCMD_DESCH").asString(), c.open);
+    EXPECT_EQ(ev("GCMD_CMD").asString(), c.script);
+  }
+}
+
+TEST_F(GcmdEditor, AnOpenCommandIsAloneForItsCodeAndEachApplication) {
+  add({{"INIT", "Toate", "", true, ""},
+       {"EXP1", "Doar M", "M", true, ""},
+       {"EXP1", "Inchisa", "", false, ""},
+       {"EXP2", "M si C", "MC", true, ""}});
+  struct Case {
+    std::string code, apps, open;
+    bool ok;
+  } cases[] = {
+      {"INIT  ", "M         ", "D", false},  // every application already has it
+      {"INIT  ", "          ", "N", true},   // closing is always accepted
+      {"EXP1  ", "C         ", "D", true},   // no shared letter, neither empty
+      {"EXP1  ", "CM        ", "D", false},  // M is taken
+      {"EXP1  ", "          ", "D", false},  // empty means every application
+      {"EXP2  ", "X         ", "D", true},  {"NOU   ", "          ", "D", true},
+  };
+  ASSERT_TRUE(ev("Z_USEALIAS('gcmd')").asBool());
+  ev("DBGOBOTTOM(), DBSKIP()");  // a new record: every stored one is another
+  for (const Case& c : cases) {
+    buffer(c.code, c.apps, c.open);
+    EXPECT_EQ(gcmdedit::valCodInFis(rt).empty(), c.ok) << c.code << "/" << c.apps << "/" << c.open;
+  }
+  // The record saved is not its own rival.
+  ev("DBGOTO(2)");
+  buffer("EXP1  ", "M         ", "D");
+  EXPECT_EQ(gcmdedit::valCodInFis(rt), "");
+  // Code characters: a dash is refused, an existing code only warned about.
+  struct CodeCase {
+    const char* code;
+    bool ok;
+  } codes[] = {{"A-B", false}, {"", false}, {"ok_1", true}, {"EXP1", true}};
+  for (auto& c : codes) {
+    errors.clear();
+    const bool exists = std::string(c.code) == "EXP1";
+    if (exists) vt->type("{Enter}");  // its warning waits for a key
+    EXPECT_EQ(gcmdedit::valCod(rt, c.code), c.ok) << c.code;
+    EXPECT_EQ(vt->pending(), 0u) << c.code;
+  }
+  ev("DBCLOSEAREA()");
+}
+
+TEST_F(GcmdEditor, AddAndEditThroughTheWindow) {
+  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}});
+  // Add: the code, the name, the applications, Enter through the rest to the text, Ctrl-W.
+  open(
+      "{Right}{Right}{Enter}{Enter}NOU1{Enter}Comanda noua{Enter}M{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+      "X := 2{Ctrl-W}{Esc}{Esc}");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"INIT|Pornire|M|D|0|LOG(1)\r\n", "NOU1|Comanda noua|M|D|0|X := 2"}));
+  // Edit inside the program: the name changes, the version steps.
+  open("{Ctrl-T}Alt nume{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-W}", "E");
+  EXPECT_EQ(rows()[0], "INIT|Alt nume|M|D|1|LOG(1)\r\n");
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+}
