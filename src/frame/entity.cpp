@@ -142,6 +142,10 @@ con::GetPtr makeField(Runtime& rt, const Entity& e, const EntityField& f, char o
                     return Value();
                   }));
   }
+  if (f.when) {
+    auto fn = f.when;
+    g->preBlock = nativeBlock(rt, [fn](Runtime& rt) { return Value::logical(fn(rt)); });
+  }
   if (f.valid) {
     auto fn = f.valid;
     g->postBlock = nativeBlock(rt, [fn](Runtime& rt, xb::Args& a) { return Value::logical(fn(rt, a[0])); });

@@ -34,6 +34,7 @@ struct EntityField {
   std::string var = {};                                 // a buffer variable other than <prefix>_<name>
   std::function<Value(Runtime&)> shown = {};            // a text computed for display (no field)
   std::function<std::string(Runtime&)> pictureOf = {};  // a picture that depends on the record
+  std::function<bool(Runtime&)> when = {};               // run on entering the field; false skips it
 };
 
 // Status strings of the usual roles.

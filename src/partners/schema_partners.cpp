@@ -34,6 +34,14 @@ void declarePartnerTables(frame::Schema& s) {
              {charField("COD", 12), numField("ARGI", 15, 2), numField("ARGS", 15, 2), numField("CFIX", 15, 2),
               numField("CPRO", 6, 2), numField("NB_UPD", 3)},
              {{"FUNI1", "COD+STR(ARGI,15,2)"}}});
+  s.declare({"csch",
+             "CSCH",
+             "",
+             "Cursuri de schimb",
+             "",
+             {charField("MONEDA", 3), dateField("DATAC"), numField("CURS", 12, 6), numField("CURSREV", 12, 6),
+              charField("ORD", 3), numField("NB_UPD", 3)},
+             {{"CSCH1", "MONEDA+DESCEND(DTOS(DATAC))"}, {"CSCH2", "DTOS(DATAC)"}}});
 }
 
 }  // namespace partners
