@@ -37,6 +37,7 @@ void declareAllTables(frame::Schema& s) {
   frame::declareFrameTables(s);
   shell::declareShellTables(s);
   scripts::declareScriptTables(s);
+  scripts::declareTemplateTables(s);
   output::declareOutputTables(s);
   partners::declarePartnerTables(s);
   userfiles::declareUserFileTables(s);

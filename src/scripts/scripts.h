@@ -3,6 +3,8 @@
 
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
+#include "scripts/tdoclib.h"
+#include "scripts/templates/templates.h"
 
 namespace frame {
 class Schema;
@@ -12,10 +14,14 @@ namespace scripts {
 
 // The script layer's tables for a new data directory.
 void declareScriptTables(frame::Schema& s);
+// Journal types, document types and posting entries.
+void declareTemplateTables(frame::Schema& s);
 
 inline void registerScripts(Runtime& rt) {
   registerScriptInterpreter(rt);
   registerGeneralCommands(rt);
+  registerDocumentTypes(rt);
+  tpl::registerTemplates(rt);
 }
 
 }  // namespace scripts
