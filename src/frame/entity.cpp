@@ -1,5 +1,7 @@
 #include "frame/entity.h"
 
+#include <map>
+
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
@@ -89,9 +91,77 @@ Window browseWindow(Runtime& rt, const Entity& e) {
   return intOf(area) == slotOf(rt, e.alias) ? w : Window();
 }
 
+// The related records locked for the save under way.
+struct RelatedLocks {
+  std::vector<std::pair<std::string, uint32_t>> held;  // alias, record (0: none found)
+};
+
+bool relatedApplies(Runtime& rt, const EntityRelated& r, std::string* key) {
+  if (r.applies && !r.applies(rt)) return false;
+  *key = r.key ? r.key(rt) : std::string();
+  return !xb::alltrim(*key).empty() && slotOf(rt, r.alias) > 0 && xdb::workAreas(rt).area(slotOf(rt, r.alias));
+}
+
+void relUnlockAll(Runtime& rt, const Entity& e) {
+  auto& areas = xdb::workAreas(rt);
+  for (auto& [alias, rec] : rt.state<RelatedLocks>().held)
+    if (xdb::Area* a = areas.area(slotOf(rt, alias)); a && rec) a->table->unlockRecord(rec);
+  rt.state<RelatedLocks>().held.clear();
+  if (e.relUnlock) e.relUnlock(rt);
+}
+
+bool relLockAll(Runtime& rt, const Entity& e) {
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  RelatedLocks& held = rt.state<RelatedLocks>();
+  held.held.clear();
+  bool ok = true;
+  for (const EntityRelated& r : e.related) {
+    std::string key;
+    if (!relatedApplies(rt, r, &key)) continue;
+    xdb::Area& a = *areas.area(slotOf(rt, r.alias));
+    dbf::Table& t = *a.table;
+    areas.selectArea(a.number);
+    const size_t order = t.order();
+    if (t.indexCount() >= 1) t.setOrder(1);
+    const bool found = t.seek(key, false) && !t.deleted();
+    t.setOrder(order);
+    if (!found) {
+      held.held.push_back({r.alias, 0});  // gone: the check refuses
+      continue;
+    }
+    if (!recLock(rt, Value())) {
+      ok = false;
+      break;
+    }
+    held.held.push_back({r.alias, t.recno()});
+  }
+  areas.selectArea(caller);
+  if (ok && e.relLock && !e.relLock(rt)) ok = false;
+  if (!ok) relUnlockAll(rt, e);
+  return ok;
+}
+
+bool relCheckAll(Runtime& rt, const Entity& e) {
+  auto& areas = xdb::workAreas(rt);
+  size_t i = 0;
+  for (const EntityRelated& r : e.related) {
+    std::string key;
+    if (!relatedApplies(rt, r, &key)) continue;
+    auto& held = rt.state<RelatedLocks>().held;
+    if (i >= held.size() || !held[i].second) return false;
+    dbf::Table& t = *areas.area(slotOf(rt, r.alias))->table;
+    t.goTo(held[i].second);
+    const Value v = rt.getVarOr(r.versionVar);
+    if (t.deleted() || storedVersion(t) != (v.isNumber() ? int(v.asInt()) : 0)) return false;
+    ++i;
+  }
+  return !e.relCheck || e.relCheck(rt);
+}
+
 void unlockAllOf(Runtime& rt, const Entity& e, dbf::Table& t) {
   t.unlockAll();
-  if (e.relUnlock) e.relUnlock(rt);
+  relUnlockAll(rt, e);
   t.commit();
 }
 
@@ -164,7 +234,7 @@ std::function<bool(Runtime&, const Value&)> codeCheck(const Entity& e, char op) 
     if (xb::alltrim(code).empty()) return refuseField(rt, "Cod vid !");
     if (op == 'A' && e.uniqueKey) {
       dbf::Table& t = entityTable(rt, e);
-      if (keyTaken(rt, e, t, code, 0)) return refuseField(rt, e.name + " EXISTENTA !");
+      if (keyTaken(rt, e, t, code, 0)) return refuseField(rt, e.name + " " + e.existing + " !");
     }
     return true;
   };
@@ -269,20 +339,36 @@ void entityWrite(Runtime& rt, const Entity& e) {
 Window entityForm(Runtime& rt, const Entity& e, char op) {
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
+  std::map<std::string, Value> named;  // items that another field's change shows again
+  std::vector<std::pair<con::GetPtr, const EntityField*>> withDependents;
   for (const EntityField& f : e.fields) {
     if (!f.label.empty()) it.push_back(sayItem(rt, f.row, f.labelCol, str(f.label)));
+    const std::string id = xb::upper(f.id.empty() ? f.name : f.id);
     if (f.shown) {
       auto fn = f.shown;
       it.push_back(sayItem(rt, f.row, f.col, nativeBlock(rt, [fn](Runtime& rt) { return fn(rt); })));
+      if (!id.empty()) named[id] = it.back();
       continue;
     }
     if (f.name.empty() && f.var.empty()) continue;
     con::GetPtr g = makeField(rt, e, f, op);
+    if (!id.empty()) named[id] = g->self();
+    if (!f.dependents.empty()) withDependents.push_back({g, &f});
     if (!f.valid && !e.keyField.empty() && xb::upper(f.name) == xb::upper(e.keyField)) {
       auto check = codeCheck(e, op);
       g->postBlock = nativeBlock(rt, [check](Runtime& rt, xb::Args& a) { return Value::logical(check(rt, a[0])); });
     }
     it.push_back(g->self());
+  }
+  for (auto& [g, f] : withDependents) {
+    Value deps = Value::newArray();
+    for (const std::string& d : f->dependents) {
+      auto found = named.find(xb::upper(d));
+      if (found == named.end()) continue;
+      Value item = found->second;
+      deps.arrayPtr()->items.push_back(nativeBlock(rt, [item](Runtime&) { return item; }));
+    }
+    g->setCargoAt(con::gc::Dependents, deps);
   }
   con::Console& c = console(rt);
   const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
@@ -306,10 +392,30 @@ bool runEntityForm(Runtime& rt, const Entity& e, char op) {
   return r.isLogical() && r.asBool();
 }
 
+namespace {
+// The open routines running, innermost last.
+struct EntityOpens {
+  std::vector<OpenTables*> open;
+};
+}  // namespace
+
+void entityKeepRecord(Runtime& rt, const Entity& e) {
+  auto& opens = rt.state<EntityOpens>().open;
+  if (opens.empty()) return;
+  dbf::Table& t = entityTable(rt, e);
+  if (!t.eof()) opens.back()->leaveOn(e.alias, t.recno());
+}
+
 bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& body) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCUTIL", str(e.alias));
   OpenTables tables(rt);
+  auto& opens = rt.state<EntityOpens>().open;
+  opens.push_back(&tables);
+  struct Pop {
+    std::vector<OpenTables*>& v;
+    ~Pop() { v.pop_back(); }
+  } pop{opens};
   Value aliases = Value::newArray();
   aliases.arrayPtr()->items.push_back(str(e.alias));
   for (auto& a : e.tables)
@@ -442,6 +548,15 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   Value sel = arrayOf({num(a.number), num(e.startColumn), num(1), Value()});
   Window table = newFileWindow(rt, str(""), num(6), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),
                                entityColumns(rt, e), sel);
+  for (const EntityKey& k : e.keys) {
+    auto fn = k.action;
+    setKey(table.funcKeys(), newKey(k.key, k.help, nativeBlock(rt, [fn](Runtime& rt) {
+                                      const int area = xdb::workAreas(rt).currentArea();
+                                      fn(rt);
+                                      xdb::workAreas(rt).selectArea(area);
+                                      return Value::logical(true);
+                                    })));
+  }
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_WFILE", table.value());
   areas.selectArea(a.number);
@@ -481,12 +596,14 @@ void entityView(Runtime& rt, const Entity& e) {
 bool entitySaveEdit(Runtime& rt, const Entity& e) {
   dbf::Table& t = entityTable(rt, e);
   if (!recLock(rt, Value())) return false;
-  if (e.relLock && !e.relLock(rt)) {
-    unlockAllOf(rt, e, t);
+  const uint32_t rec = t.recno();
+  if (!relLockAll(rt, e)) {
+    unlockAllOf(rt, e, entityTable(rt, e));
     return false;
   }
-  t.goTo(t.recno());
-  if (t.deleted() || storedVersion(t) != bufferVersion(rt, e) || (e.relCheck && !e.relCheck(rt))) {
+  const bool relatedSame = relCheckAll(rt, e);
+  entityTable(rt, e).goTo(rec);
+  if (t.deleted() || storedVersion(t) != bufferVersion(rt, e) || !relatedSame) {
     unlockAllOf(rt, e, t);
     showError(rt, kEditAbandoned);
     return false;
@@ -528,8 +645,8 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   if (!addRec(rt, Value())) return false;
   const uint32_t added = t.recno();
   const std::string key = defaultKey(rt, e);
-  bool ok = !e.relLock || e.relLock(rt);
-  ok = ok && !(e.uniqueKey && keyTaken(rt, e, entityTable(rt, e), key, added)) && (!e.relCheck || e.relCheck(rt));
+  bool ok = relLockAll(rt, e);
+  ok = ok && !(e.uniqueKey && keyTaken(rt, e, entityTable(rt, e), key, added)) && relCheckAll(rt, e);
   std::string problem = ok ? "" : kAddAbandoned;
   if (ok && e.saveCheck) {
     entityTable(rt, e).goTo(added);
@@ -607,6 +724,15 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
     }
     areas.selectArea(slotOf(rt, r.alias));
     const std::string key = r.key ? r.key(rt) : std::string();
+    int order = r.order;
+    if (order > 0 && !r.orderKey.empty()) {
+      // An installation whose index differs is scanned rather than misread.
+      dbf::Table& refTable = *xdb::workAreas(rt).area(slotOf(rt, r.alias))->table;
+      const std::string k = size_t(order) <= refTable.indexCount()
+                                ? xb::upper(refTable.index(size_t(order)).info().keyExpr)
+                                : std::string();
+      if (k.rfind(xb::upper(r.orderKey), 0) != 0) order = 0;
+    }
     Value match = r.matches ? nativeBlock(rt,
                                           [m = r.matches, alias = r.alias](Runtime& rt) {
                                             auto* ar = xdb::workAreas(rt).area(slotOf(rt, alias));
@@ -616,12 +742,12 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
                                 auto* ar = xdb::workAreas(rt).area(slotOf(rt, alias));
                                 return Value::logical(ar && ar->table->currentKey().compare(0, key.size(), key) == 0);
                               });
-    const bool refers = vfCode(rt, str(key), match, r.order);
+    const bool refers = vfCode(rt, str(key), match, order);
     ui(rt).restoreBottom();
     entityTable(rt, e).goTo(rec);
     if (refers) {
       finish();
-      showError(rt, e.name + " existenta in " + r.refusalName + ". STERGERE ABANDONATA !");
+      showError(rt, e.name + " " + xb::lower(e.existing) + " in " + r.refusalName + ". STERGERE ABANDONATA !");
       return false;
     }
   }
@@ -710,11 +836,32 @@ bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::str
   return false;
 }
 
+bool entityLookup(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version,
+                  uint32_t* recno) {
+  auto& areas = xdb::workAreas(rt);
+  const int slot = slotOf(rt, e.alias);
+  OpenTables tables(rt);
+  if (slot <= 0 || (!areas.area(slot) && !tables.tryUse(e.alias, "S"))) {
+    if (name) name->clear();
+    if (version) *version = 0;
+    if (recno) *recno = 0;
+    return false;
+  }
+  const bool found = entitySeek(rt, e, key, name, version);
+  if (recno) *recno = found ? areas.area(slot)->table->recno() : 0;
+  return found;
+}
+
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
-                const Value& enterMode) {
+                const Value& enterMode, const std::string& typed) {
   PickList p;
   p.alias = e.alias;
   p.codeField = e.keyField;
+  if (!typed.empty())
+    p.text = [typed, field = e.keyField](dbf::Table& t) {
+      const int f = t.fieldIndex(field);
+      return typed + std::string(xb::alltrim(f >= 0 ? t.getString(size_t(f)) : std::string()));
+    };
   p.top = top;
   p.left = left;
   p.bottom = bottom;

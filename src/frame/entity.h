@@ -34,7 +34,9 @@ struct EntityField {
   std::string var = {};                                 // a buffer variable other than <prefix>_<name>
   std::function<Value(Runtime&)> shown = {};            // a text computed for display (no field)
   std::function<std::string(Runtime&)> pictureOf = {};  // a picture that depends on the record
-  std::function<bool(Runtime&)> when = {};               // run on entering the field; false skips it
+  std::function<bool(Runtime&)> when = {};              // the field is entered only while this holds
+  std::string id = {};                                  // names a shown text for dependents (else the field's name)
+  std::vector<std::string> dependents = {};             // fields and texts shown again after this one changes
 };
 
 // Status strings of the usual roles.
@@ -66,6 +68,13 @@ struct EntityCommand {
   bool leave = false;    // ends the browse
 };
 
+// A key of the browse's table window beside the commands.
+struct EntityKey {
+  int key;
+  std::string help;  // "F3         - ..."
+  std::function<void(Runtime&)> action;
+};
+
 // A table that may refer to a record: a deletion is refused while it does.
 struct EntityReference {
   std::string alias;
@@ -74,12 +83,24 @@ struct EntityReference {
   int order = 1;                                            // 0 scans the table
   std::function<std::string(Runtime&)> key = {};            // looked up on order
   std::function<bool(Runtime&, dbf::Table&)> matches = {};  // the record refers (scans and damaged-index check)
+  std::string orderKey = {};  // the order serves only when its key begins so; otherwise the table is scanned
+};
+
+// A record of another table that a record names (a firm's locality): locked
+// while the record is saved, and the save refused when it changed or went
+// since it was read.
+struct EntityRelated {
+  std::string alias;                           // the related table, sought on order 1
+  std::function<std::string(Runtime&)> key;    // from the buffer; blank: nothing related
+  std::string versionVar;                      // holds the related record's version when it was read
+  std::function<bool(Runtime&)> applies = {};  // when given and false, nothing related
 };
 
 struct Entity {
   std::string alias;                                  // the entity's table
   std::string prefix;                                 // of the buffer variables
   std::string name;                                   // for messages: "<name> EXISTENTA !"
+  std::string existing = "EXISTENTA";                 // its gender: "Judet EXISTENT !", "Judet existent in"
   std::string title;                                  // of the form, after the operation's prefix
   std::string caption;                                // of the browse's bar
   std::function<std::string(Runtime&)> titleOf = {};  // a form title that depends on the record
@@ -91,8 +112,9 @@ struct Entity {
   std::vector<EntityColumn> columns;
   int startColumn = 1;
   std::vector<EntityCommand> commands;
-  std::string keyField;   // the code field on order 1 (the pattern's code checks)
-  std::string nameField;  // the name VF_<E> hands back
+  std::vector<EntityKey> keys;  // further keys of the browse
+  std::string keyField;         // the code field on order 1 (the pattern's code checks)
+  std::string nameField;        // the name VF_<E> hands back
 
   // Access test for an operation letter (NIL: the table as a whole).
   std::function<bool(Runtime&, const Value&)> access = {};
@@ -112,6 +134,7 @@ struct Entity {
   // Related records: locked before a save, checked unchanged, released after.
   std::function<bool(Runtime&)> relLock = {}, relCheck = {};
   std::function<void(Runtime&)> relUnlock = {};
+  std::vector<EntityRelated> related;  // locked and checked besides relLock / relCheck
   std::vector<EntityReference> references;
   std::function<void(Runtime&)> print = {};
   // After the form's values are written (memo windows and the like).
@@ -159,6 +182,9 @@ Value entityColumns(Runtime& rt, const Entity& e);
 
 // The open routine: opens the tables, tests access, runs body, closes.
 bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& body);
+// Inside the body of entityOpen: a caller that had the entity's table open
+// gets it back on the current record (the one just added) instead of its own.
+void entityKeepRecord(Runtime& rt, const Entity& e);
 // The browse: the commands' bar over a table window, until left.
 void entityBrowse(Runtime& rt, const Entity& e);
 // The one-record operations; true when something was written.
@@ -181,9 +207,14 @@ bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::strin
 // found, back on its record. A record found that does not hold the key, or
 // is deleted, is a damaged index: the program ends naming the table.
 bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::string& tableName);
-// The pick list HLP_<E>: types the chosen code (and Enter) into the caller.
+// entitySeek for any caller: the table is opened for the look-up when it is
+// not open (and closed again); false when it cannot be opened.
+bool entityLookup(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version,
+                  uint32_t* recno = nullptr);
+// The pick list HLP_<E>: types the chosen code (and Enter) into the caller;
+// typed goes before the code (a partner reference's type and "-").
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
-                const Value& enterMode);
+                const Value& enterMode, const std::string& typed = "");
 
 // The browse's standard commands, for screens that add their own.
 EntityCommand viewCommand(const Entity& e, const std::string& text = "Vizualizare");

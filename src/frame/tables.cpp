@@ -8,6 +8,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "xbase/compiler.h"
 #include "xbase/fsutil.h"
 #include "xbase/ops.h"
@@ -229,6 +230,13 @@ bool OpenTables::tryUse(const std::string& alias, const std::string& mode, const
   } catch (xb::XbError&) {
     return false;
   }
+}
+
+void OpenTables::leaveOn(const std::string& alias, uint32_t recno) {
+  for (auto& entry : itemsOf(save_))
+    if (itemsOf(entry).size() >= 4 && element(entry, 1).isString() &&
+        xb::lower(element(entry, 1).asString()) == xb::lower(alias))
+      setElement(entry, 4, Value::integer(recno));
 }
 
 void OpenTables::close() {

@@ -47,6 +47,8 @@ class OpenTables {
 
   const Value& saveList() const { return save_; }
   int callerArea() const { return area_; }
+  // A table the caller had open comes back on this record instead of its own.
+  void leaveOn(const std::string& alias, uint32_t recno);
 
  private:
   Runtime& rt_;

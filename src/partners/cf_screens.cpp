@@ -21,6 +21,7 @@
 #include "output/report.h"
 #include "partners/cf.h"
 #include "partners/dict.h"
+#include "partners/fields.h"
 #include "shell/access.h"
 #include "services/ui.h"
 #include "xbase/text.h"
@@ -44,16 +45,6 @@ struct CfState {
   std::string kind;  // of the constant a form shows
 };
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
-
-std::string text(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
 std::string kindOf(Runtime& rt) {
   Value v = rt.getVarOr("CF_TIP");
   std::string k = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
@@ -76,7 +67,7 @@ bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upp
   dbf::Table* t = tableOf(rt, "dict");
   if (!t) return false;
   const uint32_t rec = t->recno();
-  bool found = t->seek(frame::padded(rubric, 12), false) && text(*t, "RUB") == frame::padded(rubric, 12);
+  bool found = t->seek(frame::padded(rubric, 12), false) && fieldText(*t, "RUB") == frame::padded(rubric, 12);
   if (found) {
     *width = int(t->getNumber(size_t(t->fieldIndex("LUNG"))));
     *upper = t->getLogical(size_t(t->fieldIndex("UPPER")));
@@ -226,13 +217,13 @@ void buildCf(Runtime& rt, CfState& s) {
        [](Runtime& rt) {
          dbf::Table* t = tableOf(rt, "cf");
          if (!t || t->eof()) return str("");
-         const std::string k(xb::alltrim(text(*t, "TIP")));
+         const std::string k(xb::alltrim(fieldText(*t, "TIP")));
          if (k == "C") {
            std::string v = xb::transformText(rt, xdb::fieldValue(*t, size_t(t->fieldIndex("VALOARE"))),
                                              cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C"));
            return str(v.size() < 15 ? std::string(15 - v.size(), ' ') + v : v);
          }
-         if (k == "O" || k == "D") return str(text(*t, "VALCOD"));
+         if (k == "O" || k == "D") return str(fieldText(*t, "VALCOD"));
          return str(std::string(12, ' ') + "...");
        }},
   };
@@ -297,16 +288,16 @@ void buildFuni(Runtime& rt, CfState& s) {
   f.fields.push_back(how);
   f.init = [&f](Runtime& rt, bool copy) {
     dbf::Table* c = tableOf(rt, "cf");
-    frame::setBuffer(rt, f, "COD", str(c ? text(*c, "COD") : std::string(12, ' ')));
+    frame::setBuffer(rt, f, "COD", str(c ? fieldText(*c, "COD") : std::string(12, ' ')));
     if (copy) return;
     // The next interval starts where the last one of the function ends.
     dbf::Table* t = tableOf(rt, "funi");
     if (!t || !c) return;
-    const std::string code = text(*c, "COD");
+    const std::string code = fieldText(*c, "COD");
     const uint32_t rec = t->recno();
     double lo = -1, hi = 0, fix = 0, pro = 0;
     if (t->seek(code, false))
-      for (; !t->eof() && text(*t, "COD") == code; t->skip(1)) {
+      for (; !t->eof() && fieldText(*t, "COD") == code; t->skip(1)) {
         if (t->deleted()) continue;
         lo = t->getNumber(size_t(t->fieldIndex("ARGI")));
         hi = t->getNumber(size_t(t->fieldIndex("ARGS")));
@@ -345,7 +336,7 @@ frame::Entity funiFor(Runtime& rt) {
 void calculator(Runtime& rt) {
   dbf::Table* c = tableOf(rt, "cf");
   if (!c) return;
-  const std::string code = text(*c, "COD");
+  const std::string code = fieldText(*c, "COD");
   for (;;) {
     Value arg = Value::number(0, 0, 2);
     Value x = arg;
@@ -366,8 +357,8 @@ void intervalsWindow(Runtime& rt, bool editing) {
   dbf::Table* t = tableOf(rt, "funi");
   if (!c || !t || c->eof()) return;
   frame::NativeScope scope(rt);
-  const std::string code = text(*c, "COD");
-  rt.state<CfState>().kind = std::string(xb::alltrim(text(*c, "TIP")));
+  const std::string code = fieldText(*c, "COD");
+  rt.state<CfState>().kind = std::string(xb::alltrim(fieldText(*c, "TIP")));
   const std::string kind = rt.state<CfState>().kind;
   auto& areas = xdb::workAreas(rt);
   xdb::Area& a = *areas.area(frame::slotOf(rt, "funi"));
@@ -449,7 +440,7 @@ frame::Entity cfFor(Runtime& rt, const std::string& kind) {
 
 void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
   dbf::Table* t = tableOf(rt, "cf");
-  const std::string kind = op == 'A' ? kindIn : t ? std::string(xb::alltrim(text(*t, "TIP"))) : "C";
+  const std::string kind = op == 'A' ? kindIn : t ? std::string(xb::alltrim(fieldText(*t, "TIP"))) : "C";
   rt.state<CfState>().kind = kind;
   frame::Entity e = cfFor(rt, kind);
   bool done = false;
@@ -465,14 +456,14 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     const bool yes = frame::askQuestion(rt, "Stergeti ? [D,N] : ", "DN", answer) && xb::upper(answer) == "D";
     frame::endWindow(rt, w);
     if (!yes) return;
-    const std::string code = text(*t, "COD");
+    const std::string code = fieldText(*t, "COD");
     frame::entitySaveDelete(rt, e, [code](Runtime& rt) {
       // The function's intervals go with it, under a lock of the whole table.
       xdb::workAreas(rt).selectArea(frame::slotOf(rt, "funi"));
       dbf::Table* f = tableOf(rt, "funi");
       if (!f || !frame::filLock(rt, Value())) return;
       if (f->seek(code, false))
-        for (; !f->eof() && text(*f, "COD") == code; f->skip(1)) f->deleteRecord();
+        for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
       f->commit();
       f->unlockAll();
     });
@@ -514,12 +505,12 @@ bool opCf(Runtime& rt, const std::string& modeIn) {
     if (mode == "V") {
       dbf::Table& t = frame::entityTable(rt, e);
       if (t.eof()) return;
-      rt.state<CfState>().kind = std::string(xb::alltrim(text(t, "TIP")));
+      rt.state<CfState>().kind = std::string(xb::alltrim(fieldText(t, "TIP")));
       Runtime::PrivateFrame p(rt);
       rt.declarePrivate("CF_TIP", str(rt.state<CfState>().kind));
       rt.declarePrivate("CF_VALUE", rt.state<CfState>().kind == "C"
                                         ? xdb::fieldValue(t, size_t(t.fieldIndex("VALOARE")))
-                                        : str(text(t, "VALCOD")));
+                                        : str(fieldText(t, "VALCOD")));
       frame::entityView(rt, e);
       if (isFunction(rt.state<CfState>().kind)) intervalsWindow(rt, false);
       return;
@@ -551,7 +542,7 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
   Value r = frame::popupWindow(rt, fw);
   dbf::Table& t = frame::entityTable(rt, e);
   const bool chosen = r.isLogical() && r.asBool() && !t.eof();
-  if (chosen) services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(text(t, "COD"))))}));
+  if (chosen) services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(fieldText(t, "COD"))))}));
   tables.close();
   return chosen;
 }

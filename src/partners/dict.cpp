@@ -2,6 +2,7 @@
 // listing. A reserved term is never changed or deleted from a screen; a
 // term of another application is neither.
 #include "partners/dict.h"
+#include "partners/fields.h"
 
 #include <algorithm>
 
@@ -38,19 +39,6 @@ struct DictState {
   bool fromPick = false;    // the operation runs from a pick list (its refusals are worded so)
   bool secondName = false;  // the browse shows DEN2
 };
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-int fieldInt(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? int(t.getNumber(size_t(f))) : 0;
-}
-bool fieldBool(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() && t.getLogical(size_t(f));
-}
 
 // Rubric and the counting part of the term.
 std::string termKey(dbf::Table& t) {
@@ -137,10 +125,7 @@ bool vfDict(Runtime& rt, const std::string& key, std::string* name, int* version
   if (name) *name = found ? fieldText(t, "DEN") : std::string(den >= 0 ? t.field(size_t(den)).length : 0, ' ');
   if (version) *version = found ? fieldInt(t, "NB_UPD") : 0;
   // A caller that had the dictionary open finds it on the term.
-  if (wasOpen && found)
-    for (auto& entry : tables.saveList().arrayPtr()->items)
-      if (frame::itemsOf(entry).size() >= 4 && xb::lower(frame::element(entry, 1).asString()) == "dict")
-        frame::setElement(entry, 4, num(t.recno()));
+  if (wasOpen && found) tables.leaveOn("dict", t.recno());
   tables.close();
   return found;
 }

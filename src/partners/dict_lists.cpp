@@ -16,6 +16,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "partners/dict.h"
+#include "partners/fields.h"
 #include "services/ui.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -34,22 +35,10 @@ namespace {
 
 constexpr size_t kRubric = 12;
 
-std::string text(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
 dbf::Table& dict(Runtime& rt) {
   auto& areas = xdb::workAreas(rt);
   areas.selectArea(frame::slotOf(rt, "dict"));
   return *areas.current()->table;
-}
-
-// The caller's open dictionary, when it had one, is left on the record.
-void leaveOn(const Value& save, uint32_t recno) {
-  for (auto& entry : frame::itemsOf(save))
-    if (frame::itemsOf(entry).size() >= 4 && xb::lower(frame::element(entry, 1).asString()) == "dict")
-      frame::setElement(entry, 4, num(recno));
 }
 
 struct PickFlag {
@@ -143,7 +132,7 @@ bool helpDict(Runtime& rt, const Value& arg) {
     lung = std::clamp(f >= 0 ? int(t.getNumber(size_t(f))) : 30, 1, 30);
   }
   if (!xb::alltrim(term).empty() && !t.seek(rubric + std::string(xb::rtrim(term)), true)) t.seek(rubric, false);
-  if (t.eof() || text(t, "RUB") != rubric) t.seek(rubric, false);
+  if (t.eof() || fieldText(t, "RUB") != rubric) t.seek(rubric, false);
   const std::string head(xb::alltrim(rubric));
   const int termWidth = std::max(lung, int(head.size()));
   con::Console& c = frame::console(rt);
@@ -183,13 +172,13 @@ bool helpDict(Runtime& rt, const Value& arg) {
   if (chosen) {
     int f = tt.fieldIndex("LUNG");
     const int l = std::clamp(f >= 0 ? int(tt.getNumber(size_t(f))) : 30, 1, 30);
-    Value typed = rt.evalBlock(enter, {str(text(tt, "TERM").substr(0, size_t(l)))});
+    Value typed = rt.evalBlock(enter, {str(fieldText(tt, "TERM").substr(0, size_t(l)))});
     Value keys = Value::newArray();
     if (frame::element(arg, 7).isLogical() && frame::element(arg, 7).asBool())
       keys.arrayPtr()->items.push_back(num(key::ClearField));
     if (typed.isString()) keys.arrayPtr()->items.push_back(typed);
     services::putKeys(rt, keys);
-    leaveOn(tables.saveList(), tt.recno());
+    tables.leaveOn("dict", tt.recno());
   } else {
     tt.goTo(rec);
   }
@@ -217,7 +206,7 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
   auto rows = std::make_shared<std::vector<Row>>();
   std::string last = "\x01";
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    const std::string rub = text(t, "RUB");
+    const std::string rub = fieldText(t, "RUB");
     if (rub == last && !rows->empty()) continue;
     if (filter.isBlock()) {
       Value ok = rt.evalBlock(filter);
@@ -303,7 +292,7 @@ bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std:
   } else if (mode == "D") {
     frame::entityDelete(rt, e);
   } else if (mode == "A") {
-    if (frame::entityAdd(rt, e, xb::lower(copy) == "o")) leaveOn(tables.saveList(), t.recno());
+    if (frame::entityAdd(rt, e, xb::lower(copy) == "o")) tables.leaveOn("dict", t.recno());
   } else {
     t.goTop();
     frame::entityBrowse(rt, e);

@@ -2,8 +2,14 @@
 // templates call them by.
 #include "partners/cf.h"
 #include "partners/csch.h"
+#include "partners/codes.h"
 #include "partners/dict.h"
 #include "partners/partners.h"
+#include "partners/firm.h"
+#include "partners/partref.h"
+#include "partners/persons.h"
+#include "partners/places.h"
+#include "partners/stockplaces.h"
 
 namespace partners {
 
@@ -11,6 +17,12 @@ void registerPartners(xb::Runtime& rt) {
   registerDictionary(rt);
   registerConstants(rt);
   registerRates(rt);
+  registerCodes(rt);
+  registerPlaces(rt);
+  registerFirms(rt);
+  registerPersons(rt);
+  registerStockPlaces(rt);
+  registerPartnerReferences(rt);
 }
 
 }  // namespace partners

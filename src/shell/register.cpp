@@ -6,6 +6,7 @@
 #include "shell/params.h"
 #include "shell/period.h"
 #include "shell/shell.h"
+#include "shell/www.h"
 
 namespace shell {
 
@@ -18,6 +19,7 @@ void registerShell(xb::Runtime& rt) {
   registerMainProcedure(rt);
   registerMenuLoop(rt);
   registerPackages(rt);
+  registerWww(rt);
 }
 
 }  // namespace shell

@@ -80,6 +80,33 @@ class Screens : public texttest::TextScreen {
   }
   static void put(dbf::Table& t, const char* f, const std::string& v) { t.putString(size_t(t.fieldIndex(f)), v); }
 
+  // Records of any table: "FIELD=value" texts, numbers for numeric fields.
+  using Row = std::vector<std::pair<std::string, std::string>>;
+  void addRows(const std::string& alias, const std::vector<Row>& records) {
+    dbf::Table& t = openTable(alias);
+    EXPECT_TRUE(t.lockTable());
+    for (auto& r : records) {
+      t.appendBlank();
+      for (auto& [f, v] : r) {
+        const int i = t.fieldIndex(f);
+        EXPECT_GE(i, 0) << alias << "." << f;
+        if (t.field(size_t(i)).type == dbf::FieldType::Numeric)
+          t.putNumber(size_t(i), std::stod(v));
+        else
+          t.putString(size_t(i), v);
+      }
+    }
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  // The text of the screen.
+  std::string glass() {
+    std::string g;
+    for (int r = 0; r < 25; ++r) g += row(r) + "\n";
+    return g;
+  }
+
   // The records of a table as "field=value" texts of the fields asked.
   std::vector<std::string> rows(const std::string& file, const std::vector<const char*>& fields,
                                 bool withDeleted = false) {

@@ -1,0 +1,48 @@
+// Reading fields of the current record of a table by name, and the
+// subsystem's tables that are open, for the screens of the subsystem.
+#pragma once
+
+#include <cctype>
+#include <string>
+
+#include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "xbase/runtime.h"
+#include "xdb/workareas.h"
+
+namespace partners {
+
+// The table of an alias when it is open, else null.
+inline dbf::Table* tableOf(xb::Runtime& rt, const std::string& alias) {
+  const int slot = frame::slotOf(rt, alias);
+  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
+  return a ? a->table.get() : nullptr;
+}
+
+// A field of the current record; blank (0, false) when the table lacks it or is at its end.
+inline std::string fieldText(dbf::Table& t, const std::string& name) {
+  int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+inline int fieldInt(dbf::Table& t, const std::string& name) {
+  int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? int(t.getNumber(size_t(f))) : 0;
+}
+inline bool fieldBool(dbf::Table& t, const std::string& name) {
+  int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() && t.getLogical(size_t(f));
+}
+// The key expression of the controlling order, upper case ("" in natural order).
+inline std::string orderKeyOf(dbf::Table& t) {
+  if (t.order() == 0 || t.order() > t.indexCount()) return "";
+  std::string k = t.index(t.order()).info().keyExpr;
+  for (char& c : k) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return k;
+}
+inline bool hasField(dbf::Table& t, const std::string& name) { return t.fieldIndex(name) >= 0; }
+inline size_t fieldWidth(dbf::Table& t, const std::string& name) {
+  int f = t.fieldIndex(name);
+  return f >= 0 ? t.field(size_t(f)).length : 0;
+}
+
+}  // namespace partners

@@ -1,0 +1,36 @@
+// Partner references: a type letter ("F" firm, "P" person, "G" stock
+// location, "S" section) and a code in that table, joined as "F-0000123".
+// The look-up of the partner's data, the pick list, the browse-column filter
+// and the input picture of the code.
+#pragma once
+
+#include <string>
+
+#include "xbase/runtime.h"
+
+namespace partners {
+
+using xb::Runtime;
+using xb::Value;
+
+// PICT_PART: the picture of the code of a type; the characters of a code
+// that type keeps.
+std::string pictPart(const std::string& type);
+size_t keptChars(const std::string& type);
+
+// What VF_PART hands back, each of its width.
+struct PartnerData {
+  std::string name = std::string(30, ' ');
+  int version = 0;
+  std::string kind, postal = std::string(7, ' '), locality = std::string(20, ' '), address1 = std::string(40, ' '),
+                    address2 = std::string(40, ' '), county, bank = std::string(35, ' '),
+                    account = std::string(20, ' '), fiscalCode = std::string(15, ' '), register_ = std::string(15, ' '),
+                    receivable = std::string(11, ' '), payable = std::string(11, ' ');
+};
+// VF_PART: kindWidth 11 asks for the whole firm kind; countyWidth 0 leaves the
+// county alone, 2 asks for its code, 15 for its name.
+bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t kindWidth = 3, size_t countyWidth = 0);
+
+void registerPartnerReferences(Runtime& rt);
+
+}  // namespace partners

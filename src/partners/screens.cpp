@@ -1,0 +1,189 @@
+#include "partners/screens.h"
+
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/native.h"
+#include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "console/console.h"
+#include "frame/window.h"
+#include "output/memowin.h"
+#include "partners/fields.h"
+#include "partners/places.h"
+#include "output/printdialog.h"
+#include "output/report.h"
+#include "shell/access.h"
+#include "xbase/memoline.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace partners {
+
+using frame::num;
+using frame::str;
+
+std::string trimmed(const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string(); }
+
+std::string withoutBlanks(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+bool screenAccess(Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); }
+
+char currentOp(Runtime& rt) {
+  const std::string op = trimmed(rt.getVarOr("X_OPER"));
+  return op.empty() ? ' ' : op[0];
+}
+
+namespace {
+
+// The form's top left corner as the pattern places it.
+std::pair<int, int> formCorner(Runtime& rt, const frame::Entity& e) {
+  con::Console& c = frame::console(rt);
+  const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
+  const int height = std::min(e.formHeight, c.maxrow());
+  return {frame::wTop(rt, height), frame::wLeft(rt, width)};
+}
+
+std::string notesLine(Runtime& rt, const frame::Entity& e, int width, int line) {
+  const std::string text =
+      frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS").asString() : std::string();
+  size_t pos = 0;
+  std::string out;
+  for (int i = 0; i <= line && pos < text.size(); ++i) pos = xb::memoLineAt(text, pos, width, 4, true, &out);
+  if (xb::memoLineCount(text, width, 4, true) <= line) out.clear();
+  return frame::padded(out, width);
+}
+
+}  // namespace
+
+bool editNotes(Runtime& rt, const frame::Entity& e, const NotesPlace& place, bool edit) {
+  auto [top, left] = formCorner(rt, e);
+  const int r0 = top + 1 + place.row, c0 = left + 1 + place.col;
+  frame::Window w =
+      output::newMemo(rt, str(edit ? "E" : "V"), num(r0 - 1), num(c0 - 1), num(r0 + place.height),
+                      num(c0 + place.width), str("Observatii"), str("GET"),
+                      frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS") : str(""),
+                      frame::arrayOf({Value(), Value(), Value(), Value(), num(place.width)}));
+  Value r = frame::popupWindow(rt, w);
+  if (!edit || !(r.isLogical() && r.asBool())) return false;
+  frame::setBuffer(rt, e, "OBS", frame::element(w.items(), 1));
+  return true;
+}
+
+void addNotes(frame::Entity& e, const NotesPlace& place, int askRow, int askCol, int askLabelCol,
+              const std::string& askLabel, const std::string& askVar) {
+  for (int i = 0; i < place.height; ++i) {
+    frame::EntityField line{"", place.row + i, place.col};
+    line.id = "OBS_" + std::to_string(i);
+    line.shown = [&e, i, w = place.width](Runtime& rt) { return str(notesLine(rt, e, w, i)); };
+    e.fields.push_back(line);
+  }
+  frame::EntityField ask{"", askRow, askCol, askLabel, askLabelCol, "!", "4334"};
+  ask.var = askVar;
+  ask.when = [](Runtime& rt) {
+    const char op = currentOp(rt);
+    return op == 'E' || op == 'A';
+  };
+  ask.valid = [&e, place, askVar](Runtime& rt, const Value& v) {
+    const std::string a = xb::upper(trimmed(v));
+    if (a != "D" && a != "N") return frame::refuseField(rt, "Eronat, tastati: D,N !");
+    if (a == "D") {
+      editNotes(rt, e, place, true);
+      rt.setVar(askVar, str("N"));
+    }
+    return true;
+  };
+  for (int i = 0; i < place.height; ++i) ask.dependents.push_back("OBS_" + std::to_string(i));
+  e.fields.push_back(ask);
+  e.extraVars.push_back(askVar);
+  // The question starts at "N" in every operation.
+  auto before = e.afterRead;
+  e.afterRead = [before, askVar](Runtime& rt) {
+    rt.setVar(askVar, str("N"));
+    if (before) before(rt);
+  };
+}
+
+namespace {
+
+struct ListCount {
+  int count = 0;
+  uint32_t last = 0;
+};
+
+}  // namespace
+
+void simpleList(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth, const std::string& totalText,
+                const Value& groups) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("P"));
+  ListCount& count = rt.state<ListCount>();
+  count = {};
+  Value cols = Value::newArray();
+  bool first = true;
+  for (const ListColumn& c : columns) {
+    Value value = c.compute ? frame::nativeBlock(rt, [fn = c.compute](Runtime& rt) { return fn(rt); })
+                            : frame::block(rt, "{|| " + c.value + "}");
+    if (first) {
+      // The first column counts the records, once each.
+      value = frame::nativeBlock(rt, [value](Runtime& rt) {
+        ListCount& n = rt.state<ListCount>();
+        xdb::Area* a = xdb::workAreas(rt).current();
+        const uint32_t rec = a ? a->table->recno() : 0;
+        if (rec != n.last) {
+          ++n.count;
+          n.last = rec;
+        }
+        return rt.evalBlock(value);
+      });
+      first = false;
+    }
+    cols.arrayPtr()->items.push_back(
+        output::newColumn(str(frame::padded(c.heading, c.width + 1)), value, Value(), c.wrap ? str(" ") : Value()));
+  }
+  Value all = Value::newArray();
+  Value total = frame::nativeBlock(rt, [totalText, countWidth](Runtime& rt) {
+    const std::string n = std::to_string(rt.state<ListCount>().count);
+    return str(totalText + std::string(size_t(std::max(0, countWidth - int(n.size()))), ' ') + n);
+  });
+  all.arrayPtr()->items.push_back(output::newGroup(Value(), total, frame::block(rt, "{|| ''}")));
+  for (auto& g : frame::itemsOf(groups)) all.arrayPtr()->items.push_back(g);
+  output::xSelList(rt, cols, all, Value(), Value(), Value(), false);
+}
+
+std::function<bool(Runtime&, const Value&)> localityField(const std::string& prefix) {
+  return [prefix](Runtime& rt, const Value& v) {
+    const std::string loc = v.isString() ? v.asString() : "";
+    const std::string before = trimmed(rt.getVarOr(prefix + "_LOCV"));
+    int version = 0;
+    uint32_t rec = 0;
+    if (!xb::alltrim(loc).empty() && !vfLoc(rt, loc, &version, &rec))
+      return frame::refuseField(rt, "Localitate INEXISTENTA !");
+    rt.setVar("LOC_NB_UPD", num(version));
+    rt.setVar("LOC_RECNO", num(rec));
+    if (std::string(xb::alltrim(loc)) != before) {
+      dbf::Table* t = tableOf(rt, "loc");
+      rt.setVar(prefix + "_CODPOSTAL", str(t && rec ? fieldText(*t, "CODPOSTAL") : std::string(7, ' ')));
+      rt.setVar(prefix + "_LOCV", str(loc));
+    }
+    return true;
+  };
+}
+
+std::vector<frame::EntityReference> documentReferences(char type, std::function<std::string(Runtime&)> code) {
+  auto ref = [type, code](Runtime& rt) { return std::string(1, type) + "-" + frame::padded(code(rt), 7); };
+  auto refers = [ref](const char* typeField, const char* codeField) {
+    return [ref, typeField, codeField](Runtime& rt, dbf::Table& t) {
+      return fieldText(t, typeField) + "-" + frame::padded(fieldText(t, codeField), 7) == ref(rt);
+    };
+  };
+  return {{"tran", "Recepti", "Receptii", 3, ref, refers("TIPFURN", "FURNIZOR"), "TIPFURN"},
+          {"fac", "Facturi/Iesiri", "Facturi/Iesiri", 3, ref, refers("TIPBENEF", "CODBENEF"), "TIPBENEF"},
+          {"inc", "Incasari/Plati", "Incasari/Plati", 0, ref, refers("TIPPART", "PARTENER")}};
+}
+
+}  // namespace partners

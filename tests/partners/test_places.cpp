@@ -1,0 +1,95 @@
+// Localities, counties and countries driven on the virtual console: adding
+// and editing through the forms (a country brings its time offset and takes
+// the county away), refused deletions, and the current time abroad.
+#include "fixture.h"
+#include "partners/places.h"
+
+namespace {
+
+using xb::Value;
+
+class Places : public partnerstest::Screens {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}, {"PREFIX", "40"}},
+                     {{"COD", "A"}, {"DENUM", "Austria"}, {"PREFIX", "43"}, {"DECORA", "-1"}}});
+    addRows("jud", {{{"COD", "CJ"}, {"DENUM", "Cluj"}, {"RES", "Cluj-Napoca"}}});
+    addRows("loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"JUD", "CJ"}, {"CODPOSTAL", "400001"}}});
+  }
+  void at(const std::string& alias, const std::string& key) {
+    ev("Z_USEALIAS('" + alias + "')");
+    ASSERT_TRUE(ev("DBSEEK('" + key + "')").asBool()) << alias << " " << key;
+  }
+};
+
+TEST_F(Places, AddEditAndDeleteLocalities) {
+  // A new locality is in Romania: its county is asked, its time offset is not.
+  run("OP_LOC('A')", "Turda{Enter}{Enter}CJ401001{Enter}264{Enter}N{Enter}D{Enter}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("LOC.DBF", {"DENUM", "TARA", "JUD", "CODPOSTAL", "PREFIX", "DECORA", "NB_UPD"}),
+            (std::vector<std::string>{"Cluj-Napoca|RO|CJ|400001||0|0", "Turda|RO|CJ|401001|264|0|0"}));
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  // Moved abroad it loses its county and takes the country's offset.
+  at("loc", "Turda");
+  run("OP_LOC()", "{Right}{Enter}{Ctrl-Y}A{Enter}{Ctrl-W}D{Enter}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("LOC.DBF", {"DENUM", "TARA", "JUD", "DECORA", "NB_UPD"})[1], "Turda|A||-1|1");
+  // An unknown country and an existing name are refused in the form.
+  errors.clear();
+  run("OP_LOC('A')", "Turda{Enter}{Esc}");
+  run("OP_LOC('A')", "Dej{Enter}{Ctrl-Y}X{Enter}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("LOC.DBF", {"DENUM"}).size(), 2u);
+
+  // Deleting a locality named by a firm, a county or a person is refused.
+  addRows("firm", {{{"COD", "0000001"}, {"INITIALE", "ALFA"}, {"LOCALITATE", "Turda"}}});
+  struct Case {
+    std::string locality, error;
+  } cases[] = {
+      {"Turda", "Localitate existenta in Firme. STERGERE ABANDONATA !"},
+      {"Cluj-Napoca", "Localitate existenta in Judete. STERGERE ABANDONATA !"},
+  };
+  for (auto& c : cases) {
+    errors.clear();
+    at("loc", c.locality);
+    run("OP_LOC()", "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+  }
+  EXPECT_EQ(rows("LOC.DBF", {"DENUM"}).size(), 2u);
+}
+
+TEST_F(Places, CountiesAndCountriesNamedByALocalityStay) {
+  struct Case {
+    std::string run, alias, key, error;
+  } cases[] = {
+      {"OP_JUD()", "jud", "CJ", "Judet existent in Localitati. STERGERE ABANDONATA !"},
+      {"OP_TARI()", "tari", "RO ", "Tara existenta in Localitati. STERGERE ABANDONATA !"},
+  };
+  for (auto& c : cases) {
+    errors.clear();
+    at(c.alias, c.key);
+    run(c.run, "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, std::vector<std::string>{c.error});
+  }
+  // A country no locality names goes, with its log entry.
+  at("tari", "A  ");
+  run("OP_TARI()", "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("TARI.DBF", {"COD"}), std::vector<std::string>{"RO"});
+}
+
+TEST_F(Places, TheTimeAbroad) {
+  struct Clock : xb::Clock {
+    double seconds() override { return 3 * 3600 + 10 * 60; }
+  };
+  rt.setClock(std::make_shared<Clock>());
+  EXPECT_EQ(partners::oraCur(rt, -5), "22:10");
+  EXPECT_EQ(partners::oraCur(rt, 0), " 3:10");
+  EXPECT_EQ(partners::oraCur(rt, 21), " 0:10");
+  EXPECT_EQ(ev("ORACUR(2)").asString(), " 5:10");
+}
+
+}  // namespace
