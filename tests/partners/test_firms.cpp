@@ -1,0 +1,185 @@
+// Firms and partner references: saves of one firm by two processes, the
+// related locality, refused deletions, the next code, the fiscal code held
+// by another firm and the partner look-up behind every document.
+#include "dbf/table.h"
+#include "fixture.h"
+#include "frame/schema.h"
+#include "partners/firm.h"
+#include "partners/partref.h"
+
+namespace {
+
+using xb::Value;
+
+class Firms : public partnerstest::Screens {
+ protected:
+  // Documents of the parts built later, as an installation has them.
+  void declare(frame::Schema& s) override {
+    Screens::declare(s);
+    using namespace dbf;
+    s.declare({"tran",
+               "TRAN",
+               "",
+               "Receptii",
+               "",
+               {charField("NR", 6), charField("TIPFURN", 1), charField("FURNIZOR", 7), numField("NB_UPD", 3)},
+               {{"TRAN1", "NR"}, {"TRAN2", "NR"}, {"TRAN3", "TIPFURN+'-'+FURNIZOR"}}});
+    s.declare({"inc",
+               "INC",
+               "",
+               "Incasari/Plati",
+               "",
+               {charField("NR", 6), charField("TIPPART", 1), charField("PARTENER", 7), numField("NB_UPD", 3)},
+               {{"INC1", "NR"}}});
+  }
+  void SetUp() override {
+    Screens::SetUp();
+    addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}, {"PREFIX", "40"}}});
+    addRows("loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"CODPOSTAL", "400001"}}});
+    addRows("firm", {{{"COD", "0000123"}, {"INITIALE", "ALFA"}, {"COD1", "RO12345674"}, {"LOCALITATE", "Cluj-Napoca"}},
+                     {{"COD", "0000124"}, {"INITIALE", "BETA"}, {"COD1", "0"}, {"LOCALITATE", "Cluj-Napoca"}},
+                     {{"COD", "0000125"}, {"INITIALE", "GAMA"}, {"COD1", "0"}, {"LOCALITATE", "Cluj-Napoca"}},
+                     {{"COD", "0000126"}, {"INITIALE", "DELTA"}, {"COD1", "0"}, {"LOCALITATE", "Cluj-Napoca"}},
+                     {{"COD", "9999999"}, {"INITIALE", "DIVERSI"}, {"COD1", "0"}}});
+  }
+  void at(const std::string& code) {
+    ev("Z_USEALIAS('firm')");
+    ASSERT_TRUE(ev("DBSEEK('" + code + "')").asBool()) << code;
+  }
+  std::string firmRow(const std::string& code) {
+    for (auto& r : rows("FIRM.DBF", {"COD", "INITIALE", "NB_UPD"}))
+      if (r.rfind(code, 0) == 0) return r;
+    return "";
+  }
+};
+
+TEST_F(Firms, TheSecondOfTwoSavesWritesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    int version;
+    std::string otherFile;  // the table another process changes meanwhile, "" none
+    std::string stored;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"one save", 5, "", "0000123|NOUA|6", {}},
+      {"the version wraps", 999, "", "0000123|NOUA|0", {}},
+      {"the firm changed", 7, "FIRM.DBF", "0000123|ALTUL|8", {frame::kEditAbandoned}},
+      {"its locality changed", 7, "LOC.DBF", "0000123|ALFA|7", {frame::kEditAbandoned}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    {
+      dbf::Table& t = openTable("firm");
+      ASSERT_TRUE(t.seek("0000123"));
+      ASSERT_TRUE(t.lockRecord(t.recno()));
+      put(t, "INITIALE", "ALFA");
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), c.version);
+      t.commit();
+      t.unlockAll();
+      xdb::workAreas(rt).closeAll();
+    }
+    onF11 = [&] {
+      if (c.otherFile == "FIRM.DBF")
+        otherProcess("FIRM.DBF", 1, [](dbf::Table& t) {
+          t.putString(size_t(t.fieldIndex("INITIALE")), "ALTUL");
+          t.putNumber(size_t(t.fieldIndex("NB_UPD")), 8);
+        });
+      else if (c.otherFile == "LOC.DBF")
+        otherProcess("LOC.DBF", 1, [](dbf::Table& t) {
+          t.putString(size_t(t.fieldIndex("CODPOSTAL")), "400002");
+          t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+        });
+    };
+    at("0000123");
+    const size_t logged = log().size();
+    run("OP_FIRM('E')", "{Ctrl-Y}Noua{F11}{Ctrl-W}D{Enter}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(firmRow("0000123"), c.stored);
+    EXPECT_EQ(log().size() - logged, c.errors.empty() ? 1u : 0u);
+  }
+}
+
+TEST_F(Firms, AFirmStillNamedIsNotDeleted) {
+  addRows("tran", {{{"NR", "1"}, {"TIPFURN", "F"}, {"FURNIZOR", "0000123"}}});
+  addRows("per", {{{"MARCA", "P1"}, {"NUME", "Ion"}, {"CODFIRMA", "0000124"}}});
+  addRows("inc", {{{"NR", "1"}, {"TIPPART", "F"}, {"PARTENER", "0000125"}}});
+  struct Case {
+    std::string code, error;
+  } cases[] = {
+      {"0000123", "Firma existenta in Receptii. STERGERE ABANDONATA !"},
+      {"0000124", "Firma existenta in Persoane. STERGERE ABANDONATA !"},
+      {"0000125", "Firma existenta in Incasari/Plati. STERGERE ABANDONATA !"},
+  };
+  for (auto& c : cases) {
+    errors.clear();
+    at(c.code);
+    run("FIRM_DELETE()", "D{Enter}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, std::vector<std::string>{c.error}) << c.code;
+  }
+  EXPECT_EQ(rows("FIRM.DBF", {"COD"}).size(), 5u);
+  errors.clear();
+  at("0000126");
+  run("FIRM_DELETE()", "D{Enter}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(firmRow("0000126"), "");
+}
+
+TEST_F(Firms, TheNextCodeAndTheFiscalCodeOfAnotherFirm) {
+  ev("Z_USEALIAS('firm')");
+  // The code after the last one, passing over the nines kept apart.
+  EXPECT_EQ(partners::nextCode(rt, partners::firmEntity(rt), "COD"), "0000127");
+  struct Case {
+    std::string code;
+    uint32_t except;
+    std::string holder;
+  } cases[] = {
+      {"RO12345674", 0, "0000123"},
+      {"12345674", 0, "0000123"},  // with or without the prefix
+      {"RO12345674", 1, ""},       // the firm being edited
+      {"0", 0, ""},
+      {"", 0, ""},
+      {"RO999", 0, ""},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(std::string(xb::alltrim(partners::fiscalCodeHolder(rt, c.code, c.except))), c.holder) << c.code;
+  xdb::workAreas(rt).closeAll();
+}
+
+TEST_F(Firms, PartnerReferencesFindTheirPartner) {
+  addRows("per", {{{"MARCA", "12345"}, {"NUME", "Ion Pop"}, {"LOCALITATE", "Cluj-Napoca"}}});
+  addRows("gest", {{{"COD", "D1"}, {"DENUM", "DEPOZIT CENTRAL"}}});
+  struct Case {
+    std::string ref;
+    bool found;
+    std::string name, kind;
+  } cases[] = {
+      {"F-0000123", true, "ALFA", "F  "},       {"F0000123", true, "ALFA", "F  "},
+      {"P-12345", true, "Ion Pop", "P  "},      {"P-12345AB", false, "", "   "},  // a person's code has 5 characters
+      {"G-D1", true, "DEPOZIT CENTRAL", "G  "}, {"S-D1", false, "", "   "},
+      {"X-0000123", false, "", "   "},          {"F-0000999", false, "", "   "},
+  };
+  for (auto& c : cases) {
+    partners::PartnerData d;
+    EXPECT_EQ(partners::vfPart(rt, c.ref, &d), c.found) << c.ref;
+    EXPECT_EQ(std::string(xb::rtrim(d.name)), c.name) << c.ref;
+    EXPECT_EQ(d.name.size(), 30u) << c.ref;
+    EXPECT_EQ(d.kind, c.kind) << c.ref;
+    if (!c.found) {
+      EXPECT_EQ(d.version, 0);
+      EXPECT_EQ(d.locality, std::string(20, ' '));
+    }
+  }
+  // Through the name scripts call, with the county asked by its width.
+  EXPECT_TRUE(ev("(n := '', v := 0, k := SPACE(11), p := '', l := '', a1 := '', a2 := '', j := '  ', "
+                 "VF_PART('F-0000123', @n, @v, @k, @p, @l, @a1, @a2, @j)) .AND. TRIM(l) == 'Cluj-Napoca' .AND. "
+                 "LEN(k) == 11 .AND. p == SPACE(7) .AND. n == PADR('ALFA', 30) .AND. j == '  '")
+                  .asBool());
+  EXPECT_EQ(ev("PICT_PART('P')").asString(), "!XX!X");
+  EXPECT_TRUE(ev("(c := '12345AB', PICT_PART('G', @c), c == '1234   ')").asBool());
+}
+
+}  // namespace
