@@ -9,6 +9,7 @@
 #include "output/output.h"
 #include "partners/partners.h"
 #include "scripts/editor/gcmdedit.h"
+#include "scripts/accounting/accounting.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
 #include "shell/shell.h"
@@ -29,6 +30,7 @@ void registerAll(xb::Runtime& rt) {
   // After the screen functions: printing wraps DEVPOS/DEVOUT.
   output::registerOutput(rt);
   gcmdedit::registerGcmdEditor(rt);
+  accounting::registerAccounting(rt);
   partners::registerPartners(rt);
   userfiles::registerUserFiles(rt);
 }
@@ -39,6 +41,7 @@ void declareAllTables(frame::Schema& s) {
   scripts::declareScriptTables(s);
   scripts::declareTemplateTables(s);
   output::declareOutputTables(s);
+  accounting::declareAccountingTables(s);
   partners::declarePartnerTables(s);
   userfiles::declareUserFileTables(s);
 }

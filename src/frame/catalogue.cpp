@@ -173,6 +173,51 @@ Slot slot(Runtime& rt, int n) {
   return s;
 }
 
+namespace {
+// The entry's element of each array.
+constexpr Arr kEntryOrder[] = {A_PATHS, A_NAMES, A_USERS, A_INDEXES, A_MODES, A_KEYS, A_LOGKEYS};
+
+Value entryItem(const Value& entry, size_t i) {
+  const xb::ArrayData* a = entry.deref().arrayPtr();
+  return a && i < a->items.size() ? a->items[i] : Value();
+}
+}  // namespace
+
+Value slotEntry(Runtime& rt, int n) {
+  if (n < 1 || n > catalogueSize(rt)) return Value();
+  Value e = Value::newArray(7);
+  for (size_t i = 0; i < 7; ++i) {
+    auto& v = arr(rt, kEntryOrder[i]).items;
+    Value item = size_t(n) <= v.size() ? v[size_t(n - 1)] : Value();
+    // The index list is copied: a restore must not see later changes.
+    if (item.isArray()) {
+      Value copy = Value::newArray();
+      copy.arrayPtr()->items = item.arrayPtr()->items;
+      item = copy;
+    }
+    e.arrayPtr()->items[i] = item;
+  }
+  return e;
+}
+
+void putSlotEntry(Runtime& rt, int n, const Value& entry) {
+  for (size_t i = 0; i < 7; ++i) {
+    Value item = entryItem(entry, i);
+    if (item.isArray()) {
+      Value copy = Value::newArray();
+      copy.arrayPtr()->items = item.arrayPtr()->items;
+      item = copy;
+    }
+    setItem(rt, kEntryOrder[i], n, item);
+  }
+}
+
+int appendSlotEntry(Runtime& rt, const Value& entry) {
+  int n = appendSlot(rt, "", "", "", {}, "");
+  putSlotEntry(rt, n, entry);
+  return n;
+}
+
 void setAccessMode(Runtime& rt, int n, const std::string& mode) { setItem(rt, A_MODES, n, Value::string(mode)); }
 
 int slotOf(Runtime& rt, const std::string& alias) {

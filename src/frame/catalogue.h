@@ -36,6 +36,12 @@ struct Slot {
 int catalogueSize(Runtime& rt);
 Slot slot(Runtime& rt, int n);
 void setAccessMode(Runtime& rt, int n, const std::string& mode);
+// The whole entry of a slot as one array, in the order scripts keep it:
+// {path, name with path, user name, index files (8), access mode, key, log key}.
+Value slotEntry(Runtime& rt, int n);
+// Writes an entry of that form into slot n, or appends it (returns its slot).
+void putSlotEntry(Runtime& rt, int n, const Value& entry);
+int appendSlotEntry(Runtime& rt, const Value& entry);
 // Slot number held by fil_<alias>, 0 when the alias has none.
 int slotOf(Runtime& rt, const std::string& alias);
 // Sets fil_<alias> (or any slot variable), creating it public when missing.

@@ -20,8 +20,18 @@ struct PickColumn {
   std::string heading;  // its length is the column's width
   std::string value;    // expression of the cell, e.g. "CODE"
   std::string picture = "";
-  std::string match = "";  // match action of the column filter; empty: no filter
-  Value order = Value();   // index order the column's filter seeks on
+  std::string match = "";                 // match action of the column filter; empty: no filter
+  Value order = Value();                  // index order the column's filter seeks on
+  std::string filter = "";                // filter text the list opens with
+  std::function<void(Runtime&)> f1 = {};  // the column's own value list
+};
+
+// An operation of the list on its current row (view, edit, ...): a key, its
+// help line, and an entry of the F10 menu of operations with the same text.
+struct PickKey {
+  int key;
+  std::string help;  // "Alt V      - Vizualizare cont"
+  std::function<void(Runtime&)> action;
 };
 
 // The prefix filter most pick-list columns use.
@@ -44,6 +54,8 @@ struct PickList {
   bool typeChoice = true;                        // false: nothing typed, the caller reads the record
   std::function<void(dbf::Table&)> chosen;       // runs on the chosen record while the table is open
   std::function<bool(dbf::Table&)> where;        // only the rows it keeps are listed
+  int order = 0;                                 // index order the list shows in (0: the first)
+  std::vector<PickKey> keys;                     // operations on the current row
 };
 
 // Opens the table (given back as it was afterwards), runs the list and types

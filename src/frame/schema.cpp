@@ -120,8 +120,12 @@ std::vector<std::string> createDataDirectory(const Schema& schema, const std::st
   auto& w = xdb::workAreas(rt);
   for (const TableDecl& t : schema.tables()) {
     std::string d = dirOf(dir, t);
+    bool newDir = !exists(d);
     makeDirs(d);
-    if (t.fields.empty()) continue;
+    if (t.fields.empty()) {
+      if (newDir && t.fill) t.fill(dir, d);
+      continue;
+    }
     std::string file = xb::resolvePath(d + t.name + ".DBF");
     bool fresh = !exists(file);
     if (fresh) {

@@ -34,6 +34,9 @@ struct TableDecl {
   std::function<void(dbf::Table&)> seed = {};
   // A user file's record title (catalogue USER_SG), a noun for its messages.
   std::string recordName = {};
+  // For a directory row: what a new directory starts with (another
+  // program's database, say), given the data directory and the new one.
+  std::function<void(const std::string& dataDir, const std::string& dir)> fill = {};
 };
 
 class Schema {

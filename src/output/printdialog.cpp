@@ -1011,6 +1011,13 @@ void registerPrintDialog(Runtime& rt) {
     if (ok) a.set(1, S(out));
     return L(ok);
   });
+  // Bytes and their stored hex form, and one byte's two hex digits.
+  reg("HEX2CAR", [](Runtime&, Args& a) { return S(hexToBytes(a.str(0))); });
+  reg("CAR2HEX", [](Runtime&, Args& a) { return S(bytesToHex(a.str(0))); });
+  reg("GET_HEX", [](Runtime&, Args& a) {
+    const std::string b = a[0].isNumber() ? std::string(1, char(a[0].asInt() & 0xFF)) : a.str(0).substr(0, 1);
+    return S(bytesToHex(b).substr(0, 2));
+  });
 
   // The dialog's own actions: field values, checks, F1 lists and changing texts.
   reg("ZW_PDFIELD", [](Runtime& rt, Args& a) {

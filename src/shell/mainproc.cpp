@@ -17,6 +17,7 @@
 #include "shell/access.h"
 #include "shell/company.h"
 #include "shell/pacexp.h"
+#include "shell/mapw.h"
 #include "shell/period.h"
 #include "shell/shell.h"
 #include "xbase/compiler.h"
@@ -31,6 +32,7 @@
 #include "services/dates.h"
 #include "services/text.h"
 #include "frame/journal.h"
+#include "frame/records.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/oplog.h"
@@ -68,6 +70,16 @@ struct MainState {
 };
 
 MainState& mstate(Runtime& rt) { return rt.state<MainState>(); }
+
+// The accounting product's tables mapped at start, some under names of ours.
+Value accountingTables() {
+  Value list = Value::newArray();
+  for (auto [alias, as] : {std::pair{"stat", "xstat"}, {"apl", "xapl"}, {"comp", "xcom"}})
+    list.arrayPtr()->items.push_back(frame::arrayOf({Value::string(alias), Value::string(as)}));
+  for (const char* a : {"aart", "acm", "ainr", "cart", "cbal", "cinr", "cm", "cnr1", "cont", "crt1", "tbal", "tfis"})
+    list.arrayPtr()->items.push_back(Value::string(a));
+  return list;
+}
 
 std::string timeText(Runtime& rt) { return xb::timeOfDay(rt.clock().seconds()); }
 
@@ -217,6 +229,9 @@ void offerRollback(Runtime& rt) {
       if (rb.isLogical() && rb.asBool()) {
         logStep(rt, "", false);
         done = true;
+        // The company records read at start may be those the rollback undid.
+        xCiteste(rt, nullptr, nullptr, false);
+        showInfoLine(rt);
       }
     }
     rt.setVar("X_OPER", Value::string("<"));
@@ -583,8 +598,8 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
     }
   }
   if (frame::slotOf(rt, "c") > 0) {
-    Value ok = rt.callUpward(up::X_MAPW, {Value::string("C"), Value::string("zPLOK"), Value(), Value::logical(true)});
-    if (!(ok.isLogical() && ok.asBool())) frame::zEnd(rt, 1, "Conexiune nereusita la BD zPLOK !");
+    if (!xMapw(rt, "C", "zPLOK", accountingTables(), Value::logical(true), true))
+      frame::zEnd(rt, 1, "Conexiune nereusita la BD zPLOK !");
   }
   runStartCommand(rt, "INIT");
   if (!ms.batchCode.empty()) {

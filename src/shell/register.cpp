@@ -1,6 +1,8 @@
 #include "shell/access.h"
 #include "shell/company.h"
+#include "shell/fileutil.h"
 #include "shell/mainproc.h"
+#include "shell/mapw.h"
 #include "shell/menuloop.h"
 #include "shell/pacexp.h"
 #include "shell/params.h"
@@ -20,6 +22,8 @@ void registerShell(xb::Runtime& rt) {
   registerMenuLoop(rt);
   registerPackages(rt);
   registerWww(rt);
+  registerMapping(rt);
+  registerFileUtilities(rt);
 }
 
 }  // namespace shell

@@ -19,10 +19,9 @@ inline constexpr char GET_BONF[] = "GET_BONF";
 inline constexpr char XR_REEVTIP[] = "XR_REEVTIP";
 inline constexpr char XF_REEVTIP[] = "XF_REEVTIP";
 inline constexpr char INC_LOBSFAC[] = "INC_LOBSFAC";
-// Parts not built yet: the company's VAT status by month, the mapping of
-// the accounting product's tables, the block built from a text.
+// Parts not built yet: the company's VAT status by month, the block built
+// from a text.
 inline constexpr char GET_TVAISOC[] = "GET_TVAISOC";
-inline constexpr char X_MAPW[] = "X_MAPW";
 inline constexpr char BLDCB[] = "BLDCB";
 // Business subsystems: the importers and exporters a package code reaches.
 inline constexpr char NOMM_IMPORT[] = "NOMM_IMPORT";
