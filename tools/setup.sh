@@ -6,7 +6,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config make
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libncurses-dev tmux
-  libpcre2-dev libcurl4-openssl-dev libpugixml-dev
+  libpcre2-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
   cups-daemon cups-client
   libreoffice-calc-nogui
   clang libclang-rt-14-dev

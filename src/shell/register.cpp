@@ -9,6 +9,7 @@
 #include "shell/period.h"
 #include "shell/shell.h"
 #include "shell/www.h"
+#include "shell/x2.h"
 
 namespace shell {
 
@@ -24,6 +25,7 @@ void registerShell(xb::Runtime& rt) {
   registerWww(rt);
   registerMapping(rt);
   registerFileUtilities(rt);
+  registerSeries(rt);
 }
 
 }  // namespace shell

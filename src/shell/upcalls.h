@@ -36,5 +36,12 @@ inline constexpr char INC_EXPORT[] = "INC_EXPORT";
 inline constexpr char ZCONTVER[] = "ZCONTVER";
 // User files: the titles of the slots from the catalogue.
 inline constexpr char SAL_GETNAMEXFIS[] = "SAL_GETNAMEXFIS";
+// User files: the slot of a code, its selection and its field descriptors
+// (the number ranges are a user file).
+inline constexpr char SAL_FINDEX[] = "SAL_FINDEX";
+inline constexpr char X_SETFIS[] = "X_SETFIS";
+inline constexpr char CMPS_BLDCMPLIST[] = "CMPS_BLDCMPLIST";
+// Dictionary: the value list of a rubric.
+inline constexpr char HELP_DICT[] = "HELP_DICT";
 
 }  // namespace shell::up
