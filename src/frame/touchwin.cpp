@@ -747,7 +747,8 @@ bool validNumberText(const std::string& textIn, int intDigits, int decimals, boo
       points = 99;
     }
   }
-  if (points > 1 || minus > 1 || t.empty()) {
+  // An empty text reads as 0: the zero check answers for it.
+  if (points > 1 || minus > 1) {
     message = "Numar invalid!";
     return false;
   }

@@ -521,6 +521,7 @@ bool expXlsXml(Runtime& rt, const std::string& modeIn, const Value& header, cons
       // The whole current table, from its first record; the record is kept.
       xdb::Area* a = xdb::workAreas(rt).current();
       if (!a) throw XlsFailure{3};
+      xdb::workAreas(rt).prepare(*a);
       dbf::Table& t = *a->table;
       const uint32_t keep = t.recno();
       struct Back {

@@ -170,6 +170,8 @@ TEST_F(TouchWindow, NumberCheck) {
       {"-4", "3, 2, .F.", "Numar<0!"},
       {"-4", "3, 2, .F., .F.", ""},
       {"100", "3, 0", ""},
+      {"", "3, 2", "Numar=0!"},  // nothing typed reads as zero
+      {"", "3, 2, .F.", ""},
   };
   rt.declarePublic("M");
   for (auto& c : cases) {

@@ -30,6 +30,7 @@ TEST_F(Calculator, KeySequences) {
       {"5*+", 0, 0},                    // an operator right after another applies the first to 0
       {"5/+{Wait 3}", 5, 1},            // division by zero keeps the accumulator
       {"1/3{Enter}", 0.333333, 0},      // rounded to 6 decimals
+      {"2/3{Enter}", 0.666667, 0},      // half away from zero
       {"12345678901+", 1234567890, 1},  // no 11th digit before the point
       {"9.1234567+", 9.123456, 1},      // no 7th decimal
       {"1..5+", 1.5, 1},                // one point
@@ -123,6 +124,11 @@ TEST_F(Calculator, ReadsANumberOffTheScreen) {
   vt->set_mouse(true);
   con().say(23, 0, "Total: 1,234.50 lei");
   EXPECT_NEAR(calc("R{LeftDown 23,10}+{Esc}").asNumber(), 1234.5, 1e-9);
+  // A number above 10000000000 is refused and the entry stays.
+  con().say(23, 0, "Sold: 12345678901.5      ");
+  const size_t before = tones();
+  EXPECT_NEAR(calc("C7R{LeftDown 23,8}+{Esc}").asNumber(), 7, 1e-9);
+  EXPECT_EQ(tones() - before, 1u);
   vt->type("{Esc}");
   EXPECT_EQ(ev("READ_NRECRAN()").asString(), "") << "nothing clicked";
 }

@@ -102,6 +102,24 @@ TEST_F(Calendar, ButtonsTypeTheYearOrTheMonth) {
   EXPECT_EQ(typedText(), "^2024.05.07");
 }
 
+// Dragged by its title the calendar takes its days along: a double click on
+// a day at the new place accepts that day, the day moves highlight there, and
+// the next opening without a position comes up where it was left.
+TEST_F(Calendar, DraggedWithItsDays) {
+  vt->set_mouse(true);
+  // At (2, 10) the title is on row 3; 7 May 2024 ends up 3 rows and 5 columns further.
+  vt->type(
+      "{LeftDown 3,20}{MouseMove 5,22}{MouseMove 6,25}{LeftUp 6,25}{Right}{F12}{LeftDown 10,21}{LeftDouble 10,21}");
+  ev("Z_HCALENDAR(2, 10, '2024.05.20', 'aaaa.ll.zz')");
+  EXPECT_EQ(typedText(), "^2024.05.07");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snaps[0][6].find("mai 2024"), std::string::npos) << snaps[0][6];
+  EXPECT_EQ(snaps[0][8].substr(16, 21), "  L  M  M  J  V  S  D");
+  vt->type("{F12}{Esc}");
+  ev("Z_HCALENDAR(NIL, NIL, '2024.05.20', 'aaaa.ll.zz')");
+  EXPECT_EQ(snaps.back()[8].substr(16, 21), "  L  M  M  J  V  S  D");
+}
+
 TEST_F(Calendar, TypesTheDateIntoADateField) {
   rt.declarePublic("D", Value::date(xb::julianFromYmd(2024, 2, 28)));
   auto g = field("D", 1, 2, "@D", "{|| Z_CALENDAR()}");

@@ -89,3 +89,31 @@ TEST_F(FileManager, ScreenShowsTheListAndCutsLongNames) {
 }
 
 }  // namespace
+
+// The mouse: the wheel moves, a double click on a file chooses it, a double
+// click on a directory opens it, and the status-line "Alege" button chooses
+// the current directory where Enter would open it.
+TEST_F(FileManager, MouseWalksAndChooses) {
+  vt->set_mouse(true);
+  choose(root + "*.dbf", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  int first = -1;  // the screen row of the first entry
+  for (size_t r = 0; r < snaps[0].size() && first < 0; ++r)
+    if (snaps[0][r].find("..  ") != std::string::npos && snaps[0][r].find("dir") != std::string::npos) first = (int)r;
+  ASSERT_GE(first, 0);
+  size_t alege = std::string::npos;
+  int buttons = -1;
+  for (int r = 23; r <= 24 && alege == std::string::npos; ++r)
+    if ((alege = snaps[0][size_t(r)].find("Alege")) != std::string::npos) buttons = r;
+  ASSERT_NE(alege, std::string::npos) << snaps[0][24];
+  auto at = [](const char* what, int r, int c) {
+    return std::string("{") + what + " " + std::to_string(r) + "," + std::to_string(c) + "}";
+  };
+  auto dbl = [&](int r) { return at("LeftDown", r, 6) + at("LeftUp", r, 6) + at("LeftDouble", r, 6); };
+  // ".." "arhiva" "sub" "a.dbf" "b.DBF": the wheel goes down two and up one.
+  const std::string down = at("WheelDown", first, 6), up = at("WheelUp", first, 6);
+  EXPECT_EQ(choose(root + "*.dbf", down + down + up + "{Ctrl-Enter}"), root + "arhiva");
+  EXPECT_EQ(choose(root + "*.dbf", dbl(first + 3)), root + "a.dbf");
+  EXPECT_EQ(choose(root + "*.dbf", dbl(first + 2) + dbl(first + 1)), root + "sub/x.dbf");
+  EXPECT_EQ(choose(root + "*.dbf", "{Down}{Down}" + at("LeftDown", buttons, (int)alege)), root + "sub");
+}

@@ -168,6 +168,15 @@ TEST_F(XlsXml, WholeTableInOneCall) {
   std::string x = texttest::readFile(file);
   EXPECT_NE(x.find("ss:ExpandedRowCount=\"4      \""), std::string::npos);
   EXPECT_EQ(count(x, "<Column "), 2);
+  // A deleted record is left out once deleted records are hidden, even when
+  // the setting changed after the table last moved.
+  rt.settings.deleted = false;
+  ev("DBGOTOP(), DBDELETE()");
+  rt.settings.deleted = true;
+  EXPECT_TRUE(ev("Z_DBF2XLSXML('" + file + "', 'art', NIL, @E)").asBool()) << error();
+  x = texttest::readFile(file);
+  EXPECT_NE(x.find("ss:ExpandedRowCount=\"3      \""), std::string::npos);
+  EXPECT_EQ(x.find("Surub"), std::string::npos);
   EXPECT_FALSE(ev("Z_DBF2XLSXML('" + file + "', 'art', {'NUME', 'LIPSA'}, @E)").asBool());
   EXPECT_EQ(error(), "Cod:7.Erorare parametrii!");
   EXPECT_FALSE(ev("Z_DBF2XLSXML('" + file + "', 200, NIL, @E)").asBool());
