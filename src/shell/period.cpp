@@ -1,4 +1,5 @@
 #include "shell/period.h"
+#include "shell/tvai.h"
 
 #include <cstdio>
 
@@ -170,10 +171,9 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
     if (!frame::ui(rt).readField(title, "Luna [aaaa.ll]:", text, 7, false)) return false;
     std::string err = monthError(rt, text, &first);
     if (err.empty()) {
-      // The company's VAT status must be known for the month, when the lookup exists.
-      Value status = rt.callUpward(up::GET_TVAISOC, {Value::date(first)});
-      if (!(status.isLogical() && !status.asBool())) break;
-      continue;
+      // The company's VAT status must be known for the month, where the
+      // installation keeps its VAT periods.
+      if (!tvaiSocRefused(rt, first, &err)) break;
     }
     frame::showError(rt, err);
   }
@@ -326,13 +326,20 @@ bool hlpL(Runtime& rt, const std::string& month) {
   return true;
 }
 
+bool tvaiSocRefused(Runtime& rt, int64_t month, std::string* message) {
+  std::string m;
+  if (!getTvaiSoc(rt, month, &m).empty() || frame::slotOf(rt, "l_") <= 0) return false;
+  if (message) *message = m;
+  return true;
+}
+
 std::string stareTva(Runtime& rt, const Value& month) {
-  Value st = rt.callUpward(up::GET_TVAISOC, {month});
   std::string s;
   int y = 0, m, d;
   if (month.isDate()) xb::ymdFromJulian(month.asDate(), y, m, d);
-  if (st.isString() && !xb::alltrim(st.asString()).empty())
-    s = "- TVAI Societate:" + std::string(xb::alltrim(st.asString()));
+  const std::string st = month.isDate() && month.asDate() > 0 ? getTvaiSoc(rt, month.asDate(), nullptr) : " ";
+  if (!xb::alltrim(st).empty())
+    s = "- TVAI Societate:" + std::string(xb::alltrim(st));
   else if (y >= 2013)
     s = "- TVAI Societate:";
   s.resize(18, ' ');

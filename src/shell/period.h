@@ -16,6 +16,9 @@ using xb::Value;
 int64_t dataCurenta(Runtime& rt);
 // A document date in the working month; otherwise the message and false.
 bool validLuna(Runtime& rt, int64_t date);
+// The month is refused when the company's VAT status for it cannot be told
+// (where the installation keeps its VAT periods); message receives why.
+bool tvaiSocRefused(Runtime& rt, int64_t month, std::string* message);
 // STARETVA: the company's VAT-on-collection state for the month, 18 characters.
 std::string stareTva(Runtime& rt, const Value& month);
 // .T. when an archive date is set and date is on or before it; NIL when stat cannot be read.

@@ -154,9 +154,8 @@ void registerPeriodForms(Runtime& rt) {
     int64_t first = 0;
     std::string err = monthError(rt, rt.getVar("GP_LUNA").asString(), &first);
     if (!err.empty()) return Value::logical(refuse(rt, err));
-    // The company's VAT status must be known for the month, when the lookup exists.
-    Value known = rt.callUpward(up::GET_TVAISOC, {Value::date(first)});
-    if (known.isLogical() && !known.asBool()) return Value::logical(false);
+    // The company's VAT status must be known for the month.
+    if (tvaiSocRefused(rt, first, &err)) return Value::logical(refuse(rt, err));
     rt.setVar("GP_STARE", str(stareTva(rt, Value::date(first))));
     return Value::logical(true);
   });

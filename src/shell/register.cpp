@@ -8,6 +8,7 @@
 #include "shell/params.h"
 #include "shell/period.h"
 #include "shell/shell.h"
+#include "shell/tvai.h"
 #include "shell/www.h"
 #include "shell/x2.h"
 
@@ -26,6 +27,7 @@ void registerShell(xb::Runtime& rt) {
   registerMapping(rt);
   registerFileUtilities(rt);
   registerSeries(rt);
+  registerVatOnCollection(rt);
 }
 
 }  // namespace shell

@@ -19,9 +19,7 @@ inline constexpr char GET_BONF[] = "GET_BONF";
 inline constexpr char XR_REEVTIP[] = "XR_REEVTIP";
 inline constexpr char XF_REEVTIP[] = "XF_REEVTIP";
 inline constexpr char INC_LOBSFAC[] = "INC_LOBSFAC";
-// Parts not built yet: the company's VAT status by month, the block built
-// from a text.
-inline constexpr char GET_TVAISOC[] = "GET_TVAISOC";
+// Parts not built yet: the block built from a text.
 inline constexpr char BLDCB[] = "BLDCB";
 // Business subsystems: the importers and exporters a package code reaches.
 inline constexpr char NOMM_IMPORT[] = "NOMM_IMPORT";
@@ -41,6 +39,9 @@ inline constexpr char SAL_GETNAMEXFIS[] = "SAL_GETNAMEXFIS";
 inline constexpr char SAL_FINDEX[] = "SAL_FINDEX";
 inline constexpr char X_SETFIS[] = "X_SETFIS";
 inline constexpr char CMPS_BLDCMPLIST[] = "CMPS_BLDCMPLIST";
+// Partners: a firm by its code, the fiscal-code validator.
+inline constexpr char VF_FIRM[] = "VF_FIRM";
+inline constexpr char Z_VALCIF[] = "Z_VALCIF";
 // Dictionary: the value list of a rubric.
 inline constexpr char HELP_DICT[] = "HELP_DICT";
 

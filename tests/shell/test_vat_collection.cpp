@@ -1,0 +1,259 @@
+// VAT on collection: the company's status by month and quarter, the rule
+// table (defaults, parameters, wrong tables), the operation codes offered and
+// accepted, the partner's status through "Q_ANAF", and the web service run
+// through a stand-in tool that writes canned answers.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../output/text_fixture.h"
+#include "frame/messages.h"
+#include "frame/records.h"
+#include "shell/period.h"
+#include "frame/submemo.h"
+#include "services/fixture.h"
+#include "shell/tvai.h"
+#include "xbase/dates.h"
+#include "xbase/text.h"
+
+namespace {
+
+using xb::Value;
+
+struct Period {
+  const char* from;
+  const char* to;
+  const char* kind;
+  const char* letters;
+};
+
+class VatCollection : public texttest::TextScreen {
+ protected:
+  std::string qAnswer, qState;  // what the installation's Q_ANAF answers
+  int qCalls = 0;
+  std::vector<std::string> errors;
+  void declare(frame::Schema& s) override {
+    TextScreen::declare(s);
+    shell::declareShellTables(s);
+    scripts::declareScriptTables(s);
+    using namespace dbf;
+    // The tables of other subsystems these routines read, as far as they read them.
+    s.declare({"l_",
+               "L_",
+               "",
+               "Perioade",
+               "",
+               {charField("SL_00", 7), dateField("SL_08"), dateField("SL_081"), charField("SL_000", 1),
+                charField("SL_000I", 3)},
+               {}});
+    s.declare({"firm", "FIRM", "", "Firme", "", {charField("COD", 7), charField("COD1", 15)}, {}});
+    s.declare({"tran",
+               "TRAN",
+               "",
+               "Receptii",
+               "",
+               {charField("TIPFURN", 1), charField("FURNIZOR", 7), dateField("DATAINT"), charField("STARE", 3),
+                charField("TVAIFURN", 1)},
+               {}});
+  }
+  void SetUp() override {
+    TextScreen::SetUp();
+    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
+      if (level != frame::kError) return false;
+      errors.push_back(text);
+      return true;
+    };
+    rt.declarePublic("DATACURENTA", Value::date(day("20260210")));
+    periods({{"20251201", "20251231", "L", "N"},
+             {"20260101", "20260331", "T", "NDN"},
+             {"20260401", "20260430", "L", "X"},
+             {"20260501", "20260531", "Z", "D"}});
+    // The partners' lookups, which live in a higher layer.
+    rt.registerFunction("VF_FIRM", [this](xb::Runtime&, xb::Args& a) {
+      dbf::Table& t = table("firm");
+      for (t.goTop(); !t.eof(); t.skip(1))
+        if (std::string(xb::rtrim(t.getString(0))) == std::string(xb::alltrim(a.str(0)))) return Value::logical(true);
+      return Value::logical(false);
+    });
+    rt.registerFunction("Z_VALCIF", [](xb::Runtime&, xb::Args& a) {
+      std::string code(xb::alltrim(a.str(0))), prefix;
+      while (!code.empty() && std::isalpha((unsigned char)code[0])) prefix += code[0], code.erase(0, 1);
+      a.set(1, Value::string(prefix));
+      a.set(2, Value::string(code));
+      return Value::logical(!code.empty() && code.find_first_not_of("0123456789") == std::string::npos &&
+                            code.size() <= 10);
+    });
+    rt.registerFunction("T_QANAF", [this](xb::Runtime& rt, xb::Args&) {
+      ++qCalls;
+      Value q = rt.getVar("Z_QANAF");
+      frame::setElement(q, 3, Value::string(qAnswer));
+      frame::setElement(q, 5, Value::string(qState));
+      return Value();
+    });
+    ev("Z_USEALIAS('firm')");
+    dbf::Table& f = table("firm");
+    for (auto [code, cf] : std::vector<std::pair<const char*, const char*>>{
+             {"0000001", "RO1234567"}, {"0000002", "1234567"}, {"0000003", "1850101123456"}, {"0000004", "DE12345"}}) {
+      f.appendBlank();
+      f.putString(0, code);
+      f.putString(1, cf);
+    }
+    f.commit();
+  }
+  dbf::Table& table(const char* alias) {
+    if (!xdb::workAreas(rt).area(frame::slotOf(rt, alias))) ev(std::string("Z_USEALIAS('") + alias + "')");
+    return *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  }
+  void periods(const std::vector<Period>& rows) {
+    dbf::Table& t = table("l_");
+    EXPECT_TRUE(t.lockTable());
+    for (t.goTop(); !t.eof(); t.skip(1)) t.deleteRecord();
+    for (auto& p : rows) {
+      t.appendBlank();
+      t.putDate(1, p.from);
+      t.putDate(2, p.to);
+      t.putString(3, p.kind);
+      t.putString(4, p.letters);
+    }
+    t.commit();
+    t.unlockAll();
+  }
+  void setParams(const std::string& text) {
+    dbf::Table t(dir + "STARE.DBF", dbf::OpenOptions{false, false});
+    t.goTop();
+    std::string memo;
+    frame::putSubMemo(rt, memo, "S_PARAM", text);
+    t.putMemo(size_t(t.fieldIndex("DESCR")), memo);
+    t.close();
+  }
+  void installQAnaf() {
+    dbf::Table& t = table("gcmd");
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "Q_ANAF");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")), "T_QANAF()\r\n");
+    t.commit();
+  }
+  static int64_t day(const char* s) { return xb::dateFromDtos(s); }
+  std::vector<std::string> list(const std::string& call) {
+    std::vector<std::string> out;
+    const Value r = ev(call);
+    for (auto& v : r.arrayPtr()->items) out.push_back(v.asString());
+    return out;
+  }
+};
+
+TEST_F(VatCollection, TheCompanysStatusByMonthAndQuarter) {
+  struct Case {
+    const char* date;
+    const char* status;
+    const char* message;
+  } cases[] = {
+      {"20251210", "N", ""},
+      {"20260115", "N", ""},  // a quarter's letters: first, second and third month
+      {"20260215", "D", ""},
+      {"20260331", "N", ""},
+      {"20260402", "", "Perioada incorect definita"},
+      {"20260502", "", "Perioada incorect definita"},
+      {"20260701", "", "Perioada absenta"},
+      {"20120505", " ", ""},  // before VAT on collection: the periods are not read
+  };
+  for (auto& c : cases) {
+    std::string m = "x";
+    EXPECT_EQ(shell::getTvaiSoc(rt, day(c.date), &m), c.status) << c.date;
+    EXPECT_EQ(m, c.message) << c.date;
+  }
+  // The work month's status is kept; other months are read again.
+  periods({{"20260101", "20260331", "T", "NNN"}});
+  EXPECT_EQ(ev("GET_TVAISOC(STOD('20260220'))").asString(), "D");
+  EXPECT_EQ(ev("(m := '', GET_TVAISOC(STOD('20260115'), @m))").asString(), "N");
+  EXPECT_EQ(shell::getTvaiSoc(rt, day("20251210"), nullptr), "");
+  // The status text of the month dialogs.
+  EXPECT_EQ(ev("STARETVA(STOD('20260201'))").asString(), "- TVAI Societate:D");
+  EXPECT_EQ(ev("STARETVA(STOD('20120201'))").asString(), std::string(18, ' '));
+  // A month whose status cannot be told is refused.
+  std::string why;
+  EXPECT_TRUE(shell::tvaiSocRefused(rt, day("20260701"), &why));
+  EXPECT_EQ(why, "Perioada absenta");
+  EXPECT_FALSE(shell::tvaiSocRefused(rt, day("20260201"), &why));
+}
+
+TEST_F(VatCollection, TheOperationCodesOfferedAndAcceptedByTheDefaultRules) {
+  ev("ATVAI := BLD_AVTVAI()");
+  EXPECT_EQ(ev("LEN(ATVAI)").asNumber(), 18);
+  const std::string codes = "{'A', 'IxA', 'IzA', 'IxB', 'B'}";
+  struct Case {
+    const char* args;
+    std::vector<std::string> offered;
+  } cases[] = {
+      // Company and partner "N" on a receipt: each Ix code before its Iz twin.
+      {"'MR', 'N', 'N'", {"A", "IxA", "IzA", "IxB", "B"}}, {"'MR', 'D', 'D'", {"A", "IzA", "IxA", "IxB", "B"}},
+      {"'MV', 'N', NIL", {"A", "IxA", "IxB", "B"}},        {"'MR', 'N', '?'", {"A", "B"}},
+      {"'MR', 'D', NIL", {"A", "IzA", "IxA", "IxB", "B"}},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(list("GET_LOPTVA(" + std::string(c.args) + ", " + codes + ", '')"), c.offered) << c.args;
+  EXPECT_EQ(list("GET_LOPTVA('MR', 'N', '?', " + codes + ", 'G')"), (std::vector<std::string>{"A", "   ", "B"}));
+  struct Verdict {
+    const char* args;
+    const char* result;  // "T", "F" or "NIL"
+    const char* message;
+  } verdicts[] = {
+      {"'MR', 'N', 'N', 'IzA', 'G'", "T", "OpTva Iz (TVAISoc: N, TVAIPart: N)"},
+      {"'MR', 'N', 'N', 'IxA', 'G'", "T", ""},
+      {"'MR', 'N', 'N', 'A', 'G'", "T", ""},
+      {"'MR', 'N', '?', 'IxA', 'G'", "F", "OpTva eronat (TVAISoc: N, TVAIPart: ?)"},
+      {"'MV', ' ', NIL, 'IzA', 'G'", "F", "OpTva eronat (TVAISoc: _)"},
+      {"'MV', 'N', NIL, '   ', 'V'", "F", "OpTva eronat (TVAISoc: N)"},
+      {"'MV', 'N', NIL, '   ', 'G'", "T", ""},
+  };
+  for (auto& v : verdicts) {
+    Value r = ev("(m := '', VAL_OPTVAI(" + std::string(v.args) + ", @m))");
+    EXPECT_EQ(r.isNil() ? "NIL" : r.asBool() ? "T" : "F", std::string(v.result)) << v.args;
+    EXPECT_EQ(ev("m").asString(), v.message) << v.args;
+  }
+  EXPECT_TRUE(ev("GET_ATVAIR('MR', 'N')").asBool());
+  EXPECT_TRUE(ev("GET_ATVAIR('MV', 'N')").isNil());
+  servicestest::expectEnd([&] { ev("GET_ATVAIR('XX', 'N')"); }, "parametru sJur in get_aTVAIR() !");
+  servicestest::expectEnd([&] { ev("GET_LOPTVA('MR', 'Q', NIL, {}, '')"); }, "parametru TVAISoc in get_lOpTva() !");
+  servicestest::expectEnd([&] { ev("VAL_OPTVAI('MR', 'N', 'Z', 'A', '', '')"); },
+                          "parametru TVAIPart in val_OpTVAI() !");
+  servicestest::expectEnd([&] { ev("VAL_OPTVAI('MR', 'N', 'N', 12, '', '')"); }, "parametru soptva in val_OpTVAI() !");
+  ev("ATVAI := NIL");
+  servicestest::expectEnd([&] { ev("GET_ATVAIR('MR', 'N')"); }, "tabela aTVAI nu este incarcata !");
+}
+
+TEST_F(VatCollection, ARuleTableFromTheParametersIsCheckedWhole) {
+  const std::string full =
+      "OP_TVAI_01 = {'MV', 'D', NIL, NIL, 'Iz', 'Ix', 'Doar Iz'}\r\n"
+      "OP_TVAI_03 = {'MR', 'N', .T., 'D', 'Ix', NIL, 'a'}\r\n"
+      "OP_TVAI_04 = {'MR', 'N', .T., 'N', 'Ix', NIL, 'b'}\r\n"
+      "OP_TVAI_05 = {'MR', 'N', .T., '&', 'Ix', NIL, 'c'}\r\n"
+      "OP_TVAI_06 = {'MR', 'N', .T., '?', 'Ix', NIL, 'd'}\r\n"
+      "OP_TVAI_07 = {'MR', 'N', .T., ' ', 'Ix', NIL, 'e'}\r\n";
+  setParams("[TVAI]\r\n" + full);
+  ev("ATVAI := BLD_AVTVAI()");
+  EXPECT_EQ(ev("LEN(ATVAI)").asNumber(), 6);
+  // A pair the table does not name: no verdict, and a program end where a row is needed.
+  EXPECT_TRUE(ev("VAL_OPTVAI('MV', 'N', NIL, 'IxA', 'G', '')").isNil());
+  servicestest::expectEnd([&] { ev("GET_ATVAIR('MV', 'N')"); }, "MV/N -absent din tabela aTVAI !");
+  struct Bad {
+    std::string rows;
+    std::string message;
+  } bad[] = {
+      {"OP_TVAI_02 = {'MV', 'D', NIL, NIL, 'Ix', NIL}\r\n", "Tabela TVAI, eroare in linia: OP_TVAI_02"},
+      {"OP_TVAI_02 = {'MX', 'D', NIL, NIL, 'Ix', NIL, 'x'}\r\n", "Tabela TVAI, eroare in linia: OP_TVAI_02"},
+      {"OP_TVAI_02 = {'MV', 'D', NIL, NIL, 'Ix', 'Ix', 'x'}\r\n", "Tabela TVAI, eroare in linia: OP_TVAI_02"},
+      {"OP_TVAI_02 = {'MV', 'D', NIL, 'N', 'Ix', NIL, 'x'}\r\n", "Tabela TVAI, eroare in linia: OP_TVAI_02"},
+      {"OP_TVAI_08 = {'MR', 'D', .F., 'D', 'Ix', NIL, 'x'}\r\n",
+       "Tabela TVAI, nu exista toate variantele pentru: MR/D"},
+  };
+  for (auto& b : bad) {
+    setParams("[TVAI]\r\n" + full + b.rows);
+    ev("ATVAI := BLD_AVTVAI()");
+    EXPECT_EQ(ev("LEN(ATVAI)").asNumber(), 0) << b.rows;
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), b.message) << b.rows;
+  }
+}
+
+}  // namespace
