@@ -53,6 +53,8 @@ class TouchWindow : public screentest::ScreenTest {
         {"CASA", "D", "CANT", "Edit ", {"7"}, 6, 0, 8, 19, "", "", "Q := o:otext[1]", "D", "@X"},
         {"CASA", "D", "LISTA", "Grid1", {"Produse"}, 6, 30, 14, 59, "", "", "R := o:nActiv"},
         {"CASA", "D", "ETI", "TextL", {"Casa 1"}, 16, 0, 16, 19, "", "", "", " "},
+        {"NUM", "D", "SUMA", "Edit ", {"12.5"}, 0, 0, 2, 19, "", "", "Q := o:otext[1]", "D", "9999.99"},
+        {"NUM", "D", "LISTA", "Grid1", {"Produse"}, 4, 30, 12, 59, "", "", "R := o:nActiv"},
     };
     dbf::Table t(dir + "TCH.DBF", dbf::OpenOptions{false, false});
     auto put = [&](const char* f, const std::string& v) {
@@ -151,6 +153,27 @@ TEST_F(TouchWindow, EditFieldAndList) {
   ev("Z_POPUPWINDOW(W)");
   EXPECT_EQ(rt.getVar("R").asInt(), 2);
   EXPECT_EQ(ev("O[4]:nActiv").asInt(), 2);
+}
+
+// A numeric field is cleared by the first digit and takes its point at the
+// decimal position; a click on a list row makes it active.
+TEST_F(TouchWindow, NumericFieldAndListClicks) {
+  ev("O := ZT_READTOUCHWDESCR('tch', 'NUM')");
+  ev("O[2]:settext({'paine', 'lapte', 'oua'})");
+  ev("W := Z_NEWTOUCHW('', 1, 0, 23, 79, 'Suma', NIL, O, {.F., .F., .T.})");
+  vt->set_mouse(true);
+  frame::mouseRestart(rt);
+  // The list starts on screen row 8 (origin 4, top 4); under its frame, title and
+  // line its rows begin on row 11, so row 12 is the second.
+  vt->type("3,25{Enter}{LeftDown 12,40}{LeftUp 12,40}{Esc}");
+  ev("Z_POPUPWINDOW(W)");
+  EXPECT_EQ(rt.getVar("Q").asString(), "3.25");
+  EXPECT_EQ(rt.getVar("R").asInt(), 2);
+  // A key that is no digit edits the value as it stands.
+  ev("O[1]:settext({'12.5'})");
+  vt->type("{Right}{Right}{Right}9{Enter}{Esc}");  // "  12.50": the 2 becomes 9
+  ev("Z_POPUPWINDOW(W)");
+  EXPECT_EQ(rt.getVar("Q").asString(), "19.5");
 }
 
 TEST_F(TouchWindow, NumberCheck) {
