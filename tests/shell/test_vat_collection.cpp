@@ -257,3 +257,188 @@ TEST_F(VatCollection, ARuleTableFromTheParametersIsCheckedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VatCollection, ThePartnersStatusThroughTheInstallationsQuery) {
+  struct Case {
+    const char* ref;
+    const char* answer;  // of Q_ANAF; "-" none installed, "9" no answer
+    bool result, checked;
+    const char* statuses;  // active, VAT payer, VAT on collection
+    const char* message;
+  } cases[] = {
+      {"P-00001", "-", true, false, "   ", "P-00001 nu este de tip firma !"},
+      {"F-0000009", "-", false, false, "   ", "F-0000009 firma absenta"},
+      {"F-0000003", "-", true, false, "   ", "F-0000003 nu este persoana juridica"},
+      {"F-0000004", "-", true, false, "   ", "F-0000004 nu este persoana juridica romana"},
+      // No command, or no answer: the presumed statuses, not checked.
+      {"F-0000001", "-", true, false, "DDD", ""},
+      {"F-0000001", "9", true, false, "DDD", ""},
+      {"F-0000002", "9", true, false, "DNN", ""},
+      {"F-0000001", "NDD", true, true, "DDD", ""},
+      {"F-0000001", "DDN", true, true, "NDN", ""},
+      // A letter the answer leaves out is unknown, never "inactive".
+      {"F-0000001", " DD", true, true, " DD", ""},
+  };
+  bool installed = false;
+  for (auto& c : cases) {
+    if (std::string(c.answer) != "-" && !installed) {
+      installQAnaf();
+      installed = true;
+    }
+    qAnswer = std::string(c.answer) == "9" ? "" : c.answer;
+    qState = std::string(c.answer) == "9" ? "9" : "";
+    Value r = ev(std::string("(a := b := v := m := '', k := .F., GET_ANAFWSSTATUS('") + c.ref +
+                 "', STOD('20260210'), @a, @b, @v, @m, @k))");
+    EXPECT_EQ(r.asBool(), c.result) << c.ref << c.answer;
+    EXPECT_EQ(ev("k").asBool(), c.checked) << c.ref << c.answer;
+    EXPECT_EQ(ev("a + b + v").asString(), c.statuses) << c.ref << c.answer;
+    EXPECT_EQ(ev("m").asString(), c.message) << c.ref << c.answer;
+  }
+  // A company status that cannot be told fails the check.
+  qAnswer = "NDD";
+  EXPECT_FALSE(ev("GET_ANAFWSSTATUS('F-0000001', STOD('20260710'), @a, @b, @v, @m, @k)").asBool());
+  EXPECT_EQ(ev("m").asString(), "Perioada absenta");
+  // The script form: "D" only for an active payer with VAT on collection.
+  for (auto [answer, state, status] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"NDD", "", "D"}, {"DDD", "", "N"}, {"NDN", "", "N"}, {"", "", "?"}, {"NDD", "9", "?"}, {"N?D", "", "?"}}) {
+    qAnswer = answer;
+    qState = state;
+    EXPECT_EQ(ev("GET_RTVAI('RO1234567', STOD('20260210'))").asString(), status) << answer << state;
+  }
+}
+
+// The web service's tool is played by a script that copies a canned answer.
+class WebService : public VatCollection {
+ protected:
+  std::string cwd;
+  std::shared_ptr<servicestest::ScriptedClock> clock = std::make_shared<servicestest::ScriptedClock>();
+  void SetUp() override {
+    VatCollection::SetUp();
+    char buf[4096];
+    cwd = getcwd(buf, sizeof buf) ? buf : "";
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    clock->days = {day("20260210")};
+    rt.setClock(clock);
+  }
+  void TearDown() override {
+    if (!cwd.empty()) (void)chdir(cwd.c_str());
+    VatCollection::TearDown();
+  }
+  void installTool() {
+    texttest::writeFile(dir + "anafrestv2.js", "// the tool's script\n");
+    texttest::writeFile(dir + "phantomjs",
+                        "#!/bin/sh\n"
+                        "cat \"$3\" >> calls.log; echo >> calls.log\n"
+                        "[ \"$1\" = --ssl-protocol=any ] || exit 1\n"
+                        "[ -f canned.json ] && cp canned.json \"$4\"\n"
+                        "exit 0\n");
+    chmod((dir + "phantomjs").c_str(), 0755);
+  }
+  void canned(const std::string& json) { texttest::writeFile(dir + "canned.json", json); }
+  int calls() {
+    const std::string log = texttest::readFile(dir + "calls.log");
+    return int(std::count(log.begin(), log.end(), '\n'));
+  }
+  static std::string found(const std::string& name, const std::string& date = "2026-02-10") {
+    return "{\"cui\": 1234567, \"data\": \"" + date + "\", \"denumire\": \"" + name +
+           "\", \"adresa\": \"Str. Lunga 1\", \"scpTVA\": true, \"data_inceput_ScpTVA\": \"2010-01-01\","
+           " \"data_sfarsit_ScpTVA\": \"\", \"data_anul_imp_ScpTVA\": \"\", \"mesaj_ScpTVA\": \"platitor\","
+           " \"statusTvaIncasare\": false, \"dataInceputTvaInc\": \"\", \"dataSfarsitTvaInc\": \"\","
+           " \"dataActualizareTvaInc\": \"\", \"dataPublicareTvaInc\": \"\", \"tipActTvaInc\": \"\","
+           " \"statusInactivi\": false, \"dataInactivare\": \"\", \"dataReactivare\": \"\", \"dataPublicare\": \"\","
+           " \"dataRadiere\": \"\"}";
+  }
+  bool ask(const std::string& code, const std::string& date, std::string* message) {
+    const bool ok = ev("(h := NIL, m := '', GET_CIFANAFWS('" + code + "', STOD('" + date + "'), @h, @m))").asBool();
+    *message = ev("m").asString();
+    return ok;
+  }
+};
+
+TEST_F(WebService, AnAnswerIsReadOnceAndKeptAnHour) {
+  installTool();
+  // The name comes twice-encoded: S-comma read as Windows-1252 and encoded again.
+  canned("{\"message\": \"Succes\", \"found\": [" +
+         found("\xC3\x85\xC5\xBE"
+               "ANTIER SRL") +
+         "], \"notfound\": []}");
+  std::string m;
+  ASSERT_TRUE(ask("RO1234567", "20260210", &m)) << m << texttest::readFile(dir + "calls.log");
+  EXPECT_EQ(ev("h['DENUMIRE']").asString(), "SANTIER SRL");
+  EXPECT_TRUE(ev("h['scpTVA']").asBool());
+  EXPECT_EQ(texttest::readFile(dir + "calls.log"), "[{\"cui\":1234567,\"data\":\"2026-02-10\"}]\n");
+  // Request and answer are gone.
+  for (const char* prefix : {"I_ANAFWS_07_", "O_ANAFWS_07_"})
+    EXPECT_FALSE(texttest::readFile(dir + prefix + "20260210000000.JSON").size() > 0) << prefix;
+  ASSERT_TRUE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(calls(), 1) << "the same code and date from the last answers";
+  // Another date asks again, a second after the first call at the earliest.
+  canned("{\"message\": \"SUCCES\", \"found\": [" + found("X", "2026-02-11") + "]}");
+  ASSERT_TRUE(ask("RO1234567", "20260211", &m)) << m;
+  EXPECT_EQ(calls(), 2);
+  EXPECT_DOUBLE_EQ(clock->mono, 1.0);
+  clock->mono += 3601;
+  canned("{\"message\": \"SUCCES\", \"found\": [" + found("X") + "]}");
+  ASSERT_TRUE(ask("RO1234567", "20260210", &m)) << m;
+  EXPECT_EQ(calls(), 3) << "an answer older than an hour is asked again";
+  // Wrong arguments never reach the tool.
+  EXPECT_FALSE(ev("GET_CIFANAFWS(123, STOD('20260210'), @h, @m)").asBool());
+  EXPECT_EQ(ev("m").asString(), "Functia get_CIFANAFWS() argument eronat");
+  EXPECT_FALSE(ask("RO12X", "20260210", &m));
+  EXPECT_EQ(m, "CIF RO12X incorect!");
+  EXPECT_FALSE(ev("GET_ANAFWS({{'RO99999999999', DATE()}}, , , @m)").asBool());
+  EXPECT_EQ(ev("m").asString(), "Functia get_ANAFWS() exista CIF-uri incorecte");
+  EXPECT_EQ(calls(), 3);
+}
+
+TEST_F(WebService, BadAnswersCountAndTheThirdDisablesTheService) {
+  installTool();
+  std::string m;
+  canned("{\"message\": \"EROARE\", \"found\": []}");
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(m, "Structura raspuns WS ANAF incorecta !");
+  canned("nu este json");
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(m, "Structura raspuns WS ANAF incorecta !");
+  ::unlink((dir + "canned.json").c_str());
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(m, "Interogare WS ANAF nereusita !");
+  EXPECT_EQ(calls(), 3);
+  canned("{\"message\": \"Succes\", \"found\": [" + found("A") + "]}");
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(m, "Acces nereusit la pagina ANAF/Internet nefunctional!");
+  EXPECT_EQ(calls(), 3) << "disabled for the rest of the run";
+}
+
+TEST_F(WebService, AMissingToolIsToldOnceAndDisablesTheService) {
+  std::string m;
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(m, "Acces nereusit la pagina ANAF/Internet nefunctional!");
+  ASSERT_EQ(errors, (std::vector<std::string>{"Nu este instalat anafrestv2.js si phantomjs !"}));
+  installTool();
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_EQ(calls(), 0);
+}
+
+TEST_F(WebService, ThePrintableSummaryOfAnAnswer) {
+  installTool();
+  const std::string name(69, 'N');
+  canned("{\"message\": \"Succes\", \"found\": [" + found(name) + "]}");
+  std::string m;
+  ASSERT_TRUE(ask("RO1234567", "20260210", &m)) << m;
+  const std::string text = ev("GET_ANAFWSTEXT(h)").asString();
+  EXPECT_NE(text.find("Date ANAF\r\nCIF     :1234567\r\nData    :2026-02-10\r\nDenumire:" + std::string(68, 'N') +
+                      "\r\n" + std::string(9, ' ') + "N\r\nAdresa  :Str. Lunga 1\r\n\r\nPLATITOR TVA    :DA\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("APLICA TVAI     :NU\r\n"), std::string::npos);
+  EXPECT_NE(text.find("INACTIV         :NU\r\n"), std::string::npos);
+  // A key missing or of another type gives nothing.
+  EXPECT_EQ(ev("(h2 := HB_HCLONE(h), HB_HDEL(h2, 'scpTVA'), GET_ANAFWSTEXT(h2))").asString(), "");
+  EXPECT_EQ(ev("(h['cui'] := '1234567', GET_ANAFWSTEXT(h))").asString(), "");
+}
+
+}  // namespace
