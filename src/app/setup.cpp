@@ -19,31 +19,46 @@
 
 namespace app {
 
+namespace {
+
+// The subsystems, lowest first. Registration walks them in this order (a
+// later one may wrap a routine of an earlier one: printing wraps the
+// screen's DEVPOS); so does the declaration of tables, which gives the
+// catalogue of a new data directory its order.
+struct Subsystem {
+  const char* name;
+  void (*registerRoutines)(xb::Runtime&);
+  void (*declareTables)(frame::Schema&);
+};
+
+const Subsystem kSubsystems[] = {
+    {"frame", frame::registerFrame, frame::declareFrameTables},
+    {"shell", shell::registerShell, shell::declareShellTables},
+    {"scripts", scripts::registerScripts, scripts::declareScriptTables},
+    {"templates", nullptr, scripts::declareTemplateTables},
+    {"output", output::registerOutput, output::declareOutputTables},
+    // The general-command editor's screens stand on the output's.
+    {"gcmdedit", gcmdedit::registerGcmdEditor, nullptr},
+    {"accounting", accounting::registerAccounting, accounting::declareAccountingTables},
+    {"partners", partners::registerPartners, partners::declarePartnerTables},
+    {"userfiles", userfiles::registerUserFiles, userfiles::declareUserFileTables},
+};
+
+}  // namespace
+
 void registerAll(xb::Runtime& rt) {
+  // The platform under every subsystem.
   xb::registerBuiltins(rt);
   xdb::registerDatabaseFunctions(rt);
-  frame::registerFrame(rt);
   con::registerGets(rt);
-  scripts::registerScripts(rt);
   services::registerServices(rt);
-  shell::registerShell(rt);
-  // After the screen functions: printing wraps DEVPOS/DEVOUT.
-  output::registerOutput(rt);
-  gcmdedit::registerGcmdEditor(rt);
-  accounting::registerAccounting(rt);
-  partners::registerPartners(rt);
-  userfiles::registerUserFiles(rt);
+  for (const Subsystem& s : kSubsystems)
+    if (s.registerRoutines) s.registerRoutines(rt);
 }
 
 void declareAllTables(frame::Schema& s) {
-  frame::declareFrameTables(s);
-  shell::declareShellTables(s);
-  scripts::declareScriptTables(s);
-  scripts::declareTemplateTables(s);
-  output::declareOutputTables(s);
-  accounting::declareAccountingTables(s);
-  partners::declarePartnerTables(s);
-  userfiles::declareUserFileTables(s);
+  for (const Subsystem& sub : kSubsystems)
+    if (sub.declareTables) sub.declareTables(s);
 }
 
 Screen::Screen(xb::Runtime& rt) : rt_(rt) {

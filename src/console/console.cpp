@@ -6,7 +6,6 @@ namespace con {
 
 namespace {
 constexpr double kTicksPerSecond = 18.2;
-constexpr int kCtrlL = 512 + 12;
 }  // namespace
 
 Console::Console(std::unique_ptr<Backend> device)
@@ -265,7 +264,7 @@ bool Console::accept(const Event& e, int mask) {
   }
   // Ctrl-L shows the screen again (the program still gets the key): at the
   // device's size when that changed unannounced.
-  if (e.key == kCtrlL) {
+  if (e.key == key::CtrlL) {
     if (dev_->size() != std::pair{screen_.rows(), screen_.cols()} && on_resize_) {
       resized();
     } else {

@@ -72,11 +72,35 @@ enum class Mod { None, Shift, Ctrl, Alt };
 int function_key(int n, Mod mod = Mod::None);
 
 // Ctrl+letter: 513 (Ctrl-A) .. 538 (Ctrl-Z).
-inline constexpr int CtrlA = 513;
-inline constexpr int CtrlZ = 538;
 constexpr int ctrl_letter(char c) {
   return (c >= 'a' && c <= 'z') ? 512 + (c - 'a' + 1) : (c >= 'A' && c <= 'Z') ? 512 + (c - 'A' + 1) : 0;
 }
+inline constexpr int CtrlA = ctrl_letter('A');
+inline constexpr int CtrlB = ctrl_letter('B');
+inline constexpr int CtrlC = ctrl_letter('C');
+inline constexpr int CtrlD = ctrl_letter('D');
+inline constexpr int CtrlE = ctrl_letter('E');
+inline constexpr int CtrlF = ctrl_letter('F');
+inline constexpr int CtrlG = ctrl_letter('G');
+inline constexpr int CtrlH = ctrl_letter('H');
+inline constexpr int CtrlI = ctrl_letter('I');
+inline constexpr int CtrlJ = ctrl_letter('J');
+inline constexpr int CtrlK = ctrl_letter('K');
+inline constexpr int CtrlL = ctrl_letter('L');
+inline constexpr int CtrlM = ctrl_letter('M');
+inline constexpr int CtrlN = ctrl_letter('N');
+inline constexpr int CtrlO = ctrl_letter('O');
+inline constexpr int CtrlP = ctrl_letter('P');
+inline constexpr int CtrlQ = ctrl_letter('Q');
+inline constexpr int CtrlR = ctrl_letter('R');
+inline constexpr int CtrlS = ctrl_letter('S');
+inline constexpr int CtrlT = ctrl_letter('T');
+inline constexpr int CtrlU = ctrl_letter('U');
+inline constexpr int CtrlV = ctrl_letter('V');
+inline constexpr int CtrlW = ctrl_letter('W');
+inline constexpr int CtrlX = ctrl_letter('X');
+inline constexpr int CtrlY = ctrl_letter('Y');
+inline constexpr int CtrlZ = ctrl_letter('Z');
 
 // Alt+letter and Alt+digit follow the PC scan codes: Alt-A 286, Alt-B 304,
 // Alt-Q 272, Alt-1 376 .. Alt-0 385. 0 when the character has no Alt code.

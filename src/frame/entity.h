@@ -236,3 +236,14 @@ inline constexpr const char* kDeleteAbandoned = "Modificari de alt Utilizator. S
 inline constexpr const char* kLogLocked = "Lista evenimente nu poate fi blocata. Nu s-a salvat nimic !";
 
 }  // namespace frame
+
+namespace frame {
+
+// The record routines every entity offers scripts under its prefix, on the
+// buffer of the operation under way: <P>_READ, <P>_WRITE, <P>_INIT(lCopy),
+// <P>_GETS(cMode) (the form of the operation in X_OPER; true when accepted)
+// unless the screen registers a form routine of its own.
+void registerEntityRoutines(Runtime& rt, const std::string& prefix, const Entity& (*entity)(Runtime&),
+                            bool gets = true);
+
+}  // namespace frame

@@ -28,8 +28,6 @@ namespace key = con::key;
 
 namespace {
 
-constexpr int kCtrlW = 535, kCtrlV = 534, kCtrlU = 533, kCtrlT = 532, kCtrlY = 537;
-
 const xb::Values& itemsOf(const Value& a) {
   static const xb::Values none;
   return a.isArray() ? a.arrayPtr()->items : none;
@@ -475,11 +473,11 @@ Value Reader::run() {
         int j = nextEditable(i, 1);
         target = j ? j : (!ending.isNil() ? 0 : (readExit ? 0 : i));
         dir = 1;
-      } else if (k == kCtrlU || k == key::Ins || k == key::Right || k == key::Left || k == key::Backspace ||
-                 k == key::Del || k == kCtrlT || k == kCtrlY) {
+      } else if (k == key::CtrlU || k == key::Ins || k == key::Right || k == key::Left || k == key::Backspace ||
+                 k == key::Del || k == key::CtrlT || k == key::CtrlY) {
         con::editKey(g, k);
         continue;
-      } else if (k == kCtrlV) {
+      } else if (k == key::CtrlV) {
         beepKey(rt_);
         continue;
       } else if (!exit.isNil()) {
@@ -579,7 +577,7 @@ Window newGetWindow(Runtime& rt, const Value& typeIn, const Value& top, const Va
   Value no = block(rt, "{|| .F.}"), yes = block(rt, "{|| .T.}");
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Abandonare", no));
   setKey(w.exitKeys(), newKey(key::Enter, "Enter      - Terminare (numai pe ultimul cimp)", yes));
-  setKey(w.exitKeys(), newKey(kCtrlW, "Ctrl W     - Terminare", yes));
+  setKey(w.exitKeys(), newKey(key::CtrlW, "Ctrl W     - Terminare", yes));
   setKey(w.exitKeys(), newKey(key::LeftDouble, "", yes));
   setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZG_HELP()}")));
   setKey(w.funcKeys(), newKey(key::F1, "F1         - Ajutor: completare cimp", block(rt, "{|| ZG_F1()}")));

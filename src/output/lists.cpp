@@ -29,6 +29,7 @@
 #include "frame/messages.h"
 #include "console/keys.h"
 #include "output/memowin.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -37,8 +38,8 @@ namespace {
 using xb::Args;
 using xb::Values;
 
-Value S(std::string s) { return Value::string(std::move(s)); }
-Value N(double n) { return Value::integer(n); }
+using xb::make::N;
+using xb::make::S;
 
 struct ListsState {
   bool inUtility = false;
@@ -414,7 +415,7 @@ bool listDelete(Runtime& rt) {
   }
   w.selectArea(keep);
   frame::ui(rt).restoreBottom();
-  services::putKeys(rt, N(524));
+  services::putKeys(rt, N(con::key::CtrlL));
   return locked;
 }
 
@@ -498,9 +499,9 @@ bool zPrint(Runtime& rt) {
   Value tools = Value::newArray();
   for (auto& e : scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare")) {
     std::string code(xb::alltrim(e.code));
-    tools.arrayPtr()->items.push_back(
-        frame::newPullCommand(S(std::string(xb::rtrim(e.name))),
-                              block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"), Value(), Value()));
+    tools.arrayPtr()->items.push_back(frame::newPullCommand(
+        S(std::string(xb::rtrim(e.name))), block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"),
+        Value(), Value()));
   }
   if (!tools.arrayPtr()->items.empty()) c.push_back(bcmd("Utilitare ", tools));
   c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), " + none + ", (X_VIEWLIST(), .T.))")));

@@ -14,7 +14,6 @@ namespace k = con::key;
 namespace {
 
 constexpr char kSoftCR = char(0x8D);
-constexpr int kCtrlB = 514, kCtrlT = 532, kCtrlW = 535, kCtrlY = 537;
 
 bool printable(int key) { return key >= 32 && key <= 255 && key != 127; }
 
@@ -177,15 +176,15 @@ bool MemoEditor::handles(int key) const {
     case k::CtrlEnd:
     case k::Enter:
     case k::Esc:
-    case kCtrlW:
+    case k::CtrlW:
     case k::LeftDown:
     case k::LeftDouble:
       return true;
     case k::Backspace:
     case k::Del:
-    case kCtrlY:
-    case kCtrlT:
-    case kCtrlB:
+    case k::CtrlY:
+    case k::CtrlT:
+    case k::CtrlB:
     case k::Ins:
       return o_.edit;
     case k::Tab:
@@ -197,12 +196,12 @@ bool MemoEditor::handles(int key) const {
 
 bool MemoEditor::configurable(int key) const {
   switch (key) {
-    case kCtrlY:
-    case kCtrlT:
-    case kCtrlB:
+    case k::CtrlY:
+    case k::CtrlT:
+    case k::CtrlB:
     case k::Ins:
       return o_.edit;
-    case kCtrlW:
+    case k::CtrlW:
     case k::Esc:
     case k::LeftDown:
     case k::LeftDouble:
@@ -367,7 +366,7 @@ MemoEditor::Outcome MemoEditor::key(int key) {
       break;
     case k::Esc:
       return Outcome::Abandon;
-    case kCtrlW:
+    case k::CtrlW:
       return Outcome::Save;
     case k::LeftDown:
     case k::LeftDouble:
@@ -385,13 +384,13 @@ MemoEditor::Outcome MemoEditor::key(int key) {
         case k::Del:
           del();
           break;
-        case kCtrlY:
+        case k::CtrlY:
           deleteLine();
           break;
-        case kCtrlT:
+        case k::CtrlT:
           deleteWord();
           break;
-        case kCtrlB:
+        case k::CtrlB:
           reformParagraph();
           break;
         case k::Ins:

@@ -29,6 +29,7 @@
 #include "frame/upcalls.h"
 #include "output/printdialog.h"
 #include "shell/company.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -44,11 +45,10 @@ using frame::arrayOf;
 using frame::num;
 using frame::str;
 
-constexpr int kCtrlW = 535, kCtrlP = 528, kCtrlY = 537, kCtrlT = 532, kCtrlB = 514;
 constexpr int kAltV = 303, kAltL = 294;
 constexpr char kNulGlyph = 23;
 
-Value logical(bool b) { return Value::logical(b); }
+using xb::make::L;
 
 bool titled(const Window& w) {
   const Value& t = w.get(wi::Title);
@@ -273,7 +273,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   con::Console& c = frame::console(rt);
   auto end = [&](Value result, bool save) {
     r.result = std::move(result);
-    ed.feed(save ? kCtrlW : key::Esc);
+    ed.feed(save ? key::CtrlW : key::Esc);
     return me::Ignore;
   };
   auto exitKey = [&](int code) -> std::optional<int> {
@@ -286,7 +286,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   };
   auto setDrag = [&](bool on) {
     r.drag = on;
-    if (rt.isVariable("LSCROLL")) rt.setVar("LSCROLL", logical(on));
+    if (rt.isVariable("LSCROLL")) rt.setVar("LSCROLL", L(on));
   };
   const int mr = c.mouse_row(), mc = c.mouse_col();
   if (k == 0) {
@@ -310,12 +310,12 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
     return me::Ignore;
   }
   if (k == key::LeftDown || k == key::LeftDouble) {
-    if (frame::onCloseMark(rt, w)) return end(logical(false), false);
+    if (frame::onCloseMark(rt, w)) return end(L(false), false);
     const std::string z = zoneCode(rt, w);
     static const std::map<std::string, int> scroll = {
         {"u", key::Up},       {"U", key::PgUp}, {"A", key::CtrlPgUp}, {"d", key::Down},  {"D", key::PgDn},
         {"Z", key::CtrlPgDn}, {"H", key::Home}, {"L", key::Left},     {"R", key::Right}, {"E", key::End}};
-    if (z == "x") return end(logical(false), false);
+    if (z == "x") return end(L(false), false);
     if (z == "f") {
       frame::zFx(rt, w);
       return me::Ignore;
@@ -326,7 +326,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
     }
     if (auto it = scroll.find(z); it != scroll.end()) return it->second;
     if (z == "W") {
-      if (auto x = exitKey(kCtrlW)) return *x;
+      if (auto x = exitKey(key::CtrlW)) return *x;
       return me::Ignore;
     }
     if (mr >= r.top && mr <= r.bottom && mc >= r.left && mc <= r.right) {
@@ -346,9 +346,9 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
     return me::Ignore;
   }
   if (r.edit) {
-    if (k == kCtrlY || k == kCtrlT || k == kCtrlB || k == key::Ins) return me::Default;
-    if (k == kCtrlP) {
-      frame::setElement(w.selection(), msel::Wrap, logical(!ed.wordWrap()));
+    if (k == key::CtrlY || k == key::CtrlT || k == key::CtrlB || k == key::Ins) return me::Default;
+    if (k == key::CtrlP) {
+      frame::setElement(w.selection(), msel::Wrap, L(!ed.wordWrap()));
       return me::ToggleWrap;
     }
     if (k == key::F2 || k == key::F3) {
@@ -360,7 +360,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
         if (ed.insertMode()) type(ed, key::Ins);
         if (ed.wordWrap()) {
           ed.setWordWrap(false);
-          frame::setElement(w.selection(), msel::Wrap, logical(false));
+          frame::setElement(w.selection(), msel::Wrap, L(false));
         }
       }
       frame::setElement(memoState(w), mst::DrawMode, str(next));
@@ -384,7 +384,7 @@ int userFunction(Runtime& rt, MemoRun& r, int mode) {
     con::Console& c = frame::console(rt);
     if (r.w.marker() == "A" && (r.w.lastKey() == key::LeftDown || r.w.lastKey() == key::LeftDouble) &&
         frame::onCloseMark(rt, r.w)) {
-      r.result = logical(false);
+      r.result = L(false);
       ed.feed(key::Esc);
     }
     if (r.edit) frame::zSetCursor(rt, ed.insertMode() ? 2 : 1);
@@ -422,7 +422,7 @@ void buildZones(Runtime& rt, const Window& w) {
   const int cols = c.maxcol() + 1;
   Value buttons = Value::newArray();
   auto add = [&](const char* code, const char* text, bool active = true) {
-    buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text), logical(active)}));
+    buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text), L(active)}));
   };
   add("?", "Help");
   add("f", "Fx");
@@ -595,8 +595,8 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
   frame::setElement(sel, msel::Mode, str(mode));
   int tab = selInt(w, msel::Tab, 4);
   frame::setElement(sel, msel::Tab, num(tab < 0 ? 4 : tab));
-  frame::setElement(sel, msel::Wrap, logical(selBool(w, msel::Wrap, true)));
-  frame::setElement(sel, msel::Insert, logical(selBool(w, msel::Insert, true)));
+  frame::setElement(sel, msel::Wrap, L(selBool(w, msel::Wrap, true)));
+  frame::setElement(sel, msel::Insert, L(selBool(w, msel::Insert, true)));
   int inner = w.right() - w.left() - 1 + (w.framed() ? 0 : 2);
   int len = selInt(w, msel::LineLen, 0);
   frame::setElement(sel, msel::LineLen, num(len >= 1 ? len : std::max(1, inner)));
@@ -611,9 +611,9 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
                                             frame::block(rt, "{|| Z_ASCII_HELP()}")));
   if (edit)
     frame::setKey(w.exitKeys(),
-                  frame::newKey(kCtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
+                  frame::newKey(key::CtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
   else if (mode == "V")
-    frame::setKey(w.exitKeys(), frame::newKey(kCtrlW, "Ctrl W     - Revenire", frame::block(rt, "{|| .F.}")));
+    frame::setKey(w.exitKeys(), frame::newKey(key::CtrlW, "Ctrl W     - Revenire", frame::block(rt, "{|| .F.}")));
   w.set(wi::CreateAction, frame::block(rt, "{|w| ZW_MEMOCREATE(w)}"));
   w.set(wi::ActivateAction, frame::block(rt, "{|w| ZW_MEMOIDLE('<')}"));
   w.set(wi::DeactivateAction, frame::block(rt, "{|w| ZW_MEMOIDLE('>')}"));
@@ -625,17 +625,17 @@ Value runMemo(Runtime& rt, const Window& w) {
   const std::string mode = modeOf(w);
   Runtime::PrivateFrame privates(rt);
   if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wmemo"));
-  rt.declarePrivate("LSCROLL", logical(false));
+  rt.declarePrivate("LSCROLL", L(false));
   c.set_lastkey(0);
   const std::string original = memoText(w);
   Value st = memoState(w);
   if (mode == "P") return Value();
   if (mode == "D") {
-    if (!askDelete(rt)) return logical(false);
+    if (!askDelete(rt)) return L(false);
     setMemoText(w, "");
     showText(rt, w, "");
-    frame::setElement(st, mst::Result, logical(true));
-    return logical(true);
+    frame::setElement(st, mst::Result, L(true));
+    return L(true);
   }
   MemoRun r;
   r.w = w;
@@ -657,7 +657,7 @@ Value runMemo(Runtime& rt, const Window& w) {
   MemoEditor ed(c, toEditor(mode == "A" ? std::string() : original), o);
   r.ed = &ed;
   ed.onInsert = [&](bool on) {
-    frame::setElement(w.selection(), msel::Insert, logical(on));
+    frame::setElement(w.selection(), msel::Insert, L(on));
     rt.settings.insert = on;
     frame::zSetCursor(rt, on ? 2 : 1);
   };
@@ -686,11 +686,11 @@ Value runMemo(Runtime& rt, const Window& w) {
   Value result = r.result;
   if (saved && r.edit) {
     setMemoText(w, fromEditor(ed.text()));
-    if (result.isNil()) result = logical(true);
+    if (result.isNil()) result = L(true);
   } else {
     if (r.edit) showText(rt, w, original);
-    if (result.isNil()) result = logical(false);
-    if (saved) result = logical(false);
+    if (result.isNil()) result = L(false);
+    if (saved) result = L(false);
   }
   frame::setElement(st, mst::Result, result);
   return result;
@@ -787,7 +787,7 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
               const std::string& optionsIn) {
   con::Console& c = frame::console(rt);
   const std::string options = xb::upper(optionsIn);
-  Value sel = arrayOf({str("V"), num(4), logical(false), logical(false), num(length), num(width)});
+  Value sel = arrayOf({str("V"), num(4), L(false), L(false), num(length), num(width)});
   Window w = newTextWindow(rt, str("O"), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("FILE"),
                            arrayOf({str("file:" + file)}), sel);
   frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare", frame::block(rt, "{|| .T.}")));
@@ -816,7 +816,7 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   const std::string options = xb::upper(optionsIn);
   std::string text;
   readWhole(file, text);
-  Value sel = arrayOf({str("E"), num(0), logical(false), logical(false), num(width), num(length)});
+  Value sel = arrayOf({str("E"), num(0), L(false), L(false), num(width), num(length)});
   Window w = newMemo(rt, str("O"), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("GET"),
                      arrayOf({str(text)}), sel);
   Runtime::PrivateFrame privates(rt);
@@ -851,7 +851,7 @@ bool helpFormat(Runtime& rt, const std::string& modeIn) {
   // An end-of-file mark or other control bytes at the end are not shown.
   if (mode == "V")
     while (!text.empty() && (unsigned char)text.back() < 32) text.pop_back();
-  Value sel = arrayOf({str(mode), num(0), logical(false), logical(false), num(60), num(100)});
+  Value sel = arrayOf({str(mode), num(0), L(false), L(false), num(60), num(100)});
   Window w = newMemo(rt, str(""), num(6), num(10), num(17), num(68), str("FORMATE DE PAGINA"),
                      str(mode == "V" ? "HELP" : "GET"), arrayOf({str(text)}), sel);
   Value r = frame::popupWindow(rt, w);
@@ -912,9 +912,9 @@ void registerMemoWindows(Runtime& rt) {
     return Value();
   });
   reg("Z_EDITFILE", [](Runtime& rt, Args& a) {
-    return logical(editFile(rt, a.str(0), a[1], int(a.integer(2, 254)), int(a.integer(3, 66)), a.str(4)));
+    return L(editFile(rt, a.str(0), a[1], int(a.integer(2, 254)), int(a.integer(3, 66)), a.str(4)));
   });
-  reg("Z_HELPFORMAT", [](Runtime& rt, Args& a) { return logical(helpFormat(rt, a.str(0))); });
+  reg("Z_HELPFORMAT", [](Runtime& rt, Args& a) { return L(helpFormat(rt, a.str(0))); });
   reg("Z_PRINTMEMO", [](Runtime& rt, Args& a) {
     printMemo(rt, a[0], a.str(1), int(a.integer(2, 4)), a.logical(3), int(a.integer(4, 254)));
     return Value();

@@ -32,6 +32,7 @@
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -43,9 +44,9 @@ using xb::Args;
 namespace wi = frame::wi;
 namespace key = con::key;
 
-Value S(std::string s) { return Value::string(std::move(s)); }
-Value N(double n) { return Value::integer(n); }
-Value L(bool b) { return Value::logical(b); }
+using xb::make::L;
+using xb::make::N;
+using xb::make::S;
 
 std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 std::string upperTrim(std::string_view s) { return xb::upper(xb::alltrim(s)); }

@@ -10,6 +10,7 @@
 #include "services/text.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -17,8 +18,8 @@ namespace {
 
 using xb::Args;
 
-Value S(std::string s) { return Value::string(std::move(s)); }
-Value N(double n) { return Value::integer(n); }
+using xb::make::N;
+using xb::make::S;
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

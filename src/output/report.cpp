@@ -29,6 +29,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/options.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -75,8 +76,8 @@ bool isMark(const Value& v, const char* cls) {
 
 [[noreturn]] void interruptStep() { throw xb::BreakException{Value::object(std::make_shared<InterruptMark>())}; }
 
-Value S(std::string s) { return Value::string(std::move(s)); }
-Value N(double n) { return Value::integer(n); }
+using xb::make::N;
+using xb::make::S;
 
 std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 

@@ -22,6 +22,7 @@
 #include "xbase/text.h"
 #include "frame/options.h"
 #include "frame/window.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -37,12 +38,11 @@ using frame::arrayOf;
 using frame::num;
 using frame::str;
 
-constexpr int kCtrlL = 524, kCtrlQ = 529;
 constexpr int kSearchWidth = 20;
 constexpr int64_t kMaxMatchCol = 2048;
 const char* const kNoFile = "Eroare obiect TextView: nu s-a transmis un nume de fisier !";
 
-Value logical(bool b) { return Value::logical(b); }
+using xb::make::L;
 
 con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
 
@@ -161,7 +161,7 @@ class View {
     frame::setElement(st, tv::HlLastCol, num(double(s_.hlLastCol)));
     frame::setElement(st, tv::CacheStart, num(double(s_.reader.cacheStart)));
     frame::setElement(st, tv::CacheFor, num(double(s_.reader.cacheFor)));
-    frame::setElement(st, tv::Wrap, logical(s_.reader.wrap));
+    frame::setElement(st, tv::Wrap, L(s_.reader.wrap));
   }
 
   // ---- drawing
@@ -684,12 +684,12 @@ Value runSearchField(Runtime& rt, const Window& f) {
   draw();
   for (;;) {
     int k = frame::zInkey(rt, 0);
-    if (k == key::Esc) return logical(false);
+    if (k == key::Esc) return L(false);
     if (k == key::Enter) {
       frame::setElement(items, 1, str(buf));
-      return logical(true);
+      return L(true);
     }
-    if ((k == key::LeftDown || k == key::LeftDouble) && frame::onCloseMark(rt, f)) return logical(false);
+    if ((k == key::LeftDown || k == key::LeftDouble) && frame::onCloseMark(rt, f)) return L(false);
     bool typed = k >= 32 && k <= 255 && k != 127;
     if (typed) {
       if (first) buf.assign(kSearchWidth, ' '), pos = 0;
@@ -805,7 +805,7 @@ void operationsMenu(Runtime& rt, const Window& w) {
     c.arrayPtr()->items = {str(text), action, Value(), Value()};
     cmds.arrayPtr()->items.push_back(c);
   };
-  add("Cautare text", frame::block(rt, "{|| ZW_TEXTKEY(529)}"));
+  add("Cautare text", frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::CtrlQ) + ")}"));
   add("Blocare/deblocare linie si coloana curenta", frame::block(rt, "{|| ZW_TEXTKEY(29)}"));
   Value altV = frame::findKey(w.funcKeys(), 303);
   if (!altV.isNil()) {
@@ -840,7 +840,7 @@ void buildZones(Runtime& rt, const Window& w, const View& v, const TextState& s)
   Value buttons = Value::newArray();
   auto add = [&](const char* code, const char* text, bool active = true) {
     Value b = Value::newArray();
-    b.arrayPtr()->items = {str(code), str(text), logical(active)};
+    b.arrayPtr()->items = {str(code), str(text), L(active)};
     buttons.arrayPtr()->items.push_back(b);
   };
   add("?", "Help");
@@ -884,7 +884,7 @@ void normaliseSelection(const Window& w, int width) {
   int tab = intOr(frame::element(sel, tsel::Tab), 4);
   frame::setElement(sel, tsel::Tab, num(tab < 0 ? 4 : tab));
   bool wrap = frame::element(sel, tsel::Wrap).isLogical() ? frame::element(sel, tsel::Wrap).asBool() : true;
-  frame::setElement(sel, tsel::Wrap, logical(wrap));
+  frame::setElement(sel, tsel::Wrap, L(wrap));
   int page = intOr(frame::element(sel, tsel::PageLen), 66);
   frame::setElement(sel, tsel::PageLen, num(page <= 0 ? 66 : page));
   int maxLen = intOr(frame::element(sel, tsel::MaxLen), 0);
@@ -981,7 +981,7 @@ void destroy(const Window& w) {
 
 Value run(Runtime& rt, const Window& w) {
   TextState* sp = stateOf(w);
-  if (!sp) return logical(false);
+  if (!sp) return L(false);
   TextState& s = *sp;
   View v(rt, w, s);
   con::Console& c = frame::console(rt);
@@ -1000,7 +1000,7 @@ Value run(Runtime& rt, const Window& w) {
     const std::string zone = click || k == key::MouseMove ? zoneCodeUnderPointer(rt, w) : std::string();
     if (click && (frame::onCloseMark(rt, w) || zone == "x")) {
       v.store();
-      return logical(false);
+      return L(false);
     }
     Value exit = k == 0 ? Value() : frame::findKey(w.exitKeys(), k);
     if (!exit.isNil()) {
@@ -1037,7 +1037,7 @@ Value run(Runtime& rt, const Window& w) {
         s.hasStamp = true;
         frame::bottomMessage(rt, frame::kError, "Modificari de alt utilizator !", 0.0);
         v.openFile();
-        k = kCtrlL;
+        k = key::CtrlL;
       }
     }
     const int top = v.areaTop(), left = v.areaLeft();
@@ -1113,7 +1113,7 @@ Value run(Runtime& rt, const Window& w) {
         case key::Left:
           v.left();
           break;
-        case kCtrlL:
+        case key::CtrlL:
           v.reload();
           break;
         case key::CtrlHome:
@@ -1160,7 +1160,7 @@ Value run(Runtime& rt, const Window& w) {
         case key::CtrlRight:
           v.ctrlRight();
           break;
-        case kCtrlQ:
+        case key::CtrlQ:
           if (v.empty())
             v.beep();
           else
@@ -1232,7 +1232,7 @@ Value readLn(Runtime& rt, Args& a) {
     frame::setElement(Window(state).get(wi::KindState), tv::CacheStart, num(double(r->cacheStart)));
     frame::setElement(Window(state).get(wi::KindState), tv::CacheFor, num(double(r->cacheFor)));
   }
-  a.set(3, logical(failed));
+  a.set(3, L(failed));
   return out;
 }
 

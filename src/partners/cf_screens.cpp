@@ -604,6 +604,20 @@ void registerConstants(Runtime& rt) {
   reg("HLP_CF", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpCf(rt, a[0], a[1], a[2], a[3])); });
   reg("OP_CF", [](Runtime& rt, xb::Args& a) { return Value::logical(opCf(rt, a.str(0))); });
   reg("OP_FUNI", [](Runtime& rt, xb::Args& a) { return Value::logical(opFuni(rt, a.str(0), a.str(1))); });
+  reg("CF_ALL", [](Runtime& rt, xb::Args&) { return Value::logical(opCf(rt, "")); });
+  // The intervals window and the calculator of the current function (inside the constants window).
+  reg("FUNI_WFILE", [](Runtime& rt, xb::Args& a) {
+    dbf::Table* c = tableOf(rt, "cf");
+    if (!c || c->eof() || !tableOf(rt, "funi")) return Value::logical(false);
+    intervalsWindow(rt, a.logical(0));
+    return Value::logical(true);
+  });
+  reg("FUNI_CALC", [](Runtime& rt, xb::Args&) {
+    dbf::Table* c = tableOf(rt, "cf");
+    if (!c || c->eof() || !tableOf(rt, "funi")) return Value::logical(false);
+    calculator(rt);
+    return Value::logical(true);
+  });
 }
 
 }  // namespace partners

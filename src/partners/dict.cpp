@@ -446,6 +446,11 @@ const frame::Entity& dictEntity(Runtime& rt) {
   return e;
 }
 
+const frame::Entity& dictRubricEntity(Runtime& rt) {
+  dictEntity(rt);
+  return rt.state<DictState>().rubric;
+}
+
 // Adds this application's code to every term of another application's rubric.
 bool dictIncludeRubric(Runtime& rt, const std::string& rubricIn) {
   dbf::Table* tp = dictTable(rt);

@@ -36,6 +36,8 @@ bool addApplication(std::string& tip, const std::string& code, size_t width);
 
 // The description of the dictionary's entity.
 const frame::Entity& dictEntity(Runtime& rt);
+// The rubric form's description: the rubric's properties above its first term.
+const frame::Entity& dictRubricEntity(Runtime& rt);
 
 void registerDictionary(Runtime& rt);
 

@@ -322,6 +322,27 @@ void registerDictionary(Runtime& rt) {
   rt.registerFunction("DICT_ALL", [](Runtime& rt, xb::Args&) { return Value::logical(opDict(rt, "", Value(), "")); });
   rt.registerFunction("DICT_NDEN", [](Runtime& rt, xb::Args&) { return Value::logical(dictNden(rt)); });
   rt.registerFunction("DICT_LDEN", [](Runtime& rt, xb::Args&) { return num(dictLden(rt)); });
+  // The record routines on the buffer of the operation under way; the form
+  // is the rubric's for a mode holding "R".
+  frame::registerEntityRoutines(rt, "DICT", dictEntity, false);
+  rt.registerFunction("DICT_GETS", [](Runtime& rt, xb::Args& a) {
+    const bool rubric = xb::upper(a.str(0)).find('R') != std::string::npos;
+    const Value op = rt.getVarOr("X_OPER");
+    const char letter = op.isString() && !op.asString().empty() ? op.asString()[0] : 'V';
+    return Value::logical(frame::runEntityForm(rt, rubric ? dictRubricEntity(rt) : dictEntity(rt), letter));
+  });
+  // The defaults of a new rubric, and of a new term (lCopy: a copied one).
+  rt.registerFunction("DICT_INITR", [](Runtime& rt, xb::Args&) {
+    const frame::Entity& r = dictRubricEntity(rt);
+    if (r.init) r.init(rt, false);
+    return Value();
+  });
+  rt.registerFunction("DICT_INITT", [](Runtime& rt, xb::Args& a) {
+    const frame::Entity& e = dictEntity(rt);
+    if (e.init) e.init(rt, a.logical(0));
+    return Value();
+  });
+
   // The one-record operations on the dictionary's current term.
   auto op = [](const char* name, std::function<bool(Runtime&, xb::Args&)> fn) {
     return std::make_pair(std::string(name), std::move(fn));

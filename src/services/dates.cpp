@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "console/keys.h"
 #include "frame/frame.h"
 #include "services/common.h"
 #include "services/ui.h"
@@ -540,7 +541,7 @@ void registerDateTools(Runtime& rt) {
       chosen = (int)wi[12].arrayPtr()->items[0].asInt();
     if (chosen < 1 || chosen > 12) return Value::logical(false);
     Value keys = Value::newArray();
-    keys.arrayPtr()->items = {Value::integer(537), Value::string(two(chosen))};
+    keys.arrayPtr()->items = {Value::integer(con::key::CtrlY), Value::string(two(chosen))};
     if (a.logical(3, false)) keys.arrayPtr()->items.push_back(Value::integer(13));
     putKeys(rt, keys);
     return Value::logical(true);

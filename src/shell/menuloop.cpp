@@ -7,13 +7,14 @@
 #include "frame/menus.h"
 #include "frame/screen_glue.h"
 #include "xbase/compiler.h"
+#include "xbase/make_value.h"
 
 namespace shell {
 
 namespace {
 
-Value str(const std::string& s) { return Value::string(s); }
-Value num(double n) { return Value::integer(n); }
+using xb::make::N;
+using xb::make::S;
 
 // A text literal of the expression language holding s.
 std::string literal(const std::string& s) {
@@ -40,16 +41,15 @@ frame::Window mainMenuBar(Runtime& rt, const std::vector<MenuCommand>& menu) {
       action = Value::newArray();
       for (const MenuItem& i : c.items)
         action.arrayPtr()->items.push_back(
-            frame::newPullCommand(str(i.text), entryAction(rt, i.routine, i.args), Value(), Value()));
+            frame::newPullCommand(S(i.text), entryAction(rt, i.routine, i.args), Value(), Value()));
     }
-    commands.arrayPtr()->items.push_back(frame::newBarCommand(str(c.text), action, Value(), Value()));
+    commands.arrayPtr()->items.push_back(frame::newBarCommand(S(c.text), action, Value(), Value()));
   }
   Value first = Value::newArray();
-  first.arrayPtr()->items = {num(2), num(0)};
-  frame::Window bar =
-      frame::newMenuBar(rt, str("O-"), num(1), num(0), num(frame::console(rt).maxcol()),
-                        str("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"),
-                        str("MENU"), commands, first);
+  first.arrayPtr()->items = {N(2), N(0)};
+  frame::Window bar = frame::newMenuBar(
+      rt, S("O-"), N(1), N(0), N(frame::console(rt).maxcol()),
+      S("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"), S("MENU"), commands, first);
   frame::setKey(bar.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Acceptare comanda", frame::block(rt, "{|| .T.}")));
   frame::setKey(bar.exitKeys(),
@@ -62,8 +62,8 @@ void menuLoop(Runtime& rt) {
   for (;;) {
     resetBetweenOperations(rt);
     setMenuShown(rt, true);
-    rt.setVar("ZCIF_CIF", str(""));
-    rt.setVar("ZCIF_DATA", str(""));
+    rt.setVar("ZCIF_CIF", S(""));
+    rt.setVar("ZCIF_DATA", S(""));
     Value r = frame::popupWindow(rt, bar);
     setMenuShown(rt, false);
     if (r.isLogical() && !r.asBool()) break;  // Esc confirmed

@@ -35,7 +35,6 @@ using frame::num;
 using frame::str;
 using frame::Window;
 
-constexpr int kSaveKey = 535;  // Ctrl-W
 constexpr int kLineWidth = 254, kTabSize = 100;
 
 struct StatFields {
@@ -183,7 +182,7 @@ void editEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value
           runEditor(rt, *editor, file);
           continue;
         }
-        saved = last == kSaveKey && r.isLogical() && r.asBool();
+        saved = last == con::key::CtrlW && r.isLogical() && r.asBool();
         break;
       }
     }

@@ -10,89 +10,53 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "dbf/table.h"
+#include "support/tmux_pane.h"
 #include "xbase/fsutil.h"
 
 namespace {
 
-std::string sh(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
+using testsupport::outputOf;
 
 class Terminal : public ::testing::Test {
  protected:
-  std::string dir, sock;
+  std::string dir;
+  testsupport::TmuxPane term;
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (!testsupport::TmuxPane::available()) GTEST_SKIP() << "tmux is not installed";
     char tmpl[] = "/tmp/termXXXXXX";
     dir = mkdtemp(tmpl);
-    sock = "dolma" + std::to_string(getpid());
   }
   void TearDown() override {
-    if (sock.empty()) return;
-    sh("tmux -L " + sock + " kill-server 2>/dev/null");
-    std::system(("rm -rf " + dir).c_str());
+    term.kill();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   void start(const std::string& args, const std::string& env = "", int cols = 80, int rows = 25) {
-    std::string cmd =
-        "cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=\\$?; sleep 60";
-    sh("tmux -L " + sock + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " \"" + cmd +
-       "\"");
+    term.start("cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60",
+               cols, rows);
   }
-  std::string screen() { return sh("tmux -L " + sock + " capture-pane -p"); }
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    std::istringstream in(screen());
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
+  // Ends the program and its terminal, for a new start in the same directory.
+  void stop() {
+    term.kill();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
-  void resize(int cols, int rows) {
-    sh("tmux -L " + sock + " resize-window -x " + std::to_string(cols) + " -y " + std::to_string(rows));
-  }
-  // A format of the pane, such as #{mouse_any_flag}.
-  std::string pane(const std::string& format) {
-    std::string v = sh("tmux -L " + sock + " display-message -p '" + format + "'");
-    while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-    return v;
-  }
-  // The program: the child of the pane's shell.
-  pid_t programPid() {
-    std::string shell = pane("#{pane_pid}");
-    std::string children = sh("cat /proc/" + shell + "/task/" + shell + "/children 2>/dev/null");
-    return children.empty() ? 0 : pid_t(std::atoi(children.c_str()));
-  }
-  bool waitGone(const std::string& text, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screen().find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
+  std::string screen() { return term.screen(); }
+  std::vector<std::string> lines() { return term.lines(); }
+  void resize(int cols, int rows) { term.resize(cols, rows); }
+  std::string pane(const std::string& format) { return term.format(format); }
+  pid_t programPid() { return pid_t(term.programPid()); }
+  bool waitGone(const std::string& text, double seconds = 10) { return term.waitGone(text, seconds); }
   void newDataDirectory() {
     ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
   }
-  bool waitFor(const std::string& text, double seconds = 10) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  void keys(const std::string& k) { sh("tmux -L " + sock + " send-keys " + k); }
+  bool waitFor(const std::string& text, double seconds = 10) { return term.waitFor(text, seconds); }
+  void keys(const std::string& k) { term.keys(k); }
 };
 
 }  // namespace
@@ -221,7 +185,7 @@ TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left Left Enter");
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
-  EXPECT_NE(sh("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Nota de test"), std::string::npos);
+  EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Nota de test"), std::string::npos);
 }
 
 // The desk tools over the menu: the calculator and the calendar by their
@@ -355,7 +319,7 @@ TEST_F(Terminal, SignalsEndThroughTheExitAndGiveTheTerminalBack) {
         << screen();
     EXPECT_EQ(pane("#{mouse_any_flag}#{mouse_button_flag}#{mouse_sgr_flag}#{alternate_on}"), "0000");
     EXPECT_EQ(pane("#{cursor_flag}"), "1");
-    sh("tmux -L " + sock + " kill-server 2>/dev/null; sleep 0.3");
+    stop();
   }
 }
 
@@ -417,7 +381,7 @@ TEST_F(Terminal, ADamagedTableOrIndexIsExplainedInAWindow) {
     ASSERT_TRUE(waitFor("EXIT=1")) << screen();
     EXPECT_EQ(bytes(path), c.damage);
     EXPECT_NE(bytes(dir + "/error.log").find("Fisier deteriorat"), std::string::npos);
-    sh("tmux -L " + sock + " kill-server 2>/dev/null; sleep 0.3");
+    stop();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
   }
 }
@@ -493,8 +457,8 @@ TEST_F(Terminal, TheScreenFollowsTheTerminalsSize) {
     for (int i = 0; i < 100; ++i) {
       auto l = lines();
       if (int(l.size()) == rows && l[0].find("zDOLMA") != std::string::npos &&
-          l.back().find("Help") != std::string::npos && width(l[0]) == cols &&
-          width(l[size_t(rows - 2)]) == cols && width(l[size_t(rows - 5)]) == cols)
+          l.back().find("Help") != std::string::npos && width(l[0]) == cols && width(l[size_t(rows - 2)]) == cols &&
+          width(l[size_t(rows - 5)]) == cols)
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

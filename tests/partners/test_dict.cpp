@@ -175,3 +175,24 @@ TEST_F(Dict, AnotherApplicationsRubricIsIncludedWhenEveryTermHasRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scripts reach the term's record routines by name: a read fills the
+// buffer from the current term, the defaults of a new term follow it, and
+// those of a new rubric start afresh.
+TEST_F(Dict, ScriptsFillTheBufferThroughTheRecordRoutines) {
+  at(kMoneda, "USD");
+  EXPECT_EQ(std::string(xb::rtrim(ev("DICT_READ(), DICT_DEN").asString())), "Dolar");
+  EXPECT_EQ(ev("DICT_NB_UPD").asInt(), 998);
+  ev("DICT_INITT(.F.)");
+  EXPECT_EQ(ev("DICT_RUB").asString(), kMoneda);
+  EXPECT_EQ(ev("DICT_LUNG").asInt(), 3);
+  EXPECT_FALSE(ev("DICT_REZ").asBool());
+  ev("DICT_INITR()");
+  EXPECT_EQ(ev("DICT_RUB").asString(), std::string(12, ' '));
+  EXPECT_EQ(ev("DICT_LUNG").asInt(), 30);
+  EXPECT_EQ(ev("X_SUBOP").asString(), "R");
+}
+
+}  // namespace

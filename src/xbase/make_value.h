@@ -1,0 +1,15 @@
+// Short makers of values, for code that builds many arrays and results:
+// S("text"), N(12), L(true).
+#pragma once
+
+#include <string>
+
+#include "xbase/value.h"
+
+namespace xb::make {
+
+inline Value S(std::string s) { return Value::string(std::move(s)); }
+inline Value N(double n) { return Value::integer(n); }
+inline Value L(bool b) { return Value::logical(b); }
+
+}  // namespace xb::make
