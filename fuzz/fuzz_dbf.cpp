@@ -26,14 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dbfPath = fuzz::scratchDir() + "/t.dbf";
   fuzz::writeFile(dbf::Table::memoPathFor(dbfPath), memoBytes());
   fuzz::writeFile(dbfPath, data, size);
-  try {
-    dbf::Table t(dbfPath, dbf::OpenOptions{false, true});
-    fuzz::walk(t);
-  } catch (const dbf::Error&) {}
-  try {
-    dbf::Table t(dbfPath, dbf::OpenOptions{false, false});
-    fuzz::writeSome(t);
-    fuzz::walk(t, 20);
-  } catch (const dbf::Error&) {}
+  fuzz::readThenChange(dbfPath, 20);
   return 0;
 }

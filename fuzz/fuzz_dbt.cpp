@@ -34,17 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dbfPath = fuzz::scratchDir() + "/t.dbf";
   fuzz::writeFile(dbfPath, tableBytes());
   fuzz::writeFile(dbf::Table::memoPathFor(dbfPath), data, size);
-  try {
-    dbf::Table t(dbfPath, dbf::OpenOptions{false, true});
-    fuzz::walk(t);
-  } catch (const dbf::Error&) {}
-  try {
-    dbf::Table t(dbfPath, dbf::OpenOptions{false, false});
-    fuzz::writeSome(t);
+  // Besides the usual changes, a text that outgrows its blocks.
+  fuzz::readThenChange(dbfPath, 10, [](dbf::Table& t) {
     t.goTo(2);
     t.putMemo(1, std::string(2000, 'y'));
     t.commit();
-    fuzz::walk(t, 10);
-  } catch (const dbf::Error&) {}
+  });
   return 0;
 }

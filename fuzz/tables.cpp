@@ -67,4 +67,17 @@ void writeSome(dbf::Table& t) {
   t.commit();
 }
 
+void readThenChange(const std::string& dbfPath, int limit, const std::function<void(dbf::Table&)>& more) {
+  try {
+    dbf::Table t(dbfPath, dbf::OpenOptions{false, true});
+    walk(t);
+  } catch (const dbf::Error&) {}
+  try {
+    dbf::Table t(dbfPath, dbf::OpenOptions{false, false});
+    writeSome(t);
+    if (more) more(t);
+    walk(t, limit);
+  } catch (const dbf::Error&) {}
+}
+
 }  // namespace fuzz

@@ -56,6 +56,36 @@ class Terminal : public ::testing::Test {
     ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
   }
   bool waitFor(const std::string& text, double seconds = 10) { return term.waitFor(text, seconds); }
+  // A general command (its index left to be rebuilt) that changes the
+  // company's name inside a journaled update, marks the file "ready", then
+  // runs rest: the update is in progress when "ready" appears.
+  void addUpdateCommand(const std::string& code, const std::string& rest) {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), code);
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")),
+              "Z_BEGTRANSACTION('JURDOLMA')\r\n"
+              "Z_USEALIAS('comp'); DBGOTO(2); Z_RECLOCK()\r\n"
+              "Z_WRITETRANSACTION('comp', 2, 'E')\r\n"
+              "SH_NAME := 'Modificat'; DBCOMMIT()\r\n"
+              "MEMOWRIT('" +
+                  dir + "/ready', 'x', .F.)\r\n" + rest);
+    t.close();
+    std::remove((dir + "/data/GCMD1.NTX").c_str());
+  }
+  // Waits until the command's update is in progress.
+  bool waitReady() {
+    for (int i = 0; i < 200 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return access((dir + "/ready").c_str(), F_OK) == 0;
+  }
+  // The company's second record still bears the name the command sets.
+  std::string companyName(size_t width) {
+    dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
+    t.goTo(2);
+    return std::string(t.getString(0).substr(0, width));
+  }
   void keys(const std::string& k) { term.keys(k); }
 };
 
@@ -84,49 +114,24 @@ TEST_F(Terminal, MenuScreenAndEnd) {
 TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
   // A data directory, then a general command that changes the company inside
   // a journaled update and never finishes.
-  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
-  {
-    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
-    t.appendBlank();
-    t.putString(size_t(t.fieldIndex("COD")), "HANG");
-    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-    t.putMemo(size_t(t.fieldIndex("CMD")),
-              "Z_BEGTRANSACTION('JURDOLMA')\r\n"
-              "Z_USEALIAS('comp'); DBGOTO(2); Z_RECLOCK()\r\n"
-              "Z_WRITETRANSACTION('comp', 2, 'E')\r\n"
-              "SH_NAME := 'Modificat'; DBCOMMIT()\r\n"
-              "MEMOWRIT('" +
-                  dir +
-                  "/ready', 'x', .F.)\r\n"
-                  "#WHILE .T.\r\n"
-                  "#ENDDO\r\n");
-    t.close();
-  }
-  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  newDataDirectory();
+  addUpdateCommand("HANG", "#WHILE .T.\r\n#ENDDO\r\n");
   pid_t child = fork();
   if (child == 0) {
     execl(DOLMA_PATH, DOLMA_PATH, "--upgrade", (dir + "/data").c_str(), "hang", nullptr);
     _exit(127);
   }
-  for (int i = 0; i < 200 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(access((dir + "/ready").c_str(), F_OK), 0) << "the update did not start";
+  ASSERT_TRUE(waitReady()) << "the update did not start";
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  {
-    dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
-    t.goTo(2);
-    EXPECT_EQ(std::string(t.getString(0).substr(0, 9)), "Modificat");
-  }
+  EXPECT_EQ(companyName(9), "Modificat");
   start("data");
   ASSERT_TRUE(waitFor("Incident in ultima operatie de actualizare")) << screen();
   keys("Enter");  // " DA "
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left Left Enter");
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
-  dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
-  t.goTo(2);
-  EXPECT_EQ(std::string(t.getString(0).substr(0, 14)), "Societate noua");
+  EXPECT_EQ(companyName(14), "Societate noua");
   EXPECT_NE(access((dir + "/data/JURNAL/JURDOLMA.JUR").c_str(), F_OK), 0);
 }
 
@@ -137,7 +142,7 @@ TEST_F(Terminal, TheParametersEditorHandsTheTerminalToAnOutsideEditor) {
     ed << "#!/bin/sh\necho \"EDITOR RUNNING\"\nread x\necho \"linie din editor\" >> \"$1\"\n";
   }
   ASSERT_EQ(::chmod((dir + "/ed.sh").c_str(), 0755), 0);
-  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  newDataDirectory();
   start("data", "EDITOR=" + dir + "/ed.sh");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left Left Left");
@@ -163,7 +168,7 @@ TEST_F(Terminal, TheParametersEditorHandsTheTerminalToAnOutsideEditor) {
 }
 
 TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
-  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  newDataDirectory();
   start("data");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("C-F1");
@@ -192,7 +197,7 @@ TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
 // global keys, and the calculator opened from a numeric field of the print
 // dialog, typing its result into the field.
 TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
-  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  newDataDirectory();
   start("data");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("F9");
@@ -327,30 +332,12 @@ TEST_F(Terminal, SignalsEndThroughTheExitAndGiveTheTerminalBack) {
 // update back before it ends, as any failed update is.
 TEST_F(Terminal, ASignalInsideAnUpdateRollsItBack) {
   newDataDirectory();
-  {
-    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
-    t.appendBlank();
-    t.putString(size_t(t.fieldIndex("COD")), "ASK");
-    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-    t.putMemo(size_t(t.fieldIndex("CMD")),
-              "Z_BEGTRANSACTION('JURDOLMA')\r\n"
-              "Z_USEALIAS('comp'); DBGOTO(2); Z_RECLOCK()\r\n"
-              "Z_WRITETRANSACTION('comp', 2, 'E')\r\n"
-              "SH_NAME := 'Modificat'; DBCOMMIT()\r\n"
-              "MEMOWRIT('" +
-                  dir + "/ready', 'x', .F.)\r\nINKEY(0)\r\nZ_ENDTRANSACTION()\r\n");
-    t.close();
-  }
-  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  addUpdateCommand("ASK", "INKEY(0)\r\nZ_ENDTRANSACTION()\r\n");
   start("--upgrade data ask");
-  for (int i = 0; i < 200 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(access((dir + "/ready").c_str(), F_OK), 0) << screen();
+  ASSERT_TRUE(waitReady()) << screen();
   kill(programPid(), SIGTERM);
   ASSERT_TRUE(waitFor("EXIT=1")) << screen();
-  dbf::Table t(dir + "/data/SOCIET.DBF", dbf::OpenOptions{true, true});
-  t.goTo(2);
-  EXPECT_EQ(std::string(t.getString(0).substr(0, 14)), "Societate noua");
+  EXPECT_EQ(companyName(14), "Societate noua");
   EXPECT_NE(access((dir + "/data/JURNAL/JURDOLMA.JUR").c_str(), F_OK), 0);
 }
 
