@@ -140,6 +140,13 @@ std::optional<services::CodePage> pageOf(const Value& v) {
   return services::codePageOf(v);
 }
 
+// A column's number format when it gives none.
+std::string defaultFormat(char type, int decimals) {
+  if (type == 'D') return "Short Date";
+  if (type == 'N') return decimals > 0 ? "#,##0." + std::string(size_t(decimals), '0') : "#,##0";
+  return "@";
+}
+
 XlsColumn parseColumn(Runtime& rt, const Value& c, xdb::Area* area) {
   const auto& it = itemsOf(c);
   if (!c.isArray() || it.size() < 8 || it.size() > 10) throw XlsFailure{105};
@@ -189,12 +196,8 @@ XlsColumn parseColumn(Runtime& rt, const Value& c, xdb::Area* area) {
   if (col.decimals < 0 || col.decimals > col.width) throw XlsFailure{111};
   if (it[6].isString() && !it[6].asString().empty())
     col.format = it[6].asString();
-  else if (col.type == 'D')
-    col.format = "Short Date";
-  else if (col.type == 'N')
-    col.format = col.decimals > 0 ? "#,##0." + std::string(size_t(col.decimals), '0') : "#,##0";
   else
-    col.format = "@";
+    col.format = defaultFormat(col.type, col.decimals);
   col.wrap = col.type == 'M' || (it[7].isLogical() && it[7].asBool());
   if (it.size() >= 9) col.total = it[8];
   if (it.size() >= 10) col.freeze = it[9].isLogical() && it[9].asBool();
@@ -269,9 +272,36 @@ void styleCell(XlsState& s, size_t col) {
   write(s, "    <Cell ss:StyleID=\"Column" + std::to_string(col + 1) + "\"/>\n");
 }
 
-void dataCell(XlsState& s, size_t col, const char* type, const std::string& text) {
-  write(s, "    <Cell ss:StyleID=\"Column" + std::to_string(col + 1) + "\"><Data ss:Type=\"" + type + "\">" + text +
-               "</Data></Cell>\n");
+// A value's data in a column of the type given: no type when the cell has
+// only its column's style (an empty text or date, any other kind of value).
+struct CellData {
+  const char* type = nullptr;
+  std::string text;
+};
+
+CellData cellData(XlsState& s, char columnType, const Value& v) {
+  if (v.isString()) {
+    std::string text = columnType == 'M' ? memoLines(v.asString()).first : std::string(xb::alltrim(v.asString()));
+    if (text.empty()) return {};
+    return {"String", xmlText(s, text)};
+  }
+  if (v.isNumber()) return {"Number", plainNumber(v.asNumber())};
+  if (v.isDate()) {
+    if (v.asDate() == 0) return {};
+    int y, m, d;
+    xb::ymdFromJulian(v.asDate(), y, m, d);
+    char b[40];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT00:00:00.000", y, m, d);
+    return {"DateTime", b};
+  }
+  if (v.isLogical()) return {"Boolean", v.asBool() ? "1" : "0"};
+  return {};
+}
+
+std::string cellXml(size_t col, const CellData& d) {
+  const std::string style = "    <Cell ss:StyleID=\"Column" + std::to_string(col + 1) + "\"";
+  if (!d.type) return style + "/>\n";
+  return style + "><Data ss:Type=\"" + d.type + "\">" + d.text + "</Data></Cell>\n";
 }
 
 void writeHeaderRows(XlsState& s) {
@@ -353,33 +383,7 @@ void dataRow(Runtime& rt, XlsState& s) {
     values.push_back(v);
   }
   beginRow(s, height);
-  for (size_t i = 0; i < s.cols.size(); ++i) {
-    const Value& v = values[i];
-    const XlsColumn& c = s.cols[i];
-    if (v.isString()) {
-      std::string text = c.type == 'M' ? memoLines(v.asString()).first : std::string(xb::alltrim(v.asString()));
-      if (text.empty())
-        styleCell(s, i);
-      else
-        dataCell(s, i, "String", xmlText(s, text));
-    } else if (v.isNumber()) {
-      dataCell(s, i, "Number", plainNumber(v.asNumber()));
-    } else if (v.isDate()) {
-      if (v.asDate() == 0) {
-        styleCell(s, i);
-      } else {
-        int y, m, d;
-        xb::ymdFromJulian(v.asDate(), y, m, d);
-        char b[40];
-        std::snprintf(b, sizeof b, "%04d-%02d-%02dT00:00:00.000", y, m, d);
-        dataCell(s, i, "DateTime", b);
-      }
-    } else if (v.isLogical()) {
-      dataCell(s, i, "Boolean", v.asBool() ? "1" : "0");
-    } else {
-      styleCell(s, i);
-    }
-  }
+  for (size_t i = 0; i < s.cols.size(); ++i) write(s, cellXml(i, cellData(s, s.cols[i].type, values[i])));
   endRow(s);
   ++s.dataRows;
 }
@@ -654,6 +658,21 @@ void registerXlsXml(Runtime& rt) {
                       [](Runtime& rt, Args& a) { return Value::integer(xlsSequenceError(rt, a.str(0))); });
   rt.registerFunction("EXP_ERR",
                       [](Runtime&, Args& a) { return Value::string(xlsErrorText((int)a.integer(0), a.str(1))); });
+  // The number format, the data text and the cell of a value as a row writes
+  // them (texts in the code page of the export open or last made).
+  rt.registerFunction("EXP_PICT", [](Runtime&, Args& a) {
+    std::string t = xb::upper(a.str(0));
+    return Value::string(defaultFormat(t.empty() ? 'C' : t[0], (int)a.integer(1, 0)));
+  });
+  rt.registerFunction("EXP_DATA", [](Runtime& rt, Args& a) {
+    std::string t = xb::upper(a.str(1));
+    return Value::string(cellData(xls(rt), t.empty() ? 'C' : t[0], a[0]).text);
+  });
+  rt.registerFunction("EXP_CELL", [](Runtime& rt, Args& a) {
+    std::string t = xb::upper(a.str(2));
+    const int col = (int)a.integer(0, 1);
+    return Value::string(cellXml(size_t(std::max(1, col) - 1), cellData(xls(rt), t.empty() ? 'C' : t[0], a[1])));
+  });
   rt.registerFunction("Z_OSNEWLINE", [](Runtime&, Args&) { return Value::string("\n"); });
 }
 

@@ -4,7 +4,8 @@
 // open at a time; the calls must come in their order.
 //
 // Script routines: Z_EXPXLSXML, Z_DBF2XLSXML and the module's helpers
-// EXP_MEMO, MAX_CAR, ERR_SECVAPEL, EXP_ERR, Z_OSNEWLINE.
+// EXP_MEMO, MAX_CAR, EXP_PICT, EXP_DATA, EXP_CELL, ERR_SECVAPEL, EXP_ERR,
+// Z_OSNEWLINE.
 #pragma once
 
 #include <string>

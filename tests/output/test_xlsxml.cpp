@@ -203,6 +203,27 @@ TEST_F(XlsXml, MemoLinesInOneCell) {
   EXPECT_EQ(ev("MAX_CAR('ab' + CHR(13) + CHR(10) + 'abcd')").asInt(), 4);
 }
 
+// The helpers give what a row writes: formats by type, data texts, cells.
+TEST_F(XlsXml, CellHelpers) {
+  struct Case {
+    const char* expr;
+    const char* text;
+  } cases[] = {
+      {"EXP_PICT('N', 3)", "#,##0.000"},
+      {"EXP_PICT('N', 0)", "#,##0"},
+      {"EXP_PICT('D')", "Short Date"},
+      {"EXP_PICT('M')", "@"},
+      {"EXP_DATA(STOD('20240301'))", "2024-03-01T00:00:00.000"},
+      {"EXP_DATA(CTOD(''))", ""},
+      {"EXP_DATA(-1.5)", "-1.5"},
+      {"EXP_DATA(.T.)", "1"},
+      {"EXP_DATA('  a<b  ')", "a&#60;b"},
+      {"EXP_CELL(2, '')", "    <Cell ss:StyleID=\"Column2\"/>\n"},
+      {"EXP_CELL(1, 7)", "    <Cell ss:StyleID=\"Column1\"><Data ss:Type=\"Number\">7</Data></Cell>\n"},
+  };
+  for (auto& c : cases) EXPECT_EQ(ev(c.expr).asString(), c.text) << c.expr;
+}
+
 // The file opened by LibreOffice and saved as CSV: the cells are those written.
 TEST_F(XlsXml, OpensInASpreadsheetProgram) {
   if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
