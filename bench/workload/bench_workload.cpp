@@ -4,8 +4,8 @@
 // table with three indexes. Prints one time per workload.
 // Usage: bench_workload [records] [directory]; BENCH_WORKLOAD_RECORDS also sets
 // the size (default 1,000,000; 300,000 compares with the figures of the notes).
-// Each line shows the processor time (user and system) and the wall time: on a
-// busy machine the first is the one to compare.
+// Each line shows the processor time (user and system), the wall time and the page
+// faults: on a busy machine the first is the one to compare.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,28 +25,35 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using xb::Value;
 
-double cpuSeconds() {
+rusage usage() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
+  return u;
+}
+
+double cpuSeconds(const rusage& u) {
   auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
 struct Mark {
   Clock::time_point wall = Clock::now();
-  double cpu = cpuSeconds();
+  rusage use = usage();
 };
 
 struct Spent {
   double cpu, wall;
+  long faults;  // pages the process touched for the first time: dear on virtual machines
 };
 
 Spent since(const Mark& m) {
-  return {cpuSeconds() - m.cpu, std::chrono::duration<double>(Clock::now() - m.wall).count()};
+  rusage now = usage();
+  return {cpuSeconds(now) - cpuSeconds(m.use), std::chrono::duration<double>(Clock::now() - m.wall).count(),
+          now.ru_minflt - m.use.ru_minflt};
 }
 
 void report(const std::string& what, Spent s) {
-  std::printf("%-64s %8.3f s  (wall %.3f s)\n", what.c_str(), s.cpu, s.wall);
+  std::printf("%-64s %8.3f s  (wall %.3f s, %ld page faults)\n", what.c_str(), s.cpu, s.wall, s.faults);
   std::fflush(stdout);
 }
 

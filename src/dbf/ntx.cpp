@@ -962,19 +962,42 @@ void Index::rebalance(Cursor& c, int level) {
   }
 }
 
-void Index::build(std::vector<char>& keys, std::vector<uint32_t>& recnos) {
+void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work) {
   const size_t ks = info_.keySize;
   const size_t n = recnos.size();
   if (keys.size() != n * ks) throw Error(ErrorCode::Argument, path(), "key list of the wrong size");
-  std::vector<uint32_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   const char* kb = keys.data();
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t x, uint32_t y) { return compare(kb + x * ks, recnos[x], kb + y * ks, recnos[y]) < 0; });
+  const bool desc = info_.descending;
+  // Most comparisons end in the words held beside the entry, without touching the key list.
+  auto bytesAt = [&](const char* k, size_t from, size_t count) {
+    uint64_t w = 0;
+    for (size_t i = from; i < from + count; ++i) w = (w << 8) | (i < ks ? static_cast<uint8_t>(k[i]) : 0u);
+    return w;
+  };
+  work.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const char* k = kb + i * ks;
+    uint64_t hi = bytesAt(k, 0, 8), mid = bytesAt(k, 8, 4);
+    if (desc) {
+      hi = ~hi;
+      mid = ~mid & 0xFFFFFFFFu;
+    }
+    work[i] = BuildEntry{hi, static_cast<uint32_t>(mid), static_cast<uint32_t>(i)};
+  }
+  std::sort(work.begin(), work.end(), [&](const BuildEntry& x, const BuildEntry& y) {
+    if (x.hi != y.hi) return x.hi < y.hi;
+    if (x.mid != y.mid) return x.mid < y.mid;
+    if (ks > 12) {
+      int c = std::memcmp(kb + size_t(x.idx) * ks + 12, kb + size_t(y.idx) * ks + 12, ks - 12);
+      if (c != 0) return desc ? c > 0 : c < 0;
+    }
+    return recnos[x.idx] < recnos[y.idx];
+  });
   if (info_.unique) {
-    auto end = std::unique(order.begin(), order.end(),
-                           [&](uint32_t x, uint32_t y) { return std::memcmp(kb + x * ks, kb + y * ks, ks) == 0; });
-    order.erase(end, order.end());
+    auto end = std::unique(work.begin(), work.end(), [&](const BuildEntry& x, const BuildEntry& y) {
+      return std::memcmp(kb + size_t(x.idx) * ks, kb + size_t(y.idx) * ks, ks) == 0;
+    });
+    work.erase(end, work.end());
   }
 
   WriteScope scope(*this);
@@ -993,7 +1016,7 @@ void Index::build(std::vector<char>& keys, std::vector<uint32_t>& recnos) {
     outStart += out.size();
     out.clear();
   };
-  auto writePage = [&](const uint32_t* it, size_t k, const uint32_t* ch) {
+  auto writePage = [&](auto at, size_t from, size_t k, const uint32_t* ch) {
     if (out.size() + kPageSize > out.capacity()) flushOut();
     uint32_t off = static_cast<uint32_t>(fileEnd_);
     fileEnd_ += kPageSize;
@@ -1003,20 +1026,24 @@ void Index::build(std::vector<char>& keys, std::vector<uint32_t>& recnos) {
     for (size_t i = 0; i < k; ++i) {
       uint8_t* d = item(p, static_cast<int>(i));
       putLE32(d, ch ? ch[i] : 0);
-      putLE32(d + 4, recnos[it[i]]);
-      std::memcpy(d + 8, kb + it[i] * ks, ks);
+      uint32_t x = at(from + i);
+      putLE32(d + 4, recnos[x]);
+      std::memcpy(d + 8, kb + size_t(x) * ks, ks);
     }
     putLE32(item(p, static_cast<int>(k)), ch ? ch[k] : 0);
     putLE16(p, static_cast<uint16_t>(k));
     return off;
   };
 
-  std::vector<uint32_t> items = std::move(order), children, nextItems, nextChildren;
+  // The leaves take the sorted entries; each level above, the separators left between pages.
+  std::vector<uint32_t> items, children, nextItems, nextChildren;
+  bool leaves = true;
   const size_t m = maxKeys_;
   for (;;) {
-    size_t cnt = items.size();
+    size_t cnt = leaves ? work.size() : items.size();
+    auto at = [&](size_t i) { return leaves ? work[i].idx : items[i]; };
     if (cnt <= m) {
-      root_ = writePage(items.data(), cnt, children.empty() ? nullptr : children.data());
+      root_ = writePage(at, 0, cnt, children.empty() ? nullptr : children.data());
       break;
     }
     size_t pages = (cnt + 1 + m) / (m + 1);
@@ -1027,12 +1054,13 @@ void Index::build(std::vector<char>& keys, std::vector<uint32_t>& recnos) {
     size_t pos = 0, cpos = 0;
     for (size_t j = 0; j < pages; ++j) {
       size_t k = base + (j < extra ? 1 : 0);
-      uint32_t off = writePage(items.data() + pos, k, children.empty() ? nullptr : children.data() + cpos);
+      uint32_t off = writePage(at, pos, k, children.empty() ? nullptr : children.data() + cpos);
       nextChildren.push_back(off);
       pos += k;
       cpos += k + 1;
-      if (j + 1 < pages) nextItems.push_back(items[pos++]);
+      if (j + 1 < pages) nextItems.push_back(at(pos++));
     }
+    leaves = false;
     items.swap(nextItems);
     children.swap(nextChildren);
   }

@@ -122,8 +122,16 @@ class Index : public CacheUser {
   // Updates; key must be keySize bytes. insert returns false when a unique index already has the key.
   bool insert(std::string_view key, uint32_t recno);
   bool remove(std::string_view key, uint32_t recno);
+  // One entry of a build being sorted: the key's first twelve bytes as words that compare as
+  // the bytes do, and its place in the key list.
+  struct BuildEntry {
+    uint64_t hi;
+    uint32_t mid, idx;
+  };
   // Rewrites the whole tree from entries (keys: count * keySize bytes), sorting them first.
-  void build(std::vector<char>& keys, std::vector<uint32_t>& recnos);
+  // work is scratch space, kept by a caller that builds several indexes in a row: fresh
+  // memory costs a page fault a page.
+  void build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work);
 
   // Visits every entry in order, checking the tree's shape; throws ErrorCode::Corrupt on a
   // structural fault. visit returns false to stop.

@@ -1234,48 +1234,47 @@ void Table::reindex() {
   goTop();
 }
 
-// One pass over the records collecting the keys of the given orders, then a sorted build each.
+// For each order, a pass over the records collecting its keys, then a sorted build. One order
+// at a time, so that the key lists of all of them are never held at once and each build
+// reuses the memory of the one before (fresh pages are dear).
 void Table::buildOrders(const std::vector<size_t>& which) {
   writeBehind();  // the records are read from the file
   if (opt_.shared) refreshCount();
-  struct Keys {
-    std::vector<char> keys;
-    std::vector<uint32_t> recnos;
-  };
-  std::vector<Keys> acc(which.size());
-  for (size_t w = 0; w < which.size(); ++w) {
-    acc[w].keys.reserve(static_cast<size_t>(count_) * orders_[which[w]].ix->keySize());
-    acc[w].recnos.reserve(count_);
-  }
+  std::vector<char> keys;
+  std::vector<uint32_t> recnos;
+  std::vector<Index::BuildEntry> work;
   const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
-  std::vector<char> chunk(per * recLen_);
+  std::vector<char> chunk(std::min<size_t>(per, std::max<uint32_t>(count_, 1)) * recLen_);
   std::string key;
   bool in;
-  for (uint32_t r = 1; r <= count_;) {
-    uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
-    file_.readExact(chunk.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
-    for (uint32_t i = 0; i < cnt; ++i) {
-      std::memcpy(buf_.data(), chunk.data() + static_cast<size_t>(i) * recLen_, recLen_);
-      recno_ = r + i;
-      for (size_t w = 0; w < which.size(); ++w) {
-        Order& o = orders_[which[w]];
+  for (size_t w : which) {
+    Order& o = orders_[w];
+    const size_t ks = o.ix->keySize();
+    keys.resize(static_cast<size_t>(count_) * ks);
+    recnos.clear();
+    recnos.reserve(count_);
+    char* next = keys.data();
+    for (uint32_t r = 1; r <= count_;) {
+      uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
+      file_.readExact(chunk.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
+      for (uint32_t i = 0; i < cnt; ++i) {
+        std::memcpy(buf_.data(), chunk.data() + static_cast<size_t>(i) * recLen_, recLen_);
+        recno_ = r + i;
         evalKey(o, key, in);
         if (!in) continue;
-        acc[w].keys.insert(acc[w].keys.end(), key.begin(), key.end());
-        acc[w].recnos.push_back(recno_);
+        std::memcpy(next, key.data(), ks);
+        next += ks;
+        recnos.push_back(recno_);
       }
+      r += cnt;
     }
-    r += cnt;
+    keys.resize(static_cast<size_t>(next - keys.data()));
+    o.ix->build(keys, recnos, work);
+    o.posKnown = false;
+    o.cur.depth = 0;
   }
   dirty_ = false;
   appended_ = false;
-  for (size_t w = 0; w < which.size(); ++w) {
-    Order& o = orders_[which[w]];
-    o.ix->build(acc[w].keys, acc[w].recnos);
-    o.posKnown = false;
-    o.cur.depth = 0;
-    acc[w] = Keys();
-  }
 }
 
 std::string Table::currentKey(size_t order) {

@@ -315,6 +315,46 @@ TEST(Index, EqualKeysFollowRecordNumbersInBothDirections) {
   EXPECT_EQ(t.recno(), 2u);
 }
 
+// A build sorts on the first bytes of each key before looking at the rest: keys alike in
+// them, differing only further on or only in the record number, must still come in order.
+TEST(Index, BuildOrdersKeysAlikeInTheirFirstBytes) {
+  dbftest::TempDir dir;
+  std::string p = dir.path("w.dbf");
+  Table::create(p, {charField("k", 20)});
+  Table t(p, {false, false});
+  const std::vector<std::string> keys = {"SAME-PREFIX-12/B", "SAME-PREFIX-12/A",  "SAME-PREFIX-12/B", "SAME-PREFIX-1",
+                                         "SAME-PREFIX-12/A", "SAME-PREFIX-12",    "\xFFHIGH",         "",
+                                         "SAME-PREFIX-13",   "SAME-PREFIX-12/A/Z"};
+  for (const std::string& k : keys) {
+    ASSERT_TRUE(t.appendBlank());
+    t.putString(0, k);
+  }
+  struct Case {
+    bool descending, unique;
+  };
+  for (Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(std::string(c.descending ? "descending" : "ascending") + (c.unique ? ", unique" : ""));
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (uint32_t r = 1; r <= keys.size(); ++r) want.emplace_back(charKey(keys[r - 1], 20), r);
+    std::stable_sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+      return c.descending ? a.first > b.first : a.first < b.first;
+    });
+    if (c.unique)
+      want.erase(std::unique(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 want.end());
+    IndexInfo info;
+    info.keyExpr = "K";
+    info.keySize = 20;
+    info.descending = c.descending;
+    info.unique = c.unique;
+    t.closeIndexes();
+    t.createIndex(dir.path("w.ntx"), info, dbftest::fieldKey("k"));
+    std::vector<std::pair<std::string, uint32_t>> got;
+    for (t.goTop(); !t.eof(); t.skip()) got.emplace_back(std::string(t.raw(0)), t.recno());
+    EXPECT_EQ(got, want);
+  }
+}
+
 TEST(Index, ChangingTheKeyMovesTheRecordInItsOrder) {
   dbftest::TempDir dir;
   std::string p = dir.path("m.dbf");
