@@ -588,6 +588,9 @@ Value runTouch(Runtime& rt, const Window& w) {
     w.set(wi::LastKey, num(k));
     if (k == key::LeftDown || k == key::LeftDouble) {
       if (onCloseMark(rt, w)) return Value::logical(false);
+      // A click shows every object as it stands; the next move highlights again.
+      for (auto& o : objectsOf(w)) o->paint(rt);
+      hovered.clear();
       std::string code, name;
       if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));

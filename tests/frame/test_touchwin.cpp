@@ -139,6 +139,23 @@ TEST_F(TouchWindow, KeysAndClicksRunTheButtons) {
   EXPECT_EQ(rt.getVar("X").asInt(), 3) << "a click runs the button as its key does";
 }
 
+// The button under the pointer is highlighted; a click anywhere shows every
+// object again as it stands.
+TEST_F(TouchWindow, HighlightUntilAClick) {
+  vt->set_mouse(true);
+  frame::mouseRestart(rt);
+  std::vector<char> plus;  // the attribute of the first button's text at each wait
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<") plus.push_back(vt->attrs(5)[8]);
+    return Value();
+  });
+  run("{MouseMove 6,5}{LeftDown 20,3}{LeftUp 20,3}{Esc}");
+  ASSERT_GE(plus.size(), 3u);
+  EXPECT_NE(plus[1], plus[0]) << "highlighted under the pointer";
+  EXPECT_EQ(plus.back(), plus[0]) << "shown plainly after the click";
+  EXPECT_EQ(rt.getVar("X").asInt(), 0) << "the click on the label ran nothing";
+}
+
 TEST_F(TouchWindow, EditFieldAndList) {
   // Keys of no button go to the field; Enter accepts it and runs its action.
   run("{Ctrl-Y}47{Enter}{Esc}");
