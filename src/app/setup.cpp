@@ -6,6 +6,7 @@
 #include "console/terminal.h"
 #include "frame/frame.h"
 #include "frame/screen_glue.h"
+#include "goods/goods.h"
 #include "output/output.h"
 #include "partners/partners.h"
 #include "scripts/editor/gcmdedit.h"
@@ -42,6 +43,7 @@ const Subsystem kSubsystems[] = {
     {"accounting", accounting::registerAccounting, accounting::declareAccountingTables},
     {"partners", partners::registerPartners, partners::declarePartnerTables},
     {"userfiles", userfiles::registerUserFiles, userfiles::declareUserFileTables},
+    {"goods", goods::registerGoods, goods::declareGoodsTables},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "frame/entity.h"
 
+#include <algorithm>
 #include <map>
 
 #include "console/getfield.h"
@@ -227,14 +228,20 @@ Value sayItem(Runtime& rt, int row, int col, const Value& value) {
   return arrayOf({num(row), num(col), value, Value()});
 }
 
+}  // namespace
+
+std::string existsText(const Entity& e) { return (e.keyName.empty() ? e.name : e.keyName) + " " + e.existing + " !"; }
+
+namespace {
+
 // The default check of the code field: not empty, and new when adding.
 std::function<bool(Runtime&, const Value&)> codeCheck(const Entity& e, char op) {
   return [&e, op](Runtime& rt, const Value& v) {
     std::string code = v.isString() ? v.asString() : std::string();
-    if (xb::alltrim(code).empty()) return refuseField(rt, "Cod vid !");
+    if (xb::alltrim(code).empty()) return refuseField(rt, e.emptyKeyText);
     if (op == 'A' && e.uniqueKey) {
       dbf::Table& t = entityTable(rt, e);
-      if (keyTaken(rt, e, t, code, 0)) return refuseField(rt, e.name + " " + e.existing + " !");
+      if (keyTaken(rt, e, t, code, 0)) return refuseField(rt, existsText(e));
     }
     return true;
   };
@@ -384,6 +391,24 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   return w;
 }
 
+con::GetPtr entityGet(Runtime& rt, const Entity& e, const std::string& field) {
+  const std::string var = bufferVar(e, field);
+  for (const Value& item : itemsOf(activeWindow(rt).items()))
+    if (con::GetPtr g = con::getOf(item); g && xb::upperEquals(g->name, var)) return g;
+  return nullptr;
+}
+
+void redrawField(Runtime& rt, const Entity& e, const std::string& field) {
+  if (con::GetPtr g = entityGet(rt, e, field)) {
+    if (g->hasFocus()) g->updateBuffer();
+    g->display();
+  }
+}
+
+bool entityKeyTaken(Runtime& rt, const Entity& e, const std::string& key) {
+  return keyTaken(rt, e, entityTable(rt, e), key, 0);
+}
+
 bool runEntityForm(Runtime& rt, const Entity& e, char op) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("wget"));
@@ -428,6 +453,23 @@ bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)
   return true;
 }
 
+bool entityRun(Runtime& rt, const Entity& e, const std::string& modeIn, const std::string& arg) {
+  const std::string mode = xb::upper(modeIn);
+  return entityOpen(rt, e, [&](Runtime& rt) {
+    if (mode == "V") {
+      entityView(rt, e);
+    } else if (mode == "E") {
+      entityEdit(rt, e);
+    } else if (mode == "D") {
+      entityDelete(rt, e);
+    } else if (mode == "A") {
+      if (entityAdd(rt, e, xb::lower(arg) == "o")) entityKeepRecord(rt, e);
+    } else {
+      entityBrowse(rt, e);
+    }
+  });
+}
+
 EntityCommand viewCommand(const Entity& e, const std::string& text) {
   return {text, [&e](Runtime& rt) { entityView(rt, e); }};
 }
@@ -463,8 +505,9 @@ namespace {
 Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c) {
   if (c.leave) return block(rt, "{|| .F.}");
   auto fn = c.action;
+  auto ends = c.endsBrowse;
   const bool onRecord = c.onRecord;
-  return nativeBlock(rt, [&e, fn, onRecord](Runtime& rt) {
+  return nativeBlock(rt, [&e, fn, ends, onRecord](Runtime& rt) {
     const int area = xdb::workAreas(rt).currentArea();
     if (fn && (!onRecord || hasRecord(rt, e))) {
       // Each command's buffer and messages are its own.
@@ -472,7 +515,7 @@ Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c) {
       fn(rt);
     }
     xdb::workAreas(rt).selectArea(area);
-    return Value::logical(true);
+    return Value::logical(!(ends && ends(rt)));
   });
 }
 
@@ -548,15 +591,7 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   Value sel = arrayOf({num(a.number), num(e.startColumn), num(1), Value()});
   Window table = newFileWindow(rt, str(""), num(6), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),
                                entityColumns(rt, e), sel);
-  for (const EntityKey& k : e.keys) {
-    auto fn = k.action;
-    setKey(table.funcKeys(), newKey(k.key, k.help, nativeBlock(rt, [fn](Runtime& rt) {
-                                      const int area = xdb::workAreas(rt).currentArea();
-                                      fn(rt);
-                                      xdb::workAreas(rt).selectArea(area);
-                                      return Value::logical(true);
-                                    })));
-  }
+  addListKeys(rt, table.value(), e.browseKeys, a.number);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_WFILE", table.value());
   areas.selectArea(a.number);
@@ -852,8 +887,37 @@ bool entityLookup(Runtime& rt, const Entity& e, const std::string& key, std::str
   return found;
 }
 
-bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
-                const Value& enterMode, const std::string& typed) {
+PickColumn pickColumn(const EntityColumn& c) {
+  return {c.heading,
+          c.value,
+          c.picture,
+          matchText(c.match),
+          c.order >= 0 ? num(c.order) : Value(),
+          c.filter,
+          c.kind.empty() ? "C" : c.kind};
+}
+
+std::string callerText(Runtime& rt) {
+  if (con::GetPtr g = con::readState(rt).active) {
+    Value v = g->varGet();
+    return v.isString() ? v.asString() : std::string();
+  }
+  Window w(rt.getVarOr("X_WFILE"));
+  if (!w.valid() || w.kind() != 'f') return "";
+  const int col = intOf(element(w.selection(), fsel::Column));
+  const Value& c = element(w.items(), size_t(std::max(col, 0)));
+  const Value& action = element(c, fc::ValueAction);
+  if (!action.isBlock()) return "";
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  areas.selectArea(intOf(element(w.selection(), fsel::Area)));
+  Value v = rt.evalBlock(action);
+  areas.selectArea(caller);
+  return v.isString() ? v.asString() : std::string();
+}
+
+PickList entityPickList(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
+                        const Value& enterMode, const std::string& typed) {
   PickList p;
   p.alias = e.alias;
   p.codeField = e.keyField;
@@ -865,19 +929,31 @@ bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& lef
   p.top = top;
   p.left = left;
   p.bottom = bottom;
-  for (const EntityColumn& c : e.columns) {
-    p.columns.push_back({c.heading, c.value, c.picture, matchText(c.match), c.order >= 0 ? num(c.order) : Value()});
-  }
+  for (const EntityColumn& c : e.columns) p.columns.push_back(pickColumn(c));
   // Enter follows the code when the caller asks for it and typing does not confirm by itself.
   p.enter = enterMode.isLogical() && enterMode.asBool() && rt.settings.confirm;
   // Opened on the value of the field it was called from.
-  std::string from;
-  if (con::GetPtr g = con::readState(rt).active)
-    if (Value v = g->varGet(); v.isString()) from = v.asString();
+  const std::string from = callerText(rt);
   p.position = [from](dbf::Table& t) {
     if (t.indexCount() >= 1 && !xb::alltrim(from).empty()) t.seek(std::string(xb::rtrim(from)), true);
   };
-  return pickFrom(rt, p);
+  if (!e.pickWhat.empty()) {
+    p.mode = "S";
+    p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare " + e.pickWhat,
+                      [&e](Runtime& rt, const Value&) { entityView(rt, e); }});
+    if (con::readState(rt).active) {
+      p.keys.push_back({key::alt_char('M'), "Alt M      - Modificare " + e.pickWhat,
+                        [&e](Runtime& rt, const Value&) { entityEdit(rt, e); }});
+      p.keys.push_back({key::alt_char('A'), "Alt A      - Adaugare " + e.pickWhat,
+                        [&e](Runtime& rt, const Value&) { entityAdd(rt, e, false); }, true, false});
+    }
+  }
+  return p;
+}
+
+bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
+                const Value& enterMode, const std::string& typed) {
+  return pickFrom(rt, entityPickList(rt, e, top, left, bottom, enterMode, typed));
 }
 
 }  // namespace frame

@@ -15,6 +15,7 @@
 
 #include "dbf/table.h"
 #include "frame/forms.h"
+#include "frame/picklist.h"
 #include "frame/window.h"
 
 namespace frame {
@@ -36,7 +37,8 @@ struct EntityField {
   std::function<std::string(Runtime&)> pictureOf = {};  // a picture that depends on the record
   std::function<bool(Runtime&)> when = {};              // the field is entered only while this holds
   std::string id = {};                                  // names a shown text for dependents (else the field's name)
-  std::vector<std::string> dependents = {};             // fields and texts shown again after this one changes
+  // Fields and texts shown again (and fields checked) after this one changed, by name or id.
+  std::vector<std::string> dependents = {};
 };
 
 // Status strings of the usual roles.
@@ -64,15 +66,9 @@ struct EntityCommand {
   std::string text;
   std::function<void(Runtime&)> action = {};
   std::vector<EntityCommand> items = {};
-  bool onRecord = true;  // does nothing while the window shows no record
-  bool leave = false;    // ends the browse
-};
-
-// A key of the browse's table window beside the commands.
-struct EntityKey {
-  int key;
-  std::string help;  // "F3         - ..."
-  std::function<void(Runtime&)> action;
+  bool onRecord = true;                           // does nothing while the window shows no record
+  bool leave = false;                             // ends the browse
+  std::function<bool(Runtime&)> endsBrowse = {};  // after the action: true ends the browse
 };
 
 // A table that may refer to a record: a deletion is refused while it does.
@@ -112,9 +108,13 @@ struct Entity {
   std::vector<EntityColumn> columns;
   int startColumn = 1;
   std::vector<EntityCommand> commands;
-  std::vector<EntityKey> keys;  // further keys of the browse
-  std::string keyField;         // the code field on order 1 (the pattern's code checks)
-  std::string nameField;        // the name VF_<E> hands back
+  std::vector<PickKey> browseKeys;  // further keys of the browse's table window
+  std::string keyField;             // the code field on order 1 (the pattern's code checks)
+  std::string nameField;            // the name VF_<E> hands back
+  // The code check's refusal of an empty code; that of a code taken is
+  // "<keyName, else name> <existing> !" (existsText()).
+  std::string emptyKeyText = "Cod vid !";
+  std::string keyName;
 
   // Access test for an operation letter (NIL: the table as a whole).
   std::function<bool(Runtime&, const Value&)> access = {};
@@ -149,10 +149,15 @@ struct Entity {
   std::function<Value(Runtime&, const std::string& field, const Value&)> stored = {};
   std::string logText;  // free text of the log entries
   bool askSave = true;  // "Salvati ? [D/N] : " after the form
+  // The record's name in the pick list's operation keys ("Alt V      - Vizualizare " + this);
+  // empty: the pick list offers no operations.
+  std::string pickWhat;
 };
 
 // The buffer variable of a field.
 std::string bufferVar(const Entity& e, const std::string& field);
+// The code check's refusal of a code taken: "Judet EXISTENT !".
+std::string existsText(const Entity& e);
 // The buffer of one operation: private variables for every field of the
 // table, the screen's own and X_OPER, for the scope of the object.
 class EntityBuffer {
@@ -176,6 +181,12 @@ void entityWrite(Runtime& rt, const Entity& e);
 Window entityForm(Runtime& rt, const Entity& e, char op);
 // Runs the form until accepted (true) or left.
 bool runEntityForm(Runtime& rt, const Entity& e, char op);
+// While the form runs: the input field of a table field (null when none), drawn
+// again after its buffer variable changed.
+con::GetPtr entityGet(Runtime& rt, const Entity& e, const std::string& field);
+void redrawField(Runtime& rt, const Entity& e, const std::string& field);
+// A record other than the current one holds the key on order 1 (the table stays where it was).
+bool entityKeyTaken(Runtime& rt, const Entity& e, const std::string& key);
 
 // The browse columns of the description.
 Value entityColumns(Runtime& rt, const Entity& e);
@@ -185,6 +196,9 @@ bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)
 // Inside the body of entityOpen: a caller that had the entity's table open
 // gets it back on the current record (the one just added) instead of its own.
 void entityKeepRecord(Runtime& rt, const Entity& e);
+// The open routine of a catalogue: "V", "E", "D" on the current record, "A"
+// (arg "o" copies it) keeping the new record, any other mode the browse.
+bool entityRun(Runtime& rt, const Entity& e, const std::string& mode, const std::string& arg = "");
 // The browse: the commands' bar over a table window, until left.
 void entityBrowse(Runtime& rt, const Entity& e);
 // The one-record operations; true when something was written.
@@ -208,13 +222,23 @@ bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::strin
 // is deleted, is a damaged index: the program ends naming the table.
 bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::string& tableName);
 // entitySeek for any caller: the table is opened for the look-up when it is
-// not open (and closed again); false when it cannot be opened.
+// not open (and closed again); false when it cannot be opened. A caller that
+// had it open is left on the record found (recno, 0 when none).
 bool entityLookup(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version,
                   uint32_t* recno = nullptr);
 // The pick list HLP_<E>: types the chosen code (and Enter) into the caller;
 // typed goes before the code (a partner reference's type and "-").
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
                 const Value& enterMode, const std::string& typed = "");
+// Its description, for a list that adds keys or types more than the code:
+// positioned on the value of the calling field or browse cell; with pickWhat,
+// Alt V views the record and, from a form field, Alt M and Alt A edit and add.
+PickList entityPickList(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,
+                        const Value& enterMode, const std::string& typed = "");
+// A browse column as a pick-list column.
+PickColumn pickColumn(const EntityColumn& c);
+// The value of the form field or of the table window's cell a pick list was called from.
+std::string callerText(Runtime& rt);
 
 // The browse's standard commands, for screens that add their own.
 EntityCommand viewCommand(const Entity& e, const std::string& text = "Vizualizare");

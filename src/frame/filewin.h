@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/window.h"
 
@@ -57,6 +59,8 @@ bool fwFilter(Runtime& rt, const Window& w, bool keys);
 bool fwGoTop(Runtime& rt, const Window& w, bool inScan);
 bool fwGoBottom(Runtime& rt, const Window& w, bool inScan);
 int fwSkip(Runtime& rt, const Window& w, int n, bool inScan);
+// Sets the filter texts of columns (1-based) and brings the window up to date.
+void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int, std::string>>& filters);
 
 // Filter kinds: the match actions of columns.
 bool fEqNe(const std::string& value, const std::string& filter);

@@ -245,3 +245,14 @@ bool fDate(Runtime& rt, const Value& date, const std::string& filter) {
   return fDot(text, filter);
 }
 }  // namespace frame
+
+namespace frame {
+
+void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int, std::string>>& filters) {
+  auto cols = tablewin::columnsOf(w);
+  for (auto& [i, text] : filters)
+    if (i >= 1 && i <= int(cols.size())) cols[size_t(i - 1)].setFilter(text);
+  tablewin::filterChanged(rt, w);
+}
+
+}  // namespace frame

@@ -6,6 +6,7 @@
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
+#include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -25,28 +26,32 @@ void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& aft
   for (int k : after) c.push_key(k);
 }
 
-namespace {
-
-// The list's operations as keys and as the F10 menu; after each the list
-// is shown again on the table's current record.
-void addOperationKeys(Runtime& rt, const Window& fw, const PickList& p, int area) {
-  if (p.keys.empty()) return;
+void addListKeys(Runtime& rt, const Value& window, const std::vector<PickKey>& keys, int area) {
+  const Window fw(window);
   Value menu = Value::newArray();
-  for (const PickKey& k : p.keys) {
-    Value action = nativeBlock(rt, [fw, fn = k.action, area](Runtime& rt) {
-      auto& w = xdb::workAreas(rt);
-      fn(rt);
-      w.selectArea(area);
-      xdb::Area* a = w.area(area);
-      frame::fwRefreshPos(rt, fw, a && !a->table->eof() ? a->table->recno() : 0, false);
+  for (const PickKey& k : keys) {
+    Value action = nativeBlock(rt, [fw, k, area](Runtime& rt) {
+      auto& areas = xdb::workAreas(rt);
+      const int caller = areas.currentArea();
+      areas.selectArea(area);
+      dbf::Table& t = *areas.area(area)->table;
+      if (k.needsRecord && t.eof()) {
+        beepKey(rt);
+      } else {
+        k.action(rt, fw.value());
+        areas.selectArea(area);
+        fwRefreshPos(rt, fw, t.eof() ? 0 : t.recno(), false);
+      }
+      areas.selectArea(caller);
       return Value();
     });
     setKey(fw.funcKeys(), newKey(k.key, k.help, action));
-    // The menu entry is the help text without its key.
+    if (!k.inMenu) continue;
     const size_t dash = k.help.find("- ");
     menu.arrayPtr()->items.push_back(
         newPullCommand(str(dash == std::string::npos ? k.help : k.help.substr(dash + 2)), action, Value(), Value()));
   }
+  if (itemsOf(menu).empty()) return;
   Value f10 = nativeBlock(rt, [menu](Runtime& rt) {
     Window m =
         newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str("Operatii"), str("HELP"), menu, Value());
@@ -57,11 +62,9 @@ void addOperationKeys(Runtime& rt, const Window& fw, const PickList& p, int area
   setKey(fw.funcKeys(), newKey(key::F10, "F10        - Meniu de operatii", f10));
 }
 
-}  // namespace
-
 bool pickFrom(Runtime& rt, const PickList& p) {
   OpenTables tables(rt);
-  if (!tables.use(p.alias, "RS")) return false;
+  if (!tables.use(p.alias, p.mode)) return false;
   const int n = slotOf(rt, p.alias);
   dbf::Table& t = *xdb::workAreas(rt).area(n)->table;
   const uint32_t rec = t.recno();
@@ -84,7 +87,7 @@ bool pickFrom(Runtime& rt, const PickList& p) {
         return Value();
       });
     cols.arrayPtr()->items.push_back(newFColumn(rt, str(c.heading), block(rt, "{|| " + c.value + "}"), str(c.picture),
-                                                str("C"), match, str(c.filter), c.order, f1, Value()));
+                                                str(c.kind), match, str(c.filter), c.order, f1, Value()));
   }
   Value sel = Value::newArray(fsel::Count);
   setElement(sel, fsel::Area, num(n));
@@ -92,18 +95,23 @@ bool pickFrom(Runtime& rt, const PickList& p) {
                             str(p.title.empty() ? slot(rt, n).userName : p.title), str(p.palette), cols, sel);
   setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));
   setKey(fw.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
-  addOperationKeys(rt, fw, p, n);
+  addListKeys(rt, fw.value(), p.keys, n);
   if (p.position) {
     p.position(t);
     if (t.eof()) t.goTop();
     if (!t.eof()) fwStartAt(fw, t.recno());
   }
 
-  Value r = popupWindow(rt, fw);
-  const bool picked = r.isLogical() && r.asBool() && !t.eof();
-  if (!picked) {
-    t.goTo(rec);
-    return false;
+  for (;;) {
+    Value r = popupWindow(rt, fw);
+    const bool picked = r.isLogical() && r.asBool() && !t.eof();
+    if (!picked) {
+      t.goTo(rec);
+      return false;
+    }
+    if (!p.acceptable || p.acceptable(rt, t)) break;
+    beepKey(rt);
+    fwStartAt(fw, t.recno());
   }
   if (p.chosen) p.chosen(t);
   if (p.typeChoice) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbf/table.h"
@@ -23,15 +24,28 @@ struct PickColumn {
   std::string match = "";                 // match action of the column filter; empty: no filter
   Value order = Value();                  // index order the column's filter seeks on
   std::string filter = "";                // filter text the list opens with
+  std::string kind = "C";                 // column kind letters ("N" hidden)
   std::function<void(Runtime&)> f1 = {};  // the column's own value list
 };
 
-// An operation of the list on its current row (view, edit, ...): a key, its
-// help line, and an entry of the F10 menu of operations with the same text.
+// A key of a table window on its current row (view, edit, ...): its action
+// runs with the window's table selected, and the window is then brought up
+// to date on the table's record.
 struct PickKey {
+  using Action = std::function<void(Runtime&, const Value& window)>;
+  PickKey(int key, std::string help, Action action, bool inMenu = true, bool needsRecord = true)
+      : key(key), help(std::move(help)), action(std::move(action)), inMenu(inMenu), needsRecord(needsRecord) {}
+  // An action that needs no window.
+  PickKey(int key, std::string help, std::function<void(Runtime&)> action, bool inMenu = true, bool needsRecord = true)
+      : PickKey(
+            key, std::move(help), [fn = std::move(action)](Runtime& rt, const Value&) { fn(rt); }, inMenu,
+            needsRecord) {}
+
   int key;
   std::string help;  // "Alt V      - Vizualizare cont"
-  std::function<void(Runtime&)> action;
+  Action action;
+  bool inMenu;       // also an entry of the F10 menu of operations: the help text after its "- "
+  bool needsRecord;  // on an empty window: the invalid-key signal
 };
 
 // The prefix filter most pick-list columns use.
@@ -55,13 +69,20 @@ struct PickList {
   std::function<void(dbf::Table&)> chosen;       // runs on the chosen record while the table is open
   std::function<bool(dbf::Table&)> where;        // only the rows it keeps are listed
   int order = 0;                                 // index order the list shows in (0: the first)
+  std::string mode = "RS";                       // open mode of the table (keys that write need "S")
   std::vector<PickKey> keys;                     // operations on the current row
+  // A choice this refuses sounds the invalid-key signal and the list stays open.
+  std::function<bool(Runtime&, dbf::Table&)> acceptable;
 };
 
 // Opens the table (given back as it was afterwards), runs the list and types
 // the choice ahead. True when a row was chosen; false on Esc or when the
 // table does not open.
 bool pickFrom(Runtime& rt, const PickList& p);
+
+// Adds the keys to a table window over the work area; those with a menu
+// text also form its F10 menu of operations.
+void addListKeys(Runtime& rt, const Value& window, const std::vector<PickKey>& keys, int area);
 
 // Types keys ahead into the keyboard: the clearing key, the text, then keys.
 void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after);

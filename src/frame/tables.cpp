@@ -235,7 +235,7 @@ bool OpenTables::tryUse(const std::string& alias, const std::string& mode, const
 void OpenTables::leaveOn(const std::string& alias, uint32_t recno) {
   for (auto& entry : itemsOf(save_))
     if (itemsOf(entry).size() >= 4 && element(entry, 1).isString() &&
-        xb::lower(element(entry, 1).asString()) == xb::lower(alias))
+        xb::upperEquals(element(entry, 1).asString(), alias))
       setElement(entry, 4, Value::integer(recno));
 }
 

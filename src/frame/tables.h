@@ -3,6 +3,7 @@
 // locks, appends and erasing, and the Retry/Abandon question.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "xbase/runtime.h"
@@ -44,7 +45,6 @@ class OpenTables {
   bool tryUse(const std::string& alias, const std::string& mode = "", const Value& retries = Value::integer(0));
   // Closes now; the end of the scope then does nothing more.
   void close();
-
   const Value& saveList() const { return save_; }
   int callerArea() const { return area_; }
   // A table the caller had open comes back on this record instead of its own.

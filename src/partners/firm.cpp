@@ -284,7 +284,8 @@ void buildFirms(Runtime& rt, FirmState& s) {
                {"     Localitate     ", "LOCALITATE", "!XXXXXXXXXXXXXXXXXXX", "C", Match::Begins, 3,
                 [](Runtime& rt) { hlpLoc(rt, Value(), Value(), Value(), Value::logical(false)); }}};
   e.startColumn = 2;
-  e.keys = {{key::F3, "F3         - Verificare firma", [](Runtime& rt) { firmCheck(rt, true); }}};
+  e.browseKeys = {
+      {key::F3, "F3         - Verificare firma", [](Runtime& rt, const Value&) { firmCheck(rt, true); }, false, false}};
 
   // The notes and bank-account forms show the firm's identity above their own part.
   frame::Entity& o = s.notes;

@@ -72,7 +72,7 @@ std::function<bool(Runtime&, const Value&)> newKey(const frame::Entity& e, int w
     const std::string k = trimmed(v);
     if (k.empty()) return frame::refuseField(rt, empty);
     if (currentOp(rt) == 'A' && keyExists(rt, e, frame::padded(v.asString(), width)))
-      return frame::refuseField(rt, e.name + " " + e.existing + " !");
+      return frame::refuseField(rt, frame::existsText(e));
     return true;
   };
 }

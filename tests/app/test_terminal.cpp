@@ -281,7 +281,7 @@ TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   send("End");
   ASSERT_TRUE(waitFor("DISC")) << screen();
   send("Down Down Enter");
-  ASSERT_TRUE(waitFor("ECRAN")) << screen();
+  ASSERT_TRUE(waitFor("ECRAN01")) << screen();
   send("Enter");
   ASSERT_TRUE(waitFor("Lista de dictionar")) << screen();
   EXPECT_NE(screen().find("ROSU"), std::string::npos) << screen();
@@ -473,4 +473,53 @@ TEST_F(Terminal, TheScreenFollowsTheTerminalsSize) {
   ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
   keys("Left Enter");
   ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+}
+
+TEST_F(Terminal, UnitsOfMeasureAreAddedChangedListedAndDeleted) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left");
+  ASSERT_TRUE(waitFor("Unitati de masura")) << screen();
+  keys("Down Down Enter");
+  ASSERT_TRUE(waitFor("Listare selectiva")) << screen();
+  // Adaugare: code, no UN/ECE code, name; saved.
+  keys("Right Right Enter");
+  ASSERT_TRUE(waitFor("ADAUGARE UNITATE DE MASURA")) << screen();
+  keys("KG Enter Enter Kilogram Enter");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  keys("D");
+  ASSERT_TRUE(waitFor("Kilogram")) << screen();
+  // Modificare: the name.
+  keys("Left Enter");
+  ASSERT_TRUE(waitFor("MODIFICARE UNITATE DE MASURA")) << screen();
+  keys("Enter C-y Kilograme Enter");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  keys("D");
+  ASSERT_TRUE(waitFor("Kilograme")) << screen();
+  // Listare selectiva on the screen.
+  keys("Right Right Right Enter");
+  ASSERT_TRUE(waitFor("Destinatia")) << screen();
+  keys("End");
+  ASSERT_TRUE(waitFor("DISC")) << screen();
+  keys("Down Down Enter");
+  ASSERT_TRUE(waitFor("ECRAN01")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(waitFor("TOTAL: 1")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitGone("TOTAL: 1")) << screen();
+  // Stergere.
+  keys("Left Enter");
+  ASSERT_TRUE(waitFor("Stergeti")) << screen();
+  keys("D");
+  ASSERT_TRUE(waitGone("Kilograme")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitGone("Esc-revenire")) << screen();
+  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
+  keys("Left Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  dbf::Table t(dir + "/data/UM.DBF", dbf::OpenOptions{true, true});
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("DENUM"))).substr(0, 9)), "Kilograme");
 }

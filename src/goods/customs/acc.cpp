@@ -1,0 +1,76 @@
+// The excise positions, each with its rate.
+#include "frame/records.h"
+#include "goods/catalogue.h"
+#include "goods/customs/customs.h"
+
+namespace goods {
+
+using frame::num;
+using frame::str;
+
+namespace {
+
+struct ExciseState {
+  frame::Entity e;
+  bool built = false;
+};
+
+void build(frame::Entity& e) {
+  e.alias = "acc";
+  e.prefix = "ACC";
+  e.name = "Acciza";
+  e.emptyKeyText = "Pozitie vida !";
+  e.title = "ACCIZA";
+  e.caption = "Accize";
+  e.logText = "Accize";
+  e.keyField = "ACCPOZ";
+  e.nameField = "DENUM";
+  e.formHeight = 8;
+  e.formWidth = 74;
+  catalogueAccess(e);
+  e.fields = {{"DENUM", 1, 11, "Denumire:"},
+              {"ACCPOZ", 2, 11, "Pozitia:", 1, "@!", frame::kKeyField},
+              {"ACC", 2, 26, "Cota:     %", 20, "###"}};
+  using frame::Match;
+  e.columns = {{"Pozitia", "ACCPOZ", "@!", "", Match::Begins, 1},
+               {"                          Denumire                          ", "DENUM", "", "", Match::Contains},
+               {"Cota", "ACC", "###", "", Match::Begins}};
+  catalogueCommands(e, {"Vizualizare ", "Modificare ", "Adaugare ", "Stergere ", "Listare selectiva ", "Esc-revenire"},
+                    false);
+  e.print = [](Runtime& rt) {
+    cataloguePrint(rt,
+                   {{"Pozitia", "' ' + ACCPOZ"},
+                    {"                          Denumire                          ", "DENUM"},
+                    {"Cota", "ACC", "###"}},
+                   "");
+  };
+  e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"ACZPOZ", "ACCPOZ"})};
+}
+
+}  // namespace
+
+const frame::Entity& exciseEntity(Runtime& rt) {
+  ExciseState& s = rt.state<ExciseState>();
+  if (!s.built) {
+    s.built = true;
+    build(s.e);
+  }
+  return s.e;
+}
+
+void registerExcise(Runtime& rt) {
+  registerCatalogue(rt, "ACC", exciseEntity);
+  rt.registerFunction("VF_ACC", [](Runtime& rt, xb::Args& a) {
+    std::string name;
+    int version = 0;
+    const bool found = frame::entityLookup(rt, exciseEntity(rt), a.str(0), &name, &version);
+    a.set(1, str(name));
+    a.set(2, num(version));
+    return Value::logical(found);
+  });
+  rt.registerFunction("HLP_ACC", [](Runtime& rt, xb::Args& a) {
+    return Value::logical(frame::entityPick(rt, exciseEntity(rt), a[0], a[1], a[2], a[3]));
+  });
+}
+
+}  // namespace goods

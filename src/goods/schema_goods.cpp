@@ -1,0 +1,53 @@
+// Tables of the subsystem: VAT types with their rate history, units of
+// measure, goods groups, the customs tariff and the excise positions.
+#include "dbf/table.h"
+#include "frame/schema.h"
+#include "goods/goods.h"
+#include "goods/icm/icmlib.h"
+
+namespace goods {
+
+void declareGoodsTables(frame::Schema& s) {
+  using namespace dbf;
+  s.declare(
+      {"icm",
+       "ICM",
+       "",
+       "Cote TVA",
+       "",
+       {charField("ICMPOZ", 6), dateField("DATA"), charField("NIVEL", 1), charField("DENUM", 60), numField("ICM", 3),
+        charField("POZPRC", 6), charField("POZURM", 6), logicalField("CRT"), numField("NB_UPD", 3)},
+       {{"ICM1", std::string("ICMPOZ+") + kIcmDateKey}, {"ICM2", "DTOS(DATA)"}}});
+  s.declare({"um",
+             "UM",
+             "",
+             "Unitati de masura",
+             "",
+             {charField("COD", 3), charField("CODN", 3), charField("DENUM", 30), numField("NB_UPD", 3)},
+             {{"UM1", "COD"}, {"UM2", "CODN"}}});
+  s.declare({"grm",
+             "GRM",
+             "",
+             "Grupe de articole",
+             "",
+             {charField("COD", 6), charField("DENUM", 30), charField("UM", 3), charField("CONTV", 11),
+              numField("ADCG", 5, 1), numField("ADCD", 5, 1), numField("NB_UPD", 3)},
+             {{"GRM1", "COD"}}});
+  s.declare({"vama",
+             "VAMA",
+             "",
+             "Taxe vamale",
+             "",
+             {charField("VAMAPOZ", 10), charField("DENUM", 60), numField("VAMA", 5, 1), charField("NIVEL", 1),
+              charField("OBS", 20), numField("NB_UPD", 3)},
+             {{"VAMA1", "VAMAPOZ"}}});
+  s.declare({"acc",
+             "ACC",
+             "",
+             "Accize",
+             "",
+             {charField("ACCPOZ", 4), charField("DENUM", 60), charField("ACC", 3), numField("NB_UPD", 3)},
+             {{"ACC1", "ACCPOZ"}}});
+}
+
+}  // namespace goods
