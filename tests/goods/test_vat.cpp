@@ -184,3 +184,24 @@ TEST_F(VatOperations, TheFirstValidAllowedCodeStartsADocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VatOperations, TheAllowedCodesAreOfferedWithTheirNames) {
+  rt.declarePublic("XR_LOPTVA", frame::arrayOf({Value::string("9Lb"), Value::string("3Lb"), Value::string("2Lb")}));
+  snapOnF12();
+  // The list opens on the code the field holds; an invalid allowed code is not offered.
+  vt->type("{F12}{Enter}");
+  EXPECT_TRUE(ev("HLP_OPTVA('I', '2Lb  ')").asBool());
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string shown;
+  for (auto& r : snaps[0]) shown += r + "\n";
+  EXPECT_NE(shown.find("9Lb  - Redusa, Livrare, Bunuri"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("3Lb"), std::string::npos) << shown;
+  std::string typed;
+  for (int k; (k = int(ev("INKEY()").asInt())) != 0;)
+    typed += k == 537 ? std::string("<clr>") : std::string(1, char(k));
+  EXPECT_EQ(typed, "<clr>2Lb\r");
+}
+
+}  // namespace
