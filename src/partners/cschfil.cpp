@@ -13,6 +13,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "output/calendar.h"
+#include "partners/bnr.h"
 #include "partners/csch.h"
 #include "partners/dict.h"
 #include "scripts/gcmd.h"
@@ -214,18 +215,8 @@ std::vector<frame::EntityCommand> barCommands(Runtime& rt) {
   frame::EntityCommand add{lead + "Adaugare ",
                            {},
                            {{"Adaugare curs operatie", [](Runtime& rt) { cschAdd(rt, false); }, {}, false},
-                            {"Preluare curs operatie de la BNR",
-                             [](Runtime& rt) {
-                               if (rt.hasFunction("CSCH_BNROPE")) rt.call("CSCH_BNROPE", {});
-                             },
-                             {},
-                             false},
-                            {"Preluare curs reevaluare de la BNR",
-                             [](Runtime& rt) {
-                               if (rt.hasFunction("CSCH_BNRREV")) rt.call("CSCH_BNRREV", {});
-                             },
-                             {},
-                             false}}};
+                            {"Preluare curs operatie de la BNR", [](Runtime& rt) { cschBnrOpe(rt); }, {}, false},
+                            {"Preluare curs reevaluare de la BNR", [](Runtime& rt) { cschBnrRev(rt); }, {}, false}}};
   add.onRecord = false;
   c.push_back(add);
   c.push_back(

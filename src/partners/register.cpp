@@ -1,5 +1,6 @@
 // The subsystem's routines, registered under the names scripts and
 // templates call them by.
+#include "partners/bnr.h"
 #include "partners/cf.h"
 #include "partners/csch.h"
 #include "partners/codes.h"
@@ -17,6 +18,7 @@ void registerPartners(xb::Runtime& rt) {
   registerDictionary(rt);
   registerConstants(rt);
   registerRates(rt);
+  registerBnrFeed(rt);
   registerCodes(rt);
   registerPlaces(rt);
   registerFirms(rt);
