@@ -16,6 +16,7 @@
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/company.h"
+#include "shell/docs/docs.h"
 #include "shell/pacexp.h"
 #include "shell/mapw.h"
 #include "shell/period.h"
@@ -652,7 +653,9 @@ void registerMainProcedure(Runtime& rt) {
   rt.registerFunction("X_TERMINARE", [](Runtime&, Args&) { return Value::logical(false); });
   rt.registerFunction("X_PARAMETRI", [](Runtime& rt, Args&) {
     runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
-    for (const char* r : {up::GET_CENTRU, up::GET_BONF, up::XR_REEVTIP, up::XF_REEVTIP}) rt.callUpward(r);
+    docs::getCentru(rt, "", true);
+    docs::getBonf(rt, true);
+    for (const char* r : {up::XR_REEVTIP, up::XF_REEVTIP}) rt.callUpward(r);
     return Value::logical(true);
   });
   rt.registerFunction("X_ESC", [](Runtime& rt, Args&) { return chooseExit(rt) ? Value::logical(false) : Value(); });

@@ -10,6 +10,7 @@
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/window.h"
+#include "shell/formkit.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
@@ -23,15 +24,10 @@ using frame::arrayOf;
 using frame::num;
 using frame::str;
 
-Value sayItem(int row, int col, const Value& value) { return arrayOf({num(row), num(col), value, Value()}); }
-
 // A field over a private variable; valid and f1 are expressions ("" for none).
 con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const std::string& picture,
                   const std::string& valid, const std::string& f1) {
-  con::GetPtr g = con::GetField::make(
-      rt, row, col, frame::block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, picture);
-  g->cargo = con::newGetCargo();
-  g->setCargoAt(con::gc::Info, rt.getVarOr(f1.empty() ? "Z_MESESC" : "Z_MESF1ESC", str("")));
+  con::GetPtr g = formField(rt, row, col, var, picture, !f1.empty());
   if (!f1.empty()) g->setCargoAt(con::gc::F1Action, frame::block(rt, "{|| " + f1 + "}"));
   if (!valid.empty()) g->postBlock = frame::block(rt, "{|| " + valid + "}");
   return g;
@@ -39,13 +35,6 @@ con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const s
 
 // The field in the reader is refused with the text shown under it.
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
-
-bool runForm(Runtime& rt, int top, int left, int bottom, int right, const std::string& title, const Value& items) {
-  frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(bottom), num(right), str(title), str("*"),
-                                        items, Value::newArray());
-  Value r = frame::popupWindow(rt, w);
-  return r.isLogical() && r.asBool();
-}
 
 std::string twoDigits(int n) {
   char buf[8];

@@ -1,5 +1,6 @@
 #include "shell/access.h"
 #include "shell/company.h"
+#include "shell/docs/docs.h"
 #include "shell/fileutil.h"
 #include "shell/mainproc.h"
 #include "shell/mapw.h"
@@ -28,6 +29,7 @@ void registerShell(xb::Runtime& rt) {
   registerFileUtilities(rt);
   registerSeries(rt);
   registerVatOnCollection(rt);
+  docs::registerDocumentRoutines(rt);
 }
 
 }  // namespace shell

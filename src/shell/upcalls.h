@@ -14,8 +14,6 @@ inline constexpr char SET_SEDITORE[] = "SET_SEDITORE";
 inline constexpr char Z_NEWMEMO[] = "Z_NEWMEMO";
 // Business subsystems: settings read again after the parameters changed,
 // the unpaid-invoice sums opened at start.
-inline constexpr char GET_CENTRU[] = "GET_CENTRU";
-inline constexpr char GET_BONF[] = "GET_BONF";
 inline constexpr char XR_REEVTIP[] = "XR_REEVTIP";
 inline constexpr char XF_REEVTIP[] = "XF_REEVTIP";
 inline constexpr char INC_LOBSFAC[] = "INC_LOBSFAC";
@@ -42,6 +40,8 @@ inline constexpr char CMPS_BLDCMPLIST[] = "CMPS_BLDCMPLIST";
 // Partners: a firm by its code, the fiscal-code validator.
 inline constexpr char VF_FIRM[] = "VF_FIRM";
 inline constexpr char Z_VALCIF[] = "Z_VALCIF";
+// Constants: the value of an interval function (the ageing buckets).
+inline constexpr char COFCT[] = "COFCT";
 // Dictionary: the value list of a rubric.
 inline constexpr char HELP_DICT[] = "HELP_DICT";
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "scripts/gcmd.h"
 #include "services/programs.h"
 #include "xbase/text.h"
@@ -12,15 +13,17 @@ namespace shell {
 bool wwwRund(xb::Runtime& rt, const std::string& addressIn) {
   const std::string address(xb::alltrim(addressIn));
   if (address.empty()) return false;
+  const char* browser = std::getenv("Z_EXEHTM");
   {
+    // The installation's command is given the program and the address.
     xb::Runtime::PrivateFrame privates(rt);
-    rt.declarePrivate("X_1", xb::Value::string(address));
+    rt.declarePrivate("X_1", frame::arrayOf({xb::Value::string(browser && *browser ? browser : "xdg-open"),
+                                             xb::Value::string(address)}));
     if (scripts::gcmdBegin(rt, "RUND", {}, {}, {}, xb::Value::logical(false), xb::Value::logical(false))) {
       scripts::GcmdScope open(rt);
       return scripts::gcmdRun(rt, "");
     }
   }
-  const char* browser = std::getenv("Z_EXEHTM");
   services::CommandLine cmd;
   cmd.argv = {browser && *browser ? browser : "xdg-open", address};
   std::string error;
