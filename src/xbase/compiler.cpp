@@ -1234,9 +1234,23 @@ Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n
   bool onStack = !code.capturesLocals && code.locals <= kStackLocals;
   for (size_t i = 0; onStack && i < n && i < size_t(code.locals); ++i) onStack = !args[i].isRef();
   if (onStack) {
-    Value locals[kStackLocals];
-    for (int i = 0; i < code.locals && size_t(i) < n; ++i) locals[i] = args[i];
-    Ctx c{rt, &b.outer, locals};
+    // Only the locals the block has are made, each a copy of its argument or NIL.
+    struct Locals {
+      alignas(Value) unsigned char raw[kStackLocals * sizeof(Value)];
+      int made = 0;
+      Value* at() { return reinterpret_cast<Value*>(raw); }
+      ~Locals() {
+        while (made > 0) at()[--made].~Value();
+      }
+    } locals;
+    for (; locals.made < code.locals; ++locals.made) {
+      if (size_t(locals.made) < n)
+        new (locals.at() + locals.made) Value(args[locals.made]);
+      else
+        new (locals.at() + locals.made) Value();
+    }
+    Ctx c{rt, &b.outer, locals.at()};
+    if (code.body.size() == 1) return code.body.front()->eval(c);
     Value r;
     for (auto& node : code.body) r = node->eval(c);
     return r;

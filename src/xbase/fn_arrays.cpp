@@ -248,10 +248,12 @@ Value fnAeval(Runtime& rt, Args& a) {
   const Value block = a[1];
   size_t from, to;
   range(a, 2, 3, arr.arrayPtr()->items.size(), from, to);
+  Value args[2];
   for (size_t i = from; i < to; ++i) {
     auto& items = arr.arrayPtr()->items;
     if (i >= items.size()) break;
-    const Value args[2] = {items[i], Value::integer(double(i + 1))};
+    args[0] = items[i];
+    args[1] = Value::integer(double(i + 1));
     rt.evalBlock(block, args, 2);
   }
   return arr;

@@ -20,11 +20,13 @@ int maxDec(const Value& a, const Value& b) { return std::max(a.decimals(), b.dec
 
 // A date moved by a number of days. The empty date stays empty; a result
 // outside the calendar (years 1 to 9999) is a numeric overflow.
-Value dateShift(Runtime& rt, const Value& date, double days, int subCode, const char* op, Values args) {
+// a and b: the operands as written, for the error (built only when there is one).
+Value dateShift(Runtime& rt, const Value& date, double days, int subCode, const char* op, const Value& a,
+                const Value& b) {
   if (date.asDate() <= 0) return date;
   double r = double(date.asDate()) + std::round(days);
   if (!(r >= double(kFirstDay) && r <= double(kLastDay)))
-    return rt.raise(makeError(EG_NUMOVERFLOW, subCode, op, std::move(args)));
+    return rt.raise(makeError(EG_NUMOVERFLOW, subCode, op, {a, b}));
   return Value::date(int64_t(r));
 }
 
@@ -57,8 +59,8 @@ Value opPlus(Runtime& rt, const Value& a, const Value& b) {
     s += b.asString();
     return Value::string(std::move(s));
   }
-  if (a.isDate() && b.isNumber()) return dateShift(rt, a, b.asNumber(), 1081, "+", {a, b});
-  if (a.isNumber() && b.isDate()) return dateShift(rt, b, a.asNumber(), 1081, "+", {a, b});
+  if (a.isDate() && b.isNumber()) return dateShift(rt, a, b.asNumber(), 1081, "+", a, b);
+  if (a.isNumber() && b.isDate()) return dateShift(rt, b, a.asNumber(), 1081, "+", a, b);
   return argErrorSub(rt, 1081, "+", {a, b});
 }
 
@@ -75,7 +77,7 @@ Value opMinus(Runtime& rt, const Value& a, const Value& b) {
     return Value::string(std::move(s));
   }
   if (a.isDate() && b.isDate()) return Value::number(double(a.asDate() - b.asDate()), 0, 0);
-  if (a.isDate() && b.isNumber()) return dateShift(rt, a, -b.asNumber(), 1082, "-", {a, b});
+  if (a.isDate() && b.isNumber()) return dateShift(rt, a, -b.asNumber(), 1082, "-", a, b);
   return argErrorSub(rt, 1082, "-", {a, b});
 }
 

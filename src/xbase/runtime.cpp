@@ -16,7 +16,7 @@ namespace xb {
 
 // ---------------------------------------------------------------- Args
 
-const Value& Args::operator[](size_t i) const {
+const Value& Args::followed(size_t i) const {
   static const Value nil;
   return i < n_ ? v_[i].deref() : nil;
 }
@@ -294,19 +294,6 @@ void Runtime::releaseVar(std::string_view name) {
   Symbol* s = findSymbol(name);
   if (!s) return;
   if (Cell* c = s->visible()) **c = Value();
-}
-
-Runtime::PrivateFrame::PrivateFrame(Runtime& rt) : rt_(rt) { rt_.frameBases_.push_back(rt_.privateStack_.size()); }
-
-Runtime::PrivateFrame::~PrivateFrame() {
-  size_t base = rt_.frameBases_.back();
-  while (rt_.privateStack_.size() > base) {
-    Symbol* s = rt_.privateStack_.back();
-    rt_.privateStack_.pop_back();
-    s->privates.pop_back();
-    s->privateOwners.pop_back();
-  }
-  rt_.frameBases_.pop_back();
 }
 
 Runtime::CallGuard::CallGuard(Runtime& rt, std::string_view routine, int line) : rt_(rt), nesting_(rt, routine) {

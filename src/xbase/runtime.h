@@ -30,7 +30,10 @@ class Args {
   Args(Value* v, size_t n) : v_(v), n_(n) {}
   size_t count() const { return n_; }
   // Value of argument i (0-based), references followed.
-  const Value& operator[](size_t i) const;
+  const Value& operator[](size_t i) const {
+    if (i < n_ && !v_[i].isRef()) return v_[i];
+    return followed(i);
+  }
   bool isRef(size_t i) const { return i < n_ && v_[i].isRef(); }
   // Writes through a reference argument; does nothing for a plain one.
   void set(size_t i, Value v) const;
@@ -45,6 +48,7 @@ class Args {
   bool logical(size_t i, bool def = false) const;
 
  private:
+  const Value& followed(size_t i) const;
   Value* v_;
   size_t n_;
 };
@@ -147,8 +151,17 @@ class Runtime {
   // lives disappear with it. Every routine that declares privates opens one.
   class PrivateFrame {
    public:
-    explicit PrivateFrame(Runtime& rt);
-    ~PrivateFrame();
+    explicit PrivateFrame(Runtime& rt) : rt_(rt) { rt_.frameBases_.push_back(rt_.privateStack_.size()); }
+    ~PrivateFrame() {
+      size_t base = rt_.frameBases_.back();
+      while (rt_.privateStack_.size() > base) {
+        Symbol* s = rt_.privateStack_.back();
+        rt_.privateStack_.pop_back();
+        s->privates.pop_back();
+        s->privateOwners.pop_back();
+      }
+      rt_.frameBases_.pop_back();
+    }
     PrivateFrame(const PrivateFrame&) = delete;
     PrivateFrame& operator=(const PrivateFrame&) = delete;
 

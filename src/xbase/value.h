@@ -30,6 +30,38 @@ int defaultNumberWidth(double n);
 class Value {
  public:
   Value() {}
+  // Copies and moves touch the string and the handle only when they hold something: most
+  // values are numbers, dates and logicals, copied by the million in blocks and keys.
+  Value(const Value& o) : type_(o.type_), width_(o.width_), dec_(o.dec_), d_(o.d_) {
+    if (!o.s_.empty()) s_ = o.s_;
+    if (o.p_) p_ = o.p_;
+  }
+  Value(Value&& o) noexcept : type_(o.type_), width_(o.width_), dec_(o.dec_), d_(o.d_) {
+    if (!o.s_.empty()) s_ = std::move(o.s_);
+    if (o.p_) p_ = std::move(o.p_);
+  }
+  // The handle last: it may hold the last reference to the array that holds o.
+  Value& operator=(const Value& o) {
+    if (this == &o) return *this;
+    type_ = o.type_;
+    width_ = o.width_;
+    dec_ = o.dec_;
+    d_ = o.d_;
+    if (!o.s_.empty() || !s_.empty()) s_ = o.s_;
+    if (o.p_ || p_) p_ = o.p_;
+    return *this;
+  }
+  Value& operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    type_ = o.type_;
+    width_ = o.width_;
+    dec_ = o.dec_;
+    d_ = o.d_;
+    if (!o.s_.empty() || !s_.empty()) s_ = std::move(o.s_);
+    if (o.p_ || p_) p_ = std::move(o.p_);
+    return *this;
+  }
+  ~Value() = default;
   static Value nil() { return Value(); }
   static Value logical(bool b);
   // A number; width is the width of the integer part (sign included), 0 for
