@@ -176,4 +176,19 @@ std::string strOf(Runtime& rt, const Value& v, int len, int dec) {
   return r.isString() ? r.asString() : std::string();
 }
 
+std::string strOf(Runtime& rt, const Value& v) {
+  Values args{v};
+  Args a(args);
+  std::string s;
+  if (strText(rt, a, s)) return s;
+  Value r = argError(rt, 1099, "STR", a);
+  return r.isString() ? r.asString() : std::string();
+}
+
+std::string dtocText(Runtime& rt, const Value& v) {
+  if (v.isDate()) return dtoc(v.asDate(), rt.settings);
+  Value r = rt.raise(makeError(EG_ARG, 1118, "DTOC", {v}));
+  return r.isString() ? r.asString() : std::string();
+}
+
 }  // namespace xb

@@ -2,6 +2,7 @@
 
 #include "frame/frame.h"
 #include "scripts/templates/upcalls.h"
+#include "xbase/convert.h"
 #include "xbase/error.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
@@ -107,27 +108,26 @@ FieldValue evalField(Runtime& rt, const Value& state, const FormPart& p) {
   std::string picture = text(item(def, FD_PICTURE));
   out.numeric = v.isNumber();
   if (!picture.empty()) {
-    out.text = text(rt.call("TRANSFORM", {v, Value::string(picture)}));
+    out.text = xb::transformText(rt, v, picture);
     if (picture[0] == '@') {
       size_t sp = picture.find(' ');
       std::string fn = xb::upper(picture.substr(1, sp == std::string::npos ? std::string::npos : sp - 1));
       out.raw = fn.find('T') != std::string::npos;
     }
   } else if (!type.empty() && xb::upperChar(type[0]) == 'D') {
-    out.text = text(rt.call("DTOC", {v}));
+    out.text = xb::dtocText(rt, v);
   } else if (!type.empty() && xb::upperChar(type[0]) == 'N' && v.isNumber()) {
     std::string len = type.substr(1);
     size_t dot = len.find('.');
     int width = atoi(len.substr(0, dot).c_str());
     int dec = dot == std::string::npos ? 0 : atoi(len.substr(dot + 1).c_str());
-    out.text = text(rt.call("STR", {v, Value::integer(width), Value::integer(dec)}));
+    out.text = xb::strOf(rt, v, width, dec);
   } else if (v.isString()) {
     out.text = v.asString();
   } else if (v.isLogical()) {
     out.text = v.asBool() ? "T" : "F";
   } else {
-    Value s = v.isNumber() ? rt.call("STR", {v}) : rt.call("TRANSFORM", {v, Value::string("")});
-    out.text = text(s);
+    out.text = v.isNumber() ? xb::strOf(rt, v) : xb::transformText(rt, v, "");
   }
   out.breaks = text(item(def, FD_BREAKS));
   return out;
