@@ -11,6 +11,7 @@
 #include "partners/partners.h"
 #include "scripts/editor/gcmdedit.h"
 #include "scripts/accounting/accounting.h"
+#include "scripts/screens/screens.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
 #include "shell/shell.h"
@@ -41,6 +42,8 @@ const Subsystem kSubsystems[] = {
     // The general-command editor's screens stand on the output's.
     {"gcmdedit", gcmdedit::registerGcmdEditor, nullptr},
     {"accounting", accounting::registerAccounting, accounting::declareAccountingTables},
+    // The screens of journal and document types and the posting run, on the chart's look-ups.
+    {"typescreens", typescreens::registerTypeScreens, nullptr},
     {"partners", partners::registerPartners, partners::declarePartnerTables},
     {"userfiles", userfiles::registerUserFiles, userfiles::declareUserFileTables},
     {"goods", goods::registerGoods, goods::declareGoodsTables},

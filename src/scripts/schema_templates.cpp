@@ -34,6 +34,15 @@ void declareTemplateTables(frame::Schema& s) {
               charField("EMIT", 3), charField("EXP", 3), charField("DEST", 3), charField("OK", 10),
               logicalField("DESCH"), memoField("DESCR"), numField("NB_UPD", 3)},
              {{"TDOC1", "NRJUR+COD+MODEL"}, {"TDOC2", "COD+MODEL+NRJUR"}}});
+  s.declare({"cnts",
+             "CNTS",
+             "",
+             "Functii de conturi",
+             "",
+             {charField("GEST", 4), charField("GRUPA", 6), charField("TIP", 2), charField("CONT", 11),
+              charField("CONTD", 11), charField("CONTV", 11), charField("CONTC", 11), charField("GESI", 11),
+              charField("GESID", 11), charField("GESE", 11), charField("GESED", 11), numField("NB_UPD", 3)},
+             {{"CNTS1", "GEST+GRUPA"}, {"CNTS2", "GRUPA"}}});
   s.declare({"cexp",
              "CEXP",
              "",

@@ -1,8 +1,10 @@
 // Registration of the script layer: the interpreter and the general commands.
 #pragma once
 
+#include "scripts/cnts.h"
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
+#include "scripts/tdocbuf.h"
 #include "scripts/tdoclib.h"
 #include "scripts/templates/templates.h"
 
@@ -21,6 +23,8 @@ inline void registerScripts(Runtime& rt) {
   registerScriptInterpreter(rt);
   registerGeneralCommands(rt);
   registerDocumentTypes(rt);
+  registerAccountFunctions(rt);
+  registerTypeBuffer(rt);
   tpl::registerTemplates(rt);
 }
 

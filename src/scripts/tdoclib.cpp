@@ -124,6 +124,35 @@ bool tjurUnivel(Runtime& rt, const std::string& code) {
   return t.eof() || get(t, "NRJUR").compare(0, c.size(), c) != 0;
 }
 
+namespace {
+
+// The nearest existing proper ancestor's fields pass the test.
+template <class Test>
+bool fatherHas(Runtime& rt, const std::string& code, Test test) {
+  xdb::Area* a = areaOf(rt, "TJUR");
+  if (!a) return false;
+  Keep keep(*a->table);
+  const std::string c = trimmed(code);
+  for (size_t len = c.size(); len-- > 1;)
+    if (journalExists(rt, *a, c.substr(0, len))) return test(*a->table);
+  return false;
+}
+
+bool filled(dbf::Table& t, const char* field) { return !trimmed(get(t, field)).empty(); }
+
+}  // namespace
+
+bool tjurFatherC(Runtime& rt, const std::string& code) {
+  return fatherHas(rt, code, [](dbf::Table& t) { return filled(t, "CONTBANCA"); });
+}
+
+bool tjurFatherM(Runtime& rt, const std::string& code) {
+  return fatherHas(rt, code, [](dbf::Table& t) { return filled(t, "CONT") || filled(t, "MONEDA"); });
+}
+
+bool tjurRez1(Runtime& rt) { return fieldText(rt, "TJUR", "REZ") == "D"; }
+bool tjurRez2(Runtime& rt) { return !trimmed(fieldText(rt, "TJUR", "ICATFIS")).empty(); }
+
 bool vfTdoc(Runtime& rt, const std::string& key, std::string* name, int* version) {
   xdb::Area* a = areaOf(rt, "TDOC");
   if (!a) return false;
@@ -196,6 +225,12 @@ void registerDocumentTypes(Runtime& rt) {
                         return srTdoc(rt, a.str(0), n, v, a.logical(3));
                       }));
   rt.registerFunction("TJUR_UNIVEL", [](Runtime& rt, xb::Args& a) { return Value::logical(tjurUnivel(rt, a.str(0))); });
+  rt.registerFunction("TJUR_FATHERC",
+                      [](Runtime& rt, xb::Args& a) { return Value::logical(tjurFatherC(rt, a.str(0))); });
+  rt.registerFunction("TJUR_FATHERM",
+                      [](Runtime& rt, xb::Args& a) { return Value::logical(tjurFatherM(rt, a.str(0))); });
+  rt.registerFunction("TJUR_REZ1", [](Runtime& rt, xb::Args&) { return Value::logical(tjurRez1(rt)); });
+  rt.registerFunction("TJUR_REZ2", [](Runtime& rt, xb::Args&) { return Value::logical(tjurRez2(rt)); });
   rt.registerFunction("TDOC_VIZIBIL",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(tdocVizibil(rt, a.str(0), a[1])); });
 }

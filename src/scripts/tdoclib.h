@@ -25,6 +25,15 @@ std::string encodePageValues(const PageValues& p);
 bool vfTjur(Runtime& rt, const std::string& code, std::string* name = nullptr, int* version = nullptr);
 // Whether the journal code is a leaf of the tree.
 bool tjurUnivel(Runtime& rt, const std::string& code);
+// The nearest existing ancestor of the code (shorter prefixes down to one
+// character): whether it carries a bank account (TJUR_FATHERC), or an
+// account or a currency (TJUR_FATHERM). No ancestor: false.
+bool tjurFatherC(Runtime& rt, const std::string& code);
+bool tjurFatherM(Runtime& rt, const std::string& code);
+// The current journal is reserved by its flag (TJUR_REZ1) or because it was
+// taken from another application (TJUR_REZ2).
+bool tjurRez1(Runtime& rt);
+bool tjurRez2(Runtime& rt);
 
 // The type of key journal (5) + code (5) + model (1), found on the journal or
 // the nearest ancestor that has it; tdoc stays on it.

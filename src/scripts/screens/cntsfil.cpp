@@ -1,0 +1,280 @@
+// The screen "Functii de conturi": the accounts of a stock location and a
+// goods group on the entity pattern, in two views (financial and management
+// accounting), and its pick list. The location and the group are related
+// records of every save.
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/picklist.h"
+#include "frame/records.h"
+#include "scripts/cnts.h"
+#include "scripts/screens/common.h"
+#include "scripts/screens/screens.h"
+#include "scripts/screens/upcalls.h"
+#include "shell/access.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace typescreens {
+
+using frame::num;
+using frame::str;
+
+namespace {
+
+constexpr const char* kKindRubric = "Tip articol ";
+
+struct CntsState {
+  frame::Entity e;
+  bool built = false;
+  int view = 1;
+};
+
+// A look-up of a higher subsystem's VF_* routine: found, with name and version.
+bool lookUp(Runtime& rt, const char* routine, const std::string& code, std::string* name, int* version) {
+  auto n = std::make_shared<Value>(Value::string(""));
+  auto v = std::make_shared<Value>(Value::integer(0));
+  Value r = rt.callUpward(routine, {Value::string(code), Value::ref(n), Value::ref(v)});
+  if (name) *name = n->isString() ? n->asString() : "";
+  if (version) *version = v->isNumber() ? int(v->asInt()) : 0;
+  return r.isLogical() && r.asBool();
+}
+
+std::string gest(Runtime& rt) { return frame::padded(trimmedVar(rt, "CNTS_GEST"), 4); }
+std::string group(Runtime& rt) { return frame::padded(trimmedVar(rt, "CNTS_GRUPA"), 6); }
+
+// Location and group must not name a row that exists, checked from either field.
+bool freePair(Runtime& rt) {
+  if (operation(rt) != 'A' || trimmedVar(rt, "CNTS_GEST").empty()) return true;
+  dbf::Table* t = openTable(rt, "cnts");
+  if (!t) return true;
+  const uint32_t rec = t->recno();
+  const bool taken = scripts::vfCnts(rt, gest(rt) + group(rt), nullptr);
+  t->goTo(rec);
+  return !taken || frame::refuseField(rt, "Cont de stoc EXISTENT !");
+}
+
+void readRelated(Runtime& rt) {
+  std::string name;
+  int version = 0;
+  lookUp(rt, up::VF_GEST, gest(rt), &name, &version);
+  rt.setVar("GEST_DENUM", str(name));
+  rt.setVar("GEST_NB_UPD", num(version));
+  version = 0;
+  if (!trimmedVar(rt, "CNTS_GRUPA").empty()) lookUp(rt, up::VF_GRM, group(rt), nullptr, &version);
+  rt.setVar("GRM_NB_UPD", num(version));
+}
+
+frame::EntityField accountField(const char* name, int row, int col, const char* label, int labelCol) {
+  frame::EntityField f{name, row, col, label, labelCol, "@!", "4334"};
+  f.valid = [](Runtime& rt, const Value& v) {
+    const std::string a = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    return a.empty() || accountKnown(rt, a) || frame::refuseField(rt, "Cont inexistent!");
+  };
+  f.f1 = [](Runtime& rt) { accountList(rt); };
+  return f;
+}
+
+void build(Runtime& rt, frame::Entity& e) {
+  (void)rt;
+  e.alias = "cnts";
+  e.prefix = "CNTS";
+  e.name = "Cont de stoc";
+  e.existing = "EXISTENT";
+  e.title = "FUNCTIE DE CONTURI";
+  e.caption = "Functii de conturi";
+  e.tables = {"gest", "grm", "dict"};
+  e.keyField = "GEST";
+  e.logText = "Functii de conturi";
+  e.extraVars = {"GEST_DENUM", "GEST_NB_UPD", "GRM_NB_UPD"};
+  e.formWidth = 64;
+  e.formHeight = 17;
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  e.bufferKey = [](Runtime& rt) { return gest(rt) + group(rt); };
+  frame::EntityField g{"GEST", 1, 16, "Gestiunea:", 2, "@!", frame::kKeyField};
+  g.valid = [](Runtime& rt, const Value& v) {
+    const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    if (c.empty()) return frame::refuseField(rt, "Gestiune vida !");
+    rt.setVar("CNTS_GEST", v);
+    std::string name;
+    int version = 0;
+    if (rt.hasFunction(up::VF_GEST) && !lookUp(rt, up::VF_GEST, gest(rt), &name, &version))
+      return frame::refuseField(rt, "Gestiune INEXISTENTA !");
+    rt.setVar("GEST_DENUM", str(name));
+    rt.setVar("GEST_NB_UPD", num(version));
+    return freePair(rt);
+  };
+  g.f1 = [](Runtime& rt) { rt.callUpward(up::HLP_GEST, {Value(), Value(), Value(), Value::logical(true)}); };
+  g.dependents = {"GEST_NAME"};
+  e.fields.push_back(g);
+  frame::EntityField gn{"", 1, 22};
+  gn.id = "GEST_NAME";
+  gn.shown = [](Runtime& rt) { return str(frame::padded("--> " + trimmedVar(rt, "GEST_DENUM"), 40)); };
+  e.fields.push_back(gn);
+  frame::EntityField gr{"GRUPA", 2, 16, "Grupa:", 2, "@!", frame::kKeyField};
+  gr.valid = [](Runtime& rt, const Value& v) {
+    rt.setVar("CNTS_GRUPA", v);
+    const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    int version = 0;
+    if (!c.empty() && rt.hasFunction(up::VF_GRM) && !lookUp(rt, up::VF_GRM, group(rt), nullptr, &version))
+      return frame::refuseField(rt, "Grupa de articole INEXISTENTA !");
+    rt.setVar("GRM_NB_UPD", num(version));
+    return freePair(rt);
+  };
+  gr.f1 = [](Runtime& rt) { rt.callUpward(up::HLP_GRM, {Value(), Value(), Value(), Value::logical(true)}); };
+  e.fields.push_back(gr);
+  frame::EntityField kind{"TIP", 3, 16, "Tip articol:", 2, "@!", frame::kNewField};
+  kind.valid = [](Runtime& rt, const Value& v) {
+    const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    return dictionaryTerm(rt, kKindRubric, c) || frame::refuseField(rt, "Tip articol INEXISTENT in DICTIONAR !");
+  };
+  kind.f1 = [](Runtime& rt) { dictionaryList(rt, kKindRubric); };
+  e.fields.push_back(kind);
+  e.fields.push_back({"", 5, 0, "CONTURI in contabilitatea financiara:", 2});
+  e.fields.push_back(accountField("CONT", 6, 20, "-Intrare/stoc:", 4));
+  e.fields.push_back(accountField("CONTD", 7, 20, "-Diferente:", 4));
+  e.fields.push_back(accountField("CONTV", 8, 20, "-Iesire/venit:", 4));
+  e.fields.push_back(accountField("CONTC", 9, 20, "-Descarcare:", 4));
+  e.fields.push_back({"", 10, 0, "CONTURI in contabilitatea de gestiune:", 2});
+  e.fields.push_back(accountField("GESI", 11, 20, "-Intrare/stoc:", 4));
+  e.fields.push_back(accountField("GESID", 12, 20, "-Decontare:", 4));
+  e.fields.push_back(accountField("GESE", 13, 20, "-Iesire/venit:", 4));
+  e.fields.push_back(accountField("GESED", 14, 20, "-Descarcare:", 4));
+  e.afterRead = readRelated;
+  e.related = {{"gest", [](Runtime& rt) { return gest(rt); }, "GEST_NB_UPD"},
+               {"grm", [](Runtime& rt) { return group(rt); }, "GRM_NB_UPD"}};
+  e.print = [](Runtime& rt) {
+    countedListing(rt,
+                   {{"Gest", "GEST"},
+                    {"Grupa ", "GRUPA"},
+                    {"Tip", "TIP"},
+                    {"Conturi in contabilitatea financiara                ", "CONT+' '+CONTD+' '+CONTV+' '+CONTC"},
+                    {"Conturi in contabilitatea de gestiune               ", "GESI+' '+GESID+' '+GESE+' '+GESED"}},
+                   5);
+  };
+}
+
+// The columns of a view: the financial accounts (1) or the management ones (2).
+std::vector<frame::EntityColumn> columnsOf(int view) {
+  using frame::Match;
+  std::vector<frame::EntityColumn> c = {{"Gest", "GEST", "", "", Match::Begins, 1},
+                                        {"Grupa ", "GRUPA", "", "", Match::Begins, 2},
+                                        {"Tip art.", "TIP", "", "", Match::Begins}};
+  const char* const fin[] = {"CONT", "CONTD", "CONTV", "CONTC"};
+  const char* const man[] = {"GESI", "GESID", "GESE", "GESED"};
+  const char* const head1[] = {"Cont intrare", "Cont diferente", "Cont iesire", "Cont descarcare"};
+  const char* const head2[] = {"Cont intrare", "Cont decontare", "Cont iesire", "Cont descarcare"};
+  for (int i = 0; i < 4; ++i)
+    c.push_back(
+        {frame::padded(view == 1 ? head1[i] : head2[i], 15), view == 1 ? fin[i] : man[i], "", "", Match::Begins});
+  return c;
+}
+
+const frame::Entity& entity(Runtime& rt) {
+  CntsState& s = rt.state<CntsState>();
+  if (!s.built) {
+    s.built = true;
+    build(rt, s.e);
+  }
+  return s.e;
+}
+
+}  // namespace
+
+bool opCnts(Runtime& rt, const std::string& modeIn) {
+  const frame::Entity& e = entity(rt);
+  const std::string mode = xb::upper(modeIn);
+  frame::Entity withChart = e;
+  if (linkChart(rt)) withChart.tables.push_back("cont");
+  return frame::entityOpen(rt, withChart, [&](Runtime& rt) {
+    if (mode == "V") return frame::entityView(rt, e);
+    if (mode == "E") return void(frame::entityEdit(rt, e));
+    if (mode == "A") {
+      if (frame::entityAdd(rt, e, false)) frame::entityKeepRecord(rt, e);
+      return;
+    }
+    if (mode == "D") return void(frame::entityDelete(rt, e));
+    // A view chosen under "Fereastra " leaves the browse and opens it again in that view.
+    CntsState& s = rt.state<CntsState>();
+    for (int next = s.view;;) {
+      s.view = next;
+      frame::Entity b = e;
+      b.caption =
+          std::string("Functii de conturi [") + (s.view == 1 ? "1. Contab.financiara " : "2. Contab.de gestiune") + "]";
+      b.columns = columnsOf(s.view);
+      bool switched = false;
+      frame::EntityCommand views{"Fereastra "};
+      views.onRecord = false;
+      for (int v : {1, 2}) {
+        frame::EntityCommand item{v == 1 ? "1. Contab.financiara " : "2. Contab.de gestiune",
+                                  [&next, &switched, v](Runtime&) {
+                                    next = v;
+                                    switched = true;
+                                  }};
+        item.onRecord = false;
+        item.leave = true;
+        views.items.push_back(item);
+      }
+      b.commands = {views,
+                    frame::viewCommand(e),
+                    frame::editCommand(e),
+                    frame::addCommand(e),
+                    frame::deleteCommand(e),
+                    frame::printCommand(e, "Listare sel."),
+                    frame::leaveCommand()};
+      b.commands.back().text = "Revenire";
+      frame::entityBrowse(rt, b);
+      if (!switched) break;
+    }
+  });
+}
+
+bool hlpCnts(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+             const std::string& key, const std::string& grp) {
+  frame::PickList p;
+  p.alias = "cnts";
+  p.title = "Functii de conturi";
+  p.columns = {{"Gest", "GEST"},
+               {frame::padded("Denumire gestiune", 30), "CNTS_GESTNAME()"},
+               {"Grupa ", "GRUPA"},
+               {"Tip", "TIP"}};
+  p.codeField = "GEST";
+  p.top = top;
+  p.left = left;
+  p.bottom = bottom;
+  p.enter = (!enterMode.isLogical() || enterMode.asBool()) && rt.settings.confirm;
+  const std::string k(xb::rtrim(key)), g(xb::alltrim(grp));
+  if (!k.empty()) {
+    p.position = [k](dbf::Table& t) {
+      t.setOrder(1);
+      t.seek(k, true);
+    };
+  } else {
+    p.position = [](dbf::Table& t) {
+      if (t.indexCount() >= 2) t.setOrder(2);
+      t.goTop();
+    };
+    p.where = [g](dbf::Table& t) {
+      const std::string own(xb::alltrim(text(t, "GRUPA")));
+      return own.empty() || g.compare(0, own.size(), own) == 0;
+    };
+  }
+  return frame::pickFrom(rt, p);
+}
+
+void registerAccountScreens(Runtime& rt) {
+  rt.registerFunction("OP_CNTS", [](Runtime& rt, xb::Args& a) { return Value::logical(opCnts(rt, a.str(0))); });
+  rt.registerFunction("HLP_CNTS", [](Runtime& rt, xb::Args& a) {
+    return Value::logical(hlpCnts(rt, a[0], a[1], a[2], a[3], a.str(4), a.str(5)));
+  });
+  // The location's name in the pick list's column.
+  rt.registerFunction("CNTS_GESTNAME", [](Runtime& rt, xb::Args&) {
+    dbf::Table* t = openTable(rt, "cnts");
+    std::string name;
+    if (!t || !lookUp(rt, up::VF_GEST, text(*t, "GEST"), &name, nullptr)) name = "???";
+    return str(frame::padded(name, 30));
+  });
+}
+
+}  // namespace typescreens

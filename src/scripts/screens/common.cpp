@@ -1,0 +1,137 @@
+// Pieces the screens share: the application's code and name, the codes of
+// the applications in APLIC, and the accounting database's look-ups.
+#include "scripts/screens/common.h"
+
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "scripts/accounting/contlib.h"
+#include "scripts/accounting/contrec.h"
+#include "frame/native.h"
+#include "frame/records.h"
+#include "output/printdialog.h"
+#include "output/report.h"
+#include "scripts/screens/screens.h"
+#include "scripts/screens/upcalls.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace typescreens {
+
+std::string applCode(Runtime& rt) {
+  Value v = rt.getVarOr("Z_APPLCODE");
+  std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  return c.empty() ? "M" : c.substr(0, 1);
+}
+
+std::string applName(Runtime& rt) {
+  Value v = rt.getVarOr("Z_APPLNAME");
+  std::string n = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  return n.empty() ? "zDOLMA" : n;
+}
+
+bool usedBy(const std::string& aplic, const std::string& code) {
+  return !code.empty() && aplic.find(code[0]) != std::string::npos;
+}
+
+std::string withApplication(std::string aplic, const std::string& code, bool on) {
+  if (code.empty()) return aplic;
+  std::string kept;
+  for (char c : aplic)
+    if (c != code[0] && c != ' ') kept += c;
+  if (on) kept += code[0];
+  kept.resize(std::max(aplic.size(), kept.size()), ' ');
+  return kept;
+}
+
+dbf::Table* openTable(Runtime& rt, const std::string& alias) {
+  const int slot = frame::slotOf(rt, alias);
+  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
+  return a ? a->table.get() : nullptr;
+}
+
+std::string text(dbf::Table& t, const char* field) {
+  const int f = t.fieldIndex(field);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+
+std::string trimmedVar(Runtime& rt, const std::string& name) {
+  Value v = rt.getVarOr(name);
+  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+}
+
+char operation(Runtime& rt) {
+  const std::string op = trimmedVar(rt, "X_OPER");
+  return op.empty() ? ' ' : op[0];
+}
+
+bool accountKnown(Runtime& rt, const std::string& account) {
+  dbf::Table* chart = openTable(rt, "cont");
+  if (!chart) return true;  // no linked chart open: accounts are typed freely
+  const uint32_t rec = chart->recno();
+  std::string key = frame::padded(account, accounting::kAccountWidth);
+  if (accounting::chartHasUnits(rt)) key = frame::padded(key, accounting::kAccountWidth + accounting::kUnitWidth);
+  const bool found = frame::entitySeek(rt, accounting::chartEntity(rt), key, nullptr, nullptr);
+  chart->goTo(rec);
+  return found;
+}
+
+bool linkChart(Runtime& rt) { return frame::slotOf(rt, "cont") > 0 && accounting::contVer(rt, ""); }
+
+bool dictionaryTerm(Runtime& rt, const std::string& rubric, const std::string& term) {
+  if (!rt.hasFunction(up::VF_DICT)) return true;
+  Value r = rt.callUpward(up::VF_DICT, {Value::string(rubric + term)});
+  return r.isLogical() && r.asBool();
+}
+
+void dictionaryList(Runtime& rt, const std::string& rubric) {
+  Value arg = Value::newArray();
+  auto& it = arg.arrayPtr()->items;
+  it = {Value::integer(6), Value(), Value(), Value(), Value::string(rubric), Value::string(""), Value::logical(true)};
+  rt.callUpward(up::HELP_DICT, {arg});
+}
+
+void accountList(Runtime& rt) {
+  if (openTable(rt, "cont")) accounting::hlpCont(rt, Value(), Value(), Value(), Value::logical(true));
+}
+
+}  // namespace typescreens
+
+namespace typescreens {
+
+namespace {
+struct Counted {
+  int count = 0;
+  uint32_t last = 0;
+};
+}  // namespace
+
+void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", frame::str("P"));
+  rt.state<Counted>() = {};
+  Value cols = Value::newArray();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    Value value = frame::block(rt, "{|| " + columns[i].value + "}");
+    // Each record is counted once, when its first cell is printed.
+    if (i == 0)
+      value = frame::nativeBlock(rt, [value](Runtime& rt) {
+        Counted& c = rt.state<Counted>();
+        xdb::Area* a = xdb::workAreas(rt).current();
+        if (a && a->table->recno() != c.last) {
+          c.last = a->table->recno();
+          ++c.count;
+        }
+        return rt.evalBlock(value);
+      });
+    cols.arrayPtr()->items.push_back(output::newColumn(frame::str(columns[i].heading), value));
+  }
+  Value total = frame::nativeBlock(rt, [countWidth](Runtime& rt) {
+    std::string n = std::to_string(rt.state<Counted>().count);
+    if (int(n.size()) < countWidth) n.insert(0, size_t(countWidth) - n.size(), ' ');
+    return frame::str(" TOTAL:" + n);
+  });
+  Value groups = frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| ''}"))});
+  output::xSelList(rt, cols, groups, Value(), Value(), Value(), false);
+}
+
+}  // namespace typescreens

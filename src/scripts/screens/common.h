@@ -1,0 +1,43 @@
+// Small pieces the screens of the script layer share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dbf/table.h"
+#include "xbase/runtime.h"
+
+namespace typescreens {
+
+using xb::Runtime;
+using xb::Value;
+
+// The table of an alias when it is open, else null.
+dbf::Table* openTable(Runtime& rt, const std::string& alias);
+// A field of the current record ("" at the end or without the field).
+std::string text(dbf::Table& t, const char* field);
+std::string trimmedVar(Runtime& rt, const std::string& name);
+// The operation letter of X_OPER.
+char operation(Runtime& rt);
+
+// An account of the linked chart (any account while no chart is linked).
+// ZCONTVER when the installation catalogues the chart: true when it may be opened.
+bool linkChart(Runtime& rt);
+bool accountKnown(Runtime& rt, const std::string& account);
+void accountList(Runtime& rt);
+// A term of a dictionary rubric (12 characters), and the rubric's pick list.
+bool dictionaryTerm(Runtime& rt, const std::string& rubric, const std::string& term);
+void dictionaryList(Runtime& rt, const std::string& rubric);
+
+}  // namespace typescreens
+
+namespace typescreens {
+
+// A listing of the records the browse shows: its columns {heading, xBase
+// expression}, closed by " TOTAL:" and the count in countWidth characters.
+struct ListColumn {
+  std::string heading, value;
+};
+void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth);
+
+}  // namespace typescreens

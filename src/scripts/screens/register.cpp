@@ -1,0 +1,15 @@
+// The screens' routines under the names scripts and the main menu call.
+#include "scripts/screens/screens.h"
+
+namespace typescreens {
+
+void registerTypeScreens(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("OP_TJUR", [](Runtime& rt, xb::Args& a) { return Value::logical(opTjur(rt, a.str(0))); });
+  reg("HLP_TJUR", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpTjur(rt, a[0], a[1], a[2], a[3], a[4])); });
+  reg("HLP_TJURSEL",
+      [](Runtime& rt, xb::Args& a) { return Value::logical(hlpTjurSel(rt, a[0], a[1], a[2], a.str(3), a.str(4))); });
+  registerAccountScreens(rt);
+}
+
+}  // namespace typescreens

@@ -1,0 +1,46 @@
+// The screens of the script layer's catalogues: journal types, document
+// types and account functions, and the posting run with its entries.
+#pragma once
+
+#include <string>
+
+#include "frame/entity.h"
+
+namespace typescreens {
+
+using xb::Runtime;
+using xb::Value;
+
+// OP_TJUR: "V" views the current journal, anything else runs the screen.
+bool opTjur(Runtime& rt, const std::string& mode);
+// HLP_TJUR: the journals; with a filter block only those it answers "D" for.
+bool hlpTjur(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+             const Value& filter);
+// HLP_TJURSEL: a journal or family beginning with start; the table stays on the choice.
+bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& start,
+                const std::string& current);
+const frame::Entity& tjurEntity(Runtime& rt);
+// The listing of the journals the browse shows.
+void listJournals(Runtime& rt);
+
+// OP_CNTS: "V", "A", "E", "D" on one row, anything else the screen.
+bool opCnts(Runtime& rt, const std::string& mode);
+bool hlpCnts(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+             const std::string& key, const std::string& group);
+
+void registerAccountScreens(Runtime& rt);
+
+// OP_TDOC: the screen of document types.
+bool opTdoc(Runtime& rt);
+
+// This application's code and its program name ("zDOLMA").
+std::string applCode(Runtime& rt);
+std::string applName(Runtime& rt);
+// APLIC holds the code.
+bool usedBy(const std::string& aplic, const std::string& code);
+// APLIC with the code added (when absent) or removed.
+std::string withApplication(std::string aplic, const std::string& code, bool on);
+
+void registerTypeScreens(Runtime& rt);
+
+}  // namespace typescreens

@@ -1,0 +1,299 @@
+// The operations of the document-type screen on one record: a section
+// edited in the memo editor and checked before it is stored with its flag,
+// the page format, opening and closing, export of a section, deletion.
+// Every save is the pattern's edit save with the journal as related record.
+#include <fstream>
+
+#include "console/console.h"
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/messages.h"
+#include "frame/oplog.h"
+#include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "frame/submemo.h"
+#include "frame/tables.h"
+#include "frame/window.h"
+#include "output/memowin.h"
+#include "scripts/screens/common.h"
+#include "scripts/screens/tdoc.h"
+#include "scripts/tdocbuf.h"
+#include "scripts/templates/templates.h"
+#include "services/common.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace typescreens {
+
+using frame::num;
+using frame::str;
+
+const std::vector<TypeSection>& typeSections() {
+  static const std::vector<TypeSection> s = {
+      {"MACHETA", "MACHETA", "Parametri", 0, "A", "", ""},
+      {"TXTLIBER", "MACHETA", "Text liber", 0, "A", "E1", "Text liber "},
+      {"INITIALIZARE", "INITIALIZARE", "Formule", 6, "A", "", ""},
+      {"VALIDARE", "VALIDARE", "Formule", 2, "A", "V", "Formule de validare "},
+      {"PgDescr:", "MODEL", "Format pagina", 0, "AZ", "", ""},
+      {"MODEL", "MODEL", "Formular", 4, "AZ", "M1", "Formular "},
+      {"FORMULE", "MODEL", "Formule", 3, "AZ", "M2", "Formule de model "},
+      {"CONTARE", "CONTARE", "Formule", 5, " A", "C", "Formule de contare "},
+  };
+  return s;
+}
+
+bool modelHas(const TypeSection& s, const std::string& modelIn) {
+  const char m = modelIn.empty() ? ' ' : modelIn[0];
+  const std::string models = s.models;
+  if (models == "AZ") return m >= 'A' && m <= 'Z';
+  return models.find(m) != std::string::npos;
+}
+
+namespace {
+
+std::string memo(Runtime& rt) {
+  Value v = rt.getVarOr("TDOC_DESCR");
+  return v.isString() ? v.asString() : std::string();
+}
+
+// The pattern's edit save with its own log text.
+bool save(Runtime& rt, const std::string& logText) {
+  frame::Entity e = tdocEntity(rt);
+  e.logText = logText;
+  return frame::entitySaveEdit(rt, e);
+}
+
+void setFlag(Runtime& rt, int pos, bool faulty) {
+  if (pos <= 0) return;
+  std::string ok = frame::padded(trimmedVar(rt, "TDOC_OK").empty() ? "" : rt.getVarOr("TDOC_OK").asString(), 10);
+  ok[size_t(pos) - 1] = faulty ? 'X' : ' ';
+  rt.setVar("TDOC_OK", str(ok));
+}
+
+const TypeSection& sectionNamed(const char* entry) {
+  for (const TypeSection& s : typeSections())
+    if (std::string(s.entry) == entry) return s;
+  return typeSections().front();
+}
+
+// Checks the new text of a section and sets its flag (and the form's, when
+// its definitions changed).
+void checkSection(Runtime& rt, const TypeSection& s, const std::string& text) {
+  namespace tpl = scripts::tpl;
+  const std::string entry = s.entry;
+  const int tab = 4;
+  if (entry == "VALIDARE" || entry == "INITIALIZARE" || entry == "CONTARE") {
+    setFlag(rt, s.okPos, !tpl::checkFormulas(rt, text, entry));
+  } else if (entry == "MODEL") {
+    setFlag(rt, s.okPos, !tpl::checkForm(rt, text, frame::getSubMemo(rt, memo(rt), "FORMULE"), tab));
+  } else if (entry == "FORMULE") {
+    const bool ok = tpl::checkDefinitions(rt, text, 100);
+    setFlag(rt, s.okPos, !ok);
+    if (ok) {
+      const TypeSection& form = sectionNamed("MODEL");
+      setFlag(rt, form.okPos, !tpl::checkForm(rt, frame::getSubMemo(rt, memo(rt), "MODEL"), text, tab));
+    }
+  }
+}
+
+constexpr const char* kPostingHead =
+    "// Jurnal Tip doc Nr.doc Data   Explicatii  ContDB        ContCR         Valoare     Titlu DB    Titlu CR\r\n"
+    "// C,5    C,5     C,6    D,8    C,40        C,11          C,11           N15.2       C,50        C,50    \r\n";
+
+}  // namespace
+
+void editSection(Runtime& rt, const TypeSection& s, bool edit) {
+  const frame::Entity& e = tdocEntity(rt);
+  frame::EntityBuffer buffer(rt, e, edit ? 'E' : 'V');
+  frame::entityRead(rt, e);
+  std::string text = frame::getSubMemo(rt, memo(rt), s.entry);
+  if (edit && text.empty() && std::string(s.entry) == "CONTARE")
+    text = std::string(kPostingHead) + "// " + std::string(100, '-') + "\r\n";
+  con::Console& c = frame::console(rt);
+  int lineLength = 254;
+  if (std::string(s.entry) == "MODEL") lineLength = std::max(254, scripts::workingPage(rt).textWidth());
+  Value sel = frame::arrayOf({str(edit ? "E" : "V"), num(4), Value::logical(false), Value::logical(true),
+                              num(lineLength), num(999)});
+  frame::Window w = output::newMemo(rt, str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()),
+                                    str(trimmedVar(rt, "TDOC_DENUM")), str("GET"), frame::arrayOf({str(text)}), sel);
+  Value r = frame::popupWindow(rt, w);
+  if (!edit || !(r.isLogical() && r.asBool())) return;
+  const Value& edited = frame::element(w.items(), 1);
+  const std::string newText = edited.isString() ? edited.asString() : text;
+  frame::ui(rt).showBottom("Asteptati");
+  checkSection(rt, s, newText);
+  frame::ui(rt).restoreBottom();
+  std::string m = memo(rt);
+  if (!frame::putSubMemo(rt, m, s.entry, newText)) {
+    // The old text stays, and its flag with it.
+    frame::showError(rt, "Depasire lungime sir descriptor !");
+    return;
+  }
+  rt.setVar("TDOC_DESCR", str(m));
+  save(rt, std::string("Modificare/ ") + s.group + "/ " + s.text);
+}
+
+void editPageFormat(Runtime& rt, bool edit) {
+  frame::Entity e = tdocEntity(rt);
+  e.fields.clear();
+  auto field = [&e](const char* var, int row, int col, const char* label, int labelCol, int lo, int hi) {
+    frame::EntityField f{"", row, col, label, labelCol, "999", "4334"};
+    f.var = var;
+    f.valid = [lo, hi](Runtime& rt, const Value& v) {
+      const double n = v.isNumber() ? v.asNumber() : -1;
+      return (n >= lo && n <= hi) || frame::refuseField(rt, "Valoare eronata: " + std::to_string(lo) + " - " +
+                                                                std::to_string(hi) + " !");
+    };
+    f.dependents = {"JOS", "DRI", "DRP"};
+    e.fields.push_back(f);
+  };
+  auto computed = [&e](const char* id, int row, int col, const char* label, int labelCol,
+                       std::function<int(const scripts::PageValues&)> fn) {
+    frame::EntityField f{"", row, col, label, labelCol};
+    f.id = id;
+    f.shown = [fn](Runtime& rt) { return num(fn(scripts::workingPage(rt))); };
+    e.fields.push_back(f);
+  };
+  field("TDOC_NREX", 1, 22, "Numar exemplare:", 2, 1, 999);
+  field("TDOC_LUPG", 3, 22, "Pagina:  - lungime:", 2, 1, 999);
+  field("TDOC_LAPG", 3, 38, "- latime:", 28, 1, 999);
+  field("TDOC_LUTXT", 4, 22, "Text:    - lungime:", 2, 1, 999);
+  field("TDOC_LATXT", 4, 38, "- latime:", 28, 1, 999);
+  field("TDOC_MSUS", 6, 22, "Margini: - sus:", 2, 0, 99);
+  field("TDOC_MSTI", 7, 22, "- stinga:", 12, 0, 99);
+  field("TDOC_MSTP", 7, 38, "", 28, 0, 99);
+  computed("JOS", 8, 22, "         - jos:", 2, [](const scripts::PageValues& p) { return p.v[0] - p.v[4] - p.v[2]; });
+  computed("DRI", 9, 22, "- dreapta:", 11, [](const scripts::PageValues& p) { return p.v[1] - p.v[6] - p.v[3]; });
+  computed("DRP", 9, 38, "", 28, [](const scripts::PageValues& p) { return p.v[1] - p.v[7] - p.v[3]; });
+  e.formHeight = 12;
+  e.formWidth = 50;
+  e.titleOf = [](Runtime&) { return std::string("FORMAT PAGINA"); };
+  e.accept = [](Runtime& rt) {
+    scripts::PageValues p = scripts::workingPage(rt);
+    if (p.v[0] < p.v[2] + p.v[4]) return frame::showError(rt, "Lungime Pagina < Margine Sus + Lungime Text"), false;
+    if (p.v[1] < p.v[3] + p.v[6] || p.v[1] < p.v[3] + p.v[7])
+      return frame::showError(rt, "Latime Pagina < Marginea Stinga + Latime Text"), false;
+    p.v[5] = p.v[0] - p.v[4] - p.v[2];
+    p.v[8] = p.v[1] - p.v[6] - p.v[3];
+    p.v[9] = p.v[1] - p.v[7] - p.v[3];
+    scripts::setWorkingPage(rt, p);
+    return true;
+  };
+  if (edit)
+    frame::entityEdit(rt, e);
+  else
+    frame::entityView(rt, e);
+}
+
+void toggleOpen(Runtime& rt) {
+  if (!typeUsable(rt)) return;
+  const frame::Entity& e = tdocEntity(rt);
+  frame::EntityBuffer buffer(rt, e, 'E');
+  frame::entityRead(rt, e);
+  const bool open = xb::upper(trimmedVar(rt, "TDOC_DESCH")) != "N";
+  rt.setVar("TDOC_DESCH", str(open ? "N" : "D"));
+  save(rt, open ? "Inchidere" : "Deschidere");
+}
+
+void exportSection(Runtime& rt, const TypeSection& s) {
+  dbf::Table* t = openTable(rt, "tdoc");
+  if (!t || t->eof()) return;
+  std::string code(xb::alltrim(text(*t, "COD")));
+  code.resize(5, '_');
+  for (char& ch : code)
+    if (ch == ' ') ch = '_';
+  std::string model = text(*t, "MODEL");
+  if (model.empty() || model == " ") model = "_";
+  const std::string file = services::joinPath(services::tempDir(rt), code + model + s.exportSuffix + ".TXT");
+  const std::string body = frame::getSubMemo(rt, t->getMemo(size_t(t->fieldIndex("DESCR"))), s.entry);
+  // Lines right-trimmed; the last one keeps its line end only when the text had it.
+  std::string out;
+  size_t pos = 0;
+  while (pos < body.size()) {
+    size_t end = body.find("\r\n", pos);
+    const bool last = end == std::string::npos;
+    out += std::string(xb::rtrim(body.substr(pos, last ? std::string::npos : end - pos)));
+    if (last) break;
+    out += "\r\n";
+    pos = end + 2;
+  }
+  std::ofstream f(file, std::ios::binary | std::ios::trunc);
+  f << out;
+  if (!f) {
+    frame::showError(rt, "Eroare la scrierea fisierului " + file + " !");
+    return;
+  }
+  if (frame::logLock(rt)) {
+    frame::zLog(rt, "<", Value(), str(std::string("Export ") + s.exportKind));
+    frame::zLog(rt, ">");
+    frame::logUnlock(rt);
+  }
+  frame::showWarning(rt, "Export in " + file, 1);
+}
+
+namespace {
+
+// Documents of this type in a journal beginning with the type's journal.
+bool usedByDocuments(Runtime& rt, const char* alias, const char* typeField, const std::string& journal,
+                     const std::string& code, const char* progress) {
+  if (frame::slotOf(rt, alias) <= 0) return false;
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse(alias, "S")) return false;
+  dbf::Table* t = openTable(rt, alias);
+  if (!t) return false;
+  frame::ui(rt).showBottom(std::string("Se verifica daca exista in ") + progress);
+  bool found = false;
+  for (t->goTop(); !t->eof() && !found; t->skip(1))
+    found = !t->deleted() && text(*t, "NRJUR").compare(0, journal.size(), journal) == 0 &&
+            std::string(xb::alltrim(text(*t, typeField))) == code;
+  frame::ui(rt).restoreBottom();
+  return found;
+}
+
+bool deleteDialog(Runtime& rt, const frame::Entity& e) {
+  frame::Window w = frame::entityForm(rt, e, 'D');
+  frame::begWindow(rt, w);
+  std::string answer = "N";
+  const bool yes = frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
+  frame::endWindow(rt, w);
+  if (!yes || trimmedVar(rt, "TDOC_MODEL") != "A") return yes;
+  const std::string journal = trimmedVar(rt, "TDOC_NRJUR"), code = trimmedVar(rt, "TDOC_COD");
+  struct Check {
+    const char* prefix;
+    const char* alias;
+    const char* typeField;
+    const char* progress;
+    const char* refusal;
+  } checks[] = {
+      {"MR", "tran", "TIPDCM", "Receptii", "Tip document existent in Receptii STERGERE ABANDONATA !"},
+      {"MV", "fac", "TIP", "Facturi/Iesiri", "Tip document existent in Facturi/Iesiri STERGERE ABANDONATA !"},
+      {"MI", "inc", "TIPDOC", "Incasari/plati", "Tip document existent in Incasari/plati. STERGERE ABANDONATA !"},
+  };
+  const int area = xdb::workAreas(rt).currentArea();
+  for (const Check& k : checks) {
+    if (journal.rfind(k.prefix, 0) != 0) continue;
+    // Output documents are looked for in every journal; the others in the type's journal and below.
+    const std::string within = std::string(k.alias) == "fac" ? "" : journal;
+    if (usedByDocuments(rt, k.alias, k.typeField, within, code, k.progress)) {
+      xdb::workAreas(rt).selectArea(area);
+      frame::showError(rt, k.refusal);
+      return false;
+    }
+  }
+  xdb::workAreas(rt).selectArea(area);
+  return true;
+}
+
+}  // namespace
+
+bool deleteType(Runtime& rt) {
+  if (!typeUsable(rt)) return false;
+  const frame::Entity& e = tdocEntity(rt);
+  frame::Entity d = e;
+  d.dialog = [&e](Runtime& rt, char, int*) { return deleteDialog(rt, e); };
+  return frame::entityDelete(rt, d);
+}
+
+}  // namespace typescreens

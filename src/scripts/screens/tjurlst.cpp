@@ -1,0 +1,19 @@
+// The listing of the journal types the screen shows.
+#include "scripts/screens/common.h"
+#include "scripts/screens/screens.h"
+
+namespace typescreens {
+
+void listJournals(Runtime& rt) {
+  countedListing(rt,
+                 {{"Jurn. ", "NRJUR"},
+                  {"Denumire                       ", "DENUM"},
+                  {"Cont Banca                    ", "CONTBANCA"},
+                  {"Cont        ", "CONT"},
+                  {"Moneda", "MONEDA"},
+                  {"Aplicatii ", "APLIC"},
+                  {"Rezervat", "IF(REZ == 'D' .OR. !EMPTY(ICATFIS), 'DA', 'NU')"}},
+                 5);
+}
+
+}  // namespace typescreens
