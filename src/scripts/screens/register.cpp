@@ -1,4 +1,5 @@
 // The screens' routines under the names scripts and the main menu call.
+#include "scripts/screens/cexp.h"
 #include "scripts/screens/screens.h"
 
 namespace typescreens {
@@ -10,6 +11,9 @@ void registerTypeScreens(Runtime& rt) {
   reg("HLP_TJURSEL",
       [](Runtime& rt, xb::Args& a) { return Value::logical(hlpTjurSel(rt, a[0], a[1], a[2], a.str(3), a.str(4))); });
   registerAccountScreens(rt);
+  registerPostingRun(rt);
+  reg("OP_CEXP", [](Runtime& rt, xb::Args& a) { return Value::logical(opCexp(rt, a.str(0))); });
+  reg("OP_TDOC", [](Runtime& rt, xb::Args&) { return Value::logical(opTdoc(rt)); });
 }
 
 }  // namespace typescreens

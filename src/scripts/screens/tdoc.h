@@ -14,11 +14,11 @@ using xb::Value;
 
 // A section of a type's template memo.
 struct TypeSection {
-  const char* entry;  // in the sectioned memo
-  const char* group;  // the menu's group
-  const char* text;   // the menu's text
-  int okPos;          // its flag in OK (1-based), 0 none
-  const char* models;  // "A", "AZ" (every letter), " A" (blank and "A")
+  const char* entry;         // in the sectioned memo
+  const char* group;         // the menu's group
+  const char* text;          // the menu's text
+  int okPos;                 // its flag in OK (1-based), 0 none
+  const char* models;        // "A", "AZ" (every letter), " A" (blank and "A")
   const char* exportSuffix;  // of the exported file, "" none
   const char* exportKind;    // of the log text
 };

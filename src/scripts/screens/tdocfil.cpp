@@ -5,6 +5,7 @@
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/native.h"
@@ -41,8 +42,7 @@ std::string key(Runtime& rt) {
 
 // With all three key fields given, a key that exists is refused from any of them.
 bool freeKey(Runtime& rt, const frame::Entity& e) {
-  if (operation(rt) != 'A' || trimmedVar(rt, "TDOC_NRJUR").empty() || trimmedVar(rt, "TDOC_COD").empty())
-    return true;
+  if (operation(rt) != 'A' || trimmedVar(rt, "TDOC_NRJUR").empty() || trimmedVar(rt, "TDOC_COD").empty()) return true;
   dbf::Table& t = frame::entityTable(rt, e);
   const uint32_t rec = t.recno();
   const bool taken = scripts::vfTdoc(rt, key(rt));
@@ -69,10 +69,12 @@ void runItems(Runtime& rt, const std::string& title, int left,
   size_t width = 0;
   for (auto& [text, fn] : items) {
     auto action = fn;
-    cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(text), frame::nativeBlock(rt, [action](Runtime& rt) {
-                                                             action(rt);
-                                                             return Value::logical(true);
-                                                           }),
+    cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(text),
+                                                           frame::nativeBlock(rt,
+                                                                              [action](Runtime& rt) {
+                                                                                action(rt);
+                                                                                return Value::logical(true);
+                                                                              }),
                                                            Value(), Value()));
     width = std::max(width, text.size());
   }
@@ -154,10 +156,10 @@ void build(Runtime& rt, frame::Entity& e) {
   e.keyField = "NRJUR";
   e.nameField = "DENUM";
   e.logText = "Tipuri de documente";
-  e.extraVars = {"TJUR_DENUM", "TJUR_NB_UPD", "TDOC_LUPG", "TDOC_LAPG", "TDOC_LUTXT", "TDOC_LATXT",
-                 "TDOC_MSUS",  "TDOC_MJOS",   "TDOC_MSTI", "TDOC_MSTP", "TDOC_MDRI",  "TDOC_MDRP", "TDOC_NREX"};
+  e.extraVars = {"TJUR_DENUM", "TJUR_NB_UPD", "TDOC_LUPG", "TDOC_LAPG", "TDOC_LUTXT", "TDOC_LATXT", "TDOC_MSUS",
+                 "TDOC_MJOS",  "TDOC_MSTI",   "TDOC_MSTP", "TDOC_MDRI", "TDOC_MDRP",  "TDOC_NREX"};
   e.formWidth = 60;
-  e.formHeight = 11;
+  e.formHeight = 12;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = key;
   frame::EntityField journal{"NRJUR", 1, 15, "Jurnal:", 2, "@!", frame::kKeyField};
@@ -167,8 +169,8 @@ void build(Runtime& rt, frame::Entity& e) {
     int version = 0;
     dbf::Table* j = openTable(rt, "tjur");
     const uint32_t rec = j ? j->recno() : 0;
-    const bool exists = !c.empty() && scripts::vfTjur(rt, frame::padded(c, 5), &name, &version) &&
-                        j && std::string(xb::alltrim(text(*j, "NRJUR"))) == c;
+    const bool exists = !c.empty() && scripts::vfTjur(rt, frame::padded(c, 5), &name, &version) && j &&
+                        std::string(xb::alltrim(text(*j, "NRJUR"))) == c;
     if (j) j->goTo(rec);
     if (!exists) return frame::refuseField(rt, "Tip jurnal INEXISTENT !");
     rt.setVar("TJUR_DENUM", str(name));

@@ -114,8 +114,8 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
   con::Console& c = frame::console(rt);
   int lineLength = 254;
   if (std::string(s.entry) == "MODEL") lineLength = std::max(254, scripts::workingPage(rt).textWidth());
-  Value sel = frame::arrayOf({str(edit ? "E" : "V"), num(4), Value::logical(false), Value::logical(true),
-                              num(lineLength), num(999)});
+  Value sel = frame::arrayOf(
+      {str(edit ? "E" : "V"), num(4), Value::logical(false), Value::logical(true), num(lineLength), num(999)});
   frame::Window w = output::newMemo(rt, str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()),
                                     str(trimmedVar(rt, "TDOC_DENUM")), str("GET"), frame::arrayOf({str(text)}), sel);
   Value r = frame::popupWindow(rt, w);
@@ -143,8 +143,8 @@ void editPageFormat(Runtime& rt, bool edit) {
     f.var = var;
     f.valid = [lo, hi](Runtime& rt, const Value& v) {
       const double n = v.isNumber() ? v.asNumber() : -1;
-      return (n >= lo && n <= hi) || frame::refuseField(rt, "Valoare eronata: " + std::to_string(lo) + " - " +
-                                                                std::to_string(hi) + " !");
+      return (n >= lo && n <= hi) ||
+             frame::refuseField(rt, "Valoare eronata: " + std::to_string(lo) + " - " + std::to_string(hi) + " !");
     };
     f.dependents = {"JOS", "DRI", "DRP"};
     e.fields.push_back(f);
