@@ -9,4 +9,5 @@ SAN=OFF
 [ "$BUILD_TYPE" = "Debug" ] && SAN=ON
 bash "$ROOT/tools/setup.sh"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DDOLMA_SANITIZE="$SAN" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" "$@"
+# Several builds at once on one machine (worktrees) hold back while the load is high.
+cmake --build "$BUILD_DIR" -j"$(nproc)" "$@" -- -l"$(( $(nproc) * 2 ))"

@@ -44,11 +44,7 @@ void publicVar(Runtime& rt, const char* name, Value v) { rt.declarePublic(name, 
 void createPublics(Runtime& rt) {
   publicVar(rt, "Z_OSPATHS", str(kOsPathSeps));
   publicVar(rt, "Z_APPLNAME", str(""));
-  Value idnt = rt.getVarOr("Z_APPLIDNT");
-  std::string docutil;
-  if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 2 && idnt.arrayPtr()->items[1].isString())
-    docutil = xb::lower(idnt.arrayPtr()->items[1].asString());
-  publicVar(rt, "Z_DOCUTIL", str(docutil));
+  publicVar(rt, "Z_DOCUTIL", str(xb::lower(applIdnt(rt, appl::Title))));
   publicVar(rt, "Z_DOCOPEL", str(""));
   publicVar(rt, "Z_SAYGETOBJ", Value());
   publicVar(rt, "Z_MESESC", str("Shift F1-ajutor, Esc-abandon"));
@@ -72,15 +68,13 @@ void consoleSetUp(Runtime& rt, const std::string& base) {
   std::string termCp = xb::upper(trimmedEnv("Z_TERMCP"));
   if (!termCp.empty()) applyCodePages(rt);
   setFileCase(rt, 2, true);
-  Value idnt = rt.getVarOr("Z_APPLIDNT");
-  if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 2) {
+  if (itemsOf(rt.getVarOr("Z_APPLIDNT")).size() >= appl::Title) {
     std::string where = base.empty() ? std::string() : cutSl(base);
     if (where.empty()) {
       char cwd[4096] = {0};
       if (::getcwd(cwd, sizeof cwd)) where = cwd;
     }
-    const Value& title = idnt.arrayPtr()->items[1];
-    console(rt).set_title((title.isString() ? title.asString() : "") + " - " + where);
+    console(rt).set_title(applIdnt(rt, appl::Title) + " - " + where);
   }
   // Z_CLOSEMENU=OFF removes a window's close menu: a terminal has none.
 }
@@ -258,6 +252,11 @@ void registerLifecycle(Runtime& rt) {
   rt.registerFunction("FINDWINDOW", [](Runtime&, Args&) { return num(0); });
   rt.registerFunction("GETCONSOLEFONT",
                       [](Runtime& rt, Args&) { return rt.evalText("{0, {8, 16}, 0, 400, 'terminal'}"); });
+}
+
+std::string applIdnt(Runtime& rt, size_t i) {
+  const Value& v = element(rt.getVarOr("Z_APPLIDNT"), i);
+  return v.isString() ? v.asString() : std::string();
 }
 
 }  // namespace frame

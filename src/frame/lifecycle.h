@@ -31,6 +31,14 @@ void applyFixedSettings(Runtime& rt);
 Value startScreen(Runtime& rt);
 void restoreStartScreen(Runtime& rt);
 
+// The elements of Z_APPLIDNT, the identity the main procedure gives the
+// application before the frame starts.
+namespace appl {
+inline constexpr size_t Owner = 1, Title = 2, Version = 3;
+}  // namespace appl
+// Element i of Z_APPLIDNT as it stands; "" when missing or not a text.
+std::string applIdnt(Runtime& rt, size_t i);
+
 void registerLifecycle(Runtime& rt);
 
 }  // namespace frame

@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "frame/catalogue.h"
+#include "frame/lifecycle.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
@@ -177,9 +179,8 @@ bool openEntry(Runtime& rt, const std::string& letter, const Value& lKey, const 
       t.putString(size_t(sf), seq);
   }
   put(t, "SA01", Value::string(textVar(rt, "Z_APPLCODE")));
-  Value idnt = rt.getVarOr("Z_APPLIDNT");
-  if (idnt.isArray() && idnt.arrayPtr()->items.size() >= 3 && idnt.arrayPtr()->items[2].isString())
-    put(t, "SA021", idnt.arrayPtr()->items[2]);
+  if (element(rt.getVarOr("Z_APPLIDNT"), appl::Version).isString())
+    put(t, "SA021", Value::string(applIdnt(rt, appl::Version)));
   Value work = rt.getVarOr("DATAAPPL");
   put(t, "SA022", work.isDate() ? work : Value::date(0));
   int64_t day;

@@ -12,6 +12,7 @@
 #include "xbase/text.h"
 #include "frame/upcalls.h"
 #include "frame/catalogue.h"
+#include "frame/records.h"
 
 namespace frame {
 
@@ -86,9 +87,9 @@ std::string companyFiscalCode(Runtime& rt) {
   Value list = rt.getVarOr("X_SOCDATA");
   if (list.isArray()) {
     for (const Value& e : list.arrayPtr()->items) {
-      if (!e.isArray() || e.arrayPtr()->items.size() < 2) continue;
-      const Value& k = e.arrayPtr()->items[0];
-      const Value& v = e.arrayPtr()->items[1];
+      if (itemsOf(e).size() < pairItem::Value) continue;
+      const Value& k = element(e, pairItem::Name);
+      const Value& v = element(e, pairItem::Value);
       if (k.isString() && xb::upperEquals(xb::alltrim(k.asString()), "COD_FISCAL") && v.isString())
         return trimmed(v.asString());
     }
@@ -421,10 +422,10 @@ std::string trsfFName(Runtime& rt, std::string_view name, const Value& pairsV) {
   } else {
     for (const Value& e : pairsV.arrayPtr()->items) {
       const Value& el = e.deref();
-      if (!el.isArray() || el.arrayPtr()->items.size() != 2 || !el.arrayPtr()->items[0].isString() ||
-          !el.arrayPtr()->items[1].isString())
+      const Value &k = element(el, pairItem::Name), &v = element(el, pairItem::Value);
+      if (itemsOf(el).size() != pairItem::Value || !k.isString() || !v.isString())
         zEnd(rt, 1, "parametru eronat in z_TrsfFname()");
-      pairs.emplace_back(trimmed(el.arrayPtr()->items[0].asString()), trimmed(el.arrayPtr()->items[1].asString()));
+      pairs.emplace_back(trimmed(k.asString()), trimmed(v.asString()));
     }
   }
   std::string r(name);

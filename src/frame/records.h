@@ -33,6 +33,14 @@ inline void setElement(const xb::Value& rec, size_t i, xb::Value v) {
   it[i - 1] = std::move(v);
 }
 
+// A record of a name and its value: parameter lists, company fields, path
+// settings, signatories.
+namespace pairItem {
+inline constexpr size_t Name = 1, Value = 2;
+}  // namespace pairItem
+
+inline xb::Value pairOf(const std::string& name, xb::Value value) { return arrayOf({str(name), std::move(value)}); }
+
 inline int intOf(const xb::Value& v, int def = 0) { return v.isNumber() ? (int)v.asInt() : def; }
 
 inline const xb::Values& itemsOf(const xb::Value& list) {

@@ -119,12 +119,11 @@ bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const st
     w.selectArea(n);
     if (xdb::Area* a = w.area(n)) {
       if (save) {
-        Value e = Value::newArray(4);
-        auto& it = e.arrayPtr()->items;
-        it[0] = Value::string(alias);
-        it[1] = Value::integer(double(a->table->order()));
-        it[2] = Value::string(a->filterText);
-        it[3] = Value::integer(a->table->recno());
+        Value e = Value::newArray(saved::Count);
+        setElement(e, saved::Alias, Value::string(alias));
+        setElement(e, saved::Order, Value::integer(double(a->table->order())));
+        setElement(e, saved::Filter, Value::string(a->filterText));
+        setElement(e, saved::Record, Value::integer(a->table->recno()));
         save->items.push_back(e);
       }
       if (a->table->indexCount() > 0) a->table->setOrder(1);
@@ -151,8 +150,8 @@ bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const st
     w.prepare(*a);
     a->table->goTop();
     if (save) {
-      Value e = Value::newArray(1);
-      e.arrayPtr()->items[0] = Value::string(alias);
+      Value e = Value::newArray(saved::Alias);
+      setElement(e, saved::Alias, Value::string(alias));
       save->items.push_back(e);
     }
   }
@@ -174,19 +173,19 @@ void closeAlias(Runtime& rt, const Value& aliases, const Value& saveList) {
   if (save) {
     for (size_t i = save->items.size(); i-- > 0;) {
       Value e = save->items[i];
-      auto* ed = e.arrayPtr();
-      if (!ed || ed->items.empty() || !ed->items[0].isString()) continue;
-      std::string alias = ed->items[0].asString();
+      if (!element(e, saved::Alias).isString()) continue;
+      std::string alias = element(e, saved::Alias).asString();
       if (!named(alias)) continue;
       int n = slotOf(rt, alias);
       if (xdb::Area* a = n > 0 ? w.area(n) : nullptr) {
-        if (ed->items.size() == 1) {
+        if (itemsOf(e).size() < saved::Order) {
           w.close(n);
         } else {
           dbf::Table& t = *a->table;
-          int64_t order = ed->items[1].asInt();
+          int64_t order = element(e, saved::Order).isNumber() ? element(e, saved::Order).asInt() : -1;
           if (order >= 0 && size_t(order) <= t.indexCount()) t.setOrder(size_t(order));
-          std::string filter = ed->items.size() > 2 ? ed->items[2].asString() : "";
+          const Value& f = element(e, saved::Filter);
+          std::string filter = f.isString() ? f.asString() : "";
           if (xb::alltrim(filter).empty()) {
             w.clearFilter(*a);
           } else {
@@ -194,7 +193,8 @@ void closeAlias(Runtime& rt, const Value& aliases, const Value& saveList) {
             w.setFilter(*a, block, filter);
           }
           w.prepare(*a);
-          if (ed->items.size() > 3) t.goTo(uint32_t(std::max<int64_t>(0, ed->items[3].asInt())));
+          if (const Value& r = element(e, saved::Record); r.isNumber())
+            t.goTo(uint32_t(std::max<int64_t>(0, r.asInt())));
           if (!t.eof() && t.deleted()) t.skip(1);
         }
       }
@@ -234,9 +234,9 @@ bool OpenTables::tryUse(const std::string& alias, const std::string& mode, const
 
 void OpenTables::leaveOn(const std::string& alias, uint32_t recno) {
   for (auto& entry : itemsOf(save_))
-    if (itemsOf(entry).size() >= 4 && element(entry, 1).isString() &&
-        xb::upperEquals(element(entry, 1).asString(), alias))
-      setElement(entry, 4, Value::integer(recno));
+    if (itemsOf(entry).size() >= saved::Record && element(entry, saved::Alias).isString() &&
+        xb::upperEquals(element(entry, saved::Alias).asString(), alias))
+      setElement(entry, saved::Record, Value::integer(recno));
 }
 
 void OpenTables::close() {

@@ -21,6 +21,13 @@ struct RetryBudget {
   static RetryBudget from(const Value& v, double def);
 };
 
+// An entry of a save list: the alias; for a table that was open before, also
+// the order, filter text and record it is given back with.
+namespace saved {
+inline constexpr size_t Alias = 1, Order = 2, Filter = 3, Record = 4;
+inline constexpr size_t Count = 4;
+}  // namespace saved
+
 bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const std::string& mode, const Value& retries);
 void closeAlias(Runtime& rt, const Value& aliases, const Value& saveList);
 

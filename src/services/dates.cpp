@@ -5,7 +5,12 @@
 #include <cstdio>
 
 #include "console/keys.h"
+#include "console/keys.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/records.h"
+#include "frame/window.h"
 #include "services/common.h"
 #include "services/ui.h"
 #include "xbase/compiler.h"
@@ -516,29 +521,23 @@ void registerDateTools(Runtime& rt) {
 
   // Pull-down of the months; the choice is typed into the calling field.
   reg("X_HLUNA", [](Runtime& rt, Args& a) {
-    for (const char* f : {"Z_NEWPCMD", "Z_NEWPULLDOWN", "Z_NEWKEY", "Z_SETEXITKEY", "Z_PULLDOWNWINDOW"})
-      if (!rt.findFunction(f)) return Value::logical(false);
     int current = 1;
     if (a[2].isString()) readPlace(xb::alltrim(a.str(2)), current);
     if (current < 1 || current > 12) current = 1;
     Value items = Value::newArray();
     for (int m = 1; m <= 12; ++m)
-      items.arrayPtr()->items.push_back(rt.call(
-          "Z_NEWPCMD", {Value::string(" " + two(m) + " - " + kMonths[m - 1] + " "), Value(), Value(), Value()}));
+      items.arrayPtr()->items.push_back(
+          frame::newPullCommand(Value::string(" " + two(m) + " - " + kMonths[m - 1] + " "), Value(), Value(), Value()));
     Value sel = Value::newArray();
     sel.arrayPtr()->items.push_back(Value::integer(current));
-    Value w = rt.call("Z_NEWPULLDOWN", {Value::string(""), a[0], a[1], Value(), Value(), Value::string("Alegere luna"),
-                                        Value::string("HELP"), items, sel});
-    Value key = rt.call("Z_NEWKEY", {Value::integer(13), Value::string("Enter      - Selectare luna"),
-                                     xb::compileBlock(rt, "{|| .T.}")});
-    rt.call("Z_SETEXITKEY", {w, key});
-    Value r = rt.call("Z_PULLDOWNWINDOW", {w});
-    if (!(r.isLogical() && r.asBool()) || !w.isArray()) return Value::logical(false);
-    const auto& wi = w.arrayPtr()->items;
-    int chosen = current;
-    if (wi.size() >= 13 && wi[12].isArray() && !wi[12].arrayPtr()->items.empty() &&
-        wi[12].arrayPtr()->items[0].isNumber())
-      chosen = (int)wi[12].arrayPtr()->items[0].asInt();
+    frame::Window w = frame::newPulldownMenu(rt, Value::string(""), a[0], a[1], Value(), Value(),
+                                             Value::string("Alegere luna"), Value::string("HELP"), items, sel);
+    frame::setKey(w.exitKeys(),
+                  frame::newKey(con::key::Enter, "Enter      - Selectare luna", xb::compileBlock(rt, "{|| .T.}")));
+    Value r = frame::pulldownWindow(rt, w);
+    if (!(r.isLogical() && r.asBool())) return Value::logical(false);
+    const Value& first = frame::element(w.selection(), 1);
+    const int chosen = first.isNumber() ? (int)first.asInt() : current;
     if (chosen < 1 || chosen > 12) return Value::logical(false);
     Value keys = Value::newArray();
     keys.arrayPtr()->items = {Value::integer(con::key::CtrlY), Value::string(two(chosen))};

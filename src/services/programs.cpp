@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "frame/frame.h"
+#include "frame/lifecycle.h"
 #include "services/common.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
@@ -194,12 +195,7 @@ void waitAnyKey() {
   tcsetattr(STDIN_FILENO, TCSANOW, &old);
 }
 
-std::string productName(Runtime& rt) {
-  Value id = rt.getVarOr("Z_APPLIDNT");
-  if (id.isArray() && id.arrayPtr()->items.size() >= 2 && id.arrayPtr()->items[1].isString())
-    return std::string(xb::alltrim(id.arrayPtr()->items[1].asString()));
-  return "";
-}
+std::string productName(Runtime& rt) { return std::string(xb::alltrim(frame::applIdnt(rt, frame::appl::Title))); }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/lifecycle.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "shell/params.h"
 #include "xbase/text.h"
@@ -23,11 +25,7 @@ std::string fieldText(const CompanyData& c, const std::string& name) {
   return "";
 }
 
-std::string applIdnt(Runtime& rt, size_t i) {
-  Value a = rt.getVarOr("Z_APPLIDNT");
-  if (!a.isArray() || a.arrayPtr()->items.size() < i) return "";
-  return trimmed(a.arrayPtr()->items[i - 1]);
-}
+std::string applIdnt(Runtime& rt, size_t i) { return trimmed(Value::string(frame::applIdnt(rt, i))); }
 
 bool differsFromOwner(const CompanyData& c) { return fieldText(c, "SH_NAME") != c.owner; }
 
@@ -37,7 +35,9 @@ std::string padc(const std::string& s, size_t w) {
   return std::string(left, ' ') + s + std::string(w - s.size() - left, ' ');
 }
 
-std::string preparedWith(Runtime& rt) { return "Intocmit cu " + applIdnt(rt, 2) + " " + applIdnt(rt, 3) + ","; }
+std::string preparedWith(Runtime& rt) {
+  return "Intocmit cu " + applIdnt(rt, frame::appl::Title) + " " + applIdnt(rt, frame::appl::Version) + ",";
+}
 
 size_t letterWidth(Runtime& rt, const CompanyData& c, char l) {
   if (l >= '1' && l <= '3') {
@@ -194,7 +194,7 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   std::string err;
   verDb(rt, true, &err);
   if (!err.empty()) return finish(false);
-  std::string prog = applIdnt(rt, 3);
+  std::string prog = applIdnt(rt, frame::appl::Version);
   if (c.dbVersion.compare(0, 5, prog.substr(0, 5)) != 0) {
     std::string msg = "Programul: " + prog + ", iar baza de date: " + c.dbVersion;
     frame::showError(rt, msg);
@@ -278,10 +278,7 @@ void registerCompany(Runtime& rt) {
     for (size_t i = 0; i < a->table->fieldCount(); ++i) {
       Value v = xdb::fieldValue(*a->table, i);
       if (v.isString()) v = Value::string(std::string(xb::alltrim(v.asString())));
-      Value p = Value::newArray(2);
-      p.arrayPtr()->items[0] = Value::string(a->table->field(i).name);
-      p.arrayPtr()->items[1] = v;
-      out.arrayPtr()->items.push_back(p);
+      out.arrayPtr()->items.push_back(frame::pairOf(a->table->field(i).name, v));
     }
     return out;
   });
@@ -293,13 +290,15 @@ void registerCompany(Runtime& rt) {
     } else if (key == "XSOCOBJ" && a[1].isArray()) {
       c.fields.clear();
       for (auto& p : a[1].arrayPtr()->items)
-        if (p.isArray() && p.arrayPtr()->items.size() >= 2)
-          c.fields.emplace_back(xb::upper(trimmed(p.arrayPtr()->items[0])), p.arrayPtr()->items[1]);
+        if (frame::itemsOf(p).size() >= frame::pairItem::Value)
+          c.fields.emplace_back(xb::upper(trimmed(frame::element(p, frame::pairItem::Name))),
+                                frame::element(p, frame::pairItem::Value));
     } else if (key == "XSOCFUNCTII" && a[1].isArray()) {
       auto& it = a[1].arrayPtr()->items;
       for (size_t i = 0; i < 3 && i < it.size(); ++i)
-        if (it[i].isArray() && it[i].arrayPtr()->items.size() >= 2)
-          c.signatories[i] = {trimmed(it[i].arrayPtr()->items[0]), trimmed(it[i].arrayPtr()->items[1])};
+        if (frame::itemsOf(it[i]).size() >= frame::pairItem::Value)
+          c.signatories[i] = {trimmed(frame::element(it[i], frame::pairItem::Name)),
+                              trimmed(frame::element(it[i], frame::pairItem::Value))};
     }
     return Value();
   });

@@ -660,7 +660,6 @@ void registerMainProcedure(Runtime& rt) {
   });
   rt.registerFunction("X_ESC", [](Runtime& rt, Args&) { return chooseExit(rt) ? Value::logical(false) : Value(); });
   rt.registerFunction("X_END", [](Runtime& rt, Args&) {
-    Value idnt = rt.getVarOr("Z_APPLIDNT");
     std::string product = kProduct, version = kProgramVersion;
     say(rt, product + " " + version + " sfirsit : " + timeText(rt));
     say(rt, "");

@@ -6,6 +6,7 @@
 #include "frame/files.h"
 #include "frame/frame.h"
 #include "frame/paths.h"
+#include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
 #include "xbase/fsutil.h"
@@ -44,17 +45,13 @@ xb::ArrayData* pairsOf(const Value& v) { return v.deref().arrayPtr(); }
 
 void setPair(xb::ArrayData& pairs, const std::string& key, const Value& value) {
   for (auto& p : pairs.items) {
-    auto* pa = p.arrayPtr();
-    if (pa && !pa->items.empty() && pa->items[0].isString() && pa->items[0].asString() == key) {
-      if (pa->items.size() < 2) pa->items.resize(2);
-      pa->items[1] = value;
+    const Value& name = frame::element(p, frame::pairItem::Name);
+    if (name.isString() && name.asString() == key) {
+      frame::setElement(p, frame::pairItem::Value, value);
       return;
     }
   }
-  Value p = Value::newArray(2);
-  p.arrayPtr()->items[0] = Value::string(key);
-  p.arrayPtr()->items[1] = value;
-  pairs.items.push_back(p);
+  pairs.items.push_back(frame::pairOf(key, value));
 }
 
 // Opens stat read-only through the catalogue, runs f on its table, gives the caller's view back.
@@ -149,9 +146,9 @@ bool xparamGv(const Value& pairs, const std::string& key, Value* value) {
   const xb::ArrayData* a = pairs.deref().arrayPtr();
   if (!a) return false;
   for (auto& p : a->items) {
-    auto* pa = p.arrayPtr();
-    if (pa && pa->items.size() >= 2 && pa->items[0].isString() && pa->items[0].asString() == key) {
-      if (value) *value = pa->items[1];
+    const Value& name = frame::element(p, frame::pairItem::Name);
+    if (frame::itemsOf(p).size() >= frame::pairItem::Value && name.isString() && name.asString() == key) {
+      if (value) *value = frame::element(p, frame::pairItem::Value);
       return true;
     }
   }
@@ -186,8 +183,8 @@ Value xparamList(Runtime& rt, const std::string& section, const std::string& pre
   Value out = Value::newArray();
   if (!xparamSct(rt, "S_PARAM", section, pairs)) return out;
   for (auto& p : pairs.arrayPtr()->items) {
-    const std::string& k = p.arrayPtr()->items[0].asString();
-    if (k.compare(0, prefix.size(), prefix) == 0) out.arrayPtr()->items.push_back(p);
+    const Value& name = frame::element(p, frame::pairItem::Name);
+    if (name.isString() && name.asString().compare(0, prefix.size(), prefix) == 0) out.arrayPtr()->items.push_back(p);
   }
   return out;
 }
@@ -198,10 +195,13 @@ Value xparamEv(Runtime& rt, const std::string& section, const std::string& prefi
   auto& items = list.arrayPtr()->items;
   if (!suffix.empty()) {
     std::string want = prefix + "_" + suffix;
-    for (auto& p : items)
-      if (p.arrayPtr()->items[0].asString().compare(0, want.size(), want) == 0) return p.arrayPtr()->items[1];
+    for (auto& p : items) {
+      const Value& name = frame::element(p, frame::pairItem::Name);
+      if (name.isString() && name.asString().compare(0, want.size(), want) == 0)
+        return frame::element(p, frame::pairItem::Value);
+    }
   }
-  if (!items.empty()) return items.front().arrayPtr()->items[1];
+  if (!items.empty()) return frame::element(items.front(), frame::pairItem::Value);
   return def;
 }
 
