@@ -152,4 +152,16 @@ TEST_F(Calendar, FirstDayOfThePreviousMonth) {
   EXPECT_EQ(ev("DTOS(FDOPM(STOD('20240115')))").asString(), "20231201");
 }
 
+// The month pick list: a pull-down of the twelve months opened on the
+// field's month; the choice is typed into the field (cleared first), with
+// Enter when asked.
+TEST_F(Calendar, MonthPickListTypesTheChosenMonth) {
+  vt->type("{Down}{Down}{Down}{Down}{Enter}");
+  EXPECT_TRUE(ev("X_HLUNA(5, 10, '03', .T.)").asBool());
+  EXPECT_EQ(typedText(), "^07\r");
+  vt->type("{Esc}");
+  EXPECT_FALSE(ev("X_HLUNA(5, 10, '11')").asBool());
+  EXPECT_EQ(typedText(), "");
+}
+
 }  // namespace
