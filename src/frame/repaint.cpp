@@ -86,13 +86,15 @@ void shiftStatusZones(Runtime& rt, const Window& w, int rows, int oldRows, int d
   }
 }
 
-void notice(con::Console& c, int rows, int cols) {
+void notice(con::Console& c, int rows, int cols, int needRows, int needCols) {
   c.setmode(std::max(1, rows), std::max(1, cols));
   c.setcolor("W/N");
   c.cls();
+  const bool forWindows = needRows > kLeastRows || needCols > kLeastCols;
   const std::string lines[] = {
       "Terminalul este prea mic (" + std::to_string(cols) + "x" + std::to_string(rows) + ").",
-      "Programul are nevoie de cel putin " + std::to_string(kLeastCols) + "x" + std::to_string(kLeastRows) + ":",
+      (forWindows ? "Ferestrele deschise au nevoie de cel putin " : "Programul are nevoie de cel putin ") +
+          std::to_string(needCols) + "x" + std::to_string(needRows) + ":",
       "mariti fereastra terminalului."};
   const int top = std::max(0, (rows - 3) / 2);
   for (int i = 0; i < 3; ++i) {
@@ -102,12 +104,29 @@ void notice(con::Console& c, int rows, int cols) {
   c.refresh();
 }
 
-// Below the least size only the notice is shown, and keys wait, until the
-// terminal is large enough; then the screen comes back as it was.
+// A window that does not stretch with the screen needs the terminal to hold
+// it whole (a window above the bottom row, the bottom row too).
+void roomNeeded(Runtime& rt, int R, int C, int& needRows, int& needCols) {
+  needRows = kLeastRows;
+  needCols = kLeastCols;
+  for (const Window& w : createdWindows(rt)) {
+    const int top = w.top(), left = w.left(), bottomRow = w.bottom(), right = w.right();
+    const bool wide = left == 0 && right == C - 1;
+    const bool tall = (w.kind() == 's' || w.kind() == 'f') && bottomRow >= R - 2 && bottomRow < R;
+    if (!wide) needCols = std::max(needCols, right - left + 1);
+    if (!tall) needRows = std::max(needRows, bottomRow - top + 1 + (bottomRow <= R - 2 ? 1 : 0));
+  }
+}
+
+// Below the least size, or too small for a window open on the screen, only
+// the notice is shown, and keys wait, until the terminal is large enough;
+// then the screen comes back as it was. A window is never cut silently.
 void waitForRoom(Runtime& rt, int& rows, int& cols) {
-  if (rows >= kLeastRows && cols >= kLeastCols) return;
   con::Console& c = console(rt);
   const int R = c.maxrow() + 1, C = c.maxcol() + 1;
+  int needRows = 0, needCols = 0;
+  roomNeeded(rt, R, C, needRows, needCols);
+  if (rows >= needRows && cols >= needCols) return;
   const std::string whole = c.savescreen();
   const std::string colour = c.setcolor();
   const int cursor = c.setcursor(0);
@@ -119,8 +138,8 @@ void waitForRoom(Runtime& rt, int& rows, int& cols) {
     c.setcursor(cursor);
     c.setpos(row, col);
   };
-  while (rows < kLeastRows || cols < kLeastCols) {
-    notice(c, rows, cols);
+  while (rows < needRows || cols < needCols) {
+    notice(c, rows, cols, needRows, needCols);
     std::optional<con::Event> e = c.device().read_event(-1);
     if (!e) continue;
     if (e->key == con::key::Terminate) {
@@ -202,7 +221,7 @@ void relayoutScreen(Runtime& rt, int rows, int cols) {
       shiftKindState(rt, w, dr, dc);
       if (active.same(w)) cursorRow += dr, cursorCol += dc;
     }
-    // Larger than the whole screen (made on a larger one): it is cut to it.
+    // The room was waited for: every window fits whole.
     newBottom = std::min(newBottom + dr, rows - 1);
     newRight = std::min(newRight + dc, cols - 1);
     w.set(wi::Bottom, Value::integer(newBottom));

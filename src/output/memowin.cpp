@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "frame/frame.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
@@ -740,7 +741,7 @@ void runRund(Runtime& rt, const std::string& file) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_1", str(file));
   if (!scripts::gcmdBegin(rt, "RUND", Value(), Value(), Value(), Value::logical(false), Value::logical(false))) {
-    services::showError(rt, "RUND - comanda generala inexistenta sau inchisa !");
+    frame::showError(rt, "RUND - comanda generala inexistenta sau inchisa !");
     return;
   }
   scripts::GcmdScope open(rt);
@@ -832,11 +833,11 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   if (!(r.isLogical() && r.asBool())) return false;
   std::string edited = memoText(w);
   if (edited.size() > kMaxEditedFile) {
-    services::showError(rt, "Text prea lung, modificare nereusita !");
+    frame::showError(rt, "Text prea lung, modificare nereusita !");
     return false;
   }
   if (!writeWhole(file, edited)) {
-    services::showError(rt, "Eroare scriere fisier, modificare nereusita !");
+    frame::showError(rt, "Eroare scriere fisier, modificare nereusita !");
     return false;
   }
   return true;
@@ -857,7 +858,7 @@ bool helpFormat(Runtime& rt, const std::string& modeIn) {
   Value r = frame::popupWindow(rt, w);
   if (mode == "V" || !(r.isLogical() && r.asBool())) return false;
   if (!writeWhole(path, memoText(w))) {
-    services::showError(rt, "Eroare in scriere FORMATE DE PAGINA !");
+    frame::showError(rt, "Eroare in scriere FORMATE DE PAGINA !");
     return false;
   }
   return true;

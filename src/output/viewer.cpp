@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "frame/frame.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "frame/files.h"
@@ -1236,7 +1237,7 @@ Value readLn(Runtime& rt, Args& a) {
   return out;
 }
 
-void printError(Runtime& rt, const std::string& text) { services::showError(rt, text); }
+void printError(Runtime& rt, const std::string& text) { frame::showError(rt, text); }
 
 }  // namespace
 

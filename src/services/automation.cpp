@@ -55,12 +55,12 @@ std::vector<std::string> automationStatements(std::string_view text) {
 void registerAutomationTools(xb::Runtime& rt) {
   rt.registerFunction("Z_CREATEOBJECT", [](Runtime& rt, Args& a) {
     a.set(1, Value());
-    showError(rt, kNoAutomation + std::string(" (") + std::string(xb::alltrim(a.str(0))) + ")");
+    frame::showError(rt, kNoAutomation + std::string(" (") + std::string(xb::alltrim(a.str(0))) + ")");
     return Value::logical(false);
   });
   rt.registerFunction("Z_OLEEXEC", [](Runtime& rt, Args& a) {
     if (!a[0].isString()) frame::zEnd(rt, 1, "OleExec() -nu s-a transmis o secventa de comenzi valide !");
-    if (!automationStatements(a[0].asString()).empty()) showError(rt, kNoAutomation);
+    if (!automationStatements(a[0].asString()).empty()) frame::showError(rt, kNoAutomation);
     return Value::logical(true);
   });
 }

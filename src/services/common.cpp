@@ -11,10 +11,6 @@
 
 namespace services {
 
-void showError(Runtime& rt, const std::string& text) { frame::bottomMessage(rt, frame::kError, text, std::nullopt); }
-void showWarning(Runtime& rt, const std::string& text) {
-  frame::bottomMessage(rt, frame::kWarning, text, std::nullopt);
-}
 
 std::string stationId(Runtime&) { return frame::statId(); }
 

@@ -16,10 +16,6 @@ using xb::Runtime;
 using xb::Value;
 using xb::Values;
 
-// Error and warning on the bottom line, left there (collected in batch mode).
-void showError(Runtime& rt, const std::string& text);
-void showWarning(Runtime& rt, const std::string& text);
-
 // The workstation identifier (Z_STATID): the last two characters of STATION
 // (right-trimmed, padded to two; "" when unset).
 std::string stationId(Runtime& rt);

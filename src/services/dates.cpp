@@ -356,7 +356,7 @@ bool loadCalendar(Runtime& rt) {
   Value pairs = Value::newArray();
   Value ok = rt.callUpward(up::XPARAM_SCT, {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
   if (!(ok.isLogical() && ok.asBool())) {
-    showError(rt, "Citire nereusita sectiune CALENDAR din Parametri !");
+    frame::showError(rt, "Citire nereusita sectiune CALENDAR din Parametri !");
     return false;
   }
   auto lookup = [&](const char* key, Value& out) {
@@ -377,11 +377,11 @@ bool loadCalendar(Runtime& rt) {
   };
   Value sarb, neluc;
   if (!lookup("ZILE_SARB", sarb) || !sarb.isArray()) {
-    showError(rt, "Citire nereusita parametru ZILE_SARB !");
+    frame::showError(rt, "Citire nereusita parametru ZILE_SARB !");
     return false;
   }
   if (!lookup("ZILE_NELUC", neluc) || !neluc.isArray()) {
-    showError(rt, "Citire nereusita parametru ZILE_NELUC !");
+    frame::showError(rt, "Citire nereusita parametru ZILE_NELUC !");
     return false;
   }
   dateState(rt).calendar = calendarFromValues(rt, neluc, sarb);

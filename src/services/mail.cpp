@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "frame/frame.h"
 #include "services/codepage.h"
 #include "services/common.h"
 #include "services/text.h"
@@ -226,7 +227,7 @@ void registerMailTools(xb::Runtime& rt) {
     m.subject = a.str(8);
     m.body = a.str(9);
     MailResult r = sendMail(m);
-    if (!r.sent) showError(rt, r.error);
+    if (!r.sent) frame::showError(rt, r.error);
     return Value::logical(r.sent);
   });
 }

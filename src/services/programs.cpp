@@ -230,7 +230,7 @@ int runProgram(Runtime& rt, const CommandLine& cmd, bool clear, std::string_view
       waitAnyKey();
   }
   if (st.screen.resume) st.screen.resume();
-  if (pid < 0) showError(rt, "Programul " + cmd.argv[0] + " nu poate fi lansat: " + why + " !");
+  if (pid < 0) frame::showError(rt, "Programul " + cmd.argv[0] + " nu poate fi lansat: " + why + " !");
   return code;
 }
 
@@ -392,7 +392,7 @@ void registerRunTools(Runtime& rt) {
     std::string command = a.str(0);
     if (!xb::alltrim(command).empty()) {
       if (!parseCommandLine(command))
-        showError(rt, "Comanda externa eronata: " + command);
+        frame::showError(rt, "Comanda externa eronata: " + command);
       else
         runDos(rt, command, a.logical(1, false), a.logical(2, false));
     }
@@ -403,7 +403,7 @@ void registerRunTools(Runtime& rt) {
     if (a[3].isNumber()) wait = a[3].asNumber();
     ToolRun r = runZwTools(rt, a.str(0), a.str(1), a.str(2), wait);
     a.set(4, Value::string(r.result));
-    if (!r.ok && a.logical(5, false)) showError(rt, r.result);
+    if (!r.ok && a.logical(5, false)) frame::showError(rt, r.result);
     return Value::logical(r.ok);
   });
   rt.registerFunction("Z_STFILEEX", [](Runtime& rt, Args& a) {
@@ -416,7 +416,7 @@ void registerRunTools(Runtime& rt) {
     else if (!exists)
       msg = name + " nu se gaseste in calea indicata !";
     a.set(1, Value::string(msg));
-    if (!msg.empty() && a.logical(2, false)) showError(rt, msg);
+    if (!msg.empty() && a.logical(2, false)) frame::showError(rt, msg);
     return Value::logical(msg.empty());
   });
   rt.registerFunction("Z_PROGTYPE", [](Runtime&, Args& a) { return Value::string(programType(a.str(0))); });

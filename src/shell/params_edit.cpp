@@ -58,12 +58,12 @@ std::string defaultEditor(const std::string& kind) {
 std::optional<std::string> editorProgram(Runtime& rt, const std::string& kind) {
   Value pairs = arrayOf({arrayOf({str("FRM_EXT"), str(defaultEditor(kind))})});
   if (!xparamSct(rt, "S_PARAM", "TIPURI_DOCUMENTE", pairs)) {
-    services::showError(rt, "Citire parametri TIPURI_DOCUMENTE nereusit !");
+    frame::showError(rt, "Citire parametri TIPURI_DOCUMENTE nereusit !");
     return std::nullopt;
   }
   Value v;
   if (!xparamGv(pairs, "FRM_EXT", &v) || !v.isString() || xb::alltrim(v.asString()).empty()) {
-    services::showError(rt, "Citire parametru FRM_EXT nereusit !");
+    frame::showError(rt, "Citire parametru FRM_EXT nereusit !");
     return std::nullopt;
   }
   return std::string(xb::alltrim(v.asString()));
@@ -75,7 +75,7 @@ Window memoWindow(Runtime& rt, const std::string& mode, const Value& title, cons
   Value sel = arrayOf({str(mode), num(kTabSize), Value(), Value(), num(kLineWidth)});
   Window w(rt.callUpward(up::Z_NEWMEMO, {str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title,
                                          str("FILE"), arrayOf({str(text)}), sel}));
-  if (!w.valid()) services::showError(rt, "Functie indisponibila: Z_NEWMEMO");
+  if (!w.valid()) frame::showError(rt, "Functie indisponibila: Z_NEWMEMO");
   return w;
 }
 
@@ -100,7 +100,7 @@ const con::CodePage* workFilePage(Runtime& rt, const std::string& kind) {
 
 bool writeWorkFile(Runtime& rt, const std::string& file, const std::string& text, const con::CodePage* page) {
   if (xb::writeWholeFile(file, page ? page->to_utf8(text) : text)) return true;
-  services::showError(rt, file + " nu poate fi creat");
+  frame::showError(rt, file + " nu poate fi creat");
   return false;
 }
 
@@ -154,7 +154,7 @@ void viewEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value
 void editEntry(Runtime& rt, dbf::Table& t, const std::string& entry, const Value& title) {
   const std::string kind = frame::osName("l");
   if (!supportedSystem(kind)) {
-    services::showError(rt, "Neimplementat sub " + kind);
+    frame::showError(rt, "Neimplementat sub " + kind);
     return;
   }
   std::optional<std::string> editor = editorProgram(rt, kind);

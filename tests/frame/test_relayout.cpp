@@ -97,5 +97,30 @@ TEST_F(Relayout, BelowTheLeastSizeOnlyANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(all.find("Dialog"), std::string::npos) << all;
 }
 
+// A window wider or taller than the new size is never cut: the notice names
+// the size the open windows need until the terminal has it.
+TEST_F(Relayout, AWindowLargerThanTheNewSizeWaitsForRoom) {
+  resize(40, 120);
+  open(2, 5, 33, 104);
+  // Too small for it, then large enough: it comes back whole, moved inside above the bottom row.
+  vt->type("{Resize 25,80}{Resize 34,106}");
+  con().inkey(0.01);
+  EXPECT_EQ(con().maxrow(), 33);
+  EXPECT_EQ(con().maxcol(), 105);
+  EXPECT_EQ(dialog.bottom() - dialog.top(), 31);
+  EXPECT_EQ(dialog.right() - dialog.left(), 99);
+  EXPECT_LE(dialog.bottom(), 32);
+  EXPECT_EQ(ch(dialog.bottom(), dialog.right()), '\xD9');
+  EXPECT_NE(line(dialog.top() + 1).find("Dialog"), std::string::npos);
+  // While it is too small only the notice shows, naming the size the windows need.
+  vt->type("{Resize 25,80}");
+  EXPECT_THROW(con().inkey(0.01), con::InputExhausted);
+  std::string all;
+  for (auto& l : vt->lines()) all += l + "\n";
+  EXPECT_NE(all.find("Terminalul este prea mic (80x25)."), std::string::npos) << all;
+  EXPECT_NE(all.find("Ferestrele deschise au nevoie de cel putin 100x33:"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Dialog"), std::string::npos) << all;
+}
+
 }  // namespace
 }  // namespace screentest

@@ -226,7 +226,7 @@ void writeSettings(Runtime& rt, const Value& editor, const Value& db, const Valu
   for (const char* k : kSettingKeys)
     if (auto it = s.values.find(k); it != s.values.end() && !it->second.empty())
       out += std::string(k) + "=" + it->second + kCrLf;
-  if (!xb::writeWholeFile(settingsFile(rt), out)) services::showError(rt, settingsFile(rt) + " nu poate fi creat");
+  if (!xb::writeWholeFile(settingsFile(rt), out)) frame::showError(rt, settingsFile(rt) + " nu poate fi creat");
 }
 
 void rememberCommand(Runtime& rt, const std::string& code) {
@@ -279,7 +279,7 @@ void cmdF1(Runtime& rt, const std::string& db, const std::string& app, const std
 bool editOutside(Runtime& rt, const std::string& file, std::string& text, const std::string& code) {
   const con::CodePage& page = workPage(rt);
   if (!xb::writeWholeFile(file, page.to_utf8(text))) {
-    services::showError(rt, file + " nu poate fi creat");
+    frame::showError(rt, file + " nu poate fi creat");
     return false;
   }
   cmdEd(rt, databaseDir(rt), appCode(rt), file, code);
