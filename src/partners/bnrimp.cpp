@@ -115,6 +115,29 @@ void currencyHelp(Runtime& rt) {
 const std::string kListPicture = "@! XXX,XXX,XXX,XXX,XXX,XXX,XXX,XXX,XXX,XXX,";
 
 // Blank and repeated codes out, padded back to ten slots.
+// The list of currencies a run takes, checked and with its pick list.
+Value currencyListField(Runtime& rt) {
+  return field(
+             rt, 3, 13, "BNR_MON", kListPicture,
+             [](Runtime& rt, const Value& v) {
+               return validStrMonezi(rt, v.isString() ? v.asString() : "")
+                          ? true
+                          : frame::refuseField(rt, "Lista monede incorecta !");
+             },
+             currencyHelp)
+      ->self();
+}
+
+// A run's dialog, 60 wide and rows high, in the middle of the screen; true when accepted.
+bool runForm(Runtime& rt, const Value& items, int rows, const std::string& title) {
+  con::Console& c = frame::console(rt);
+  const int top = std::max(1, (c.maxrow() - rows) / 2), left = std::max(0, (c.maxcol() + 1 - 60) / 2);
+  frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(top + rows - 1), num(left + 59),
+                                        str(title), str("*"), items, Value::newArray());
+  Value r = frame::popupWindow(rt, w);
+  return r.isLogical() && r.asBool();
+}
+
 std::string compact(const std::string& list) {
   std::vector<std::string> codes;
   for (size_t at = 0; at < list.size(); at += 4) {
@@ -350,25 +373,12 @@ bool cschBnrOpe(Runtime& rt) {
     it.push_back(sayItem(1, 23, "-"));
     it.push_back(field(rt, 1, 24, "BNR_D2", "@D", dateValid, calendar("BNR_D2"))->self());
     it.push_back(sayItem(3, 2, "  Monede:"));
-    it.push_back(field(
-                     rt, 3, 13, "BNR_MON", kListPicture,
-                     [](Runtime& rt, const Value& v) {
-                       return validStrMonezi(rt, v.isString() ? v.asString() : "")
-                                  ? true
-                                  : frame::refuseField(rt, "Lista monede incorecta !");
-                     },
-                     currencyHelp)
-                     ->self());
+    it.push_back(currencyListField(rt));
     it.push_back(sayItem(5, 2, "Pentru operatii cursurile vor fi cele publicate in"));
     it.push_back(sayItem(6, 2, "ultima zi bancara anterioara operatiei."));
     it.push_back(sayItem(7, 2, "Cursurile vor fi inscrise pentru ziua urmatoare datei"));
     it.push_back(sayItem(8, 2, "publicarii."));
-    con::Console& c = frame::console(rt);
-    const int top = std::max(1, (c.maxrow() - 13) / 2), left = std::max(0, (c.maxcol() + 1 - 60) / 2);
-    frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(top + 12), num(left + 59), str(title),
-                                          str("*"), items, Value::newArray());
-    Value r = frame::popupWindow(rt, w);
-    if (!(r.isLogical() && r.asBool())) {
+    if (!runForm(rt, items, 13, title)) {
       areas.selectArea(caller);
       return true;
     }
@@ -474,24 +484,11 @@ bool cschBnrRev(Runtime& rt) {
     it.push_back(field(rt, 1, 23, "BNR_L2", "9999.99", monthValid, months)->self());
     it.push_back(sayItem(1, 31, "(format aaaa.ll)"));
     it.push_back(sayItem(3, 2, "  Monede:"));
-    it.push_back(field(
-                     rt, 3, 13, "BNR_MON", kListPicture,
-                     [](Runtime& rt, const Value& v) {
-                       return validStrMonezi(rt, v.isString() ? v.asString() : "")
-                                  ? true
-                                  : frame::refuseField(rt, "Lista monede incorecta !");
-                     },
-                     currencyHelp)
-                     ->self());
+    it.push_back(currencyListField(rt));
     it.push_back(sayItem(5, 2, "Pentru reevaluare cursurile vor fi cele publicate in"));
     it.push_back(sayItem(6, 2, "ultima zi bancara din luna."));
     it.push_back(sayItem(7, 2, "Cursurile vor fi inscrise pentru data publicarii."));
-    con::Console& c = frame::console(rt);
-    const int top = std::max(1, (c.maxrow() - 12) / 2), left = std::max(0, (c.maxcol() + 1 - 60) / 2);
-    frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(top + 11), num(left + 59), str(title),
-                                          str("*"), items, Value::newArray());
-    Value r = frame::popupWindow(rt, w);
-    if (!(r.isLogical() && r.asBool())) {
+    if (!runForm(rt, items, 12, title)) {
       areas.selectArea(caller);
       return true;
     }
