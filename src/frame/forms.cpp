@@ -1,4 +1,5 @@
 #include "frame/forms.h"
+#include "frame/form_items.h"
 
 #include "frame/records.h"
 
@@ -50,17 +51,6 @@ Value validate(Runtime& rt, const Value& block, xb::Values args) {
   Value r = rt.evalBlock(block, args);
   if (r.isBlock()) r = rt.evalBlock(r, args);
   return r;
-}
-
-void paintSay(Runtime& rt, const Window& w, const Value& item) {
-  auto& it = item.arrayPtr()->items;
-  Value v = it[say::Value - 1].isBlock() ? rt.evalBlock(it[say::Value - 1]) : it[say::Value - 1];
-  std::string text = it[say::Picture - 1].isString() && !it[say::Picture - 1].asString().empty()
-                         ? xb::transformText(rt, v, it[say::Picture - 1].asString())
-                         : xb::displayText(v, rt.settings);
-  con::Console& c = console(rt);
-  c.say(w.originRow() + (int)it[say::Row - 1].asInt(), w.originCol() + (int)it[say::Col - 1].asInt(), text,
-        c.attr_of(paletteColour(rt, ci::Normal)));
 }
 
 // The reader state of one form read; nested reads stack them.
@@ -544,6 +534,29 @@ Value Reader::run() {
 
 }  // namespace
 
+void paintSay(Runtime& rt, const Window& w, const Value& item) {
+  auto& it = item.arrayPtr()->items;
+  Value v = it[say::Value - 1].isBlock() ? rt.evalBlock(it[say::Value - 1]) : it[say::Value - 1];
+  std::string text = it[say::Picture - 1].isString() && !it[say::Picture - 1].asString().empty()
+                         ? xb::transformText(rt, v, it[say::Picture - 1].asString())
+                         : xb::displayText(v, rt.settings);
+  con::Console& c = console(rt);
+  c.say(w.originRow() + (int)it[say::Row - 1].asInt(), w.originCol() + (int)it[say::Col - 1].asInt(), text,
+        c.attr_of(paletteColour(rt, ci::Normal)));
+}
+
+bool setNextGet(Runtime& rt, const GetPtr& g) {
+  Window w = needActive(rt);
+  int index = 0;
+  auto fields = fieldsOf(w);
+  for (size_t j = 0; j < fields.size() && g; ++j)
+    if (fields[j] == g) index = (int)j + 1;
+  Value s = Value::newArray();
+  s.arrayPtr()->items = {num(index)};
+  w.set(wi::KindState, s);
+  return index > 0;
+}
+
 void colourByStatus(Runtime& rt, GetField& g) {
   int index = g.blind()                        ? ci::Blind
               : g.status() == con::kGetSkipped ? ci::Locked
@@ -762,16 +775,8 @@ void registerForms(Runtime& rt) {
     return num(setGetStatus(rt, con::getOf(a[0]), (int)a.integer(1, 0), a.logical(2), a.logical(3)));
   });
   reg("Z_SETNEXTGET", [](Runtime& rt, Args& a) {
-    Window w = needActive(rt);
     GetPtr g = con::getOf(a[0]);
-    int index = 0;
-    auto fields = fieldsOf(w);
-    for (size_t i = 0; i < fields.size() && g; ++i)
-      if (fields[i] == g) index = (int)i + 1;
-    Value s = Value::newArray();
-    s.arrayPtr()->items = {num(index)};
-    w.set(wi::KindState, s);
-    return index ? g->self() : Value();
+    return g && setNextGet(rt, g) ? g->self() : Value();
   });
   reg("Z__", [](Runtime&, Args& a) { return a[0]; });
   reg("Z_VALDATE", [](Runtime& rt, Args& a) { return Value::logical(valDate(rt, a[0])); });

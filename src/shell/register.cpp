@@ -1,6 +1,7 @@
 #include "shell/access.h"
 #include "shell/company.h"
 #include "shell/docs/docs.h"
+#include "shell/operations/operations.h"
 #include "shell/fileutil.h"
 #include "shell/mainproc.h"
 #include "shell/mapw.h"
@@ -30,6 +31,7 @@ void registerShell(xb::Runtime& rt) {
   registerSeries(rt);
   registerVatOnCollection(rt);
   docs::registerDocumentRoutines(rt);
+  ops::registerOperations(rt);
 }
 
 }  // namespace shell
