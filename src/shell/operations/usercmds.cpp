@@ -10,13 +10,13 @@
 #include "frame/keys.h"
 #include "frame/listwin.h"
 #include "frame/menus.h"
+#include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/oplog.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "shell/operations/operations.h"
-#include "services/common.h"
 #include "shell/params.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -77,7 +77,8 @@ bool xExecieF10(Runtime& rt, const std::string& prefix, const std::string& alias
   for (const Value& e : frame::itemsOf(extra))
     if (e.isArray()) items.arrayPtr()->items.push_back(e);
   if (items.arrayPtr()->items.empty()) {
-    services::showWarning(rt, "Nu exista operatii definite pentru " + userNameOfAlias(rt, alias));
+    frame::bottomMessage(rt, frame::kWarning, "Nu exista operatii definite pentru " + userNameOfAlias(rt, alias),
+                         std::nullopt);
     return true;
   }
   runOperationsMenu(rt, "Operatii/" + xb::lower(userNameOfAlias(rt, alias)), items, 72);
@@ -114,7 +115,8 @@ bool xXls(Runtime& rt) {
   if (code.size() < 5) code.resize(5, '_');
   const std::vector<scripts::GcmdEntry> found = scripts::gcmdList(rt, code);
   if (found.empty()) {
-    services::showWarning(rt, "Nu exista oper.de export in Excel definite pt. " + userNameOfAlias(rt, alias));
+    frame::bottomMessage(rt, frame::kWarning,
+                         "Nu exista oper.de export in Excel definite pt. " + userNameOfAlias(rt, alias), std::nullopt);
     return true;
   }
   frame::NativeScope natives(rt);
