@@ -4,6 +4,7 @@
 // directory lacks; without it the missing tables are only reported.
 // --help and --version answer and touch nothing.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,11 +13,13 @@
 
 #include "app/setup.h"
 #include "dbf/error.h"
+#include "frame/errorsys.h"
 #include "frame/file_errors.h"
 #include "frame/frame.h"
 #include "frame/schema.h"
 #include "shell/mainproc.h"
 #include "shell/shell.h"
+#include "xdb/workareas.h"
 
 namespace {
 
@@ -40,6 +43,24 @@ void usage(std::FILE* out) {
                "\n"
                "Statia de lucru se numeste prin variabila STATION, de exemplu:\n"
                "  STATION=PC01 dolma DIRECTOR_DATE\n");
+}
+
+// The damaged-file window over an otherwise empty screen, the error log
+// written, the file untouched.
+int reportDamaged(const dbf::Error& e) {
+  xb::Runtime rt;
+  app::registerAll(rt);
+  app::Screen screen(rt);
+  int level = 1;
+  frame::state(rt).started = true;  // the screen is there to hold the window
+  try {
+    frame::reportDamagedFile(rt, *xdb::tableError(e, "DBUSEAREA"));
+  } catch (xb::ProgramExit& x) {
+    level = x.level;
+  }
+  screen.close();
+  for (auto& l : frame::state(rt).consoleLines) std::printf("%s\n", l.c_str());
+  return level;
 }
 
 }  // namespace
@@ -86,6 +107,9 @@ int main(int argc, char** argv) {
       }
     }
   } catch (dbf::Error& e) {
+    const bool damaged = e.code() == dbf::ErrorCode::Corrupt || e.code() == dbf::ErrorCode::Read;
+    // On a terminal a damaged catalogue is explained as any damaged table is.
+    if (damaged && !e.fileName().empty() && ::isatty(0) && ::isatty(1)) return reportDamaged(e);
     std::fprintf(stderr, "Directorul de date %s nu poate fi pregatit: %s\n", dir.c_str(),
                  frame::fileErrorText(e).c_str());
     return 1;

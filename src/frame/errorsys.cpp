@@ -118,6 +118,13 @@ std::string errorText(const xb::ErrorObject& e) {
   return t;
 }
 
+void reportDamagedFile(Runtime& rt, const xb::ErrorObject& e) {
+  Value all = Value::newArray();
+  for (auto& l : damagedFileLines(e)) all.arrayPtr()->items.push_back(Value::string(l));
+  logError(rt, &e, all);
+  zEnd(rt, 1, "Fisierul " + e.filename + " este deteriorat", all);
+}
+
 Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
   xb::ErrorObject& e = *ep;
   auto& w = xdb::workAreas(rt);
@@ -160,12 +167,7 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
     }
   }
   std::string text = errorText(e);
-  if (isDamagedFile(e)) {
-    Value all = Value::newArray();
-    for (auto& l : damagedFileLines(e)) all.arrayPtr()->items.push_back(Value::string(l));
-    logError(rt, &e, all);
-    zEnd(rt, 1, "Fisierul " + e.filename + " este deteriorat", all);
-  }
+  if (isDamagedFile(e)) reportDamagedFile(rt, e);
   Value prg = rt.getVarOr("PRG_EXEC_POBJ");
   if (prg.isArray()) {
     std::vector<std::string> lines = {"Eroare rulare comanda generala", "EROARE: " + text};
@@ -305,6 +307,7 @@ void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
     out << "System Code .......: " << e->subCode << nl;
     out << "Default Status ....: " << (e->canDefault ? ".T." : ".F.") << nl;
     out << "Description .......: " << e->description << nl;
+    if (!e->detail.empty()) out << "Details ...........: " << e->detail << nl;
     out << "Operation .........: " << e->operation << nl;
     out << "Arguments .........: ";
     for (size_t i = 0; i < e->args.size(); ++i) {

@@ -26,6 +26,9 @@ ErrorLogSettings& errorLogSettings(Runtime& rt);
 Value zError(Runtime& rt, const xb::ErrorPtr& e);
 // The text of a reported error: " SUBSYS/code  description: operation: FILE  (Eroare DOS n)".
 std::string errorText(const xb::ErrorObject& e);
+// A table, index or memo that cannot be read: the whole explanation in a
+// window and in the error log, then the end (level 1). The file is left alone.
+[[noreturn]] void reportDamagedFile(Runtime& rt, const xb::ErrorObject& e);
 // Writes the error log; message is a text or an array of lines.
 void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message);
 // Makes Z_ERROR the error block; returns the block that was in force.

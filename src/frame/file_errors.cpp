@@ -1,8 +1,7 @@
 #include "frame/file_errors.h"
 
-#include <cerrno>
-
 #include "dbf/error.h"
+#include "xdb/error_texts.h"
 #include "xbase/text.h"
 
 namespace frame {
@@ -23,37 +22,6 @@ Kind kindOf(const std::string& file) {
 }
 
 }  // namespace
-
-std::string systemErrorText(int osError) {
-  switch (osError) {
-    case ENOENT:
-      return "fisierul sau directorul nu exista";
-    case ENOTDIR:
-      return "o parte a caii nu este un director";
-    case EACCES:
-    case EPERM:
-      return "acces nepermis";
-    case EROFS:
-      return "discul este protejat la scriere";
-    case ENOSPC:
-      return "discul este plin";
-    case EDQUOT:
-      return "s-a depasit spatiul permis pe disc";
-    case EISDIR:
-      return "este un director";
-    case EEXIST:
-      return "exista deja";
-    case EMFILE:
-    case ENFILE:
-      return "prea multe fisiere deschise";
-    case ENAMETOOLONG:
-      return "numele este prea lung";
-    case EIO:
-      return "eroare de citire sau scriere pe disc";
-    default:
-      return "eroare de sistem " + std::to_string(osError);
-  }
-}
 
 std::string fileErrorText(const dbf::Error& e) {
   using E = dbf::ErrorCode;
@@ -98,7 +66,7 @@ std::string fileErrorText(const dbf::Error& e) {
       break;
   }
   std::string t = e.fileName().empty() ? what : e.fileName() + ": " + what;
-  if (e.osError() != 0) t += " (" + systemErrorText(e.osError()) + ")";
+  if (e.osError() != 0) t += " (" + xdb::systemErrorText(e.osError()) + ")";
   return t;
 }
 

@@ -15,8 +15,6 @@ class Error;
 
 namespace frame {
 
-// What the operating system said, by its errno.
-std::string systemErrorText(int osError);
 // "<file>: nu poate fi creat (o parte a caii nu este un director)".
 std::string fileErrorText(const dbf::Error& e);
 

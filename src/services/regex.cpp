@@ -152,7 +152,7 @@ void registerRegexTools(xb::Runtime& rt) {
         e->description = std::move(description);
         return rt.raise(e);
       };
-      if (!a[0].isString() || !a[1].isString()) return fail("Argument error");
+      if (!a[0].isString() || !a[1].isString()) return fail(xb::genCodeDescription(xb::EG_ARG));
       std::shared_ptr<const Regex> re;
       try {
         re = cachedRegex(rt, a[0].asString(), a.logical(caseArg, true));

@@ -28,7 +28,7 @@ struct Node {
   virtual Value eval(Ctx& c) const = 0;
   virtual bool isLValue() const { return false; }
   virtual void assign(Ctx& c, Value v) const {
-    throw XbError(makeError(EG_SYNTAX, 1449, "assignment to a non-variable"));
+    throw XbError(makeError(EG_SYNTAX, 1449, "atribuire catre o ne-variabila"));
   }
   // Storage cell for "@x" arguments; null when the node has none.
   virtual Cell refCell(Ctx& c) const { return nullptr; }
@@ -448,20 +448,20 @@ struct IndexNode : Node {
     Value idx = index->eval(c);
     if (holder.isArray()) {
       auto& items = holder.arrayPtr()->items;
-      if (!idx.isNumber()) throw XbError(makeError(EG_ARG, 1068, "array access", {holder, idx}));
+      if (!idx.isNumber()) throw XbError(makeError(EG_ARG, 1068, "acces la tablou", {holder, idx}));
       int64_t i = idx.asInt();
       if (i < 1 || i > (int64_t)items.size())
-        throw XbError(makeError(EG_BOUND, forWrite ? 1133 : 1132, "array access", {holder, idx}));
+        throw XbError(makeError(EG_BOUND, forWrite ? 1133 : 1132, "acces la tablou", {holder, idx}));
       return &items[size_t(i - 1)];
     }
     if (holder.isHash()) {
       HashData* h = holder.hashPtr();
       if (forWrite) return &h->at(idx);
       Value* v = h->find(idx);
-      if (!v) throw XbError(makeError(EG_BOUND, 1132, "hash access", {holder, idx}));
+      if (!v) throw XbError(makeError(EG_BOUND, 1132, "acces la tabela asociativa", {holder, idx}));
       return v;
     }
-    throw XbError(makeError(EG_ARG, 1068, "array access", {holder, idx}));
+    throw XbError(makeError(EG_ARG, 1068, "acces la tablou", {holder, idx}));
   }
   Value eval(Ctx& c) const override {
     Value h;
@@ -629,7 +629,7 @@ class Parser {
     } else {
       e->root = parseList();
     }
-    expect(Tok::End, "unexpected text after the expression");
+    expect(Tok::End, "text in plus dupa expresie");
     e->callsRoutine = callsRoutine_;
     return e;
   }
@@ -646,7 +646,7 @@ class Parser {
 
   [[noreturn]] void tooComplex() {
     auto e = makeError(EG_COMPLEXITY, 1450, std::string(text_.substr(0, 200)));
-    e->description = "Expression too complex";
+    e->description = "Expresie prea complexa";
     throw XbError(e);
   }
   // One level of the parser's recursion, refused past the limit or when the
@@ -691,8 +691,8 @@ class Parser {
 
   [[noreturn]] void error(const char* what) {
     size_t pos = peek().pos;
-    auto e = makeError(EG_SYNTAX, 1449, std::string(text_) + " (col " + std::to_string(pos + 1) + ")");
-    e->description = std::string("Syntax error: ") + what;
+    auto e = makeError(EG_SYNTAX, 1449, std::string(text_) + " (coloana " + std::to_string(pos + 1) + ")");
+    e->description = std::string("Eroare de sintaxa: ") + what;
     e->args = {Value::string(std::string(text_)), Value::integer(double(pos + 1))};
     throw XbError(e);
   }
@@ -741,7 +741,7 @@ class Parser {
     Op op = Op::Eq;
     bool plain = at(Tok::Assign);
     if (plain || assignOp(peek().kind, op)) {
-      if (!lhs->isLValue()) error("assignment to something that is not a variable");
+      if (!lhs->isLValue()) error("atribuire catre ceva ce nu este variabila");
       ++p_;
       auto n = std::make_unique<AssignNode>();
       n->target = std::move(lhs);
@@ -896,7 +896,7 @@ class Parser {
       Nest nest(*this);
       bool inc = next().kind == Tok::Inc;
       NodeP t = parseUnary();
-      if (!t->isLValue()) error("++/-- needs a variable");
+      if (!t->isLValue()) error("++/-- cere o variabila");
       auto n = std::make_unique<IncDec>();
       n->target = std::move(t);
       n->inc = inc;
@@ -928,7 +928,7 @@ class Parser {
           n = std::move(ix);
           if (!accept(Tok::Comma)) break;
         }
-        expect(Tok::RBracket, "missing ']'");
+        expect(Tok::RBracket, "lipseste ']'");
       } else if (at(Tok::Colon) && peek(1).kind == Tok::Ident) {
         ++p_;
         auto s = std::make_unique<SendNode>();
@@ -969,7 +969,7 @@ class Parser {
       }
       args.push_back(std::move(a));
       if (accept(Tok::Comma)) continue;
-      expect(Tok::RParen, "missing ')'");
+      expect(Tok::RParen, "lipseste ')'");
       return args;
     }
   }
@@ -980,7 +980,7 @@ class Parser {
       NodeP n = parsePostfix();
       return n;
     }
-    error("'@' needs a variable name");
+    error("'@' cere un nume de variabila");
   }
 
   // Local of an enclosing block, or -1.
@@ -1013,7 +1013,7 @@ class Parser {
   // After "->": a field name, "(expr)" or a macro.
   NodeP aliasTarget(AliasSpec spec, bool memvar, bool currentField) {
     if (memvar) {
-      if (!at(Tok::Ident)) error("M-> needs a name");
+      if (!at(Tok::Ident)) error("M-> cere un nume");
       std::string name = next().text;
       return std::make_unique<MemvarRef>(name, &rt_.symbol(name));
     }
@@ -1021,12 +1021,12 @@ class Parser {
       auto n = std::make_unique<AliasedExpr>();
       n->alias = std::move(spec);
       n->expr = parseList();
-      expect(Tok::RParen, "missing ')'");
+      expect(Tok::RParen, "lipseste ')'");
       grow(*n, n->alias.expr.get());
       grow(*n, n->expr.get());
       return n;
     }
-    if (!at(Tok::Ident)) error("a field name must follow '->'");
+    if (!at(Tok::Ident)) error("dupa '->' trebuie un nume de cimp");
     auto f = std::make_unique<FieldRef>();
     f->name = next().text;
     f->current = currentField;
@@ -1055,7 +1055,7 @@ class Parser {
       case Tok::LParen: {
         ++p_;
         NodeP inner = parseList();
-        expect(Tok::RParen, "missing ')'");
+        expect(Tok::RParen, "lipseste ')'");
         if (accept(Tok::Arrow)) {
           AliasSpec spec;
           spec.expr = std::move(inner);
@@ -1087,10 +1087,10 @@ class Parser {
       }
       case Tok::MacroExpr: {
         ++p_;
-        expect(Tok::LParen, "missing '(' after '&'");
+        expect(Tok::LParen, "lipseste '(' dupa '&'");
         auto m = std::make_unique<MacroNode>();
         m->expr = parseList();
-        expect(Tok::RParen, "missing ')'");
+        expect(Tok::RParen, "lipseste ')'");
         grow(*m, m->expr.get());
         return m;
       }
@@ -1108,9 +1108,9 @@ class Parser {
         return variable(name);
       }
       case Tok::End:
-        error("incomplete expression");
+        error("expresie incompleta");
       default:
-        error("unexpected symbol");
+        error("simbol neasteptat");
     }
   }
 
@@ -1118,7 +1118,7 @@ class Parser {
     if (name == "IIF" || name == "IF") {
       auto n = std::make_unique<IifNode>();
       std::vector<ArgNode> args = parseArgs();
-      if (args.size() != 3 || !args[0].expr) error("IIF needs three arguments");
+      if (args.size() != 3 || !args[0].expr) error("IIF cere trei argumente");
       n->cond = std::move(args[0].expr);
       n->a = std::move(args[1].expr);
       n->b = std::move(args[2].expr);
@@ -1137,7 +1137,7 @@ class Parser {
   }
 
   NodeP parseBrace() {
-    expect(Tok::LBrace, "missing '{'");
+    expect(Tok::LBrace, "lipseste '{'");
     if (at(Tok::Pipe)) return parseBlock();
     // {=>}: an empty hash
     if (at(Tok::HashArrow) && peek(1).kind == Tok::RBrace) {
@@ -1152,10 +1152,10 @@ class Parser {
       h->items.emplace_back(std::move(first), std::move(v));
       while (accept(Tok::Comma)) {
         NodeP k = parseAssign();
-        expect(Tok::HashArrow, "missing '=>' in a hash");
+        expect(Tok::HashArrow, "lipseste '=>' in tabela asociativa");
         h->items.emplace_back(std::move(k), parseAssign());
       }
-      expect(Tok::RBrace, "missing '}'");
+      expect(Tok::RBrace, "lipseste '}'");
       for (auto& [k, v] : h->items) {
         grow(*h, k.get());
         grow(*h, v.get());
@@ -1170,24 +1170,24 @@ class Parser {
       else
         a->items.push_back(parseAssign());
     }
-    expect(Tok::RBrace, "missing '}'");
+    expect(Tok::RBrace, "lipseste '}'");
     for (auto& i : a->items) grow(*a, i.get());
     return a;
   }
 
   NodeP parseBlock() {
     size_t startPos = toks_[p_ - 1].pos;
-    expect(Tok::Pipe, "missing '|'");
+    expect(Tok::Pipe, "lipseste '|'");
     // The enclosing block's activation is captured by this one.
     if (scope_) scope_->captures = true;
     Scope sc;
     sc.parent = scope_;
     if (!accept(Tok::Pipe)) {
       for (;;) {
-        if (!at(Tok::Ident)) error("a block parameter must be a name");
+        if (!at(Tok::Ident)) error("parametrul unui bloc trebuie sa fie un nume");
         sc.names.push_back(next().text);
         if (accept(Tok::Pipe)) break;
-        expect(Tok::Comma, "missing ',' between block parameters");
+        expect(Tok::Comma, "lipseste ',' intre parametrii blocului");
       }
     }
     auto code = std::make_shared<BlockCode>();
@@ -1200,7 +1200,7 @@ class Parser {
     }
     scope_ = sc.parent;
     size_t endPos = peek().pos;
-    expect(Tok::RBrace, "missing '}' at the end of a block");
+    expect(Tok::RBrace, "lipseste '}' la sfirsitul blocului");
     code->text = std::string(text_.substr(startPos, endPos + 1 - startPos));
     code->capturesLocals = sc.captures;
     auto n = std::make_unique<BlockLit>();

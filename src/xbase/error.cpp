@@ -7,75 +7,75 @@ namespace xb {
 const char* genCodeDescription(int genCode) {
   switch (genCode) {
     case EG_ARG:
-      return "Argument error";
+      return "Eroare de argument";
     case EG_BOUND:
-      return "Bound error";
+      return "Index in afara limitelor";
     case EG_STROVERFLOW:
-      return "String overflow";
+      return "Sir prea lung";
     case EG_NUMOVERFLOW:
-      return "Numeric overflow";
+      return "Depasire numerica";
     case EG_ZERODIV:
-      return "Zero divisor";
+      return "Impartire la zero";
     case EG_NUMERR:
-      return "Numeric error";
+      return "Eroare numerica";
     case EG_SYNTAX:
-      return "Syntax error";
+      return "Eroare de sintaxa";
     case EG_COMPLEXITY:
-      return "Operation too complex";
+      return "Operatie prea complexa";
     case EG_MEM:
-      return "Memory low";
+      return "Memorie insuficienta";
     case EG_NOFUNC:
-      return "Undefined function";
+      return "Functie nedefinita";
     case EG_NOMETHOD:
-      return "No exported method";
+      return "Metoda inexistenta";
     case EG_NOVAR:
-      return "Variable does not exist";
+      return "Variabila nu exista";
     case EG_NOALIAS:
-      return "Alias does not exist";
+      return "Alias inexistent";
     case EG_NOVARMETHOD:
-      return "No exported variable";
+      return "Variabila de obiect inexistenta";
     case EG_BADALIAS:
-      return "Illegal characters in alias";
+      return "Caractere nepermise in alias";
     case EG_DUPALIAS:
-      return "Alias already in use";
+      return "Alias deja folosit";
     case EG_CREATE:
-      return "Create error";
+      return "Eroare la creare";
     case EG_OPEN:
-      return "Open error";
+      return "Eroare la deschidere";
     case EG_CLOSE:
-      return "Close error";
+      return "Eroare la inchidere";
     case EG_READ:
-      return "Read error";
+      return "Eroare la citire";
     case EG_WRITE:
-      return "Write error";
+      return "Eroare la scriere";
     case EG_PRINT:
-      return "Print error";
+      return "Eroare la imprimare";
     case EG_UNSUPPORTED:
-      return "Operation not supported";
+      return "Operatie nepermisa";
     case EG_LIMIT:
-      return "Limit exceeded";
+      return "Limita depasita";
     case EG_CORRUPTION:
-      return "Corruption detected";
+      return "Fisier deteriorat";
     case EG_DATATYPE:
-      return "Data type error";
+      return "Tip de data eronat";
     case EG_DATAWIDTH:
-      return "Data width error";
+      return "Valoare prea lunga pentru cimp";
     case EG_NOTABLE:
-      return "Workarea not in use";
+      return "Zona de lucru nefolosita";
     case EG_NOORDER:
-      return "Workarea not indexed";
+      return "Zona de lucru fara index";
     case EG_SHARED:
-      return "Exclusive required";
+      return "Necesita deschidere exclusiva";
     case EG_UNLOCKED:
-      return "Lock required";
+      return "Necesita blocare";
     case EG_READONLY:
-      return "Write not allowed";
+      return "Scriere nepermisa";
     case EG_APPENDLOCK:
-      return "Append lock failed";
+      return "Blocare pentru adaugare esuata";
     case EG_LOCK:
-      return "Lock failure";
+      return "Blocare esuata";
   }
-  return "Unknown error";
+  return "Eroare necunoscuta";
 }
 
 ErrorPtr makeError(int genCode, int subCode, std::string operation, Values args, std::string subSystem) {

@@ -48,7 +48,7 @@ enum GenCode : int {
   EG_LOCK = 41,
 };
 
-// Standard description of a generic code ("Argument error", ...).
+// Standard description of a generic code ("Eroare de argument", ...), shown to users.
 const char* genCodeDescription(int genCode);
 
 class ErrorObject : public ObjectData {
@@ -61,6 +61,8 @@ class ErrorObject : public ObjectData {
   std::string description;
   std::string operation;
   std::string filename;
+  // What the engine said, for the error log only (the description is the user's text).
+  std::string detail;
   Values args;
   bool canRetry = false;
   bool canDefault = false;
@@ -70,7 +72,7 @@ class ErrorObject : public ObjectData {
 
   const char* className() const override { return "ERROR"; }
   Value send(Runtime& rt, const std::string& upperName, Values& args, bool assign) override;
-  // "BASE/1081 Argument error: +"
+  // "BASE/1081 Eroare de argument: +"
   std::string text() const;
 };
 

@@ -14,8 +14,8 @@ bool identStart(char c) { return std::isalpha((unsigned char)c) || c == '_'; }
 bool identChar(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
 
 [[noreturn]] void syntax(std::string_view text, size_t pos, const char* what) {
-  auto e = makeError(EG_SYNTAX, 1449, std::string(text) + " (col " + std::to_string(pos + 1) + ")");
-  e->description = std::string("Syntax error: ") + what;
+  auto e = makeError(EG_SYNTAX, 1449, std::string(text) + " (coloana " + std::to_string(pos + 1) + ")");
+  e->description = std::string("Eroare de sintaxa: ") + what;
   e->args = {Value::string(std::string(text)), Value::integer(double(pos + 1))};
   throw XbError(e);
 }
@@ -95,7 +95,7 @@ std::vector<Token> tokenize(std::string_view s) {
     if (c == '"' || c == '\'' || (c == '[' && (out.empty() || !endsOperand(out.back().kind)))) {
       char close = c == '[' ? ']' : c;
       size_t j = s.find(close, i + 1);
-      if (j == std::string_view::npos) syntax(s, start, "unterminated string");
+      if (j == std::string_view::npos) syntax(s, start, "sir neterminat");
       push(Tok::String, start, std::string(s.substr(i + 1, j - i - 1)));
       i = j + 1;
       continue;
@@ -123,7 +123,7 @@ std::vector<Token> tokenize(std::string_view s) {
           continue;
         }
       }
-      syntax(s, start, "unexpected '.'");
+      syntax(s, start, "'.' neasteptat");
     }
     // Names, possibly holding macros: abc, &abc, &abc.def, fil_&abc
     if (identStart(c) || (c == '&' && i + 1 < n && identStart(s[i + 1]))) {
@@ -276,7 +276,7 @@ std::vector<Token> tokenize(std::string_view s) {
           k = Tok::Semicolon;
           break;
         default:
-          syntax(s, start, "unexpected character");
+          syntax(s, start, "caracter neasteptat");
       }
     }
     push(k, start);

@@ -175,7 +175,7 @@ bool Runtime::stackShortForCompiler() {
 void Runtime::depthExceeded(std::string_view operation) {
   --depth_;
   auto e = makeError(EG_LIMIT, 1301, std::string(operation));
-  e->description = "Recursion too deep";
+  e->description = "Recursivitate prea adinca";
   // The error block gets a little room of its own; when it recurses too,
   // nothing can decide and the error goes on as it is.
   if (depthLimit_ > kMaxDepth) throw XbError(e);

@@ -1,5 +1,7 @@
 #include "xdb/workareas.h"
 
+#include "xdb/error_texts.h"
+
 #include "dbf/fields.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
@@ -49,18 +51,6 @@ Codes codesFor(dbf::ErrorCode c) {
   return {xb::EG_CORRUPTION, 1012};
 }
 
-xb::ErrorPtr tableError(const dbf::Error& e, const std::string& operation) {
-  Codes c = codesFor(e.code());
-  auto err = xb::makeError(c.gen, c.sub, operation, {}, "DBFNTX");
-  err->filename = e.fileName();
-  err->osCode = e.code() == dbf::ErrorCode::InUse ? 32 : xb::dosErrorCode(e.osError());
-  err->description = std::string(xb::genCodeDescription(c.gen));
-  std::string detail = e.what();
-  if (!detail.empty() && e.code() != dbf::ErrorCode::InUse) err->description += " (" + detail + ")";
-  err->canSubstitute = false;
-  return err;
-}
-
 std::string withExtension(const std::string& file, const char* ext) {
   std::string n = xb::nativePath(xb::alltrim(file));
   size_t slash = n.rfind('/');
@@ -78,6 +68,20 @@ std::string baseAlias(const std::string& path) {
 }
 
 }  // namespace
+
+xb::ErrorPtr tableError(const dbf::Error& e, const std::string& operation) {
+  Codes c = codesFor(e.code());
+  auto err = xb::makeError(c.gen, c.sub, operation, {}, "DBFNTX");
+  err->filename = e.fileName();
+  err->osCode = e.code() == dbf::ErrorCode::InUse ? 32 : xb::dosErrorCode(e.osError());
+  err->description = std::string(xb::genCodeDescription(c.gen));
+  // The user reads the description; the engine's technical words go to the error log.
+  if (e.osError() != 0 && e.code() != dbf::ErrorCode::InUse)
+    err->description += " (" + systemErrorText(e.osError()) + ")";
+  err->detail = e.what();
+  err->canSubstitute = false;
+  return err;
+}
 
 WorkAreas& workAreas(Runtime& rt) {
   auto* w = rt.extension<WorkAreas>();
@@ -255,7 +259,7 @@ void WorkAreas::close(int n) {
     auto e = xb::makeError(xb::EG_CLOSE, 1001, "DBCLOSEAREA", {}, "DBCMD");
     e->filename = it->second->table->path();
     e->description = std::string(xb::genCodeDescription(xb::EG_CLOSE)) +
-                     " (the area is in use by a key, filter or scan running over it)";
+                     " (zona este folosita de o cheie, un filtru sau o parcurgere in curs)";
     rt_.raise(e);
     throw xb::XbError(e);
   }

@@ -44,6 +44,9 @@ struct AreaPin {
   AreaPin& operator=(const AreaPin&) = delete;
 };
 
+// An engine error as the run-time error an error block sees, in the user's words.
+xb::ErrorPtr tableError(const dbf::Error& e, const std::string& operation);
+
 class WorkAreas : public xb::TableHost {
  public:
   explicit WorkAreas(Runtime& rt) : rt_(rt) {}

@@ -354,7 +354,9 @@ TEST_F(Terminal, ADamagedTableOrIndexIsExplainedInAWindow) {
     const char* file;
     std::string damage, advice;
   } cases[] = {{"STARE.DBF", bytes(dir + "/data/STARE.DBF").substr(0, 50), "copie de siguranta"},
-               {"GCMD1.NTX", std::string(3000, '\x5A'), "--upgrade"}};
+               {"GCMD1.NTX", std::string(3000, '\x5A'), "--upgrade"},
+               // The catalogue itself is read before the menu exists.
+               {"FILES.DBF", bytes(dir + "/data/FILES.DBF").substr(0, 50), "copie de siguranta"}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = dir + "/data/" + c.file, whole = bytes(path);

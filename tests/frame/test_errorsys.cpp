@@ -69,24 +69,24 @@ TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
 TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
   dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
   ev("DBUSEAREA(.T., , D + 'T', 'TT')");
-  EXPECT_EQ(endMessage([&] { ev("UNDEFINED_NAME + 1"); }), "3: BASE/1003  Variable does not exist: UNDEFINED_NAME");
+  EXPECT_EQ(endMessage([&] { ev("UNDEFINED_NAME + 1"); }), "3: BASE/1003  Variabila nu exista: UNDEFINED_NAME");
   std::string l = log();
   EXPECT_NE(l.find(" Error message"), std::string::npos);
-  EXPECT_NE(l.find(" BASE/1003  Variable does not exist: UNDEFINED_NAME"), std::string::npos);
+  EXPECT_NE(l.find(" BASE/1003  Variabila nu exista: UNDEFINED_NAME"), std::string::npos);
   EXPECT_NE(l.find("Subsystem Call ....: BASE"), std::string::npos);
   EXPECT_NE(l.find("Exact..............: OFF"), std::string::npos);
   EXPECT_NE(l.find(" Trace Through:"), std::string::npos);
   // Append mode puts the newest report first.
-  EXPECT_EQ(endMessage([&] { ev("1 + 'x'"); }), "3: BASE/1081  Argument error: +");
+  EXPECT_EQ(endMessage([&] { ev("1 + 'x'"); }), "3: BASE/1081  Eroare de argument: +");
   l = log();
-  size_t newest = l.find("Argument error: +"), older = l.find("Variable does not exist");
+  size_t newest = l.find("Eroare de argument: +"), older = l.find("Variabila nu exista");
   ASSERT_NE(newest, std::string::npos);
   ASSERT_NE(older, std::string::npos);
   EXPECT_LT(newest, older);
   // Rewritten each time when append mode is off.
   frame::errorLogSettings(rt).append = false;
   endMessage([&] { ev("1 + 'x'"); });
-  EXPECT_EQ(log().find("Variable does not exist"), std::string::npos);
+  EXPECT_EQ(log().find("Variabila nu exista"), std::string::npos);
 }
 
 // A table or index that cannot be read: the whole report in Romanian, with
@@ -142,5 +142,5 @@ TEST(ErrorText, Parts) {
   auto e = xb::makeError(xb::EG_OPEN, 1001, "DBUSEAREA", {}, "DBFNTX");
   e->filename = "/date/nomm.dbf";
   e->osCode = 32;
-  EXPECT_EQ(frame::errorText(*e), " DBFNTX/1001  Open error: DBUSEAREA: /date/nomm.dbf  (Eroare DOS 32)");
+  EXPECT_EQ(frame::errorText(*e), " DBFNTX/1001  Eroare la deschidere: DBUSEAREA: /date/nomm.dbf  (Eroare DOS 32)");
 }

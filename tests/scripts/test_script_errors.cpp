@@ -20,7 +20,7 @@ TEST(ScriptErrors, ReportCarriesTheCommandPosition) {
     FAIL() << "the program should have ended";
   } catch (ProgramExit& x) {
     EXPECT_EQ(x.level, 3);
-    EXPECT_EQ(x.message, " BASE/1003  Variable does not exist: NOSUCHVAR");
+    EXPECT_EQ(x.message, " BASE/1003  Variabila nu exista: NOSUCHVAR");
   }
   std::string log;
   ASSERT_TRUE(xb::readWholeFile(frame::errorLogSettings(rt).file, log));

@@ -52,7 +52,7 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
     rt.evalText("EVAL(B := {|x| EVAL(x, x)}, B)");
     ADD_FAILURE() << "no error";
   } catch (BreakException& b) {
-    EXPECT_EQ(render(b.value, rt.settings), "Recursion too deep");
+    EXPECT_EQ(render(b.value, rt.settings), "Recursivitate prea adinca");
   }
   EXPECT_EQ(rt.depth(), 0);
 }

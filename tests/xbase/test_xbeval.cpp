@@ -38,8 +38,8 @@ TEST(Xbeval, EvaluatesLinesInOneRuntime) {
   EXPECT_EQ(out,
             "         2\n"
             "        42\n"
-            "Error: BASE/7 Syntax error: incomplete expression: 1 + (col 4)\n"
-            "Error: BASE/14 Variable does not exist: UNDEFINED_Y\n"
+            "Error: BASE/7 Eroare de sintaxa: expresie incompleta: 1 + (coloana 4)\n"
+            "Error: BASE/14 Variabila nu exista: UNDEFINED_Y\n"
             "text\n"
             ".T.\n"
             "NIL\n"

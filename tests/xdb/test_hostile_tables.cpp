@@ -46,7 +46,8 @@ class HostileTables : public ::testing::Test {
     try {
       ev(e);
     } catch (XbError& x) {
-      return std::to_string(x.err->genCode) + " " + x.err->description;
+      // The engine's own words (kept for the error log) follow the user's.
+      return std::to_string(x.err->genCode) + " " + x.err->description + " | " + x.err->detail;
     }
     return "";
   }
