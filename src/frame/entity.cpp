@@ -573,6 +573,10 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   con::Console& c = console(rt);
   Value commands = Value::newArray();
   for (const EntityCommand& cmd : e.commands) {
+    if (cmd.built) {
+      if (Value b = cmd.built(rt); b.isArray()) commands.arrayPtr()->items.push_back(b);
+      continue;
+    }
     Value action;
     if (!cmd.items.empty()) {
       action = Value::newArray();
@@ -631,6 +635,10 @@ void entityView(Runtime& rt, const Entity& e) {
 bool entitySaveEdit(Runtime& rt, const Entity& e) {
   dbf::Table& t = entityTable(rt, e);
   if (!recLock(rt, Value())) return false;
+  if (e.lockWhole && e.lockWhole(rt, 'E') && !filLock(rt, Value())) {
+    t.unlockAll();
+    return false;
+  }
   const uint32_t rec = t.recno();
   if (!relLockAll(rt, e)) {
     unlockAllOf(rt, e, entityTable(rt, e));
@@ -656,7 +664,8 @@ bool entitySaveEdit(Runtime& rt, const Entity& e) {
   entityTable(rt, e);
   setBuffer(rt, e, "NB_UPD", num(nextNbUpd(bufferVersion(rt, e))));
   zLog(rt, "<", Value(), str(e.logText));
-  entityTable(rt, e);
+  if (e.beforeWrite) e.beforeWrite(rt, 'E');
+  entityTable(rt, e).goTo(rec);
   entityWrite(rt, e);
   zLog(rt, ">");
   logUnlock(rt);
@@ -680,7 +689,9 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   if (!addRec(rt, Value())) return false;
   const uint32_t added = t.recno();
   const std::string key = defaultKey(rt, e);
-  bool ok = relLockAll(rt, e);
+  bool ok = !(e.lockWhole && e.lockWhole(rt, 'A')) || filLock(rt, Value());
+  entityTable(rt, e).goTo(added);
+  ok = ok && relLockAll(rt, e);
   ok = ok && !(e.uniqueKey && keyTaken(rt, e, entityTable(rt, e), key, added)) && relCheckAll(rt, e);
   std::string problem = ok ? "" : kAddAbandoned;
   if (ok && e.saveCheck) {
@@ -701,6 +712,7 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
     return false;
   }
   zLog(rt, "<", Value(), str(e.logText));
+  if (e.beforeWrite) e.beforeWrite(rt, 'A');
   entityTable(rt, e).goTo(added);
   entityWrite(rt, e);
   zLog(rt, ">");
@@ -741,6 +753,11 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
   dbf::Table& t = entityTable(rt, e);
   const uint32_t rec = t.recno();
   if (!recLock(rt, Value())) return false;
+  if (e.lockWhole && e.lockWhole(rt, 'D') && !filLock(rt, Value())) {
+    t.unlockAll();
+    return false;
+  }
+  t.goTo(rec);
   auto& areas = xdb::workAreas(rt);
   OpenTables refs(rt);
   auto finish = [&] {
@@ -799,6 +816,7 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
   }
   entityTable(rt, e).goTo(rec);
   zLog(rt, "<", Value(), str(e.logText));
+  if (e.beforeWrite) e.beforeWrite(rt, 'D');
   if (alsoDelete) alsoDelete(rt);
   dbf::Table& tt = entityTable(rt, e);
   tt.goTo(rec);

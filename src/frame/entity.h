@@ -69,6 +69,8 @@ struct EntityCommand {
   bool onRecord = true;                           // does nothing while the window shows no record
   bool leave = false;                             // ends the browse
   std::function<bool(Runtime&)> endsBrowse = {};  // after the action: true ends the browse
+  // A bar command built elsewhere (a package menu), taken as it is; NIL leaves it out.
+  std::function<Value(Runtime&)> built = {};
 };
 
 // A table that may refer to a record: a deletion is refused while it does.
@@ -144,6 +146,12 @@ struct Entity {
   // A check under the save's lock, after the version's: a text refuses the
   // save with that message and nothing is written.
   std::function<std::string(Runtime&)> saveCheck = {};
+  // The save of an operation ('E', 'A', 'D') takes the whole table's lock
+  // besides the record's: it may write other records of the table.
+  std::function<bool(Runtime&, char op)> lockWhole = {};
+  // Inside the operation's log entry, before the record is written or
+  // deleted (the records it changes are held by the save's locks).
+  std::function<void(Runtime&, char op)> beforeWrite = {};
   // The value a buffer variable writes into its field, where the buffer
   // shows the field otherwise (a logical as "D"/"N").
   std::function<Value(Runtime&, const std::string& field, const Value&)> stored = {};

@@ -5,6 +5,7 @@
 #include "goods/icm/icm.h"
 #include "goods/icm/icmlib.h"
 #include "goods/icm/optva.h"
+#include "goods/nomm/nomm.h"
 #include "goods/units/units.h"
 
 namespace goods {
@@ -17,6 +18,7 @@ void registerGoods(xb::Runtime& rt) {
   registerGroups(rt);
   registerCustoms(rt);
   registerExcise(rt);
+  registerNomm(rt);
 }
 
 }  // namespace goods

@@ -48,6 +48,24 @@ void declareGoodsTables(frame::Schema& s) {
              "",
              {charField("ACCPOZ", 4), charField("DENUM", 60), charField("ACC", 3), numField("NB_UPD", 3)},
              {{"ACC1", "ACCPOZ"}}});
+  s.declare({"nomm",
+             "NOMM",
+             "",
+             "Nomenclator articole",
+             "",
+             {charField("COD", 15),      charField("DENUM", 30),    charField("DESCR", 80),   charField("UM", 3),
+              charField("COD_ECH", 5),   charField("BARCOD", 15),   numField("NRSGR", 3),     numField("MASAN", 13, 6),
+              numField("MASAB", 13, 6),  charField("GRUPA", 6),     numField("PVINV", 12, 3), charField("MONEDA", 3),
+              numField("PVIN", 12, 2),   numField("PVINA", 12, 2),  numField("VAMA", 5, 1),   charField("VAMAPOZ", 10),
+              numField("TVA", 3),        charField("TVAPOZ", 6),    numField("ACZ", 3),       charField("ACZPOZ", 4),
+              charField("ICM", 6),       charField("ICMPOZ", 6),    charField("ACC", 4),      charField("ACCPOZ", 4),
+              charField("PROD_TXI", 13), charField("PROD_TX0", 13), charField("CAEN_ACT", 8), charField("NC", 12),
+              charField("CPV", 12),      numField("NB_UPD", 3)},
+             {{"NOMM1", "COD"},
+              {"NOMM2", "UPPER(DENUM)"},
+              {"NOMM3", "GRUPA+COD"},
+              {"NOMM4", "VAMAPOZ+COD"},
+              {"NOMM5", "COD_ECH+COD"}}});
 }
 
 }  // namespace goods

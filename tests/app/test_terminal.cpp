@@ -96,14 +96,14 @@ TEST_F(Terminal, MenuScreenAndEnd) {
   ASSERT_TRUE(waitFor("Cataloage")) << screen();
   // The bar starts on "Intrari" with its pull-down open; Left opens the one of "Cataloage".
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
-  keys("Left");
-  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
   keys("Enter");
-  // The goods screen belongs to a part of the program not built yet: it says so.
+  // The receipts belong to a part of the program not built yet: it says so.
   ASSERT_TRUE(waitFor("nu este inca disponibila")) << screen();
   keys("Escape");
   for (int i = 0; i < 100 && screen().find("nu este inca disponibila") != std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left");
   ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
   // Left from the first command is "Terminare".
   keys("Left Enter");

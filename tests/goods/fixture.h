@@ -23,14 +23,6 @@ class Catalogues : public partnerstest::Screens {
     Screens::declare(s);
     goods::declareGoodsTables(s);
     using namespace dbf;
-    s.declare({"nomm",
-               "NOMM",
-               "",
-               "Nomenclator articole",
-               "",
-               {charField("COD", 15), charField("DENUM", 30), charField("UM", 3), charField("GRUPA", 6),
-                charField("VAMAPOZ", 10), charField("TVAPOZ", 6), charField("ACZPOZ", 4), numField("NB_UPD", 3)},
-               {{"NOMM1", "COD"}}});
     if (withAccountFunctions)
       s.declare({"cnts",
                  "CNTS",

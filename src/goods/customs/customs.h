@@ -15,6 +15,9 @@ const frame::Entity& exciseEntity(Runtime& rt);
 // VAMA_RASFOIRE: Ctrl PgUp lists the chapters, Ctrl PgDn the current chapter.
 bool browseTariff(Runtime& rt, const Value& window, int key);
 
+// HLP_VAMA: with Enter, an article position types its duty into the next field too.
+bool pickCustoms(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode);
+
 void registerCustoms(Runtime& rt);
 void registerExcise(Runtime& rt);
 

@@ -113,9 +113,11 @@ void build(frame::Entity& e) {
   e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"VAMAPOZ"})};
 }
 
-bool pickCustoms(Runtime& rt, xb::Args& a) {
+}  // namespace
+
+bool pickCustoms(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   const frame::Entity& e = customsEntity(rt);
-  frame::PickList p = frame::entityPickList(rt, e, a[0], a[1], a[2], a[3]);
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
   p.columns[3].heading = "Taxa ";
   std::vector<frame::PickKey> keys = tariffKeys();
   keys.insert(keys.end(), p.keys.begin(), p.keys.end());
@@ -131,8 +133,6 @@ bool pickCustoms(Runtime& rt, xb::Args& a) {
   }
   return frame::pickFrom(rt, p);
 }
-
-}  // namespace
 
 bool browseTariff(Runtime& rt, const Value& window, int k) {
   frame::Window w(window);
@@ -165,7 +165,8 @@ void registerCustoms(Runtime& rt) {
     a.set(2, num(version));
     return Value::logical(found);
   });
-  rt.registerFunction("HLP_VAMA", [](Runtime& rt, xb::Args& a) { return Value::logical(pickCustoms(rt, a)); });
+  rt.registerFunction("HLP_VAMA",
+                      [](Runtime& rt, xb::Args& a) { return Value::logical(pickCustoms(rt, a[0], a[1], a[2], a[3])); });
   rt.registerFunction("VAMA_FNIVEL", [](Runtime& rt, xb::Args&) { return Value::logical(levelPick(rt)); });
   rt.registerFunction("VAMA_RASFOIRE", [](Runtime& rt, xb::Args& a) {
     frame::Window w = frame::activeWindow(rt);

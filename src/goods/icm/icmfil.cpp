@@ -57,9 +57,6 @@ bool typeExists(Runtime& rt, const frame::Entity& e, const std::string& type) {
   return frame::entityKeyTaken(rt, e, frame::padded(type, 6));
 }
 
-bool pickTypes(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
-               const Value& length, bool chapters, const Value& date);
-
 void linkList(Runtime& rt) { pickTypes(rt, num(6), Value(), Value(), Value::logical(true), Value(), false, Value()); }
 
 // The columns of the rows a view shows, by its column positions for the chapter keys.
@@ -275,6 +272,8 @@ bool openIcm(Runtime& rt, const std::string& mode, const std::string& arg) {
   return true;
 }
 
+}  // namespace
+
 bool pickTypes(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
                const Value& length, bool chapters, const Value& date) {
   frame::Entity& base = built(rt).views[chapters ? 0 : 1];
@@ -322,8 +321,6 @@ bool pickTypes(Runtime& rt, const Value& top, const Value& left, const Value& bo
   }
   return frame::pickFrom(rt, p);
 }
-
-}  // namespace
 
 const frame::Entity& vatEntity(Runtime& rt, int view) { return built(rt).views[std::clamp(view, 1, 3) - 1]; }
 

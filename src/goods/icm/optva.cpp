@@ -25,8 +25,8 @@ namespace {
 
 std::string rubricOf(const std::string& kind) { return frame::padded("Oper.TVA  /" + kind, 12); }
 
-// The exact term of the rubric: the dictionary's check matches a prefix,
-// so the term found must be the part itself.
+}  // namespace
+
 bool termOf(Runtime& rt, const std::string& rubric, const std::string& term, std::string* name) {
   if (!partners::vfDict(rt, rubric + term, name, nullptr)) return false;
   dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "dict"))->table;
@@ -34,8 +34,6 @@ bool termOf(Runtime& rt, const std::string& rubric, const std::string& term, std
   const std::string stored = t.getString(size_t(t.fieldIndex("TERM")));
   return xb::rtrim(stored.substr(0, size_t(std::clamp(lung, 0, int(stored.size()))))) == term;
 }
-
-}  // namespace
 
 char optvaClass(char c) {
   if (c >= '0' && c <= '9') return '1';

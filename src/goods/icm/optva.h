@@ -15,6 +15,10 @@ namespace goods {
 using xb::Runtime;
 using xb::Value;
 
+// The term itself among the rubric's (the dictionary's check matches a
+// prefix); name receives its name. The dictionary is left on it.
+bool termOf(Runtime& rt, const std::string& rubric, const std::string& term, std::string* name);
+
 // The class of a character: '1' digits, 'A' upper-case, 'a' lower-case letters, '*' the rest.
 char optvaClass(char c);
 // GET_OPTVA: the characters of the code of that class, in their order (trailing blanks ignored).

@@ -188,6 +188,13 @@ const frame::Entity& groupEntity(Runtime& rt) {
   return tableHasMarkups(rt) ? s.withMarkups : s.plain;
 }
 
+bool pickGroup(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
+  frame::PickList p = frame::entityPickList(rt, groupEntity(rt), top, left, bottom, enterMode);
+  p.columns = {{" Cod  ", "COD", "", frame::kPrefixMatch, num(1)},
+               {"           Denumire           ", "DENUM", "", "{|v, f| f $ UPPER(v)}"}};
+  return frame::pickFrom(rt, p);
+}
+
 void registerGroups(Runtime& rt) {
   rt.registerFunction("OP_GRM",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(openGroups(rt, a.str(0), a.str(1))); });
@@ -200,12 +207,8 @@ void registerGroups(Runtime& rt) {
     a.set(2, num(version));
     return Value::logical(found);
   });
-  rt.registerFunction("HLP_GRM", [](Runtime& rt, xb::Args& a) {
-    frame::PickList p = frame::entityPickList(rt, groupEntity(rt), a[0], a[1], a[2], a[3]);
-    p.columns = {{" Cod  ", "COD", "", frame::kPrefixMatch, num(1)},
-                 {"           Denumire           ", "DENUM", "", "{|v, f| f $ UPPER(v)}"}};
-    return Value::logical(frame::pickFrom(rt, p));
-  });
+  rt.registerFunction("HLP_GRM",
+                      [](Runtime& rt, xb::Args& a) { return Value::logical(pickGroup(rt, a[0], a[1], a[2], a[3])); });
 }
 
 }  // namespace goods

@@ -22,6 +22,9 @@ bool unitByEce(Runtime& rt, const std::string& code, std::string* name, int* ver
 bool pickUnit(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
               bool byEce);
 
+// HLP_GRM.
+bool pickGroup(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode);
+
 void registerUnits(Runtime& rt);
 void registerGroups(Runtime& rt);
 
