@@ -434,6 +434,15 @@ Window newButtonRow(Runtime& rt, const Value& type, const Value& top, const Valu
 // A pull-down comes and goes at once: the window under it shows no wait notice.
 Value pulldownWindow(Runtime& rt, const Window& w, const Window& bg) { return popupWindow(rt, w, bg, false); }
 
+void runChosenCommand(Runtime& rt, const Window& w, const Value& result) {
+  if (!(result.isLogical() && result.asBool())) return;
+  const auto& cmds = itemsOf(w.items());
+  const int i = w.current();
+  if (i < 1 || size_t(i) > cmds.size()) return;
+  const Value& a = element(cmds[size_t(i - 1)], pc::Action);
+  if (a.isBlock()) rt.evalBlock(a);
+}
+
 Value runPulldownMenu(Runtime& rt, const Window& w) {
   Runtime::PrivateFrame privates(rt);
   if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wpulld"));

@@ -48,6 +48,10 @@ Value pulldownWindow(Runtime& rt, const Window& w, const Window& background = {}
 // The bar loop; table is the table window the bar drives, or none.
 Value runMenuBar(Runtime& rt, const Window& bar, const Window& table = {});
 Value runPulldownMenu(Runtime& rt, const Window& w);
+// A pull-down whose Enter is an exit key ("Revenire cu selectie") ends on
+// it without running the command: runs the current command's action after
+// such a window returned true.
+void runChosenCommand(Runtime& rt, const Window& w, const Value& result);
 // Help index of a menu: its exit keys, the navigation keys, its function keys.
 void menuHelp(Runtime& rt, const Window& w);
 

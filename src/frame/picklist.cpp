@@ -52,14 +52,17 @@ void addListKeys(Runtime& rt, const Value& window, const std::vector<PickKey>& k
         newPullCommand(str(dash == std::string::npos ? k.help : k.help.substr(dash + 2)), action, Value(), Value()));
   }
   if (itemsOf(menu).empty()) return;
-  Value f10 = nativeBlock(rt, [menu](Runtime& rt) {
-    Window m =
-        newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str("Operatii"), str("HELP"), menu, Value());
+  setKey(fw.funcKeys(), newKey(key::F10, kOperationsMenuHelp, operationsMenu(rt, menu)));
+}
+
+Value operationsMenu(Runtime& rt, const Value& commands) {
+  return nativeBlock(rt, [commands](Runtime& rt) {
+    Window m = newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str("Operatii"), str("HELP"), commands,
+                               Value());
     setKey(m.exitKeys(), newKey(key::Enter, "Enter      - Selectare optiune", block(rt, "{|| .T.}")));
-    popupWindow(rt, m);
+    runChosenCommand(rt, m, popupWindow(rt, m));
     return Value();
   });
-  setKey(fw.funcKeys(), newKey(key::F10, "F10        - Meniu de operatii", f10));
 }
 
 bool pickFrom(Runtime& rt, const PickList& p) {

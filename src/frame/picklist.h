@@ -84,6 +84,11 @@ bool pickFrom(Runtime& rt, const PickList& p);
 // text also form its F10 menu of operations.
 void addListKeys(Runtime& rt, const Value& window, const std::vector<PickKey>& keys, int area);
 
+// The action of an F10 key: the pop-up "Operatii" of these pull-down commands.
+Value operationsMenu(Runtime& rt, const Value& commands);
+// The help text of that key.
+inline constexpr const char* kOperationsMenuHelp = "F10        - Meniu de operatii";
+
 // Types keys ahead into the keyboard: the clearing key, the text, then keys.
 void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after);
 

@@ -14,6 +14,8 @@
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/native.h"
+#include "frame/options.h"
+#include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
@@ -243,6 +245,41 @@ void buildCf(Runtime& rt, CfState& s) {
   e.references = {};
 }
 
+// The fixed amount of a progressive interval offered from the other
+// intervals: the function's value at the interval's lower limit.
+void proposeFixed(Runtime& rt, const frame::Entity& f) {
+  dbf::Table* t = tableOf(rt, "funi");
+  if (!t) return;
+  const Value code = frame::bufferValue(rt, f, "COD");
+  const std::string key = frame::padded(code.isString() ? code.asString() : "", 12);
+  const Value lower = frame::bufferValue(rt, f, "ARGI");
+  const Value op = rt.getVarOr("X_OPER");
+  const bool editing = op.isString() && op.asString() == "E";
+  const uint32_t rec = t->recno();
+  std::vector<Interval> others;
+  if (t->seek(key, false))
+    for (; !t->eof() && fieldText(*t, "COD") == key; t->skip(1)) {
+      if (t->deleted() || (editing && t->recno() == rec)) continue;
+      others.push_back({t->getNumber(size_t(t->fieldIndex("ARGI"))), t->getNumber(size_t(t->fieldIndex("ARGS"))),
+                        t->getNumber(size_t(t->fieldIndex("CFIX"))), t->getNumber(size_t(t->fieldIndex("CPRO")))});
+    }
+  t->goTo(rec);
+  double value = 0;
+  std::string message;
+  if (!intervalValue(others, 'P', lower.isNumber() ? lower.asNumber() : 0, &value, &message)) {
+    frame::showError(rt, message);
+    return;
+  }
+  const int fixField = t->fieldIndex("CFIX");
+  const int decimals = fixField >= 0 ? int(t->field(size_t(fixField)).decimals) : 2;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  const std::vector<std::string> lines = {"Cota fixa calculata pe baza",
+                                          "  intervalului precedent:  ", xb::padCentre(text, 26),
+                                          "        Acceptati ?       "};
+  if (frame::askOptions(rt, "o", "", lines, {"Da", "Nu"}, 1) == 1) frame::typeAhead(rt, text, {});
+}
+
 void buildFuni(Runtime& rt, CfState& s) {
   frame::Entity& f = s.funi;
   f.alias = "funi";
@@ -270,6 +307,9 @@ void buildFuni(Runtime& rt, CfState& s) {
   ls.pictureOf = pict("ARGS");
   frame::EntityField cf{"CFIX", 5, 31, "    cota fixa         (CF):", 1, "", "4314"};
   cf.pictureOf = pict("CFIX");
+  cf.f1 = [&f](Runtime& rt) {
+    if (rt.state<CfState>().kind == "P") proposeFixed(rt, f);
+  };
   f.fields.push_back(li);
   f.fields.push_back(ls);
   f.fields.push_back({"", 4, 1, "Atunci"});
@@ -522,29 +562,24 @@ bool opCf(Runtime& rt, const std::string& modeIn) {
 
 bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   frame::Entity e = cfEntity(rt);
-  e.keyField = "COD";
   e.columns = {
       {"    Cod     ", "COD", "", "", frame::Match::Begins, 1},
       {"                    Denumire                      ", "LEFT(DENUMIRE, 50)", "", "", frame::Match::Contains},
-      {"Tip", "TIP", "", "", frame::Match::Contains}};
-  if (!enterMode.isNil()) return frame::entityPick(rt, e, top, left, bottom, enterMode);
-  // Inside a formula the code goes in at the cursor.
-  frame::OpenTables tables(rt);
-  if (!tables.use("cf", "S")) return false;
-  frame::NativeScope scope(rt);
-  Value sel = frame::arrayOf({num(frame::slotOf(rt, "cf")), num(1), num(1), Value()});
-  frame::Window fw = frame::newFileWindow(rt, str("O"), top, left, bottom, Value(), str("Constante si functii"),
-                                          str("HELP"), frame::entityColumns(rt, e), sel);
-  frame::setKey(fw.exitKeys(),
-                frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
-  frame::setKey(fw.exitKeys(),
-                frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
-  Value r = frame::popupWindow(rt, fw);
-  dbf::Table& t = frame::entityTable(rt, e);
-  const bool chosen = r.isLogical() && r.asBool() && !t.eof();
-  if (chosen) services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(fieldText(t, "COD"))))}));
-  tables.close();
-  return chosen;
+      e.columns[2]};
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
+  p.columns[2].f1 = e.columns[2].f1;  // the kinds, as in the browse
+  p.title = "Constante si functii";
+  p.position = [](dbf::Table& t) { t.goTop(); };
+  p.keys.push_back(
+      {key::alt_char('V'), "Alt V      - Vizualizare constanta/functie", [](Runtime& rt) { opCf(rt, "V"); }});
+  if (enterMode.isNil()) {
+    // Inside a formula the code goes in at the cursor, nothing cleared.
+    p.typeChoice = false;
+    p.chosen = [&rt](dbf::Table& t) {
+      services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(fieldText(t, "COD"))))}));
+    };
+  }
+  return frame::pickFrom(rt, p);
 }
 
 void registerConstants(Runtime& rt) {

@@ -278,7 +278,7 @@ void cschBankPages(Runtime& rt) {
                                            str("Vizualizare cursuri de schimb"), Value(), cmds, Value());
   frame::setKey(w.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
-  frame::runPulldownMenu(rt, w);
+  frame::runChosenCommand(rt, w, frame::runPulldownMenu(rt, w));
 }
 
 bool rund(Runtime& rt, const std::string& address) {

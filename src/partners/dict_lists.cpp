@@ -12,6 +12,7 @@
 #include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/native.h"
+#include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
@@ -40,6 +41,20 @@ dbf::Table& dict(Runtime& rt) {
   areas.selectArea(frame::slotOf(rt, "dict"));
   return *areas.current()->table;
 }
+
+// The dictionary opened for one of its lists: when the list ends its
+// actions are released and the caller's tables and work area come back.
+struct DictScope {
+  frame::OpenTables tables;
+  frame::NativeScope natives;
+  dbf::Table* table = nullptr;  // null when the dictionary cannot be opened
+  uint32_t rec = 0;             // its record before the list
+  explicit DictScope(Runtime& rt) : tables(rt), natives(rt) {
+    if (frame::slotOf(rt, "dict") <= 0 || !tables.use("dict", "S")) return;
+    table = &dict(rt);
+    rec = table->recno();
+  }
+};
 
 struct PickFlag {
   Runtime& rt;
@@ -98,15 +113,7 @@ void addOperationKeys(Runtime& rt, const frame::Window& w, const std::string& wh
     menu.arrayPtr()->items.push_back(frame::newPullCommand(str(std::string(xb::rtrim(name)) + " " + what),
                                                            keyAction(rt, w, guarded), Value(), Value()));
   }
-  Value f10 = frame::nativeBlock(rt, [menu](Runtime& rt) {
-    frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str("Operatii"),
-                                             str("HELP"), menu, Value());
-    frame::setKey(p.exitKeys(),
-                  frame::newKey(key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
-    frame::popupWindow(rt, p);
-    return Value();
-  });
-  frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Meniu de operatii", f10));
+  frame::setKey(w.funcKeys(), frame::newKey(key::F10, frame::kOperationsMenuHelp, frame::operationsMenu(rt, menu)));
 }
 
 }  // namespace
@@ -114,16 +121,11 @@ void addOperationKeys(Runtime& rt, const frame::Window& w, const std::string& wh
 bool helpDict(Runtime& rt, const Value& arg) {
   auto at = [&](size_t i) { return frame::element(arg, i); };
   const std::string rubric = frame::padded(at(5).isString() ? at(5).asString() : "", kRubric);
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  frame::OpenTables tables(rt);
-  if (frame::slotOf(rt, "dict") <= 0 || !tables.use("dict", "S")) {
-    areas.selectArea(caller);
-    return false;
-  }
-  frame::NativeScope scope(rt);
-  dbf::Table& t = dict(rt);
-  const uint32_t rec = t.recno();
+  DictScope open(rt);
+  if (!open.table) return false;
+  frame::OpenTables& tables = open.tables;
+  dbf::Table& t = *open.table;
+  const uint32_t rec = open.rec;
   std::string term = at(6).isString() ? at(6).asString() : "";
   if (xb::alltrim(term).empty()) term = callerValue(rt);
   int lung = 30;
@@ -188,16 +190,10 @@ bool helpDict(Runtime& rt, const Value& arg) {
 
 bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
               const Value& filter) {
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  frame::OpenTables tables(rt);
-  if (frame::slotOf(rt, "dict") <= 0 || !tables.use("dict", "S")) {
-    areas.selectArea(caller);
-    return false;
-  }
-  frame::NativeScope scope(rt);
-  dbf::Table& t = dict(rt);
-  const uint32_t rec = t.recno();
+  DictScope open(rt);
+  if (!open.table) return false;
+  dbf::Table& t = *open.table;
+  const uint32_t rec = open.rec;
   struct Row {
     std::string rub;
     int lung;
@@ -250,6 +246,10 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
     return Value();
   });
   frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('V'), "Alt V      - Vizualizare termeni", viewTerms));
+  frame::setKey(w.funcKeys(), frame::newKey(key::F10, frame::kOperationsMenuHelp,
+                                            frame::operationsMenu(
+                                                rt, frame::arrayOf({frame::newPullCommand(
+                                                        str("Vizualizare termeni"), viewTerms, Value(), Value())}))));
   Value r = frame::popupWindow(rt, w);
   const int i = w.current();
   const bool chosen = r.isLogical() && r.asBool() && i >= 1 && size_t(i) <= rows->size();
@@ -259,7 +259,7 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
       keys.arrayPtr()->items.push_back(num(key::Enter));
     services::putKeys(rt, keys);
   }
-  tables.close();
+  open.tables.close();
   return chosen;
 }
 

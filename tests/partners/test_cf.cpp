@@ -177,3 +177,88 @@ TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keys the pick list typed ahead: "^" for the key that clears the field.
+std::string typedAhead(xb::Runtime& rt) {
+  std::string out;
+  for (;;) {
+    const int k = int(rt.evalText("INKEY()").asInt());
+    if (k == 0) return out;
+    out += k == con::key::ClearField ? std::string("^")
+           : k == con::key::Enter    ? std::string("|")
+                                     : std::string(1, char(k));
+  }
+}
+
+bool shows(const std::vector<std::string>& glass, const std::string& text) {
+  for (auto& r : glass)
+    if (r.find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Constants, ThePickListTypesTheCodeAsTheCallerAsksAndViewsOnAltVAndF10) {
+  // From the first record (codes in order IMPOZIT, JUDET, MONEDA, SALMIN).
+  struct Case {
+    const char* enterMode;
+    const char* keys;
+    std::string typed;
+  } cases[] = {
+      {".F.", "{Enter}", "^IMPOZIT"},
+      {"NIL", "{Down}{Enter}", "JUDET"},  // inside a formula: at the cursor, nothing cleared
+  };
+  for (auto& c : cases) {
+    run(std::string("HLP_CF(5, 10, 20, ") + c.enterMode + ")", c.keys);
+    EXPECT_EQ(typedAhead(rt), c.typed) << c.enterMode;
+  }
+  // Alt V and the F10 menu view the constant under the cursor, then the list goes on.
+  snapOnF12();
+  run("HLP_CF(5, 10, 20, .F.)", "{Down}{Alt-V}{F12}{Esc}{F10}{F12}{Enter}{F12}{Esc}{Esc}");
+  EXPECT_EQ(typedAhead(rt), "");
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_TRUE(shows(snaps[0], "VIZUALIZARE COD")) << testing::PrintToString(snaps[0]);
+  EXPECT_TRUE(shows(snaps[1], "Vizualizare constanta/functie"));
+  EXPECT_TRUE(shows(snaps[2], "VIZUALIZARE COD"));
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// F1 on a progressive interval's fixed amount offers the function's value
+// at the interval's lower limit from the other intervals; "Da" types it.
+TEST_F(Constants, AProgressiveIntervalsFixedAmountIsOfferedFromTheOtherIntervals) {
+  struct Case {
+    const char* name;
+    // In the intervals window of IMPOZIT (0-1000 at 10 %, 1000-5000 from 100 at 20 %); the amount
+    // typed to its last decimal moves on to the percentage; an add repeats until the form is abandoned.
+    const char* keys;
+    std::string stored;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"added from 3000",
+       "{Alt-A}{Ctrl-Y}3000{Enter}{Ctrl-Y}6000{Enter}{F1}{Enter}{Ctrl-Y}25{Ctrl-W}D{Enter}{Esc}{Esc}",
+       "3000|6000|500|25",
+       {}},
+      {"edited, its own interval left out",
+       "{Down}{Alt-M}{Enter}{Enter}{Ctrl-Y}7{F1}{Enter}{Ctrl-W}D{Enter}",
+       "1000|5000|100|20",
+       {}},
+      {"refused by Nu", "{Down}{Alt-M}{Enter}{Enter}{Ctrl-Y}7{F1}{Right}{Enter}{Ctrl-W}D{Enter}", "1000|5000|7|20", {}},
+      {"nothing below the first",
+       "{Alt-M}{Enter}{Enter}{Ctrl-Y}3{F1}{Ctrl-W}D{Enter}",
+       "0|1000|3|10",
+       {"argument in afara limitelor !"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    ev("Z_USEALIAS({'cf', 'funi'})");
+    ASSERT_TRUE(ev("(DBSELECTAREA(fil_cf), DBSEEK('IMPOZIT'))").asBool());
+    run("FUNI_WFILE(.T.)", std::string(c.keys) + "{Esc}");
+    xdb::workAreas(rt).closeAll();
+    const auto stored = rows("FUNI.DBF", {"ARGI", "ARGS", "CFIX", "CPRO"});
+    EXPECT_NE(std::find(stored.begin(), stored.end(), c.stored), stored.end()) << testing::PrintToString(stored);
+    EXPECT_EQ(errors, c.errors);
+  }
+}
+
+}  // namespace

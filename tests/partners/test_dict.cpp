@@ -196,3 +196,120 @@ TEST_F(Dict, ScriptsFillTheBufferThroughTheRecordRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another process holds a table's lock while the object lives.
+class HeldElsewhere {
+ public:
+  explicit HeldElsewhere(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0 || pipe(done_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(done_[1]);
+      int rc = 1;
+      try {
+        dbf::Table t(path, dbf::OpenOptions{true, false});
+        char c = 'x';
+        if (t.lockTable() && write(ready[1], &c, 1) == 1 && read(done_[0], &c, 1) >= 0) rc = 0;
+      } catch (...) {}
+      _exit(rc);
+    }
+    close(ready[1]);
+    close(done_[0]);
+    char c = 0;
+    held_ = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~HeldElsewhere() {
+    close(done_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int done_[2] = {-1, -1};
+  bool held_ = false;
+};
+
+// Another station holds the operation log: an edit, an add and a delete each
+// say so and write nothing, and leave no lock of theirs behind.
+TEST_F(Dict, ALogThatCannotBeLockedStopsEverySaveWithNothingWritten) {
+  struct Case {
+    const char* run;
+    const char* keys;  // the form and its question; the log's Retry/Abandon is then left
+  } cases[] = {
+      {"OP_DICT('E')", "{Ctrl-Y}Moneda unica{Ctrl-W}D{Enter}"},
+      {"OP_DICT('A')", "GBP{Enter}Lira{Enter}{Enter}D{Enter}"},
+      {"OP_DICT('D')", "D{Enter}"},
+  };
+  const auto before = rows("DICT.DBF", {"RUB", "TERM", "DEN", "NB_UPD"});
+  const size_t logged = log().size();
+  auto other = std::make_unique<HeldElsewhere>(dir + "ZLOG.DBF");
+  ASSERT_TRUE(other->held());
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.run);
+    errors.clear();
+    at(kMoneda, "EUR");
+    const uint32_t rec = uint32_t(ev("dict->(RECNO())").asInt());
+    // The lock is tried for ten seconds before the question comes.
+    run(c.run, std::string(c.keys) + "{Wait 12}{Esc}");
+    EXPECT_EQ(errors, std::vector<std::string>{frame::kLogLocked});
+    dbf::Table mine(dir + "DICT.DBF", dbf::OpenOptions{true, false});
+    EXPECT_TRUE(mine.lockRecord(rec)) << "the record is not left locked";
+    mine.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  other.reset();
+  EXPECT_EQ(rows("DICT.DBF", {"RUB", "TERM", "DEN", "NB_UPD"}), before);
+  EXPECT_EQ(log().size(), logged);
+}
+
+// The F1 of a form's supplementary field named like a rubric opens the
+// dictionary's own list of that rubric's terms; the term chosen is typed in.
+TEST_F(Dict, ASupplementaryFieldsF1OpensTheRubricsTermsInTheDictionary) {
+  dbf::Table::create(dir + "ART.DBF",
+                     {dbf::charField("COD", 6), dbf::numField("NB_UPD", 3), dbf::charField("MONEDA", 3)});
+  ev("Z_NEWALIAS('art', '" + dir + "', 'ART', 'Articole')");
+  ev("Z_USEALIAS('art')");
+  rt.setVar("AD", ev("Z_CSUPL(60)"));
+  rt.setVar("AI", Value::newArray());
+  ev("Z_CSGETA(1, 1, 1, AI, AD)");
+  frame::Window w =
+      frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(5), Value::integer(10),
+                          Value::integer(70), Value(), Value::integer(3), rt.getVar("AI"), Value::newArray());
+  snapOnF12();
+  // Terms in order EUR, RON, USD: the second one.
+  vt->type("{F1}{F12}{Down}{Enter}");
+  EXPECT_TRUE(frame::popupWindow(rt, w).asBool());
+  EXPECT_EQ(ev("Z_CSVREAD(AD, 'MONEDA')").asString(), "RON");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string list;
+  for (auto& r : snaps[0]) list += r + "\n";
+  EXPECT_NE(list.find("Euro"), std::string::npos) << list;
+  EXPECT_NE(list.find("Dolar"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Director"), std::string::npos) << "only the rubric's terms\n" << list;
+}
+
+// The list of rubrics offers on F10 what Alt V does: the terms of the
+// rubric under the cursor.
+TEST_F(Dict, TheRubricListsOperationsMenuShowsTheTerms) {
+  snapOnF12();
+  run("HLP_DICTR(6, 20, 20, .T., NIL)", "{F10}{F12}{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  auto has = [](const std::vector<std::string>& s, const std::string& t) {
+    for (auto& r : s)
+      if (r.find(t) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(snaps[0], "Vizualizare termeni"));
+  // Rubrics in order: "Functia" first, its terms shown.
+  EXPECT_TRUE(has(snaps[1], "Director"));
+  EXPECT_TRUE(has(snaps[1], "Sofer"));
+  EXPECT_FALSE(has(snaps[1], "Euro"));
+}
+
+}  // namespace
