@@ -57,21 +57,6 @@ std::vector<std::string> storedColumns(Runtime& rt) {
   return names;
 }
 
-// The calculation formulas of a field, in the order of their conditions.
-Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code) {
-  Value list = Value::newArray();
-  if (!cmpf) return list;
-  const std::string key = frame::padded(code, 6) + "  ";
-  cmpf->setOrder(cmpf->indexCount() >= 1 ? 1 : 0);
-  if (!cmpf->seek(key)) return list;
-  for (; !cmpf->eof() && raw(*cmpf, "COMP") + raw(*cmpf, "FEXP") == key; cmpf->skip(1)) {
-    if (cmpf->deleted()) continue;
-    list.arrayPtr()->items.push_back(
-        frame::arrayOf({str(raw(*cmpf, "TIPF")), compileFormula(rt, raw(*cmpf, "FCALC"))}));
-  }
-  return list;
-}
-
 Value descriptor(Runtime& rt, dbf::Table& t, dbf::Table* cmpf, const std::vector<std::string>& columns,
                  const std::vector<std::string>& orders) {
   Value d = Value::newArray(fd::Count);
@@ -116,6 +101,20 @@ Value descriptor(Runtime& rt, dbf::Table& t, dbf::Table* cmpf, const std::vector
 }
 
 }  // namespace
+
+Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code) {
+  Value list = Value::newArray();
+  if (!cmpf) return list;
+  const std::string key = frame::padded(code, 6) + "  ";
+  cmpf->setOrder(cmpf->indexCount() >= 1 ? 1 : 0);
+  if (!cmpf->seek(key)) return list;
+  for (; !cmpf->eof() && raw(*cmpf, "COMP") + raw(*cmpf, "FEXP") == key; cmpf->skip(1)) {
+    if (cmpf->deleted()) continue;
+    list.arrayPtr()->items.push_back(
+        frame::arrayOf({str(raw(*cmpf, "TIPF")), compileFormula(rt, raw(*cmpf, "FCALC"))}));
+  }
+  return list;
+}
 
 std::vector<std::string> bldIndOrd(Runtime& rt) {
   std::vector<std::string> out(8);

@@ -7,6 +7,10 @@
 
 #include "xbase/runtime.h"
 
+namespace dbf {
+class Table;
+}
+
 namespace userfiles {
 
 using xb::Runtime;
@@ -29,6 +33,9 @@ bool cmpsBldCmpList(Runtime& rt);
 Value fieldList(Runtime& rt);
 // The descriptor of a field code in the selected file, NIL when none.
 Value descriptorOf(Runtime& rt, const std::string& code);
+// The calculation formulas {condition value, compiled formula} of a field,
+// in the order of their conditions (cmpf open, its position moved).
+Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code);
 // Forgets the descriptors of a slot (0: of every slot).
 void forgetDescriptors(Runtime& rt, int slot);
 

@@ -2,6 +2,7 @@
 // formulas call them by.
 #include "frame/records.h"
 #include "userfiles/descriptors.h"
+#include "userfiles/lookups.h"
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/sallib.h"
@@ -104,6 +105,7 @@ void registerUserFiles(Runtime& rt) {
   registerSlots(rt);
   registerFormulas(rt);
   registerDescriptors(rt);
+  registerLookups(rt);
   registerRebuild(rt);
   registerScreens(rt);
 }

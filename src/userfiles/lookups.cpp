@@ -1,0 +1,130 @@
+// Look-ups over the definition tables that other screens and formulas use
+// without the editors: a field or a formula by its key, the calculation
+// formulas of the field row in hand, and which user files offer a help window.
+#include "userfiles/lookups.h"
+
+#include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/frame.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "userfiles/descriptors.h"
+#include "userfiles/slots.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace userfiles {
+
+namespace {
+
+dbf::Table* openTable(Runtime& rt, const char* alias) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  return a ? a->table.get() : nullptr;
+}
+
+std::string raw(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 ? t.getString(size_t(f)) : std::string();
+}
+
+// The code checks of the definition tables are those of any catalogue: the
+// table opened for the look-up when the caller had not, order 1, the broken
+// index rule, a caller's table left on the record found.
+frame::Entity definitionTable(const char* alias, const char* nameField) {
+  frame::Entity e;
+  e.alias = alias;
+  e.nameField = nameField;
+  return e;
+}
+
+struct HelpWindows {
+  bool read = false;
+  Value list;
+};
+
+}  // namespace
+
+bool vfCmps(Runtime& rt, const std::string& code, std::string* name, int* version) {
+  return frame::entityLookup(rt, definitionTable("cmps", "DENUM"), frame::padded(xb::upper(code), 6), name, version);
+}
+
+bool vfCmpf(Runtime& rt, const std::string& key, std::string* name, int* version) {
+  if (name) name->clear();
+  return frame::entityLookup(rt, definitionTable("cmpf", ""), key, nullptr, version);
+}
+
+Value bldFrmList(Runtime& rt) {
+  dbf::Table* cmps = openTable(rt, "cmps");
+  if (!cmps || cmps->eof()) return Value::newArray();
+  frame::OpenTables tables(rt);
+  if (!openTable(rt, "cmpf") && !tables.tryUse("cmpf", "R")) return Value::newArray();
+  dbf::Table* cmpf = openTable(rt, "cmpf");
+  // The formula table's own position belongs to whoever had it open.
+  const uint32_t rec = cmpf->recno();
+  const size_t order = cmpf->order();
+  Value list = formulaList(rt, cmpf, raw(*cmps, "COMP"));
+  cmpf->setOrder(order);
+  if (rec >= 1 && rec <= cmpf->lastRec()) cmpf->goTo(rec);
+  return list;
+}
+
+Value readHlpDefinitions(Runtime& rt, bool forget) {
+  HelpWindows& h = rt.state<HelpWindows>();
+  if (forget) {
+    h = HelpWindows{};
+    return Value::newArray();
+  }
+  if (h.read) return h.list;
+  Value list = Value::newArray();
+  frame::OpenTables tables(rt);
+  dbf::Table* tfl = openTable(rt, "tfl");
+  if (!tfl && tables.tryUse("tfl", "R")) tfl = openTable(rt, "tfl");
+  if (tfl) {
+    const uint32_t rec = tfl->recno();
+    const size_t order = tfl->order();
+    const bool hidden = tfl->deletedHidden();
+    tfl->setDeletedHidden(true);
+    tfl->setOrder(tfl->indexCount() >= 1 ? 1 : 0);
+    // One entry a file: its first help window the user's groups may see.
+    std::string last;
+    for (tfl->goTop(); !tfl->eof(); tfl->skip(1)) {
+      const std::string code = xb::upper(std::string(xb::alltrim(raw(*tfl, "FIS"))));
+      if (code.empty() || code == last || raw(*tfl, "ORD") != "2") continue;
+      const std::string kind = std::string(xb::alltrim(raw(*tfl, "TIPF")));
+      if (kind.empty() || (kind[0] != 'H' && kind[0] != 'h')) continue;
+      if (!tflIsGrupeUtil(rt, raw(*tfl, "GRUT_DA"), raw(*tfl, "GRUT_NU"))) continue;
+      if (salFindex(rt, code) <= 0) continue;
+      last = code;
+      list.arrayPtr()->items.push_back(frame::arrayOf(
+          {frame::str(frame::padded(xb::lower(code), 4)), frame::num(std::atof(raw(*tfl, "NR").c_str()))}));
+    }
+    tfl->setDeletedHidden(hidden);
+    tfl->setOrder(order);
+    if (rec >= 1 && rec <= tfl->lastRec()) tfl->goTo(rec);
+    h.read = true;
+  }
+  h.list = list;
+  return list;
+}
+
+void registerLookups(Runtime& rt) {
+  using xb::Args;
+  auto codeCheck = [](auto check) {
+    return [check](Runtime& rt, Args& a) {
+      std::string name;
+      int version = 0;
+      const bool found = check(rt, a.str(0), &name, &version);
+      a.set(1, frame::str(name));
+      a.set(2, frame::num(version));
+      return Value::logical(found);
+    };
+  };
+  rt.registerFunction("VF_CMPS", codeCheck(vfCmps));
+  rt.registerFunction("VF_CMPF", codeCheck(vfCmpf));
+  rt.registerFunction("BLDFRMLIST", [](Runtime& rt, Args&) { return bldFrmList(rt); });
+  rt.registerFunction("READ_HLP_DEFINITIONS",
+                      [](Runtime& rt, Args& a) { return readHlpDefinitions(rt, a.str(0) == "-"); });
+}
+
+}  // namespace userfiles
