@@ -727,6 +727,8 @@ bool writeWhole(const std::string& path, const std::string& text) {
 
 bool catalogued(Runtime& rt, const char* alias) { return frame::slotOf(rt, alias) > 0; }
 
+}  // namespace
+
 bool rundActive(Runtime& rt) {
   if (!catalogued(rt, "gcmd")) return false;
   if (!scripts::gcmdBegin(rt, "RUND", Value(), Value(), Value(), Value::logical(false), Value::logical(false)))
@@ -734,8 +736,6 @@ bool rundActive(Runtime& rt) {
   scripts::gcmdEnd(rt);
   return true;
 }
-
-}  // namespace
 
 void runRund(Runtime& rt, const std::string& file) {
   Runtime::PrivateFrame privates(rt);

@@ -51,6 +51,8 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
 bool helpFormat(Runtime& rt, const std::string& mode);
 // Runs the general command "RUND" with X_1 = the file (opens it with an outside program).
 void runRund(Runtime& rt, const std::string& file);
+// The installation has an open general command "RUND".
+bool rundActive(Runtime& rt);
 void printMemo(Runtime& rt, const Value& print, const std::string& text, int tab, bool noPageNumbers, int width);
 
 // The longest text a file edit may write back.

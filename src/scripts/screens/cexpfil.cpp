@@ -182,7 +182,8 @@ bool opCexp(Runtime& rt, const std::string& modeIn) {
                                  again = true;
                                }};
       run.onRecord = false;
-      run.leave = true;
+      // The browse is opened again on the new entries.
+      run.endsBrowse = [](Runtime&) { return true; };
       frame::EntityCommand manual{"Contare manuala"};
       manual.onRecord = false;
       manual.items = {{"Modificare", [&e](Runtime& rt) { frame::entityEdit(rt, e); }}};

@@ -26,6 +26,7 @@
 #include "shell/access.h"
 #include "shell/params.h"
 #include "xbase/dates.h"
+#include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -47,11 +48,15 @@ struct RunState {
 
 RunState& state(Runtime& rt) { return rt.state<RunState>(); }
 
-std::string dayText(int64_t d, const char* form) {
+// "dd/mm/yyyy" for the log, "yyyy.mm.dd" for the document routines.
+std::string dayText(int64_t d, bool dayFirst) {
   int y, m, dd;
   xb::ymdFromJulian(d, y, m, dd);
   char b[16];
-  std::snprintf(b, sizeof b, form, form[1] == 'd' ? dd : y, m, form[1] == 'd' ? y : dd);
+  if (dayFirst)
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d", dd, m, y);
+  else
+    std::snprintf(b, sizeof b, "%04d.%02d.%02d", y, m, dd);
   return b;
 }
 
@@ -89,11 +94,6 @@ struct WorkTable {
 
 std::string field(dbf::Table& t, const char* name) { return text(t, name); }
 
-double roundTo(double v, int dec) {
-  const double f = dec == 3 ? 1000.0 : 100.0;
-  return std::round(v * f) / f;
-}
-
 // The key fields of a work-table line, in index order.
 std::string lineKey(dbf::Table& t) {
   std::string k;
@@ -103,11 +103,8 @@ std::string lineKey(dbf::Table& t) {
   return k;
 }
 
-bool escPressed(Runtime& rt) {
-  con::Console& c = frame::console(rt);
-  const int k = c.inkey(0);
-  return k == 27;
-}
+// Looks once, without waiting: the totals go on while no key is pressed.
+bool escPressed(Runtime& rt) { return frame::console(rt).inkey() == con::key::Esc; }
 
 // One kind of documents: its routine, called upward with the period's start.
 struct Kind {
@@ -197,16 +194,20 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   rt.setExtension(hooks);
 
   frame::OpenTables tables(rt);
-  for (const char* a : {"firm", "gest", "nomm", "grm", "csch", "cnts", "cf", "funi", "tva"})
+  for (const char* a : {"tdoc", "tjur", "firm", "gest", "nomm", "grm", "csch", "cnts", "cf", "funi", "tva"})
     if (frame::slotOf(rt, a) > 0) tables.tryUse(a, "S");
+  // The types are looked up through this application's journals only.
+  if (openTable(rt, "tjur")) {
+    const std::string own = "'" + applCode(rt) + "' $ APLIC";
+    areas.setFilter(*areas.area(frame::slotOf(rt, "tjur")), frame::block(rt, "{|| " + own + "}"), own);
+  }
   const std::string station = services::stationId(rt);
   s.logFile = services::joinPath(services::tempDir(rt), "CEXP_" + station + ".TXT");
   out.logFile = s.logFile;
   {
     std::ofstream f(s.logFile, std::ios::binary | std::ios::trunc);
     f << "\r\n"
-      << "Contare automata perioada: " << dayText(c.start, "%02d/%02d/%04d") << " - "
-      << dayText(c.end, "%02d/%02d/%04d") << "\r\n";
+      << "Contare automata perioada: " << dayText(c.start, true) << " - " << dayText(c.end, true) << "\r\n";
     if (!c.journal.empty()) f << "Jurnal: " << c.journal << "\r\n";
     if (!c.type.empty()) f << "Tip document: " << c.type << "\r\n";
     if (!c.number.empty()) f << "Nr.document: " << c.number << "\r\n";
@@ -253,7 +254,7 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   const Kind kinds[] = {{"MR", up::TRAN_CONTARE, {"tran", "lotm"}, "Receptii"},
                         {"MV", up::FAC_CONTARE, {"fac", "facr", "tran", "lotm"}, "Iesiri"},
                         {"MI", up::INC_CONTARE, {"inc", "fac", "tran"}, "Incasari/plati"}};
-  const std::string from = dayText(c.start, "%04d.%02d.%02d");
+  const std::string from = dayText(c.start, false);
   for (const Kind& k : kinds) {
     if (!(filter.empty() || filter == "M" || filter.rfind(k.prefix, 0) == 0)) continue;
     if (!rt.hasFunction(k.routine)) {
@@ -299,7 +300,7 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
     const bool withUnit = !xb::alltrim(field(w, "UMDB")).empty() || !xb::alltrim(field(w, "UMCR")).empty();
     double sum = 0;
     for (; !w.eof() && lineKey(w) == key; w.skip(1))
-      sum = roundTo(sum + w.getNumber(size_t(valField)), withUnit ? 3 : 2);
+      sum = xb::roundHalfAway(sum + w.getNumber(size_t(valField)), withUnit ? 3 : 2);
     const uint32_t next = w.eof() ? 0 : w.recno();
     w.goTo(first);
     const std::string debit(xb::alltrim(field(w, "CONTDB"))), credit(xb::alltrim(field(w, "CONTCR")));
@@ -422,6 +423,9 @@ bool cexpDolma(Runtime& rt) {
   c.lock = !(archive.isDate() && archive.asDate() >= c.end);
   if (!askCriteria(rt, c)) return false;
   if (!shell::accessTest(rt, str("O"), Value())) return false;
+  // Called by name outside its screen, the run opens the entries itself.
+  frame::OpenTables own(rt);
+  if (!openTable(rt, "cexp") && !own.use("cexp", "E")) return false;
   frame::ui(rt).showBottom("Asteptati !  ESC - abandon");
   PostingOutcome o = runPosting(rt, c);
   frame::ui(rt).restoreBottom();
@@ -432,13 +436,11 @@ bool cexpDolma(Runtime& rt) {
     log.assign(std::istreambuf_iterator<char>(f), {});
   }
   if (log.size() > state(rt).headerSize) {
-    if (log.find("***") != std::string::npos) {
-      Runtime::PrivateFrame privates(rt);
-      rt.declarePrivate("X_1", str(o.logFile));
-      scripts::gcmdExec(rt, "RUND");
-    } else {
+    // Errors go to the installation's viewer "RUND"; without one the log is shown here.
+    if (log.find("***") != std::string::npos && output::rundActive(rt))
+      output::runRund(rt, o.logFile);
+    else
       output::viewFile(rt, o.logFile, str("Contare automata"), 254, 999, "");
-    }
   }
   frame::console(rt).clear_typeahead();
   return o.done;

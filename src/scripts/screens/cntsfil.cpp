@@ -204,18 +204,14 @@ bool opCnts(Runtime& rt, const std::string& modeIn) {
           std::string("Functii de conturi [") + (s.view == 1 ? "1. Contab.financiara " : "2. Contab.de gestiune") + "]";
       b.columns = columnsOf(s.view);
       bool switched = false;
-      frame::EntityCommand views{"Fereastra "};
+      frame::EntityCommand views{
+          "Fereastra ", [&](Runtime& rt) {
+            const int v = chooseView(rt, "Fereastra", {"1. Contab.financiara ", "2. Contab.de gestiune"}, s.view);
+            if (v && v != s.view) next = v, switched = true;
+          }};
       views.onRecord = false;
-      for (int v : {1, 2}) {
-        frame::EntityCommand item{v == 1 ? "1. Contab.financiara " : "2. Contab.de gestiune",
-                                  [&next, &switched, v](Runtime&) {
-                                    next = v;
-                                    switched = true;
-                                  }};
-        item.onRecord = false;
-        item.leave = true;
-        views.items.push_back(item);
-      }
+      // The browse ends and opens again in the chosen view.
+      views.endsBrowse = [&switched](Runtime&) { return switched; };
       b.commands = {views,
                     frame::viewCommand(e),
                     frame::editCommand(e),

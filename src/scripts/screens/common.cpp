@@ -3,7 +3,11 @@
 #include "scripts/screens/common.h"
 
 #include "frame/catalogue.h"
+#include "console/keys.h"
 #include "frame/entity.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/window.h"
 #include "scripts/accounting/contlib.h"
 #include "scripts/accounting/contrec.h"
 #include "frame/native.h"
@@ -132,6 +136,23 @@ void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int cou
   });
   Value groups = frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| ''}"))});
   output::xSelList(rt, cols, groups, Value(), Value(), Value(), false);
+}
+
+}  // namespace typescreens
+
+namespace typescreens {
+
+int chooseView(Runtime& rt, const std::string& title, const std::vector<std::string>& views, int current) {
+  Value commands = Value::newArray();
+  for (const std::string& v : views)
+    commands.arrayPtr()->items.push_back(
+        frame::newPullCommand(frame::str(v), frame::block(rt, "{|| .T.}"), Value(), Value()));
+  frame::Window p = frame::newPulldown(rt, "O", frame::str(title), frame::str("MENU"), commands, current);
+  frame::setKey(p.exitKeys(),
+                frame::newKey(con::key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
+  Value r = frame::popupWindow(rt, p);
+  if (!(r.isLogical() && r.asBool())) return 0;
+  return std::clamp(p.current(), 1, int(views.size()));
 }
 
 }  // namespace typescreens

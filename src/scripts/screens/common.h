@@ -40,4 +40,8 @@ struct ListColumn {
 };
 void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth);
 
+// The views of a screen's "Fereastra" command in a pull-down: the one
+// chosen (1-based), or 0 on Esc.
+int chooseView(Runtime& rt, const std::string& title, const std::vector<std::string>& views, int current);
+
 }  // namespace typescreens

@@ -5,6 +5,7 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
+#include "frame/help.h"
 #include "frame/messages.h"
 #include "frame/window.h"
 #include "console/getfield.h"
@@ -343,32 +344,55 @@ bool hlpTjur(Runtime& rt, const Value& top, const Value& left, const Value& bott
   if (con::GetPtr g = con::readState(rt).active)
     if (Value v = g->varGet(); v.isString()) from = v.asString();
   p.position = [from](dbf::Table& t) {
-    if (t.indexCount() >= 1 && !xb::alltrim(from).empty()) t.seek(std::string(xb::rtrim(from)), true);
+    if (t.indexCount() >= 1 && !xb::alltrim(from).empty())
+      t.seek(std::string(xb::rtrim(from)), true);
+    else
+      t.goTop();
   };
   return frame::pickFrom(rt, p);
 }
 
 bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& start,
                 const std::string& current) {
+  const std::string s(xb::alltrim(start)), c(xb::rtrim(current));
+  // The leaves are found before the list opens: the level column's value may not move its table.
+  Runtime::PrivateFrame privates(rt);
+  Value leaves = Value::newArray();
+  {
+    frame::OpenTables tables(rt);
+    if (!tables.use("tjur")) return false;
+    if (dbf::Table* t = openTable(rt, "tjur"))
+      for (t->goTop(); !t->eof(); t->skip(1)) {
+        const std::string nr(xb::alltrim(text(*t, "NRJUR")));
+        if (nr.compare(0, s.size(), s) == 0 && scripts::tjurUnivel(rt, nr)) leaves.arrayPtr()->items.push_back(str(nr));
+      }
+  }
+  rt.declarePrivate("TJURSEL_LEAVES", leaves);
   frame::PickList p;
   p.alias = "tjur";
   p.title = "Selectare jurnal/familie de jurnale";
-  p.columns = {{"Jurn.", "NRJUR", "", frame::kPrefixMatch, num(1)},
-               {frame::padded("Denumire", 30), "DENUM"},
-               {"Nivel jurnal", "IF(TJUR_UNIVEL(), 'Jurnal      ', 'Familie     ')"}};
+  frame::PickColumn level{"Nivel jurnal",
+                          "IF(ASCAN(TJURSEL_LEAVES, {|x| x == TRIM(NRJUR)}) > 0, 'Jurnal      ', 'Familie     ')", "",
+                          "{|v, f| LEFT(UPPER(v), LEN(f)) == f}"};
+  // Only leaves at first; the filter "F" shows the families.
+  level.filter = "J";
+  level.f1 = [](Runtime& rt) {
+    auto choice = [](const char* text, const char* value, char shortcut) {
+      return frame::arrayOf({str(text), str(value), Value(), Value::integer(shortcut)});
+    };
+    frame::pickFromList(rt, Value(), Value(), Value(), str("Nivel jurnal ?"),
+                        frame::arrayOf({choice(" Familie de jurnale", "F", 'f'), choice(" Jurnal", "J", 'j')}));
+  };
+  p.columns = {{"Jurn.", "NRJUR", "", frame::kPrefixMatch, num(1)}, {frame::padded("Denumire", 30), "DENUM"}, level};
   p.top = top;
   p.left = left;
   p.bottom = bottom;
   p.typeChoice = false;
-  const std::string s(xb::alltrim(start)), c(xb::rtrim(current));
-  // Only leaves by default, as the level column's filter "J" keeps them.
-  p.where = [&rt, s](dbf::Table& t) {
-    const std::string nr = text(t, "NRJUR");
-    return nr.compare(0, s.size(), s) == 0 && scripts::tjurUnivel(rt, nr);
-  };
+  p.where = [s](dbf::Table& t) { return text(t, "NRJUR").compare(0, s.size(), s) == 0; };
   p.position = [s, c](dbf::Table& t) {
     if (t.indexCount() < 1) return;
     if (c.empty() || !t.seek(c, false)) t.seek(s, true);
+    if (t.eof()) t.goTop();
   };
   uint32_t chosen = 0;
   p.chosen = [&chosen](dbf::Table& t) { chosen = t.recno(); };

@@ -1,0 +1,128 @@
+// The script layer's screens on the virtual console: a data directory with
+// the shell's, the scripts' and the templates' tables, errors collected
+// instead of shown, rows added through the catalogue and read back.
+#pragma once
+
+#include "../output/text_fixture.h"
+#include "frame/messages.h"
+#include "frame/oplog.h"
+#include "frame/submemo.h"
+#include "scripts/screens/screens.h"
+#include "xbase/text.h"
+
+namespace screenstest {
+
+using xb::Value;
+
+class TypeScreens : public texttest::TextScreen {
+ protected:
+  std::vector<std::string> errors, warnings;
+
+  void declare(frame::Schema& s) override {
+    TextScreen::declare(s);
+    shell::declareShellTables(s);
+    scripts::declareScriptTables(s);
+    scripts::declareTemplateTables(s);
+  }
+  void SetUp() override {
+    TextScreen::SetUp();
+    typescreens::registerTypeScreens(rt);
+    rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
+    frame::logState(rt, Value::logical(true));
+    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
+      if (level == frame::kError)
+        errors.push_back(text);
+      else if (level == frame::kWarning)
+        warnings.push_back(text);
+      else
+        return false;
+      return true;
+    };
+  }
+  // Records through the catalogue's open, so that the indexes follow: "FIELD=value" pairs.
+  using Row = std::vector<std::pair<std::string, std::string>>;
+  void addRows(const std::string& alias, const std::vector<Row>& records) {
+    ASSERT_TRUE(ev("Z_USEALIAS('" + alias + "')").asBool());
+    dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+    ASSERT_TRUE(t.lockTable());
+    for (auto& r : records) {
+      t.appendBlank();
+      for (auto& [f, v] : r) {
+        const int i = t.fieldIndex(f);
+        ASSERT_GE(i, 0) << f;
+        const auto type = t.field(size_t(i)).type;
+        if (type == dbf::FieldType::Memo)
+          t.putMemo(size_t(i), v);
+        else if (type == dbf::FieldType::Numeric)
+          t.putNumber(size_t(i), std::stod(v));
+        else if (type == dbf::FieldType::Logical)
+          t.putString(size_t(i), v == "T" ? "T" : "F");
+        else
+          t.putString(size_t(i), v);
+      }
+    }
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  // The live records of a table, the fields right-trimmed and joined by "|".
+  std::vector<std::string> rows(const std::string& file, const std::vector<const char*>& fields) {
+    std::vector<std::string> out;
+    dbf::Table t(dir + file, dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (t.deleted()) continue;
+      std::string r;
+      for (auto* f : fields) {
+        const size_t i = size_t(t.fieldIndex(f));
+        const std::string v = t.getString(i);
+        // numbers without their leading blanks
+        r += (r.empty() ? "" : "|") +
+             std::string(t.field(i).type == dbf::FieldType::Numeric ? xb::alltrim(v) : xb::rtrim(v));
+      }
+      out.push_back(r);
+    }
+    return out;
+  }
+  // What a pick list typed ahead for the calling field: "{537}" clears it, "{Enter}" confirms.
+  std::string typedAhead() {
+    std::string out;
+    while (const int k = con().inkey()) {
+      if (k == 537)
+        out += "{537}";
+      else if (k == con::key::Enter)
+        out += "{Enter}";
+      else if (k == 2)
+        out += "{2}";
+      else
+        out += char(k);
+    }
+    return out;
+  }
+  std::string glass() {
+    std::string g;
+    for (int r = 0; r < 25; ++r) g += row(r) + "\n";
+    return g;
+  }
+  // Runs the expression on the keys; every key must be read. A screen that
+  // waits for more gets, long after, Esc keys that make it end and the test fail.
+  static constexpr size_t kSpareKeys = 8;
+  void run(const std::string& expr, const std::string& keys) {
+    vt->type(keys);
+    const size_t given = vt->pending();
+    vt->type("{Wait 900}");
+    for (size_t i = 0; i < kSpareKeys; ++i) vt->type("{Esc}");
+    try {
+      ev(expr);
+    } catch (std::exception& x) {
+      ADD_FAILURE() << x.what() << " after " << keys << "\n" << glass();
+    }
+    const size_t left = vt->pending();
+    EXPECT_EQ(left, kSpareKeys) << (left > kSpareKeys ? "keys left unread: " : "the screen waited for more keys: ")
+                                << keys << " (" << given << " keys)\n"
+                                << glass();
+    while (vt->pending() > 0) con().inkey(1000);
+    xdb::workAreas(rt).closeAll();
+  }
+};
+
+}  // namespace screenstest

@@ -1,0 +1,244 @@
+// The posting run over fixture documents: stand-ins of the documents'
+// posting routines walk a small table of document lines through the type's
+// posting formulas, and the entries written to cexp are checked: equal lines
+// summed, quantity lines eliminated without a linked quantity chart,
+// erroneous accounts counted, the period's month, the kinds a journal filter
+// skips, and the old entries kept on an Esc in the dialog but lost on a run
+// that is abandoned.
+#include "scripts/screens/cexp.h"
+#include "frame/tables.h"
+#include "scripts/screens/common.h"
+#include "screens_fixture.h"
+#include "xbase/dates.h"
+
+namespace {
+
+using xb::Value;
+
+std::string lines(std::initializer_list<const char*> l) {
+  std::string s;
+  for (auto* x : l) s += std::string(x) + "\r\n";
+  return s;
+}
+
+class PostingRun : public screenstest::TypeScreens {
+ protected:
+  std::vector<std::string> calls;  // the stand-ins called, with their argument
+  bool facResult = true;
+  bool escAfterDocuments = false;
+
+  void declare(frame::Schema& s) override {
+    TypeScreens::declare(s);
+    using namespace dbf;
+    // Lines of output documents, each with its document's header fields.
+    s.declare({"fac",
+               "FAC",
+               "",
+               "Facturi/Iesiri",
+               "",
+               {charField("NRJUR", 5), charField("TIP", 5), charField("NRFAC", 6), dateField("DATAFAC"),
+                numField("VAL", 12, 2), numField("DISC", 12, 2), charField("CONT", 11), numField("CANT", 10, 3),
+                numField("NB_UPD", 3)},
+               {}});
+  }
+
+  void SetUp() override {
+    TypeScreens::SetUp();
+    addRows("tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "MC"}},
+                     {{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "MC"}}});
+    std::string memo;
+    // Per line: the sale and its discount on one key, the VAT, and the stock discharge in units.
+    frame::putSubMemo(
+        rt, memo, "CONTARE",
+        lines({"// the sale, less its discount",
+               "FAC->NRJUR;FAC->TIP;FAC->NRFAC;FAC->DATAFAC;'Factura';FAC->CONT;'707';FAC->VAL",
+               "FAC->NRJUR;FAC->TIP;FAC->NRFAC;FAC->DATAFAC;'Factura';FAC->CONT;'707';-FAC->DISC",
+               "FAC->NRJUR;FAC->TIP;FAC->NRFAC;FAC->DATAFAC;'TVA';FAC->CONT;'4427';FAC->VAL * 0.19",
+               "FAC->NRJUR;FAC->TIP;FAC->NRFAC;FAC->DATAFAC;'Descarcare';'607';'371        BUC';", "    FAC->CANT"}));
+    addRows("tdoc", {{{"NRJUR", "MV"}, {"COD", "F"}, {"MODEL", "A"}, {"DENUM", "Factura"}, {"DESCR", memo}}});
+    addRows("fac", {{{"NRJUR", "MVF"},
+                     {"TIP", "F"},
+                     {"NRFAC", "000001"},
+                     {"DATAFAC", "20260305"},
+                     {"VAL", "100"},
+                     {"CONT", "4111"},
+                     {"CANT", "2"}},
+                    // a second line of the same document: its amounts join the first's
+                    {{"NRJUR", "MVF"},
+                     {"TIP", "F"},
+                     {"NRFAC", "000001"},
+                     {"DATAFAC", "20260305"},
+                     {"VAL", "40.5"},
+                     {"CONT", "4111"},
+                     {"CANT", "1"}},
+                    // discounted whole, to an account the formulas could not find
+                    {{"NRJUR", "MVF"},
+                     {"TIP", "F"},
+                     {"NRFAC", "000002"},
+                     {"DATAFAC", "20260315"},
+                     {"VAL", "100"},
+                     {"DISC", "100"},
+                     {"CONT", "???????????"}},
+                    // after the middle of the month
+                    {{"NRJUR", "MVF"},
+                     {"TIP", "F"},
+                     {"NRFAC", "000003"},
+                     {"DATAFAC", "20260320"},
+                     {"VAL", "10"},
+                     {"CONT", "4111"}},
+                    // outside the month
+                    {{"NRJUR", "MVF"},
+                     {"TIP", "F"},
+                     {"NRFAC", "000004"},
+                     {"DATAFAC", "20260401"},
+                     {"VAL", "99"},
+                     {"CONT", "4111"}}});
+    rt.declarePublic("DATADOLMA", Value::date(xb::julianFromYmd(2026, 3, 15)));
+    rt.declarePublic("CACHE", Value::newArray());
+    rt.registerFunction("FAC_CONTARE", [this](xb::Runtime& rt, xb::Args& a) {
+      calls.push_back("FAC " + a.str(0));
+      dbf::Table* t = typescreens::openTable(rt, "fac");
+      if (!t) return Value::logical(false);
+      const int area = frame::slotOf(rt, "fac");
+      for (t->goTop(); !t->eof(); t->skip(1)) {
+        xdb::workAreas(rt).selectArea(area);
+        if (!ev("FAC_FILTER('D') .AND. FAC_FILTER('')").asBool()) continue;
+        ev("CEXP_MONITOR('-', {NRJUR, TIP, NRFAC, DATAFAC})");
+        ev("TDOC_CNTPROCESS(NRJUR + TIP + 'A', '#RIND', CACHE)");
+      }
+      if (escAfterDocuments) con().push_key(con::key::Esc);
+      return Value::logical(facResult);
+    });
+    rt.registerFunction("TRAN_CONTARE", [this](xb::Runtime&, xb::Args& a) {
+      calls.push_back("TRAN " + a.str(0));
+      return Value::logical(true);
+    });
+  }
+
+  int64_t day(int y, int m, int d) { return xb::julianFromYmd(y, m, d); }
+
+  // A run over the criteria with cexp open as its screen opens it.
+  typescreens::PostingOutcome post(typescreens::PostingCriteria c) {
+    frame::OpenTables tables(rt);
+    EXPECT_TRUE(tables.use("cexp", "E"));
+    xdb::workAreas(rt).selectArea(0);
+    return typescreens::runPosting(rt, c);
+  }
+
+  std::vector<std::string> entries() {
+    return rows("CEXP.DBF", {"AN", "LUNA", "NRJUR", "CODDCM", "NRDOC", "DATADOC", "REF", "CONTDB", "CONTCR", "VAL"});
+  }
+  std::string log(const typescreens::PostingOutcome& o) { return texttest::readFile(o.logFile); }
+};
+
+TEST_F(PostingRun, EqualLinesAreSummedIntoEntries) {
+  auto o = post({day(2026, 3, 1), day(2026, 3, 31), "", "", "", false});
+  ASSERT_TRUE(o.done);
+  // 707 of the first document: 100 + 40.50; its VAT 19 + 7.695 rounded at each line;
+  // the second document's sale and discount cancel and are written all the same.
+  EXPECT_EQ(entries(), (std::vector<std::string>{
+                           "26|03|MVF|F|000001|20260305|Factura|4111|707|140.500",
+                           "26|03|MVF|F|000001|20260305|TVA|4111|4427|26.700",
+                           "26|03|MVF|F|000002|20260315|Factura|???????????|707|0.000",
+                           "26|03|MVF|F|000002|20260315|TVA|???????????|4427|19.000",
+                           "26|03|MVF|F|000003|20260320|Factura|4111|707|10.000",
+                           "26|03|MVF|F|000003|20260320|TVA|4111|4427|1.900",
+                       }));
+  EXPECT_EQ(o.entries, 6);
+  EXPECT_EQ(o.erroneous, 2);
+  // the discharge in units, with no linked chart that records quantities
+  EXPECT_EQ(o.eliminated, 1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"TRAN 2026.03.01", "FAC 2026.03.01"}));
+  const std::string text = log(o);
+  EXPECT_NE(text.find("Contare automata perioada: 01/03/2026 - 31/03/2026\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("*** Inregistrari contabile eronate:  2\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("*   Inregistrari cantitative eliminate:  1\r\n"), std::string::npos) << text;
+  // the receipts and payments, whose posting routine is not there, post nothing and say so
+  EXPECT_NE(text.find("*   Incasari/plati: "), std::string::npos) << text;
+  EXPECT_EQ(text.find("Receptii: "), std::string::npos) << text;
+}
+
+TEST_F(PostingRun, CriteriaChooseTheDocumentsAndTheMonth) {
+  struct Case {
+    int fromDay, toDay;
+    const char *journal, *type, *number;
+    const char* documents;  // the numbers posted
+    bool month;             // the entries carry year and month
+    const char* called;
+  } cases[] = {
+      {1, 15, "", "", "", "000001,000002", false, "TRAN,FAC"},
+      {1, 31, "MV", "", "", "000001,000002,000003", true, "FAC"},
+      {1, 31, "MVF", "", "", "000001,000002,000003", false, "FAC"},
+      {1, 31, "MV", "F", "000002", "000002", false, "FAC"},
+      {1, 31, "MR", "", "", "", true, "TRAN"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.journal) + "/" + c.type + "/" + c.number + " to " + std::to_string(c.toDay));
+    calls.clear();
+    auto o = post({day(2026, 3, c.fromDay), day(2026, 3, c.toDay), c.journal, c.type, c.number, false});
+    ASSERT_TRUE(o.done);
+    std::string numbers, called, months;
+    for (auto& e : rows("CEXP.DBF", {"NRDOC"}))
+      if (numbers.find(e) == std::string::npos) numbers += (numbers.empty() ? "" : ",") + e;
+    for (auto& k : calls) called += (called.empty() ? "" : ",") + k.substr(0, k.find(' '));
+    for (auto& m : rows("CEXP.DBF", {"AN", "LUNA"})) months += m == "26|03" ? "" : "x";
+    EXPECT_EQ(numbers, c.documents);
+    EXPECT_EQ(called, c.called);
+    EXPECT_EQ(months.empty(), c.month) << months;
+  }
+}
+
+TEST_F(PostingRun, AnAbandonedRunLeavesNoEntries) {
+  for (int round : {0, 1}) {
+    SCOPED_TRACE(round == 0 ? "routine failing" : "Esc during the totals");
+    addRows("cexp", {{{"NRJUR", "MV"}, {"CONTDB", "411"}, {"CONTCR", "707"}, {"VAL", "5"}}});
+    facResult = round != 0;
+    escAfterDocuments = round == 1;
+    auto o = post({day(2026, 3, 1), day(2026, 3, 31), "", "", "", true});
+    EXPECT_FALSE(o.done);
+    EXPECT_TRUE(entries().empty());
+    EXPECT_NE(log(o).find(round == 0 ? "*** Iesiri: contare abandonata" : "ESC apasat => Abandon"), std::string::npos)
+        << log(o);
+  }
+}
+
+TEST_F(PostingRun, HooksRunAtTheirPoints) {
+  std::vector<std::string> seen;
+  rt.registerFunction("HOOK", [&seen](xb::Runtime& rt, xb::Args& a) {
+    seen.push_back(a.str(0) + ":" + std::to_string(xdb::workAreas(rt).current()->table->lastRec()));
+    return Value::logical(true);
+  });
+  addRows(
+      "gcmd",
+      {{{"COD", "CEXP0"}, {"NUME", "inceput"}, {"DESCH", "T"}, {"CMD", "HOOK('0')\r\n"}},
+       {{"COD", "CEXP1V"}, {"NUME", "linie"}, {"DESCH", "T"}, {"CMD", "FIELDPUT(FIELDPOS('REF'), 'Prin hook')\r\n"}},
+       {{"COD", "CEXP2"}, {"NUME", "totaluri"}, {"DESCH", "T"}, {"CMD", "HOOK('2')\r\n"}},
+       {{"COD", "CEXP3"}, {"NUME", "sfirsit"}, {"DESCH", "T"}, {"CMD", "HOOK('3' + ALIAS())\r\n"}}});
+  auto o = post({day(2026, 3, 1), day(2026, 3, 15), "MV", "", "", false});
+  ASSERT_TRUE(o.done);
+  // the line hook rewrote every explanation, so each document's lines form one entry per account pair
+  EXPECT_EQ(rows("CEXP.DBF", {"NRDOC", "REF", "CONTCR", "VAL"}),
+            (std::vector<std::string>{"000001|Prin hook|4427|26.700", "000001|Prin hook|707|140.500",
+                                      "000002|Prin hook|4427|19.000", "000002|Prin hook|707|0.000"}));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].substr(0, 1), "0");
+  EXPECT_EQ(seen[1], "2:9");  // the work table holds the nine lines before the totals
+  EXPECT_EQ(seen[2].substr(0, 5), "3CEXP");
+}
+
+TEST_F(PostingRun, TheDialogKeepsTheEntriesOnEsc) {
+  addRows("cexp",
+          {{{"AN", "26"}, {"LUNA", "02"}, {"NRJUR", "MV"}, {"CONTDB", "411"}, {"CONTCR", "707"}, {"VAL", "5"}}});
+  run("CEXP_DOLMA()", "{Esc}");
+  EXPECT_EQ(entries(), std::vector<std::string>{"26|02|MV|||||411|707|5.000"});
+  // Accepted as offered: the work month, every journal; the log with its errors is shown.
+  snapOnF12();
+  run("CEXP_DOLMA()", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{F12}{Esc}");
+  EXPECT_EQ(entries().size(), 6u);
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string shown;
+  for (auto& l : snaps[0]) shown += l + "\n";
+  EXPECT_NE(shown.find("*** Inregistrari contabile eronate:  2"), std::string::npos) << shown;
+}
+
+}  // namespace
