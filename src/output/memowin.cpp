@@ -729,13 +729,7 @@ bool catalogued(Runtime& rt, const char* alias) { return frame::slotOf(rt, alias
 
 }  // namespace
 
-bool rundActive(Runtime& rt) {
-  if (!catalogued(rt, "gcmd")) return false;
-  if (!scripts::gcmdBegin(rt, "RUND", Value(), Value(), Value(), Value::logical(false), Value::logical(false)))
-    return false;
-  scripts::gcmdEnd(rt);
-  return true;
-}
+bool rundActive(Runtime& rt) { return scripts::gcmdAvailable(rt, "RUND"); }
 
 void runRund(Runtime& rt, const std::string& file) {
   Runtime::PrivateFrame privates(rt);

@@ -241,6 +241,13 @@ bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section) 
   return gcmdRun(rt, section);
 }
 
+bool gcmdAvailable(Runtime& rt, const std::string& code) {
+  if (!haveTable(rt)) return false;
+  if (!gcmdBegin(rt, code, Value(), Value(), Value(), Value::logical(false), Value::logical(false))) return false;
+  gcmdEnd(rt);
+  return true;
+}
+
 bool gcmdExSect(Runtime& rt, const std::string& name) {
   if (xb::alltrim(name).empty()) return true;
   GcmdState& g = gstate(rt);

@@ -39,6 +39,8 @@ class GcmdScope {
   Runtime& rt_;
 };
 bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section = "");
+// The installation has an open, valid command with the code.
+bool gcmdAvailable(Runtime& rt, const std::string& code);
 std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const std::string& defCode = "",
                                 const std::string& defName = "", const std::string& defExpl = "");
 bool gcmdExSect(Runtime& rt, const std::string& name);

@@ -187,4 +187,106 @@ TEST_F(AccountFunctions, PickListOfAGroupShowsItsFallBacks) {
   EXPECT_EQ(groups, ";A;AB;");
 }
 
+// A type whose sections are edited in the memo editor from the Modif. pull-down.
+class DocumentTypes : public TypeScreens {
+ protected:
+  void SetUp() override {
+    TypeScreens::SetUp();
+    addRows("tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}}});
+    std::string memo;
+    frame::putSubMemo(rt, memo, "MODEL", "{a}\r\n");
+    frame::putSubMemo(rt, memo, "FORMULE", "A;;1;N5\r\n");
+    addRows("tdoc",
+            {{{"NRJUR", "MV"}, {"COD", "F"}, {"MODEL", "A"}, {"DENUM", "Factura"}, {"DESCH", "T"}, {"DESCR", memo}}});
+  }
+  // The flags and a section of the stored type.
+  std::string stored(const char* entry) {
+    dbf::Table t(dir + "TDOC.DBF", dbf::OpenOptions{true, true});
+    t.goTop();
+    return "[" + t.getString(size_t(t.fieldIndex("OK"))) + "]" +
+           frame::getSubMemo(rt, t.getMemo(size_t(t.fieldIndex("DESCR"))), entry);
+  }
+};
+
+TEST_F(DocumentTypes, TheBrowseShowsTheType) {
+  snapOnF12();
+  run("OP_TDOC()", "{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snaps[0][9].find("MV   \xb3"
+                             "F    \xb3"
+                             "A    \xb3"
+                             "Factura"),
+            std::string::npos)
+      << snaps[0][9];
+}
+
+TEST_F(DocumentTypes, SectionsAreCheckedAndStoredWithTheirFlags) {
+  struct Case {
+    int item;  // in the pull-down: 4 validation, 7 form formulas, 8 posting formulas
+    const char* keys;
+    const char* entry;
+    const char* result;  // flags and text
+    const char* error;   // the checker's message
+  } cases[] = {
+      {4, "# LOG(2){Ctrl-W}", "VALIDARE", "[          ]# LOG(2)", ""},
+      // a faulty text is stored with its flag
+      {4, "{Ctrl-Y}#DACA{Ctrl-W}", "VALIDARE", "[ X        ]#DACA",
+       "EROARE: #DACA  fara parametru. Pag:  1, linia:  1"},
+      // new definitions check the form again: {a} is no longer defined
+      {7, "{Ctrl-Y}B;;1{Ctrl-W}", "FORMULE", "[ X X      ]B;;1",
+       "EROARE: A nedef. in formule. Formular, pag:  1, lin:  1"},
+      {7, "{Ctrl-Y}A;;1{Ctrl-W}", "FORMULE", "[ X        ]A;;1", ""},
+      // left without saving
+      {4, "x{Esc}", "VALIDARE", "[ X        ]#DACA", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    errors.clear();
+    run("OP_TDOC()", "{Right}{Enter}" + down(c.item) + "{Enter}" + c.keys + "{Esc}");
+    EXPECT_EQ(errors.empty() ? "" : errors.back(), c.error);
+    EXPECT_EQ(stored(c.entry), c.result);
+  }
+}
+
+TEST_F(DocumentTypes, PickListsOfTypes) {
+  addRows("tjur", {{{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}}});
+  addRows("tdoc", {{{"NRJUR", "MV"}, {"COD", "F"}, {"MODEL", "B"}, {"DENUM", "Factura B"}, {"DESCH", "T"}},
+                   {{"NRJUR", "MV"}, {"COD", "G"}, {"MODEL", "A"}, {"DENUM", "Inchis"}, {"DESCH", "F"}}});
+  struct Case {
+    const char* expr;
+    const char* keys;
+    const char* typed;
+    bool result;
+  } cases[] = {
+      // the types MVF inherits; journal, code and model typed, separated without Enter
+      {"HLP_TDOC(,,,.T., 'MVF', 'MVF', .T., .T.)", "{Enter}", "{537}MV{2}{537}F{2}{537}A", true},
+      {"HLP_TDOC(,,,.T., 'MVF', 'MVF', .F., .F.)", "{Down}{Enter}", "{537}F", true},
+      // only the open types: G is closed
+      {"HLP_TDOCADD(,,,'MVF', .T.) .AND. TRIM(TDOC->COD) + TDOC->MODEL == 'FB'", "{Down}{Enter}", "", true},
+      {"HLP_TDOCADD(,,,'MVF', .T.)", "{Esc}", "", false},
+      {"HLP_TDOCMODEL(,,,.F., 'MVF', 'F', 'A')", "{Down}{Enter}", "{537}B", true},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    ASSERT_TRUE(ev("Z_USEALIAS('tdoc')").asBool());
+    vt->type(c.keys);
+    EXPECT_EQ(ev(c.expr).asBool(), c.result);
+    EXPECT_EQ(typedAhead(), c.typed);
+    EXPECT_EQ(vt->pending(), 0u);
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
+TEST_F(DocumentTypes, TheInstallationsEditorReplacesTheSection) {
+  addRows("gcmd", {{{"COD", "TDOC_E"},
+                    {"NUME", "Editor extern"},
+                    {"DESCH", "T"},
+                    {"CMD", "TDOC_PARAM[4] := TDOC_PARAM[2] + ': # LOG(9)'\r\nTDOC_PARAM[5] := .T.\r\n"}}});
+  // the second button of the choice; the first is the memo editor
+  run("OP_TDOC()", "{Right}{Enter}" + down(4) + "{Enter}{Right}{Enter}{Esc}");
+  EXPECT_EQ(stored("VALIDARE"), "[ X        ]VALIDARE: # LOG(9)");
+  run("OP_TDOC()", "{Right}{Enter}" + down(4) + "{Enter}{Enter}{Ctrl-Y}# LOG(1){Ctrl-W}{Esc}");
+  EXPECT_EQ(stored("VALIDARE"), "[          ]# LOG(1)");
+}
+
 }  // namespace

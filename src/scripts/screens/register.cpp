@@ -14,6 +14,14 @@ void registerTypeScreens(Runtime& rt) {
   registerPostingRun(rt);
   reg("OP_CEXP", [](Runtime& rt, xb::Args& a) { return Value::logical(opCexp(rt, a.str(0))); });
   reg("OP_TDOC", [](Runtime& rt, xb::Args&) { return Value::logical(opTdoc(rt)); });
+  reg("HLP_TDOC", [](Runtime& rt, xb::Args& a) {
+    return Value::logical(hlpTdoc(rt, a[0], a[1], a[2], a[3], a.str(4), a.str(5), a.logical(6), a.logical(7)));
+  });
+  reg("HLP_TDOCADD",
+      [](Runtime& rt, xb::Args& a) { return Value::logical(hlpTdocAdd(rt, a[0], a[1], a[2], a.str(3), a[4])); });
+  reg("HLP_TDOCMODEL", [](Runtime& rt, xb::Args& a) {
+    return Value::logical(hlpTdocModel(rt, a[0], a[1], a[2], a[3], a.str(4), a.str(5), a.str(6)));
+  });
 }
 
 }  // namespace typescreens

@@ -32,6 +32,16 @@ void registerAccountScreens(Runtime& rt);
 
 // OP_TDOC: the screen of document types.
 bool opTdoc(Runtime& rt);
+// HLP_TDOC: the types visible for the filter journal (TDOC_VIZIBIL with the
+// mode); the journal, the code and the model typed as asked.
+bool hlpTdoc(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& mode,
+             const std::string& filterJournal, const std::string& journal, bool typeJournal, bool typeModel);
+// HLP_TDOCADD: an open type for a new document of the journal; tdoc stays on the choice.
+bool hlpTdocAdd(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& journal,
+                const Value& mode);
+// HLP_TDOCMODEL: the models of one type; the chosen letter is typed.
+bool hlpTdocModel(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& mode,
+                  const std::string& journal, const std::string& code, const std::string& model);
 
 // This application's code and its program name ("zDOLMA").
 std::string applCode(Runtime& rt);

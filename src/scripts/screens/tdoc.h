@@ -29,10 +29,18 @@ const frame::Entity& tdocEntity(Runtime& rt);
 
 // The operations of the screen on the current record.
 void editSection(Runtime& rt, const TypeSection& s, bool edit);
+// A new text of the section checked, its flag set and the record saved.
+void storeSection(Runtime& rt, const TypeSection& s, const std::string& text);
+// The length of a form field: the number after its type letter, up to the
+// decimal point; the name's length + 2 without a type.
+int fieldLength(const std::string& type, const std::string& name);
 void editPageFormat(Runtime& rt, bool edit);
 void toggleOpen(Runtime& rt);
 void exportSection(Runtime& rt, const TypeSection& s);
 bool deleteType(Runtime& rt);
+// The listings: the current type whole, the posting formulas of the types the browse shows.
+void listType(Runtime& rt);
+void listPostingFormulas(Runtime& rt);
 // The record's journal exists and is this application's (the commands beep otherwise).
 bool typeUsable(Runtime& rt);
 

@@ -82,7 +82,10 @@ void runItems(Runtime& rt, const std::string& title, int left,
                                            num(left + int(width) + 1), str(title), Value(), cmds, Value());
   frame::setKey(w.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
-  frame::runPulldownMenu(rt, w);
+  // Enter ends the pull-down on its choice, which then runs.
+  Value r = frame::runPulldownMenu(rt, w);
+  const int chosen = w.current();
+  if (r.isLogical() && r.asBool() && chosen >= 1 && chosen <= int(items.size())) items[size_t(chosen - 1)].second(rt);
 }
 
 std::string flagOf(Runtime& rt, const TypeSection& s) {
@@ -261,7 +264,9 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityCommand del{"Stergere", [](Runtime& rt) { deleteType(rt); }};
   frame::EntityCommand list{"Listare"};
   list.onRecord = false;
-  list.items = {{"Cuprins selectiv", [&e](Runtime& rt) { e.print(rt); }, {}, false}};
+  list.items = {{"Tip document", [](Runtime& rt) { listType(rt); }},
+                {"Cuprins selectiv", [&e](Runtime& rt) { e.print(rt); }, {}, false},
+                {"Contare selectiv", [](Runtime& rt) { listPostingFormulas(rt); }, {}, false}};
   frame::EntityCommand leave = frame::leaveCommand();
   leave.text = "Esc-revenire";
   e.commands = {view, modify, frame::addCommand(e), exportCmd, open, del, list, leave};

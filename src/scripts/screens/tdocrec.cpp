@@ -20,6 +20,8 @@
 #include "scripts/screens/common.h"
 #include "scripts/screens/tdoc.h"
 #include "scripts/tdocbuf.h"
+#include "scripts/gcmd.h"
+#include "scripts/templates/printform.h"
 #include "scripts/templates/templates.h"
 #include "services/common.h"
 #include "xbase/text.h"
@@ -102,7 +104,65 @@ constexpr const char* kPostingHead =
     "// Jurnal Tip doc Nr.doc Data   Explicatii  ContDB        ContCR         Valoare     Titlu DB    Titlu CR\r\n"
     "// C,5    C,5     C,6    D,8    C,40        C,11          C,11           N15.2       C,50        C,50    \r\n";
 
+// The installation's outside editing of sections, looked up once per process.
+struct OutsideEditing {
+  int known = -1;
+};
+bool outsideEditing(Runtime& rt) {
+  int& k = rt.state<OutsideEditing>().known;
+  if (k < 0) k = scripts::gcmdAvailable(rt, "TDOC_E") ? 1 : 0;
+  return k == 1;
+}
+
+std::string textValue(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+
+// The field list of a form's definitions, "{" (or "!" when the name does not
+// fit) and the name, padded to the field's length and closed by "}".
+Value formFields(Runtime& rt) {
+  Value defs = scripts::tpl::buildDefinitions(rt, frame::getSubMemo(rt, memo(rt), "FORMULE"));
+  Value out = Value::newArray();
+  for (const Value& d : frame::itemsOf(defs)) {
+    const std::string name(xb::alltrim(textValue(frame::element(d, scripts::tpl::FD_NAME))));
+    const int length = fieldLength(textValue(frame::element(d, scripts::tpl::FD_TYPE)), name);
+    std::string label = (int(name.size()) + 2 > length ? "!" : "{") + name;
+    if (length <= 15) {
+      label = frame::padded(label, size_t(std::max(1, length - 1))) + "}";
+    } else {
+      label = label.substr(0, 12) + "...";
+    }
+    out.arrayPtr()->items.push_back(
+        frame::arrayOf({frame::element(d, scripts::tpl::FD_NAME), frame::element(d, scripts::tpl::FD_DESCR),
+                        num(length), str(label)}));
+  }
+  return out;
+}
+
+// The section through the installation's command "TDOC_E": true with the new text.
+bool editThroughCommand(Runtime& rt, const TypeSection& s, bool edit, std::string& text) {
+  const bool form = std::string(s.entry) == "MODEL";
+  const std::string vars =
+      services::joinPath(services::tempDir(rt), "VAR_" + trimmedVar(rt, "TDOC_NRJUR").substr(0, 2) + ".TXT");
+  Value param = frame::arrayOf({str(edit ? "E" : "V"), str(s.entry), str(form ? text : ""),
+                                form ? formFields(rt) : str(text), Value::logical(false), str(vars)});
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("TDOC_PARAM", param);
+  if (!scripts::gcmdExec(rt, "TDOC_E")) return false;
+  const auto& it = frame::itemsOf(rt.getVarOr("TDOC_PARAM"));
+  const Value& done = it.size() > 4 ? it[4] : Value();
+  const Value& edited = it.size() > 3 ? it[form ? 2 : 3] : Value();
+  if (!(done.isLogical() && done.asBool()) || !edited.isString()) return false;
+  text = edited.asString();
+  return true;
+}
+
 }  // namespace
+
+int fieldLength(const std::string& type, const std::string& name) {
+  std::string t(xb::alltrim(type));
+  if (t.size() < 2) return int(name.size()) + 2;
+  const size_t dot = t.find('.');
+  return std::atoi(t.substr(1, dot == std::string::npos ? std::string::npos : dot - 1).c_str());
+}
 
 void editSection(Runtime& rt, const TypeSection& s, bool edit) {
   const frame::Entity& e = tdocEntity(rt);
@@ -111,6 +171,24 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
   std::string text = frame::getSubMemo(rt, memo(rt), s.entry);
   if (edit && text.empty() && std::string(s.entry) == "CONTARE")
     text = std::string(kPostingHead) + "// " + std::string(100, '-') + "\r\n";
+  std::string newText;
+  if (outsideEditing(rt)) {
+    dbf::Table* t = openTable(rt, "tdoc");
+    const std::string title = std::string(edit ? "Modificare" : "Vizualizare") + "/ " + s.group + "/ " + s.text;
+    const int how = frame::ui(rt).choose(title,
+                                         {"Jurn:     " + (t ? typescreens::text(*t, "NRJUR") : ""),
+                                          "Tip:      " + (t ? typescreens::text(*t, "COD") : ""),
+                                          "Model:    " + (t ? typescreens::text(*t, "MODEL") : ""),
+                                          "Denumire: " + (t ? typescreens::text(*t, "DENUM") : "")},
+                                         {" Editor intern ", " Editor extern "}, 1);
+    if (how == 0) return;
+    if (how == 2) {
+      newText = text;
+      if (!editThroughCommand(rt, s, edit, newText) || !edit) return;
+      storeSection(rt, s, newText);
+      return;
+    }
+  }
   con::Console& c = frame::console(rt);
   int lineLength = 254;
   if (std::string(s.entry) == "MODEL") lineLength = std::max(254, scripts::workingPage(rt).textWidth());
@@ -121,7 +199,10 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
   Value r = frame::popupWindow(rt, w);
   if (!edit || !(r.isLogical() && r.asBool())) return;
   const Value& edited = frame::element(w.items(), 1);
-  const std::string newText = edited.isString() ? edited.asString() : text;
+  storeSection(rt, s, edited.isString() ? edited.asString() : text);
+}
+
+void storeSection(Runtime& rt, const TypeSection& s, const std::string& newText) {
   frame::ui(rt).showBottom("Asteptati");
   checkSection(rt, s, newText);
   frame::ui(rt).restoreBottom();
