@@ -3,6 +3,7 @@
 // processes, the deletion refused while lots exist, the lookups.
 #include "fixture.h"
 #include "goods/nomm/nomm.h"
+#include "frame/tables.h"
 #include "partners/csch.h"
 
 namespace {
@@ -74,6 +75,311 @@ TEST_F(Articles, AnArticleIsAddedEditedAndDeletedThroughTheForm) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_TRUE(ev("VF_NOMM('A2')").asBool());
   EXPECT_FALSE(ev("VF_NOMM('B1')").asBool());
+}
+
+TEST(ArticlePrices, EachEnteredPriceGivesTheOthers) {
+  using goods::Prices;
+  struct Case {
+    const char* name;
+    void (*rule)(Prices&);
+    Prices in, out;
+  } cases[] = {
+      // Sale price with VAT: the delivery price without it.
+      {"sale 119 at 19%", goods::salePriceEntered, {0, 0, 0, 119, 19, false}, {0, 0, 100, 119, 19, false}},
+      {"sale 1.00 at 9%", goods::salePriceEntered, {0, 0, 0, 1, 9, false}, {0, 0, 0.92, 1, 9, false}},
+      {"sale at 0%", goods::salePriceEntered, {0, 0, 0, 50, 0, false}, {0, 0, 50, 50, 0, false}},
+      // and the rate the two prices imply, with a currency price.
+      {"sale with currency", goods::salePriceEntered, {20, 4.9, 0, 119, 19, true}, {20, 5, 100, 119, 19, true}},
+      // Delivery price: the sale price rounded at 2 decimals, the rate implied.
+      {"lei 100 at 19%", goods::leiPriceEntered, {0, 0, 100, 0, 19, false}, {0, 0, 100, 119, 19, false}},
+      {"lei 10.01 at 9%", goods::leiPriceEntered, {0, 0, 10.01, 0, 9, false}, {0, 0, 10.01, 10.91, 9, false}},
+      {"lei with currency", goods::leiPriceEntered, {3, 1, 10, 0, 19, true}, {3, 3.333333, 10, 11.9, 19, true}},
+      // Currency price or rate: the lei prices follow only with a currency.
+      {"currency 10.555 x 4.9731",
+       goods::currencyPriceEntered,
+       {10.555, 4.9731, 0, 0, 19, true},
+       {10.555, 4.9731, 52.49, 62.46, 19, true}},
+      {"no currency", goods::currencyPriceEntered, {10, 5, 7, 8, 19, false}, {10, 5, 7, 8, 19, false}},
+      {"vat rate changed", goods::vatRateChanged, {0, 0, 100, 119, 9, false}, {0, 0, 100, 109, 9, false}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prices p = c.in;
+    c.rule(p);
+    EXPECT_DOUBLE_EQ(p.pvinv, c.out.pvinv);
+    EXPECT_DOUBLE_EQ(p.curs, c.out.curs);
+    EXPECT_DOUBLE_EQ(p.pvin, c.out.pvin);
+    EXPECT_DOUBLE_EQ(p.pvina, c.out.pvina);
+  }
+}
+
+TEST_F(Articles, TheFormsPricesFollowTheFieldTyped) {
+  // Edit of A1 in view 1: name, bar code, description, group, unit,
+  // packages and VAT type passed, then the currency part and the lei prices.
+  const std::string toPrices = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  struct Case {
+    const char* name;
+    std::string keys;  // from the currency price on
+    std::string stored;
+  } cases[] = {
+      {"sale price", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}238{Enter}", "0||200|238"},
+      {"lei price", "{Enter}{Enter}{Enter}{Ctrl-Y}50{Enter}", "0||50|59.5"},
+      // A currency takes the day's rate and gives the lei prices.
+      {"currency", "{Ctrl-Y}3{Enter}EUR{Enter}", "3|EUR|15|17.85"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    at("nomm", "A1");
+    run("OP_NOMM('E')", "{Enter}" + toPrices + c.keys + "{Ctrl-W}D{Enter}");
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    xdb::workAreas(rt).closeAll();
+    dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{true, true});
+    t.goTo(1);
+    auto n = [&](const char* f) {
+      char b[32];
+      std::snprintf(b, sizeof b, "%g", t.getNumber(size_t(t.fieldIndex(f))));
+      return std::string(b);
+    };
+    EXPECT_EQ(n("PVINV") + "|" + std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("MONEDA"))))) + "|" + n("PVIN") +
+                  "|" + n("PVINA"),
+              c.stored);
+    t.close();
+    // Back to no currency for the next case.
+    dbf::Table w(dir + "NOMM.DBF", dbf::OpenOptions{false, false});
+    w.goTo(1);
+    w.putNumber(size_t(w.fieldIndex("PVINV")), 0);
+    w.putString(size_t(w.fieldIndex("MONEDA")), "");
+    w.putNumber(size_t(w.fieldIndex("PVIN")), 20);
+    w.putNumber(size_t(w.fieldIndex("PVINA")), 23.8);
+    w.close();
+  }
+}
+
+TEST_F(Articles, ABlankCurrencyIsRefusedOnlyForACurrencyPrice) {
+  at("nomm", "A1");
+  run("OP_NOMM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}5{Enter}{Enter}{Esc}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Moneda vida"});
+}
+
+TEST_F(Articles, ProductCodesWithSubCodesAreRefused) {
+  // Sixteen fields down to the reverse-charge product code.
+  std::string down;
+  for (int i = 0; i < 16; ++i) down += "{Enter}";
+  at("nomm", "A1");
+  run("OP_NOMM('E')", down + "21{Enter}{Ctrl-Y}99{Enter}{Ctrl-Y}21-1{Enter}{Ctrl-W}D{Enter}");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Cod produs taxare inversa cu descendenti !",
+                                              "Cod produs taxare inversa  INEXISTENT !"}));
+  EXPECT_EQ(articles({"COD", "PROD_TXI"})[0], "A1|21-1");
+}
+
+TEST_F(Articles, EquivalentArticlesLinkAndDissolve) {
+  // A2 linked to A1, which has no group: the next number goes to both.
+  addRows("nomm", {{{"COD", "X9"}, {"DENUM", "Alt"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"COD_ECH", "    7"}},
+                   {{"COD", "X8"}, {"DENUM", "Alt"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"COD_ECH", "    7"}}});
+  at("nomm", "A2");
+  run("OP_NOMM('E')", "{Ctrl-Y}A1{Enter}{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  auto a = articles();
+  EXPECT_EQ(a[0], "A1|    8|1");  // its version steps with the rewrite
+  EXPECT_EQ(a[1], "A2|    8|1");
+  // A3 joins the group of A2.
+  at("nomm", "A3");
+  run("OP_NOMM('E')", "{Ctrl-Y}A2{Enter}{Ctrl-W}D{Enter}");
+  EXPECT_EQ(articles()[2], "A3|    8|1");
+  // A group of three keeps two when one leaves; of two, none.
+  at("nomm", "A3");
+  run("OP_NOMM('E')", "{Ctrl-Y}{Enter}{Ctrl-W}D{Enter}");
+  a = articles();
+  EXPECT_EQ(a[0], "A1|    8|1");
+  EXPECT_EQ(a[2], "A3||2");
+  at("nomm", "A1");
+  run("OP_NOMM('D')", "D{Enter}");
+  a = articles();
+  EXPECT_EQ(a[0], "A2||2");
+  // Deleting one of two dissolves the other's group too.
+  at("nomm", "X9");
+  run("OP_NOMM('D')", "D{Enter}");
+  EXPECT_EQ(articles().back(), "X8||1");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+TEST_F(Articles, AGroupNumberThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+  addRows("nomm", {{{"COD", "X9"}, {"DENUM", "Alt"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"COD_ECH", "99999"}},
+                   {{"COD", "X8"}, {"DENUM", "Alt"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"COD_ECH", "99999"}}});
+  const auto before = articles();
+  at("nomm", "A2");
+  run("OP_NOMM('E')", "{Ctrl-Y}A1{Enter}{Ctrl-W}D{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Executati Reordonare coduri echivalente din zDOLMU !"});
+  EXPECT_EQ(articles(), before);
+}
+
+TEST_F(Articles, AGroupIsNotUndoneByAFormReadBeforeItChanged) {
+  // While the form of A1 is open, another station links A2 to A1: the
+  // rewrite of A1's group steps its version, so the form's save is refused
+  // rather than writing A1 back without the group.
+  onF11 = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int rc = 1;
+      try {
+        errors.clear();
+        xdb::workAreas(rt).closeAll();
+        frame::state(rt).messageStandIn = [](int, const std::string&) { return true; };
+        // The keys the parent has still to read are not the child's.
+        while (vt->pending()) ev("INKEY()");
+        at("nomm", "A2");
+        vt->type("{Ctrl-Y}A1{Enter}{Ctrl-W}D{Enter}");
+        ev("OP_NOMM('E')");
+        rc = 0;
+      } catch (...) {}
+      _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  at("nomm", "A1");
+  run("OP_NOMM('E')", "{Enter}{Ctrl-Y}Surub nou{Enter}{F11}{Ctrl-W}D{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{frame::kEditAbandoned});
+  EXPECT_EQ(articles({"COD", "DENUM", "COD_ECH"})[0], "A1|Surub|    1");
+  // And a form that names an article another station changed meanwhile is refused too.
+  errors.clear();
+  onF11 = [&] { otherProcess("NOMM.DBF", 3, [](dbf::Table& t) { t.putNumber(size_t(t.fieldIndex("NB_UPD")), 9); }); };
+  at("nomm", "A2");
+  run("OP_NOMM('E')", "{Ctrl-Y}A3{Enter}{F11}{Ctrl-W}D{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{frame::kEditAbandoned});
+  EXPECT_EQ(articles({"COD", "COD_ECH"})[2], "A3|");
+}
+
+TEST_F(Articles, AnArticleWithLotsIsNotDeleted) {
+  // Even a lot sold out keeps its article.
+  addRows("lotm", {{{"NRTRAN", "000001"}, {"CODMAT", "A2"}, {"STOCI", "5"}, {"IESIRI", "5"}}});
+  for (const char* code : {"A2", "A3"}) {
+    at("nomm", code);
+    run("OP_NOMM('D')", "D{Enter}");
+  }
+  EXPECT_EQ(errors, std::vector<std::string>{"Articol existent in loturi de intrare/stoc. STERGERE ABANDONATA !"});
+  EXPECT_EQ(articles({"COD"}), (std::vector<std::string>{"A1", "A2"}));
+}
+
+class ArticlesWithoutLots : public Articles {
+ protected:
+  void SetUp() override {
+    withLots = false;
+    Articles::SetUp();
+  }
+};
+
+TEST_F(ArticlesWithoutLots, AreDeletedWithoutLookingForLots) {
+  at("nomm", "A2");
+  run("OP_NOMM('D')", "D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(articles({"COD"}), (std::vector<std::string>{"A1", "A3"}));
+}
+
+TEST_F(Articles, EditingInAPriceViewLeavesOnlyThePricesOpen) {
+  // View 2 (delivery prices in lei): the cursor starts on the lei price.
+  run("OP_NOMM('')", "{Enter}{Down}{Enter}{Enter}{Right}{Right}{Enter}{Ctrl-Y}200{Enter}{Ctrl-W}D{Enter}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(articles({"COD", "DENUM", "PVIN", "PVINA"})[0], "A1|Surub|200|238");
+}
+
+TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {
+  addRows("nomm", {{{"COD", "E1"},
+                    {"DENUM", "Euro"},
+                    {"UM", "KG"},
+                    {"TVAPOZ", "AS"},
+                    {"TVA", "19"},
+                    {"PVINV", "2.5"},
+                    {"MONEDA", "EUR"},
+                    {"PVIN", "1"}}});
+  addRows("lotm", {{{"NRTRAN", "000001"}, {"CODMAT", "E1"}, {"TIPGEST", "MA"}, {"PLIV", "3"}},
+                   {{"NRTRAN", "000002"}, {"CODMAT", "E1"}, {"TIPGEST", "MP"}, {"PLIV", "3"}},
+                   {{"NRTRAN", "000003"}, {"CODMAT", "A2"}, {"TIPGEST", "MP"}, {"PLIV", "3"}}});
+  // A form open on E1 while another station recalculates it cannot put the old prices back.
+  onF11 = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      bool ok = false;
+      try {
+        xdb::workAreas(rt).closeAll();
+        frame::OpenTables t(rt);
+        auto lock = [&](const char* alias) {
+          xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
+          return frame::filLock(rt, Value());
+        };
+        ok = t.use(frame::arrayOf({frame::str("nomm"), frame::str("lotm"), frame::str("csch")}), "S") && lock("lotm") &&
+             lock("nomm") && goods::recalcCatalogue(rt, 'L', xb::dateFromDtos("20240115"), false) &&
+             goods::recalcLots(rt);
+      } catch (...) {}
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  at("nomm", "E1");
+  run("OP_NOMM('E')", "{Enter}{Ctrl-Y}Alt nume{Enter}{F11}{Ctrl-W}D{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{frame::kEditAbandoned});
+  // 2.5 EUR at 5 lei: 12.50 lei, 14.88 with VAT; the lots outside retail take them.
+  EXPECT_EQ(articles({"COD", "DENUM", "PVIN", "PVINA", "NB_UPD"}).back(), "E1|Euro|12|14|1");
+  EXPECT_EQ(rows("LOTM.DBF", {"CODMAT", "PLIV", "PVIN", "NB_UPD"}),
+            (std::vector<std::string>{"E1|3|0|0", "E1|12|14|1", "A2|3|0|0"}));
+  // And back to the currency from the lei price.
+  ev("Z_USEALIAS('csch'), Z_USEALIAS('nomm')");
+  ASSERT_TRUE(frame::filLock(rt, Value()));
+  ev("DBSEEK('E1'), nomm->PVIN := 20");
+  EXPECT_TRUE(goods::recalcCatalogue(rt, 'V', xb::dateFromDtos("20240115"), false));
+  EXPECT_DOUBLE_EQ(ev("nomm->(DBSEEK('E1'), PVINV)").asNumber(), 4);
+}
+
+TEST_F(Articles, APackageOfArticlesIsImportedWholeOrNotAtAll) {
+  {
+    dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "INOMM1");
+    t.putString(size_t(t.fieldIndex("NUME")), "Articole");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")),
+              "#PAC_DECL\r\nI := 0\r\n#SFIRSIT_\r\n"
+              "#PAC_INCEPUT\r\nI := 1; PAC_WRITEFLD('PAC_JURNALIZARE', 'P'); PAC_WRITEFLD('PAC_SFR', LEN(ROWS) < 1)\r\n"
+              "#SFIRSIT_\r\n"
+              "#PAC_RIND\r\nPAC_WRITEFLD('COD', ROWS[I][1]); PAC_WRITEFLD('DENUM', ROWS[I][2])\r\n"
+              "PAC_WRITEFLD('UM', ROWS[I][3]); PAC_WRITEFLD('TVAPOZ', ROWS[I][4]); PAC_WRITEFLD('GRUPA', '')\r\n"
+              "PAC_WRITEFLD('ACZPOZ', 'A1'); PAC_WRITEFLD('PUVIN', ROWS[I][5]); PAC_WRITEFLD('VAMAPOZ', '')\r\n"
+              "PAC_WRITEFLD('VAMA', 2.5)\r\n#SFIRSIT_\r\n"
+              "#PAC_URM\r\nI := I + 1; PAC_WRITEFLD('PAC_SFR', I > LEN(ROWS))\r\n#SFIRSIT_\r\n");
+    t.close();
+  }
+  ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  struct Case {
+    const char* name;
+    std::string rows;
+    std::string error;
+    std::vector<std::string> added;
+  } cases[] = {
+      {"new",
+       "{{'N1', 'Nou', 'KG', 'AS', 7.5}, {'N2', 'Doi', 'BUC', 'R', 1}}",
+       "",
+       {"N1|Nou|KG|AS|19|7|10|2", "N2|Doi|BUC|R|9|1|10|2"}},
+      {"existing", "{{'N3', 'Trei', 'KG', 'AS', 1}, {'A1', 'Dublu', 'KG', 'AS', 1}}", "Articol existent: A1", {}},
+      {"unit", "{{'N4', 'Patru', 'XX', 'AS', 1}}", "Unitate de masura inexistenta: XX", {}},
+      {"vat type", "{{'N5', 'Cinci', 'KG', 'OLD', 1}}", "Pozitia TVA inexistenta: OLD", {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    const auto before = articles({"COD"});
+    rt.declarePublic("ROWS", ev(c.rows));
+    EXPECT_TRUE(ev("NOMM_IMPORT('INOMM1')").asBool());
+    auto after = articles({"COD", "DENUM", "UM", "TVAPOZ", "TVA", "PVIN", "ACZ", "VAMA"});
+    after.erase(after.begin(), after.begin() + long(before.size()));
+    EXPECT_EQ(after, c.added);
+    bool shown = c.error.empty() ? errors.empty() : false;
+    for (auto& e : errors) shown = shown || e.find(c.error) != std::string::npos;
+    EXPECT_TRUE(shown) << testing::PrintToString(errors);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,129 @@
-// Package export and import of articles.
+// Package export and import of articles: the package command's script
+// reads or writes the files, the program checks each imported article as
+// the form would and appends it inside the package's journal transaction.
+#include "frame/catalogue.h"
+#include "frame/journal.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "goods/customs/customs.h"
 #include "goods/nomm/nomm.h"
+#include "goods/units/units.h"
+#include "shell/pacexp.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
 
 namespace goods {
 
-bool nommExport(Runtime&, const std::string&) { return true; }
-bool nommImport(Runtime&, const std::string&) { return true; }
+using frame::num;
+using frame::str;
+
+namespace {
+
+const std::vector<std::string> kLookups = {"grm", "um", "acc", "icm", "vama", "csch"};
+
+std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+
+bool refuse(Runtime& rt, const std::string& text) {
+  shell::pacWriteFld(rt, "PAC_ERRMSG", str(text));
+  return false;
+}
+
+// The current VAT type of the code (a row in force): its rate.
+bool vatRate(Runtime& rt, const std::string& type, double* rate) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm"));
+  if (!a) return false;
+  dbf::Table& t = *a->table;
+  const uint32_t rec = t.recno();
+  const std::string key = frame::padded(type, 6);
+  bool found = false;
+  if (t.indexCount() >= 1 && t.seek(key, false))
+    for (; !t.eof() && t.getString(size_t(t.fieldIndex("ICMPOZ"))) == key; t.skip(1))
+      if (!t.deleted() && t.getLogical(size_t(t.fieldIndex("CRT")))) {
+        found = true;
+        *rate = t.getNumber(size_t(t.fieldIndex("ICM")));
+      }
+  t.goTo(rec);
+  return found;
+}
+
+// One article of the package: checked, then appended and written.
+bool importRow(Runtime& rt) {
+  const frame::Entity& e = nommEntity(rt);
+  frame::entityInit(rt, e, false);
+  auto field = [&](const char* n) { return shell::pacReadFld(rt, n); };
+  const std::string code = textOf(field("COD"));
+  std::string name;
+  if (xb::alltrim(code).empty() || frame::entityKeyTaken(rt, e, frame::padded(code, 15)))
+    return refuse(rt, "Articol existent: " + code);
+  frame::setBuffer(rt, e, "COD", str(xb::upper(code)));
+  frame::setBuffer(rt, e, "DENUM", field("DENUM"));
+  const std::string group = textOf(field("GRUPA"));
+  if (!xb::alltrim(group).empty() && !frame::entityLookup(rt, groupEntity(rt), group, &name, nullptr))
+    return refuse(rt, "Grupa inexistenta: " + group);
+  frame::setBuffer(rt, e, "GRUPA", str(group));
+  const std::string unit = textOf(field("UM"));
+  if (!frame::entityLookup(rt, unitEntity(rt), unit, &name, nullptr))
+    return refuse(rt, "Unitate de masura inexistenta: " + unit);
+  frame::setBuffer(rt, e, "UM", str(unit));
+  const Value price = field("PUVIN");
+  frame::setBuffer(rt, e, "PVIN", Value::number(price.isNumber() ? price.asNumber() : 0, 9, 2));
+  const std::string type = textOf(field("TVAPOZ"));
+  double rate = 0;
+  if (!vatRate(rt, type, &rate)) return refuse(rt, "Pozitia TVA inexistenta: " + type);
+  frame::setBuffer(rt, e, "TVAPOZ", str(type));
+  frame::setBuffer(rt, e, "TVA", Value::number(rate, 3, 0));
+  const std::string excise = textOf(field("ACZPOZ"));
+  double exciseRate = 0;
+  if (!xb::alltrim(excise).empty()) {
+    if (!frame::entityLookup(rt, exciseEntity(rt), excise, &name, nullptr))
+      return refuse(rt, "Pozitie acciz inexistenta: " + excise);
+    dbf::Table& acc = *xdb::workAreas(rt).area(frame::slotOf(rt, "acc"))->table;
+    exciseRate = std::atof(std::string(xb::alltrim(acc.getString(size_t(acc.fieldIndex("ACC"))))).c_str());
+  }
+  frame::setBuffer(rt, e, "ACZPOZ", str(excise));
+  frame::setBuffer(rt, e, "ACZ", Value::number(exciseRate, 3, 0));
+  frame::setBuffer(rt, e, "VAMAPOZ", field("VAMAPOZ"));
+  const Value duty = field("VAMA");
+  frame::setBuffer(rt, e, "VAMA", Value::number(duty.isNumber() ? duty.asNumber() : 0, 3, 1));
+  dbf::Table& t = frame::entityTable(rt, e);
+  if (frame::inTransaction(rt)) frame::writeTransaction(rt, "nomm", int64_t(t.lastRec()) + 1, "A");
+  if (!frame::addRec(rt, Value())) return refuse(rt, "Articol nesalvat: " + code);
+  frame::entityWrite(rt, e);
+  t.commit();
+  return true;
+}
+
+}  // namespace
+
+bool nommExport(Runtime& rt, const std::string& code) {
+  frame::OpenTables tables(rt);
+  Value aliases = frame::arrayOf({str("nomm")});
+  for (const std::string& a : kLookups)
+    if (frame::slotOf(rt, a) > 0) aliases.arrayPtr()->items.push_back(str(a));
+  if (!tables.use(aliases, "S")) return true;
+  frame::entityTable(rt, nommEntity(rt));
+  shell::pacExport(rt, code);
+  return true;
+}
+
+bool nommImport(Runtime& rt, const std::string& code) {
+  frame::OpenTables tables(rt);
+  if (!tables.use("nomm", "S")) return true;
+  // The whole buffer is the import's, so that the package's script sees it.
+  frame::EntityBuffer buffer(rt, nommEntity(rt), 'O');
+  shell::PackageImport p;
+  p.code = code;
+  p.names = {"PAC_COD", "PAC_OBS", "PAC_VALIDARE", "PAC_JURNALIZARE", "PAC_STARE", "PAC_ERRMSG", "PAC_SFR", "COD",
+             "DENUM",   "GRUPA",   "UM",           "PUVIN",           "TVAPOZ",    "ACZPOZ",     "VAMAPOZ", "VAMA",
+             "REZOLVAT"};
+  p.tables = {"nomm"};
+  for (const std::string& a : kLookups)
+    if (frame::slotOf(rt, a) > 0) p.tables.push_back(a);
+  p.target = "nomm";
+  p.rows = true;
+  p.row = importRow;
+  shell::pacImport(rt, p);
+  return true;
+}
 
 }  // namespace goods
