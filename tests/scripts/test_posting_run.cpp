@@ -241,4 +241,18 @@ TEST_F(PostingRun, TheDialogKeepsTheEntriesOnEsc) {
   EXPECT_NE(shown.find("*** Inregistrari contabile eronate:  2"), std::string::npos) << shown;
 }
 
+TEST_F(PostingRun, TheEntriesScreenRunsThePostingAndShowsItsViews) {
+  snapOnF12();
+  // "Contare automata" from the bar, accepted as offered, its log closed; then the quantity view
+  run("OP_CEXP()",
+      "{Right}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}{Wait 1}{F12}"
+      "{Enter}{Down}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  EXPECT_EQ(entries().size(), 6u);
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snaps[0][2].find("Inregistrari valorice  luna: Martie 2026"), std::string::npos) << snaps[0][2];
+  EXPECT_NE(snaps[0][9].find("140.50"), std::string::npos) << snaps[0][9];
+  EXPECT_NE(snaps[1][2].find("Inregistrari cantitativ-valorice"), std::string::npos) << snaps[1][2];
+  EXPECT_NE(snaps[1][7].find("UmD"), std::string::npos) << snaps[1][7];
+}
+
 }  // namespace

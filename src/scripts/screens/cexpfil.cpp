@@ -5,6 +5,10 @@
 #include <cstdio>
 
 #include "frame/catalogue.h"
+#include "frame/screen_glue.h"
+#include "console/console.h"
+#include "xbase/numfmt.h"
+#include "scripts/accounting/contlib.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -28,6 +32,7 @@ namespace {
 struct CexpState {
   frame::Entity e;
   bool built = false;
+  int view = 1;
 };
 
 const char* const kMonths[] = {"Ianuarie", "Februarie", "Martie",     "Aprilie",   "Mai",       "Iunie",
@@ -66,6 +71,88 @@ frame::EntityField side(const char* account, const char* unit, const char* centr
   (void)centre;
   return f;
 }
+
+const char* const kViews[] = {"Inregistrari valorice ",
+                              "Inregistrari cu explicatii",
+                              "Inregistrari cantitativ-valorice",
+                              "Inregistrari cu numar comanda",
+                              "Inregistrari valorice - centre DB",
+                              "Inregistrari valorice - centre CR",
+                              "Inregistrari cantitativ-valorice - centre DB",
+                              "Inregistrari cantitativ-valorice - centre CR"};
+
+// The columns of a view of the entries.
+std::vector<frame::EntityColumn> viewOf(int view) {
+  using frame::EntityColumn;
+  using frame::Match;
+  // An account shows only when the other side carries no unit.
+  const EntityColumn journal{"Jurn.", "NRJUR", "", "", Match::Begins, 1},
+      type{"T.doc", "CODDCM", "", "", Match::Begins}, number{"Nr.doc", "NRDOC", "", "", Match::Begins},
+      date{"Data ", "SUBSTR(DTOS(DATADOC), 5, 2) + '.' + RIGHT(DTOS(DATADOC), 2)", "", "", Match::Begins},
+      debit{"  Cont DB  ", "IF(EMPTY(UMCR), CONTDB, SPACE(11))", "", "", Match::Begins, 3},
+      credit{"  Cont CR  ", "IF(EMPTY(UMDB), CONTCR, SPACE(11))", "", "", Match::Begins, 4},
+      debitUnit{"UmD", "UMDB", "", "", Match::Begins}, creditUnit{"UmC", "UMCR", "", "", Match::Begins},
+      debitCentre{"  Cent DB  ", "CENTDB", "", "", Match::Begins},
+      creditCentre{"  Cent CR  ", "CENTCR", "", "", Match::Begins},
+      order{frame::padded("Nr.cmd", 10), "NRCMD", "", "", Match::Begins},
+      value{"        Valoare", "VAL", "999999999999.99", "", Match::Number},
+      quantity{"           Valoare", "VAL", "99999999999999.999", "", Match::Number};
+  EntityColumn ref{"Explicatii", "REF", "", "", Match::Contains, 5};
+  EntityColumn valueOnly{"U", "IF(EMPTY(UMDB) .AND. EMPTY(UMCR), 'N', 'D')", "", "N", Match::Begins};
+  valueOnly.filter = "N";
+  auto sideKept = [](const char* account, const char* unit, const char* centre) {
+    EntityColumn c{
+        " ", std::string("IF(EMPTY(") + account + ") .AND. EMPTY(" + unit + ") .AND. EMPTY(" + centre + "), 'N', 'D')",
+        "", "N", Match::Begins};
+    c.filter = "D";
+    return c;
+  };
+  switch (view) {
+    case 2:
+      return {valueOnly, type, number, date, ref, value};
+    case 3:
+      return {journal, type, number, date, debit, debitUnit, credit, creditUnit, quantity};
+    case 4:
+      return {journal, type, number, date, debit, credit, order, quantity};
+    case 5:
+      return {valueOnly, journal, type, number, date, ref, debit, debitCentre, value};
+    case 6:
+      return {valueOnly, journal, type, number, date, ref, credit, creditCentre, value};
+    case 7:
+      return {
+          sideKept("CONTDB", "UMDB", "CENTDB"), journal, type, number, date, debit, debitUnit, debitCentre, quantity};
+    case 8:
+      return {sideKept("CONTCR", "UMCR", "CENTCR"),
+              journal,
+              type,
+              number,
+              date,
+              credit,
+              creditUnit,
+              creditCentre,
+              quantity};
+    default:
+      return {valueOnly, journal, type, number, date, ref, debit, credit, value};
+  }
+}
+
+// The view's columns with the explanation as wide as the screen leaves, at most 40.
+std::vector<frame::EntityColumn> viewColumns(Runtime& rt, int view) {
+  std::vector<frame::EntityColumn> cols = viewOf(view);
+  int used = 2, shown = 0;
+  for (auto& c : cols)
+    if (c.kind != "N" && c.value != "REF") used += int(c.heading.size()), ++shown;
+  const int width = std::clamp(frame::console(rt).maxcol() + 1 - used - shown, 10, 40);
+  for (auto& c : cols)
+    if (c.value == "REF") {
+      c.heading = frame::padded("Explicatii", size_t(width));
+      c.value = "LEFT(REF, " + std::to_string(width) + ")";
+    }
+  return cols;
+}
+
+// The entry carries a unit on either side: its value is a quantity.
+bool withUnit(Runtime& rt) { return !trimmedVar(rt, "CEXP_UMDB").empty() || !trimmedVar(rt, "CEXP_UMCR").empty(); }
 
 void build(Runtime& rt, frame::Entity& e) {
   (void)rt;
@@ -111,13 +198,33 @@ void build(Runtime& rt, frame::Entity& e) {
   e.fields.push_back({"REF", 3, 14, "Explicatii:", 2, "", "4334"});
   e.fields.push_back({"", 5, 0, "Cont/Centru      Um  Titlu", 6});
   e.fields.push_back(side("CONTDB", "UMDB", "CENTDB", 6, "DB:"));
-  e.fields.push_back({"UMDB", 6, 18, "", 2, "@!", "4334"});
+  // A unit only when the linked database records quantities; it makes the value a quantity.
+  auto unit = [](const char* name, int row) {
+    frame::EntityField f{name, row, 18, "", 2, "@!", "4334"};
+    f.when = [](Runtime& rt) { return linkChart(rt) && accounting::withUnits(rt); };
+    f.valid = [](Runtime& rt, const Value&) {
+      if (!withUnit(rt)) {
+        Value v = rt.getVarOr("CEXP_VAL");
+        if (v.isNumber()) rt.setVar("CEXP_VAL", Value::number(xb::roundHalfAway(v.asNumber(), 2), 0, 2));
+      }
+      return true;
+    };
+    f.dependents = {"VAL_LABEL", "VAL"};
+    return f;
+  };
+  e.fields.push_back(unit("UMDB", 6));
   e.fields.push_back({"CENTDB", 7, 6, "", 2, "@!", "4334"});
   e.fields.push_back(side("CONTCR", "UMCR", "CENTCR", 8, "CR:"));
-  e.fields.push_back({"UMCR", 8, 18, "", 2, "@!", "4334"});
+  e.fields.push_back(unit("UMCR", 8));
   e.fields.push_back({"CENTCR", 9, 6, "", 2, "@!", "4334"});
   e.fields.push_back({"NRCMD", 10, 10, "Nr.cmd:", 2, "", "4334"});
-  e.fields.push_back({"VAL", 10, 40, "Valoare:", 30, "999999999999.999", "4334"});
+  frame::EntityField valueLabel{"", 10, 29};
+  valueLabel.id = "VAL_LABEL";
+  valueLabel.shown = [](Runtime& rt) { return str(withUnit(rt) ? "Cantitate:" : "Valoare:  "); };
+  e.fields.push_back(valueLabel);
+  frame::EntityField value{"VAL", 10, 40, "", 30, "", "4334"};
+  value.pictureOf = [](Runtime& rt) { return std::string(withUnit(rt) ? "99999999999.999" : "999999999999.99"); };
+  e.fields.push_back(value);
   e.init = [](Runtime& rt, bool) {
     rt.setVar("CEXP_AN", rt.getVarOr("XX_AN"));
     rt.setVar("CEXP_LUNA", rt.getVarOr("XX_LUNA"));
@@ -176,7 +283,17 @@ bool opCexp(Runtime& rt, const std::string& modeIn) {
       again = false;
       frame::Entity b = e;
       const std::string month = entriesMonth(rt);
-      b.caption = "Inregistrari valorice " + (month.empty() ? std::string() : " luna: " + month);
+      int& view = rt.state<CexpState>().view;
+      b.caption = kViews[view - 1] + (month.empty() ? std::string() : " luna: " + month);
+      b.columns = viewColumns(rt, view);
+      // A view chosen under "Fereastra": the browse opens again in it.
+      frame::EntityCommand views{
+          "Fereastra", [&](Runtime& rt) {
+            const int v = chooseView(rt, "Fereastra", {std::begin(kViews), std::end(kViews)}, view);
+            if (v && v != view) view = v, again = true;
+          }};
+      views.onRecord = false;
+      views.endsBrowse = [&again](Runtime&) { return again; };
       frame::EntityCommand run{"Contare automata", [&again](Runtime& rt) {
                                  cexpDolma(rt);
                                  again = true;
@@ -195,7 +312,7 @@ bool opCexp(Runtime& rt, const std::string& modeIn) {
       list.items = {{"Listare inregistrari", [&e](Runtime& rt) { e.print(rt); }, {}, false}};
       frame::EntityCommand leave = frame::leaveCommand();
       leave.text = "Esc";
-      b.commands = {frame::viewCommand(e), run, manual, list, leave};
+      b.commands = {views, frame::viewCommand(e), run, manual, list, leave};
       frame::entityBrowse(rt, b);
       if (again) readMonth(rt);
     }
