@@ -590,7 +590,7 @@ void entityBrowse(Runtime& rt, const Entity& e) {
     commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text), action, Value(), Value()));
   }
   Window bar = newMenuBar(rt, str("-"), num(1), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
-                          arrayOf({num(1), num(1)}));
+                          arrayOf({num(e.startItem), num(1)}));
   setKey(bar.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   Value sel = arrayOf({num(a.number), num(e.startColumn), num(1), Value()});
   Window table = newFileWindow(rt, str(""), num(6), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),

@@ -110,6 +110,7 @@ struct Entity {
   std::vector<EntityColumn> columns;
   int startColumn = 1;
   std::vector<EntityCommand> commands;
+  int startItem = 1;                // the bar's command current when the browse opens
   std::vector<PickKey> browseKeys;  // further keys of the browse's table window
   std::string keyField;             // the code field on order 1 (the pattern's code checks)
   std::string nameField;            // the name VF_<E> hands back

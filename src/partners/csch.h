@@ -45,8 +45,6 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
 Value cschGetBanci(Runtime& rt, int* width);
 // The pull-down of the bank pages, or the warning that none is configured.
 void cschBankPages(Runtime& rt);
-// RUND: opens a web page through the general command "RUND".
-bool rund(Runtime& rt, const std::string& address);
 
 // Continuous add of operation rates, and of revaluation rates (CSCH_ADDREV).
 void cschAdd(Runtime& rt, bool revaluation);

@@ -16,10 +16,10 @@
 #include "partners/bnr.h"
 #include "partners/csch.h"
 #include "partners/dict.h"
-#include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/params.h"
 #include "shell/period.h"
+#include "shell/www.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -28,6 +28,7 @@ namespace partners {
 
 using frame::num;
 using frame::str;
+namespace key = con::key;
 
 namespace {
 
@@ -189,6 +190,7 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
                {"Curs operatie", "CURS", "9999.999999", "", Match::Number},
                {"Curs reevaluare", "CURSREV", "@Z 99999.999999", "", Match::Number}};
   e.startColumn = 1;
+  e.startItem = 2;
 }
 
 CschState& built(Runtime& rt) {
@@ -259,8 +261,8 @@ Value cschGetBanci(Runtime& rt, int* width) {
     const std::string text(xb::alltrim(name.asString()));
     const std::string where = address.asString();
     out.arrayPtr()->items.push_back(frame::newPullCommand(
-        str(text), frame::nativeBlock(rt, [where](Runtime& rt) { return Value::logical(rund(rt, where)); }), Value(),
-        Value()));
+        str(text), frame::nativeBlock(rt, [where](Runtime& rt) { return Value::logical(shell::wwwRund(rt, where)); }),
+        Value(), Value()));
     if (width && int(text.size()) > *width) *width = int(text.size());
   }
   return out;
@@ -281,15 +283,6 @@ void cschBankPages(Runtime& rt) {
   frame::runChosenCommand(rt, w, frame::runPulldownMenu(rt, w));
 }
 
-bool rund(Runtime& rt, const std::string& address) {
-  Runtime::PrivateFrame privates(rt);
-  const char* env = std::getenv("Z_EXEHTM");
-  const std::string opener = env && *env ? env : "iexplore";
-  rt.declarePrivate("X_1", frame::arrayOf({str(opener), str(address)}));
-  scripts::gcmdExec(rt, "RUND");
-  return true;
-}
-
 bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
   const std::string mode = xb::upper(modeIn);
   if (mode == "H") {
@@ -298,7 +291,10 @@ bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
   }
   const frame::Entity& e = cschEntity(rt);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
-    if (mode == "A") return cschAdd(rt, false);
+    if (mode == "A") {
+      cschAdd(rt, false);
+      return frame::entityKeepRecord(rt, e);
+    }
     if (mode == "V") return cschBankPages(rt);
     if (mode == "E") return cschEdit(rt, false);
     if (mode == "D") return cschDelete(rt);
@@ -333,6 +329,14 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
     t.setOrder(1);
     if (!start.empty()) t.seek(start, true);
   };
+  // Alt V the bank pages; with an enter mode Alt A adds a rate; F10 offers both.
+  p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare cursuri de schimb",
+                    [](Runtime& rt) { cschBankPages(rt); }, true, false});
+  if (isBlock || !enterMode.isNil()) {
+    p.mode = "S";
+    p.keys.push_back({key::alt_char('A'), "Alt A      - Adaugare curs de schimb",
+                      [](Runtime& rt) { opCsch(rt, "A", Value()); }, true, false});
+  }
   if (isBlock) {
     Value blk = enterMode;
     p.text = [&rt, blk](dbf::Table&) {
@@ -387,7 +391,10 @@ void registerRates(Runtime& rt) {
     a.set(0, num(w));
     return r;
   });
-  reg("RUND", [](Runtime& rt, xb::Args& a) { return Value::logical(rund(rt, a.str(0))); });
+  reg("RUND", [](Runtime& rt, xb::Args& a) {
+    shell::wwwRund(rt, a.str(0));
+    return Value::logical(true);
+  });
   reg("CSCH_ADDREV", [](Runtime& rt, xb::Args&) {
     const frame::Entity& e = cschEntity(rt, true);
     return Value::logical(frame::entityOpen(rt, e, [](Runtime& rt) { cschAdd(rt, true); }));

@@ -86,3 +86,4 @@ TEST(ImpliedRate, SixDecimalsAndNoDivisionByZero) {
 }
 
 }  // namespace
+
