@@ -36,19 +36,22 @@ std::vector<std::string> textsOf(const Value& a) {
 }
 
 // Items {lines, buttons}; the kind state keeps {button row, column of each button}.
-std::vector<std::string> buttonsOf(const Window& w) {
-  const Value& items = w.items();
-  if (!items.isArray() || items.arrayPtr()->items.size() < 2) return {};
-  return textsOf(items.arrayPtr()->items[1]);
+namespace optionItem {
+inline constexpr size_t Lines = 1, Buttons = 2;
 }
+namespace buttonState {
+inline constexpr size_t Row = 1, Columns = 2;
+}
+
+std::vector<std::string> buttonsOf(const Window& w) { return textsOf(element(w.items(), optionItem::Buttons)); }
 
 void drawButtons(Runtime& rt, const Window& w) {
   con::Console& c = console(rt);
   std::vector<std::string> b = buttonsOf(w);
   const Value& ks = w.get(wi::KindState);
-  if (!ks.isArray() || ks.arrayPtr()->items.size() < 2) return;
-  int row = (int)ks.arrayPtr()->items[0].asInt();
-  auto& cols = ks.arrayPtr()->items[1].arrayPtr()->items;
+  if (!element(ks, buttonState::Columns).isArray()) return;
+  int row = intOf(element(ks, buttonState::Row));
+  auto& cols = element(ks, buttonState::Columns).arrayPtr()->items;
   for (size_t i = 0; i < b.size() && i < cols.size(); ++i)
     c.say(row, (int)cols[i].asInt(), b[i],
           c.attr_of(paletteColour(rt, (int)i + 1 == w.current() ? ci::Selected : ci::Unselect)));
@@ -56,10 +59,7 @@ void drawButtons(Runtime& rt, const Window& w) {
 
 void createButtons(Runtime& rt, const Window& w) {
   con::Console& c = console(rt);
-  const Value& items = w.items();
-  std::vector<std::string> lines = items.isArray() && !items.arrayPtr()->items.empty()
-                                       ? textsOf(items.arrayPtr()->items[0])
-                                       : std::vector<std::string>();
+  std::vector<std::string> lines = textsOf(element(w.items(), optionItem::Lines));
   std::vector<std::string> b = buttonsOf(w);
   const int width = w.right() - w.left() + 1;
   int r = w.originRow() + 1;

@@ -162,6 +162,25 @@ class Reader {
   Value run();
 
  private:
+  // What a key did to the field in hand: stay on it, leave it (for the
+  // target), end the read with its ending key's result, or close the form.
+  enum class Step { Stay, Leave, End, Closed };
+
+  void atEnd();
+  Value result();
+  // The field number a key action or validation asked for, once.
+  std::optional<int> nextSet();
+  // All fields passed: the read ends, or goes back to a field to mend.
+  std::optional<Value> atFormEnd(int& i);
+  // The next field after one that cannot take focus.
+  int passOver(int i);
+  // Reads keys in field i until it is left; a value when the read ends.
+  std::optional<Value> editField(GetField& g, int i, int& target);
+  Step onKey(GetField& g, int i, int k, int& target, bool& infoShown);
+  Step onClick(GetField& g, int i, bool click, const Value& exit, int& target);
+  void dirFor(int k);
+  // Assigns and validates the field being left.
+  Step leaveField(GetField& g, int i, int k, int& target, bool infoShown);
   void refreshDependents(GetField& f, std::set<GetField*>& seen, bool& ok, std::string& error);
   bool postValidate(GetField& g, bool changed);
   int nextEditable(int from, int dir) const;
@@ -170,6 +189,13 @@ class Reader {
   Window w_;
   con::ReadState& st_;
   FormRead fr_;
+  // The run's state, shared by its steps.
+  bool readExit_ = false;
+  Value ending_;
+  std::string bottom_;
+  int n_ = 0;
+  int dir_ = 1;
+  int carried_ = 0;
 };
 
 int Reader::nextEditable(int from, int dir) const {
@@ -234,13 +260,11 @@ void Reader::refreshDependents(GetField& f, std::set<GetField*>& seen, bool& ok,
 }
 
 Value Reader::run() {
-  con::Console& c = console(rt_);
   Runtime::PrivateFrame privates(rt_);
   if (!w_.hasType('K')) rt_.declarePrivate("Z_DOCOPEL", str("wget"));
   if (st_.format.isBlock()) rt_.evalBlock(st_.format);
   fr_.window = w_.value();
   fr_.fields = fieldsOf(w_);
-  auto atEnd = [&] { c.setpos(c.maxrow() - 1, 0); };
   if (fr_.fields.empty()) {
     atEnd();
     return Value();
@@ -271,265 +295,306 @@ Value Reader::run() {
     }
   } restore{*this, saved};
 
-  const bool readExit = rt_.settings.exitKeys;
-  Value ending = findKey(w_.exitKeys(), key::Enter);
-  const std::string bottom = saveBottom(rt_);
+  readExit_ = rt_.settings.exitKeys;
+  ending_ = findKey(w_.exitKeys(), key::Enter);
+  bottom_ = saveBottom(rt_);
   editableRange(fr_);
-  const int n = (int)fr_.fields.size();
-  int i = std::clamp(w_.current(), std::max(1, fr_.first), std::max(1, fr_.last ? fr_.last : n));
-  int dir = 1;
-  int carried = 0;
+  n_ = (int)fr_.fields.size();
+  int i = std::clamp(w_.current(), std::max(1, fr_.first), std::max(1, fr_.last ? fr_.last : n_));
   if (w_.marker() == "A") {
-    carried = w_.lastKey();
+    carried_ = w_.lastKey();
     w_.set(wi::MouseMarker, str(""));
-    if (!key::is_mouse(carried) && !findKey(w_.exitKeys(), carried).isNil()) carried = 0;
+    if (!key::is_mouse(carried_) && !findKey(w_.exitKeys(), carried_).isNil()) carried_ = 0;
   }
-  auto nextSet = [&]() -> std::optional<int> {
-    const Value& s = w_.get(wi::KindState);
-    if (!s.isArray() || s.arrayPtr()->items.empty() || !s.arrayPtr()->items[0].isNumber()) return std::nullopt;
-    int t = (int)s.arrayPtr()->items[0].asInt();
-    w_.set(wi::KindState, Value::newArray());
-    return t;
-  };
-  auto result = [&]() -> Value {
-    atEnd();
-    const Value& a = ending.isArray() ? ending.arrayPtr()->items[ki::Action - 1] : Value();
-    return a.isBlock() ? rt_.evalBlock(a, {w_.value()}) : Value();
-  };
   int passes = 0;
   for (;;) {
     if (i == 0) {
-      if (st_.killRead) return result();
-      int bad = 0;
-      for (int k = 1; k <= n && !bad; ++k) {
-        int s = fr_.fields[size_t(k - 1)]->status();
-        if (s == con::kGetNew || s == con::kGetInvalid) bad = k;
-      }
-      if (bad) {
-        bottomMessage(rt_, kError, "Cimpuri necompletate sau eronate !  ESC - abandon", 1.0);
-        i = bad;
-        dir = 1;
-        continue;
-      }
-      const Value& check = w_.get(wi::KindExtra);
-      if (check.isBlock() && falseResult(rt_.evalBlock(check, {w_.value()}))) {
-        editableRange(fr_);
-        i = fr_.first;
-        dir = 1;
-        if (i == 0) return result();
-        continue;
-      }
-      return result();
+      if (auto r = atFormEnd(i)) return *r;
+      continue;
     }
     GetField& g = *fr_.fields[size_t(i - 1)];
     // Passed over: skipped, or refused by the pre-validation.
     if (g.status() == con::kGetSkipped || falseResult(validate(rt_, g.preBlock, {g.self()}))) {
       if (st_.killRead) return result();
-      if (++passes > 2 * n + 2) return result();  // nothing can take focus
-      if (i == n && dir > 0 && !ending.isNil() && w_.lastKey() == key::Enter) {
-        i = 0;
-        continue;
-      }
-      int j = i + dir;
-      if (j > n) {
-        if (readExit)
-          j = 0;
-        else
-          j = std::max(1, n - 1), dir = -1;
-      } else if (j < 1) {
-        if (readExit)
-          j = 0;
-        else
-          j = std::min(n, 2), dir = 1;
-      }
-      i = j;
+      if (++passes > 2 * n_ + 2) return result();  // nothing can take focus
+      i = passOver(i);
       continue;
     }
     passes = 0;
-    st_.active = fr_.fields[size_t(i - 1)];
-    g.setFocus();
-    setCursorShape(rt_, rt_.settings.insert ? 2 : 1);
-    if (carried && key::is_mouse(carried)) {
-      int clickCol = c.mouse_col() - g.col;
-      if (fieldUnderPointer(rt_, fr_.fields) == i && clickCol >= 0) g.setPos(size_t(clickCol));
-    }
-    bool infoShown = false;
-    showFieldText(rt_, g, bottom, infoShown);
-    g.display();
-
-    // Keys until the reader goes to another field (target), leaves (0) or re-checks (i).
     int target = -1;
-    for (;;) {
-      target = -1;
-      int k;
-      if (carried) {
-        k = carried;
-        carried = 0;
-      } else {
-        g.display();
-        k = readKey(rt_, 0.0);
-      }
-      w_.set(wi::LastKey, num(k));
-      bool mouseKey = key::is_mouse(k);
-      const bool click = k == key::LeftDown || k == key::LeftDouble;
-      const bool rclick = k == key::RightDown || k == key::RightDouble;
-      Value fk = findKey(w_.funcKeys(), k);
-      Value gk = findKey(globalKeys(rt_), k);
-      Value exit = findKey(w_.exitKeys(), k);
-      if (!mouseKey && (fk.isArray() ? fk : gk).isArray() &&
-          (fk.isArray() ? fk : gk).arrayPtr()->items[ki::Action - 1].isBlock()) {
-        if (g.changed) {
-          g.assign();
-          st_.updated = true;
-        }
-        rt_.evalBlock((fk.isArray() ? fk : gk).arrayPtr()->items[ki::Action - 1], keyActionArgs(rt_, g));
-        g.updateBuffer();
-        if (st_.killRead) {
-          g.killFocus();
-          return result();
-        }
-        if (auto t = nextSet())
-          target = *t;
-        else {
-          showFieldText(rt_, g, bottom, infoShown);
-          continue;
-        }
-      } else if (click && (onCloseMark(rt_, w_) || zoneCode(rt_, w_) == "x")) {
-        g.undo();
-        g.killFocus();
-        st_.killRead = true;
-        atEnd();
-        return Value::logical(false);
-      } else if (click && zoneCode(rt_, w_) == "?") {
-        formHelp(rt_, w_);
-        continue;
-      } else if (click && zoneCode(rt_, w_) == "h") {
-        fieldF1(rt_, w_, g);
-        continue;
-      } else if (click && zoneCode(rt_, w_) == "f") {
-        if (g.changed) g.assign();
-        zFx(rt_, w_);
-        g.updateBuffer();
-        continue;
-      } else if (click && zoneCode(rt_, w_) == "S") {
-        ending = Value::newArray();
-        ending.arrayPtr()->items = {num(0), str(""), block(rt_, "{|| .T.}")};
-        target = 0;
-      } else if (click && zoneCode(rt_, w_) == "P") {
-        beepKey(rt_);
-        continue;
-      } else if (click || rclick) {
-        int f = fieldUnderPointer(rt_, fr_.fields);
-        if (f == i) {
-          g.setPos(size_t(std::max(0, c.mouse_col() - g.col)));
-          if (rclick) fieldF1(rt_, w_, g);
-          continue;
-        }
-        if (f > 0) {
-          target = f;
-          carried = 0;
-          if (rclick) c.push_key(key::F1);
-        } else if (!exit.isNil()) {
-          ending = exit;
-          target = 0;
-        } else if (click && pointerInside(rt_, w_) && !inMultiWindow(rt_, w_)) {
-          moveWindow(rt_, w_, block(rt_, "{|w,r,c| GET_MOVE_RC(w,r,c)}"));
-          continue;
-        } else {
-          continue;
-        }
-      } else if (k == key::Home) {
-        target = std::max(1, fr_.first);
-        dir = 1;
-      } else if (k == key::End) {
-        target = std::max(1, fr_.last);
-        dir = -1;
-      } else if (k == key::Up || k == key::CtrlLeft || k == key::WheelUp) {
-        int j = nextEditable(i, -1);
-        target = j ? j : (readExit ? 0 : std::max(1, fr_.first));
-        dir = -1;
-      } else if (k == key::Down || k == key::CtrlRight || k == key::WheelDown) {
-        int j = nextEditable(i, 1);
-        target = j ? j : (readExit ? 0 : std::max(1, fr_.last));
-        dir = 1;
-      } else if (k == key::Esc && !exit.isNil()) {
-        bottomMessage(rt_, kWarning, "ESC apasat => Abandon", 1.0);
-        g.undo();
-        g.killFocus();
-        st_.killRead = true;
-        ending = exit;
-        return result();
-      } else if (k == key::Enter) {
-        int j = nextEditable(i, 1);
-        target = j ? j : (!ending.isNil() ? 0 : (readExit ? 0 : i));
-        dir = 1;
-      } else if (k == key::CtrlU || k == key::Ins || k == key::Right || k == key::Left || k == key::Backspace ||
-                 k == key::Del || k == key::CtrlT || k == key::CtrlY) {
-        con::editKey(g, k);
-        continue;
-      } else if (k == key::CtrlV) {
-        beepKey(rt_);
-        continue;
-      } else if (!exit.isNil()) {
-        ending = exit;
-        target = 0;
-      } else if (k >= 32 && k <= 255 && (k <= 127 || g.picture().find("@x") != std::string::npos)) {
-        g.exitState = con::GE_NOEXIT;
-        con::typeChar(g, char(k));
-        if (g.exitState == con::GE_ENTER) {
-          g.exitState = con::GE_NOEXIT;
-          int j = nextEditable(i, 1);
-          target = j ? j : i;
-          dir = 1;
-        } else {
-          continue;
-        }
-      } else if (mouseKey) {
-        if (k == key::MouseMove && mouseUsed(rt_)) paintStatusZones(rt_, w_.zones());
-        continue;
-      } else {
-        beepKey(rt_);
-        continue;
-      }
-
-      // Leaving the field.
-      const bool changed = g.changed;
-      if (changed) {
-        g.assign();
-        st_.updated = true;
-      }
-      g.reset();
-      if (st_.killRead) {
-        g.killFocus();
-        return result();
-      }
-      bool ok = postValidate(g, changed);
-      if (auto t = nextSet()) target = *t;
-      if (ok) {
-        if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetValid, true, false);
-        break;
-      }
-      if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetInvalid, true, false);
-      if (target == i || target == 0 || k == key::Enter) {
-        if (!g.errorText().empty())
-          bottomMessage(rt_, kError, g.errorText(), std::nullopt);
-        else
-          beepError(rt_);
-        continue;
-      }
-      if (changed || infoShown) {
-        if (!g.errorText().empty())
-          bottomMessage(rt_, kError, g.errorText(), 1.0);
-        else
-          beepError(rt_);
-      }
-      break;
-    }
-    g.killFocus();
-    colourByStatus(rt_, g);
-    g.display();
+    if (auto r = editField(g, i, target)) return *r;
     i = target;
   }
+}
+
+void Reader::atEnd() {
+  con::Console& c = console(rt_);
+  c.setpos(c.maxrow() - 1, 0);
+}
+
+Value Reader::result() {
+  atEnd();
+  const Value& a = ending_.isArray() ? ending_.arrayPtr()->items[ki::Action - 1] : Value();
+  return a.isBlock() ? rt_.evalBlock(a, {w_.value()}) : Value();
+}
+
+std::optional<int> Reader::nextSet() {
+  const Value& s = w_.get(wi::KindState);
+  if (!s.isArray() || s.arrayPtr()->items.empty() || !s.arrayPtr()->items[0].isNumber()) return std::nullopt;
+  int t = (int)s.arrayPtr()->items[0].asInt();
+  w_.set(wi::KindState, Value::newArray());
+  return t;
+}
+
+std::optional<Value> Reader::atFormEnd(int& i) {
+  if (st_.killRead) return result();
+  int bad = 0;
+  for (int k = 1; k <= n_ && !bad; ++k) {
+    int s = fr_.fields[size_t(k - 1)]->status();
+    if (s == con::kGetNew || s == con::kGetInvalid) bad = k;
+  }
+  if (bad) {
+    bottomMessage(rt_, kError, "Cimpuri necompletate sau eronate !  ESC - abandon", 1.0);
+    i = bad;
+    dir_ = 1;
+    return std::nullopt;
+  }
+  const Value& check = w_.get(wi::KindExtra);
+  if (check.isBlock() && falseResult(rt_.evalBlock(check, {w_.value()}))) {
+    editableRange(fr_);
+    i = fr_.first;
+    dir_ = 1;
+    if (i == 0) return result();
+    return std::nullopt;
+  }
+  return result();
+}
+
+int Reader::passOver(int i) {
+  if (i == n_ && dir_ > 0 && !ending_.isNil() && w_.lastKey() == key::Enter) return 0;
+  int j = i + dir_;
+  if (j > n_) {
+    if (readExit_)
+      j = 0;
+    else
+      j = std::max(1, n_ - 1), dir_ = -1;
+  } else if (j < 1) {
+    if (readExit_)
+      j = 0;
+    else
+      j = std::min(n_, 2), dir_ = 1;
+  }
+  return j;
+}
+
+std::optional<Value> Reader::editField(GetField& g, int i, int& target) {
+  con::Console& c = console(rt_);
+  st_.active = fr_.fields[size_t(i - 1)];
+  g.setFocus();
+  setCursorShape(rt_, rt_.settings.insert ? 2 : 1);
+  if (carried_ && key::is_mouse(carried_)) {
+    int clickCol = c.mouse_col() - g.col;
+    if (fieldUnderPointer(rt_, fr_.fields) == i && clickCol >= 0) g.setPos(size_t(clickCol));
+  }
+  bool infoShown = false;
+  showFieldText(rt_, g, bottom_, infoShown);
+  g.display();
+
+  // Keys until the reader goes to another field (target), leaves (0) or re-checks (i).
+  for (;;) {
+    target = -1;
+    int k;
+    if (carried_) {
+      k = carried_;
+      carried_ = 0;
+    } else {
+      g.display();
+      k = readKey(rt_, 0.0);
+    }
+    w_.set(wi::LastKey, num(k));
+    Step step = onKey(g, i, k, target, infoShown);
+    if (step == Step::Leave) step = leaveField(g, i, k, target, infoShown);
+    if (step == Step::Stay) continue;
+    if (step == Step::Closed) return Value::logical(false);
+    if (step == Step::End) return result();
+    break;
+  }
+  g.killFocus();
+  colourByStatus(rt_, g);
+  g.display();
+  return std::nullopt;
+}
+
+Reader::Step Reader::onKey(GetField& g, int i, int k, int& target, bool& infoShown) {
+  const bool mouseKey = key::is_mouse(k);
+  const bool click = k == key::LeftDown || k == key::LeftDouble;
+  const bool rclick = k == key::RightDown || k == key::RightDouble;
+  Value fk = findKey(w_.funcKeys(), k);
+  Value gk = findKey(globalKeys(rt_), k);
+  Value exit = findKey(w_.exitKeys(), k);
+  const Value& keyed = fk.isArray() ? fk : gk;
+  if (!mouseKey && keyed.isArray() && keyed.arrayPtr()->items[ki::Action - 1].isBlock()) {
+    if (g.changed) {
+      g.assign();
+      st_.updated = true;
+    }
+    rt_.evalBlock(keyed.arrayPtr()->items[ki::Action - 1], keyActionArgs(rt_, g));
+    g.updateBuffer();
+    if (st_.killRead) {
+      g.killFocus();
+      return Step::End;
+    }
+    if (auto t = nextSet()) {
+      target = *t;
+      return Step::Leave;
+    }
+    showFieldText(rt_, g, bottom_, infoShown);
+    return Step::Stay;
+  }
+  if (click || rclick) return onClick(g, i, click, exit, target);
+  dirFor(k);
+  if (k == key::Home) {
+    target = std::max(1, fr_.first);
+  } else if (k == key::End) {
+    target = std::max(1, fr_.last);
+  } else if (k == key::Up || k == key::CtrlLeft || k == key::WheelUp) {
+    int j = nextEditable(i, -1);
+    target = j ? j : (readExit_ ? 0 : std::max(1, fr_.first));
+  } else if (k == key::Down || k == key::CtrlRight || k == key::WheelDown) {
+    int j = nextEditable(i, 1);
+    target = j ? j : (readExit_ ? 0 : std::max(1, fr_.last));
+  } else if (k == key::Esc && !exit.isNil()) {
+    bottomMessage(rt_, kWarning, "ESC apasat => Abandon", 1.0);
+    g.undo();
+    g.killFocus();
+    st_.killRead = true;
+    ending_ = exit;
+    return Step::End;
+  } else if (k == key::Enter) {
+    int j = nextEditable(i, 1);
+    target = j ? j : (!ending_.isNil() ? 0 : (readExit_ ? 0 : i));
+  } else if (k == key::CtrlU || k == key::Ins || k == key::Right || k == key::Left || k == key::Backspace ||
+             k == key::Del || k == key::CtrlT || k == key::CtrlY) {
+    con::editKey(g, k);
+    return Step::Stay;
+  } else if (k == key::CtrlV) {
+    beepKey(rt_);
+    return Step::Stay;
+  } else if (!exit.isNil()) {
+    ending_ = exit;
+    target = 0;
+  } else if (k >= 32 && k <= 255 && (k <= 127 || g.picture().find("@x") != std::string::npos)) {
+    g.exitState = con::GE_NOEXIT;
+    con::typeChar(g, char(k));
+    if (g.exitState != con::GE_ENTER) return Step::Stay;
+    g.exitState = con::GE_NOEXIT;
+    int j = nextEditable(i, 1);
+    target = j ? j : i;
+    dir_ = 1;
+  } else {
+    if (k == key::MouseMove && mouseUsed(rt_)) paintStatusZones(rt_, w_.zones());
+    if (!mouseKey) beepKey(rt_);
+    return Step::Stay;
+  }
+  return Step::Leave;
+}
+
+void Reader::dirFor(int k) {
+  if (k == key::End || k == key::Up || k == key::CtrlLeft || k == key::WheelUp)
+    dir_ = -1;
+  else if (k == key::Home || k == key::Down || k == key::CtrlRight || k == key::WheelDown || k == key::Enter)
+    dir_ = 1;
+}
+
+Reader::Step Reader::onClick(GetField& g, int i, bool click, const Value& exit, int& target) {
+  con::Console& c = console(rt_);
+  const bool rclick = !click;
+  if (click && (onCloseMark(rt_, w_) || zoneCode(rt_, w_) == "x")) {
+    g.undo();
+    g.killFocus();
+    st_.killRead = true;
+    atEnd();
+    return Step::Closed;
+  }
+  const std::string zone = click ? zoneCode(rt_, w_) : "";
+  if (zone == "?") {
+    formHelp(rt_, w_);
+    return Step::Stay;
+  }
+  if (zone == "h") {
+    fieldF1(rt_, w_, g);
+    return Step::Stay;
+  }
+  if (zone == "f") {
+    if (g.changed) g.assign();
+    zFx(rt_, w_);
+    g.updateBuffer();
+    return Step::Stay;
+  }
+  if (zone == "S") {
+    ending_ = Value::newArray();
+    ending_.arrayPtr()->items = {num(0), str(""), block(rt_, "{|| .T.}")};
+    target = 0;
+    return Step::Leave;
+  }
+  if (zone == "P") {
+    beepKey(rt_);
+    return Step::Stay;
+  }
+  int f = fieldUnderPointer(rt_, fr_.fields);
+  if (f == i) {
+    g.setPos(size_t(std::max(0, c.mouse_col() - g.col)));
+    if (rclick) fieldF1(rt_, w_, g);
+    return Step::Stay;
+  }
+  if (f > 0) {
+    target = f;
+    carried_ = 0;
+    if (rclick) c.push_key(key::F1);
+    return Step::Leave;
+  }
+  if (!exit.isNil()) {
+    ending_ = exit;
+    target = 0;
+    return Step::Leave;
+  }
+  if (click && pointerInside(rt_, w_) && !inMultiWindow(rt_, w_))
+    moveWindow(rt_, w_, block(rt_, "{|w,r,c| GET_MOVE_RC(w,r,c)}"));
+  return Step::Stay;
+}
+
+Reader::Step Reader::leaveField(GetField& g, int i, int k, int& target, bool infoShown) {
+  const bool changed = g.changed;
+  if (changed) {
+    g.assign();
+    st_.updated = true;
+  }
+  g.reset();
+  if (st_.killRead) {
+    g.killFocus();
+    return Step::End;
+  }
+  bool ok = postValidate(g, changed);
+  if (auto t = nextSet()) target = *t;
+  if (ok) {
+    if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetValid, true, false);
+    return Step::Leave;
+  }
+  if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetInvalid, true, false);
+  if (target == i || target == 0 || k == key::Enter) {
+    if (!g.errorText().empty())
+      bottomMessage(rt_, kError, g.errorText(), std::nullopt);
+    else
+      beepError(rt_);
+    return Step::Stay;
+  }
+  if (changed || infoShown) {
+    if (!g.errorText().empty())
+      bottomMessage(rt_, kError, g.errorText(), 1.0);
+    else
+      beepError(rt_);
+  }
+  return Step::Leave;
 }
 
 }  // namespace

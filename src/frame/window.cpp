@@ -123,9 +123,9 @@ void saveArea(Runtime& rt, const Window& w) {
 void restoreArea(Runtime& rt, const Window& w) {
   const Value& a = w.get(wi::SavedArea);
   if (!a.isArray() || a.arrayPtr()->items.size() < 5) return;
-  auto& it = a.arrayPtr()->items;
-  console(rt).restscreen((int)it[0].asInt(), (int)it[1].asInt(), (int)it[2].asInt(), (int)it[3].asInt(),
-                         it[4].asString());
+  using namespace savedArea;
+  console(rt).restscreen(intOf(element(a, Top)), intOf(element(a, Left)), intOf(element(a, Bottom)),
+                         intOf(element(a, Right)), element(a, Screen).asString());
 }
 
 bool hasActiveStatusZones(Runtime& rt, const Window& w) {
@@ -315,11 +315,9 @@ Window newScreen(Runtime& rt, const Value& type, const Value& top, const Value& 
   std::string t = type.isString() ? type.asString() : std::string();
   if (t.find('s') == std::string::npos) t = "s" + t;
   Value fill = str(" "), head = title;
-  if (items.isArray()) {
-    auto& it = items.arrayPtr()->items;
-    if (it.size() >= 1 && it[0].isString() && !it[0].asString().empty()) fill = str(it[0].asString().substr(0, 1));
-    if (it.size() >= 2 && !it[1].isNil()) head = it[1];
-  }
+  const Value& given = element(items, screenItem::Fill);
+  if (given.isString() && !given.asString().empty()) fill = str(given.asString().substr(0, 1));
+  if (!element(items, screenItem::Title).isNil()) head = element(items, screenItem::Title);
   Window w =
       newWindow(rt, str(t), top.isNumber() ? top : num(1), num(0), bottom.isNumber() ? bottom : num(c.maxrow() - 1),
                 num(c.maxcol()), Value(), palette, arrayOf({fill, head}), Value(), Value());
@@ -389,8 +387,8 @@ void activateWindow(Runtime& rt, const Window& w) {
     const Value& status = w.get(wi::StatusLine);
     if (mouseUsed(rt) && hasActiveStatusZones(rt, w))
       paintStatusZones(rt, w.zones());
-    else if (status.isArray() && !status.arrayPtr()->items.empty() && status.arrayPtr()->items[0].isString())
-      restoreBottom(rt, status.arrayPtr()->items[0].asString());
+    else if (element(status, savedStatus::Bottom).isString())
+      restoreBottom(rt, element(status, savedStatus::Bottom).asString());
     else if (status.isString())
       bottomLine(rt, status.asString(), ci::Help);
     evalAction(rt, w, wi::ActivateAction);
@@ -851,15 +849,15 @@ struct ZoneView {
 
 std::optional<ZoneView> zoneOf(const Value& z) {
   if (!z.isArray() || z.arrayPtr()->items.size() < 5) return std::nullopt;
-  auto& it = z.arrayPtr()->items;
   ZoneView v;
-  v.code = it[0].isString() ? it[0].asString() : std::string();
-  v.top = (int)it[1].asInt();
-  v.left = (int)it[2].asInt();
-  v.bottom = (int)it[3].asInt();
-  v.right = (int)it[4].asInt();
-  if (it.size() >= 6) v.text = it[5];
-  if (it.size() >= 7 && it[6].isLogical()) v.active = it[6].asBool();
+  const Value& code = element(z, zi::Code);
+  v.code = code.isString() ? code.asString() : std::string();
+  v.top = intOf(element(z, zi::Top));
+  v.left = intOf(element(z, zi::Left));
+  v.bottom = intOf(element(z, zi::Bottom));
+  v.right = intOf(element(z, zi::Right));
+  v.text = element(z, zi::Text);
+  if (element(z, zi::Active).isLogical()) v.active = element(z, zi::Active).asBool();
   return v;
 }
 
@@ -893,9 +891,10 @@ void buildStatusZones(Runtime& rt, const Value& zones, const Value& buttons) {
   int total = 0;
   for (auto& b : buttons.arrayPtr()->items) {
     if (!b.isArray() || b.arrayPtr()->items.size() < 2) continue;
-    auto& it = b.arrayPtr()->items;
-    B x{it[0].isString() ? it[0].asString() : "", it[1].isString() ? it[1].asString() : "",
-        !(it.size() >= 3 && it[2].isLogical() && !it[2].asBool())};
+    const Value &code = element(b, statusButton::Code), &text = element(b, statusButton::Text),
+                &active = element(b, statusButton::Active);
+    B x{code.isString() ? code.asString() : "", text.isString() ? text.asString() : "",
+        !(active.isLogical() && !active.asBool())};
     total += (int)x.text.size() + 2;
     bs.push_back(std::move(x));
   }
@@ -972,11 +971,8 @@ void shiftWindow(Runtime& rt, const Window& w, int dr, int dc) {
     if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dc));
   for (auto& z : w.zones().arrayPtr()->items) {
     if (isStatusZone(rt, z) || !zoneOf(z)) continue;
-    auto& it = z.arrayPtr()->items;
-    it[1] = num(it[1].asNumber() + dr);
-    it[3] = num(it[3].asNumber() + dr);
-    it[2] = num(it[2].asNumber() + dc);
-    it[4] = num(it[4].asNumber() + dc);
+    for (size_t i : {zi::Top, zi::Bottom}) setElement(z, i, num(element(z, i).asNumber() + dr));
+    for (size_t i : {zi::Left, zi::Right}) setElement(z, i, num(element(z, i).asNumber() + dc));
   }
 }
 
@@ -1187,10 +1183,10 @@ void registerWindows(Runtime& rt) {
     int i = a[2].isNumber() ? (int)a[2].asInt() : zoneUnderPointer(rt, w, "");
     auto& zs = w.zones().arrayPtr()->items;
     if (i < 1 || i > (int)zs.size() || !zs[size_t(i - 1)].isArray()) return Value();
-    auto& it = zs[size_t(i - 1)].arrayPtr()->items;
-    if (it.size() < 7) it.resize(7, Value::logical(true));
-    Value old = it[6];
-    if (a[1].isLogical()) it[6] = a[1];
+    const Value& z = zs[size_t(i - 1)];
+    // A zone made without the flag is active.
+    Value old = element(z, zi::Active).isNil() ? Value::logical(true) : element(z, zi::Active);
+    setElement(z, zi::Active, a[1].isLogical() ? a[1] : old);
     return old;
   });
   reg("Z_MOVERW", [orActive](Runtime& rt, Args& a) { return Value::logical(pointerInside(rt, orActive(rt, a, 0))); });
@@ -1215,16 +1211,14 @@ void registerWindows(Runtime& rt) {
     Window w(a[0]);
     con::Console& c = console(rt);
     const int cols = c.maxcol() + 1;
-    auto& items = w.items().arrayPtr()->items;
-    std::string fill = items.size() >= 1 && items[0].isString() && !items[0].asString().empty()
-                           ? items[0].asString().substr(0, 1)
-                           : " ";
-    Value title = items.size() >= 2 ? items[1] : Value();
+    const Value& given = element(w.items(), screenItem::Fill);
+    std::string fill = given.isString() && !given.asString().empty() ? given.asString().substr(0, 1) : " ";
+    Value title = element(w.items(), screenItem::Title);
     Value saved = arrayOf({str(saveBottom(rt)), Value()});
     for (int r = w.top(); r <= w.bottom(); ++r) sayAt(rt, r, 0, std::string(size_t(cols), fill[0]), ci::Normal);
     if (w.bottom() == c.maxrow() - 1) sayAt(rt, w.bottom(), 0, std::string(size_t(cols), kLine), ci::Border);
     if (title.isString()) {
-      saved.arrayPtr()->items[1] = str(c.savescreen(0, 20, 0, 59));
+      setElement(saved, savedStatus::TitleScreen, str(c.savescreen(0, 20, 0, 59)));
       std::string t = std::string(xb::alltrim(title.asString())).empty() ? std::string(40, ' ') : title.asString();
       t = t.substr(0, 40);
       std::string centred = std::string(size_t((40 - t.size()) / 2), ' ') + t;

@@ -43,6 +43,23 @@ namespace zi {
 inline constexpr size_t Code = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Text = 6, Active = 7;
 }
 
+// The screen under a window, kept to restore it {top, left, bottom, right, screen}.
+namespace savedArea {
+inline constexpr size_t Top = 1, Left = 2, Bottom = 3, Right = 4, Screen = 5;
+}
+// What a full-screen window keeps of the rows it covers {bottom line, title row}.
+namespace savedStatus {
+inline constexpr size_t Bottom = 1, TitleScreen = 2;
+}
+// The items of a full-screen window {fill character, title}.
+namespace screenItem {
+inline constexpr size_t Fill = 1, Title = 2;
+}
+// A status-line button {code, text[, active]}.
+namespace statusButton {
+inline constexpr size_t Code = 1, Text = 2, Active = 3;
+}
+
 // Palette entries and the colour indexes that name them.
 namespace ci {
 inline constexpr int Normal = 2, Selected = 3, Unselect = 4, Bright = 5, Locked = 6, Blind = 7, Title = 8, Border = 9,

@@ -95,9 +95,8 @@ std::vector<std::string> fieldList(const Value& v) {
   return out;
 }
 
-}  // namespace
-
-void registerDatabaseFunctions(Runtime& rt) {
+// Work areas: open, close, select, name.
+void registerAreaFunctions(Runtime& rt) {
   reg(rt, "DBUSEAREA", [](WorkAreas& w, Args& a) {
     Runtime& rt = w.runtime();
     if (a.logical(0)) w.selectArea(w.freeArea());
@@ -139,6 +138,10 @@ void registerDatabaseFunctions(Runtime& rt) {
     if (a[0].isLogical()) w.netErr = a[0].asBool();
     return logicalOf(old);
   });
+}
+
+// Structure and fields of the current table.
+void registerStructureFunctions(Runtime& rt) {
   reg(rt, "DBCREATE", [](WorkAreas& w, Args& a) {
     dbf::Structure s;
     if (a[1].isArray()) {
@@ -178,6 +181,42 @@ void registerDatabaseFunctions(Runtime& rt) {
     }
     return out;
   });
+  reg(rt, "RECSIZE", [](WorkAreas& w, Args&) {
+    Area* ar = w.current();
+    return Value::integer(ar ? ar->table->recordLength() : 0);
+  });
+  reg(rt, "HEADER", [](WorkAreas& w, Args&) {
+    Area* ar = w.current();
+    return Value::integer(ar ? ar->table->headerLength() : 0);
+  });
+  reg(rt, "LUPDATE", [](WorkAreas& w, Args&) {
+    Area* ar = w.current();
+    return Value::date(ar ? xb::dateFromDtos(ar->table->lastUpdate()) : 0);
+  });
+  reg(rt, "FCOUNT", [](WorkAreas& w, Args&) {
+    Area* ar = w.current();
+    return Value::integer(ar ? double(ar->table->fieldCount()) : 0);
+  });
+  reg(rt, "FIELDNAME", [](WorkAreas& w, Args& a) {
+    Area* ar = w.current();
+    int64_t n = a.integer(0, 0);
+    if (!ar || n < 1 || size_t(n) > ar->table->fieldCount()) return Value::string("");
+    return Value::string(ar->table->field(size_t(n - 1)).name);
+  });
+  rt.registerFunction("FIELD", rt.findFunction("FIELDNAME")->fn, true);
+  reg(rt, "FIELDPOS", [](WorkAreas& w, Args& a) {
+    Area* ar = w.current();
+    return Value::integer(ar ? ar->table->fieldIndex(xb::alltrim(a.str(0))) + 1 : 0);
+  });
+  reg(rt, "FIELDGET", [](WorkAreas& w, Args& a) { return w.fieldGet(w.currentArea(), (int)a.integer(0, 0)); });
+  reg(rt, "FIELDPUT", [](WorkAreas& w, Args& a) {
+    w.fieldPut(w.currentArea(), (int)a.integer(0, 0), a[1]);
+    return a[1];
+  });
+}
+
+// Appending, deleting and committing records.
+void registerRecordFunctions(Runtime& rt) {
   reg(rt, "DBAPPEND", [](WorkAreas& w, Args& a) {
     Area& ar = w.need("DBAPPEND");
     w.netErr = false;
@@ -205,6 +244,10 @@ void registerDatabaseFunctions(Runtime& rt) {
     for (auto& [n, ar] : w.areas()) ar->table->commit();
     return Value();
   });
+}
+
+// Moving over records and where the pointer stands.
+void registerNavigationFunctions(Runtime& rt) {
   reg(rt, "DBGOTO", [](WorkAreas& w, Args& a) {
     Area& ar = w.need("DBGOTO");
     w.prepare(ar);
@@ -262,38 +305,10 @@ void registerDatabaseFunctions(Runtime& rt) {
     Area* ar = w.current();
     return Value::integer(ar ? ar->table->lastRec() : 0);
   });
-  reg(rt, "RECSIZE", [](WorkAreas& w, Args&) {
-    Area* ar = w.current();
-    return Value::integer(ar ? ar->table->recordLength() : 0);
-  });
-  reg(rt, "HEADER", [](WorkAreas& w, Args&) {
-    Area* ar = w.current();
-    return Value::integer(ar ? ar->table->headerLength() : 0);
-  });
-  reg(rt, "LUPDATE", [](WorkAreas& w, Args&) {
-    Area* ar = w.current();
-    return Value::date(ar ? xb::dateFromDtos(ar->table->lastUpdate()) : 0);
-  });
-  reg(rt, "FCOUNT", [](WorkAreas& w, Args&) {
-    Area* ar = w.current();
-    return Value::integer(ar ? double(ar->table->fieldCount()) : 0);
-  });
-  reg(rt, "FIELDNAME", [](WorkAreas& w, Args& a) {
-    Area* ar = w.current();
-    int64_t n = a.integer(0, 0);
-    if (!ar || n < 1 || size_t(n) > ar->table->fieldCount()) return Value::string("");
-    return Value::string(ar->table->field(size_t(n - 1)).name);
-  });
-  rt.registerFunction("FIELD", rt.findFunction("FIELDNAME")->fn, true);
-  reg(rt, "FIELDPOS", [](WorkAreas& w, Args& a) {
-    Area* ar = w.current();
-    return Value::integer(ar ? ar->table->fieldIndex(xb::alltrim(a.str(0))) + 1 : 0);
-  });
-  reg(rt, "FIELDGET", [](WorkAreas& w, Args& a) { return w.fieldGet(w.currentArea(), (int)a.integer(0, 0)); });
-  reg(rt, "FIELDPUT", [](WorkAreas& w, Args& a) {
-    w.fieldPut(w.currentArea(), (int)a.integer(0, 0), a[1]);
-    return a[1];
-  });
+}
+
+// Indexes, orders and filters.
+void registerOrderFunctions(Runtime& rt) {
   reg(rt, "DBSETINDEX", [](WorkAreas& w, Args& a) {
     Area& ar = w.need("DBSETINDEX");
     w.setIndex(ar, a.str(0));
@@ -363,6 +378,10 @@ void registerDatabaseFunctions(Runtime& rt) {
     Area* ar = w.current();
     return Value::string(ar ? ar->filterText : "");
   });
+}
+
+// Record and file locks.
+void registerLockFunctions(Runtime& rt) {
   reg(rt, "RLOCK", [](WorkAreas& w, Args&) {
     Area* ar = w.current();
     if (!ar) return logicalOf(false);
@@ -396,6 +415,10 @@ void registerDatabaseFunctions(Runtime& rt) {
     for (auto& [n, ar] : w.areas()) ar->table->unlockAll();
     return Value();
   });
+}
+
+// Whole-table runs: evaluation, pack, zap, locate, text copies.
+void registerBulkFunctions(Runtime& rt) {
   reg(rt, "DBEVAL", [](WorkAreas& w, Args& a) {
     Area& ar = w.need("DBEVAL");
     Value block = a[0];
@@ -458,6 +481,18 @@ void registerDatabaseFunctions(Runtime& rt) {
       dbf::appendFromText(*ar.table, xb::resolvePath(file), f, fieldList(a[3]));
     return Value();
   });
+}
+
+}  // namespace
+
+void registerDatabaseFunctions(Runtime& rt) {
+  registerAreaFunctions(rt);
+  registerStructureFunctions(rt);
+  registerRecordFunctions(rt);
+  registerNavigationFunctions(rt);
+  registerOrderFunctions(rt);
+  registerLockFunctions(rt);
+  registerBulkFunctions(rt);
 }
 
 }  // namespace xdb
