@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "xbase/allocator.h"
 #include "xbase/error.h"
 #include "xbase/runtime.h"
 #include "xdb/workareas.h"
@@ -89,7 +90,10 @@ int main(int argc, char** argv) {
       argc > 2 ? argv[2]
                : (std::filesystem::temp_directory_path() / ("bench_workload." + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
-  std::printf("bench_workload: %ld records in %s\n", records, dir.c_str());
+  // As the program starts; BENCH_PLAIN_ALLOCATOR=1 keeps the allocator's defaults, to compare.
+  const bool plain = std::getenv("BENCH_PLAIN_ALLOCATOR") != nullptr;
+  if (!plain) xb::tuneAllocator();
+  std::printf("bench_workload: %ld records in %s (%s allocator)\n", records, dir.c_str(), plain ? "default" : "tuned");
 
   const long seeks = 100000, evaluations = 1000000, updates = 10000, sharedAppends = 30000, elements = 1000000;
   try {

@@ -19,6 +19,7 @@
 #include "frame/schema.h"
 #include "shell/mainproc.h"
 #include "shell/shell.h"
+#include "xbase/allocator.h"
 #include "xdb/workareas.h"
 
 namespace {
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   std::string dir = args.empty() ? "data" : args[0];
   std::string mode = args.size() > 1 ? args[1] : "";
 
+  xb::tuneAllocator();
   frame::Schema& schema = frame::programSchema();
   app::declareAllTables(schema);
   try {
