@@ -3,6 +3,7 @@
 #include "shell/docs/docs.h"
 #include "shell/operations/operations.h"
 #include "shell/fileutil.h"
+#include "shell/importfile.h"
 #include "shell/mainproc.h"
 #include "shell/mapw.h"
 #include "shell/menuloop.h"
@@ -28,6 +29,7 @@ void registerShell(xb::Runtime& rt) {
   registerWww(rt);
   registerMapping(rt);
   registerFileUtilities(rt);
+  registerImportFile(rt);
   registerSeries(rt);
   registerVatOnCollection(rt);
   docs::registerDocumentRoutines(rt);

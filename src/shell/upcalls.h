@@ -10,8 +10,9 @@ namespace shell::up {
 // Scripts: the editor of general commands and its return.
 inline constexpr char OP_GCMD[] = "OP_GCMD";
 inline constexpr char SET_SEDITORE[] = "SET_SEDITORE";
-// Output: the memo window of the parameters editor.
+// Output: the memo window of the parameters editor, the file manager of path fields.
 inline constexpr char Z_NEWMEMO[] = "Z_NEWMEMO";
+inline constexpr char Z_FILEMAN[] = "Z_FILEMAN";
 // Business subsystems: settings read again after the parameters changed,
 // the unpaid-invoice sums opened at start.
 inline constexpr char XR_REEVTIP[] = "XR_REEVTIP";

@@ -74,7 +74,9 @@ std::string shortPath(Runtime& rt, const std::string& path, int width) {
 std::optional<std::string> importFile(Runtime& rt) {
   if (rt.hasFunction("X_READIMPFILE")) {
     auto cell = std::make_shared<Value>(str(""));
-    Value ok = rt.callUpward("X_READIMPFILE", {Value::ref(cell), str(""), str(services::tempDir(rt))});
+    // Asked for the name only: the file is read here, so that a missing one is reported as such.
+    Value ok =
+        rt.callUpward("X_READIMPFILE", {Value::ref(cell), str(""), str(services::tempDir(rt)), Value::logical(true)});
     if (!(ok.isLogical() && ok.asBool()) || !cell->isString()) return std::nullopt;
     return cell->asString();
   }
