@@ -160,6 +160,14 @@ bool relCheckAll(Runtime& rt, const Entity& e) {
   return !e.relCheck || e.relCheck(rt);
 }
 
+}  // namespace
+
+bool entityRelLock(Runtime& rt, const Entity& e) { return relLockAll(rt, e); }
+bool entityRelCheck(Runtime& rt, const Entity& e) { return relCheckAll(rt, e); }
+void entityRelUnlock(Runtime& rt, const Entity& e) { relUnlockAll(rt, e); }
+
+namespace {
+
 void unlockAllOf(Runtime& rt, const Entity& e, dbf::Table& t) {
   t.unlockAll();
   relUnlockAll(rt, e);
@@ -343,6 +351,14 @@ void entityWrite(Runtime& rt, const Entity& e) {
   if (e.afterWrite) e.afterWrite(rt, t);
 }
 
+namespace {
+struct ResumeAt {
+  std::string field;
+};
+}  // namespace
+
+void resumeAt(Runtime& rt, const std::string& field) { rt.state<ResumeAt>().field = field; }
+
 Window entityForm(Runtime& rt, const Entity& e, char op) {
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
@@ -386,7 +402,24 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
                    str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
   if (e.accept && (op == 'E' || op == 'A')) {
     auto fn = e.accept;
-    w.set(wi::KindExtra, nativeBlock(rt, [fn](Runtime& rt) { return Value::logical(fn(rt)); }));
+    w.set(wi::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {
+            std::string& at = rt.state<ResumeAt>().field;
+            at.clear();
+            const bool accepted = fn(rt);
+            if (!accepted && !at.empty()) {
+              // The refused form goes back to the field the check named.
+              Window form(a[0]);
+              const std::string var = xb::upper(bufferVar(e, at));
+              int n = 0;
+              for (const Value& item : itemsOf(form.items()))
+                if (con::GetPtr g = con::getOf(item)) {
+                  ++n;
+                  if (xb::upper(g->name) == var) form.set(wi::KindState, arrayOf({num(n)}));
+                }
+            }
+            at.clear();
+            return Value::logical(accepted);
+          }));
   }
   return w;
 }

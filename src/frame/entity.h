@@ -132,7 +132,7 @@ struct Entity {
   // The screen's own dialog in place of the form (several windows): true
   // when accepted; the key that ended it in lastKey (a view's PgDn, PgUp).
   std::function<bool(Runtime&, char op, int* lastKey)> dialog = {};
-  // Whole-form check; false runs the form again.
+  // Whole-form check; false runs the form again (from the field resumeAt names).
   std::function<bool(Runtime&)> accept = {};
   // Related records: locked before a save, checked unchanged, released after.
   std::function<bool(Runtime&)> relLock = {}, relCheck = {};
@@ -188,6 +188,8 @@ void entityWrite(Runtime& rt, const Entity& e);
 
 // The form of an operation ("V", "E", "A", "D"), not run.
 Window entityForm(Runtime& rt, const Entity& e, char op);
+// Inside an entity's accept check that refuses: the form runs again from this field.
+void resumeAt(Runtime& rt, const std::string& field);
 // Runs the form until accepted (true) or left.
 bool runEntityForm(Runtime& rt, const Entity& e, char op);
 // While the form runs: the input field of a table field (null when none), drawn
@@ -221,6 +223,13 @@ bool entityDelete(Runtime& rt, const Entity& e);
 bool entitySaveEdit(Runtime& rt, const Entity& e);
 bool entitySaveAdd(Runtime& rt, const Entity& e);
 bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& alsoDelete = {});
+
+// The related records of the buffer (related, relLock, relCheck,
+// relUnlock): locked (false, nothing held, when one cannot be), checked
+// unchanged and not deleted since they were read, released.
+bool entityRelLock(Runtime& rt, const Entity& e);
+bool entityRelCheck(Runtime& rt, const Entity& e);
+void entityRelUnlock(Runtime& rt, const Entity& e);
 
 // The code check VF_<E>: true when a record with this key exists (the
 // table is left on it); a damaged index ends the program.
@@ -278,5 +287,12 @@ namespace frame {
 // unless the screen registers a form routine of its own.
 void registerEntityRoutines(Runtime& rt, const std::string& prefix, const Entity& (*entity)(Runtime&),
                             bool gets = true);
+// The operations under the prefix: <P>_ALL (the browse), <P>_VIEW,
+// <P>_EDIT, <P>_ADD (argument "o" copies), <P>_DELETE on the current record
+// of the entity's open table, and <P>_RELLOCK, <P>_RELUPD, <P>_RELUNLOCK on
+// the related records of the buffer.
+void registerEntityOperations(Runtime& rt, const std::string& prefix, const Entity& (*entity)(Runtime&));
+// Only <P>_RELLOCK, <P>_RELUPD and <P>_RELUNLOCK.
+void registerEntityRelated(Runtime& rt, const std::string& prefix, const Entity& (*entity)(Runtime&));
 
 }  // namespace frame

@@ -36,4 +36,35 @@ void registerEntityRoutines(Runtime& rt, const std::string& prefix, const Entity
     });
 }
 
+void registerEntityOperations(Runtime& rt, const std::string& prefix, const Entity& (*entity)(Runtime&)) {
+  rt.registerFunction(prefix + "_ALL", [entity](Runtime& rt, xb::Args&) {
+    entityBrowse(rt, entity(rt));
+    return Value::logical(true);
+  });
+  rt.registerFunction(prefix + "_VIEW", [entity](Runtime& rt, xb::Args&) {
+    entityView(rt, entity(rt));
+    return Value::logical(true);
+  });
+  rt.registerFunction(prefix + "_EDIT",
+                      [entity](Runtime& rt, xb::Args&) { return Value::logical(entityEdit(rt, entity(rt))); });
+  rt.registerFunction(prefix + "_ADD", [entity](Runtime& rt, xb::Args& a) {
+    const std::string m = a.str(0);
+    return Value::logical(entityAdd(rt, entity(rt), m == "o" || m == "O"));
+  });
+  rt.registerFunction(prefix + "_DELETE",
+                      [entity](Runtime& rt, xb::Args&) { return Value::logical(entityDelete(rt, entity(rt))); });
+  registerEntityRelated(rt, prefix, entity);
+}
+
+void registerEntityRelated(Runtime& rt, const std::string& prefix, const Entity& (*entity)(Runtime&)) {
+  rt.registerFunction(prefix + "_RELLOCK",
+                      [entity](Runtime& rt, xb::Args&) { return Value::logical(entityRelLock(rt, entity(rt))); });
+  rt.registerFunction(prefix + "_RELUPD",
+                      [entity](Runtime& rt, xb::Args&) { return Value::logical(entityRelCheck(rt, entity(rt))); });
+  rt.registerFunction(prefix + "_RELUNLOCK", [entity](Runtime& rt, xb::Args&) {
+    entityRelUnlock(rt, entity(rt));
+    return Value::logical(true);
+  });
+}
+
 }  // namespace frame

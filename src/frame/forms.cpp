@@ -362,7 +362,10 @@ std::optional<Value> Reader::atFormEnd(int& i) {
   const Value& check = w_.get(wi::KindExtra);
   if (check.isBlock() && falseResult(rt_.evalBlock(check, {w_.value()}))) {
     editableRange(fr_);
-    i = fr_.first;
+    // The check may name the field the form goes back to.
+    const std::optional<int> at = nextSet();
+    const int n = int(fr_.fields.size());
+    i = at && *at >= 1 && *at <= n ? *at : fr_.first;
     dir_ = 1;
     if (i == 0) return result();
     return std::nullopt;

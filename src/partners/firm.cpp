@@ -3,6 +3,7 @@
 // locality and the tables that refer to a firm.
 #include "partners/firm.h"
 
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/forms.h"
@@ -22,6 +23,7 @@
 #include "partners/screens.h"
 #include "scripts/gcmd.h"
 #include "services/numbers.h"
+#include "shell/operations/operations.h"
 #include "shell/params.h"
 #include "shell/www.h"
 #include "xbase/text.h"
@@ -42,6 +44,7 @@ struct FirmState {
   frame::Entity firm, notes, banks;
   bool built = false;
   int vfirm = -1;  // the general command VFIRM exists (-1: not looked up yet)
+  int view = 1;    // the browse's view (Fereastra)
 };
 
 std::string var(Runtime& rt, const std::string& name) {
@@ -114,8 +117,10 @@ bool acceptFirm(Runtime& rt) {
   if (!c.valid()) {
     frame::beepKey(rt);
     std::string answer = "D";
-    if (frame::askQuestion(rt, c.message + ", corectati ? [D,N]:", "DN", answer) && xb::upper(answer) == "D")
+    if (frame::askQuestion(rt, c.message + ", corectati ? [D,N]:", "DN", answer) && xb::upper(answer) == "D") {
+      frame::resumeAt(rt, "COD1");
       return false;
+    }
   }
   if (xb::alltrim(var(rt, "FIRM_LOCALITATE")).empty()) frame::showWarning(rt, "Localitatea nu este completata !", 2.0);
   Value supl = rt.getVarOr("Z_CAMPSUPL");
@@ -220,6 +225,76 @@ void addBankFields(Runtime& rt, frame::Entity& e) {
 
 std::string firmKey(Runtime& rt) { return frame::padded(var(rt, "FIRM_COD"), 7); }
 
+// The views of one firm by form mode: "F" the firm, "O" its notes, "B" its
+// bank accounts, "W" its web page.
+void viewFirm(Runtime& rt, char m) {
+  if (m == 'W') {
+    dbf::Table* t = tableOf(rt, "firm");
+    const std::string web = t ? std::string(xb::alltrim(fieldText(*t, "WEB"))) : "";
+    if (web.empty())
+      frame::beepKey(rt);
+    else
+      shell::wwwRund(rt, web);
+    return;
+  }
+  const frame::Entity& x = firmEntity(rt, m);
+  if (m == 'O') {
+    frame::EntityBuffer buffer(rt, x, 'V');
+    if (!screenAccess(rt, str("V"))) return;
+    frame::entityRead(rt, x);
+    frame::Window w = frame::entityForm(rt, x, 'V');
+    frame::begWindow(rt, w);
+    editNotes(rt, x, {11, 1, x.formHeight - 14, 50}, false);
+    frame::endWindow(rt, w);
+    return;
+  }
+  frame::entityView(rt, x);
+}
+
+bool editFirm(Runtime& rt, char m) {
+  const frame::Entity& x = firmEntity(rt, m);
+  if (m != 'O') return frame::entityEdit(rt, x);
+  frame::EntityBuffer buffer(rt, x, 'E');
+  if (!screenAccess(rt, str("E"))) return false;
+  frame::entityRead(rt, x);
+  frame::Window w = frame::entityForm(rt, x, 'V');
+  frame::begWindow(rt, w);
+  const bool changed = editNotes(rt, x, {11, 1, x.formHeight - 14, 50}, true);
+  std::string answer = "D";
+  const bool save = changed && frame::askQuestion(rt, "Salvati ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
+  frame::endWindow(rt, w);
+  return save && frame::entitySaveEdit(rt, x);
+}
+
+// The views of the browse, by the first column they show.
+const char* const kViews[] = {" Cod       ", "  Cod fiscal", "  Coduri    "};
+
+std::vector<frame::EntityColumn> firmColumns(Runtime& rt, int view) {
+  using frame::Match;
+  const bool ordered = nameOrdered(rt);
+  const frame::EntityColumn code{"  Cod  ", "COD", "", "", Match::Begins, 1};
+  const frame::EntityColumn name{"           Initiale           ",          "INITIALE",      "", "",
+                                 ordered ? Match::Begins : Match::Contains, ordered ? 2 : -1};
+  const frame::EntityColumn kind{
+      "   Tip    ", "TIP", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kTipFirma); }};
+  const frame::EntityColumn reg{"  Nr.Reg.Com   ", "COD2", "", "", Match::Begins};
+  const frame::EntityColumn receivable{"Cont creanta", "CONTDB", "", "", Match::Begins};
+  const frame::EntityColumn payable{"Cont datorie", "CONTCR", "", "", Match::Begins};
+  const frame::EntityColumn fiscal{"   Cod fiscal  ", "COD1", "", "", Match::Begins, 4};
+  const frame::EntityColumn locality{
+      "     Localitate     ", "LOCALITATE", "!XXXXXXXXXXXXXXXXXXX", "C", Match::Begins, 3, [](Runtime& rt) {
+        hlpLoc(rt, Value(), Value(), Value(), Value::logical(false));
+      }};
+  switch (view) {
+    case 2:
+      return {fiscal, name, code, locality};
+    case 3:
+      return {code, kind, fiscal, reg, receivable, payable};
+    default:
+      return {code, name, kind, locality};
+  }
+}
+
 void buildFirms(Runtime& rt, FirmState& s) {
   frame::Entity& e = s.firm;
   e.alias = "firm";
@@ -275,17 +350,11 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.references.push_back({"dcm", "Documente", "Documente", 0, {}, scanned("FIRMA")});
   e.references.push_back({"reg", "Registrul de I/E", "Registrul de I/E", 0, {}, scanned("FIRMA")});
 
-  using frame::Match;
-  const bool ordered = nameOrdered(rt);
-  e.columns = {{"  Cod  ", "COD", "", "", Match::Begins, 1},
-               {"           Initiale           ", "INITIALE", "", "", ordered ? Match::Begins : Match::Contains,
-                ordered ? 2 : -1},
-               {"   Tip    ", "TIP", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kTipFirma); }},
-               {"     Localitate     ", "LOCALITATE", "!XXXXXXXXXXXXXXXXXXX", "C", Match::Begins, 3,
-                [](Runtime& rt) { hlpLoc(rt, Value(), Value(), Value(), Value::logical(false)); }}};
+  e.columns = firmColumns(rt, 1);
   e.startColumn = 2;
   e.browseKeys = {
-      {key::F3, "F3         - Verificare firma", [](Runtime& rt, const Value&) { firmCheck(rt, true); }, false, false}};
+      {key::F3, "F3         - Verificare firma", [](Runtime& rt, const Value&) { firmCheck(rt, true); }, false, false},
+      userOperationsKey("firm")};
 
   // The notes and bank-account forms show the firm's identity above their own part.
   frame::Entity& o = s.notes;
@@ -302,59 +371,20 @@ void buildFirms(Runtime& rt, FirmState& s) {
   addBankFields(rt, b);
 
   const bool banks = accountGroups(rt).size() > 1;
-  auto viewMode = [&](char m) {
-    return [m](Runtime& rt) {
-      const frame::Entity& x = firmEntity(rt, m);
-      if (m == 'O') {
-        frame::EntityBuffer buffer(rt, x, 'V');
-        if (!screenAccess(rt, str("V"))) return;
-        frame::entityRead(rt, x);
-        frame::Window w = frame::entityForm(rt, x, 'V');
-        frame::begWindow(rt, w);
-        editNotes(rt, x, {11, 1, x.formHeight - 14, 50}, false);
-        frame::endWindow(rt, w);
-        return;
-      }
-      frame::entityView(rt, x);
-    };
-  };
-  auto editMode = [&](char m) {
-    return [m](Runtime& rt) {
-      const frame::Entity& x = firmEntity(rt, m);
-      if (m != 'O') {
-        frame::entityEdit(rt, x);
-        return;
-      }
-      frame::EntityBuffer buffer(rt, x, 'E');
-      if (!screenAccess(rt, str("E"))) return;
-      frame::entityRead(rt, x);
-      frame::Window w = frame::entityForm(rt, x, 'V');
-      frame::begWindow(rt, w);
-      const bool changed = editNotes(rt, x, {11, 1, x.formHeight - 14, 50}, true);
-      std::string answer = "D";
-      const bool save =
-          changed && frame::askQuestion(rt, "Salvati ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
-      frame::endWindow(rt, w);
-      if (save) frame::entitySaveEdit(rt, x);
-    };
-  };
+  auto viewMode = [](char m) { return [m](Runtime& rt) { viewFirm(rt, m); }; };
+  auto editMode = [](char m) { return [m](Runtime& rt) { editFirm(rt, m); }; };
   frame::EntityCommand view{"Vizual."};
   view.items = {{"Vizualizare Firma     ", viewMode('F')}, {"Vizualizare Observatii", viewMode('O')}};
   if (banks) view.items.push_back({"Conturi la banci", viewMode('B')});
-  view.items.push_back({"Pagina web            ", [](Runtime& rt) {
-                          dbf::Table* t = tableOf(rt, "firm");
-                          const std::string web = t ? std::string(xb::alltrim(fieldText(*t, "WEB"))) : "";
-                          if (web.empty())
-                            frame::beepKey(rt);
-                          else
-                            shell::wwwRund(rt, web);
-                        }});
+  view.items.push_back({"Pagina web            ", viewMode('W')});
   frame::EntityCommand edit{"Modif."};
   edit.items = {{"Modificare Firma     ", editMode('F')}, {"Modificare Observatii", editMode('O')}};
   if (banks) edit.items.push_back({"Conturi la banci", editMode('B')});
   frame::EntityCommand print{"Lista sel."};
   print.onRecord = false;
-  print.items = {{"Simpla  ", [&e](Runtime& rt) { e.print(rt); }, {}, false}};
+  print.items = {{"Simpla  ", [&e](Runtime& rt) { e.print(rt); }, {}, false},
+                 {"Completa", firmCompleteList, {}, false},
+                 {"Export in Excel", [](Runtime& rt) { shell::ops::xXls(rt); }, {}, false}};
   e.commands = {view, edit, frame::addCommand(e), frame::deleteCommand(e)};
   if (frame::slotOf(rt, "per") > 0) e.commands.push_back({"Persoane", [](Runtime& rt) { opPer(rt, "firm"); }});
   e.commands.push_back(print);
@@ -381,6 +411,74 @@ FirmState& firms(Runtime& rt) {
     buildFirms(rt, s);
   }
   return s;
+}
+
+// The browse; with a fiscal-code index its views under "Fereastra": the
+// browse opens again in the view chosen, its filters cleared.
+void firmBrowse(Runtime& rt) {
+  FirmState& s = firms(rt);
+  const bool views = hasFiscalIndex(frame::entityTable(rt, s.firm));
+  if (!views) s.view = 1;
+  for (;;) {
+    frame::Entity b = s.firm;
+    b.columns = firmColumns(rt, s.view);
+    b.startColumn = s.view == 1 ? 2 : 1;
+    int chosen = 0;
+    if (views) {
+      frame::EntityCommand window{"Fereastra"};
+      window.onRecord = false;
+      for (int v = 1; v <= 3; ++v) {
+        std::string text = kViews[v - 1];
+        if (v == s.view) text[0] = '\x10';
+        frame::EntityCommand item{text, [v, &chosen](Runtime&) { chosen = v; }, {}, false};
+        item.endsBrowse = [v, &s](Runtime&) { return v != s.view; };
+        window.items.push_back(item);
+      }
+      b.commands.insert(b.commands.begin(), window);
+    }
+    frame::entityBrowse(rt, b);
+    rt.setVar("ZCIF_COD", str(""));
+    if (!chosen || chosen == s.view) break;
+    s.view = chosen;
+  }
+}
+
+// The operations of the firm pick lists, where the places they need are
+// catalogued: the view always; from a form field also the edits, the add
+// and its copy (copyText names Alt C); F10 the same by their letters.
+void firmPickKeys(Runtime& rt, frame::PickList& p, const std::string& copyText) {
+  for (const char* a : {"loc", "jud", "tari"})
+    if (frame::slotOf(rt, a) <= 0) return;
+  p.mode = "S";
+  auto on = [](std::function<void(Runtime&)> fn) {
+    return [fn](Runtime& rt, const Value&) {
+      frame::entityTable(rt, firmEntity(rt));
+      fn(rt);
+    };
+  };
+  const bool fromForm = con::readState(rt).active != nullptr;
+  p.keys.push_back(
+      {key::alt_char('V'), "Alt V      - Vizualizare firma", on([](Runtime& rt) { viewFirm(rt, 'F'); }), false});
+  if (fromForm) {
+    p.keys.push_back(
+        {key::alt_char('M'), "Alt M      - Modificare firma", on([](Runtime& rt) { editFirm(rt, 'F'); }), false});
+    p.keys.push_back({key::alt_char('N'), "Alt N      - Modificare firma -observatii",
+                      on([](Runtime& rt) { editFirm(rt, 'O'); }), false});
+    p.keys.push_back({key::alt_char('A'), "Alt A      - Adaugare firma",
+                      on([](Runtime& rt) { frame::entityAdd(rt, firmEntity(rt), false); }), false, false});
+    p.keys.push_back({key::alt_char('C'), "Alt C      - " + copyText,
+                      on([](Runtime& rt) { frame::entityAdd(rt, firmEntity(rt), true); }), false});
+  }
+  p.keys.push_back(shell::ops::operationsKey(
+      fromForm ? "VEAo" : "V",
+      [](Runtime& rt, const std::string& op, const std::string& sub) {
+        frame::entityTable(rt, firmEntity(rt));
+        const char m = sub.empty() ? 'F' : sub[0];
+        if (op == "V") viewFirm(rt, m);
+        if (op == "E") editFirm(rt, m);
+        if (op == "A") frame::entityAdd(rt, firmEntity(rt), sub == "o");
+      },
+      "F10        - Meniu "));
 }
 
 }  // namespace
@@ -560,8 +658,7 @@ bool opFirm(Runtime& rt, const std::string& modeIn, const std::string& arg) {
       if (frame::entityAdd(rt, e, xb::lower(arg) == "o")) frame::entityKeepRecord(rt, e);
     } else {
       frame::entityTable(rt, e).goTop();
-      frame::entityBrowse(rt, e);
-      rt.setVar("ZCIF_COD", str(""));
+      firmBrowse(rt);
     }
   });
 }
@@ -579,7 +676,10 @@ bool hlpFirm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   Runtime::PrivateFrame privates(rt);
   const bool check = !rt.getVarOr("ZCIF_DATA").isNil();
   if (check) rt.setVar("ZCIF_DATA", date.isDate() ? date : str(""));
-  const bool chosen = frame::entityPick(rt, e, top, left, bottom, enterMode, partnerMode ? "F-" : "");
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "F-" : "");
+  p.order = ordered ? 2 : 1;
+  firmPickKeys(rt, p, "Copiere firma");
+  const bool chosen = frame::pickFrom(rt, p);
   if (check) {
     rt.setVar("ZCIF_DATA", str(""));
     rt.setVar("ZCIF_CIF", str(""));
@@ -594,14 +694,17 @@ bool hlpFirc(Runtime& rt, const Value& top, const Value& left, const Value& bott
   e.columns = {{"   Cod fiscal  ", "COD1", "", "", Match::Dot, 4},
                {"           Initiale           ", "INITIALE", "", "", Match::Contains},
                {"     Localitate     ", "LOCALITATE", "", "", Match::Begins}};
-  return frame::entityPick(rt, e, top, left, bottom, enterMode);
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
+  p.order = 4;
+  firmPickKeys(rt, p, "Creare firma");
+  return frame::pickFrom(rt, p);
 }
 
 void registerFirms(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("OP_FIRM", [](Runtime& rt, xb::Args& a) { return Value::logical(opFirm(rt, a.str(0), a.str(1))); });
   reg("FIRM_ALL", [](Runtime& rt, xb::Args&) {
-    frame::entityBrowse(rt, firmEntity(rt));
+    firmBrowse(rt);
     return Value::logical(true);
   });
   auto mode = [](xb::Args& a) {
@@ -654,9 +757,13 @@ void registerFirms(Runtime& rt) {
     return Value::logical(hlpFirm(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool(), a[5]));
   });
   reg("HLP_FIRC", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpFirc(rt, a[0], a[1], a[2], a[3])); });
-  reg("FIRM_PRINT", [](Runtime& rt, xb::Args&) {
-    const frame::Entity& e = firmEntity(rt);
-    if (e.print) e.print(rt);
+  // The firm's related record is its locality.
+  frame::registerEntityRelated(rt, "FIRM", [](Runtime& rt) -> const frame::Entity& { return firmEntity(rt); });
+  reg("FIRM_PRINT", [](Runtime& rt, xb::Args& a) {
+    if (a.integer(0, 1) == 2)
+      firmCompleteList(rt);
+    else
+      firmEntity(rt).print(rt);
     return Value();
   });
   reg("Z_VALCIFCIF", [](Runtime& rt, xb::Args& a) {

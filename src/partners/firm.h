@@ -40,6 +40,9 @@ CifCheck firmValCif(Runtime& rt, const std::string& code, bool nameTheFirm);
 // Z_VALCIFCIF: a fiscal code checked for a partner of that locality.
 CifCheck valCifCif(Runtime& rt, const std::string& code, const std::string& locality);
 
+// The complete list of the firms the browse shows (FIRM_PRINT(2)).
+void firmCompleteList(Runtime& rt);
+
 void registerFirms(Runtime& rt);
 
 }  // namespace partners

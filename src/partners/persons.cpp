@@ -177,6 +177,7 @@ void buildPer(Runtime& rt, PerState& s) {
       {"    Localitatea     ", "LOCALITATE", "", "", Match::Begins, 4},
       {"  Functia      ", "FUNCTIA", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kFunctia); }}};
   e.startColumn = 2;
+  e.browseKeys = {userOperationsKey("per_")};
   e.print = [](Runtime& rt) {
     dbf::Table* t = tableOf(rt, "per");
     const std::string k = t ? orderKeyOf(*t) : "";
@@ -215,7 +216,7 @@ void buildPer(Runtime& rt, PerState& s) {
   };
   frame::EntityCommand list{"Listare selectiva "};
   list.onRecord = false;
-  list.items = {{"Simpla  ", [&e](Runtime& rt) { e.print(rt); }, {}, false}};
+  list.items = {{"Simpla  ", [&e](Runtime& rt) { e.print(rt); }, {}, false}, {"Completa", perCompleteList, {}, false}};
   frame::EntityCommand add{"Adaugare ", [&e](Runtime& rt) { frame::entityAdd(rt, e, false); }};
   add.onRecord = false;
   e.commands = {frame::viewCommand(e, "Vizualizare "),
@@ -299,7 +300,11 @@ bool hlpPer(Runtime& rt, const Value& top, const Value& left, const Value& botto
                {"       Nume si prenume        ", "NUME", "", "", Match::Begins, 2},
                {" Firma ", "CODFIRMA", "", "", Match::Begins},
                {"    Localitatea     ", "LOCALITATE", "", "", Match::Begins}};
-  return frame::entityPick(rt, e, top, left, bottom, enterMode, partnerMode ? "P-" : "");
+  e.pickWhat = "persoana";
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "P-" : "");
+  p.order = 2;
+  pickOperations(rt, p, e, "VEA", "F10        - Meniu ");
+  return frame::pickFrom(rt, p);
 }
 
 void registerPersons(Runtime& rt) {
@@ -316,8 +321,13 @@ void registerPersons(Runtime& rt) {
   reg("HLP_PER", [](Runtime& rt, xb::Args& a) {
     return Value::logical(hlpPer(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool()));
   });
-  reg("PER_PRINT", [](Runtime& rt, xb::Args&) {
-    perEntity(rt).print(rt);
+  frame::registerEntityRoutines(rt, "PER", perEntity);
+  frame::registerEntityOperations(rt, "PER", perEntity);
+  reg("PER_PRINT", [](Runtime& rt, xb::Args& a) {
+    if (a.integer(0, 1) == 2)
+      perCompleteList(rt);
+    else
+      perEntity(rt).print(rt);
     return Value();
   });
 }

@@ -22,6 +22,9 @@ bool opPer(Runtime& rt, const std::string& mode, const std::string& arg);  // ar
 bool hlpPer(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
             bool partnerMode);
 
+// The complete list of the persons the browse shows (PER_PRINT(2)).
+void perCompleteList(Runtime& rt);
+
 void registerPersons(Runtime& rt);
 
 }  // namespace partners

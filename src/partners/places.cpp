@@ -259,7 +259,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                 frame::editCommand(e),
                 plainAdd(e),
                 frame::deleteCommand(e),
-                listCommand("Lista selectiva", e.print, {}),
+                listCommand("Lista selectiva", e.print, locCompleteList),
                 frame::leaveCommand()};
 }
 
@@ -385,7 +385,7 @@ void buildTari(Runtime&, PlacesState& s) {
                 frame::editCommand(e),
                 plainAdd(e),
                 frame::deleteCommand(e),
-                listCommand("Lista selectiva", e.print, {}),
+                listCommand("Lista selectiva", e.print, tariCompleteList),
                 frame::leaveCommand()};
 }
 
@@ -538,6 +538,31 @@ void registerPlaces(Runtime& rt) {
   reg("HLP_JUD", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpJud(rt, a[0], a[1], a[2], a[3])); });
   reg("HLP_TARI", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpTari(rt, a[0], a[1], a[2], a[3])); });
   reg("ORACUR", [](Runtime& rt, xb::Args& a) { return str(oraCur(rt, int(a.integer(0, 0)))); });
+  using EntityOf = const frame::Entity& (*)(Runtime&);
+  const std::pair<const char*, EntityOf> entities[] = {{"LOC", locEntity}, {"JUD", judEntity}, {"TARI", tariEntity}};
+  for (auto& [prefix, entity] : entities) {
+    frame::registerEntityRoutines(rt, prefix, entity);
+    frame::registerEntityOperations(rt, prefix, entity);
+  }
+  // The listings by name: localities and countries simple (1) or complete (2).
+  reg("LOC_PRINT", [](Runtime& rt, xb::Args& a) {
+    if (a.integer(0, 1) == 2)
+      locCompleteList(rt);
+    else
+      locEntity(rt).print(rt);
+    return Value();
+  });
+  reg("JUD_PRINT", [](Runtime& rt, xb::Args&) {
+    judEntity(rt).print(rt);
+    return Value();
+  });
+  reg("TARI_PRINT", [](Runtime& rt, xb::Args& a) {
+    if (a.integer(0, 1) == 2)
+      tariCompleteList(rt);
+    else
+      tariEntity(rt).print(rt);
+    return Value();
+  });
 }
 
 }  // namespace partners

@@ -40,6 +40,10 @@ bool hlpLoc(Runtime& rt, const Value& top, const Value& left, const Value& botto
 bool hlpJud(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode);
 bool hlpTari(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode);
 
+// The complete lists of the localities and of the countries.
+void locCompleteList(Runtime& rt);
+void tariCompleteList(Runtime& rt);
+
 void registerPlaces(Runtime& rt);
 
 }  // namespace partners

@@ -10,6 +10,7 @@
 #include "partners/partref.h"
 #include "partners/persons.h"
 #include "partners/places.h"
+#include "partners/plic.h"
 #include "partners/stockplaces.h"
 
 namespace partners {
@@ -25,6 +26,7 @@ void registerPartners(xb::Runtime& rt) {
   registerPersons(rt);
   registerStockPlaces(rt);
   registerPartnerReferences(rt);
+  registerEnvelopes(rt);
 }
 
 }  // namespace partners

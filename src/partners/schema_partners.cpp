@@ -100,6 +100,16 @@ void declarePartnerTables(frame::Schema& s) {
               charField("FUNCTIA", 15), charField("TELF1", 15), charField("TELF2", 15), charField("TELF3", 15),
               charField("EMAIL", 40), memoField("OBS"), numField("NB_UPD", 3)},
              {{"PER1", "MARCA"}, {"PER2", "NUME"}, {"PER3", "CODFIRMA"}, {"PER4", "LOCALITATE"}}});
+  // The envelopes scripts address, one a row.
+  s.declare({"plic",
+             "PLIC",
+             "",
+             "Plicuri",
+             "",
+             {charField("TIP", 1), charField("INITIALE", 30), charField("NUME", 30), charField("CODPOSTAL", 7),
+              charField("LOCALITATE", 20), charField("ADR1", 40), charField("ADR2", 40), charField("JUD", 2),
+              charField("TARA", 3)},
+             {}});
   s.declare({"gest",
              "GEST",
              "",

@@ -13,6 +13,9 @@
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
+#include "shell/operations/operations.h"
+#include "console/getfield.h"
+#include "console/keys.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -32,6 +35,18 @@ std::string withoutBlanks(const std::string& s) {
 }
 
 bool screenAccess(Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); }
+
+void pickOperations(Runtime& rt, frame::PickList& p, const frame::Entity& e, const std::string& letters,
+                    const std::string& help) {
+  for (frame::PickKey& k : p.keys) k.inMenu = false;
+  const bool fromForm = con::readState(rt).active != nullptr;
+  p.keys.push_back(shell::ops::entityOperationsKey(e, fromForm ? letters : "V", help));
+}
+
+frame::PickKey userOperationsKey(const std::string& table) {
+  return {con::key::F10, "F10        - Operatii",
+          [table](Runtime& rt) { shell::ops::xExecieF10(rt, "O", table, Value()); }, false, false};
+}
 
 char currentOp(Runtime& rt) {
   const std::string op = trimmed(rt.getVarOr("X_OPER"));
@@ -153,6 +168,130 @@ void simpleList(Runtime& rt, const std::vector<ListColumn>& columns, int countWi
   all.arrayPtr()->items.push_back(output::newGroup(Value(), total, frame::block(rt, "{|| ''}")));
   for (auto& g : frame::itemsOf(groups)) all.arrayPtr()->items.push_back(g);
   output::xSelList(rt, cols, all, Value(), Value(), Value(), false);
+}
+
+void ListBlock::add(size_t column, const std::string& text) {
+  if (column >= columns_) return;
+  const size_t line = next_[column]++;
+  if (lines_.size() <= line) lines_.resize(line + 1, std::vector<std::string>(columns_));
+  lines_[line][column] = text;
+}
+
+void ListBlock::addWrapped(size_t column, const std::string& text, int width) {
+  std::string rest(xb::rtrim(text));
+  while (!rest.empty()) add(column, output::strLine(rest, width));
+}
+
+std::vector<std::string> notesLines(const std::string& memo, int width) {
+  std::vector<std::string> out;
+  const int64_t n = xb::memoLineCount(memo, width, 4, true);
+  size_t pos = 0;
+  for (int64_t i = 0; i < n && pos < memo.size(); ++i) {
+    std::string line;
+    pos = xb::memoLineAt(memo, pos, width, 4, true, &line);
+    out.push_back(std::string(xb::rtrim(line)));
+  }
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+void addAddress(ListBlock& b, size_t column, const std::string& prefix, const std::string& postalCode,
+                const std::string& line1, const std::string& line2) {
+  const std::string first(xb::alltrim(line1)), second(xb::alltrim(line2));
+  const std::string indent(prefix.size(), ' ');
+  const std::string head = prefix + frame::padded(postalCode, 7) + "- ";
+  if (first.size() <= 30) {
+    b.add(column, head + first);
+  } else {
+    b.add(column, head);
+    b.add(column, indent + first);
+  }
+  if (!second.empty()) b.add(column, indent + second);
+}
+
+void completeList(Runtime& rt, const CompleteList& list) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("P"));
+  frame::NativeScope natives(rt);
+  Value cols = Value::newArray();
+  for (auto& [heading, width] : list.columns)
+    cols.arrayPtr()->items.push_back(
+        output::newColumn(str(frame::padded(heading, width + 1)), frame::block(rt, "{|| ''}")));
+  output::NewPrintArgs a{};
+  a.name = str(list.name);
+  a.columns = cols;
+  a.pageLen = num(0);
+  Value print = output::newPrint(rt, a);
+  Value body = frame::nativeBlock(rt, [&list](Runtime& rt, xb::Args& args) {
+    const Value ov = args[0];
+    output::PrintObject o(ov);
+    output::PrintChannel& ch = output::channel(rt);
+    auto margin = [&] { return output::pgOffset(o); };
+    // One line of cells at the columns' places.
+    auto line = [&](const std::vector<std::string>& cells) {
+      const int row = ch.row() + 1;
+      output::devPos(rt, row, margin());
+      for (size_t i = 0; i < cells.size() && i < o.columnCount(); ++i) {
+        if (cells[i].empty()) continue;
+        output::devPos(rt, row, output::ListColumn(o.column(i)).pos());
+        output::pDevOut(rt, str(cells[i]));
+      }
+    };
+    auto alone = [&](const std::string& text) {
+      output::devPos(rt, ch.row() + 1, margin());
+      output::pDevOut(rt, str(text));
+    };
+    auto& areas = xdb::workAreas(rt);
+    const int area = areas.currentArea();
+    if (list.order > 0) {
+      rt.evalText("ORDSETFOCUS(" + std::to_string(list.order) + ")");
+      rt.evalText("DBGOTOP()");
+    }
+    output::newPg(rt, ov, -1, true);
+    int count = 0;
+    bool first = true;
+    std::string lastHeading;
+    while (!rt.evalText("EOF()").asBool()) {
+      if (!first && list.rules) {
+        output::newPg(rt, ov, 1);
+        alone(std::string(size_t(std::max(0, o.width())), '\xC4'));
+      }
+      if (list.heading) {
+        const std::string h = list.heading(rt);
+        areas.selectArea(area);
+        if (first || h != lastHeading) {
+          output::newPg(rt, ov, 3);
+          alone("");
+          alone(h);
+          lastHeading = h;
+        }
+      }
+      first = false;
+      std::vector<std::vector<std::string>> block = list.lines(rt);
+      areas.selectArea(area);
+      for (size_t i = 0; i < block.size(); ++i) {
+        if (output::newPg(rt, ov, 1) && i > 0 && list.recordName) {
+          const std::string name = std::string(xb::rtrim(list.recordName(rt))) + " (continuare)";
+          if (block[i].empty() || block[i][0].empty()) {
+            if (block[i].empty()) block[i].resize(1);
+            block[i][0] = name;
+          } else {
+            line({name});
+          }
+        }
+        line(block[i]);
+      }
+      ++count;
+      areas.selectArea(area);
+      rt.evalText("DBSKIP(1)");
+    }
+    output::newPg(rt, ov, 2);
+    alone("");
+    const std::string n = std::to_string(count);
+    alone(list.totalText + std::string(size_t(std::max(0, list.countWidth - int(n.size()))), ' ') + n);
+    return Value();
+  });
+  output::xList(rt, print, Value(), body, rt.getVarOr("X_WFILE"), false);
 }
 
 std::function<bool(Runtime&, const Value&)> localityField(const std::string& prefix) {

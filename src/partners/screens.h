@@ -45,6 +45,49 @@ struct ListColumn {
 void simpleList(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth,
                 const std::string& totalText = " TOTAL:", const Value& groups = {});
 
+// The complete listing of a table: each record gives a block of lines, one
+// text per column; a block carried onto a new page repeats the record's name
+// followed by " (continuare)"; with rules a line of box-drawing characters
+// parts the records; the list closes with totalText and the count of
+// records in countWidth positions.
+struct CompleteList {
+  std::string name;                                                      // of the list (the print dialog's list code)
+  std::vector<std::pair<std::string, int>> columns;                      // heading, width
+  std::function<std::vector<std::vector<std::string>>(Runtime&)> lines;  // of the current record
+  std::function<std::string(Runtime&)> recordName;
+  bool rules = false;
+  std::string totalText = " TOTAL: ";
+  int countWidth = 4;
+  int order = 0;                                 // listed in this index order from the first row (0: as shown)
+  std::function<std::string(Runtime&)> heading;  // a line printed before a record whenever it changes
+};
+void completeList(Runtime& rt, const CompleteList& list);
+
+// The lines of a record's block, column by column, grown as they are filled.
+class ListBlock {
+ public:
+  explicit ListBlock(size_t columns) : columns_(columns) {}
+  // The next free line of a column gets the text.
+  void add(size_t column, const std::string& text);
+  // A text cut into lines of the width, each added to the column.
+  void addWrapped(size_t column, const std::string& text, int width);
+  std::vector<std::vector<std::string>> lines() const { return lines_; }
+
+ private:
+  size_t columns_;
+  std::vector<size_t> next_ = std::vector<size_t>(columns_, 0);
+  std::vector<std::vector<std::string>> lines_;
+};
+
+// The lines of a memo at a width, up to the last one that is not blank.
+std::vector<std::string> notesLines(const std::string& memo, int width);
+
+// An address of a complete listing: prefix + postal code + "- " and the
+// first line after it when it stays within 30 characters (else on the next
+// line), the second line below, both indented under the prefix.
+void addAddress(ListBlock& b, size_t column, const std::string& prefix, const std::string& postalCode,
+                const std::string& line1, const std::string& line2);
+
 // The locality field of a partner form (buffer prefix given): empty or an
 // existing locality, whose version goes to LOC_NB_UPD (and record to
 // LOC_RECNO); a changed locality brings its postal code.
@@ -54,6 +97,16 @@ std::function<bool(Runtime&, const Value&)> localityField(const std::string& pre
 // location "G", section "S"): documents by their partner reference, and
 // receipts and payments; refused deletions name them.
 std::vector<frame::EntityReference> documentReferences(char type, std::function<std::string(Runtime&)> code);
+
+// The pick list's operations on the entity: its Alt keys leave the F10
+// menu to the operations of the letters (only the view's, "V", unless the
+// list was called from a form field), which F10 offers under help.
+void pickOperations(Runtime& rt, frame::PickList& p, const frame::Entity& e, const std::string& letters,
+                    const std::string& help);
+
+// F10 of a browse: the installation's operations on the table, the open
+// general commands whose code begins with "O" and the table's name.
+frame::PickKey userOperationsKey(const std::string& table);
 
 // The trimmed text of a value ("" for anything but text).
 std::string trimmed(const Value& v);

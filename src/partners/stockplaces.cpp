@@ -4,6 +4,7 @@
 #include "partners/stockplaces.h"
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -152,7 +153,9 @@ void buildSect(Runtime& rt, frame::Entity& e) {
     if (m.empty()) return true;
     frame::beepKey(rt);
     std::string answer = "D";
-    return !(frame::askQuestion(rt, m + ", corectati ? [D,N]:", "DN", answer) && xb::upper(answer) == "D");
+    if (!(frame::askQuestion(rt, m + ", corectati ? [D,N]:", "DN", answer) && xb::upper(answer) == "D")) return true;
+    frame::resumeAt(rt, "CIF");
+    return false;
   };
   e.references = documentReferences('S', [](Runtime& rt) { return var(rt, "SECT_COD"); });
   using frame::Match;
@@ -197,13 +200,17 @@ bool opStock(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   });
 }
 
-bool pickStock(Runtime& rt, const frame::Entity& base, const Value& top, const Value& left, const Value& bottom,
-               const Value& enterMode, const std::string& typed) {
+// The pick list: its only operation is the view of the record (Alt V, also on F10).
+bool pickStock(Runtime& rt, const frame::Entity& base, const std::string& what, const Value& top, const Value& left,
+               const Value& bottom, const Value& enterMode, const std::string& typed) {
   frame::Entity e = base;
   using frame::Match;
   e.columns = {{"Cod ", "COD", "", "", Match::Dot, 1},
                {"           Denumire           ", "DENUM", "", "", Match::Contains}};
-  return frame::entityPick(rt, e, top, left, bottom, enterMode, typed);
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, typed);
+  p.keys.push_back({con::key::alt_char('V'), "Alt V      - Vizualizare " + what,
+                    [&e](Runtime& rt, const Value&) { frame::entityView(rt, e); }});
+  return frame::pickFrom(rt, p);
 }
 
 }  // namespace
@@ -223,11 +230,11 @@ bool opSect(Runtime& rt, const std::string& mode) { return opStock(rt, sectEntit
 
 bool hlpGest(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              bool partnerMode) {
-  return pickStock(rt, gestEntity(rt), top, left, bottom, enterMode, partnerMode ? "G-" : "");
+  return pickStock(rt, gestEntity(rt), "gestiune", top, left, bottom, enterMode, partnerMode ? "G-" : "");
 }
 bool hlpSect(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              bool partnerMode) {
-  return pickStock(rt, sectEntity(rt), top, left, bottom, enterMode, partnerMode ? "S-" : "");
+  return pickStock(rt, sectEntity(rt), "sectie", top, left, bottom, enterMode, partnerMode ? "S-" : "");
 }
 
 void registerStockPlaces(Runtime& rt) {
@@ -252,6 +259,12 @@ void registerStockPlaces(Runtime& rt) {
   reg("HLP_SECT", [](Runtime& rt, xb::Args& a) {
     return Value::logical(hlpSect(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool()));
   });
+  using EntityOf = const frame::Entity& (*)(Runtime&);
+  const std::pair<const char*, EntityOf> entities[] = {{"GEST", gestEntity}, {"SECT", sectEntity}};
+  for (auto& [prefix, entity] : entities) {
+    frame::registerEntityRoutines(rt, prefix, entity);
+    frame::registerEntityOperations(rt, prefix, entity);
+  }
   reg("GEST_PRINT", [](Runtime& rt, xb::Args&) {
     gestEntity(rt).print(rt);
     return Value();

@@ -87,6 +87,27 @@ class Terminal : public ::testing::Test {
     return std::string(t.getString(0).substr(0, width));
   }
   void keys(const std::string& k) { term.keys(k); }
+  // Each window empties the keyboard when it starts reading: keys wait for it.
+  void send(const std::string& k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    keys(k);
+  }
+  // From the print dialog of a listing: sent to the screen, the viewer's
+  // text once it shows `shows` ("" when it never does), the viewer left.
+  std::string listedToScreen(const std::string& shows) {
+    if (!waitFor("Destinatia:")) return "";
+    send("End");
+    if (!waitFor("DISC")) return "";
+    send("Down Down Enter");
+    if (!waitFor("ECRAN01")) return "";
+    send("Enter");
+    if (!waitFor(shows)) return "";
+    const std::string text = screen();
+    send("Escape");
+    for (int i = 0; i < 50 && screen().find(shows) != std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return text;
+  }
 };
 
 }  // namespace
@@ -246,11 +267,6 @@ TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
 
 TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   start("data");
-  // Each window empties the keyboard when it starts reading: keys wait for it.
-  auto send = [&](const std::string& k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    keys(k);
-  };
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   send("Left Left Left");
   ASSERT_TRUE(waitFor("Dictionar")) << screen();
@@ -277,17 +293,9 @@ TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   ASSERT_TRUE(waitFor("Rosu inchis")) << screen();
   // The list, to the screen.
   send("Right Right Right Enter");
-  ASSERT_TRUE(waitFor("Destinatia:")) << screen();
-  send("End");
-  ASSERT_TRUE(waitFor("DISC")) << screen();
-  send("Down Down Enter");
-  ASSERT_TRUE(waitFor("ECRAN01")) << screen();
-  send("Enter");
-  ASSERT_TRUE(waitFor("Lista de dictionar")) << screen();
-  EXPECT_NE(screen().find("ROSU"), std::string::npos) << screen();
-  send("Escape");
-  for (int i = 0; i < 50 && screen().find("Lista de dictionar") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string listed = listedToScreen("Lista de dictionar");
+  ASSERT_FALSE(listed.empty()) << screen();
+  EXPECT_NE(listed.find("ROSU"), std::string::npos) << listed;
   // Deleted.
   send("Left Enter");
   ASSERT_TRUE(waitFor("Stergeti")) << screen();

@@ -58,6 +58,40 @@ class Screens : public texttest::TextScreen {
     frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F11, "", frame::block(rt, "{|| T_F11()}")));
   }
 
+  // Documents and lots of the parts built later, as an installation has them:
+  // they name partners by reference and stock locations by code.
+  static void declareDocuments(frame::Schema& s) {
+    using namespace dbf;
+    s.declare({"tran",
+               "TRAN",
+               "",
+               "Receptii",
+               "",
+               {charField("NR", 6), charField("TIPFURN", 1), charField("FURNIZOR", 7), numField("NB_UPD", 3)},
+               {{"TRAN1", "NR"}, {"TRAN2", "NR"}, {"TRAN3", "TIPFURN+'-'+FURNIZOR"}}});
+    s.declare({"fac",
+               "FAC",
+               "",
+               "Facturi/Iesiri",
+               "",
+               {charField("NR", 6), charField("TIPBENEF", 1), charField("CODBENEF", 7), numField("NB_UPD", 3)},
+               {{"FAC1", "NR"}, {"FAC2", "NR"}, {"FAC3", "TIPBENEF+'-'+CODBENEF"}}});
+    s.declare({"inc",
+               "INC",
+               "",
+               "Incasari/Plati",
+               "",
+               {charField("NR", 6), charField("TIPPART", 1), charField("PARTENER", 7), numField("NB_UPD", 3)},
+               {{"INC1", "NR"}}});
+    s.declare({"lotm",
+               "LOTM",
+               "",
+               "Loturi de intrare/stoc",
+               "",
+               {charField("NR", 6), charField("GEST", 4), numField("NB_UPD", 3)},
+               {{"LOTM1", "NR"}}});
+  }
+
   // Records appended through the catalogue's open, so that the indexes follow.
   dbf::Table& openTable(const std::string& alias) {
     EXPECT_TRUE(ev("Z_USEALIAS('" + alias + "')").asBool());
@@ -118,6 +152,9 @@ class Screens : public texttest::TextScreen {
     t.unlockAll();
     xdb::workAreas(rt).closeAll();
   }
+  // Keys typed from now on arrive a second later: a table window's filtered
+  // scan, which a key waiting cuts short, runs to its end before them.
+  void later() { vt->wait(1); }
   // The text of the screen.
   std::string glass() {
     std::string g;

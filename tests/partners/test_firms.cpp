@@ -16,21 +16,7 @@ class Firms : public partnerstest::Screens {
   // Documents of the parts built later, as an installation has them.
   void declare(frame::Schema& s) override {
     Screens::declare(s);
-    using namespace dbf;
-    s.declare({"tran",
-               "TRAN",
-               "",
-               "Receptii",
-               "",
-               {charField("NR", 6), charField("TIPFURN", 1), charField("FURNIZOR", 7), numField("NB_UPD", 3)},
-               {{"TRAN1", "NR"}, {"TRAN2", "NR"}, {"TRAN3", "TIPFURN+'-'+FURNIZOR"}}});
-    s.declare({"inc",
-               "INC",
-               "",
-               "Incasari/Plati",
-               "",
-               {charField("NR", 6), charField("TIPPART", 1), charField("PARTENER", 7), numField("NB_UPD", 3)},
-               {{"INC1", "NR"}}});
+    declareDocuments(s);
   }
   void SetUp() override {
     Screens::SetUp();

@@ -6,6 +6,7 @@
 // reader of view forms and the bottom-line question.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,12 @@ bool selDelete(Runtime& rt);
 // first one refused.
 bool entityDeleteAll(Runtime& rt, const frame::Entity& e);
 // F10 for an entity's browse: V, E, A, o, D and d run the pattern's operations.
-frame::PickKey entityOperationsKey(const frame::Entity& e, const std::string& letters);
+frame::PickKey entityOperationsKey(const frame::Entity& e, const std::string& letters,
+                                   const std::string& help = "F10        - Operatii");
+// F10 of the letters over a dispatcher of the screen's own (operation letter, sub-option).
+using OperationDispatch = std::function<void(Runtime&, const std::string& op, const std::string& sub)>;
+frame::PickKey operationsKey(const std::string& letters, OperationDispatch dispatch,
+                             const std::string& help = "F10        - Operatii");
 
 void registerOperations(Runtime& rt);
 // The registrations of the files of this folder.

@@ -153,23 +153,31 @@ bool entityDeleteAll(Runtime& rt, const frame::Entity& e) {
   return any;
 }
 
-frame::PickKey entityOperationsKey(const frame::Entity& e, const std::string& letters) {
-  std::function<void(Runtime&)> run = [&e, letters](Runtime& rt) {
+frame::PickKey operationsKey(const std::string& letters, OperationDispatch dispatch, const std::string& help) {
+  std::function<void(Runtime&)> run = [dispatch, letters](Runtime& rt) {
     Runtime::PrivateFrame privates(rt);
     frame::NativeScope natives(rt);
-    rt.declarePrivate("X_OPBLOCK", frame::nativeBlock(rt, [&e](Runtime& rt, xb::Args& a) {
-                        const std::string op = a.str(0), sub = a.str(1);
-                        frame::entityTable(rt, e);
-                        if (op == "V") frame::entityView(rt, e);
-                        if (op == "E") frame::entityEdit(rt, e);
-                        if (op == "A") frame::entityAdd(rt, e, sub == "o");
-                        if (op == "D") frame::entityDelete(rt, e);
-                        if (op == "d") entityDeleteAll(rt, e);
+    rt.declarePrivate("X_OPBLOCK", frame::nativeBlock(rt, [dispatch](Runtime& rt, xb::Args& a) {
+                        dispatch(rt, a.str(0), a.str(1));
                         return Value::logical(true);
                       }));
     xF10(rt, letters, Value());
   };
-  return frame::PickKey(con::key::F10, "F10        - Operatii", run, false, false);
+  return frame::PickKey(con::key::F10, help, run, false, false);
+}
+
+frame::PickKey entityOperationsKey(const frame::Entity& e, const std::string& letters, const std::string& help) {
+  return operationsKey(
+      letters,
+      [&e](Runtime& rt, const std::string& op, const std::string& sub) {
+        frame::entityTable(rt, e);
+        if (op == "V") frame::entityView(rt, e);
+        if (op == "E") frame::entityEdit(rt, e);
+        if (op == "A") frame::entityAdd(rt, e, sub == "o");
+        if (op == "D") frame::entityDelete(rt, e);
+        if (op == "d") entityDeleteAll(rt, e);
+      },
+      help);
 }
 
 void registerSelDelete(Runtime& rt) {

@@ -1,0 +1,118 @@
+// Persons driven through their browse on the virtual console: added, viewed
+// with their firm's name and telephones, edited and deleted; opened from a
+// firm's window, where a new person belongs to that firm; a save refused
+// while another user changed the person's firm, and deletions refused while a
+// document names the person.
+#include "fixture.h"
+#include "frame/entity.h"
+
+namespace {
+
+using xb::Value;
+
+class Persons : public partnerstest::Screens {
+ protected:
+  void declare(frame::Schema& s) override {
+    Screens::declare(s);
+    declareDocuments(s);
+  }
+  void SetUp() override {
+    Screens::SetUp();
+    addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}, {"PREFIX", "40"}}});
+    addRows("loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"CODPOSTAL", "400001"}},
+                    {{"DENUM", "Turda"}, {"TARA", "RO"}, {"CODPOSTAL", "401001"}}});
+    addRows("firm", {{{"COD", "0000123"},
+                      {"INITIALE", "ALFA"},
+                      {"LOCALITATE", "Cluj-Napoca"},
+                      {"TEL1", "264111222"},
+                      {"FAX", "264333"}},
+                     {{"COD", "0000124"}, {"INITIALE", "BETA"}, {"LOCALITATE", "Turda"}}});
+  }
+  std::string shown(const std::vector<std::string>& snap) {
+    std::string g;
+    for (auto& r : snap) g += r + "\n";
+    return g;
+  }
+  std::vector<std::string> persons() {
+    return rows("PER.DBF", {"MARCA", "NUME", "LOCALITATE", "CODPOSTAL", "CODFIRMA", "NB_UPD"});
+  }
+};
+
+TEST_F(Persons, APersonIsAddedViewedEditedAndDeletedThroughTheBrowse) {
+  // Add: the locality brings its postal code (a full field moves on by itself).
+  run("OP_PER()", "{Right}{Right}{Enter}{Ctrl-Y}P0001Ion Pop{Enter}Cluj-Napoca{Enter}{Ctrl-W}D{Enter}{Esc}");
+  EXPECT_EQ(persons(), std::vector<std::string>{"P0001|Ion Pop|Cluj-Napoca|400001||0"});
+
+  // Edit: the person joins a firm; a new locality brings its own postal code.
+  run("OP_PER()", "{Right}{Enter}{Ctrl-Y}Ion Popescu{Enter}{Ctrl-Y}Turda{Enter}{Ctrl-W}D{Enter}{Esc}");
+  EXPECT_EQ(persons(), std::vector<std::string>{"P0001|Ion Popescu|Turda|401001||1"});
+  ev("Z_USEALIAS('per')");
+  run("OP_PER('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000123{Enter}{Ctrl-W}D{Enter}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(persons(), std::vector<std::string>{"P0001|Ion Popescu|Turda|401001|0000123|2"});
+
+  // View: the firm's name and telephones, the country's prefix before them.
+  snapOnF12();
+  run("OP_PER()", "{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::string glass = shown(snaps[0]);
+  EXPECT_NE(glass.find("VIZUALIZARE PERSOANA"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("--> ALFA"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("40  -264111222    fax: 264333"), std::string::npos) << glass;
+
+  // Delete.
+  run("OP_PER()", "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+  EXPECT_TRUE(persons().empty());
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  auto entries = log();
+  ASSERT_GE(entries.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(entries.end() - 4, entries.end()),
+            (std::vector<std::string>{"A> Persoane", "E> Persoane", "E> Persoane", "S> Persoane"}));
+}
+
+TEST_F(Persons, FromAFirmsWindowOnlyItsPersonsAndANewOneBelongsToIt) {
+  addRows("per", {{{"MARCA", "P0001"}, {"NUME", "Ana"}, {"CODFIRMA", "0000123"}},
+                  {{"MARCA", "P0002"}, {"NUME", "Dan"}, {"CODFIRMA", "0000124"}}});
+  ev("Z_USEALIAS('firm')");
+  ASSERT_TRUE(ev("DBSEEK('0000123')").asBool());
+  // The firm field cannot be entered: typing a code there changes nothing.
+  snapOnF12();
+  later();
+  run("OP_PER('firm')",
+      "{F12}{Right}{Right}{Enter}{Ctrl-Y}P0003Ion{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000124{Ctrl-W}D{Enter}{"
+      "Esc}");
+  xdb::workAreas(rt).closeAll();
+  ASSERT_FALSE(snaps.empty());
+  const std::string glass = shown(snaps[0]);
+  EXPECT_NE(glass.find("Persoane / ALFA"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("Ana"), std::string::npos) << glass;
+  EXPECT_EQ(glass.find("Dan"), std::string::npos) << glass;
+  auto stored = rows("PER.DBF", {"MARCA", "NUME", "CODFIRMA"});
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored.back(), "P0003|Ion|0000123");
+}
+
+TEST_F(Persons, ASaveOrADeletionThatMustNotHappenWritesNothing) {
+  addRows("per",
+          {{{"MARCA", "P0001"}, {"NUME", "Ana"}, {"CODFIRMA", "0000123"}}, {{"MARCA", "P0002"}, {"NUME", "Dan"}}});
+  addRows("tran", {{{"NR", "1"}, {"TIPFURN", "P"}, {"FURNIZOR", "P0002"}}});
+  // Another user saves the person's firm between our reading and our saving.
+  onF11 = [&] {
+    otherProcess("FIRM.DBF", 1, [](dbf::Table& t) {
+      t.putString(size_t(t.fieldIndex("TEL1")), "264999");
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+    });
+  };
+  ev("Z_USEALIAS('per')");
+  ASSERT_TRUE(ev("DBSEEK('P0001')").asBool());
+  run("OP_PER('E')", "{Ctrl-Y}Ana Maria{F11}{Ctrl-W}D{Enter}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(errors, std::vector<std::string>{frame::kEditAbandoned});
+  // A person a receipt names as its supplier stays.
+  errors.clear();
+  run("OP_PER()", "{Down}{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Persoana existenta in Receptii. STERGERE ABANDONATA !"});
+  EXPECT_EQ(rows("PER.DBF", {"MARCA", "NUME", "NB_UPD"}), (std::vector<std::string>{"P0001|Ana|0", "P0002|Dan|0"}));
+}
+
+}  // namespace
