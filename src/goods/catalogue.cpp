@@ -1,5 +1,6 @@
 #include "goods/catalogue.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "frame/catalogue.h"
@@ -42,7 +43,8 @@ void catalogueCommands(frame::Entity& e, const std::vector<std::string>& texts, 
                 leave};
 }
 
-void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalTitle) {
+void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalTitle,
+                    int countWidth) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("P"));
   auto count = std::make_shared<int>(0);
@@ -61,11 +63,16 @@ void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, cons
     } else {
       value = frame::block(rt, "{|| " + c.value + "}");
     }
+    if (c.compute2)
+      value = frame::arrayOf({value, frame::nativeBlock(rt, [fn = c.compute2](Runtime& rt) { return fn(rt); })});
     Value heading = c.heading2.empty() ? str(c.heading) : frame::arrayOf({str(c.heading), str(c.heading2)});
     cols.arrayPtr()->items.push_back(output::newColumn(heading, value, c.picture.empty() ? Value() : str(c.picture)));
   }
-  Value total =
-      frame::nativeBlock(rt, [count, totalTitle](Runtime&) { return str(totalTitle + " " + std::to_string(*count)); });
+  Value total = frame::nativeBlock(rt, [count, totalTitle, countWidth](Runtime&) {
+    const std::string n = std::to_string(*count);
+    if (countWidth <= 0) return str(totalTitle + " " + n);
+    return str(totalTitle + std::string(size_t(std::max(0, countWidth - int(n.size()))), ' ') + n);
+  });
   Value groups =
       totalTitle.empty() ? Value() : frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}"))});
   output::xSelList(rt, cols, groups, Value(), Value(), Value(), false);

@@ -24,7 +24,8 @@ struct ListingColumn {
   std::string value = {};
   std::string picture = {};
   std::function<Value(Runtime&)> compute = {};
-  std::string heading2 = {};  // a second heading line
+  std::string heading2 = {};                     // a second heading line
+  std::function<Value(Runtime&)> compute2 = {};  // a second line of the record, computed
 };
 
 // The access test of X_ACCESTEST for every operation of the entity.
@@ -33,7 +34,9 @@ void catalogueAccess(frame::Entity& e);
 // is offered), delete, listing, leave; texts as the screen shows them.
 void catalogueCommands(frame::Entity& e, const std::vector<std::string>& texts, bool copy);
 // The listing of the browse's records with a last line of totalTitle and their count.
-void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalTitle);
+// With a count width the count is right-aligned in that many positions after totalTitle.
+void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalTitle,
+                    int countWidth = 0);
 
 // A table whose records name the entity's code in one of these fields: a
 // deletion is refused while one does (the whole table is read; a table the

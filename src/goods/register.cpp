@@ -1,5 +1,6 @@
 // The subsystem's routines, registered under the names scripts and
 // templates call them by.
+#include "goods/articles/articles.h"
 #include "goods/customs/customs.h"
 #include "goods/goods.h"
 #include "goods/icm/icm.h"
@@ -19,6 +20,7 @@ void registerGoods(xb::Runtime& rt) {
   registerCustoms(rt);
   registerExcise(rt);
   registerNomm(rt);
+  registerPartnerArticles(rt);
 }
 
 }  // namespace goods

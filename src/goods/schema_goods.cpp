@@ -1,5 +1,6 @@
 // Tables of the subsystem: VAT types with their rate history, units of
-// measure, goods groups, the customs tariff and the excise positions.
+// measure, goods groups, the customs tariff, the excise positions and the
+// supplier-article and customer-article lists.
 #include "dbf/table.h"
 #include "frame/schema.h"
 #include "goods/goods.h"
@@ -66,6 +67,18 @@ void declareGoodsTables(frame::Schema& s) {
               {"NOMM3", "GRUPA+COD"},
               {"NOMM4", "VAMAPOZ+COD"},
               {"NOMM5", "COD_ECH+COD"}}});
+  // Which firm supplies (furn) or buys (clie) which articles or groups.
+  for (const char* list : {"furn", "clie"}) {
+    const std::string firm = list == std::string("furn") ? "FURN" : "CLIE";
+    s.declare({list,
+               firm,
+               "",
+               firm == "FURN" ? "Furnizori/articole" : "Clienti/articole",
+               "",
+               {charField(firm, 7), charField("GRUPA", 6), charField("DOLMA", 15), charField("OBS1", 50),
+                charField("OBS2", 50), numField("NB_UPD", 3)},
+               {{firm + "1", firm + "+GRUPA+DOLMA"}, {firm + "2", "GRUPA"}, {firm + "3", "DOLMA"}}});
+  }
 }
 
 }  // namespace goods

@@ -18,4 +18,7 @@ inline constexpr char HLP_CSCH[] = "HLP_CSCH";
 // User lists from report forms: an installation without them lists nothing.
 inline constexpr char X_REPO[] = "X_REPO";
 
+// Firms: the pick list of the partners' screens.
+inline constexpr char HLP_FIRM[] = "HLP_FIRM";
+
 }  // namespace goods::up
