@@ -55,12 +55,12 @@ Type editType(const Value& v) {
 }  // namespace
 
 Value newGetCargo() {
-  Value c = Value::newArray(gc::Count);
+  Value c = Value::newArray(cargoItem::Count);
   auto& it = c.arrayPtr()->items;
-  it[gc::Info - 1] = Value::string("");
-  it[gc::ErrorText - 1] = Value::string("");
-  it[gc::Status - 1] = Value::integer(kGetNew);
-  it[gc::Blind - 1] = Value::logical(false);
+  it[cargoItem::Info - 1] = Value::string("");
+  it[cargoItem::ErrorText - 1] = Value::string("");
+  it[cargoItem::Status - 1] = Value::integer(kGetNew);
+  it[cargoItem::Blind - 1] = Value::logical(false);
   return c;
 }
 
@@ -594,26 +594,26 @@ void GetField::setCargoAt(size_t i, Value v) {
   if (i == 0) return;
   if (!cargo.deref().isArray()) cargo = newGetCargo();
   auto& it = cargo.deref().arrayPtr()->items;
-  if (it.size() < std::max(i, gc::Count)) it.resize(std::max(i, gc::Count));
+  if (it.size() < std::max(i, cargoItem::Count)) it.resize(std::max(i, cargoItem::Count));
   it[i - 1] = std::move(v);
 }
 
 int GetField::status() const {
-  Value s = cargoAt(gc::Status);
+  Value s = cargoAt(cargoItem::Status);
   return s.isNumber() ? (int)s.asInt() : kGetNew;
 }
 
 std::string GetField::infoText() const {
-  Value s = cargoAt(gc::Info);
+  Value s = cargoAt(cargoItem::Info);
   return s.isString() ? s.asString() : "";
 }
 
 std::string GetField::errorText() const {
-  Value s = cargoAt(gc::ErrorText);
+  Value s = cargoAt(cargoItem::ErrorText);
   return s.isString() ? s.asString() : "";
 }
 
-bool GetField::blind() const { return cargoAt(gc::Blind).asBool(); }
+bool GetField::blind() const { return cargoAt(cargoItem::Blind).asBool(); }
 
 // ---- the xBase object
 

@@ -46,11 +46,11 @@ enum GetExit : int {
 };
 
 // Elements of a field's cargo, 1-based as scripts index it.
-namespace gc {
+namespace cargoItem {
 inline constexpr size_t Info = 1, F1Action = 2, ErrorText = 3, Status = 4, Blind = 5, Dependents = 6, Initial = 7,
                         Screen = 8;
 inline constexpr size_t Count = 8;
-}  // namespace gc
+}  // namespace cargoItem
 
 // Field statuses kept in cargo[Status].
 inline constexpr int kGetNew = 1, kGetInvalid = 2, kGetValid = 3, kGetSkipped = 4;
@@ -161,10 +161,10 @@ class GetField : public xb::ObjectData, public std::enable_shared_from_this<GetF
   xb::Value cargoAt(size_t i) const;  // NIL when the cargo has no such element
   void setCargoAt(size_t i, xb::Value v);
   int status() const;
-  void setStatus(int s) { setCargoAt(gc::Status, xb::Value::integer(s)); }
+  void setStatus(int s) { setCargoAt(cargoItem::Status, xb::Value::integer(s)); }
   std::string infoText() const;
   std::string errorText() const;
-  void setErrorText(const std::string& t) { setCargoAt(gc::ErrorText, xb::Value::string(t)); }
+  void setErrorText(const std::string& t) { setCargoAt(cargoItem::ErrorText, xb::Value::string(t)); }
   bool blind() const;
 
   // ---- xBase object

@@ -48,13 +48,13 @@ std::vector<std::string> buttonsOf(const Window& w) { return textsOf(element(w.i
 void drawButtons(Runtime& rt, const Window& w) {
   con::Console& c = console(rt);
   std::vector<std::string> b = buttonsOf(w);
-  const Value& ks = w.get(wi::KindState);
+  const Value& ks = w.get(winItem::KindState);
   if (!element(ks, buttonState::Columns).isArray()) return;
   int row = intOf(element(ks, buttonState::Row));
   auto& cols = element(ks, buttonState::Columns).arrayPtr()->items;
   for (size_t i = 0; i < b.size() && i < cols.size(); ++i)
     c.say(row, (int)cols[i].asInt(), b[i],
-          c.attr_of(paletteColour(rt, (int)i + 1 == w.current() ? ci::Selected : ci::Unselect)));
+          c.attr_of(paletteColour(rt, (int)i + 1 == w.current() ? paletteItem::Selected : paletteItem::Unselect)));
 }
 
 void createButtons(Runtime& rt, const Window& w) {
@@ -66,14 +66,14 @@ void createButtons(Runtime& rt, const Window& w) {
   for (auto& l : lines) {
     std::string t = l;
     t.resize(size_t(std::max(0, width - 4)), ' ');
-    c.say(r++, w.left() + 2, t, c.attr_of(paletteColour(rt, ci::Normal)));
+    c.say(r++, w.left() + 2, t, c.attr_of(paletteColour(rt, paletteItem::Normal)));
   }
   int total = -2;
   for (auto& x : b) total += (int)x.size() + 2;
   const int row = r + 1;
   int col = w.left() + std::max(0, (width - total) / 2);
   Value cols = Value::newArray();
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   for (size_t i = 0; i < b.size(); ++i) {
     cols.arrayPtr()->items.push_back(num(col));
     w.zones().arrayPtr()->items.push_back(
@@ -84,14 +84,14 @@ void createButtons(Runtime& rt, const Window& w) {
     w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
   Value ks = Value::newArray();
   ks.arrayPtr()->items = {num(row), cols};
-  w.set(wi::KindState, ks);
+  w.set(winItem::KindState, ks);
   drawButtons(rt, w);
 }
 
 int buttonUnderPointer(Runtime& rt, const Window& w) {
   int z = zoneUnderPointer(rt, w, "M");
   if (z == 0) return 0;
-  const Value& t = w.zones().arrayPtr()->items[size_t(z - 1)].arrayPtr()->items[zi::Text - 1];
+  const Value& t = w.zones().arrayPtr()->items[size_t(z - 1)].arrayPtr()->items[zoneRec::Text - 1];
   return t.isString() ? std::atoi(t.asString().c_str()) : 0;
 }
 
@@ -124,11 +124,11 @@ Value runButtons(Runtime& rt, const Window& w) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       if (int i = buttonUnderPointer(rt, w)) {
         choose(i);
-        w.set(wi::MouseMarker, str("E"));
+        w.set(winItem::MouseMarker, str("E"));
         return Value::logical(true);
       }
     } else if (Value exit = findKey(w.exitKeys(), k); !exit.isNil()) {
-      const Value& a = exit.arrayPtr()->items[ki::Action - 1];
+      const Value& a = exit.arrayPtr()->items[keyItem::Action - 1];
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     } else if (con::key::is_mouse(k)) {
       continue;
@@ -169,8 +169,8 @@ int buttonQuestion(Runtime& rt, const std::string& type, const std::string& titl
   sel.arrayPtr()->items = {num(std::clamp(def, 1, (int)buttons.size()))};
   Window w = newWindow(rt, str(type), num(top), num(left), num(top + height - 1), num(left + width - 1),
                        title.empty() ? Value() : str(title), Value(), items, sel, block(rt, "{|w| ZW_RUNBUTTONS(w)}"));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_DRAWBUTTONS(w)}"));
-  w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-abandon"));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_DRAWBUTTONS(w)}"));
+  w.set(winItem::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-abandon"));
   setKey(w.exitKeys(), newKey(con::key::Enter, "Enter      - Terminare cu acceptare optiune", block(rt, "{|| .T.}")));
   Value r = popupWindow(rt, w);
   return r.isLogical() && r.asBool() ? w.current() : 0;
@@ -185,7 +185,7 @@ void ConsoleUi::showBottom(const std::string& text) {
     image_ = saveBottom(rt_);
     saved_ = true;
   }
-  bottomLine(rt_, text, ci::Help);
+  bottomLine(rt_, text, paletteItem::Help);
 }
 
 void ConsoleUi::restoreBottom() {

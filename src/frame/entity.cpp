@@ -88,7 +88,7 @@ bool allowedOp(Runtime& rt, const Entity& e, char op) {
 Window browseWindow(Runtime& rt, const Entity& e) {
   Window w(rt.getVarOr("X_WFILE"));
   if (!w.valid() || w.kind() != 'f') return {};
-  const Value& area = element(w.selection(), fsel::Area);
+  const Value& area = element(w.selection(), fileWinSel::Area);
   return intOf(area) == slotOf(rt, e.alias) ? w : Window();
 }
 
@@ -211,12 +211,12 @@ con::GetPtr makeField(Runtime& rt, const Entity& e, const EntityField& f, char o
   con::GetPtr g = con::GetField::make(rt, f.row, f.col, block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"),
                                       var, f.pictureOf ? f.pictureOf(rt) : f.picture);
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::gc::Info, rt.getVarOr(f.f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(f.f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
   const char s = f.statuses.size() == 4 ? f.statuses[size_t(opIndex(op))] : '3';
-  g->setCargoAt(con::gc::Status, num(s - '0'));
+  g->setCargoAt(con::cargoItem::Status, num(s - '0'));
   if (f.f1) {
     auto fn = f.f1;
-    g->setCargoAt(con::gc::F1Action, nativeBlock(rt, [fn](Runtime& rt) {
+    g->setCargoAt(con::cargoItem::F1Action, nativeBlock(rt, [fn](Runtime& rt) {
                     fn(rt);
                     return Value();
                   }));
@@ -257,9 +257,9 @@ std::function<bool(Runtime&, const Value&)> codeCheck(const Entity& e, char op) 
 
 void showViewLine(Runtime& rt, bool fromBrowse) {
   if (fromBrowse)
-    bottomLine(rt, "PgDn,PgUp - pagina urmatoare/precedenta, ESC - revenire", ci::Normal);
+    bottomLine(rt, "PgDn,PgUp - pagina urmatoare/precedenta, ESC - revenire", paletteItem::Normal);
   else
-    bottomLine(rt, textOf(rt.getVarOr("Z_MESANYKEY", str(""))), ci::Normal);
+    bottomLine(rt, textOf(rt.getVarOr("Z_MESANYKEY", str(""))), paletteItem::Normal);
 }
 
 }  // namespace
@@ -391,7 +391,7 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
       Value item = found->second;
       deps.arrayPtr()->items.push_back(nativeBlock(rt, [item](Runtime&) { return item; }));
     }
-    g->setCargoAt(con::gc::Dependents, deps);
+    g->setCargoAt(con::cargoItem::Dependents, deps);
   }
   con::Console& c = console(rt);
   const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
@@ -402,7 +402,7 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
                    str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
   if (e.accept && (op == 'E' || op == 'A')) {
     auto fn = e.accept;
-    w.set(wi::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {
+    w.set(winItem::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {
             std::string& at = rt.state<ResumeAt>().field;
             at.clear();
             const bool accepted = fn(rt);
@@ -414,7 +414,7 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
               for (const Value& item : itemsOf(form.items()))
                 if (con::GetPtr g = con::getOf(item)) {
                   ++n;
-                  if (xb::upper(g->name) == var) form.set(wi::KindState, arrayOf({num(n)}));
+                  if (xb::upper(g->name) == var) form.set(winItem::KindState, arrayOf({num(n)}));
                 }
             }
             at.clear();
@@ -955,13 +955,13 @@ std::string callerText(Runtime& rt) {
   }
   Window w(rt.getVarOr("X_WFILE"));
   if (!w.valid() || w.kind() != 'f') return "";
-  const int col = intOf(element(w.selection(), fsel::Column));
+  const int col = intOf(element(w.selection(), fileWinSel::Column));
   const Value& c = element(w.items(), size_t(std::max(col, 0)));
-  const Value& action = element(c, fc::ValueAction);
+  const Value& action = element(c, fileWinCol::ValueAction);
   if (!action.isBlock()) return "";
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
-  areas.selectArea(intOf(element(w.selection(), fsel::Area)));
+  areas.selectArea(intOf(element(w.selection(), fileWinSel::Area)));
   Value v = rt.evalBlock(action);
   areas.selectArea(caller);
   return v.isString() ? v.asString() : std::string();

@@ -16,18 +16,18 @@ Value newFColumn(Runtime& rt, const Value& heading, const Value& value, const Va
   if (!heading.isString() || !value.isBlock() || !textOrNil(picture) || !textOrNil(kind) || !blockOrNil(match) ||
       !textOrNil(filter) || !(order.isNil() || order.isNumber()) || !blockOrNil(f1) || !blockOrNil(extra))
     zEnd(rt, 2, "Parametrii obiectului FColumn incorecti");
-  Value c = Value::newArray(fc::Count);
+  Value c = Value::newArray(fileWinCol::Count);
   auto& it = c.arrayPtr()->items;
-  it[fc::Heading - 1] = heading;
-  it[fc::ValueAction - 1] = value;
-  it[fc::Picture - 1] = picture.isString() ? picture : str("");
-  it[fc::Kind - 1] = kind.isString() ? str(xb::upper(kind.asString())) : str("");
-  it[fc::Match - 1] = match;
-  it[fc::Filter - 1] = filter.isString() ? filter : str("");
-  it[fc::Order - 1] = order;
-  it[fc::F1 - 1] = f1;
-  it[fc::Position - 1] = num(0);
-  it[fc::Extra - 1] = extra;
+  it[fileWinCol::Heading - 1] = heading;
+  it[fileWinCol::ValueAction - 1] = value;
+  it[fileWinCol::Picture - 1] = picture.isString() ? picture : str("");
+  it[fileWinCol::Kind - 1] = kind.isString() ? str(xb::upper(kind.asString())) : str("");
+  it[fileWinCol::Match - 1] = match;
+  it[fileWinCol::Filter - 1] = filter.isString() ? filter : str("");
+  it[fileWinCol::Order - 1] = order;
+  it[fileWinCol::F1 - 1] = f1;
+  it[fileWinCol::Position - 1] = num(0);
+  it[fileWinCol::Extra - 1] = extra;
   return c;
 }
 
@@ -43,7 +43,7 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   bool filterRow = false, anyMatch = false;
   for (auto& cv : itemsOf(cols)) {
     Col col{cv};
-    setElement(cv, fc::Position, num(width));
+    setElement(cv, fileWinCol::Position, num(width));
     if (col.hidden()) {
       anyMatch = anyMatch || col.hasMatch();
       continue;
@@ -52,7 +52,7 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
     if (col.hasMatch())
       filterRow = anyMatch = true;
     else
-      setElement(cv, fc::Filter, str(""));
+      setElement(cv, fileWinCol::Filter, str(""));
   }
   const bool titled = title.isString() && !title.asString().empty();
   const int maxcol = c.maxcol();
@@ -63,47 +63,47 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   int r = std::min(std::max(right.isNumber() ? (int)right.asInt() : 0, l + width), maxcol);
 
   Value selv = selectionIn.isArray() ? selectionIn : Value::newArray();
-  if (selv.arrayPtr()->items.size() < fsel::Count) selv.arrayPtr()->items.resize(fsel::Count);
+  if (selv.arrayPtr()->items.size() < fileWinSel::Count) selv.arrayPtr()->items.resize(fileWinSel::Count);
   Window w = newWindow(rt, str(type), num(t), num(l), num(b), num(r), title, palette, cols, selv,
                        block(rt, "{|w| RUNFILEWINDOW(w)}"));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
   setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZF_HELP()}")));
   setKey(w.funcKeys(), newKey(key::F1, "F1         - Ajutor filtre", block(rt, "{|| ZF_F1()}")));
-  w.set(wi::CreateAction, block(rt, "{|w| ZF_CREATE(w)}"));
-  w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZF_FRAME(w,f,j,a)}"));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZF_CREATE(w)}"));
+  w.set(winItem::FrameAction, block(rt, "{|w,f,j,a| ZF_FRAME(w,f,j,a)}"));
 
-  Value s = Value::newArray(fst::Count);
-  w.set(wi::KindState, s);
-  setSt(w, fst::FilterRow, Value::logical(filterRow));
-  setSt(w, fst::ByBar, Value::logical(false));
-  setSt(w, fst::Jump, num(0));
-  setSt(w, fst::Pages, num(0));
-  setSt(w, fst::Lines, num(0));
-  setSt(w, fst::InterruptOnly, Value::logical(false));
-  setSt(w, fst::Rows, num(std::max(0, b - t - 3 - (filterRow ? 2 : 0) - (titled ? 2 : 0))));
-  setSt(w, fst::AnyMatch, Value::logical(anyMatch));
-  setSt(w, fst::Recno, num(0));
-  setSt(w, fst::Hilite, num(0));
+  Value s = Value::newArray(fileWinState::Count);
+  w.set(winItem::KindState, s);
+  setSt(w, fileWinState::FilterRow, Value::logical(filterRow));
+  setSt(w, fileWinState::ByBar, Value::logical(false));
+  setSt(w, fileWinState::Jump, num(0));
+  setSt(w, fileWinState::Pages, num(0));
+  setSt(w, fileWinState::Lines, num(0));
+  setSt(w, fileWinState::InterruptOnly, Value::logical(false));
+  setSt(w, fileWinState::Rows, num(std::max(0, b - t - 3 - (filterRow ? 2 : 0) - (titled ? 2 : 0))));
+  setSt(w, fileWinState::AnyMatch, Value::logical(anyMatch));
+  setSt(w, fileWinState::Recno, num(0));
+  setSt(w, fileWinState::Hilite, num(0));
 
   xdb::WorkAreas& wa = xdb::workAreas(rt);
-  if (!element(selv, fsel::Area).isNumber()) setSel(w, fsel::Area, wa.currentArea());
-  xdb::Area* area = wa.area(sel(w, fsel::Area));
-  setSt(w, fst::AreaFilter, str(area ? area->filterText : ""));
+  if (!element(selv, fileWinSel::Area).isNumber()) setSel(w, fileWinSel::Area, wa.currentArea());
+  xdb::Area* area = wa.area(sel(w, fileWinSel::Area));
+  setSt(w, fileWinState::AreaFilter, str(area ? area->filterText : ""));
   auto list = columnsOf(w);
-  int cur = std::clamp(sel(w, fsel::Column, 1), 1, std::max(1, (int)list.size()));
-  setSel(w, fsel::Column, cur);
-  setSel(w, fsel::Row, std::max(1, sel(w, fsel::Row, 1)));
+  int cur = std::clamp(sel(w, fileWinSel::Column, 1), 1, std::max(1, (int)list.size()));
+  setSel(w, fileWinSel::Column, cur);
+  setSel(w, fileWinSel::Row, std::max(1, sel(w, fileWinSel::Row, 1)));
   if (filterRow) {
-    int ic = chooseIndexColumn(list, cur, element(selv, fsel::Order));
-    setSt(w, fst::IndexColumn, num(ic));
-    if (ic >= 0) setSel(w, fsel::Order, ic == 0 ? 0 : list[size_t(ic - 1)].order());
-    w.set(wi::Cursor, num(rt.settings.insert ? 2 : 1));
+    int ic = chooseIndexColumn(list, cur, element(selv, fileWinSel::Order));
+    setSt(w, fileWinState::IndexColumn, num(ic));
+    if (ic >= 0) setSel(w, fileWinSel::Order, ic == 0 ? 0 : list[size_t(ic - 1)].order());
+    w.set(winItem::Cursor, num(rt.settings.insert ? 2 : 1));
   } else {
-    setSt(w, fst::IndexColumn, num(-1));
+    setSt(w, fileWinState::IndexColumn, num(-1));
   }
-  if (!element(selv, fsel::Order).isNumber()) setSel(w, fsel::Order, area ? (int)area->table->order() : 0);
+  if (!element(selv, fileWinSel::Order).isNumber()) setSel(w, fileWinSel::Order, area ? (int)area->table->order() : 0);
   // Nothing has been shown yet: the first run starts at the first record.
-  setSt(w, fst::Jump, num(-1));
+  setSt(w, fileWinState::Jump, num(-1));
   return w;
 }
 
@@ -202,7 +202,7 @@ void registerFileWindows(Runtime& rt) {
       [win](Runtime& rt, Args& a) { return num(fwSkip(rt, win(rt, a[1]), (int)a.integer(0, 1), a.logical(2))); });
   reg("ZF_END", [win](Runtime& rt, Args& a) {
     Window w = win(rt, a[0]);
-    setSt(w, fst::Jump, num(1));
+    setSt(w, fileWinState::Jump, num(1));
     setStable(w, false);
     if (!a.logical(2)) fwStabilize(rt, w, a.logical(1));
     return Value();

@@ -15,24 +15,24 @@
 namespace frame {
 
 // Browse column record, 1-based as scripts index it.
-namespace fc {
+namespace fileWinCol {
 inline constexpr size_t Heading = 1, ValueAction = 2, Picture = 3, Kind = 4, Match = 5, Filter = 6, Order = 7, F1 = 8,
                         Position = 9, Extra = 10;
 inline constexpr size_t Count = 10;
-}  // namespace fc
+}  // namespace fileWinCol
 
 // Element 14 of a table window.
-namespace fst {
+namespace fileWinState {
 inline constexpr size_t FilterRow = 1, ByBar = 2, Jump = 3, Pages = 4, Lines = 5, InterruptOnly = 6, Rows = 7,
                         IndexColumn = 8, AnyMatch = 9, AreaFilter = 10, Recno = 11, Hilite = 12;
 inline constexpr size_t Count = 12;
-}  // namespace fst
+}  // namespace fileWinState
 
 // Selection of a table window.
-namespace fsel {
+namespace fileWinSel {
 inline constexpr size_t Area = 1, Column = 2, Row = 3, Order = 4;
 inline constexpr size_t Count = 4;
-}  // namespace fsel
+}  // namespace fileWinSel
 
 Value newFColumn(Runtime& rt, const Value& heading, const Value& value, const Value& picture, const Value& kind,
                  const Value& match, const Value& filter, const Value& order, const Value& f1, const Value& extra);

@@ -6,9 +6,8 @@
 namespace frame::tablewin {
 
 std::string cellText(Runtime& rt, const Col& c) {
-  Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
-  std::string s =
-      !c.picture().empty() ? xb::transformText(rt, v, c.picture()) : xb::displayText(v, rt.settings);
+  Value v = rt.evalBlock(element(c.rec, fileWinCol::ValueAction));
+  std::string s = !c.picture().empty() ? xb::transformText(rt, v, c.picture()) : xb::displayText(v, rt.settings);
   s.resize(size_t(c.width()), ' ');
   return s;
 }
@@ -18,12 +17,12 @@ void paintRow(Runtime& rt, const Window& w, const std::vector<Col>& cols, int r,
   con::Console& c = console(rt);
   const int row = listTop(w) + r - 1;
   const int col0 = w.originCol();
-  con::Attr a = attrOf(rt, high ? ci::Selected : ci::Normal);
+  con::Attr a = attrOf(rt, high ? paletteItem::Selected : paletteItem::Normal);
   bool first = true;
   for (auto& col : cols) {
     if (col.hidden()) continue;
     if (!first) {
-      con::Attr sa = attrOf(rt, ci::Normal);
+      con::Attr sa = attrOf(rt, paletteItem::Normal);
       c.say(row, col0 + col.pos() - 1, std::string(1, record && deleted ? '*' : box::VLine), sa);
     }
     first = false;
@@ -38,7 +37,7 @@ void paintCurrent(Runtime& rt, const Window& w, Nav& nav, int r, bool high) {
 }
 
 void placeCursor(Runtime& rt, const Window& w) {
-  if (!stFlag(w, fst::FilterRow)) return;
+  if (!stFlag(w, fileWinState::FilterRow)) return;
   auto cols = columnsOf(w);
   int cur = currentCol(w);
   if (cur < 1 || cur > (int)cols.size()) return;
@@ -47,13 +46,13 @@ void placeCursor(Runtime& rt, const Window& w) {
 }
 
 void drawFilterRow(Runtime& rt, const Window& w) {
-  if (!stFlag(w, fst::FilterRow)) return;
+  if (!stFlag(w, fileWinState::FilterRow)) return;
   con::Console& c = console(rt);
   auto cols = columnsOf(w);
-  const int ic = st(w, fst::IndexColumn);
+  const int ic = st(w, fileWinState::IndexColumn);
   const char* box = std::getenv("BOX_SD");
   const char marker = box && xb::upper(xb::alltrim(box)) == "ON" ? '\xFB' : '\x1E';
-  con::Attr border = attrOf(rt, ci::Border);
+  con::Attr border = attrOf(rt, paletteItem::Border);
   const int col0 = w.originCol();
   const int width = w.right() - w.left() - 1;
   c.say(w.bottom() - 2, col0, std::string(size_t(std::max(0, width)), box::HLine), border);
@@ -69,7 +68,7 @@ void drawFilterRow(Runtime& rt, const Window& w) {
     if ((int)i + 1 == ic) c.say(w.bottom() - 2, col0 + col.pos(), std::string(1, marker), border);
     std::string f = col.filter();
     f.resize(size_t(col.width()), ' ');
-    c.say(w.bottom() - 1, col0 + col.pos(), f, attrOf(rt, col.lockedCol() ? ci::Locked : ci::Bright));
+    c.say(w.bottom() - 1, col0 + col.pos(), f, attrOf(rt, col.lockedCol() ? paletteItem::Locked : paletteItem::Bright));
   }
 }
 
@@ -86,7 +85,7 @@ void drawTableFrame(Runtime& rt, const Window& w, const std::string& joints) {
   con::Console& c = console(rt);
   const int row = c.row(), col = c.col();
   drawHeadingJoints(rt, w, headingColumns(w));
-  if (stFlag(w, fst::FilterRow)) {
+  if (stFlag(w, fileWinState::FilterRow)) {
     c.say(w.bottom() - 2, w.left(), std::string(1, box::TeeRight), c.colour());
     c.say(w.bottom() - 2, w.right(), std::string(1, box::TeeLeft), c.colour());
   }
@@ -104,22 +103,22 @@ std::string statusText(bool filterRow, bool f10, bool enter) {
 }
 
 void createFileWindow(Runtime& rt, const Window& w) {
-  const bool filterRow = stFlag(w, fst::FilterRow);
+  const bool filterRow = stFlag(w, fileWinState::FilterRow);
   const bool f10 = !findKey(w.funcKeys(), key::F10).isNil();
   const Value enterKey = findKey(w.exitKeys(), key::Enter);
-  if (!mouseUsed(rt) || !stFlag(w, fst::ByBar))
-    w.set(wi::StatusLine, str(statusText(filterRow, f10, !enterKey.isNil())));
+  if (!mouseUsed(rt) || !stFlag(w, fileWinState::ByBar))
+    w.set(winItem::StatusLine, str(statusText(filterRow, f10, !enterKey.isNil())));
   if (!enterKey.isNil() && findKey(w.exitKeys(), key::LeftDouble).isNil())
-    setKey(w.exitKeys(), newKey(key::LeftDouble, "", element(enterKey, ki::Action)));
+    setKey(w.exitKeys(), newKey(key::LeftDouble, "", element(enterKey, keyItem::Action)));
   drawHeadings(rt, w);
   drawFilterRow(rt, w);
   {
     // The frame was drawn before the client origin was known.
-    int old = setColourIndex(rt, ci::Border);
+    int old = setColourIndex(rt, paletteItem::Border);
     drawTableFrame(rt, w, "");
     setColourIndex(rt, old);
   }
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   auto& zs = w.zones().arrayPtr()->items;
   const int R = rowsOf(w);
   if (R > 0) zs.push_back(newZone("L", listTop(w), w.originCol(), listTop(w) + R - 1, w.right() - 1, ""));
@@ -147,7 +146,7 @@ void createFileWindow(Runtime& rt, const Window& w) {
     add("d", ">");
     add("D", ">>");
     add("Z", ">|");
-    if (!stFlag(w, fst::ByBar)) add("S", "Enter");
+    if (!stFlag(w, fileWinState::ByBar)) add("S", "Enter");
     add("x", "Esc");
     buildStatusZones(rt, w.zones(), buttons);
   }

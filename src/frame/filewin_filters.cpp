@@ -25,9 +25,9 @@ int chooseIndexColumn(const std::vector<Col>& cols, int current, const Value& wi
 
 void applyIndexColumn(Runtime& rt, const Window& w, int ic) {
   auto cols = columnsOf(w);
-  const int old = st(w, fst::IndexColumn);
-  setSt(w, fst::IndexColumn, num(ic));
-  if (ic >= 0) setSel(w, fsel::Order, ic == 0 ? 0 : cols[size_t(ic - 1)].order());
+  const int old = st(w, fileWinState::IndexColumn);
+  setSt(w, fileWinState::IndexColumn, num(ic));
+  if (ic >= 0) setSel(w, fileWinSel::Order, ic == 0 ? 0 : cols[size_t(ic - 1)].order());
   if (ic != old) {
     setStable(w, false);
     if (w.state() != kWinNew) drawFilterRow(rt, w);
@@ -37,7 +37,7 @@ void applyIndexColumn(Runtime& rt, const Window& w, int ic) {
 // After the current column moved or a filter changed.
 void rechooseIndexColumn(Runtime& rt, const Window& w) {
   auto cols = columnsOf(w);
-  const int ic = st(w, fst::IndexColumn);
+  const int ic = st(w, fileWinState::IndexColumn);
   if (ic > 0 && !cols[size_t(ic - 1)].filter().empty()) return;
   for (size_t i = 0; i < cols.size(); ++i)
     if (cols[i].indexed() && !cols[i].filter().empty()) {
@@ -58,7 +58,7 @@ bool filterCharFits(Runtime& rt, const Window& w, int k) {
   if (c.indexed()) {
     AreaScope scope(rt, w);
     if (scope.area()) {
-      Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
+      Value v = rt.evalBlock(element(c.rec, fileWinCol::ValueAction));
       limit = v.isString() ? v.asString().size() : xb::displayText(v, rt.settings).size();
     }
   }
@@ -71,7 +71,7 @@ void redrawFilter(Runtime& rt, const Window& w) {
 }
 
 void filterChanged(Runtime& rt, const Window& w) {
-  setSt(w, fst::Jump, num(-1));
+  setSt(w, fileWinState::Jump, num(-1));
   setStable(w, false);
   rechooseIndexColumn(rt, w);
   redrawFilter(rt, w);
@@ -92,7 +92,7 @@ void moveColumn(Runtime& rt, const Window& w, int dir) {
   for (int k = 1; k <= n; ++k) {
     int j = ((cur - 1 + dir * k) % n + n) % n + 1;
     if (cols[size_t(j - 1)].selectable()) {
-      setSel(w, fsel::Column, j);
+      setSel(w, fileWinSel::Column, j);
       break;
     }
   }
@@ -103,9 +103,9 @@ void moveColumn(Runtime& rt, const Window& w, int dir) {
 void runF1(Runtime& rt, const Window& w) {
   auto cols = columnsOf(w);
   int cur = currentCol(w);
-  if (cur >= 1 && cur <= (int)cols.size() && element(cols[size_t(cur - 1)].rec, fc::F1).isBlock()) {
-    w.set(wi::LastKey, num(key::F1));
-    rt.evalBlock(element(cols[size_t(cur - 1)].rec, fc::F1), {cols[size_t(cur - 1)].rec});
+  if (cur >= 1 && cur <= (int)cols.size() && element(cols[size_t(cur - 1)].rec, fileWinCol::F1).isBlock()) {
+    w.set(winItem::LastKey, num(key::F1));
+    rt.evalBlock(element(cols[size_t(cur - 1)].rec, fileWinCol::F1), {cols[size_t(cur - 1)].rec});
   } else {
     beep(rt);
   }

@@ -5,9 +5,9 @@
 namespace frame::tablewin {
 
 bool interruptsScan(Runtime& rt, const Window& w, int k) {
-  const bool filterRow = stFlag(w, fst::FilterRow);
-  const bool byBar = stFlag(w, fst::ByBar);
-  const int jump = st(w, fst::Jump);
+  const bool filterRow = stFlag(w, fileWinState::FilterRow);
+  const bool byBar = stFlag(w, fileWinState::ByBar);
+  const int jump = st(w, fileWinState::Jump);
   if (k == key::Home) return jump != -1;
   if (k == key::End) return jump != 1;
   if (k == key::PgUp || k == key::PgDn || k == kCtrlL) return true;
@@ -27,24 +27,24 @@ void Nav::peek(bool initial) {
     if (k == 0) return;
     if (k == key::MouseMove || k == key::LeftUp || k == key::RightUp) continue;
     if (k == kCtrlN) {
-      setSt(w, fst::InterruptOnly, Value::logical(!stFlag(w, fst::InterruptOnly)));
+      setSt(w, fileWinState::InterruptOnly, Value::logical(!stFlag(w, fileWinState::InterruptOnly)));
       continue;
     }
-    if (stFlag(w, fst::InterruptOnly)) {
+    if (stFlag(w, fileWinState::InterruptOnly)) {
       if (k == key::Esc) {
-        w.set(wi::LastKey, num(k));
+        w.set(winItem::LastKey, num(k));
         throw Interrupted();
       }
       beepKey(rt);
       continue;
     }
     if (k == key::Up || k == key::Down || k == key::WheelUp || k == key::WheelDown) {
-      setSt(w, fst::Lines, num(st(w, fst::Lines) + (k == key::Up || k == key::WheelUp ? -1 : 1)));
+      setSt(w, fileWinState::Lines, num(st(w, fileWinState::Lines) + (k == key::Up || k == key::WheelUp ? -1 : 1)));
       setStable(w, false);
       continue;
     }
     if (interruptsScan(rt, w, k)) {
-      w.set(wi::LastKey, num(k));
+      w.set(winItem::LastKey, num(k));
       throw Interrupted();
     }
     beepKey(rt);
@@ -60,13 +60,13 @@ void scrollList(Runtime& rt, const Window& w, int n) {
 }
 
 void hiliteRow(Runtime& rt, const Window& w, Nav& nav, bool high) {
-  int r = sel(w, fsel::Row, 0);
+  int r = sel(w, fileWinSel::Row, 0);
   paintCurrent(rt, w, nav, r, high);
-  setSt(w, fst::Hilite, num(high ? r : 0));
+  setSt(w, fileWinState::Hilite, num(high ? r : 0));
 }
 
 void remember(const Window& w, Nav& nav) {
-  setSt(w, fst::Recno, num(nav.empty() || nav.t().eof() ? 0 : nav.t().recno()));
+  setSt(w, fileWinState::Recno, num(nav.empty() || nav.t().eof() ? 0 : nav.t().recno()));
 }
 
 // Paints the whole list around the current record.
@@ -77,19 +77,19 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
   auto cols = nav.cols;
   if (nav.empty()) {
     for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
-    setSel(w, fsel::Row, 0);
+    setSel(w, fileWinSel::Row, 0);
     return;
   }
   dbf::Table& t = nav.t();
   std::string image = saveBottom(rt);
   Value m = rt.getVarOr("Z_MESWAIT");
-  bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", ci::Help);
+  bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", paletteItem::Help);
   struct Bottom {
     Runtime& rt;
     std::string image;
     ~Bottom() { restoreBottom(rt, image); }
   } bottom{rt, image};
-  const int recno = st(w, fst::Recno);
+  const int recno = st(w, fileWinState::Recno);
   bool have = false;
   if (recno > 0 && uint32_t(recno) <= t.lastRec()) {
     t.goTo(uint32_t(recno));
@@ -108,13 +108,13 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
   if (!have) {
     t.goTo(t.lastRec() + 1);
     for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
-    setSel(w, fsel::Row, 0);
-    setSt(w, fst::Hilite, num(0));
+    setSel(w, fileWinSel::Row, 0);
+    setSt(w, fileWinState::Hilite, num(0));
     remember(w, nav);
     return;
   }
   const uint32_t current = t.recno();
-  int row = std::clamp(sel(w, fsel::Row, 1), 1, std::max(1, R));
+  int row = std::clamp(sel(w, fileWinSel::Row, 1), 1, std::max(1, R));
   int back = nav.skip(-(row - 1));
   row = back + 1;
   int r = 1;
@@ -124,15 +124,15 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
   }
   for (++r; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
   t.goTo(current);
-  setSel(w, fsel::Row, row);
-  setSt(w, fst::Hilite, num(row));
+  setSel(w, fileWinSel::Row, row);
+  setSt(w, fileWinState::Hilite, num(row));
   remember(w, nav);
 }
 
 void jump(Runtime& rt, const Window& w, Nav& nav, int dir) {
   if (nav.empty()) return;
   bool found = dir < 0 ? nav.goFirst() : nav.goLast();
-  setSel(w, fsel::Row, found ? (dir < 0 ? 1 : std::max(1, rowsOf(w) - 1)) : 0);
+  setSel(w, fileWinSel::Row, found ? (dir < 0 ? 1 : std::max(1, rowsOf(w) - 1)) : 0);
   remember(w, nav);
   setStable(w, false);
 }
@@ -143,7 +143,7 @@ void pageMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
     return;
   }
   const int R = rowsOf(w);
-  int row = std::max(1, sel(w, fsel::Row, 1));
+  int row = std::max(1, sel(w, fileWinSel::Row, 1));
   int m = std::abs(nav.skip(dir * std::max(1, R - 1)));
   if (dir > 0) {
     if (m == 0) {
@@ -164,7 +164,7 @@ void pageMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
       row = std::clamp(row - m + R - 1, 1, R);
     }
   }
-  setSel(w, fsel::Row, std::clamp(row, 1, std::max(1, R)));
+  setSel(w, fileWinSel::Row, std::clamp(row, 1, std::max(1, R)));
   remember(w, nav);
   setStable(w, false);
 }
@@ -176,12 +176,12 @@ bool lineMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
     beep(rt);
     return false;
   }
-  int row = sel(w, fsel::Row, 1);
+  int row = sel(w, fileWinSel::Row, 1);
   hiliteRow(rt, w, nav, false);
   if (nav.skip(dir) == 0) {
     if (dir > 0 && row == R && R > 1) {
       scrollList(rt, w, 1);
-      setSel(w, fsel::Row, R - 1);
+      setSel(w, fileWinSel::Row, R - 1);
       hiliteRow(rt, w, nav, true);
       return true;
     }
@@ -197,7 +197,7 @@ bool lineMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
     scrollList(rt, w, 1);
     row = R;
   }
-  setSel(w, fsel::Row, row);
+  setSel(w, fileWinSel::Row, row);
   hiliteRow(rt, w, nav, true);
   remember(w, nav);
   return true;
@@ -207,7 +207,7 @@ bool stabilizeIn(Runtime& rt, const Window& w, bool inScan) {
   AreaScope scope(rt, w);
   Nav nav(rt, w, scope.area(), inScan);
   if (!nav.empty()) {
-    const int recno = st(w, fst::Recno);
+    const int recno = st(w, fileWinState::Recno);
     if (recno > 0 && uint32_t(recno) <= nav.t().lastRec())
       nav.t().goTo(uint32_t(recno));
     else
@@ -216,21 +216,21 @@ bool stabilizeIn(Runtime& rt, const Window& w, bool inScan) {
   try {
     // Keys typed ahead add to the pending moves, so that they cost one repaint.
     if (inScan && !stable(w)) nav.peek(true);
-    if (int j = st(w, fst::Jump)) {
+    if (int j = st(w, fileWinState::Jump)) {
       jump(rt, w, nav, j);
-      setSt(w, fst::Jump, num(0));
+      setSt(w, fileWinState::Jump, num(0));
     }
-    while (int p = st(w, fst::Pages)) {
+    while (int p = st(w, fileWinState::Pages)) {
       int d = p < 0 ? -1 : 1;
       pageMove(rt, w, nav, d);
-      setSt(w, fst::Pages, num(st(w, fst::Pages) - d));
+      setSt(w, fileWinState::Pages, num(st(w, fileWinState::Pages) - d));
     }
     if (!stable(w)) repaint(rt, w, nav);
-    while (int l = st(w, fst::Lines)) {
+    while (int l = st(w, fileWinState::Lines)) {
       int d = l < 0 ? -1 : 1;
-      setSt(w, fst::Lines, num(l - d));
+      setSt(w, fileWinState::Lines, num(l - d));
       if (!lineMove(rt, w, nav, d)) {
-        setSt(w, fst::Lines, num(0));
+        setSt(w, fileWinState::Lines, num(0));
         break;
       }
     }
@@ -252,8 +252,8 @@ using namespace tablewin;
 
 void fwStartAt(const Window& w, int64_t recno) {
   if (recno <= 0) return;
-  setSt(w, fst::Jump, num(0));
-  setSt(w, fst::Recno, num(double(recno)));
+  setSt(w, fileWinState::Jump, num(0));
+  setSt(w, fileWinState::Recno, num(double(recno)));
   setStable(w, false);
 }
 
@@ -264,10 +264,10 @@ bool fwStabilize(Runtime& rt, const Window& w, bool inScan) {
 }
 
 void fwRefreshPos(Runtime& rt, const Window& w, int64_t recno, bool inScan) {
-  setSt(w, fst::Recno, num(double(recno)));
-  setSt(w, fst::Jump, num(0));
-  setSt(w, fst::Pages, num(0));
-  setSt(w, fst::Lines, num(0));
+  setSt(w, fileWinState::Recno, num(double(recno)));
+  setSt(w, fileWinState::Jump, num(0));
+  setSt(w, fileWinState::Pages, num(0));
+  setSt(w, fileWinState::Lines, num(0));
   setStable(w, false);
   fwStabilize(rt, w, inScan);
 }

@@ -36,19 +36,19 @@ inline void beep(Runtime& rt) { beepKey(rt); }
 
 struct Col {
   Value rec;
-  std::string heading() const { return textOf(element(rec, fc::Heading)); }
+  std::string heading() const { return textOf(element(rec, fileWinCol::Heading)); }
   int width() const { return (int)heading().size(); }
-  std::string kind() const { return textOf(element(rec, fc::Kind)); }
+  std::string kind() const { return textOf(element(rec, fileWinCol::Kind)); }
   bool hidden() const { return kind().find('N') != std::string::npos; }
   bool lockedCol() const { return kind().find('L') != std::string::npos; }
   bool selectable() const { return !hidden() && !lockedCol(); }
-  bool hasMatch() const { return element(rec, fc::Match).isBlock(); }
-  std::string filter() const { return textOf(element(rec, fc::Filter)); }
-  void setFilter(const std::string& f) const { setElement(rec, fc::Filter, str(f)); }
-  bool indexed() const { return element(rec, fc::Order).isNumber(); }
-  int order() const { return intOf(element(rec, fc::Order)); }
-  int pos() const { return intOf(element(rec, fc::Position)); }
-  std::string picture() const { return textOf(element(rec, fc::Picture)); }
+  bool hasMatch() const { return element(rec, fileWinCol::Match).isBlock(); }
+  std::string filter() const { return textOf(element(rec, fileWinCol::Filter)); }
+  void setFilter(const std::string& f) const { setElement(rec, fileWinCol::Filter, str(f)); }
+  bool indexed() const { return element(rec, fileWinCol::Order).isNumber(); }
+  int order() const { return intOf(element(rec, fileWinCol::Order)); }
+  int pos() const { return intOf(element(rec, fileWinCol::Position)); }
+  std::string picture() const { return textOf(element(rec, fileWinCol::Picture)); }
 };
 
 inline std::vector<Col> columnsOf(const Window& w) {
@@ -60,28 +60,28 @@ inline std::vector<Col> columnsOf(const Window& w) {
 // ---- the window's records
 
 inline Value state(const Window& w) {
-  if (!w.get(wi::KindState).isArray()) w.set(wi::KindState, Value::newArray(fst::Count));
-  return w.get(wi::KindState);
+  if (!w.get(winItem::KindState).isArray()) w.set(winItem::KindState, Value::newArray(fileWinState::Count));
+  return w.get(winItem::KindState);
 }
 inline int st(const Window& w, size_t i) { return intOf(element(state(w), i)); }
 inline void setSt(const Window& w, size_t i, Value v) { setElement(state(w), i, std::move(v)); }
 inline bool stFlag(const Window& w, size_t i) { return truthy(element(state(w), i)); }
 
 inline Value selection(const Window& w) {
-  if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray(fsel::Count));
-  Value s = w.get(wi::Selection);
-  if (s.arrayPtr()->items.size() < fsel::Count) s.arrayPtr()->items.resize(fsel::Count);
+  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(fileWinSel::Count));
+  Value s = w.get(winItem::Selection);
+  if (s.arrayPtr()->items.size() < fileWinSel::Count) s.arrayPtr()->items.resize(fileWinSel::Count);
   return s;
 }
 inline int sel(const Window& w, size_t i, int def = 0) { return intOf(element(selection(w), i), def); }
 inline void setSel(const Window& w, size_t i, int v) { setElement(selection(w), i, num(v)); }
 
-inline bool stable(const Window& w) { return truthy(w.get(wi::Stable)); }
-inline void setStable(const Window& w, bool s) { w.set(wi::Stable, Value::logical(s)); }
+inline bool stable(const Window& w) { return truthy(w.get(winItem::Stable)); }
+inline void setStable(const Window& w, bool s) { w.set(winItem::Stable, Value::logical(s)); }
 
 inline con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
 
-inline int rowsOf(const Window& w) { return std::max(0, st(w, fst::Rows)); }
+inline int rowsOf(const Window& w) { return std::max(0, st(w, fileWinState::Rows)); }
 inline int listTop(const Window& w) { return w.originRow() + 2; }
 
 // Selects the window's work area and order for a scope, restoring both.
@@ -89,12 +89,12 @@ class AreaScope {
  public:
   AreaScope(Runtime& rt, const Window& w) : wa_(xdb::workAreas(rt)) {
     oldArea_ = wa_.currentArea();
-    int n = sel(w, fsel::Area, oldArea_);
+    int n = sel(w, fileWinSel::Area, oldArea_);
     wa_.selectArea(n);
     area_ = wa_.area(n);
     if (area_) {
       oldOrder_ = area_->table->order();
-      int o = sel(w, fsel::Order, (int)oldOrder_);
+      int o = sel(w, fileWinSel::Order, (int)oldOrder_);
       if (o >= 0 && size_t(o) <= area_->table->indexCount()) area_->table->setOrder(size_t(o));
       wa_.prepare(*area_);
     }
@@ -130,14 +130,14 @@ struct Nav {
 
   Nav(Runtime& r, const Window& win, xdb::Area* a, bool scan)
       : rt(r), w(win), area(a), cols(columnsOf(win)), inScan(scan) {
-    int ic = st(w, fst::IndexColumn);
+    int ic = st(w, fileWinState::IndexColumn);
     if (area && ic > 0 && ic <= (int)cols.size()) {
       const Col& c = cols[size_t(ic - 1)];
       // Only the literal lead of the filter bounds the range: signs and
       // wildcards of the match action ("=AB", "#A", "A.9") are not prefixes.
       rangeText = c.filter().substr(0, c.filter().find_first_of("=#<>.*~"));
       ranged = c.indexed() && c.order() > 0 && !rangeText.empty() && area->table->order() == size_t(c.order()) &&
-               rt.evalBlock(element(c.rec, fc::ValueAction)).isString();
+               rt.evalBlock(element(c.rec, fileWinCol::ValueAction)).isString();
     }
   }
   ~Nav() { endWait(); }
@@ -146,7 +146,7 @@ struct Nav {
   bool empty() const { return !area; }
 
   std::string valueText(const Col& c) {
-    Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
+    Value v = rt.evalBlock(element(c.rec, fileWinCol::ValueAction));
     if (v.isString()) return v.asString();
     if (v.isDate()) return xb::dtos(v.asDate());
     return xb::displayText(v, rt.settings);
@@ -154,7 +154,7 @@ struct Nav {
   // -1 before the range, 0 inside, 1 after.
   int rangePos() {
     if (!ranged) return 0;
-    const Col& c = cols[size_t(st(w, fst::IndexColumn) - 1)];
+    const Col& c = cols[size_t(st(w, fileWinState::IndexColumn) - 1)];
     std::string v = valueText(c).substr(0, rangeText.size());
     int cmp = v.compare(0, std::string::npos, rangeText);
     return cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
@@ -162,8 +162,8 @@ struct Nav {
   bool passes() {
     for (auto& c : cols) {
       if (!c.hasMatch() || c.filter().empty()) continue;
-      Value v = rt.evalBlock(element(c.rec, fc::ValueAction));
-      if (!truthy(rt.evalBlock(element(c.rec, fc::Match), {v, str(c.filter())}))) return false;
+      Value v = rt.evalBlock(element(c.rec, fileWinCol::ValueAction));
+      if (!truthy(rt.evalBlock(element(c.rec, fileWinCol::Match), {v, str(c.filter())}))) return false;
     }
     return true;
   }
@@ -178,7 +178,7 @@ struct Nav {
     if (++refusedRun == 10 && !waitShown) {
       bottomImage = saveBottom(rt);
       Value m = rt.getVarOr("Z_MESWAIT");
-      bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", ci::Help);
+      bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", paletteItem::Help);
       waitShown = true;
     }
     if (inScan) peek();
@@ -271,7 +271,7 @@ struct Nav {
   }
 };
 
-inline int currentCol(const Window& w) { return sel(w, fsel::Column, 1); }
+inline int currentCol(const Window& w) { return sel(w, fileWinSel::Column, 1); }
 
 // Whether a key can be typed into a column's filter.
 inline bool printable(const Col& c, int k) {
@@ -297,7 +297,7 @@ auto withNav(Runtime& rt, const Window& w, bool inScan, F&& f) {
   AreaScope scope(rt, w);
   Nav nav(rt, w, scope.area(), inScan);
   if (!nav.empty()) {
-    int recno = st(w, fst::Recno);
+    int recno = st(w, fileWinState::Recno);
     if (recno > 0)
       nav.t().goTo(uint32_t(recno));
     else

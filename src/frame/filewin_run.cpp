@@ -16,12 +16,12 @@ std::string zoneCodeAt(Runtime& rt, const Window& w, int* index = nullptr) {
   int i = zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
   const Value& z = itemsOf(w.zones())[size_t(i - 1)];
-  if (index) *index = std::atoi(textOf(element(z, zi::Text)).c_str());
-  return textOf(element(z, zi::Code));
+  if (index) *index = std::atoi(textOf(element(z, zoneRec::Text)).c_str());
+  return textOf(element(z, zoneRec::Code));
 }
 
 Value exitResult(Runtime& rt, const Window& w, const Value& key) {
-  const Value& a = element(key, ki::Action);
+  const Value& a = element(key, keyItem::Action);
   return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
 }
 
@@ -31,11 +31,11 @@ struct Outcome {
 };
 
 void navigate(Runtime& rt, const Window& w, size_t what, int delta) {
-  if (what == fst::Jump) {
-    if (st(w, fst::Jump) == delta) return beep(rt);
-    setSt(w, fst::Jump, num(delta));
-    setSt(w, fst::Pages, num(0));
-    setSt(w, fst::Lines, num(0));
+  if (what == fileWinState::Jump) {
+    if (st(w, fileWinState::Jump) == delta) return beep(rt);
+    setSt(w, fileWinState::Jump, num(delta));
+    setSt(w, fileWinState::Pages, num(0));
+    setSt(w, fileWinState::Lines, num(0));
   } else {
     setSt(w, what, num(st(w, what) + delta));
   }
@@ -44,8 +44,8 @@ void navigate(Runtime& rt, const Window& w, size_t what, int delta) {
 
 Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
   con::Console& c = console(rt);
-  const bool filterRow = stFlag(w, fst::FilterRow);
-  const bool byBar = stFlag(w, fst::ByBar);
+  const bool filterRow = stFlag(w, fileWinState::FilterRow);
+  const bool byBar = stFlag(w, fileWinState::ByBar);
   const bool click = k == key::LeftDown || k == key::LeftDouble;
   const bool rclick = k == key::RightDown || k == key::RightDouble;
   auto cols = columnsOf(w);
@@ -61,26 +61,26 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
       if (code == "f") return zFx(rt, w), Outcome{};
       if (code == "h") return runF1(rt, w), Outcome{};
       if (code == "?") return pairHelp(rt, w), Outcome{};
-      if (code == "A") return navigate(rt, w, fst::Jump, -1), Outcome{};
-      if (code == "Z") return navigate(rt, w, fst::Jump, 1), Outcome{};
-      if (code == "U") return navigate(rt, w, fst::Pages, -1), Outcome{};
-      if (code == "D") return navigate(rt, w, fst::Pages, 1), Outcome{};
-      if (code == "u") return navigate(rt, w, fst::Lines, -1), Outcome{};
-      if (code == "d") return navigate(rt, w, fst::Lines, 1), Outcome{};
+      if (code == "A") return navigate(rt, w, fileWinState::Jump, -1), Outcome{};
+      if (code == "Z") return navigate(rt, w, fileWinState::Jump, 1), Outcome{};
+      if (code == "U") return navigate(rt, w, fileWinState::Pages, -1), Outcome{};
+      if (code == "D") return navigate(rt, w, fileWinState::Pages, 1), Outcome{};
+      if (code == "u") return navigate(rt, w, fileWinState::Lines, -1), Outcome{};
+      if (code == "d") return navigate(rt, w, fileWinState::Lines, 1), Outcome{};
     }
     if (byBar && bar.valid() && zoneUnderPointer(rt, bar, "M") > 0) {
-      w.set(wi::MouseMarker, str("E"));
+      w.set(winItem::MouseMarker, str("E"));
       return {true, Value()};
     }
     if (code == "L") {
       int target = std::clamp(listRowUnderPointer(rt, w), 1, std::max(1, R));
-      if (sel(w, fsel::Row, 0) > 0 && target != sel(w, fsel::Row, 0))
-        navigate(rt, w, fst::Lines, target - sel(w, fsel::Row, 0));
+      if (sel(w, fileWinSel::Row, 0) > 0 && target != sel(w, fileWinSel::Row, 0))
+        navigate(rt, w, fileWinState::Lines, target - sel(w, fileWinSel::Row, 0));
       if (rclick) {
         Value f10 = findKey(w.funcKeys(), key::F10);
-        if (element(f10, ki::Action).isBlock()) {
+        if (element(f10, keyItem::Action).isBlock()) {
           fwStabilize(rt, w, false);
-          rt.evalBlock(element(f10, ki::Action));
+          rt.evalBlock(element(f10, keyItem::Action));
         }
         return {};
       }
@@ -95,7 +95,7 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     }
     if (code == "F" && filterRow && index >= 1 && index <= (int)cols.size()) {
       if (index != currentCol(w)) {
-        setSel(w, fsel::Column, index);
+        setSel(w, fileWinSel::Column, index);
         rechooseIndexColumn(rt, w);
         redrawFilter(rt, w);
       }
@@ -126,24 +126,24 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
   }
   switch (k) {
     case key::Home:
-      return navigate(rt, w, fst::Jump, -1), Outcome{};
+      return navigate(rt, w, fileWinState::Jump, -1), Outcome{};
     case key::End:
-      return navigate(rt, w, fst::Jump, 1), Outcome{};
+      return navigate(rt, w, fileWinState::Jump, 1), Outcome{};
     case key::PgDn:
-      return navigate(rt, w, fst::Pages, 1), Outcome{};
+      return navigate(rt, w, fileWinState::Pages, 1), Outcome{};
     case key::PgUp:
-      return navigate(rt, w, fst::Pages, -1), Outcome{};
+      return navigate(rt, w, fileWinState::Pages, -1), Outcome{};
     case key::Up:
     case key::WheelUp:
-      return navigate(rt, w, fst::Lines, -1), Outcome{};
+      return navigate(rt, w, fileWinState::Lines, -1), Outcome{};
     case key::Down:
     case key::WheelDown:
-      return navigate(rt, w, fst::Lines, 1), Outcome{};
+      return navigate(rt, w, fileWinState::Lines, 1), Outcome{};
     case kCtrlL:
       setStable(w, false);
       return {};
     case kCtrlN:
-      setSt(w, fst::InterruptOnly, Value::logical(!stFlag(w, fst::InterruptOnly)));
+      setSt(w, fileWinState::InterruptOnly, Value::logical(!stFlag(w, fileWinState::InterruptOnly)));
       return {};
     default:
       break;
@@ -164,7 +164,7 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
       std::string f = col->filter();
       f.pop_back();
       col->setFilter(f);
-      if (f.empty() && st(w, fst::IndexColumn) == cur && col->indexed()) {
+      if (f.empty() && st(w, fileWinState::IndexColumn) == cur && col->indexed()) {
         for (size_t i = 0; i < cols.size(); ++i)
           if ((int)i + 1 != cur && cols[i].indexed() && !cols[i].filter().empty()) {
             applyIndexColumn(rt, w, indexColumnFor(cols, (int)i + 1));
@@ -196,7 +196,7 @@ void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
                                   "    End       - Ultimul articol",
                                   "    Ctrl L    - Reafisare",
                                   " "};
-  if (stFlag(w, fst::FilterRow)) {
+  if (stFlag(w, fileWinState::FilterRow)) {
     nav.insert(nav.end(),
                {"    Ctrl \x1B    - Filtrul coloanei din stinga", "    Ctrl \x1A    - Filtrul coloanei din dreapta",
                 "    BackSpace - Sterge ultimul caracter din filtru", "    Ctrl Y    - Sterge filtrul",
@@ -229,14 +229,14 @@ using namespace tablewin;
 
 Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
   Runtime::PrivateFrame privates(rt);
-  const bool byBar = stFlag(w, fst::ByBar);
+  const bool byBar = stFlag(w, fileWinState::ByBar);
   if (!byBar && !w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wfscroll"));
   {
     AreaScope scope(rt, w);
     std::string f = scope.area() ? scope.area()->filterText : "";
-    if (f != textOf(element(state(w), fst::AreaFilter))) {
-      setSt(w, fst::AreaFilter, str(f));
-      setSt(w, fst::Jump, num(-1));
+    if (f != textOf(element(state(w), fileWinState::AreaFilter))) {
+      setSt(w, fileWinState::AreaFilter, str(f));
+      setSt(w, fileWinState::Jump, num(-1));
       setStable(w, false);
     }
   }
@@ -246,7 +246,7 @@ Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
     for (int k = 1; k < (int)cols.size(); ++k) {
       int j = ((cur - 1 - k) % (int)cols.size() + (int)cols.size()) % (int)cols.size() + 1;
       if (cols[size_t(j - 1)].selectable()) {
-        setSel(w, fsel::Column, j);
+        setSel(w, fileWinSel::Column, j);
         break;
       }
     }
@@ -255,7 +255,7 @@ Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
   int carried = 0;
   if (w.marker() == "A") {
     carried = w.lastKey();
-    w.set(wi::MouseMarker, str(""));
+    w.set(winItem::MouseMarker, str(""));
   }
   for (;;) {
     int k = 0;
@@ -269,7 +269,7 @@ Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
       k = zInkey(rt, stable(w) ? std::optional<double>(0.0) : std::optional<double>(0.03));
       if (k == 0 && !stable(w) && !fwStabilize(rt, w, true)) k = w.lastKey();
     }
-    w.set(wi::LastKey, num(k));
+    w.set(winItem::LastKey, num(k));
     Outcome o = treatKey(rt, w, bar, k);
     if (o.end) {
       placeCursor(rt, w);
@@ -290,8 +290,8 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
   Value help = newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZF_PAIRHELP()}"));
   setKey(table.funcKeys(), help);
   setKey(bar.funcKeys(), help);
-  if (!table.hasType('^') && !table.hasType('*')) table.set(wi::Type, str(table.type() + "*"));
-  setSt(table, fst::ByBar, Value::logical(true));
+  if (!table.hasType('^') && !table.hasType('*')) table.set(winItem::Type, str(table.type() + "*"));
+  setSt(table, fileWinState::ByBar, Value::logical(true));
   createWindow(rt, table);
   createWindow(rt, bar);
   Pairs& pairs = rt.state<Pairs>();
@@ -305,16 +305,16 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
     }
   } pop{pairs};
   if (mouseUsed(rt)) {
-    bar.set(wi::StatusLine, Value());
+    bar.set(winItem::StatusLine, Value());
     for (auto& z : itemsOf(bar.zones()))
-      if (isStatusZone(rt, z)) setElement(z, zi::Active, Value::logical(false));
+      if (isStatusZone(rt, z)) setElement(z, zoneRec::Active, Value::logical(false));
   }
   Value result;
   auto handTo = [&](const Window& to, int k) {
     if (k == 0) return;
     if (con::key::is_mouse(k)) {
-      to.set(wi::MouseMarker, str("A"));
-      to.set(wi::LastKey, num(k));
+      to.set(winItem::MouseMarker, str("A"));
+      to.set(winItem::LastKey, num(k));
     } else {
       typeFirst(rt, k);
     }
@@ -323,11 +323,11 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
     for (;;) {
       // A bar without a status line of its own shows the table's, not the
       // wait notice left by the window put away.
-      if (bar.get(wi::StatusLine).isNil()) {
+      if (bar.get(winItem::StatusLine).isNil()) {
         if (mouseUsed(rt))
           paintStatusZones(rt, table.zones());
-        else if (table.get(wi::StatusLine).isString())
-          bottomLine(rt, table.get(wi::StatusLine).asString(), ci::Help);
+        else if (table.get(winItem::StatusLine).isString())
+          bottomLine(rt, table.get(winItem::StatusLine).asString(), paletteItem::Help);
       }
       activateWindow(rt, bar);
       Value r = runMenuBar(rt, bar, table);
@@ -338,7 +338,8 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
         break;
       }
       handTo(table, k);
-      if (!mouseUsed(rt) && bar.get(wi::StatusLine).isString()) table.set(wi::StatusLine, bar.get(wi::StatusLine));
+      if (!mouseUsed(rt) && bar.get(winItem::StatusLine).isString())
+        table.set(winItem::StatusLine, bar.get(winItem::StatusLine));
       activateWindow(rt, table);
       r = runFileWindow(rt, table, bar);
       deactivateWindow(rt, false, true);
@@ -348,7 +349,7 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
         result = r;
         break;
       }
-      table.set(wi::MouseMarker, str(""));
+      table.set(winItem::MouseMarker, str(""));
       handTo(bar, k);
     }
   } catch (...) {
@@ -356,13 +357,13 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
     if (bar.state() == kWinInactive) destroyWindow(rt, bar);
     if (table.state() == kWinInactive) destroyWindow(rt, table);
     if (background.valid() && background.state() == kWinInactive) destroyWindow(rt, background);
-    setSt(table, fst::ByBar, Value::logical(false));
+    setSt(table, fileWinState::ByBar, Value::logical(false));
     throw;
   }
   destroyWindow(rt, bar);
   destroyWindow(rt, table);
   if (background.valid()) destroyWindow(rt, background);
-  setSt(table, fst::ByBar, Value::logical(false));
+  setSt(table, fileWinState::ByBar, Value::logical(false));
   if (prev.valid() && prev.state() == kWinInactive && !activeWindow(rt).valid()) activateWindow(rt, prev);
   return result;
 }

@@ -36,14 +36,12 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
   }
   begWindow(rt, m);
   const std::string pic = sumPicture(col.picture());
-  auto fmt = [&](double v, const std::string& p) {
-    return xb::transformText(rt, Value::number(v, 0, 2), p);
-  };
+  auto fmt = [&](double v, const std::string& p) { return xb::transformText(rt, Value::number(v, 0, 2), p); };
   Totals t;
   auto draw = [&] {
     c.dispbegin();
     const int r0 = m.originRow(), c0 = m.originCol();
-    con::Attr a = attrOf(rt, ci::Normal);
+    con::Attr a = attrOf(rt, paletteItem::Normal);
     if (numeric) {
       auto line = [&](int r, const std::string& label, const double* sum, long count, bool mean) {
         c.say(r0 + r, c0 + 2, label, a);
@@ -72,7 +70,7 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
       bool more = nav.goFirst();
       while (more) {
         if (numeric) {
-          double v = rt.evalBlock(element(col.rec, fc::ValueAction)).asNumber();
+          double v = rt.evalBlock(element(col.rec, fileWinCol::ValueAction)).asNumber();
           if (v < 0)
             t.neg += v, ++t.nNeg;
           else if (v > 0)
@@ -111,9 +109,9 @@ void totals(Runtime& rt, const Window& w, bool altT) {
   {
     AreaScope scope(rt, w);
     if (scope.area() && !scope.area()->table->eof()) {
-      int recno = st(w, fst::Recno);
+      int recno = st(w, fileWinState::Recno);
       if (recno > 0) scope.area()->table->goTo(uint32_t(recno));
-      numeric = rt.evalBlock(element(col.rec, fc::ValueAction)).isNumber();
+      numeric = rt.evalBlock(element(col.rec, fileWinCol::ValueAction)).isNumber();
     }
   }
   if (numeric) return showTotals(rt, w, col, true);

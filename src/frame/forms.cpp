@@ -76,7 +76,7 @@ void editableRange(FormRead& r) {
 }
 
 void initialValue(Runtime& rt, GetField& g) {
-  Value init = g.cargoAt(con::gc::Initial);
+  Value init = g.cargoAt(con::cargoItem::Initial);
   if (init.isBlock()) g.varPut(rt.evalBlock(init));
 }
 
@@ -88,7 +88,7 @@ void showFieldText(Runtime& rt, GetField& g, const std::string& saved, bool& inf
     else
       beepError(rt);
   } else if (!mouseUsed(rt) && !g.infoText().empty()) {
-    bottomLine(rt, g.infoText(), ci::Help);
+    bottomLine(rt, g.infoText(), paletteItem::Help);
     infoShown = true;
   } else {
     restoreBottom(rt, saved);
@@ -108,7 +108,7 @@ std::string zoneCode(Runtime& rt, const Window& w) {
   int i = zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
   const Value& z = itemsOf(w.zones())[size_t(i - 1)];
-  const Value& code = z.arrayPtr()->items[zi::Code - 1];
+  const Value& code = z.arrayPtr()->items[zoneRec::Code - 1];
   return code.isString() ? code.asString() : std::string();
 }
 
@@ -141,10 +141,10 @@ void formHelp(Runtime& rt, const Window& w) {
 }
 
 void fieldF1(Runtime& rt, const Window& w, GetField& g) {
-  Value f1 = g.cargoAt(con::gc::F1Action);
+  Value f1 = g.cargoAt(con::cargoItem::F1Action);
   if (f1.isBlock()) {
     if (g.changed) g.assign();
-    w.set(wi::LastKey, num(key::F1));
+    w.set(winItem::LastKey, num(key::F1));
     rt.evalBlock(f1, {g.self()});
     g.updateBuffer();
   } else if (g.type() == 'N' && rt.hasFunction(up::Z_CALCULATOR)) {
@@ -225,7 +225,7 @@ bool Reader::postValidate(GetField& g, bool changed) {
 }
 
 void Reader::refreshDependents(GetField& f, std::set<GetField*>& seen, bool& ok, std::string& error) {
-  Value deps = f.cargoAt(con::gc::Dependents);
+  Value deps = f.cargoAt(con::cargoItem::Dependents);
   std::vector<Value> actions;
   if (deps.isBlock()) actions.push_back(deps);
   for (auto& a : itemsOf(deps)) actions.push_back(a);
@@ -303,7 +303,7 @@ Value Reader::run() {
   int i = std::clamp(w_.current(), std::max(1, fr_.first), std::max(1, fr_.last ? fr_.last : n_));
   if (w_.marker() == "A") {
     carried_ = w_.lastKey();
-    w_.set(wi::MouseMarker, str(""));
+    w_.set(winItem::MouseMarker, str(""));
     if (!key::is_mouse(carried_) && !findKey(w_.exitKeys(), carried_).isNil()) carried_ = 0;
   }
   int passes = 0;
@@ -334,15 +334,15 @@ void Reader::atEnd() {
 
 Value Reader::result() {
   atEnd();
-  const Value& a = ending_.isArray() ? ending_.arrayPtr()->items[ki::Action - 1] : Value();
+  const Value& a = ending_.isArray() ? ending_.arrayPtr()->items[keyItem::Action - 1] : Value();
   return a.isBlock() ? rt_.evalBlock(a, {w_.value()}) : Value();
 }
 
 std::optional<int> Reader::nextSet() {
-  const Value& s = w_.get(wi::KindState);
+  const Value& s = w_.get(winItem::KindState);
   if (!s.isArray() || s.arrayPtr()->items.empty() || !s.arrayPtr()->items[0].isNumber()) return std::nullopt;
   int t = (int)s.arrayPtr()->items[0].asInt();
-  w_.set(wi::KindState, Value::newArray());
+  w_.set(winItem::KindState, Value::newArray());
   return t;
 }
 
@@ -359,7 +359,7 @@ std::optional<Value> Reader::atFormEnd(int& i) {
     dir_ = 1;
     return std::nullopt;
   }
-  const Value& check = w_.get(wi::KindExtra);
+  const Value& check = w_.get(winItem::KindExtra);
   if (check.isBlock() && falseResult(rt_.evalBlock(check, {w_.value()}))) {
     editableRange(fr_);
     // The check may name the field the form goes back to.
@@ -414,7 +414,7 @@ std::optional<Value> Reader::editField(GetField& g, int i, int& target) {
       g.display();
       k = readKey(rt_, 0.0);
     }
-    w_.set(wi::LastKey, num(k));
+    w_.set(winItem::LastKey, num(k));
     Step step = onKey(g, i, k, target, infoShown);
     if (step == Step::Leave) step = leaveField(g, i, k, target, infoShown);
     if (step == Step::Stay) continue;
@@ -436,12 +436,12 @@ Reader::Step Reader::onKey(GetField& g, int i, int k, int& target, bool& infoSho
   Value gk = findKey(globalKeys(rt_), k);
   Value exit = findKey(w_.exitKeys(), k);
   const Value& keyed = fk.isArray() ? fk : gk;
-  if (!mouseKey && keyed.isArray() && keyed.arrayPtr()->items[ki::Action - 1].isBlock()) {
+  if (!mouseKey && keyed.isArray() && keyed.arrayPtr()->items[keyItem::Action - 1].isBlock()) {
     if (g.changed) {
       g.assign();
       st_.updated = true;
     }
-    rt_.evalBlock(keyed.arrayPtr()->items[ki::Action - 1], keyActionArgs(rt_, g));
+    rt_.evalBlock(keyed.arrayPtr()->items[keyItem::Action - 1], keyActionArgs(rt_, g));
     g.updateBuffer();
     if (st_.killRead) {
       g.killFocus();
@@ -610,7 +610,7 @@ void paintSay(Runtime& rt, const Window& w, const Value& item) {
                          : xb::displayText(v, rt.settings);
   con::Console& c = console(rt);
   c.say(w.originRow() + (int)it[say::Row - 1].asInt(), w.originCol() + (int)it[say::Col - 1].asInt(), text,
-        c.attr_of(paletteColour(rt, ci::Normal)));
+        c.attr_of(paletteColour(rt, paletteItem::Normal)));
 }
 
 bool setNextGet(Runtime& rt, const GetPtr& g) {
@@ -621,15 +621,15 @@ bool setNextGet(Runtime& rt, const GetPtr& g) {
     if (fields[j] == g) index = (int)j + 1;
   Value s = Value::newArray();
   s.arrayPtr()->items = {num(index)};
-  w.set(wi::KindState, s);
+  w.set(winItem::KindState, s);
   return index > 0;
 }
 
 void colourByStatus(Runtime& rt, GetField& g) {
-  int index = g.blind()                        ? ci::Blind
-              : g.status() == con::kGetSkipped ? ci::Locked
-              : g.status() == con::kGetValid   ? ci::Unselect
-                                               : ci::Selected;
+  int index = g.blind()                        ? paletteItem::Blind
+              : g.status() == con::kGetSkipped ? paletteItem::Locked
+              : g.status() == con::kGetValid   ? paletteItem::Unselect
+                                               : paletteItem::Selected;
   std::string c = paletteColour(rt, index);
   g.colorSpec = c + "," + c;
 }
@@ -662,9 +662,9 @@ Window newGetWindow(Runtime& rt, const Value& typeIn, const Value& top, const Va
   setKey(w.exitKeys(), newKey(key::LeftDouble, "", yes));
   setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZG_HELP()}")));
   setKey(w.funcKeys(), newKey(key::F1, "F1         - Ajutor: completare cimp", block(rt, "{|| ZG_F1()}")));
-  w.set(wi::KindState, Value::newArray());
-  w.set(wi::CreateAction, block(rt, "{|w| ZG_CREATE(w)}"));
-  w.set(wi::DestroyAction, block(rt, "{|w| ZG_DESTROY(w)}"));
+  w.set(winItem::KindState, Value::newArray());
+  w.set(winItem::CreateAction, block(rt, "{|w| ZG_CREATE(w)}"));
+  w.set(winItem::DestroyAction, block(rt, "{|w| ZG_DESTROY(w)}"));
   return w;
 }
 
@@ -691,8 +691,8 @@ void createForm(Runtime& rt, const Window& w) {
       editable = editable || g->status() != con::kGetSkipped;
     }
   }
-  if (!editable && !w.hasType('X') && !w.hasType('x')) w.set(wi::Type, str(w.type() + "x"));
-  w.set(wi::MouseZones, Value::newArray());
+  if (!editable && !w.hasType('X') && !w.hasType('x')) w.set(winItem::Type, str(w.type() + "x"));
+  w.set(winItem::MouseZones, Value::newArray());
   if (showsCloseMark(rt, w))
     w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
   if (mouseUsed(rt)) {
@@ -818,8 +818,8 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
   GetPtr g =
       GetField::make(rt, 1, fieldCol, xb::compileBlock(rt, "{|x| IIF(x == NIL, SPARAM, SPARAM := x)}"), "SPARAM", pic);
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::gc::Info, rt.getVarOr(f1->isBlock() ? "Z_MESF1ESC" : "Z_MESESC", str("")));
-  g->setCargoAt(con::gc::F1Action, *f1);
+  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(f1->isBlock() ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::cargoItem::F1Action, *f1);
   g->postBlock = valid->isBlock() ? *valid : block(rt, "{|| .T.}");
   items.arrayPtr()->items.push_back(g->self());
   Window w = newGetWindow(rt, str(""), num(t), num(l), num(t + height - 1), num(l + width - 1),

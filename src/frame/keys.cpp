@@ -96,7 +96,7 @@ void addCloseZone(Runtime& rt, const Window& w) {
 std::string zoneCode(Runtime& rt, const Window& w) {
   int i = zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zi::Code);
+  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zoneRec::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
@@ -104,7 +104,7 @@ void showKeyHelp(Runtime& rt, const Window& w);
 
 // ---- the minimal pull-down
 
-int firstRow(const Window& w) { return w.top() + 1 + (w.get(wi::Title).isString() ? 2 : 0); }
+int firstRow(const Window& w) { return w.top() + 1 + (w.get(winItem::Title).isString() ? 2 : 0); }
 
 void drawPulldownItem(Runtime& rt, const Window& w, int i) {
   auto& cmds = itemsOf(w.items());
@@ -112,12 +112,13 @@ void drawPulldownItem(Runtime& rt, const Window& w, int i) {
   int width = w.right() - w.left() - 1;
   std::string t = " " + textOf(cmds[size_t(i - 1)]);
   t.resize(size_t(std::max(0, width)), ' ');
-  console(rt).say(firstRow(w) + i - 1, w.left() + 1, t,
-                  console(rt).attr_of(paletteColour(rt, i == w.current() ? ci::Selected : ci::Normal)));
+  console(rt).say(
+      firstRow(w) + i - 1, w.left() + 1, t,
+      console(rt).attr_of(paletteColour(rt, i == w.current() ? paletteItem::Selected : paletteItem::Normal)));
 }
 
 void drawPulldown(Runtime& rt, const Window& w) {
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   auto& cmds = itemsOf(w.items());
   for (int i = 1; i <= (int)cmds.size(); ++i) {
     drawPulldownItem(rt, w, i);
@@ -139,7 +140,7 @@ void moveTo(Runtime& rt, const Window& w, int i) {
 int itemUnderPointer(Runtime& rt, const Window& w) {
   int z = zoneUnderPointer(rt, w, "M");
   if (z == 0) return 0;
-  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zi::Text);
+  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zoneRec::Text);
   return t.isString() ? std::atoi(t.asString().c_str()) : 0;
 }
 
@@ -204,7 +205,7 @@ Value runPulldown(Runtime& rt, const Window& w) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       std::string code = zoneCode(rt, w);
       if (code == "x") {
-        w.set(wi::LastKey, num(con::key::Esc));
+        w.set(winItem::LastKey, num(con::key::Esc));
         return Value::logical(false);
       }
       if (code == "f") {
@@ -219,8 +220,8 @@ Value runPulldown(Runtime& rt, const Window& w) {
       if (i > 0 && !isSeparator(cmds[size_t(i - 1)])) {
         moveTo(rt, w, i);
         if (!exit.isNil()) {
-          w.set(wi::MouseMarker, str("E"));
-          const Value& a = element(exit, ki::Action);
+          w.set(winItem::MouseMarker, str("E"));
+          const Value& a = element(exit, keyItem::Action);
           return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
         }
         runItem();
@@ -232,7 +233,7 @@ Value runPulldown(Runtime& rt, const Window& w) {
       continue;
     }
     if (!exit.isNil()) {
-      const Value& a = element(exit, ki::Action);
+      const Value& a = element(exit, keyItem::Action);
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     }
     if (con::key::is_mouse(k)) continue;
@@ -243,14 +244,14 @@ Value runPulldown(Runtime& rt, const Window& w) {
 // ---- the minimal message window
 
 void drawMessage(Runtime& rt, const Window& w) {
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   int width = w.right() - w.left() - 3;
   int r = w.originRow();
   for (auto& l : itemsOf(w.items())) {
     if (r > w.bottom() - 1) break;
     std::string t = l.isString() ? l.asString() : std::string();
     t.resize(size_t(std::max(0, width)), ' ');
-    console(rt).say(r++, w.originCol() + 1, t, console(rt).attr_of(paletteColour(rt, ci::Normal)));
+    console(rt).say(r++, w.originCol() + 1, t, console(rt).attr_of(paletteColour(rt, paletteItem::Normal)));
   }
   addCloseZone(rt, w);
   addStatusButtons(rt, w, false);
@@ -265,7 +266,7 @@ Value runMessage(Runtime& rt, const Window& w) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       std::string code = zoneCode(rt, w);
       if (code == "x") {
-        w.set(wi::LastKey, num(con::key::Esc));
+        w.set(winItem::LastKey, num(con::key::Esc));
         return Value::logical(false);
       }
       if (code == "f") {
@@ -279,7 +280,7 @@ Value runMessage(Runtime& rt, const Window& w) {
     }
     const Value exit = findKey(w.exitKeys(), k);
     if (!exit.isNil()) {
-      const Value& a = element(exit, ki::Action);
+      const Value& a = element(exit, keyItem::Action);
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     }
     if (k == con::key::MouseMove) {
@@ -344,18 +345,18 @@ Value newKey(int code, const std::string& help, const Value& action) {
 }
 
 int keyCode(const Value& key) {
-  const Value& c = element(key, ki::Code);
+  const Value& c = element(key, keyItem::Code);
   return c.isNumber() ? (int)c.asInt() : 0;
 }
 
 std::string keyHelp(const Value& key) {
-  const Value& h = element(key, ki::Help);
+  const Value& h = element(key, keyItem::Help);
   return h.isString() ? h.asString() : std::string();
 }
 
 Value findKey(const Value& list, int code) {
   for (auto& k : itemsOf(list))
-    if (k.isArray() && element(k, ki::Code).isNumber() && keyCode(k) == code) return k;
+    if (k.isArray() && element(k, keyItem::Code).isNumber() && keyCode(k) == code) return k;
   return Value();
 }
 
@@ -364,10 +365,10 @@ Value setKey(const Value& list, const Value& key) {
   if (!list.isArray()) return newKey(code, "", Value());
   auto& items = list.arrayPtr()->items;
   auto it = std::find_if(items.begin(), items.end(), [&](const Value& k) {
-    return k.isArray() && element(k, ki::Code).isNumber() && keyCode(k) == code;
+    return k.isArray() && element(k, keyItem::Code).isNumber() && keyCode(k) == code;
   });
   Value old = it == items.end() ? newKey(code, "", Value()) : *it;
-  bool remove = element(key, ki::Action).isNil();
+  bool remove = element(key, keyItem::Action).isNil();
   if (it != items.end()) {
     if (remove)
       items.erase(it);
@@ -454,22 +455,22 @@ int zInkey(Runtime& rt, std::optional<double> wait, const std::string& options) 
     int k = readKey(rt, wait, options);
     if (k == 0) return 0;
     Window w = activeWindow(rt);
-    if (w.valid()) w.set(wi::LastKey, num(k));
+    if (w.valid()) w.set(winItem::LastKey, num(k));
     if (ks(rt).suspended) return k;
     if (w.valid()) {
       Value fk = findKey(w.funcKeys(), k);
-      if (element(fk, ki::Action).isBlock()) {
-        const Value& stable = w.get(wi::Stable);
+      if (element(fk, keyItem::Action).isBlock()) {
+        const Value& stable = w.get(winItem::Stable);
         if (stable.isLogical() && !stable.asBool())
           beepKey(rt);
         else
-          rt.evalBlock(element(fk, ki::Action), actionArgs(rt));
+          rt.evalBlock(element(fk, keyItem::Action), actionArgs(rt));
         continue;
       }
     }
     Value gk = findKey(globalKeys(rt), k);
-    if (element(gk, ki::Action).isBlock()) {
-      rt.evalBlock(element(gk, ki::Action), actionArgs(rt));
+    if (element(gk, keyItem::Action).isBlock()) {
+      rt.evalBlock(element(gk, keyItem::Action), actionArgs(rt));
       continue;
     }
     return k;
@@ -494,8 +495,8 @@ Window newPulldown(Runtime& rt, const std::string& type, const Value& title, con
   Window w = newWindow(rt, str(t), num(top), num(left), num(top + height - 1), num(left + width - 1), title, palette,
                        commands, sel, block(rt, "{|w| ZW_RUNPULLDOWN(w)}"));
   setKey(w.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
-  w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_DRAWPULLDOWN(w)}"));
+  w.set(winItem::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_DRAWPULLDOWN(w)}"));
   return w;
 }
 
@@ -519,8 +520,8 @@ Window newMessageWindow(Runtime& rt, const std::string& type, const Value& title
   setKey(w.exitKeys(), newKey(con::key::Enter, "Enter      - Revenire", back));
   setKey(w.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", back));
   setKey(w.exitKeys(), newKey(con::key::LeftDouble, "", back));
-  w.set(wi::StatusLine, str("Enter,ESC-revenire ..."));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_DRAWMESSAGE(w)}"));
+  w.set(winItem::StatusLine, str("Enter,ESC-revenire ..."));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_DRAWMESSAGE(w)}"));
   return w;
 }
 
@@ -534,7 +535,7 @@ bool zFx(Runtime& rt, const Window& given) {
   Value cmds = Value::newArray();
   for (auto& k : keys) {
     Value cmd = Value::newArray();
-    cmd.arrayPtr()->items = {str(keyHelp(k)), element(k, ki::Action), Value(), num(keyCode(k))};
+    cmd.arrayPtr()->items = {str(keyHelp(k)), element(k, keyItem::Action), Value(), num(keyCode(k))};
     cmds.arrayPtr()->items.push_back(cmd);
   }
   Window p = newPulldown(rt, "pOF", str("Taste functionale"), str("HELP"), cmds, 1);
@@ -553,7 +554,7 @@ bool zFx(Runtime& rt, const Window& given) {
   suspendKeyActions(rt, old);
   if (!(r.isLogical() && r.asBool())) return false;
   int i = std::clamp(p.current(), 1, (int)keys.size());
-  const Value& a = element(keys[size_t(i - 1)], ki::Action);
+  const Value& a = element(keys[size_t(i - 1)], keyItem::Action);
   if (a.isBlock()) rt.evalBlock(a);
   return true;
 }

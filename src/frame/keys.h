@@ -12,7 +12,7 @@
 namespace frame {
 
 // Key record {code, help text, action}.
-namespace ki {
+namespace keyItem {
 inline constexpr size_t Code = 1, Help = 2, Action = 3;
 }
 

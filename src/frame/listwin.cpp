@@ -55,8 +55,8 @@ bool headed(const Window& w) {
 }
 
 Value selection(const Window& w) {
-  if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray(lsel::Count));
-  Value s = w.get(wi::Selection);
+  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(lsel::Count));
+  Value s = w.get(winItem::Selection);
   if (s.arrayPtr()->items.size() < lsel::Count) s.arrayPtr()->items.resize(lsel::Count);
   return s;
 }
@@ -66,8 +66,8 @@ int count(const Window& w) { return std::max(0, sel(w, lsel::Items)); }
 int current(const Window& w) { return sel(w, lsel::Current); }
 int row(const Window& w) { return sel(w, lsel::Row); }
 
-int rowsOf(const Window& w) { return std::max(0, intOf(element(w.get(wi::KindState), 1))); }
-bool titled(const Window& w) { return w.get(wi::Title).isString() && !w.get(wi::Title).asString().empty(); }
+int rowsOf(const Window& w) { return std::max(0, intOf(element(w.get(winItem::KindState), 1))); }
+bool titled(const Window& w) { return w.get(winItem::Title).isString() && !w.get(winItem::Title).asString().empty(); }
 
 // The first list row: under the title (and its line when framed) and the headings.
 int listStart(const Window& w, bool created) {
@@ -111,10 +111,10 @@ void paintRow(Runtime& rt, const Window& w, const std::vector<LCol>& cols, int r
   const int col0 = w.originCol();
   const int width = clientWidth(w);
   if (item < 1 || item > count(w)) {
-    c.say(screenRow, col0, std::string(size_t(std::max(0, width)), ' '), attrOf(rt, ci::Normal));
+    c.say(screenRow, col0, std::string(size_t(std::max(0, width)), ' '), attrOf(rt, paletteItem::Normal));
     return;
   }
-  con::Attr a = attrOf(rt, r == row(w) ? ci::Selected : ci::Normal);
+  con::Attr a = attrOf(rt, r == row(w) ? paletteItem::Selected : paletteItem::Normal);
   c.say(screenRow, col0, std::string(size_t(std::max(0, width)), ' '), a);
   for (auto& col : cols) {
     std::string t = cellText(rt, col, item);
@@ -161,18 +161,18 @@ std::string statusText(const Window& w) {
 }
 
 void createList(Runtime& rt, const Window& w) {
-  setElement(w.get(wi::KindState), 1, num(visibleRows(w, true)));
+  setElement(w.get(winItem::KindState), 1, num(visibleRows(w, true)));
   repairSelection(w);
   if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, std::min(current(w), std::max(1, rowsOf(w))));
-  if (!mouseUsed(rt)) w.set(wi::StatusLine, str(statusText(w)));
+  if (!mouseUsed(rt)) w.set(winItem::StatusLine, str(statusText(w)));
   if (headed(w)) {
     drawColumnHeadings(rt, w, headingColumns(w));
     // The frame was drawn before the client origin was known.
-    int old = setColourIndex(rt, ci::Border);
+    int old = setColourIndex(rt, paletteItem::Border);
     drawListFrame(rt, w, "");
     setColourIndex(rt, old);
   }
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   auto& zs = w.zones().arrayPtr()->items;
   const int start = listStart(w, true), R = rowsOf(w);
   if (R > 0) zs.push_back(newZone("L", start, w.originCol(), start + R - 1, w.originCol() + clientWidth(w) - 1, ""));
@@ -337,9 +337,9 @@ Window newListWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
                        block(rt, "{|w| RUNLISTWINDOW(w)}"));
   setKey(w.funcKeys(),
          newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_LWINHELP()}")));
-  w.set(wi::CreateAction, block(rt, "{|w| ZL_CREATE(w)}"));
-  w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZL_FRAME(w,f,j,a)}"));
-  w.set(wi::KindState, arrayOf({num(visibleRows(w, false))}));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZL_CREATE(w)}"));
+  w.set(winItem::FrameAction, block(rt, "{|w,f,j,a| ZL_FRAME(w,f,j,a)}"));
+  w.set(winItem::KindState, arrayOf({num(visibleRows(w, false))}));
   repairSelection(w);
   return w;
 }
@@ -353,7 +353,7 @@ Value runListWindow(Runtime& rt, const Window& w) {
   int carried = 0;
   if (w.marker() == "A") {
     carried = w.lastKey();
-    w.set(wi::MouseMarker, str(""));
+    w.set(winItem::MouseMarker, str(""));
   }
   bool dragging = false;
   auto pointerRow = [&] { return c.mouse_row() - listStart(w, true) + 1; };
@@ -372,13 +372,13 @@ Value runListWindow(Runtime& rt, const Window& w) {
         continue;
       }
     }
-    w.set(wi::LastKey, num(k));
+    w.set(winItem::LastKey, num(k));
     if (k == key::LeftDown || k == key::LeftDouble) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       std::string code;
       if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));
-        code = element(z, zi::Code).isString() ? element(z, zi::Code).asString() : "";
+        code = element(z, zoneRec::Code).isString() ? element(z, zoneRec::Code).asString() : "";
       }
       if (code == "x") return Value::logical(false);
       if (code == "S") return Value::logical(true);
@@ -411,7 +411,7 @@ Value runListWindow(Runtime& rt, const Window& w) {
         }
         dragging = true;
       } else if (Value e = findKey(w.exitKeys(), k); !e.isNil() && !pointerInside(rt, w)) {
-        const Value& a = element(e, ki::Action);
+        const Value& a = element(e, keyItem::Action);
         return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
       } else if (pointerInside(rt, w) && !w.hasType('*')) {
         moveWindow(rt, w);
@@ -430,7 +430,7 @@ Value runListWindow(Runtime& rt, const Window& w) {
       continue;
     }
     if (Value e = findKey(w.exitKeys(), k); !e.isNil()) {
-      const Value& a = element(e, ki::Action);
+      const Value& a = element(e, keyItem::Action);
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     }
     switch (k) {
@@ -495,7 +495,7 @@ std::string centred(const std::string& s, int width) {
 
 // The row of the table window's current record on the screen.
 int currentScreenRow(const Window& t) {
-  return t.originRow() + 2 + std::max(1, intOf(element(t.selection(), fsel::Row), 1)) - 1;
+  return t.originRow() + 2 + std::max(1, intOf(element(t.selection(), fileWinSel::Row), 1)) - 1;
 }
 
 // Writes the edited values under the record version and the operation log.
@@ -555,25 +555,25 @@ void editRow(Runtime& rt, Browse& b) {
   Value items = Value::newArray();
   auto tcols = itemsOf(tw.items());
   for (size_t i = 0; i < b.cols.size() && i < tcols.size(); ++i) {
-    const int pos = intOf(element(tcols[i], fc::Position));
+    const int pos = intOf(element(tcols[i], fileWinCol::Position));
     const std::string idx = std::to_string(i + 1);
     // A text longer than its column (a memo) scrolls inside the column.
     const Value& v = itemsOf(copies)[i];
-    const int width = (int)element(tcols[i], fc::Heading).asString().size();
+    const int width = (int)element(tcols[i], fileWinCol::Heading).asString().size();
     const std::string picture =
         v.isString() && (int)v.asString().size() > width ? "@S" + std::to_string(std::max(1, width)) : "";
     con::GetPtr g = con::GetField::make(
         rt, 0, pos, xb::compileBlock(rt, "{|x| IIF(x == NIL, ZFB_VALUES[" + idx + "], ZFB_VALUES[" + idx + "] := x)}"),
         b.cols[i].name, picture);
     g->cargo = con::newGetCargo();
-    g->setCargoAt(con::gc::Info, rt.getVarOr("Z_MESF1ESC", str("")));
-    g->setCargoAt(con::gc::Status, num(b.cols[i].editable() ? con::kGetValid : con::kGetSkipped));
+    g->setCargoAt(con::cargoItem::Info, rt.getVarOr("Z_MESF1ESC", str("")));
+    g->setCargoAt(con::cargoItem::Status, num(b.cols[i].editable() ? con::kGetValid : con::kGetSkipped));
     items.arrayPtr()->items.push_back(g->self());
   }
   const int r = currentScreenRow(tw);
   Window form = newGetWindow(rt, str(""), num(r), num(tw.left() + 1), num(r), num(tw.right() - 1), Value(),
-                             tw.get(wi::Palette), items, Value::newArray());
-  form.set(wi::FrameAction, Value());
+                             tw.get(winItem::Palette), items, Value::newArray());
+  form.set(winItem::FrameAction, Value());
   Value res = popupWindow(rt, form);
   if (res.isLogical() && res.asBool()) {
     std::vector<Value> values = itemsOf(rt.getVar("ZFB_VALUES"));

@@ -39,33 +39,33 @@ bool isClick(int k) { return k == key::LeftDown || k == key::LeftDouble; }
 int zoneItem(Runtime& rt, const Window& w) {
   int z = zoneUnderPointer(rt, w, "M");
   if (z == 0) return 0;
-  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zi::Text);
+  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zoneRec::Text);
   return t.isString() ? std::atoi(t.asString().c_str()) : t.isNumber() ? (int)t.asInt() : 0;
 }
 
 std::string zoneCodeAt(Runtime& rt, const Window& w) {
   int i = zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zi::Code);
+  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zoneRec::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
 Value keyAction(Runtime& rt, const Window& w, const Value& keyRec) {
-  const Value& a = element(keyRec, ki::Action);
+  const Value& a = element(keyRec, keyItem::Action);
   return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
 }
 
 // The "Esc" button does what the Esc key does: a bar whose Esc asks before
 // leaving asks for the button too.
 Value escapeResult(Runtime& rt, const Window& w) {
-  w.set(wi::LastKey, num(key::Esc));
+  w.set(winItem::LastKey, num(key::Esc));
   Value esc = findKey(w.exitKeys(), key::Esc);
-  if (!element(esc, ki::Action).isBlock()) return Value::logical(false);
+  if (!element(esc, keyItem::Action).isBlock()) return Value::logical(false);
   return keyAction(rt, w, esc);
 }
 
 void runHelpKey(Runtime& rt, const Window& w) {
-  const Value& a = element(findKey(w.funcKeys(), key::ShiftF1), ki::Action);
+  const Value& a = element(findKey(w.funcKeys(), key::ShiftF1), keyItem::Action);
   if (a.isBlock()) rt.evalBlock(a);
 }
 
@@ -80,7 +80,7 @@ void clicksLikeEnter(const Window& w) {
   Value enter = findKey(w.exitKeys(), key::Enter);
   if (enter.isNil()) return;
   for (int k : {key::LeftDown, key::LeftDouble})
-    if (findKey(w.exitKeys(), k).isNil()) setKey(w.exitKeys(), newKey(k, "", element(enter, ki::Action)));
+    if (findKey(w.exitKeys(), k).isNil()) setKey(w.exitKeys(), newKey(k, "", element(enter, keyItem::Action)));
 }
 
 void addCloseZone(Runtime& rt, const Window& w) {
@@ -105,11 +105,11 @@ bool onDialogWindow(Runtime& rt, const Window& w) { return windowUnderPointer(rt
 
 std::vector<int> barColumns(const Window& w) {
   std::vector<int> cols;
-  for (auto& v : itemsOf(element(w.get(wi::KindState), bs::Columns))) cols.push_back((int)v.asInt());
+  for (auto& v : itemsOf(element(w.get(winItem::KindState), bs::Columns))) cols.push_back((int)v.asInt());
   return cols;
 }
 
-int textRow(const Window& w) { return (int)element(w.get(wi::KindState), bs::TextRow).asInt(); }
+int textRow(const Window& w) { return (int)element(w.get(winItem::KindState), bs::TextRow).asInt(); }
 
 // Columns of the separators between commands.
 std::vector<int> separatorColumns(const Window& w) {
@@ -134,7 +134,7 @@ void barFrame(Runtime& rt, const Window& w, const std::string& jointsIn) {
   const std::string joints = jointsIn.size() >= 4 ? jointsIn : std::string(kJoints);
   drawFrame(rt, w, joints);
   for (int sc : separatorColumns(w)) {
-    if (!titled(w.get(wi::Title))) c.say(w.top(), sc, joints.substr(0, 1), c.colour());
+    if (!titled(w.get(winItem::Title))) c.say(w.top(), sc, joints.substr(0, 1), c.colour());
     c.say(w.bottom(), sc, joints.substr(2, 1), c.colour());
   }
   c.setpos(row, col);
@@ -144,13 +144,13 @@ void createBar(Runtime& rt, const Window& w) {
   const auto& cmds = itemsOf(w.items());
   const int tr = textRow(w);
   for (int sc : separatorColumns(w)) {
-    if (titled(w.get(wi::Title))) sayAt(rt, w.top() + 2, sc, std::string(1, kJoints[0]), ci::Border);
-    sayAt(rt, tr, sc, std::string(1, kVertical), ci::Border);
+    if (titled(w.get(winItem::Title))) sayAt(rt, w.top() + 2, sc, std::string(1, kJoints[0]), paletteItem::Border);
+    sayAt(rt, tr, sc, std::string(1, kVertical), paletteItem::Border);
   }
   std::vector<int> cols = barColumns(w);
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   for (int i = 1; i <= (int)cmds.size() && i <= (int)cols.size(); ++i) {
-    paintCommand(rt, w, i, i == w.current() ? ci::Selected : ci::Normal);
+    paintCommand(rt, w, i, i == w.current() ? paletteItem::Selected : paletteItem::Normal);
     const int len = std::max(1, (int)textOf(cmds[size_t(i - 1)]).size());
     const int col = cols[size_t(i - 1)];
     w.zones().arrayPtr()->items.push_back(newZone("M", tr - 1, col, tr + 1, col + len - 1, std::to_string(i)));
@@ -164,10 +164,10 @@ int commandUnderPointer(Runtime& rt, const Window& bar) { return zoneItem(rt, ba
 
 // ------------------------------------------------------------ pull-downs
 
-int firstRow(const Window& w) { return (int)element(w.get(wi::KindState), ps::FirstRow).asInt(); }
-int firstShown(const Window& w) { return std::max(1, (int)element(w.get(wi::KindState), ps::Shown).asInt()); }
+int firstRow(const Window& w) { return (int)element(w.get(winItem::KindState), ps::FirstRow).asInt(); }
+int firstShown(const Window& w) { return std::max(1, (int)element(w.get(winItem::KindState), ps::Shown).asInt()); }
 void setFirstShown(const Window& w, int i) {
-  const Value& st = w.get(wi::KindState);
+  const Value& st = w.get(winItem::KindState);
   if (st.isArray() && st.arrayPtr()->items.size() >= ps::Shown) st.arrayPtr()->items[ps::Shown - 1] = num(i);
 }
 int visibleRows(const Window& w) { return std::max(1, w.bottom() - firstRow(w)); }
@@ -197,16 +197,16 @@ void paintItem(Runtime& rt, const Window& w, int i) {
   if (i < 1 || i > (int)cmds.size() || !visible(w, i)) return;
   Place p = placeOf(w, i);
   std::string t = " " + textOf(cmds[size_t(i - 1)]);
-  sayAt(rt, p.row, p.col, padded(t, p.width), i == w.current() ? ci::Selected : ci::Normal);
+  sayAt(rt, p.row, p.col, padded(t, p.width), i == w.current() ? paletteItem::Selected : paletteItem::Normal);
 }
 
 void paintItems(Runtime& rt, const Window& w) {
   const auto& cmds = itemsOf(w.items());
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   if (!isButtonRow(w))
     for (int r = 0; r < visibleRows(w); ++r)
       sayAt(rt, firstRow(w) + r, w.left() + 1, std::string(size_t(std::max(0, w.right() - w.left() - 1)), ' '),
-            ci::Normal);
+            paletteItem::Normal);
   for (int i = 1; i <= (int)cmds.size(); ++i) {
     if (!visible(w, i)) continue;
     paintItem(rt, w, i);
@@ -251,7 +251,8 @@ int stepItem(const Window& w, int from, int dir) {
 void createPulldown(Runtime& rt, const Window& w) {
   if (findKey(w.exitKeys(), key::Esc).isNil())
     w.exitKeys().arrayPtr()->items.push_back(newKey(key::Esc, "Esc        - Revenire", Value()));
-  if (w.get(wi::StatusLine).isNil()) w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
+  if (w.get(winItem::StatusLine).isNil())
+    w.set(winItem::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
   clicksLikeEnter(w);
   const auto& cmds = itemsOf(w.items());
   const int n = (int)cmds.size();
@@ -307,8 +308,8 @@ Window pulldownKind(Runtime& rt, char kind, const Value& type, const Value& top,
   sel[0] = num(std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, std::max(1, n)));
   Window w = newWindow(rt, str(t), num(r), num(l), num(r + height - 1), num(rr), title, palette, commands, selection,
                        block(rt, "{|w| RUNPULLDOWN(w)}"));
-  w.set(wi::KindState, arrayOf({num(l + 1), num(r + 1 + extra), Value(), num(1)}));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_PDCREATE(w)}"));
+  w.set(winItem::KindState, arrayOf({num(l + 1), num(r + 1 + extra), Value(), num(1)}));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_PDCREATE(w)}"));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
   setKey(w.funcKeys(),
          newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
@@ -331,8 +332,8 @@ Window barPulldown(Runtime& rt, const Window& bar, int cur, int item, bool stand
   type.erase(std::remove(type.begin(), type.end(), 'b'), type.end());
   type += standalone ? "KX" : "K";
   Window p = newPulldownMenu(rt, str(type), num(top), num(left), Value(), num(left + width - 1), Value(),
-                             bar.get(wi::Palette), sub, arrayOf({num(std::max(1, item))}));
-  p.get(wi::KindState).arrayPtr()->items[ps::Parent - 1] = bar.value();
+                             bar.get(winItem::Palette), sub, arrayOf({num(std::max(1, item))}));
+  p.get(winItem::KindState).arrayPtr()->items[ps::Parent - 1] = bar.value();
   for (auto& f : itemsOf(bar.funcKeys())) setKey(p.funcKeys(), f);
   setKey(p.funcKeys(),
          newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_HLPMENU(PARANTW)}")));
@@ -409,10 +410,10 @@ Window newMenuBar(Runtime& rt, const Value& type, const Value& row, const Value&
 
   Window w = newWindow(rt, str(t), num(top), num(l), num(bottom), num(r), title, palette, commands, selection,
                        block(rt, "{|w| RUNMENUBAR(w)}"));
-  w.set(wi::KindState, arrayOf({cols, num(tr), Value::logical(anyFocus)}));
-  w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZW_BARFRAME(w,f,j,a)}"));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_BARCREATE(w)}"));
-  w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
+  w.set(winItem::KindState, arrayOf({cols, num(tr), Value::logical(anyFocus)}));
+  w.set(winItem::FrameAction, block(rt, "{|w,f,j,a| ZW_BARFRAME(w,f,j,a)}"));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_BARCREATE(w)}"));
+  w.set(winItem::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
   setKey(w.funcKeys(),
          newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| Z_HLPMENU(Z_ACTWINDOW())}")));
@@ -456,7 +457,7 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
   if (!consoleInstalled(rt)) {
     std::vector<std::string> texts;
     for (auto& cmd : cmds) texts.push_back(textOf(cmd));
-    const Value& t = w.get(wi::Title);
+    const Value& t = w.get(winItem::Title);
     const int i = ui(rt).choose(t.isString() ? t.asString() : "", {}, texts, w.current());
     if (i < 1 || i > n) return Value::logical(false);
     w.setCurrent(i);
@@ -471,7 +472,7 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
     if (isMenuSeparator(cmds[size_t(cur - 1)])) cur = std::max(1, stepItem(w, cur, 1));
     moveTo(rt, w, cur);
   }
-  const Window parent(element(w.get(wi::KindState), ps::Parent));
+  const Window parent(element(w.get(winItem::KindState), ps::Parent));
   const int down = isButtonRow(w) ? key::Right : key::Down, up = isButtonRow(w) ? key::Left : key::Up;
   auto runItem = [&] {
     const Value& a = element(cmds[size_t(w.current() - 1)], pc::Action);
@@ -540,7 +541,7 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
     if (!exit.isNil()) {
       if (!mouse) return keyAction(rt, w, exit);
       if (onItem || onDialogWindow(rt, w) || (parent.valid() && pointerInside(rt, parent))) {
-        w.set(wi::MouseMarker, str("E"));
+        w.set(winItem::MouseMarker, str("E"));
         if (onItem) moveTo(rt, w, under);
         return keyAction(rt, w, exit);
       }
@@ -564,13 +565,13 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     return Value();
   }
   con::Console& c = console(rt);
-  if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray());
-  auto& sel = w.get(wi::Selection).arrayPtr()->items;
+  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray());
+  auto& sel = w.get(winItem::Selection).arrayPtr()->items;
   if (sel.size() < 2) sel.resize(2);
   int cur = std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, n);
   int item = sel[1].isNumber() ? (int)sel[1].asInt() : 0;
-  const bool anyFocus =
-      element(w.get(wi::KindState), bs::OnFocus).isLogical() && element(w.get(wi::KindState), bs::OnFocus).asBool();
+  const bool anyFocus = element(w.get(winItem::KindState), bs::OnFocus).isLogical() &&
+                        element(w.get(winItem::KindState), bs::OnFocus).asBool();
   const bool autoMode = !anyFocus && !table.valid();
   const bool mouse = mouseUsed(rt);
   bool focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
@@ -588,7 +589,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     const bool array = isArrayCommand(cmds[size_t(cur - 1)]);
     std::string text;
     if (table.valid() && !mouse) {
-      const Value& filter = element(table.get(wi::KindState), 1);
+      const Value& filter = element(table.get(winItem::KindState), 1);
       text = std::string("Shift F1-ajutor, ") + (filter.isLogical() && filter.asBool() ? "F1-ajutor filtru, " : "") +
              (array ? "ENTER-meniu, " : "ENTER-acceptare, ") + "ESC-revenire";
     } else if (!autoMode) {
@@ -596,15 +597,15 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     } else {
       return;
     }
-    w.set(wi::StatusLine, str(text));
-    if (!(mouse && hasStatusZones(rt, w))) bottomLine(rt, text, ci::Help);
+    w.set(winItem::StatusLine, str(text));
+    if (!(mouse && hasStatusZones(rt, w))) bottomLine(rt, text, paletteItem::Help);
   };
   auto makeCurrent = [&](int i) {
     if (i == cur) return;
-    paintCommand(rt, w, cur, ci::Normal);
+    paintCommand(rt, w, cur, paletteItem::Normal);
     cur = i;
     item = 0;
-    paintCommand(rt, w, cur, ci::Selected);
+    paintCommand(rt, w, cur, paletteItem::Selected);
     focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
     status();
   };
@@ -618,7 +619,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       for (auto& cmd : itemsOf(list)) out.push_back(textOf(cmd));
       return out;
     };
-    const Value& title = w.get(wi::Title);
+    const Value& title = w.get(winItem::Title);
     const int i = ui(rt).choose(title.isString() ? title.asString() : "", {}, texts(w.items()), cur);
     if (i < 1 || i > n) return leave(escapeResult(rt, w));
     cur = i;
@@ -648,9 +649,9 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       pending = w.lastKey();
       havePending = pending != 0;
     }
-    w.set(wi::MouseMarker, str(""));
+    w.set(winItem::MouseMarker, str(""));
   }
-  paintCommand(rt, w, cur, ci::Selected);
+  paintCommand(rt, w, cur, paletteItem::Selected);
   status();
 
   // Opens the current command's pull-down; what it ended with decides what the bar does next.
@@ -699,10 +700,10 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       havePending = false;
     } else {
       if (table.valid()) {
-        if (table.get(wi::SavedRow).isNumber() && table.get(wi::SavedCol).isNumber())
-          c.setpos((int)table.get(wi::SavedRow).asInt(), (int)table.get(wi::SavedCol).asInt());
+        if (table.get(winItem::SavedRow).isNumber() && table.get(winItem::SavedCol).isNumber())
+          c.setpos((int)table.get(winItem::SavedRow).asInt(), (int)table.get(winItem::SavedCol).asInt());
         setCursorShape(rt, table.cursorShape());
-        w.set(wi::Stable, table.get(wi::Stable));
+        w.set(winItem::Stable, table.get(winItem::Stable));
       }
       // Polling only matters for the table and for an on-focus action still to run.
       const bool poll = table.valid() || !focusDone;
@@ -762,7 +763,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     if (Value exit = findKey(w.exitKeys(), k); !exit.isNil()) {
       if (!mouseKey || afterPulldown || pointerInside(rt, w) || onDialogWindow(rt, w)) {
         if (mouseKey && !afterPulldown) {
-          w.set(wi::MouseMarker, str("E"));
+          w.set(winItem::MouseMarker, str("E"));
           if (int i = commandUnderPointer(rt, w)) makeCurrent(i);
         }
         return leave(afterPulldown ? pulldownResult : keyAction(rt, w, exit));
@@ -780,12 +781,12 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       continue;
     }
     if (k == 0) {
-      const Value& stable = table.get(wi::Stable);
+      const Value& stable = table.get(winItem::Stable);
       if (table.valid() && !(stable.isLogical() && stable.asBool())) fwStabilize(rt, table, true);
       continue;
     }
     if (table.valid() && k != key::MouseMove) {
-      if (mouseKey) w.set(wi::MouseMarker, str("E"));
+      if (mouseKey) w.set(winItem::MouseMarker, str("E"));
       return leave(Value());
     }
     if (mouseKey) {
@@ -804,7 +805,7 @@ void menuHelp(Runtime& rt, const Window& w) {
   if (w.kind() == 'b') {
     const auto& cmds = itemsOf(w.items());
     const Value cmd = cmds.empty() ? Value() : cmds[size_t(std::clamp(w.current(), 1, (int)cmds.size()) - 1)];
-    const Value& focus = element(w.get(wi::KindState), bs::OnFocus);
+    const Value& focus = element(w.get(winItem::KindState), bs::OnFocus);
     if (isArrayCommand(cmd) && focus.isLogical() && focus.asBool())
       lines = {arrows, "Home, End  - prima, ultima comanda", "Enter      - meniu"};
     else if (isArrayCommand(cmd))

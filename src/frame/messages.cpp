@@ -42,7 +42,7 @@ void signal(Runtime& rt, bool silent, bool repaint, std::initializer_list<std::p
   if (repaint) {
     image = saveBottom(rt);
     const int row = c.row(), col = c.col();
-    c.say(c.maxrow(), 0, c.screen().row_text(c.maxrow()), c.attr_of(paletteColour(rt, ci::Warning)));
+    c.say(c.maxrow(), 0, c.screen().row_text(c.maxrow()), c.attr_of(paletteColour(rt, paletteItem::Warning)));
     c.setpos(row, col);
   }
   if (silent || beepOff())
@@ -114,11 +114,12 @@ bool mouseQuestion(Runtime& rt, const std::string& text, const std::vector<std::
   }
   auto draw = [&] {
     c.dispbegin();
-    bottomLine(rt, "", ci::Help);
-    c.say(c.maxrow(), start, text, c.attr_of(paletteColour(rt, ci::Help)));
+    bottomLine(rt, "", paletteItem::Help);
+    c.say(c.maxrow(), start, text, c.attr_of(paletteColour(rt, paletteItem::Help)));
     for (int i = 0; i < n; ++i) {
       std::string b = i == cur ? "<" + opts[size_t(i)] + ">" : " " + opts[size_t(i)] + " ";
-      c.say(c.maxrow(), cols[size_t(i)], b, c.attr_of(paletteColour(rt, i == cur ? ci::Selected : ci::Unselect)));
+      c.say(c.maxrow(), cols[size_t(i)], b,
+            c.attr_of(paletteColour(rt, i == cur ? paletteItem::Selected : paletteItem::Unselect)));
     }
     c.dispend();
   };
@@ -187,8 +188,8 @@ bool plainQuestion(Runtime& rt, const std::string& question, const std::string& 
   auto valid = [&](char ch) { return ch != ' ' && answers.find(ch) != std::string::npos; };
   auto draw = [&] {
     c.dispbegin();
-    bottomLine(rt, text, ci::Help);
-    c.say(c.maxrow(), at, std::string(1, shown), c.attr_of(paletteColour(rt, ci::Selected)));
+    bottomLine(rt, text, paletteItem::Help);
+    c.say(c.maxrow(), at, std::string(1, shown), c.attr_of(paletteColour(rt, paletteItem::Selected)));
     c.setpos(c.maxrow(), at);
     c.dispend();
   };
@@ -217,10 +218,10 @@ bool plainQuestion(Runtime& rt, const std::string& question, const std::string& 
       int height = (int)answers.size() + 2;
       int width = p.right() - p.left() + 1;
       int left = std::clamp(at - 2, 0, std::max(0, c.maxcol() + 1 - width));
-      p.set(wi::Top, Value::integer(std::max(0, c.maxrow() - height)));
-      p.set(wi::Bottom, Value::integer(c.maxrow() - 1));
-      p.set(wi::Left, Value::integer(left));
-      p.set(wi::Right, Value::integer(left + width - 1));
+      p.set(winItem::Top, Value::integer(std::max(0, c.maxrow() - height)));
+      p.set(winItem::Bottom, Value::integer(c.maxrow() - 1));
+      p.set(winItem::Left, Value::integer(left));
+      p.set(winItem::Right, Value::integer(left + width - 1));
       Value yes = block(rt, "{|| .T.}");
       setKey(p.exitKeys(), newKey(con::key::Enter, "Enter      - Selectare optiune", yes));
       setKey(p.exitKeys(), newKey(con::key::LeftDown, "", yes));
@@ -268,7 +269,7 @@ std::string bottomMessage(Runtime& rt, int level, const std::string& text, std::
     return " ";
   }
   if (batch && level > 0) {
-    bottomLine(rt, shown, ci::Help + level);
+    bottomLine(rt, shown, paletteItem::Help + level);
     runAction(rt, text);
     zEnd(rt, 1, text);
   }
@@ -278,7 +279,7 @@ std::string bottomMessage(Runtime& rt, int level, const std::string& text, std::
 std::string screenMessage(Runtime& rt, int level, const std::string& shown, std::optional<double> wait) {
   con::Console& c = console(rt);
   Saved saved(rt);
-  bottomLine(rt, shown, ci::Help + level);
+  bottomLine(rt, shown, paletteItem::Help + level);
   if (level == kError) beepError(rt);
   if (level == kWarning) beepWarning(rt);
   if (!wait) return " ";

@@ -43,7 +43,7 @@ void keepOnScreen(Runtime& rt, int& top, int& left, int height, int width) {
 }
 
 Value actionResult(Runtime& rt, const Window& w, const Value& keyRec) {
-  const Value& a = element(keyRec, ki::Action);
+  const Value& a = element(keyRec, keyItem::Action);
   return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
 }
 
@@ -51,14 +51,14 @@ Value actionResult(Runtime& rt, const Window& w, const Value& keyRec) {
 std::string zoneCodeAt(Runtime& rt, const Window& w, const std::string& prefix = "") {
   int i = zoneUnderPointer(rt, w, prefix);
   if (i == 0) return "";
-  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zi::Code);
+  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zoneRec::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
 int itemZoneUnderPointer(Runtime& rt, const Window& w) {
   int z = zoneUnderPointer(rt, w, "M");
   if (z == 0) return 0;
-  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zi::Text);
+  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zoneRec::Text);
   return t.isString() ? std::atoi(t.asString().c_str()) : t.isNumber() ? (int)t.asInt() : 0;
 }
 
@@ -74,7 +74,7 @@ Value standardButtons() { return arrayOf({button("?", "Help"), button("f", "Fx")
 // Runs the Shift-F1 action of a window (the "?" button).
 void runHelpKey(Runtime& rt, const Window& w) {
   Value k = findKey(w.funcKeys(), key::ShiftF1);
-  const Value& a = element(k, ki::Action);
+  const Value& a = element(k, keyItem::Action);
   if (a.isBlock()) rt.evalBlock(a);
 }
 
@@ -92,11 +92,12 @@ std::vector<std::string> optionButtons(const Window& w) { return textList(elemen
 
 void drawButtons(Runtime& rt, const Window& w) {
   std::vector<std::string> b = optionButtons(w);
-  const Value& st = w.get(wi::KindState);
+  const Value& st = w.get(winItem::KindState);
   const int row = (int)element(st, 1).asInt();
   auto& cols = itemsOf(element(st, 2));
   for (size_t i = 0; i < b.size() && i < cols.size(); ++i)
-    sayAt(rt, row, (int)cols[i].asInt(), b[i], (int)i + 1 == w.current() ? ci::Selected : ci::Unselect);
+    sayAt(rt, row, (int)cols[i].asInt(), b[i],
+          (int)i + 1 == w.current() ? paletteItem::Selected : paletteItem::Unselect);
 }
 
 void createOptions(Runtime& rt, const Window& w) {
@@ -106,20 +107,20 @@ void createOptions(Runtime& rt, const Window& w) {
   const int room = std::max(0, w.bottom() - 3 - w.originRow());
   int r = w.originRow() + 1;
   for (size_t i = 0; i < lines.size() && (int)i < room; ++i)
-    sayAt(rt, r++, w.left() + 2, padded(lines[i], width - 4), ci::Normal);
+    sayAt(rt, r++, w.left() + 2, padded(lines[i], width - 4), paletteItem::Normal);
   int total = -2;
   for (auto& b : buttons) total += (int)b.size() + 2;
   const int row = r + 1;
   int col = w.left() + std::max(0, (width - total) / 2);
   Value cols = Value::newArray();
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   for (size_t i = 0; i < buttons.size(); ++i) {
     cols.arrayPtr()->items.push_back(num(col));
     w.zones().arrayPtr()->items.push_back(
         newZone("M", row, col, row, col + (int)buttons[i].size() - 1, std::to_string(i + 1)));
     col += (int)buttons[i].size() + 2;
   }
-  w.set(wi::KindState, arrayOf({num(row), cols}));
+  w.set(winItem::KindState, arrayOf({num(row), cols}));
   addCloseZone(rt, w);
   if (mouseUsed(rt)) buildStatusZones(rt, w.zones(), standardButtons());
   drawButtons(rt, w);
@@ -128,7 +129,7 @@ void createOptions(Runtime& rt, const Window& w) {
 Value runOptions(Runtime& rt, const Window& w) {
   // Without a screen the frame's stand-in answers.
   if (!consoleInstalled(rt)) {
-    const Value& t = w.get(wi::Title);
+    const Value& t = w.get(winItem::Title);
     int c = ui(rt).choose(t.isString() ? t.asString() : "", optionLines(w), optionButtons(w), w.current());
     if (c > 0) w.setCurrent(c);
     return Value::logical(c > 0);
@@ -159,7 +160,7 @@ Value runOptions(Runtime& rt, const Window& w) {
     } else if ((k == key::LeftDown || k == key::LeftDouble) && onCloseMark(rt, w)) {
       return Value::logical(false);
     } else if ((k == key::LeftDown || k == key::LeftDouble) && zoneCodeAt(rt, w) == "x") {
-      w.set(wi::LastKey, num(key::Esc));
+      w.set(winItem::LastKey, num(key::Esc));
       return Value::logical(false);
     } else if ((k == key::LeftDown || k == key::LeftDouble) && zoneCodeAt(rt, w) == "f") {
       zFx(rt, w);
@@ -167,7 +168,7 @@ Value runOptions(Runtime& rt, const Window& w) {
       runHelpKey(rt, w);
     } else if ((k == key::LeftDown || k == key::LeftDouble) && itemZoneUnderPointer(rt, w) > 0) {
       choose(itemZoneUnderPointer(rt, w));
-      w.set(wi::MouseMarker, str("E"));
+      w.set(winItem::MouseMarker, str("E"));
       return Value::logical(true);
     } else if (Value exit = findKey(w.exitKeys(), k); !exit.isNil()) {
       return actionResult(rt, w, exit);
@@ -196,26 +197,27 @@ void optionsHelp(Runtime& rt, const Window& w) {
 // ------------------------------------------------------------ message windows
 
 void createMessage(Runtime& rt, const Window& w) {
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   const int width = w.right() - w.left() - 3;
   const int last = w.bottom() - (w.framed() ? 1 : 0);
   int r = w.originRow();
   for (auto& l : itemsOf(w.items())) {
     if (r > last) break;
-    sayAt(rt, r++, w.originCol() + 1, padded(l.isString() ? l.asString() : std::string(), width), ci::Normal);
+    sayAt(rt, r++, w.originCol() + 1, padded(l.isString() ? l.asString() : std::string(), width), paletteItem::Normal);
   }
   // A double click does what Enter does.
   Value enter = findKey(w.exitKeys(), key::Enter);
   if (!enter.isNil() && findKey(w.exitKeys(), key::LeftDouble).isNil())
-    setKey(w.exitKeys(), newKey(key::LeftDouble, "", element(enter, ki::Action)));
+    setKey(w.exitKeys(), newKey(key::LeftDouble, "", element(enter, keyItem::Action)));
   addCloseZone(rt, w);
   if (mouseUsed(rt))
-    buildStatusZones(rt, w.zones(), w.get(wi::KindState).isArray() ? w.get(wi::KindState) : standardButtons());
+    buildStatusZones(rt, w.zones(),
+                     w.get(winItem::KindState).isArray() ? w.get(winItem::KindState) : standardButtons());
 }
 
 Value runMessage(Runtime& rt, const Window& w) {
   if (!consoleInstalled(rt)) {
-    const Value& t = w.get(wi::Title);
+    const Value& t = w.get(winItem::Title);
     ui(rt).showMessage(t.isString() ? t.asString() : "", textList(w.items()));
     return Value::logical(false);
   }
@@ -229,7 +231,7 @@ Value runMessage(Runtime& rt, const Window& w) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       const std::string code = zoneCodeAt(rt, w);
       if (code == "x") {
-        w.set(wi::LastKey, num(key::Esc));
+        w.set(winItem::LastKey, num(key::Esc));
         return Value::logical(false);
       }
       if (code == "f") {
@@ -261,9 +263,9 @@ void messageHelp(Runtime& rt, const Window& w) { keyHelp(rt, w, Window()); }
 // Key pages made by the key lists use the plain message drawing; as pages
 // they need the full one (page buttons, paging keys).
 void makeFullMessage(Runtime& rt, const Window& w) {
-  if (!w.get(wi::CreateAction).identical(block(rt, "{|w| ZW_DRAWMESSAGE(w)}"))) return;
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_MESCREATE(w)}"));
-  w.set(wi::RunAction, block(rt, "{|w| ZW_MESRUN(w)}"));
+  if (!w.get(winItem::CreateAction).identical(block(rt, "{|w| ZW_DRAWMESSAGE(w)}"))) return;
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_MESCREATE(w)}"));
+  w.set(winItem::RunAction, block(rt, "{|w| ZW_MESRUN(w)}"));
 }
 
 Window windowArg(Runtime& rt, const Value& v) {
@@ -364,8 +366,8 @@ Window newOptions(Runtime& rt, const Value& type, const Value& top, const Value&
   keepOnScreen(rt, r, col, height, width);
   Window w = newWindow(rt, str(t), num(r), num(col), num(r + height - 1), num(col + width - 1), title, palette, items,
                        selection, block(rt, "{|w| ZW_OPTRUN(w)}"));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_OPTCREATE(w)}"));
-  w.set(wi::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-abandon"));
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_OPTCREATE(w)}"));
+  w.set(winItem::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-abandon"));
   setKey(w.exitKeys(), newKey(key::Enter, "Enter      - Terminare cu acceptare optiune", block(rt, "{|| .T.}")));
   setKey(w.funcKeys(),
          newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZW_OPTHELP()}")));
@@ -398,9 +400,9 @@ Window newMessage(Runtime& rt, const Value& type, const Value& top, const Value&
   keepOnScreen(rt, r, col, height, width);
   Window w = newWindow(rt, str(t), num(r), num(col), num(r + height - 1), num(col + width - 1), title, palette, lines,
                        Value::newArray(), block(rt, "{|w| ZW_MESRUN(w)}"));
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_MESCREATE(w)}"));
-  w.set(wi::StatusLine, str("Enter,ESC-revenire ..."));
-  w.set(wi::KindState, standardButtons());
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_MESCREATE(w)}"));
+  w.set(winItem::StatusLine, str("Enter,ESC-revenire ..."));
+  w.set(winItem::KindState, standardButtons());
   Value back = block(rt, "{|| .F.}");
   setKey(w.exitKeys(), newKey(key::Enter, "Enter      - Revenire", back));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire", back));
@@ -443,9 +445,9 @@ int showPages(Runtime& rt, const Value& windows, int first) {
       if (hasHelpKey(p)) b.arrayPtr()->items.push_back(button("?", "Help"));
       for (auto x : {button("f", "Fx"), button("u", "<<"), button("d", ">>"), button("x", "Esc")})
         b.arrayPtr()->items.push_back(x);
-      if (p.kind() == 'm') p.set(wi::KindState, b);
+      if (p.kind() == 'm') p.set(winItem::KindState, b);
     } else {
-      p.set(wi::StatusLine, str("PgDn,PgUp-pagina urmatoare,precedenta, Enter,ESC-revenire ..."));
+      p.set(winItem::StatusLine, str("PgDn,PgUp-pagina urmatoare,precedenta, Enter,ESC-revenire ..."));
     }
   }
   // Position in the list of pages: the one asked for, or the next one shown.
@@ -478,7 +480,7 @@ int helpIndex(Runtime& rt, const Value& windows, int& last) {
   const auto& all = itemsOf(windows);
   for (size_t i = 0; i < all.size(); ++i) {
     if (!Window::isWindow(all[i])) continue;
-    const Value& t = Window(all[i]).get(wi::Title);
+    const Value& t = Window(all[i]).get(winItem::Title);
     entries.push_back({t.isString() ? t.asString() : std::string(), IndexEntry::Page, "", (int)i + 1});
   }
   if (entries.empty()) {

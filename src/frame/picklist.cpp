@@ -92,8 +92,8 @@ bool pickFrom(Runtime& rt, const PickList& p) {
     cols.arrayPtr()->items.push_back(newFColumn(rt, str(c.heading), block(rt, "{|| " + c.value + "}"), str(c.picture),
                                                 str(c.kind), match, str(c.filter), c.order, f1, Value()));
   }
-  Value sel = Value::newArray(fsel::Count);
-  setElement(sel, fsel::Area, num(n));
+  Value sel = Value::newArray(fileWinSel::Count);
+  setElement(sel, fileWinSel::Area, num(n));
   Window fw = newFileWindow(rt, str(p.shadow ? "O" : ""), p.top, p.left, p.bottom, p.right,
                             str(p.title.empty() ? slot(rt, n).userName : p.title), str(p.palette), cols, sel);
   setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));

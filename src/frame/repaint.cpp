@@ -60,7 +60,7 @@ bool redrawnWhole(const Window& w) { return w.kind() == 's' || w.kind() == 'b' |
 void shiftKindState(Runtime& rt, const Window& w, int dr, int dc) {
   // Pull-downs and button rows keep the screen column and row of their texts.
   if (w.kind() == 'p' || w.kind() == 't') {
-    const Value& s = w.get(wi::KindState);
+    const Value& s = w.get(winItem::KindState);
     if (s.isArray() && s.arrayPtr()->items.size() >= 2) {
       auto& it = s.arrayPtr()->items;
       if (it[0].isNumber()) it[0] = Value::integer(it[0].asInt() + dc);
@@ -70,8 +70,10 @@ void shiftKindState(Runtime& rt, const Window& w, int dr, int dc) {
   // A form's fields move with it, as when it is dragged.
   if (w.kind() == 'g' && rt.findFunction("GET_MOVE_RC"))
     rt.evalBlock(block(rt, "{|w,r,c| GET_MOVE_RC(w,r,c)}"), {w.value(), Value::integer(dr), Value::integer(dc)});
-  if (w.get(wi::SavedRow).isNumber()) w.set(wi::SavedRow, Value::integer(w.get(wi::SavedRow).asInt() + dr));
-  if (w.get(wi::SavedCol).isNumber()) w.set(wi::SavedCol, Value::integer(w.get(wi::SavedCol).asInt() + dc));
+  if (w.get(winItem::SavedRow).isNumber())
+    w.set(winItem::SavedRow, Value::integer(w.get(winItem::SavedRow).asInt() + dr));
+  if (w.get(winItem::SavedCol).isNumber())
+    w.set(winItem::SavedCol, Value::integer(w.get(winItem::SavedCol).asInt() + dc));
 }
 
 // Status-line zones are centred on the last rows: they follow the bottom row.
@@ -224,8 +226,8 @@ void relayoutScreen(Runtime& rt, int rows, int cols) {
     // The room was waited for: every window fits whole.
     newBottom = std::min(newBottom + dr, rows - 1);
     newRight = std::min(newRight + dc, cols - 1);
-    w.set(wi::Bottom, Value::integer(newBottom));
-    w.set(wi::Right, Value::integer(newRight));
+    w.set(winItem::Bottom, Value::integer(newBottom));
+    w.set(winItem::Right, Value::integer(newRight));
     shiftStatusZones(rt, w, rows, R, (cols - C) / 2);
     saveWindowArea(rt, w);
     const int h2 = newBottom - w.top() + 1, w2 = newRight - w.left() + 1;
@@ -234,15 +236,15 @@ void relayoutScreen(Runtime& rt, int rows, int cols) {
     } else if (redrawnWhole(w)) {
       // Drawn as new at the new size; a table window then paints its rows again.
       if (w.kind() == 'f') {
-        const Value& st = w.get(wi::KindState);
-        if (st.isArray() && st.arrayPtr()->items.size() >= fst::Rows) {
-          Value& n = st.arrayPtr()->items[fst::Rows - 1];
+        const Value& st = w.get(winItem::KindState);
+        if (st.isArray() && st.arrayPtr()->items.size() >= fileWinState::Rows) {
+          Value& n = st.arrayPtr()->items[fileWinState::Rows - 1];
           n = Value::integer(std::max(0, int(n.asInt()) + h2 - h));
         }
       }
       redrawWindow(rt, w);
       if (w.kind() == 'f') {
-        w.set(wi::Stable, Value::logical(false));
+        w.set(winItem::Stable, Value::logical(false));
         fwStabilize(rt, w, true);
       }
     } else {

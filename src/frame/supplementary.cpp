@@ -229,7 +229,7 @@ Value columnOf(Runtime& rt, const Value& d) {
 // A table window holds its columns with one separator each, inside a frame.
 int columnsSpan(const Value& columns) {
   int span = 1;
-  for (auto& c : itemsOf(columns)) span += (int)textOf(element(c, fc::Heading)).size() + 1;
+  for (auto& c : itemsOf(columns)) span += (int)textOf(element(c, fileWinCol::Heading)).size() + 1;
   return span;
 }
 
@@ -355,19 +355,19 @@ void supplementaryGet(Runtime& rt, int n, int row, const Value& status, const Va
   g->setStatus(plainStatus);
   if (singleCode(d)) {
     g->setStatus(codeStatus);
-    g->setCargoAt(con::gc::Info, infoText(rt, "Z_MESF1ESC"));
-    g->setCargoAt(con::gc::F1Action, closure(rt, "{|r| {|| ZCS_DICTHELP(r, .T., .T.)}}", {str(rubric)}));
+    g->setCargoAt(con::cargoItem::Info, infoText(rt, "Z_MESF1ESC"));
+    g->setCargoAt(con::cargoItem::F1Action, closure(rt, "{|r| {|| ZCS_DICTHELP(r, .T., .T.)}}", {str(rubric)}));
     g->postBlock = closure(rt, std::string("{|r, n| {|v| Z_VALID(ZCS_INDICT(v, r, n), '") + kNotInDictionary + "')}}",
                            {str(rubric), element(d, sd::CodeLen)});
   } else if (!rubric.empty()) {
     // A list of codes: each pick is typed where the cursor stands.
-    g->setCargoAt(con::gc::Info, infoText(rt, "Z_MESF1ESC"));
-    g->setCargoAt(con::gc::F1Action, closure(rt, "{|r| {|| ZCS_DICTHELP(r, .F., .F.)}}", {str(rubric)}));
+    g->setCargoAt(con::cargoItem::Info, infoText(rt, "Z_MESF1ESC"));
+    g->setCargoAt(con::cargoItem::F1Action, closure(rt, "{|r| {|| ZCS_DICTHELP(r, .F., .F.)}}", {str(rubric)}));
   } else if (textOf(element(d, sd::Type)) == "D") {
-    g->setCargoAt(con::gc::Info, infoText(rt, "Z_MESCALENDAR"));
-    g->setCargoAt(con::gc::F1Action, block(rt, "{|| ZCS_CALENDAR()}"));
+    g->setCargoAt(con::cargoItem::Info, infoText(rt, "Z_MESCALENDAR"));
+    g->setCargoAt(con::cargoItem::F1Action, block(rt, "{|| ZCS_CALENDAR()}"));
   } else {
-    g->setCargoAt(con::gc::Info, infoText(rt, "Z_MESESC"));
+    g->setCargoAt(con::cargoItem::Info, infoText(rt, "Z_MESESC"));
   }
   list.push_back(g->self());
 }

@@ -94,7 +94,7 @@ class TouchObject : public xb::ObjectData, public std::enable_shared_from_this<T
   int innerHeight() const { return bottom() - top() + 1 - (framed() ? 2 : 0); }
   int colour() const {
     int c = num("CULOARE");
-    return c > 0 ? c : ci::Normal;
+    return c > 0 ? c : paletteItem::Normal;
   }
 
   // ---- the edit object's field
@@ -164,10 +164,10 @@ void paintGrid(Runtime& rt, TouchObject& o) {
   const std::string title = o.str("STITLE");
   std::string head(size_t(std::max(0, width)), ' ');
   if ((int)title.size() <= width) head.replace(size_t((width - (int)title.size()) / 2), title.size(), title);
-  c.say(o.innerTop(), o.innerLeft(), head, attrOf(rt, ci::Title));
+  c.say(o.innerTop(), o.innerLeft(), head, attrOf(rt, paletteItem::Title));
   int row0 = o.innerTop() + 1;
   if (o.framed()) {
-    c.say(row0, o.innerLeft(), std::string(size_t(std::max(0, width)), '\xC4'), attrOf(rt, ci::Border));
+    c.say(row0, o.innerLeft(), std::string(size_t(std::max(0, width)), '\xC4'), attrOf(rt, paletteItem::Border));
     ++row0;
   }
   auto ls = o.lines("LTEXT");
@@ -184,7 +184,8 @@ void paintGrid(Runtime& rt, TouchObject& o) {
   for (int r = 0; r < rows; ++r) {
     const int n = first + r;
     std::string line = n <= (int)ls.size() ? ls[size_t(n - 1)] : std::string();
-    c.say(row0 + r, o.innerLeft(), padded(line, width), attrOf(rt, n == active ? ci::Selected : ci::Normal));
+    c.say(row0 + r, o.innerLeft(), padded(line, width),
+          attrOf(rt, n == active ? paletteItem::Selected : paletteItem::Normal));
   }
 }
 
@@ -227,8 +228,8 @@ void TouchObject::paint(Runtime& rt, int colourGiven) {
 
 void TouchObject::attachWindow(Runtime& rt, const Window& w) {
   at("PWIN") = w.value();
-  const int row0 =
-      w.top() + (w.framed() ? 1 : 0) + (w.get(wi::Title).isString() && !w.get(wi::Title).asString().empty() ? 2 : 0);
+  const int row0 = w.top() + (w.framed() ? 1 : 0) +
+                   (w.get(winItem::Title).isString() && !w.get(winItem::Title).asString().empty() ? 2 : 0);
   at("WROW1") = frame::num(row0);
   at("WCOL1") = frame::num(w.left() + (w.framed() ? 1 : 0));
   if (kind == Kind::Edit) {
@@ -468,8 +469,8 @@ ObjPtr objectFromRow(Runtime& rt, const dbf::Table& t, const std::string& prefix
 // ---- the window
 
 Value hashOf(const Window& w) {
-  if (!w.get(wi::KindState).isHash()) w.set(wi::KindState, Value::newHash());
-  return w.get(wi::KindState);
+  if (!w.get(winItem::KindState).isHash()) w.set(winItem::KindState, Value::newHash());
+  return w.get(winItem::KindState);
 }
 Value hashGet(const Window& w, const char* k) {
   Value* v = hashOf(w).hashPtr()->find(str(k));
@@ -496,7 +497,7 @@ bool calculatorOn(const Window& w) {
 }
 
 void createTouch(Runtime& rt, const Window& w) {
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   auto& zs = w.zones().arrayPtr()->items;
   if (mouseUsed(rt)) {
     Value buttons = Value::newArray();
@@ -580,12 +581,12 @@ Value runTouch(Runtime& rt, const Window& w) {
   int carried = 0;
   std::string hovered;
   if (w.marker() == "A") carried = w.lastKey();
-  w.set(wi::MouseMarker, str(""));
+  w.set(winItem::MouseMarker, str(""));
   for (;;) {
     int k = carried;
     carried = 0;
     if (k == 0) k = zInkey(rt, 0.0, "*");
-    w.set(wi::LastKey, num(k));
+    w.set(winItem::LastKey, num(k));
     if (k == key::LeftDown || k == key::LeftDouble) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       // A click shows every object as it stands; the next move highlights again.
@@ -594,8 +595,8 @@ Value runTouch(Runtime& rt, const Window& w) {
       std::string code, name;
       if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));
-        code = text(element(z, zi::Code));
-        name = text(element(z, zi::Text));
+        code = text(element(z, zoneRec::Code));
+        name = text(element(z, zoneRec::Text));
       }
       if (code == "x") return Value::logical(false);
       if (code == "f") {
@@ -615,7 +616,7 @@ Value runTouch(Runtime& rt, const Window& w) {
         else
           beepKey(rt);
       } else if (Value e = findKey(w.exitKeys(), k); !e.isNil() && pointerInside(rt, w)) {
-        const Value& a = element(e, ki::Action);
+        const Value& a = element(e, keyItem::Action);
         return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
       }
       placeCursor(rt, w);
@@ -624,11 +625,12 @@ Value runTouch(Runtime& rt, const Window& w) {
     if (k == key::MouseMove) {
       // The button under the pointer is shown selected.
       std::string name;
-      if (int i = zoneUnderPointer(rt, w, "B"); i > 0) name = text(element(element(w.zones(), size_t(i)), zi::Text));
+      if (int i = zoneUnderPointer(rt, w, "B"); i > 0)
+        name = text(element(element(w.zones(), size_t(i)), zoneRec::Text));
       if (name != hovered) {
         for (auto& o : objectsOf(w))
           if (o->kind == Kind::Button && (o->str("COMP") == name || o->str("COMP") == hovered))
-            o->paint(rt, o->str("COMP") == name ? ci::Selected : 0);
+            o->paint(rt, o->str("COMP") == name ? paletteItem::Selected : 0);
         hovered = name;
         if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
         placeCursor(rt, w);
@@ -649,7 +651,7 @@ Value runTouch(Runtime& rt, const Window& w) {
       continue;
     }
     if (Value e = findKey(w.exitKeys(), k); !e.isNil()) {
-      const Value& a = element(e, ki::Action);
+      const Value& a = element(e, keyItem::Action);
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     }
     const bool editKey = (k >= 32 && k <= 127) || k == key::Left || k == key::Right || k == key::ctrl_letter('T') ||
@@ -709,16 +711,16 @@ Window newTouchWindow(Runtime& rt, const Value& typeIn, const Value& top, const 
       newWindow(rt, str(type), top.isNumber() ? top : num(1), left.isNumber() ? left : num(1),
                 bottom.isNumber() ? bottom : num(c.maxrow() - 1), right.isNumber() ? right : num(c.maxcol()), title,
                 palette, objects.isArray() ? objects : Value::newArray(), sel, block(rt, "{|w| RUNTOUCHW(w)}"));
-  if (truthy(element(sel, 1))) w.set(wi::FrameAction, Value());
-  w.set(wi::CreateAction, block(rt, "{|w| ZT_CREATE(w)}"));
-  w.set(wi::DestroyAction, block(rt, "{|w| ZT_DESTROY(w)}"));
-  w.set(wi::KindState, Value::newHash());
+  if (truthy(element(sel, 1))) w.set(winItem::FrameAction, Value());
+  w.set(winItem::CreateAction, block(rt, "{|w| ZT_CREATE(w)}"));
+  w.set(winItem::DestroyAction, block(rt, "{|w| ZT_DESTROY(w)}"));
+  w.set(winItem::KindState, Value::newHash());
   hashSet(w, "PEDIT", num(0));
   hashSet(w, "PGRID", num(0));
   hashSet(w, "LASTCOMP", str(""));
   hashSet(w, "CALC", element(sel, 2));
   hashSet(w, "FUNCKEYS", Value());
-  w.set(wi::Cursor, num(1));
+  w.set(winItem::Cursor, num(1));
   setKey(w.funcKeys(),
          newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| HLPTOUCHW()}")));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));

@@ -89,15 +89,15 @@ std::string inactiveJoints(Runtime& rt) {
 
 void runFrame(Runtime& rt, const Window& w, bool active) {
   if (!w.framed()) return;
-  int old = setColourIndex(rt, active ? ci::ActBorder : ci::Border);
-  evalAction(rt, w, wi::FrameAction,
+  int old = setColourIndex(rt, active ? paletteItem::ActBorder : paletteItem::Border);
+  evalAction(rt, w, winItem::FrameAction,
              {str(std::string(con::kFrameSingle)), str(active ? std::string(kActiveJoints) : inactiveJoints(rt)),
               Value::logical(active)});
   setColourIndex(rt, old);
 }
 
 bool titled(const Window& w) {
-  const Value& t = w.get(wi::Title);
+  const Value& t = w.get(winItem::Title);
   return t.isString() && !t.asString().empty();
 }
 
@@ -116,12 +116,12 @@ Rect areaOf(Runtime& rt, const Window& w) {
 
 void saveArea(Runtime& rt, const Window& w) {
   Rect r = areaOf(rt, w);
-  w.set(wi::SavedArea, arrayOf({num(r.top), num(r.left), num(r.bottom), num(r.right),
-                                str(console(rt).savescreen(r.top, r.left, r.bottom, r.right))}));
+  w.set(winItem::SavedArea, arrayOf({num(r.top), num(r.left), num(r.bottom), num(r.right),
+                                     str(console(rt).savescreen(r.top, r.left, r.bottom, r.right))}));
 }
 
 void restoreArea(Runtime& rt, const Window& w) {
-  const Value& a = w.get(wi::SavedArea);
+  const Value& a = w.get(winItem::SavedArea);
   if (!a.isArray() || a.arrayPtr()->items.size() < 5) return;
   using namespace savedArea;
   console(rt).restscreen(intOf(element(a, Top)), intOf(element(a, Left)), intOf(element(a, Bottom)),
@@ -130,8 +130,8 @@ void restoreArea(Runtime& rt, const Window& w) {
 
 bool hasActiveStatusZones(Runtime& rt, const Window& w) {
   for (auto& z : w.zones().arrayPtr()->items)
-    if (isStatusZone(rt, z) && z.arrayPtr()->items.size() >= zi::Active &&
-        !(z.arrayPtr()->items[zi::Active - 1].isLogical() && !z.arrayPtr()->items[zi::Active - 1].asBool()))
+    if (isStatusZone(rt, z) && z.arrayPtr()->items.size() >= zoneRec::Active &&
+        !(z.arrayPtr()->items[zoneRec::Active - 1].isLogical() && !z.arrayPtr()->items[zoneRec::Active - 1].asBool()))
       return true;
   return false;
 }
@@ -190,18 +190,18 @@ void drawCreated(Runtime& rt, const Window& w) {
   int col = w.framed() ? w.left() + 1 : w.left();
   int width = w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1;
   if (titled(w) && w.kind() != 's' && width > 0) {
-    std::string t = w.get(wi::Title).asString().substr(0, size_t(width));
-    sayAt(rt, row, col + (width - (int)t.size()) / 2, t, ci::Title);
+    std::string t = w.get(winItem::Title).asString().substr(0, size_t(width));
+    sayAt(rt, row, col + (width - (int)t.size()) / 2, t, paletteItem::Title);
     ++row;
     if (w.framed()) {
-      sayAt(rt, row, col, std::string(size_t(width), kLine), ci::Border);
+      sayAt(rt, row, col, std::string(size_t(width), kLine), paletteItem::Border);
       ++row;
     }
   }
-  w.set(wi::OriginRow, num(row));
-  w.set(wi::OriginCol, num(col));
+  w.set(winItem::OriginRow, num(row));
+  w.set(winItem::OriginCol, num(col));
 
-  evalAction(rt, w, wi::CreateAction);
+  evalAction(rt, w, winItem::CreateAction);
 }
 
 }  // namespace
@@ -212,7 +212,7 @@ void sayAt(Runtime& rt, int row, int col, std::string_view text, int colour) {
 
 // ------------------------------------------------------------ the record
 
-bool Window::isWindow(const Value& v) { return v.isArray() && v.arrayPtr()->items.size() >= wi::Count; }
+bool Window::isWindow(const Value& v) { return v.isArray() && v.arrayPtr()->items.size() >= winItem::Count; }
 
 const Value& Window::get(size_t i) const {
   static const Value nil;
@@ -225,7 +225,7 @@ void Window::set(size_t i, Value v) const {
 }
 
 std::string Window::type() const {
-  const Value& t = get(wi::Type);
+  const Value& t = get(winItem::Type);
   return t.isString() ? t.asString() : std::string();
 }
 
@@ -246,20 +246,20 @@ Value Window::list(size_t i) const {
 }
 
 std::string Window::marker() const {
-  const Value& m = get(wi::MouseMarker);
+  const Value& m = get(winItem::MouseMarker);
   return m.isString() ? m.asString() : std::string();
 }
 
 int Window::current() const {
-  const Value& s = get(wi::Selection);
+  const Value& s = get(winItem::Selection);
   if (s.isArray() && !s.arrayPtr()->items.empty() && s.arrayPtr()->items[0].isNumber())
     return (int)s.arrayPtr()->items[0].asInt();
   return 1;
 }
 
 void Window::setCurrent(int n) const {
-  if (!get(wi::Selection).isArray()) set(wi::Selection, Value::newArray());
-  auto& it = get(wi::Selection).arrayPtr()->items;
+  if (!get(winItem::Selection).isArray()) set(winItem::Selection, Value::newArray());
+  auto& it = get(winItem::Selection).arrayPtr()->items;
   if (it.empty()) it.resize(1);
   it[0] = Value::integer(n);
 }
@@ -276,14 +276,14 @@ Value block(Runtime& rt, const std::string& text) {
 Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
                  const Value& right, const Value& title, const Value& palette, const Value& items,
                  const Value& selection, const Value& run) {
-  Window w(Value::newArray(wi::Count));
+  Window w(Value::newArray(winItem::Count));
   std::string t = type.isString() ? type.asString() : std::string();
-  w.set(wi::Type, str(t));
-  w.set(wi::Top, top);
-  w.set(wi::Left, left);
-  w.set(wi::Bottom, bottom);
-  w.set(wi::Right, right);
-  w.set(wi::Title, title);
+  w.set(winItem::Type, str(t));
+  w.set(winItem::Top, top);
+  w.set(winItem::Left, left);
+  w.set(winItem::Bottom, bottom);
+  w.set(winItem::Right, right);
+  w.set(winItem::Title, title);
   Value p = palette;
   if (p.isNil()) {
     if (t.find('H') != std::string::npos)
@@ -293,17 +293,17 @@ Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& 
     else if (t.find('E') != std::string::npos)
       p = str("ERROR");
   }
-  w.set(wi::Palette, p);
-  w.set(wi::ColourIndex, num(2));
-  w.set(wi::Cursor, num(0));
-  w.set(wi::ExitKeys, Value::newArray());
-  w.set(wi::FuncKeys, Value::newArray());
-  w.set(wi::Items, items);
-  w.set(wi::Selection, selection);
-  w.set(wi::RunAction, run);
-  w.set(wi::State, num(kWinNew));
-  w.set(wi::FrameAction, block(rt, "{|w,f,j,a| ZW_FRAME(w,f,j,a)}"));
-  w.set(wi::MouseMarker, str(""));
+  w.set(winItem::Palette, p);
+  w.set(winItem::ColourIndex, num(2));
+  w.set(winItem::Cursor, num(0));
+  w.set(winItem::ExitKeys, Value::newArray());
+  w.set(winItem::FuncKeys, Value::newArray());
+  w.set(winItem::Items, items);
+  w.set(winItem::Selection, selection);
+  w.set(winItem::RunAction, run);
+  w.set(winItem::State, num(kWinNew));
+  w.set(winItem::FrameAction, block(rt, "{|w,f,j,a| ZW_FRAME(w,f,j,a)}"));
+  w.set(winItem::MouseMarker, str(""));
   setKey(w.exitKeys(), newKey(27, "Esc        - Abandonare", block(rt, "{|| .F.}")));
   setKey(w.funcKeys(), newKey(-10, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZW_HELPKEYS()}")));
   return w;
@@ -321,9 +321,9 @@ Window newScreen(Runtime& rt, const Value& type, const Value& top, const Value& 
   Window w =
       newWindow(rt, str(t), top.isNumber() ? top : num(1), num(0), bottom.isNumber() ? bottom : num(c.maxrow() - 1),
                 num(c.maxcol()), Value(), palette, arrayOf({fill, head}), Value(), Value());
-  w.set(wi::FrameAction, Value());
-  w.set(wi::CreateAction, block(rt, "{|w| ZW_SCREENCREATE(w)}"));
-  w.set(wi::DestroyAction, block(rt, "{|w| ZW_SCREENDESTROY(w)}"));
+  w.set(winItem::FrameAction, Value());
+  w.set(winItem::CreateAction, block(rt, "{|w| ZW_SCREENCREATE(w)}"));
+  w.set(winItem::DestroyAction, block(rt, "{|w| ZW_SCREENDESTROY(w)}"));
   return w;
 }
 
@@ -347,20 +347,20 @@ void createWindow(Runtime& rt, const Window& w) {
   rt.settings.device = "SCREEN";
   int cursor = zSetCursor(rt, 0);
   int palette = s.palette, colour = s.colour;
-  w.set(wi::Previous, s.current);
-  w.set(wi::LastKey, Value());
-  w.set(wi::Stable, Value());
-  w.set(wi::Device, Value());
+  w.set(winItem::Previous, s.current);
+  w.set(winItem::LastKey, Value());
+  w.set(winItem::Stable, Value());
+  w.set(winItem::Device, Value());
 
-  const Value& p = w.get(wi::Palette);
+  const Value& p = w.get(winItem::Palette);
   int n =
       p.isNumber() ? std::clamp((int)p.asInt(), std::min(1, paletteCount(rt)), paletteCount(rt)) : paletteNumber(rt, p);
-  w.set(wi::PaletteNo, num(n));
+  w.set(winItem::PaletteNo, num(n));
   s.current = w.value();
   setPalette(rt, n);
   setColourIndex(rt, 2);
 
-  evalAction(rt, w, wi::BeforeCreate);
+  evalAction(rt, w, winItem::BeforeCreate);
   saveArea(rt, w);
   s.created.push_back(w.value());
   drawCreated(rt, w);
@@ -368,7 +368,7 @@ void createWindow(Runtime& rt, const Window& w) {
   setColourIndex(rt, colour);
   zSetCursor(rt, cursor);
   rt.settings.device = device;
-  w.set(wi::State, num(kWinInactive));
+  w.set(winItem::State, num(kWinInactive));
 }
 
 void activateWindow(Runtime& rt, const Window& w) {
@@ -380,25 +380,25 @@ void activateWindow(Runtime& rt, const Window& w) {
   {
     Batch batch(c);
     s.active = w.value();
-    w.set(wi::State, num(kWinActive));
+    w.set(winItem::State, num(kWinActive));
     setPalette(rt, w.paletteNo());
     setColourIndex(rt, w.colourIndex());
     if (!w.hasType('-')) runFrame(rt, w, true);
-    const Value& status = w.get(wi::StatusLine);
+    const Value& status = w.get(winItem::StatusLine);
     if (mouseUsed(rt) && hasActiveStatusZones(rt, w))
       paintStatusZones(rt, w.zones());
     else if (element(status, savedStatus::Bottom).isString())
       restoreBottom(rt, element(status, savedStatus::Bottom).asString());
     else if (status.isString())
-      bottomLine(rt, status.asString(), ci::Help);
-    evalAction(rt, w, wi::ActivateAction);
+      bottomLine(rt, status.asString(), paletteItem::Help);
+    evalAction(rt, w, winItem::ActivateAction);
     int shape = w.cursorShape();
     if (shape == 2) rt.settings.insert = true;
     if (shape == 1) rt.settings.insert = false;
     zSetCursor(rt, shape);
-    if (shape != 0 && w.get(wi::SavedRow).isNumber() && w.get(wi::SavedCol).isNumber())
-      c.setpos((int)w.get(wi::SavedRow).asInt(), (int)w.get(wi::SavedCol).asInt());
-    if (w.get(wi::Device).isNil()) w.set(wi::Device, str(rt.settings.device));
+    if (shape != 0 && w.get(winItem::SavedRow).isNumber() && w.get(winItem::SavedCol).isNumber())
+      c.setpos((int)w.get(winItem::SavedRow).asInt(), (int)w.get(winItem::SavedCol).asInt());
+    if (w.get(winItem::Device).isNil()) w.set(winItem::Device, str(rt.settings.device));
   }
   if (w.hasType('W')) beepWarning(rt);
   if (w.hasType('E')) beepError(rt);
@@ -406,7 +406,7 @@ void activateWindow(Runtime& rt, const Window& w) {
 
 Value runWindow(Runtime& rt) {
   Window w = needActive(rt);
-  return evalAction(rt, w, wi::RunAction);
+  return evalAction(rt, w, winItem::RunAction);
 }
 
 Window deactivateWindow(Runtime& rt, bool back, bool noWait) {
@@ -415,22 +415,22 @@ Window deactivateWindow(Runtime& rt, bool back, bool noWait) {
   if (!w.valid()) return Window();
   con::Console& c = console(rt);
   Batch batch(c);
-  evalAction(rt, w, wi::DeactivateAction);
-  w.set(wi::ColourIndex, num(s.colour));
-  w.set(wi::Cursor, num(c.setcursor()));
-  w.set(wi::SavedRow, num(c.row()));
-  w.set(wi::SavedCol, num(c.col()));
+  evalAction(rt, w, winItem::DeactivateAction);
+  w.set(winItem::ColourIndex, num(s.colour));
+  w.set(winItem::Cursor, num(c.setcursor()));
+  w.set(winItem::SavedRow, num(c.row()));
+  w.set(winItem::SavedCol, num(c.col()));
   if (!w.hasType('-')) runFrame(rt, w, false);
-  w.set(wi::StatusLine, arrayOf({str(saveBottom(rt))}));
+  w.set(winItem::StatusLine, arrayOf({str(saveBottom(rt))}));
   if (!noWait) {
     Value m = rt.getVarOr("Z_MESWAIT");
-    bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", ci::Help);
+    bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", paletteItem::Help);
   }
-  w.set(wi::State, num(kWinInactive));
+  w.set(winItem::State, num(kWinInactive));
   s.active = Value();
   if (back) {
-    s.current = w.get(wi::Previous);
-    if (w.get(wi::Device).isString()) rt.settings.device = w.get(wi::Device).asString();
+    s.current = w.get(winItem::Previous);
+    if (w.get(winItem::Device).isString()) rt.settings.device = w.get(winItem::Device).asString();
   }
   zSetCursor(rt, 0);
   return w;
@@ -441,13 +441,14 @@ void destroyWindow(Runtime& rt, const Window& given) {
   Window w = given.valid() ? given : Window(s.current);
   if (!w.valid() || w.state() != kWinInactive) zEnd(rt, 2, "Fereastra nu poate fi distrusa !");
   Batch batch(console(rt));
-  w.set(wi::State, num(kWinNew));
-  evalAction(rt, w, wi::DestroyAction);
+  w.set(winItem::State, num(kWinNew));
+  evalAction(rt, w, winItem::DestroyAction);
   restoreArea(rt, w);
   std::erase_if(s.created, [&](const Value& v) { return v.identical(w.value()); });
-  for (size_t i : {wi::SavedRow, wi::SavedCol, wi::Device, wi::SavedArea, wi::StatusLine}) w.set(i, Value());
+  for (size_t i : {winItem::SavedRow, winItem::SavedCol, winItem::Device, winItem::SavedArea, winItem::StatusLine})
+    w.set(i, Value());
   // A window that is gone cannot stay current.
-  if (Window(s.current).same(w)) s.current = w.get(wi::Previous);
+  if (Window(s.current).same(w)) s.current = w.get(winItem::Previous);
 }
 
 // ------------------------------------------------------------ compositions
@@ -458,9 +459,9 @@ int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 
 
 void drawColumnHeadings(Runtime& rt, const Window& w, const std::vector<HeadingColumn>& cols) {
   con::Console& c = console(rt);
-  const con::Attr border = attrOf(rt, ci::Border), bright = attrOf(rt, ci::Bright);
+  const con::Attr border = attrOf(rt, paletteItem::Border), bright = attrOf(rt, paletteItem::Bright);
   const int col0 = w.originCol(), row = w.originRow(), width = std::max(0, clientWidth(w));
-  c.say(row, col0, std::string(size_t(width), ' '), attrOf(rt, ci::Normal));
+  c.say(row, col0, std::string(size_t(width), ' '), attrOf(rt, paletteItem::Normal));
   c.say(row + 1, col0, std::string(size_t(width), box::HLine), border);
   for (size_t i = 0; i < cols.size(); ++i) {
     const int sep = cols[i].pos - 1;
@@ -476,7 +477,7 @@ void drawColumnHeadings(Runtime& rt, const Window& w, const std::vector<HeadingC
 
 void drawHeadingJoints(Runtime& rt, const Window& w, const std::vector<HeadingColumn>& cols) {
   // Before the client origin is known there is no heading line yet.
-  if (!w.framed() || !w.get(wi::OriginRow).isNumber()) return;
+  if (!w.framed() || !w.get(winItem::OriginRow).isNumber()) return;
   con::Console& c = console(rt);
   const con::Attr a = c.colour();
   c.say(w.originRow() + 1, w.left(), std::string(1, box::TeeRight), a);
@@ -494,7 +495,7 @@ Activation::Activation(Runtime& rt, const Window& w) : rt_(rt) {
     active_ = true;
   } else if (w.state() == kWinInactive) {
     palette_ = setPalette(rt, w.paletteNo());
-    colour_ = setColourIndex(rt, ci::Normal);
+    colour_ = setColourIndex(rt, paletteItem::Normal);
     swapped_ = true;
   }
 }
@@ -657,8 +658,8 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
           Window other = list[size_t(hit)];
           if (onCloseMark(rt, other)) break;
           if (!other.hasType('I')) {
-            other.set(wi::MouseMarker, str("A"));
-            other.set(wi::LastKey, num(k));
+            other.set(winItem::MouseMarker, str("A"));
+            other.set(winItem::LastKey, num(k));
             cur = hit;
           } else if (!w.hasType('E')) {
             beepKey(rt);
@@ -850,14 +851,14 @@ struct ZoneView {
 std::optional<ZoneView> zoneOf(const Value& z) {
   if (!z.isArray() || z.arrayPtr()->items.size() < 5) return std::nullopt;
   ZoneView v;
-  const Value& code = element(z, zi::Code);
+  const Value& code = element(z, zoneRec::Code);
   v.code = code.isString() ? code.asString() : std::string();
-  v.top = intOf(element(z, zi::Top));
-  v.left = intOf(element(z, zi::Left));
-  v.bottom = intOf(element(z, zi::Bottom));
-  v.right = intOf(element(z, zi::Right));
-  v.text = element(z, zi::Text);
-  if (element(z, zi::Active).isLogical()) v.active = element(z, zi::Active).asBool();
+  v.top = intOf(element(z, zoneRec::Top));
+  v.left = intOf(element(z, zoneRec::Left));
+  v.bottom = intOf(element(z, zoneRec::Bottom));
+  v.right = intOf(element(z, zoneRec::Right));
+  v.text = element(z, zoneRec::Text);
+  if (element(z, zoneRec::Active).isLogical()) v.active = element(z, zoneRec::Active).asBool();
   return v;
 }
 
@@ -920,17 +921,20 @@ void paintStatusZones(Runtime& rt, const Value& zones) {
   con::Console& c = console(rt);
   Batch batch(c);
   const int row = c.row(), col = c.col();
-  bottomLine(rt, "", ci::Help);
+  bottomLine(rt, "", paletteItem::Help);
   for (auto& zv : zones.arrayPtr()->items) {
     auto z = zoneOf(zv);
     if (!z) continue;
     bool under = pointIn(c.mouse_row(), c.mouse_col(), z->top, z->left, z->bottom, z->right);
     if (isStatusZone(rt, zv)) {
       std::string text = " " + (z->text.isString() ? z->text.asString() : std::string()) + " ";
-      sayAt(rt, c.maxrow(), z->left, text, !z->active ? ci::Help : under ? ci::Selected : ci::Unselect);
+      sayAt(rt, c.maxrow(), z->left, text,
+            !z->active ? paletteItem::Help
+            : under    ? paletteItem::Selected
+                       : paletteItem::Unselect);
     } else if (z->code == "X") {
-      sayAt(rt, z->top, z->left, " X ", ci::Border);
-      if (under) sayAt(rt, z->top, z->left + 1, "X", ci::Selected);
+      sayAt(rt, z->top, z->left, " X ", paletteItem::Border);
+      if (under) sayAt(rt, z->top, z->left + 1, "X", paletteItem::Selected);
     }
   }
   c.setpos(row, col);
@@ -965,14 +969,14 @@ void restoreBottom(Runtime& rt, const std::string& image) {
 // ------------------------------------------------------------ moving
 
 void shiftWindow(Runtime& rt, const Window& w, int dr, int dc) {
-  for (size_t i : {wi::Top, wi::Bottom, wi::OriginRow})
+  for (size_t i : {winItem::Top, winItem::Bottom, winItem::OriginRow})
     if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dr));
-  for (size_t i : {wi::Left, wi::Right, wi::OriginCol})
+  for (size_t i : {winItem::Left, winItem::Right, winItem::OriginCol})
     if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dc));
   for (auto& z : w.zones().arrayPtr()->items) {
     if (isStatusZone(rt, z) || !zoneOf(z)) continue;
-    for (size_t i : {zi::Top, zi::Bottom}) setElement(z, i, num(element(z, i).asNumber() + dr));
-    for (size_t i : {zi::Left, zi::Right}) setElement(z, i, num(element(z, i).asNumber() + dc));
+    for (size_t i : {zoneRec::Top, zoneRec::Bottom}) setElement(z, i, num(element(z, i).asNumber() + dr));
+    for (size_t i : {zoneRec::Left, zoneRec::Right}) setElement(z, i, num(element(z, i).asNumber() + dc));
   }
 }
 
@@ -1185,8 +1189,8 @@ void registerWindows(Runtime& rt) {
     if (i < 1 || i > (int)zs.size() || !zs[size_t(i - 1)].isArray()) return Value();
     const Value& z = zs[size_t(i - 1)];
     // A zone made without the flag is active.
-    Value old = element(z, zi::Active).isNil() ? Value::logical(true) : element(z, zi::Active);
-    setElement(z, zi::Active, a[1].isLogical() ? a[1] : old);
+    Value old = element(z, zoneRec::Active).isNil() ? Value::logical(true) : element(z, zoneRec::Active);
+    setElement(z, zoneRec::Active, a[1].isLogical() ? a[1] : old);
     return old;
   });
   reg("Z_MOVERW", [orActive](Runtime& rt, Args& a) { return Value::logical(pointerInside(rt, orActive(rt, a, 0))); });
@@ -1215,22 +1219,23 @@ void registerWindows(Runtime& rt) {
     std::string fill = given.isString() && !given.asString().empty() ? given.asString().substr(0, 1) : " ";
     Value title = element(w.items(), screenItem::Title);
     Value saved = arrayOf({str(saveBottom(rt)), Value()});
-    for (int r = w.top(); r <= w.bottom(); ++r) sayAt(rt, r, 0, std::string(size_t(cols), fill[0]), ci::Normal);
-    if (w.bottom() == c.maxrow() - 1) sayAt(rt, w.bottom(), 0, std::string(size_t(cols), kLine), ci::Border);
+    for (int r = w.top(); r <= w.bottom(); ++r)
+      sayAt(rt, r, 0, std::string(size_t(cols), fill[0]), paletteItem::Normal);
+    if (w.bottom() == c.maxrow() - 1) sayAt(rt, w.bottom(), 0, std::string(size_t(cols), kLine), paletteItem::Border);
     if (title.isString()) {
       setElement(saved, savedStatus::TitleScreen, str(c.savescreen(0, 20, 0, 59)));
       std::string t = std::string(xb::alltrim(title.asString())).empty() ? std::string(40, ' ') : title.asString();
       t = t.substr(0, 40);
       std::string centred = std::string(size_t((40 - t.size()) / 2), ' ') + t;
       centred.resize(40, ' ');
-      sayAt(rt, 0, 20, centred, ci::Title);
+      sayAt(rt, 0, 20, centred, paletteItem::Title);
     }
-    w.set(wi::KindState, saved);
+    w.set(winItem::KindState, saved);
     return Value();
   });
   reg("ZW_SCREENDESTROY", [](Runtime& rt, Args& a) {
     Window w(a[0]);
-    const Value& s = w.get(wi::KindState);
+    const Value& s = w.get(winItem::KindState);
     if (!s.isArray() || s.arrayPtr()->items.size() < 2) return Value();
     auto& it = s.arrayPtr()->items;
     if (it[1].isString()) console(rt).restscreen(0, 20, 0, 59, it[1].asString());

@@ -19,7 +19,7 @@ using xb::Runtime;
 using xb::Value;
 
 // Element numbers of the window record, 1-based as scripts index it.
-namespace wi {
+namespace winItem {
 inline constexpr size_t Type = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Title = 6, Palette = 7, ColourIndex = 8,
                         Cursor = 9, ExitKeys = 10, FuncKeys = 11, Items = 12, Selection = 13, KindState = 14,
                         SavedRow = 15, SavedCol = 16, OriginRow = 17, OriginCol = 18, Device = 19, SavedArea = 20,
@@ -27,7 +27,7 @@ inline constexpr size_t Type = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Titl
                         FrameAction = 27, BeforeCreate = 28, CreateAction = 29, ActivateAction = 30, RunAction = 31,
                         DeactivateAction = 32, DestroyAction = 33, MouseZones = 34, MouseMarker = 35, KindExtra = 36;
 inline constexpr size_t Count = 36;
-}  // namespace wi
+}  // namespace winItem
 
 // Window states.
 inline constexpr int kWinNew = 1, kWinActive = 2, kWinInactive = 3;
@@ -39,7 +39,7 @@ inline constexpr char VLine = '\xB3', HLine = '\xC4', TeeDown = '\xC2', TeeUp = 
 }
 
 // Mouse zone record {code, top, left, bottom, right, text, active}.
-namespace zi {
+namespace zoneRec {
 inline constexpr size_t Code = 1, Top = 2, Left = 3, Bottom = 4, Right = 5, Text = 6, Active = 7;
 }
 
@@ -61,7 +61,7 @@ inline constexpr size_t Code = 1, Text = 2, Active = 3;
 }
 
 // Palette entries and the colour indexes that name them.
-namespace ci {
+namespace paletteItem {
 inline constexpr int Normal = 2, Selected = 3, Unselect = 4, Bright = 5, Locked = 6, Blind = 7, Title = 8, Border = 9,
                      ActBorder = 10, Help = 11, Warning = 12, Error = 13;
 }
@@ -84,24 +84,24 @@ class Window {
   bool hasType(char c) const { return type().find(c) != std::string::npos; }
   // The kind letter: s b p t f g o m l T e, or 0 when the type holds none.
   char kind() const;
-  int top() const { return num(wi::Top); }
-  int left() const { return num(wi::Left); }
-  int bottom() const { return num(wi::Bottom); }
-  int right() const { return num(wi::Right); }
-  bool framed() const { return get(wi::FrameAction).isBlock(); }
-  int state() const { return num(wi::State, kWinNew); }
-  int paletteNo() const { return num(wi::PaletteNo); }
-  int colourIndex() const { return num(wi::ColourIndex, 2); }
-  int cursorShape() const { return num(wi::Cursor); }
-  int originRow() const { return num(wi::OriginRow); }
-  int originCol() const { return num(wi::OriginCol); }
-  int lastKey() const { return num(wi::LastKey); }
-  Value exitKeys() const { return list(wi::ExitKeys); }
-  Value funcKeys() const { return list(wi::FuncKeys); }
-  Value items() const { return get(wi::Items); }
-  Value selection() const { return get(wi::Selection); }
-  Value zones() const { return list(wi::MouseZones); }
-  Window previous() const { return Window(get(wi::Previous)); }
+  int top() const { return num(winItem::Top); }
+  int left() const { return num(winItem::Left); }
+  int bottom() const { return num(winItem::Bottom); }
+  int right() const { return num(winItem::Right); }
+  bool framed() const { return get(winItem::FrameAction).isBlock(); }
+  int state() const { return num(winItem::State, kWinNew); }
+  int paletteNo() const { return num(winItem::PaletteNo); }
+  int colourIndex() const { return num(winItem::ColourIndex, 2); }
+  int cursorShape() const { return num(winItem::Cursor); }
+  int originRow() const { return num(winItem::OriginRow); }
+  int originCol() const { return num(winItem::OriginCol); }
+  int lastKey() const { return num(winItem::LastKey); }
+  Value exitKeys() const { return list(winItem::ExitKeys); }
+  Value funcKeys() const { return list(winItem::FuncKeys); }
+  Value items() const { return get(winItem::Items); }
+  Value selection() const { return get(winItem::Selection); }
+  Value zones() const { return list(winItem::MouseZones); }
+  Window previous() const { return Window(get(winItem::Previous)); }
   std::string marker() const;
   // Current item (selection[1]), 1 when none.
   int current() const;

@@ -29,8 +29,8 @@ using frame::num;
 using frame::setElement;
 using frame::str;
 using frame::Window;
-namespace wi = frame::wi;
-namespace ci = frame::ci;
+namespace winItem = frame::winItem;
+namespace paletteItem = frame::paletteItem;
 namespace key = con::key;
 using xb::Args;
 using xb::Runtime;
@@ -53,8 +53,8 @@ CalcStatics& statics(Runtime& rt) { return rt.state<CalcStatics>(); }
 struct Calc {
   Window w;
   Value sel() const {
-    if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray(4));
-    return w.get(wi::Selection);
+    if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(4));
+    return w.get(winItem::Selection);
   }
   Value acc() const { return element(sel(), calc::Accumulator); }
   bool hasAcc() const { return acc().isNumber(); }
@@ -80,12 +80,12 @@ struct Calc {
   }
   void setMemory(Value v) const { setElement(sel(), calc::Memory, std::move(v)); }
   bool returns() const {
-    const Value& f = element(w.get(wi::KindState), 1);
+    const Value& f = element(w.get(winItem::KindState), 1);
     return f.isLogical() && f.asBool();
   }
   void setReturns(bool on) const {
-    if (!w.get(wi::KindState).isArray()) w.set(wi::KindState, Value::newArray(1));
-    setElement(w.get(wi::KindState), 1, Value::logical(on));
+    if (!w.get(winItem::KindState).isArray()) w.set(winItem::KindState, Value::newArray(1));
+    setElement(w.get(winItem::KindState), 1, Value::logical(on));
   }
 };
 
@@ -112,22 +112,22 @@ std::string accText(const Calc& k) {
 void showEntry(Runtime& rt, const Calc& k) {
   std::string e = k.entry();
   if ((int)e.size() > 19) e = e.substr(e.size() - 19);
-  say(rt, k.w, 3, 21 - (int)e.size() + 1, e, ci::Selected);
+  say(rt, k.w, 3, 21 - (int)e.size() + 1, e, paletteItem::Selected);
   frame::console(rt).setpos(k.w.top() + 3, k.w.left() + 22);
 }
 
 void showMemory(Runtime& rt, const Calc& k) {
   con::Console& c = frame::console(rt);
   const int row = c.row(), col = c.col();
-  say(rt, k.w, 3, 3, k.memory() != 0 ? "M" : " ", ci::Selected);
+  say(rt, k.w, 3, 3, k.memory() != 0 ? "M" : " ", paletteItem::Selected);
   c.setpos(row, col);
 }
 
 void showState(Runtime& rt, const Calc& k) {
-  say(rt, k.w, 2, 3, accText(k), ci::Selected);
+  say(rt, k.w, 2, 3, accText(k), paletteItem::Selected);
   std::string o = k.op();
-  say(rt, k.w, 2, 23, o.empty() ? " " : o.substr(0, 1), ci::Selected);
-  say(rt, k.w, 3, 3, std::string(21, ' '), ci::Selected);
+  say(rt, k.w, 2, 23, o.empty() ? " " : o.substr(0, 1), paletteItem::Selected);
+  say(rt, k.w, 3, 3, std::string(21, ' '), paletteItem::Selected);
   showEntry(rt, k);
   showMemory(rt, k);
 }
@@ -152,28 +152,28 @@ const PadKey kPad[] = {
 
 void create1(Runtime& rt, const Window& w) {
   con::Console& c = frame::console(rt);
-  int top = w.get(wi::Top).isNumber() ? w.top() : frame::wTop(rt, kHeight);
-  int left = w.get(wi::Left).isNumber() ? w.left() : frame::wLeft(rt, kWidth);
+  int top = w.get(winItem::Top).isNumber() ? w.top() : frame::wTop(rt, kHeight);
+  int left = w.get(winItem::Left).isNumber() ? w.left() : frame::wLeft(rt, kWidth);
   top = std::max(0, std::min(top, c.maxrow() - kHeight));
   left = std::max(0, std::min(left, c.maxcol() - (kWidth - 1)));
-  w.set(wi::Top, num(top));
-  w.set(wi::Left, num(left));
-  w.set(wi::Bottom, num(top + kHeight - 1));
-  w.set(wi::Right, num(left + kWidth - 1));
+  w.set(winItem::Top, num(top));
+  w.set(winItem::Left, num(left));
+  w.set(winItem::Bottom, num(top + kHeight - 1));
+  w.set(winItem::Right, num(left + kWidth - 1));
 }
 
 void create2(Runtime& rt, const Window& w) {
   con::Console& c = frame::console(rt);
   Calc k{w};
   c.dispbox(w.top() + 1, w.left() + 2, w.top() + 4, w.left() + 24, "\xDA\xC4\xBF\xB3\xD9\xC4\xC0\xB3",
-            attrOf(rt, ci::Unselect));
+            attrOf(rt, paletteItem::Unselect));
   c.scroll(w.top() + 2, w.left() + 3, w.top() + 3, w.left() + 23);
-  say(rt, w, 2, 3, std::string(21, ' '), ci::Selected);
-  say(rt, w, 3, 3, std::string(21, ' '), ci::Selected);
-  w.set(wi::MouseZones, Value::newArray());
+  say(rt, w, 2, 3, std::string(21, ' '), paletteItem::Selected);
+  say(rt, w, 3, 3, std::string(21, ' '), paletteItem::Selected);
+  w.set(winItem::MouseZones, Value::newArray());
   auto& zs = w.zones().arrayPtr()->items;
   for (auto& p : kPad) {
-    say(rt, w, p.row, p.col, p.label, ci::Unselect);
+    say(rt, w, p.row, p.col, p.label, paletteItem::Unselect);
     if (p.row == 12 && p.key == '+') {
       zs.push_back(frame::newZone("M", w.top() + 12, w.left() + 21, w.top() + 14, w.left() + 23, "+"));
     } else if (p.row == 16 && p.key == '\r') {
@@ -195,7 +195,7 @@ void create2(Runtime& rt, const Window& w) {
     buttons.arrayPtr()->items.push_back(arrayOf({str("x"), str("Esc")}));
     frame::buildStatusZones(rt, w.zones(), buttons);
   } else {
-    w.set(wi::StatusLine, str("Shift F1-ajutor, Esc-revenire"));
+    w.set(winItem::StatusLine, str("Shift F1-ajutor, Esc-revenire"));
   }
   showState(rt, k);
   if (!frame::findKey(w.exitKeys(), key::Enter).isNil() && frame::findKey(w.exitKeys(), key::LeftDouble).isNil())
@@ -228,12 +228,12 @@ void help(Runtime& rt, bool withMoves) {
   Value saved;
   if (w.valid()) saved = frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "", Value()));
   frame::helpIndex(rt, pages, statics(rt).helpPage);
-  if (w.valid() && element(saved, frame::ki::Action).isBlock()) frame::setKey(w.funcKeys(), saved);
+  if (w.valid() && element(saved, frame::keyItem::Action).isBlock()) frame::setKey(w.funcKeys(), saved);
 }
 
 void divisionByZero(Runtime& rt, const Calc& k) {
   frame::beepKey(rt);
-  say(rt, k.w, 3, 3, "  Impartire cu 0 !!! ", ci::Error);
+  say(rt, k.w, 3, 3, "  Impartire cu 0 !!! ", paletteItem::Error);
   frame::readKey(rt, 2.0, "*");
 }
 
@@ -303,7 +303,7 @@ Value runCalculator(Runtime& rt, const Window& w) {
   for (;;) {
     // The keyboard buffer is not emptied here: on a terminal it holds the
     // keys the user typed quickly, which would be lost.
-    frame::setColourIndex(rt, ci::Selected);
+    frame::setColourIndex(rt, paletteItem::Selected);
     int kk = 0;
     if (w.marker() == "A" && frame::zoneUnderPointer(rt, w, "") > 0) {
       kk = w.lastKey();
@@ -311,27 +311,27 @@ Value runCalculator(Runtime& rt, const Window& w) {
     } else {
       kk = frame::zInkey(rt, 0.0, "*");
     }
-    w.set(wi::MouseMarker, str(""));
+    w.set(winItem::MouseMarker, str(""));
     if (kk == ',') kk = '.';
     std::string zone;
     if (kk == key::LeftDown || kk == key::LeftDouble) {
       if (frame::onCloseMark(rt, w)) {
-        w.set(wi::LastKey, num(key::Esc));
+        w.set(winItem::LastKey, num(key::Esc));
         return Value::logical(false);
       }
       if (int i = frame::zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));
-        zone = element(z, frame::zi::Code).isString() ? element(z, frame::zi::Code).asString() : "";
+        zone = element(z, frame::zoneRec::Code).isString() ? element(z, frame::zoneRec::Code).asString() : "";
         if (zone == "M") {
-          std::string t = element(z, frame::zi::Text).asString();
+          std::string t = element(z, frame::zoneRec::Text).asString();
           kk = t.empty() ? 0 : (unsigned char)t[0];
           zone.clear();
         }
       }
     }
-    w.set(wi::LastKey, num(kk));
+    w.set(winItem::LastKey, num(kk));
     if (zone == "x") {
-      w.set(wi::LastKey, num(key::Esc));
+      w.set(winItem::LastKey, num(key::Esc));
       return Value::logical(false);
     }
     if (zone == "f") {
@@ -343,7 +343,7 @@ Value runCalculator(Runtime& rt, const Window& w) {
       continue;
     }
     if (zone == "S" && k.returns()) {
-      w.set(wi::LastKey, num(key::Enter));
+      w.set(winItem::LastKey, num(key::Enter));
       return Value::logical(true);
     }
     if ((kk >= '0' && kk <= '9') || kk == '.') {
@@ -352,7 +352,7 @@ Value runCalculator(Runtime& rt, const Window& w) {
       std::string e = k.entry();
       if (!e.empty()) e.pop_back();
       k.setEntry(e);
-      say(rt, w, 3, 3, std::string(20, ' '), ci::Selected);
+      say(rt, w, 3, 3, std::string(20, ' '), paletteItem::Selected);
       showEntry(rt, k);
       showMemory(rt, k);
     } else if (kk == 'C' || kk == 'c') {
@@ -396,8 +396,8 @@ Value runCalculator(Runtime& rt, const Window& w) {
       }
     } else if (Value e = frame::findKey(w.exitKeys(), kk);
                !e.isNil() && (!key::is_mouse(kk) || frame::pointerInside(rt, w))) {
-      const Value& a = element(e, frame::ki::Action);
-      if (kk == key::LeftDouble) w.set(wi::LastKey, num(key::Enter));
+      const Value& a = element(e, frame::keyItem::Action);
+      if (kk == key::LeftDouble) w.set(winItem::LastKey, num(key::Enter));
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     } else if (kk == key::LeftDown && frame::pointerInside(rt, w)) {
       frame::moveWindow(rt, w);
@@ -433,17 +433,17 @@ Caller callerOf(Runtime& rt) {
     return out;
   }
   if (a.kind() == 'f') {
-    int col = intOf(element(a.selection(), frame::fsel::Column), 1);
+    int col = intOf(element(a.selection(), frame::fileWinSel::Column), 1);
     const Value& rec = element(a.items(), size_t(col));
-    const Value& pic = element(rec, frame::fc::Picture);
+    const Value& pic = element(rec, frame::fileWinCol::Picture);
     if (pic.isString() && !xb::alltrim(pic.asString()).empty()) {
       auto& wa = xdb::workAreas(rt);
-      int area = intOf(element(a.selection(), frame::fsel::Area), wa.currentArea());
+      int area = intOf(element(a.selection(), frame::fileWinSel::Area), wa.currentArea());
       int keep = wa.currentArea();
       wa.selectArea(area);
       Value v;
       try {
-        const Value& act = element(rec, frame::fc::ValueAction);
+        const Value& act = element(rec, frame::fileWinCol::ValueAction);
         if (act.isBlock()) v = rt.evalBlock(act);
       } catch (xb::XbError&) {}
       wa.selectArea(keep);
@@ -455,7 +455,7 @@ Caller callerOf(Runtime& rt) {
     return out;
   }
   if (a.hasType('T')) {
-    const Value& st = a.get(wi::KindState);
+    const Value& st = a.get(winItem::KindState);
     if (st.isHash())
       if (const Value* p = st.hashPtr()->find(str("PEDIT")); p && p->isNumber() && p->asInt() > 0) out.mode = 't';
   }
@@ -534,10 +534,10 @@ void moveBy(Runtime& rt, const Window& w, int k) {
     frame::beepKey(rt);
     return;
   }
-  w.set(wi::Top, num(top));
-  w.set(wi::Left, num(left));
-  w.set(wi::Bottom, num(top + kHeight - 1));
-  w.set(wi::Right, num(left + kWidth - 1));
+  w.set(winItem::Top, num(top));
+  w.set(winItem::Left, num(left));
+  w.set(winItem::Bottom, num(top + kHeight - 1));
+  w.set(winItem::Right, num(left + kWidth - 1));
 }
 
 }  // namespace
@@ -553,10 +553,10 @@ Window newCalculator(Runtime& rt, const Value& typeIn, const Value& top, const V
   }
   Window w = frame::newWindow(rt, str(type), top, left, Value(), Value(), title, palette, Value(), st,
                               frame::block(rt, "{|w| RUNCALCULATOR(w)}"));
-  w.set(wi::BeforeCreate, frame::block(rt, "{|w| CREATE1CALCULATOR(w)}"));
-  w.set(wi::CreateAction, frame::block(rt, "{|w| CREATE2CALCULATOR(w)}"));
-  w.set(wi::KindState, arrayOf({Value::logical(false)}));
-  w.set(wi::Cursor, num(1));
+  w.set(winItem::BeforeCreate, frame::block(rt, "{|w| CREATE1CALCULATOR(w)}"));
+  w.set(winItem::CreateAction, frame::block(rt, "{|w| CREATE2CALCULATOR(w)}"));
+  w.set(winItem::KindState, arrayOf({Value::logical(false)}));
+  w.set(winItem::Cursor, num(1));
   frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
                                             frame::block(rt, "{|| HLPCALCULATOR(0)}")));
   frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
@@ -619,7 +619,7 @@ Value zCalculator(Runtime& rt, const Value& value) {
 std::string readNumberOnScreen(Runtime& rt) {
   con::Console& c = frame::console(rt);
   std::string saved = frame::saveBottom(rt);
-  frame::bottomLine(rt, "Click pe numarul care se citeste, Esc abandon ...", ci::Help);
+  frame::bottomLine(rt, "Click pe numarul care se citeste, Esc abandon ...", paletteItem::Help);
   std::string out;
   for (;;) {
     int k = frame::readKey(rt, 0.0, "*");

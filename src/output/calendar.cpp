@@ -26,8 +26,8 @@ using frame::num;
 using frame::setElement;
 using frame::str;
 using frame::Window;
-namespace wi = frame::wi;
-namespace ci = frame::ci;
+namespace winItem = frame::winItem;
+namespace paletteItem = frame::paletteItem;
 namespace key = con::key;
 using xb::Args;
 using xb::Runtime;
@@ -50,7 +50,7 @@ CalStatics& statics(Runtime& rt) { return rt.state<CalStatics>(); }
 int64_t dateOf(const Value& v) { return v.isDate() ? v.asDate() : 0; }
 int64_t today(const Window& w) { return dateOf(element(w.selection(), cal::Today)); }
 int64_t selected(const Window& w) { return dateOf(element(w.selection(), cal::Selected)); }
-void setSelected(const Window& w, int64_t d) { setElement(w.get(wi::Selection), cal::Selected, Value::date(d)); }
+void setSelected(const Window& w, int64_t d) { setElement(w.get(winItem::Selection), cal::Selected, Value::date(d)); }
 
 struct Ymd {
   int y = 0, m = 0, d = 0;
@@ -62,7 +62,7 @@ Ymd ymd(int64_t date) {
 }
 
 std::string letters(const Window& w) {
-  const Value& v = element(w.get(wi::KindState), cal::Letters);
+  const Value& v = element(w.get(winItem::KindState), cal::Letters);
   return v.isString() ? v.asString() : std::string();
 }
 
@@ -92,14 +92,14 @@ void writeDay(Runtime& rt, const Window& w, int64_t date, int colour) {
   frame::console(rt).say(r, c + 1, b, attrOf(rt, colour));
 }
 
-int normalColour(const Window& w, int64_t date) { return date == today(w) ? ci::Locked : ci::Normal; }
+int normalColour(const Window& w, int64_t date) { return date == today(w) ? paletteItem::Locked : paletteItem::Normal; }
 
 void paintDay(Runtime& rt, const Window& w) {
   const int64_t d = selected(w);
   auto [r, c] = placeOf(w, d);
-  setElement(w.get(wi::KindState), cal::Row, num(r));
-  setElement(w.get(wi::KindState), cal::Col, num(c));
-  writeDay(rt, w, d, ci::Selected);
+  setElement(w.get(winItem::KindState), cal::Row, num(r));
+  setElement(w.get(winItem::KindState), cal::Col, num(c));
+  writeDay(rt, w, d, paletteItem::Selected);
   frame::console(rt).setpos(r, c + 2);
 }
 
@@ -128,7 +128,7 @@ void paintMonth(Runtime& rt, const Window& w) {
   con::Console& c = frame::console(rt);
   con::DispBatch batch(c);
   const int64_t sel = selected(w);
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   if (frame::mouseUsed(rt)) frame::buildStatusZones(rt, w.zones(), statusButtons(w));
   if (frame::showsCloseMark(rt, w))
     w.zones().arrayPtr()->items.push_back(frame::newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
@@ -136,11 +136,11 @@ void paintMonth(Runtime& rt, const Window& w) {
   std::string t = title(sel);
   std::string row(size_t(inner), ' ');
   row.replace(size_t(std::max(0, (inner - (int)t.size()) / 2)), std::min(t.size(), size_t(inner)), t.substr(0, inner));
-  w.set(wi::Title, str(t));
-  c.say(w.top() + 1, w.left() + 1, row, attrOf(rt, ci::Title));
+  w.set(winItem::Title, str(t));
+  c.say(w.top() + 1, w.left() + 1, row, attrOf(rt, paletteItem::Title));
   c.scroll(w.top() + 3, w.left() + 1, w.bottom() - 1, w.right() - 1);
   c.say(w.top() + 3, w.left() + 1, std::string("  L  M  M  J  V  S  D").substr(0, size_t(inner)),
-        attrOf(rt, ci::Bright));
+        attrOf(rt, paletteItem::Bright));
   Ymd s = ymd(sel);
   const int64_t first = xb::julianFromYmd(s.y, s.m, 1), last = services::lastDayOfMonth(sel);
   for (int64_t d = first; d <= last; ++d) {
@@ -154,23 +154,23 @@ void paintMonth(Runtime& rt, const Window& w) {
 
 void create1(Runtime& rt, const Window& w) {
   con::Console& c = frame::console(rt);
-  int top = w.get(wi::Top).isNumber() ? w.top() : (c.maxrow() - kHeight) / 2;
-  int left = w.get(wi::Left).isNumber() ? w.left() : (c.maxcol() - (kWidth - 1)) / 2;
+  int top = w.get(winItem::Top).isNumber() ? w.top() : (c.maxrow() - kHeight) / 2;
+  int left = w.get(winItem::Left).isNumber() ? w.left() : (c.maxcol() - (kWidth - 1)) / 2;
   top = std::max(0, std::min(top, c.maxrow() - kHeight));
   left = std::max(0, std::min(left, c.maxcol() - (kWidth - 1)));
-  w.set(wi::Top, num(top));
-  w.set(wi::Left, num(left));
-  w.set(wi::Bottom, num(top + kHeight - 1));
-  w.set(wi::Right, num(left + kWidth - 1));
+  w.set(winItem::Top, num(top));
+  w.set(winItem::Left, num(left));
+  w.set(winItem::Bottom, num(top + kHeight - 1));
+  w.set(winItem::Right, num(left + kWidth - 1));
 }
 
 void create2(Runtime& rt, const Window& w) {
   paintMonth(rt, w);
   Value enter = frame::findKey(w.exitKeys(), key::Enter);
   if (!enter.isNil() && frame::findKey(w.exitKeys(), key::LeftDouble).isNil())
-    frame::setKey(w.exitKeys(), frame::newKey(key::LeftDouble, "", element(enter, frame::ki::Action)));
+    frame::setKey(w.exitKeys(), frame::newKey(key::LeftDouble, "", element(enter, frame::keyItem::Action)));
   if (!frame::mouseUsed(rt))
-    w.set(wi::StatusLine,
+    w.set(winItem::StatusLine,
           str(enter.isNil() ? "Shift F1-ajutor, ESC-revenire" : "Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
 }
 
@@ -190,7 +190,7 @@ void help(Runtime& rt) {
   Value saved;
   if (w.valid()) saved = frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "", Value()));
   frame::helpIndex(rt, pages, statics(rt).helpPage);
-  if (w.valid() && element(saved, frame::ki::Action).isBlock()) frame::setKey(w.funcKeys(), saved);
+  if (w.valid() && element(saved, frame::keyItem::Action).isBlock()) frame::setKey(w.funcKeys(), saved);
 }
 
 // Moves the selection to d: the old day loses its highlight, the month is
@@ -210,7 +210,7 @@ void select(Runtime& rt, const Window& w, int64_t d) {
 }
 
 std::string zoneCode(const Value& z) {
-  const Value& c = element(z, frame::zi::Code);
+  const Value& c = element(z, frame::zoneRec::Code);
   return c.isString() ? c.asString() : std::string();
 }
 
@@ -223,7 +223,7 @@ Value runCalendar(Runtime& rt, const Window& w) {
   bool hover = false;
   for (;;) {
     const int k = frame::zInkey(rt, 0.0, "*");
-    w.set(wi::LastKey, num(k));
+    w.set(winItem::LastKey, num(k));
     std::string code;
     Value zone;
     if (k == key::LeftDown || k == key::LeftDouble) {
@@ -234,7 +234,7 @@ Value runCalendar(Runtime& rt, const Window& w) {
       }
     }
     if (code == "C") {
-      anchor = xb::dateFromDtos(element(zone, frame::zi::Text).asString());
+      anchor = xb::dateFromDtos(element(zone, frame::zoneRec::Text).asString());
       select(rt, w, anchor);
       if (k == key::LeftDouble) {
         Value e = frame::findKey(w.exitKeys(), key::Enter);
@@ -274,12 +274,12 @@ Value runCalendar(Runtime& rt, const Window& w) {
       anchor = today(w);
       select(rt, w, anchor);
     } else if (Value e = frame::findKey(w.exitKeys(), k); !e.isNil() && !key::is_mouse(k)) {
-      const Value& a = element(e, frame::ki::Action);
+      const Value& a = element(e, frame::keyItem::Action);
       return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     } else if (k == key::LeftDown && frame::pointerInside(rt, w)) {
       frame::moveWindow(rt, w);
-      setElement(w.get(wi::KindState), cal::Row, num(placeOf(w, selected(w)).first));
-      setElement(w.get(wi::KindState), cal::Col, num(placeOf(w, selected(w)).second));
+      setElement(w.get(winItem::KindState), cal::Row, num(placeOf(w, selected(w)).first));
+      setElement(w.get(winItem::KindState), cal::Col, num(placeOf(w, selected(w)).second));
     } else if (k == key::MouseMove) {
       bool on = frame::zoneUnderPointer(rt, w, "") > 0;
       if (frame::mouseUsed(rt) && (on || hover)) frame::paintStatusZones(rt, w.zones());
@@ -337,9 +337,9 @@ Window newCalendar(Runtime& rt, const Value& typeIn, const Value& top, const Val
   Window w = frame::newWindow(rt, str(type), top, left, Value(), Value(), str(title(dateOf(element(sel, 2)))),
                               palette.isNil() ? str("CALENDAR") : palette, Value(), sel,
                               frame::block(rt, "{|w| RUNCALENDAR(w)}"));
-  w.set(wi::BeforeCreate, frame::block(rt, "{|w| CREATE1CALENDAR(w)}"));
-  w.set(wi::CreateAction, frame::block(rt, "{|w| CREATE2CALENDAR(w)}"));
-  w.set(wi::KindState, arrayOf({num(0), num(0), str("")}));
+  w.set(winItem::BeforeCreate, frame::block(rt, "{|w| CREATE1CALENDAR(w)}"));
+  w.set(winItem::CreateAction, frame::block(rt, "{|w| CREATE2CALENDAR(w)}"));
+  w.set(winItem::KindState, arrayOf({num(0), num(0), str("")}));
   frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
                                             frame::block(rt, "{|| HLPCALENDAR()}")));
   frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
@@ -374,11 +374,11 @@ Value zCalendar(Runtime& rt, const Value& row, const Value& col, const Value& da
                     frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
       frame::setKey(w.exitKeys(),
                     frame::newKey(key::Enter, "Enter      - Revenire cu data selectata", frame::block(rt, "{|| .T.}")));
-      setElement(w.get(wi::KindState), cal::Letters, str("E"));
+      setElement(w.get(winItem::KindState), cal::Letters, str("E"));
       Value v = g->hasFocus() ? g->untransform() : g->varGet();
       int64_t shown = dateOf(v) > 0 ? dateOf(v) : s.lastDate;
       setSelected(w, shown);
-      w.set(wi::Title, str(title(shown)));
+      w.set(winItem::Title, str(title(shown)));
     }
   }
   Value r = frame::popupWindow(rt, w);
@@ -402,7 +402,7 @@ void zHCalendar(Runtime& rt, const Value& row, const Value& col, const Value& da
   if (f.find("aa.") != std::string::npos) l += "a";
   if (f.find("ll") != std::string::npos) l += "l";
   if (f.find(".zz") != std::string::npos) l += "z";
-  setElement(w.get(wi::KindState), cal::Letters, str(l));
+  setElement(w.get(winItem::KindState), cal::Letters, str(l));
   frame::setKey(w.exitKeys(),
                 frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   frame::setKey(w.exitKeys(),

@@ -24,8 +24,8 @@ using frame::num;
 using frame::setElement;
 using frame::str;
 using frame::Window;
-namespace wi = frame::wi;
-namespace ci = frame::ci;
+namespace winItem = frame::winItem;
+namespace paletteItem = frame::paletteItem;
 namespace key = con::key;
 using xb::Args;
 using xb::Runtime;
@@ -39,12 +39,12 @@ struct FmStatics {
 FmStatics& statics(Runtime& rt) { return rt.state<FmStatics>(); }
 
 Value kind(const Window& w) {
-  if (!w.get(wi::KindState).isArray()) w.set(wi::KindState, Value::newArray(4));
-  return w.get(wi::KindState);
+  if (!w.get(winItem::KindState).isArray()) w.set(winItem::KindState, Value::newArray(4));
+  return w.get(winItem::KindState);
 }
 Value sel(const Window& w) {
-  if (!w.get(wi::Selection).isArray()) w.set(wi::Selection, Value::newArray(5));
-  return w.get(wi::Selection);
+  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(5));
+  return w.get(winItem::Selection);
 }
 std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 std::string directoryOf(const Window& w) { return text(element(kind(w), fman::Directory)); }
@@ -87,7 +87,7 @@ bool atRoot(const std::string& dir) {
 
 void readDir(Runtime& rt, const Window& w) {
   const std::string saved = frame::saveBottom(rt);
-  frame::bottomLine(rt, "Asteptati !", ci::Help);
+  frame::bottomLine(rt, "Asteptati !", paletteItem::Help);
   const std::string dir = directoryOf(w), mask = maskOf(w);
   const bool root = atRoot(dir);
   std::vector<Value> list;
@@ -107,11 +107,11 @@ void readDir(Runtime& rt, const Window& w) {
   all.arrayPtr()->items = std::move(list);
   setElement(kind(w), fman::Entries, all);
   // The columns read the entries through the holder they share with the window.
-  setElement(w.get(wi::KindExtra), 1, all);
+  setElement(w.get(winItem::KindExtra), 1, all);
   setElement(sel(w), frame::lsel::Current, num(count(w) > 0 ? 1 : 0));
   setElement(sel(w), frame::lsel::Row, num(count(w) > 0 ? 1 : 0));
   setElement(sel(w), frame::lsel::Items, num(count(w)));
-  w.set(wi::Title, str(titleOf(w)));
+  w.set(winItem::Title, str(titleOf(w)));
   frame::restoreBottom(rt, saved);
 }
 
@@ -156,7 +156,7 @@ std::string cell(Runtime& rt, const Value& list, int n, int col, int width) {
 void newZones(Runtime& rt, const Window& w) {
   Value kept = Value::newArray();
   for (auto& z : itemsOf(w.zones())) {
-    std::string code = text(element(z, frame::zi::Code));
+    std::string code = text(element(z, frame::zoneRec::Code));
     if (code.size() == 1 && std::string("?fAUudDZSx").find(code) != std::string::npos) continue;
     kept.arrayPtr()->items.push_back(z);
   }
@@ -174,7 +174,7 @@ void newZones(Runtime& rt, const Window& w) {
                              {"x", "Esc"}})
     buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(label)}));
   frame::buildStatusZones(rt, kept, buttons);
-  w.set(wi::MouseZones, kept);
+  w.set(winItem::MouseZones, kept);
 }
 
 void create(Runtime& rt, const Window& w) {
@@ -188,7 +188,7 @@ void create(Runtime& rt, const Window& w) {
 
 void writeTitleRow(Runtime& rt, const Window& w) {
   frame::console(rt).say(w.top() + 1, w.left() + 1, centred(titleOf(w), innerWidth(w)),
-                         frame::console(rt).attr_of(frame::paletteColour(rt, ci::Title)));
+                         frame::console(rt).attr_of(frame::paletteColour(rt, paletteItem::Title)));
 }
 
 void openDirectory(Runtime& rt, const Window& w, const std::string& name) {
@@ -211,16 +211,16 @@ Value runFileMan(Runtime& rt, const Window& w) {
   if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wmenubar"));
   con::Console& c = frame::console(rt);
   if (!frame::mouseUsed(rt))
-    frame::bottomLine(rt, "Shift F1-ajutor, Ctrl Enter sau Enter-acceptare, ESC-revenire", ci::Help);
+    frame::bottomLine(rt, "Shift F1-ajutor, Ctrl Enter sau Enter-acceptare, ESC-revenire", paletteItem::Help);
   FmStatics& s = statics(rt);
   bool following = false, hover = false;
   for (;;) {
     int k = frame::zInkey(rt, following ? std::optional<double>(0.03) : std::optional<double>(0.0));
-    w.set(wi::LastKey, num(k));
+    w.set(winItem::LastKey, num(k));
     std::string code;
     if (Value e = frame::findKey(w.exitKeys(), k); !e.isNil() && !key::is_mouse(k)) {
       s.selectionKey = false;
-      const Value& a = element(e, frame::ki::Action);
+      const Value& a = element(e, frame::keyItem::Action);
       Value r = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
       if (!s.selectionKey) return r;
       s.selectionKey = false;
@@ -367,17 +367,17 @@ Window newFileMan(Runtime& rt, const Value& typeIn, const Value& top, const Valu
   Value cols = arrayOf({column(centred("Nume", nw), 1, nw), column(" Dimens.", 2, 8), column("   Data   ", 3, 10),
                         column(" Ora ", 4, 5)});
   Window w = frame::newListWindow(rt, typeIn, top, left, bottom, Value(), palette, cols, selection);
-  w.set(wi::KindExtra, holder);
+  w.set(winItem::KindExtra, holder);
   std::string type = w.type();
-  if (type.find('d') == std::string::npos) w.set(wi::Type, str(type + "d"));
+  if (type.find('d') == std::string::npos) w.set(winItem::Type, str(type + "d"));
   Value ks = kind(w);
   setElement(ks, fman::Entries, Value::newArray());
   setElement(ks, fman::Directory, str(dir));
   setElement(ks, fman::Mask, str(mask));
-  w.set(wi::Title, str(titleOf(w)));
-  w.set(wi::BeforeCreate, frame::block(rt, "{|w| w[6] := TITLE(w)}"));
-  w.set(wi::CreateAction, frame::block(rt, "{|w| ZFM_CREATE(w)}"));
-  w.set(wi::RunAction, frame::block(rt, "{|w| RUNFMAN(w)}"));
+  w.set(winItem::Title, str(titleOf(w)));
+  w.set(winItem::BeforeCreate, frame::block(rt, "{|w| w[6] := TITLE(w)}"));
+  w.set(winItem::CreateAction, frame::block(rt, "{|w| ZFM_CREATE(w)}"));
+  w.set(winItem::RunAction, frame::block(rt, "{|w| RUNFMAN(w)}"));
   frame::setKey(w.exitKeys(),
                 frame::newKey(key::Esc, "Esc        Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   Value pick = frame::block(rt, "{|| ZFM_PICKED()}");
@@ -427,11 +427,11 @@ void registerFileMan(Runtime& rt) {
   reg("NEWMZONE", [](Runtime& rt, Args& a) {
     Window w = frame::activeWindow(rt);
     if (!a[0].isArray() || !w.valid()) return a[0];
-    Value keep = w.get(wi::MouseZones);
-    w.set(wi::MouseZones, a[0]);
+    Value keep = w.get(winItem::MouseZones);
+    w.set(winItem::MouseZones, a[0]);
     newZones(rt, w);
-    Value out = w.get(wi::MouseZones);
-    w.set(wi::MouseZones, keep);
+    Value out = w.get(winItem::MouseZones);
+    w.set(winItem::MouseZones, keep);
     return out;
   });
   reg("RUNFMAN", [](Runtime& rt, Args& a) { return runFileMan(rt, Window(a[0])); });

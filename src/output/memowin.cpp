@@ -37,8 +37,8 @@ namespace output {
 using frame::Window;
 using xb::Args;
 namespace key = con::key;
-namespace wi = frame::wi;
-namespace ci = frame::ci;
+namespace winItem = frame::winItem;
+namespace paletteItem = frame::paletteItem;
 
 namespace {
 
@@ -52,7 +52,7 @@ constexpr char kNulGlyph = 23;
 using xb::make::L;
 
 bool titled(const Window& w) {
-  const Value& t = w.get(wi::Title);
+  const Value& t = w.get(winItem::Title);
   return t.isString() && !t.asString().empty();
 }
 
@@ -130,10 +130,10 @@ bool selBool(const Window& w, size_t i, bool def) {
 }
 
 Value memoState(const Window& w) {
-  Value st = w.get(wi::KindState);
+  Value st = w.get(winItem::KindState);
   if (!st.isArray()) {
     st = arrayOf({num(0), Value(), num(1), num(0), str(" "), Value()});
-    w.set(wi::KindState, st);
+    w.set(winItem::KindState, st);
   }
   return st;
 }
@@ -149,7 +149,7 @@ std::string memoText(const Window& w) {
 }
 
 void setMemoText(const Window& w, const std::string& text) {
-  if (!w.items().isArray()) w.set(wi::Items, Value::newArray());
+  if (!w.items().isArray()) w.set(winItem::Items, Value::newArray());
   frame::setElement(w.items(), 1, str(text));
 }
 
@@ -180,7 +180,7 @@ void drawStatus(Runtime& rt, const Window& w, size_t line, int col, bool wrap) {
   items.push_back("Lin:" + rnum(n - (page - 1) * pageLen, 3));
   items.push_back("Pag:" + rnum(page, 3));
   const int row0 = c.row(), col0 = c.col();
-  con::Attr a = c.attr_of(frame::paletteColour(rt, ci::Title));
+  con::Attr a = c.attr_of(frame::paletteColour(rt, paletteItem::Title));
   for (auto& t : items) {
     x -= int(t.size()) + 1;
     if (x < w.originCol()) break;
@@ -190,14 +190,14 @@ void drawStatus(Runtime& rt, const Window& w, size_t line, int col, bool wrap) {
 }
 
 void runKeyAction(Runtime& rt, const Value& k) {
-  const Value& a = frame::element(k, frame::ki::Action);
+  const Value& a = frame::element(k, frame::keyItem::Action);
   if (a.isBlock()) rt.evalBlock(a);
 }
 
 std::string zoneCode(Runtime& rt, const Window& w) {
   int i = frame::zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zi::Code);
+  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zoneRec::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
@@ -280,8 +280,8 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   auto exitKey = [&](int code) -> std::optional<int> {
     Value ek = frame::findKey(w.exitKeys(), code);
     if (ek.isNil()) return std::nullopt;
-    w.set(wi::LastKey, num(code));
-    const Value& a = frame::element(ek, frame::ki::Action);
+    w.set(winItem::LastKey, num(code));
+    const Value& a = frame::element(ek, frame::keyItem::Action);
     Value res = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
     return end(res, res.isLogical() && res.asBool());
   };
@@ -342,7 +342,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   if (auto x = exitKey(k)) return *x;
   Value fk = frame::findKey(w.funcKeys(), k);
   if (fk.isNil()) fk = frame::findKey(frame::globalKeys(rt), k);
-  if (!fk.isNil() && frame::element(fk, frame::ki::Action).isBlock()) {
+  if (!fk.isNil() && frame::element(fk, frame::keyItem::Action).isBlock()) {
     runKeyAction(rt, fk);
     return me::Ignore;
   }
@@ -416,7 +416,7 @@ void showText(Runtime& rt, const Window& w, const std::string& text) {
 }
 
 void buildZones(Runtime& rt, const Window& w) {
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   if (!frame::mouseUsed(rt)) return;
   con::Console& c = frame::console(rt);
   const bool edit = modeOf(w) == "E" || modeOf(w) == "A";
@@ -460,7 +460,7 @@ void createMemo(Runtime& rt, const Window& w) {
   else
     line = f10 ? "Shift F1-ajutor, F10-meniu, Ctrl W-terminare cu salvare, ESC-abandon"
                : "Shift F1-ajutor, Ctrl W-terminare cu salvare, ESC-abandon";
-  w.set(wi::StatusLine, str(line));
+  w.set(winItem::StatusLine, str(line));
   buildZones(rt, w);
 }
 
@@ -605,7 +605,7 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
   frame::setElement(sel, msel::PageLen, num(page >= 1 ? page : 66));
   memoState(w);
   const bool edit = mode == "E" || mode == "A";
-  w.set(wi::Cursor, num(edit ? (selBool(w, msel::Insert, true) ? 2 : 1) : 1));
+  w.set(winItem::Cursor, num(edit ? (selBool(w, msel::Insert, true) ? 2 : 1) : 1));
   frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
                                             frame::block(rt, "{|| MEMOHELP()}")));
   frame::setKey(w.funcKeys(), frame::newKey(key::F1, "F1         - Ajutor: caractere speciale",
@@ -615,9 +615,9 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
                   frame::newKey(key::CtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
   else if (mode == "V")
     frame::setKey(w.exitKeys(), frame::newKey(key::CtrlW, "Ctrl W     - Revenire", frame::block(rt, "{|| .F.}")));
-  w.set(wi::CreateAction, frame::block(rt, "{|w| ZW_MEMOCREATE(w)}"));
-  w.set(wi::ActivateAction, frame::block(rt, "{|w| ZW_MEMOIDLE('<')}"));
-  w.set(wi::DeactivateAction, frame::block(rt, "{|w| ZW_MEMOIDLE('>')}"));
+  w.set(winItem::CreateAction, frame::block(rt, "{|w| ZW_MEMOCREATE(w)}"));
+  w.set(winItem::ActivateAction, frame::block(rt, "{|w| ZW_MEMOIDLE('<')}"));
+  w.set(winItem::DeactivateAction, frame::block(rt, "{|w| ZW_MEMOIDLE('>')}"));
   return w;
 }
 
@@ -671,7 +671,7 @@ Value runMemo(Runtime& rt, const Window& w) {
     int k = c.inkey(wait);
     if (k == key::LeftDown || k == key::LeftDouble) frame::setLeftDown(rt, true);
     if (k == key::LeftUp) frame::setLeftDown(rt, false);
-    if (k != 0) w.set(wi::LastKey, num(k));
+    if (k != 0) w.set(winItem::LastKey, num(k));
     return k;
   };
   auto poll = [&] {
@@ -965,10 +965,10 @@ void registerMemoWindows(Runtime& rt) {
     // The menu stands at row 4, its left edge 22 columns before the last.
     int height = p.bottom() - p.top(), width = p.right() - p.left();
     int left = std::max(0, c.maxcol() - 22);
-    p.set(wi::Top, num(4));
-    p.set(wi::Bottom, num(4 + height));
-    p.set(wi::Left, num(left));
-    p.set(wi::Right, num(std::min(c.maxcol(), left + width)));
+    p.set(winItem::Top, num(4));
+    p.set(winItem::Bottom, num(4 + height));
+    p.set(winItem::Left, num(left));
+    p.set(winItem::Right, num(std::min(c.maxcol(), left + width)));
     frame::setKey(p.exitKeys(),
                   frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
     Value r = frame::popupWindow(rt, p);

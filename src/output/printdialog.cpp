@@ -41,7 +41,7 @@ namespace {
 using con::GetPtr;
 using frame::Window;
 using xb::Args;
-namespace wi = frame::wi;
+namespace winItem = frame::winItem;
 namespace key = con::key;
 
 using xb::make::L;
@@ -208,7 +208,7 @@ void redisplay(Runtime& rt, const Dialog& d) {
     }
   for (int s = 0; s < S_COUNT; ++s)
     frame::sayAt(rt, d.window.originRow() + kSayAt[s][0], d.window.originCol() + kSayAt[s][1], sayText(d, s),
-                 frame::ci::Normal);
+                 frame::paletteItem::Normal);
 }
 
 void setStatus(Runtime& rt, const Dialog& d, int f, int status) {
@@ -563,8 +563,8 @@ Value buildWindow(Runtime& rt, Dialog& d, int startField) {
     g->setStatus(display ? con::kGetSkipped : con::kGetValid);
     if (!display) {
       g->postBlock = frame::block(rt, "{|v, c, g| ZW_PDVALID(" + n + ", g)}");
-      if (withList) g->setCargoAt(con::gc::F1Action, frame::block(rt, "{|g| ZW_PDHELP(" + n + ", g)}"));
-      g->setCargoAt(con::gc::Info, rt.getVarOr(withList ? "Z_MESF1ESC" : "Z_MESESC", S("")));
+      if (withList) g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|g| ZW_PDHELP(" + n + ", g)}"));
+      g->setCargoAt(con::cargoItem::Info, rt.getVarOr(withList ? "Z_MESF1ESC" : "Z_MESESC", S("")));
     }
     if (f == F_DEST) g->preBlock = frame::block(rt, "{|g| ZW_PDWHEN(" + n + ", g)}");
     d.fields[size_t(f)] = g;
@@ -694,8 +694,8 @@ void printTitle(Runtime& rt, const Value& ov, const Value& fileWindow) {
   if (!o.valid() || !w.valid()) return;
   std::vector<std::pair<std::string, std::string>> filters;
   for (auto& col : itemsOf(w.items())) {
-    const Value& h = element(col, frame::fc::Heading);
-    const Value& f = element(col, frame::fc::Filter);
+    const Value& h = element(col, frame::fileWinCol::Heading);
+    const Value& f = element(col, frame::fileWinCol::Filter);
     if (f.isString()) filters.push_back({h.isString() ? h.asString() : "", f.asString()});
   }
   std::string text = selectionText(filters);
@@ -807,7 +807,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   const int keepArea = w.currentArea();
   Window wf(fileWindow);
   if (wf.valid()) {
-    const Value& n = element(wf.selection(), frame::fsel::Area);
+    const Value& n = element(wf.selection(), frame::fileWinSel::Area);
     if (n.isNumber() && n.asInt() > 0) w.selectArea(int(n.asInt()));
   }
   const int listArea = w.currentArea();
@@ -844,7 +844,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
          }};
 
   if (area && wf.valid()) {
-    const Value& order = element(wf.selection(), frame::fsel::Order);
+    const Value& order = element(wf.selection(), frame::fileWinSel::Order);
     if (order.isNumber() && order.asInt() >= 0 && size_t(order.asInt()) <= area->table->indexCount())
       area->table->setOrder(size_t(order.asInt()));
     if (!frame::fwGoTop(rt, wf, false)) area->table->goTo(area->table->lastRec() + 1);

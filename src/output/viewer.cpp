@@ -30,8 +30,8 @@ namespace output {
 using frame::Window;
 using xb::Args;
 namespace key = con::key;
-namespace wi = frame::wi;
-namespace ci = frame::ci;
+namespace winItem = frame::winItem;
+namespace paletteItem = frame::paletteItem;
 
 namespace {
 
@@ -48,7 +48,7 @@ using xb::make::L;
 con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
 
 bool titled(const Window& w) {
-  const Value& t = w.get(wi::Title);
+  const Value& t = w.get(winItem::Title);
   return t.isString() && !t.asString().empty();
 }
 
@@ -128,10 +128,10 @@ class View {
 
   // ---- the script-visible copy
   void store() {
-    Value st = w_.get(wi::KindState);
+    Value st = w_.get(winItem::KindState);
     if (!st.isArray()) {
       st = Value::newArray(tv::Count);
-      w_.set(wi::KindState, st);
+      w_.set(winItem::KindState, st);
     }
     Value lines = Value::newArray();
     for (auto& l : s_.lines) {
@@ -179,15 +179,17 @@ class View {
     };
     const bool frozenRow = r <= s_.frozenRows;
     if (s_.frozenCols > 0)
-      c_.say(y, areaLeft(), piece(s_.firstCol - s_.frozenCols, s_.frozenCols), attrOf(rt_, ci::Locked));
+      c_.say(y, areaLeft(), piece(s_.firstCol - s_.frozenCols, s_.frozenCols), attrOf(rt_, paletteItem::Locked));
     const int w = scrolledWidth();
-    c_.say(y, areaLeft() + s_.frozenCols, piece(s_.col, w), attrOf(rt_, frozenRow ? ci::Locked : ci::Normal));
+    c_.say(y, areaLeft() + s_.frozenCols, piece(s_.col, w),
+           attrOf(rt_, frozenRow ? paletteItem::Locked : paletteItem::Normal));
     if (!frozenRow && has && s_.hlFirstLine > 0) {
       int64_t n = lineAtRow(r);
       if (n >= s_.hlFirstLine && n <= s_.hlLastLine) {
         int64_t a = std::max(s_.hlFirstCol, s_.col), b = std::min(s_.hlLastCol, s_.col + w - 1);
         if (a <= b)
-          c_.say(y, areaLeft() + s_.frozenCols + int(a - s_.col), piece(a, int(b - a + 1)), attrOf(rt_, ci::Selected));
+          c_.say(y, areaLeft() + s_.frozenCols + int(a - s_.col), piece(a, int(b - a + 1)),
+                 attrOf(rt_, paletteItem::Selected));
       }
     }
   }
@@ -205,7 +207,7 @@ class View {
     const int64_t page = n >= 1 ? (n - 1) / s_.pageLen + 1 : 1;
     const int64_t inPage = n - (page - 1) * s_.pageLen;
     auto put = [&](int col, const std::string& text) {
-      if (col >= w_.originCol()) c_.say(row, col, text, attrOf(rt_, ci::Title));
+      if (col >= w_.originCol()) c_.say(row, col, text, attrOf(rt_, paletteItem::Title));
     };
     std::string cnum = std::to_string(textColAt(s_.ccol));
     cnum.resize(std::max<size_t>(4, cnum.size()), ' ');
@@ -230,7 +232,7 @@ class View {
   std::string waitOn() {
     std::string image = frame::saveBottom(rt_);
     Value m = rt_.getVarOr("Z_MESWAIT");
-    frame::bottomLine(rt_, m.isString() ? m.asString() : "Asteptati !", ci::Help);
+    frame::bottomLine(rt_, m.isString() ? m.asString() : "Asteptati !", paletteItem::Help);
     return image;
   }
   void waitOff(const std::string& image) { frame::restoreBottom(rt_, image); }
@@ -647,8 +649,8 @@ class View {
     Window f = frame::newWindow(rt_, str("O"), num(top), num(left), num(top + 6), num(left + 29), str("Cautare text"),
                                 str("*"), items, Value::newArray(), frame::block(rt_, "{|w| ZW_TEXTSEARCH(w)}"));
     Value info = rt_.getVarOr("Z_MESESC");
-    f.set(wi::StatusLine, info.isString() ? info : str("Shift F1-ajutor, Esc-abandon"));
-    f.set(wi::Cursor, num(rt_.settings.insert ? 2 : 1));
+    f.set(winItem::StatusLine, info.isString() ? info : str("Shift F1-ajutor, Esc-abandon"));
+    f.set(winItem::Cursor, num(rt_.settings.insert ? 2 : 1));
     Value r = frame::popupWindow(rt_, f);
     if (!(r.isLogical() && r.asBool())) return std::nullopt;
     module(rt_).search = frame::element(items, 1).asString();
@@ -662,7 +664,7 @@ class View {
 };
 
 TextState* stateOf(const Window& w) {
-  const Value& v = w.get(wi::KindExtra);
+  const Value& v = w.get(winItem::KindExtra);
   return v.isObject() ? dynamic_cast<TextState*>(v.objectPtr()) : nullptr;
 }
 
@@ -673,12 +675,12 @@ Value runSearchField(Runtime& rt, const Window& f) {
   std::string buf = frame::element(items, 1).isString() ? frame::element(items, 1).asString() : std::string();
   buf.resize(kSearchWidth, ' ');
   const int row = f.originRow() + 1, col = f.originCol() + 7;
-  c.say(row, f.originCol() + 1, "Text:", attrOf(rt, ci::Normal));
+  c.say(row, f.originCol() + 1, "Text:", attrOf(rt, paletteItem::Normal));
   size_t pos = 0;
   bool first = true;
   auto draw = [&] {
     c.dispbegin();
-    c.say(row, col, buf, attrOf(rt, ci::Selected));
+    c.say(row, col, buf, attrOf(rt, paletteItem::Selected));
     c.setpos(row, col + int(pos));
     c.dispend();
   };
@@ -815,7 +817,7 @@ void operationsMenu(Runtime& rt, const Window& w) {
       if (ch != ' ') squeezed += ch;
     std::string name = help;
     if (squeezed.rfind("AltV-", 0) == 0) name = std::string(xb::ltrim(help.substr(help.find('-') + 1)));
-    add(name, frame::element(altV, frame::ki::Action));
+    add(name, frame::element(altV, frame::keyItem::Action));
   }
   Window p = frame::newPulldown(rt, "pO", str("Operatii"), str("POPUP"), cmds, 1);
   frame::setKey(p.exitKeys(),
@@ -830,12 +832,12 @@ void operationsMenu(Runtime& rt, const Window& w) {
 std::string zoneCodeUnderPointer(Runtime& rt, const Window& w) {
   int i = frame::zoneUnderPointer(rt, w, "");
   if (i == 0) return "";
-  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zi::Code);
+  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zoneRec::Code);
   return code.isString() ? code.asString() : std::string();
 }
 
 void buildZones(Runtime& rt, const Window& w, const View& v, const TextState& s) {
-  w.set(wi::MouseZones, Value::newArray());
+  w.set(winItem::MouseZones, Value::newArray());
   if (!frame::mouseUsed(rt)) return;
   con::Console& c = frame::console(rt);
   Value buttons = Value::newArray();
@@ -879,7 +881,7 @@ void normaliseSelection(const Window& w, int width) {
   Value sel = w.selection();
   if (!sel.isArray()) {
     sel = Value::newArray();
-    w.set(wi::Selection, sel);
+    w.set(winItem::Selection, sel);
   }
   if (sel.arrayPtr()->items.size() < tsel::Count) sel.arrayPtr()->items.resize(tsel::Count);
   int tab = intOr(frame::element(sel, tsel::Tab), 4);
@@ -899,7 +901,7 @@ void normaliseSelection(const Window& w, int width) {
 void beforeCreate(Runtime& rt, const Window& w) {
   auto st = std::make_shared<TextState>();
   TextState& s = *st;
-  w.set(wi::KindExtra, Value::object(st));
+  w.set(winItem::KindExtra, Value::object(st));
   s.rows = std::max(1, w.bottom() - w.top() - 1 + (w.framed() ? 0 : 2) - (titled(w) ? 2 : 0));
   s.width = std::max(1, w.right() - w.left() - 1 + (w.framed() ? 0 : 2));
   normaliseSelection(w, s.width);
@@ -965,8 +967,8 @@ void create(Runtime& rt, const Window& w) {
   }
   v.waitOff(image);
   bool f10 = !frame::findKey(w.funcKeys(), key::F10).isNil();
-  w.set(wi::StatusLine, str(f10 ? "Shift F1-ajutor, F10-meniu, Enter-terminare, ESC-abandon"
-                                : "Shift F1-ajutor, Enter-terminare, ESC-abandon"));
+  w.set(winItem::StatusLine, str(f10 ? "Shift F1-ajutor, F10-meniu, Enter-terminare, ESC-abandon"
+                                     : "Shift F1-ajutor, Enter-terminare, ESC-abandon"));
   v.drawAll();
   v.refresh();
   v.store();
@@ -977,7 +979,7 @@ void destroy(const Window& w) {
   if (!s) return;
   if (s->reader.fd >= 0) ::close(s->reader.fd);
   s->reader.fd = -1;
-  frame::setElement(w.get(wi::KindState), tv::Handle, num(-1));
+  frame::setElement(w.get(winItem::KindState), tv::Handle, num(-1));
 }
 
 Value run(Runtime& rt, const Window& w) {
@@ -1011,7 +1013,7 @@ Value run(Runtime& rt, const Window& w) {
       }
       if (!key::is_mouse(k) || overOther) {
         v.store();
-        const Value& a = frame::element(exit, frame::ki::Action);
+        const Value& a = frame::element(exit, frame::keyItem::Action);
         return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
       }
     }
@@ -1230,8 +1232,8 @@ Value readLn(Runtime& rt, Args& a) {
     frame::setElement(state, tv::CacheStart, num(double(local.cacheStart)));
     frame::setElement(state, tv::CacheFor, num(double(local.cacheFor)));
   } else if (ts) {
-    frame::setElement(Window(state).get(wi::KindState), tv::CacheStart, num(double(r->cacheStart)));
-    frame::setElement(Window(state).get(wi::KindState), tv::CacheFor, num(double(r->cacheFor)));
+    frame::setElement(Window(state).get(winItem::KindState), tv::CacheStart, num(double(r->cacheStart)));
+    frame::setElement(Window(state).get(winItem::KindState), tv::CacheFor, num(double(r->cacheFor)));
   }
   a.set(3, L(failed));
   return out;
@@ -1257,12 +1259,12 @@ Window newTextWindow(Runtime& rt, const Value& type, const Value& top, const Val
   Window w =
       frame::newWindow(rt, str(t), tp, lf, bt, rg, ttl, palette, items,
                        selection.isArray() ? selection : Value::newArray(), frame::block(rt, "{|w| ZW_TEXTRUN(w)}"));
-  w.set(wi::Cursor, num(1));
+  w.set(winItem::Cursor, num(1));
   frame::setKey(w.funcKeys(), frame::newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste",
                                             frame::block(rt, "{|| ZW_TEXTHELP()}")));
-  w.set(wi::BeforeCreate, frame::block(rt, "{|w| ZW_TEXTINIT(w)}"));
-  w.set(wi::CreateAction, frame::block(rt, "{|w| ZW_TEXTCREATE(w)}"));
-  w.set(wi::DestroyAction, frame::block(rt, "{|w| ZW_TEXTCLOSE(w)}"));
+  w.set(winItem::BeforeCreate, frame::block(rt, "{|w| ZW_TEXTINIT(w)}"));
+  w.set(winItem::CreateAction, frame::block(rt, "{|w| ZW_TEXTCREATE(w)}"));
+  w.set(winItem::DestroyAction, frame::block(rt, "{|w| ZW_TEXTCLOSE(w)}"));
   return w;
 }
 

@@ -94,9 +94,9 @@ con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const s
   con::GetPtr g = con::GetField::make(
       rt, row, col, frame::block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, picture);
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::gc::Info, rt.getVarOr(f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
   if (f1)
-    g->setCargoAt(con::gc::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
+    g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
                     f1(rt);
                     return Value();
                   }));

@@ -36,7 +36,7 @@ struct RateTable {
 bool inDateOrder(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (w.valid()) {
-    const Value& order = frame::element(w.selection(), frame::fsel::Order);
+    const Value& order = frame::element(w.selection(), frame::fileWinSel::Order);
     if (order.isNumber()) return order.asInt() == 2;
   }
   dbf::Table* t = tableOf(rt, "csch");

@@ -387,8 +387,8 @@ const frame::Entity& dictEntity(Runtime& rt) {
          // Only this application's rubrics while the window shows only its terms.
          frame::Window w(rt.getVarOr("X_WFILE"));
          const Value& tcol = frame::element(w.items(), 6);
-         const bool ours = frame::element(tcol, frame::fc::Filter).isString() &&
-                           frame::element(tcol, frame::fc::Filter).asString() == "D";
+         const bool ours = frame::element(tcol, frame::fileWinCol::Filter).isString() &&
+                           frame::element(tcol, frame::fileWinCol::Filter).asString() == "D";
          Value filter = ours ? frame::block(rt, "{|| '" + applCode(rt) + "' $ TIP}") : Value();
          hlpDictR(rt, num(6), num(10), Value(), Value::logical(false), filter);
        }},
@@ -421,9 +421,9 @@ const frame::Entity& dictEntity(Runtime& rt) {
     return [&e, two](Runtime& rt) {
       rt.state<DictState>().secondName = two;
       frame::Window w(rt.getVarOr("X_WFILE"));
-      frame::setElement(frame::element(w.items(), 4), frame::fc::Heading,
+      frame::setElement(frame::element(w.items(), 4), frame::fileWinCol::Heading,
                         str(frame::padded(two ? "Denumire 2" : "Denumire 1", int(e.columns[3].heading.size()))));
-      w.set(frame::wi::Stable, Value::logical(false));
+      w.set(frame::winItem::Stable, Value::logical(false));
     };
   };
   view.items = {{"01 Denumire 1", choose(false), {}, false}, {"02 Denumire 2", choose(true), {}, false}};

@@ -166,7 +166,7 @@ void registerPartnerReferences(Runtime& rt) {
     const std::string filter(xb::rtrim(a.str(1)));
     const Value& column = a[2];
     if (filter.size() <= 1) {
-      frame::setElement(column, frame::fc::Picture, str("!-XXXXXXX"));
+      frame::setElement(column, frame::fileWinCol::Picture, str("!-XXXXXXX"));
       return Value::logical(true);
     }
     const std::string type = xb::upper(filter.substr(0, 1));
@@ -174,7 +174,7 @@ void registerPartnerReferences(Runtime& rt) {
       frame::beepKey(rt);
       return Value::logical(false);
     }
-    frame::setElement(column, frame::fc::Picture, str("!-" + pictPart(type)));
+    frame::setElement(column, frame::fileWinCol::Picture, str("!-" + pictPart(type)));
     return Value::logical(a.str(0).rfind(filter, 0) == 0);
   });
   reg("HLP_PART", [](Runtime& rt, xb::Args& a) {

@@ -16,7 +16,7 @@ con::GetPtr formField(Runtime& rt, int row, int col, const std::string& var, con
   con::GetPtr g = con::GetField::make(
       rt, row, col, frame::block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, picture);
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::gc::Info, rt.getVarOr(hasF1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(hasF1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
   return g;
 }
 

@@ -62,7 +62,7 @@ std::optional<std::string> xReadExtFile(Runtime& rt, const std::string& title, c
   const int shown = std::max(10, c.maxcol() - 32);
   // The first key typed replaces the name offered.
   con::GetPtr g = formField(rt, 1, 23, "X_EXTFILE", "@KS" + std::to_string(shown), true);
-  g->setCargoAt(con::gc::F1Action, frame::nativeBlock(rt, [](Runtime& rt) {
+  g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [](Runtime& rt) {
                   const std::string chosen = xGPathHelp(rt, rt.getVarOr("X_EXTFILE", str("")).asString());
                   if (chosen.empty()) return Value();
                   if (!frame::checkPath(chosen).valid)

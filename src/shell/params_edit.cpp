@@ -85,7 +85,7 @@ std::string windowText(const Window& w) {
 }
 
 void setWindowText(const Window& w, const std::string& text) {
-  if (!w.items().isArray()) w.set(frame::wi::Items, Value::newArray());
+  if (!w.items().isArray()) w.set(frame::winItem::Items, Value::newArray());
   Value items = w.items();
   if (items.arrayPtr()->items.empty()) items.arrayPtr()->items.resize(1);
   items.arrayPtr()->items[0] = str(text);

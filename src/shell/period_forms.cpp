@@ -28,7 +28,7 @@ using frame::str;
 con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const std::string& picture,
                   const std::string& valid, const std::string& f1) {
   con::GetPtr g = formField(rt, row, col, var, picture, !f1.empty());
-  if (!f1.empty()) g->setCargoAt(con::gc::F1Action, frame::block(rt, "{|| " + f1 + "}"));
+  if (!f1.empty()) g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| " + f1 + "}"));
   if (!valid.empty()) g->postBlock = frame::block(rt, "{|| " + valid + "}");
   return g;
 }
@@ -76,11 +76,11 @@ bool periodForm(Runtime& rt, const std::string& title, int64_t& month, int64_t& 
     it.push_back(sayItem(2, 3, str("Ziua          :")));
     con::GetPtr zi = field(rt, 2, 19, "GP_ZI", "99", "GP_VALZI()", "");
     // A new month recomputes the day.
-    zi->setCargoAt(con::gc::Initial, frame::block(rt, "{|| GP_ZICALC()}"));
+    zi->setCargoAt(con::cargoItem::Initial, frame::block(rt, "{|| GP_ZICALC()}"));
     it.push_back(zi->self());
     deps.arrayPtr()->items.push_back(frame::block(rt, "{|| GP_ITEMS[5]}"));
   }
-  luna->setCargoAt(con::gc::Dependents, deps);
+  luna->setCargoAt(con::cargoItem::Dependents, deps);
   const int height = permanent ? 7 : 8;
   const int top = frame::wTop(rt, height), left = frame::wLeft(rt, 50);
   if (!runForm(rt, top, left, top + height - 1, left + 49, title, items)) return false;

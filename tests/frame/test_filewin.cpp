@@ -86,7 +86,9 @@ class FileWindowTest : public screentest::ScreenTest {
   }
 
   int firstListRow(const Window& w) { return w.originRow() + 2; }
-  int rows(const Window& w) { return (int)w.get(frame::wi::KindState).arrayPtr()->items[frame::fst::Rows - 1].asInt(); }
+  int rows(const Window& w) {
+    return (int)w.get(frame::winItem::KindState).arrayPtr()->items[frame::fileWinState::Rows - 1].asInt();
+  }
   // The codes on the list rows as shown.
   std::vector<std::string> shownCodes(const Window& w) {
     std::vector<std::string> out;
@@ -102,13 +104,15 @@ class FileWindowTest : public screentest::ScreenTest {
       if (at(firstListRow(w) + r, w.originCol()) == screentest::attr("N/W")) return r + 1;
     return 0;
   }
-  int stateOf(const Window& w, size_t i) { return (int)w.get(frame::wi::KindState).arrayPtr()->items[i - 1].asInt(); }
+  int stateOf(const Window& w, size_t i) {
+    return (int)w.get(frame::winItem::KindState).arrayPtr()->items[i - 1].asInt();
+  }
   std::string codeOf(int recno) { return recno ? recs[size_t(recno - 1)].code : ""; }
   // Every record the window passes over, from its first to its last.
   std::vector<std::string> walk(const Window& w) {
     std::vector<std::string> out;
     if (!frame::fwGoTop(rt, w, false)) return out;
-    do out.push_back(codeOf(stateOf(w, frame::fst::Recno)));
+    do out.push_back(codeOf(stateOf(w, frame::fileWinState::Recno)));
     while (frame::fwSkip(rt, w, 1, false) == 1);
     return out;
   }
@@ -128,7 +132,7 @@ TEST_F(FileWindowTest, ColumnsLaidLeftToRightWithHeadingsListAndFilterRow) {
   EXPECT_EQ(w.right() - w.left(), 39);
   auto& cols = w.items().arrayPtr()->items;
   std::vector<int> pos;
-  for (auto& c : cols) pos.push_back((int)c.arrayPtr()->items[frame::fc::Position - 1].asInt());
+  for (auto& c : cols) pos.push_back((int)c.arrayPtr()->items[frame::fileWinCol::Position - 1].asInt());
   EXPECT_EQ(pos, (std::vector<int>{0, 5, 18, 28}));
   EXPECT_EQ(rows(w), 20 - 2 - 3 - 2 - 2);
   open(w);
@@ -210,7 +214,7 @@ TEST_F(FileWindowTest, EmptyTableShowsNoHighlightAndDownSignals) {
   size_t beeps = tones();
   run(w, "{Down}{Esc}");
   EXPECT_EQ(highlighted(w), 0);
-  EXPECT_EQ(stateOf(w, frame::fst::Recno), 0);
+  EXPECT_EQ(stateOf(w, frame::fileWinState::Recno), 0);
   EXPECT_EQ(tones(), beeps + 1);
 }
 
@@ -227,7 +231,7 @@ TEST_F(FileWindowTest, TypedAheadMovesCostOneRepaint) {
   const int r = rows(w);
   rt.setVar("NEVAL", Value::integer(0));
   run(w, "{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Esc}");
-  EXPECT_EQ(codeOf(stateOf(w, frame::fst::Recno)), "K20");
+  EXPECT_EQ(codeOf(stateOf(w, frame::fileWinState::Recno)), "K20");
   // One repaint of every row, then two rows per line moved.
   EXPECT_LE(ev("NEVAL").asInt(), r + 2 * 10 + 2);
 }
@@ -308,7 +312,8 @@ TEST_F(FileWindowTest, IndexedFilterSeeksItsRangeAndTheMarkerFollowsIt) {
   Window w = open(makeWindow());
   rt.declarePublic("NEVAL", Value::integer(0));
   // The code column counts its evaluations: a range never visits other codes.
-  w.items().arrayPtr()->items[0].arrayPtr()->items[frame::fc::ValueAction - 1] = ev("{|| NEVAL := NEVAL + 1, CODE}");
+  w.items().arrayPtr()->items[0].arrayPtr()->items[frame::fileWinCol::ValueAction - 1] =
+      ev("{|| NEVAL := NEVAL + 1, CODE}");
   run(w, "AB{Esc}");
   std::vector<std::string> want = {"AB", "AB1", "AB2", "ABC"};
   want.resize(size_t(rows(w)));

@@ -47,7 +47,7 @@ class FormTest : public screentest::ScreenTest {
     list.arrayPtr()->items = items;
     Window w = frame::newGetWindow(rt, Value::string(""), Value::integer(5), Value::integer(10), Value::integer(15),
                                    Value::integer(60), Value(), Value::integer(3), list, Value::newArray());
-    if (!check.empty()) w.set(frame::wi::KindExtra, ev(check));
+    if (!check.empty()) w.set(frame::winItem::KindExtra, ev(check));
     return w;
   }
   Value read(const Window& w, const std::string& keys) {
@@ -109,7 +109,7 @@ TEST_F(FormTest, StatusColours) {
        {Case{con::kGetNew, false, "N/GR"}, Case{con::kGetInvalid, false, "N/GR"}, Case{con::kGetValid, false, "W/N"},
         Case{con::kGetSkipped, false, "N/W"}, Case{con::kGetValid, true, "B/B"}}) {
     g->setStatus(c.status);
-    g->setCargoAt(con::gc::Blind, Value::logical(c.blind));
+    g->setCargoAt(con::cargoItem::Blind, Value::logical(c.blind));
     g->row = 1, g->col = 2;
     Window w = form({g->self()});
     frame::createWindow(rt, w);
@@ -141,7 +141,7 @@ TEST_F(FormTest, ChangingACodeRepaintsItsNameAndRechecksDependents) {
   Value name = sayItem(1, 6, "{|| IIF(COD == 'A', 'Alfa ', 'Beta ')}");
   rt.setVar("SNAME", name);
   rt.setVar("GQTY", qty->self());
-  code->setCargoAt(con::gc::Dependents, ev("{{|| SNAME}, {|| GQTY}}"));
+  code->setCargoAt(con::cargoItem::Dependents, ev("{{|| SNAME}, {|| GQTY}}"));
   Window w = form({code->self(), name, qty->self()});
   vt->type("{Ctrl-Y}B{Wait 2}{Esc}");
   frame::popupWindow(rt, w);
@@ -184,7 +184,7 @@ TEST_F(FormTest, NestedReadFromAnF1ActionKeepsTheOuterRead) {
   auto outer = field("A", 1, 2, "XX");
   auto inner = field("B", 1, 2, "XX");
   rt.setVar("GIN", inner->self());
-  outer->setCargoAt(con::gc::F1Action,
+  outer->setCargoAt(con::cargoItem::F1Action,
                     ev("{|| Z_POPUPWINDOW(Z_NEWGETWINDOW('', 8, 20, 12, 40, , 3, {GIN}, {})), A := B}"));
   Window w = form({outer->self()});
   Value r = read(w, "{F1}in{Enter}{Enter}");

@@ -34,7 +34,7 @@ TEST_F(AplPick, ChoiceIsTypedIntoTheCallingField) {
   rt.declarePublic("COD", Value::string(" "));
   con::GetPtr g = con::GetField::make(rt, 1, 2, rt.evalText("{|x| IIF(x == NIL, COD, COD := x)}"), "COD", "!");
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::gc::F1Action, rt.evalText("{|| HLP_APL(5, 10, 15)}"));
+  g->setCargoAt(con::cargoItem::F1Action, rt.evalText("{|| HLP_APL(5, 10, 15)}"));
   Value items = Value::newArray();
   items.arrayPtr()->items = {g->self()};
   frame::Window form =

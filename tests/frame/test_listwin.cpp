@@ -40,7 +40,7 @@ class ListWindowTest : public screentest::ScreenTest {
     vt->type(keys);
     return frame::runListWindow(rt, w);
   }
-  int rows(const Window& w) { return (int)w.get(frame::wi::KindState).arrayPtr()->items[0].asInt(); }
+  int rows(const Window& w) { return (int)w.get(frame::winItem::KindState).arrayPtr()->items[0].asInt(); }
   int sel(const Window& w, size_t i) { return (int)w.selection().arrayPtr()->items[i - 1].asInt(); }
   int firstRow(const Window& w) { return w.originRow() + 2; }
   std::vector<std::string> shown(const Window& w) {

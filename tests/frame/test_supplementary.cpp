@@ -142,12 +142,12 @@ class Supplementary : public screentest::ScreenTest {
   }
   Value column(const Value& columns, const std::string& heading) {
     for (auto& c : itemsOf(columns))
-      if (xb::alltrim(element(c, frame::fc::Heading).asString()) == heading) return c;
+      if (xb::alltrim(element(c, frame::fileWinCol::Heading).asString()) == heading) return c;
     return Value();
   }
   std::vector<std::string> headings(const Value& columns) {
     std::vector<std::string> out;
-    for (auto& c : itemsOf(columns)) out.emplace_back(xb::alltrim(element(c, frame::fc::Heading).asString()));
+    for (auto& c : itemsOf(columns)) out.emplace_back(xb::alltrim(element(c, frame::fileWinCol::Heading).asString()));
     return out;
   }
 };
@@ -281,21 +281,23 @@ TEST_F(Supplementary, ColumnsShowTheFieldsOfTheCurrentRecord) {
     SCOPED_TRACE(c.heading);
     Value col = column(cols, c.heading);
     ASSERT_TRUE(col.isArray());
-    std::string heading = element(col, frame::fc::Heading).asString();
+    std::string heading = element(col, frame::fileWinCol::Heading).asString();
     EXPECT_EQ((int)heading.size(), c.width);
     EXPECT_EQ(heading, ev("PADC('" + std::string(c.heading) + "', " + std::to_string(c.width) + ")").asString());
-    Value v = rt.evalBlock(element(col, frame::fc::ValueAction));
+    Value v = rt.evalBlock(element(col, frame::fileWinCol::ValueAction));
     std::string shownText(xb::alltrim(
         v.isNumber() ? rt.call("STR", {v, Value::integer(10), Value::integer(2)}).asString() : v.asString()));
     EXPECT_EQ(shownText, c.shown);
-    EXPECT_EQ(element(col, frame::fc::Picture).asString(), c.picture);
-    EXPECT_EQ(element(col, frame::fc::Kind).asString(), c.kind);
-    EXPECT_EQ(element(col, frame::fc::Order).isNumber() ? (int)element(col, frame::fc::Order).asInt() : 0, c.order);
+    EXPECT_EQ(element(col, frame::fileWinCol::Picture).asString(), c.picture);
+    EXPECT_EQ(element(col, frame::fileWinCol::Kind).asString(), c.kind);
+    EXPECT_EQ(
+        element(col, frame::fileWinCol::Order).isNumber() ? (int)element(col, frame::fileWinCol::Order).asInt() : 0,
+        c.order);
   }
   // An empty date shows its dots only.
   ev("DBAPPEND()");
-  EXPECT_EQ(rt.evalBlock(element(column(cols, "Dataexp"), frame::fc::ValueAction)).asString(), "    .  .  ");
-  EXPECT_EQ(rt.evalBlock(element(column(cols, "Activ"), frame::fc::ValueAction)).asString(), "N");
+  EXPECT_EQ(rt.evalBlock(element(column(cols, "Dataexp"), frame::fileWinCol::ValueAction)).asString(), "    .  .  ");
+  EXPECT_EQ(rt.evalBlock(element(column(cols, "Activ"), frame::fileWinCol::ValueAction)).asString(), "N");
 }
 
 TEST_F(Supplementary, ColumnFiltersByKind) {
@@ -324,7 +326,7 @@ TEST_F(Supplementary, ColumnFiltersByKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.heading) + " " + c.filter);
-    Value match = element(column(cols, c.heading), frame::fc::Match);
+    Value match = element(column(cols, c.heading), frame::fileWinCol::Match);
     ASSERT_TRUE(match.isBlock());
     EXPECT_EQ(rt.evalBlock(match, {c.value, Value::string(c.filter)}).asBool(), c.kept);
   }
@@ -385,7 +387,8 @@ TEST_F(Supplementary, ColumnsAreDroppedByPriorityUntilTheyFit) {
     rt.setVar("AP", ev(prio + "}"));
     ev("Z_CSDCOL(AC, AP)");
     std::vector<int> left;
-    for (auto& col : itemsOf(rt.getVar("AC"))) left.push_back((int)element(col, frame::fc::Heading).asString().size());
+    for (auto& col : itemsOf(rt.getVar("AC")))
+      left.push_back((int)element(col, frame::fileWinCol::Heading).asString().size());
     EXPECT_EQ(left, c.left) << c.widths.size() << " columns";
     EXPECT_EQ(itemsOf(rt.getVar("AP")).size(), left.size()) << "priorities go with their columns";
   }
@@ -539,7 +542,7 @@ TEST_F(Supplementary, ColumnF1ActionsPickIntoTheFilter) {
   Value cols = ev("Z_CSFCOL(AD)");
   auto f1 = [&](const char* heading) {
     Value col = column(cols, heading);
-    rt.evalBlock(element(col, frame::fc::F1), {col});
+    rt.evalBlock(element(col, frame::fileWinCol::F1), {col});
   };
   // The filter is replaced by the term, and no Enter follows.
   f1("Culoare");

@@ -42,7 +42,7 @@ class DeskScreen : public texttest::TextScreen {
         con::GetField::make(rt, row, col, ev("{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, pic);
     g->cargo = con::newGetCargo();
     g->setStatus(con::kGetValid);
-    if (!f1.empty()) g->setCargoAt(con::gc::F1Action, ev(f1));
+    if (!f1.empty()) g->setCargoAt(con::cargoItem::F1Action, ev(f1));
     return g;
   }
   Value form(const std::vector<con::GetPtr>& fields, const std::string& keys) {

@@ -50,9 +50,9 @@ class Viewer : public texttest::TextScreen {
       }
       s.curRow = vt->cursor().row;
       s.curCol = vt->cursor().col;
-      s.normal = char(colour(frame::ci::Normal));
-      s.selected = char(colour(frame::ci::Selected));
-      s.locked = char(colour(frame::ci::Locked));
+      s.normal = char(colour(frame::paletteItem::Normal));
+      s.selected = char(colour(frame::paletteItem::Selected));
+      s.locked = char(colour(frame::paletteItem::Locked));
       snaps.push_back(std::move(s));
       return Value();
     });

@@ -137,7 +137,7 @@ bool pickCustoms(Runtime& rt, const Value& top, const Value& left, const Value& 
 bool browseTariff(Runtime& rt, const Value& window, int k) {
   frame::Window w(window);
   if (!w.valid()) return true;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::intOf(frame::element(w.selection(), frame::fsel::Area)));
+  xdb::Area* a = xdb::workAreas(rt).area(frame::intOf(frame::element(w.selection(), frame::fileWinSel::Area)));
   if (k == key::CtrlPgUp) {
     frame::fwSetFilters(rt, w, {{kLevelColumn, "C"}, {kPositionColumn, ""}});
   } else if (k == key::CtrlPgDn) {

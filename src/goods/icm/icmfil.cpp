@@ -102,7 +102,7 @@ ViewColumns columnsOf(int view, bool forPick) {
 // Ctrl PgUp lists the chapters only, Ctrl PgDn the rows of the current row's chapter.
 void chapterKey(Runtime& rt, const Value& window, int k, int levelCol, int typeCol) {
   frame::Window w(window);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::intOf(frame::element(w.selection(), frame::fsel::Area)));
+  xdb::Area* a = xdb::workAreas(rt).area(frame::intOf(frame::element(w.selection(), frame::fileWinSel::Area)));
   if (k == key::CtrlPgUp) {
     frame::fwSetFilters(rt, w, {{levelCol, "C"}, {typeCol, ""}});
   } else {

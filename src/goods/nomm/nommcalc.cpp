@@ -47,8 +47,9 @@ bool askYes(Runtime& rt, const std::string& question) {
 frame::Window browse(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (!w.valid() || w.kind() != 'f') return {};
-  return frame::intOf(frame::element(w.selection(), frame::fsel::Area)) == frame::slotOf(rt, "nomm") ? w
-                                                                                                     : frame::Window();
+  return frame::intOf(frame::element(w.selection(), frame::fileWinSel::Area)) == frame::slotOf(rt, "nomm")
+             ? w
+             : frame::Window();
 }
 
 // The choices of both recalculations: direction and day; true when accepted.

@@ -200,21 +200,21 @@ std::vector<frame::EntityColumn> columnsOf(int view, bool ordered, int screenWid
 // Ins on the name column with no filter text: name order on and off.
 void toggleNameOrder(Runtime& rt, const Value& window) {
   frame::Window w(window);
-  const int col = frame::intOf(frame::element(w.selection(), frame::fsel::Column));
+  const int col = frame::intOf(frame::element(w.selection(), frame::fileWinSel::Column));
   const Value& c = frame::element(w.items(), size_t(std::max(col, 0)));
-  const Value& action = frame::element(c, frame::fc::ValueAction);
+  const Value& action = frame::element(c, frame::fileWinCol::ValueAction);
   bool isName = false;
   if (action.isBlock()) {
-    const std::string head = textOf(frame::element(c, frame::fc::Heading));
+    const std::string head = textOf(frame::element(c, frame::fileWinCol::Heading));
     isName = head.find("Denumire") != std::string::npos;
   }
-  if (!isName || !textOf(frame::element(c, frame::fc::Filter)).empty()) {
+  if (!isName || !textOf(frame::element(c, frame::fileWinCol::Filter)).empty()) {
     frame::beepKey(rt);
     return;
   }
-  const bool ordered = frame::element(c, frame::fc::Order).isNumber();
-  frame::setElement(c, frame::fc::Order, ordered ? Value() : num(2));
-  frame::setElement(c, frame::fc::Match, frame::block(rt, ordered ? kContains : kBegins));
+  const bool ordered = frame::element(c, frame::fileWinCol::Order).isNumber();
+  frame::setElement(c, frame::fileWinCol::Order, ordered ? Value() : num(2));
+  frame::setElement(c, frame::fileWinCol::Match, frame::block(rt, ordered ? kContains : kBegins));
   frame::fwSetFilters(rt, w, {{col, ""}});
 }
 

@@ -40,7 +40,7 @@ Value nameColumn(Runtime& rt, const std::string& heading, const std::string& bel
 bool groupOrder(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (!w.valid() || w.kind() != 'f') return false;
-  const Value o = frame::element(w.selection(), frame::fsel::Order);
+  const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
   if (o.isNumber()) return o.asInt() == 3;
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
   return a && a->table->order() == 3;

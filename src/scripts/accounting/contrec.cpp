@@ -432,7 +432,7 @@ bool contView(Runtime& rt) {
     }
     frame::Window w = frame::entityForm(rt, e, 'V');
     frame::begWindow(rt, w);
-    frame::bottomLine(rt, "PgDn,PgUp - contul urmator/precedent, ESC - revenire", frame::ci::Normal);
+    frame::bottomLine(rt, "PgDn,PgUp - contul urmator/precedent, ESC - revenire", frame::paletteItem::Normal);
     const int k = frame::zInkey(rt, 0.0);
     frame::endWindow(rt, w);
     if (k != key::PgDn && k != key::PgUp) break;
@@ -611,12 +611,12 @@ std::string startValue(Runtime& rt, bool* fromTextField) {
   }
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (w.valid() && w.kind() == 'f') {
-    const int col = int(frame::element(w.selection(), frame::fsel::Column).isNumber()
-                            ? frame::element(w.selection(), frame::fsel::Column).asInt()
+    const int col = int(frame::element(w.selection(), frame::fileWinSel::Column).isNumber()
+                            ? frame::element(w.selection(), frame::fileWinSel::Column).asInt()
                             : 0);
     const auto& cols = frame::itemsOf(w.items());
     if (col >= 1 && size_t(col) <= cols.size()) {
-      Value b = frame::element(cols[size_t(col - 1)], frame::fc::ValueAction);
+      Value b = frame::element(cols[size_t(col - 1)], frame::fileWinCol::ValueAction);
       if (b.isBlock()) {
         Value v = rt.evalBlock(b);
         if (v.isString()) return trimmed(v.asString());

@@ -146,7 +146,7 @@ Window textWindow(Runtime& rt, char op) {
 // Every field of the form locked (a command only opened or closed).
 void lockFields(const Window& form) {
   for (const Value& item : frame::itemsOf(form.items()))
-    if (con::GetPtr g = con::getOf(item)) g->setCargoAt(con::gc::Status, num(con::kGetSkipped));
+    if (con::GetPtr g = con::getOf(item)) g->setCargoAt(con::cargoItem::Status, num(con::kGetSkipped));
 }
 
 // An application list no longer valid is marked at once.
@@ -154,8 +154,8 @@ void markApplications(Runtime& rt, const Window& form) {
   if (vfAplStr(rt, buf(rt, "APLIC"))) return;
   for (const Value& item : frame::itemsOf(form.items()))
     if (con::GetPtr g = con::getOf(item); g && xb::upperEquals(g->name, "GCMD_APLIC")) {
-      g->setCargoAt(con::gc::Status, num(con::kGetInvalid));
-      g->setCargoAt(con::gc::ErrorText, str("Aplicatie INEXISTENTA !"));
+      g->setCargoAt(con::cargoItem::Status, num(con::kGetInvalid));
+      g->setCargoAt(con::cargoItem::ErrorText, str("Aplicatie INEXISTENTA !"));
     }
 }
 
@@ -179,7 +179,7 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
                                      str("WARNING"));
       const std::string bottom = frame::saveBottom(rt);
       frame::begWindow(rt, msg);
-      frame::bottomLine(rt, "Asteptati...", frame::ci::Normal);
+      frame::bottomLine(rt, "Asteptati...", frame::paletteItem::Normal);
       std::string text = buf(rt, "CMD");
       const bool edited = editOutside(rt, file, text, buf(rt, "COD"));
       frame::endWindow(rt, msg);
@@ -199,7 +199,7 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
   const bool locked = op == 'E' && s.editMode == kOpenClose;
   Window form = frame::entityForm(rt, e, locked ? 'V' : op);
   if (locked) {
-    form.set(frame::wi::Title, str("MODIFICARE " + e.title));
+    form.set(frame::winItem::Title, str("MODIFICARE " + e.title));
     lockFields(form);
   }
   if (op == 'E' && !locked) markApplications(rt, form);

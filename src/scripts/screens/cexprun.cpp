@@ -397,7 +397,7 @@ bool askCriteria(Runtime& rt, PostingCriteria& c) {
   rt.declarePrivate("CEXP_NR", str(std::string(6, ' ')));
   rt.declarePrivate("CEXP_BLOC", str(c.lock ? "D" : "N"));
   frame::Window w = frame::entityForm(rt, e, 'E');
-  w.set(frame::wi::Title, str("CONTARE AUTOMATA"));
+  w.set(frame::winItem::Title, str("CONTARE AUTOMATA"));
   Value r = frame::popupWindow(rt, w);
   if (!(r.isLogical() && r.asBool())) return false;
   c.start = rt.getVarOr("CEXP_DI").asDate();

@@ -41,7 +41,7 @@ int64_t calcScadenta(Runtime& rt, const std::string& kind, int64_t reference, in
   con::GetPtr ref = formField(rt, 1, 20, "CS_REF", "@D", true);
   con::GetPtr days = formField(rt, 3, 20, "CS_ZILE", "99999");
   con::GetPtr dueField = formField(rt, 5, 20, "CS_SCAD", "@D", true);
-  for (auto& g : {ref, dueField}) g->setCargoAt(con::gc::F1Action, frame::block(rt, "{|| Z_CALENDAR()}"));
+  for (auto& g : {ref, dueField}) g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| Z_CALENDAR()}"));
   ref->postBlock = frame::nativeBlock(rt, [](Runtime& rt) { return Value::logical(frame::valDate(rt, Value())); });
   days->postBlock = frame::nativeBlock(rt, [](Runtime& rt) {
     const Value v = rt.getVarOr("CS_ZILE");
@@ -55,19 +55,19 @@ int64_t calcScadenta(Runtime& rt, const std::string& kind, int64_t reference, in
                           frame::refuseField(rt, "Data scadenta inainte de data de referinta !  ESC - abandon"));
   });
   // A new reference or number of days moves the due date; a new due date the days.
-  dueField->setCargoAt(con::gc::Initial, frame::nativeBlock(rt, [](Runtime& rt) {
+  dueField->setCargoAt(con::cargoItem::Initial, frame::nativeBlock(rt, [](Runtime& rt) {
                          const int64_t r = dateVar(rt, "CS_REF");
                          const Value n = rt.getVarOr("CS_ZILE");
                          return r ? Value::date(r + (n.isNumber() ? n.asInt() : 0)) : rt.getVarOr("CS_SCAD");
                        }));
-  days->setCargoAt(con::gc::Initial, frame::nativeBlock(rt, [](Runtime& rt) {
+  days->setCargoAt(con::cargoItem::Initial, frame::nativeBlock(rt, [](Runtime& rt) {
                      const int64_t r = dateVar(rt, "CS_REF"), d = dateVar(rt, "CS_SCAD");
                      return r && d ? Value::integer(double(d - r)) : rt.getVarOr("CS_ZILE");
                    }));
   const Value dueItem = dueField->self(), daysItem = days->self();
-  ref->setCargoAt(con::gc::Dependents, frame::nativeBlock(rt, [dueItem](Runtime&) { return dueItem; }));
-  days->setCargoAt(con::gc::Dependents, frame::nativeBlock(rt, [dueItem](Runtime&) { return dueItem; }));
-  dueField->setCargoAt(con::gc::Dependents, frame::nativeBlock(rt, [daysItem](Runtime&) { return daysItem; }));
+  ref->setCargoAt(con::cargoItem::Dependents, frame::nativeBlock(rt, [dueItem](Runtime&) { return dueItem; }));
+  days->setCargoAt(con::cargoItem::Dependents, frame::nativeBlock(rt, [dueItem](Runtime&) { return dueItem; }));
+  dueField->setCargoAt(con::cargoItem::Dependents, frame::nativeBlock(rt, [daysItem](Runtime&) { return daysItem; }));
 
   Value items =
       frame::arrayOf({sayItem(1, 1, str("Data de referinta:")), ref->self(), sayItem(3, 1, str("Numar zile:")),

@@ -77,7 +77,7 @@ bool docTipInc(Runtime& rt, const std::string& titleIn, PaymentSplit& split) {
   Value restDep = frame::nativeBlock(rt, [rest](Runtime&) { return rest; });
   auto amount = [&](int row, const char* var) {
     con::GetPtr g = formField(rt, row, 10, var, picture);
-    g->setCargoAt(con::gc::Dependents, restDep);
+    g->setCargoAt(con::cargoItem::Dependents, restDep);
     return g;
   };
   con::GetPtr cash = amount(4, "DT_NUM"), card = amount(6, "DT_CARD"), voucher = amount(8, "DT_TICH");
@@ -135,7 +135,7 @@ std::string docPrintW(Runtime& rt) {
     if (int f = t.fieldIndex("NRFAC"); f >= 0) number = xb::alltrim(t.getString(size_t(f)));
   }
   con::GetPtr g = formField(rt, 2, 14, "DP_DEST", "@!", true);
-  g->setCargoAt(con::gc::F1Action, frame::nativeBlock(rt, [](Runtime& rt) {
+  g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [](Runtime& rt) {
                   static const char* const kDest[] = {"IMPRIMANTA", "ECRAN"};
                   Value commands = Value::newArray();
                   for (const char* d : kDest)

@@ -69,7 +69,7 @@ bool getDataTipl(Runtime& rt, const std::string& kind, const std::string& title,
   rt.declarePrivate("GT_DATA", Value::date(date));
   rt.declarePrivate("GT_TIP", str(defaultType(date)));
   con::GetPtr dateField = formField(rt, 1, 17, "GT_DATA", "@D", true);
-  dateField->setCargoAt(con::gc::F1Action, frame::block(rt, "{|| Z_CALENDAR()}"));
+  dateField->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| Z_CALENDAR()}"));
   dateField->postBlock =
       frame::nativeBlock(rt, [](Runtime& rt) { return Value::logical(frame::valDate(rt, Value())); });
   con::GetPtr typeField = formField(rt, 3, 17, "GT_TIP", "9");
@@ -79,12 +79,12 @@ bool getDataTipl(Runtime& rt, const std::string& kind, const std::string& title,
     return Value::logical(e.empty() || frame::refuseField(rt, e));
   });
   // A new date brings the kind its default back.
-  typeField->setCargoAt(con::gc::Initial, frame::nativeBlock(rt, [defaultType](Runtime& rt) {
+  typeField->setCargoAt(con::cargoItem::Initial, frame::nativeBlock(rt, [defaultType](Runtime& rt) {
                           const Value d = rt.getVarOr("GT_DATA");
                           return str(defaultType(d.isDate() ? d.asDate() : 0));
                         }));
   const Value typeItem = typeField->self();
-  dateField->setCargoAt(con::gc::Dependents, frame::nativeBlock(rt, [typeItem](Runtime&) { return typeItem; }));
+  dateField->setCargoAt(con::cargoItem::Dependents, frame::nativeBlock(rt, [typeItem](Runtime&) { return typeItem; }));
   const bool r = kind == "R";
   Value items = frame::arrayOf(
       {sayItem(1, 3, str("Pina la data:")), dateField->self(), sayItem(1, 29, str("(inclusiv)")),

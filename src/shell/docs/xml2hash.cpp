@@ -84,7 +84,7 @@ Value xml2Hash(Runtime& rt, const std::string& file, const Value& conversion) {
     if (converted.isString()) text = converted.asString();
   }
   const std::string bottom = frame::saveBottom(rt);
-  frame::bottomLine(rt, "Citeste fisier XML ...", frame::ci::Help);
+  frame::bottomLine(rt, "Citeste fisier XML ...", frame::paletteItem::Help);
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   if (parsed) addElements(doc, "", 1, result);

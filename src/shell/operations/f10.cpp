@@ -54,7 +54,7 @@ frame::Window tableWindow(Runtime& rt) {
   return w.valid() && w.kind() == 'f' ? w : frame::Window();
 }
 
-int windowArea(const frame::Window& w) { return frame::intOf(frame::element(w.selection(), frame::fsel::Area)); }
+int windowArea(const frame::Window& w) { return frame::intOf(frame::element(w.selection(), frame::fileWinSel::Area)); }
 
 std::string userNameOf(Runtime& rt, const frame::Window& w) {
   const int area = w.valid() ? windowArea(w) : xdb::workAreas(rt).currentArea();
@@ -136,7 +136,7 @@ bool runOperationsMenu(Runtime& rt, const std::string& title, Value commands, in
 bool xF10(Runtime& rt, const std::string& letters, const Value& extra) {
   frame::NativeScope natives(rt);
   frame::Window table = tableWindow(rt);
-  const bool hasRecord = table.valid() && frame::intOf(frame::element(table.selection(), frame::fsel::Row)) > 0;
+  const bool hasRecord = table.valid() && frame::intOf(frame::element(table.selection(), frame::fileWinSel::Row)) > 0;
   std::string alias;
   if (table.valid())
     if (xdb::Area* a = xdb::workAreas(rt).area(windowArea(table))) alias = a->alias;

@@ -68,7 +68,8 @@ void showLabels(Runtime& rt, std::vector<Zone>& zones) {
     z.to = int(line.size()) - 1;
   }
   con::Console& c = frame::console(rt);
-  c.say(c.maxrow(), 0, frame::padded(line, c.maxcol() + 1), c.attr_of(frame::paletteColour(rt, frame::ci::Help)));
+  c.say(c.maxrow(), 0, frame::padded(line, c.maxcol() + 1),
+        c.attr_of(frame::paletteColour(rt, frame::paletteItem::Help)));
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ bool xRefresh(Runtime& rt, const Value& items) {
   const frame::Window w = frame::activeWindow(rt);
   for (const Value& v : frame::itemsOf(items)) {
     if (con::GetPtr f = con::getOf(v)) {
-      const Value init = f->cargoAt(con::gc::Initial);
+      const Value init = f->cargoAt(con::cargoItem::Initial);
       if (init.isBlock()) f->varPut(rt.evalBlock(init));
       f->display();
     } else if (v.isArray() && frame::itemsOf(v).size() == frame::say::Count && w.valid()) {

@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char* kQuestion = "Stergeti toate inregistrarile selectate ? [D/N] : ";
 
-int areaOf(const frame::Window& w) { return frame::intOf(frame::element(w.selection(), frame::fsel::Area)); }
+int areaOf(const frame::Window& w) { return frame::intOf(frame::element(w.selection(), frame::fileWinSel::Area)); }
 
 frame::Window tableWindow(Runtime& rt) {
   frame::Window w = frame::activeWindow(rt);
@@ -42,7 +42,7 @@ frame::Window tableWindow(Runtime& rt) {
 bool showsRecord(Runtime& rt, const frame::Window& w) {
   xdb::Area* a = xdb::workAreas(rt).area(areaOf(w));
   return a && !a->table->eof() && !a->table->deleted() &&
-         frame::intOf(frame::element(w.selection(), frame::fsel::Row)) > 0;
+         frame::intOf(frame::element(w.selection(), frame::fileWinSel::Row)) > 0;
 }
 
 bool askAll(Runtime& rt) {
