@@ -36,6 +36,11 @@ struct BnrFeed {
 };
 BnrFeed& bnrFeed(Runtime& rt);
 
+// The feed runs' date texts: "zz.ll.aaaa", "aaaa.ll", and a day's year.
+std::string dmy(int64_t day);
+std::string ym(int64_t day);
+int yearOf(int64_t day);
+
 // Z_GETBNRXML: downloads and parses one feed; null with a message.
 std::unique_ptr<pugi::xml_document> zGetBnrXml(Runtime& rt, const std::string& address, std::string* message);
 // The publishing date of a parsed feed.

@@ -42,14 +42,6 @@ namespace key = con::key;
 
 namespace {
 
-std::string dmy(int64_t day) {
-  const std::string s = xb::dtos(day);
-  return s.substr(6, 2) + "." + s.substr(4, 2) + "." + s.substr(0, 4);
-}
-std::string ym(int64_t day) {
-  const std::string s = xb::dtos(day);
-  return s.substr(0, 4) + "." + s.substr(4, 2);
-}
 int64_t monthStart(int64_t day) {
   int y = 0, m = 0, d = 0;
   xb::ymdFromJulian(day, y, m, d);
@@ -60,11 +52,6 @@ int64_t addMonths(int64_t first, int n) {
   xb::ymdFromJulian(first, y, m, d);
   int k = y * 12 + (m - 1) + n;
   return xb::julianFromYmd(k / 12, k % 12 + 1, 1);
-}
-int yearOf(int64_t day) {
-  int y = 0, m = 0, d = 0;
-  xb::ymdFromJulian(day, y, m, d);
-  return y;
 }
 // "aaaa.ll" as the month's first day, 0 when it is not one.
 int64_t monthOf(const std::string& text) {

@@ -22,14 +22,6 @@ namespace partners {
 
 using frame::str;
 
-BnrFeed& bnrFeed(Runtime& rt) {
-  BnrFeed& f = rt.state<BnrFeed>();
-  if (f.minimumDate == 0) f.minimumDate = xb::julianFromYmd(2010, 1, 1);
-  return f;
-}
-
-namespace {
-
 std::string dmy(int64_t day) {
   const std::string s = xb::dtos(day);
   return s.substr(6, 2) + "." + s.substr(4, 2) + "." + s.substr(0, 4);
@@ -45,6 +37,14 @@ int yearOf(int64_t day) {
   xb::ymdFromJulian(day, y, m, d);
   return y;
 }
+
+BnrFeed& bnrFeed(Runtime& rt) {
+  BnrFeed& f = rt.state<BnrFeed>();
+  if (f.minimumDate == 0) f.minimumDate = xb::julianFromYmd(2010, 1, 1);
+  return f;
+}
+
+namespace {
 
 int64_t firstOfMonth(int64_t day) {
   int y = 0, m = 0, d = 0;
