@@ -12,6 +12,10 @@
 #include "scripts/accounting/contrec.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/forms.h"
+#include "frame/messages.h"
+#include "frame/frame.h"
+#include "frame/tables.h"
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "scripts/screens/screens.h"
@@ -153,6 +157,31 @@ int chooseView(Runtime& rt, const std::string& title, const std::vector<std::str
   Value r = frame::popupWindow(rt, p);
   if (!(r.isLogical() && r.asBool())) return 0;
   return std::clamp(p.current(), 1, int(views.size()));
+}
+
+bool askDelete(Runtime& rt, const frame::Entity& e) {
+  frame::Window w = frame::entityForm(rt, e, 'D');
+  frame::begWindow(rt, w);
+  std::string answer = "N";
+  const bool yes = frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
+  frame::endWindow(rt, w);
+  return yes;
+}
+
+bool usedByDocuments(Runtime& rt, const char* alias, const std::string& journal, const char* progress,
+                     const char* typeField, const std::string& code) {
+  if (frame::slotOf(rt, alias) <= 0) return false;
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse(alias, "S")) return false;
+  dbf::Table* t = openTable(rt, alias);
+  if (!t) return false;
+  frame::ui(rt).showBottom(std::string("Se verifica daca exista in ") + progress);
+  bool found = false;
+  for (t->goTop(); !t->eof() && !found; t->skip(1))
+    found = !t->deleted() && text(*t, "NRJUR").compare(0, journal.size(), journal) == 0 &&
+            (!typeField || std::string(xb::alltrim(text(*t, typeField))) == code);
+  frame::ui(rt).restoreBottom();
+  return found;
 }
 
 }  // namespace typescreens

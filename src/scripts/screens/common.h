@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "frame/entity.h"
 #include "xbase/runtime.h"
 
 namespace typescreens {
@@ -39,6 +40,14 @@ struct ListColumn {
   std::string heading, value;
 };
 void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth);
+
+// The delete's form and its question "Stergeti ? [D/N] : "; true on "D".
+bool askDelete(Runtime& rt, const frame::Entity& e);
+// A record of the table whose journal (NRJUR) begins with the given one and,
+// when a type field is named, whose type is code; the scan is announced on
+// the bottom line. False when the installation has no such table.
+bool usedByDocuments(Runtime& rt, const char* alias, const std::string& journal, const char* progress,
+                     const char* typeField = nullptr, const std::string& code = "");
 
 // The views of a screen's "Fereastra" command in a pull-down: the one
 // chosen (1-based), or 0 on Esc.

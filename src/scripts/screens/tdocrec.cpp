@@ -316,29 +316,8 @@ void exportSection(Runtime& rt, const TypeSection& s) {
 
 namespace {
 
-// Documents of this type in a journal beginning with the type's journal.
-bool usedByDocuments(Runtime& rt, const char* alias, const char* typeField, const std::string& journal,
-                     const std::string& code, const char* progress) {
-  if (frame::slotOf(rt, alias) <= 0) return false;
-  frame::OpenTables tables(rt);
-  if (!tables.tryUse(alias, "S")) return false;
-  dbf::Table* t = openTable(rt, alias);
-  if (!t) return false;
-  frame::ui(rt).showBottom(std::string("Se verifica daca exista in ") + progress);
-  bool found = false;
-  for (t->goTop(); !t->eof() && !found; t->skip(1))
-    found = !t->deleted() && text(*t, "NRJUR").compare(0, journal.size(), journal) == 0 &&
-            std::string(xb::alltrim(text(*t, typeField))) == code;
-  frame::ui(rt).restoreBottom();
-  return found;
-}
-
 bool deleteDialog(Runtime& rt, const frame::Entity& e) {
-  frame::Window w = frame::entityForm(rt, e, 'D');
-  frame::begWindow(rt, w);
-  std::string answer = "N";
-  const bool yes = frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
-  frame::endWindow(rt, w);
+  const bool yes = askDelete(rt, e);
   if (!yes || trimmedVar(rt, "TDOC_MODEL") != "A") return yes;
   const std::string journal = trimmedVar(rt, "TDOC_NRJUR"), code = trimmedVar(rt, "TDOC_COD");
   struct Check {
@@ -357,7 +336,7 @@ bool deleteDialog(Runtime& rt, const frame::Entity& e) {
     if (journal.rfind(k.prefix, 0) != 0) continue;
     // Output documents are looked for in every journal; the others in the type's journal and below.
     const std::string within = std::string(k.alias) == "fac" ? "" : journal;
-    if (usedByDocuments(rt, k.alias, k.typeField, within, code, k.progress)) {
+    if (usedByDocuments(rt, k.alias, within, k.progress, k.typeField, code)) {
       xdb::workAreas(rt).selectArea(area);
       frame::showError(rt, k.refusal);
       return false;

@@ -95,29 +95,9 @@ std::string addRefusal(Runtime& rt) {
   return "";
 }
 
-// Documents of the journal or of a journal below it.
-bool usedIn(Runtime& rt, const char* alias, const std::string& c, const char* progress) {
-  if (frame::slotOf(rt, alias) <= 0) return false;
-  frame::OpenTables tables(rt);
-  if (!tables.tryUse(alias, "S")) return false;
-  dbf::Table* t = openTable(rt, alias);
-  if (!t) return false;
-  frame::ui(rt).showBottom(std::string("Se verifica daca exista in ") + progress);
-  bool found = false;
-  for (t->goTop(); !t->eof() && !found; t->skip(1))
-    found = !t->deleted() && text(*t, "NRJUR").compare(0, c.size(), c) == 0;
-  frame::ui(rt).restoreBottom();
-  return found;
-}
-
 // The delete's question, then the documents that keep the journal.
 bool deleteDialog(Runtime& rt, const frame::Entity& e) {
-  frame::Window w = frame::entityForm(rt, e, 'D');
-  frame::begWindow(rt, w);
-  std::string answer = "N";
-  const bool yes = frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
-  frame::endWindow(rt, w);
-  if (!yes) return false;
+  if (!askDelete(rt, e)) return false;
   const std::string c = code(rt);
   struct Check {
     const char* alias;
@@ -130,7 +110,7 @@ bool deleteDialog(Runtime& rt, const frame::Entity& e) {
   };
   const int area = xdb::workAreas(rt).currentArea();
   for (const Check& k : checks)
-    if (usedIn(rt, k.alias, c, k.progress)) {
+    if (usedByDocuments(rt, k.alias, c, k.progress)) {
       xdb::workAreas(rt).selectArea(area);
       frame::showError(rt, k.refusal);
       return false;
