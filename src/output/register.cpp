@@ -1,3 +1,4 @@
+#include "output/annexlist.h"
 #include "output/calculator.h"
 #include "output/calendar.h"
 #include "output/fileman.h"
@@ -19,6 +20,7 @@ void registerOutput(xb::Runtime& rt) {
   registerCalculator(rt);
   registerCalendar(rt);
   registerFileMan(rt);
+  registerAnnexList(rt);
 }
 
 }  // namespace output
