@@ -26,7 +26,8 @@ void declareOutputTables(frame::Schema& s) {
   prts.push_back(numField("NB_UPD", 3));
   // A new installation can print at once: a plain-text printer paired
   // with A4 paper, and an ESC/P printer whose denser characters let wide
-  // listings fit.
+  // listings fit, paired once with portrait and once with landscape A4, so
+  // that the dialog finds a pair for the widest listings too.
   s.declare({"prts", "PRTS", "", "Tipuri imprimante", "", prts, {{"PRTS1", "CODE"}}, [](Table& t) {
                auto put = [&](const char* f, const char* v) { t.putString(size_t(t.fieldIndex(f)), v); };
                t.appendBlank();
@@ -35,27 +36,31 @@ void declareOutputTables(frame::Schema& s) {
                put("USED", "U1");
                put("NF1", "Standard");
                t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
-               t.appendBlank();
-               put("CODE", "ESCP");
-               put("NAME", "Imprimanta matriciala ESC/P");
-               put("USED", "U2");
-               t.putMemo(size_t(t.fieldIndex("SINI")), "1B,40,");
-               put("NF1", "Draft");
-               put("SF1", "1B,78,00,");
-               put("NF2", "Calitate");
-               put("SF2", "1B,78,01,");
-               put("S6LPI", "1B,32,");
-               put("S8LPI", "1B,30,");
-               put("S10CPI", "12,1B,50,");
-               put("S12CPI", "12,1B,4D,");
-               put("S17CPI", "1B,50,0F,");
-               put("SBLD1", "1B,45,");
-               put("SBLD0", "1B,46,");
-               put("SITL1", "1B,34,");
-               put("SITL0", "1B,35,");
-               put("SUND1", "1B,2D,01,");
-               put("SUND0", "1B,2D,00,");
-               t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
+               auto escp = [&](const char* code, const char* name, const char* used) {
+                 t.appendBlank();
+                 put("CODE", code);
+                 put("NAME", name);
+                 put("USED", used);
+                 t.putMemo(size_t(t.fieldIndex("SINI")), "1B,40,");
+                 put("NF1", "Draft");
+                 put("SF1", "1B,78,00,");
+                 put("NF2", "Calitate");
+                 put("SF2", "1B,78,01,");
+                 put("S6LPI", "1B,32,");
+                 put("S8LPI", "1B,30,");
+                 put("S10CPI", "12,1B,50,");
+                 put("S12CPI", "12,1B,4D,");
+                 put("S17CPI", "1B,50,0F,");
+                 put("SBLD1", "1B,45,");
+                 put("SBLD0", "1B,46,");
+                 put("SITL1", "1B,34,");
+                 put("SITL0", "1B,35,");
+                 put("SUND1", "1B,2D,01,");
+                 put("SUND0", "1B,2D,00,");
+                 t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
+               };
+               escp("ESCP", "Imprimanta matriciala ESC/P", "U2");
+               escp("ESCPV", "Imprimanta ESC/P, A4 vedere", "U3");
              }});
   s.declare({"paps",
              "PAPS",
@@ -71,7 +76,7 @@ void declareOutputTables(frame::Schema& s) {
                  int len, width;
                };
                for (Paper p : {Paper{"A4", "A4 portret", "U1", 70, 80}, Paper{"A4E", "A4 portret ESC/P", "U2", 70, 80},
-                               Paper{"A4L", "A4 vedere", "U", 49, 116}}) {
+                               Paper{"A4L", "A4 vedere", "U3", 49, 116}}) {
                  t.appendBlank();
                  t.putString(size_t(t.fieldIndex("CODE")), p.code);
                  t.putString(size_t(t.fieldIndex("NAME")), p.name);

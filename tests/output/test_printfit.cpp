@@ -12,6 +12,7 @@
 #include "output/printfit.h"
 #include "output/prtcat.h"
 #include "output/spooler.h"
+#include "xbase/text.h"
 
 namespace {
 
@@ -257,20 +258,34 @@ struct SeededCatalogues {
 TEST(SeededCatalogues, ANewDirectoryPrintsNarrowAndWideListings) {
   SeededCatalogues c;
   ASSERT_FALSE(c.printers.empty());
-  // An 80-column listing goes to the plain-text printer on A4.
-  auto narrow = output::choosePair(c.printers, c.papers, "", "", 80, 0, 6);
-  ASSERT_GE(narrow.printer, 0);
-  ASSERT_GE(narrow.paper, 0);
-  EXPECT_EQ(c.printers[size_t(narrow.printer)].code, "TEXT      ");
-  EXPECT_EQ(c.papers[size_t(narrow.paper)].code, "A4        ");
-  // A 130-column listing needs the condensed characters of the ESC/P type.
-  auto wide = output::choosePair(c.printers, c.papers, "", "", 130, 0, 6);
-  ASSERT_GE(wide.printer, 0);
-  const auto& escp = c.printers[size_t(wide.printer)];
-  EXPECT_EQ(escp.code, "ESCP      ");
-  PageFit fit = output::fitPage(escp, c.papers[size_t(wide.paper)], 6, 0, 130, 130, Margins{});
-  EXPECT_EQ(fit.failure, PageFit::None) << fit.message;
-  EXPECT_EQ(fit.cpi, 17);
+  // Each width goes to the first pair it fits, at the narrowest density
+  // that makes it fit; the firms' lists are 160 and 164 wide.
+  struct Case {
+    int width;
+    const char *printer, *paper;  // "" no pair
+    int cpi;
+  } cases[] = {
+      {80, "TEXT", "A4", 10},    {81, "ESCP", "A4E", 12},   {130, "ESCP", "A4E", 17},
+      {164, "ESCPV", "A4L", 17}, {193, "ESCPV", "A4L", 17}, {194, "", "", 0},
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.width);
+    auto pair = output::choosePair(c.printers, c.papers, "", "", k.width, 0, 6);
+    if (!*k.printer) {
+      EXPECT_TRUE(pair.printerInvalid && pair.paperInvalid);
+      continue;
+    }
+    ASSERT_FALSE(pair.printerInvalid || pair.paperInvalid);
+    const auto& p = c.printers[size_t(pair.printer)];
+    const auto& paper = c.papers[size_t(pair.paper)];
+    EXPECT_EQ(std::string(xb::rtrim(p.code)), k.printer);
+    EXPECT_EQ(std::string(xb::rtrim(paper.code)), k.paper);
+    PageFit fit = output::fitPage(p, paper, pair.lpi, 0, k.width, k.width, Margins{});
+    EXPECT_EQ(fit.failure, PageFit::None) << fit.message;
+    EXPECT_EQ(fit.cpi, k.cpi);
+  }
+  EXPECT_EQ(output::maxWidth(c.printers, c.papers), 193);
+  const auto& escp = c.printers[1];
   EXPECT_EQ(escp.init, "\x1B@");
   EXPECT_EQ(escp.cpi17, "\x1BP\x0F");
 }
