@@ -395,7 +395,11 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   }
   con::Console& c = console(rt);
   const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
-  const int height = std::min(e.formHeight, c.maxrow());
+  // The window holds every row of the form under its title, whatever height
+  // the screen asked for (a row below the frame is drawn over the screen behind).
+  int lastRow = 0;
+  for (const EntityField& f : e.fields) lastRow = std::max(lastRow, f.row);
+  const int height = std::min(std::max(e.formHeight, lastRow + 5), c.maxrow());
   const int top = e.formTop >= 0 ? e.formTop : wTop(rt, height), left = wLeft(rt, width);
   Window w =
       newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),

@@ -174,6 +174,24 @@ TEST_F(AccountFunctions, ViewsAndTheFreePair) {
   EXPECT_EQ(rows("CNTS.DBF", {"GEST"}).size(), 4u);
 }
 
+// The form's last rows (the management accounts) lie inside its frame: the
+// window grows to hold every row the form places.
+TEST_F(AccountFunctions, TheFormHoldsAllEightAccounts) {
+  run("OP_CNTS()", "{Wait 1}{Right}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::vector<int> discharge, exit;
+  for (int r = 0; r < 25; ++r) {
+    if (shown(0, r).find("-Descarcare:") != std::string::npos) discharge.push_back(r);
+    if (shown(0, r).find("-Iesire/venit:") != std::string::npos) exit.push_back(r);
+  }
+  ASSERT_EQ(discharge.size(), 2u);
+  ASSERT_EQ(exit.size(), 2u);
+  const std::string below = shown(0, discharge.back() + 1);
+  const size_t corner = below.find('\xC0');
+  ASSERT_NE(corner, std::string::npos) << "the frame closes under the last row";
+  EXPECT_LT(corner, shown(0, discharge.back()).find("-Descarcare:"));
+}
+
 TEST_F(AccountFunctions, PickListOfAGroupShowsItsFallBacks) {
   ASSERT_TRUE(ev("Z_USEALIAS('cnts')").asBool());
   vt->type("{Wait 1}{F12}{Down}{Down}{Enter}");
