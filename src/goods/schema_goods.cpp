@@ -8,6 +8,37 @@
 
 namespace goods {
 
+namespace {
+
+// No screen marks a VAT type current, so a new data directory starts with
+// the standard and the reduced types, the rates in force current and the
+// rates they replaced kept for documents dated before the change.
+void seedVatTypes(dbf::Table& t) {
+  struct Row {
+    const char *type, *from, *name;
+    int rate;
+    const char* before;
+    bool current;
+  } rows[] = {{"AS", "20170101", "Cota standard", 19, "", false},
+              {"AS", "20250801", "Cota standard", 21, "AS", true},
+              {"AR", "20170101", "Cota redusa", 9, "", false},
+              {"AR", "20250801", "Cota redusa", 11, "AR", true}};
+  auto at = [&t](const char* f) { return size_t(t.fieldIndex(f)); };
+  for (const Row& r : rows) {
+    t.appendBlank();
+    t.putString(at("ICMPOZ"), r.type);
+    t.putDate(at("DATA"), r.from);
+    t.putString(at("DENUM"), r.name);
+    t.putNumber(at("ICM"), r.rate);
+    t.putString(at("POZPRC"), r.before);
+    t.putLogical(at("CRT"), r.current);
+    t.putNumber(at("NB_UPD"), 0);
+  }
+  t.commit();
+}
+
+}  // namespace
+
 void declareGoodsTables(frame::Schema& s) {
   using namespace dbf;
   s.declare(
@@ -18,7 +49,8 @@ void declareGoodsTables(frame::Schema& s) {
        "",
        {charField("ICMPOZ", 6), dateField("DATA"), charField("NIVEL", 1), charField("DENUM", 60), numField("ICM", 3),
         charField("POZPRC", 6), charField("POZURM", 6), logicalField("CRT"), numField("NB_UPD", 3)},
-       {{"ICM1", std::string("ICMPOZ+") + kIcmDateKey}, {"ICM2", "DTOS(DATA)"}}});
+       {{"ICM1", std::string("ICMPOZ+") + kIcmDateKey}, {"ICM2", "DTOS(DATA)"}},
+       seedVatTypes});
   s.declare({"um",
              "UM",
              "",

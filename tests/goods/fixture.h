@@ -18,6 +18,8 @@ using partnerstest::Row;
 class Catalogues : public partnerstest::Screens {
  protected:
   bool withAccountFunctions = true;
+  // A new data directory starts with the standard VAT types; the tests name their own.
+  bool withStandardVatTypes = false;
 
   void declare(frame::Schema& s) override {
     Screens::declare(s);
@@ -35,6 +37,11 @@ class Catalogues : public partnerstest::Screens {
   void SetUp() override {
     Screens::SetUp();
     goods::registerGoods(rt);
+    if (!withStandardVatTypes) {
+      ev("Z_USEALIAS('icm', NIL, 'E')");
+      ev("__DBZAP()");
+      xdb::workAreas(rt).closeAll();
+    }
   }
 
   // Opens the table on the record whose order-1 key begins with key.

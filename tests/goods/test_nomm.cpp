@@ -383,3 +383,43 @@ TEST_F(Articles, APackageOfArticlesIsImportedWholeOrNotAtAll) {
 }
 
 }  // namespace
+
+// A new data directory, as the program makes it: its own VAT types only.
+class NewDataDirectory : public goodstest::Catalogues {
+ protected:
+  void SetUp() override {
+    withStandardVatTypes = true;
+    Catalogues::SetUp();
+    rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20261215")));
+    addRows("um", {{{"COD", "BUC"}, {"DENUM", "Bucata"}}});
+  }
+};
+
+TEST_F(NewDataDirectory, AnArticleIsAcceptedWithTheStandardVatTypeInForce) {
+  // Code, equivalent, name, bar code, description, group, unit, packages, the
+  // proposed VAT type; then the lei price.
+  run("OP_NOMM('A')",
+      "B1{Enter}{Enter}cui{Enter}{Enter}{Enter}{Enter}BUC{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}100{Enter}"
+      "{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("NOMM.DBF", {"COD", "TVAPOZ", "TVA", "PVIN", "PVINA"}), std::vector<std::string>{"B1|AS|21|100|121"});
+  // The reduced type is offered too; the rates they replaced stay for older documents.
+  struct Case {
+    const char *date, *type;
+    int rate;
+  } cases[] = {{"20250801", "AS", 21},
+               {"20250731", "AS", 19},
+               {"20250801", "AR", 11},
+               {"20250731", "AR", 9},
+               {"20161231", "AS", 0}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.type);
+    EXPECT_EQ(ev(std::string("GET_TVAC(STOD('") + c.date + "'), '" + c.type + "')").asNumber(), c.rate);
+  }
+  at("nomm", "B1");
+  run("OP_NOMM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}AR{Enter}{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("NOMM.DBF", {"COD", "TVAPOZ", "TVA", "PVIN", "PVINA"}), std::vector<std::string>{"B1|AR|11|100|111"});
+}
