@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../support/bench_support.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -21,10 +22,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-
-struct QuietClock : xb::Clock {
-  void sleep(double) override {}
-};
 
 std::string makeDataDirectory() {
   char tmpl[] = "/tmp/benchlstXXXXXX";
@@ -57,14 +54,8 @@ std::string makeDataDirectory() {
 void BM_Listing(benchmark::State& state) {
   std::string dir = makeDataDirectory();
   xb::Runtime rt;
-  xb::registerBuiltins(rt);
-  xdb::registerDatabaseFunctions(rt);
-  frame::registerFrame(rt);
-  services::registerServices(rt);
-  shell::registerShell(rt);
-  scripts::registerScripts(rt);
-  output::registerOutput(rt);
-  rt.setClock(std::make_shared<QuietClock>());
+  benchsupport::registerPlatform(rt);
+  rt.setClock(std::make_shared<benchsupport::QuietClock>());
   rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
   frame::loadCatalogue(rt, dir + "/");
   auto& w = xdb::workAreas(rt);
@@ -83,7 +74,7 @@ void BM_Listing(benchmark::State& state) {
     rt.evalText("o := Z_NEWPRINT('D', 'bench', 'Test', 'Firma', {'LISTA'}, NIL, cols, {g1, g2}, 72, 0, 1, 5, 5)");
     auto t0 = std::chrono::steady_clock::now();
     rt.evalText("Z_BEGPRINT(o), Z_REPORT(o), Z_ENDPRINT(o)");
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds = benchsupport::since(t0);
     state.SetIterationTime(seconds);
   }
   state.counters["rows_per_s"] =

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/bench_support.h"
 #include "console/console.h"
 #include "console/virtual_terminal.h"
 #include "frame/frame.h"
@@ -28,11 +29,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Clock;
+using benchsupport::since;
 
 constexpr int64_t kSize = int64_t(1) << 30;
-
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // Lines of 20 to 90 characters, CR LF, with "needle" only in the last one.
 std::string makeFile(const std::string& dir) {
@@ -67,13 +67,7 @@ void BM_ViewerOneGigabyte(benchmark::State& state) {
 
   for (auto _ : state) {
     xb::Runtime rt;
-    xb::registerBuiltins(rt);
-    xdb::registerDatabaseFunctions(rt);
-    frame::registerFrame(rt);
-    services::registerServices(rt);
-    shell::registerShell(rt);
-    scripts::registerScripts(rt);
-    output::registerOutput(rt);
+    benchsupport::registerPlatform(rt);
     auto device = std::make_unique<con::VirtualTerminal>(25, 80);
     con::VirtualTerminal* vt = device.get();
     frame::installConsole(rt, std::move(device));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/bench_support.h"
 #include "console/virtual_terminal.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
@@ -36,13 +37,7 @@ using xb::Value;
 
 constexpr int kLines = 1000;
 
-struct QuietClock : xb::Clock {
-  void sleep(double) override {}
-};
-
-double since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+using benchsupport::since;
 
 // Thirty statements over the current line: sums, roundings, conditions and text.
 std::string validationText() {
@@ -105,16 +100,10 @@ int main(int argc, char** argv) {
              {}});
   frame::createDataDirectory(s, dir);
   xb::Runtime rt;
-  xb::registerBuiltins(rt);
-  xdb::registerDatabaseFunctions(rt);
-  frame::registerFrame(rt);
-  services::registerServices(rt);
-  shell::registerShell(rt);
-  scripts::registerScripts(rt);
-  output::registerOutput(rt);
+  benchsupport::registerPlatform(rt);
   typescreens::registerTypeScreens(rt);
   frame::installConsole(rt, std::make_unique<con::VirtualTerminal>(25, 80));
-  rt.setClock(std::make_shared<QuietClock>());
+  rt.setClock(std::make_shared<benchsupport::QuietClock>());
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   frame::loadCatalogue(rt, dir);
   frame::logState(rt, Value::logical(true));
