@@ -1,5 +1,8 @@
 // The screen of document types driven on the virtual console.
+#include <fstream>
+
 #include "frame/records.h"
+#include "services/common.h"
 #include "screens_fixture.h"
 
 namespace {
@@ -10,7 +13,7 @@ using screenstest::TypeScreens;
 
 TEST_F(TypeScreens, DocumentTypeAdd) {
   addRows("tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}}});
-  // Bar: Vizual., Modif., Adaugare (Creare, Copiere), Export, Desch/inch, Stergere, Listare, Esc.
+  // Bar: Vizual., Modif., Adaugare (Creare, Copiere), Export, Import, Desch/inch, Stergere, Listare, Esc.
   run("OP_TDOC()",
       "{Right}{Right}{Enter}{Enter}MV{Enter}F{Enter}AFactura{Enter}{Enter}{Enter}{Enter}D{Enter}{Esc}{Esc}");
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
@@ -305,6 +308,71 @@ TEST_F(DocumentTypes, TheInstallationsEditorReplacesTheSection) {
   EXPECT_EQ(stored("VALIDARE"), "[ X        ]VALIDARE: # LOG(9)");
   run("OP_TDOC()", "{Right}{Enter}" + down(4) + "{Enter}{Enter}{Ctrl-Y}# LOG(1){Ctrl-W}{Esc}");
   EXPECT_EQ(stored("VALIDARE"), "[          ]# LOG(1)");
+}
+
+TEST_F(DocumentTypes, SectionsGoOutAndComeBackThroughTextFiles) {
+  const std::string file = services::joinPath(services::tempDir(rt), "F____AV.TXT");
+  // Written elsewhere: lines ended by LF alone, trailing blanks, a faulty statement.
+  std::ofstream(file, std::ios::binary) << "# LOG(1)   \n#DACA\n";
+  // Import, then its second entry (validation); the dialog offers the file export would write.
+  run("OP_TDOC()", "{Right}{Right}{Right}{Right}{Enter}" + down(2) + "{Enter}{Enter}{Esc}");
+  EXPECT_EQ(stored("VALIDARE"), "[ X        ]# LOG(1)   \r\n#DACA\r\n");
+  EXPECT_EQ(errors, std::vector<std::string>{"EROARE: #DACA  fara parametru. Pag:  1, linia:  2"});
+  const auto log = rows("ZLOG.DBF", {"SD03"});
+  EXPECT_NE(std::find(log.begin(), log.end(), "Import Formule de validare"), log.end()) << testing::PrintToString(log);
+
+  // Export: lines right-trimmed, the last line end kept as the text had it.
+  std::remove(file.c_str());
+  run("OP_TDOC()", "{Right}{Right}{Right}{Enter}" + down(2) + "{Enter}{Esc}");
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "# LOG(1)\r\n#DACA\r\n");
+}
+
+TEST_F(DocumentTypes, TheWholeTableGoesThroughTheInstallationsCommands) {
+  addRows("gcmd", {{{"COD", "TDOCDE"}, {"NUME", "Export"}, {"DESCH", "T"}, {"CMD", "R := R + 'E'\r\n"}},
+                   {{"COD", "TDOCDI"}, {"NUME", "Import"}, {"DESCH", "T"}, {"CMD", "R := R + 'I'\r\n"}}});
+  rt.declarePublic("R", Value::string(""));
+  run("OP_TDOC()", "{Right}{Right}{Right}{Enter}{Enter}{Right}{Enter}{Enter}{Esc}");
+  EXPECT_EQ(ev("R").asString(), "EI");
+  // With no record shown only the whole-table entry is offered: its command runs.
+  {
+    dbf::Table t(dir + "TDOC.DBF", dbf::OpenOptions{false, false});
+    t.goTop();
+    t.deleteRecord();
+  }
+  run("OP_TDOC()", "{Right}{Right}{Right}{Right}{Enter}{Enter}{Esc}");
+  EXPECT_EQ(ev("R").asString(), "EII");
+}
+
+TEST_F(DocumentTypes, TheFormsFieldListTypesAPlaceholderOfTheFieldsLength) {
+  // Form formulas: a name, a description, an expression, a type with its length.
+  std::string memo;
+  frame::putSubMemo(rt, memo, "MODEL", "");
+  frame::putSubMemo(rt, memo, "FORMULE", "TOTAL;Total factura;1;N12.2\r\nNR;Numar;'7'\r\n");
+  addRows("tdoc", {{{"NRJUR", "MV"}, {"COD", "G"}, {"MODEL", "B"}, {"DENUM", "Chitanta"}, {"DESCR", memo}}});
+  snapOnF12();
+  // Modif. on the second type (model B): Tip document, Format pagina, Formular.
+  run("OP_TDOC()", "{Down}{Right}{Enter}" + down(2) +
+                       "{Enter}{F1}{F12}{Down}{Enter}{Enter}{F1}{Enter}{Enter}{F1}{Up}{Enter}{Ctrl-W}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string list;
+  for (const std::string& line : snaps[0])
+    if (line.find("Lista de cimpuri") != std::string::npos || line.find("Total factura") != std::string::npos)
+      list += line + "\n";
+  EXPECT_NE(list.find("Lista de cimpuri"), std::string::npos) << list;
+  EXPECT_NE(list.find("TOTAL      Total factura                       12"), std::string::npos) << list;
+  dbf::Table t(dir + "TDOC.DBF", dbf::OpenOptions{true, true});
+  t.goTo(2);
+  // NR has no type: its name and the braces; TOTAL 12 wide. The list opens again where it was left.
+  EXPECT_EQ(frame::getSubMemo(rt, t.getMemo(size_t(t.fieldIndex("DESCR"))), "MODEL"), "{NR}\r\n{NR}\r\n{TOTAL     }");
+}
+
+TEST_F(DocumentTypes, F1OfAFormulaSectionShowsTheJournalsVariables) {
+  std::ofstream(dir + "VAR_MV.TXT") << "XF_TOTAL - totalul facturii\r\n";
+  addRows("gcmd", {{{"COD", "RUND"}, {"NUME", "Vizualizare"}, {"DESCH", "T"}, {"CMD", "R := X_1\r\n"}}});
+  rt.declarePublic("R", Value::string(""));
+  run("OP_TDOC()", "{Right}{Enter}" + down(4) + "{Enter}{F1}{Esc}{Esc}");
+  EXPECT_EQ(ev("R").asString(), dir + "VAR_MV.TXT");
 }
 
 }  // namespace

@@ -31,12 +31,16 @@ const frame::Entity& tdocEntity(Runtime& rt);
 void editSection(Runtime& rt, const TypeSection& s, bool edit);
 // A new text of the section checked, its flag set and the record saved.
 void storeSection(Runtime& rt, const TypeSection& s, const std::string& text);
+void storeSection(Runtime& rt, const TypeSection& s, const std::string& text, const std::string& logText);
 // The length of a form field: the number after its type letter, up to the
 // decimal point; the name's length + 2 without a type.
 int fieldLength(const std::string& type, const std::string& name);
 void editPageFormat(Runtime& rt, bool edit);
 void toggleOpen(Runtime& rt);
+// Export writes the section to a text file in the temporary directory; import
+// reads one the user names, checks it as after an edit and stores it.
 void exportSection(Runtime& rt, const TypeSection& s);
+void importSection(Runtime& rt, const TypeSection& s);
 bool deleteType(Runtime& rt);
 // The listings: the current type whole, the posting formulas of the types the browse shows.
 void listType(Runtime& rt);

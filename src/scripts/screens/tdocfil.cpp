@@ -15,6 +15,7 @@
 #include "scripts/screens/common.h"
 #include "scripts/screens/screens.h"
 #include "scripts/screens/tdoc.h"
+#include "scripts/gcmd.h"
 #include "scripts/tdocbuf.h"
 #include "scripts/tdoclib.h"
 #include "shell/access.h"
@@ -120,15 +121,26 @@ void sectionMenu(Runtime& rt, bool edit) {
   runItems(rt, edit ? "Modificare" : "Vizualizare", edit ? 10 : 2, items);
 }
 
-void exportMenu(Runtime& rt) {
-  if (!typeUsable(rt)) return;
+// The export or import pull-down: first the whole table through the
+// installation's command, then the sections the current record's model keeps.
+void exchangeMenu(Runtime& rt, bool out) {
   dbf::Table* t = openTable(rt, "tdoc");
-  const std::string model = t ? text(*t, "MODEL") : " ";
+  const bool onRecord = t && !t->eof();
+  if (onRecord && !typeUsable(rt)) return;
+  const std::string model = onRecord ? text(*t, "MODEL") : " ";
+  const char* command = out ? "TDOCDE" : "TDOCDI";
   std::vector<std::pair<std::string, std::function<void(Runtime&)>>> items;
-  for (const TypeSection& s : typeSections())
-    if (*s.exportSuffix && modelHas(s, model))
-      items.push_back({frame::padded(s.group, 13) + s.text, [&s](Runtime& rt) { exportSection(rt, s); }});
-  runItems(rt, "Export", 30, items);
+  items.push_back({"Tabela tipuri de documente", [command](Runtime& rt) { scripts::gcmdExec(rt, command); }});
+  if (onRecord)
+    for (const TypeSection& s : typeSections())
+      if (*s.exportSuffix && modelHas(s, model))
+        items.push_back({frame::padded(s.group, 13) + s.text, [&s, out](Runtime& rt) {
+                           if (out)
+                             exportSection(rt, s);
+                           else
+                             importSection(rt, s);
+                         }});
+  runItems(rt, out ? "Export" : "Import", out ? 30 : 37, items);
 }
 
 // The journal of the current record belongs to this application.
@@ -259,7 +271,10 @@ void build(Runtime& rt, frame::Entity& e) {
   };
   frame::EntityCommand view{"Vizual.", [](Runtime& rt) { sectionMenu(rt, false); }};
   frame::EntityCommand modify{"Modif.", [](Runtime& rt) { sectionMenu(rt, true); }};
-  frame::EntityCommand exportCmd{"Export", [](Runtime& rt) { exportMenu(rt); }};
+  frame::EntityCommand exportCmd{"Export", [](Runtime& rt) { exchangeMenu(rt, true); }};
+  exportCmd.onRecord = false;
+  frame::EntityCommand importCmd{"Import", [](Runtime& rt) { exchangeMenu(rt, false); }};
+  importCmd.onRecord = false;
   frame::EntityCommand open{"Desch/inch", [](Runtime& rt) { toggleOpen(rt); }};
   frame::EntityCommand del{"Stergere", [](Runtime& rt) { deleteType(rt); }};
   frame::EntityCommand list{"Listare"};
@@ -269,7 +284,7 @@ void build(Runtime& rt, frame::Entity& e) {
                 {"Contare selectiv", [](Runtime& rt) { listPostingFormulas(rt); }, {}, false}};
   frame::EntityCommand leave = frame::leaveCommand();
   leave.text = "Esc-revenire";
-  e.commands = {view, modify, frame::addCommand(e), exportCmd, open, del, list, leave};
+  e.commands = {view, modify, frame::addCommand(e), exportCmd, importCmd, open, del, list, leave};
 }
 
 }  // namespace

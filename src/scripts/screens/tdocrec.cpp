@@ -1,21 +1,32 @@
 // The operations of the document-type screen on one record: a section
 // edited in the memo editor and checked before it is stored with its flag,
-// the page format, opening and closing, export of a section, deletion.
+// the page format, opening and closing, export and import of a section,
+// deletion.
 // Every save is the pattern's edit save with the journal as related record.
+#include <array>
+#include <cstdio>
 #include <fstream>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/listwin.h"
 #include "frame/messages.h"
+#include "frame/native.h"
 #include "frame/oplog.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "output/memoedit.h"
 #include "output/memowin.h"
 #include "scripts/screens/common.h"
 #include "scripts/screens/tdoc.h"
@@ -24,6 +35,7 @@
 #include "scripts/templates/printform.h"
 #include "scripts/templates/templates.h"
 #include "services/common.h"
+#include "shell/importfile.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -137,11 +149,84 @@ Value formFields(Runtime& rt) {
   return out;
 }
 
+// The installation's notes on the variables a journal's formulas read: "VAR_"
+// and the journal's first two letters, beside the journal table.
+std::string variablesFile(Runtime& rt) {
+  const int slot = frame::slotOf(rt, "tjur");
+  const std::string dir = slot > 0 ? frame::slot(rt, slot).path : std::string();
+  return dir + "VAR_" + trimmedVar(rt, "TDOC_NRJUR").substr(0, 2) + ".TXT";
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Where the field list stood when it was left.
+struct FieldListPlace {
+  int current = 1, row = 1;
+};
+
+// "Lista de cimpuri": the form's definitions; the chosen one is typed into
+// the editor as a placeholder of exactly the field's length.
+void fieldList(Runtime& rt, bool edit) {
+  frame::NativeScope natives(rt);
+  auto fields = std::make_shared<std::vector<std::array<std::string, 3>>>();
+  auto lengths = std::make_shared<std::vector<int>>();
+  Value defs = scripts::tpl::buildDefinitions(rt, frame::getSubMemo(rt, memo(rt), "FORMULE"));
+  for (const Value& d : frame::itemsOf(defs)) {
+    const std::string name(xb::alltrim(textValue(frame::element(d, scripts::tpl::FD_NAME))));
+    const int length = fieldLength(textValue(frame::element(d, scripts::tpl::FD_TYPE)), name);
+    char n[16];
+    std::snprintf(n, sizeof n, "%7d", length);
+    fields->push_back({name, textValue(frame::element(d, scripts::tpl::FD_DESCR)), n});
+    lengths->push_back(length);
+  }
+  if (fields->empty()) {
+    frame::beepKey(rt);
+    return;
+  }
+  auto cell = [&](const std::string& heading, size_t which) {
+    return frame::newLColumn(rt, str(heading),
+                             frame::nativeBlock(rt,
+                                                [fields, which](Runtime&, xb::Args& a) {
+                                                  const int64_t i = a.integer(0);
+                                                  return str(i >= 1 && size_t(i) <= fields->size()
+                                                                 ? (*fields)[size_t(i - 1)][which]
+                                                                 : std::string());
+                                                }),
+                             Value());
+  };
+  Value cols =
+      frame::arrayOf({cell(frame::padded("Cod", 10), 0), cell(frame::padded("Denumire", 30), 1), cell("Lg.Cimp", 2)});
+  FieldListPlace& place = rt.state<FieldListPlace>();
+  const int count = int(fields->size());
+  Value sel =
+      frame::arrayOf({num(std::min(std::max(1, place.current), count)), num(std::max(1, place.row)), num(count)});
+  con::Console& c = frame::console(rt);
+  const int top = 3, bottom = std::min(c.maxrow() - 2, top + count + 5);
+  frame::Window w = frame::newListWindow(rt, str(""), num(top), num(std::max(0, c.maxcol() - 58)), num(bottom),
+                                         str("Lista de cimpuri"), str("HELP"), cols, sel);
+  frame::setKey(w.exitKeys(),
+                frame::newKey(con::key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
+  const Value r = frame::popupWindow(rt, w);
+  const int i = w.current();
+  place.current = i;
+  const Value& shownRow = frame::element(w.selection(), frame::lsel::Row);
+  if (shownRow.isNumber()) place.row = int(shownRow.asInt());
+  if (!edit || !(r.isLogical() && r.asBool()) || i < 1 || i > count) return;
+  const std::string& name = (*fields)[size_t(i - 1)][0];
+  const int length = (*lengths)[size_t(i - 1)];
+  // Handed to the editor as typed text, ahead of the keys still waiting.
+  output::MemoEditor* ed = output::runningEditor(rt);
+  if (!ed) return;
+  for (unsigned char ch : "{" + frame::padded(name, size_t(std::max(0, length - 2))) + "}") ed->feed(ch, true);
+}
+
 // The section through the installation's command "TDOC_E": true with the new text.
 bool editThroughCommand(Runtime& rt, const TypeSection& s, bool edit, std::string& text) {
   const bool form = std::string(s.entry) == "MODEL";
-  const std::string vars =
-      services::joinPath(services::tempDir(rt), "VAR_" + trimmedVar(rt, "TDOC_NRJUR").substr(0, 2) + ".TXT");
+  const std::string vars = variablesFile(rt);
   Value param = frame::arrayOf({str(edit ? "E" : "V"), str(s.entry), str(form ? text : ""),
                                 form ? formFields(rt) : str(text), Value::logical(false), str(vars)});
   Runtime::PrivateFrame privates(rt);
@@ -196,6 +281,23 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
       {str(edit ? "E" : "V"), num(4), Value::logical(false), Value::logical(true), num(lineLength), num(999)});
   frame::Window w = output::newMemo(rt, str(""), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()),
                                     str(trimmedVar(rt, "TDOC_DENUM")), str("GET"), frame::arrayOf({str(text)}), sel);
+  frame::NativeScope natives(rt);
+  if (std::string(s.entry) == "MODEL") {
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F1, "F1         - Lista cimpurilor",
+                                              frame::nativeBlock(rt, [edit](Runtime& rt) {
+                                                fieldList(rt, edit);
+                                                return Value();
+                                              })));
+  } else if (const std::string vars = variablesFile(rt); fileExists(vars)) {
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F1, "F1         - Variabile de validare, model si contare",
+                                              frame::nativeBlock(rt, [vars](Runtime& rt) {
+                                                if (output::rundActive(rt))
+                                                  output::runRund(rt, vars);
+                                                else
+                                                  output::viewFile(rt, vars, str(vars), 0, 0, "");
+                                                return Value();
+                                              })));
+  }
   Value r = frame::popupWindow(rt, w);
   if (!edit || !(r.isLogical() && r.asBool())) return;
   const Value& edited = frame::element(w.items(), 1);
@@ -203,6 +305,10 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
 }
 
 void storeSection(Runtime& rt, const TypeSection& s, const std::string& newText) {
+  storeSection(rt, s, newText, std::string("Modificare/ ") + s.group + "/ " + s.text);
+}
+
+void storeSection(Runtime& rt, const TypeSection& s, const std::string& newText, const std::string& logText) {
   frame::ui(rt).showBottom("Asteptati");
   checkSection(rt, s, newText);
   frame::ui(rt).restoreBottom();
@@ -213,7 +319,7 @@ void storeSection(Runtime& rt, const TypeSection& s, const std::string& newText)
     return;
   }
   rt.setVar("TDOC_DESCR", str(m));
-  save(rt, std::string("Modificare/ ") + s.group + "/ " + s.text);
+  save(rt, logText);
 }
 
 void editPageFormat(Runtime& rt, bool edit) {
@@ -278,16 +384,20 @@ void toggleOpen(Runtime& rt) {
   save(rt, open ? "Inchidere" : "Deschidere");
 }
 
-void exportSection(Runtime& rt, const TypeSection& s) {
-  dbf::Table* t = openTable(rt, "tdoc");
-  if (!t || t->eof()) return;
-  std::string code(xb::alltrim(text(*t, "COD")));
+std::string exchangeFile(Runtime& rt, dbf::Table& t, const TypeSection& s) {
+  std::string code(xb::alltrim(text(t, "COD")));
   code.resize(5, '_');
   for (char& ch : code)
     if (ch == ' ') ch = '_';
-  std::string model = text(*t, "MODEL");
+  std::string model = text(t, "MODEL");
   if (model.empty() || model == " ") model = "_";
-  const std::string file = services::joinPath(services::tempDir(rt), code + model + s.exportSuffix + ".TXT");
+  return services::joinPath(services::tempDir(rt), code + model + s.exportSuffix + ".TXT");
+}
+
+void exportSection(Runtime& rt, const TypeSection& s) {
+  dbf::Table* t = openTable(rt, "tdoc");
+  if (!t || t->eof()) return;
+  const std::string file = exchangeFile(rt, *t, s);
   const std::string body = frame::getSubMemo(rt, t->getMemo(size_t(t->fieldIndex("DESCR"))), s.entry);
   // Lines right-trimmed; the last one keeps its line end only when the text had it.
   std::string out;
@@ -312,6 +422,28 @@ void exportSection(Runtime& rt, const TypeSection& s) {
     frame::logUnlock(rt);
   }
   frame::showWarning(rt, "Export in " + file, 1);
+}
+
+void importSection(Runtime& rt, const TypeSection& s) {
+  dbf::Table* t = openTable(rt, "tdoc");
+  if (!t || t->eof()) return;
+  const std::string kind = s.exportKind;
+  std::optional<std::string> read =
+      shell::xReadExtFile(rt, "IMPORT " + xb::upper(kind) + "DIN FISIER EXTERN", exchangeFile(rt, *t, s), false);
+  if (!read) return;
+  // A file written elsewhere may end its lines with LF alone; the memo keeps CR LF.
+  std::string body;
+  body.reserve(read->size());
+  for (size_t i = 0; i < read->size(); ++i) {
+    const char ch = (*read)[i];
+    if (ch == '\n' && (i == 0 || (*read)[i - 1] != '\r')) body += '\r';
+    body += ch;
+  }
+  while (!body.empty() && body.back() == '\x1a') body.pop_back();
+  const frame::Entity& e = tdocEntity(rt);
+  frame::EntityBuffer buffer(rt, e, 'E');
+  frame::entityRead(rt, e);
+  storeSection(rt, s, body, "Import " + kind);
 }
 
 namespace {
