@@ -154,8 +154,9 @@ struct Nav {
   // -1 before the range, 0 inside, 1 after.
   int rangePos() {
     if (!ranged) return 0;
-    const Col& c = cols[size_t(st(w, fileWinState::IndexColumn) - 1)];
-    std::string v = valueText(c).substr(0, rangeText.size());
+    // The range is of the index's keys: a name shown as typed is kept
+    // under its key in capitals.
+    std::string v = t().currentKey().substr(0, rangeText.size());
     int cmp = v.compare(0, std::string::npos, rangeText);
     return cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
   }

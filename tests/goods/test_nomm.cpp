@@ -285,6 +285,27 @@ TEST_F(Articles, EditingInAPriceViewLeavesOnlyThePricesOpen) {
   EXPECT_EQ(articles({"COD", "DENUM", "PVIN", "PVINA"})[0], "A1|Surub|200|238");
 }
 
+TEST_F(Articles, TheNameFilterIsAPrefixInNameOrderAndAContainedTextWithout) {
+  addRows("nomm", {{{"COD", "A4"}, {"DENUM", "Surubelnita"}, {"UM", "BUC"}}});
+  snapOnF12();
+  // The names as typed ("Surub"), their index in capitals; Ins without a
+  // filter takes the order away and the filter looks inside the names.
+  run("OP_NOMM('')", "{Ctrl-Right}S{Wait 1}{F12}U{Wait 1}{F12}{Ctrl-Y}{Ins}{Wait 1}{F12}UB{Wait 1}{F12}{Esc}");
+  auto names = [](const std::vector<std::string>& glass) {
+    std::vector<std::string> out;
+    for (int r = 9; r < 22; ++r) {
+      const std::string n(xb::alltrim(glass[size_t(r)].substr(17, 30)));
+      if (glass[size_t(r)][0] == '\xb3' && !n.empty()) out.push_back(n);  // a row of the list
+    }
+    return out;
+  };
+  ASSERT_EQ(snaps.size(), 4u);
+  EXPECT_EQ(names(snaps[0]), (std::vector<std::string>{"Saiba", "Surub", "Surubelnita"}));
+  EXPECT_EQ(names(snaps[1]), (std::vector<std::string>{"Surub", "Surubelnita"}));
+  EXPECT_EQ(names(snaps[2]), (std::vector<std::string>{"Piulita", "Saiba", "Surub", "Surubelnita"}));
+  EXPECT_EQ(names(snaps[3]), (std::vector<std::string>{"Surub", "Surubelnita"}));
+}
+
 TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {
   addRows("nomm", {{{"COD", "E1"},
                     {"DENUM", "Euro"},

@@ -70,7 +70,8 @@ void userList(Runtime& rt, const char* file) {
   rt.callUpward(up::HLP_SAL, {str(file), num(6), Value(), Value(), Value::logical(true)});
 }
 
-bool nameOrdered(Runtime& rt) { return shell::xparamGdaNu(rt, kNameSection, "ORDINE_DENUM", Value::logical(false)); }
+// Absent, the parameter is yes, as every yes/no parameter without a default.
+bool nameOrdered(Runtime& rt) { return shell::xparamGdaNu(rt, kNameSection, "ORDINE_DENUM", Value()); }
 
 // The UN/ECE code of the article's unit.
 Value unitEce(Runtime& rt) {
