@@ -43,41 +43,6 @@ void catalogueCommands(frame::Entity& e, const std::vector<std::string>& texts, 
                 leave};
 }
 
-void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalTitle,
-                    int countWidth) {
-  Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("X_OPER", str("P"));
-  auto count = std::make_shared<int>(0);
-  Value cols = Value::newArray();
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const ListingColumn& c = columns[i];
-    Value value;
-    if (c.compute || i == 0) {
-      // The first column's value is taken once a record: it counts them.
-      auto fn = c.compute;
-      Value expr = fn ? Value() : frame::block(rt, "{|| " + c.value + "}");
-      value = frame::nativeBlock(rt, [fn, expr, count, first = i == 0](Runtime& rt) {
-        if (first) ++*count;
-        return fn ? fn(rt) : rt.evalBlock(expr);
-      });
-    } else {
-      value = frame::block(rt, "{|| " + c.value + "}");
-    }
-    if (c.compute2)
-      value = frame::arrayOf({value, frame::nativeBlock(rt, [fn = c.compute2](Runtime& rt) { return fn(rt); })});
-    Value heading = c.heading2.empty() ? str(c.heading) : frame::arrayOf({str(c.heading), str(c.heading2)});
-    cols.arrayPtr()->items.push_back(output::newColumn(heading, value, c.picture.empty() ? Value() : str(c.picture)));
-  }
-  Value total = frame::nativeBlock(rt, [count, totalTitle, countWidth](Runtime&) {
-    const std::string n = std::to_string(*count);
-    if (countWidth <= 0) return str(totalTitle + " " + n);
-    return str(totalTitle + std::string(size_t(std::max(0, countWidth - int(n.size()))), ' ') + n);
-  });
-  Value groups =
-      totalTitle.empty() ? Value() : frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}"))});
-  output::xSelList(rt, cols, groups, Value(), Value(), Value(), false);
-}
-
 frame::EntityReference usedIn(const frame::Entity& e, const std::string& alias, const std::string& progress,
                               const std::string& refusal, std::vector<std::string> fields) {
   frame::EntityReference r{alias, progress, refusal, 0};

@@ -11,33 +11,20 @@
 #include <vector>
 
 #include "frame/entity.h"
+#include "output/countedlist.h"
 
 namespace goods {
 
 using xb::Runtime;
 using xb::Value;
 
-// A column of the listing: heading, and the value of the current record
-// as an expression or computed.
-struct ListingColumn {
-  std::string heading;
-  std::string value = {};
-  std::string picture = {};
-  std::function<Value(Runtime&)> compute = {};
-  std::string heading2 = {};                     // a second heading line
-  std::function<Value(Runtime&)> compute2 = {};  // a second line of the record, computed
-};
+using output::ListingColumn;
 
 // The access test of X_ACCESTEST for every operation of the entity.
 void catalogueAccess(frame::Entity& e);
 // The browse's commands: view, edit, add (with "Creare"/"Copiere" when copy
 // is offered), delete, listing, leave; texts as the screen shows them.
 void catalogueCommands(frame::Entity& e, const std::vector<std::string>& texts, bool copy);
-// The listing of the browse's records with a last line of totalTitle and their count.
-// With a count width the count is right-aligned in that many positions after totalTitle.
-void cataloguePrint(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalTitle,
-                    int countWidth = 0);
-
 // A table whose records name the entity's code in one of these fields: a
 // deletion is refused while one does (the whole table is read; a table the
 // installation lacks, or a field it lacks, refuses nothing).

@@ -1,6 +1,7 @@
 // The firms on the entity pattern: one entity per form mode (the firm, its
 // notes, its bank accounts), sharing the table, the checks, the related
 // locality and the tables that refer to a firm.
+#include "output/countedlist.h"
 #include "partners/firm.h"
 
 #include "console/getfield.h"
@@ -390,15 +391,15 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.commands.push_back(print);
   e.commands.push_back(frame::leaveCommand());
   e.print = [](Runtime& rt) {
-    simpleList(rt,
-               {{"Cod", 8, "' ' + COD"},
-                {"Firma", 30, "INITIALE"},
-                {"Cod fiscal", 15, "COD1"},
-                {"Tip", 10, "TIP"},
-                {"Localitate", 20, "LOCALITATE"},
-                {"Banca", 35, "BANCA"},
-                {"Cont", 29, "CONT"}},
-               4);
+    output::countedList(rt,
+                        {{.heading = "Cod", .value = "' ' + COD", .width = 8},
+                         {.heading = "Firma", .value = "INITIALE", .width = 30},
+                         {.heading = "Cod fiscal", .value = "COD1", .width = 15},
+                         {.heading = "Tip", .value = "TIP", .width = 10},
+                         {.heading = "Localitate", .value = "LOCALITATE", .width = 20},
+                         {.heading = "Banca", .value = "BANCA", .width = 35},
+                         {.heading = "Cont", .value = "CONT", .width = 29}},
+                        " TOTAL:", 4);
   };
   o.commands = b.commands = e.commands;
   o.print = b.print = e.print;

@@ -1,6 +1,7 @@
 // The persons on the entity pattern. A person may belong to a firm and names
 // a locality: both are related records of its saves. Opened from a firm's
 // window it shows that firm's persons, and a new person belongs to the firm.
+#include "output/countedlist.h"
 #include "partners/persons.h"
 
 #include "frame/catalogue.h"
@@ -182,8 +183,9 @@ void buildPer(Runtime& rt, PerState& s) {
     dbf::Table* t = tableOf(rt, "per");
     const std::string k = t ? orderKeyOf(*t) : "";
     const bool byFirm = k.rfind("CODFIRMA", 0) == 0, byLocality = k.rfind("LOCALITATE", 0) == 0;
-    std::vector<ListColumn> cols = {{"Marca", 6, "' ' + MARCA"}, {"Nume si prenume", 30, "NUME"}};
-    if (!byLocality) cols.push_back({"Localitatea", 20, "LOCALITATE"});
+    std::vector<output::ListingColumn> cols = {{.heading = "Marca", .value = "' ' + MARCA", .width = 6},
+                                               {.heading = "Nume si prenume", .value = "NUME", .width = 30}};
+    if (!byLocality) cols.push_back({.heading = "Localitatea", .value = "LOCALITATE", .width = 20});
     auto firmName = [](Runtime& rt) {
       dbf::Table* p = tableOf(rt, "per");
       const std::string c = p ? fieldText(*p, "CODFIRMA") : "";
@@ -191,8 +193,8 @@ void buildPer(Runtime& rt, PerState& s) {
       if (xb::alltrim(c).empty()) return str(std::string(30, ' '));
       return str(vfFirm(rt, c, &name) ? name : std::string("???"));
     };
-    if (!byFirm) cols.push_back({"Firma", 30, "", false, firmName});
-    cols.push_back({"Functia", 15, "FUNCTIA"});
+    if (!byFirm) cols.push_back({.heading = "Firma", .compute = firmName, .width = 30});
+    cols.push_back({.heading = "Functia", .value = "FUNCTIA", .width = 15});
     Value groups;
     if (byFirm)
       groups = frame::arrayOf({output::newGroup(frame::nativeBlock(rt,
@@ -212,7 +214,7 @@ void buildPer(Runtime& rt, PerState& s) {
                                                  return str(vfLoc(rt, l) ? xb::upper(l) : std::string("???"));
                                                }),
                             Value(), frame::block(rt, "{|| LOCALITATE}"))});
-    simpleList(rt, cols, 5, " TOTAL:", groups);
+    output::countedList(rt, cols, " TOTAL:", 5, groups);
   };
   frame::EntityCommand list{"Listare selectiva "};
   list.onRecord = false;

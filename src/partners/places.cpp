@@ -1,6 +1,7 @@
 // Localities, counties and countries on the entity pattern. A locality names
 // its country and, in Romania, its county: both are related records of its
 // saves. A county names its seat, a locality.
+#include "output/countedlist.h"
 #include "partners/places.h"
 
 #include <cstdio>
@@ -223,21 +224,24 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.print = [](Runtime& rt) {
     dbf::Table* lt = tableOf(rt, "loc");
     const bool byCountry = lt && orderKeyOf(*lt).rfind("TARA", 0) == 0;
-    std::vector<ListColumn> cols = {{"Localitate", 21, "' ' + DENUM"}};
+    std::vector<output::ListingColumn> cols = {{.heading = "Localitate", .value = "' ' + DENUM", .width = 21}};
     auto countryName = [](Runtime& rt) {
       dbf::Table* t = tableOf(rt, "loc");
       std::string name;
       return str(t && vfTari(rt, fieldText(*t, "TARA"), &name) ? name : std::string("???"));
     };
-    if (!byCountry) cols.push_back({"Tara", 20, "", false, countryName});
-    cols.push_back({"Judet", 15, "", false, [](Runtime& rt) {
-                      dbf::Table* t = tableOf(rt, "loc");
-                      std::string name;
-                      if (t && !xb::alltrim(fieldText(*t, "JUD")).empty()) vfJud(rt, fieldText(*t, "JUD"), &name);
-                      return str(frame::padded(name, 15));
-                    }});
-    cols.push_back({"Cod postal", 10, "CODPOSTAL"});
-    cols.push_back({"Prefix", 6, "PREFIX"});
+    if (!byCountry) cols.push_back({.heading = "Tara", .compute = countryName, .width = 20});
+    cols.push_back({.heading = "Judet",
+                    .compute =
+                        [](Runtime& rt) {
+                          dbf::Table* t = tableOf(rt, "loc");
+                          std::string name;
+                          if (t && !xb::alltrim(fieldText(*t, "JUD")).empty()) vfJud(rt, fieldText(*t, "JUD"), &name);
+                          return str(frame::padded(name, 15));
+                        },
+                    .width = 15});
+    cols.push_back({.heading = "Cod postal", .value = "CODPOSTAL", .width = 10});
+    cols.push_back({.heading = "Prefix", .value = "PREFIX", .width = 6});
     Value groups;
     if (byCountry) {
       groups = frame::arrayOf(
@@ -253,7 +257,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                                                }),
                             Value(), frame::block(rt, "{|| TARA}"))});
     }
-    simpleList(rt, cols, 4, " TOTAL:", groups);
+    output::countedList(rt, cols, " TOTAL:", 4, groups);
   };
   e.commands = {frame::viewCommand(e),
                 frame::editCommand(e),
@@ -315,7 +319,11 @@ void buildJud(Runtime&, PlacesState& s) {
                {"     Resedinta      ", "RES", "", "", Match::Begins, -1,
                 [](Runtime& rt) { hlpLoc(rt, Value(), Value(), Value(), Value::logical(false)); }}};
   e.print = [](Runtime& rt) {
-    simpleList(rt, {{"Cod", 3, "COD"}, {"Judet", 15, "DENUM"}, {"Resedinta", 20, "RES"}}, 3);
+    output::countedList(rt,
+                        {{.heading = "Cod", .value = "COD", .width = 3},
+                         {.heading = "Judet", .value = "DENUM", .width = 15},
+                         {.heading = "Resedinta", .value = "RES", .width = 20}},
+                        " TOTAL:", 3);
   };
   e.commands = {frame::viewCommand(e),
                 frame::editCommand(e),
@@ -374,12 +382,12 @@ void buildTari(Runtime&, PlacesState& s) {
                {" Prefix ", "PREFIX", "", "", Match::Begins},
                {"Decalaj orar", "DECORA", "", "", Match::Number}};
   e.print = [](Runtime& rt) {
-    simpleList(rt,
-               {{"Cod", 3, "COD"},
-                {"Tara", 20, "DENUM"},
-                {"Prefix", 6, "PREFIX"},
-                {"Decalaj orar", 12, "TRANSFORM(DECORA, '@Z 999')"}},
-               3);
+    output::countedList(rt,
+                        {{.heading = "Cod", .value = "COD", .width = 3},
+                         {.heading = "Tara", .value = "DENUM", .width = 20},
+                         {.heading = "Prefix", .value = "PREFIX", .width = 6},
+                         {.heading = "Decalaj orar", .value = "TRANSFORM(DECORA, '@Z 999')", .width = 12}},
+                        " TOTAL:", 3);
   };
   e.commands = {frame::viewCommand(e),
                 frame::editCommand(e),

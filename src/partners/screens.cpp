@@ -123,53 +123,6 @@ void addNotes(frame::Entity& e, const NotesPlace& place, int askRow, int askCol,
   };
 }
 
-namespace {
-
-struct ListCount {
-  int count = 0;
-  uint32_t last = 0;
-};
-
-}  // namespace
-
-void simpleList(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth, const std::string& totalText,
-                const Value& groups) {
-  Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("X_OPER", str("P"));
-  ListCount& count = rt.state<ListCount>();
-  count = {};
-  Value cols = Value::newArray();
-  bool first = true;
-  for (const ListColumn& c : columns) {
-    Value value = c.compute ? frame::nativeBlock(rt, [fn = c.compute](Runtime& rt) { return fn(rt); })
-                            : frame::block(rt, "{|| " + c.value + "}");
-    if (first) {
-      // The first column counts the records, once each.
-      value = frame::nativeBlock(rt, [value](Runtime& rt) {
-        ListCount& n = rt.state<ListCount>();
-        xdb::Area* a = xdb::workAreas(rt).current();
-        const uint32_t rec = a ? a->table->recno() : 0;
-        if (rec != n.last) {
-          ++n.count;
-          n.last = rec;
-        }
-        return rt.evalBlock(value);
-      });
-      first = false;
-    }
-    cols.arrayPtr()->items.push_back(
-        output::newColumn(str(frame::padded(c.heading, c.width + 1)), value, Value(), c.wrap ? str(" ") : Value()));
-  }
-  Value all = Value::newArray();
-  Value total = frame::nativeBlock(rt, [totalText, countWidth](Runtime& rt) {
-    const std::string n = std::to_string(rt.state<ListCount>().count);
-    return str(totalText + std::string(size_t(std::max(0, countWidth - int(n.size()))), ' ') + n);
-  });
-  all.arrayPtr()->items.push_back(output::newGroup(Value(), total, frame::block(rt, "{|| ''}")));
-  for (auto& g : frame::itemsOf(groups)) all.arrayPtr()->items.push_back(g);
-  output::xSelList(rt, cols, all, Value(), Value(), Value(), false);
-}
-
 void ListBlock::add(size_t column, const std::string& text) {
   if (column >= columns_) return;
   const size_t line = next_[column]++;

@@ -32,19 +32,6 @@ void addNotes(frame::Entity& e, const NotesPlace& place, int askRow, int askCol,
 // Edits (or shows) the notes in their window over the form; true when changed.
 bool editNotes(Runtime& rt, const frame::Entity& e, const NotesPlace& place, bool edit);
 
-// A column of a simple listing: heading, width, expression on the record.
-struct ListColumn {
-  std::string heading;
-  int width;
-  std::string value;
-  bool wrap = false;
-  std::function<Value(Runtime&)> compute = {};  // the value computed in C++ instead
-};
-// The standard list of the browse with the closing line " TOTAL:" and the
-// count of the records listed in countWidth positions; groups go inside.
-void simpleList(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth,
-                const std::string& totalText = " TOTAL:", const Value& groups = {});
-
 // The complete listing of a table: each record gives a block of lines, one
 // text per column; a block carried onto a new page repeats the record's name
 // followed by " (continuare)"; with rules a line of box-drawing characters

@@ -1,6 +1,7 @@
 // Stock locations and sections on the entity pattern. A stock location is
 // named by lots and lines besides documents, so those tables too keep it
 // from being deleted. A section's description is edited as two halves.
+#include "output/countedlist.h"
 #include "partners/stockplaces.h"
 
 #include "console/console.h"
@@ -91,7 +92,11 @@ void buildGest(Runtime& rt, frame::Entity& e) {
                {services::padCenter("Descriere", size_t(room)), "LEFT(DESCR, " + std::to_string(room) + ")", "", "C",
                 Match::Contains}};
   e.print = [](Runtime& rt) {
-    simpleList(rt, {{"Cod", 5, "' ' + COD"}, {"Denumire", 30, "DENUM"}, {"Descrire", 100, "DESCR"}}, 4);
+    output::countedList(rt,
+                        {{.heading = "Cod", .value = "' ' + COD", .width = 5},
+                         {.heading = "Denumire", .value = "DENUM", .width = 30},
+                         {.heading = "Descrire", .value = "DESCR", .width = 100}},
+                        " TOTAL:", 4);
   };
   e.commands = {frame::viewCommand(e, "Vizualizare "), frame::editCommand(e, "Modificare "), addOne(e),
                 frame::deleteCommand(e, "Stergere "),  listOne(e, "Listare selectiva "),     frame::leaveCommand()};
@@ -163,10 +168,11 @@ void buildSect(Runtime& rt, frame::Entity& e) {
                {"           Denumire           ", "DENUM", "", "C", Match::Contains},
                {"                Descriere               ", "LEFT(DESCR, 40)", "", "C", Match::Contains}};
   e.print = [](Runtime& rt) {
-    std::vector<ListColumn> cols = {{"Cod", 4, "COD"}, {"Denumire", 30, "DENUM"}};
-    if (sectHasCif(rt)) cols.push_back({"Cod fiscal", 15, "CIF"});
-    cols.push_back({"Descriere", 100, "TRIM(DESCR)"});
-    simpleList(rt, cols, 4);
+    std::vector<output::ListingColumn> cols = {{.heading = "Cod", .value = "COD", .width = 4},
+                                               {.heading = "Denumire", .value = "DENUM", .width = 30}};
+    if (sectHasCif(rt)) cols.push_back({.heading = "Cod fiscal", .value = "CIF", .width = 15});
+    cols.push_back({.heading = "Descriere", .value = "TRIM(DESCR)", .width = 100});
+    output::countedList(rt, cols, " TOTAL:", 4);
   };
   e.commands = {frame::viewCommand(e, "Vizualizare "), frame::editCommand(e, "Modificare "), addOne(e),
                 frame::deleteCommand(e, "Stergere "),  listOne(e, "Listare selectiva "),     frame::leaveCommand()};

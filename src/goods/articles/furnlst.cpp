@@ -66,7 +66,7 @@ void printPartnerArticles(Runtime& rt, bool customers) {
       {frame::padded("Observatii", 50), "", "", [customers](Runtime& rt) { return str(field(rt, customers, "OBS1")); },
        "", [customers](Runtime& rt) { return str(field(rt, customers, "OBS2")); }},
   };
-  cataloguePrint(rt, cols, " TOTAL:", 5);
+  output::countedList(rt, cols, " TOTAL:", 5);
 }
 
 }  // namespace goods

@@ -38,11 +38,11 @@ void build(frame::Entity& e) {
   catalogueCommands(e, {"Vizualizare ", "Modificare ", "Adaugare ", "Stergere ", "Listare selectiva ", "Esc-revenire"},
                     false);
   e.print = [](Runtime& rt) {
-    cataloguePrint(rt,
-                   {{"Pozitia", "' ' + ACCPOZ"},
-                    {"                          Denumire                          ", "DENUM"},
-                    {"Cota", "ACC", "###"}},
-                   "");
+    output::countedList(rt,
+                        {{"Pozitia", "' ' + ACCPOZ"},
+                         {"                          Denumire                          ", "DENUM"},
+                         {"Cota", "ACC", "###"}},
+                        "");
   };
   e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"ACZPOZ", "ACCPOZ"})};
 }

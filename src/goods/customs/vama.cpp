@@ -103,12 +103,12 @@ void build(frame::Entity& e) {
   catalogueCommands(e, {"Vizualizare ", "Modificare ", "Adaugare ", "Stergere ", "Listare selectiva ", "Esc-revenire"},
                     false);
   e.print = [](Runtime& rt) {
-    cataloguePrint(rt,
-                   {{" Pozitia  ", "' ' + VAMAPOZ"},
-                    {"                          Denumire                          ", "DENUM"},
-                    {" Taxa  ", "IIF(EMPTY(NIVEL), STR(VAMA, 5, 1) + ' %', SPACE(7))"},
-                    {"     Observatii     ", "OBS"}},
-                   "");
+    output::countedList(rt,
+                        {{" Pozitia  ", "' ' + VAMAPOZ"},
+                         {"                          Denumire                          ", "DENUM"},
+                         {" Taxa  ", "IIF(EMPTY(NIVEL), STR(VAMA, 5, 1) + ' %', SPACE(7))"},
+                         {"     Observatii     ", "OBS"}},
+                        "");
   };
   e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"VAMAPOZ"})};
 }

@@ -238,16 +238,16 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   views.endsBrowse = [](Runtime& rt) { return rt.state<VatState>().reopen; };
   e.commands.insert(e.commands.begin(), views);
   e.print = [](Runtime& rt) {
-    cataloguePrint(rt,
-                   {{"De la ...  ", kIcmDateKey},
-                    {"N", "NIVEL"},
-                    {"TipTVA", "ICMPOZ"},
-                    {"                          Denumire                          ", "DENUM"},
-                    {"Cota ", "IIF(NIVEL == 'C', SPACE(5), STR(ICM, 3) + ' %')"},
-                    {"TipTVA", "POZPRC", "", {}, " prec."},
-                    {"TipTVA", "POZURM", "", {}, " urm. "},
-                    {"Cu-", "IIF(CRT, 'DA', 'NU')", "", {}, "rent"}},
-                   "");
+    output::countedList(rt,
+                        {{"De la ...  ", kIcmDateKey},
+                         {"N", "NIVEL"},
+                         {"TipTVA", "ICMPOZ"},
+                         {"                          Denumire                          ", "DENUM"},
+                         {"Cota ", "IIF(NIVEL == 'C', SPACE(5), STR(ICM, 3) + ' %')"},
+                         {"TipTVA", "POZPRC", "", {}, " prec."},
+                         {"TipTVA", "POZURM", "", {}, " urm. "},
+                         {"Cu-", "IIF(CRT, 'DA', 'NU')", "", {}, "rent"}},
+                        "");
   };
 }
 

@@ -148,7 +148,7 @@ void build(Runtime& rt, frame::Entity& e, bool markups) {
       cols.push_back({"Ad.com.amanunt", "ADCD", "@Z 999.9 %"});
     }
     cols.push_back({"Cont venit ", "CONTV"});
-    cataloguePrint(rt, cols, " TOTAL:");
+    output::countedList(rt, cols, " TOTAL:");
   };
   e.references = {usedIn(e, "nomm", "Nomenclatorul de articole", "Nomenclatorul de articole", {"GRUPA"}),
                   usedIn(e, "cnts", "Functii de conturi", "Functii de conturi", {"GRUPA"})};

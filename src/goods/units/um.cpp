@@ -68,7 +68,8 @@ void build(Runtime& rt, frame::Entity& e) {
   catalogueCommands(e, {"Vizualizare ", "Modificare ", "Adaugare ", "Stergere ", "Listare selectiva ", "Esc-revenire"},
                     false);
   e.print = [](Runtime& rt) {
-    cataloguePrint(rt, {{"Cod ", "COD"}, {"Num. ", "CODN"}, {"Denumire                      ", "DENUM"}}, "TOTAL:");
+    output::countedList(rt, {{"Cod ", "COD"}, {"Num. ", "CODN"}, {"Denumire                      ", "DENUM"}},
+                        "TOTAL:");
   };
   e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"UM"}),
                   usedIn(e, "grm", "Grupe de articole", "Grupe de articole", {"UM"})};

@@ -16,6 +16,7 @@
 #include "frame/tables.h"
 #include "scripts/screens/cexp.h"
 #include "scripts/screens/common.h"
+#include "output/countedlist.h"
 #include "scripts/screens/screens.h"
 #include "scripts/tdoclib.h"
 #include "shell/access.h"
@@ -239,16 +240,16 @@ void build(Runtime& rt, frame::Entity& e) {
                {"  Cont CR  ", "CONTCR", "", "", Match::Begins, 4},
                {"        Valoare", "VAL", "999999999999.99", "", Match::Number}};
   e.print = [](Runtime& rt) {
-    countedListing(rt,
-                   {{"Jurn.", "NRJUR"},
-                    {"T.doc", "CODDCM"},
-                    {"Nr.doc", "NRDOC"},
-                    {"Data doc  ", "DTOC(DATADOC)"},
-                    {"Explicatii", "REF"},
-                    {"Cont DB    ", "CONTDB"},
-                    {"Cont CR    ", "CONTCR"},
-                    {"        Valoare", "STR(VAL, 15, 2)"}},
-                   5);
+    output::countedList(rt,
+                        {{"Jurn.", "NRJUR"},
+                         {"T.doc", "CODDCM"},
+                         {"Nr.doc", "NRDOC"},
+                         {"Data doc  ", "DTOC(DATADOC)"},
+                         {"Explicatii", "REF"},
+                         {"Cont DB    ", "CONTDB"},
+                         {"Cont CR    ", "CONTCR"},
+                         {"        Valoare", "STR(VAL, 15, 2)"}},
+                        " TOTAL:", 5);
   };
 }
 

@@ -10,6 +10,7 @@
 #include "frame/records.h"
 #include "scripts/cnts.h"
 #include "scripts/screens/common.h"
+#include "output/countedlist.h"
 #include "scripts/screens/screens.h"
 #include "scripts/screens/upcalls.h"
 #include "shell/access.h"
@@ -145,13 +146,13 @@ void build(Runtime& rt, frame::Entity& e) {
   e.related = {{"gest", [](Runtime& rt) { return gest(rt); }, "GEST_NB_UPD"},
                {"grm", [](Runtime& rt) { return group(rt); }, "GRM_NB_UPD"}};
   e.print = [](Runtime& rt) {
-    countedListing(rt,
-                   {{"Gest", "GEST"},
-                    {"Grupa ", "GRUPA"},
-                    {"Tip", "TIP"},
-                    {"Conturi in contabilitatea financiara                ", "CONT+' '+CONTD+' '+CONTV+' '+CONTC"},
-                    {"Conturi in contabilitatea de gestiune               ", "GESI+' '+GESID+' '+GESE+' '+GESED"}},
-                   5);
+    output::countedList(rt,
+                        {{"Gest", "GEST"},
+                         {"Grupa ", "GRUPA"},
+                         {"Tip", "TIP"},
+                         {"Conturi in contabilitatea financiara                ", "CONT+' '+CONTD+' '+CONTV+' '+CONTC"},
+                         {"Conturi in contabilitatea de gestiune               ", "GESI+' '+GESID+' '+GESE+' '+GESED"}},
+                        " TOTAL:", 5);
   };
 }
 

@@ -106,46 +106,6 @@ void accountList(Runtime& rt) {
 
 namespace typescreens {
 
-namespace {
-struct Counted {
-  int count = 0;
-  uint32_t last = 0;
-};
-}  // namespace
-
-void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth) {
-  Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("X_OPER", frame::str("P"));
-  rt.state<Counted>() = {};
-  Value cols = Value::newArray();
-  for (size_t i = 0; i < columns.size(); ++i) {
-    Value value = frame::block(rt, "{|| " + columns[i].value + "}");
-    // Each record is counted once, when its first cell is printed.
-    if (i == 0)
-      value = frame::nativeBlock(rt, [value](Runtime& rt) {
-        Counted& c = rt.state<Counted>();
-        xdb::Area* a = xdb::workAreas(rt).current();
-        if (a && a->table->recno() != c.last) {
-          c.last = a->table->recno();
-          ++c.count;
-        }
-        return rt.evalBlock(value);
-      });
-    cols.arrayPtr()->items.push_back(output::newColumn(frame::str(columns[i].heading), value));
-  }
-  Value total = frame::nativeBlock(rt, [countWidth](Runtime& rt) {
-    std::string n = std::to_string(rt.state<Counted>().count);
-    if (int(n.size()) < countWidth) n.insert(0, size_t(countWidth) - n.size(), ' ');
-    return frame::str(" TOTAL:" + n);
-  });
-  Value groups = frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| ''}"))});
-  output::xSelList(rt, cols, groups, Value(), Value(), Value(), false);
-}
-
-}  // namespace typescreens
-
-namespace typescreens {
-
 int chooseView(Runtime& rt, const std::string& title, const std::vector<std::string>& views, int current) {
   Value commands = Value::newArray();
   for (const std::string& v : views)

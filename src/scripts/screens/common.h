@@ -34,13 +34,6 @@ void dictionaryList(Runtime& rt, const std::string& rubric);
 
 namespace typescreens {
 
-// A listing of the records the browse shows: its columns {heading, xBase
-// expression}, closed by " TOTAL:" and the count in countWidth characters.
-struct ListColumn {
-  std::string heading, value;
-};
-void countedListing(Runtime& rt, const std::vector<ListColumn>& columns, int countWidth);
-
 // The delete's form and its question "Stergeti ? [D/N] : "; true on "D".
 bool askDelete(Runtime& rt, const frame::Entity& e);
 // A record of the table whose journal (NRJUR) begins with the given one and,

@@ -13,6 +13,7 @@
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "scripts/screens/common.h"
+#include "output/countedlist.h"
 #include "scripts/screens/screens.h"
 #include "scripts/screens/tdoc.h"
 #include "scripts/gcmd.h"
@@ -267,7 +268,8 @@ void build(Runtime& rt, frame::Entity& e) {
   e.columns.push_back({"Dest", "DEST", "", "", Match::Begins});
   e.columns.push_back({"Desch", "IF(DESCH, 'D', 'N')", "", "", Match::Begins});
   e.print = [](Runtime& rt) {
-    countedListing(rt, {{"Jurn.", "NRJUR"}, {" Tip ", "COD"}, {"Model", "MODEL"}, {"Denumire", "DENUM"}}, 5);
+    output::countedList(rt, {{"Jurn.", "NRJUR"}, {" Tip ", "COD"}, {"Model", "MODEL"}, {"Denumire", "DENUM"}},
+                        " TOTAL:", 5);
   };
   frame::EntityCommand view{"Vizual.", [](Runtime& rt) { sectionMenu(rt, false); }};
   frame::EntityCommand modify{"Modif.", [](Runtime& rt) { sectionMenu(rt, true); }};

@@ -1,19 +1,20 @@
 // The listing of the journal types the screen shows.
 #include "scripts/screens/common.h"
+#include "output/countedlist.h"
 #include "scripts/screens/screens.h"
 
 namespace typescreens {
 
 void listJournals(Runtime& rt) {
-  countedListing(rt,
-                 {{"Jurn. ", "NRJUR"},
-                  {"Denumire                       ", "DENUM"},
-                  {"Cont Banca                    ", "CONTBANCA"},
-                  {"Cont        ", "CONT"},
-                  {"Moneda", "MONEDA"},
-                  {"Aplicatii ", "APLIC"},
-                  {"Rezervat", "IF(REZ == 'D' .OR. !EMPTY(ICATFIS), 'DA', 'NU')"}},
-                 5);
+  output::countedList(rt,
+                      {{"Jurn. ", "NRJUR"},
+                       {"Denumire                       ", "DENUM"},
+                       {"Cont Banca                    ", "CONTBANCA"},
+                       {"Cont        ", "CONT"},
+                       {"Moneda", "MONEDA"},
+                       {"Aplicatii ", "APLIC"},
+                       {"Rezervat", "IF(REZ == 'D' .OR. !EMPTY(ICATFIS), 'DA', 'NU')"}},
+                      " TOTAL:", 5);
 }
 
 }  // namespace typescreens
