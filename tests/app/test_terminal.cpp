@@ -1,6 +1,7 @@
 // The program in a real terminal (tmux): a new data directory, the menu, a
 // screen of a subsystem not built yet, the end; and the offer to roll back
-// an update that a killed process left in the journal.
+// an update that a killed process left in the journal; the road of the
+// dictionary and of the firms through add, edit, print and delete.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -23,6 +26,20 @@
 namespace {
 
 using testsupport::outputOf;
+
+constexpr double kWait = 60;  // seconds: generous, for a loaded machine
+
+// The cells of a UTF-8 line, one character each.
+std::vector<std::string> cellsOf(const std::string& line) {
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < line.size();) {
+    const unsigned char ch = line[i];
+    const size_t n = ch < 0x80 ? 1 : ch < 0xE0 ? 2 : ch < 0xF0 ? 3 : 4;
+    cells.push_back(line.substr(i, n));
+    i += n;
+  }
+  return cells;
+}
 
 class Terminal : public ::testing::Test {
  protected:
@@ -108,6 +125,69 @@ class Terminal : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return text;
   }
+  // Keys once the program reads them.
+  bool type(const std::string& keys) {
+    if (!term.waitReading(kWait)) return false;
+    term.keys(keys);
+    return true;
+  }
+  // The command of a menu bar the cursor is on: the letters whose colour
+  // differs from the rest of the bar's row, on the row that shows `item`.
+  std::string currentOnBar(const std::string& item) {
+    const std::vector<std::string> rows = term.lines();
+    const auto colours = term.colours();
+    for (size_t r = 0; r < rows.size() && r < colours.size() && r < 8; ++r) {
+      if (rows[r].find(item) == std::string::npos) continue;
+      const std::vector<std::string> cells = cellsOf(rows[r]);
+      const std::vector<int>& attrs = colours[r];
+      auto letter = [&](size_t c) { return c < attrs.size() && cells[c].size() == 1 && std::isalpha(cells[c][0]); };
+      std::map<int, int> count;
+      for (size_t c = 0; c < cells.size(); ++c)
+        if (letter(c)) ++count[attrs[c]];
+      int usual = 0, most = -1;
+      for (auto [a, n] : count)
+        if (n > most) most = n, usual = a;
+      std::string out;
+      for (size_t c = 0; c < cells.size(); ++c) {
+        if (letter(c) && attrs[c] != usual)
+          out += cells[c];
+        else if (!out.empty() && c < attrs.size() && attrs[c] != usual)
+          out += cells[c];
+        else if (!out.empty())
+          break;
+      }
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      return out;
+    }
+    return "";
+  }
+  // Moves along a menu bar to a command, one step at a time.
+  bool barTo(const std::string& item, const std::string& step = "Right") {
+    for (int i = 0; i < 12; ++i) {
+      if (!term.waitReading(kWait)) return false;
+      const std::string at = currentOnBar(item);
+      if (at == item) return true;
+      term.keys(step);
+      // The move shows before the next one is asked.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kWait);
+      while (currentOnBar(item) == at && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // A bar command, or the first item of its pull-down (opened when it is shut).
+  bool choose(const std::string& command, const std::string& item, const std::string& step = "Right") {
+    if (!barTo(command, step)) return false;
+    if (!item.empty() && screen().find(item) == std::string::npos && !(type("Enter") && term.waitFor(item, kWait)))
+      return false;
+    return type("Enter");
+  }
+  // An answer to a question once it is asked.
+  bool answer(const std::string& question, const std::string& key) {
+    return term.waitFor(question, kWait) && type(key) && term.waitGone(question, kWait);
+  }
+  // Escape, then its effect: the text it takes away.
+  bool escapeFrom(const std::string& text) { return type("Escape") && term.waitGone(text, kWait); }
 };
 
 }  // namespace
@@ -532,4 +612,68 @@ TEST_F(Terminal, UnitsOfMeasureAreAddedChangedListedAndDeleted) {
   t.goTo(1);
   EXPECT_TRUE(t.deleted());
   EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("DENUM"))).substr(0, 9)), "Kilograme");
+}
+
+// The firms on a new data directory: opened from the main menu, a firm
+// added, renamed, listed to the screen and deleted. Every key waits for the
+// screen it is meant for and for the program to sit reading, so that a
+// loaded machine only makes the run slower.
+TEST_F(Terminal, FirmsAddedRenamedListedToTheScreenAndDeleted) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(choose("Parti", "Localitati")) << screen();
+  ASSERT_TRUE(waitFor("Initiale", kWait)) << screen();
+
+  // Added: a code, a name, no fiscal code ("0") and no locality, both let
+  // through when asked.
+  ASSERT_TRUE(choose("Adaugare", "Creare")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE FIRMA", kWait)) << screen();
+  ASSERT_TRUE(type("F001 Enter")) << screen();
+  ASSERT_TRUE(type("'ALFA SRL' Enter Enter Enter 0 Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(answer("corectati", "N")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("ALFA SRL", kWait)) << screen();
+
+  // Renamed.
+  ASSERT_TRUE(choose("Modif.", "Modificare Firma", "Left")) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE FIRMA", kWait)) << screen();
+  ASSERT_TRUE(type("C-y")) << screen();
+  ASSERT_TRUE(type("'BETA SRL' C-w")) << screen();
+  ASSERT_TRUE(answer("corectati", "N")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("BETA SRL", kWait)) << screen();
+
+  // The simple list, 164 wide, to the screen: the dialog offers a printer
+  // and a paper on which it fits.
+  ASSERT_TRUE(choose("Lista sel.", "Simpla")) << screen();
+  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
+  EXPECT_NE(screen().find("Tip hartie:     A4L"), std::string::npos) << screen();
+  ASSERT_TRUE(type("End")) << screen();
+  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
+  ASSERT_TRUE(type("Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Pag:", kWait)) << screen();
+  EXPECT_NE(screen().find("F001    BETA SRL"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("Pag:")) << screen();
+
+  // Deleted.
+  ASSERT_TRUE(choose("Stergere", "", "Left")) << screen();
+  ASSERT_TRUE(answer("Stergeti", "D")) << screen();
+  ASSERT_TRUE(term.waitGone("BETA SRL", kWait)) << screen();
+
+  // Back to the menu, and the end.
+  ASSERT_TRUE(escapeFrom("Initiale")) << screen();
+  ASSERT_TRUE(barTo("Terminare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+
+  dbf::Table t(dir + "/data/FIRM.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("INITIALE"))).substr(0, 8)), "BETA SRL");
+  EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("BETA SRL"), std::string::npos);
 }

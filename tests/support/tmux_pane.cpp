@@ -1,11 +1,13 @@
 #include "support/tmux_pane.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 namespace testsupport {
@@ -147,6 +149,38 @@ bool TmuxPane::waitGone(const std::string& text, double seconds) {
   do {
     if (screen().find(text) == std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+namespace {
+
+// Whether a process is blocked in poll, where the program waits for keys;
+// true when the kernel does not say.
+bool inPoll(int pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+  long call = -1;
+  if (!(f >> call)) return true;
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+}  // namespace
+
+bool TmuxPane::waitReading(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int pid = 0;
+  std::string last;
+  int settled = 0;
+  do {
+    if (pid <= 0) pid = programPid();
+    const std::string now = screen();
+    settled = pid > 0 && inPoll(pid) && now == last ? settled + 1 : 0;
+    if (settled >= 2) return true;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
   } while (std::chrono::steady_clock::now() < end);
   return false;
 }

@@ -48,6 +48,10 @@ class TmuxPane {
   // Waits until a row (the given one, or any) holds the text; that row, or -1.
   int waitForLine(const std::string& text, int line = -1, double seconds = 10);
   bool waitGone(const std::string& text, double seconds = 10);
+  // Waits until the program sits reading the terminal with its screen
+  // settled, so that a key sent now is not lost to a window that empties the
+  // keyboard when it starts; false when it did not in time.
+  bool waitReading(double seconds = 30);
 
  private:
   void tmux(const std::string& args);
