@@ -942,6 +942,23 @@ bool entityLookup(Runtime& rt, const Entity& e, const std::string& key, std::str
   return found;
 }
 
+xb::NativeFn lookupRoutine(LookUp find) {
+  return [find = std::move(find)](Runtime& rt, xb::Args& a) {
+    std::string name;
+    int version = 0;
+    const bool found = find(rt, a.str(0), &name, &version);
+    a.set(1, str(name));
+    a.set(2, num(version));
+    return Value::logical(found);
+  };
+}
+
+xb::NativeFn entityLookupRoutine(const Entity& (*entity)(Runtime&)) {
+  return lookupRoutine([entity](Runtime& rt, const std::string& key, std::string* name, int* version) {
+    return entityLookup(rt, entity(rt), key, name, version);
+  });
+}
+
 PickColumn pickColumn(const EntityColumn& c) {
   return {c.heading,
           c.value,

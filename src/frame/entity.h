@@ -244,6 +244,12 @@ bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::str
 // had it open is left on the record found (recno, 0 when none).
 bool entityLookup(Runtime& rt, const Entity& e, const std::string& key, std::string* name, int* version,
                   uint32_t* recno = nullptr);
+// A look-up by code: found, with the record's name and version.
+using LookUp = std::function<bool(Runtime&, const std::string& key, std::string* name, int* version)>;
+// Its script form VF_<E>(key, @name, @version) -> found.
+xb::NativeFn lookupRoutine(LookUp find);
+// The same over entityLookup of the entity the function gives.
+xb::NativeFn entityLookupRoutine(const Entity& (*entity)(Runtime&));
 // The pick list HLP_<E>: types the chosen code (and Enter) into the caller;
 // typed goes before the code (a partner reference's type and "-").
 bool entityPick(Runtime& rt, const Entity& e, const Value& top, const Value& left, const Value& bottom,

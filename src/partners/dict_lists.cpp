@@ -301,14 +301,7 @@ bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std:
 }
 
 void registerDictionary(Runtime& rt) {
-  rt.registerFunction("VF_DICT", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = vfDict(rt, a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
+  rt.registerFunction("VF_DICT", frame::lookupRoutine(vfDict));
   rt.registerFunction("OP_DICT",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(opDict(rt, a.str(0), a[1], a.str(2))); });
   rt.registerFunction("HELP_DICT", [](Runtime& rt, xb::Args& a) { return Value::logical(helpDict(rt, a[0])); });

@@ -738,22 +738,8 @@ void registerFirms(Runtime& rt) {
     const char op = currentOp(rt);
     return frame::entityForm(rt, firmEntity(rt, mode(a)), op == ' ' ? 'V' : op).value();
   });
-  reg("VF_FIRM", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = vfFirm(rt, a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
-  reg("VF_FIRC", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = vfFirc(rt, a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
+  reg("VF_FIRM", frame::lookupRoutine(vfFirm));
+  reg("VF_FIRC", frame::lookupRoutine(vfFirc));
   reg("HLP_FIRM", [](Runtime& rt, xb::Args& a) {
     return Value::logical(hlpFirm(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool(), a[5]));
   });

@@ -312,14 +312,7 @@ bool hlpPer(Runtime& rt, const Value& top, const Value& left, const Value& botto
 void registerPersons(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("OP_PER", [](Runtime& rt, xb::Args& a) { return Value::logical(opPer(rt, a.str(0), a.str(1))); });
-  reg("VF_PER", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = vfPer(rt, a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
+  reg("VF_PER", frame::lookupRoutine(vfPer));
   reg("HLP_PER", [](Runtime& rt, xb::Args& a) {
     return Value::logical(hlpPer(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool()));
   });

@@ -530,18 +530,8 @@ void registerPlaces(Runtime& rt) {
     a.set(3, num(rec));
     return Value::logical(found);
   });
-  auto vfNamed = [](bool (*fn)(Runtime&, const std::string&, std::string*, int*)) {
-    return [fn](Runtime& rt, xb::Args& a) {
-      std::string name;
-      int version = 0;
-      const bool found = fn(rt, a.str(0), &name, &version);
-      a.set(1, str(name));
-      a.set(2, num(version));
-      return Value::logical(found);
-    };
-  };
-  reg("VF_JUD", vfNamed(vfJud));
-  reg("VF_TARI", vfNamed(vfTari));
+  reg("VF_JUD", frame::lookupRoutine(vfJud));
+  reg("VF_TARI", frame::lookupRoutine(vfTari));
   reg("HLP_LOC", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpLoc(rt, a[0], a[1], a[2], a[3])); });
   reg("HLP_JUD", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpJud(rt, a[0], a[1], a[2], a[3])); });
   reg("HLP_TARI", [](Runtime& rt, xb::Args& a) { return Value::logical(hlpTari(rt, a[0], a[1], a[2], a[3])); });

@@ -247,18 +247,8 @@ void registerStockPlaces(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("OP_GEST", [](Runtime& rt, xb::Args& a) { return Value::logical(opGest(rt, a.str(0))); });
   reg("OP_SECT", [](Runtime& rt, xb::Args& a) { return Value::logical(opSect(rt, a.str(0))); });
-  auto vf = [](bool (*fn)(Runtime&, const std::string&, std::string*, int*)) {
-    return [fn](Runtime& rt, xb::Args& a) {
-      std::string name;
-      int version = 0;
-      const bool found = fn(rt, a.str(0), &name, &version);
-      a.set(1, str(name));
-      a.set(2, num(version));
-      return Value::logical(found);
-    };
-  };
-  reg("VF_GEST", vf(vfGest));
-  reg("VF_SECT", vf(vfSect));
+  reg("VF_GEST", frame::lookupRoutine(vfGest));
+  reg("VF_SECT", frame::lookupRoutine(vfSect));
   reg("HLP_GEST", [](Runtime& rt, xb::Args& a) {
     return Value::logical(hlpGest(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool()));
   });

@@ -60,14 +60,7 @@ const frame::Entity& exciseEntity(Runtime& rt) {
 
 void registerExcise(Runtime& rt) {
   registerCatalogue(rt, "ACC", exciseEntity);
-  rt.registerFunction("VF_ACC", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = frame::entityLookup(rt, exciseEntity(rt), a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
+  rt.registerFunction("VF_ACC", frame::entityLookupRoutine(exciseEntity));
   rt.registerFunction("HLP_ACC", [](Runtime& rt, xb::Args& a) {
     return Value::logical(frame::entityPick(rt, exciseEntity(rt), a[0], a[1], a[2], a[3]));
   });

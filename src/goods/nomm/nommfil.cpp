@@ -469,14 +469,7 @@ void registerNomm(Runtime& rt) {
     nommWrech(rt, op.empty() ? 'E' : op[0]);
     return Value();
   });
-  rt.registerFunction("VF_NOMM", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = vfNomm(rt, a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
+  rt.registerFunction("VF_NOMM", frame::lookupRoutine(vfNomm));
   rt.registerFunction("HLP_NOMM", [](Runtime& rt, xb::Args& a) {
     hlpNomm(rt, a[0], a[1], a[2], a[3], a.str(4));
     return Value();

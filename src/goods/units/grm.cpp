@@ -199,14 +199,7 @@ void registerGroups(Runtime& rt) {
   rt.registerFunction("OP_GRM",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(openGroups(rt, a.str(0), a.str(1))); });
   registerCatalogue(rt, "GRM", groupEntity, false);
-  rt.registerFunction("VF_GRM", [](Runtime& rt, xb::Args& a) {
-    std::string name;
-    int version = 0;
-    const bool found = frame::entityLookup(rt, groupEntity(rt), a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, num(version));
-    return Value::logical(found);
-  });
+  rt.registerFunction("VF_GRM", frame::entityLookupRoutine(groupEntity));
   rt.registerFunction("HLP_GRM",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(pickGroup(rt, a[0], a[1], a[2], a[3])); });
 }

@@ -130,19 +130,8 @@ bool unitByEce(Runtime& rt, const std::string& code, std::string* name, int* ver
 
 void registerUnits(Runtime& rt) {
   registerCatalogue(rt, "UM", unitEntity);
-  auto lookup = [](bool byEce) {
-    return [byEce](Runtime& rt, xb::Args& a) {
-      std::string name;
-      int version = 0;
-      const bool found = byEce ? unitByEce(rt, a.str(0), &name, &version)
-                               : frame::entityLookup(rt, unitEntity(rt), a.str(0), &name, &version);
-      a.set(1, str(name));
-      a.set(2, num(version));
-      return Value::logical(found);
-    };
-  };
-  rt.registerFunction("VF_UM", lookup(false));
-  rt.registerFunction("VF_UMECE", lookup(true));
+  rt.registerFunction("VF_UM", frame::entityLookupRoutine(unitEntity));
+  rt.registerFunction("VF_UMECE", frame::lookupRoutine(unitByEce));
   rt.registerFunction(
       "HLP_UM", [](Runtime& rt, xb::Args& a) { return Value::logical(pickUnit(rt, a[0], a[1], a[2], a[3], false)); });
   rt.registerFunction(

@@ -299,14 +299,7 @@ void registerGcmdLib(Runtime& rt) {
     a.set(2, Value::integer(0));
     return Value::logical(vfAplStr(rt, a.str(0)));
   });
-  rt.registerFunction("VF_GCMD", [](Runtime& rt, Args& a) {
-    std::string name;
-    int version = 0;
-    bool found = vfGcmd(rt, a.str(0), &name, &version);
-    a.set(1, str(name));
-    a.set(2, Value::integer(version));
-    return Value::logical(found);
-  });
+  rt.registerFunction("VF_GCMD", frame::lookupRoutine(vfGcmd));
   rt.registerFunction("SET_SEDITORE", [](Runtime& rt, Args& a) { return str(setEditor(rt, a.logical(0))); });
   rt.registerFunction("GET_SEDITORE", [](Runtime& rt, Args& a) { return str(getSetting(rt, a.str(0))); });
   rt.registerFunction("READ_SEDITORE", [](Runtime& rt, Args&) {
