@@ -61,6 +61,9 @@ bool fwGoBottom(Runtime& rt, const Window& w, bool inScan);
 int fwSkip(Runtime& rt, const Window& w, int n, bool inScan);
 // Sets the filter texts of columns (1-based) and brings the window up to date.
 void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int, std::string>>& filters);
+// Gives a column an index order (NIL: none) and chooses the window's index
+// column again as its layout does; the window stays on its record.
+void fwSetColumnOrder(Runtime& rt, const Window& w, int column, const Value& order);
 
 // Filter kinds: the match actions of columns.
 bool fEqNe(const std::string& value, const std::string& filter);

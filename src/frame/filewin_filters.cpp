@@ -255,4 +255,12 @@ void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int,
   tablewin::filterChanged(rt, w);
 }
 
+void fwSetColumnOrder(Runtime& rt, const Window& w, int column, const Value& order) {
+  auto cols = tablewin::columnsOf(w);
+  if (column < 1 || column > int(cols.size())) return;
+  setElement(cols[size_t(column - 1)].rec, fileWinCol::Order, order);
+  tablewin::applyIndexColumn(rt, w, tablewin::chooseIndexColumn(cols, tablewin::currentCol(w), Value()));
+  tablewin::setStable(w, false);
+}
+
 }  // namespace frame

@@ -26,6 +26,7 @@ class PostingRun : public screenstest::TypeScreens {
   std::vector<std::string> calls;  // the stand-ins called, with their argument
   bool facResult = true;
   bool escAfterDocuments = false;
+  std::function<void()> afterDocuments;
 
   void declare(frame::Schema& s) override {
     TypeScreens::declare(s);
@@ -106,6 +107,7 @@ class PostingRun : public screenstest::TypeScreens {
         ev("CEXP_MONITOR('-', {NRJUR, TIP, NRFAC, DATAFAC})");
         ev("TDOC_CNTPROCESS(NRJUR + TIP + 'A', '#RIND', CACHE)");
       }
+      if (afterDocuments) afterDocuments();
       if (escAfterDocuments) con().push_key(con::key::Esc);
       return Value::logical(facResult);
     });
@@ -253,6 +255,180 @@ TEST_F(PostingRun, TheEntriesScreenRunsThePostingAndShowsItsViews) {
   EXPECT_NE(snaps[0][9].find("140.50"), std::string::npos) << snaps[0][9];
   EXPECT_NE(snaps[1][2].find("Inregistrari cantitativ-valorice"), std::string::npos) << snaps[1][2];
   EXPECT_NE(snaps[1][7].find("UmD"), std::string::npos) << snaps[1][7];
+}
+
+TEST_F(PostingRun, TheDialogShowsTheDocumentBeingPosted) {
+  snapOnF12();
+  afterDocuments = [this] { ev("SNAP()"); };
+  run("CEXP_DOLMA()", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string shown;
+  for (auto& l : snaps[0]) shown += l + "\n";
+  // the last document of the month on the row under the criteria, the dialog still there
+  EXPECT_NE(shown.find("Jurnal:MVF   Doc:F    /000003"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Data:20/03/"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("CONTARE AUTOMATA"), std::string::npos) << shown;
+}
+
+// Entries of two kinds for the screen's listing, views and keys.
+class EntriesScreen : public PostingRun {
+ protected:
+  void SetUp() override {
+    PostingRun::SetUp();
+    addRows("cexp", {{{"AN", "26"},
+                      {"LUNA", "03"},
+                      {"NRJUR", "MVF"},
+                      {"CODDCM", "F"},
+                      {"NRDOC", "000001"},
+                      {"DATADOC", "20260305"},
+                      {"REF", "Vinzare"},
+                      {"CONTDB", "4111"},
+                      {"CONTCR", "707"},
+                      {"VAL", "100.5"}},
+                     {{"AN", "26"},
+                      {"LUNA", "03"},
+                      {"NRJUR", "MVF"},
+                      {"CODDCM", "F"},
+                      {"NRDOC", "000002"},
+                      {"DATADOC", "20260306"},
+                      {"REF", "Descarcare"},
+                      {"CONTDB", "607"},
+                      {"CONTCR", "371"},
+                      {"UMCR", "BUC"},
+                      {"VAL", "2.5"}},
+                     {{"AN", "26"},
+                      {"LUNA", "03"},
+                      {"NRJUR", "MVF"},
+                      {"CODDCM", "F"},
+                      {"NRDOC", "000003"},
+                      {"DATADOC", "20260307"},
+                      {"REF", "Avans"},
+                      {"CONTDB", "4111"},
+                      {"CONTCR", "419"},
+                      {"VAL", "20"}}});
+    snapOnF12();
+  }
+  // The rows the browse shows: the document numbers in screen order.
+  std::string documents(const std::vector<std::string>& snap) {
+    std::string out;
+    for (auto& l : snap)
+      for (const char* n : {"000001", "000002", "000003"})
+        if (l.find(n) != std::string::npos) out += std::string(n).substr(5);
+    return out;
+  }
+};
+
+TEST_F(EntriesScreen, TheListingOfAViewTotalsValuesAndQuantitiesApart) {
+  // A printer and a paper for the print dialog to offer.
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string listed;
+  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
+    listed = texttest::readFile(a.str(0));
+    return Value();
+  });
+  struct Case {
+    const char* view;  // keys choosing it under "Fereastra"
+    std::vector<const char*> shown, absent;
+  } cases[] = {
+      // the value entries only, no unit columns
+      {"",
+       {"Inregistrari valorice", "   1. MVF   F     000001 05/03/2026 Vinzare", " TOTAL:    2", "120.50"},
+       {"UmC", "Cantitate", "Descarcare"}},
+      // numbered rows; a quantity only under "Cantitate", the values under "Valoare"
+      {"{Enter}{Down}{Down}{Enter}",
+       {"Inregistrari cantitativ-valorice", "UmC         Valoare        Cantitate",
+        "   2. MVF   F     000002 06/03/2026 Descarcare", "371         BUC                             2.500",
+        " TOTAL:    3", "120.50             2.500"},
+       {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    listed.clear();
+    // "Listare selectiva", "Listare inregistrari", to the screen (third destination).
+    run("OP_CEXP()", std::string(c.view) +
+                         "{Wait 1}{Right}{Right}{Right}{Right}{Enter}{Enter}"
+                         "{End}{Down}{Down}{Enter}{Enter}{Wait 500}{Esc}{Esc}");
+    for (const char* text : c.shown) EXPECT_NE(listed.find(text), std::string::npos) << text << "\n" << listed;
+    for (const char* text : c.absent) EXPECT_EQ(listed.find(text), std::string::npos) << text << "\n" << listed;
+  }
+}
+
+TEST_F(EntriesScreen, InsOrdersByTheExplanationWhileItsFilterIsEmpty) {
+  // On the explanation column (sixth of the first view, after the hidden one): Ins orders by it, Ins again gives the order up.
+  const std::string toExplanation = "{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}";
+  run("OP_CEXP()", "{Wait 300}{F12}" + toExplanation + "{Ins}{Home}{Wait 300}{F12}{Ins}{Home}{Wait 300}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_EQ(documents(snaps[0]), "13");  // value entries, by journal and date
+  EXPECT_EQ(documents(snaps[1]), "31");  // Avans before Vinzare
+  EXPECT_EQ(documents(snaps[2]), "13");
+}
+
+TEST_F(EntriesScreen, ExportInExcelRunsTheInstallationsExports) {
+  addRows("gcmd", {{{"COD", "XCEXP"}, {"NUME", "Inregistrari in Excel"}, {"DESCH", "T"}, {"CMD", "R := 'X'\r\n"}}});
+  rt.declarePublic("R", Value::string(""));
+  run("OP_CEXP()", "{Right}{Right}{Right}{Right}{Enter}{Down}{Enter}{Enter}{Esc}{Esc}");
+  EXPECT_EQ(ev("R").asString(), "X") << testing::PrintToString(warnings) << testing::PrintToString(errors);
+}
+
+// A linked chart that records quantities: the manual form's units count.
+class ManualEntry : public EntriesScreen {
+ protected:
+  void declare(frame::Schema& s) override {
+    EntriesScreen::declare(s);
+    using namespace dbf;
+    s.declare({"cont",
+               "CONT",
+               "",
+               "Plan de conturi",
+               "",
+               {charField("CONT", 11), charField("UM", 3), charField("TITLU", 50), numField("NB_UPD", 3)},
+               {{"CONT1", "CONT+UM"}}});
+  }
+  void SetUp() override {
+    EntriesScreen::SetUp();
+    addRows("cont", {{{"CONT", "4111"}, {"TITLU", "Clienti"}}, {{"CONT", "707"}, {"TITLU", "Venituri"}}});
+    // first in the screen's order; a journal unknown here only warns
+    addRows("cexp", {{{"AN", "26"},
+                      {"LUNA", "03"},
+                      {"NRJUR", "A"},
+                      {"CODDCM", "F"},
+                      {"NRDOC", "000009"},
+                      {"DATADOC", "20260301"},
+                      {"REF", "Manual"},
+                      {"CONTDB", "4111"},
+                      {"CONTCR", "707"},
+                      {"VAL", "2.125"}}});
+  }
+};
+
+TEST_F(ManualEntry, AUnitMakesTheValueAQuantity) {
+  struct Case {
+    const char* view;   // chosen under "Fereastra" (kept for the next run)
+    const char* unit;   // typed into the debit unit
+    const char* value;  // the value field while the form runs
+    const char* stored;
+  } cases[] = {
+      {"{Enter}{Down}{Down}{Enter}", "BU{Enter}", "Cantitate:           2.125", "BU|2.125"},
+      // without units again: a value of two decimals
+      {"", "{Ctrl-Y}{Enter}", "Valoare:              2.13", "|2.130"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    snaps.clear();
+    // The quantity view, "Contare manuala", "Modificare"; the unit after the debit account.
+    run("OP_CEXP()", std::string(c.view) + "{Wait 1}{Right}{Right}{Right}{Enter}{Enter}" +
+                         "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + c.unit +
+                         "{Enter}{Enter}{Enter}{Enter}{Enter}{F12}{Enter}{Enter}{Esc}{Esc}");
+    ASSERT_EQ(snaps.size(), 1u);
+    std::string form;
+    for (auto& l : snaps[0])
+      if (l.find("Nr.cmd:") != std::string::npos) form = l;
+    EXPECT_NE(form.find(c.value), std::string::npos) << form;
+    EXPECT_EQ(rows("CEXP.DBF", {"NRDOC", "UMDB", "VAL"})[3], std::string("000009|") + c.stored);
+  }
 }
 
 }  // namespace

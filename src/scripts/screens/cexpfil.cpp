@@ -1,12 +1,25 @@
 // The screen of the posting entries: the entries of the last run in a
-// browse, the run itself, and entries corrected, added and deleted by hand
-// on the entity pattern. The table is opened exclusively: one station
-// posts at a time.
+// browse, the run itself, entries corrected, added and deleted by hand on
+// the entity pattern, the listing of a view and the export to a
+// spreadsheet. The table is opened exclusively: one station posts at a time.
 #include <cstdio>
 
-#include "frame/catalogue.h"
-#include "frame/screen_glue.h"
+#include <memory>
+
 #include "console/console.h"
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/picklist.h"
+#include "frame/screen_glue.h"
+#include "output/printdialog.h"
+#include "output/report.h"
+#include "shell/company.h"
+#include "shell/operations/operations.h"
+#include "shell/params.h"
 #include "xbase/numfmt.h"
 #include "scripts/accounting/contlib.h"
 #include "frame/entity.h"
@@ -83,7 +96,7 @@ const char* const kViews[] = {"Inregistrari valorice ",
                               "Inregistrari cantitativ-valorice - centre CR"};
 
 // The columns of a view of the entries.
-std::vector<frame::EntityColumn> viewOf(int view) {
+std::vector<frame::EntityColumn> viewOf(int view, bool explanationOrder) {
   using frame::EntityColumn;
   using frame::Match;
   // An account shows only when the other side carries no unit.
@@ -98,7 +111,8 @@ std::vector<frame::EntityColumn> viewOf(int view) {
       order{frame::padded("Nr.cmd", 10), "NRCMD", "", "", Match::Begins},
       value{"        Valoare", "VAL", "999999999999.99", "", Match::Number},
       quantity{"           Valoare", "VAL", "99999999999999.999", "", Match::Number};
-  EntityColumn ref{"Explicatii", "REF", "", "", Match::Contains, 5};
+  // The explanation's order only when the installation asks for it.
+  EntityColumn ref{"Explicatii", "REF", "", "", Match::Contains, explanationOrder ? 5 : -1};
   EntityColumn valueOnly{"U", "IF(EMPTY(UMDB) .AND. EMPTY(UMCR), 'N', 'D')", "", "N", Match::Begins};
   valueOnly.filter = "N";
   auto sideKept = [](const char* account, const char* unit, const char* centre) {
@@ -139,7 +153,8 @@ std::vector<frame::EntityColumn> viewOf(int view) {
 
 // The view's columns with the explanation as wide as the screen leaves, at most 40.
 std::vector<frame::EntityColumn> viewColumns(Runtime& rt, int view) {
-  std::vector<frame::EntityColumn> cols = viewOf(view);
+  const bool ordered = shell::xparamGdaNu(rt, "CONTARE", "ORDINE_DENUM", str("NU"));
+  std::vector<frame::EntityColumn> cols = viewOf(view, ordered);
   int used = 2, shown = 0;
   for (auto& c : cols)
     if (c.kind != "N" && c.value != "REF") used += int(c.heading.size()), ++shown;
@@ -152,8 +167,88 @@ std::vector<frame::EntityColumn> viewColumns(Runtime& rt, int view) {
   return cols;
 }
 
+// Ins: the explanation column gives the table its order, or gives it up;
+// only while its filter is empty.
+void toggleExplanationOrder(Runtime& rt, const Value& window) {
+  const frame::Window w(window);
+  const auto& cols = frame::itemsOf(w.items());
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const Value& heading = frame::element(cols[i], frame::fileWinCol::Heading);
+    if (!heading.isString() || heading.asString().rfind("Explicatii", 0) != 0) continue;
+    const Value& filter = frame::element(cols[i], frame::fileWinCol::Filter);
+    if (filter.isString() && !xb::alltrim(filter.asString()).empty()) break;
+    const bool ordered = frame::element(cols[i], frame::fileWinCol::Order).isNumber();
+    frame::fwSetColumnOrder(rt, w, int(i + 1), ordered ? Value() : num(5));
+    return;
+  }
+  frame::beepKey(rt);
+}
+
+int printWidth(Runtime& rt) {
+  const Value& w = frame::element(rt.getVarOr("X_OPRINT"), output::PO_WIDTH);
+  return w.isNumber() ? int(w.asInt()) : 80;
+}
+
+// "Listare inregistrari": the entries the view shows, numbered, the
+// quantity and cost-centre columns of the views that show them, the values
+// and quantities totalled apart.
+void listEntries(Runtime& rt, int view) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("P"));
+  if (!shell::accessTest(rt, str("P"), Value())) return;
+  const bool units = view == 3 || view == 7 || view == 8, centres = view >= 5;
+  auto count = std::make_shared<int>(0);
+  Value cols = Value::newArray(), totals = Value::newArray();
+  auto add = [&](const std::string& heading, const Value& value, const std::string& picture = "", bool total = false) {
+    cols.arrayPtr()->items.push_back(output::newColumn(str(heading), value, picture.empty() ? Value() : str(picture)));
+    totals.arrayPtr()->items.push_back(total ? num(0) : Value());
+  };
+  auto field = [&](const std::string& heading, const std::string& expr, const std::string& picture = "") {
+    add(heading, frame::block(rt, "{|| " + expr + "}"), picture);
+  };
+  // Each heading as wide as its values, and one blank after it.
+  auto head = [](const std::string& h, size_t width) { return frame::padded(h, width + 1); };
+  add(head("NrCr", 5),
+      frame::nativeBlock(rt, [count](Runtime&) { return str(xb::formatNumber(++*count, 4, 0) + "."); }));
+  field(head("Jurn.", 5), "NRJUR");
+  field(head("T.doc", 5), "CODDCM");
+  field(head("Nr.doc", 6), "NRDOC");
+  field(head("Data doc", 10), "DTOC(DATADOC)");
+  field(head("Explicatii", 40), "REF");
+  field(head("Cont DB", 11), "CONTDB");
+  if (units) field(head("UmD", 3), "UMDB");
+  if (centres) field(head("Centru DB", 11), "CENTDB");
+  field(head("Cont CR", 11), "CONTCR");
+  if (units) field(head("UmC", 3), "UMCR");
+  if (centres) field(head("Centru CR", 11), "CENTCR");
+  add("        Valoare", frame::block(rt, "{|| IF(EMPTY(UMDB) .AND. EMPTY(UMCR), VAL, NIL)}"), "999999999999.99", true);
+  if (units || view == 4)
+    add("        Cantitate", frame::block(rt, "{|| IF(EMPTY(UMDB) .AND. EMPTY(UMCR), NIL, VAL)}"), " 9999999999999.999",
+        true);
+  Value total = frame::arrayOf(
+      {frame::nativeBlock(rt, [count](Runtime&) { return str(" TOTAL:" + xb::formatNumber(*count, 5, 0)); }),
+       frame::nativeBlock(rt, [](Runtime&) { return str(""); }),
+       frame::nativeBlock(rt, [](Runtime& rt) { return str(shell::semnatura(rt, "IV", printWidth(rt), 1)); }),
+       frame::nativeBlock(rt, [](Runtime& rt) { return str(shell::semnatura(rt, "IV", printWidth(rt), 2)); })});
+  Value groups =
+      frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}"), Value(), totals, Value())});
+  output::NewPrintArgs a{};
+  a.name = str("Inreg. contab. " + trimmedVar(rt, "XX_AN") + "." + trimmedVar(rt, "XX_LUNA"));
+  const std::string title(xb::rtrim(kViews[view - 1]));
+  a.title = str(title);
+  a.titles = frame::arrayOf({str(title)});
+  a.columns = cols;
+  a.groups = groups;
+  a.pageLen = num(0);
+  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
+  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), rt.getVarOr("X_WFILE"), false);
+}
+
 // The entry carries a unit on either side: its value is a quantity.
 bool withUnit(Runtime& rt) { return !trimmedVar(rt, "CEXP_UMDB").empty() || !trimmedVar(rt, "CEXP_UMCR").empty(); }
+std::string valuePicture(Runtime& rt) { return withUnit(rt) ? "99999999999.999" : "999999999999.99"; }
+
+const frame::Entity& entity(Runtime& rt);
 
 void build(Runtime& rt, frame::Entity& e) {
   (void)rt;
@@ -208,6 +303,8 @@ void build(Runtime& rt, frame::Entity& e) {
         Value v = rt.getVarOr("CEXP_VAL");
         if (v.isNumber()) rt.setVar("CEXP_VAL", Value::number(xb::roundHalfAway(v.asNumber(), 2), 0, 2));
       }
+      // The value field shows the decimals of what it now holds.
+      if (con::GetPtr g = frame::entityGet(rt, entity(rt), "VAL")) g->setPicture(valuePicture(rt));
       return true;
     };
     f.dependents = {"VAL_LABEL", "VAL"};
@@ -224,7 +321,7 @@ void build(Runtime& rt, frame::Entity& e) {
   valueLabel.shown = [](Runtime& rt) { return str(withUnit(rt) ? "Cantitate:" : "Valoare:  "); };
   e.fields.push_back(valueLabel);
   frame::EntityField value{"VAL", 10, 40, "", 30, "", "4334"};
-  value.pictureOf = [](Runtime& rt) { return std::string(withUnit(rt) ? "99999999999.999" : "999999999999.99"); };
+  value.pictureOf = valuePicture;
   e.fields.push_back(value);
   e.init = [](Runtime& rt, bool) {
     rt.setVar("CEXP_AN", rt.getVarOr("XX_AN"));
@@ -239,18 +336,7 @@ void build(Runtime& rt, frame::Entity& e) {
                {"  Cont DB  ", "CONTDB", "", "", Match::Begins, 3},
                {"  Cont CR  ", "CONTCR", "", "", Match::Begins, 4},
                {"        Valoare", "VAL", "999999999999.99", "", Match::Number}};
-  e.print = [](Runtime& rt) {
-    output::countedList(rt,
-                        {{"Jurn.", "NRJUR"},
-                         {"T.doc", "CODDCM"},
-                         {"Nr.doc", "NRDOC"},
-                         {"Data doc  ", "DTOC(DATADOC)"},
-                         {"Explicatii", "REF"},
-                         {"Cont DB    ", "CONTDB"},
-                         {"Cont CR    ", "CONTCR"},
-                         {"        Valoare", "STR(VAL, 15, 2)"}},
-                        " TOTAL:", 5);
-  };
+  e.print = [](Runtime& rt) { listEntries(rt, rt.state<CexpState>().view); };
 }
 
 const frame::Entity& entity(Runtime& rt) {
@@ -310,7 +396,10 @@ bool opCexp(Runtime& rt, const std::string& modeIn) {
       manual.items.push_back({"Stergere", [&e](Runtime& rt) { frame::entityDelete(rt, e); }});
       frame::EntityCommand list{"Listare selectiva"};
       list.onRecord = false;
-      list.items = {{"Listare inregistrari", [&e](Runtime& rt) { e.print(rt); }, {}, false}};
+      list.items = {{"Listare inregistrari", [&view](Runtime& rt) { listEntries(rt, view); }, {}, false},
+                    {"Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, {}, false}};
+      b.browseKeys = {frame::PickKey(con::key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid",
+                                     frame::PickKey::Action(toggleExplanationOrder), false, false)};
       frame::EntityCommand leave = frame::leaveCommand();
       leave.text = "Esc";
       b.commands = {views, frame::viewCommand(e), run, manual, list, leave};

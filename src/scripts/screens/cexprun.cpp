@@ -44,9 +44,15 @@ struct RunState {
   std::string logFile;
   size_t headerSize = 0;
   std::vector<std::pair<std::string, std::string>> hooks;
+  // The dialog stays on the screen while the run reports on its rows.
+  frame::Window dialog;
+  std::string shown[3];  // what the progress row shows: journal, document, date
+  bool labelled = false;
 };
 
 RunState& state(Runtime& rt) { return rt.state<RunState>(); }
+void monitor(Runtime& rt, const std::string& mode, const Value& data);
+void monitorTotals(Runtime& rt) { monitor(rt, "T", Value()); }
 
 // "dd/mm/yyyy" for the log, "yyyy.mm.dd" for the document routines.
 std::string dayText(int64_t d, bool dayFirst) {
@@ -181,13 +187,11 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   Value centCr = shell::xparamV(rt, "CENTRE", "CENTRU_CR", frame::arrayOf({Value::newArray(), Value::newArray()}));
   rt.declarePrivate("CEXP_CENTDB", centDb);
   rt.declarePrivate("CEXP_CENTCR", centCr);
-  rt.declarePrivate("CEXP_CENTUM",
-                    Value::logical(shell::xparamGdaNu(rt, "CENTRE", "CENTRU_UM", Value::logical(false))));
+  rt.declarePrivate("CEXP_CENTUM", Value::logical(shell::xparamGdaNu(rt, "CENTRE", "CENTRU_UM", str("NU"))));
   rt.declarePrivate("CEXP_CENTRU", str(""));
   rt.declarePrivate("CEXP_NRCMD", str(""));
   rt.declarePrivate("X_SUBOP", str(""));
-  rt.declarePrivate("CEXP_CONTNRCMD",
-                    Value::logical(shell::xparamGdaNu(rt, "CONTARE", "NUMAR_COMANDA", Value::logical(false))));
+  rt.declarePrivate("CEXP_CONTNRCMD", Value::logical(shell::xparamGdaNu(rt, "CONTARE", "NUMAR_COMANDA", str("NU"))));
   loadHooks(rt);
   auto hooks = std::make_shared<scripts::tpl::PostingHooks>();
   hooks->texts = s.hooks;
@@ -282,6 +286,7 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   }
 
   // Totals: equal lines summed into one entry each.
+  monitorTotals(rt);
   runHook(rt, "CEXP2 ");
   const bool units = linkChart(rt) && accounting::withUnits(rt);
   dbf::Table& w = *areas.area(work.area)->table;
@@ -350,8 +355,9 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
 
 namespace {
 
-// The dialog; false on Esc.
-bool askCriteria(Runtime& rt, PostingCriteria& c) {
+// The dialog; false on Esc. Accepted, it stays on the screen (dialog) for
+// the run's progress, to be ended by the caller.
+bool askCriteria(Runtime& rt, PostingCriteria& c, frame::Window& dialog) {
   frame::Entity e;
   e.alias = "cexp";
   e.prefix = "CEXPD";
@@ -372,7 +378,7 @@ bool askCriteria(Runtime& rt, PostingCriteria& c) {
   e.fields.push_back(j);
   e.fields.push_back(var("CEXP_TIP", 5, 16, "Tip document:", 2, "@!"));
   e.fields.push_back(var("CEXP_NR", 6, 16, "Nr.document:", 2, "@!"));
-  frame::EntityField lock = var("CEXP_BLOC", 8, 50, "Blocare actualizare in timpul contarii ? [D/N] :", 2, "!");
+  frame::EntityField lock = var("CEXP_BLOC", 7, 50, "Blocare actualizare in timpul contarii ? [D/N] :", 2, "!");
   lock.valid = [](Runtime& rt, const Value& v) {
     const std::string a = v.isString() ? xb::upper(v.asString()) : "";
     return a == "D" || a == "N" || frame::refuseField(rt, "Introduceti: D - Da, N - Nu !");
@@ -398,8 +404,19 @@ bool askCriteria(Runtime& rt, PostingCriteria& c) {
   rt.declarePrivate("CEXP_BLOC", str(c.lock ? "D" : "N"));
   frame::Window w = frame::entityForm(rt, e, 'E');
   w.set(frame::winItem::Title, str("CONTARE AUTOMATA"));
-  Value r = frame::popupWindow(rt, w);
-  if (!(r.isLogical() && r.asBool())) return false;
+  frame::begWindow(rt, w);
+  Value r;
+  try {
+    r = frame::runWindow(rt);
+  } catch (...) {
+    frame::endWindow(rt, w);
+    throw;
+  }
+  if (!(r.isLogical() && r.asBool())) {
+    frame::endWindow(rt, w);
+    return false;
+  }
+  dialog = w;
   c.start = rt.getVarOr("CEXP_DI").asDate();
   c.end = rt.getVarOr("CEXP_DS").asDate();
   c.journal = trimmedVar(rt, "CEXP_JUR");
@@ -421,7 +438,18 @@ bool cexpDolma(Runtime& rt) {
   c.end = xb::julianFromYmd(y, m, xb::daysInMonth(y, m));
   Value archive = rt.getVarOr("DATAARHIVA");
   c.lock = !(archive.isDate() && archive.asDate() >= c.end);
-  if (!askCriteria(rt, c)) return false;
+  frame::Window dialog;
+  if (!askCriteria(rt, c, dialog)) return false;
+  // The dialog is closed on every way out.
+  struct Close {
+    Runtime& rt;
+    frame::Window w;
+    ~Close() {
+      state(rt).dialog = frame::Window();
+      frame::endWindow(rt, w);
+    }
+  } close{rt, dialog};
+  state(rt).dialog = dialog;
   if (!shell::accessTest(rt, str("O"), Value())) return false;
   // Called by name outside its screen, the run opens the entries itself.
   frame::OpenTables own(rt);
@@ -446,6 +474,60 @@ bool cexpDolma(Runtime& rt) {
   return o.done;
 }
 
+namespace {
+
+void monitor(Runtime& rt, const std::string& mode, const Value& data) {
+  RunState& st = state(rt);
+  std::string part[3];
+  if (mode == "-" && data.isArray()) {
+    const auto& it = frame::itemsOf(data);
+    auto s = [&](size_t i) { return i < it.size() && it[i].isString() ? it[i].asString() : std::string(); };
+    part[0] = s(0);
+    part[1] = s(1) + "/" + s(2);
+    part[2] = it.size() > 3 && it[3].isDate() ? xb::dtoc(it[3].asDate(), rt.settings) : "";
+  }
+  const frame::Window& w = st.dialog;
+  if (!w.valid() || w.state() == frame::kWinNew) {
+    // Called outside the dialog: the bottom row.
+    if (mode == "-")
+      frame::ui(rt).showBottom("Jurnal:" + part[0] + "  Doc:" + part[1] + "  Data:" + part[2]);
+    else if (mode == ">")
+      frame::ui(rt).restoreBottom();
+    return;
+  }
+  frame::Activation active(rt, w);
+  const int top = w.originRow(), left = w.originCol();
+  const int width = std::max(0, w.right() - left);
+  auto say = [&](int row, int col, const std::string& text) {
+    if (col < width)
+      frame::sayAt(rt, top + row, left + col, text.substr(0, size_t(width - col)), frame::paletteItem::Normal);
+  };
+  if (mode != "-") {
+    if (mode == "<") say(8, 1, std::string(51, char(0xC4)));
+    say(9, 0, std::string(size_t(width), ' '));
+    if (mode == "T") say(9, 1, "Totalizare");
+    st.labelled = false;
+    return;
+  }
+  if (!st.labelled) {
+    say(9, 0, std::string(size_t(width), ' '));
+    say(9, 1, "Jurnal:");
+    say(9, 14, "Doc:");
+    say(9, 39, "Data:");
+    for (auto& x : st.shown) x.clear();
+    st.labelled = true;
+  }
+  // Only what changed is written again.
+  const int at[3] = {8, 18, 44}, room[3] = {5, 20, 10};
+  for (int i = 0; i < 3; ++i)
+    if (part[i] != st.shown[i]) {
+      st.shown[i] = part[i];
+      say(9, at[i], frame::padded(part[i], size_t(room[i])));
+    }
+}
+
+}  // namespace
+
 void registerPostingRun(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("CEXP_DOLMA", [](Runtime& rt, xb::Args&) { return Value::logical(cexpDolma(rt)); });
@@ -457,16 +539,7 @@ void registerPostingRun(Runtime& rt) {
     reg(name,
         [alias = alias](Runtime& rt, xb::Args& a) { return Value::logical(documentFilter(rt, alias, a.str(0))); });
   reg("CEXP_MONITOR", [](Runtime& rt, xb::Args& a) {
-    // Progress of the document routines on the bottom row.
-    const std::string mode = a.str(0);
-    if (mode == "-" && a[1].isArray()) {
-      const auto& it = frame::itemsOf(a[1]);
-      auto s = [&](size_t i) { return i < it.size() && it[i].isString() ? it[i].asString() : std::string(); };
-      const std::string date = it.size() > 3 && it[3].isDate() ? xb::dtoc(it[3].asDate(), rt.settings) : "";
-      frame::ui(rt).showBottom("Jurnal:" + s(0) + "  Doc:" + s(1) + "/" + s(2) + "  Data:" + date);
-    } else if (mode == ">") {
-      frame::ui(rt).restoreBottom();
-    }
+    monitor(rt, a.str(0), a[1]);
     return Value();
   });
 }
