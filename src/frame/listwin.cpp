@@ -33,12 +33,12 @@ namespace {
 
 struct LCol {
   Value rec;
-  bool headed() const { return element(rec, lc::Heading).isString(); }
-  std::string heading() const { return headed() ? element(rec, lc::Heading).asString() : std::string(); }
-  int width() const { return headed() ? (int)heading().size() : std::max(0, intOf(element(rec, lc::Heading))); }
-  int pos() const { return intOf(element(rec, lc::Position)); }
+  bool headed() const { return element(rec, listCol::Heading).isString(); }
+  std::string heading() const { return headed() ? element(rec, listCol::Heading).asString() : std::string(); }
+  int width() const { return headed() ? (int)heading().size() : std::max(0, intOf(element(rec, listCol::Heading))); }
+  int pos() const { return intOf(element(rec, listCol::Position)); }
   std::string picture() const {
-    const Value& p = element(rec, lc::Picture);
+    const Value& p = element(rec, listCol::Picture);
     return p.isString() ? p.asString() : std::string();
   }
 };
@@ -55,16 +55,16 @@ bool headed(const Window& w) {
 }
 
 Value selection(const Window& w) {
-  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(lsel::Count));
+  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(listSel::Count));
   Value s = w.get(winItem::Selection);
-  if (s.arrayPtr()->items.size() < lsel::Count) s.arrayPtr()->items.resize(lsel::Count);
+  if (s.arrayPtr()->items.size() < listSel::Count) s.arrayPtr()->items.resize(listSel::Count);
   return s;
 }
 int sel(const Window& w, size_t i) { return intOf(element(selection(w), i)); }
 void setSel(const Window& w, size_t i, int v) { setElement(selection(w), i, num(v)); }
-int count(const Window& w) { return std::max(0, sel(w, lsel::Items)); }
-int current(const Window& w) { return sel(w, lsel::Current); }
-int row(const Window& w) { return sel(w, lsel::Row); }
+int count(const Window& w) { return std::max(0, sel(w, listSel::Items)); }
+int current(const Window& w) { return sel(w, listSel::Current); }
+int row(const Window& w) { return sel(w, listSel::Row); }
 
 int rowsOf(const Window& w) { return std::max(0, intOf(element(w.get(winItem::KindState), 1))); }
 bool titled(const Window& w) { return w.get(winItem::Title).isString() && !w.get(winItem::Title).asString().empty(); }
@@ -82,15 +82,15 @@ int visibleRows(const Window& w, bool created) {
 // Count, current item and row made consistent with each other and the page.
 void repairSelection(const Window& w) {
   const Value& s = selection(w);
-  int n = element(s, lsel::Items).isNumber() ? std::max(0, (int)element(s, lsel::Items).asInt()) : 0;
-  setSel(w, lsel::Items, n);
-  int cur = intOf(element(s, lsel::Current), -1);
+  int n = element(s, listSel::Items).isNumber() ? std::max(0, (int)element(s, listSel::Items).asInt()) : 0;
+  setSel(w, listSel::Items, n);
+  int cur = intOf(element(s, listSel::Current), -1);
   if (cur < 1 || cur > n) cur = n == 0 ? 0 : 1;
-  setSel(w, lsel::Current, cur);
-  int r = intOf(element(s, lsel::Row), -1);
+  setSel(w, listSel::Current, cur);
+  int r = intOf(element(s, listSel::Row), -1);
   if (r < 0 || r > rowsOf(w)) r = 0;
   r = std::min(r, cur);
-  setSel(w, lsel::Row, r);
+  setSel(w, listSel::Row, r);
 }
 
 con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
@@ -98,7 +98,7 @@ con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteCol
 int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1; }
 
 std::string cellText(Runtime& rt, const LCol& c, int item) {
-  Value v = rt.evalBlock(element(c.rec, lc::ValueAction), {num(item)});
+  Value v = rt.evalBlock(element(c.rec, listCol::ValueAction), {num(item)});
   std::string s = !c.picture().empty() ? xb::transformText(rt, v, c.picture()) : xb::displayText(v, rt.settings);
   return padded(s, c.width());
 }
@@ -163,7 +163,7 @@ std::string statusText(const Window& w) {
 void createList(Runtime& rt, const Window& w) {
   setElement(w.get(winItem::KindState), 1, num(visibleRows(w, true)));
   repairSelection(w);
-  if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, std::min(current(w), std::max(1, rowsOf(w))));
+  if (count(w) > 0 && row(w) == 0) setSel(w, listSel::Row, std::min(current(w), std::max(1, rowsOf(w))));
   if (!mouseUsed(rt)) w.set(winItem::StatusLine, str(statusText(w)));
   if (headed(w)) {
     drawColumnHeadings(rt, w, headingColumns(w));
@@ -217,15 +217,15 @@ void zlRefreshAll(Runtime& rt, const Window& w) {
   if (!w.valid() || w.state() == kWinNew) return;
   Activation act(rt, w);
   repairSelection(w);
-  if (count(w) > 0 && row(w) == 0) setSel(w, lsel::Row, 1);
+  if (count(w) > 0 && row(w) == 0) setSel(w, listSel::Row, 1);
   paintAll(rt, w);
 }
 
 bool zlUp(Runtime& rt, const Window& w) {
   return move(rt, w, [&] {
     if (current(w) <= 1) return false;
-    setSel(w, lsel::Current, current(w) - 1);
-    if (row(w) > 1) setSel(w, lsel::Row, row(w) - 1);
+    setSel(w, listSel::Current, current(w) - 1);
+    if (row(w) > 1) setSel(w, listSel::Row, row(w) - 1);
     return true;
   });
 }
@@ -236,11 +236,11 @@ bool zlDown(Runtime& rt, const Window& w) {
     if (current(w) >= count(w)) {
       // On the last item a blank row comes in at the bottom, once.
       if (count(w) == 0 || row(w) != R || R < 2) return false;
-      setSel(w, lsel::Row, R - 1);
+      setSel(w, listSel::Row, R - 1);
       return true;
     }
-    setSel(w, lsel::Current, current(w) + 1);
-    if (row(w) < R) setSel(w, lsel::Row, row(w) + 1);
+    setSel(w, listSel::Current, current(w) + 1);
+    if (row(w) < R) setSel(w, listSel::Row, row(w) + 1);
     return true;
   });
 }
@@ -248,8 +248,8 @@ bool zlDown(Runtime& rt, const Window& w) {
 bool zlHome(Runtime& rt, const Window& w) {
   return move(rt, w, [&] {
     if (count(w) == 0 || (current(w) == 1 && row(w) == 1)) return false;
-    setSel(w, lsel::Current, 1);
-    setSel(w, lsel::Row, 1);
+    setSel(w, listSel::Current, 1);
+    setSel(w, listSel::Row, 1);
     return true;
   });
 }
@@ -260,10 +260,10 @@ bool zlEnd(Runtime& rt, const Window& w) {
     if (n == 0 || current(w) == n) return false;
     const int top = current(w) - row(w) + 1;
     if (n <= top + R - 1)
-      setSel(w, lsel::Row, row(w) + n - current(w));
+      setSel(w, listSel::Row, row(w) + n - current(w));
     else
-      setSel(w, lsel::Row, std::max(1, R - 1));
-    setSel(w, lsel::Current, n);
+      setSel(w, listSel::Row, std::max(1, R - 1));
+    setSel(w, listSel::Current, n);
     return true;
   });
 }
@@ -274,14 +274,14 @@ bool zlPgDn(Runtime& rt, const Window& w) {
     if (n == 0 || current(w) == n) return false;
     const int top = current(w) - row(w) + 1, bottom = top + R - 1;
     if (n < bottom) {
-      setSel(w, lsel::Row, n - top + 1);
-      setSel(w, lsel::Current, n);
+      setSel(w, listSel::Row, n - top + 1);
+      setSel(w, listSel::Current, n);
     } else if (n == bottom) {
-      setSel(w, lsel::Row, std::max(1, R - 1));
-      setSel(w, lsel::Current, n);
+      setSel(w, listSel::Row, std::max(1, R - 1));
+      setSel(w, listSel::Current, n);
     } else {
-      setSel(w, lsel::Current, bottom);
-      setSel(w, lsel::Row, 1);
+      setSel(w, listSel::Current, bottom);
+      setSel(w, listSel::Row, 1);
     }
     return true;
   });
@@ -291,8 +291,8 @@ bool zlPgUp(Runtime& rt, const Window& w) {
   return move(rt, w, [&] {
     if (count(w) == 0 || current(w) == 1) return false;
     const int top = current(w) - row(w) + 1, R = rowsOf(w);
-    setSel(w, lsel::Current, top <= 1 ? 1 : std::max(1, top - R + 1));
-    setSel(w, lsel::Row, 1);
+    setSel(w, listSel::Current, top <= 1 ? 1 : std::max(1, top - R + 1));
+    setSel(w, listSel::Row, 1);
     return true;
   });
 }
@@ -324,7 +324,7 @@ Window newListWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   Value cols = columns.isArray() ? columns : Value::newArray();
   int width = 0;
   for (auto& cv : itemsOf(cols)) {
-    setElement(cv, lc::Position, num(width));
+    setElement(cv, listCol::Position, num(width));
     width += LCol{cv}.width() + 1;
   }
   const int t = top.isNumber() ? (int)top.asInt() : 5;
@@ -401,8 +401,8 @@ Value runListWindow(Runtime& rt, const Window& w) {
       else if (code == "L") {
         if (count(w) > 0) {
           const int target = std::clamp(current(w) + pointerRow() - row(w), 1, count(w));
-          setSel(w, lsel::Row, row(w) + target - current(w));
-          setSel(w, lsel::Current, target);
+          setSel(w, listSel::Row, row(w) + target - current(w));
+          setSel(w, listSel::Current, target);
           zlRefreshAll(rt, w);
         }
         if (k == key::LeftDouble) {

@@ -12,16 +12,16 @@
 namespace frame {
 
 // List column record {heading or width, value action (item number), picture, position}.
-namespace lc {
+namespace listCol {
 inline constexpr size_t Heading = 1, ValueAction = 2, Picture = 3, Position = 4;
 inline constexpr size_t Count = 4;
-}  // namespace lc
+}  // namespace listCol
 
 // Selection of a list window.
-namespace lsel {
+namespace listSel {
 inline constexpr size_t Current = 1, Row = 2, Items = 3;
 inline constexpr size_t Count = 3;
-}  // namespace lsel
+}  // namespace listSel
 
 Value newLColumn(Runtime& rt, const Value& headingOrWidth, const Value& value, const Value& picture);
 Window newListWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,

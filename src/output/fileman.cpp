@@ -108,9 +108,9 @@ void readDir(Runtime& rt, const Window& w) {
   setElement(kind(w), fman::Entries, all);
   // The columns read the entries through the holder they share with the window.
   setElement(w.get(winItem::KindExtra), 1, all);
-  setElement(sel(w), frame::lsel::Current, num(count(w) > 0 ? 1 : 0));
-  setElement(sel(w), frame::lsel::Row, num(count(w) > 0 ? 1 : 0));
-  setElement(sel(w), frame::lsel::Items, num(count(w)));
+  setElement(sel(w), frame::listSel::Current, num(count(w) > 0 ? 1 : 0));
+  setElement(sel(w), frame::listSel::Row, num(count(w) > 0 ? 1 : 0));
+  setElement(sel(w), frame::listSel::Items, num(count(w)));
   w.set(winItem::Title, str(titleOf(w)));
   frame::restoreBottom(rt, saved);
 }
@@ -235,11 +235,12 @@ Value runFileMan(Runtime& rt, const Window& w) {
         else if (r > w.bottom())
           frame::zlDown(rt, w);
         else {
-          const int cur = intOf(element(sel(w), frame::lsel::Current)), row = intOf(element(sel(w), frame::lsel::Row));
+          const int cur = intOf(element(sel(w), frame::listSel::Current)),
+                    row = intOf(element(sel(w), frame::listSel::Row));
           int target = std::clamp(cur + (r - listTop(w) + 1) - row, 1, std::max(1, count(w)));
           if (target != cur && count(w) > 0) {
-            setElement(sel(w), frame::lsel::Row, num(row + target - cur));
-            setElement(sel(w), frame::lsel::Current, num(target));
+            setElement(sel(w), frame::listSel::Row, num(row + target - cur));
+            setElement(sel(w), frame::listSel::Current, num(target));
             frame::zlRefreshAll(rt, w);
           }
         }
@@ -271,10 +272,11 @@ Value runFileMan(Runtime& rt, const Window& w) {
     }
     if (inList && count(w) > 0) {
       // The clicked row becomes current.
-      const int cur = intOf(element(sel(w), frame::lsel::Current)), row = intOf(element(sel(w), frame::lsel::Row));
+      const int cur = intOf(element(sel(w), frame::listSel::Current)),
+                row = intOf(element(sel(w), frame::listSel::Row));
       const int target = std::clamp(cur + (c.mouse_row() - listTop(w) + 1) - row, 1, count(w));
-      setElement(sel(w), frame::lsel::Row, num(row + target - cur));
-      setElement(sel(w), frame::lsel::Current, num(target));
+      setElement(sel(w), frame::listSel::Row, num(row + target - cur));
+      setElement(sel(w), frame::listSel::Current, num(target));
       frame::zlRefreshAll(rt, w);
       if (k == key::LeftDown) {
         following = true;
@@ -289,7 +291,7 @@ Value runFileMan(Runtime& rt, const Window& w) {
         continue;
       }
       c.sleep(0.3);
-      const int cur = std::max(1, intOf(element(sel(w), frame::lsel::Current), 1));
+      const int cur = std::max(1, intOf(element(sel(w), frame::listSel::Current), 1));
       const Value& e = entry(w, cur);
       const std::string name = text(element(e, 1));
       if (isDirEntry(e) && (k == key::Enter || k == key::LeftDouble || code == "S")) {

@@ -313,7 +313,7 @@ int pickRow(Runtime& rt, const std::string& title, const std::vector<Value>& hea
                 frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   Value r = frame::popupWindow(rt, w);
   if (!(r.isLogical() && r.asBool())) return 0;
-  return int(element(w.selection(), frame::lsel::Current).asInt());
+  return int(element(w.selection(), frame::listSel::Current).asInt());
 }
 
 // ------------------------------------------------------------ field rules

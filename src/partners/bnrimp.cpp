@@ -321,7 +321,7 @@ bool hlpCschPer(Runtime& rt, const Value& top, const Value& left, const Value& b
                 frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   Value r = frame::popupWindow(rt, w);
   if (!(r.isLogical() && r.asBool())) return true;
-  const int i = int(frame::element(w.selection(), frame::lsel::Current).asInt());
+  const int i = int(frame::element(w.selection(), frame::listSel::Current).asInt());
   if (i < 1 || i > 24) return true;
   std::vector<int> after;
   if (!(enterMode.isLogical() && !enterMode.asBool()) && rt.settings.confirm) after.push_back(key::Enter);

@@ -59,43 +59,43 @@ std::vector<std::string> storedColumns(Runtime& rt) {
 
 Value descriptor(Runtime& rt, dbf::Table& t, dbf::Table* cmpf, const std::vector<std::string>& columns,
                  const std::vector<std::string>& orders) {
-  Value d = Value::newArray(fd::Count);
+  Value d = Value::newArray(fieldDesc::Count);
   auto set = [&](size_t i, Value v) { frame::setElement(d, i + 1, std::move(v)); };
   const std::string code = text(t, "COMP");
-  set(fd::Code, str(frame::padded(raw(t, "COMP"), 6)));
-  set(fd::Kind, str(raw(t, "TIP")));
-  set(fd::Width, num(number(t, "LGE")));
-  set(fd::Decimals, num(number(t, "LGZ")));
-  set(fd::Condition, str(raw(t, "COND")));
+  set(fieldDesc::Code, str(frame::padded(raw(t, "COMP"), 6)));
+  set(fieldDesc::Kind, str(raw(t, "TIP")));
+  set(fieldDesc::Width, num(number(t, "LGE")));
+  set(fieldDesc::Decimals, num(number(t, "LGZ")));
+  set(fieldDesc::Condition, str(raw(t, "COND")));
   const std::string rubric = text(t, "RUBR"), alias = text(t, "FISN");
-  set(fd::RefKind, str(!rubric.empty() ? "D" : !alias.empty() ? "N" : " "));
-  set(fd::RefName, str(!rubric.empty() ? raw(t, "RUBR") : !alias.empty() ? raw(t, "FISN") : ""));
+  set(fieldDesc::RefKind, str(!rubric.empty() ? "D" : !alias.empty() ? "N" : " "));
+  set(fieldDesc::RefName, str(!rubric.empty() ? raw(t, "RUBR") : !alias.empty() ? raw(t, "FISN") : ""));
   ValidationFormula v = bldFVal(rt, raw(t, "FVAL"));
-  set(fd::Valid, v.block);
-  set(fd::ValidOp, str(v.op));
-  set(fd::Init, bldCb(rt, raw(t, "FINI")));
-  set(fd::FileWindows, str(raw(t, "FF")));
-  set(fd::FileTitle, str(text(t, "TF")));
-  set(fd::RecordWindows, str(raw(t, "FG")));
-  set(fd::RecordTitle, str(text(t, "TG")));
-  set(fd::Lists, str(raw(t, "LL")));
-  for (int i = 0; i < 4; ++i) set(fd::ListTitle1 + size_t(i), str(text(t, "TL" + std::to_string(i + 1))));
-  set(fd::Formulas, formulaList(rt, cmpf, code));
+  set(fieldDesc::Valid, v.block);
+  set(fieldDesc::ValidOp, str(v.op));
+  set(fieldDesc::Init, bldCb(rt, raw(t, "FINI")));
+  set(fieldDesc::FileWindows, str(raw(t, "FF")));
+  set(fieldDesc::FileTitle, str(text(t, "TF")));
+  set(fieldDesc::RecordWindows, str(raw(t, "FG")));
+  set(fieldDesc::RecordTitle, str(text(t, "TG")));
+  set(fieldDesc::Lists, str(raw(t, "LL")));
+  for (int i = 0; i < 4; ++i) set(fieldDesc::ListTitle1 + size_t(i), str(text(t, "TL" + std::to_string(i + 1))));
+  set(fieldDesc::Formulas, formulaList(rt, cmpf, code));
   int column = 0;
   for (size_t i = 0; i < columns.size(); ++i)
     if (columns[i] == xb::upper(cmpsFld(code))) column = int(i) + 1;
-  set(fd::Column, num(column));
+  set(fieldDesc::Column, num(column));
   for (size_t n = 0; n < orders.size(); ++n)
     if (!orders[n].empty() && orders[n] == code) {
-      set(fd::Order, num(double(n + 1)));
+      set(fieldDesc::Order, num(double(n + 1)));
       break;
     }
-  set(fd::Open, Value::logical(logical(t, "DESCH")));
-  set(fd::Name, str(raw(t, "DENUM")));
+  set(fieldDesc::Open, Value::logical(logical(t, "DESCH")));
+  set(fieldDesc::Name, str(raw(t, "DENUM")));
   const std::string exports = "123456789ABCDEFGHIJ";
   for (size_t i = 0; i < exports.size(); ++i) {
     const std::string f = std::string("E") + exports[i] + "COND";
-    if (t.fieldIndex(f) >= 0) set(fd::ExportConditions + i, str(raw(t, f)));
+    if (t.fieldIndex(f) >= 0) set(fieldDesc::ExportConditions + i, str(raw(t, f)));
   }
   return d;
 }
@@ -134,7 +134,7 @@ std::vector<std::string> bldIndOrd(Runtime& rt) {
 
 bool cmpsBldCmpList(Runtime& rt) {
   const int n = selectedSlot(rt);
-  if (n <= 0 || !slotElement(rt, n, sl::Fields).isNil()) return true;
+  if (n <= 0 || !slotElement(rt, n, slotRec::Fields).isNil()) return true;
   const std::string code = selectedCode(rt);
   frame::FrameUi& ui = frame::ui(rt);
   ui.showBottom("Incarcare descrieri. Asteptati !");
@@ -166,7 +166,7 @@ bool cmpsBldCmpList(Runtime& rt) {
     for (; !cmps->eof() && raw(*cmps, "COMP").compare(0, 2, code) == 0; cmps->skip(1))
       list.arrayPtr()->items.push_back(descriptor(rt, *cmps, cmpf, columns, orders));
   if (!heldBefore) cmps->unlockAll();
-  setSlotElement(rt, n, sl::Fields, list);
+  setSlotElement(rt, n, slotRec::Fields, list);
   return true;
 }
 
@@ -174,13 +174,13 @@ Value fieldList(Runtime& rt) {
   const int n = selectedSlot(rt);
   if (n <= 0) return Value();
   if (!cmpsBldCmpList(rt)) return Value();
-  return slotElement(rt, n, sl::Fields);
+  return slotElement(rt, n, slotRec::Fields);
 }
 
 Value descriptorOf(Runtime& rt, const std::string& code) {
   const std::string key = frame::padded(xb::upper(code), 6);
   for (const Value& d : frame::itemsOf(fieldList(rt))) {
-    const Value& c = frame::element(d, fd::Code + 1);
+    const Value& c = frame::element(d, fieldDesc::Code + 1);
     if (c.isString() && c.asString() == key) return d;
   }
   return Value();
@@ -188,14 +188,14 @@ Value descriptorOf(Runtime& rt, const std::string& code) {
 
 void forgetDescriptors(Runtime& rt, int slot) {
   for (int n = 1; n <= slotCount(rt); ++n)
-    if (slot == 0 || n == slot) setSlotElement(rt, n, sl::Fields, Value());
+    if (slot == 0 || n == slot) setSlotElement(rt, n, slotRec::Fields, Value());
 }
 
 bool zModCimp(Runtime& rt, const std::string& code) {
   Value d = descriptorOf(rt, code);
   if (d.isNil()) return false;
-  const Value& open = frame::element(d, fd::Open + 1);
-  const Value& flags = frame::element(d, fd::RecordWindows + 1);
+  const Value& open = frame::element(d, fieldDesc::Open + 1);
+  const Value& flags = frame::element(d, fieldDesc::RecordWindows + 1);
   return open.isLogical() && open.asBool() && flags.isString() && flags.asString().find('M') != std::string::npos;
 }
 

@@ -17,13 +17,13 @@ using xb::Runtime;
 using xb::Value;
 
 // Positions of a field descriptor (0-based here; scripts count from 1).
-namespace fd {
+namespace fieldDesc {
 inline constexpr size_t Code = 0, Kind = 1, Width = 2, Decimals = 3, Condition = 4, RefKind = 5, RefName = 6, Valid = 7,
                         ValidOp = 8, Init = 9, FileWindows = 10, FileTitle = 11, RecordWindows = 12, RecordTitle = 13,
                         Lists = 14, ListTitle1 = 15, Formulas = 19, Column = 20, Order = 21, Open = 22, Name = 23,
                         ExportConditions = 24;
 inline constexpr size_t Count = 43;
-}  // namespace fd
+}  // namespace fieldDesc
 
 // CMPS_BLDCMPLIST: builds the selected file's descriptors when its slot has
 // none. False when the field table could not be read or locked: the slot

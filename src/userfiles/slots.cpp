@@ -70,14 +70,14 @@ void setSlotElement(Runtime& rt, int n, size_t element, Value v) {
   it[element] = std::move(v);
 }
 
-std::string slotCode(Runtime& rt, int n) { return xb::upper(trimmed(slotElement(rt, n, sl::Code))); }
-std::string slotTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, sl::Title)); }
-std::string recordTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, sl::RecordTitle)); }
+std::string slotCode(Runtime& rt, int n) { return xb::upper(trimmed(slotElement(rt, n, slotRec::Code))); }
+std::string slotTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, slotRec::Title)); }
+std::string recordTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, slotRec::RecordTitle)); }
 
 int salFindex(Runtime& rt, const std::string& code) {
   if (code.empty()) return 0;
   for (int n = 1; n <= slotCount(rt); ++n) {
-    Value c = slotElement(rt, n, sl::Code);
+    Value c = slotElement(rt, n, slotRec::Code);
     if (c.isString() && c.asString() == code) return n;
   }
   return 0;
@@ -125,8 +125,8 @@ bool salGetNameXFis(Runtime& rt, const Value& filter) {
       const std::string code = slotCode(rt, n);
       if (code.empty() || xb::lower(code) != xb::lower(alias)) continue;
       if (filter.isBlock() && !xb::truth(rt, rt.evalBlock(filter, {slotRecord(rt, n)}), "SAL_GETNAMEXFIS")) continue;
-      setSlotElement(rt, n, sl::Title, str(fieldText(t, "USER")));
-      setSlotElement(rt, n, sl::RecordTitle, str(fieldText(t, "USER_SG")));
+      setSlotElement(rt, n, slotRec::Title, str(fieldText(t, "USER")));
+      setSlotElement(rt, n, slotRec::RecordTitle, str(fieldText(t, "USER_SG")));
     }
   }
   // A structure rebuild a crash cut short is finished before anyone opens the file.
@@ -140,7 +140,7 @@ bool salGetNameXFis(Runtime& rt, const Value& filter) {
 
 Value getXFisObj(Runtime& rt, const std::string& code, int element) {
   for (int n = 1; n <= slotCount(rt); ++n) {
-    Value c = slotElement(rt, n, sl::Code);
+    Value c = slotElement(rt, n, slotRec::Code);
     if (c.isString() && c.asString().compare(0, code.size(), code) == 0) {
       Value v = slotElement(rt, n, size_t(std::max(1, element) - 1));
       return v.isString() ? str(trimmed(v)) : v;
@@ -344,7 +344,7 @@ Value bldMenu(Runtime& rt, const Value& table) {
 int salReadNivc(Runtime& rt) {
   int level = 1;
   for (int n = 1; n <= slotCount(rt); ++n)
-    if (slotArea(rt, n) > 0) level = std::max(level, frame::intOf(slotElement(rt, n, sl::MenuLevel)));
+    if (slotArea(rt, n) > 0) level = std::max(level, frame::intOf(slotElement(rt, n, slotRec::MenuLevel)));
   return level;
 }
 

@@ -14,14 +14,14 @@ using xb::Runtime;
 using xb::Value;
 
 // Elements of a slot record, as scripts index them (0-based here).
-namespace sl {
+namespace slotRec {
 inline constexpr size_t Code = 0;         // 2 characters, blank when unused
 inline constexpr size_t Title = 1;        // catalogue USER
 inline constexpr size_t RecordTitle = 2;  // catalogue USER_SG
 inline constexpr size_t Fields = 3;       // descriptor list, NIL until built
 inline constexpr size_t PeriodField = 4;
 inline constexpr size_t MenuLevel = 9;
-}  // namespace sl
+}  // namespace slotRec
 
 // The slots in the order the main procedure creates them.
 inline constexpr const char* kSlotCodes[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", "N4", "N5", "N6",

@@ -76,7 +76,7 @@ TEST_F(ListWindowTest, LayoutWithHeadings) {
 
 TEST_F(ListWindowTest, EmptyListShowsNoRowsAndRefusesMoves) {
   Window w = open(makeList(0, 15));
-  EXPECT_EQ(sel(w, frame::lsel::Current), 0);
+  EXPECT_EQ(sel(w, frame::listSel::Current), 0);
   EXPECT_EQ(highlighted(w), 0);
   size_t beeps = tones();
   run(w, "{Down}{End}{PgDn}{Esc}");
@@ -112,8 +112,8 @@ TEST_F(ListWindowTest, MovesAtTheEnds) {
   for (auto& s : steps) {
     size_t beeps = tones();
     run(w, std::string(s.keys) + "{Esc}");
-    EXPECT_EQ(sel(w, frame::lsel::Current), s.item) << s.keys;
-    EXPECT_EQ(sel(w, frame::lsel::Row), s.row) << s.keys;
+    EXPECT_EQ(sel(w, frame::listSel::Current), s.item) << s.keys;
+    EXPECT_EQ(sel(w, frame::listSel::Row), s.row) << s.keys;
     EXPECT_EQ(highlighted(w), s.row) << s.keys;
     EXPECT_EQ(shown(w)[0], s.top) << s.keys;
     EXPECT_EQ(tones() > beeps, s.beep) << s.keys;
@@ -123,11 +123,11 @@ TEST_F(ListWindowTest, MovesAtTheEnds) {
 TEST_F(ListWindowTest, LastRowScrollsInOneBlankRow) {
   Window w = open(makeList(10, 15));
   run(w, "{End}{Esc}");
-  EXPECT_EQ(sel(w, frame::lsel::Row), 10) << "the whole list fits: the row follows the item";
+  EXPECT_EQ(sel(w, frame::listSel::Row), 10) << "the whole list fits: the row follows the item";
   size_t beeps = tones();
   run(w, "{Down}{Esc}");
   EXPECT_EQ(tones(), beeps);
-  EXPECT_EQ(sel(w, frame::lsel::Row), 9);
+  EXPECT_EQ(sel(w, frame::listSel::Row), 9);
   EXPECT_EQ(shown(w)[9], "");
   run(w, "{Down}{Esc}");
   EXPECT_EQ(tones(), beeps + 1) << "only once";
@@ -136,7 +136,7 @@ TEST_F(ListWindowTest, LastRowScrollsInOneBlankRow) {
 TEST_F(ListWindowTest, RunResults) {
   Window w = open(makeList(5, 15));
   EXPECT_TRUE(run(w, "{Down}{Enter}").asBool());
-  EXPECT_EQ(sel(w, frame::lsel::Current), 2);
+  EXPECT_EQ(sel(w, frame::listSel::Current), 2);
   EXPECT_FALSE(run(w, "{Esc}").asBool());
   frame::setKey(w.exitKeys(),
                 frame::newKey(con::key::F2, "F2         - Alege", ev("{|w| 'F2:' + LTRIM(STR(w[13][1]))}")));
@@ -157,9 +157,9 @@ TEST_F(ListWindowTest, SelectionIsRepaired) {
     Window w(ev(std::string("Z_NEWLISTWINDOW('', 2, 10, 15, , '', 'BACKGROUND', {Z_NEWLCOLUMN(5, {|i| i})}, ") + c.sel +
                 ")"));
     open(w);
-    EXPECT_EQ(sel(w, frame::lsel::Current), c.item) << c.sel;
-    EXPECT_EQ(sel(w, frame::lsel::Row), c.row) << c.sel;
-    EXPECT_EQ(sel(w, frame::lsel::Items), c.count) << c.sel;
+    EXPECT_EQ(sel(w, frame::listSel::Current), c.item) << c.sel;
+    EXPECT_EQ(sel(w, frame::listSel::Row), c.row) << c.sel;
+    EXPECT_EQ(sel(w, frame::listSel::Items), c.count) << c.sel;
     frame::deactivateWindow(rt);
     frame::destroyWindow(rt, w);
   }

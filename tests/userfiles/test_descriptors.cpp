@@ -26,20 +26,20 @@ TEST_F(Descriptors, BuiltOnceFromTheFieldRows) {
   ASSERT_EQ(list.arrayPtr()->items.size(), u3Fields().size());
   Value n = descriptorOf(rt, "u3n");
   ASSERT_TRUE(n.isArray());
-  EXPECT_EQ(n.arrayPtr()->items.size(), fd::Count);
+  EXPECT_EQ(n.arrayPtr()->items.size(), fieldDesc::Count);
   auto at = [&](const Value& d, size_t i) { return frame::element(d, i + 1); };
-  EXPECT_EQ(at(n, fd::Code).asString(), "U3N   ");
-  EXPECT_EQ(at(n, fd::Width).asInt(), 8);
-  EXPECT_EQ(at(n, fd::Decimals).asInt(), 2);
-  EXPECT_EQ(at(n, fd::Column).asInt(), 4) << "its place in the table";
+  EXPECT_EQ(at(n, fieldDesc::Code).asString(), "U3N   ");
+  EXPECT_EQ(at(n, fieldDesc::Width).asInt(), 8);
+  EXPECT_EQ(at(n, fieldDesc::Decimals).asInt(), 2);
+  EXPECT_EQ(at(n, fieldDesc::Column).asInt(), 4) << "its place in the table";
   // The calculation formula compiled, in the caller's terms.
-  Value formulas = at(n, fd::Formulas);
+  Value formulas = at(n, fieldDesc::Formulas);
   ASSERT_EQ(formulas.arrayPtr()->items.size(), 1u);
   rt.declarePublic("U3A1", Value::string("AB"));
   EXPECT_EQ(rt.evalBlock(frame::element(formulas.arrayPtr()->items[0], 2)).asInt(), 4);
   // The fields that begin the keys know their order.
-  EXPECT_EQ(at(descriptorOf(rt, "U3A1"), fd::Order).asInt(), 1);
-  EXPECT_TRUE(at(descriptorOf(rt, "U3A2"), fd::Order).isNil());
+  EXPECT_EQ(at(descriptorOf(rt, "U3A1"), fieldDesc::Order).asInt(), 1);
+  EXPECT_TRUE(at(descriptorOf(rt, "U3A2"), fieldDesc::Order).isNil());
   EXPECT_EQ(bldIndOrd(rt)[0], "U3A1");
   EXPECT_TRUE(zModCimp(rt, "u3a21"));
   EXPECT_FALSE(zModCimp(rt, "U3N")) << "shown, not editable";
@@ -69,7 +69,7 @@ TEST_F(Descriptors, ALockedFieldTableIsReportedNotTakenAsNoFields) {
   rt.setClock(std::make_shared<fixture::FastClock>());
   select("U5");
   EXPECT_FALSE(cmpsBldCmpList(rt));
-  EXPECT_TRUE(slotElement(rt, selectedSlot(rt), sl::Fields).isNil()) << "the next use tries again";
+  EXPECT_TRUE(slotElement(rt, selectedSlot(rt), slotRec::Fields).isNil()) << "the next use tries again";
   EXPECT_EQ(messages, (std::vector<std::string>{"Descrierile de cimpuri nu pot fi blocate. Reveniti mai tirziu !"}));
   (void)!write(release[1], "x", 1);
   waitpid(pid, nullptr, 0);
