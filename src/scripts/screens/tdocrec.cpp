@@ -212,7 +212,7 @@ void fieldList(Runtime& rt, bool edit) {
   const Value r = frame::popupWindow(rt, w);
   const int i = w.current();
   place.current = i;
-  const Value& shownRow = frame::element(w.selection(), frame::lsel::Row);
+  const Value& shownRow = frame::element(w.selection(), frame::listSel::Row);
   if (shownRow.isNumber()) place.row = int(shownRow.asInt());
   if (!edit || !(r.isLogical() && r.asBool()) || i < 1 || i > count) return;
   const std::string& name = (*fields)[size_t(i - 1)][0];
