@@ -425,6 +425,7 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
             return Value::logical(accepted);
           }));
   }
+  if (e.formKeys) e.formKeys(rt, w, op);
   return w;
 }
 
@@ -1013,7 +1014,7 @@ PickList entityPickList(Runtime& rt, const Entity& e, const Value& top, const Va
     p.mode = "S";
     p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare " + e.pickWhat,
                       [&e](Runtime& rt, const Value&) { entityView(rt, e); }});
-    if (con::readState(rt).active) {
+    if (con::readState(rt).active && tableWritable(rt, e.alias)) {
       p.keys.push_back({key::alt_char('M'), "Alt M      - Modificare " + e.pickWhat,
                         [&e](Runtime& rt, const Value&) { entityEdit(rt, e); }});
       p.keys.push_back({key::alt_char('A'), "Alt A      - Adaugare " + e.pickWhat,

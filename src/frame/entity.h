@@ -140,6 +140,8 @@ struct Entity {
   std::vector<EntityRelated> related;  // locked and checked besides relLock / relCheck
   std::vector<EntityReference> references;
   std::function<void(Runtime&)> print = {};
+  // Further keys of the form window of an operation (its function keys).
+  std::function<void(Runtime&, Window& form, char op)> formKeys = {};
   // After the form's values are written (memo windows and the like).
   std::function<void(Runtime&, dbf::Table&)> afterWrite = {};
   // A new record's key must be free (off where codes repeat by design).

@@ -311,6 +311,12 @@ std::string setAccessModeGlobal(Runtime& rt, const std::string& mode) {
   return old;
 }
 
+bool tableWritable(Runtime& rt, const std::string& alias) {
+  if (globalAccessMode(rt) == "R") return false;
+  const int n = slotOf(rt, alias);
+  return n <= 0 || slot(rt, n).accessMode != "R";
+}
+
 void getAccessMode(Runtime& rt, const Value& slots) {
   const xb::ArrayData* list = slots.deref().arrayPtr();
   if (!list) return;

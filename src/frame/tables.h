@@ -79,6 +79,9 @@ bool safeErase(Runtime& rt, const std::string& file, const Value& seconds);
 
 std::string setAccessModeGlobal(Runtime& rt, const std::string& mode);
 std::string globalAccessMode(Runtime& rt);
+// Whether the user may write the table of the alias: neither the run nor
+// the table's catalogue entry is read-only.
+bool tableWritable(Runtime& rt, const std::string& alias);
 void getAccessMode(Runtime& rt, const Value& slots);
 
 // The record version that follows v: 999 is followed by 0.

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/forms.h"
+#include "frame/keys.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
 #include "frame/native.h"
@@ -96,16 +97,28 @@ void dictList(Runtime& rt, const std::string& rubric) {
   helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric), str(""), Value::logical(true)}));
 }
 
-// The firm check of the general command "ZCIF".
-void firmCheck(Runtime& rt, bool withCode) {
-  if (rt.getVarOr("ZCIF_CIF").isNil() || rt.getVarOr("ZCIF_DATA").isNil()) {
+// Whether the installation checks firms (the main procedure's ZCIF variables exist).
+bool checksFirms(Runtime& rt) { return !rt.getVarOr("ZCIF_CIF").isNil() && !rt.getVarOr("ZCIF_DATA").isNil(); }
+
+// The firm check of the general command "ZCIF" on the current record, or
+// from a form on the form's values; withCode names the firm too.
+void firmCheck(Runtime& rt, bool withCode, bool fromForm = false) {
+  if (!checksFirms(rt)) {
     frame::beepKey(rt);
     return;
   }
-  dbf::Table* t = tableOf(rt, "firm");
-  if (!t) return;
-  if (withCode) rt.setVar("ZCIF_COD", str(fieldText(*t, "COD")));
-  rt.setVar("ZCIF_CIF", str(fieldText(*t, "COD1")));
+  std::string code, cif;
+  if (fromForm) {
+    code = var(rt, "FIRM_COD");
+    cif = var(rt, "FIRM_COD1");
+  } else {
+    dbf::Table* t = tableOf(rt, "firm");
+    if (!t) return;
+    code = fieldText(*t, "COD");
+    cif = fieldText(*t, "COD1");
+  }
+  if (withCode) rt.setVar("ZCIF_COD", str(code));
+  rt.setVar("ZCIF_CIF", str(cif));
   scripts::gcmdExec(rt, "ZCIF");
   rt.setVar("ZCIF_COD", str(""));
   rt.setVar("ZCIF_CIF", str(""));
@@ -314,6 +327,21 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.access = [](Runtime& rt, const Value& op) { return screenAccess(rt, op); };
   addFirmFields(e, 'F');
   e.accept = acceptFirm;
+  // The forms check the firm they show (the code is not yet the firm's when
+  // adding, nor any more when deleting) and run the installation's operations.
+  e.formKeys = [](Runtime& rt, frame::Window& w, char op) {
+    if (checksFirms(rt))
+      frame::setKey(w.funcKeys(),
+                    frame::newKey(key::F3, "F3         - Verificare firma", frame::nativeBlock(rt, [op](Runtime& rt) {
+                                    firmCheck(rt, op != 'A' && op != 'D', true);
+                                    return Value();
+                                  })));
+    frame::setKey(w.funcKeys(),
+                  frame::newKey(key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
+                                  shell::ops::xExecieF10(rt, "A", "firm", Value());
+                                  return Value();
+                                })));
+  };
   e.afterRead = [](Runtime& rt) {
     int version = 0;
     if (!xb::alltrim(var(rt, "FIRM_LOCALITATE")).empty()) vfLoc(rt, var(rt, "FIRM_LOCALITATE"), &version);
@@ -445,9 +473,12 @@ void firmBrowse(Runtime& rt) {
 }
 
 // The operations of the firm pick lists, where the places they need are
-// catalogued: the view always; from a form field also the edits, the add
-// and its copy (copyText names Alt C); F10 the same by their letters.
+// catalogued: the view always; from a form field, to a user who may write
+// the table, also the edits, the add and its copy (copyText names Alt C);
+// F10 the same by their letters. F3 checks the firm under the cursor.
 void firmPickKeys(Runtime& rt, frame::PickList& p, const std::string& copyText) {
+  if (checksFirms(rt))
+    p.keys.push_back({key::F3, "F3         - Verificare firma", [](Runtime& rt) { firmCheck(rt, true); }, false});
   for (const char* a : {"loc", "jud", "tari"})
     if (frame::slotOf(rt, a) <= 0) return;
   p.mode = "S";
@@ -457,7 +488,7 @@ void firmPickKeys(Runtime& rt, frame::PickList& p, const std::string& copyText) 
       fn(rt);
     };
   };
-  const bool fromForm = con::readState(rt).active != nullptr;
+  const bool fromForm = con::readState(rt).active != nullptr && frame::tableWritable(rt, "firm");
   p.keys.push_back(
       {key::alt_char('V'), "Alt V      - Vizualizare firma", on([](Runtime& rt) { viewFirm(rt, 'F'); }), false});
   if (fromForm) {
@@ -671,9 +702,10 @@ bool hlpFirm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   const bool ordered = nameOrdered(rt);
   e.columns = {{"  Cod  ", "COD", "", "", Match::Dot, 1},
                {"           Initiale           ", "INITIALE", "", "", ordered ? Match::Begins : Match::Contains,
-                ordered ? 2 : -1},
-               {"   Cod fiscal  ", "COD1", "", "", Match::Begins},
-               {"     Localitate     ", "LOCALITATE", "", "", Match::Begins}};
+                ordered ? 2 : -1}};
+  if (hlpColShown(rt, "FIRME", "codfiscal")) e.columns.push_back({"   Cod fiscal  ", "COD1", "", "", Match::Begins});
+  if (hlpColShown(rt, "FIRME", "localitate"))
+    e.columns.push_back({"     Localitate     ", "LOCALITATE", "", "", Match::Begins});
   Runtime::PrivateFrame privates(rt);
   const bool check = !rt.getVarOr("ZCIF_DATA").isNil();
   if (check) rt.setVar("ZCIF_DATA", date.isDate() ? date : str(""));

@@ -299,9 +299,10 @@ bool hlpPer(Runtime& rt, const Value& top, const Value& left, const Value& botto
   frame::Entity e = perEntity(rt);
   using frame::Match;
   e.columns = {{"Marca", "MARCA", "", "", Match::Dot, 1},
-               {"       Nume si prenume        ", "NUME", "", "", Match::Begins, 2},
-               {" Firma ", "CODFIRMA", "", "", Match::Begins},
-               {"    Localitatea     ", "LOCALITATE", "", "", Match::Begins}};
+               {"       Nume si prenume        ", "NUME", "", "", Match::Begins, 2}};
+  if (hlpColShown(rt, "PERSOANE", "firma")) e.columns.push_back({" Firma ", "CODFIRMA", "", "", Match::Begins});
+  if (hlpColShown(rt, "PERSOANE", "localitatea"))
+    e.columns.push_back({"    Localitatea     ", "LOCALITATE", "", "", Match::Begins});
   e.pickWhat = "persoana";
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "P-" : "");
   p.order = 2;

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "console/getfield.h"
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/native.h"
@@ -426,12 +428,34 @@ bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   });
 }
 
+// The operations of a place's pick list, by their help texts: the view
+// always; the edit and the add, where the list has them, when it was called
+// from a form field and the user may write the table; F10 the same.
+struct PlaceOps {
+  std::string view, edit, add, menu;
+};
+
 // A pick list over the entity with the columns given, opened on the name column.
 bool pickPlace(Runtime& rt, const frame::Entity& base, std::vector<frame::EntityColumn> columns, const Value& top,
-               const Value& left, const Value& bottom, const Value& enterMode) {
+               const Value& left, const Value& bottom, const Value& enterMode, const PlaceOps& ops) {
   frame::Entity e = base;
   e.columns = std::move(columns);
-  return frame::entityPick(rt, e, top, left, bottom, enterMode);
+  frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
+  p.mode = "S";
+  p.keys.push_back({con::key::alt_char('V'), ops.view, [&e](Runtime& rt) { frame::entityView(rt, e); }});
+  const bool writes = con::readState(rt).active != nullptr && frame::tableWritable(rt, e.alias);
+  std::string letters = "V";
+  if (writes && !ops.edit.empty()) {
+    p.keys.push_back({con::key::alt_char('M'), ops.edit, [&e](Runtime& rt) { frame::entityEdit(rt, e); }});
+    letters += "E";
+  }
+  if (writes && !ops.add.empty()) {
+    p.keys.push_back(
+        {con::key::alt_char('A'), ops.add, [&e](Runtime& rt) { frame::entityAdd(rt, e, false); }, true, false});
+    letters += "A";
+  }
+  pickOperations(rt, p, e, letters, ops.menu);
+  return frame::pickFrom(rt, p);
 }
 
 }  // namespace
@@ -497,23 +521,26 @@ bool opTari(Runtime& rt, const std::string& mode) { return opPlace(rt, tariEntit
 
 bool hlpLoc(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   using frame::Match;
-  return pickPlace(rt, locEntity(rt),
-                   {{"     Localitate     ", "DENUM", "!XXXXXXXXXXXXXXXXXXX", "", Match::Dot, 1},
-                    {"Tara", "TARA", "", "", Match::Begins},
-                    {"Judet", "JUD", "", "", Match::Begins}},
-                   top, left, bottom, enterMode);
+  std::vector<frame::EntityColumn> columns = {
+      {"     Localitate     ", "DENUM", "!XXXXXXXXXXXXXXXXXXX", "", Match::Dot, 1},
+      {"Tara", "TARA", "", "", Match::Begins}};
+  if (hlpColShown(rt, "LOCALITATI", "judet")) columns.push_back({"Judet", "JUD", "", "", Match::Begins});
+  return pickPlace(rt, locEntity(rt), std::move(columns), top, left, bottom, enterMode,
+                   {"Alt V      - Vizualizare localitate", "Alt M      - Modificare localitate",
+                    "Alt A      - Adaugare localitate", "F10        - Meniu "});
 }
 bool hlpJud(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   using frame::Match;
-  return pickPlace(rt, judEntity(rt),
-                   {{"Cod", "COD", "", "", Match::Dot, 1}, {"     Judet     ", "DENUM", "", "", Match::Contains}}, top,
-                   left, bottom, enterMode);
+  return pickPlace(
+      rt, judEntity(rt), {{"Cod", "COD", "", "", Match::Dot, 1}, {"     Judet     ", "DENUM", "", "", Match::Contains}},
+      top, left, bottom, enterMode, {"Alt V      - Vizualizare judet", "", "", "F10        - Meniu de operatii"});
 }
 bool hlpTari(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   using frame::Match;
   return pickPlace(rt, tariEntity(rt),
                    {{"Cod", "COD", "", "", Match::Dot, 1}, {"        Tara        ", "DENUM", "", "", Match::Contains}},
-                   top, left, bottom, enterMode);
+                   top, left, bottom, enterMode,
+                   {"Alt V      - Vizualizare ", "", "Alt A      - Adaugare ", "F10        - Meniu "});
 }
 
 void registerPlaces(Runtime& rt) {

@@ -5,6 +5,7 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/tables.h"
 #include "console/console.h"
 #include "frame/window.h"
 #include "output/memowin.h"
@@ -39,8 +40,16 @@ bool screenAccess(Runtime& rt, const Value& op) { return shell::accessTest(rt, o
 void pickOperations(Runtime& rt, frame::PickList& p, const frame::Entity& e, const std::string& letters,
                     const std::string& help) {
   for (frame::PickKey& k : p.keys) k.inMenu = false;
-  const bool fromForm = con::readState(rt).active != nullptr;
-  p.keys.push_back(shell::ops::entityOperationsKey(e, fromForm ? letters : "V", help));
+  const bool writes = con::readState(rt).active != nullptr && frame::tableWritable(rt, e.alias);
+  p.keys.push_back(shell::ops::entityOperationsKey(e, writes ? letters : "V", help));
+}
+
+bool hlpColShown(Runtime& rt, const std::string& section, const std::string& name) {
+  const Value cols = shell::ops::readHlpCol(rt, section, "HLP_COL");
+  if (frame::itemsOf(cols).empty()) return true;
+  for (const Value& c : frame::itemsOf(cols))
+    if (c.isString() && c.asString() == name) return true;
+  return false;
 }
 
 frame::PickKey userOperationsKey(const std::string& table) {

@@ -87,9 +87,14 @@ std::vector<frame::EntityReference> documentReferences(char type, std::function<
 
 // The pick list's operations on the entity: its Alt keys leave the F10
 // menu to the operations of the letters (only the view's, "V", unless the
-// list was called from a form field), which F10 offers under help.
+// list was called from a form field and the user may write the table),
+// which F10 offers under help.
 void pickOperations(Runtime& rt, frame::PickList& p, const frame::Entity& e, const std::string& letters,
                     const std::string& help);
+
+// Whether a pick list shows an optional column: the parameter HLP_COL of
+// the section names no column, or names this one (lower case, no blanks).
+bool hlpColShown(Runtime& rt, const std::string& section, const std::string& name);
 
 // F10 of a browse: the installation's operations on the table, the open
 // general commands whose code begins with "O" and the table's name.

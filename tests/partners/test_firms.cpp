@@ -4,6 +4,7 @@
 #include "dbf/table.h"
 #include "fixture.h"
 #include "frame/schema.h"
+#include "frame/submemo.h"
 #include "partners/firm.h"
 #include "partners/partref.h"
 
@@ -169,3 +170,58 @@ TEST_F(Firms, PartnerReferencesFindTheirPartner) {
 }
 
 }  // namespace
+
+// Where the installation checks firms, F3 in the forms hands the form's
+// code and fiscal code to its command (no code while adding); the pick
+// list shows the optional columns its parameter names.
+TEST_F(Firms, TheFormsCheckTheirFirmAndThePickListShowsTheColumnsAsked) {
+  for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA", "T_ZCIF"}) rt.declarePublic(v, Value::string(""));
+  {
+    dbf::Table& t = openTable("gcmd");
+    ASSERT_TRUE(t.lockTable());
+    t.appendBlank();
+    put(t, "COD", "ZCIF");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")), "T_ZCIF := TRIM(ZCIF_COD) + '/' + TRIM(ZCIF_CIF)\r\n");
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  struct Case {
+    const char* op;
+    std::string seen;
+  } cases[] = {{"E", "0000123/RO12345674"}, {"A", "/"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    rt.setVar("T_ZCIF", Value::string("none"));
+    at("0000123");
+    run(std::string("OP_FIRM('") + c.op + "')", "{F3}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(rt.getVarOr("T_ZCIF").asString(), c.seen);
+    EXPECT_EQ(xb::alltrim(rt.getVarOr("ZCIF_CIF").asString()), "") << "reset after the check";
+  }
+
+  // The fiscal code and the locality unless the parameter leaves them out.
+  struct Columns {
+    std::string param;
+    bool fiscal, locality;
+  } lists[] = {{"", true, true}, {"HLP_COL = {\"Localitate\"}\r\n", false, true}};
+  snapOnF12();
+  for (auto& l : lists) {
+    SCOPED_TRACE(l.param);
+    {
+      dbf::Table t(dir + "STARE.DBF", dbf::OpenOptions{false, false});
+      t.goTop();
+      std::string memo;
+      frame::putSubMemo(rt, memo, "S_PARAM", "[FIRME]\r\n" + l.param);
+      t.putMemo(size_t(t.fieldIndex("DESCR")), memo);
+    }
+    snaps.clear();
+    run("HLP_FIRM(5, 0, 20, .T.)", "{F12}{Esc}");
+    ASSERT_EQ(snaps.size(), 1u);
+    std::string g;
+    for (auto& r : snaps[0]) g += r + "\n";
+    EXPECT_EQ(g.find("Cod fiscal") != std::string::npos, l.fiscal) << g;
+    EXPECT_EQ(g.find("Localitate") != std::string::npos, l.locality) << g;
+  }
+}

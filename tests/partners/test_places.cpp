@@ -4,6 +4,8 @@
 #include "fixture.h"
 #include "partners/places.h"
 
+#include <algorithm>
+
 namespace {
 
 using xb::Value;
@@ -93,3 +95,44 @@ TEST_F(Places, TheTimeAbroad) {
 }
 
 }  // namespace
+
+// A place's pick list offers its edits only from a form field, and only to
+// a user who may write the table: the F10 menu lists what the Alt keys do.
+TEST_F(Places, PickListsOfferTheirEditsFromAFormToAWriter) {
+  snapOnF12();
+  rt.declarePublic("P", Value::string(std::string(20, ' ')));
+  const std::string view = "Vizualizare            Alt V", edit = "Modificare             Alt M",
+                    add = "Adaugare               Alt A";
+  struct Case {
+    const char* name;
+    const char* list;
+    bool fromForm, readOnly;
+    std::vector<std::string> offered;
+  } cases[] = {
+      {"localities from a form", "HLP_LOC(5, 10, 20, .T.)", true, false, {view, edit, add}},
+      {"localities from no form", "HLP_LOC(5, 10, 20, .T.)", false, false, {view}},
+      {"localities in a read-only run", "HLP_LOC(5, 10, 20, .T.)", true, true, {view}},
+      {"counties from a form", "HLP_JUD(5, 10, 20, .T.)", true, false, {view}},
+      {"countries from a form", "HLP_TARI(5, 10, 20, .T.)", true, false, {view, add}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    snaps.clear();
+    if (c.readOnly) ev("Z_SETACCESMODE('R')");
+    if (c.fromForm)
+      run(std::string("Z_GETPARAM(@P, 'T', 'Cod', '") + c.list + "')", "{F1}{F10}{F12}{Esc}{Esc}{Esc}");
+    else
+      run(c.list, "{F10}{F12}{Esc}{Esc}");
+    if (c.readOnly) ev("Z_SETACCESMODE('W')");
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::string glass = [&] {
+      std::string g;
+      for (auto& r : snaps[0]) g += r + "\n";
+      return g;
+    }();
+    for (const std::string& item : {view, edit, add}) {
+      const bool wanted = std::find(c.offered.begin(), c.offered.end(), item) != c.offered.end();
+      EXPECT_EQ(glass.find(item) != std::string::npos, wanted) << item << "\n" << glass;
+    }
+  }
+}
