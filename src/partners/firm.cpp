@@ -39,6 +39,9 @@ namespace key = con::key;
 
 namespace {
 
+// The heading of the name column of the browse and the pick lists.
+constexpr const char* kFirmName = "           Initiale           ";
+
 const std::string kTipFirma = "Tip firma   ";
 const std::string kMoneda = "Moneda      ";
 
@@ -287,8 +290,8 @@ std::vector<frame::EntityColumn> firmColumns(Runtime& rt, int view) {
   using frame::Match;
   const bool ordered = nameOrdered(rt);
   const frame::EntityColumn code{"  Cod  ", "COD", "", "", Match::Begins, 1};
-  const frame::EntityColumn name{"           Initiale           ",          "INITIALE",      "", "",
-                                 ordered ? Match::Begins : Match::Contains, ordered ? 2 : -1};
+  const frame::EntityColumn name{kFirmName,       "INITIALE", "", "", ordered ? Match::Begins : Match::Contains,
+                                 ordered ? 2 : -1};
   const frame::EntityColumn kind{
       "   Tip    ", "TIP", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kTipFirma); }};
   const frame::EntityColumn reg{"  Nr.Reg.Com   ", "COD2", "", "", Match::Begins};
@@ -383,7 +386,8 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.startColumn = 2;
   e.browseKeys = {
       {key::F3, "F3         - Verificare firma", [](Runtime& rt, const Value&) { firmCheck(rt, true); }, false, false},
-      userOperationsKey("firm")};
+      userOperationsKey("firm"),
+      nameOrderKey(kFirmName, 2)};
 
   // The notes and bank-account forms show the firm's identity above their own part.
   frame::Entity& o = s.notes;
@@ -701,8 +705,7 @@ bool hlpFirm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   using frame::Match;
   const bool ordered = nameOrdered(rt);
   e.columns = {{"  Cod  ", "COD", "", "", Match::Dot, 1},
-               {"           Initiale           ", "INITIALE", "", "", ordered ? Match::Begins : Match::Contains,
-                ordered ? 2 : -1}};
+               {kFirmName, "INITIALE", "", "", ordered ? Match::Begins : Match::Contains, ordered ? 2 : -1}};
   if (hlpColShown(rt, "FIRME", "codfiscal")) e.columns.push_back({"   Cod fiscal  ", "COD1", "", "", Match::Begins});
   if (hlpColShown(rt, "FIRME", "localitate"))
     e.columns.push_back({"     Localitate     ", "LOCALITATE", "", "", Match::Begins});
@@ -711,6 +714,7 @@ bool hlpFirm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   if (check) rt.setVar("ZCIF_DATA", date.isDate() ? date : str(""));
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "F-" : "");
   p.order = ordered ? 2 : 1;
+  p.keys.push_back(nameOrderKey(kFirmName, 2));
   firmPickKeys(rt, p, "Copiere firma");
   const bool chosen = frame::pickFrom(rt, p);
   if (check) {

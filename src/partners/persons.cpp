@@ -306,6 +306,7 @@ bool hlpPer(Runtime& rt, const Value& top, const Value& left, const Value& botto
   e.pickWhat = "persoana";
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "P-" : "");
   p.order = 2;
+  p.keys.push_back(nameOrderKey("       Nume si prenume        ", 2));
   pickOperations(rt, p, e, "VEA", "F10        - Meniu ");
   return frame::pickFrom(rt, p);
 }

@@ -1,6 +1,8 @@
 #include "partners/screens.h"
 
 #include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/messages.h"
 #include "frame/frame.h"
 #include "frame/native.h"
 #include "frame/records.h"
@@ -50,6 +52,25 @@ bool hlpColShown(Runtime& rt, const std::string& section, const std::string& nam
   for (const Value& c : frame::itemsOf(cols))
     if (c.isString() && c.asString() == name) return true;
   return false;
+}
+
+frame::PickKey nameOrderKey(const std::string& heading, int order) {
+  auto toggle = [heading, order](Runtime& rt, const Value& window) {
+    frame::Window w(window);
+    const int col = frame::intOf(frame::element(w.selection(), frame::fileWinSel::Column));
+    const Value& c = frame::element(w.items(), size_t(std::max(col, 0)));
+    if (trimmed(frame::element(c, frame::fileWinCol::Heading)) != xb::alltrim(heading) ||
+        !trimmed(frame::element(c, frame::fileWinCol::Filter)).empty()) {
+      frame::beepKey(rt);
+      return;
+    }
+    const bool ordered = frame::element(c, frame::fileWinCol::Order).isNumber();
+    frame::setElement(c, frame::fileWinCol::Order, ordered ? Value() : num(order));
+    frame::setElement(c, frame::fileWinCol::Match,
+                      frame::block(rt, ordered ? "{|v, f| f $ UPPER(v)}" : "{|v, f| LEFT(UPPER(v), LEN(f)) == f}"));
+    frame::fwSetFilters(rt, w, {{col, ""}});
+  };
+  return {con::key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggle, false, false};
 }
 
 frame::PickKey userOperationsKey(const std::string& table) {

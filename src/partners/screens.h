@@ -96,6 +96,12 @@ void pickOperations(Runtime& rt, frame::PickList& p, const frame::Entity& e, con
 // the section names no column, or names this one (lower case, no blanks).
 bool hlpColShown(Runtime& rt, const std::string& section, const std::string& name);
 
+// Ins on a name column (its heading): with the column current and its
+// filter empty, it switches between ordered by the index of the order
+// (begins-with match) and unordered (contains match); otherwise the
+// invalid-key signal.
+frame::PickKey nameOrderKey(const std::string& heading, int order);
+
 // F10 of a browse: the installation's operations on the table, the open
 // general commands whose code begins with "O" and the table's name.
 frame::PickKey userOperationsKey(const std::string& table);

@@ -225,3 +225,23 @@ TEST_F(Firms, TheFormsCheckTheirFirmAndThePickListShowsTheColumnsAsked) {
     EXPECT_EQ(g.find("Localitate") != std::string::npos, l.locality) << g;
   }
 }
+
+// Ins on the pick list's name column, with no filter, takes it out of the
+// name order: a filter then finds the text anywhere in the name.
+TEST_F(Firms, InsOnTheNameColumnSwitchesToContains) {
+  snapOnF12();
+  struct Case {
+    const char* keys;
+    bool found;
+  } cases[] = {{"{Ctrl-Right}ET{Wait 1}{F12}{Esc}", false}, {"{Ctrl-Right}{Ins}ET{Wait 1}{F12}{Esc}", true}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    snaps.clear();
+    run("HLP_FIRM(5, 0, 20, .T.)", c.keys);
+    ASSERT_EQ(snaps.size(), 1u);
+    std::string g;
+    for (auto& r : snaps[0]) g += r + "\n";
+    EXPECT_EQ(g.find("BETA") != std::string::npos, c.found) << g;
+    EXPECT_EQ(g.find("GAMA"), std::string::npos) << g;
+  }
+}
