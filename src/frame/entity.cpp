@@ -211,7 +211,8 @@ con::GetPtr makeField(Runtime& rt, const Entity& e, const EntityField& f, char o
   con::GetPtr g = con::GetField::make(rt, f.row, f.col, block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"),
                                       var, f.pictureOf ? f.pictureOf(rt) : f.picture);
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(f.f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::cargoItem::Info,
+                f.info.empty() ? rt.getVarOr(f.f1 ? "Z_MESF1ESC" : "Z_MESESC", str("")) : str(f.info));
   const char s = f.statuses.size() == 4 ? f.statuses[size_t(opIndex(op))] : '3';
   g->setCargoAt(con::cargoItem::Status, num(s - '0'));
   if (f.f1) {
@@ -404,6 +405,13 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   Window w =
       newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
                    str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
+  for (const auto& [k, action] : e.formKeys) {
+    auto fn = action;
+    setKey(w.funcKeys(), newKey(k, "", nativeBlock(rt, [fn](Runtime& rt) {
+                                  fn(rt);
+                                  return Value();
+                                })));
+  }
   if (e.accept && (op == 'E' || op == 'A')) {
     auto fn = e.accept;
     w.set(winItem::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {
@@ -657,7 +665,7 @@ void entityView(Runtime& rt, const Entity& e) {
       Window w = entityForm(rt, e, 'V');
       begWindow(rt, w);
       showViewLine(rt, browse.valid());
-      k = zInkey(rt, 0.0);
+      k = e.viewKey ? e.viewKey(rt, w, browse.valid()) : zInkey(rt, 0.0);
       endWindow(rt, w);
     }
     int step = 0;

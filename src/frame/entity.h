@@ -39,6 +39,7 @@ struct EntityField {
   std::string id = {};                                  // names a shown text for dependents (else the field's name)
   // Fields and texts shown again (and fields checked) after this one changed, by name or id.
   std::vector<std::string> dependents = {};
+  std::string info = {};  // the help line while the field is read (else the frame's)
 };
 
 // Status strings of the usual roles.
@@ -112,8 +113,13 @@ struct Entity {
   std::vector<EntityCommand> commands;
   int startItem = 1;                // the bar's command current when the browse opens
   std::vector<PickKey> browseKeys;  // further keys of the browse's table window
-  std::string keyField;             // the code field on order 1 (the pattern's code checks)
-  std::string nameField;            // the name VF_<E> hands back
+  // Keys of the form window, whatever field is read (the action may ask which).
+  std::vector<std::pair<int, std::function<void(Runtime&)>>> formKeys;
+  // The key that ends a view's form (stepping: the view may step to the
+  // next or previous record); default: the next key read.
+  std::function<int(Runtime&, const Window& form, bool stepping)> viewKey = {};
+  std::string keyField;   // the code field on order 1 (the pattern's code checks)
+  std::string nameField;  // the name VF_<E> hands back
   // The code check's refusal of an empty code; that of a code taken is
   // "<keyName, else name> <existing> !" (existsText()).
   std::string emptyKeyText = "Cod vid !";

@@ -104,6 +104,7 @@ bool pickFrom(Runtime& rt, const PickList& p) {
     if (t.eof()) t.goTop();
     if (!t.eof()) fwStartAt(fw, t.recno());
   }
+  if (p.columnAt && !t.eof()) setElement(fw.selection(), fileWinSel::Column, num(p.columnAt(t)));
 
   for (;;) {
     Value r = popupWindow(rt, fw);

@@ -63,6 +63,7 @@ struct PickList {
   std::string palette = "HELP";
   bool shadow = true;
   std::function<void(dbf::Table&)> position;     // the record to open on (else the first)
+  std::function<int(dbf::Table&)> columnAt;      // the column to start in on that record (1-based)
   std::function<std::string(dbf::Table&)> text;  // the typed text instead of codeField
   std::vector<int> after;                        // keys typed after the text (before Enter)
   bool typeChoice = true;                        // false: nothing typed, the caller reads the record

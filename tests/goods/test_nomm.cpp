@@ -1,6 +1,8 @@
 // The goods catalogue on the virtual console: the article form's prices,
 // the codes it checks, the groups of equivalent articles under two
 // processes, the deletion refused while lots exist, the lookups.
+#include <sstream>
+
 #include "fixture.h"
 #include "goods/nomm/nomm.h"
 #include "frame/tables.h"
@@ -304,6 +306,109 @@ TEST_F(Articles, TheNameFilterIsAPrefixInNameOrderAndAContainedTextWithout) {
   EXPECT_EQ(names(snaps[1]), (std::vector<std::string>{"Surub", "Surubelnita"}));
   EXPECT_EQ(names(snaps[2]), (std::vector<std::string>{"Piulita", "Saiba", "Surub", "Surubelnita"}));
   EXPECT_EQ(names(snaps[3]), (std::vector<std::string>{"Surub", "Surubelnita"}));
+}
+
+TEST_F(Articles, AListWithoutGroupsDrawsALineAfterEveryFiveRows) {
+  for (int i = 4; i <= 12; ++i)
+    addRows("nomm", {{{"COD", "A" + std::to_string(i)}, {"DENUM", "Articol"}, {"UM", "KG"}, {"GRUPA", "G1"}}});
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " prts->SINI := '1B,40,', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string viewed;
+  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
+    viewed = a.str(0);
+    return Value();
+  });
+  auto listed = [&](size_t order) {
+    ev("Z_USEALIAS('grm'), Z_USEALIAS('nomm')");
+    ev("nomm->(DBSETORDER(" + std::to_string(order) + ")), nomm->(DBGOTOP())");
+    vt->type("{End}{Down}{Down}{Enter}{Ctrl-W}");
+    goods::nommList(rt, 2);
+    xdb::workAreas(rt).closeAll();
+    std::vector<std::string> lines;
+    std::istringstream in(texttest::readFile(viewed));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  auto separators = [](const std::vector<std::string>& lines) {
+    int n = 0;
+    for (auto& l : lines) n += l.rfind(" \xc4\xc4\xc4\xc4", 0) == 0;
+    return n;
+  };
+  auto has = [](const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](auto& l) { return l.find(text) != std::string::npos; });
+  };
+  // Twelve rows in code order: lines after the fifth and the tenth.
+  auto plain = listed(1);
+  EXPECT_EQ(separators(plain), 2) << testing::PrintToString(plain);
+  EXPECT_TRUE(has(plain, " TOTAL:   12")) << testing::PrintToString(plain);
+  // In group order the groups part the rows instead.
+  auto grouped = listed(3);
+  EXPECT_EQ(separators(grouped), 0) << testing::PrintToString(grouped);
+  EXPECT_TRUE(has(grouped, " GRUPA:G1     -> Marfuri")) << testing::PrintToString(grouped);
+}
+
+TEST_F(Articles, ThePickListStartsOnTheNameForADigitCodeAndOffersTheViewOnF10) {
+  addRows("nomm", {{{"COD", "1X"}, {"DENUM", "Zar"}, {"UM", "KG"}}});
+  snapOnF12();
+  // Opened on the first article, 1X: the filter typed goes to the name column.
+  vt->type("{F10}{F12}{Esc}PIU{Wait 1}{Enter}");
+  ev("HLP_NOMM(6)");
+  std::string typed;
+  for (int k; (k = int(ev("INKEY()").asNumber())) != 0;)
+    if (k >= ' ' && k < 127) typed += char(k);
+  EXPECT_EQ(typed, "A2");
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::string menu = testing::PrintToString(snaps[0]);
+  EXPECT_NE(menu.find("Vizualizare"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Modificare"), std::string::npos) << menu;
+}
+
+TEST_F(Articles, F3OnTheEquivalentArticleListsTheGroupAndAViewRunsTheFormsOperations) {
+  xdb::workAreas(rt).closeAll();
+  {
+    dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{false, false});
+    for (uint32_t r : {1u, 2u}) {
+      t.goTo(r);
+      t.putString(size_t(t.fieldIndex("COD_ECH")), "    1");
+    }
+    t.close();
+    ev("Z_USEALIAS('nomm', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  }
+  // The user operations of the form and of the window.
+  {
+    dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
+    for (auto [code, text] : {std::pair{"ANOMM1", "R := R + TRIM(NOMM_COD)\r\n"}, {"ONOMM1", "R := R + '+'\r\n"}}) {
+      t.appendBlank();
+      t.putString(size_t(t.fieldIndex("COD")), code);
+      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+      t.putMemo(size_t(t.fieldIndex("CMD")), text);
+    }
+    t.close();
+    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  }
+  rt.declarePublic("R", Value::string(""));
+  snapOnF12();
+  // F3 elsewhere only beeps; on the equivalent article it lists A1's group.
+  at("nomm", "A1");
+  const size_t before = tones();
+  size_t afterName = 0;
+  onF11 = [&] { afterName = tones(); };
+  run("OP_NOMM('E')", "{Enter}{F3}{F11}{Up}{F3}{F12}{Esc}{Esc}");
+  EXPECT_EQ(afterName, before + 1);
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::string list = testing::PrintToString(snaps[0]);
+  EXPECT_NE(list.find("Articole echivalente"), std::string::npos) << list;
+  EXPECT_NE(list.find("Piulita"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Saiba"), std::string::npos) << list;
+  // F10 in a view: the user operations of the form, then the view again.
+  at("nomm", "A2");
+  run("OP_NOMM('V')", "{F10}{Enter}{Esc}");
+  EXPECT_EQ(rt.getVar("R").asString(), "A2");
+  // And F10 in the catalogue window, those of the window.
+  run("OP_NOMM('')", "{Ctrl-Right}{F10}{Enter}{Esc}");
+  EXPECT_EQ(rt.getVar("R").asString(), "A2+");
 }
 
 TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {

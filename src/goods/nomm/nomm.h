@@ -34,6 +34,9 @@ void vatRateChanged(Prices& p);
 // ---- the entity (nommrec)
 // The description of the article in a view of the catalogue window (1 to 12).
 const frame::Entity& nommEntity(Runtime& rt, int view = 0);
+// The form laid out again for the open table's currency-price width (the
+// views are first built before the table is open).
+void fitNommForm(Runtime& rt);
 // The view the catalogue window shows (1 when none runs).
 int nommView(Runtime& rt);
 // NOMM_INIT / NOMM_READ / NOMM_WRITE on the buffer of the operation under way.

@@ -322,10 +322,9 @@ void prepareBrowse(Runtime& rt, frame::Entity& e) {
                 lists,
                 packages,
                 leave};
-  e.browseKeys = {
-      {key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggleNameOrder, false, false},
-      {key::F10, "F10        - Operatii",
-       [](Runtime& rt, const Value&) { shell::ops::xExecieF10(rt, "ONOMM", "nomm", Value()); }, false, false}};
+  e.browseKeys = {{key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggleNameOrder, false, false},
+                  {key::F10, "F10        - Operatii",
+                   [](Runtime& rt, const Value&) { shell::ops::xExecieF10(rt, "O", "nomm", Value()); }, false, false}};
 }
 
 void nommAll(Runtime& rt) {
@@ -347,6 +346,7 @@ bool opNomm(Runtime& rt, const std::string& modeIn, const std::string& arg) {
     // Only the VAT types in force are offered to the articles.
     if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm")))
       xdb::workAreas(rt).setFilter(*a, frame::block(rt, "{|| CRT}"), "CRT");
+    fitNommForm(rt);
     frame::entityTable(rt, e);
     if (mode == "V") {
       nommViewOp(rt);
@@ -382,6 +382,7 @@ bool priceColumns(Runtime& rt, frame::PickList& p, const std::string& letters, i
 
 bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              const std::string& priceLetters) {
+  fitNommForm(rt);
   const frame::Entity& e = nommEntity(rt, 1);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPBLOCK", frame::block(rt, "{|m, a| OP_NOMM(m, a)}"));
@@ -403,17 +404,33 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
     used += 7;
   }
   priceColumns(rt, p, priceLetters, used);
-  // Alt V, Alt M, Alt A and Alt C on the articles themselves.
+  // Alt V, Alt M, Alt A and Alt C on the articles themselves; F10 the same by their letters.
   p.keys.clear();
-  p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare articol", [](Runtime& rt) { nommViewOp(rt); }});
-  if (con::readState(rt).active) {
-    p.keys.push_back({key::alt_char('M'), "Alt M      - Modificare articol", [](Runtime& rt) { nommEdit(rt); }});
+  const bool fromForm = con::readState(rt).active != nullptr;
+  p.keys.push_back(
+      {key::alt_char('V'), "Alt V      - Vizualizare articol", [](Runtime& rt) { nommViewOp(rt); }, false});
+  if (fromForm) {
+    p.keys.push_back({key::alt_char('M'), "Alt M      - Modificare articol", [](Runtime& rt) { nommEdit(rt); }, false});
     p.keys.push_back(
-        {key::alt_char('A'), "Alt A      - Adaugare articol", [](Runtime& rt) { nommAdd(rt, false); }, true, false});
-    p.keys.push_back({key::alt_char('C'), "Alt C      - Copiere articol", [](Runtime& rt) { nommAdd(rt, true); }});
+        {key::alt_char('A'), "Alt A      - Adaugare articol", [](Runtime& rt) { nommAdd(rt, false); }, false, false});
+    p.keys.push_back(
+        {key::alt_char('C'), "Alt C      - Copiere articol", [](Runtime& rt) { nommAdd(rt, true); }, false});
   }
+  p.keys.push_back(shell::ops::operationsKey(
+      fromForm ? "VEAo" : "V",
+      [](Runtime& rt, const std::string& op, const std::string& sub) {
+        frame::entityTable(rt, nommEntity(rt));
+        if (op == "V") nommViewOp(rt);
+        if (op == "E") nommEdit(rt);
+        if (op == "A") nommAdd(rt, sub == "o");
+      },
+      frame::kOperationsMenuHelp));
   p.keys.push_back({key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggleNameOrder, false, false});
-  // The cursor starts on the name when the code begins with a digit.
+  // Codes that begin with a digit are looked for by name.
+  p.columnAt = [](dbf::Table& t) {
+    const std::string code = fieldText(t, "COD");
+    return !code.empty() && code[0] >= '0' && code[0] <= '9' ? 2 : 1;
+  };
   return frame::pickFrom(rt, p);
 }
 

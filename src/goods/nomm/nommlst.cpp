@@ -11,6 +11,7 @@
 #include "goods/nomm/nomm.h"
 #include "goods/upcalls.h"
 #include "output/printdialog.h"
+#include "output/printobj.h"
 #include "output/report.h"
 #include "partners/csch.h"
 #include "shell/access.h"
@@ -39,9 +40,10 @@ Value nameColumn(Runtime& rt, const std::string& heading, const std::string& bel
 
 bool groupOrder(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
-  if (!w.valid() || w.kind() != 'f') return false;
-  const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
-  if (o.isNumber()) return o.asInt() == 3;
+  if (w.valid() && w.kind() == 'f') {
+    const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
+    if (o.isNumber()) return o.asInt() == 3;
+  }
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
   return a && a->table->order() == 3;
 }
@@ -68,6 +70,33 @@ void currencyField(Runtime& rt, int* width, int* decimals) {
     }
 }
 
+// Without groups a line across the page separates every five rows: a
+// group of five rows in the order printed, titled by that line but the first.
+Value everyFiveRows(Runtime& rt) {
+  struct Rows {
+    uint32_t last = 0;
+    int seen = 0;
+  };
+  auto rows = std::make_shared<Rows>();
+  Value key = frame::nativeBlock(rt, [rows](Runtime& rt) {
+    xdb::Area* a = xdb::workAreas(rt).current();
+    const uint32_t rec = a ? a->table->recno() : 0;
+    if (rec != rows->last) {
+      rows->last = rec;
+      ++rows->seen;
+    }
+    return num((rows->seen - 1) / 5);
+  });
+  Value line = frame::nativeBlock(rt, [rows](Runtime& rt) {
+    if (rows->seen <= 5) return Value();
+    const int width = output::PrintObject(rt.getVarOr("X_OPRINT")).width();
+    std::string text = " ";
+    while (int(text.size()) + 2 <= width) text += "\xc4\xc4";
+    return str(text);
+  });
+  return output::newGroup(line, Value(), key);
+}
+
 void print(Runtime& rt, const std::string& name, const std::string& title, const Value& cols, bool byGroup) {
   auto count = std::make_shared<int>(0);
   // The first column counts the rows as it is printed.
@@ -90,6 +119,8 @@ void print(Runtime& rt, const std::string& name, const std::string& title, const
                              return str(" GRUPA:" + code + " -> " + groupName(rt, code));
                            }),
         Value(), frame::block(rt, "{|| GRUPA}")));
+  else
+    groups.arrayPtr()->items.push_back(everyFiveRows(rt));
   output::NewPrintArgs a{};
   a.name = str(name);
   a.title = str(title);

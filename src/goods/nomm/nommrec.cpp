@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <set>
 
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "goods/customs/customs.h"
@@ -20,6 +22,7 @@
 #include "partners/dict.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
+#include "shell/operations/operations.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -36,7 +39,8 @@ struct NommState {
   frame::Entity views[kViews];
   bool built = false;
   int view = 1;
-  int hook = -1;  // the form's user command "VNOMM" exists (decided once)
+  int hook = -1;          // the form's user command "VNOMM" exists (decided once)
+  int currencyWidth = 0;  // of PVINV when the views were built
   // The prices as the form last showed them: a rule runs when a value differs.
   Prices shown;
   std::string currency;
@@ -280,6 +284,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   equivalent.var = "NOMM_ART_ECH";
   equivalent.id = "ART_ECH";
   equivalent.f1 = [](Runtime& rt) { hlpNomm(rt, num(6), Value(), Value(), Value::logical(true), ""); };
+  equivalent.info = "Shift F1-ajutor, F1-lista de valori, F3-coduri echivalente, Esc-abandon";
   equivalent.valid = [](Runtime& rt, const Value& v) {
     const std::string code(xb::rtrim(textOf(v)));
     const std::string own(xb::rtrim(textOf(buf(rt, "COD"))));
@@ -378,7 +383,10 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   vatType.dependents = {"TVA"};
   frame::EntityField vat = field("TVA", 5, 30, "Cota TVA:", 20, "999", Role::Shown);
 
-  frame::EntityField currencyPrice = field("PVINV", 7, 22, "Pret unitar livrare:", 1, "", Role::Currency);
+  // A currency price wider than 12 takes the room of the long labels.
+  const bool wide = currencyWidth(rt) > 12;
+  frame::EntityField currencyPrice =
+      field("PVINV", 7, wide ? 13 : 22, wide ? "PU livrare:" : "Pret unitar livrare:", 1, "", Role::Currency);
   currencyPrice.pictureOf = [](Runtime& rt) {
     const int w = currencyWidth(rt), d = currencyDecimals(rt);
     return std::string(size_t(w - d - (d ? 1 : 0)), '9') + (d ? "." + std::string(size_t(d), '9') : "");
@@ -423,7 +431,8 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   };
   frame::EntityField lei = field("PVIN", 7, 54, "=", 52, "999999999.99", Role::Lei);
   lei.valid = [](Runtime& rt, const Value& v) { return priceRule(rt, "PVIN", numOf(v), leiPriceEntered); };
-  frame::EntityField sale = field("PVINA", 8, 54, "Pret unitar vanzare:", 1, "999999999.99", Role::Lei);
+  frame::EntityField sale =
+      field("PVINA", 8, 54, wide ? "PU vinzare:" : "Pret unitar vanzare:", 1, "999999999.99", Role::Lei);
   sale.valid = [](Runtime& rt, const Value& v) { return priceRule(rt, "PVINA", numOf(v), salePriceEntered); };
 
   frame::EntityField customs = field("VAMAPOZ", 10, 15, "Pozitia VAMA:", 1, "@!", Role::Tax);
@@ -531,6 +540,22 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     setBuf(rt, "TVA", Value::number(currentVatType(rt, "AS", &rate, nullptr) ? rate : 0, 3, 0));
     frame::entityTable(rt, cur(rt));
   };
+  // F3 on the equivalent article lists the article's group.
+  e.formKeys = {{con::key::F3, [](Runtime& rt) {
+                   const con::GetPtr g = con::readState(rt).active;
+                   if (!g || xb::upper(g->name) != "NOMM_ART_ECH") return frame::beepKey(rt);
+                   hlpNommE(rt, num(6), Value(), Value(), Value::logical(true));
+                   frame::entityTable(rt, cur(rt));
+                 }}};
+  // A view steps by PgDn and PgUp or their zones; F10 runs the form's user operations.
+  e.viewKey = [](Runtime& rt, const frame::Window& form, bool stepping) {
+    for (;;) {
+      const int k = shell::ops::readVwk(rt, form.value(), stepping ? Value::logical(true) : Value());
+      if (k != con::key::F10) return k;
+      shell::ops::xExecieF10(rt, "A", "nomm", Value());
+      frame::entityTable(rt, cur(rt));
+    }
+  };
   e.afterRead = [](Runtime& rt) {
     readEquivalent(rt);
     readGroup(rt);
@@ -600,6 +625,7 @@ NommState& built(Runtime& rt) {
   NommState& s = nstate(rt);
   if (!s.built) {
     s.built = true;
+    s.currencyWidth = currencyWidth(rt);
     for (int v = 1; v <= kViews; ++v) build(rt, s.views[v - 1], v);
   }
   return s;
@@ -614,6 +640,13 @@ frame::Entity& nommEntityOf(Runtime& rt, int view) {
 }
 
 const frame::Entity& nommEntity(Runtime& rt, int view) { return nommEntityOf(rt, view); }
+
+void fitNommForm(Runtime& rt) {
+  NommState& s = built(rt);
+  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")) || currencyWidth(rt) == s.currencyWidth) return;
+  s.currencyWidth = currencyWidth(rt);
+  for (int v = 1; v <= kViews; ++v) build(rt, s.views[v - 1], v);
+}
 
 int nommView(Runtime& rt) { return built(rt).view; }
 void setNommView(Runtime& rt, int view) { built(rt).view = std::clamp(view, 1, kViews); }
