@@ -405,13 +405,6 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   Window w =
       newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
                    str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
-  for (const auto& [k, action] : e.formKeys) {
-    auto fn = action;
-    setKey(w.funcKeys(), newKey(k, "", nativeBlock(rt, [fn](Runtime& rt) {
-                                  fn(rt);
-                                  return Value();
-                                })));
-  }
   if (e.accept && (op == 'E' || op == 'A')) {
     auto fn = e.accept;
     w.set(winItem::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {

@@ -113,8 +113,6 @@ struct Entity {
   std::vector<EntityCommand> commands;
   int startItem = 1;                // the bar's command current when the browse opens
   std::vector<PickKey> browseKeys;  // further keys of the browse's table window
-  // Keys of the form window, whatever field is read (the action may ask which).
-  std::vector<std::pair<int, std::function<void(Runtime&)>>> formKeys;
   // The key that ends a view's form (stepping: the view may step to the
   // next or previous record); default: the next key read.
   std::function<int(Runtime&, const Window& form, bool stepping)> viewKey = {};

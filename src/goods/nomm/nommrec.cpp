@@ -9,7 +9,9 @@
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
 #include "frame/messages.h"
+#include "frame/native.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "goods/customs/customs.h"
@@ -541,12 +543,18 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     frame::entityTable(rt, cur(rt));
   };
   // F3 on the equivalent article lists the article's group.
-  e.formKeys = {{con::key::F3, [](Runtime& rt) {
-                   const con::GetPtr g = con::readState(rt).active;
-                   if (!g || xb::upper(g->name) != "NOMM_ART_ECH") return frame::beepKey(rt);
-                   hlpNommE(rt, num(6), Value(), Value(), Value::logical(true));
-                   frame::entityTable(rt, cur(rt));
-                 }}};
+  e.formKeys = [](Runtime& rt, frame::Window& form, char) {
+    frame::setKey(form.funcKeys(), frame::newKey(con::key::F3, "", frame::nativeBlock(rt, [](Runtime& rt) {
+                                                   const con::GetPtr g = con::readState(rt).active;
+                                                   if (!g || xb::upper(g->name) != "NOMM_ART_ECH") {
+                                                     frame::beepKey(rt);
+                                                   } else {
+                                                     hlpNommE(rt, num(6), Value(), Value(), Value::logical(true));
+                                                     frame::entityTable(rt, cur(rt));
+                                                   }
+                                                   return Value();
+                                                 })));
+  };
   // A view steps by PgDn and PgUp or their zones; F10 runs the form's user operations.
   e.viewKey = [](Runtime& rt, const frame::Window& form, bool stepping) {
     for (;;) {
