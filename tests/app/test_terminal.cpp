@@ -677,3 +677,60 @@ TEST_F(Terminal, FirmsAddedRenamedListedToTheScreenAndDeleted) {
   EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("INITIALE"))).substr(0, 8)), "BETA SRL");
   EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("BETA SRL"), std::string::npos);
 }
+
+// The journal types from the main menu on a new data directory: a journal
+// added, renamed, listed on the screen and deleted.
+TEST_F(Terminal, JournalTypesAreAddedChangedListedAndDeleted) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  // "Tipuri" is three to the left of "Intrari"; its first item is "Jurnale".
+  keys("Left Left Left");
+  ASSERT_TRUE(waitFor("Documente")) << screen();
+  keys("Enter");
+  ASSERT_TRUE(waitFor("Listare selectiva")) << screen();
+  // A form opened from the bar, typed into and saved: the browse then shows the name.
+  auto saved = [&](const std::string& command, const std::string& title, const std::string& typed,
+                   const std::string& shows) {
+    keys(command);
+    if (!waitFor(title)) return false;
+    keys(typed);
+    if (!waitFor("Salvati", 30)) return false;
+    keys("D");
+    return waitFor(shows);
+  };
+  // Adaugare: a leaf under no journal of the directory; its currency and the
+  // two application marks keep what they offer.
+  ASSERT_TRUE(saved("Right Right Enter", "ADAUGARE TIP JURNAL", "MZ Enter 'Jurnal de proba' Enter Enter Enter Enter",
+                    "Jurnal de proba"))
+      << screen();
+  // Modificare: the name.
+  ASSERT_TRUE(saved("Left Enter", "MODIFICARE TIP JURNAL", "C-y 'Jurnal modificat' Enter Enter Enter Enter",
+                    "Jurnal modificat"))
+      << screen();
+  // Listare selectiva on the screen.
+  keys("Right Right Right Enter");
+  const std::string listed = listedToScreen("TOTAL:");
+  EXPECT_NE(listed.find("Jurnal modificat"), std::string::npos) << listed;
+  ASSERT_TRUE(waitGone("TOTAL:")) << screen();
+  // Stergere.
+  keys("Left Enter");
+  ASSERT_TRUE(waitFor("Stergeti")) << screen();
+  keys("D");
+  ASSERT_TRUE(waitGone("Jurnal modificat")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitGone("Esc-revenire")) << screen();
+  ASSERT_TRUE(waitFor("Documente")) << screen();
+  keys("Right Enter");
+  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  dbf::Table t(dir + "/data/TJUR.DBF", dbf::OpenOptions{true, true});
+  bool found = false;
+  for (uint32_t r = 1; r <= t.lastRec(); ++r) {
+    t.goTo(r);
+    if (std::string(t.getString(size_t(t.fieldIndex("NRJUR"))).substr(0, 2)) != "MZ") continue;
+    found = true;
+    EXPECT_TRUE(t.deleted());
+    EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("DENUM"))).substr(0, 16)), "Jurnal modificat");
+  }
+  EXPECT_TRUE(found);
+}

@@ -148,6 +148,23 @@ TEST_F(JournalScreens, PickListsTypeTheChoice) {
   }
 }
 
+TEST_F(JournalScreens, AFamilyChosenInTheLevelFilterShowsTheFamilies) {
+  snapOnF12();
+  ASSERT_TRUE(ev("Z_USEALIAS('tjur')").asBool());
+  // The level column is the third: its F1 offers "Familie de jurnale" first.
+  vt->type("{Wait 1}{Ctrl-Right}{Ctrl-Right}{F1}{Enter}{Wait 300}{F12}{Esc}");
+  EXPECT_FALSE(ev("HLP_TJURSEL(,,,'M', '')").asBool());
+  EXPECT_EQ(vt->pending(), 0u);
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string shown;
+  for (auto& line : snaps[0])
+    for (const char* code : {"M", "MI", "MIB", "MR", "MV", "MVF", "MVZ"})
+      if (line.find(std::string("\xb3") + frame::padded(code, 5) + "\xb3") != std::string::npos)
+        shown += (shown.empty() ? "" : ",") + std::string(code);
+  EXPECT_EQ(shown, "M,MI,MV");
+}
+
 class AccountFunctions : public TypeScreens {
  protected:
   void SetUp() override {

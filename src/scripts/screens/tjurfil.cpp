@@ -338,14 +338,17 @@ bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& b
   // The leaves are found before the list opens: the level column's value may not move its table.
   Runtime::PrivateFrame privates(rt);
   Value leaves = Value::newArray();
+  bool familyOrder = false;
   {
     frame::OpenTables tables(rt);
     if (!tables.use("tjur")) return false;
-    if (dbf::Table* t = openTable(rt, "tjur"))
+    if (dbf::Table* t = openTable(rt, "tjur")) {
+      familyOrder = t->indexCount() >= 4;
       for (t->goTop(); !t->eof(); t->skip(1)) {
         const std::string nr(xb::alltrim(text(*t, "NRJUR")));
         if (nr.compare(0, s.size(), s) == 0 && scripts::tjurUnivel(rt, nr)) leaves.arrayPtr()->items.push_back(str(nr));
       }
+    }
   }
   rt.declarePrivate("TJURSEL_LEAVES", leaves);
   frame::PickList p;
@@ -368,6 +371,9 @@ bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& b
   p.left = left;
   p.bottom = bottom;
   p.typeChoice = false;
+  // The installation's catalogue may give the list an order of its own (the
+  // fourth), whose key begins with the code; otherwise the code order.
+  if (familyOrder) p.order = 4;
   p.where = [s](dbf::Table& t) { return text(t, "NRJUR").compare(0, s.size(), s) == 0; };
   p.position = [s, c](dbf::Table& t) {
     if (t.indexCount() < 1) return;
