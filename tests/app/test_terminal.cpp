@@ -734,3 +734,79 @@ TEST_F(Terminal, JournalTypesAreAddedChangedListedAndDeleted) {
   }
   EXPECT_TRUE(found);
 }
+
+// The goods catalogue on a new data directory: opened from the main menu,
+// an article added with the VAT type the directory starts with, renamed,
+// listed to the screen and deleted. Every key waits for the screen it is
+// meant for and for the program to sit reading.
+TEST_F(Terminal, ArticlesAddedRenamedListedToTheScreenAndDeleted) {
+  newDataDirectory();
+  {
+    // A unit of measure for the article (its own screen is tested above).
+    dbf::Table t(dir + "/data/UM.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "BUC");
+    t.putString(size_t(t.fieldIndex("DENUM")), "Bucata");
+    t.close();
+    for (const char* ix : {"UM1.NTX", "UM2.NTX"}) std::remove((dir + "/data/" + ix).c_str());
+  }
+  start("--upgrade data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(choose("Cataloage", "Nomenclator articole", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Pret liv-lei", kWait)) << screen();
+
+  // Added: code, no equivalent, name, no bar code, description or group,
+  // the unit, no packages, the VAT type proposed, no currency price, currency
+  // or rate, the lei price.
+  ASSERT_TRUE(choose("Adaugare", "Creare")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE ARTICOL", kWait)) << screen();
+  ASSERT_TRUE(type("B1 Enter")) << screen();
+  ASSERT_TRUE(type("Enter Cui Enter Enter Enter Enter BUC Enter Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("C-y 100 Enter")) << screen();
+  ASSERT_TRUE(waitFor("121.00", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("Cui", kWait)) << screen();
+
+  // Renamed.
+  ASSERT_TRUE(choose("Modif.", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE ARTICOL", kWait)) << screen();
+  ASSERT_TRUE(type("Enter C-y")) << screen();
+  ASSERT_TRUE(type("'Cui zincat' C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("Cui zincat", kWait)) << screen();
+
+  // The catalogue listed to the screen.
+  ASSERT_TRUE(choose("Listare sel.", "Catalog pret-lei")) << screen();  // its first item: the catalogue
+  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
+  ASSERT_TRUE(type("End")) << screen();
+  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
+  ASSERT_TRUE(type("Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("TOTAL:", kWait)) << screen();
+  EXPECT_NE(screen().find("Cui zincat"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("TOTAL:")) << screen();
+
+  // Deleted.
+  ASSERT_TRUE(choose("Stergere", "", "Left")) << screen();
+  ASSERT_TRUE(answer("Stergeti", "D")) << screen();
+  ASSERT_TRUE(term.waitGone("Cui zincat", kWait)) << screen();
+
+  // Back to the menu, and the end.
+  ASSERT_TRUE(escapeFrom("Pret liv-lei")) << screen();
+  ASSERT_TRUE(barTo("Terminare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+
+  dbf::Table t(dir + "/data/NOMM.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  auto text = [&](const char* f, size_t n) { return std::string(t.getString(size_t(t.fieldIndex(f))).substr(0, n)); };
+  EXPECT_EQ(text("DENUM", 10), "Cui zincat");
+  EXPECT_EQ(text("TVAPOZ", 2), "AS");
+  EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("TVA"))), 21);
+  EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("PVINA"))), 121);
+  EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Cui zincat"), std::string::npos);
+}
