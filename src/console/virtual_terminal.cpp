@@ -106,7 +106,7 @@ void VirtualTerminal::type(std::string_view script) {
 
 std::optional<Event> VirtualTerminal::read_event(double timeout) {
   if (queue_.empty()) {
-    if (timeout < 0) throw InputExhausted();
+    if (timeout < 0 || (idle_limit_ > 0 && now_ - last_input_ > idle_limit_)) throw InputExhausted();
     now_ += timeout;
     return std::nullopt;
   }
@@ -119,6 +119,7 @@ std::optional<Event> VirtualTerminal::read_event(double timeout) {
     now_ = p.at;
   }
   queue_.pop_front();
+  last_input_ = now_;
   if (p.event.key == key::Resize) {
     rows_ = p.rows;
     cols_ = p.cols;

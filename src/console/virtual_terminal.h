@@ -42,6 +42,11 @@ class VirtualTerminal : public Backend {
   // Later input arrives this much later.
   void wait(double seconds) { script_time_ = std::max(script_time_, now_) + seconds; }
   size_t pending() const { return queue_.size(); }
+  // With a limit, a read that finds no input once this much virtual time
+  // has passed since the last input throws InputExhausted, as a read without
+  // a timeout does: a screen polling for keys a script never gives ends
+  // instead of waiting for ever.
+  void set_idle_limit(double seconds) { idle_limit_ = seconds; }
   void set_mouse(bool present) { mouse_ = present; }
 
   // --- what was shown by the last present()
@@ -91,6 +96,7 @@ class VirtualTerminal : public Backend {
   std::deque<Pending> queue_;
   KeyDecoder decoder_;
   double now_ = 0, script_time_ = 0;
+  double idle_limit_ = 0, last_input_ = 0;
   std::vector<ToneRecord> tones_;
   std::string title_;
   bool mouse_ = true;

@@ -631,9 +631,12 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   Window bar = newMenuBar(rt, str("-"), num(1), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
                           arrayOf({num(e.startItem), num(1)}));
   setKey(bar.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
-  Value sel = arrayOf({num(a.number), num(e.startColumn), num(1), Value()});
+  const bool onRecord = e.startRow && !a.table->eof();
+  const uint32_t start = onRecord ? a.table->recno() : 0;
+  Value sel = arrayOf({num(a.number), num(e.startColumn), num(onRecord ? std::max(1, e.startRow(rt)) : 1), Value()});
   Window table = newFileWindow(rt, str(""), num(6), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""), str("FILE"),
                                entityColumns(rt, e), sel);
+  if (onRecord) fwStartAt(table, start);
   addListKeys(rt, table.value(), e.browseKeys, a.number);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_WFILE", table.value());

@@ -111,7 +111,10 @@ struct Entity {
   std::vector<EntityColumn> columns;
   int startColumn = 1;
   std::vector<EntityCommand> commands;
-  int startItem = 1;                // the bar's command current when the browse opens
+  int startItem = 1;  // the bar's command current when the browse opens
+  // When given, the browse opens on the table's current record, drawn on the
+  // list row this returns (1 the first), the earlier records above it.
+  std::function<int(Runtime&)> startRow = {};
   std::vector<PickKey> browseKeys;  // further keys of the browse's table window
   // The key that ends a view's form (stepping: the view may step to the
   // next or previous record); default: the next key read.

@@ -346,6 +346,13 @@ Window barPulldown(Runtime& rt, const Window& bar, int cur, int item, bool stand
   return p;
 }
 
+// Pull-down commands run so far: a bar over a table window repaints the
+// table when its pull-down closes after one, since the area the pull-down
+// gives back was saved before the command changed the list.
+struct PulldownRuns {
+  long count = 0;
+};
+
 struct MenuHelpState {
   int last = 1;
 };
@@ -476,6 +483,7 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
   const int down = isButtonRow(w) ? key::Right : key::Down, up = isButtonRow(w) ? key::Left : key::Up;
   auto runItem = [&] {
     const Value& a = element(cmds[size_t(w.current() - 1)], pc::Action);
+    ++rt.state<PulldownRuns>().count;
     if (a.isBlock()) rt.evalBlock(a);
   };
   bool first = true;
@@ -657,7 +665,12 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
   // Opens the current command's pull-down; what it ended with decides what the bar does next.
   auto openPulldown = [&](bool standalone) {
     Window p = barPulldown(rt, w, cur, item, standalone);
+    const long runs = rt.state<PulldownRuns>().count;
     Value r = standalone ? popupWindow(rt, p) : pulldownWindow(rt, p);
+    if (table.valid() && rt.state<PulldownRuns>().count != runs) {
+      table.set(winItem::Stable, Value::logical(false));
+      fwStabilize(rt, table, true);
+    }
     item = p.current();
     const int k = p.lastKey();
     if (p.marker() == "E") {

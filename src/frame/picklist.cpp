@@ -94,9 +94,11 @@ bool pickFrom(Runtime& rt, const PickList& p) {
   }
   Value sel = Value::newArray(fileWinSel::Count);
   setElement(sel, fileWinSel::Area, num(n));
+  setElement(sel, fileWinSel::Column, num(p.startColumn));
   Window fw = newFileWindow(rt, str(p.shadow ? "O" : ""), p.top, p.left, p.bottom, p.right,
                             str(p.title.empty() ? slot(rt, n).userName : p.title), str(p.palette), cols, sel);
-  setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));
+  if (p.enterChooses)
+    setKey(fw.exitKeys(), newKey(key::Enter, "Enter      - Revenire cu selectie", block(rt, "{|| .T.}")));
   setKey(fw.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
   addListKeys(rt, fw.value(), p.keys, n);
   if (p.position) {

@@ -57,6 +57,7 @@ struct PickList {
   std::vector<PickColumn> columns;
   std::string codeField = "CODE";  // its trimmed value is typed on a choice
   bool enter = false;              // an Enter after the code
+  bool enterChooses = true;        // false: Enter is no exit key, the list only looks
 
   // Less often needed.
   Value top, left, bottom, right;  // none: the table window's defaults
@@ -70,6 +71,7 @@ struct PickList {
   std::function<void(dbf::Table&)> chosen;       // runs on the chosen record while the table is open
   std::function<bool(dbf::Table&)> where;        // only the rows it keeps are listed
   int order = 0;                                 // index order the list shows in (0: the first)
+  int startColumn = 1;                           // the column current when the list opens
   std::string mode = "RS";                       // open mode of the table (keys that write need "S")
   std::vector<PickKey> keys;                     // operations on the current row
   // A choice this refuses sounds the invalid-key signal and the list stays open.

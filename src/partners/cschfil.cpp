@@ -300,6 +300,7 @@ bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
     if (mode == "D") return cschDelete(rt);
     frame::Entity browse = e;
     browse.commands = barCommands(rt);
+    browse.startRow = [](Runtime& rt) { return frame::console(rt).maxrow() - 13; };
     // In date order, on the latest row.
     dbf::Table& t = frame::entityTable(rt, e);
     t.setOrder(2);
@@ -316,14 +317,18 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.top = top;
   p.left = left;
   p.bottom = bottom;
-  p.columns = {{"Mon", "MONEDA", "", frame::kPrefixMatch, num(1)},
+  const std::string cur = currency.isString() ? std::string(xb::rtrim(xb::upper(currency.asString()))) : "";
+  // Given a currency, the list shows only its rates and opens on their dates.
+  p.columns = {{"Mon", "MONEDA", "", frame::kPrefixMatch, num(1), cur},
                {"   Data   ", "LEFT(DTOS(DATAC), 4) + '.' + SUBSTR(DTOS(DATAC), 5, 2) + '.' + RIGHT(DTOS(DATAC), 2)"},
                {"Curs oper", "CURS", "99.999999"}};
   if (revaluation) p.columns.push_back({"Curs reev", "CURSREV", "@Z 99.999999"});
+  p.startColumn = cur.empty() ? 1 : 2;
   p.codeField = "MONEDA";
   const bool isBlock = enterMode.isBlock();
   p.enter = isBlock || (enterMode.isLogical() && enterMode.asBool());
-  const std::string cur = currency.isString() ? std::string(xb::rtrim(xb::upper(currency.asString()))) : "";
+  // Without an enter mode the list only shows the rates.
+  p.enterChooses = !enterMode.isNil();
   const std::string start = startKey.isString() ? startKey.asString() : cur;
   p.position = [start](dbf::Table& t) {
     t.setOrder(1);

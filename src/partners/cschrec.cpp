@@ -10,6 +10,7 @@
 #include "partners/csch.h"
 #include "services/ui.h"
 #include "shell/period.h"
+#include "xbase/compiler.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -93,9 +94,27 @@ void cschDeleteSelected(Runtime& rt) {
   areas.selectArea(a->number);
   frame::zLog(rt, "<", Value(), str("Cursuri de schimb - stergere selectiva"));
   areas.selectArea(a->number);
-  // The table's filter is the browse's: every visible row goes.
-  for (t.goTop(); !t.eof(); t.skip(1))
-    if (!t.deleted()) t.deleteRecord();
+  // The rows the browse shows go: those its column filters pass, within the table's own filter.
+  std::vector<uint32_t> rows;
+  {
+    const std::string ownText = a->filterText;
+    const Value ownBlock = a->filterBlock;
+    if (frame::Window(rt.getVarOr("X_WFILE")).valid()) {
+      std::string text = "ZF_FILTER(X_WFILE)";
+      if (!xb::alltrim(ownText).empty()) text += " .AND. (" + ownText + ")";
+      areas.setFilter(*a, xb::compileBlock(rt, "{|| " + text + "}"), text);
+    }
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (!t.deleted()) rows.push_back(t.recno());
+    if (ownText.empty())
+      areas.clearFilter(*a);
+    else
+      areas.setFilter(*a, ownBlock, ownText);
+  }
+  for (uint32_t r : rows) {
+    t.goTo(r);
+    t.deleteRecord();
+  }
   t.commit();
   frame::zLog(rt, ">");
   frame::logUnlock(rt);

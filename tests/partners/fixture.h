@@ -56,6 +56,8 @@ class Screens : public texttest::TextScreen {
       return Value();
     });
     frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F11, "", frame::block(rt, "{|| T_F11()}")));
+    // A screen that wants more keys than a test gives fails instead of polling for ever.
+    vt->set_idle_limit(3600);
   }
 
   // Documents and lots of the parts built later, as an installation has them:
@@ -217,9 +219,7 @@ class Screens : public texttest::TextScreen {
     try {
       ev(expr);
     } catch (std::exception& x) {
-      std::string glass;
-      for (int r = 0; r < 25; ++r) glass += row(r) + "\n";
-      ADD_FAILURE() << x.what() << " after " << keys << "\n" << glass;
+      ADD_FAILURE() << x.what() << " after " << keys << "\n" << glass();
     }
     EXPECT_EQ(vt->pending(), 0u) << keys;
   }

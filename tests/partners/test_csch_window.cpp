@@ -1,0 +1,235 @@
+// The rates window driven by keys: add, edit, delete and the listing from
+// its bar, the latest rate drawn near the foot of the list; the listing in
+// date order as a table of the rates in force; the pick list's keys.
+#include <sstream>
+
+#include "fixture.h"
+#include "partners/csch.h"
+#include "xbase/dates.h"
+
+namespace {
+
+using xb::Value;
+
+class RatesWindow : public partnerstest::Screens {
+ protected:
+  std::vector<std::string> viewed;  // the lists printed to the screen
+
+  void SetUp() override {
+    Screens::SetUp();
+    snapOnF12();
+    addTerms({{partners::kCurrencyRubric, "EUR"}, {partners::kCurrencyRubric, "USD"}});
+    rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20240115")));
+    // A printer and its paper for the print dialog; the list shown on the screen is kept, not viewed.
+    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
+       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    rt.replaceFunction("Z_VIEWFILE", [this](xb::Runtime&, xb::Args& a) {
+      viewed.push_back(texttest::readFile(a.str(0)));
+      return Value();
+    });
+  }
+  // Currency, date (yyyymmdd), operation rate, revaluation rate.
+  using Rate = std::tuple<std::string, std::string, double, double>;
+  void rates(const std::vector<Rate>& rows) {
+    std::vector<partnerstest::Row> r;
+    for (auto& [cur, date, rate, rev] : rows)
+      r.push_back({{"MONEDA", cur}, {"DATAC", date}, {"CURS", std::to_string(rate)}, {"CURSREV", std::to_string(rev)}});
+    addRows("csch", r);
+  }
+  // The live rows as "EUR 20240115 4.980000 0.000000", in record order.
+  std::vector<std::string> stored() {
+    xdb::workAreas(rt).closeAll();
+    std::vector<std::string> out;
+    dbf::Table t(dir + "CSCH.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (t.deleted()) continue;
+      char buf[64];
+      snprintf(buf, sizeof buf, "%s %s %.6f %.6f", t.getString(size_t(t.fieldIndex("MONEDA"))).c_str(),
+               t.getString(size_t(t.fieldIndex("DATAC"))).c_str(), t.getNumber(size_t(t.fieldIndex("CURS"))),
+               t.getNumber(size_t(t.fieldIndex("CURSREV"))));
+      out.push_back(buf);
+    }
+    return out;
+  }
+  // The lines of a list, each as its words joined by one blank.
+  static std::vector<std::string> words(const std::string& list) {
+    std::vector<std::string> out;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream ws(line);
+      std::string w, joined;
+      while (ws >> w) joined += (joined.empty() ? "" : " ") + w;
+      out.push_back(joined);
+    }
+    return out;
+  }
+  // The body of a table listing: the lines after the headings.
+  static std::vector<std::string> body(const std::string& list) {
+    std::vector<std::string> out;
+    bool started = false;
+    for (const std::string& line : words(list)) {
+      if (line.rfind("Data EUR USD", 0) == 0)
+        started = true;
+      else if (started && !line.empty())
+        out.push_back(line);
+    }
+    return out;
+  }
+  bool shown(size_t snap, const std::string& text) {
+    if (snap >= snaps.size()) return false;
+    for (auto& l : snaps[snap])
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+// From the bar, which opens on "Adaugare": two rates added in one run of
+// the form (the second keeps the date of the first), the rate of one edited
+// (10 % away from the day before: refused once, then taken), that row
+// deleted, and the listing printed to the screen.
+TEST_F(RatesWindow, AddEditDeleteAndListFromTheBar) {
+  rates({{"EUR", "20240102", 4.97, 0}, {"USD", "20240103", 4.5, 0}});
+  const std::string add = "{Enter}{Enter}{Enter}EUR4.98{Enter}{Enter}USD4.6{Enter}{Esc}{Esc}{Esc}";
+  const std::string edit = "{Left}{Enter}{Enter}{Ctrl-Y}5.5{Enter}{Enter}{Esc}";
+  const std::string erase = "{Right}{Right}{Enter}{Enter}D{Enter}{Esc}";
+  const std::string list = "{Right}{Enter}{Enter}{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}{F12}{Esc}";
+  later();
+  run("OP_CSCH()", add + edit + erase + list);
+  EXPECT_EQ(stored(), (std::vector<std::string>{"EUR 20240102 4.970000 0.000000", "USD 20240103 4.500000 0.000000",
+                                                "EUR 20240115 4.980000 0.000000"}));
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Curs actual difera semnificativ de cursul precedent"),
+            errors.end());
+  // One log entry for each row written, the edit and the delete.
+  std::vector<std::string> entries;
+  for (auto& e : log())
+    if (e.find("Cursuri de schimb") != std::string::npos) entries.push_back(e.substr(0, 2));
+  EXPECT_EQ(entries, (std::vector<std::string>{"A>", "A>", "E>", "S>"}));
+  ASSERT_EQ(viewed.size(), 1u);
+  EXPECT_EQ(body(viewed[0]),
+            (std::vector<std::string>{"0.000000 0.000000", "02/01/2024 4.970000 -", "03/01/2024 - 4.500000",
+                                      "15/01/2024 4.980000 -", "4.980000 4.500000"}))
+      << viewed[0];
+  // After the pull-down is put away the list shows the rows as they are now.
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_TRUE(shown(0,
+                    "2024.01.15\xB3"
+                    "EUR   \xB3   4.980000"));
+  EXPECT_FALSE(shown(0, "USD   \xB3   5.500000"));
+}
+
+// The window opens in date order on the latest rate, drawn on list row
+// 11 (the screen's last row less 13), with the earlier rates above it.
+TEST_F(RatesWindow, OpensOnTheLatestRateWithTheEarlierOnesAbove) {
+  std::vector<Rate> rows;
+  for (int d = 1; d <= 20; ++d) {
+    char date[9];
+    snprintf(date, sizeof date, "202402%02d", d);
+    rows.push_back({d % 2 ? "EUR" : "USD", date, 4.9 + d / 1000.0, 0});
+  }
+  rates(rows);
+  later();
+  run("OP_CSCH()", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  const int listTop = 9;  // the window's frame, headings and their line first
+  EXPECT_EQ(snaps[0][size_t(listTop + 10)].substr(1, 10), "2024.02.20");
+  EXPECT_EQ(snaps[0][size_t(listTop)].substr(1, 10), "2024.02.10");
+  EXPECT_EQ(snaps[0][size_t(listTop + 11)].substr(1, 10), "          ");
+}
+
+// The table of the date order: an opening row for the day before the
+// first date listed, a row per date of the rows the filters pass and a
+// closing row; a cell shows the rate in force, looked up past the filter,
+// or "-" when it was not set that day. The revaluation listing takes only
+// the rows that have a revaluation rate and leaves no filter behind.
+TEST_F(RatesWindow, TheDateOrderListingIsATableOfTheRatesInForce) {
+  rates({{"EUR", "20231229", 4.96, 4.965},
+         {"EUR", "20240102", 4.97, 0},
+         {"USD", "20240103", 4.5, 0},
+         {"EUR", "20240105", 0, 4.98},
+         {"EUR", "20240110", 5.01, 5.02}});
+  const std::string toScreen = "{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}";
+  std::string filterAfter = "unseen";
+  onF11 = [&] { filterAfter = xdb::workAreas(rt).area(frame::slotOf(rt, "csch"))->filterText; };
+  later();
+  run("OP_CSCH()", "2024{Right}{Right}{Enter}{Enter}" + toScreen + "{Enter}{Down}{Enter}" + toScreen +
+                       "{F11}{Ctrl-Y}{Ctrl-Right}{Enter}{Up}{Enter}" + toScreen + "{Esc}");
+  ASSERT_EQ(viewed.size(), 3u);
+  EXPECT_EQ(body(viewed[0]),
+            (std::vector<std::string>{"4.960000 0.000000", "02/01/2024 4.970000 -", "03/01/2024 - 4.500000",
+                                      "05/01/2024 - -", "10/01/2024 5.010000 -", "5.010000 4.500000"}))
+      << viewed[0];
+  EXPECT_EQ(body(viewed[1]), (std::vector<std::string>{"4.965000 0.000000", "05/01/2024 4.980000 -",
+                                                       "10/01/2024 5.020000 -", "5.020000 0.000000"}))
+      << viewed[1];
+  // In currency order, the simple list of every row.
+  const std::vector<std::string> lines = words(viewed[2]);
+  for (const char* line :
+       {"29/12/2023 1 EUR = 4.960000 LEI", "05/01/2024 1 EUR = 0.000000 LEI", "03/01/2024 1 USD = 4.500000 LEI"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << viewed[2];
+  // The revaluation listing left the table without a filter.
+  EXPECT_EQ(filterAfter, "");
+}
+
+// The selective delete takes the rows the column filters pass, no others.
+TEST_F(RatesWindow, TheSelectiveDeleteTakesOnlyTheRowsTheFiltersPass) {
+  rates({{"EUR", "20240102", 4.97, 0}, {"USD", "20240103", 4.5, 0}, {"USD", "20240104", 4.51, 0}});
+  later();
+  run("OP_CSCH()", "{Ctrl-Right}USD{Right}{Enter}{Down}{Enter}D{Enter}{Esc}{Esc}");
+  EXPECT_EQ(stored(), (std::vector<std::string>{"EUR 20240102 4.970000 0.000000"}));
+  // A "N" keeps them.
+  rates({{"USD", "20240103", 4.5, 0}});
+  later();
+  run("OP_CSCH()", "{Right}{Enter}{Down}{Enter}N{Enter}{Esc}{Esc}");
+  EXPECT_EQ(stored().size(), 2u);
+}
+
+// The keys the pick list typed ahead: "^" for the key that clears the field, "|" for Enter.
+std::string typedAhead(xb::Runtime& rt) {
+  std::string out;
+  for (;;) {
+    const int k = int(rt.evalText("INKEY()").asInt());
+    if (k == 0) return out;
+    out += k == con::key::ClearField ? std::string("^")
+           : k == con::key::Enter    ? std::string("|")
+                                     : std::string(1, char(k));
+  }
+}
+
+// Enter chooses only with an enter mode, which also decides what is typed;
+// Alt A adds a rate only with one; F10 offers the operations the keys give.
+TEST_F(RatesWindow, ThePickListsKeysFollowItsEnterMode) {
+  rates({{"EUR", "20240102", 4.97, 0}, {"USD", "20240103", 4.5, 0}});
+  struct Case {
+    const char* enterMode;
+    const char* keys;
+    std::string typed;
+  } cases[] = {
+      {"NIL", "{Enter}{Alt-A}{Esc}", ""},  // Enter and Alt A are no keys of a list that only shows
+      {".T.", "{Enter}", "^EUR|"},
+      {".F.", "{Down}{Enter}", "^USD"},
+      {"{|| STR(CURS, 9, 6) + CHR(13)}", "{Enter}", "^ 4.970000|"},
+  };
+  for (auto& c : cases) {
+    run(std::string("HLP_CSCH(5, 10, 20, ") + c.enterMode + ")", c.keys);
+    EXPECT_EQ(typedAhead(rt), c.typed) << c.enterMode;
+  }
+  // Given a currency, only its rates, positioned by the start key.
+  run("HLP_CSCH(5, 10, 20, .T., 'USD')", "{F12}{Esc}");
+  EXPECT_TRUE(shown(0, "USD"));
+  EXPECT_FALSE(shown(0, "EUR\xB3"));
+  // The F10 menu: the bank pages always, the add only with an enter mode.
+  run("HLP_CSCH(5, 10, 20, NIL)", "{F10}{F12}{Esc}{Esc}");
+  run("HLP_CSCH(5, 10, 20, .T.)", "{F10}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_TRUE(shown(1, "Vizualizare cursuri de schimb"));
+  EXPECT_FALSE(shown(1, "Adaugare curs de schimb"));
+  EXPECT_TRUE(shown(2, "Adaugare curs de schimb"));
+  // Alt A adds a rate; the list goes on over the table with it.
+  run("HLP_CSCH(5, 10, 20, .T.)", "{Alt-A}{Ctrl-Y}16012024EUR5.01{Enter}{Esc}{Esc}{Esc}");
+  EXPECT_EQ(typedAhead(rt), "");
+  EXPECT_EQ(stored().back(), "EUR 20240116 5.010000 0.000000");
+}
+
+}  // namespace
