@@ -121,15 +121,18 @@ void describe(frame::Entity& e) {
                 frame::leaveCommand()};
 }
 
-// The browse opens on the command last edited in this installation.
-void positionOnLast(Runtime& rt, const frame::Entity& e) {
+// The browse opens on the command last edited in this installation: true
+// when the table stands on it.
+bool positionOnLast(Runtime& rt, const frame::Entity& e) {
   Value app = rt.getVarOr("Z_APPLCODE");
   const std::string code = getSetting(rt, "CodGcmd");
   if (code.empty() || !app.isString() || getSetting(rt, "CodAplicatie") != std::string(xb::alltrim(app.asString())))
-    return;
+    return false;
   dbf::Table& t = frame::entityTable(rt, e);
   const uint32_t rec = t.recno();
-  if (!t.seek(frame::padded(xb::upper(code), 6), false)) t.goTo(rec);
+  if (t.seek(frame::padded(xb::upper(code), 6), false)) return true;
+  t.goTo(rec);
+  return false;
 }
 
 }  // namespace
@@ -156,8 +159,9 @@ bool opGcmd(Runtime& rt, const std::string& mode) {
       gcmdDelete(rt);
     else {
       readSettings(rt);
-      positionOnLast(rt, e);
-      frame::entityBrowse(rt, e);
+      frame::Entity browse = e;
+      if (positionOnLast(rt, e)) browse.startRow = [](Runtime&) { return 1; };
+      frame::entityBrowse(rt, browse);
     }
   });
 }

@@ -207,7 +207,8 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("wget"));
   Value windows = frame::arrayOf({form.value(), text.value()});
-  const int start = op == 'V' || op == 'D' ? 2 : 1;
+  // A form whose fields are all locked takes no focus: those dialogs start in the text.
+  const int start = op == 'V' || op == 'D' || locked ? 2 : 1;
   Value r = frame::multiWindow(rt, windows, Window(), start, Value());
   const int key = text.lastKey() ? text.lastKey() : form.lastKey();
   if (lastKey) *lastKey = key;

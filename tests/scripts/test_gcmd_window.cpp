@@ -1,0 +1,149 @@
+// The window of general commands driven by keys: open/close,
+// the edit in an outside editor (started by argument vector, the terminal
+// handed over and taken back), export and import in the exchange format,
+// the return to the command last edited, and the listing.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "gcmd_fixture.h"
+#include "scripts/editor/gcmdlib.h"
+#include "services/common.h"
+#include "services/programs.h"
+
+namespace {
+
+using xb::Value;
+
+class GcmdWindow : public gcmdtest::GcmdScreens {
+ protected:
+  std::vector<std::string> viewed;  // the lists printed to the screen
+
+  void SetUp() override {
+    GcmdScreens::SetUp();
+    snapOnF12();
+    rt.replaceFunction("Z_VIEWFILE", [this](xb::Runtime&, xb::Args& a) {
+      viewed.push_back(texttest::readFile(a.str(0)));
+      return Value();
+    });
+  }
+  std::string temp(const std::string& name) { return services::joinPath(services::tempDir(rt), name); }
+};
+
+TEST_F(GcmdWindow, OpenCloseSwitchesTheFlagOnly) {
+  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}, {"EXP1", "Export", "M", true, "LOG(2)\r\n"}});
+  // On the first command in code order, EXP1. Deschide/Inchide, the last
+  // entry of Modificare: every field locked, the flag switched, saved.
+  open("{Right}{Enter}{Up}{Enter}{Ctrl-W}{Esc}{Esc}");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"INIT|Pornire|M|D|0|LOG(1)\r\n", "EXP1|Export|M|N|1|LOG(2)\r\n"}));
+  open("{Right}{Enter}{Up}{Enter}{Ctrl-W}{Esc}{Esc}");
+  EXPECT_EQ(rows()[1], "EXP1|Export|M|D|2|LOG(2)\r\n");
+  std::vector<std::string> ops;
+  for (auto& e : log()) ops.push_back(e.substr(0, 2));
+  EXPECT_EQ(ops, (std::vector<std::string>{"E>", "E>"}));
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// "Cu editor extern": the text goes to a work file, the editor named by
+// EDITOR runs on it by argument vector (its path has a blank and a
+// semicolon, which a shell line would split) while the program has let the
+// terminal go, and the text comes back into the dialog to be saved.
+TEST_F(GcmdWindow, TheOutsideEditorGetsTheTerminalAndTheWorkFile) {
+  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}});
+  const std::string bin = dir + "editor; dir/";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+  const std::string editor = bin + "ed it.sh";
+  texttest::writeFile(
+      editor, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + dir + "args\"\nprintf 'LOG(2)\\r\\n' >> \"$1\"\n");
+  ASSERT_EQ(::chmod(editor.c_str(), 0755), 0);
+  setenv("EDITOR", editor.c_str(), 1);
+  unsetenv("VISUAL");
+  std::vector<std::string> screen;
+  services::setExternalScreen(rt,
+                              {[&] { screen.push_back("suspend"); },
+                               [&] {
+                                 // The editor has ended when the screen is taken back.
+                                 screen.push_back(texttest::readFile(dir + "args").empty() ? "resume early" : "resume");
+                               },
+                               {}});
+  open("{Right}{Enter}{Enter}{Ctrl-W}{Esc}{Esc}");
+  unsetenv("EDITOR");
+  const std::string work = temp("GENCMD07.PRGH");
+  EXPECT_EQ(texttest::readFile(dir + "args"), "1\n" + work + "\n");
+  EXPECT_EQ(screen, (std::vector<std::string>{"suspend", "resume"}));
+  EXPECT_EQ(rows(), (std::vector<std::string>{"INIT|Pornire|M|D|1|LOG(1)\r\nLOG(2)\r\n"}));
+  // The settings remember the command edited, for the return to it.
+  gcmdedit::readSettings(rt);
+  EXPECT_EQ(gcmdedit::getSetting(rt, "CodGcmd"), "INIT");
+  EXPECT_EQ(gcmdedit::getSetting(rt, "CodAplicatie"), "M");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// Export writes the exchange text; imported as a new command it gives the
+// same record back. An edit by import keeps the record when the file holds
+// another command, and takes the file's values when it holds this one.
+TEST_F(GcmdWindow, ExportAndImportRoundTripInTheExchangeFormat) {
+  add({{"EXP1", "Export facturi", "M", false, "#PAC_INCEPUT\r\nX := 1\r\n"}});
+  ev("Z_USEALIAS('gcmd', NIL, 'E'), gcmd->EXPL2 := 'a doua linie', DBCOMMIT(), DBCLOSEAREA()");
+  const std::string before = rows()[0];
+  open("{Right}{Right}{Right}{Right}{Enter}{Enter}{Esc}");
+  const std::string file = temp("EXP1.PRGH");
+  const std::string text = texttest::readFile(file);
+  EXPECT_EQ(text,
+            "COD  =EXP1\r\nNUME =Export facturi\r\nAPLIC=M\r\nEXPL1=\r\nEXPL2=a doua linie\r\nEXPL3=\r\nEXPL4=\r\n"
+            "DESCH=N\r\nCMD  =\r\n#PAC_INCEPUT\r\nX := 1\r\n");
+  // Adaugare / Import: the file's command, saved as it came.
+  // Through the fields to the text (the code is taken: its warning waits for a key), Ctrl-W.
+  open("{Right}{Right}{Enter}{Up}{Enter}" + file + "{Enter}{Enter}{Enter}" +
+       "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + "{Ctrl-W}{Esc}{Esc}");
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_EQ(rows()[1], before);
+  // Modificare / Import of another command's file: refused, nothing saved.
+  texttest::writeFile(dir + "other.prgh", "COD  =ALTUL\r\nCMD  =\r\nLOG(9)");
+  open("{Right}{Enter}{Down}{Down}{Enter}" + dir + "other.prgh{Enter}{Esc}{Esc}");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Cod comanda diferit"}));
+  EXPECT_EQ(rows()[0], before);
+  // Of this command's file, changed: the name and the script taken, the rest kept.
+  texttest::writeFile(dir + "same.prgh", "COD  =EXP1\r\nNUME =Export nou\r\nCMD  =\r\nLOG(3)");
+  open("{Right}{Enter}{Down}{Down}{Enter}" + dir + "same.prgh{Enter}{Ctrl-W}{Esc}{Esc}");
+  EXPECT_EQ(rows()[0], "EXP1|Export nou|M|N|1|LOG(3)");
+}
+
+// The browse opens on the command this application edited last.
+TEST_F(GcmdWindow, TheBrowseReturnsToTheCommandLastEdited) {
+  add({{"AAA", "Prima", "", true, ""}, {"BBB", "A doua", "", true, ""}, {"CCC", "A treia", "", true, ""}});
+  gcmdedit::writeSettings(rt, Value(), Value(), Value::string("M"), Value::string("BBB"));
+  open("{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string form;
+  for (int r = 1; r <= 6; ++r) form += snaps[0][size_t(r)] + "\n";
+  EXPECT_NE(form.find("BBB"), std::string::npos) << form;
+  // Another application's last edit is not this one's.
+  gcmdedit::writeSettings(rt, Value(), Value(), Value::string("X"), Value::string("CCC"));
+  open("{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  form.clear();
+  for (int r = 1; r <= 6; ++r) form += snaps[1][size_t(r)] + "\n";
+  EXPECT_NE(form.find("AAA"), std::string::npos) << form;
+}
+
+// The listing: code, name, applications, the four explanation lines under
+// each other, the open flag.
+TEST_F(GcmdWindow, TheListingShowsTheExplanationsLineByLine) {
+  add({{"INIT", "Pornire", "M", true, ""}, {"EXP1", "Export", "MC", false, ""}});
+  // The first in code order, EXP1, gets two of its four lines.
+  ev("Z_USEALIAS('gcmd', NIL, 'E'), gcmd->EXPL1 := 'prima linie', gcmd->EXPL3 := 'a treia linie', DBCOMMIT(),"
+     " DBCLOSEAREA()");
+  printerAndPaper();
+  open("{Right}{Right}{Right}{Right}{Right}{Enter}{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");
+  ASSERT_EQ(viewed.size(), 1u);
+  const std::vector<std::string> lines = words(viewed[0]);
+  auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
+  const auto first = at("EXP1 Export MC prima linie N");
+  ASSERT_LT(size_t(first) + 2, lines.size()) << viewed[0];
+  EXPECT_EQ(lines[size_t(first) + 1], "") << viewed[0];
+  EXPECT_EQ(lines[size_t(first) + 2], "a treia linie") << viewed[0];
+  EXPECT_LT(size_t(at("INIT Pornire M D")), lines.size()) << viewed[0];
+}
+
+}  // namespace
