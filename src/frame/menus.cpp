@@ -348,7 +348,8 @@ Window barPulldown(Runtime& rt, const Window& bar, int cur, int item, bool stand
 
 // Pull-down commands run so far: a bar over a table window repaints the
 // table when its pull-down closes after one, since the area the pull-down
-// gives back was saved before the command changed the list.
+// gives back was saved before the command changed the list. It is
+// repainted whole, not as a scan: a scan would take a key typed ahead.
 struct PulldownRuns {
   long count = 0;
 };
@@ -669,7 +670,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     Value r = standalone ? popupWindow(rt, p) : pulldownWindow(rt, p);
     if (table.valid() && rt.state<PulldownRuns>().count != runs) {
       table.set(winItem::Stable, Value::logical(false));
-      fwStabilize(rt, table, true);
+      fwStabilize(rt, table, false);
     }
     item = p.current();
     const int k = p.lastKey();
