@@ -672,6 +672,17 @@ Value runMemo(Runtime& rt, const Window& w) {
     if (k == key::LeftDown || k == key::LeftDouble) frame::setLeftDown(rt, true);
     if (k == key::LeftUp) frame::setLeftDown(rt, false);
     if (k != 0) w.set(winItem::LastKey, num(k));
+    // A text only shown has nothing to do with Enter: the window's own Enter
+    // (a view's exit, a delete's question) takes it before the editor would
+    // move to the next line.
+    if (k == key::Enter && !r.edit) {
+      Value ek = frame::findKey(w.exitKeys(), k);
+      if (!ek.isNil()) {
+        const Value& a = frame::element(ek, frame::keyItem::Action);
+        r.result = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+        return r.result.isLogical() && r.result.asBool() ? int(key::CtrlW) : int(key::Esc);
+      }
+    }
     return k;
   };
   auto poll = [&] {

@@ -44,6 +44,15 @@ TEST_F(GcmdWindow, OpenCloseSwitchesTheFlagOnly) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// Stergere: the text is only shown and Enter asks the question (the text
+// window no longer keeps Enter for itself); "N" keeps the command.
+TEST_F(GcmdWindow, DeleteAsksOnEnter) {
+  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}, {"EXP1", "Export", "M", true, "LOG(2)\r\n"}});
+  open("{Right}{Right}{Right}{Enter}{Enter}N{Enter}{Esc}");
+  EXPECT_EQ(rows().size(), 2u);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 // "Cu editor extern": the text goes to a work file, the editor named by
 // EDITOR runs on it by argument vector (its path has a blank and a
 // semicolon, which a shell line would split) while the program has let the
