@@ -16,6 +16,7 @@
 
 #include "../frame/screen_fixture.h"
 #include "console/keys.h"
+#include "dbf/table.h"
 #include "console/virtual_terminal.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -29,6 +30,7 @@
 #include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/runtime.h"
+#include "xbase/text.h"
 #include "xdb/workareas.h"
 
 namespace texttest {
@@ -109,6 +111,28 @@ class TextScreen : public ::testing::Test {
   }
 
   Value ev(const std::string& e) { return rt.evalText(e); }
+  // The operation log's entries, each as SD01 + SD02 + " " + SD03.
+  std::vector<std::string> log() {
+    std::vector<std::string> out;
+    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
+      out.push_back(f("SD01") + f("SD02") + " " + f("SD03"));
+    }
+    return out;
+  }
+  // The lines of a list, each as its words joined by one blank.
+  static std::vector<std::string> words(const std::string& list) {
+    std::vector<std::string> out;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream ws(line);
+      std::string w, joined;
+      while (ws >> w) joined += (joined.empty() ? "" : " ") + w;
+      out.push_back(joined);
+    }
+    return out;
+  }
   con::Console& con() { return frame::console(rt); }
   // What row r of the glass shows, in code-page bytes.
   std::string row(int r) const { return vt->line(r); }

@@ -183,16 +183,6 @@ class Screens : public texttest::TextScreen {
     }
     return out;
   }
-  // The log entries "SD01 SD02 SD03" written by the screens.
-  std::vector<std::string> log() {
-    std::vector<std::string> out;
-    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
-    for (t.goTop(); !t.eof(); t.skip(1)) {
-      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
-      out.push_back(f("SD01") + f("SD02") + " " + f("SD03"));
-    }
-    return out;
-  }
   // Another process changes a record: the change is made by a child under its record lock.
   void otherProcess(const std::string& file, uint32_t recno, const std::function<void(dbf::Table&)>& change) {
     pid_t pid = fork();

@@ -53,18 +53,6 @@ class RatesWindow : public partnerstest::Screens {
     }
     return out;
   }
-  // The lines of a list, each as its words joined by one blank.
-  static std::vector<std::string> words(const std::string& list) {
-    std::vector<std::string> out;
-    std::istringstream in(list);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream ws(line);
-      std::string w, joined;
-      while (ws >> w) joined += (joined.empty() ? "" : " ") + w;
-      out.push_back(joined);
-    }
-    return out;
-  }
   // The body of a table listing: the lines after the headings.
   static std::vector<std::string> body(const std::string& list) {
     std::vector<std::string> out;

@@ -75,16 +75,6 @@ class GcmdScreens : public texttest::TextScreen {
     }
     return out;
   }
-  // The operation log's entries as "SD01SD02 SD03".
-  std::vector<std::string> log() {
-    std::vector<std::string> out;
-    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
-    for (t.goTop(); !t.eof(); t.skip(1)) {
-      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
-      out.push_back(f("SD01") + f("SD02") + " " + f("SD03"));
-    }
-    return out;
-  }
   // OP_GCMD in a mode (none: the browse) on the keys.
   // The keys arrive a second later: the browse's scan, which a key waiting
   // cuts short, shows its rows first.
@@ -119,18 +109,6 @@ class GcmdScreens : public texttest::TextScreen {
        " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
     ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
        " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  }
-  // The lines of a list, each as its words joined by one blank.
-  static std::vector<std::string> words(const std::string& list) {
-    std::vector<std::string> out;
-    std::istringstream in(list);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream ws(line);
-      std::string w, joined;
-      while (ws >> w) joined += (joined.empty() ? "" : " ") + w;
-      out.push_back(joined);
-    }
-    return out;
   }
 };
 

@@ -57,15 +57,6 @@ class Operations : public docstest::DocScreens {
     for (auto& c : frame::itemsOf(rt.getVar("CALLS"))) out += c.asString() + " ";
     return out;
   }
-  std::vector<std::string> log() {
-    std::vector<std::string> out;
-    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
-    for (t.goTop(); !t.eof(); t.skip(1)) {
-      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
-      out.push_back(f("SD01") + f("SD02") + " " + f("SD03"));
-    }
-    return out;
-  }
   std::vector<std::string> live(const std::string& file, const char* field) {
     std::vector<std::string> out;
     dbf::Table t(dir + file, dbf::OpenOptions{true, true});
