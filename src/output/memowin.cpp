@@ -674,13 +674,17 @@ Value runMemo(Runtime& rt, const Window& w) {
     if (k != 0) w.set(winItem::LastKey, num(k));
     // A text only shown has nothing to do with Enter: the window's own Enter
     // (a view's exit, a delete's question) takes it before the editor would
-    // move to the next line.
+    // move to the next line. Its answer is the window's result and Enter
+    // stays the last key; the editor is only closed, with nothing to save.
     if (k == key::Enter && !r.edit) {
       Value ek = frame::findKey(w.exitKeys(), k);
       if (!ek.isNil()) {
         const Value& a = frame::element(ek, frame::keyItem::Action);
-        r.result = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
-        return r.result.isLogical() && r.result.asBool() ? int(key::CtrlW) : int(key::Esc);
+        Value answer = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+        r.result = L(answer.isLogical() && answer.asBool());
+        w.set(winItem::LastKey, num(k));
+        ed.feed(key::Esc);
+        return 0;
       }
     }
     return k;

@@ -44,12 +44,31 @@ TEST_F(GcmdWindow, OpenCloseSwitchesTheFlagOnly) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
-// Stergere: the text is only shown and Enter asks the question (the text
-// window no longer keeps Enter for itself); "N" keeps the command.
-TEST_F(GcmdWindow, DeleteAsksOnEnter) {
-  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}, {"EXP1", "Export", "M", true, "LOG(2)\r\n"}});
-  open("{Right}{Right}{Right}{Enter}{Enter}N{Enter}{Esc}");
-  EXPECT_EQ(rows().size(), 2u);
+// Stergere: the text is only shown and Enter asks the question. "D" (the
+// answer offered) deletes the command under a log entry; "N" and Esc keep
+// it and log nothing.
+TEST_F(GcmdWindow, DeleteAsksOnEnterAndTakesOnlyYes) {
+  const struct {
+    const char* answer;
+    std::vector<std::string> left;
+    std::vector<std::string> ops;
+  } cases[] = {
+      {"D{Enter}", {"INIT|Pornire|M|D|0|LOG(1)\r\n"}, {"S> Comenzi/utilitare"}},
+      {"{Enter}", {"INIT|Pornire|M|D|0|LOG(1)\r\n"}, {"S> Comenzi/utilitare"}},  // the answer offered is "D"
+      {"N{Enter}", {"INIT|Pornire|M|D|0|LOG(1)\r\n", "EXP1|Export|M|D|0|LOG(2)\r\n"}, {}},
+      {"{Esc}", {"INIT|Pornire|M|D|0|LOG(1)\r\n", "EXP1|Export|M|D|0|LOG(2)\r\n"}, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBEVAL({|| DBDELETE()}), __DBPACK(), DBCLOSEAREA()");
+    const size_t logged = log().size();
+    add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}, {"EXP1", "Export", "M", true, "LOG(2)\r\n"}});
+    // On EXP1, the first in code order.
+    open(std::string("{Right}{Right}{Right}{Enter}{Enter}") + c.answer + "{Esc}");
+    EXPECT_EQ(rows(), c.left);
+    const std::vector<std::string> entries = log();
+    EXPECT_EQ(std::vector<std::string>(entries.begin() + std::ptrdiff_t(logged), entries.end()), c.ops);
+  }
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
