@@ -482,10 +482,18 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
   }
   const Window parent(element(w.get(winItem::KindState), ps::Parent));
   const int down = isButtonRow(w) ? key::Right : key::Down, up = isButtonRow(w) ? key::Left : key::Up;
+  // A command may repaint the table under the pull-down (a row added or
+  // changed): the pull-down, still open, is put back whole over it.
   auto runItem = [&] {
     const Value& a = element(cmds[size_t(w.current() - 1)], pc::Action);
     ++rt.state<PulldownRuns>().count;
+    const int top = w.top(), left = w.left(), bottom = w.bottom(), right = w.right();
+    const int rows = c.maxrow(), cols = c.maxcol();
+    const std::string image = c.savescreen(top, left, bottom, right);
     if (a.isBlock()) rt.evalBlock(a);
+    if (activeWindow(rt).value().identical(w.value()) && w.top() == top && w.left() == left && w.bottom() == bottom &&
+        w.right() == right && c.maxrow() == rows && c.maxcol() == cols)
+      c.restscreen(top, left, bottom, right, image);
   };
   bool first = true;
   for (;;) {

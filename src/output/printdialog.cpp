@@ -839,6 +839,9 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
            opened = false;
            catalogues.close();
            restoreArea(rt, before);
+           // The listing walked the window's rows: its cursor goes back to the row it was on.
+           if (wf.valid() && area && before.recno > 0 && before.recno <= area->table->lastRec())
+             frame::fwStartAt(wf, before.recno);
            xdb::workAreas(rt).selectArea(keepArea);
            module(rt).current = outer;
          }};

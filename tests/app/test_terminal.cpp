@@ -362,9 +362,10 @@ TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   send("Enter C Enter 5 Enter ROSU Enter 'Rosu aprins' Enter Enter Enter");
   ASSERT_TRUE(waitFor("Salvati")) << screen();
   send("D");
-  ASSERT_TRUE(waitFor("Rosu aprins")) << screen();
   // Its name changed.
+  ASSERT_TRUE(waitGone("Salvati")) << screen();
   send("Escape");  // the pull-down shut (an Escape right before another key reads as Alt)
+  ASSERT_TRUE(waitFor("Rosu aprins")) << screen();
   send("Left Enter");
   ASSERT_TRUE(waitFor("MODIFICARE Culori")) << screen();
   send("C-y 'Rosu inchis' C-w");
@@ -809,4 +810,97 @@ TEST_F(Terminal, ArticlesAddedRenamedListedToTheScreenAndDeleted) {
   EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("TVA"))), 21);
   EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("PVINA"))), 121);
   EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Cui zincat"), std::string::npos);
+}
+
+// The exchange rates on a new data directory whose dictionary knows two
+// currencies: opened from the main menu, two rates added in one run of the
+// repeating form (the second keeps the first one's date until it is typed
+// over), one changed, the date-order table listed to the screen, one
+// deleted. The directory is started as it was made, without --upgrade.
+TEST_F(Terminal, RatesAddedChangedListedToTheScreenAndDeleted) {
+  newDataDirectory();
+  {
+    // The currencies, written with the dictionary's index kept up to date.
+    dbf::Table d(dir + "/data/DICT.DBF", dbf::OpenOptions{false, false});
+    const size_t rub = size_t(d.fieldIndex("RUB")), term = size_t(d.fieldIndex("TERM"));
+    d.openIndex(dir + "/data/DICT1.NTX",
+                [rub, term](dbf::Table& t) { return std::string(t.getString(rub)) + std::string(t.getString(term)); });
+    for (const char* cur : {"EUR", "USD"}) {
+      d.appendBlank();
+      d.putString(rub, "Moneda");
+      d.putString(term, cur);
+      d.putNumber(size_t(d.fieldIndex("LUNG")), 3);
+      d.putLogical(size_t(d.fieldIndex("UPPER")), true);
+    }
+    d.close();
+  }
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(barTo("Cataloage", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Cursuri de schimb", kWait)) << screen();
+  ASSERT_TRUE(type("Up Up Enter")) << screen();
+  ASSERT_TRUE(waitFor("Curs reevaluare", kWait)) << screen();
+
+  // Added: a rate of the 2nd of January, then one of the 16th; dates are
+  // typed with two-digit years, and every field wants its Enter.
+  ASSERT_TRUE(choose("Adaugare", "Adaugare curs operatie")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE CURS DE SCHIMB OPERATIE", kWait)) << screen();
+  ASSERT_TRUE(type("C-y 020126 Enter EUR Enter 4.97 Enter")) << screen();
+  ASSERT_TRUE(waitFor("Data:    02/01/26", kWait)) << screen();
+  ASSERT_TRUE(type("C-y 160126 Enter USD Enter 4.6 Enter")) << screen();
+  ASSERT_TRUE(waitFor("Data:    16/01/26", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("ADAUGARE CURS DE SCHIMB")) << screen();
+  // The pull-down is whole over the table the adds repainted.
+  ASSERT_TRUE(waitFor("Preluare curs reevaluare de la BNR", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Preluare curs reevaluare de la BNR")) << screen();
+  ASSERT_TRUE(waitFor("2026.01.16\u2502USD   \u2502   4.600000", kWait)) << screen();
+
+  // Changed: the rate of the row the cursor is on, the latest.
+  ASSERT_TRUE(choose("Modificare", "Modificare curs operatie", "Left")) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE CURS DE SCHIMB OPERATIE", kWait)) << screen();
+  ASSERT_TRUE(type("C-y 4.65 Enter")) << screen();
+  ASSERT_TRUE(term.waitGone("MODIFICARE CURS DE SCHIMB", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Modificare curs reevaluare")) << screen();
+  ASSERT_TRUE(waitFor("2026.01.16\u2502USD   \u2502   4.650000", kWait)) << screen();
+
+  // The date-order table to the screen: a row a date, EUR not set on the
+  // 16th, and the closing row with the rates in force.
+  ASSERT_TRUE(choose("Listare selectiva", "Cursuri de operatie")) << screen();
+  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
+  ASSERT_TRUE(type("End")) << screen();
+  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
+  ASSERT_TRUE(type("Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("4.970000  4.650000", kWait)) << screen();
+  const int day = term.waitForLine("16/01/26");
+  ASSERT_GE(day, 0) << screen();
+  EXPECT_NE(lines()[size_t(day)].find("-      4.650000"), std::string::npos) << screen();
+  EXPECT_NE(lines()[size_t(day - 1)].find("02/01/26     4.970000     -"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("4.970000  4.650000")) << screen();
+
+  // Deleted: the changed rate, the row the cursor stayed on through the listing.
+  ASSERT_TRUE(choose("Stergere", "individuala", "Left")) << screen();
+  ASSERT_TRUE(answer("Stergeti", "D")) << screen();
+  ASSERT_TRUE(escapeFrom("individuala")) << screen();
+  ASSERT_TRUE(waitFor("2026.01.02\u2502EUR", kWait)) << screen();
+  EXPECT_EQ(screen().find("4.650000"), std::string::npos) << screen();
+
+  // Back to the menu, and the end.
+  ASSERT_TRUE(escapeFrom("Curs reevaluare")) << screen();
+  ASSERT_TRUE(barTo("Terminare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+
+  dbf::Table t(dir + "/data/CSCH.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 2u);
+  auto text = [&](const char* f) { return std::string(t.getString(size_t(t.fieldIndex(f)))); };
+  t.goTo(1);
+  EXPECT_FALSE(t.deleted());
+  EXPECT_EQ(text("MONEDA") + text("DATAC"), "EUR20260102");
+  EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("CURS"))), 4.97);
+  t.goTo(2);
+  EXPECT_TRUE(t.deleted());
+  EXPECT_EQ(text("MONEDA") + text("DATAC"), "USD20260116");
+  EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("CURS"))), 4.65);
 }
