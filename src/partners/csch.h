@@ -38,9 +38,10 @@ bool currencyTerm(Runtime& rt, const std::string& code, std::string* ord);
 
 // OP_CSCH: "A" add, "V" bank pages, "E" edit, "D" delete, "H" pick list, else the browse.
 bool opCsch(Runtime& rt, const std::string& mode, const Value& arg);
-// HLP_CSCH
+// HLP_CSCH; without a start key, fromField opens it on the value of the
+// form field or table cell it was called from.
 bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
-             const Value& currency, const Value& startKey, bool revaluation);
+             const Value& currency, const Value& startKey, bool revaluation, bool fromField = true);
 // CSCH_GETBANCI: the pull-down commands of the bank pages; width of the longest name.
 Value cschGetBanci(Runtime& rt, int* width);
 // The pull-down of the bank pages, or the warning that none is configured.

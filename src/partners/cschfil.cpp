@@ -287,7 +287,7 @@ bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
   const std::string mode = xb::upper(modeIn);
   if (mode == "H") {
     const bool rev = arg.isString() && xb::lower(arg.asString()) == "r";
-    return hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), Value(), Value(), rev);
+    return hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), Value(), Value(), rev, false);
   }
   const frame::Entity& e = cschEntity(rt);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
@@ -310,7 +310,7 @@ bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
 }
 
 bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
-             const Value& currency, const Value& startKey, bool revaluation) {
+             const Value& currency, const Value& startKey, bool revaluation, bool fromField) {
   frame::PickList p;
   p.alias = "csch";
   p.title = "Cursuri de schimb";
@@ -329,7 +329,15 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.enter = isBlock || (enterMode.isLogical() && enterMode.asBool());
   // Without an enter mode the list only shows the rates.
   p.enterChooses = !enterMode.isNil();
-  const std::string start = startKey.isString() ? startKey.asString() : cur;
+  // The start key, else the value of the field the list was called from
+  // (a currency, or a currency and a descending date), else the currency.
+  std::string start = startKey.isString() ? startKey.asString() : "";
+  if (start.empty() && fromField) {
+    // Only the currency is upper case: the date part's bytes are DESCEND's.
+    const std::string v(xb::rtrim(frame::callerText(rt)));
+    start = xb::upper(v.substr(0, 3)) + (v.size() > 3 ? v.substr(3) : "");
+  }
+  if (xb::alltrim(start).empty()) start = cur;
   p.position = [start](dbf::Table& t) {
     t.setOrder(1);
     if (!start.empty()) t.seek(start, true);

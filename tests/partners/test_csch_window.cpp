@@ -3,6 +3,7 @@
 // date order as a table of the rates in force; the pick list's keys.
 #include <sstream>
 
+#include "console/getfield.h"
 #include "fixture.h"
 #include "partners/csch.h"
 #include "xbase/dates.h"
@@ -218,6 +219,29 @@ TEST_F(RatesWindow, ThePickListsKeysFollowItsEnterMode) {
   run("HLP_CSCH(5, 10, 20, .T.)", "{Alt-A}{Ctrl-Y}16012024EUR5.01{Enter}{Esc}{Esc}{Esc}");
   EXPECT_EQ(typedAhead(rt), "");
   EXPECT_EQ(stored().back(), "EUR 20240116 5.010000 0.000000");
+}
+
+// Called by F1 from a form field without a start key, the list opens on
+// the field's value (a currency: its latest rate); a start key comes first.
+TEST_F(RatesWindow, ThePickListOpensOnTheCallingFieldsValue) {
+  rates({{"EUR", "20240102", 4.97, 0}, {"USD", "20240103", 4.5, 0}, {"USD", "20240110", 4.55, 0}});
+  struct Case {
+    Value field;
+    const char* args;
+    std::string typed;
+  } cases[] = {
+      {Value::string("usd"), "", "^ 4.550000|"},
+      {Value::string("USD"), ", NIL, 'EUR'", "^ 4.970000|"},
+      {Value::number(4.5, 0, 6), "", "^ 4.970000|"},  // a rate field gives no place: the first row
+  };
+  for (auto& c : cases) {
+    rt.declarePublic("T_FIELD", c.field);
+    con::GetPtr g = con::GetField::make(rt, 1, 1, ev("{|x| IIF(x == NIL, T_FIELD, T_FIELD := x)}"), "T_FIELD", "");
+    con::readState(rt).active = g;
+    run(std::string("HLP_CSCH(5, 10, 20, {|| STR(CURS, 9, 6) + CHR(13)}") + c.args + ")", "{Enter}");
+    con::readState(rt).active = nullptr;
+    EXPECT_EQ(typedAhead(rt), c.typed) << c.args;
+  }
 }
 
 }  // namespace
