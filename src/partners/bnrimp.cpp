@@ -418,18 +418,22 @@ bool cschBnrOpe(Runtime& rt) {
           log.error(at + ":" + m);
           continue;
         }
+        bool written = true;
         if (const uint32_t row = findRow(t, cur, day)) {
           t.goTo(row);
           const double old = number(t, "CURS");
           if (std::fabs(old - rate) > 5e-7) {
             log.warning(at + ":Modificare curs de operatie    din " + rateText(old) + " in " + rateText(rate));
-            if (!rewrite(rt, t, row, rate, std::nullopt, title)) log.error(at + ":Modificare nereusita");
+            written = rewrite(rt, t, row, rate, std::nullopt, title);
+            if (!written) log.error(at + ":Modificare nereusita");
           }
         } else if (std::fabs(rate - previous) > 5e-7) {
           log.line("    " + at + ":Adaugare curs de operatie " + rateText(rate));
-          if (!addRow(rt, t, cur, day, rate, 0, title)) log.error(at + ":Adaugare nereusita");
+          written = addRow(rt, t, cur, day, rate, 0, title);
+          if (!written) log.error(at + ":Adaugare nereusita");
         }
-        previous = rate;
+        // Only a day without error moves the rate the next day is compared with.
+        if (written) previous = rate;
       }
     }
     frame::logUnlock(rt);

@@ -57,6 +57,10 @@ void cschDeleteSelected(Runtime& rt);
 void cschList(Runtime& rt, bool revaluation);
 
 const frame::Entity& cschEntity(Runtime& rt, bool revaluation = false);
+// The operation form as the delete shows it: both rates, no advice line.
+const frame::Entity& cschDeleteEntity(Runtime& rt);
+// CSCH_ALL: the rates window over the tables open, in date order on the latest rate.
+void cschAll(Runtime& rt);
 
 void registerRates(Runtime& rt);
 

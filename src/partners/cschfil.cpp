@@ -33,7 +33,7 @@ namespace key = con::key;
 namespace {
 
 struct CschState {
-  frame::Entity operation, revaluation;
+  frame::Entity operation, revaluation, removal;
   bool built = false;
 };
 
@@ -106,6 +106,13 @@ bool rateCheck(Runtime& rt, const Value& v, bool revaluation) {
   return true;
 }
 
+// The currencies of the dictionary, the one chosen typed with an Enter.
+void currencyList(Runtime& rt) {
+  helpDict(rt, frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4),
+                               frame::block(rt, "{|t| TRIM(t) + CHR(13)}"), str(kCurrencyRubric), str(""),
+                               Value::logical(true)}));
+}
+
 void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
   e.alias = "csch";
   e.prefix = "CSCH";
@@ -140,11 +147,7 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
     rt.setVar("CSCH_MONEDA", v);
     return freeRow(rt);
   };
-  cur.f1 = [](Runtime& rt) {
-    helpDict(rt, frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4),
-                                 frame::block(rt, "{|t| TRIM(t) + CHR(13)}"), str(kCurrencyRubric), str(""),
-                                 Value::logical(true)}));
-  };
+  cur.f1 = currencyList;
   frame::EntityField rate{revaluation ? "CURSREV" : "CURS", 1, 31, "=", 29, "99.999999", "4314"};
   rate.valid = [revaluation](Runtime& rt, const Value& v) { return rateCheck(rt, v, revaluation); };
   rate.when = [](Runtime& rt) {
@@ -180,11 +183,7 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
   };
   dateCol.f1 = [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), ""); };
   EntityColumn curCol{"Moneda", "MONEDA", "", "", Match::Begins, 1};
-  curCol.f1 = [](Runtime& rt) {
-    helpDict(rt, frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4),
-                                 frame::block(rt, "{|t| TRIM(t) + CHR(13)}"), str(kCurrencyRubric), str(""),
-                                 Value::logical(true)}));
-  };
+  curCol.f1 = currencyList;
   e.columns = {dateCol,
                curCol,
                {"Curs operatie", "CURS", "9999.999999", "", Match::Number},
@@ -199,6 +198,13 @@ CschState& built(Runtime& rt) {
     s.built = true;
     buildEntity(rt, s.operation, false);
     buildEntity(rt, s.revaluation, true);
+    // The delete form shows both rates and no advice line.
+    s.removal = s.operation;
+    s.removal.fields.pop_back();
+    s.removal.fields.push_back({"", 1, 0, "/", 45});
+    s.removal.fields.push_back({"CURSREV", 1, 47, "", 1, "99.999999", frame::kDisplayField});
+    s.removal.fields.push_back({"", 1, 0, "LEI", 57});
+    s.removal.formHeight = 7;
   }
   return s;
 }
@@ -242,6 +248,20 @@ std::vector<frame::EntityCommand> barCommands(Runtime& rt) {
 const frame::Entity& cschEntity(Runtime& rt, bool revaluation) {
   CschState& s = built(rt);
   return revaluation ? s.revaluation : s.operation;
+}
+
+const frame::Entity& cschDeleteEntity(Runtime& rt) { return built(rt).removal; }
+
+void cschAll(Runtime& rt) {
+  const frame::Entity& e = cschEntity(rt);
+  frame::Entity browse = e;
+  browse.commands = barCommands(rt);
+  browse.startRow = [](Runtime& rt) { return frame::console(rt).maxrow() - 13; };
+  // In date order, on the latest row.
+  dbf::Table& t = frame::entityTable(rt, e);
+  t.setOrder(2);
+  t.goBottom();
+  frame::entityBrowse(rt, browse);
 }
 
 Value cschGetBanci(Runtime& rt, int* width) {
@@ -298,14 +318,7 @@ bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
     if (mode == "V") return cschBankPages(rt);
     if (mode == "E") return cschEdit(rt, false);
     if (mode == "D") return cschDelete(rt);
-    frame::Entity browse = e;
-    browse.commands = barCommands(rt);
-    browse.startRow = [](Runtime& rt) { return frame::console(rt).maxrow() - 13; };
-    // In date order, on the latest row.
-    dbf::Table& t = frame::entityTable(rt, e);
-    t.setOrder(2);
-    t.goBottom();
-    frame::entityBrowse(rt, browse);
+    cschAll(rt);
   });
 }
 
@@ -319,8 +332,10 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.bottom = bottom;
   const std::string cur = currency.isString() ? std::string(xb::rtrim(xb::upper(currency.asString()))) : "";
   // Given a currency, the list shows only its rates and opens on their dates.
-  p.columns = {{"Mon", "MONEDA", "", frame::kPrefixMatch, num(1), cur},
-               {"   Data   ", "LEFT(DTOS(DATAC), 4) + '.' + SUBSTR(DTOS(DATAC), 5, 2) + '.' + RIGHT(DTOS(DATAC), 2)"},
+  // F1 on the filters: the currencies of the dictionary, the calendar.
+  p.columns = {{"Mon", "MONEDA", "", frame::kPrefixMatch, num(1), cur, "C", currencyList},
+               {"   Data   ", "LEFT(DTOS(DATAC), 4) + '.' + SUBSTR(DTOS(DATAC), 5, 2) + '.' + RIGHT(DTOS(DATAC), 2)",
+                "", "", Value(), "", "C", [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), ""); }},
                {"Curs oper", "CURS", "99.999999"}};
   if (revaluation) p.columns.push_back({"Curs reev", "CURSREV", "@Z 99.999999"});
   p.startColumn = cur.empty() ? 1 : 2;
@@ -406,6 +421,40 @@ void registerRates(Runtime& rt) {
   });
   reg("RUND", [](Runtime& rt, xb::Args& a) {
     shell::wwwRund(rt, a.str(0));
+    return Value::logical(true);
+  });
+  // The record routines; the window, its forms and its commands for the
+  // tables the caller has open.
+  frame::registerEntityRoutines(
+      rt, "CSCH", [](Runtime& rt) -> const frame::Entity& { return cschEntity(rt); }, false);
+  auto op = [](Runtime& rt) {
+    Value v = rt.getVarOr("X_OPER");
+    return v.isString() && !v.asString().empty() ? char(xb::upper(v.asString())[0]) : 'V';
+  };
+  reg("CSCH_GETS", [op](Runtime& rt, xb::Args&) {
+    const char o = op(rt);
+    return Value::logical(frame::runEntityForm(rt, o == 'D' ? cschDeleteEntity(rt) : cschEntity(rt), o));
+  });
+  reg("CSCH_GETSREV",
+      [op](Runtime& rt, xb::Args&) { return Value::logical(frame::runEntityForm(rt, cschEntity(rt, true), op(rt))); });
+  reg("CSCH_ALL", [](Runtime& rt, xb::Args&) {
+    cschAll(rt);
+    return Value::logical(true);
+  });
+  reg("CSCH_VIEW", [](Runtime& rt, xb::Args&) {
+    cschBankPages(rt);
+    return Value::logical(true);
+  });
+  reg("CSCH_EDIT", [](Runtime& rt, xb::Args&) {
+    cschEdit(rt, false);
+    return Value::logical(true);
+  });
+  reg("CSCH_ADD", [](Runtime& rt, xb::Args&) {
+    cschAdd(rt, false);
+    return Value::logical(true);
+  });
+  reg("CSCH_DELETE", [](Runtime& rt, xb::Args&) {
+    cschDelete(rt);
     return Value::logical(true);
   });
   reg("CSCH_ADDREV", [](Runtime& rt, xb::Args&) {

@@ -58,16 +58,7 @@ void cschAdd(Runtime& rt, bool revaluation) {
 
 void cschEdit(Runtime& rt, bool revaluation) { frame::entityEdit(rt, cschEntity(rt, revaluation)); }
 
-void cschDelete(Runtime& rt) {
-  // The delete form shows both rates.
-  frame::Entity e = cschEntity(rt, false);
-  e.fields.pop_back();  // no advice line
-  e.fields.push_back({"", 1, 0, "/", 45});
-  e.fields.push_back({"CURSREV", 1, 47, "", 1, "99.999999", frame::kDisplayField});
-  e.fields.push_back({"", 1, 0, "LEI", 57});
-  e.formHeight = 7;
-  frame::entityDelete(rt, e);
-}
+void cschDelete(Runtime& rt) { frame::entityDelete(rt, cschDeleteEntity(rt)); }
 
 void cschDeleteSelected(Runtime& rt) {
   std::string answer = "N";

@@ -174,6 +174,24 @@ TEST_F(RatesWindow, TheSelectiveDeleteTakesOnlyTheRowsTheFiltersPass) {
   EXPECT_EQ(stored().size(), 2u);
 }
 
+// The forms by name, as a script calls them over the table it opened: the
+// operation form and the revaluation form, each with its own rate.
+TEST_F(RatesWindow, TheFormsByNameShowTheirOwnRate) {
+  rates({{"EUR", "20240102", 4.97, 4.98}});
+  rt.declarePublic("X_OPER", Value::string("E"));
+  for (const char* f : {"MONEDA", "DATAC", "CURS", "CURSREV", "ORD", "NB_UPD"})
+    rt.declarePublic(std::string("CSCH_") + f, Value());
+  run("Z_USEALIAS('csch'), CSCH_READ(), CSCH_GETS()", "{F12}{Esc}");
+  run("CSCH_GETSREV()", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_TRUE(shown(0, "MODIFICARE CURS DE SCHIMB OPERATIE"));
+  EXPECT_TRUE(shown(0, "EUR =  4.970000 LEI"));
+  EXPECT_TRUE(shown(0, "din ziua bancara precedenta"));
+  EXPECT_TRUE(shown(1, "MODIFICARE CURS DE SCHIMB REEVALUARE"));
+  EXPECT_TRUE(shown(1, "EUR =  4.980000 LEI"));
+  EXPECT_TRUE(shown(1, "din ziua bancara respectiva"));
+}
+
 // The keys the pick list typed ahead: "^" for the key that clears the field, "|" for Enter.
 std::string typedAhead(xb::Runtime& rt) {
   std::string out;
@@ -215,6 +233,12 @@ TEST_F(RatesWindow, ThePickListsKeysFollowItsEnterMode) {
   EXPECT_TRUE(shown(1, "Vizualizare cursuri de schimb"));
   EXPECT_FALSE(shown(1, "Adaugare curs de schimb"));
   EXPECT_TRUE(shown(2, "Adaugare curs de schimb"));
+  // F1 on the currency column: the currencies of the dictionary.
+  run("HLP_CSCH(5, 10, 20, .T.)", "{F1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 4u);
+  EXPECT_TRUE(shown(3,
+                    "Moneda\xB3"
+                    "Denumire"));
   // Alt A adds a rate; the list goes on over the table with it.
   run("HLP_CSCH(5, 10, 20, .T.)", "{Alt-A}{Ctrl-Y}16012024EUR5.01{Enter}{Esc}{Esc}{Esc}");
   EXPECT_EQ(typedAhead(rt), "");
