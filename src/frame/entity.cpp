@@ -285,6 +285,7 @@ EntityBuffer::EntityBuffer(Runtime& rt, const Entity& e, char op) : frame_(rt) {
     for (size_t f = 0; f < t.fieldCount(); ++f) rt.declarePrivate(bufferVar(e, t.field(f).name), Value());
   }
   for (auto& v : e.extraVars) rt.declarePrivate(v, Value());
+  if (e.supplementary.row >= 0) rt.declarePrivate(e.prefix + "_CS", Value());
 }
 
 dbf::Table& entityTable(Runtime& rt, const Entity& e) {
@@ -303,6 +304,7 @@ void entityRead(Runtime& rt, const Entity& e) {
     t.goTo(t.recno());
     if (storedVersion(t) == before) break;
   }
+  readSupplementary(rt, e);
   if (e.afterRead) e.afterRead(rt);
 }
 
@@ -335,11 +337,13 @@ void entityInit(Runtime& rt, const Entity& e, bool copy) {
     }
   }
   setBuffer(rt, e, "NB_UPD", num(0));
+  if (!copy || !hasRecord(rt, e)) readSupplementary(rt, e);
   if (e.init) e.init(rt, copy);
   if (e.afterRead) e.afterRead(rt);
 }
 
 void entityWrite(Runtime& rt, const Entity& e) {
+  storeSupplementary(rt, e);
   dbf::Table& t = entityTable(rt, e);
   const int vf = versionField(t);
   if (vf >= 0) xdb::putFieldValue(rt, t, size_t(vf), bufferValue(rt, e, "NB_UPD"));
@@ -351,6 +355,9 @@ void entityWrite(Runtime& rt, const Entity& e) {
   }
   if (e.afterWrite) e.afterWrite(rt, t);
 }
+
+// entity_supplementary.cpp
+void keepFormPlace(Runtime& rt, const Entity& e, const EntityFormPlace& place);
 
 namespace {
 struct ResumeAt {
@@ -400,8 +407,11 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   // the screen asked for (a row below the frame is drawn over the screen behind).
   int lastRow = 0;
   for (const EntityField& f : e.fields) lastRow = std::max(lastRow, f.row);
-  const int height = std::min(std::max(e.formHeight, lastRow + 5), c.maxrow());
+  int yielded = 0;
+  const int height =
+      placeSupplementary(rt, e, op, items, std::min(std::max(e.formHeight, lastRow + 5), c.maxrow()), named, &yielded);
   const int top = e.formTop >= 0 ? e.formTop : wTop(rt, height), left = wLeft(rt, width);
+  keepFormPlace(rt, e, {top, left, yielded});
   Window w =
       newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
                    str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
@@ -541,12 +551,12 @@ EntityCommand leaveCommand() {
 
 namespace {
 
-Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c) {
+Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c, bool inPulldown = false) {
   if (c.leave) return block(rt, "{|| .F.}");
   auto fn = c.action;
   auto ends = c.endsBrowse;
   const bool onRecord = c.onRecord;
-  return nativeBlock(rt, [&e, fn, ends, onRecord](Runtime& rt) {
+  return nativeBlock(rt, [&e, fn, ends, onRecord, inPulldown](Runtime& rt) {
     const int area = xdb::workAreas(rt).currentArea();
     if (fn && (!onRecord || hasRecord(rt, e))) {
       // Each command's buffer and messages are its own.
@@ -554,7 +564,13 @@ Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c) {
       fn(rt);
     }
     xdb::workAreas(rt).selectArea(area);
-    return Value::logical(!(ends && ends(rt)));
+    const bool leave = ends && ends(rt);
+    if (leave && inPulldown) {
+      // A pull-down stays open after its command: its Esc, then the bar's, end the browse.
+      console(rt).push_key(key::Esc);
+      console(rt).push_key(key::Esc);
+    }
+    return Value::logical(!leave);
   });
 }
 
@@ -581,28 +597,35 @@ Value matchBlock(Runtime& rt, Match m) {
 
 }  // namespace
 
+Value entityColumn(Runtime& rt, const EntityColumn& c) {
+  // A column made elsewhere is copied: the window writes its filter into it.
+  if (c.built.isArray()) {
+    Value copy = Value::newArray();
+    copy.arrayPtr()->items = c.built.arrayPtr()->items;
+    return copy;
+  }
+  Value value;
+  if (c.compute) {
+    auto fn = c.compute;
+    value = nativeBlock(rt, [fn](Runtime& rt) { return fn(rt); });
+  } else {
+    value = block(rt, "{|| " + c.value + "}");
+  }
+  Value f1;
+  if (c.f1) {
+    auto fn = c.f1;
+    f1 = nativeBlock(rt, [fn](Runtime& rt) {
+      fn(rt);
+      return Value();
+    });
+  }
+  return newFColumn(rt, str(c.heading), value, str(c.picture), str(c.kind), matchBlock(rt, c.match), str(c.filter),
+                    c.order >= 0 ? num(c.order) : Value(), f1, Value());
+}
+
 Value entityColumns(Runtime& rt, const Entity& e) {
   Value cols = Value::newArray();
-  for (const EntityColumn& c : e.columns) {
-    Value value;
-    if (c.compute) {
-      auto fn = c.compute;
-      value = nativeBlock(rt, [fn](Runtime& rt) { return fn(rt); });
-    } else {
-      value = block(rt, "{|| " + c.value + "}");
-    }
-    Value f1;
-    if (c.f1) {
-      auto fn = c.f1;
-      f1 = nativeBlock(rt, [fn](Runtime& rt) {
-        fn(rt);
-        return Value();
-      });
-    }
-    cols.arrayPtr()->items.push_back(newFColumn(rt, str(c.heading), value, str(c.picture), str(c.kind),
-                                                matchBlock(rt, c.match), str(c.filter),
-                                                c.order >= 0 ? num(c.order) : Value(), f1, Value()));
-  }
+  for (const EntityColumn& c : e.columns) cols.arrayPtr()->items.push_back(entityColumn(rt, c));
   return cols;
 }
 
@@ -620,9 +643,9 @@ void entityBrowse(Runtime& rt, const Entity& e) {
     if (!cmd.items.empty()) {
       action = Value::newArray();
       for (const EntityCommand& i : cmd.items)
-        action.arrayPtr()->items.push_back(
-            newPullCommand(str(i.text), i.text.empty() ? block(rt, "{|| Z_BEEPKEY(), .T.}") : commandAction(rt, e, i),
-                           Value(), Value()));
+        action.arrayPtr()->items.push_back(newPullCommand(
+            str(i.text), i.text.empty() ? block(rt, "{|| Z_BEEPKEY(), .T.}") : commandAction(rt, e, i, true), Value(),
+            Value()));
     } else {
       action = commandAction(rt, e, cmd);
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct EntityColumn {
   std::function<void(Runtime&)> f1 = {};
   std::string filter = {};                      // filter text the browse opens with
   std::function<Value(Runtime&)> compute = {};  // value computed in C++ instead of the expression
+  Value built = {};                             // a table-window column made elsewhere, taken as it is
 };
 
 // A command of the browse's bar; with items it opens a pull-down.
@@ -93,6 +95,19 @@ struct EntityRelated {
   std::function<std::string(Runtime&)> key;    // from the buffer; blank: nothing related
   std::string versionVar;                      // holds the related record's version when it was read
   std::function<bool(Runtime&)> applies = {};  // when given and false, nothing related
+};
+
+// The supplementary fields of the entity's table (those after NB_UPD) in
+// its form: their descriptors, with the values of the operation under way,
+// are the buffer variable <prefix>_CS, read and written with the record.
+struct EntitySupplementary {
+  int row = -1;    // the form row of the first; -1: the entity leaves them alone
+  int growth = 1;  // the form grows by these rows and one a field
+  // Whether the form of an operation shows them (default: always).
+  std::function<bool(Runtime&, char op)> shown = {};
+  // Shown texts of the form (their ids, the lowest first) that give their
+  // rows up when the fields need room; the fields then start that much higher.
+  std::vector<std::string> yielding = {};
 };
 
 struct Entity {
@@ -170,6 +185,7 @@ struct Entity {
   // The record's name in the pick list's operation keys ("Alt V      - Vizualizare " + this);
   // empty: the pick list offers no operations.
   std::string pickWhat;
+  EntitySupplementary supplementary;
 };
 
 // The buffer variable of a field.
@@ -210,6 +226,38 @@ bool entityKeyTaken(Runtime& rt, const Entity& e, const std::string& key);
 
 // The browse columns of the description.
 Value entityColumns(Runtime& rt, const Entity& e);
+// One of them as a table-window column.
+Value entityColumn(Runtime& rt, const EntityColumn& c);
+
+// Supplementary fields (entity_supplementary.cpp). The entity's table is open.
+// Whether it has any.
+bool entityHasSupplementary(Runtime& rt, const Entity& e);
+// The browse columns of its supplementary fields.
+std::vector<EntityColumn> supplementaryColumnsOf(Runtime& rt, const Entity& e);
+// Drops columns, priority 1 first (0 stays), until the rest fit the screen.
+void fitColumns(Runtime& rt, std::vector<EntityColumn>& columns, std::vector<int> priorities);
+// The columns of a browse view of the supplementary fields: the given ones
+// (each with its priority), then the supplementary fields', fitted.
+std::vector<EntityColumn> supplementaryView(Runtime& rt, const Entity& e, std::vector<EntityColumn> columns,
+                                            std::vector<int> priorities);
+// A pick list's further columns: the supplementary fields whose headings
+// the names give (the HLP_COL parameter of its section), while they fit.
+void pickSupplementary(PickList& p, const Value& names);
+// Where the entity's last form was built: its top left corner and the
+// rows its yielding texts gave up to the supplementary fields.
+struct EntityFormPlace {
+  int top = 0, left = 0, yielded = 0;
+};
+EntityFormPlace lastFormPlace(Runtime& rt, const Entity& e);
+// The descriptors of the buffer, with the values of the buffer's fields.
+void readSupplementary(Runtime& rt, const Entity& e);
+// The descriptors' values into the buffer variables of their fields.
+void storeSupplementary(Runtime& rt, const Entity& e);
+// The form's items of the supplementary fields, for an operation, into
+// items (the yielding ones among the named taken out, their rows counted
+// in yielded); returns the height the form then needs (given its own).
+int placeSupplementary(Runtime& rt, const Entity& e, char op, const Value& items, int height,
+                       std::map<std::string, Value>& named, int* yielded);
 
 // The open routine: opens the tables, tests access, runs body, closes.
 bool entityOpen(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& body);

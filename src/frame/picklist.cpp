@@ -92,6 +92,10 @@ bool pickFrom(Runtime& rt, const PickList& p) {
     cols.arrayPtr()->items.push_back(newFColumn(rt, str(c.heading), block(rt, "{|| " + c.value + "}"), str(c.picture),
                                                 str(c.kind), match, str(c.filter), c.order, f1, Value()));
   }
+  if (p.moreColumns) {
+    xdb::workAreas(rt).selectArea(n);
+    p.moreColumns(rt, cols);
+  }
   Value sel = Value::newArray(fileWinSel::Count);
   setElement(sel, fileWinSel::Area, num(n));
   setElement(sel, fileWinSel::Column, num(p.startColumn));

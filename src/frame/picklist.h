@@ -76,6 +76,8 @@ struct PickList {
   std::vector<PickKey> keys;                     // operations on the current row
   // A choice this refuses sounds the invalid-key signal and the list stays open.
   std::function<bool(Runtime&, dbf::Table&)> acceptable;
+  // Appends further table-window columns once the table is open and selected.
+  std::function<void(Runtime&, const Value& columns)> moreColumns;
 };
 
 // Opens the table (given back as it was afterwards), runs the list and types

@@ -153,8 +153,9 @@ Value infoText(Runtime& rt, const char* var) { return rt.getVarOr(var, str(""));
 // The code is checked by the dictionary's own routine. Without it there is
 // nothing to check against, and the code is accepted.
 bool inDictionary(Runtime& rt, const Value& value, const std::string& rubric, int codeLen) {
-  if (!rt.hasFunction(up::VF_DICT)) return true;
   std::string code = textOf(value);
+  // A field left blank names no code (a field the installation added to records that had none).
+  if (!rt.hasFunction(up::VF_DICT) || xb::alltrim(code).empty()) return true;
   if (codeLen > 0) {
     // An upper-case rubric's field may be wider than its codes: the code is its leading part.
     code = std::string(xb::rtrim(code));

@@ -1,4 +1,5 @@
 #include "partners/codes.h"
+#include "partners/screens.h"
 
 #include <cctype>
 #include <cmath>
@@ -244,10 +245,7 @@ void registerCodes(Runtime& rt) {
     a.set(4, Value::string(r.message));
     return Value::logical(r.message.empty());
   });
-  reg("PART_CSUPL", [](Runtime& rt, xb::Args&) {
-    Value v = rt.getVarOr("Z_CAMPSUPL");
-    return Value::logical(v.isLogical() && v.asBool());
-  });
+  reg("PART_CSUPL", [](Runtime& rt, xb::Args&) { return Value::logical(supplementaryInUse(rt)); });
 }
 
 }  // namespace partners

@@ -284,7 +284,7 @@ bool editFirm(Runtime& rt, char m) {
 }
 
 // The views of the browse, by the first column they show.
-const char* const kViews[] = {" Cod       ", "  Cod fiscal", "  Coduri    "};
+const char* const kViews[] = {" Cod       ", "  Cod fiscal", "  Coduri    ", "  Campuri suplimentare"};
 
 std::vector<frame::EntityColumn> firmColumns(Runtime& rt, int view) {
   using frame::Match;
@@ -307,6 +307,9 @@ std::vector<frame::EntityColumn> firmColumns(Runtime& rt, int view) {
       return {fiscal, name, code, locality};
     case 3:
       return {code, kind, fiscal, reg, receivable, payable};
+    case 4:
+      // The firm's own columns give way to the supplementary ones: the kind first, the name last.
+      return frame::supplementaryView(rt, firmEntity(rt), {code, name, fiscal, locality, kind}, {0, 4, 3, 2, 1});
     default:
       return {code, name, kind, locality};
   }
@@ -329,6 +332,7 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.formHeight = 19;
   e.access = [](Runtime& rt, const Value& op) { return screenAccess(rt, op); };
   addFirmFields(e, 'F');
+  e.supplementary = partnerSupplementary(16);
   e.accept = acceptFirm;
   // The forms check the firm they show (the code is not yet the firm's when
   // adding, nor any more when deleting) and run the installation's operations.
@@ -397,6 +401,7 @@ void buildFirms(Runtime& rt, FirmState& s) {
   o.fields.push_back({"", 10, 0, "Observatii:", 1});
   o.formHeight = frame::console(rt).maxrow();
   o.accept = {};
+  o.supplementary = {};
   frame::Entity& b = s.banks;
   b = o;
   b.fields.clear();
@@ -451,7 +456,8 @@ FirmState& firms(Runtime& rt) {
 void firmBrowse(Runtime& rt) {
   FirmState& s = firms(rt);
   const bool views = hasFiscalIndex(frame::entityTable(rt, s.firm));
-  if (!views) s.view = 1;
+  const int count = frame::entityHasSupplementary(rt, s.firm) ? 4 : 3;
+  if (!views || s.view > count) s.view = 1;
   for (;;) {
     frame::Entity b = s.firm;
     b.columns = firmColumns(rt, s.view);
@@ -460,7 +466,7 @@ void firmBrowse(Runtime& rt) {
     if (views) {
       frame::EntityCommand window{"Fereastra"};
       window.onRecord = false;
-      for (int v = 1; v <= 3; ++v) {
+      for (int v = 1; v <= count; ++v) {
         std::string text = kViews[v - 1];
         if (v == s.view) text[0] = '\x10';
         frame::EntityCommand item{text, [v, &chosen](Runtime&) { chosen = v; }, {}, false};
@@ -714,6 +720,8 @@ bool hlpFirm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   if (check) rt.setVar("ZCIF_DATA", date.isDate() ? date : str(""));
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "F-" : "");
   p.order = ordered ? 2 : 1;
+  p.startColumn = 2;
+  pickHlpColumns(rt, p, "FIRME");
   p.keys.push_back(nameOrderKey(kFirmName, 2));
   firmPickKeys(rt, p, "Copiere firma");
   const bool chosen = frame::pickFrom(rt, p);

@@ -140,6 +140,9 @@ void buildPer(Runtime& rt, PerState& s) {
   e.fields.push_back({"EMAIL", 10, 18, "E-mail:", 1});
   e.fields.push_back({"", 11, 0, "Observatii:", 1});
   addNotes(e, {14, 19, 7, 50}, 12, 15, 1, "Modificati ?", "PER_OBSL");
+  // Below the notes, which give up to four of their last rows when the fields need them.
+  e.supplementary = partnerSupplementary(21);
+  e.supplementary.yielding = {"OBS_6", "OBS_5", "OBS_4", "OBS_3"};
   auto notesRead = e.afterRead;
   e.afterRead = [notesRead](Runtime& rt) {
     readFirm(rt, var(rt, "PER_CODFIRMA"));
@@ -239,6 +242,39 @@ PerState& persons(Runtime& rt) {
   return s;
 }
 
+// The browse; with supplementary fields its views under "Fereastra ": the
+// browse opens again in the view chosen.
+void perBrowse(Runtime& rt, const frame::Entity& base) {
+  const bool views = frame::entityHasSupplementary(rt, base);
+  int view = 1;
+  for (;;) {
+    frame::Entity b = base;
+    int chosen = 0;
+    if (views) {
+      // The person's own columns give way to the supplementary ones: the job title first, the name last.
+      if (view == 2) b.columns = frame::supplementaryView(rt, base, base.columns, {0, 4, 3, 2, 1});
+      frame::EntityCommand window{"Fereastra "};
+      window.onRecord = false;
+      const char* const texts[] = {" Nume, localitate, functia", "  Campuri suplimentare    "};
+      for (int v = 1; v <= 2; ++v) {
+        std::string text = texts[v - 1];
+        if (v == view) text[0] = '\x10';
+        frame::EntityCommand item{text, [v, &chosen](Runtime&) { chosen = v; }, {}, false};
+        item.endsBrowse = [v, view](Runtime&) { return v != view; };
+        window.items.push_back(item);
+      }
+      for (frame::EntityCommand& c : b.commands) {
+        if (c.text == "Listare selectiva ") c.text = "Listare sel. ";
+        if (c.leave) c.text = "Esc-rev.";
+      }
+      b.commands.insert(b.commands.begin(), window);
+    }
+    frame::entityBrowse(rt, b);
+    if (!chosen || chosen == view) break;
+    view = chosen;
+  }
+}
+
 }  // namespace
 
 const frame::Entity& perEntity(Runtime& rt) { return persons(rt).per; }
@@ -287,7 +323,7 @@ bool opPer(Runtime& rt, const std::string& modeIn, const std::string& arg) {
       } else {
         t.goTop();
       }
-      frame::entityBrowse(rt, *e);
+      perBrowse(rt, *e);
     }
   });
 }
@@ -306,6 +342,7 @@ bool hlpPer(Runtime& rt, const Value& top, const Value& left, const Value& botto
   e.pickWhat = "persoana";
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, partnerMode ? "P-" : "");
   p.order = 2;
+  pickHlpColumns(rt, p, "PERSOANE");
   p.keys.push_back(nameOrderKey("       Nume si prenume        ", 2));
   pickOperations(rt, p, e, "VEA", "F10        - Meniu ");
   return frame::pickFrom(rt, p);
@@ -320,6 +357,11 @@ void registerPersons(Runtime& rt) {
   });
   frame::registerEntityRoutines(rt, "PER", perEntity);
   frame::registerEntityOperations(rt, "PER", perEntity);
+  // The browse of the pattern, with the views of the supplementary fields.
+  rt.replaceFunction("PER_ALL", [](Runtime& rt, xb::Args&) {
+    perBrowse(rt, perEntity(rt));
+    return Value::logical(true);
+  });
   reg("PER_PRINT", [](Runtime& rt, xb::Args& a) {
     if (a.integer(0, 1) == 2)
       perCompleteList(rt);

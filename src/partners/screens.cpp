@@ -54,6 +54,22 @@ bool hlpColShown(Runtime& rt, const std::string& section, const std::string& nam
   return false;
 }
 
+bool supplementaryInUse(Runtime& rt) {
+  const Value v = rt.getVarOr("Z_CAMPSUPL");
+  return v.isLogical() && v.asBool();
+}
+
+frame::EntitySupplementary partnerSupplementary(int row) {
+  frame::EntitySupplementary s;
+  s.row = row;
+  s.shown = [](Runtime& rt, char op) { return op == 'V' || supplementaryInUse(rt); };
+  return s;
+}
+
+void pickHlpColumns(Runtime& rt, frame::PickList& p, const std::string& section) {
+  frame::pickSupplementary(p, shell::ops::readHlpCol(rt, section, "HLP_COL"));
+}
+
 frame::PickKey nameOrderKey(const std::string& heading, int order) {
   auto toggle = [heading, order](Runtime& rt, const Value& window) {
     frame::Window w(window);
@@ -85,14 +101,6 @@ char currentOp(Runtime& rt) {
 
 namespace {
 
-// The form's top left corner as the pattern places it.
-std::pair<int, int> formCorner(Runtime& rt, const frame::Entity& e) {
-  con::Console& c = frame::console(rt);
-  const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
-  const int height = std::min(e.formHeight, c.maxrow());
-  return {frame::wTop(rt, height), frame::wLeft(rt, width)};
-}
-
 std::string notesLine(Runtime& rt, const frame::Entity& e, int width, int line) {
   const std::string text =
       frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS").asString() : std::string();
@@ -106,13 +114,14 @@ std::string notesLine(Runtime& rt, const frame::Entity& e, int width, int line) 
 }  // namespace
 
 bool editNotes(Runtime& rt, const frame::Entity& e, const NotesPlace& place, bool edit) {
-  auto [top, left] = formCorner(rt, e);
-  const int r0 = top + 1 + place.row, c0 = left + 1 + place.col;
-  frame::Window w =
-      output::newMemo(rt, str(edit ? "E" : "V"), num(r0 - 1), num(c0 - 1), num(r0 + place.height),
-                      num(c0 + place.width), str("Observatii"), str("GET"),
-                      frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS") : str(""),
-                      frame::arrayOf({Value(), Value(), Value(), Value(), num(place.width)}));
+  // Over the form as the pattern placed it, less the rows its supplementary fields took.
+  const frame::EntityFormPlace form = frame::lastFormPlace(rt, e);
+  const int r0 = form.top + 1 + place.row, c0 = form.left + 1 + place.col;
+  const int height = std::max(1, place.height - form.yielded);
+  frame::Window w = output::newMemo(
+      rt, str(edit ? "E" : "V"), num(r0 - 1), num(c0 - 1), num(r0 + height), num(c0 + place.width), str("Observatii"),
+      str("GET"), frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS") : str(""),
+      frame::arrayOf({Value(), Value(), Value(), Value(), num(place.width)}));
   Value r = frame::popupWindow(rt, w);
   if (!edit || !(r.isLogical() && r.asBool())) return false;
   frame::setBuffer(rt, e, "OBS", frame::element(w.items(), 1));

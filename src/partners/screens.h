@@ -106,6 +106,16 @@ frame::PickKey nameOrderKey(const std::string& heading, int order);
 // general commands whose code begins with "O" and the table's name.
 frame::PickKey userOperationsKey(const std::string& table);
 
+// PART_CSUPL: the installation uses its supplementary fields in the partner
+// forms (the memvar Z_CAMPSUPL is true).
+bool supplementaryInUse(Runtime& rt);
+// The supplementary fields of a partner form from this row: shown in a
+// view, and in the other forms while the installation uses them.
+frame::EntitySupplementary partnerSupplementary(int row);
+// The columns of a pick list, then the supplementary fields' that the
+// parameter HLP_COL of the section names.
+void pickHlpColumns(Runtime& rt, frame::PickList& p, const std::string& section);
+
 // The trimmed text of a value ("" for anything but text).
 std::string trimmed(const Value& v);
 

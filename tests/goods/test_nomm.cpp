@@ -281,8 +281,8 @@ TEST_F(ArticlesWithoutLots, AreDeletedWithoutLookingForLots) {
 }
 
 TEST_F(Articles, EditingInAPriceViewLeavesOnlyThePricesOpen) {
-  // View 2 (delivery prices in lei): the cursor starts on the lei price.
-  run("OP_NOMM('')", "{Enter}{Down}{Enter}{Enter}{Right}{Right}{Enter}{Ctrl-Y}200{Enter}{Ctrl-W}D{Enter}{Esc}{Esc}");
+  // View 2 (delivery prices in lei), the window open in it at once: the cursor starts on the lei price.
+  run("OP_NOMM('')", "{Enter}{Down}{Enter}{Right}{Right}{Enter}{Ctrl-Y}200{Enter}{Ctrl-W}D{Enter}{Esc}");
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(articles({"COD", "DENUM", "PVIN", "PVINA"})[0], "A1|Surub|200|238");
 }

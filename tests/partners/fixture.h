@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "../output/text_fixture.h"
 #include "frame/oplog.h"
+#include "frame/submemo.h"
 #include "partners/partners.h"
 #include "xbase/text.h"
 
@@ -153,6 +154,14 @@ class Screens : public texttest::TextScreen {
     t.commit();
     t.unlockAll();
     xdb::workAreas(rt).closeAll();
+  }
+  // The parameters of the state record: the text of one section.
+  void params(const std::string& section, const std::string& text) {
+    dbf::Table t(dir + "STARE.DBF", dbf::OpenOptions{false, false});
+    t.goTop();
+    std::string memo;
+    frame::putSubMemo(rt, memo, "S_PARAM", "[" + section + "]\r\n" + text);
+    t.putMemo(size_t(t.fieldIndex("DESCR")), memo);
   }
   // Keys typed from now on arrive a second later: a table window's filtered
   // scan, which a key waiting cuts short, runs to its end before them.

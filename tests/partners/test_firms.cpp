@@ -226,14 +226,14 @@ TEST_F(Firms, TheFormsCheckTheirFirmAndThePickListShowsTheColumnsAsked) {
   }
 }
 
-// Ins on the pick list's name column, with no filter, takes it out of the
-// name order: a filter then finds the text anywhere in the name.
+// The pick list opens on the name column; Ins there, with no filter, takes
+// it out of the name order: a filter then finds the text anywhere in the name.
 TEST_F(Firms, InsOnTheNameColumnSwitchesToContains) {
   snapOnF12();
   struct Case {
     const char* keys;
     bool found;
-  } cases[] = {{"{Ctrl-Right}ET{Wait 1}{F12}{Esc}", false}, {"{Ctrl-Right}{Ins}ET{Wait 1}{F12}{Esc}", true}};
+  } cases[] = {{"ET{Wait 1}{F12}{Esc}", false}, {"{Ins}ET{Wait 1}{F12}{Esc}", true}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.keys);
     snaps.clear();

@@ -198,6 +198,36 @@ std::vector<frame::EntityColumn> columnsOf(int view, bool ordered, int screenWid
   return cols;
 }
 
+// View 12: code, name, the standard columns, then those of the supplementary
+// fields. The name takes the width the code and the supplementary columns
+// leave (at most 30; none under 8); the standard columns give way, the sale price first.
+std::vector<frame::EntityColumn> supplementaryColumns(Runtime& rt, const frame::Entity& e, bool ordered,
+                                                      int screenWidth) {
+  const std::vector<frame::EntityColumn> supplementary = frame::supplementaryColumnsOf(rt, e);
+  std::vector<frame::EntityColumn> cols = {column("COD", ordered)};
+  int used = 1 + int(cols[0].heading.size()) + 1;
+  for (const frame::EntityColumn& c : supplementary) used += int(c.heading.size()) + 1;
+  const int room = std::min(30, screenWidth - used - 1);
+  if (room >= 8) {
+    frame::EntityColumn name = column("DENUM", ordered);
+    if (room < 30) {
+      name.heading = frame::padded(std::string(size_t((room - 8) / 2), ' ') + "Denumire", room);
+      name.value = "LEFT(DENUM, " + std::to_string(room) + ")";
+      name.picture = "";
+    }
+    cols.push_back(name);
+  }
+  std::vector<int> priorities(cols.size(), 0);
+  const std::pair<const char*, int> standard[] = {{"GRUPA", 4}, {"UM", 3}, {"PVIN", 2}, {"PVINA", 1}};
+  for (auto& [name, priority] : standard) {
+    cols.push_back(column(name, ordered));
+    priorities.push_back(priority);
+  }
+  for (const frame::EntityColumn& c : supplementary) cols.push_back(c);
+  frame::fitColumns(rt, cols, priorities);
+  return cols;
+}
+
 // Ins on the name column with no filter text: name order on and off.
 void toggleNameOrder(Runtime& rt, const Value& window) {
   frame::Window w(window);
@@ -263,22 +293,16 @@ void chooseView(Runtime& rt, int view) {
   rt.state<BrowseState>().reopen = true;
 }
 
-bool hasSupplementary(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-  if (!a) return false;
-  const int v = a->table->fieldIndex("NB_UPD");
-  return v >= 0 && size_t(v) + 1 < a->table->fieldCount();
-}
-
 // The bar of the catalogue window in the view.
 void prepareBrowse(Runtime& rt, frame::Entity& e) {
   const int view = nommView(rt);
-  e.columns = columnsOf(view, nameOrdered(rt), frame::console(rt).maxcol() + 1);
+  e.columns = view == 12 ? supplementaryColumns(rt, e, nameOrdered(rt), frame::console(rt).maxcol() + 1)
+                         : columnsOf(view, nameOrdered(rt), frame::console(rt).maxcol() + 1);
   e.caption = "Nomenclator articole [" + std::string(xb::alltrim(kViewCaptions[view - 1])) + "]";
   frame::EntityCommand views{"Fereastra"};
   views.onRecord = false;
   for (int v = 1; v <= 12; ++v) {
-    if (v == 12 && !hasSupplementary(rt)) break;
+    if (v == 12 && !frame::entityHasSupplementary(rt, e)) break;
     frame::EntityCommand item{kViewCaptions[v - 1], [v](Runtime& rt) { chooseView(rt, v); }};
     item.onRecord = false;
     item.endsBrowse = [](Runtime& rt) { return rt.state<BrowseState>().reopen; };
@@ -404,6 +428,7 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
     used += 7;
   }
   priceColumns(rt, p, priceLetters, used);
+  frame::pickSupplementary(p, cols);
   // Alt V, Alt M, Alt A and Alt C on the articles themselves; F10 the same by their letters.
   p.keys.clear();
   const bool fromForm = con::readState(rt).active != nullptr;

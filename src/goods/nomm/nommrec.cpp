@@ -271,6 +271,9 @@ void build(Runtime& rt, frame::Entity& e, int view) {
                  "GRM_DENUM", "GRM_NB_UPD", "UM_DENUM",   "UM_NB_UPD",    "NOMM_NEWECH"};
   e.formWidth = 80;
   e.formHeight = 20;
+  // The installation's own fields, one a row from row 16, the form a row taller for each.
+  e.supplementary.row = 16;
+  e.supplementary.growth = 0;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   auto field = [view](const char* name, int row, int col, const char* label, int labelCol, const char* picture,
                       Role role) {
