@@ -1,7 +1,8 @@
 // The program in a real terminal (tmux): a new data directory, the menu, a
 // screen of a subsystem not built yet, the end; and the offer to roll back
 // an update that a killed process left in the journal; the road of the
-// dictionary and of the firms through add, edit, print and delete.
+// dictionary, the firms and the general commands through add, edit, print
+// and delete.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +22,11 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "shell/access.h"
 #include "support/tmux_pane.h"
+#include "xbase/dates.h"
 #include "xbase/fsutil.h"
+#include "xbase/text.h"
 
 namespace {
 
@@ -903,4 +908,95 @@ TEST_F(Terminal, RatesAddedChangedListedToTheScreenAndDeleted) {
   EXPECT_TRUE(t.deleted());
   EXPECT_EQ(text("MONEDA") + text("DATAC"), "USD20260116");
   EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("CURS"))), 4.65);
+}
+
+// The general commands on a new data directory, reached as a developer
+// reaches them: Ctrl-F5, this month's developer code, then the tools'
+// "Actualizare Comenzi/utilitare". A command added, edited in the program,
+// listed to the screen and deleted; the table and the log read back.
+TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  const std::string code =
+      "D12*" + shell::developerCheck("D12*", xb::julianFromYmd(today.tm_year + 1900, today.tm_mon + 1, 1), "proba");
+  newDataDirectory();
+  start("data", "DOLMA_DEVSECRET=proba");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(type("C-F5")) << screen();
+  ASSERT_TRUE(waitFor("Parola dezvoltator", kWait)) << screen();
+  ASSERT_TRUE(type(testsupport::shellQuoted(code) + " Enter")) << screen();
+  ASSERT_TRUE(waitFor("Instrumente de dezvoltare", kWait)) << screen();
+  ASSERT_TRUE(type("Right Enter")) << screen();
+  ASSERT_TRUE(waitFor("Comenzi si utilitare", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Esc-revenire", kWait)) << screen();
+
+  // Added: code, name, applications, one explanation line, open; then the script, saved.
+  ASSERT_TRUE(choose("Adaugare", "Creare")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE COMANDA", kWait)) << screen();
+  ASSERT_TRUE(type("PROBA Enter 'Comanda de proba' Enter M Enter 'prima linie' Enter Enter Enter Enter Enter"))
+      << screen();
+  ASSERT_TRUE(waitFor("Salv", kWait)) << screen();  // the text, in edit mode
+  ASSERT_TRUE(type("'X := 1'")) << screen();
+  ASSERT_TRUE(waitFor("X := 1", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitGone("ADAUGARE COMANDA", kWait)) << screen();
+  ASSERT_TRUE(waitFor("PROBA │Comanda", kWait)) << screen();  // the rest under the pull-down still open
+
+  // Edited in the program: the name.
+  ASSERT_TRUE(barTo("Modificare", "Left")) << screen();
+  if (screen().find("Cu editor intern") == std::string::npos)
+    ASSERT_TRUE(type("Enter") && waitFor("Cu editor intern", kWait)) << screen();
+  ASSERT_TRUE(type("Down Enter")) << screen();  // the second entry
+  ASSERT_TRUE(waitFor("MODIFICARE COMANDA", kWait)) << screen();
+  ASSERT_TRUE(type("C-y 'Comanda modificata' C-w")) << screen();
+  ASSERT_TRUE(waitGone("MODIFICARE COMANDA", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Cu editor extern")) << screen();
+  ASSERT_TRUE(waitFor("Comanda modificata", kWait)) << screen();
+
+  // Listed to the screen.
+  ASSERT_TRUE(choose("Listare selectiva", "")) << screen();
+  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
+  ASSERT_TRUE(type("End")) << screen();
+  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
+  ASSERT_TRUE(type("Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Lista de comenzi generale", kWait)) << screen();
+  EXPECT_NE(screen().find("│ PROBA Comanda modificata            M         prima linie"), std::string::npos)
+      << screen();
+  ASSERT_TRUE(escapeFrom("Lista de comenzi generale")) << screen();
+
+  // Deleted: the text shown, Enter asks, "D".
+  ASSERT_TRUE(choose("Stergere", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("STERGERE COMANDA", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(answer("Stergeti", "D")) << screen();
+  ASSERT_TRUE(waitGone("Comanda modificata", kWait)) << screen();
+
+  // Back to the menu, and the end.
+  ASSERT_TRUE(escapeFrom("Esc-revenire")) << screen();
+  ASSERT_TRUE(barTo("Terminare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+
+  dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  auto text = [&](const char* f) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(f))))); };
+  EXPECT_EQ(text("COD"), "PROBA");
+  EXPECT_EQ(text("NUME"), "Comanda modificata");
+  EXPECT_EQ(text("APLIC"), "M");
+  EXPECT_EQ(text("EXPL1"), "prima linie");
+  EXPECT_TRUE(t.getLogical(size_t(t.fieldIndex("DESCH"))));
+  EXPECT_EQ(t.getMemo(size_t(t.fieldIndex("CMD"))), "X := 1");
+  EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("NB_UPD"))), 1);
+  // Added, changed and deleted, each under its entry of the log.
+  dbf::Table log(dir + "/data/ZLOG.DBF", dbf::OpenOptions{true, true});
+  std::string ops;
+  for (log.goTop(); !log.eof(); log.skip(1))
+    if (std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD03"))))) == "Comenzi/utilitare")
+      ops += std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD01")))));
+  EXPECT_EQ(ops, "AES");
 }

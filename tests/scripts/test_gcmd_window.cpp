@@ -165,6 +165,9 @@ TEST_F(GcmdWindow, TheListingShowsTheExplanationsLineByLine) {
   printerAndPaper();
   open("{Right}{Right}{Right}{Right}{Right}{Enter}{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");
   ASSERT_EQ(viewed.size(), 1u);
+  // Each row printed in one pass: no column goes back over another.
+  for (size_t p = viewed[0].find('\r'); p != std::string::npos; p = viewed[0].find('\r', p + 1))
+    ASSERT_EQ(viewed[0][p + 1], '\n') << viewed[0];
   const std::vector<std::string> lines = words(viewed[0]);
   auto at = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) - lines.begin(); };
   const auto first = at("EXP1 Export MC prima linie N");
