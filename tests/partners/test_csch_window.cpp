@@ -108,6 +108,24 @@ TEST_F(RatesWindow, AddEditDeleteAndListFromTheBar) {
   EXPECT_FALSE(shown(0, "USD   \xB3   5.500000"));
 }
 
+// A rate added under the open pull-down leaves the pull-down whole over the
+// repainted list; a listing leaves the cursor on the row it was on.
+TEST_F(RatesWindow, ThePullDownStaysWholeAndTheCursorStaysThroughAListing) {
+  rates({{"EUR", "20240102", 4.97, 0}, {"USD", "20240103", 4.5, 0}});
+  std::vector<uint32_t> current;  // the row of the window after the add, and after the listing
+  onF11 = [&] { current.push_back(xdb::workAreas(rt).area(frame::slotOf(rt, "csch"))->table->recno()); };
+  later();
+  run("OP_CSCH()",
+      "{Enter}{Enter}{Enter}USD4.6{Enter}{Esc}{Esc}{F12}{Esc}{F11}{Right}{Right}{Enter}{Enter}"
+      "{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}{F11}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  for (const char* item :
+       {"Adaugare curs operatie", "Preluare curs operatie de la BNR", "Preluare curs reevaluare de la BNR"})
+    EXPECT_TRUE(shown(0, std::string(" ") + item + " ")) << item;
+  ASSERT_EQ(viewed.size(), 1u);
+  EXPECT_EQ(current, (std::vector<uint32_t>{3, 3}));
+}
+
 // The window opens in date order on the latest rate, drawn on list row
 // 11 (the screen's last row less 13), with the earlier rates above it.
 TEST_F(RatesWindow, OpensOnTheLatestRateWithTheEarlierOnesAbove) {
