@@ -37,27 +37,6 @@ int function_key(int n, Mod mod) {
 
 namespace {
 
-// Scan codes of the letter rows of a PC keyboard; Alt+key is 256 + scan code.
-constexpr std::string_view kRowQ = "QWERTYUIOP";  // 16..25
-constexpr std::string_view kRowA = "ASDFGHJKL";   // 30..38
-constexpr std::string_view kRowZ = "ZXCVBNM";     // 44..50
-
-}  // namespace
-
-int alt_char(char c) {
-  const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (auto p = kRowQ.find(u); p != std::string_view::npos) return 256 + 16 + static_cast<int>(p);
-  if (auto p = kRowA.find(u); p != std::string_view::npos) return 256 + 30 + static_cast<int>(p);
-  if (auto p = kRowZ.find(u); p != std::string_view::npos) return 256 + 44 + static_cast<int>(p);
-  if (c >= '1' && c <= '9') return 376 + (c - '1');
-  if (c == '0') return 385;
-  if (c == '-') return 386;
-  if (c == '=') return 387;
-  return 0;
-}
-
-namespace {
-
 struct Named {
   int code;
   std::string_view name;

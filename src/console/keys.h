@@ -104,9 +104,45 @@ inline constexpr int CtrlZ = ctrl_letter('Z');
 
 // Alt+letter and Alt+digit follow the PC scan codes: Alt-A 286, Alt-B 304,
 // Alt-Q 272, Alt-1 376 .. Alt-0 385. 0 when the character has no Alt code.
-int alt_char(char c);
-inline constexpr int AltA = 286;
-inline constexpr int AltX = 301;
+constexpr int alt_char(char c) {
+  // Scan codes of the letter rows of a PC keyboard; Alt+key is 256 + scan code.
+  constexpr std::string_view rowQ = "QWERTYUIOP", rowA = "ASDFGHJKL", rowZ = "ZXCVBNM";
+  const char u = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  if (auto p = rowQ.find(u); p != std::string_view::npos) return 256 + 16 + int(p);
+  if (auto p = rowA.find(u); p != std::string_view::npos) return 256 + 30 + int(p);
+  if (auto p = rowZ.find(u); p != std::string_view::npos) return 256 + 44 + int(p);
+  if (c >= '1' && c <= '9') return 376 + (c - '1');
+  if (c == '0') return 385;
+  if (c == '-') return 386;
+  if (c == '=') return 387;
+  return 0;
+}
+inline constexpr int AltA = alt_char('A');
+inline constexpr int AltB = alt_char('B');
+inline constexpr int AltC = alt_char('C');
+inline constexpr int AltD = alt_char('D');
+inline constexpr int AltE = alt_char('E');
+inline constexpr int AltF = alt_char('F');
+inline constexpr int AltG = alt_char('G');
+inline constexpr int AltH = alt_char('H');
+inline constexpr int AltI = alt_char('I');
+inline constexpr int AltJ = alt_char('J');
+inline constexpr int AltK = alt_char('K');
+inline constexpr int AltL = alt_char('L');
+inline constexpr int AltM = alt_char('M');
+inline constexpr int AltN = alt_char('N');
+inline constexpr int AltO = alt_char('O');
+inline constexpr int AltP = alt_char('P');
+inline constexpr int AltQ = alt_char('Q');
+inline constexpr int AltR = alt_char('R');
+inline constexpr int AltS = alt_char('S');
+inline constexpr int AltT = alt_char('T');
+inline constexpr int AltU = alt_char('U');
+inline constexpr int AltV = alt_char('V');
+inline constexpr int AltW = alt_char('W');
+inline constexpr int AltX = alt_char('X');
+inline constexpr int AltY = alt_char('Y');
+inline constexpr int AltZ = alt_char('Z');
 
 // The pick-list convention: clears the field, the chosen text follows.
 inline constexpr int ClearField = 537;

@@ -257,8 +257,8 @@ void registerFileWindows(Runtime& rt) {
       beepKey(rt);
     return Value();
   };
-  reg("Z_SUMCOL", [typeInto](Runtime& rt, Args&) { return typeInto(rt, kCtrlT); });
-  reg("Z_CONTCOL", [typeInto](Runtime& rt, Args&) { return typeInto(rt, kAltT); });
+  reg("Z_SUMCOL", [typeInto](Runtime& rt, Args&) { return typeInto(rt, key::CtrlT); });
+  reg("Z_CONTCOL", [typeInto](Runtime& rt, Args&) { return typeInto(rt, key::AltT); });
 
   reg("Z_FEQNE", [](Runtime&, Args& a) { return Value::logical(fEqNe(a.str(0), a.str(1))); });
   reg("Z_FNAME", [](Runtime&, Args& a) { return Value::logical(fName(a.str(0), a.str(1))); });

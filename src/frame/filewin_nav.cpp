@@ -10,10 +10,10 @@ bool interruptsScan(Runtime& rt, const Window& w, int k) {
   const int jump = st(w, fileWinState::Jump);
   if (k == key::Home) return jump != -1;
   if (k == key::End) return jump != 1;
-  if (k == key::PgUp || k == key::PgDn || k == kCtrlL) return true;
+  if (k == key::PgUp || k == key::PgDn || k == key::CtrlL) return true;
   if (!findKey(w.exitKeys(), k).isNil()) return true;
   if (byBar && (k == key::Left || k == key::Right)) return true;
-  if (filterRow && (k == key::CtrlLeft || k == key::CtrlRight || k == kCtrlY || k == key::Backspace)) return true;
+  if (filterRow && (k == key::CtrlLeft || k == key::CtrlRight || k == key::CtrlY || k == key::Backspace)) return true;
   if (filterRow && filterCharFits(rt, w, k)) return true;
   if (k == key::LeftDown || k == key::LeftDouble || k == key::RightDown) return true;
   return false;
@@ -26,7 +26,7 @@ void Nav::peek(bool initial) {
     const int k = c.inkey(std::nullopt);
     if (k == 0) return;
     if (k == key::MouseMove || k == key::LeftUp || k == key::RightUp) continue;
-    if (k == kCtrlN) {
+    if (k == key::CtrlN) {
       setSt(w, fileWinState::InterruptOnly, Value::logical(!stFlag(w, fileWinState::InterruptOnly)));
       continue;
     }

@@ -25,8 +25,6 @@ namespace frame::tablewin {
 
 namespace key = con::key;
 
-inline constexpr int kCtrlL = 524, kCtrlN = 526, kCtrlT = 532, kCtrlY = 537, kAltT = 276;
-
 inline Value yes() { return Value::logical(true); }
 inline std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 inline bool truthy(const Value& v) { return v.isLogical() && v.asBool(); }

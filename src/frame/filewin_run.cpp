@@ -139,10 +139,10 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     case key::Down:
     case key::WheelDown:
       return navigate(rt, w, fileWinState::Lines, 1), Outcome{};
-    case kCtrlL:
+    case key::CtrlL:
       setStable(w, false);
       return {};
-    case kCtrlN:
+    case key::CtrlN:
       setSt(w, fileWinState::InterruptOnly, Value::logical(!stFlag(w, fileWinState::InterruptOnly)));
       return {};
     default:
@@ -153,12 +153,12 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     const bool ok = cur >= 1 && cur <= (int)cols.size();
     const Col* col = ok ? &cols[size_t(cur - 1)] : nullptr;
     if (k == key::CtrlLeft || k == key::CtrlRight) return moveColumn(rt, w, k == key::CtrlLeft ? -1 : 1), Outcome{};
-    if (k == kCtrlY) {
+    if (k == key::CtrlY) {
       if (!col || col->filter().empty()) return beep(rt), Outcome{};
       col->setFilter("");
       return filterChanged(rt, w), Outcome{};
     }
-    if (k == kCtrlT || k == kAltT) return totals(rt, w, k == kAltT), Outcome{};
+    if (k == key::CtrlT || k == key::AltT) return totals(rt, w, k == key::AltT), Outcome{};
     if (k == key::Backspace) {
       if (!col || col->filter().empty()) return beep(rt), Outcome{};
       std::string f = col->filter();

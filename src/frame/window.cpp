@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "dbf/table.h"
 #include "frame/console_ui.h"
@@ -27,6 +28,7 @@
 namespace frame {
 
 using xb::Args;
+namespace key = con::key;
 
 namespace {
 
@@ -304,8 +306,8 @@ Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& 
   w.set(winItem::State, num(kWinNew));
   w.set(winItem::FrameAction, block(rt, "{|w,f,j,a| ZW_FRAME(w,f,j,a)}"));
   w.set(winItem::MouseMarker, str(""));
-  setKey(w.exitKeys(), newKey(27, "Esc        - Abandonare", block(rt, "{|| .F.}")));
-  setKey(w.funcKeys(), newKey(-10, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZW_HELPKEYS()}")));
+  setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Abandonare", block(rt, "{|| .F.}")));
+  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZW_HELPKEYS()}")));
   return w;
 }
 
@@ -609,11 +611,11 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
         added[size_t(i)].codes.push_back(code);
       };
       if (movable > 1) {
-        if (w.kind() != 'e') add(9, "Tab        - Salt la fereastra urmatoare");
-        add(271, "Shift Tab  - Salt la fereastra precedenta");
+        if (w.kind() != 'e') add(key::Tab, "Tab        - Salt la fereastra urmatoare");
+        add(key::ShiftTab, "Shift Tab  - Salt la fereastra precedenta");
       }
-      add(1002, "");
-      add(1006, "");
+      add(key::LeftDown, "");
+      add(key::LeftDouble, "");
       createWindow(rt, w);
     }
     auto nextFrom = [&](int from, int step, bool wrap) {
@@ -638,18 +640,18 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
       deactivateWindow(rt);
       if (result.isLogical() && !result.asBool()) break;
       const int k = w.lastKey();
-      if (k == 13) {
+      if (k == key::Enter) {
         int j = nextFrom(cur, 1, false);
         if (j < 0) break;
         cur = j;
-      } else if (k == 9) {
+      } else if (k == key::Tab) {
         int j = nextFrom(cur, 1, true);
         if (j < 0 || j == cur) break;
         cur = j;
-      } else if (k == 271) {
+      } else if (k == key::ShiftTab) {
         int j = nextFrom(cur, -1, true);
         if (j >= 0) cur = j;
-      } else if (k == 1002 || k == 1006) {
+      } else if (k == key::LeftDown || k == key::LeftDouble) {
         const int r = c.mouse_row(), col = c.mouse_col();
         int hit = -1;
         for (int i = 0; i < n && hit < 0; ++i)
@@ -1018,11 +1020,11 @@ bool moveWindow(Runtime& rt, const Window& w, const Value& moved) {
   int lastRow = c.mouse_row(), lastCol = c.mouse_col();
   while (c.mouse_left_down()) {
     int k = c.inkey(0);
-    if (k == 1003) {
+    if (k == key::LeftUp) {
       setLeftDown(rt, false);
       break;
     }
-    if (k != 1001) {
+    if (k != key::MouseMove) {
       beepKey(rt);
       continue;
     }

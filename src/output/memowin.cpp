@@ -46,7 +46,6 @@ using frame::arrayOf;
 using frame::num;
 using frame::str;
 
-constexpr int kAltV = 303, kAltL = 294;
 constexpr char kNulGlyph = 23;
 
 using xb::make::L;
@@ -782,10 +781,10 @@ Value operationsKey(Runtime& rt, bool view, bool print) {
   Value cmds = Value::newArray();
   if (view)
     cmds.arrayPtr()->items.push_back(
-        arrayOf({str("Vizualizare  Alt V"), frame::block(rt, "{|| ZW_TEXTKEY(303)}"), Value(), Value()}));
+        arrayOf({str("Vizualizare  Alt V"), frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltV) + ")}"), Value(), Value()}));
   if (print)
     cmds.arrayPtr()->items.push_back(arrayOf({str(view ? "Listare      Alt L" : "Listare  Alt L"),
-                                              frame::block(rt, "{|| ZW_TEXTKEY(294)}"), Value(), Value()}));
+                                              frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltL) + ")}"), Value(), Value()}));
   Value holder = arrayOf({cmds});
   rt.setVar("ZW_MEMOOPS", holder);
   return frame::block(rt, "{|| ZW_MEMOOPERATIONS(ZW_MEMOOPS)}");
@@ -811,9 +810,9 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
                                              num(length), num(width)}));
   if (view)
     frame::setKey(w.funcKeys(),
-                  frame::newKey(kAltV, "Alt V      - Vizualizare", frame::block(rt, "{|| ZW_MEMORUND(ZW_MEMOFILE)}")));
+                  frame::newKey(key::AltV, "Alt V      - Vizualizare", frame::block(rt, "{|| ZW_MEMORUND(ZW_MEMOFILE)}")));
   if (print)
-    frame::setKey(w.funcKeys(), frame::newKey(kAltL, "Alt L      - Listare",
+    frame::setKey(w.funcKeys(), frame::newKey(key::AltL, "Alt L      - Listare",
                                               frame::block(rt, "{|| ZW_VIEWPRINT(ZW_MEMOFILE, ZW_MEMOPRINT)}")));
   if (view || print)
     frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, view, print)));
@@ -835,7 +834,7 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   const bool print = options.find_first_of("LP") != std::string::npos;
   if (print) {
     frame::setKey(w.funcKeys(),
-                  frame::newKey(kAltL, "Alt L      - Listare", frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
+                  frame::newKey(key::AltL, "Alt L      - Listare", frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
     frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, false, true)));
   }
   Value r = frame::popupWindow(rt, w);

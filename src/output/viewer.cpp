@@ -809,8 +809,8 @@ void operationsMenu(Runtime& rt, const Window& w) {
     cmds.arrayPtr()->items.push_back(c);
   };
   add("Cautare text", frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::CtrlQ) + ")}"));
-  add("Blocare/deblocare linie si coloana curenta", frame::block(rt, "{|| ZW_TEXTKEY(29)}"));
-  Value altV = frame::findKey(w.funcKeys(), 303);
+  add("Blocare/deblocare linie si coloana curenta", frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::CtrlHome) + ")}"));
+  Value altV = frame::findKey(w.funcKeys(), key::AltV);
   if (!altV.isNil()) {
     std::string help = frame::keyHelp(altV), squeezed;
     for (char ch : help)

@@ -23,6 +23,8 @@ using frame::str;
 
 namespace {
 
+namespace key = con::key;
+
 struct LetterItem {
   char letter;
   bool needsRecord;
@@ -30,14 +32,14 @@ struct LetterItem {
 };
 
 const LetterItem kItems[] = {
-    {'V', true, {"Vizualizare            Alt V", 303, "V", ""}},
-    {'E', true, {"Modificare             Alt M", 306, "E", ""}},
-    {'t', true, {"Modificare TVA         Alt T", 276, "t", ""}},
-    {'A', false, {"Adaugare               Alt A", 286, "A", ""}},
-    {'r', false, {"Adaugare               Alt A", 286, "A", "r"}},
-    {'R', false, {"Adaugare retur         Alt R", 275, "A", "R"}},
-    {'o', true, {"Copiere                Alt C", 302, "A", "o"}},
-    {'D', true, {"Stergere               Alt S", 287, "D", ""}},
+    {'V', true, {"Vizualizare            Alt V", key::AltV, "V", ""}},
+    {'E', true, {"Modificare             Alt M", key::AltM, "E", ""}},
+    {'t', true, {"Modificare TVA         Alt T", key::AltT, "t", ""}},
+    {'A', false, {"Adaugare               Alt A", key::AltA, "A", ""}},
+    {'r', false, {"Adaugare               Alt A", key::AltA, "A", "r"}},
+    {'R', false, {"Adaugare retur         Alt R", key::AltR, "A", "R"}},
+    {'o', true, {"Copiere                Alt C", key::AltC, "A", "o"}},
+    {'D', true, {"Stergere               Alt S", key::AltS, "D", ""}},
     {'d', true, {"Stergere toate              ", 0, "d", ""}},
 };
 
@@ -70,13 +72,13 @@ std::vector<OperationItem> operationItems(Runtime& rt, const std::string& letter
   for (const LetterItem& li : kItems) {
     if (letters.find(li.letter) == std::string::npos || (li.needsRecord && !hasRecord)) continue;
     if (firm && li.letter == 'V') {
-      out.push_back({"Vizualizare            Alt V", 303, "V", "F"});
+      out.push_back({"Vizualizare            Alt V", key::AltV, "V", "F"});
       out.push_back({"Vizualizare Observatii      ", 0, "V", "O"});
       if (firmBanks(rt)) out.push_back({"Conturi la banci            ", 0, "V", "B"});
       out.push_back({"Pagina Web                  ", 0, "V", "W"});
     } else if (firm && li.letter == 'E') {
-      out.push_back({"Modificare             Alt M", 306, "E", "F"});
-      out.push_back({"Modificare Observatii  Alt N", 305, "E", "O"});
+      out.push_back({"Modificare             Alt M", key::AltM, "E", "F"});
+      out.push_back({"Modificare Observatii  Alt N", key::AltN, "E", "O"});
       if (firmBanks(rt)) out.push_back({"Conturi la banci            ", 0, "E", "B"});
     } else {
       out.push_back(li.item);
