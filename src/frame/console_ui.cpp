@@ -15,6 +15,7 @@
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "xbase/text.h"
+#include "frame/zones.h"
 
 namespace frame {
 

@@ -2,6 +2,7 @@
 #include "frame/filewin_parts.h"
 #include "xbase/text.h"
 #include "xbase/convert.h"
+#include "frame/zones.h"
 
 namespace frame::tablewin {
 

@@ -4,20 +4,13 @@
 #include "xbase/text.h"
 #include "frame/options.h"
 #include "frame/menus.h"
+#include "frame/zones.h"
 
 namespace frame::tablewin {
 
 int listRowUnderPointer(Runtime& rt, const Window& w) {
   con::Console& c = console(rt);
   return c.mouse_row() - listTop(w) + 1;
-}
-
-std::string zoneCodeAt(Runtime& rt, const Window& w, int* index = nullptr) {
-  int i = zoneUnderPointer(rt, w, "");
-  if (i == 0) return "";
-  const Value& z = itemsOf(w.zones())[size_t(i - 1)];
-  if (index) *index = std::atoi(textOf(element(z, zoneRec::Text)).c_str());
-  return textOf(element(z, zoneRec::Code));
 }
 
 Value exitResult(Runtime& rt, const Window& w, const Value& key) {
@@ -46,21 +39,22 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
   con::Console& c = console(rt);
   const bool filterRow = stFlag(w, fileWinState::FilterRow);
   const bool byBar = stFlag(w, fileWinState::ByBar);
-  const bool click = k == key::LeftDown || k == key::LeftDouble;
+  const bool click = isClick(k);
   const bool rclick = k == key::RightDown || k == key::RightDouble;
   auto cols = columnsOf(w);
   const int R = rowsOf(w);
 
   if (click || rclick) {
-    if (click && onCloseMark(rt, w)) return {true, Value::logical(false)};
-    int index = 0;
-    std::string code = zoneCodeAt(rt, w, &index);
     if (click) {
-      if (code == "x") return {true, Value::logical(false)};
+      const CommonClick hit = commonClick(rt, w, [&] { pairHelp(rt, w); });
+      if (hit == CommonClick::CloseMark || hit == CommonClick::EscButton) return {true, Value::logical(false)};
+      if (hit == CommonClick::Handled) return {};
+    }
+    int index = 0;
+    std::string code = zoneCodeAt(rt, w, "", &index);
+    if (click) {
       if (code == "S") return {true, yes()};
-      if (code == "f") return zFx(rt, w), Outcome{};
       if (code == "h") return runF1(rt, w), Outcome{};
-      if (code == "?") return pairHelp(rt, w), Outcome{};
       if (code == "A") return navigate(rt, w, fileWinState::Jump, -1), Outcome{};
       if (code == "Z") return navigate(rt, w, fileWinState::Jump, 1), Outcome{};
       if (code == "U") return navigate(rt, w, fileWinState::Pages, -1), Outcome{};

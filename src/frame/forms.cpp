@@ -19,6 +19,7 @@
 #include "frame/options.h"
 #include "frame/upcalls.h"
 #include "xbase/convert.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -102,14 +103,6 @@ int fieldUnderPointer(Runtime& rt, const std::vector<GetPtr>& fields) {
     if (c.mouse_row() == g.row && c.mouse_col() >= g.col && c.mouse_col() < g.col + (int)g.width()) return (int)i + 1;
   }
   return 0;
-}
-
-std::string zoneCode(Runtime& rt, const Window& w) {
-  int i = zoneUnderPointer(rt, w, "");
-  if (i == 0) return "";
-  const Value& z = itemsOf(w.zones())[size_t(i - 1)];
-  const Value& code = z.arrayPtr()->items[zoneRec::Code - 1];
-  return code.isString() ? code.asString() : std::string();
 }
 
 xb::Values keyActionArgs(Runtime& rt, GetField& g) { return {str("Z_READ"), num(0), str(xb::upper(g.name))}; }
@@ -512,14 +505,14 @@ void Reader::dirFor(int k) {
 Reader::Step Reader::onClick(GetField& g, int i, bool click, const Value& exit, int& target) {
   con::Console& c = console(rt_);
   const bool rclick = !click;
-  if (click && (onCloseMark(rt_, w_) || zoneCode(rt_, w_) == "x")) {
+  if (click && (onCloseMark(rt_, w_) || zoneCodeAt(rt_, w_) == "x")) {
     g.undo();
     g.killFocus();
     st_.killRead = true;
     atEnd();
     return Step::Closed;
   }
-  const std::string zone = click ? zoneCode(rt_, w_) : "";
+  const std::string zone = click ? zoneCodeAt(rt_, w_) : "";
   if (zone == "?") {
     formHelp(rt_, w_);
     return Step::Stay;

@@ -12,6 +12,7 @@
 #include "console/getfield.h"
 #include "frame/screen_glue.h"
 #include "xbase/text.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -71,35 +72,6 @@ std::vector<Value> functionKeyList(Runtime& rt, const Window& w) {
   return out;
 }
 
-void addStatusButtons(Runtime& rt, const Window& w, bool onlyEsc) {
-  if (!mouseUsed(rt)) return;
-  Value buttons = Value::newArray();
-  auto add = [&](const char* code, const char* text) {
-    Value b = Value::newArray();
-    b.arrayPtr()->items = {str(code), str(text)};
-    buttons.arrayPtr()->items.push_back(b);
-  };
-  if (!onlyEsc) {
-    add("?", "Help");
-    add("f", "Fx");
-  }
-  add("x", "Esc");
-  buildStatusZones(rt, w.zones(), buttons);
-}
-
-void addCloseZone(Runtime& rt, const Window& w) {
-  if (showsCloseMark(rt, w))
-    w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
-}
-
-// The code of the zone under the pointer (status buttons, close mark), "" when none.
-std::string zoneCode(Runtime& rt, const Window& w) {
-  int i = zoneUnderPointer(rt, w, "");
-  if (i == 0) return "";
-  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zoneRec::Code);
-  return code.isString() ? code.asString() : std::string();
-}
-
 void showKeyHelp(Runtime& rt, const Window& w);
 
 // ---- the minimal pull-down
@@ -137,13 +109,6 @@ void moveTo(Runtime& rt, const Window& w, int i) {
   drawPulldownItem(rt, w, i);
 }
 
-int itemUnderPointer(Runtime& rt, const Window& w) {
-  int z = zoneUnderPointer(rt, w, "M");
-  if (z == 0) return 0;
-  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zoneRec::Text);
-  return t.isString() ? std::atoi(t.asString().c_str()) : 0;
-}
-
 Value runPulldown(Runtime& rt, const Window& w) {
   auto& cmds = itemsOf(w.items());
   const int n = (int)cmds.size();
@@ -172,7 +137,7 @@ Value runPulldown(Runtime& rt, const Window& w) {
     first = false;
     const Value exit = findKey(w.exitKeys(), k);
     if (k == con::key::MouseMove) {
-      int i = itemUnderPointer(rt, w);
+      int i = itemZoneUnderPointer(rt, w);
       if (i > 0 && !isSeparator(cmds[size_t(i - 1)])) moveTo(rt, w, i);
       if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
       continue;
@@ -202,21 +167,10 @@ Value runPulldown(Runtime& rt, const Window& w) {
       continue;
     }
     if (k == con::key::LeftDown || k == con::key::LeftDouble) {
-      if (onCloseMark(rt, w)) return Value::logical(false);
-      std::string code = zoneCode(rt, w);
-      if (code == "x") {
-        w.set(winItem::LastKey, num(con::key::Esc));
-        return Value::logical(false);
-      }
-      if (code == "f") {
-        zFx(rt, w);
-        continue;
-      }
-      if (code == "?") {
-        showKeyHelp(rt, w);
-        continue;
-      }
-      int i = itemUnderPointer(rt, w);
+      const CommonClick hit = commonClick(rt, w, [&] { showKeyHelp(rt, w); });
+      if (closedByClick(hit, w)) return Value::logical(false);
+      if (hit == CommonClick::Handled) continue;
+      int i = itemZoneUnderPointer(rt, w);
       if (i > 0 && !isSeparator(cmds[size_t(i - 1)])) {
         moveTo(rt, w, i);
         if (!exit.isNil()) {
@@ -263,20 +217,9 @@ Value runMessage(Runtime& rt, const Window& w) {
     c.clear_typeahead();
     const int k = zInkey(rt, 0);
     if (k == con::key::LeftDown || k == con::key::LeftDouble) {
-      if (onCloseMark(rt, w)) return Value::logical(false);
-      std::string code = zoneCode(rt, w);
-      if (code == "x") {
-        w.set(winItem::LastKey, num(con::key::Esc));
-        return Value::logical(false);
-      }
-      if (code == "f") {
-        zFx(rt, w);
-        continue;
-      }
-      if (code == "?") {
-        showKeyHelp(rt, w);
-        continue;
-      }
+      const CommonClick hit = commonClick(rt, w, [&] { showKeyHelp(rt, w); });
+      if (closedByClick(hit, w)) return Value::logical(false);
+      if (hit == CommonClick::Handled) continue;
     }
     const Value exit = findKey(w.exitKeys(), k);
     if (!exit.isNil()) {

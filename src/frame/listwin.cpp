@@ -21,6 +21,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "xbase/convert.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -373,20 +374,13 @@ Value runListWindow(Runtime& rt, const Window& w) {
       }
     }
     w.set(winItem::LastKey, num(k));
-    if (k == key::LeftDown || k == key::LeftDouble) {
-      if (onCloseMark(rt, w)) return Value::logical(false);
-      std::string code;
-      if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
-        const Value& z = element(w.zones(), size_t(i));
-        code = element(z, zoneRec::Code).isString() ? element(z, zoneRec::Code).asString() : "";
-      }
-      if (code == "x") return Value::logical(false);
+    if (isClick(k)) {
+      const CommonClick hit = commonClick(rt, w, [&] { listWindowHelp(rt, w); });
+      if (hit == CommonClick::CloseMark || hit == CommonClick::EscButton) return Value::logical(false);
+      if (hit == CommonClick::Handled) continue;
+      const std::string code = zoneCodeAt(rt, w);
       if (code == "S") return Value::logical(true);
-      if (code == "f")
-        zFx(rt, w);
-      else if (code == "?")
-        listWindowHelp(rt, w);
-      else if (code == "A")
+      if (code == "A")
         zlHome(rt, w);
       else if (code == "U")
         zlPgUp(rt, w);

@@ -13,6 +13,7 @@
 #include "frame/screen_glue.h"
 #include "xbase/text.h"
 #include "frame/filewin.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -33,22 +34,6 @@ std::string textOf(const Value& cmd) {
 
 bool isArrayCommand(const Value& cmd) { return element(cmd, bc::Action).isArray(); }
 bool hasOnFocus(const Value& cmd) { return element(cmd, bc::OnFocus).isBlock(); }
-
-bool isClick(int k) { return k == key::LeftDown || k == key::LeftDouble; }
-
-int zoneItem(Runtime& rt, const Window& w) {
-  int z = zoneUnderPointer(rt, w, "M");
-  if (z == 0) return 0;
-  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zoneRec::Text);
-  return t.isString() ? std::atoi(t.asString().c_str()) : t.isNumber() ? (int)t.asInt() : 0;
-}
-
-std::string zoneCodeAt(Runtime& rt, const Window& w) {
-  int i = zoneUnderPointer(rt, w, "");
-  if (i == 0) return "";
-  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zoneRec::Code);
-  return code.isString() ? code.asString() : std::string();
-}
 
 Value keyAction(Runtime& rt, const Window& w, const Value& keyRec) {
   const Value& a = element(keyRec, keyItem::Action);
@@ -81,22 +66,6 @@ void clicksLikeEnter(const Window& w) {
   if (enter.isNil()) return;
   for (int k : {key::LeftDown, key::LeftDouble})
     if (findKey(w.exitKeys(), k).isNil()) setKey(w.exitKeys(), newKey(k, "", element(enter, keyItem::Action)));
-}
-
-void addCloseZone(Runtime& rt, const Window& w) {
-  if (showsCloseMark(rt, w))
-    w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
-}
-
-void addStatusButtons(Runtime& rt, const Window& w, bool onlyEsc) {
-  if (!mouseUsed(rt)) return;
-  Value b = Value::newArray();
-  if (!onlyEsc) {
-    b.arrayPtr()->items.push_back(arrayOf({str("?"), str("Help")}));
-    b.arrayPtr()->items.push_back(arrayOf({str("f"), str("Fx")}));
-  }
-  b.arrayPtr()->items.push_back(arrayOf({str("x"), str("Esc")}));
-  buildStatusZones(rt, w.zones(), b);
 }
 
 bool onDialogWindow(Runtime& rt, const Window& w) { return windowUnderPointer(rt, Value(), w) > 0; }
@@ -160,7 +129,7 @@ void createBar(Runtime& rt, const Window& w) {
   addStatusButtons(rt, w, false);
 }
 
-int commandUnderPointer(Runtime& rt, const Window& bar) { return zoneItem(rt, bar); }
+int commandUnderPointer(Runtime& rt, const Window& bar) { return itemZoneUnderPointer(rt, bar); }
 
 // ------------------------------------------------------------ pull-downs
 
@@ -502,7 +471,7 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
     first = false;
     const bool mouse = key::is_mouse(k);
     const Value exit = findKey(w.exitKeys(), k);
-    const int under = mouse ? zoneItem(rt, w) : 0;
+    const int under = mouse ? itemZoneUnderPointer(rt, w) : 0;
     const bool onItem = under >= 1 && under <= n && !isMenuSeparator(cmds[size_t(under - 1)]);
     if (k == key::MouseMove && onItem) {
       moveTo(rt, w, under);
@@ -543,17 +512,10 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
       continue;
     }
     if (isClick(k)) {
-      if (onCloseMark(rt, w)) return Value::logical(false);
-      const std::string code = zoneCodeAt(rt, w);
-      if (code == "x") return escapeResult(rt, w);
-      if (code == "f") {
-        zFx(rt, w);
-        continue;
-      }
-      if (code == "?") {
-        runHelpKey(rt, w);
-        continue;
-      }
+      const CommonClick hit = commonClick(rt, w, [&] { runHelpKey(rt, w); });
+      if (hit == CommonClick::CloseMark) return Value::logical(false);
+      if (hit == CommonClick::EscButton) return escapeResult(rt, w);
+      if (hit == CommonClick::Handled) continue;
     }
     if (!exit.isNil()) {
       if (!mouse) return keyAction(rt, w, exit);
@@ -739,16 +701,10 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     const bool click = isClick(k);
 
     if (click && !afterPulldown) {
-      const std::string code = zoneCodeAt(rt, w);
-      if (code == "x") return leave(escapeResult(rt, w));
-      if (code == "f") {
-        zFx(rt, w);
-        continue;
-      }
-      if (code == "?") {
-        runHelpKey(rt, w);
-        continue;
-      }
+      // The bar has no close mark of its own: a click there goes on as any other.
+      const CommonClick hit = commonClick(rt, w, [&] { runHelpKey(rt, w); });
+      if (hit == CommonClick::EscButton) return leave(escapeResult(rt, w));
+      if (hit == CommonClick::Handled) continue;
     }
     if (k == key::MouseMove) {
       if (int i = commandUnderPointer(rt, w)) {

@@ -15,6 +15,7 @@
 #include "xbase/text.h"
 #include "frame/upcalls.h"
 #include "frame/window.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -45,26 +46,6 @@ void keepOnScreen(Runtime& rt, int& top, int& left, int height, int width) {
 Value actionResult(Runtime& rt, const Window& w, const Value& keyRec) {
   const Value& a = element(keyRec, keyItem::Action);
   return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
-}
-
-// The code of the zone under the pointer, "" when none.
-std::string zoneCodeAt(Runtime& rt, const Window& w, const std::string& prefix = "") {
-  int i = zoneUnderPointer(rt, w, prefix);
-  if (i == 0) return "";
-  const Value& code = element(itemsOf(w.zones())[size_t(i - 1)], zoneRec::Code);
-  return code.isString() ? code.asString() : std::string();
-}
-
-int itemZoneUnderPointer(Runtime& rt, const Window& w) {
-  int z = zoneUnderPointer(rt, w, "M");
-  if (z == 0) return 0;
-  const Value& t = element(itemsOf(w.zones())[size_t(z - 1)], zoneRec::Text);
-  return t.isString() ? std::atoi(t.asString().c_str()) : t.isNumber() ? (int)t.asInt() : 0;
-}
-
-void addCloseZone(Runtime& rt, const Window& w) {
-  if (showsCloseMark(rt, w))
-    w.zones().arrayPtr()->items.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
 }
 
 Value button(const char* code, const char* text) { return arrayOf({str(code), str(text)}); }
@@ -157,16 +138,10 @@ Value runOptions(Runtime& rt, const Window& w) {
         choose(i);
       else if (mouseUsed(rt))
         paintStatusZones(rt, w.zones());
-    } else if ((k == key::LeftDown || k == key::LeftDouble) && onCloseMark(rt, w)) {
-      return Value::logical(false);
-    } else if ((k == key::LeftDown || k == key::LeftDouble) && zoneCodeAt(rt, w) == "x") {
-      w.set(winItem::LastKey, num(key::Esc));
-      return Value::logical(false);
-    } else if ((k == key::LeftDown || k == key::LeftDouble) && zoneCodeAt(rt, w) == "f") {
-      zFx(rt, w);
-    } else if ((k == key::LeftDown || k == key::LeftDouble) && zoneCodeAt(rt, w) == "?") {
-      runHelpKey(rt, w);
-    } else if ((k == key::LeftDown || k == key::LeftDouble) && itemZoneUnderPointer(rt, w) > 0) {
+    } else if (CommonClick hit = isClick(k) ? commonClick(rt, w, [&] { runHelpKey(rt, w); }) : CommonClick::None;
+               hit != CommonClick::None) {
+      if (closedByClick(hit, w)) return Value::logical(false);
+    } else if (isClick(k) && itemZoneUnderPointer(rt, w) > 0) {
       choose(itemZoneUnderPointer(rt, w));
       w.set(winItem::MouseMarker, str("E"));
       return Value::logical(true);
@@ -227,21 +202,11 @@ Value runMessage(Runtime& rt, const Window& w) {
   for (;;) {
     c.clear_typeahead();
     const int k = zInkey(rt, 0);
-    if (k == key::LeftDown || k == key::LeftDouble) {
-      if (onCloseMark(rt, w)) return Value::logical(false);
+    if (isClick(k)) {
+      const CommonClick hit = commonClick(rt, w, [&] { runHelpKey(rt, w); });
+      if (closedByClick(hit, w)) return Value::logical(false);
+      if (hit == CommonClick::Handled) continue;
       const std::string code = zoneCodeAt(rt, w);
-      if (code == "x") {
-        w.set(winItem::LastKey, num(key::Esc));
-        return Value::logical(false);
-      }
-      if (code == "f") {
-        zFx(rt, w);
-        continue;
-      }
-      if (code == "?") {
-        runHelpKey(rt, w);
-        continue;
-      }
       if (code == "u" || code == "d") return Value::logical(true);
       if (k == key::LeftDown && pointerInside(rt, w)) {
         moveWindow(rt, w);

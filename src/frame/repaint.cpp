@@ -11,6 +11,7 @@
 #include "frame/stop.h"
 #include "frame/window.h"
 #include "xbase/compiler.h"
+#include "frame/zones.h"
 
 namespace frame {
 

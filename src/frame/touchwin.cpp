@@ -18,6 +18,7 @@
 #include "xbase/display.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -587,23 +588,24 @@ Value runTouch(Runtime& rt, const Window& w) {
     carried = 0;
     if (k == 0) k = zInkey(rt, 0.0, "*");
     w.set(winItem::LastKey, num(k));
-    if (k == key::LeftDown || k == key::LeftDouble) {
+    if (isClick(k)) {
       if (onCloseMark(rt, w)) return Value::logical(false);
       // A click shows every object as it stands; the next move highlights again.
       for (auto& o : objectsOf(w)) o->paint(rt);
       hovered.clear();
+      const CommonClick hit = commonClick(rt, w, [&] { touchHelp(rt, w); });
+      if (hit == CommonClick::EscButton) return Value::logical(false);
+      if (hit == CommonClick::Handled) {
+        placeCursor(rt, w);
+        continue;
+      }
       std::string code, name;
       if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));
         code = text(element(z, zoneRec::Code));
         name = text(element(z, zoneRec::Text));
       }
-      if (code == "x") return Value::logical(false);
-      if (code == "f") {
-        zFx(rt, w);
-      } else if (code == "?") {
-        touchHelp(rt, w);
-      } else if (code == "c") {
+      if (code == "c") {
         const Value& c = element(w.selection(), 2);
         if (c.isBlock())
           rt.evalBlock(c, {w.value()});

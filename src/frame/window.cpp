@@ -24,6 +24,7 @@
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xbase/convert.h"
+#include "frame/zones.h"
 
 namespace frame {
 
@@ -307,7 +308,8 @@ Window newWindow(Runtime& rt, const Value& type, const Value& top, const Value& 
   w.set(winItem::FrameAction, block(rt, "{|w,f,j,a| ZW_FRAME(w,f,j,a)}"));
   w.set(winItem::MouseMarker, str(""));
   setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Abandonare", block(rt, "{|| .F.}")));
-  setKey(w.funcKeys(), newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZW_HELPKEYS()}")));
+  setKey(w.funcKeys(),
+         newKey(key::ShiftF1, "Shift F1   - Ajutor documentatie si taste", block(rt, "{|| ZW_HELPKEYS()}")));
   return w;
 }
 
@@ -824,124 +826,6 @@ void setLeftDown(Runtime& rt, bool down) {
 
 bool isMouseEvent(int key) { return key >= 1001 && key <= 1007; }
 
-bool showsCloseMark(Runtime& rt, const Window& w) {
-  if (!w.framed() || w.hasType('I') || !mouseUsed(rt)) return false;
-  bool dash = w.hasType('-');
-  return (dash && w.hasType('X')) || (!dash && !w.hasType('x'));
-}
-
-bool pointerInside(Runtime& rt, const Window& w) {
-  con::Console& c = console(rt);
-  return w.valid() && pointIn(c.mouse_row(), c.mouse_col(), w.top(), w.left(), w.bottom(), w.right());
-}
-
-bool onCloseMark(Runtime& rt, const Window& w) {
-  con::Console& c = console(rt);
-  return showsCloseMark(rt, w) && c.mouse_row() == w.top() && c.mouse_col() >= w.right() - 3 &&
-         c.mouse_col() <= w.right() - 1;
-}
-
-namespace {
-
-struct ZoneView {
-  std::string code;
-  int top = 0, left = 0, bottom = 0, right = 0;
-  Value text;
-  bool active = true;
-};
-
-std::optional<ZoneView> zoneOf(const Value& z) {
-  if (!z.isArray() || z.arrayPtr()->items.size() < 5) return std::nullopt;
-  ZoneView v;
-  const Value& code = element(z, zoneRec::Code);
-  v.code = code.isString() ? code.asString() : std::string();
-  v.top = intOf(element(z, zoneRec::Top));
-  v.left = intOf(element(z, zoneRec::Left));
-  v.bottom = intOf(element(z, zoneRec::Bottom));
-  v.right = intOf(element(z, zoneRec::Right));
-  v.text = element(z, zoneRec::Text);
-  if (element(z, zoneRec::Active).isLogical()) v.active = element(z, zoneRec::Active).asBool();
-  return v;
-}
-
-}  // namespace
-
-int zoneUnderPointer(Runtime& rt, const Window& w, const std::string& prefix) {
-  if (!w.valid()) return 0;
-  con::Console& c = console(rt);
-  auto& zs = w.zones().arrayPtr()->items;
-  for (size_t i = 0; i < zs.size(); ++i) {
-    auto z = zoneOf(zs[i]);
-    if (z && z->active && z->code.compare(0, prefix.size(), prefix) == 0 &&
-        pointIn(c.mouse_row(), c.mouse_col(), z->top, z->left, z->bottom, z->right))
-      return (int)i + 1;
-  }
-  return 0;
-}
-
-Value newZone(const std::string& code, int top, int left, int bottom, int right, const std::string& text, bool active) {
-  return arrayOf({str(code), num(top), num(left), num(bottom), num(right), str(text), Value::logical(active)});
-}
-
-void buildStatusZones(Runtime& rt, const Value& zones, const Value& buttons) {
-  if (!zones.isArray() || !buttons.isArray()) return;
-  con::Console& c = console(rt);
-  struct B {
-    std::string code, text;
-    bool active;
-  };
-  std::vector<B> bs;
-  int total = 0;
-  for (auto& b : buttons.arrayPtr()->items) {
-    if (!b.isArray() || b.arrayPtr()->items.size() < 2) continue;
-    const Value &code = element(b, statusButton::Code), &text = element(b, statusButton::Text),
-                &active = element(b, statusButton::Active);
-    B x{code.isString() ? code.asString() : "", text.isString() ? text.asString() : "",
-        !(active.isLogical() && !active.asBool())};
-    total += (int)x.text.size() + 2;
-    bs.push_back(std::move(x));
-  }
-  if (bs.empty()) return;
-  total += (int)bs.size() - 1;
-  int col = (int)std::floor((c.maxcol() - total) / 2.0);
-  for (auto& b : bs) {
-    int width = (int)b.text.size() + 2;
-    zones.arrayPtr()->items.push_back(
-        newZone(b.code, c.maxrow() - 1, col, c.maxrow(), col + width - 1, b.text, b.active));
-    col += width + 1;
-  }
-}
-
-bool isStatusZone(Runtime& rt, const Value& zone) {
-  auto z = zoneOf(zone);
-  con::Console& c = console(rt);
-  return z && z->bottom == c.maxrow() && z->top == c.maxrow() - 1;
-}
-
-void paintStatusZones(Runtime& rt, const Value& zones) {
-  if (!zones.isArray()) return;
-  con::Console& c = console(rt);
-  Batch batch(c);
-  const int row = c.row(), col = c.col();
-  bottomLine(rt, "", paletteItem::Help);
-  for (auto& zv : zones.arrayPtr()->items) {
-    auto z = zoneOf(zv);
-    if (!z) continue;
-    bool under = pointIn(c.mouse_row(), c.mouse_col(), z->top, z->left, z->bottom, z->right);
-    if (isStatusZone(rt, zv)) {
-      std::string text = " " + (z->text.isString() ? z->text.asString() : std::string()) + " ";
-      sayAt(rt, c.maxrow(), z->left, text,
-            !z->active ? paletteItem::Help
-            : under    ? paletteItem::Selected
-                       : paletteItem::Unselect);
-    } else if (z->code == "X") {
-      sayAt(rt, z->top, z->left, " X ", paletteItem::Border);
-      if (under) sayAt(rt, z->top, z->left + 1, "X", paletteItem::Selected);
-    }
-  }
-  c.setpos(row, col);
-}
-
 // ------------------------------------------------------------ bottom row
 
 void bottomLine(Runtime& rt, const std::string& text, int colour) {
@@ -975,11 +859,7 @@ void shiftWindow(Runtime& rt, const Window& w, int dr, int dc) {
     if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dr));
   for (size_t i : {winItem::Left, winItem::Right, winItem::OriginCol})
     if (w.get(i).isNumber()) w.set(i, num(w.get(i).asNumber() + dc));
-  for (auto& z : w.zones().arrayPtr()->items) {
-    if (isStatusZone(rt, z) || !zoneOf(z)) continue;
-    for (size_t i : {zoneRec::Top, zoneRec::Bottom}) setElement(z, i, num(element(z, i).asNumber() + dr));
-    for (size_t i : {zoneRec::Left, zoneRec::Right}) setElement(z, i, num(element(z, i).asNumber() + dc));
-  }
+  shiftZones(rt, w, dr, dc);
 }
 
 std::vector<Window> createdWindows(Runtime& rt) {

@@ -215,17 +215,6 @@ void mouseRestart(Runtime& rt);
 bool leftDown(Runtime& rt);
 void setLeftDown(Runtime& rt, bool down);
 bool isMouseEvent(int key);
-bool showsCloseMark(Runtime& rt, const Window& w);
-bool pointerInside(Runtime& rt, const Window& w);
-bool onCloseMark(Runtime& rt, const Window& w);
-// First active zone of w under the pointer whose code starts with prefix; its index (1-based) or 0.
-int zoneUnderPointer(Runtime& rt, const Window& w, const std::string& prefix);
-Value newZone(const std::string& code, int top, int left, int bottom, int right, const std::string& text,
-              bool active = true);
-// Status-line buttons {code, text[, active]} laid centred on the last two rows.
-void buildStatusZones(Runtime& rt, const Value& zones, const Value& buttons);
-void paintStatusZones(Runtime& rt, const Value& zones);
-bool isStatusZone(Runtime& rt, const Value& zone);
 
 // ---- the bottom row
 // Clears the bottom row in the colour of the index and writes the text centred.

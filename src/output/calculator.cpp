@@ -18,6 +18,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/window.h"
+#include "frame/zones.h"
 
 namespace output {
 
@@ -314,11 +315,14 @@ Value runCalculator(Runtime& rt, const Window& w) {
     w.set(winItem::MouseMarker, str(""));
     if (kk == ',') kk = '.';
     std::string zone;
-    if (kk == key::LeftDown || kk == key::LeftDouble) {
-      if (frame::onCloseMark(rt, w)) {
+    if (frame::isClick(kk)) {
+      w.set(winItem::LastKey, num(kk));
+      const frame::CommonClick hit = frame::commonClick(rt, w, [&] { help(rt, true); });
+      if (hit == frame::CommonClick::CloseMark || hit == frame::CommonClick::EscButton) {
         w.set(winItem::LastKey, num(key::Esc));
         return Value::logical(false);
       }
+      if (hit == frame::CommonClick::Handled) continue;
       if (int i = frame::zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));
         zone = element(z, frame::zoneRec::Code).isString() ? element(z, frame::zoneRec::Code).asString() : "";
@@ -330,18 +334,6 @@ Value runCalculator(Runtime& rt, const Window& w) {
       }
     }
     w.set(winItem::LastKey, num(kk));
-    if (zone == "x") {
-      w.set(winItem::LastKey, num(key::Esc));
-      return Value::logical(false);
-    }
-    if (zone == "f") {
-      frame::zFx(rt, w);
-      continue;
-    }
-    if (zone == "?") {
-      help(rt, true);
-      continue;
-    }
     if (zone == "S" && k.returns()) {
       w.set(winItem::LastKey, num(key::Enter));
       return Value::logical(true);

@@ -16,6 +16,7 @@
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "frame/window.h"
+#include "frame/zones.h"
 
 namespace output {
 
@@ -209,11 +210,6 @@ void select(Runtime& rt, const Window& w, int64_t d) {
   }
 }
 
-std::string zoneCode(const Value& z) {
-  const Value& c = element(z, frame::zoneRec::Code);
-  return c.isString() ? c.asString() : std::string();
-}
-
 Value runCalendar(Runtime& rt, const Window& w) {
   Runtime::PrivateFrame privates(rt);
   if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wcalndr"));
@@ -226,11 +222,13 @@ Value runCalendar(Runtime& rt, const Window& w) {
     w.set(winItem::LastKey, num(k));
     std::string code;
     Value zone;
-    if (k == key::LeftDown || k == key::LeftDouble) {
-      if (frame::onCloseMark(rt, w)) return Value::logical(false);
+    if (frame::isClick(k)) {
+      const frame::CommonClick hit = frame::commonClick(rt, w, [&] { help(rt); });
+      if (hit == frame::CommonClick::CloseMark || hit == frame::CommonClick::EscButton) return Value::logical(false);
+      if (hit == frame::CommonClick::Handled) continue;
       if (int i = frame::zoneUnderPointer(rt, w, ""); i > 0) {
         zone = element(w.zones(), size_t(i));
-        code = zoneCode(zone);
+        code = frame::zoneCodeAt(rt, w);
       }
     }
     if (code == "C") {
@@ -240,15 +238,6 @@ Value runCalendar(Runtime& rt, const Window& w) {
         Value e = frame::findKey(w.exitKeys(), key::Enter);
         if (!e.isNil()) return Value::logical(true);
       }
-      continue;
-    }
-    if (code == "x") return Value::logical(false);
-    if (code == "f") {
-      frame::zFx(rt, w);
-      continue;
-    }
-    if (code == "?") {
-      help(rt);
       continue;
     }
     if (code == "S" || code == "a" || code == "l" || code == "z") {

@@ -13,6 +13,7 @@
 #include "frame/screen_glue.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
+#include "frame/zones.h"
 
 namespace output {
 
@@ -248,19 +249,12 @@ Value runFileMan(Runtime& rt, const Window& w) {
       }
     }
     bool inList = false;
-    if (k == key::LeftDown || k == key::LeftDouble) {
-      if (frame::onCloseMark(rt, w)) return Value::logical(false);
-      if (int i = frame::zoneUnderPointer(rt, w, ""); i > 0) code = text(element(element(w.zones(), size_t(i)), 1));
+    if (frame::isClick(k)) {
+      const frame::CommonClick hit = frame::commonClick(rt, w, [&] { frame::listWindowHelp(rt, w); });
+      if (hit == frame::CommonClick::CloseMark || hit == frame::CommonClick::EscButton) return Value::logical(false);
+      if (hit == frame::CommonClick::Handled) continue;
+      code = frame::zoneCodeAt(rt, w);
       inList = code == "L";
-    }
-    if (code == "x") return Value::logical(false);
-    if (code == "?") {
-      frame::listWindowHelp(rt, w);
-      continue;
-    }
-    if (code == "f") {
-      frame::zFx(rt, w);
-      continue;
     }
     if (k == key::WheelUp) {
       frame::zlUp(rt, w);

@@ -31,6 +31,7 @@
 #include "output/printdialog.h"
 #include "shell/company.h"
 #include "xbase/make_value.h"
+#include "frame/zones.h"
 
 namespace output {
 
@@ -193,13 +194,6 @@ void runKeyAction(Runtime& rt, const Value& k) {
   if (a.isBlock()) rt.evalBlock(a);
 }
 
-std::string zoneCode(Runtime& rt, const Window& w) {
-  int i = frame::zoneUnderPointer(rt, w, "");
-  if (i == 0) return "";
-  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zoneRec::Code);
-  return code.isString() ? code.asString() : std::string();
-}
-
 void memoHelp(Runtime& rt, const Window& w);
 void asciiHelp(Runtime& rt);
 
@@ -310,20 +304,13 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
     return me::Ignore;
   }
   if (k == key::LeftDown || k == key::LeftDouble) {
-    if (frame::onCloseMark(rt, w)) return end(L(false), false);
-    const std::string z = zoneCode(rt, w);
+    const frame::CommonClick hit = frame::commonClick(rt, w, [&] { memoHelp(rt, w); });
+    if (hit == frame::CommonClick::CloseMark || hit == frame::CommonClick::EscButton) return end(L(false), false);
+    if (hit == frame::CommonClick::Handled) return me::Ignore;
+    const std::string z = frame::zoneCodeAt(rt, w);
     static const std::map<std::string, int> scroll = {
         {"u", key::Up},       {"U", key::PgUp}, {"A", key::CtrlPgUp}, {"d", key::Down},  {"D", key::PgDn},
         {"Z", key::CtrlPgDn}, {"H", key::Home}, {"L", key::Left},     {"R", key::Right}, {"E", key::End}};
-    if (z == "x") return end(L(false), false);
-    if (z == "f") {
-      frame::zFx(rt, w);
-      return me::Ignore;
-    }
-    if (z == "?") {
-      memoHelp(rt, w);
-      return me::Ignore;
-    }
     if (auto it = scroll.find(z); it != scroll.end()) return it->second;
     if (z == "W") {
       if (auto x = exitKey(key::CtrlW)) return *x;
@@ -781,10 +768,12 @@ Value operationsKey(Runtime& rt, bool view, bool print) {
   Value cmds = Value::newArray();
   if (view)
     cmds.arrayPtr()->items.push_back(
-        arrayOf({str("Vizualizare  Alt V"), frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltV) + ")}"), Value(), Value()}));
+        arrayOf({str("Vizualizare  Alt V"), frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltV) + ")}"),
+                 Value(), Value()}));
   if (print)
-    cmds.arrayPtr()->items.push_back(arrayOf({str(view ? "Listare      Alt L" : "Listare  Alt L"),
-                                              frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltL) + ")}"), Value(), Value()}));
+    cmds.arrayPtr()->items.push_back(
+        arrayOf({str(view ? "Listare      Alt L" : "Listare  Alt L"),
+                 frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltL) + ")}"), Value(), Value()}));
   Value holder = arrayOf({cmds});
   rt.setVar("ZW_MEMOOPS", holder);
   return frame::block(rt, "{|| ZW_MEMOOPERATIONS(ZW_MEMOOPS)}");
@@ -809,8 +798,8 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
   rt.declarePrivate("ZW_MEMOPRINT", arrayOf({title.isString() ? str(std::string(xb::rtrim(title.asString()))) : str(""),
                                              num(length), num(width)}));
   if (view)
-    frame::setKey(w.funcKeys(),
-                  frame::newKey(key::AltV, "Alt V      - Vizualizare", frame::block(rt, "{|| ZW_MEMORUND(ZW_MEMOFILE)}")));
+    frame::setKey(w.funcKeys(), frame::newKey(key::AltV, "Alt V      - Vizualizare",
+                                              frame::block(rt, "{|| ZW_MEMORUND(ZW_MEMOFILE)}")));
   if (print)
     frame::setKey(w.funcKeys(), frame::newKey(key::AltL, "Alt L      - Listare",
                                               frame::block(rt, "{|| ZW_VIEWPRINT(ZW_MEMOFILE, ZW_MEMOPRINT)}")));
@@ -833,8 +822,8 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   rt.declarePrivate("ZW_MEMOPRINT", arrayOf({num(length), num(width)}));
   const bool print = options.find_first_of("LP") != std::string::npos;
   if (print) {
-    frame::setKey(w.funcKeys(),
-                  frame::newKey(key::AltL, "Alt L      - Listare", frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
+    frame::setKey(w.funcKeys(), frame::newKey(key::AltL, "Alt L      - Listare",
+                                              frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
     frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, false, true)));
   }
   Value r = frame::popupWindow(rt, w);

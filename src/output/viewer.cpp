@@ -24,6 +24,7 @@
 #include "frame/options.h"
 #include "frame/window.h"
 #include "xbase/make_value.h"
+#include "frame/zones.h"
 
 namespace output {
 
@@ -809,7 +810,8 @@ void operationsMenu(Runtime& rt, const Window& w) {
     cmds.arrayPtr()->items.push_back(c);
   };
   add("Cautare text", frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::CtrlQ) + ")}"));
-  add("Blocare/deblocare linie si coloana curenta", frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::CtrlHome) + ")}"));
+  add("Blocare/deblocare linie si coloana curenta",
+      frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::CtrlHome) + ")}"));
   Value altV = frame::findKey(w.funcKeys(), key::AltV);
   if (!altV.isNil()) {
     std::string help = frame::keyHelp(altV), squeezed;
@@ -827,13 +829,6 @@ void operationsMenu(Runtime& rt, const Window& w) {
   const Value& a =
       frame::element(frame::element(cmds, size_t(std::clamp(p.current(), 1, int(cmds.arrayPtr()->items.size())))), 2);
   if (a.isBlock()) rt.evalBlock(a);
-}
-
-std::string zoneCodeUnderPointer(Runtime& rt, const Window& w) {
-  int i = frame::zoneUnderPointer(rt, w, "");
-  if (i == 0) return "";
-  const Value& code = frame::element(frame::element(w.zones(), size_t(i)), frame::zoneRec::Code);
-  return code.isString() ? code.asString() : std::string();
 }
 
 void buildZones(Runtime& rt, const Window& w, const View& v, const TextState& s) {
@@ -1000,7 +995,7 @@ Value run(Runtime& rt, const Window& w) {
       v.drawAll();
     }
     const bool click = k == key::LeftDown || k == key::LeftDouble;
-    const std::string zone = click || k == key::MouseMove ? zoneCodeUnderPointer(rt, w) : std::string();
+    const std::string zone = click || k == key::MouseMove ? frame::zoneCodeAt(rt, w) : std::string();
     if (click && (frame::onCloseMark(rt, w) || zone == "x")) {
       v.store();
       return L(false);

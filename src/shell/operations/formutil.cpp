@@ -17,6 +17,7 @@
 #include "scripts/gcmd.h"
 #include "shell/operations/operations.h"
 #include "xdb/workareas.h"
+#include "frame/zones.h"
 
 namespace shell::ops {
 
