@@ -111,3 +111,17 @@ TEST_F(GcmdEditor, AddAndEditThroughTheWindow) {
   EXPECT_EQ(rows()[0], "INIT|Alt nume|M|D|1|LOG(1)\r\n");
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 }
+
+// An add for a routine that has the table open leaves it on the new command.
+TEST_F(GcmdEditor, AnAddForACallerLeavesItsTableOnTheNewCommand) {
+  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}});
+  ev("Z_USEALIAS('gcmd'), DBGOTOP()");
+  open("NOU1{Enter}Comanda noua{Enter}M{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}X := 2{Ctrl-W}", "A");
+  EXPECT_EQ(ev("TRIM(gcmd->COD)").asString(), "NOU1");
+  // Abandoned, it stays where it was.
+  ev("DBGOTOP()");
+  open("{Esc}{Esc}", "A");
+  EXPECT_EQ(ev("TRIM(gcmd->COD)").asString(), "INIT");
+  ev("DBCLOSEAREA()");
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+}

@@ -107,6 +107,56 @@ TEST_F(GcmdWindow, TheOutsideEditorGetsTheTerminalAndTheWorkFile) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// An administrator's program named in ZKEL2CED (ZKEL2CF1 for the
+// documentation file) runs instead of any editor, on the database, the
+// application and the file, and under "LINUX" the file once more.
+TEST_F(GcmdWindow, TheAdministratorsProgramsGetTheirArguments) {
+  const std::string hook = dir + "hook.sh";
+  texttest::writeFile(hook, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + dir + "args\"\n");
+  ASSERT_EQ(::chmod(hook.c_str(), 0755), 0);
+  unsetenv("Z_OS");
+  unsetenv("OS");
+  const struct {
+    const char* variable;
+    const char* os;
+    const char* args;
+  } cases[] = {
+      {"ZKEL2CED", "", "3\n/db\nM\n/tmp/f.prgh\n"},
+      {"ZKEL2CED", "LINUX", "4\n/db\nM\n/tmp/f.prgh\n/tmp/f.prgh\n"},
+      {"ZKEL2CF1", "", "3\n/db\nM\n/tmp/f.prgh\n"},
+      {"ZKEL2CF1", "LINUX", "4\n/db\nM\n/tmp/f.prgh\n/tmp/f.prgh\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + " " + c.os);
+    setenv(c.variable, hook.c_str(), 1);
+    setenv("Z_OS", c.os, 1);
+    std::remove((dir + "args").c_str());
+    if (std::string(c.variable) == "ZKEL2CED")
+      gcmdedit::cmdEd(rt, "/db", "M", "/tmp/f.prgh", "INIT");
+    else
+      gcmdedit::cmdF1(rt, "/db", "M", "/tmp/f.prgh");
+    EXPECT_EQ(texttest::readFile(dir + "args"), c.args);
+    unsetenv(c.variable);
+  }
+  unsetenv("Z_OS");
+  EXPECT_TRUE(viewed.empty());
+  // The edit is remembered for the return to it.
+  EXPECT_EQ(gcmdedit::getSetting(rt, "CodGcmd"), "INIT");
+}
+
+// F1 on the open flag's column: the yes/no list, whose "N" filters the
+// browse down to the closed commands.
+TEST_F(GcmdWindow, TheOpenFlagColumnTakesItsFilterFromTheYesNoList) {
+  add({{"INIT", "Pornire", "M", true, ""}, {"EXP1", "Export", "M", false, ""}, {"IMP1", "Import", "M", true, ""}});
+  open("{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{F1}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string table;
+  for (int r = 9; r <= 12; ++r) table += snaps[0][size_t(r)] + "\n";
+  EXPECT_NE(table.find("EXP1"), std::string::npos) << table;
+  EXPECT_EQ(table.find("INIT"), std::string::npos) << table;
+  EXPECT_EQ(table.find("IMP1"), std::string::npos) << table;
+}
+
 // Export writes the exchange text; imported as a new command it gives the
 // same record back. An edit by import keeps the record when the file holds
 // another command, and takes the file's values when it holds this one.

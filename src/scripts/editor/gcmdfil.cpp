@@ -7,6 +7,7 @@
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/window.h"
@@ -27,11 +28,6 @@ struct EditorState {
   frame::Entity e;
   bool built = false;
 };
-
-std::string bufferText(Runtime& rt, const char* f) {
-  Value v = rt.getVarOr(std::string("GCMD_") + f);
-  return v.isString() ? v.asString() : std::string();
-}
 
 void describe(frame::Entity& e) {
   e.alias = "gcmd";
@@ -92,7 +88,8 @@ void describe(frame::Entity& e) {
       {" Cod  ", "COD", "@!", "", Match::Begins, 1},
       {"           Denumire           ", "NUME", "", "", Match::Contains},
       {"Aplicatii ", "APLIC", "", "C", Match::Begins, -1, apps},
-      {"Desch?", "IIF(DESCH, 'D', 'N')", "!", "", Match::Begins},
+      {"Desch?", "IIF(DESCH, 'D', 'N')", "!", "", Match::Begins, -1,
+       [](Runtime& rt) { frame::pickLogical(rt, Value(), Value(), Value(), Value()); }},
   };
   auto item = [](const char* text, std::function<void(Runtime&)> fn, bool onRecord = true) {
     frame::EntityCommand c{text, std::move(fn)};
@@ -151,9 +148,10 @@ bool opGcmd(Runtime& rt, const std::string& mode) {
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
     if (mode == "V")
       gcmdView(rt);
-    else if (mode == "A")
-      gcmdAdd(rt, kNew);
-    else if (mode == "E")
+    else if (mode == "A") {
+      // A caller that had the table open is left on the new command.
+      if (gcmdAdd(rt, kNew)) frame::entityKeepRecord(rt, e);
+    } else if (mode == "E")
       gcmdEdit(rt, kInternal);
     else if (mode == "D")
       gcmdDelete(rt);

@@ -76,6 +76,16 @@ const char* hookProgram(const char* variable) {
   return v && *v ? v : nullptr;
 }
 
+// The arguments of an administrator's program: the database, the
+// application and the file; under "LINUX" the file once more, as the path
+// with "/" separators that it already is here.
+std::vector<std::string> hookArguments(const char* hook, const std::string& db, const std::string& app,
+                                       const std::string& file) {
+  std::vector<std::string> argv = {hook, db, app, file};
+  if (frame::osName("u") == "LINUX") argv.push_back(file);
+  return argv;
+}
+
 // The outside editor works in UTF-8; the program keeps the data's code page.
 const con::CodePage& workPage(Runtime& rt) {
   return frame::consoleInstalled(rt) ? frame::console(rt).codepage() : con::codepage(852);
@@ -250,7 +260,7 @@ void cmdEd(Runtime& rt, const std::string& db, const std::string& app, const std
   const std::string kind = frame::osName("u");
   services::CommandLine cmd;
   if (const char* hook = hookProgram("ZKEL2CED")) {
-    cmd.argv = {hook, db, app, file};
+    cmd.argv = hookArguments(hook, db, app, file);
   } else if (kind == "LINUX_TS" || kind == "LINUX_WP" || kind == "WINDOWS_NT") {
     // Stations that edit with a Windows editor: the one chosen, on this machine's copy of the file.
     if (setEditor(rt, true) == "notepad++")
@@ -268,7 +278,7 @@ void cmdF1(Runtime& rt, const std::string& db, const std::string& app, const std
   if (!settings(rt).loaded) readSettings(rt);
   if (const char* hook = hookProgram("ZKEL2CF1")) {
     services::CommandLine cmd;
-    cmd.argv = {hook, db, app, file};
+    cmd.argv = hookArguments(hook, db, app, file);
     services::runProgram(rt, cmd, false, "");
     return;
   }
