@@ -343,11 +343,7 @@ void buildFirms(Runtime& rt, FirmState& s) {
                                     firmCheck(rt, op != 'A' && op != 'D', true);
                                     return Value();
                                   })));
-    frame::setKey(w.funcKeys(),
-                  frame::newKey(key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
-                                  shell::ops::xExecieF10(rt, "A", "firm", Value());
-                                  return Value();
-                                })));
+    formOperationsKey(rt, w, "firm");
   };
   e.afterRead = [](Runtime& rt) {
     int version = 0;

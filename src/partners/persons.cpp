@@ -182,6 +182,7 @@ void buildPer(Runtime& rt, PerState& s) {
       {"  Functia      ", "FUNCTIA", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kFunctia); }}};
   e.startColumn = 2;
   e.browseKeys = {userOperationsKey("per_")};
+  e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "per_"); };
   e.print = [](Runtime& rt) {
     dbf::Table* t = tableOf(rt, "per");
     const std::string k = t ? orderKeyOf(*t) : "";
@@ -242,37 +243,10 @@ PerState& persons(Runtime& rt) {
   return s;
 }
 
-// The browse; with supplementary fields its views under "Fereastra ": the
-// browse opens again in the view chosen.
+// The browse, with the views of the supplementary fields.
 void perBrowse(Runtime& rt, const frame::Entity& base) {
-  const bool views = frame::entityHasSupplementary(rt, base);
-  int view = 1;
-  for (;;) {
-    frame::Entity b = base;
-    int chosen = 0;
-    if (views) {
-      // The person's own columns give way to the supplementary ones: the job title first, the name last.
-      if (view == 2) b.columns = frame::supplementaryView(rt, base, base.columns, {0, 4, 3, 2, 1});
-      frame::EntityCommand window{"Fereastra "};
-      window.onRecord = false;
-      const char* const texts[] = {" Nume, localitate, functia", "  Campuri suplimentare    "};
-      for (int v = 1; v <= 2; ++v) {
-        std::string text = texts[v - 1];
-        if (v == view) text[0] = '\x10';
-        frame::EntityCommand item{text, [v, &chosen](Runtime&) { chosen = v; }, {}, false};
-        item.endsBrowse = [v, view](Runtime&) { return v != view; };
-        window.items.push_back(item);
-      }
-      for (frame::EntityCommand& c : b.commands) {
-        if (c.text == "Listare selectiva ") c.text = "Listare sel. ";
-        if (c.leave) c.text = "Esc-rev.";
-      }
-      b.commands.insert(b.commands.begin(), window);
-    }
-    frame::entityBrowse(rt, b);
-    if (!chosen || chosen == view) break;
-    view = chosen;
-  }
+  // The person's own columns give way to the supplementary ones: the job title first, the name last.
+  browseViews(rt, base, {" Nume, localitate, functia", "  Campuri suplimentare    ", {0, 4, 3, 2, 1}, true});
 }
 
 }  // namespace

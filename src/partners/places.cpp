@@ -191,6 +191,12 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.fields.push_back(now);
   e.fields.push_back({"", 7, 0, "Observatii:", 3});
   addNotes(e, {10, 18, 7, 50}, 8, 15, 3, "Modificati?", "LOC_OBSL");
+  // Below the notes, which give up to four of their last rows when the fields need them.
+  e.supplementary = partnerSupplementary(17);
+  e.supplementary.growth = 2;
+  e.supplementary.yielding = {"OBS_6", "OBS_5", "OBS_4", "OBS_3"};
+  e.browseKeys = {userOperationsKey("loc_")};
+  e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "loc_"); };
   auto notesRead = e.afterRead;
   e.afterRead = [notesRead](Runtime& rt) {
     readCountry(rt, bufText(rt, "LOC_TARA"));
@@ -411,6 +417,12 @@ PlacesState& places(Runtime& rt) {
 }
 
 // The open routines: "V" views the current record, "A" adds, anything else browses.
+// The localities' browse, with the views of the supplementary fields: the
+// postal code gives way first, then the prefix, the county and the country.
+void locBrowse(Runtime& rt) {
+  browseViews(rt, locEntity(rt), {" Denumire            ", "  Campuri suplimentare", {0, 4, 3, 2, 1}});
+}
+
 bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   // A caller on one of the records opens the browse there.
@@ -423,7 +435,10 @@ bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
       if (frame::entityAdd(rt, e, false)) frame::entityKeepRecord(rt, e);
     } else {
       if (!positioned) frame::entityTable(rt, e).goTop();
-      frame::entityBrowse(rt, e);
+      if (&e == &locEntity(rt))
+        locBrowse(rt);
+      else
+        frame::entityBrowse(rt, e);
     }
   });
 }
@@ -437,10 +452,12 @@ struct PlaceOps {
 
 // A pick list over the entity with the columns given, opened on the name column.
 bool pickPlace(Runtime& rt, const frame::Entity& base, std::vector<frame::EntityColumn> columns, const Value& top,
-               const Value& left, const Value& bottom, const Value& enterMode, const PlaceOps& ops) {
+               const Value& left, const Value& bottom, const Value& enterMode, const PlaceOps& ops,
+               const std::string& hlpSection = "") {
   frame::Entity e = base;
   e.columns = std::move(columns);
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
+  if (!hlpSection.empty()) pickHlpColumns(rt, p, hlpSection);
   p.mode = "S";
   p.keys.push_back({con::key::alt_char('V'), ops.view, [&e](Runtime& rt) { frame::entityView(rt, e); }});
   const bool writes = con::readState(rt).active != nullptr && frame::tableWritable(rt, e.alias);
@@ -527,7 +544,8 @@ bool hlpLoc(Runtime& rt, const Value& top, const Value& left, const Value& botto
   if (hlpColShown(rt, "LOCALITATI", "judet")) columns.push_back({"Judet", "JUD", "", "", Match::Begins});
   return pickPlace(rt, locEntity(rt), std::move(columns), top, left, bottom, enterMode,
                    {"Alt V      - Vizualizare localitate", "Alt M      - Modificare localitate",
-                    "Alt A      - Adaugare localitate", "F10        - Meniu "});
+                    "Alt A      - Adaugare localitate", "F10        - Meniu "},
+                   "LOCALITATI");
 }
 bool hlpJud(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   using frame::Match;
@@ -569,6 +587,10 @@ void registerPlaces(Runtime& rt) {
     frame::registerEntityRoutines(rt, prefix, entity);
     frame::registerEntityOperations(rt, prefix, entity);
   }
+  rt.replaceFunction("LOC_ALL", [](Runtime& rt, xb::Args&) {
+    locBrowse(rt);
+    return Value::logical(true);
+  });
   // The listings by name: localities and countries simple (1) or complete (2).
   reg("LOC_PRINT", [](Runtime& rt, xb::Args& a) {
     if (a.integer(0, 1) == 2)

@@ -138,6 +138,8 @@ void buildSect(Runtime& rt, frame::Entity& e) {
   };
   e.fields.push_back(ruler);
   e.formHeight = 13;
+  // Two rows below the ruler.
+  e.supplementary = partnerSupplementary(9);
   e.afterRead = [](Runtime& rt) {
     const std::string d = frame::padded(var(rt, "SECT_DESCR"), 100);
     rt.setVar("SECT_DESC1", str(d.substr(0, 50)));
@@ -188,6 +190,12 @@ StockState& stock(Runtime& rt) {
   return s;
 }
 
+// The sections' browse, with the views of the supplementary fields: the
+// description gives way first, then the name.
+void sectBrowse(Runtime& rt) {
+  browseViews(rt, sectEntity(rt), {" Cod, denumire", "  Campuri suplimentare", {0, 2, 1}, true});
+}
+
 bool opStock(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
@@ -201,19 +209,24 @@ bool opStock(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
       if (frame::entityAdd(rt, e, false)) frame::entityKeepRecord(rt, e);
     } else {
       frame::entityTable(rt, e).goTop();
-      frame::entityBrowse(rt, e);
+      if (&e == &sectEntity(rt))
+        sectBrowse(rt);
+      else
+        frame::entityBrowse(rt, e);
     }
   });
 }
 
 // The pick list: its only operation is the view of the record (Alt V, also on F10).
 bool pickStock(Runtime& rt, const frame::Entity& base, const std::string& what, const Value& top, const Value& left,
-               const Value& bottom, const Value& enterMode, const std::string& typed) {
+               const Value& bottom, const Value& enterMode, const std::string& typed,
+               const std::string& hlpSection = "") {
   frame::Entity e = base;
   using frame::Match;
   e.columns = {{"Cod ", "COD", "", "", Match::Dot, 1},
                {"           Denumire           ", "DENUM", "", "", Match::Contains}};
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, typed);
+  if (!hlpSection.empty()) pickHlpColumns(rt, p, hlpSection);
   p.keys.push_back({con::key::alt_char('V'), "Alt V      - Vizualizare " + what,
                     [&e](Runtime& rt, const Value&) { frame::entityView(rt, e); }});
   return frame::pickFrom(rt, p);
@@ -240,7 +253,7 @@ bool hlpGest(Runtime& rt, const Value& top, const Value& left, const Value& bott
 }
 bool hlpSect(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              bool partnerMode) {
-  return pickStock(rt, sectEntity(rt), "sectie", top, left, bottom, enterMode, partnerMode ? "S-" : "");
+  return pickStock(rt, sectEntity(rt), "sectie", top, left, bottom, enterMode, partnerMode ? "S-" : "", "SECTII");
 }
 
 void registerStockPlaces(Runtime& rt) {
@@ -261,6 +274,10 @@ void registerStockPlaces(Runtime& rt) {
     frame::registerEntityRoutines(rt, prefix, entity);
     frame::registerEntityOperations(rt, prefix, entity);
   }
+  rt.replaceFunction("SECT_ALL", [](Runtime& rt, xb::Args&) {
+    sectBrowse(rt);
+    return Value::logical(true);
+  });
   reg("GEST_PRINT", [](Runtime& rt, xb::Args&) {
     gestEntity(rt).print(rt);
     return Value();

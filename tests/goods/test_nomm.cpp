@@ -377,17 +377,7 @@ TEST_F(Articles, F3OnTheEquivalentArticleListsTheGroupAndAViewRunsTheFormsOperat
     ev("Z_USEALIAS('nomm', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
   }
   // The user operations of the form and of the window.
-  {
-    dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
-    for (auto [code, text] : {std::pair{"ANOMM1", "R := R + TRIM(NOMM_COD)\r\n"}, {"ONOMM1", "R := R + '+'\r\n"}}) {
-      t.appendBlank();
-      t.putString(size_t(t.fieldIndex("COD")), code);
-      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-      t.putMemo(size_t(t.fieldIndex("CMD")), text);
-    }
-    t.close();
-    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
-  }
+  addCommands({{"ANOMM1", "R := R + TRIM(NOMM_COD)\r\n"}, {"ONOMM1", "R := R + '+'\r\n"}});
   rt.declarePublic("R", Value::string(""));
   snapOnF12();
   // F3 elsewhere only beeps; on the equivalent article it lists A1's group.

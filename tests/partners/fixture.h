@@ -155,6 +155,19 @@ class Screens : public texttest::TextScreen {
     t.unlockAll();
     xdb::workAreas(rt).closeAll();
   }
+  // Open general commands: code and text.
+  void addCommands(const std::vector<std::pair<std::string, std::string>>& commands) {
+    {
+      dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
+      for (auto& [code, text] : commands) {
+        t.appendBlank();
+        t.putString(size_t(t.fieldIndex("COD")), code);
+        t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+        t.putMemo(size_t(t.fieldIndex("CMD")), text);
+      }
+    }
+    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  }
   // The parameters of the state record: the text of one section.
   void params(const std::string& section, const std::string& text) {
     dbf::Table t(dir + "STARE.DBF", dbf::OpenOptions{false, false});

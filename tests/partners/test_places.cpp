@@ -83,6 +83,17 @@ TEST_F(Places, CountiesAndCountriesNamedByALocalityStay) {
   EXPECT_EQ(rows("TARI.DBF", {"COD"}), std::vector<std::string>{"RO"});
 }
 
+// F10 runs the installation's operations on localities: those of the
+// browse ("O") there, those of the forms ("A") in the edit and add forms.
+TEST_F(Places, F10RunsTheInstallationsOperationsOnLocalities) {
+  addCommands({{"ALOC_1", "R := R + TRIM(LOC_DENUM)\r\n"}, {"OLOC_1", "R := R + '+'\r\n"}});
+  rt.declarePublic("R", Value::string(""));
+  run("OP_LOC()", "{Right}{Enter}{F10}{Enter}{Esc}{Ctrl-Right}{F10}{Enter}{Esc}");
+  EXPECT_EQ(rt.getVar("R").asString(), "Cluj-Napoca+");
+  run("OP_LOC('A')", "Dej{Enter}{F10}{Enter}{Esc}");
+  EXPECT_EQ(rt.getVar("R").asString(), "Cluj-Napoca+Dej");
+}
+
 TEST_F(Places, TheTimeAbroad) {
   struct Clock : xb::Clock {
     double seconds() override { return 3 * 3600 + 10 * 60; }

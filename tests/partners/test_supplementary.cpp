@@ -18,7 +18,7 @@ class Extras : public partnerstest::Screens {
   // A category that is a code of the dictionary, and a credit limit.
   void declare(frame::Schema& s) override {
     Screens::declare(s);
-    for (const char* alias : {"firm", "per"}) {
+    for (const char* alias : {"firm", "per", "loc", "sect"}) {
       frame::TableDecl t = *s.find(alias);
       t.fields.push_back(dbf::charField("CATEG", 3));
       t.fields.push_back(dbf::numField("PLAFON", 10, 2));
@@ -160,6 +160,39 @@ TEST_F(Extras, ThePersonsNotesMakeRoomForThem) {
   EXPECT_EQ(limit, categ + 1) << form;
   EXPECT_LT(rowOf("a doua"), categ) << form;
   EXPECT_LT(limit, 24) << form;
+}
+
+// The localities' notes give rows up as the persons' do; a section's fields
+// come two rows below the ruler of its description; both browses have
+// their view of them.
+TEST_F(Extras, LocalitiesAndSectionsPlaceThemToo) {
+  addRows("sect", {{{"COD", "S1"}, {"DENUM", "Sectia unu"}, {"PLAFON", "5"}}});
+  at("loc", "Cluj-Napoca");
+  run("OP_LOC('V')", "{F12}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  int categ = rowOf("Categ     :");
+  ASSERT_GE(categ, 0) << snap(0);
+  EXPECT_EQ(rowOf("Plafon    :"), categ + 1) << snap(0);
+  EXPECT_LT(rowOf("Observatii:"), categ) << snap(0);
+  EXPECT_LT(categ + 1, 24) << snap(0);
+
+  snaps.clear();
+  at("sect", "S1");
+  run("OP_SECT('V')", "{F12}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  categ = rowOf("Categ     :");
+  EXPECT_EQ(categ, rowOf("1234567890") + 2) << snap(0);
+  EXPECT_EQ(rowOf("Plafon    :       5.00"), categ + 1) << snap(0);
+
+  snaps.clear();
+  later();
+  run("OP_SECT()", "{Enter}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  const int heading = rowOf("Plafon");
+  ASSERT_GE(heading, 0) << snap(0);
+  EXPECT_NE(snaps[0][size_t(heading)].find("Denumire"), std::string::npos) << snap(0);
+  EXPECT_EQ(snaps[0][size_t(heading)].find("Descriere"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Esc-rev."), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("5.00"), std::string::npos) << snap(0);
 }
 
 }  // namespace
