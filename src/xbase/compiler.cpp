@@ -21,11 +21,29 @@ struct Ctx {
   LocalFrame* heapFrame() const { return frame ? frame->get() : nullptr; }
 };
 
+// What evaluating a node may do besides giving a value.
+enum class Reach : uint8_t {
+  Code,      // anything: calls, assignments, errors
+  Variable,  // reads a memvar or a field: may only raise an error
+  Local,     // reads a local: nothing, though code elsewhere in the block may change it
+  Constant,  // a literal: nothing, and the value never changes
+};
+// Nothing runs while evaluating a node of this reach.
+inline bool runsNothing(Reach r) { return r == Reach::Local || r == Reach::Constant; }
+
 struct Node {
   // Levels of nodes below and including this one (checked by the parser).
   int height = 1;
+  // Variables and literals set it; their value can then be read in place.
+  Reach reach = Reach::Code;
   virtual ~Node() = default;
   virtual Value eval(Ctx& c) const = 0;
+  // The value, read in place where the node holds one (tmp is left alone), else evaluated into tmp.
+  // The reference lasts until the next evaluation that may run code.
+  virtual const Value& evalRef(Ctx& c, Value& tmp) const {
+    tmp = eval(c);
+    return tmp;
+  }
   virtual bool isLValue() const { return false; }
   virtual void assign(Ctx& c, Value v) const {
     throw XbError(makeError(EG_SYNTAX, 1449, "atribuire catre o ne-variabila"));
@@ -43,8 +61,9 @@ namespace {
 
 struct Literal : Node {
   Value v;
-  explicit Literal(Value x) : v(std::move(x)) {}
+  explicit Literal(Value x) : v(std::move(x)) { reach = Reach::Constant; }
   Value eval(Ctx&) const override { return v; }
+  const Value& evalRef(Ctx&, Value&) const override { return v; }
 };
 
 // ---- variables
@@ -52,7 +71,7 @@ struct Literal : Node {
 struct LocalVar : Node {
   int depth, index;
   std::string name;
-  LocalVar(int d, int i, std::string n) : depth(d), index(i), name(std::move(n)) {}
+  LocalVar(int d, int i, std::string n) : depth(d), index(i), name(std::move(n)) { reach = Reach::Local; }
   // The heap activation holding the variable; null for the stack locals.
   LocalFrame* frameOf(Ctx& c) const {
     int d = depth;
@@ -69,6 +88,7 @@ struct LocalVar : Node {
     return f ? *f->cells[index] : c.stackLocals[index];
   }
   Value eval(Ctx& c) const override { return slot(c); }
+  const Value& evalRef(Ctx& c, Value&) const override { return slot(c); }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value v) const override { slot(c) = std::move(v); }
   // Only locals of heap activations are passed by reference (the parser
@@ -111,7 +131,7 @@ struct AmbiguousVar : Node {
   std::string name;
   Symbol* sym;
   FieldCache fc;
-  AmbiguousVar(std::string n, Symbol* s) : name(std::move(n)), sym(s) {}
+  AmbiguousVar(std::string n, Symbol* s) : name(std::move(n)), sym(s) { reach = Reach::Variable; }
   Value eval(Ctx& c) const override {
     if (TableHost* t = c.rt.tables()) {
       int a = t->currentArea();
@@ -121,6 +141,16 @@ struct AmbiguousVar : Node {
     }
     if (Cell* cell = sym->visible()) return **cell;
     return missingVar(c, name, sym);
+  }
+  const Value& evalRef(Ctx& c, Value& tmp) const override {
+    if (TableHost* t = c.rt.tables()) {
+      int a = t->currentArea();
+      if (a > 0) {
+        if (int p = fc.lookup(t, a, name)) return tmp = t->fieldGet(a, p);
+      }
+    }
+    if (Cell* cell = sym->visible()) return **cell;
+    return tmp = missingVar(c, name, sym);
   }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value v) const override {
@@ -148,10 +178,14 @@ struct AmbiguousVar : Node {
 struct MemvarRef : Node {
   std::string name;
   Symbol* sym;
-  MemvarRef(std::string n, Symbol* s) : name(std::move(n)), sym(s) {}
+  MemvarRef(std::string n, Symbol* s) : name(std::move(n)), sym(s) { reach = Reach::Variable; }
   Value eval(Ctx& c) const override {
     if (Cell* cell = sym->visible()) return **cell;
     return missingVar(c, name, sym);
+  }
+  const Value& evalRef(Ctx& c, Value& tmp) const override {
+    if (Cell* cell = sym->visible()) return **cell;
+    return tmp = missingVar(c, name, sym);
   }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value v) const override {
@@ -319,6 +353,10 @@ struct Binary : Node {
     Value y = b->eval(c);
     return apply(c.rt, op, x, y);
   }
+  // The operator of a and b, with their values read in place where nothing can change them
+  // before the operator runs: b when it is a variable or a literal (nothing runs after it),
+  // a as well when it is a literal or when b runs nothing.
+  static NodeP make(Op op, NodeP a, NodeP b);
   static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
     switch (op) {
       case Op::Plus:
@@ -340,6 +378,33 @@ struct Binary : Node {
     }
   }
 };
+
+template <bool RefA, bool RefB>
+struct BinaryIn : Binary {
+  using Binary::Binary;
+  Value eval(Ctx& c) const override {
+    if constexpr (RefA) {
+      Value tx, ty;
+      const Value& x = a->evalRef(c, tx);
+      const Value& y = RefB ? b->evalRef(c, ty) : (ty = b->eval(c));
+      return apply(c.rt, op, x, y);
+    } else {
+      Value x = a->eval(c);
+      Value ty;
+      const Value& y = b->evalRef(c, ty);
+      return apply(c.rt, op, x, y);
+    }
+  }
+};
+
+NodeP Binary::make(Op op, NodeP a, NodeP b) {
+  bool refB = b->reach != Reach::Code;
+  bool refA = a->reach == Reach::Constant || (a->reach != Reach::Code && runsNothing(b->reach));
+  if (refA && refB) return std::make_unique<BinaryIn<true, true>>(op, std::move(a), std::move(b));
+  if (refA) return std::make_unique<BinaryIn<true, false>>(op, std::move(a), std::move(b));
+  if (refB) return std::make_unique<BinaryIn<false, true>>(op, std::move(a), std::move(b));
+  return std::make_unique<Binary>(op, std::move(a), std::move(b));
+}
 
 struct AndNode : Node {
   NodeP a, b;
@@ -446,6 +511,9 @@ struct IndexNode : Node {
   Value* slot(Ctx& c, Value& holder, bool forWrite) const {
     holder = base->eval(c);
     Value idx = index->eval(c);
+    return element(holder, idx, forWrite);
+  }
+  static Value* element(const Value& holder, const Value& idx, bool forWrite) {
     if (holder.isArray()) {
       auto& items = holder.arrayPtr()->items;
       if (!idx.isNumber()) throw XbError(makeError(EG_ARG, 1068, "acces la tablou", {holder, idx}));
@@ -464,6 +532,12 @@ struct IndexNode : Node {
     throw XbError(makeError(EG_ARG, 1068, "acces la tablou", {holder, idx}));
   }
   Value eval(Ctx& c) const override {
+    if (base->reach != Reach::Code && runsNothing(index->reach)) {
+      // Nothing runs between reading the array and its element: read both in place.
+      Value th, ti;
+      const Value& h = base->evalRef(c, th);
+      return *element(h, index->evalRef(c, ti), false);
+    }
     Value h;
     return *slot(c, h, false);
   }
@@ -793,9 +867,10 @@ class Parser {
   }
 
   NodeP binary(Op op, NodeP a, NodeP b) {
-    auto n = std::make_unique<Binary>(op, std::move(a), std::move(b));
-    grow(*n, n->a.get());
-    grow(*n, n->b.get());
+    int h = std::max(a->height, b->height) + 1;
+    if (h > kMaxExpressionDepth) tooComplex();
+    NodeP n = Binary::make(op, std::move(a), std::move(b));
+    n->height = h;
     return n;
   }
 

@@ -1,6 +1,7 @@
 #include "xbase/dates.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <cctype>
 
@@ -32,15 +33,17 @@ void ymdFromJulian(int64_t j, int& y, int& m, int& d) {
     y = m = d = 0;
     return;
   }
-  int64_t a = j + 32044;
-  int64_t b = (4 * a + 3) / 146097;
-  int64_t c = a - 146097 * b / 4;
-  int64_t dd = (4 * c + 3) / 1461;
-  int64_t e = c - 1461 * dd / 4;
-  int64_t mm = (5 * e + 2) / 153;
+  // Every step is positive and below 2^32 inside the calendar: unsigned 32-bit divisions
+  // by constants are the cheapest (index keys convert a date per record).
+  uint32_t a = uint32_t(j) + 32044;
+  uint32_t b = (4 * a + 3) / 146097;
+  uint32_t c = a - 146097 * b / 4;
+  uint32_t dd = (4 * c + 3) / 1461;
+  uint32_t e = c - 1461 * dd / 4;
+  uint32_t mm = (5 * e + 2) / 153;
   d = int(e - (153 * mm + 2) / 5 + 1);
   m = int(mm + 3 - 12 * (mm / 10));
-  y = int(100 * b + dd - 4800 + mm / 10);
+  y = int(100 * b + dd + mm / 10) - 4800;
 }
 
 int dayOfWeek(int64_t j) {
@@ -63,18 +66,27 @@ void dayAndTime(Clock& clock, int64_t& day, double& seconds) {
   }
 }
 
-std::string dtos(int64_t j) {
-  if (j < kFirstDay || j > kLastDay) return std::string(8, ' ');
-  int y, m, d;
-  ymdFromJulian(j, y, m, d);
-  // By hand: index keys and field writes call this for every record.
-  if (y < 0 || y > 9999) {
-    char buf[16];
-    snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-    return buf;
+void dtosChars(int64_t j, char* out) {
+  if (j < kFirstDay || j > kLastDay) {
+    std::memset(out, ' ', 8);
+    return;
   }
-  char buf[8] = {char('0' + y / 1000),    char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10),
-                 char('0' + m / 10 % 10), char('0' + m % 10),       char('0' + d / 10 % 10), char('0' + d % 10)};
+  int y, m, d;
+  ymdFromJulian(j, y, m, d);  // the year is 1 to 9999 inside the calendar
+  // By hand: index keys and field writes call this for every record.
+  out[0] = char('0' + y / 1000);
+  out[1] = char('0' + y / 100 % 10);
+  out[2] = char('0' + y / 10 % 10);
+  out[3] = char('0' + y % 10);
+  out[4] = char('0' + m / 10);
+  out[5] = char('0' + m % 10);
+  out[6] = char('0' + d / 10);
+  out[7] = char('0' + d % 10);
+}
+
+std::string dtos(int64_t j) {
+  char buf[8];
+  dtosChars(j, buf);
   return std::string(buf, 8);
 }
 

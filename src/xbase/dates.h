@@ -26,7 +26,8 @@ std::string timeOfDay(double seconds);
 // The clock's day and time of one moment, read again when midnight passed in between.
 void dayAndTime(Clock& clock, int64_t& day, double& seconds);
 
-std::string dtos(int64_t j);  // "YYYYMMDD", 8 blanks when empty
+std::string dtos(int64_t j);           // "YYYYMMDD", 8 blanks when empty
+void dtosChars(int64_t j, char* out);  // the same into 8 characters
 // (Not named stod: std::stod would win by argument lookup on std::string.)
 int64_t dateFromDtos(std::string_view s);                // 0 for blank or invalid text
 std::string dtoc(int64_t j, const Settings& s);          // by the date format

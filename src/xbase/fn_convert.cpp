@@ -24,7 +24,7 @@ bool strText(Runtime& rt, const Args& a, std::string& out) {
   int dec = a.has(2) ? (int)std::clamp<int64_t>(a[2].asInt(), 0, 60) : 0;
   if (a.has(1) && a[1].asNumber() >= 1) {
     int len = (int)std::min<double>(a[1].asNumber(), 1000);
-    out = formatNumber(v.asNumber(), len, dec);
+    formatNumberTo(out, v.asNumber(), len, dec);
     return true;
   }
   int len, vdec;
@@ -35,14 +35,14 @@ bool strText(Runtime& rt, const Args& a, std::string& out) {
     len = intLen + (dec > 0 ? dec + 1 : 0);
     vdec = dec;
   }
-  out = formatNumber(v.asNumber(), len, vdec);
+  formatNumberTo(out, v.asNumber(), len, vdec);
   return true;
 }
 
 Value fnStr(Runtime& rt, Args& a) {
-  std::string s;
-  if (!strText(rt, a, s)) return argError(rt, 1099, "STR", a);
-  return Value::string(std::move(s));
+  Value r = Value::string(std::string_view());
+  if (!strText(rt, a, r.mutableString())) return argError(rt, 1099, "STR", a);
+  return r;
 }
 
 // STRZERO: STR with the leading blanks as zeros and the sign in front.
@@ -114,7 +114,9 @@ Value fnCtod(Runtime& rt, Args& a) {
 
 Value fnDtos(Runtime& rt, Args& a) {
   if (!a[0].isDate()) return argError(rt, 1120, "DTOS", a);
-  return Value::string(dtos(a[0].asDate()));
+  char buf[8];
+  dtosChars(a[0].asDate(), buf);
+  return Value::string(std::string_view(buf, 8));
 }
 
 Value fnStod(Runtime& rt, Args& a) { return Value::date(a[0].isString() ? dateFromDtos(a[0].asString()) : 0); }

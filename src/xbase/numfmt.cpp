@@ -17,11 +17,15 @@ double pow10(int n) {
   return std::pow(10.0, n);
 }
 
+// floor() of a number that is not negative, without the library call: below 2^52
+// truncation is the floor, and from there on every double is a whole number.
+double floorNonNegative(double v) { return v < 4503599627370496.0 ? double(int64_t(v)) : v; }
+
 // |x| * 10^dec rounded half away from zero; a few units of the last place
 // decide the halves that binary cannot hold.
 double scaledRound(double x, int dec) {
   double y = std::fabs(x) * pow10(dec);
-  return std::floor(y + 0.5 + y * 8 * DBL_EPSILON);
+  return floorNonNegative(y + 0.5 + y * 8 * DBL_EPSILON);
 }
 
 // Significant digits a number shows; past them, zeros, so that the noise of
@@ -49,9 +53,15 @@ double roundHalfAway(double x, int dec) {
 }
 
 std::string formatNumber(double n, int len, int dec) {
-  if (len <= 0) return std::string();
+  std::string out;
+  formatNumberTo(out, n, len, dec);
+  return out;
+}
+
+void formatNumberTo(std::string& out, double n, int len, int dec) {
+  if (len <= 0) return out.clear();
   if (dec < 0) dec = 0;
-  if (!std::isfinite(n)) return std::string(size_t(len), '*');
+  if (!std::isfinite(n)) return out.assign(size_t(len), '*'), void();
   double r = scaledRound(n, dec);
   bool neg = n < 0 && r != 0;
   // The digits of the scaled value, the point placed later.
@@ -69,7 +79,7 @@ std::string formatNumber(double n, int len, int dec) {
     int exp10 = std::atoi(std::strchr(e, 'e') + 1);
     // Digits of the integer scaled by 10^dec: exp10 + dec + 1 of them.
     long total = long(exp10) + dec + 1;
-    if (total > 480) return std::string(size_t(len), '*');
+    if (total > 480) return out.assign(size_t(len), '*'), void();
     first = end - total;
     std::memset(first, '0', size_t(total));
     first[0] = e[0];
@@ -79,8 +89,8 @@ std::string formatNumber(double n, int len, int dec) {
   // Integer part (at least "0" when there are decimals), point, decimals.
   size_t intDigits = ndig > size_t(dec) ? ndig - size_t(dec) : 0;
   size_t shown = (neg ? 1 : 0) + (intDigits ? intDigits : 1) + (dec > 0 ? size_t(dec) + 1 : 0);
-  if (shown > size_t(len)) return std::string(size_t(len), '*');
-  std::string out(size_t(len), ' ');
+  if (shown > size_t(len)) return out.assign(size_t(len), '*'), void();
+  out.assign(size_t(len), ' ');
   char* o = out.data() + (size_t(len) - shown);
   if (neg) *o++ = '-';
   if (intDigits) {
@@ -95,7 +105,6 @@ std::string formatNumber(double n, int len, int dec) {
     std::memset(o, '0', lead);
     std::memcpy(o + lead, first + intDigits, ndig - intDigits);
   }
-  return out;
 }
 
 void numberDisplay(const Value& v, const Settings& s, int& len, int& dec) {

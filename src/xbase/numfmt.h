@@ -14,6 +14,8 @@ namespace xb {
 double roundHalfAway(double x, int dec);
 // Right-aligned in len characters with dec decimals; len '*' when it does not fit.
 std::string formatNumber(double n, int len, int dec);
+// The same into out, in place (no string moves on the way to a value).
+void formatNumberTo(std::string& out, double n, int len, int dec);
 // Total display length and decimals of a number value (width of its integer
 // part plus point and decimals; default width for unknown).
 void numberDisplay(const Value& v, const Settings& s, int& len, int& dec);

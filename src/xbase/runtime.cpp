@@ -99,15 +99,25 @@ Runtime::Runtime() : clock_(std::make_shared<Clock>()) {
 
 Runtime::~Runtime() = default;
 
+namespace {
+
+Function makeFunction(const std::string& key, NativeFn fn, bool builtin) {
+  PlainFn* target = fn.target<PlainFn>();
+  PlainFn plain = target ? *target : nullptr;
+  return Function{key, std::move(fn), plain, builtin};
+}
+
+}  // namespace
+
 void Runtime::registerFunction(std::string_view name, NativeFn fn, bool builtin) {
   std::string key = upper(name);
   if (functions_.count(key)) throw std::logic_error("routine registered twice: " + key);
-  functions_[key] = Function{key, std::move(fn), builtin};
+  functions_[key] = makeFunction(key, std::move(fn), builtin);
 }
 
 void Runtime::replaceFunction(std::string_view name, NativeFn fn, bool builtin) {
   std::string key = upper(name);
-  functions_[key] = Function{key, std::move(fn), builtin};
+  functions_[key] = makeFunction(key, std::move(fn), builtin);
 }
 
 const Function* Runtime::findFunction(std::string_view name) const {
@@ -128,7 +138,7 @@ Value Runtime::callFunction(const Function& f, Values& args) { return callFuncti
 Value Runtime::callFunction(const Function& f, Value* args, size_t n) {
   CallGuard g(*this, f.name);
   Args a(args, n);
-  return f.fn(*this, a);
+  return f.plain ? f.plain(*this, a) : f.fn(*this, a);
 }
 
 // ---------------------------------------------------------------- limits

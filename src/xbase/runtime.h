@@ -55,9 +55,12 @@ class Args {
 
 using NativeFn = std::function<Value(Runtime&, Args&)>;
 
+using PlainFn = Value (*)(Runtime&, Args&);
+
 struct Function {
   std::string name;  // as registered (upper case)
   NativeFn fn;
+  PlainFn plain = nullptr;  // fn's target when it is a plain function: called without the wrapper
   // Built-ins of the runtime are safe for TYPE() to evaluate; application
   // routines are not (TYPE() answers "UI" for an expression calling them).
   bool builtin = false;
@@ -97,7 +100,7 @@ class TableHost {
 struct CallFrame {
   std::string_view routine;
   int line = 0;
-  std::string module;
+  std::string_view module;  // empty when not known
 };
 
 class Runtime {

@@ -8,46 +8,17 @@
 namespace xb {
 
 namespace {
-const std::string kEmpty;
 const Value kNil;
 }  // namespace
 
+const std::string Value::kEmptyText;
+
 int defaultNumberWidth(double n) { return std::fabs(n) < 1e10 ? 10 : 20; }
-
-Value Value::logical(bool b) {
-  Value v;
-  v.type_ = Type::Logical;
-  v.b_ = b;
-  return v;
-}
-
-Value Value::number(double n, int width, int decimals) {
-  Value v;
-  v.type_ = Type::Number;
-  v.n_ = n;
-  v.width_ = (int16_t)width;
-  v.dec_ = (int16_t)decimals;
-  return v;
-}
-
-Value Value::string(std::string s) {
-  Value v;
-  v.type_ = Type::Character;
-  v.s_ = std::move(s);
-  return v;
-}
-
-Value Value::date(int64_t julian) {
-  Value v;
-  v.type_ = Type::Date;
-  v.d_ = julian;
-  return v;
-}
 
 Value Value::array(std::shared_ptr<ArrayData> a) {
   Value v;
   v.type_ = Type::Array;
-  v.p_ = std::move(a);
+  new (&v.p_) std::shared_ptr<void>(std::move(a));
   return v;
 }
 
@@ -60,14 +31,14 @@ Value Value::newArray(size_t n) {
 Value Value::block(std::shared_ptr<BlockData> b) {
   Value v;
   v.type_ = Type::Block;
-  v.p_ = std::move(b);
+  new (&v.p_) std::shared_ptr<void>(std::move(b));
   return v;
 }
 
 Value Value::hash(std::shared_ptr<HashData> h) {
   Value v;
   v.type_ = Type::Hash;
-  v.p_ = std::move(h);
+  new (&v.p_) std::shared_ptr<void>(std::move(h));
   return v;
 }
 
@@ -80,14 +51,14 @@ Value Value::newHash(bool caseInsensitive) {
 Value Value::object(std::shared_ptr<ObjectData> o) {
   Value v;
   v.type_ = Type::Object;
-  v.p_ = std::move(o);
+  new (&v.p_) std::shared_ptr<void>(std::move(o));
   return v;
 }
 
 Value Value::ref(Cell c) {
   Value v;
   v.type_ = Type::Ref;
-  v.p_ = std::move(c);
+  new (&v.p_) std::shared_ptr<void>(std::move(c));
   return v;
 }
 
@@ -99,8 +70,6 @@ int64_t Value::asInt() const {
   if (n_ <= -9.2e18) return INT64_MIN;
   return (int64_t)n_;
 }
-
-const std::string& Value::asString() const { return type_ == Type::Character ? s_ : kEmpty; }
 
 std::string& Value::mutableString() {
   if (type_ != Type::Character) {
@@ -125,8 +94,7 @@ std::shared_ptr<ObjectData> Value::objectShared() const {
 
 Cell Value::refCell() const { return type_ == Type::Ref ? std::static_pointer_cast<Value>(p_) : nullptr; }
 
-const Value& Value::deref() const {
-  if (type_ != Type::Ref) return *this;
+const Value& Value::derefTarget() const {
   auto* target = static_cast<Value*>(p_.get());
   return target ? target->deref() : kNil;
 }
@@ -178,7 +146,9 @@ bool Value::identical(const Value& o) const {
 bool Value::takeNested(std::shared_ptr<void>& out) {
   if ((type_ != Type::Array && type_ != Type::Hash) || p_.use_count() != 1) return false;
   out = std::move(p_);
+  p_.~shared_ptr();
   type_ = Type::Nil;
+  d_ = 0;
   return true;
 }
 

@@ -30,49 +30,83 @@ int defaultNumberWidth(double n);
 class Value {
  public:
   Value() {}
-  // Copies and moves touch the string and the handle only when they hold something: most
-  // values are numbers, dates and logicals, copied by the million in blocks and keys.
-  Value(const Value& o) : type_(o.type_), width_(o.width_), dec_(o.dec_), d_(o.d_) {
-    if (!o.s_.empty()) s_ = o.s_;
-    if (o.p_) p_ = o.p_;
-  }
-  Value(Value&& o) noexcept : type_(o.type_), width_(o.width_), dec_(o.dec_), d_(o.d_) {
-    if (!o.s_.empty()) s_ = std::move(o.s_);
-    if (o.p_) p_ = std::move(o.p_);
-  }
-  // The handle last: it may hold the last reference to the array that holds o.
+  // Scalars are copied as bits; only a string or a handle needs its own copy.
+  Value(const Value& o) : type_(o.type_), width_(o.width_), dec_(o.dec_) { copyPayload(o); }
+  Value(Value&& o) noexcept : type_(o.type_), width_(o.width_), dec_(o.dec_) { movePayload(o); }
   Value& operator=(const Value& o) {
     if (this == &o) return *this;
-    type_ = o.type_;
-    width_ = o.width_;
-    dec_ = o.dec_;
-    d_ = o.d_;
-    if (!o.s_.empty() || !s_.empty()) s_ = o.s_;
-    if (o.p_ || p_) p_ = o.p_;
+    if (!owns(type_)) {
+      copyPayload(o);
+      copyHead(o);
+    } else if (type_ == Type::Character && o.type_ == Type::Character) {
+      s_ = o.s_;  // keeps the buffer
+      copyHead(o);
+    } else {
+      // o may live inside the array whose last handle this value holds.
+      Value keep(o);
+      release();
+      movePayload(keep);
+      copyHead(keep);
+    }
     return *this;
   }
   Value& operator=(Value&& o) noexcept {
     if (this == &o) return *this;
-    type_ = o.type_;
-    width_ = o.width_;
-    dec_ = o.dec_;
-    d_ = o.d_;
-    if (!o.s_.empty() || !s_.empty()) s_ = std::move(o.s_);
-    if (o.p_ || p_) p_ = std::move(o.p_);
+    if (!owns(type_)) {
+      movePayload(o);
+      copyHead(o);
+    } else if (type_ == Type::Character && o.type_ == Type::Character) {
+      s_ = std::move(o.s_);
+      copyHead(o);
+    } else {
+      Value keep(std::move(o));
+      release();
+      movePayload(keep);
+      copyHead(keep);
+    }
     return *this;
   }
-  ~Value() = default;
+  ~Value() {
+    if (owns(type_)) release();
+  }
   static Value nil() { return Value(); }
-  static Value logical(bool b);
+  static Value logical(bool b) {
+    Value v;
+    v.type_ = Type::Logical;
+    v.b_ = b;
+    return v;
+  }
   // A number; width is the width of the integer part (sign included), 0 for
   // "not known" (display picks the default); decimals as xBase keeps them.
-  static Value number(double n, int width = 0, int decimals = 0);
+  static Value number(double n, int width = 0, int decimals = 0) {
+    Value v;
+    v.type_ = Type::Number;
+    v.n_ = n;
+    v.width_ = (int16_t)width;
+    v.dec_ = (int16_t)decimals;
+    return v;
+  }
   static Value integer(double n) { return number(n, 0, 0); }
-  static Value string(std::string s);
-  static Value string(std::string_view s) { return string(std::string(s)); }
-  static Value string(const char* s) { return string(std::string(s)); }
+  static Value string(std::string s) {
+    Value v;
+    new (&v.s_) std::string(std::move(s));
+    v.type_ = Type::Character;
+    return v;
+  }
+  static Value string(std::string_view s) {
+    Value v;
+    new (&v.s_) std::string(s);
+    v.type_ = Type::Character;
+    return v;
+  }
+  static Value string(const char* s) { return string(std::string_view(s)); }
   // Date as a day number (Julian day); 0 is the empty date.
-  static Value date(int64_t julian);
+  static Value date(int64_t julian) {
+    Value v;
+    v.type_ = Type::Date;
+    v.d_ = julian;
+    return v;
+  }
   static Value array(std::shared_ptr<ArrayData> a);
   static Value newArray(size_t n = 0);
   static Value block(std::shared_ptr<BlockData> b);
@@ -98,7 +132,7 @@ class Value {
   double asNumber() const { return type_ == Type::Number ? n_ : 0.0; }
   int64_t asInt() const;  // truncated toward zero
   int64_t asDate() const { return type_ == Type::Date ? d_ : 0; }
-  const std::string& asString() const;
+  const std::string& asString() const { return type_ == Type::Character ? s_ : kEmptyText; }
   std::string& mutableString();
   int width() const { return width_; }
   int decimals() const { return dec_; }
@@ -117,7 +151,7 @@ class Value {
   Cell refCell() const;
 
   // The value a reference points at (itself when not a reference).
-  const Value& deref() const;
+  const Value& deref() const { return type_ == Type::Ref ? derefTarget() : *this; }
 
   // xBase type letter: "U", "L", "N", "C", "D", "A", "B", "H", "O".
   char typeLetter() const;
@@ -130,6 +164,43 @@ class Value {
   bool takeNested(std::shared_ptr<void>& out);
 
  private:
+  static const std::string kEmptyText;
+  const Value& derefTarget() const;
+  // Characters own a string, arrays and the types after them a handle; the rest are bits.
+  static constexpr unsigned kOwning = 1u << unsigned(Type::Character) | 1u << unsigned(Type::Array) |
+                                      1u << unsigned(Type::Block) | 1u << unsigned(Type::Hash) |
+                                      1u << unsigned(Type::Object) | 1u << unsigned(Type::Ref);
+  static bool owns(Type t) { return (kOwning >> unsigned(t)) & 1u; }
+  void copyHead(const Value& o) {
+    type_ = o.type_;
+    width_ = o.width_;
+    dec_ = o.dec_;
+  }
+  // The payload of o into this value, whose own payload holds nothing to free.
+  void copyPayload(const Value& o) {
+    if (!owns(o.type_))
+      d_ = o.d_;
+    else if (o.type_ == Type::Character)
+      new (&s_) std::string(o.s_);
+    else
+      new (&p_) std::shared_ptr<void>(o.p_);
+  }
+  void movePayload(Value& o) noexcept {
+    if (!owns(o.type_))
+      d_ = o.d_;
+    else if (o.type_ == Type::Character)
+      new (&s_) std::string(std::move(o.s_));
+    else
+      new (&p_) std::shared_ptr<void>(std::move(o.p_));
+  }
+  // Frees the string or the handle of an owning value; the caller sets what follows.
+  void release() noexcept {
+    if (type_ == Type::Character)
+      s_.~basic_string();
+    else
+      p_.~shared_ptr();
+  }
+
   Type type_ = Type::Nil;
   int16_t width_ = 0;
   int16_t dec_ = 0;
@@ -137,9 +208,9 @@ class Value {
     bool b_;
     double n_;
     int64_t d_ = 0;
+    std::string s_;
+    std::shared_ptr<void> p_;  // ArrayData, BlockData, HashData, ObjectData or Value (ref)
   };
-  std::string s_;
-  std::shared_ptr<void> p_;  // ArrayData, BlockData, HashData, ObjectData or Value (ref)
 };
 
 using Values = std::vector<Value>;
