@@ -576,17 +576,18 @@ Values evalArgs(Ctx& c, const std::vector<ArgNode>& args) {
   return v;
 }
 
-// Evaluates one argument into its slot.
-void evalArg(Ctx& c, const ArgNode& a, Value& out) {
-  if (!a.expr) return;
-  if (a.byRef) {
+// Evaluates one argument straight into uninitialised storage.
+void makeArg(Ctx& c, const ArgNode& a, Value* out) {
+  if (!a.expr) {
+    new (out) Value();
+  } else if (a.byRef) {
     // "@name" of a name not yet a variable: xBase makes it one.
     if (Cell cell = a.expr->refCell(c))
-      out = Value::ref(std::move(cell));
+      new (out) Value(Value::ref(std::move(cell)));
     else
-      out = a.expr->eval(c);
+      new (out) Value(a.expr->eval(c));
   } else {
-    out = a.expr->eval(c);
+    new (out) Value(a.expr->eval(c));
   }
 }
 
@@ -594,9 +595,17 @@ void evalArg(Ctx& c, const ArgNode& a, Value& out) {
 Value callWith(Ctx& c, const Function& f, const std::vector<ArgNode>& args) {
   constexpr size_t kInline = 4;
   if (args.size() <= kInline) {
-    Value v[kInline];
-    for (size_t i = 0; i < args.size(); ++i) evalArg(c, args[i], v[i]);
-    return c.rt.callFunction(f, v, args.size());
+    // Only the arguments there are are made, each where the function reads it.
+    struct Slots {
+      alignas(Value) unsigned char raw[kInline * sizeof(Value)];
+      size_t made = 0;
+      Value* at() { return reinterpret_cast<Value*>(raw); }
+      ~Slots() {
+        while (made > 0) at()[--made].~Value();
+      }
+    } v;
+    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+    return c.rt.callFunction(f, v.at(), args.size());
   }
   Values v = evalArgs(c, args);
   return c.rt.callFunction(f, v);
@@ -1299,10 +1308,11 @@ Value evaluate(Runtime& rt, const CompiledExpr& e) {
   return e.root->eval(c);
 }
 
-Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
-  Runtime::DepthGuard depth(rt, "EVAL");
+namespace {
+
+// One call of a block, inside the depth guard and private frame the caller holds.
+Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   const BlockCode& code = *b.code;
-  Runtime::PrivateFrame privates(rt);
   // Locals on the stack unless something can outlive the call or share a
   // local's cell (a nested block, "@local", a reference argument).
   constexpr int kStackLocals = 4;
@@ -1344,6 +1354,25 @@ Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n
   Value r;
   for (auto& node : code.body) r = node->eval(c);
   return r;
+}
+
+}  // namespace
+
+Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
+  Runtime::DepthGuard depth(rt, "EVAL");
+  Runtime::PrivateFrame privates(rt);
+  return runBlock(rt, b, args, n);
+}
+
+BlockCaller::BlockCaller(Runtime& rt, const Value& block) : rt_(rt), block_(block) {}
+
+BlockCaller::~BlockCaller() = default;
+
+Value BlockCaller::operator()(const Value* args, size_t n) {
+  // Every call is at the same depth: checked on the first.
+  if (!depth_) depth_.emplace(rt_, "EVAL");
+  Runtime::PrivateFrame privates(rt_);
+  return runBlock(rt_, *block_.blockPtr(), args, n);
 }
 
 Value compileBlock(Runtime& rt, std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,24 @@ struct BlockCode {
 struct BlockData {
   std::shared_ptr<BlockCode> code;
   std::shared_ptr<LocalFrame> outer;
+};
+
+// Calls one block many times from one place where nothing else runs between the calls
+// (AEVAL, ASCAN, ASORT): the nesting check that every call would make the same way is made
+// once, and the block is kept alive once.
+class BlockCaller {
+ public:
+  // block: a block value, kept alive here.
+  BlockCaller(Runtime& rt, const Value& block);
+  ~BlockCaller();
+  BlockCaller(const BlockCaller&) = delete;
+  BlockCaller& operator=(const BlockCaller&) = delete;
+  Value operator()(const Value* args, size_t n);
+
+ private:
+  Runtime& rt_;
+  Value block_;
+  std::optional<Runtime::DepthGuard> depth_;
 };
 
 // Syntax errors carry the text and the position (1-based) where parsing failed.

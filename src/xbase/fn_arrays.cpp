@@ -1,9 +1,11 @@
 // Array functions. Arrays are shared by reference: every function works on
 // the array it is given, except ACLONE, which copies nested arrays too.
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "xbase/builtins.h"
+#include "xbase/compiler.h"
 #include "xbase/fn_common.h"
 #include "xbase/ops.h"
 
@@ -106,14 +108,16 @@ Value fnAscan(Runtime& rt, Args& a) {
   const Value target = a[1];
   size_t from, to;
   range(a, 2, 3, arr.arrayPtr()->items.size(), from, to);
+  std::optional<BlockCaller> call;
+  if (target.isBlock()) call.emplace(rt, target);
   for (size_t i = from; i < to; ++i) {
     auto& items = arr.arrayPtr()->items;
     if (i >= items.size()) break;
     Value el = items[i];
     bool hit;
-    if (target.isBlock()) {
+    if (call) {
       const Value args[2] = {el, Value::integer(double(i + 1))};
-      Value r = rt.evalBlock(target, args, 2);
+      Value r = (*call)(args, 2);
       hit = r.isLogical() && r.asBool();
     } else if (el.type() != target.type()) {
       hit = false;
@@ -194,10 +198,10 @@ Value fnAsort(Runtime& rt, Args& a) {
   // Sorted on a copy, so a failing block leaves the array whole.
   Values part(items.begin() + ptrdiff_t(from), items.begin() + ptrdiff_t(to));
   if (a[3].isBlock()) {
-    const Value block = a[3];
+    BlockCaller call(rt, a[3]);
     mergeSort(part, [&](const Value& x, const Value& y) {
       const Value args[2] = {x, y};
-      Value r = rt.evalBlock(block, args, 2);
+      Value r = call(args, 2);
       return r.isLogical() && r.asBool();
     });
   } else {
@@ -245,16 +249,17 @@ Value fnAcopy(Runtime& rt, Args& a) {
 Value fnAeval(Runtime& rt, Args& a) {
   if (!a[0].isArray() || !a[1].isBlock()) return argError(rt, 2017, "AEVAL", a);
   Value arr = a[0];
-  const Value block = a[1];
   size_t from, to;
   range(a, 2, 3, arr.arrayPtr()->items.size(), from, to);
+  if (from >= to) return arr;
+  BlockCaller call(rt, a[1]);
   Value args[2];
   for (size_t i = from; i < to; ++i) {
     auto& items = arr.arrayPtr()->items;
     if (i >= items.size()) break;
     args[0] = items[i];
     args[1] = Value::integer(double(i + 1));
-    rt.evalBlock(block, args, 2);
+    call(args, 2);
   }
   return arr;
 }

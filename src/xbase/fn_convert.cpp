@@ -41,8 +41,8 @@ bool strText(Runtime& rt, const Args& a, std::string& out) {
 
 Value fnStr(Runtime& rt, Args& a) {
   Value r = Value::string(std::string_view());
-  if (!strText(rt, a, r.mutableString())) return argError(rt, 1099, "STR", a);
-  return r;
+  if (!strText(rt, a, r.mutableString())) r = argError(rt, 1099, "STR", a);
+  return r;  // one return, so the text is never moved on the way out
 }
 
 // STRZERO: STR with the leading blanks as zeros and the sign in front.

@@ -150,22 +150,31 @@ namespace {
 // stays for the error's own handling and for the C++ code below.
 struct StackBounds {
   uintptr_t low = 0, reserve = 0;
-  StackBounds() {
+  static StackBounds ofThisThread() {
+    StackBounds b;
     pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return b;
     void* addr = nullptr;
     size_t size = 0;
     if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-      low = uintptr_t(addr);
-      reserve = std::max<size_t>(size / 4, 256 * 1024);
+      b.low = uintptr_t(addr);
+      b.reserve = std::max<size_t>(size / 4, 256 * 1024);
     }
     pthread_attr_destroy(&attr);
+    return b;
   }
 };
 
+// Plain thread-locals (no guard on each read): every call and block checks the stack.
+thread_local bool tBoundsKnown = false;
+thread_local StackBounds tBounds{};
+
 const StackBounds& stackBounds() {
-  thread_local const StackBounds b;
-  return b;
+  if (!tBoundsKnown) {
+    tBounds = StackBounds::ofThisThread();
+    tBoundsKnown = true;
+  }
+  return tBounds;
 }
 
 }  // namespace

@@ -98,13 +98,16 @@ Value fieldValue(dbf::Table& t, size_t f) {
   const dbf::FieldDesc& d = t.field(f);
   switch (d.type) {
     case dbf::FieldType::Character:
-      return Value::string(t.getString(f));
+      return Value::string(t.raw(f));
     case dbf::FieldType::Numeric: {
       int w = int(d.length) - (d.decimals ? d.decimals + 1 : 0);
       return Value::number(t.getNumber(f), w, d.decimals);
     }
-    case dbf::FieldType::Date:
-      return Value::date(xb::dateFromDtos(t.getDate(f)));
+    case dbf::FieldType::Date: {
+      // Blank or malformed text is the empty date.
+      std::string_view r = t.raw(f);
+      return Value::date(r.size() == 8 ? xb::dateFromDtos(r) : 0);
+    }
     case dbf::FieldType::Logical:
       return Value::logical(t.getLogical(f));
     case dbf::FieldType::Memo:
@@ -289,7 +292,7 @@ dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k,
     Value v = inArea(areaNo, [&] { return rt_.eval(*k->expr); });
     switch (v.type()) {
       case xb::Type::Character:
-        return v.asString();
+        return std::move(v.mutableString());
       case xb::Type::Number:
         return dbf::numericKey(v.asNumber(), keySize, dec);
       case xb::Type::Date:

@@ -142,6 +142,20 @@ TEST_F(Arrays, AevalPassesElementAndIndex) {
   });
 }
 
+// The blocks these functions call many times each start without the variables the call
+// before made by assignment, and leave none behind.
+TEST_F(Arrays, EveryCallOfAnArrayBlockStartsAfresh) {
+  table({
+      {"N := 0", "         0"},
+      {"C := 0", "         0"},
+      {"AEVAL({1, 2, 3}, {|x| C++, IIF(TYPE('ZZ') == 'U', N++, NIL), ZZ := x})", "{1, 2, 3}"},
+      {"ASCAN({1, 2, 3}, {|x| C++, IIF(TYPE('ZZ') == 'U', N++, NIL), ZZ := x, .F.})", "         0"},
+      {"ASORT({3, 1, 2, 5, 4}, , , {|x, y| C++, IIF(TYPE('ZZ') == 'U', N++, NIL), ZZ := x, x < y})", "{1, 2, 3, 4, 5}"},
+      {"N == C .AND. C > 6", ".T."},
+      {"TYPE('ZZ')", "U"},
+  });
+}
+
 class Hashes : public FnTest {};
 
 TEST_F(Hashes, KeysValuesAndPositions) {
