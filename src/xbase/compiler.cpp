@@ -576,6 +576,18 @@ Values evalArgs(Ctx& c, const std::vector<ArgNode>& args) {
   return v;
 }
 
+// Room for up to N values on the stack, made one by one (made counts them) and
+// destroyed in reverse however the scope ends.
+template <size_t N>
+struct StackValues {
+  alignas(Value) unsigned char raw[N * sizeof(Value)];
+  size_t made = 0;
+  Value* at() { return reinterpret_cast<Value*>(raw); }
+  ~StackValues() {
+    while (made > 0) at()[--made].~Value();
+  }
+};
+
 // Evaluates one argument straight into uninitialised storage.
 void makeArg(Ctx& c, const ArgNode& a, Value* out) {
   if (!a.expr) {
@@ -596,14 +608,7 @@ Value callWith(Ctx& c, const Function& f, const std::vector<ArgNode>& args) {
   constexpr size_t kInline = 4;
   if (args.size() <= kInline) {
     // Only the arguments there are are made, each where the function reads it.
-    struct Slots {
-      alignas(Value) unsigned char raw[kInline * sizeof(Value)];
-      size_t made = 0;
-      Value* at() { return reinterpret_cast<Value*>(raw); }
-      ~Slots() {
-        while (made > 0) at()[--made].~Value();
-      }
-    } v;
+    StackValues<kInline> v;
     for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
     return c.rt.callFunction(f, v.at(), args.size());
   }
@@ -1320,16 +1325,9 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   for (size_t i = 0; onStack && i < n && i < size_t(code.locals); ++i) onStack = !args[i].isRef();
   if (onStack) {
     // Only the locals the block has are made, each a copy of its argument or NIL.
-    struct Locals {
-      alignas(Value) unsigned char raw[kStackLocals * sizeof(Value)];
-      int made = 0;
-      Value* at() { return reinterpret_cast<Value*>(raw); }
-      ~Locals() {
-        while (made > 0) at()[--made].~Value();
-      }
-    } locals;
-    for (; locals.made < code.locals; ++locals.made) {
-      if (size_t(locals.made) < n)
+    StackValues<kStackLocals> locals;
+    for (; locals.made < size_t(code.locals); ++locals.made) {
+      if (locals.made < n)
         new (locals.at() + locals.made) Value(args[locals.made]);
       else
         new (locals.at() + locals.made) Value();
