@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "frame/frame.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/options.h"
 #include "frame/upcalls.h"
@@ -47,19 +48,6 @@ xb::Values actionArgs(Runtime& rt) {
   return {str(routine), num(line), field};
 }
 
-bool isSeparator(const Value& cmd) {
-  const Value& t = element(cmd, 1);
-  if (!t.isString()) return false;
-  std::string_view s = xb::alltrim(t.asString());
-  if (s.empty()) return false;
-  return (s.front() == '\xC4' && s.back() == '\xC4') || (s.front() == '-' && s.back() == '-');
-}
-
-std::string textOf(const Value& cmd) {
-  const Value& t = element(cmd, 1);
-  return t.isString() ? t.asString() : std::string();
-}
-
 // Global keys with help text that the window does not override, then the
 // window's own function keys with help text.
 std::vector<Value> functionKeyList(Runtime& rt, const Window& w) {
@@ -74,168 +62,6 @@ std::vector<Value> functionKeyList(Runtime& rt, const Window& w) {
 
 void showKeyHelp(Runtime& rt, const Window& w);
 
-// ---- the minimal pull-down
-
-int firstRow(const Window& w) { return w.top() + 1 + (w.get(winItem::Title).isString() ? 2 : 0); }
-
-void drawPulldownItem(Runtime& rt, const Window& w, int i) {
-  auto& cmds = itemsOf(w.items());
-  if (i < 1 || i > (int)cmds.size()) return;
-  int width = w.right() - w.left() - 1;
-  std::string t = " " + textOf(cmds[size_t(i - 1)]);
-  t.resize(size_t(std::max(0, width)), ' ');
-  console(rt).say(
-      firstRow(w) + i - 1, w.left() + 1, t,
-      console(rt).attr_of(paletteColour(rt, i == w.current() ? paletteItem::Selected : paletteItem::Normal)));
-}
-
-void drawPulldown(Runtime& rt, const Window& w) {
-  w.set(winItem::MouseZones, Value::newArray());
-  auto& cmds = itemsOf(w.items());
-  for (int i = 1; i <= (int)cmds.size(); ++i) {
-    drawPulldownItem(rt, w, i);
-    int r = firstRow(w) + i - 1;
-    w.zones().arrayPtr()->items.push_back(newZone("M", r, w.left() + 1, r, w.right() - 1, std::to_string(i)));
-  }
-  addCloseZone(rt, w);
-  addStatusButtons(rt, w, w.hasType('F'));
-}
-
-void moveTo(Runtime& rt, const Window& w, int i) {
-  int old = w.current();
-  if (i == old) return;
-  w.setCurrent(i);
-  drawPulldownItem(rt, w, old);
-  drawPulldownItem(rt, w, i);
-}
-
-Value runPulldown(Runtime& rt, const Window& w) {
-  auto& cmds = itemsOf(w.items());
-  const int n = (int)cmds.size();
-  if (n == 0) {
-    beepKey(rt);
-    return Value();
-  }
-  w.setCurrent(std::clamp(w.current(), 1, n));
-  auto step = [&](int from, int dir) {
-    for (int k = 1; k <= n; ++k) {
-      int j = ((from - 1 + dir * k) % n + n) % n + 1;
-      if (!isSeparator(cmds[size_t(j - 1)])) return j;
-    }
-    return 0;
-  };
-  if (isSeparator(cmds[size_t(w.current() - 1)])) moveTo(rt, w, std::max(1, step(w.current(), 1)));
-  auto runItem = [&] {
-    const Value& a = element(cmds[size_t(w.current() - 1)], 2);
-    if (a.isBlock()) rt.evalBlock(a);
-  };
-  bool first = true;
-  con::Console& c = console(rt);
-  for (;;) {
-    const int k = zInkey(rt, 0);
-    const bool wasFirst = first;
-    first = false;
-    const Value exit = findKey(w.exitKeys(), k);
-    if (k == con::key::MouseMove) {
-      int i = itemZoneUnderPointer(rt, w);
-      if (i > 0 && !isSeparator(cmds[size_t(i - 1)])) moveTo(rt, w, i);
-      if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
-      continue;
-    }
-    if (wasFirst) {
-      auto it = std::find_if(cmds.begin(), cmds.end(), [&](const Value& cmd) {
-        const Value& s = element(cmd, 4);
-        return s.isNumber() && s.asInt() == k;
-      });
-      if (it != cmds.end()) {
-        moveTo(rt, w, int(it - cmds.begin()) + 1);
-        c.push_key(con::key::Enter);
-        continue;
-      }
-    }
-    if (k == con::key::Down || k == con::key::Up) {
-      int j = step(w.current(), k == con::key::Down ? 1 : -1);
-      if (j == 0 || j == w.current())
-        beepKey(rt);
-      else
-        moveTo(rt, w, j);
-      continue;
-    }
-    if (k == con::key::Home || k == con::key::End) {
-      int j = k == con::key::Home ? step(n, 1) : step(1, -1);
-      if (j > 0) moveTo(rt, w, j);
-      continue;
-    }
-    if (k == con::key::LeftDown || k == con::key::LeftDouble) {
-      const CommonClick hit = commonClick(rt, w, [&] { showKeyHelp(rt, w); });
-      if (closedByClick(hit, w)) return Value::logical(false);
-      if (hit == CommonClick::Handled) continue;
-      int i = itemZoneUnderPointer(rt, w);
-      if (i > 0 && !isSeparator(cmds[size_t(i - 1)])) {
-        moveTo(rt, w, i);
-        if (!exit.isNil()) {
-          w.set(winItem::MouseMarker, str("E"));
-          const Value& a = element(exit, keyItem::Action);
-          return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
-        }
-        runItem();
-      }
-      continue;
-    }
-    if (k == con::key::Enter && exit.isNil()) {
-      runItem();
-      continue;
-    }
-    if (!exit.isNil()) {
-      const Value& a = element(exit, keyItem::Action);
-      return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
-    }
-    if (con::key::is_mouse(k)) continue;
-    beepKey(rt);
-  }
-}
-
-// ---- the minimal message window
-
-void drawMessage(Runtime& rt, const Window& w) {
-  w.set(winItem::MouseZones, Value::newArray());
-  int width = w.right() - w.left() - 3;
-  int r = w.originRow();
-  for (auto& l : itemsOf(w.items())) {
-    if (r > w.bottom() - 1) break;
-    std::string t = l.isString() ? l.asString() : std::string();
-    t.resize(size_t(std::max(0, width)), ' ');
-    console(rt).say(r++, w.originCol() + 1, t, console(rt).attr_of(paletteColour(rt, paletteItem::Normal)));
-  }
-  addCloseZone(rt, w);
-  addStatusButtons(rt, w, false);
-}
-
-Value runMessage(Runtime& rt, const Window& w) {
-  con::Console& c = console(rt);
-  for (;;) {
-    c.clear_typeahead();
-    const int k = zInkey(rt, 0);
-    if (k == con::key::LeftDown || k == con::key::LeftDouble) {
-      const CommonClick hit = commonClick(rt, w, [&] { showKeyHelp(rt, w); });
-      if (closedByClick(hit, w)) return Value::logical(false);
-      if (hit == CommonClick::Handled) continue;
-    }
-    const Value exit = findKey(w.exitKeys(), k);
-    if (!exit.isNil()) {
-      const Value& a = element(exit, keyItem::Action);
-      return a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
-    }
-    if (k == con::key::MouseMove) {
-      if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
-      continue;
-    }
-    if (con::key::is_mouse(k)) continue;
-    beepKey(rt);
-  }
-}
-
-// Shift-F1 of a window: its key pages, in the help index.
 void showKeyHelp(Runtime& rt, const Window& w) {
   Window pages[] = {helpFuncKeys(rt, w), helpExitKeys(rt, w)};
   Value list = Value::newArray();
@@ -423,49 +249,14 @@ int zInkey(Runtime& rt, std::optional<double> wait, const std::string& options) 
 // ------------------------------------------------------------ menus and lists
 
 Window newPulldown(Runtime& rt, const std::string& type, const Value& title, const Value& palette,
-                   const Value& commands, int current) {
-  con::Console& c = console(rt);
-  auto& cmds = itemsOf(commands);
-  int width = title.isString() ? (int)title.asString().size() : 0;
-  for (auto& cmd : cmds) width = std::max(width, (int)textOf(cmd).size());
-  width = std::min(width + 4, c.maxcol() + 1);
-  int height = std::min((int)cmds.size() + 2 + (title.isString() ? 2 : 0), c.maxrow());
-  int top = std::max(0, (c.maxrow() - height) / 2);
-  int left = std::max(0, wLeft(rt, width));
-  Value sel = Value::newArray();
-  sel.arrayPtr()->items = {num(std::max(1, current))};
-  std::string t = type.find('p') == std::string::npos ? "p" + type : type;
-  Window w = newWindow(rt, str(t), num(top), num(left), num(top + height - 1), num(left + width - 1), title, palette,
-                       commands, sel, block(rt, "{|w| ZW_RUNPULLDOWN(w)}"));
-  setKey(w.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
-  w.set(winItem::StatusLine, str("Shift F1-ajutor, ENTER-acceptare, ESC-revenire"));
-  w.set(winItem::CreateAction, block(rt, "{|w| ZW_DRAWPULLDOWN(w)}"));
-  return w;
+                   const Value& commands, int current, std::optional<int> top, std::optional<int> left) {
+  return newPulldownMenu(rt, str(type), top ? num(*top) : Value(), left ? num(*left) : Value(), Value(), Value(), title,
+                         palette, commands, arrayOf({num(std::max(1, current))}));
 }
 
 Window newMessageWindow(Runtime& rt, const std::string& type, const Value& title, const Value& palette,
                         const std::vector<std::string>& lines) {
-  con::Console& c = console(rt);
-  int width = title.isString() ? (int)title.asString().size() : 0;
-  Value items = Value::newArray();
-  for (auto& l : lines) {
-    width = std::max(width, (int)l.size());
-    items.arrayPtr()->items.push_back(str(l));
-  }
-  width = std::min(width + 4, c.maxcol() + 1);
-  int height = std::min((int)lines.size() + 2 + (title.isString() ? 2 : 0), c.maxrow());
-  int top = std::max(0, std::min(wTop(rt, height), c.maxrow() - height));
-  int left = std::max(0, wLeft(rt, width));
-  std::string t = type.find('m') == std::string::npos ? "m" + type : type;
-  Window w = newWindow(rt, str(t), num(top), num(left), num(top + height - 1), num(left + width - 1), title, palette,
-                       items, Value::newArray(), block(rt, "{|w| ZW_RUNMESSAGE(w)}"));
-  Value back = block(rt, "{|| .F.}");
-  setKey(w.exitKeys(), newKey(con::key::Enter, "Enter      - Revenire", back));
-  setKey(w.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", back));
-  setKey(w.exitKeys(), newKey(con::key::LeftDouble, "", back));
-  w.set(winItem::StatusLine, str("Enter,ESC-revenire ..."));
-  w.set(winItem::CreateAction, block(rt, "{|w| ZW_DRAWMESSAGE(w)}"));
-  return w;
+  return newMessage(rt, str(type), Value(), Value(), Value(), Value(), title, palette, stringList(lines));
 }
 
 bool zFx(Runtime& rt, const Window& given) {
@@ -476,12 +267,10 @@ bool zFx(Runtime& rt, const Window& given) {
     return false;
   }
   Value cmds = Value::newArray();
-  for (auto& k : keys) {
-    Value cmd = Value::newArray();
-    cmd.arrayPtr()->items = {str(keyHelp(k)), element(k, keyItem::Action), Value(), num(keyCode(k))};
-    cmds.arrayPtr()->items.push_back(cmd);
-  }
-  Window p = newPulldown(rt, "pOF", str("Taste functionale"), str("HELP"), cmds, 1);
+  for (auto& k : keys)
+    cmds.arrayPtr()->items.push_back(
+        newPullCommand(str(keyHelp(k)), element(k, keyItem::Action), Value(), num(keyCode(k))));
+  Window p = newPulldown(rt, "OF", str("Taste functionale"), str("HELP"), cmds, 1);
   Value yes = block(rt, "{|| .T.}");
   setKey(p.exitKeys(), newKey(con::key::Enter, "Enter      - Selectare optiune", yes));
   setKey(p.exitKeys(), newKey(con::key::LeftDown, "", yes));
@@ -556,16 +345,6 @@ void registerKeys(Runtime& rt) {
     if (w.valid()) showKeyHelp(rt, w);
     return Value();
   });
-  reg("ZW_DRAWPULLDOWN", [](Runtime& rt, Args& a) {
-    drawPulldown(rt, Window(a[0]));
-    return Value();
-  });
-  reg("ZW_RUNPULLDOWN", [](Runtime& rt, Args& a) { return runPulldown(rt, Window(a[0])); });
-  reg("ZW_DRAWMESSAGE", [](Runtime& rt, Args& a) {
-    drawMessage(rt, Window(a[0]));
-    return Value();
-  });
-  reg("ZW_RUNMESSAGE", [](Runtime& rt, Args& a) { return runMessage(rt, Window(a[0])); });
 }
 
 }  // namespace frame

@@ -49,10 +49,11 @@ Window helpFuncKeys(Runtime& rt, const Window& w);
 // before F10-F12, Alt plus a letter last.
 std::vector<std::string> sortHelpLines(const std::vector<std::string>& lines);
 
-// A minimal pull-down (kind "p") and message window (kind "m") used by the
-// key menus; the menu and message-window routines build the full ones.
+// A pull-down of the menus (kind "p" added) over commands {text, action, , shortcut}, centred
+// unless given its top row and left column.
 Window newPulldown(Runtime& rt, const std::string& type, const Value& title, const Value& palette,
-                   const Value& commands, int current);
+                   const Value& commands, int current, std::optional<int> top = {}, std::optional<int> left = {});
+// A message window (kind "m" added) of the lines, placed as the message routines place it.
 Window newMessageWindow(Runtime& rt, const std::string& type, const Value& title, const Value& palette,
                         const std::vector<std::string>& lines);
 

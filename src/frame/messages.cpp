@@ -214,14 +214,9 @@ bool plainQuestion(Runtime& rt, const std::string& question, const std::string& 
         cmds.arrayPtr()->items.push_back(cmd);
       }
       int cur = std::max(0, (int)answers.find(shown)) + 1;
-      Window p = newPulldown(rt, "pO", Value(), str("HELP"), cmds, cur);
-      int height = (int)answers.size() + 2;
-      int width = p.right() - p.left() + 1;
-      int left = std::clamp(at - 2, 0, std::max(0, c.maxcol() + 1 - width));
-      p.set(winItem::Top, Value::integer(std::max(0, c.maxrow() - height)));
-      p.set(winItem::Bottom, Value::integer(c.maxrow() - 1));
-      p.set(winItem::Left, Value::integer(left));
-      p.set(winItem::Right, Value::integer(left + width - 1));
+      // Standing on the status row, under the answer.
+      const int height = (int)answers.size() + 2;
+      Window p = newPulldown(rt, "pO", Value(), str("HELP"), cmds, cur, c.maxrow() - height, at - 2);
       Value yes = block(rt, "{|| .T.}");
       setKey(p.exitKeys(), newKey(con::key::Enter, "Enter      - Selectare optiune", yes));
       setKey(p.exitKeys(), newKey(con::key::LeftDown, "", yes));

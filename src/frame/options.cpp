@@ -225,14 +225,6 @@ Value runMessage(Runtime& rt, const Window& w) {
 
 void messageHelp(Runtime& rt, const Window& w) { keyHelp(rt, w, Window()); }
 
-// Key pages made by the key lists use the plain message drawing; as pages
-// they need the full one (page buttons, paging keys).
-void makeFullMessage(Runtime& rt, const Window& w) {
-  if (!w.get(winItem::CreateAction).identical(block(rt, "{|w| ZW_DRAWMESSAGE(w)}"))) return;
-  w.set(winItem::CreateAction, block(rt, "{|w| ZW_MESCREATE(w)}"));
-  w.set(winItem::RunAction, block(rt, "{|w| ZW_MESRUN(w)}"));
-}
-
 Window windowArg(Runtime& rt, const Value& v) {
   Window w(v);
   return w.valid() ? w : activeWindow(rt);
@@ -400,7 +392,6 @@ int showPages(Runtime& rt, const Value& windows, int first) {
   const bool mouse = mouseUsed(rt);
   for (int i : pages) {
     Window p(all[size_t(i - 1)]);
-    makeFullMessage(rt, p);
     if (!several) continue;
     Value yes = block(rt, "{|| .T.}");
     setKey(p.exitKeys(), newKey(key::PgDn, "PgDn       - Pagina urmatoare", yes));

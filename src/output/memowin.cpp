@@ -964,14 +964,8 @@ void registerMemoWindows(Runtime& rt) {
     Value cmds = frame::element(a[0], 1);
     if (!cmds.isArray() || cmds.arrayPtr()->items.empty()) return Value();
     con::Console& c = frame::console(rt);
-    Window p = frame::newPulldown(rt, "pO", str("Operatii"), str("*"), cmds, 1);
     // The menu stands at row 4, its left edge 22 columns before the last.
-    int height = p.bottom() - p.top(), width = p.right() - p.left();
-    int left = std::max(0, c.maxcol() - 22);
-    p.set(winItem::Top, num(4));
-    p.set(winItem::Bottom, num(4 + height));
-    p.set(winItem::Left, num(left));
-    p.set(winItem::Right, num(std::min(c.maxcol(), left + width)));
+    Window p = frame::newPulldown(rt, "pO", str("Operatii"), str("*"), cmds, 1, 4, std::max(0, c.maxcol() - 22));
     frame::setKey(p.exitKeys(),
                   frame::newKey(key::Enter, "Enter      - Executare operatie", frame::block(rt, "{|| .T.}")));
     Value r = frame::popupWindow(rt, p);

@@ -275,15 +275,17 @@ void completeList(Runtime& rt, const CompleteList& list) {
     };
     auto& areas = xdb::workAreas(rt);
     const int area = areas.currentArea();
-    if (list.order > 0) {
-      rt.evalText("ORDSETFOCUS(" + std::to_string(list.order) + ")");
-      rt.evalText("DBGOTOP()");
+    xdb::Area* listed = areas.current();
+    if (listed && list.order > 0) {
+      areas.prepare(*listed);
+      if (size_t(list.order) <= listed->table->indexCount()) listed->table->setOrder(size_t(list.order));
+      listed->table->goTop();
     }
     output::newPg(rt, ov, -1, true);
     int count = 0;
     bool first = true;
     std::string lastHeading;
-    while (!rt.evalText("EOF()").asBool()) {
+    while (listed && !listed->table->eof()) {
       if (!first && list.rules) {
         output::newPg(rt, ov, 1);
         alone(std::string(size_t(std::max(0, o.width())), '\xC4'));
@@ -315,7 +317,8 @@ void completeList(Runtime& rt, const CompleteList& list) {
       }
       ++count;
       areas.selectArea(area);
-      rt.evalText("DBSKIP(1)");
+      areas.prepare(*listed);
+      listed->table->skip(1);
     }
     output::newPg(rt, ov, 2);
     alone("");
