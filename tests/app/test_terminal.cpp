@@ -741,6 +741,87 @@ TEST_F(Terminal, JournalTypesAreAddedChangedListedAndDeleted) {
   EXPECT_TRUE(found);
 }
 
+// The document types on a new data directory: a journal of this
+// application for them, then from the main menu a type added, renamed,
+// listed to the screen and deleted, and the table read back.
+TEST_F(Terminal, DocumentTypesAddedRenamedListedToTheScreenAndDeleted) {
+  newDataDirectory();
+  {
+    dbf::Table t(dir + "/data/TJUR.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("NRJUR")), "MZ");
+    t.putString(size_t(t.fieldIndex("DENUM")), "Jurnal de proba");
+    t.putString(size_t(t.fieldIndex("APLIC")), "M");
+    t.putString(size_t(t.fieldIndex("REZ")), "N");
+    t.close();
+    std::remove((dir + "/data/TJUR1.NTX").c_str());
+  }
+  start("--upgrade data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  // "Tipuri", its second item.
+  ASSERT_TRUE(barTo("Tipuri", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Documente", kWait)) << screen();
+  ASSERT_TRUE(type("Down")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Desch/inch", kWait)) << screen();
+
+  // Added: journal, code, model, name; no partner types.
+  ASSERT_TRUE(choose("Adaugare", "Creare")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE TIP DOCUMENT", kWait)) << screen();
+  ASSERT_TRUE(type("MZ Enter")) << screen();
+  ASSERT_TRUE(waitFor("Jurnal de proba", kWait)) << screen();
+  ASSERT_TRUE(type("F Enter A Enter 'Factura de proba' Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+
+  // Renamed through the form of "Modif." (the pull-down of "Adaugare" may
+  // still be open over the browse: the form shows the name saved).
+  ASSERT_TRUE(choose("Modif.", "Tip document", "Left")) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE TIP DOCUMENT", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Factura de proba", kWait)) << screen();
+  ASSERT_TRUE(type("C-y")) << screen();
+  ASSERT_TRUE(type("'Factura modificata' Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("Factura modificata", kWait)) << screen();
+
+  // "Listare", "Cuprins selectiv" to the screen.
+  ASSERT_TRUE(barTo("Listare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Cuprins selectiv", kWait)) << screen();
+  ASSERT_TRUE(type("Down")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
+  ASSERT_TRUE(type("End")) << screen();
+  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
+  ASSERT_TRUE(type("Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("TOTAL:", kWait)) << screen();
+  EXPECT_NE(screen().find("Factura modificata"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("TOTAL:")) << screen();
+
+  // Deleted.
+  ASSERT_TRUE(choose("Stergere", "", "Left")) << screen();
+  ASSERT_TRUE(answer("Stergeti", "D")) << screen();
+  ASSERT_TRUE(term.waitGone("Factura modificata", kWait)) << screen();
+
+  ASSERT_TRUE(escapeFrom("Desch/inch")) << screen();
+  ASSERT_TRUE(barTo("Terminare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+
+  dbf::Table t(dir + "/data/TDOC.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  auto text = [&](const char* f, size_t n) { return std::string(t.getString(size_t(t.fieldIndex(f))).substr(0, n)); };
+  EXPECT_EQ(text("NRJUR", 5), "MZ   ");
+  EXPECT_EQ(text("COD", 5), "F    ");
+  EXPECT_EQ(text("MODEL", 1), "A");
+  EXPECT_EQ(text("DENUM", 18), "Factura modificata");
+  EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("NB_UPD"))), 1);
+  EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Factura modificata"), std::string::npos);
+}
+
 // The goods catalogue on a new data directory: opened from the main menu,
 // an article added with the VAT type the directory starts with, renamed,
 // listed to the screen and deleted. Every key waits for the screen it is

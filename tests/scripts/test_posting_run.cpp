@@ -7,6 +7,8 @@
 // that is abandoned.
 #include "scripts/screens/cexp.h"
 #include "frame/tables.h"
+#include "partners/dict.h"
+#include "partners/partners.h"
 #include "scripts/screens/common.h"
 #include "screens_fixture.h"
 #include "xbase/dates.h"
@@ -379,6 +381,7 @@ class ManualEntry : public EntriesScreen {
   void declare(frame::Schema& s) override {
     EntriesScreen::declare(s);
     using namespace dbf;
+    partners::declarePartnerTables(s);
     s.declare({"cont",
                "CONT",
                "",
@@ -389,7 +392,13 @@ class ManualEntry : public EntriesScreen {
   }
   void SetUp() override {
     EntriesScreen::SetUp();
-    addRows("cont", {{{"CONT", "4111"}, {"TITLU", "Clienti"}}, {{"CONT", "707"}, {"TITLU", "Venituri"}}});
+    partners::registerDictionary(rt);
+    addRows("cont", {{{"CONT", "4111"}, {"TITLU", "Clienti"}},
+                     {{"CONT", "707"}, {"TITLU", "Venituri"}},
+                     {{"CONT", "704"}, {"TITLU", "Lucrari"}}});
+    // The cost centres of the entries: the rubric named by the parameters' default.
+    addRows("dict", {{{"RUB", "Centru"}, {"LUNG", "4"}, {"UPPER", "T"}, {"DEN", "Centre de cost"}},
+                     {{"RUB", "Centru"}, {"TERM", "C01"}, {"LUNG", "4"}, {"UPPER", "T"}, {"DEN", "Atelier"}}});
     // first in the screen's order; a journal unknown here only warns
     addRows("cexp", {{{"AN", "26"},
                       {"LUNA", "03"},
@@ -400,9 +409,54 @@ class ManualEntry : public EntriesScreen {
                       {"REF", "Manual"},
                       {"CONTDB", "4111"},
                       {"CONTCR", "707"},
+                      {"TITCR", "Venituri din vinzari"},
                       {"VAL", "2.125"}}});
   }
+  // The form's row that holds a text, from the one snap taken.
+  std::string formRow(const char* text) {
+    if (snaps.size() != 1) return "";
+    for (auto& l : snaps[0])
+      if (l.find(text) != std::string::npos) return l;
+    return "";
+  }
 };
+
+// Beside each account its title: the one the entry stores in brackets, else
+// the chart's after a dash; another account takes the chart's and drops the
+// stored one. The cost centres are terms of their rubric, the whole term.
+TEST_F(ManualEntry, TitlesBesideTheAccountsAndCentresOfTheirRubric) {
+  // "Contare manuala", "Modificare"; journal to explanation, the debit account.
+  const std::string toDebit = "{Wait 1}{Right}{Right}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  run("OP_CEXP()", toDebit + "{Enter}{F12}{Esc}{Esc}{Esc}");
+  EXPECT_NE(formRow("DB:").find("-Clienti"), std::string::npos) << formRow("DB:");
+  EXPECT_NE(formRow("CR:").find("[Venituri din vinzari]"), std::string::npos) << formRow("CR:");
+
+  struct Case {
+    const char* centre;  // typed into the debit centre
+    const char* refusal;
+    const char* stored;  // CENTDB after the save
+  } cases[] = {
+      {"C0", "Termen inexistent !", ""},  // only the beginning of a term
+      {"X9", "Termen inexistent !", ""},
+      {"C01", nullptr, "C01"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.centre);
+    errors.clear();
+    snaps.clear();
+    // A refused centre is cleared to blank, which passes; then the credit
+    // account becomes 704, whose chart title replaces the stored one.
+    const std::string refused = c.refusal ? "{Ctrl-Y}{Enter}" : "";
+    run("OP_CEXP()", toDebit + "{Enter}" + c.centre + "{Enter}" + refused + "704{Enter}{Enter}{F12}{Enter}{Enter}" +
+                         "{Enter}{Enter}{Esc}{Esc}");
+    if (c.refusal)
+      EXPECT_NE(std::find(errors.begin(), errors.end(), c.refusal), errors.end()) << testing::PrintToString(errors);
+    else
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    EXPECT_NE(formRow("CR:").find("-Lucrari"), std::string::npos) << formRow("CR:");
+    EXPECT_EQ(rows("CEXP.DBF", {"NRDOC", "CENTDB", "CONTCR", "TITCR"})[3], std::string("000009|") + c.stored + "|704|");
+  }
+}
 
 TEST_F(ManualEntry, AUnitMakesTheValueAQuantity) {
   struct Case {
@@ -429,6 +483,20 @@ TEST_F(ManualEntry, AUnitMakesTheValueAQuantity) {
     EXPECT_NE(form.find(c.value), std::string::npos) << form;
     EXPECT_EQ(rows("CEXP.DBF", {"NRDOC", "UMDB", "VAL"})[3], std::string("000009|") + c.stored);
   }
+}
+
+// An entry added by hand belongs to the entries' month, named in the form's title.
+TEST_F(ManualEntry, AnAddedEntryTakesTheEntriesMonth) {
+  // "Contare manuala", "Adaugare"; the journal and type are unknown here and
+  // only warn; the number fills its field and moves on.
+  run("OP_CEXP()",
+      "{Wait 1}{Right}{Right}{Right}{Enter}{Down}{Enter}{F12}MZ{Enter}F{Enter}000010{Enter}Adaugat{Enter}"
+      "4111{Enter}{Enter}{Enter}707{Enter}{Enter}{Enter}{Enter}5{Enter}{Enter}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(formRow("ADAUGARE INREGISTRARE CONTABILA / LUNA: Martie 2026"), "") << glass();
+  const auto stored = rows("CEXP.DBF", {"AN", "LUNA", "NRJUR", "NRDOC", "CONTDB", "CONTCR", "VAL"});
+  ASSERT_EQ(stored.size(), 5u);
+  EXPECT_EQ(stored[4], "26|03|MZ|000010|4111|707|5.000");
 }
 
 }  // namespace

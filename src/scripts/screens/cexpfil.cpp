@@ -18,6 +18,7 @@
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/company.h"
+#include "shell/docs/docs.h"
 #include "shell/operations/operations.h"
 #include "shell/params.h"
 #include "xbase/numfmt.h"
@@ -74,15 +75,78 @@ void readMonth(Runtime& rt) {
   rt.setVar("XX_LUNA", str(luna));
 }
 
-frame::EntityField side(const char* account, const char* unit, const char* centre, int row, const char* label) {
-  (void)unit;
-  frame::EntityField f{account, row, 6, label, 2, "@!", "4334"};
-  f.valid = [](Runtime& rt, const Value& v) {
+// The chart's title of an account: of its row with the unit, else of its value row.
+std::string chartTitle(Runtime& rt, const std::string& account, const std::string& unit) {
+  if (account.empty() || !openTable(rt, "cont")) return "";
+  std::string title;
+  for (const std::string& u : {unit, std::string()}) {
+    if (accountTitle(rt, account, u, &title)) return std::string(xb::rtrim(title));
+    if (u.empty()) break;
+  }
+  return "";
+}
+
+// One side of an entry: its account, the chart title it was last read for
+// (CEXP_XCONT<side> holds that account), its stored title and its cost centre.
+struct Side {
+  const char* account;  // CONTDB
+  const char* unit;     // UMDB
+  const char* title;    // TITDB
+  const char* centre;   // CENTDB
+  std::string seenVar() const { return std::string("CEXP_X") + account; }
+  std::string chartVar() const { return std::string("CEXP_XTIT") + (account + 4); }
+};
+const Side kDebit{"CONTDB", "UMDB", "TITDB", "CENTDB"}, kCredit{"CONTCR", "UMCR", "TITCR", "CENTCR"};
+
+void readChartTitle(Runtime& rt, const Side& s) {
+  const std::string account = trimmedVar(rt, std::string("CEXP_") + s.account);
+  rt.setVar(s.seenVar(), str(account));
+  rt.setVar(s.chartVar(), str(chartTitle(rt, account, trimmedVar(rt, std::string("CEXP_") + s.unit))));
+}
+
+// "[" + the title stored in the entry + "]" while it has one, else "-" + the chart's.
+std::string shownTitle(Runtime& rt, const Side& s, size_t width) {
+  const std::string stored = trimmedVar(rt, std::string("CEXP_") + s.title), chart = trimmedVar(rt, s.chartVar());
+  std::string t = !stored.empty() ? "[" + stored + "]" : !chart.empty() ? "-" + chart : "";
+  return frame::padded(t.substr(0, width), width);
+}
+
+frame::EntityField accountField(const Side& s, int row, const char* label) {
+  frame::EntityField f{s.account, row, 6, label, 2, "@!", "4334"};
+  f.valid = [s](Runtime& rt, const Value& v) {
     const std::string a = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
-    return a.empty() || accountKnown(rt, a) || frame::refuseField(rt, "Cont inexistent!");
+    if (!a.empty() && !accountKnown(rt, a)) return frame::refuseField(rt, "Cont inexistent!");
+    // Another account: the chart's title of the new one, and no title of the old.
+    if (a != trimmedVar(rt, s.seenVar())) {
+      rt.setVar(std::string("CEXP_") + s.title, str(std::string(50, ' ')));
+      readChartTitle(rt, s);
+    }
+    return true;
   };
   f.f1 = [](Runtime& rt) { accountList(rt); };
-  (void)centre;
+  f.dependents = {std::string("T_") + s.account};
+  return f;
+}
+
+constexpr int kTitleCol = 27;  // under the heading "Titlu"
+frame::EntityField titleText(const Side& s, int row, int formWidth) {
+  frame::EntityField t{"", row, kTitleCol};
+  t.id = std::string("T_") + s.account;
+  const size_t width = size_t(formWidth - kTitleCol - 2);
+  t.shown = [s, width](Runtime& rt) { return str(shownTitle(rt, s, width)); };
+  return t;
+}
+
+// The rubric of the cost centres of the entries.
+std::string centreRubric(Runtime& rt) { return frame::padded(shell::docs::getCentru(rt, "CENTRU_C", false), 12); }
+
+frame::EntityField centreField(const Side& s, int row) {
+  frame::EntityField f{s.centre, row, 6, "", 2, "@!", "4334"};
+  f.valid = [](Runtime& rt, const Value& v) {
+    const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    return c.empty() || dictionaryTerm(rt, centreRubric(rt), c) || frame::refuseField(rt, "Termen inexistent !");
+  };
+  f.f1 = [](Runtime& rt) { dictionaryList(rt, centreRubric(rt)); };
   return f;
 }
 
@@ -261,8 +325,9 @@ void build(Runtime& rt, frame::Entity& e) {
   e.keyField = "NRJUR";
   e.uniqueKey = false;
   e.logText = "Contare manuala";
-  e.extraVars = {"XX_AN", "XX_LUNA"};
-  e.formWidth = 70;
+  // The entries' month (XX_AN, XX_LUNA) belongs to the screen, not to a buffer.
+  e.extraVars = {kDebit.seenVar(), kDebit.chartVar(), kCredit.seenVar(), kCredit.chartVar()};
+  e.formWidth = 78;
   e.formHeight = 12;
   e.titleOf = [](Runtime& rt) { return "INREGISTRARE CONTABILA / LUNA: " + entriesMonth(rt); };
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
@@ -293,10 +358,10 @@ void build(Runtime& rt, frame::Entity& e) {
   e.fields.push_back({"DATADOC", 2, 35, "din", 31, "@D", "4334"});
   e.fields.push_back({"REF", 3, 14, "Explicatii:", 2, "", "4334"});
   e.fields.push_back({"", 5, 0, "Cont/Centru      Um  Titlu", 6});
-  e.fields.push_back(side("CONTDB", "UMDB", "CENTDB", 6, "DB:"));
+  e.fields.push_back(accountField(kDebit, 6, "DB:"));
   // A unit only when the linked database records quantities; it makes the value a quantity.
   auto unit = [](const char* name, int row) {
-    frame::EntityField f{name, row, 18, "", 2, "@!", "4334"};
+    frame::EntityField f{name, row, 23, "", 2, "@!", "4334"};
     f.when = [](Runtime& rt) { return linkChart(rt) && accounting::withUnits(rt); };
     f.valid = [](Runtime& rt, const Value&) {
       if (!withUnit(rt)) {
@@ -311,10 +376,12 @@ void build(Runtime& rt, frame::Entity& e) {
     return f;
   };
   e.fields.push_back(unit("UMDB", 6));
-  e.fields.push_back({"CENTDB", 7, 6, "", 2, "@!", "4334"});
-  e.fields.push_back(side("CONTCR", "UMCR", "CENTCR", 8, "CR:"));
+  e.fields.push_back(titleText(kDebit, 6, e.formWidth));
+  e.fields.push_back(centreField(kDebit, 7));
+  e.fields.push_back(accountField(kCredit, 8, "CR:"));
   e.fields.push_back(unit("UMCR", 8));
-  e.fields.push_back({"CENTCR", 9, 6, "", 2, "@!", "4334"});
+  e.fields.push_back(titleText(kCredit, 8, e.formWidth));
+  e.fields.push_back(centreField(kCredit, 9));
   e.fields.push_back({"NRCMD", 10, 10, "Nr.cmd:", 2, "", "4334"});
   frame::EntityField valueLabel{"", 10, 29};
   valueLabel.id = "VAL_LABEL";
@@ -326,6 +393,10 @@ void build(Runtime& rt, frame::Entity& e) {
   e.init = [](Runtime& rt, bool) {
     rt.setVar("CEXP_AN", rt.getVarOr("XX_AN"));
     rt.setVar("CEXP_LUNA", rt.getVarOr("XX_LUNA"));
+  };
+  e.afterRead = [](Runtime& rt) {
+    readChartTitle(rt, kDebit);
+    readChartTitle(rt, kCredit);
   };
   using frame::Match;
   e.columns = {{"Jurn.", "NRJUR", "", "", Match::Begins, 1},

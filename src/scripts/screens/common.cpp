@@ -73,14 +73,8 @@ char operation(Runtime& rt) {
 }
 
 bool accountKnown(Runtime& rt, const std::string& account) {
-  dbf::Table* chart = openTable(rt, "cont");
-  if (!chart) return true;  // no linked chart open: accounts are typed freely
-  const uint32_t rec = chart->recno();
-  std::string key = frame::padded(account, accounting::kAccountWidth);
-  if (accounting::chartHasUnits(rt)) key = frame::padded(key, accounting::kAccountWidth + accounting::kUnitWidth);
-  const bool found = frame::entitySeek(rt, accounting::chartEntity(rt), key, nullptr, nullptr);
-  chart->goTo(rec);
-  return found;
+  // No linked chart open: accounts are typed freely.
+  return !openTable(rt, "cont") || accountTitle(rt, account, "", nullptr);
 }
 
 bool linkChart(Runtime& rt) { return frame::slotOf(rt, "cont") > 0 && accounting::contVer(rt, ""); }
@@ -88,7 +82,21 @@ bool linkChart(Runtime& rt) { return frame::slotOf(rt, "cont") > 0 && accounting
 bool dictionaryTerm(Runtime& rt, const std::string& rubric, const std::string& term) {
   if (!rt.hasFunction(up::VF_DICT)) return true;
   Value r = rt.callUpward(up::VF_DICT, {Value::string(rubric + term)});
-  return r.isLogical() && r.asBool();
+  if (!(r.isLogical() && r.asBool())) return false;
+  // The dictionary finds a term beginning with the text: it must be the term itself.
+  dbf::Table* d = openTable(rt, "dict");
+  if (!d || d->eof() || d->fieldIndex("TERM") < 0) return true;
+  return xb::alltrim(text(*d, "TERM")) == xb::alltrim(term);
+}
+
+bool accountTitle(Runtime& rt, const std::string& account, const std::string& unit, std::string* title) {
+  dbf::Table* chart = openTable(rt, "cont");
+  if (!chart) return false;
+  const uint32_t rec = chart->recno();
+  const bool found =
+      frame::entitySeek(rt, accounting::chartEntity(rt), accounting::accountKey(rt, account, unit), title, nullptr);
+  chart->goTo(rec);
+  return found;
 }
 
 void dictionaryList(Runtime& rt, const std::string& rubric) {

@@ -26,6 +26,8 @@ char operation(Runtime& rt);
 bool linkChart(Runtime& rt);
 bool accountKnown(Runtime& rt, const std::string& account);
 void accountList(Runtime& rt);
+// The chart's title of an account's row with the unit (false when the chart has no such row).
+bool accountTitle(Runtime& rt, const std::string& account, const std::string& unit, std::string* title);
 // A term of a dictionary rubric (12 characters), and the rubric's pick list.
 bool dictionaryTerm(Runtime& rt, const std::string& rubric, const std::string& term);
 void dictionaryList(Runtime& rt, const std::string& rubric);

@@ -80,12 +80,15 @@ void runItems(Runtime& rt, const std::string& title, int left,
                                                            Value(), Value()));
     width = std::max(width, text.size());
   }
-  frame::Window w = frame::newPulldownMenu(rt, str("O"), num(2), num(left), num(2 + int(items.size()) + 1),
+  // Hung under the bar's command, as the bar's own pull-downs are.
+  constexpr int kTop = 5;
+  frame::Window w = frame::newPulldownMenu(rt, str("O"), num(kTop), num(left), num(kTop + int(items.size()) + 1),
                                            num(left + int(width) + 1), str(title), Value(), cmds, Value());
   frame::setKey(w.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
-  // Enter ends the pull-down on its choice, which then runs.
-  Value r = frame::runPulldownMenu(rt, w);
+  // Enter ends the pull-down on its choice, which then runs; the window is
+  // drawn first and taken away after.
+  Value r = frame::pulldownWindow(rt, w);
   const int chosen = w.current();
   if (r.isLogical() && r.asBool() && chosen >= 1 && chosen <= int(items.size())) items[size_t(chosen - 1)].second(rt);
 }
@@ -268,8 +271,15 @@ void build(Runtime& rt, frame::Entity& e) {
   e.columns.push_back({"Dest", "DEST", "", "", Match::Begins});
   e.columns.push_back({"Desch", "IF(DESCH, 'D', 'N')", "", "", Match::Begins});
   e.print = [](Runtime& rt) {
-    output::countedList(rt, {{"Jurn.", "NRJUR"}, {" Tip ", "COD"}, {"Model", "MODEL"}, {"Denumire", "DENUM"}},
-                        " TOTAL:", 5);
+    // Each column as wide as its field, a blank after it.
+    auto col = [](const char* heading, const char* field, int width) {
+      output::ListingColumn c{heading, field};
+      c.width = width;
+      return c;
+    };
+    output::countedList(
+        rt, {col("Jurn.", "NRJUR", 5), col(" Tip ", "COD", 5), col("Model", "MODEL", 5), col("Denumire", "DENUM", 30)},
+        " TOTAL:", 5);
   };
   frame::EntityCommand view{"Vizual.", [](Runtime& rt) { sectionMenu(rt, false); }};
   frame::EntityCommand modify{"Modif.", [](Runtime& rt) { sectionMenu(rt, true); }};
