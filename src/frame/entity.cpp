@@ -21,6 +21,7 @@
 #include "frame/picklist.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace frame {
 
@@ -28,7 +29,7 @@ namespace key = con::key;
 
 namespace {
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 xdb::Area& areaOf(Runtime& rt, const Entity& e) {
   xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias));

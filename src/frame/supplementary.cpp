@@ -17,6 +17,7 @@
 #include "frame/upcalls.h"
 #include "xbase/convert.h"
 #include "xbase/numfmt.h"
+#include "xbase/make_value.h"
 
 namespace frame {
 
@@ -33,7 +34,7 @@ std::string capitalized(std::string_view s) {
   return out;
 }
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 // The closure a block text makes over the given values.
 Value closure(Runtime& rt, const std::string& text, xb::Values captured) {

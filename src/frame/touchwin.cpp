@@ -19,6 +19,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/zones.h"
+#include "xbase/make_value.h"
 
 namespace frame {
 
@@ -29,7 +30,7 @@ namespace {
 
 enum class Kind { Button, Edit, Grid, Label };
 
-std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
 
@@ -60,7 +61,7 @@ class TouchObject : public xb::ObjectData, public std::enable_shared_from_this<T
   }
   std::string str(const std::string& m) const {
     auto it = data.find(m);
-    return it != data.end() ? text(it->second) : std::string();
+    return it != data.end() ? textOf(it->second) : std::string();
   }
   bool flag(const std::string& m) const {
     auto it = data.find(m);
@@ -70,7 +71,7 @@ class TouchObject : public xb::ObjectData, public std::enable_shared_from_this<T
     std::vector<std::string> out;
     auto it = data.find(m);
     if (it != data.end())
-      for (auto& l : itemsOf(it->second)) out.push_back(text(l));
+      for (auto& l : itemsOf(it->second)) out.push_back(textOf(l));
     return out;
   }
   void setLines(const std::string& m, const std::vector<std::string>& v) {
@@ -602,8 +603,8 @@ Value runTouch(Runtime& rt, const Window& w) {
       std::string code, name;
       if (int i = zoneUnderPointer(rt, w, ""); i > 0) {
         const Value& z = element(w.zones(), size_t(i));
-        code = text(element(z, zoneRec::Code));
-        name = text(element(z, zoneRec::Text));
+        code = textOf(element(z, zoneRec::Code));
+        name = textOf(element(z, zoneRec::Text));
       }
       if (code == "c") {
         const Value& c = element(w.selection(), 2);
@@ -628,7 +629,7 @@ Value runTouch(Runtime& rt, const Window& w) {
       // The button under the pointer is shown selected.
       std::string name;
       if (int i = zoneUnderPointer(rt, w, "B"); i > 0)
-        name = text(element(element(w.zones(), size_t(i)), zoneRec::Text));
+        name = textOf(element(element(w.zones(), size_t(i)), zoneRec::Text));
       if (name != hovered) {
         for (auto& o : objectsOf(w))
           if (o->kind == Kind::Button && (o->str("COMP") == name || o->str("COMP") == hovered))

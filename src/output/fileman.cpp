@@ -14,6 +14,7 @@
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "frame/zones.h"
+#include "xbase/make_value.h"
 
 namespace output {
 
@@ -47,16 +48,16 @@ Value sel(const Window& w) {
   if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray(5));
   return w.get(winItem::Selection);
 }
-std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
-std::string directoryOf(const Window& w) { return text(element(kind(w), fman::Directory)); }
-std::string maskOf(const Window& w) { return text(element(kind(w), fman::Mask)); }
+using xb::make::textOf;
+std::string directoryOf(const Window& w) { return textOf(element(kind(w), fman::Directory)); }
+std::string maskOf(const Window& w) { return textOf(element(kind(w), fman::Mask)); }
 Value entries(const Window& w) {
   if (!element(kind(w), fman::Entries).isArray()) setElement(kind(w), fman::Entries, Value::newArray());
   return element(kind(w), fman::Entries);
 }
 int count(const Window& w) { return (int)itemsOf(entries(w)).size(); }
 const Value& entry(const Window& w, int n) { return element(entries(w), size_t(n)); }
-bool isDirEntry(const Value& e) { return text(element(e, 5)).find('D') != std::string::npos; }
+bool isDirEntry(const Value& e) { return textOf(element(e, 5)).find('D') != std::string::npos; }
 
 int innerWidth(const Window& w) { return w.right() - w.left() - 1; }
 
@@ -72,7 +73,7 @@ std::string titleOf(const Window& w) {
 
 // The sort key: the parent first, then directories, then files, by name.
 std::string sortKey(const Value& e) {
-  std::string name = text(element(e, 1));
+  std::string name = textOf(element(e, 1));
   if (name == "..") return "A";
   return (isDirEntry(e) ? "B" : "C") + xb::upper(frame::alignExt(name));
 }
@@ -99,7 +100,7 @@ void readDir(Runtime& rt, const Window& w) {
   for (auto& d : frame::directory(dir + mask))
     if (d.attributes.find('D') == std::string::npos) list.push_back(entryValue(d));
   std::stable_sort(list.begin(), list.end(), [](const Value& a, const Value& b) { return sortKey(a) < sortKey(b); });
-  if (!root && (list.empty() || text(element(list.front(), 1)) != ".."))
+  if (!root && (list.empty() || textOf(element(list.front(), 1)) != ".."))
     list.insert(list.begin(), arrayOf({str(".."), num(0), Value::date(0), str(""), str("D")}));
   const Value& extra = element(sel(w), fman::Extra);
   if (extra.isLogical() && extra.asBool())
@@ -135,7 +136,7 @@ std::string cell(Runtime& rt, const Value& list, int n, int col, int width) {
   if (!e.isArray()) return "";
   switch (col) {
     case 1: {
-      std::string name = text(element(e, 1));
+      std::string name = textOf(element(e, 1));
       if ((int)name.size() > width) name = "..." + name.substr(name.size() - size_t(std::max(0, width - 3)));
       return name;
     }
@@ -150,14 +151,14 @@ std::string cell(Runtime& rt, const Value& list, int n, int col, int width) {
     case 3:
       return element(e, 3).asDate() ? xb::dtoc(element(e, 3).asDate(), rt.settings) : std::string(10, ' ');
     default:
-      return text(element(e, 4)).substr(0, 5);
+      return textOf(element(e, 4)).substr(0, 5);
   }
 }
 
 void newZones(Runtime& rt, const Window& w) {
   Value kept = Value::newArray();
   for (auto& z : itemsOf(w.zones())) {
-    std::string code = text(element(z, frame::zoneRec::Code));
+    std::string code = textOf(element(z, frame::zoneRec::Code));
     if (code.size() == 1 && std::string("?fAUudDZSx").find(code) != std::string::npos) continue;
     kept.arrayPtr()->items.push_back(z);
   }
@@ -287,7 +288,7 @@ Value runFileMan(Runtime& rt, const Window& w) {
       c.sleep(0.3);
       const int cur = std::max(1, intOf(element(sel(w), frame::listSel::Current), 1));
       const Value& e = entry(w, cur);
-      const std::string name = text(element(e, 1));
+      const std::string name = textOf(element(e, 1));
       if (isDirEntry(e) && (k == key::Enter || k == key::LeftDouble || code == "S")) {
         openDirectory(rt, w, name);
         continue;
@@ -350,7 +351,7 @@ Window newFileMan(Runtime& rt, const Value& typeIn, const Value& top, const Valu
                   const Value& right, const Value& palette, const Value& selIn) {
   Value selection = selIn.isArray() ? selIn : Value::newArray();
   if (itemsOf(selection).size() < 5) selection.arrayPtr()->items.resize(5);
-  auto [dir, mask] = startOf(rt, text(element(selection, fman::Start)));
+  auto [dir, mask] = startOf(rt, textOf(element(selection, fman::Start)));
   setElement(selection, fman::Chosen, str(""));
   const int nw = nameWidth(rt, left, right);
   // The columns hold the entries, not the window, so that no cycle keeps it alive.
@@ -391,7 +392,7 @@ std::string zFileMan(Runtime& rt, const Value& top, const Value& left, const Val
   setElement(selection, fman::Start, str(pathMask));
   Window w = newFileMan(rt, str(""), top, left, bottom, Value(), str("*"), selection);
   Value r = frame::popupWindow(rt, w);
-  if (r.isLogical() && r.asBool()) return text(element(w.selection(), fman::Chosen));
+  if (r.isLogical() && r.asBool()) return textOf(element(w.selection(), fman::Chosen));
   return "";
 }
 

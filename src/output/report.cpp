@@ -79,7 +79,7 @@ bool isMark(const Value& v, const char* cls) {
 using xb::make::N;
 using xb::make::S;
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 

@@ -6,6 +6,7 @@
 #include "xbase/text.h"
 #include "services/upcalls.h"
 #include "xbase/compiler.h"
+#include "xbase/make_value.h"
 
 namespace services {
 
@@ -22,7 +23,7 @@ char fillOf(const Args& a, size_t i) {
   return f.empty() ? ' ' : f[0];
 }
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 Value stringArray(const std::vector<std::string>& items) {
   Value r = Value::newArray();

@@ -18,6 +18,7 @@
 #include "shell/upcalls.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace shell {
 
@@ -34,7 +35,7 @@ struct PackageState {
 PackageState& pstate(Runtime& rt) { return rt.state<PackageState>(); }
 
 bool isTrue(const Value& v) { return v.isLogical() && v.asBool(); }
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 Value* pacSlot(Runtime& rt, const std::string& name, Value& rec) {
   rec = rt.getVarOr("PAC_REC");

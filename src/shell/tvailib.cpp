@@ -13,6 +13,7 @@
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace shell {
 
@@ -135,7 +136,7 @@ namespace {
 const std::string kPartnerStatuses = "DN&? ";
 
 bool isText(const Value& v) { return v.isString(); }
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : ""; }
+using xb::make::textOf;
 // A status letter; the empty text counts as blank.
 std::string letter(const Value& v) {
   std::string s = textOf(v);

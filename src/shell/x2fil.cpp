@@ -17,6 +17,7 @@
 #include "xbase/dates.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace shell {
 
@@ -43,7 +44,7 @@ Value queryValue(Runtime& rt, const Value& query, const char* name) {
   return Value();
 }
 
-std::string text(const Value& v) { return v.isString() ? v.asString() : ""; }
+using xb::make::textOf;
 
 const frame::Entity& rangeEntity() {
   static const frame::Entity e = [] {
@@ -103,7 +104,7 @@ bool hlpNrrs(Runtime& rt, const Value& query, const Value& enter) {
     }
   } back{rt, previous};
 
-  const std::string journal = frame::padded(text(queryValue(rt, query, "NRJUR")), 4);
+  const std::string journal = frame::padded(textOf(queryValue(rt, query, "NRJUR")), 4);
   const Value dateV = queryValue(rt, query, "DATADOC");
   const int64_t date = dateV.isDate() ? dateV.asDate() : 0;
   int given = 0;
@@ -142,7 +143,7 @@ bool hlpNrrs(Runtime& rt, const Value& query, const Value& enter) {
     };
   p.position = [&rt, query, journal, date, given](dbf::Table& t) {
     std::string flags;
-    auto q = [&](const char* k) { return text(queryValue(rt, query, k)); };
+    auto q = [&](const char* k) { return textOf(queryValue(rt, query, k)); };
     if (given >= 6 && x2Search2(rt, flags, journal, date, q("TIPD"), q("INTRS"), q("NRRS"), q("NRFAC"))) return;
     if (given >= 4 && x2Search1(rt, flags, journal, date, q("INTRS"))) return;
     t.goTop();

@@ -6,6 +6,7 @@
 #include "services/text.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace accounting {
 
@@ -21,7 +22,7 @@ struct LinkState {
 
 LinkState& link(Runtime& rt) { return rt.state<LinkState>(); }
 
-std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 }  // namespace
 
@@ -108,7 +109,7 @@ void registerChartLookups(Runtime& rt) {
     return Value::logical(!a[0].isString() || xb::alltrim(a[0].asString()).empty());
   });
   rt.registerFunction("VF_CONT", [](Runtime& rt, Args& a) {
-    std::string key = text(a[0]);
+    std::string key = textOf(a[0]);
     // An account given alone means its value row.
     if (key.size() < size_t(kAccountWidth)) key = services::padRight(key, kAccountWidth);
     if (chartHasUnits(rt) && key.size() < size_t(kAccountWidth + kUnitWidth))

@@ -21,6 +21,7 @@
 #include "shell/access.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace accounting {
 
@@ -30,7 +31,7 @@ using xb::Args;
 namespace key = con::key;
 
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 // One row of an account as read: its record and version.
 struct RowRef {

@@ -6,6 +6,7 @@
 #include "xbase/error.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
+#include "xbase/make_value.h"
 
 namespace scripts::tpl {
 
@@ -18,7 +19,7 @@ int num(const Value& a, int i) {
   const Value& v = item(a, i);
   return v.isNumber() ? int(v.asInt()) : 0;
 }
-std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 std::vector<std::string> textLines(const std::string& s, int width, int tab) {
   std::vector<std::string> out;
@@ -73,7 +74,7 @@ Value findField(const Value& state, const std::string& name) {
   const Value& fields = item(state, PS_FIELDS);
   if (!fields.isArray()) return {};
   for (auto& f : fields.arrayPtr()->items)
-    if (f.isArray() && xb::upperEquals(text(item(f, FD_NAME)), name)) return f;
+    if (f.isArray() && xb::upperEquals(textOf(item(f, FD_NAME)), name)) return f;
   return {};
 }
 
@@ -104,8 +105,8 @@ FieldValue evalField(Runtime& rt, const Value& state, const FormPart& p) {
   Value v = block.isBlock() ? rt.evalBlock(block, {state}) : Value();
   if (v.isNil()) return out;
   out.nothing = false;
-  std::string type = text(item(def, FD_TYPE));
-  std::string picture = text(item(def, FD_PICTURE));
+  std::string type = textOf(item(def, FD_TYPE));
+  std::string picture = textOf(item(def, FD_PICTURE));
   out.numeric = v.isNumber();
   if (!picture.empty()) {
     out.text = xb::transformText(rt, v, picture);
@@ -129,7 +130,7 @@ FieldValue evalField(Runtime& rt, const Value& state, const FormPart& p) {
   } else {
     out.text = v.isNumber() ? xb::strOf(rt, v) : xb::transformText(rt, v, "");
   }
-  out.breaks = text(item(def, FD_BREAKS));
+  out.breaks = textOf(item(def, FD_BREAKS));
   return out;
 }
 
@@ -143,7 +144,7 @@ std::string cutLine(Runtime& rt, std::string& t, int width, const std::string& b
   auto cell = std::make_shared<Value>(Value::string(t));
   Value r = rt.callUpward(up::Z_STRLINE, {Value::ref(cell), Value::integer(width), Value::string(breaks)});
   if (r.isString()) {
-    t = text(*cell);
+    t = textOf(*cell);
     return r.asString();
   }
   // without the printing layer: a plain cut

@@ -8,6 +8,7 @@
 #include "shell/docs/docs.h"
 #include "shell/params.h"
 #include "xbase/text.h"
+#include "xbase/make_value.h"
 
 namespace shell::docs {
 
@@ -28,7 +29,7 @@ bool isCentreKey(const std::string& k) {
   return false;
 }
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 }  // namespace
 
