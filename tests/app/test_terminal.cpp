@@ -136,6 +136,11 @@ class Terminal : public ::testing::Test {
     term.keys(keys);
     return true;
   }
+  // From a listing's print dialog to the screen: the viewer once it shows `shows`.
+  bool toScreen(const std::string& shows) {
+    return waitFor("Destinatia:", kWait) && type("End") && waitFor("DISC", kWait) && type("Down Down Enter") &&
+           waitFor("ECRAN01", kWait) && type("Enter") && waitFor(shows, kWait);
+  }
   // The command of a menu bar the cursor is on: the letters whose colour
   // differs from the rest of the bar's row, on the row that shows `item`.
   std::string currentOnBar(const std::string& item) {
@@ -656,12 +661,7 @@ TEST_F(Terminal, FirmsAddedRenamedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(choose("Lista sel.", "Simpla")) << screen();
   ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
   EXPECT_NE(screen().find("Tip hartie:     A4L"), std::string::npos) << screen();
-  ASSERT_TRUE(type("End")) << screen();
-  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
-  ASSERT_TRUE(type("Down Down Enter")) << screen();
-  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Pag:", kWait)) << screen();
+  ASSERT_TRUE(toScreen("Pag:")) << screen();
   EXPECT_NE(screen().find("F001    BETA SRL"), std::string::npos) << screen();
   ASSERT_TRUE(escapeFrom("Pag:")) << screen();
 
@@ -789,13 +789,7 @@ TEST_F(Terminal, DocumentTypesAddedRenamedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(waitFor("Cuprins selectiv", kWait)) << screen();
   ASSERT_TRUE(type("Down")) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
-  ASSERT_TRUE(type("End")) << screen();
-  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
-  ASSERT_TRUE(type("Down Down Enter")) << screen();
-  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("TOTAL:", kWait)) << screen();
+  ASSERT_TRUE(toScreen("TOTAL:")) << screen();
   EXPECT_NE(screen().find("Factura modificata"), std::string::npos) << screen();
   ASSERT_TRUE(escapeFrom("TOTAL:")) << screen();
 
@@ -865,13 +859,7 @@ TEST_F(Terminal, ArticlesAddedRenamedListedToTheScreenAndDeleted) {
 
   // The catalogue listed to the screen.
   ASSERT_TRUE(choose("Listare sel.", "Catalog pret-lei")) << screen();  // its first item: the catalogue
-  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
-  ASSERT_TRUE(type("End")) << screen();
-  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
-  ASSERT_TRUE(type("Down Down Enter")) << screen();
-  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("TOTAL:", kWait)) << screen();
+  ASSERT_TRUE(toScreen("TOTAL:")) << screen();
   EXPECT_NE(screen().find("Cui zincat"), std::string::npos) << screen();
   ASSERT_TRUE(escapeFrom("TOTAL:")) << screen();
 
@@ -952,13 +940,7 @@ TEST_F(Terminal, RatesAddedChangedListedToTheScreenAndDeleted) {
   // The date-order table to the screen: a row a date, EUR not set on the
   // 16th, and the closing row with the rates in force.
   ASSERT_TRUE(choose("Listare selectiva", "Cursuri de operatie")) << screen();
-  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
-  ASSERT_TRUE(type("End")) << screen();
-  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
-  ASSERT_TRUE(type("Down Down Enter")) << screen();
-  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("4.970000  4.650000", kWait)) << screen();
+  ASSERT_TRUE(toScreen("4.970000  4.650000")) << screen();
   const int day = term.waitForLine("16/01/26");
   ASSERT_GE(day, 0) << screen();
   EXPECT_NE(lines()[size_t(day)].find("-      4.650000"), std::string::npos) << screen();
@@ -1037,13 +1019,7 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
 
   // Listed to the screen.
   ASSERT_TRUE(choose("Listare selectiva", "")) << screen();
-  ASSERT_TRUE(waitFor("Destinatia:", kWait)) << screen();
-  ASSERT_TRUE(type("End")) << screen();
-  ASSERT_TRUE(waitFor("DISC", kWait)) << screen();
-  ASSERT_TRUE(type("Down Down Enter")) << screen();
-  ASSERT_TRUE(waitFor("ECRAN01", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Lista de comenzi generale", kWait)) << screen();
+  ASSERT_TRUE(toScreen("Lista de comenzi generale")) << screen();
   EXPECT_NE(screen().find("│ PROBA Comanda modificata            M         prima linie"), std::string::npos)
       << screen();
   ASSERT_TRUE(escapeFrom("Lista de comenzi generale")) << screen();

@@ -15,6 +15,7 @@
 #include "partners/firm.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -40,7 +41,7 @@ struct ArticlesState {
   bool built = false;
 };
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // The article of a code in the goods catalogue: its name, group and version.

@@ -14,6 +14,7 @@
 #include "goods/customs/customs.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -30,7 +31,7 @@ struct CustomsState {
 
 constexpr int kLevelColumn = 1, kPositionColumn = 2;
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 std::string field(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);

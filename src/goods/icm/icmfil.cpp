@@ -20,6 +20,7 @@
 #include "output/calendar.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -38,7 +39,7 @@ struct VatState {
   bool reopen = false;
 };
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 std::string field(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);

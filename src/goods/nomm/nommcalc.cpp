@@ -21,6 +21,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -29,7 +30,7 @@ using frame::str;
 
 namespace {
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 std::string fieldText(dbf::Table& t, int f) { return f >= 0 ? t.getString(size_t(f)) : std::string(); }
 double fieldNum(dbf::Table& t, int f) { return f >= 0 ? t.getNumber(size_t(f)) : 0; }

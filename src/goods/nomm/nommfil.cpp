@@ -27,6 +27,7 @@
 #include "shell/www.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -53,7 +54,7 @@ struct BrowseState {
   bool reopen = false;
 };
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 std::string fieldText(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);

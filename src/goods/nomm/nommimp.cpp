@@ -11,6 +11,7 @@
 #include "shell/pacexp.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -21,7 +22,7 @@ namespace {
 
 const std::vector<std::string> kLookups = {"grm", "um", "acc", "icm", "vama", "csch"};
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 bool refuse(Runtime& rt, const std::string& text) {
   shell::pacWriteFld(rt, "PAC_ERRMSG", str(text));

@@ -10,6 +10,7 @@
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -17,7 +18,7 @@ namespace {
 
 double round2(double v) { return xb::roundHalfAway(v, 2); }
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 std::string fieldText(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);

@@ -27,6 +27,7 @@
 #include "shell/operations/operations.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -50,7 +51,7 @@ struct NommState {
 
 NommState& nstate(Runtime& rt) { return rt.state<NommState>(); }
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 double numOf(const Value& v) { return v.isNumber() ? v.asNumber() : 0; }
 
 std::string fieldText(dbf::Table& t, const char* name) {

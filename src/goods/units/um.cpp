@@ -10,6 +10,7 @@
 #include "goods/upcalls.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "xbase/make_value.h"
 
 namespace goods {
 
@@ -23,7 +24,7 @@ struct UnitState {
   bool built = false;
 };
 
-std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+using xb::make::textOf;
 
 // The UN/ECE codes are the records of the user-defined file U5; without
 // that part of the program the code is taken as typed.

@@ -34,7 +34,6 @@ using frame::Window;
 
 namespace {
 
-constexpr int kCtrlW = 535;
 constexpr const char* kFields[] = {"COD", "NUME", "APLIC", "EXPL1", "EXPL2", "EXPL3", "EXPL4", "DESCH", "CMD"};
 
 // The mode of the operation running, for its dialog.
@@ -215,7 +214,7 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
   const bool accepted = r.isLogical() && r.asBool();
   if (op == 'V') return accepted;
   if (op == 'D') return accepted && text.lastKey() == con::key::Enter;
-  if (!accepted || (text.lastKey() != kCtrlW && form.lastKey() != kCtrlW)) return false;
+  if (!accepted || (text.lastKey() != con::key::CtrlW && form.lastKey() != con::key::CtrlW)) return false;
   const Value& t = frame::element(text.items(), 1);
   rt.setVar("GCMD_CMD", t.isString() ? t : str(""));
   return true;
