@@ -237,4 +237,16 @@ class Screens : public texttest::TextScreen {
   }
 };
 
+// The keys the pick list typed ahead: "^" for the key that clears the field, "|" for Enter.
+inline std::string typedAhead(xb::Runtime& rt) {
+  std::string out;
+  for (;;) {
+    const int k = int(rt.evalText("INKEY()").asInt());
+    if (k == 0) return out;
+    out += k == con::key::ClearField ? std::string("^")
+           : k == con::key::Enter    ? std::string("|")
+                                     : std::string(1, char(k));
+  }
+}
+
 }  // namespace partnerstest

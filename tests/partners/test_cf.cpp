@@ -180,18 +180,6 @@ TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {
 
 namespace {
 
-// The keys the pick list typed ahead: "^" for the key that clears the field.
-std::string typedAhead(xb::Runtime& rt) {
-  std::string out;
-  for (;;) {
-    const int k = int(rt.evalText("INKEY()").asInt());
-    if (k == 0) return out;
-    out += k == con::key::ClearField ? std::string("^")
-           : k == con::key::Enter    ? std::string("|")
-                                     : std::string(1, char(k));
-  }
-}
-
 bool shows(const std::vector<std::string>& glass, const std::string& text) {
   for (auto& r : glass)
     if (r.find(text) != std::string::npos) return true;
@@ -210,12 +198,12 @@ TEST_F(Constants, ThePickListTypesTheCodeAsTheCallerAsksAndViewsOnAltVAndF10) {
   };
   for (auto& c : cases) {
     run(std::string("HLP_CF(5, 10, 20, ") + c.enterMode + ")", c.keys);
-    EXPECT_EQ(typedAhead(rt), c.typed) << c.enterMode;
+    EXPECT_EQ(partnerstest::typedAhead(rt), c.typed) << c.enterMode;
   }
   // Alt V and the F10 menu view the constant under the cursor, then the list goes on.
   snapOnF12();
   run("HLP_CF(5, 10, 20, .F.)", "{Down}{Alt-V}{F12}{Esc}{F10}{F12}{Enter}{F12}{Esc}{Esc}");
-  EXPECT_EQ(typedAhead(rt), "");
+  EXPECT_EQ(partnerstest::typedAhead(rt), "");
   ASSERT_EQ(snaps.size(), 3u);
   EXPECT_TRUE(shows(snaps[0], "VIZUALIZARE COD")) << testing::PrintToString(snaps[0]);
   EXPECT_TRUE(shows(snaps[1], "Vizualizare constanta/functie"));

@@ -210,18 +210,6 @@ TEST_F(RatesWindow, TheFormsByNameShowTheirOwnRate) {
   EXPECT_TRUE(shown(1, "din ziua bancara respectiva"));
 }
 
-// The keys the pick list typed ahead: "^" for the key that clears the field, "|" for Enter.
-std::string typedAhead(xb::Runtime& rt) {
-  std::string out;
-  for (;;) {
-    const int k = int(rt.evalText("INKEY()").asInt());
-    if (k == 0) return out;
-    out += k == con::key::ClearField ? std::string("^")
-           : k == con::key::Enter    ? std::string("|")
-                                     : std::string(1, char(k));
-  }
-}
-
 // Enter chooses only with an enter mode, which also decides what is typed;
 // Alt A adds a rate only with one; F10 offers the operations the keys give.
 TEST_F(RatesWindow, ThePickListsKeysFollowItsEnterMode) {
@@ -238,7 +226,7 @@ TEST_F(RatesWindow, ThePickListsKeysFollowItsEnterMode) {
   };
   for (auto& c : cases) {
     run(std::string("HLP_CSCH(5, 10, 20, ") + c.enterMode + ")", c.keys);
-    EXPECT_EQ(typedAhead(rt), c.typed) << c.enterMode;
+    EXPECT_EQ(partnerstest::typedAhead(rt), c.typed) << c.enterMode;
   }
   // Given a currency, only its rates, positioned by the start key.
   run("HLP_CSCH(5, 10, 20, .T., 'USD')", "{F12}{Esc}");
@@ -259,7 +247,7 @@ TEST_F(RatesWindow, ThePickListsKeysFollowItsEnterMode) {
                     "Denumire"));
   // Alt A adds a rate; the list goes on over the table with it.
   run("HLP_CSCH(5, 10, 20, .T.)", "{Alt-A}{Ctrl-Y}16012024EUR5.01{Enter}{Esc}{Esc}{Esc}");
-  EXPECT_EQ(typedAhead(rt), "");
+  EXPECT_EQ(partnerstest::typedAhead(rt), "");
   EXPECT_EQ(stored().back(), "EUR 20240116 5.010000 0.000000");
 }
 
@@ -282,7 +270,7 @@ TEST_F(RatesWindow, ThePickListOpensOnTheCallingFieldsValue) {
     con::readState(rt).active = g;
     run(std::string("HLP_CSCH(5, 10, 20, {|| STR(CURS, 9, 6) + CHR(13)}") + c.args + ")", "{Enter}");
     con::readState(rt).active = nullptr;
-    EXPECT_EQ(typedAhead(rt), c.typed) << c.args;
+    EXPECT_EQ(partnerstest::typedAhead(rt), c.typed) << c.args;
   }
 }
 
