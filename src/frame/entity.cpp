@@ -566,11 +566,8 @@ Value commandAction(Runtime& rt, const Entity& e, const EntityCommand& c, bool i
     }
     xdb::workAreas(rt).selectArea(area);
     const bool leave = ends && ends(rt);
-    if (leave && inPulldown) {
-      // A pull-down stays open after its command: its Esc, then the bar's, end the browse.
-      console(rt).push_key(key::Esc);
-      console(rt).push_key(key::Esc);
-    }
+    // A pull-down stays open after its command unless the command closes it with its bar.
+    if (leave && inPulldown) closeMenu(rt, Value::logical(false));
     return Value::logical(!leave);
   });
 }

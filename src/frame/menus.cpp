@@ -141,6 +141,8 @@ void setFirstShown(const Window& w, int i) {
 }
 int visibleRows(const Window& w) { return std::max(1, w.bottom() - firstRow(w)); }
 bool isButtonRow(const Window& w) { return w.kind() == 't'; }
+// The bar a pull-down was opened from, or none.
+Window parentOf(const Window& w) { return Window(element(w.get(winItem::KindState), ps::Parent)); }
 
 // Where item i is drawn: row and column, with its width.
 struct Place {
@@ -323,6 +325,22 @@ struct PulldownRuns {
   long count = 0;
 };
 
+// A pull-down command's request to close its menu (closeMenu).
+struct MenuClose {
+  bool asked = false;
+  Value result;
+};
+
+// Takes the request, if one is there.
+bool takeClose(Runtime& rt, Value* result) {
+  MenuClose& m = rt.state<MenuClose>();
+  if (!m.asked) return false;
+  m.asked = false;
+  *result = m.result;
+  m.result = Value();
+  return true;
+}
+
 struct MenuHelpState {
   int last = 1;
 };
@@ -412,6 +430,12 @@ Window newButtonRow(Runtime& rt, const Value& type, const Value& top, const Valu
 // A pull-down comes and goes at once: the window under it shows no wait notice.
 Value pulldownWindow(Runtime& rt, const Window& w, const Window& bg) { return popupWindow(rt, w, bg, false); }
 
+void closeMenu(Runtime& rt, const Value& result) {
+  MenuClose& m = rt.state<MenuClose>();
+  m.asked = true;
+  m.result = result;
+}
+
 void runChosenCommand(Runtime& rt, const Window& w, const Value& result) {
   if (!(result.isLogical() && result.asBool())) return;
   const auto& cmds = itemsOf(w.items());
@@ -440,7 +464,10 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
     w.setCurrent(i);
     if (Value enter = findKey(w.exitKeys(), key::Enter); !enter.isNil()) return keyAction(rt, w, enter);
     const Value& a = element(cmds[size_t(i - 1)], pc::Action);
+    rt.state<MenuClose>().asked = false;
     if (a.isBlock()) rt.evalBlock(a);
+    Value closing;
+    if (!parentOf(w).valid() && takeClose(rt, &closing)) return closing;
     return Value::logical(false);
   }
   con::Console& c = console(rt);
@@ -449,20 +476,32 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
     if (isMenuSeparator(cmds[size_t(cur - 1)])) cur = std::max(1, stepItem(w, cur, 1));
     moveTo(rt, w, cur);
   }
-  const Window parent(element(w.get(winItem::KindState), ps::Parent));
+  const Window parent = parentOf(w);
   const int down = isButtonRow(w) ? key::Right : key::Down, up = isButtonRow(w) ? key::Left : key::Up;
   // A command may repaint the table under the pull-down (a row added or
   // changed): the pull-down, still open, is put back whole over it.
+  // True when the command asked to close the menu.
   auto runItem = [&] {
     const Value& a = element(cmds[size_t(w.current() - 1)], pc::Action);
     ++rt.state<PulldownRuns>().count;
     const int top = w.top(), left = w.left(), bottom = w.bottom(), right = w.right();
     const int rows = c.maxrow(), cols = c.maxcol();
     const std::string image = c.savescreen(top, left, bottom, right);
+    MenuClose& closing = rt.state<MenuClose>();
+    closing.asked = false;
     if (a.isBlock()) rt.evalBlock(a);
+    if (closing.asked) return true;
     if (activeWindow(rt).value().identical(w.value()) && w.top() == top && w.left() == left && w.bottom() == bottom &&
         w.right() == right && c.maxrow() == rows && c.maxcol() == cols)
       c.restscreen(top, left, bottom, right, image);
+    return false;
+  };
+  // The bar the pull-down belongs to takes the request; a pull-down of its own answers it.
+  auto closed = [&] {
+    w.set(winItem::LastKey, num(0));
+    Value r = Value::logical(false);
+    if (!parent.valid()) takeClose(rt, &r);
+    return r;
   };
   bool first = true;
   for (;;) {
@@ -503,12 +542,12 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
       continue;
     }
     if (k == key::Enter && exit.isNil()) {
-      runItem();
+      if (runItem()) return closed();
       continue;
     }
     if (isClick(k) && exit.isNil() && onItem) {
       moveTo(rt, w, under);
-      runItem();
+      if (runItem()) return closed();
       continue;
     }
     if (isClick(k)) {
@@ -613,13 +652,15 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       action = element(sub[size_t(j - 1)], pc::Action);
     }
     if (Value enter = findKey(w.exitKeys(), key::Enter); !enter.isNil()) return leave(keyAction(rt, w, enter));
+    rt.state<MenuClose>().asked = false;
     Value r = action.isBlock() ? rt.evalBlock(action) : Value();
+    if (Value closing; takeClose(rt, &closing)) return leave(closing);
     return leave(r.isLogical() && !r.asBool() ? r : Value());
   }
 
   int pending = 0;
-  bool havePending = false, fromPulldown = false, reopen = false, autoBlocked = false;
-  Value pulldownResult;
+  bool havePending = false, fromPulldown = false, reopen = false, autoBlocked = false, closing = false;
+  Value pulldownResult, closeResult;
 
   // Entered by a click: the command under the pointer, and the click is the first key.
   if (w.marker() == "A") {
@@ -643,6 +684,11 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       fwStabilize(rt, table, false);
     }
     item = p.current();
+    // Its command closed the menu: the bar ends with the command's result.
+    if (takeClose(rt, &closeResult)) {
+      closing = true;
+      return;
+    }
     const int k = p.lastKey();
     if (p.marker() == "E") {
       if (int i = commandUnderPointer(rt, w)) {
@@ -676,6 +722,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       const bool standalone = reopen;
       reopen = false;
       openPulldown(standalone);
+      if (closing) return leave(closeResult);
       continue;
     }
     int k;
@@ -724,6 +771,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       if (clicked) makeCurrent(clicked);
       if (focusDone) {
         openPulldown(true);
+        if (closing) return leave(closeResult);
         continue;
       }
     }

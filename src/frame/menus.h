@@ -52,6 +52,11 @@ Value runPulldownMenu(Runtime& rt, const Window& w);
 // it without running the command: runs the current command's action after
 // such a window returned true.
 void runChosenCommand(Runtime& rt, const Window& w, const Value& result);
+// From a pull-down command's action: once the action is done the pull-down
+// closes, and so does the bar it belongs to, which returns result (a
+// pull-down of its own returns it itself). Only the menu whose command asked
+// is closed: the request does not reach the menus around it.
+void closeMenu(Runtime& rt, const Value& result);
 // Help index of a menu: its exit keys, the navigation keys, its function keys.
 void menuHelp(Runtime& rt, const Window& w);
 

@@ -312,6 +312,42 @@ TEST_F(Menus, ButtonRowOnOneRow) {
   EXPECT_EQ(shots[0].text[6].substr(11, 9), " Da   Nu ");
 }
 
+// A pull-down command that closes its menu closes its pull-down and its bar,
+// which returns the command's result; the menu around them goes on.
+TEST_F(Menus, PulldownCommandClosesItsBarOnly) {
+  noMouse();
+  rt.registerFunction("T_CLOSE", [](xb::Runtime& rt, xb::Args& a) {
+    frame::closeMenu(rt, a[0]);
+    return Value();
+  });
+  ev("VEDERI := {Z_NEWPCMD('Unu', {|| AADD(LOG, 'unu')}), Z_NEWPCMD('Doi', {|| AADD(LOG, 'doi'), T_CLOSE('ales')})}");
+  ev("W := Z_NEWMENUBAR('', 2, 10, , , , , {Z_NEWBCMD('Intra', {|| AADD(LOG, Z_POPUPWINDOW(IN)), .T.}),"
+     " Z_NEWBCMD('Gata', {|| AADD(LOG, 'gata'), .F.})})");
+  struct Case {
+    const char* inner;
+    const char* keys;
+  } cases[] = {
+      // Pull-downs that open as the highlight moves.
+      {"Z_NEWMENUBAR('', 6, 10, , , , , {Z_NEWBCMD('Vederi', VEDERI)})", "{Enter}{Enter}{Down}{Enter}{Right}{Enter}"},
+      // A pull-down opened with Enter, beside an on-focus action.
+      {"Z_NEWMENUBAR('', 6, 10, , , , , {Z_NEWBCMD('Vederi', VEDERI, , {|| NIL})})",
+       "{Enter}{Wait 0.5}{Enter}{Enter}{Down}{Enter}{Right}{Enter}"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.inner);
+    ev(std::string("IN := ") + c.inner);
+    ev("W[13] := {1, 0}");
+    EXPECT_EQ(shown(run(c.keys)), ".F.");
+    EXPECT_EQ(log(), "unu,doi,ales,gata");
+    EXPECT_EQ(vt->pending(), 0u);
+    EXPECT_TRUE(typedAhead().empty());
+  }
+  // A pull-down of its own returns the result itself.
+  EXPECT_EQ(shown(run("{Down}{Enter}{Esc}", "Z_NEWPULLDOWN('', 5, 10, , , , , VEDERI)")), "ales");
+  EXPECT_EQ(log(), "doi");
+  EXPECT_EQ(vt->pending(), 1u);
+}
+
 TEST_F(Menus, PulldownWindowLeavesNoWaitLine) {
   std::string bottom;
   rt.registerFunction("PEEKBOTTOM", [&](xb::Runtime&, xb::Args&) {

@@ -287,6 +287,21 @@ TEST_F(Articles, EditingInAPriceViewLeavesOnlyThePricesOpen) {
   EXPECT_EQ(articles({"COD", "DENUM", "PVIN", "PVINA"})[0], "A1|Surub|200|238");
 }
 
+TEST_F(Articles, AViewChosenFromTheWindowMenuTakesEffectAndLeavesOneLevel) {
+  snapOnF12();
+  // Typed ahead before the catalogue opens: view 2, a look at the screen, Esc, and one key for the caller.
+  namespace key = con::key;
+  for (int k : {key::Enter, key::Down, key::Enter, key::F12, key::Esc, int('X')}) frame::console(rt).push_key(k);
+  run("OP_NOMM('')", "");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string glass;
+  for (auto& r : snaps[0]) glass += r + "\n";
+  EXPECT_NE(glass.find("Nomenclator articole [2. Pret livrare in lei]"), std::string::npos) << glass;
+  EXPECT_EQ(glass.find("3. Pret vanzare in lei"), std::string::npos) << glass;
+  EXPECT_EQ(frame::console(rt).inkey(), 'X');
+  EXPECT_EQ(frame::console(rt).nextkey(), 0);
+}
+
 TEST_F(Articles, TheNameFilterIsAPrefixInNameOrderAndAContainedTextWithout) {
   addRows("nomm", {{{"COD", "A4"}, {"DENUM", "Surubelnita"}, {"UM", "BUC"}}});
   snapOnF12();
