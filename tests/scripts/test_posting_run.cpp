@@ -499,4 +499,57 @@ TEST_F(ManualEntry, AnAddedEntryTakesTheEntriesMonth) {
   EXPECT_EQ(stored[4], "26|03|MZ|000010|4111|707|5.000");
 }
 
+// The journal of an entry is one the accounting application keeps and took from its catalogue.
+TEST_F(ManualEntry, TheJournalIsOneOfTheAccountingApplication) {
+  // MV and MVF of the fixture belong to both applications and were never imported.
+  addRows("tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}},
+                   {{"NRJUR", "MK"}, {"DENUM", "Importat"}, {"APLIC", "C"}, {"ICATFIS", "CATALOG"}}});
+  struct Case {
+    const char* journal;
+    const char* warning;
+    const char* error;
+  } cases[] = {
+      {"MR", "Jurnal contabil INEXISTENT !", nullptr},
+      {"MV", nullptr, "Jurnalul nu poate fi importat in zPLOK !"},
+      {"MK", nullptr, nullptr},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.journal);
+    warnings.clear();
+    errors.clear();
+    // "Contare manuala", "Adaugare": the journal, then the form, the pull-down and the browse left.
+    run("OP_CEXP()",
+        std::string("{Wait 1}{Right}{Right}{Right}{Enter}{Down}{Enter}") + c.journal + "{Enter}{Esc}{Esc}{Esc}");
+    auto has = [](const std::vector<std::string>& v, const char* t) {
+      return std::find(v.begin(), v.end(), t) != v.end();
+    };
+    EXPECT_EQ(has(warnings, "Jurnal contabil INEXISTENT !"), c.warning != nullptr) << testing::PrintToString(warnings);
+    EXPECT_EQ(c.error ? has(errors, c.error) : errors.empty(), true) << testing::PrintToString(errors);
+  }
+  // The journals offered are those of the accounting application.
+  snaps.clear();
+  run("OP_CEXP()", "{Wait 1}{Right}{Right}{Right}{Enter}{Down}{Enter}{F1}{Wait 300}{F12}{Esc}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string list;
+  for (auto& l : snaps[0]) list += l + "\n";
+  EXPECT_NE(list.find("Importat"), std::string::npos) << list;
+  EXPECT_NE(list.find("Iesiri"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Receptii"), std::string::npos) << list;
+}
+
+// While the screen runs, the partners and places beside the types, journals and dictionary are
+// open for the formulas, the entries' table only for this station.
+TEST_F(ManualEntry, TheScreenOpensThePartnersAndPlacesBesideTheJournals) {
+  rt.declarePublic("OPENED", Value::string(""));
+  frame::setKey(frame::globalKeys(rt),
+                frame::newKey(con::key::F11, "",
+                              frame::block(rt,
+                                           "{|| AEVAL({'firm', 'per', 'gest', 'sect', 'loc', 'jud', 'tari', 'tdoc',"
+                                           " 'tjur', 'dict', 'cont'}, {|a| OPENED += IIF(SELECT(a) > 0, a + ' ',"
+                                           " '')})}")));
+  run("OP_CEXP()", "{Wait 300}{F11}{Esc}");
+  EXPECT_EQ(ev("OPENED").asString(), "firm per gest sect loc jud tari tdoc tjur dict cont ");
+  EXPECT_EQ(ev("SELECT('firm')").asInt(), 0) << "closed with the screen";
+}
+
 }  // namespace

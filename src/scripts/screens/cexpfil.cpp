@@ -321,7 +321,9 @@ void build(Runtime& rt, frame::Entity& e) {
   e.name = "Inregistrare";
   e.title = "INREGISTRARE CONTABILA";
   e.caption = "Inregistrari valorice ";
-  e.tables = {"tdoc", "tjur", "dict"};
+  // Partners and places, units and the user files C5 and F5 for the formulas, then types,
+  // journals and the dictionary; a table the installation lacks is left out.
+  e.tables = {"firm", "per", "gest", "sect", "loc", "jud", "tari", "um", "c5", "f5", "tdoc", "tjur", "dict"};
   e.keyField = "NRJUR";
   e.uniqueKey = false;
   e.logText = "Contare manuala";
@@ -334,11 +336,12 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField j{"NRJUR", 1, 10, "Jurnal:", 2, "@!", "4334"};
   j.valid = [](Runtime& rt, const Value& v) {
     const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
-    if (!scripts::vfTjur(rt, frame::padded(c, 5))) {
+    dbf::Table* t = openTable(rt, "tjur");
+    // The seek passes over the screen's filter: a journal of another application is unknown here too.
+    if (!scripts::vfTjur(rt, frame::padded(c, 5)) || (t && !usedBy(text(*t, "APLIC"), "C"))) {
       frame::showWarning(rt, "Jurnal contabil INEXISTENT !", 1);
       return true;
     }
-    dbf::Table* t = openTable(rt, "tjur");
     if (t && xb::alltrim(text(*t, "ICATFIS")).empty())
       return frame::refuseField(rt, "Jurnalul nu poate fi importat in zPLOK !");
     return true;
@@ -429,6 +432,8 @@ bool opCexp(Runtime& rt, const std::string& modeIn) {
   frame::Entity withChart = e;
   if (linkChart(rt)) withChart.tables.push_back("cont");
   return frame::entityOpen(rt, withChart, [&](Runtime& rt) {
+    // The journals offered are those of the accounting application.
+    restrictJournals(rt, "C");
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("XX_AN", str(""));
     rt.declarePrivate("XX_LUNA", str(""));

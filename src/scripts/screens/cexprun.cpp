@@ -201,10 +201,7 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   for (const char* a : {"tdoc", "tjur", "firm", "gest", "nomm", "grm", "csch", "cnts", "cf", "funi", "tva"})
     if (frame::slotOf(rt, a) > 0) tables.tryUse(a, "S");
   // The types are looked up through this application's journals only.
-  if (openTable(rt, "tjur")) {
-    const std::string own = "'" + applCode(rt) + "' $ APLIC";
-    areas.setFilter(*areas.area(frame::slotOf(rt, "tjur")), frame::block(rt, "{|| " + own + "}"), own);
-  }
+  restrictJournals(rt, applCode(rt));
   const std::string station = services::stationId(rt);
   s.logFile = services::joinPath(services::tempDir(rt), "CEXP_" + station + ".TXT");
   out.logFile = s.logFile;

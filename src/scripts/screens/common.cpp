@@ -41,6 +41,14 @@ bool usedBy(const std::string& aplic, const std::string& code) {
   return !code.empty() && aplic.find(code[0]) != std::string::npos;
 }
 
+void restrictJournals(Runtime& rt, const std::string& code) {
+  dbf::Table* t = openTable(rt, "tjur");
+  if (!t || code.empty()) return;
+  const std::string theirs = "'" + code.substr(0, 1) + "' $ APLIC";
+  auto& areas = xdb::workAreas(rt);
+  areas.setFilter(*areas.area(frame::slotOf(rt, "tjur")), frame::block(rt, "{|| " + theirs + "}"), theirs);
+}
+
 std::string withApplication(std::string aplic, const std::string& code, bool on) {
   if (code.empty()) return aplic;
   std::string kept;

@@ -50,6 +50,8 @@ std::string applName(Runtime& rt);
 bool usedBy(const std::string& aplic, const std::string& code);
 // APLIC with the code added (when absent) or removed.
 std::string withApplication(std::string aplic, const std::string& code, bool on);
+// The open journal table filtered to the journals of an application.
+void restrictJournals(Runtime& rt, const std::string& code);
 
 void registerTypeScreens(Runtime& rt);
 
