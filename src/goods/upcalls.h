@@ -18,6 +18,9 @@ inline constexpr char HLP_CSCH[] = "HLP_CSCH";
 // User lists from report forms: an installation without them lists nothing.
 inline constexpr char X_REPO[] = "X_REPO";
 
+// Goods receipts: the stocks of an article and its equivalents.
+inline constexpr char HLP_LOTME[] = "HLP_LOTME";
+
 // Firms: the pick list of the partners' screens.
 inline constexpr char HLP_FIRM[] = "HLP_FIRM";
 

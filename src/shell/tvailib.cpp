@@ -135,7 +135,6 @@ namespace {
 
 const std::string kPartnerStatuses = "DN&? ";
 
-bool isText(const Value& v) { return v.isString(); }
 using xb::make::textOf;
 // A status letter; the empty text counts as blank.
 std::string letter(const Value& v) {

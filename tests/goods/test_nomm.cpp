@@ -554,3 +554,20 @@ TEST_F(NewDataDirectory, AnArticleIsAcceptedWithTheStandardVatTypeInForce) {
   xdb::workAreas(rt).closeAll();
   EXPECT_EQ(rows("NOMM.DBF", {"COD", "TVAPOZ", "TVA", "PVIN", "PVINA"}), std::vector<std::string>{"B1|AR|11|100|111"});
 }
+
+TEST_F(Articles, F3InThePickListShowsTheStocksOnlyWhileTheLotsAreOpen) {
+  std::vector<std::string> asked;
+  rt.registerFunction("HLP_LOTME", [&](xb::Runtime&, xb::Args& a) {
+    asked.push_back(std::string(xb::rtrim(a.str(3))));
+    return Value();
+  });
+  // Without the lots only the signal.
+  const size_t before = tones();
+  run("HLP_NOMM(6)", "{F3}{Esc}");
+  EXPECT_EQ(tones(), before + 1);
+  EXPECT_TRUE(asked.empty());
+  // With them, the stocks of the row's article.
+  ev("Z_USEALIAS('lotm', NIL, 'S')");
+  run("HLP_NOMM(6)", "{Down}{F3}{Esc}");
+  EXPECT_EQ(asked, std::vector<std::string>{"A2"});
+}

@@ -451,6 +451,19 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
         if (op == "A") nommAdd(rt, sub == "o");
       },
       frame::kOperationsMenuHelp));
+  // The stocks of the article and its equivalents belong to the lots, which may not be open.
+  p.keys.push_back(
+      {key::F3, "F3         - Stocuri echivalente",
+       [top, left, bottom](Runtime& rt) {
+         if (frame::slotOf(rt, "lotm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "lotm"))) {
+           frame::beepKey(rt);
+           return;
+         }
+         xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+         const std::string code = a && !a->table->eof() ? fieldText(*a->table, "COD") : "";
+         rt.callUpward(up::HLP_LOTME, {top, left, bottom, str(code), str(""), str(""), Value::logical(false)});
+       },
+       false});
   p.keys.push_back({key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggleNameOrder, false, false});
   // Codes that begin with a digit are looked for by name.
   p.columnAt = [](dbf::Table& t) {

@@ -1,7 +1,6 @@
 // Payment reference numbers: 23 digits whose eighth to eleventh give the
 // month and year, and whose last two check the first twenty-one.
 #include <cctype>
-#include <cstdio>
 
 #include "services/dates.h"
 #include "shell/docs/docs.h"
@@ -29,8 +28,8 @@ bool verifNrEvid(const std::string& referenceIn, std::string& period, std::strin
   if (month < 1 || month > 12) return false;
   int sum = 0;
   for (size_t i = 0; i < 21; ++i) sum += ref[i] - '0';
-  char right[3];
-  std::snprintf(right, sizeof right, "%02d", sum % 100);
+  const int tail = sum % 100;
+  const char right[3] = {char('0' + tail / 10), char('0' + tail % 10), 0};
   check = right;
   if (ref.substr(21, 2) != right) {
     message += ": cifre control";
