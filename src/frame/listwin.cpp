@@ -666,6 +666,18 @@ bool fBrowse(Runtime& rt, const Value& type, const Value& top, const Value& left
   return true;
 }
 
+int chooseFromList(Runtime& rt, const std::string& title, const Value& columns, int items, int width) {
+  con::Console& c = console(rt);
+  const int height = std::min(items + 5, c.maxrow() + 1 - 4);
+  const int top = wTop(rt, height), left = wLeft(rt, width);
+  Window w = newListWindow(rt, str(""), num(top), num(left), num(top + height - 1), str(title), str("*"), columns,
+                           arrayOf({num(1), num(1), num(items)}));
+  setKey(w.exitKeys(), newKey(key::Esc, "Esc        - Revenire fara selectie", block(rt, "{|| .F.}")));
+  const Value r = popupWindow(rt, w);
+  const int i = w.current();
+  return r.isLogical() && r.asBool() && i >= 1 && i <= items ? i : 0;
+}
+
 void registerListWindows(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   auto win = [](Runtime& rt, const Value& v) {

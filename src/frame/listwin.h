@@ -27,6 +27,10 @@ Value newLColumn(Runtime& rt, const Value& headingOrWidth, const Value& value, c
 Window newListWindow(Runtime& rt, const Value& type, const Value& top, const Value& left, const Value& bottom,
                      const Value& title, const Value& palette, const Value& columns, const Value& selection);
 Value runListWindow(Runtime& rt, const Window& w);
+// A list window of items centred on the screen (as many rows as items + 5, at
+// most the screen's height - 4), Esc leaving without a choice: the item
+// chosen (1-based), 0 on Esc.
+int chooseFromList(Runtime& rt, const std::string& title, const Value& columns, int items, int width);
 // The list window's own creation step, for kinds built on it.
 void createListWindow(Runtime& rt, const Window& w);
 

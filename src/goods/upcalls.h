@@ -15,8 +15,6 @@ inline constexpr char VF_SAL[] = "VF_SAL";
 inline constexpr char HLP_SAL[] = "HLP_SAL";
 // Exchange rates: the rate pick list of a currency.
 inline constexpr char HLP_CSCH[] = "HLP_CSCH";
-// User lists from report forms: an installation without them lists nothing.
-inline constexpr char X_REPO[] = "X_REPO";
 
 // Goods receipts: the stocks of an article and its equivalents.
 inline constexpr char HLP_LOTME[] = "HLP_LOTME";

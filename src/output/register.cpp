@@ -7,6 +7,7 @@
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "output/textwindows.h"
+#include "output/userlists.h"
 #include "output/xlsxml.h"
 
 namespace output {
@@ -21,6 +22,7 @@ void registerOutput(xb::Runtime& rt) {
   registerCalendar(rt);
   registerFileMan(rt);
   registerAnnexList(rt);
+  registerUserLists(rt);
 }
 
 }  // namespace output

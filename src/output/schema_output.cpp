@@ -16,6 +16,8 @@ void declareOutputTables(frame::Schema& s) {
               charField("LTIME", 5), numField("PG_WIDTH", 4), numField("PG_LEN", 4), numField("PG_NB", 4),
               charField("LPRT", 10), charField("LPAP", 10), numField("LSEQ", 4), numField("NB_UPD", 3)},
              {{"LST1", "APPL_CODE+LISTCODE"}, {"LST2", "DTOS(LDATE)+LTIME"}, {"LST3", "LISTCODE"}}});
+  // The report forms of the user lists.
+  s.declare({"frm", "", "FRM", "Formulare liste utilizator", "", {}, {}});
   dbf::Structure prts = {charField("CODE", 10), charField("NAME", 30), charField("USED", 10), memoField("SINI"),
                          memoField("CVTBL")};
   for (int i = 1; i <= 4; ++i) prts.push_back(charField("NF" + std::to_string(i), 20));

@@ -3,6 +3,7 @@
 // processes, the deletion refused while lots exist, the lookups.
 #include <sstream>
 
+#include "../support/report_form.h"
 #include "fixture.h"
 #include "goods/nomm/nomm.h"
 #include "frame/tables.h"
@@ -362,6 +363,52 @@ TEST_F(Articles, AListWithoutGroupsDrawsALineAfterEveryFiveRows) {
   auto grouped = listed(3);
   EXPECT_EQ(separators(grouped), 0) << testing::PrintToString(grouped);
   EXPECT_TRUE(has(grouped, " GRUPA:G1     -> Marfuri")) << testing::PrintToString(grouped);
+}
+
+// "Liste utilizator" offers the catalogue's report forms and prints the one
+// chosen over the catalogue's window: framed headings, a subtotal per unit, the total.
+TEST_F(Articles, AUserListPrintsTheReportFormChosen) {
+  addRows("nomm", {{{"COD", "A4"}, {"DENUM", "Cui"}, {"UM", "KG"}, {"PVIN", "2.5"}}});
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 80, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  testforms::ReportForm f;
+  f.heading = "Preturi pe unitati";
+  f.group = "UM";
+  f.groupHeading = "Unitatea";
+  f.fields = {
+      {15, 0, false, "COD", "Cod;articol"}, {20, 0, false, "DENUM", "Denumire"}, {12, 2, true, "PVIN", "Pret;livrare"}};
+  texttest::writeFile(dir + "FRM/NOMMU1.FRM", f.bytes());
+  texttest::writeFile(dir + "FRM/TRANU1.FRM", f.bytes());  // another screen's
+  std::string viewed;
+  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
+    viewed = texttest::readFile(a.str(0));
+    // Typed after the print, which an Esc waiting before would stop: the pull-down and the catalogue are left.
+    for (int i = 0; i < 2; ++i) frame::console(rt).push_key(con::key::Esc);
+    return Value();
+  });
+  snapOnF12();
+  // "Listare sel.", its fourth item; the one form; the dialog to the screen.
+  run("OP_NOMM('')",
+      "{Right}{Right}{Right}{Right}{Right}{Right}{Enter}{Down}{Down}{Down}{Enter}{F12}{Enter}"
+      "{End}{Down}{Down}{Enter}{Ctrl-W}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string list;
+  for (auto& l : snaps[0]) list += l + "\n";
+  EXPECT_NE(list.find(" NOMMU1   - Preturi pe unitati"), std::string::npos) << list;
+  EXPECT_EQ(list.find("TRANU1"), std::string::npos) << list;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  for (const char* text :
+       {"Preturi pe unitati",
+        "\xB3"
+        "Cod            \xB3"
+        "Denumire            \xB3"
+        "Pret",
+        "Unitatea BUC", "Subtotal:                                    10.00", "Unitatea KG",
+        " A4              Cui                          2.50", "Subtotal:                                     2.50",
+        "Total:                                       12.50"})
+    EXPECT_NE(viewed.find(text), std::string::npos) << text << "\n" << viewed;
 }
 
 TEST_F(Articles, ThePickListStartsOnTheNameForADigitCodeAndOffersTheViewOnF10) {

@@ -9,10 +9,10 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "goods/nomm/nomm.h"
-#include "goods/upcalls.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
+#include "output/userlists.h"
 #include "partners/csch.h"
 #include "shell/access.h"
 #include "shell/operations/operations.h"
@@ -196,7 +196,7 @@ void nommList(Runtime& rt, int which) {
       break;
     case 4:
       // The installation's own lists of the catalogue (report forms).
-      rt.callUpward(up::X_REPO, {str("nomm"), str("NOMMU"), str("Nomenclator(lista utilizator)")});
+      output::xRepo(rt, "nomm", "NOMMU", "Nomenclator(lista utilizator)");
       break;
     default:
       shell::ops::xXls(rt);

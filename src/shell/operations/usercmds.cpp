@@ -130,17 +130,8 @@ bool xXls(Runtime& rt) {
                            return str(i >= 1 && size_t(i) <= names->size() ? (*names)[size_t(i - 1)] : std::string());
                          }),
       Value())});
-  con::Console& c = frame::console(rt);
-  const int height = std::min(int(found.size()) + 5, c.maxrow() + 1 - 4);
-  const int top = frame::wTop(rt, height), left = frame::wLeft(rt, 30);
-  Value sel = frame::arrayOf({num(1), num(1), num(double(found.size()))});
-  frame::Window w = frame::newListWindow(rt, str(""), num(top), num(left), num(top + height - 1),
-                                         str("Export in Excel"), str("*"), cols, sel);
-  frame::setKey(w.exitKeys(),
-                frame::newKey(con::key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
-  const Value r = frame::popupWindow(rt, w);
-  const int i = w.current();
-  if (!(r.isLogical() && r.asBool()) || i < 1 || size_t(i) > found.size()) return true;
+  const int i = frame::chooseFromList(rt, "Export in Excel", cols, int(found.size()), 30);
+  if (i == 0) return true;
   scripts::GcmdEntry chosen = found[size_t(i - 1)];
   chosen.kind = "e";  // the whole command
   f10Exec(rt, chosen);
