@@ -665,6 +665,36 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   fileMenu(rt, table, bar);
 }
 
+void entityViewAction(Runtime& rt, const Entity& e, const Window& form, const std::function<void()>& action) {
+  const uint32_t rec = entityTable(rt, e).recno();
+  action();
+  // The action may have moved the table or changed the record.
+  dbf::Table& t = entityTable(rt, e);
+  if (t.recno() != rec) t.goTo(rec);
+  entityRead(rt, e);
+  if (form.state() == kWinActive || form.state() == kWinInactive) redrawWindow(rt, form);
+}
+
+namespace {
+
+// The form's function keys show the record again once their action is done.
+void showAgainAfterKeys(Runtime& rt, const Entity& e, const Window& form) {
+  for (Value& k : form.funcKeys().arrayPtr()->items) {
+    const Value action = element(k, keyItem::Action);
+    if (!action.isBlock()) continue;
+    setElement(k, keyItem::Action, nativeBlock(rt, [&e, form, action](Runtime& rt, xb::Args& a) {
+                 Value r;
+                 entityViewAction(rt, e, form, [&] {
+                   const auto raw = a.raw();
+                   r = rt.evalBlock(action, xb::Values(raw.begin(), raw.end()));
+                 });
+                 return r;
+               }));
+  }
+}
+
+}  // namespace
+
 void entityView(Runtime& rt, const Entity& e) {
   EntityBuffer buffer(rt, e, 'V');
   if (!allowedOp(rt, e, 'V') || !hasRecord(rt, e)) return;
@@ -680,6 +710,7 @@ void entityView(Runtime& rt, const Entity& e) {
       e.dialog(rt, 'V', &k);
     } else {
       Window w = entityForm(rt, e, 'V');
+      showAgainAfterKeys(rt, e, w);
       begWindow(rt, w);
       showViewLine(rt, browse.valid());
       k = e.viewKey ? e.viewKey(rt, w, browse.valid()) : zInkey(rt, 0.0);

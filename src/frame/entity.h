@@ -132,7 +132,8 @@ struct Entity {
   std::function<int(Runtime&)> startRow = {};
   std::vector<PickKey> browseKeys;  // further keys of the browse's table window
   // The key that ends a view's form (stepping: the view may step to the
-  // next or previous record); default: the next key read.
+  // next or previous record); default: the next key read. A function key of
+  // the form does not end it: its action runs and the record is shown again.
   std::function<int(Runtime&, const Window& form, bool stepping)> viewKey = {};
   std::string keyField;   // the code field on order 1 (the pattern's code checks)
   std::string nameField;  // the name VF_<E> hands back
@@ -271,6 +272,10 @@ bool entityRun(Runtime& rt, const Entity& e, const std::string& mode, const std:
 void entityBrowse(Runtime& rt, const Entity& e);
 // The one-record operations; true when something was written.
 void entityView(Runtime& rt, const Entity& e);
+// In a view: runs a key's action, then shows the record again, read anew,
+// in the form. The function keys of a view's form run this way; a viewKey
+// that runs an action of its own may too.
+void entityViewAction(Runtime& rt, const Entity& e, const Window& form, const std::function<void()>& action);
 bool entityEdit(Runtime& rt, const Entity& e);
 bool entityAdd(Runtime& rt, const Entity& e, bool copy);
 bool entityDelete(Runtime& rt, const Entity& e);

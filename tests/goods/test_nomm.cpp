@@ -463,6 +463,41 @@ TEST_F(Articles, F3OnTheEquivalentArticleListsTheGroupAndAViewRunsTheFormsOperat
   EXPECT_EQ(rt.getVar("R").asString(), "A2+");
 }
 
+TEST_F(Articles, AViewShowsTheArticleAgainAfterAKeyOfItsWindow) {
+  addCommands({{"ANOMM1", "R := 1\r\n"}});
+  snapOnF12();
+  // While the key's window is up, another user renames the article.
+  onF11 = [&] {
+    dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{true, false});
+    t.goTo(2);
+    ASSERT_TRUE(t.lockRecord(2));
+    t.putString(size_t(t.fieldIndex("DENUM")), "Piulita M8");
+    t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+    t.commit();
+    t.unlockAll();
+  };
+  const char* cases[] = {
+      "{Shift-F1}{F11}{Esc}{F12}{Esc}",  // the form's own function key: its help
+      "{F10}{F11}{Esc}{F12}{Esc}",       // the user operations of the article
+  };
+  for (const char* keys : cases) {
+    SCOPED_TRACE(keys);
+    xdb::workAreas(rt).closeAll();
+    {
+      dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{false, false});
+      t.goTo(2);
+      t.putString(size_t(t.fieldIndex("DENUM")), "Piulita");
+    }
+    snaps.clear();
+    at("nomm", "A2");
+    run("OP_NOMM('V')", keys);
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::string glass = testing::PrintToString(snaps[0]);
+    EXPECT_NE(glass.find("VIZUALIZARE"), std::string::npos) << glass;
+    EXPECT_NE(glass.find("Piulita M8"), std::string::npos) << glass;
+  }
+}
+
 TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {
   addRows("nomm", {{{"COD", "E1"},
                     {"DENUM", "Euro"},

@@ -559,13 +559,13 @@ void build(Runtime& rt, frame::Entity& e, int view) {
                                                    return Value();
                                                  })));
   };
-  // A view steps by PgDn and PgUp or their zones; F10 runs the form's user operations.
+  // A view steps by PgDn and PgUp or their zones; F10 runs the form's user
+  // operations and shows the article again.
   e.viewKey = [](Runtime& rt, const frame::Window& form, bool stepping) {
     for (;;) {
       const int k = shell::ops::readVwk(rt, form.value(), stepping ? Value::logical(true) : Value());
       if (k != con::key::F10) return k;
-      shell::ops::xExecieF10(rt, "A", "nomm", Value());
-      frame::entityTable(rt, cur(rt));
+      frame::entityViewAction(rt, cur(rt), form, [&rt] { shell::ops::xExecieF10(rt, "A", "nomm", Value()); });
     }
   };
   e.afterRead = [](Runtime& rt) {
