@@ -286,6 +286,27 @@ TEST_F(Articles, EditingInAPriceViewLeavesOnlyThePricesOpen) {
   run("OP_NOMM('')", "{Enter}{Down}{Enter}{Right}{Right}{Enter}{Ctrl-Y}200{Enter}{Ctrl-W}D{Enter}{Esc}");
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(articles({"COD", "DENUM", "PVIN", "PVINA"})[0], "A1|Surub|200|238");
+  // Once the window is closed an edit takes the whole form again.
+  EXPECT_EQ(goods::nommView(rt), 1);
+}
+
+TEST_F(Articles, AProductCodeIsATermOfItsRubricWithoutSubCodes) {
+  struct Case {
+    const char* code;
+    bool ok;
+    const char* message;
+  } cases[] = {
+      {"30", true, nullptr},
+      {"  ", true, nullptr},
+      {"21", false, "Cod produs taxare inversa cu descendenti !"},
+      {"99", false, "Cod produs taxare inversa  INEXISTENT !"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    errors.clear();
+    EXPECT_EQ(ev(std::string("PROD_DICT('394-PROD-TXI', '") + c.code + "')").asBool(), c.ok);
+    EXPECT_EQ(errors, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(Articles, AViewChosenFromTheWindowMenuTakesEffectAndLeavesOneLevel) {
@@ -577,6 +598,8 @@ TEST_F(Articles, APackageOfArticlesIsImportedWholeOrNotAtAll) {
        "",
        {"N1|Nou|KG|AS|19|7|10|2", "N2|Doi|BUC|R|9|1|10|2"}},
       {"existing", "{{'N3', 'Trei', 'KG', 'AS', 1}, {'A1', 'Dublu', 'KG', 'AS', 1}}", "Articol existent: A1", {}},
+      {"existing in lower case", "{{'a1', 'Dublu', 'KG', 'AS', 1}}", "Articol existent: A1", {}},
+      {"blank code", "{{'  ', 'Gol', 'KG', 'AS', 1}}", "Cod articol vid", {}},
       {"unit", "{{'N4', 'Patru', 'XX', 'AS', 1}}", "Unitate de masura inexistenta: XX", {}},
       {"vat type", "{{'N5', 'Cinci', 'KG', 'OLD', 1}}", "Pozitia TVA inexistenta: OLD", {}},
   };

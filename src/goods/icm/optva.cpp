@@ -28,7 +28,9 @@ std::string rubricOf(const std::string& kind) { return frame::padded("Oper.TVA  
 }  // namespace
 
 bool termOf(Runtime& rt, const std::string& rubric, const std::string& term, std::string* name) {
-  if (!partners::vfDict(rt, rubric + term, name, nullptr)) return false;
+  // Held open here: the look-up closes a dictionary it opened itself, and the term is read after it.
+  frame::OpenTables tables(rt);
+  if (!tables.use("dict", "S") || !partners::vfDict(rt, rubric + term, name, nullptr)) return false;
   dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "dict"))->table;
   const int lung = int(t.getNumber(size_t(t.fieldIndex("LUNG"))));
   const std::string stored = t.getString(size_t(t.fieldIndex("TERM")));

@@ -39,6 +39,8 @@ const frame::Entity& nommEntity(Runtime& rt, int view = 0);
 void fitNommForm(Runtime& rt);
 // The view the catalogue window shows (1 when none runs).
 int nommView(Runtime& rt);
+// The check of a product code against its rubric: the message, or "" when it is one.
+std::string productCodeProblem(Runtime& rt, const std::string& rubric, const std::string& code);
 // NOMM_INIT / NOMM_READ / NOMM_WRITE on the buffer of the operation under way.
 void nommInit(Runtime& rt, bool copy);
 void nommRead(Runtime& rt);

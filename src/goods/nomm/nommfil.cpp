@@ -354,6 +354,11 @@ void prepareBrowse(Runtime& rt, frame::Entity& e) {
 
 void nommAll(Runtime& rt) {
   BrowseState& s = rt.state<BrowseState>();
+  // The view's field rules hold only while the window runs: an edit from elsewhere takes the whole form.
+  struct FirstViewAfter {
+    Runtime& rt;
+    ~FirstViewAfter() { setNommView(rt, 1); }
+  } firstViewAfter{rt};
   do {
     s.reopen = false;
     frame::Entity& e = nommEntityOf(rt, 0);
@@ -526,6 +531,16 @@ void registerNomm(Runtime& rt) {
     return Value();
   });
   rt.registerFunction("VF_NOMM", frame::lookupRoutine(vfNomm));
+  // PROD_DICT(rubric, code): .F. with the message when the code is no product code of the rubric.
+  rt.registerFunction("PROD_DICT", [](Runtime& rt, xb::Args& a) {
+    const std::string problem = productCodeProblem(rt, a.str(0), a.str(1));
+    if (problem.empty()) return Value::logical(true);
+    if (con::readState(rt).active)
+      frame::refuseField(rt, problem);
+    else
+      frame::showError(rt, problem);
+    return Value::logical(false);
+  });
   rt.registerFunction("HLP_NOMM", [](Runtime& rt, xb::Args& a) {
     hlpNomm(rt, a[0], a[1], a[2], a[3], a.str(4));
     return Value();

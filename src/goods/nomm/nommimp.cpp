@@ -52,11 +52,12 @@ bool importRow(Runtime& rt) {
   const frame::Entity& e = nommEntity(rt);
   frame::entityInit(rt, e, false);
   auto field = [&](const char* n) { return shell::pacReadFld(rt, n); };
-  const std::string code = textOf(field("COD"));
+  // Codes are kept in upper case: a package's "abc" is the article "ABC".
+  const std::string code = xb::upper(textOf(field("COD")));
   std::string name;
-  if (xb::alltrim(code).empty() || frame::entityKeyTaken(rt, e, frame::padded(code, 15)))
-    return refuse(rt, "Articol existent: " + code);
-  frame::setBuffer(rt, e, "COD", str(xb::upper(code)));
+  if (xb::alltrim(code).empty()) return refuse(rt, "Cod articol vid");
+  if (frame::entityKeyTaken(rt, e, frame::padded(code, 15))) return refuse(rt, "Articol existent: " + code);
+  frame::setBuffer(rt, e, "COD", str(code));
   frame::setBuffer(rt, e, "DENUM", field("DENUM"));
   const std::string group = textOf(field("GRUPA"));
   if (!xb::alltrim(group).empty() && !frame::entityLookup(rt, groupEntity(rt), group, &name, nullptr))

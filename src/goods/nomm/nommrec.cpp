@@ -207,17 +207,22 @@ bool currentVatType(Runtime& rt, const std::string& code, double* rate, std::str
   return found;
 }
 
+}  // namespace
+
 // A term of the rubric; a two-character term with sub-codes is not a product code.
 std::string productCodeProblem(Runtime& rt, const std::string& rubric, const std::string& code) {
   const std::string c(xb::rtrim(code));
   if (xb::alltrim(c).empty()) return "";
-  const std::string what = rubric.back() == 'I' ? "Cod produs taxare inversa " : "Cod produs neplatitor TVA ";
+  const std::string what =
+      !rubric.empty() && rubric.back() == 'I' ? "Cod produs taxare inversa " : "Cod produs neplatitor TVA ";
   const std::string rub = frame::padded(rubric, 12);
   if (!termOf(rt, rub, c, nullptr)) return what + " INEXISTENT !";
   std::string name;
   if (c.size() == 2 && partners::vfDict(rt, rub + c + "-", &name, nullptr)) return what + "cu descendenti !";
   return "";
 }
+
+namespace {
 
 bool userFileCode(Runtime& rt, const char* file, const std::string& code) {
   if (xb::alltrim(code).empty() || !rt.hasFunction(up::VF_SAL)) return true;
@@ -409,6 +414,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
       rt.setVar("NOMM_CURS", rateValue(0));
       s.shown.curs = 0;
       s.currency = code;
+      frame::redrawField(rt, cur(rt), "CURS");
       return true;
     }
     if (!partners::currencyTerm(rt, code, nullptr)) return refuse(rt, "Moneda INEXISTENTA !");
