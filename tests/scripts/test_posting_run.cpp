@@ -43,6 +43,9 @@ class PostingRun : public screenstest::TypeScreens {
                 numField("VAL", 12, 2), numField("DISC", 12, 2), charField("CONT", 11), numField("CANT", 10, 3),
                 numField("NB_UPD", 3)},
                {}});
+    // The VAT rates, for the formulas that read them.
+    s.declare(
+        {"icm", "ICM", "", "Cote TVA", "", {charField("ICMPOZ", 6), numField("ICM", 3), numField("NB_UPD", 3)}, {}});
   }
 
   void SetUp() override {
@@ -193,17 +196,99 @@ TEST_F(PostingRun, CriteriaChooseTheDocumentsAndTheMonth) {
 }
 
 TEST_F(PostingRun, AnAbandonedRunLeavesNoEntries) {
-  for (int round : {0, 1}) {
-    SCOPED_TRACE(round == 0 ? "routine failing" : "Esc during the totals");
+  struct Case {
+    const char* what;
+    const char* held;  // a file another opener holds: locked whole, or open exclusively
+    bool exclusive;
+    const char* logged;
+  } cases[] = {
+      {"routine failing", "", false, "*** Iesiri: contare abandonata"},
+      {"Esc during the totals", "", false, "ESC apasat => Abandon"},
+      // tried for ten seconds, then Retry/Abandon answered Abandon
+      {"operation log locked", "ZLOG.DBF", false, "*** Lista evenimente nu poate fi blocata !"},
+      {"types open elsewhere", "TDOC.DBF", true, "*** Fisierul tdoc nu poate fi deschis !"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
     addRows("cexp", {{{"NRJUR", "MV"}, {"CONTDB", "411"}, {"CONTCR", "707"}, {"VAL", "5"}}});
-    facResult = round != 0;
-    escAfterDocuments = round == 1;
+    facResult = std::string(c.what) != "routine failing";
+    escAfterDocuments = std::string(c.what) == "Esc during the totals";
+    std::unique_ptr<dbf::Table> other;
+    if (*c.held) {
+      other = std::make_unique<dbf::Table>(dir + c.held, dbf::OpenOptions{!c.exclusive, false});
+      if (!c.exclusive) ASSERT_TRUE(other->lockTable());
+      vt->type("{Wait 12}{Esc}");
+    }
     auto o = post({day(2026, 3, 1), day(2026, 3, 31), "", "", "", true});
+    other.reset();
+    EXPECT_EQ(vt->pending(), 0u);
     EXPECT_FALSE(o.done);
     EXPECT_TRUE(entries().empty());
-    EXPECT_NE(log(o).find(round == 0 ? "*** Iesiri: contare abandonata" : "ESC apasat => Abandon"), std::string::npos)
-        << log(o);
+    EXPECT_NE(log(o).find(c.logged), std::string::npos) << log(o);
   }
+}
+
+// The formulas find the tables they may read open, the VAT rates among them.
+TEST_F(PostingRun, TheFormulasFindTheirTablesOpen) {
+  std::string open;
+  afterDocuments = [&] {
+    open = ev("IF(SELECT('icm') > 0, 'icm ', '') + IF(SELECT('tdoc') > 0, 'tdoc', '')").asString();
+  };
+  ASSERT_TRUE(post({day(2026, 3, 1), day(2026, 3, 31), "MV", "", "", false}).done);
+  EXPECT_EQ(open, "icm tdoc");
+}
+
+// The lock question offers "D" while the period is the database's own month and not archived.
+TEST_F(PostingRun, TheLockIsOfferedForTheDatabasesOpenMonth) {
+  struct Case {
+    const char *month, *archive;  // of the state record
+    char offered;
+  } cases[] = {
+      {"20260301", "", 'D'},
+      {"20260301", "20260228", 'D'},
+      {"20260301", "20260331", 'N'},
+      {"20260201", "", 'N'},  // the work month is another
+  };
+  snapOnF12();
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.month) + " " + c.archive);
+    {
+      dbf::Table t(dir + "STARE.DBF", dbf::OpenOptions{false, false});
+      if (t.lastRec() == 0) t.appendBlank();
+      t.goTop();
+      t.putDate(size_t(t.fieldIndex("DATA")), c.month);
+      t.putDate(size_t(t.fieldIndex("ARHDATA")), *c.archive ? c.archive : "        ");
+      t.commit();
+    }
+    snaps.clear();
+    run("CEXP_DOLMA()", "{Wait 1}{F12}{Esc}");
+    ASSERT_EQ(snaps.size(), 1u);
+    std::string answer;
+    for (auto& l : snaps[0])
+      if (size_t at = l.find("[D/N] :"); at != std::string::npos) answer = l.substr(at + 7, 1);
+    std::string shown;
+    for (auto& l : snaps[0]) shown += l + "\n";
+    EXPECT_EQ(answer, std::string(1, c.offered)) << shown;
+  }
+}
+
+// The dialog names a whole month's period, offers the calendar on its dates
+// and the types of the journal's branch.
+TEST_F(PostingRun, TheDialogHelpsWithTheCriteria) {
+  snapOnF12();
+  run("CEXP_DOLMA()",
+      "{Wait 1}{F12}{F1}{Wait 1}{F12}{Esc}16032026{F12}{Enter}MV{Enter}{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 5u);
+  auto screen = [&](size_t i) {
+    std::string s;
+    for (auto& l : snaps[i]) s += l + "\n";
+    return s;
+  };
+  EXPECT_NE(screen(0).find("01/03/2026 - 31/03/2026  --> Martie 2026"), std::string::npos) << screen(0);
+  EXPECT_NE(screen(1).find("martie 2026"), std::string::npos) << screen(1);
+  EXPECT_EQ(screen(2).find("-->"), std::string::npos) << screen(2);
+  EXPECT_NE(screen(3).find("Factura"), std::string::npos) << screen(3);
+  EXPECT_NE(screen(4).find("Tip document: F"), std::string::npos) << screen(4);
 }
 
 TEST_F(PostingRun, HooksRunAtTheirPoints) {
@@ -456,6 +541,16 @@ TEST_F(ManualEntry, TitlesBesideTheAccountsAndCentresOfTheirRubric) {
     EXPECT_NE(formRow("CR:").find("-Lucrari"), std::string::npos) << formRow("CR:");
     EXPECT_EQ(rows("CEXP.DBF", {"NRDOC", "CENTDB", "CONTCR", "TITCR"})[3], std::string("000009|") + c.stored + "|704|");
   }
+}
+
+// An account the chart does not have yet is taken as typed.
+TEST_F(ManualEntry, AnAccountTheChartLacksIsTaken) {
+  // "Contare manuala", "Modificare"; journal to explanation, then the debit account typed over.
+  run("OP_CEXP()",
+      "{Wait 1}{Right}{Right}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}4999{Enter}"
+      "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(rows("CEXP.DBF", {"NRDOC", "CONTDB", "TITDB", "CONTCR"})[3], "000009|4999||707");
 }
 
 TEST_F(ManualEntry, AUnitMakesTheValueAQuantity) {

@@ -265,7 +265,7 @@ TEST_F(Forms, LinesFieldsAndSuppression) {
 
 TEST_F(Forms, PageBreakWhenTheSectionDoesNotFit) {
   journals({"MV"});
-  std::string form = lines({"#INCEPUT", "head", "#RIND 2", "row", "#SFIRSITPAGINA", "--", "#INCEPUTPAGINA", "top"});
+  std::string form = lines({"#INCEPUT 3", "head", "#RIND 2", "row", "#SFIRSITPAGINA", "--", "#INCEPUTPAGINA", "top"});
   std::string memo;
   frame::putSubMemo(rt, memo, "PgDescr:", "062096056078002004012012006006001");
   types({{"MV", "F", "A", {{"MODEL", form}, {"FORMULE", "X;;1"}, {"PgDescr:", "062096056078002004012012006006001"}}}});
@@ -280,6 +280,12 @@ TEST_F(Forms, PageBreakWhenTheSectionDoesNotFit) {
   EXPECT_EQ(out, "--\r\n\r\ntop\r\n\r\nrow\r\n");
   EXPECT_EQ(ev("CACHE[2][2]").asInt(), 2);
   EXPECT_EQ(ev("CACHE[2][3]").asInt(), 4);
+  // The next document's head near the page's end: the page is ended first,
+  // then the new document counts from its first page and row.
+  setRow(55);
+  EXPECT_EQ(ev("TDOC_FRMPROCESS('MV   F    A', '#INCEPUT', CACHE)").asString(), "\r\n\r\nhead\r\n");
+  EXPECT_EQ(ev("CACHE[2][2]").asInt(), 1);
+  EXPECT_EQ(ev("CACHE[2][3]").asInt(), 2);
 }
 
 TEST_F(Forms, CheckerMessages) {

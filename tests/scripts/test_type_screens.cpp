@@ -225,6 +225,43 @@ TEST_F(AccountFunctions, PickListOfAGroupShowsItsFallBacks) {
   EXPECT_EQ(groups, ";A;AB;");
 }
 
+// With the linked chart: beside each account its title, and an account the
+// chart does not have yet is taken as typed.
+class AccountFunctionsWithChart : public AccountFunctions {
+ protected:
+  void declare(frame::Schema& s) override {
+    AccountFunctions::declare(s);
+    s.declare({"cont",
+               "CONT",
+               "",
+               "Plan de conturi",
+               "",
+               {dbf::charField("CONT", 11), dbf::charField("TITLU", 50), dbf::numField("NB_UPD", 3)},
+               {{"CONT1", "CONT"}}});
+  }
+};
+
+TEST_F(AccountFunctionsWithChart, AccountsAreTypedFreelyAndShownWithTheirTitles) {
+  addRows("cont", {{{"CONT", "371"}, {"TITLU", "Marfuri din depozitul central al societatii comerciale"}}});
+  // "Modificare" on G1's default row: past the kind and the stock account, a
+  // differences account the chart lacks; the rest as they are, saved.
+  run("OP_CNTS()",
+      "{Wait 1}{Right}{Right}{Enter}{Enter}{Enter}3999{Enter}{F12}"
+      "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(rows("CNTS.DBF", {"GEST", "GRUPA", "CONT", "CONTD"})[0], "G1||371|3999");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string stock, differences;
+  for (auto& l : snaps[0]) {
+    if (l.find("-Intrare/stoc:") != std::string::npos && stock.empty()) stock = l;
+    if (l.find("-Diferente:") != std::string::npos) differences = l;
+  }
+  // the first 40 characters of the title
+  EXPECT_NE(stock.find("371         --> Marfuri din depozitul central al societa"), std::string::npos) << stock;
+  EXPECT_EQ(stock.find("societat"), std::string::npos) << stock;
+  EXPECT_EQ(differences.find("-->"), std::string::npos) << differences;
+}
+
 // A type whose sections are edited in the memo editor from the Modif. pull-down.
 class DocumentTypes : public TypeScreens {
  protected:

@@ -39,6 +39,9 @@ bool documentFilter(Runtime& rt, const char* alias, const std::string& mode);
 // A line of the run's log ("*** " errors, "*   " warnings).
 void runLog(Runtime& rt, const std::string& line);
 
+// A month as the screens name it: "Martie 2026" ("" outside 1..12).
+std::string monthTitle(int year, int month);
+
 // OP_CEXP: the entries screen.
 bool opCexp(Runtime& rt, const std::string& mode);
 

@@ -2,6 +2,7 @@
 // browse, the run itself, entries corrected, added and deleted by hand on
 // the entity pattern, the listing of a view and the export to a
 // spreadsheet. The table is opened exclusively: one station posts at a time.
+#include <cctype>
 #include <cstdio>
 
 #include <memory>
@@ -33,6 +34,7 @@
 #include "output/countedlist.h"
 #include "scripts/screens/screens.h"
 #include "scripts/tdoclib.h"
+#include "services/dates.h"
 #include "shell/access.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -50,15 +52,11 @@ struct CexpState {
   int view = 1;
 };
 
-const char* const kMonths[] = {"Ianuarie", "Februarie", "Martie",     "Aprilie",   "Mai",       "Iunie",
-                               "Iulie",    "August",    "Septembrie", "Octombrie", "Noiembrie", "Decembrie"};
-
 // The entries' month as "<name> <year>", "" when they have none.
 std::string entriesMonth(Runtime& rt) {
   const std::string an = trimmedVar(rt, "XX_AN"), luna = trimmedVar(rt, "XX_LUNA");
-  const int m = atoi(luna.c_str());
-  if (an.empty() || m < 1 || m > 12) return "";
-  return std::string(kMonths[m - 1]) + " 20" + an;
+  if (an.empty()) return "";
+  return monthTitle(2000 + atoi(an.c_str()), atoi(luna.c_str()));
 }
 
 void readMonth(Runtime& rt) {
@@ -113,9 +111,10 @@ std::string shownTitle(Runtime& rt, const Side& s, size_t width) {
 
 frame::EntityField accountField(const Side& s, int row, const char* label) {
   frame::EntityField f{s.account, row, 6, label, 2, "@!", "4334"};
+  // An account the chart lacks is taken: the entry's own title names it
+  // for the accounting product to create.
   f.valid = [s](Runtime& rt, const Value& v) {
     const std::string a = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
-    if (!a.empty() && !accountKnown(rt, a)) return frame::refuseField(rt, "Cont inexistent!");
     // Another account: the chart's title of the new one, and no title of the old.
     if (a != trimmedVar(rt, s.seenVar())) {
       rt.setVar(std::string("CEXP_") + s.title, str(std::string(50, ' ')));
@@ -423,6 +422,13 @@ const frame::Entity& entity(Runtime& rt) {
 }
 
 }  // namespace
+
+std::string monthTitle(int year, int month) {
+  std::string name = services::monthName(month);
+  if (name.empty()) return "";
+  name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+  return name + " " + std::to_string(year);
+}
 
 bool opCexp(Runtime& rt, const std::string& modeIn) {
   const frame::Entity& e = entity(rt);

@@ -13,6 +13,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "output/calendar.h"
 #include "output/memowin.h"
 #include "scripts/accounting/contlib.h"
 #include "scripts/gcmd.h"
@@ -25,6 +26,7 @@
 #include "services/common.h"
 #include "shell/access.h"
 #include "shell/params.h"
+#include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -176,6 +178,20 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   auto& areas = xdb::workAreas(rt);
   dbf::Table* cexp = openTable(rt, "cexp");
   if (!cexp) return out;
+  // Whatever ends the run before its totals are written leaves no entries:
+  // none of an older run may pass for this one's.
+  struct Abandon {
+    Runtime& rt;
+    dbf::Table& cexp;
+    const PostingOutcome& out;
+    ~Abandon() {
+      if (out.done) return;
+      try {
+        xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cexp"));
+        cexp.zap();
+      } catch (std::exception&) {}
+    }
+  } abandon{rt, *cexp, out};
   const bool month = wholeMonth(c.start, c.end) && c.journal.size() <= 2 && c.type.empty() && c.number.empty();
   int y, m, d;
   xb::ymdFromJulian(c.start, y, m, d);
@@ -197,11 +213,6 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   hooks->texts = s.hooks;
   rt.setExtension(hooks);
 
-  frame::OpenTables tables(rt);
-  for (const char* a : {"tdoc", "tjur", "firm", "gest", "nomm", "grm", "csch", "cnts", "cf", "funi", "tva"})
-    if (frame::slotOf(rt, a) > 0) tables.tryUse(a, "S");
-  // The types are looked up through this application's journals only.
-  restrictJournals(rt, applCode(rt));
   const std::string station = services::stationId(rt);
   s.logFile = services::joinPath(services::tempDir(rt), "CEXP_" + station + ".TXT");
   out.logFile = s.logFile;
@@ -217,6 +228,16 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   s.headerSize = size_t(std::ifstream(s.logFile, std::ios::binary | std::ios::ate).tellg());
   rt.declarePrivate("X_FVIDLEN", num(double(s.headerSize)));
 
+  // The tables the formulas read, those the installation has.
+  frame::OpenTables tables(rt);
+  for (const char* a : {"tdoc", "tjur", "firm", "gest", "nomm", "grm", "csch", "cnts", "cf", "funi", "icm"})
+    if (frame::slotOf(rt, a) > 0 && !tables.tryUse(a, "S", Value())) {
+      runLog(rt, std::string("*** Fisierul ") + a + " nu poate fi deschis !");
+      return out;
+    }
+  // The types are looked up through this application's journals only.
+  restrictJournals(rt, applCode(rt));
+
   bool logOpen = frame::logLock(rt);
   if (!logOpen) {
     runLog(rt, "*** Lista evenimente nu poate fi blocata !");
@@ -228,12 +249,8 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
     ~LogClose() { frame::logUnlock(rt); }
   } logClose{rt};
 
-  // From here every failure leaves cexp empty.
-  auto emptyEntries = [&] {
-    areas.selectArea(frame::slotOf(rt, "cexp"));
-    cexp->zap();
-  };
-  emptyEntries();
+  areas.selectArea(frame::slotOf(rt, "cexp"));
+  cexp->zap();
   WorkTable work{rt, services::joinPath(services::tempDir(rt), "EXPMAN" + station)};
   try {
     dbf::Table::create(work.base + ".DBF", cexp->structure());
@@ -277,7 +294,6 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
     Value ok = opened ? rt.callUpward(k.routine, {str(from)}) : Value::logical(false);
     if (!(ok.isLogical() && ok.asBool())) {
       runLog(rt, std::string("*** ") + k.name + ": contare abandonata");
-      emptyEntries();
       return out;
     }
   }
@@ -294,7 +310,6 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   while (!w.eof()) {
     if (escPressed(rt)) {
       runLog(rt, "ESC apasat => Abandon");
-      emptyEntries();
       return out;
     }
     const std::string key = lineKey(w);
@@ -367,13 +382,39 @@ bool askCriteria(Runtime& rt, PostingCriteria& c, frame::Window& dialog) {
     return f;
   };
   e.fields.push_back({"", 1, 0, "CRITERII DE SELECTARE:", 2});
-  e.fields.push_back(var("CEXP_DI", 3, 12, "Perioada:", 2, "@D"));
+  auto date = [&](const char* name, int col, const char* label) {
+    frame::EntityField f = var(name, 3, col, label, 2, "@D");
+    f.f1 = [](Runtime& rt) { output::zCalendar(rt, Value(), Value(), Value()); };
+    f.dependents = {"CEXP_LUNA"};
+    return f;
+  };
+  e.fields.push_back(date("CEXP_DI", 12, "Perioada:"));
   e.fields.push_back({"", 3, 0, "-", 23});
-  e.fields.push_back(var("CEXP_DS", 3, 25, "", 2, "@D"));
+  e.fields.push_back(date("CEXP_DS", 25, ""));
+  // A period of one whole month is named beside it.
+  frame::EntityField month{"", 3, 37};
+  month.id = "CEXP_LUNA";
+  month.shown = [](Runtime& rt) {
+    const Value di = rt.getVarOr("CEXP_DI"), ds = rt.getVarOr("CEXP_DS");
+    std::string name;
+    if (di.isDate() && ds.isDate() && di.asDate() && wholeMonth(di.asDate(), ds.asDate())) {
+      int y, m, d;
+      xb::ymdFromJulian(di.asDate(), y, m, d);
+      name = "--> " + monthTitle(y, m);
+    }
+    return str(frame::padded(name, 19));
+  };
+  e.fields.push_back(month);
   frame::EntityField j = var("CEXP_JUR", 4, 16, "Jurnal:", 2, "@!");
   j.f1 = [](Runtime& rt) { hlpTjur(rt, Value(), Value(), Value(), Value::logical(true), Value()); };
   e.fields.push_back(j);
-  e.fields.push_back(var("CEXP_TIP", 5, 16, "Tip document:", 2, "@!"));
+  // The types documents of the journal's branch may have.
+  frame::EntityField type = var("CEXP_TIP", 5, 16, "Tip document:", 2, "@!");
+  type.f1 = [](Runtime& rt) {
+    const std::string journal = trimmedVar(rt, "CEXP_JUR");
+    hlpTdoc(rt, Value(), Value(), Value(), Value::logical(false), journal, journal, false, false);
+  };
+  e.fields.push_back(type);
   e.fields.push_back(var("CEXP_NR", 6, 16, "Nr.document:", 2, "@!"));
   frame::EntityField lock = var("CEXP_BLOC", 7, 50, "Blocare actualizare in timpul contarii ? [D/N] :", 2, "!");
   lock.valid = [](Runtime& rt, const Value& v) {
@@ -423,6 +464,18 @@ bool askCriteria(Runtime& rt, PostingCriteria& c, frame::Window& dialog) {
   return true;
 }
 
+// The month of the state record's date; 0 when it cannot be read.
+int64_t stateMonth(Runtime& rt) {
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("stat", "RS")) return 0;
+  dbf::Table* t = openTable(rt, "stat");
+  if (!t) return 0;
+  t->goTop();
+  const int f = t->fieldIndex("DATA");
+  const Value v = f >= 0 && !t->eof() ? xdb::fieldValue(*t, size_t(f)) : Value();
+  return v.isDate() ? v.asDate() : 0;
+}
+
 }  // namespace
 
 bool cexpDolma(Runtime& rt) {
@@ -433,8 +486,12 @@ bool cexpDolma(Runtime& rt) {
   xb::ymdFromJulian(day, y, m, d);
   c.start = xb::julianFromYmd(y, m, 1);
   c.end = xb::julianFromYmd(y, m, xb::daysInMonth(y, m));
-  Value archive = rt.getVarOr("DATAARHIVA");
-  c.lock = !(archive.isDate() && archive.asDate() >= c.end);
+  // Locked by default while the period is the database's own month and open.
+  const int64_t dbMonth = stateMonth(rt);
+  int sy = 0, sm = 0, sd;
+  if (dbMonth) xb::ymdFromJulian(dbMonth, sy, sm, sd);
+  const Value archived = shell::lPerArhiva(rt, c.end);
+  c.lock = sy == y && sm == m && archived.isLogical() && !archived.asBool();
   frame::Window dialog;
   if (!askCriteria(rt, c, dialog)) return false;
   // The dialog is closed on every way out.

@@ -67,14 +67,24 @@ void readRelated(Runtime& rt) {
   rt.setVar("GRM_NB_UPD", num(version));
 }
 
-frame::EntityField accountField(const char* name, int row, int col, const char* label, int labelCol) {
-  frame::EntityField f{name, row, col, label, labelCol, "@!", "4334"};
-  f.valid = [](Runtime& rt, const Value& v) {
-    const std::string a = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
-    return a.empty() || accountKnown(rt, a) || frame::refuseField(rt, "Cont inexistent!");
-  };
+// An account is typed freely (the chart may not have it yet); beside it the
+// chart's title when the chart has it.
+void accountField(frame::Entity& e, const char* name, int row, const char* label) {
+  constexpr int kCol = 20, kTitleCol = kCol + 12;
+  frame::EntityField f{name, row, kCol, label, 4, "@!", "4334"};
   f.f1 = [](Runtime& rt) { accountList(rt); };
-  return f;
+  const std::string id = std::string("T_") + name;
+  f.dependents = {id};
+  e.fields.push_back(f);
+  frame::EntityField t{"", row, kTitleCol};
+  t.id = id;
+  t.shown = [var = std::string("CNTS_") + name](Runtime& rt) {
+    const std::string a = trimmedVar(rt, var);
+    std::string title;
+    if (a.empty() || !accountTitle(rt, a, "", &title)) return str(std::string(44, ' '));
+    return str("--> " + frame::padded(title, 40));
+  };
+  e.fields.push_back(t);
 }
 
 void build(Runtime& rt, frame::Entity& e) {
@@ -89,7 +99,8 @@ void build(Runtime& rt, frame::Entity& e) {
   e.keyField = "GEST";
   e.logText = "Functii de conturi";
   e.extraVars = {"GEST_DENUM", "GEST_NB_UPD", "GRM_NB_UPD"};
-  e.formWidth = 64;
+  // The widest row: an account and "--> " with 40 characters of its title.
+  e.formWidth = 78;
   e.formHeight = 17;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [](Runtime& rt) { return gest(rt) + group(rt); };
@@ -133,15 +144,15 @@ void build(Runtime& rt, frame::Entity& e) {
   kind.f1 = [](Runtime& rt) { dictionaryList(rt, kKindRubric); };
   e.fields.push_back(kind);
   e.fields.push_back({"", 5, 0, "CONTURI in contabilitatea financiara:", 2});
-  e.fields.push_back(accountField("CONT", 6, 20, "-Intrare/stoc:", 4));
-  e.fields.push_back(accountField("CONTD", 7, 20, "-Diferente:", 4));
-  e.fields.push_back(accountField("CONTV", 8, 20, "-Iesire/venit:", 4));
-  e.fields.push_back(accountField("CONTC", 9, 20, "-Descarcare:", 4));
+  accountField(e, "CONT", 6, "-Intrare/stoc:");
+  accountField(e, "CONTD", 7, "-Diferente:");
+  accountField(e, "CONTV", 8, "-Iesire/venit:");
+  accountField(e, "CONTC", 9, "-Descarcare:");
   e.fields.push_back({"", 10, 0, "CONTURI in contabilitatea de gestiune:", 2});
-  e.fields.push_back(accountField("GESI", 11, 20, "-Intrare/stoc:", 4));
-  e.fields.push_back(accountField("GESID", 12, 20, "-Decontare:", 4));
-  e.fields.push_back(accountField("GESE", 13, 20, "-Iesire/venit:", 4));
-  e.fields.push_back(accountField("GESED", 14, 20, "-Descarcare:", 4));
+  accountField(e, "GESI", 11, "-Intrare/stoc:");
+  accountField(e, "GESID", 12, "-Decontare:");
+  accountField(e, "GESE", 13, "-Iesire/venit:");
+  accountField(e, "GESED", 14, "-Descarcare:");
   e.afterRead = readRelated;
   e.related = {{"gest", [](Runtime& rt) { return gest(rt); }, "GEST_NB_UPD"},
                {"grm", [](Runtime& rt) { return group(rt); }, "GRM_NB_UPD"}};

@@ -159,13 +159,6 @@ std::string runForm(Runtime& rt, const std::string& key, const Value& sectionArg
   auto at = [&](int i) { return s[size_t(i - 1)].isNumber() ? int(s[size_t(i - 1)].asInt()) : 0; };
   auto put = [&](int i, int v) { s[size_t(i - 1)] = Value::integer(v); };
   std::string out;
-  if (xb::upperEquals(name, "#INCEPUT")) {
-    put(PS_PAGE, 1);
-    put(PS_ROW, 1);
-    put(PS_COLUMN, 1);
-    if (s[PS_FIELDS - 1].isArray())
-      for (auto& d : items(s[PS_FIELDS - 1])) items(d)[FD_USES - 1] = Value::integer(0);
-  }
   int need = std::max(sec->linesNeeded, end ? end->linesNeeded : 0);
   if (need > 0 && at(PS_ROW) - 1 + need >= at(PS_LINES)) {
     if (end) out += renderSection(rt, *end, st);
@@ -175,6 +168,14 @@ std::string runForm(Runtime& rt, const std::string& key, const Value& sectionArg
     put(PS_COLUMN, 1);
     put(PS_PAGE, at(PS_PAGE) + 1);
     if (start) out += renderSection(rt, *start, st);
+  }
+  // A new document starts counting after the previous one's page was ended.
+  if (xb::upperEquals(name, "#INCEPUT")) {
+    put(PS_PAGE, 1);
+    put(PS_ROW, 1);
+    put(PS_COLUMN, 1);
+    if (s[PS_FIELDS - 1].isArray())
+      for (auto& d : items(s[PS_FIELDS - 1])) items(d)[FD_USES - 1] = Value::integer(0);
   }
   out += renderSection(rt, *sec, st);
   return out;
