@@ -98,6 +98,12 @@ class TypeScreens : public texttest::TextScreen {
     }
     return out;
   }
+  // A snap of the screen as one text, a line each.
+  std::string snapText(size_t i) {
+    std::string s;
+    for (auto& l : snaps.at(i)) s += l + "\n";
+    return s;
+  }
   std::string glass() {
     std::string g;
     for (int r = 0; r < 25; ++r) g += row(r) + "\n";

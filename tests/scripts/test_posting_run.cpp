@@ -266,9 +266,7 @@ TEST_F(PostingRun, TheLockIsOfferedForTheDatabasesOpenMonth) {
     std::string answer;
     for (auto& l : snaps[0])
       if (size_t at = l.find("[D/N] :"); at != std::string::npos) answer = l.substr(at + 7, 1);
-    std::string shown;
-    for (auto& l : snaps[0]) shown += l + "\n";
-    EXPECT_EQ(answer, std::string(1, c.offered)) << shown;
+    EXPECT_EQ(answer, std::string(1, c.offered)) << snapText(0);
   }
 }
 
@@ -279,11 +277,7 @@ TEST_F(PostingRun, TheDialogHelpsWithTheCriteria) {
   run("CEXP_DOLMA()",
       "{Wait 1}{F12}{F1}{Wait 1}{F12}{Esc}16032026{F12}{Enter}MV{Enter}{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}");
   ASSERT_EQ(snaps.size(), 5u);
-  auto screen = [&](size_t i) {
-    std::string s;
-    for (auto& l : snaps[i]) s += l + "\n";
-    return s;
-  };
+  auto screen = [&](size_t i) { return snapText(i); };
   EXPECT_NE(screen(0).find("01/03/2026 - 31/03/2026  --> Martie 2026"), std::string::npos) << screen(0);
   EXPECT_NE(screen(1).find("martie 2026"), std::string::npos) << screen(1);
   EXPECT_EQ(screen(2).find("-->"), std::string::npos) << screen(2);
@@ -430,6 +424,8 @@ TEST_F(EntriesScreen, TheListingOfAViewTotalsValuesAndQuantitiesApart) {
         "   2. MVF   F     000002 06/03/2026 Descarcare", "371         BUC                             2.500",
         " TOTAL:    3", "120.50             2.500"},
        {}},
+      // the next view, of the order numbers, is no quantity view
+      {"{Enter}{Down}{Enter}", {"Inregistrari cu numar comanda", " TOTAL:    3"}, {"Cantitate", "UmC"}},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.view);

@@ -81,6 +81,75 @@ std::string down(int n) {
   return k;
 }
 
+// The form "TIP JURNAL" of one operation: its rows in order, the window's
+// frame closing under the last.
+class JournalForm : public JournalScreens {
+ protected:
+  std::vector<std::string> formRows(const std::string& keys) {
+    snaps.clear();
+    run("OP_TJUR()", keys);
+    std::vector<std::string> out;
+    if (snaps.size() != 1) return out;
+    bool in = false;
+    for (const std::string& l : snaps[0]) {
+      if (l.find("TIP JURNAL") != std::string::npos) in = true;
+      if (!in) continue;
+      // the form's own left side, over the browse behind it
+      const size_t colon = l.find(':'), bar = colon == std::string::npos ? colon : l.rfind('\xb3', colon);
+      if (l.find('\xc0') != std::string::npos) {
+        out.push_back("--");
+        break;
+      }
+      if (bar != std::string::npos && colon != std::string::npos)
+        out.push_back(std::string(xb::alltrim(l.substr(bar + 1, colon - bar - 1))));
+    }
+    return out;
+  }
+  void SetUp() override {
+    JournalScreens::SetUp();
+    snapOnF12();
+  }
+};
+
+TEST_F(JournalForm, RowsForTheFieldsThatApply) {
+  using Rows = std::vector<std::string>;
+  struct Case {
+    const char* keys;
+    Rows rows;
+  } cases[] = {
+      // a leaf of the bank journals: its bank account and currency
+      {"{Down}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}",
+       {"Cod jurnal", "Denumire", "Cont banca", "Moneda", "Tip zDOLMA", "Tip contabil", "Alte apl.", "Rezervat", "--"}},
+      // a journal with others below it that the accounting keeps too: its source instead
+      {"{Down}{Down}{Down}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}",
+       {"Cod jurnal", "Denumire", "Tip zDOLMA", "Tip contabil", "Alte apl.", "Sursa", "Aplicatia", "Rezervat", "--"}},
+      // a new journal may be a bank journal's leaf
+      {"{Right}{Right}{Enter}{Wait 1}{F12}{Esc}{Esc}",
+       {"Cod jurnal", "Denumire", "Cont banca", "Moneda", "Tip zDOLMA", "Tip contabil", "Alte apl.", "Rezervat", "--"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(formRows(c.keys), c.rows);
+  }
+}
+
+// The account of a journal is asked for only where the revaluation of both
+// ledgers goes by the journals' accounts.
+TEST_F(JournalForm, TheAccountWithRevaluationByAccount) {
+  {
+    dbf::Table t(dir + "STARE.DBF", dbf::OpenOptions{false, false});
+    if (t.lastRec() == 0) t.appendBlank();
+    t.goTop();
+    std::string memo;
+    frame::putSubMemo(rt, memo, "S_PARAM",
+                      "[FISE_CLIENTI]\r\nREEV_TIP = '2'\r\n[FISE_FURNIZORI]\r\nREEV_TIP = '2'\r\n");
+    t.putMemo(size_t(t.fieldIndex("DESCR")), memo);
+  }
+  const auto rows = formRows("{Right}{Right}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  EXPECT_EQ(rows, (std::vector<std::string>{"Cod jurnal", "Denumire", "Cont banca", "Cont", "Moneda", "Tip zDOLMA",
+                                            "Tip contabil", "Alte apl.", "Rezervat", "--"}));
+}
+
 TEST_F(JournalScreens, EditingTheMarksRewritesTheApplications) {
   // MV is used by both; unmarked for the accounting, "C" goes wherever it stood
   run("OP_TJUR()", down(4) + "{Right}{Enter}{Enter}{Enter}N{Enter}D{Enter}{Esc}");
@@ -148,6 +217,21 @@ TEST_F(JournalScreens, PickListsTypeTheChoice) {
   }
 }
 
+// The journal pick list views the journal under Alt V, also in its F10 menu.
+TEST_F(JournalScreens, ThePickListViewsTheJournal) {
+  snapOnF12();
+  ASSERT_TRUE(ev("Z_USEALIAS('tjur')").asBool());
+  vt->type("{Wait 1}{Down}{Down}{F10}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  EXPECT_FALSE(ev("HLP_TJUR(,,,.F.)").asBool());
+  EXPECT_EQ(vt->pending(), 0u);
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string menu = snapText(0), form = snapText(1);
+  EXPECT_NE(menu.find("Vizualizare jurnal"), std::string::npos) << menu;
+  EXPECT_NE(form.find("VIZUALIZARE TIP JURNAL"), std::string::npos) << form;
+  EXPECT_NE(form.find("Banca"), std::string::npos) << form;
+}
+
 TEST_F(JournalScreens, AFamilyChosenInTheLevelFilterShowsTheFamilies) {
   snapOnF12();
   ASSERT_TRUE(ev("Z_USEALIAS('tjur')").asBool());
@@ -210,6 +294,18 @@ TEST_F(AccountFunctions, TheFormHoldsAllEightAccounts) {
   const size_t corner = below.find('\xC0');
   ASSERT_NE(corner, std::string::npos) << "the frame closes under the last row";
   EXPECT_LT(corner, shown(0, discharge.back()).find("-Descarcare:"));
+}
+
+TEST_F(AccountFunctions, TheBrowseColumnsOfferTheirValueLists) {
+  std::vector<std::string> called;
+  for (std::string name : {"HLP_GEST", "HLP_GRM", "HELP_DICT"})
+    rt.registerFunction(name, [&called, name](xb::Runtime&, xb::Args& a) {
+      const Value& arg = a[0];
+      called.push_back(name + (arg.isArray() ? ":" + arg.arrayPtr()->items.at(4).asString() : ""));
+      return Value::logical(false);
+    });
+  run("OP_CNTS()", "{Wait 1}{F1}{Ctrl-Right}{F1}{Ctrl-Right}{F1}{Esc}");
+  EXPECT_EQ(called, (std::vector<std::string>{"HLP_GEST", "HLP_GRM", "HELP_DICT:Tip articol "}));
 }
 
 TEST_F(AccountFunctions, PickListOfAGroupShowsItsFallBacks) {
@@ -339,6 +435,8 @@ TEST_F(DocumentTypes, PickListsOfTypes) {
       // only the open types: G is closed
       {"HLP_TDOCADD(,,,'MVF', .T.) .AND. TRIM(TDOC->COD) + TDOC->MODEL == 'FB'", "{Down}{Enter}", "", true},
       {"HLP_TDOCADD(,,,'MVF', .T.)", "{Esc}", "", false},
+      // typing filters the type's column, where the list opens
+      {"HLP_TDOCADD(,,,'MVF', .T.) .AND. TRIM(TDOC->COD) == 'F'", "F{Enter}", "", true},
       {"HLP_TDOCMODEL(,,,.F., 'MVF', 'F', 'A')", "{Down}{Enter}", "{537}B", true},
   };
   for (auto& c : cases) {
@@ -419,6 +517,41 @@ TEST_F(DocumentTypes, TheFormsFieldListTypesAPlaceholderOfTheFieldsLength) {
   t.goTo(2);
   // NR has no type: its name and the braces; TOTAL 12 wide. The list opens again where it was left.
   EXPECT_EQ(frame::getSubMemo(rt, t.getMemo(size_t(t.fieldIndex("DESCR"))), "MODEL"), "{NR}\r\n{NR}\r\n{TOTAL     }");
+}
+
+// The page format is the type's form with other fields: its own help line, and F1 the page formats.
+TEST_F(DocumentTypes, ThePageFormatHelpsWithThePageFormats) {
+  snapOnF12();
+  run("OP_TDOC()", "{Right}{Enter}" + down(5) + "{Enter}{Wait 1}{F12}{F1}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string form = snapText(0), help = snapText(1);
+  EXPECT_NE(form.find("MODIFICARE TIP DOCUMENT"), std::string::npos) << form;
+  EXPECT_NE(form.find("Numar exemplare:"), std::string::npos) << form;
+  EXPECT_NE(snaps[0][24].find("Shift F1-ajutor, F1-formate de pagina, Esc-abandon"), std::string::npos) << snaps[0][24];
+  EXPECT_NE(help.find("FORMATE DE PA"), std::string::npos) << help;
+}
+
+// A type of another application's journal, shown once the browse's filter
+// is cleared: the commands on it only beep.
+TEST_F(DocumentTypes, ATypeOfAnotherApplicationsJournalOnlyBeeps) {
+  addRows("tjur", {{{"NRJUR", "MX"}, {"DENUM", "Contabil"}, {"APLIC", "C"}}});
+  addRows("tdoc", {{{"NRJUR", "MX"}, {"COD", "N"}, {"MODEL", "A"}, {"DENUM", "Nota"}, {"DESCH", "T"}}});
+  // The application's column is the fifth: its filter cleared, the second row.
+  const std::string toOther = "{Wait 1}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Y}{Down}";
+  struct Case {
+    const char* command;
+  } cases[] = {
+      {"{Right}{Right}{Enter}{Down}{Enter}{Esc}"},                               // Adaugare, Copiere
+      {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}{Enter}{Esc}"},  // Listare, Tip document
+      {"{Right}{Enter}"},                                                        // Modif.
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const size_t before = tones();
+    run("OP_TDOC()", toOther + c.command + "{Esc}");
+    EXPECT_EQ(tones(), before + 1);
+    EXPECT_EQ(rows("TDOC.DBF", {"NRJUR"}).size(), 2u);
+  }
 }
 
 TEST_F(DocumentTypes, F1OfAFormulaSectionShowsTheJournalsVariables) {

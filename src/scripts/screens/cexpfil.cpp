@@ -169,8 +169,8 @@ std::vector<frame::EntityColumn> viewOf(int view, bool explanationOrder) {
       debit{"  Cont DB  ", "IF(EMPTY(UMCR), CONTDB, SPACE(11))", "", "", Match::Begins, 3},
       credit{"  Cont CR  ", "IF(EMPTY(UMDB), CONTCR, SPACE(11))", "", "", Match::Begins, 4},
       debitUnit{"UmD", "UMDB", "", "", Match::Begins}, creditUnit{"UmC", "UMCR", "", "", Match::Begins},
-      debitCentre{"  Cent DB  ", "CENTDB", "", "", Match::Begins},
-      creditCentre{"  Cent CR  ", "CENTCR", "", "", Match::Begins},
+      debitCentre{"  Cent DB   ", "CENTDB", "", "", Match::Begins},
+      creditCentre{"  Cent CR   ", "CENTCR", "", "", Match::Begins},
       order{frame::padded("Nr.cmd", 10), "NRCMD", "", "", Match::Begins},
       value{"        Valoare", "VAL", "999999999999.99", "", Match::Number},
       quantity{"           Valoare", "VAL", "99999999999999.999", "", Match::Number};
@@ -285,7 +285,7 @@ void listEntries(Runtime& rt, int view) {
   if (units) field(head("UmC", 3), "UMCR");
   if (centres) field(head("Centru CR", 11), "CENTCR");
   add("        Valoare", frame::block(rt, "{|| IF(EMPTY(UMDB) .AND. EMPTY(UMCR), VAL, NIL)}"), "999999999999.99", true);
-  if (units || view == 4)
+  if (units)
     add("        Cantitate", frame::block(rt, "{|| IF(EMPTY(UMDB) .AND. EMPTY(UMCR), NIL, VAL)}"), " 9999999999999.999",
         true);
   Value total = frame::arrayOf(

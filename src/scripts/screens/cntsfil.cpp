@@ -42,6 +42,10 @@ bool lookUp(Runtime& rt, const char* routine, const std::string& code, std::stri
   return r.isLogical() && r.asBool();
 }
 
+// The value lists of the locations and the groups, from the form and the browse.
+void locationList(Runtime& rt) { rt.callUpward(up::HLP_GEST, {Value(), Value(), Value(), Value::logical(true)}); }
+void groupList(Runtime& rt) { rt.callUpward(up::HLP_GRM, {Value(), Value(), Value(), Value::logical(true)}); }
+
 std::string gest(Runtime& rt) { return frame::padded(trimmedVar(rt, "CNTS_GEST"), 4); }
 std::string group(Runtime& rt) { return frame::padded(trimmedVar(rt, "CNTS_GRUPA"), 6); }
 
@@ -117,7 +121,7 @@ void build(Runtime& rt, frame::Entity& e) {
     rt.setVar("GEST_NB_UPD", num(version));
     return freePair(rt);
   };
-  g.f1 = [](Runtime& rt) { rt.callUpward(up::HLP_GEST, {Value(), Value(), Value(), Value::logical(true)}); };
+  g.f1 = locationList;
   g.dependents = {"GEST_NAME"};
   e.fields.push_back(g);
   frame::EntityField gn{"", 1, 22};
@@ -134,7 +138,7 @@ void build(Runtime& rt, frame::Entity& e) {
     rt.setVar("GRM_NB_UPD", num(version));
     return freePair(rt);
   };
-  gr.f1 = [](Runtime& rt) { rt.callUpward(up::HLP_GRM, {Value(), Value(), Value(), Value::logical(true)}); };
+  gr.f1 = groupList;
   e.fields.push_back(gr);
   frame::EntityField kind{"TIP", 3, 16, "Tip articol:", 2, "@!", frame::kNewField};
   kind.valid = [](Runtime& rt, const Value& v) {
@@ -173,6 +177,9 @@ std::vector<frame::EntityColumn> columnsOf(int view) {
   std::vector<frame::EntityColumn> c = {{"Gest", "GEST", "", "", Match::Begins, 1},
                                         {"Grupa ", "GRUPA", "", "", Match::Begins, 2},
                                         {"Tip art.", "TIP", "", "", Match::Begins}};
+  c[0].f1 = locationList;
+  c[1].f1 = groupList;
+  c[2].f1 = [](Runtime& rt) { dictionaryList(rt, kKindRubric); };
   const char* const fin[] = {"CONT", "CONTD", "CONTV", "CONTC"};
   const char* const man[] = {"GESI", "GESID", "GESE", "GESED"};
   const char* const head1[] = {"Cont intrare", "Cont diferente", "Cont iesire", "Cont descarcare"};

@@ -296,7 +296,12 @@ void build(Runtime& rt, frame::Entity& e) {
                 {"Contare selectiv", [](Runtime& rt) { listPostingFormulas(rt); }, {}, false}};
   frame::EntityCommand leave = frame::leaveCommand();
   leave.text = "Esc-revenire";
-  e.commands = {view, modify, frame::addCommand(e), exportCmd, importCmd, open, del, list, leave};
+  // A copy starts from the current record: a record of another application's journal only beeps.
+  frame::EntityCommand add = frame::addCommand(e);
+  add.items[1].action = [&e](Runtime& rt) {
+    if (typeUsable(rt)) frame::entityAdd(rt, e, true);
+  };
+  e.commands = {view, modify, add, exportCmd, importCmd, open, del, list, leave};
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ bool hlpTdocAdd(Runtime& rt, const Value& top, const Value& left, const Value& b
   p.bottom = bottom;
   p.where = [open](dbf::Table& t) { return open.count(t.recno()) > 0; };
   p.position = [](dbf::Table& t) { t.goTop(); };
+  // A new document is usually given by its type: typing filters that column.
+  p.startColumn = 2;
   p.typeChoice = false;
   uint32_t chosen = 0;
   p.chosen = [&chosen](dbf::Table& t) { chosen = t.recno(); };

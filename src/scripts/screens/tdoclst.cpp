@@ -71,6 +71,7 @@ void printLines(Runtime& rt, const std::string& name, const std::string& title, 
 }  // namespace
 
 void listType(Runtime& rt) {
+  if (!typeUsable(rt)) return;
   dbf::Table* t = openTable(rt, "tdoc");
   if (!t || t->eof()) return;
   const std::string memo = t->getMemo(size_t(t->fieldIndex("DESCR")));

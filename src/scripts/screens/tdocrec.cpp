@@ -328,6 +328,8 @@ void editPageFormat(Runtime& rt, bool edit) {
   auto field = [&e](const char* var, int row, int col, const char* label, int labelCol, int lo, int hi) {
     frame::EntityField f{"", row, col, label, labelCol, "999", "4334"};
     f.var = var;
+    f.info = "Shift F1-ajutor, F1-formate de pagina, Esc-abandon";
+    f.f1 = [](Runtime& rt) { output::helpFormat(rt, "V"); };
     f.valid = [lo, hi](Runtime& rt, const Value& v) {
       const double n = v.isNumber() ? v.asNumber() : -1;
       return (n >= lo && n <= hi) ||
@@ -356,7 +358,6 @@ void editPageFormat(Runtime& rt, bool edit) {
   computed("DRP", 9, 38, "", 28, [](const scripts::PageValues& p) { return p.v[1] - p.v[7] - p.v[3]; });
   e.formHeight = 12;
   e.formWidth = 50;
-  e.titleOf = [](Runtime&) { return std::string("FORMAT PAGINA"); };
   e.accept = [](Runtime& rt) {
     scripts::PageValues p = scripts::workingPage(rt);
     if (p.v[0] < p.v[2] + p.v[4]) return frame::showError(rt, "Lungime Pagina < Margine Sus + Lungime Text"), false;

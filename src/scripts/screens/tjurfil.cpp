@@ -2,13 +2,18 @@
 // Which fields a journal may fill depends on its place in the tree: only a
 // leaf carries an account and a currency, only a leaf of "MIB" a bank
 // account, and no journal below one that already carries them.
+#include <algorithm>
+#include <map>
+
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/help.h"
+#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/window.h"
 #include "console/getfield.h"
+#include "console/keys.h"
 #include "frame/frame.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
@@ -95,9 +100,61 @@ std::string addRefusal(Runtime& rt) {
   return "";
 }
 
+// Rows of the form in its fullest layout; some apply only to some journals.
+enum Row { kRowBank = 3, kRowAccount = 4, kRowCurrency = 5, kRowSource = 10, kRowFrom = 11 };
+
+// The form as one journal shows it: a row only for each field that applies
+// to the journal and the operation, one under the other, the window as tall
+// as they make it.
+frame::Entity laidOut(Runtime& rt, const frame::Entity& e, char op) {
+  const bool adding = op == 'A', isLeaf = leaf(rt);
+  auto applies = [&](int row) {
+    switch (row) {
+      case kRowBank:
+        return adding || (isLeaf && isBankJournal(code(rt)));
+      case kRowAccount:
+        return accountShown(rt) && (adding || isLeaf);
+      case kRowCurrency:
+        return adding || isLeaf;
+      case kRowSource:
+      case kRowFrom:
+        return usedBy(trimmedVar(rt, "TJUR_APLIC"), "C");
+      default:
+        return true;
+    }
+  };
+  std::map<int, int> rowOf;
+  for (const frame::EntityField& f : e.fields)
+    if (applies(f.row)) rowOf[f.row] = 0;
+  int next = 0;
+  for (auto& [row, to] : rowOf) to = ++next;
+  frame::Entity l = e;
+  l.dialog = nullptr;
+  l.formHeight = 0;
+  l.fields.clear();
+  for (frame::EntityField f : e.fields)
+    if (auto at = rowOf.find(f.row); at != rowOf.end()) {
+      f.row = at->second;
+      l.fields.push_back(f);
+    }
+  return l;
+}
+
+// View, edit and add on the form laid out for the record.
+bool journalForm(Runtime& rt, char op, int* lastKey) {
+  const frame::Entity l = laidOut(rt, tjurEntity(rt), op);
+  if (op != 'V') return frame::runEntityForm(rt, l, op);
+  frame::Window w = frame::entityForm(rt, l, 'V');
+  frame::begWindow(rt, w);
+  const int k = frame::zInkey(rt, 0.0);
+  frame::endWindow(rt, w);
+  if (lastKey) *lastKey = k;
+  return true;
+}
+
 // The delete's question, then the documents that keep the journal.
 bool deleteDialog(Runtime& rt, const frame::Entity& e) {
-  if (!askDelete(rt, e)) return false;
+  if (!askDelete(rt, laidOut(rt, e, 'D'))) return false;
   const std::string c = code(rt);
   struct Check {
     const char* alias;
@@ -132,7 +189,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.logText = "Tipuri de jurnale";
   e.extraVars = {"TJUR_TIPM", "TJUR_TIPC"};
   e.formWidth = 66;
-  e.formHeight = 16;
+  e.dialog = [](Runtime& rt, char op, int* lastKey) { return journalForm(rt, op, lastKey); };
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   const std::string own = applName(rt);
   frame::EntityField nr{"NRJUR", 1, 15, "Cod jurnal  :", 1, "@!", frame::kKeyField};
@@ -193,7 +250,8 @@ void build(Runtime& rt, frame::Entity& e) {
   };
   money.f1 = [](Runtime& rt) { dictionaryList(rt, "Moneda      "); };
   e.fields.push_back(money);
-  frame::EntityField mine{"", 6, 15, frame::padded("Tip " + own, 12) + ":", 1, "!", "4334", markValid};
+  const std::string mineLabel = "Tip " + own + ":";
+  frame::EntityField mine{"", 6, std::max(15, int(mineLabel.size()) + 2), mineLabel, 1, "!", "4334", markValid};
   mine.var = "TJUR_TIPM";
   e.fields.push_back(mine);
   if (applCode(rt) != "C") {
@@ -329,6 +387,9 @@ bool hlpTjur(Runtime& rt, const Value& top, const Value& left, const Value& bott
     else
       t.goTop();
   };
+  // Its one operation, also under F10.
+  p.keys = {{con::key::alt_char('V'), "Alt V      - Vizualizare jurnal",
+             [](Runtime& rt) { frame::entityView(rt, tjurEntity(rt)); }}};
   return frame::pickFrom(rt, p);
 }
 
