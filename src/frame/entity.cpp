@@ -627,7 +627,10 @@ Value entityColumns(Runtime& rt, const Entity& e) {
   return cols;
 }
 
+bool entityBrowseViews(Runtime& rt, const Entity& base);
+
 void entityBrowse(Runtime& rt, const Entity& e) {
+  if (entityBrowseViews(rt, e)) return;
   auto& areas = xdb::workAreas(rt);
   xdb::Area& a = areaOf(rt, e);
   con::Console& c = console(rt);

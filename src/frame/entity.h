@@ -110,6 +110,17 @@ struct EntitySupplementary {
   std::vector<std::string> yielding = {};
 };
 
+// A browse's views under "Fereastra " when the table has supplementary
+// fields: its own columns (own, the item's text), or those followed by the
+// supplementary fields' (extra), its own giving way by priority (1 first, 0
+// stays). shortTexts gives the listing and leave commands the shorter texts
+// of the wider bar ("Listare sel. ", "Esc-rev.").
+struct EntityViews {
+  std::string own, extra;  // own empty: no views
+  std::vector<int> priorities = {};
+  bool shortTexts = false;
+};
+
 struct Entity {
   std::string alias;                                  // the entity's table
   std::string prefix;                                 // of the buffer variables
@@ -187,6 +198,7 @@ struct Entity {
   // empty: the pick list offers no operations.
   std::string pickWhat;
   EntitySupplementary supplementary;
+  EntityViews views;
 };
 
 // The buffer variable of a field.
@@ -268,8 +280,13 @@ void entityKeepRecord(Runtime& rt, const Entity& e);
 // The open routine of a catalogue: "V", "E", "D" on the current record, "A"
 // (arg "o" copies it) keeping the new record, any other mode the browse.
 bool entityRun(Runtime& rt, const Entity& e, const std::string& mode, const std::string& arg = "");
-// The browse: the commands' bar over a table window, until left.
+// The browse: the commands' bar over a table window, until left; in the
+// entity's views when it has them and the table supplementary fields.
 void entityBrowse(Runtime& rt, const Entity& e);
+// A "Fereastra" pull-down of views (entity_views.cpp): the item of the view
+// shown is marked with the character 16; choosing another sets chosen and
+// ends the browse, for the caller to open it again in that view.
+EntityCommand viewsCommand(const std::string& text, const std::vector<std::string>& items, int view, int* chosen);
 // The one-record operations; true when something was written.
 void entityView(Runtime& rt, const Entity& e);
 // In a view: runs a key's action, then shows the record again, read anew,

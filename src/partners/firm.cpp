@@ -459,18 +459,9 @@ void firmBrowse(Runtime& rt) {
     b.columns = firmColumns(rt, s.view);
     b.startColumn = s.view == 1 ? 2 : 1;
     int chosen = 0;
-    if (views) {
-      frame::EntityCommand window{"Fereastra"};
-      window.onRecord = false;
-      for (int v = 1; v <= count; ++v) {
-        std::string text = kViews[v - 1];
-        if (v == s.view) text[0] = '\x10';
-        frame::EntityCommand item{text, [v, &chosen](Runtime&) { chosen = v; }, {}, false};
-        item.endsBrowse = [v, &s](Runtime&) { return v != s.view; };
-        window.items.push_back(item);
-      }
-      b.commands.insert(b.commands.begin(), window);
-    }
+    if (views)
+      b.commands.insert(b.commands.begin(),
+                        frame::viewsCommand("Fereastra", {kViews, kViews + count}, s.view, &chosen));
     frame::entityBrowse(rt, b);
     rt.setVar("ZCIF_COD", str(""));
     if (!chosen || chosen == s.view) break;

@@ -143,6 +143,8 @@ void buildPer(Runtime& rt, PerState& s) {
   // Below the notes, which give up to four of their last rows when the fields need them.
   e.supplementary = partnerSupplementary(21);
   e.supplementary.yielding = {"OBS_6", "OBS_5", "OBS_4", "OBS_3"};
+  // The browse's view of them: the job title gives way first, the name last.
+  e.views = {" Nume, localitate, functia", "  Campuri suplimentare    ", {0, 4, 3, 2, 1}, true};
   auto notesRead = e.afterRead;
   e.afterRead = [notesRead](Runtime& rt) {
     readFirm(rt, var(rt, "PER_CODFIRMA"));
@@ -243,12 +245,6 @@ PerState& persons(Runtime& rt) {
   return s;
 }
 
-// The browse, with the views of the supplementary fields.
-void perBrowse(Runtime& rt, const frame::Entity& base) {
-  // The person's own columns give way to the supplementary ones: the job title first, the name last.
-  browseViews(rt, base, {" Nume, localitate, functia", "  Campuri suplimentare    ", {0, 4, 3, 2, 1}, true});
-}
-
 }  // namespace
 
 const frame::Entity& perEntity(Runtime& rt) { return persons(rt).per; }
@@ -297,7 +293,7 @@ bool opPer(Runtime& rt, const std::string& modeIn, const std::string& arg) {
       } else {
         t.goTop();
       }
-      perBrowse(rt, *e);
+      frame::entityBrowse(rt, *e);
     }
   });
 }
@@ -331,11 +327,6 @@ void registerPersons(Runtime& rt) {
   });
   frame::registerEntityRoutines(rt, "PER", perEntity);
   frame::registerEntityOperations(rt, "PER", perEntity);
-  // The browse of the pattern, with the views of the supplementary fields.
-  rt.replaceFunction("PER_ALL", [](Runtime& rt, xb::Args&) {
-    perBrowse(rt, perEntity(rt));
-    return Value::logical(true);
-  });
   reg("PER_PRINT", [](Runtime& rt, xb::Args& a) {
     if (a.integer(0, 1) == 2)
       perCompleteList(rt);

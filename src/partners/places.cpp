@@ -195,6 +195,8 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.supplementary = partnerSupplementary(17);
   e.supplementary.growth = 2;
   e.supplementary.yielding = {"OBS_6", "OBS_5", "OBS_4", "OBS_3"};
+  // The browse's view of them: the postal code gives way first, then the prefix, the county and the country.
+  e.views = {" Denumire            ", "  Campuri suplimentare", {0, 4, 3, 2, 1}};
   e.browseKeys = {userOperationsKey("loc_")};
   e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "loc_"); };
   auto notesRead = e.afterRead;
@@ -417,12 +419,6 @@ PlacesState& places(Runtime& rt) {
 }
 
 // The open routines: "V" views the current record, "A" adds, anything else browses.
-// The localities' browse, with the views of the supplementary fields: the
-// postal code gives way first, then the prefix, the county and the country.
-void locBrowse(Runtime& rt) {
-  browseViews(rt, locEntity(rt), {" Denumire            ", "  Campuri suplimentare", {0, 4, 3, 2, 1}});
-}
-
 bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   // A caller on one of the records opens the browse there.
@@ -435,10 +431,7 @@ bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
       if (frame::entityAdd(rt, e, false)) frame::entityKeepRecord(rt, e);
     } else {
       if (!positioned) frame::entityTable(rt, e).goTop();
-      if (&e == &locEntity(rt))
-        locBrowse(rt);
-      else
-        frame::entityBrowse(rt, e);
+      frame::entityBrowse(rt, e);
     }
   });
 }
@@ -587,10 +580,6 @@ void registerPlaces(Runtime& rt) {
     frame::registerEntityRoutines(rt, prefix, entity);
     frame::registerEntityOperations(rt, prefix, entity);
   }
-  rt.replaceFunction("LOC_ALL", [](Runtime& rt, xb::Args&) {
-    locBrowse(rt);
-    return Value::logical(true);
-  });
   // The listings by name: localities and countries simple (1) or complete (2).
   reg("LOC_PRINT", [](Runtime& rt, xb::Args& a) {
     if (a.integer(0, 1) == 2)

@@ -71,37 +71,6 @@ void pickHlpColumns(Runtime& rt, frame::PickList& p, const std::string& section)
   frame::pickSupplementary(p, shell::ops::readHlpCol(rt, section, "HLP_COL"));
 }
 
-void browseViews(Runtime& rt, const frame::Entity& base, const SupplementaryViews& views) {
-  const bool withViews = frame::entityHasSupplementary(rt, base);
-  int view = 1;
-  for (;;) {
-    frame::Entity b = base;
-    int chosen = 0;
-    if (withViews) {
-      if (view == 2) b.columns = frame::supplementaryView(rt, base, base.columns, views.priorities);
-      frame::EntityCommand window{"Fereastra "};
-      window.onRecord = false;
-      const std::string texts[] = {views.own, views.extra};
-      for (int v = 1; v <= 2; ++v) {
-        std::string text = texts[v - 1];
-        if (v == view && !text.empty()) text[0] = '\x10';
-        frame::EntityCommand item{text, [v, &chosen](Runtime&) { chosen = v; }, {}, false};
-        item.endsBrowse = [v, view](Runtime&) { return v != view; };
-        window.items.push_back(item);
-      }
-      if (views.shortTexts)
-        for (frame::EntityCommand& c : b.commands) {
-          if (c.text == "Listare selectiva ") c.text = "Listare sel. ";
-          if (c.leave) c.text = "Esc-rev.";
-        }
-      b.commands.insert(b.commands.begin(), window);
-    }
-    frame::entityBrowse(rt, b);
-    if (!chosen || chosen == view) break;
-    view = chosen;
-  }
-}
-
 void formOperationsKey(Runtime& rt, frame::Window& form, const std::string& table) {
   frame::setKey(form.funcKeys(),
                 frame::newKey(con::key::F10, "F10        - Operatii", frame::nativeBlock(rt, [table](Runtime& rt) {

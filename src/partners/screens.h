@@ -116,18 +116,6 @@ frame::EntitySupplementary partnerSupplementary(int row);
 // parameter HLP_COL of the section names.
 void pickHlpColumns(Runtime& rt, frame::PickList& p, const std::string& section);
 
-// The browse of a partner table; with supplementary fields its views
-// under "Fereastra ": its own columns (own), or those followed by the
-// supplementary fields' (extra), its own giving way by priority (1 first).
-// The browse opens again in the view chosen; shortTexts gives the listing
-// and leave commands the shorter texts of the wider bar.
-struct SupplementaryViews {
-  std::string own, extra;
-  std::vector<int> priorities;
-  bool shortTexts = false;
-};
-void browseViews(Runtime& rt, const frame::Entity& base, const SupplementaryViews& views);
-
 // F10 of a form: the installation's operations on the table (prefix "A").
 void formOperationsKey(Runtime& rt, frame::Window& form, const std::string& table);
 

@@ -140,6 +140,8 @@ void buildSect(Runtime& rt, frame::Entity& e) {
   e.formHeight = 13;
   // Two rows below the ruler.
   e.supplementary = partnerSupplementary(9);
+  // The browse's view of them: the description gives way first, then the name.
+  e.views = {" Cod, denumire", "  Campuri suplimentare", {0, 2, 1}, true};
   e.afterRead = [](Runtime& rt) {
     const std::string d = frame::padded(var(rt, "SECT_DESCR"), 100);
     rt.setVar("SECT_DESC1", str(d.substr(0, 50)));
@@ -190,12 +192,6 @@ StockState& stock(Runtime& rt) {
   return s;
 }
 
-// The sections' browse, with the views of the supplementary fields: the
-// description gives way first, then the name.
-void sectBrowse(Runtime& rt) {
-  browseViews(rt, sectEntity(rt), {" Cod, denumire", "  Campuri suplimentare", {0, 2, 1}, true});
-}
-
 bool opStock(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
@@ -209,10 +205,7 @@ bool opStock(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
       if (frame::entityAdd(rt, e, false)) frame::entityKeepRecord(rt, e);
     } else {
       frame::entityTable(rt, e).goTop();
-      if (&e == &sectEntity(rt))
-        sectBrowse(rt);
-      else
-        frame::entityBrowse(rt, e);
+      frame::entityBrowse(rt, e);
     }
   });
 }
@@ -274,10 +267,6 @@ void registerStockPlaces(Runtime& rt) {
     frame::registerEntityRoutines(rt, prefix, entity);
     frame::registerEntityOperations(rt, prefix, entity);
   }
-  rt.replaceFunction("SECT_ALL", [](Runtime& rt, xb::Args&) {
-    sectBrowse(rt);
-    return Value::logical(true);
-  });
   reg("GEST_PRINT", [](Runtime& rt, xb::Args&) {
     gestEntity(rt).print(rt);
     return Value();

@@ -35,12 +35,6 @@ class ArticleExtras : public goodstest::Catalogues {
                       {"GARANTIE", "12"}}});
     snapOnF12();
   }
-  std::string snap(size_t i) {
-    std::string g;
-    if (i < snaps.size())
-      for (auto& r : snaps[i]) g += r + "\n";
-    return g;
-  }
 };
 
 TEST_F(ArticleExtras, TheFormShowsChecksAndStoresThem) {

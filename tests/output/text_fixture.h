@@ -109,6 +109,13 @@ class TextScreen : public ::testing::Test {
     });
     frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
   }
+  // Snapshot i as one text, a line a row ("" when there is none).
+  std::string snap(size_t i) const {
+    std::string g;
+    if (i < snaps.size())
+      for (auto& r : snaps[i]) g += r + "\n";
+    return g;
+  }
 
   Value ev(const std::string& e) { return rt.evalText(e); }
   // The operation log's entries, each as SD01 + SD02 + " " + SD03.

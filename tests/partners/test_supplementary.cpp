@@ -49,12 +49,6 @@ class Extras : public partnerstest::Screens {
     for (int i = 0; i < n; ++i) k += "{Enter}";
     return k;
   }
-  std::string snap(size_t i) {
-    std::string g;
-    if (i < snaps.size())
-      for (auto& r : snaps[i]) g += r + "\n";
-    return g;
-  }
   // The row of the last snapshot that holds the text, -1 when none.
   int rowOf(const std::string& text) {
     if (snaps.empty()) return -1;
