@@ -886,6 +886,75 @@ TEST_F(Terminal, ArticlesAddedRenamedListedToTheScreenAndDeleted) {
   EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Cui zincat"), std::string::npos);
 }
 
+// The supplier-article list on a new data directory with one firm and one
+// group: opened from the main menu, a row added, its notes changed, the list
+// printed to the screen, the row deleted.
+TEST_F(Terminal, SupplierArticlesAddedChangedListedToTheScreenAndDeleted) {
+  newDataDirectory();
+  {
+    // The firm and the group the row names (their own screens are tested above); indexes rebuilt at start.
+    const std::pair<const char*, std::vector<std::pair<const char*, const char*>>> rows[] = {
+        {"FIRM", {{"COD", "0000123"}, {"INITIALE", "ALFA"}}}, {"GRM", {{"COD", "G1"}, {"DENUM", "Marfuri"}}}};
+    for (auto& [file, fields] : rows) {
+      dbf::Table t(dir + "/data/" + file + ".DBF", dbf::OpenOptions{false, false});
+      t.appendBlank();
+      for (auto& [name, value] : fields) t.putString(size_t(t.fieldIndex(name)), value);
+      t.close();
+    }
+    for (const char* ix : {"FIRM1", "FIRM2", "FIRM3", "FIRM4", "GRM1"})
+      std::remove((dir + "/data/" + ix + ".NTX").c_str());
+  }
+  start("--upgrade data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  // The bar's pull-down shows as soon as its command is current; the list is its last item.
+  ASSERT_TRUE(barTo("Intrari")) << screen();
+  ASSERT_TRUE(waitFor("Furnizori/articole", kWait)) << screen();
+  ASSERT_TRUE(type("End Enter")) << screen();
+  ASSERT_TRUE(waitFor("Furnizori - articole", kWait)) << screen();
+
+  // Added: the firm, the group, no article, one line of notes.
+  ASSERT_TRUE(choose("Adaugare", "Creare")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE FURNIZOR DE ARTICOL", kWait)) << screen();
+  ASSERT_TRUE(type("0000123 Enter")) << screen();
+  ASSERT_TRUE(waitFor("--> ALFA", kWait)) << screen();
+  ASSERT_TRUE(type("G1 Enter Enter 'de baza' Enter Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  // The row shows beside the pull-down, which stays open.
+  ASSERT_TRUE(waitGone("ADAUGARE FURNIZOR", kWait) && waitFor("0000123", kWait)) << screen();
+
+  // Its notes changed.
+  ASSERT_TRUE(choose("Modificare", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE FURNIZOR DE ARTICOL", kWait)) << screen();
+  ASSERT_TRUE(type("C-y 'nota noua' C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("nota noua", kWait)) << screen();
+
+  // Listed to the screen: each code with its name.
+  ASSERT_TRUE(choose("Listare selectiva", "")) << screen();
+  ASSERT_TRUE(toScreen("TOTAL:")) << screen();
+  EXPECT_NE(screen().find("0000123-ALFA"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("G1-Marfuri"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("TOTAL:")) << screen();
+
+  // Deleted.
+  ASSERT_TRUE(choose("Stergere", "", "Left")) << screen();
+  ASSERT_TRUE(answer("Stergeti", "D")) << screen();
+  ASSERT_TRUE(term.waitGone("nota noua", kWait)) << screen();
+
+  ASSERT_TRUE(escapeFrom("Furnizori - articole")) << screen();
+  ASSERT_TRUE(barTo("Terminare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+
+  dbf::Table t(dir + "/data/FURN.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_TRUE(t.deleted());
+  auto text = [&](const char* f, size_t n) { return std::string(t.getString(size_t(t.fieldIndex(f))).substr(0, n)); };
+  EXPECT_EQ(text("FURN", 7) + text("GRUPA", 2) + text("OBS1", 9), "0000123G1nota noua");
+  EXPECT_EQ(t.getNumber(size_t(t.fieldIndex("NB_UPD"))), 1);
+}
+
 // The exchange rates on a new data directory whose dictionary knows two
 // currencies: opened from the main menu, two rates added in one run of the
 // repeating form (the second keeps the first one's date until it is typed

@@ -149,7 +149,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   firmShown.id = "FIRM_NAME";
   firmShown.shown = [](Runtime& rt) { return shownName(rt, "FIRM_INITIALE"); };
 
-  frame::EntityField group{"GRUPA", 2, 13, "Grupa:", 1, "@!", frame::kKeyField};
+  frame::EntityField group{"GRUPA", 2, 13, "Grupa:", 1, "", frame::kKeyField};
   group.valid = [](Runtime& rt, const Value& v) {
     const std::string code = textOf(v);
     if (!trimmed(code).empty() && !frame::entityLookup(rt, groupEntity(rt), frame::padded(code, 6), nullptr, nullptr))
@@ -192,6 +192,8 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
               articleShown,
               {"OBS1", 5, 13, "Observatii:", 1, "", frame::kNewField},
               {"OBS2", 6, 13, "", 1, "", frame::kNewField}};
+  // The installation's own fields, one a row from row 8, the form a row taller for each and one more.
+  e.supplementary.row = 8;
   e.afterRead = [firmVar, groupVar, articleVar](Runtime& rt) {
     readFirm(rt, textOf(rt.getVarOr(firmVar)));
     readGroup(rt, textOf(rt.getVarOr(groupVar)));
@@ -208,7 +210,9 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   e.columns = {{w.column, firm, "", "", Match::Begins, 1, [](Runtime& rt) { firmList(rt, false); }},
                {"Grupa ", "GRUPA", "", "", Match::Begins, 2, [](Runtime& rt) { groupList(rt, false); }},
                {"    Articol    ", "DOLMA", "", "", Match::Begins, 3, [](Runtime& rt) { articleList(rt, false); }},
-               {"                   Observatii                  ", "LEFT(OBS1, 47)", "", "C", Match::Contains}};
+               {"                   Observatii                  ", "LEFT(OBS1, 47)", "", "", Match::Contains}};
+  // The view of the supplementary fields keeps the firm, the group and the article; only the notes give way.
+  e.views = {" Observatii   ", "  Campuri suplimentare", {0, 0, 0, 1}, true};
   const bool customers = std::string(w.alias) == "clie";
   e.print = [customers](Runtime& rt) { printPartnerArticles(rt, customers); };
   catalogueCommands(e, {"Vizualizare ", "Modificare ", "Adaugare", "Stergere ", "Listare selectiva ", "Esc-revenire"},

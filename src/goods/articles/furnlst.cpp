@@ -28,10 +28,11 @@ std::string field(Runtime& rt, bool customers, const std::string& name) {
   return a->table->getString(size_t(a->table->fieldIndex(name)));
 }
 
-// "code-name" of a code, the name looked up in the catalogue of the entity.
+// "code-name" of a code, the name looked up in the catalogue of the entity
+// (a blank code is looked up nowhere and leaves the dash alone).
 std::string codeAndName(const std::string& code, const std::function<std::string(const std::string&)>& name) {
-  if (trimmed(code).empty()) return "";
-  return trimmed(code) + "-" + trimmed(name(code));
+  const std::string c = trimmed(code);
+  return c + "-" + (c.empty() ? "" : trimmed(name(code)));
 }
 
 std::string articleName(Runtime& rt, const std::string& code) {
