@@ -5,12 +5,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "xbase/make_value.h"
 #include "xbase/value.h"
 
 namespace frame {
 
-inline xb::Value num(double n) { return xb::Value::integer(n); }
-inline xb::Value str(const std::string& s) { return xb::Value::string(s); }
+// The value makers of the whole program, by their short names in the frame.
+using xb::make::num;
+using xb::make::str;
 
 inline xb::Value arrayOf(std::initializer_list<xb::Value> items) {
   xb::Value a = xb::Value::newArray();

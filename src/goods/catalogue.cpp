@@ -14,7 +14,7 @@
 
 namespace goods {
 
-using frame::str;
+using xb::make::str;
 
 void catalogueAccess(frame::Entity& e) {
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };

@@ -20,9 +20,9 @@
 
 namespace output {
 
-using frame::str;
 using xb::Runtime;
 using xb::Value;
+using xb::make::str;
 
 namespace {
 

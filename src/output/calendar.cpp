@@ -23,10 +23,10 @@ namespace output {
 using frame::arrayOf;
 using frame::element;
 using frame::intOf;
-using frame::num;
 using frame::setElement;
-using frame::str;
 using frame::Window;
+using xb::make::num;
+using xb::make::str;
 namespace winItem = frame::winItem;
 namespace paletteItem = frame::paletteItem;
 namespace key = con::key;

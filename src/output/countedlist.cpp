@@ -31,7 +31,7 @@ Value valueOf(Runtime& rt, const ListingColumn& c) {
 void countedList(Runtime& rt, const std::vector<ListingColumn>& columns, const std::string& totalText, int countWidth,
                  const Value& groups) {
   Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("X_OPER", frame::str("P"));
+  rt.declarePrivate("X_OPER", xb::make::str("P"));
   auto count = std::make_shared<Count>();
   Value cols = Value::newArray();
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -51,17 +51,17 @@ void countedList(Runtime& rt, const std::vector<ListingColumn>& columns, const s
     if (c.compute2)
       value = frame::arrayOf({value, frame::nativeBlock(rt, [fn = c.compute2](Runtime& rt) { return fn(rt); })});
     const std::string heading = c.width > 0 ? frame::padded(c.heading, c.width + 1) : c.heading;
-    Value head =
-        c.heading2.empty() ? frame::str(heading) : frame::arrayOf({frame::str(heading), frame::str(c.heading2)});
-    cols.arrayPtr()->items.push_back(newColumn(head, value, c.picture.empty() ? Value() : frame::str(c.picture),
-                                               c.wrap ? frame::str(" ") : Value()));
+    Value head = c.heading2.empty() ? xb::make::str(heading)
+                                    : frame::arrayOf({xb::make::str(heading), xb::make::str(c.heading2)});
+    cols.arrayPtr()->items.push_back(newColumn(head, value, c.picture.empty() ? Value() : xb::make::str(c.picture),
+                                               c.wrap ? xb::make::str(" ") : Value()));
   }
   Value all = Value::newArray();
   if (!totalText.empty()) {
     Value total = frame::nativeBlock(rt, [count, totalText, countWidth](Runtime&) {
       const std::string n = std::to_string(count->records);
-      if (countWidth <= 0) return frame::str(totalText + " " + n);
-      return frame::str(totalText + std::string(size_t(std::max(0, countWidth - int(n.size()))), ' ') + n);
+      if (countWidth <= 0) return xb::make::str(totalText + " " + n);
+      return xb::make::str(totalText + std::string(size_t(std::max(0, countWidth - int(n.size()))), ' ') + n);
     });
     all.arrayPtr()->items.push_back(newGroup(Value(), total, frame::block(rt, "{|| 1}")));
   }

@@ -38,8 +38,8 @@ namespace {
 using xb::Args;
 using xb::Values;
 
-using xb::make::N;
-using xb::make::S;
+using xb::make::num;
+using xb::make::str;
 
 struct ListsState {
   bool inUtility = false;
@@ -60,7 +60,7 @@ xdb::Area* lstArea(Runtime& rt, bool open = true) {
   if (xdb::Area* a = w.area(n)) return a;
   if (!open) return nullptr;
   int keep = w.currentArea();
-  bool ok = frame::useAlias(rt, S("lst"), Value(), "SW", Value());
+  bool ok = frame::useAlias(rt, str("lst"), Value(), "SW", Value());
   w.selectArea(keep);
   return ok ? w.area(n) : nullptr;
 }
@@ -114,7 +114,7 @@ std::string listPath(Runtime& rt, const std::string& code) {
 Value emptyOf(const dbf::FieldDesc& f) {
   switch (f.type) {
     case dbf::FieldType::Character:
-      return S(std::string(f.length, ' '));
+      return str(std::string(f.length, ' '));
     case dbf::FieldType::Numeric:
       return Value::number(0, 0, f.decimals);
     case dbf::FieldType::Date:
@@ -122,7 +122,7 @@ Value emptyOf(const dbf::FieldDesc& f) {
     case dbf::FieldType::Logical:
       return Value::logical(false);
     default:
-      return S("");
+      return str("");
   }
 }
 
@@ -170,7 +170,7 @@ bool vfLst3(Runtime& rt, const std::string& codeIn, std::string* foundCode, int*
     t.setOrder(3);
     std::string key = code;
     key.resize(t.field(size_t(fc)).length, ' ');
-    found = t.seek(w.seekKey(*a, S(key)));
+    found = t.seek(w.seekKey(*a, str(key)));
     if (found && (!matches() || t.deleted())) {
       t.setOrder(order);
       int n = frame::slotOf(rt, "lst");
@@ -207,18 +207,18 @@ void inList(Runtime& rt, const Value& ov) {
   };
   int width = std::max(o.leftOdd() + o.rightOdd(), o.leftEven() + o.rightEven()) + o.width();
   auto write = [&](bool fresh) {
-    put("APPL_CODE", rt.getVarOr("Z_APPLCODE").isString() ? rt.getVar("Z_APPLCODE") : S(""));
-    put("LISTCODE", S(o.name()));
-    put("LISTNAME", S(o.title()));
+    put("APPL_CODE", rt.getVarOr("Z_APPLCODE").isString() ? rt.getVar("Z_APPLCODE") : str(""));
+    put("LISTCODE", str(o.name()));
+    put("LISTNAME", str(o.title()));
     put("LDATE", o.at(PO_DATE).isDate() ? o.at(PO_DATE) : Value::date(0));
-    put("LTIME", S(o.str(PO_TIME)));
-    put("PG_WIDTH", N(width));
-    put("PG_LEN", N(o.pageLength()));
-    put("PG_NB", N(o.page()));
-    put("LPRT", S(o.printerCode()));
-    put("LPAP", S(o.paperCode()));
-    put("LSEQ", N(double(priniSeq(o).size())));
-    put("NB_UPD", N(fresh ? 0 : frame::nextNbUpd(fieldNum(t, "NB_UPD"))));
+    put("LTIME", str(o.str(PO_TIME)));
+    put("PG_WIDTH", num(width));
+    put("PG_LEN", num(o.pageLength()));
+    put("PG_NB", num(o.page()));
+    put("LPRT", str(o.printerCode()));
+    put("LPAP", str(o.paperCode()));
+    put("LSEQ", num(double(priniSeq(o).size())));
+    put("NB_UPD", num(fresh ? 0 : frame::nextNbUpd(fieldNum(t, "NB_UPD"))));
     t.commit();
   };
   w.selectArea(area);
@@ -249,18 +249,18 @@ bool listPrint(Runtime& rt, int first, int last) {
     return false;
   }
   NewPrintArgs args;
-  args.dest = S("P");
-  args.name = S(row.code);
-  args.title = S(row.name);
-  args.pageLen = N(row.length);
-  args.leftOdd = N(0);
-  args.leftEven = N(0);
+  args.dest = str("P");
+  args.name = str(row.code);
+  args.title = str(row.name);
+  args.pageLen = num(row.length);
+  args.leftOdd = num(0);
+  args.leftEven = num(0);
   Value ov = newPrint(rt, args);
   PrintObject o(ov);
   size_t seq = std::min(data.size(), size_t(std::max(0, row.seq)));
-  o.set(PO_INIT, S(data.substr(0, seq)));
-  o.set(PO_PRINTER, S(row.printer));
-  o.set(PO_PAPER, S(row.paper));
+  o.set(PO_INIT, str(data.substr(0, seq)));
+  o.set(PO_PRINTER, str(row.printer));
+  o.set(PO_PAPER, str(row.paper));
   first = std::max(1, first);
   size_t p = seq;
   for (int page = 1; page < first && p < data.size(); ++page) {
@@ -278,7 +278,7 @@ bool listPrint(Runtime& rt, int first, int last) {
       size_t e = data.find_first_of("\r\n\f", p);
       if (e == std::string::npos) e = data.size();
       std::string_view text = std::string_view(data).substr(p, e - p);
-      if (!text.empty()) pDevOut(rt, S(std::string(text)), "", true);
+      if (!text.empty()) pDevOut(rt, str(std::string(text)), "", true);
       p = e;
       if (p >= data.size()) break;
       char c = data[p];
@@ -289,7 +289,7 @@ bool listPrint(Runtime& rt, int first, int last) {
           o.setPage(page - 1);
           eject(rt, ov);
         } else {
-          pDevOut(rt, S("\f"), "", true);
+          pDevOut(rt, str("\f"), "", true);
         }
         if (last > 0 && page > last) {
           prnStatus(rt, kStatusNoEject);
@@ -302,7 +302,7 @@ bool listPrint(Runtime& rt, int first, int last) {
         ending += data[p + 1];
       p += ending.size();
       if (!own) {
-        pDevOut(rt, S(ending), "", true);
+        pDevOut(rt, str(ending), "", true);
       } else if (ending.size() == 2) {
         ch.devPos(ch.row() + 1, 0);
       } else if (c == '\r') {
@@ -313,7 +313,7 @@ bool listPrint(Runtime& rt, int first, int last) {
       // Esc between lines stops the print.
       if (takeEsc(rt)) {
         ch.devPos(ch.row() + 2, 0);
-        pDevOut(rt, S("Listare intrerupta !"));
+        pDevOut(rt, str("Listare intrerupta !"));
         frame::showWarning(rt, "Listare intrerupta !", 1);
         break;
       }
@@ -344,22 +344,22 @@ bool execPPrint(Runtime& rt, const std::string& codeIn) {
   Runtime::PrivateFrame privates(rt);
   Value param = Value::newArray(9);
   auto& it = param.arrayPtr()->items;
-  it[0] = S(code);
+  it[0] = str(code);
   it[1] = Value::logical(true);
-  it[2] = S(row.code);
-  it[3] = S(listPath(rt, row.code));
-  it[4] = S(row.name);
-  it[5] = S(row.printer);
-  it[6] = S(row.paper);
+  it[2] = str(row.code);
+  it[3] = str(listPath(rt, row.code));
+  it[4] = str(row.name);
+  it[5] = str(row.printer);
+  it[6] = str(row.paper);
   it[7] = Value::date(row.date);
-  it[8] = S(row.time);
+  it[8] = str(row.time);
   rt.declarePrivate("Z_GCMDPARAM", param);
-  rt.declarePrivate("X_3", S(""));
+  rt.declarePrivate("X_3", str(""));
   bool ok = false;
   bool table = frame::slotOf(rt, "gcmd") > 0;
   bool isDefault = code == "PRINT1";
-  Value name = isDefault ? S("Lansare imprimare") : Value();
-  Value script = isDefault ? S(listImpl(rt)) : Value();
+  Value name = isDefault ? str("Lansare imprimare") : Value();
+  Value script = isDefault ? str(listImpl(rt)) : Value();
   if (scripts::gcmdBegin(rt, code, name, Value(), script, Value::logical(false), Value::logical(false))) {
     scripts::GcmdScope open(rt);
     ok = scripts::gcmdRun(rt, "");
@@ -381,7 +381,7 @@ bool viewList(Runtime& rt) {
     errorMessage(rt, "Lista nu mai EXISTA pe disc !");
     return false;
   }
-  viewFile(rt, path, S(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
+  viewFile(rt, path, str(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
   return true;
 }
 
@@ -389,7 +389,7 @@ bool listDelete(Runtime& rt) {
   xdb::Area* a = lstArea(rt, false);
   if (!a || a->table->eof()) return false;
   ListRow row = currentRow(rt);
-  rt.setVar("X_OPER", S("D"));
+  rt.setVar("X_OPER", str("D"));
   bool yes = false;
   const std::string question = "Stergeti ? [D/N] : ";
   std::string answer = "D";
@@ -415,7 +415,7 @@ bool listDelete(Runtime& rt) {
   }
   w.selectArea(keep);
   frame::ui(rt).restoreBottom();
-  services::putKeys(rt, N(con::key::CtrlL));
+  services::putKeys(rt, num(con::key::CtrlL));
   return locked;
 }
 
@@ -474,7 +474,7 @@ bool zPrint(Runtime& rt) {
   } leave{rt};
   frame::OpenTables tables(rt);
   Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("Z_DOCOPEL", S("uimprim"));
+  rt.declarePrivate("Z_DOCOPEL", str("uimprim"));
   if (!tables.use("apl", "RS") || !tables.use("lst", "SW")) return true;
   xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
   if (!a) return true;
@@ -491,7 +491,7 @@ bool zPrint(Runtime& rt) {
   // With no list selected the commands say so instead of doing nothing.
   const std::string none = "(Z_MESWAR('Nu exista liste de imprimat !', 3), .T.)";
   auto bcmd = [&](const std::string& text, const Value& action) {
-    return frame::newBarCommand(S(text), action, Value(), Value());
+    return frame::newBarCommand(str(text), action, Value(), Value());
   };
   Value cmds = Value::newArray();
   auto& c = cmds.arrayPtr()->items;
@@ -500,20 +500,20 @@ bool zPrint(Runtime& rt) {
   for (auto& e : scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare")) {
     std::string code(xb::alltrim(e.code));
     tools.arrayPtr()->items.push_back(frame::newPullCommand(
-        S(std::string(xb::rtrim(e.name))), block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"),
+        str(std::string(xb::rtrim(e.name))), block("IIF(EOF(), " + none + ", (EXEC_PPRINT(\"" + code + "\"), .T.))"),
         Value(), Value()));
   }
   if (!tools.arrayPtr()->items.empty()) c.push_back(bcmd("Utilitare ", tools));
   c.push_back(bcmd("Vizualizare ", block("IIF(EOF(), " + none + ", (X_VIEWLIST(), .T.))")));
   c.push_back(bcmd("Stergere ", block("IIF(EOF(), " + none + ", (LIST_DELETE(), .T.))")));
   c.push_back(bcmd("Esc-revenire ", block(".F.")));
-  frame::Window bar = frame::newMenuBar(rt, S("-"), N(1), Value(), Value(), S("Utilitar de imprimare"), S("MENU"), cmds,
-                                        asArray({N(1), N(1)}));
+  frame::Window bar = frame::newMenuBar(rt, str("-"), num(1), Value(), Value(), str("Utilitar de imprimare"),
+                                        str("MENU"), cmds, asArray({num(1), num(1)}));
   frame::setKey(bar.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", block(".F.")));
   Value cols = Value::newArray();
   auto col = [&](const std::string& heading, const std::string& expr, const std::string& picture, int order) {
-    cols.arrayPtr()->items.push_back(frame::newFColumn(rt, S(heading), block(expr), S(picture), Value(), Value(),
-                                                       Value(), order ? N(order) : Value(), Value(), Value()));
+    cols.arrayPtr()->items.push_back(frame::newFColumn(rt, str(heading), block(expr), str(picture), Value(), Value(),
+                                                       Value(), order ? num(order) : Value(), Value(), Value()));
   };
   col("Ap", "APPL_CODE", "", 0);
   col("Id.lista", "LISTCODE", "", 3);
@@ -525,8 +525,8 @@ bool zPrint(Runtime& rt) {
   col("Tip hartie", "LPAP", "", 0);
   col("Npg", "PG_NB", "999", 0);
   int bottom = frame::console(rt).maxrow() - 1, right = frame::console(rt).maxcol();
-  frame::Window table =
-      frame::newFileWindow(rt, S(""), N(6), N(0), N(bottom), N(right), S(""), S("FILE"), cols, asArray({N(4)}));
+  frame::Window table = frame::newFileWindow(rt, str(""), num(6), num(0), num(bottom), num(right), str(""), str("FILE"),
+                                             cols, asArray({num(4)}));
   frame::fileMenu(rt, table, bar);
   return true;
 }
@@ -550,15 +550,15 @@ void registerLists(Runtime& rt) {
     return xb::compileBlock(rt, "{|| EXEC_PPRINT(\"" + code + "\")}");
   });
   rt.registerFunction("EXEC_PPRINT", [](Runtime& rt, Args& a) { return Value::logical(execPPrint(rt, a.str(0))); });
-  rt.registerFunction("LIST_IMPL", [](Runtime& rt, Args&) { return S(listImpl(rt)); });
+  rt.registerFunction("LIST_IMPL", [](Runtime& rt, Args&) { return str(listImpl(rt)); });
   rt.registerFunction("X_VIEWLIST", [](Runtime& rt, Args&) { return Value::logical(viewList(rt)); });
   rt.registerFunction("LIST_DELETE", [](Runtime& rt, Args&) { return Value::logical(listDelete(rt)); });
   rt.registerFunction("VF_LST3", [](Runtime& rt, Args& a) {
     std::string code;
     int nb = 0;
     bool ok = vfLst3(rt, a.str(0), &code, &nb);
-    a.set(1, S(code));
-    a.set(2, N(nb));
+    a.set(1, str(code));
+    a.set(2, num(nb));
     return Value::logical(ok);
   });
   rt.registerFunction("LST_INIT", [](Runtime& rt, Args&) {
@@ -590,7 +590,7 @@ void registerLists(Runtime& rt) {
     bool enter = a.logical(3, false) && rt.settings.confirm;
     int top = int(a.integer(0, 2));
     return Value::logical(
-        frame::pickApplication(rt, N(top), N(a.integer(1, 2)), N(a.integer(2, top + 12)), enter, false));
+        frame::pickApplication(rt, num(top), num(a.integer(1, 2)), num(a.integer(2, top + 12)), enter, false));
   });
   registerPickLists(rt);
 }

@@ -44,12 +44,12 @@ namespace paletteItem = frame::paletteItem;
 namespace {
 
 using frame::arrayOf;
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 constexpr char kNulGlyph = 23;
 
-using xb::make::L;
+using xb::make::logical;
 
 bool titled(const Window& w) {
   const Value& t = w.get(winItem::Title);
@@ -280,7 +280,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   };
   auto setDrag = [&](bool on) {
     r.drag = on;
-    if (rt.isVariable("LSCROLL")) rt.setVar("LSCROLL", L(on));
+    if (rt.isVariable("LSCROLL")) rt.setVar("LSCROLL", logical(on));
   };
   const int mr = c.mouse_row(), mc = c.mouse_col();
   if (k == 0) {
@@ -305,7 +305,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   }
   if (k == key::LeftDown || k == key::LeftDouble) {
     const frame::CommonClick hit = frame::commonClick(rt, w, [&] { memoHelp(rt, w); });
-    if (hit == frame::CommonClick::CloseMark || hit == frame::CommonClick::EscButton) return end(L(false), false);
+    if (hit == frame::CommonClick::CloseMark || hit == frame::CommonClick::EscButton) return end(logical(false), false);
     if (hit == frame::CommonClick::Handled) return me::Ignore;
     const std::string z = frame::zoneCodeAt(rt, w);
     static const std::map<std::string, int> scroll = {
@@ -335,7 +335,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
   if (r.edit) {
     if (k == key::CtrlY || k == key::CtrlT || k == key::CtrlB || k == key::Ins) return me::Default;
     if (k == key::CtrlP) {
-      frame::setElement(w.selection(), msel::Wrap, L(!ed.wordWrap()));
+      frame::setElement(w.selection(), msel::Wrap, logical(!ed.wordWrap()));
       return me::ToggleWrap;
     }
     if (k == key::F2 || k == key::F3) {
@@ -347,7 +347,7 @@ int unhandledKey(Runtime& rt, MemoRun& r, int k) {
         if (ed.insertMode()) type(ed, key::Ins);
         if (ed.wordWrap()) {
           ed.setWordWrap(false);
-          frame::setElement(w.selection(), msel::Wrap, L(false));
+          frame::setElement(w.selection(), msel::Wrap, logical(false));
         }
       }
       frame::setElement(memoState(w), mst::DrawMode, str(next));
@@ -371,7 +371,7 @@ int userFunction(Runtime& rt, MemoRun& r, int mode) {
     con::Console& c = frame::console(rt);
     if (r.w.marker() == "A" && (r.w.lastKey() == key::LeftDown || r.w.lastKey() == key::LeftDouble) &&
         frame::onCloseMark(rt, r.w)) {
-      r.result = L(false);
+      r.result = logical(false);
       ed.feed(key::Esc);
     }
     if (r.edit) frame::zSetCursor(rt, ed.insertMode() ? 2 : 1);
@@ -409,7 +409,7 @@ void buildZones(Runtime& rt, const Window& w) {
   const int cols = c.maxcol() + 1;
   Value buttons = Value::newArray();
   auto add = [&](const char* code, const char* text, bool active = true) {
-    buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text), L(active)}));
+    buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text), logical(active)}));
   };
   add("?", "Help");
   add("f", "Fx");
@@ -582,8 +582,8 @@ Window newMemo(Runtime& rt, const Value& type, const Value& top, const Value& le
   frame::setElement(sel, msel::Mode, str(mode));
   int tab = selInt(w, msel::Tab, 4);
   frame::setElement(sel, msel::Tab, num(tab < 0 ? 4 : tab));
-  frame::setElement(sel, msel::Wrap, L(selBool(w, msel::Wrap, true)));
-  frame::setElement(sel, msel::Insert, L(selBool(w, msel::Insert, true)));
+  frame::setElement(sel, msel::Wrap, logical(selBool(w, msel::Wrap, true)));
+  frame::setElement(sel, msel::Insert, logical(selBool(w, msel::Insert, true)));
   int inner = w.right() - w.left() - 1 + (w.framed() ? 0 : 2);
   int len = selInt(w, msel::LineLen, 0);
   frame::setElement(sel, msel::LineLen, num(len >= 1 ? len : std::max(1, inner)));
@@ -612,17 +612,17 @@ Value runMemo(Runtime& rt, const Window& w) {
   const std::string mode = modeOf(w);
   Runtime::PrivateFrame privates(rt);
   if (!w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wmemo"));
-  rt.declarePrivate("LSCROLL", L(false));
+  rt.declarePrivate("LSCROLL", logical(false));
   c.set_lastkey(0);
   const std::string original = memoText(w);
   Value st = memoState(w);
   if (mode == "P") return Value();
   if (mode == "D") {
-    if (!askDelete(rt)) return L(false);
+    if (!askDelete(rt)) return logical(false);
     setMemoText(w, "");
     showText(rt, w, "");
-    frame::setElement(st, mst::Result, L(true));
-    return L(true);
+    frame::setElement(st, mst::Result, logical(true));
+    return logical(true);
   }
   MemoRun r;
   r.w = w;
@@ -644,7 +644,7 @@ Value runMemo(Runtime& rt, const Window& w) {
   MemoEditor ed(c, toEditor(mode == "A" ? std::string() : original), o);
   r.ed = &ed;
   ed.onInsert = [&](bool on) {
-    frame::setElement(w.selection(), msel::Insert, L(on));
+    frame::setElement(w.selection(), msel::Insert, logical(on));
     rt.settings.insert = on;
     frame::zSetCursor(rt, on ? 2 : 1);
   };
@@ -667,7 +667,7 @@ Value runMemo(Runtime& rt, const Window& w) {
       if (!ek.isNil()) {
         const Value& a = frame::element(ek, frame::keyItem::Action);
         Value answer = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
-        r.result = L(answer.isLogical() && answer.asBool());
+        r.result = logical(answer.isLogical() && answer.asBool());
         w.set(winItem::LastKey, num(k));
         ed.feed(key::Esc);
         return 0;
@@ -688,11 +688,11 @@ Value runMemo(Runtime& rt, const Window& w) {
   Value result = r.result;
   if (saved && r.edit) {
     setMemoText(w, fromEditor(ed.text()));
-    if (result.isNil()) result = L(true);
+    if (result.isNil()) result = logical(true);
   } else {
     if (r.edit) showText(rt, w, original);
-    if (result.isNil()) result = L(false);
-    if (saved) result = L(false);
+    if (result.isNil()) result = logical(false);
+    if (saved) result = logical(false);
   }
   frame::setElement(st, mst::Result, result);
   return result;
@@ -785,7 +785,7 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
               const std::string& optionsIn) {
   con::Console& c = frame::console(rt);
   const std::string options = xb::upper(optionsIn);
-  Value sel = arrayOf({str("V"), num(4), L(false), L(false), num(length), num(width)});
+  Value sel = arrayOf({str("V"), num(4), logical(false), logical(false), num(length), num(width)});
   Window w = newTextWindow(rt, str("O"), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("FILE"),
                            arrayOf({str("file:" + file)}), sel);
   frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare", frame::block(rt, "{|| .T.}")));
@@ -814,7 +814,7 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   const std::string options = xb::upper(optionsIn);
   std::string text;
   readWhole(file, text);
-  Value sel = arrayOf({str("E"), num(0), L(false), L(false), num(width), num(length)});
+  Value sel = arrayOf({str("E"), num(0), logical(false), logical(false), num(width), num(length)});
   Window w = newMemo(rt, str("O"), num(1), num(0), num(c.maxrow() - 1), num(c.maxcol()), title, str("GET"),
                      arrayOf({str(text)}), sel);
   Runtime::PrivateFrame privates(rt);
@@ -849,7 +849,7 @@ bool helpFormat(Runtime& rt, const std::string& modeIn) {
   // An end-of-file mark or other control bytes at the end are not shown.
   if (mode == "V")
     while (!text.empty() && (unsigned char)text.back() < 32) text.pop_back();
-  Value sel = arrayOf({str(mode), num(0), L(false), L(false), num(60), num(100)});
+  Value sel = arrayOf({str(mode), num(0), logical(false), logical(false), num(60), num(100)});
   Window w = newMemo(rt, str(""), num(6), num(10), num(17), num(68), str("FORMATE DE PAGINA"),
                      str(mode == "V" ? "HELP" : "GET"), arrayOf({str(text)}), sel);
   Value r = frame::popupWindow(rt, w);
@@ -910,9 +910,9 @@ void registerMemoWindows(Runtime& rt) {
     return Value();
   });
   reg("Z_EDITFILE", [](Runtime& rt, Args& a) {
-    return L(editFile(rt, a.str(0), a[1], int(a.integer(2, 254)), int(a.integer(3, 66)), a.str(4)));
+    return logical(editFile(rt, a.str(0), a[1], int(a.integer(2, 254)), int(a.integer(3, 66)), a.str(4)));
   });
-  reg("Z_HELPFORMAT", [](Runtime& rt, Args& a) { return L(helpFormat(rt, a.str(0))); });
+  reg("Z_HELPFORMAT", [](Runtime& rt, Args& a) { return logical(helpFormat(rt, a.str(0))); });
   reg("Z_PRINTMEMO", [](Runtime& rt, Args& a) {
     printMemo(rt, a[0], a.str(1), int(a.integer(2, 4)), a.logical(3), int(a.integer(4, 254)));
     return Value();

@@ -44,9 +44,9 @@ using xb::Args;
 namespace winItem = frame::winItem;
 namespace key = con::key;
 
-using xb::make::L;
-using xb::make::N;
-using xb::make::S;
+using xb::make::logical;
+using xb::make::num;
+using xb::make::str;
 
 std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 std::string upperTrim(std::string_view s) { return xb::upper(xb::alltrim(s)); }
@@ -125,31 +125,31 @@ std::shared_ptr<Dialog> currentDialog(Runtime& rt) { return module(rt).current; 
 Value fieldValue(const Dialog& d, int f) {
   switch (f) {
     case F_CODE:
-      return S(services::padRight(d.listCode, 8));
+      return str(services::padRight(d.listCode, 8));
     case F_PRINTER:
-      return S(services::padRight(d.printer, 10));
+      return str(services::padRight(d.printer, 10));
     case F_PAPER:
-      return S(services::padRight(d.paper, 10));
+      return str(services::padRight(d.paper, 10));
     case F_FONT:
-      return N(d.font);
+      return num(d.font);
     case F_LPI:
-      return N(d.lpi);
+      return num(d.lpi);
     case F_CPI:
-      return N(d.cpi);
+      return num(d.cpi);
     case F_PAGELEN:
-      return N(d.pageLen);
+      return num(d.pageLen);
     case F_PAGEWIDTH:
-      return N(d.pageWidth);
+      return num(d.pageWidth);
     case F_FIRST:
-      return N(d.first);
+      return num(d.first);
     case F_LAST:
-      return N(d.last);
+      return num(d.last);
     case F_SUMMARY:
-      return S(services::padRight(d.summary, 1));
+      return str(services::padRight(d.summary, 1));
     case F_WINPRT:
-      return S(services::padRight(d.installedName, 50));
+      return str(services::padRight(d.installedName, 50));
     case F_DEST:
-      return S(services::padRight(d.dest, 10));
+      return str(services::padRight(d.dest, 10));
     default:
       return Value();
   }
@@ -290,7 +290,7 @@ int pickRow(Runtime& rt, const std::string& title, const std::vector<Value>& hea
   Value data = Value::newArray();
   for (auto& r : rows) {
     Value row = Value::newArray();
-    for (auto& c : r) row.arrayPtr()->items.push_back(S(c));
+    for (auto& c : r) row.arrayPtr()->items.push_back(str(c));
     data.arrayPtr()->items.push_back(row);
   }
   rt.declarePrivate("ZW_PDROWS", data);
@@ -303,10 +303,10 @@ int pickRow(Runtime& rt, const std::string& title, const std::vector<Value>& hea
   int height = int(rows.size()) + 2 + (title.empty() ? 0 : 2) + (headed ? 2 : 0);
   top = std::clamp(top, 0, std::max(0, c.maxrow() - 1 - height));
   int bottom = std::min(c.maxrow() - 1, top + height - 1);
-  Window w =
-      frame::newListWindow(rt, S(""), N(top), N(left), N(bottom), title.empty() ? Value() : S(title), S("MENU"), cols,
-                           arrayOf({N(std::clamp(start, 1, int(rows.size()))),
-                                    N(std::clamp(start, 1, int(rows.size()))), N(double(rows.size()))}));
+  Window w = frame::newListWindow(rt, str(""), num(top), num(left), num(bottom), title.empty() ? Value() : str(title),
+                                  str("MENU"), cols,
+                                  arrayOf({num(std::clamp(start, 1, int(rows.size()))),
+                                           num(std::clamp(start, 1, int(rows.size()))), num(double(rows.size()))}));
   frame::setKey(w.exitKeys(),
                 frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   frame::setKey(w.exitKeys(),
@@ -331,14 +331,14 @@ bool destinationList(Runtime& rt, Dialog& d, const GetPtr& g) {
   bool pdf = d.installedSelectable && d.sini.kind.compare(0, 2, "WI") == 0;
   if (pdf) items.push_back("PDF      ");
   Value cmds = Value::newArray();
-  for (auto& i : items) cmds.arrayPtr()->items.push_back(frame::newPullCommand(S(i), Value(), Value(), Value()));
+  for (auto& i : items) cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(i), Value(), Value(), Value()));
   con::Console& c = frame::console(rt);
   int top = d.window.valid() ? d.window.originRow() + kFields[F_DEST].row : 5;
   top = std::clamp(top - int(items.size()), 0, std::max(0, c.maxrow() - int(items.size()) - 3));
   int left = d.window.valid() ? d.window.right() + 1 : 0;
   if (left + 14 > c.maxcol()) left = std::max(0, (d.window.valid() ? d.window.left() : c.maxcol()) - 14);
-  Window w =
-      frame::newPulldownMenu(rt, S(""), N(top), N(left), Value(), Value(), Value(), S("MENU"), cmds, arrayOf({N(1)}));
+  Window w = frame::newPulldownMenu(rt, str(""), num(top), num(left), Value(), Value(), Value(), str("MENU"), cmds,
+                                    arrayOf({num(1)}));
   frame::setKey(w.exitKeys(),
                 frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   frame::setKey(w.exitKeys(),
@@ -493,7 +493,7 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       std::vector<std::vector<std::string>> rows;
       for (int i = 1; i <= 4; ++i)
         rows.push_back({std::to_string(i) + " - " + services::padRight(p ? p->fontName[i - 1] : "", 20)});
-      int n = pickRow(rt, "FONTURI", {N(24)}, rows, d.font, row + 1, col);
+      int n = pickRow(rt, "FONTURI", {num(24)}, rows, d.font, row + 1, col);
       if (n > 0) {
         d.font = n;
         validateField(rt, d, F_FONT, g);
@@ -514,7 +514,7 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
         else if (isDefault && trimmed(d.installedName).empty())
           start = int(i) + 1;
       }
-      int n = pickRow(rt, "", {S(services::padCenter("Imprimanta", 50)), S("Impl.")}, rows, start, row + 1,
+      int n = pickRow(rt, "", {str(services::padCenter("Imprimanta", 50)), str("Impl.")}, rows, start, row + 1,
                       std::max(0, std::min(col, c.maxcol() - 58)));
       if (n > 0) d.installedName = trimmed(d.installed[size_t(n - 1)].first);
       redisplay(rt, d);
@@ -546,10 +546,10 @@ Value buildWindow(Runtime& rt, Dialog& d, int startField) {
                           "Destinatia:"};
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
-  for (int r = 0; r < 10; ++r) it.push_back(arrayOf({N(r), N(1), S(labels[r]), Value()}));
+  for (int r = 0; r < 10; ++r) it.push_back(arrayOf({num(r), num(1), str(labels[r]), Value()}));
   for (int s = 0; s < S_COUNT; ++s)
     it.push_back(arrayOf(
-        {N(kSayAt[s][0]), N(kSayAt[s][1]), frame::block(rt, "{|| ZW_PDSAY(" + std::to_string(s) + ")}"), Value()}));
+        {num(kSayAt[s][0]), num(kSayAt[s][1]), frame::block(rt, "{|| ZW_PDSAY(" + std::to_string(s) + ")}"), Value()}));
   const bool editableRange = upperTrim(d.dest) != "DISC" && !upperTrim(d.dest).empty();
   for (int f = 0; f < F_COUNT; ++f) {
     const FieldSpec& spec = kFields[f];
@@ -564,7 +564,7 @@ Value buildWindow(Runtime& rt, Dialog& d, int startField) {
     if (!display) {
       g->postBlock = frame::block(rt, "{|v, c, g| ZW_PDVALID(" + n + ", g)}");
       if (withList) g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|g| ZW_PDHELP(" + n + ", g)}"));
-      g->setCargoAt(con::cargoItem::Info, rt.getVarOr(withList ? "Z_MESF1ESC" : "Z_MESESC", S("")));
+      g->setCargoAt(con::cargoItem::Info, rt.getVarOr(withList ? "Z_MESF1ESC" : "Z_MESESC", str("")));
     }
     if (f == F_DEST) g->preBlock = frame::block(rt, "{|g| ZW_PDWHEN(" + n + ", g)}");
     d.fields[size_t(f)] = g;
@@ -585,8 +585,9 @@ Value buildWindow(Runtime& rt, Dialog& d, int startField) {
   int top = std::max(0, (c.maxrow() + 1 - 14) / 2), left = std::max(0, (c.maxcol() + 1 - 45) / 2);
   // The reader counts fields only (the texts are not among them), from 1.
   const int start = startField + 1;
-  Window w = frame::newGetWindow(rt, S("OK"), N(top), N(left), N(top + 13), N(left + 44),
-                                 S("Listare " + firstLower(trimmed(o.title()))), S("*"), items, arrayOf({N(start)}));
+  Window w =
+      frame::newGetWindow(rt, str("OK"), num(top), num(left), num(top + 13), num(left + 44),
+                          str("Listare " + firstLower(trimmed(o.title()))), str("*"), items, arrayOf({num(start)}));
   d.window = w;
   return w.value();
 }
@@ -662,28 +663,28 @@ bool valPrint(Runtime& rt) {
   sini.name = trimmed(d->installedName);
   p.init = hexToBytes(mergeSini(sini));
   applyPrinterType(p, o, d->font, d->lpi, fit.cpi);
-  o.set(PO_PAPER, S(paper->code));
-  o.set(PO_LEFTODD, N(fit.margins.leftOdd));
-  o.set(PO_RIGHTODD, N(fit.margins.rightOdd));
-  o.set(PO_LEFTEVEN, N(fit.margins.leftEven));
-  o.set(PO_RIGHTEVEN, N(fit.margins.rightEven));
+  o.set(PO_PAPER, str(paper->code));
+  o.set(PO_LEFTODD, num(fit.margins.leftOdd));
+  o.set(PO_RIGHTODD, num(fit.margins.rightOdd));
+  o.set(PO_LEFTEVEN, num(fit.margins.leftEven));
+  o.set(PO_RIGHTEVEN, num(fit.margins.rightEven));
   if (!d->planGiven) o.set(PO_FORMFEED, fit.plan);
   const std::string dest = upperTrim(d->dest);
   if (dest == "DISC" || dest == "IMPRIMANTA") {
-    o.set(PO_DEST, S(dest == "DISC" ? "D" : "P"));
-    o.set(PO_NAME, S(services::padRight(trimmed(o.name()), 8)));
+    o.set(PO_DEST, str(dest == "DISC" ? "D" : "P"));
+    o.set(PO_NAME, str(services::padRight(trimmed(o.name()), 8)));
   } else {
-    o.set(PO_DEST, S("D"));
-    o.set(PO_NAME, S(services::padRight(dest + services::stationId(rt), 8)));
-    if (!o.at(PO_FORMFEED).isNumber()) o.set(PO_FORMFEED, L(false));
+    o.set(PO_DEST, str("D"));
+    o.set(PO_NAME, str(services::padRight(dest + services::stationId(rt), 8)));
+    if (!o.at(PO_FORMFEED).isNumber()) o.set(PO_FORMFEED, logical(false));
     PrinterType none;
     applyPrinterType(none, o, d->font, d->lpi, fit.cpi);
-    for (int i : {PO_LEFTODD, PO_LEFTEVEN, PO_RIGHTODD, PO_RIGHTEVEN}) o.set(i, N(0));
+    for (int i : {PO_LEFTODD, PO_LEFTEVEN, PO_RIGHTODD, PO_RIGHTEVEN}) o.set(i, num(0));
   }
-  o.set(PO_FIRSTPAGE, N(d->first));
-  o.set(PO_LASTPAGE, N(d->last));
-  o.set(PO_PAGELEN, N(fit.pageLen));
-  if (d->summaryGiven) o.set(PO_SUMMARY, L(upperTrim(d->summary) == "D"));
+  o.set(PO_FIRSTPAGE, num(d->first));
+  o.set(PO_LASTPAGE, num(d->last));
+  o.set(PO_PAGELEN, num(fit.pageLen));
+  if (d->summaryGiven) o.set(PO_SUMMARY, logical(upperTrim(d->summary) == "D"));
   redisplay(rt, *d);
   return true;
 }
@@ -700,12 +701,12 @@ void printTitle(Runtime& rt, const Value& ov, const Value& fileWindow) {
   }
   std::string text = selectionText(filters);
   if (text.empty()) return;
-  o.set(PO_NAME, S(trimmed(o.name().substr(0, std::min<size_t>(6, o.name().size()))) + "_S"));
-  o.set(PO_TITLE, S("Sel. " + firstLower(o.title())));
+  o.set(PO_NAME, str(trimmed(o.name().substr(0, std::min<size_t>(6, o.name().size()))) + "_S"));
+  o.set(PO_TITLE, str("Sel. " + firstLower(o.title())));
   if (Value titles = o.at(PO_TITLES); titles.isArray())
     for (auto& t : titles.arrayPtr()->items)
       if (t.isNil()) {
-        t = S("Selectie: " + text);
+        t = str("Selectie: " + text);
         break;
       }
 }
@@ -788,12 +789,13 @@ void listDefaults(Runtime& rt, const PrintObject& o, xdb::Area* a) {
   const Value& header = o.at(PO_HEADER);
   if (header.isNil() || (header.isString() && trimmed(header.asString()).empty())) {
     Value lines = Value::newArray();
-    for (auto& l : cHeader(rt, o.width())) lines.arrayPtr()->items.push_back(S(l));
+    for (auto& l : cHeader(rt, o.width())) lines.arrayPtr()->items.push_back(str(l));
     o.set(PO_HEADER, lines);
   }
-  if (trimmed(o.name()).empty()) o.set(PO_NAME, S(alias));
-  if (trimmed(o.title()).empty()) o.set(PO_TITLE, S(user));
-  if (o.at(PO_TITLES).isNil()) o.set(PO_TITLES, arrayOf({S(""), S("Lista de " + firstLower(user)), Value(), S("")}));
+  if (trimmed(o.name()).empty()) o.set(PO_NAME, str(alias));
+  if (trimmed(o.title()).empty()) o.set(PO_TITLE, str(user));
+  if (o.at(PO_TITLES).isNil())
+    o.set(PO_TITLES, arrayOf({str(""), str("Lista de " + firstLower(user)), Value(), str("")}));
   if (o.at(PO_PAGESTART).isNil()) o.set(PO_PAGESTART, frame::block(rt, "{|o| X_PRINTMONIT(o)}"));
 }
 
@@ -815,9 +817,9 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_WFILE", fileWindow);
   rt.declarePrivate("X_WPRINT", dialogIn);
-  rt.declarePrivate("X_FILT", S(area ? area->filterText : ""));
+  rt.declarePrivate("X_FILT", str(area ? area->filterText : ""));
   rt.declarePrivate("X_OPRINT", ov);
-  if (!keepFilter) rt.declarePrivate("Z_DOCOPEL", S("imprim"));
+  if (!keepFilter) rt.declarePrivate("Z_DOCOPEL", str("imprim"));
   listDefaults(rt, o, area);
   const AreaState before = saveArea(area);
 
@@ -920,7 +922,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
     std::string path = xb::nativePath(listsDirectory(rt) + dest + services::stationId(rt) + ".LST");
     // The viewer by name, as installations may replace it.
     if (dest == "ECRAN")
-      rt.call("Z_VIEWFILE", {S(path), S(o.title()), N(o.width() + 2), N(o.pageLength()), S("V")});
+      rt.call("Z_VIEWFILE", {str(path), str(o.title()), num(o.width() + 2), num(o.pageLength()), str("V")});
     else
       runRund(rt, path);
   }
@@ -932,7 +934,7 @@ bool xSelList(Runtime& rt, const Value& columns, const Value& groups, const Valu
   NewPrintArgs a{};
   a.columns = columns;
   a.groups = groups;
-  a.pageLen = N(0);
+  a.pageLen = num(0);
   a.leftOdd = leftOdd;
   a.leftEven = leftEven;
   Runtime::PrivateFrame privates(rt);
@@ -942,12 +944,12 @@ bool xSelList(Runtime& rt, const Value& columns, const Value& groups, const Valu
 
 void registerPrintDialog(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
-  reg("X_LIST", [](Runtime& rt, Args& a) { return L(xList(rt, a[0], a[1], a[2], a[3], false)); });
-  reg("X_HFLIST", [](Runtime& rt, Args& a) { return L(xList(rt, a[0], a[1], a[2], a[3], true)); });
-  reg("X_SELLIST", [](Runtime& rt, Args& a) { return L(xSelList(rt, a[0], a[1], a[2], a[3], a[4], false)); });
-  reg("X_HFSELLIST", [](Runtime& rt, Args& a) { return L(xSelList(rt, a[0], a[1], a[2], a[3], a[4], true)); });
+  reg("X_LIST", [](Runtime& rt, Args& a) { return logical(xList(rt, a[0], a[1], a[2], a[3], false)); });
+  reg("X_HFLIST", [](Runtime& rt, Args& a) { return logical(xList(rt, a[0], a[1], a[2], a[3], true)); });
+  reg("X_SELLIST", [](Runtime& rt, Args& a) { return logical(xSelList(rt, a[0], a[1], a[2], a[3], a[4], false)); });
+  reg("X_HFSELLIST", [](Runtime& rt, Args& a) { return logical(xSelList(rt, a[0], a[1], a[2], a[3], a[4], true)); });
   reg("X_PRINTWINDOW", [](Runtime& rt, Args&) { return printWindow(rt); });
-  reg("X_VALPRINT", [](Runtime& rt, Args&) { return L(valPrint(rt)); });
+  reg("X_VALPRINT", [](Runtime& rt, Args&) { return logical(valPrint(rt)); });
   reg("X_VALPRTS", [](Runtime& rt, Args&) {
     if (Dialog* d = dialogOf(rt)) {
       printerChosen(rt, *d);
@@ -957,20 +959,20 @@ void registerPrintDialog(Runtime& rt) {
   });
   reg("X_VALDEST", [](Runtime& rt, Args& a) {
     Dialog* d = dialogOf(rt);
-    if (!d) return L(false);
+    if (!d) return logical(false);
     if (a.has(0)) d->dest = a.str(0);
-    return L(applyDest(rt, *d, d->fields[F_DEST]));
+    return logical(applyDest(rt, *d, d->fields[F_DEST]));
   });
   reg("X_CHEADER", [](Runtime& rt, Args& a) {
     Value out = Value::newArray();
-    for (auto& l : cHeader(rt, int(a.integer(0, 0)))) out.arrayPtr()->items.push_back(S(l));
+    for (auto& l : cHeader(rt, int(a.integer(0, 0)))) out.arrayPtr()->items.push_back(str(l));
     return out;
   });
   reg("X_LHEADERI", [](Runtime& rt, Args& a) {
     bool& flag = module(rt).twoLineHeader;
     bool previous = flag;
     if (a[0].isLogical()) flag = a[0].asBool();
-    return L(previous);
+    return logical(previous);
   });
   reg("X_PRINTTITLE", [](Runtime& rt, Args& a) {
     printTitle(rt, a[0], a[1]);
@@ -984,43 +986,43 @@ void registerPrintDialog(Runtime& rt) {
     viewFormat(rt);
     return Value();
   });
-  reg("X_MAXWIDTH", [](Runtime& rt, Args&) { return N(xMaxWidth(rt)); });
-  reg("X_FIRSTLOWER", [](Runtime&, Args& a) { return a[0].isString() ? S(firstLower(a[0].asString())) : a[0]; });
+  reg("X_MAXWIDTH", [](Runtime& rt, Args&) { return num(xMaxWidth(rt)); });
+  reg("X_FIRSTLOWER", [](Runtime&, Args& a) { return a[0].isString() ? str(firstLower(a[0].asString())) : a[0]; });
   reg("X_SPLIT_SINI", [](Runtime&, Args& a) {
     SiniParts s = splitSini(a.str(1));
     std::string rest = s.rest;
     bool ok = true;
     if (upperTrim(a.str(0)) == "M") ok = hexToEditable(s.rest, rest);
-    a.set(2, S(s.kind));
-    a.set(3, S(services::padRight(s.name, std::max<size_t>(50, s.name.size()))));
-    a.set(4, S(services::padRight(rest, std::max<size_t>(200, rest.size()))));
-    a.set(5, L(s.flag));
-    return L(ok);
+    a.set(2, str(s.kind));
+    a.set(3, str(services::padRight(s.name, std::max<size_t>(50, s.name.size()))));
+    a.set(4, str(services::padRight(rest, std::max<size_t>(200, rest.size()))));
+    a.set(5, logical(s.flag));
+    return logical(ok);
   });
   reg("X_MERGE_SINI", [](Runtime&, Args& a) {
     SiniParts s{upperTrim(a.str(2)), a.str(3), trimmed(a.str(4)), a.logical(5)};
-    if (upperTrim(a.str(0)) == "M" && !editableToHex(a.str(4), s.rest)) return L(false);
-    a.set(1, S(mergeSini(s)));
-    return L(true);
+    if (upperTrim(a.str(0)) == "M" && !editableToHex(a.str(4), s.rest)) return logical(false);
+    a.set(1, str(mergeSini(s)));
+    return logical(true);
   });
   reg("X_SHEX2SCAR", [](Runtime&, Args& a) {
     std::string out = a.str(0);
     bool ok = hexToEditable(a.str(0), out);
-    a.set(1, S(out));
-    return L(ok);
+    a.set(1, str(out));
+    return logical(ok);
   });
   reg("X_SCAR2SHEX", [](Runtime&, Args& a) {
     std::string out;
     bool ok = editableToHex(a.str(0), out);
-    if (ok) a.set(1, S(out));
-    return L(ok);
+    if (ok) a.set(1, str(out));
+    return logical(ok);
   });
   // Bytes and their stored hex form, and one byte's two hex digits.
-  reg("HEX2CAR", [](Runtime&, Args& a) { return S(hexToBytes(a.str(0))); });
-  reg("CAR2HEX", [](Runtime&, Args& a) { return S(bytesToHex(a.str(0))); });
+  reg("HEX2CAR", [](Runtime&, Args& a) { return str(hexToBytes(a.str(0))); });
+  reg("CAR2HEX", [](Runtime&, Args& a) { return str(bytesToHex(a.str(0))); });
   reg("GET_HEX", [](Runtime&, Args& a) {
     const std::string b = a[0].isNumber() ? std::string(1, char(a[0].asInt() & 0xFF)) : a.str(0).substr(0, 1);
-    return S(bytesToHex(b).substr(0, 2));
+    return str(bytesToHex(b).substr(0, 2));
   });
 
   // The dialog's own actions: field values, checks, F1 lists and changing texts.
@@ -1034,13 +1036,13 @@ void registerPrintDialog(Runtime& rt) {
   });
   reg("ZW_PDVALID", [](Runtime& rt, Args& a) {
     Dialog* d = dialogOf(rt);
-    if (!d) return L(true);
-    return L(validateField(rt, *d, int(a.integer(0, -1)), con::getOf(a[1])));
+    if (!d) return logical(true);
+    return logical(validateField(rt, *d, int(a.integer(0, -1)), con::getOf(a[1])));
   });
   reg("ZW_PDWHEN", [](Runtime& rt, Args& a) {
     Dialog* d = dialogOf(rt);
     if (d && trimmed(d->dest).empty()) destinationList(rt, *d, con::getOf(a[1]));
-    return L(true);
+    return logical(true);
   });
   reg("ZW_PDHELP", [](Runtime& rt, Args& a) {
     if (Dialog* d = dialogOf(rt)) fieldHelp(rt, *d, int(a.integer(0, -1)), con::getOf(a[1]));
@@ -1048,7 +1050,7 @@ void registerPrintDialog(Runtime& rt) {
   });
   reg("ZW_PDSAY", [](Runtime& rt, Args& a) {
     Dialog* d = dialogOf(rt);
-    return S(d ? sayText(*d, int(a.integer(0))) : "");
+    return str(d ? sayText(*d, int(a.integer(0))) : "");
   });
 }
 

@@ -18,8 +18,8 @@ namespace {
 
 using xb::Args;
 
-using xb::make::N;
-using xb::make::S;
+using xb::make::num;
+using xb::make::str;
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -48,7 +48,7 @@ bool seekCode(Runtime& rt, const char* alias, const std::string& codeIn, std::st
   xdb::Area* a = w.area(n);
   if (!a) {
     int keep = w.currentArea();
-    bool ok = frame::useAlias(rt, S(alias), Value(), "RS", Value());
+    bool ok = frame::useAlias(rt, str(alias), Value(), "RS", Value());
     w.selectArea(keep);
     if (!ok || !(a = w.area(n))) return false;
   }
@@ -162,16 +162,16 @@ void applyPrinterType(const PrinterType& p, const PrintObject& o, int font, int 
     a.arrayPtr()->items = items;
     return a;
   };
-  o.set(PO_PRINTER, S(p.code));
-  o.set(PO_INIT, S(p.init));
-  o.set(PO_CHARTABLE, S(p.charTable));
-  o.set(PO_FONTS, arr({N(std::clamp(font, 1, 4)), S(p.font[0]), S(p.font[1]), S(p.font[2]), S(p.font[3])}));
-  o.set(PO_LPI, arr({N(lpi), S(lpi == 8 ? p.lpi8 : p.lpi6)}));
+  o.set(PO_PRINTER, str(p.code));
+  o.set(PO_INIT, str(p.init));
+  o.set(PO_CHARTABLE, str(p.charTable));
+  o.set(PO_FONTS, arr({num(std::clamp(font, 1, 4)), str(p.font[0]), str(p.font[1]), str(p.font[2]), str(p.font[3])}));
+  o.set(PO_LPI, arr({num(lpi), str(lpi == 8 ? p.lpi8 : p.lpi6)}));
   const std::string& c = cpi == 12 ? p.cpi12 : cpi == 17 ? p.cpi17 : cpi == 20 ? p.cpi20 : p.cpi10;
-  o.set(PO_CPI, arr({N(cpi), S(c)}));
-  o.set(PO_BOLD, arr({Value::logical(false), S(p.boldOn), S(p.boldOff)}));
-  o.set(PO_ITALIC, arr({Value::logical(false), S(p.italicOn), S(p.italicOff)}));
-  o.set(PO_UNDERLINE, arr({Value::logical(false), S(p.underOn), S(p.underOff)}));
+  o.set(PO_CPI, arr({num(cpi), str(c)}));
+  o.set(PO_BOLD, arr({Value::logical(false), str(p.boldOn), str(p.boldOff)}));
+  o.set(PO_ITALIC, arr({Value::logical(false), str(p.italicOn), str(p.italicOff)}));
+  o.set(PO_UNDERLINE, arr({Value::logical(false), str(p.underOn), str(p.underOff)}));
 }
 
 bool vfPrts(Runtime& rt, const std::string& code, std::string* name, int* nbUpd) {
@@ -186,7 +186,7 @@ Value printerListValue() {
   Value out = Value::newArray();
   for (auto& p : installedPrinters()) {
     Value row = Value::newArray();
-    row.arrayPtr()->items = {S(services::padRight(p.name, 50)), Value::logical(p.isDefault)};
+    row.arrayPtr()->items = {str(services::padRight(p.name, 50)), Value::logical(p.isDefault)};
     out.arrayPtr()->items.push_back(row);
   }
   return out;
@@ -201,10 +201,10 @@ bool pickCatalogue(Runtime& rt, const char* alias, const char* title, const Args
   p.title = title;
   p.columns = {{"   Cod    ", "CODE"}, {"        Denumire         ", "NAME"}};
   int top = int(a.integer(0, 2)), left = int(a.integer(1, 2)), bottom = int(a.integer(2, top + 12));
-  p.top = N(top);
-  p.left = N(left);
-  p.bottom = N(bottom);
-  p.right = N(left + 10 + 1 + 25 + 1 + 1);
+  p.top = num(top);
+  p.left = num(left);
+  p.bottom = num(bottom);
+  p.right = num(left + 10 + 1 + 25 + 1 + 1);
   p.shadow = false;
   p.enter = a.logical(3, false) && rt.settings.confirm;
   return frame::pickFrom(rt, p);
@@ -213,7 +213,7 @@ bool pickCatalogue(Runtime& rt, const char* alias, const char* title, const Args
 }  // namespace
 
 bool pickPrinterOrPaper(Runtime& rt, bool printers, int top, int left, int bottom) {
-  xb::Values v{N(top), N(left), N(bottom), Value::logical(false)};
+  xb::Values v{num(top), num(left), num(bottom), Value::logical(false)};
   Args a(v);
   return printers ? pickCatalogue(rt, "prts", "Tipuri imprimante", a) : pickCatalogue(rt, "paps", "Tipuri hartie", a);
 }
@@ -224,8 +224,8 @@ void registerPickLists(Runtime& rt) {
       std::string name;
       int nb = 0;
       bool ok = seek(rt, a.str(0), &name, &nb);
-      a.set(1, S(name));
-      a.set(2, N(nb));
+      a.set(1, str(name));
+      a.set(2, num(nb));
       return Value::logical(ok);
     };
   };
@@ -236,7 +236,7 @@ void registerPickLists(Runtime& rt) {
   });
   rt.registerFunction(
       "HLP_PAPS", [](Runtime& rt, Args& a) { return Value::logical(pickCatalogue(rt, "paps", "Tipuri hartie", a)); });
-  rt.registerFunction("X_CVSECV", [](Runtime&, Args& a) { return S(hexToBytes(a.str(0))); });
+  rt.registerFunction("X_CVSECV", [](Runtime&, Args& a) { return str(hexToBytes(a.str(0))); });
   rt.registerFunction("X_GETPRTNRLIST", [](Runtime&, Args&) { return printerListValue(); });
 }
 

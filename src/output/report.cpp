@@ -76,8 +76,8 @@ bool isMark(const Value& v, const char* cls) {
 
 [[noreturn]] void interruptStep() { throw xb::BreakException{Value::object(std::make_shared<InterruptMark>())}; }
 
-using xb::make::N;
-using xb::make::S;
+using xb::make::num;
+using xb::make::str;
 
 using xb::make::textOf;
 
@@ -197,7 +197,7 @@ std::string translate(const Value& ov, std::string_view text) {
 void writeCodeInPlace(Runtime& rt, const std::string& text) {
   PrintState& st = pstate(rt);
   int r = st.channel.row(), c = st.channel.col();
-  pDevOut(rt, S(text));
+  pDevOut(rt, str(text));
   st.channel.setPos(r, c);
 }
 
@@ -210,7 +210,7 @@ void emphasis(Runtime& rt, int part, bool start) {
 // Text in a part's emphasis, or plain.
 void outEmph(Runtime& rt, const std::string& text, int part, bool plain) {
   if (!plain) emphasis(rt, part, true);
-  pDevOut(rt, S(text));
+  pDevOut(rt, str(text));
   if (!plain) emphasis(rt, part, false);
 }
 
@@ -229,7 +229,7 @@ int notReadyWindow(Runtime& rt, bool withRetry) {
   rt.settings.device = "SCREEN";
   int chosen = 0;
   if (frame::consoleInstalled(rt)) {
-    chosen = frame::askOptions(rt, "E", title, {""}, buttons, 1, S("ERROR"));
+    chosen = frame::askOptions(rt, "E", title, {""}, buttons, 1, str("ERROR"));
   } else {
     chosen = frame::ui(rt).choose(title, {""}, buttons, 1);
   }
@@ -313,7 +313,7 @@ struct Walk {
       rt.evalBlock(per, {o.value()});
       return;
     }
-    Values one{N(1)};
+    Values one{num(1)};
     if (skipFn) rt.callFunction(*skipFn, one);
   }
 
@@ -334,8 +334,8 @@ struct Walk {
     if (c.isNumber()) return Value::number(0, 0, c.decimals());
     if (c.isString()) {
       const std::string& s = c.asString();
-      if (s.empty() || isATotal(c)) return S("A ");
-      if (s == "U" || isBTotal(c)) return S("B ");
+      if (s.empty() || isATotal(c)) return str("A ");
+      if (s == "U" || isBTotal(c)) return str("B ");
     }
     return c;
   }
@@ -406,9 +406,9 @@ struct Walk {
         bool b = s[0] == 'B';
         if (b && blank(text)) continue;
         if (s.size() == 2)
-          *c = S(std::string(b ? "B " : "A ") + text);
+          *c = str(std::string(b ? "B " : "A ") + text);
         else if (s.substr(2) != text)
-          *c = S(b ? "B1" : "A1");
+          *c = str(b ? "B1" : "A1");
       }
     }
   }
@@ -417,7 +417,7 @@ struct Walk {
     if (c.isNumber()) return xTransform(rt, c, picture);
     const std::string& s = c.asString();
     if (s.size() <= 2) return "";
-    return xTransform(rt, S(s.substr(2)), picture);
+    return xTransform(rt, str(s.substr(2)), picture);
   }
 
   // ---- group title: true when the group has one
@@ -500,7 +500,7 @@ struct Walk {
       bool rest = false;
       for (size_t i = 0; i < cols.size(); ++i) {
         ListColumn& col = cols[i];
-        o.set(PO_COLUMN, N(double(i + 1)));
+        o.set(PO_COLUMN, num(double(i + 1)));
         Value va = col.valueAction();
         Value v;
         std::string pic;
@@ -519,8 +519,8 @@ struct Walk {
             std::string breaks = wrap.isString() ? wrap.asString() : " .,;";
             std::string text = v.asString();
             wrapLines = std::max(wrapLines, lineCount(text, col.width(), breaks));
-            v = S(strLine(text, col.width(), breaks));
-            col.set(PC_REST, S(text));
+            v = str(strLine(text, col.width(), breaks));
+            col.set(PC_REST, str(text));
           }
           addToCells(i, 1, v, pic);
         } else {
@@ -528,12 +528,12 @@ struct Walk {
           pic = col.pictureFor(n, !r.empty());
           if (!r.empty()) {
             Value wrap = col.wrapChars();
-            v = S(strLine(r, col.width(), wrap.isString() ? wrap.asString() : " .,;"));
-            col.set(PC_REST, S(r));
+            v = str(strLine(r, col.width(), wrap.isString() ? wrap.asString() : " .,;"));
+            col.set(PC_REST, str(r));
           }
         }
         if (!col.rest().empty()) rest = true;
-        col.set(PC_PENDING, S(v.isNil() ? std::string() : xTransform(rt, v, pic)));
+        col.set(PC_PENDING, str(v.isNil() ? std::string() : xTransform(rt, v, pic)));
       }
       if (!summary) {
         if (n == 1) {
@@ -552,9 +552,9 @@ struct Walk {
         std::string p = col.str(PC_PENDING);
         if (!summary && !p.empty()) {
           ch().devPos(ch().row(), col.pos());
-          pDevOut(rt, S(p));
+          pDevOut(rt, str(p));
         }
-        col.set(PC_PENDING, S(""));
+        col.set(PC_PENDING, str(""));
       }
       if (n >= subs && !rest) break;
     }
@@ -623,7 +623,7 @@ std::string computeDevice(Runtime& rt, const PrintObject& o) {
       scripts::GcmdScope open(rt);
       Runtime::PrivateFrame privates(rt);
       rt.declarePrivate("PRINTO", o.value());
-      rt.declarePrivate("FN_PRN", S(path));
+      rt.declarePrivate("FN_PRN", str(path));
       scripts::gcmdRun(rt, "");
       result = rt.getVarOr("FN_PRN");
     }
@@ -728,12 +728,12 @@ void printWcb(const PrintObject& o) {
     if (!c.valid()) continue;
     int w = 0;
     for (int k = 0; k < c.headingLines(); ++k) w = std::max(w, int(c.headingLine(k).size()));
-    c.set(PC_WIDTH, N(w));
+    c.set(PC_WIDTH, num(w));
     c.setPos(pos);
     pos += w;
     total += w;
   }
-  o.set(PO_WIDTH, N(total));
+  o.set(PO_WIDTH, num(total));
 }
 
 Value newColumn(const Value& heading, const Value& value, const Value& picture, const Value& wrap) {
@@ -741,13 +741,13 @@ Value newColumn(const Value& heading, const Value& value, const Value& picture, 
   ListColumn col(c);
   col.set(PC_HEADING, heading);
   col.set(PC_VALUE, value);
-  col.set(PC_PICTURE, picture.isNil() ? S("") : picture);
+  col.set(PC_PICTURE, picture.isNil() ? str("") : picture);
   int w = 0;
   for (int k = 0; k < col.headingLines(); ++k) w = std::max(w, int(col.headingLine(k).size()));
-  col.set(PC_WIDTH, N(w));
-  col.set(PC_POS, N(0));
-  col.set(PC_PENDING, S(""));
-  col.set(PC_REST, S(""));
+  col.set(PC_WIDTH, num(w));
+  col.set(PC_POS, num(0));
+  col.set(PC_PENDING, str(""));
+  col.set(PC_REST, str(""));
   col.set(PC_WRAP, wrap);
   return c;
 }
@@ -761,7 +761,7 @@ Value newGroup(const Value& title, const Value& totalTitle, const Value& key, co
   gr.set(PG_KEY, key);
   gr.set(PG_PAGEBREAK, Value::logical(pageBreak.isLogical() && pageBreak.asBool()));
   gr.set(PG_TOTALS, totals.isArray() ? totals : Value::newArray());
-  gr.set(PG_SPACE, N(spaceLines.isNumber() ? std::max<double>(0, double(spaceLines.asInt())) : 1));
+  gr.set(PG_SPACE, num(spaceLines.isNumber() ? std::max<double>(0, double(spaceLines.asInt())) : 1));
   return g;
 }
 
@@ -776,56 +776,56 @@ Value newPrint(Runtime& rt, const NewPrintArgs& a) {
   };
   auto emph = [] {
     Value p = Value::newArray();
-    p.arrayPtr()->items = {Value::logical(false), S(""), S("")};
+    p.arrayPtr()->items = {Value::logical(false), str(""), str("")};
     return p;
   };
-  o.set(PO_DEST, a.dest.isString() ? a.dest : S(""));
-  o.set(PO_NAME, a.name.isString() ? a.name : S(""));
-  o.set(PO_TITLE, a.title.isString() ? a.title : S(""));
+  o.set(PO_DEST, a.dest.isString() ? a.dest : str(""));
+  o.set(PO_NAME, a.name.isString() ? a.name : str(""));
+  o.set(PO_TITLE, a.title.isString() ? a.title : str(""));
   o.set(PO_DATE, Value::date(0));
-  o.set(PO_TIME, S("  :  "));
-  o.set(PO_HEADER, a.header.isNil() ? S("") : a.header);
+  o.set(PO_TIME, str("  :  "));
+  o.set(PO_HEADER, a.header.isNil() ? str("") : a.header);
   o.set(PO_TITLES, a.titles);
   o.set(PO_PAGESTART, a.pageStart);
   o.set(PO_COLUMNS, a.columns.isArray() ? a.columns : Value::newArray());
-  o.set(PO_COLUMN, N(0));
-  o.set(PO_RESERVED, N(0));
-  o.set(PO_PAGE, N(0));
-  o.set(PO_FIRSTPAGE, N(0));
-  o.set(PO_LASTPAGE, N(0));
-  o.set(PO_PAGELEN, N(std::max(0, numOr(a.pageLen, 0))));
-  o.set(PO_TOPROW, N(std::max(0, numOr(a.topRow, 0))));
-  o.set(PO_BOTTOM, N(std::max(1, numOr(a.bottomLines, 1))));
-  o.set(PO_LEFTODD, N(numOr(a.leftOdd, 10)));
-  o.set(PO_LEFTEVEN, N(numOr(a.leftEven, 10)));
+  o.set(PO_COLUMN, num(0));
+  o.set(PO_RESERVED, num(0));
+  o.set(PO_PAGE, num(0));
+  o.set(PO_FIRSTPAGE, num(0));
+  o.set(PO_LASTPAGE, num(0));
+  o.set(PO_PAGELEN, num(std::max(0, numOr(a.pageLen, 0))));
+  o.set(PO_TOPROW, num(std::max(0, numOr(a.topRow, 0))));
+  o.set(PO_BOTTOM, num(std::max(1, numOr(a.bottomLines, 1))));
+  o.set(PO_LEFTODD, num(numOr(a.leftOdd, 10)));
+  o.set(PO_LEFTEVEN, num(numOr(a.leftEven, 10)));
   o.set(PO_GROUPS, a.groups.isArray() ? a.groups : Value::newArray());
-  o.set(PO_LEVEL, N(0));
+  o.set(PO_LEVEL, num(0));
   o.set(PO_FORMFEED, a.formFeed);
   o.set(PO_PERLINE, a.perLine);
   o.set(PO_WHILE, a.whileAction.isBlock() ? a.whileAction : xb::compileBlock(rt, "{|o| !EOF()}"));
   o.set(PO_BEFORE, a.before);
   o.set(PO_AFTER, a.after);
-  o.set(PO_PRINTER, S(""));
-  o.set(PO_PAPER, S(""));
-  o.set(PO_INIT, S(""));
-  o.set(PO_CHARTABLE, S(""));
+  o.set(PO_PRINTER, str(""));
+  o.set(PO_PAPER, str(""));
+  o.set(PO_INIT, str(""));
+  o.set(PO_CHARTABLE, str(""));
   Value fonts = Value::newArray();
-  fonts.arrayPtr()->items = {N(1), S(""), S(""), S(""), S("")};
+  fonts.arrayPtr()->items = {num(1), str(""), str(""), str(""), str("")};
   o.set(PO_FONTS, fonts);
-  o.set(PO_LPI, pair(N(6), S("")));
-  o.set(PO_CPI, pair(N(10), S("")));
+  o.set(PO_LPI, pair(num(6), str("")));
+  o.set(PO_CPI, pair(num(10), str("")));
   o.set(PO_BOLD, emph());
   o.set(PO_ITALIC, emph());
   o.set(PO_UNDERLINE, emph());
-  o.set(PO_RIGHTODD, N(0));
-  o.set(PO_RIGHTEVEN, N(0));
+  o.set(PO_RIGHTODD, num(0));
+  o.set(PO_RIGHTEVEN, num(0));
   o.set(PO_SUMMARY, Value());
   int subs = 1;
   for (size_t i = 0; i < o.columnCount(); ++i) {
     ListColumn c(o.column(i));
     if (c.valid() && c.valueAction().isArray()) subs = std::max(subs, c.valueCount());
   }
-  o.set(PO_SUBLINES, N(subs));
+  o.set(PO_SUBLINES, num(subs));
   printWcb(o);
   return v;
 }
@@ -903,7 +903,7 @@ void pDevOut(Runtime& rt, const Value& textIn, const std::string& picture, bool 
   std::string out;
   if (text.isString()) {
     out = raw ? text.asString() : translate(st.object, text.asString());
-    if (!picture.empty()) out = xb::transform(S(out), picture, rt.settings);
+    if (!picture.empty()) out = xb::transform(str(out), picture, rt.settings);
   } else if (!picture.empty()) {
     out = xb::transform(text, picture, rt.settings);
   } else {
@@ -1015,11 +1015,11 @@ bool begPrint(Runtime& rt, const Value& ov) {
   for (bool& s : st.switches) s = true;
   st.object = ov;
   st.failedWrites = 0;
-  o.set(PO_NAME, S(normaliseListName(o.name())));
-  o.set(PO_COLUMN, N(0));
-  o.set(PO_PAGE, N(0));
-  o.set(PO_LEVEL, N(0));
-  if (o.bottomLines() < 1) o.set(PO_BOTTOM, N(1));
+  o.set(PO_NAME, str(normaliseListName(o.name())));
+  o.set(PO_COLUMN, num(0));
+  o.set(PO_PAGE, num(0));
+  o.set(PO_LEVEL, num(0));
+  if (o.bottomLines() < 1) o.set(PO_BOTTOM, num(1));
   printWcb(o);
   // Date and time as one pair: read again when midnight passed between them.
   int64_t day = rt.clock().today();
@@ -1029,7 +1029,7 @@ bool begPrint(Runtime& rt, const Value& ov) {
     secs = rt.clock().seconds();
   }
   o.set(PO_DATE, Value::date(day));
-  o.set(PO_TIME, S(timeText(secs, false)));
+  o.set(PO_TIME, str(timeText(secs, false)));
   st.savedPrinter = rt.settings.printer;
   st.savedPrintFile = rt.settings.printfile;
   st.savedDevice = rt.settings.device;
@@ -1130,7 +1130,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
   PrintChannel& ch = st.channel;
   if (takeEsc(rt)) {
     ch.devPos(ch.row() + 2, pgOffset(o));
-    pDevOut(rt, S("Listare intrerupta !"));
+    pDevOut(rt, str("Listare intrerupta !"));
     frame::showWarning(rt, "Listare intrerupta !", 1);
     abortListing();
   }
@@ -1176,15 +1176,15 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
       for (size_t i = 0; i < lines.size(); ++i) {
         std::string line = textOf(lines[i]);
         if (i == 0) {
-          pDevOut(rt, S(services::padBetween(line, infoText, size_t(std::max(0, width)))));
+          pDevOut(rt, str(services::padBetween(line, infoText, size_t(std::max(0, width)))));
         } else {
           ch.devPos(ch.row() + 1, margin);
-          pDevOut(rt, S(services::padRight(line, size_t(std::max(0, width)))));
+          pDevOut(rt, str(services::padRight(line, size_t(std::max(0, width)))));
         }
       }
-      if (lines.empty()) pDevOut(rt, S(services::padBetween("", infoText, size_t(std::max(0, width)))));
+      if (lines.empty()) pDevOut(rt, str(services::padBetween("", infoText, size_t(std::max(0, width)))));
     } else {
-      pDevOut(rt, S(services::padBetween(textOf(h), infoText, size_t(std::max(0, width)))));
+      pDevOut(rt, str(services::padBetween(textOf(h), infoText, size_t(std::max(0, width)))));
     }
   }
   if (titles) {
@@ -1216,7 +1216,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
           emphasis(rt, P_CAPT, true);
           started = true;
         }
-        pDevOut(rt, S(services::padCenter(c.headingLine(r), size_t(std::max(0, c.width())))));
+        pDevOut(rt, str(services::padCenter(c.headingLine(r), size_t(std::max(0, c.width())))));
       }
       if (started) emphasis(rt, P_CAPT, false);
     }
@@ -1238,7 +1238,7 @@ void report(Runtime& rt, const Value& ov, bool summary) {
     w.run();
   } catch (xb::BreakException& b) {
     if (!isAbort(b.value)) throw;
-    for (auto& c : w.cols) c.set(PC_REST, S(""));
+    for (auto& c : w.cols) c.set(PC_REST, str(""));
   }
 }
 
@@ -1272,19 +1272,19 @@ void endPrint(Runtime& rt, const Value& ov) {
       o.set(PO_DATE, Value::date(xb::julianFromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday)));
       char b[8];
       std::snprintf(b, sizeof b, "%02d:%02d", tm.tm_hour, tm.tm_min);
-      o.set(PO_TIME, S(b));
+      o.set(PO_TIME, str(b));
     }
     inList(rt, o.value());
   } else if (st.device) {
     std::string temp = pDevice(rt);
-    std::string final = pDevice(rt, Value(), S(">"));
+    std::string final = pDevice(rt, Value(), str(">"));
     if (temp != final && st.channel.target().kind == DeviceTarget::File) {
       std::string from = xb::resolvePath(temp), to = xb::nativePath(final);
       ::unlink(to.c_str());
       if (::rename(from.c_str(), to.c_str()) != 0) errorMessage(rt, "Fisierul nu poate fi redenumit: " + temp);
     }
   }
-  for (int i : {int(PO_COLUMN), int(PO_PAGE), int(PO_FIRSTPAGE), int(PO_LASTPAGE), int(PO_LEVEL)}) o.set(i, N(0));
+  for (int i : {int(PO_COLUMN), int(PO_PAGE), int(PO_FIRSTPAGE), int(PO_LASTPAGE), int(PO_LEVEL)}) o.set(i, num(0));
   st.device.reset();
   st.listFile = false;
   restoreAfterPrint(rt);
@@ -1321,13 +1321,13 @@ void registerReport(Runtime& rt) {
     pDevOut(rt, a[0], a.str(1), a.logical(2));
     return Value();
   });
-  rt.registerFunction("Z_PGOFFSET", [](Runtime&, Args& a) { return N(pgOffset(PrintObject(a[0]))); });
-  rt.registerFunction("Z_PRINISEQ", [](Runtime&, Args& a) { return S(priniSeq(PrintObject(a[0]))); });
+  rt.registerFunction("Z_PGOFFSET", [](Runtime&, Args& a) { return num(pgOffset(PrintObject(a[0]))); });
+  rt.registerFunction("Z_PRINISEQ", [](Runtime&, Args& a) { return str(priniSeq(PrintObject(a[0]))); });
   rt.registerFunction("Z_STRLINE", [](Runtime&, Args& a) {
     std::string text = a.str(0);
     std::string line = strLine(text, int(a.integer(1, 0)), a[2].isString() ? a[2].asString() : " .,;");
-    a.set(0, S(text));
-    return S(line);
+    a.set(0, str(text));
+    return str(line);
   });
   rt.registerFunction("Z_PRINTWCB", [](Runtime&, Args& a) {
     printWcb(PrintObject(a[0]));
@@ -1340,16 +1340,16 @@ void registerReport(Runtime& rt) {
   });
   rt.registerFunction("Z_PRINTTEST", [](Runtime& rt, Args& a) { return Value::logical(printTest(rt, a.logical(0))); });
   rt.registerFunction("Z_PRNSTATUS", [](Runtime& rt, Args& a) {
-    return N(prnStatus(rt, a[0].isNumber() ? std::optional<int>(int(a[0].asInt())) : std::nullopt));
+    return num(prnStatus(rt, a[0].isNumber() ? std::optional<int>(int(a[0].asInt())) : std::nullopt));
   });
-  rt.registerFunction("Z_PDEVICE", [](Runtime& rt, Args& a) { return S(pDevice(rt, a[0], a[1], a[2])); });
-  rt.registerFunction("Z_NULPRN", [](Runtime&, Args&) { return S("NUL"); });
-  rt.registerFunction("X_TRANSFORM", [](Runtime& rt, Args& a) { return S(xTransform(rt, a[0], a.str(1))); });
+  rt.registerFunction("Z_PDEVICE", [](Runtime& rt, Args& a) { return str(pDevice(rt, a[0], a[1], a[2])); });
+  rt.registerFunction("Z_NULPRN", [](Runtime&, Args&) { return str("NUL"); });
+  rt.registerFunction("X_TRANSFORM", [](Runtime& rt, Args& a) { return str(xTransform(rt, a[0], a.str(1))); });
   rt.registerFunction("Z_PRINTERERROR", [](Runtime& rt, Args& a) { return printerError(rt, a[0], a.logical(1)); });
 
   // The printer position while a print is open; the screen's routines otherwise.
-  rt.registerFunction("PROW", [](Runtime& rt, Args&) { return N(pstate(rt).channel.row()); });
-  rt.registerFunction("PCOL", [](Runtime& rt, Args&) { return N(pstate(rt).channel.col()); });
+  rt.registerFunction("PROW", [](Runtime& rt, Args&) { return num(pstate(rt).channel.row()); });
+  rt.registerFunction("PCOL", [](Runtime& rt, Args&) { return num(pstate(rt).channel.col()); });
   rt.registerFunction("SETPRC", [](Runtime& rt, Args& a) {
     pstate(rt).channel.setPos(int(a.integer(0)), int(a.integer(1)));
     return Value();

@@ -37,14 +37,14 @@ namespace paletteItem = frame::paletteItem;
 namespace {
 
 using frame::arrayOf;
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 constexpr int kSearchWidth = 20;
 constexpr int64_t kMaxMatchCol = 2048;
 const char* const kNoFile = "Eroare obiect TextView: nu s-a transmis un nume de fisier !";
 
-using xb::make::L;
+using xb::make::logical;
 
 con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
 
@@ -163,7 +163,7 @@ class View {
     frame::setElement(st, tv::HlLastCol, num(double(s_.hlLastCol)));
     frame::setElement(st, tv::CacheStart, num(double(s_.reader.cacheStart)));
     frame::setElement(st, tv::CacheFor, num(double(s_.reader.cacheFor)));
-    frame::setElement(st, tv::Wrap, L(s_.reader.wrap));
+    frame::setElement(st, tv::Wrap, logical(s_.reader.wrap));
   }
 
   // ---- drawing
@@ -688,12 +688,12 @@ Value runSearchField(Runtime& rt, const Window& f) {
   draw();
   for (;;) {
     int k = frame::zInkey(rt, 0);
-    if (k == key::Esc) return L(false);
+    if (k == key::Esc) return logical(false);
     if (k == key::Enter) {
       frame::setElement(items, 1, str(buf));
-      return L(true);
+      return logical(true);
     }
-    if ((k == key::LeftDown || k == key::LeftDouble) && frame::onCloseMark(rt, f)) return L(false);
+    if ((k == key::LeftDown || k == key::LeftDouble) && frame::onCloseMark(rt, f)) return logical(false);
     bool typed = k >= 32 && k <= 255 && k != 127;
     if (typed) {
       if (first) buf.assign(kSearchWidth, ' '), pos = 0;
@@ -838,7 +838,7 @@ void buildZones(Runtime& rt, const Window& w, const View& v, const TextState& s)
   Value buttons = Value::newArray();
   auto add = [&](const char* code, const char* text, bool active = true) {
     Value b = Value::newArray();
-    b.arrayPtr()->items = {str(code), str(text), L(active)};
+    b.arrayPtr()->items = {str(code), str(text), logical(active)};
     buttons.arrayPtr()->items.push_back(b);
   };
   add("?", "Help");
@@ -882,7 +882,7 @@ void normaliseSelection(const Window& w, int width) {
   int tab = intOr(frame::element(sel, tsel::Tab), 4);
   frame::setElement(sel, tsel::Tab, num(tab < 0 ? 4 : tab));
   bool wrap = frame::element(sel, tsel::Wrap).isLogical() ? frame::element(sel, tsel::Wrap).asBool() : true;
-  frame::setElement(sel, tsel::Wrap, L(wrap));
+  frame::setElement(sel, tsel::Wrap, logical(wrap));
   int page = intOr(frame::element(sel, tsel::PageLen), 66);
   frame::setElement(sel, tsel::PageLen, num(page <= 0 ? 66 : page));
   int maxLen = intOr(frame::element(sel, tsel::MaxLen), 0);
@@ -979,7 +979,7 @@ void destroy(const Window& w) {
 
 Value run(Runtime& rt, const Window& w) {
   TextState* sp = stateOf(w);
-  if (!sp) return L(false);
+  if (!sp) return logical(false);
   TextState& s = *sp;
   View v(rt, w, s);
   con::Console& c = frame::console(rt);
@@ -998,7 +998,7 @@ Value run(Runtime& rt, const Window& w) {
     const std::string zone = click || k == key::MouseMove ? frame::zoneCodeAt(rt, w) : std::string();
     if (click && (frame::onCloseMark(rt, w) || zone == "x")) {
       v.store();
-      return L(false);
+      return logical(false);
     }
     Value exit = k == 0 ? Value() : frame::findKey(w.exitKeys(), k);
     if (!exit.isNil()) {
@@ -1230,7 +1230,7 @@ Value readLn(Runtime& rt, Args& a) {
     frame::setElement(Window(state).get(winItem::KindState), tv::CacheStart, num(double(r->cacheStart)));
     frame::setElement(Window(state).get(winItem::KindState), tv::CacheFor, num(double(r->cacheFor)));
   }
-  a.set(3, L(failed));
+  a.set(3, logical(failed));
   return out;
 }
 

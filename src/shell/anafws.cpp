@@ -31,8 +31,8 @@
 
 namespace shell {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 namespace {
 

@@ -7,8 +7,8 @@
 namespace shell {
 
 using frame::arrayOf;
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 Value sayItem(int row, int col, const Value& value) { return arrayOf({num(row), num(col), value, Value()}); }
 

@@ -19,7 +19,7 @@
 
 namespace shell {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

@@ -13,8 +13,8 @@ namespace shell {
 
 namespace {
 
-using xb::make::N;
-using xb::make::S;
+using xb::make::num;
+using xb::make::str;
 
 // A text literal of the expression language holding s.
 std::string literal(const std::string& s) {
@@ -41,15 +41,16 @@ frame::Window mainMenuBar(Runtime& rt, const std::vector<MenuCommand>& menu) {
       action = Value::newArray();
       for (const MenuItem& i : c.items)
         action.arrayPtr()->items.push_back(
-            frame::newPullCommand(S(i.text), entryAction(rt, i.routine, i.args), Value(), Value()));
+            frame::newPullCommand(str(i.text), entryAction(rt, i.routine, i.args), Value(), Value()));
     }
-    commands.arrayPtr()->items.push_back(frame::newBarCommand(S(c.text), action, Value(), Value()));
+    commands.arrayPtr()->items.push_back(frame::newBarCommand(str(c.text), action, Value(), Value()));
   }
   Value first = Value::newArray();
-  first.arrayPtr()->items = {N(2), N(0)};
-  frame::Window bar = frame::newMenuBar(
-      rt, S("O-"), N(1), N(0), N(frame::console(rt).maxcol()),
-      S("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"), S("MENU"), commands, first);
+  first.arrayPtr()->items = {num(2), num(0)};
+  frame::Window bar =
+      frame::newMenuBar(rt, str("O-"), num(1), num(0), num(frame::console(rt).maxcol()),
+                        str("Gestiunea si contabilitatea activitatii comerciale, financiare si a stocurilor"),
+                        str("MENU"), commands, first);
   frame::setKey(bar.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Acceptare comanda", frame::block(rt, "{|| .T.}")));
   frame::setKey(bar.exitKeys(),
@@ -62,8 +63,8 @@ void menuLoop(Runtime& rt) {
   for (;;) {
     resetBetweenOperations(rt);
     setMenuShown(rt, true);
-    rt.setVar("ZCIF_CIF", S(""));
-    rt.setVar("ZCIF_DATA", S(""));
+    rt.setVar("ZCIF_CIF", str(""));
+    rt.setVar("ZCIF_DATA", str(""));
     Value r = frame::popupWindow(rt, bar);
     setMenuShown(rt, false);
     if (r.isLogical() && !r.asBool()) break;  // Esc confirmed

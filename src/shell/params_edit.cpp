@@ -31,9 +31,9 @@ namespace shell {
 namespace {
 
 using frame::arrayOf;
-using frame::num;
-using frame::str;
 using frame::Window;
+using xb::make::num;
+using xb::make::str;
 
 constexpr int kLineWidth = 254, kTabSize = 100;
 

@@ -21,8 +21,8 @@ namespace shell {
 namespace {
 
 using frame::arrayOf;
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 // A field over a private variable; valid and f1 are expressions ("" for none).
 con::GetPtr field(Runtime& rt, int row, int col, const std::string& var, const std::string& picture,

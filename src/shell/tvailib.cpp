@@ -17,7 +17,7 @@
 
 namespace shell {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

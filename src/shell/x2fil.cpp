@@ -21,8 +21,8 @@
 
 namespace shell {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 namespace key = con::key;
 
 namespace {

@@ -15,7 +15,7 @@
 
 namespace userfiles {
 
-using frame::str;
+using xb::make::str;
 
 bool isFirstChar(char c) { return c == '_' || (c >= 'A' && c <= 'Z'); }
 bool isFollowingChar(char c) { return isFirstChar(c) || (c >= '0' && c <= '9'); }

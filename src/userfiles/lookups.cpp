@@ -97,7 +97,7 @@ Value readHlpDefinitions(Runtime& rt, bool forget) {
       if (salFindex(rt, code) <= 0) continue;
       last = code;
       list.arrayPtr()->items.push_back(frame::arrayOf(
-          {frame::str(frame::padded(xb::lower(code), 4)), frame::num(std::atof(raw(*tfl, "NR").c_str()))}));
+          {xb::make::str(frame::padded(xb::lower(code), 4)), xb::make::num(std::atof(raw(*tfl, "NR").c_str()))}));
     }
     tfl->setDeletedHidden(hidden);
     tfl->setOrder(order);
@@ -115,8 +115,8 @@ void registerLookups(Runtime& rt) {
       std::string name;
       int version = 0;
       const bool found = check(rt, a.str(0), &name, &version);
-      a.set(1, frame::str(name));
-      a.set(2, frame::num(version));
+      a.set(1, xb::make::str(name));
+      a.set(2, xb::make::num(version));
       return Value::logical(found);
     };
   };

@@ -278,8 +278,8 @@ void registerRebuild(Runtime& rt) {
                         : f.type == dbf::FieldType::Numeric ? 'N'
                         : f.type == dbf::FieldType::Date    ? 'D'
                                                             : 'C';
-      out.arrayPtr()->items.push_back(frame::arrayOf(
-          {frame::str(f.name), frame::str(std::string(1, type)), frame::num(f.length), frame::num(f.decimals)}));
+      out.arrayPtr()->items.push_back(frame::arrayOf({xb::make::str(f.name), xb::make::str(std::string(1, type)),
+                                                      xb::make::num(f.length), xb::make::num(f.decimals)}));
     }
     return out;
   });

@@ -13,9 +13,9 @@
 
 namespace userfiles {
 
-using frame::num;
-using frame::str;
 using xb::Args;
+using xb::make::num;
+using xb::make::str;
 
 namespace {
 

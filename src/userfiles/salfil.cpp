@@ -19,8 +19,8 @@
 
 namespace userfiles {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 namespace key = con::key;
 
 namespace {

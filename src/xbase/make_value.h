@@ -1,5 +1,5 @@
 // Short makers of values, for code that builds many arrays and results:
-// S("text"), N(12), L(true); and textOf(v), the text of a value ("" when it holds none).
+// str("text"), num(12), logical(true); and textOf(v), the text of a value ("" when it holds none).
 #pragma once
 
 #include <string>
@@ -8,9 +8,9 @@
 
 namespace xb::make {
 
-inline Value S(std::string s) { return Value::string(std::move(s)); }
-inline Value N(double n) { return Value::integer(n); }
-inline Value L(bool b) { return Value::logical(b); }
+inline Value str(std::string s) { return Value::string(std::move(s)); }
+inline Value num(double n) { return Value::integer(n); }
+inline Value logical(bool b) { return Value::logical(b); }
 
 inline std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 

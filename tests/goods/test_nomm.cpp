@@ -543,8 +543,8 @@ TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {
           xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
           return frame::filLock(rt, Value());
         };
-        ok = t.use(frame::arrayOf({frame::str("nomm"), frame::str("lotm"), frame::str("csch")}), "S") && lock("lotm") &&
-             lock("nomm") && goods::recalcCatalogue(rt, 'L', xb::dateFromDtos("20240115"), false) &&
+        ok = t.use(frame::arrayOf({xb::make::str("nomm"), xb::make::str("lotm"), xb::make::str("csch")}), "S") &&
+             lock("lotm") && lock("nomm") && goods::recalcCatalogue(rt, 'L', xb::dateFromDtos("20240115"), false) &&
              goods::recalcLots(rt);
       } catch (...) {}
       _exit(ok ? 0 : 1);

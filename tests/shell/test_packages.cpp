@@ -103,7 +103,7 @@ class Installation {
 
   void addDocs(const std::vector<Doc>& docs) {
     frame::OpenTables t(rt);
-    ASSERT_TRUE(t.use(frame::arrayOf({frame::str("doc"), frame::str("docl")}), "E"));
+    ASSERT_TRUE(t.use(frame::arrayOf({xb::make::str("doc"), xb::make::str("docl")}), "E"));
     for (auto& d : docs) {
       rt.evalText("doc->(DBAPPEND()), doc->NR := '" + d.nr + "', doc->DEN := '" + d.den + "'");
       for (auto& [art, q] : d.lines)
@@ -246,7 +246,7 @@ class Packages : public ::testing::Test {
   // Exports from the first installation into the file the second one reads.
   bool exportAll() {
     frame::OpenTables t(from->rt);
-    EXPECT_TRUE(t.use(frame::arrayOf({frame::str("docl"), frame::str("doc")}), "S"));
+    EXPECT_TRUE(t.use(frame::arrayOf({xb::make::str("docl"), xb::make::str("doc")}), "S"));
     from->rt.setVar("X_FILE", Value::string(to->dir + "pachet.txt"));
     return shell::pacExport(from->rt, "EDOC1");
   }

@@ -34,8 +34,8 @@ namespace goods {
 frame::Entity& nommEntityOf(Runtime& rt, int view);
 void setNommView(Runtime& rt, int view);
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 namespace key = con::key;
 
 namespace {

@@ -147,7 +147,7 @@ void nommWrech(Runtime& rt, char op) {
     const std::string number = textOf(rt.getVarOr("NOMM_NEWECH"));
     if (!number.empty()) {
       setGroup(rt, t, uint32_t(other), number);
-      frame::setBuffer(rt, e, "COD_ECH", frame::str(number));
+      frame::setBuffer(rt, e, "COD_ECH", xb::make::str(number));
     }
   }
   t.setOrder(order);

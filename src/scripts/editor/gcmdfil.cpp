@@ -20,7 +20,7 @@
 
 namespace gcmdedit {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 namespace gcmdedit {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

@@ -28,9 +28,9 @@
 
 namespace gcmdedit {
 
-using frame::num;
-using frame::str;
 using frame::Window;
+using xb::make::num;
+using xb::make::str;
 
 namespace {
 

@@ -126,8 +126,8 @@ int chooseView(Runtime& rt, const std::string& title, const std::vector<std::str
   Value commands = Value::newArray();
   for (const std::string& v : views)
     commands.arrayPtr()->items.push_back(
-        frame::newPullCommand(frame::str(v), frame::block(rt, "{|| .T.}"), Value(), Value()));
-  frame::Window p = frame::newPulldown(rt, "O", frame::str(title), frame::str("MENU"), commands, current);
+        frame::newPullCommand(xb::make::str(v), frame::block(rt, "{|| .T.}"), Value(), Value()));
+  frame::Window p = frame::newPulldown(rt, "O", xb::make::str(title), xb::make::str("MENU"), commands, current);
   frame::setKey(p.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
   Value r = frame::popupWindow(rt, p);

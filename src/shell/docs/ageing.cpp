@@ -16,7 +16,7 @@
 namespace shell::docs {
 
 using frame::arrayOf;
-using frame::num;
+using xb::make::num;
 
 Value funiCitInt(Runtime& rt, const std::string& codeIn) {
   Value rows = Value::newArray();

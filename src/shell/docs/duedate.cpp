@@ -13,7 +13,7 @@
 
 namespace shell::docs {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 namespace shell::docs {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 
@@ -141,7 +141,7 @@ std::string docPrintW(Runtime& rt) {
                   for (const char* d : kDest)
                     commands.arrayPtr()->items.push_back(frame::newPullCommand(str(d), Value(), Value(), Value()));
                   frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str(""),
-                                                           str("HELP"), commands, frame::arrayOf({frame::num(1)}));
+                                                           str("HELP"), commands, frame::arrayOf({xb::make::num(1)}));
                   frame::setKey(p.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Selectare optiune",
                                                             frame::block(rt, "{|| .T.}")));
                   const Value r = frame::pulldownWindow(rt, p);

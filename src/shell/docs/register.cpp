@@ -8,8 +8,8 @@ namespace shell::docs {
 
 namespace {
 
-using frame::str;
 using xb::Args;
+using xb::make::str;
 
 int64_t dateArg(Args& a, size_t i) { return a[i].isDate() ? a[i].asDate() : 0; }
 

@@ -17,7 +17,7 @@
 
 namespace shell::docs {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

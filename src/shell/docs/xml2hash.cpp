@@ -16,7 +16,7 @@
 namespace shell::docs {
 
 using frame::arrayOf;
-using frame::str;
+using xb::make::str;
 
 namespace {
 

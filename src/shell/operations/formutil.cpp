@@ -22,7 +22,7 @@
 namespace shell::ops {
 
 namespace key = con::key;
-using frame::str;
+using xb::make::str;
 
 namespace {
 

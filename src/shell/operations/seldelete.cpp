@@ -24,7 +24,7 @@
 
 namespace shell::ops {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

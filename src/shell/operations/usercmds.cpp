@@ -23,8 +23,8 @@
 
 namespace shell::ops {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 namespace {
 
