@@ -289,6 +289,21 @@ void entityBrowse(Runtime& rt, const Entity& e);
 EntityCommand viewsCommand(const std::string& text, const std::vector<std::string>& items, int view, int* chosen);
 // The one-record operations; true when something was written.
 void entityView(Runtime& rt, const Entity& e);
+// The entity a screen describes once per runtime: Describe fills it at the
+// first call (its functions may refer to it, it stays where it is).
+template <void (*Describe)(Runtime&, Entity&)>
+const Entity& describedOnce(Runtime& rt) {
+  struct Described {
+    Entity e;
+    bool done = false;
+  };
+  Described& d = rt.state<Described>();
+  if (!d.done) {
+    d.done = true;
+    Describe(rt, d.e);
+  }
+  return d.e;
+}
 // In a view: runs a key's action, then shows the record again, read anew,
 // in the form. The function keys of a view's form run this way; a viewKey
 // that runs an action of its own may too.

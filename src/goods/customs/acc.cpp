@@ -10,12 +10,7 @@ using xb::make::str;
 
 namespace {
 
-struct ExciseState {
-  frame::Entity e;
-  bool built = false;
-};
-
-void build(frame::Entity& e) {
+void build(Runtime&, frame::Entity& e) {
   e.alias = "acc";
   e.prefix = "ACC";
   e.name = "Acciza";
@@ -49,14 +44,7 @@ void build(frame::Entity& e) {
 
 }  // namespace
 
-const frame::Entity& exciseEntity(Runtime& rt) {
-  ExciseState& s = rt.state<ExciseState>();
-  if (!s.built) {
-    s.built = true;
-    build(s.e);
-  }
-  return s.e;
-}
+const frame::Entity& exciseEntity(Runtime& rt) { return frame::describedOnce<build>(rt); }
 
 void registerExcise(Runtime& rt) {
   registerCatalogue(rt, "ACC", exciseEntity);

@@ -24,11 +24,6 @@ namespace key = con::key;
 
 namespace {
 
-struct CustomsState {
-  frame::Entity e;
-  bool built = false;
-};
-
 constexpr int kLevelColumn = 1, kPositionColumn = 2;
 
 using xb::make::textOf;
@@ -55,7 +50,7 @@ std::vector<frame::PickKey> tariffKeys() {
           {key::alt_char('P'), "Alt P      - Selectare capitol tarif vamal", chapter, false, false}};
 }
 
-void build(frame::Entity& e) {
+void build(Runtime&, frame::Entity& e) {
   e.alias = "vama";
   e.prefix = "VAMA";
   e.name = "Taxa vamala";
@@ -148,14 +143,7 @@ bool browseTariff(Runtime& rt, const Value& window, int k) {
   return true;
 }
 
-const frame::Entity& customsEntity(Runtime& rt) {
-  CustomsState& s = rt.state<CustomsState>();
-  if (!s.built) {
-    s.built = true;
-    build(s.e);
-  }
-  return s.e;
-}
+const frame::Entity& customsEntity(Runtime& rt) { return frame::describedOnce<build>(rt); }
 
 void registerCustoms(Runtime& rt) {
   registerCatalogue(rt, "VAMA", customsEntity);

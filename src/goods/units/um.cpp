@@ -19,11 +19,6 @@ using xb::make::str;
 
 namespace {
 
-struct UnitState {
-  frame::Entity unit;
-  bool built = false;
-};
-
 using xb::make::textOf;
 
 // The UN/ECE codes are the records of the user-defined file U5; without
@@ -96,14 +91,7 @@ bool pickUnit(Runtime& rt, const Value& top, const Value& left, const Value& bot
   return frame::pickFrom(rt, p);
 }
 
-const frame::Entity& unitEntity(Runtime& rt) {
-  UnitState& s = rt.state<UnitState>();
-  if (!s.built) {
-    s.built = true;
-    build(rt, s.unit);
-  }
-  return s.unit;
-}
+const frame::Entity& unitEntity(Runtime& rt) { return frame::describedOnce<build>(rt); }
 
 bool unitByEce(Runtime& rt, const std::string& code, std::string* name, int* version) {
   if (name) name->clear();

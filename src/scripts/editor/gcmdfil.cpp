@@ -24,12 +24,7 @@ using xb::make::str;
 
 namespace {
 
-struct EditorState {
-  frame::Entity e;
-  bool built = false;
-};
-
-void describe(frame::Entity& e) {
+void describe(Runtime&, frame::Entity& e) {
   e.alias = "gcmd";
   e.prefix = "GCMD";
   e.name = "Comanda";
@@ -134,14 +129,7 @@ bool positionOnLast(Runtime& rt, const frame::Entity& e) {
 
 }  // namespace
 
-const frame::Entity& gcmdEntity(Runtime& rt) {
-  EditorState& s = rt.state<EditorState>();
-  if (!s.built) {
-    describe(s.e);
-    s.built = true;
-  }
-  return s.e;
-}
+const frame::Entity& gcmdEntity(Runtime& rt) { return frame::describedOnce<describe>(rt); }
 
 bool opGcmd(Runtime& rt, const std::string& mode) {
   const frame::Entity& e = gcmdEntity(rt);

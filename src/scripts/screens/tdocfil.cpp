@@ -30,11 +30,6 @@ using xb::make::str;
 
 namespace {
 
-struct TdocState {
-  frame::Entity e;
-  bool built = false;
-};
-
 constexpr const char* kPartnerRubric = "Tip partener";
 
 std::string key(Runtime& rt) {
@@ -306,14 +301,7 @@ void build(Runtime& rt, frame::Entity& e) {
 
 }  // namespace
 
-const frame::Entity& tdocEntity(Runtime& rt) {
-  TdocState& s = rt.state<TdocState>();
-  if (!s.built) {
-    s.built = true;
-    build(rt, s.e);
-  }
-  return s.e;
-}
+const frame::Entity& tdocEntity(Runtime& rt) { return frame::describedOnce<build>(rt); }
 
 bool typeUsable(Runtime& rt) {
   dbf::Table* t = openTable(rt, "tdoc");
