@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "catalogue_fixture.h"
+#include "support/child_hold.h"
 #include "frame/catalogue.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
@@ -142,28 +143,15 @@ class JournalDir : public DataDir {
   }
   // A child that runs body, then holds what it took until released.
   pid_t holdInChild(const std::function<void(xb::Runtime&)>& body) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    pid_t child = testsupport::holdInChild([&] {
       xb::Runtime crt;
       prepareChild(crt);
       body(crt);
-      char c = 'r';
-      (void)!write(ready[1], &c, 1);
-      pause();
-      _exit(0);
-    }
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    });
+    EXPECT_GT(child, 0);
     return child;
   }
-  void release(pid_t child) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
+  void release(pid_t child) { testsupport::releaseChild(child); }
 };
 
 }  // namespace fixture

@@ -83,6 +83,13 @@ class ScreenTest : public ::testing::Test {
   con::VirtualTerminal* vt = nullptr;
   std::string dir;
 
+  // A window created and made the active one.
+  frame::Window open(const frame::Window& w) {
+    frame::createWindow(rt, w);
+    frame::activateWindow(rt, w);
+    return w;
+  }
+
   void SetUp() override {
     for (const char* v : {"BEEP", "Z_MOUSE", "BOX_SD", "Z_TERMCP", "Z_HOSTCP"}) unsetenv(v);
     xb::registerBuiltins(rt);

@@ -75,11 +75,6 @@ class FileWindowTest : public screentest::ScreenTest {
     return Window(w);
   }
 
-  Window open(const Window& w) {
-    frame::createWindow(rt, w);
-    frame::activateWindow(rt, w);
-    return w;
-  }
   Value run(const Window& w, const std::string& keys) {
     vt->type(keys);
     return frame::runFileWindow(rt, w);

@@ -31,11 +31,6 @@ class ListWindowTest : public screentest::ScreenTest {
                  "{1, 1, LEN(AITEMS)})");
     return Window(w);
   }
-  Window open(const Window& w) {
-    frame::createWindow(rt, w);
-    frame::activateWindow(rt, w);
-    return w;
-  }
   Value run(const Window& w, const std::string& keys) {
     vt->type(keys);
     return frame::runListWindow(rt, w);

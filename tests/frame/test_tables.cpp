@@ -7,6 +7,7 @@
 #include "catalogue_fixture.h"
 #include "frame/catalogue.h"
 #include "frame/tables.h"
+#include "support/child_hold.h"
 
 using xb::Value;
 
@@ -39,30 +40,17 @@ class Tables : public fixture::DataDir {
 
   // A child process that holds something until killed; returns its pid once it holds it.
   pid_t holdInChild(const std::string& expr) {
-    int ready[2];
-    EXPECT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    if (child == 0) {
+    pid_t child = testsupport::holdInChild([&] {
       xb::Runtime crt;
       xb::registerBuiltins(crt);
       xdb::registerDatabaseFunctions(crt);
       crt.setVar("D", Value::string(dir + "/"));
       crt.evalText(expr);
-      char c = 'r';
-      (void)!write(ready[1], &c, 1);
-      pause();
-      _exit(0);
-    }
-    char c;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    });
+    EXPECT_GT(child, 0);
     return child;
   }
-  void release(pid_t child) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
+  void release(pid_t child) { testsupport::releaseChild(child); }
 };
 
 }  // namespace
