@@ -77,8 +77,6 @@ inline void setSel(const Window& w, size_t i, int v) { setElement(selection(w), 
 inline bool stable(const Window& w) { return truthy(w.get(winItem::Stable)); }
 inline void setStable(const Window& w, bool s) { w.set(winItem::Stable, Value::logical(s)); }
 
-inline con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
-
 inline int rowsOf(const Window& w) { return std::max(0, st(w, fileWinState::Rows)); }
 inline int listTop(const Window& w) { return w.originRow() + 2; }
 

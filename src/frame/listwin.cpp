@@ -68,7 +68,6 @@ int current(const Window& w) { return sel(w, listSel::Current); }
 int row(const Window& w) { return sel(w, listSel::Row); }
 
 int rowsOf(const Window& w) { return std::max(0, intOf(element(w.get(winItem::KindState), 1))); }
-bool titled(const Window& w) { return w.get(winItem::Title).isString() && !w.get(winItem::Title).asString().empty(); }
 
 // The first list row: under the title (and its line when framed) and the headings.
 int listStart(const Window& w, bool created) {
@@ -93,8 +92,6 @@ void repairSelection(const Window& w) {
   r = std::min(r, cur);
   setSel(w, listSel::Row, r);
 }
-
-con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
 
 int clientWidth(const Window& w) { return w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1; }
 

@@ -2,6 +2,7 @@
 // (windows, keys, commands, columns): making values and reading elements.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -54,5 +55,11 @@ inline std::string padded(std::string s, int width) {
   s.resize(size_t(width < 0 ? 0 : width), ' ');
   return s;
 }
+
+// s behind blanks up to width; as it is when already as wide.
+inline std::string alignedRight(std::string s, int width) {
+  return s.size() >= size_t(width < 0 ? 0 : width) ? s : std::string(size_t(width) - s.size(), ' ') + s;
+}
+inline std::string alignedRight(int64_t n, int width) { return alignedRight(std::to_string(n), width); }
 
 }  // namespace frame

@@ -32,8 +32,6 @@ enum class Kind { Button, Edit, Grid, Label };
 
 using xb::make::textOf;
 
-con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
-
 // One object of a touch window.
 class TouchObject : public xb::ObjectData, public std::enable_shared_from_this<TouchObject> {
  public:

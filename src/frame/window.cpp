@@ -71,8 +71,6 @@ WindowSystem& ws(Runtime& rt) { return rt.state<WindowSystem>(); }
 
 using Batch = con::DispBatch;
 
-con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
-
 Value evalAction(Runtime& rt, const Window& w, size_t element, xb::Values extra = {}) {
   const Value& b = w.get(element);
   if (!b.isBlock()) return Value();
@@ -97,11 +95,6 @@ void runFrame(Runtime& rt, const Window& w, bool active) {
              {str(std::string(con::kFrameSingle)), str(active ? std::string(kActiveJoints) : inactiveJoints(rt)),
               Value::logical(active)});
   setColourIndex(rt, old);
-}
-
-bool titled(const Window& w) {
-  const Value& t = w.get(winItem::Title);
-  return t.isString() && !t.asString().empty();
 }
 
 struct Rect {
@@ -869,6 +862,13 @@ std::vector<Window> createdWindows(Runtime& rt) {
 }
 
 void saveWindowArea(Runtime& rt, const Window& w) { saveArea(rt, w); }
+
+con::Attr attrOf(Runtime& rt, int index) { return console(rt).attr_of(paletteColour(rt, index)); }
+
+bool titled(const Window& w) {
+  const Value& t = w.get(winItem::Title);
+  return t.isString() && !t.asString().empty();
+}
 
 void redrawWindow(Runtime& rt, const Window& w) {
   WindowSystem& s = ws(rt);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colour.h"
 #include "xbase/runtime.h"
 
 namespace frame {
@@ -146,6 +147,8 @@ void restoreWindowArea(Runtime& rt, const Window& w);
 // Draws a created window again as its creation did, at its geometry now
 // (its frame in the active colour when it is active).
 void redrawWindow(Runtime& rt, const Window& w);
+// Whether the window has a title to show.
+bool titled(const Window& w);
 // Moves w's geometry and its mouse zones (not those of the status line) by rows and columns.
 void shiftWindow(Runtime& rt, const Window& w, int rows, int cols);
 
@@ -206,6 +209,8 @@ int setColourIndex(Runtime& rt, int n);  // previous index
 int colourIndex(Runtime& rt);
 // The colour text of an index in the current palette ("N/W" without palettes).
 std::string paletteColour(Runtime& rt, int index);
+// The console attribute of a colour index of the palette in force.
+con::Attr attrOf(Runtime& rt, int index);
 // Cursor shape through the console and the settings; returns the previous one.
 int zSetCursor(Runtime& rt, int shape);
 

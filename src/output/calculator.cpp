@@ -12,6 +12,7 @@
 #include "frame/options.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "output/deskwin.h"
 #include "output/typeahead.h"
 #include "xbase/numfmt.h"
 #include "xbase/picture.h"
@@ -23,6 +24,7 @@
 namespace output {
 
 using frame::arrayOf;
+using frame::attrOf;
 using frame::element;
 using frame::intOf;
 using frame::itemsOf;
@@ -99,8 +101,6 @@ Value entryValue(const std::string& entry) {
   return Value::number(v, 0, dec);
 }
 
-con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
-
 void say(Runtime& rt, const Window& w, int r, int c, std::string_view text, int colour) {
   frame::console(rt).say(w.top() + r, w.left() + c, text, attrOf(rt, colour));
 }
@@ -152,15 +152,7 @@ const PadKey kPad[] = {
 };
 
 void create1(Runtime& rt, const Window& w) {
-  con::Console& c = frame::console(rt);
-  int top = w.get(winItem::Top).isNumber() ? w.top() : frame::wTop(rt, kHeight);
-  int left = w.get(winItem::Left).isNumber() ? w.left() : frame::wLeft(rt, kWidth);
-  top = std::max(0, std::min(top, c.maxrow() - kHeight));
-  left = std::max(0, std::min(left, c.maxcol() - (kWidth - 1)));
-  w.set(winItem::Top, num(top));
-  w.set(winItem::Left, num(left));
-  w.set(winItem::Bottom, num(top + kHeight - 1));
-  w.set(winItem::Right, num(left + kWidth - 1));
+  placeOnScreen(rt, w, kHeight, kWidth, frame::wTop(rt, kHeight), frame::wLeft(rt, kWidth));
 }
 
 void create2(Runtime& rt, const Window& w) {
@@ -557,15 +549,8 @@ Window newCalculator(Runtime& rt, const Value& typeIn, const Value& top, const V
 
 Value zCalculator(Runtime& rt, const Value& value) {
   CalcStatics& s = statics(rt);
-  if (s.running) {
-    frame::beepKey(rt);
-    return Value();
-  }
-  s.running = true;
-  struct Running {
-    CalcStatics& s;
-    ~Running() { s.running = false; }
-  } running{s};
+  DeskRun run(rt, s.running);
+  if (!run.entered()) return Value();
   con::Console& c = frame::console(rt);
   if (!Window(s.window).valid()) {
     Window w = newCalculator(rt, str("O"), num(0), num(c.maxcol() - (kWidth - 1)), Value(), str("CALCULATOR"),

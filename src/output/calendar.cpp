@@ -12,6 +12,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "output/typeahead.h"
+#include "output/deskwin.h"
 #include "services/dates.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
@@ -21,6 +22,7 @@
 namespace output {
 
 using frame::arrayOf;
+using frame::attrOf;
 using frame::element;
 using frame::intOf;
 using frame::setElement;
@@ -73,8 +75,6 @@ std::string title(int64_t date) {
   std::snprintf(year, sizeof year, "%5d", t.y);
   return services::monthName(t.m) + year;
 }
-
-con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
 
 // Screen row and column (one before the number) of a day of the shown month.
 std::pair<int, int> placeOf(const Window& w, int64_t date) {
@@ -155,14 +155,7 @@ void paintMonth(Runtime& rt, const Window& w) {
 
 void create1(Runtime& rt, const Window& w) {
   con::Console& c = frame::console(rt);
-  int top = w.get(winItem::Top).isNumber() ? w.top() : (c.maxrow() - kHeight) / 2;
-  int left = w.get(winItem::Left).isNumber() ? w.left() : (c.maxcol() - (kWidth - 1)) / 2;
-  top = std::max(0, std::min(top, c.maxrow() - kHeight));
-  left = std::max(0, std::min(left, c.maxcol() - (kWidth - 1)));
-  w.set(winItem::Top, num(top));
-  w.set(winItem::Left, num(left));
-  w.set(winItem::Bottom, num(top + kHeight - 1));
-  w.set(winItem::Right, num(left + kWidth - 1));
+  placeOnScreen(rt, w, kHeight, kWidth, (c.maxrow() - kHeight) / 2, (c.maxcol() - (kWidth - 1)) / 2);
 }
 
 void create2(Runtime& rt, const Window& w) {
@@ -338,15 +331,8 @@ Window newCalendar(Runtime& rt, const Value& typeIn, const Value& top, const Val
 Value zCalendar(Runtime& rt, const Value& row, const Value& col, const Value& date) {
   CalStatics& s = statics(rt);
   auto [top, left] = placeFor(rt, row, col);
-  if (s.running) {
-    frame::beepKey(rt);
-    return Value();
-  }
-  s.running = true;
-  struct Running {
-    CalStatics& s;
-    ~Running() { s.running = false; }
-  } running{s};
+  DeskRun run(rt, s.running);
+  if (!run.entered()) return Value();
   const int64_t today = rt.clock().today();
   if (dateOf(date) > 0)
     s.lastDate = dateOf(date);

@@ -44,22 +44,13 @@ namespace paletteItem = frame::paletteItem;
 namespace {
 
 using frame::arrayOf;
+using frame::titled;
 using xb::make::num;
 using xb::make::str;
 
 constexpr char kNulGlyph = 23;
 
 using xb::make::logical;
-
-bool titled(const Window& w) {
-  const Value& t = w.get(winItem::Title);
-  return t.isString() && !t.asString().empty();
-}
-
-std::string rnum(int64_t n, int width) {
-  std::string s = std::to_string(n);
-  return s.size() >= size_t(width) ? s : std::string(size_t(width) - s.size(), ' ') + s;
-}
 
 // NUL bytes of a text are edited as the glyph 23.
 std::string toEditor(std::string s) {
@@ -176,9 +167,9 @@ void drawStatus(Runtime& rt, const Window& w, size_t line, int col, bool wrap) {
     std::string d = drawMode(w);
     items.push_back(d == "S" ? std::string(4, '\xC4') : d == "D" ? std::string(4, '\xCD') : wrap ? "Glis" : "    ");
   }
-  items.push_back("Col:" + rnum(col + 1, 3));
-  items.push_back("Lin:" + rnum(n - (page - 1) * pageLen, 3));
-  items.push_back("Pag:" + rnum(page, 3));
+  items.push_back("Col:" + frame::alignedRight(col + 1, 3));
+  items.push_back("Lin:" + frame::alignedRight(n - (page - 1) * pageLen, 3));
+  items.push_back("Pag:" + frame::alignedRight(page, 3));
   const int row0 = c.row(), col0 = c.col();
   con::Attr a = c.attr_of(frame::paletteColour(rt, paletteItem::Title));
   for (auto& t : items) {
@@ -511,7 +502,7 @@ void asciiHelp(Runtime& rt) {
     for (size_t i = 0; i < codes.size(); ++i) {
       std::string cell = "  ";
       cell += char(codes[i]);
-      cell += " - " + rnum(codes[i], 3) + "  ";
+      cell += " - " + frame::alignedRight(codes[i], 3) + "  ";
       lines[i % rows] += cell;
     }
     std::string title = columns == 3 ? " Car  Cod  Car  Cod  Car  Cod  " : " Car  Cod  Car  Cod  ";
@@ -545,8 +536,8 @@ void memoHelp(Runtime& rt, const Window& w) {
     pages.push_back(page("Taste de editare",
                          {"  Del        - Sterge caracterul curent", "  Backspace  - Sterge car. din stinga cursorului",
                           "  Ctrl T     - Sterge cuvintul urmator", "  Ctrl Y     - Sterge rindul curent",
-                          "  Tab        - Tabulator: " + rnum(selInt(w, msel::Tab, 4), 3) + " coloane", " ",
-                          "  Ctrl B     - Reformare paragraf", " ", "  Ins        - Inserare:▄ / Suprascrire:_",
+                          "  Tab        - Tabulator: " + frame::alignedRight(selInt(w, msel::Tab, 4), 3) + " coloane",
+                          " ", "  Ctrl B     - Reformare paragraf", " ", "  Ins        - Inserare:▄ / Suprascrire:_",
                           "  Ctrl P     - Glisare cuvinte pe rindul urmator: DA/NU", " "}));
   pages.push_back(page("Atribute de text", {"  Alt B      - aldine: DA/NU", "  Alt S      - subliniat: DA/NU",
                                             "  Alt I      - cursiv: DA/NU", "  Alt F n    - selectare font n",

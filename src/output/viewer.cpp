@@ -37,6 +37,8 @@ namespace paletteItem = frame::paletteItem;
 namespace {
 
 using frame::arrayOf;
+using frame::attrOf;
+using frame::titled;
 using xb::make::num;
 using xb::make::str;
 
@@ -45,13 +47,6 @@ constexpr int64_t kMaxMatchCol = 2048;
 const char* const kNoFile = "Eroare obiect TextView: nu s-a transmis un nume de fisier !";
 
 using xb::make::logical;
-
-con::Attr attrOf(Runtime& rt, int index) { return frame::console(rt).attr_of(frame::paletteColour(rt, index)); }
-
-bool titled(const Window& w) {
-  const Value& t = w.get(winItem::Title);
-  return t.isString() && !t.asString().empty();
-}
 
 bool startsWithNoCase(const std::string& s, const std::string& p) {
   return s.size() >= p.size() && xb::upper(s.substr(0, p.size())) == xb::upper(p);
@@ -63,11 +58,6 @@ struct ViewerModule {
 };
 
 ViewerModule& module(Runtime& rt) { return rt.state<ViewerModule>(); }
-
-std::string rnum(int64_t n, int width) {
-  std::string s = std::to_string(n);
-  return s.size() >= size_t(width) ? s : std::string(size_t(width) - s.size(), ' ') + s;
-}
 
 // The state of one text window; the script-visible copy is element 14.
 struct TextState : xb::ObjectData {
@@ -213,8 +203,8 @@ class View {
     std::string cnum = std::to_string(textColAt(s_.ccol));
     cnum.resize(std::max<size_t>(4, cnum.size()), ' ');
     put(w_.right() - 9, "Col:" + cnum);
-    put(w_.right() - 19, "Lin:" + rnum(inPage, 5));
-    put(w_.right() - 29, "Pag:" + rnum(page, 5));
+    put(w_.right() - 19, "Lin:" + frame::alignedRight(inPage, 5));
+    put(w_.right() - 29, "Pag:" + frame::alignedRight(page, 5));
   }
 
   void placeCursor() { c_.setpos(areaTop() + s_.crow - 1, areaLeft() + s_.ccol - 1); }

@@ -219,7 +219,7 @@ std::string semnatura(Runtime& rt, const std::string& layoutIn, int width, int l
   if (line == 0) {
     if (!differsFromOwner(c)) return "";
     std::string s = "Intocmit de " + c.owner;
-    return s.size() >= size_t(width) ? s : std::string(size_t(width) - s.size(), ' ') + s;
+    return frame::alignedRight(s, width);
   }
   if (layout.empty()) return "";
   size_t n = layout.size();

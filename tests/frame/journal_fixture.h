@@ -144,9 +144,9 @@ class JournalDir : public DataDir {
   // A child that runs body, then holds what it took until released.
   pid_t holdInChild(const std::function<void(xb::Runtime&)>& body) {
     pid_t child = testsupport::holdInChild([&] {
-      xb::Runtime crt;
-      prepareChild(crt);
-      body(crt);
+      auto* crt = new xb::Runtime;  // kept, with what it holds, until the child is killed
+      prepareChild(*crt);
+      body(*crt);
     });
     EXPECT_GT(child, 0);
     return child;

@@ -41,11 +41,11 @@ class Tables : public fixture::DataDir {
   // A child process that holds something until killed; returns its pid once it holds it.
   pid_t holdInChild(const std::string& expr) {
     pid_t child = testsupport::holdInChild([&] {
-      xb::Runtime crt;
-      xb::registerBuiltins(crt);
-      xdb::registerDatabaseFunctions(crt);
-      crt.setVar("D", Value::string(dir + "/"));
-      crt.evalText(expr);
+      auto* crt = new xb::Runtime;  // kept, with what it holds, until the child is killed
+      xb::registerBuiltins(*crt);
+      xdb::registerDatabaseFunctions(*crt);
+      crt->setVar("D", Value::string(dir + "/"));
+      crt->evalText(expr);
     });
     EXPECT_GT(child, 0);
     return child;
