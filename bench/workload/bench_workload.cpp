@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
       argc > 2 ? argv[2]
                : (std::filesystem::temp_directory_path() / ("bench_workload." + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
+  // The tables are named without a directory: they go where the benchmark runs.
+  std::filesystem::current_path(dir);
   // As the program starts; BENCH_PLAIN_ALLOCATOR=1 keeps the allocator's defaults, to compare.
   const bool plain = std::getenv("BENCH_PLAIN_ALLOCATOR") != nullptr;
   if (!plain) xb::tuneAllocator();

@@ -110,6 +110,7 @@ void Index::readHeader(bool full) {
   if (sig != kSignature && sig != kSignatureFor) corrupt("not an NTX index (bad signature)");
   torn_ = getLE32(h + kBusyOffset) == kBusyMark;
   putLE32(rawHeader_.data() + kBusyOffset, 0);  // the copy written back never carries the mark
+  readCoverage(h);
   version_ = getLE16(h + 2);
   root_ = getLE32(h + 4);
   freeList_ = getLE32(h + 8);
@@ -133,6 +134,19 @@ void Index::readHeader(bool full) {
   if (freeList_ != 0) checkPageOffset(freeList_);
 }
 
+void Index::readCoverage(const uint8_t* h) {
+  uint32_t w = getLE32(h + kCoverOffset);
+  coverKnown_ = (w ^ kCoverCheck) == getLE32(h + kCoverOffset + 4);
+  covered_ = coverKnown_ ? w : 0;
+}
+
+void Index::setCovered(uint32_t n) {
+  if (coverKnown_ && covered_ == n) return;
+  covered_ = n;
+  coverKnown_ = true;
+  headerDirty_ = true;
+}
+
 // The whole header page in one write (a write within one page is never torn by a kill): the
 // new version, root and free list, and the busy mark cleared, all at once.
 void Index::writeHeader() {
@@ -140,6 +154,10 @@ void Index::writeHeader() {
   putLE16(h + 2, version_);
   putLE32(h + 4, root_);
   putLE32(h + 8, freeList_);
+  if (coverKnown_) {
+    putLE32(h + kCoverOffset, covered_);
+    putLE32(h + kCoverOffset + 4, covered_ ^ kCoverCheck);
+  }
   file_.writeAt(h, kPageSize, 0);
   headerDirty_ = false;
   busyOnDisk_ = false;
@@ -167,6 +185,7 @@ void Index::refresh() {
   uint8_t h[kPageSize];
   file_.readExact(h, sizeof h, 0, "the index header");
   torn_ = getLE32(h + kBusyOffset) == kBusyMark;
+  readCoverage(h);
   uint16_t v = getLE16(h + 2);
   uint32_t r = getLE32(h + 4), fl = getLE32(h + 8);
   if (v != version_ || r != root_ || fl != freeList_) {
@@ -376,10 +395,11 @@ void Index::flush() {
 }
 
 // The mark, then the records the pages refer to (an exclusive table writes them behind), then
-// the pages.
-void Index::writePages() {
+// the pages. One page that only gained entries of records above the coverage is whole either
+// way a kill falls: without it the records are still above the mark (see ntx.h).
+void Index::writePages(bool last) {
   if (!dirtyList_.empty()) {
-    if (!busyOnDisk_) writeMark();
+    if (!busyOnDisk_ && !(last && shared_ && onlyAbove_ && dirtyList_.size() == 1)) writeMark();
     if (beforeWrite_) beforeWrite_();
     std::sort(dirtyList_.begin(), dirtyList_.end());
     for (uint32_t no : dirtyList_) {
@@ -502,6 +522,7 @@ Index::WriteScope::WriteScope(Index& ix) : ix_(ix), uncaught_(std::uncaught_exce
     else if (ix_.torn_ && ix_.repair_)
       ix_.runRepair();
     ix_.changed_ = false;
+    ix_.onlyAbove_ = true;
   }
   ++ix_.writeDepth_;
 }
@@ -528,7 +549,7 @@ Index::WriteScope::~WriteScope() noexcept(false) {
     }
     if (ix_.shared_ && (ix_.changed_ || ix_.busyOnDisk_ || ix_.headerDirty_)) {
       try {
-        ix_.writePages();
+        ix_.writePages(true);
         if (ix_.headerDirty_ || ix_.busyOnDisk_) ix_.writeHeader();
       } catch (...) {
         err = std::current_exception();
@@ -798,6 +819,7 @@ bool Index::insert(std::string_view k, uint32_t recno) {
   auto before = [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; };
   descendPath(c, before);
   if (exactLevel(c, k.data(), recno) >= 0) return true;
+  if (!coverKnown_ || recno <= covered_) onlyAbove_ = false;
   std::string carryKey(k);
   uint32_t carryRec = recno, right = 0;
   Items items;
@@ -847,6 +869,7 @@ bool Index::remove(std::string_view k, uint32_t recno) {
   descendPath(c, [&](const char* ek, uint32_t er) { return compare(ek, er, k.data(), recno) < 0; });
   int found = exactLevel(c, k.data(), recno);
   if (found < 0) return false;
+  onlyAbove_ = false;
   c.depth = found + 1;
   uint8_t* p = pageForWrite(c.path[found].page);
   int i = c.path[found].idx;
@@ -880,6 +903,15 @@ bool Index::remove(std::string_view k, uint32_t recno) {
   putLE16(leaf, static_cast<uint16_t>(n - 1));
   rebalance(c, c.depth - 1);
   return true;
+}
+
+bool Index::holds(std::string_view k, uint32_t recno) {
+  const size_t ks = info_.keySize;
+  if (k.size() != ks) throw Error(ErrorCode::Argument, path(), "key of the wrong size");
+  ReadScope scope(*this);
+  Cursor c;
+  if (info_.unique) return lowerBound(c, k, 0) && std::memcmp(key(c).data(), k.data(), ks) == 0;
+  return lowerBound(c, k, recno) && this->recno(c) == recno && std::memcmp(key(c).data(), k.data(), ks) == 0;
 }
 
 void Index::rebalance(Cursor& c, int level) {
@@ -962,7 +994,8 @@ void Index::rebalance(Cursor& c, int level) {
   }
 }
 
-void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work) {
+void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work,
+                  uint32_t covered) {
   const size_t ks = info_.keySize;
   const size_t n = recnos.size();
   if (keys.size() != n * ks) throw Error(ErrorCode::Argument, path(), "key list of the wrong size");
@@ -1066,6 +1099,8 @@ void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& re
   }
   flushOut();
   headerDirty_ = true;
+  covered_ = covered;
+  coverKnown_ = true;
   if (!shared_) flush();
 }
 

@@ -19,6 +19,15 @@
 //   3. in a shared index the mark is set only under the update lock and cleared before it is
 //      given back, so whoever takes the lock and finds the mark knows its writer died.
 // Such an index is rebuilt from the table through the repair routine the table installs.
+//
+// Appended records: the table adds an appended record's entries when it writes the record back,
+// not at the append, so a process killed in between leaves a counted record no index knows. The
+// header carries a coverage mark: every record up to it is in the index (or left out by its
+// condition or uniqueness); the records above it are checked and added by the table (see
+// Table::coverAppends). A sequence that only adds entries for records above the mark and writes
+// one page needs no busy mark: a kill before that page leaves such a record, which the check
+// adds. Headers written by other programs, which do not keep the mark, leave the coverage
+// unknown; the table then trusts the index and starts counting again.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +68,9 @@ class Index : public CacheUser {
   // Header bytes the format leaves zero: the busy mark of an update in progress.
   static constexpr size_t kBusyOffset = 1020;
   static constexpr uint32_t kBusyMark = 0x21445055;  // the bytes U P D !
+  // The coverage mark and its check word (the mark xor kCoverCheck; zeros mean unknown).
+  static constexpr size_t kCoverOffset = 1012;
+  static constexpr uint32_t kCoverCheck = 0x564F4321;  // the bytes ! C O V
 
   Index(const std::string& path, bool readOnly, bool shared);
   ~Index() override;
@@ -71,6 +83,13 @@ class Index : public CacheUser {
   uint16_t maxKeys() const { return maxKeys_; }
   uint16_t version() const { return version_; }
   bool shared() const { return shared_; }
+
+  // The coverage mark as the last header read or our own updates left it (see above); fresh
+  // inside a scope.
+  bool coverageKnown() const { return coverKnown_; }
+  uint32_t covered() const { return covered_; }
+  // Inside a WriteScope (or on an exclusive index): written with the header.
+  void setCovered(uint32_t n);
 
   // Position of an entry: the path from the root. Only the index that filled it may read it.
   struct Cursor {
@@ -122,16 +141,19 @@ class Index : public CacheUser {
   // Updates; key must be keySize bytes. insert returns false when a unique index already has the key.
   bool insert(std::string_view key, uint32_t recno);
   bool remove(std::string_view key, uint32_t recno);
+  // Whether the entry (key, recno) is there; for a unique index, any entry with the key.
+  bool holds(std::string_view key, uint32_t recno);
   // One entry of a build being sorted: the key's first twelve bytes as words that compare as
   // the bytes do, and its place in the key list.
   struct BuildEntry {
     uint64_t hi;
     uint32_t mid, idx;
   };
-  // Rewrites the whole tree from entries (keys: count * keySize bytes), sorting them first.
-  // work is scratch space, kept by a caller that builds several indexes in a row: fresh
-  // memory costs a page fault a page.
-  void build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work);
+  // Rewrites the whole tree from entries (keys: count * keySize bytes), sorting them first;
+  // covered: the records the entries were made from. work is scratch space, kept by a caller
+  // that builds several indexes in a row: fresh memory costs a page fault a page.
+  void build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work,
+             uint32_t covered);
 
   // Visits every entry in order, checking the tree's shape; throws ErrorCode::Corrupt on a
   // structural fault. visit returns false to stop.
@@ -170,8 +192,11 @@ class Index : public CacheUser {
 
   [[noreturn]] void corrupt(const std::string& what) const;
   void readHeader(bool full);
+  void readCoverage(const uint8_t* h);
   void writeHeader();
-  void writePages();
+  // last: the end of a shared update, where a sequence of inserts above the coverage that
+  // changed one page may leave the busy mark out.
+  void writePages(bool last = false);
   void writeMark();
   void refresh();  // shared: reread the header, drop the cache on change
   // Takes the update lock (shared), repairing an interrupted index first.
@@ -230,6 +255,9 @@ class Index : public CacheUser {
   bool busyOnDisk_ = false;  // our busy mark is in the file's header
   bool torn_ = false;        // the header holds a mark no live update owns
   bool opening_ = false;
+  uint32_t covered_ = 0;
+  bool coverKnown_ = false;
+  bool onlyAbove_ = true;  // this update only added entries for records above the coverage
   std::function<void()> repair_;
   uint64_t stamp_ = 1;  // moves whenever cursors may be stale
   std::vector<uint8_t> rawHeader_;

@@ -42,10 +42,11 @@ struct Nested {
 // taken; ended last to first, each clearing its mark. Left by an exception, they keep the marks.
 class UpdateScopes {
  public:
-  void open(Index& ix) {
+  // mark: put the busy mark on disk now, before the record is written.
+  void open(Index& ix, bool mark = true) {
     scopes_[n_].emplace(ix);
     ++n_;
-    ix.beginUpdate();
+    if (mark) ix.beginUpdate();
   }
   void close() {
     std::exception_ptr first;
@@ -581,31 +582,104 @@ void Table::writeHeaderDate(bool withCount) {
 // entries, and the headers: a kill anywhere leaves every index either as the record says or
 // marked for repair. An exclusive table writes the record behind, but always before the index
 // pages and the headers that clear the marks (see Index::writePages).
+//
+// An appended record above an index's coverage is in no index yet: its entry goes in without
+// the mark (a kill leaves it above the coverage, for the next check), and the coverage moves
+// over it. At or below the coverage a rebuild has indexed it blank: that entry goes, marked.
 void Table::flushRecord() {
   if (!dirty_) return;
   for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
   bool wasAppended = appended_;
-  std::array<bool, kMaxIndexes> moves{};
+  std::array<bool, kMaxIndexes> moves{}, drop{};
   UpdateScopes scopes;
   for (size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
-    bool oldIn = wasAppended ? false : o.oldIn;
-    moves[i] = !(oldIn == o.newIn && (!oldIn || o.oldKey == o.newKey));
+    if (wasAppended) {
+      moves[i] = o.newIn || o.oldIn;
+      if (!moves[i]) continue;
+      scopes.open(*o.ix, !opt_.shared);
+      bool above = o.ix->coverageKnown() && recno_ > o.ix->covered();
+      if (!above) {
+        drop[i] = o.oldIn;
+        if (opt_.shared) o.ix->beginUpdate();
+      }
+      continue;
+    }
+    moves[i] = !(o.oldIn == o.newIn && (!o.oldIn || o.oldKey == o.newKey));
     if (moves[i]) scopes.open(*o.ix);
   }
-  writeRecord(recno_, buf_.data());
+  // A record appended and written back unchanged is on disk already.
+  if (!wasAppended || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0) writeRecord(recno_, buf_.data());
   writeHeaderDate(false);
   dirty_ = false;
   appended_ = false;
   for (size_t i = 0; i < orders_.size(); ++i) {
     if (!moves[i]) continue;
     Order& o = orders_[i];
-    bool oldIn = wasAppended ? false : o.oldIn;
+    bool oldIn = wasAppended ? drop[i] : o.oldIn;
     if (oldIn) o.ix->remove(o.oldKey, recno_);
     if (o.newIn) o.ix->insert(o.newKey, recno_);
     o.posKnown = false;
+    coverAppends(o, recno_);
   }
   scopes.close();
+}
+
+// Inside the order's update: moves its coverage over the records above it that are in the
+// index, left out by its condition, or appended by a process that died before writing them
+// back (whose entries go in now). It stops at a record still being appended, by another
+// process (locked, not in the index) or by us; the records a little further up are still
+// looked at, so that one slow append does not keep a dead one out. known: a record whose entry
+// was just written.
+void Table::coverAppends(Order& o, uint32_t known) {
+  constexpr uint32_t kLookAhead = 64;
+  Index& ix = *o.ix;
+  if (!ix.coverageKnown()) {
+    // Last written by another program: trusted as it is.
+    ix.setCovered(count_);
+    return;
+  }
+  uint32_t w = ix.covered();
+  if (w >= count_) return;
+  std::vector<char> saved;
+  uint32_t savedRec = recno_;
+  struct Restore {
+    Table& t;
+    std::vector<char>& buf;
+    uint32_t rec;
+    ~Restore() {
+      if (!buf.empty()) t.buf_.swap(buf);
+      t.recno_ = rec;
+    }
+  } restore{*this, saved, savedRec};
+  std::string key;
+  bool in;
+  bool stuck = false;
+  uint32_t stuckAt = 0;
+  for (uint32_t r = w + 1; r <= count_ && !(stuck && r > stuckAt + kLookAhead); ++r) {
+    bool pending = r == savedRec && appended_;
+    if (r != known && !pending) {
+      if (saved.empty()) {
+        saved.resize(recLen_);
+        buf_.swap(saved);
+      }
+      readRecord(r, buf_.data());
+      recno_ = r;
+      evalKey(o, key, in);
+      if (in && !ix.holds(key, r)) {
+        if (opt_.shared && lockedElsewhere(file_, lockpos::record(r), 1, LockType::Write))
+          pending = true;
+        else
+          ix.insert(key, r);
+      }
+    }
+    if (pending && !stuck) {
+      stuck = true;
+      stuckAt = r;
+    }
+    if (!stuck) w = r;
+  }
+  ix.setCovered(w);
 }
 
 void Table::commit(bool sync) {
@@ -954,18 +1028,17 @@ bool Table::appendBlank() {
   } else if (locking) {
     recLocks_.push_back(n);
   }
-  // The blank record's keys go in with it, so that every index knows every record: the
-  // indexes marked first, then the record, then the count (a failed write leaves the table as
-  // it was), then the entries. An exclusive table writes record and count behind, in that order.
+  // The record, then the count (a failed write leaves the table as it was); an exclusive table
+  // writes both behind, in that order. The entries go in when the record is written back:
+  // until then the record is above every index's coverage, and a process killed meanwhile
+  // leaves it for the next coverage check to add. The blank record's keys are kept: a rebuild
+  // meanwhile indexes the record as it is on disk.
   blankBuffer();
   recno_ = n;
   bof_ = eof_ = false;
   forgetPositions();
-  UpdateScopes scopes;
   try {
     for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
-    for (auto& o : orders_)
-      if (o.oldIn) scopes.open(*o.ix);
     uint32_t saved = count_;
     if (writesBehind()) {
       writeRecord(n, blank_.data());
@@ -983,15 +1056,12 @@ bool Table::appendBlank() {
       }
     }
     count_ = n;
-    for (auto& o : orders_)
-      if (o.oldIn && !o.ix->insert(o.oldKey, n)) o.oldIn = false;
-    scopes.close();
   } catch (...) {
     if (count_ < n) setEof();
     throw;
   }
-  dirty_ = true;  // changed keys move when the record is written back
-  appended_ = false;
+  dirty_ = true;  // the keys go in when the record is written back
+  appended_ = true;
   return true;
 }
 
@@ -1154,12 +1224,24 @@ size_t Table::openIndex(const std::string& path, const OrderMaker& make) {
   if (orders_.size() == 1) order_ = 1;
   try {
     orders_.back().ix->repairIfInterrupted();
+    checkCoverage(orders_.back());
   } catch (...) {
     orders_.pop_back();
     if (orders_.empty()) order_ = 0;
     throw;
   }
   return orders_.size();
+}
+
+// Opening: records appended by a process that died before writing them back go into the index.
+void Table::checkCoverage(Order& o) {
+  if (opt_.readOnly || !o.ix->coverageKnown() || o.ix->covered() == count_) return;
+  Index::WriteScope scope(*o.ix);
+  if (opt_.shared) refreshCount();
+  if (o.ix->coverageKnown() && o.ix->covered() > count_)
+    o.ix->setCovered(count_);  // the table was made shorter elsewhere
+  else
+    coverAppends(o, 0);
 }
 
 void Table::installRepair(Order& o) {
@@ -1269,7 +1351,7 @@ void Table::buildOrders(const std::vector<size_t>& which) {
       r += cnt;
     }
     keys.resize(static_cast<size_t>(next - keys.data()));
-    o.ix->build(keys, recnos, work);
+    o.ix->build(keys, recnos, work, count_);
     o.posKnown = false;
     o.cur.depth = 0;
   }
@@ -1344,6 +1426,10 @@ IndexCheck Table::checkIndex(size_t order) {
         if (seen[r]) continue;
         loadRecord(r);
         evalKey(o, key, in);
+        // Above the coverage, another process may be appending it still.
+        if (in && o.ix->coverageKnown() && r > o.ix->covered() && opt_.shared &&
+            lockedElsewhere(file_, lockpos::record(r), 1, LockType::Write))
+          continue;
         if (in) fail("record " + std::to_string(r) + " is missing");
       }
     }

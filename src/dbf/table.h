@@ -24,6 +24,9 @@
 // record, then the index pages, then each header clearing its mark (see ntx.h). An index found
 // marked (its writer died) is rebuilt from the records, and the repair notice says which. A
 // table longer than its record count (an append cut short) is trimmed when opened for writing.
+// An appended record's entries go in when it is written back; until then it is above each
+// index's coverage mark (see ntx.h), and one left so by a dead process is added when the index
+// is next opened or updated, unless another process holds its lock (it is appending it).
 #pragma once
 
 #include <cstdint>
@@ -158,7 +161,8 @@ class Table {
 
   // --- records
   // Appends a blank record and goes to it; false when a shared table's append lock or the new
-  // record's lock is held by another process. Other record locks are released first.
+  // record's lock is held by another process. Other record locks are released first. Other
+  // processes find the record in the indexes once it is written back.
   bool appendBlank();
   void deleteRecord();
   void recall();
@@ -249,6 +253,8 @@ class Table {
   void evalKey(Order& o, std::string& out, bool& in);
   void guardMove(const char* what) const;
   void repairOrder(const Index* ix);
+  void coverAppends(Order& o, uint32_t known);
+  void checkCoverage(Order& o);
   void installRepair(Order& o);
   void trimTail();
   void forgetPositions();

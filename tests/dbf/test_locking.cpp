@@ -528,3 +528,76 @@ TEST_F(Locking, ConcurrentKeyChangesKeepIndexesConsistent) {
     EXPECT_EQ(c.entries, t->lastRec());
   }
 }
+
+// An append's entries go in when the record is written back. A process killed before that leaves
+// a record no index knows: the next open adds it, but not a record another process is still
+// appending, nor one appended twice over when an index is rebuilt while an append is pending.
+TEST_F(Locking, AppendsKilledBeforeTheirWriteBackAreIndexedByTheNextOpen) {
+  auto entries = [](Table& t, size_t order) {
+    IndexCheck c = t.checkIndex(order);
+    EXPECT_TRUE(c.ok) << c.problem;
+    return c.entries;
+  };
+  // Record 6 is still being appended (its writer waits), record 7's writer dies.
+  Child live([&](Child& me) {
+    auto t = openShared();
+    if (!t->appendBlank() || t->recno() != 6) return 2;
+    t->putString(0, "LIVE");
+    t->putNumber(1, 66);
+    me.say('a');
+    if (me.listen() != 'w') return 3;
+    t->unlockAll();
+    me.say('d');
+    return me.listen() == 'q' ? 0 : 4;
+  });
+  ASSERT_EQ(live.hear(), 'a');
+  Child dead([&](Child&) {
+    auto t = openShared();
+    if (!t->appendBlank() || t->recno() != 7) return 2;
+    t->putString(0, "DEAD");
+    ::kill(::getpid(), SIGKILL);
+    return 3;
+  });
+  EXPECT_EQ(dead.wait(), -1);
+  {
+    auto t = openShared();
+    ASSERT_EQ(t->lastRec(), 7u);
+    for (size_t o = 1; o <= 2; ++o) EXPECT_EQ(entries(*t, o), 6u) << "order " << o;  // 7 added, 6 not yet
+    t->setOrder(1);
+    EXPECT_FALSE(t->seek("LIVE"));
+    EXPECT_TRUE(t->seek("        "));
+    EXPECT_EQ(t->recno(), 7u);
+    live.tell('w');
+    ASSERT_EQ(live.hear(), 'd');
+    live.tell('q');
+    EXPECT_EQ(live.wait(), 0);
+    ASSERT_TRUE(t->seek("LIVE"));
+    EXPECT_EQ(t->recno(), 6u);
+    for (size_t o = 1; o <= 2; ++o) EXPECT_EQ(entries(*t, o), 7u) << "order " << o;
+  }
+
+  // A rebuild while record 8 is being appended indexes it blank; its write-back moves that entry.
+  Child slow([&](Child& me) {
+    auto t = openShared();
+    if (!t->appendBlank() || t->recno() != 8) return 2;
+    t->putString(0, "SLOW");
+    t->putNumber(1, 88);
+    me.say('a');
+    if (me.listen() != 'w') return 3;
+    t->unlockAll();
+    return 0;
+  });
+  ASSERT_EQ(slow.hear(), 'a');
+  auto t = openShared();
+  {
+    File f = File::open(dir.path("code.ntx"), false);
+    f.writeAt("UPD!", 4, Index::kBusyOffset);  // as a writer killed half way leaves it
+  }
+  t->setOrder(1);
+  EXPECT_FALSE(t->seek("SLOW"));  // rebuilt here, record 8 blank
+  slow.tell('w');
+  EXPECT_EQ(slow.wait(), 0);
+  ASSERT_TRUE(t->seek("SLOW"));
+  EXPECT_EQ(t->recno(), 8u);
+  for (size_t o = 1; o <= 2; ++o) EXPECT_EQ(entries(*t, o), 8u) << "order " << o;
+}
