@@ -25,6 +25,38 @@ std::string cString(const uint8_t* p, size_t max) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
+// Sorts n entries by their twelve leading key bytes (hi, then mid), keeping the order of the list
+// among equal ones: a byte a pass from the last, skipping the bytes that are the same in every
+// entry (digits and padding leave many). from and to hold n entries each; returns where the
+// result is.
+Index::BuildEntry* radixSort(Index::BuildEntry* from, Index::BuildEntry* to, size_t n) {
+  std::vector<uint32_t> counts(12 * 256, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const Index::BuildEntry& e = from[i];
+    for (int b = 0; b < 4; ++b) ++counts[b * 256 + ((e.mid >> (8 * b)) & 0xFF)];
+    for (int b = 0; b < 8; ++b) ++counts[(4 + b) * 256 + ((e.hi >> (8 * b)) & 0xFF)];
+  }
+  for (int pass = 0; pass < 12; ++pass) {
+    uint32_t* c = counts.data() + pass * 256;
+    if (std::find(c, c + 256, static_cast<uint32_t>(n)) != c + 256) continue;
+    uint32_t sum = 0;
+    for (int i = 0; i < 256; ++i) {
+      uint32_t x = c[i];
+      c[i] = sum;
+      sum += x;
+    }
+    if (pass < 4) {
+      const int shift = 8 * pass;
+      for (size_t i = 0; i < n; ++i) to[c[(from[i].mid >> shift) & 0xFF]++] = from[i];
+    } else {
+      const int shift = 8 * (pass - 4);
+      for (size_t i = 0; i < n; ++i) to[c[(from[i].hi >> shift) & 0xFF]++] = from[i];
+    }
+    std::swap(from, to);
+  }
+  return from;
+}
+
 std::string baseTag(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -1007,7 +1039,8 @@ void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& re
     for (size_t i = from; i < from + count; ++i) w = (w << 8) | (i < ks ? static_cast<uint8_t>(k[i]) : 0u);
     return w;
   };
-  work.resize(n);
+  // Twice the entries: the sort moves them from one half to the other.
+  work.resize(2 * n);
   for (size_t i = 0; i < n; ++i) {
     const char* k = kb + i * ks;
     uint64_t hi = bytesAt(k, 0, 8), mid = bytesAt(k, 8, 4);
@@ -1017,15 +1050,24 @@ void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& re
     }
     work[i] = BuildEntry{hi, static_cast<uint32_t>(mid), static_cast<uint32_t>(i)};
   }
-  std::sort(work.begin(), work.end(), [&](const BuildEntry& x, const BuildEntry& y) {
-    if (x.hi != y.hi) return x.hi < y.hi;
-    if (x.mid != y.mid) return x.mid < y.mid;
+  BuildEntry* sorted = radixSort(work.data(), work.data() + n, n);
+  if (sorted != work.data()) std::copy(sorted, sorted + n, work.data());
+  work.resize(n);
+  // Entries alike in their leading bytes: the rest of the key, then the record number.
+  auto less = [&](const BuildEntry& x, const BuildEntry& y) {
     if (ks > 12) {
       int c = std::memcmp(kb + size_t(x.idx) * ks + 12, kb + size_t(y.idx) * ks + 12, ks - 12);
       if (c != 0) return desc ? c > 0 : c < 0;
     }
     return recnos[x.idx] < recnos[y.idx];
-  });
+  };
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && work[j].hi == work[i].hi && work[j].mid == work[i].mid) ++j;
+    if (j - i > 1 && !std::is_sorted(work.begin() + i, work.begin() + j, less))
+      std::sort(work.begin() + i, work.begin() + j, less);
+    i = j;
+  }
   if (info_.unique) {
     auto end = std::unique(work.begin(), work.end(), [&](const BuildEntry& x, const BuildEntry& y) {
       return std::memcmp(kb + size_t(x.idx) * ks, kb + size_t(y.idx) * ks, ks) == 0;

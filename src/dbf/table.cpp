@@ -403,9 +403,13 @@ void Table::loadRecord(uint32_t n) {
   recno_ = n;
   dirty_ = false;
   appended_ = false;
+  unread_ = false;
 }
 
-void Table::blankBuffer() { std::memcpy(buf_.data(), blank_.data(), recLen_); }
+void Table::blankBuffer() {
+  std::memcpy(buf_.data(), blank_.data(), recLen_);
+  unread_ = false;
+}
 
 void Table::setEof() {
   if (opt_.shared) refreshCount();
@@ -420,7 +424,7 @@ void Table::setEof() {
 // A filter may look at other records of its own table with the filter cleared (the frame's
 // group tests do), but not re-enter itself: that recursion would never end.
 bool Table::visible() const {
-  if (hideDeleted_ && buf_[0] == '*') return false;
+  if (hideDeleted_ && deleted()) return false;
   if (!filter_) return true;
   if (std::find(filtering.begin(), filtering.end(), this) != filtering.end())
     throw Error(ErrorCode::Argument, file_.path(), "a filter cannot move its own table");
@@ -439,6 +443,7 @@ void Table::checkField(size_t f) const {
 
 std::string_view Table::raw(size_t f) const {
   checkField(f);
+  readIfWanted();
   return std::string_view(buf_.data() + fields_[f].offset, fields_[f].length);
 }
 
@@ -481,6 +486,7 @@ void Table::beginChange() {
   if (opt_.shared && !flocked_ && !recordLocked(recno_))
     throw Error(ErrorCode::NotLocked, file_.path(), "record " + std::to_string(recno_) + " is not locked");
   if (dirty_) return;
+  readIfWanted();
   for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
   dirty_ = true;
 }
@@ -647,11 +653,14 @@ void Table::coverAppends(Order& o, uint32_t known) {
     Table& t;
     std::vector<char>& buf;
     uint32_t rec;
+    bool unread;
     ~Restore() {
       if (!buf.empty()) t.buf_.swap(buf);
       t.recno_ = rec;
+      t.unread_ = unread;
     }
-  } restore{*this, saved, savedRec};
+  } restore{*this, saved, savedRec, unread_};
+  unread_ = false;
   std::string key;
   bool in;
   bool stuck = false;
@@ -761,7 +770,10 @@ void Table::goTo(uint32_t n) {
   found_ = false;
   if (n > count_ && opt_.shared) refreshCount();
   if (n >= 1 && n <= count_) {
-    loadRecord(n);
+    recno_ = n;
+    dirty_ = false;
+    appended_ = false;
+    unread_ = true;
     bof_ = eof_ = false;
     forgetPositions();
   } else {
@@ -1257,13 +1269,14 @@ void Table::repairOrder(const Index* ix) {
   if (i == orders_.size()) return;
   std::vector<char> buf = buf_;
   uint32_t recno = recno_;
-  bool dirty = dirty_, appended = appended_, bof = bof_, eof = eof_, found = found_;
+  bool dirty = dirty_, appended = appended_, unread = unread_, bof = bof_, eof = eof_, found = found_;
   bool posKnown = orders_[i].posKnown;
   buildOrders({i});
   buf_ = std::move(buf);
   recno_ = recno;
   dirty_ = dirty;
   appended_ = appended;
+  unread_ = unread;
   bof_ = bof;
   eof_ = eof;
   found_ = found;
@@ -1329,6 +1342,7 @@ void Table::buildOrders(const std::vector<size_t>& which) {
   std::vector<char> chunk(std::min<size_t>(per, std::max<uint32_t>(count_, 1)) * recLen_);
   std::string key;
   bool in;
+  unread_ = false;
   for (size_t w : which) {
     Order& o = orders_[w];
     const size_t ks = o.ix->keySize();

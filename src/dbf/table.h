@@ -116,7 +116,10 @@ class Table {
   bool bof() const { return bof_; }
   bool eof() const { return eof_; }
   bool found() const { return found_; }
-  bool deleted() const { return buf_[0] == '*'; }
+  bool deleted() const {
+    readIfWanted();
+    return buf_[0] == '*';
+  }
 
   // Goes to record n regardless of filter and deleted setting; out of range: the end position.
   void goTo(uint32_t n);
@@ -157,7 +160,10 @@ class Table {
   std::string getMemo(size_t f);
   void putMemo(size_t f, std::string_view text);
   // The whole record buffer, deleted flag first.
-  std::string_view record() const { return std::string_view(buf_.data(), buf_.size()); }
+  std::string_view record() const {
+    readIfWanted();
+    return std::string_view(buf_.data(), buf_.size());
+  }
 
   // --- records
   // Appends a blank record and goes to it; false when a shared table's append lock or the new
@@ -242,6 +248,10 @@ class Table {
   // Writes the records and the record count held back by an exclusive table.
   void writeBehind();
   void loadRecord(uint32_t n);
+  // goTo() reads the record when it is first looked at: a lock rereads it anyway.
+  void readIfWanted() const {
+    if (unread_) const_cast<Table*>(this)->loadRecord(recno_);
+  }
   void setEof();
   void blankBuffer();
   bool visible() const;
@@ -279,6 +289,7 @@ class Table {
   uint64_t checkedSize_ = 0;
 
   std::vector<char> buf_;
+  bool unread_ = false;  // buf_ is still to be read for recno_
   std::vector<char> blank_;
   bool dirty_ = false;
   bool appended_ = false;
