@@ -22,6 +22,7 @@
 #include "frame/tables.h"
 #include "output/lists.h"
 #include "output/memowin.h"
+#include "output/output.h"
 #include "output/printfit.h"
 #include "output/prtcat.h"
 #include "output/report.h"
@@ -920,10 +921,13 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   const std::string dest = mine ? upperTrim(mine->dest) : "";
   if (printed && (dest == "ECRAN" || isTextDest(dest))) {
     std::string path = xb::nativePath(listsDirectory(rt) + dest + services::stationId(rt) + ".LST");
-    // The viewer by name, as installations may replace it.
-    if (dest == "ECRAN")
-      rt.call("Z_VIEWFILE", {str(path), str(o.title()), num(o.width() + 2), num(o.pageLength()), str("V")});
-    else
+    if (dest == "ECRAN") {
+      ViewedList v{path, str(o.title()), o.width() + 2, o.pageLength(), "V"};
+      if (auto& standIn = state(rt).viewStandIn)
+        standIn(v);
+      else
+        viewFile(rt, v.file, v.title, v.width, v.length, v.options);
+    } else
       runRund(rt, path);
   }
   return printed;

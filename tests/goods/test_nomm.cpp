@@ -6,6 +6,7 @@
 #include "../support/report_form.h"
 #include "fixture.h"
 #include "goods/nomm/nomm.h"
+#include "output/output.h"
 #include "frame/tables.h"
 #include "partners/csch.h"
 
@@ -353,10 +354,7 @@ TEST_F(Articles, AListWithoutGroupsDrawsALineAfterEveryFiveRows) {
   ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
      " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
   std::string viewed;
-  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
-    viewed = a.str(0);
-    return Value();
-  });
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = v.file; };
   auto listed = [&](size_t order) {
     ev("Z_USEALIAS('grm'), Z_USEALIAS('nomm')");
     ev("nomm->(DBSETORDER(" + std::to_string(order) + ")), nomm->(DBGOTOP())");
@@ -403,12 +401,11 @@ TEST_F(Articles, AUserListPrintsTheReportFormChosen) {
   texttest::writeFile(dir + "FRM/NOMMU1.FRM", f.bytes());
   texttest::writeFile(dir + "FRM/TRANU1.FRM", f.bytes());  // another screen's
   std::string viewed;
-  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
-    viewed = texttest::readFile(a.str(0));
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) {
+    viewed = texttest::readFile(v.file);
     // Typed after the print, which an Esc waiting before would stop: the pull-down and the catalogue are left.
     for (int i = 0; i < 2; ++i) frame::console(rt).push_key(con::key::Esc);
-    return Value();
-  });
+  };
   snapOnF12();
   // "Listare sel.", its fourth item; the one form; the dialog to the screen.
   run("OP_NOMM('')",

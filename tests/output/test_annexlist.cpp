@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "output/output.h"
 #include "scripts/scripts.h"
 #include "text_fixture.h"
 
@@ -42,10 +43,7 @@ class AnnexList : public texttest::TextScreen {
 
 TEST_F(AnnexList, ListsDirectoriesFirstThenFilesByNameWithTheCount) {
   std::string viewed;
-  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
-    viewed = a.str(0);
-    return Value();
-  });
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = v.file; };
   // The destination list, its third entry: the screen.
   vt->type("{End}{Down}{Down}{Enter}{Ctrl-W}");
   ASSERT_TRUE(ev("LIST_ANEXE('" + annex + "', @MSG)").asBool());

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "frame/messages.h"
+#include "output/output.h"
 #include "scripts/scripts.h"
 #include "text_fixture.h"
 
@@ -102,10 +103,9 @@ TEST_F(PrintDialog, DiscListFittedToThePaperAndRegistered) {
 TEST_F(PrintDialog, ScreenDestinationOpensTheViewerOnTheStationsList) {
   // The print clears the keys typed ahead: the viewer is watched, not driven.
   std::vector<std::string> viewed;
-  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
-    viewed = {a.str(0), a.str(1), std::to_string(a.integer(2)), std::to_string(a.integer(3)), a.str(4)};
-    return Value();
-  });
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) {
+    viewed = {v.file, v.title.asString(), std::to_string(v.width), std::to_string(v.length), v.options};
+  };
   newPrint("D");
   ASSERT_TRUE(list("{End}{Ctrl-Y}ECRAN{Enter}"));
   EXPECT_EQ(viewed, (std::vector<std::string>{dir + "LISTE/ECRAN07.LST", "Articole", "36", "20", "V"}));

@@ -10,6 +10,7 @@
 #include "../support/report_form.h"
 #include "frame/messages.h"
 #include "frame/records.h"
+#include "output/output.h"
 #include "output/printobj.h"
 #include "output/report.h"
 #include "text_fixture.h"
@@ -52,10 +53,7 @@ class UserLists : public texttest::TextScreen {
          {"'A1', 'Surub', 'G1', 10.5", "'A2', 'Piulita', 'G1', 2.25", "'A3', 'Saiba', 'G2', 4", "'B1', 'Cui', 'G2', 1"})
       ev("DBAPPEND(), AEVAL({" + std::string(r) + "}, {|v, i| FIELDPUT(i, v)})");
     ev("DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    rt.replaceFunction("Z_VIEWFILE", [this](xb::Runtime&, xb::Args& a) {
-      listed = texttest::readFile(a.str(0));
-      return Value();
-    });
+    output::state(rt).viewStandIn = [this](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
   }
   void form(const std::string& name, const std::string& bytes) { texttest::writeFile(dir + "FRM/" + name, bytes); }
   std::vector<std::string> headingOf(const Value& column) {

@@ -5,6 +5,7 @@
 
 #include "console/getfield.h"
 #include "fixture.h"
+#include "output/output.h"
 #include "partners/csch.h"
 #include "xbase/dates.h"
 
@@ -26,10 +27,9 @@ class RatesWindow : public partnerstest::Screens {
        " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
     ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
        " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    rt.replaceFunction("Z_VIEWFILE", [this](xb::Runtime&, xb::Args& a) {
-      viewed.push_back(texttest::readFile(a.str(0)));
-      return Value();
-    });
+    output::state(rt).viewStandIn = [this](const output::ViewedList& v) {
+      viewed.push_back(texttest::readFile(v.file));
+    };
   }
   // Currency, date (yyyymmdd), operation rate, revaluation rate.
   using Rate = std::tuple<std::string, std::string, double, double>;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "gcmd_fixture.h"
+#include "output/output.h"
 #include "scripts/editor/gcmdlib.h"
 #include "services/common.h"
 #include "services/programs.h"
@@ -22,10 +23,9 @@ class GcmdWindow : public gcmdtest::GcmdScreens {
   void SetUp() override {
     GcmdScreens::SetUp();
     snapOnF12();
-    rt.replaceFunction("Z_VIEWFILE", [this](xb::Runtime&, xb::Args& a) {
-      viewed.push_back(texttest::readFile(a.str(0)));
-      return Value();
-    });
+    output::state(rt).viewStandIn = [this](const output::ViewedList& v) {
+      viewed.push_back(texttest::readFile(v.file));
+    };
   }
   std::string temp(const std::string& name) { return services::joinPath(services::tempDir(rt), name); }
 };

@@ -7,6 +7,7 @@
 // that is abandoned.
 #include "scripts/screens/cexp.h"
 #include "frame/tables.h"
+#include "output/output.h"
 #include "partners/dict.h"
 #include "partners/partners.h"
 #include "scripts/screens/common.h"
@@ -406,10 +407,7 @@ TEST_F(EntriesScreen, TheListingOfAViewTotalsValuesAndQuantitiesApart) {
   ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
      " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
   std::string listed;
-  rt.replaceFunction("Z_VIEWFILE", [&](xb::Runtime&, xb::Args& a) {
-    listed = texttest::readFile(a.str(0));
-    return Value();
-  });
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
   struct Case {
     const char* view;  // keys choosing it under "Fereastra"
     std::vector<const char*> shown, absent;
