@@ -299,6 +299,94 @@ bool confirmed(Runtime& rt) {
   return frame::askQuestion(rt, "Preluati ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
 }
 
+// What an import asks and does for each currency; the run around it, from
+// the access test to the log shown at the end, is the same for both.
+struct FeedImport {
+  std::string title, logName;
+  std::vector<std::pair<const char*, Value>> periodVars;           // the period's two variables, first values
+  std::function<void(Runtime&, std::vector<Value>&)> periodItems;  // the form's first row
+  std::vector<std::string> notes;                                  // the lines under the currencies
+  int rows = 0;                                                    // the form's height
+  std::function<std::pair<int64_t, int64_t>(Runtime&)> period;     // as typed, in days
+  std::string orderError, yearError;
+  // The period against the feed's first and last bank day: an error text, or "".
+  std::function<std::string(int64_t from, int64_t to, int64_t first, int64_t last)> outside;
+  std::function<std::string(int64_t day)> periodText;
+  std::function<std::vector<std::string>(int64_t first, int64_t last)> limits;  // the log head's last lines
+  std::function<void(Runtime&, dbf::Table&, RunLog&, const std::string& currency, int64_t from, int64_t to)> currency;
+};
+
+bool importRun(Runtime& rt, const FeedImport& f) {
+  if (!shell::accessTest(rt, str("A"), Value())) return true;
+  xdb::Area* a = ratesArea(rt);
+  if (!a) return true;
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  AsideFilter aside(rt, *a);
+  dbf::Table& t = *a->table;
+  const uint32_t rec = t.recno();
+  Runtime::PrivateFrame privates(rt);
+  for (auto& [name, value] : f.periodVars) rt.declarePrivate(name, value);
+  rt.declarePrivate("BNR_MON", str(proposedCurrencies(t)));
+  t.goTo(rec);
+  int64_t first = 0, last = 0;
+  for (;;) {
+    Value items = Value::newArray();
+    auto& it = items.arrayPtr()->items;
+    f.periodItems(rt, it);
+    it.push_back(sayItem(3, 2, "  Monede:"));
+    it.push_back(currencyListField(rt));
+    for (size_t i = 0; i < f.notes.size(); ++i) it.push_back(sayItem(5 + int(i), 2, f.notes[i]));
+    if (!runForm(rt, items, f.rows, f.title)) {
+      areas.selectArea(caller);
+      return true;
+    }
+    const auto [from, to] = f.period(rt);
+    if (from > to) {
+      frame::showError(rt, f.orderError);
+      continue;
+    }
+    if (yearOf(from) != yearOf(to)) {
+      frame::showError(rt, f.yearError);
+      continue;
+    }
+    frame::ui(rt).showBottom("Asteptati, se acceseaza site-ul BNR...");
+    std::string m;
+    if (!zInitBnrCurs(rt, yearOf(from), &first, &last, &m)) {
+      frame::showError(rt, m);
+      continue;
+    }
+    if (m = f.outside(from, to, first, last); !m.empty()) {
+      frame::showError(rt, m);
+      continue;
+    }
+    if (!confirmed(rt)) {
+      areas.selectArea(caller);
+      return true;
+    }
+    break;
+  }
+  const auto [from, to] = f.period(rt);
+  const std::string list = compact(rt.getVarOr("BNR_MON").asString());
+  std::vector<std::string> head{"    Perioada:" + f.periodText(from) + "-" + f.periodText(to), "      Monede:" + list,
+                                ""};
+  for (auto& l : f.limits(first, last)) head.push_back(l);
+  RunLog log;
+  if (!openLog(rt, log, f.logName, f.title, head)) {
+    areas.selectArea(caller);
+    return true;
+  }
+  if (lockRun(rt, *a, log)) {
+    for (const std::string& cur : codesOf(list)) f.currency(rt, t, log, cur, from, to);
+    frame::logUnlock(rt);
+    t.unlockAll();
+  }
+  t.goTo(rec);
+  closeLog(rt, log, f.title);
+  areas.selectArea(caller);
+  return true;
+}
+
 }  // namespace
 
 bool hlpCschPer(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
@@ -330,264 +418,170 @@ bool hlpCschPer(Runtime& rt, const Value& top, const Value& left, const Value& b
 }
 
 bool cschBnrOpe(Runtime& rt) {
-  const std::string title = "Preluare cursuri pentru operatii de la BNR";
-  if (!shell::accessTest(rt, str("A"), Value())) return true;
-  xdb::Area* a = ratesArea(rt);
-  if (!a) return true;
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  AsideFilter aside(rt, *a);
-  dbf::Table& t = *a->table;
-  const uint32_t rec = t.recno();
-  Runtime::PrivateFrame privates(rt);
+  FeedImport f;
+  f.title = "Preluare cursuri pentru operatii de la BNR";
+  f.logName = "BNROPE";
   const int64_t today = shell::dataCurenta(rt);
-  rt.declarePrivate("BNR_D1", Value::date(today));
-  rt.declarePrivate("BNR_D2", Value::date(today));
-  rt.declarePrivate("BNR_MON", str(proposedCurrencies(t)));
-  t.goTo(rec);
-  auto dateValid = [](Runtime& rt, const Value& v) {
-    return v.isDate() && v.asDate() > 0 ? true : frame::refuseField(rt, "Data incorecta !");
-  };
-  auto calendar = [](const char* var) {
-    return [var](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), rt.getVarOr(var), ""); };
-  };
-  int64_t first = 0, last = 0;
-  for (;;) {
-    Value items = Value::newArray();
-    auto& it = items.arrayPtr()->items;
+  f.periodVars = {{"BNR_D1", Value::date(today)}, {"BNR_D2", Value::date(today)}};
+  f.periodItems = [](Runtime& rt, std::vector<Value>& it) {
+    auto dateValid = [](Runtime& rt, const Value& v) {
+      return v.isDate() && v.asDate() > 0 ? true : frame::refuseField(rt, "Data incorecta !");
+    };
+    auto calendar = [](const char* var) {
+      return [var](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), rt.getVarOr(var), ""); };
+    };
     it.push_back(sayItem(1, 2, "Perioada:"));
     it.push_back(field(rt, 1, 13, "BNR_D1", "@D", dateValid, calendar("BNR_D1"))->self());
     it.push_back(sayItem(1, 23, "-"));
     it.push_back(field(rt, 1, 24, "BNR_D2", "@D", dateValid, calendar("BNR_D2"))->self());
-    it.push_back(sayItem(3, 2, "  Monede:"));
-    it.push_back(currencyListField(rt));
-    it.push_back(sayItem(5, 2, "Pentru operatii cursurile vor fi cele publicate in"));
-    it.push_back(sayItem(6, 2, "ultima zi bancara anterioara operatiei."));
-    it.push_back(sayItem(7, 2, "Cursurile vor fi inscrise pentru ziua urmatoare datei"));
-    it.push_back(sayItem(8, 2, "publicarii."));
-    if (!runForm(rt, items, 13, title)) {
-      areas.selectArea(caller);
-      return true;
-    }
-    const int64_t d1 = rt.getVarOr("BNR_D1").asDate(), d2 = rt.getVarOr("BNR_D2").asDate();
-    if (d1 > d2) {
-      frame::showError(rt, "Data inceput > Data sfarsit!");
-      continue;
-    }
-    if (yearOf(d1) != yearOf(d2)) {
-      frame::showError(rt, "Date din ani diferiti !");
-      continue;
-    }
-    frame::ui(rt).showBottom("Asteptati, se acceseaza site-ul BNR...");
-    std::string m;
-    if (!zInitBnrCurs(rt, yearOf(d1), &first, &last, &m)) {
-      frame::showError(rt, m);
-      continue;
-    }
-    if (d1 < first) {
-      frame::showError(rt, dmy(d1) + " < prima zi admisa:" + dmy(first));
-      continue;
-    }
-    if (d2 > last + 1) {
-      frame::showError(rt, dmy(d2) + " > ultima zi admisa:" + dmy(last + 1) + " ultima zi bancara (" + dmy(last) + ")");
-      continue;
-    }
-    if (!confirmed(rt)) {
-      areas.selectArea(caller);
-      return true;
-    }
-    break;
-  }
-  const int64_t d1 = rt.getVarOr("BNR_D1").asDate(), d2 = rt.getVarOr("BNR_D2").asDate();
-  const std::string list = compact(rt.getVarOr("BNR_MON").asString());
-  RunLog log;
-  if (!openLog(rt, log, "BNROPE", title,
-               {"    Perioada:" + dmy(d1) + "-" + dmy(d2), "      Monede:" + list, "", " Prima zi admisa:" + dmy(first),
-                "Ultima zi admisa:" + dmy(last + 1) + " ultima zi bancara (" + dmy(last) + ")"})) {
-    areas.selectArea(caller);
-    return true;
-  }
-  if (lockRun(rt, *a, log)) {
-    for (const std::string& cur : codesOf(list)) {
-      double previous = vfCschD(rt, cur, d1, nullptr);
-      for (int64_t day = d1; day <= d2; ++day) {
-        std::string m;
-        const double rate = zGetBnrCurs(rt, day, cur, nullptr, &m);
-        const std::string at = cur + "/" + dmy(day);
-        if (!m.empty()) {
-          log.error(at + ":" + m);
-          continue;
-        }
-        bool written = true;
-        if (const uint32_t row = findRow(t, cur, day)) {
-          t.goTo(row);
-          const double old = number(t, "CURS");
-          if (std::fabs(old - rate) > 5e-7) {
-            log.warning(at + ":Modificare curs de operatie    din " + rateText(old) + " in " + rateText(rate));
-            written = rewrite(rt, t, row, rate, std::nullopt, title);
-            if (!written) log.error(at + ":Modificare nereusita");
-          }
-        } else if (std::fabs(rate - previous) > 5e-7) {
-          log.line("    " + at + ":Adaugare curs de operatie " + rateText(rate));
-          written = addRow(rt, t, cur, day, rate, 0, title);
-          if (!written) log.error(at + ":Adaugare nereusita");
-        }
-        // Only a day without error moves the rate the next day is compared with.
-        if (written) previous = rate;
+  };
+  f.notes = {"Pentru operatii cursurile vor fi cele publicate in", "ultima zi bancara anterioara operatiei.",
+             "Cursurile vor fi inscrise pentru ziua urmatoare datei", "publicarii."};
+  f.rows = 13;
+  f.period = [](Runtime& rt) { return std::pair{rt.getVarOr("BNR_D1").asDate(), rt.getVarOr("BNR_D2").asDate()}; };
+  f.orderError = "Data inceput > Data sfarsit!";
+  f.yearError = "Date din ani diferiti !";
+  f.outside = [](int64_t d1, int64_t d2, int64_t first, int64_t last) -> std::string {
+    if (d1 < first) return dmy(d1) + " < prima zi admisa:" + dmy(first);
+    if (d2 > last + 1)
+      return dmy(d2) + " > ultima zi admisa:" + dmy(last + 1) + " ultima zi bancara (" + dmy(last) + ")";
+    return "";
+  };
+  f.periodText = dmy;
+  f.limits = [](int64_t first, int64_t last) {
+    return std::vector<std::string>{" Prima zi admisa:" + dmy(first),
+                                    "Ultima zi admisa:" + dmy(last + 1) + " ultima zi bancara (" + dmy(last) + ")"};
+  };
+  f.currency = [title = f.title](Runtime& rt, dbf::Table& t, RunLog& log, const std::string& cur, int64_t d1,
+                                 int64_t d2) {
+    double previous = vfCschD(rt, cur, d1, nullptr);
+    for (int64_t day = d1; day <= d2; ++day) {
+      std::string m;
+      const double rate = zGetBnrCurs(rt, day, cur, nullptr, &m);
+      const std::string at = cur + "/" + dmy(day);
+      if (!m.empty()) {
+        log.error(at + ":" + m);
+        continue;
       }
+      bool written = true;
+      if (const uint32_t row = findRow(t, cur, day)) {
+        t.goTo(row);
+        const double old = number(t, "CURS");
+        if (std::fabs(old - rate) > 5e-7) {
+          log.warning(at + ":Modificare curs de operatie    din " + rateText(old) + " in " + rateText(rate));
+          written = rewrite(rt, t, row, rate, std::nullopt, title);
+          if (!written) log.error(at + ":Modificare nereusita");
+        }
+      } else if (std::fabs(rate - previous) > 5e-7) {
+        log.line("    " + at + ":Adaugare curs de operatie " + rateText(rate));
+        written = addRow(rt, t, cur, day, rate, 0, title);
+        if (!written) log.error(at + ":Adaugare nereusita");
+      }
+      // Only a day without error moves the rate the next day is compared with.
+      if (written) previous = rate;
     }
-    frame::logUnlock(rt);
-    t.unlockAll();
-  }
-  t.goTo(rec);
-  closeLog(rt, log, title);
-  areas.selectArea(caller);
-  return true;
+  };
+  return importRun(rt, f);
 }
 
 bool cschBnrRev(Runtime& rt) {
-  const std::string title = "Preluare cursuri pentru reevaluare de la BNR";
-  if (!shell::accessTest(rt, str("A"), Value())) return true;
-  xdb::Area* a = ratesArea(rt);
-  if (!a) return true;
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  AsideFilter aside(rt, *a);
-  dbf::Table& t = *a->table;
-  const uint32_t rec = t.recno();
-  Runtime::PrivateFrame privates(rt);
+  FeedImport f;
+  f.title = "Preluare cursuri pentru reevaluare de la BNR";
+  f.logName = "BNRREV";
   const std::string before = ym(addMonths(monthStart(shell::dataCurenta(rt)), -1));
-  rt.declarePrivate("BNR_L1", str(before));
-  rt.declarePrivate("BNR_L2", str(before));
-  rt.declarePrivate("BNR_MON", str(proposedCurrencies(t)));
-  t.goTo(rec);
-  auto monthValid = [](Runtime& rt, const Value& v) {
-    return monthOf(v.isString() ? v.asString() : "") > 0 ? true : frame::refuseField(rt, "Perioada incorecta !");
-  };
-  auto months = [](Runtime& rt) { hlpCschPer(rt, Value(), Value(), Value(), Value::logical(true)); };
-  int64_t first = 0, last = 0;
-  for (;;) {
-    Value items = Value::newArray();
-    auto& it = items.arrayPtr()->items;
+  f.periodVars = {{"BNR_L1", str(before)}, {"BNR_L2", str(before)}};
+  f.periodItems = [](Runtime& rt, std::vector<Value>& it) {
+    auto monthValid = [](Runtime& rt, const Value& v) {
+      return monthOf(v.isString() ? v.asString() : "") > 0 ? true : frame::refuseField(rt, "Perioada incorecta !");
+    };
+    auto months = [](Runtime& rt) { hlpCschPer(rt, Value(), Value(), Value(), Value::logical(true)); };
     it.push_back(sayItem(1, 2, "Perioada:"));
     it.push_back(field(rt, 1, 13, "BNR_L1", "9999.99", monthValid, months)->self());
     it.push_back(sayItem(1, 21, "-"));
     it.push_back(field(rt, 1, 23, "BNR_L2", "9999.99", monthValid, months)->self());
     it.push_back(sayItem(1, 31, "(format aaaa.ll)"));
-    it.push_back(sayItem(3, 2, "  Monede:"));
-    it.push_back(currencyListField(rt));
-    it.push_back(sayItem(5, 2, "Pentru reevaluare cursurile vor fi cele publicate in"));
-    it.push_back(sayItem(6, 2, "ultima zi bancara din luna."));
-    it.push_back(sayItem(7, 2, "Cursurile vor fi inscrise pentru data publicarii."));
-    if (!runForm(rt, items, 12, title)) {
-      areas.selectArea(caller);
-      return true;
-    }
-    const int64_t m1 = monthOf(rt.getVarOr("BNR_L1").asString()), m2 = monthOf(rt.getVarOr("BNR_L2").asString());
-    if (m1 > m2) {
-      frame::showError(rt, "Perioada inceput > Perioada sfarsit!");
-      continue;
-    }
-    if (yearOf(m1) != yearOf(m2)) {
-      frame::showError(rt, "Perioade din ani diferiti !");
-      continue;
-    }
-    frame::ui(rt).showBottom("Asteptati, se acceseaza site-ul BNR...");
-    std::string m;
-    if (!zInitBnrCurs(rt, yearOf(m1), &first, &last, &m)) {
-      frame::showError(rt, m);
-      continue;
-    }
-    if (m1 < monthStart(first)) {
-      frame::showError(rt, ym(m1) + " < prima luna admisa:" + ym(first));
-      continue;
-    }
-    if (m2 > addMonths(monthStart(last), -1)) {
-      frame::showError(rt, ym(m2) + " > ultima luna admisa:" + ym(addMonths(monthStart(last), -1)) +
-                               " ultima zi bancara (" + dmy(last) + ")");
-      continue;
-    }
-    if (!confirmed(rt)) {
-      areas.selectArea(caller);
-      return true;
-    }
-    break;
-  }
-  const int64_t m1 = monthOf(rt.getVarOr("BNR_L1").asString()), m2 = monthOf(rt.getVarOr("BNR_L2").asString());
-  const std::string list = compact(rt.getVarOr("BNR_MON").asString());
-  RunLog log;
-  if (!openLog(
-          rt, log, "BNRREV", title,
-          {"    Perioada:" + ym(m1) + "-" + ym(m2), "      Monede:" + list, "", " Prima luna admisa:" + ym(first),
-           "Ultima luna admisa:" + ym(addMonths(monthStart(last), -1)) + " ultima zi bancara (" + dmy(last) + ")"})) {
-    areas.selectArea(caller);
-    return true;
-  }
-  if (lockRun(rt, *a, log)) {
-    for (const std::string& cur : codesOf(list))
-      for (int64_t month = m1; month <= m2; month = addMonths(month, 1)) {
-        const std::string mtext = ym(month);
-        std::string m;
-        int64_t lastDay = 0;
-        const double rev = zGetBnrReev(rt, mtext, cur, &lastDay, &m);
-        double rate = 0;
-        if (m.empty()) rate = zGetBnrCurs(rt, lastDay, cur, nullptr, &m);
-        if (!m.empty()) {
-          log.error(cur + "/" + mtext + "   :" + m);
+  };
+  f.notes = {"Pentru reevaluare cursurile vor fi cele publicate in", "ultima zi bancara din luna.",
+             "Cursurile vor fi inscrise pentru data publicarii."};
+  f.rows = 12;
+  f.period = [](Runtime& rt) {
+    return std::pair{monthOf(rt.getVarOr("BNR_L1").asString()), monthOf(rt.getVarOr("BNR_L2").asString())};
+  };
+  f.orderError = "Perioada inceput > Perioada sfarsit!";
+  f.yearError = "Perioade din ani diferiti !";
+  f.outside = [](int64_t m1, int64_t m2, int64_t first, int64_t last) -> std::string {
+    if (m1 < monthStart(first)) return ym(m1) + " < prima luna admisa:" + ym(first);
+    if (m2 > addMonths(monthStart(last), -1))
+      return ym(m2) + " > ultima luna admisa:" + ym(addMonths(monthStart(last), -1)) + " ultima zi bancara (" +
+             dmy(last) + ")";
+    return "";
+  };
+  f.periodText = ym;
+  f.limits = [](int64_t first, int64_t last) {
+    return std::vector<std::string>{
+        " Prima luna admisa:" + ym(first),
+        "Ultima luna admisa:" + ym(addMonths(monthStart(last), -1)) + " ultima zi bancara (" + dmy(last) + ")"};
+  };
+  f.currency = [title = f.title](Runtime& rt, dbf::Table& t, RunLog& log, const std::string& cur, int64_t m1,
+                                 int64_t m2) {
+    for (int64_t month = m1; month <= m2; month = addMonths(month, 1)) {
+      const std::string mtext = ym(month);
+      std::string m;
+      int64_t lastDay = 0;
+      const double rev = zGetBnrReev(rt, mtext, cur, &lastDay, &m);
+      double rate = 0;
+      if (m.empty()) rate = zGetBnrCurs(rt, lastDay, cur, nullptr, &m);
+      if (!m.empty()) {
+        log.error(cur + "/" + mtext + "   :" + m);
+        continue;
+      }
+      // The month's other rows carry no revaluation rate and their day's operation rate.
+      std::vector<uint32_t> others;
+      t.setOrder(1);
+      t.seek(cschKey(cur, addMonths(month, 1) - 1), true);
+      for (; !t.eof() && std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("MONEDA"))))) == cur; t.skip(1)) {
+        const int64_t d = xb::dateFromDtos(t.getString(size_t(t.fieldIndex("DATAC"))));
+        if (d < month) break;
+        if (d != lastDay) others.push_back(t.recno());
+      }
+      for (uint32_t row : others) {
+        t.goTo(row);
+        const int64_t d = xb::dateFromDtos(t.getString(size_t(t.fieldIndex("DATAC"))));
+        const std::string at = cur + "/" + dmy(d);
+        std::string e;
+        const double own = zGetBnrCurs(rt, d, cur, nullptr, &e);
+        if (!e.empty()) {
+          log.error(cur + "/" + dmy(d) + "   :" + e);
           continue;
         }
-        // The month's other rows carry no revaluation rate and their day's operation rate.
-        std::vector<uint32_t> others;
-        t.setOrder(1);
-        t.seek(cschKey(cur, addMonths(month, 1) - 1), true);
-        for (; !t.eof() && std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("MONEDA"))))) == cur; t.skip(1)) {
-          const int64_t d = xb::dateFromDtos(t.getString(size_t(t.fieldIndex("DATAC"))));
-          if (d < month) break;
-          if (d != lastDay) others.push_back(t.recno());
-        }
-        for (uint32_t row : others) {
-          t.goTo(row);
-          const int64_t d = xb::dateFromDtos(t.getString(size_t(t.fieldIndex("DATAC"))));
-          const std::string at = cur + "/" + dmy(d);
-          std::string e;
-          const double own = zGetBnrCurs(rt, d, cur, nullptr, &e);
-          if (!e.empty()) {
-            log.error(cur + "/" + dmy(d) + "   :" + e);
-            continue;
-          }
-          const double oldRev = number(t, "CURSREV"), oldRate = number(t, "CURS");
-          const bool revOff = std::fabs(oldRev) > 5e-7, rateOff = std::fabs(oldRate - own) > 5e-7;
-          if (!revOff && !rateOff) continue;
-          if (revOff) log.warning(at + ":Modificare curs de reevaluare din " + rateText(oldRev) + " in " + rateText(0));
-          if (rateOff)
-            log.warning(at + ":Modificare curs de operatie   din " + rateText(oldRate) + " in " + rateText(own));
-          if (!rewrite(rt, t, row, own, 0.0, title + "-mod.0")) log.error(at + ":Modificare nereusita");
-        }
-        const std::string at = cur + "/" + dmy(lastDay);
-        if (const uint32_t row = findRow(t, cur, lastDay)) {
-          t.goTo(row);
-          const double oldRev = number(t, "CURSREV"), oldRate = number(t, "CURS");
-          const bool revOff = std::fabs(oldRev - rev) > 5e-7, rateOff = std::fabs(oldRate - rate) > 5e-7;
-          if (revOff || rateOff) {
-            if (revOff)
-              log.line("    " + at + ":Modificare curs de reevaluare din " + rateText(oldRev) + " in " + rateText(rev));
-            if (rateOff)
-              log.warning(at + ":Modificare curs de operatie   din " + rateText(oldRate) + " in " + rateText(rate));
-            if (!rewrite(rt, t, row, rate, rev, title)) log.error(at + ":Modificare nereusita");
-          }
-        } else {
-          log.line("    " + at + ":Adaugare   curs de reevaluare " + rateText(rev) + ", curs de operatie " +
-                   rateText(rate));
-          if (!addRow(rt, t, cur, lastDay, rate, rev, title)) log.error(at + ":Adaugare nereusita");
-        }
+        const double oldRev = number(t, "CURSREV"), oldRate = number(t, "CURS");
+        const bool revOff = std::fabs(oldRev) > 5e-7, rateOff = std::fabs(oldRate - own) > 5e-7;
+        if (!revOff && !rateOff) continue;
+        if (revOff) log.warning(at + ":Modificare curs de reevaluare din " + rateText(oldRev) + " in " + rateText(0));
+        if (rateOff)
+          log.warning(at + ":Modificare curs de operatie   din " + rateText(oldRate) + " in " + rateText(own));
+        if (!rewrite(rt, t, row, own, 0.0, title + "-mod.0")) log.error(at + ":Modificare nereusita");
       }
-    frame::logUnlock(rt);
-    t.unlockAll();
-  }
-  t.goTo(rec);
-  closeLog(rt, log, title);
-  areas.selectArea(caller);
-  return true;
+      const std::string at = cur + "/" + dmy(lastDay);
+      if (const uint32_t row = findRow(t, cur, lastDay)) {
+        t.goTo(row);
+        const double oldRev = number(t, "CURSREV"), oldRate = number(t, "CURS");
+        const bool revOff = std::fabs(oldRev - rev) > 5e-7, rateOff = std::fabs(oldRate - rate) > 5e-7;
+        if (revOff || rateOff) {
+          if (revOff)
+            log.line("    " + at + ":Modificare curs de reevaluare din " + rateText(oldRev) + " in " + rateText(rev));
+          if (rateOff)
+            log.warning(at + ":Modificare curs de operatie   din " + rateText(oldRate) + " in " + rateText(rate));
+          if (!rewrite(rt, t, row, rate, rev, title)) log.error(at + ":Modificare nereusita");
+        }
+      } else {
+        log.line("    " + at + ":Adaugare   curs de reevaluare " + rateText(rev) + ", curs de operatie " +
+                 rateText(rate));
+        if (!addRow(rt, t, cur, lastDay, rate, rev, title)) log.error(at + ":Adaugare nereusita");
+      }
+    }
+  };
+  return importRun(rt, f);
 }
 
 }  // namespace partners

@@ -1,7 +1,8 @@
 // The bank's rate feed, read from fixture files written here in the feed's
 // public format: the rate of a day across weekends, holidays and the turn of
 // the year, a multiplier, the first source winning, the month's last banking
-// day, wrong and empty feeds, and an import that writes only changes.
+// day, wrong and empty feeds, an import that writes only changes, and a
+// revaluation import that writes the month's last bank day.
 #include "fixture.h"
 #include "frame/submemo.h"
 #include "partners/bnr.h"
@@ -151,6 +152,27 @@ TEST_F(Feed, AnImportAddsARowOnlyWhereTheRateChanges) {
   // Again over a wider period: the rows already right stay, a day the feed lacks is an error.
   run("CSCH_BNROPE()", "{Ctrl-Y}05012026{Ctrl-Y}10012026{Enter}D{Enter}{Esc}");
   EXPECT_EQ(rows("CSCH.DBF", {"MONEDA", "DATAC"}).size(), 3u) << "05.01 takes 31.12's rate, which differs from 4.95";
+}
+
+TEST_F(Feed, ARevaluationImportWritesTheMonthsLastBankDayAndClearsItsOtherDays) {
+  addRows("csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260106"}, {"CURS", "4.97"}, {"CURSREV", "4.5"}}});
+  openTable("csch");  // the browse's table
+  // A January without gaps at its end: the rate of the 30th is the one of the 29th.
+  texttest::writeFile(dir + "y2026.xml", feed("2026-02-03", {{"2026-02-03", {{"EUR", "4.9000"}}},
+                                                             {"2026-01-30", {{"EUR", "4.9900"}}},
+                                                             {"2026-01-29", {{"EUR", "4.9850"}}},
+                                                             {"2026-01-05", {{"EUR", "4.9700"}}}}));
+  rt.declarePublic("DATACURENTA", Value::date(day("20260209")));
+  // February is refused (its last bank day is not published yet), then January is taken.
+  run("CSCH_BNRREV()", "{Enter}{Ctrl-Y}202602{Enter}{Enter}{Ctrl-Y}202601{Enter}D{Enter}{Esc}");
+  EXPECT_EQ(errors, (std::vector<std::string>{"2026.02 > ultima luna admisa:2026.01 ultima zi bancara (03.02.2026)"}));
+  EXPECT_EQ(rows("CSCH.DBF", {"MONEDA", "DATAC"}), (std::vector<std::string>{"EUR|20260106", "EUR|20260130"}));
+  const std::string log = texttest::readFile(services::joinPath(services::tempDir(rt), "BNRREV07.TXT"));
+  for (const char* line : {"    Perioada:2026.01-2026.01\r\n      Monede:EUR,",
+                           "Ultima luna admisa:2026.01 ultima zi bancara (03.02.2026)",
+                           "*   EUR/06.01.2026:Modificare curs de reevaluare din  4.500000 in  0.000000",
+                           "    EUR/30.01.2026:Adaugare   curs de reevaluare  4.990000, curs de operatie  4.985000"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 }  // namespace
