@@ -237,6 +237,27 @@ class Screens : public texttest::TextScreen {
   }
 };
 
+// The partners' screens beside the documents that name them, over a
+// country and its localities.
+class PartnerScreens : public Screens {
+ protected:
+  void declare(frame::Schema& s) override {
+    Screens::declare(s);
+    declareDocuments(s);
+  }
+  // Romania (prefix 40) and Cluj-Napoca (400001), then the localities given.
+  void addPlaces(std::vector<Row> localities = {}) {
+    addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}, {"PREFIX", "40"}}});
+    localities.insert(localities.begin(), Row{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"CODPOSTAL", "400001"}});
+    addRows("loc", localities);
+  }
+  static std::string shown(const std::vector<std::string>& snap) {
+    std::string g;
+    for (auto& r : snap) g += r + "\n";
+    return g;
+  }
+};
+
 // The keys the pick list typed ahead: "^" for the key that clears the field, "|" for Enter.
 inline std::string typedAhead(xb::Runtime& rt) {
   std::string out;

@@ -12,17 +12,11 @@ namespace {
 
 using xb::Value;
 
-class Firms : public partnerstest::Screens {
+class Firms : public partnerstest::PartnerScreens {
  protected:
-  // Documents of the parts built later, as an installation has them.
-  void declare(frame::Schema& s) override {
-    Screens::declare(s);
-    declareDocuments(s);
-  }
   void SetUp() override {
-    Screens::SetUp();
-    addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}, {"PREFIX", "40"}}});
-    addRows("loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"CODPOSTAL", "400001"}}});
+    PartnerScreens::SetUp();
+    addPlaces();
     addRows("firm", {{{"COD", "0000123"}, {"INITIALE", "ALFA"}, {"COD1", "RO12345674"}, {"LOCALITATE", "Cluj-Napoca"}},
                      {{"COD", "0000124"}, {"INITIALE", "BETA"}, {"COD1", "0"}, {"LOCALITATE", "Cluj-Napoca"}},
                      {{"COD", "0000125"}, {"INITIALE", "GAMA"}, {"COD1", "0"}, {"LOCALITATE", "Cluj-Napoca"}},

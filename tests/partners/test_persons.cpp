@@ -10,28 +10,17 @@ namespace {
 
 using xb::Value;
 
-class Persons : public partnerstest::Screens {
+class Persons : public partnerstest::PartnerScreens {
  protected:
-  void declare(frame::Schema& s) override {
-    Screens::declare(s);
-    declareDocuments(s);
-  }
   void SetUp() override {
-    Screens::SetUp();
-    addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}, {"PREFIX", "40"}}});
-    addRows("loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"CODPOSTAL", "400001"}},
-                    {{"DENUM", "Turda"}, {"TARA", "RO"}, {"CODPOSTAL", "401001"}}});
+    PartnerScreens::SetUp();
+    addPlaces({{{"DENUM", "Turda"}, {"TARA", "RO"}, {"CODPOSTAL", "401001"}}});
     addRows("firm", {{{"COD", "0000123"},
                       {"INITIALE", "ALFA"},
                       {"LOCALITATE", "Cluj-Napoca"},
                       {"TEL1", "264111222"},
                       {"FAX", "264333"}},
                      {{"COD", "0000124"}, {"INITIALE", "BETA"}, {"LOCALITATE", "Turda"}}});
-  }
-  std::string shown(const std::vector<std::string>& snap) {
-    std::string g;
-    for (auto& r : snap) g += r + "\n";
-    return g;
   }
   std::vector<std::string> persons() {
     return rows("PER.DBF", {"MARCA", "NUME", "LOCALITATE", "CODPOSTAL", "CODFIRMA", "NB_UPD"});

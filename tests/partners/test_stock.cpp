@@ -11,18 +11,7 @@ namespace {
 
 using xb::Value;
 
-class Stock : public partnerstest::Screens {
- protected:
-  void declare(frame::Schema& s) override {
-    Screens::declare(s);
-    declareDocuments(s);
-  }
-  std::string shown(const std::vector<std::string>& snap) {
-    std::string g;
-    for (auto& r : snap) g += r + "\n";
-    return g;
-  }
-};
+class Stock : public partnerstest::PartnerScreens {};
 
 // The bar of both browses: view, edit, add, delete, list, leave.
 constexpr const char* kView = "{Enter}";
