@@ -198,6 +198,10 @@ class Terminal : public ::testing::Test {
   }
   // Escape, then its effect: the text it takes away.
   bool escapeFrom(const std::string& text) { return type("Escape") && term.waitGone(text, kWait); }
+  // From the menu bar, "Terminare" and the program's plain end.
+  bool quit() { return barTo("Terminare") && type("Enter") && waitFor("EXIT=0", kWait); }
+  // Back to the menu from the screen showing `text`, and the end.
+  bool quitFrom(const std::string& text) { return escapeFrom(text) && quit(); }
 };
 
 }  // namespace
@@ -240,8 +244,7 @@ TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
   ASSERT_TRUE(waitFor("Incident in ultima operatie de actualizare")) << screen();
   keys("Enter");  // " DA "
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
-  keys("Left Left Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quit()) << screen();
   EXPECT_EQ(companyName(14), "Societate noua");
   EXPECT_NE(access((dir + "/data/JURNAL/JURDOLMA.JUR").c_str(), F_OK), 0);
 }
@@ -271,8 +274,7 @@ TEST_F(Terminal, TheParametersEditorHandsTheTerminalToAnOutsideEditor) {
   ASSERT_TRUE(waitFor("Salvati")) << screen();
   keys("D");
   ASSERT_TRUE(waitFor("Dictionar")) << screen();
-  keys("Right Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quit()) << screen();
   dbf::Table t(dir + "/data/STARE.DBF", dbf::OpenOptions{true, true});
   t.goTo(1);
   EXPECT_NE(t.getMemo(size_t(t.fieldIndex("DESCR"))).find("linie din editor"), std::string::npos);
@@ -299,8 +301,7 @@ TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
   ASSERT_TRUE(waitFor("Nota de test")) << screen();
   keys("C-w");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
-  keys("Left Left Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quit()) << screen();
   EXPECT_NE(outputOf("cat " + dir + "/data/LISTE/ECRAN01.LST").find("Nota de test"), std::string::npos);
 }
 
@@ -351,8 +352,7 @@ TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
   ASSERT_EQ(screen().find("Destinatia:"), std::string::npos) << screen();
   keys("C-w");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
-  keys("Left Left Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quit()) << screen();
 }
 
 TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
@@ -394,10 +394,7 @@ TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   for (int i = 0; i < 50 && screen().find("Rosu inchis") != std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(screen().find("Rosu inchis"), std::string::npos) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("Terminare")) << screen();
-  send("Right Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quitFrom("Dictionar / Denumire 1")) << screen();
   dbf::Table t(dir + "/data/DICT.DBF", dbf::OpenOptions{true, true});
   t.goTo(1);
   EXPECT_TRUE(t.deleted());
@@ -570,10 +567,7 @@ TEST_F(Terminal, TheScreenFollowsTheTerminalsSize) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(screen(), whole);
   // The keys still reach the menu, and it ends as usual.
-  keys("Left");
-  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
-  keys("Left Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quit()) << screen();
 }
 
 TEST_F(Terminal, UnitsOfMeasureAreAddedChangedListedAndDeleted) {
@@ -614,11 +608,7 @@ TEST_F(Terminal, UnitsOfMeasureAreAddedChangedListedAndDeleted) {
   ASSERT_TRUE(waitFor("Stergeti")) << screen();
   keys("D");
   ASSERT_TRUE(waitGone("Kilograme")) << screen();
-  keys("Escape");
-  ASSERT_TRUE(waitGone("Esc-revenire")) << screen();
-  ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();
-  keys("Left Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quitFrom("Esc-revenire")) << screen();
   dbf::Table t(dir + "/data/UM.DBF", dbf::OpenOptions{true, true});
   t.goTo(1);
   EXPECT_TRUE(t.deleted());
@@ -671,10 +661,7 @@ TEST_F(Terminal, FirmsAddedRenamedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(term.waitGone("BETA SRL", kWait)) << screen();
 
   // Back to the menu, and the end.
-  ASSERT_TRUE(escapeFrom("Initiale")) << screen();
-  ASSERT_TRUE(barTo("Terminare")) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Initiale")) << screen();
 
   dbf::Table t(dir + "/data/FIRM.DBF", dbf::OpenOptions{true, true});
   ASSERT_EQ(t.lastRec(), 1u);
@@ -724,11 +711,7 @@ TEST_F(Terminal, JournalTypesAreAddedChangedListedAndDeleted) {
   ASSERT_TRUE(waitFor("Stergeti")) << screen();
   keys("D");
   ASSERT_TRUE(waitGone("Jurnal modificat")) << screen();
-  keys("Escape");
-  ASSERT_TRUE(waitGone("Esc-revenire")) << screen();
-  ASSERT_TRUE(waitFor("Documente")) << screen();
-  keys("Right Enter");
-  ASSERT_TRUE(waitFor("EXIT=0")) << screen();
+  ASSERT_TRUE(quitFrom("Esc-revenire")) << screen();
   dbf::Table t(dir + "/data/TJUR.DBF", dbf::OpenOptions{true, true});
   bool found = false;
   for (uint32_t r = 1; r <= t.lastRec(); ++r) {
@@ -798,10 +781,7 @@ TEST_F(Terminal, DocumentTypesAddedRenamedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(answer("Stergeti", "D")) << screen();
   ASSERT_TRUE(term.waitGone("Factura modificata", kWait)) << screen();
 
-  ASSERT_TRUE(escapeFrom("Desch/inch")) << screen();
-  ASSERT_TRUE(barTo("Terminare")) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Desch/inch")) << screen();
 
   dbf::Table t(dir + "/data/TDOC.DBF", dbf::OpenOptions{true, true});
   ASSERT_EQ(t.lastRec(), 1u);
@@ -869,10 +849,7 @@ TEST_F(Terminal, ArticlesAddedRenamedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(term.waitGone("Cui zincat", kWait)) << screen();
 
   // Back to the menu, and the end.
-  ASSERT_TRUE(escapeFrom("Pret liv-lei")) << screen();
-  ASSERT_TRUE(barTo("Terminare")) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Pret liv-lei")) << screen();
 
   dbf::Table t(dir + "/data/NOMM.DBF", dbf::OpenOptions{true, true});
   ASSERT_EQ(t.lastRec(), 1u);
@@ -941,10 +918,7 @@ TEST_F(Terminal, SupplierArticlesAddedChangedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(answer("Stergeti", "D")) << screen();
   ASSERT_TRUE(term.waitGone("nota noua", kWait)) << screen();
 
-  ASSERT_TRUE(escapeFrom("Furnizori - articole")) << screen();
-  ASSERT_TRUE(barTo("Terminare")) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Furnizori - articole")) << screen();
 
   dbf::Table t(dir + "/data/FURN.DBF", dbf::OpenOptions{true, true});
   ASSERT_EQ(t.lastRec(), 1u);
@@ -1024,10 +998,7 @@ TEST_F(Terminal, RatesAddedChangedListedToTheScreenAndDeleted) {
   EXPECT_EQ(screen().find("4.650000"), std::string::npos) << screen();
 
   // Back to the menu, and the end.
-  ASSERT_TRUE(escapeFrom("Curs reevaluare")) << screen();
-  ASSERT_TRUE(barTo("Terminare")) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Curs reevaluare")) << screen();
 
   dbf::Table t(dir + "/data/CSCH.DBF", dbf::OpenOptions{true, true});
   ASSERT_EQ(t.lastRec(), 2u);
@@ -1101,10 +1072,7 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(waitGone("Comanda modificata", kWait)) << screen();
 
   // Back to the menu, and the end.
-  ASSERT_TRUE(escapeFrom("Esc-revenire")) << screen();
-  ASSERT_TRUE(barTo("Terminare")) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Esc-revenire")) << screen();
 
   dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{true, true});
   ASSERT_EQ(t.lastRec(), 1u);
