@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "../support/collect_messages.h"
 #include "frame/messages.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
@@ -26,11 +27,7 @@ class PrintDialog : public texttest::TextScreen {
   void SetUp() override {
     TextScreen::SetUp();
     unsetenv("TEST_LPT1");
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
     snapOnF12();
     // A printer with 10, 12 and 17 characters per inch and 6 and 8 lines per
     // inch, paired with an 80-column paper of 72 lines.

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "../support/collect_messages.h"
 #include "../support/report_form.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -38,11 +39,7 @@ class UserLists : public texttest::TextScreen {
   }
   void SetUp() override {
     TextScreen::SetUp();
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
     snapOnF12();
     ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
        " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "../support/collect_messages.h"
 #include "frame/messages.h"
 #include "../output/text_fixture.h"
 #include "frame/oplog.h"
@@ -47,11 +48,7 @@ class Screens : public texttest::TextScreen {
     partners::registerPartners(rt);
     rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
     frame::logState(rt, Value::logical(true));
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
     rt.registerFunction("T_F11", [this](xb::Runtime&, xb::Args&) {
       if (onF11) onF11();
       return Value();

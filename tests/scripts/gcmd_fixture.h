@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "../support/collect_messages.h"
 #include "../output/text_fixture.h"
 #include "frame/messages.h"
 #include "frame/oplog.h"
@@ -35,11 +36,7 @@ class GcmdScreens : public texttest::TextScreen {
     TextScreen::SetUp();
     gcmdedit::registerGcmdEditor(rt);
     frame::logState(rt, Value::logical(true));
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
     // A screen that wants more keys than a test gives fails instead of polling for ever.
     vt->set_idle_limit(3600);
   }

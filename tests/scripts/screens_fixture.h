@@ -3,6 +3,7 @@
 // instead of shown, rows added through the catalogue and read back.
 #pragma once
 
+#include "../support/collect_messages.h"
 #include "../output/text_fixture.h"
 #include "frame/messages.h"
 #include "frame/oplog.h"
@@ -29,15 +30,7 @@ class TypeScreens : public texttest::TextScreen {
     typescreens::registerTypeScreens(rt);
     rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
     frame::logState(rt, Value::logical(true));
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level == frame::kError)
-        errors.push_back(text);
-      else if (level == frame::kWarning)
-        warnings.push_back(text);
-      else
-        return false;
-      return true;
-    };
+    testsupport::collectMessages(rt, errors, &warnings);
   }
   // Records through the catalogue's open, so that the indexes follow: "FIELD=value" pairs.
   using Row = std::vector<std::pair<std::string, std::string>>;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/collect_messages.h"
 #include "../output/text_fixture.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
@@ -65,11 +66,7 @@ class DocScreens : public texttest::TextScreen {
   void SetUp() override {
     TextScreen::SetUp();
     rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
   }
 
   dbf::Table& openTable(const std::string& alias) {

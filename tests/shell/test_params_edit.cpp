@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "../support/collect_messages.h"
 #include "frame/messages.h"
 #include "../output/text_fixture.h"
 #include "console/keys.h"
@@ -38,11 +39,7 @@ class ParamsEditor : public texttest::TextScreen {
     frame::createDataDirectory(schema, dir);
     frame::loadCatalogue(rt, dir);
     frame::logState(rt, Value::logical(true));
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
     rt.registerFunction("T_SNAP", [this](xb::Runtime&, xb::Args&) {
       std::vector<std::string> glass;
       for (int r = 0; r < 25; ++r) glass.push_back(row(r));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/collect_messages.h"
 #include "../output/text_fixture.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -57,11 +58,7 @@ class VatCollection : public texttest::TextScreen {
   }
   void SetUp() override {
     TextScreen::SetUp();
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
     rt.declarePublic("DATACURENTA", Value::date(day("20260210")));
     periods({{"20251201", "20251231", "L", "N"},
              {"20260101", "20260331", "T", "NDN"},

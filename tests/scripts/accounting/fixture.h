@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 
+#include "../../support/collect_messages.h"
 #include "../../output/text_fixture.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -59,11 +60,7 @@ class Linked : public texttest::TextScreen {
     books = dir + "ZPLOK/";
     rt.declarePublic("Z_APPLNAME", Value::string("zDOLMA"));
     shell::companyData(rt).fields = {{"SH_NAME", Value::string("Societate noua")}};
-    frame::state(rt).messageStandIn = [this](int level, const std::string& text) {
-      if (level != frame::kError) return false;
-      errors.push_back(text);
-      return true;
-    };
+    testsupport::collectMessages(rt, errors);
   }
 
   dbf::Table open(const std::string& file) { return dbf::Table(books + file + ".DBF", dbf::OpenOptions{false, false}); }
