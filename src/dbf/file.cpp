@@ -1,7 +1,10 @@
 #include "dbf/file.h"
 
 #include <cerrno>
+#include <atomic>
+#include <bit>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +15,14 @@ namespace dbf {
 
 File::~File() { close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), readOnly_(other.readOnly_), path_(std::move(other.path_)) {
+File::File(File&& other) noexcept
+    : fd_(other.fd_),
+      readOnly_(other.readOnly_),
+      wholeFileLocked_(other.wholeFileLocked_),
+      head_(other.head_),
+      path_(std::move(other.path_)) {
   other.fd_ = -1;
+  other.head_ = nullptr;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -21,8 +30,11 @@ File& File::operator=(File&& other) noexcept {
     close();
     fd_ = other.fd_;
     readOnly_ = other.readOnly_;
+    wholeFileLocked_ = other.wholeFileLocked_;
+    head_ = other.head_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
+    other.head_ = nullptr;
   }
   return *this;
 }
@@ -89,15 +101,65 @@ void File::truncate(uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorCode::Write, path_, "cannot truncate", errno);
 }
 
+// Pages changed through the head mapping are the file's dirty pages too: fsync writes them.
 void File::sync() {
   if (::fsync(fd_) != 0) throw Error(ErrorCode::Write, path_, "fsync failed", errno);
 }
 
 void File::close() {
+  unmapHead();
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
+  wholeFileLocked_ = false;
+}
+
+namespace {
+constexpr size_t kHeadBytes = 4096;
+std::atomic<bool> headMapping{true};
+
+template <class T>
+T fromLE(T v) {
+  if constexpr (std::endian::native == std::endian::big) {
+    if constexpr (sizeof(T) == 2) return static_cast<T>(__builtin_bswap16(v));
+    if constexpr (sizeof(T) == 4) return static_cast<T>(__builtin_bswap32(v));
+  }
+  return v;
+}
+}  // namespace
+
+void File::allowHeadMapping(bool on) { headMapping = on; }
+
+bool File::mapHead() {
+  if (head_) return true;
+  if (!headMapping) return false;
+  void* p = ::mmap(nullptr, kHeadBytes, readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (p == MAP_FAILED) return false;
+  head_ = static_cast<uint8_t*>(p);
+  return true;
+}
+
+void File::unmapHead() {
+  if (head_) {
+    ::munmap(head_, kHeadBytes);
+    head_ = nullptr;
+  }
+}
+
+// Acquire and release: the stores reach the page in program order, so a process killed between
+// two of them leaves the earlier ones only.
+uint16_t File::headLoad16(size_t off) const {
+  return fromLE(__atomic_load_n(reinterpret_cast<const uint16_t*>(head_ + off), __ATOMIC_ACQUIRE));
+}
+uint32_t File::headLoad32(size_t off) const {
+  return fromLE(__atomic_load_n(reinterpret_cast<const uint32_t*>(head_ + off), __ATOMIC_ACQUIRE));
+}
+void File::headStore16(size_t off, uint16_t v) {
+  __atomic_store_n(reinterpret_cast<uint16_t*>(head_ + off), fromLE(v), __ATOMIC_RELEASE);
+}
+void File::headStore32(size_t off, uint32_t v) {
+  __atomic_store_n(reinterpret_cast<uint32_t*>(head_ + off), fromLE(v), __ATOMIC_RELEASE);
 }
 
 }  // namespace dbf

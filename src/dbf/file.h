@@ -37,9 +37,32 @@ class File {
   void sync();
   void close();
 
+  // The open holds a shared or exclusive whole-file BSD lock (a local file system): nobody else
+  // can truncate or recreate the file meanwhile.
+  bool wholeFileLocked() const { return wholeFileLocked_; }
+  void setWholeFileLocked(bool on) { wholeFileLocked_ = on; }
+
+  // The first bytes of the file, mapped shared (writable unless the file is read-only): the same
+  // page cache that pread and pwrite use, so a load sees what a pread would and a store is what
+  // a pwrite of those bytes would leave, a kill included. Each 16- or 32-bit field at an aligned
+  // offset is loaded and stored whole. Only for a file that stays at least as long as the bytes
+  // used; false (nothing mapped) when the system refuses.
+  bool mapHead();
+  // Off: no file maps its head, as on a network file system (tests run both ways).
+  static void allowHeadMapping(bool on);
+  bool headMapped() const { return head_ != nullptr; }
+  uint16_t headLoad16(size_t off) const;
+  uint32_t headLoad32(size_t off) const;
+  void headStore16(size_t off, uint16_t v);
+  void headStore32(size_t off, uint32_t v);
+
  private:
+  void unmapHead();
+
   int fd_ = -1;
   bool readOnly_ = false;
+  bool wholeFileLocked_ = false;
+  uint8_t* head_ = nullptr;
   std::string path_;
 };
 

@@ -75,11 +75,14 @@ bool tryByteMark(const File& f, bool exclusive) {
 
 // The flock belongs to this open file description, like the byte locks: closing the file
 // releases it. A read-only descriptor may hold LOCK_EX.
-bool tryWholeFileMark(const File& f, bool exclusive) {
+bool tryWholeFileMark(File& f, bool exclusive) {
   struct statfs fs {};
   if (::fstatfs(f.fd(), &fs) == 0 && !wholeFileLocksApply(static_cast<uint64_t>(fs.f_type))) return true;
   for (;;) {
-    if (::flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+    if (::flock(f.fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+      f.setWholeFileLocked(true);
+      return true;
+    }
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
     throw Error(ErrorCode::Lock, f.path(), "whole-file lock failed", errno);
@@ -88,7 +91,7 @@ bool tryWholeFileMark(const File& f, bool exclusive) {
 
 }  // namespace
 
-bool tryOpenModeLock(const File& f, bool exclusive) {
+bool tryOpenModeLock(File& f, bool exclusive) {
   if (!tryByteMark(f, exclusive)) return false;
   if (tryWholeFileMark(f, exclusive)) return true;
   unlock(f, lockpos::kOpenMode, 1);

@@ -42,7 +42,8 @@ void unlock(const File& f, uint64_t start, uint64_t length);
 // a whole-file BSD lock (flock), shared or exclusive, so that an exclusive open on either side keeps
 // the other out. Not on NFS or SMB/CIFS, where the kernel turns flock into a byte-range lock over
 // the whole file that would collide with every record lock.
-bool tryOpenModeLock(const File& f, bool exclusive);
+// Sets f.wholeFileLocked() when the flock is held.
+bool tryOpenModeLock(File& f, bool exclusive);
 
 // False for the file systems (statfs f_type) on which whole-file BSD locks are left out.
 bool wholeFileLocksApply(uint64_t fsType);

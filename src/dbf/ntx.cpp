@@ -120,6 +120,9 @@ Index::Index(const std::string& path, bool readOnly, bool shared)
     throw;
   }
   opening_ = false;
+  // A shared index whose file nobody can truncate under us (our whole-file lock is held) reads
+  // and writes its header fields in place; elsewhere (network file systems) through the file.
+  mapped_ = shared_ && file_.wholeFileLocked() && file_.mapHead();
 }
 
 Index::~Index() {
@@ -142,7 +145,7 @@ void Index::readHeader(bool full) {
   if (sig != kSignature && sig != kSignatureFor) corrupt("not an NTX index (bad signature)");
   torn_ = getLE32(h + kBusyOffset) == kBusyMark;
   putLE32(rawHeader_.data() + kBusyOffset, 0);  // the copy written back never carries the mark
-  readCoverage(h);
+  readCoverage(getLE32(h + kCoverOffset), getLE32(h + kCoverOffset + 4));
   version_ = getLE16(h + 2);
   root_ = getLE32(h + 4);
   freeList_ = getLE32(h + 8);
@@ -166,9 +169,8 @@ void Index::readHeader(bool full) {
   if (freeList_ != 0) checkPageOffset(freeList_);
 }
 
-void Index::readCoverage(const uint8_t* h) {
-  uint32_t w = getLE32(h + kCoverOffset);
-  coverKnown_ = (w ^ kCoverCheck) == getLE32(h + kCoverOffset + 4);
+void Index::readCoverage(uint32_t w, uint32_t check) {
+  coverKnown_ = (w ^ kCoverCheck) == check;
   covered_ = coverKnown_ ? w : 0;
 }
 
@@ -182,6 +184,10 @@ void Index::setCovered(uint32_t n) {
 // The whole header page in one write (a write within one page is never torn by a kill): the
 // new version, root and free list, and the busy mark cleared, all at once.
 void Index::writeHeader() {
+  if (mapped_) {
+    storeHeader();
+    return;
+  }
   uint8_t* h = rawHeader_.data();
   putLE16(h + 2, version_);
   putLE32(h + 4, root_);
@@ -195,10 +201,33 @@ void Index::writeHeader() {
   busyOnDisk_ = false;
 }
 
+// In place, field by field, each an aligned store: a kill between two of them must not leave a
+// header that looks whole, so the busy mark goes on first (when an update has not put it there
+// already) and its clearing is the last store. A kill in between leaves the mark, and the next
+// update rebuilds the index, as after any update cut short. The key description and the other
+// bytes never change after the index is built, so they are not written again.
+void Index::storeHeader() {
+  if (!busyOnDisk_) file_.headStore32(kBusyOffset, kBusyMark);
+  file_.headStore32(4, root_);
+  file_.headStore32(8, freeList_);
+  if (coverKnown_) {
+    file_.headStore32(kCoverOffset, covered_);
+    file_.headStore32(kCoverOffset + 4, covered_ ^ kCoverCheck);
+  }
+  file_.headStore16(2, version_);
+  file_.headStore32(kBusyOffset, 0);
+  headerDirty_ = false;
+  busyOnDisk_ = false;
+}
+
 void Index::writeMark() {
-  uint8_t m[4];
-  putLE32(m, kBusyMark);
-  file_.writeAt(m, sizeof m, kBusyOffset);
+  if (mapped_) {
+    file_.headStore32(kBusyOffset, kBusyMark);
+  } else {
+    uint8_t m[4];
+    putLE32(m, kBusyMark);
+    file_.writeAt(m, sizeof m, kBusyOffset);
+  }
   busyOnDisk_ = true;
 }
 
@@ -214,12 +243,23 @@ void Index::checkPageOffset(uint32_t off) const {
 }
 
 void Index::refresh() {
-  uint8_t h[kPageSize];
-  file_.readExact(h, sizeof h, 0, "the index header");
-  torn_ = getLE32(h + kBusyOffset) == kBusyMark;
-  readCoverage(h);
-  uint16_t v = getLE16(h + 2);
-  uint32_t r = getLE32(h + 4), fl = getLE32(h + 8);
+  uint16_t v;
+  uint32_t r, fl;
+  if (mapped_) {
+    torn_ = file_.headLoad32(kBusyOffset) == kBusyMark;
+    readCoverage(file_.headLoad32(kCoverOffset), file_.headLoad32(kCoverOffset + 4));
+    v = file_.headLoad16(2);
+    r = file_.headLoad32(4);
+    fl = file_.headLoad32(8);
+  } else {
+    uint8_t h[kPageSize];
+    file_.readExact(h, sizeof h, 0, "the index header");
+    torn_ = getLE32(h + kBusyOffset) == kBusyMark;
+    readCoverage(getLE32(h + kCoverOffset), getLE32(h + kCoverOffset + 4));
+    v = getLE16(h + 2);
+    r = getLE32(h + 4);
+    fl = getLE32(h + 8);
+  }
   if (v != version_ || r != root_ || fl != freeList_) {
     dropCache();
     version_ = v;

@@ -192,8 +192,9 @@ class Index : public CacheUser {
 
   [[noreturn]] void corrupt(const std::string& what) const;
   void readHeader(bool full);
-  void readCoverage(const uint8_t* h);
+  void readCoverage(uint32_t mark, uint32_t check);
   void writeHeader();
+  void storeHeader();  // writeHeader of a mapped header
   // last: the end of a shared update, where a sequence of inserts above the coverage that
   // changed one page may leave the busy mark out.
   void writePages(bool last = false);
@@ -255,6 +256,7 @@ class Index : public CacheUser {
   bool busyOnDisk_ = false;  // our busy mark is in the file's header
   bool torn_ = false;        // the header holds a mark no live update owns
   bool opening_ = false;
+  bool mapped_ = false;  // header fields are read and written through the file's head mapping
   uint32_t covered_ = 0;
   bool coverKnown_ = false;
   bool onlyAbove_ = true;  // this update only added entries for records above the coverage

@@ -167,6 +167,10 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
     throw Error(ErrorCode::InUse, path,
                 opt_.shared ? "table is open exclusively by another process" : "table is in use by another process");
   readHeader();
+  // A shared table whose file nobody can truncate under us (our whole-file lock is held) reads
+  // and writes its record count and date in place; elsewhere (network file systems) through the
+  // file.
+  if (opt_.shared && file_.wholeFileLocked()) file_.mapHead();
   bool anyMemo =
       std::any_of(fields_.begin(), fields_.end(), [](const FieldDesc& f) { return f.type == FieldType::Memo; });
   if (anyMemo) {
@@ -323,9 +327,14 @@ void Table::readHeader() {
 
 void Table::refreshCount() {
   if (!opt_.shared) return;  // nobody else appends; the count on disk may be behind ours
-  uint8_t c[4];
-  file_.readExact(c, 4, 4, "the table header");
-  uint32_t n = getLE32(c);
+  uint32_t n;
+  if (file_.headMapped()) {
+    n = file_.headLoad32(4);
+  } else {
+    uint8_t c[4];
+    file_.readExact(c, 4, 4, "the table header");
+    n = getLE32(c);
+  }
   if (n != count_) {
     uint64_t need = hdrLen_ + static_cast<uint64_t>(n) * recLen_;
     if (need > checkedSize_) {
@@ -573,9 +582,21 @@ void Table::evalKey(Order& o, std::string& out, bool& in) {
   out.resize(o.ix->keySize(), ' ');
 }
 
+// In place (a shared table on a local file system): the version byte and the date are one
+// aligned word, the count another, stored after the records it counts.
 void Table::writeHeaderDate(bool withCount) {
   if (!dateWritten_) today(header_ + 1);
-  if (withCount) {
+  if (file_.headMapped()) {
+    if (!dateWritten_) {
+      uint32_t w = (file_.headLoad32(0) & 0xFFu) | uint32_t(header_[1]) << 8 | uint32_t(header_[2]) << 16 |
+                   uint32_t(header_[3]) << 24;
+      file_.headStore32(0, w);
+    }
+    if (withCount) {
+      file_.headStore32(4, getLE32(header_ + 4));
+      diskCount_ = getLE32(header_ + 4);
+    }
+  } else if (withCount) {
     file_.writeAt(header_ + 1, 7, 1);
     diskCount_ = getLE32(header_ + 4);
   } else if (!dateWritten_) {

@@ -80,13 +80,23 @@ class Model {
   }
 };
 
-class IndexModel : public ::testing::TestWithParam<bool> {
+// Shared tables on a local file system keep their header fields in a mapping of the file;
+// on a network file system they read and write them through the file.
+enum class Mode { Exclusive, Shared, SharedThroughFile };
+
+class IndexModel : public ::testing::TestWithParam<Mode> {
  protected:
   void SetUp() override {
+    File::allowHeadMapping(GetParam() != Mode::SharedThroughFile);
     path = dir.path("t.dbf");
     Table::create(path, {charField("code", 4), numField("num", 7, 2), logicalField("flag")});
-    table = std::make_unique<Table>(path, OpenOptions{GetParam(), false});
+    table = std::make_unique<Table>(path, options());
   }
+  void TearDown() override {
+    table.reset();
+    File::allowHeadMapping(true);
+  }
+  OpenOptions options() const { return OpenOptions{GetParam() != Mode::Exclusive, false}; }
 
   void openOrders(bool create) {
     for (const OrderSpec& s : kOrders) {
@@ -246,7 +256,7 @@ TEST_P(IndexModel, RandomAppendsChangesAndDeletesKeepEveryOrderRight) {
   }
   // Reopening reads the same trees back.
   table->close();
-  table = std::make_unique<Table>(path, OpenOptions{GetParam(), false});
+  table = std::make_unique<Table>(path, options());
   openOrders(false);
   verifyAll();
 }
@@ -280,8 +290,64 @@ TEST_P(IndexModel, SortedBuildAndInsertsGiveTheSameOrder) {
   verifyAll();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, IndexModel, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Shared" : "Exclusive"; });
+INSTANTIATE_TEST_SUITE_P(Modes, IndexModel, ::testing::Values(Mode::Exclusive, Mode::Shared, Mode::SharedThroughFile),
+                         [](const auto& info) {
+                           return info.param == Mode::Exclusive ? "Exclusive"
+                                  : info.param == Mode::Shared  ? "Shared"
+                                                                : "SharedThroughFile";
+                         });
+
+// Where two files first differ, or "" when they are the same.
+std::string firstDifference(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  for (auto& [name, bytes] : a) {
+    const std::string& other = b.at(name);
+    auto at = std::mismatch(bytes.begin(), bytes.end(), other.begin(), other.end());
+    if (at.first != bytes.end() || at.second != other.end())
+      return name + " at byte " + std::to_string(at.first - bytes.begin());
+  }
+  return "";
+}
+
+// One history of appends, key changes and deletes leaves the same bytes in every file, whether
+// the headers went in place, through the file, or behind an exclusive open.
+TEST(Index, HeadersWrittenInPlaceMatchThoseWrittenThroughTheFile) {
+  auto history = [](Mode mode) {
+    File::allowHeadMapping(mode != Mode::SharedThroughFile);
+    dbftest::TempDir dir;
+    std::string p = dir.path("h.dbf");
+    Table::create(p, {charField("code", 4), numField("num", 7, 2)});
+    {
+      Table t(p, {mode != Mode::Exclusive, false});
+      IndexInfo info;
+      info.keyExpr = "CODE";
+      info.keySize = 100;  // 8 keys a page: splits, merges and freed pages
+      t.createIndex(dir.path("code.ntx"), info, [](Table& x) { return std::string(x.raw(0)); });
+      info.keyExpr = "NUM";
+      info.keySize = 10;
+      info.keyDecimals = 2;
+      t.createIndex(dir.path("num.ntx"), info, [](Table& x) { return numericKey(x.getNumber(1), 10, 2); });
+      std::mt19937 rng(7);
+      for (int i = 0; i < 800; ++i) {
+        if (i < 200 || rng() % 3 == 0) {
+          EXPECT_TRUE(t.appendBlank());
+        } else {
+          t.goTo(1 + static_cast<uint32_t>(rng() % t.lastRec()));
+          EXPECT_TRUE(t.lockRecord());
+        }
+        t.putString(0, std::string{char('A' + rng() % 26), char('A' + rng() % 3)});
+        t.putNumber(1, double(rng() % 100000) / 100);
+        t.unlockAll();
+      }
+    }
+    std::map<std::string, std::string> files;
+    for (const char* f : {"h.dbf", "code.ntx", "num.ntx"}) files[f] = dbftest::readFile(dir.path(f));
+    File::allowHeadMapping(true);
+    return files;
+  };
+  auto inPlace = history(Mode::Shared);
+  EXPECT_EQ(firstDifference(history(Mode::SharedThroughFile), inPlace), "");
+  EXPECT_EQ(firstDifference(history(Mode::Exclusive), inPlace), "");
+}
 
 TEST(Index, EqualKeysFollowRecordNumbersInBothDirections) {
   dbftest::TempDir dir;
