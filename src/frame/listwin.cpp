@@ -149,6 +149,11 @@ void drawListFrame(Runtime& rt, const Window& w, const std::string& joints) {
   c.setpos(row, col);
 }
 
+// The status-line buttons of a list window, Esc last.
+constexpr std::pair<const char*, const char*> kListButtons[] = {{"?", "Help"},  {"f", "Fx"}, {"A", "|<"}, {"U", "<<"},
+                                                                {"u", "<"},     {"d", ">"},  {"D", ">>"}, {"Z", ">|"},
+                                                                {"S", "Enter"}, {"x", "Esc"}};
+
 std::string statusText(const Window& w) {
   std::string s;
   if (!findKey(w.funcKeys(), key::ShiftF1).isNil()) s += "Shift F1-ajutor, ";
@@ -175,21 +180,7 @@ void createList(Runtime& rt, const Window& w) {
   const int start = listStart(w, true), R = rowsOf(w);
   if (R > 0) zs.push_back(newZone("L", start, w.originCol(), start + R - 1, w.originCol() + clientWidth(w) - 1, ""));
   if (showsCloseMark(rt, w)) zs.push_back(newZone("X", w.top(), w.right() - 3, w.top(), w.right() - 1, "X"));
-  if (mouseUsed(rt)) {
-    Value buttons = Value::newArray();
-    for (auto [code, text] : {std::pair{"?", "Help"},
-                              {"f", "Fx"},
-                              {"A", "|<"},
-                              {"U", "<<"},
-                              {"u", "<"},
-                              {"d", ">"},
-                              {"D", ">>"},
-                              {"Z", ">|"},
-                              {"S", "Enter"},
-                              {"x", "Esc"}})
-      buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text)}));
-    buildStatusZones(rt, w.zones(), buttons);
-  }
+  if (mouseUsed(rt)) buildStatusZones(rt, w.zones(), listStatusButtons());
   paintAll(rt, w);
 }
 
@@ -210,6 +201,24 @@ bool move(Runtime& rt, const Window& w, F&& f) {
 }
 
 }  // namespace
+
+Value listStatusButtons(const std::vector<std::pair<std::string, std::string>>& added) {
+  Value buttons = Value::newArray();
+  auto add = [&](const std::string& code, const std::string& text) {
+    buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text)}));
+  };
+  const size_t n = std::size(kListButtons);
+  for (size_t i = 0; i + 1 < n; ++i) add(kListButtons[i].first, kListButtons[i].second);
+  for (auto& [code, text] : added) add(code, text);
+  add(kListButtons[n - 1].first, kListButtons[n - 1].second);
+  return buttons;
+}
+
+bool isListStatusButton(const std::string& code) {
+  for (auto& b : kListButtons)
+    if (code == b.first) return true;
+  return false;
+}
 
 void zlRefreshAll(Runtime& rt, const Window& w) {
   if (!w.valid() || w.state() == kWinNew) return;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/window.h"
 
@@ -33,6 +35,10 @@ Value runListWindow(Runtime& rt, const Window& w);
 int chooseFromList(Runtime& rt, const std::string& title, const Value& columns, int items, int width);
 // The list window's own creation step, for kinds built on it.
 void createListWindow(Runtime& rt, const Window& w);
+// The buttons {code, text} of a list window's status line, those given
+// added before the last one (Esc); and whether a code is one of its own.
+Value listStatusButtons(const std::vector<std::pair<std::string, std::string>>& added = {});
+bool isListStatusButton(const std::string& code);
 
 // Movements on a created list window (activated for the duration); false
 // (with the invalid-key signal) when the move is not possible.

@@ -159,23 +159,10 @@ void newZones(Runtime& rt, const Window& w) {
   Value kept = Value::newArray();
   for (auto& z : itemsOf(w.zones())) {
     std::string code = textOf(element(z, frame::zoneRec::Code));
-    if (code.size() == 1 && std::string("?fAUudDZSx").find(code) != std::string::npos) continue;
+    if (frame::isListStatusButton(code)) continue;
     kept.arrayPtr()->items.push_back(z);
   }
-  Value buttons = Value::newArray();
-  for (auto [code, label] : {std::pair{"?", "Help"},
-                             {"f", "Fx"},
-                             {"A", "|<"},
-                             {"U", "<<"},
-                             {"u", "<"},
-                             {"d", ">"},
-                             {"D", ">>"},
-                             {"Z", ">|"},
-                             {"S", "Enter"},
-                             {"s", "Alege"},
-                             {"x", "Esc"}})
-    buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(label)}));
-  frame::buildStatusZones(rt, kept, buttons);
+  frame::buildStatusZones(rt, kept, frame::listStatusButtons({{"s", "Alege"}}));
   w.set(winItem::MouseZones, kept);
 }
 
