@@ -25,33 +25,83 @@ std::string cString(const uint8_t* p, size_t max) {
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-// Sorts n entries by their twelve leading key bytes (hi, then mid), keeping the order of the list
-// among equal ones: a byte a pass from the last, skipping the bytes that are the same in every
-// entry (digits and padding leave many). from and to hold n entries each; returns where the
-// result is.
-Index::BuildEntry* radixSort(Index::BuildEntry* from, Index::BuildEntry* to, size_t n) {
-  std::vector<uint32_t> counts(12 * 256, 0);
-  for (size_t i = 0; i < n; ++i) {
-    const Index::BuildEntry& e = from[i];
-    for (int b = 0; b < 4; ++b) ++counts[b * 256 + ((e.mid >> (8 * b)) & 0xFF)];
-    for (int b = 0; b < 8; ++b) ++counts[(4 + b) * 256 + ((e.hi >> (8 * b)) & 0xFF)];
+// How a build sorts: the leading key bytes become one word, each position that varies giving
+// its byte's rank among the values seen there as one digit of a mixed-radix number (digits hold
+// few values, so many positions fit), above the key's place in the list. Sorting the words
+// sorts the keys by those bytes, equal ones in list order; the bytes after them are compared
+// only among keys alike in all the word holds.
+struct SortWords {
+  int placeBits = 0;   // low bits: the key's place in the list (at most 32)
+  int codeBits = 0;    // the digits above them
+  size_t covered = 0;  // key bytes before this one are all in the word (or the same in every key)
+  struct Digit {
+    size_t pos;
+    uint64_t base;
+    uint8_t rank[256];
+  };
+  std::vector<Digit> digits;
+
+  SortWords(const char* keys, size_t n, size_t ks, bool descending) {
+    while ((uint64_t(1) << placeBits) < n) ++placeBits;
+    const int budget = 64 - placeBits;
+    unsigned __int128 span = 1;  // values the digits so far can take
+    bool full = false;
+    // Positions are surveyed eight at a time, until the word is full.
+    for (size_t from = 0; from < ks && !full; from += 8) {
+      const size_t to = std::min(ks, from + 8);
+      uint8_t seen[8][256] = {};
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t* k = reinterpret_cast<const uint8_t*>(keys) + i * ks;
+        for (size_t p = from; p < to; ++p) seen[p - from][k[p]] = 1;
+      }
+      for (size_t p = from; p < to; ++p) {
+        Digit d{p, 0, {}};
+        for (int v = 0; v < 256; ++v)
+          if (seen[p - from][v]) d.rank[v] = static_cast<uint8_t>(d.base++);
+        if (d.base > 1) {
+          if (span * d.base > (static_cast<unsigned __int128>(1) << budget)) {
+            full = true;
+            break;
+          }
+          span *= d.base;
+          if (descending)
+            for (int v = 0; v < 256; ++v) d.rank[v] = static_cast<uint8_t>(d.base - 1 - d.rank[v]);
+          digits.push_back(d);
+        }
+        covered = p + 1;
+      }
+    }
+    while (codeBits < budget && (static_cast<unsigned __int128>(1) << codeBits) < span) ++codeBits;
   }
-  for (int pass = 0; pass < 12; ++pass) {
-    uint32_t* c = counts.data() + pass * 256;
-    if (std::find(c, c + 256, static_cast<uint32_t>(n)) != c + 256) continue;
+
+  uint64_t word(const char* key, size_t place) const {
+    uint64_t code = 0;
+    for (const Digit& d : digits) code = code * d.base + d.rank[static_cast<uint8_t>(key[d.pos])];
+    return (code << placeBits) | place;
+  }
+};
+
+// Sorts n words by their bits from lowBits up (bits of them), keeping the order of equal ones:
+// one pass per digit of up to eleven bits, skipping a digit that is the same in every word.
+// from and to hold n words each; returns where the result is.
+uint64_t* radixSort(uint64_t* from, uint64_t* to, size_t n, int lowBits, int bits) {
+  if (bits <= 0 || n < 2) return from;
+  const int passes = (bits + 10) / 11, width = (bits + passes - 1) / passes;
+  const uint64_t mask = (uint64_t(1) << width) - 1;
+  std::vector<uint32_t> counts(size_t(passes) << width, 0);
+  for (size_t i = 0; i < n; ++i)
+    for (int p = 0; p < passes; ++p) ++counts[(size_t(p) << width) + ((from[i] >> (lowBits + p * width)) & mask)];
+  for (int p = 0; p < passes; ++p) {
+    uint32_t* c = counts.data() + (size_t(p) << width);
+    if (std::find(c, c + mask + 1, static_cast<uint32_t>(n)) != c + mask + 1) continue;
     uint32_t sum = 0;
-    for (int i = 0; i < 256; ++i) {
-      uint32_t x = c[i];
-      c[i] = sum;
+    for (uint64_t v = 0; v <= mask; ++v) {
+      uint32_t x = c[v];
+      c[v] = sum;
       sum += x;
     }
-    if (pass < 4) {
-      const int shift = 8 * pass;
-      for (size_t i = 0; i < n; ++i) to[c[(from[i].mid >> shift) & 0xFF]++] = from[i];
-    } else {
-      const int shift = 8 * (pass - 4);
-      for (size_t i = 0; i < n; ++i) to[c[(from[i].hi >> shift) & 0xFF]++] = from[i];
-    }
+    const int shift = lowBits + p * width;
+    for (size_t i = 0; i < n; ++i) to[c[(from[i] >> shift) & mask]++] = from[i];
     std::swap(from, to);
   }
   return from;
@@ -1066,53 +1116,45 @@ void Index::rebalance(Cursor& c, int level) {
   }
 }
 
-void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work,
+void Index::build(std::span<const char> keys, std::span<const uint32_t> recnos, std::span<uint64_t> scratch,
                   uint32_t covered) {
   const size_t ks = info_.keySize;
-  const size_t n = recnos.size();
-  if (keys.size() != n * ks) throw Error(ErrorCode::Argument, path(), "key list of the wrong size");
+  const size_t n = keys.size() / ks;
+  if (keys.size() != n * ks || (!recnos.empty() && recnos.size() != n) || scratch.size() < 2 * n || n > UINT32_MAX)
+    throw Error(ErrorCode::Argument, path(), "key list of the wrong size");
   const char* kb = keys.data();
   const bool desc = info_.descending;
-  // Most comparisons end in the words held beside the entry, without touching the key list.
-  auto bytesAt = [&](const char* k, size_t from, size_t count) {
-    uint64_t w = 0;
-    for (size_t i = from; i < from + count; ++i) w = (w << 8) | (i < ks ? static_cast<uint8_t>(k[i]) : 0u);
-    return w;
-  };
-  // Twice the entries: the sort moves them from one half to the other.
-  work.resize(2 * n);
-  for (size_t i = 0; i < n; ++i) {
-    const char* k = kb + i * ks;
-    uint64_t hi = bytesAt(k, 0, 8), mid = bytesAt(k, 8, 4);
-    if (desc) {
-      hi = ~hi;
-      mid = ~mid & 0xFFFFFFFFu;
-    }
-    work[i] = BuildEntry{hi, static_cast<uint32_t>(mid), static_cast<uint32_t>(i)};
-  }
-  BuildEntry* sorted = radixSort(work.data(), work.data() + n, n);
-  if (sorted != work.data()) std::copy(sorted, sorted + n, work.data());
-  work.resize(n);
-  // Entries alike in their leading bytes: the rest of the key, then the record number.
-  auto less = [&](const BuildEntry& x, const BuildEntry& y) {
-    if (ks > 12) {
-      int c = std::memcmp(kb + size_t(x.idx) * ks + 12, kb + size_t(y.idx) * ks + 12, ks - 12);
+  const SortWords plan(kb, n, ks, desc);
+  uint64_t* work = scratch.data();
+  for (size_t i = 0; i < n; ++i) work[i] = plan.word(kb + i * ks, i);
+  uint64_t* sorted = radixSort(work, work + n, n, plan.placeBits, plan.codeBits);
+  if (sorted != work) std::copy(sorted, sorted + n, work);
+  const uint64_t placeMask = (uint64_t(1) << plan.placeBits) - 1;
+  auto place = [&](uint64_t w) { return static_cast<uint32_t>(w & placeMask); };
+  auto code = [&](uint64_t w) { return w >> plan.placeBits; };
+  auto recnoOf = [&](uint32_t x) { return recnos.empty() ? x + 1 : recnos[x]; };
+  // Keys alike in all the word holds: the rest of the key, then the place (the record order).
+  const size_t rest = plan.covered;
+  if (rest < ks) {
+    auto less = [&](uint64_t x, uint64_t y) {
+      int c = std::memcmp(kb + size_t(place(x)) * ks + rest, kb + size_t(place(y)) * ks + rest, ks - rest);
       if (c != 0) return desc ? c > 0 : c < 0;
+      return place(x) < place(y);
+    };
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && code(work[j]) == code(work[i])) ++j;
+      if (j - i > 1 && !std::is_sorted(work + i, work + j, less)) std::sort(work + i, work + j, less);
+      i = j;
     }
-    return recnos[x.idx] < recnos[y.idx];
-  };
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && work[j].hi == work[i].hi && work[j].mid == work[i].mid) ++j;
-    if (j - i > 1 && !std::is_sorted(work.begin() + i, work.begin() + j, less))
-      std::sort(work.begin() + i, work.begin() + j, less);
-    i = j;
   }
+  size_t count = n;
   if (info_.unique) {
-    auto end = std::unique(work.begin(), work.end(), [&](const BuildEntry& x, const BuildEntry& y) {
-      return std::memcmp(kb + size_t(x.idx) * ks, kb + size_t(y.idx) * ks, ks) == 0;
+    uint64_t* end = std::unique(work, work + n, [&](uint64_t x, uint64_t y) {
+      return code(x) == code(y) && (rest >= ks || std::memcmp(kb + size_t(place(x)) * ks + rest,
+                                                              kb + size_t(place(y)) * ks + rest, ks - rest) == 0);
     });
-    work.erase(end, work.end());
+    count = static_cast<size_t>(end - work);
   }
 
   WriteScope scope(*this);
@@ -1124,7 +1166,7 @@ void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& re
   freeList_ = 0;
 
   std::vector<uint8_t> out;
-  out.reserve(64 * kPageSize);
+  out.reserve(256 * kPageSize);
   uint64_t outStart = kPageSize;
   auto flushOut = [&] {
     if (!out.empty()) file_.writeAt(out.data(), out.size(), outStart);
@@ -1142,7 +1184,7 @@ void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& re
       uint8_t* d = item(p, static_cast<int>(i));
       putLE32(d, ch ? ch[i] : 0);
       uint32_t x = at(from + i);
-      putLE32(d + 4, recnos[x]);
+      putLE32(d + 4, recnoOf(x));
       std::memcpy(d + 8, kb + size_t(x) * ks, ks);
     }
     putLE32(item(p, static_cast<int>(k)), ch ? ch[k] : 0);
@@ -1155,8 +1197,13 @@ void Index::build(const std::vector<char>& keys, const std::vector<uint32_t>& re
   bool leaves = true;
   const size_t m = maxKeys_;
   for (;;) {
-    size_t cnt = leaves ? work.size() : items.size();
-    auto at = [&](size_t i) { return leaves ? work[i].idx : items[i]; };
+    size_t cnt = leaves ? count : items.size();
+    // The keys are read in sorted order, so all over the list: fetched a little ahead.
+    auto at = [&](size_t i) {
+      if (!leaves) return items[i];
+      if (i + 16 < cnt) __builtin_prefetch(kb + size_t(place(work[i + 16])) * ks);
+      return place(work[i]);
+    };
     if (cnt <= m) {
       root_ = writePage(at, 0, cnt, children.empty() ? nullptr : children.data());
       break;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,16 +144,12 @@ class Index : public CacheUser {
   bool remove(std::string_view key, uint32_t recno);
   // Whether the entry (key, recno) is there; for a unique index, any entry with the key.
   bool holds(std::string_view key, uint32_t recno);
-  // One entry of a build being sorted: the key's first twelve bytes as words that compare as
-  // the bytes do, and its place in the key list.
-  struct BuildEntry {
-    uint64_t hi;
-    uint32_t mid, idx;
-  };
-  // Rewrites the whole tree from entries (keys: count * keySize bytes), sorting them first;
-  // covered: the records the entries were made from. work is scratch space, kept by a caller
-  // that builds several indexes in a row: fresh memory costs a page fault a page.
-  void build(const std::vector<char>& keys, const std::vector<uint32_t>& recnos, std::vector<BuildEntry>& work,
+  // Rewrites the whole tree from keys (keySize bytes each, in record order), sorting them first.
+  // recnos: the record of each key, or empty when the keys are those of records 1, 2, ... in
+  // turn; covered: the records the keys were made from. scratch: room for the sort, two words a
+  // key, kept by a caller that builds several indexes in a row (fresh memory costs a page fault
+  // a page).
+  void build(std::span<const char> keys, std::span<const uint32_t> recnos, std::span<uint64_t> scratch,
              uint32_t covered);
 
   // Visits every entry in order, checking the tree's shape; throws ErrorCode::Corrupt on a

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -244,6 +245,7 @@ void Table::close() {
   orders_.clear();
   memo_.reset();
   cache_->clear();
+  scratch_.release();
   file_.close();
   if (err) std::rethrow_exception(err);
 }
@@ -1351,42 +1353,63 @@ void Table::reindex() {
 }
 
 // For each order, a pass over the records collecting its keys, then a sorted build. One order
-// at a time, so that the key lists of all of them are never held at once and each build
-// reuses the memory of the one before (fresh pages are dear).
+// at a time, so that the key lists of all of them are never held at once; the table's scratch
+// memory, sized for the widest key, serves every build of the run and the next run too (fresh
+// pages are dear: a program creates its indexes one after another).
 void Table::buildOrders(const std::vector<size_t>& which) {
   writeBehind();  // the records are read from the file
   if (opt_.shared) refreshCount();
-  std::vector<char> keys;
+  const size_t n = count_;
+  size_t widest = 0;
+  bool anyCondition = false;
+  for (size_t w : which) {
+    widest = std::max<size_t>(widest, orders_[w].ix->keySize());
+    anyCondition = anyCondition || bool(orders_[w].forCond);
+  }
+  // Two words a record for the sort, then the key list; kept for the next build of the table.
+  uint64_t* room = static_cast<uint64_t*>(scratch_.reserve((2 * n + (n * widest + 7) / 8 + 1) * sizeof(uint64_t)));
+  std::span<uint64_t> scratch(room, 2 * n);
+  char* keys = reinterpret_cast<char*>(room + 2 * n);
   std::vector<uint32_t> recnos;
-  std::vector<Index::BuildEntry> work;
-  const size_t per = std::max<size_t>(1, (1 << 20) / recLen_);
-  std::vector<char> chunk(std::min<size_t>(per, std::max<uint32_t>(count_, 1)) * recLen_);
+  if (anyCondition) recnos.reserve(n);
+  // A table just filled holds every record in its blocks: read from there. Otherwise in large
+  // reads, not through the blocks, which would take fresh memory for the whole table.
+  const bool held = cacheTrusted() && cache_->cachedBytes() >= n * recLen_;
+  const size_t per = std::max<size_t>(1, (256 << 10) / recLen_);
+  std::vector<char> chunk(held ? 0 : std::min<size_t>(per, std::max<size_t>(n, 1)) * recLen_);
   std::string key;
   bool in;
   unread_ = false;
   for (size_t w : which) {
     Order& o = orders_[w];
     const size_t ks = o.ix->keySize();
-    keys.resize(static_cast<size_t>(count_) * ks);
     recnos.clear();
-    recnos.reserve(count_);
-    char* next = keys.data();
-    for (uint32_t r = 1; r <= count_;) {
-      uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
-      file_.readExact(chunk.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
-      for (uint32_t i = 0; i < cnt; ++i) {
-        std::memcpy(buf_.data(), chunk.data() + static_cast<size_t>(i) * recLen_, recLen_);
-        recno_ = r + i;
-        evalKey(o, key, in);
-        if (!in) continue;
-        std::memcpy(next, key.data(), ks);
-        next += ks;
-        recnos.push_back(recno_);
+    char* next = keys;
+    auto collect = [&] {
+      evalKey(o, key, in);
+      if (!in) return;
+      std::memcpy(next, key.data(), ks);
+      next += ks;
+      if (o.forCond) recnos.push_back(recno_);
+    };
+    if (held) {
+      for (recno_ = 1; recno_ <= count_; ++recno_) {
+        cache_->read(recno_, count_, buf_.data());
+        collect();
       }
-      r += cnt;
+    } else {
+      for (uint32_t r = 1; r <= count_;) {
+        uint32_t cnt = static_cast<uint32_t>(std::min<uint64_t>(per, count_ - r + 1));
+        file_.readExact(chunk.data(), static_cast<size_t>(cnt) * recLen_, recordOffset(r), "a record");
+        for (uint32_t i = 0; i < cnt; ++i) {
+          std::memcpy(buf_.data(), chunk.data() + static_cast<size_t>(i) * recLen_, recLen_);
+          recno_ = r + i;
+          collect();
+        }
+        r += cnt;
+      }
     }
-    keys.resize(static_cast<size_t>(next - keys.data()));
-    o.ix->build(keys, recnos, work, count_);
+    o.ix->build({keys, static_cast<size_t>(next - keys)}, recnos, scratch, count_);
     o.posKnown = false;
     o.cur.depth = 0;
   }

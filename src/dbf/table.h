@@ -41,6 +41,7 @@
 #include "dbf/file.h"
 #include "dbf/memo.h"
 #include "dbf/ntx.h"
+#include "dbf/scratch.h"
 #include "dbf/structure.h"
 
 namespace dbf {
@@ -288,6 +289,7 @@ class Table {
   uint32_t count_ = 0;
   uint64_t checkedSize_ = 0;
 
+  ScratchMemory scratch_;  // index builds
   std::vector<char> buf_;
   bool unread_ = false;  // buf_ is still to be read for recno_
   std::vector<char> blank_;

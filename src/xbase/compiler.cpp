@@ -1315,29 +1315,38 @@ Value evaluate(Runtime& rt, const CompiledExpr& e) {
 
 namespace {
 
-// One call of a block, inside the depth guard and private frame the caller holds.
-Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
+// Locals on the stack unless something can outlive the call or share a local's cell (a
+// nested block, "@local", a reference argument).
+constexpr int kStackLocals = 4;
+
+bool stackable(const BlockCode& code) { return !code.capturesLocals && code.locals <= kStackLocals; }
+
+bool refIn(const Value* args, size_t n, int locals) {
+  for (size_t i = 0; i < n && i < size_t(locals); ++i)
+    if (args[i].isRef()) return true;
+  return false;
+}
+
+// One call of a block whose locals live on the stack (stackable, no reference argument).
+inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   const BlockCode& code = *b.code;
-  // Locals on the stack unless something can outlive the call or share a
-  // local's cell (a nested block, "@local", a reference argument).
-  constexpr int kStackLocals = 4;
-  bool onStack = !code.capturesLocals && code.locals <= kStackLocals;
-  for (size_t i = 0; onStack && i < n && i < size_t(code.locals); ++i) onStack = !args[i].isRef();
-  if (onStack) {
-    // Only the locals the block has are made, each a copy of its argument or NIL.
-    StackValues<kStackLocals> locals;
-    for (; locals.made < size_t(code.locals); ++locals.made) {
-      if (locals.made < n)
-        new (locals.at() + locals.made) Value(args[locals.made]);
-      else
-        new (locals.at() + locals.made) Value();
-    }
-    Ctx c{rt, &b.outer, locals.at()};
-    if (code.body.size() == 1) return code.body.front()->eval(c);
-    Value r;
-    for (auto& node : code.body) r = node->eval(c);
-    return r;
+  // Only the locals the block has are made, each a copy of its argument or NIL.
+  StackValues<kStackLocals> locals;
+  for (; locals.made < size_t(code.locals); ++locals.made) {
+    if (locals.made < n)
+      new (locals.at() + locals.made) Value(args[locals.made]);
+    else
+      new (locals.at() + locals.made) Value();
   }
+  Ctx c{rt, &b.outer, locals.at()};
+  if (code.body.size() == 1) return code.body.front()->eval(c);
+  Value r;
+  for (auto& node : code.body) r = node->eval(c);
+  return r;
+}
+
+Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
+  const BlockCode& code = *b.code;
   auto frame = std::make_shared<LocalFrame>();
   frame->cells.resize(size_t(code.locals));
   for (int i = 0; i < code.locals; ++i) {
@@ -1354,6 +1363,13 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   return r;
 }
 
+// One call of a block, inside the depth guard and private frame the caller holds.
+Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
+  const BlockCode& code = *b.code;
+  if (stackable(code) && !refIn(args, n, code.locals)) return runOnStack(rt, b, args, n);
+  return runOnHeap(rt, b, args, n);
+}
+
 }  // namespace
 
 Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
@@ -1362,15 +1378,23 @@ Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n
   return runBlock(rt, b, args, n);
 }
 
-BlockCaller::BlockCaller(Runtime& rt, const Value& block) : rt_(rt), block_(block) {}
+BlockCaller::BlockCaller(Runtime& rt, const Value& block)
+    : rt_(rt), block_(block), data_(*block_.blockPtr()), onStack_(stackable(*data_.code)) {}
 
 BlockCaller::~BlockCaller() = default;
 
 Value BlockCaller::operator()(const Value* args, size_t n) {
   // Every call is at the same depth: checked on the first.
-  if (!depth_) depth_.emplace(rt_, "EVAL");
-  Runtime::PrivateFrame privates(rt_);
-  return runBlock(rt_, *block_.blockPtr(), args, n);
+  if (!depth_) {
+    depth_.emplace(rt_, "EVAL");
+    frame_.emplace(rt_);
+  }
+  struct Empty {
+    Runtime::PrivateFrame& f;
+    ~Empty() { f.clear(); }
+  } empty{*frame_};
+  if (onStack_ && !refIn(args, n, data_.code->locals)) return runOnStack(rt_, data_, args, n);
+  return runOnHeap(rt_, data_, args, n);
 }
 
 Value compileBlock(Runtime& rt, std::string_view text) {

@@ -50,7 +50,8 @@ struct BlockData {
 
 // Calls one block many times from one place where nothing else runs between the calls
 // (AEVAL, ASCAN, ASORT): the nesting check that every call would make the same way is made
-// once, and the block is kept alive once.
+// once, the block is kept alive once, and one private frame serves every call, emptied after
+// each as a frame of its own would be.
 class BlockCaller {
  public:
   // block: a block value, kept alive here.
@@ -63,7 +64,10 @@ class BlockCaller {
  private:
   Runtime& rt_;
   Value block_;
+  const BlockData& data_;
+  bool onStack_;  // the locals can live on the stack unless an argument is a reference
   std::optional<Runtime::DepthGuard> depth_;
+  std::optional<Runtime::PrivateFrame> frame_;
 };
 
 // Syntax errors carry the text and the position (1-based) where parsing failed.

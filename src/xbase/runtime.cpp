@@ -341,6 +341,16 @@ Value Runtime::evalBlock(const Value& block, Values args) {
   return evaluateBlock(*this, *keep.blockPtr(), args.data(), args.size());
 }
 
+Value Runtime::evalBlock(const Value& block, std::initializer_list<Value> args) {
+  const Value& b = block.deref();
+  if (!b.isBlock()) {
+    auto e = makeError(EG_NOMETHOD, 1004, "EVAL", {b});
+    return raise(e);
+  }
+  Value keep = b;
+  return evaluateBlock(*this, *keep.blockPtr(), args.begin(), args.size());
+}
+
 Value Runtime::evalBlock(const Value& block, const Value* args, size_t n) {
   const Value& b = block.deref();
   if (!b.isBlock()) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -156,6 +157,13 @@ class Runtime {
    public:
     explicit PrivateFrame(Runtime& rt) : rt_(rt) { rt_.frameBases_.push_back(rt_.privateStack_.size()); }
     ~PrivateFrame() {
+      clear();
+      rt_.frameBases_.pop_back();
+    }
+    // Drops the variables declared since the frame opened, as closing it and opening a new one
+    // would: a loop calling a block keeps one frame and empties it after each call. Only for
+    // the innermost frame.
+    void clear() {
       size_t base = rt_.frameBases_.back();
       while (rt_.privateStack_.size() > base) {
         Symbol* s = rt_.privateStack_.back();
@@ -163,7 +171,6 @@ class Runtime {
         s->privates.pop_back();
         s->privateOwners.pop_back();
       }
-      rt_.frameBases_.pop_back();
     }
     PrivateFrame(const PrivateFrame&) = delete;
     PrivateFrame& operator=(const PrivateFrame&) = delete;
@@ -179,6 +186,8 @@ class Runtime {
   Value evalText(std::string_view text);
   // Evaluates a code block with arguments.
   Value evalBlock(const Value& block, Values args = {});
+  // The same for arguments written in place ({a, b}): they stay on the caller's stack.
+  Value evalBlock(const Value& block, std::initializer_list<Value> args);
   Value evalBlock(const Value& block, const Value* args, size_t n);
   Value eval(const CompiledExpr& e);
 

@@ -1,5 +1,7 @@
 #include "xdb/workareas.h"
 
+#include <cctype>
+
 #include "xdb/error_texts.h"
 
 #include "dbf/fields.h"
@@ -288,6 +290,16 @@ void WorkAreas::closeAll() {
 }
 
 dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k, uint16_t keySize, uint16_t dec) {
+  // A key that names one character field of the table (a field comes before a variable of the
+  // name) is that field's bytes: copied without evaluating, as the commonest keys are.
+  if (Area* a = area(areaNo)) {
+    std::string_view name = xb::alltrim(k->text);
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (char ch : name) plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_');
+    int f = plain ? a->table->fieldIndex(name) : -1;
+    if (f >= 0 && a->table->field(size_t(f)).type == dbf::FieldType::Character)
+      return [f](dbf::Table& t) { return std::string(t.raw(size_t(f))); };
+  }
   return [this, areaNo, k, keySize, dec](dbf::Table&) -> std::string {
     Value v = inArea(areaNo, [&] { return rt_.eval(*k->expr); });
     switch (v.type()) {

@@ -441,3 +441,67 @@ TEST(Index, ChangingTheKeyMovesTheRecordInItsOrder) {
   t.skip(-1);
   EXPECT_EQ(t.recno(), 3u);
 }
+
+// Other programs read the files a build writes, so its bytes are pinned: the pages and the root
+// of builds over one table, for each kind of order, must stay what the plain sort-and-fill build
+// wrote. A faster build that changes the tree's shape, a page's slots or an entry's bytes fails.
+TEST(Index, BuildWritesTheSameBytesAsBefore) {
+  dbftest::TempDir dir;
+  std::string p = dir.path("b.dbf");
+  Table::create(p, {charField("a", 20), numField("n", 8, 2)});
+  Table t(p, {false, false});
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 2500; ++i) {
+    ASSERT_TRUE(t.appendBlank());
+    // Long shared prefixes, repeats, short and blank values.
+    std::string a = next() % 3 ? "SHARED-PREFIX-" : "";
+    for (unsigned k = 0, len = next() % 7; k < len; ++k) a += char('A' + next() % 5);
+    t.putString(0, a);
+    t.putNumber(1, (int(next() % 2001) - 1000) / 10.0);
+  }
+  auto text = [](size_t size) { return [size](Table& t) { return charKey(t.raw(0), size); }; };
+  struct Case {
+    const char* file;
+    IndexInfo info;
+    KeyFunction key;
+    RecordCondition cond;
+    uint64_t hash;
+  };
+  const Case cases[] = {
+      {"short.ntx", {"LEFT(A,4)", 4, 0, false, false, "", ""}, text(4), {}, 6396345480727525727ull},
+      {"wide.ntx", {"A", 20, 0, false, false, "", ""}, text(20), {}, 7917553558772798928ull},
+      {"desc.ntx", {"A", 20, 0, false, true, "", ""}, text(20), {}, 3850888115026641964ull},
+      {"uniq.ntx", {"A", 20, 0, true, false, "", ""}, text(20), {}, 17119191478076562587ull},
+      {"num.ntx",
+       {"N", 10, 2, false, false, "", ""},
+       [](Table& t) { return numericKey(t.getNumber(1), 10, 2); },
+       {},
+       1217001026412136218ull},
+      {"cond.ntx",
+       {"A", 20, 0, false, false, "N > 0", ""},
+       text(20),
+       [](Table& t) { return t.getNumber(1) > 0; },
+       10900608996264160999ull},
+      {"deep.ntx", {"A", 100, 0, false, false, "", ""}, text(100), {}, 14733760387744223659ull},
+  };
+  auto check = [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.file);
+      std::string bytes = dbftest::readFile(dir.path(c.file));
+      ASSERT_GT(bytes.size(), 1024u);
+      // FNV-1a over the root's offset and every page after the header.
+      uint64_t h = 1469598103934665603ull;
+      for (size_t i = 4; i < bytes.size(); i = i == 7 ? 1024 : i + 1) h = (h ^ uint8_t(bytes[i])) * 1099511628211ull;
+      EXPECT_EQ(h, c.hash) << "size " << bytes.size();
+    }
+  };
+  for (const Case& c : cases) t.createIndex(dir.path(c.file), c.info, c.key, c.cond);
+  t.closeIndexes();
+  check();
+  // A reindex builds them all again in one run.
+  for (const Case& c : cases) t.openIndex(dir.path(c.file), c.key, c.cond);
+  t.reindex();
+  t.closeIndexes();
+  check();
+}

@@ -130,7 +130,8 @@ class Supplementary : public screentest::ScreenTest {
       const Value& arg = a[1];
       con::Console& c = frame::console(rt);
       if (element(arg, 7).asBool()) c.push_key(con::key::ClearField);
-      for (unsigned char ch : rt.evalBlock(element(arg, 4), {Value::string(picked)}).asString()) c.push_key(ch);
+      const Value typed = rt.evalBlock(element(arg, 4), {Value::string(picked)});
+      for (unsigned char ch : typed.asString()) c.push_key(ch);
       return Value::logical(true);
     });
   }

@@ -118,6 +118,24 @@ TEST_F(Db, IndexesSeekFilterAndDeleted) {
   EXPECT_EQ(show("DBSEEK('C3'), DEN"), "Nisip               ");
 }
 
+// A key that only names a character field is read from the record as it stands: the field, not
+// a variable of the name, written in any case and with blanks around it.
+TEST_F(Db, AKeyNamingAFieldFollowsTheField) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
+  fill({{"C3", "Nisip", 7}, {"A1", "Ciment", 10.5}, {"B2", "Var", 3.25}});
+  rt.setVar("DEN", Value::string("variabila"));
+  ev("DBCREATEINDEX(D + 'NOMDEN', ' den ', {|| DEN})");
+  auto order = [&] {
+    std::string seen;
+    for (ev("DBGOTOP()"); !ev("EOF()").asBool(); ev("DBSKIP()")) seen += ev("COD").asString().substr(0, 2);
+    return seen;
+  };
+  EXPECT_EQ(order(), "A1C3B2");
+  EXPECT_EQ(show("DBSEEK('Var'), COD"), "B2    ");
+  EXPECT_EQ(show("NOMM->DEN := 'Apa', DBCOMMIT(), DBSEEK('Apa'), COD"), "B2    ");
+  EXPECT_EQ(order(), "B2A1C3");
+}
+
 TEST_F(Db, EvalLocateAndLocks) {
   ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
   fill({{"A1", "x", 1}, {"A2", "y", 2}, {"A3", "z", 3}});
