@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "../support/add_rows.h"
 #include "../support/collect_messages.h"
 #include "frame/messages.h"
 #include "../output/text_fixture.h"
@@ -21,7 +22,7 @@ namespace partnerstest {
 using xb::Value;
 
 // A record as "FIELD", "value" pairs.
-using Row = std::vector<std::pair<std::string, std::string>>;
+using Row = testsupport::Row;
 
 struct Term {
   std::string rub, term;
@@ -117,41 +118,8 @@ class Screens : public texttest::TextScreen {
   }
   static void put(dbf::Table& t, const char* f, const std::string& v) { t.putString(size_t(t.fieldIndex(f)), v); }
 
-  // Records of any table: "FIELD=value" texts, numbers for numeric fields,
-  // "T"/"F" for logicals, yyyymmdd for dates; a field "*" deletes the record.
-  void addRows(const std::string& alias, const std::vector<Row>& records) {
-    dbf::Table& t = openTable(alias);
-    EXPECT_TRUE(t.lockTable());
-    for (auto& r : records) {
-      t.appendBlank();
-      bool gone = false;
-      for (auto& [f, v] : r) {
-        if (f == "*") {
-          gone = true;
-          continue;
-        }
-        const int i = t.fieldIndex(f);
-        EXPECT_GE(i, 0) << alias << "." << f;
-        switch (t.field(size_t(i)).type) {
-          case dbf::FieldType::Numeric:
-            t.putNumber(size_t(i), std::stod(v));
-            break;
-          case dbf::FieldType::Logical:
-            t.putLogical(size_t(i), v == "T");
-            break;
-          case dbf::FieldType::Date:
-            t.putDate(size_t(i), v);
-            break;
-          default:
-            t.putString(size_t(i), v);
-        }
-      }
-      if (gone) t.deleteRecord();
-    }
-    t.commit();
-    t.unlockAll();
-    xdb::workAreas(rt).closeAll();
-  }
+  // Records of any table (see testsupport::addRows).
+  void addRows(const std::string& alias, const std::vector<Row>& records) { testsupport::addRows(rt, alias, records); }
   // Open general commands: code and text.
   void addCommands(const std::vector<std::pair<std::string, std::string>>& commands) {
     {

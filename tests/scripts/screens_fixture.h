@@ -3,6 +3,7 @@
 // instead of shown, rows added through the catalogue and read back.
 #pragma once
 
+#include "../support/add_rows.h"
 #include "../support/collect_messages.h"
 #include "../output/text_fixture.h"
 #include "frame/messages.h"
@@ -32,32 +33,9 @@ class TypeScreens : public texttest::TextScreen {
     frame::logState(rt, Value::logical(true));
     testsupport::collectMessages(rt, errors, &warnings);
   }
-  // Records through the catalogue's open, so that the indexes follow: "FIELD=value" pairs.
-  using Row = std::vector<std::pair<std::string, std::string>>;
-  void addRows(const std::string& alias, const std::vector<Row>& records) {
-    ASSERT_TRUE(ev("Z_USEALIAS('" + alias + "')").asBool());
-    dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
-    ASSERT_TRUE(t.lockTable());
-    for (auto& r : records) {
-      t.appendBlank();
-      for (auto& [f, v] : r) {
-        const int i = t.fieldIndex(f);
-        ASSERT_GE(i, 0) << f;
-        const auto type = t.field(size_t(i)).type;
-        if (type == dbf::FieldType::Memo)
-          t.putMemo(size_t(i), v);
-        else if (type == dbf::FieldType::Numeric)
-          t.putNumber(size_t(i), std::stod(v));
-        else if (type == dbf::FieldType::Logical)
-          t.putString(size_t(i), v == "T" ? "T" : "F");
-        else
-          t.putString(size_t(i), v);
-      }
-    }
-    t.commit();
-    t.unlockAll();
-    xdb::workAreas(rt).closeAll();
-  }
+  // Records through the catalogue's open, so that the indexes follow.
+  using Row = testsupport::Row;
+  void addRows(const std::string& alias, const std::vector<Row>& records) { testsupport::addRows(rt, alias, records); }
   // The live records of a table, the fields right-trimmed and joined by "|".
   std::vector<std::string> rows(const std::string& file, const std::vector<const char*>& fields) {
     std::vector<std::string> out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/add_rows.h"
 #include "../support/collect_messages.h"
 #include "../output/text_fixture.h"
 #include "dbf/table.h"
@@ -73,33 +74,9 @@ class DocScreens : public texttest::TextScreen {
     EXPECT_TRUE(ev("Z_USEALIAS('" + alias + "')").asBool());
     return *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
   }
-  // Records of any table: "FIELD=value" texts; numbers for numeric fields,
-  // "yyyymmdd" for dates.
-  using Row = std::vector<std::pair<std::string, std::string>>;
-  void addRows(const std::string& alias, const std::vector<Row>& records) {
-    dbf::Table& t = openTable(alias);
-    EXPECT_TRUE(t.lockTable());
-    for (auto& r : records) {
-      t.appendBlank();
-      for (auto& [f, v] : r) {
-        const int i = t.fieldIndex(f);
-        EXPECT_GE(i, 0) << alias << "." << f;
-        switch (t.field(size_t(i)).type) {
-          case dbf::FieldType::Numeric:
-            t.putNumber(size_t(i), std::stod(v));
-            break;
-          case dbf::FieldType::Date:
-            t.putDate(size_t(i), v);
-            break;
-          default:
-            t.putString(size_t(i), v);
-        }
-      }
-    }
-    t.commit();
-    t.unlockAll();
-    xdb::workAreas(rt).closeAll();
-  }
+  // Records of any table (see testsupport::addRows).
+  using Row = testsupport::Row;
+  void addRows(const std::string& alias, const std::vector<Row>& records) { testsupport::addRows(rt, alias, records); }
   // A general command: code, script, open.
   void addCommand(const std::string& code, const std::string& script, const std::string& name = "Comanda") {
     ev("Z_USEALIAS('gcmd', NIL, 'SW'), DBAPPEND(), gcmd->COD := '" + code + "', gcmd->NUME := '" + name +

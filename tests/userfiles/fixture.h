@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "../output/text_fixture.h"
+#include "../support/add_rows.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/records.h"
@@ -131,26 +132,8 @@ class Installation : public texttest::TextScreen {
     xdb::workAreas(rt).closeAll();
   }
   // Rows appended through the catalogue's open, so that the indexes follow.
-  void addRows(const std::string& alias, const std::vector<std::vector<std::pair<std::string, std::string>>>& rows,
-               const std::vector<bool>& deleted = {}) {
-    dbf::Table& t = openTable(alias);
-    EXPECT_TRUE(t.lockTable());
-    for (size_t i = 0; i < rows.size(); ++i) {
-      t.appendBlank();
-      for (auto& [f, v] : rows[i]) {
-        const size_t n = size_t(t.fieldIndex(f));
-        if (t.field(n).type == dbf::FieldType::Numeric)
-          t.putNumber(n, std::stod(v));
-        else if (t.field(n).type == dbf::FieldType::Memo)
-          t.putMemo(n, v);
-        else
-          t.putString(n, v);
-      }
-      if (i < deleted.size() && deleted[i]) t.deleteRecord();
-    }
-    t.commit();
-    t.unlockAll();
-    xdb::workAreas(rt).closeAll();
+  void addRows(const std::string& alias, const std::vector<testsupport::Row>& rows) {
+    testsupport::addRows(rt, alias, rows);
   }
   // Questions answered Abandon and messages collected, for routines that
   // would wait for a key.

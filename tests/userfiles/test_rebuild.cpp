@@ -16,11 +16,9 @@ class Rebuild : public Installation {
  protected:
   void SetUp() override {
     Installation::SetUp();
-    addRows("u3",
-            {{{"SU3A1", "BBBB"}, {"SU3A2", "002"}, {"SU3A21", "doi"}, {"SU3N", "12.5"}, {"SU3M", "memo doi"}},
-             {{"SU3A1", "AAAA"}, {"SU3A2", "001"}, {"SU3A21", "unu"}, {"SU3M", "memo unu"}},
-             {{"SU3A1", "CCCC"}, {"SU3A2", "003"}, {"SU3A21", "sters"}}},
-            {false, false, true});
+    addRows("u3", {{{"SU3A1", "BBBB"}, {"SU3A2", "002"}, {"SU3A21", "doi"}, {"SU3N", "12.5"}, {"SU3M", "memo doi"}},
+                   {{"SU3A1", "AAAA"}, {"SU3A2", "001"}, {"SU3A21", "unu"}, {"SU3M", "memo unu"}},
+                   {{"SU3A1", "CCCC"}, {"SU3A2", "003"}, {"SU3A21", "sters"}, {"*", ""}}});
   }
   // Widens U3A21 and adds U3Z: the field rows of the new structure.
   void changeFields() {

@@ -31,10 +31,8 @@ TEST_F(Slots, LoadFromTheInstallation) {
 }
 
 TEST_F(Slots, CodeCheckFindsLiveRecordsAndRestoresTheSelection) {
-  addRows("u5",
-          {{{"SU5A1", "AAAA"}, {"SU5A2", "001"}, {"SU5B", "unu"}, {"NB_UPD", "7"}},
-           {{"SU5A1", "BBBB"}, {"SU5A2", "002"}, {"SU5B", "sters"}}},
-          {false, true});
+  addRows("u5", {{{"SU5A1", "AAAA"}, {"SU5A2", "001"}, {"SU5B", "unu"}, {"NB_UPD", "7"}},
+                 {{"SU5A1", "BBBB"}, {"SU5A2", "002"}, {"SU5B", "sters"}, {"*", ""}}});
   addRows("u3", {{{"SU3A1", "XXXX"}, {"SU3A2", "009"}}});
   select("U3");
   int version = -1;
