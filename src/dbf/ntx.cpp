@@ -476,11 +476,8 @@ uint32_t Index::allocPage() {
     }
     initPage(b->data);
   } else {
-    // Another process may have made the file longer: checked once an update.
-    if (shared_ && !endKnown_) {
-      fileEnd_ = std::max(fileEnd_, file_.size());
-      endKnown_ = true;
-    }
+    // Only an update makes the file longer, and every update moves the header, whose change
+    // refresh() meets by learning the size again: fileEnd_ is the end of the file.
     uint64_t end = (fileEnd_ + kPageSize - 1) / kPageSize * kPageSize;
     if (end + kPageSize > 0xFFFFFFFFull) corrupt("index file is full");
     off = static_cast<uint32_t>(end);
@@ -555,7 +552,6 @@ void Index::acquire(bool write) {
     waitLock(file_, lockpos::kIndexUpdate, 1, type);
     try {
       refresh();
-      if (write) endKnown_ = false;
       if (!torn_ || opening_) return;
       if (!repair_ || readOnly_) corrupt("an update of the index was interrupted: it must be rebuilt");
       if (write) {

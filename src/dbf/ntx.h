@@ -260,7 +260,6 @@ class Index : public CacheUser {
   std::function<void()> repair_;
   uint64_t stamp_ = 1;  // moves whenever cursors may be stale
   std::vector<uint8_t> rawHeader_;
-  bool endKnown_ = false;  // fileEnd_ checked inside the running update
   uint32_t lastLoad_ = 0;  // the last page read, and how many before it came in file order
   uint32_t run_ = 0;
   std::vector<uint8_t> ahead_;
