@@ -74,7 +74,7 @@ class TouchObject : public xb::ObjectData, public std::enable_shared_from_this<T
   }
   void setLines(const std::string& m, const std::vector<std::string>& v) {
     Value a = Value::newArray();
-    for (auto& l : v) a.arrayPtr()->items.push_back(frame::str(l));
+    for (auto& l : v) a.arrayPtr()->items.push_back(xb::make::str(l));
     data[m] = a;
   }
   Window window() const {
@@ -137,7 +137,7 @@ void TouchObject::setText(Runtime& rt, const Value& v) {
   if (kind == Kind::Grid) {
     setLines("LTEXT", ls);
     int active = num("ACTIVEROW");
-    if (active > (int)ls.size()) at("ACTIVEROW") = frame::num((double)ls.size());
+    if (active > (int)ls.size()) at("ACTIVEROW") = xb::make::num((double)ls.size());
     return;
   }
   const int room = std::max(0, bottom() - top() + 1 - (framed() ? 2 : 0));
@@ -146,7 +146,7 @@ void TouchObject::setText(Runtime& rt, const Value& v) {
   if (kind == Kind::Edit) {
     std::string first = ls.empty() ? std::string() : ls.front();
     Value value = numericPicture(str("FORMAT")) ? Value::number(std::strtod(first.c_str(), nullptr))
-                                                : frame::str(padded(first, std::max(1, innerWidth())));
+                                                : xb::make::str(padded(first, std::max(1, innerWidth())));
     at("VALUE") = value;
     if (field) field->updateBuffer();
   }
@@ -230,8 +230,8 @@ void TouchObject::attachWindow(Runtime& rt, const Window& w) {
   at("PWIN") = w.value();
   const int row0 = w.top() + (w.framed() ? 1 : 0) +
                    (w.get(winItem::Title).isString() && !w.get(winItem::Title).asString().empty() ? 2 : 0);
-  at("WROW1") = frame::num(row0);
-  at("WCOL1") = frame::num(w.left() + (w.framed() ? 1 : 0));
+  at("WROW1") = xb::make::num(row0);
+  at("WCOL1") = xb::make::num(w.left() + (w.framed() ? 1 : 0));
   if (kind == Kind::Edit) {
     if (!field) {
       Value bind = rt.evalBlock(block(rt, "{|o| {|x| ZT_EDITVALUE(o, x)}}"), {self()});
@@ -291,7 +291,7 @@ void TouchObject::sendKey(Runtime& rt, int k) {
       default:
         return;
     }
-    at("ACTIVEROW") = frame::num(active);
+    at("ACTIVEROW") = xb::make::num(active);
     paint(rt);
     runAction(rt, *this, "ACTIUNE");
     return;
@@ -356,7 +356,7 @@ void TouchObject::sendKey(Runtime& rt, int k) {
       }
   }
   rt.settings.insert = saved;
-  at("POS") = frame::num((double)g.pos() + 1);
+  at("POS") = xb::make::num((double)g.pos() + 1);
   g.display();
   initCursor(rt);
 }

@@ -20,7 +20,7 @@
 
 namespace partners {
 
-using frame::str;
+using xb::make::str;
 
 std::string dmy(int64_t day) {
   const std::string s = xb::dtos(day);

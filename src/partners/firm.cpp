@@ -33,8 +33,8 @@
 
 namespace partners {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 namespace key = con::key;
 
 namespace {

@@ -15,8 +15,8 @@
 
 namespace partners {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 std::string pictPart(const std::string& type) {
   if (type == "P") return "!XX!X";

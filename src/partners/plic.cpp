@@ -15,7 +15,7 @@
 
 namespace partners {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

@@ -26,8 +26,8 @@
 
 namespace partners {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 std::string trimmed(const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string(); }
 

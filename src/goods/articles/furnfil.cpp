@@ -19,8 +19,8 @@
 
 namespace goods {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 namespace {
 

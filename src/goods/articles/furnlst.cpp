@@ -14,7 +14,7 @@
 
 namespace goods {
 
-using frame::str;
+using xb::make::str;
 
 namespace {
 

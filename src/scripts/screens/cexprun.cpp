@@ -34,8 +34,8 @@
 
 namespace typescreens {
 
-using frame::num;
-using frame::str;
+using xb::make::num;
+using xb::make::str;
 
 namespace {
 
