@@ -1,6 +1,7 @@
 #include "dbf/ntx.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -36,8 +37,7 @@ struct SortWords {
   size_t covered = 0;  // key bytes before this one are all in the word (or the same in every key)
   struct Digit {
     size_t pos;
-    uint64_t base;
-    uint8_t rank[256];
+    uint64_t add[256];  // what each byte adds to the word: its rank times the digit's weight
   };
   std::vector<Digit> digits;
 
@@ -45,39 +45,51 @@ struct SortWords {
     while ((uint64_t(1) << placeBits) < n) ++placeBits;
     const int budget = 64 - placeBits;
     unsigned __int128 span = 1;  // values the digits so far can take
+    std::vector<uint64_t> bases;
+    std::vector<std::array<uint8_t, 256>> ranks;
     bool full = false;
-    // Positions are surveyed eight at a time, until the word is full.
-    for (size_t from = 0; from < ks && !full; from += 8) {
-      const size_t to = std::min(ks, from + 8);
-      uint8_t seen[8][256] = {};
+    // Positions are surveyed in one pass over the keys for the first 32, more only when the
+    // word still has room.
+    for (size_t from = 0; from < ks && !full; from += 32) {
+      const size_t to = std::min(ks, from + 32);
+      std::vector<std::array<uint8_t, 256>> seen(to - from, std::array<uint8_t, 256>{});
       for (size_t i = 0; i < n; ++i) {
         const uint8_t* k = reinterpret_cast<const uint8_t*>(keys) + i * ks;
         for (size_t p = from; p < to; ++p) seen[p - from][k[p]] = 1;
       }
       for (size_t p = from; p < to; ++p) {
-        Digit d{p, 0, {}};
+        std::array<uint8_t, 256> rank{};
+        uint64_t base = 0;
         for (int v = 0; v < 256; ++v)
-          if (seen[p - from][v]) d.rank[v] = static_cast<uint8_t>(d.base++);
-        if (d.base > 1) {
-          if (span * d.base > (static_cast<unsigned __int128>(1) << budget)) {
+          if (seen[p - from][v]) rank[v] = static_cast<uint8_t>(base++);
+        if (base > 1) {
+          if (span * base > (static_cast<unsigned __int128>(1) << budget)) {
             full = true;
             break;
           }
-          span *= d.base;
+          span *= base;
           if (descending)
-            for (int v = 0; v < 256; ++v) d.rank[v] = static_cast<uint8_t>(d.base - 1 - d.rank[v]);
-          digits.push_back(d);
+            for (int v = 0; v < 256; ++v) rank[v] = static_cast<uint8_t>(base - 1 - rank[v]);
+          digits.push_back(Digit{p, {}});
+          bases.push_back(base);
+          ranks.push_back(rank);
         }
         covered = p + 1;
       }
     }
     while (codeBits < budget && (static_cast<unsigned __int128>(1) << codeBits) < span) ++codeBits;
+    // The last digit weighs one, each before it as much as all the digits after it can hold.
+    uint64_t weight = uint64_t(1) << placeBits;
+    for (size_t d = digits.size(); d-- > 0;) {
+      for (int v = 0; v < 256; ++v) digits[d].add[v] = ranks[d][v] * weight;
+      weight *= bases[d];
+    }
   }
 
   uint64_t word(const char* key, size_t place) const {
-    uint64_t code = 0;
-    for (const Digit& d : digits) code = code * d.base + d.rank[static_cast<uint8_t>(key[d.pos])];
-    return (code << placeBits) | place;
+    uint64_t w = place;
+    for (const Digit& d : digits) w += d.add[static_cast<uint8_t>(key[d.pos])];
+    return w;
   }
 };
 

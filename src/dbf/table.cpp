@@ -245,7 +245,8 @@ void Table::close() {
   orders_.clear();
   memo_.reset();
   cache_->clear();
-  scratch_.release();
+  buildRoom_.reset();
+  buildRoomWords_ = 0;
   file_.close();
   if (err) std::rethrow_exception(err);
 }
@@ -1353,9 +1354,8 @@ void Table::reindex() {
 }
 
 // For each order, a pass over the records collecting its keys, then a sorted build. One order
-// at a time, so that the key lists of all of them are never held at once; the table's scratch
-// memory, sized for the widest key, serves every build of the run and the next run too (fresh
-// pages are dear: a program creates its indexes one after another).
+// at a time, so that the key lists of all of them are never held at once; the table's block of
+// build memory, sized for the widest key, serves every build (fresh pages are dear).
 void Table::buildOrders(const std::vector<size_t>& which) {
   writeBehind();  // the records are read from the file
   if (opt_.shared) refreshCount();
@@ -1366,10 +1366,20 @@ void Table::buildOrders(const std::vector<size_t>& which) {
     widest = std::max<size_t>(widest, orders_[w].ix->keySize());
     anyCondition = anyCondition || bool(orders_[w].forCond);
   }
-  // Two words a record for the sort, then the key list; kept for the next build of the table.
-  uint64_t* room = static_cast<uint64_t*>(scratch_.reserve((2 * n + (n * widest + 7) / 8 + 1) * sizeof(uint64_t)));
-  std::span<uint64_t> scratch(room, 2 * n);
-  char* keys = reinterpret_cast<char*>(room + 2 * n);
+  // Two words a record for the sort, then the key list, in one block that is not cleared (every
+  // byte is written before it is read). Programs create their indexes one call after another,
+  // so the block stays with the table for the next build, sized for keys of 32 bytes at least
+  // (pages never written cost nothing): freed in between, it would be cut up by the small
+  // blocks allocated next and the next build would fault in fresh pages. It goes back to the
+  // heap when the table closes, where the caches reuse its pages.
+  const size_t words = 2 * n + (n * std::max<size_t>(widest, 32) + 7) / 8 + 1;
+  if (buildRoomWords_ < words) {
+    buildRoom_.reset();
+    buildRoom_.reset(new uint64_t[words]);
+    buildRoomWords_ = words;
+  }
+  std::span<uint64_t> scratch(buildRoom_.get(), 2 * n);
+  char* keys = reinterpret_cast<char*>(buildRoom_.get() + 2 * n);
   std::vector<uint32_t> recnos;
   if (anyCondition) recnos.reserve(n);
   // A table just filled holds every record in its blocks: read from there. Otherwise in large

@@ -41,7 +41,6 @@
 #include "dbf/file.h"
 #include "dbf/memo.h"
 #include "dbf/ntx.h"
-#include "dbf/scratch.h"
 #include "dbf/structure.h"
 
 namespace dbf {
@@ -289,7 +288,9 @@ class Table {
   uint32_t count_ = 0;
   uint64_t checkedSize_ = 0;
 
-  ScratchMemory scratch_;  // index builds
+  // The memory of index builds, kept for the next build until the table closes (buildOrders).
+  std::unique_ptr<uint64_t[]> buildRoom_;
+  size_t buildRoomWords_ = 0;
   std::vector<char> buf_;
   bool unread_ = false;  // buf_ is still to be read for recno_
   std::vector<char> blank_;

@@ -1345,6 +1345,16 @@ inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size
   return r;
 }
 
+// The same with the caller's values as the locals (at least as many as the block has).
+inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
+  const BlockCode& code = *b.code;
+  Ctx c{rt, &b.outer, locals};
+  if (code.body.size() == 1) return code.body.front()->eval(c);
+  Value r;
+  for (auto& node : code.body) r = node->eval(c);
+  return r;
+}
+
 Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   const BlockCode& code = *b.code;
   auto frame = std::make_shared<LocalFrame>();
@@ -1395,6 +1405,19 @@ Value BlockCaller::operator()(const Value* args, size_t n) {
   } empty{*frame_};
   if (onStack_ && !refIn(args, n, data_.code->locals)) return runOnStack(rt_, data_, args, n);
   return runOnHeap(rt_, data_, args, n);
+}
+
+Value BlockCaller::inPlace(Value* args, size_t n) {
+  if (!onStack_ || n < size_t(data_.code->locals) || refIn(args, n, data_.code->locals)) return (*this)(args, n);
+  if (!depth_) {
+    depth_.emplace(rt_, "EVAL");
+    frame_.emplace(rt_);
+  }
+  struct Empty {
+    Runtime::PrivateFrame& f;
+    ~Empty() { f.clear(); }
+  } empty{*frame_};
+  return runIn(rt_, data_, args);
 }
 
 Value compileBlock(Runtime& rt, std::string_view text) {

@@ -60,6 +60,9 @@ class BlockCaller {
   BlockCaller(const BlockCaller&) = delete;
   BlockCaller& operator=(const BlockCaller&) = delete;
   Value operator()(const Value* args, size_t n);
+  // The same, the block's parameters being args themselves where it can (the block may change
+  // them): nothing is copied.
+  Value inPlace(Value* args, size_t n);
 
  private:
   Runtime& rt_;

@@ -116,8 +116,8 @@ Value fnAscan(Runtime& rt, Args& a) {
     Value el = items[i];
     bool hit;
     if (call) {
-      const Value args[2] = {el, Value::integer(double(i + 1))};
-      Value r = (*call)(args, 2);
+      Value args[2] = {el, Value::integer(double(i + 1))};
+      Value r = call->inPlace(args, 2);
       hit = r.isLogical() && r.asBool();
     } else if (el.type() != target.type()) {
       hit = false;
@@ -200,8 +200,8 @@ Value fnAsort(Runtime& rt, Args& a) {
   if (a[3].isBlock()) {
     BlockCaller call(rt, a[3]);
     mergeSort(part, [&](const Value& x, const Value& y) {
-      const Value args[2] = {x, y};
-      Value r = call(args, 2);
+      Value args[2] = {x, y};
+      Value r = call.inPlace(args, 2);
       return r.isLogical() && r.asBool();
     });
   } else {
@@ -259,7 +259,7 @@ Value fnAeval(Runtime& rt, Args& a) {
     if (i >= items.size()) break;
     args[0] = items[i];
     args[1] = Value::integer(double(i + 1));
-    call(args, 2);
+    call.inPlace(args, 2);
   }
   return arr;
 }

@@ -139,6 +139,10 @@ TEST_F(Arrays, AevalPassesElementAndIndex) {
       // the block may grow the array; the count was fixed at the start
       {"G := {1}", "{1}"},
       {"AEVAL(G, {|x| AADD(G, x)})", "{1, 1}"},
+      // a parameter is the block's own: changing it leaves the element
+      {"AEVAL(G, {|x, i| x := i * 10, i := 0})", "{1, 1}"},
+      {"ASCAN(G, {|x| x := 5, .F.}), G", "{1, 1}"},
+      {"ASORT({2, 1, 3}, , , {|x, y| r := x < y, x := y := NIL, r})", "{1, 2, 3}"},
   });
 }
 
