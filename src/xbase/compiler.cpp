@@ -1393,30 +1393,24 @@ BlockCaller::BlockCaller(Runtime& rt, const Value& block)
 
 BlockCaller::~BlockCaller() = default;
 
-Value BlockCaller::operator()(const Value* args, size_t n) {
+BlockCaller::Call BlockCaller::enter() {
   // Every call is at the same depth: checked on the first.
   if (!depth_) {
     depth_.emplace(rt_, "EVAL");
     frame_.emplace(rt_);
   }
-  struct Empty {
-    Runtime::PrivateFrame& f;
-    ~Empty() { f.clear(); }
-  } empty{*frame_};
+  return Call(*frame_);
+}
+
+Value BlockCaller::operator()(const Value* args, size_t n) {
+  Call call = enter();
   if (onStack_ && !refIn(args, n, data_.code->locals)) return runOnStack(rt_, data_, args, n);
   return runOnHeap(rt_, data_, args, n);
 }
 
 Value BlockCaller::inPlace(Value* args, size_t n) {
   if (!onStack_ || n < size_t(data_.code->locals) || refIn(args, n, data_.code->locals)) return (*this)(args, n);
-  if (!depth_) {
-    depth_.emplace(rt_, "EVAL");
-    frame_.emplace(rt_);
-  }
-  struct Empty {
-    Runtime::PrivateFrame& f;
-    ~Empty() { f.clear(); }
-  } empty{*frame_};
+  Call call = enter();
   return runIn(rt_, data_, args);
 }
 

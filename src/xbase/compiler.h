@@ -65,6 +65,15 @@ class BlockCaller {
   Value inPlace(Value* args, size_t n);
 
  private:
+  // One call: the privates it made are gone when it ends.
+  struct Call {
+    Runtime::PrivateFrame& frame;
+    explicit Call(Runtime::PrivateFrame& f) : frame(f) {}
+    Call(const Call&) = delete;
+    ~Call() { frame.clear(); }
+  };
+  Call enter();
+
   Runtime& rt_;
   Value block_;
   const BlockData& data_;
