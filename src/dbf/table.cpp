@@ -1371,7 +1371,8 @@ void Table::buildOrders(const std::vector<size_t>& which) {
   // so the block stays with the table for the next build, sized for keys of 32 bytes at least
   // (pages never written cost nothing): freed in between, it would be cut up by the small
   // blocks allocated next and the next build would fault in fresh pages. It goes back to the
-  // heap when the table closes, where the caches reuse its pages.
+  // heap when the table closes, where the caches reuse its pages, or after the build when it is
+  // larger than a quarter of the cache budget: tables stay open all day, a process a user.
   const size_t words = 2 * n + (n * std::max<size_t>(widest, 32) + 7) / 8 + 1;
   if (buildRoomWords_ < words) {
     buildRoom_.reset();
@@ -1422,6 +1423,10 @@ void Table::buildOrders(const std::vector<size_t>& which) {
     o.ix->build({keys, static_cast<size_t>(next - keys)}, recnos, scratch, count_);
     o.posKnown = false;
     o.cur.depth = 0;
+  }
+  if (buildRoomWords_ * sizeof(uint64_t) > cacheLimit() / 4) {
+    buildRoom_.reset();
+    buildRoomWords_ = 0;
   }
   dirty_ = false;
   appended_ = false;
