@@ -8,6 +8,14 @@ BUILD_TYPE="${BUILD_TYPE:-Release}"
 SAN=OFF
 [ "$BUILD_TYPE" = "Debug" ] && SAN=ON
 bash "$ROOT/tools/setup.sh"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DDOLMA_SANITIZE="$SAN" >/dev/null
+# Worktrees of one repository share compiled objects through ccache: paths are
+# taken relative to the tree, and the build folder does not enter the hash.
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DDOLMA_SANITIZE="$SAN" \
+  "${LAUNCHER[@]}" >/dev/null
 # Several builds at once on one machine (worktrees) hold back while the load is high.
 cmake --build "$BUILD_DIR" -j"$(nproc)" "$@" -- -l"$(( $(nproc) * 2 ))"

@@ -3,7 +3,7 @@
 # does nothing when every package is already there.
 set -euo pipefail
 PACKAGES=(
-  g++ cmake ninja-build pkg-config make
+  g++ cmake ninja-build pkg-config make ccache
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libncurses-dev tmux
   libpcre2-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev

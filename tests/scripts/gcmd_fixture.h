@@ -10,7 +10,7 @@
 #include "frame/messages.h"
 #include "frame/oplog.h"
 #include "frame/records.h"
-#include "scripts/editor/gcmdedit.h"
+#include "gcmdedit/gcmdedit.h"
 #include "xbase/text.h"
 
 namespace gcmdtest {

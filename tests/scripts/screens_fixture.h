@@ -9,7 +9,7 @@
 #include "frame/messages.h"
 #include "frame/oplog.h"
 #include "frame/submemo.h"
-#include "scripts/screens/screens.h"
+#include "typescreens/screens.h"
 #include "xbase/text.h"
 
 namespace screenstest {

@@ -5,7 +5,7 @@
 
 #include "frame/records.h"
 #include "gcmd_fixture.h"
-#include "scripts/editor/gcmdlib.h"
+#include "gcmdedit/gcmdlib.h"
 #include "xbase/text.h"
 
 namespace {

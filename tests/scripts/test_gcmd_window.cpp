@@ -8,7 +8,7 @@
 
 #include "gcmd_fixture.h"
 #include "output/output.h"
-#include "scripts/editor/gcmdlib.h"
+#include "gcmdedit/gcmdlib.h"
 #include "services/common.h"
 #include "services/programs.h"
 

@@ -5,12 +5,12 @@
 // erroneous accounts counted, the period's month, the kinds a journal filter
 // skips, and the old entries kept on an Esc in the dialog but lost on a run
 // that is abandoned.
-#include "scripts/screens/cexp.h"
+#include "typescreens/cexp.h"
 #include "frame/tables.h"
 #include "output/output.h"
 #include "partners/dict.h"
 #include "partners/partners.h"
-#include "scripts/screens/common.h"
+#include "typescreens/common.h"
 #include "screens_fixture.h"
 #include "xbase/dates.h"
 

@@ -1,4 +1,4 @@
-#include "scripts/accounting/contrec.h"
+#include "accounting/contrec.h"
 
 #include <vector>
 
@@ -16,7 +16,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "frame/window.h"
-#include "scripts/accounting/contlib.h"
+#include "accounting/contlib.h"
 #include "services/text.h"
 #include "shell/access.h"
 #include "xbase/text.h"

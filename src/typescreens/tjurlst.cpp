@@ -1,7 +1,7 @@
 // The listing of the journal types the screen shows.
-#include "scripts/screens/common.h"
+#include "typescreens/common.h"
 #include "output/countedlist.h"
-#include "scripts/screens/screens.h"
+#include "typescreens/screens.h"
 
 namespace typescreens {
 

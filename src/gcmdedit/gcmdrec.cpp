@@ -1,4 +1,4 @@
-#include "scripts/editor/gcmdrec.h"
+#include "gcmdedit/gcmdrec.h"
 
 #include <map>
 #include <optional>
@@ -19,7 +19,7 @@
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
-#include "scripts/editor/gcmdlib.h"
+#include "gcmdedit/gcmdlib.h"
 #include "services/common.h"
 #include "shell/access.h"
 #include "xbase/fsutil.h"

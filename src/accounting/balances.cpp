@@ -1,4 +1,4 @@
-#include "scripts/accounting/balances.h"
+#include "accounting/balances.h"
 
 #include <cmath>
 #include <memory>
@@ -6,8 +6,8 @@
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/tables.h"
-#include "scripts/accounting/contlib.h"
-#include "scripts/accounting/upcalls.h"
+#include "accounting/contlib.h"
+#include "accounting/upcalls.h"
 #include "services/text.h"
 #include "shell/params.h"
 #include "xbase/dates.h"

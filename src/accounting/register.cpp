@@ -1,9 +1,9 @@
 // The link's routines, registered under the names scripts, templates and
 // formulas call them by.
-#include "scripts/accounting/accounting.h"
-#include "scripts/accounting/balances.h"
-#include "scripts/accounting/contlib.h"
-#include "scripts/accounting/contrec.h"
+#include "accounting/accounting.h"
+#include "accounting/balances.h"
+#include "accounting/contlib.h"
+#include "accounting/contrec.h"
 
 namespace accounting {
 

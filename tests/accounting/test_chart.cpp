@@ -3,7 +3,7 @@
 // on the virtual console (add, edit, delete), each refusal leaving the
 // chart as it was.
 #include "fixture.h"
-#include "scripts/accounting/contrec.h"
+#include "accounting/contrec.h"
 
 namespace {
 

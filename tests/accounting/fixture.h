@@ -9,17 +9,17 @@
 #include <cstdio>
 #include <map>
 
-#include "../../support/collect_messages.h"
-#include "../../output/text_fixture.h"
+#include "../support/collect_messages.h"
+#include "../output/text_fixture.h"
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
-#include "scripts/accounting/accounting.h"
+#include "accounting/accounting.h"
 #include "shell/company.h"
 #include "shell/mapw.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
-#include "../../services/fixture.h"
+#include "../services/fixture.h"
 
 namespace accountingtest {
 

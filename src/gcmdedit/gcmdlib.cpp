@@ -1,4 +1,4 @@
-#include "scripts/editor/gcmdlib.h"
+#include "gcmdedit/gcmdlib.h"
 
 #include <cctype>
 #include <cstdlib>

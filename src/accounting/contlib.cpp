@@ -1,4 +1,4 @@
-#include "scripts/accounting/contlib.h"
+#include "accounting/contlib.h"
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"

@@ -1,6 +1,6 @@
 // The screens' routines under the names scripts and the main menu call.
-#include "scripts/screens/cexp.h"
-#include "scripts/screens/screens.h"
+#include "typescreens/cexp.h"
+#include "typescreens/screens.h"
 
 namespace typescreens {
 

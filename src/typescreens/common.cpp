@@ -1,6 +1,6 @@
 // Pieces the screens share: the application's code and name, the codes of
 // the applications in APLIC, and the accounting database's look-ups.
-#include "scripts/screens/common.h"
+#include "typescreens/common.h"
 
 #include "frame/catalogue.h"
 #include "console/keys.h"
@@ -8,8 +8,8 @@
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/window.h"
-#include "scripts/accounting/contlib.h"
-#include "scripts/accounting/contrec.h"
+#include "accounting/contlib.h"
+#include "accounting/contrec.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/forms.h"
@@ -18,8 +18,8 @@
 #include "frame/tables.h"
 #include "output/printdialog.h"
 #include "output/report.h"
-#include "scripts/screens/screens.h"
-#include "scripts/screens/upcalls.h"
+#include "typescreens/screens.h"
+#include "typescreens/upcalls.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 

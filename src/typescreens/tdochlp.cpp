@@ -9,8 +9,8 @@
 #include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/tables.h"
-#include "scripts/screens/common.h"
-#include "scripts/screens/screens.h"
+#include "typescreens/common.h"
+#include "typescreens/screens.h"
 #include "scripts/tdoclib.h"
 #include "xbase/text.h"
 

@@ -6,7 +6,7 @@
 
 #include "dbf/table.h"
 #include "frame/schema.h"
-#include "scripts/accounting/accounting.h"
+#include "accounting/accounting.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 
