@@ -9,6 +9,7 @@
 #include "goods/goods.h"
 #include "output/output.h"
 #include "partners/partners.h"
+#include "receipts/receipts.h"
 #include "gcmdedit/gcmdedit.h"
 #include "accounting/accounting.h"
 #include "typescreens/screens.h"
@@ -47,6 +48,7 @@ const Subsystem kSubsystems[] = {
     {"partners", partners::registerPartners, partners::declarePartnerTables},
     {"userfiles", userfiles::registerUserFiles, userfiles::declareUserFileTables},
     {"goods", goods::registerGoods, goods::declareGoodsTables},
+    {"receipts", receipts::registerReceipts, receipts::declareReceiptTables},
 };
 
 }  // namespace
