@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
   fill(dir + "FAC.DBF", documents, [march](dbf::Table& t, int i) {
     t.putString(0, "MVF");
     t.putString(1, "F");
-    char nr[8];
+    char nr[16];
     std::snprintf(nr, sizeof nr, "%06d", i + 1);
     t.putString(2, nr);
     t.putString(3, xb::dtos(march + i % 31));

@@ -83,7 +83,7 @@ void declareAccountingDatabase(frame::Schema& s) {
          std::time_t now = std::time(nullptr);
          std::tm tm{};
          localtime_r(&now, &tm);
-         char day[16];
+         char day[40];
          std::snprintf(day, sizeof day, "%04d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
          t.appendBlank();
          t.putDate(0, day);

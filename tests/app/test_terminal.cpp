@@ -1048,8 +1048,9 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
 
   // Edited in the program: the name.
   ASSERT_TRUE(barTo("Modificare", "Left")) << screen();
-  if (screen().find("Cu editor intern") == std::string::npos)
+  if (screen().find("Cu editor intern") == std::string::npos) {
     ASSERT_TRUE(type("Enter") && waitFor("Cu editor intern", kWait)) << screen();
+  }
   ASSERT_TRUE(type("Down Enter")) << screen();  // the second entry
   ASSERT_TRUE(waitFor("MODIFICARE COMANDA", kWait)) << screen();
   ASSERT_TRUE(type("C-y 'Comanda modificata' C-w")) << screen();

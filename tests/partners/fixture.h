@@ -25,12 +25,18 @@ using xb::Value;
 using Row = testsupport::Row;
 
 struct Term {
+  // Terms are written as {rubric, term} with the rest left as a new term has
+  // it, or with as many of the following fields as a case needs.
+  Term(std::string rub, std::string term, int lung = 3, bool upper = true, std::string den = "",
+       std::string tip = "M", bool rez = false, int version = 0)
+      : rub(std::move(rub)), term(std::move(term)), lung(lung), upper(upper), den(std::move(den)),
+        tip(std::move(tip)), rez(rez), version(version) {}
   std::string rub, term;
-  int lung = 3;
-  bool upper = true;
-  std::string den, tip = "M";
-  bool rez = false;
-  int version = 0;
+  int lung;
+  bool upper;
+  std::string den, tip;
+  bool rez;
+  int version;
 };
 
 class Screens : public texttest::TextScreen {

@@ -217,7 +217,9 @@ TEST_F(PostingRun, AnAbandonedRunLeavesNoEntries) {
     std::unique_ptr<dbf::Table> other;
     if (*c.held) {
       other = std::make_unique<dbf::Table>(dir + c.held, dbf::OpenOptions{!c.exclusive, false});
-      if (!c.exclusive) ASSERT_TRUE(other->lockTable());
+      if (!c.exclusive) {
+        ASSERT_TRUE(other->lockTable());
+      }
       vt->type("{Wait 12}{Esc}");
     }
     auto o = post({day(2026, 3, 1), day(2026, 3, 31), "", "", "", true});

@@ -204,7 +204,9 @@ TEST_F(JournalScreens, PickListsTypeTheChoice) {
     // a journal chosen from the family list is the table's record
     if (std::string(c.expr).find("SEL") != std::string::npos) {
       EXPECT_EQ(r.asBool(), std::string(c.keys) != "{Esc}");
-      if (r.asBool()) EXPECT_EQ(std::string(xb::rtrim(ev("NRJUR").asString())), "MVZ");
+      if (r.asBool()) {
+        EXPECT_EQ(std::string(xb::rtrim(ev("NRJUR").asString())), "MVZ");
+      }
     }
     xdb::workAreas(rt).closeAll();
     ASSERT_FALSE(snaps.empty());

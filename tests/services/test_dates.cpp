@@ -45,8 +45,7 @@ TEST_F(Dates, FormatWithMonthNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    Values args{c.date, S(c.format)};
-    if (c.fill) args.push_back(S(c.fill));
+    Values args = c.fill ? Values{c.date, S(c.format), S(c.fill)} : Values{c.date, S(c.format)};
     EXPECT_EQ(call("Z_DTOC", args).asString(), c.expected);
   }
   EXPECT_EQ(call("Z_DTOC", {D(2024, 3, 5)}).asString(), "05/03/2024");  // the system format

@@ -27,8 +27,7 @@ TEST_F(Regex, Match) {
                {"a.c", "a\nc", Value(), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.re);
-    Values args{S(c.re), S(c.text)};
-    if (!c.lCase.isNil()) args.push_back(c.lCase);
+    Values args = c.lCase.isNil() ? Values{S(c.re), S(c.text)} : Values{S(c.re), S(c.text), c.lCase};
     EXPECT_EQ(call("HB_REGEXMATCH", args).asBool(), c.expected);
   }
 }

@@ -58,7 +58,9 @@ TEST(PaymentReference, Rules) {
     std::string period, check, message;
     EXPECT_EQ(shell::docs::verifNrEvid(c.ref, period, check, message), c.ok) << c.ref;
     EXPECT_EQ(message, c.message) << c.ref;
-    if (c.ok) EXPECT_EQ(period, c.period);
+    if (c.ok) {
+      EXPECT_EQ(period, c.period);
+    }
   }
   struct Looks {
     const char* text;
