@@ -13,10 +13,6 @@
 
 #include "xbase/runtime.h"
 
-namespace frame {
-class Schema;
-}
-
 namespace d394 {
 
 using xb::Runtime;
@@ -35,6 +31,11 @@ struct PartnerClass {
   std::string county = "  ", countyCode2 = "  ", countyName;
   std::string locality, address;
   std::string error;  // empty when classified
+  // Arguments 4 to 18 of the routine, in order.
+  std::vector<std::string*> results() {
+    return {&name,    &klass,       &vatOnCollection, &subType,    &fiscalCode, &prefix,   &digits,  &country,
+            &countryName, &county, &countyCode2,     &countyName, &locality,   &address,  &error};
+  }
 };
 
 // TIP_PART394 (): the partners the installation's command "TXP394"
