@@ -69,7 +69,7 @@ void completePlaces(Runtime& rt, PartnerClass& c) {
     if (partners::vfTari(rt, c.country))
       c.countryName = text(rt, "tari", "DENUM");
     else
-      fail("Tara " + c.country + " absenta din Tari");
+      fail("Tara " + trimmed(c.country) + " absenta din Tari");
   }
   if (!trimmed(c.county).empty() && (trimmed(c.countyCode2).empty() || c.countyName.empty())) {
     if (partners::vfJud(rt, c.county)) {
