@@ -160,8 +160,8 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
   }
   const std::string nrFac = frame::padded(nrFacIn, 6), nrRs = frame::padded(nrRsIn, 15);
   frame::OpenTables tables(rt);
-  dbf::Table* t = partners::tableOf(rt, "x2");
-  if (!t && (!tables.tryUse("x2", "S") || !(t = partners::tableOf(rt, "x2")))) {
+  dbf::Table* t = tables.tryUse("x2", "S") ? partners::tableOf(rt, "x2") : nullptr;
+  if (!t) {
     message = "Eroare deschidere fisier Numerotare documente!";
     return false;
   }
@@ -177,8 +177,10 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
     if ((from > 0 && date < from) || (to > 0 && date > to)) continue;
     if (jr.rfind(trimmed(text("SX2B1")), 0) != 0) continue;
     if (std::string(xb::rtrim(text("SX2D0"))) != rsSeries) continue;
+    // Numbers are texts of one width, as the ranges keep them: another
+    // width lies outside the range ("150" is not between "000100" and "000199").
     const std::string lo = trimmed(text("SX2E1")), hi = trimmed(text("SX2E2"));
-    if (fac < lo || (!hi.empty() && fac > hi)) continue;
+    if (fac.size() != lo.size() || fac < lo || (!hi.empty() && fac > hi)) continue;
     found = true;
     break;
   }
