@@ -349,8 +349,10 @@ void getAccessMode(Runtime& rt, const Value& slots) {
 }
 
 // Quietly: a table that is absent, read-only for this user, held exclusively elsewhere or
-// damaged is left to whoever opens it next, without the error handler's window.
+// damaged is left to whoever opens it next, without the error handler's window. A run for
+// consultation only writes nothing.
 void coverCatalogueIndexes(Runtime& rt) {
+  if (globalAccessMode(rt) == "R") return;
   auto& w = xdb::workAreas(rt);
   int keep = w.currentArea();
   int area = w.freeArea(kFirstFreeArea);
@@ -361,7 +363,8 @@ void coverCatalogueIndexes(Runtime& rt) {
   } quiet{rt, rt.setErrorBlock(Value())};
   for (int n = 1; n <= catalogueSize(rt); ++n) {
     Slot s = slot(rt, n);
-    if (s.indexes.empty() || w.area(n)) continue;  // one open here adds them at its next update
+    // A table open here adds them at its next update.
+    if (s.indexes.empty() || s.accessMode == "R" || w.area(n)) continue;
     std::string path = slotTablePath(rt, n);
     if (::access(path.c_str(), R_OK | W_OK) != 0) continue;
     w.selectArea(area);

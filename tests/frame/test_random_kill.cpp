@@ -38,9 +38,9 @@ namespace {
 
 constexpr int kAccounts = 40;
 constexpr double kOpening = 1000.0;
-// Microseconds from the start of an append over which a worker's own kill may fall: the append,
-// its journal entry and the write-back of the record with its index entries take about this.
-constexpr uint32_t kAppendWindowUs = 1500;
+// Microseconds from the start of an append within which a worker's own kill falls: the append
+// takes about the first, its journal entry and the write-back with the index entries the rest.
+constexpr uint32_t kAppendUs = 40, kAppendWindowUs = 400;
 
 uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 uint32_t le32(const std::string& b, size_t at) {
@@ -314,7 +314,7 @@ class RandomKill : public fixture::DataDir {
           c.declarePublic("NA", Value::integer(0));
           std::mt19937 g(seed * 7 + uint32_t(i));
           if (!c.evalText("Z_USEALIAS({'acc', 'mov'})").asBool()) _exit(6);
-          long killAt = killInAppend ? 1 + long(g() % kAppendWindowUs) : 0;
+          long killAt = killInAppend ? 1 + long(g() % (g() % 2 ? kAppendUs : kAppendWindowUs)) : 0;
           for (;;) {
             if (journaled)
               transfer(c, g, std::exchange(killAt, 0));
