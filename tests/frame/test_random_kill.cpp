@@ -250,7 +250,9 @@ class RandomKill : public fixture::DataDir {
     c.setVar("GB", Value::string("G" + std::to_string(g() % 7)));
     Value begun = c.evalText("Z_BEGTRANSACTION('JURDOLMA')");
     if (!begun.isLogical()) return;  // another worker is inside its transaction
-    if (!begun.asBool()) _exit(4);   // left by a failed rollback: the program ends, the next start recovers
+    // A journal left by a failed rollback or a worker killed inside its transaction: the program
+    // ends, the next start recovers.
+    if (!begun.asBool()) _exit(4);
     std::vector<std::string> steps = {
         "DBSELECTAREA('acc'), DBGOTO(NA), Z_RECLOCK()",
         "Z_WRITETRANSACTION('acc', NA, 'E'), FIELDPUT(3, FIELDGET(3) - X), FIELDPUT(2, GA), "
@@ -487,8 +489,8 @@ class RandomKill : public fixture::DataDir {
       if (RawTable(dir + "/MOV.DBF").records.size() > 3000) restore();
     }
     std::printf(
-        "[ killtest ] %s: %ld rounds, %ld workers killed of %ld and %ld inside an append (%ld ended on a failed "
-        "rollback), recoveries %ld (%ld killed, %ld rolled back); files the next open repaired %ld; blank appends "
+        "[ killtest ] %s: %ld rounds, %ld workers killed of %ld and %ld inside an append (%ld ended on a journal "
+        "left behind), recoveries %ld (%ld killed, %ld rolled back); files the next open repaired %ld; blank appends "
         "%ld; index disagreements %ld; violations %ld; %.1f s\n",
         journaled ? "journaled transfers" : "plain updates", f.rounds, f.killed, f.workers, f.appendKills, f.fatalEnds,
         f.recoveries, f.recoveriesKilled, f.rolledBack, f.leftForOpen, f.blankAppends, f.disagreements, f.violations,
