@@ -22,6 +22,7 @@ struct KilledCase {
   const char* dir;
   const char* mode;  // of the opens after the recovery: "R" sees the files as the recovery left them
 };
+void PrintTo(const KilledCase& c, std::ostream* os) { *os << c.dir << " " << c.mode; }
 
 class KilledAppends : public fixture::DataDir, public ::testing::WithParamInterface<KilledCase> {
  protected:
