@@ -549,6 +549,10 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   f.fd = -1;
   crashpoint::pass();
   if (!ok) return Value::logical(false);
+  // A dead process's transaction: it may have appended a record and died before journaling
+  // it, in a table the journal does not name, whose indexes only an open for writing brings up
+  // to its records. Before the journal goes, so that a recovery killed here is made again.
+  if (!inside) coverCatalogueIndexes(rt);
   if (!safeErase(rt, file, Value())) zEnd(rt, 2, "Fisierul jurnal " + file + " nu poate fi sters !");
   crashpoint::pass();
   return Value::logical(true);

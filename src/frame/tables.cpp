@@ -317,6 +317,14 @@ bool tableWritable(Runtime& rt, const std::string& alias) {
   return n <= 0 || slot(rt, n).accessMode != "R";
 }
 
+// The table file of a slot: its catalogue name, with ".DBF" when it has no extension.
+static std::string slotTablePath(Runtime& rt, int n) {
+  std::string file = slot(rt, n).name;
+  std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+  if (base.find('.') == std::string::npos) file += ".DBF";
+  return xb::resolvePath(file);
+}
+
 void getAccessMode(Runtime& rt, const Value& slots) {
   const xb::ArrayData* list = slots.deref().arrayPtr();
   if (!list) return;
@@ -324,10 +332,7 @@ void getAccessMode(Runtime& rt, const Value& slots) {
     if (!v.isNumber()) continue;
     int n = (int)v.asInt();
     if (n < 1 || n > catalogueSize(rt)) continue;
-    std::string file = slot(rt, n).name;
-    std::string base = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
-    if (base.find('.') == std::string::npos) file += ".DBF";
-    std::string path = xb::resolvePath(file);
+    std::string path = slotTablePath(rt, n);
     if (!exists(path)) {
       setAccessMode(rt, n, "A");
       continue;
@@ -341,6 +346,38 @@ void getAccessMode(Runtime& rt, const Value& slots) {
     }
     setAccessMode(rt, n, mode);
   }
+}
+
+// Quietly: a table that is absent, read-only for this user, held exclusively elsewhere or
+// damaged is left to whoever opens it next, without the error handler's window. A run for
+// consultation only writes nothing.
+void coverCatalogueIndexes(Runtime& rt) {
+  if (globalAccessMode(rt) == "R") return;
+  auto& w = xdb::workAreas(rt);
+  int keep = w.currentArea();
+  int area = w.freeArea(kFirstFreeArea);
+  struct Quiet {
+    Runtime& rt;
+    Value block;
+    ~Quiet() { rt.setErrorBlock(block); }
+  } quiet{rt, rt.setErrorBlock(Value())};
+  for (int n = 1; n <= catalogueSize(rt); ++n) {
+    Slot s = slot(rt, n);
+    // A table open here adds them at its next update.
+    if (s.indexes.empty() || s.accessMode == "R" || w.area(n)) continue;
+    std::string path = slotTablePath(rt, n);
+    if (::access(path.c_str(), R_OK | W_OK) != 0) continue;
+    w.selectArea(area);
+    try {
+      if (w.use(path, "ZCOVER", true, false))
+        for (const std::string& ix : s.indexes)
+          if (!w.setIndex(*w.area(area), ix)) break;
+    } catch (const xb::XbError&) {
+    } catch (const dbf::Error&) {
+    }
+    w.close(area);
+  }
+  w.selectArea(keep);
 }
 
 bool vfCode(Runtime& rt, const Value& key, const Value& match, int order) {

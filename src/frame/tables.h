@@ -83,6 +83,10 @@ std::string globalAccessMode(Runtime& rt);
 // the table's catalogue entry is read-only.
 bool tableWritable(Runtime& rt, const std::string& alias);
 void getAccessMode(Runtime& rt, const Value& slots);
+// Opens every catalogued table that has indexes, shared and writable, and closes it again:
+// opening adds to each index the records a dead process appended and never wrote back. The
+// recovery after a crash runs it, so that read-only opens find those records too.
+void coverCatalogueIndexes(Runtime& rt);
 
 // The record version that follows v: 999 is followed by 0.
 inline int nextNbUpd(double v) { return v >= 999 || v < 0 ? 0 : int(v) + 1; }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "frame/errorsys.h"
 #include "frame/stop.h"
 #include "journal_fixture.h"
 
@@ -345,6 +346,42 @@ TEST_F(Journal, TableThatCannotBeLockedKeepsTheJournal) {
   release(holder);
   EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
   EXPECT_FALSE(fileExists(jur()));
+}
+
+// Killed between an append and its journal entry: the record's table is none the journal names,
+// yet after the recovery a read-only open finds the record in its index. Catalogued tables that
+// are missing or held exclusively elsewhere are passed over without a window.
+TEST_F(Journal, RecoveryIndexesAnAppendItsJournalMissed) {
+  xb::writeWholeFile(dir + "/HELD.DBF", readFile(dir + "/LOTM.DBF"));
+  xb::writeWholeFile(dir + "/HELDLOT.NTX", readFile(dir + "/LOTLOT.NTX"));
+  fixture::writeCatalogue(dir, {{"jrn", "", "JRN", "Jurnal"},
+                                {"gone", "GONE", "", "Lipsa", "", {"GONECOD"}, {"COD"}},
+                                {"held", "HELD", "", "Ocupat", "", {"HELDLOT"}, {"LOT"}},
+                                {"nomm", "NOMM", "", "Nomenclator", "", {"NOMCOD", "NOMDEN"}, {"COD", "DEN"}},
+                                {"lotm", "LOTM", "", "Loturi", "", {"LOTLOT"}, {"LOT"}}});
+  frame::loadCatalogue(rt, dir + "/");
+  ASSERT_TRUE(WIFEXITED(inChild([](xb::Runtime& c) {
+    c.evalText("Z_USEALIAS({'nomm', 'lotm'}), Z_BEGTRANSACTION('JURDOLMA'), DBSELECTAREA('nomm'), Z_RECLOCK()");
+    c.evalText("Z_WRITETRANSACTION('nomm', 1, 'E'), DEN := 'Nisip fin', DBCOMMIT(), DBSELECTAREA('lotm'), Z_ADDREC()");
+    _exit(0);
+  })));
+  pid_t holder = holdInChild([this](xb::Runtime& c) {
+    c.setVar("D", Value::string(dir + "/"));
+    c.evalText("DBUSEAREA(.T., , D + 'HELD', 'H', .F.)");
+  });
+  frame::installErrorHandler(rt);
+  EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+  EXPECT_FALSE(fileExists(jur()));
+  EXPECT_TRUE(plain().questions.empty());
+  EXPECT_TRUE(plain().messages.empty());
+  release(holder);
+  ASSERT_TRUE(ev("Z_USEALIAS({'nomm', 'lotm'}, , 'R')").asBool());
+  EXPECT_EQ(field("nomm", 1, "DEN"), "Nisip               ");
+  dbf::Table& t = table("lotm");
+  EXPECT_EQ(t.lastRec(), 4u);
+  auto c = t.checkIndex(1);
+  EXPECT_TRUE(c.ok) << c.problem;
+  EXPECT_EQ(c.entries, 4u);
 }
 
 TEST_F(Journal, ScriptsReachEveryRoutine) {

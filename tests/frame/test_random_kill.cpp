@@ -1,16 +1,19 @@
 // Processes killed at random instants. One to four workers move amounts between accounts in
-// journaled transactions through the script-level routines (two edits and an append each, with
-// key fields changing), or make plain updates under the record version; they are killed with
-// SIGKILL at a random moment, the recovery of the next start is killed too, and then the files
-// are checked: byte by byte against the formats (an index walker of the test's own) and
-// through the runtime. The amounts must add up, every index must hold one entry per record
-// under the record's key, in order, and each table's length must agree with its record count.
+// journaled transactions through the script-level routines (two edits and one to three appends
+// each, with key fields changing), or make plain updates under the record version; they are
+// killed with SIGKILL at a random moment, in half the journaled rounds each worker also at a
+// random instant of one of its appends, the recovery of the next start is killed too, and then
+// the files are checked: right after the recovery, before any open can repair them, and after
+// an open, byte by byte against the formats (an index walker of the test's own) and through
+// the runtime. The amounts must add up, every index must hold one entry per record under the
+// record's key, in order, and each table's length must agree with its record count.
 //
 // A short run by default; DOLMA_KILLTEST_ROUNDS=N runs N rounds of each kind, and
 // `bash tools/bench.sh killtest` a thousand.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "catalogue_fixture.h"
 #include "frame/catalogue.h"
@@ -34,6 +38,9 @@ namespace {
 
 constexpr int kAccounts = 40;
 constexpr double kOpening = 1000.0;
+// Microseconds from the start of an append within which a worker's own kill falls: the append
+// takes about the first, its journal entry and the write-back with the index entries the rest.
+constexpr uint32_t kAppendUs = 40, kAppendWindowUs = 400;
 
 uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
 uint32_t le32(const std::string& b, size_t at) {
@@ -156,6 +163,8 @@ const std::vector<TableSpec> kTables = {
 struct Figures {
   long rounds = 0, workers = 0, killed = 0, recoveries = 0, recoveriesKilled = 0, rolledBack = 0;
   long fatalEnds = 0, leftForOpen = 0, blankAppends = 0, transfers = 0, violations = 0;
+  long appendKills = 0;  // workers ended by their own timer inside an append
+  long disagreements = 0;  // an index that does not hold every record under its key, or is left marked
 };
 
 class RandomKill : public fixture::DataDir {
@@ -226,9 +235,12 @@ class RandomKill : public fixture::DataDir {
     frame::loadCatalogue(c, dir + "/");
   }
 
-  // One journaled transfer between two accounts, each edit changing a key field, and the
-  // movement appended: as an installation's script writes it.
-  static void transfer(xb::Runtime& c, std::mt19937& g) {
+  // One journaled transfer between two accounts, each edit changing a key field, and one to
+  // three movements appended: as an installation's script writes it. With killAt, the worker
+  // kills itself that many microseconds after one of its appends begins (by its timer's
+  // SIGALRM, whose default action ends the process as SIGKILL would): inside the append, its
+  // journal entry or its write-back, wherever the instant falls.
+  static void transfer(xb::Runtime& c, std::mt19937& g, long killAt) {
     int a = 1 + int(g() % kAccounts), b = 1 + int(g() % (kAccounts - 1));
     if (b >= a) ++b;
     c.setVar("NA", Value::integer(a));
@@ -236,19 +248,33 @@ class RandomKill : public fixture::DataDir {
     c.setVar("X", Value::number(double(1 + g() % 50000) / 100, 10, 2));
     c.setVar("GA", Value::string("G" + std::to_string(g() % 7)));
     c.setVar("GB", Value::string("G" + std::to_string(g() % 7)));
-    c.setVar("XNR", Value::string(std::to_string(1000000 + g() % 9000000)));
     Value begun = c.evalText("Z_BEGTRANSACTION('JURDOLMA')");
     if (!begun.isLogical()) return;  // another worker is inside its transaction
-    if (!begun.asBool()) _exit(4);   // left by a failed rollback: the program ends, the next start recovers
-    const char* steps[] = {
+    // A journal left by a failed rollback or a worker killed inside its transaction: the program
+    // ends, the next start recovers.
+    if (!begun.asBool()) _exit(4);
+    std::vector<std::string> steps = {
         "DBSELECTAREA('acc'), DBGOTO(NA), Z_RECLOCK()",
         "Z_WRITETRANSACTION('acc', NA, 'E'), FIELDPUT(3, FIELDGET(3) - X), FIELDPUT(2, GA), "
         "FIELDPUT(4, (FIELDGET(4) + 1) % 1000), DBCOMMIT(), DBGOTO(NB), Z_RECLOCK()",
         "Z_WRITETRANSACTION('acc', NB, 'E'), FIELDPUT(3, FIELDGET(3) + X), FIELDPUT(2, GB), "
-        "FIELDPUT(4, (FIELDGET(4) + 1) % 1000), DBCOMMIT(), DBSELECTAREA('mov'), Z_ADDREC()",
-        "Z_WRITETRANSACTION('mov', RECNO(), 'A'), FIELDPUT(1, XNR), FIELDPUT(2, acc->COD), FIELDPUT(3, X), "
-        "DBCOMMIT(), Z_ENDTRANSACTION(), .T."};
-    for (const char* step : steps) {
+        "FIELDPUT(4, (FIELDGET(4) + 1) % 1000), DBCOMMIT(), DBSELECTAREA('mov'), .T."};
+    const int appends = 1 + int(g() % 3), armed = int(g() % uint32_t(appends));
+    for (int i = 0; i < appends; ++i) {
+      if (killAt > 0 && i == armed) steps.push_back("");  // the timer starts here
+      steps.push_back("Z_ADDREC()");
+      steps.push_back("Z_WRITETRANSACTION('mov', RECNO(), 'A'), FIELDPUT(1, '" +
+                      std::to_string(1000000 + g() % 9000000) + "'), FIELDPUT(2, acc->COD), FIELDPUT(3, X), "
+                      "DBCOMMIT(), .T.");
+    }
+    steps.push_back("Z_ENDTRANSACTION(), .T.");
+    for (const std::string& step : steps) {
+      if (step.empty()) {
+        itimerval t{};
+        t.it_value.tv_usec = killAt;
+        ::setitimer(ITIMER_REAL, &t, nullptr);
+        continue;
+      }
       if (c.evalText(step).asBool()) continue;
       // A lock refused (the last transaction's owner still holds its records): rolled back, and a
       // rollback that cannot lock its tables ends the program, as its callers do.
@@ -276,8 +302,9 @@ class RandomKill : public fixture::DataDir {
     }
   }
 
-  // Workers that update until killed; a reading step between updates seeks and skips.
-  std::vector<pid_t> startWorkers(int n, bool journaled, uint32_t seed) {
+  // Workers that update until killed; a reading step between updates seeks and skips. With
+  // killInAppend, each worker's first transfer ends it at a random instant of an append.
+  std::vector<pid_t> startWorkers(int n, bool journaled, uint32_t seed, bool killInAppend) {
     std::vector<pid_t> pids;
     for (int i = 0; i < n; ++i) {
       pid_t p = fork();
@@ -289,9 +316,10 @@ class RandomKill : public fixture::DataDir {
           c.declarePublic("NA", Value::integer(0));
           std::mt19937 g(seed * 7 + uint32_t(i));
           if (!c.evalText("Z_USEALIAS({'acc', 'mov'})").asBool()) _exit(6);
+          long killAt = killInAppend ? 1 + long(g() % (g() % 2 ? kAppendUs : kAppendWindowUs)) : 0;
           for (;;) {
             if (journaled)
-              transfer(c, g);
+              transfer(c, g, std::exchange(killAt, 0));
             else
               plainUpdate(c, g);
             c.evalText("DBSELECTAREA('acc'), DBSEEK('A00' + LTRIM(STR(NA % 10))), DBSKIP(3), DBSKIP(-2)");
@@ -330,9 +358,14 @@ class RandomKill : public fixture::DataDir {
     ++f.violations;
     ADD_FAILURE() << "round " << f.rounds << ": " << what;
   }
+  void disagreement(Figures& f, const std::string& what) {
+    ++f.disagreements;
+    violation(f, what);
+  }
 
   // The byte-level check of every table and index. Before the next open (pending) it only
-  // counts what that open is to repair: indexes marked by a dead update, a table's tail.
+  // counts what that open is to repair: indexes marked by a dead update, a table's tail. After
+  // a recovery nothing is pending: read-only readers and other programs see the files so.
   long checkBytes(Figures& f, bool pending) {
     long left = 0;
     for (auto& ts : kTables) {
@@ -346,25 +379,25 @@ class RandomKill : public fixture::DataDir {
         RawIndex ix(dir + "/" + is.file);
         if (ix.marked) {
           ++left;
-          if (!pending) violation(f, is.file + " still marked as being updated");
+          if (!pending) disagreement(f, is.file + " still marked as being updated");
           continue;
         }
         if (pending) continue;
-        for (auto& p : ix.problems) violation(f, p);
+        for (auto& p : ix.problems) disagreement(f, p);
         if (!t.problems.empty() || !ix.problems.empty()) continue;
         if (ix.entries.size() != t.records.size())
-          violation(f, is.file + ": " + std::to_string(ix.entries.size()) + " entries, " +
+          disagreement(f, is.file + ": " + std::to_string(ix.entries.size()) + " entries, " +
                            std::to_string(t.records.size()) + " records");
         std::set<uint32_t> seen;
         for (auto& [key, rec] : ix.entries) {
           if (rec < 1 || rec > t.records.size() || !seen.insert(rec).second) {
-            violation(f, is.file + ": entry for record " + std::to_string(rec) + " is wrong or repeated");
+            disagreement(f, is.file + ": entry for record " + std::to_string(rec) + " is wrong or repeated");
             break;
           }
           std::string want;
           for (auto& fld : is.key) want += t.field(rec, fld);
           if (key != want) {
-            violation(
+            disagreement(
                 f, is.file + ": record " + std::to_string(rec) + " holds \"" + want + "\", its entry \"" + key + "\"");
             break;
           }
@@ -382,7 +415,7 @@ class RandomKill : public fixture::DataDir {
     for (auto& ts : kTables) {
       dbf::Table& t = *w.area(w.areaOfAlias(ts.alias))->table;
       for (size_t o = 1; o <= t.indexCount(); ++o)
-        if (auto c = t.checkIndex(o); !c.ok) violation(f, c.problem);
+        if (auto c = t.checkIndex(o); !c.ok) disagreement(f, c.problem);
     }
     Value r =
         ev("DBSELECTAREA('acc'), S := 0, DBEVAL({|| S += FIELDGET(3)}, {|| !DELETED()}), "
@@ -394,7 +427,7 @@ class RandomKill : public fixture::DataDir {
     auto& res = r.arrayPtr()->items;
     if (journaled && std::fabs(res[0].asNumber() - kAccounts * kOpening) > 0.001)
       violation(f, "the amounts add up to " + std::to_string(res[0].asNumber()));
-    if (res[1].asInt() != 0) violation(f, std::to_string(res[1].asInt()) + " keys not found by a seek");
+    if (res[1].asInt() != 0) disagreement(f, std::to_string(res[1].asInt()) + " keys not found by a seek");
     f.blankAppends += std::max<int64_t>(0, res[2].asInt() - blanks);  // the new ones
     blanks = res[2].asInt();
     if (fileExists(dir + "/JRN/JURDOLMA.JUR")) violation(f, "the journal is still there");
@@ -411,14 +444,16 @@ class RandomKill : public fixture::DataDir {
       ++f.rounds;
       xdb::workAreas(rt).closeAll();
       int n = 1 + int(rng() % 4);
-      auto pids = startWorkers(n, journaled, uint32_t(rng()));
+      auto pids = startWorkers(n, journaled, uint32_t(rng()), journaled && rng() % 2);
       f.workers += n;
       ::usleep(useconds_t(10000 + rng() % uint32_t(maxDelayMs * 1000)));
       for (pid_t p : pids) ::kill(p, SIGKILL);
       for (pid_t p : pids) {
         int st = 0;
         ::waitpid(p, &st, 0);
-        if (WIFSIGNALED(st))
+        if (WIFSIGNALED(st) && WTERMSIG(st) == SIGALRM)
+          ++f.appendKills;
+        else if (WIFSIGNALED(st))
           ++f.killed;
         else if (WEXITSTATUS(st) == 4 || WEXITSTATUS(st) == 5)
           ++f.fatalEnds;
@@ -446,18 +481,20 @@ class RandomKill : public fixture::DataDir {
           break;
         }
       }
-      f.leftForOpen += checkBytes(f, true);
+      // Appends cut short inside a transaction are the recovery's to bring into the indexes.
+      f.leftForOpen += checkBytes(f, !journaled);
       checkRuntime(f, journaled);
       checkBytes(f, false);
       if (f.violations > 5) break;
       if (RawTable(dir + "/MOV.DBF").records.size() > 3000) restore();
     }
     std::printf(
-        "[ killtest ] %s: %ld rounds, %ld workers killed of %ld (%ld ended on a failed rollback), recoveries %ld "
-        "(%ld killed, %ld rolled back); "
-        "files the next open repaired %ld; blank appends %ld; violations %ld; %.1f s\n",
-        journaled ? "journaled transfers" : "plain updates", f.rounds, f.killed, f.workers, f.fatalEnds, f.recoveries,
-        f.recoveriesKilled, f.rolledBack, f.leftForOpen, f.blankAppends, f.violations, elapsed());
+        "[ killtest ] %s: %ld rounds, %ld workers killed of %ld and %ld inside an append (%ld ended on a journal "
+        "left behind), recoveries %ld (%ld killed, %ld rolled back); files the next open repaired %ld; blank appends "
+        "%ld; index disagreements %ld; violations %ld; %.1f s\n",
+        journaled ? "journaled transfers" : "plain updates", f.rounds, f.killed, f.workers, f.appendKills, f.fatalEnds,
+        f.recoveries, f.recoveriesKilled, f.rolledBack, f.leftForOpen, f.blankAppends, f.disagreements, f.violations,
+        elapsed());
     EXPECT_EQ(f.violations, 0);
     EXPECT_GE(f.rounds, 5);
   }
