@@ -1419,6 +1419,12 @@ Value compileBlock(Runtime& rt, std::string_view text) {
   return evaluate(rt, *e);
 }
 
+namespace {
+// TYPE() calls nested inside the running one: a recursion through TYPE() that
+// reaches the depth limit ends them all, so that the outermost answers once.
+thread_local int typeNesting = 0;
+}  // namespace
+
 std::string typeOfText(Runtime& rt, std::string_view text) {
   std::shared_ptr<CompiledExpr> e;
   try {
@@ -1428,6 +1434,10 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
   }
   if (e->callsRoutine) return "UI";
   Value saved = rt.setErrorBlock(Value());
+  struct Nesting {
+    Nesting() { ++typeNesting; }
+    ~Nesting() { --typeNesting; }
+  } nesting;
   try {
     Value v = evaluate(rt, *e);
     rt.setErrorBlock(saved);
@@ -1437,6 +1447,7 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
     // A name that is neither a variable nor a field of an open table is
     // undefined; any other failure is an error in the expression.
     int g = x.err->genCode;
+    if (g == EG_LIMIT && x.err->subCode == 1301 && typeNesting > 1) throw;
     return g == EG_NOVAR || g == EG_NOALIAS ? "U" : "UE";
   } catch (...) {
     rt.setErrorBlock(saved);
