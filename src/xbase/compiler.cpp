@@ -953,8 +953,27 @@ class Parser {
       else
         return l;
       ++p_;
-      l = binary(op, std::move(l), parsePow());
+      NodeP r = parsePow();
+      if (op == Op::Div)
+        if (NodeP q = exactQuotient(*l, *r)) {
+          l = std::move(q);
+          continue;
+        }
+      l = binary(op, std::move(l), std::move(r));
     }
+  }
+
+  // Two integers written in the text that divide exactly are one integer, as
+  // the classic compiler reduces them (9 / 3 shows 3); a division that runs
+  // carries the decimals of SET DECIMALS.
+  static NodeP exactQuotient(const Node& a, const Node& b) {
+    auto* x = dynamic_cast<const Literal*>(&a);
+    auto* y = dynamic_cast<const Literal*>(&b);
+    if (!x || !y || !x->v.isNumber() || !y->v.isNumber() || x->v.decimals() != 0 || y->v.decimals() != 0) return {};
+    if (y->v.asNumber() == 0) return {};
+    double q = x->v.asNumber() / y->v.asNumber();
+    if (std::trunc(q) != q || std::fabs(q) >= 1e15) return {};
+    return std::make_unique<Literal>(Value::number(q, 0, 0));
   }
 
   NodeP parsePow() {
