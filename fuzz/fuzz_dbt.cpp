@@ -1,5 +1,5 @@
-// The DBT reader on arbitrary memo files beside a valid table whose records
-// point at the first blocks: every memo read, then new texts written.
+// The DBT reader on arbitrary memo files, dBASE III's or IV's, beside a valid table whose
+// records point at the first blocks: every memo read, then new texts written.
 #include <cstdint>
 #include <string>
 
@@ -32,7 +32,10 @@ const std::string& tableBytes() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dbfPath = fuzz::scratchDir() + "/t.dbf";
-  fuzz::writeFile(dbfPath, tableBytes());
+  // The first byte's low bit makes the table dBASE IV's, whose memo file has block headers.
+  std::string table = tableBytes();
+  if (size > 0 && (data[0] & 1)) table[0] = static_cast<char>(0x8B);
+  fuzz::writeFile(dbfPath, table);
   fuzz::writeFile(dbf::Table::memoPathFor(dbfPath), data, size);
   // Besides the usual changes, a text that outgrows its blocks.
   fuzz::readThenChange(dbfPath, 10, [](dbf::Table& t) {

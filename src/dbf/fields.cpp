@@ -77,7 +77,8 @@ double parseNumber(std::string_view t) {
   if (b == e) return 0;
   if (t[b] == '+') ++b;
   double v = 0;
-  auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::fixed);
+  // Other programs write exponents when a value is too wide for its field (1.33861297e+009).
+  auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
   if (res.ec != std::errc()) return 0;
   return v;
 }

@@ -36,13 +36,39 @@ void MemoFile::create(const std::string& path) {
   f.writeAt(header.data(), header.size(), 0);
 }
 
-MemoFile::MemoFile(const std::string& path, bool readOnly, bool shared)
-    : file_(File::open(path, readOnly)), shared_(shared) {
+MemoFile::MemoFile(const std::string& path, bool readOnly, bool shared, bool dbase4)
+    : file_(File::open(path, readOnly)), shared_(shared), dbase4_(dbase4) {
   if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "memo file is in use by another process");
   if (file_.size() < 4) throw Error(ErrorCode::Corrupt, path, "memo file header is truncated");
+  if (dbase4_) {
+    unsigned char h[22];
+    if (file_.size() < sizeof h) throw Error(ErrorCode::Corrupt, path, "dBASE IV memo file header is truncated");
+    file_.readExact(h, sizeof h, 0, "the memo file header");
+    uint32_t size = getLE16(h + 20);
+    if (size == 0) size = kBlockSize;
+    if (size % kBlockSize != 0 || size > 32 * kBlockSize)
+      throw Error(ErrorCode::Corrupt, path,
+                  "dBASE IV memo file block size " + std::to_string(size) + " is not a multiple of 512 up to 16384");
+    blockSize_ = size;
+  }
 }
 
-uint64_t MemoFile::blocksInFile() const { return (file_.size() + kBlockSize - 1) / kBlockSize; }
+uint64_t MemoFile::blocksInFile() const { return (file_.size() + blockSize_ - 1) / blockSize_; }
+
+uint32_t MemoFile::entryLength(uint32_t block) const {
+  const uint64_t pos = static_cast<uint64_t>(block) * blockSize_;
+  const std::string where = "memo block " + std::to_string(block);
+  if (pos + 8 > file_.size()) throw Error(ErrorCode::Corrupt, file_.path(), where + " is beyond the end of the file");
+  unsigned char h[8];
+  file_.readExact(h, sizeof h, pos, "a memo block header");
+  if (h[0] != 0xFF || h[1] != 0xFF || h[2] != 0x08 || h[3] != 0x00)
+    throw Error(ErrorCode::Corrupt, file_.path(), where + " has no dBASE IV block header (FF FF 08 00)");
+  const uint32_t len = getLE32(h + 4);
+  if (len < 8 || len - 8 > kMaxText || pos + len > file_.size())
+    throw Error(ErrorCode::Corrupt, file_.path(),
+                where + " gives a length of " + std::to_string(len) + " bytes, which the file does not hold");
+  return len;
+}
 
 // Reads from block on, up to the end mark, the end of the file or limit bytes, whichever
 // comes first; found says whether the end mark was seen.
@@ -73,6 +99,13 @@ std::string MemoFile::scan(uint32_t block, size_t limit, bool& found) const {
 
 std::string MemoFile::read(uint32_t block) const {
   if (block == 0) return {};
+  if (dbase4_) {
+    std::string text(entryLength(block) - 8, '\0');
+    file_.readExact(text.data(), text.size(), static_cast<uint64_t>(block) * blockSize_ + 8, "a memo text");
+    // Some writers end the text with dBASE III's mark as well, inside the length.
+    while (!text.empty() && text.back() == kEnd) text.pop_back();
+    return text;
+  }
   bool found = false;
   std::string text = scan(block, kMaxText + 1, found);
   if (!found && text.size() > kMaxText)
@@ -96,6 +129,27 @@ bool MemoFile::fitsInPlace(uint32_t block, size_t blocks) const {
 
 uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
   if (text.empty()) return 0;
+  if (dbase4_) {
+    if (text.size() > kMaxText) throw Error(ErrorCode::Write, file_.path(), "memo text is too long");
+    const size_t len = text.size() + 8;
+    const size_t blocks = (len + blockSize_ - 1) / blockSize_;
+    std::vector<char> data(blocks * blockSize_, 0);
+    const unsigned char head[4] = {0xFF, 0xFF, 0x08, 0x00};
+    std::memcpy(data.data(), head, sizeof head);
+    putLE32(data.data() + 4, static_cast<uint32_t>(len));
+    std::memcpy(data.data() + 8, text.data(), text.size());
+    if (oldBlock != 0) {
+      bool fits = false;
+      try {
+        fits = (entryLength(oldBlock) + blockSize_ - 1) / blockSize_ >= blocks;
+      } catch (const Error&) {}  // never reuse blocks we cannot read
+      if (fits) {
+        file_.writeAt(data.data(), len, static_cast<uint64_t>(oldBlock) * blockSize_);
+        return oldBlock;
+      }
+    }
+    return append(data, blocks);
+  }
   size_t blocks = (text.size() + 2 + kBlockSize - 1) / kBlockSize;
   std::vector<char> data(blocks * kBlockSize, 0);
   std::memcpy(data.data(), text.data(), text.size());
@@ -110,6 +164,10 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
     }
   }
 
+  return append(data, blocks);
+}
+
+uint32_t MemoFile::append(const std::vector<char>& data, size_t blocks) {
   UpdateLock lock(file_, shared_);
   // New texts go at the end of the file: a header behind it (another writer's leftover) must
   // not make us overwrite texts, and one far beyond it (a damaged header) must not leave a
@@ -117,7 +175,7 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
   // end, so the end is always free.
   uint64_t next = std::max<uint64_t>(blocksInFile(), 1);
   if (next + blocks > 0xFFFFFFFFull) throw Error(ErrorCode::Write, file_.path(), "memo file is full");
-  file_.writeAt(data.data(), data.size(), next * kBlockSize);
+  file_.writeAt(data.data(), data.size(), next * blockSize_);
   unsigned char hdr[4];
   putLE32(hdr, static_cast<uint32_t>(next + blocks));
   file_.writeAt(hdr, 4, 0);
@@ -128,7 +186,7 @@ void MemoFile::zap() {
   unsigned char hdr[4];
   putLE32(hdr, 1);
   file_.writeAt(hdr, 4, 0);
-  file_.truncate(kBlockSize);
+  file_.truncate(blockSize_);
 }
 
 }  // namespace dbf

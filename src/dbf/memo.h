@@ -1,9 +1,12 @@
-// DBT memo file (dBASE III): 512-byte blocks, block 0 the header holding the next free block.
+// DBT memo file: dBASE III's (512-byte blocks, block 0 the header holding the next free block,
+// texts ended by 0x1A 0x1A) or dBASE IV's (the block size at bytes 20-21 of the header, each text
+// behind a block header FF FF 08 00 and its length, those 8 bytes included).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbf/file.h"
 
@@ -18,7 +21,7 @@ class MemoFile {
 
   // Opens an existing memo file. When shared, block allocation is serialized with the other
   // processes by a lock on byte 1,000,000,000 of the DBT.
-  MemoFile(const std::string& path, bool readOnly, bool shared);
+  MemoFile(const std::string& path, bool readOnly, bool shared, bool dbase4 = false);
 
   const std::string& path() const { return file_.path(); }
 
@@ -38,9 +41,16 @@ class MemoFile {
   uint64_t blocksInFile() const;
   std::string scan(uint32_t block, size_t limit, bool& found) const;
   bool fitsInPlace(uint32_t block, size_t blocks) const;
+  // dBASE IV: the length its block header gives, those 8 bytes included; throws Corrupt for a
+  // block without that header or with a length the file cannot hold.
+  uint32_t entryLength(uint32_t block) const;
+  // Writes data (whole blocks) at the end of the file; returns its first block.
+  uint32_t append(const std::vector<char>& data, size_t blocks);
 
   File file_;
   bool shared_;
+  bool dbase4_;
+  uint32_t blockSize_ = kBlockSize;
 };
 
 }  // namespace dbf

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <span>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
@@ -181,7 +182,8 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
       std::string other = mp.substr(0, mp.size() - 3) + (mp.back() == 't' ? "DBT" : "dbt");
       if (::access(other.c_str(), F_OK) == 0) mp = other;
     }
-    memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared);
+    // Bit 3 of the version byte marks dBASE IV's memo file (0x8B).
+    memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared, (header_[0] & 0x08) != 0);
   }
   buf_.assign(recLen_, ' ');
   blank_.assign(recLen_, ' ');
@@ -262,11 +264,15 @@ void Table::readHeader() {
   // The header before the size: a process appending meanwhile only makes the file longer.
   if (file_.readSome(header_, 32, 0) < 32) corrupt("file is too short for a DBF header");
   uint64_t size = file_.size();
-  if ((header_[0] & 0x07) != 0x03) corrupt("not a dBASE III table (version byte " + std::to_string(header_[0]) + ")");
+  if ((header_[0] & 0x07) != 0x03) {
+    char v[8];
+    std::snprintf(v, sizeof v, "0x%02X", header_[0]);
+    corrupt(std::string("version byte ") + v + " is not that of a dBASE III or IV table");
+  }
   count_ = diskCount_ = getLE32(header_ + 4);
   hdrLen_ = getLE16(header_ + 8);
   recLen_ = getLE16(header_ + 10);
-  if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) corrupt("bad header length " + std::to_string(hdrLen_));
+  if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) corrupt("header length " + std::to_string(hdrLen_) + " is below one field descriptor or beyond the end of the file");
   std::vector<uint8_t> h(hdrLen_);
   file_.readExact(h.data(), hdrLen_, 0, "the table header");
   fields_.clear();
@@ -310,10 +316,14 @@ void Table::readHeader() {
         f.length = d[16];
         break;
       default:
-        corrupt("field " + f.name + " has an unsupported type '" + std::string(1, t) + "'");
+        corrupt("field descriptor " + std::to_string(fields_.size() + 1) + " (" + f.name + ") has an unsupported type '" +
+                std::string(1, t) + "'");
     }
-    if (f.length == 0 || f.name.empty()) corrupt("bad field descriptor " + std::to_string(fields_.size() + 1));
-    if (f.type == FieldType::Numeric && f.decimals > 15) corrupt("field " + f.name + " has too many decimals");
+    if (f.length == 0 || f.name.empty())
+      corrupt("field descriptor " + std::to_string(fields_.size() + 1) + " has no name or a length of 0");
+    if (f.type == FieldType::Numeric && f.decimals > 15)
+      corrupt("field descriptor " + std::to_string(fields_.size() + 1) + " (" + f.name + ") has " +
+              std::to_string(f.decimals) + " decimals, more than 15");
     f.offset = offset;
     offset += f.length;
     fields_.push_back(std::move(f));

@@ -147,15 +147,15 @@ void registerCoreFunctions(Runtime& rt) {
   builtin(rt, "PROCNAME", [](Runtime& rt, Args& a) {
     auto& st = rt.callStack();
     // Level 0 is the routine calling PROCNAME, which is below PROCNAME's own frame.
-    int64_t lvl = a.integer(0, 0) + 1;
-    if (lvl < 0 || lvl >= (int64_t)st.size()) return Value::string("");
-    return Value::string(std::string(st[st.size() - 1 - lvl].routine));
+    int64_t lvl = a.integer(0, 0);
+    if (lvl < -1 || lvl >= (int64_t)st.size() - 1) return Value::string("");
+    return Value::string(std::string(st[st.size() - 2 - lvl].routine));
   });
   builtin(rt, "PROCLINE", [](Runtime& rt, Args& a) {
     auto& st = rt.callStack();
-    int64_t lvl = a.integer(0, 0) + 1;
-    if (lvl < 0 || lvl >= (int64_t)st.size()) return Value::integer(0);
-    return Value::integer(st[st.size() - 1 - lvl].line);
+    int64_t lvl = a.integer(0, 0);
+    if (lvl < -1 || lvl >= (int64_t)st.size() - 1) return Value::integer(0);
+    return Value::integer(st[st.size() - 2 - lvl].line);
   });
   // Declarations for scripts, which have no PUBLIC/PRIVATE statements.
   builtin(rt, "__MVPUBLIC", [](Runtime& rt, Args& a) {

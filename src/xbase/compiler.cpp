@@ -953,8 +953,27 @@ class Parser {
       else
         return l;
       ++p_;
-      l = binary(op, std::move(l), parsePow());
+      NodeP r = parsePow();
+      if (op == Op::Div)
+        if (NodeP q = exactQuotient(*l, *r)) {
+          l = std::move(q);
+          continue;
+        }
+      l = binary(op, std::move(l), std::move(r));
     }
+  }
+
+  // Two integers written in the text that divide exactly are one integer, as
+  // the classic compiler reduces them (9 / 3 shows 3); a division that runs
+  // carries the decimals of SET DECIMALS.
+  static NodeP exactQuotient(const Node& a, const Node& b) {
+    auto* x = dynamic_cast<const Literal*>(&a);
+    auto* y = dynamic_cast<const Literal*>(&b);
+    if (!x || !y || !x->v.isNumber() || !y->v.isNumber() || x->v.decimals() != 0 || y->v.decimals() != 0) return {};
+    if (y->v.asNumber() == 0) return {};
+    double q = x->v.asNumber() / y->v.asNumber();
+    if (std::trunc(q) != q || std::fabs(q) >= 1e15) return {};
+    return std::make_unique<Literal>(Value::number(q, 0, 0));
   }
 
   NodeP parsePow() {
@@ -1419,6 +1438,12 @@ Value compileBlock(Runtime& rt, std::string_view text) {
   return evaluate(rt, *e);
 }
 
+namespace {
+// TYPE() calls nested inside the running one: a recursion through TYPE() that
+// reaches the depth limit ends them all, so that the outermost answers once.
+thread_local int typeNesting = 0;
+}  // namespace
+
 std::string typeOfText(Runtime& rt, std::string_view text) {
   std::shared_ptr<CompiledExpr> e;
   try {
@@ -1428,6 +1453,10 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
   }
   if (e->callsRoutine) return "UI";
   Value saved = rt.setErrorBlock(Value());
+  struct Nesting {
+    Nesting() { ++typeNesting; }
+    ~Nesting() { --typeNesting; }
+  } nesting;
   try {
     Value v = evaluate(rt, *e);
     rt.setErrorBlock(saved);
@@ -1437,6 +1466,7 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
     // A name that is neither a variable nor a field of an open table is
     // undefined; any other failure is an error in the expression.
     int g = x.err->genCode;
+    if (g == EG_LIMIT && x.err->subCode == 1301 && typeNesting > 1) throw;
     return g == EG_NOVAR || g == EG_NOALIAS ? "U" : "UE";
   } catch (...) {
     rt.setErrorBlock(saved);

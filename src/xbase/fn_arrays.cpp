@@ -42,11 +42,13 @@ Value makeArray(const Values& dims, size_t level) {
 Value fnArray(Runtime& rt, Args& a) {
   if (a.count() == 0) return Value();
   Values dims;
-  double total = 1;
+  // Every level's elements count, the nested arrays they hold among them.
+  double level = 1, total = 0;
   for (size_t i = 0; i < a.count(); ++i) {
     if (!a[i].isNumber() || !(a[i].asNumber() >= 0)) return fn::boundError(rt, 1131, "ARRAY", a);
     dims.push_back(Value::integer(std::trunc(a[i].asNumber())));
-    total *= std::max(1.0, dims.back().asNumber());
+    if (level > 0) level *= dims.back().asNumber();  // below an empty level nothing is made
+    total += level;
   }
   if (total > kMaxElements) return fn::boundError(rt, 1131, "ARRAY", a);
   return makeArray(dims, 0);

@@ -62,6 +62,7 @@ Value fnStrzero(Runtime& rt, Args& a) {
 Value fnVal(Runtime& rt, Args& a) {
   if (!a[0].isString()) return argError(rt, 1098, "VAL", a);
   const std::string& s = a[0].asString();
+  if (s.empty()) return Value::integer(0);  // no text to take a width from: the default one
   size_t i = 0, n = s.size();
   while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
   size_t start = i;

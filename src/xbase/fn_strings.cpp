@@ -196,10 +196,12 @@ Value fnReplicate(Runtime& rt, Args& a) {
   double n = a[1].asNumber();
   if (!(n >= 1) || s.empty()) return Value::string("");
   if (n * (double)s.size() > (double)fn::kMaxString) return fn::overflowError(rt, "REPLICATE", a);
-  size_t times = (size_t)n;
+  size_t total = s.size() * (size_t)n;
   std::string out;
-  out.reserve(s.size() * times);
-  for (size_t i = 0; i < times; ++i) out += s;
+  out.reserve(total);
+  out += s;
+  // Doubling what is built so far takes a few large copies, not one per repeat.
+  while (out.size() < total) out.append(out.data(), std::min(out.size(), total - out.size()));
   return Value::string(std::move(out));
 }
 

@@ -94,10 +94,8 @@ Value opDiv(Runtime& rt, const Value& a, const Value& b) {
       Value r = rt.raise(e);
       return r.isNumber() ? r : Value::integer(0);
     }
-    double q = a.asNumber() / b.asNumber();
-    // Integers that divide exactly give an integer (9/3 is 3, 10/4 is 2.50).
-    bool whole = a.decimals() == 0 && b.decimals() == 0 && std::trunc(q) == q && std::fabs(q) < 1e15;
-    return Value::number(q, 0, whole ? 0 : rt.settings.decimals);
+    // A quotient carries SET DECIMALS decimals, exact or not (14 / 7 is 2.00).
+    return Value::number(a.asNumber() / b.asNumber(), 0, rt.settings.decimals);
   }
   return argErrorSub(rt, 1084, "/", {a, b});
 }

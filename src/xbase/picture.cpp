@@ -39,6 +39,15 @@ Settings britishDates(const Settings& s) {
   return b;
 }
 
+// The date format as a template of digit slots ("dd/mm/yyyy" is "99/99/9999").
+std::string dateTemplate(std::string f) {
+  for (char& c : f) {
+    char l = lowerChar(c);
+    if (l == 'd' || l == 'm' || l == 'y') c = '9';
+  }
+  return f;
+}
+
 // The template STR() would use for a number: its display width and decimals.
 std::string numberTemplate(const Value& v, const Settings& s) {
   int len, dec;
@@ -218,8 +227,12 @@ std::string formatPicture(const Value& v, const Picture& p, const Settings& s) {
   std::string out;
   switch (v.type()) {
     case Type::Number:
-      out = p.tmpl.empty() ? formatNumberPicture(v, p, numberTemplate(v, s), true)
-                           : formatNumberPicture(v, p, p.tmpl, false);
+      // @D lays a number in the date format's slots, whatever template follows.
+      if (p.has('D'))
+        out = formatNumberPicture(v, p, dateTemplate(s.dateFormat), false);
+      else
+        out = p.tmpl.empty() ? formatNumberPicture(v, p, numberTemplate(v, s), true)
+                             : formatNumberPicture(v, p, p.tmpl, false);
       break;
     case Type::Character:
       out = formatStringPicture(v.asString(), p);
@@ -253,14 +266,8 @@ std::string editTemplate(const Picture& p, const Value& v, const Settings& s) {
   switch (x.type()) {
     case Type::Number:
       return numberTemplate(x, s);
-    case Type::Date: {
-      std::string f = p.has('E') ? britishDates(s).dateFormat : s.dateFormat;
-      for (char& c : f) {
-        char l = lowerChar(c);
-        if (l == 'd' || l == 'm' || l == 'y') c = '9';
-      }
-      return f;
-    }
+    case Type::Date:
+      return dateTemplate(p.has('E') ? britishDates(s).dateFormat : s.dateFormat);
     case Type::Logical:
       return "L";
     case Type::Character:

@@ -106,17 +106,21 @@ TEST_F(ErrorHandler, DamagedFilesAreReportedWholeAndLeftAlone) {
     return s.str();
   };
   std::string whole = bytes(dir + "/T.DBF");
+  const std::string use = "DBUSEAREA(.T., , D + 'Date/T', 'T')";
   struct Case {
     const char* name;
     std::string file, content, open, advice;
+    std::string reason;  // the check that failed, in the error log's details
   } cases[] = {
-      {"cut table", "Date/T.DBF", whole.substr(0, 50), "DBUSEAREA(.T., , D + 'Date/T', 'T')", "copie de siguranta"},
-      {"empty table", "Date/T.DBF", "", "DBUSEAREA(.T., , D + 'Date/T', 'T')", "copie de siguranta"},
+      {"cut table", "Date/T.DBF", whole.substr(0, 50), use, "copie de siguranta", "header length 66"},
+      {"empty table", "Date/T.DBF", "", use, "copie de siguranta", "too short for a DBF header"},
       {"record count beyond the file", "Date/T.DBF",
-       whole.substr(0, 4) + std::string("\xFF\xFF\xFF\xFF") + whole.substr(8), "DBUSEAREA(.T., , D + 'Date/T', 'T')",
-       "copie de siguranta"},
-      {"random index", "Date/T.NTX", std::string(2048, '\x5A'),
-       "DBUSEAREA(.T., , D + 'Date/T', 'T'), DBSETINDEX(D + 'Date/T')", "--upgrade"},
+       whole.substr(0, 4) + std::string("\xFF\xFF\xFF\xFF") + whole.substr(8), use, "copie de siguranta",
+       "record count 4294967295 is beyond the end of the file"},
+      {"version byte", "Date/T.DBF", "\x30" + whole.substr(1), use, "copie de siguranta", "version byte 0x30"},
+      {"header length", "Date/T.DBF", whole.substr(0, 8) + std::string("\x28\x00", 2) + whole.substr(10), use,
+       "copie de siguranta", "header length 40"},
+      {"random index", "Date/T.NTX", std::string(2048, '\x5A'), use + ", DBSETINDEX(D + 'Date/T')", "--upgrade", ""},
   };
   ASSERT_EQ(mkdir((dir + "/Date").c_str(), 0755), 0);
   for (auto& c : cases) {
@@ -134,6 +138,13 @@ TEST_F(ErrorHandler, DamagedFilesAreReportedWholeAndLeftAlone) {
     EXPECT_NE(printed.find(c.advice), std::string::npos) << printed;
     EXPECT_EQ(printed.find("Corruption"), std::string::npos) << printed;
     EXPECT_NE(log().find("Fisier deteriorat"), std::string::npos);
+    // The newest report comes first: its details name the file and the check.
+    const std::string l = log();
+    const size_t at = l.find("Details ...........: ");
+    ASSERT_NE(at, std::string::npos) << l;
+    const std::string details = l.substr(at, l.find('\n', at) - at);
+    EXPECT_NE(details.find(dir + "/" + c.file), std::string::npos) << details;
+    EXPECT_NE(details.find(c.reason), std::string::npos) << details;
     EXPECT_EQ(bytes(dir + "/" + c.file), c.content);
   }
 }

@@ -263,6 +263,28 @@ TEST_F(Forms, LinesFieldsAndSuppression) {
   EXPECT_EQ(row(), 7);
 }
 
+TEST_F(Forms, DefinitionsHoldNothingWhereTheTextGivesNone) {
+  struct Case {
+    const char* text;
+    const char* type;     // "" for nothing
+    const char* picture;  // "" for nothing
+  } cases[] = {{"A;;1", "", ""}, {"A;;1;n5", "N5", ""}, {"A;;1; ;@!", "", "@!"}, {"A;;1;C8;@!;' '", "C8", "@!"}};
+  for (auto& c : cases) {
+    rt.setVar("T", Value::string(c.text));
+    const Value d = ev("Z_BLDDSCROBJ(T)[1]");
+    ASSERT_TRUE(d.isArray()) << c.text;
+    const auto& it = d.arrayPtr()->items;
+    ASSERT_EQ(it.size(), 7u);
+    for (auto [item, want] : {std::pair{&it[3], c.type}, {&it[4], c.picture}}) {
+      if (*want) {
+        EXPECT_EQ(item->asString(), want) << c.text;
+      } else {
+        EXPECT_TRUE(item->isNil()) << c.text << ": " << item->typeLetter();
+      }
+    }
+  }
+}
+
 TEST_F(Forms, PageBreakWhenTheSectionDoesNotFit) {
   journals({"MV"});
   std::string form = lines({"#INCEPUT 3", "head", "#RIND 2", "row", "#SFIRSITPAGINA", "--", "#INCEPUTPAGINA", "top"});

@@ -1,6 +1,7 @@
-// Number ranges: the range that holds a document, across a turn of the year
-// too; the last numbers of ranges left open; the messages of a number
-// outside its range; the pick list of the ranges a date allows.
+// Number ranges: the range that holds a document, sought among the ranges
+// declared in the date's year; the last numbers of ranges left open; the
+// messages of a number outside its range; the pick list of the ranges a date
+// allows.
 #include "../output/text_fixture.h"
 #include "services/fixture.h"
 #include "shell/x2.h"
@@ -128,11 +129,14 @@ TEST_F(Ranges, TheRangeThatHoldsADocumentAndTheTestsItPassed) {
       {"MV", "20250301", "F ", "AB", "0600", "000900", false, "", "Nr.regim sp.in afara intervalului!"},
       // No special-regime number is asked of a range of type FA.
       {"MV", "20251215", "FA", "ZZ", "", "002100", true, "peste an", ""},
-      // A range begun in one year holds the dates of the next.
-      {"MV", "20260115", "FA", "ZZ", "", "002100", true, "peste an", ""},
+      // Only the ranges declared in the date's year are sought: one begun the
+      // year before, open or running into this one, is not found.
+      {"MV", "20260115", "FA", "ZZ", "", "002100", false, "",
+       "Nu exista interval declarat pt.nr.serie regim sp. ZZ/15.01.2026!"},
       {"MV", "20260301", "FA", "ZZ", "", "002100", false, "",
        "Nu exista interval declarat pt.nr.serie regim sp. ZZ/01.03.2026!"},
-      {"MV", "20260301", "F ", "AB", "0200", "000300", true, "AB deschisa", ""},
+      {"MV", "20260301", "F ", "AB", "0200", "000300", false, "",
+       "Nu exista interval declarat pt.nr.serie regim sp. AB/01.03.2026!"},
       {"MV", "20260115", "F ", "CD", "0100", "003000", true, "CD", ""},
       {"MV", "20260115", "F ", "CD", "0101", "003000", false, "", "Nr.regim sp.in afara intervalului!"},
       {"MV", "20260115", "F ", "QQ", "0001", "000001", false, "",
@@ -153,10 +157,32 @@ TEST_F(Ranges, TheRangeThatHoldsADocumentAndTheTestsItPassed) {
     }
   }
   // The series and date alone, through the names scripts call.
-  EXPECT_TRUE(ev("(f := '', X2_1SRINT(@f, 'MV', STOD('20260210'), 'ZZ'))").asBool());
+  EXPECT_TRUE(ev("(f := '', X2_1SRINT(@f, 'MV', STOD('20251215'), 'ZZ'))").asBool());
   EXPECT_EQ(ev("f").asString(), "sd");
   EXPECT_EQ(current(), "peste an");
   EXPECT_FALSE(ev("X2_1SRINT('', 'MR', STOD('20260210'), 'ZZ')").asBool());
+  struct Search1 {
+    const char* journal;
+    const char* date;
+    const char* series;
+    bool found;
+  } searches[] = {
+      {"MV", "20260210", "ZZ", false},  // begun in 2025, valid until 2026-02-28
+      {"MV", "20260105", "AB", false},  // open since 2025
+      {"MR", "20260105", "AB", false},
+      {"MR", "20251231", "AB", true},
+      {"MV", "20260105", "CD", true},
+  };
+  for (auto& c : searches) {
+    on("CD");
+    rt.setVar("F", Value::string(""));
+    EXPECT_EQ(ev(std::string("X2_1SRINT(@F, '") + c.journal + "', STOD('" + c.date + "'), '" + c.series + "')").asBool(),
+              c.found)
+        << c.journal << " " << c.date << " " << c.series;
+    if (!c.found) {
+      EXPECT_EQ(current(), "CD");
+    }
+  }
 }
 
 TEST_F(Ranges, AnOpenEndStopsBeforeTheNextRangeOfItsKind) {

@@ -29,10 +29,14 @@ TEST_F(DisplayRules, NumbersShowAsTheClassicRuntime) {
       {"ABS(-7.25)", "         7.25"},
       {"MAX(7.25, 1)", "         7.25"},
       {"MIN(2, 7.25)", "         2"},
-      // Integers that divide exactly give an integer.
+      // Integers written in the text that divide exactly are reduced to an integer;
+      // a division that runs carries SET DECIMALS decimals, exact or not.
       {"9 / 3", "         3"},
       {"10 / 4", "         2.50"},
       {"7.5 / 2.5", "         3.00"},
+      {"(N := 9, N / 3)", "         3.00"},
+      {"(X := 10, X -= 3, X *= 2, X /= 7, X)", "         2.00"},
+      {"(X := 10, X -= 3, X *= 2, X)", "        14"},
       // MOD() carries SET DECIMALS decimals; % of two integers is an integer.
       {"MOD(10, 4)", "         2.00"},
       {"10 % 4", "         2"},
@@ -53,6 +57,8 @@ TEST_F(DisplayRules, NumbersShowAsTheClassicRuntime) {
       {"TRANSFORM(-8, '@( 999')", "( 8)"},
       {"TRANSFORM(-8, '@) 999')", " (8)"},
       {"TRANSFORM(-123, '@( 999')", "(123)"},
+      // @D lays a number in the slots of the date format.
+      {"TRANSFORM(-12, '@D 9999')", "  /  / -12"},
   };
   for (auto& c : cases) EXPECT_EQ(shown(c.expr), c.want) << "expression: " << c.expr;
 }

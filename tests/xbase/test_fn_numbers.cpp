@@ -123,7 +123,7 @@ TEST_F(Numbers, ValKeepsTheDecimalsWritten) {
       {"VAL('1,5')", "  1"},
       {"VAL('1e3')", "  1"},
       {"VAL('abc')", "  0"},
-      {"VAL('')", "0"},
+      {"VAL('')", "         0"},  // no text to take a width from
       {"VAL('-')", "0"},
       {"VAL('- 5')", "  0"},
       {"VAL('12.345') * 2", "        24.690"},  // the decimals carry into arithmetic

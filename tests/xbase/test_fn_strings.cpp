@@ -95,6 +95,8 @@ TEST_F(Strings, Padding) {
       {"SPACE(0)", ""},
       {"SPACE(-2)", ""},
       {"REPLICATE('ab', 3)", "ababab"},
+      {"REPLICATE('abc', 7)", "abcabcabcabcabcabcabc"},
+      {"REPLICATE('x', 2.9)", "xx"},
       {"REPLICATE('ab', 0)", ""},
       {"REPLICATE('ab', -1)", ""},
   });

@@ -45,6 +45,12 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
       {"EVAL(B := {|a, b| ASORT({a, a}, , , a)}, B)", "E31/1301"},
       {"X := '&X', &X", "E31/1301"},
       {"Y := 'EVAL({|| &Y})', &Y", "E31/1301"},
+      // TYPE() answers once for the whole recursion: were each level to answer,
+      // the second call at every level would start the descent again.
+      {"X := 'TYPE(X)', TYPE(X)", "UE"},
+      {"X := 'TYPE(X) + TYPE(X)', TYPE(X)", "UE"},
+      {"X := 'TYPE(X) + TYPE(X) + TYPE(X)', TYPE(X)", "UE"},
+      {"TYPE('TYPE(\"1 +\") + TYPE(\"Q->Q\")')", "C"},
   });
   // The error block sees the error like any other, and gets room to run.
   rt.evalText("ERRORBLOCK({|e| BREAK(e:description)})");
@@ -101,6 +107,19 @@ TEST_F(Hostile, DatesOutsideTheCalendar) {
       {"CTOD(REPLICATE('9', 1000))", "        "},
       {"CTOD('01/01/' + REPLICATE('9', 40))", "        "},
       {"DAY(CTOD('') + 5)", "  0"},
+  });
+}
+
+TEST_F(Hostile, CountsAtTheEndsOfTheirRange) {
+  const std::string twos = "ARRAY(" + repeat("2, ", 24) + "0)";
+  table({
+      {"PROCNAME(2^63) + PROCNAME(-2^63)", ""},
+      {"PROCLINE(2^63) + PROCLINE(-2^63)", "         0"},
+      // The limit counts the nested arrays made, not only the innermost elements.
+      {twos.c_str(), "E2/1131"},
+      {"ARRAY(2^12, 2^12)", "E2/1131"},
+      {"LEN(ARRAY(0, 2^40, 2^40))", "         0"},
+      {"LEN(ARRAY(2, 3, 0)[2, 3])", "         0"},
   });
 }
 

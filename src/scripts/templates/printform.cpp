@@ -410,8 +410,9 @@ Value buildDefinitions(Runtime& rt, const std::string& src, bool check) {
     if (!p[5].empty()) breaks = rt.evalText(p[5]);
     Value d = Value::newArray();
     auto& it = d.arrayPtr()->items;
-    it = {Value::string(name), Value::string(p[1]), block, Value::string(type), Value::string(p[4]), breaks,
-          Value::integer(0)};
+    // A type or picture the text does not give is nothing, not an empty text.
+    auto given = [](const std::string& piece) { return piece.empty() ? Value() : Value::string(piece); };
+    it = {Value::string(name), Value::string(p[1]), block, given(type), given(p[4]), breaks, Value::integer(0)};
     list.arrayPtr()->items.push_back(d);
   };
   for (size_t i = 0; i < lines.size(); ++i) {
