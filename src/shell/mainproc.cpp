@@ -388,6 +388,7 @@ void resetBetweenOperations(Runtime& rt) {
 void setMenuShown(Runtime& rt, bool shown) { mstate(rt).menuShown = shown; }
 
 std::string batchCode(Runtime& rt) { return mstate(rt).batchCode; }
+bool troubleshooting(Runtime& rt) { return mstate(rt).mark == "$"; }
 
 void reportError(Runtime& rt, const std::string& text) {
   if (!batchCode(rt).empty())

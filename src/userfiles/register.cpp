@@ -5,6 +5,11 @@
 #include "userfiles/lookups.h"
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
+#include "userfiles/salbuf.h"
+#include "userfiles/salcalc.h"
+#include "userfiles/salhlp.h"
+#include "userfiles/salops.h"
+#include "userfiles/salscr.h"
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
 #include "userfiles/slots.h"
@@ -108,6 +113,12 @@ void registerUserFiles(Runtime& rt) {
   registerLookups(rt);
   registerRebuild(rt);
   registerScreens(rt);
+  registerBuffer(rt);
+  registerCalculation(rt);
+  registerOperations(rt);
+  registerBrowse(rt);
+  registerForms(rt);
+  registerPickList(rt);
 }
 
 }  // namespace userfiles
