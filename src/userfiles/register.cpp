@@ -1,6 +1,7 @@
 // The subsystem's routines, registered under the names scripts and
 // formulas call them by.
 #include "frame/records.h"
+#include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
 #include "userfiles/formulas.h"
@@ -119,6 +120,7 @@ void registerUserFiles(Runtime& rt) {
   registerBrowse(rt);
   registerForms(rt);
   registerPickList(rt);
+  registerFieldEditor(rt);
 }
 
 }  // namespace userfiles
