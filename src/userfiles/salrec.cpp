@@ -209,6 +209,10 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
   frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(0), num(bottom), num(width - 1),
                                         str(opWord(op) + recordTitleText + " / " + title), str("GET"), items,
                                         Value::newArray());
+  frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
+                                              salFormF10(rt);
+                                              return Value();
+                                            })));
   return w;
 }
 

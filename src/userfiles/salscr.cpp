@@ -226,6 +226,12 @@ void runEntries(Runtime& rt, const std::vector<PullEntry>& entries, int top, int
 
 }  // namespace
 
+void salFormF10(Runtime& rt) {
+  const int right = frame::console(rt).maxcol() - 4;
+  runEntries(rt, salBldPullDwn(rt, 'o'), 4, 0, right, "Operatii / " + recordTitle(rt, selectedSlot(rt)), "*",
+             "Enter      - Acceptare");
+}
+
 std::string existsPullDwn(Runtime& rt) {
   std::string out;
   for (char l : std::string("FVEADOL"))
