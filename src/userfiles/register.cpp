@@ -1,10 +1,16 @@
 // The subsystem's routines, registered under the names scripts and
 // formulas call them by.
 #include "frame/records.h"
+#include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
+#include "userfiles/salbuf.h"
+#include "userfiles/salcalc.h"
+#include "userfiles/salhlp.h"
+#include "userfiles/salops.h"
+#include "userfiles/salscr.h"
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
 #include "userfiles/slots.h"
@@ -108,6 +114,13 @@ void registerUserFiles(Runtime& rt) {
   registerLookups(rt);
   registerRebuild(rt);
   registerScreens(rt);
+  registerBuffer(rt);
+  registerCalculation(rt);
+  registerOperations(rt);
+  registerBrowse(rt);
+  registerForms(rt);
+  registerPickList(rt);
+  registerFieldEditor(rt);
 }
 
 }  // namespace userfiles
