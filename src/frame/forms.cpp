@@ -671,14 +671,18 @@ void moveFields(const Window& w, int rows, int cols) {
 }
 
 void createForm(Runtime& rt, const Window& w) {
+  // A redraw runs this again: its fields already stand at screen positions.
+  const bool placed = w.state() != kWinNew;
   bool editable = false;
   for (auto& v : itemsOf(w.items())) {
     if (isSay(v)) {
       paintSay(rt, w, v);
     } else if (GetPtr g = con::getOf(v)) {
       colourByStatus(rt, *g);
-      g->row += w.originRow();
-      g->col += w.originCol();
+      if (!placed) {
+        g->row += w.originRow();
+        g->col += w.originCol();
+      }
       initialValue(rt, *g);
       g->display();
       editable = editable || g->status() != con::kGetSkipped;

@@ -7,6 +7,8 @@
 #include "console/keys.h"
 #include "frame/forms.h"
 #include "frame/keys.h"
+#include "frame/native.h"
+#include "frame/window.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -191,6 +193,51 @@ TEST_F(FormTest, NestedReadFromAnF1ActionKeepsTheOuterRead) {
   EXPECT_TRUE(r.asBool());
   EXPECT_EQ(var("B"), "in");
   EXPECT_EQ(var("A"), "in");
+}
+
+// A repaint of the form while it is read, from a global key's action or from
+// Ctrl-L, leaves every field under its label, however many times it comes;
+// and the form read again afterwards still places them there.
+TEST_F(FormTest, RepaintsDuringTheReadKeepTheFieldsUnderTheirLabels) {
+  frame::NativeScope scope(rt);
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::nativeBlock(rt, [](xb::Runtime& rt) {
+                                                       frame::redrawWindow(rt, frame::activeWindow(rt));
+                                                       return Value();
+                                                     })));
+  rt.declarePublic("COD", Value::string("    "));
+  rt.declarePublic("NUME", Value::string("      "));
+  rt.declarePublic("ORAS", Value::string("     "));
+  Window w = form({sayItem(1, 2, "'Cod:'"), field("COD", 1, 9, "XXXX")->self(), sayItem(2, 2, "'Nume:'"),
+                   field("NUME", 2, 9, "XXXXXX")->self(), sayItem(3, 2, "'Oras:'"), field("ORAS", 3, 9, "XXXXX")->self()});
+  // The labels on the window's rows 7 to 9 (client rows 1 to 3), each value seven columns after its label.
+  auto expectPlaced = [&](const std::vector<std::string>& glass, const std::vector<std::string>& values) {
+    const char* labels[] = {"Cod:   ", "Nume:  ", "Oras:  "};
+    for (size_t k = 0; k < values.size(); ++k) {
+      const std::string& line = glass[7 + k];
+      const size_t at = line.find(labels[k]);
+      ASSERT_NE(at, std::string::npos) << line;
+      EXPECT_EQ(line.substr(at, 7 + values[k].size()), labels[k] + values[k]) << line;
+    }
+  };
+  for (const char* repaint : {"{F12}", "{Ctrl-L}", "{F12}{F12}{Ctrl-L}{F12}"}) {
+    SCOPED_TRACE(repaint);
+    shots.clear();
+    Value r = read(w, std::string("A1{Enter}") + repaint + "Ion{Enter}" + repaint + "Iasi" + repaint + "{Ctrl-W}");
+    EXPECT_TRUE(r.asBool());
+    EXPECT_EQ(var("COD"), "A1  ");
+    EXPECT_EQ(var("NUME"), "Ion   ");
+    EXPECT_EQ(var("ORAS"), "Iasi ");
+    ASSERT_FALSE(shots.empty());
+    expectPlaced(shots.back(), {"A1  ", "Ion   ", "Iasi "});
+    for (size_t i = 1; i < w.items().arrayPtr()->items.size(); i += 2) {
+      GetPtr g = con::getOf(w.items().arrayPtr()->items[i]);
+      EXPECT_EQ(g->row, int(i / 2) + 1);
+      EXPECT_EQ(g->col, 9);
+    }
+    rt.setVar("COD", Value::string("    "));
+    rt.setVar("NUME", Value::string("      "));
+    rt.setVar("ORAS", Value::string("     "));
+  }
 }
 
 TEST_F(FormTest, ValidationRoutines) {
