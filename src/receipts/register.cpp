@@ -1,11 +1,15 @@
 // The subsystem's routines, registered under the names scripts and
 // templates call them by.
 #include "receipts/receipts.h"
+#include "receipts/tran/tran.h"
 
 namespace receipts {
 
 void registerReceipts(xb::Runtime& rt) {
   // Receipt headers.
+  registerTranLib(rt);
+  registerTranVat(rt);
+  registerTranScreens(rt);
 
   // Stock lots.
 
