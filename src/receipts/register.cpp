@@ -10,6 +10,7 @@ void registerReceipts(xb::Runtime& rt) {
   registerTranLib(rt);
   registerTranVat(rt);
   registerTranScreens(rt);
+  registerTranPicks(rt);
 
   // Stock lots.
 
