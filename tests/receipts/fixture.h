@@ -4,7 +4,11 @@
 #pragma once
 
 #include "../goods/fixture.h"
+#include "frame/document.h"
+#include "frame/submemo.h"
 #include "receipts/receipts.h"
+#include "receipts/tran/tran.h"
+#include "xbase/dates.h"
 
 namespace receiptstest {
 
@@ -20,7 +24,21 @@ class Receipts : public goodstest::Catalogues {
   void SetUp() override {
     Catalogues::SetUp();
     receipts::registerReceipts(rt);
+    rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20260210")));
   }
+
+  // The journal family "MR" with the journal "MR1" and a document type of
+  // it whose template has these flags.
+  void journalWithType(const std::string& flags, const std::string& type = "NIR") {
+    addRows("tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}},
+                     {{"NRJUR", "MR1"}, {"DENUM", "Receptii marfuri"}, {"APLIC", "M"}}});
+    std::string descr;
+    frame::putSubMemo(rt, descr, "MACHETA", flags);
+    addRows("tdoc", {{{"NRJUR", "MR1"}, {"COD", type}, {"MODEL", "A"}, {"DENUM", "Nota receptie"}, {"DESCH", "T"},
+                      {"DESCR", descr}}});
+  }
+  // Opens the receipts table on the record of this number.
+  void onReceipt(const std::string& number) { at("tran", number); }
 };
 
 }  // namespace receiptstest

@@ -235,8 +235,7 @@ void tranOperation(Runtime& rt, char op) {
     if (!tranInit(rt, journal)) return;
   } else {
     frame::entityRead(rt, e);
-    xdb::Area* td = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
-    (void)td;
+    loadTemplate(rt);
   }
   if (op == 'V') {
     tranGets(rt, 'V');

@@ -101,6 +101,33 @@ Value tranStored(Runtime& rt, const std::string& field, const Value& v) {
 
 // ---- a new receipt
 
+std::string templateOf(Runtime& rt, const std::string& journal, const std::string& type, const std::string& model) {
+  frame::OpenTables tables(rt);
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  if (!a && tables.tryUse("tdoc", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  if (!a) return "";
+  dbf::Table& td = *a->table;
+  const int f = td.fieldIndex("DESCR");
+  if (f < 0) return "";
+  const uint32_t rec = td.recno();
+  const size_t order = td.order();
+  if (td.indexCount() >= 1) td.setOrder(1);
+  // Model "A" of the type carries the template; else the model's own.
+  std::string descr;
+  const std::string key = frame::padded(journal, 5) + frame::padded(type, 5);
+  if (td.seek(key + "A", false) && !td.deleted()) descr = td.getMemo(size_t(f));
+  if (descr.empty() && td.seek(key + frame::padded(model, 1), false) && !td.deleted()) descr = td.getMemo(size_t(f));
+  td.setOrder(order);
+  td.goTo(rec);
+  return descr;
+}
+
+void loadTemplate(Runtime& rt) {
+  const std::string descr = templateOf(rt, bufText(rt, "NRJUR"), bufText(rt, "TIPDCM"), bufText(rt, "MODEL"));
+  rt.setVar("TRAN_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  frame::entityTable(rt, cur(rt));
+}
+
 bool tranInit(Runtime& rt, const std::string& journal) {
   const frame::Document& d = tranDocument(rt);
   if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value())) return false;
@@ -108,18 +135,7 @@ bool tranInit(Runtime& rt, const std::string& journal) {
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
   const std::string type = fieldText(td, "COD"), model = fieldText(td, "MODEL"), exp = fieldText(td, "EXP");
-  // Model "A" of the type carries the template.
-  std::string descr;
-  {
-    const uint32_t rec = td.recno();
-    const size_t order = td.order();
-    if (td.indexCount() >= 1) td.setOrder(1);
-    const int f = td.fieldIndex("DESCR");
-    if (f >= 0 && td.seek(frame::padded(journal, 5) + type + "A", false)) descr = td.getMemo(size_t(f));
-    td.setOrder(order);
-    td.goTo(rec);
-    if (descr.empty() && f >= 0) descr = td.getMemo(size_t(f));
-  }
+  const std::string descr = templateOf(rt, journal, type, model);
   frame::entityInit(rt, d.header, false);
   setBuf(rt, "NRJUR", str(frame::padded(journal, 5)));
   setBuf(rt, "TIPDCM", str(type));

@@ -21,6 +21,10 @@ std::string shownFlags(const std::string& flags);
 void tranAfterRead(Runtime& rt);
 // The value a buffer variable writes: the document fields joined again.
 Value tranStored(Runtime& rt, const std::string& field, const Value& v);
+// The description of the document type (model "A" of the type, else its own model).
+std::string templateOf(Runtime& rt, const std::string& journal, const std::string& type, const std::string& model);
+// TRAN_FL of the buffer's document type.
+void loadTemplate(Runtime& rt);
 // TRAN_INIT: the type picked for the journal, the buffer of a new receipt; false on Esc.
 bool tranInit(Runtime& rt, const std::string& journal);
 std::string documentNextNumberOr(Runtime& rt, const std::string& journal, int64_t date);
