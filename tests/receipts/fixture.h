@@ -18,7 +18,10 @@ using testsupport::Row;
 class Receipts : public goodstest::Catalogues {
  protected:
   void declare(frame::Schema& s) override {
+    // The document types' tables bring the account functions with them.
+    withAccountFunctions = false;
     Catalogues::declare(s);
+    scripts::declareTemplateTables(s);
     receipts::declareReceiptTables(s);
   }
   void SetUp() override {

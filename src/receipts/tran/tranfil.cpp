@@ -215,6 +215,7 @@ bool tranGets(Runtime& rt, char op) {
   int last = 0;
   e.fields = tranFields(rt, &last);
   e.formHeight = last + 3;
+  tranFormShown(rt);
   const bool accepted = frame::runEntityForm(rt, e, op);
   if (accepted && (op == 'E' || op == 'A')) xRead(rt);
   return accepted;

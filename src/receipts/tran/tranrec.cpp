@@ -2,6 +2,7 @@
 // its three layouts (import, domestic, simple) with the customs and
 // expenses parts, and the save of the header under its record version.
 #include <cmath>
+#include <map>
 
 #include "console/getfield.h"
 #include "frame/catalogue.h"
@@ -229,6 +230,8 @@ void rateAtDate(Runtime& rt) {
 void dueDateRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, const char* due, const char* from,
                 const char* partner) {
   frame::EntityField s = field(rt, due, row, 70, "Scadent:", 61, "", 'k');
+  // Brought in by the electronic invoice's layouts, the due dates come from it.
+  if (shownFlags(tranFlags(rt)).find("(s)") != std::string::npos) s.statuses = frame::kDisplayField;
   const std::string dueName = due, fromName = from, partnerName = partner ? partner : "";
   s.valid = [dueName, fromName, partnerName](Runtime& rt, const Value& v) {
     const int64_t d = v.isDate() ? v.asDate() : 0;
@@ -286,18 +289,33 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
   if (dues) dueDateRow(rt, fs, row, due, dateField, firm);
 }
 
+// The customs sums as the form last had them.
+struct ShownSums {
+  std::map<std::string, double> sums;
+};
+
 void customsRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
   const char* names[] = {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"};
   const char* labels[] = {"Total vama", "din care: taxa vamala", "          accize", "          T.V.A."};
   for (int i = 0; i < 4; ++i) {
     frame::EntityField f = field(rt, names[i], row + i, 32, labels[i], 1, "999999999.99", 'v');
     fs.push_back({"", row + i, 30, "=", 30, "", frame::kDisplayField});
-    f.valid = [](Runtime& rt, const Value&) {
+    const std::string name = names[i];
+    f.valid = [name](Runtime& rt, const Value& v) {
+      // Only a change checks the sums: the form may be left through them as read.
+      auto& shown = rt.state<ShownSums>().sums;
+      if (shown.count(name) && shown[name] == numOf(v)) return true;
       // A partial sum still to be entered leaves the check to its own turn.
       for (const char* other : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"})
         if (auto g = frame::entityGet(rt, cur(rt), other); g && g->status() == con::kGetNew)
           return true;
-      return customsAgree(rt) || refuse(rt, "Total vama # sume partiale !");
+      if (!customsAgree(rt)) return refuse(rt, "Total vama # sume partiale !");
+      shown[name] = numOf(v);
+      // The sums agree: the others refused before are right now.
+      for (const char* other : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"})
+        if (auto g = frame::entityGet(rt, cur(rt), other); g && g->status() == con::kGetInvalid)
+          g->setStatus(con::kGetValid);
+      return true;
     };
     f.dependents = {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"};
     fs.push_back(f);
@@ -340,6 +358,12 @@ void vatRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
 
 }  // namespace
 
+void tranFormShown(Runtime& rt) {
+  auto& shown = rt.state<ShownSums>().sums;
+  shown.clear();
+  for (const char* f : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}) shown[f] = numOf(buf(rt, f));
+}
+
 std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   const std::string flags = shownFlags(tranFlags(rt));
   const char layout = tranLayout(flags);
@@ -359,10 +383,13 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   model.valid = [](Runtime& rt, const Value& v) {
     const std::string m(xb::alltrim(textOf(v)));
     if (m.empty()) return refuse(rt, "Cod model absent !");
-    if (!scripts::vfTdoc(rt, frame::padded(bufText(rt, "NRJUR"), 5) + frame::padded(bufText(rt, "TIPDCM"), 5) + m))
-      return refuse(rt, "Tip document INEXISTENT !");
+    frame::OpenTables tables(rt);
+    if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
+    const bool found =
+        scripts::vfTdoc(rt, frame::padded(bufText(rt, "NRJUR"), 5) + frame::padded(bufText(rt, "TIPDCM"), 5) + m);
+    tables.close();
     frame::entityTable(rt, cur(rt));
-    return true;
+    return found || refuse(rt, "Tip document INEXISTENT !");
   };
   fs.push_back(model);
   if (layout == 'I' || (layout == 'C' && flags.find('J') != std::string::npos)) {

@@ -30,6 +30,8 @@ bool tranInit(Runtime& rt, const std::string& journal);
 std::string documentNextNumberOr(Runtime& rt, const std::string& journal, int64_t date);
 // TRAN_GETS' fields for the layout of the flags; lastRow the first row free below them.
 std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow);
+// The values the form starts from (its rules run on a change of them).
+void tranFormShown(Runtime& rt);
 // X_EFAC: the header loaded from the electronic invoice of its upload id.
 bool xEfac(Runtime& rt, char layout);
 // TRAN_LOPTVA: the allowed VAT operations and the operation recomputed when asked.
