@@ -27,7 +27,9 @@ class Receipts : public goodstest::Catalogues {
   void SetUp() override {
     Catalogues::SetUp();
     receipts::registerReceipts(rt);
+    // The work month is February 2026.
     rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20260210")));
+    rt.declarePublic("DATADOLMA", Value::date(xb::dateFromDtos("20260201")));
   }
 
   // The journal family "MR" with the journal "MR1" and a document type of

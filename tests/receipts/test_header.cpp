@@ -50,4 +50,49 @@ TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
   {
   }
 }
+
+// The domestic layout warns when the total is smaller than its VAT of the
+// same sign, and keeps both.
+TEST_F(Header, ADomesticTotalBelowItsVatWarnsAndIsKept) {
+  journalWithType("C");
+  std::vector<std::string> warnings;
+  testsupport::collectMessages(rt, errors, &warnings);
+  struct Case {
+    const char *number, *total, *vat;
+    bool warns;
+  } cases[] = {{"260001", "100", "119", true}, {"260002", "-100", "19", false}, {"260003", "119", "19", false}};
+  for (const Case& c : cases) receipt(c.number, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    warnings.clear();
+    onReceipt(c.number);
+    // Model, date, location, supplier type and code, kind, number and date, then the total and its VAT.
+    run("TRAN_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.total) + "{Enter}" +
+                           c.vat + "{Enter}");
+    xdb::workAreas(rt).closeAll();
+    const bool warned = std::find(warnings.begin(), warnings.end(), "Total < T.V.A. !") != warnings.end();
+    EXPECT_EQ(warned, c.warns) << testing::PrintToString(warnings);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(stored({"NRTRAN", "VAL", "TVA"}),
+            (std::vector<std::string>{"260001|100|119|1", "260002|-100|19|1", "260003|119|19|1"}));
+}
+
+// Another station saved the header while this one had it in its form:
+// nothing is written and the user is told.
+TEST_F(Header, AHeaderSavedOverAnotherStationsEditWritesNothing) {
+  journalWithType("C");
+  receipt("260001", {{"VAL", "100"}});
+  onReceipt("260001");
+  onF11 = [this] {
+    otherProcess("TRAN.DBF", 1, [](dbf::Table& t) {
+      t.putNumber(size_t(t.fieldIndex("VAL")), 300);
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+    });
+  };
+  run("TRAN_EDIT()", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
+  EXPECT_EQ(stored({"VAL"}), std::vector<std::string>{"300|1"});
+}
+
 }  // namespace receiptstest
