@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
 #include "console/keys.h"
@@ -141,8 +142,7 @@ void documentAll(Runtime& rt, const Document& d) {
   const size_t jw = fieldWidth(t, d.journalField, 5);
   // The journal or family: the journal table stays on the choice.
   {
-    Value chosen = rt.callUpward("HLP_TJURSEL", {Value(), Value(), Value(), str(d.family), str(d.family)});
-    if (!chosen.isLogical() || !chosen.asBool()) return;
+    if (!d.chooseJournal || !d.chooseJournal(rt, d.family)) return;
     xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur"));
     if (!j || j->table->eof()) return;
     b.journal = padded(fieldText(*j->table, "NRJUR"), jw);
@@ -196,7 +196,18 @@ void documentAll(Runtime& rt, const Document& d) {
     }
     e.caption = title + " [" + std::string(xb::alltrim(v.name)) + "]";
     e.commands = d.commands(rt, b.lastLevel);
-    e.startRow = [](Runtime&) { return 1; };
+    // The document opened on is drawn below the ones before it in the window.
+    e.startRow = [&d, &b](Runtime& rt) {
+      dbf::Table& t = entityTable(rt, d.header);
+      const int rows = std::max(1, console(rt).maxrow() - 12);
+      const uint32_t rec = t.recno();
+      const std::string code(xb::rtrim(b.journal));
+      int row = 1;
+      for (t.skip(-1); !t.bof() && row < rows; t.skip(-1))
+        if (!t.deleted() && fieldText(t, d.journalField).compare(0, code.size(), code) == 0) ++row;
+      t.goTo(rec);
+      return row;
+    };
     entityBrowse(rt, e);
   } while (b.reopen);
 }

@@ -55,6 +55,9 @@ struct Document {
   std::function<bool(Runtime&, const std::string& action)> validate;
   // The print of the current document through its document type (by name: a later part).
   std::string printRoutine;
+  // Asks for a journal or a family of the document's family, the journal
+  // table left on the choice; false on Esc (the journal screens lie above the frame).
+  std::function<bool(Runtime&, const std::string& family)> chooseJournal;
   // The number after a number (the services' Z_INCNRDOC: the frame lies below them).
   std::function<std::string(const std::string&)> nextNumber;
   std::vector<DocumentCheck> deleteChecks;  // refusals before the question, in order

@@ -12,6 +12,7 @@
 #include "shell/access.h"
 #include "shell/pacexp.h"
 #include "shell/tvai.h"
+#include "typescreens/screens.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -168,6 +169,9 @@ void describe(Runtime& rt, frame::Document& d) {
   d.linesNumberField = "NRTRAN";
   d.printRoutine = "TRAN_MODEL";
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
+  d.chooseJournal = [](Runtime& rt, const std::string& family) {
+    return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, family);
+  };
   d.views = {view(" 1. Receptii", {"JUR", "GEST", "NR", "TIP", "M", "DATA", "FURN", "VAL", "REST", "ST"}, 3, 6),
              view(" 2. e-Factura", {"JUR", "TIP", "NR", "DATA", "FURN", "VAL", "ID", "ST"}, 4),
              view(" 3. e-Transport", {"JUR", "TIP", "NR", "DATA", "FURN", "MASA", "VETRA", "ETTIP"}, 4),
