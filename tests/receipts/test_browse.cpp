@@ -35,6 +35,21 @@ TEST_F(Browse, AJournalOpensOnItsLastReceiptAndChangesViews) {
   EXPECT_NE(customs.find("F.vama"), std::string::npos) << customs;
 }
 
+// F2 lists the unpaid documents of the receipt's supplier, and in the
+// customs view those of its customs firm.
+TEST_F(Browse, F2ShowsThePartnersUnpaidDocumentsByTheView) {
+  const std::string views = "{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Wait 1}";
+  run("OP_TRAN()", "{Enter}{Wait 1}{F2}{F12}{Esc}" + views + "{F2}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  const std::string supplier = snap(0), customs = snap(1);
+  EXPECT_NE(supplier.find("Fact. neplatite: F-0000002"), std::string::npos) << supplier;
+  EXPECT_NE(supplier.find("TOTAL NEPLATIT:"), std::string::npos) << supplier;
+  EXPECT_NE(supplier.find("50,00"), std::string::npos) << supplier;
+  // The customs firm owes 30 on 260002 and, as supplier, 60 on 260001.
+  EXPECT_NE(customs.find("Fact. neplatite: F-0000001"), std::string::npos) << customs;
+  EXPECT_NE(customs.find("90,00"), std::string::npos) << customs;
+}
+
 TEST_F(Browse, AFamilysBarOffersNoChange) {
   frame::documentBrowseState(rt).journal = "MR   ";
   std::vector<std::string> texts;

@@ -69,6 +69,10 @@ bool tranRecop(Runtime& rt, char& op);
 void setTranLines(Runtime& rt, std::function<void(Runtime&, char)> lines,
                   std::function<bool(Runtime&, const std::string&)> validate);
 
+// ---- tranhlp.cpp
+// HLP_TRANNEIN: the unpaid documents of the current receipt's partner (F2 of the browse).
+void hlpTranNein(Runtime& rt);
+
 void registerTranLib(Runtime& rt);
 void registerTranVat(Runtime& rt);
 void registerTranScreens(Runtime& rt);

@@ -4,15 +4,21 @@
 #include "frame/catalogue.h"
 #include "frame/document.h"
 #include "frame/frame.h"
+#include "frame/messages.h"
+#include "frame/screen_glue.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tran/tranrec.h"
 #include "services/numbers.h"
+#include "partners/partref.h"
+#include "scripts/gcmd.h"
 #include "shell/access.h"
+#include "shell/operations/operations.h"
 #include "shell/pacexp.h"
 #include "shell/tvai.h"
 #include "typescreens/screens.h"
+#include "xbase/dates.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -92,6 +98,26 @@ frame::DocumentView view(const char* name, std::initializer_list<const char*> na
 }
 
 void tranOperation(Runtime& rt, char op);
+
+// F3: the firm's state at the supplier document's date, by the installation's command "ZCIF".
+void firmState(Runtime& rt) {
+  dbf::Table& t = frame::entityTable(rt, tranEntity(rt));
+  auto text = [&t](const char* f) {
+    const int i = t.fieldIndex(f);
+    return i >= 0 ? std::string(xb::alltrim(t.getString(size_t(i)))) : std::string();
+  };
+  if (t.eof() || text("TIPFURN") != "F" || text("FURNIZOR").empty()) return frame::beepKey(rt);
+  partners::PartnerData data;
+  partners::vfPart(rt, "F-" + text("FURNIZOR"), &data);
+  frame::entityTable(rt, tranEntity(rt));
+  const std::string doc = t.getDate(size_t(t.fieldIndex("DATADOC")));
+  const int64_t at = xb::dateFromDtos(doc.empty() ? t.getDate(size_t(t.fieldIndex("DATAINT"))) : doc);
+  rt.declarePublic("ZCIF_COD", str(text("FURNIZOR")));
+  rt.declarePublic("ZCIF_CIF", str(std::string(xb::alltrim(data.fiscalCode))));
+  rt.declarePublic("ZCIF_DATA", Value::date(at));
+  scripts::gcmdExec(rt, "ZCIF");
+  for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"}) rt.setVar(v, Value());
+}
 
 std::vector<frame::EntityCommand> tranCommands(Runtime& rt, bool lastLevel) {
   const frame::Document& d = tranDocument(rt);
@@ -194,6 +220,18 @@ void describe(Runtime& rt, frame::Document& d) {
   extra.offered = [](Runtime& rt) { return frame::entityHasSupplementary(rt, tranEntity(rt)); };
   d.views.push_back(extra);
   d.commands = tranCommands;
+  namespace key = con::key;
+  e.browseKeys = {
+      {key::alt_char('L'), "Alt L      - Listare receptie/doc.intrare",
+       [](Runtime& rt) {
+         // The print dialog is accepted at once.
+         frame::console(rt).push_key(key::Enter);
+         frame::documentPrint(rt, tranDocument(rt), "P");
+       }},
+      {key::F2, "F2         - Facturi neplatite", [](Runtime& rt) { hlpTranNein(rt); }},
+      {key::F3, "F3         - Consultare stare firma", [](Runtime& rt) { firmState(rt); }},
+      {key::F10, "F10        - Operatii",
+       [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "tran", Value()); }, false, false}};
   d.deleteChecks = {
       [](Runtime& rt) {
         return textOf(frame::bufferValue(rt, tranEntity(rt), "STARE")).find('V') != std::string::npos

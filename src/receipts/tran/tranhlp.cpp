@@ -301,7 +301,8 @@ void hlpTranNein(Runtime& rt) {
       frame::block(rt, "{|n| TRAN_NEIN[n]}"), Value()));
   const int n = int(frame::itemsOf(lines).size());
   con::Console& c = frame::console(rt);
-  const int bottom = std::min(c.maxrow() - 2, 5 + n + 3);
+  // Frame, title, heading and their lines around the rows.
+  const int bottom = std::min(c.maxrow() - 2, 5 + n + 5);
   frame::Window w = frame::newListWindow(rt, str(""), num(5), num(2), num(bottom),
                                          str("Fact. neplatite: " + type + "-" + code), str("MENU"), cols,
                                          frame::arrayOf({num(1), num(1), num(n)}));
