@@ -67,7 +67,7 @@ const DocPair kDocs[] = {{"NRDOC", "TRAN_FDOC", "TRAN_NRDOC"},
 
 }  // namespace
 
-std::string tranFlags(Runtime& rt) { return textOf(rt.getVarOr("TRAN_FL")); }
+std::string headerFlags(Runtime& rt) { return textOf(rt.getVarOr("TRAN_FL")); }
 
 char tranLayout(const std::string& flags) {
   if (flags.find('I') != std::string::npos) return 'I';
@@ -154,7 +154,7 @@ bool tranInit(Runtime& rt, const std::string& journal) {
   bool recompute = false;
   for (const std::string& o : goods::allowedOptva(rt, "I"))
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) recompute = true;
-  if (tranFlags(rt).find('J') != std::string::npos && recompute) {
+  if (headerFlags(rt).find('J') != std::string::npos && recompute) {
     std::string op = bufText(rt, "OPTVA");
     tranLoptva(rt, true, op);
     setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
@@ -182,7 +182,7 @@ std::string statuses(Runtime& rt, char group) {
     case 'v':  // dates, location, supplier, documents, values
       return validated ? "4414" : "4314";
     case 'o': {  // the VAT operation
-      const bool j = tranFlags(rt).find('J') != std::string::npos;
+      const bool j = headerFlags(rt).find('J') != std::string::npos;
       return !j ? "4444" : validated ? "4414" : "4314";
     }
     default:  // model, kinds, due dates, centre, order number, delegate
@@ -231,7 +231,7 @@ void dueDateRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, const
                 const char* partner) {
   frame::EntityField s = field(rt, due, row, 70, "Scadent:", 61, "", 'k');
   // Brought in by the electronic invoice's layouts, the due dates come from it.
-  if (shownFlags(tranFlags(rt)).find("(s)") != std::string::npos) s.statuses = frame::kDisplayField;
+  if (shownFlags(headerFlags(rt)).find("(s)") != std::string::npos) s.statuses = frame::kDisplayField;
   const std::string dueName = due, fromName = from, partnerName = partner ? partner : "";
   s.valid = [dueName, fromName, partnerName](Runtime& rt, const Value& v) {
     const int64_t d = v.isDate() ? v.asDate() : 0;
@@ -365,7 +365,7 @@ void tranFormShown(Runtime& rt) {
 }
 
 std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
-  const std::string flags = shownFlags(tranFlags(rt));
+  const std::string flags = shownFlags(headerFlags(rt));
   const char layout = tranLayout(flags);
   const bool dues = flags.find('s') != std::string::npos;
   std::vector<frame::EntityField> fs;
@@ -394,7 +394,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   fs.push_back(model);
   if (layout == 'I' || (layout == 'C' && flags.find('J') != std::string::npos)) {
     frame::EntityField id = field(rt, "ID_INC", 0, 34, "Id:", 31, "@!", 'v');
-    id.valid = [](Runtime& rt, const Value&) { return xEfac(rt, tranLayout(tranFlags(rt))); };
+    id.valid = [](Runtime& rt, const Value&) { return xEfac(rt, tranLayout(headerFlags(rt))); };
     fs.push_back(id);
   }
   frame::EntityField date = field(rt, "DATAINT", 0, 49, "din", 45, "", layout == 'I' ? 'n' : 'v');

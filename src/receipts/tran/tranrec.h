@@ -12,7 +12,7 @@ using xb::Runtime;
 using xb::Value;
 
 // The template flags of the receipt's document type (TRAN_FL).
-std::string tranFlags(Runtime& rt);
+std::string headerFlags(Runtime& rt);
 // 'I' import, 'C' domestic, 'S' simple.
 char tranLayout(const std::string& flags);
 // The flags as the form reads them: " (s) " after the "I" (or after the "C" with "J").

@@ -97,7 +97,7 @@ bool tranLoptva(Runtime& rt, bool recompute, std::string& operation) {
   if (!collection) return true;
   std::string message;
   const std::string company = shell::getSTvaiSoc(rt, bufDate(rt, "DATAINT"), &message);
-  const bool j = tranFlags(rt).find('J') != std::string::npos;
+  const bool j = headerFlags(rt).find('J') != std::string::npos;
   if (!message.empty()) {
     frame::showError(rt, message);
     if (j) rt.setVar("XR_LOPTVA", Value::newArray());
