@@ -105,7 +105,12 @@ void recomputePrice(LotPrices& p, N n, N cause) {
       p.disagree = false;
       break;
     case N::VTVA:
-      if (p[N::PVIN] == r2(p[N::PLIV] * (100 + p.vatRate) / 100)) break;  // the sale price agrees: its VAT stays
+      // A sale price that agrees keeps its VAT: the difference of the two
+      // prices, which is also right for a lot read with prices that disagreed.
+      if (p[N::PVIN] == r2(p[N::PLIV] * (100 + p.vatRate) / 100)) {
+        p[n] = r2(p[N::PVIN] - p[N::PLIV]);
+        break;
+      }
       p[n] = cause == N::PLIV ? r2(p[N::PLIV] * p.vatRate / 100) : r2(p[N::PVIN] * p.vatRate / (100 + p.vatRate));
       break;
     case N::PVIN:
