@@ -126,7 +126,9 @@ std::string tranFlags(Runtime& rt) {
   if (!scripts::srTdoc(rt, key)) return "";
   Value memo = rt.evalText("TDOC->DESCR");
   if (memo.isString()) descr = memo.asString();
-  return frame::getSubMemo(rt, descr, "MACHETA");
+  std::string flags = frame::getSubMemo(rt, descr, "MACHETA");
+  flags.resize(std::min(flags.size(), flags.find_first_of("\r\n")));
+  return flags;
 }
 
 void tranInceput(Runtime& rt, bool validating) {
