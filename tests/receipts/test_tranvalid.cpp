@@ -2,6 +2,8 @@
 // written together, and every refusal or veto leaves both as they were.
 #include "lots_fixture.h"
 #include "receipts/tranvalid.h"
+#include "frame/records.h"
+#include "support/child_hold.h"
 
 namespace receiptstest {
 
@@ -140,6 +142,44 @@ TEST_F(Validation, CurrencyPaymentsForbidTheRun) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(), "Exista plati in valuta. Validare/anulare interzisa");
   }
+}
+
+}  // namespace
+
+}  // namespace receiptstest
+
+namespace receiptstest {
+
+namespace {
+
+struct InstantClock : xb::Clock {
+  void sleep(double) override {}
+};
+
+// Another process holds the events table: the log entry of the run cannot be
+// opened, and the lots written so far go back with the header left as it was.
+TEST_F(Validation, ALogEntryThatCannotOpenRollsTheLotsBack) {
+  receiptType("C", kPricing);
+  receipt("260020", {{"A1", 2, 10}, {"A2", 3, 20}});
+  rt.setClock(std::make_shared<InstantClock>());
+  rt.declarePublic("ApelBat", Value::logical(true));
+  const std::string zlog = dir + "ZLOG.DBF";
+  const pid_t holder = testsupport::holdInChild([zlog] {
+    auto* t = new dbf::Table(zlog, dbf::OpenOptions{true, false});
+    t->lockTable();
+  });
+  ASSERT_GT(holder, 0);
+  const bool ok = validate("260020", receipts::kValidate);
+  testsupport::releaseChild(holder);
+  EXPECT_FALSE(ok);
+  std::string said;
+  for (const Value& l : frame::itemsOf(frame::batchList(rt))) said += l.isString() ? l.asString() + "|" : "";
+  for (const std::string& e : errors) said += e + "|";
+  EXPECT_NE(said.find("Lista evenimente nu poate fi blocata"), std::string::npos) << said;
+  EXPECT_EQ(lotValues("260020", "NB_UPD"), (std::vector<std::string>{"A1:0", "A2:0"}));
+  EXPECT_EQ(lotValues("260020", "PCONT"), (std::vector<std::string>{"A1:0.00", "A2:0.00"}));
+  EXPECT_EQ(tranField("260020", "STARE"), "   ");
+  EXPECT_FALSE(frame::inTransaction(rt));
 }
 
 }  // namespace
