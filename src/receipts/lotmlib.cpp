@@ -58,6 +58,9 @@ std::string noStockAccountText(const std::string& location, const std::string& g
 
 bool getTipCont(Runtime& rt, const std::string& location, const std::string& group, char lotType, StockAccount* out,
                 std::string* refusal) {
+  // The account functions are read where the caller has not opened them.
+  frame::OpenTables tables(rt);
+  if (!tableOf(rt, "cnts")) tables.tryUse("cnts", "S");
   scripts::AccountSet s;
   const bool found = scripts::cntsGetCont(rt, location, group, &s);
   out->type = s.values[0];

@@ -396,8 +396,8 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
 
   frame::OpenTables tables(rt);
   if (!tables.use("nomm", "S") || !tables.use("lotm", "S")) return true;
-  tables.tryUse("tdoc", "S");
-  tables.tryUse("tjur", "S");
+  for (const char* a : {"tdoc", "tjur", "cnts", "firm", "per", "gest", "loc", "jud", "icm"})
+    if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   const bool withInc = frame::slotOf(rt, "inc") > 0 && tables.tryUse("inc", "S");
   std::vector<const char*> locked;
   struct Unlock {

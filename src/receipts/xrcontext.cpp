@@ -5,6 +5,7 @@
 #include "frame/catalogue.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "partners/cf.h"
 #include "partners/partref.h"
 #include "partners/csch.h"
@@ -345,6 +346,8 @@ std::string tranStamp(Runtime& rt, const std::string& journal, const std::string
 }
 
 bool xrCont(Runtime& rt, xb::Args& a) {
+  frame::OpenTables tables(rt);
+  if (!tableOf(rt, "cnts")) tables.tryUse("cnts", "S");
   scripts::AccountSet s;
   const bool found = scripts::cntsGetCont(rt, a.str(0), a.str(1), &s);
   for (size_t i = 0; i < s.values.size() && i + 2 < a.count(); ++i) a.set(i + 2, str(s.values[i]));
