@@ -410,7 +410,7 @@ bool readReceipt(Runtime& rt) {
   // The header's buffer, when the receipt's screen holds one, is the version read.
   rt.setVar("LOTM_TRAN_NB_UPD", num(rt.isVariable("TRAN_NB_UPD") ? nVar(rt, "TRAN_NB_UPD") : r.version));
   rt.setVar("LOTM_TRAN_STARE", str(r.state));
-  rt.setVar("LOTM_FLAGS", str(rt.isVariable("TRAN_FL") ? sVar(rt, "TRAN_FL") : tranFlags(rt)));
+  rt.setVar("LOTM_FLAGS", str(rt.isVariable("TRAN_FL") ? sVar(rt, "TRAN_FL") : recordTypeFlags(rt)));
   rt.setVar("LOTM_DATAINT", Value::date(r.date));
   return true;
 }
@@ -440,7 +440,7 @@ char lotTypeFor(Runtime& rt, char op) {
       if (!t.empty() && std::string("ICPS").find(t[0]) != std::string::npos) return t[0];
     }
   }
-  const std::string fl = rt.isVariable("TRAN_FL") ? sVar(rt, "TRAN_FL") : tranFlags(rt);
+  const std::string fl = rt.isVariable("TRAN_FL") ? sVar(rt, "TRAN_FL") : recordTypeFlags(rt);
   return !fl.empty() && std::string("ICPS").find(fl[0]) != std::string::npos ? fl[0] : 'C';
 }
 

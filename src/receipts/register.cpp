@@ -5,6 +5,7 @@
 #include "receipts/lotmlib.h"
 #include "receipts/lotmrec.h"
 #include "receipts/receipts.h"
+#include "receipts/tran/tran.h"
 #include "receipts/tranvalid.h"
 #include "receipts/xr.h"
 
@@ -35,6 +36,10 @@ void registerXr(Runtime& rt) {
 
 void registerReceipts(xb::Runtime& rt) {
   // Receipt headers.
+  registerTranLib(rt);
+  registerTranVat(rt);
+  registerTranScreens(rt);
+  registerTranPicks(rt);
 
   // Receipt validation.
   registerXr(rt);
@@ -67,7 +72,7 @@ void registerReceipts(xb::Runtime& rt) {
   });
   rt.registerFunction("TRAN_FL", [](Runtime& rt, xb::Args&) {
     if (rt.isVariable("TRAN_FL") && rt.getVar("TRAN_FL").isString()) return rt.getVar("TRAN_FL");
-    return Value::string(tranFlags(rt));
+    return Value::string(recordTypeFlags(rt));
   });
   rt.registerFunction("LOTM_WFILE", [](Runtime& rt, xb::Args& a) { return lotmWFile(rt, int(a.integer(0, 10))).value(); });
   rt.registerFunction("OP_LOTM", [](Runtime& rt, xb::Args& a) {

@@ -167,7 +167,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
   dbf::Table& goods = *tableOf(rt, "nomm");
   Fields tr{tran}, lf{lots}, gf{goods};
   const std::string number = tr.str("NRTRAN");
-  const std::string flags = tranFlags(rt);
+  const std::string flags = recordTypeFlags(rt);
   const int64_t dataint = tr.date("DATAINT"), datadoc = tr.date("DATADOC");
 
   // Prepare the run's variables from the location and the first lot.

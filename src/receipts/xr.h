@@ -38,8 +38,8 @@ std::string xrCantAmb(Runtime& rt);
 // The validation stamp "R     -aaaa.ll.zz-hh:mm:ss-ss-jjjjj-nnnnnn-".
 std::string tranStamp(Runtime& rt, const std::string& journal, const std::string& number);
 
-// The receipt's template flags (entry "MACHETA" of its document type).
-std::string tranFlags(Runtime& rt);
+// The template flags of the current tran record's document type (entry "MACHETA", its first line).
+std::string recordTypeFlags(Runtime& rt);
 
 void registerXr(Runtime& rt);
 

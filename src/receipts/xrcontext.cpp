@@ -118,7 +118,7 @@ void declareXr(Runtime& rt) {
   rt.declarePrivate("XPLAFURN", num(0));
 }
 
-std::string tranFlags(Runtime& rt) {
+std::string recordTypeFlags(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "tran");
   if (!t || t->eof()) return "";
   Fields f{*t};

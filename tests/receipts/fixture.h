@@ -4,7 +4,11 @@
 #pragma once
 
 #include "../goods/fixture.h"
+#include "frame/document.h"
+#include "frame/submemo.h"
 #include "receipts/receipts.h"
+#include "receipts/tran/tran.h"
+#include "xbase/dates.h"
 
 namespace receiptstest {
 
@@ -14,13 +18,32 @@ using testsupport::Row;
 class Receipts : public goodstest::Catalogues {
  protected:
   void declare(frame::Schema& s) override {
+    // The document types' tables bring the account functions with them.
+    withAccountFunctions = false;
     Catalogues::declare(s);
+    scripts::declareTemplateTables(s);
     receipts::declareReceiptTables(s);
   }
   void SetUp() override {
     Catalogues::SetUp();
     receipts::registerReceipts(rt);
+    // The work month is February 2026.
+    rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20260210")));
+    rt.declarePublic("DATADOLMA", Value::date(xb::dateFromDtos("20260201")));
   }
+
+  // The journal family "MR" with the journal "MR1" and a document type of
+  // it whose template has these flags.
+  void journalWithType(const std::string& flags, const std::string& type = "NIR") {
+    addRows("tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}},
+                     {{"NRJUR", "MR1"}, {"DENUM", "Receptii marfuri"}, {"APLIC", "M"}}});
+    std::string descr;
+    frame::putSubMemo(rt, descr, "MACHETA", flags);
+    addRows("tdoc", {{{"NRJUR", "MR1"}, {"COD", type}, {"MODEL", "A"}, {"DENUM", "Nota receptie"}, {"DESCH", "T"},
+                      {"DESCR", descr}}});
+  }
+  // Opens the receipts table on the record of this number.
+  void onReceipt(const std::string& number) { at("tran", number); }
 };
 
 }  // namespace receiptstest

@@ -1,0 +1,98 @@
+// The header form on the virtual console: the customs sums and the VAT
+// warning of its layouts, and a save over another station's edit.
+#include "fixture.h"
+
+namespace receiptstest {
+
+class Header : public Receipts {
+ protected:
+  void SetUp() override {
+    Receipts::SetUp();
+    addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
+  }
+  void receipt(const std::string& number, const Row& extra) {
+    Row r = {{"NRJUR", "MR1"}, {"NRTRAN", number}, {"TIPDCM", "NIR"}, {"MODEL", "A"}, {"DATAINT", "20260205"},
+             {"TIPFURN", "F"}, {"FURNIZOR", "0000001"}, {"DATADOC", "20260205"}};
+    r.insert(r.end(), extra.begin(), extra.end());
+    addRows("tran", {r});
+  }
+  std::vector<std::string> stored(std::vector<const char*> fields) {
+    xdb::workAreas(rt).closeAll();
+    fields.push_back("NB_UPD");
+    return rows("TRAN.DBF", fields);
+  }
+};
+
+TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
+  journalWithType("I");
+  struct Case {
+    const char *number, *vat;
+    bool accepted;
+  } cases[] = {{"260001", "30", true}, {"260002", "29.99", false}};
+  for (const Case& c : cases) receipt(c.number, {{"VALVAMA", "100"}, {"TXVAMA", "60"}, {"ACC", "10"}, {"TVAVAMA", "0"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vat);
+    errors.clear();
+    onReceipt(c.number);
+    std::string keys;
+    for (int i = 0; i < 17; ++i) keys += "{Enter}";
+    // Enter on the last field ends the form; a refusal keeps the cursor
+    // there (the full decimals leave the field by themselves).
+    keys += c.vat + std::string(c.accepted ? "{Enter}" : "{Esc}");
+    run("TRAN_EDIT()", keys);
+    xdb::workAreas(rt).closeAll();
+    if (c.accepted)
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    else
+      EXPECT_EQ(errors, std::vector<std::string>{"Total vama # sume partiale !"});
+  }
+  EXPECT_EQ(stored({"NRTRAN", "TXVAMA", "ACC", "TVAVAMA"}), (std::vector<std::string>{"260001|60|10|30|1", "260002|60|10|0|0"}));
+  {
+  }
+}
+
+// The domestic layout warns when the total is smaller than its VAT of the
+// same sign, and keeps both.
+TEST_F(Header, ADomesticTotalBelowItsVatWarnsAndIsKept) {
+  journalWithType("C");
+  std::vector<std::string> warnings;
+  testsupport::collectMessages(rt, errors, &warnings);
+  struct Case {
+    const char *number, *total, *vat;
+    bool warns;
+  } cases[] = {{"260001", "100", "119", true}, {"260002", "-100", "19", false}, {"260003", "119", "19", false}};
+  for (const Case& c : cases) receipt(c.number, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    warnings.clear();
+    onReceipt(c.number);
+    // Model, date, location, supplier type and code, kind, number and date, then the total and its VAT.
+    run("TRAN_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.total) + "{Enter}" +
+                           c.vat + "{Enter}");
+    xdb::workAreas(rt).closeAll();
+    const bool warned = std::find(warnings.begin(), warnings.end(), "Total < T.V.A. !") != warnings.end();
+    EXPECT_EQ(warned, c.warns) << testing::PrintToString(warnings);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(stored({"NRTRAN", "VAL", "TVA"}),
+            (std::vector<std::string>{"260001|100|119|1", "260002|-100|19|1", "260003|119|19|1"}));
+}
+
+// Another station saved the header while this one had it in its form:
+// nothing is written and the user is told.
+TEST_F(Header, AHeaderSavedOverAnotherStationsEditWritesNothing) {
+  journalWithType("C");
+  receipt("260001", {{"VAL", "100"}});
+  onReceipt("260001");
+  onF11 = [this] {
+    otherProcess("TRAN.DBF", 1, [](dbf::Table& t) {
+      t.putNumber(size_t(t.fieldIndex("VAL")), 300);
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+    });
+  };
+  run("TRAN_EDIT()", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
+  EXPECT_EQ(stored({"VAL"}), std::vector<std::string>{"300|1"});
+}
+
+}  // namespace receiptstest
