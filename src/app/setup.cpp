@@ -6,6 +6,7 @@
 #include "console/terminal.h"
 #include "frame/frame.h"
 #include "frame/screen_glue.h"
+#include "d394/d394.h"
 #include "goods/goods.h"
 #include "output/output.h"
 #include "partners/partners.h"
@@ -46,6 +47,8 @@ const Subsystem kSubsystems[] = {
     // The screens of journal and document types and the posting run, on the chart's look-ups.
     {"typescreens", typescreens::registerTypeScreens, nullptr},
     {"partners", partners::registerPartners, partners::declarePartnerTables},
+    // The D394 classification, on the partners' tables and the shell's number ranges.
+    {"d394", d394::registerD394, nullptr},
     {"userfiles", userfiles::registerUserFiles, userfiles::declareUserFileTables},
     {"goods", goods::registerGoods, goods::declareGoodsTables},
     {"receipts", receipts::registerReceipts, receipts::declareReceiptTables},
