@@ -243,6 +243,29 @@ bool documentDelete(Runtime& rt, const Document& d, const std::function<void(Run
   return entitySaveDelete(rt, e);
 }
 
+bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
+                     const std::function<bool(Runtime&, int* row)>& header,
+                     const std::function<Window(Runtime&, int* row)>& shown) {
+  bool inLines = startInLines, saved = startInLines;
+  for (;;) {
+    int row = 0;
+    if (!inLines) {
+      if (!header(rt, &row)) return saved;
+      saved = true;
+    }
+    if (!d.lines) return saved;
+    Window h = shown(rt, &row);
+    if (h.valid()) begWindow(rt, h);
+    Window lines = d.lines(rt, row);
+    Value r = lines.valid() ? popupWindow(rt, lines) : Value::logical(false);
+    if (h.valid()) endWindow(rt, h);
+    entityTable(rt, d.header);
+    const int k = lines.valid() ? lines.lastKey() : 0;
+    if (!(r.isLogical() && r.asBool()) || (k != con::key::Tab && k != con::key::ShiftTab)) return saved;
+    inLines = false;
+  }
+}
+
 void documentPrint(Runtime& rt, const Document& d, const std::string& destination) {
   if (d.printRoutine.empty() || !rt.hasFunction(d.printRoutine)) {
     showError(rt, "Listarea documentului nu este instalata (" + d.printRoutine + ")");

@@ -48,12 +48,24 @@ struct Document {
   std::vector<DocumentView> views;
   // The bar of the browse in a view, for a journal (lastLevel) or a family.
   std::function<std::vector<EntityCommand>(Runtime&, bool lastLevel)> commands;
-  // The lines window of the current header, in the operation of the header ("V", "E", ...).
-  std::function<void(Runtime&, char op)> lines;
+  // The lines window of the current header from the screen row given, for
+  // the operation in X_OPER; Enter, Tab and Shift Tab end its run with true
+  // (the key in its last key), Esc with false.
+  std::function<Window(Runtime&, int row)> lines;
   // Validation ("V  "), computation ("C  ") and cancellation ("   ") of the
   // current header under the journal transaction; true when done.
   std::function<bool(Runtime&, const std::string& action)> validate;
-  // The print of the current document through its document type (by name: a later part).
+  // The windows of one document: the header's form and, below it, the lines
+// window, Tab and Shift Tab moving from the lines to the header, Enter or
+// Esc in the lines leaving. header runs the form of the operation and saves
+// it (false: left, or nothing saved), giving the first row below it;
+// shown draws the header as it stands for the time the lines run. The
+// lines start first when startInLines. True when the header was saved (or
+// existed) when the windows were left.
+bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
+                     const std::function<bool(Runtime&, int* row)>& header,
+                     const std::function<Window(Runtime&, int* row)>& shown);
+// The print of the current document through its document type (by name: a later part).
   std::string printRoutine;
   // Asks for a journal or a family of the document's family, the journal
   // table left on the choice; false on Esc (the journal screens lie above the frame).
@@ -95,6 +107,16 @@ std::vector<EntityColumn> documentColumns(Runtime& rt, const Document& d);
 // Deletion of the current header: the document's checks, "Stergeti ? [D/N] : ",
 // then the entity's delete under the record lock (references, version, log).
 bool documentDelete(Runtime& rt, const Document& d, const std::function<void(Runtime&)>& showWindows = {});
+// The windows of one document: the header's form and, below it, the lines
+// window, Tab and Shift Tab moving from the lines to the header, Enter or
+// Esc in the lines leaving. header runs the form of the operation and saves
+// it (false: left, or nothing saved), giving the first row below it;
+// shown draws the header as it stands for the time the lines run. The
+// lines start first when startInLines. True when the header was saved (or
+// existed) when the windows were left.
+bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
+                     const std::function<bool(Runtime&, int* row)>& header,
+                     const std::function<Window(Runtime&, int* row)>& shown);
 // The print of the current document through its routine; a message when no
 // print is installed.
 void documentPrint(Runtime& rt, const Document& d, const std::string& destination = "");

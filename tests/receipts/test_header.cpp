@@ -16,6 +16,13 @@ class Header : public Receipts {
     r.insert(r.end(), extra.begin(), extra.end());
     addRows("tran", {r});
   }
+  // The receipt current, its lines table open: an unvalidated receipt is
+  // edited from its lines window, Tab goes up to the header.
+  void edit(const std::string& number, const std::string& headerKeys, const std::string& after) {
+    ev("Z_USEALIAS('lotm')");
+    onReceipt(number);
+    run("TRAN_EDIT()", "{Tab}" + headerKeys + after);
+  }
   std::vector<std::string> stored(std::vector<const char*> fields) {
     xdb::workAreas(rt).closeAll();
     fields.push_back("NB_UPD");
@@ -39,7 +46,8 @@ TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
     // Enter on the last field ends the form; a refusal keeps the cursor
     // there (the full decimals leave the field by themselves).
     keys += c.vat + std::string(c.accepted ? "{Enter}" : "{Esc}");
-    run("TRAN_EDIT()", keys);
+    // Then the lines window again, and the validation offered on leaving.
+    edit(c.number, keys, c.accepted ? "{Esc}{Esc}" : "{Wait 2}{Esc}");
     xdb::workAreas(rt).closeAll();
     if (c.accepted)
       EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
@@ -65,10 +73,9 @@ TEST_F(Header, ADomesticTotalBelowItsVatWarnsAndIsKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     warnings.clear();
-    onReceipt(c.number);
     // Model, date, location, supplier type and code, kind, number and date, then the total and its VAT.
-    run("TRAN_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.total) + "{Enter}" +
-                           c.vat + "{Enter}");
+    edit(c.number, "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.total) + "{Enter}" + c.vat + "{Enter}",
+         "{Esc}{Esc}");
     xdb::workAreas(rt).closeAll();
     const bool warned = std::find(warnings.begin(), warnings.end(), "Total < T.V.A. !") != warnings.end();
     EXPECT_EQ(warned, c.warns) << testing::PrintToString(warnings);
@@ -83,14 +90,13 @@ TEST_F(Header, ADomesticTotalBelowItsVatWarnsAndIsKept) {
 TEST_F(Header, AHeaderSavedOverAnotherStationsEditWritesNothing) {
   journalWithType("C");
   receipt("260001", {{"VAL", "100"}});
-  onReceipt("260001");
   onF11 = [this] {
     otherProcess("TRAN.DBF", 1, [](dbf::Table& t) {
       t.putNumber(size_t(t.fieldIndex("VAL")), 300);
       t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
     });
   };
-  run("TRAN_EDIT()", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}");
+  edit("260001", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}", "{Esc}");
   EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
   EXPECT_EQ(stored({"VAL"}), std::vector<std::string>{"300|1"});
 }

@@ -65,9 +65,6 @@ bool opTran(Runtime& rt, const std::string& mode);
 // TRAN_RECOP: the header saved under its version ('E') or appended with a
 // number still free ('A', then 'E'); false when nothing was written.
 bool tranRecop(Runtime& rt, char& op);
-// The lines window and the validation of the receipt, given by the lots.
-void setTranLines(Runtime& rt, std::function<void(Runtime&, char)> lines,
-                  std::function<bool(Runtime&, const std::string&)> validate);
 
 // ---- tranhlp.cpp
 // HLP_TRANNEIN: the unpaid documents of the current receipt's partner (F2 of the browse).

@@ -4,11 +4,14 @@
 #include "frame/catalogue.h"
 #include "frame/document.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/screen_glue.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "receipts/lotmfil.h"
 #include "receipts/tran/tran.h"
+#include "receipts/tranvalid.h"
 #include "receipts/tran/tranrec.h"
 #include "services/numbers.h"
 #include "partners/partref.h"
@@ -19,6 +22,7 @@
 #include "shell/tvai.h"
 #include "typescreens/screens.h"
 #include "xbase/dates.h"
+#include "xbase/display.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -195,6 +199,12 @@ void describe(Runtime& rt, frame::Document& d) {
   d.linesNumberField = "NRTRAN";
   d.printRoutine = "TRAN_MODEL";
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
+  d.lines = lotmWFile;
+  d.validate = [](Runtime& rt, const std::string& action) {
+    bool done = false;
+    tranValid(rt, action, &done);
+    return done;
+  };
   d.chooseJournal = [](Runtime& rt, const std::string& family) {
     return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, family);
   };
@@ -252,15 +262,42 @@ struct Described {
 };
 
 // The header form of the operation, run until accepted or left.
-bool tranGets(Runtime& rt, char op) {
+bool tranGets(Runtime& rt, char op, int* row = nullptr) {
   frame::Entity e = tranEntity(rt);
   int last = 0;
   e.fields = tranFields(rt, &last);
   e.formHeight = last + 3;
+  if (row) *row = e.formTop + e.formHeight;
   tranFormShown(rt);
+  if (op == 'E' || op == 'A')
+    e.formKeys = [](Runtime& rt, frame::Window& w, char) {
+      // Tab and Shift Tab end the header for the lines.
+      Value yes = frame::block(rt, "{|| .T.}");
+      frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la rinduri de factura", yes));
+      frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
+    };
   const bool accepted = frame::runEntityForm(rt, e, op);
   if (accepted && (op == 'E' || op == 'A')) xRead(rt);
   return accepted;
+}
+
+// The header as it stands, drawn while the lines run.
+frame::Window tranShown(Runtime& rt, int* row) {
+  frame::Entity e = tranEntity(rt);
+  int last = 0;
+  e.fields = tranFields(rt, &last);
+  e.formHeight = last + 3;
+  *row = e.formTop + e.formHeight;
+  return frame::entityForm(rt, e, 'V');
+}
+
+// What a cancellation must find as it was validated.
+std::string kept(Runtime& rt) {
+  std::string k;
+  for (const char* v : {"TRAN_MODEL", "TRAN_FDOC", "TRAN_FVAMA", "TRAN_FCHEL", "TRAN_FDSCAD", "TRAN_VDSCAD",
+                        "TRAN_CDSCAD", "TRAN_CENTDOC"})
+    k += xb::displayText(rt.getVarOr(v), rt.settings) + "|";
+  return k;
 }
 
 void tranOperation(Runtime& rt, char op) {
@@ -280,17 +317,26 @@ void tranOperation(Runtime& rt, char op) {
     frame::entityRead(rt, e);
     loadTemplate(rt);
   }
+  const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
   if (op == 'V') {
-    tranGets(rt, 'V');
-    if (d.lines) d.lines(rt, 'V');
+    frame::documentWindows(rt, d, true, {}, tranShown);
     return;
   }
-  const bool wasValidated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
-  if (!tranGets(rt, op)) return;
-  if (!tranRecop(rt, op)) return;
-  if (d.lines) d.lines(rt, 'E');
-  if (textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
-    frame::documentOffer(rt, d, wasValidated);
+  const std::string before = kept(rt);
+  char current = op;
+  auto header = [&current](Runtime& rt, int* row) {
+    if (!tranGets(rt, current, row)) return false;
+    const char was = current;
+    if (!tranRecop(rt, current)) return false;
+    // A new receipt goes on to its first line.
+    const Value add = rt.getVarOr("TRAN_ADDRIND");
+    if (was == 'A' && add.isLogical() && add.asBool()) frame::console(rt).push_key('A');
+    return true;
+  };
+  // An unvalidated receipt is edited from its lines.
+  const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, tranShown);
+  if (saved && textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
+    frame::documentOffer(rt, d, kept(rt) == before);
 }
 
 }  // namespace
@@ -317,14 +363,6 @@ const frame::Document& tranDocument(Runtime& rt) {
 }
 
 const frame::Entity& tranEntity(Runtime& rt) { return tranDocument(rt).header; }
-
-void setTranLines(Runtime& rt, std::function<void(Runtime&, char)> lines,
-                  std::function<bool(Runtime&, const std::string&)> validate) {
-  tranDocument(rt);
-  Described& s = rt.state<Described>();
-  if (lines) s.d.lines = std::move(lines);
-  if (validate) s.d.validate = std::move(validate);
-}
 
 bool opTran(Runtime& rt, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);

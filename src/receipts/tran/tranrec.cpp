@@ -18,6 +18,7 @@
 #include "partners/stockplaces.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tran/tranrec.h"
+#include "receipts/tranvalid.h"
 #include "scripts/tdoclib.h"
 #include "services/numbers.h"
 #include "shell/access.h"
@@ -150,7 +151,7 @@ bool tranInit(Runtime& rt, const std::string& journal) {
   setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "I")));
   setBuf(rt, "STARE", str("   "));
   tranAfterRead(rt);
-  if (rt.hasFunction("TRAN_INITIALIZARE")) rt.callUpward("TRAN_INITIALIZARE");
+  tranInitializare(rt);
   bool recompute = false;
   for (const std::string& o : goods::allowedOptva(rt, "I"))
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) recompute = true;
