@@ -23,6 +23,16 @@ class Receipts : public goodstest::Catalogues {
     Catalogues::declare(s);
     scripts::declareTemplateTables(s);
     receipts::declareReceiptTables(s);
+    // The VAT correspondences of the installation, as far as the document kinds go.
+    using namespace dbf;
+    s.declare({"p1",
+               "P1",
+               "",
+               "Corespondente TVA",
+               "",
+               {charField("SP1020", 2), charField("SP1H2", 1), charField("SP1H21", 1), charField("SP1H6", 1),
+                charField("SP1H61", 30), charField("SP1H62", 30), charField("SP1H63", 3), numField("NB_UPD", 3)},
+               {}});
   }
   void SetUp() override {
     Catalogues::SetUp();
@@ -30,6 +40,11 @@ class Receipts : public goodstest::Catalogues {
     // The work month is February 2026.
     rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20260210")));
     rt.declarePublic("DATADOLMA", Value::date(xb::dateFromDtos("20260201")));
+    // Invoices of firms, customs declarations.
+    addRows("p1", {{{"SP1020", "DA"}, {"SP1H2", "1"}, {"SP1H21", "J"}, {"SP1H6", "F"}, {"SP1H61", "Factura"},
+                    {"SP1H63", "010"}},
+                   {{"SP1020", "DA"}, {"SP1H2", "4"}, {"SP1H21", "J"}, {"SP1H6", "V"}, {"SP1H61", "Vama"},
+                    {"SP1H63", "005"}}});
   }
 
   // The journal family "MR" with the journal "MR1" and a document type of

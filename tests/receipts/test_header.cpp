@@ -6,13 +6,16 @@ namespace receiptstest {
 
 class Header : public Receipts {
  protected:
+  std::vector<std::string> warnings;
   void SetUp() override {
     Receipts::SetUp();
+    testsupport::collectMessages(rt, errors, &warnings);
     addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
   }
   void receipt(const std::string& number, const Row& extra) {
     Row r = {{"NRJUR", "MR1"}, {"NRTRAN", number}, {"TIPDCM", "NIR"}, {"MODEL", "A"}, {"DATAINT", "20260205"},
-             {"TIPFURN", "F"}, {"FURNIZOR", "0000001"}, {"DATADOC", "20260205"}};
+             {"TIPFURN", "F"}, {"FURNIZOR", "0000001"}, {"NRDOC", "F1234"},
+             {"DATADOC", "20260205"}};
     r.insert(r.end(), extra.begin(), extra.end());
     addRows("tran", {r});
   }
@@ -63,8 +66,6 @@ TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
 // same sign, and keeps both.
 TEST_F(Header, ADomesticTotalBelowItsVatWarnsAndIsKept) {
   journalWithType("C");
-  std::vector<std::string> warnings;
-  testsupport::collectMessages(rt, errors, &warnings);
   struct Case {
     const char *number, *total, *vat;
     bool warns;
@@ -99,6 +100,26 @@ TEST_F(Header, AHeaderSavedOverAnotherStationsEditWritesNothing) {
   edit("260001", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}", "{Esc}");
   EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
   EXPECT_EQ(stored({"VAL"}), std::vector<std::string>{"300|1"});
+}
+
+// The supplier document's kind must be one the VAT correspondences keep active.
+TEST_F(Header, ADocumentKindOutsideTheActiveOnesIsRefused) {
+  journalWithType("C");
+  struct Case {
+    const char *number, *kind;
+    bool accepted;
+  } cases[] = {{"260001", "Z", false}, {"260002", "V", true}};
+  for (const Case& c : cases) receipt(c.number, {{"NRDOC", "F0001"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    errors.clear();
+    // Model, date, location, supplier type and code, then the kind (one letter leaves the field).
+    edit(c.number, "{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.kind) + (c.accepted ? "{Ctrl-W}" : "{Esc}"),
+         c.accepted ? "{Esc}{Esc}" : "{Wait 2}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"Tip document furnizor nedefinit!"});
+  }
+  EXPECT_EQ(stored({"NRTRAN", "NRDOC"}), (std::vector<std::string>{"260001|F0001|0", "260002|V0001|1"}));
 }
 
 }  // namespace receiptstest

@@ -261,7 +261,10 @@ void supplierRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, bool
     return partnerCheck(rt, bufText(rt, "TIPFURN"), textOf(v)) || refuse(rt, "Partener INEXISTENT !");
   };
   fs.push_back(code);
-  fs.push_back(var(rt, "TRAN_FDOC", row, 24, "Doc:", 20, "!", 'k'));
+  frame::EntityField kind = var(rt, "TRAN_FDOC", row, 24, "Doc:", 20, "!", 'k');
+  kind.valid = [](Runtime& rt, const Value& v) { return kindValid(rt, kParts[0], textOf(v)); };
+  kind.f1 = [](Runtime& rt) { kindList(rt, kParts[0]); };
+  fs.push_back(kind);
   fs.push_back(var(rt, "TRAN_NRDOC", row, 26, "-", 25, "@!", 'v'));
   frame::EntityField date = field(rt, "DATADOC", row, 50, "din", 46, "", 'v');
   fs.push_back(date);
@@ -279,11 +282,13 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
   fs.push_back(f);
   frame::EntityField kind = var(rt, kindVar, row, 24, "Doc:", 20, "!", 'k');
   const std::string firmName = firm, missingText = missing;
-  kind.valid = [firmName, missingText](Runtime& rt, const Value& v) {
+  const DocumentPart& part = firmName == "FURVAMA" ? kParts[1] : kParts[2];
+  kind.valid = [firmName, missingText, &part](Runtime& rt, const Value& v) {
     if (!xb::alltrim(textOf(v)).empty() && xb::alltrim(textOf(buf(rt, firmName.c_str()))).empty())
       return refuse(rt, missingText);
-    return true;
+    return kindValid(rt, part, textOf(v));
   };
+  kind.f1 = [&part](Runtime& rt) { kindList(rt, part); };
   fs.push_back(kind);
   fs.push_back(var(rt, numberVar, row, 26, "-", 25, "@!", 'v'));
   fs.push_back(field(rt, dateField, row, 50, "din", 46, "", 'v'));

@@ -36,6 +36,21 @@ void tranFormShown(Runtime& rt);
 bool xEfac(Runtime& rt, char layout);
 // TRAN_LOPTVA: the allowed VAT operations and the operation recomputed when asked.
 bool tranLoptva(Runtime& rt, bool recompute, std::string& operation);
+// The three documents of the header: kind variable, partner type field ("" a
+// firm), partner field, date field, the warning of a kind not recommended.
+struct DocumentPart {
+  const char *kindVar, *typeField, *partner, *dateField, *notRecommended;
+};
+extern const DocumentPart kParts[3];
+// Leaving a kind field: one of the active kinds (blank with no partner).
+bool kindValid(Runtime& rt, const DocumentPart& p, const std::string& kind);
+// F1 of a kind field: the kinds of the partner's class.
+void kindList(Runtime& rt, const DocumentPart& p);
+// X_READ's warnings of the kinds not recommended for their partners.
+void kindWarnings(Runtime& rt);
+// The partner's VAT-on-collection mark by its D394 class.
+std::string partnerMark(Runtime& rt, const std::string& type, const std::string& code, int64_t date,
+                        std::string* message);
 // X_READ: the warnings after an accepted header form.
 void xRead(Runtime& rt);
 

@@ -80,10 +80,10 @@ std::string ptvaiPart(Runtime& rt, const std::string& type, const std::string& c
   MarkCache& c = rt.state<MarkCache>();
   const std::string partner = std::string(xb::alltrim(type)) + "-" + std::string(xb::alltrim(code));
   if (c.partner == partner && c.date == at && c.company == company) return c.mark;
-  // The partner's own status comes from the D394 classification; until it
-  // answers, the partner is taken as not applying VAT on collection.
-  std::string mark = " ";
-  if (message) message->clear();
+  std::string why;
+  const std::string mark = partnerMark(rt, "F", code, at, &why);
+  if (message) *message = why;
+  if (!why.empty()) frame::showWarning(rt, why, 5);
   c = {partner, company, at, mark};
   return mark;
 }
@@ -184,6 +184,7 @@ bool xEfac(Runtime& rt, char layout) {
 void xRead(Runtime& rt) {
   auto warn = [&](const std::string& text) { frame::showWarning(rt, text, 5); };
   if (!bufDate(rt, "DATADOC")) warn("Data document necompletata!");
+  kindWarnings(rt);
   auto month = [](int64_t d) {
     const std::string s = xb::dtos(d);
     return s.substr(4, 2) + "." + s.substr(0, 4);
