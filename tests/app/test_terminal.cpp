@@ -212,7 +212,15 @@ TEST_F(Terminal, MenuScreenAndEnd) {
   // The bar starts on "Intrari" with its pull-down open; Left opens the one of "Cataloage".
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Enter");
-  // The receipts belong to a part of the program not built yet: it says so.
+  // The receipts open on the choice of their journal; Escape goes back to the menu.
+  ASSERT_TRUE(waitFor("Selectare jurnal")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitGone("Selectare jurnal")) << screen();
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  // The supplier sheets belong to a part of the program not built yet: it says so.
+  keys("Down Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  keys("Enter");
   ASSERT_TRUE(waitFor("nu este inca disponibila")) << screen();
   keys("Escape");
   for (int i = 0; i < 100 && screen().find("nu este inca disponibila") != std::string::npos; ++i)
