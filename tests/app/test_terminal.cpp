@@ -22,6 +22,10 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "app/setup.h"
+#include "frame/catalogue.h"
+#include "frame/submemo.h"
+#include "support/add_rows.h"
 #include "shell/access.h"
 #include "support/tmux_pane.h"
 #include "xbase/dates.h"
@@ -1101,4 +1105,74 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
     if (std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD03"))))) == "Comenzi/utilitare")
       ops += std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD01")))));
   EXPECT_EQ(ops, "AES");
+}
+
+namespace {
+
+// Rows appended to tables of the data directory through the program's own
+// catalogue, so that their indexes follow.
+void seed(const std::string& data, const std::string& alias,
+          const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
+  xb::Runtime rt;
+  app::registerAll(rt);
+  rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+  frame::loadCatalogue(rt, data + "/");
+  testsupport::addRows(rt, alias, rows);
+}
+
+}  // namespace
+
+// The road of the receipts: a journal, its document type and the catalogues;
+// a receipt with two lots entered from the menu, validated on leaving it,
+// and its lines seen priced.
+TEST_F(Terminal, AReceiptWithTwoLotsIsEnteredValidatedAndSeenPriced) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seed(data, "tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}}});
+  const std::string pricing = "#INCEPUT\r\n    # XR_CODLISTA := 'F'\r\n#RIND\r\n    # XR_PUCONT := XR_PUINR\r\n"
+                              "    # XR_PULIVCAT := ROUND(XR_PUINR * 1.2, 2)\r\n";
+  seed(data, "tdoc",
+       {{{"NRJUR", "MR"}, {"COD", "NIR"}, {"MODEL", "A"}, {"DENUM", "Nota de receptie"}, {"DESCH", "T"},
+         {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "C"},
+                                        {frame::subMemoName("VALIDARE"), pricing}})}}});
+  seed(data, "firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
+  seed(data, "gest", {{{"COD", "G1"}, {"DENUM", "Depozit"}}});
+  seed(data, "cnts", {{{"GEST", "G1"}, {"CONT", "371"}}});
+  seed(data, "nomm", {{{"COD", "A1"}, {"DENUM", "Ciment"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}},
+                      {{"COD", "A2"}, {"DENUM", "Var"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("RECEPTIE:Nr:", kWait)) << screen();
+  // Number, model and date as offered; the location, the supplier, its document, the total and its VAT.
+  ASSERT_TRUE(type("Enter Enter Enter G1 Enter Enter")) << screen();
+  // A field filled still waits for its Enter here (the program confirms).
+  ASSERT_TRUE(type("-l 0000001")) << screen();
+  ASSERT_TRUE(type("Enter F Enter 123 Enter Enter 238 Enter 38 Enter")) << screen();
+  // The first lot's form opens by itself, then the next one's.
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
+  ASSERT_TRUE(type("A1 Enter 5 Enter 10 Enter C-w")) << screen();
+  ASSERT_TRUE(type("A2 Enter 3 Enter 20 Enter C-w")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE RECEPTIE", kWait)) << screen();
+  ASSERT_TRUE(waitFor("12.00", kWait)) << screen();
+  const std::string view = screen();
+  EXPECT_NE(view.find("24.00"), std::string::npos) << view;
+  send("Escape");
+  ASSERT_TRUE(quitFrom("Receptii si intrari")) << screen();
+  dbf::Table t(data + "/TRAN.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("STARE")))), "V  ");
 }

@@ -4,7 +4,11 @@
 #include "d394/d394.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/catalogue.h"
 #include "frame/help.h"
+#include "frame/messages.h"
+#include "frame/tables.h"
+#include "xdb/workareas.h"
 #include "frame/records.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tran/tranrec.h"
@@ -27,6 +31,18 @@ int64_t bufDate(Runtime& rt, const std::string& f) {
   return v.isDate() ? v.asDate() : 0;
 }
 
+// The installation keeps the VAT correspondences: without them (a new data
+// directory, say) the kinds are not checked, rather than every receipt refused.
+bool correspondencesKept(Runtime& rt) {
+  if (frame::slotOf(rt, "p1") <= 0) return false;
+  if (xdb::workAreas(rt).area(frame::slotOf(rt, "p1"))) return true;
+  frame::OpenTables tables(rt);
+  const bool kept = tables.tryUse("p1", "S");
+  tables.close();
+  frame::entityTable(rt, cur(rt));
+  return kept;
+}
+
 }  // namespace
 
 const DocumentPart kParts[3] = {{"TRAN_FDOC", "TIPFURN", "FURNIZOR", "DATADOC", "Tip document furnizor nerecomandat!"},
@@ -46,12 +62,14 @@ bool partClass(Runtime& rt, const DocumentPart& p, d394::PartnerClass& out) {
 bool kindValid(Runtime& rt, const DocumentPart& p, const std::string& kind) {
   const std::string k(xb::alltrim(kind));
   if (k.empty() && bufText(rt, p.partner).empty()) return true;
+  if (!correspondencesKept(rt)) return true;
   for (const d394::DocKind& d : d394::d394tHDocA(rt))
     if (std::string(xb::alltrim(d.kind)) == k && !k.empty()) return true;
   return frame::refuseField(rt, "Tip document furnizor nedefinit!");
 }
 
 void kindList(Runtime& rt, const DocumentPart& p) {
+  if (!correspondencesKept(rt)) return frame::beepKey(rt);
   d394::PartnerClass c;
   const bool known = partClass(rt, p, c);
   const bool customs = std::string(p.partner) == "FURVAMA";
@@ -71,6 +89,7 @@ void kindList(Runtime& rt, const DocumentPart& p) {
 }
 
 void kindWarnings(Runtime& rt) {
+  if (!correspondencesKept(rt)) return;
   std::string lastClass;
   for (const DocumentPart& p : kParts) {
     if (bufText(rt, p.partner).empty()) continue;
