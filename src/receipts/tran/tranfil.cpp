@@ -12,6 +12,8 @@
 #include "receipts/lotmfil.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tranvalid.h"
+#include "receipts/xr.h"
+#include "output/userlists.h"
 #include "receipts/tran/tranrec.h"
 #include "services/numbers.h"
 #include "partners/partref.h"
@@ -133,9 +135,14 @@ std::vector<frame::EntityCommand> tranCommands(Runtime& rt, bool lastLevel) {
   frame::EntityCommand lists{lastLevel ? "Listare" : " Listare "};
   lists.onRecord = false;
   lists.items.push_back(cmd("Receptie / doc.intrare", [&d](Runtime& rt) { frame::documentPrint(rt, d); }));
-  lists.items.push_back(cmd("e-Transport", [](Runtime& rt) { rt.callUpward("X_GCMDEXEC", {str("TRA_ET")}); }));
-  lists.items.push_back(cmd("Liste utilizator", [](Runtime& rt) { rt.callUpward("X_REPO", {str("TRAN")}); }, false));
-  lists.items.push_back(cmd("Export in Excel", [](Runtime& rt) { rt.callUpward("X_XLS"); }, false));
+  lists.items.push_back(cmd("e-Transport", [](Runtime& rt) { scripts::gcmdExec(rt, "TRA_ET"); }));
+  lists.items.push_back(cmd("Liste utilizator", [](Runtime& rt) {
+    // Report forms fill the receipt's template variables.
+    Runtime::PrivateFrame privates(rt);
+    declareXr(rt);
+    output::xRepo(rt, "tran", "TRANU", "Receptii (utilizator)");
+  }, false));
+  lists.items.push_back(cmd("Export in Excel", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
   packages.built = [](Runtime& rt) {
     return shell::bldIeMenu(rt, "TRAN", str(frame::documentBrowseState(rt).journal));
