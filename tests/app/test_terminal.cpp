@@ -22,8 +22,10 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "app/setup.h"
 #include "frame/catalogue.h"
 #include "frame/schema.h"
+#include "frame/submemo.h"
 #include "support/add_rows.h"
 #include "xdb/workareas.h"
 #include "shell/access.h"
@@ -216,7 +218,15 @@ TEST_F(Terminal, MenuScreenAndEnd) {
   // The bar starts on "Intrari" with its pull-down open; Left opens the one of "Cataloage".
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Enter");
-  // The receipts belong to a part of the program not built yet: it says so.
+  // The receipts open on the choice of their journal; Escape goes back to the menu.
+  ASSERT_TRUE(waitFor("Selectare jurnal")) << screen();
+  keys("Escape");
+  ASSERT_TRUE(waitGone("Selectare jurnal")) << screen();
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  // The supplier sheets belong to a part of the program not built yet: it says so.
+  keys("Down Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  keys("Enter");
   ASSERT_TRUE(waitFor("nu este inca disponibila")) << screen();
   keys("Escape");
   for (int i = 0; i < 100 && screen().find("nu este inca disponibila") != std::string::npos; ++i)
@@ -1176,4 +1186,74 @@ TEST_F(Terminal, AUserFileBrowsedARecordAddedAndAnOperationRun) {
   EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SX2B"))))), "Intretinere");
   EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("SX2N"))), 5);
   EXPECT_EQ(int(t.getNumber(size_t(t.fieldIndex("NB_UPD")))), 2);
+}
+
+namespace {
+
+// Rows appended to tables of the data directory through the program's own
+// catalogue, so that their indexes follow.
+void seed(const std::string& data, const std::string& alias,
+          const std::vector<std::vector<std::pair<std::string, std::string>>>& rows) {
+  xb::Runtime rt;
+  app::registerAll(rt);
+  rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+  frame::loadCatalogue(rt, data + "/");
+  testsupport::addRows(rt, alias, rows);
+}
+
+}  // namespace
+
+// The road of the receipts: a journal, its document type and the catalogues;
+// a receipt with two lots entered from the menu, validated on leaving it,
+// and its lines seen priced.
+TEST_F(Terminal, AReceiptWithTwoLotsIsEnteredValidatedAndSeenPriced) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seed(data, "tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}}});
+  const std::string pricing = "#INCEPUT\r\n    # XR_CODLISTA := 'F'\r\n#RIND\r\n    # XR_PUCONT := XR_PUINR\r\n"
+                              "    # XR_PULIVCAT := ROUND(XR_PUINR * 1.2, 2)\r\n";
+  seed(data, "tdoc",
+       {{{"NRJUR", "MR"}, {"COD", "NIR"}, {"MODEL", "A"}, {"DENUM", "Nota de receptie"}, {"DESCH", "T"},
+         {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "C"},
+                                        {frame::subMemoName("VALIDARE"), pricing}})}}});
+  seed(data, "firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
+  seed(data, "gest", {{{"COD", "G1"}, {"DENUM", "Depozit"}}});
+  seed(data, "cnts", {{{"GEST", "G1"}, {"CONT", "371"}}});
+  seed(data, "nomm", {{{"COD", "A1"}, {"DENUM", "Ciment"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}},
+                      {{"COD", "A2"}, {"DENUM", "Var"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("RECEPTIE:Nr:", kWait)) << screen();
+  // Number, model and date as offered; the location, the supplier, its document, the total and its VAT.
+  ASSERT_TRUE(type("Enter Enter Enter G1 Enter Enter")) << screen();
+  // A field filled still waits for its Enter here (the program confirms).
+  ASSERT_TRUE(type("-l 0000001")) << screen();
+  ASSERT_TRUE(type("Enter F Enter 123 Enter Enter 238 Enter 38 Enter")) << screen();
+  // The first lot's form opens by itself, then the next one's.
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
+  ASSERT_TRUE(type("A1 Enter 5 Enter 10 Enter C-w")) << screen();
+  ASSERT_TRUE(type("A2 Enter 3 Enter 20 Enter C-w")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE RECEPTIE", kWait)) << screen();
+  ASSERT_TRUE(waitFor("12.00", kWait)) << screen();
+  const std::string view = screen();
+  EXPECT_NE(view.find("24.00"), std::string::npos) << view;
+  send("Escape");
+  ASSERT_TRUE(quitFrom("Receptii si intrari")) << screen();
+  dbf::Table t(data + "/TRAN.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("STARE")))), "V  ");
 }

@@ -1,0 +1,307 @@
+// The document pattern: numbering in journals, the browse by journal or
+// family in numbered views, deletion, printing and the validation offer.
+#include "frame/document.h"
+
+#include <algorithm>
+
+#include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/menus.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "frame/tables.h"
+#include "frame/window.h"
+#include "console/keys.h"
+#include "frame/keys.h"
+#include "xbase/dates.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace frame {
+
+using xb::make::num;
+using xb::make::str;
+
+namespace {
+
+std::string fieldText(dbf::Table& t, const std::string& name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+
+size_t fieldWidth(dbf::Table& t, const std::string& name, size_t otherwise) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 ? t.field(size_t(f)).length : otherwise;
+}
+
+// Keeps a table's order and record for the scope.
+struct KeepPlace {
+  dbf::Table& t;
+  uint32_t rec;
+  size_t order;
+  explicit KeepPlace(dbf::Table& t) : t(t), rec(t.recno()), order(t.order()) {}
+  ~KeepPlace() {
+    t.setOrder(order);
+    t.goTo(rec);
+  }
+};
+
+}  // namespace
+
+DocumentBrowse& documentBrowseState(Runtime& rt) { return rt.state<DocumentBrowse>(); }
+
+std::string documentNextNumber(Runtime& rt, const Document& d, const std::string& journal, int64_t date) {
+  dbf::Table& t = entityTable(rt, d.header);
+  KeepPlace keep(t);
+  const std::string jr = padded(journal, fieldWidth(t, d.journalField, 5));
+  const size_t width = fieldWidth(t, d.numberField, 6);
+  std::string number;
+  if (size_t(d.journalOrder) <= t.indexCount()) {
+    t.setOrder(size_t(d.journalOrder));
+    t.seek(jr + "\x7f", true);
+    t.skip(-1);
+    // Deleted records are hidden: step back over them.
+    while (!t.bof() && t.deleted()) t.skip(-1);
+    if (!t.bof() && !t.eof() && fieldText(t, d.journalField) == jr && d.nextNumber)
+      number = d.nextNumber(fieldText(t, d.numberField));
+  }
+  if (number.empty()) {
+    const std::string ymd = xb::dtos(date);
+    number = padded(ymd.substr(2, 2) + "0001", width);
+  }
+  number = padded(number, width);
+  if (t.indexCount() >= 1) {
+    t.setOrder(1);
+    if (t.seek(number, false) && !t.deleted()) return "";
+  }
+  return number;
+}
+
+bool documentHasLines(Runtime& rt, const Document& d, const std::string& number) {
+  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, d.linesAlias));
+  OpenTables tables(rt);
+  if (!a) {
+    if (!tables.tryUse(d.linesAlias, "S")) return false;
+    a = xdb::workAreas(rt).area(slotOf(rt, d.linesAlias));
+  }
+  dbf::Table& t = *a->table;
+  KeepPlace keep(t);
+  if (size_t(d.linesOrder) > t.indexCount()) return false;
+  t.setOrder(size_t(d.linesOrder));
+  const std::string key(xb::rtrim(number));
+  if (key.empty() || !t.seek(key, true) || t.eof()) return false;
+  for (; !t.eof(); t.skip(1)) {
+    if (t.deleted()) continue;
+    return std::string(xb::rtrim(fieldText(t, d.linesNumberField))) == key;
+  }
+  return false;
+}
+
+bool documentValidated(Runtime& rt, const Document& d) {
+  dbf::Table& t = entityTable(rt, d.header);
+  return !t.eof() && fieldText(t, d.stateField).find('V') != std::string::npos;
+}
+
+std::vector<EntityColumn> documentColumns(Runtime& rt, const Document& d) {
+  const DocumentBrowse& b = documentBrowseState(rt);
+  const size_t v = size_t(std::clamp(b.view, 1, int(d.views.size()))) - 1;
+  return d.views[v].columns(rt, b.lastLevel);
+}
+
+EntityCommand documentViewsCommand(Runtime& rt, const Document& d, const std::string& text) {
+  EntityCommand views{text};
+  views.onRecord = false;
+  const int shown = documentBrowseState(rt).view;
+  for (size_t i = 0; i < d.views.size(); ++i) {
+    const DocumentView& v = d.views[i];
+    if (v.offered && !v.offered(rt)) continue;
+    const int n = int(i) + 1;
+    // The view shown is marked as the entity's views mark theirs.
+    std::string item = v.name;
+    if (n == shown) item = std::string(1, '\x10') + item.substr(std::min<size_t>(1, item.size()));
+    EntityCommand c{item, [n](Runtime& rt) {
+                      DocumentBrowse& b = documentBrowseState(rt);
+                      if (b.view == n) return;
+                      b.view = n;
+                      b.reopen = true;
+                    }};
+    c.onRecord = false;
+    c.endsBrowse = [](Runtime& rt) { return documentBrowseState(rt).reopen; };
+    views.items.push_back(c);
+  }
+  return views;
+}
+
+void documentAll(Runtime& rt, const Document& d) {
+  DocumentBrowse& b = documentBrowseState(rt);
+  dbf::Table& t = entityTable(rt, d.header);
+  const size_t jw = fieldWidth(t, d.journalField, 5);
+  // The journal or family: the journal table stays on the choice.
+  {
+    if (!d.chooseJournal || !d.chooseJournal(rt, d.family)) return;
+    xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur"));
+    if (!j || j->table->eof()) return;
+    b.journal = padded(fieldText(*j->table, "NRJUR"), jw);
+    const std::string code(xb::rtrim(b.journal));
+    // A family is a journal that has children.
+    b.lastLevel = true;
+    dbf::Table& jt = *j->table;
+    KeepPlace keep(jt);
+    if (jt.indexCount() >= 1) jt.setOrder(1);
+    if (jt.seek(code, true))
+      for (; !jt.eof(); jt.skip(1)) {
+        const std::string other(xb::rtrim(fieldText(jt, "NRJUR")));
+        if (other.compare(0, code.size(), code) != 0) break;
+        if (!jt.deleted() && other.size() > code.size()) {
+          b.lastLevel = false;
+          break;
+        }
+      }
+  }
+  b.view = 1;
+  struct FirstViewAfter {
+    DocumentBrowse& b;
+    ~FirstViewAfter() { b.view = 1; }
+  } firstViewAfter{b};
+  auto position = [&] {
+    dbf::Table& t = entityTable(rt, d.header);
+    if (b.lastLevel && size_t(d.journalOrder) <= t.indexCount()) {
+      t.setOrder(size_t(d.journalOrder));
+      t.seek(b.journal + "\x7f", true);
+      t.skip(-1);
+      if (t.bof()) t.skip(1);
+    } else if (size_t(d.dateOrder) <= t.indexCount()) {
+      t.setOrder(size_t(d.dateOrder));
+      t.goBottom();
+    }
+    if (t.indexCount() >= 1) t.setOrder(1);
+  };
+  position();
+  do {
+    b.reopen = false;
+    Entity e = d.header;
+    e.columns = documentColumns(rt, d);
+    const DocumentView& v = d.views[size_t(std::clamp(b.view, 1, int(d.views.size()))) - 1];
+    e.startColumn = !b.lastLevel && v.familyStartColumn ? v.familyStartColumn : v.startColumn;
+    std::string title = d.caption;
+    if (b.lastLevel) {
+      std::string name;
+      if (xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur")))
+        if (!j->table->eof()) name = xb::rtrim(fieldText(*j->table, "DENUM"));
+      title += " / " + name;
+    }
+    e.caption = title + " [" + std::string(xb::alltrim(v.name)) + "]";
+    e.commands = d.commands(rt, b.lastLevel);
+    // The document opened on is drawn below the ones before it in the window.
+    e.startRow = [&d, &b](Runtime& rt) {
+      dbf::Table& t = entityTable(rt, d.header);
+      const int rows = std::max(1, console(rt).maxrow() - 12);
+      const uint32_t rec = t.recno();
+      const std::string code(xb::rtrim(b.journal));
+      int row = 1;
+      for (t.skip(-1); !t.bof() && row < rows; t.skip(-1))
+        if (!t.deleted() && fieldText(t, d.journalField).compare(0, code.size(), code) == 0) ++row;
+      t.goTo(rec);
+      return row;
+    };
+    entityBrowse(rt, e);
+  } while (b.reopen);
+}
+
+bool documentDelete(Runtime& rt, const Document& d, const std::function<void(Runtime&)>& showWindows) {
+  const Entity& e = d.header;
+  EntityBuffer buffer(rt, e, 'D');
+  dbf::Table& t = entityTable(rt, e);
+  if (t.eof() || t.recno() == 0) return false;
+  entityRead(rt, e);
+  Runtime::PrivateFrame privates(rt);
+  Window w;
+  if (showWindows) {
+    showWindows(rt);
+  } else {
+    w = entityForm(rt, e, 'D');
+    begWindow(rt, w);
+  }
+  struct End {
+    Runtime& rt;
+    Window& w;
+    ~End() {
+      if (w.valid()) endWindow(rt, w);
+    }
+  } end{rt, w};
+  for (const DocumentCheck& check : d.deleteChecks)
+    if (const std::string refused = check(rt); !refused.empty()) {
+      showError(rt, refused);
+      return false;
+    }
+  std::string answer = "D";
+  if (!askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
+  return entitySaveDelete(rt, e);
+}
+
+bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
+                     const std::function<bool(Runtime&, int* row)>& header,
+                     const std::function<Window(Runtime&, int* row)>& shown) {
+  bool inLines = startInLines, saved = startInLines;
+  for (;;) {
+    int row = 0;
+    if (!inLines) {
+      if (!header(rt, &row)) return saved;
+      saved = true;
+    }
+    if (!d.lines) return saved;
+    Window h = shown(rt, &row);
+    if (h.valid()) begWindow(rt, h);
+    Window lines = d.lines(rt, row);
+    Value r = lines.valid() ? popupWindow(rt, lines) : Value::logical(false);
+    if (h.valid()) endWindow(rt, h);
+    entityTable(rt, d.header);
+    const int k = lines.valid() ? lines.lastKey() : 0;
+    if (!(r.isLogical() && r.asBool()) || (k != con::key::Tab && k != con::key::ShiftTab)) return saved;
+    inLines = false;
+  }
+}
+
+void documentPrint(Runtime& rt, const Document& d, const std::string& destination) {
+  if (d.printRoutine.empty() || !rt.hasFunction(d.printRoutine)) {
+    showError(rt, "Listarea documentului nu este instalata (" + d.printRoutine + ")");
+    return;
+  }
+  if (destination.empty())
+    rt.callUpward(d.printRoutine);
+  else
+    rt.callUpward(d.printRoutine, {str(destination)});
+}
+
+void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
+  if (!d.validate) return;
+  const bool validated = documentValidated(rt, d);
+  if (validated && !cancelAllowed) return;
+  std::vector<std::pair<std::string, std::string>> choices;
+  if (validated)
+    choices = {{"Anulare", "   "}};
+  else
+    choices = {{"Validare finala  ", "V  "}, {"Calcul           ", "C  "}};
+  Value commands = Value::newArray();
+  std::string action;
+  for (auto& [text, act] : choices) {
+    const std::string a = act;
+    commands.arrayPtr()->items.push_back(newPullCommand(str(text), nativeBlock(rt, [&action, a](Runtime& rt) {
+                                                          action = a;
+                                                          closeMenu(rt, Value::logical(true));
+                                                          return Value::logical(true);
+                                                        }),
+                                                        Value(), Value()));
+  }
+  Window p = newPulldownMenu(rt, str(""), num(8), num(30), Value(), Value(), str("VALIDARE / ANULARE"), str("MENU"),
+                             commands, arrayOf({num(1)}));
+  setKey(p.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
+  pulldownWindow(rt, p);
+  if (!action.empty()) d.validate(rt, action);
+}
+
+}  // namespace frame

@@ -1,0 +1,434 @@
+// The receipts screen: the document's description, its fourteen views, the
+// open routine, the four operations on a receipt and the header's save.
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/document.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/screen_glue.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "receipts/lotmfil.h"
+#include "receipts/tran/tran.h"
+#include "receipts/tranvalid.h"
+#include "receipts/xr.h"
+#include "output/userlists.h"
+#include "receipts/tran/tranrec.h"
+#include "services/numbers.h"
+#include "partners/partref.h"
+#include "scripts/gcmd.h"
+#include "shell/access.h"
+#include "shell/operations/operations.h"
+#include "shell/pacexp.h"
+#include "shell/tvai.h"
+#include "typescreens/screens.h"
+#include "xbase/dates.h"
+#include "xbase/display.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace receipts {
+
+using xb::make::num;
+using xb::make::str;
+using xb::make::textOf;
+using frame::EntityColumn;
+using frame::Match;
+
+namespace {
+
+const char* const kStateList = "V - validat";
+
+// Every column a view may show, by a short name.
+EntityColumn col(const std::string& n) {
+  if (n == "JUR") return {"Jurn.", "NRJUR", "", "", Match::Begins, 5};
+  if (n == "GEST") return {"Gest", "GEST", "", "", Match::Begins, 4};
+  if (n == "NR") return {"Nr.rec", "NRTRAN", "", "", Match::Begins, 1};
+  if (n == "TIP") return {"T.doc", "TIPDCM", "", "", Match::Begins};
+  if (n == "M") return {"M", "MODEL", "", "", Match::Begins};
+  if (n == "DATA")
+    return {"Data rec. ", "LEFT(DTOS(DATAINT),4)+'.'+SUBSTR(DTOS(DATAINT),5,2)+'.'+RIGHT(DTOS(DATAINT),2)", "", "",
+            Match::Begins, 2};
+  if (n == "FURN") return {"Furnizor ", "TIPFURN+'-'+FURNIZOR", "!-!!!!!!!", "", Match::Begins, 3};
+  if (n == "VAL") return {"Val.furn.   ", "ROUND(VAL+VALREV,2)", "999999999.99", "", Match::Number};
+  if (n == "VALOARE") return {"Valoare     ", "ROUND(VAL+VALREV,2)", "999999999.99", "", Match::Number};
+  if (n == "REST") return {"De plata    ", "TRAN_REST(VAL+VALREV,PLA)", "999999999.99", "", Match::Number};
+  if (n == "RESTV") return {"De plata    ", "TRAN_REST(VALDOL,PLADOL)", "999999999.99", "", Match::Number};
+  if (n == "ST") return {"St.", "STARE", "", "", Match::Begins};
+  if (n == "ID") return {"Id incarc.", "ID_INC", "", "", Match::Begins};
+  if (n == "MASA") return {"MasaB eTra", "ETMASA", "9999999.99", "", Match::Number};
+  if (n == "VETRA") return {"Valoare eTra", "ETVLIV", "999999999.99", "", Match::Number};
+  if (n == "ETTIP") return {"Tip", "ET_TIP", "", "", Match::Begins};
+  if (n == "F") return {"F", "LEFT(NRDOC,1)", "", "", Match::Begins};
+  if (n == "DOC") return {"Document furnizor  ", "SUBSTR(NRDOC,2)", "", "", Match::Contains};
+  if (n == "DOCS") return {"Docum.furn.", "LEFT(SUBSTR(NRDOC,2),11)", "", "", Match::Contains};
+  if (n == "MON") return {"Mon", "MONEDA", "", "", Match::Begins};
+  if (n == "VALDOL") return {"Valoare     ", "VALDOL", "999999999.99", "", Match::Number};
+  if (n == "TVAD") return {"TVA ded.    ", "ROUND(TVA-TVANED,2)", "999999999.99", "", Match::Number};
+  if (n == "TVAN")
+    return {"TVA neexig. ", "IF('z' $ OPTVA, ROUND(TVA-TVANED-TVAP,2), 0)", "999999999.99", "", Match::Number};
+  if (n == "CMD") return {"Nr.comanda  ", "NRCMD", "", "", Match::Contains};
+  if (n == "CENT") return {"Centru     ", "CENTDOC", "", "", Match::Begins};
+  if (n == "FV") return {"F.vama ", "FURVAMA", "", "", Match::Begins};
+  if (n == "DOCV") return {"Document vama      ", "NRVAMA", "", "", Match::Contains};
+  if (n == "VALV") return {"Val. vama   ", "VALVAMA", "999999999.99", "", Match::Number};
+  if (n == "RESTVAMA") return {"De plata    ", "TRAN_REST(VALVAMA,PLAVAMA,'V')", "999999999.99", "", Match::Number};
+  if (n == "FC") return {"F.chelt", "FURCHEL", "", "", Match::Begins};
+  if (n == "FK") return {"F", "LEFT(NRCHEL,1)", "", "", Match::Begins};
+  if (n == "DOCC") return {"Document cheltuieli", "SUBSTR(NRCHEL,2)", "", "", Match::Contains};
+  if (n == "VALC") return {"Val.chelt.  ", "VALCHEL", "999999999.99", "", Match::Number};
+  if (n == "RESTC") return {"De plata    ", "TRAN_REST(VALCHEL,PLACHEL,'C')", "999999999.99", "", Match::Number};
+  if (n == "OPTVA") return {"OpTva", "OPTVA", "", "", Match::Begins};
+  if (n == "DELEG") return {"Deleg", "DELEG", "", "", Match::Begins};
+  return {n, n};
+}
+
+std::vector<EntityColumn> cols(std::initializer_list<const char*> names) {
+  std::vector<EntityColumn> out;
+  for (const char* n : names) out.push_back(col(n));
+  return out;
+}
+
+frame::DocumentView view(const char* name, std::initializer_list<const char*> names, int start, int family = 0) {
+  std::vector<EntityColumn> c = cols(names);
+  return {name, [c](Runtime& rt, bool) {
+            std::vector<EntityColumn> out = c;
+            // The journal column opens filtered on the family chosen (none for the whole of it).
+            const std::string j(xb::alltrim(frame::documentBrowseState(rt).journal));
+            if (!out.empty() && out[0].value == "NRJUR" && j != "MR") out[0].filter = j;
+            return out;
+          },
+          start, family};
+}
+
+void tranOperation(Runtime& rt, char op);
+
+// F3: the firm's state at the supplier document's date, by the installation's command "ZCIF".
+void firmState(Runtime& rt) {
+  dbf::Table& t = frame::entityTable(rt, tranEntity(rt));
+  auto text = [&t](const char* f) {
+    const int i = t.fieldIndex(f);
+    return i >= 0 ? std::string(xb::alltrim(t.getString(size_t(i)))) : std::string();
+  };
+  if (t.eof() || text("TIPFURN") != "F" || text("FURNIZOR").empty()) return frame::beepKey(rt);
+  partners::PartnerData data;
+  partners::vfPart(rt, "F-" + text("FURNIZOR"), &data);
+  frame::entityTable(rt, tranEntity(rt));
+  const std::string doc = t.getDate(size_t(t.fieldIndex("DATADOC")));
+  const int64_t at = xb::dateFromDtos(doc.empty() ? t.getDate(size_t(t.fieldIndex("DATAINT"))) : doc);
+  rt.declarePublic("ZCIF_COD", str(text("FURNIZOR")));
+  rt.declarePublic("ZCIF_CIF", str(std::string(xb::alltrim(data.fiscalCode))));
+  rt.declarePublic("ZCIF_DATA", Value::date(at));
+  scripts::gcmdExec(rt, "ZCIF");
+  for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"}) rt.setVar(v, Value());
+}
+
+std::vector<frame::EntityCommand> tranCommands(Runtime& rt, bool lastLevel) {
+  const frame::Document& d = tranDocument(rt);
+  auto cmd = [](const char* text, std::function<void(Runtime&)> fn, bool onRecord = true) {
+    frame::EntityCommand c{text, std::move(fn)};
+    c.onRecord = onRecord;
+    return c;
+  };
+  frame::EntityCommand lists{lastLevel ? "Listare" : " Listare "};
+  lists.onRecord = false;
+  lists.items.push_back(cmd("Receptie / doc.intrare", [&d](Runtime& rt) { frame::documentPrint(rt, d); }));
+  lists.items.push_back(cmd("e-Transport", [](Runtime& rt) { scripts::gcmdExec(rt, "TRA_ET"); }));
+  lists.items.push_back(cmd("Liste utilizator", [](Runtime& rt) {
+    // Report forms fill the receipt's template variables.
+    Runtime::PrivateFrame privates(rt);
+    declareXr(rt);
+    output::xRepo(rt, "tran", "TRANU", "Receptii (utilizator)");
+  }, false));
+  lists.items.push_back(cmd("Export in Excel", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
+  frame::EntityCommand packages{""};
+  packages.built = [](Runtime& rt) {
+    return shell::bldIeMenu(rt, "TRAN", str(frame::documentBrowseState(rt).journal));
+  };
+  frame::EntityCommand leave = frame::leaveCommand();
+  if (!lastLevel) {
+    leave.text = " Esc-revenire ";
+    return {frame::documentViewsCommand(rt, d, " Fereastra "),
+            cmd(" Vizualizare ", [](Runtime& rt) { tranOperation(rt, 'V'); }), lists, packages, leave};
+  }
+  frame::EntityCommand add = cmd("Adaugare", [](Runtime& rt) { tranOperation(rt, 'A'); }, false);
+  return {frame::documentViewsCommand(rt, d),
+          cmd("Vizualizare", [](Runtime& rt) { tranOperation(rt, 'V'); }),
+          cmd("Modificare", [](Runtime& rt) { tranOperation(rt, 'E'); }),
+          add,
+          cmd("Stergere", [](Runtime& rt) { tranOperation(rt, 'D'); }),
+          lists,
+          packages,
+          leave};
+}
+
+void describe(Runtime& rt, frame::Document& d) {
+  frame::Entity& e = d.header;
+  e.alias = "tran";
+  e.prefix = "TRAN";
+  e.name = "Receptie";
+  e.title = "RECEPTIE";
+  e.caption = "Receptii si intrari";
+  e.keyField = "NRTRAN";
+  e.nameField = "FURNIZOR";
+  e.emptyKeyText = "Nr.receptie vid !";
+  e.logText = "Receptii";
+  e.pickWhat = "receptie";
+  e.tables = {"nomm", "lotm", "tjur", "inc",  "tdoc", "csch", "cf",   "funi", "dict", "stat", "icm", "p1", "f5",
+              "firm", "loc",  "tari", "jud",  "per",  "gest", "um",   "u3",   "f6",   "tfl"};
+  e.extraVars = {"TRAN_FDOC",   "TRAN_FVAMA",    "TRAN_FCHEL",     "TRAN_CURS",  "TRAN_FL",
+                 "TRAN_LATXT",  "TRAN_ADDRIND",  "TRAN_TOTINR",    "TRAN_TOTCONT", "PART_INITIALE",
+                 "PART_NB_UPD", "FIRM_2INITIALE", "FIRM_2NB_UPD",  "FIRM_3INITIALE", "FIRM_3NB_UPD",
+                 "GEST_DENUM",  "GEST_NB_UPD",   "CENTD_DENUM"};
+  e.formWidth = 80;
+  e.formTop = 1;
+  e.askSave = false;
+  e.supplementary.row = -1;
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  e.afterRead = tranAfterRead;
+  e.stored = tranStored;
+  // Additions lock the table: the number's check and the append are one step.
+  e.lockWhole = [](Runtime&, char op) { return op == 'A'; };
+  // A receipt paid in part cannot go: payments name it with the part's letter.
+  for (const char* part : {"F", "V", "C"}) {
+    const std::string p = part;
+    frame::EntityReference r{"inc", "Incasari", "Incasari", 3};
+    r.key = [p](Runtime& rt) { return frame::padded(frame::bufferText(rt, tranEntity(rt), "NRTRAN"), 6) + p; };
+    e.references.push_back(r);
+  }
+  d.numberField = "NRTRAN";
+  d.dateField = "DATAINT";
+  d.family = "MR";
+  d.caption = "Receptii si intrari";
+  d.linesAlias = "lotm";
+  d.linesNumberField = "NRTRAN";
+  d.printRoutine = "TRAN_MODEL";
+  d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
+  d.lines = lotmWFile;
+  d.validate = [](Runtime& rt, const std::string& action) {
+    bool done = false;
+    tranValid(rt, action, &done);
+    return done;
+  };
+  d.chooseJournal = [](Runtime& rt, const std::string& family) {
+    return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, family);
+  };
+  d.views = {view(" 1. Receptii", {"JUR", "GEST", "NR", "TIP", "M", "DATA", "FURN", "VAL", "REST", "ST"}, 3, 6),
+             view(" 2. e-Factura", {"JUR", "TIP", "NR", "DATA", "FURN", "VAL", "ID", "ST"}, 4),
+             view(" 3. e-Transport", {"JUR", "TIP", "NR", "DATA", "FURN", "MASA", "VETRA", "ETTIP"}, 4),
+             view(" 4. Furnizori (in lei   )", {"JUR", "NR", "TIP", "FURN", "F", "DOC", "VALOARE", "REST", "ST"}, 2),
+             view(" 5. Furnizori (in valuta)", {"JUR", "NR", "TIP", "FURN", "F", "DOCS", "MON", "VALDOL", "RESTV", "ST"},
+                  2),
+             view(" 6. Furnizori - TVA", {"JUR", "NR", "TIP", "DATA", "FURN", "F", "TVAD", "TVAN", "ST"}, 2),
+             view(" 7. Furnizori - comenzi", {"JUR", "NR", "TIP", "CMD", "FURN", "F", "DOC", "VALOARE", "ST"}, 2),
+             view(" 8. Furnizori - centre", {"JUR", "NR", "TIP", "CENT", "FURN", "F", "DOC", "VALOARE", "ST"}, 2),
+             view(" 9. Vama", {"JUR", "NR", "TIP", "FV", "DOCV", "VALV", "RESTVAMA", "ST"}, 2),
+             view("10. Cheltuieli", {"JUR", "NR", "TIP", "FC", "FK", "DOCC", "VALC", "RESTC", "ST"}, 2),
+             view("11. De plata", {"JUR", "NR", "FURN", "REST", "FV", "RESTVAMA", "FC", "RESTC"}, 2),
+             view("12. Operatii TVA", {"JUR", "NR", "TIP", "OPTVA", "DATA", "FURN", "VAL", "REST", "ST"}, 2),
+             view("13. Delegati", {"JUR", "NR", "TIP", "M", "DATA", "FURN", "VAL", "REST", "DELEG", "ST"}, 3, 5)};
+  frame::DocumentView extra = view("14. Campuri suplimentare", {"JUR", "TIP", "DATA", "NR", "FURN", "CMD", "VAL"}, 1);
+  const auto base = extra.columns;
+  extra.columns = [base](Runtime& rt, bool lastLevel) {
+    return frame::supplementaryView(rt, tranEntity(rt), base(rt, lastLevel), {0, 5, 4, 0, 3, 1, 2});
+  };
+  extra.offered = [](Runtime& rt) { return frame::entityHasSupplementary(rt, tranEntity(rt)); };
+  d.views.push_back(extra);
+  d.commands = tranCommands;
+  namespace key = con::key;
+  e.browseKeys = {
+      {key::alt_char('L'), "Alt L      - Listare receptie/doc.intrare",
+       [](Runtime& rt) {
+         // The print dialog is accepted at once.
+         frame::console(rt).push_key(key::Enter);
+         frame::documentPrint(rt, tranDocument(rt), "P");
+       }},
+      {key::F2, "F2         - Facturi neplatite", [](Runtime& rt) { hlpTranNein(rt); }},
+      {key::F3, "F3         - Consultare stare firma", [](Runtime& rt) { firmState(rt); }},
+      {key::F10, "F10        - Operatii",
+       [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "tran", Value()); }, false, false}};
+  d.deleteChecks = {
+      [](Runtime& rt) {
+        return textOf(frame::bufferValue(rt, tranEntity(rt), "STARE")).find('V') != std::string::npos
+                   ? "Receptie validata ! STERGERE INTERZISA !"
+                   : "";
+      },
+      [](Runtime& rt) {
+        return frame::documentHasLines(rt, tranDocument(rt), frame::bufferText(rt, tranEntity(rt), "NRTRAN"))
+                   ? "Documentul are rinduri. STERGERE ABANDONATA !"
+                   : "";
+      }};
+  (void)kStateList;
+}
+
+struct Described {
+  frame::Document d;
+  bool done = false;
+};
+
+// The header form of the operation, run until accepted or left.
+bool tranGets(Runtime& rt, char op, int* row = nullptr) {
+  frame::Entity e = tranEntity(rt);
+  int last = 0;
+  e.fields = tranFields(rt, &last);
+  e.formHeight = last + 3;
+  if (row) *row = e.formTop + e.formHeight;
+  tranFormShown(rt);
+  if (op == 'E' || op == 'A')
+    e.formKeys = [](Runtime& rt, frame::Window& w, char) {
+      // Tab and Shift Tab end the header for the lines.
+      Value yes = frame::block(rt, "{|| .T.}");
+      frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la rinduri de factura", yes));
+      frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
+    };
+  const bool accepted = frame::runEntityForm(rt, e, op);
+  if (accepted && (op == 'E' || op == 'A')) xRead(rt);
+  return accepted;
+}
+
+// The header as it stands, drawn while the lines run.
+frame::Window tranShown(Runtime& rt, int* row) {
+  frame::Entity e = tranEntity(rt);
+  int last = 0;
+  e.fields = tranFields(rt, &last);
+  e.formHeight = last + 3;
+  *row = e.formTop + e.formHeight;
+  return frame::entityForm(rt, e, 'V');
+}
+
+// What a cancellation must find as it was validated.
+std::string kept(Runtime& rt) {
+  std::string k;
+  for (const char* v : {"TRAN_MODEL", "TRAN_FDOC", "TRAN_FVAMA", "TRAN_FCHEL", "TRAN_FDSCAD", "TRAN_VDSCAD",
+                        "TRAN_CDSCAD", "TRAN_CENTDOC"})
+    k += xb::displayText(rt.getVarOr(v), rt.settings) + "|";
+  return k;
+}
+
+void tranOperation(Runtime& rt, char op) {
+  const frame::Document& d = tranDocument(rt);
+  const frame::Entity& e = d.header;
+  frame::EntityBuffer buffer(rt, e, op);
+  dbf::Table& t = frame::entityTable(rt, e);
+  if (op != 'A' && (t.eof() || t.recno() == 0)) return;
+  if (op == 'D') {
+    frame::documentDelete(rt, d);
+    return;
+  }
+  if (op == 'A') {
+    const std::string journal = frame::documentBrowseState(rt).journal;
+    if (!tranInit(rt, journal)) return;
+  } else {
+    frame::entityRead(rt, e);
+    loadTemplate(rt);
+  }
+  const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
+  if (op == 'V') {
+    frame::documentWindows(rt, d, true, {}, tranShown);
+    return;
+  }
+  const std::string before = kept(rt);
+  char current = op;
+  auto header = [&current](Runtime& rt, int* row) {
+    if (!tranGets(rt, current, row)) return false;
+    const char was = current;
+    if (!tranRecop(rt, current)) return false;
+    // A new receipt goes on to its first line.
+    const Value add = rt.getVarOr("TRAN_ADDRIND");
+    if (was == 'A' && add.isLogical() && add.asBool()) frame::console(rt).push_key('A');
+    return true;
+  };
+  // An unvalidated receipt is edited from its lines.
+  const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, tranShown);
+  if (saved && textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
+    frame::documentOffer(rt, d, kept(rt) == before);
+}
+
+}  // namespace
+
+bool tranRecop(Runtime& rt, char& op) {
+  const frame::Entity& e = tranEntity(rt);
+  if (op == 'E') return frame::entitySaveEdit(rt, e);
+  if (!frame::entitySaveAdd(rt, e)) return false;
+  op = 'E';
+  rt.setVar("X_OPER", str("E"));
+  const std::string gest = textOf(frame::bufferValue(rt, e, "GEST"));
+  // A location "X..." takes its lines otherwise.
+  rt.setVar("TRAN_ADDRIND", Value::logical(!(gest.size() == 4 && gest[0] == 'X' && gest.find(' ') == std::string::npos)));
+  return true;
+}
+
+const frame::Document& tranDocument(Runtime& rt) {
+  Described& s = rt.state<Described>();
+  if (!s.done) {
+    s.done = true;
+    describe(rt, s.d);
+  }
+  return s.d;
+}
+
+const frame::Entity& tranEntity(Runtime& rt) { return tranDocument(rt).header; }
+
+bool opTran(Runtime& rt, const std::string& modeIn) {
+  const std::string mode = xb::upper(modeIn);
+  Value rules = shell::bldAvTvai(rt);
+  if (!rules.isArray() || frame::itemsOf(rules).empty()) return true;
+  rt.declarePublic("ATVAI", rules);
+  const frame::Document& d = tranDocument(rt);
+  return frame::entityOpen(rt, d.header, [&](Runtime& rt) {
+    if (xdb::Area* j = xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))) {
+      const std::string app = textOf(rt.getVarOr("Z_APPLCODE"));
+      xdb::workAreas(rt).setFilter(*j, frame::block(rt, "{|| '" + app + "' $ APLIC .AND. !DELETED()}"),
+                                   "'" + app + "' $ APLIC .AND. !DELETED()");
+    }
+    frame::entityTable(rt, d.header);
+    if (mode == "V")
+      tranOperation(rt, 'V');
+    else
+      frame::documentAll(rt, d);
+    if (rt.hasFunction("VAL_TDOCFURN")) rt.callUpward("VAL_TDOCFURN", {str(">")});
+  });
+}
+
+void registerTranScreens(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("OP_TRAN", [](Runtime& rt, xb::Args& a) { return Value::logical(opTran(rt, a.str(0))); });
+  reg("TRAN_ALL", [](Runtime& rt, xb::Args&) {
+    frame::documentAll(rt, tranDocument(rt));
+    return Value::logical(true);
+  });
+  for (auto [name, op] : {std::pair{"TRAN_VIEW", 'V'}, {"TRAN_EDIT", 'E'}, {"TRAN_ADD", 'A'}, {"TRAN_DELETE", 'D'}}) {
+    const char o = op;
+    reg(name, [o](Runtime& rt, xb::Args&) {
+      tranOperation(rt, o);
+      return Value::logical(true);
+    });
+  }
+  reg("TRAN_READ", [](Runtime& rt, xb::Args&) {
+    frame::entityRead(rt, tranEntity(rt));
+    return Value();
+  });
+  reg("TRAN_WRITE", [](Runtime& rt, xb::Args&) {
+    frame::entityWrite(rt, tranEntity(rt));
+    return Value();
+  });
+  reg("TRAN_INIT", [](Runtime& rt, xb::Args&) {
+    return Value::logical(tranInit(rt, frame::documentBrowseState(rt).journal));
+  });
+  reg("TRAN_GETS", [](Runtime& rt, xb::Args& a) {
+    int last = 0;
+    tranFields(rt, &last);
+    if (a.isRef(0)) a.set(0, num(last + 1));
+    const std::string op = textOf(rt.getVarOr("X_OPER"));
+    return Value::logical(tranGets(rt, op.empty() ? 'V' : op[0]));
+  });
+  reg("TRAN_RECOP", [](Runtime& rt, xb::Args&) {
+    const std::string o = textOf(rt.getVarOr("X_OPER"));
+    char op = o.empty() ? 'E' : o[0];
+    return Value::logical(tranRecop(rt, op));
+  });
+}
+
+}  // namespace receipts

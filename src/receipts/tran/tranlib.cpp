@@ -1,0 +1,178 @@
+// Receipt routines other screens share: the amount still to pay of a part,
+// the provenance label, the record checks and the walk over a supplier's
+// unpaid documents.
+#include <algorithm>
+#include <cmath>
+
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/frame.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "partners/cf.h"
+#include "receipts/tran/tran.h"
+#include "shell/period.h"
+#include "xbase/dates.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace receipts {
+
+using xb::make::num;
+using xb::make::str;
+
+namespace {
+
+std::string text(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+double number(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getNumber(size_t(f)) : 0;
+}
+int64_t date(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? xb::dateFromDtos(t.getDate(size_t(f))) : 0;
+}
+bool blank(const std::string& s) { return xb::alltrim(s).empty(); }
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+}  // namespace
+
+double tranRest(dbf::Table& t, double value, double paid, const std::string& part) {
+  const bool payable = text(t, "CODL").find('F') != std::string::npos && text(t, "STARE").find('V') != std::string::npos;
+  const std::string p(xb::alltrim(part));
+  const bool owed = payable && (p.empty() || (p == "V" && !blank(text(t, "FURVAMA"))) ||
+                                (p == "C" && !blank(text(t, "FURCHEL"))));
+  return owed ? round2(value - paid) : round2(-paid);
+}
+
+double unpaidOf(dbf::Table& t, char part) {
+  switch (part) {
+    case 'V':
+      return round2(number(t, "VALVAMA") - number(t, "PLAVAMA"));
+    case 'C':
+      return round2(number(t, "VALCHEL") - number(t, "PLACHEL"));
+    default:
+      return round2(number(t, "VAL") + number(t, "VALREV") - number(t, "PLA"));
+  }
+}
+
+std::string tranProv(const std::string& type) {
+  const std::string t = type.empty() ? "" : type.substr(0, 1);
+  if (t == "I") return "IMPORT      ";
+  if (t == "C") return "INTERN      ";
+  if (t == "P") return "PRODUCTIE   ";
+  if (t == "S") return "SERVICI     ";
+  return std::string(12, ' ');
+}
+
+bool vfTran(Runtime& rt, const std::string& key, int order, std::string* name, int* version) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+  frame::OpenTables tables(rt);
+  if (!a) {
+    if (!tables.tryUse("tran", "S")) return false;
+    a = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+  }
+  dbf::Table& t = *a->table;
+  const size_t before = t.order();
+  if (size_t(order) <= t.indexCount()) t.setOrder(size_t(order));
+  const bool found = frame::seekCode(rt, t, key, frame::slot(rt, a->number).userName);
+  t.setOrder(before);
+  if (version) *version = found && !t.eof() ? int(number(t, "NB_UPD")) : 0;
+  if (name) *name = found && !t.eof() ? text(t, "FURNIZOR") : std::string();
+  return found;
+}
+
+int unpaidLimit(Runtime& rt) {
+  std::string error;
+  Value v = partners::coFct(rt, str("NRFAC_PLA_F2"), Value(), Value(), &error);
+  return error.empty() && v.isNumber() ? std::max(0, int(v.asNumber())) : 0;
+}
+
+std::vector<UnpaidPart> unpaidParts(Runtime& rt, dbf::Table& t, const std::string& type, const std::string& code,
+                                    int limit, uint32_t from) {
+  (void)rt;
+  std::vector<UnpaidPart> out;
+  const uint32_t rec = t.recno();
+  const size_t order = t.order();
+  if (t.indexCount() >= 2) t.setOrder(2);
+  if (from)
+    t.goTo(from);
+  else
+    t.goBottom();
+  const std::string ty(xb::alltrim(type)), co(xb::alltrim(code));
+  const bool firm = ty == "F";
+  int quiet = 0;
+  for (; !t.bof() && !t.eof(); t.skip(-1)) {
+    if (t.deleted()) continue;
+    struct Part {
+      char part;
+      bool names;
+      const char *document, *date, *due;
+    } parts[] = {{' ', std::string(xb::alltrim(text(t, "TIPFURN"))) == ty &&
+                           std::string(xb::alltrim(text(t, "FURNIZOR"))) == co,
+                  "NRDOC", "DATADOC", "FDSCAD"},
+                 {'V', firm && std::string(xb::alltrim(text(t, "FURVAMA"))) == co, "NRVAMA", "DATAVAMA", "VDSCAD"},
+                 {'C', firm && std::string(xb::alltrim(text(t, "FURCHEL"))) == co, "NRCHEL", "DATACHEL", "CDSCAD"}};
+    bool named = false;
+    for (const Part& p : parts) named = named || p.names;
+    if (!named) continue;
+    const bool payable =
+        text(t, "STARE").find('V') != std::string::npos && text(t, "CODL").find('F') != std::string::npos;
+    if (!payable) continue;
+    bool any = false;
+    for (const Part& p : parts) {
+      if (!p.names) continue;
+      // Unpaid is what the lines show: the revaluation counts with the value.
+      const double amount = unpaidOf(t, p.part);
+      if (amount == 0) continue;
+      any = true;
+      out.push_back({p.part, text(t, "NRTRAN"), text(t, p.document), date(t, p.date), date(t, p.due), amount});
+    }
+    quiet = any ? 0 : quiet + 1;
+    if (limit && quiet >= limit) break;
+  }
+  t.setOrder(order);
+  t.goTo(rec);
+  return out;
+}
+
+UnpaidSum sumUnpaid(const std::vector<UnpaidPart>& parts, int64_t workDate, int64_t reference) {
+  UnpaidSum s;
+  for (const UnpaidPart& p : parts) {
+    s.total = round2(s.total + p.amount);
+    const int64_t against = p.part == 'C' ? reference : workDate;
+    if (p.due && p.due < against) {
+      s.overdue = round2(s.overdue + p.amount);
+      if (p.amount > 0) s.days = std::max(s.days, int(against - p.due));
+    }
+  }
+  return s;
+}
+
+void registerTranLib(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("TRAN_REST", [](Runtime& rt, xb::Args& a) {
+    xdb::Area* t = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+    const double v = a[0].isNumber() ? a[0].asNumber() : 0, p = a[1].isNumber() ? a[1].asNumber() : 0;
+    if (!t) return Value::number(round2(-p), 12, 2);
+    return Value::number(tranRest(*t->table, v, p, a[2].isString() ? a.str(2) : ""), 12, 2);
+  });
+  reg("TRAN_PROV", [](Runtime&, xb::Args& a) { return str(tranProv(a.str(0))); });
+  for (auto [name, order] : {std::pair{"VF_TRAN", 1}, {"VF_TRAN5", 5}}) {
+    const int o = order;
+    reg(name, [o](Runtime& rt, xb::Args& a) {
+      std::string supplier;
+      int version = 0;
+      const bool found = vfTran(rt, a.str(0), o, &supplier, &version);
+      if (a.isRef(1)) a.set(1, str(supplier));
+      if (a.isRef(2)) a.set(2, num(version));
+      return Value::logical(found);
+    });
+  }
+}
+
+}  // namespace receipts

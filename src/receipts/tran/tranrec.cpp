@@ -1,0 +1,520 @@
+// The receipt header: the buffer, a new receipt and its number, the form in
+// its three layouts (import, domestic, simple) with the customs and
+// expenses parts, and the save of the header under its record version.
+#include <cmath>
+#include <map>
+
+#include "console/getfield.h"
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/records.h"
+#include "frame/submemo.h"
+#include "frame/tables.h"
+#include "goods/icm/optva.h"
+#include "partners/csch.h"
+#include "partners/partref.h"
+#include "partners/stockplaces.h"
+#include "receipts/tran/tran.h"
+#include "receipts/tran/tranrec.h"
+#include "receipts/tranvalid.h"
+#include "scripts/tdoclib.h"
+#include "services/numbers.h"
+#include "shell/access.h"
+#include "shell/period.h"
+#include "typescreens/screens.h"
+#include "xbase/dates.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace receipts {
+
+using xb::make::num;
+using xb::make::str;
+using xb::make::textOf;
+
+namespace {
+
+double numOf(const Value& v) { return v.isNumber() ? v.asNumber() : 0; }
+double round2(double v) { return std::round(v * 100.0) / 100.0; }
+Value money(double v) { return Value::number(v, 9, 2); }
+Value rateValue(double v) { return Value::number(v, 2, 6); }
+
+const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
+Value buf(Runtime& rt, const char* f) { return frame::bufferValue(rt, cur(rt), f); }
+std::string bufText(Runtime& rt, const char* f) { return frame::bufferText(rt, cur(rt), f); }
+void setBuf(Runtime& rt, const char* f, Value v) { frame::setBuffer(rt, cur(rt), f, std::move(v)); }
+int64_t bufDate(Runtime& rt, const char* f) {
+  Value v = buf(rt, f);
+  return v.isDate() ? v.asDate() : 0;
+}
+
+bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
+
+std::string fieldText(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+
+// The three supplier documents: kind letter and number, split in the buffer.
+struct DocPair {
+  const char *field, *kindVar, *numberVar;
+};
+const DocPair kDocs[] = {{"NRDOC", "TRAN_FDOC", "TRAN_NRDOC"},
+                         {"NRVAMA", "TRAN_FVAMA", "TRAN_NRVAMA"},
+                         {"NRCHEL", "TRAN_FCHEL", "TRAN_NRCHEL"}};
+
+}  // namespace
+
+std::string headerFlags(Runtime& rt) { return textOf(rt.getVarOr("TRAN_FL")); }
+
+char tranLayout(const std::string& flags) {
+  if (flags.find('I') != std::string::npos) return 'I';
+  if (flags.find('C') != std::string::npos) return 'C';
+  return 'S';
+}
+
+std::string shownFlags(const std::string& flags) {
+  // Due dates shown read-only: they come from the electronic invoice.
+  std::string f = flags;
+  size_t at = f.find('I');
+  if (at == std::string::npos && f.find('J') != std::string::npos) at = f.find('C');
+  if (at != std::string::npos) f.insert(at + 1, " (s) ");
+  return f;
+}
+
+void tranAfterRead(Runtime& rt) {
+  for (const DocPair& d : kDocs) {
+    const std::string whole = frame::padded(textOf(rt.getVarOr(std::string("TRAN_") + d.field)), 20);
+    rt.setVar(d.kindVar, str(whole.substr(0, 1)));
+    rt.setVar(d.numberVar, str(whole.substr(1)));
+  }
+  rt.setVar("TRAN_CURS", rateValue(partners::cschCalcul(numOf(buf(rt, "VALDOL")), numOf(buf(rt, "VAL")))));
+}
+
+Value tranStored(Runtime& rt, const std::string& field, const Value& v) {
+  for (const DocPair& d : kDocs)
+    if (xb::upper(field) == d.field)
+      return str(frame::padded(textOf(rt.getVarOr(d.kindVar)), 1) + frame::padded(textOf(rt.getVarOr(d.numberVar)), 19));
+  return v;
+}
+
+// ---- a new receipt
+
+std::string templateOf(Runtime& rt, const std::string& journal, const std::string& type, const std::string& model) {
+  frame::OpenTables tables(rt);
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  if (!a && tables.tryUse("tdoc", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  if (!a) return "";
+  dbf::Table& td = *a->table;
+  const int f = td.fieldIndex("DESCR");
+  if (f < 0) return "";
+  const uint32_t rec = td.recno();
+  const size_t order = td.order();
+  if (td.indexCount() >= 1) td.setOrder(1);
+  // Model "A" of the type carries the template; else the model's own.
+  std::string descr;
+  const std::string key = frame::padded(journal, 5) + frame::padded(type, 5);
+  if (td.seek(key + "A", false) && !td.deleted()) descr = td.getMemo(size_t(f));
+  if (descr.empty() && td.seek(key + frame::padded(model, 1), false) && !td.deleted()) descr = td.getMemo(size_t(f));
+  td.setOrder(order);
+  td.goTo(rec);
+  return descr;
+}
+
+void loadTemplate(Runtime& rt) {
+  const std::string descr = templateOf(rt, bufText(rt, "NRJUR"), bufText(rt, "TIPDCM"), bufText(rt, "MODEL"));
+  rt.setVar("TRAN_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  frame::entityTable(rt, cur(rt));
+}
+
+bool tranInit(Runtime& rt, const std::string& journal) {
+  const frame::Document& d = tranDocument(rt);
+  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value())) return false;
+  xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  if (!ta || ta->table->eof()) return false;
+  dbf::Table& td = *ta->table;
+  const std::string type = fieldText(td, "COD"), model = fieldText(td, "MODEL"), exp = fieldText(td, "EXP");
+  const std::string descr = templateOf(rt, journal, type, model);
+  frame::entityInit(rt, d.header, false);
+  setBuf(rt, "NRJUR", str(frame::padded(journal, 5)));
+  setBuf(rt, "TIPDCM", str(type));
+  setBuf(rt, "MODEL", str(model));
+  rt.setVar("TRAN_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  setBuf(rt, "TXTLIBER", str(frame::getSubMemo(rt, descr, "TXTLIBER")));
+  setBuf(rt, "TIPFURN", str(xb::alltrim(exp).empty() ? "F" : exp.substr(0, 1)));
+  const int64_t today = shell::dataCurenta(rt);
+  setBuf(rt, "DATAINT", Value::date(today));
+  setBuf(rt, "NRTRAN", str(documentNextNumberOr(rt, journal, today)));
+  setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "I")));
+  setBuf(rt, "STARE", str("   "));
+  tranAfterRead(rt);
+  tranInitializare(rt);
+  bool recompute = false;
+  for (const std::string& o : goods::allowedOptva(rt, "I"))
+    if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) recompute = true;
+  if (headerFlags(rt).find('J') != std::string::npos && recompute) {
+    std::string op = bufText(rt, "OPTVA");
+    tranLoptva(rt, true, op);
+    setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
+  } else {
+    setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "I")));
+  }
+  return true;
+}
+
+std::string documentNextNumberOr(Runtime& rt, const std::string& journal, int64_t date) {
+  return frame::documentNextNumber(rt, tranDocument(rt), journal, date);
+}
+
+// ---- the form
+
+namespace {
+
+// Statuses by group (view, edit, add, delete); a validated receipt keeps
+// only its model, kinds, due dates, centre, order number and delegate editable.
+std::string statuses(Runtime& rt, char group) {
+  const bool validated = textOf(buf(rt, "STARE")).find('V') != std::string::npos;
+  switch (group) {
+    case 'n':  // number, currency, rate
+      return "4414";
+    case 'v':  // dates, location, supplier, documents, values
+      return validated ? "4414" : "4314";
+    case 'o': {  // the VAT operation
+      const bool j = headerFlags(rt).find('J') != std::string::npos;
+      return !j ? "4444" : validated ? "4414" : "4314";
+    }
+    default:  // model, kinds, due dates, centre, order number, delegate
+      return "4314";
+  }
+}
+
+frame::EntityField field(Runtime& rt, const char* name, int row, int col, const char* label, int labelCol,
+                         const char* picture, char group) {
+  return {name, row, col, label, labelCol, picture, statuses(rt, group)};
+}
+frame::EntityField var(Runtime& rt, const char* variable, int row, int col, const char* label, int labelCol,
+                       const char* picture, char group) {
+  frame::EntityField f{"", row, col, label, labelCol, picture, statuses(rt, group)};
+  f.var = variable;
+  return f;
+}
+
+// The form's rules whose checks more than one field shares.
+bool customsAgree(Runtime& rt) {
+  const double total = numOf(buf(rt, "VALVAMA"));
+  const double parts = round2(numOf(buf(rt, "TXVAMA")) + numOf(buf(rt, "ACC")) + numOf(buf(rt, "TVAVAMA")));
+  return round2(total) == parts;
+}
+
+bool partnerCheck(Runtime& rt, const std::string& type, const std::string& code) {
+  partners::PartnerData data;
+  return partners::vfPart(rt, type + "-" + code, &data);
+}
+
+void recomputeValue(Runtime& rt) {
+  setBuf(rt, "VAL", money(round2(numOf(buf(rt, "VALDOL")) * numOf(rt.getVarOr("TRAN_CURS")))));
+  frame::redrawField(rt, cur(rt), "VAL");
+}
+
+void rateAtDate(Runtime& rt) {
+  const std::string currency = bufText(rt, "MONEDA");
+  int64_t at = 0;
+  const double rate = currency.empty() ? 0 : partners::vfCschD(rt, currency, bufDate(rt, "DATAINT"), &at);
+  frame::entityTable(rt, cur(rt));
+  rt.setVar("TRAN_CURS", rateValue(rate));
+  recomputeValue(rt);
+}
+
+void dueDateRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, const char* due, const char* from,
+                const char* partner) {
+  frame::EntityField s = field(rt, due, row, 70, "Scadent:", 61, "", 'k');
+  // Brought in by the electronic invoice's layouts, the due dates come from it.
+  if (shownFlags(headerFlags(rt)).find("(s)") != std::string::npos) s.statuses = frame::kDisplayField;
+  const std::string dueName = due, fromName = from, partnerName = partner ? partner : "";
+  s.valid = [dueName, fromName, partnerName](Runtime& rt, const Value& v) {
+    const int64_t d = v.isDate() ? v.asDate() : 0;
+    if (!partnerName.empty() && d && xb::alltrim(textOf(buf(rt, partnerName.c_str()))).empty() &&
+        !bufDate(rt, fromName.c_str()))
+      return refuse(rt, partnerName == "FURVAMA" ? "Informatii vama incomplete. Nu poate avea o data de scadenta !"
+                                                 : "Informatii cheltuieli incomplete. Nu poate avea o data de scadenta !");
+    const int64_t doc = bufDate(rt, fromName.c_str());
+    if (d && doc && d < doc) return refuse(rt, "Data scadenta < data document !");
+    return true;
+  };
+  fs.push_back(s);
+}
+
+void supplierRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, bool dues) {
+  frame::EntityField type = field(rt, "TIPFURN", row, 10, "FURNIZOR:", 0, "!", 'v');
+  type.valid = [](Runtime& rt, const Value& v) {
+    const std::string t(xb::alltrim(textOf(v)));
+    return (t == "F" || t == "P" || t == "G" || t == "S") || refuse(rt, "Tip partener eronat !");
+  };
+  fs.push_back(type);
+  fs.push_back({"", row, 11, "-", 11, "", frame::kDisplayField});
+  frame::EntityField code = field(rt, "FURNIZOR", row, 12, "", 0, "@!", 'v');
+  code.pictureOf = [](Runtime& rt) { return partners::pictPart(bufText(rt, "TIPFURN")); };
+  code.valid = [](Runtime& rt, const Value& v) {
+    return partnerCheck(rt, bufText(rt, "TIPFURN"), textOf(v)) || refuse(rt, "Partener INEXISTENT !");
+  };
+  fs.push_back(code);
+  frame::EntityField kind = var(rt, "TRAN_FDOC", row, 24, "Doc:", 20, "!", 'k');
+  kind.valid = [](Runtime& rt, const Value& v) { return kindValid(rt, kParts[0], textOf(v)); };
+  kind.f1 = [](Runtime& rt) { kindList(rt, kParts[0]); };
+  fs.push_back(kind);
+  fs.push_back(var(rt, "TRAN_NRDOC", row, 26, "-", 25, "@!", 'v'));
+  frame::EntityField date = field(rt, "DATADOC", row, 50, "din", 46, "", 'v');
+  fs.push_back(date);
+  if (dues) dueDateRow(rt, fs, row, "FDSCAD", "DATADOC", nullptr);
+}
+
+void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, const char* label, const char* firm,
+                 const char* kindVar, const char* numberVar, const char* dateField, const char* due, bool dues,
+                 const char* missing) {
+  frame::EntityField f = field(rt, firm, row, 11, label, 0, "@!", 'v');
+  f.valid = [](Runtime& rt, const Value& v) {
+    const std::string code(xb::alltrim(textOf(v)));
+    return code.empty() || partnerCheck(rt, "F", code) || refuse(rt, "Firma INEXISTENTA !");
+  };
+  fs.push_back(f);
+  frame::EntityField kind = var(rt, kindVar, row, 24, "Doc:", 20, "!", 'k');
+  const std::string firmName = firm, missingText = missing;
+  const DocumentPart& part = firmName == "FURVAMA" ? kParts[1] : kParts[2];
+  kind.valid = [firmName, missingText, &part](Runtime& rt, const Value& v) {
+    if (!xb::alltrim(textOf(v)).empty() && xb::alltrim(textOf(buf(rt, firmName.c_str()))).empty())
+      return refuse(rt, missingText);
+    return kindValid(rt, part, textOf(v));
+  };
+  kind.f1 = [&part](Runtime& rt) { kindList(rt, part); };
+  fs.push_back(kind);
+  fs.push_back(var(rt, numberVar, row, 26, "-", 25, "@!", 'v'));
+  fs.push_back(field(rt, dateField, row, 50, "din", 46, "", 'v'));
+  if (dues) dueDateRow(rt, fs, row, due, dateField, firm);
+}
+
+// The customs sums as the form last had them.
+struct ShownSums {
+  std::map<std::string, double> sums;
+};
+
+void customsRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
+  const char* names[] = {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"};
+  const char* labels[] = {"Total vama", "din care: taxa vamala", "          accize", "          T.V.A."};
+  for (int i = 0; i < 4; ++i) {
+    frame::EntityField f = field(rt, names[i], row + i, 32, labels[i], 1, "999999999.99", 'v');
+    fs.push_back({"", row + i, 30, "=", 30, "", frame::kDisplayField});
+    const std::string name = names[i];
+    f.valid = [name](Runtime& rt, const Value& v) {
+      // Only a change checks the sums: the form may be left through them as read.
+      auto& shown = rt.state<ShownSums>().sums;
+      if (shown.count(name) && shown[name] == numOf(v)) return true;
+      // A partial sum still to be entered leaves the check to its own turn.
+      for (const char* other : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"})
+        if (auto g = frame::entityGet(rt, cur(rt), other); g && g->status() == con::kGetNew)
+          return true;
+      if (!customsAgree(rt)) return refuse(rt, "Total vama # sume partiale !");
+      shown[name] = numOf(v);
+      // The sums agree: the others refused before are right now.
+      for (const char* other : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"})
+        if (auto g = frame::entityGet(rt, cur(rt), other); g && g->status() == con::kGetInvalid)
+          g->setStatus(con::kGetValid);
+      return true;
+    };
+    f.dependents = {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"};
+    fs.push_back(f);
+  }
+}
+
+void expensesRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row, bool dues) {
+  firmPartRow(rt, fs, row, "CHELT.:  F-", "FURCHEL", "TRAN_FCHEL", "TRAN_NRCHEL", "DATACHEL", "CDSCAD", dues,
+              "Furnizor cheltuieli necompletat !");
+  auto check = [](Runtime& rt, const Value&) {
+    const double total = numOf(buf(rt, "VALCHEL")), vat = numOf(buf(rt, "TVACHEL"));
+    return std::fabs(total) >= std::fabs(vat) || refuse(rt, "Total cheltuieli < T.V.A. cheltuieli !");
+  };
+  frame::EntityField total = field(rt, "VALCHEL", row + 1, 32, "Total cheltuieli", 1, "999999999.99", 'v');
+  total.valid = check;
+  frame::EntityField vat = field(rt, "TVACHEL", row + 2, 32, "din care: T.V.A.", 1, "999999999.99", 'v');
+  vat.valid = check;
+  fs.push_back({"", row + 1, 30, "=", 30, "", frame::kDisplayField});
+  fs.push_back(total);
+  fs.push_back({"", row + 2, 30, "=", 30, "", frame::kDisplayField});
+  fs.push_back(vat);
+}
+
+void vatRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
+  fs.push_back(field(rt, "TVAIFURN", row, 6, "RTVAI:", 0, "", 'n'));
+  fs.back().statuses = frame::kDisplayField;
+  frame::EntityField op = field(rt, "OPTVA", row, 14, "OpTVA:", 8, "", 'o');
+  op.valid = [](Runtime& rt, const Value& v) {
+    const std::string code(xb::rtrim(textOf(v)));
+    if (!goods::optvaCheck(rt, "I", code).valid) return refuse(rt, "Operatie TVA nepermisa !");
+    const std::vector<std::string> allowed = goods::allowedOptva(rt, "I");
+    if (allowed.empty()) return true;
+    for (const std::string& a : allowed)
+      if (!xb::alltrim(a).empty() && code.rfind(std::string(xb::rtrim(a)), 0) == 0) return true;
+    return refuse(rt, "Operatie TVA nepermisa !");
+  };
+  op.f1 = [](Runtime& rt) { goods::pickOptva(rt, "I", bufText(rt, "OPTVA")); };
+  fs.push_back(op);
+}
+
+}  // namespace
+
+void tranFormShown(Runtime& rt) {
+  auto& shown = rt.state<ShownSums>().sums;
+  shown.clear();
+  for (const char* f : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}) shown[f] = numOf(buf(rt, f));
+}
+
+std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
+  const std::string flags = shownFlags(headerFlags(rt));
+  const char layout = tranLayout(flags);
+  const bool dues = flags.find('s') != std::string::npos;
+  std::vector<frame::EntityField> fs;
+  // Row 0: number, type and model, upload id, date, location.
+  frame::EntityField nr = field(rt, "NRTRAN", 0, 12, "RECEPTIE:Nr:", 0, "@!", 'n');
+  nr.valid = [](Runtime& rt, const Value& v) {
+    const std::string n(xb::alltrim(textOf(v)));
+    if (n.empty()) return refuse(rt, "Nr.receptie vid !");
+    if (frame::entityKeyTaken(rt, cur(rt), frame::padded(n, 6))) return refuse(rt, "Receptie EXISTENTA !");
+    return true;
+  };
+  fs.push_back(nr);
+  fs.push_back({"TIPDCM", 0, 23, "Tip:", 19, "", frame::kDisplayField});
+  frame::EntityField model = field(rt, "MODEL", 0, 29, "/", 28, "!", 'k');
+  model.valid = [](Runtime& rt, const Value& v) {
+    const std::string m(xb::alltrim(textOf(v)));
+    if (m.empty()) return refuse(rt, "Cod model absent !");
+    frame::OpenTables tables(rt);
+    if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
+    const bool found =
+        scripts::vfTdoc(rt, frame::padded(bufText(rt, "NRJUR"), 5) + frame::padded(bufText(rt, "TIPDCM"), 5) + m);
+    tables.close();
+    frame::entityTable(rt, cur(rt));
+    return found || refuse(rt, "Tip document INEXISTENT !");
+  };
+  fs.push_back(model);
+  if (layout == 'I' || (layout == 'C' && flags.find('J') != std::string::npos)) {
+    frame::EntityField id = field(rt, "ID_INC", 0, 34, "Id:", 31, "@!", 'v');
+    id.valid = [](Runtime& rt, const Value&) { return xEfac(rt, tranLayout(headerFlags(rt))); };
+    fs.push_back(id);
+  }
+  frame::EntityField date = field(rt, "DATAINT", 0, 49, "din", 45, "", layout == 'I' ? 'n' : 'v');
+  date.valid = [](Runtime& rt, const Value& v) {
+    const int64_t d = v.isDate() ? v.asDate() : 0;
+    if (!d || !shell::validLuna(rt, d)) return false;
+    if (!bufDate(rt, "DATADOC") && xb::alltrim(bufText(rt, "ID_INC")).empty()) {
+      setBuf(rt, "DATADOC", Value::date(d));
+      frame::redrawField(rt, cur(rt), "DATADOC");
+    }
+    if (!xb::alltrim(bufText(rt, "MONEDA")).empty()) rateAtDate(rt);
+    return true;
+  };
+  fs.push_back(date);
+  frame::EntityField gest = field(rt, "GEST", 0, 70, "Gestiunea:", 60, "@!", 'n');
+  gest.statuses = textOf(buf(rt, "STARE")).find('V') != std::string::npos ? "4414" : "4314";
+  gest.valid = [](Runtime& rt, const Value& v) {
+    const std::string g(xb::alltrim(textOf(v)));
+    const bool ok = g.empty() || partners::vfGest(rt, g);
+    frame::entityTable(rt, cur(rt));
+    return ok || refuse(rt, "Gestiune INEXISTENTA !");
+  };
+  fs.push_back(gest);
+
+  int row = 1;
+  if (layout == 'I' || layout == 'C') {
+    supplierRow(rt, fs, 1, dues);
+    vatRow(rt, fs, 2);
+    if (layout == 'I') {
+      frame::EntityField valdol = field(rt, "VALDOL", 2, 21, "", 0, "999999999.99", 'v');
+      valdol.valid = [](Runtime& rt, const Value&) {
+        recomputeValue(rt);
+        return true;
+      };
+      fs.push_back(valdol);
+      frame::EntityField currency = field(rt, "MONEDA", 2, 34, "", 0, "@!", 'n');
+      currency.valid = [](Runtime& rt, const Value& v) {
+        const std::string c(xb::alltrim(textOf(v)));
+        if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) return refuse(rt, "Moneda INEXISTENTA !");
+        frame::entityTable(rt, cur(rt));
+        rateAtDate(rt);
+        return true;
+      };
+      fs.push_back(currency);
+      frame::EntityField rate = var(rt, "TRAN_CURS", 2, 40, "x", 38, "99.999999", 'n');
+      rate.valid = [](Runtime& rt, const Value&) {
+        recomputeValue(rt);
+        return true;
+      };
+      fs.push_back(rate);
+      frame::EntityField val = field(rt, "VAL", 2, 52, "=", 50, "999999999.99", 'v');
+      val.valid = [](Runtime& rt, const Value& v) {
+        rt.setVar("TRAN_CURS", rateValue(partners::cschCalcul(numOf(buf(rt, "VALDOL")), numOf(v))));
+        frame::redrawField(rt, cur(rt), "CURS");
+        return true;
+      };
+      fs.push_back(val);
+      firmPartRow(rt, fs, 3, "VAMA:    F-", "FURVAMA", "TRAN_FVAMA", "TRAN_NRVAMA", "DATAVAMA", "VDSCAD", dues,
+                  "Furnizor vama necompletat !");
+      customsRows(rt, fs, 4);
+      row = 8;
+    } else {
+      auto warn = [](Runtime& rt, const Value&) {
+        const double val = numOf(buf(rt, "VAL")), vat = numOf(buf(rt, "TVA"));
+        if (((val >= 0) == (vat >= 0)) && std::fabs(val) < std::fabs(vat)) frame::showWarning(rt, "Total < T.V.A. !", 5);
+        return true;
+      };
+      frame::EntityField val = field(rt, "VAL", 2, 47, "Total document furnizor", 21, "999999999.99", 'v');
+      val.valid = warn;
+      frame::EntityField vat = field(rt, "TVA", 3, 47, "din care: T.V.A.", 21, "999999999.99", 'v');
+      vat.valid = warn;
+      fs.push_back({"", 2, 45, "=", 45, "", frame::kDisplayField});
+      fs.push_back(val);
+      fs.push_back({"", 3, 45, "=", 45, "", frame::kDisplayField});
+      fs.push_back(vat);
+      row = 4;
+    }
+    if (flags.find('H') != std::string::npos) {
+      expensesRows(rt, fs, row, dues);
+      row += 3;
+    }
+  } else {
+    if (dues) dueDateRow(rt, fs, 1, "FDSCAD", "DATADOC", nullptr);
+    supplierRow(rt, fs, 2, false);
+    fs.push_back({"", 3, 30, "=", 30, "", frame::kDisplayField});
+    fs.push_back(field(rt, "VAL", 3, 32, "", 0, "999999999.99", 'v'));
+    row = 4;
+  }
+  // The optional row: cost centre, order number, delegate.
+  int col = 1;
+  bool placed = false;
+  if (flags.find('1') != std::string::npos) {
+    fs.push_back(field(rt, "CENTDOC", row, col + 7, "CENTRU:", col, "@!", 'k'));
+    col += 20;
+    placed = true;
+  }
+  if (flags.find('N') != std::string::npos) {
+    fs.push_back(field(rt, "NRCMD", row, col + 14, "NUMAR COMANDA:", col, "@!", 'k'));
+    col += 28;
+    placed = true;
+  }
+  if (flags.find('d') != std::string::npos) {
+    frame::EntityField deleg = field(rt, "DELEG", row, col + 8, "Delegat:", col, "@!", 'k');
+    deleg.valid = [](Runtime& rt, const Value& v) {
+      const std::string p(xb::alltrim(textOf(v)));
+      partners::PartnerData data;
+      return p.empty() || partners::vfPart(rt, "P-" + p, &data) || refuse(rt, "Persoana (Delegat) INEXISTENTA !");
+    };
+    fs.push_back(deleg);
+    placed = true;
+  }
+  if (placed) ++row;
+  if (lastRow) *lastRow = row;
+  return fs;
+}
+
+}  // namespace receipts

@@ -1,0 +1,57 @@
+// The receipt header's buffer, form and checks, shared by the screen's files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/entity.h"
+
+namespace receipts {
+
+using xb::Runtime;
+using xb::Value;
+
+// The template flags of the receipt's document type (TRAN_FL).
+std::string headerFlags(Runtime& rt);
+// 'I' import, 'C' domestic, 'S' simple.
+char tranLayout(const std::string& flags);
+// The flags as the form reads them: " (s) " after the "I" (or after the "C" with "J").
+std::string shownFlags(const std::string& flags);
+// The document fields split into kind letter and number, and the rate.
+void tranAfterRead(Runtime& rt);
+// The value a buffer variable writes: the document fields joined again.
+Value tranStored(Runtime& rt, const std::string& field, const Value& v);
+// The description of the document type (model "A" of the type, else its own model).
+std::string templateOf(Runtime& rt, const std::string& journal, const std::string& type, const std::string& model);
+// TRAN_FL of the buffer's document type.
+void loadTemplate(Runtime& rt);
+// TRAN_INIT: the type picked for the journal, the buffer of a new receipt; false on Esc.
+bool tranInit(Runtime& rt, const std::string& journal);
+std::string documentNextNumberOr(Runtime& rt, const std::string& journal, int64_t date);
+// TRAN_GETS' fields for the layout of the flags; lastRow the first row free below them.
+std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow);
+// The values the form starts from (its rules run on a change of them).
+void tranFormShown(Runtime& rt);
+// X_EFAC: the header loaded from the electronic invoice of its upload id.
+bool xEfac(Runtime& rt, char layout);
+// TRAN_LOPTVA: the allowed VAT operations and the operation recomputed when asked.
+bool tranLoptva(Runtime& rt, bool recompute, std::string& operation);
+// The three documents of the header: kind variable, partner type field ("" a
+// firm), partner field, date field, the warning of a kind not recommended.
+struct DocumentPart {
+  const char *kindVar, *typeField, *partner, *dateField, *notRecommended;
+};
+extern const DocumentPart kParts[3];
+// Leaving a kind field: one of the active kinds (blank with no partner).
+bool kindValid(Runtime& rt, const DocumentPart& p, const std::string& kind);
+// F1 of a kind field: the kinds of the partner's class.
+void kindList(Runtime& rt, const DocumentPart& p);
+// X_READ's warnings of the kinds not recommended for their partners.
+void kindWarnings(Runtime& rt);
+// The partner's VAT-on-collection mark by its D394 class.
+std::string partnerMark(Runtime& rt, const std::string& type, const std::string& code, int64_t date,
+                        std::string* message);
+// X_READ: the warnings after an accepted header form.
+void xRead(Runtime& rt);
+
+}  // namespace receipts

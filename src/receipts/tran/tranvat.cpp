@@ -1,0 +1,225 @@
+// The header's VAT rules: the supplier's VAT-on-collection mark, the VAT
+// operations the header may take, the header loaded from an electronic
+// invoice, and the warnings after an accepted form.
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "goods/icm/optva.h"
+#include "receipts/tran/tran.h"
+#include "receipts/tran/tranrec.h"
+#include "shell/period.h"
+#include "shell/tvai.h"
+#include "xbase/dates.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace receipts {
+
+using xb::make::num;
+using xb::make::str;
+using xb::make::textOf;
+
+namespace {
+
+const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
+Value buf(Runtime& rt, const char* f) { return frame::bufferValue(rt, cur(rt), f); }
+std::string bufText(Runtime& rt, const char* f) { return frame::bufferText(rt, cur(rt), f); }
+void setBuf(Runtime& rt, const char* f, Value v) { frame::setBuffer(rt, cur(rt), f, std::move(v)); }
+int64_t bufDate(Runtime& rt, const char* f) {
+  Value v = buf(rt, f);
+  return v.isDate() ? v.asDate() : 0;
+}
+int yearOf(int64_t d) { return d ? std::stoi(xb::dtos(d).substr(0, 4)) : 0; }
+
+std::string fieldText(dbf::Table& t, const char* name) {
+  const int f = t.fieldIndex(name);
+  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
+}
+
+// The firm's record, when the reference names one.
+std::string firmType(Runtime& rt, const std::string& code) {
+  frame::OpenTables tables(rt);
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "firm"));
+  if (!a) {
+    if (!tables.tryUse("firm", "S")) return "";
+    a = xdb::workAreas(rt).area(frame::slotOf(rt, "firm"));
+  }
+  dbf::Table& t = *a->table;
+  const uint32_t rec = t.recno();
+  const size_t order = t.order();
+  if (t.indexCount() >= 1) t.setOrder(1);
+  std::string type;
+  if (t.seek(frame::padded(code, 7), false) && !t.deleted()) type = fieldText(t, "TIP");
+  t.setOrder(order);
+  t.goTo(rec);
+  return type;
+}
+
+struct MarkCache {
+  std::string partner, company;
+  int64_t date = -1;
+  std::string mark;
+};
+
+}  // namespace
+
+std::string ptvaiPart(Runtime& rt, const std::string& type, const std::string& code, int64_t date,
+                      std::string* message) {
+  const int64_t at = date ? date : shell::dataCurenta(rt);
+  const bool before2013 = yearOf(at) < 2013;
+  if (xb::alltrim(type) != "F") return before2013 ? " " : "N";
+  if (firmType(rt, code).find('&') != std::string::npos) return before2013 ? " " : "&";
+  std::string error;
+  const std::string company = shell::getSTvaiSoc(rt, at, &error);
+  Value rows = shell::getAtvaiR(rt, "MR", company);
+  if (!rows.isArray() || frame::itemsOf(rows).empty()) return " ";
+  MarkCache& c = rt.state<MarkCache>();
+  const std::string partner = std::string(xb::alltrim(type)) + "-" + std::string(xb::alltrim(code));
+  if (c.partner == partner && c.date == at && c.company == company) return c.mark;
+  std::string why;
+  const std::string mark = partnerMark(rt, "F", code, at, &why);
+  if (message) *message = why;
+  if (!why.empty()) frame::showWarning(rt, why, 5);
+  c = {partner, company, at, mark};
+  return mark;
+}
+
+bool tranLoptva(Runtime& rt, bool recompute, std::string& operation) {
+  if (!recompute) return true;
+  const std::vector<std::string> allowed = goods::allowedOptva(rt, "I");
+  bool collection = false;
+  for (const std::string& o : allowed)
+    if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) collection = true;
+  if (!collection) return true;
+  std::string message;
+  const std::string company = shell::getSTvaiSoc(rt, bufDate(rt, "DATAINT"), &message);
+  const bool j = headerFlags(rt).find('J') != std::string::npos;
+  if (!message.empty()) {
+    frame::showError(rt, message);
+    if (j) rt.setVar("XR_LOPTVA", Value::newArray());
+    return false;
+  }
+  std::string mark = bufText(rt, "TVAIFURN");
+  std::string why;
+  mark = ptvaiPart(rt, bufText(rt, "TIPFURN"), bufText(rt, "FURNIZOR"), bufDate(rt, "DATADOC"), &why);
+  setBuf(rt, "TVAIFURN", str(frame::padded(mark, 1)));
+  if (j) {
+    const std::vector<std::string> list = shell::getLOpTva(rt, "MR", company, str(mark), allowed, "G");
+    Value v = Value::newArray();
+    for (const std::string& s : list) v.arrayPtr()->items.push_back(str(s));
+    rt.setVar("XR_LOPTVA", v);
+  }
+  operation = goods::firstOptva(rt, "I");
+  return true;
+}
+
+bool xEfac(Runtime& rt, char layout) {
+  const std::string id(xb::alltrim(bufText(rt, "ID_INC")));
+  if (id.empty()) return true;
+  frame::OpenTables tables(rt);
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "f6"));
+  if (!a && tables.tryUse("f6", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "f6"));
+  dbf::Table* t = a ? a->table.get() : nullptr;
+  bool found = false;
+  if (t) {
+    const uint32_t rec = t->recno();
+    const size_t order = t->order();
+    if (t->indexCount() >= 1) t->setOrder(1);
+    found = t->seek(id, false) && !t->deleted();
+    if (!found) {
+      t->setOrder(order);
+      t->goTo(rec);
+    } else {
+      t->setOrder(order);
+    }
+  }
+  auto f6 = [&](const char* name) -> Value {
+    const int f = t ? t->fieldIndex(name) : -1;
+    return f >= 0 ? xdb::fieldValue(*t, size_t(f)) : Value();
+  };
+  if (!found) {
+    for (const char* c : {"FURNIZOR", "FDSCAD", "MONEDA"}) setBuf(rt, c, str(""));
+    setBuf(rt, "FDSCAD", Value::date(0));
+    for (const char* c : {"VAL", "TVA", "VALDOL", "VALVAMA", "TVAVAMA"}) setBuf(rt, c, Value::number(0, 9, 2));
+    rt.setVar("TRAN_FDOC", str(" "));
+    rt.setVar("TRAN_NRDOC", str(std::string(19, ' ')));
+    setBuf(rt, "DATADOC", buf(rt, "DATAINT"));
+    frame::entityTable(rt, cur(rt));
+    return frame::refuseField(rt, "Id incarcare negasit");
+  }
+  const std::string currency(xb::alltrim(textOf(f6("SF6D1"))));
+  std::string refusal;
+  if (layout == 'C' && !currency.empty()) refusal = "e-Factura in " + currency;
+  if (layout == 'I' && currency.empty()) refusal = "e-Factura in RON";
+  if (refusal.empty() && xb::alltrim(textOf(f6("SF6C2"))).empty()) refusal = "e-Factura furnizor absent";
+  if (refusal.empty() && !(f6("SF6B2").isDate() && f6("SF6B2").asDate())) refusal = "e-Factura data document absent";
+  if (!refusal.empty()) {
+    frame::entityTable(rt, cur(rt));
+    return frame::refuseField(rt, refusal);
+  }
+  setBuf(rt, "FURNIZOR", str(frame::padded(textOf(f6("SF6C2")), 7)));
+  rt.setVar("TRAN_FDOC", str("F"));
+  rt.setVar("TRAN_NRDOC", str(frame::padded(textOf(f6("SF6B1")), 19)));
+  setBuf(rt, "DATADOC", f6("SF6B2"));
+  setBuf(rt, "FDSCAD", f6("SF6B21"));
+  if (layout == 'C') {
+    setBuf(rt, "VAL", f6("SF6D2"));
+    setBuf(rt, "TVA", f6("SF6D3"));
+  } else {
+    setBuf(rt, "MONEDA", str(frame::padded(currency, 3)));
+    setBuf(rt, "VALDOL", f6("SF6D2"));
+    setBuf(rt, "VALVAMA", f6("SF6D3"));
+    setBuf(rt, "TVAVAMA", f6("SF6D3"));
+  }
+  frame::entityTable(rt, cur(rt));
+  for (const char* f : {"FURNIZOR", "DATADOC", "FDSCAD", "VAL", "TVA", "VALDOL", "MONEDA", "VALVAMA", "TVAVAMA"})
+    frame::redrawField(rt, cur(rt), f);
+  return true;
+}
+
+void xRead(Runtime& rt) {
+  auto warn = [&](const std::string& text) { frame::showWarning(rt, text, 5); };
+  if (!bufDate(rt, "DATADOC")) warn("Data document necompletata!");
+  kindWarnings(rt);
+  auto month = [](int64_t d) {
+    const std::string s = xb::dtos(d);
+    return s.substr(4, 2) + "." + s.substr(0, 4);
+  };
+  const int64_t in = bufDate(rt, "DATAINT"), doc = bufDate(rt, "DATADOC"), chel = bufDate(rt, "DATACHEL");
+  if (in && doc && month(in) != month(doc))
+    warn("Luna receptiei (" + month(in) + ") # Luna document furnizor (" + month(doc) + ")");
+  if (in && chel && month(in) != month(chel))
+    warn("Luna receptiei (" + month(in) + ") # Luna document furnizor chelt. (" + month(chel) + ")");
+}
+
+void registerTranVat(Runtime& rt) {
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("PTVAI_PART", [](Runtime& rt, xb::Args& a) {
+    std::string message;
+    const std::string ref = a.str(0);
+    const std::string type = ref.substr(0, 1), code = ref.size() > 2 ? ref.substr(2) : "";
+    const std::string mark = ptvaiPart(rt, type, code, a[1].isDate() ? a[1].asDate() : 0, &message);
+    if (a.isRef(2)) a.set(2, str(message));
+    return str(mark);
+  });
+  reg("TRAN_LOPTVA", [](Runtime& rt, xb::Args& a) {
+    std::string op = textOf(a[1]);
+    const bool ok = tranLoptva(rt, a.logical(0), op);
+    if (a.isRef(1)) a.set(1, str(frame::padded(op, 5)));
+    return Value::logical(ok);
+  });
+  reg("X_EFAC", [](Runtime& rt, xb::Args& a) {
+    const std::string l = a.str(0);
+    return Value::logical(xEfac(rt, l.empty() ? 'C' : l[0]));
+  });
+  reg("X_READ", [](Runtime& rt, xb::Args&) {
+    xRead(rt);
+    return Value::logical(true);
+  });
+}
+
+}  // namespace receipts

@@ -1,0 +1,125 @@
+// The header form on the virtual console: the customs sums and the VAT
+// warning of its layouts, and a save over another station's edit.
+#include "fixture.h"
+
+namespace receiptstest {
+
+class Header : public Receipts {
+ protected:
+  std::vector<std::string> warnings;
+  void SetUp() override {
+    Receipts::SetUp();
+    testsupport::collectMessages(rt, errors, &warnings);
+    addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
+  }
+  void receipt(const std::string& number, const Row& extra) {
+    Row r = {{"NRJUR", "MR1"}, {"NRTRAN", number}, {"TIPDCM", "NIR"}, {"MODEL", "A"}, {"DATAINT", "20260205"},
+             {"TIPFURN", "F"}, {"FURNIZOR", "0000001"}, {"NRDOC", "F1234"},
+             {"DATADOC", "20260205"}};
+    r.insert(r.end(), extra.begin(), extra.end());
+    addRows("tran", {r});
+  }
+  // The receipt current, its lines table open: an unvalidated receipt is
+  // edited from its lines window, Tab goes up to the header.
+  void edit(const std::string& number, const std::string& headerKeys, const std::string& after) {
+    ev("Z_USEALIAS('lotm')");
+    onReceipt(number);
+    run("TRAN_EDIT()", "{Tab}" + headerKeys + after);
+  }
+  std::vector<std::string> stored(std::vector<const char*> fields) {
+    xdb::workAreas(rt).closeAll();
+    fields.push_back("NB_UPD");
+    return rows("TRAN.DBF", fields);
+  }
+};
+
+TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
+  journalWithType("I");
+  struct Case {
+    const char *number, *vat;
+    bool accepted;
+  } cases[] = {{"260001", "30", true}, {"260002", "29.99", false}};
+  for (const Case& c : cases) receipt(c.number, {{"VALVAMA", "100"}, {"TXVAMA", "60"}, {"ACC", "10"}, {"TVAVAMA", "0"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vat);
+    errors.clear();
+    onReceipt(c.number);
+    std::string keys;
+    for (int i = 0; i < 17; ++i) keys += "{Enter}";
+    // Enter on the last field ends the form; a refusal keeps the cursor
+    // there (the full decimals leave the field by themselves).
+    keys += c.vat + std::string(c.accepted ? "{Enter}" : "{Esc}");
+    // Then the lines window again, and the validation offered on leaving.
+    edit(c.number, keys, c.accepted ? "{Esc}{Esc}" : "{Wait 2}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    if (c.accepted)
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    else
+      EXPECT_EQ(errors, std::vector<std::string>{"Total vama # sume partiale !"});
+  }
+  EXPECT_EQ(stored({"NRTRAN", "TXVAMA", "ACC", "TVAVAMA"}), (std::vector<std::string>{"260001|60|10|30|1", "260002|60|10|0|0"}));
+  {
+  }
+}
+
+// The domestic layout warns when the total is smaller than its VAT of the
+// same sign, and keeps both.
+TEST_F(Header, ADomesticTotalBelowItsVatWarnsAndIsKept) {
+  journalWithType("C");
+  struct Case {
+    const char *number, *total, *vat;
+    bool warns;
+  } cases[] = {{"260001", "100", "119", true}, {"260002", "-100", "19", false}, {"260003", "119", "19", false}};
+  for (const Case& c : cases) receipt(c.number, {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    warnings.clear();
+    // Model, date, location, supplier type and code, kind, number and date, then the total and its VAT.
+    edit(c.number, "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.total) + "{Enter}" + c.vat + "{Enter}",
+         "{Esc}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    const bool warned = std::find(warnings.begin(), warnings.end(), "Total < T.V.A. !") != warnings.end();
+    EXPECT_EQ(warned, c.warns) << testing::PrintToString(warnings);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(stored({"NRTRAN", "VAL", "TVA"}),
+            (std::vector<std::string>{"260001|100|119|1", "260002|-100|19|1", "260003|119|19|1"}));
+}
+
+// Another station saved the header while this one had it in its form:
+// nothing is written and the user is told.
+TEST_F(Header, AHeaderSavedOverAnotherStationsEditWritesNothing) {
+  journalWithType("C");
+  receipt("260001", {{"VAL", "100"}});
+  onF11 = [this] {
+    otherProcess("TRAN.DBF", 1, [](dbf::Table& t) {
+      t.putNumber(size_t(t.fieldIndex("VAL")), 300);
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+    });
+  };
+  edit("260001", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}", "{Esc}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
+  EXPECT_EQ(stored({"VAL"}), std::vector<std::string>{"300|1"});
+}
+
+// The supplier document's kind must be one the VAT correspondences keep active.
+TEST_F(Header, ADocumentKindOutsideTheActiveOnesIsRefused) {
+  journalWithType("C");
+  struct Case {
+    const char *number, *kind;
+    bool accepted;
+  } cases[] = {{"260001", "Z", false}, {"260002", "V", true}};
+  for (const Case& c : cases) receipt(c.number, {{"NRDOC", "F0001"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    errors.clear();
+    // Model, date, location, supplier type and code, then the kind (one letter leaves the field).
+    edit(c.number, "{Enter}{Enter}{Enter}{Enter}{Enter}" + std::string(c.kind) + (c.accepted ? "{Ctrl-W}" : "{Esc}"),
+         c.accepted ? "{Esc}{Esc}" : "{Wait 2}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"Tip document furnizor nedefinit!"});
+  }
+  EXPECT_EQ(stored({"NRTRAN", "NRDOC"}), (std::vector<std::string>{"260001|F0001|0", "260002|V0001|1"}));
+}
+
+}  // namespace receiptstest

@@ -1,0 +1,122 @@
+// The lot form and the receipt's lines window on the virtual console: an
+// import lot built up key by key, a lot added while another station saves
+// the header, the window's lines and keys.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "lots_fixture.h"
+#include "receipts/lotmfil.h"
+#include "receipts/lotmrec.h"
+
+namespace receiptstest {
+
+namespace {
+
+class LotScreens : public Lots {
+ protected:
+  void SetUp() override {
+    Lots::SetUp();
+    snapOnF12();
+    receiptType("I", {});
+    // 100.00 EUR = 495.00 lei: the rate 4.950000
+    testsupport::addRows(rt, "tran", {{{"NRJUR", "MR"}, {"NRTRAN", "260050"}, {"GEST", "G1"}, {"TIPDCM", "NIR"},
+                                       {"MODEL", "A"}, {"DATAINT", "20260210"}, {"MONEDA", "EUR"},
+                                       {"VALDOL", "100"}, {"VAL", "495"}, {"NB_UPD", "0"}}});
+    xdb::workAreas(rt).closeAll();
+  }
+  void onReceipt() {
+    openReceipt("260050");
+    ev("Z_USEALIAS({'um', 'grm', 'gest', 'cnts', 'dict', 'csch', 'icm'})");
+    ev("DBSELECTAREA(FIL_TRAN)");
+  }
+  std::string lotField(const std::string& field) {
+    auto v = lotValues("260050", field);
+    return v.empty() ? "" : v[0];
+  }
+};
+
+// The worked import: 10.0000 EUR at 4.950000, customs value 100 %, duty
+// 10 %, mark-up 20 %, VAT 19 %.
+TEST_F(LotScreens, AnImportLotBuildsItsPricesAsTyped) {
+  onReceipt();
+  run("LOTM_ADD()",
+      "A1{Enter}10{Enter}10{Enter}{Enter}{Enter}{Enter}10{Enter}{Enter}{Enter}20{Enter}{F12}{Enter}{F12}{Enter}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("ADAUGARE LOT DE INTRARE/STOC"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Pret de livrare (=importator)"), std::string::npos) << snap(0);
+  // the article's name and VAT rate follow the code; the sale price its delivery price
+  EXPECT_NE(snap(0).find("- Ciment"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("T.V.A.:               19    %  =        12.41"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Pret de vinzare                         77.75"), std::string::npos) << snap(0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  struct {
+    const char* field;
+    const char* value;
+  } expected[] = {{"PACHDOL", "A1:10.0000"}, {"PACH", "A1:49.50"}, {"PINVAMA", "A1:49.50"}, {"PVAMA", "A1:4.95"},
+                  {"PINR", "A1:54.45"},      {"PINI", "A1:54.45"}, {"PLIV", "A1:65.34"},    {"PVIN", "A1:77.75"},
+                  {"STOCI", "A1:10.000"},    {"CONT", "A1:371"},   {"TIP", "A1:I"}};
+  for (auto& e : expected) EXPECT_EQ(lotField(e.field), e.value) << e.field << "\n" << snap(0) << snap(1);
+}
+
+// Another station saves the receipt's header while the lot form is open: the
+// lot is not written and the user is told.
+TEST_F(LotScreens, ALotAddedAgainstAChangedHeaderWritesNothing) {
+  onF11 = [&] {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int rc = 1;
+      try {
+        xdb::workAreas(rt).closeAll();
+        dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, false});
+        t.goTop();
+        if (t.lockRecord()) {
+          t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+          t.putString(size_t(t.fieldIndex("NRDOC")), "F999");
+          t.commit();
+          t.unlockAll();
+          rc = 0;
+        }
+      } catch (...) {}
+      _exit(rc);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  };
+  onReceipt();
+  run("LOTM_ADD()", "A1{Enter}{F11}5{Enter}10{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{frame::kAddAbandoned});
+  EXPECT_TRUE(lotValues("260050", "CODMAT").empty());
+}
+
+// The lines window lists the receipt's own lots and offers, for a receipt
+// being entered, the keys of its lines.
+TEST_F(LotScreens, TheLinesWindowShowsTheReceiptsLots) {
+  receipt("260051", {{"A2", 1, 1}});
+  testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260050"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"STOCI", "10"},
+                                     {"PACH", "49.5"}, {"PCONT", "54.45"}, {"PLIV", "65.34"}, {"TIP", "I"}},
+                                    {{"NRTRAN", "260050"}, {"CODMAT", "A2"}, {"GEST", "G1"}, {"STOCI", "2"},
+                                     {"PACH", "10"}, {"TIP", "I"}}});
+  xdb::workAreas(rt).closeAll();
+  onReceipt();
+  rt.setVar("X_OPER", Value::string("E"));
+  frame::Window w = receipts::lotmWFile(rt, 12);
+  ASSERT_TRUE(w.valid());
+  vt->type("{F12}{F10}{F12}{Esc}{Esc}");
+  frame::popupWindow(rt, w);
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string glass = snap(0);
+  EXPECT_NE(glass.find("  Cod articol  "), std::string::npos) << glass;
+  EXPECT_NE(glass.find("65.34"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("A2"), std::string::npos) << glass;
+  // the other receipt's lot is not a line of this one
+  int lines = 0;
+  for (const std::string& r : snaps[0]) lines += r.find("A2") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 1) << glass;
+  for (const char* op : {"Vizualizare rind", "Modificare rind", "Adaugare rind", "Stergere rind"})
+    EXPECT_NE(snap(1).find(op), std::string::npos) << op << "\n" << snap(1);
+}
+
+}  // namespace
+
+}  // namespace receiptstest
