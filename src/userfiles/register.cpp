@@ -3,6 +3,7 @@
 #include "frame/records.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
+#include "userfiles/fnfis.h"
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/sallib.h"
@@ -108,6 +109,9 @@ void registerUserFiles(Runtime& rt) {
   registerLookups(rt);
   registerRebuild(rt);
   registerScreens(rt);
+  registerExtFunctions(rt);
+  registerValueFunctions(rt);
+  registerFisFunctions(rt);
 }
 
 }  // namespace userfiles
