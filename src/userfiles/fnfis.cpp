@@ -18,36 +18,21 @@ namespace {
 // ZAPPACK: the file is closed, reopened alone, packed or zapped, and opened
 // again as the run had it (shared or not, locked or not, its filter and order).
 void zapPack(Runtime& rt, bool zap) {
+  RunHold h;
+  if (!releaseForRun(rt, h)) return;
   auto& areas = xdb::workAreas(rt);
-  const int n = slotArea(rt, selectedSlot(rt));
-  xdb::Area* a = areas.area(n);
-  if (!a) return;
-  const std::string alias = xb::lower(selectedCode(rt));
-  const std::string title = slotTitle(rt, selectedSlot(rt));
-  const bool shared = a->table->shared(), locked = a->table->tableLocked(), readOnly = a->table->readOnly();
-  const size_t order = a->table->order();
-  const std::string filterText = a->filterText;
-  const Value filterBlock = a->filterBlock;
   const int caller = areas.currentArea();
-  areas.close(n);
-  auto reopen = [&](const std::string& mode) {
-    areas.selectArea(n);
-    if (!frame::useAlias(rt, Value::string(alias), Value(), mode, Value()))
-      frame::zEnd(rt, 1, "Fisierul " + title + " nu poate fi deschis !");
-    return areas.area(n);
-  };
-  xdb::Area* alone = reopen("EW");
+  areas.selectArea(h.area);
+  if (!frame::useAlias(rt, Value::string(h.alias), Value(), "EW", Value()))
+    frame::zEnd(rt, 1, "Fisierul " + h.title + " nu poate fi deschis !");
+  dbf::Table& t = *areas.area(h.area)->table;
   if (zap)
-    alone->table->zap();
+    t.zap();
   else
-    alone->table->pack();
-  areas.close(n);
-  xdb::Area* back = reopen(std::string(shared ? "S" : "E") + (readOnly ? "R" : "W"));
-  if (locked) back->table->lockTable();
-  back->table->setOrder(order);
-  if (!filterText.empty()) areas.setFilter(*back, filterBlock, filterText);
-  back->table->goTop();
+    t.pack();
+  areas.close(h.area);
   areas.selectArea(caller);
+  reopenForRun(rt, h);
 }
 
 }  // namespace

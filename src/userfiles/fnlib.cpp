@@ -6,6 +6,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "xbase/ops.h"
+#include "userfiles/slots.h"
 #include "xbase/text.h"
 
 namespace userfiles {
@@ -112,6 +113,38 @@ void writeNamedField(Runtime& rt, xdb::Area& a, const std::string& field, const 
   const int f = a.table->fieldIndex(field);
   if (f < 0) frame::zEnd(rt, 1, "Cimpul " + field + " nu exista in fisierul " + frame::slot(rt, a.number).name);
   xdb::workAreas(rt).fieldPut(a.number, f + 1, v);
+}
+
+bool releaseForRun(Runtime& rt, RunHold& h) {
+  auto& areas = xdb::workAreas(rt);
+  h.area = slotArea(rt, selectedSlot(rt));
+  xdb::Area* a = areas.area(h.area);
+  if (!a) return false;
+  h.alias = xb::lower(selectedCode(rt));
+  h.title = slotTitle(rt, selectedSlot(rt));
+  h.shared = a->table->shared();
+  h.locked = a->table->tableLocked();
+  h.readOnly = a->table->readOnly();
+  h.order = a->table->order();
+  h.filterText = a->filterText;
+  h.filterBlock = a->filterBlock;
+  areas.close(h.area);
+  return true;
+}
+
+void reopenForRun(Runtime& rt, const RunHold& h) {
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  const std::string mode = std::string(h.shared ? "S" : "E") + (h.readOnly ? "R" : "W");
+  if (!frame::useAlias(rt, Value::string(h.alias), Value(), mode, Value()))
+    frame::zEnd(rt, 1, "Fisierul " + h.title + " nu poate fi deschis !");
+  xdb::Area* back = areas.area(h.area);
+  if (h.locked) back->table->lockTable();
+  back->table->setOrder(h.order);
+  if (!h.filterText.empty()) areas.setFilter(*back, h.filterBlock, h.filterText);
+  areas.prepare(*back);
+  back->table->goTop();
+  areas.selectArea(caller);
 }
 
 }  // namespace userfiles

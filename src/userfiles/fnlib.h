@@ -52,4 +52,20 @@ Value assignmentValue(Runtime& rt, const Assignment& as);
 // the table lacks ends the program.
 void writeNamedField(Runtime& rt, xdb::Area& a, const std::string& field, const Value& v);
 
+// How the run held the selected file, kept while the file is closed to be
+// replaced or packed, and given back the same way after.
+struct RunHold {
+  int area = 0;
+  std::string alias, title;
+  bool shared = true, locked = false, readOnly = false;
+  size_t order = 0;
+  std::string filterText;
+  Value filterBlock;
+};
+// Closes the selected file (false when it is not open).
+bool releaseForRun(Runtime& rt, RunHold& h);
+// Opens it again as it was held; the program ends when it cannot
+// ("Fisierul <title> nu poate fi deschis !"). On its top record.
+void reopenForRun(Runtime& rt, const RunHold& h);
+
 }  // namespace userfiles

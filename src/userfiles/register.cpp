@@ -5,6 +5,7 @@
 #include "userfiles/lookups.h"
 #include "userfiles/fnfis.h"
 #include "userfiles/formulas.h"
+#include "userfiles/salexp.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
@@ -112,6 +113,7 @@ void registerUserFiles(Runtime& rt) {
   registerExtFunctions(rt);
   registerValueFunctions(rt);
   registerFisFunctions(rt);
+  registerExports(rt);
 }
 
 }  // namespace userfiles
