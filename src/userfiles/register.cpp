@@ -1,6 +1,7 @@
 // The subsystem's routines, registered under the names scripts and
 // formulas call them by.
 #include "frame/records.h"
+#include "userfiles/cmpf.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
 #include "userfiles/fnfis.h"
@@ -114,6 +115,7 @@ void registerUserFiles(Runtime& rt) {
   registerValueFunctions(rt);
   registerFisFunctions(rt);
   registerExports(rt);
+  registerCmpf(rt);
 }
 
 }  // namespace userfiles

@@ -31,7 +31,7 @@ class Exports : public Installation {
   void declare(frame::Schema& s) override {
     Installation::declare(s);
     s.declare({.alias = "u3x", .name = "U3X", .path = "", .userName = "Export articole", .open = "",
-               .fields = {dbf::charField("X", 1)}});
+               .fields = {dbf::charField("X", 1)}, .indexes = {}});
   }
   void SetUp() override {
     Installation::SetUp();
@@ -120,8 +120,12 @@ TEST_F(Exports, ColumnNamesTotalKindsAndAccumulation) {
     resetTotal(e);
     for (const Value& v : r.values) calcValTot(e, v, Value::string(""));
     EXPECT_EQ(e.acc.typeLetter(), r.result.typeLetter()) << totalLetter(r.kind) << r.values.size();
-    if (r.result.isString()) EXPECT_EQ(std::string(xb::rtrim(e.acc.asString())), r.result.asString());
-    if (r.result.isNumber()) EXPECT_DOUBLE_EQ(e.acc.asNumber(), r.result.asNumber());
+    if (r.result.isString()) {
+      EXPECT_EQ(std::string(xb::rtrim(e.acc.asString())), r.result.asString());
+    }
+    if (r.result.isNumber()) {
+      EXPECT_DOUBLE_EQ(e.acc.asNumber(), r.result.asNumber());
+    }
   }
 }
 
