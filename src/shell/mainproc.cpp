@@ -199,10 +199,11 @@ bool logStep(Runtime& rt, const std::string& text, bool open) {
   return true;
 }
 
-// Crash recovery: an unfinished JURDOLMA transaction is rolled back only on " DA ".
-void offerRollback(Runtime& rt) {
+// Crash recovery: an unfinished transaction (JURDOLMA, or the user files'
+// "JUR_" + application code) is rolled back only on " DA ".
+void offerRollback(Runtime& rt, const std::string& journal) {
   Value info = Value::newArray();
-  Value r = frame::existTransaction(rt, "JURDOLMA", &info);
+  Value r = frame::existTransaction(rt, journal, &info);
   if (!(r.isLogical() && r.asBool())) return;
   auto item = [&](size_t i) {
     return info.isArray() && info.arrayPtr()->items.size() > i ? xb::displayText(info.arrayPtr()->items[i], rt.settings)
@@ -226,7 +227,7 @@ void offerRollback(Runtime& rt) {
     if (frame::logLock(rt)) {
       frame::zLog(rt, "<", Value(), Value::string("Refacere BD dupa incident la operatia de actualiz."));
       frame::logUnlock(rt);
-      Value rb = frame::rollbackTransaction(rt, "JURDOLMA");
+      Value rb = frame::rollbackTransaction(rt, journal);
       if (rb.isLogical() && rb.asBool()) {
         logStep(rt, "", false);
         done = true;
@@ -237,7 +238,7 @@ void offerRollback(Runtime& rt) {
     }
     rt.setVar("X_OPER", Value::string("<"));
     if (done) return;
-    lines = {"", "Tranzactia JURDOLMA nu au fost restaurata !", "Reluati ?"};
+    lines = {"", "Tranzactia " + journal + " nu au fost restaurata !", "Reluati ?"};
   }
 }
 
@@ -388,6 +389,7 @@ void resetBetweenOperations(Runtime& rt) {
 void setMenuShown(Runtime& rt, bool shown) { mstate(rt).menuShown = shown; }
 
 std::string batchCode(Runtime& rt) { return mstate(rt).batchCode; }
+bool troubleshooting(Runtime& rt) { return mstate(rt).mark == "$"; }
 
 void reportError(Runtime& rt, const std::string& text) {
   if (!batchCode(rt).empty())
@@ -590,7 +592,9 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
   for (auto& e : scripts::gcmdList(rt, "1_")) runStartCommand(rt, e.code);
   stationCheck(rt);
-  offerRollback(rt);
+  offerRollback(rt, "JURDOLMA");
+  const Value appl = rt.getVarOr("Z_APPLCODE");
+  offerRollback(rt, "JUR_" + std::string(appl.isString() ? xb::alltrim(appl.asString()) : ""));
   if (!rt.getVar("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
     opStat(rt, false);
     if (rt.getVar("DATADOLMA").asDate() == 0) {

@@ -41,6 +41,9 @@ void runDeclarations(Runtime& rt, const std::string& section);
 // Package batch codes: the routine run for a code ("" for a general command).
 std::string batchRoutine(const std::string& code, std::string* logText = nullptr);
 
+// Troubleshooting mode (the start's "$"): user-file definitions writable.
+bool troubleshooting(Runtime& rt);
+
 // The batch code of the run, "" when the menu runs.
 std::string batchCode(Runtime& rt);
 // An error the user must see: on the console in a batch run (nobody reads

@@ -8,6 +8,11 @@
 #include "userfiles/formulas.h"
 #include "userfiles/salexp.h"
 #include "userfiles/rebuild.h"
+#include "userfiles/salbuf.h"
+#include "userfiles/salcalc.h"
+#include "userfiles/salhlp.h"
+#include "userfiles/salops.h"
+#include "userfiles/salscr.h"
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
 #include "userfiles/slots.h"
@@ -116,6 +121,12 @@ void registerUserFiles(Runtime& rt) {
   registerFisFunctions(rt);
   registerExports(rt);
   registerCmpf(rt);
+  registerBuffer(rt);
+  registerCalculation(rt);
+  registerOperations(rt);
+  registerBrowse(rt);
+  registerForms(rt);
+  registerPickList(rt);
 }
 
 }  // namespace userfiles

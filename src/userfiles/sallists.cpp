@@ -4,7 +4,7 @@
 #include "frame/catalogue.h"
 #include "frame/records.h"
 #include "frame/tables.h"
-#include "userfiles/descriptors.h"
+#include "userfiles/fielddesc.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -12,9 +12,6 @@
 namespace userfiles {
 
 namespace {
-
-std::string textAt(const Value& d, size_t i) { return xb::make::textOf(frame::element(d, i + 1)); }
-int numberAt(const Value& d, size_t i) { return int(frame::element(d, i + 1).asNumber()); }
 
 std::string field(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
@@ -25,15 +22,15 @@ std::string field(dbf::Table& t, const char* name) {
 
 FieldInfo fieldInfo(const Value& d) {
   FieldInfo f;
-  f.code = std::string(xb::alltrim(textAt(d, fieldDesc::Code)));
-  f.kind = textAt(d, fieldDesc::Kind);
-  f.name = std::string(xb::alltrim(textAt(d, fieldDesc::Name)));
-  f.lists = textAt(d, fieldDesc::Lists);
-  f.width = numberAt(d, fieldDesc::Width);
-  f.decimals = numberAt(d, fieldDesc::Decimals);
-  f.open = frame::element(d, fieldDesc::Open + 1).asBool();
+  f.code = descCode(d);
+  f.kind = descKind(d);
+  f.name = std::string(xb::alltrim(descText(d, fieldDesc::Name)));
+  f.lists = descText(d, fieldDesc::Lists);
+  f.width = descWidth(d);
+  f.decimals = descDecimals(d);
+  f.open = descOpen(d);
   for (size_t i = 0; i < 4; ++i) {
-    const std::string t(xb::alltrim(textAt(d, fieldDesc::ListTitle1 + i)));
+    const std::string t(xb::alltrim(descText(d, fieldDesc::ListTitle1 + i)));
     if (!t.empty()) f.listTitles.push_back(t);
   }
   return f;

@@ -25,7 +25,7 @@ TEST_F(PullDown, ListsVisibleOperationsAndRunsTheChoice) {
   t.commit();
   xdb::workAreas(rt).closeAll();
   int runs = 0;
-  rt.registerFunction("OP_SAL", [&](xb::Runtime& rt, xb::Args&) {
+  rt.replaceFunction("OP_SAL", [&](xb::Runtime& rt, xb::Args&) {
     ++runs;
     EXPECT_EQ(userfiles::selectedCode(rt), "U3");
     return Value::logical(true);
