@@ -93,13 +93,7 @@ Value extStergere(Runtime& rt, Args& a) {
     deleted = true;
   };
   if (!a.has(1)) {
-    if (!t.shared()) {
-      deleted = t.lastRec() > 0;
-      t.zap();
-    } else {
-      // Zap needs the table alone: shared, its records are marked deleted.
-      for (t.goTop(); !t.eof(); t.skip(1)) drop();
-    }
+    deleted = emptyTable(rt, *area);
   } else {
     auto e = compileOrEnd(rt, a[1], "parametru cheie/conditie din ext_stergere() !");
     const Value v = evalIn(rt, area->number, *e);

@@ -33,5 +33,6 @@ std::string tfld(TextLine& l, const Value& separatorOrWidth, int field, const st
 void registerExtFunctions(Runtime& rt);
 void registerValueFunctions(Runtime& rt);
 void registerFisFunctions(Runtime& rt);
+void registerFillFunctions(Runtime& rt);
 
 }  // namespace userfiles

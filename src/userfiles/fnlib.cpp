@@ -115,6 +115,27 @@ void writeNamedField(Runtime& rt, xdb::Area& a, const std::string& field, const 
   xdb::workAreas(rt).fieldPut(a.number, f + 1, v);
 }
 
+bool emptyTable(Runtime& rt, xdb::Area& a) {
+  auto& areas = xdb::workAreas(rt);
+  dbf::Table& t = *a.table;
+  if (!t.shared()) {
+    const bool had = t.lastRec() > 0;
+    t.zap();
+    return had;
+  }
+  const bool held = t.tableLocked();
+  if (!held && !areas.inArea(a.number, [&] { return frame::filLock(rt, Value()); })) return false;
+  bool had = false;
+  areas.prepare(a);
+  for (t.goTop(); !t.eof(); t.skip(1)) {
+    t.deleteRecord();
+    had = true;
+  }
+  t.commit();
+  if (!held) t.unlockAll();
+  return had;
+}
+
 bool releaseForRun(Runtime& rt, RunHold& h) {
   auto& areas = xdb::workAreas(rt);
   h.area = slotArea(rt, selectedSlot(rt));
@@ -140,7 +161,7 @@ void reopenForRun(Runtime& rt, const RunHold& h) {
     frame::zEnd(rt, 1, "Fisierul " + h.title + " nu poate fi deschis !");
   xdb::Area* back = areas.area(h.area);
   if (h.locked) back->table->lockTable();
-  back->table->setOrder(h.order);
+  back->table->setOrder(std::min(h.order, back->table->indexCount()));
   if (!h.filterText.empty()) areas.setFilter(*back, h.filterBlock, h.filterText);
   areas.prepare(*back);
   back->table->goTop();

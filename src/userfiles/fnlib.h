@@ -52,6 +52,11 @@ Value assignmentValue(Runtime& rt, const Assignment& as);
 // the table lacks ends the program.
 void writeNamedField(Runtime& rt, xdb::Area& a, const std::string& field, const Value& v);
 
+// Empties a table: zapped when open exclusively; held shared, its records
+// are marked deleted under the table lock (zap needs the table alone).
+// True when it had records.
+bool emptyTable(Runtime& rt, xdb::Area& a);
+
 // How the run held the selected file, kept while the file is closed to be
 // replaced or packed, and given back the same way after.
 struct RunHold {

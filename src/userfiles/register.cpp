@@ -119,7 +119,9 @@ void registerUserFiles(Runtime& rt) {
   registerExtFunctions(rt);
   registerValueFunctions(rt);
   registerFisFunctions(rt);
+  registerFillFunctions(rt);
   registerExports(rt);
+  registerDestinationExport(rt);
   registerCmpf(rt);
   registerBuffer(rt);
   registerCalculation(rt);

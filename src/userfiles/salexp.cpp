@@ -78,8 +78,6 @@ std::string sPerioada(Runtime& rt) {
   return xb::make::textOf(rt.getVarOr("NUMEPERIOADA"));
 }
 
-ExportScope& exportScope(Runtime& rt) { return rt.state<ExportScope>(); }
-
 void registerExports(Runtime& rt) {
   rt.registerFunction("TRSFCOL", [](Runtime&, Args& a) { return str(trsfCol(int(a.integer(0)))); });
   rt.registerFunction("INELIST", [](Runtime&, Args& a) { return logical(inEList(a[0], int(a.integer(1)))); });

@@ -24,14 +24,6 @@ std::string sPerioada(Runtime& rt);
 // The two-digit number of a list given as a number or a text ("" when neither).
 std::string listNumber(const Value& list);
 
-// The destination scope of an export: only records whose field (1-based
-// position) equals the value; none when field is 0.
-struct ExportScope {
-  int field = 0;
-  Value value;
-};
-ExportScope& exportScope(Runtime& rt);
-
 // X_EXTERN: the selected file's records to the external file of its code
 // followed by "x" (or the file named), in the kind's format; list "" for
 // every field. False (the user told) when nothing could be written.
@@ -43,6 +35,10 @@ std::string externPath(Runtime& rt, const std::string& kind, const std::string& 
 // per value of list n's key fields.
 void xCentralizare(Runtime& rt, const std::string& code, const std::string& list);
 
+// The file an export walks: look-ups of its fields read its current record.
+bool exportWalked(Runtime& rt, const std::string& code);
+
 void registerExports(Runtime& rt);
+void registerDestinationExport(Runtime& rt);
 
 }  // namespace userfiles

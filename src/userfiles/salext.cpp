@@ -20,8 +20,10 @@
 #include "shell/params.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/formulas.h"
+#include "userfiles/cmpf.h"
 #include "userfiles/salexp.h"
 #include "userfiles/sallists.h"
+#include "userfiles/salops.h"
 #include "userfiles/slots.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
@@ -74,11 +76,9 @@ struct Selection {
   Runtime& rt;
   xdb::Area& a;
   std::shared_ptr<xb::CompiledExpr> listFilter;
-  ExportScope scope;
   bool operator()() const {
     if (!a.filterBlock.isNil() && !xb::truth(rt, rt.evalBlock(a.filterBlock), "X_EXTERN")) return false;
-    if (scope.field > 0 && !xb::opEqual(rt, xdb::fieldValue(*a.table, size_t(scope.field - 1)), scope.value))
-      return false;
+    if (!xopFilter(rt, "")) return false;
     return !listFilter || xb::truth(rt, rt.eval(*listFilter), "X_EXTERN");
   }
 };
@@ -446,7 +446,7 @@ bool xExtern(Runtime& rt, const std::string& kindIn, const std::string& fileName
     frame::showError(rt, "Nu exista catalogul: " + dir.substr(0, size_t(room)));
     return false;
   }
-  Selection sel{rt, a, nullptr, exportScope(rt)};
+  Selection sel{rt, a, nullptr};
   const std::string filter(xb::alltrim(def.filter));
   if (!filter.empty()) sel.listFilter = rt.compile(storedNames(rt, filter));
   std::vector<std::string> heading = def.heading;
