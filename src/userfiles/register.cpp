@@ -7,6 +7,7 @@
 #include "userfiles/fnfis.h"
 #include "userfiles/formulas.h"
 #include "userfiles/salexp.h"
+#include "userfiles/sallists.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/salbuf.h"
 #include "userfiles/salcalc.h"
@@ -123,6 +124,7 @@ void registerUserFiles(Runtime& rt) {
   registerExports(rt);
   registerDestinationExport(rt);
   registerCmpf(rt);
+  registerListings(rt);
   registerBuffer(rt);
   registerCalculation(rt);
   registerOperations(rt);

@@ -34,4 +34,11 @@ struct ListDef {
 // The list numbered nr ("" or a bad number: not found) of the file of code.
 ListDef readListDef(Runtime& rt, const std::string& code, const std::string& nr);
 
+// SAL_IFLD: a field's value in its form picture, for index keys ("\"\"" when it has no descriptor).
+std::string salIFld(Runtime& rt, const std::string& code);
+// SAL_PRINT: prints list nr of the selected file over the records the browse
+// shows (action, when a block, prints instead); the programmed list's answer.
+bool salPrint(Runtime& rt, const std::string& nr, const Value& action);
+void registerListings(Runtime& rt);
+
 }  // namespace userfiles

@@ -11,7 +11,9 @@
 #include "frame/submemo.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/rebuild.h"
+#include "output/output.h"
 #include "userfiles/salexp.h"
+#include "userfiles/sallists.h"
 #include "userfiles/saltot.h"
 
 namespace userfilestest {
@@ -235,6 +237,48 @@ TEST_F(Exports, CentralisationKeepsOneRecordPerKeyWholeAfterAKill) {
   EXPECT_TRUE(xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt)))->table->tableLocked());
   xdb::workAreas(rt).closeAll();
   EXPECT_EQ(centralised(dir), expected);
+}
+
+class Listings : public Exports {
+ protected:
+  // The list printed to the screen through the print dialog, its text.
+  std::string printed(const std::string& nr) {
+    std::vector<std::string> viewed;
+    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
+       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed.push_back(texttest::readFile(v.file)); };
+    ev("Z_USEALIAS('u3')");
+    vt->type("{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");
+    EXPECT_TRUE(salPrint(rt, nr, Value()));
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(viewed.size(), 1u);
+    return viewed.empty() ? "" : viewed[0];
+  }
+};
+
+TEST_F(Listings, AListOfTheFilteredRecordsWithItsTotal) {
+  const std::string list = printed("01");
+  EXPECT_NE(list.find("Antet unu"), std::string::npos) << list;
+  EXPECT_NE(list.find(" AAAA 002 doi, cu virgula"), std::string::npos) << list;
+  EXPECT_EQ(list.find(" CCCC 001"), std::string::npos) << "the list's filter\n" << list;
+  EXPECT_NE(list.find("\xB3" "Cod \xB3" "Nr \xB3"), std::string::npos) << "titles framed\n" << list;
+  EXPECT_NE(list.find(" TOTAL:                                       7.50"), std::string::npos) << list;
+}
+
+TEST_F(Listings, ACentraliserPrintsOneLinePerGroup) {
+  dbf::Table& t = openTable("tfl");
+  ASSERT_TRUE(t.lockTable());
+  t.goTo(2);
+  t.putString(size_t(t.fieldIndex("GR1")), "U3A1");
+  t.commit();
+  t.unlockAll();
+  xdb::workAreas(rt).closeAll();
+  const std::string list = printed("02");
+  EXPECT_NE(list.find("6.50"), std::string::npos) << list;
+  EXPECT_NE(list.find("1.00"), std::string::npos) << list;
+  EXPECT_EQ(list.find("2.50"), std::string::npos) << "no detail lines\n" << list;
 }
 
 }  // namespace
