@@ -17,6 +17,7 @@
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
 #include "userfiles/slots.h"
+#include "userfiles/tflops.h"
 #include "userfiles/userfiles.h"
 #include "xbase/text.h"
 
@@ -125,6 +126,7 @@ void registerUserFiles(Runtime& rt) {
   registerDestinationExport(rt);
   registerCmpf(rt);
   registerListings(rt);
+  registerTflOperations(rt);
   registerBuffer(rt);
   registerCalculation(rt);
   registerOperations(rt);
