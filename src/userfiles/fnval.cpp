@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frame/frame.h"
+#include "frame/forms.h"
 #include "frame/tables.h"
 #include "userfiles/fnfis.h"
 #include "userfiles/fnlib.h"
@@ -157,9 +158,32 @@ Value indVal(Runtime& rt, Args& a) {
   return rt.eval(*area->keys[size_t(o - 1)]->expr);
 }
 
+// SAL_GPARAM: one text edited in a small form; the value receives it trimmed.
+Value salGParam(Runtime& rt, Args& a) {
+  if (!(a[1].isNil() || a[1].isString())) frame::zEnd(rt, 1, "parametru titlu, functia: sal_GParam()");
+  if (!(a[2].isNil() || a[2].isString())) frame::zEnd(rt, 1, "parametru titlu cimp, functia: sal_GParam()");
+  auto compiles = [&](const Value& e, const char* message) {
+    if (e.isNil()) return;
+    if (!e.isString()) frame::zEnd(rt, 1, message);
+    if (xb::alltrim(e.asString()).empty()) return;
+    try {
+      rt.compile(e.asString());
+    } catch (const xb::XbError&) {
+      frame::zEnd(rt, 1, message);
+    }
+  };
+  compiles(a[3], "parametru formula ajutor, functia: sal_GParam()");
+  compiles(a[4], "parametru formula validare, functia: sal_GParam()");
+  Value value = a[0].isString() ? a[0] : str(std::string(50, ' '));
+  const bool ok = frame::getParam(rt, value, a[1], a[2], a[3], a[4], Value(), Value(), Value());
+  if (ok) a.set(0, str(std::string(xb::alltrim(xb::make::textOf(value)))));
+  return logical(ok);
+}
+
 }  // namespace
 
 void registerValueFunctions(Runtime& rt) {
+  rt.registerFunction("SAL_GPARAM", salGParam);
   rt.registerFunction("DIFDATEYM", difDateYmFn);
   rt.registerFunction("X_ISALLDIGIT", [](Runtime&, Args& a) {
     const std::string s = a.str(0);

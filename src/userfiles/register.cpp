@@ -127,6 +127,7 @@ void registerUserFiles(Runtime& rt) {
   registerCmpf(rt);
   registerListings(rt);
   registerTflOperations(rt);
+  registerTflScreens(rt);
   registerBuffer(rt);
   registerCalculation(rt);
   registerOperations(rt);

@@ -31,5 +31,7 @@ bool tflOper(Runtime& rt, const std::string& op, const std::string& ord, const s
              const std::string& dest);
 
 void registerTflOperations(Runtime& rt);
+// OP_TFL and VF_TFL, the designer's screens.
+void registerTflScreens(Runtime& rt);
 
 }  // namespace userfiles

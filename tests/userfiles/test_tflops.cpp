@@ -122,3 +122,47 @@ TEST_F(Definitions, ComputedCountsAndWidths) {
 
 }  // namespace
 }  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+class Designer : public Definitions {};
+
+TEST_F(Designer, AddsAnOperationOfItsKind) {
+  snapOnF12();
+  // Adaugare / OPERATIE: a number, a name, saved; the new row in the designer.
+  vt->type("{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}07Calcul{Enter}{F12}{Ctrl-W}D{Enter}"
+           "{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(ev("OP_TFL()").asBool());
+  ASSERT_GE(snaps.size(), 1u);
+  std::string first;
+  for (auto& l : snaps[0]) first += l + "\n";
+  EXPECT_NE(first.find("Tip/nr. : OPERATIE / 07"), std::string::npos) << first;
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+  std::string found;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (t.getString(size_t(t.fieldIndex("NR"))) == "07")
+      found = t.getString(size_t(t.fieldIndex("FIS"))) + t.getString(size_t(t.fieldIndex("ORD"))) +
+              t.getString(size_t(t.fieldIndex("TIP"))) + std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("DENUM")))));
+  EXPECT_EQ(found, "U31OPERATIECalcul");
+  if (snaps.size() >= 2) {
+    std::string second;
+    for (auto& l : snaps[1]) second += l + "\n";
+    EXPECT_NE(second.find("Calcul"), std::string::npos) << second;
+  }
+}
+
+TEST_F(Designer, ANumberOutOfItsKindsRangeIsRefused) {
+  vt->type("{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}0A{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Numar eronat pentru acest tip !"), messages.end());
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+  for (t.goTop(); !t.eof(); t.skip(1)) EXPECT_NE(t.getString(size_t(t.fieldIndex("NR"))), "0A");
+}
+
+}  // namespace
+}  // namespace userfilestest
