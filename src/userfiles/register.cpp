@@ -2,6 +2,7 @@
 // formulas call them by.
 #include "frame/records.h"
 #include "userfiles/cmpf.h"
+#include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
 #include "userfiles/fnfis.h"
@@ -134,6 +135,7 @@ void registerUserFiles(Runtime& rt) {
   registerBrowse(rt);
   registerForms(rt);
   registerPickList(rt);
+  registerFieldEditor(rt);
 }
 
 }  // namespace userfiles

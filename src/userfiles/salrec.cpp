@@ -145,7 +145,14 @@ con::GetPtr makeInput(Runtime& rt, const Value& d, int row, int col, int width, 
       salCalc1(rt, 'C', code);
     else
       salCalc1(rt, 'R');
-    if (frame::Window w = frame::activeWindow(rt); w.valid()) frame::redrawWindow(rt, w);
+    // The form shows the record as computed (its fields drawn again, not
+    // the window: a new creation would move them by the window's origin).
+    if (frame::Window w = frame::activeWindow(rt); w.valid())
+      for (const Value& item : frame::itemsOf(w.items()))
+        if (con::GetPtr g = con::getOf(item)) {
+          if (g->hasFocus()) g->updateBuffer();
+          g->display();
+        }
     return Value::logical(valGet(rt, [&] { return !own || own(rt, v); }, opText, formula));
   });
   return g;
@@ -188,14 +195,14 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
       row = 0;
     }
     const int left = column == 0 ? 1 : half;
-    it.push_back(frame::arrayOf({num(row), num(left), str(descText(d, fieldDesc::RecordTitle)), Value()}));
-    it.push_back(frame::arrayOf({num(row), num(left + 20), str(":"), Value()}));
+    it.push_back(frame::arrayOf({num(row + 1), num(left), str(descText(d, fieldDesc::RecordTitle)), Value()}));
+    it.push_back(frame::arrayOf({num(row + 1), num(left + 20), str(":"), Value()}));
     const char flag = descFlag(d, fieldDesc::RecordWindows, n);
     bool editable = flag == 'M' || flag == 'C';
     if (descKind(d) == "F" && !troubleshooting) editable = false;
     if (op == 'V' || op == 'D') editable = false;
     if (descCode(d) == selectedCode(rt) + "05" && op != 'A') editable = false;
-    it.push_back(makeInput(rt, d, row, left + 22, std::min(inputWidth, std::max(1, descWidth(d))), editable, op)->self());
+    it.push_back(makeInput(rt, d, row + 1, left + 22, std::min(inputWidth, std::max(1, descWidth(d))), editable, op)->self());
     ++row;
   }
   const std::string recordTitleText = xb::upper(recordTitle(rt, selectedSlot(rt)));

@@ -22,6 +22,10 @@
 #include <vector>
 
 #include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "frame/schema.h"
+#include "support/add_rows.h"
+#include "xdb/workareas.h"
 #include "shell/access.h"
 #include "support/tmux_pane.h"
 #include "xbase/dates.h"
@@ -1093,4 +1097,82 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
     if (std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD03"))))) == "Comenzi/utilitare")
       ops += std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD01")))));
   EXPECT_EQ(ops, "AES");
+}
+
+// A user file on a new data directory: catalogued with its field rows and
+// definitions, browsed from the main menu, a record added through its form
+// and an operation run on it from the browse's F10.
+TEST_F(Terminal, AUserFileBrowsedARecordAddedAndAnOperationRun) {
+  newDataDirectory();
+  const std::string data = dir + "/data/";
+  {
+    frame::Schema s;
+    s.declare({.alias = "x2",
+               .name = "X2",
+               .path = "",
+               .userName = "Contracte",
+               .open = "",
+               .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
+                          dbf::numField("NB_UPD", 3)},
+               .indexes = {{"X2A", "SX2A"}},
+               .recordName = "Contract"});
+    frame::createDataDirectory(s, data);
+  }
+  {
+    // Rows appended through the catalogue, so that the indexes follow.
+    xb::Runtime rt;
+    xb::registerBuiltins(rt);
+    xdb::registerDatabaseFunctions(rt);
+    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+    frame::loadCatalogue(rt, data);
+    using R = testsupport::Row;
+    auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* fg,
+                    const char* title) {
+      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip}, {"LGE", lge}, {"LGZ", lgz}, {"FF", "X"},
+               {"TF", title},  {"FG", fg},       {"TG", title}, {"DESCH", "T"}};
+    };
+    testsupport::addRows(rt, "cmps",
+                         {field("X2A", "C", "6", "0", "M", "Cod"), field("X2B", "T", "20", "0", "M", "Denumire"),
+                          field("X2N", "N", "8", "2", "X", "Valoare")});
+    testsupport::addRows(rt, "tfl",
+                         {R{{"FIS", "X2"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Toate"}},
+                          R{{"FIS", "X2"}, {"ORD", "3"}, {"NR", "01"}, {"DENUM", "Contract"}, {"TIPF", "VMA"}},
+                          R{{"FIS", "X2"}, {"ORD", "1"}, {"NR", "01"}, {"DENUM", "Majorare"}, {"TIPF", "-"},
+                            {"OPER2", "X2N := X2N + 5"}}});
+    xdb::workAreas(rt).closeAll();
+  }
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left");
+  ASSERT_TRUE(waitFor("Contracte")) << screen();
+  keys("End Enter");
+  // The file's pop-up: its browse first, its operation, the designers.
+  ASSERT_TRUE(waitFor("Operatia : 01 Majorare")) << screen();
+  ASSERT_TRUE(waitFor("Descriere: cimpuri")) << screen();
+  send("Enter");
+  ASSERT_TRUE(waitFor("Contracte / Toate")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare")) << screen();
+  send("Right Right Right Enter");
+  ASSERT_TRUE(waitFor("01 Contract")) << screen();
+  send("Enter");
+  ASSERT_TRUE(waitFor("ADAUGARE CONTRACT / Contract")) << screen();
+  send("C01 Enter Intretinere C-w");
+  ASSERT_TRUE(waitFor("Salvati")) << screen();
+  send("D");
+  ASSERT_TRUE(waitFor("Intretinere")) << screen();
+  // F10: the operations on the record; the one chosen raises its value.
+  send("F10");
+  ASSERT_TRUE(waitFor("01 Majorare")) << screen();
+  send("Enter");
+  ASSERT_TRUE(waitFor("5.00")) << screen();
+  ASSERT_TRUE(escapeFrom("Intretinere")) << screen();
+  ASSERT_TRUE(waitFor("Operatia : 01 Majorare")) << screen();
+  ASSERT_TRUE(escapeFrom("Operatia : 01 Majorare")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  dbf::Table t(data + "X2.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SX2B"))))), "Intretinere");
+  EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("SX2N"))), 5);
+  EXPECT_EQ(int(t.getNumber(size_t(t.fieldIndex("NB_UPD")))), 2);
 }

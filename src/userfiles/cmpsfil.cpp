@@ -1,0 +1,682 @@
+#include "userfiles/cmpsfil.h"
+
+#include "console/keys.h"
+#include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/oplog.h"
+#include "frame/picklist.h"
+#include "frame/tables.h"
+#include "output/memowin.h"
+#include "partners/cf.h"
+#include "partners/dict.h"
+#include "shell/access.h"
+#include "userfiles/descriptors.h"
+#include "userfiles/fielddesc.h"
+#include "userfiles/formulas.h"
+#include "userfiles/rebuild.h"
+#include "userfiles/slots.h"
+#include "xbase/error.h"
+#include "xbase/fsutil.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace userfiles {
+
+using xb::make::num;
+using xb::make::str;
+namespace key = con::key;
+
+namespace {
+
+struct EditorState {
+  frame::Entity entity;
+  bool windowsOnly = false;  // "Atasare cimp la ferestre/liste": only flags and titles
+};
+
+EditorState& editor(Runtime& rt) { return rt.state<EditorState>(); }
+
+std::string text(Runtime& rt, const char* field) { return frame::bufferText(rt, editor(rt).entity, field); }
+Value value(Runtime& rt, const char* field) { return frame::bufferValue(rt, editor(rt).entity, field); }
+void set(Runtime& rt, const char* field, Value v) { frame::setBuffer(rt, editor(rt).entity, field, std::move(v)); }
+int number(Runtime& rt, const char* field) { return frame::intOf(value(rt, field)); }
+
+bool refuse(Runtime& rt, const std::string& why) { return frame::refuseField(rt, why); }
+
+bool compiles(Runtime& rt, const std::string& t) {
+  try {
+    rt.compile(translateFormula(rt, t));
+    return true;
+  } catch (const xb::XbError&) {
+    return false;
+  }
+}
+
+bool onlyOf(const std::string& flags, const std::string& allowed) {
+  for (char c : flags)
+    if (c != ' ' && allowed.find(c) == std::string::npos) return false;
+  return true;
+}
+
+// The rubric's code length, 0 when it does not exist.
+int rubricLength(Runtime& rt, const std::string& rubric) {
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("dict", "R")) return 0;
+  if (!partners::vfDict(rt, frame::padded(rubric, 12), nullptr, nullptr)) return 0;
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  const int f = a ? a->table->fieldIndex("LUNG") : -1;
+  return f >= 0 ? int(a->table->getNumber(size_t(f))) : 0;
+}
+
+// CMPS_VERLAT: the width of a field by its kind (and its rubric).
+bool widthValid(Runtime& rt, const Value& v) {
+  const int w = frame::intOf(v);
+  const std::string kind = text(rt, "TIP");
+  if (kind == "N") {
+    if (w < 1) return refuse(rt, "Latime eronata, latime numere [1-15] cifre !");
+    if (w > 15) frame::showWarning(rt, "Latime numar > 15 caractere !", 2);
+  } else if (kind == "T" || kind == "F") {
+    if (w < 1 || w > 999) return refuse(rt, "Latime eronata, latime text [1-999] caractere !");
+  } else if (kind == "C") {
+    if (w < 1 || w > 50) return refuse(rt, "Latime eronata, latime cod [1-50] caractere !");
+  } else if (kind == "D") {
+    if (w != 10) return refuse(rt, "Latime eronata, latime data calendaristica 10 caractere !");
+  }
+  if (text(rt, "CMPS_DN") == "D" && (kind == "C" || kind == "T")) {
+    const int code = rubricLength(rt, text(rt, "CMPS_REF"));
+    if (code > 0 && ((kind == "C" && w != code) || (kind == "T" && w < code)))
+      return refuse(rt, std::string("Latime cimp trebuie sa fie cf. dictionarului (") + (kind == "C" ? "=" : ">=") +
+                            std::to_string(code) + ") !");
+  }
+  return true;
+}
+
+bool decimalsValid(Runtime& rt, const Value& v) {
+  const int d = frame::intOf(v), w = number(rt, "LGE");
+  const std::string kind = text(rt, "TIP");
+  if (kind == "M") return d >= 3 || refuse(rt, "Eroare lungime fereastra text !");
+  if (kind == "N") return (d == 0 || d <= w - 2) || refuse(rt, "Numar zecimale eronat !");
+  return d == 0 || refuse(rt, "Numar zecimale eronat !");
+}
+
+bool kindValid(Runtime& rt, const Value& v) {
+  const std::string k = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  if (k.size() != 1 || std::string("NDCTFM").find(k) == std::string::npos)
+    return refuse(rt, "Tastati: N-numar, D-Data, C-cod, T-text, F-formula, M-memo !");
+  if (k == text(rt, "CMPS_OLDTIP")) return true;
+  set(rt, "CMPS_OLDTIP", str(k));
+  if (k == "N") {
+    set(rt, "LGE", num(12));
+    set(rt, "LGZ", num(0));
+  } else if (k == "M") {
+    set(rt, "LGE", num(78));
+    set(rt, "LGZ", num(10));
+    set(rt, "FF", str(std::string(20, ' ')));
+    set(rt, "TF", str(std::string(50, ' ')));
+  } else {
+    if (k == "D") set(rt, "LGE", num(10));
+    set(rt, "LGZ", num(0));
+  }
+  return true;
+}
+
+bool conditionValid(Runtime& rt, const Value& v) {
+  const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  if (c.empty()) return true;
+  const Value d = descriptorOf(rt, c);
+  if (d.isNil() || c.compare(0, 2, selectedCode(rt)) != 0) return refuse(rt, "Cimp conditie inexistent !");
+  if (descKind(d) != "C") return refuse(rt, "Cimp conditie trebuie sa fie de tip C !");
+  if (descWidth(d) > 30) return refuse(rt, "Lungime cimp conditie sa fie <= 30 !");
+  return true;
+}
+
+bool referenceValid(Runtime& rt, const Value& v) {
+  const std::string ref = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string dn = text(rt, "CMPS_DN");
+  if (dn.empty()) return ref.empty() || refuse(rt, "Fisier/Rubrica nu este vid !");
+  if (dn == "N") return frame::slotOf(rt, xb::lower(ref)) > 0 || refuse(rt, "Fisier nomenclator inexistent !");
+  const int code = rubricLength(rt, ref);
+  if (code <= 0) return refuse(rt, "Rubrica inexistenta !");
+  // A code field, or a text field narrower than the codes, takes their width.
+  const std::string kind = text(rt, "TIP");
+  if (kind == "C" || (kind == "T" && number(rt, "LGE") < code)) set(rt, "LGE", num(code));
+  return true;
+}
+
+bool validationValid(Runtime& rt, const Value& v) {
+  const std::string t = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  if (t.empty()) return true;
+  const std::string up = xb::upper(t);
+  auto ends = [&](const std::string& s) { return up.size() >= s.size() && up.compare(up.size() - s.size(), s.size(), s) == 0; };
+  bool ok = false;
+  if (up.rfind(".AND.", 0) == 0 || up.rfind(".OR.", 0) == 0)
+    ok = compiles(rt, ".T. " + t);
+  else if (ends("AND.") || ends(".OR."))
+    ok = compiles(rt, t + " .T.");
+  return ok || refuse(rt, "Formula eronata !");
+}
+
+// F1 of a title: the name, split into lines of at most n characters at " ;.,-".
+std::vector<std::string> splitName(const std::string& nameIn, size_t n) {
+  std::string name(xb::alltrim(nameIn));
+  std::vector<std::string> out;
+  while (!name.empty() && out.size() < 4) {
+    if (name.size() <= n) {
+      out.push_back(name);
+      break;
+    }
+    size_t cut = std::string::npos;
+    for (size_t i = 0; i < n && i < name.size(); ++i)
+      if (std::string(" ;.,-").find(name[i]) != std::string::npos) cut = i;
+    const size_t take = cut == std::string::npos ? n : cut + 1;
+    out.push_back(std::string(xb::alltrim(name.substr(0, take))));
+    name = std::string(xb::alltrim(name.substr(take)));
+  }
+  while (out.size() < 4) out.push_back("");
+  return out;
+}
+
+void fromName(Runtime& rt, const char* field) {
+  set(rt, field, str(std::string(xb::rtrim(text(rt, "DENUM")))));
+  if (con::GetPtr g = frame::entityGet(rt, editor(rt).entity, field)) {
+    frame::redrawField(rt, editor(rt).entity, field);
+    (void)g;
+  }
+}
+
+void listTitlesFromName(Runtime& rt) {
+  const size_t n = size_t(std::max(1, std::min(number(rt, "LGE"), 20)));
+  const auto lines = splitName(text(rt, "DENUM"), n);
+  const char* f[] = {"TL1", "TL2", "TL3", "TL4"};
+  for (int i = 0; i < 4; ++i) {
+    set(rt, f[i], str(lines[size_t(i)]));
+    frame::redrawField(rt, editor(rt).entity, f[i]);
+  }
+}
+
+bool notWindowsOnly(Runtime& rt) { return !editor(rt).windowsOnly; }
+
+// The structure follows the field rows; every user of the descriptors reads them again.
+void afterChange(Runtime& rt) {
+  cmpsSalStr(rt);
+  forgetDescriptors(rt, selectedSlot(rt));
+}
+
+dbf::Table* cmpsTable(Runtime& rt) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
+  return a ? a->table.get() : nullptr;
+}
+
+std::string raw(dbf::Table& t, const char* f) {
+  const int i = t.fieldIndex(f);
+  return i >= 0 ? t.getString(size_t(i)) : std::string();
+}
+
+void deleteField(Runtime& rt);
+
+void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
+  using frame::EntityField;
+  const std::string fileTitle = slotTitle(rt, selectedSlot(rt));
+  e = frame::Entity{};
+  e.alias = "cmps";
+  e.prefix = "CMPS";
+  e.name = "Cimp";
+  e.existing = "EXISTENT";
+  e.emptyKeyText = "Cimp vid!";
+  e.title = "CIMP / " + fileTitle;
+  e.caption = "Cimpuri / " + fileTitle;
+  e.keyField = "COMP";
+  e.nameField = "DENUM";
+  e.tables = {"cmpf", "tfl", "dict", "cf"};
+  e.extraVars = {"CMPS_DN", "CMPS_REF", "CMPS_OLDTIP", "CMPS_OLDLGE", "CMPS_OLDLGZ"};
+  e.formTop = 1;
+  e.formHeight = 16;
+  e.formWidth = 0;
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  auto when = notWindowsOnly;
+  e.fields = {
+      {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField},
+      {"DENUM", 1, 47, "Denumire cimp      :", 26, "@x", "4334"},
+      {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
+      {"LGE", 2, 47, "Latime cimp        :", 26, "999", "4334", widthValid},
+      {"LGZ", 2, 70, "     Zecimale:", 55, "99", "4334", decimalsValid},
+      {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334", conditionValid},
+      {"", 3, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
+       [](Runtime& rt, const Value& v) {
+         const std::string dn = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         const std::string kind = text(rt, "TIP");
+         if (dn.empty()) return true;
+         if ((dn != "D" && dn != "N") || (kind != "C" && kind != "T")) return refuse(rt, "Eroare, tastati: D sau N !");
+         return true;
+       },
+       {}, "CMPS_DN"},
+      {"", 3, 65, "Rubrica :", 55, "@X", "4334", referenceValid, {}, "CMPS_REF"},
+      {"FVAL", 4, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
+      {"FINI", 5, 26, "Formula initializare   :", 1, "@S50", "4334",
+       [](Runtime& rt, const Value& v) {
+         const std::string t = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         return t.empty() || compiles(rt, t) || refuse(rt, "Formula eronata !");
+       }},
+      {"", 6, 26, "12345678901234567890", 26},
+      {"FF", 7, 26, "Fereastra fisier       :", 1, "@!", "4334",
+       [](Runtime& rt, const Value& v) {
+         return onlyOf(v.isString() ? v.asString() : "", "X") || refuse(rt, "Marcati ferestrele in care apare cu X !");
+       }},
+      {"TF", 7, 57, "Titlu:", 50, "@S20", "4334", {}, [](Runtime& rt) { fromName(rt, "TF"); }},
+      {"FG", 8, 26, "Fereastra articol      :", 1, "@!", "4334",
+       [](Runtime& rt, const Value& v) {
+         return onlyOf(v.isString() ? v.asString() : "", "XMC") ||
+                refuse(rt, "Marcati ferestrele in care apare cu: X, M sau C !");
+       }},
+      {"TG", 8, 57, "Titlu:", 50, "@S20", "4334", {}, [](Runtime& rt) { fromName(rt, "TG"); }},
+      {"LL", 9, 26, "Lista                  :", 1, "@!", "4334",
+       [](Runtime& rt, const Value& v) {
+         return onlyOf(v.isString() ? v.asString() : "", "XTU12=") ||
+                refuse(rt, "Marcati listele in care apare cu: X, =, T, U, 1 sau 2 !");
+       }},
+      {"TL1", 9, 57, "Titlu:", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"TL2", 10, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"TL3", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"TL4", 12, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+  };
+  for (EntityField& f : e.fields)
+    if (f.name != "FF" && f.name != "TF" && f.name != "FG" && f.name != "TG" && f.name != "LL" &&
+        f.name.rfind("TL", 0) != 0)
+      f.when = when;
+  e.fields[2].dependents = {"LGE", "LGZ", "FF", "TF"};
+  e.fields[7].dependents = {"LGE"};
+  e.columns = {
+      {"Fisier", "LEFT(COMP, 2)", "", "NL", frame::Match::Begins, 1, {}, code},
+      {" Cimp ", "COMP", "", "", frame::Match::Begins, 1},
+      {"           Denumire           ", "DENUM", "", "", frame::Match::Contains},
+      {" F.fisier ", "LEFT(FF, 10)", "@!", "", frame::Match::None},
+      {"F.articol ", "LEFT(FG, 10)", "@!", "", frame::Match::None},
+      {"     Liste     ", "LL", "@!", "", frame::Match::None},
+      {"Ds", "IIF(DESCH, 'D', 'N')", "", "", frame::Match::Begins, -1, {}, "D"},
+  };
+  e.startColumn = 2;
+  e.afterRead = [](Runtime& rt) {
+    const std::string rubric = text(rt, "RUBR"), alias = text(rt, "FISN");
+    set(rt, "CMPS_DN", str(!rubric.empty() ? "D" : !alias.empty() ? "N" : " "));
+    set(rt, "CMPS_REF", str(frame::padded(!rubric.empty() ? rubric : alias, 12)));
+    set(rt, "CMPS_OLDTIP", str(text(rt, "TIP")));
+    set(rt, "CMPS_OLDLGE", num(number(rt, "LGE")));
+    set(rt, "CMPS_OLDLGZ", num(number(rt, "LGZ")));
+  };
+  e.init = [code](Runtime& rt, bool copy) {
+    if (!copy) {
+      set(rt, "COMP", str(frame::padded(code, 6)));
+      set(rt, "TIP", str("N"));
+      set(rt, "LGE", num(12));
+      set(rt, "LGZ", num(0));
+      set(rt, "DESCH", Value::logical(true));
+    }
+    set(rt, "REZ", Value::logical(false));
+    set(rt, "REZL", Value::logical(false));
+    set(rt, "CMPS_DN", str(" "));
+    set(rt, "CMPS_REF", str(std::string(12, ' ')));
+    set(rt, "CMPS_OLDTIP", str(text(rt, "TIP")));
+  };
+  e.stored = [](Runtime& rt, const std::string& field, const Value& v) {
+    const std::string dn = text(rt, "CMPS_DN"), ref = text(rt, "CMPS_REF");
+    if (field == "RUBR") return str(dn == "D" ? ref : "");
+    if (field == "FISN") return str(dn == "N" ? xb::lower(ref) : "");
+    return v;
+  };
+  e.lockWhole = [](Runtime&, char) { return true; };
+  e.afterWrite = [](Runtime& rt, dbf::Table&) {
+    const std::string op = rt.getVarOr("X_OPER", str("")).asString();
+    const bool resized = text(rt, "TIP") != "M" && (number(rt, "LGE") != number(rt, "CMPS_OLDLGE") ||
+                                                    number(rt, "LGZ") != number(rt, "CMPS_OLDLGZ"));
+    // The new row is committed first: the rebuild reads the field rows.
+    if (dbf::Table* t = cmpsTable(rt)) t->commit();
+    if (op == "A" || resized)
+      afterChange(rt);
+    else
+      forgetDescriptors(rt, selectedSlot(rt));
+  };
+  auto editFields = [](bool windowsOnly) {
+    return [windowsOnly](Runtime& rt) {
+      editor(rt).windowsOnly = windowsOnly;
+      frame::entityEdit(rt, editor(rt).entity);
+      editor(rt).windowsOnly = false;
+    };
+  };
+  e.commands = {
+      frame::viewCommand(e, "Vizualizare"),
+      {"Modificare", {}, {{"Cimp", editFields(false)}, {"Atasare cimp la ferestre/liste", editFields(true)}}},
+      {"Adaugare",
+       {},
+       {{"Creare ", [](Runtime& rt) { frame::entityAdd(rt, editor(rt).entity, false); }, {}, false},
+        {"Copiere", [](Runtime& rt) { frame::entityAdd(rt, editor(rt).entity, true); }}}},
+      {"Stergere", deleteField},
+      {"Desch/inch", [](Runtime& rt) { cmpsDesch(rt); }},
+      frame::leaveCommand(),
+  };
+}
+
+bool hasFormulas(Runtime& rt, const std::string& code) {
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("cmpf", "R")) return false;
+  dbf::Table* t = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table.get();
+  t->setOrder(t->indexCount() >= 1 ? 1 : 0);
+  t->setDeletedHidden(true);
+  return t->seek(frame::padded(code, 6));
+}
+
+void deleteField(Runtime& rt) {
+  if (editor(rt).entity.alias.empty()) describe(rt, editor(rt).entity, selectedCode(rt));
+  frame::Entity& e = editor(rt).entity;
+  dbf::Table* t = cmpsTable(rt);
+  if (!t || t->eof()) return;
+  frame::EntityBuffer buffer(rt, e, 'D');
+  if (!e.access(rt, str("D"))) return;
+  frame::entityRead(rt, e);
+  const std::string code = text(rt, "COMP");
+  frame::Window w = frame::entityForm(rt, e, 'D');
+  frame::begWindow(rt, w);
+  struct End {
+    Runtime& rt;
+    frame::Window w;
+    ~End() { frame::endWindow(rt, w); }
+  } end{rt, w};
+  if (hasFormulas(rt, code)) {
+    frame::showError(rt, "Cimp cu formule de calcul si/sau export. STERGERE ABANDONATA !");
+    return;
+  }
+  if (value(rt, "REZ").isLogical() && value(rt, "REZ").asBool()) {
+    frame::showError(rt, "Cimp rezervat. STERGERE ABANDONATA !");
+    return;
+  }
+  std::string answer = "D";
+  if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
+  if (const std::string where = cmpsReferit(rt, code); !where.empty()) {
+    frame::showError(rt, where);
+    return;
+  }
+  if (frame::entitySaveDelete(rt, e)) afterChange(rt);
+}
+
+// The column of a closed field emptied in every record of the file.
+bool emptyColumn(Runtime& rt, const std::string& code) {
+  frame::OpenTables tables(rt);
+  if (!tables.use(xb::lower(selectedCode(rt)), "E")) return false;
+  xdb::Area* a = xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt)));
+  if (!a) return false;
+  dbf::Table& t = *a->table;
+  const int f = t.fieldIndex(cmpsFld(code));
+  if (f < 0) return true;
+  t.setDeletedHidden(false);
+  for (uint32_t r = 1; r <= t.lastRec(); ++r) {
+    t.goTo(r);
+    switch (t.field(size_t(f)).type) {
+      case dbf::FieldType::Numeric:
+        t.putNumber(size_t(f), 0);
+        break;
+      case dbf::FieldType::Date:
+        xdb::putFieldValue(rt, t, size_t(f), Value::date(0));
+        break;
+      case dbf::FieldType::Memo:
+        xdb::putFieldValue(rt, t, size_t(f), str(""));
+        break;
+      default:
+        t.putString(size_t(f), std::string(t.field(size_t(f)).length, ' '));
+    }
+  }
+  t.commit();
+  return true;
+}
+
+// Whether a text names the code as a whole identifier.
+bool names(const std::string& text, const std::string& code) { return cmpsFldIncl(xb::upper(text), code); }
+
+}  // namespace
+
+std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
+  const std::string code(xb::alltrim(codeIn));
+  auto& areas = xdb::workAreas(rt);
+  frame::OpenTables tables(rt);
+  auto scan = [&](const char* alias, const std::function<std::string(dbf::Table&)>& check) -> std::string {
+    xdb::Area* a = areas.area(frame::slotOf(rt, alias));
+    if (!a && tables.tryUse(alias, "R")) a = areas.area(frame::slotOf(rt, alias));
+    if (!a) return "";
+    dbf::Table& t = *a->table;
+    const uint32_t rec = t.recno();
+    std::string found;
+    for (t.goTop(); !t.eof() && found.empty(); t.skip(1))
+      if (!t.deleted()) found = check(t);
+    if (rec >= 1 && rec <= t.lastRec()) t.goTo(rec);
+    return found;
+  };
+  frame::ui(rt).showBottom("Se verifica daca este referit in descrierile de cimpuri.");
+  std::string where = scan("cmps", [&](dbf::Table& t) -> std::string {
+    const std::string other(xb::alltrim(raw(t, "COMP")));
+    if (other == code) return "";
+    std::vector<std::string> conditions = {"COND"};
+    for (const char* c : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"})
+      conditions.push_back(std::string("E") + c + "COND");
+    for (const std::string& c : conditions)
+      if (t.fieldIndex(c) >= 0 && xb::alltrim(raw(t, c.c_str())) == code)
+        return code + " referit din descrierea cimpului " + other;
+    if (names(raw(t, "FINI"), code) || names(raw(t, "FVAL"), code))
+      return code + " referit din descrierea cimpului " + other;
+    return "";
+  });
+  if (where.empty()) {
+    frame::ui(rt).showBottom("Se verifica daca este referit in formule.");
+    where = scan("cmpf", [&](dbf::Table& t) -> std::string {
+      const std::string field(xb::alltrim(raw(t, "COMP")));
+      if (field == code || names(raw(t, "FCALC"), code))
+        return code + " referit din formulele asociate de cimpul " + field;
+      return "";
+    });
+  }
+  if (where.empty()) {
+    frame::ui(rt).showBottom("Se verifica daca este referit in operatii/ferestre/liste");
+    where = scan("tfl", [&](dbf::Table& t) -> std::string {
+      bool hit = false;
+      for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "FILV", "FILT"}) hit = hit || names(raw(t, f), code);
+      for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) hit = hit || xb::alltrim(raw(t, f)) == code;
+      return hit ? code + " referit din " + std::string(xb::alltrim(raw(t, "TIP"))) + " " + raw(t, "NR") : "";
+    });
+  }
+  frame::ui(rt).restoreBottom();
+  return where;
+}
+
+bool cmpsDesch(Runtime& rt) {
+  if (editor(rt).entity.alias.empty()) describe(rt, editor(rt).entity, selectedCode(rt));
+  frame::Entity& e = editor(rt).entity;
+  dbf::Table* t = cmpsTable(rt);
+  if (!t || t->eof()) return false;
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
+  if (!e.access(rt, str("E"))) return false;
+  if (!frame::filLock(rt, Value())) return false;
+  struct Unlock {
+    dbf::Table* t;
+    ~Unlock() {
+      t->unlockAll();
+      t->commit();
+    }
+  } unlock{t};
+  const int f = t->fieldIndex("DESCH");
+  const bool open = t->getLogical(size_t(f));
+  const std::string code(xb::alltrim(raw(*t, "COMP")));
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("E"));
+  if (!frame::logLock(rt)) {
+    frame::showError(rt, frame::kLogLocked);
+    return false;
+  }
+  frame::zLog(rt, "<", Value(), str((open ? "Inchidere cimp " : "Deschidere cimp ") + code));
+  frame::logUnlock(rt);
+  if (open && !emptyColumn(rt, code)) return false;
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
+  t->putLogical(size_t(f), !open);
+  if (const int v = t->fieldIndex("NB_UPD"); v >= 0) t->putNumber(size_t(v), frame::nextNbUpd(t->getNumber(size_t(v))));
+  t->commit();
+  if (frame::logLock(rt, "R")) {
+    frame::zLog(rt, ">");
+    frame::logUnlock(rt);
+  }
+  forgetDescriptors(rt, selectedSlot(rt));
+  return true;
+}
+
+bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, int from, int to) {
+  const char* column = order == "2" ? "FF" : order == "3" ? "FG" : order == "5" ? "LL" : nullptr;
+  const std::string code = selectedCode(rt);
+  if (!column || code.empty() || from < 1) return false;
+  frame::OpenTables tables(rt);
+  if (!tables.use("cmps", "S")) return false;
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
+  if (!frame::filLock(rt, Value())) return false;
+  dbf::Table& t = *cmpsTable(rt);
+  const int f = t.fieldIndex(column);
+  t.setOrder(t.indexCount() >= 1 ? 1 : 0);
+  if (t.seek(code))
+    for (; !t.eof() && raw(t, "COMP").compare(0, 2, code) == 0; t.skip(1)) {
+      std::string flags = t.getString(size_t(f));
+      const size_t a = size_t(from - 1), b = size_t(std::max(1, to) - 1);
+      if (a >= flags.size()) continue;
+      const char was = flags[a];
+      const std::string act = xb::upper(action);
+      if ((act == "M" || act == "C") && b < flags.size()) flags[b] = was;
+      if (act != "C") flags[a] = ' ';
+      t.putString(size_t(f), flags);
+    }
+  t.commit();
+  t.unlockAll();
+  forgetDescriptors(rt, selectedSlot(rt));
+  return true;
+}
+
+bool opCmps(Runtime& rt) {
+  const std::string code = selectedCode(rt);
+  if (code.empty()) return true;
+  EditorState& s = editor(rt);
+  describe(rt, s.entity, code);
+  return frame::entityRun(rt, s.entity, "", "");
+}
+
+bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enter,
+             const std::string& code) {
+  frame::PickList p;
+  p.alias = "cmps";
+  p.top = top;
+  p.left = left;
+  p.bottom = bottom;
+  const int cat = frame::slotOf(rt, "cmps");
+  if (cat <= 0) return false;
+  const int n = salFindex(rt, code);
+  p.title = frame::slot(rt, cat).userName + (n > 0 ? " / " + slotTitle(rt, n) : "");
+  if (!code.empty()) p.columns.push_back({"Fisier", "LEFT(COMP, 2)", "", frame::kPrefixMatch, num(1), code, "NL"});
+  p.columns.push_back({" Cimp ", "COMP", "", frame::kPrefixMatch, num(1)});
+  p.columns.push_back({"           Denumire           ", "DENUM", "", "{|v, f| f $ UPPER(v)}"});
+  p.columns.push_back({"T", "TIP"});
+  p.columns.push_back({"Ds", "IIF(DESCH, 'D', 'N')"});
+  p.codeField = "COMP";
+  p.order = 1;
+  const std::string at = cmpsId(rt, frame::callerText(rt));
+  if (!at.empty()) {
+    const std::string key = frame::padded(at, 6);
+    p.position = [key](dbf::Table& t) { t.seek(key, true); };
+  }
+  if (enter.isNil()) {
+    // Into a formula: the code typed where the cursor stands.
+    p.typeChoice = false;
+    p.chosen = [&rt](dbf::Table& t) {
+      const std::string c(xb::alltrim(raw(t, "COMP")));
+      rt.call("__KEYBOARD", {str(c)});
+    };
+  } else {
+    p.enter = enter.isLogical() && enter.asBool();
+  }
+  return frame::pickFrom(rt, p);
+}
+
+bool hlpFormule(Runtime& rt, const Value& top, const Value& left, const std::string& topics) {
+  struct Topic {
+    std::string text;
+    std::function<void(Runtime&)> run;
+  };
+  std::vector<Topic> entries;
+  const bool all = topics.find('t') != std::string::npos;
+  for (char c : topics) {
+    if (c == 'c')
+      entries.push_back({"Cimpuri", [all](Runtime& rt) {
+                           hlpCmps(rt, Value(), Value(), Value(), Value(), all ? "" : selectedCode(rt));
+                         }});
+    if (c == 'f')
+      entries.push_back({"Constante/functii - utilizator",
+                         [](Runtime& rt) { partners::hlpCf(rt, Value(), Value(), Value(), Value()); }});
+    if (c == 'p' && frame::slotOf(rt, "cont") > 0 && rt.hasFunction("HLP_CONT"))
+      entries.push_back({"Plan de cont", [](Runtime& rt) { rt.call("HLP_CONT", {}); }});
+    if (c == 'a')
+      entries.push_back({"                  - predefinite", [](Runtime& rt) {
+                           const int cat = frame::slotOf(rt, "cmps");
+                           const std::string table = xb::resolvePath(frame::slot(rt, cat).name + ".DBF");
+                           const std::string file = table.substr(0, table.rfind('/') + 1) + "FORMULE.HLP";
+                           output::viewFile(rt, file, str("Constante/functii predefinite (FORMULE.HLP)"), 78, 0, "");
+                         }});
+    if (c == 'n' && frame::slotOf(rt, "n8") > 0 && rt.hasFunction("HLP_N8"))
+      entries.push_back({frame::slot(rt, frame::slotOf(rt, "n8")).userName, [](Runtime& rt) { rt.call("HLP_N8", {}); }});
+  }
+  if (entries.empty()) return true;
+  Value commands = Value::newArray();
+  for (const Topic& t : entries) {
+    auto run = t.run;
+    commands.arrayPtr()->items.push_back(frame::newPullCommand(str(t.text), frame::nativeBlock(rt, [run](Runtime& rt) {
+                                                                 run(rt);
+                                                                 return Value::logical(true);
+                                                               }),
+                                                               Value(), Value()));
+  }
+  frame::Window w = frame::newPulldownMenu(rt, str(""), top, left, Value(), Value(), str("Ajutor formule"), str("HELP"),
+                                           commands, Value());
+  frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter       - Executare operatie", frame::block(rt, "{|| .T.}")));
+  frame::runChosenCommand(rt, w, frame::popupWindow(rt, w));
+  return true;
+}
+
+void registerFieldEditor(Runtime& rt) {
+  using xb::Args;
+  auto run = [](const std::string& mode) {
+    return [mode](Runtime& rt, Args& a) {
+      const std::string code = selectedCode(rt);
+      if (code.empty()) return Value::logical(true);
+      EditorState& s = editor(rt);
+      if (s.entity.alias.empty()) describe(rt, s.entity, code);
+      if (mode == "E") s.windowsOnly = a.logical(0);
+      const bool r = frame::entityRun(rt, s.entity, mode, mode == "A" ? a.str(0) : "");
+      s.windowsOnly = false;
+      return Value::logical(r);
+    };
+  };
+  rt.registerFunction("OP_CMPS", [](Runtime& rt, Args&) { return Value::logical(opCmps(rt)); });
+  rt.registerFunction("CMPS_ALL", [](Runtime& rt, Args&) { return Value::logical(opCmps(rt)); });
+  rt.registerFunction("CMPS_VIEW", run("V"));
+  rt.registerFunction("CMPS_EDIT", run("E"));
+  rt.registerFunction("CMPS_ADD", run("A"));
+  rt.registerFunction("CMPS_DELETE", [](Runtime& rt, Args&) {
+    deleteField(rt);
+    return Value::logical(true);
+  });
+  rt.registerFunction("CMPS_DESCH", [](Runtime& rt, Args&) { return Value::logical(cmpsDesch(rt)); });
+  rt.registerFunction("CMPS_OPER", [](Runtime& rt, Args& a) {
+    return Value::logical(cmpsOper(rt, a.str(0), a.str(1), int(a.integer(2)), int(a.integer(3))));
+  });
+  rt.registerFunction("CMPS_REFERIT", [](Runtime& rt, Args& a) { return str(cmpsReferit(rt, a.str(0))); });
+  rt.registerFunction("HLP_CMPS", [](Runtime& rt, Args& a) {
+    return Value::logical(hlpCmps(rt, a[0], a[1], a[2], a.count() > 3 ? a[3] : Value::logical(true), a.str(4)));
+  });
+  rt.registerFunction("HLP_FORMULE",
+                      [](Runtime& rt, Args& a) { return Value::logical(hlpFormule(rt, a[0], a[1], a.str(2, "c"))); });
+}
+
+}  // namespace userfiles

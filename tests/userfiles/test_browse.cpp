@@ -1,0 +1,55 @@
+// The browse of a user file on the virtual console: the columns of its file
+// window, the bar of the operations its record windows allow, a record
+// added through the form of a record window.
+#include "console/keys.h"
+#include "ops_fixture.h"
+#include "userfiles/salops.h"
+#include "userfiles/salscr.h"
+
+namespace userfilestest {
+namespace {
+
+using namespace userfiles;
+
+class Browse : public Operations {
+ protected:
+  void SetUp() override {
+    Operations::SetUp();
+    for (const char* f : {"U3A1", "U3A2", "U3A21"}) {
+      setField(f, "FF", "X");
+      setField(f, "FG", "M");
+    }
+    setField("U3A1", "TF", "Cod");
+    setField("U3A2", "TF", "Nr");
+    setField("U3A21", "TF", "Denumire");
+    setField("U3A1", "TG", "Cod articol");
+    setField("U3A2", "TG", "Numar");
+    setField("U3A21", "TG", "Denumire");
+    define("2", "01", "Toate", {});
+    define("3", "01", "Articol", {{"TIPF", "VMA"}});
+    snapOnF12();
+  }
+  std::string glass(size_t i) { return snap(i); }
+};
+
+TEST_F(Browse, ShowsTheFileAndAddsARecordThroughTheForm) {
+  // The bar: Vizual. Modif. Adaugare; "Adaugare" opens its pull-down of
+  // record windows, the form takes the fields, the question saves.
+  vt->type("{Wait 1}{F12}{Right}{Right}{Right}{Enter}{F12}{Enter}DDDD005cinci{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_GE(snaps.size(), 3u);
+  const std::string browse = glass(0);
+  EXPECT_NE(browse.find("Articole / Toate"), std::string::npos) << browse;
+  EXPECT_NE(browse.find("Vizual."), std::string::npos) << browse;
+  EXPECT_NE(browse.find("Adaugare"), std::string::npos) << browse;
+  EXPECT_EQ(browse.find("Stergere"), std::string::npos) << "no window may delete";
+  EXPECT_NE(browse.find("AAAA"), std::string::npos) << browse;
+  EXPECT_LT(browse.find("AAAA"), browse.find("BBBB")) << "in the order of the index";
+  EXPECT_NE(glass(1).find("01 Articol"), std::string::npos) << glass(1);
+  EXPECT_NE(glass(2).find("DDDD"), std::string::npos) << "the browse shows the new record\n" << glass(2);
+  EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 DDDD/005=0 ");
+}
+
+}  // namespace
+}  // namespace userfilestest

@@ -1,0 +1,92 @@
+// The field editor: a field added through its form gives the table its
+// column, a referenced or formula-bearing field is not deleted, closing a
+// field empties it, and the flags of one window move across every field.
+#include "ops_fixture.h"
+#include "userfiles/cmpsfil.h"
+
+namespace userfilestest {
+namespace {
+
+using namespace userfiles;
+
+class FieldEditor : public Operations {
+ protected:
+  std::string columns() {
+    dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+    std::string out;
+    for (size_t f = 0; f < t.fieldCount(); ++f) out += t.field(f).name + ":" + std::to_string(t.field(f).length) + " ";
+    return out;
+  }
+  std::string flags(const std::string& comp, const char* column) {
+    dbf::Table t(dir + "CMPS.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (xb::alltrim(t.getString(size_t(t.fieldIndex("COMP")))) == comp)
+        return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(column)))));
+    return "?";
+  }
+};
+
+TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
+  snapOnF12();
+  // "Adaugare", "Creare ": the code after the file's, a name, the kind and width left as they start.
+  vt->type("{Wait 1}{F12}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Cimpuri / Articole"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("U3A21"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("U5A1"), std::string::npos) << "only the fields of the file\n" << snap(0);
+  EXPECT_NE(snap(1).find("U3XY"), std::string::npos) << snap(1);
+  EXPECT_EQ(columns(), "SU3A1:4 SU3A2:3 SU3A21:20 SU3D:8 SU3M:10 SU3N:8 SU3XY:12 NB_UPD:3 ");
+  // The records kept their values, the new column is empty.
+  ASSERT_TRUE(ev("Z_USEALIAS('u3')").asBool());
+  EXPECT_TRUE(ev("DBSEEK('BBBB002')").asBool());
+  EXPECT_EQ(ev("SU3N").asInt(), 2);
+  EXPECT_EQ(ev("SU3XY").asInt(), 0);
+  EXPECT_TRUE(slotElement(rt, salFindex(rt, "U3"), slotRec::Fields).isNil()) << "descriptors built again";
+}
+
+TEST_F(FieldEditor, WhereAFieldIsNamed) {
+  setField("U3N", "COND", "U3A1");
+  setField("U3A2", "FINI", "U3A21 + 'x'");
+  setFormulas("U3N", {{"~", "U3D - 1"}});
+  define("1", "07", "Op", {{"TIP", "OPERATIE"}, {"OPER3", "U3M := ''"}});
+  struct Case {
+    std::string code, where;
+  };
+  const std::vector<Case> cases = {
+      {"U3A1", "U3A1 referit din descrierea cimpului U3N"},
+      {"U3A21", "U3A21 referit din descrierea cimpului U3A2"},
+      {"U3N", "U3N referit din formulele asociate de cimpul U3N"},
+      {"U3D", "U3D referit din formulele asociate de cimpul U3N"},
+      {"U3M", "U3M referit din OPERATIE 07"},
+      {"U3A", ""},  // a code that only begins another
+  };
+  noScreenWaits();
+  select("U3");
+  for (const Case& c : cases) EXPECT_EQ(cmpsReferit(rt, c.code), c.where) << c.code;
+}
+
+TEST_F(FieldEditor, ClosingAFieldEmptiesItAndFlagsMoveAcrossFields) {
+  noScreenWaits();
+  setField("U3A1", "FF", "X X");
+  setField("U3N", "FF", "  X");
+  select("U3");
+  ASSERT_TRUE(cmpsOper(rt, "M", "2", 3, 5));
+  EXPECT_EQ(flags("U3A1", "FF"), "X   X");
+  EXPECT_EQ(flags("U3N", "FF"), "    X");
+  ASSERT_TRUE(cmpsOper(rt, "C", "2", 1, 2));
+  EXPECT_EQ(flags("U3A1", "FF"), "XX  X");
+  ASSERT_TRUE(cmpsOper(rt, "S", "2", 5, 0));
+  EXPECT_EQ(flags("U3A1", "FF"), "XX");
+  // Closing U3N empties it in every record.
+  ASSERT_TRUE(ev("Z_USEALIAS('cmps')").asBool());
+  ASSERT_TRUE(ev("DBSEEK('U3N   ')").asBool());
+  ASSERT_TRUE(cmpsDesch(rt));
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(records(), "CCCC/003=0 AAAA/001=0 BBBB/002=0 BBBB/004=0 ");
+  EXPECT_EQ(flags("U3N", "DESCH"), "F");
+}
+
+}  // namespace
+}  // namespace userfilestest
