@@ -26,5 +26,7 @@ std::string cmpfPrint(Runtime& rt, const std::string& code);
 std::string cmpfFPrint(Runtime& rt, const std::string& code);
 
 void registerCmpf(Runtime& rt);
+// OP_CMPF and CMPF_WFILE, the formula window and form.
+void registerCmpfScreens(Runtime& rt);
 
 }  // namespace userfiles

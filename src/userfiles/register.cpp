@@ -126,6 +126,7 @@ void registerUserFiles(Runtime& rt) {
   registerExports(rt);
   registerDestinationExport(rt);
   registerCmpf(rt);
+  registerCmpfScreens(rt);
   registerListings(rt);
   registerTflOperations(rt);
   registerTflScreens(rt);

@@ -67,3 +67,33 @@ TEST_F(Cmpf, ExportOperandListsReadAndWritten) {
 
 }  // namespace
 }  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+class CmpfWindow : public Installation {};
+
+TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
+  noScreenWaits();
+  addRows("apl", {{{"CODE", "M"}}});
+  xdb::workAreas(rt).closeAll();
+  select("U3");
+  rt.declarePublic("CMPS_COMP", Value::string("U3N"));
+  // Adaugare twice: the formula saved, then the second refused as existing.
+  vt->type("{Right}{Right}{Enter}{Enter}LEN(U3A1){Enter}{Ctrl-W}D{Enter}{Wait 1}"
+           "{Right}{Right}{Enter}{Enter}U3N+1{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
+  std::vector<std::string> rows;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (!t.deleted())
+      rows.push_back(std::string(xb::rtrim(t.getString(0))) + "|" + std::string(xb::rtrim(t.getString(2))) + "|" +
+                     std::string(xb::rtrim(t.getString(3))));
+  EXPECT_EQ(rows, (std::vector<std::string>{"U3N|" + std::string(30, '~') + "|LEN(U3A1)"}))
+      << "the second formula of every value is not added";
+
+}
+
+}  // namespace
+}  // namespace userfilestest
