@@ -34,5 +34,6 @@ void registerExtFunctions(Runtime& rt);
 void registerValueFunctions(Runtime& rt);
 void registerFisFunctions(Runtime& rt);
 void registerFillFunctions(Runtime& rt);
+void registerFisFill(Runtime& rt);
 
 }  // namespace userfiles

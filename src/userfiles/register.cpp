@@ -123,6 +123,7 @@ void registerUserFiles(Runtime& rt) {
   registerValueFunctions(rt);
   registerFisFunctions(rt);
   registerFillFunctions(rt);
+  registerFisFill(rt);
   registerExports(rt);
   registerDestinationExport(rt);
   registerCmpf(rt);

@@ -175,8 +175,10 @@ TEST_F(Exports, SpreadsheetsOpenWithTheirCells) {
   ASSERT_TRUE(run("X_EXTERN('XLS', '', 1)"));
   // The spreadsheet program reads it back: every cell of the sheet as text.
   const std::string out = dir + "csv/";
-  const std::string cmd = "cd " + dir + " && HOME=" + dir + " timeout 120 soffice --headless -env:UserInstallation=file://" +
-                          dir + "lo --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir " + out + " " + dir + "U3X.XLS > /dev/null 2>&1";
+  // A profile of its own, and a kill when it does not end: a shared one would hand the job to another run.
+  const std::string cmd = "cd " + dir + " && timeout -k 5 120 soffice -env:UserInstallation=file://" + dir +
+                          "lo --headless --norestore --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true' --outdir " +
+                          out + " " + dir + "U3X.XLS > /dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string csv = slurp(out + "U3X.csv");
   // Row 1 holds the two heading lines in one merged cell; the name, the titles and the records follow.

@@ -136,5 +136,18 @@ TEST_F(Filling, TotalsOfTheGroupsMadeAgainNotAdded) {
   EXPECT_EQ(records(), "");
 }
 
+TEST_F(Filling, FilledFromAnotherUserFileBySuffix) {
+  // U5A1 and U5A2 pair with U3A1 and U3A2 (same suffix and kind); U5B has no partner.
+  ASSERT_TRUE(operation("U3", "FIS_ADAUGARE('U5', \"U5A1 <> 'GGGG'\")"));
+  EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 EEEE/005=0 FFFF/006=0 ");
+  ASSERT_TRUE(operation("U3", "FIS_ADAUGARE('U5', '', 'T')"));
+  EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 EEEE/005=0 FFFF/006=0 GGGG/007=0 ")
+      << "records found by the key are left alone";
+  // A condition: the records it names are reused, the ones left over deleted.
+  ASSERT_TRUE(operation("U3", "FIS_ADAUGARE('U5', \"U5A1 = 'EEEE'\", \"U3A1 = 'BBBB'\")"));
+  EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 EEEE/005=2 EEEE/005=0 FFFF/006=0 GGGG/007=0 ");
+  EXPECT_FALSE(ev("FIS_ADAUGARE('U3', '')").asBool());
+}
+
 }  // namespace
 }  // namespace userfilestest
