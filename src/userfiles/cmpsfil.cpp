@@ -349,7 +349,11 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   };
   e.commands = {
       frame::viewCommand(e, "Vizualizare"),
-      {"Modificare", {}, {{"Cimp", editFields(false)}, {"Atasare cimp la ferestre/liste", editFields(true)}}},
+      {"Modificare",
+       {},
+       {{"Cimp", editFields(false)},
+        {"Atasare cimp la ferestre/liste", editFields(true)},
+        {"Cod cimp", [](Runtime& rt) { cmpsChngFldn(rt); }}}},
       {"Adaugare",
        {},
        {{"Creare ", [](Runtime& rt) { frame::entityAdd(rt, editor(rt).entity, false); }, {}, false},
@@ -528,6 +532,140 @@ bool cmpsDesch(Runtime& rt) {
   return true;
 }
 
+namespace {
+
+// Every row of a table through fn, the table locked whole; false when the lock cannot be had.
+bool rewriteAll(Runtime& rt, frame::OpenTables& tables, const char* alias,
+                const std::function<void(dbf::Table&)>& fn) {
+  if (!tables.use(alias, "S")) return false;
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
+  if (!frame::filLock(rt, Value())) return false;
+  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  t.setDeletedHidden(false);
+  t.setOrder(0);
+  for (t.goTop(); !t.eof(); t.skip(1)) fn(t);
+  t.commit();
+  return true;
+}
+
+void replaceIn(dbf::Table& t, const char* field, const std::string& from, const std::string& to) {
+  const int f = t.fieldIndex(field);
+  if (f < 0) return;
+  const std::string was = t.getString(size_t(f));
+  const std::string now = cmpsTran(was, from, to);
+  if (now != was) t.putString(size_t(f), now);
+}
+
+void renameIn(dbf::Table& t, const char* field, const std::string& from, const std::string& to) {
+  const int f = t.fieldIndex(field);
+  if (f >= 0 && xb::alltrim(t.getString(size_t(f))) == from) t.putString(size_t(f), to);
+}
+
+}  // namespace
+
+bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
+  if (editor(rt).entity.alias.empty()) describe(rt, editor(rt).entity, selectedCode(rt));
+  dbf::Table* t = cmpsTable(rt);
+  if (!t || t->eof()) return false;
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
+  if (!editor(rt).entity.access(rt, str("E"))) return false;
+  const std::string oldCode(xb::alltrim(raw(*t, "COMP")));
+  if (t->getLogical(size_t(t->fieldIndex("REZ")))) {
+    frame::showError(rt, "Cimp rezervat. Codul nu poate fi modificat !");
+    return false;
+  }
+  if (cmpsIsIKey(rt, cmpsFld(oldCode))) {
+    frame::showError(rt, "Cimp referit din expresiile cheilor de index !");
+    return false;
+  }
+  const ExtraColumn extra{"", std::string(xb::alltrim(raw(*t, "TIP"))), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
+                          int(t->getNumber(size_t(t->fieldIndex("LGZ"))))};
+  const uint32_t row = t->recno();
+  std::string newCode(xb::alltrim(newIn));
+  for (;;) {
+    if (newCode.empty()) {
+      std::string typed = selectedCode(rt);
+      frame::ui(rt).showMessage("MODIFICARE COD CIMP",
+                                {"Cimpul: " + oldCode + " --> " + std::string(xb::alltrim(raw(*t, "DENUM"))),
+                                 "Vechiul cod referit in formulele din descrierile de cimpuri,",
+                                 "formule de calcul si operatii/ferestre/liste, va fi inlocuit", "cu cel nou.",
+                                 "ATENTIE ! Operatie critica, in caz de incident restaurati !", "Cod vechi: " + oldCode});
+      if (!frame::ui(rt).readField("MODIFICARE COD CIMP", "Cod nou:", typed, 6, false)) return false;
+      newCode = xb::upper(std::string(xb::alltrim(typed)));
+      std::string answer = "N";
+      if (!frame::askQuestion(rt, "Modificati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
+    }
+    const bool wellFormed = newCode.size() > 2 && newCode.size() <= 6 && newCode.compare(0, 2, selectedCode(rt)) == 0;
+    if (wellFormed && descriptorOf(rt, newCode).isNil()) break;
+    frame::showError(rt, "Cod componenta existent !");
+    if (!newIn.empty()) return false;
+    newCode.clear();
+  }
+  frame::OpenTables tables(rt);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("E"));
+  for (const char* alias : {"cmps", "cmpf", "tfl"}) {
+    if (!tables.use(alias, "S")) return false;
+    xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
+    if (!frame::filLock(rt, Value())) return false;
+  }
+  if (!frame::logLock(rt)) {
+    frame::showError(rt, frame::kLogLocked);
+    return false;
+  }
+  frame::ui(rt).showBottom("Asteptati !");
+  frame::zLog(rt, "<", Value(), str("Modificare cod cimp (" + oldCode + " --> " + newCode + ")"));
+  frame::logUnlock(rt);
+  forgetDescriptors(rt, 0);
+  // The new column beside the old, the values copied, the row renamed, the old column gone.
+  ExtraColumn added = extra;
+  added.code = newCode;
+  if (!cmpsSalStr(rt, &added)) return false;
+  {
+    frame::OpenTables file(rt);
+    if (!file.use(xb::lower(selectedCode(rt)), "E")) return false;
+    dbf::Table& u = *xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt)))->table;
+    const int from = u.fieldIndex(cmpsFld(oldCode)), to = u.fieldIndex(cmpsFld(newCode));
+    u.setDeletedHidden(false);
+    if (from >= 0 && to >= 0)
+      for (uint32_t r = 1; r <= u.lastRec(); ++r) {
+        u.goTo(r);
+        xdb::putFieldValue(rt, u, size_t(to), xdb::fieldValue(u, size_t(from)));
+      }
+    u.commit();
+  }
+  dbf::Table& c = *cmpsTable(rt);
+  c.goTo(row);
+  c.putString(size_t(c.fieldIndex("COMP")), newCode);
+  c.commit();
+  cmpsSalStr(rt);
+  rewriteAll(rt, tables, "cmps", [&](dbf::Table& r) {
+    renameIn(r, "COND", oldCode, newCode);
+    for (const char* e : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"})
+      renameIn(r, (std::string("E") + e + "COND").c_str(), oldCode, newCode);
+    replaceIn(r, "FINI", oldCode, newCode);
+    replaceIn(r, "FVAL", oldCode, newCode);
+  });
+  rewriteAll(rt, tables, "cmpf", [&](dbf::Table& r) {
+    renameIn(r, "COMP", oldCode, newCode);
+    replaceIn(r, "FCALC", oldCode, newCode);
+  });
+  rewriteAll(rt, tables, "tfl", [&](dbf::Table& r) {
+    for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "OPER6", "FILV", "FILT"})
+      replaceIn(r, f, oldCode, newCode);
+    for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) renameIn(r, f, oldCode, newCode);
+  });
+  forgetDescriptors(rt, 0);
+  if (frame::logLock(rt, "R")) {
+    frame::zLog(rt, ">");
+    frame::logUnlock(rt);
+  }
+  for (const char* alias : {"cmps", "cmpf", "tfl"})
+    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();
+  frame::ui(rt).restoreBottom();
+  return true;
+}
+
 bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, int from, int to) {
   const char* column = order == "2" ? "FF" : order == "3" ? "FG" : order == "5" ? "LL" : nullptr;
   const std::string code = selectedCode(rt);
@@ -671,6 +809,7 @@ void registerFieldEditor(Runtime& rt) {
   rt.registerFunction("CMPS_OPER", [](Runtime& rt, Args& a) {
     return Value::logical(cmpsOper(rt, a.str(0), a.str(1), int(a.integer(2)), int(a.integer(3))));
   });
+  rt.registerFunction("CMPS_CHNGFLDN", [](Runtime& rt, Args& a) { return Value::logical(cmpsChngFldn(rt, a.str(0))); });
   rt.registerFunction("CMPS_REFERIT", [](Runtime& rt, Args& a) { return str(cmpsReferit(rt, a.str(0))); });
   rt.registerFunction("HLP_CMPS", [](Runtime& rt, Args& a) {
     return Value::logical(hlpCmps(rt, a[0], a[1], a[2], a.count() > 3 ? a[3] : Value::logical(true), a.str(4)));

@@ -21,6 +21,9 @@ bool cmpsDesch(Runtime& rt);
 // of a flag text ("2" file windows, "3" record windows, "5" lists) in every
 // field row of the selected file; to is the target of a move or a copy.
 bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, int from, int to);
+// CMPS_CHNGFLDN: gives the current field row a new code, in the table, the
+// formulas and the definitions that name it; newCode empty asks for it.
+bool cmpsChngFldn(Runtime& rt, const std::string& newCode = "");
 // CMPS_REFERIT: where a field is named; "" when nowhere.
 std::string cmpsReferit(Runtime& rt, const std::string& code);
 // HLP_CMPS: the field pick list (of file code, every file when empty).

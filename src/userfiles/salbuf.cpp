@@ -7,6 +7,7 @@
 #include "userfiles/fielddesc.h"
 #include "userfiles/salcalc.h"
 #include "userfiles/slots.h"
+#include "userfiles/salutil.h"
 #include "xdb/workareas.h"
 
 namespace userfiles {
@@ -23,11 +24,6 @@ int columnOf(dbf::Table& t, const Value& d) { return t.fieldIndex(cmpsFld(descCo
 
 void missing(Runtime& rt, const Value& d) {
   frame::showError(rt, "Cimpul " + descCode(d) + " lipseste din fisier !");
-}
-
-int storedVersion(dbf::Table& t) {
-  const int f = t.fieldIndex("NB_UPD");
-  return f >= 0 && !t.eof() ? int(t.getNumber(size_t(f))) : 0;
 }
 
 }  // namespace

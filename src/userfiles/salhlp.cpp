@@ -24,6 +24,7 @@
 #include "userfiles/sallib.h"
 #include "userfiles/salscr.h"
 #include "userfiles/slots.h"
+#include "userfiles/salutil.h"
 #include "userfiles/tfldefs.h"
 #include "xbase/display.h"
 #include "xbase/ops.h"
@@ -109,12 +110,6 @@ Spec specOf(Runtime& rt, const Value& v) {
   s.key = get("CHEIE").isLogical() && get("CHEIE").asBool();
   s.active = get("COLACT").isLogical() && get("COLACT").asBool();
   return s;
-}
-
-std::string centred(const std::string& t, int width) {
-  const int w = std::max(width, int(t.size()));
-  const int left = (w - int(t.size())) / 2;
-  return std::string(size_t(left), ' ') + t + std::string(size_t(w - left - int(t.size())), ' ');
 }
 
 

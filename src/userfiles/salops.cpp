@@ -20,6 +20,7 @@
 #include "userfiles/salcalc.h"
 #include "userfiles/salscr.h"
 #include "userfiles/slots.h"
+#include "userfiles/salutil.h"
 #include "userfiles/tfldefs.h"
 #include "xbase/ops.h"
 #include "xbase/picture.h"
@@ -50,18 +51,6 @@ struct RunState {
 
 RunState& runState(Runtime& rt) { return rt.state<RunState>(); }
 
-bool isTrue(const Value& v) { return v.isLogical() && v.asBool(); }
-
-xdb::Area* fileArea(Runtime& rt) { return xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt))); }
-
-// The file's area selected, its table (null when the file is not open).
-dbf::Table* selectFile(Runtime& rt) {
-  xdb::Area* a = fileArea(rt);
-  if (!a) return nullptr;
-  xdb::workAreas(rt).selectArea(a->number);
-  return a->table.get();
-}
-
 Value fieldOf(dbf::Table& t, const std::string& name) {
   const int f = t.fieldIndex(name);
   return f >= 0 && !t.eof() ? xdb::fieldValue(t, size_t(f)) : Value();
@@ -71,16 +60,6 @@ bool matches(Runtime& rt, const Value& v, const Value& want) {
   if (v.isNil() || want.isNil()) return false;
   if (v.type() != want.type()) return false;
   return xb::opEqual(rt, v, want);
-}
-
-Value evalText(Runtime& rt, const std::string& text) {
-  Value b = bldCb(rt, text);
-  return b.isBlock() ? rt.evalBlock(b) : Value();
-}
-
-void commitAll(Runtime& rt) {
-  for (auto& [n, a] : xdb::workAreas(rt).areas())
-    if (a && !a->table->readOnly()) a->table->commit();
 }
 
 std::string keyText(Runtime& rt, dbf::Table& t) {
@@ -96,7 +75,7 @@ int screenRows(Runtime& rt) { return int(rt.evalText("MAXROW()").asInt()) + 1; }
 
 // The access test on the file's own table.
 bool allowed(Runtime& rt, const std::string& letter) {
-  selectFile(rt);
+  fileTable(rt);
   return shell::accessTest(rt, str(letter), Value());
 }
 
@@ -110,14 +89,14 @@ std::vector<Value> compiled(Runtime& rt, const TflDef& def) {
 // when both the run and the formula let it be.
 void runFormula(Runtime& rt, const Value& block, uint32_t rec, const std::string& mode, bool reread) {
   if (!block.isBlock()) return;
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   if (!t) return;
   if (reread) {
     t->goTo(rec);
     salRead(rt);
   }
   rt.evalBlock(block);
-  t = selectFile(rt);
+  t = fileTable(rt);
   if (!t) return;
   t->setOrder(t->indexCount() >= 1 ? 1 : 0);
   t->goTo(rec);
@@ -206,7 +185,7 @@ bool xUseXFis(Runtime& rt, frame::OpenTables& tables, const std::string& letter)
   if (code.empty() || slotArea(rt, selectedSlot(rt)) <= 0) return false;
   if (!tables.use(xb::lower(code), letter == "I" ? "E" : "S")) return false;
   if (letter == "O") {
-    selectFile(rt);
+    fileTable(rt);
     if (!frame::filLock(rt, Value())) return false;
   }
   return true;
@@ -236,7 +215,7 @@ bool inScope(Runtime& rt, dbf::Table& t, const Scope& sc) { return matches(rt, f
 }  // namespace
 
 void xopGoTop(Runtime& rt) {
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   if (!t) return;
   const auto& sc = runState(rt).scope;
   if (!sc) {
@@ -260,14 +239,14 @@ void xopGoTop(Runtime& rt) {
 }
 
 bool xopEof(Runtime& rt) {
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   if (!t || t->eof()) return true;
   const auto& sc = runState(rt).scope;
   return sc && sc->order > 0 && !inScope(rt, *t, *sc);
 }
 
 void xopSkip(Runtime& rt) {
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   if (!t) return;
   const auto& sc = runState(rt).scope;
   if (sc && sc->order > 0 && size_t(sc->order) <= t->indexCount()) {
@@ -286,7 +265,7 @@ bool xopFilter(Runtime& rt, const std::string& mode) {
   const auto& sc = runState(rt).scope;
   if (!sc) return true;
   if (mode == "V") return matches(rt, rt.getVarOr(sc->field.substr(1)), sc->value);
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   return t && inScope(rt, *t, *sc);
 }
 
@@ -305,7 +284,7 @@ bool salCalcN(Runtime& rt, const std::vector<std::string>& progressCodes) {
   for (const std::string& c : progressCodes)
     if (Value d = descriptorOf(rt, c); !d.isNil()) progress.push_back(d);
   std::vector<std::string> lastLines(progress.size());
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   if (!t) return false;
   xdb::workAreas(rt).prepare(*fileArea(rt));
   t->setOrder(t->indexCount() >= 1 ? 1 : 0);
@@ -317,7 +296,7 @@ bool salCalcN(Runtime& rt, const std::vector<std::string>& progressCodes) {
   const int count = int(frame::itemsOf(fieldList(rt)).size());
   int withMessages = 0;
   for (uint32_t rec : records) {
-    t = selectFile(rt);
+    t = fileTable(rt);
     t->setOrder(t->indexCount() >= 1 ? 1 : 0);
     t->goTo(rec);
     if (t->eof() || (t->deleted() && rt.settings.deleted)) continue;
@@ -361,7 +340,7 @@ bool salCalcA(Runtime& rt, const std::string& number, bool onForm) {
     return false;
   }
   if (!allowed(rt, def->has('R') ? "OR" : "O")) return false;
-  dbf::Table* t = selectFile(rt);
+  dbf::Table* t = fileTable(rt);
   if (!t || t->eof()) return false;
   const uint32_t rec = t->recno();
   if (!def->has('-')) {
@@ -383,11 +362,11 @@ bool salCalcA(Runtime& rt, const std::string& number, bool onForm) {
   rt.setVar("SAL_OPMODE", str(mode));
   if (onForm) mode += "x";
   const bool readOnly = mode.find('R') != std::string::npos;
-  t = selectFile(rt);
+  t = fileTable(rt);
   if (!readOnly && !frame::recLock(rt, Value())) return true;
   auto unlockRecord = [&] {
     if (readOnly) return;
-    if (dbf::Table* tt = selectFile(rt)) tt->unlockRecord(rec);
+    if (dbf::Table* tt = fileTable(rt)) tt->unlockRecord(rec);
   };
   // The record lock goes with a log entry that cannot be had: otherwise the
   // record would stay closed to every other user until the file is closed.
@@ -396,8 +375,8 @@ bool salCalcA(Runtime& rt, const std::string& number, bool onForm) {
     frame::showError(rt, frame::kLogLocked);
     return true;
   }
-  selectFile(rt)->goTo(rec);
-  if (!frame::zLog(rt, "<", str(keyText(rt, *selectFile(rt))), str(def->name()))) {
+  fileTable(rt)->goTo(rec);
+  if (!frame::zLog(rt, "<", str(keyText(rt, *fileTable(rt))), str(def->name()))) {
     frame::logUnlock(rt);
     unlockRecord();
     frame::showError(rt, frame::kLogLocked);
@@ -443,10 +422,10 @@ bool opSal(Runtime& rt, const std::string& letterIn, const std::string& number, 
   struct Unlock {
     Runtime& rt;
     ~Unlock() {
-      if (dbf::Table* t = selectFile(rt)) t->unlockAll();
+      if (dbf::Table* t = fileTable(rt)) t->unlockAll();
     }
   } unlockFile{rt};
-  selectFile(rt)->goTop();
+  fileTable(rt)->goTop();
   if (!tables.tryUse("tfl", "R")) return false;
   const char ord = letter == "I" ? '0' : '1';
   std::optional<TflDef> def;
@@ -570,7 +549,7 @@ void registerOperations(Runtime& rt) {
     const std::string letter = xb::upper(a.str(1));
     bool ok = frame::useAlias(rt, str(xb::lower(code)), a[0], letter == "I" ? "E" : "S", Value());
     if (ok && letter == "O") {
-      selectFile(rt);
+      fileTable(rt);
       ok = frame::filLock(rt, Value());
     }
     return Value::logical(ok);

@@ -36,6 +36,7 @@
 #include "userfiles/sallib.h"
 #include "partners/dict.h"
 #include "userfiles/slots.h"
+#include "userfiles/salutil.h"
 #include "userfiles/tfldefs.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
@@ -48,15 +49,6 @@ using xb::make::str;
 namespace key = con::key;
 
 namespace {
-
-bool isTrue(const Value& v) { return v.isLogical() && v.asBool(); }
-
-dbf::Table* fileTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt)));
-  if (!a) return nullptr;
-  xdb::workAreas(rt).selectArea(a->number);
-  return a->table.get();
-}
 
 std::string opWord(char op) {
   switch (op) {
@@ -74,12 +66,6 @@ std::string opWord(char op) {
 
 std::string abandonWord(char op) {
   return op == 'E' ? "MODIFICARE ABANDONATA" : op == 'A' ? "ADAUGARE ABANDONATA" : "STERGERE ABANDONATA";
-}
-
-std::string windowNr(int n) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", n);
-  return b;
 }
 
 std::string journalName(Runtime& rt) {
@@ -209,6 +195,10 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
   frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(0), num(bottom), num(width - 1),
                                         str(opWord(op) + recordTitleText + " / " + title), str("GET"), items,
                                         Value::newArray());
+  frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
+                                              salFormF10(rt);
+                                              return Value();
+                                            })));
   return w;
 }
 
@@ -335,20 +325,9 @@ Value columnHelp(Runtime& rt, const Value& d) {
 
 namespace {
 
-// The stored record's version.
-int storedVersion(dbf::Table& t) {
-  const int f = t.fieldIndex("NB_UPD");
-  return f >= 0 ? int(t.getNumber(size_t(f))) : 0;
-}
-
 int bufferVersion(Runtime& rt) {
   const Value v = rt.getVarOr("SAL_NB_UPD");
   return v.isNumber() ? int(v.asInt()) : 0;
-}
-
-void commitAll(Runtime& rt) {
-  for (auto& [n, a] : xdb::workAreas(rt).areas())
-    if (a && !a->table->readOnly()) a->table->commit();
 }
 
 }  // namespace

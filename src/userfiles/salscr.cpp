@@ -22,6 +22,7 @@
 #include "userfiles/salops.h"
 #include "userfiles/salrec.h"
 #include "userfiles/slots.h"
+#include "userfiles/salutil.h"
 #include "userfiles/tfldefs.h"
 #include "xbase/display.h"
 #include "xbase/ops.h"
@@ -47,29 +48,9 @@ struct BrowseState {
 
 BrowseState& browse(Runtime& rt) { return rt.state<BrowseState>(); }
 
-xdb::Area* fileArea(Runtime& rt) { return xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt))); }
-
-dbf::Table* fileTable(Runtime& rt) {
-  xdb::Area* a = fileArea(rt);
-  if (!a) return nullptr;
-  xdb::workAreas(rt).selectArea(a->number);
-  return a->table.get();
-}
-
 bool hasRecord(Runtime& rt) {
   dbf::Table* t = fileTable(rt);
   return t && !t->eof() && t->lastRec() > 0;
-}
-
-Value evalText(Runtime& rt, const std::string& text) {
-  const Value b = bldCb(rt, text);
-  return b.isBlock() ? rt.evalBlock(b) : Value();
-}
-
-std::string centred(const std::string& t, int width) {
-  const int w = std::max(width, int(t.size()));
-  const int left = (w - int(t.size())) / 2;
-  return std::string(size_t(left), ' ') + t + std::string(size_t(w - left - int(t.size())), ' ');
 }
 
 // The current record satisfies a definition's condition.
@@ -226,6 +207,12 @@ void runEntries(Runtime& rt, const std::vector<PullEntry>& entries, int top, int
 
 }  // namespace
 
+void salFormF10(Runtime& rt) {
+  const int right = frame::console(rt).maxcol() - 4;
+  runEntries(rt, salBldPullDwn(rt, 'o'), 4, 0, right, "Operatii / " + recordTitle(rt, selectedSlot(rt)), "*",
+             "Enter      - Acceptare");
+}
+
 std::string existsPullDwn(Runtime& rt) {
   std::string out;
   for (char l : std::string("FVEADOL"))
@@ -239,9 +226,7 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
   auto& cols = columns.arrayPtr()->items;
   cols.clear();
   const std::string code = selectedCode(rt);
-  char nr[8];
-  std::snprintf(nr, sizeof nr, "%02d", n);
-  std::optional<TflDef> def = tflFind(rt, code + "2" + nr);
+  std::optional<TflDef> def = tflFind(rt, code + "2" + windowNr(n));
   dbf::Table* t = fileTable(rt);
   if (!t) return false;
   bool seeks = false, toTop = false;
@@ -449,11 +434,7 @@ bool salAll(Runtime& rt) {
     Value cols = Value::newArray();
     std::string filc, filv;
     salBldColo(rt, window, cols, true, filc, filv);
-    std::optional<TflDef> def = tflFind(rt, code + "2" + [&] {
-      char b[8];
-      std::snprintf(b, sizeof b, "%02d", window);
-      return std::string(b);
-    }());
+    std::optional<TflDef> def = tflFind(rt, code + "2" + windowNr(window));
     const int start = activeColumn(rt, cols, def ? def->nflut : 0, !filc.empty());
     dbf::Table& t = *area->table;
     t.setOrder(t.indexCount() >= 1 ? 1 : 0);
@@ -485,9 +466,7 @@ bool salAll(Runtime& rt) {
     const Value nfw = rt.getVarOr("SAL_NEWFW");
     if (!(nfw.isNumber() && nfw.asInt() > 0)) break;
     window = int(nfw.asInt());
-    char b[8];
-    std::snprintf(b, sizeof b, "%02d", window);
-    std::optional<TflDef> chosen = tflFind(rt, code + "2" + b);
+    std::optional<TflDef> chosen = tflFind(rt, code + "2" + windowNr(window));
     windowName = chosen ? chosen->name() : "";
   }
   return true;

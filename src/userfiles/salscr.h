@@ -18,6 +18,8 @@ bool salAll(Runtime& rt);
 bool salBldColo(Runtime& rt, int window, const Value& columns, bool first, std::string& filc, std::string& filv);
 // EXISTSPULLDWN: the letters among F V E A D O L that have a definition.
 std::string existsPullDwn(Runtime& rt);
+// F10 of a form: the read-only operations on the record in the form; a beep when none.
+void salFormF10(Runtime& rt);
 // SAL_VIEW, SAL_EDIT, SAL_ADD, SAL_DELETE on record window n; mode 2 goes on.
 bool salView(Runtime& rt, int window, const std::string& title = "");
 bool salEdit(Runtime& rt, int mode, int window, const std::string& title = "");

@@ -53,3 +53,26 @@ TEST_F(Browse, ShowsTheFileAndAddsARecordThroughTheForm) {
 
 }  // namespace
 }  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+// An edit window with "m" goes on to the next record of the same FILT
+// value, and stops at the first of another.
+TEST_F(Browse, AnEditWindowWalksItsGroup) {
+  define("3", "02", "Grup", {{"TIPF", "Vm"}, {"FILT", "U3A1"}});
+  for (const char* f : {"U3A1", "U3A2", "U3A21"}) setField(f, "FG", "MM");
+  select("U3");
+  dbf::Table& t = onRecord("BBBB002");
+  (void)t;
+  vt->type("{Enter}{Enter}{Ctrl-Y}intii{Ctrl-W}D{Enter}{Enter}{Enter}{Ctrl-Y}adoua{Ctrl-W}D{Enter}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 2, 2));
+  xdb::workAreas(rt).closeAll();
+  dbf::Table u3(dir + "U3.DBF", dbf::OpenOptions{true, true});
+  std::string names;
+  for (u3.goTop(); !u3.eof(); u3.skip(1)) names += std::string(xb::rtrim(u3.getString(size_t(u3.fieldIndex("SU3A21"))))) + " ";
+  EXPECT_EQ(names, "trei unu intii adoua ");
+}
+
+}  // namespace
+}  // namespace userfilestest

@@ -90,3 +90,49 @@ TEST_F(FieldEditor, ClosingAFieldEmptiesItAndFlagsMoveAcrossFields) {
 
 }  // namespace
 }  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+// A field given a new code keeps its values under the new column, and every
+// whole-identifier occurrence in rows, formulas and definitions follows; a
+// longer code that begins with the old one is left alone.
+TEST_F(FieldEditor, ANewCodeFollowsEverywhere) {
+  noScreenWaits();
+  setField("U3A2", "FINI", "STR(U3N) + U3NX");
+  setField("U3D", "COND", "U3N");
+  setFormulas("U3D", {{"~", "DATE() + U3N"}});
+  define("1", "05", "Op", {{"OPER2", "U3N := U3N + 1"}, {"FILC", "U3N"}});
+  select("U3");
+  ASSERT_TRUE(ev("Z_USEALIAS('cmps')").asBool());
+  ASSERT_TRUE(ev("DBSEEK('U3N   ')").asBool());
+  ASSERT_TRUE(cmpsChngFldn(rt, "U3V"));
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(columns(), "SU3A1:4 SU3A2:3 SU3A21:20 SU3D:8 SU3M:10 SU3V:8 NB_UPD:3 ");
+  ASSERT_TRUE(ev("Z_USEALIAS('u3')").asBool());
+  EXPECT_TRUE(ev("DBSEEK('BBBB004')").asBool());
+  EXPECT_EQ(ev("SU3V").asInt(), 4);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(flags("U3A2", "FINI"), "STR(U3V) + U3NX");
+  EXPECT_EQ(flags("U3D", "COND"), "U3V");
+  EXPECT_EQ(flags("U3V", "TIP"), "N");
+  {
+    dbf::Table f(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
+    f.goTop();
+    EXPECT_EQ(std::string(xb::rtrim(f.getString(size_t(f.fieldIndex("FCALC"))))), "DATE() + U3V");
+    dbf::Table d(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+    d.goTop();
+    EXPECT_EQ(std::string(xb::rtrim(d.getString(size_t(d.fieldIndex("OPER2"))))), "U3V := U3V + 1");
+    EXPECT_EQ(std::string(xb::rtrim(d.getString(size_t(d.fieldIndex("FILC"))))), "U3V");
+  }
+  // A field of the index keys keeps its code.
+  ASSERT_TRUE(ev("Z_USEALIAS('cmps')").asBool());
+  ASSERT_TRUE(ev("DBSEEK('U3A2  ')").asBool());
+  messages.clear();
+  EXPECT_FALSE(cmpsChngFldn(rt, "U3W"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "Cimp referit din expresiile cheilor de index !");
+}
+
+}  // namespace
+}  // namespace userfilestest

@@ -1,0 +1,47 @@
+#include "userfiles/salutil.h"
+
+#include <cstdio>
+
+#include "dbf/table.h"
+#include "userfiles/slots.h"
+#include "xdb/workareas.h"
+
+namespace userfiles {
+
+xdb::Area* fileArea(Runtime& rt) { return xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt))); }
+
+dbf::Table* fileTable(Runtime& rt) {
+  xdb::Area* a = fileArea(rt);
+  if (!a) return nullptr;
+  xdb::workAreas(rt).selectArea(a->number);
+  return a->table.get();
+}
+
+Value evalText(Runtime& rt, const std::string& text) {
+  const Value b = bldCb(rt, text);
+  return b.isBlock() ? rt.evalBlock(b) : Value();
+}
+
+void commitAll(Runtime& rt) {
+  for (auto& [n, a] : xdb::workAreas(rt).areas())
+    if (a && !a->table->readOnly()) a->table->commit();
+}
+
+int storedVersion(dbf::Table& t) {
+  const int f = t.fieldIndex("NB_UPD");
+  return f >= 0 && !t.eof() ? int(t.getNumber(size_t(f))) : 0;
+}
+
+std::string windowNr(int n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%02d", n);
+  return b;
+}
+
+std::string centred(const std::string& t, int width) {
+  const int w = std::max(width, int(t.size()));
+  const int left = (w - int(t.size())) / 2;
+  return std::string(size_t(left), ' ') + t + std::string(size_t(w - left - int(t.size())), ' ');
+}
+
+}  // namespace userfiles
