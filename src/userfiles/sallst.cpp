@@ -24,6 +24,7 @@
 #include "userfiles/salexp.h"
 #include "userfiles/sallists.h"
 #include "userfiles/saltot.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
@@ -40,12 +41,6 @@ namespace {
 // The single-line box characters of the console code page.
 constexpr char kH = '\xC4', kV = '\xB3', kTopLeft = '\xDA', kBottomLeft = '\xC0', kTopRight = '\xBF',
                kBottomRight = '\xD9', kDownTee = '\xC2', kUpTee = '\xC1';
-
-std::string centred(const std::string& s, size_t w) {
-  if (s.size() >= w) return s.substr(0, w);
-  const size_t left = (w - s.size()) / 2;
-  return std::string(left, ' ') + s + std::string(w - s.size() - left, ' ');
-}
 
 Value lines(const std::vector<std::string>& ls) {
   Value a = Value::newArray();
@@ -106,7 +101,7 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
     }
     const bool last = k + 1 == fields.size();
     std::vector<std::string> head{std::string(w, kH) + (last ? kTopRight : kDownTee)};
-    for (size_t i = 0; i < depth; ++i) head.push_back(centred(titles[i], w) + kV);
+    for (size_t i = 0; i < depth; ++i) head.push_back(centred(titles[i], int(w)) + kV);
     head.push_back(std::string(w, kH) + (last ? kBottomRight : kUpTee));
     const bool wraps = kind == "M" || (kind == "T" && descWidth(d) > 50);
     std::string picture = (kind == "N" && def.kind == "C" && flag == 'X') ? std::string(size_t(descWidth(d)), 'X')
