@@ -8,7 +8,7 @@ PACKAGES=(
   libncurses-dev tmux
   libpcre2-dev libcurl4-openssl-dev libpugixml-dev nlohmann-json3-dev
   cups-daemon cups-client
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui libxlsxwriter-dev
   clang libclang-rt-14-dev
 )
 missing=()

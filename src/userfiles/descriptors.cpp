@@ -102,17 +102,30 @@ Value descriptor(Runtime& rt, dbf::Table& t, dbf::Table* cmpf, const std::vector
 
 }  // namespace
 
+bool isEveryValue(const std::string& condition) {
+  const std::string c(xb::alltrim(condition));
+  return !c.empty() && c.find_first_not_of('~') == std::string::npos;
+}
+
 Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code) {
   Value list = Value::newArray();
   if (!cmpf) return list;
   const std::string key = frame::padded(code, 6) + "  ";
   cmpf->setOrder(cmpf->indexCount() >= 1 ? 1 : 0);
   if (!cmpf->seek(key)) return list;
+  std::vector<Value> everyValue;
   for (; !cmpf->eof() && raw(*cmpf, "COMP") + raw(*cmpf, "FEXP") == key; cmpf->skip(1)) {
     if (cmpf->deleted()) continue;
-    list.arrayPtr()->items.push_back(
-        frame::arrayOf({str(raw(*cmpf, "TIPF")), compileFormula(rt, raw(*cmpf, "FCALC"))}));
+    const std::string cond = raw(*cmpf, "TIPF");
+    Value entry = frame::arrayOf({str(cond), compileFormula(rt, raw(*cmpf, "FCALC"))});
+    // The formula of every value comes after those of a value, whatever the
+    // byte order: letters of the code page sort after "~".
+    if (isEveryValue(cond))
+      everyValue.push_back(entry);
+    else
+      list.arrayPtr()->items.push_back(entry);
   }
+  for (Value& e : everyValue) list.arrayPtr()->items.push_back(e);
   return list;
 }
 

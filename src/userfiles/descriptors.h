@@ -36,6 +36,9 @@ Value descriptorOf(Runtime& rt, const std::string& code);
 // The calculation formulas {condition value, compiled formula} of a field,
 // in the order of their conditions (cmpf open, its position moved).
 Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code);
+// A condition value of "~" only: the formula of every value, applied when
+// none of a value does.
+bool isEveryValue(const std::string& condition);
 // Forgets the descriptors of a slot (0: of every slot).
 void forgetDescriptors(Runtime& rt, int slot);
 

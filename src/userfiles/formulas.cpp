@@ -9,6 +9,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "userfiles/catalogue.h"
+#include "userfiles/salexp.h"
 #include "userfiles/slots.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -209,6 +210,12 @@ ValidationFormula bldFVal(Runtime& rt, const std::string& textIn) {
 
 Value impI(Runtime& rt, const std::string& code, const std::string& keyExpr, const std::string& storedName) {
   auto& areas = xdb::workAreas(rt);
+  // The file an export walks is read where it stands, without a look-up.
+  if (exportWalked(rt, code)) {
+    xdb::Area* w = areas.area(slotArea(rt, salFindex(rt, code)));
+    const int f = w ? w->table->fieldIndex(storedName) : -1;
+    return f < 0 ? Value() : xdb::fieldValue(*w->table, size_t(f));
+  }
   // The key is in the caller's terms: evaluated before anything moves.
   const Value keyValue = xb::alltrim(keyExpr).empty() ? Value() : rt.evalText(keyExpr);
   SlotScope scope(rt);

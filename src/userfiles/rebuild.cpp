@@ -160,8 +160,8 @@ bool cmpsSalStr(Runtime& rt, const ExtraColumn* extra) {
     frame::showError(rt, why);
     return false;
   };
-  const std::string work = dir + "SALTMP" + frame::statId();
-  const std::string tmp = work + ".DBF", tmpMemo = work + ".DBT", plan = work + ".REN";
+  const std::string work = rebuildWork(dir);
+  const std::string tmp = work + ".DBF", tmpMemo = work + ".DBT";
   std::vector<std::string> indexes, tmpIndexes;
   for (size_t i = 0; i < cat.indexes.size(); ++i) {
     indexes.push_back(xb::resolvePath(upperExt(cat.indexes[i], ".NTX")));
@@ -238,23 +238,35 @@ bool cmpsSalStr(Runtime& rt, const ExtraColumn* extra) {
   for (auto& p : tmpIndexes)
     if (exists(p)) syncFile(p);
   frame::crashpoint::pass();
+  old.reset();
+  if (!putInPlace(work, table, indexes, tmpIndexes, newMemo, hadMemo)) {
+    cleanWork();
+    return refuse("Structura fisierului " + cat.userName + " nu a putut fi refacuta !");
+  }
+  forgetDescriptors(rt, n);
+  return true;
+}
+
+std::string rebuildWork(const std::string& dir) { return dir + "SALTMP" + frame::statId(); }
+
+bool putInPlace(const std::string& work, const std::string& table, const std::vector<std::string>& indexes,
+                const std::vector<std::string>& workIndexes, bool newMemo, bool hadMemo) {
+  const std::string oldMemo = dbf::Table::memoPathFor(table);
+  const std::string plan = work + ".REN";
   // The plan: indexes and memo first, the table last; an old memo file the
   // new table does not need goes after it.
   std::string steps;
-  for (size_t i = 0; i < tmpIndexes.size(); ++i)
-    if (exists(tmpIndexes[i])) steps += "R\t" + tmpIndexes[i] + "\t" + indexes[i] + "\n";
-  if (newMemo) steps += "R\t" + tmpMemo + "\t" + oldMemo + "\n";
-  steps += "R\t" + tmp + "\t" + table + "\n";
+  for (size_t i = 0; i < workIndexes.size(); ++i)
+    if (exists(workIndexes[i])) steps += "R\t" + workIndexes[i] + "\t" + indexes[i] + "\n";
+  if (newMemo) steps += "R\t" + work + ".DBT" + "\t" + oldMemo + "\n";
+  steps += "R\t" + work + ".DBF" + "\t" + table + "\n";
   if (hadMemo && !newMemo) steps += "U\t" + oldMemo + "\n";
-  old.reset();
   if (!writePlan(plan, steps)) {
-    cleanWork();
     removeIf(plan);
-    return refuse("Structura fisierului " + cat.userName + " nu a putut fi refacuta !");
+    return false;
   }
   frame::crashpoint::pass();
   runPlan(plan);
-  forgetDescriptors(rt, n);
   return true;
 }
 

@@ -1,10 +1,14 @@
 // The subsystem's routines, registered under the names scripts and
 // formulas call them by.
 #include "frame/records.h"
+#include "userfiles/cmpf.h"
 #include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
+#include "userfiles/fnfis.h"
 #include "userfiles/formulas.h"
+#include "userfiles/salexp.h"
+#include "userfiles/sallists.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/salbuf.h"
 #include "userfiles/salcalc.h"
@@ -14,6 +18,7 @@
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
 #include "userfiles/slots.h"
+#include "userfiles/tflops.h"
 #include "userfiles/userfiles.h"
 #include "xbase/text.h"
 
@@ -114,6 +119,18 @@ void registerUserFiles(Runtime& rt) {
   registerLookups(rt);
   registerRebuild(rt);
   registerScreens(rt);
+  registerExtFunctions(rt);
+  registerValueFunctions(rt);
+  registerFisFunctions(rt);
+  registerFillFunctions(rt);
+  registerFisFill(rt);
+  registerExports(rt);
+  registerDestinationExport(rt);
+  registerCmpf(rt);
+  registerCmpfScreens(rt);
+  registerListings(rt);
+  registerTflOperations(rt);
+  registerTflScreens(rt);
   registerBuffer(rt);
   registerCalculation(rt);
   registerOperations(rt);

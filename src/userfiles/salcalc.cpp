@@ -91,7 +91,7 @@ void salCalc1(Runtime& rt, char mode, const std::string& after) {
     for (const Value& entry : formulas) {
       const Value& cv = frame::element(entry, 1);
       const std::string when = cv.isString() ? cv.asString() : std::string();
-      const bool applies = xb::alltrim(when) == "~" ||
+      const bool applies = isEveryValue(when) ||
                            (!condition.empty() && xb::compareStrings(when, now, false) == 0);
       if (!applies) continue;
       applied = true;

@@ -206,6 +206,8 @@ void xopBuild(Runtime& rt, const TflDef& def) {
 
 void xopDrop(Runtime& rt) { runState(rt).scope.reset(); }
 
+bool xopScoped(Runtime& rt) { return runState(rt).scope.has_value(); }
+
 namespace {
 
 bool inScope(Runtime& rt, dbf::Table& t, const Scope& sc) { return matches(rt, fieldOf(t, sc.field), sc.value); }

@@ -36,6 +36,8 @@ bool xUseXFis(Runtime& rt, frame::OpenTables& tables, const std::string& letter)
 // The record scope of the current definition (FILC = FILV).
 void xopBuild(Runtime& rt, const TflDef& def);
 void xopDrop(Runtime& rt);
+// Whether a record scope is set.
+bool xopScoped(Runtime& rt);
 void xopGoTop(Runtime& rt);
 bool xopEof(Runtime& rt);
 void xopSkip(Runtime& rt);

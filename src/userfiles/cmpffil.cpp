@@ -1,0 +1,121 @@
+// The formula window of a field and its form: the calculation formulas of
+// the field in CMPS_COMP, one a value of its condition field (or "~" for
+// every value), viewed, edited, added, copied and deleted.
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/frame.h"
+#include "frame/records.h"
+#include "shell/access.h"
+#include "userfiles/cmpf.h"
+#include "userfiles/descriptors.h"
+#include "userfiles/fielddesc.h"
+#include "userfiles/formulas.h"
+#include "userfiles/lookups.h"
+#include "userfiles/slots.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+
+namespace userfiles {
+
+using frame::EntityField;
+using xb::Args;
+using xb::make::logical;
+using xb::make::str;
+
+namespace {
+
+// The field whose formulas are edited, and its condition field's descriptor.
+std::string fieldCode(Runtime& rt) { return std::string(xb::alltrim(xb::make::textOf(rt.getVarOr("CMPS_COMP")))); }
+Value conditionOf(Runtime& rt) {
+  const Value d = descriptorOf(rt, fieldCode(rt));
+  if (d.isNil()) return Value();
+  const std::string cond(xb::alltrim(descText(d, fieldDesc::Condition)));
+  return cond.empty() ? Value() : descriptorOf(rt, cond);
+}
+
+void describe(Runtime& rt, frame::Entity& e) {
+  e.alias = "cmpf";
+  e.prefix = "FM";
+  e.name = "Formula";
+  e.title = "FORMULA";
+  e.caption = "Formule de calcul";
+  e.keyField = "TIPF";
+  e.nameField = "FCALC";
+  e.formTop = 7;
+  e.formHeight = 9;
+  e.formWidth = 0;
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  e.bufferKey = [&e](Runtime& rt) {
+    return frame::padded(frame::bufferText(rt, e, "COMP"), 6) + "  " + frame::bufferValue(rt, e, "TIPF").asString();
+  };
+  e.init = [&e](Runtime& rt, bool copy) {
+    frame::setBuffer(rt, e, "COMP", str(frame::padded(fieldCode(rt), 6)));
+    frame::setBuffer(rt, e, "FEXP", str("  "));
+    if (!copy) {
+      const Value c = conditionOf(rt);
+      frame::setBuffer(rt, e, "TIPF",
+                       str(c.isNil() ? std::string(30, '~') : std::string(size_t(std::max(1, descWidth(c))), ' ')));
+      // The formula is typed into the whole width of the installation's table.
+      dbf::Table& t = frame::entityTable(rt, e);
+      const int f = t.fieldIndex("FCALC");
+      frame::setBuffer(rt, e, "FCALC", str(std::string(f >= 0 ? t.field(size_t(f)).length : 254, ' ')));
+    }
+  };
+  EntityField cond{"", 1, 1, "Conditia:"};
+  EntityField condName{"", 1, 21};
+  condName.shown = [](Runtime& rt) {
+    const Value c = conditionOf(rt);
+    return str(c.isNil() ? "" : descCode(c) + " = ");
+  };
+  // Entered when adding, and only when the field has a condition field.
+  EntityField value{"TIPF", 1, 30, "", 1, "", "4434"};
+  value.pictureOf = [](Runtime& rt) {
+    const Value c = conditionOf(rt);
+    if (c.isNil()) return std::string(30, 'X');
+    return std::string(size_t(std::max(1, descWidth(c))), descKind(c) == "C" ? '!' : 'X');
+  };
+  value.when = [](Runtime& rt) { return !conditionOf(rt).isNil(); };
+  EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
+  formula.valid = [](Runtime& rt, const Value& v) {
+    const std::string t(xb::alltrim(xb::make::textOf(v)));
+    if (t.empty()) return true;
+    try {
+      rt.compile(translateFormula(rt, t));
+      return true;
+    } catch (const xb::XbError&) {
+      return frame::refuseField(rt, "Formula eronata !");
+    }
+  };
+  e.fields = {cond, condName, value, formula};
+  using frame::Match;
+  e.columns = {{"Cimp", "COMP+FEXP", "", "N", Match::Begins, 1},
+               {"   Conditia    ", "TIPF", "@!"},
+               {frame::padded("Formula calcul", 62), "FCALC"}};
+  e.startColumn = 2;
+  e.commands = {frame::viewCommand(e), frame::editCommand(e), frame::addCommand(e), frame::deleteCommand(e),
+                frame::leaveCommand()};
+  (void)rt;
+}
+
+const frame::Entity& cmpfEntity(Runtime& rt) { return frame::describedOnce<describe>(rt); }
+
+// CMPF_WFILE: the formulas of the field in CMPS_COMP.
+bool cmpfWFile(Runtime& rt) {
+  frame::Entity& e = const_cast<frame::Entity&>(cmpfEntity(rt));
+  e.columns[0].filter = frame::padded(fieldCode(rt), 6) + "  ";
+  e.caption = "Formule de calcul / " + fieldCode(rt);
+  return frame::entityOpen(rt, e, [&](Runtime& rt) { frame::entityBrowse(rt, e); });
+}
+
+}  // namespace
+
+void registerCmpfScreens(Runtime& rt) {
+  rt.registerFunction("OP_CMPF", [](Runtime& rt, Args& a) {
+    const std::string mode = xb::upper(a.str(0));
+    return logical(frame::entityRun(rt, cmpfEntity(rt), mode == "A" && a.has(1) && a.logical(1) ? "A" : mode,
+                                    a.has(1) && a.logical(1) ? "o" : ""));
+  });
+  rt.registerFunction("CMPF_WFILE", [](Runtime& rt, Args&) { return logical(cmpfWFile(rt)); });
+}
+
+}  // namespace userfiles
