@@ -216,10 +216,9 @@ void registerTranVat(Runtime& rt) {
     const std::string l = a.str(0);
     return Value::logical(xEfac(rt, l.empty() ? 'C' : l[0]));
   });
-  reg("X_READ", [](Runtime& rt, xb::Args&) {
-    xRead(rt);
-    return Value::logical(true);
-  });
+  // The checks after an accepted header form are the screen's own step, called from C++: several
+  // screens name their form's read X_READ, and the name stays with the user files' read, which
+  // the scripts of user-file windows call.
 }
 
 }  // namespace receipts
