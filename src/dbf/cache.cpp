@@ -157,6 +157,31 @@ void RecordCache::read(uint32_t n, uint32_t records, char* dst) {
   std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
 }
 
+bool RecordCache::roomForRead() { return budget().used + kMaxAhead * kBlockBytes <= budget().limit; }
+
+bool RecordCache::readHeld(uint32_t n, char* dst) {
+  uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
+  Block* blk = get(b);
+  if (!blk || i >= blk->valid) return false;
+  blk->used = true;
+  std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
+  return true;
+}
+
+void RecordCache::prefetch(uint32_t n, bool near) const {
+  uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
+  if (b >= byBlock_.size() || !byBlock_[b]) return;
+  const Block* blk = byBlock_[b];
+  if (!near) {
+    __builtin_prefetch(blk);
+    return;
+  }
+  if (i >= blk->valid) return;
+  const char* p = blk->data.data() + static_cast<size_t>(i) * recLen_;
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + recLen_ - 1);
+}
+
 void RecordCache::store(uint32_t n, const char* src, bool deferred) {
   uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
   Block* blk = get(b);
