@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "dbf/error.h"
 
@@ -75,60 +74,31 @@ void CacheUser::makeRoom() {
 
 // --- records --------------------------------------------------------------------------------
 
-namespace {
-constexpr size_t kCellAlign = 64;
-constexpr size_t kCellsASlab = 64;
-constexpr size_t roundUp(size_t n) { return (n + kCellAlign - 1) / kCellAlign * kCellAlign; }
-}  // namespace
-
 RecordCache::RecordCache(File& file, uint64_t dataStart, uint16_t recLen)
-    : file_(file),
-      dataStart_(dataStart),
-      recLen_(recLen),
-      per_(std::max<uint32_t>(1, kBlockBytes / recLen)),
-      blockBytes_(static_cast<size_t>(per_) * recLen),
-      cellBytes_(roundUp(sizeof(Block)) + roundUp(blockBytes_)) {}
+    : file_(file), dataStart_(dataStart), recLen_(recLen), per_(std::max<uint32_t>(1, kBlockBytes / recLen)) {}
 
 RecordCache::~RecordCache() {
-  for (Block* blk : byBlock_)
-    if (blk) blk->~Block();
-}
-
-RecordCache::Block* RecordCache::newBlock() {
-  if (spare_.empty()) {
-    slabs_.emplace_back(new char[kCellsASlab * cellBytes_ + kCellAlign]);
-    // new[] aligns to 16 only: the cells start at the next 64.
-    uintptr_t at = roundUp(reinterpret_cast<uintptr_t>(slabs_.back().get()));
-    for (size_t k = kCellsASlab; k-- > 0;) spare_.push_back(reinterpret_cast<Block*>(at + k * cellBytes_));
-  }
-  Block* blk = new (spare_.back()) Block;
-  spare_.pop_back();
-  blk->data = reinterpret_cast<char*>(blk) + roundUp(sizeof(Block));
-  return blk;
-}
-
-void RecordCache::releaseBlock(Block* blk) {
-  blk->~Block();
-  spare_.push_back(blk);
+  for (Block* blk : byBlock_) delete blk;
 }
 
 RecordCache::Block* RecordCache::get(uint32_t b) { return b < byBlock_.size() ? byBlock_[b] : nullptr; }
 
 RecordCache::Block* RecordCache::fresh(uint32_t b) {
   if (b >= byBlock_.size()) byBlock_.resize(std::max<size_t>(b + 1, byBlock_.size() * 2), nullptr);
-  Block* blk = newBlock();
+  Block* blk = new Block;
+  blk->data.resize(static_cast<size_t>(per_) * recLen_);
   byBlock_[b] = blk;
   blk->pos = held_.size();
   held_.push_back(b);
-  account(static_cast<ptrdiff_t>(blockBytes_));
+  account(static_cast<ptrdiff_t>(blk->data.size()));
   return blk;
 }
 
 void RecordCache::drop(uint32_t b) {
   Block* blk = byBlock_[b];
-  account(-static_cast<ptrdiff_t>(blockBytes_));
+  account(-static_cast<ptrdiff_t>(blk->data.size()));
   size_t at = blk->pos;
-  releaseBlock(blk);
+  delete blk;
   byBlock_[b] = nullptr;
   if (at + 1 != held_.size()) {
     held_[at] = held_.back();
@@ -151,7 +121,7 @@ void RecordCache::fill(uint32_t b, uint32_t records, uint32_t blocks) {
   for (uint32_t i = 0; i < blocks && static_cast<uint64_t>(i) * per_ < have; ++i) {
     Block* blk = fresh(b + i);
     uint64_t n = std::min<uint64_t>(per_, have - static_cast<uint64_t>(i) * per_);
-    std::memcpy(blk->data, buf.data() + static_cast<size_t>(i) * per_ * recLen_,
+    std::memcpy(blk->data.data(), buf.data() + static_cast<size_t>(i) * per_ * recLen_,
                 static_cast<size_t>(n) * recLen_);
     blk->valid = static_cast<uint32_t>(n);
   }
@@ -187,7 +157,7 @@ void RecordCache::read(uint32_t n, uint32_t records, char* dst) {
     if (!blk || i >= blk->valid) throw Error(ErrorCode::Corrupt, file_.path(), "file ends inside a record");
   }
   blk->used = true;
-  std::memcpy(dst, blk->data + static_cast<size_t>(i) * recLen_, recLen_);
+  std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
 }
 
 bool RecordCache::roomForRead() { return budget().used + kMaxAhead * kBlockBytes <= budget().limit; }
@@ -197,7 +167,7 @@ bool RecordCache::readHeld(uint32_t n, char* dst) {
   Block* blk = get(b);
   if (!blk || i >= blk->valid) return false;
   blk->used = true;
-  std::memcpy(dst, blk->data + static_cast<size_t>(i) * recLen_, recLen_);
+  std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
   return true;
 }
 
@@ -210,7 +180,7 @@ void RecordCache::prefetch(uint32_t n, bool near) const {
     return;
   }
   if (i >= blk->valid) return;
-  const char* p = blk->data + static_cast<size_t>(i) * recLen_;
+  const char* p = blk->data.data() + static_cast<size_t>(i) * recLen_;
   __builtin_prefetch(p);
   __builtin_prefetch(p + recLen_ - 1);
 }
@@ -237,7 +207,7 @@ void RecordCache::store(uint32_t n, const char* src, bool deferred) {
     }
   }
   if (!blk || i > blk->valid) return;
-  std::memcpy(blk->data + static_cast<size_t>(i) * recLen_, src, recLen_);
+  std::memcpy(blk->data.data() + static_cast<size_t>(i) * recLen_, src, recLen_);
   if (i == blk->valid) ++blk->valid;
   if (!deferred) return;
   if (blk->dirtyHi == blk->dirtyLo) {
@@ -266,8 +236,8 @@ void RecordCache::flush(uint32_t records) {
     uint64_t lo = static_cast<uint64_t>(b) * per_ + blk->dirtyLo, hi = static_cast<uint64_t>(b) * per_ + blk->dirtyHi;
     if (!out.empty() && (lo != outEnd || out.size() >= kWriteChunk)) put();
     if (out.empty()) outStart = lo;
-    out.insert(out.end(), blk->data + static_cast<size_t>(blk->dirtyLo) * recLen_,
-               blk->data + static_cast<size_t>(blk->dirtyHi) * recLen_);
+    out.insert(out.end(), blk->data.data() + static_cast<size_t>(blk->dirtyLo) * recLen_,
+               blk->data.data() + static_cast<size_t>(blk->dirtyHi) * recLen_);
     outEnd = hi;
     blk->dirtyLo = blk->dirtyHi = 0;
   }
@@ -277,13 +247,11 @@ void RecordCache::flush(uint32_t records) {
 
 void RecordCache::clear() {
   for (uint32_t b : held_) {
-    account(-static_cast<ptrdiff_t>(blockBytes_));
-    byBlock_[b]->~Block();
+    account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
+    delete byBlock_[b];
     byBlock_[b] = nullptr;
   }
   held_.clear();
-  spare_.clear();
-  slabs_.clear();
   dirtyBlocks_.clear();
   hand_ = 0;
   lastMiss_ = UINT32_MAX;
@@ -303,7 +271,7 @@ void RecordCache::shedClean(size_t want) {
       blk->used = false;
       ++hand_;
     } else {
-      freed += blockBytes_;
+      freed += blk->data.size();
       drop(b);  // the hand now points at the block moved into this place
     }
   }

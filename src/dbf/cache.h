@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "dbf/file.h"
@@ -72,17 +71,13 @@ class RecordCache : public CacheUser {
 
  private:
   struct Block {
-    char* data = nullptr;               // blockBytes_, right after the block in its cell
+    std::vector<char> data;
     uint32_t valid = 0;                 // records held from the start of the block
     uint32_t dirtyLo = 0, dirtyHi = 0;  // deferred records [lo, hi) within the block
     bool used = false;                  // for the clock
     size_t pos = 0;                     // place in held_
   };
   void shedClean(size_t want) override;
-  // Blocks live in cells carved from slabs of many: a fresh allocation for each costs more
-  // than the read that fills it. Cells of dropped blocks are reused; the slabs go with clear().
-  Block* newBlock();
-  void releaseBlock(Block* blk);
   Block* get(uint32_t b);
   Block* fresh(uint32_t b);
   void drop(uint32_t b);
@@ -92,10 +87,6 @@ class RecordCache : public CacheUser {
   uint64_t dataStart_;
   uint16_t recLen_;
   uint32_t per_;  // records a block
-  size_t blockBytes_;
-  size_t cellBytes_;
-  std::vector<std::unique_ptr<char[]>> slabs_;
-  std::vector<Block*> spare_;
   std::vector<Block*> byBlock_;
   std::vector<uint32_t> held_;  // block numbers, in the clock's order
   size_t hand_ = 0;
