@@ -2,6 +2,9 @@
 // an indexed filter (a seek range), a non-indexed one (a scan), and paging
 // down 100 times under each, with the time of every step.
 // Usage: bench_browse [records] [directory]; BENCH_BROWSE_RECORDS also sets the size.
+// Each line shows the wall time and the processor time (user and system): on a busy
+// machine the second is the one to compare.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,9 +27,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void report(const char* what, Clock::time_point start, const std::string& note = "") {
-  double s = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%-52s %9.4f s %s\n", what, s, note.c_str());
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+struct Mark {
+  Clock::time_point wall = Clock::now();
+  double cpu = cpuSeconds();
+};
+
+void report(const char* what, const Mark& start, const std::string& note = "") {
+  double s = std::chrono::duration<double>(Clock::now() - start.wall).count();
+  std::printf("%-52s %9.4f s  (cpu %.4f s) %s\n", what, s, cpuSeconds() - start.cpu, note.c_str());
   std::fflush(stdout);
 }
 
@@ -69,7 +84,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   std::printf("bench_browse: %ld records in %s\n", records, dir.c_str());
 
-  auto start = Clock::now();
+  Mark start;
   generate(dir, records);
   report("generate table and code index", start);
 
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
   rt.evalText("DBUSEAREA(.T., , D + 'stock.dbf', 'STOCK', .T., .T.)");
   rt.evalText("DBSETINDEX(D + 'code.ntx')");
 
-  start = Clock::now();
+  start = Mark();
   frame::Window w(
       rt.evalText("Z_NEWFILEWINDOW('', 1, , 22, , 'Stoc', , {"
                   "Z_NEWFCOLUMN('Cod       ', {|| CODE}, '', '', {|v,f| Z_FEQNE(v,f)}, '', 1),"
@@ -103,28 +118,28 @@ int main(int argc, char** argv) {
   std::string pages;
   for (int i = 0; i < 100; ++i) pages += "{PgDn}";
 
-  start = Clock::now();
+  start = Mark();
   run("C0001");
   report("indexed filter 'C0001' (seek range)", start, "top " + shownTop());
-  start = Clock::now();
+  start = Mark();
   run(pages);
   report("100 x PgDn under the indexed filter", start, "top " + shownTop());
 
-  start = Clock::now();
+  start = Mark();
   run("{Ctrl-Y}{Ctrl-Right}{Ctrl-Right}<1");
   report("non-indexed filter QTY '<1' (scan)", start, "top " + shownTop());
-  start = Clock::now();
+  start = Mark();
   run(pages);
   report("100 x PgDn under the non-indexed filter", start, "top " + shownTop());
 
-  start = Clock::now();
+  start = Mark();
   run("{Ctrl-Y}{Ctrl-Left}INOX");
   report("non-indexed filter NAME 'INOX' (scan, 1 in 7)", start, "top " + shownTop());
-  start = Clock::now();
+  start = Mark();
   run(pages);
   report("100 x PgDn under it", start, "top " + shownTop());
 
-  start = Clock::now();
+  start = Mark();
   run("{Ctrl-Y}{End}");
   report("no filter, End (last record)", start, "top " + shownTop());
 

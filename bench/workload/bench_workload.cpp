@@ -194,6 +194,28 @@ int main(int argc, char** argv) {
     std::printf("%-64s %8.0f ns  (wall %.0f ns)\n", "STR(i/100,12,3) per call",
                 (withStr.cpu - empty.cpu) / double(elements) * 1e9,
                 (withStr.wall - empty.wall) / double(elements) * 1e9);
+
+    // A formula's block with parameters, called through EVAL from an AEVAL block
+    // as templates and formulas call theirs.
+    b.rt.declarePublic("nCount", Value::integer(0));
+    b.rt.declarePublic("bCheck", b.block(
+        "{|n, c, d| IIF(ROUND(n * 1.19, 2) > 100 .AND. c = \"AB\" .AND. DTOS(d) >= \"20200601\", nCount++, NIL), "
+        "STR(n / 1000, 12, 3)}"));
+    start = Mark();
+    b.run("AEVAL(aBig, {|x, i| EVAL(bCheck, i, \"ABC\", dBase + i % 365)})");
+    report(std::to_string(elements) + " EVALs of a 3-parameter block from an AEVAL block", since(start));
+
+    // Appends by a block that AEVAL calls, on a table of its own opened exclusive, no index.
+    const long blockAppends = 300000;
+    b.run("DBCREATE(\"items\", {{\"CODE\",\"C\",10,0}, {\"NAME\",\"C\",30,0}, {\"PRICE\",\"N\",12,2}, "
+          "{\"DAY\",\"D\",8,0}})");
+    b.run("DBUSEAREA(.T., NIL, \"items\", \"ITEMS\", .F.)");
+    start = Mark();
+    b.run("AEVAL(ARRAY(" + std::to_string(blockAppends) +
+          "), {|x, i| DBAPPEND(), ITEMS->CODE := STRZERO(i, 10), ITEMS->NAME := \"ARTICOL \" + STR(i, 8), "
+          "ITEMS->PRICE := i / 7, ITEMS->DAY := STOD(\"20240101\") + i % 365}), DBCOMMIT()");
+    report(std::to_string(blockAppends) + " appends by an AEVAL block, 4 fields (exclusive, no index)", since(start));
+    b.run("DBCLOSEALL()");
   } catch (const xb::XbError& e) {
     std::printf("error: %s\n", e.what());
   } catch (const std::exception& e) {

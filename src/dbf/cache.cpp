@@ -112,8 +112,11 @@ void RecordCache::drop(uint32_t b) {
 void RecordCache::fill(uint32_t b, uint32_t records, uint32_t blocks) {
   uint64_t first = static_cast<uint64_t>(b) * per_;  // records before the block
   uint64_t want = std::min<uint64_t>(static_cast<uint64_t>(blocks) * per_, records - first);
-  std::vector<char> buf(static_cast<size_t>(want) * recLen_);
-  size_t got = file_.readSome(buf.data(), buf.size(), dataStart_ + first * recLen_);
+  // Into room kept from one read to the next: a fresh buffer each time costs the allocator
+  // more than the read.
+  std::vector<char>& buf = readRoom_;
+  if (buf.size() < static_cast<size_t>(want) * recLen_) buf.resize(static_cast<size_t>(want) * recLen_);
+  size_t got = file_.readSome(buf.data(), static_cast<size_t>(want) * recLen_, dataStart_ + first * recLen_);
   uint64_t have = got / recLen_;
   for (uint32_t i = 0; i < blocks && static_cast<uint64_t>(i) * per_ < have; ++i) {
     Block* blk = fresh(b + i);
@@ -155,6 +158,31 @@ void RecordCache::read(uint32_t n, uint32_t records, char* dst) {
   }
   blk->used = true;
   std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
+}
+
+bool RecordCache::roomForRead() { return budget().used + kMaxAhead * kBlockBytes <= budget().limit; }
+
+bool RecordCache::readHeld(uint32_t n, char* dst) {
+  uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
+  Block* blk = get(b);
+  if (!blk || i >= blk->valid) return false;
+  blk->used = true;
+  std::memcpy(dst, blk->data.data() + static_cast<size_t>(i) * recLen_, recLen_);
+  return true;
+}
+
+void RecordCache::prefetch(uint32_t n, bool near) const {
+  uint32_t b = (n - 1) / per_, i = (n - 1) % per_;
+  if (b >= byBlock_.size() || !byBlock_[b]) return;
+  const Block* blk = byBlock_[b];
+  if (!near) {
+    __builtin_prefetch(blk);
+    return;
+  }
+  if (i >= blk->valid) return;
+  const char* p = blk->data.data() + static_cast<size_t>(i) * recLen_;
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + recLen_ - 1);
 }
 
 void RecordCache::store(uint32_t n, const char* src, bool deferred) {

@@ -52,6 +52,13 @@ class RecordCache : public CacheUser {
 
   // Copies record n (1-based, n <= records) into dst, reading its block when it is not held.
   void read(uint32_t n, uint32_t records, char* dst);
+  // The same when its block is held; false otherwise.
+  bool readHeld(uint32_t n, char* dst);
+  // Asks the processor for what a read of record n a few reads on will touch: far, the
+  // block's description; near (once the description is in), the record.
+  void prefetch(uint32_t n, bool near) const;
+  // Whether a read would find room for the blocks it reads without pushing others out.
+  static bool roomForRead();
   // Stores record n: written behind when deferred (flush() writes it), else the caller has
   // written it and a held copy is updated.
   void store(uint32_t n, const char* src, bool deferred);
@@ -84,6 +91,7 @@ class RecordCache : public CacheUser {
   std::vector<uint32_t> held_;  // block numbers, in the clock's order
   size_t hand_ = 0;
   std::vector<uint32_t> dirtyBlocks_;
+  std::vector<char> readRoom_;  // what fill() reads into
   uint32_t lastMiss_ = UINT32_MAX;
   uint32_t run_ = 0;  // consecutive misses in file order
 };

@@ -247,6 +247,7 @@ void Table::close() {
   orders_.clear();
   memo_.reset();
   cache_->clear();
+  if (walkCache_) walkCache_->clear();
   buildRoom_.reset();
   buildRoomWords_ = 0;
   file_.close();
@@ -397,6 +398,7 @@ void Table::writeRecord(uint32_t n, const char* data) {
   }
   file_.writeAt(data, recLen_, recordOffset(n));
   if (cacheTrusted()) cache_->store(n, data, false);
+  if (walkCache_) walkCache_->store(n, data, false);
 }
 
 void Table::writeBehind() {
@@ -426,6 +428,41 @@ void Table::loadRecord(uint32_t n) {
   dirty_ = false;
   appended_ = false;
   unread_ = false;
+}
+
+void Table::loadPassed(uint32_t n) {
+  if (walks_ == 0 || cacheTrusted()) return loadRecord(n);
+  if (!walkCache_) walkCache_ = std::make_unique<RecordCache>(file_, hdrLen_, recLen_);
+  // The walk's blocks take only the room the budget has left; once it is spent, records
+  // whose block is not held are read alone: more blocks would only push out others this walk
+  // still wants.
+  if (!walkCache_->readHeld(n, buf_.data())) {
+    if (!RecordCache::roomForRead())
+      file_.readExact(buf_.data(), recLen_, recordOffset(n), "a record");
+    else
+      walkCache_->read(n, count_, buf_.data());
+  }
+  recno_ = n;
+  dirty_ = false;
+  appended_ = false;
+  unread_ = false;
+}
+
+void Table::endWalk() {
+  if (walkCache_) walkCache_->clear();
+  for (auto& o : orders_) {
+    o.ahead.recs.clear();
+    o.ahead.keys.clear();
+  }
+}
+
+bool Table::reread() {
+  guardMove("move");
+  flushRecord();
+  if (eof_ || recno_ > count_) return false;
+  loadRecord(recno_);
+  if (walkCache_) walkCache_->store(recno_, buf_.data(), false);
+  return visible();
 }
 
 void Table::blankBuffer() {
@@ -660,6 +697,7 @@ void Table::flushRecord() {
     if (oldIn) o.ix->remove(o.oldKey, recno_);
     if (o.newIn) o.ix->insert(o.newKey, recno_);
     o.posKnown = false;
+    o.ahead.recs.clear();
     coverAppends(o, recno_);
   }
   scopes.close();
@@ -771,7 +809,53 @@ uint32_t Table::stepOrder(Order& o, int dir) {
     o.posKnown = true;
     o.cur.depth = 0;
   }
+  if (walks_ > 0 && o.ix->shared()) return stepAhead(o, dir);
   Index::ReadScope scope(*o.ix);
+  return stepFrom(o, dir);
+}
+
+// Inside a walk: the next of the entries read ahead while the position is the one they
+// follow, else a run of them under one lock, longer each time one is used up.
+uint32_t Table::stepAhead(Order& o, int dir) {
+  constexpr size_t kFirstRun = 8, kLongestRun = 512;
+  Order::Ahead& a = o.ahead;
+  const size_t ks = o.ix->keySize();
+  const bool following = a.dir == dir && a.next > 0 && a.next <= a.recs.size() && a.recs[a.next - 1] == o.posRec &&
+                         std::string_view(a.keys).substr((a.next - 1) * ks, ks) == o.posKey;
+  if (following && a.next < a.recs.size()) {
+    // The records come in index order, scattered over the table's blocks: the memory of
+    // those a little ahead is asked for now.
+    constexpr size_t kNear = 8, kFar = 16;
+    if (walkCache_) {
+      if (a.next + kFar < a.recs.size()) walkCache_->prefetch(a.recs[a.next + kFar], false);
+      if (a.next + kNear < a.recs.size()) walkCache_->prefetch(a.recs[a.next + kNear], true);
+    }
+    o.posKey.assign(a.keys, a.next * ks, ks);
+    o.posRec = a.recs[a.next++];
+    return o.posRec;
+  }
+  const size_t run = following ? std::min(kLongestRun, 2 * (a.recs.size() - 1)) : kFirstRun;
+  a.dir = dir;
+  a.keys = o.posKey;
+  a.recs.assign(1, o.posRec);
+  a.next = 1;
+  Index::ReadScope scope(*o.ix);
+  const uint32_t r = stepFrom(o, dir);
+  if (r == 0) return 0;
+  a.keys += o.posKey;
+  a.recs.push_back(r);
+  while (a.recs.size() <= run && (dir > 0 ? o.ix->next(o.cur) : o.ix->prev(o.cur))) {
+    const uint32_t rec = o.ix->recno(o.cur);
+    if (rec == 0) break;  // left for the step that reaches it to report
+    a.keys += o.ix->key(o.cur);
+    a.recs.push_back(rec);
+  }
+  a.next = 2;
+  return r;
+}
+
+// One entry on from the order's position, inside the caller's read scope.
+uint32_t Table::stepFrom(Order& o, int dir) {
   bool ok;
   if (o.ix->valid(o.cur) && o.ix->recno(o.cur) == o.posRec) {
     ok = dir > 0 ? o.ix->next(o.cur) : o.ix->prev(o.cur);
@@ -866,7 +950,7 @@ bool Table::nextVisibleNatural(int dir) {
       if (r <= 1) return false;
       --r;
     }
-    loadRecord(r);
+    loadPassed(r);
     if (visible()) return true;
   }
 }
@@ -931,7 +1015,7 @@ void Table::skip(int64_t n) {
       if (r == 0) break;
       if (r > count_) refreshCount();
       if (r > count_) beyondEnd(o, r);
-      loadRecord(r);
+      loadPassed(r);
       if (visible()) break;
       r = stepOrder(o, dir);
     }
@@ -1093,6 +1177,7 @@ bool Table::appendBlank() {
     } else {
       file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
       if (cacheTrusted()) cache_->store(n, blank_.data(), false);
+      if (walkCache_) walkCache_->store(n, blank_.data(), false);
       putLE32(header_ + 4, n);
       try {
         writeHeaderDate(true);

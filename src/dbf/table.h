@@ -125,6 +125,7 @@ class Table {
   void goTo(uint32_t n);
   void goTop();
   void goBottom();
+  // n == 0 rereads the current record.
   void skip(int64_t n = 1);
   // Seeks key (compared over its own length, so a shorter key finds the first key it starts
   // with) in the controlling order. last: the last record with that key. soft: when not found,
@@ -134,6 +135,27 @@ class Table {
   // for a visible record satisfying cond, while whileCond holds.
   bool locate(Condition cond, Condition whileCond = {}, bool rest = false);
   bool continueLocate();
+
+  // A walk that passes over many records to show a few (a browse under a filter no index
+  // serves): while one is open, skip() reads the records it moves over through blocks that
+  // may be a moment old, where a shared table outside its table lock reads each from the file,
+  // and steps a shared index a run of entries at a time under one lock. A record to be shown
+  // is read again with reread(). The blocks go when the last walk ends.
+  class Walk {
+   public:
+    explicit Walk(Table& t) : t_(t) { ++t_.walks_; }
+    ~Walk() {
+      if (--t_.walks_ == 0) t_.endWalk();
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+   private:
+    Table& t_;
+  };
+  // Reads the current record again from the file (the table lock's blocks when held); false
+  // when it is no longer visible (deleted and hidden, or filtered out).
+  bool reread();
 
   void setDeletedHidden(bool hide) { hideDeleted_ = hide; }
   bool deletedHidden() const { return hideDeleted_; }
@@ -233,6 +255,13 @@ class Table {
     bool oldIn = false;
     std::string newKey;
     bool newIn = false;
+    // Inside a walk: entries read ahead under one lock, the first the position they follow.
+    struct Ahead {
+      std::string keys;  // key size each
+      std::vector<uint32_t> recs;
+      size_t next = 0;  // the entry stepOrder gives next
+      int dir = 0;
+    } ahead;
   };
 
   [[noreturn]] void corrupt(const std::string& what) const;
@@ -270,6 +299,11 @@ class Table {
   void forgetPositions();
   Order& controlling();
   uint32_t stepOrder(Order& o, int dir);
+  uint32_t stepFrom(Order& o, int dir);
+  uint32_t stepAhead(Order& o, int dir);
+  // Loads a record skip() passes over: inside a walk, through the walk's blocks.
+  void loadPassed(uint32_t n);
+  void endWalk();
   uint32_t firstOrLast(Order& o, bool last);
   void adopt(Order& o);
   bool nextVisibleNatural(int dir);
@@ -313,6 +347,9 @@ class Table {
   std::vector<uint32_t> recLocks_;
 
   std::unique_ptr<RecordCache> cache_;
+  // Blocks read by walks while cache_ cannot be trusted; kept current with our own writes.
+  std::unique_ptr<RecordCache> walkCache_;
+  int walks_ = 0;
   bool countBehind_ = false;  // the header's record count is still to be written
   uint32_t diskCount_ = 0;    // the count the header on disk holds (exclusive use)
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,20 +113,36 @@ class AreaScope {
 
 class Interrupted {};
 
+// The records passed over are read through the table's blocks (a walk); the ones the window
+// shows are read again fresh and tested again, as another process may have changed them.
 struct Nav {
+  // One filter typed under a column: its value and match actions and the filter text.
+  struct Test {
+    Value value, match, filter;
+  };
   Runtime& rt;
   Window w;
   xdb::Area* area;
   std::vector<Col> cols;
   bool inScan;
   int refusedRun = 0;
+  long refused = 0;
   bool waitShown = false;
   std::string bottomImage;
   bool ranged = false;
   std::string rangeText;
+  std::vector<Test> tests;
+  std::optional<dbf::Table::Walk> walk;
+  // The records past which this walk found nothing more, forward and back: pending page moves
+  // at an end of the list do not search the rest of the table again.
+  uint32_t lastAfter = 0, lastBefore = 0;
 
   Nav(Runtime& r, const Window& win, xdb::Area* a, bool scan)
       : rt(r), w(win), area(a), cols(columnsOf(win)), inScan(scan) {
+    for (auto& c : cols)
+      if (c.hasMatch() && !c.filter().empty())
+        tests.push_back({element(c.rec, fileWinCol::ValueAction), element(c.rec, fileWinCol::Match), str(c.filter())});
+    if (area) walk.emplace(*area->table);
     int ic = st(w, fileWinState::IndexColumn);
     if (area && ic > 0 && ic <= (int)cols.size()) {
       const Col& c = cols[size_t(ic - 1)];
@@ -157,28 +174,31 @@ struct Nav {
     return cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
   }
   bool passes() {
-    for (auto& c : cols) {
-      if (!c.hasMatch() || c.filter().empty()) continue;
-      Value v = rt.evalBlock(element(c.rec, fileWinCol::ValueAction));
-      if (!truthy(rt.evalBlock(element(c.rec, fileWinCol::Match), {v, str(c.filter())}))) return false;
+    for (auto& c : tests) {
+      Value v = rt.evalBlock(c.value);
+      if (!truthy(rt.evalBlock(c.match, {v, c.filter}))) return false;
     }
     return true;
   }
   bool accepted() { return !t().eof() && rangePos() == 0 && passes(); }
+  // A record that passed as read in passing: whether it still does as the file holds it.
+  bool stillPasses() { return t().reread() && rangePos() == 0 && passes(); }
 
   void endWait() {
     if (waitShown) restoreBottom(rt, bottomImage);
     waitShown = false;
   }
-  // One refused record: peeks at the keyboard and shows the wait line after ten.
+  // One refused record: shows the wait line after ten and peeks at the keyboard, on the
+  // first and then every few dozen (a peek asks the terminal).
   void step() {
+    bool shown = false;
     if (++refusedRun == 10 && !waitShown) {
       bottomImage = saveBottom(rt);
       Value m = rt.getVarOr("Z_MESWAIT");
       bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", paletteItem::Help);
-      waitShown = true;
+      waitShown = shown = true;
     }
-    if (inScan) peek();
+    if (inScan && (refused++ % 64 == 0 || shown)) peek();
   }
   // initial: only counts waiting Up and Down keys, leaving any other key queued.
   void peek(bool initial = false);
@@ -197,7 +217,7 @@ struct Nav {
     while (!t().eof()) {
       int rp = rangePos();
       if (rp > 0) break;
-      if (rp == 0 && passes()) return true;
+      if (rp == 0 && passes() && stillPasses()) return true;
       step();
       t().skip(1);
     }
@@ -225,7 +245,7 @@ struct Nav {
     for (;;) {
       int rp = rangePos();
       if (rp < 0) break;
-      if (rp == 0 && passes()) return true;
+      if (rp == 0 && passes() && stillPasses()) return true;
       step();
       t().skip(-1);
       if (t().bof()) break;
@@ -238,8 +258,10 @@ struct Nav {
     if (t().eof()) return 0;
     const int dir = n < 0 ? -1 : 1;
     int moved = 0;
+    uint32_t& last = dir > 0 ? lastAfter : lastBefore;
     while (moved < std::abs(n)) {
       const uint32_t from = t().recno();
+      if (from == last) break;
       refusedRun = 0;
       bool ok = false;
       for (;;) {
@@ -247,7 +269,7 @@ struct Nav {
         if ((dir > 0 && t().eof()) || (dir < 0 && t().bof())) break;
         int rp = rangePos();
         if ((dir > 0 && rp > 0) || (dir < 0 && rp < 0)) break;
-        if (rp == 0 && passes()) {
+        if (rp == 0 && passes() && stillPasses()) {
           ok = true;
           break;
         }
@@ -260,6 +282,7 @@ struct Nav {
       }
       if (!ok) {
         t().goTo(from);
+        last = from;
         break;
       }
       ++moved;

@@ -1,11 +1,14 @@
 // Table windows on the virtual console: layout, navigation at the ends,
 // column filters of every kind against a brute-force scan, totals.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "console/keys.h"
+#include "dbf/table.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
 #include "screen_fixture.h"
@@ -44,10 +47,10 @@ class FileWindowTest : public screentest::ScreenTest {
     rt.setVar("D", Value::string(dir));
   }
 
-  void makeTable(const std::vector<Rec>& rows) {
+  void makeTable(const std::vector<Rec>& rows, bool shared = false) {
     recs = rows;
     ev("DBCREATE(D + 'T', {{'CODE','C',4,0},{'NAME','C',12,0},{'QTY','N',8,2},{'DAT','D',8,0}})");
-    ev("DBUSEAREA(.T., , D + 'T', 'T', .F.)");
+    ev(std::string("DBUSEAREA(.T., , D + 'T', 'T', ") + (shared ? ".T." : ".F.") + ")");
     for (auto& r : rows) {
       ev("DBAPPEND()");
       rt.setVar("X1", Value::string(r.code));
@@ -57,6 +60,7 @@ class FileWindowTest : public screentest::ScreenTest {
       ev("FIELDPUT(1, X1), FIELDPUT(2, X2), FIELDPUT(3, X3), FIELDPUT(4, X4)");
     }
     ev("DBCOMMIT()");
+    if (shared) ev("DBUNLOCK()");
     ev("DBCREATEINDEX(D + 'TC', 'CODE', {|| CODE})");
     ev("DBSETORDER(1)");
     ev("DBGOTOP()");
@@ -283,6 +287,65 @@ TEST_F(FileWindowTest, ColumnFiltersAgreeWithABruteForceScan) {
     frame::deactivateWindow(rt);
     frame::destroyWindow(rt, w);
   }
+}
+
+// The records a filtered walk passes over come from blocks read as it goes; another process
+// changes two of them in the middle of the walk (when it looks at AB), after their block was
+// read: the row shown has the new quantity, and the one whose name no longer passes is left out.
+TEST_F(FileWindowTest, RowsShownUnderAFilterAreReadFreshAfterAnotherProcessChangedThem) {
+  makeTable(sampleRecords(), true);
+  const std::string path = xdb::workAreas(rt).current()->table->path();
+  int go[2], done[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(go[1]);
+    close(done[0]);
+    char c;
+    bool ok = read(go[0], &c, 1) == 1;
+    try {
+      dbf::Table t(path, {true, false});
+      t.goTo(5);  // AX9, SAIBA ION, 12.50
+      ok = ok && t.lockRecord() && t.putNumber(2, 99);
+      t.goTo(2);  // B22, IONESCU ANA
+      ok = ok && t.lockRecord();
+      t.putString(1, "VASILE ANA");
+      t.unlockAll();
+      t.close();
+    } catch (...) {
+      ok = false;
+    }
+    (void)!write(done[1], ok ? "y" : "n", 1);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(go[0]);
+  close(done[1]);
+  bool armed = false, changed = false;
+  rt.registerFunction("T_OTHER", [&](xb::Runtime&, xb::Args& a) {
+    if (armed && a.str(0) == "AB  ") {
+      armed = false;
+      char c = 0;
+      changed = write(go[1], "g", 1) == 1 && read(done[0], &c, 1) == 1 && c == 'y';
+    }
+    return Value();
+  });
+  Window w(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , 'Test', 'BACKGROUND', {"
+              "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', {|v,f| Z_FEQNE(v,f)}, '', 1),"
+              "Z_NEWFCOLUMN('Denumire    ', {|| T_OTHER(CODE), NAME}, '', '', {|v,f| Z_FNAME(v,f)}, 'ION'),"
+              "Z_NEWFCOLUMN('Cantitate', {|| QTY}, '99999.99', '', {|v,f| Z_FNUM(v,f)})}, {})"));
+  open(w);
+  armed = true;
+  frame::fwStabilize(rt, w, false);
+  close(go[1]);  // the child ends even when the walk never got to AB
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(changed) << "the other process made its changes during the walk";
+  std::vector<std::string> shown = shownCodes(w);
+  shown.resize(4);
+  EXPECT_EQ(shown, (std::vector<std::string>{"A", "AB1", "AX9", ""}));
+  std::string ax9 = vt->text(firstListRow(w) + 2, w.originCol(), 30);
+  EXPECT_NE(ax9.find("99.00"), std::string::npos) << ax9;
 }
 
 TEST_F(FileWindowTest, TwoFiltersAndBackspaceAndCtrlY) {
