@@ -45,7 +45,8 @@ TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
     errors.clear();
     onReceipt(c.number);
     std::string keys;
-    for (int i = 0; i < 17; ++i) keys += "{Enter}";
+    // The receipt has no lots: its date is a stop of the form too.
+    for (int i = 0; i < 18; ++i) keys += "{Enter}";
     // Enter on the last field ends the form; a refusal keeps the cursor
     // there (the full decimals leave the field by themselves).
     keys += c.vat + std::string(c.accepted ? "{Enter}" : "{Esc}");
