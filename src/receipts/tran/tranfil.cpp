@@ -298,11 +298,12 @@ int tranWtxt(Runtime& rt, char op, int row) {
   const Value latxt = rt.getVarOr("TRAN_LATXT");
   const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
   std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
-  const int bottom = row + textHeight(rt, row) - 1;
+  // Below the header's frame, as the lines window is.
+  const int top = row + 1, bottom = row + textHeight(rt, row);
   for (;;) {
-    frame::Window w = output::newMemo(rt, str(edit ? "E" : "V"), num(row), num(0), num(bottom), num(79),
-                                      str("Text liber"), str("GET"), frame::arrayOf({str(text)}),
-                                      frame::arrayOf({Value(), Value(), Value(), Value(), num(width)}));
+    frame::Window w = output::newMemo(rt, str(""), num(top), num(0), num(bottom), num(79), str("Text liber"),
+                                      str("GET"), frame::arrayOf({str(text)}),
+                                      frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
     Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
     frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
     frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la loturi", yes));
@@ -384,8 +385,11 @@ void tranOperation(Runtime& rt, char op) {
   if (op == 'V') {
     if (tranHasText(rt, 'V')) {
       int row = 0;
-      tranShown(rt, &row);
+      frame::Window h = tranShown(rt, &row);
+      if (h.valid()) frame::begWindow(rt, h);
       tranWtxt(rt, 'V', row);
+      if (h.valid()) frame::endWindow(rt, h);
+      frame::entityTable(rt, e);
     }
     frame::documentWindows(rt, d, true, {}, tranShown);
     return;
@@ -403,7 +407,13 @@ void tranOperation(Runtime& rt, char op) {
       int k = 0;
       if (withText) {
         const Value before = frame::bufferValue(rt, tranEntity(rt), "TXTLIBER");
+        // The header stays in sight above its text.
+        int below = 0;
+        frame::Window h = tranShown(rt, &below);
+        if (h.valid()) frame::begWindow(rt, h);
         k = tranWtxt(rt, current, *row);
+        if (h.valid()) frame::endWindow(rt, h);
+        frame::entityTable(rt, tranEntity(rt));
         // The text is saved with the header, under its version.
         if (!xb::opExactEqual(rt, before, frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")) &&
             !tranRecop(rt, current))
