@@ -45,7 +45,8 @@ TEST_F(Header, TheCustomsTotalMustEqualItsPartialSums) {
     errors.clear();
     onReceipt(c.number);
     std::string keys;
-    for (int i = 0; i < 17; ++i) keys += "{Enter}";
+    // The receipt has no lots: its date is a stop of the form too.
+    for (int i = 0; i < 18; ++i) keys += "{Enter}";
     // Enter on the last field ends the form; a refusal keeps the cursor
     // there (the full decimals leave the field by themselves).
     keys += c.vat + std::string(c.accepted ? "{Enter}" : "{Esc}");
@@ -120,6 +121,59 @@ TEST_F(Header, ADocumentKindOutsideTheActiveOnesIsRefused) {
     EXPECT_EQ(errors, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"Tip document furnizor nedefinit!"});
   }
   EXPECT_EQ(stored({"NRTRAN", "NRDOC"}), (std::vector<std::string>{"260001|F0001|0", "260002|V0001|1"}));
+}
+
+}  // namespace receiptstest
+
+namespace receiptstest {
+
+// The free text typed in its window under the header is saved with the
+// receipt, and a receipt viewed later shows it again in that window.
+TEST_F(Header, TheFreeTextIsSavedWithTheReceiptAndShownAgain) {
+  journalWithType("Cx");
+  receipt("260001", {});
+  // The header accepted as it stands, then the text, then out of the lines and the offer.
+  edit("260001", "{Ctrl-W}Marfa conform facturii{Ctrl-W}", "{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  {
+    dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, true});
+    t.goTop();
+    EXPECT_EQ(std::string(xb::rtrim(t.getMemo(size_t(t.fieldIndex("TXTLIBER"))))), "Marfa conform facturii");
+    EXPECT_EQ(int(t.getNumber(size_t(t.fieldIndex("NB_UPD")))), 2);
+  }
+  std::string seen;
+  onF11 = [&] { seen = glass(); };
+  ev("Z_USEALIAS('lotm')");
+  onReceipt("260001");
+  run("TRAN_VIEW()", "{F11}{Esc}{Esc}");
+  EXPECT_NE(seen.find("Marfa conform facturii"), std::string::npos) << seen;
+}
+
+// Once the receipt has a lot its date, location, currency and rate stay
+// as the lots were priced: the form passes over them.
+TEST_F(Header, AReceiptWithALotKeepsItsDateAndLocation) {
+  journalWithType("I");
+  struct Case {
+    const char* number;
+    bool lot;
+  } cases[] = {{"260001", false}, {"260002", true}};
+  for (const Case& c : cases) {
+    receipt(c.number, {});
+    if (c.lot) addRows("lotm", {{{"NRTRAN", c.number}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"STOCI", "10"}}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    int modelRow = -1, row = -1;
+    onF11 = [&] { (modelRow < 0 ? modelRow : row) = vt->cursor().row; };
+    // Past the model and the upload id the cursor is on the date, the
+    // header's first row, when it can still change; else the location is
+    // held too and the next field is on the supplier's row.
+    edit(c.number, "{F11}{Enter}{Enter}{F11}{Esc}", "{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(row == modelRow, !c.lot) << modelRow << " " << row;
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
 }  // namespace receiptstest

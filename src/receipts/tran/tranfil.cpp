@@ -13,6 +13,7 @@
 #include "receipts/tran/tran.h"
 #include "receipts/tranvalid.h"
 #include "receipts/xr.h"
+#include "output/memowin.h"
 #include "output/userlists.h"
 #include "receipts/tran/tranrec.h"
 #include "services/numbers.h"
@@ -26,6 +27,7 @@
 #include "xbase/dates.h"
 #include "xbase/display.h"
 #include "xbase/make_value.h"
+#include "xbase/ops.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -268,6 +270,58 @@ struct Described {
   bool done = false;
 };
 
+// The free-text window goes with a template that asks for it, or a text already written.
+bool tranHasText(Runtime& rt, char op) {
+  if (headerFlags(rt).find('x') != std::string::npos) return true;
+  return op != 'A' && !xb::alltrim(textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER"))).empty();
+}
+
+// The rows the free-text window takes below the header at row: at most 6
+// and at most a third of what is left, frame included.
+int textHeight(Runtime& rt, int row) {
+  const int left = frame::console(rt).maxrow() + 1 - row;
+  return std::max(3, std::min(6, left / 3));
+}
+
+// TRAN_WTXT: the free text in a memo window below the header; edited while
+// adding or editing an unvalidated receipt. The key that left it (Ctrl W,
+// Tab, Shift Tab, Esc); an accepted edit is in the buffer.
+int tranWtxt(Runtime& rt, char op, int row) {
+  const frame::Entity& e = tranEntity(rt);
+  const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
+  const bool edit = (op == 'A' || op == 'E') && !validated;
+  dbf::Table& t = frame::entityTable(rt, e);
+  const int fi = t.fieldIndex("TXTLIBER");
+  // A text field rather than a memo bounds the text.
+  const size_t limit = fi >= 0 && t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
+  // The line width the installation set, else the window's.
+  const Value latxt = rt.getVarOr("TRAN_LATXT");
+  const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
+  std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
+  // Below the header's frame, as the lines window is.
+  const int top = row + 1, bottom = row + textHeight(rt, row);
+  for (;;) {
+    frame::Window w = output::newMemo(rt, str(""), num(top), num(0), num(bottom), num(79), str("Text liber"),
+                                      str("GET"), frame::arrayOf({str(text)}),
+                                      frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
+    Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la loturi", yes));
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la antet", yes));
+    Value r = frame::popupWindow(rt, w);
+    const int k = w.lastKey();
+    if (!edit || !(r.isLogical() && r.asBool())) return k;
+    const Value& edited = frame::element(w.items(), 1);
+    text = edited.isString() ? edited.asString() : text;
+    if (limit && text.size() > limit) {
+      frame::showError(rt, "Text liber prea lung. Reluati !");
+      continue;
+    }
+    frame::setBuffer(rt, e, "TXTLIBER", str(text));
+    return k;
+  }
+}
+
 // The header form of the operation, run until accepted or left.
 bool tranGets(Runtime& rt, char op, int* row = nullptr) {
   frame::Entity e = tranEntity(rt);
@@ -277,10 +331,13 @@ bool tranGets(Runtime& rt, char op, int* row = nullptr) {
   if (row) *row = e.formTop + e.formHeight;
   tranFormShown(rt);
   if (op == 'E' || op == 'A')
-    e.formKeys = [](Runtime& rt, frame::Window& w, char) {
-      // Tab and Shift Tab end the header for the lines.
+    e.formKeys = [op](Runtime& rt, frame::Window& w, char) {
+      // Tab and Shift Tab end the header for the free text or the lines.
       Value yes = frame::block(rt, "{|| .T.}");
-      frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la rinduri de factura", yes));
+      frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab,
+                                                tranHasText(rt, op) ? "Tab        - Salt la text liber"
+                                                                    : "Tab        - Salt la rinduri de factura",
+                                                yes));
       frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
     };
   const bool accepted = frame::runEntityForm(rt, e, op);
@@ -326,22 +383,56 @@ void tranOperation(Runtime& rt, char op) {
   }
   const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
   if (op == 'V') {
+    if (tranHasText(rt, 'V')) {
+      int row = 0;
+      frame::Window h = tranShown(rt, &row);
+      if (h.valid()) frame::begWindow(rt, h);
+      tranWtxt(rt, 'V', row);
+      if (h.valid()) frame::endWindow(rt, h);
+      frame::entityTable(rt, e);
+    }
     frame::documentWindows(rt, d, true, {}, tranShown);
     return;
   }
   const std::string before = kept(rt);
   char current = op;
-  auto header = [&current](Runtime& rt, int* row) {
-    if (!tranGets(rt, current, row)) return false;
-    const char was = current;
-    if (!tranRecop(rt, current)) return false;
-    // A new receipt goes on to its first line.
-    const Value add = rt.getVarOr("TRAN_ADDRIND");
-    if (was == 'A' && add.isLogical() && add.asBool()) frame::console(rt).push_key('A');
-    return true;
+  const bool withText = tranHasText(rt, op);
+  auto header = [&current, withText](Runtime& rt, int* row) {
+    for (;;) {
+      if (!tranGets(rt, current, row)) return false;
+      const char was = current;
+      if (!tranRecop(rt, current)) return false;
+      const Value add = rt.getVarOr("TRAN_ADDRIND");
+      const bool addLine = was == 'A' && add.isLogical() && add.asBool();
+      int k = 0;
+      if (withText) {
+        const Value before = frame::bufferValue(rt, tranEntity(rt), "TXTLIBER");
+        // The header stays in sight above its text.
+        int below = 0;
+        frame::Window h = tranShown(rt, &below);
+        if (h.valid()) frame::begWindow(rt, h);
+        k = tranWtxt(rt, current, *row);
+        if (h.valid()) frame::endWindow(rt, h);
+        frame::entityTable(rt, tranEntity(rt));
+        // The text is saved with the header, under its version.
+        if (!xb::opExactEqual(rt, before, frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")) &&
+            !tranRecop(rt, current))
+          return false;
+        *row += textHeight(rt, *row);
+        if (k == con::key::ShiftTab) continue;
+      }
+      // A new receipt goes on to its first line.
+      if (addLine) frame::console(rt).push_key('A');
+      return true;
+    }
+  };
+  auto shown = [withText](Runtime& rt, int* row) {
+    frame::Window w = tranShown(rt, row);
+    if (withText) *row += textHeight(rt, *row);
+    return w;
   };
   // An unvalidated receipt is edited from its lines.
-  const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, tranShown);
+  const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
   if (saved && textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
     frame::documentOffer(rt, d, kept(rt) == before);
 }
@@ -423,6 +514,10 @@ void registerTranScreens(Runtime& rt) {
     if (a.isRef(0)) a.set(0, num(last + 1));
     const std::string op = textOf(rt.getVarOr("X_OPER"));
     return Value::logical(tranGets(rt, op.empty() ? 'V' : op[0]));
+  });
+  reg("TRAN_WTXT", [](Runtime& rt, xb::Args& a) {
+    const std::string op = textOf(rt.getVarOr("X_OPER"));
+    return num(tranWtxt(rt, op.empty() ? 'V' : op[0], int(a.integer(0, 10))));
   });
   reg("TRAN_RECOP", [](Runtime& rt, xb::Args&) {
     const std::string o = textOf(rt.getVarOr("X_OPER"));

@@ -403,7 +403,14 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     id.valid = [](Runtime& rt, const Value&) { return xEfac(rt, tranLayout(headerFlags(rt))); };
     fs.push_back(id);
   }
-  frame::EntityField date = field(rt, "DATAINT", 0, 49, "din", 45, "", layout == 'I' ? 'n' : 'v');
+  // Lots already priced at the receipt's date, location, currency and rate hold those fields.
+  const bool hasLines = frame::documentHasLines(rt, tranDocument(rt), bufText(rt, "NRTRAN"));
+  frame::entityTable(rt, cur(rt));
+  auto heldByLines = [hasLines](frame::EntityField& f) {
+    if (hasLines) f.statuses = frame::kDisplayField;
+  };
+  frame::EntityField date = field(rt, "DATAINT", 0, 49, "din", 45, "", 'v');
+  if (layout == 'I') heldByLines(date);
   date.valid = [](Runtime& rt, const Value& v) {
     const int64_t d = v.isDate() ? v.asDate() : 0;
     if (!d || !shell::validLuna(rt, d)) return false;
@@ -417,6 +424,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   fs.push_back(date);
   frame::EntityField gest = field(rt, "GEST", 0, 70, "Gestiunea:", 60, "@!", 'n');
   gest.statuses = textOf(buf(rt, "STARE")).find('V') != std::string::npos ? "4414" : "4314";
+  heldByLines(gest);
   gest.valid = [](Runtime& rt, const Value& v) {
     const std::string g(xb::alltrim(textOf(v)));
     const bool ok = g.empty() || partners::vfGest(rt, g);
@@ -444,12 +452,14 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
         rateAtDate(rt);
         return true;
       };
+      heldByLines(currency);
       fs.push_back(currency);
       frame::EntityField rate = var(rt, "TRAN_CURS", 2, 40, "x", 38, "99.999999", 'n');
       rate.valid = [](Runtime& rt, const Value&) {
         recomputeValue(rt);
         return true;
       };
+      heldByLines(rate);
       fs.push_back(rate);
       frame::EntityField val = field(rt, "VAL", 2, 52, "=", 50, "999999999.99", 'v');
       val.valid = [](Runtime& rt, const Value& v) {
