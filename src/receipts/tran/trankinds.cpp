@@ -25,11 +25,7 @@ using xb::make::textOf;
 namespace {
 
 const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
-std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, cur(rt), f); }
-int64_t bufDate(Runtime& rt, const std::string& f) {
-  Value v = frame::bufferValue(rt, cur(rt), f);
-  return v.isDate() ? v.asDate() : 0;
-}
+using namespace headerbuf;
 
 // The installation keeps the VAT correspondences: without them (a new data
 // directory, say) the kinds are not checked, rather than every receipt refused.

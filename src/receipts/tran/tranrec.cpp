@@ -43,13 +43,7 @@ Value money(double v) { return Value::number(v, 9, 2); }
 Value rateValue(double v) { return Value::number(v, 2, 6); }
 
 const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
-Value buf(Runtime& rt, const char* f) { return frame::bufferValue(rt, cur(rt), f); }
-std::string bufText(Runtime& rt, const char* f) { return frame::bufferText(rt, cur(rt), f); }
-void setBuf(Runtime& rt, const char* f, Value v) { frame::setBuffer(rt, cur(rt), f, std::move(v)); }
-int64_t bufDate(Runtime& rt, const char* f) {
-  Value v = buf(rt, f);
-  return v.isDate() ? v.asDate() : 0;
-}
+using namespace headerbuf;
 
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
 
@@ -526,5 +520,17 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   if (lastRow) *lastRow = row;
   return fs;
 }
+
+namespace headerbuf {
+
+Value buf(Runtime& rt, const std::string& f) { return frame::bufferValue(rt, tranEntity(rt), f); }
+std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, tranEntity(rt), f); }
+void setBuf(Runtime& rt, const std::string& f, Value v) { frame::setBuffer(rt, tranEntity(rt), f, std::move(v)); }
+int64_t bufDate(Runtime& rt, const std::string& f) {
+  Value v = buf(rt, f);
+  return v.isDate() ? v.asDate() : 0;
+}
+
+}  // namespace headerbuf
 
 }  // namespace receipts

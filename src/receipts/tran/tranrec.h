@@ -11,6 +11,15 @@ namespace receipts {
 using xb::Runtime;
 using xb::Value;
 
+// The header's buffer variables (TRAN_<FIELD>), by field name.
+namespace headerbuf {
+Value buf(Runtime& rt, const std::string& field);
+std::string bufText(Runtime& rt, const std::string& field);
+void setBuf(Runtime& rt, const std::string& field, Value v);
+// An empty date, or a value that is not a date, is 0.
+int64_t bufDate(Runtime& rt, const std::string& field);
+}  // namespace headerbuf
+
 // The template flags of the receipt's document type (TRAN_FL).
 std::string headerFlags(Runtime& rt);
 // 'I' import, 'C' domestic, 'S' simple.

@@ -26,13 +26,7 @@ using xb::make::textOf;
 namespace {
 
 const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
-Value buf(Runtime& rt, const char* f) { return frame::bufferValue(rt, cur(rt), f); }
-std::string bufText(Runtime& rt, const char* f) { return frame::bufferText(rt, cur(rt), f); }
-void setBuf(Runtime& rt, const char* f, Value v) { frame::setBuffer(rt, cur(rt), f, std::move(v)); }
-int64_t bufDate(Runtime& rt, const char* f) {
-  Value v = buf(rt, f);
-  return v.isDate() ? v.asDate() : 0;
-}
+using namespace headerbuf;
 int yearOf(int64_t d) { return d ? std::stoi(xb::dtos(d).substr(0, 4)) : 0; }
 
 std::string fieldText(dbf::Table& t, const char* name) {
