@@ -21,6 +21,7 @@
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/slots.h"
+#include "userfiles/tfllst.h"
 #include "xbase/error.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
@@ -284,6 +285,12 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"TL3", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
       {"TL4", 12, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
   };
+  // F1 on a flag input marks a definition of its kind chosen from the list.
+  for (EntityField& f : e.fields)
+    if (f.name == "FF" || f.name == "FG" || f.name == "LL") {
+      const std::string ord = f.name == "FF" ? "2" : f.name == "FG" ? "3" : "5";
+      f.f1 = [ord](Runtime& rt) { hlpTfl(rt, Value(), Value(), Value(), true, ord); };
+    }
   for (EntityField& f : e.fields)
     if (f.name != "FF" && f.name != "TF" && f.name != "FG" && f.name != "TG" && f.name != "LL" &&
         f.name.rfind("TL", 0) != 0)

@@ -18,6 +18,7 @@
 #include "userfiles/sallib.h"
 #include "userfiles/screens.h"
 #include "userfiles/slots.h"
+#include "userfiles/tfllst.h"
 #include "userfiles/tflops.h"
 #include "userfiles/userfiles.h"
 #include "xbase/text.h"
@@ -131,6 +132,7 @@ void registerUserFiles(Runtime& rt) {
   registerListings(rt);
   registerTflOperations(rt);
   registerTflScreens(rt);
+  registerTflLists(rt);
   registerBuffer(rt);
   registerCalculation(rt);
   registerOperations(rt);

@@ -11,6 +11,7 @@
 #include "shell/access.h"
 #include "userfiles/lookups.h"
 #include "userfiles/slots.h"
+#include "userfiles/tfllst.h"
 #include "userfiles/tflops.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
@@ -239,7 +240,8 @@ void describe(Runtime& rt, TflState& s) {
   for (const Kind& k : kKinds)
     add.items.push_back({k.addText, [ord = std::string(k.ord)](Runtime& rt) { frame::entityAdd(rt, kindEntity(rt, ord), false); }, {}, false});
   add.items.push_back({"Copiere", [](Runtime& rt) { frame::entityAdd(rt, currentKind(rt), true); }});
-  e.commands = {view, edit, ops, add, del, frame::leaveCommand()};
+  e.print = [](Runtime& rt) { tflPrint(rt); };
+  e.commands = {view, edit, ops, add, del, frame::printCommand(e, "Listare sel."), frame::leaveCommand()};
 }
 
 TflState& tflState(Runtime& rt) {
@@ -278,7 +280,13 @@ bool opTfl(Runtime& rt, const std::string& mode) {
 
 }  // namespace
 
+void tflView(Runtime& rt) { frame::entityView(rt, currentKind(rt)); }
+
 void registerTflScreens(Runtime& rt) {
+  rt.registerFunction("TFL_VIEW", [](Runtime& rt, Args&) {
+    tflView(rt);
+    return Value();
+  });
   rt.registerFunction("OP_TFL", [](Runtime& rt, Args& a) { return logical(opTfl(rt, a.str(0))); });
   rt.registerFunction("VF_TFL", frame::lookupRoutine([](Runtime& rt, const std::string& key, std::string* name,
                                                           int* version) {

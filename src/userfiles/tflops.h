@@ -31,7 +31,9 @@ bool tflOper(Runtime& rt, const std::string& op, const std::string& ord, const s
              const std::string& dest);
 
 void registerTflOperations(Runtime& rt);
-// OP_TFL and VF_TFL, the designer's screens.
+// TFL_VIEW: the form of the current definition of tfl, viewed.
+void tflView(Runtime& rt);
+// OP_TFL, VF_TFL and TFL_VIEW, the designer's screens.
 void registerTflScreens(Runtime& rt);
 
 }  // namespace userfiles
