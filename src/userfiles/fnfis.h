@@ -35,5 +35,6 @@ void registerValueFunctions(Runtime& rt);
 void registerFisFunctions(Runtime& rt);
 void registerFillFunctions(Runtime& rt);
 void registerFisFill(Runtime& rt);
+void registerFisSequence(Runtime& rt);
 
 }  // namespace userfiles

@@ -125,6 +125,7 @@ void registerUserFiles(Runtime& rt) {
   registerFisFunctions(rt);
   registerFillFunctions(rt);
   registerFisFill(rt);
+  registerFisSequence(rt);
   registerExports(rt);
   registerDestinationExport(rt);
   registerCmpf(rt);

@@ -2,7 +2,9 @@
 // file, total its groups, and export into another user file.
 #include <fstream>
 
+#include "frame/catalogue.h"
 #include "ops_fixture.h"
+#include "services/common.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/salops.h"
 #include "userfiles/slots.h"
@@ -147,6 +149,48 @@ TEST_F(Filling, FilledFromAnotherUserFileBySuffix) {
   ASSERT_TRUE(operation("U3", "FIS_ADAUGARE('U5', \"U5A1 = 'EEEE'\", \"U3A1 = 'BBBB'\")"));
   EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 EEEE/005=2 EEEE/005=0 FFFF/006=0 GGGG/007=0 ");
   EXPECT_FALSE(ev("FIS_ADAUGARE('U3', '')").asBool());
+}
+
+TEST_F(Filling, SequenceBreaksMarkedInKeyOrder) {
+  addRows("u3", {{{"SU3A1", "BBBB"}, {"SU3A2", "005"}, {"SU3A21", "cinci"}, {"SU3N", "1"}},
+                 {{"SU3A1", "AAAA"}, {"SU3A2", "007"}, {"SU3A21", "sapte"}, {"SU3N", "1"}}});
+  xdb::workAreas(rt).closeAll();
+  auto marks = [&] {
+    dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+    std::string out;
+    for (t.goTop(); !t.eof(); t.skip(1))
+      out += std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU3A21"))))) + ",";
+    return out;
+  };
+  // Physical order CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 BBBB/005=1 AAAA/007=1: in key order
+  // AAAA/007 does not rise above AAAA/001 and BBBB/005 not above BBBB/004; a new key starts afresh.
+  struct Case {
+    const char* call;
+    const char* expected;
+  } cases[] = {
+      // The key leads the file's index.
+      {"FIS_VALSUC('U3A1', {{'<', 'U3N', 'U3N'}}, 'U3A21', 'RUPT')", ",,,,RUPT,RUPT,"},
+      // No index leads with the key: a temporary one; the first rule holds, the second decides.
+      {"FIS_VALSUC('LEFT(U3A1, 2)', {{'==', 'U3A1', 'U3A1'}, {'<', 'U3N', 'U3N'}}, 'U3A21', 'R')", ",,,,R,R,"},
+      // The previous record's expression differs from the current one's.
+      {"FIS_VALSUC('U3A1', {{'<', 'U3N * 2', 'U3N'}}, 'U3A21', 'R')", ",,,R,R,R,"},
+      {"FIS_VALSUC('U3A1', {{'>', 'U3N', '0'}}, 'U3A21', 'R')", ",,,,,,"},
+  };
+  for (auto& c : cases) {
+    ASSERT_TRUE(operation("U3", c.call)) << c.call;
+    EXPECT_EQ(marks(), c.expected) << c.call;
+    EXPECT_FALSE(std::ifstream(services::tempDir(rt) + "MAN" + frame::statId() + ".NTX")) << "the temporary index is erased";
+  }
+  // The file's order and record are given back.
+  dbf::Table& t = onRecord("BBBB004");
+  const uint32_t rec = t.recno();
+  EXPECT_TRUE(ev("FIS_VALSUC('LEFT(U3A1, 1)', {{'<', 'U3N', 'U3N'}}, 'U3A21', 'M')").asBool());
+  xdb::Area* a = xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt)));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->table->recno(), rec);
+  EXPECT_EQ(a->table->order(), 1u);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(marks(), ",,,,M,M,");
 }
 
 }  // namespace
