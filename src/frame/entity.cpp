@@ -27,6 +27,19 @@ namespace frame {
 
 namespace key = con::key;
 
+std::string formTitleWord(char op) {
+  switch (op) {
+    case 'V':
+      return "VIZUALIZARE ";
+    case 'E':
+      return "MODIFICARE ";
+    case 'A':
+      return "ADAUGARE ";
+    default:
+      return "STERGERE ";
+  }
+}
+
 namespace {
 
 using xb::make::textOf;
@@ -47,19 +60,6 @@ int storedVersion(dbf::Table& t) {
 int bufferVersion(Runtime& rt, const Entity& e) {
   Value v = rt.getVarOr(bufferVar(e, "NB_UPD"));
   return v.isNumber() ? int(v.asInt()) : 0;
-}
-
-std::string opPrefix(char op) {
-  switch (op) {
-    case 'V':
-      return "VIZUALIZARE ";
-    case 'E':
-      return "MODIFICARE ";
-    case 'A':
-      return "ADAUGARE ";
-    default:
-      return "STERGERE ";
-  }
 }
 
 int opIndex(char op) {
@@ -415,7 +415,7 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
   keepFormPlace(rt, e, {top, left, yielded});
   Window w =
       newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
-                   str(opPrefix(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
+                   str(formTitleWord(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
   if (e.accept && (op == 'E' || op == 'A')) {
     auto fn = e.accept;
     w.set(winItem::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {

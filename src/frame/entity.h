@@ -205,6 +205,8 @@ struct Entity {
 std::string bufferVar(const Entity& e, const std::string& field);
 // The code check's refusal of a code taken: "Judet EXISTENT !".
 std::string existsText(const Entity& e);
+// The word a form's title starts with for its operation ("VIZUALIZARE ", "MODIFICARE ", ...).
+std::string formTitleWord(char op);
 // The buffer of one operation: private variables for every field of the
 // table, the screen's own and X_OPER, for the scope of the object.
 class EntityBuffer {

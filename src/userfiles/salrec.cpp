@@ -50,20 +50,6 @@ namespace key = con::key;
 
 namespace {
 
-std::string opWord(char op) {
-  switch (op) {
-    case 'V':
-      return "VIZUALIZARE ";
-    case 'E':
-      return "MODIFICARE ";
-    case 'A':
-      return "ADAUGARE ";
-    case 'D':
-      return "STERGERE ";
-  }
-  return "";
-}
-
 std::string abandonWord(char op) {
   return op == 'E' ? "MODIFICARE ABANDONATA" : op == 'A' ? "ADAUGARE ABANDONATA" : "STERGERE ABANDONATA";
 }
@@ -193,7 +179,7 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
   }
   const std::string recordTitleText = xb::upper(recordTitle(rt, selectedSlot(rt)));
   frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(0), num(bottom), num(width - 1),
-                                        str(opWord(op) + recordTitleText + " / " + title), str("GET"), items,
+                                        str(frame::formTitleWord(op) + recordTitleText + " / " + title), str("GET"), items,
                                         Value::newArray());
   frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
                                               salFormF10(rt);
