@@ -1,6 +1,7 @@
 #include "userfiles/cmpsfil.h"
 
 #include "console/keys.h"
+#include "accounting/contrec.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
@@ -11,6 +12,7 @@
 #include "frame/native.h"
 #include "frame/oplog.h"
 #include "frame/picklist.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "output/memowin.h"
 #include "partners/cf.h"
@@ -737,7 +739,9 @@ bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bott
     p.typeChoice = false;
     p.chosen = [&rt](dbf::Table& t) {
       const std::string c(xb::alltrim(raw(t, "COMP")));
-      rt.call("__KEYBOARD", {str(c)});
+      con::Console& keys = frame::console(rt);
+      keys.clear_typeahead();
+      keys.keyboard(c);
     };
   } else {
     p.enter = enter.isLogical() && enter.asBool();
@@ -760,8 +764,9 @@ bool hlpFormule(Runtime& rt, const Value& top, const Value& left, const std::str
     if (c == 'f')
       entries.push_back({"Constante/functii - utilizator",
                          [](Runtime& rt) { partners::hlpCf(rt, Value(), Value(), Value(), Value()); }});
-    if (c == 'p' && frame::slotOf(rt, "cont") > 0 && rt.hasFunction("HLP_CONT"))
-      entries.push_back({"Plan de cont", [](Runtime& rt) { rt.call("HLP_CONT", {}); }});
+    if (c == 'p' && frame::slotOf(rt, "cont") > 0)
+      entries.push_back(
+          {"Plan de cont", [](Runtime& rt) { accounting::hlpCont(rt, Value(), Value(), Value(), Value()); }});
     if (c == 'a')
       entries.push_back({"                  - predefinite", [](Runtime& rt) {
                            const int cat = frame::slotOf(rt, "cmps");
@@ -769,6 +774,7 @@ bool hlpFormule(Runtime& rt, const Value& top, const Value& left, const std::str
                            const std::string file = table.substr(0, table.rfind('/') + 1) + "FORMULE.HLP";
                            output::viewFile(rt, file, str("Constante/functii predefinite (FORMULE.HLP)"), 78, 0, "");
                          }});
+    // The list of n8 is the installation's own routine, when it has one: called by name.
     if (c == 'n' && frame::slotOf(rt, "n8") > 0 && rt.hasFunction("HLP_N8"))
       entries.push_back({frame::slot(rt, frame::slotOf(rt, "n8")).userName, [](Runtime& rt) { rt.call("HLP_N8", {}); }});
   }

@@ -84,7 +84,7 @@ const ColumnSetObject* objectOf(const Value& v) {
   return dynamic_cast<const ColumnSetObject*>(v.objectPtr());
 }
 
-// A field specification: a code, or a hash of CAMP, ATRIB, FILTRU, NINDEX, CHEIE, COLACT.
+// A field as the caller gives it: a code, or a hash of CAMP, ATRIB, FILTRU, NINDEX, CHEIE, COLACT.
 struct Spec {
   std::string code, kind, filter;
   Value order;
