@@ -11,6 +11,8 @@
 #include "output/output.h"
 #include "partners/partners.h"
 #include "receipts/receipts.h"
+#include "invoices/invoices.h"
+#include "payments/payments.h"
 #include "gcmdedit/gcmdedit.h"
 #include "accounting/accounting.h"
 #include "typescreens/screens.h"
@@ -52,6 +54,8 @@ const Subsystem kSubsystems[] = {
     {"userfiles", userfiles::registerUserFiles, userfiles::declareUserFileTables},
     {"goods", goods::registerGoods, goods::declareGoodsTables},
     {"receipts", receipts::registerReceipts, receipts::declareReceiptTables},
+    {"invoices", invoices::registerInvoices, invoices::declareInvoiceTables},
+    {"payments", payments::registerPayments, payments::declarePaymentTables},
 };
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The subsystem's parts as they meet: the header screens call the lines
+// window and the validation; each part registers its own routines.
+#pragma once
+
+#include <string>
+
+#include "frame/window.h"
+#include "xbase/runtime.h"
+
+namespace invoices {
+
+using xb::Runtime;
+
+// Output-document headers, their screens and look-ups (fac/).
+void registerFacHeaders(Runtime& rt);
+// The lines window, the line form and the lot pick lists (facr/).
+void registerFacLines(Runtime& rt);
+// Validation and the document context of templates (valid/).
+void registerFacValidation(Runtime& rt);
+
+// The lines window of the current `fac` row from this screen row (FACR_WFILE).
+frame::Window facrWFile(Runtime& rt, int topRow);
+// Validates, computes or cancels the current `fac` row (FAC_VALID):
+// "V  ", "P  ", "C  " or "   ".
+bool facValid(Runtime& rt, const std::string& action);
+
+}  // namespace invoices
