@@ -13,6 +13,7 @@
 #include "receipts/receipts.h"
 #include "invoices/invoices.h"
 #include "payments/payments.h"
+#include "ledgers/ledgers.h"
 #include "gcmdedit/gcmdedit.h"
 #include "accounting/accounting.h"
 #include "typescreens/screens.h"
@@ -56,6 +57,7 @@ const Subsystem kSubsystems[] = {
     {"receipts", receipts::registerReceipts, receipts::declareReceiptTables},
     {"invoices", invoices::registerInvoices, invoices::declareInvoiceTables},
     {"payments", payments::registerPayments, payments::declarePaymentTables},
+    {"ledgers", ledgers::registerLedgers, ledgers::declareLedgerTables},
 };
 
 }  // namespace

@@ -67,6 +67,10 @@ bool opTran(Runtime& rt, const std::string& mode);
 bool tranRecop(Runtime& rt, char& op);
 
 // ---- tranhlp.cpp
+// HLP_TRAN: the receipts pick list; part, currency and partner narrow it to
+// the documents of a payment.
+bool hlpTran(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+             const std::string& part, const std::string& currency, const std::string& partner, bool toPay);
 // HLP_TRANNEIN: the unpaid documents of the current receipt's partner (F2 of the browse).
 void hlpTranNein(Runtime& rt);
 

@@ -1,0 +1,10 @@
+// The subsystem's routines, registered under the names scripts and
+// templates call them by.
+#include "ledgers/ledgers.h"
+#include "ledgers/lotf/lotf.h"
+
+namespace ledgers {
+
+void registerLedgers(xb::Runtime& rt) { registerStockCards(rt); }
+
+}  // namespace ledgers
