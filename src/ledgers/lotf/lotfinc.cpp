@@ -137,7 +137,9 @@ bool lotfExtract(Runtime& rt, const Grouping& g, const std::function<bool(Runtim
   Fields c{*cards}, l{*lots};
   bool stopped = false;
   for (lots->goTop(); !lots->eof(); lots->skip(1)) {
-    if (frame::console(rt).inkey() == key::Esc) {
+    // Only an Esc is taken from the keyboard: other keys typed ahead wait for the window.
+    if (frame::console(rt).nextkey() == key::Esc) {
+      frame::console(rt).inkey();
       frame::showError(rt, "ESC apasat => Abandon");
       stopped = true;
       break;

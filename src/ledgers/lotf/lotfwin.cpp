@@ -1,5 +1,6 @@
 // OP_LOTF0: the plain stock cards' window over `lotf`, the lot selection of
 // the extraction and the view of one row.
+#include "accounting/contlib.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
@@ -278,12 +279,13 @@ void lotf0View(Runtime& rt) {
 
 bool opLotf0(Runtime& rt) {
   frame::OpenTables tables(rt);
-  if (!tables.use("lotf", "EW")) return true;
+  if (!tables.tryUse("lotf", "EW")) return true;
   for (const char* a : {"lotm", "nomm", "grm", "tdoc", "tran"})
-    if (!tables.use(a, "S")) return true;
-  for (const char* a : {"gest", "firm", "cont"})
-    if (!tables.use(a, "S")) return true;
-  if (rt.hasFunction("ZCONTVER") && ![&] { const Value v = rt.evalText("ZCONTVER()"); return v.isLogical() && v.asBool(); }()) return true;
+    if (!tables.tryUse(a, "S")) return true;
+  // The catalogues shown beside the cards, where the installation has them.
+  for (const char* a : {"gest", "firm", "um", "cont"})
+    if (frame::slotOf(rt, a) > 0 && !tables.tryUse(a, "S")) return true;
+  if (frame::slotOf(rt, "cont") > 0 && !accounting::contVer(rt, "")) return true;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   if (!shell::accessTest(rt, Value(), Value())) return true;
