@@ -1,12 +1,584 @@
-// The stock cards' balances and inventory list over the window's rows.
+// The stock cards' movements and stocks, balances and inventory list over
+// the window's rows. The balances and the inventory print one row per card
+// (or per article and price): the walk gathers a card's rows before its
+// line is printed and steps past them after it.
+#include <cmath>
+#include <memory>
+
+#include "frame/entity.h"
+#include "frame/filewin.h"
+#include "frame/frame.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/records.h"
 #include "ledgers/lotf/lotf.h"
 #include "ledgers/lotf/lotfparts.h"
+#include "output/printdialog.h"
+#include "output/printobj.h"
+#include "shell/company.h"
+#include "shell/params.h"
+#include "services/dates.h"
+#include "shell/period.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
 
 namespace ledgers {
 
-void lotfPms(Runtime&, int) {}
-void lotfPrBal(Runtime&) {}
-void lotfPrSin(Runtime&) {}
-void lotfPrInv(Runtime&) {}
+using frame::num;
+using frame::str;
+
+namespace {
+
+Value text(Runtime& rt, std::function<std::string(Runtime&)> f) {
+  return frame::nativeBlock(rt, [f](Runtime& rt) { return str(f(rt)); });
+}
+Value heading2(const std::string& a, const std::string& b) { return frame::arrayOf({str(a), str(b)}); }
+Value amount(double v, int dec) { return Value::number(xb::roundHalfAway(v, dec), 0, dec); }
+
+bool cardsEof(Runtime& rt) {
+  const Value e = rt.evalText("EOF()");
+  return e.isLogical() && e.asBool();
+}
+void skipOne(Runtime& rt) { rt.evalText("DBSKIP(1)"); }
+uint32_t recnoOf(Runtime& rt) { return uint32_t(rt.evalText("RECNO()").asInt()); }
+void goTo(Runtime& rt, uint32_t rec) { rt.evalText("DBGOTO(" + std::to_string(rec) + ")"); }
+
+int windowOrder(Runtime& rt) {
+  frame::Window w(rt.getVarOr("X_WFILE"));
+  if (w.valid() && w.kind() == 'f') {
+    const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
+    if (o.isNumber()) return int(o.asInt());
+  }
+  dbf::Table* t = cardTable(rt, "lotf");
+  return t ? int(t->order()) : 0;
+}
+
+bool flag(Runtime& rt, const char* name) {
+  const Value v = rt.getVarOr(name);
+  return v.isLogical() && v.asBool();
+}
+
+double tolerance(Runtime& rt, const char* key) {
+  const Value v = shell::xparamV(rt, "FISE_MAGAZIE", key, num(0));
+  return v.isNumber() ? std::fabs(v.asNumber()) : 0;
+}
+
+bool zero3(double q) { return xb::roundHalfAway(q, 3) == 0; }
+
+// The rows one printed line stands for, gathered while a key holds: before
+// the line is printed (BEFORE and the per-line step), then stepped past.
+struct Condensed {
+  std::function<std::string(Runtime&)> key;
+  std::function<void(Runtime&, const CardRow&)> add;
+  std::function<void()> reset;
+  std::function<bool()> keep;
+
+  void gather(Runtime& rt) {
+    reset();
+    const uint32_t start = recnoOf(rt);
+    const std::string k = key(rt);
+    for (; !cardsEof(rt) && key(rt) == k; skipOne(rt)) add(rt, cardRow(rt));
+    goTo(rt, start);
+  }
+  void past(Runtime& rt) {
+    const std::string k = key(rt);
+    while (!cardsEof(rt) && key(rt) == k) skipOne(rt);
+  }
+  // From the current row to the first line that is kept, gathered.
+  void landOnKept(Runtime& rt) {
+    while (!cardsEof(rt)) {
+      gather(rt);
+      if (keep()) return;
+      past(rt);
+    }
+  }
+  Value before(Runtime& rt) {
+    auto self = this;
+    return frame::nativeBlock(rt, [self](Runtime& rt) {
+      self->landOnKept(rt);
+      return Value();
+    });
+  }
+  Value perLine(Runtime& rt) {
+    auto self = this;
+    return frame::nativeBlock(rt, [self](Runtime& rt) {
+      self->past(rt);
+      self->landOnKept(rt);
+      return Value();
+    });
+  }
+};
+
+std::string monthKey(int64_t date) { return date ? xb::dtos(date).substr(0, 6) : std::string(); }
+
+struct Balance {
+  double stockStart = 0, in = 0, out = 0, valStart = 0, valIn = 0, valOut = 0;
+  double stockEnd() const { return xb::roundHalfAway(stockStart + in - out, 3); }
+  double valEnd() const { return xb::roundHalfAway(valStart + valIn - valOut, 2); }
+};
+
+// The figures of a card for a month: earlier months the opening, the month its movements.
+void addToBalance(Balance& b, const CardRow& r, const std::string& month) {
+  const std::string m = monthKey(r.date);
+  const double vi = xb::roundHalfAway(r.in * r.price, 2), ve = xb::roundHalfAway(r.out * r.price, 2);
+  if (m < month) {
+    b.stockStart += r.in - r.out;
+    b.valStart += vi - ve;
+  } else if (m == month) {
+    b.in += r.in;
+    b.out += r.out;
+    b.valIn += vi;
+    b.valOut += ve;
+  }
+}
+
+std::string placeName(Runtime& rt, const std::string& code) {
+  Lookup g(rt, "gest", code);
+  return g.found() ? g.trimmed("DENUM") : std::string("???");
+}
+std::string groupName(Runtime& rt, const std::string& code) {
+  Lookup g(rt, "grm", code);
+  if (g.found()) return g.trimmed("DENUM");
+  Lookup c(rt, "cont", frame::padded(code, 11));
+  return c.found() ? c.trimmed("DENUM").substr(0, 30) : std::string();
+}
+
+// The whole list's and the locations' (and groups') groups, as the window's order allows.
+void placeGroups(Runtime& rt, Value& groups, size_t columns, const std::vector<size_t>& summed, bool byPlace,
+                 bool byGroup, const std::string& placeTitle, const std::string& placeTotal, bool placePage = false) {
+  auto& g = groups.arrayPtr()->items;
+  g.push_back(output::newGroup(Value(), text(rt, [](Runtime&) { return std::string("TOTAL:"); }),
+                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(columns, summed, 2)));
+  if (byPlace)
+    g.push_back(output::newGroup(
+        text(rt, [placeTitle](Runtime& rt) { return placeTitle + cardRow(rt).place; }),
+        frame::nativeBlock(rt, [placeTotal](Runtime&, xb::Args& a) { return str(placeTotal + xb::make::textOf(a[1])); }),
+        frame::nativeBlock(rt, [](Runtime& rt) { return str(cardRow(rt).place); }), Value::logical(placePage),
+        zeroTotals(columns, summed, 2)));
+  if (byGroup)
+    g.push_back(output::newGroup(text(rt, [](Runtime& rt) { return "GRUPA: " + cardRow(rt).group; }),
+                                 frame::nativeBlock(rt, [](Runtime&, xb::Args& a) {
+                                   const std::string key = xb::make::textOf(a[1]);
+                                   return str("TOTAL GRUPA:" + (key.size() > 4 ? key.substr(4) : std::string()));
+                                 }),
+                                 frame::nativeBlock(rt, [](Runtime& rt) { return str(cardRow(rt).place + cardRow(rt).group); }),
+                                 Value::logical(placePage), zeroTotals(columns, summed, 2)));
+}
+
+}  // namespace
+
+void lotfPms(Runtime& rt, int n) {
+  const CardRow first = cardRow(rt);
+  const std::string second = "Miscari si stocuri pe " + std::string(!xb::alltrim(first.receipt).empty() ? "loturi de intrare"
+                                                                      : !xb::alltrim(first.place).empty()
+                                                                          ? "gestiuni, articole si preturi"
+                                                                          : "articole si preturi");
+  std::string year, month;
+  int64_t start = 0;
+  if (n == 6 && !shell::getAnLuna(rt, "De la anul si luna:", year, month, &start)) return;
+  const std::string startMonth = start ? monthKey(start) : std::string();
+  // The running figures, and those of the rows before the start, which open their card.
+  struct Run {
+    double stock = 0, balance = 0;
+    std::string earlierCard;
+    double earlierStock = 0, earlierBalance = 0;
+  };
+  auto run = std::make_shared<Run>();
+  // An internal output of quantity 0 carries a price change: its negative price leaves the value.
+  auto valueOut = [](const CardRow& r) {
+    if (r.out == 0 && xb::alltrim(r.journal) == "MVI") return r.price < 0 ? -r.price : 0.0;
+    return xb::roundHalfAway(r.out * r.price, 2);
+  };
+  auto shown = [startMonth](const CardRow& r) { return startMonth.empty() || monthKey(r.date) >= startMonth; };
+  const std::string qty = "9999999999.999", val = "9999999999.99";
+  Value cols = frame::arrayOf(
+      {printColumn(rt, str("      "), [](Runtime&) { return str(""); }, ""),
+       printColumn(rt, str("Cant. intrata"), [](Runtime& rt) { return Value::number(cardRow(rt).in, 0, 3); }, qty),
+       printColumn(rt, str(" Cant. iesita"), [](Runtime& rt) { return Value::number(cardRow(rt).out, 0, 3); }, qty),
+       printColumn(rt, str("     Stoc     "),
+                   [run](Runtime& rt) {
+                     const CardRow r = cardRow(rt);
+                     run->stock = xb::roundHalfAway(run->stock + r.in - r.out, 3);
+                     return str(xb::formatNumber(run->stock, 14, 3));
+                   },
+                   ""),
+       printColumn(rt, str(" Val. intrata"),
+                   [](Runtime& rt) { const CardRow r = cardRow(rt); return amount(r.in * r.price, 2); }, val),
+       printColumn(rt, str(" Val. iesita "), [valueOut](Runtime& rt) { return amount(valueOut(cardRow(rt)), 2); }, val),
+       printColumn(rt, str("    Sold     "),
+                   [run, valueOut](Runtime& rt) {
+                     const CardRow r = cardRow(rt);
+                     run->balance = xb::roundHalfAway(run->balance + xb::roundHalfAway(r.in * r.price, 2) - valueOut(r), 2);
+                     return str(xb::formatNumber(run->balance, 13, 2));
+                   },
+                   ""),
+       printColumn(rt, str("Tip doc."), [](Runtime& rt) { return str(cardRow(rt).type); }, ""),
+       printColumn(rt, str("Nr. doc."), [](Runtime& rt) { return str(cardRow(rt).number); }, ""),
+       printColumn(rt, str("  Data  "), [](Runtime& rt) { return Value::date(cardRow(rt).date); }, "", 10)});
+  const std::vector<size_t> summed = {5, 6};
+  Value groups = Value::newArray();
+  auto& g = groups.arrayPtr()->items;
+  g.push_back(output::newGroup(Value(), text(rt, [](Runtime&) { return std::string(" TOTAL :   "); }),
+                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, summed, 2)));
+  Value cardTitle = frame::nativeBlock(rt, [run, start](Runtime& rt, xb::Args& a) {
+    if (a[0].isLogical() && a[0].asBool()) {
+      const bool opened = run->earlierCard == cardKey(cardRow(rt));
+      run->stock = opened ? run->earlierStock : 0;
+      run->balance = opened ? run->earlierBalance : 0;
+    }
+    const CardRow r = cardRow(rt);
+    bool found = false;
+    const std::string name = articleName(rt, r.article, &found);
+    Lookup art(rt, "nomm", r.article);
+    if (start && !found) {
+      frame::showError(rt, "Reindexati Nomenclatorul !");
+      return Value();
+    }
+    std::string unit = art.found() ? art.trimmed("UM") : std::string("???");
+    return str("Gestiunea: " + r.place + " Articol: " + r.article + " - " + xb::upper(name) + "Lot: " + r.receipt +
+               std::string(9, ' ') + "Pret: " + xb::formatNumber(r.price, 15, 2) + " / " + unit);
+  });
+  g.push_back(output::newGroup(cardTitle, text(rt, [](Runtime&) { return std::string("TOTAL:"); }),
+                               frame::nativeBlock(rt, [](Runtime& rt) { return str(cardKey(cardRow(rt))); }), Value(),
+                               zeroTotals(10, summed, 2)));
+  if (n == 6)
+    g.push_back(output::newGroup(
+        frame::nativeBlock(rt, [run](Runtime& rt) {
+          const std::string d = xb::dtos(cardRow(rt).date);
+          return str("Luna:" + d.substr(4, 2) + " - " + d.substr(0, 4) + "  Stoc initial:" +
+                     xb::formatNumber(run->stock, 14, 3) + "  Sold initial:" + xb::formatNumber(run->balance, 13, 2));
+        }),
+        text(rt, [](Runtime&) { return std::string("T/L:"); }),
+        frame::nativeBlock(rt, [](Runtime& rt) { return str(monthKey(cardRow(rt).date)); }), Value(),
+        zeroTotals(10, {2, 3, 5, 6}, 3)));
+  output::NewPrintArgs a{};
+  a.name = str("LISMS");
+  a.title = str("Miscari/Stocuri");
+  a.titles = frame::arrayOf({str(second)});
+  if (start) a.titles.arrayPtr()->items.push_back(str("Incepind din 01/" + month + "/" + year));
+  a.columns = cols;
+  a.groups = groups;
+  a.pageLen = num(0);
+  // Rows before the start only carry the running figures forward.
+  if (start) {
+    auto skipEarlier = [run, shown, valueOut](Runtime& rt) {
+      while (!cardsEof(rt) && !shown(cardRow(rt))) {
+        const CardRow r = cardRow(rt);
+        if (cardKey(r) != run->earlierCard) {
+          run->earlierCard = cardKey(r);
+          run->earlierStock = run->earlierBalance = 0;
+        }
+        run->earlierStock = xb::roundHalfAway(run->earlierStock + r.in - r.out, 3);
+        run->earlierBalance =
+            xb::roundHalfAway(run->earlierBalance + xb::roundHalfAway(r.in * r.price, 2) - valueOut(r), 2);
+        skipOne(rt);
+      }
+    };
+    a.perLine = frame::nativeBlock(rt, [skipEarlier](Runtime& rt) {
+      skipOne(rt);
+      skipEarlier(rt);
+      return Value();
+    });
+    a.before = frame::nativeBlock(rt, [skipEarlier](Runtime& rt) {
+      skipEarlier(rt);
+      return Value();
+    });
+  }
+  runListing(rt, a);
+}
+
+void lotfPrBal(Runtime& rt) {
+  std::string year, month;
+  int64_t first = 0;
+  if (!shell::getAnLuna(rt, "Balanta analitica", year, month, &first)) return;
+  const std::string chosen = monthKey(first);
+  const double tol = tolerance(rt, "DIF_NESEMNBA");
+  auto b = std::make_shared<Balance>();
+  auto c = std::make_shared<Condensed>();
+  c->key = [](Runtime& rt) {
+    const CardRow r = cardRow(rt);
+    return r.group + cardKey(r);
+  };
+  c->reset = [b] { *b = Balance{}; };
+  c->add = [b, chosen](Runtime&, const CardRow& r) { addToBalance(*b, r, chosen); };
+  c->keep = [b, tol] {
+    const bool still = zero3(b->stockStart) && zero3(b->in) && zero3(b->out) && std::fabs(b->valStart) <= tol &&
+                       std::fabs(b->valIn) <= tol && std::fabs(b->valOut) <= tol;
+    return !still;
+  };
+  auto priceOf = [](Runtime& rt) { return amount(std::fabs(cardRow(rt).price), 2); };
+  auto unitOf = [](Runtime& rt) {
+    Lookup a(rt, "nomm", cardRow(rt).article);
+    return a.found() ? a.str("UM") : std::string("???");
+  };
+  const bool wide = output::xMaxWidth(rt) >= 218;
+  const std::string q = "@Z 99999999.999", v = "@Z 999999999.99";
+  Value cols = Value::newArray();
+  auto& it = cols.arrayPtr()->items;
+  std::vector<size_t> summed;
+  if (!wide) {
+    it = {printColumn(rt, heading2("Gest", "iune"), [](Runtime& rt) { return str(cardRow(rt).place); }, ""),
+          printColumn(rt, heading2("Cod", "articol"), [](Runtime& rt) { return str(cardRow(rt).article); }, "", 15),
+          printColumn(rt, heading2("Denumire", "articol"),
+                      [](Runtime& rt) { return str(frame::padded(articleName(rt, cardRow(rt).article), 30)); }, "", 30),
+          printColumn(rt, heading2("Numar ", "recept"), [](Runtime& rt) { return str(cardRow(rt).receipt); }, ""),
+          printColumn(rt, str("UM"), [unitOf](Runtime& rt) { return str(unitOf(rt)); }, ""),
+          printColumn(rt, heading2("Pret", "unitar"), priceOf, "999999999.99")};
+    // Value above quantity in each of the four two-line columns.
+    auto pair = [&](const std::string& h1, const std::string& h2, std::function<double()> value,
+                    std::function<double()> quantity) {
+      it.push_back(printPair(rt, heading2(h1, h2), [value](Runtime&) { return amount(value(), 2); }, v,
+                             [quantity](Runtime&) { return Value::number(quantity(), 0, 3); }, q));
+    };
+    pair("Sold si stoc", "initial", [b] { return b->valStart; }, [b] { return b->stockStart; });
+    pair("Val. si cant.", "intrata", [b] { return b->valIn; }, [b] { return b->in; });
+    pair("Val si cant.", "iesita", [b] { return b->valOut; }, [b] { return b->out; });
+    pair("Stoc si sold", "final", [b] { return b->valEnd(); }, [b] { return b->stockEnd(); });
+    summed = {7, 8, 9, 10};
+  } else {
+    auto n3 = [&](const std::string& h, std::function<double()> f) {
+      it.push_back(printColumn(rt, str(h), [f](Runtime&) { return Value::number(f(), 0, 3); }, q));
+    };
+    auto n2 = [&](const std::string& h, std::function<double()> f) {
+      it.push_back(printColumn(rt, str(h), [f](Runtime&) { return amount(f(), 2); }, v));
+    };
+    it = {printColumn(rt, str("Gest"), [](Runtime& rt) { return str(cardRow(rt).place); }, ""),
+          printColumn(rt, str("Cod articol"), [](Runtime& rt) { return str(cardRow(rt).article); }, "", 15),
+          printColumn(rt, str("Denumire articol"),
+                      [](Runtime& rt) { return str(frame::padded(articleName(rt, cardRow(rt).article), 30)); }, "", 30),
+          printColumn(rt, str("Nr.rec"), [](Runtime& rt) { return str(cardRow(rt).receipt); }, ""),
+          printColumn(rt, str("UM"), [unitOf](Runtime& rt) { return str(unitOf(rt)); }, ""),
+          printColumn(rt, str("Pret unitar"), priceOf, "999999999.99")};
+    n3("Stoc initial", [b] { return b->stockStart; });
+    n3("Cant. intrata", [b] { return b->in; });
+    n3("Cant. iesita", [b] { return b->out; });
+    n3("Stoc final", [b] { return b->stockEnd(); });
+    n2("Sold initial", [b] { return b->valStart; });
+    n2("Valoare debit", [b] { return b->valIn; });
+    n2("Valoare cr.", [b] { return b->valOut; });
+    n2("Sold final", [b] { return b->valEnd(); });
+    summed = {7, 8, 9, 10, 11, 12, 13, 14};
+  }
+  const int order = windowOrder(rt);
+  Value groups = Value::newArray();
+  placeGroups(rt, groups, it.size(), summed, order == 1, order == 1 && flag(rt, "X_ISINDGRUPA"), "GESTIUNEA: ",
+              "TOTAL GESTIUNEA:");
+  if (order == 1 || order == 2) {
+    // The article within the location, totalled only when it has more than one card.
+    auto cardsOfArticle = std::make_shared<int>(0);
+    Value title = frame::nativeBlock(rt, [cardsOfArticle](Runtime&) {
+      *cardsOfArticle = 0;
+      return Value();
+    });
+    Value total = frame::nativeBlock(rt, [cardsOfArticle](Runtime& rt, xb::Args& a) {
+      const std::string key = xb::make::textOf(a[1]);
+      if (*cardsOfArticle <= 1) return Value();
+      return str("Total " + key.substr(4) + "/" + key.substr(0, 4));
+    });
+    groups.arrayPtr()->items.push_back(output::newGroup(
+        frame::arrayOf({title}), total,
+        frame::nativeBlock(rt, [](Runtime& rt) { const CardRow r = cardRow(rt); return str(r.place + r.article); }),
+        Value(), zeroTotals(it.size(), summed, 2)));
+    // Count the cards printed under the article.
+    const Value firstValue = frame::element(frame::element(cols, 1), 2);
+    frame::setElement(frame::element(cols, 1), 2, frame::nativeBlock(rt, [firstValue, cardsOfArticle](Runtime& rt) {
+                        ++*cardsOfArticle;
+                        return rt.evalBlock(firstValue);
+                      }));
+  }
+  output::NewPrintArgs a{};
+  a.name = str("BALAM");
+  a.title = str("Balanta analitica");
+  a.titles = frame::arrayOf({str("luna: " + month + "/" + year)});
+  a.columns = cols;
+  a.groups = groups;
+  a.pageLen = num(0);
+  a.leftOdd = num(10);
+  a.leftEven = num(10);
+  a.before = c->before(rt);
+  a.perLine = c->perLine(rt);
+  runListing(rt, a);
+}
+
+void lotfPrSin(Runtime& rt) {
+  if (!flag(rt, "X_ISFLDGRUPA") || !flag(rt, "X_ISINDGRUPA")) {
+    frame::showError(rt, "Cimp sau index GRUPA nedefinit");
+    return;
+  }
+  std::string year, month;
+  int64_t first = 0;
+  if (!shell::getAnLuna(rt, "Balanta sintetica", year, month, &first)) return;
+  const std::string chosen = monthKey(first);
+  const bool byPlace = windowOrder(rt) == 1;
+  auto b = std::make_shared<Balance>();
+  auto c = std::make_shared<Condensed>();
+  c->key = [byPlace](Runtime& rt) {
+    if (!byPlace) return std::string("*");
+    const CardRow r = cardRow(rt);
+    return r.place + r.group;
+  };
+  c->reset = [b] { *b = Balance{}; };
+  c->add = [b, chosen](Runtime&, const CardRow& r) { addToBalance(*b, r, chosen); };
+  c->keep = [b] {
+    return xb::roundHalfAway(b->valStart, 2) != 0 || xb::roundHalfAway(b->valIn, 2) != 0 ||
+           xb::roundHalfAway(b->valOut, 2) != 0;
+  };
+  const std::string v = "@Z 999999999.99";
+  Value cols = frame::arrayOf(
+      {printColumn(rt, str("Grupa "), [byPlace](Runtime& rt) { return str(byPlace ? cardRow(rt).group : std::string(6, ' ')); }, ""),
+       printColumn(rt, str("Denumire grupa"),
+                   [byPlace](Runtime& rt) {
+                     return str(frame::padded(byPlace ? groupName(rt, cardRow(rt).group) : std::string(), 30));
+                   },
+                   "", 30),
+       printColumn(rt, str("Sold initial"), [b](Runtime&) { return amount(b->valStart, 2); }, v),
+       printColumn(rt, str("Valoare debit"), [b](Runtime&) { return amount(b->valIn, 2); }, v),
+       printColumn(rt, str("Valoare cr."), [b](Runtime&) { return amount(b->valOut, 2); }, v),
+       printColumn(rt, str("Sold final"), [b](Runtime&) { return amount(b->valEnd(), 2); }, v)});
+  Value groups = Value::newArray();
+  placeGroups(rt, groups, 6, {3, 4, 5, 6}, byPlace, false, "GESTIUNEA: ", "TOTAL GESTIUNEA:");
+  output::NewPrintArgs a{};
+  a.name = str("BALSM");
+  a.title = str("Balanta sintetica");
+  a.titles = frame::arrayOf({str("luna: " + month + "/" + year)});
+  a.columns = cols;
+  a.groups = groups;
+  a.pageLen = num(0);
+  a.before = c->before(rt);
+  a.perLine = c->perLine(rt);
+  runListing(rt, a);
+}
+
+void lotfPrInv(Runtime& rt) {
+  if (!xb::alltrim(cardRow(rt).receipt).empty()) {
+    frame::showError(rt, "Executati Extragere cu pret (fara Nr.rec) !");
+    return;
+  }
+  const double tol = tolerance(rt, "DIF_NESEMN");
+  const Value today = rt.getVarOr("DATACURENTA");
+  int64_t day = today.isDate() ? today.asDate() : 0;
+  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day)) return;
+  if (!day) return;
+  struct Inv {
+    double stock = 0, value = 0;
+    int counter = 0;
+  };
+  auto inv = std::make_shared<Inv>();
+  auto c = std::make_shared<Condensed>();
+  c->key = [](Runtime& rt) {
+    const CardRow r = cardRow(rt);
+    return r.place + r.group + r.article + xb::formatNumber(r.price, 15, 2);
+  };
+  c->reset = [inv] {
+    inv->stock = 0;
+    inv->value = 0;
+  };
+  c->add = [inv, day](Runtime&, const CardRow& r) {
+    if (r.date > day) return;
+    inv->stock += r.in - r.out;
+    inv->value += xb::roundHalfAway(r.in * r.price, 2) - xb::roundHalfAway(r.out * r.price, 2);
+  };
+  c->keep = [inv, tol] { return !(zero3(inv->stock) && std::fabs(inv->value) <= tol); };
+  // The list starts at the location typed in the window's location filter and ends before the next one.
+  std::string place;
+  {
+    frame::Window w(rt.getVarOr("X_WFILE"));
+    if (w.valid() && w.kind() == 'f')
+      place = std::string(xb::alltrim(xb::make::textOf(
+          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter))));
+  }
+  const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
+  const bool byGroup = flag(rt, "X_ISINDGRUPA");
+  const std::string dots = "....... ";
+  Value cols = frame::arrayOf(
+      {printColumn(rt, heading2("Nr.", "crt."), [inv](Runtime&) { return str(xb::formatNumber(++inv->counter, 4, 0) + "."); }, "", 5),
+       printColumn(rt, heading2("Denumirea bunurilor", "inventariate"),
+                   [](Runtime& rt) { return str(frame::padded(articleName(rt, cardRow(rt).article), 30)); }, "", 30),
+       printColumn(rt, heading2("Codul  sau", "nr.inventar"), [](Runtime& rt) { return str(cardRow(rt).article); }, "", 15),
+       printColumn(rt, str("U.M"),
+                   [](Runtime& rt) {
+                     Lookup a(rt, "nomm", cardRow(rt).article);
+                     return str(a.found() ? a.str("UM") : std::string("???"));
+                   },
+                   ""),
+       printColumn(rt, frame::arrayOf({str("CANTITATI"), str("Stocuri  Faptice/Scriptice  Diferente Plus/Minus")}),
+                   [inv, dots](Runtime&) { return str(dots + xb::formatNumber(inv->stock, 12, 3) + " ..... ....."); },
+                   ""),
+       printColumn(rt, str("PRET UNITAR"), [](Runtime& rt) { return amount(std::fabs(cardRow(rt).price), 2); },
+                   "999999999.99"),
+       printColumn(rt, str("Valoarea"), [inv](Runtime&) { return amount(inv->value, 2); }, "999999999.99"),
+       printColumn(rt, str("Diferente"), [](Runtime&) { return str("..... ....."); }, "", 11),
+       printColumn(rt, frame::arrayOf({str("VALOAREA"), str("DE"), str("INVENTAR")}), [](Runtime&) { return str("........"); }, ""),
+       printColumn(rt, str("DEPRECIEREA"), [](Runtime&) { return str("..... ....."); }, "")});
+  Value groups = Value::newArray();
+  auto& g = groups.arrayPtr()->items;
+  const std::string sign1 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 1);
+  const std::string sign2 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 2);
+  g.push_back(output::newGroup(Value(),
+                               frame::arrayOf({text(rt, [](Runtime&) { return std::string(" TOTAL:"); }),
+                                               text(rt, [sign1](Runtime&) { return sign1; }),
+                                               text(rt, [sign2](Runtime&) { return sign2; })}),
+                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, {7}, 2)));
+  if (byPlace)
+    g.push_back(output::newGroup(
+        frame::nativeBlock(rt, [inv](Runtime& rt, xb::Args& a) {
+          const bool first = a[0].isLogical() && a[0].asBool();
+          if (first) inv->counter = 0;
+          const std::string p = cardRow(rt).place;
+          return str(" GESTIUNEA: " + p + " -> " + placeName(rt, p) + (first ? "" : " (continuare)"));
+        }),
+        text(rt, [](Runtime&) { return std::string(" TOTAL GESTIUNE"); }),
+        frame::nativeBlock(rt, [](Runtime& rt) { return str(cardRow(rt).place); }), Value::logical(true),
+        zeroTotals(10, {7}, 2)));
+  if (byGroup)
+    g.push_back(output::newGroup(
+        text(rt, [](Runtime& rt) {
+          const std::string code = cardRow(rt).group;
+          return " GRUPA :    " + code + " -> " + groupName(rt, code);
+        }),
+        text(rt, [](Runtime&) { return std::string(" TOTAL GRUPA"); }),
+        frame::nativeBlock(rt, [](Runtime& rt) { return str(cardRow(rt).place + cardRow(rt).group); }),
+        Value::logical(true), zeroTotals(10, {7}, 2)));
+  output::NewPrintArgs a{};
+  a.name = str("INVENTAR");
+  a.title = str("Lista de inventariere");
+  int y = 0, m = 0, d = 0;
+  xb::ymdFromJulian(day, y, m, d);
+  const std::string dateText = xb::formatNumber(d, 2, 0) + " " + services::monthName(m) + " " + std::to_string(y);
+  a.titles = frame::arrayOf({str("Data: " + dateText), str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
+  a.columns = cols;
+  a.groups = groups;
+  a.pageLen = num(0);
+  a.leftOdd = num(7);
+  a.leftEven = num(7);
+  a.before = frame::nativeBlock(rt, [c, place](Runtime& rt) {
+    if (!place.empty()) {
+      dbf::Table* t = cardTable(rt, "lotf");
+      if (t && t->indexCount() >= 1) {
+        t->setOrder(1);
+        rt.evalText("DBSEEK('" + place + "', .T.)");
+      }
+    }
+    c->landOnKept(rt);
+    return Value();
+  });
+  a.perLine = c->perLine(rt);
+  if (!place.empty())
+    a.whileAction = frame::nativeBlock(rt, [place](Runtime& rt) {
+      return Value::logical(!cardsEof(rt) && cardRow(rt).place.rfind(place, 0) == 0);
+    });
+  dbf::Table* t = cardTable(rt, "lotf");
+  const size_t order = t ? t->order() : 0;
+  const uint32_t rec = t ? t->recno() : 0;
+  runListing(rt, a);
+  // The table's filter is cleared, its order and record restored.
+  if (t) {
+    rt.evalText("DBCLEARFILTER()");
+    t->setOrder(order);
+    t->goTo(rec);
+  }
+}
 
 }  // namespace ledgers

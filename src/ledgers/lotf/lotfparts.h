@@ -53,7 +53,13 @@ std::string articleName(Runtime& rt, const std::string& code, bool* found = null
 // The window's filters from its fourth column on, joined with " si ".
 std::string selectionText(Runtime& rt);
 
-Value printColumn(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> value, const std::string& picture);
+// A listing column whose heading is as wide as its values (the picture's
+// template, else width) and one blank before it.
+Value printColumn(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> value, const std::string& picture,
+                  int width = 0);
+// A column of two sub-lines, one value above the other.
+Value printPair(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> above, const std::string& abovePicture,
+                std::function<Value(Runtime&)> below, const std::string& belowPicture);
 // Group totals summing the given columns (1-based).
 Value zeroTotals(size_t columns, const std::vector<size_t>& summed, int decimals);
 // The print object in X_OPRINT, listed over the window's rows after the print dialog.

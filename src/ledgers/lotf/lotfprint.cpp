@@ -99,9 +99,60 @@ std::string selectionText(Runtime& rt) {
   return text;
 }
 
-Value printColumn(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> value, const std::string& picture) {
-  return output::newColumn(heading, frame::nativeBlock(rt, [value](Runtime& rt) { return value(rt); }),
-                           picture.empty() ? Value() : str(picture));
+namespace {
+
+// The width a picture's template prints.
+int templateWidth(const std::string& picture) {
+  std::string t = picture;
+  if (!t.empty() && t[0] == '@') {
+    const size_t blank = t.find(' ');
+    t = blank == std::string::npos ? std::string() : t.substr(blank + 1);
+  }
+  return int(t.size());
+}
+
+// Each heading line widened to the value's width and one blank before it,
+// which parts the columns: on the right for numbers, on the left for texts.
+Value widened(const Value& heading, int width, bool right) {
+  auto widen = [&](const std::string& h) {
+    const int w = std::max(width, int(h.size()));
+    return " " + (right ? frame::alignedRight(h, w) : frame::padded(h, w));
+  };
+  if (!heading.isArray()) return str(widen(xb::make::textOf(heading)));
+  Value out = Value::newArray();
+  for (const Value& l : frame::itemsOf(heading)) out.arrayPtr()->items.push_back(str(widen(xb::make::textOf(l))));
+  return out;
+}
+
+}  // namespace
+
+// The blank before a picture's template.
+std::string shifted(const std::string& picture) {
+  const size_t blank = picture[0] == '@' ? picture.find(' ') : std::string::npos;
+  return blank == std::string::npos ? " " + picture : picture.substr(0, blank + 1) + " " + picture.substr(blank + 1);
+}
+
+Value printPair(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> above, const std::string& abovePicture,
+                std::function<Value(Runtime&)> below, const std::string& belowPicture) {
+  const int w = std::max(templateWidth(abovePicture), templateWidth(belowPicture));
+  Value actions = frame::arrayOf({frame::nativeBlock(rt, [above](Runtime& rt) { return above(rt); }),
+                                  frame::nativeBlock(rt, [below](Runtime& rt) { return below(rt); })});
+  return output::newColumn(widened(heading, w, true), actions,
+                           frame::arrayOf({str(shifted(abovePicture)), str(shifted(belowPicture))}));
+}
+
+Value printColumn(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> value, const std::string& picture,
+                  int width) {
+  const int w = picture.empty() ? width : templateWidth(picture);
+  if (!picture.empty())
+    return output::newColumn(widened(heading, w, true), frame::nativeBlock(rt, [value](Runtime& rt) { return value(rt); }),
+                             str(shifted(picture)));
+  return output::newColumn(widened(heading, w, false), frame::nativeBlock(rt, [value](Runtime& rt) {
+                             const Value v = value(rt);
+                             if (v.isDate()) return str(" " + xb::dtoc(v.asDate(), rt.settings));
+                             return v.isString() ? str(" " + v.asString()) : v;
+                           }),
+                           Value());
 }
 
 Value zeroTotals(size_t columns, const std::vector<size_t>& summed, int decimals) {
@@ -218,9 +269,9 @@ void lotfPrint(Runtime& rt, int n) {
   run->shown = selection.empty();
   const std::string qty = "9999999999.999", val = "9999999999.99";
   Value cols = frame::arrayOf(
-      {printColumn(rt, str("Tip doc."), [](Runtime& rt) { return str(" " + cardRow(rt).type); }, ""),
+      {printColumn(rt, str("Tip doc."), [](Runtime& rt) { return str(cardRow(rt).type); }, ""),
        printColumn(rt, str("Nr. doc."), [](Runtime& rt) { return str(cardRow(rt).number); }, ""),
-       printColumn(rt, str("Data doc."), [](Runtime& rt) { return Value::date(cardRow(rt).date); }, ""),
+       printColumn(rt, str("Data doc."), [](Runtime& rt) { return Value::date(cardRow(rt).date); }, "", 10),
        printColumn(rt, str("Cant. intrata"), [](Runtime& rt) { return Value::number(cardRow(rt).in, 0, 3); }, qty),
        printColumn(rt, str(" Cant. iesita"), [](Runtime& rt) { return Value::number(cardRow(rt).out, 0, 3); }, qty),
        printColumn(rt, str("     Stoc     "),
@@ -258,12 +309,9 @@ void lotfPrint(Runtime& rt, int n) {
       }
       return i < titleLines->size() ? str((*titleLines)[i]) : Value();
     }));
-  Value cardTotal = frame::arrayOf({frame::nativeBlock(rt, [](Runtime& rt) {
-                                      return str(std::string(size_t(output::PrintObject(rt.getVarOr("X_OPRINT")).width()), ' '));
-                                    }),
-                                    totalTitle});
-  g.push_back(output::newGroup(titles, cardTotal, frame::nativeBlock(rt, [](Runtime& rt) { return str(cardKey(cardRow(rt))); }),
-                               Value::logical(true), zeroTotals(9, summed, 3)));
+  g.push_back(output::newGroup(titles, totalTitle,
+                               frame::nativeBlock(rt, [](Runtime& rt) { return str(cardKey(cardRow(rt))); }),
+                               Value::logical(true), zeroTotals(9, summed, 3), num(1)));
   if (n == 6) {
     Value month = frame::nativeBlock(rt, [run](Runtime& rt, xb::Args& a) {
       const std::string d = xb::dtos(cardRow(rt).date);

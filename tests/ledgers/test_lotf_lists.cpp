@@ -1,0 +1,127 @@
+// The plain stock cards' listings over the extracted rows: the cards with
+// their running stock and balance, the movements, the balances of a month
+// and the inventory at a date.
+#include "../output/text_fixture.h"
+#include "fixture.h"
+#include "ledgers/lotf/lotf.h"
+#include "output/viewer.h"
+
+namespace ledgerstest {
+
+namespace {
+
+class CardLists : public Ledgers {
+ protected:
+  std::string viewed;
+  void SetUp() override {
+    Ledgers::SetUp();
+    stockRoad();
+    // A second month: an output of A1 in March.
+    testsupport::addRows(rt, "fac", {{{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", "260020"}, {"DATAFAC", "20260303"},
+                                      {"STARE", "V"}}});
+    testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "260020"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                       {"NRTRAN", "260001"}, {"CANT", "5"}, {"PUCONT", "5"}}});
+    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
+       " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
+    ev("Z_USEALIAS('lotf', NIL, 'EW')");
+    ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  }
+  std::string listed(const std::string& grouping, const std::string& routine, const std::string& dialog = "") {
+    EXPECT_TRUE(ledgers::lotfExtract(rt, ledgers::Grouping::of(grouping), [](xb::Runtime&) { return true; }));
+    ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOTOP()");
+    viewed.clear();
+    vt->type(dialog + "{End}{Down}{Down}{Enter}{Ctrl-W}");
+    ev(routine);
+    return viewed;
+  }
+};
+
+}  // namespace
+
+// The lines of a listing as a printer shows them (a carriage return prints
+// over the line from its start), each as its words joined by one blank.
+std::vector<std::string> shownLines(const std::string& list) {
+  std::vector<std::string> out;
+  std::istringstream in(list);
+  for (std::string raw; std::getline(in, raw);) {
+    std::string line;
+    size_t col = 0;
+    for (char ch : raw) {
+      if (ch == '\r') {
+        col = 0;
+        continue;
+      }
+      if (col >= line.size()) line.resize(col + 1, ' ');
+      if (ch != ' ' || line[col] == ' ') line[col] = ch;
+      ++col;
+    }
+    std::istringstream ws(line);
+    std::string w, joined;
+    while (ws >> w) joined += (joined.empty() ? "" : " ") + w;
+    if (!joined.empty()) out.push_back(joined);
+  }
+  return out;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+TEST_F(CardLists, EachListingShowsItsFigures) {
+  struct Case {
+    const char* grouping;
+    const char* routine;
+    const char* dialog;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // The card of A1 in G1: running stock and balance, its totals; a new page for the next card.
+      {"G L", "LOTF_PRINT(1)", "",
+       {"FISA DE MAGAZIE", "COD: A1 -> Ciment", "GESTIUNEA: G1 -> Depozit central", "PROVENIENTA: INTERN",
+        "NIR 260001 05/02/2026 10.000 0.000 10.000 50.00 0.00 50.00",
+        "FAC 260010 12/02/2026 0.000 2.000 8.000 0.00 10.00 40.00",
+        "FAC 260020 03/03/2026 0.000 5.000 3.000 0.00 25.00 15.00", "TOTAL: 10.000 7.000 50.00 35.00",
+        "TOTAL: 25.000 11.000 147.00 61.00"}},
+      // By month: the months of the card headed with their opening figures.
+      {"G L", "LOTF_PRINT(6)", "",
+       {"Luna: 02 - 2026 Stoc initial: 0.000 Sold initial: 0.00",
+        "Luna: 03 - 2026 Stoc initial: 8.000 Sold initial: 40.00", "TOTAL: 0.000 5.000 0.00 25.00"}},
+      // Movements from March: earlier rows only carry the running figures.
+      {"G L", "LOTF_PMS(6)", "{Ctrl-Y}2026{Ctrl-Y}03{Enter}",
+       {"Miscari si stocuri pe loturi de intrare", "Incepind din 01/03/2026",
+        "Luna:03 - 2026 Stoc initial: 8.000 Sold initial: 40.00",
+        "0.000 5.000 3.000 0.00 25.00 15.00 FAC 260020 03/03/2026", "T/L: 0.000 5.000 0.00 25.00"}},
+      // February's balance: the March output is after the month; the orphan line without a date opens it.
+      {"G L", "LOTF_PRBAL()", "{Enter}{Enter}",
+       {"luna: 02/2026", "G1 A1 Ciment 260001 KG 5.00 50.00 10.00 40.00", "10.000 2.000 8.000",
+        "G2 A1 Ciment 260002 KG 5.00 -5.00 20.00 15.00", "-1.000 4.000 3.000", "TOTAL GESTIUNEA:G1 106.00 10.00 96.00",
+        "TOTAL: -5.00 147.00 31.00 111.00"}},
+      // The inventory on 10/02/2026 by location, article and price.
+      {"G  ", "LOTF_PRINV()", "{Enter}",
+       {"Data: 10 februarie 2026", "GESTIUNEA: G1 -> Depozit central", "1. Ciment A1 KG ....... 10.000 ..... ..... 5.00 "
+        "50.00 ..... ..... ........ ..... .....", "GESTIUNEA: G2 -> Magazin",
+        "1. Ciment A1 KG ....... 3.000 ..... ..... 5.00 15.00 ..... ..... ........ ..... .....",
+        "2. Var A2 KG ....... 3.000 ..... ..... 7.00 21.00 ..... ..... ........ ..... .....", "TOTAL: 142.00"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    try {
+      lines = shownLines(listed(c.grouping, c.routine, c.dialog));
+    } catch (std::exception& e) {
+      ADD_FAILURE() << c.routine << ": " << e.what() << "\n" << glass();
+      continue;
+    }
+    for (const std::string& l : c.lines) EXPECT_TRUE(has(lines, l)) << c.routine << ": " << l << "\n" << testing::PrintToString(lines);
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(CardLists, TheInventoryWantsCardsByPrice) {
+  EXPECT_TRUE(listed("G L", "LOTF_PRINV()", "").empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"Executati Extragere cu pret (fara Nr.rec) !"});
+  vt->type("{Enter}");
+}
+
+}  // namespace ledgerstest
