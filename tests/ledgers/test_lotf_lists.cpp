@@ -92,7 +92,8 @@ TEST_F(CardLists, EachListingShowsItsFigures) {
       {"G L", "LOTF_PMS(6)", "{Ctrl-Y}2026{Ctrl-Y}03{Enter}",
        {"Miscari si stocuri pe loturi de intrare", "Incepind din 01/03/2026",
         "Luna:03 - 2026 Stoc initial: 8.000 Sold initial: 40.00",
-        "0.000 5.000 3.000 0.00 25.00 15.00 FAC 260020 03/03/2026", "T/L: 0.000 5.000 0.00 25.00"}},
+        "0.000 5.000 3.000 0.00 25.00 15.00 FAC 260020 03/03/2026", "T/L: 0.000 5.000 0.00 25.00",
+        "T/M: Stoc final: 3.000 Sold final: 15.00", "TOTAL: Sold initial: 40.00 Sold final: 15.00"}},
       // February's balance: the March output is after the month; the orphan line without a date opens it.
       {"G L", "LOTF_PRBAL()", "{Enter}{Enter}",
        {"luna: 02/2026", "G1 A1 Ciment 260001 KG 5.00 50.00 10.00 40.00", "10.000 2.000 8.000",

@@ -52,6 +52,9 @@ void lotfPrInv(Runtime& rt);         // LOTF_PRINV: the inventory list
 
 // OP_LOTF0 and its window.
 bool opLotf0(Runtime& rt);
+void lotf0All(Runtime& rt);
+// LOTF_REPO: the installation's report forms over the cards.
+void lotfRepo(Runtime& rt);
 void lotf0View(Runtime& rt);
 
 }  // namespace ledgers

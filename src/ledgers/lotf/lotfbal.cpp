@@ -184,6 +184,7 @@ void lotfPms(Runtime& rt, int n) {
     double stock = 0, balance = 0;
     std::string earlierCard;
     double earlierStock = 0, earlierBalance = 0;
+    double openings = 0, in = 0, out = 0;  // over the whole list, from the start
   };
   auto run = std::make_shared<Run>();
   // An internal output of quantity 0 carries a price change: its negative price leaves the value.
@@ -205,8 +206,18 @@ void lotfPms(Runtime& rt, int n) {
                    },
                    ""),
        printColumn(rt, str(" Val. intrata"),
-                   [](Runtime& rt) { const CardRow r = cardRow(rt); return amount(r.in * r.price, 2); }, val),
-       printColumn(rt, str(" Val. iesita "), [valueOut](Runtime& rt) { return amount(valueOut(cardRow(rt)), 2); }, val),
+                   [run](Runtime& rt) {
+                     const CardRow r = cardRow(rt);
+                     run->in += xb::roundHalfAway(r.in * r.price, 2);
+                     return amount(r.in * r.price, 2);
+                   },
+                   val),
+       printColumn(rt, str(" Val. iesita "),
+                   [run, valueOut](Runtime& rt) {
+                     run->out += valueOut(cardRow(rt));
+                     return amount(valueOut(cardRow(rt)), 2);
+                   },
+                   val),
        printColumn(rt, str("    Sold     "),
                    [run, valueOut](Runtime& rt) {
                      const CardRow r = cardRow(rt);
@@ -220,13 +231,19 @@ void lotfPms(Runtime& rt, int n) {
   const std::vector<size_t> summed = {5, 6};
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
-  g.push_back(output::newGroup(Value(), text(rt, [](Runtime&) { return std::string(" TOTAL :   "); }),
-                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, summed, 2)));
+  // With the months: the cards' opening balances at the start, the values in and out, the final balance.
+  Value listTotal = n == 6 ? frame::nativeBlock(rt, [run](Runtime&) {
+    return str("TOTAL:  Sold initial:" + xb::formatNumber(run->openings, 13, 2) + "  Sold final:" +
+               xb::formatNumber(xb::roundHalfAway(run->openings + run->in - run->out, 2), 13, 2));
+  })
+                           : text(rt, [](Runtime&) { return std::string(" TOTAL :   "); });
+  g.push_back(output::newGroup(Value(), listTotal, frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, summed, 2)));
   Value cardTitle = frame::nativeBlock(rt, [run, start](Runtime& rt, xb::Args& a) {
     if (a[0].isLogical() && a[0].asBool()) {
       const bool opened = run->earlierCard == cardKey(cardRow(rt));
       run->stock = opened ? run->earlierStock : 0;
       run->balance = opened ? run->earlierBalance : 0;
+      run->openings += run->balance;
     }
     const CardRow r = cardRow(rt);
     bool found = false;
@@ -240,9 +257,15 @@ void lotfPms(Runtime& rt, int n) {
     return str("Gestiunea: " + r.place + " Articol: " + r.article + " - " + xb::upper(name) + "Lot: " + r.receipt +
                std::string(9, ' ') + "Pret: " + xb::formatNumber(r.price, 15, 2) + " / " + unit);
   });
-  g.push_back(output::newGroup(cardTitle, text(rt, [](Runtime&) { return std::string("TOTAL:"); }),
+  // With the months the card closes with its final stock and balance.
+  Value cardTotal = n == 6 ? frame::nativeBlock(rt, [run](Runtime&) {
+    return str("T/M: Stoc final:" + xb::formatNumber(run->stock, 14, 3) + " Sold final:" +
+               xb::formatNumber(run->balance, 13, 2));
+  })
+                           : text(rt, [](Runtime&) { return std::string("TOTAL:"); });
+  g.push_back(output::newGroup(cardTitle, cardTotal,
                                frame::nativeBlock(rt, [](Runtime& rt) { return str(cardKey(cardRow(rt))); }), Value(),
-                               zeroTotals(10, summed, 2)));
+                               zeroTotals(10, n == 6 ? std::vector<size_t>{2, 3, 5, 6} : summed, 2)));
   if (n == 6)
     g.push_back(output::newGroup(
         frame::nativeBlock(rt, [run](Runtime& rt) {

@@ -188,11 +188,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
                  item("Balanta sintetica             ", [](Runtime& rt) { printAllowed(rt, lotfPrSin); }),
                  item("Lista de inventariere         ", [](Runtime& rt) { printAllowed(rt, lotfPrInv); }),
                  line(),
-                 item("Liste utilizator              ", [](Runtime& rt) {
-                   printAllowed(rt, [](Runtime& rt) {
-                     output::xRepo(rt, "lotf", "LOTFU", "Fise magazie (utilizator)");
-                   });
-                 }),
+                 item("Liste utilizator              ", lotfRepo),
                  item("Export in Excel               ", [](Runtime& rt) { shell::ops::xXls(rt); })};
   EntityCommand packages{""};
   packages.built = [](Runtime& rt) {
@@ -298,6 +294,11 @@ bool opLotf0(Runtime& rt) {
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "lotf"));
   if (t->indexCount() >= 1) t->setOrder(1);
   t->goTop();
+  lotf0All(rt);
+  return true;
+}
+
+void lotf0All(Runtime& rt) {
   CardsState& s = rt.state<CardsState>();
   frame::Entity& e = cardsEntity(rt);
   do {
@@ -306,12 +307,32 @@ bool opLotf0(Runtime& rt) {
     frame::entityBrowse(rt, e);
   } while (s.reopen);
   emptyOnLeaving(rt);
-  return true;
+}
+
+void lotfRepo(Runtime& rt) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("P"));
+  if (shell::accessTest(rt, str("P"), Value())) output::xRepo(rt, "lotf", "LOTFU", "Fise magazie (utilizator)");
 }
 
 void registerStockCards(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("OP_LOTF0", [](Runtime& rt, xb::Args&) { return Value::logical(opLotf0(rt)); });
+  reg("LOTF0_ALL", [](Runtime& rt, xb::Args&) {
+    lotf0All(rt);
+    return Value();
+  });
+  reg("LOTF_REPO", [](Runtime& rt, xb::Args&) {
+    lotfRepo(rt);
+    return Value();
+  });
+  reg("LOTF_READ", [](Runtime& rt, xb::Args&) {
+    frame::entityRead(rt, cardsEntity(rt));
+    return Value();
+  });
+  reg("LOTF_GETS", [](Runtime& rt, xb::Args&) {
+    return Value::logical(frame::runEntityForm(rt, cardsEntity(rt), 'V'));
+  });
   reg("LOTF0_VIEW", [](Runtime& rt, xb::Args&) {
     lotf0View(rt);
     return Value();
