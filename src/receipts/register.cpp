@@ -6,6 +6,8 @@
 #include "receipts/lotmrec.h"
 #include "receipts/receipts.h"
 #include "receipts/tran/tran.h"
+#include "receipts/trancontare.h"
+#include "receipts/tranprint.h"
 #include "receipts/tranvalid.h"
 #include "receipts/xr.h"
 
@@ -48,6 +50,10 @@ void registerReceipts(xb::Runtime& rt) {
   });
   rt.registerFunction("TRAN_INITIALIZARE",
                       [](Runtime& rt, xb::Args&) { return Value::logical(tranInitializare(rt)); });
+
+  // Printing and posting.
+  registerTranPrint(rt);
+  registerTranContare(rt);
 
   // Stock lots.
   rt.registerFunction("VF_LOTM", [](Runtime& rt, xb::Args& a) {
