@@ -48,9 +48,9 @@ TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
   // A package code whose routine is not built yet says so and ends normally.
   EXPECT_EQ(run(dir, "data IFAC_01", &out), 0) << out;
   EXPECT_NE(out.find("*** Operatia FAC_IMPORT nu este inca disponibila in program."), std::string::npos) << out;
-  // A package that cannot run is a failure: the stock-card export without its table.
+  // A package that cannot run is a failure: the stock-card export without its general command.
   EXPECT_EQ(run(dir, "data ELOTF01", &out), 1) << out;
-  EXPECT_NE(out.find("Fisierul: lotf nu este definit !"), std::string::npos) << out;
+  EXPECT_NE(out.find("*** ELOTF01 - comanda generala inexistenta sau inchisa !"), std::string::npos) << out;
   // A code that names nothing says so and fails.
   EXPECT_EQ(run(dir, "data FOOBAR", &out), 1) << out;
   EXPECT_NE(out.find("*** Codul de lansare FOOBAR nu este"), std::string::npos) << out;
