@@ -36,6 +36,8 @@ bool cexpDolma(Runtime& rt);
 void runHook(Runtime& rt, const std::string& code);
 // TRAN_FILTER / FAC_FILTER / INC_FILTER on the current record of the alias.
 bool documentFilter(Runtime& rt, const char* alias, const std::string& mode);
+// CEXP_MONITOR: the progress of a run, "-" with {journal, type, number, date}.
+void cexpMonitor(Runtime& rt, const std::string& mode, const Value& data);
 // A line of the run's log ("*** " errors, "*   " warnings).
 void runLog(Runtime& rt, const std::string& line);
 

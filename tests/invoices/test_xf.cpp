@@ -2,6 +2,7 @@
 // mass from 1 July 2024, packages, the weighted average cost, the interval
 // table, and the attached receipt of a validation.
 #include "frame/journal.h"
+#include "typescreens/cexp.h"
 #include "test_facvalid.h"
 
 namespace invoicestest {
@@ -164,6 +165,48 @@ TEST_F(Context, AttachedReceiptOfAValidation) {
   EXPECT_EQ(errors.front(), "Incasare: Fila inchisa ! Anulare nereusita");
   EXPECT_EQ(facField("000020", "STARE"), "V");
   EXPECT_EQ(lotField("260020/A1", "IESIRI"), "2.000");
+}
+
+}  // namespace
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+namespace {
+
+// The posting run reaches the invoices by name: the validated documents go
+// through their type's posting formulas, line by line; the others are named.
+TEST_F(Context, PostingRunPostsTheValidatedDocuments) {
+  for (const char* j : {"MV", "MVF"}) {
+    ev("Z_USEALIAS('tjur', NIL, 'E'), DBSELECTAREA(FIL_TJUR), __DBLOCATE({|| TRIM(NRJUR) == '" + std::string(j) +
+       "'}), FIELDPUT(FIELDPOS('APLIC'), 'M')");
+  }
+  xdb::workAreas(rt).closeAll();
+  std::string memo = frame::buildSubMemo(
+      {{frame::subMemoName("CONTARE"),
+        "#RIND\r\n    XF_JRN;XF_TIPFAC;XF_NRFAC;XF_DATAFAC;'Factura';'4111';'707';XF_VLIV\r\n"}});
+  testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
+                                     {"DESCR", memo}}});
+  lots("260030", {{"A1", 10, 0, 1}, {"A2", 10, 0, 1}});
+  document("MVF", "000030", {{"260030", "A1", 2, 10}, {"260030", "A2", 1, 5.5}}, {{"STARE", "V"}});
+  document("MVF", "000031", {{"260030", "A1", 1, 10}});
+  typescreens::PostingOutcome o;
+  {
+    frame::OpenTables tables(rt);
+    ASSERT_TRUE(tables.use("cexp", "E"));
+    xdb::workAreas(rt).selectArea(0);
+    o = typescreens::runPosting(rt, {xb::julianFromYmd(2026, 2, 1), xb::julianFromYmd(2026, 2, 28), "", "", "", false});
+  }
+  ASSERT_TRUE(o.done) << texttest::readFile(o.logFile);
+  EXPECT_EQ(o.entries, 1);
+  dbf::Table cexp(dir + "CEXP.DBF", dbf::OpenOptions{true, true});
+  cexp.goTop();
+  ASSERT_FALSE(cexp.eof());
+  EXPECT_EQ(std::string(xb::alltrim(cexp.getString(size_t(cexp.fieldIndex("VAL"))))), "25.500");
+  const std::string log = texttest::readFile(o.logFile);
+  EXPECT_NE(log.find("*   Factura/iesirea : MVF  /000031 nu este validata"), std::string::npos) << log;
+  EXPECT_NE(log.find("*   Documente de iesire nevalidate/anulate:  1"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ bool facContare(Runtime& rt, const std::string& startKey) {
     Runtime::PrivateFrame context(rt);
     declareXf(rt);
     const uint32_t rec = fac->recno();
-    rt.evalText("CEXP_MONITOR('-', {NRJUR, TIP, NRFAC, DATAFAC})");
+    typescreens::cexpMonitor(rt, "-", frame::arrayOf({str(hf.str("NRJUR")), str(hf.str("TIP")), str(hf.str("NRFAC")),
+                                                      Value::date(hf.date("DATAFAC"))}));
     std::string key = hf.str("NRJUR") + hf.str("TIP") + hf.str("MODEL");
     if (hf.str("NRJUR") == kReturnJournal && !anySection(rt, key, cache)) {
       const size_t order = fac->order();
