@@ -202,3 +202,46 @@ TEST_F(Validation, ValidatedReceiptsForbidCurrencyInvoices) {
 }  // namespace
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+namespace {
+
+// The totals form after the lines: a sale total typed in is stored; Esc, or
+// a save refused, leaves the document and its lots as they were.
+TEST_F(Validation, TotalsFormConfirmsTheDocument) {
+  documentType("MVF", "T", kSumming);
+  rt.setVar("ApelBat", Value::logical(false));
+  snapOnF12();
+  struct Case {
+    const char *number, *keys;
+    const char *state, *sale, *outputs;
+  } cases[] = {
+      // delivery, excise and VAT as summed; the sale total typed over; the accounting value kept
+      {"000801", "{Enter}{Enter}{Enter}{F12}150{Enter}{Enter}D{Enter}", "V", "150.00", "3.000"},
+      {"000802", "{Esc}", "", "0.00", "0.000"},
+      {"000803", "{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}", "", "0.00", "0.000"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    const std::string receipt = "26080" + std::to_string(++n);
+    lots(receipt, {{"A1", 10, 0, 1}});
+    document("MVF", c.number, {{receipt, "A1", 3, 10}});
+    openDocument(c.number, "FCT");
+    run("FAC_VALID('V  ', .T.)", c.keys);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(facField(c.number, "STARE"), c.state);
+    EXPECT_EQ(facField(c.number, "VALVIN"), c.sale);
+    EXPECT_EQ(lotField(receipt + "/A1", "IESIRI"), c.outputs);
+  }
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::string form = snap(0);
+  for (const char* label : {"Total livrare:", "Total accize:", "Total TVA:", "Total vinzare:", "Total valoare contabila:"})
+    EXPECT_NE(form.find(label), std::string::npos) << label << "\n" << form;
+  EXPECT_NE(form.find("30.00"), std::string::npos) << form;
+}
+
+}  // namespace
+
+}  // namespace invoicestest
