@@ -148,6 +148,12 @@ TEST_F(Validation, RefusalsAndVetoesWriteNothing) {
       {"buffer of another version", kSumming,
        [this](const std::string&, const std::string&) { rt.declarePublic("FAC_NB_UPD", Value::integer(7)); },
        "Modificari de alt utilizator ! VALIDARE/ANULARE ABANDONATA"},
+      {"VAT on collection, not to be collected", kSumming,
+       [this](const std::string&, const std::string&) {
+         ev("Z_USEALIAS('fac', NIL, 'E'), DBSELECTAREA(FIL_FAC), DBGOBOTTOM(), FIELDPUT(FIELDPOS('OPTVA'), 'Iz'), "
+            "FIELDPUT(FIELDPOS('CODL'), 'X'), DBCOMMIT()");
+       },
+       "Operatia TVA la incasare, documentul trebuie sa fie incasabil !"},
       {"attached return", kSumming,
        [this](const std::string& number, const std::string&) {
          testsupport::addRows(rt, "fac", {{{"NRJUR", "MVR"}, {"TIP", "FCT"}, {"NRFAC", "R" + number.substr(1)},
@@ -240,6 +246,82 @@ TEST_F(Validation, TotalsFormConfirmsTheDocument) {
   for (const char* label : {"Total livrare:", "Total accize:", "Total TVA:", "Total vinzare:", "Total valoare contabila:"})
     EXPECT_NE(form.find(label), std::string::npos) << label << "\n" << form;
   EXPECT_NE(form.find("30.00"), std::string::npos) << form;
+}
+
+}  // namespace
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+namespace {
+
+// A return refused on its invoice: missing, revalued, or with VAT on collection.
+TEST_F(Validation, ReturnsRefusedOnTheirInvoice) {
+  documentType("MVR", "", kSumming, "RET");
+  struct Case {
+    const char* invoice;  // the returned invoice's number, or none
+    Row fields;
+    const char* message;
+  } cases[] = {
+      {nullptr, {}, "Factura de referinta absenta. Validare/anulare interzisa"},
+      {"000951", {{"VALREV", "10"}}, "Factura de referinta reevaluata. Validare/anulare interzisa"},
+      {"000952", {{"OPTVA", "Iz"}}, "Factura cu TVA la incasare nu admite retur !"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string receipt = "26095" + std::to_string(n), number = "00096" + std::to_string(n++);
+    lots(receipt, {{"A1", 10, 5, 1}});
+    if (c.invoice) {
+      Row h = c.fields;
+      h.push_back({"STARE", "V"});
+      document("MVF", c.invoice, {{receipt, "A1", 5, 10}}, h);
+    }
+    document("MVR", number, {{receipt, "A1", -1, 10}},
+             {{"TIP", "RET"}, {"NRSEC", c.invoice ? c.invoice : "000999"}, {"FACTVA", "F"}});
+    errors.clear();
+    EXPECT_FALSE(validate(number, kFinal, Value(), "RET"));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), c.message);
+    EXPECT_EQ(lotField(receipt + "/A1", "IESIRI"), "5.000");
+  }
+}
+
+// Inside a transaction of the caller (a package script) the run neither
+// ends it nor rolls it back: a success leaves it open, a failure abandons
+// the caller's script, which rolls its own transaction back.
+TEST_F(Validation, InsideTheCallersTransaction) {
+  documentType("MVF", "T", kSumming);
+  lots("260970", {{"A1", 10, 0, 1}});
+  document("MVF", "000970", {{"260970", "A1", 2, 10}});
+  document("MVF", "000971", {{"260970", "A1", 20, 10}});
+  // The caller holds the tables locked whole, as a package import does.
+  ev("Z_USEALIAS({'fac', 'facr', 'lotm', 'nomm', 'tdoc', 'tjur'})");
+  for (const char* a : {"FAC", "FACR", "LOTM"}) ASSERT_TRUE(ev(std::string("DBSELECTAREA(FIL_") + a + "), FLOCK()").asBool());
+  ASSERT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
+  auto run = [&](const std::string& number) {
+    ev("DBSELECTAREA(FIL_FAC), DBSETORDER(1), DBSEEK('FCT  " + number + "')");
+    bool ok = false;
+    invoices::facValidate(rt, kFinal, Value::logical(false), &ok);
+    return ok;
+  };
+  EXPECT_TRUE(run("000970")) << (errors.empty() ? "" : errors.back());
+  EXPECT_TRUE(frame::inTransaction(rt));
+  bool abandoned = false;
+  try {
+    run("000971");
+  } catch (xb::BreakException&) {
+    abandoned = true;
+  }
+  EXPECT_TRUE(abandoned);
+  ASSERT_TRUE(frame::inTransaction(rt));
+  // the caller's rollback takes back both documents
+  ASSERT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(lotField("260970/A1", "IESIRI"), "0.000");
+  EXPECT_EQ(errors.back(), "Marfa:A1 stoc negativ:     -12.000 ABANDON !");
+  EXPECT_EQ(facField("000970", "STARE"), "");
 }
 
 }  // namespace

@@ -129,9 +129,9 @@ class Validation : public Invoices {
     return ok;
   }
 
-  std::string field(const char* table, const std::string& key, const std::string& name, int order = 1) {
+  // A field of the document of this number, or of the lot "receipt/article".
+  std::string field(const char* table, const std::string& key, const std::string& name) {
     dbf::Table t(dir + table, dbf::OpenOptions{true, true});
-    (void)order;
     for (t.goTop(); !t.eof(); t.skip(1)) {
       if (t.deleted()) continue;
       std::string k;
