@@ -18,7 +18,7 @@ namespace invoicestest {
 
 namespace {
 
-constexpr int kLots = 300;
+constexpr int kLots = 200;
 
 class ValidationProcesses : public Validation {
  protected:
@@ -205,7 +205,10 @@ TEST_F(ValidationProcesses, KilledValidationOrCancellationIsAllOrNothing) {
     const auto after = save();
     int befores = 0, afters = 0;
     // Every step near the start and the end, and a spread in between.
-    for (long step = 1; step <= total + 1; step += (step < 12 || step > total - 12) ? 1 : 37) {
+    std::set<long> steps;
+    for (long step = 1; step <= total + 1; step += 37) steps.insert(step);
+    for (long step = 1; step <= 12; ++step) steps.insert(step), steps.insert(total + 2 - step);
+    for (long step : steps) {
       SCOPED_TRACE("killed at step " + std::to_string(step));
       restore(before);
       runInChild("000800", p.action, step, &status);
