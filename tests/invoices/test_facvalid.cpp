@@ -327,3 +327,41 @@ TEST_F(Validation, InsideTheCallersTransaction) {
 }  // namespace
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+namespace {
+
+// The installation's electronic checks run after the closing formulas, the
+// e-invoice section then the e-transport one; a section that abandons takes
+// the whole validation back.
+TEST_F(Validation, ElectronicChecksCanStopTheValidation) {
+  documentType("MVF", "T", kSumming);
+  rt.declarePublic("R", Value::string(""));
+  struct Case {
+    const char* transport;  // the statements of the e-transport section
+    bool written;
+  } cases[] = {{"R := R + 'T'", true}, {"R := R + 'T'\r\nABANDON()", false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transport);
+    const std::string receipt = "26098" + std::to_string(n), number = "00098" + std::to_string(n++);
+    testsupport::addRows(rt, "gcmd", {{{"COD", "FAC_ES"}, {"NUME", "Verificari e-Factura"}, {"DESCH", "T"},
+                                       {"CMD", std::string("#SECTIUNE_EF_VALID\r\nR := R + 'F'\r\n#SFIRSIT_EF\r\n"
+                                                           "#SECTIUNE_ET_VALID\r\n") +
+                                                   c.transport + "\r\n#SFIRSIT_ET\r\n"}}});
+    lots(receipt, {{"A1", 10, 0, 1}});
+    document("MVF", number, {{receipt, "A1", 2, 10}});
+    rt.setVar("R", Value::string(""));
+    EXPECT_EQ(validate(number, kFinal), c.written) << (errors.empty() ? "" : errors.back());
+    EXPECT_EQ(ev("R").asString(), "FT");
+    EXPECT_EQ(facField(number, "STARE"), c.written ? "V" : "");
+    EXPECT_EQ(lotField(receipt + "/A1", "IESIRI"), c.written ? "2.000" : "0.000");
+    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBSELECTAREA(FIL_GCMD), __DBZAP()");
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
+}  // namespace
+
+}  // namespace invoicestest
