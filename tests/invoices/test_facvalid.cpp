@@ -365,3 +365,42 @@ TEST_F(Validation, ElectronicChecksCanStopTheValidation) {
 }  // namespace
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+namespace {
+
+// Before the line formulas: an exempt operation takes the VAT off, a line
+// whose rate changed takes the article's; the lines with a sale price of
+// their own (VAT variant "v") follow with the price.
+TEST_F(Validation, LineRatesAndSalePricesBeforeTheFormulas) {
+  struct Case {
+    const char *flags, *operation;
+    double rate, stored;  // the article's rate on the line, the rate stored
+    const char* line;     // ICM|PUVIN|VBAZA|VTVA
+  } cases[] = {
+      {"vT", "", 19, 9, "19|119.00|100.00|19.00"},
+      {"vT", "Eb", 19, 19, "0|100.00|100.00|0.00"},
+      {"T", "", 19, 9, "19|100.00|100.00|19.00"},
+      {"T", "", 9, 9, "9|100.00|100.00|9.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flags) + "/" + c.operation + "/" + std::to_string(c.stored));
+    const std::string receipt = "26099" + std::to_string(n), number = "00099" + std::to_string(n++);
+    documentType("MVF", c.flags, kSumming);
+    lots(receipt, {{"A1", 10, 0, 1}});
+    document("MVF", number, {{receipt, "A1", 1, 100}}, {{"OPTVA", c.operation}});
+    ev("Z_USEALIAS('facr', NIL, 'E'), DBSELECTAREA(FIL_FACR), DBGOBOTTOM(), FIELDPUT(FIELDPOS('TVAN'), " +
+       std::to_string(c.rate) + "), FIELDPUT(FIELDPOS('ICM'), " + std::to_string(c.stored) + ")");
+    xdb::workAreas(rt).closeAll();
+    ASSERT_TRUE(validate(number, kProforma)) << (errors.empty() ? "" : errors.back());
+    EXPECT_EQ(lineFields(number, {"ICM", "PUVIN", "VBAZA", "VTVA"}), (std::vector<std::string>{c.line}));
+    ev("Z_USEALIAS('tdoc', NIL, 'E'), DBSELECTAREA(FIL_TDOC), __DBZAP()");
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
+}  // namespace
+
+}  // namespace invoicestest
