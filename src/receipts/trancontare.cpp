@@ -64,7 +64,7 @@ bool tranContare(Runtime& rt, const std::string& startKey) {
   for (const char* a : {"lotm", "nomm", "tdoc", "tjur", "firm", "per", "gest"})
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
 
-  typescreens::postingMonitor(rt, "<", str("Contare intrari"));
+  typescreens::cexpMonitor(rt, "<", str("Contare intrari"));
   typescreens::runLog(rt, "");
   typescreens::runLog(rt, "Contare intrari");
   Value cache = Value::newArray();
@@ -82,7 +82,7 @@ bool tranContare(Runtime& rt, const std::string& startKey) {
     }
     if (tran->deleted() || !typescreens::documentFilter(rt, "tran", "")) continue;
     const std::string journal = f.str("NRJUR"), number = f.str("NRTRAN");
-    typescreens::postingMonitor(
+    typescreens::cexpMonitor(
         rt, "-", frame::arrayOf({str(journal), str(f.str("TIPDCM")), str(number), Value::date(f.date("DATAINT"))}));
     if (f.str("STARE").find('V') == std::string::npos) {
       ++skipped;
@@ -122,7 +122,7 @@ bool tranContare(Runtime& rt, const std::string& startKey) {
     tran->setOrder(tran->indexCount() >= 2 ? 2 : tran->order());
     tran->goTo(rec);
   }
-  typescreens::postingMonitor(rt, ">", str("Contare intrari"));
+  typescreens::cexpMonitor(rt, ">", str("Contare intrari"));
   if (skipped) {
     char count[16];
     std::snprintf(count, sizeof count, "%3d", skipped);

@@ -32,11 +32,15 @@ void xrVariabile(Runtime& rt);
 // The template functions.
 Value xrPlataFurn(Runtime& rt, xb::Args& a);
 bool xrCont(Runtime& rt, xb::Args& a);
-std::string xrUmAmb(Runtime& rt);
-std::string xrCantAmb(Runtime& rt);
+// The packaging of the current lot for the unit, and the quantity in
+// packages, read from the context variables named (the output documents
+// have their own).
+std::string xrUmAmb(Runtime& rt, const char* unitVar = "XR_UM");
+std::string xrCantAmb(Runtime& rt, const char* quantityVar = "XR_CANTIT");
 
-// The validation stamp "R     -aaaa.ll.zz-hh:mm:ss-ss-jjjjj-nnnnnn-".
-std::string tranStamp(Runtime& rt, const std::string& journal, const std::string& number);
+// The validation stamp "R     -aaaa.ll.zz-hh:mm:ss-ss-jjjjj-nnnnnn-"; the
+// output documents' begins with "V".
+std::string tranStamp(Runtime& rt, const std::string& journal, const std::string& number, char letter = 'R');
 
 // The template flags of the current tran record's document type (entry "MACHETA", its first line).
 std::string recordTypeFlags(Runtime& rt);

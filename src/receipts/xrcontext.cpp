@@ -332,14 +332,14 @@ void xrVariabile(Runtime& rt) {
   tranRind(rt, found);
 }
 
-std::string tranStamp(Runtime& rt, const std::string& journal, const std::string& number) {
+std::string tranStamp(Runtime& rt, const std::string& journal, const std::string& number, char letter) {
   const int64_t today = rt.clock().today();
   const double secs = rt.clock().seconds();
   int y = 0, m = 0, d = 0;
   xb::ymdFromJulian(today, y, m, d);
   char buf[64];
   const int s = int(secs);
-  snprintf(buf, sizeof buf, "R     -%04d.%02d.%02d-%02d:%02d:%02d-", y, m, d, s / 3600, s / 60 % 60, s % 60);
+  snprintf(buf, sizeof buf, "%c     -%04d.%02d.%02d-%02d:%02d:%02d-", letter, y, m, d, s / 3600, s / 60 % 60, s % 60);
   std::string station = frame::statId();
   station.resize(2, ' ');
   return buf + station + "-" + journal + "-" + number + "-";
@@ -354,9 +354,9 @@ bool xrCont(Runtime& rt, xb::Args& a) {
   return found;
 }
 
-std::string xrUmAmb(Runtime& rt) {
-  Value um = rt.getVarOr("XR_UM");
-  if (!rt.isVariable("XR_UM") || um.isNil()) return "";
+std::string xrUmAmb(Runtime& rt, const char* unitVar) {
+  Value um = rt.getVarOr(unitVar);
+  if (!rt.isVariable(unitVar) || um.isNil()) return "";
   dbf::Table* l = tableOf(rt, "lotm");
   const std::string u = um.isString() ? um.asString() : std::string();
   if (l && !l->eof() && Fields{*l}.num("FCTCV") != 0) {
@@ -366,14 +366,14 @@ std::string xrUmAmb(Runtime& rt) {
   return u + std::string(17, ' ');
 }
 
-std::string xrCantAmb(Runtime& rt) {
-  if (!rt.isVariable("XR_CANTIT") || !rt.getVar("XR_CANTIT").isNumber()) return "";
+std::string xrCantAmb(Runtime& rt, const char* quantityVar) {
+  if (!rt.isVariable(quantityVar) || !rt.getVar(quantityVar).isNumber()) return "";
   dbf::Table* l = tableOf(rt, "lotm");
   if (!l || l->eof()) return "";
   Fields f{*l};
   const double factor = f.num("FCTCV");
   if (factor == 0) return "";
-  const double q = rt.getVar("XR_CANTIT").asNumber();
+  const double q = rt.getVar(quantityVar).asNumber();
   const std::string amb = f.str("UMAMB");
   if (factor - std::floor(factor) < 0.0001) {
     const double n = std::floor(q / factor);

@@ -40,7 +40,7 @@ bool documentFilter(Runtime& rt, const char* alias, const std::string& mode);
 void runLog(Runtime& rt, const std::string& line);
 // CEXP_MONITOR: the progress rows of the run's dialog; mode "<" a kind of
 // documents begins, "-" the document {journal, type, number, date}, ">" it ends.
-void postingMonitor(Runtime& rt, const std::string& mode, const Value& data);
+void cexpMonitor(Runtime& rt, const std::string& mode, const Value& data);
 
 // A month as the screens name it: "Martie 2026" ("" outside 1..12).
 std::string monthTitle(int year, int month);

@@ -582,7 +582,7 @@ void monitor(Runtime& rt, const std::string& mode, const Value& data) {
 
 }  // namespace
 
-void postingMonitor(Runtime& rt, const std::string& mode, const Value& data) { monitor(rt, mode, data); }
+void cexpMonitor(Runtime& rt, const std::string& mode, const Value& data) { monitor(rt, mode, data); }
 
 void registerPostingRun(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
@@ -595,7 +595,7 @@ void registerPostingRun(Runtime& rt) {
     reg(name,
         [alias = alias](Runtime& rt, xb::Args& a) { return Value::logical(documentFilter(rt, alias, a.str(0))); });
   reg("CEXP_MONITOR", [](Runtime& rt, xb::Args& a) {
-    postingMonitor(rt, a.str(0), a[1]);
+    cexpMonitor(rt, a.str(0), a[1]);
     return Value();
   });
 }
