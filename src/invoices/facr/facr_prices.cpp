@@ -136,6 +136,7 @@ void currencyRow(LinePrices& p, LineField field) {
   p.puadliv = r2(p.puliv - p.puini);
   p.adliv = pct(p.puadliv, p.puini);
   p.puvin = p.puliv;
+  p.vvin = r2(p.cant * p.puvin);
 }
 
 }  // namespace
