@@ -73,6 +73,11 @@ const std::vector<std::string> kPriceVars = {
     "FACR_RABAT", "FACR_VRABAT",  "FACR_PUDOL", "FACR_VDOL", "FACR_PUICM", "FACR_ADVIN", "FACR_TVAPOZ",
     "FACR_ICM",   "FACR_CANT"};
 
+// The items of the form that show those values (table fields by their names).
+const std::vector<std::string> kPriceItems = {
+    "FACR_ADLIV", "FACR_PUADLIV", "PULIV", "FACR_VLIV", "PUVIN",      "FACR_VVIN", "PUINI",    "FACR_RABAT", "FACR_VRABAT",
+    "PUDOL",      "FACR_VDOL",    "FACR_PUICM", "FACR_ADVIN", "TVAPOZ", "FACR_ICM", "CANT", "ACC"};
+
 // What the form holds between its fields: the values as the rules last
 // left them (a rule runs only on a value typed since), the lot and article
 // they belong to, and whether the VAT type came from its list.
@@ -141,8 +146,9 @@ frame::EntityField priceOf(const char* field, const char* var, int row, int col,
     snapshot(rt);
     return true;
   };
-  for (const std::string& d : kPriceVars)
-    if (d != bufferName) f.dependents.push_back(d);
+  const std::string own = *field ? std::string(field) : std::string(var);
+  for (const std::string& d : kPriceItems)
+    if (d != own) f.dependents.push_back(d);
   return f;
 }
 
@@ -185,7 +191,8 @@ bool articleValid(Runtime& rt, const Value& v) {
   if (!s.lotPickedOnArticle) {
     rt.setVar("FACR_GEST", str(std::string(4, ' ')));
     rt.setVar("FACR_NRTRAN", str(std::string(6, ' ')));
-    s.lot.clear();
+    // Cleared, not chosen: the store's check waits for the user.
+    s.lot = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
   }
   s.lotPickedOnArticle = false;
   if (bufferFlags(rt).has('o')) runFacrd(rt, "A");
@@ -206,9 +213,10 @@ bool lotValid(Runtime& rt, bool receiptField) {
     snapshot(rt);
     return true;
   }
+  // Unchanged since chosen (or cleared with the article): nothing to check again.
+  if (key == s.lot) return true;
   if (!partners::vfGest(rt, sVar(rt, "FACR_GEST"))) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
   if (!receiptField && trim(sVar(rt, "FACR_NRTRAN")).empty()) return true;
-  if (key == s.lot) return true;
   const std::string problem = chooseLot(rt);
   if (!problem.empty()) return frame::refuseField(rt, problem);
   s.lot = key;
@@ -290,7 +298,7 @@ int priceRows(Runtime& rt, std::vector<frame::EntityField>& f, const LineFlags& 
                                        [](Runtime& rt) { return opOf(rt) == 't'; });
         t.f1 = vatTypeF1;
         t.valid = vatTypeValid;
-        for (const char* d : {"FACR_ICM", "FACR_PUICM", "FACR_PUVIN", "FACR_VVIN", "FACR_ADVIN"}) t.dependents.push_back(d);
+        for (const char* d : {"FACR_ICM", "FACR_PUICM", "PUVIN", "FACR_VVIN", "FACR_ADVIN"}) t.dependents.push_back(d);
         f.push_back(t);
         f.push_back(varOf("FACR_ICM", row, 22, "Cota:", 16, "999"));
         f.push_back(varOf("FACR_PUICM", row, 38, "%  PU:", 29, money));
@@ -388,7 +396,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   code.valid = articleValid;
   code.dependents = {"FACR_ARTNUME", "DESCR", "GRUPA", "GEST", "NRTRAN", "FACR_UM2", "FACR_DESC2", "FACR_DESC3",
                      "FACR_DESC4"};
-  for (const std::string& d : kPriceVars) code.dependents.push_back(d);
+  for (const std::string& d : kPriceItems) code.dependents.push_back(d);
   code.info = "F1 - articole / loturi   F3 - Articole echivalente";
   f.push_back(code);
   f.push_back(varOf("FACR_ARTNUME", 1, 27, "", 1, "", frame::kDisplayField));
@@ -414,9 +422,9 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   receipt.f1 = lotList;
   for (frame::EntityField* x : {&store, &receipt}) {
     for (const char* d : {"GEST", "NRTRAN", "FACR_TIPL", "FACR_STOC", "FACR_UM", "FACR_LPUINI", "FACR_LPULIV",
-                          "FACR_LPUVIN", "FACR_CENTST", "DESCR", "GRUPA", "FACR_TVAN", "ACC"})
+                          "FACR_LPUVIN", "FACR_CENTST", "DESCR", "GRUPA"})
       x->dependents.push_back(d);
-    for (const std::string& d : kPriceVars) x->dependents.push_back(d);
+    for (const std::string& d : kPriceItems) x->dependents.push_back(d);
   }
   f.push_back(store);
   f.push_back(receipt);
@@ -443,7 +451,8 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     snapshot(rt);
     return true;
   };
-  for (const std::string& d : kPriceVars) qty.dependents.push_back(d);
+  for (const std::string& d : kPriceItems)
+    if (d != "CANT") qty.dependents.push_back(d);
   f.push_back(qty);
   f.push_back(varOf("FACR_UM2", row, 26, "", 1, ""));
   ++row;
@@ -487,12 +496,21 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     e.supplementary.shown = [](Runtime&, char) { return true; };
   }
   e.formHeight = row + 4;
+  // A new line needs its lot.
+  e.accept = [](Runtime& rt) {
+    if (opOf(rt) != 'A') return true;
+    const std::string lot = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
+    if (!trim(sVar(rt, "FACR_NRTRAN")).empty() && formState(rt).lot == lot) return true;
+    frame::showError(rt, trim(sVar(rt, "FACR_GEST")).empty() ? "Gestiune INEXISTENTA !" : "Lot de stoc INEXISTENT !");
+    frame::resumeAt(rt, "GEST");
+    return false;
+  };
   e.formKeys = [](Runtime& rt, frame::Window& form, char op) {
     (void)form;
     FormState& s = formState(rt);
     s = FormState{};
     s.article = sVar(rt, "FACR_CODMAT");
-    s.lot = trim(sVar(rt, "FACR_NRTRAN")).empty() ? "" : sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
+    s.lot = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
     rt.setVar("FACR_TVAPOZ_LAST", str(sVar(rt, "FACR_TVAPOZ")));
     std::string name;
     if (goods::vfNomm(rt, sVar(rt, "FACR_CODMAT"), &name, nullptr) && !trim(sVar(rt, "FACR_CODMAT")).empty())
