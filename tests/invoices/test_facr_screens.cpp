@@ -170,6 +170,61 @@ TEST_F(LineScreens, TheLinesWindowShowsTheDocumentsLinesAndItsKeys) {
     EXPECT_NE(snap(1).find(op), std::string::npos) << op << "\n" << snap(1);
 }
 
+// A return document copies a line of the invoice it returns: its lot and
+// prices, the quantity negated.
+TEST_F(LineScreens, AReturnDocumentCopiesALineOfTheReturnedInvoice) {
+  lot("260001", "A1", 10);
+  invoice("000001", "20260115", "V  ");
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "3"}, {"PULIV", "95"}, {"PUVIN", "113.05"}}});
+  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVR"}, {"TIP", "FAC"}, {"NRFAC", "000002"}, {"NRSEC", "000001"},
+                                    {"FACTVA", "T"}, {"DATAFAC", "20260210"}, {"TIPBENEF", "F"},
+                                    {"CODBENEF", "0000001"}, {"NB_UPD", "0"}}});
+  onInvoice("000002");
+  run("FACR_ADD()", "{Wait 1}{F12}{Enter}{F12}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Factura: FAC  000001"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("CANTITATE:       -3.000"), std::string::npos) << snap(1);
+  EXPECT_EQ(lines("000002", {"PULIV", "PUVIN"}), std::vector<std::string>{"260001:-3.000/95.00/113.05"});
+}
+
+// An edited line runs the rule of the row typed into: 119.00 with VAT at
+// 19 % is delivered at 100.00; the line's version goes up.
+TEST_F(LineScreens, AnEditedSalePriceRecomputesTheDeliveryPrice) {
+  lot("260001", "A1", 10);
+  invoice("000001", "20260210", "   ");
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "2"}, {"PUINI", "80"}, {"PULIV", "90"},
+                                     {"PUVIN", "107.10"}, {"TVAN", "19"}, {"ICM", "19"}, {"NB_UPD", "4"}}});
+  onInvoice("000001");
+  ev("DBSELECTAREA(FIL_FACR)");
+  ev("DBGOTOP()");
+  run("OP_FACR('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}119{Enter}");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(lines("000001", {"PULIV", "PUVIN", "NB_UPD"}), std::vector<std::string>{"260001:2.000/100.00/119.00/5.00"});
+}
+
+// With "S" deleting a line deletes the lines the split wrote with it: the
+// following lines of the same article; the others stay.
+TEST_F(LineScreens, DeletingASplitLineDeletesItsSiblings) {
+  invoice("000001", "20260210", "   ");
+  std::vector<Row> rows;
+  for (auto [article, receipt] : {std::pair{"A1", "260001"}, {"A1", "260004"}, {"A1", "260005"}, {"A2", "260001"}})
+    rows.push_back({{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", article}, {"GEST", "G1"}, {"NRTRAN", receipt},
+                    {"CANT", "1"}});
+  testsupport::addRows(rt, "facr", rows);
+  onInvoice("000001");
+  ev("DBSELECTAREA(FIL_FACR)");
+  ev("DBSETORDER(4)");
+  ASSERT_TRUE(ev("DBSEEK('FAC  000001A1')").asBool());
+  run("OP_FACR('D')", "D{Enter}");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(lines("000001"), std::vector<std::string>{"260001:1.000"});
+  // Delete all takes the rest.
+  run("OP_FACR('d')", "{Left}{Enter}");
+  EXPECT_TRUE(lines("000001").empty());
+}
+
 }  // namespace
 
 }  // namespace invoicestest
