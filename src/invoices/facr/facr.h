@@ -52,6 +52,8 @@ bool headerUnchanged(Runtime& rt);
 std::string chooseLot(Runtime& rt);
 // The article of the buffer accepted: description, group, prices.
 void acceptArticle(Runtime& rt);
+// A form opens: the hook "RFACR " counts its changes of article and lot anew.
+void newLineForm(Runtime& rt);
 
 // FACR_GETS: the form of the operation in X_OPER; true when accepted.
 bool facrGets(Runtime& rt, char op);

@@ -93,6 +93,8 @@ void articleOrLotChanged(Runtime& rt) {
 
 }  // namespace
 
+void newLineForm(Runtime& rt) { rt.state<ChangeCount>().changes = 0; }
+
 LineHeader currentHeader(Runtime& rt) {
   LineHeader h;
   dbf::Table* t = tableOf(rt, "fac");

@@ -11,6 +11,7 @@
 #include "frame/frame.h"
 #include "frame/messages.h"
 #include "frame/native.h"
+#include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "goods/icm/icm.h"
@@ -25,6 +26,7 @@
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/docs/docs.h"
+#include "shell/operations/operations.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -518,6 +520,11 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     else
       rt.setVar("FACR_ARTNUME", str(""));
     snapshot(rt);
+    newLineForm(rt);
+    // F10: the installation's operations on a line.
+    frame::setKey(form.funcKeys(),
+                  frame::newKey(key::F10, "F10        - Operatii",
+                                frame::operationsMenu(rt, shell::ops::userCommandItems(rt, "AFACR", "facr", false))));
     // F3 on the form: the stocks of the article and its equivalents, which may fill the lot.
     if (op == 'A' || op == 'E') {
       frame::setKey(form.funcKeys(), frame::newKey(key::F3, "F3         - Articole echivalente",
