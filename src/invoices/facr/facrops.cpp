@@ -296,6 +296,8 @@ bool facrEdit(Runtime& rt, bool changeVat, bool fromOutputs) {
     return false;
   }
   facrRead(rt);
+  // A return's lines copied from the returned invoice keep their values.
+  rt.setVar("FACR_COPIE", Value::logical(referenceHasLines(rt, h)));
   if (bufferFlags(rt).has('o')) runFacrd(rt, "<");
   if (!frame::runEntityForm(rt, facrEntity(rt), 'E')) return false;
   if (changeVat && !yes(rt, "Salvati ? [D/N] : ")) return false;

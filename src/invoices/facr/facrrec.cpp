@@ -103,7 +103,10 @@ bool othersEditable(Runtime& rt) {
   if (op != 'E') return false;
   return sVar(rt, "FACR_FAC_STARE").find('V') == std::string::npos && !lVar(rt, "FACR_COPIE");
 }
-bool notValidated(Runtime& rt) { return sVar(rt, "FACR_FAC_STARE").find('V') == std::string::npos; }
+// The quantity: while the document is not validated, outside the VAT type's change.
+bool notValidated(Runtime& rt) {
+  return sVar(rt, "FACR_FAC_STARE").find('V') == std::string::npos && opOf(rt) != 't';
+}
 // The centres are fixed once the document's date is archived.
 bool centresOpen(Runtime& rt) {
   LineHeader h = currentHeader(rt);

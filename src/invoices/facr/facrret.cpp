@@ -57,6 +57,9 @@ void asReturn(Runtime& rt) {
   rt.setVar("FACR_TIP", str(h.type));
   rt.setVar("FACR_NRFAC", str(h.number));
   rt.setVar("FACR_NB_UPD", num(0));
+  // The VAT base and VAT are the validation's, of this document.
+  rt.setVar("FACR_VBAZA", num(0));
+  rt.setVar("FACR_VTVA", num(0));
   LinePrices p = pricesFromBuffer(rt);
   p.cant = -p.cant;
   const LineFlags f = bufferFlags(rt);
