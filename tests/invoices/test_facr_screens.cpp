@@ -146,14 +146,20 @@ TEST_F(LineScreens, TheLinesWindowShowsTheDocumentsLinesAndItsKeys) {
                                      {"NRTRAN", "260001"}, {"CANT", "2"}, {"PUINI", "80"}, {"PULIV", "100"},
                                      {"PUVIN", "119"}},
                                     {{"TIP", "FAC"}, {"NRFAC", "000002"}, {"CODMAT", "A2"}, {"GEST", "G1"},
-                                     {"NRTRAN", "260001"}, {"CANT", "1"}, {"PULIV", "7"}}});
+                                     {"NRTRAN", "260001"}, {"CANT", "1"}, {"PULIV", "7"}},
+                                    {{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "B1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260002"}, {"CANT", "5"}, {"PULIV", "3"}}});
   onInvoice("000001");
   rt.setVar("X_OPER", Value::string("E"));
   frame::Window w = invoices::facrWFile(rt, 12);
   ASSERT_TRUE(w.valid());
-  vt->type("{Wait 1}{F12}{F10}{F12}{Esc}{Esc}");
+  // The menu, then the first line viewed and PgDn to the next.
+  vt->type("{Wait 1}{F12}{F10}{F12}{Esc}{Alt-V}{F12}{PgDn}{F12}{Esc}{Esc}");
   frame::popupWindow(rt, w);
-  ASSERT_EQ(snaps.size(), 2u);
+  ASSERT_EQ(snaps.size(), 4u);
+  EXPECT_NE(snap(2).find("VIZUALIZARE LOT DE IESIRE"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(2).find("ARTICOL: A1"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(3).find("ARTICOL: B1"), std::string::npos) << snap(3);
   const std::string glass = snap(0);
   // 2 x 100.00 = 200.00, a mark-up of 25 % over the initial price
   int shown = 0;

@@ -40,6 +40,9 @@ const frame::Entity& facrEntity(Runtime& rt);
 void facrRead(Runtime& rt, bool fromReturns = false);
 void facrInit(Runtime& rt);
 void facrWrite(Runtime& rt);
+// What a read adds to the record's values: the header (once a buffer), the
+// unit, the lot's values, FACR_CALCUL and the description hook.
+void facrAfterRead(Runtime& rt);
 // FACR_CALCUL on the buffer.
 void facrCalculBuffer(Runtime& rt);
 // The buffer's prices, and back.

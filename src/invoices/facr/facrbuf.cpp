@@ -225,27 +225,9 @@ static dbf::Table* seekLot(Runtime& rt) {
   return found ? lots : nullptr;
 }
 
-void facrRead(Runtime& rt, bool fromReturns) {
-  const frame::Entity& e = facrEntity(rt);
-  if (fromReturns && returnTable(rt).ready()) {
-    dbf::Table& w = returnTable(rt).table().table();
-    dbf::Table& own = frame::entityTable(rt, e);
-    for (size_t i = 0; i < own.fieldCount(); ++i) {
-      const std::string name = own.field(i).name;
-      const int at = w.fieldIndex(name);
-      if (at < 0) continue;
-      const std::string var = frame::bufferVar(e, name);
-      switch (w.field(size_t(at)).type) {
-        case dbf::FieldType::Numeric:
-          rt.setVar(var, Value::number(w.getNumber(size_t(at)), 0, w.field(size_t(at)).decimals));
-          break;
-        case dbf::FieldType::Date: rt.setVar(var, Value::date(xb::dateFromDtos(w.getDate(size_t(at))))); break;
-        default: rt.setVar(var, str(w.getString(size_t(at))));
-      }
-    }
-  } else {
-    frame::entityRead(rt, e);
-  }
+void facrAfterRead(Runtime& rt) {
+  // The header once for the buffer: a view stepping through the lines reads it with the first.
+  if (rt.getVarOr("FACR_FAC_STARE").isNil()) readHeader(rt);
   // The article's unit and the lot's values.
   std::string unit = "   ";
   if (goods::vfNomm(rt, sVar(rt, "FACR_CODMAT"), nullptr, nullptr))
@@ -261,6 +243,28 @@ void facrRead(Runtime& rt, bool fromReturns) {
     rt.setVar("FACR_LPUVIN", Value::number(l.num("PVIN"), 0, 2));
   }
   facrCalculBuffer(rt);
+  if (bufferFlags(rt).has('o')) runFacrd(rt, "<");
+}
+
+void facrRead(Runtime& rt, bool fromReturns) {
+  const frame::Entity& e = facrEntity(rt);
+  if (!fromReturns || !returnTable(rt).ready()) return frame::entityRead(rt, e);
+  dbf::Table& w = returnTable(rt).table().table();
+  dbf::Table& own = frame::entityTable(rt, e);
+  for (size_t i = 0; i < own.fieldCount(); ++i) {
+    const std::string name = own.field(i).name;
+    const int at = w.fieldIndex(name);
+    if (at < 0) continue;
+    const std::string var = frame::bufferVar(e, name);
+    switch (w.field(size_t(at)).type) {
+      case dbf::FieldType::Numeric:
+        rt.setVar(var, Value::number(w.getNumber(size_t(at)), 0, w.field(size_t(at)).decimals));
+        break;
+      case dbf::FieldType::Date: rt.setVar(var, Value::date(xb::dateFromDtos(w.getDate(size_t(at))))); break;
+      default: rt.setVar(var, str(w.getString(size_t(at))));
+    }
+  }
+  facrAfterRead(rt);
 }
 
 void facrInit(Runtime& rt) {

@@ -131,15 +131,12 @@ std::string xNrRind(Runtime& rt) {
 }
 
 bool facrView(Runtime& rt) {
-  const frame::Entity& e = facrEntity(rt);
-  frame::EntityBuffer buffer(rt, e, 'V');
-  if (!onLine(rt) || !readHeader(rt)) {
+  if (!onLine(rt) || !currentHeader(rt).found) {
     frame::showError(rt, "Modificari de alt Utilizator. VIZUALIZARE NEPERMISA !");
     return false;
   }
-  facrRead(rt);
-  if (bufferFlags(rt).has('o')) runFacrd(rt, "<");
-  frame::runEntityForm(rt, e, 'V');
+  // PgDn and PgUp step through the lines window's lines.
+  frame::entityView(rt, facrEntity(rt));
   return true;
 }
 
@@ -298,7 +295,6 @@ bool facrEdit(Runtime& rt, bool changeVat, bool fromOutputs) {
   facrRead(rt);
   // A return's lines copied from the returned invoice keep their values.
   rt.setVar("FACR_COPIE", Value::logical(referenceHasLines(rt, h)));
-  if (bufferFlags(rt).has('o')) runFacrd(rt, "<");
   if (!frame::runEntityForm(rt, facrEntity(rt), 'E')) return false;
   if (changeVat && !yes(rt, "Salvati ? [D/N] : ")) return false;
   return frame::entitySaveEdit(rt, facrEntity(rt));

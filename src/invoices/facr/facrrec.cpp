@@ -387,6 +387,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   e.uniqueKey = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [](Runtime& rt) { return sVar(rt, "FACR_TIP") + sVar(rt, "FACR_NRFAC"); };
+  e.afterRead = facrAfterRead;
   // The header's row: locked at an edit's or deletion's save and unchanged since it was read.
   e.related = {{"fac", [](Runtime& rt) { return sVar(rt, "FACR_TIP") + sVar(rt, "FACR_NRFAC"); }, "FACR_FAC_NB_UPD",
                 [](Runtime& rt) { return opOf(rt) != 'A'; }}};
