@@ -95,7 +95,7 @@ TEST_F(LineScreens, AReturnLineCopiesAnEarlierSaleWithTheQuantityNegated) {
                                      {"PUVIN", "113.05"}, {"TVAN", "19"}, {"ICM", "19"}}});
   invoice("000002", "20260210", "   ");
   onInvoice("000002");
-  run("FACR_ADD('R')", "A1{Enter}{Enter}{Enter}{Enter}{Wait 1}{F12}{Enter}{Enter}{F12}{Enter}{Esc}");
+  run("FACR_ADD('R')", "A1{Enter}{Wait 1}{F12}{Enter}{Enter}{F12}{Enter}{Esc}");
   EXPECT_TRUE(errors.empty()) << errors.front();
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_NE(snap(0).find("Loturi de iesire pentru: 0000001/A1"), std::string::npos) << snap(0);
@@ -187,7 +187,7 @@ TEST_F(LineScreens, AReturnDocumentCopiesALineOfTheReturnedInvoice) {
                                     {"FACTVA", "T"}, {"DATAFAC", "20260210"}, {"TIPBENEF", "F"},
                                     {"CODBENEF", "0000001"}, {"NB_UPD", "0"}}});
   onInvoice("000002");
-  run("FACR_ADD()", "{Wait 1}{F12}{Enter}{F12}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}");
+  run("FACR_ADD()", "{Wait 1}{F12}{Enter}{F12}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}");
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_NE(snap(0).find("Factura: FAC  000001"), std::string::npos) << snap(0);
   EXPECT_NE(snap(1).find("CANTITATE:       -3.000"), std::string::npos) << snap(1);

@@ -3,6 +3,7 @@
 // row, the return work table and the description hook.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +103,6 @@ bool pickInvoiceLine(Runtime& rt, const LineHeader& h);
 // RUN_FACRD: "<" before a line is read, "A" after an article change, ">" forgets the hook.
 void runFacrd(Runtime& rt, const std::string& mode);
 // The remark fields' shape and checks (GET_OBS).
-void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row);
+void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std::function<bool(Runtime&)> editable);
 
 }  // namespace invoices

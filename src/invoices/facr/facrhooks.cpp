@@ -52,7 +52,7 @@ void dictList(Runtime& rt, const std::string& rubric, const std::string& var, bo
 
 }  // namespace
 
-void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row) {
+void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std::function<bool(Runtime&)> editable) {
   const int n = frame::slotOf(rt, "facr");
   xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
   for (int i = 1; i <= 3; ++i) {
@@ -95,6 +95,7 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row) {
       };
     }
     e.statuses = "4334";
+    e.when = editable;
     f.push_back(e);
   }
 }

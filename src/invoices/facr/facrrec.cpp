@@ -414,7 +414,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
       f.push_back(textOf(var, row++, 1, [var](Runtime& rt) { return str(frame::padded(sVar(rt, var), 66)); }));
     }
   }
-  remarkFields(rt, f, row);
+  remarkFields(rt, f, row, othersEditable);
   row += 3;
   f.push_back(fieldOf("GRUPA", row, 8, "Grupa:", 1, "@!", "4334",
                       [fl](Runtime& rt) { return fl.has('O') && opOf(rt) != 'V' && opOf(rt) != 'D'; }));
