@@ -231,6 +231,27 @@ TEST_F(LineScreens, DeletingASplitLineDeletesItsSiblings) {
   EXPECT_TRUE(lines("000001").empty());
 }
 
+// The VAT type changes only through its list, and only for templates with "t".
+TEST_F(LineScreens, TheVatTypeIsChangedOnlyThroughItsList) {
+  lot("260001", "A1", 10);
+  invoice("000001", "20260210", "   ");
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "2"}, {"PULIV", "100"}, {"PUVIN", "119"},
+                                     {"TVAN", "19"}, {"ICM", "19"}, {"TVAPOZ", "19 "}}});
+  onInvoice("000001");
+  ev("DBSELECTAREA(FIL_FACR)");
+  ev("DBGOTOP()");
+  // Without "t" an option window says why.
+  run("OP_FACR('t')", "{F12}{Enter}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("pentru care este activata linia de TVA (\"t\" in Parametri)"), std::string::npos) << snap(0);
+  // With "t" only the type is open, and a typed one is refused.
+  rt.setVar("FAC_FL", Value::string("ltv"));
+  run("OP_FACR('t')", "9{Enter}{Esc}");
+  EXPECT_EQ(errors, std::vector<std::string>{"TipTVA este modificabil doar prin fereastra de ajutor !"});
+  EXPECT_EQ(lines("000001", {"PUVIN"}), std::vector<std::string>{"260001:2.000/119.00"});
+}
+
 }  // namespace
 
 }  // namespace invoicestest
