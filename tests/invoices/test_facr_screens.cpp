@@ -252,6 +252,29 @@ TEST_F(LineScreens, TheVatTypeIsChangedOnlyThroughItsList) {
   EXPECT_EQ(lines("000001", {"PUVIN"}), std::vector<std::string>{"260001:2.000/119.00"});
 }
 
+// The installation's hooks: "FACRO1" checks the first remark, "FACRD "
+// fills an extra description line under flag "o".
+TEST_F(LineScreens, TheInstallationsHooksCheckRemarksAndDescribeTheLine) {
+  lot("260001", "A1", 10);
+  invoice("000001", "20260210", "   ");
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "2"}, {"PULIV", "100"}, {"PUVIN", "119"},
+                                     {"ICM", "19"}}});
+  addCommands({{"FACRO1", "#VALID\r\nXX_MESERR := IIF(ALLTRIM(FACR_OBS1) == 'X', 'Observatie interzisa', '')\r\n#SFIRSIT_"},
+               {"FACRD ", "FACR_DESC2 := 'Din receptia ' + FACR_NRTRAN\r\n"}});
+  rt.setVar("FAC_FL", Value::string("lvo"));
+  onInvoice("000001");
+  ev("DBSELECTAREA(FIL_FACR)");
+  ev("DBGOTOP()");
+  run("OP_FACR('E')", "{F12}{Enter}X{Enter}Y{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Observatie interzisa"});
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Din receptia 260001"), std::string::npos) << snap(0);
+  dbf::Table t(dir + "FACR.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OBS1"))))), "Y");
+}
+
 }  // namespace
 
 }  // namespace invoicestest

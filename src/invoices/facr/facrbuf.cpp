@@ -302,7 +302,7 @@ void acceptArticle(Runtime& rt) {
   }
   dbf::Table* n = tableOf(rt, "nomm");
   Fields g{*n};
-  rt.setVar("FACR_DESCR", str(g.str("DESCR").empty() || trim(g.str("DESCR")).empty() ? g.str("DENUM") : g.str("DESCR")));
+  rt.setVar("FACR_DESCR", str(trim(g.str("DESCR")).empty() ? g.str("DENUM") : g.str("DESCR")));
   rt.setVar("FACR_GRUPA", str(g.str("GRUPA")));
   rt.setVar("FACR_UM2", str(g.str("UM")));
   rt.setVar("FACR_UM", str(g.str("UM")));

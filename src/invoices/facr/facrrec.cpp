@@ -281,8 +281,7 @@ bool vatTypeValid(Runtime& rt, const Value& v) {
 }
 
 // The price rows of the flags, from the row given; the next free row back.
-int priceRows(Runtime& rt, std::vector<frame::EntityField>& f, const LineFlags& fl, const LineHeader& h, int row) {
-  (void)rt;
+int priceRows(std::vector<frame::EntityField>& f, const LineFlags& fl, const LineHeader& h, int row) {
   const char* money = "999999999.99";
   auto editable = [](Runtime& rt) { return othersEditable(rt); };
   auto initial = [fl](Runtime& rt) { return fl.initialEditable() && opOf(rt) != 'V' && opOf(rt) != 'D' && (opOf(rt) == 'E' || othersEditable(rt)); };
@@ -462,7 +461,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   f.push_back(qty);
   f.push_back(varOf("FACR_UM2", row, 26, "", 1, ""));
   ++row;
-  row = priceRows(rt, f, fl, h, row);
+  row = priceRows(f, fl, h, row);
   if (fl.has('c')) {
     frame::EntityField c = fieldOf("CENT", row, 14, "CENTRU GEST:", 1, "@!", "4334", centresOpen);
     c.valid = [](Runtime& rt, const Value& v) {
@@ -512,7 +511,6 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     return false;
   };
   e.formKeys = [](Runtime& rt, frame::Window& form, char op) {
-    (void)form;
     FormState& s = formState(rt);
     s = FormState{};
     s.article = sVar(rt, "FACR_CODMAT");
