@@ -67,6 +67,20 @@ TEST_F(LotPicks, TheLotListShowsTheAvailableLotsOfValidatedReceipts) {
   EXPECT_EQ(typed(), "A1");
 }
 
+// A full article code lists that article alone with the lots' expiry
+// dates, and the location chosen is typed back.
+TEST_F(LotPicks, AFullCodeListsThatArticleAndTypesTheLocation) {
+  const std::string code = "CIMENT-PORTL-42";
+  lot("260001", code, "G1", 5, 0);
+  lot("260001", code.substr(0, 14), "G2", 5, 0);  // a code it begins with
+  vt->type("{Wait 1}{F12}{Enter}");
+  ASSERT_TRUE(ev("HLP_LOTMF(NIL, NIL, NIL, '" + code + "', NIL, NIL, 'l')").asBool()) << glass();
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(rowsWith(snaps[0], "G2"), 0) << snap(0);
+  EXPECT_NE(snap(0).find("Data exp"), std::string::npos) << snap(0);
+  EXPECT_EQ(typed(), "G1");
+}
+
 // An installation's availability expression replaces the default one.
 TEST_F(LotPicks, TheAvailabilityMarkFollowsTheInstallationsExpression) {
   lot("260001", "A1", "G1", 5, 2);
