@@ -3,6 +3,7 @@
 #include "frame/records.h"
 #include "receipts/lotmfil.h"
 #include "receipts/lotmlib.h"
+#include "receipts/lotmpick.h"
 #include "receipts/lotmrec.h"
 #include "receipts/receipts.h"
 #include "receipts/tran/tran.h"
@@ -107,6 +108,7 @@ void registerReceipts(xb::Runtime& rt) {
   rt.registerFunction("LOTM_DELETE", [](Runtime& rt, xb::Args&) { return Value::logical(lotmDelete(rt)); });
   rt.registerFunction("LOTM_DELETEA", [](Runtime& rt, xb::Args&) { return Value::logical(lotmDeleteAll(rt)); });
   rt.registerFunction("LOTM_CRRIND", [](Runtime& rt, xb::Args&) { return Value::string(lotmCrrind(rt)); });
+  registerLotPicks(rt);
   rt.registerFunction("LOTM_PRET",
                       [](Runtime& rt, xb::Args& a) { return lotmPret(rt, a[0], a[1], a[2], a[3]); });
 }
