@@ -6,10 +6,10 @@
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
-#include "partners/cf.h"
 #include "partners/partref.h"
 #include "partners/csch.h"
 #include "receipts/recfields.h"
+#include "receipts/tran/tran.h"
 #include "receipts/xr.h"
 #include "scripts/cnts.h"
 #include "scripts/tdoclib.h"
@@ -58,11 +58,7 @@ std::string explanation(const std::string& doc, const std::string& name) {
 // The due date of a part: its own, else (document date, else the receipt
 // date) plus the constant "SCADENTA-F"; blank for a part wholly empty.
 int64_t dueDate(Runtime& rt, int64_t due, int64_t docDate, int64_t receiptDate) {
-  if (due) return due;
-  std::string err;
-  Value days = partners::coFct(rt, str("SCADENTA-F"), Value(), Value(), &err);
-  const int64_t base = docDate ? docDate : receiptDate;
-  return base ? base + (days.isNumber() ? int64_t(days.asNumber()) : 0) : 0;
+  return due ? due : supplierDueDate(rt, docDate ? docDate : receiptDate);
 }
 
 struct Partner {

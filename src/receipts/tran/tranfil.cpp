@@ -330,8 +330,10 @@ bool tranGets(Runtime& rt, char op, int* row = nullptr) {
   e.formHeight = last + 3;
   if (row) *row = e.formTop + e.formHeight;
   tranFormShown(rt);
-  if (op == 'E' || op == 'A')
-    e.formKeys = [op](Runtime& rt, frame::Window& w, char) {
+  e.formKeys = [op](Runtime& rt, frame::Window& w, char) {
+    addOrderNumber(rt, w, op);
+    if (op != 'E' && op != 'A') return;
+    {
       // Tab and Shift Tab end the header for the free text or the lines.
       Value yes = frame::block(rt, "{|| .T.}");
       frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab,
@@ -339,7 +341,8 @@ bool tranGets(Runtime& rt, char op, int* row = nullptr) {
                                                                     : "Tab        - Salt la rinduri de factura",
                                                 yes));
       frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
-    };
+    }
+  };
   const bool accepted = frame::runEntityForm(rt, e, op);
   if (accepted && (op == 'E' || op == 'A')) xRead(rt);
   return accepted;
@@ -352,7 +355,9 @@ frame::Window tranShown(Runtime& rt, int* row) {
   e.fields = tranFields(rt, &last);
   e.formHeight = last + 3;
   *row = e.formTop + e.formHeight;
-  return frame::entityForm(rt, e, 'V');
+  frame::Window w = frame::entityForm(rt, e, 'V');
+  addOrderNumber(rt, w, 'V');
+  return w;
 }
 
 // What a cancellation must find as it was validated.
