@@ -69,6 +69,8 @@ bool opTran(Runtime& rt, const std::string& mode);
 bool tranRecop(Runtime& rt, char& op);
 
 // ---- tranhlp.cpp
+// A field of the e-transport record (user file "F5") of a receipt (type + number); absent when none.
+std::string f5Field(Runtime& rt, const std::string& key, const std::string& field, const std::string& absent);
 // HLP_TRANNEIN: the unpaid documents of the current receipt's partner (F2 of the browse).
 void hlpTranNein(Runtime& rt);
 
