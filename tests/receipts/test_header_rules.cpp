@@ -143,4 +143,43 @@ TEST_F(HeaderRules, TheCostCentreIsATermShownWithItsName) {
   EXPECT_EQ(stored({"NRTRAN", "CENTDOC"}), (std::vector<std::string>{"260001|C01", "260002|C01"}));
 }
 
+// The order number is the invoices' field when installed: it is handed the
+// header's variable by reference, the field's state and its place.
+TEST_F(HeaderRules, TheInstalledOrderNumberFieldWritesTheHeadersVariable) {
+  journalWithType("CN");
+  receipt("260001", {{"NRCMD", "CMD-1"}});
+  std::vector<std::string> calls;
+  rt.registerFunction("XREAD_NRCMD", [&calls](xb::Runtime&, xb::Args& a) {
+    calls.push_back(a[0].asString() + "|" + std::to_string(a.integer(1)) + "|" + std::to_string(a.integer(2)) + "|" +
+                    std::to_string(a.integer(3)) + "|" + (a.isRef(0) ? "ref" : "value") +
+                    (a[5].isArray() ? "|items" : ""));
+    a.set(0, Value::string("CMD-77      "));
+    return Value();
+  });
+  edit("260001", "{Ctrl-W}", true);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  // The lines window shows the header too, as viewed.
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "CMD-1       |4|4|15|ref|items");
+  EXPECT_EQ(calls[1].substr(0, 19), "CMD-77      |3|4|15");
+  EXPECT_EQ(stored({"NRTRAN", "NRCMD"}), std::vector<std::string>{"260001|CMD-77"});
+}
+
+// A firm supplier whose fiscal code does not hold is a warning when chosen, not a refusal.
+TEST_F(HeaderRules, ANewFirmSupplierHasItsFiscalCodeChecked) {
+  journalWithType("C");
+  addRows("loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "ROU"}}});
+  addRows("tari", {{{"COD", "ROU"}, {"DENUM", "Romania"}}});
+  addRows("firm", {{{"COD", "0000004"}, {"DENUM", "Cod gresit SRL"}, {"COD1", "RO12345"}, {"LOCALITATE", "Cluj-Napoca"}}});
+  receipt("260001", {});
+  warnings.clear();
+  // Model, date, location, supplier type, then the code.
+  edit("260001", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}0000004{Enter}", true);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  bool checked = false;
+  for (const std::string& w : warnings) checked = checked || w.find("Firma: 0000004") == 0;
+  EXPECT_TRUE(checked) << testing::PrintToString(warnings);
+  EXPECT_EQ(stored({"NRTRAN", "FURNIZOR"}), std::vector<std::string>{"260001|0000004"});
+}
+
 }  // namespace receiptstest
