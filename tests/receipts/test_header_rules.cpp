@@ -83,6 +83,7 @@ TEST_F(HeaderRules, ACustomsSupplierPaidAsAnotherFirmStays) {
   journalWithType("I");
   receipt("260001", {{"FURVAMA", "0000002"}, {"NRVAMA", "V77"}});
   receipt("260002", {{"FURVAMA", "0000002"}, {"NRVAMA", " 77"}});
+  receipt("260003", {{"FURVAMA", "0000002"}, {"NRVAMA", "V78"}});
   addRows("inc", {{{"NRFAC", "260001"}, {"TIPFACT", "V"}, {"TIPPART", "F"}, {"PARTENER", "0000002"}},
                   {{"NRFAC", "260002"}, {"TIPFACT", "F"}, {"TIPPART", "F"}, {"PARTENER", "0000001"}}});
   // Model, upload id, date, location, supplier, kind, number, date, currency value and lei value.
@@ -92,8 +93,11 @@ TEST_F(HeaderRules, ACustomsSupplierPaidAsAnotherFirmStays) {
   // Only the supplier's own part is paid here: the customs firm may change, its kind is proposed.
   edit("260002", toCustoms + "{Ctrl-Y}0000003{Enter}", true);
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  // A customs part left without its firm loses its kind.
+  edit("260003", toCustoms + "{Ctrl-Y}{Enter}", true);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(stored({"NRTRAN", "FURVAMA", "NRVAMA"}),
-            (std::vector<std::string>{"260001|0000002|V77", "260002|0000003|V77"}));
+            (std::vector<std::string>{"260001|0000002|V77", "260002|0000003|V77", "260003|| 78"}));
 }
 
 // A new supplier document date moves its due date by the constant
