@@ -340,15 +340,11 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
   if (dues) dueDateRow(rt, fs, row, due, dateField, firm);
 }
 
-}  // namespace
-
 // Where the installed order-number field goes, and its statuses.
 struct OrderNumberPlace {
   int row = -1, col = 0;
   std::string statuses;
 };
-
-namespace {
 
 // The customs sums as the form last had them.
 struct ShownSums {
