@@ -5,6 +5,7 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
+#include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
@@ -13,6 +14,7 @@
 #include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "goods/nomm/nomm.h"
 #include "receipts/lotmrec.h"
 #include "receipts/recfields.h"
 #include "scripts/gcmd.h"
@@ -70,6 +72,17 @@ void addKey(Runtime& rt) {
   lotmAdd(rt);
 }
 
+// The catalogue's view of the current line's article.
+void viewArticle(Runtime& rt) {
+  dbf::Table* lots = tableOf(rt, "lotm");
+  if (!lots || lots->eof()) return;
+  if (!goods::vfNomm(rt, Fields{*lots}.str("CODMAT"), nullptr, nullptr)) {
+    frame::showError(rt, "Articol INEXISTENT !");
+    return;
+  }
+  goods::opNomm(rt, "V", "");
+}
+
 }  // namespace
 
 frame::Window lotmWFile(Runtime& rt, int row) {
@@ -101,7 +114,8 @@ frame::Window lotmWFile(Runtime& rt, int row) {
   const int bottom = frame::console(rt).maxrow();
   frame::Window w = frame::newFileWindow(rt, str(""), num(row), num(0), num(bottom), num(79), str(""), str("BROWSE"),
                                          cols, sel);
-  if (lots->seek(number) && !lots->deleted()) frame::fwStartAt(w, lots->recno());
+  const bool hasLines = lots->seek(number) && !lots->deleted();
+  if (hasLines) frame::fwStartAt(w, lots->recno());
   Value yes = frame::block(rt, "{|| .T.}");
   frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire", yes));
   frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "", frame::block(rt, "{|| .F.}")));
@@ -126,6 +140,7 @@ frame::Window lotmWFile(Runtime& rt, int row) {
     offer(key::AltS, "Alt S      - Stergere rind", [](Runtime& rt) { lotmDelete(rt); }, true);
     offer(0, "Stergere toate randurile", [](Runtime& rt) { lotmDeleteAll(rt); }, false);
   }
+  if (hasLines) offer(0, "Vizualizare articol", viewArticle, true);
   frame::setKey(w.funcKeys(), frame::newKey(key::F10, frame::kOperationsMenuHelp, frame::operationsMenu(rt, menu)));
   rt.setVar("X_WFILE", w.value());
   return w;

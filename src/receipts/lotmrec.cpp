@@ -6,6 +6,7 @@
 #include <set>
 
 #include "frame/catalogue.h"
+#include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/oplog.h"
@@ -18,6 +19,7 @@
 #include "receipts/recfields.h"
 #include "receipts/xr.h"
 #include "shell/access.h"
+#include "shell/period.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -390,11 +392,18 @@ void describeLot(Runtime& rt, frame::Entity& e, char type) {
   f.push_back(priceField("", "OBS", row, 40, "Observatii:", 28, "", "4334", [](Runtime& rt) { return flag(rt, 'o'); }));
   ++row;
   if (type == 'I' || type == 'C' || type == 'P' || type == 'S') {
-    frame::EntityField centre = priceField("", "CENTLOT", row, 14, "Centru lot:", 1, "@!", "4334",
-                                           [](Runtime& rt) { return flag(rt, '2'); });
+    // The archived period keeps the centres its postings were made with.
+    frame::EntityField centre = priceField("", "CENTLOT", row, 14, "Centru lot:", 1, "@!", "4334", [](Runtime& rt) {
+      const Value day = rt.getVarOr("LOTM_DATAINT");
+      const Value archived = shell::lPerArhiva(rt, day.isDate() ? day.asDate() : 0);
+      return flag(rt, '2') && !(archived.isLogical() && archived.asBool());
+    });
     f.push_back(centre);
   }
   e.formHeight = row + 4;
+  // The installation's fields after the lot's own, with the flag "p".
+  e.supplementary.row = row + 1;
+  e.supplementary.shown = [](Runtime& rt, char) { return flag(rt, 'p'); };
   e.formKeys = [](Runtime& rt, frame::Window& form, char) { wirePrices(rt, form); };
 }
 
@@ -522,7 +531,13 @@ bool lotmView(Runtime& rt) {
   }
   const frame::Entity& e = lotEntity(rt, lotTypeFor(rt, 'V'));
   lotmRead(rt);
-  frame::runEntityForm(rt, e, 'V');
+  // A form with nothing to enter is shown until a key.
+  xb::Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCOPEL", str("wget"));
+  frame::Window w = frame::entityForm(rt, e, 'V');
+  frame::begWindow(rt, w);
+  frame::zInkey(rt, 0.0);
+  frame::endWindow(rt, w);
   return true;
 }
 

@@ -6,10 +6,11 @@
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
-#include "partners/cf.h"
 #include "partners/partref.h"
+#include "partners/places.h"
 #include "partners/csch.h"
 #include "receipts/recfields.h"
+#include "receipts/tran/tran.h"
 #include "receipts/xr.h"
 #include "scripts/cnts.h"
 #include "scripts/tdoclib.h"
@@ -58,11 +59,7 @@ std::string explanation(const std::string& doc, const std::string& name) {
 // The due date of a part: its own, else (document date, else the receipt
 // date) plus the constant "SCADENTA-F"; blank for a part wholly empty.
 int64_t dueDate(Runtime& rt, int64_t due, int64_t docDate, int64_t receiptDate) {
-  if (due) return due;
-  std::string err;
-  Value days = partners::coFct(rt, str("SCADENTA-F"), Value(), Value(), &err);
-  const int64_t base = docDate ? docDate : receiptDate;
-  return base ? base + (days.isNumber() ? int64_t(days.asNumber()) : 0) : 0;
+  return due ? due : supplierDueDate(rt, docDate ? docDate : receiptDate);
 }
 
 struct Partner {
@@ -74,6 +71,47 @@ Partner partnerOf(Runtime& rt, const std::string& type, const std::string& code)
   if (xb::alltrim(code).empty()) return p;
   p.found = partners::vfPart(rt, std::string(xb::alltrim(type)) + "-" + code, &p.d, 3, 15);
   return p;
+}
+
+// A firm's county code, country code and country name by its locality.
+struct Place {
+  std::string county = "  ", country = "   ", countryName = std::string(30, ' ');
+};
+Place placeOf(Runtime& rt, const std::string& locality) {
+  Place p;
+  if (xb::alltrim(locality).empty()) return p;
+  const int caller = xdb::workAreas(rt).currentArea();
+  frame::OpenTables tables(rt);
+  if (tables.tryUse("loc", "S") && partners::vfLoc(rt, locality)) {
+    Fields l{*tableOf(rt, "loc")};
+    p.county = frame::padded(l.str("JUD"), 2);
+    p.country = frame::padded(l.str("TARA"), 3);
+    std::string name;
+    if (!l.trimmed("TARA").empty() && partners::vfTari(rt, l.str("TARA"), &name)) p.countryName = frame::padded(name, 30);
+  }
+  tables.close();
+  xdb::workAreas(rt).selectArea(caller);
+  return p;
+}
+
+// A field of the user file "U3" for the combined-nomenclature code, while the file is open.
+bool fiscalRisk(Runtime& rt, const std::string& nc) {
+  dbf::Table* u3 = tableOf(rt, "u3");
+  if (!u3 || xb::alltrim(nc).empty() || u3->fieldIndex("SU3A12") < 0) return false;
+  const uint32_t rec = u3->recno();
+  const size_t order = u3->order();
+  if (u3->indexCount() >= 1) u3->setOrder(1);
+  const bool risk = u3->seek(std::string(xb::rtrim(nc)), false) && !u3->deleted() &&
+                    xb::alltrim(Fields{*u3}.str("SU3A12")) == "D";
+  u3->setOrder(order);
+  u3->goTo(rec);
+  return risk;
+}
+
+// Deposit-return packaging is on.
+bool sgrOn(Runtime& rt) {
+  const Value v = rt.getVarOr("SGR_DANU");
+  return v.isLogical() ? v.asBool() : v.isString() && xb::upper(std::string(xb::alltrim(v.asString()))).rfind("D", 0) == 0;
 }
 
 }  // namespace
@@ -171,9 +209,10 @@ void tranInceput(Runtime& rt, bool validating) {
   rt.setVar("XR_CONTF", str(s.d.account));
   rt.setVar("XR_CODFISF", str(s.d.fiscalCode));
   rt.setVar("XR_CODRCOF", str(s.d.register_));
-  rt.setVar("XR_CODJUDF", str("  "));
-  rt.setVar("XR_CODTARAF", str("   "));
-  rt.setVar("XR_TARAF", str(std::string(30, ' ')));
+  const Place place = s.found && xb::alltrim(f.str("TIPFURN")) == "F" ? placeOf(rt, s.d.locality) : Place{};
+  rt.setVar("XR_CODJUDF", str(place.county));
+  rt.setVar("XR_CODTARAF", str(place.country));
+  rt.setVar("XR_TARAF", str(place.countryName));
   // supplier document
   const int64_t datadoc = f.date("DATADOC");
   rt.setVar("XR_DOCFURN", str(f.str("NRDOC")));
@@ -243,10 +282,11 @@ void tranInceput(Runtime& rt, bool validating) {
     rt.setVar("XR_LINIA" + std::to_string(i), line.empty() ? Value() : str(line));
   }
   // e-transport
-  rt.setVar("XR_UIT", str(std::string(16, ' ')));
+  const std::string transport = f.str("TIPDCM") + f.str("NRTRAN");
+  rt.setVar("XR_UIT", str(f5Field(rt, transport, "SF5C21", std::string(16, ' '))));
   rt.setVar("XR_ETTIP", str(f.str("ET_TIP")));
-  rt.setVar("XR_ETFAZA", str("  "));
-  rt.setVar("XR_ETSTARE", str("  "));
+  rt.setVar("XR_ETFAZA", str(f5Field(rt, transport, "SF5B22", "  ")));
+  rt.setVar("XR_ETSTARE", str(f5Field(rt, transport, "SF5B23", "  ")));
   rt.setVar("XR_ETMASA", num(f.num("ETMASA")));
   rt.setVar("XR_ETVLIV", num(f.num("ETVLIV")));
   rt.setVar("XR_EXRISCET", Value::logical(false));
@@ -283,7 +323,9 @@ void tranRind(Runtime& rt, bool articleFound) {
   }
   Fields g{*n};
   rt.setVar("XR_DENUMM", str(g.str("DENUM")));
-  rt.setVar("XR_DESCRM", str(g.trimmed("DESCR")));
+  std::string descr = g.trimmed("DESCR");
+  if (sgrOn(rt) && g.num("NRSGR") > 0) descr += " SGR:" + g.trimmed("BARCOD");
+  rt.setVar("XR_DESCRM", str(descr));
   rt.setVar("XR_BARCOD", str(g.str("BARCOD")));
   rt.setVar("XR_NRSGR", num(g.num("NRSGR")));
   rt.setVar("XR_CODGRN", str(g.str("GRUPA")));
@@ -295,7 +337,7 @@ void tranRind(Runtime& rt, bool articleFound) {
   rt.setVar("XR_MASAN", num(g.num("MASAN")));
   rt.setVar("XR_MASAB", num(g.num("MASAB")));
   rt.setVar("XR_NC", str(g.str("NC")));
-  rt.setVar("XR_RISCET", Value::logical(false));
+  rt.setVar("XR_RISCET", Value::logical(fiscalRisk(rt, g.str("NC"))));
 }
 
 void tranSfirsit(Runtime& rt) {

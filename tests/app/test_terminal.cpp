@@ -1216,7 +1216,8 @@ TEST_F(Terminal, AReceiptWithTwoLotsIsEnteredValidatedAndSeenPriced) {
        {{{"NRJUR", "MR"}, {"COD", "NIR"}, {"MODEL", "A"}, {"DENUM", "Nota de receptie"}, {"DESCH", "T"},
          {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "C"},
                                         {frame::subMemoName("VALIDARE"), pricing}})}}});
-  seed(data, "firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
+  // A firm without a fiscal code ("0"): its check has nothing to warn of.
+  seed(data, "firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}, {"COD1", "0"}}});
   seed(data, "gest", {{{"COD", "G1"}, {"DENUM", "Depozit"}}});
   seed(data, "cnts", {{{"GEST", "G1"}, {"CONT", "371"}}});
   seed(data, "nomm", {{{"COD", "A1"}, {"DENUM", "Ciment"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}},

@@ -70,3 +70,18 @@ TEST_F(Browse, TheToPayListShowsWhatIsLeftAndTypesTheNumberChosen) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// With the lots open a pick list offers the view of the highlighted receipt
+// in its F10 menu of operations, and that view shows the receipt.
+TEST_F(Browse, APickListsOperationsMenuViewsTheReceipt) {
+  ev("Z_USEALIAS('lotm')");
+  run("HLP_TRAN(2, 0, 20, .T., '', '', '')", "{Wait 1}{F10}{F12}{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Vizualizare receptie"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("VIZUALIZARE RECEPTIE"), std::string::npos) << snap(1);
+  EXPECT_EQ(partnerstest::typedAhead(rt), "");
+}
+
+}  // namespace receiptstest

@@ -146,8 +146,11 @@ TEST_F(Header, TheFreeTextIsSavedWithTheReceiptAndShownAgain) {
   onF11 = [&] { seen = glass(); };
   ev("Z_USEALIAS('lotm')");
   onReceipt("260001");
-  run("TRAN_VIEW()", "{F11}{Esc}{Esc}");
+  // Header, text and lines are seen together.
+  run("TRAN_VIEW()", "{F11}{Esc}");
   EXPECT_NE(seen.find("Marfa conform facturii"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("  Cod articol  "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("RECEPTIE:Nr:"), std::string::npos) << seen;
 }
 
 // Once the receipt has a lot its date, location, currency and rate stay

@@ -117,6 +117,24 @@ TEST_F(LotScreens, TheLinesWindowShowsTheReceiptsLots) {
     EXPECT_NE(snap(1).find(op), std::string::npos) << op << "\n" << snap(1);
 }
 
+// The operations menu of a window with lines views the current line's article in the catalogue.
+TEST_F(LotScreens, TheLinesMenuViewsTheArticleOfTheLine) {
+  testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260050"}, {"CODMAT", "A2"}, {"GEST", "G1"}, {"STOCI", "2"},
+                                     {"PACH", "10"}, {"TIP", "I"}}});
+  xdb::workAreas(rt).closeAll();
+  onReceipt();
+  rt.setVar("X_OPER", Value::string("V"));
+  frame::Window w = receipts::lotmWFile(rt, 12);
+  ASSERT_TRUE(w.valid());
+  vt->type("{F10}{F12}{End}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  frame::popupWindow(rt, w);
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Vizualizare articol"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("VIZUALIZARE"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Var"), std::string::npos) << snap(1);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 }  // namespace
 
 }  // namespace receiptstest

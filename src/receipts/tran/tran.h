@@ -26,6 +26,8 @@ const frame::Entity& tranEntity(Runtime& rt);
 double tranRest(dbf::Table& t, double value, double paid, const std::string& part);
 // The unpaid amounts of a part in lei: VAL + VALREV - PLA, VALVAMA - PLAVAMA, VALCHEL - PLACHEL.
 double unpaidOf(dbf::Table& t, char part);
+// The due date of a supplier document dated base: base plus the constant "SCADENTA-F" (0 days without it).
+int64_t supplierDueDate(Runtime& rt, int64_t base);
 // TRAN_PROV: the provenance label of a lot type, 12 characters.
 std::string tranProv(const std::string& type);
 // VF_TRAN / VF_TRAN5: found on order 1 (number) or 5 (journal + number);
@@ -71,6 +73,8 @@ bool tranRecop(Runtime& rt, char& op);
 // the documents of a payment.
 bool hlpTran(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              const std::string& part, const std::string& currency, const std::string& partner, bool toPay);
+// A field of the e-transport record (user file "F5") of a receipt (type + number); absent when none.
+std::string f5Field(Runtime& rt, const std::string& key, const std::string& field, const std::string& absent);
 // HLP_TRANNEIN: the unpaid documents of the current receipt's partner (F2 of the browse).
 void hlpTranNein(Runtime& rt);
 

@@ -5,7 +5,10 @@
 #include "frame/document.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/supplementary.h"
 #include "frame/screen_glue.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -17,11 +20,15 @@
 #include "output/userlists.h"
 #include "receipts/tran/tranrec.h"
 #include "services/numbers.h"
+#include "partners/firm.h"
 #include "partners/partref.h"
+#include "partners/persons.h"
+#include "partners/stockplaces.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/operations/operations.h"
 #include "shell/pacexp.h"
+#include "shell/period.h"
 #include "shell/tvai.h"
 #include "typescreens/screens.h"
 #include "xbase/dates.h"
@@ -187,7 +194,10 @@ void describe(Runtime& rt, frame::Document& d) {
   e.formWidth = 80;
   e.formTop = 1;
   e.askSave = false;
-  e.supplementary.row = -1;
+  // The installation's fields are read and written with the header; the
+  // screen places them itself, above the lines window.
+  e.supplementary.row = 0;
+  e.supplementary.shown = [](Runtime&, char) { return false; };
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.afterRead = tranAfterRead;
   e.stored = tranStored;
@@ -283,10 +293,150 @@ int textHeight(Runtime& rt, int row) {
   return std::max(3, std::min(6, left / 3));
 }
 
+// The rows a lines window keeps below the header and its text.
+constexpr int kLinesRows = 4;
+
+// Where the windows of one receipt lie: the header's form from top, its
+// supplementary fields from their row, the text's rows and the first row below the header.
+struct HeaderPlace {
+  int top = 1, row = 0, textRows = 0;
+  int extraRow = 0, extraShown = 0, extraCount = 0;
+};
+
+int supplementaryCount(Runtime& rt) {
+  if (headerFlags(rt).find('p') == std::string::npos) return 0;
+  const Value d = rt.getVarOr("TRAN_CS");
+  return d.isArray() ? int(frame::itemsOf(d).size()) : 0;
+}
+
+// The header form of the operation laid out above the text and the lines.
+HeaderPlace headerPlace(Runtime& rt, char op, frame::Entity& e) {
+  HeaderPlace p;
+  int last = 0;
+  e.fields = tranFields(rt, &last);
+  const int screenRows = frame::console(rt).maxrow() + 1;
+  const bool text = tranHasText(rt, op);
+  // The installation's fields fill the rows the lines window can spare.
+  p.extraCount = supplementaryCount(rt);
+  const int below = p.top + last + 3;
+  const int room = screenRows - kLinesRows - below - (text ? textHeight(rt, below) : 0);
+  p.extraShown = std::min(p.extraCount, std::max(0, room));
+  p.extraRow = last;
+  last += p.extraShown;
+  // A frame, the title and its line above the rows, the frame below; the
+  // window below draws its frame over this one's.
+  e.formHeight = last + 4;
+  p.row = p.top + e.formHeight - 1;
+  p.textRows = text ? textHeight(rt, p.row) : 0;
+  // A lines window of four rows gets the screen's first row.
+  if (screenRows - (p.row + p.textRows) == kLinesRows) {
+    p.top = 0;
+    --p.row;
+  }
+  e.formTop = p.top;
+  return p;
+}
+
+// The supplementary fields into a built header form.
+void placeSupplementary(Runtime& rt, frame::Window& w, char op, const HeaderPlace& p) {
+  const Value d = rt.getVarOr("TRAN_CS");
+  const Value status = num(op == 'E' || op == 'A' ? 3 : 4);
+  for (int i = 0; i < p.extraShown; ++i) {
+    if (i == p.extraShown - 1 && p.extraShown < p.extraCount) {
+      frame::hiddenFieldsSay(rt, p.extraCount - i, p.extraRow + i, w.items());
+      break;
+    }
+    frame::supplementaryGet(rt, i + 1, p.extraRow + i, status, w.items(), d);
+  }
+}
+
+// F10 of the text: the supplier, the customs and the expenses supplier, each
+// viewed in its catalogue as at its document's date.
+void viewPartners(Runtime& rt) {
+  struct Part {
+    std::string type;
+    const char *code, *date;
+  };
+  const Part parts[] = {{frame::bufferText(rt, tranEntity(rt), "TIPFURN"), "FURNIZOR", "DATADOC"},
+                        {"F", "FURVAMA", "DATAVAMA"},
+                        {"F", "FURCHEL", "DATACHEL"}};
+  Value commands = Value::newArray();
+  const Part* chosen = nullptr;
+  size_t widest = 11;
+  for (const Part& p : parts) {
+    const std::string code = frame::bufferText(rt, tranEntity(rt), p.code);
+    if (code.empty() || p.type.empty()) continue;
+    partners::PartnerData data;
+    partners::vfPart(rt, p.type + "-" + code, &data);
+    frame::entityTable(rt, tranEntity(rt));
+    const Part* at = &p;
+    const std::string item = code + " - " + std::string(xb::rtrim(data.name));
+    widest = std::max(widest, item.size());
+    commands.arrayPtr()->items.push_back(
+        frame::newPullCommand(str(item),
+                              frame::nativeBlock(rt, [&chosen, at](Runtime& rt) {
+                                chosen = at;
+                                frame::closeMenu(rt, Value::logical(true));
+                                return Value::logical(true);
+                              }),
+                              Value(), Value()));
+  }
+  if (frame::itemsOf(commands).empty()) return frame::beepKey(rt);
+  frame::Window m = frame::newPulldownMenu(rt, str(""), num(8), num(20), Value(), num(20 + int(widest) + 3), str("Vizualizare"),
+                                           str("MENU"), commands, frame::arrayOf({num(1)}));
+  frame::setKey(m.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
+  frame::pulldownWindow(rt, m);
+  if (!chosen) return;
+  const Part p = *chosen;
+  Runtime::PrivateFrame privates(rt);
+  // The partner's state as at its document's date.
+  const Value date = frame::bufferValue(rt, tranEntity(rt), p.date);
+  rt.declarePrivate("ZCIF_DATA", date.isDate() && date.asDate() ? date : Value::date(shell::dataCurenta(rt)));
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  frame::OpenTables tables(rt);
+  const std::string code = frame::bufferText(rt, tranEntity(rt), p.code);
+  const char type = p.type[0];
+  const char* alias = type == 'F' ? "firm" : type == 'P' ? "per" : type == 'G' ? "gest" : "sect";
+  tables.tryUse(alias, "S");
+  partners::PartnerData data;
+  if (partners::vfPart(rt, p.type + "-" + code, &data)) {
+    if (type == 'F') partners::opFirm(rt, "V", "F");
+    else if (type == 'P') partners::opPer(rt, "V");
+    else if (type == 'G') partners::opGest(rt, "V");
+    else partners::opSect(rt, "V");
+  }
+  tables.close();
+  areas.selectArea(caller);
+}
+
+// The memo window of the free text below the header at row.
+frame::Window textWindow(Runtime& rt, bool edit, int row, int rows, const std::string& text, int width) {
+  frame::Window w = output::newMemo(rt, str(""), num(row + 1), num(0), num(row + rows), num(79), str("Text liber"),
+                                    str("GET"), frame::arrayOf({str(text)}),
+                                    frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
+  Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
+  frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
+  frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la loturi", yes));
+  frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la antet", yes));
+  frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Vizualizare parteneri",
+                                            frame::nativeBlock(rt, [](Runtime& rt) {
+                                              viewPartners(rt);
+                                              return Value();
+                                            })));
+  return w;
+}
+
+int textWidth(Runtime& rt) {
+  // The line width the installation set, else the window's.
+  const Value latxt = rt.getVarOr("TRAN_LATXT");
+  return latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
+}
+
 // TRAN_WTXT: the free text in a memo window below the header; edited while
 // adding or editing an unvalidated receipt. The key that left it (Ctrl W,
 // Tab, Shift Tab, Esc); an accepted edit is in the buffer.
-int tranWtxt(Runtime& rt, char op, int row) {
+int tranWtxt(Runtime& rt, char op, int row, int rows) {
   const frame::Entity& e = tranEntity(rt);
   const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
   const bool edit = (op == 'A' || op == 'E') && !validated;
@@ -294,20 +444,9 @@ int tranWtxt(Runtime& rt, char op, int row) {
   const int fi = t.fieldIndex("TXTLIBER");
   // A text field rather than a memo bounds the text.
   const size_t limit = fi >= 0 && t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
-  // The line width the installation set, else the window's.
-  const Value latxt = rt.getVarOr("TRAN_LATXT");
-  const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
   std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
-  // Below the header's frame, as the lines window is.
-  const int top = row + 1, bottom = row + textHeight(rt, row);
   for (;;) {
-    frame::Window w = output::newMemo(rt, str(""), num(top), num(0), num(bottom), num(79), str("Text liber"),
-                                      str("GET"), frame::arrayOf({str(text)}),
-                                      frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
-    Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
-    frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
-    frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la loturi", yes));
-    frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la antet", yes));
+    frame::Window w = textWindow(rt, edit, row, rows, text, textWidth(rt));
     Value r = frame::popupWindow(rt, w);
     const int k = w.lastKey();
     if (!edit || !(r.isLogical() && r.asBool())) return k;
@@ -322,37 +461,39 @@ int tranWtxt(Runtime& rt, char op, int row) {
   }
 }
 
-// The header form of the operation, run until accepted or left.
-bool tranGets(Runtime& rt, char op, int* row = nullptr) {
+// The header form of the operation, run until accepted or left; the place of the windows.
+bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
   frame::Entity e = tranEntity(rt);
-  int last = 0;
-  e.fields = tranFields(rt, &last);
-  e.formHeight = last + 3;
-  if (row) *row = e.formTop + e.formHeight;
+  const HeaderPlace p = headerPlace(rt, op, e);
+  if (place) *place = p;
   tranFormShown(rt);
-  if (op == 'E' || op == 'A')
-    e.formKeys = [op](Runtime& rt, frame::Window& w, char) {
-      // Tab and Shift Tab end the header for the free text or the lines.
-      Value yes = frame::block(rt, "{|| .T.}");
-      frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab,
-                                                tranHasText(rt, op) ? "Tab        - Salt la text liber"
-                                                                    : "Tab        - Salt la rinduri de factura",
-                                                yes));
-      frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
-    };
+  if (p.extraCount > 0 && p.extraShown == 0 && (op == 'E' || op == 'A'))
+    frame::showWarning(rt, "Mariti fereastra, campurile suplimentare nu pot fi afisate!", 5);
+  e.formKeys = [op, p](Runtime& rt, frame::Window& w, char) {
+    addOrderNumber(rt, w, op);
+    placeSupplementary(rt, w, op, p);
+    if (op != 'E' && op != 'A') return;
+    // Tab and Shift Tab end the header for the free text or the lines.
+    Value yes = frame::block(rt, "{|| .T.}");
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab,
+                                              tranHasText(rt, op) ? "Tab        - Salt la text liber"
+                                                                  : "Tab        - Salt la rinduri de factura",
+                                              yes));
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
+  };
   const bool accepted = frame::runEntityForm(rt, e, op);
   if (accepted && (op == 'E' || op == 'A')) xRead(rt);
   return accepted;
 }
 
-// The header as it stands, drawn while the lines run.
-frame::Window tranShown(Runtime& rt, int* row) {
+// The header as it stands, drawn while the text or the lines run.
+frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place) {
   frame::Entity e = tranEntity(rt);
-  int last = 0;
-  e.fields = tranFields(rt, &last);
-  e.formHeight = last + 3;
-  *row = e.formTop + e.formHeight;
-  return frame::entityForm(rt, e, 'V');
+  *place = headerPlace(rt, op, e);
+  frame::Window w = frame::entityForm(rt, e, 'V');
+  addOrderNumber(rt, w, 'V');
+  placeSupplementary(rt, w, 'V', *place);
+  return w;
 }
 
 // What a cancellation must find as it was validated.
@@ -383,15 +524,39 @@ void tranOperation(Runtime& rt, char op) {
   }
   const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
   if (op == 'V') {
-    if (tranHasText(rt, 'V')) {
-      int row = 0;
-      frame::Window h = tranShown(rt, &row);
-      if (h.valid()) frame::begWindow(rt, h);
-      tranWtxt(rt, 'V', row);
-      if (h.valid()) frame::endWindow(rt, h);
-      frame::entityTable(rt, e);
+    // Header, text and lines are seen together; Tab in the lines goes to the
+    // header (its text, when it has one) and back.
+    HeaderPlace p;
+    {
+      frame::Entity probe = tranEntity(rt);
+      p = headerPlace(rt, 'V', probe);
     }
-    frame::documentWindows(rt, d, true, {}, tranShown);
+    const bool withText = p.textRows > 0;
+    const std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
+    frame::Window textShown = withText ? textWindow(rt, false, p.row, p.textRows, text, textWidth(rt)) : frame::Window();
+    auto header = [withText](Runtime& rt, int* row) {
+      HeaderPlace at;
+      frame::Window h = tranShown(rt, 'V', &at);
+      frame::begWindow(rt, h);
+      int k = 0;
+      if (withText)
+        k = tranWtxt(rt, 'V', at.row, at.textRows);
+      else
+        k = frame::zInkey(rt, 0.0);
+      frame::endWindow(rt, h);
+      frame::entityTable(rt, tranEntity(rt));
+      *row = at.row + at.textRows;
+      return k != con::key::Esc;
+    };
+    auto shown = [](Runtime& rt, int* row) {
+      HeaderPlace at;
+      frame::Window w = tranShown(rt, 'V', &at);
+      *row = at.row + at.textRows;
+      return w;
+    };
+    if (withText) frame::begWindow(rt, textShown);
+    frame::documentWindows(rt, d, true, header, shown);
+    if (withText) frame::endWindow(rt, textShown);
     return;
   }
   const std::string before = kept(rt);
@@ -399,7 +564,9 @@ void tranOperation(Runtime& rt, char op) {
   const bool withText = tranHasText(rt, op);
   auto header = [&current, withText](Runtime& rt, int* row) {
     for (;;) {
-      if (!tranGets(rt, current, row)) return false;
+      HeaderPlace p;
+      if (!tranGets(rt, current, &p)) return false;
+      *row = p.row;
       const char was = current;
       if (!tranRecop(rt, current)) return false;
       const Value add = rt.getVarOr("TRAN_ADDRIND");
@@ -408,17 +575,17 @@ void tranOperation(Runtime& rt, char op) {
       if (withText) {
         const Value before = frame::bufferValue(rt, tranEntity(rt), "TXTLIBER");
         // The header stays in sight above its text.
-        int below = 0;
-        frame::Window h = tranShown(rt, &below);
+        HeaderPlace at;
+        frame::Window h = tranShown(rt, current, &at);
         if (h.valid()) frame::begWindow(rt, h);
-        k = tranWtxt(rt, current, *row);
+        k = tranWtxt(rt, current, at.row, at.textRows);
         if (h.valid()) frame::endWindow(rt, h);
         frame::entityTable(rt, tranEntity(rt));
         // The text is saved with the header, under its version.
         if (!xb::opExactEqual(rt, before, frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")) &&
             !tranRecop(rt, current))
           return false;
-        *row += textHeight(rt, *row);
+        *row = at.row + at.textRows;
         if (k == con::key::ShiftTab) continue;
       }
       // A new receipt goes on to its first line.
@@ -426,9 +593,10 @@ void tranOperation(Runtime& rt, char op) {
       return true;
     }
   };
-  auto shown = [withText](Runtime& rt, int* row) {
-    frame::Window w = tranShown(rt, row);
-    if (withText) *row += textHeight(rt, *row);
+  auto shown = [&current](Runtime& rt, int* row) {
+    HeaderPlace at;
+    frame::Window w = tranShown(rt, current, &at);
+    *row = at.row + at.textRows;
     return w;
   };
   // An unvalidated receipt is edited from its lines.
@@ -509,15 +677,16 @@ void registerTranScreens(Runtime& rt) {
     return Value::logical(tranInit(rt, frame::documentBrowseState(rt).journal));
   });
   reg("TRAN_GETS", [](Runtime& rt, xb::Args& a) {
-    int last = 0;
-    tranFields(rt, &last);
-    if (a.isRef(0)) a.set(0, num(last + 1));
     const std::string op = textOf(rt.getVarOr("X_OPER"));
-    return Value::logical(tranGets(rt, op.empty() ? 'V' : op[0]));
+    HeaderPlace p;
+    const bool accepted = tranGets(rt, op.empty() ? 'V' : op[0], &p);
+    if (a.isRef(0)) a.set(0, num(p.row));
+    return Value::logical(accepted);
   });
   reg("TRAN_WTXT", [](Runtime& rt, xb::Args& a) {
     const std::string op = textOf(rt.getVarOr("X_OPER"));
-    return num(tranWtxt(rt, op.empty() ? 'V' : op[0], int(a.integer(0, 10))));
+    const int row = int(a.integer(0, 10));
+    return num(tranWtxt(rt, op.empty() ? 'V' : op[0], row, textHeight(rt, row)));
   });
   reg("TRAN_RECOP", [](Runtime& rt, xb::Args&) {
     const std::string o = textOf(rt.getVarOr("X_OPER"));

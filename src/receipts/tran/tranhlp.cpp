@@ -246,18 +246,20 @@ bool hlpTranTvap(Runtime& rt, const Value& top, const Value& left, const Value& 
   return frame::pickFrom(rt, p);
 }
 
-std::string f5Field(Runtime& rt, const std::string& key, const std::string& field) {
+std::string f5Field(Runtime& rt, const std::string& key, const std::string& field, const std::string& absent) {
   frame::OpenTables tables(rt);
+  const int caller = xdb::workAreas(rt).currentArea();
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
-  if (!a && tables.tryUse("f5", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
-  if (!a) return "  ";
+  if (!a && frame::slotOf(rt, "f5") > 0 && tables.tryUse("f5", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
+  xdb::workAreas(rt).selectArea(caller);
+  if (!a) return absent;
   dbf::Table& t = *a->table;
   const int f = t.fieldIndex(field);
-  if (f < 0) return "  ";
+  if (f < 0) return absent;
   const uint32_t rec = t.recno();
   const size_t order = t.order();
   if (t.indexCount() >= 1) t.setOrder(1);
-  std::string out = "  ";
+  std::string out = absent;
   if (t.seek(key, false) && !t.deleted()) out = t.getString(size_t(f));
   t.setOrder(order);
   t.goTo(rec);
@@ -328,7 +330,7 @@ void registerTranPicks(Runtime& rt) {
     hlpTranNein(rt);
     return Value::logical(true);
   });
-  reg("TRAN_F5", [](Runtime& rt, xb::Args& a) { return str(f5Field(rt, a.str(0), a.str(1))); });
+  reg("TRAN_F5", [](Runtime& rt, xb::Args& a) { return str(f5Field(rt, a.str(0), a.str(1), "  ")); });
   reg("XR_SUMNEPLA", [](Runtime& rt, xb::Args& a) {
     xdb::Area* ar = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
     if (!ar) return Value::number(0, 12, 2);

@@ -84,6 +84,29 @@ void kindList(Runtime& rt, const DocumentPart& p) {
   frame::pickFromList(rt, Value(), Value(), Value(), str(title), choices);
 }
 
+bool kindOnEntry(Runtime& rt, const DocumentPart& p) {
+  const std::string var = p.kindVar;
+  con::GetPtr g = frame::entityGet(rt, cur(rt), var.substr(5));
+  if (!g || g->status() != con::kGetNew) return true;
+  const std::string kind(xb::alltrim(textOf(rt.getVarOr(var))));
+  if (bufText(rt, p.partner).empty()) {
+    rt.setVar(var, str(" "));
+  } else if (correspondencesKept(rt)) {
+    d394::PartnerClass c;
+    std::vector<d394::DocKind> kinds;
+    if (std::string(p.partner) == "FURVAMA")
+      kinds = d394::d394tHDocA(rt, std::string("4"), std::string("J"));
+    else if (partClass(rt, p, c))
+      kinds = d394::d394tHDocA(rt, c.klass, c.subType);
+    bool among = false;
+    for (const d394::DocKind& d : kinds) among = among || std::string(xb::alltrim(d.kind)) == kind;
+    if (!kinds.empty() && !among) rt.setVar(var, str(frame::padded(kinds.front().kind, 1)));
+  }
+  frame::entityTable(rt, cur(rt));
+  g->display();
+  return true;
+}
+
 void kindWarnings(Runtime& rt) {
   if (!correspondencesKept(rt)) return;
   std::string lastClass;

@@ -41,6 +41,13 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 }  // namespace
 
+int64_t supplierDueDate(Runtime& rt, int64_t base) {
+  // Without the constant the document is due on its date.
+  std::string error;
+  const Value days = partners::coFct(rt, Value::string("SCADENTA-F"), Value(), Value(), &error);
+  return base ? base + (days.isNumber() ? int64_t(days.asNumber()) : 0) : 0;
+}
+
 double tranRest(dbf::Table& t, double value, double paid, const std::string& part) {
   const bool payable = text(t, "CODL").find('F') != std::string::npos && text(t, "STARE").find('V') != std::string::npos;
   const std::string p(xb::alltrim(part));

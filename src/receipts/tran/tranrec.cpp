@@ -203,6 +203,25 @@ bool customsAgree(Runtime& rt) {
   return round2(total) == parts;
 }
 
+// A partner accepted with another value than before: its document's kind is to be entered again.
+bool partnerChanged(Runtime& rt, const char* field, const char* kindVar, const Value& v) {
+  if (!headerChanged(rt, field, v)) return false;
+  headerAccepted(rt, field, v);
+  if (con::GetPtr g = frame::entityGet(rt, cur(rt), std::string(kindVar).substr(5)))
+    frame::setGetStatus(rt, g, con::kGetNew, false, true);
+  return true;
+}
+
+// A document date accepted: its due date follows a change, or fills a blank one.
+void documentDateLeft(Runtime& rt, const Value& v, const char* dateField, const char* due, const char* partner) {
+  const bool changed = headerChanged(rt, dateField, v);
+  headerAccepted(rt, dateField, v);
+  if (!(changed || !bufDate(rt, due))) return;
+  // The electronic invoice gave the supplier's due date.
+  if (!partner && !xb::alltrim(bufText(rt, "ID_INC")).empty()) return;
+  dueFromDocument(rt, due, dateField, partner);
+}
+
 bool partnerCheck(Runtime& rt, const std::string& type, const std::string& code) {
   partners::PartnerData data;
   return partners::vfPart(rt, type + "-" + code, &data);
@@ -225,6 +244,8 @@ void rateAtDate(Runtime& rt) {
 void dueDateRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, const char* due, const char* from,
                 const char* partner) {
   frame::EntityField s = field(rt, due, row, 70, "Scadent:", 61, "", 'k');
+  s.info = "Shift F1-ajutor, F1-calculator scadenta, Esc-abandon";
+  s.f1 = [due, from](Runtime& rt) { dueCalculator(rt, due, from); };
   // Brought in by the electronic invoice's layouts, the due dates come from it.
   if (shownFlags(headerFlags(rt)).find("(s)") != std::string::npos) s.statuses = frame::kDisplayField;
   const std::string dueName = due, fromName = from, partnerName = partner ? partner : "";
@@ -252,15 +273,25 @@ void supplierRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, bool
   frame::EntityField code = field(rt, "FURNIZOR", row, 12, "", 0, "@!", 'v');
   code.pictureOf = [](Runtime& rt) { return partners::pictPart(bufText(rt, "TIPFURN")); };
   code.valid = [](Runtime& rt, const Value& v) {
-    return partnerCheck(rt, bufText(rt, "TIPFURN"), textOf(v)) || refuse(rt, "Partener INEXISTENT !");
+    if (!partnerCheck(rt, bufText(rt, "TIPFURN"), textOf(v))) return refuse(rt, "Partener INEXISTENT !");
+    frame::entityTable(rt, cur(rt));
+    if (partnerChanged(rt, "FURNIZOR", "TRAN_FDOC", v) && bufText(rt, "TIPFURN") == "F")
+      firmCifWarning(rt, textOf(v));
+    return true;
   };
   fs.push_back(code);
   frame::EntityField kind = var(rt, "TRAN_FDOC", row, 24, "Doc:", 20, "!", 'k');
+  kind.when = [](Runtime& rt) { return kindOnEntry(rt, kParts[0]); };
   kind.valid = [](Runtime& rt, const Value& v) { return kindValid(rt, kParts[0], textOf(v)); };
   kind.f1 = [](Runtime& rt) { kindList(rt, kParts[0]); };
   fs.push_back(kind);
   fs.push_back(var(rt, "TRAN_NRDOC", row, 26, "-", 25, "@!", 'v'));
   frame::EntityField date = field(rt, "DATADOC", row, 50, "din", 46, "", 'v');
+  if (dues)
+    date.valid = [](Runtime& rt, const Value& v) {
+      documentDateLeft(rt, v, "DATADOC", "FDSCAD", nullptr);
+      return true;
+    };
   fs.push_back(date);
   if (dues) dueDateRow(rt, fs, row, "FDSCAD", "DATADOC", nullptr);
 }
@@ -269,14 +300,28 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
                  const char* kindVar, const char* numberVar, const char* dateField, const char* due, bool dues,
                  const char* missing) {
   frame::EntityField f = field(rt, firm, row, 11, label, 0, "@!", 'v');
-  f.valid = [](Runtime& rt, const Value& v) {
+  const std::string firmName = firm, missingText = missing;
+  const DocumentPart& part = firmName == "FURVAMA" ? kParts[1] : kParts[2];
+  f.valid = [firmName, &part](Runtime& rt, const Value& v) {
     const std::string code(xb::alltrim(textOf(v)));
-    return code.empty() || partnerCheck(rt, "F", code) || refuse(rt, "Firma INEXISTENTA !");
+    if (!code.empty() && !partnerCheck(rt, "F", code)) return refuse(rt, "Firma INEXISTENTA !");
+    frame::entityTable(rt, cur(rt));
+    const bool customs = firmName == "FURVAMA";
+    if (!headerChanged(rt, firmName, v)) return true;
+    // A part already paid stays with the partner paid.
+    const std::string other = paidToAnother(rt, customs ? 'V' : 'C', code);
+    if (!other.empty()) return refuse(rt, "Exista incasari inscrise pentru partenerul: " + other + " !");
+    partnerChanged(rt, firmName.c_str(), part.kindVar, v);
+    if (!customs && !code.empty()) {
+      firmCifWarning(rt, code);
+      if (!bufDate(rt, "DATACHEL"))
+        if (con::GetPtr g = frame::entityGet(rt, cur(rt), "DATACHEL")) frame::setGetStatus(rt, g, con::kGetNew, false, true);
+    }
+    return true;
   };
   fs.push_back(f);
   frame::EntityField kind = var(rt, kindVar, row, 24, "Doc:", 20, "!", 'k');
-  const std::string firmName = firm, missingText = missing;
-  const DocumentPart& part = firmName == "FURVAMA" ? kParts[1] : kParts[2];
+  kind.when = [&part](Runtime& rt) { return kindOnEntry(rt, part); };
   kind.valid = [firmName, missingText, &part](Runtime& rt, const Value& v) {
     if (!xb::alltrim(textOf(v)).empty() && xb::alltrim(textOf(buf(rt, firmName.c_str()))).empty())
       return refuse(rt, missingText);
@@ -285,9 +330,21 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
   kind.f1 = [&part](Runtime& rt) { kindList(rt, part); };
   fs.push_back(kind);
   fs.push_back(var(rt, numberVar, row, 26, "-", 25, "@!", 'v'));
-  fs.push_back(field(rt, dateField, row, 50, "din", 46, "", 'v'));
+  frame::EntityField date = field(rt, dateField, row, 50, "din", 46, "", 'v');
+  if (dues)
+    date.valid = [dateField, due, firm](Runtime& rt, const Value& v) {
+      documentDateLeft(rt, v, dateField, due, firm);
+      return true;
+    };
+  fs.push_back(date);
   if (dues) dueDateRow(rt, fs, row, due, dateField, firm);
 }
+
+// Where the installed order-number field goes, and its statuses.
+struct OrderNumberPlace {
+  int row = -1, col = 0;
+  std::string statuses;
+};
 
 // The customs sums as the form last had them.
 struct ShownSums {
@@ -362,9 +419,23 @@ void tranFormShown(Runtime& rt) {
   auto& shown = rt.state<ShownSums>().sums;
   shown.clear();
   for (const char* f : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}) shown[f] = numOf(buf(rt, f));
+  headerSeenStart(rt);
+}
+
+void addOrderNumber(Runtime& rt, frame::Window& w, char op) {
+  OrderNumberPlace& at = rt.state<OrderNumberPlace>();
+  if (at.row < 0 || !rt.hasFunction("XREAD_NRCMD")) return;
+  xb::Symbol* s = rt.findSymbol("TRAN_NRCMD");
+  xb::Cell* cell = s ? s->visible() : nullptr;
+  if (!cell) return;
+  const std::string ops = "VEAD";
+  const size_t i = std::min(ops.find(op), size_t(3));
+  const int status = at.statuses.size() == 4 ? at.statuses[i] - '0' : 4;
+  rt.callUpward("XREAD_NRCMD", {Value::ref(*cell), num(status), num(at.row), num(at.col), w.value(), w.items()});
 }
 
 std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
+  rt.state<OrderNumberPlace>().row = -1;
   const std::string flags = shownFlags(headerFlags(rt));
   const char layout = tranLayout(flags);
   const bool dues = flags.find('s') != std::string::npos;
@@ -405,9 +476,22 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   };
   frame::EntityField date = field(rt, "DATAINT", 0, 49, "din", 45, "", 'v');
   if (layout == 'I') heldByLines(date);
-  date.valid = [](Runtime& rt, const Value& v) {
+  date.valid = [layout](Runtime& rt, const Value& v) {
     const int64_t d = v.isDate() ? v.asDate() : 0;
+    const Value was = headerStart(rt, "DATAINT");
+    // Retail lots are priced with the VAT rates of the receipt's date.
+    if (textOf(rt.getVarOr("X_OPER")) == "E" && was.isDate() && d && was.asDate() != d &&
+        retailRatesDiffer(rt, bufText(rt, "NRTRAN"), was.asDate(), d))
+      return refuse(rt, "Modificare data receptie implica cote TVA diferite !");
     if (!d || !shell::validLuna(rt, d)) return false;
+    if ((layout == 'I' || layout == 'C') && headerChanged(rt, "DATAINT", v)) {
+      headerAccepted(rt, "DATAINT", v);
+      std::string op = bufText(rt, "OPTVA");
+      if (tranLoptva(rt, true, op)) setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
+      frame::entityTable(rt, cur(rt));
+      frame::redrawField(rt, cur(rt), "OPTVA");
+      frame::redrawField(rt, cur(rt), "TVAIFURN");
+    }
     if (!bufDate(rt, "DATADOC") && xb::alltrim(bufText(rt, "ID_INC")).empty()) {
       setBuf(rt, "DATADOC", Value::date(d));
       frame::redrawField(rt, cur(rt), "DATADOC");
@@ -493,28 +577,64 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     fs.push_back(field(rt, "VAL", 3, 32, "", 0, "999999999.99", 'v'));
     row = 4;
   }
-  // The optional row: cost centre, order number, delegate.
+  // The optional row: cost centre, order number, delegate, left to right, wrapping.
+  const bool centre = flags.find('1') != std::string::npos, order = flags.find('N') != std::string::npos;
+  const bool delegate = flags.find('d') != std::string::npos && frame::entityTable(rt, cur(rt)).fieldIndex("DELEG") >= 0;
   int col = 1;
   bool placed = false;
-  if (flags.find('1') != std::string::npos) {
-    fs.push_back(field(rt, "CENTDOC", row, col + 7, "CENTRU:", col, "@!", 'k'));
-    col += 20;
+  auto place = [&](int width) {
+    if (col > 1 && col + width > 79) ++row, col = 1;
     placed = true;
-  }
-  if (flags.find('N') != std::string::npos) {
-    fs.push_back(field(rt, "NRCMD", row, col + 14, "NUMAR COMANDA:", col, "@!", 'k'));
-    col += 28;
-    placed = true;
-  }
-  if (flags.find('d') != std::string::npos) {
-    frame::EntityField deleg = field(rt, "DELEG", row, col + 8, "Delegat:", col, "@!", 'k');
+    const int at = col;
+    col += width + 1;
+    return at;
+  };
+  auto centreItem = [&] {
+    const size_t nameWidth = order ? 21 : 30;
+    const int at = place(7 + 11 + 4 + int(nameWidth));
+    frame::EntityField c = field(rt, "CENTDOC", row, at + 7, "CENTRU:", at, "@!", 'k');
+    if (centreArchived(rt)) c.statuses = frame::kDisplayField;
+    c.valid = centreValid;
+    c.f1 = centreList;
+    c.dependents = {"CENTD_DENUM"};
+    fs.push_back(c);
+    frame::EntityField name{"", row, at + 22, " -> ", at + 18, "", frame::kDisplayField};
+    name.id = "CENTD_DENUM";
+    name.shown = [nameWidth](Runtime& rt) { return str(centreName(rt, nameWidth)); };
+    fs.push_back(name);
+  };
+  auto delegateItem = [&] {
+    const int at = place(8 + 5);
+    frame::EntityField deleg = field(rt, "DELEG", row, at + 8, "Delegat:", at, "@!", 'k');
     deleg.valid = [](Runtime& rt, const Value& v) {
       const std::string p(xb::alltrim(textOf(v)));
       partners::PartnerData data;
-      return p.empty() || partners::vfPart(rt, "P-" + p, &data) || refuse(rt, "Persoana (Delegat) INEXISTENTA !");
+      const bool ok = p.empty() || partners::vfPart(rt, "P-" + p, &data);
+      frame::entityTable(rt, cur(rt));
+      return ok || refuse(rt, "Persoana (Delegat) INEXISTENTA !");
     };
     fs.push_back(deleg);
-    placed = true;
+  };
+  if (!order) {
+    if (centre) centreItem();
+    if (delegate) delegateItem();
+  } else {
+    const bool delegateFirst = delegate;
+    if (delegateFirst)
+      delegateItem();
+    else if (centre)
+      centreItem();
+    const int width = int(frame::entityTable(rt, cur(rt)).field(size_t(frame::entityTable(rt, cur(rt)).fieldIndex("NRCMD"))).length);
+    const int at = place(14 + std::min(width, 30));
+    // The invoices' order-number field shapes it by its dictionary rubric, when installed.
+    if (rt.hasFunction("XREAD_NRCMD")) {
+      frame::EntityField label{"", row, at + 14, "NUMAR COMANDA:", at, "", frame::kDisplayField};
+      fs.push_back(label);
+      rt.state<OrderNumberPlace>() = {row, at + 14, statuses(rt, 'k')};
+    } else {
+      fs.push_back(field(rt, "NRCMD", row, at + 14, "NUMAR COMANDA:", at, "@!", 'k'));
+    }
+    if (delegateFirst && centre) centreItem();
   }
   if (placed) ++row;
   if (lastRow) *lastRow = row;

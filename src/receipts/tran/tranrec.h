@@ -39,6 +39,8 @@ bool tranInit(Runtime& rt, const std::string& journal);
 std::string documentNextNumberOr(Runtime& rt, const std::string& journal, int64_t date);
 // TRAN_GETS' fields for the layout of the flags; lastRow the first row free below them.
 std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow);
+// The order-number field of the invoices (XREAD_NRCMD), when installed, into a built form.
+void addOrderNumber(Runtime& rt, frame::Window& w, char op);
 // The values the form starts from (its rules run on a change of them).
 void tranFormShown(Runtime& rt);
 // X_EFAC: the header loaded from the electronic invoice of its upload id.
@@ -62,5 +64,32 @@ std::string partnerMark(Runtime& rt, const std::string& type, const std::string&
                         std::string* message);
 // X_READ: the warnings after an accepted header form.
 void xRead(Runtime& rt);
+// Entering a kind field still to be entered: cleared without a partner, else
+// the first of the partner's kinds proposed when the letter is not among them.
+bool kindOnEntry(Runtime& rt, const DocumentPart& p);
+
+// ---- tranchecks.cpp
+// The values of the dates and partners as the form started, and as last accepted.
+void headerSeenStart(Runtime& rt);
+bool headerChanged(Runtime& rt, const std::string& field, const Value& v);
+void headerAccepted(Runtime& rt, const std::string& field, const Value& v);
+Value headerStart(Runtime& rt, const std::string& field);
+// Some retail lot of the receipt has an article whose VAT type or rate differs between the dates.
+bool retailRatesDiffer(Runtime& rt, const std::string& number, int64_t from, int64_t to);
+// The partner of a payment recorded for the part ('V', 'C') of this receipt other than code; "" when none.
+std::string paidToAnother(Runtime& rt, char part, const std::string& code);
+// FIRM_VALCIF of the firm, shown as a warning.
+void firmCifWarning(Runtime& rt, const std::string& code);
+// The due date from its document's date (else the receipt's) and "SCADENTA-F", marked valid;
+// with a partner field, cleared while partner and date are blank.
+void dueFromDocument(Runtime& rt, const char* due, const char* dateField, const char* partner);
+// F1 of a due date: the calculator from the document's date.
+void dueCalculator(Runtime& rt, const char* due, const char* dateField);
+// The cost centre: a term of the rubric "CENTRU_R" (remembered for its pick list), its list,
+// its name (into CENTD_DENUM), and whether the receipt's date lies in the archived period.
+bool centreValid(Runtime& rt, const Value& v);
+void centreList(Runtime& rt);
+std::string centreName(Runtime& rt, size_t width);
+bool centreArchived(Runtime& rt);
 
 }  // namespace receipts

@@ -1,0 +1,107 @@
+// The windows of one receipt on the virtual console: the installation's
+// header fields above the lines window, which keeps four rows by taking the
+// screen's first row, and the partners viewed from the free text.
+#include "fixture.h"
+#include "frame/schema.h"
+
+namespace receiptstest {
+
+class HeaderWindows : public Receipts {
+ protected:
+  void declare(frame::Schema& s) override {
+    Receipts::declare(s);
+    frame::TableDecl t = *s.find("tran");
+    for (const char* f : {"CONTR1", "CONTR2", "CONTR3", "CONTR4", "CONTR5"}) t.fields.push_back(dbf::charField(f, 6));
+    s.declare(t);
+  }
+  std::vector<std::string> warnings;
+  void SetUp() override {
+    Receipts::SetUp();
+    testsupport::collectMessages(rt, errors, &warnings);
+    snapOnF12();
+    addRows("firm", {{{"COD", "0000001"}, {"INITIALE", "FURNIZOR"}, {"DENUM", "Furnizor SRL"}}});
+  }
+  void receipt(const Row& extra) {
+    Row r = {{"NRJUR", "MR1"},       {"NRTRAN", "260001"}, {"TIPDCM", "NIR"},       {"MODEL", "A"},
+             {"DATAINT", "20260205"}, {"TIPFURN", "F"},    {"FURNIZOR", "0000001"}, {"NRDOC", "F1234"},
+             {"DATADOC", "20260205"}, {"CONTR1", "K-0001"}, {"CONTR5", "K-0005"}};
+    r.insert(r.end(), extra.begin(), extra.end());
+    addRows("tran", {r});
+  }
+  void view(const std::string& keys) {
+    ev("Z_USEALIAS('lotm')");
+    onReceipt("260001");
+    run("TRAN_VIEW()", keys);
+  }
+  int rowOf(const std::string& text, size_t snapshot) {
+    for (size_t r = 0; r < snaps[snapshot].size(); ++r)
+      if (snaps[snapshot][r].find(text) != std::string::npos) return int(r);
+    return -1;
+  }
+};
+
+// The import header with expenses and a centre leaves five rows to the
+// lines; its five fields of the installation take them but four, and the
+// windows then move up a row so that the lines keep five.
+TEST_F(HeaderWindows, TheInstallationsFieldsFillTheHeaderAndTheLinesKeepTheirRows) {
+  struct Case {
+    const char* flags;
+    bool shown;
+  } cases[] = {{"IH1p", true}, {"IH1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    xdb::workAreas(rt).closeAll();
+    for (const char* a : {"tran", "tdoc", "tjur"}) {
+      ev(std::string("Z_USEALIAS('") + a + "', NIL, 'E')");
+      ev("__DBZAP()");
+      xdb::workAreas(rt).closeAll();
+    }
+    journalWithType(c.flags);
+    receipt({});
+    snaps.clear();
+    view("{F12}{Esc}");
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::string glass = snap(0);
+    EXPECT_EQ(glass.find("K-0001") != std::string::npos, c.shown) << glass;
+    EXPECT_EQ(glass.find("K-0005") != std::string::npos, c.shown) << glass;
+    // The title under the frame's top: on the screen's second row when moved up.
+    EXPECT_EQ(rowOf("VIZUALIZARE RECEPTIE", 0), c.shown ? 1 : 2) << glass;
+    const int lines = rowOf("  Cod articol  ", 0);
+    ASSERT_GE(lines, 0) << glass;
+    // The frame, the heading and its line, and two rows of lines.
+    EXPECT_LE(lines, 21) << glass;
+  }
+}
+
+// What is typed into the installation's fields is saved with the header.
+TEST_F(HeaderWindows, TheInstallationsFieldsAreSavedWithTheHeader) {
+  journalWithType("Cp");
+  receipt({});
+  ev("Z_USEALIAS('lotm')");
+  onReceipt("260001");
+  // Model, date, location, supplier type and code, kind, number and date, total and VAT.
+  run("TRAN_EDIT()", "{Tab}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}K-0009{Ctrl-W}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(rows("TRAN.DBF", {"CONTR1", "CONTR5", "NB_UPD"}), std::vector<std::string>{"K-0009|K-0005|1"});
+}
+
+// F10 in the free text lists the receipt's partners; the one chosen opens in its catalogue.
+TEST_F(HeaderWindows, TheFreeTextsF10ViewsAPartnerOfTheReceipt) {
+  journalWithType("Cx");
+  receipt({{"TXTLIBER", "Marfa conform facturii"}});
+  // From the lines to the text, its partners, the supplier's view, then out.
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  view("{Shift-Tab}{F11}{F10}{F11}{Enter}{F11}{Esc}{Esc}");
+  ASSERT_EQ(seen.size(), 3u);
+  // The text below the header, then the menu of partners over them.
+  EXPECT_NE(seen[0].find("Marfa conform facturii"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[0].find("RECEPTIE:Nr:260001"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("0000001 - FURNIZOR"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("VIZUALIZARE FIRMA"), std::string::npos) << seen[2];
+  EXPECT_NE(seen[2].find("Furnizor SRL"), std::string::npos) << seen[2];
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+}  // namespace receiptstest
