@@ -1,0 +1,124 @@
+// The deletion of documents before a date: what goes and what stays of one
+// database, the coherence errors it reports, a table held by another
+// process, and the screen with its questions.
+#include "deldoc_fixture.h"
+
+namespace paymentstest {
+
+namespace {
+
+struct Expect {
+  const char* record;
+  const char* withoutOptions;
+  const char* withOptions;  // the expenses and retail lots taken
+};
+
+// The whole database after one run, with and without the two options.
+const Expect kOutcome[] = {
+    // Sold out and settled: lot and line in stage 2, receipt in 3, invoice in 4, with their payments.
+    {"TRAN.DBF:000001", "gone", "gone"},
+    {"LOTM.DBF:000001/A1", "gone", "gone"},
+    {"FACR.DBF:100001/000001", "gone", "gone"},
+    {"FAC.DBF:100001", "gone", "gone"},
+    {"INC.DBF:P1", "gone", "gone"},
+    {"INC.DBF:I1", "gone", "gone"},
+    {"FACR.DBF:100011/000001", "gone", "gone"},
+    {"FAC.DBF:100011", "kept VX", "kept VX"},
+    {"FACR.DBF:100011/000002", "kept", "kept"},
+    {"INC.DBF:I11", "kept", "kept"},
+    // Stock left: the lot stays with its lines; the sold-out one goes, marking the receipt.
+    {"TRAN.DBF:000002", "kept VX", "kept VX"},
+    {"LOTM.DBF:000002/A1", "kept", "kept"},
+    {"LOTM.DBF:000002/A2", "gone", "gone"},
+    {"INC.DBF:P2", "kept", "kept"},
+    {"FAC.DBF:100002", "kept V", "kept V"},
+    {"FACR.DBF:100002/000002", "kept", "kept"},
+    {"INC.DBF:I2", "kept", "kept"},
+    {"INC.DBF:I2N", "gone", "gone"},
+    // Expenses lot with stock: only under its option, and the receipt then follows in stage 3.
+    {"TRAN.DBF:000003", "kept V", "gone"},
+    {"LOTM.DBF:000003/A1", "kept", "gone"},
+    {"INC.DBF:P3", "kept", "gone"},
+    // Retail lot whose output is after the limit: kept under its option as well.
+    {"TRAN.DBF:000004", "kept V", "kept V"},
+    {"LOTM.DBF:000004/A1", "kept", "kept"},
+    {"FAC.DBF:100003", "kept V", "kept V"},
+    {"FACR.DBF:100003/000004", "kept", "kept"},
+    {"INC.DBF:P4", "kept", "kept"},
+    // Dated on the limit.
+    {"TRAN.DBF:000005", "kept V", "kept V"},
+    {"INC.DBF:P5", "kept", "kept"},
+    {"FAC.DBF:100009", "kept V", "kept V"},
+    {"INC.DBF:I9", "kept", "kept"},
+    // Customs payments that fail the check keep the supplier's payment too.
+    {"TRAN.DBF:000006", "kept V", "kept V"},
+    {"INC.DBF:P6", "kept", "kept"},
+    {"INC.DBF:P6V", "kept", "kept"},
+    // Not validated and without outputs: freed in stage 2, deleted in stage 3.
+    {"TRAN.DBF:000007", "gone", "gone"},
+    {"LOTM.DBF:000007/A2", "gone", "gone"},
+    // Incoherent lots stay, and so do their receipts and lines.
+    {"TRAN.DBF:000008", "kept V", "kept V"},
+    {"LOTM.DBF:000008/A2", "kept", "kept"},
+    {"FACR.DBF:999999/000008", "kept", "kept"},
+    {"TRAN.DBF:000009", "kept V", "kept V"},
+    {"LOTM.DBF:000009/A2", "kept", "kept"},
+    {"FAC.DBF:100005", "kept V", "kept V"},
+    {"FACR.DBF:100005/000009", "kept", "kept"},
+    // Collected after the limit: the invoice stays with its collection.
+    {"FAC.DBF:100004", "kept V", "kept V"},
+    {"INC.DBF:I4", "kept", "kept"},
+    // A return after the limit keeps its invoice.
+    {"FAC.DBF:100006", "kept V", "kept V"},
+    {"FAC.DBF:200001", "kept V", "kept V"},
+    {"INC.DBF:I6", "kept", "kept"},
+    // A return before the limit goes with its invoice.
+    {"FAC.DBF:100007", "gone", "gone"},
+    {"FAC.DBF:200002", "gone", "gone"},
+    {"INC.DBF:I7", "gone", "gone"},
+    // A return with lines left is never deleted, and keeps its invoice.
+    {"FAC.DBF:100010", "kept V", "kept V"},
+    {"FAC.DBF:200003", "kept V", "kept V"},
+    {"FACR.DBF:200003/000002", "kept", "kept"},
+    {"INC.DBF:I10", "kept", "kept"},
+    // Not validated: its line goes in stage 1 (marked), the document in stage 4.
+    {"FAC.DBF:100008", "gone", "gone"},
+    {"FACR.DBF:100008/000002", "gone", "gone"},
+    // Loose cash records before the limit go; the one after stays.
+    {"INC.DBF:S1", "gone", "gone"},
+    {"INC.DBF:L1", "gone", "gone"},
+    {"INC.DBF:L2", "kept", "kept"},
+};
+
+class Deletion : public Deletions {
+ protected:
+  void runScenario(bool options) {
+    scenario();
+    const std::vector<int> counters = runStages(options, options);
+    const auto found = outcome();
+    for (const Expect& e : kOutcome) {
+      auto it = found.find(e.record);
+      ASSERT_NE(it, found.end()) << e.record;
+      EXPECT_EQ(it->second, options ? e.withOptions : e.withoutOptions) << e.record;
+    }
+    // Receipts, lots, output documents, output lines, cash records.
+    EXPECT_EQ(counters, (options ? std::vector<int>{3, 4, 4, 3, 7} : std::vector<int>{2, 3, 4, 3, 6}));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "Eroare coerenta: lot de iesire fara factura",
+                          "Eroare coerenta lot de stoc-iesiri:       2.000 #        0.000",
+                          "Eroare coerenta lot de stoc-iesiri:       5.000 #        3.000",
+                          "Eroare coerenta receptie-plati:        20.00 #        15.00",
+                      }));
+    errors.clear();
+    // A second run finds nothing more to delete.
+    EXPECT_EQ(runStages(options, options), (std::vector<int>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(outcome(), found);
+  }
+};
+
+TEST_F(Deletion, EachDocumentGoesOnlyWithEverythingItTakesAlong) { runScenario(false); }
+TEST_F(Deletion, TheOptionsTakeTheExpensesAndRetailLotsTheirOutputsAllow) { runScenario(true); }
+
+}  // namespace
+
+}  // namespace paymentstest
