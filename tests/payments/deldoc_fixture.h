@@ -22,8 +22,8 @@ class Deletions : public Payments {
       rt.registerFunction("FAC_REST", [](xb::Runtime& rt, xb::Args& a) {
         dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "fac"))->table;
         auto text = [&](const char* f) { return t.getString(size_t(t.fieldIndex(f))); };
-        const bool owed = text("CODL").find('F') != std::string::npos &&
-                          text("STARE").find_first_of("VP") != std::string::npos;
+        const bool owed =
+            text("CODL").find('F') != std::string::npos && text("STARE").find_first_of("VP") != std::string::npos;
         return Value::number(xb::roundHalfAway((owed ? a.num(0) : 0) - a.num(1), 2), 12, 2);
       });
   }
@@ -31,8 +31,8 @@ class Deletions : public Payments {
   // ---- the database
   void receipt(const std::string& nr, const std::string& date, const std::string& state, double val, double paid,
                Row extra = {}) {
-    Row r = {{"NRJUR", "MR"},     {"NRTRAN", nr},   {"GEST", "G1"}, {"TIPDCM", "NIR"},
-             {"DATAINT", date},   {"STARE", state}, {"CODL", "F"},  {"TIPFURN", "F"},
+    Row r = {{"NRJUR", "MR"},         {"NRTRAN", nr},    {"GEST", "G1"},    {"TIPDCM", "NIR"},
+             {"DATAINT", date},       {"STARE", state},  {"CODL", "F"},     {"TIPFURN", "F"},
              {"FURNIZOR", "0000001"}, {"VAL", fmt(val)}, {"PLA", fmt(paid)}};
     r.insert(r.end(), extra.begin(), extra.end());
     addRows("tran", {r});
@@ -59,8 +59,8 @@ class Deletions : public Payments {
   }
   void line(const std::string& type, const std::string& doc, const std::string& lotNr, const std::string& code,
             double qty) {
-    addRows("facr", {{{"TIP", type}, {"NRFAC", doc}, {"CODMAT", code}, {"GEST", "G1"}, {"NRTRAN", lotNr},
-                      {"CANT", fmt(qty)}}});
+    addRows("facr",
+            {{{"TIP", type}, {"NRFAC", doc}, {"CODMAT", code}, {"GEST", "G1"}, {"NRTRAN", lotNr}, {"CANT", fmt(qty)}}});
   }
   // A record of the cash journal, named by its document number.
   void cash(const std::string& name, const std::string& doc, const std::string& kind, const std::string& date,
@@ -190,13 +190,14 @@ class Deletions : public Payments {
       dbf::Table t(dir + file, dbf::OpenOptions{true, true});
       auto f = [&](const char* n) { return std::string(xb::alltrim(t.getString(size_t(t.fieldIndex(n))))); };
       for (t.goTop(); !t.eof(); t.skip(1)) {
-        out[std::string(file) + ":" + name(f)] =
-            t.deleted() ? "gone" : withState ? "kept " + f("STARE") : "kept";
+        out[std::string(file) + ":" + name(f)] = t.deleted() ? "gone" : withState ? "kept " + f("STARE") : "kept";
       }
     };
-    scan("TRAN.DBF", [](auto f) { return f("NRTRAN"); }, true);
+    scan(
+        "TRAN.DBF", [](auto f) { return f("NRTRAN"); }, true);
     scan("LOTM.DBF", [](auto f) { return f("NRTRAN") + "/" + f("CODMAT"); });
-    scan("FAC.DBF", [](auto f) { return f("NRFAC"); }, true);
+    scan(
+        "FAC.DBF", [](auto f) { return f("NRFAC"); }, true);
     scan("FACR.DBF", [](auto f) { return f("NRFAC") + "/" + f("NRTRAN"); });
     scan("INC.DBF", [](auto f) { return f("NRDOC"); });
     return out;

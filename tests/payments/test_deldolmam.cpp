@@ -2,6 +2,7 @@
 // database, the coherence errors it reports, a table held by another
 // process, and the screen with its questions.
 #include "deldoc_fixture.h"
+#include "../support/child_hold.h"
 
 namespace paymentstest {
 
@@ -118,6 +119,90 @@ class Deletion : public Deletions {
 
 TEST_F(Deletion, EachDocumentGoesOnlyWithEverythingItTakesAlong) { runScenario(false); }
 TEST_F(Deletion, TheOptionsTakeTheExpensesAndRetailLotsTheirOutputsAllow) { runScenario(true); }
+
+}  // namespace
+
+}  // namespace paymentstest
+
+namespace paymentstest {
+
+namespace {
+
+class DeletionScreen : public Deletions {
+ protected:
+  void SetUp() override {
+    Deletions::SetUp();
+    scenario();
+    rt.settings.setCentury(false);  // as the program runs
+    onF11 = [this] { shot = glass(); };
+  }
+  std::string shot;
+
+  int gone() {
+    int n = 0;
+    for (auto& [record, state] : outcome()) n += state == "gone";
+    return n;
+  }
+  // The run's entries in the operation log: their letter, state and text.
+  std::vector<std::string> logEntries() {
+    std::vector<std::string> out;
+    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      auto f = [&](const char* n) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(n))))); };
+      if (f("SD03") == "Stergeri documente") out.push_back(f("SD01") + f("SD02") + " " + f("SD03"));
+    }
+    return out;
+  }
+};
+
+// The screen as a user goes through it: the limit, the options, the progress
+// table in their place, each stage's question, the counters at the end.
+TEST_F(DeletionScreen, EveryStageAnsweredYesDeletesWhatTheRulesLetGo) {
+  run("DELDOLMAM()", "010226NN{Enter}D{Enter}D{Enter}D{Enter}D{Enter}D{Enter}{F11}{Enter}");
+  const auto found = outcome();
+  for (const Expect& e : kOutcome) EXPECT_EQ(found.at(e.record), e.withoutOptions) << e.record;
+  EXPECT_EQ(errors.size(), 4u);
+  // The last stage's rule over the progress table with what went.
+  EXPECT_NE(shot.find("ETAPA 5. - Incasari/plati"), std::string::npos) << shot;
+  EXPECT_TRUE(xb::alltrim(row(5)).empty()) << "the window stays after the run";
+  for (auto [r, text] : {std::pair{16, "Receptie/intrare   :                                      2"},
+                         {17, "Lot de intrare/stoc:                                      3"},
+                         {18, "Factura/doc.iesire :                                      4"},
+                         {19, "Lot de iesire      :                                      3"},
+                         {20, "Incasare/plata     :                                      6"}})
+    EXPECT_NE(shot.find(text), std::string::npos) << r << "\n" << shot;
+  EXPECT_EQ(logEntries(), std::vector<std::string>{"O> Stergeri documente"});
+}
+
+// What a run that is left, answered no, or refused the tables deletes and logs.
+TEST_F(DeletionScreen, NothingGoesWithoutTheTablesOrAYes) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool held;
+    int gone;
+    size_t entries;
+  } cases[] = {
+      {"Esc on the form", "{Esc}", false, 0, 0},
+      {"every stage answered no", "010226NN{Enter}{Enter}{Enter}N{Enter}{Enter}{Enter}{Enter}", false, 0, 1},
+      {"a table held by another process, abandoned", "010226NN{Enter}{Wait 30}{Esc}", true, 0, 0},
+      {"only the cash stage", "010226NN{Enter}{Enter}{Enter}{Enter}{Enter}D{Enter}{Enter}", false, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t holder = c.held ? testsupport::holdInChild([this] {
+      new dbf::Table(dir + "FAC.DBF", dbf::OpenOptions{true, false});
+    })
+                                : 0;
+    const int goneBefore = gone();
+    const size_t entriesBefore = logEntries().size();
+    run("DELDOLMAM()", c.keys);
+    testsupport::releaseChild(holder);
+    EXPECT_EQ(gone() - goneBefore, c.gone);
+    EXPECT_EQ(logEntries().size() - entriesBefore, c.entries);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+  }
+}
 
 }  // namespace
 

@@ -117,8 +117,8 @@ class DeletionCrash : public Deletions {
     // A document and its validated payments (and an invoice and its returns) go together.
     auto paymentsFollow = [&](const std::string& name, bool gone, const std::string& kinds) {
       for (const auto& c : cash)
-        if (c.f.at("NRFAC") == name && kinds.find(c.f.at("TIPFACT").empty() ? ' ' : c.f.at("TIPFACT")[0]) !=
-                                           std::string::npos &&
+        if (c.f.at("NRFAC") == name &&
+            kinds.find(c.f.at("TIPFACT").empty() ? ' ' : c.f.at("TIPFACT")[0]) != std::string::npos &&
             has(c.f.at("STARE"), 'V') && c.gone != gone)
           broken.push_back("document " + name + (gone ? " gone, payment stays: " : " stays, payment gone: ") +
                            c.f.at("NRDOC"));

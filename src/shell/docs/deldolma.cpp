@@ -34,8 +34,12 @@ using xb::make::str;
 namespace {
 
 constexpr const char* kAliases[] = {"", "tran", "lotm", "fac", "facr", "inc"};
-constexpr const char* kRowTitles[] = {"", "Receptie/intrare   :", "Lot de intrare/stoc:", "Factura/doc.iesire :",
-                                      "Lot de iesire      :", "Incasare/plata     :"};
+constexpr const char* kRowTitles[] = {"",
+                                      "Receptie/intrare   :",
+                                      "Lot de intrare/stoc:",
+                                      "Factura/doc.iesire :",
+                                      "Lot de iesire      :",
+                                      "Incasare/plata     :"};
 constexpr int kRecordCol = 29, kRecordWidth = 31, kCountCol = 61;
 
 struct DelState {
@@ -62,11 +66,16 @@ std::string dateText(Runtime& rt, dbf::Table& t, const char* field) {
 // What the progress row shows of the current record of a table.
 std::string recordText(Runtime& rt, int n, dbf::Table& t) {
   switch (n) {
-    case kDelTran: return text(t, "NRJUR") + " " + text(t, "NRTRAN") + " " + dateText(rt, t, "DATAINT");
-    case kDelLotm: return text(t, "NRTRAN") + " " + text(t, "GEST") + " " + text(t, "CODMAT");
-    case kDelFac: return text(t, "TIP") + " " + text(t, "NRFAC") + " " + dateText(rt, t, "DATAFAC");
-    case kDelFacr: return text(t, "TIP") + " " + text(t, "NRFAC") + " " + text(t, "CODMAT");
-    default: return text(t, "NRJUR") + " " + text(t, "NRFILA") + " " + dateText(rt, t, "DATA");
+    case kDelTran:
+      return text(t, "NRJUR") + " " + text(t, "NRTRAN") + " " + dateText(rt, t, "DATAINT");
+    case kDelLotm:
+      return text(t, "NRTRAN") + " " + text(t, "GEST") + " " + text(t, "CODMAT");
+    case kDelFac:
+      return text(t, "TIP") + " " + text(t, "NRFAC") + " " + dateText(rt, t, "DATAFAC");
+    case kDelFacr:
+      return text(t, "TIP") + " " + text(t, "NRFAC") + " " + text(t, "CODMAT");
+    default:
+      return text(t, "NRJUR") + " " + text(t, "NRFILA") + " " + dateText(rt, t, "DATA");
   }
 }
 
@@ -81,21 +90,20 @@ con::GetPtr answerField(Runtime& rt, int row, int col, const std::string& var) {
   return g;
 }
 
-const char* const kExplanation[] = {
-    "EXPLICATII:",
-    "    Se sterg documentele cu data mai mica decit data indicata,",
-    "    pastrind coerenta bazei de date: raman loturile cu stoc,",
-    "    documentele neachitate si cele legate de documente ramase.",
-    "    Inaintea acestei operatii efectuati salvarea datelor !    ",
-    "    Stergerea are 5 etape.                                    "};
+const char* const kExplanation[] = {"EXPLICATII:",
+                                    "    Se sterg documentele cu data mai mica decit data indicata,",
+                                    "    pastrind coerenta bazei de date: raman loturile cu stoc,",
+                                    "    documentele neachitate si cele legate de documente ramase.",
+                                    "    Inaintea acestei operatii efectuati salvarea datelor !    ",
+                                    "    Stergerea are 5 etape.                                    "};
 
 frame::Window buildForm(Runtime& rt) {
   con::Console& c = frame::console(rt);
   con::GetPtr date = formField(rt, 1, 44, "D", "@D", true);
   date->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| Z_CALENDAR()}"));
   date->postBlock = frame::nativeBlock(rt, [](Runtime& rt) { return Value::logical(frame::valDate(rt, Value())); });
-  Value items = arrayOf({sayItem(1, 8, str("Sterge documentele mai vechi decit:")), date->self(),
-                         sayItem(1, 53, str("(exclusiv)"))});
+  Value items = arrayOf(
+      {sayItem(1, 8, str("Sterge documentele mai vechi decit:")), date->self(), sayItem(1, 53, str("(exclusiv)"))});
   auto& list = items.arrayPtr()->items;
   for (int i = 0; i < 6; ++i) list.push_back(sayItem(3 + i, 8, str(kExplanation[i])));
   list.push_back(sayItem(11, 8, str("OPTIUNI:")));
@@ -132,19 +140,22 @@ const StageText kStages[] = {
      {"Documentele de iesire nevalidate se marcheaza incomplete (X)", "si li se sterg toate loturile de iesire.", "",
       "", "", ""}},
     {"ETAPA 2. - Lot intrare/stoc",
-     {"Se sterg loturile de intrare ale receptiilor: fara stoc, ale", "receptiilor nevalidate fara iesiri, sau de tipul",
-      "ales in optiuni; cu ele se sterg loturile lor de iesire, daca", "toate sunt ale documentelor validate mai vechi.",
+     {"Se sterg loturile de intrare ale receptiilor: fara stoc, ale",
+      "receptiilor nevalidate fara iesiri, sau de tipul",
+      "ales in optiuni; cu ele se sterg loturile lor de iesire, daca",
+      "toate sunt ale documentelor validate mai vechi.",
       "Receptia si documentele de iesire se marcheaza incomplete (X).", ""}},
     {"ETAPA 3. - Receptii/intrari",
-     {"Se sterg receptiile achitate integral (furnizor, vama,", "cheltuieli) fara loturi ramase, impreuna cu platile lor;",
+     {"Se sterg receptiile achitate integral (furnizor, vama,",
+      "cheltuieli) fara loturi ramase, impreuna cu platile lor;",
       "o plata din data limita sau de dupa ea pastreaza receptia", "cu toate platile ei.", "", ""}},
     {"ETAPA 4. - Facturi/iesiri  ",
-     {"Se sterg facturile (MVF) incasate integral, fara loturi de", "iesire ramase, impreuna cu incasarile si retururile",
-      "lor; o incasare sau un retur din data limita sau de dupa", "ea, ori un retur cu loturi de iesire, pastreaza factura.",
-      "", ""}},
+     {"Se sterg facturile (MVF) incasate integral, fara loturi de",
+      "iesire ramase, impreuna cu incasarile si retururile", "lor; o incasare sau un retur din data limita sau de dupa",
+      "ea, ori un retur cu loturi de iesire, pastreaza factura.", "", ""}},
     {"ETAPA 5. - Incasari/plati  ",
-     {"Se sterg incasarile si platile nevalidate, cele fara numar", "de document si inregistrarile de sold.", "", "", "",
-      ""}}};
+     {"Se sterg incasarile si platile nevalidate, cele fara numar", "de document si inregistrarile de sold.", "", "",
+      "", ""}}};
 
 void showStage(Runtime& rt, int stage) {
   const frame::Window& w = dstate(rt).dialog;
@@ -164,8 +175,9 @@ bool askStage(Runtime& rt) {
   Value items = arrayOf({sayItem(0, 0, str(question)), answerField(rt, 0, int(question.size()) + 1, "DD_DA")->self()});
   const int top = w.valid() ? w.originRow() + 11 : frame::console(rt).maxrow() - 2;
   const int left = w.valid() ? w.originCol() + 8 : 8;
-  frame::Window q = frame::newGetWindow(rt, str(""), num(top), num(left), num(top), num(left + int(question.size()) + 2),
-                                        str(""), str("GET"), items, Value::newArray());
+  frame::Window q =
+      frame::newGetWindow(rt, str(""), num(top), num(left), num(top), num(left + int(question.size()) + 2), str(""),
+                          str("GET"), items, Value::newArray());
   q.set(frame::winItem::FrameAction, Value());
   const Value r = frame::popupWindow(rt, q, frame::Window(), false);
   sayIn(rt, 11, 8, std::string(question.size() + 2, ' '));
@@ -228,8 +240,8 @@ bool Deletion::commit() {
   if (own) {
     const Value started = frame::begTransaction(rt_, frame::kDocumentJournal);
     if (!(started.isLogical() && started.asBool())) {
-      frame::showError(rt_, std::string("Tranzactie ") + frame::kDocumentJournal +
-                                " neterminata ! ABANDONARE Stergeri documente");
+      frame::showError(
+          rt_, std::string("Tranzactie ") + frame::kDocumentJournal + " neterminata ! ABANDONARE Stergeri documente");
       dstate(rt_).stopped = true;
       return false;
     }
@@ -243,7 +255,8 @@ bool Deletion::commit() {
       if (setX(state) == state) continue;
       frame::writeTransaction(rt_, kAliases[n], rec, "E");
       t.putString(size_t(t.fieldIndex("STARE")), setX(state));
-      if (const int v = t.fieldIndex("NB_UPD"); v >= 0) t.putNumber(size_t(v), frame::nextNbUpd(t.getNumber(size_t(v))));
+      if (const int v = t.fieldIndex("NB_UPD"); v >= 0)
+        t.putNumber(size_t(v), frame::nextNbUpd(t.getNumber(size_t(v))));
       frame::crashpoint::pass();
     }
     for (auto [n, rec] : removed_) {
@@ -272,10 +285,8 @@ void afinr(Runtime& rt, int n) {
 void delinr(Runtime& rt, int n) {
   const Value counters = rt.getVarOr("STERSE");
   if (!validTable(n) || !counters.isArray()) return;
-  const int64_t count = int64_t(frame::element(counters, size_t(n)).isNumber()
-                                    ? frame::element(counters, size_t(n)).asNumber()
-                                    : 0) +
-                        1;
+  const int64_t count =
+      int64_t(frame::element(counters, size_t(n)).isNumber() ? frame::element(counters, size_t(n)).asNumber() : 0) + 1;
   frame::setElement(counters, size_t(n), num(double(count)));
   sayIn(rt, 12 + n, kCountCol, frame::alignedRight(count, 6));
 }

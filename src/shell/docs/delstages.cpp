@@ -313,12 +313,23 @@ bool incVerst(Runtime& rt, const std::string& docKey, double paidCurrency, const
 
 void runStage(Runtime& rt, int stage) {
   switch (stage) {
-    case 1: stage1(rt); break;
-    case 2: stage2(rt); break;
-    case 3: stage3(rt); break;
-    case 4: stage4(rt); break;
-    case 5: stage5(rt); break;
-    default: break;
+    case 1:
+      stage1(rt);
+      break;
+    case 2:
+      stage2(rt);
+      break;
+    case 3:
+      stage3(rt);
+      break;
+    case 4:
+      stage4(rt);
+      break;
+    case 5:
+      stage5(rt);
+      break;
+    default:
+      break;
   }
   afdel(rt);
 }
