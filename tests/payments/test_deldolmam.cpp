@@ -120,14 +120,6 @@ class Deletion : public Deletions {
 TEST_F(Deletion, EachDocumentGoesOnlyWithEverythingItTakesAlong) { runScenario(false); }
 TEST_F(Deletion, TheOptionsTakeTheExpensesAndRetailLotsTheirOutputsAllow) { runScenario(true); }
 
-}  // namespace
-
-}  // namespace paymentstest
-
-namespace paymentstest {
-
-namespace {
-
 class DeletionScreen : public Deletions {
  protected:
   void SetUp() override {
@@ -165,12 +157,12 @@ TEST_F(DeletionScreen, EveryStageAnsweredYesDeletesWhatTheRulesLetGo) {
   // The last stage's rule over the progress table with what went.
   EXPECT_NE(shot.find("ETAPA 5. - Incasari/plati"), std::string::npos) << shot;
   EXPECT_TRUE(xb::alltrim(row(5)).empty()) << "the window stays after the run";
-  for (auto [r, text] : {std::pair{16, "Receptie/intrare   :                                      2"},
-                         {17, "Lot de intrare/stoc:                                      3"},
-                         {18, "Factura/doc.iesire :                                      4"},
-                         {19, "Lot de iesire      :                                      3"},
-                         {20, "Incasare/plata     :                                      6"}})
-    EXPECT_NE(shot.find(text), std::string::npos) << r << "\n" << shot;
+  for (const char* text : {"Receptie/intrare   :                                      2",
+                           "Lot de intrare/stoc:                                      3",
+                           "Factura/doc.iesire :                                      4",
+                           "Lot de iesire      :                                      3",
+                           "Incasare/plata     :                                      6"})
+    EXPECT_NE(shot.find(text), std::string::npos) << text << "\n" << shot;
   EXPECT_EQ(logEntries(), std::vector<std::string>{"O> Stergeri documente"});
 }
 

@@ -184,13 +184,13 @@ bool askStage(Runtime& rt) {
   return r.isLogical() && r.asBool() && xb::upper(rt.getVarOr("DD_DA", str("")).asString()) == "D";
 }
 
-void logRun(Runtime& rt, bool begin) {
-  if (!frame::logLock(rt, begin ? "" : "R")) return;
-  if (begin)
-    frame::zLog(rt, "<", Value(), str("Stergeri documente"), str(""), str(""));
-  else
-    frame::zLog(rt, ">");
+// The run's entry in the operation log; false when it cannot be written.
+bool logRun(Runtime& rt, bool begin) {
+  if (!frame::logLock(rt, begin ? "" : "R")) return false;
+  const bool written =
+      begin ? frame::zLog(rt, "<", Value(), str("Stergeri documente"), str(""), str("")) : frame::zLog(rt, ">");
   frame::logUnlock(rt);
+  return written;
 }
 
 }  // namespace
@@ -336,7 +336,11 @@ bool delDolmam(Runtime& rt) {
   // No other process may use the tables while documents go.
   frame::OpenTables tables(rt);
   if (!tables.use(arrayOf({str("tran"), str("lotm"), str("fac"), str("facr"), str("inc")}), "E")) return true;
-  logRun(rt, true);
+  // Nothing is deleted that the log would not show.
+  if (!logRun(rt, true)) {
+    frame::showError(rt, frame::kLogLocked);
+    return true;
+  }
   for (int stage = 1; stage <= 5 && !delStopped(rt); ++stage) etapa(rt, stage);
   logRun(rt, false);
   frame::bottomMessage(rt, frame::kInfo, rt.getVarOr("Z_MESANYKEY", str("")).asString(), 0);

@@ -3,20 +3,14 @@
 // returns) of a document. A document is only deleted when everything that
 // goes with it may go, and it goes with all of it in one transaction.
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
-#include "frame/docupdate.h"
-#include "frame/journal.h"
-#include "frame/messages.h"
-#include "frame/tables.h"
+#include "frame/frame.h"
 #include "shell/docs/delstate.h"
 #include "shell/upcalls.h"
-#include "xbase/dates.h"
 #include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
-#include "xdb/workareas.h"
 
 namespace shell::docs {
 
@@ -225,6 +219,8 @@ void stage3(Runtime& rt) {
                          nothingLeft(rt, up::TRAN_REST, n("VALCHEL"), n("PLACHEL"), "C");
     tran.goTo(rec);
     const std::string nr = text(tran, "NRTRAN");
+    // Without a number its payments cannot be told from the loose ones.
+    if (xb::alltrim(nr).empty()) continue;
     if (!settled || !recordsOf(lots, 1, nr, [](dbf::Table& t) { return text(t, "NRTRAN"); }).empty()) continue;
     // Every part's payments are checked before any of them goes: a receipt
     // kept for one part keeps the payments of all.
@@ -252,7 +248,7 @@ void stage4(Runtime& rt) {
     const bool settled = nothingLeft(rt, up::FAC_REST, n("VALINC") + n("VALREV"), n("VALPLA")) &&
                          nothingLeft(rt, up::FAC_REST, n("DOLINC"), n("DOLPLA"));
     fac.goTo(rec);
-    if (!settled || hasLines(rt, docKey(fac))) continue;
+    if (!settled || xb::alltrim(text(fac, "NRFAC")).empty() || hasLines(rt, docKey(fac))) continue;
     const Settlement s = checkPayments(rt, text(fac, "NRFAC") + " ", n("DOLPLA"), text(fac, "MONEDA"), n("VALPLA"));
     if (!s.ok) continue;
     Deletion d(rt);
