@@ -166,33 +166,38 @@ TEST_F(DeletionScreen, EveryStageAnsweredYesDeletesWhatTheRulesLetGo) {
   EXPECT_EQ(logEntries(), std::vector<std::string>{"O> Stergeri documente"});
 }
 
-// What a run that is left, answered no, or refused the tables deletes and logs.
-TEST_F(DeletionScreen, NothingGoesWithoutTheTablesOrAYes) {
+// What a run that is left, answered no, or refused its tables or its log entry deletes and logs.
+TEST_F(DeletionScreen, NothingGoesWithoutTheTablesTheLogOrAYes) {
   struct Case {
     const char* what;
     const char* keys;
-    bool held;
+    const char* held;  // a table another process has open ("FAC") or locked ("ZLOG")
     int gone;
     size_t entries;
+    const char* error;
   } cases[] = {
-      {"Esc on the form", "{Esc}", false, 0, 0},
-      {"every stage answered no", "010226NN{Enter}{Enter}{Enter}N{Enter}{Enter}{Enter}{Enter}", false, 0, 1},
-      {"a table held by another process, abandoned", "010226NN{Enter}{Wait 30}{Esc}", true, 0, 0},
-      {"only the cash stage", "010226NN{Enter}{Enter}{Enter}{Enter}{Enter}D{Enter}{Enter}", false, 3, 1},
+      {"Esc on the form", "{Esc}", "", 0, 0, ""},
+      {"every stage answered no", "010226NN{Enter}{Enter}{Enter}N{Enter}{Enter}{Enter}{Enter}", "", 0, 1, ""},
+      {"a table held by another process, abandoned", "010226NN{Enter}{Wait 30}{Esc}", "FAC", 0, 0, ""},
+      {"the log locked by another process, abandoned", "010226NN{Enter}{Wait 30}{Esc}", "ZLOG", 0, 0,
+       "Lista evenimente nu poate fi blocata. Nu s-a salvat nimic !"},
+      {"only the cash stage", "010226NN{Enter}{Enter}{Enter}{Enter}{Enter}D{Enter}{Enter}", "", 3, 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const pid_t holder = c.held ? testsupport::holdInChild([this] {
-      new dbf::Table(dir + "FAC.DBF", dbf::OpenOptions{true, false});
-    })
-                                : 0;
+    const std::string held = c.held;
+    const pid_t holder = held.empty() ? 0 : testsupport::holdInChild([this, held] {
+      auto* t = new dbf::Table(dir + held + ".DBF", dbf::OpenOptions{true, false});
+      if (held == "ZLOG") t->lockTable();
+    });
     const int goneBefore = gone();
     const size_t entriesBefore = logEntries().size();
     run("DELDOLMAM()", c.keys);
     testsupport::releaseChild(holder);
     EXPECT_EQ(gone() - goneBefore, c.gone);
     EXPECT_EQ(logEntries().size() - entriesBefore, c.entries);
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(errors, *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    errors.clear();
   }
 }
 
