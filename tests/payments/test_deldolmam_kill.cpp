@@ -3,13 +3,10 @@
 // document is whole or gone: never a lot gone from a receipt left unmarked,
 // a line gone from a lot that stays, a document gone without its payments,
 // or payments gone from a document that stays.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "../support/crash_child.h"
 #include "deldoc_fixture.h"
-#include "frame/journal.h"
 
 namespace paymentstest {
 
@@ -35,39 +32,14 @@ class DeletionCrash : public Deletions {
 
   // Runs the deletion in a child killed at the step (0: never); the steps it passed.
   long runInChild(long killAt, int* status) {
-    xdb::workAreas(rt).closeAll();  // nothing open is shared with the child
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      frame::crashpoint::arm(killAt);
-      try {
-        runStages();
-      } catch (...) {
-        _exit(3);
-      }
-      long steps = frame::crashpoint::passed();
-      (void)!write(fds[1], &steps, sizeof steps);
-      _exit(0);
-    }
-    close(fds[1]);
-    long steps = 0;
-    if (read(fds[0], &steps, sizeof steps) != ssize_t(sizeof steps)) steps = 0;
-    close(fds[0]);
-    waitpid(child, status, 0);
-    return steps;
+    return testsupport::runKilledAt(rt, killAt, status, [this] {
+      runStages();
+      return true;
+    });
   }
 
   // The next start's recovery.
-  void recover() {
-    Value found = frame::existTransaction(rt, "JURDOLMA");
-    ASSERT_FALSE(found.isNil());
-    if (found.asBool()) {
-      ASSERT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
-    }
-    xdb::workAreas(rt).closeAll();
-  }
+  void recover() { ASSERT_TRUE(testsupport::recoverJournal(rt)); }
 
   struct Record {
     bool gone;

@@ -160,29 +160,45 @@ bool nothingLeft(Runtime& rt, const char* routine, double value, double paid, co
   return v.isNumber() && r2(v.asNumber()) == 0;
 }
 
+// Everything a settled document's deletion takes with it.
+void takeAlong(Deletion& d, const Settlement& s) {
+  for (uint32_t p : s.payments) d.remove(kDelInc, p);
+  for (uint32_t r : s.returns) d.remove(kDelFac, r);
+}
+void takeAlong(Deletion& d, const LotLines& lines) {
+  for (uint32_t l : lines.lines) d.remove(kDelFacr, l);
+  for (uint32_t doc : lines.documents) d.mark(kDelFac, doc);
+}
+
+// Runs body on each record of the table dated before the limit, in date
+// order, shown on its progress row, until the run stops.
+template <class Body>
+void eachBefore(Runtime& rt, int table, size_t order, const char* dateField, Body&& body) {
+  dbf::Table& t = delTable(rt, table);
+  for (uint32_t rec : before(t, order, dateField, delLimit(rt))) {
+    if (delStopped(rt)) return;
+    t.goTo(rec);
+    afinr(rt, table);
+    body(t, rec);
+  }
+}
+
 // ---- the stages
 
 void stage1(Runtime& rt) {
-  dbf::Table& fac = delTable(rt, kDelFac);
-  for (uint32_t rec : before(fac, 2, "DATAFAC", delLimit(rt))) {
-    if (delStopped(rt)) return;
-    fac.goTo(rec);
-    afinr(rt, kDelFac);
-    if (validated(text(fac, "STARE"))) continue;
+  eachBefore(rt, kDelFac, 2, "DATAFAC", [&](dbf::Table& fac, uint32_t rec) {
+    if (validated(text(fac, "STARE"))) return;
     Deletion d(rt);
     d.mark(kDelFac, rec);
     for (uint32_t line : recordsOf(delTable(rt, kDelFacr), 1, docKey(fac), docKey)) d.remove(kDelFacr, line);
     d.commit();
-  }
+  });
 }
 
 void stage2(Runtime& rt) {
-  dbf::Table& tran = delTable(rt, kDelTran);
   dbf::Table& lots = delTable(rt, kDelLotm);
   const bool expenses = delOption(rt, "DD_OPTC"), retail = delOption(rt, "DD_OPTMA");
-  for (uint32_t rec : before(tran, 2, "DATAINT", delLimit(rt))) {
-    tran.goTo(rec);
-    afinr(rt, kDelTran);
+  eachBefore(rt, kDelTran, 2, "DATAINT", [&](dbf::Table& tran, uint32_t rec) {
     const bool receiptValid = validated(text(tran, "STARE"));
     for (uint32_t lot : recordsOf(lots, 1, text(tran, "NRTRAN"), [](dbf::Table& t) { return text(t, "NRTRAN"); })) {
       if (delStopped(rt)) return;
@@ -196,22 +212,17 @@ void stage2(Runtime& rt) {
       const LotLines lines = checkLotLines(rt, lineKey(lots), outputs);
       if (!lines.ok) continue;
       Deletion d(rt);
-      for (uint32_t l : lines.lines) d.remove(kDelFacr, l);
-      for (uint32_t doc : lines.documents) d.mark(kDelFac, doc);
+      takeAlong(d, lines);
       d.remove(kDelLotm, lot);
       d.mark(kDelTran, rec);
       d.commit();
     }
-  }
+  });
 }
 
 void stage3(Runtime& rt) {
-  dbf::Table& tran = delTable(rt, kDelTran);
   dbf::Table& lots = delTable(rt, kDelLotm);
-  for (uint32_t rec : before(tran, 2, "DATAINT", delLimit(rt))) {
-    if (delStopped(rt)) return;
-    tran.goTo(rec);
-    afinr(rt, kDelTran);
+  eachBefore(rt, kDelTran, 2, "DATAINT", [&](dbf::Table& tran, uint32_t rec) {
     auto n = [&](const char* f) { return number(tran, f); };
     const bool settled = nothingLeft(rt, up::TRAN_REST, n("VAL") + n("VALREV"), n("PLA")) &&
                          nothingLeft(rt, up::TRAN_REST, n("VALDOL"), n("PLADOL")) &&
@@ -220,58 +231,49 @@ void stage3(Runtime& rt) {
     tran.goTo(rec);
     const std::string nr = text(tran, "NRTRAN");
     // Without a number its payments cannot be told from the loose ones.
-    if (xb::alltrim(nr).empty()) continue;
-    if (!settled || !recordsOf(lots, 1, nr, [](dbf::Table& t) { return text(t, "NRTRAN"); }).empty()) continue;
+    if (!settled || xb::alltrim(nr).empty() ||
+        !recordsOf(lots, 1, nr, [](dbf::Table& t) { return text(t, "NRTRAN"); }).empty())
+      return;
     // Every part's payments are checked before any of them goes: a receipt
     // kept for one part keeps the payments of all.
     std::vector<Settlement> parts;
     parts.push_back(checkPayments(rt, nr + "F", n("PLADOL"), text(tran, "MONEDA"), n("PLA")));
     if (n("VALVAMA") != 0) parts.push_back(checkPayments(rt, nr + "V", 0, "", n("PLAVAMA")));
     if (n("VALCHEL") != 0) parts.push_back(checkPayments(rt, nr + "C", 0, "", n("PLACHEL")));
-    if (!std::all_of(parts.begin(), parts.end(), [](const Settlement& s) { return s.ok; })) continue;
+    if (!std::all_of(parts.begin(), parts.end(), [](const Settlement& s) { return s.ok; })) return;
     Deletion d(rt);
-    for (const Settlement& s : parts)
-      for (uint32_t p : s.payments) d.remove(kDelInc, p);
+    for (const Settlement& s : parts) takeAlong(d, s);
     d.remove(kDelTran, rec);
     d.commit();
-  }
+  });
 }
 
 void stage4(Runtime& rt) {
-  dbf::Table& fac = delTable(rt, kDelFac);
-  for (uint32_t rec : before(fac, 2, "DATAFAC", delLimit(rt))) {
-    if (delStopped(rt)) return;
-    fac.goTo(rec);
-    afinr(rt, kDelFac);
-    if (xb::alltrim(text(fac, "NRJUR")) != "MVF") continue;
+  eachBefore(rt, kDelFac, 2, "DATAFAC", [&](dbf::Table& fac, uint32_t rec) {
+    if (xb::alltrim(text(fac, "NRJUR")) != "MVF") return;
     auto n = [&](const char* f) { return number(fac, f); };
     const bool settled = nothingLeft(rt, up::FAC_REST, n("VALINC") + n("VALREV"), n("VALPLA")) &&
                          nothingLeft(rt, up::FAC_REST, n("DOLINC"), n("DOLPLA"));
     fac.goTo(rec);
-    if (!settled || xb::alltrim(text(fac, "NRFAC")).empty() || hasLines(rt, docKey(fac))) continue;
+    if (!settled || xb::alltrim(text(fac, "NRFAC")).empty() || hasLines(rt, docKey(fac))) return;
     const Settlement s = checkPayments(rt, text(fac, "NRFAC") + " ", n("DOLPLA"), text(fac, "MONEDA"), n("VALPLA"));
-    if (!s.ok) continue;
+    if (!s.ok) return;
     Deletion d(rt);
-    for (uint32_t p : s.payments) d.remove(kDelInc, p);
-    for (uint32_t r : s.returns) d.remove(kDelFac, r);
+    takeAlong(d, s);
     d.remove(kDelFac, rec);
     d.commit();
-  }
+  });
 }
 
 void stage5(Runtime& rt) {
-  dbf::Table& inc = delTable(rt, kDelInc);
-  for (uint32_t rec : before(inc, 5, "DATA", delLimit(rt))) {
-    if (delStopped(rt)) return;
-    inc.goTo(rec);
-    afinr(rt, kDelInc);
+  eachBefore(rt, kDelInc, 5, "DATA", [&](dbf::Table& inc, uint32_t rec) {
     if (validated(text(inc, "STARE")) && !xb::alltrim(text(inc, "NRFAC")).empty() &&
         xb::alltrim(text(inc, "TIPIP")) != "S")
-      continue;
+      return;
     Deletion d(rt);
     d.remove(kDelInc, rec);
     d.commit();
-  }
+  });
 }
 
 }  // namespace
@@ -288,22 +290,18 @@ bool isX(const std::string& state) { return state.find('X') != std::string::npos
 
 bool facrVerst(Runtime& rt, const std::string& lotKey, double outputs, bool ok) {
   const LotLines lines = checkLotLines(rt, lotKey, outputs);
-  ok = ok && lines.ok;
-  if (!ok) return false;
+  if (!(ok && lines.ok)) return false;
   Deletion d(rt);
-  for (uint32_t l : lines.lines) d.remove(kDelFacr, l);
-  for (uint32_t doc : lines.documents) d.mark(kDelFac, doc);
+  takeAlong(d, lines);
   return d.commit();
 }
 
 bool incVerst(Runtime& rt, const std::string& docKey, double paidCurrency, const std::string& currency, double paid,
               bool ok) {
   const Settlement s = checkPayments(rt, docKey, paidCurrency, currency, paid);
-  ok = ok && s.ok;
-  if (!ok) return false;
+  if (!(ok && s.ok)) return false;
   Deletion d(rt);
-  for (uint32_t p : s.payments) d.remove(kDelInc, p);
-  for (uint32_t r : s.returns) d.remove(kDelFac, r);
+  takeAlong(d, s);
   return d.commit();
 }
 
