@@ -120,6 +120,44 @@ class Deletion : public Deletions {
 TEST_F(Deletion, EachDocumentGoesOnlyWithEverythingItTakesAlong) { runScenario(false); }
 TEST_F(Deletion, TheOptionsTakeTheExpensesAndRetailLotsTheirOutputsAllow) { runScenario(true); }
 
+// The checks called by name, as a script calls them: their answer, the flag
+// by reference, and what they delete when they allow it.
+TEST_F(Deletion, TheChecksCalledByNameAnswerAndDeleteAsTheStagesDo) {
+  scenario();
+  {
+    xb::Runtime::PrivateFrame privates(rt);
+    rt.declarePrivate("D", Value::date(xb::julianFromYmd(2026, 2, 1)));
+    ev("Z_USEALIAS({'tran', 'lotm', 'fac', 'facr', 'inc'}, NIL, 'E')");
+    struct Case {
+      const char* call;
+      bool ok;
+    } cases[] = {
+        // The lines of the sold-out lot, both invoices' validated and old.
+        {"FACR_VERST('A1' + SPACE(13) + 'G1  000001', 10, @lOk)", true},
+        // Collected after the limit.
+        {"INC_VERST('100004 ', 0, '', 30, @lOk)", false},
+        // Paid as the receipt says.
+        {"INC_VERST('000003F', 0, '', 50, @lOk)", true},
+    };
+    for (const Case& c : cases) {
+      ev("lOk := .T.");
+      EXPECT_EQ(ev(c.call).asBool(), c.ok) << c.call;
+      EXPECT_EQ(ev("lOk").asBool(), c.ok) << c.call;
+    }
+    EXPECT_EQ(ev("SETX('V  ') + SETX('VX ') + SETX('VPP')").asString(), "VX VX VPP");
+    EXPECT_TRUE(ev("ISX('PX ') .AND. !ISX('V  ')").asBool());
+  }
+  const auto found = outcome();
+  for (auto [record, state] : {std::pair{"FACR.DBF:100001/000001", "gone"},
+                               {"FACR.DBF:100011/000001", "gone"},
+                               {"FAC.DBF:100001", "kept VX"},
+                               {"FAC.DBF:100011", "kept VX"},
+                               {"INC.DBF:I4", "kept"},
+                               {"INC.DBF:P3", "gone"},
+                               {"TRAN.DBF:000003", "kept V"}})
+    EXPECT_EQ(found.at(record), state) << record;
+}
+
 class DeletionScreen : public Deletions {
  protected:
   void SetUp() override {
