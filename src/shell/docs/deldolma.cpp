@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "console/console.h"
+#include "frame/catalogue.h"
 #include "frame/docupdate.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
@@ -13,9 +15,7 @@
 #include "frame/native.h"
 #include "frame/oplog.h"
 #include "frame/records.h"
-#include "frame/catalogue.h"
 #include "frame/screen_glue.h"
-#include "console/console.h"
 #include "frame/tables.h"
 #include "frame/window.h"
 #include "shell/access.h"
