@@ -64,11 +64,7 @@ int main(int argc, char** argv) {
   setenv("STATION", "01", 1);
 
   frame::Schema s;
-  frame::declareFrameTables(s);
-  output::declareOutputTables(s);
-  shell::declareShellTables(s);
-  scripts::declareScriptTables(s);
-  scripts::declareTemplateTables(s);
+  benchsupport::declarePlatformTables(s);
   partners::declarePartnerTables(s);
   goods::declareGoodsTables(s);
   receipts::declareReceiptTables(s);

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "frame/frame.h"
+#include "frame/schema.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
 #include "services/services.h"
@@ -23,6 +24,15 @@ inline double since(Clock::time_point t) { return std::chrono::duration<double>(
 struct QuietClock : xb::Clock {
   void sleep(double) override {}
 };
+
+// The tables of the frame, printing, shell, scripts and templates, for a new data directory.
+inline void declarePlatformTables(frame::Schema& s) {
+  frame::declareFrameTables(s);
+  output::declareOutputTables(s);
+  shell::declareShellTables(s);
+  scripts::declareScriptTables(s);
+  scripts::declareTemplateTables(s);
+}
 
 // Runtime, tables, frame, services, shell, scripts and printing, in the order
 // the program registers them.

@@ -76,11 +76,7 @@ int main(int argc, char** argv) {
   setenv("STATION", "01", 1);
 
   frame::Schema s;
-  frame::declareFrameTables(s);
-  output::declareOutputTables(s);
-  shell::declareShellTables(s);
-  scripts::declareScriptTables(s);
-  scripts::declareTemplateTables(s);
+  benchsupport::declarePlatformTables(s);
   using namespace dbf;
   s.declare({"fac",
              "FAC",

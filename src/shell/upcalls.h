@@ -43,6 +43,10 @@ inline constexpr char VF_FIRM[] = "VF_FIRM";
 inline constexpr char Z_VALCIF[] = "Z_VALCIF";
 // Constants: the value of an interval function (the ageing buckets).
 inline constexpr char COFCT[] = "COFCT";
+// Receipts and invoices: what is left to pay or to collect on the current
+// receipt or output document, for the deletion of the settled ones.
+inline constexpr char TRAN_REST[] = "TRAN_REST";
+inline constexpr char FAC_REST[] = "FAC_REST";
 // Dictionary: the value list of a rubric.
 inline constexpr char HELP_DICT[] = "HELP_DICT";
 

@@ -1258,3 +1258,75 @@ TEST_F(Terminal, AReceiptWithTwoLotsIsEnteredValidatedAndSeenPriced) {
   t.goTop();
   EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("STARE")))), "V  ");
 }
+
+// The deletion of old documents in the real program, called by name from a
+// general command run as the batch code: a settled receipt whose lot is sold
+// out goes with its lot and payment; a receipt whose lot holds stock stays.
+TEST_F(Terminal, OldDocumentsAreDeletedBeforeALimitAndTheRestStaysCoherent) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seed(data, "tran",
+       {{{"NRJUR", "MR"},
+         {"NRTRAN", "000001"},
+         {"GEST", "G1"},
+         {"DATAINT", "20250110"},
+         {"STARE", "V  "},
+         {"CODL", "F"},
+         {"VAL", "100"},
+         {"PLA", "100"}},
+        {{"NRJUR", "MR"},
+         {"NRTRAN", "000002"},
+         {"GEST", "G1"},
+         {"DATAINT", "20250111"},
+         {"STARE", "V  "},
+         {"CODL", "F"},
+         {"VAL", "50"},
+         {"PLA", "50"}}});
+  seed(data, "lotm",
+       {{{"NRTRAN", "000001"}, {"CODMAT", "A2"}, {"GEST", "G1"}, {"STOCI", "0"}, {"IESIRI", "0"}},
+        {{"NRTRAN", "000002"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"STOCI", "5"}, {"IESIRI", "0"}}});
+  seed(data, "inc",
+       {{{"NRJUR", "CAS"},
+         {"NRFILA", "000001"},
+         {"DATA", "20250120"},
+         {"TIPIP", "P"},
+         {"NRDOC", "P1"},
+         {"NRFAC", "000001"},
+         {"TIPFACT", "F"},
+         {"STARE", "V  "},
+         {"SUMAFAC", "100"}},
+        {{"NRJUR", "CAS"},
+         {"NRFILA", "000001"},
+         {"DATA", "20250120"},
+         {"TIPIP", "P"},
+         {"NRDOC", "P2"},
+         {"NRFAC", "000002"},
+         {"TIPFACT", "F"},
+         {"STARE", "V  "},
+         {"SUMAFAC", "50"}}});
+  seed(data, "gcmd", {{{"COD", "STERG"}, {"DESCH", "T"}, {"CMD", "DELDOLMAM()\r\n"}}});
+  start("data STERG");
+  ASSERT_TRUE(waitFor("STERGERI DOCUMENTE", kWait)) << screen();
+  ASSERT_TRUE(type("010225 Enter N Enter N Enter")) << screen();
+  for (const char* stage : {"ETAPA 1.", "ETAPA 2.", "ETAPA 3.", "ETAPA 4.", "ETAPA 5."}) {
+    ASSERT_TRUE(waitFor(stage, kWait)) << screen();
+    ASSERT_TRUE(type("D Enter")) << screen();
+  }
+  ASSERT_TRUE(waitFor("Tastati orice pentru continuare", kWait)) << screen();
+  const std::string progress = screen();
+  EXPECT_NE(progress.find("Receptie/intrare   :                                      1"), std::string::npos)
+      << progress;
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=0", kWait)) << screen();
+  auto states = [&](const std::string& file, const char* field) {
+    std::string out;
+    dbf::Table t(data + "/" + file, dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1))
+      out += std::string(xb::alltrim(t.getString(size_t(t.fieldIndex(field))))) + (t.deleted() ? "- " : "+ ");
+    return out;
+  };
+  EXPECT_EQ(states("TRAN.DBF", "NRTRAN"), "000001- 000002+ ");
+  EXPECT_EQ(states("LOTM.DBF", "CODMAT"), "A2- A1+ ");
+  EXPECT_EQ(states("INC.DBF", "NRDOC"), "P1- P2+ ");
+  EXPECT_FALSE(std::filesystem::exists(data + "/JRN/JURDOLMA.JUR"));
+}

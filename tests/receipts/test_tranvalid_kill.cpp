@@ -2,12 +2,10 @@
 // of many lots kills itself with SIGKILL at each write step in turn; after
 // the next start's recovery the receipt and its lots are either as they
 // were or wholly validated (wholly cancelled), never in between.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <set>
 
+#include "../support/crash_child.h"
 #include "lots_fixture.h"
 #include "receipts/tranvalid.h"
 
@@ -35,45 +33,19 @@ class ValidationCrash : public Lots {
 
   // Runs the action in a child killed at the step (0: never); the steps it passed.
   long runInChild(const std::string& action, long killAt, int* status) {
-    xdb::workAreas(rt).closeAll();  // nothing open is shared with the child
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      frame::crashpoint::arm(killAt);
+    return testsupport::runKilledAt(rt, killAt, status, [&] {
       bool ok = false;
-      try {
-        openReceipt(number);
-        receipts::tranValid(rt, action, &ok);
-      } catch (...) {
-        _exit(3);
-      }
-      long steps = frame::crashpoint::passed();
-      (void)!write(fds[1], &steps, sizeof steps);
-      _exit(ok ? 0 : 4);
-    }
-    close(fds[1]);
-    long steps = 0;
-    if (read(fds[0], &steps, sizeof steps) != ssize_t(sizeof steps)) steps = 0;
-    close(fds[0]);
-    waitpid(child, status, 0);
-    return steps;
+      openReceipt(number);
+      receipts::tranValid(rt, action, &ok);
+      return ok;
+    });
   }
 
   // The next start's recovery.
-  void recover() {
-    Value found = frame::existTransaction(rt, "JURDOLMA");
-    ASSERT_FALSE(found.isNil());
-    if (found.asBool()) {
-      ASSERT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
-    }
-    xdb::workAreas(rt).closeAll();
-  }
+  void recover() { ASSERT_TRUE(testsupport::recoverJournal(rt)); }
 
   // "before" or "after" when receipt and lots agree on one of them; else what was found.
-  std::string stateOf(const std::string& versionBefore, const std::string& stateBefore,
-                      const std::string& stateAfter) {
+  std::string stateOf(const std::string& versionBefore, const std::string& stateBefore, const std::string& stateAfter) {
     const auto versions = lotValues(number, "NB_UPD");
     std::set<std::string> distinct;
     for (const std::string& v : versions) distinct.insert(v.substr(v.find(':') + 1));

@@ -1,6 +1,7 @@
 #include "frame/forms.h"
 #include "frame/records.h"
 #include "frame/window.h"
+#include "shell/docs/deldolma.h"
 #include "shell/docs/docs.h"
 #include "xbase/text.h"
 
@@ -88,6 +89,7 @@ void registerDocumentRoutines(Runtime& rt) {
   reg("DOLMP", [](Runtime& rt, Args&) { return str(dolmp(rt)); });
   reg("Z_PADI", [](Runtime&, Args& a) { return str(zPadi(a.str(0), a.has(1) ? a.str(1) : " ")); });
   reg("Z_XML2HASH", [](Runtime& rt, Args& a) { return xml2Hash(rt, a.str(0), a[1]); });
+  registerDeletion(rt);
 }
 
 }  // namespace shell::docs
