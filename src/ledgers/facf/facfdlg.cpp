@@ -54,6 +54,8 @@ int64_t dateOf(Runtime& rt, const char* var) {
 con::GetPtr field(Runtime& rt, int row, int col, const char* var, const std::string& picture,
                   std::function<bool(Runtime&, const Value&)> valid = {}, std::function<void(Runtime&)> f1 = {}) {
   con::GetPtr g = shell::formField(rt, row, col, var, picture, bool(f1));
+  // The criteria come filled in: the form may be accepted as it stands.
+  g->setCargoAt(con::cargoItem::Status, num(3));
   if (f1)
     g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
                     f1(rt);

@@ -255,7 +255,7 @@ std::vector<EntityColumn> columns(Runtime& rt, Side side, int view) {
     c.push_back(column("Tot. factura", "DOLFAC", kAmount, Match::Number));
     c.push_back(column(paid, "DOLPLA", kAmount, Match::Number));
   } else {
-    c.push_back(column("    Nr.document     ", "NRDOC"));
+    c.push_back(column(" Nr.document...", "LEFT(NRDOC,15)"));
     c.push_back(column("Tot. factura", "VALFAC", kAmount, Match::Number));
     c.push_back(column(paid, "VALPLA", kAmount, Match::Number));
   }
@@ -407,7 +407,8 @@ void sheetsAll(Runtime& rt, Side side) {
 bool opSheets(Runtime& rt, Side side, const std::string& op) {
   const bool clients = side == Side::Clients;
   frame::OpenTables tables(rt);
-  if (!tables.tryUse(sheetAlias(side), "EW")) return true;
+  // Exclusive: one station extracts and lists at a time; the others are told and may retry.
+  if (!tables.use(sheetAlias(side), "EW")) return true;
   if (!tables.tryUse(clients ? "fac" : "tran", "S") || !tables.tryUse("inc", "S")) return true;
   for (const char* a : {"tdoc", "tjur", "cont", "firm", "per", "gest", "sect", "csch", "cf", "dict", "funi"})
     if (frame::slotOf(rt, a) > 0 && !tables.tryUse(a, "S")) return true;
