@@ -6,6 +6,9 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/picklist.h"
 #include "frame/messages.h"
 #include "frame/oplog.h"
 #include "frame/records.h"
@@ -180,7 +183,6 @@ EntityCommand named(const std::string& text, const std::string& routine, const s
 void extract(Runtime& rt, Side side, char mode, char kind, char letter) {
   SheetsState& s = rt.state<SheetsState>();
   const bool done = sheetExtrage(rt, side, mode, kind, letter);
-  if (mode == 'V') return;
   if (done && mode == 'N') s.view = kind == 'L' ? 2 : kind == 'V' ? 3 : 1;
   s.reopen = true;
 }
@@ -210,6 +212,21 @@ EntityCommand extractions(Side side, bool provisions, bool tall) {
   for (const T& t : typical)
     m.items.push_back(item(t.text, [side, t](Runtime& rt) { extract(rt, side, 'N', t.kind, t.letter); }));
   return m;
+}
+
+// The F1 list of the "#0" column: which rows the filter keeps.
+void rsHelp(Runtime& rt) {
+  const char* const texts[] = {"R - Rulaj # 0", "S - Sold final # 0", "RS- Rulaj si sold final # 0"};
+  const char* const codes[] = {"R", "S", "RS"};
+  Value cmds = Value::newArray();
+  for (const char* t : texts) cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
+  frame::Window w = frame::newPulldownMenu(rt, str(""), num(8), num(40), Value(), Value(),
+                                           str("Rulaj si/sau sold final # 0 ?"), str("MENU"), cmds, frame::arrayOf({num(1)}));
+  frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
+  frame::setKey(w.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
+  const Value r = frame::pulldownWindow(rt, w);
+  if (!(r.isLogical() && r.asBool()) || w.current() < 1 || w.current() > 3) return;
+  frame::typeAhead(rt, codes[w.current() - 1], {con::key::Enter});
 }
 
 EntityColumn column(const std::string& heading, const std::string& value, const std::string& picture = "",
@@ -259,7 +276,9 @@ std::vector<EntityColumn> columns(Runtime& rt, Side side, int view) {
     c.push_back(column("Tot. factura", "VALFAC", kAmount, Match::Number));
     c.push_back(column(paid, "VALPLA", kAmount, Match::Number));
   }
-  c.push_back(column("#0", "RS", "", Match::Contains));
+  EntityColumn rs = column("#0", "RS", "", Match::Contains);
+  rs.f1 = rsHelp;
+  c.push_back(rs);
   rt.setVar("NCOLPART", num(1));
   rt.setVar("NCOLNR", num(2));
   rt.setVar("NCOLMON", num(view == 3 ? 6 : 0));
@@ -392,6 +411,11 @@ void sheetsAll(Runtime& rt, Side side) {
     e.columns = columns(rt, side, s.view);
     int chosen = 0;
     e.commands = commands(rt, side, s.view, &chosen);
+    e.browseKeys = {{con::key::F10, "F10        - Operatii",
+                     [side](Runtime& rt) {
+                       shell::ops::xExecieF10(rt, "O", sheetAlias(side), Value());
+                     },
+                     false, false}};
     s.reopen = false;
     t->goTop();
     frame::entityBrowse(rt, e);
