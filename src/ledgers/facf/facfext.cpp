@@ -153,10 +153,10 @@ bool SheetRun::facFiltru(dbf::Table& fac, SheetDoc& d) {
   d.vatFollowed = holds(d.optva, 'z') && lastF_ && c_.currencyKind == ' ';
   const std::string code = f.str("CODBENEF");
   const char type = f.str("TIPBENEF").empty() ? ' ' : f.str("TIPBENEF")[0];
+  if (xb::alltrim(code).empty()) return false;
   if (!partner(type, code, d))
     error("*   Fac:" + d.journal + "/" + d.k.number + " client inexistent: " + std::string(1, type) + "-" +
           std::string(xb::alltrim(code)) + ", se include");
-  if (xb::alltrim(code).empty()) return false;
   if (c_.currencyKind == 'V' && d.currency.empty()) return false;
   if (c_.currencyKind == 'L' && !d.currency.empty()) return false;
   return criteria(d);
