@@ -201,8 +201,11 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
   it.push_back(kind->self());
   ++row;
   it.push_back(sayItem(row, 2, str(clients ? "Jurnal facturi :" : "Jurnal receptie:")));
-  it.push_back(field(rt, row, 19, "FE_JUR", "@!", {}, [](Runtime& rt) {
-                 typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true), Value());
+  // The list offers the side's own journals: the outputs' or the receipts'.
+  it.push_back(field(rt, row, 19, "FE_JUR", "@!", {}, [clients](Runtime& rt) {
+                 typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true),
+                                      frame::block(rt, clients ? "{|| IIF(LEFT(NRJUR,3)=='MVF','D','N')}"
+                                                               : "{|| IIF(LEFT(NRJUR,2)=='MR','D','N')}"));
                })->self());
   it.push_back(sayItem(row, 30, str("Tip docum.:")));
   it.push_back(field(rt, row, 42, "FE_TDOC", "@!", {}, [clients](Runtime& rt) {
