@@ -1,10 +1,14 @@
 // The subsystem's routines, registered under the names scripts and
 // templates call them by.
 #include "ledgers/ledgers.h"
+#include "ledgers/facf/facf.h"
 #include "ledgers/lotf/lotf.h"
 
 namespace ledgers {
 
-void registerLedgers(xb::Runtime& rt) { registerStockCards(rt); }
+void registerLedgers(xb::Runtime& rt) {
+  registerStockCards(rt);
+  registerPartnerSheets(rt);
+}
 
 }  // namespace ledgers

@@ -223,14 +223,14 @@ TEST_F(Terminal, MenuScreenAndEnd) {
   keys("Escape");
   ASSERT_TRUE(waitGone("Selectare jurnal")) << screen();
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
-  // The supplier sheets belong to a part of the program not built yet: it says so.
+  // The supplier sheets open on their window; leaving it keeps them.
   keys("Down Down");
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   keys("Enter");
-  ASSERT_TRUE(waitFor("nu este inca disponibila")) << screen();
+  ASSERT_TRUE(waitFor("Fise furnizori [")) << screen();
   keys("Escape");
-  for (int i = 0; i < 100 && screen().find("nu este inca disponibila") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitFor("Golire fise furnizori ?")) << screen();
+  keys("Enter");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left");
   ASSERT_TRUE(waitFor("Nomenclator articole")) << screen();

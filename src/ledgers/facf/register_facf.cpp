@@ -1,0 +1,168 @@
+// The partner sheets' routines under the names scripts, templates and the
+// listings call them by: the client names and their supplier counterparts,
+// each the one implementation with its side.
+#include "frame/catalogue.h"
+#include "frame/records.h"
+#include "ledgers/facf/facf.h"
+#include "ledgers/facf/sheetrun.h"
+#include "receipts/recfields.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace ledgers {
+
+namespace {
+
+using frame::str;
+
+dbf::Table* tableOf(Runtime& rt, const char* alias) {
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  return a ? a->table.get() : nullptr;
+}
+
+// The criteria of the extraction held by the side's table (blank when empty).
+SheetCriteria current(Runtime& rt, Side side) {
+  dbf::Table* t = tableOf(rt, sheetAlias(side));
+  if (!t || t->eof()) return {};
+  receipts::Fields f{*t};
+  return SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));
+}
+
+std::string groupingArg(xb::Args& a, size_t i) {
+  return frame::padded(a[i].isString() ? a[i].asString() : std::string(), 5);
+}
+char letterArg(xb::Args& a, size_t i) {
+  const std::string s = a[i].isString() ? a[i].asString() : std::string();
+  return s.empty() ? ' ' : s[0];
+}
+
+// The levels' fields, as GRC_CHEIE0 hands them back and GRC_CHEIE takes them.
+Value fieldList(const std::vector<std::vector<std::string>>& fields) {
+  Value out = Value::newArray();
+  for (const auto& level : fields) {
+    Value l = Value::newArray();
+    for (const auto& f : level) l.arrayPtr()->items.push_back(str(f));
+    out.arrayPtr()->items.push_back(l);
+  }
+  return out;
+}
+std::vector<std::vector<std::string>> fieldsOf(const Value& v) {
+  std::vector<std::vector<std::string>> out;
+  if (!v.isArray()) return out;
+  for (const Value& level : v.arrayPtr()->items) {
+    std::vector<std::string> l;
+    if (level.isArray())
+      for (const Value& f : level.arrayPtr()->items)
+        if (f.isString()) l.push_back(f.asString());
+    out.push_back(l);
+  }
+  return out;
+}
+
+void registerSide(Runtime& rt, Side side) {
+  const bool clients = side == Side::Clients;
+  const std::string P = clients ? "FACF_" : "FURF_";
+  auto reg = [&](const std::string& name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg(clients ? "OP_FACF" : "OP_FURF",
+      [side](Runtime& rt, xb::Args& a) { return Value::logical(opSheets(rt, side, a.str(0))); });
+  reg(P + "ALL", [side](Runtime& rt, xb::Args&) {
+    sheetsAll(rt, side);
+    return Value();
+  });
+  reg(P + "EXTRAGE", [side](Runtime& rt, xb::Args& a) {
+    return Value::logical(sheetExtrage(rt, side, letterArg(a, 0), letterArg(a, 1), letterArg(a, 2)));
+  });
+  reg(P + "FILT", [side](Runtime& rt, xb::Args&) { return Value::logical(sheetFilt(rt, side)); });
+  reg(P + "SELECTIE", [side](Runtime& rt, xb::Args&) { return str(sheetSelection(rt, side)); });
+  reg(P + "VIEW", [side](Runtime& rt, xb::Args&) {
+    sheetView(rt, side);
+    return Value();
+  });
+  reg(P + "GETS", [side](Runtime& rt, xb::Args&) {
+    sheetView(rt, side);
+    return Value();
+  });
+  reg(clients ? "FLDC_CHEIE" : "FLDF_CHEIE", [side](Runtime& rt, xb::Args& a) {
+    dbf::Table* t = tableOf(rt, sheetAlias(side));
+    if (!t || t->eof()) return str("");
+    receipts::Fields f{*t};
+    KeyFields k{f.str("CONT"),    f.str("MONEDA"),   f.str("NRCMD"), f.str("TIPPART"),
+                f.str("PARTENER"), f.str("DENUMIRE"), f.str("NR"),    f.str("TIPFACT")};
+    return str(groupKey(groupingArg(a, 0), k));
+  });
+  reg(clients ? "GRC_CHEIE0" : "GRF_CHEIE0", [side](Runtime& rt, xb::Args& a) {
+    std::vector<std::vector<std::string>> fields;
+    const std::string title = groupTitle(side, groupingArg(a, 0), a[1].isLogical() && a[1].asBool(), &fields);
+    a.set(2, str(title));
+    a.set(3, fieldList(fields));
+    return str(title);
+  });
+  reg(clients ? "GRC_CHEIE" : "GRF_CHEIE",
+      [side](Runtime& rt, xb::Args& a) { return str(groupText(rt, side, fieldsOf(a[0]))); });
+  reg(clients ? "XF_REEVTIP" : "XR_REEVTIP", [side](Runtime& rt, xb::Args& a) {
+    return str(reevTip(rt, side, a[0].isLogical() && a[0].asBool()));
+  });
+}
+
+}  // namespace
+
+void registerPartnerSheets(Runtime& rt) {
+  registerSide(rt, Side::Clients);
+  registerSide(rt, Side::Suppliers);
+  auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("PE_HLP", [](Runtime& rt, xb::Args&) { return Value::logical(peHlp(rt)); });
+  reg("PE_MULTIPLU", [](Runtime&, xb::Args& a) { return Value::logical(peMultiplu(groupingArg(a, 0))); });
+  reg("DIF_FAVNEF", [](Runtime&, xb::Args& a) {
+    double fav = 0, nef = 0;
+    difFavNef(a[0].isNumber() ? a[0].asNumber() : 0, &fav, &nef);
+    a.set(1, Value::number(fav, 15, 2));
+    a.set(2, Value::number(nef, 15, 2));
+    return Value();
+  });
+  // VAR_CHEIE (grouping [, part]): the key of the current invoice, or with a
+  // part letter of that part of the current goods receipt.
+  reg("VAR_CHEIE", [](Runtime& rt, xb::Args& a) {
+    const bool suppliers = a[1].isString() && !a[1].asString().empty();
+    const Side side = suppliers ? Side::Suppliers : Side::Clients;
+    SheetCriteria c = current(rt, side);
+    c.grouping = groupingArg(a, 0);
+    dbf::Table* docs = tableOf(rt, suppliers ? "tran" : "fac");
+    if (!docs || docs->eof()) return str("");
+    SheetRun run(rt, side, c);
+    SheetDoc d;
+    if (suppliers)
+      run.tranFiltru(*docs, letterArg(a, 1), d);
+    else
+      run.facFiltru(*docs, d);
+    return str(groupKey(c.grouping, d.k));
+  });
+  // The filters on the current record, under the criteria of the extraction held.
+  reg("FAC_FILTRU", [](Runtime& rt, xb::Args&) {
+    dbf::Table* fac = tableOf(rt, "fac");
+    if (!fac || fac->eof()) return Value::logical(false);
+    SheetRun run(rt, Side::Clients, current(rt, Side::Clients));
+    SheetDoc d;
+    return Value::logical(run.facFiltru(*fac, d));
+  });
+  reg("TRAN_FILTRU", [](Runtime& rt, xb::Args& a) {
+    dbf::Table* tran = tableOf(rt, "tran");
+    if (!tran || tran->eof()) return Value::logical(false);
+    SheetRun run(rt, Side::Suppliers, current(rt, Side::Suppliers));
+    SheetDoc d;
+    return Value::logical(run.tranFiltru(*tran, a[0].isString() && !a[0].asString().empty() ? a[0].asString()[0] : 'F', d));
+  });
+  // INC_FILTRU ([part]): a client receipt, or with a part letter a supplier payment.
+  reg("INC_FILTRU", [](Runtime& rt, xb::Args& a) {
+    dbf::Table* inc = tableOf(rt, "inc");
+    const bool suppliers = a[0].isString() && !a[0].asString().empty();
+    dbf::Table* docs = tableOf(rt, suppliers ? "tran" : "fac");
+    if (!inc || inc->eof() || !docs) return Value::logical(false);
+    const Side side = suppliers ? Side::Suppliers : Side::Clients;
+    SheetRun run(rt, side, current(rt, side));
+    SheetDoc d;
+    return Value::logical(suppliers ? run.incFiltruSuppliers(*inc, *docs, a[0].asString()[0], d)
+                                    : run.incFiltruClients(*inc, *docs, d));
+  });
+}
+
+}  // namespace ledgers

@@ -1,0 +1,74 @@
+// The client sheets on the virtual console: a typical extraction from the
+// window's pull-down through the criteria form, the view it opens in, the
+// view of a row, the form's refusal, and the table emptied on leaving under a
+// log entry; a second station cannot open the sheets while one holds them.
+#include "facf_fixture.h"
+#include "support/child_hold.h"
+
+namespace ledgerstest {
+
+namespace {
+
+using ledgers::Side;
+
+class SheetScreens : public Sheets {
+ protected:
+  void SetUp() override {
+    Sheets::SetUp();
+    snapOnF12();
+    clientRoad();
+  }
+  static constexpr const char* kLeiSheets = "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Enter}";
+};
+
+}  // namespace
+
+TEST_F(SheetScreens, ATypicalExtractionOpensItsViewAndLeavingWithDEmptiesTheTable) {
+  run("OP_FACF()", std::string(kLeiSheets) +
+                       "{Wait 1}{F12}{Ctrl-W}{Wait 1}{F12}{Right}{Enter}{Wait 1}{F12}{Esc}{Esc}{Wait 1}{F12}D{Enter}");
+  ASSERT_EQ(snaps.size(), 4u) << testing::PrintToString(errors);
+  // The form starts from the work month with the typical grouping.
+  EXPECT_NE(snap(0).find("Perioada       : 01/02/2026 - 28/02/2026"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Nivelul 1.: E  E-pe denumire"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Tip moneda: L"), std::string::npos) << snap(0);
+  // A lei extraction opens in the lei view; Gama's settled invoice left no sheet.
+  EXPECT_NE(snap(1).find("Fise clienti [2. Clienti in lei]"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("F-0000002\xb3" "260003\xb3" "2026.02.20\xb3" "FAR  \xb3" "260003/000017"), std::string::npos)
+      << snap(1);
+  EXPECT_EQ(snap(1).find("0000003"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(2).find("VIZUALIZARE SOLD"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(2).find("Partener: F-0000001 Alfa SRL"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(2).find("SOLD    :          500.00"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(3).find("Golire fise clienti ? [D,N]:"), std::string::npos) << snap(3);
+  ev("Z_USEALIAS('facf', NIL, 'EW')");
+  EXPECT_TRUE(rows(Side::Clients, "TIPINR").empty());
+  const auto entries = log();
+  for (const char* text : {"Extragere fise clienti", "Golire fise clienti"})
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [text](const std::string& l) { return l.find(text) != std::string::npos; }))
+        << text << testing::PrintToString(entries);
+}
+
+TEST_F(SheetScreens, TheCriteriaFormRefusesAnExtractionWithoutGrouping) {
+  // "Extragere noua" has no grouping yet; the form comes back after the refusal.
+  run("OP_FACF()", "{Right}{Right}{Enter}{Down}{Enter}{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Nici un criteriu de grupare !"}));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("CRITERII DE GRUPARE:"), std::string::npos) << snap(0);
+}
+
+TEST_F(SheetScreens, ASecondStationCannotOpenTheSheetsWhileOneHoldsThem) {
+  const std::string table = dir + "FACF.DBF";
+  pid_t holder = testsupport::holdInChild([table] { new dbf::Table(table, dbf::OpenOptions{false, false}); });
+  ASSERT_GT(holder, 0);
+  // In batch mode the refusal is collected instead of asked.
+  rt.setVar("APELBAT", Value::logical(true));
+  EXPECT_TRUE(ev("OP_FACF()").asBool());
+  rt.setVar("APELBAT", Value::logical(false));
+  testsupport::releaseChild(holder);
+  const Value msgs = rt.getVar("Z_BATMESSAGES");
+  ASSERT_TRUE(msgs.isArray());
+  EXPECT_EQ(frame::itemsOf(msgs).back().asString(), "*** Incerc sa deschid EXCLUSIV fisierul Fise clienti");
+}
+
+}  // namespace ledgerstest
