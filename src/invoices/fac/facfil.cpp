@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/document.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -609,13 +610,15 @@ void facOperation(Runtime& rt, char op) {
     xdb::Area& area = *xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
     const std::string filterText = area.filterText;
     const Value filterBlock = area.filterBlock;
-    xdb::workAreas(rt).setFilter(area, Value(), "");
+    if (!filterText.empty()) xdb::workAreas(rt).clearFilter(area);
     struct Back {
       Runtime& rt;
       xdb::Area& area;
       std::string text;
       Value block;
-      ~Back() { xdb::workAreas(rt).setFilter(area, block, text); }
+      ~Back() {
+        if (!text.empty()) xdb::workAreas(rt).setFilter(area, block, text);
+      }
     } back{rt, area, filterText, filterBlock};
     if (!facInit(rt)) return;
   } else {
@@ -673,7 +676,7 @@ void facOperation(Runtime& rt, char op) {
           leftFromHeader = k == con::key::Esc;
           return false;
         }
-      } else if (addLine) {
+      } else if (addLine && rt.hasFunction("FACR_WFILE")) {
         // A new document goes on to its first line.
         frame::console(rt).push_key('A');
       }
@@ -688,7 +691,11 @@ void facOperation(Runtime& rt, char op) {
   };
   // An unvalidated document is edited from its lines.
   frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
-  frame::entityTable(rt, e);
+  dbf::Table& after = frame::entityTable(rt, e);
+  // The browse shows the document just added.
+  if (op == 'A' && savedAny)
+    if (frame::Window w(rt.getVarOr("X_WFILE")); w.valid() && w.kind() == 'f')
+      frame::fwRefreshPos(rt, w, after.recno(), false);
   if (!savedAny && op == 'A') return;
   if (op == 'A' && leftFromHeader) return;
   if (!savedAny) return;

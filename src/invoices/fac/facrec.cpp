@@ -138,7 +138,7 @@ bool facInit(Runtime& rt) {
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
   const std::string journal = frame::padded(fieldText(td, "NRJUR"), 5), type = fieldText(td, "COD"),
-                    model = fieldText(td, "MODEL"), exp = fieldText(td, "EXP");
+                    model = fieldText(td, "MODEL"), dest = fieldText(td, "DEST");
   const std::string descr = receipts::templateOf(rt, journal, type, model);
   frame::entityInit(rt, e, false);
   setBuf(rt, "NRJUR", str(journal));
@@ -147,7 +147,7 @@ bool facInit(Runtime& rt) {
   rt.setVar("FAC_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
   setBuf(rt, "TXTLIB", str(frame::getSubMemo(rt, descr, "TXTLIBER")));
   setBuf(rt, "FACTVA", Value::logical(hasFlag(rt, "T")));
-  setBuf(rt, "TIPBENEF", str(xb::alltrim(exp).empty() ? "F" : exp.substr(0, 1)));
+  setBuf(rt, "TIPBENEF", str(xb::alltrim(dest).empty() ? "F" : dest.substr(0, 1)));
   const int64_t today = shell::dataCurenta(rt);
   setBuf(rt, "DATAFAC", Value::date(today));
   setBuf(rt, "DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", today)));
