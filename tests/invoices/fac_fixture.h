@@ -10,6 +10,9 @@ namespace invoicestest {
 
 class Fac : public Invoices {
  protected:
+  // The sections of the installation's numbering command "NRD_MV".
+  std::string numberingSections = "#NRD_MVI\r\n#SFIRSIT_\r\n";
+
   void declare(frame::Schema& s) override {
     Invoices::declare(s);
     using namespace dbf;
@@ -39,7 +42,7 @@ class Fac : public Invoices {
     outputType("MVR", "RET", "T");
     outputType("MVI", "BC", "");
     addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Client SRL"}}, {{"COD", "0000002"}, {"DENUM", "Alt client"}}});
-    numbering("");
+    addCommands({{"NRD_MV", numberingSections}});
     addRows("cf", {{{"COD", "SCADENTA-C"}, {"TIP", "C"}, {"VALOARE", "15"}}});
     parameters("");
   }
@@ -52,10 +55,6 @@ class Fac : public Invoices {
     frame::putSubMemo(rt, descr, "MACHETA", flags);
     addRows("tdoc", {{{"NRJUR", journal}, {"COD", code}, {"MODEL", "A"}, {"DENUM", "Tip " + code}, {"DESCH", "T"},
                       {"DEST", "F"}, {"DESCR", descr}}});
-  }
-  // The installation's numbering command "NRD_MV" with the text of its sections.
-  void numbering(const std::string& sections) {
-    addCommands({{"NRD_MV", sections.empty() ? std::string("#NRD_MVI\r\n#SFIRSIT_\r\n") : sections}});
   }
   // A range of the "MV" journals: first day, kind, series, first special and first document number.
   void range(const char* from, const char* kind, const char* series, const char* rs1, const char* fac1,
