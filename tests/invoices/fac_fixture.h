@@ -29,6 +29,14 @@ class Fac : public Invoices {
                 {"X22", "SX2B1+DTOS(SX2A1)"},
                 {"X23", "SX2B1+SX2D0+SX2D1"},
                 {"X24", "SX2B1+SX2E1+SX2EPI"}}});
+    // The transport documents of the installation, by the document's type and number.
+    s.declare({"c5",
+               "C5",
+               "",
+               "Documente de transport",
+               "",
+               {charField("SC5B0", 11), charField("SC5B22", 2), charField("SC5B23", 2), numField("NB_UPD", 3)},
+               {{"C51", "SC5B0"}}});
   }
   void SetUp() override {
     Invoices::SetUp();

@@ -570,13 +570,13 @@ bool facGets(Runtime& rt, char op, int* row = nullptr) {
   return accepted;
 }
 
-frame::Window facShown(Runtime& rt, int* row) {
+frame::Window facShown(Runtime& rt, int* row, char op = 'V') {
   frame::Entity e = facEntity(rt);
   int last = 0;
   e.fields = facFields(rt, &last);
   e.formHeight = last + 3;
   *row = e.formTop + e.formHeight;
-  return frame::entityForm(rt, e, 'V');
+  return frame::entityForm(rt, e, op);
 }
 
 // The lot filter the type's initialisation set holds for the whole dialog.
@@ -600,7 +600,7 @@ void facOperation(Runtime& rt, char op) {
   if (op == 'D') {
     frame::documentDelete(rt, d, [](Runtime& rt) {
       int row = 0;
-      frame::Window w = facShown(rt, &row);
+      frame::Window w = facShown(rt, &row, 'D');
       if (w.valid()) frame::begWindow(rt, w);
     });
     return;
@@ -640,7 +640,7 @@ void facOperation(Runtime& rt, char op) {
       if (h.valid()) frame::endWindow(rt, h);
       frame::entityTable(rt, e);
     }
-    frame::documentWindows(rt, d, true, {}, facShown);
+    frame::documentWindows(rt, d, true, {}, [](Runtime& rt, int* row) { return facShown(rt, row, 'V'); });
     return;
   }
   const std::string before = kept(rt);
@@ -685,7 +685,7 @@ void facOperation(Runtime& rt, char op) {
     }
   };
   auto shown = [withText](Runtime& rt, int* row) {
-    frame::Window w = facShown(rt, row);
+    frame::Window w = facShown(rt, row, 'V');
     if (withText) *row += textHeight(rt, *row);
     return w;
   };
