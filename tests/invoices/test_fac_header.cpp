@@ -13,6 +13,7 @@ class Header : public Fac {
     ev("Z_USEALIAS('tdoc', NIL, 'E'), __DBZAP(), DBCLOSEAREA()");
     outputType("MVF", "FAC", "Ts");
     outputType("MVR", "RET", "T");
+    outputType("MVI", "BC", "");
   }
   void on(const std::string& number) {
     xdb::workAreas(rt).closeAll();
@@ -133,6 +134,55 @@ TEST_F(Header, AnAddWhoseNumbersWereTakenMeanwhileIsAbandoned) {
   EXPECT_EQ(stored({"NRJUR", "NRFAC", "NRRS"}),
             (std::vector<std::string>{"MVF|000100|AB 0001", "MVR|000101|", "MVF|000500|BF", "MVF|000501|BF",
                                       "MVF|000102|AB 0002"}));
+}
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+// A return names the invoice it returns: only a final invoice, not
+// revalued and without VAT on collection; it takes its partner and currency.
+TEST_F(Header, AReturnTakesOnlyAFinalInvoiceAndItsPartnerAndCurrency) {
+  range("20260101", "F ", "AB", "0001", "000200");
+  document({{"NRFAC", "000100"}});
+  document({{"NRFAC", "000101"}, {"STARE", "V  "}, {"VALREV", "10"}});
+  document({{"NRFAC", "000102"}, {"STARE", "V  "}, {"OPTVA", "Iz"}});
+  document({{"NRFAC", "000103"}, {"STARE", "V  "}, {"CODBENEF", "0000002"}, {"MONEDA", "EUR"}, {"CURS", "4.97"}});
+  const char* refusal = "Fact.referita nu este finala/nu exista/este cu TVA la inc./este reevaluata ...";
+  struct Case {
+    const char* number;
+    bool accepted;
+  } cases[] = {{"000100", false}, {"000101", false}, {"000102", false}, {"000099", false}, {"000103", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    errors.clear();
+    xdb::workAreas(rt).closeAll();
+    // The invoice named; accepted, the series, number, date and model follow.
+    const std::string rest = c.accepted ? "AB{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}{Esc}" : "{Wait 1}{Esc}{Esc}";
+    run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}RET{Enter}" + std::string(c.number) + "{Enter}" + rest);
+    EXPECT_EQ(errors, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{refusal});
+  }
+  const std::vector<std::string> all = stored({"NRJUR", "NRFAC", "NRSEC", "CODBENEF", "MONEDA"});
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all.back(), "MVR|000200|000103|0000002|EUR");
+}
+
+// After a save the validation menu offers what the document's journal and state allow.
+TEST_F(Header, TheValidationMenuOffersWhatTheJournalAllows) {
+  snapOnF12();
+  range("20260101", "F ", "AB", "0001", "000200");
+  // The series, number, date, due date and model, the partner.
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FAC{Enter}AB{Enter}{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
+                  "{Wait 1}{F12}{Esc}{Esc}");
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}BC{Enter}I00001{Enter}{Enter}{Enter}0000001{Enter}"
+                  "{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  const std::string invoice = snap(0), internal = snap(1);
+  for (const char* choice : {"VALIDARE / ANULARE", "Validare finala  ", "Validare proforma", "Calcul           "})
+    EXPECT_NE(invoice.find(choice), std::string::npos) << choice << "\n" << invoice;
+  EXPECT_NE(internal.find("Calcul           "), std::string::npos) << internal;
+  EXPECT_EQ(internal.find("Validare proforma"), std::string::npos) << internal;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
 }  // namespace invoicestest
