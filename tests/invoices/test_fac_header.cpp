@@ -186,3 +186,34 @@ TEST_F(Header, TheValidationMenuOffersWhatTheJournalAllows) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// A new date must keep every catalogued line's VAT type and rate: a rate
+// that changes between the dates refuses it.
+TEST_F(Header, ANewDateWhoseVatRatesDifferForTheLinesIsRefused) {
+  addRows("icm", {{{"ICMPOZ", "19"}, {"DATA", "20250101"}, {"ICM", "19"}},
+                  {{"ICMPOZ", "19"}, {"DATA", "20260215"}, {"ICM", "21"}, {"POZPRC", "19"}}});
+  addRows("nomm", {{{"COD", "B1"}, {"DENUM", "Gips"}, {"UM", "KG"}, {"TVAPOZ", "19"}, {"TVA", "19"}}});
+  document({{"NRFAC", "000100"}});
+  addRows("facr", {{{"TIP", "FAC"}, {"NRFAC", "000100"}, {"CODMAT", "B1"}, {"TVAPOZ", "19"}, {"TVAN", "19"}}});
+  struct Case {
+    const char* date;
+    bool refused;
+  } cases[] = {{"12022026", false}, {"20022026", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    errors.clear();
+    on("000100");
+    const frame::Entity& e = invoices::facEntity(rt);
+    frame::EntityBuffer buffer(rt, e, 'E');
+    frame::entityRead(rt, e);
+    ev("FAC_READ()");
+    // The date is the first field an unvalidated invoice's edit enters.
+    run("FAC_GETS()", std::string(c.date) + "{Enter}{Wait 1}{Esc}");
+    EXPECT_EQ(errors, c.refused ? std::vector<std::string>{"Modificare data factura implica cote TVA diferite !"}
+                                : std::vector<std::string>{});
+  }
+}
+
+}  // namespace invoicestest

@@ -154,7 +154,7 @@ bool linesKeepTheirRates(Runtime& rt, int64_t date) {
     for (; same && !l.eof() && l.currentKey().compare(0, key.size(), key) == 0; l.skip(1)) {
       if (l.deleted()) continue;
       if (!n.seek(fieldText(l, "CODMAT"), false) || n.deleted()) continue;
-      const goods::RateInForce r = goods::rateInForce(rt, date, fieldText(n, "TVA"));
+      const goods::RateInForce r = goods::rateInForce(rt, date, fieldText(n, "TVAPOZ"));
       same = trimmed(r.type) == trimmed(fieldText(l, "TVAPOZ")) &&
              std::round(r.rate) == std::round(l.getNumber(size_t(l.fieldIndex("TVAN"))));
     }
