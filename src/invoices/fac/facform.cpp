@@ -20,6 +20,7 @@
 #include "invoices/fac/facrec.h"
 #include "partners/csch.h"
 #include "partners/dict.h"
+#include "partners/firm.h"
 #include "partners/partref.h"
 #include "receipts/tran/tranrec.h"
 #include "scripts/tdoclib.h"
@@ -235,6 +236,12 @@ bool partnerValid(Runtime& rt, const Value& v) {
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
   frame::entityTable(rt, cur(rt));
   if (!found) return refuse(rt, "Client INEXISTENT !");
+  if (type == "F") {
+    // A fiscal code that does not fit the firm's locality is only a warning here.
+    const partners::CifCheck cif = partners::firmValCif(rt, code, true);
+    frame::entityTable(rt, cur(rt));
+    if (!cif.valid()) frame::showWarning(rt, cif.message, 5);
+  }
   readPartner(rt);
   if (textOf(rt.getVarOr("X_OPER")) == "A" && hasFlag(rt, "=")) copyPartnerText(rt);
   facLoptva(rt, true);
@@ -495,7 +502,15 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     };
     currency.dependents = {"CURS"};
     fs.push_back(currency);
-    fs.push_back(field("CURS", row, 50, "Curs sch.:", 39, "99.999999", curStatus));
+    frame::EntityField rate = field("CURS", row, 50, "Curs sch.:", 39, "99.999999", curStatus);
+    // The currency's rates from the document's date backwards.
+    rate.f1 = [](Runtime& rt) {
+      const std::string currency = bufText(rt, "MONEDA");
+      partners::hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), str(currency),
+                        str(partners::cschKey(currency, bufDate(rt, "DATAFAC"))), false, false);
+      frame::entityTable(rt, cur(rt));
+    };
+    fs.push_back(rate);
     fs.push_back(field("CODL", row, 66, "Cod:", 61, "", frame::kDisplayField));
     ++row;
   }
