@@ -217,3 +217,24 @@ TEST_F(Header, ANewDateWhoseVatRatesDifferForTheLinesIsRefused) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// With a template that asks for it, the free text follows the header and is
+// saved with it, under the header's version.
+TEST_F(Header, TheFreeTextIsSavedWithTheHeader) {
+  outputType("MVF", "FACX", "Tx");
+  range("20260101", "F ", "AB", "0001", "000200");
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FACX{Enter}AB{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
+                  "{Wait 1}Marfa livrata{Ctrl-W}{Wait 1}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "FAC.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  ASSERT_FALSE(t.eof());
+  EXPECT_EQ(std::string(xb::rtrim(t.getMemo(size_t(t.fieldIndex("TXTLIB"))))), "Marfa livrata");
+  // Appended, then saved again with its text.
+  EXPECT_EQ(int(t.getNumber(size_t(t.fieldIndex("NB_UPD")))), 1);
+}
+
+}  // namespace invoicestest
