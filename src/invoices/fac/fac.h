@@ -60,6 +60,8 @@ std::string c5Field(Runtime& rt, const std::string& key, const char* field, bool
 std::string dateKey(int64_t d);
 
 // ---- fachlp.cpp
+// The value list of a state column: the four states, the letter typed.
+void facStateList(Runtime& rt);
 // HLP_FACNEIN: the partner's unpaid invoices in a list; true when left with Enter.
 bool hlpFacNein(Runtime& rt, const std::string& type, const std::string& code);
 

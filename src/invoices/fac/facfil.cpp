@@ -183,9 +183,11 @@ EntityColumn col(const std::string& n) {
     };
     return c;
   }
-  if (n == "STARE") return {"Stare", "STARE", "", "", Match::Begins};
-  if (n == "FACST") return {"FacSt", "STARE", "", "", Match::Begins};
-  if (n == "ST") return {"St.", "LEFT(STARE,3)", "", "", Match::Begins};
+  if (n == "STARE" || n == "FACST" || n == "ST") {
+    EntityColumn c{n == "STARE" ? "Stare" : n == "FACST" ? "FacSt" : "St.", "STARE", "", "", Match::Begins};
+    c.f1 = facStateList;
+    return c;
+  }
   // The journals of invoices and returns only.
   if (n == "MVFR") return {"J", "IF(NRJUR == 'MVI', 'I', 'F')", "", "N", Match::Begins, -1, {}, "F"};
   return {n, n};
@@ -733,7 +735,7 @@ bool opFac(Runtime& rt, const std::string& modeIn) {
   if (!rules.isArray() || frame::itemsOf(rules).empty()) return true;
   rt.declarePublic("ATVAI", rules);
   const frame::Document& d = facDocument(rt);
-  const bool done = frame::entityOpen(rt, d.header, [&](Runtime& rt) {
+  frame::entityOpen(rt, d.header, [&](Runtime& rt) {
     if (rt.hasFunction("X_INIZISARB")) rt.callUpward("X_INIZISARB");
     if (xdb::Area* j = xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))) {
       const std::string app = textOf(rt.getVarOr("Z_APPLCODE"));
@@ -748,7 +750,6 @@ bool opFac(Runtime& rt, const std::string& modeIn) {
       frame::documentAll(rt, d);
     if (rt.hasFunction("RUN_FACRD")) rt.callUpward("RUN_FACRD", {str(">")});
   });
-  (void)done;
   return true;
 }
 

@@ -61,8 +61,9 @@ frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Val
   return p;
 }
 
-// The value list of the state column.
-void stateList(Runtime& rt) {
+}  // namespace
+
+void facStateList(Runtime& rt) {
   Value commands = Value::newArray();
   for (const char* s : kStateList)
     commands.arrayPtr()->items.push_back(frame::newPullCommand(str(s), Value(), Value(), Value()));
@@ -76,10 +77,12 @@ void stateList(Runtime& rt) {
   }
 }
 
+namespace {
+
 frame::PickColumn stateColumn(const std::string& filter) {
   frame::PickColumn c{"St.", "STARE", "", kBegins};
   c.filter = filter;
-  c.f1 = stateList;
+  c.f1 = facStateList;
   return c;
 }
 
