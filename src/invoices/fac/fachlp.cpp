@@ -129,7 +129,8 @@ bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& botto
           t.goBottom();
         }
       } else {
-        lastOf(t, 5, frame::padded(journal, 5));
+        // A family ("MV") ends with its last journal's last document.
+        lastOf(t, 5, journal.size() < 3 ? journal : frame::padded(journal, 5));
       }
       t.setOrder(1);
     };
