@@ -96,6 +96,8 @@ bool documentHasLines(Runtime& rt, const Document& d, const std::string& number)
   if (key.empty() || !t.seek(key, true) || t.eof()) return false;
   for (; !t.eof(); t.skip(1)) {
     if (t.deleted()) continue;
+    // Lines keyed by more than the number (type and number) are matched on their key.
+    if (d.linesNumberField.empty()) return t.currentKey().compare(0, key.size(), key) == 0;
     return std::string(xb::rtrim(fieldText(t, d.linesNumberField))) == key;
   }
   return false;
@@ -141,8 +143,11 @@ void documentAll(Runtime& rt, const Document& d) {
   dbf::Table& t = entityTable(rt, d.header);
   const size_t jw = fieldWidth(t, d.journalField, 5);
   // The journal or family: the journal table stays on the choice.
-  {
-    if (!d.chooseJournal || !d.chooseJournal(rt, d.family)) return;
+  if (!d.chooseJournal) {
+    b.journal.clear();
+    b.lastLevel = true;
+  } else {
+    if (!d.chooseJournal(rt, d.family)) return;
     xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur"));
     if (!j || j->table->eof()) return;
     b.journal = padded(fieldText(*j->table, "NRJUR"), jw);
@@ -169,7 +174,7 @@ void documentAll(Runtime& rt, const Document& d) {
   } firstViewAfter{b};
   auto position = [&] {
     dbf::Table& t = entityTable(rt, d.header);
-    if (b.lastLevel && size_t(d.journalOrder) <= t.indexCount()) {
+    if (d.chooseJournal && b.lastLevel && size_t(d.journalOrder) <= t.indexCount()) {
       t.setOrder(size_t(d.journalOrder));
       t.seek(b.journal + "\x7f", true);
       t.skip(-1);
@@ -188,7 +193,7 @@ void documentAll(Runtime& rt, const Document& d) {
     const DocumentView& v = d.views[size_t(std::clamp(b.view, 1, int(d.views.size()))) - 1];
     e.startColumn = !b.lastLevel && v.familyStartColumn ? v.familyStartColumn : v.startColumn;
     std::string title = d.caption;
-    if (b.lastLevel) {
+    if (d.chooseJournal && b.lastLevel) {
       std::string name;
       if (xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur")))
         if (!j->table->eof()) name = xb::rtrim(fieldText(*j->table, "DENUM"));
@@ -282,10 +287,13 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
   const bool validated = documentValidated(rt, d);
   if (validated && !cancelAllowed) return;
   std::vector<std::pair<std::string, std::string>> choices;
-  if (validated)
+  if (d.offerChoices)
+    choices = d.offerChoices(rt);
+  else if (validated)
     choices = {{"Anulare", "   "}};
   else
     choices = {{"Validare finala  ", "V  "}, {"Calcul           ", "C  "}};
+  if (choices.empty()) return;
   Value commands = Value::newArray();
   std::string action;
   for (auto& [text, act] : choices) {

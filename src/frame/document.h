@@ -43,7 +43,8 @@ struct Document {
   int dateOrder = 2;                // date first
   std::string family;               // the journal family, "MR"
   std::string caption;              // "Receptii si intrari"
-  std::string linesAlias, linesNumberField;  // the lines table and its field naming the header
+  // The lines table and its field naming the header ("": the lines' key begins with the header's key).
+  std::string linesAlias, linesNumberField;
   int linesOrder = 1;                        // whose key begins with that number
   std::vector<DocumentView> views;
   // The bar of the browse in a view, for a journal (lastLevel) or a family.
@@ -69,7 +70,12 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
   std::string printRoutine;
   // Asks for a journal or a family of the document's family, the journal
   // table left on the choice; false on Esc (the journal screens lie above the frame).
+  // Absent: the browse shows every journal of the table, opened on the newest
+  // document by date, titled "<caption> [<view>]".
   std::function<bool(Runtime&, const std::string& family)> chooseJournal;
+  // The choices of "VALIDARE / ANULARE" ({text, action}) when the document's
+  // states offer more than the pattern's; absent: the pattern's.
+  std::function<std::vector<std::pair<std::string, std::string>>(Runtime&)> offerChoices;
   // The number after a number (the services' Z_INCNRDOC: the frame lies below them).
   std::function<std::string(const std::string&)> nextNumber;
   std::vector<DocumentCheck> deleteChecks;  // refusals before the question, in order

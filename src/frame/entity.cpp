@@ -970,8 +970,12 @@ bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::strin
 }
 
 bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::string& tableName) {
+  return seekCodeOn(rt, t, 1, key, tableName);
+}
+
+bool seekCodeOn(Runtime& rt, dbf::Table& t, int onOrder, const std::string& key, const std::string& tableName) {
   const size_t order = t.order();
-  if (t.indexCount() >= 1) t.setOrder(1);
+  if (t.indexCount() >= size_t(onOrder)) t.setOrder(size_t(onOrder));
   if (!t.eof() && !t.deleted() && t.currentKey() == key) return true;
   const uint32_t rec = t.recno();
   if (t.seek(key, rt.settings.softseek)) {

@@ -335,6 +335,8 @@ bool entitySeek(Runtime& rt, const Entity& e, const std::string& key, std::strin
 // found, back on its record. A record found that does not hold the key, or
 // is deleted, is a damaged index: the program ends naming the table.
 bool seekCode(Runtime& rt, dbf::Table& t, const std::string& key, const std::string& tableName);
+// The same on another order (a journal + number key).
+bool seekCodeOn(Runtime& rt, dbf::Table& t, int order, const std::string& key, const std::string& tableName);
 // entitySeek for any caller: the table is opened for the look-up when it is
 // not open (and closed again); false when it cannot be opened. A caller that
 // had it open is left on the record found (recno, 0 when none).

@@ -28,7 +28,8 @@ void declareInvoiceTables(frame::Schema& s) {
              {{"FAC1", "TIP+NRFAC"},
               // The document date as "aaaa.ll.zz" leads the key.
               {"FAC2", "LEFT(DTOS(DATAFAC),4)+\".\"+SUBSTR(DTOS(DATAFAC),5,2)+\".\"+RIGHT(DTOS(DATAFAC),2)+TIP+NRFAC"},
-              {"FAC3", "TIPBENEF+'-'+CODBENEF"},
+              // A partner's documents by date: the unpaid walks start at a date.
+              {"FAC3", "TIPBENEF+'-'+CODBENEF+LEFT(DTOS(DATAFAC),4)+\".\"+SUBSTR(DTOS(DATAFAC),5,2)+\".\"+RIGHT(DTOS(DATAFAC),2)"},
               {"FAC4", "NRSEC"},
               {"FAC5", "NRJUR+NRFAC"},
               {"FAC6", "NRRS"}}});

@@ -1,8 +1,15 @@
 // Routines of the output-document headers.
+#include "invoices/fac/fac.h"
+#include "invoices/fac/facrec.h"
 #include "invoices/parts.h"
 
 namespace invoices {
 
-void registerFacHeaders(Runtime&) {}
+void registerFacHeaders(Runtime& rt) {
+  registerFacLib(rt);
+  registerFacScreens(rt);
+  registerFacPicks(rt);
+  registerFacForm(rt);
+}
 
 }  // namespace invoices

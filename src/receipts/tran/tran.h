@@ -58,8 +58,9 @@ UnpaidSum sumUnpaid(const std::vector<UnpaidPart>& parts, int64_t workDate, int6
 
 // ---- tranvat.cpp
 // PTVAI_PART: the supplier's VAT-on-collection mark at the date.
+// family: the rule table's document family ("MR" receipts, "MV" output documents).
 std::string ptvaiPart(Runtime& rt, const std::string& type, const std::string& code, int64_t date,
-                      std::string* message);
+                      std::string* message, const std::string& family = "MR");
 
 // ---- tranfil.cpp
 // OP_TRAN: "V" views the current receipt, anything else the browse.

@@ -62,14 +62,14 @@ struct MarkCache {
 }  // namespace
 
 std::string ptvaiPart(Runtime& rt, const std::string& type, const std::string& code, int64_t date,
-                      std::string* message) {
+                      std::string* message, const std::string& family) {
   const int64_t at = date ? date : shell::dataCurenta(rt);
   const bool before2013 = yearOf(at) < 2013;
   if (xb::alltrim(type) != "F") return before2013 ? " " : "N";
   if (firmType(rt, code).find('&') != std::string::npos) return before2013 ? " " : "&";
   std::string error;
   const std::string company = shell::getSTvaiSoc(rt, at, &error);
-  Value rows = shell::getAtvaiR(rt, "MR", company);
+  Value rows = shell::getAtvaiR(rt, family, company);
   if (!rows.isArray() || frame::itemsOf(rows).empty()) return " ";
   MarkCache& c = rt.state<MarkCache>();
   const std::string partner = std::string(xb::alltrim(type)) + "-" + std::string(xb::alltrim(code));

@@ -1,0 +1,77 @@
+// The output-document header's buffer, numbering, form and checks, shared
+// by the screen's files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/entity.h"
+
+namespace invoices {
+
+using xb::Runtime;
+using xb::Value;
+
+// The header's buffer variables (FAC_<FIELD>), by field name.
+namespace facbuf {
+Value buf(Runtime& rt, const std::string& field);
+std::string bufText(Runtime& rt, const std::string& field);
+void setBuf(Runtime& rt, const std::string& field, Value v);
+int64_t bufDate(Runtime& rt, const std::string& field);
+double bufNumber(Runtime& rt, const std::string& field);
+bool bufFlag(Runtime& rt, const std::string& var);
+}  // namespace facbuf
+
+// The template flags of the document type (FAC_FL).
+std::string facFlags(Runtime& rt);
+bool hasFlag(Runtime& rt, const char* flag);
+// The buffer's journal, padded.
+std::string facJournal(Runtime& rt);
+// The document is validated ("V") or a proforma ("P").
+bool facValidated(Runtime& rt);
+
+// The special-regime number split into series and number, the discount,
+// the partner's data shown (after FAC_READ and FAC_INIT).
+void facAfterRead(Runtime& rt);
+// The value a buffer variable writes (NRRS joined again; the fields the
+// header does not own: NIL).
+Value facStored(Runtime& rt, const std::string& field, const Value& v);
+// FAC_FL and FAC_LATXT of the buffer's document type.
+void loadFacTemplate(Runtime& rt);
+// The partner's data read for display (PART_*, FIRM_*).
+void readPartner(Runtime& rt);
+
+// FAC_INIT: the type picked among the "MV" journals and the buffer of a new
+// document with its numbers; false on Esc.
+bool facInit(Runtime& rt);
+// The numbers of a new document (series, special number, document number).
+void facNumber(Runtime& rt, bool keepSeries = false);
+// The numbering uses the number ranges (VAL_NRDOC yields a value).
+bool numberRangesUsed(Runtime& rt);
+// The whole form's check when adding: "" or the refusal; warnings shown.
+std::string facAddCheck(Runtime& rt);
+// The uniqueness checks under the table lock of a save: "" or the refusal.
+std::string facUniqueness(Runtime& rt);
+
+// FAC_LOPTVA: the allowed VAT operations, recomputed when asked; the
+// operation set to the first allowed one. False when the company's status
+// cannot be read.
+bool facLoptva(Runtime& rt, bool recompute, bool onOperationField = false);
+
+// FAC_GETS' fields for the journal and flags; lastRow the first row free below them.
+std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow);
+// The values the form starts from (its rules run on a change of them).
+void facFormShown(Runtime& rt);
+// X_READ of the header: the warnings after an accepted form.
+void facXRead(Runtime& rt);
+
+// XREAD_NRCMD's shape of the order-number field: picture and whether F1 opens the rubric.
+struct OrderField {
+  std::string picture;
+  bool rubric = false, enter = false;
+};
+OrderField orderField(Runtime& rt, size_t width, int windowWidth);
+// XREAD_NRCMD.
+void registerFacForm(Runtime& rt);
+
+}  // namespace invoices

@@ -1,0 +1,63 @@
+// The output-documents window on the virtual console: its views, the
+// state filter the views of validated documents leave, and F2.
+#include "fac_fixture.h"
+
+namespace invoicestest {
+
+class Browse : public Fac {
+ protected:
+  void SetUp() override {
+    Fac::SetUp();
+    snapOnF12();
+    document({{"NRFAC", "000100"}, {"STARE", "V  "}, {"CODL", "F"}, {"VALINC", "119"}, {"VALICM", "19"},
+              {"VALPLA", "19"}, {"DSCAD", "20260201"}});
+    document({{"NRFAC", "000101"}, {"DATAFAC", "20260206"}, {"VALINC", "50"}, {"CODBENEF", "0000002"}});
+  }
+  // The views' pull-down and the view of that place.
+  static std::string view(int n) {
+    std::string keys = "{Enter}";
+    for (int i = 1; i < n; ++i) keys += "{Down}";
+    return keys + "{Enter}{Wait 1}";
+  }
+};
+
+TEST_F(Browse, TheWindowOpensOnTheNewestAndShowsWhatIsLeftToCollect) {
+  run("OP_FAC()", "{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  const std::string s = snap(0);
+  EXPECT_NE(s.find("Facturi/iesiri [1. Facturi-lei]"), std::string::npos) << s;
+  for (const char* heading : {"Jurn.", "Nr.fac", "   Data   ", " Client  ", " Total fact.", " De incasat ", "ZInt",
+                              "Stare"})
+    EXPECT_NE(s.find(heading), std::string::npos) << heading;
+  // 119 less the 19 collected, due 9 days before the work date; the other is not validated.
+  EXPECT_NE(s.find("000100\xb3" "2026.02.05\xb3" "F-0000001\xb3      119.00\xb3      100.00\xb3   9\xb3V  "),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("000101\xb3" "2026.02.06\xb3" "F-0000002\xb3       50.00\xb3        0.00\xb3    \xb3"),
+            std::string::npos)
+      << s;
+}
+
+// A view of validated documents sets the state column's filter, and the
+// views shown after it keep it.
+TEST_F(Browse, TheValidatedFilterOfAClientsViewStaysInTheViewsAfterIt) {
+  run("OP_FAC()", "{Wait 1}" + view(5) + "{F12}" + view(7) + "{F12}" + view(5) + "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 3u) << glass();
+  const std::string before = snap(0), clients = snap(1), after = snap(2);
+  EXPECT_NE(before.find("[5. Facturi-tva]"), std::string::npos) << before;
+  EXPECT_NE(before.find("000101"), std::string::npos) << before;
+  EXPECT_NE(clients.find("[7. Facturi-clienti]"), std::string::npos) << clients;
+  EXPECT_EQ(clients.find("000101"), std::string::npos) << clients;
+  EXPECT_NE(after.find("[5. Facturi-tva]"), std::string::npos) << after;
+  EXPECT_NE(after.find("000100"), std::string::npos) << after;
+  EXPECT_EQ(after.find("000101"), std::string::npos) << after;
+}
+
+TEST_F(Browse, F2ListsTheUnpaidInvoicesOfTheRowsPartner) {
+  run("OP_FAC()", "{Wait 1}{Down}{Up}{Up}{F2}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("Fact. neincasate: F-0000001"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("100,00"), std::string::npos) << snap(0);
+}
+
+}  // namespace invoicestest
