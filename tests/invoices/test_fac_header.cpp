@@ -158,7 +158,7 @@ TEST_F(Header, AReturnTakesOnlyAFinalInvoiceAndItsPartnerAndCurrency) {
     errors.clear();
     xdb::workAreas(rt).closeAll();
     // The invoice named; accepted, the series, number, date and model follow.
-    const std::string rest = c.accepted ? "AB{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}{Esc}" : "{Wait 1}{Esc}{Esc}";
+    const std::string rest = c.accepted ? "AB{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}{Esc}" : "{Wait 1}{Esc}{Esc}";
     run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}RET{Enter}" + std::string(c.number) + "{Enter}" + rest);
     EXPECT_EQ(errors, c.accepted ? std::vector<std::string>{} : std::vector<std::string>{refusal});
   }
@@ -173,9 +173,9 @@ TEST_F(Header, TheValidationMenuOffersWhatTheJournalAllows) {
   range("20260101", "F ", "AB", "0001", "000200");
   // The series, number, date, due date and model, the partner.
   run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FAC{Enter}AB{Enter}{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
-                  "{Wait 1}{F12}{Esc}{Esc}");
+                  "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{F12}{Esc}{Esc}");
   run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}BC{Enter}I00001{Enter}{Enter}{Enter}0000001{Enter}"
-                  "{Wait 1}{F12}{Esc}{Esc}");
+                  "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{F12}{Esc}{Esc}");
   ASSERT_EQ(snaps.size(), 2u) << glass();
   const std::string invoice = snap(0), internal = snap(1);
   for (const char* choice : {"VALIDARE / ANULARE", "Validare finala  ", "Validare proforma", "Calcul           "})
