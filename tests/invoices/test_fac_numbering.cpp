@@ -9,10 +9,10 @@ class Numbering : public Fac {
  protected:
   // Adds a document of the type typed in the type list: the keys of its
   // number fields, then the date and the model accepted, the partner; then
-  // leaves the validation menu and the window.
+  // leaves the first line's form, the lines, the validation menu and the window.
   void add(const std::string& type, const std::string& numbers, const std::string& partner = "0000001{Enter}") {
     run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}" + type + "{Enter}" + numbers + "{Enter}{Enter}" + partner +
-                        "{Wait 1}{Esc}{Esc}");
+                        "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}{Esc}");
   }
   void validated(uint32_t recno) {
     otherProcess("FAC.DBF", recno, [](dbf::Table& t) { t.putString(size_t(t.fieldIndex("STARE")), "V  "); });
