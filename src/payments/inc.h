@@ -61,8 +61,8 @@ std::string incValJur(Runtime& rt, const std::string& journal, const std::string
 std::string typeFlags(Runtime& rt, const std::string& journal, const std::string& type);
 bool hasFlag(const std::string& flags, char f);
 
-// ---- incinch.cpp: closing a sheet (inc open, selected and locked whole).
-// The refusal, or "" when the sheet was closed.
+// ---- incinch.cpp: closing a sheet (inc open). The table is locked whole
+// for the run, the caller releases it. The refusal, or "" when closed.
 std::string closeSheet(Runtime& rt, const std::string& journal, const std::string& sheet);
 // INC_INCH: the command of the journal screen.
 void incInch(Runtime& rt);

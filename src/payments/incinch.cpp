@@ -43,6 +43,9 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
   const std::string journal = padTo(journalIn, 5), sheet = padTo(sheetIn, 6);
   const std::string currency = journalCurrency(rt, journal);
   const bool inCurrency = !xb::alltrim(currency).empty();
+  // No process adds or changes a record of the table while the sheet closes.
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "inc"));
+  if (!frame::filLock(rt, Value())) return "Incasari/plati nu poate fi blocat";
   if (sheet[0] == '~') return "Fila nu poate fi inchisa !";
   if (incExSold(rt, journal, sheet)) return "Fila este deja inchisa !";
   if (incExUrmSold(rt, journal, sheet)) return "Fila urmatoare este inchisa !";
