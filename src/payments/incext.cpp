@@ -145,7 +145,7 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
   dbf::Table& t = *areaTable(rt, "inc");
   bool has = false;
   const std::string currency = journalCurrency(rt, journal, &has);
-  if (!has) return refuse("Jurnalul " + journal + " nu este deschis", Value());
+  if (!has) return refuse("Jurnalul " + std::string(xb::rtrim(journal)) + " nu este deschis", Value());
   rt.setVar("X_MONEDA", str(currency));
   if (!scripts::srTdoc(rt, journal + type + "A")) return refuse("Tip document " + journal + type + " absent", Value::logical(false));
   const std::string flags = typeFlags(rt, journal, type);
@@ -153,7 +153,7 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
     return refuse("T.doc." + journal + type + " parametrizat pt.TVAI/TVAP", Value::logical(false));
   // Reasons the text leaves unsaid: the caller reports them.
   if (!xb::alltrim(currency).empty())
-    return refuse("Jurnalul " + journal + " nu este in lei", Value::logical(false));
+    return refuse("Jurnalul " + std::string(xb::rtrim(journal)) + " nu este in lei", Value::logical(false));
   select(rt, "inc");
   if (!frame::filLock(rt, Value())) return refuse("Incasari/plati nu poate fi blocat", Value::logical(false));
   struct Unlock {
