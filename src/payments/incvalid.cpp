@@ -145,7 +145,7 @@ bool incInitializare(Runtime& rt) {
     return false;
   }
   bool found = false;
-  scripts::tpl::runFormulas(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5), "#INCEPUT",
+  scripts::tpl::runFormulas(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
                             scripts::tpl::Language::Initialisation, Value(), &found);
   return found;
 }
