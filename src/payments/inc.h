@@ -140,7 +140,9 @@ struct IncFormState {
   bool closed = false, spread = false;
 };
 IncFormState& incFormState(Runtime& rt);
-// INC_GETS: the form of the operation over the buffer; true when accepted.
+// The form of the operation over the buffer, its fields by the record's state.
+frame::Entity incFormEntity(Runtime& rt, char op);
+// INC_GETS: the form run (a view shown until a key); true when accepted.
 bool incGets(Runtime& rt, char op);
 void incEdit(Runtime& rt);
 void incDelete(Runtime& rt);

@@ -129,7 +129,7 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   return true;
 }
 
-bool incGets(Runtime& rt, char op) {
+frame::Entity incFormEntity(Runtime& rt, char op) {
   frame::Entity e = incEntity(rt);
   const IncFormState& fs = formState(rt);
   const std::string kind = bufStr(rt, "TIPIP");
@@ -322,7 +322,15 @@ bool incGets(Runtime& rt, char op) {
                     return Value::logical(true);
                   })));
   };
-  return frame::runEntityForm(rt, e, op);
+  return e;
+}
+
+bool incGets(Runtime& rt, char op) {
+  if (op == 'V') {
+    frame::entityView(rt, incFormEntity(rt, 'V'));
+    return false;
+  }
+  return frame::runEntityForm(rt, incFormEntity(rt, op), op);
 }
 
 std::string valEdit(Runtime& rt) {

@@ -1,0 +1,93 @@
+// The receipts and payments screens on the virtual console: the record's
+// form, the close from its sheet form, and an edit over a sheet another
+// user closes meanwhile.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "frame/tables.h"
+
+namespace paymentstest {
+
+namespace {
+
+class IncScreens : public Payments {
+ protected:
+  void SetUp() override {
+    Payments::SetUp();
+    inc("MIC1", "260000", "20260201", "S", 100);
+    inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"OBSPART", "Client SRL"}});
+    rt.declarePublic("X_JURDENUM", Value::string("Casa lei"));
+  }
+};
+
+TEST_F(IncScreens, TheFormOfAReceipt) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(2);
+  run("INC_VIEW()", "{F11}{Esc}");
+  EXPECT_NE(g.find("VIZUALIZARE INCASARE / Casa lei"), std::string::npos) << g;
+  EXPECT_NE(g.find("JURNAL: MIC1"), std::string::npos) << g;
+  EXPECT_NE(g.find("Nr.fila: 260001"), std::string::npos) << g;
+  EXPECT_NE(g.find("PLATITOR:"), std::string::npos) << g;
+  EXPECT_NE(g.find("25.00"), std::string::npos) << g;
+}
+
+// The close proposes the sheet of the record the browse stands on.
+TEST_F(IncScreens, TheCloseFromItsSheetForm) {
+  onRecord(2);
+  run("INC_INCH()", "{Enter}");
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(count("INC.DBF"), 3u);
+  EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+  EXPECT_EQ(field("INC.DBF", 3, "SUMA"), "125.00");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// Another user closes the sheet while the form is open: the edit writes
+// nothing and says so.
+TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
+  for (bool closedMeanwhile : {false, true}) {
+    SCOPED_TRACE(closedMeanwhile ? "closed meanwhile" : "still open");
+    errors.clear();
+    onF11 = [this, closedMeanwhile] {
+      if (!closedMeanwhile) return;
+      const pid_t child = fork();
+      if (child == 0) {
+        int rc = 1;
+        try {
+          xdb::workAreas(rt).closeAll();
+          openTables();
+          rc = payments::closeSheet(rt, "MIC1", "260001").empty() ? 0 : 2;
+          xdb::workAreas(rt).closeAll();
+        } catch (...) {
+        }
+        _exit(rc);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    onRecord(2);
+    // sheet, date, model and paid document passed; the remark typed; the other user; accepted
+    run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Schimbat{F11}{Ctrl-W}");
+    xdb::workAreas(rt).closeAll();
+    if (closedMeanwhile) {
+      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator, MODIFICARE ABANDONATA !"});
+      EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "");
+      EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+    } else {
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+      EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "Schimbat");
+      EXPECT_EQ(field("INC.DBF", 2, "NB_UPD"), "1.00");
+      // put back for the next round
+      ev("Z_USEALIAS('inc'), DBSELECTAREA(FIL_INC), DBGOTO(2), RLOCK(), FIELDPUT(FIELDPOS('OBS1FAC'), ''), "
+         "DBCOMMIT(), DBUNLOCK()");
+      xdb::workAreas(rt).closeAll();
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace paymentstest
