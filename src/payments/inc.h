@@ -120,6 +120,9 @@ std::string reevTip(Runtime& rt, bool clients, bool reset);
 // The validation stamp of a record of the journal and sheet.
 std::string incStamp(Runtime& rt, const std::string& journal, const std::string& sheet);
 
+// ---- inccontare.cpp: the posting pass from a start key (the date "aaaa.ll.zz").
+bool incContare(Runtime& rt, const std::string& startKey);
+
 // ---- xicontext.cpp
 const std::vector<std::string>& xiNames();
 void declareXi(Runtime& rt);

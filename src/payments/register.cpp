@@ -131,6 +131,7 @@ void registerPayments(xb::Runtime& rt) {
     if (t && xdb::workAreas(rt).currentArea() == frame::slotOf(rt, "inc")) incInceput(rt);
     return Value();
   });
+  reg("INC_CONTARE", [](Runtime& rt, Args& a) { return Value::logical(incContare(rt, a.str(0))); });
   reg("TJUR_CONT", [](Runtime& rt, Args& a) { return str(tjurCont(rt, a.str(0))); });
   reg("XF_REEVTIP", [](Runtime& rt, Args& a) { return str(reevTip(rt, true, a.logical(0))); });
   reg("XR_REEVTIP", [](Runtime& rt, Args& a) { return str(reevTip(rt, false, a.logical(0))); });
