@@ -3,6 +3,7 @@
 // say why, a zero amount that takes the record away.
 #include "fixture.h"
 #include "frame/journal.h"
+#include "receipts/tranvalid.h"
 
 namespace paymentstest {
 
@@ -112,6 +113,33 @@ TEST_F(Generated, AZeroAmountInTheFormDeletesTheRecord) {
   ASSERT_TRUE(call("INC_ADDEXT", "MIC1", 0).asBool()) << error();
   EXPECT_EQ(count("INC.DBF"), 2u);
   EXPECT_EQ(vt->pending(), 0u);
+}
+
+// A goods receipt paid in cash at validation: its payment is generated in
+// the lei cash journal with the validation and cancelled with it.
+TEST_F(Generated, AGoodsReceiptPaidInCashThroughItsValidation) {
+  receiptType("C", {"#SFIRSIT", "    # XR_PLATAFURN('MIC1', '', XR_DATAREC, 'DPL', '', XR_DATAFURN, 1190)"});
+  receipt("260050", {{"A1", 1, 1000}});
+  for (const char* action : {receipts::kValidate, receipts::kCancel, receipts::kValidate}) {
+    SCOPED_TRACE(std::string("'") + action + "'");
+    errors.clear();
+    openReceipt("260050");
+    // The confirmation form of the payment, accepted as proposed.
+    if (std::string(action) == receipts::kValidate) vt->type("{Ctrl-W}");
+    bool ok = false;
+    receipts::tranValid(rt, action, &ok);
+    xdb::workAreas(rt).closeAll();
+    ASSERT_TRUE(ok) << testing::PrintToString(errors);
+    EXPECT_EQ(vt->pending(), 0u);
+    ASSERT_EQ(count("INC.DBF"), 3u);
+    const bool validated = std::string(action) == receipts::kValidate;
+    EXPECT_EQ(field("INC.DBF", 3, "STARE"), validated ? "VF" : "F");
+    EXPECT_EQ(field("INC.DBF", 3, "SUMA"), validated ? "1190.00" : "0.00");
+    EXPECT_EQ(field("INC.DBF", 3, "NRFAC"), "260050");
+    EXPECT_EQ(field("INC.DBF", 3, "TIPFACT"), "F");
+    EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "P");
+    EXPECT_EQ(tranField("260050", "PLA"), validated ? "1190.000000" : "0.000000");
+  }
 }
 
 }  // namespace
