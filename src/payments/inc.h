@@ -120,6 +120,13 @@ std::string reevTip(Runtime& rt, bool clients, bool reset);
 // The validation stamp of a record of the journal and sheet.
 std::string incStamp(Runtime& rt, const std::string& journal, const std::string& sheet);
 
+// ---- inchlp.cpp
+// HLP_INC: the sheets of the journal, one row each; types the chosen sheet.
+bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& journal,
+            bool enter);
+// HLP_OBS2FAC: the terms of the remark rubric of the current record's kind.
+bool hlpObs2Fac(Runtime& rt, const std::string& value, int length);
+
 // ---- inccontare.cpp: the posting pass from a start key (the date "aaaa.ll.zz").
 bool incContare(Runtime& rt, const std::string& startKey);
 

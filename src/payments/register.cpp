@@ -56,6 +56,10 @@ void registerPayments(xb::Runtime& rt) {
     if (ok) a.set(1, str(sheet));
     return Value::logical(ok);
   });
+  reg("HLP_INC", [](Runtime& rt, Args& a) {
+    return Value::logical(hlpInc(rt, a[0], a[1], a[2], a.str(3), a.logical(4)));
+  });
+  reg("HLP_OBS2FAC", [](Runtime& rt, Args& a) { return Value::logical(hlpObs2Fac(rt, a.str(0), int(a.integer(1)))); });
   reg("INC_SUM", [](Runtime& rt, Args&) {
     incSum(rt);
     return Value();

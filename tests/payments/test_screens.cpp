@@ -44,6 +44,20 @@ TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// The sheets of a journal, one row each; the one chosen is typed.
+TEST_F(IncScreens, TheSheetsPickList) {
+  inc("MIC1", "260001", "20260206", "P", 5);
+  inc("MIC1", "260002", "20260207", "I", 1);
+  inc("MIB1", "260000", "20260201", "S", 1, 1);
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("HLP_INC(NIL, NIL, NIL, 'MIC1', .F.)", "{F11}{Down}{Down}{Enter}");
+  EXPECT_EQ(partnerstest::typedAhead(rt), "^260002");
+  EXPECT_NE(g.find("260000"), std::string::npos) << g;
+  EXPECT_NE(g.find("2026.02.05"), std::string::npos) << g;
+  EXPECT_EQ(g.find("2026.02.06"), std::string::npos) << g;  // the sheet's second record is not a row
+}
+
 // Another user closes the sheet while the form is open: the edit writes
 // nothing and says so.
 TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
