@@ -127,6 +127,27 @@ bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& botto
 // HLP_OBS2FAC: the terms of the remark rubric of the current record's kind.
 bool hlpObs2Fac(Runtime& rt, const std::string& value, int length);
 
+// ---- incsold.cpp: the journal balances at a date.
+struct SoldRow {
+  char kind = 'J';  // 'R' the root, 'F' a family, 'J' a journal
+  std::string code, name, sheet, currency, after;
+  int64_t date = 0, rateDate = 0;
+  double val = 0, lei = 0, rate = 0, revalued = 0, difference = 0;
+};
+// JUR_SOLD: the root, the families and their journals; false when the
+// parameters stop it. The error lines are added to errors.
+bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<std::string>& currencies,
+             std::vector<std::string>& errors);
+// INC_SOLD: the date, the rows, the error lines shown.
+void incSold(Runtime& rt);
+// NRJUR5: a code padded to 5, or trimmed when longer.
+std::string nrJur5(const std::string& code);
+// XPARINTE: the family of a journal ("C" its code, "D" code-name); "" when none.
+std::string xParinte(const std::vector<SoldRow>& rows, const std::string& journal, char what);
+// YESMON / NOMON: a row's currency balance in its currency's column, or in the others'.
+double yesMon(const SoldRow& r, const std::string& currency);
+double noMon(const SoldRow& r, const std::vector<std::string>& currencies);
+
 // ---- inccontare.cpp: the posting pass from a start key (the date "aaaa.ll.zz").
 bool incContare(Runtime& rt, const std::string& startKey);
 

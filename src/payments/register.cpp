@@ -2,6 +2,7 @@
 // templates call them by.
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/frame.h"
 #include "frame/records.h"
 #include "payments/inc.h"
 #include "payments/payments.h"
@@ -18,6 +19,24 @@ using frame::str;
 std::string opOf(Runtime& rt) {
   Value v = rt.getVarOr("X_OPER");
   return v.isString() && !v.asString().empty() ? v.asString().substr(0, 1) : "V";
+}
+
+struct LastSold {
+  std::vector<SoldRow> rows;
+  std::vector<std::string> currencies;
+};
+
+Value rowValue(const SoldRow& r) {
+  return frame::arrayOf({str(r.code), str(r.name), str(r.sheet), Value::date(r.date), str(r.currency),
+                         Value::number(r.val, 12, 2), Value::number(r.lei, 12, 2), Value::number(r.rate, 3, 6),
+                         Value::date(r.rateDate), Value::number(r.revalued, 12, 2), Value::number(r.difference, 12, 2),
+                         str(r.after)});
+}
+
+const SoldRow* soldRow(Runtime& rt, const std::string& code) {
+  for (const SoldRow& r : rt.state<LastSold>().rows)
+    if (r.kind == 'J' && r.code == std::string(xb::rtrim(code))) return &r;
+  return nullptr;
 }
 
 }  // namespace
@@ -63,6 +82,40 @@ void registerPayments(xb::Runtime& rt) {
   reg("INC_SUM", [](Runtime& rt, Args&) {
     incSum(rt);
     return Value();
+  });
+  // The journal balances.
+  reg("INC_SOLD", [](Runtime& rt, Args&) {
+    incSold(rt);
+    return Value::logical(true);
+  });
+  reg("JUR_SOLD", [](Runtime& rt, Args& a) {
+    LastSold& last = rt.state<LastSold>();
+    std::vector<std::string> errors;
+    const bool ok = jurSold(rt, a[0].isDate() ? a[0].asDate() : 0, last.rows, last.currencies, errors);
+    Value root = Value::newArray(), families = Value::newArray(), journals = Value::newArray();
+    for (const SoldRow& r : last.rows)
+      (r.kind == 'R' ? root : r.kind == 'F' ? families : journals).arrayPtr()->items.push_back(rowValue(r));
+    a.set(1, frame::arrayOf({root, families, journals}));
+    Value cur = Value::newArray(), err = Value::newArray();
+    for (const std::string& c : last.currencies) cur.arrayPtr()->items.push_back(str(c));
+    for (const std::string& e : errors) err.arrayPtr()->items.push_back(str(e));
+    a.set(2, cur);
+    a.set(3, err);
+    return Value::logical(ok);
+  });
+  reg("NRJUR5", [](Runtime&, Args& a) { return str(nrJur5(a.str(0))); });
+  reg("XPARINTE", [](Runtime& rt, Args& a) {
+    const std::string family = xParinte(rt.state<LastSold>().rows, a.str(0), a.str(1, "C")[0]);
+    if (family.empty()) frame::zEnd(rt, 1, "la tiparire");
+    return str(family);
+  });
+  reg("YESMON", [](Runtime& rt, Args& a) {
+    const SoldRow* r = soldRow(rt, a.str(0));
+    return Value::number(r ? yesMon(*r, std::string(xb::alltrim(a.str(1)))) : 0, 12, 2);
+  });
+  reg("NOMON", [](Runtime& rt, Args& a) {
+    const SoldRow* r = soldRow(rt, a.str(0));
+    return Value::number(r ? noMon(*r, rt.state<LastSold>().currencies) : 0, 12, 2);
   });
   // The record, its buffer and its commands.
   reg("INC_READ", [](Runtime& rt, Args&) {
