@@ -1,5 +1,7 @@
 // The journal screen of receipts and payments: the document's description,
 // its eleven views, the open routine and the four operations on a record.
+#include <memory>
+
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -82,6 +84,8 @@ frame::DocumentView view(const char* name, std::vector<std::string> middle, cons
               out.push_back(fam);
             }
             for (const char* n : {"JUR", "FILA", "DATA", "TIP"}) out.push_back(col(n));
+            // A journal's window holds its own records.
+            if (lastLevel) out[0].filter = j;
             // A family's movements only: the balances are hidden.
             if (!lastLevel) out.back().filter = "/";
             for (const std::string& n : middle) out.push_back(col(n, numberHeading));
@@ -90,7 +94,7 @@ frame::DocumentView view(const char* name, std::vector<std::string> middle, cons
             out.push_back(st);
             return out;
           },
-          5, 0};
+          2, 0};
 }
 
 void incOperation(Runtime& rt, char op);
@@ -119,7 +123,12 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
   }, false));
   lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
-  packages.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal)); };
+  packages.built = [](Runtime& rt) {
+    dbf::Table* t = areaTable(rt, "inc");
+    std::unique_ptr<KeepPlace> keep;
+    if (t) keep = std::make_unique<KeepPlace>(*t);
+    return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal));
+  };
   frame::EntityCommand leave = frame::leaveCommand();
   if (!lastLevel) {
     leave.text = "Esc-revenire";
@@ -192,7 +201,12 @@ void describe(Runtime& rt, frame::Document& d) {
     for (const char* n : {"JUR", "FILA", "DATA", "LEI", "FAC", "OBS1", "OBS2", "OBSP"}) c.push_back(col(n));
     return frame::supplementaryView(rt, incEntity(rt), c, {0, 0, 4, 6, 5, 3, 1, 2});
   };
-  extra.offered = [](Runtime& rt) { return frame::entityHasSupplementary(rt, incEntity(rt)); };
+  extra.offered = [](Runtime& rt) {
+    dbf::Table* t = areaTable(rt, "inc");
+    if (!t) return false;
+    KeepPlace keep(*t);
+    return frame::entityHasSupplementary(rt, incEntity(rt));
+  };
   d.views.push_back(extra);
   d.commands = incCommands;
   namespace key = con::key;

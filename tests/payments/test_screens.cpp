@@ -33,6 +33,20 @@ TEST_F(IncScreens, TheFormOfAReceipt) {
   EXPECT_NE(g.find("25.00"), std::string::npos) << g;
 }
 
+// The journal screen of a journal: its bar and its records, the last one current.
+TEST_F(IncScreens, TheJournalScreenOfAJournal) {
+  std::string g;
+  onF11 = [&] {
+    g = glass();
+  };
+  // The cursor starts on the cash journal; the window is seen once it has filled.
+  run("OP_INC()", "{Enter}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("Incasari si plati / Casa lei [1. Documente (in lei)]"), std::string::npos) << g;
+  for (const char* command : {"Fereastra", "Vizualiz", "Modificare", "Adaugare", "Inchidere", "Stergere", "Listare"})
+    EXPECT_NE(g.find(command), std::string::npos) << command;
+  for (const char* cell : {"2026.02.05", "25.00", "SOLD", "100.00"}) EXPECT_NE(g.find(cell), std::string::npos) << cell;
+}
+
 // The close proposes the sheet of the record the browse stands on.
 TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   onRecord(2);
