@@ -1,7 +1,5 @@
 // The journal screen of receipts and payments: the document's description,
 // its eleven views, the open routine and the four operations on a record.
-#include <memory>
-
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -123,12 +121,7 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
   }, false));
   lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
-  packages.built = [](Runtime& rt) {
-    dbf::Table* t = areaTable(rt, "inc");
-    std::unique_ptr<KeepPlace> keep;
-    if (t) keep = std::make_unique<KeepPlace>(*t);
-    return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal));
-  };
+  packages.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal)); };
   frame::EntityCommand leave = frame::leaveCommand();
   if (!lastLevel) {
     leave.text = "Esc-revenire";
@@ -201,12 +194,7 @@ void describe(Runtime& rt, frame::Document& d) {
     for (const char* n : {"JUR", "FILA", "DATA", "LEI", "FAC", "OBS1", "OBS2", "OBSP"}) c.push_back(col(n));
     return frame::supplementaryView(rt, incEntity(rt), c, {0, 0, 4, 6, 5, 3, 1, 2});
   };
-  extra.offered = [](Runtime& rt) {
-    dbf::Table* t = areaTable(rt, "inc");
-    if (!t) return false;
-    KeepPlace keep(*t);
-    return frame::entityHasSupplementary(rt, incEntity(rt));
-  };
+  extra.offered = [](Runtime& rt) { return frame::entityHasSupplementary(rt, incEntity(rt)); };
   d.views.push_back(extra);
   d.commands = incCommands;
   namespace key = con::key;

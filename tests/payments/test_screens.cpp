@@ -58,6 +58,40 @@ TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// The deletion's refusals, in their order, and a deletion answered "D".
+TEST_F(IncScreens, DeletionRefusalsAndADeletion) {
+  inc("MIC1", "260001", "20260205", "S", 125);
+  inc("MIC1", "260002", "20260206", "I", 5, 0, {{"STARE", "V"}});
+  inc("MIC1", "260002", "20260206", "P", 1);
+  inc("MIC1", "260002", "20260206", "S", 129);
+  inc("MIC1", "260003", "20260207", "I", 2, 0, {{"STARE", "V"}});
+  inc("MIC1", "260003", "20260207", "I", 3);
+  struct Case {
+    uint32_t record;
+    const char* refusal;
+  } cases[] = {{3, "Fila urmatoare este inchisa, STERGERE INTERZISA !"},
+               {2, "Fila este inchisa, STERGERE INTERZISA !"},
+               {5, "Fila este inchisa, STERGERE INTERZISA !"},
+               {7, "Incasare validata, STERGERE INTERZISA !"}};
+  for (const Case& c : cases) {
+    errors.clear();
+    onRecord(c.record);
+    run("INC_DELETE()", "");
+    EXPECT_EQ(errors, std::vector<std::string>{c.refusal}) << c.record;
+    xdb::workAreas(rt).closeAll();
+  }
+  EXPECT_EQ(count("INC.DBF"), 8u);
+  // The last sheet's balance goes (the sheet opens again), then its unvalidated record.
+  for (uint32_t n : {6u, 8u}) {
+    errors.clear();
+    onRecord(n);
+    run("INC_DELETE()", "D{Enter}");
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    xdb::workAreas(rt).closeAll();
+  }
+  EXPECT_EQ(count("INC.DBF"), 6u);
+}
+
 // The sheets of a journal, one row each; the one chosen is typed.
 TEST_F(IncScreens, TheSheetsPickList) {
   inc("MIC1", "260001", "20260206", "P", 5);
