@@ -1,0 +1,331 @@
+// The add command: an opening balance, or a receipt or payment whose
+// amount may be spread over the partner's open documents as records
+// numbered base + "/NN". The states run apart from the screens (AddUi).
+#include <cctype>
+#include <cstdio>
+
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/frame.h"
+#include "frame/messages.h"
+#include "frame/options.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "payments/inc.h"
+#include "scripts/tdoclib.h"
+#include "typescreens/screens.h"
+#include "xbase/numfmt.h"
+#include "xdb/workareas.h"
+
+namespace payments {
+
+namespace {
+
+using frame::num;
+using frame::str;
+
+double r2(double x) { return xb::roundHalfAway(x, 2); }
+
+
+void setRest(Runtime& rt, double lei, double val) {
+  setBuf(rt, "SUMAR", Value::number(lei, 12, 2));
+  setBuf(rt, "SUMARV", Value::number(val, 12, 2));
+}
+
+// Saves the buffer as a new record: false with the refusal shown.
+bool appendRecord(Runtime& rt) {
+  frame::Entity e = incEntity(rt);
+  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
+  const bool balance = bufStr(rt, "TIPIP") == "S";
+  e.saveCheck = [balance](Runtime& rt) -> std::string {
+    if (!balance && bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0 && bufStr(rt, "TIPIP") == "I" &&
+        !incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20)))
+      return "Numar document existent. ADAUGARE ABANDONATA !";
+    if (!balance && incExSold(rt, bufStr(rt, "NRJUR"), bufStr(rt, "NRFILA"))) return frame::kAddAbandoned;
+    return "";
+  };
+  if (balance) {
+    setBuf(rt, "DATADOC", Value::date(bufDate(rt, "DATA")));
+    setBuf(rt, "STARE", str("   "));
+  }
+  if (!frame::entitySaveAdd(rt, e)) return false;
+  rt.setVar("X_MONEDA", str(padTo(bufStr(rt, "MONEDA"), 3)));
+  return true;
+}
+
+std::string withSuffix(const std::string& number, int counter) {
+  std::string base(xb::rtrim(number));
+  const size_t n = base.size();
+  if (n >= 3 && base[n - 3] == '/' && std::isdigit((unsigned char)base[n - 2]) && std::isdigit((unsigned char)base[n - 1]))
+    base.resize(n - 3);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "/%02d", counter);
+  return padTo(base + buf, 20);
+}
+
+}  // namespace
+
+bool nextOpenDocument(Runtime& rt, char kind, const std::string& partnerType, const std::string& partner,
+                      const std::string& currency, const std::string& flags, std::string* number, std::string* part) {
+  const std::string cur(xb::alltrim(currency));
+  if (kind == 'I') {
+    dbf::Table* fac = areaTable(rt, "fac");
+    if (!fac) return false;
+    KeepPlace keep(*fac);
+    const std::string key = padTo(partnerType, 1) + "-" + padTo(partner, 7);
+    fac->setOrder(3);
+    Fields d{*fac};
+    // From the current invoice on, when it is the partner's.
+    uint32_t from = 0;
+    if (seekInvoice(rt, *number)) from = fac->recno();
+    fac->setOrder(3);
+    if (from) {
+      fac->goTo(from);
+      fac->skip(1);
+    } else {
+      fac->seek(key, true);
+    }
+    for (; !fac->eof() && d.str("TIPBENEF") + "-" + d.str("CODBENEF") == key; fac->skip(1)) {
+      if (fac->deleted() || d.str("STARE").find_first_of("VP") == std::string::npos || !hasFlag(d.str("CODL"), 'F'))
+        continue;
+      if (d.trimmed("MONEDA") != cur) continue;
+      if (!dip(d.num("VALINC") + d.num("VALREV") - d.num("VALPLA"), flags)) continue;
+      *number = d.str("NRFAC");
+      *part = " ";
+      return true;
+    }
+    return false;
+  }
+  dbf::Table* tran = areaTable(rt, "tran");
+  if (!tran) return false;
+  KeepPlace keep(*tran);
+  Fields d{*tran};
+  const std::string parts = cur.empty() ? "FVC" : "F";
+  auto open = [&](char p) {
+    if (p == 'F')
+      return d.str("TIPFURN") == padTo(partnerType, 1) && d.str("FURNIZOR") == padTo(partner, 7) &&
+             d.trimmed("MONEDA") == cur && dip(d.num("VAL") + d.num("VALREV") - d.num("PLA"), flags);
+    if (xb::alltrim(partnerType) != "F") return false;
+    if (p == 'V') return d.str("FURVAMA") == padTo(partner, 7) && dip(d.num("VALVAMA") - d.num("PLAVAMA"), flags);
+    return d.str("FURCHEL") == padTo(partner, 7) && dip(d.num("VALCHEL") - d.num("PLACHEL"), flags);
+  };
+  auto payable = [&] { return !tran->deleted() && hasFlag(d.str("STARE"), 'V') && hasFlag(d.str("CODL"), 'F'); };
+  size_t after = 0;
+  if (seekGoodsReceipt(rt, *number)) {
+    const std::string p(xb::alltrim(*part));
+    after = p.empty() ? 0 : parts.find(p[0]) + 1;
+    if (after == 0) after = 1;
+    if (payable())
+      for (size_t i = after; i < parts.size(); ++i)
+        if (open(parts[i])) {
+          *part = std::string(1, parts[i]);
+          return true;
+        }
+    tran->setOrder(2);
+    const uint32_t at = tran->recno();
+    tran->goTo(at);
+    tran->skip(1);
+  } else {
+    tran->setOrder(2);
+    tran->goTop();
+  }
+  for (; !tran->eof(); tran->skip(1)) {
+    if (!payable()) continue;
+    for (char p : parts)
+      if (open(p)) {
+        *number = d.str("NRTRAN");
+        *part = std::string(1, p);
+        return true;
+      }
+  }
+  return false;
+}
+
+void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui) {
+  frame::Entity e = incEntity(rt);
+  dbf::Table& t = frame::entityTable(rt, e);
+  const std::string journal = padTo(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
+  bool has = false;
+  journalCurrency(rt, journal, &has);
+  if (!has) {
+    incInit(rt, "S");
+    if (ui.form(rt, false)) appendRecord(rt);
+    return;
+  }
+  incInit(rt, "", type, browseRec);
+  incInitializare(rt);
+  const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
+  const std::string kindText = bufStr(rt, "TIPIP");
+  char state = 'A';
+  bool spreading = false;
+  int counter = 0;
+  double restLei = 0, restVal = 0;
+  for (;;) {
+    const bool spreadRecord = state == 'g' || state == 'X';
+    if (spreadRecord) {
+      if (counter + 1 > 99) {
+        frame::showError(rt, "Numar ordine document generat > 99 !");
+        break;
+      }
+      setBuf(rt, "NRDOC", str(withSuffix(bufStr(rt, "NRDOC"), counter + 1)));
+      const double rate = bufNum(rt, "CURS");
+      if (state == 'g') {
+        incSettle(rt, true, true);
+        const std::string inv = bufStr(rt, "NRFAC");
+        if (kindText == "I" && seekInvoice(rt, inv)) {
+          Fields d{*areaTable(rt, "fac")};
+          setBuf(rt, "OBS1FAC", str(padTo(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+        }
+        if (lei) {
+          setBuf(rt, "SUMA", Value::number(std::min(restLei, bufNum(rt, "DE")), 12, 2));
+        } else {
+          const double val = std::min(restVal, bufNum(rt, "DEVAL"));
+          setBuf(rt, "SUMAVAL", Value::number(val, 12, 2));
+          setBuf(rt, "SUMA", Value::number(r2(val * rate), 12, 2));
+          restLei = r2(restVal * rate);
+        }
+      } else {
+        setBuf(rt, "NRFAC", str(std::string(6, ' ')));
+        setBuf(rt, "TIPFACT", str(kindText == "I" ? " " : "F"));
+        setBuf(rt, "OBS1FAC", str(std::string(40, ' ')));
+        setBuf(rt, "SUMA", Value::number(lei ? restLei : r2(restVal * rate), 12, 2));
+        setBuf(rt, "SUMAVAL", Value::number(lei ? 0 : restVal, 12, 2));
+        for (const char* v : {"DEVAL", "DE", "FTVANEEX"}) setBuf(rt, v, Value::number(0, 12, 2));
+      }
+      setRest(rt, restLei, restVal);
+    }
+    if (!ui.form(rt, spreadRecord)) break;
+    if (state == 'A') {
+      const double amount = lei ? bufNum(rt, "SUMA") : bufNum(rt, "SUMAVAL");
+      const bool paid = !xb::alltrim(bufStr(rt, "NRFAC")).empty() && !xb::alltrim(bufStr(rt, "PARTENER")).empty();
+      if (paid && (kindText == "I" || kindText == "P") && amount > 0) {
+        const double due = lei ? bufNum(rt, "DE") : bufNum(rt, "DEVAL");
+        const double left = std::max(0.0, r2(amount - due));
+        if (left != 0) {
+          const int choice = ui.spreadOffer(rt, amount, due, left);
+          if (choice == 0) break;
+          if (choice == 1) {
+            if (std::string(xb::rtrim(bufStr(rt, "NRDOC"))).size() + 3 > 20) {
+              frame::showError(rt, "Numar document prea lung. Modificati numar document si reluati");
+              break;
+            }
+            spreading = true;
+            restLei = bufNum(rt, "SUMA");
+            restVal = bufNum(rt, "SUMAVAL");
+            setBuf(rt, "SUMA", Value::number(0, 12, 2));
+            setBuf(rt, "SUMAVAL", Value::number(0, 12, 2));
+            state = 'g';
+            continue;
+          }
+        }
+      }
+    }
+    const std::string choice = ui.offer(rt, spreadRecord);
+    if (choice == "V" || choice == "C" || state == 'A') {
+      if (choice == "A" && state != 'A') break;
+      if (!appendRecord(rt)) {
+        if (!spreadRecord) break;
+        continue;
+      }
+      if (choice == "V") {
+        Runtime::PrivateFrame keepBuffer(rt);
+        incValid(rt, kValidate);
+      }
+      frame::entityTable(rt, e);
+      if (spreadRecord) {
+        ++counter;
+        restLei = r2(restLei - bufNum(rt, "SUMA"));
+        restVal = r2(restVal - bufNum(rt, "SUMAVAL"));
+      }
+    } else if (choice == "A") {
+      break;
+    }
+    // "I": nothing written, the rest and the counter kept.
+    if (state == 'A' || state == 'X') break;
+    if ((lei ? restLei : restVal) <= 0) break;
+    std::string number = bufStr(rt, "NRFAC"), part = bufStr(rt, "TIPFACT");
+    const bool more = nextOpenDocument(rt, kindText[0], bufStr(rt, "TIPPART"), bufStr(rt, "PARTENER"),
+                                       bufStr(rt, "MONEDA"), bufStr(rt, "FL"), &number, &part);
+    frame::entityTable(rt, e);
+    if (more) {
+      setBuf(rt, "NRFAC", str(padTo(number, 6)));
+      setBuf(rt, "TIPFACT", str(padTo(part == "F" && kindText == "P" ? "F" : part, 1)));
+      state = 'g';
+    } else {
+      state = 'X';
+    }
+    // A new record of the same document, the version of a new one.
+    setBuf(rt, "NB_UPD", num(0));
+    setBuf(rt, "STARE", str("   "));
+  }
+  if (spreading && (lei ? restLei : restVal) > 0) ui.unspread(rt, lei ? restLei : restVal);
+  (void)t;
+}
+
+AddUi screenAddUi() {
+  AddUi ui;
+  ui.form = [](Runtime& rt, bool spreadRecord) {
+    IncFormState& s = incFormState(rt);
+    s.closed = false;
+    s.spread = spreadRecord;
+    return incGets(rt, 'A');
+  };
+  ui.spreadOffer = [](Runtime& rt, double amount, double due, double diff) {
+    const bool receipt = bufStr(rt, "TIPIP") == "I";
+    const std::string unit = xb::alltrim(bufStr(rt, "MONEDA")).empty() ? " lei" : " " + bufStr(rt, "MONEDA");
+    const std::string partner = bufStr(rt, "TIPPART") + "-" + bufStr(rt, "PARTENER");
+    std::vector<std::string> lines = {
+        std::string("Suma ") + (receipt ? "incasata:   " : "platita:    ") + xb::formatNumber(amount, 12, 2) + unit,
+        std::string("Suma de ") + (receipt ? "incasat: " : "platit:  ") + xb::formatNumber(due, 12, 2) + unit,
+        std::string(34, '-'),
+        "Diferenta:       " + xb::formatNumber(diff, 12, 2) + unit,
+        "",
+        std::string("Repartizati diferenta pe facturile ") +
+            (receipt ? "neincasate ale clientului: " : "neplatite ale furnizorului: "),
+        partner + " - " + std::string(xb::rtrim(bufStr(rt, "OBSPART"))) + " ?"};
+    const int k = frame::askOptions(rt, "", "", lines, {" Repartizare ", " Acceptare suma ", " Esc - Abandon "}, 1,
+                                    str("WARNING"));
+    return k == 1 ? 1 : k == 2 ? 2 : 0;
+  };
+  ui.offer = [](Runtime& rt, bool spreadMode) {
+    if (bufStr(rt, "TIPIP") == "S") return std::string("C");
+    return valAdd(rt, spreadMode);
+  };
+  ui.unspread = [](Runtime& rt, double rest) {
+    const std::string unit = xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "lei" : bufStr(rt, "MONEDA");
+    frame::askOptions(rt, "", "Atentie !", {"Suma de: " + std::string(xb::alltrim(xb::formatNumber(rest, 12, 2))) + " " +
+                                                unit + " nu a fost repartizata !"},
+                      {" Terminare "}, 1, str("WARNING"));
+  };
+  return ui;
+}
+
+void incAddCommand(Runtime& rt) {
+  const frame::Entity& e = incEntity(rt);
+  dbf::Table& t = frame::entityTable(rt, e);
+  const uint32_t rec = t.eof() ? 0 : t.recno();
+  xdb::WorkAreas& areas = xdb::workAreas(rt);
+  xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
+  const Value filter = area->filterBlock;
+  const std::string filterText = area->filterText;
+  areas.clearFilter(*area);
+  const std::string journal = padTo(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
+  bool has = false;
+  journalCurrency(rt, journal, &has);
+  std::string type;
+  if (has) {
+    // The types open for adding in the journal.
+    const bool chosen = typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value());
+    dbf::Table* td = areaTable(rt, "tdoc");
+    if (!chosen || !td || td->eof()) {
+      if (!filterText.empty()) areas.setFilter(*area, filter, filterText);
+      return;
+    }
+    type = Fields{*td}.str("COD");
+  }
+  incAddRun(rt, type, rec, screenAddUi());
+  if (!filterText.empty()) areas.setFilter(*area, filter, filterText);
+  if (rec) frame::entityTable(rt, e).goTo(rec);
+}
+
+}  // namespace payments

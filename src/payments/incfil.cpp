@@ -1,0 +1,288 @@
+// The journal screen of receipts and payments: the document's description,
+// its eleven views, the open routine and the four operations on a record.
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/frame.h"
+#include "frame/screen_glue.h"
+#include "frame/document.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/messages.h"
+#include "frame/oplog.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "output/userlists.h"
+#include "partners/csch.h"
+#include "partners/partref.h"
+#include "payments/inc.h"
+#include "scripts/tdoclib.h"
+#include "services/numbers.h"
+#include "shell/access.h"
+#include "shell/operations/operations.h"
+#include "shell/pacexp.h"
+#include "shell/period.h"
+#include "typescreens/screens.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace payments {
+
+using frame::EntityColumn;
+using frame::Match;
+using xb::make::num;
+using xb::make::str;
+using xb::make::textOf;
+
+namespace {
+
+const char* const kDate = "LEFT(DTOS(DATA),4)+'.'+SUBSTR(DTOS(DATA),5,2)+'.'+RIGHT(DTOS(DATA),2)";
+
+EntityColumn col(const std::string& n, const std::string& numberHeading = "") {
+  if (n == "FAM") return {"Jurn.", "NRJUR", "", "", Match::Begins};
+  if (n == "JUR") return {"Jurn.", "NRJUR", "", "", Match::Begins, 1};
+  if (n == "FILA") return {"Nr.fil", "NRFILA", "", "", Match::Begins};
+  if (n == "DATA") return {" Data fil ", kDate, "", "", Match::Begins, 5};
+  if (n == "TIP") {
+    EntityColumn c{"?", "TIPIP", "", "", Match::Begins};
+    return c;
+  }
+  if (n == "TDOC") return {"T.doc", "TIPDOC", "", "", Match::Begins, 2};
+  if (n == "M") return {"M", "MODEL", "", "", Match::Begins};
+  if (n == "NR") return {numberHeading, "NRDOC", "", "", Match::Contains};
+  if (n == "DDOC") return {"Data doc", "RIGHT(DTOS(DATADOC),6)", "", "", Match::Begins};
+  if (n == "CMD") return {"Nr.comanda  ", "NRCMD", "", "", Match::Contains};
+  if (n == "FAC") return {"Re/Fac", "NRFAC", "", "", Match::Begins, 3};
+  if (n == "T") return {"T", "TIPFACT", "", "", Match::Begins};
+  if (n == "OBS1") return {"     Explicatii rind 1     ", "LEFT(OBS1FAC,27)", "", "", Match::Contains};
+  if (n == "OBS2") return {"     Explicatii rind 2     ", "LEFT(OBS2FAC,27)", "", "", Match::Contains};
+  if (n == "PART") return {"Partener ", "TIPPART+'-'+PARTENER", "!-!!!!!!!", "", Match::Begins, 4};
+  if (n == "OBSP") return {"      Explicatii        ", "LEFT(OBSPART,24)", "", "", Match::Contains};
+  if (n == "VAL") return {" Suma valuta", "SUMAVAL", "999999999.99", "", Match::Number};
+  if (n == "LEI") return {"  Suma lei  ", "SUMA", "999999999.99", "", Match::Number};
+  if (n == "TVA") return {" TVA exig.  ", "TVAIP", "999999999.99", "", Match::Number};
+  if (n == "MON") return {"Mon", "MONEDA", "", "", Match::Begins};
+  if (n == "CONT") return {"Cont coresp", "CONTCR", "", "", Match::Begins};
+  if (n == "CENT") return {"  Centru   ", "CENTDOC", "", "", Match::Begins};
+  if (n == "ST") return {"St.", "STARE", "", "", Match::Begins};
+  return {n, n};
+}
+
+frame::DocumentView view(const char* name, std::vector<std::string> middle, const std::string& numberHeading = "",
+                         const std::string& stateFilter = "") {
+  return {name, [middle, numberHeading, stateFilter](Runtime& rt, bool lastLevel) {
+            const frame::DocumentBrowse& b = frame::documentBrowseState(rt);
+            const std::string j(xb::alltrim(b.journal));
+            std::vector<EntityColumn> out;
+            if (!lastLevel && j != "MI") {
+              EntityColumn fam = col("FAM");
+              fam.filter = j;
+              fam.kind = "L";
+              out.push_back(fam);
+            }
+            for (const char* n : {"JUR", "FILA", "DATA", "TIP"}) out.push_back(col(n));
+            // A journal's window holds its own records.
+            if (lastLevel) out[0].filter = j;
+            // A family's movements only: the balances are hidden.
+            if (!lastLevel) out.back().filter = "/";
+            for (const std::string& n : middle) out.push_back(col(n, numberHeading));
+            EntityColumn st = col("ST");
+            st.filter = stateFilter;
+            out.push_back(st);
+            return out;
+          },
+          2, 0};
+}
+
+void incOperation(Runtime& rt, char op);
+
+std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
+  const frame::Document& d = incDocument(rt);
+  auto cmd = [](const char* text, std::function<void(Runtime&)> fn, bool onRecord = true) {
+    frame::EntityCommand c{text, std::move(fn)};
+    c.onRecord = onRecord;
+    return c;
+  };
+  frame::EntityCommand lists{lastLevel ? "Listare" : "Listare selectiva "};
+  lists.onRecord = false;
+  if (!lastLevel)
+    lists.items.push_back(cmd("Solduri jurnale   ", [](Runtime& rt) { rt.callUpward("INC_SOLD"); }, false));
+  else
+    lists.items.push_back(cmd("Document inc/plata", [&d](Runtime& rt) {
+      dbf::Table* t = areaTable(rt, "inc");
+      if (t && Fields{*t}.str("TIPIP") == "S") return frame::beepKey(rt);
+      frame::documentPrint(rt, d);
+    }));
+  lists.items.push_back(cmd(" -liste utilizator ", [](Runtime& rt) {
+    Runtime::PrivateFrame privates(rt);
+    declareXi(rt);
+    output::xRepo(rt, "inc", "INCU", "Incasari/plati (utilizator)");
+  }, false));
+  lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
+  frame::EntityCommand packages{""};
+  packages.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal)); };
+  frame::EntityCommand leave = frame::leaveCommand();
+  if (!lastLevel) {
+    leave.text = "Esc-revenire";
+    return {cmd("Vizualizare ", [](Runtime& rt) { incOperation(rt, 'V'); }), lists, packages, leave};
+  }
+  return {frame::documentViewsCommand(rt, d),
+          cmd("Vizualiz", [](Runtime& rt) { incOperation(rt, 'V'); }),
+          cmd("Modificare", [](Runtime& rt) { incOperation(rt, 'E'); }),
+          cmd("Adaugare", [](Runtime& rt) { incOperation(rt, 'A'); }, false),
+          cmd("Inchidere", [](Runtime& rt) { incInch(rt); }, false),
+          cmd("Stergere", [](Runtime& rt) { incOperation(rt, 'D'); }),
+          lists,
+          packages,
+          leave};
+}
+
+struct Described {
+  frame::Document d;
+  bool done = false;
+};
+
+void describe(Runtime& rt, frame::Document& d) {
+  frame::Entity& e = d.header;
+  e.alias = "inc";
+  e.prefix = "INC";
+  e.name = "Incasare/plata";
+  e.title = "INCASARE";
+  e.caption = "Incasari si plati";
+  e.keyField = "NRJUR";
+  e.uniqueKey = false;
+  e.askSave = false;
+  e.logText = "Incasari/plati";
+  e.formWidth = 80;
+  e.formTop = 1;
+  e.tables = {"tjur", "tdoc", "dict", "cf", "stat", "cont", "firm", "loc", "tari", "per", "jud", "fac", "tran", "csch"};
+  e.extraVars = {"INC_FL",     "INC_CS",    "INC_CURS",  "INC_DEVAL", "INC_DEMONEDA", "INC_DE",   "INC_DECURS",
+                 "INC_FTVANEEX", "INC_CONTIT", "INC_SUMAR", "INC_SUMAR0", "INC_SUMARV", "INC_SRV0", "INC_SMONEDA"};
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
+  e.afterRead = incAfterRead;
+  // The stamp and the external fields are the validation's and the scripts' own.
+  e.stored = [](Runtime&, const std::string& field, const Value& v) {
+    return field == "UPD_ID" || field == "EXREF" || field == "EXDESC" ? Value() : v;
+  };
+  e.lockWhole = [](Runtime&, char op) { return op == 'A'; };
+  e.supplementary.row = -1;
+  d.numberField = "NRDOC";
+  d.dateField = "DATA";
+  d.journalOrder = 1;
+  d.dateOrder = 5;
+  d.family = "MI";
+  d.caption = "Incasari si plati";
+  d.printRoutine = "INC_MODEL";
+  d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
+  d.chooseJournal = [](Runtime& rt, const std::string& family) {
+    return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, "MIC");
+  };
+  d.views = {view("1. Documente (in lei)   ", {"LEI", "TDOC", "M", "NR", "DDOC"}, "    Nr.document   "),
+             view("2. Documente (in valuta)", {"VAL", "MON", "TDOC", "M", "NR", "DDOC"}, "  Nr.document "),
+             view("3. Documente (TVA exig.)", {"LEI", "TVA", "NR"}, "    Nr.document    "),
+             view("4. Reprezentind1..      ", {"LEI", "FAC", "OBS1"}),
+             view("5. Reprezentind2..      ", {"LEI", "FAC", "OBS2"}),
+             view("6. Parteneri            ", {"LEI", "PART", "OBSP"}),
+             view("7. Contabilitate        ", {"LEI", "TDOC", "FAC", "PART", "CONT"}),
+             view("8. Centre               ", {"LEI", "TDOC", "FAC", "PART", "CENT"}),
+             view("9. Comenzi              ", {"LEI", "TDOC", "FAC", "PART", "CMD"}, "", "V"),
+             view("10.Centre-Comenzi       ", {"LEI", "PART", "CENT", "CMD"}, "", "V")};
+  frame::DocumentView extra = view("11.Campuri suplimentare ", {});
+  extra.columns = [](Runtime& rt, bool) {
+    std::vector<EntityColumn> c;
+    for (const char* n : {"JUR", "FILA", "DATA", "LEI", "FAC", "OBS1", "OBS2", "OBSP"}) c.push_back(col(n));
+    return frame::supplementaryView(rt, incEntity(rt), c, {0, 0, 4, 6, 5, 3, 1, 2});
+  };
+  extra.offered = [](Runtime& rt) { return frame::entityHasSupplementary(rt, incEntity(rt)); };
+  d.views.push_back(extra);
+  d.commands = incCommands;
+  namespace key = con::key;
+  e.browseKeys = {{key::F2, "F2         - Suma cumulata document", [](Runtime& rt) { incSum(rt); }},
+                  {key::alt_char('L'), "Alt L      - Listare document inc/plata",
+                   [](Runtime& rt) {
+                     frame::console(rt).push_key(key::Enter);
+                     frame::documentPrint(rt, incDocument(rt), "P");
+                   }},
+                  {key::F10, "F10        - Operatii",
+                   [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "inc", Value()); }, false, false}};
+}
+
+void incOperation(Runtime& rt, char op) {
+  const frame::Entity& e = incEntity(rt);
+  frame::EntityBuffer buffer(rt, e, op);
+  dbf::Table& t = frame::entityTable(rt, e);
+  if (op != 'A' && (t.eof() || t.recno() == 0)) return;
+  switch (op) {
+    case 'V':
+      frame::entityRead(rt, e);
+      incGets(rt, 'V');
+      return;
+    case 'E':
+      incEdit(rt);
+      return;
+    case 'D':
+      incDelete(rt);
+      return;
+    default:
+      incAddCommand(rt);
+  }
+}
+
+}  // namespace
+
+const frame::Document& incDocument(Runtime& rt) {
+  Described& s = rt.state<Described>();
+  if (!s.done) {
+    s.done = true;
+    describe(rt, s.d);
+  }
+  return s.d;
+}
+
+const frame::Entity& incEntity(Runtime& rt) { return incDocument(rt).header; }
+
+bool opInc(Runtime& rt, const std::string& modeIn) {
+  const std::string mode = xb::upper(modeIn);
+  const frame::Document& d = incDocument(rt);
+  return frame::entityOpen(rt, d.header, [&](Runtime& rt) {
+    if (xdb::Area* j = xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))) {
+      const std::string app = textOf(rt.getVarOr("Z_APPLCODE"));
+      xdb::workAreas(rt).setFilter(*j, frame::block(rt, "{|| '" + app + "' $ APLIC .AND. !DELETED()}"),
+                                   "'" + app + "' $ APLIC .AND. !DELETED()");
+    }
+    frame::entityTable(rt, d.header);
+    if (mode == "V") {
+      incOperation(rt, 'V');
+      frame::entityKeepRecord(rt, d.header);
+      return;
+    }
+    incAll(rt);
+  });
+}
+
+void incAll(Runtime& rt) {
+  const frame::Document& d = incDocument(rt);
+  Runtime::PrivateFrame privates(rt);
+  for (const char* v : {"X_WFILE", "X_FLGECRAN", "X_JUR", "X_JURDENUM", "X_MONEDA"}) rt.declarePrivate(v);
+  rt.setVar("X_MONEDA", str("   "));
+  rt.setVar("X_FLGECRAN", num(1));
+  // The journal chosen gives the memvars before the browse opens.
+  frame::Document local = d;
+  local.chooseJournal = [&d](Runtime& rt, const std::string& family) {
+    if (!d.chooseJournal(rt, family)) return false;
+    dbf::Table* j = areaTable(rt, "tjur");
+    if (!j || j->eof()) return false;
+    const std::string code = Fields{*j}.str("NRJUR");
+    rt.setVar("X_JUR", str(padTo(code, 5)));
+    rt.setVar("X_JURDENUM", str(Fields{*j}.trimmed("DENUM")));
+    bool has = false;
+    const std::string currency = journalCurrency(rt, code, &has);
+    const bool last = scripts::tjurUnivel(rt, code);
+    rt.setVar("X_MONEDA", str(last && has ? currency : std::string("   ")));
+    return true;
+  };
+  frame::documentAll(rt, local);
+}
+
+}  // namespace payments

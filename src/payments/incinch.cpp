@@ -1,0 +1,219 @@
+// Closing a sheet: its balance record, and in a currency journal the
+// revaluation of the balance at the month's revaluation rate. Every write
+// is made inside the log entry and one journal transaction, so that a
+// failed log lock or a crash leaves the sheet open and its records as they were.
+#include <cctype>
+
+#include "frame/catalogue.h"
+#include "frame/docupdate.h"
+#include "frame/forms.h"
+#include "frame/messages.h"
+#include "frame/options.h"
+#include "frame/frame.h"
+#include "frame/journal.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "partners/csch.h"
+#include "payments/inc.h"
+#include "services/dates.h"
+#include "shell/access.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+#include "xdb/workareas.h"
+
+namespace payments {
+
+namespace {
+
+using frame::num;
+using frame::str;
+
+std::string trimmedNumber(double v, int width, int dec) {
+  return std::string(xb::alltrim(xb::formatNumber(v, width, dec)));
+}
+
+void journalled(Runtime& rt, dbf::Table& t, const char* op) {
+  if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", t.recno(), op);
+}
+
+}  // namespace
+
+std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::string& sheetIn) {
+  dbf::Table& t = *areaTable(rt, "inc");
+  const std::string journal = padTo(journalIn, 5), sheet = padTo(sheetIn, 6);
+  const std::string currency = journalCurrency(rt, journal);
+  const bool inCurrency = !xb::alltrim(currency).empty();
+  // No process adds or changes a record of the table while the sheet closes.
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "inc"));
+  if (!frame::filLock(rt, Value())) return "Incasari/plati nu poate fi blocat";
+  if (sheet[0] == '~') return "Fila nu poate fi inchisa !";
+  if (incExSold(rt, journal, sheet)) return "Fila este deja inchisa !";
+  if (incExUrmSold(rt, journal, sheet)) return "Fila urmatoare este inchisa !";
+  KeepPlace keep(t);
+  t.setOrder(1);
+  Fields f{t};
+  if (!t.seek(journal + sheet, true) || f.str("NRJUR") != journal || f.str("NRFILA") != sheet)
+    return "Fila fara incasari/plati !";
+  const uint32_t first = t.recno();
+  int64_t leiC = 0, val = 0;
+  t.skip(-1);
+  if (!t.bof() && f.str("NRJUR") == journal) {
+    if (f.str("TIPIP") != "S") return "Fila precedenta nu este inchisa !";
+    leiC = cents(f.num("SUMA"));
+    val = cents(f.num("SUMAVAL"));
+  }
+  // The walk: balances in cents, the revaluation record and its rate.
+  uint32_t revaluation = 0;
+  double rate = 0;
+  int64_t balanceDate = 0;
+  for (t.goTo(first); !t.eof() && f.str("NRJUR") == journal && f.str("NRFILA") == sheet; t.skip(1)) {
+    if (t.deleted()) continue;
+    if (padTo(f.str("MONEDA"), 3) != currency) return "Incasari/Plati in diverse monezi in acelasi jurnal !";
+    balanceDate = f.date("DATA");
+    if (inCurrency && f.str("TIPDOC").compare(0, 4, "REEV") == 0) {
+      revaluation = t.recno();
+      int64_t rateDate = 0;
+      rate = partners::vfCschRev(rt, currency, balanceDate, &rateDate);
+      int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+      xb::ymdFromJulian(balanceDate, y1, m1, d1);
+      if (rateDate) xb::ymdFromJulian(rateDate, y2, m2, d2);
+      if (rate == 0 || y1 != y2 || m1 != m2)
+        return "Lipsa curs reevaluare in luna curenta pentru data: " + services::formatDate(balanceDate, "aaaa/ll/zz");
+      continue;
+    }
+    const int sign = f.str("TIPIP") == "P" ? -1 : 1;
+    leiC += sign * cents(f.num("SUMA"));
+    val += sign * cents(f.num("SUMAVAL"));
+  }
+  // The revaluation: what the currency balance is worth at the rate, against the lei balance.
+  int64_t revalued = 0;
+  std::string remark;
+  if (revaluation) {
+    revalued = cents(xb::roundHalfAway(rate * lei(val), 2)) - leiC;
+    const std::string c = trimmedNumber(lei(val), 12, 2), r = trimmedNumber(rate, 9, 6),
+                      l = trimmedNumber(lei(leiC), 15, 2);
+    remark = revalued >= 0 ? "= " + c + " x " + r + " - " + l : "= " + l + " - " + c + " x " + r;
+  }
+
+  frame::DocumentUpdate u;
+  u.busyText = "Inchidere fila ABANDONATA";
+  u.logText = [](Runtime&) { return std::string("Inchidere fila"); };
+  u.writeHeader = [&](Runtime& rt) {
+    xdb::workAreas(rt).selectArea(frame::slotOf(rt, "inc"));
+    if (revaluation) {
+      t.goTo(revaluation);
+      journalled(rt, t, "E");
+      const int64_t amount = revalued < 0 ? -revalued : revalued;
+      f.put("TIPIP", revalued < 0 ? "P" : "I");
+      f.put("OBS2FAC", padTo(remark, 40));
+      f.put("SUMAVAL", 0.0);
+      f.put("SUMAREV", 0.0);
+      f.put("SUMA", lei(amount));
+      f.put("SUMAFAC", lei(amount));
+      t.commit();
+      frame::crashpoint::pass();
+    }
+    if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", int64_t(t.lastRec()) + 1, "A");
+    if (!frame::addRec(rt, Value())) return;
+    f.put("NB_UPD", 0.0);
+    f.put("NRJUR", journal);
+    f.put("NRFILA", sheet);
+    f.putDate("DATA", balanceDate);
+    f.putDate("DATADOC", balanceDate);
+    f.put("TIPIP", "S");
+    f.put("TIPDOC", "SOLD ");
+    f.put("MODEL", " ");
+    f.put("NRDOC", std::string(20, '-'));
+    f.put("OBS1FAC", std::string(40, '-'));
+    f.put("OBSPART", std::string(40, '-'));
+    f.put("OBS2FAC", std::string(40, ' '));
+    f.put("STARE", "   ");
+    f.put("MONEDA", currency);
+    f.put("SUMAVAL", lei(val));
+    f.put("SUMA", lei(leiC + revalued));
+    t.commit();
+    frame::crashpoint::pass();
+  };
+  std::string error;
+  const frame::UpdateOutcome r = frame::runDocumentUpdate(rt, u, !frame::inTransaction(rt), &error);
+  if (r != frame::UpdateOutcome::Done) return error.empty() ? std::string(frame::kLogLocked) : error;
+  return "";
+}
+
+bool incGetFila(Runtime& rt, const std::string& title, std::string& sheet) {
+  Value v = str(padTo(sheet, 6));
+  if (!frame::getParam(rt, v, str(title), str("Fila:"), Value(), Value(), str("@!"), num(8), num(24))) return false;
+  sheet = padTo(v.isString() ? v.asString() : "", 6);
+  return true;
+}
+
+void incInch(Runtime& rt) {
+  dbf::Table* t = areaTable(rt, "inc");
+  if (!t) return;
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("A"));
+  if (!shell::accessTest(rt, str("A"), Value())) return;
+  xdb::WorkAreas& areas = xdb::workAreas(rt);
+  areas.selectArea(frame::slotOf(rt, "inc"));
+  if (!frame::filLock(rt, Value())) return;
+  struct Unlock {
+    dbf::Table& t;
+    ~Unlock() { t.unlockAll(); }
+  } unlock{*t};
+  // The browse filter is off while the sheet is walked.
+  xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
+  const Value filter = area->filterBlock;
+  const std::string filterText = area->filterText;
+  areas.clearFilter(*area);
+  struct Refilter {
+    xdb::WorkAreas& areas;
+    xdb::Area* area;
+    Value block;
+    std::string text;
+    ~Refilter() {
+      if (!text.empty()) areas.setFilter(*area, block, text);
+    }
+  } refilter{areas, area, filter, filterText};
+  Fields f{*t};
+  const std::string journal = t->eof() ? padTo(frame::documentBrowseState(rt).journal, 5) : f.str("NRJUR");
+  std::string sheet = t->eof() ? std::string(6, ' ') : f.str("NRFILA");
+  if (!incGetFila(rt, "Inchidere FILA", sheet)) return;
+  const std::string refused = closeSheet(rt, journal, sheet);
+  if (!refused.empty()) frame::showError(rt, refused);
+}
+
+void incSum(Runtime& rt) {
+  dbf::Table* t = areaTable(rt, "inc");
+  if (!t || t->eof()) return frame::beepKey(rt);
+  Fields f{*t};
+  const std::string number(xb::rtrim(f.str("NRDOC")));
+  const size_t n = number.size();
+  auto split = [](const std::string& s) {
+    return s.size() >= 3 && s[s.size() - 3] == '/' && std::isdigit((unsigned char)s[s.size() - 2]) &&
+           std::isdigit((unsigned char)s[s.size() - 1]);
+  };
+  if (!split(number)) return frame::beepKey(rt);
+  const std::string base = number.substr(0, n - 3);
+  const std::string journal = f.str("NRJUR"), sheet = f.str("NRFILA");
+  const std::string same = f.str("TIPIP") + f.str("TIPDOC") + f.str("DATA") + f.str("DATADOC");
+  const std::string currency(xb::alltrim(f.str("MONEDA")));
+  int64_t leiC = 0, val = 0;
+  {
+    KeepPlace keep(*t);
+    t->setOrder(1);
+    for (t->seek(journal + sheet, true); !t->eof() && f.str("NRJUR") == journal && f.str("NRFILA") == sheet;
+         t->skip(1)) {
+      const std::string other(xb::rtrim(f.str("NRDOC")));
+      if (t->deleted() || other.size() != n || other.compare(0, base.size(), base) != 0 || !split(other)) continue;
+      if (f.str("TIPIP") + f.str("TIPDOC") + f.str("DATA") + f.str("DATADOC") != same) continue;
+      leiC += cents(f.num("SUMA"));
+      val += cents(f.num("SUMAVAL"));
+    }
+  }
+  std::string line = "Suma totala   : ";
+  if (!currency.empty()) line += xb::formatNumber(payments::lei(val), 12, 2) + " " + currency + " / ";
+  line += std::string(xb::alltrim(xb::formatNumber(payments::lei(leiC), 12, 2))) + " lei";
+  frame::askOptions(rt, "", "", {line, "in documentele: " + base + "/.."}, {" Revenire "}, 1);
+}
+
+}  // namespace payments

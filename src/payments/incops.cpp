@@ -1,0 +1,431 @@
+// The receipt or payment form with its field rules and the status of each
+// field by operation and state, the settlement check of the paid
+// document, and the edit and delete commands with their offers.
+#include "console/keys.h"
+#include "frame/catalogue.h"
+#include "frame/entity.h"
+#include "frame/forms.h"
+#include "frame/frame.h"
+#include "frame/keys.h"
+#include "frame/native.h"
+#include "frame/options.h"
+#include "frame/messages.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "partners/csch.h"
+#include "partners/partref.h"
+#include "payments/inc.h"
+#include "scripts/tdoclib.h"
+#include "shell/period.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
+#include "xdb/workareas.h"
+
+namespace payments {
+
+namespace {
+
+using frame::num;
+using frame::str;
+
+double r2(double x) { return xb::roundHalfAway(x, 2); }
+std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
+
+IncFormState& formState(Runtime& rt) { return incFormState(rt); }
+
+std::string status(char c) { return std::string(4, c); }
+
+bool cashJournal(Runtime& rt) { return bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0; }
+
+// The paid document's fields of the buffer become blank and editable (none paid).
+void blankDocument(Runtime& rt, bool spread) {
+  setBuf(rt, "OBS1FAC", str(std::string(40, ' ')));
+  if (!spread) {
+    setBuf(rt, "TIPPART", str(" "));
+    setBuf(rt, "PARTENER", str(std::string(7, ' ')));
+  }
+  setBuf(rt, "OBSPART", str(std::string(40, ' ')));
+  setBuf(rt, "CONTCR", str(std::string(11, ' ')));
+  for (const char* v : {"DEVAL", "DE", "FTVANEEX"}) setBuf(rt, v, Value::number(0, 12, 2));
+}
+
+std::string partnerName(Runtime& rt, const std::string& type, const std::string& code) {
+  partners::PartnerData p;
+  if (xb::alltrim(code).empty() || !partners::vfPart(rt, std::string(xb::alltrim(type)) + "-" + code, &p)) return "";
+  return p.name;
+}
+
+}  // namespace
+
+IncFormState& incFormState(Runtime& rt) { return rt.state<IncFormState>(); }
+
+std::string incDateText(Runtime& rt, int64_t d) { return d ? xb::dtoc(d, rt.settings) : std::string(); }
+
+bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
+  setBuf(rt, "FTVANEEX", Value::number(0, 12, 2));
+  const std::string number = bufStr(rt, "NRFAC");
+  const std::string flags = bufStr(rt, "FL");
+  const bool typeT = hasFlag(flags, 'T');
+  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+  if (xb::alltrim(number).empty()) {
+    blankDocument(rt, spread);
+    return true;
+  }
+  auto partner = [&](const std::string& type, const std::string& code, const char* refusal) {
+    if (spread) {
+      if (padTo(bufStr(rt, "TIPPART"), 1) + padTo(bufStr(rt, "PARTENER"), 7) != padTo(type, 1) + padTo(code, 7))
+        return frame::refuseField(rt, refusal);
+    } else {
+      setBuf(rt, "TIPPART", str(padTo(type, 1)));
+      setBuf(rt, "PARTENER", str(padTo(code, 7)));
+    }
+    setBuf(rt, "OBSPART", str(padTo(partnerName(rt, type, code), 40)));
+    return true;
+  };
+  if (bufStr(rt, "TIPIP") == "I") {
+    if (!seekInvoice(rt, number)) return frame::refuseField(rt, "Factura INEXISTENTA !");
+    Fields d{*areaTable(rt, "fac")};
+    if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Factura nu poate fi platita !");
+    setBuf(rt, "OBS1FAC", str(padTo(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+    if (!partner(d.str("TIPBENEF"), d.str("CODBENEF"), "Partener factura # partener incasare !")) return false;
+    setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
+    incDueAmounts(rt);
+    if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
+    if (sheetOpen) {
+      setBuf(rt, "SUMAVAL", Value::number(bufNum(rt, "DEVAL"), 12, 2));
+      if (currency.empty() && !typeT) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
+    }
+    return true;
+  }
+  if (!seekGoodsReceipt(rt, number)) return frame::refuseField(rt, "Receptie INEXISTENTA !");
+  Fields d{*areaTable(rt, "tran")};
+  if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Receptia nu poate fi platita !");
+  std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
+  if (part.empty()) setBuf(rt, "TIPFACT", str(part = "F"));
+  if (part == "F") {
+    setBuf(rt, "OBS1FAC", str(padTo(std::string(xb::alltrim(d.str("NRDOC"))) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
+    if (!partner(d.str("TIPFURN"), d.str("FURNIZOR"), "Partener factura # partener plata !")) return false;
+    setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
+    incDueAmounts(rt);
+    if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
+    if (sheetOpen) {
+      setBuf(rt, "SUMAVAL", Value::number(bufNum(rt, "DEVAL"), 12, 2));
+      if (d.trimmed("MONEDA").empty() && !typeT) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
+    }
+    return true;
+  }
+  const bool customs = part == "V";
+  const std::string supplier = d.str(customs ? "FURVAMA" : "FURCHEL");
+  if (xb::alltrim(supplier).empty()) return frame::refuseField(rt, "Factura nu poate fi platita !");
+  if (!currency.empty()) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
+  setBuf(rt, "OBS1FAC", str(padTo(std::string(xb::alltrim(d.str(customs ? "NRVAMA" : "NRCHEL"))) + "-" +
+                                      incDateText(rt, d.date(customs ? "DATAVAMA" : "DATACHEL")),
+                                  40)));
+  if (!partner("F", supplier, "Partener factura # partener plata !")) return false;
+  setBuf(rt, "CONTCR", str(padTo(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
+  incDueAmounts(rt);
+  if (sheetOpen) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
+  return true;
+}
+
+frame::Entity incFormEntity(Runtime& rt, char op) {
+  frame::Entity e = incEntity(rt);
+  const IncFormState& fs = formState(rt);
+  const std::string kind = bufStr(rt, "TIPIP");
+  const std::string flags = bufStr(rt, "FL");
+  const bool validated = hasFlag(bufStr(rt, "STARE"), 'V');
+  const bool closed = fs.closed, spread = fs.spread, add = op == 'A', edit = op == 'E';
+  const bool balance = kind == "S";
+  const bool leiJournal = xb::alltrim(bufStr(rt, "MONEDA")).empty();
+  const bool reev = bufStr(rt, "TIPDOC") == "REEV ";
+  const bool docPaid = !xb::alltrim(bufStr(rt, "NRFAC")).empty();
+  std::string journalName(xb::alltrim(text(rt.getVarOr("X_JURDENUM"))));
+  e.title = incDenum(kind, "INCASARE", "PLATA", "SOLD") + " / " + journalName;
+  e.formTop = 1;
+  e.formWidth = 80;
+  auto st = [&](bool editable) { return status(editable ? '3' : '4'); };
+  // The statuses of the field groups for this operation and record.
+  std::string sheetSt = add ? (spread ? status('4') : xb::alltrim(bufStr(rt, "NRFILA")).empty() ? status('1') : status('3'))
+                            : st(edit && !closed);
+  std::string numberSt = add ? (balance ? status('4') : spread ? status('4') : status('1'))
+                             : st(edit && !validated &&
+                                  ((kind == "P" && cashJournal(rt)) ||
+                                   (bufStr(rt, "NRJUR").compare(0, 3, "MIB") == 0 && (kind == "I" || !closed)) ||
+                                   (!cashJournal(rt) && bufStr(rt, "NRJUR").compare(0, 3, "MIB") != 0)));
+  std::string modelSt = add ? st(!balance) : st(edit);
+  std::string docSt = add ? status('3') : st(edit && !validated);
+  std::string partnerSt = add ? (spread ? status('4') : status('3')) : st(edit && !validated && !docPaid);
+  std::string remarkSt = add ? status('3') : st(edit && !validated && !docPaid);
+  std::string accountSt = hasFlag(flags, 'C') ? status('4') : add ? status('3') : remarkSt;
+  std::string currencySt = add ? st(balance || (!leiJournal && !reev))
+                               : st(edit && !closed && !validated && !leiJournal && !reev);
+  std::string leiSt = add ? st(!hasFlag(flags, 'T') && !reev)
+                          : st(edit && !closed && !validated && !hasFlag(flags, 'T') && !reev);
+  std::string vatSt = st(hasFlag(flags, 'T') && (add || (edit && !closed && !validated)));
+  std::string journalSt = st(edit && bufStr(rt, "TIPDOC").compare(0, 4, "ICEC") == 0 && bufStr(rt, "NRFILA")[0] == '~');
+
+  std::vector<frame::EntityField> f;
+  f.push_back({"STARE", 0, 8, "Stare:", 1, "", status('4')});
+  f.push_back({"NRJUR", 1, 9, "JURNAL:", 1, "@!", journalSt, [](Runtime& rt, const Value& v) {
+                 const std::string why = incValJur(rt, text(v), bufStr(rt, "MONEDA"), bufStr(rt, "TIPDOC"));
+                 return why.empty() || frame::refuseField(rt, why);
+               }});
+  f.push_back({"NRFILA", 1, 26, "Nr.fila:", 17, "@!", sheetSt, [](Runtime& rt, const Value& v) {
+                 if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.fila este vid !");
+                 if (!formState(rt).closed && incExSold(rt, bufStr(rt, "NRJUR"), text(v)))
+                   return frame::refuseField(rt, "Fila este inchisa !");
+                 return true;
+               }});
+  f.push_back({"DATA", 1, 42, "Data :", 35, "", sheetSt, [](Runtime& rt, const Value& v) {
+                 if (!shell::validLuna(rt, v.isDate() ? v.asDate() : 0)) return false;
+                 const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+                 if (!currency.empty() && areaTable(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
+                   const double rate = bufStr(rt, "TIPDOC") == "REEV "
+                                           ? partners::vfCschRev(rt, currency, v.asDate(), nullptr)
+                                           : partners::vfCschD(rt, currency, v.asDate(), nullptr);
+                   setBuf(rt, "CURS", Value::number(rate, 3, 6));
+                 }
+                 return true;
+               }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
+  f.push_back({"TIPDOC", 3, 11, "DOCUMENT:", 1, "", status('4')});
+  f.push_back({"MODEL", 3, 17, "", 1, "!", modelSt, [](Runtime& rt, const Value& v) {
+                 if (bufStr(rt, "TIPIP") == "S") return true;
+                 if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Cod model absent !");
+                 if (!scripts::srTdoc(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + text(v)))
+                   return frame::refuseField(rt, "Tip document INEXISTENT !");
+                 return true;
+               }});
+  f.push_back({"NRDOC", 3, 32, "Nr.docum. :", 20, "", numberSt, [](Runtime& rt, const Value& v) {
+                 if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.document absent !");
+                 const Value op = rt.getVarOr("X_OPER");
+                 dbf::Table* t = areaTable(rt, "inc");
+                 const uint32_t self = text(op) == "E" && t ? t->recno() : 0;
+                 if (cashJournal(rt) && bufStr(rt, "TIPIP") == "I" &&
+                     !incUnrDoc(rt, false, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(text(v), 20), self))
+                   return frame::refuseField(rt, "Numar document existent !");
+                 return true;
+               }});
+  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", numberSt});
+  int row = 5;
+  if (balance) {
+    f.push_back({"SUMAVAL", 5, 7, "SOLD:", 1, "999999999.99", currencySt, [](Runtime& rt, const Value& v) {
+                   setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
+                   return true;
+                 }, {}, "", {}, {}, {}, "", {"SUMA"}});
+    f.push_back({"MONEDA", 5, 21, "", 1, "!!!", add ? status('3') : st(edit && !validated), [](Runtime& rt, const Value& v) {
+                   const std::string c(xb::alltrim(text(v)));
+                   if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) return frame::refuseField(rt, "Moneda INEXISTENTA !");
+                   return true;
+                 }});
+    f.push_back({"", 5, 26, "x", 26});
+    f.push_back({"", 5, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
+                   setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+                   return true;
+                 }, {}, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
+    f.push_back({"", 5, 39, "=", 39});
+    f.push_back({"SUMA", 5, 41, "", 41, "999999999.99", status('3'), [](Runtime& rt, const Value& v) {
+                   const double lei = v.isNumber() ? v.asNumber() : 0;
+                   if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
+                     setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
+                   return true;
+                 }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
+    row = 6;
+  } else {
+    const bool receipt = kind == "I";
+    f.push_back({"", 5, 1, "REPREZENTIND:", 1});
+    if (!receipt)
+      f.push_back({"TIPFACT", 6, 10, "Nr.rec.:", 1, "!", docSt, [](Runtime& rt, const Value& v) {
+                     const std::string p = text(v);
+                     const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
+                     const std::string allowed = lei ? "FVC " : "F ";
+                     if (p.empty() || allowed.find(p[0]) == std::string::npos)
+                       return frame::refuseField(rt, std::string("Tastati: ") + (lei ? "F,V,C" : "F") + " sau spatiu !");
+                     return true;
+                   }});
+    f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", docSt, [](Runtime& rt, const Value&) {
+                   return incSettle(rt, formState(rt).spread, !formState(rt).closed);
+                 }, {}, "", {}, {}, {}, "",
+                 {"OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "CONTCR", "SUMAVAL", "SUMA", "INC_DEVAL", "INC_DE",
+                  "INC_DECURS", "INC_FTVANEEX"}});
+    f.push_back({"OBS1FAC", 6, 32, "Explicatii:", 20, "", remarkSt});
+    f.push_back({"OBS2FAC", 7, 32, "", 32, "", modelSt});
+    f.push_back({"TIPPART", 8, 13, receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", partnerSt});
+    f.push_back({"", 8, 14, "-", 14});
+    f.push_back({"PARTENER", 8, 15, "", 15, "@!", partnerSt, [](Runtime& rt, const Value& v) {
+                   const std::string code(xb::alltrim(text(v)));
+                   if (code.empty()) return true;
+                   partners::PartnerData p;
+                   if (!partners::vfPart(rt, std::string(xb::alltrim(bufStr(rt, "TIPPART"))) + "-" + text(v), &p))
+                     return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
+                                                       " INEXISTENT !");
+                   setBuf(rt, "OBSPART", str(padTo(p.name, 40)));
+                   if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
+                     const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
+                     if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(padTo(acc, 11)));
+                   }
+                   return true;
+                 }, {}, "", {}, {}, {}, "", {"OBSPART", "CONTCR"}});
+    f.push_back({"OBSPART", 8, 35, "Explicatii:", 23, "@!", partnerSt});
+    f.push_back({"CONTCR", 9, 20, "CONT CORESPONDENT:", 1, "", accountSt});
+    f.push_back({"", 9, 33, "", 33, "", status('4'), {}, {}, "INC_CONTIT"});
+    f.push_back({"", 11, 15, "Suma                Suma LEI           TVA", 15});
+    f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL"});
+    f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
+    f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS"});
+    f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE"});
+    f.push_back({"", 12, 53, "neexig.", 53});
+    f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX"});
+    f.push_back({"", 13, 1, receipt ? "INCASAT:" : "PLATIT:", 1});
+    f.push_back({"SUMAVAL", 13, 15, "", 15, "999999999.99", currencySt, [](Runtime& rt, const Value& v) {
+                   setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
+                   return true;
+                 }, {}, "", {}, {}, {}, "", {"SUMA"}});
+    f.push_back({"", 13, 27, "x", 27});
+    f.push_back({"", 13, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
+                   if (!hasFlag(bufStr(rt, "STARE"), 'V'))
+                     setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+                   return true;
+                 }, {}, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
+    f.push_back({"", 13, 38, "=", 38});
+    f.push_back({"SUMA", 13, 39, "", 39, "999999999.99", leiSt, [](Runtime& rt, const Value& v) {
+                   const double lei = v.isNumber() ? v.asNumber() : 0;
+                   if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
+                     setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
+                   return true;
+                 }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
+    f.push_back({"", 13, 53, "exigib.", 53});
+    f.push_back({"TVAIP", 13, 61, "", 61, "999999999.99", vatSt});
+    row = 14;
+    if (spread) {
+      f.push_back({"", 14, 1, "SUMA RAMASA:", 1});
+      f.push_back({"", 14, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_SUMARV"});
+      f.push_back({"", 14, 38, "=", 38});
+      f.push_back({"", 14, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_SUMAR"});
+      row = 15;
+    }
+    if (hasFlag(flags, 'N')) f.push_back({"NRCMD", row++, 10, "NR.CMD:", 1, "", status(add || edit ? '3' : '4')});
+    if (hasFlag(flags, '1')) f.push_back({"CENTDOC", row++, 10, "CENTRU:", 1, "", modelSt});
+  }
+  e.fields = f;
+  e.formHeight = row + 3;
+  // F5 over a currency record: its rates, on the rate of its date.
+  e.formKeys = [](Runtime& rt, frame::Window& w, char) {
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
+                    const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+                    if (currency.empty()) {
+                      frame::beepKey(rt);
+                      return Value::logical(true);
+                    }
+                    partners::hlpCsch(rt, Value(), Value(), Value(), Value(), str(currency),
+                                      str(partners::cschKey(currency, bufDate(rt, "DATA"))), true, false);
+                    return Value::logical(true);
+                  })));
+  };
+  return e;
+}
+
+bool incGets(Runtime& rt, char op) {
+  if (op == 'V') {
+    frame::entityView(rt, incFormEntity(rt, 'V'));
+    return false;
+  }
+  return frame::runEntityForm(rt, incFormEntity(rt, op), op);
+}
+
+std::string valEdit(Runtime& rt) {
+  const bool validated = hasFlag(bufStr(rt, "STARE"), 'V');
+  const bool withAccount = !xb::alltrim(bufStr(rt, "CONTCR")).empty() || hasFlag(bufStr(rt, "FL"), 'C');
+  if (!validated && !withAccount) return "";
+  std::string chosen;
+  const std::vector<std::pair<std::string, std::string>> items =
+      validated ? std::vector<std::pair<std::string, std::string>>{{"Invalidare", "I"}}
+                : std::vector<std::pair<std::string, std::string>>{{"Validare", "V"}};
+  if (frame::askOptions(rt, "", "VALIDARE/INVALIDARE", {}, {items[0].first}, 1) == 1) chosen = items[0].second;
+  return chosen;
+}
+
+std::string valAdd(Runtime& rt, bool spread) {
+  std::vector<std::string> buttons, codes;
+  if (!xb::alltrim(bufStr(rt, "CONTCR")).empty() || hasFlag(bufStr(rt, "FL"), 'C')) {
+    buttons.push_back("Validare");
+    codes.push_back("V");
+  } else if (spread) {
+    buttons.push_back("Continuare");
+    codes.push_back("C");
+  }
+  if (spread) {
+    buttons.push_back("Ignora ");
+    codes.push_back("I");
+    buttons.push_back("Abandon");
+    codes.push_back("A");
+  }
+  if (buttons.empty()) return "C";
+  const int k = frame::askOptions(rt, "", "VALIDARE/INVALIDARE", {}, buttons, 1);
+  return k >= 1 && size_t(k) <= codes.size() ? codes[size_t(k) - 1] : std::string("A");
+}
+
+void incEdit(Runtime& rt) {
+  frame::Entity e = incEntity(rt);
+  dbf::Table& t = frame::entityTable(rt, e);
+  frame::entityRead(rt, e);
+  IncFormState& fs = formState(rt);
+  fs = {};
+  if (bufStr(rt, "TIPIP") == "S") {
+    frame::showError(rt, "Modificare sold INTERZISA !");
+    incGets(rt, 'V');
+    return;
+  }
+  incInitializare(rt);
+  const std::string kept = bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) +
+                           bufStr(rt, "MODEL") + bufStr(rt, "CENTDOC");
+  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
+  fs.closed = incExSold(rt, journal, sheet);
+  const bool closedAtStart = fs.closed;
+  if (!incGets(rt, 'E')) return;
+  // A sheet closed by another user since the edit began keeps its records.
+  e.saveCheck = [closedAtStart, journal, sheet](Runtime& rt) {
+    return !closedAtStart && incExSold(rt, journal, sheet) ? std::string("Modificari de alt utilizator, MODIFICARE ABANDONATA !")
+                                                           : std::string();
+  };
+  const uint32_t rec = t.recno();
+  if (!frame::entitySaveEdit(rt, e)) return;
+  t.goTo(rec);
+  const std::string now = bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) +
+                          bufStr(rt, "MODEL") + bufStr(rt, "CENTDOC");
+  if (bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) ==
+      now.substr(0, bufStr(rt, "NRJUR").size() + bufStr(rt, "NRFILA").size() + 8)) {
+    if (!hasFlag(bufStr(rt, "STARE"), 'V') || now == kept) {
+      const std::string choice = valEdit(rt);
+      if (choice == "V") incValid(rt, kValidate);
+      if (choice == "I") incValid(rt, kCancel);
+    }
+  }
+}
+
+void incDelete(Runtime& rt) {
+  const frame::Entity& e = incEntity(rt);
+  frame::entityRead(rt, e);
+  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
+  std::string refused;
+  if (bufStr(rt, "TIPIP") == "S") {
+    Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
+    if (incExUrmSold(rt, journal, sheet))
+      refused = "Fila urmatoare este inchisa, STERGERE INTERZISA !";
+    else if (archived.isLogical() && archived.asBool())
+      refused = "Data <= data arhiva. STERGERE INTERZISA !";
+  } else if (incExSold(rt, journal, sheet)) {
+    refused = "Fila este inchisa, STERGERE INTERZISA !";
+  } else if (hasFlag(bufStr(rt, "STARE"), 'V')) {
+    refused = std::string(bufStr(rt, "TIPIP") == "I" ? "Incasare" : "Plata") + " validata, STERGERE INTERZISA !";
+  }
+  if (!refused.empty()) {
+    frame::showError(rt, refused);
+    return;
+  }
+  std::string answer = "D";
+  if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
+  frame::entitySaveDelete(rt, e);
+}
+
+}  // namespace payments

@@ -1,0 +1,456 @@
+// INC_VALID: a receipt or payment validated or cancelled with its paid
+// document, inside the journal transaction. Cancelling takes back exactly
+// what validation added, so that a document's paid amounts are always the
+// sum of its validated records' deltas.
+#include "frame/catalogue.h"
+#include "frame/docupdate.h"
+#include "frame/frame.h"
+#include "frame/journal.h"
+#include "frame/messages.h"
+#include "frame/records.h"
+#include "frame/tables.h"
+#include "payments/inc.h"
+#include "receipts/xr.h"
+#include "scripts/prg_exec.h"
+#include "scripts/tdoclib.h"
+#include "scripts/templates/templates.h"
+#include "services/numbers.h"
+#include "shell/access.h"
+#include "shell/params.h"
+#include "shell/period.h"
+#include "xbase/dates.h"
+#include "xbase/numfmt.h"
+#include "xdb/workareas.h"
+
+namespace payments {
+
+namespace {
+
+using frame::num;
+using frame::str;
+
+double r2(double x) { return xb::roundHalfAway(x, 2); }
+
+std::string sVar(Runtime& rt, const char* n) {
+  Value v = rt.getVarOr(n);
+  return v.isString() ? v.asString() : std::string();
+}
+double nVar(Runtime& rt, const char* n) {
+  Value v = rt.getVarOr(n);
+  return v.isNumber() ? v.asNumber() : 0;
+}
+void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
+
+std::string dmy(int64_t d) {
+  int y = 0, m = 0, dd = 0;
+  xb::ymdFromJulian(d, y, m, dd);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", dd, m, y);
+  return buf;
+}
+
+bool runSection(Runtime& rt, const std::string& key, const char* section, const Value& cache) {
+  bool found = false;
+  scripts::tpl::RunOutcome r =
+      scripts::tpl::runFormulas(rt, key, section, scripts::tpl::Language::Validation, cache, &found);
+  return found && !r.abandoned;
+}
+
+struct ReevCache {
+  std::string clients, suppliers;
+};
+
+// What a validation or cancellation writes, computed before anything is.
+struct Plan {
+  bool cancel = false;
+  std::string state;
+  double dVal = 0, dLei = 0, dRev = 0, dPrv = 0;
+  double sumaFac = 0, sumaRev = 0, sumaRev2 = 0, sumaPrv2 = 0, tvaip = 0;
+  // The paid document's fields and their new values.
+  std::vector<std::pair<const char*, double>> doc;
+};
+
+// The settled lei value of a currency amount on a document whose open
+// currency and lei are given; paid in full, it is the open lei exactly when
+// it agrees to the decimals given.
+double settledValue(double delta, double openVal, double openLei, int snapDecimals) {
+  if (delta == 0) return 0;
+  double settled = services::safeDiv(delta * openLei, openVal, 2);
+  if (r2(openVal - delta) == 0 &&
+      xb::roundHalfAway(settled, snapDecimals) == xb::roundHalfAway(openLei, snapDecimals))
+    settled = openLei;
+  return settled;
+}
+
+}  // namespace
+
+std::string incStamp(Runtime& rt, const std::string& journal, const std::string& sheet) {
+  std::string s = receipts::tranStamp(rt, journal, sheet);
+  s[0] = 'I';
+  return s;
+}
+
+bool depCumVal(double value, double limit) {
+  return limit >= 0 ? r2(value) > r2(limit) : r2(value) < r2(limit);
+}
+
+double calcTvaip(const std::string& state, const std::string& optva, bool flag, double total, double paidBefore,
+                 double vat, double vatDue, double amount) {
+  if (!hasFlag(state, 'V') || !hasFlag(optva, 'z') || !flag) return 0;
+  if (depCumVal(paidBefore + amount, total)) return r2(vat - vatDue);
+  if (r2(vat) == r2(vatDue)) return 0;
+  return r2(services::safeDiv(paidBefore + amount, total) * vat - vatDue);
+}
+
+std::string reevTip(Runtime& rt, bool clients, bool reset) {
+  ReevCache& c = rt.state<ReevCache>();
+  std::string& kept = clients ? c.clients : c.suppliers;
+  if (reset) {
+    kept.clear();
+    return "1";
+  }
+  if (kept.empty()) {
+    kept = "1";
+    Value pairs = Value::newArray();
+    Value v;
+    if (shell::xparamSct(rt, "S_PARAM", clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", pairs) &&
+        shell::xparamGv(pairs, "REEV_TIP", &v) && v.isString() && xb::alltrim(v.asString()) == "2")
+      kept = "2";
+  }
+  return kept;
+}
+
+std::string tjurCont(Runtime& rt, const std::string& journal) {
+  dbf::Table* t = areaTable(rt, "tjur");
+  frame::OpenTables tables(rt);
+  if (!t && tables.tryUse("tjur", "S")) t = areaTable(rt, "tjur");
+  if (!t) return std::string(11, ' ');
+  const size_t order = t->order();
+  if (t->indexCount() >= 1) t->setOrder(1);
+  const uint32_t rec = t->recno();
+  const bool found = t->seek(padTo(journal, 5)) && !t->deleted();
+  const std::string account = found && Fields{*t}.has("CONT") ? Fields{*t}.str("CONT") : std::string(11, ' ');
+  if (!found) t->goTo(rec);
+  t->setOrder(order);
+  return account;
+}
+
+bool incInitializare(Runtime& rt) {
+  frame::OpenTables tables(rt);
+  if (!areaTable(rt, "tdoc")) tables.tryUse("tdoc", "S");
+  if (!areaTable(rt, "tjur")) tables.tryUse("tjur", "S");
+  const std::string key = padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "MODEL"), 1);
+  if (!scripts::srTdoc(rt, key)) {
+    frame::showError(rt, "Tip document inexistent ! Validare/anulare interzisa");
+    return false;
+  }
+  bool found = false;
+  scripts::tpl::runFormulas(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
+                            scripts::tpl::Language::Initialisation, Value(), &found);
+  return found;
+}
+
+bool incValid(Runtime& rt, const std::string& requestedIn) {
+  const std::string requested = padTo(requestedIn, 3);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("E"));
+  if (!shell::accessTest(rt, str("E"), Value())) return false;
+  frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
+  const bool callerTransaction = frame::inTransaction(rt);
+  std::string failure;
+  auto finish = [&](bool done) {
+    if (!failure.empty()) {
+      frame::showError(rt, failure);
+      if (callerTransaction) scripts::abandon(rt, "", "A");
+    }
+    return done;
+  };
+  Value month = rt.getVarOr("DATADOLMA");
+  if (!month.isDate() || month.asDate() == 0) {
+    failure = "Luna curenta nu este definita !";
+    return finish(false);
+  }
+  dbf::Table* incT = areaTable(rt, "inc");
+  if (!incT || incT->eof()) return false;
+  const uint32_t rec = incT->recno();
+  Fields f{*incT};
+  const bool receipt = f.str("TIPIP") == "I";
+  const std::string number = f.str("NRFAC");
+  const bool paid = !xb::alltrim(number).empty();
+  const char* docAlias = receipt ? "fac" : "tran";
+
+  frame::OpenTables tables(rt);
+  for (const char* a : {"tdoc", "tjur", "fac", "tran", "csch", "firm", "per", "loc", "jud", "dict"})
+    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+  std::vector<dbf::Table*> locked;
+  struct Unlock {
+    std::vector<dbf::Table*>& tables;
+    ~Unlock() {
+      for (dbf::Table* t : tables) t->unlockAll();
+    }
+  } unlock{locked};
+  if (!callerTransaction) {
+    if (paid) {
+      if (!areaTable(rt, docAlias)) {
+        failure = receipt ? "Factura INEXISTENTA !" : "Receptie INEXISTENTA !";
+        return finish(false);
+      }
+      select(rt, docAlias);
+      if (!frame::filLock(rt, Value())) return false;
+      locked.push_back(areaTable(rt, docAlias));
+    }
+    select(rt, "inc");
+    if (!frame::filLock(rt, Value())) return false;
+    locked.push_back(incT);
+  }
+  incT->goTo(rec);
+  // The buffer read with the record must still describe it.
+  if (incT->deleted() || (rt.isVariable("INC_STARE") && padTo(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
+      (rt.isVariable("INC_NB_UPD") && int(bufNum(rt, "NB_UPD")) != int(f.num("NB_UPD")))) {
+    failure = "Modificari de alt utilizator ! Validare/invalidare ABANDONATA";
+    return finish(false);
+  }
+  const int64_t date = f.date("DATA");
+  Value archived = shell::lPerArhiva(rt, date);
+  if (archived.isLogical() && archived.asBool()) {
+    failure = "Data <= data arhiva. Validare/invalidare interzisa";
+    return finish(false);
+  }
+  {
+    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+    xb::ymdFromJulian(date, y1, m1, d1);
+    xb::ymdFromJulian(month.asDate(), y2, m2, d2);
+    if (!date || y1 != y2 || m1 != m2) {
+      failure = "Data nu este in Luna Curenta, F6 - modificare luna curenta";
+      return finish(false);
+    }
+  }
+  const std::string journal = f.str("NRJUR"), type = f.str("TIPDOC");
+  if (!scripts::srTdoc(rt, journal + type + padTo(f.str("MODEL"), 1))) {
+    failure = "Tip document inexistent ! Validare/anulare interzisa";
+    return finish(false);
+  }
+  // A validation twice, or a cancellation of what was never validated, would count twice.
+  const bool validated = hasFlag(f.str("STARE"), 'V');
+  if (xb::alltrim(requested).empty() ? !validated : validated) {
+    failure = validated ? "Inregistrare deja validata !" : "Inregistrare nevalidata !";
+    return finish(false);
+  }
+  const std::string flags = typeFlags(rt, journal, type);
+  const bool typeT = hasFlag(flags, 'T'), typeO = hasFlag(flags, 'O'), typeR = hasFlag(flags, 'R');
+  const std::string currency(xb::alltrim(f.str("MONEDA")));
+  const std::string part(xb::alltrim(f.str("TIPFACT")));
+  dbf::Table* doc = paid ? areaTable(rt, docAlias) : nullptr;
+  if (paid) {
+    if (receipt) {
+      if (!seekInvoice(rt, number)) {
+        failure = "Factura INEXISTENTA !";
+        return finish(false);
+      }
+      Fields d{*doc};
+      if (std::string(xb::alltrim(d.str("MONEDA"))) != currency && !typeT && !typeO) {
+        failure = "Moneda facturii # moneda incasarii";
+        return finish(false);
+      }
+      if (date < d.date("DATAFAC"))
+        frame::showWarning(rt, "Data incasare (" + dmy(date) + ") < Data factura (" + dmy(d.date("DATAFAC")) + ")", 2);
+    } else {
+      if (!seekGoodsReceipt(rt, number)) {
+        failure = "Receptie INEXISTENTA !";
+        return finish(false);
+      }
+      Fields d{*doc};
+      const bool sameCurrency = part == "V" || part == "C" ? currency.empty()
+                                                           : std::string(xb::alltrim(d.str("MONEDA"))) == currency;
+      if (!sameCurrency && !typeT) {
+        failure = "Moneda facturii # moneda platii";
+        return finish(false);
+      }
+      if ((part == "V" || part == "C") && hasFlag(d.str("OPTVA"), 'z') && !xb::alltrim(requested).empty()) {
+        failure = "TVA la plata, Vama si Cheltuieli interzis. VALIDARE ABANDONATA !";
+        return finish(false);
+      }
+      if (date < d.date("DATAINT"))
+        frame::showWarning(rt, "Data incasare (" + dmy(date) + ") < Data receptie (" + dmy(d.date("DATAINT")) + ")", 2);
+    }
+  }
+  if (paid && !currency.empty()) {
+    const bool selfR = hasFlag(f.str("CODL"), 'R');
+    KeepPlace keep(*incT);
+    incT->setOrder(3);
+    const std::string key = padTo(number, 6) + padTo(f.str("TIPFACT"), 1);
+    for (incT->seek(key, true); !incT->eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; incT->skip(1)) {
+      if (incT->deleted() || incT->recno() <= rec || !hasFlag(f.str("STARE"), 'V')) continue;
+      if (hasFlag(f.str("CODL"), 'R')) {
+        failure = "Exista document reevaluare ulterior. Validare/anulare interzisa";
+        break;
+      }
+      if (selfR) {
+        failure = "Exista document incasare/plata ulterior. Validare/anulare interzisa";
+        break;
+      }
+    }
+    if (!failure.empty()) return finish(false);
+  }
+  if (doc && receipt) seekInvoice(rt, number);
+  if (doc && !receipt) seekGoodsReceipt(rt, number);
+  incT->goTo(rec);
+  const uint32_t docRec = doc ? doc->recno() : 0;
+  const bool method2 = reevTip(rt, receipt, false) == "2";
+
+  declareXi(rt);
+  Plan plan;
+  Value cache = Value::newArray();
+  frame::DocumentUpdate u;
+  u.busyText = "Validare/Invalidare ABANDONATA";
+  u.body = [&](Runtime& rt, std::string& error) {
+    incT->goTo(rec);
+    if (doc) doc->goTo(docRec);
+    incInceput(rt);
+    rt.setVar("XI_STAREIP", str(requested));
+    rt.setVar("XI_CODLISTA", str(typeT ? "T" : ""));
+    frame::writeTransaction(rt, "inc", rec, "E");
+    if (doc) frame::writeTransaction(rt, docAlias, docRec, "E");
+    const std::string key = journal + type + "A";
+    select(rt, "inc");
+    if (!runSection(rt, key, "#INCEPUT", cache)) return false;
+    if (hasFlag(requested, 'V') || hasFlag(f.str("STARE"), 'V'))
+      frame::bottomMessage(rt, frame::kInfo,
+                           std::string("Se actualizeaza ") + (receipt ? "factura." : "receptia.") + " Asteptati !",
+                           std::nullopt);
+    select(rt, "inc");
+    incT->goTo(rec);
+    if (!runSection(rt, key, "#SFIRSIT", cache)) return false;
+    incT->goTo(rec);
+    if (doc) doc->goTo(docRec);
+    const std::string state = padTo(sVar(rt, "XI_STAREIP"), 3);
+    // The templates refused by leaving no state.
+    if (!xb::alltrim(requested).empty() && xb::alltrim(state).empty()) return false;
+    plan.cancel = xb::alltrim(state).empty();
+    plan.state = state;
+    plan.tvaip = f.num("TVAIP");
+    if (plan.cancel) {
+      plan.dVal = -f.num("SUMAVAL");
+      plan.dLei = -f.num("SUMAFAC");
+      plan.dRev = -(method2 ? f.num("SUMAREV2") : f.num("SUMAREV"));
+      plan.dPrv = -f.num("SUMAPRV2");
+    } else {
+      const double suma = nVar(rt, "XI_SUMA");
+      plan.dVal = nVar(rt, "XI_SUMAVAL");
+      plan.dLei = typeR || typeO ? 0 : suma;
+      plan.dRev = typeR ? suma : 0;
+      plan.dPrv = typeO ? suma : 0;
+      (method2 ? plan.sumaRev2 : plan.sumaRev) = plan.dRev;
+      plan.sumaPrv2 = plan.dPrv;
+    }
+    if (!doc) {
+      plan.sumaFac = plan.cancel ? 0 : plan.dLei;
+      return true;
+    }
+    Fields d{*doc};
+    auto field = [&](const char* name, double delta) { plan.doc.push_back({name, r2(d.num(name) + delta)}); };
+    const bool inCurrency = !currency.empty();
+    // The VAT due by the amount, added to (or taken back from) the document's.
+    auto vat = [&](const char* dueField, double limit, double total, double paidBefore, double amount) -> bool {
+      double due = d.num(dueField);
+      if (plan.cancel) {
+        field(dueField, -plan.tvaip);
+        return true;
+      }
+      if (typeT) {
+        if (depCumVal(due + plan.tvaip, limit)) {
+          error = "Depasire TVA exigibil !";
+          return false;
+        }
+      } else if (receipt && !inCurrency && d.date("DSCADTVA") && date > d.date("DSCADTVA") &&
+                 shell::dataCurenta(rt) < xb::julianFromYmd(2014, 1, 1)) {
+        plan.tvaip = 0;
+      } else {
+        plan.tvaip = calcTvaip(plan.state, d.str("OPTVA"), true, total, paidBefore, limit, due, amount);
+      }
+      field(dueField, plan.tvaip);
+      return true;
+    };
+    if (receipt) {
+      if (typeO) {
+        field("VALPRV2", plan.dPrv);
+      } else if (inCurrency && typeR) {
+        field(method2 ? "VALREV2" : "VALREV", plan.dRev);
+      } else if (inCurrency) {
+        if (!plan.cancel)
+          plan.dLei = settledValue(plan.dVal, r2(d.num("DOLINC") - d.num("DOLPLA")),
+                                   r2(d.num("VALINC") + d.num("VALREV") - d.num("VALPLA")), 2);
+        if (!vat("TVAI", d.num("VALICM"), d.num("DOLINC"), d.num("DOLPLA"), f.num("SUMAVAL"))) return false;
+        field("VALPLA", plan.dLei);
+        field("DOLPLA", plan.dVal);
+      } else {
+        if (!vat("TVAI", d.num("VALICM"), d.num("VALINC"), d.num("VALPLA"), f.num("SUMA"))) return false;
+        field("VALPLA", plan.dLei);
+      }
+    } else if (part == "V") {
+      field("PLAVAMA", plan.dLei);
+    } else if (part == "C") {
+      field("PLACHEL", plan.dLei);
+    } else if (inCurrency && typeR) {
+      field(method2 ? "VALREV2" : "VALREV", plan.dRev);
+    } else if (inCurrency) {
+      if (!plan.cancel)
+        plan.dLei = settledValue(plan.dVal, r2(d.num("VALDOL") - d.num("PLADOL")),
+                                 r2(d.num("VAL") + d.num("VALREV") - d.num("PLA")), 0);
+      if (!vat("TVAP", r2(d.num("TVA") - d.num("TVANED")), d.num("VALDOL"), d.num("PLADOL"), f.num("SUMAVAL")))
+        return false;
+      field("PLA", plan.dLei);
+      field("PLADOL", plan.dVal);
+    } else {
+      if (!vat("TVAP", r2(d.num("TVA") - d.num("TVANED")), d.num("VAL"), d.num("PLA"), f.num("SUMA"))) return false;
+      field("PLA", plan.dLei);
+    }
+    plan.sumaFac = plan.cancel ? 0 : plan.dLei;
+    return true;
+  };
+  u.logText = [&](Runtime&) {
+    return std::string(plan.cancel ? "Invalidare" : "Validare") + " incasare/plata";
+  };
+  u.writeHeader = [&](Runtime& rt) {
+    const std::string stamp = incStamp(rt, journal, f.str("NRFILA"));
+    incT->goTo(rec);
+    f.put("STARE", plan.state);
+    f.put("SUMAFAC", plan.sumaFac);
+    f.put("SUMAREV", plan.sumaRev);
+    f.put("SUMAREV2", plan.sumaRev2);
+    f.put("SUMAPRV2", plan.sumaPrv2);
+    f.put("TVAIP", plan.tvaip);
+    f.put("CENTDOC", sVar(rt, "XI_CENTDOC"));
+    f.put("CONTCR", sVar(rt, "XI_CONTCRSP"));
+    f.put("CODL", sVar(rt, "XI_CODLISTA"));
+    f.put("UPD_ID", stamp);
+    f.put("NB_UPD", double(frame::nextNbUpd(f.num("NB_UPD"))));
+    incT->commit();
+    frame::crashpoint::pass();
+    if (doc) {
+      doc->goTo(docRec);
+      Fields d{*doc};
+      for (auto& [name, value] : plan.doc) d.put(name, value);
+      d.put("UPD_ID", stamp);
+      d.put("NB_UPD", double(frame::nextNbUpd(d.num("NB_UPD"))));
+      doc->commit();
+      frame::crashpoint::pass();
+    }
+    select(rt, "inc");
+  };
+  select(rt, "inc");
+  std::string error;
+  const frame::UpdateOutcome outcome = frame::runDocumentUpdate(rt, u, !callerTransaction, &error);
+  incT->goTo(rec);
+  if (outcome == frame::UpdateOutcome::Done) {
+    // The buffer follows the record, so that the screen can go on.
+    if (rt.isVariable("INC_STARE")) rt.setVar("INC_STARE", str(f.str("STARE")));
+    if (rt.isVariable("INC_NB_UPD")) rt.setVar("INC_NB_UPD", num(f.num("NB_UPD")));
+    return true;
+  }
+  failure = error;
+  if (callerTransaction && failure.empty()) failure = "Validare/invalidare ABANDONATA";
+  return finish(false);
+}
+
+}  // namespace payments

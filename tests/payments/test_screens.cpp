@@ -1,0 +1,155 @@
+// The receipts and payments screens on the virtual console: the record's
+// form, the close from its sheet form, and an edit over a sheet another
+// user closes meanwhile.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fixture.h"
+#include "frame/tables.h"
+
+namespace paymentstest {
+
+namespace {
+
+class IncScreens : public Payments {
+ protected:
+  void SetUp() override {
+    Payments::SetUp();
+    inc("MIC1", "260000", "20260201", "S", 100);
+    inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"OBSPART", "Client SRL"}});
+    rt.declarePublic("X_JURDENUM", Value::string("Casa lei"));
+  }
+};
+
+TEST_F(IncScreens, TheFormOfAReceipt) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(2);
+  run("INC_VIEW()", "{F11}{Esc}");
+  EXPECT_NE(g.find("VIZUALIZARE INCASARE / Casa lei"), std::string::npos) << g;
+  EXPECT_NE(g.find("JURNAL: MIC1"), std::string::npos) << g;
+  EXPECT_NE(g.find("Nr.fila: 260001"), std::string::npos) << g;
+  EXPECT_NE(g.find("PLATITOR:"), std::string::npos) << g;
+  EXPECT_NE(g.find("25.00"), std::string::npos) << g;
+}
+
+// The journal screen of a journal: its bar and its records, the last one current.
+TEST_F(IncScreens, TheJournalScreenOfAJournal) {
+  std::string g;
+  onF11 = [&] {
+    g = glass();
+  };
+  // The cursor starts on the cash journal; the window is seen once it has filled.
+  run("OP_INC()", "{Enter}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("Incasari si plati / Casa lei [1. Documente (in lei)]"), std::string::npos) << g;
+  for (const char* command : {"Fereastra", "Vizualiz", "Modificare", "Adaugare", "Inchidere", "Stergere", "Listare"})
+    EXPECT_NE(g.find(command), std::string::npos) << command;
+  for (const char* cell : {"2026.02.05", "25.00", "SOLD", "100.00"}) EXPECT_NE(g.find(cell), std::string::npos) << cell;
+}
+
+// The close proposes the sheet of the record the browse stands on.
+TEST_F(IncScreens, TheCloseFromItsSheetForm) {
+  onRecord(2);
+  run("INC_INCH()", "{Enter}");
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(count("INC.DBF"), 3u);
+  EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+  EXPECT_EQ(field("INC.DBF", 3, "SUMA"), "125.00");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// The deletion's refusals, in their order, and a deletion answered "D".
+TEST_F(IncScreens, DeletionRefusalsAndADeletion) {
+  inc("MIC1", "260001", "20260205", "S", 125);
+  inc("MIC1", "260002", "20260206", "I", 5, 0, {{"STARE", "V"}});
+  inc("MIC1", "260002", "20260206", "P", 1);
+  inc("MIC1", "260002", "20260206", "S", 129);
+  inc("MIC1", "260003", "20260207", "I", 2, 0, {{"STARE", "V"}});
+  inc("MIC1", "260003", "20260207", "I", 3);
+  struct Case {
+    uint32_t record;
+    const char* refusal;
+  } cases[] = {{3, "Fila urmatoare este inchisa, STERGERE INTERZISA !"},
+               {2, "Fila este inchisa, STERGERE INTERZISA !"},
+               {5, "Fila este inchisa, STERGERE INTERZISA !"},
+               {7, "Incasare validata, STERGERE INTERZISA !"}};
+  for (const Case& c : cases) {
+    errors.clear();
+    onRecord(c.record);
+    run("INC_DELETE()", "");
+    EXPECT_EQ(errors, std::vector<std::string>{c.refusal}) << c.record;
+    xdb::workAreas(rt).closeAll();
+  }
+  EXPECT_EQ(count("INC.DBF"), 8u);
+  // The last sheet's balance goes (the sheet opens again), then its unvalidated record.
+  for (uint32_t n : {6u, 8u}) {
+    errors.clear();
+    onRecord(n);
+    run("INC_DELETE()", "D{Enter}");
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    xdb::workAreas(rt).closeAll();
+  }
+  EXPECT_EQ(count("INC.DBF"), 6u);
+}
+
+// The sheets of a journal, one row each; the one chosen is typed.
+TEST_F(IncScreens, TheSheetsPickList) {
+  inc("MIC1", "260001", "20260206", "P", 5);
+  inc("MIC1", "260002", "20260207", "I", 1);
+  inc("MIB1", "260000", "20260201", "S", 1, 1);
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("HLP_INC(NIL, NIL, NIL, 'MIC1', .F.)", "{F11}{Down}{Down}{Enter}");
+  EXPECT_EQ(partnerstest::typedAhead(rt), "^260002");
+  EXPECT_NE(g.find("260000"), std::string::npos) << g;
+  EXPECT_NE(g.find("2026.02.05"), std::string::npos) << g;
+  EXPECT_EQ(g.find("2026.02.06"), std::string::npos) << g;  // the sheet's second record is not a row
+}
+
+// Another user closes the sheet while the form is open: the edit writes
+// nothing and says so.
+TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
+  for (bool closedMeanwhile : {false, true}) {
+    SCOPED_TRACE(closedMeanwhile ? "closed meanwhile" : "still open");
+    errors.clear();
+    onF11 = [this, closedMeanwhile] {
+      if (!closedMeanwhile) return;
+      const pid_t child = fork();
+      if (child == 0) {
+        int rc = 1;
+        try {
+          xdb::workAreas(rt).closeAll();
+          openTables();
+          rc = payments::closeSheet(rt, "MIC1", "260001").empty() ? 0 : 2;
+          xdb::workAreas(rt).closeAll();
+        } catch (...) {
+        }
+        _exit(rc);
+      }
+      int status = 0;
+      waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    onRecord(2);
+    // sheet, date, model and paid document passed; the remark typed; the other user; accepted
+    run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Schimbat{F11}{Ctrl-W}");
+    xdb::workAreas(rt).closeAll();
+    if (closedMeanwhile) {
+      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator, MODIFICARE ABANDONATA !"});
+      EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "");
+      EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+    } else {
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+      EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "Schimbat");
+      EXPECT_EQ(field("INC.DBF", 2, "NB_UPD"), "1.00");
+      // put back for the next round
+      ev("Z_USEALIAS('inc'), DBSELECTAREA(FIL_INC), DBGOTO(2), RLOCK(), FIELDPUT(FIELDPOS('OBS1FAC'), ''), "
+         "DBCOMMIT(), DBUNLOCK()");
+      xdb::workAreas(rt).closeAll();
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace paymentstest
