@@ -18,6 +18,7 @@
 #include "partners/cf.h"
 #include "partners/dict.h"
 #include "shell/access.h"
+#include "userfiles/cmpf.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/fielddesc.h"
 #include "userfiles/formulas.h"
@@ -236,7 +237,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   e.keyField = "COMP";
   e.nameField = "DENUM";
   e.tables = {"cmpf", "tfl", "dict", "cf"};
-  e.extraVars = {"CMPS_DN", "CMPS_REF", "CMPS_OLDTIP", "CMPS_OLDLGE", "CMPS_OLDLGZ"};
+  e.extraVars = {"CMPS_DN", "CMPS_REF", "CMPS_OLDTIP", "CMPS_OLDLGE", "CMPS_OLDLGZ", "CMPS_LASTCOND"};
   e.formTop = 1;
   e.formHeight = 16;
   e.formWidth = 0;
@@ -248,7 +249,17 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
       {"LGE", 2, 47, "Latime cimp        :", 26, "999", "4334", widthValid},
       {"LGZ", 2, 70, "     Zecimale:", 55, "99", "4334", decimalsValid},
-      {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334", conditionValid},
+      {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334",
+       [](Runtime& rt, const Value& v) {
+         if (!conditionValid(rt, v)) return false;
+         // The formula of every value follows the width of a new condition field.
+         const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
+           cmpfFollowCondition(rt, text(rt, "COMP"), c);
+           set(rt, "CMPS_LASTCOND", str(c));
+         }
+         return true;
+       }},
       {"", 3, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
        [](Runtime& rt, const Value& v) {
          const std::string dn = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
@@ -314,6 +325,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
     set(rt, "CMPS_DN", str(!rubric.empty() ? "D" : !alias.empty() ? "N" : " "));
     set(rt, "CMPS_REF", str(frame::padded(!rubric.empty() ? rubric : alias, 12)));
     set(rt, "CMPS_OLDTIP", str(text(rt, "TIP")));
+    set(rt, "CMPS_LASTCOND", str(text(rt, "COND")));
     set(rt, "CMPS_OLDLGE", num(number(rt, "LGE")));
     set(rt, "CMPS_OLDLGZ", num(number(rt, "LGZ")));
   };
