@@ -9,6 +9,7 @@
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
@@ -288,7 +289,13 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
       value = "{|| IIF(EMPTY(" + stored + "), ' ', '?')}";
       picture = "X";
       seek = Value();
-      f1 = Value();
+      // The column's filter: the erroneous records or the correct ones.
+      f1 = frame::nativeBlock(rt, [](Runtime& rt) {
+        frame::pickFromList(rt, Value(), Value(), Value(), str("Stare articol"),
+                            frame::arrayOf({frame::arrayOf({str("?   - eronat"), str("?")}),
+                                            frame::arrayOf({str("' ' - corect"), str(" ")})}));
+        return Value();
+      });
     } else if (kind == "T" && (c.rfind("U3A21", 0) == 0 || c.rfind("U4A21", 0) == 0 || c.rfind("U5A21", 0) == 0)) {
       const std::string other = c.substr(0, 2) == "U3" ? "SU3M" : c.substr(0, 2) == "U4" ? "SU4A2" : "SU5A2";
       colKind = order > 0 ? "C" : "";

@@ -3,6 +3,7 @@
 // added through the form of a record window.
 #include "console/keys.h"
 #include "ops_fixture.h"
+#include "userfiles/rebuild.h"
 #include "userfiles/salops.h"
 #include "userfiles/salscr.h"
 
@@ -72,6 +73,35 @@ TEST_F(Browse, AnEditWindowWalksItsGroup) {
   std::string names;
   for (u3.goTop(); !u3.eof(); u3.skip(1)) names += std::string(xb::rtrim(u3.getString(size_t(u3.fieldIndex("SU3A21"))))) + " ";
   EXPECT_EQ(names, "trei unu intii adoua ");
+}
+
+// An error-mark column shows "?" on the records in error; its F1 list
+// "Stare articol" filters them.
+TEST_F(Browse, TheErrorMarkColumnFiltersByTheRecordsState) {
+  addField("U3Z0", "C", 1);
+  setField("U3Z0", "FF", "X");
+  setField("U3Z0", "TF", "?");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  {
+    dbf::Table& t = openTable("u3");
+    ASSERT_TRUE(t.lockTable());
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "BBBB") put(t, "SU3Z0", "E");
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  vt->type("{Wait 1}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(glass(0).find("Stare articol"), std::string::npos) << glass(0);
+  EXPECT_NE(glass(0).find("?   - eronat"), std::string::npos) << glass(0);
+  EXPECT_NE(glass(0).find("' ' - corect"), std::string::npos) << glass(0);
+  EXPECT_NE(glass(1).find("BBBB"), std::string::npos) << glass(1);
+  EXPECT_EQ(glass(1).find("AAAA"), std::string::npos) << "only the records in error\n" << glass(1);
 }
 
 }  // namespace
