@@ -14,6 +14,7 @@
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/keys.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/oplog.h"
@@ -107,6 +108,8 @@ con::GetPtr makeInput(Runtime& rt, const Value& d, int row, int col, int width, 
   g->setCargoAt(con::cargoItem::Info, rt.getVarOr("Z_MESF1ESC", str("")));
   g->setCargoAt(con::cargoItem::Status, num(!editable ? 4 : op == 'A' ? 1 : 3));
   if (Value f1 = inputHelp(rt, d); f1.isBlock()) g->setCargoAt(con::cargoItem::F1Action, f1);
+  // The screen's own element: the F2 action.
+  if (Value f2 = helpWindowsChooser(rt, d, true); f2.isBlock()) g->setCargoAt(con::cargoItem::Screen, f2);
   auto own = ownCheck(rt, d);
   const Value formula = descItem(d, fieldDesc::Valid);
   const std::string opText = descText(d, fieldDesc::ValidOp);
@@ -185,6 +188,19 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
                                               salFormF10(rt);
                                               return Value();
                                             })));
+  bool f2 = false;
+  for (const Value& item : frame::itemsOf(items))
+    if (con::GetPtr g = con::getOf(item)) f2 = f2 || g->cargoAt(con::cargoItem::Screen).isBlock();
+  if (f2)
+    frame::setKey(w.funcKeys(), frame::newKey(key::F2, "F2         - Ajutor suplimentar", frame::nativeBlock(rt, [](Runtime& rt) {
+                                                con::GetPtr g = con::readState(rt).active;
+                                                const Value a = g ? g->cargoAt(con::cargoItem::Screen) : Value();
+                                                if (a.isBlock())
+                                                  rt.evalBlock(a);
+                                                else
+                                                  frame::beepKey(rt);
+                                                return Value();
+                                              })));
   return w;
 }
 
@@ -288,6 +304,35 @@ Value referenceHelp(Runtime& rt, const Value& d) {
 }
 
 }  // namespace
+
+Value helpWindowsChooser(Runtime& rt, const Value& d, bool fromForm) {
+  if (descText(d, fieldDesc::RefKind) != "N") return Value();
+  const std::string code = xb::upper(std::string(xb::alltrim(descText(d, fieldDesc::RefName))));
+  if (code.empty() || salFindex(rt, code) <= 0) return Value();
+  std::vector<TflDef> windows;
+  for (const TflDef& w : tflRows(rt, code, "2"))
+    if (w.helpWindow() && w.named() && tflVisible(rt, w)) windows.push_back(w);
+  if (windows.size() < 2) return Value();
+  return frame::nativeBlock(rt, [code, windows, fromForm](Runtime& rt) {
+    Value commands = Value::newArray();
+    for (const TflDef& w : windows)
+      commands.arrayPtr()->items.push_back(frame::newPullCommand(str(w.name()), Value(), Value(), Value()));
+    frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str("Ferestre de ajutor"),
+                                             str("HELP"), commands, frame::arrayOf({num(1)}));
+    frame::setKey(p.exitKeys(),
+                  frame::newKey(key::Enter, "Enter      - Lansare fereastra de ajutor", frame::block(rt, "{|| .T.}")));
+    const Value r = frame::pulldownWindow(rt, p);
+    if (!(r.isLogical() && r.asBool()) || p.current() < 1 || size_t(p.current()) > windows.size()) return Value();
+    const Value nr = str(windows[size_t(p.current() - 1)].nr);
+    // The list positions on the value as after an F1.
+    if (frame::Window a = frame::activeWindow(rt); a.valid()) a.set(frame::winItem::LastKey, num(key::F1));
+    if (fromForm)
+      hlpSalXX(rt, code, nr);
+    else
+      hlpSal(rt, code, Value(), Value(), Value(), Value(), nr, false);
+    return Value();
+  });
+}
 
 Value inputHelp(Runtime& rt, const Value& d) {
   const std::string kind = descKind(d), code = descCode(d), file = selectedCode(rt);
@@ -796,6 +841,13 @@ void registerForms(Runtime& rt) {
     const Value b = columnHelp(rt, d);
     return b.isBlock() ? rt.evalBlock(b) : Value();
   });
+  for (const auto& [name, fromForm] : {std::pair{"SAL_HLPFM", false}, std::pair{"SAL_HLPFME", true}})
+    rt.registerFunction(name, [fromForm](Runtime& rt, Args& a) {
+      const Value b = helpWindowsChooser(rt, frame::element(fieldList(rt), size_t(a.integer(0))), fromForm);
+      if (b.isBlock()) return rt.evalBlock(b);
+      frame::beepKey(rt);
+      return Value();
+    });
   rt.registerFunction("VF_SAL_XX", [](Runtime& rt, Args& a) {
     return Value::logical(vfSalKeep(rt, xb::upper(a.str(0)), a[1], selectedSlot(rt)));
   });

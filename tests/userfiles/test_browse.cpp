@@ -104,5 +104,27 @@ TEST_F(Browse, TheErrorMarkColumnFiltersByTheRecordsState) {
   EXPECT_EQ(glass(1).find("AAAA"), std::string::npos) << "only the records in error\n" << glass(1);
 }
 
+// A reference to a user file with two help windows: F2 chooses between them.
+TEST_F(Browse, F2ChoosesAmongTheHelpWindowsOfAReferencedFile) {
+  setField("U3A2", "FISN", "u5");
+  setField("U5A1", "FF", "XX");
+  setField("U5B", "FF", "XX");
+  addRows("tfl", {{{"FIS", "U5"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Preturi pe coduri"}, {"TIPF", "H"}},
+                  {{"FIS", "U5"}, {"ORD", "2"}, {"NR", "02"}, {"DENUM", "Preturi pe denumiri"}, {"TIPF", "h"}},
+                  {{"FIS", "U5"}, {"ORD", "2"}, {"NR", "03"}, {"DENUM", "Toate preturile"}}});
+  addRows("u5", {{{"SU5A1", "AAAA"}, {"SU5A2", "001"}, {"SU5B", "zece"}}});
+  xdb::workAreas(rt).closeAll();
+  vt->type("{Wait 1}{Ctrl-Right}{F2}{Wait 1}{F12}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string chooser = glass(0);
+  EXPECT_NE(chooser.find("Ferestre de ajutor"), std::string::npos) << chooser;
+  EXPECT_NE(chooser.find("Preturi pe coduri"), std::string::npos) << chooser;
+  EXPECT_NE(chooser.find("Preturi pe denumiri"), std::string::npos) << chooser;
+  EXPECT_EQ(chooser.find("Toate preturile"), std::string::npos) << "only help windows\n" << chooser;
+  EXPECT_NE(glass(1).find("zece"), std::string::npos) << "the pick list of the window chosen\n" << glass(1);
+}
+
 }  // namespace
 }  // namespace userfilestest
