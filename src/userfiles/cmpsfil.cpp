@@ -23,6 +23,7 @@
 #include "userfiles/fielddesc.h"
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "userfiles/tfllst.h"
 #include "xbase/error.h"
@@ -40,6 +41,7 @@ namespace {
 
 struct EditorState {
   frame::Entity entity;
+  int layout = 1;  // of the browse: 1 every flag column, 2-4 one of them
   bool windowsOnly = false;  // "Atasare cimp la ferestre/liste": only flags and titles
 };
 
@@ -715,12 +717,51 @@ bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, 
   return true;
 }
 
+// The browse's columns in a layout: 1 all of them, the flag columns as wide
+// as the screen lets them (20 at most); 2, 3 and 4 one flag column whole.
+std::vector<frame::EntityColumn> layoutColumns(Runtime& rt, const std::vector<frame::EntityColumn>& all, int layout) {
+  // all: Fisier, Cimp, Denumire, the three flag columns, Ds.
+  static const char* const headings[] = {"F.fisier", "F.articol", "Liste"};
+  static const char* const flags[] = {"FF", "FG", "LL"};
+  const int screen = frame::console(rt).maxcol() + 1;
+  int widths[3] = {20, 20, 15};
+  if (layout == 1) {
+    const int fixed = int(all[1].heading.size() + all[2].heading.size() + all[6].heading.size()) + 7;
+    for (int i = 0; fixed + widths[0] + widths[1] + widths[2] > screen && widths[i % 3] > 2; ++i) --widths[i % 3];
+  }
+  std::vector<frame::EntityColumn> out{all[0], all[1], all[2]};
+  for (int i = 0; i < 3; ++i) {
+    if (layout != 1 && layout != i + 2) continue;
+    frame::EntityColumn c = all[size_t(3 + i)];
+    c.heading = centred(headings[i], widths[i]);
+    c.value = std::string("LEFT(") + flags[i] + ", " + std::to_string(widths[i]) + ")";
+    out.push_back(c);
+  }
+  out.push_back(all[6]);
+  return out;
+}
+
 bool opCmps(Runtime& rt) {
   const std::string code = selectedCode(rt);
   if (code.empty()) return true;
   EditorState& s = editor(rt);
   describe(rt, s.entity, code);
-  return frame::entityRun(rt, s.entity, "", "");
+  const frame::Entity& e = s.entity;
+  return frame::entityOpen(rt, e, [&](Runtime& rt) {
+    // The layouts under "Fereastra": the browse opens again in the one chosen.
+    for (;;) {
+      frame::Entity b = e;
+      b.columns = layoutColumns(rt, e.columns, s.layout);
+      int chosen = 0;
+      b.commands.insert(b.commands.begin(),
+                        frame::viewsCommand("Fereastra", {"  Denumire", "  Denumire+f.fisier", "  Denumire+f.articol ",
+                                                          "  Denumire+liste"},
+                                            s.layout, &chosen));
+      frame::entityBrowse(rt, b);
+      if (!chosen || chosen == s.layout) break;
+      s.layout = chosen;
+    }
+  });
 }
 
 bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enter,

@@ -29,7 +29,7 @@ class FieldEditor : public Operations {
 TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   snapOnF12();
   // "Adaugare", "Creare ": the code after the file's, a name, the kind and width left as they start.
-  vt->type("{Wait 1}{F12}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  vt->type("{Wait 1}{F12}{Right}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
   ASSERT_GE(snaps.size(), 2u);
@@ -44,6 +44,22 @@ TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   EXPECT_EQ(ev("SU3N").asInt(), 2);
   EXPECT_EQ(ev("SU3XY").asInt(), 0);
   EXPECT_TRUE(slotElement(rt, salFindex(rt, "U3"), slotRec::Fields).isNil()) << "descriptors built again";
+}
+
+TEST_F(FieldEditor, ItsLayoutsShowTheFlagColumnsAllOrOneWhole) {
+  setField("U3N", "LL", "X    T");
+  snapOnF12();
+  // The first layout, then Fereastra / Denumire+liste.
+  vt->type("{Wait 1}{F12}{Enter}{Down}{Down}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 2u);
+  for (const char* heading : {"F.fisier", "F.articol", "Liste", "Ds"})
+    EXPECT_NE(snap(0).find(heading), std::string::npos) << heading << "\n" << snap(0);
+  EXPECT_EQ(snap(1).find("F.fisier"), std::string::npos) << snap(1);
+  EXPECT_EQ(snap(1).find("F.articol"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Liste"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("X    T"), std::string::npos) << "the list flags whole\n" << snap(1);
 }
 
 TEST_F(FieldEditor, WhereAFieldIsNamed) {
