@@ -103,7 +103,9 @@ std::string cmpfPrint(Runtime& rt, const std::string& code) {
   std::string out;
   for (const auto& [cond, formula] : calculationFormulas(rt, code)) {
     out += frame::padded("     CAL: " + std::string(xb::alltrim(cond)) + " =", 60) + " ";
-    for (size_t p = 0; p < formula.size(); p += 50) out += std::string(10, ' ') + formula.substr(p, 50) + " ";
+    // Pieces of 50, so that each line of the listing's cell holds one.
+    for (size_t p = 0; p < formula.size(); p += 50)
+      out += std::string(10, ' ') + frame::padded(formula.substr(p, 50), 50) + " ";
   }
   return out;
 }
@@ -112,7 +114,7 @@ std::string cmpfFPrint(Runtime& rt, const std::string& code) {
   std::string out;
   for (const auto& [cond, formula] : calculationFormulas(rt, code)) {
     if (xb::alltrim(formula).empty()) continue;
-    out += cond + " = " + formula.substr(0, 72) + " ";
+    out += cond + " = " + frame::padded(formula.substr(0, 72), 72) + " ";
     if (formula.size() > 72) out += frame::padded(std::string(33, ' ') + formula.substr(72), 106);
   }
   return out;

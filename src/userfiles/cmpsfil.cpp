@@ -383,6 +383,10 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
         {"Copiere", [](Runtime& rt) { frame::entityAdd(rt, editor(rt).entity, true); }}}},
       {"Stergere", deleteField},
       {"Desch/inch", [](Runtime& rt) { cmpsDesch(rt); }},
+      {"Listare sel.",
+       {},
+       {{"Descriere completa", [](Runtime& rt) { cmpsPrint(rt, false); }},
+        {"Formule de calcul", [](Runtime& rt) { cmpsPrint(rt, true); }}}},
       frame::leaveCommand(),
   };
 }
