@@ -517,11 +517,14 @@ void xAction(Runtime& rt, int n) {
   if (scripts::gcmdAvailable(rt, code)) scripts::gcmdExec(rt, code);
 }
 
-// X_READ: the form until accepted without errors in the record (true) or left.
-bool xRead(Runtime& rt, const frame::Window& form) {
+// X_READ: the form until accepted without errors in the record (true) or
+// left; with a memo window, the two run together (Tab goes from one to the other).
+bool xRead(Runtime& rt, const frame::Window& form, const frame::Window& memo = {}) {
   for (;;) {
     noFormulaInit(rt, int(frame::itemsOf(fieldList(rt)).size()));
-    const Value r = frame::popupWindow(rt, form);
+    const Value r = memo.valid() ? frame::multiWindow(rt, frame::arrayOf({form.value(), memo.value()}), frame::Window(),
+                                                      1, Value())
+                                 : frame::popupWindow(rt, form);
     if (!isTrue(r)) return false;
     bool errors = false;
     const std::string all = mesajEroare(rt, true);
@@ -557,6 +560,30 @@ bool runMemo(Runtime& rt, int n, char op) {
                                     str("GET"), text, frame::arrayOf({str(editable ? "E" : "V")}));
   const Value r = output::runMemo(rt, w);
   if (editable && r.isString()) rt.setVar(code, r);
+  return true;
+}
+
+// The form with the window's memo beside it, edited together; the memo's
+// text goes into its variable when the form is accepted.
+bool readForm(Runtime& rt, const frame::Window& form, int n) {
+  const Value d = memoOf(rt, n);
+  if (d.isNil()) return xRead(rt, form);
+  con::Console& c = frame::console(rt);
+  const int height = std::max(3, descDecimals(d));
+  const char flag = descFlag(d, fieldDesc::RecordWindows, n);
+  const bool editable = flag == 'M' || flag == 'C';
+  const std::string code = descCode(d);
+  const Value text = rt.getVarOr(code, str(""));
+  frame::Window memo = output::newMemo(rt, str(""), num(c.maxrow() - height), num(0), num(c.maxrow() - 1),
+                                       num(c.maxcol()), str(height >= 8 ? descText(d, fieldDesc::RecordTitle) : ""),
+                                       str("GET"), frame::arrayOf({text.isString() ? text : str("")}),
+                                       frame::arrayOf({str(editable ? "E" : "V")}));
+  if (editable)
+    frame::setKey(memo.exitKeys(),
+                  frame::newKey(key::CtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
+  if (!xRead(rt, form, memo)) return false;
+  const Value& edited = frame::element(memo.items(), 1);
+  if (editable && edited.isString()) rt.setVar(code, edited);
   return true;
 }
 
@@ -659,7 +686,7 @@ bool salEdit(Runtime& rt, int mode, int n, const std::string& titleIn) {
   for (;;) {
     xAction(rt, n);
     frame::Window w = salGets(rt, n, title, def.tipl, 'E');
-    bool accepted = xRead(rt, w) && runMemo(rt, n, 'E');
+    bool accepted = readForm(rt, w, n);
     if (accepted && !def.has('#')) accepted = askYes(rt, "Salvati ? [D/N] : ");
     if (!accepted) break;
     salSave(rt, 'E', n, title);
@@ -714,7 +741,7 @@ bool salAdd(Runtime& rt, int mode, int n, const std::string& titleIn) {
     }
     xAction(rt, n);
     frame::Window w = salGets(rt, n, title, def.tipl, 'A');
-    bool accepted = xRead(rt, w) && runMemo(rt, n, 'A');
+    bool accepted = readForm(rt, w, n);
     if (accepted && !def.has('#')) accepted = askYes(rt, "Salvati ? [D/N] : ");
     if (!accepted) break;
     const bool saved = salSave(rt, 'A', n, title);

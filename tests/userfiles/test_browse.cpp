@@ -126,5 +126,24 @@ TEST_F(Browse, F2ChoosesAmongTheHelpWindowsOfAReferencedFile) {
   EXPECT_NE(glass(1).find("zece"), std::string::npos) << "the pick list of the window chosen\n" << glass(1);
 }
 
+// The window's memo stands beside the form and is edited with it: Tab goes
+// from the form to the memo, Ctrl W ends both and the text is saved.
+TEST_F(Browse, TheMemoIsEditedBesideTheForm) {
+  setField("U3M", "FG", "M");
+  setField("U3M", "TG", "Observatii");
+  vt->type("{Wait 1}{Right}{Right}{Right}{Enter}{Enter}DDDD005cinci{Tab}{Wait 1}{F12}Text liber{Ctrl-W}{Wait 1}D{Enter}"
+           "{Wait 1}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(glass(0).find("ADAUGARE"), std::string::npos) << "the form in sight\n" << glass(0);
+  EXPECT_NE(glass(0).find("DDDD"), std::string::npos) << glass(0);
+  dbf::Table& t = openTable("u3");
+  std::string memo;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "DDDD") memo = t.getMemo(size_t(t.fieldIndex("SU3M")));
+  EXPECT_EQ(std::string(xb::rtrim(memo)), "Text liber");
+}
+
 }  // namespace
 }  // namespace userfilestest
