@@ -85,6 +85,19 @@ bool TextPages::put(const std::string& line) {
   return true;
 }
 
+int TextPages::room() const {
+  PrintObject o(o_);
+  if (o.pageLength() <= 0) return 1 << 20;
+  return limit() - channel(rt_).row() - (onHeaderRow_ ? 0 : 1);
+}
+
+bool TextPages::breakPage() {
+  if (stopped_) return false;
+  if (!lineOnPage_) return true;
+  footer(false);
+  return newPage(false);
+}
+
 void TextPages::finish() {
   if (stopped_ || !lineOnPage_) return;
   footer(true);

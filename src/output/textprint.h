@@ -21,6 +21,10 @@ class TextPages {
   bool put(const std::string& line);
   // After the last line.
   void finish();
+  // Lines still free on the page (endless paper: a large number).
+  int room() const;
+  // Ends the page begun and starts the next; false when the print stops.
+  bool breakPage();
   int linesPrinted() const { return lines_; }
 
  private:

@@ -5,6 +5,8 @@
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "userfiles/descriptors.h"
+#include "userfiles/fielddesc.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -101,7 +103,9 @@ std::string cmpfPrint(Runtime& rt, const std::string& code) {
   std::string out;
   for (const auto& [cond, formula] : calculationFormulas(rt, code)) {
     out += frame::padded("     CAL: " + std::string(xb::alltrim(cond)) + " =", 60) + " ";
-    for (size_t p = 0; p < formula.size(); p += 50) out += std::string(10, ' ') + formula.substr(p, 50) + " ";
+    // Pieces of 50, so that each line of the listing's cell holds one.
+    for (size_t p = 0; p < formula.size(); p += 50)
+      out += std::string(10, ' ') + frame::padded(formula.substr(p, 50), 50) + " ";
   }
   return out;
 }
@@ -110,10 +114,35 @@ std::string cmpfFPrint(Runtime& rt, const std::string& code) {
   std::string out;
   for (const auto& [cond, formula] : calculationFormulas(rt, code)) {
     if (xb::alltrim(formula).empty()) continue;
-    out += cond + " = " + formula.substr(0, 72) + " ";
+    out += cond + " = " + frame::padded(formula.substr(0, 72), 72) + " ";
     if (formula.size() > 72) out += frame::padded(std::string(33, ' ') + formula.substr(72), 106);
   }
   return out;
+}
+
+bool cmpfFollowCondition(Runtime& rt, const std::string& code, const std::string& cond) {
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("cmpf", "W")) return true;
+  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+  t.setDeletedHidden(true);
+  if (t.indexCount() >= 1) t.setOrder(1);
+  const std::string key = frame::padded(xb::upper(code), 6) + "  ";
+  if (!t.seek(key) || field(t, "COMP") + field(t, "FEXP") != key) return true;
+  const std::string old(xb::alltrim(field(t, "TIPF")));
+  if (old.empty() || old[0] != '~') return true;
+  const int tipf = t.fieldIndex("TIPF");
+  size_t width = t.field(size_t(tipf)).length;
+  if (!cond.empty()) {
+    const Value d = descriptorOf(rt, cond);
+    if (!d.isNil()) width = std::min(width, size_t(std::max(1, descWidth(d))));
+  }
+  std::string value = old.substr(0, std::min(old.size(), width));
+  value += std::string(width - value.size(), '~');
+  if (!frame::recLock(rt, Value())) return false;
+  t.putString(size_t(tipf), value);
+  t.commit();
+  t.unlockRecord(t.recno());
+  return true;
 }
 
 void registerCmpf(Runtime& rt) {

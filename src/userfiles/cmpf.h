@@ -25,6 +25,12 @@ std::string cmpePutOper(const std::vector<std::string>& list1, const std::vector
 std::string cmpfPrint(Runtime& rt, const std::string& code);
 std::string cmpfFPrint(Runtime& rt, const std::string& code);
 
+// The condition field of a field changed to cond ("" cleared): its first
+// calculation formula, when it is one of every value ("~"), takes the new
+// field's width of "~" (the whole width when cleared). False when its record
+// could not be locked.
+bool cmpfFollowCondition(Runtime& rt, const std::string& code, const std::string& cond);
+
 void registerCmpf(Runtime& rt);
 // OP_CMPF and CMPF_WFILE, the formula window and form.
 void registerCmpfScreens(Runtime& rt);

@@ -5,12 +5,15 @@
 #include "frame/entity.h"
 #include "frame/frame.h"
 #include "frame/records.h"
+#include "frame/tables.h"
+#include "partners/dict.h"
 #include "shell/access.h"
 #include "userfiles/cmpf.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/fielddesc.h"
 #include "userfiles/formulas.h"
 #include "userfiles/lookups.h"
+#include "userfiles/salrec.h"
 #include "userfiles/slots.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
@@ -75,6 +78,24 @@ void describe(Runtime& rt, frame::Entity& e) {
     return std::string(size_t(std::max(1, descWidth(c))), descKind(c) == "C" ? '!' : 'X');
   };
   value.when = [](Runtime& rt) { return !conditionOf(rt).isNil(); };
+  // A condition field of the dictionary takes only the codes of its rubric.
+  value.valid = [](Runtime& rt, const Value& v) {
+    const std::string s = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    if (s.find_first_not_of('~') == std::string::npos) return true;
+    const Value c = conditionOf(rt);
+    const std::string rubric = c.isNil() || descText(c, fieldDesc::RefKind) != "D"
+                                   ? std::string()
+                                   : std::string(xb::alltrim(descText(c, fieldDesc::RefName)));
+    return rubric.empty() || checkDictionary(rt, rubric, v) || frame::refuseField(rt, "Termen inexistent !");
+  };
+  value.f1 = [](Runtime& rt) {
+    const Value c = conditionOf(rt);
+    if (c.isNil() || descText(c, fieldDesc::RefKind) != "D") return;
+    const std::string rubric(xb::alltrim(descText(c, fieldDesc::RefName)));
+    frame::OpenTables tables(rt);
+    if (!rubric.empty() && tables.tryUse("dict", "R"))
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric)}));
+  };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
   formula.valid = [](Runtime& rt, const Value& v) {
     const std::string t(xb::alltrim(xb::make::textOf(v)));

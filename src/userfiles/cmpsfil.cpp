@@ -18,10 +18,12 @@
 #include "partners/cf.h"
 #include "partners/dict.h"
 #include "shell/access.h"
+#include "userfiles/cmpf.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/fielddesc.h"
 #include "userfiles/formulas.h"
 #include "userfiles/rebuild.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "userfiles/tfllst.h"
 #include "xbase/error.h"
@@ -39,6 +41,7 @@ namespace {
 
 struct EditorState {
   frame::Entity entity;
+  int layout = 1;  // of the browse: 1 every flag column, 2-4 one of them
   bool windowsOnly = false;  // "Atasare cimp la ferestre/liste": only flags and titles
 };
 
@@ -236,7 +239,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   e.keyField = "COMP";
   e.nameField = "DENUM";
   e.tables = {"cmpf", "tfl", "dict", "cf"};
-  e.extraVars = {"CMPS_DN", "CMPS_REF", "CMPS_OLDTIP", "CMPS_OLDLGE", "CMPS_OLDLGZ"};
+  e.extraVars = {"CMPS_DN", "CMPS_REF", "CMPS_OLDTIP", "CMPS_OLDLGE", "CMPS_OLDLGZ", "CMPS_LASTCOND"};
   e.formTop = 1;
   e.formHeight = 16;
   e.formWidth = 0;
@@ -248,7 +251,17 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
       {"LGE", 2, 47, "Latime cimp        :", 26, "999", "4334", widthValid},
       {"LGZ", 2, 70, "     Zecimale:", 55, "99", "4334", decimalsValid},
-      {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334", conditionValid},
+      {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334",
+       [](Runtime& rt, const Value& v) {
+         if (!conditionValid(rt, v)) return false;
+         // The formula of every value follows the width of a new condition field.
+         const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
+           cmpfFollowCondition(rt, text(rt, "COMP"), c);
+           set(rt, "CMPS_LASTCOND", str(c));
+         }
+         return true;
+       }},
       {"", 3, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
        [](Runtime& rt, const Value& v) {
          const std::string dn = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
@@ -314,6 +327,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
     set(rt, "CMPS_DN", str(!rubric.empty() ? "D" : !alias.empty() ? "N" : " "));
     set(rt, "CMPS_REF", str(frame::padded(!rubric.empty() ? rubric : alias, 12)));
     set(rt, "CMPS_OLDTIP", str(text(rt, "TIP")));
+    set(rt, "CMPS_LASTCOND", str(text(rt, "COND")));
     set(rt, "CMPS_OLDLGE", num(number(rt, "LGE")));
     set(rt, "CMPS_OLDLGZ", num(number(rt, "LGZ")));
   };
@@ -369,6 +383,10 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
         {"Copiere", [](Runtime& rt) { frame::entityAdd(rt, editor(rt).entity, true); }}}},
       {"Stergere", deleteField},
       {"Desch/inch", [](Runtime& rt) { cmpsDesch(rt); }},
+      {"Listare sel.",
+       {},
+       {{"Descriere completa", [](Runtime& rt) { cmpsPrint(rt, false); }},
+        {"Formule de calcul", [](Runtime& rt) { cmpsPrint(rt, true); }}}},
       frame::leaveCommand(),
   };
 }
@@ -703,12 +721,51 @@ bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, 
   return true;
 }
 
+// The browse's columns in a layout: 1 all of them, the flag columns as wide
+// as the screen lets them (20 at most); 2, 3 and 4 one flag column whole.
+std::vector<frame::EntityColumn> layoutColumns(Runtime& rt, const std::vector<frame::EntityColumn>& all, int layout) {
+  // all: Fisier, Cimp, Denumire, the three flag columns, Ds.
+  static const char* const headings[] = {"F.fisier", "F.articol", "Liste"};
+  static const char* const flags[] = {"FF", "FG", "LL"};
+  const int screen = frame::console(rt).maxcol() + 1;
+  int widths[3] = {20, 20, 15};
+  if (layout == 1) {
+    const int fixed = int(all[1].heading.size() + all[2].heading.size() + all[6].heading.size()) + 7;
+    for (int i = 0; fixed + widths[0] + widths[1] + widths[2] > screen && widths[i % 3] > 2; ++i) --widths[i % 3];
+  }
+  std::vector<frame::EntityColumn> out{all[0], all[1], all[2]};
+  for (int i = 0; i < 3; ++i) {
+    if (layout != 1 && layout != i + 2) continue;
+    frame::EntityColumn c = all[size_t(3 + i)];
+    c.heading = centred(headings[i], widths[i]);
+    c.value = std::string("LEFT(") + flags[i] + ", " + std::to_string(widths[i]) + ")";
+    out.push_back(c);
+  }
+  out.push_back(all[6]);
+  return out;
+}
+
 bool opCmps(Runtime& rt) {
   const std::string code = selectedCode(rt);
   if (code.empty()) return true;
   EditorState& s = editor(rt);
   describe(rt, s.entity, code);
-  return frame::entityRun(rt, s.entity, "", "");
+  const frame::Entity& e = s.entity;
+  return frame::entityOpen(rt, e, [&](Runtime& rt) {
+    // The layouts under "Fereastra": the browse opens again in the one chosen.
+    for (;;) {
+      frame::Entity b = e;
+      b.columns = layoutColumns(rt, e.columns, s.layout);
+      int chosen = 0;
+      b.commands.insert(b.commands.begin(),
+                        frame::viewsCommand("Fereastra", {"  Denumire", "  Denumire+f.fisier", "  Denumire+f.articol ",
+                                                          "  Denumire+liste"},
+                                            s.layout, &chosen));
+      frame::entityBrowse(rt, b);
+      if (!chosen || chosen == s.layout) break;
+      s.layout = chosen;
+    }
+  });
 }
 
 bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enter,

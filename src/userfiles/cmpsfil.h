@@ -32,6 +32,10 @@ bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bott
 // HLP_FORMULE: the formula help menu of the topics' letters.
 bool hlpFormule(Runtime& rt, const Value& top, const Value& left, const std::string& topics);
 
+// The listings of the fields the browse shows: the whole description, or
+// (formulaList) the formulas that compute them.
+void cmpsPrint(Runtime& rt, bool formulaList);
+
 void registerFieldEditor(Runtime& rt);
 
 }  // namespace userfiles

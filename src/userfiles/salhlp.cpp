@@ -139,6 +139,17 @@ bool vfSalKeep(Runtime& rt, const std::string& code, const Value& key, int calle
   return found;
 }
 
+bool hlpSalXX(Runtime& rt, const std::string& code, const Value& window) {
+  // The file being edited keeps its record.
+  const int caller = selectedSlot(rt);
+  const int area = slotArea(rt, salFindex(rt, code));
+  xdb::Area* ar = caller == salFindex(rt, code) ? xdb::workAreas(rt).area(area) : nullptr;
+  const uint32_t rec = ar ? ar->table->recno() : 0;
+  const bool r = hlpSal(rt, code, Value(), Value(), Value(), Value(), window, false);
+  if (ar) ar->table->goTo(rec);
+  return r;
+}
+
 bool hlpSal(Runtime& rt, const std::string& code, const Value& top, const Value& left, const Value& bottom,
             const Value& enter, const Value& columns, bool noPositioning) {
   if (salFindex(rt, code) <= 0) return false;
@@ -335,16 +346,8 @@ void registerPickList(Runtime& rt) {
     salXF10(rt);
     return Value();
   });
-  rt.registerFunction("HLP_SAL_XX", [](Runtime& rt, Args& a) {
-    const int caller = selectedSlot(rt);
-    const std::string code = xb::upper(a.str(0));
-    const int area = slotArea(rt, salFindex(rt, code));
-    xdb::Area* ar = caller == salFindex(rt, code) ? xdb::workAreas(rt).area(area) : nullptr;
-    const uint32_t rec = ar ? ar->table->recno() : 0;
-    const bool r = hlpSal(rt, code, Value(), Value(), Value(), Value(), a[1], false);
-    if (ar) ar->table->goTo(rec);
-    return Value::logical(r);
-  });
+  rt.registerFunction("HLP_SAL_XX",
+                      [](Runtime& rt, Args& a) { return Value::logical(hlpSalXX(rt, xb::upper(a.str(0)), a[1])); });
 }
 
 }  // namespace userfiles

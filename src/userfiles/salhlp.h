@@ -24,6 +24,8 @@ struct ColumnSet {
 ColumnSet newColumnSet(const Value& type, const Value& fields, const Value& title, const Value& key,
                        const Value& ncol);
 
+// HLP_SAL_XX: the pick list of file code in its window, the file being edited kept on its record.
+bool hlpSalXX(Runtime& rt, const std::string& code, const Value& window);
 // HLP_SAL: true when a record was chosen (its key typed into the caller).
 // columns: an array of field specifications, an HLP_SALC object, a window
 // number (text) or NIL.

@@ -39,6 +39,8 @@ std::string salIFld(Runtime& rt, const std::string& code);
 // SAL_PRINT: prints list nr of the selected file over the records the browse
 // shows (action, when a block, prints instead); the programmed list's answer.
 bool salPrint(Runtime& rt, const std::string& nr, const Value& action);
+// SAL_PRINTF: the extracts of list def over the records from the current one.
+void salPrintF(Runtime& rt, const ListDef& def);
 void registerListings(Runtime& rt);
 
 }  // namespace userfiles

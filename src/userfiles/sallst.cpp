@@ -299,7 +299,9 @@ bool salPrint(Runtime& rt, const std::string& nrIn, const Value& action) {
       salPrintX(rt, def);
     else if (def.kind == "P")
       result = salPrintP(rt, def);
-    else if (def.kind != "E")
+    else if (def.kind == "E")
+      salPrintF(rt, def);
+    else
       salPrintLc(rt, def);
     if (logged && frame::logLock(rt)) {
       frame::zLog(rt, ">");
@@ -324,6 +326,24 @@ bool salPrint(Runtime& rt, const std::string& nrIn, const Value& action) {
 void registerListings(Runtime& rt) {
   rt.registerFunction("SAL_PRINT", [](Runtime& rt, Args& a) {
     return logical(salPrint(rt, a[0].isNumber() ? listNumber(a[0]) : a.str(0), a[2]));
+  });
+  // Each kind alone, on list n of the selected file as it stands.
+  auto byKind = [&rt](const char* name, std::function<Value(Runtime&, const ListDef&)> fn) {
+    rt.registerFunction(name, [fn](Runtime& rt, Args& a) {
+      const ListDef def = readListDef(rt, selectedCode(rt), listNumber(a[0]));
+      return def.found ? fn(rt, def) : logical(false);
+    });
+  };
+  byKind("SAL_PRINTLC", [](Runtime& rt, const ListDef& d) { return salPrintLc(rt, d), Value(); });
+  byKind("SAL_PRINTF", [](Runtime& rt, const ListDef& d) { return salPrintF(rt, d), Value(); });
+  byKind("SAL_PRINTX", [](Runtime& rt, const ListDef& d) { return salPrintX(rt, d), Value(); });
+  byKind("SAL_PRINTP", [](Runtime& rt, const ListDef& d) { return logical(salPrintP(rt, d)); });
+  rt.registerFunction("SAL_PRINTD", [](Runtime& rt, Args&) {
+    // The definition tfl stands on.
+    xdb::Area* t = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+    if (!t || t->table->eof()) return logical(true);
+    salPrintD(rt, readListDef(rt, selectedCode(rt), t->table->getString(size_t(t->table->fieldIndex("NR")))));
+    return logical(true);
   });
   rt.registerFunction("SAL_IFLD", [](Runtime& rt, Args& a) { return str(salIFld(rt, a.str(0))); });
   rt.registerFunction("SAL_BLDANTET", [](Runtime& rt, Args& a) {

@@ -14,6 +14,7 @@
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/keys.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/oplog.h"
@@ -107,6 +108,8 @@ con::GetPtr makeInput(Runtime& rt, const Value& d, int row, int col, int width, 
   g->setCargoAt(con::cargoItem::Info, rt.getVarOr("Z_MESF1ESC", str("")));
   g->setCargoAt(con::cargoItem::Status, num(!editable ? 4 : op == 'A' ? 1 : 3));
   if (Value f1 = inputHelp(rt, d); f1.isBlock()) g->setCargoAt(con::cargoItem::F1Action, f1);
+  // The screen's own element: the F2 action.
+  if (Value f2 = helpWindowsChooser(rt, d, true); f2.isBlock()) g->setCargoAt(con::cargoItem::Screen, f2);
   auto own = ownCheck(rt, d);
   const Value formula = descItem(d, fieldDesc::Valid);
   const std::string opText = descText(d, fieldDesc::ValidOp);
@@ -185,6 +188,19 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
                                               salFormF10(rt);
                                               return Value();
                                             })));
+  bool f2 = false;
+  for (const Value& item : frame::itemsOf(items))
+    if (con::GetPtr g = con::getOf(item)) f2 = f2 || g->cargoAt(con::cargoItem::Screen).isBlock();
+  if (f2)
+    frame::setKey(w.funcKeys(), frame::newKey(key::F2, "F2         - Ajutor suplimentar", frame::nativeBlock(rt, [](Runtime& rt) {
+                                                con::GetPtr g = con::readState(rt).active;
+                                                const Value a = g ? g->cargoAt(con::cargoItem::Screen) : Value();
+                                                if (a.isBlock())
+                                                  rt.evalBlock(a);
+                                                else
+                                                  frame::beepKey(rt);
+                                                return Value();
+                                              })));
   return w;
 }
 
@@ -288,6 +304,35 @@ Value referenceHelp(Runtime& rt, const Value& d) {
 }
 
 }  // namespace
+
+Value helpWindowsChooser(Runtime& rt, const Value& d, bool fromForm) {
+  if (descText(d, fieldDesc::RefKind) != "N") return Value();
+  const std::string code = xb::upper(std::string(xb::alltrim(descText(d, fieldDesc::RefName))));
+  if (code.empty() || salFindex(rt, code) <= 0) return Value();
+  std::vector<TflDef> windows;
+  for (const TflDef& w : tflRows(rt, code, "2"))
+    if (w.helpWindow() && w.named() && tflVisible(rt, w)) windows.push_back(w);
+  if (windows.size() < 2) return Value();
+  return frame::nativeBlock(rt, [code, windows, fromForm](Runtime& rt) {
+    Value commands = Value::newArray();
+    for (const TflDef& w : windows)
+      commands.arrayPtr()->items.push_back(frame::newPullCommand(str(w.name()), Value(), Value(), Value()));
+    frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str("Ferestre de ajutor"),
+                                             str("HELP"), commands, frame::arrayOf({num(1)}));
+    frame::setKey(p.exitKeys(),
+                  frame::newKey(key::Enter, "Enter      - Lansare fereastra de ajutor", frame::block(rt, "{|| .T.}")));
+    const Value r = frame::pulldownWindow(rt, p);
+    if (!(r.isLogical() && r.asBool()) || p.current() < 1 || size_t(p.current()) > windows.size()) return Value();
+    const Value nr = str(windows[size_t(p.current() - 1)].nr);
+    // The list positions on the value as after an F1.
+    if (frame::Window a = frame::activeWindow(rt); a.valid()) a.set(frame::winItem::LastKey, num(key::F1));
+    if (fromForm)
+      hlpSalXX(rt, code, nr);
+    else
+      hlpSal(rt, code, Value(), Value(), Value(), Value(), nr, false);
+    return Value();
+  });
+}
 
 Value inputHelp(Runtime& rt, const Value& d) {
   const std::string kind = descKind(d), code = descCode(d), file = selectedCode(rt);
@@ -472,11 +517,14 @@ void xAction(Runtime& rt, int n) {
   if (scripts::gcmdAvailable(rt, code)) scripts::gcmdExec(rt, code);
 }
 
-// X_READ: the form until accepted without errors in the record (true) or left.
-bool xRead(Runtime& rt, const frame::Window& form) {
+// X_READ: the form until accepted without errors in the record (true) or
+// left; with a memo window, the two run together (Tab goes from one to the other).
+bool xRead(Runtime& rt, const frame::Window& form, const frame::Window& memo = {}) {
   for (;;) {
     noFormulaInit(rt, int(frame::itemsOf(fieldList(rt)).size()));
-    const Value r = frame::popupWindow(rt, form);
+    const Value r = memo.valid() ? frame::multiWindow(rt, frame::arrayOf({form.value(), memo.value()}), frame::Window(),
+                                                      1, Value())
+                                 : frame::popupWindow(rt, form);
     if (!isTrue(r)) return false;
     bool errors = false;
     const std::string all = mesajEroare(rt, true);
@@ -512,6 +560,30 @@ bool runMemo(Runtime& rt, int n, char op) {
                                     str("GET"), text, frame::arrayOf({str(editable ? "E" : "V")}));
   const Value r = output::runMemo(rt, w);
   if (editable && r.isString()) rt.setVar(code, r);
+  return true;
+}
+
+// The form with the window's memo beside it, edited together; the memo's
+// text goes into its variable when the form is accepted.
+bool readForm(Runtime& rt, const frame::Window& form, int n) {
+  const Value d = memoOf(rt, n);
+  if (d.isNil()) return xRead(rt, form);
+  con::Console& c = frame::console(rt);
+  const int height = std::max(3, descDecimals(d));
+  const char flag = descFlag(d, fieldDesc::RecordWindows, n);
+  const bool editable = flag == 'M' || flag == 'C';
+  const std::string code = descCode(d);
+  const Value text = rt.getVarOr(code, str(""));
+  frame::Window memo = output::newMemo(rt, str(""), num(c.maxrow() - height), num(0), num(c.maxrow() - 1),
+                                       num(c.maxcol()), str(height >= 8 ? descText(d, fieldDesc::RecordTitle) : ""),
+                                       str("GET"), frame::arrayOf({text.isString() ? text : str("")}),
+                                       frame::arrayOf({str(editable ? "E" : "V")}));
+  if (editable)
+    frame::setKey(memo.exitKeys(),
+                  frame::newKey(key::CtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
+  if (!xRead(rt, form, memo)) return false;
+  const Value& edited = frame::element(memo.items(), 1);
+  if (editable && edited.isString()) rt.setVar(code, edited);
   return true;
 }
 
@@ -614,7 +686,7 @@ bool salEdit(Runtime& rt, int mode, int n, const std::string& titleIn) {
   for (;;) {
     xAction(rt, n);
     frame::Window w = salGets(rt, n, title, def.tipl, 'E');
-    bool accepted = xRead(rt, w) && runMemo(rt, n, 'E');
+    bool accepted = readForm(rt, w, n);
     if (accepted && !def.has('#')) accepted = askYes(rt, "Salvati ? [D/N] : ");
     if (!accepted) break;
     salSave(rt, 'E', n, title);
@@ -669,7 +741,7 @@ bool salAdd(Runtime& rt, int mode, int n, const std::string& titleIn) {
     }
     xAction(rt, n);
     frame::Window w = salGets(rt, n, title, def.tipl, 'A');
-    bool accepted = xRead(rt, w) && runMemo(rt, n, 'A');
+    bool accepted = readForm(rt, w, n);
     if (accepted && !def.has('#')) accepted = askYes(rt, "Salvati ? [D/N] : ");
     if (!accepted) break;
     const bool saved = salSave(rt, 'A', n, title);
@@ -796,6 +868,13 @@ void registerForms(Runtime& rt) {
     const Value b = columnHelp(rt, d);
     return b.isBlock() ? rt.evalBlock(b) : Value();
   });
+  for (const auto& [name, fromForm] : {std::pair{"SAL_HLPFM", false}, std::pair{"SAL_HLPFME", true}})
+    rt.registerFunction(name, [fromForm](Runtime& rt, Args& a) {
+      const Value b = helpWindowsChooser(rt, frame::element(fieldList(rt), size_t(a.integer(0))), fromForm);
+      if (b.isBlock()) return rt.evalBlock(b);
+      frame::beepKey(rt);
+      return Value();
+    });
   rt.registerFunction("VF_SAL_XX", [](Runtime& rt, Args& a) {
     return Value::logical(vfSalKeep(rt, xb::upper(a.str(0)), a[1], selectedSlot(rt)));
   });

@@ -27,6 +27,9 @@ bool checkReference(Runtime& rt, const std::string& alias, const Value& v);
 bool checkDictionary(Runtime& rt, const std::string& rubric, const Value& v);
 // SAL_HLPGN: the F1 action of a form input (NIL when none).
 Value inputHelp(Runtime& rt, const Value& descriptor);
+// SAL_HLPFM / SAL_HLPFME: the F2 action of a reference to a user file with
+// several help windows, the chooser among them (NIL for other fields).
+Value helpWindowsChooser(Runtime& rt, const Value& descriptor, bool fromForm);
 // SAL_HLPF: the F1 action of a browse column (NIL when none).
 Value columnHelp(Runtime& rt, const Value& descriptor);
 

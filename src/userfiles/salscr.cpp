@@ -9,6 +9,7 @@
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
@@ -72,11 +73,6 @@ bool sameCondition(Runtime& rt, const TflDef& d) {
   return xb::alltrim(d.filc) == b.filc && xb::alltrim(d.filv) == b.filv;
 }
 
-bool helpWindow(const TflDef& d) {
-  const std::string k(xb::alltrim(d.tipf));
-  return !k.empty() && (k[0] == 'H' || k[0] == 'h');
-}
-
 bool listNumber(const TflDef& d) {
   const int n = std::atoi(d.nr.c_str());
   const bool wide = xb::alltrim(d.tipl) == "P" || xb::alltrim(d.tipl) == "D";
@@ -101,7 +97,7 @@ std::vector<TflDef> admitted(Runtime& rt, char letter, bool onRecord) {
     bool ok = false;
     switch (letter) {
       case 'F':
-        ok = !helpWindow(d);
+        ok = !d.helpWindow();
         break;
       case 'V':
         ok = d.has('V') && cond;
@@ -288,7 +284,13 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
       value = "{|| IIF(EMPTY(" + stored + "), ' ', '?')}";
       picture = "X";
       seek = Value();
-      f1 = Value();
+      // The column's filter: the erroneous records or the correct ones.
+      f1 = frame::nativeBlock(rt, [](Runtime& rt) {
+        frame::pickFromList(rt, Value(), Value(), Value(), str("Stare articol"),
+                            frame::arrayOf({frame::arrayOf({str("?   - eronat"), str("?")}),
+                                            frame::arrayOf({str("' ' - corect"), str(" ")})}));
+        return Value();
+      });
     } else if (kind == "T" && (c.rfind("U3A21", 0) == 0 || c.rfind("U4A21", 0) == 0 || c.rfind("U5A21", 0) == 0)) {
       const std::string other = c.substr(0, 2) == "U3" ? "SU3M" : c.substr(0, 2) == "U4" ? "SU4A2" : "SU5A2";
       colKind = order > 0 ? "C" : "";
@@ -313,8 +315,10 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
       seek = Value();
       f1 = Value();
     }
+    // F2: the chooser among the help windows of a referenced user file.
+    const Value f2 = errorMark || kind == "N" || kind == "D" ? Value() : helpWindowsChooser(rt, d, false);
     cols.push_back(frame::newFColumn(rt, str(heading), frame::block(rt, value), str(picture), str(colKind),
-                                     frame::block(rt, match), str(""), seek, f1, Value()));
+                                     frame::block(rt, match), str(""), seek, f1, f2));
     if (!firstSeek && !seek.isNil()) firstSeek = int(cols.size());
   }
   (void)seeks;
@@ -369,7 +373,7 @@ bool salAll(Runtime& rt) {
   int window = 1;
   std::string windowName;
   for (const TflDef& d : tflRows(rt, code, "2"))
-    if (d.named() && tflVisible(rt, d) && !helpWindow(d)) {
+    if (d.named() && tflVisible(rt, d) && !d.helpWindow()) {
       window = std::atoi(d.nr.c_str());
       windowName = d.name();
       break;
@@ -457,6 +461,23 @@ bool salAll(Runtime& rt) {
                                     if (dbf::Table* tt = fileTable(rt)) frame::fwRefreshPos(rt, b.table, tt->recno(), false);
                                   return Value();
                                 })));
+    bool f2 = false;
+    for (const Value& col : frame::itemsOf(cols)) f2 = f2 || frame::element(col, frame::fileWinCol::Extra).isBlock();
+    if (f2)
+      frame::setKey(table.funcKeys(),
+                    frame::newKey(key::F2, "F2         - Ajutor suplimentar", frame::nativeBlock(rt, [](Runtime& rt) {
+                                    const frame::Window& w = browse(rt).table;
+                                    const int at = frame::intOf(frame::element(w.selection(), frame::fileWinSel::Column));
+                                    const auto& all = frame::itemsOf(w.items());
+                                    const Value a = at >= 1 && size_t(at) <= all.size()
+                                                        ? frame::element(all[size_t(at - 1)], frame::fileWinCol::Extra)
+                                                        : Value();
+                                    if (a.isBlock())
+                                      rt.evalBlock(a);
+                                    else
+                                      frame::beepKey(rt);
+                                    return Value();
+                                  })));
     rt.declarePrivate("X_WFILE", table.value());
     browse(rt).table = table;
     rt.setVar("SAL_NEWFW", num(0));

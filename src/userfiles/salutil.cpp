@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dbf/table.h"
+#include "frame/records.h"
 #include "userfiles/slots.h"
 #include "xdb/workareas.h"
 
@@ -42,6 +43,12 @@ std::string centred(const std::string& t, int width) {
   const int w = std::max(width, int(t.size()));
   const int left = (w - int(t.size())) / 2;
   return std::string(size_t(left), ' ') + t + std::string(size_t(w - left - int(t.size())), ' ');
+}
+
+std::string cellLines(const std::vector<std::string>& lines, size_t width) {
+  std::string out;
+  for (const std::string& l : lines) out += frame::padded(l.substr(0, width), int(width));
+  return out;
 }
 
 }  // namespace userfiles

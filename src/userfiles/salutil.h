@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "xbase/runtime.h"
 
@@ -32,5 +33,8 @@ int storedVersion(dbf::Table& t);
 std::string windowNr(int n);
 // A title centred in width (or as long as it is).
 std::string centred(const std::string& title, int width);
+// Lines laid end to end, each cut or padded to the width: the cell of a
+// listing column that shows each line on a line of its own.
+std::string cellLines(const std::vector<std::string>& lines, size_t width);
 
 }  // namespace userfiles

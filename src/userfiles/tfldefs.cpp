@@ -65,6 +65,11 @@ void walk(Runtime& rt, const std::string& key, Fn fn) {
 }  // namespace
 
 std::string TflDef::name() const { return std::string(xb::alltrim(denum)); }
+bool TflDef::helpWindow() const {
+  const std::string k(xb::alltrim(tipf));
+  return !k.empty() && (k[0] == 'H' || k[0] == 'h');
+}
+
 bool TflDef::named() const {
   const std::string n = name();
   return !n.empty() && n[0] != '<';

@@ -22,6 +22,8 @@ struct TflDef {
 
   std::string name() const;  // DENUM trimmed
   bool has(char letter) const { return tipf.find(letter) != std::string::npos; }
+  // A file window that is a help window (TIPF beginning "H" or "h").
+  bool helpWindow() const;
   // Name set, not beginning with "<".
   bool named() const;
   // A condition on the records it applies to (FILC and FILV both set).

@@ -6,9 +6,11 @@
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "shell/access.h"
+#include "userfiles/cmpsfil.h"
 #include "userfiles/lookups.h"
 #include "userfiles/slots.h"
 #include "userfiles/tfllst.h"
@@ -42,6 +44,7 @@ constexpr Kind kKinds[] = {
 struct TflState {
   frame::Entity browse;
   frame::Entity kinds[std::size(kKinds)];
+  int layout = 1;  // of the designer's browse: 1 groups and widths, 2 list groups
   bool done = false;
 };
 
@@ -58,21 +61,36 @@ bool compiles(Runtime& rt, const Value& v) {
 }
 
 // Letters of a kind: only those allowed, each once (whatever its case), and not two that exclude each other.
-std::function<bool(Runtime&, const Value&)> letters(const std::string& allowed, std::vector<std::string> exclusive) {
-  return [allowed, exclusive](Runtime& rt, const Value& v) {
+std::function<bool(Runtime&, const Value&)> letters(const std::string& allowed, std::vector<std::string> exclusive,
+                                                    const std::string& wrong = "Operatii eronate !") {
+  return [allowed, exclusive, wrong](Runtime& rt, const Value& v) {
     const std::string s(xb::alltrim(xb::make::textOf(v)));
     std::string seen;
     for (char c : s) {
       if (c == ' ') continue;
       const char u = char(std::toupper(static_cast<unsigned char>(c)));
-      if (allowed.find(c) == std::string::npos || seen.find(u) != std::string::npos)
-        return frame::refuseField(rt, "Tastati: " + allowed + " (o singura data fiecare) !");
+      if (allowed.find(c) == std::string::npos || seen.find(u) != std::string::npos) return frame::refuseField(rt, wrong);
       seen += u;
     }
     for (const std::string& pair : exclusive)
       if (s.find(pair[0]) != std::string::npos && s.find(pair[1]) != std::string::npos)
-        return frame::refuseField(rt, std::string("Nu se pot folosi impreuna ") + pair[0] + " si " + pair[1] + " !");
+        return frame::refuseField(rt, std::string("Operatiile \"") + pair[0] + "\" si \"" + pair[1] +
+                                          "\" se exclud reciproc !");
     return true;
+  };
+}
+
+// A kind's letter or blank; blank alone while the definition has no name.
+bool nameless(Runtime& rt) {
+  return xb::alltrim(xb::make::textOf(rt.getVarOr("TF_DENUM"))).empty();
+}
+
+// F1 of a letter input: the menu of its letters, the one chosen typed into it.
+std::function<void(Runtime&)> lettersMenu(const std::string& title, std::vector<std::pair<std::string, std::string>> items) {
+  return [title, items](Runtime& rt) {
+    Value choices = Value::newArray();
+    for (const auto& [text, letter] : items) choices.arrayPtr()->items.push_back(frame::arrayOf({str(text), str(letter)}));
+    frame::pickFromList(rt, Value(), Value(), Value(), str(title), choices);
   };
 }
 
@@ -103,7 +121,13 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
   EntityField tip{"TIP", 1, 11, "Tip/nr. :", 1, "", frame::kDisplayField};
   EntityField nr{"NR", 1, 22, "/", 20, "!!", frame::kKeyField};
   nr.valid = [ord](Runtime& rt, const Value& v) {
-    return tflNumberValid(ord, xb::make::textOf(v)) || frame::refuseField(rt, "Numar eronat pentru acest tip !");
+    const char* range = ord == " "   ? "01, 02"
+                        : ord == "0" ? "01, ..., 03"
+                        : ord == "2" || ord == "3" ? "01, ..., 20"
+                        : ord == "7" ? "01, ..., 09 sau 0A, ..., 0J"
+                                     : "01, ..., 99";
+    return tflNumberValid(ord, xb::make::textOf(v)) ||
+           frame::refuseField(rt, std::string("Valori admise: ") + range + " !");
   };
   e.fields = {tip, nr, {"DENUM", 2, 11, "Denumire:", 1, "@S30"}};
   int row = 3;
@@ -130,13 +154,22 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     if (ord == "1") {
       EntityField tipf{"TIPF", row++, 11, "Operatii:", 1, "XXXXX"};
       tipf.valid = letters("RFADN-", {"FA", "DN"});
+      tipf.f1 = lettersMenu("TIP OPERATII", {{"R  - numai citire (fara rescriere)", "R"},
+                                             {"F  - numai pe fisier", "F"},
+                                             {"A  - numai pe articol", "A"},
+                                             {"D  - implicit Da", "D"},
+                                             {"N  - implicit Nu", "N"},
+                                             {"-  - fara confirmare", "-"}});
       e.fields.push_back(tipf);
       for (int i = 1; i <= 4; ++i)
         e.fields.push_back({"EXPL" + std::to_string(i), row++, 11, i == 1 ? "Explic. :" : "", 1, "@S50"});
     }
   } else if (ord == "2") {
     EntityField tipf{"TIPF", row++, 11, "Tip fer.:", 1, "X"};
-    tipf.valid = letters("Hh", {"Hh"});
+    tipf.valid = letters("Hh", {}, "Operatie eronata!");
+    tipf.f1 = lettersMenu("TIP FEREASTRA", {{"   - fereastra de fisier", " "},
+                                            {"H  - fereastra de ajutor principala", "H"},
+                                            {"h  - fereastra ajutor de ajutor secundara", "h"}});
     e.fields.push_back(tipf);
     e.fields.push_back(formula("OPER1", row++, "Cheie returnata:", 1, 18));
     e.fields.push_back({"NFLUT", row++, 18, "Col.inceput    :", 1, "99"});
@@ -144,9 +177,20 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
   } else if (ord == "3") {
     EntityField tipf{"TIPF", row++, 11, "Operatii:", 1, "XXXXX"};
     tipf.valid = letters("VMNmAa#S", {"Mm", "Aa"});
+    tipf.f1 = lettersMenu("TIP OPERATII", {{"V  - Vizualizare", "V"},
+                                           {"M  - Modificare", "M"},
+                                           {"N  - Modificare (supervizor)", "N"},
+                                           {"m  - Modificare in ciclu", "m"},
+                                           {"A  - Adaugare", "A"},
+                                           {"a  - Adaugare in ciclu", "a"},
+                                           {"#  - Fara confirmare (adaugare, modificare)", "#"},
+                                           {"S  - Stergere", "S"}});
     e.fields.push_back(tipf);
     EntityField tipl{"TIPL", row++, 11, "Coloane :", 1, "X"};
-    tipl.valid = letters("m", {});
+    tipl.valid = letters("m", {},
+                         "\" \"-coloane simple/duble in corespondenta cu inaltimea ferestrei, m-mixte");
+    tipl.f1 = lettersMenu("COLOANE", {{"   - \" \"-coloane simple/duble in corespondenta cu inaltimea ferestrei", " "},
+                                      {"m  - mixte", "m"}});
     e.fields.push_back(tipl);
     e.fields.push_back(formula("OPER1", row++, "Actiune:"));
     e.fields.push_back(formula("FILT", row++, "Cheie   :"));
@@ -155,8 +199,12 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     EntityField tipl{"TIPL", row++, 11, "Tip list:", 1, "!"};
     tipl.valid = [](Runtime& rt, const Value& v) {
       const std::string s(xb::alltrim(xb::make::textOf(v)));
-      return (s.size() == 1 && std::string("LCEXDP").find(s) != std::string::npos) ||
-             frame::refuseField(rt, "Tastati: L, C, E, X, D sau P !");
+      const Value mode = rt.getVarOr("TDOC_MODE");
+      const bool documents = mode.isLogical() && mode.asBool();
+      const std::string kinds = std::string("LCEX") + (documents ? "D" : "") + "P";
+      if (s.empty() ? nameless(rt) : s.size() == 1 && kinds.find(s) != std::string::npos) return true;
+      return frame::refuseField(rt, std::string("Valoare eronata !  Introduceti: L,C,E,X") + (documents ? ",D" : "") +
+                                        " sau P");
     };
     e.fields.push_back(tipl);
     e.fields.push_back(formula("OPER1", row++, "Antet   :"));
@@ -171,7 +219,8 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     EntityField tipl{"TIPL", row++, 11, "Tip exp.:", 1, "!"};
     tipl.valid = [](Runtime& rt, const Value& v) {
       const std::string s(xb::alltrim(xb::make::textOf(v)));
-      return s == "A" || s == "C" || frame::refuseField(rt, "Tastati: A-articol, C-cimp !");
+      return s == "A" || s == "C" || (s.empty() && nameless(rt)) ||
+             frame::refuseField(rt, "Valoare eronata !  Introduceti: \"A\" - articol, sau \"C\" - cimp");
     };
     e.fields.push_back(tipl);
     e.fields.push_back(formula("FILT", row++, "Filtru  :"));
@@ -264,15 +313,34 @@ const frame::Entity& kindEntity(Runtime& rt, const std::string& ord) {
 bool opTfl(Runtime& rt, const std::string& mode) {
   const std::string code = selectedCode(rt);
   if (code.empty()) return true;
-  frame::Entity& e = tflState(rt).browse;
+  TflState& s = tflState(rt);
+  frame::Entity& e = s.browse;
   e.caption = "Operatii, ferestre si liste / " + slotTitle(rt, selectedSlot(rt));
   e.columns[0].filter = code;
   if (frame::tableWritable(rt, "tfl")) tflRefr(rt);
   const bool r = frame::entityOpen(rt, e, [&](Runtime& rt) {
-    if (mode == "V")
+    if (mode == "V") {
       frame::entityView(rt, currentKind(rt));
-    else
-      frame::entityBrowse(rt, e);
+      return;
+    }
+    // The layouts under "Fereastra": the browse opens again in the one chosen.
+    for (;;) {
+      frame::Entity b = e;
+      if (s.layout == 2) {
+        b.columns.resize(5);
+        for (int g = 1; g <= 3; ++g) {
+          frame::EntityColumn c{"Grupa" + std::to_string(g), "GR" + std::to_string(g)};
+          c.f1 = [](Runtime& rt) { hlpCmps(rt, Value(), Value(), Value(), Value::logical(false), selectedCode(rt)); };
+          b.columns.push_back(c);
+        }
+      }
+      int chosen = 0;
+      b.commands.insert(b.commands.begin(), frame::viewsCommand("Fereastra", {" Grupe utilizator, latime", " Grupe listare"},
+                                                                s.layout, &chosen));
+      frame::entityBrowse(rt, b);
+      if (!chosen || chosen == s.layout) break;
+      s.layout = chosen;
+    }
   });
   readHlpDefinitions(rt, true);
   return r;

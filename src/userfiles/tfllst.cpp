@@ -11,6 +11,7 @@
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
@@ -40,13 +41,6 @@ std::string rtrimmed(dbf::Table& t, const char* name) { return std::string(xb::r
 int number(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? int(t.getNumber(size_t(f))) : 0;
-}
-
-// Lines laid end to end, each padded to the width, for a column cut at that width.
-std::string pieces(const std::vector<std::string>& lines, size_t width) {
-  std::string out;
-  for (const std::string& l : lines) out += frame::padded(l.substr(0, width), int(width));
-  return out;
 }
 
 bool flagOf(dbf::Table& t, const char* name) {
@@ -96,7 +90,7 @@ std::string tflPrintCharacteristics(Runtime& rt) {
   } else if (ord == "7") {
     l.push_back(std::string("Tip export: ") + (tipl == "C" ? "Cimp" : "Articol"));
   }
-  return pieces(l, kNameWidth);
+  return cellLines(l, kNameWidth);
 }
 
 std::string tflPrintExpressions(Runtime& rt) {
@@ -130,7 +124,7 @@ std::string tflPrintExpressions(Runtime& rt) {
     if ((ord == "5" || ord == "7") && !xb::alltrim(raw(t, "FILT")).empty())
       l.push_back("FILT.-EXPR: " + rtrimmed(t, "FILT"));
   }
-  return pieces(l, kExprWidth);
+  return cellLines(l, kExprWidth);
 }
 
 void tflPrint(Runtime& rt) {

@@ -1188,6 +1188,101 @@ TEST_F(Terminal, AUserFileBrowsedARecordAddedAndAnOperationRun) {
   EXPECT_EQ(int(t.getNumber(size_t(t.fieldIndex("NB_UPD")))), 2);
 }
 
+// The road of the user files' operations: an operation defined in the
+// designer with a formula and an export, run over the file, the file listed
+// through its list and exported delimited beside its external table.
+TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
+  newDataDirectory();
+  const std::string data = dir + "/data/";
+  {
+    frame::Schema s;
+    s.declare({.alias = "x2",
+               .name = "X2",
+               .path = "",
+               .userName = "Contracte",
+               .open = "",
+               .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
+                          dbf::numField("NB_UPD", 3)},
+               .indexes = {{"X2A", "SX2A"}},
+               .recordName = "Contract"});
+    s.declare({.alias = "x2x", .name = "X2X", .path = "", .userName = "Export contracte", .open = "",
+               .fields = {dbf::charField("X", 1)}, .indexes = {}});
+    frame::createDataDirectory(s, data);
+  }
+  {
+    xb::Runtime rt;
+    xb::registerBuiltins(rt);
+    xdb::registerDatabaseFunctions(rt);
+    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+    frame::loadCatalogue(rt, data);
+    using R = testsupport::Row;
+    auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* title) {
+      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip},   {"LGE", lge},   {"LGZ", lgz},   {"FF", "X"},
+               {"TF", title},  {"FG", "M"},      {"TG", title}, {"LL", "X"},    {"TL1", title}, {"DESCH", "T"}};
+    };
+    testsupport::addRows(rt, "cmps",
+                         {field("X2A", "C", "6", "0", "Cod"), field("X2B", "T", "20", "0", "Denumire"),
+                          field("X2N", "N", "8", "2", "Valoare")});
+    testsupport::addRows(rt, "tfl",
+                         {R{{"FIS", "X2"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Toate"}},
+                          R{{"FIS", "X2"}, {"ORD", "5"}, {"NR", "01"}, {"DENUM", "Lista contracte"}, {"TIPL", "L"}}});
+    testsupport::addRows(rt, "x2",
+                         {R{{"SX2A", "C01"}, {"SX2B", "Intretinere"}, {"SX2N", "10"}},
+                          R{{"SX2A", "C02"}, {"SX2B", "Curatenie"}, {"SX2N", "2.5"}}});
+    xdb::workAreas(rt).closeAll();
+  }
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left");
+  ASSERT_TRUE(waitFor("Contracte")) << screen();
+  keys("End Enter");
+  // The designer from the file's pop-up: Adaugare / OPERATIE.
+  ASSERT_TRUE(waitFor("operatii/ferestre/liste")) << screen();
+  send("End Enter");
+  ASSERT_TRUE(waitFor("Operatii, ferestre si liste / Contracte")) << screen();
+  ASSERT_TRUE(barTo("Adaugare") && type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("OPERATIE")) << screen();
+  send("Down Down Enter");
+  ASSERT_TRUE(waitFor("ADAUGARE TIP OPERATIE")) << screen();
+  // Number and name, then the per-record formula, the one after the file and the letters.
+  ASSERT_TRUE(type("-l 02")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("-l Dublare")) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l " + testsupport::shellQuoted("X2N := X2N * 2"))) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l " + testsupport::shellQuoted("OPEXPORT(NIL, NIL, 'DEL', NIL, 1)"))) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("-l F-")) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("Dublare")) << screen();
+  ASSERT_TRUE(choose("Esc-revenire", "")) << screen();
+  ASSERT_TRUE(waitGone("Operatii, ferestre si liste")) << screen();
+  // The operation from the pop-up, over the whole file without a question.
+  ASSERT_TRUE(waitFor("Operatia : 02 Dublare")) << screen();
+  send("Home Down Enter");
+  ASSERT_TRUE(waitFor("Contracte")) << screen();
+  for (int i = 0; i < 50 && access((data + "X2X.TXT").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The browse: the doubled values, listed to the screen through the list.
+  ASSERT_TRUE(waitFor("Operatia : 02 Dublare")) << screen();
+  send("Home Enter");
+  ASSERT_TRUE(waitFor("Contracte / Toate")) << screen();
+  ASSERT_TRUE(waitFor("20.00")) << screen();
+  ASSERT_TRUE(choose("Listare selectiva", "Lista contracte")) << screen();
+  const std::string listed = listedToScreen("Curatenie");
+  EXPECT_NE(listed.find("Lista contracte"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("5.00"), std::string::npos) << listed;
+  ASSERT_TRUE(escapeFrom("Contracte / Toate")) << screen();
+  ASSERT_TRUE(escapeFrom("Operatia : 02 Dublare")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  std::ifstream in(data + "X2X.TXT", std::ios::binary);
+  std::stringstream exported;
+  exported << in.rdbuf();
+  EXPECT_EQ(exported.str(), "\"C01\",\"Intretinere\",20.00\r\n\"C02\",\"Curatenie\",5.00\r\n\x1a");
+}
+
 namespace {
 
 // Rows appended to tables of the data directory through the program's own

@@ -3,6 +3,7 @@
 // added through the form of a record window.
 #include "console/keys.h"
 #include "ops_fixture.h"
+#include "userfiles/rebuild.h"
 #include "userfiles/salops.h"
 #include "userfiles/salscr.h"
 
@@ -72,6 +73,76 @@ TEST_F(Browse, AnEditWindowWalksItsGroup) {
   std::string names;
   for (u3.goTop(); !u3.eof(); u3.skip(1)) names += std::string(xb::rtrim(u3.getString(size_t(u3.fieldIndex("SU3A21"))))) + " ";
   EXPECT_EQ(names, "trei unu intii adoua ");
+}
+
+// An error-mark column shows "?" on the records in error; its F1 list
+// "Stare articol" filters them.
+TEST_F(Browse, TheErrorMarkColumnFiltersByTheRecordsState) {
+  addField("U3Z0", "C", 1);
+  setField("U3Z0", "FF", "X");
+  setField("U3Z0", "TF", "?");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  {
+    dbf::Table& t = openTable("u3");
+    ASSERT_TRUE(t.lockTable());
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "BBBB") put(t, "SU3Z0", "E");
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+  vt->type("{Wait 1}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(glass(0).find("Stare articol"), std::string::npos) << glass(0);
+  EXPECT_NE(glass(0).find("?   - eronat"), std::string::npos) << glass(0);
+  EXPECT_NE(glass(0).find("' ' - corect"), std::string::npos) << glass(0);
+  EXPECT_NE(glass(1).find("BBBB"), std::string::npos) << glass(1);
+  EXPECT_EQ(glass(1).find("AAAA"), std::string::npos) << "only the records in error\n" << glass(1);
+}
+
+// A reference to a user file with two help windows: F2 chooses between them.
+TEST_F(Browse, F2ChoosesAmongTheHelpWindowsOfAReferencedFile) {
+  setField("U3A2", "FISN", "u5");
+  setField("U5A1", "FF", "XX");
+  setField("U5B", "FF", "XX");
+  addRows("tfl", {{{"FIS", "U5"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Preturi pe coduri"}, {"TIPF", "H"}},
+                  {{"FIS", "U5"}, {"ORD", "2"}, {"NR", "02"}, {"DENUM", "Preturi pe denumiri"}, {"TIPF", "h"}},
+                  {{"FIS", "U5"}, {"ORD", "2"}, {"NR", "03"}, {"DENUM", "Toate preturile"}}});
+  addRows("u5", {{{"SU5A1", "AAAA"}, {"SU5A2", "001"}, {"SU5B", "zece"}}});
+  xdb::workAreas(rt).closeAll();
+  vt->type("{Wait 1}{Ctrl-Right}{F2}{Wait 1}{F12}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string chooser = glass(0);
+  EXPECT_NE(chooser.find("Ferestre de ajutor"), std::string::npos) << chooser;
+  EXPECT_NE(chooser.find("Preturi pe coduri"), std::string::npos) << chooser;
+  EXPECT_NE(chooser.find("Preturi pe denumiri"), std::string::npos) << chooser;
+  EXPECT_EQ(chooser.find("Toate preturile"), std::string::npos) << "only help windows\n" << chooser;
+  EXPECT_NE(glass(1).find("zece"), std::string::npos) << "the pick list of the window chosen\n" << glass(1);
+}
+
+// The window's memo stands beside the form and is edited with it: Tab goes
+// from the form to the memo, Ctrl W ends both and the text is saved.
+TEST_F(Browse, TheMemoIsEditedBesideTheForm) {
+  setField("U3M", "FG", "M");
+  setField("U3M", "TG", "Observatii");
+  vt->type("{Wait 1}{Right}{Right}{Right}{Enter}{Enter}DDDD005cinci{Tab}{Wait 1}{F12}Text liber{Ctrl-W}{Wait 1}D{Enter}"
+           "{Wait 1}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(glass(0).find("ADAUGARE"), std::string::npos) << "the form in sight\n" << glass(0);
+  EXPECT_NE(glass(0).find("DDDD"), std::string::npos) << glass(0);
+  dbf::Table& t = openTable("u3");
+  std::string memo;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "DDDD") memo = t.getMemo(size_t(t.fieldIndex("SU3M")));
+  EXPECT_EQ(std::string(xb::rtrim(memo)), "Text liber");
 }
 
 }  // namespace

@@ -95,5 +95,76 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
 
 }
 
+// U3N computed by the unit of U3A2, a code of the dictionary's rubric "UM".
+class CmpfCondition : public CmpfWindow {
+ protected:
+  void SetUp() override {
+    CmpfWindow::SetUp();
+    noScreenWaits();
+    addRows("apl", {{{"CODE", "M"}}});
+    addRows("dict", {{{"RUB", "UM"}, {"TERM", "KG"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Unitati"}}});
+    dbf::Table& t = openTable("cmps");
+    ASSERT_TRUE(t.lockTable());
+    ASSERT_TRUE(t.seek(frame::padded("U3N", 6)));
+    put(t, "COND", "U3A2");
+    ASSERT_TRUE(t.seek(frame::padded("U3A2", 6)));
+    put(t, "RUBR", "UM");
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+    forgetDescriptors(rt, 0);
+    select("U3");
+  }
+  std::vector<std::string> formulas() {
+    xdb::workAreas(rt).closeAll();
+    dbf::Table t(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
+    std::vector<std::string> rows;
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (!t.deleted())
+        rows.push_back(std::string(xb::rtrim(t.getString(2))) + "|" + std::string(xb::rtrim(t.getString(3))));
+    return rows;
+  }
+};
+
+TEST_F(CmpfCondition, AConditionOfTheDictionaryTakesOnlyItsTerms) {
+  rt.declarePublic("CMPS_COMP", Value::string("U3N"));
+  // The formula of every value needs no term; an unknown unit is refused and mended.
+  vt->type("{Right}{Right}{Enter}{Enter}~~~3{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}");
+  EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+  vt->type("{Right}{Right}{Enter}{Enter}ZZZ{Enter}{Ctrl-Y}KG{Enter}2{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0], "Termen inexistent !");
+  EXPECT_EQ(formulas(), (std::vector<std::string>{"~~~|3", "KG|2"}));
+}
+
+TEST_F(CmpfCondition, TheFormulaOfEveryValueFollowsTheConditionField) {
+  addRows("cmpf", {{{"COMP", "U3N"}, {"TIPF", "~~~"}, {"FCALC", "1"}},
+                   {{"COMP", "U3A21"}, {"TIPF", "KG"}, {"FCALC", "2"}}});
+  xdb::workAreas(rt).closeAll();
+  struct Case {
+    const char* field;
+    const char* cond;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"U3N", "U3A1", std::string(4, '~')},   // widened to the new field's width
+      {"U3N", "", std::string(30, '~')},      // cleared: the whole width
+      {"U3N", "U3A2", std::string(3, '~')},   // narrowed again
+      {"U3A21", "U3A1", "KG"},                // a formula of one value stays
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(cmpfFollowCondition(rt, c.field, c.cond));
+    bool seen = false;
+    for (const std::string& r : formulas())
+      if (r.substr(r.find('|') + 1) == (std::string(c.field) == "U3N" ? "1" : "2")) {
+        EXPECT_EQ(r.substr(0, r.find('|')), c.expected) << c.field << " -> " << c.cond;
+        seen = true;
+      }
+    EXPECT_TRUE(seen);
+  }
+}
+
 }  // namespace
 }  // namespace userfilestest

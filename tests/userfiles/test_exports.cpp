@@ -283,5 +283,48 @@ TEST_F(Listings, ACentraliserPrintsOneLinePerGroup) {
   EXPECT_EQ(list.find("2.50"), std::string::npos) << "no detail lines\n" << list;
 }
 
+TEST_F(Listings, ExtractsPrintBoxesAcrossAndBreakThePageOnTheirGroup) {
+  // List 3: codes above, the number and the date side by side below.
+  flags({{"U3A1", "==X", "Cod"}, {"U3A2", "X X", "Nr"}, {"U3A21", "XU ", "Denumire"}, {"U3N", "TT1", "Valoare"},
+         {"U3D", "XX2", "Data"}});
+  addRows("tfl", {{{"FIS", "U3"}, {"ORD", "5"}, {"NR", "03"}, {"DENUM", "Extras"}, {"TIPL", "E"}, {"NFLUT", "3"},
+                   {"GR1", "U3A1"}, {"FF1", "T"}}});
+  dbf::Table& t = openTable("cmps");
+  ASSERT_TRUE(t.lockTable());
+  for (t.goTop(); !t.eof(); t.skip(1)) put(t, "TG", "Titlu " + std::string(xb::alltrim(t.getString(0))));
+  t.commit();
+  t.unlockAll();
+  xdb::workAreas(rt).closeAll();
+  forgetDescriptors(rt, 0);
+  const std::string list = printed("03");
+  std::vector<std::string> rows;
+  std::istringstream in(list);
+  for (std::string l; std::getline(in, l);) rows.push_back(l);
+  auto count = [](const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+    return n;
+  };
+  // Each group of two records is one row of two boxes, the second group on a page of its own.
+  size_t rowsOfTwo = 0;
+  for (const std::string& r : rows) rowsOfTwo += count(r, "\xDA") == 2;
+  EXPECT_EQ(rowsOfTwo, 2u) << list;
+  EXPECT_EQ(count(list, "\xDA"), 4u) << list;
+  const size_t second = list.find("CCCC");
+  ASSERT_NE(second, std::string::npos) << list;
+  EXPECT_NE(list.substr(list.find("AAAA"), second - list.find("AAAA")).find("Pag.  2"), std::string::npos)
+      << "a page break between the groups\n" << list;
+  // Labels 20 wide, the two lower columns on one line with the tee separator above them.
+  const std::string cod = "\xB3 Titlu U3A1" + std::string(10, ' ') + ": AAAA";
+  EXPECT_NE(list.find(cod), std::string::npos) << list;
+  EXPECT_NE(list.find("\xC3\xC4"), std::string::npos) << list;
+  bool sideBySide = false;
+  for (const std::string& r : rows)
+    sideBySide = sideBySide || (r.find("Titlu U3N") != std::string::npos && r.find("Titlu U3D") != std::string::npos &&
+                                r.find("Titlu U3N") < r.find("Titlu U3D"));
+  EXPECT_TRUE(sideBySide) << list;
+  EXPECT_NE(list.find("2.50"), std::string::npos) << list;
+}
+
 }  // namespace
 }  // namespace userfilestest

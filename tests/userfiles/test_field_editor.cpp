@@ -2,6 +2,7 @@
 // column, a referenced or formula-bearing field is not deleted, closing a
 // field empties it, and the flags of one window move across every field.
 #include "ops_fixture.h"
+#include "output/output.h"
 #include "userfiles/cmpsfil.h"
 
 namespace userfilestest {
@@ -29,7 +30,7 @@ class FieldEditor : public Operations {
 TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   snapOnF12();
   // "Adaugare", "Creare ": the code after the file's, a name, the kind and width left as they start.
-  vt->type("{Wait 1}{F12}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  vt->type("{Wait 1}{F12}{Right}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
   ASSERT_GE(snaps.size(), 2u);
@@ -44,6 +45,56 @@ TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   EXPECT_EQ(ev("SU3N").asInt(), 2);
   EXPECT_EQ(ev("SU3XY").asInt(), 0);
   EXPECT_TRUE(slotElement(rt, salFindex(rt, "U3"), slotRec::Fields).isNil()) << "descriptors built again";
+}
+
+TEST_F(FieldEditor, ItsLayoutsShowTheFlagColumnsAllOrOneWhole) {
+  setField("U3N", "LL", "X    T");
+  snapOnF12();
+  // The first layout, then Fereastra / Denumire+liste.
+  vt->type("{Wait 1}{F12}{Enter}{Down}{Down}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 2u);
+  for (const char* heading : {"F.fisier", "F.articol", "Liste", "Ds"})
+    EXPECT_NE(snap(0).find(heading), std::string::npos) << heading << "\n" << snap(0);
+  EXPECT_EQ(snap(1).find("F.fisier"), std::string::npos) << snap(1);
+  EXPECT_EQ(snap(1).find("F.articol"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Liste"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("X    T"), std::string::npos) << "the list flags whole\n" << snap(1);
+}
+
+TEST_F(FieldEditor, ItsListingsDescribeTheFieldsAndTheirFormulas) {
+  setField("U3N", "COND", "U3A1");
+  setField("U3N", "FG", " M");
+  setField("U3A2", "FINI", "U3A21 + 'x'");
+  setFormulas("U3N", {{"AAAA", "U3N * 2"}, {std::string(30, '~'), "U3D - 1"}});
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
+     " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 233, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  noScreenWaits();
+  std::vector<std::string> viewed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed.push_back(texttest::readFile(v.file)); };
+  // Listare sel. / Descriere completa, then Formule de calcul, each through the print dialog.
+  const std::string dialog = "{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}";
+  vt->type("{Wait 1}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}{Enter}" + dialog +
+           "{Enter}{Down}{Enter}" + dialog + "{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(viewed.size(), 2u) << testing::PrintToString(messages);
+  const std::string& whole = viewed[0];
+  EXPECT_NE(whole.find("Lista de cimpuri / Articole / descriere completa"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Cimp conditie:  U3A1"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("FORM:INI: U3A21 + 'x'"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("CAL: AAAA ="), std::string::npos) << whole;
+  EXPECT_NE(whole.find("Latime.zecimale:8.2"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("-----"), std::string::npos) << "fields apart\n" << whole;
+  const std::string& calc = viewed[1];
+  EXPECT_NE(calc.find("formule de calcul"), std::string::npos) << calc;
+  EXPECT_NE(calc.find("INITIALIZARE SPECIALA          = U3A21 + 'x'"), std::string::npos) << calc;
+  EXPECT_NE(calc.find("MODIFICABIL MANUAL"), std::string::npos) << calc;
+  EXPECT_NE(calc.find("U3N * 2"), std::string::npos) << calc;
+  EXPECT_NE(calc.find("U3D - 1"), std::string::npos) << calc;
 }
 
 TEST_F(FieldEditor, WhereAFieldIsNamed) {

@@ -131,7 +131,7 @@ class Designer : public Definitions {};
 TEST_F(Designer, AddsAnOperationOfItsKind) {
   snapOnF12();
   // Adaugare / OPERATIE: a number, a name, saved; the new row in the designer.
-  vt->type("{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}07Calcul{Enter}{F12}{Ctrl-W}D{Enter}"
+  vt->type("{Right}{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}07Calcul{Enter}{F12}{Ctrl-W}D{Enter}"
            "{Wait 1}{F12}{Esc}{Esc}{Esc}");
   select("U3");
   EXPECT_TRUE(ev("OP_TFL()").asBool());
@@ -155,13 +155,31 @@ TEST_F(Designer, AddsAnOperationOfItsKind) {
 }
 
 TEST_F(Designer, ANumberOutOfItsKindsRangeIsRefused) {
-  vt->type("{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}0A{Esc}{Esc}{Esc}{Esc}");
+  vt->type("{Right}{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}0A{Esc}{Esc}{Esc}{Esc}");
   select("U3");
   ev("OP_TFL()");
-  EXPECT_NE(std::find(messages.begin(), messages.end(), "Numar eronat pentru acest tip !"), messages.end());
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Valori admise: 01, ..., 99 !"), messages.end()) << testing::PrintToString(messages);
   xdb::workAreas(rt).closeAll();
   dbf::Table t(dir + "TFL.DBF", dbf::OpenOptions{true, true});
   for (t.goTop(); !t.eof(); t.skip(1)) EXPECT_NE(t.getString(size_t(t.fieldIndex("NR"))), "0A");
+}
+
+TEST_F(Designer, TheListGroupsLayoutShowsTheGroupingFields) {
+  define("5", "03", "Lista grupata", {{"GR1", "U3A1"}, {"GR2", "U3A2"}});
+  snapOnF12();
+  // Fereastra / Grupe listare, then back to the first layout.
+  vt->type("{Enter}{Down}{Enter}{Wait 1}{F12}{Enter}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(ev("OP_TFL()").asBool());
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Grupa1"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("GrUt-Da"), std::string::npos) << snap(0);
+  bool row = false;
+  for (const std::string& l : snaps[0])
+    row = row || (l.find("Lista grupata") != std::string::npos && l.find("U3A1") != std::string::npos &&
+                  l.find("U3A2") > l.find("U3A1"));
+  EXPECT_TRUE(row) << snap(0);
+  EXPECT_NE(snap(1).find("GrUt-Da"), std::string::npos) << snap(1);
 }
 
 }  // namespace
