@@ -105,6 +105,8 @@ std::string fac2Str(Runtime& rt, bool* valid) {
     openContextTables(rt, *tables);
   }
   const uint32_t rec = fac->recno();
+  // Asked for outside the copies, the text is the first copy's.
+  if (!rt.getVar("XF_NREX").isNumber()) rt.setVar("XF_NREX", Value::integer(1));
   rt.setVar("XF_SDCM", Value::string(""));
   rt.setVar("XF_SF", Value::logical(false));
   rt.setVar("XF_SFGRUPA", Value::logical(false));
