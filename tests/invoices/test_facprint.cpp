@@ -4,6 +4,7 @@
 #include "output/output.h"
 #include "services/common.h"
 #include "xbase/fsutil.h"
+#include "invoices/parts.h"
 #include "test_facvalid.h"
 
 namespace invoicestest {
@@ -161,6 +162,37 @@ TEST_F(InvoicePrint, ThePrintScriptRunsThePrintJobs) {
                                       "SF GRUPA:D   Ciment    ", "TOTAL SF:D   GR:N  ", ""}) +
                                     "|E");
   EXPECT_FALSE(ev("FAC_PRINTD()").asBool());
+}
+
+// Alt L of the window asks for the printer: the dialog is accepted on it.
+TEST_F(InvoicePrint, ThePrinterDestinationPrintsOnThePrinter) {
+  printType("009080007040001001000000000000001");
+  lots("260005", {{"A2", 10, 0, 1}});
+  document("MVF", "000105", {{"260005", "A2", 6, 10}});
+  setenv("TEST_LPT1", (dir + "lpt1.out").c_str(), 1);
+  EXPECT_EQ(print("000105", "P"), "");
+  unsetenv("TEST_LPT1");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  const std::string file = texttest::readFile(dir + "lpt1.out");
+  EXPECT_NE(file.find("FACTURA 000105   EX.1"), std::string::npos) << file;
+  EXPECT_NE(file.find(" 260005      6.000"), std::string::npos) << file;
+}
+
+// The e-document commands run on the document as context, the e-transport
+// totals the header's; a command the installation lacks is not run.
+TEST_F(InvoicePrint, TheElectronicDocumentCommandsRunOnTheDocument) {
+  lots("260006", {{"A1", 10, 0, 1}});
+  document("MVF", "000106", {{"260006", "A1", 2, 10}}, {{"ETMASA", "7.5"}});
+  rt.declarePublic("R", Value::string(""));
+  testsupport::addRows(rt, "gcmd", {{{"COD", "FAC_ET"}, {"NUME", "e-Transport"}, {"DESCH", "T"},
+                                     {"CMD", "R := XF_NRFAC + '|' + STR(XF_ETMASA, 5, 1) + '|' + TRIM(XF_DENUMM)\r\n"}}});
+  xdb::workAreas(rt).closeAll();
+  openDocument("000106", "FCT");
+  EXPECT_FALSE(invoices::facUserCommand(rt, "FAC_EF"));
+  EXPECT_EQ(ev("R").asString(), "");
+  EXPECT_TRUE(invoices::facUserCommand(rt, "FAC_ET"));
+  EXPECT_EQ(ev("R").asString(), "000106|  7.5|Ciment");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
 }  // namespace
