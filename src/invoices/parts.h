@@ -17,11 +17,18 @@ void registerFacHeaders(Runtime& rt);
 void registerFacLines(Runtime& rt);
 // Validation and the document context of templates (valid/).
 void registerFacValidation(Runtime& rt);
+// Printing through the document type and the e-document commands (print/).
+void registerFacPrint(Runtime& rt);
 
 // The lines window of the current `fac` row from this screen row (FACR_WFILE).
 frame::Window facrWFile(Runtime& rt, int topRow);
 // Validates, computes or cancels the current `fac` row (FAC_VALID):
 // "V  ", "P  ", "C  " or "   ".
 bool facValid(Runtime& rt, const std::string& action);
+// Prints the current `fac` row: "P" printer, "E" screen, "" the dialog's choice (FAC_MODEL).
+bool facModel(Runtime& rt, const std::string& destination);
+// Runs the e-document command "FAC_EE", "FAC_EF" or "FAC_ET" on the current
+// `fac` row when the installation has it; false when not.
+bool facUserCommand(Runtime& rt, const std::string& code);
 
 }  // namespace invoices

@@ -9,6 +9,7 @@ void registerInvoices(xb::Runtime& rt) {
   registerFacHeaders(rt);
   registerFacLines(rt);
   registerFacValidation(rt);
+  registerFacPrint(rt);
 }
 
 }  // namespace invoices

@@ -38,21 +38,6 @@ int intVar(Runtime& rt, const char* name, int def) {
   return v.isNumber() ? int(v.asInt()) : def;
 }
 
-// A section of the form with the page-end and page-start sections used when it does not fit.
-Value withPageSections(const char* section) {
-  return frame::arrayOf({str(section), str("#SFIRSITPAGINA"), str("#INCEPUTPAGINA")});
-}
-
-// The type's working copy as private variables of the caller's frame, so
-// that a type screen's own copy is never overwritten.
-void declareTypeCopy(Runtime& rt) {
-  if (dbf::Table* t = tableOf(rt, "tdoc"))
-    for (size_t f = 0; f < t->fieldCount(); ++f) rt.declarePrivate("TDOC_" + t->field(f).name);
-  for (const char* v : scripts::kPageVars) rt.declarePrivate(v);
-  rt.declarePrivate("TJUR_DENUM");
-  rt.declarePrivate("TJUR_NB_UPD");
-}
-
 // The print dialog's place on the screen: row 4, column 4.
 Value dialogAt(Runtime& rt, int top, int left) {
   Value v = output::printWindow(rt);
@@ -75,6 +60,43 @@ void refuse(Runtime& rt, const std::string& destination, const std::string& text
 }
 
 }  // namespace
+
+void declareTypeCopy(Runtime& rt) {
+  if (dbf::Table* t = tableOf(rt, "tdoc"))
+    for (size_t f = 0; f < t->fieldCount(); ++f) rt.declarePrivate("TDOC_" + t->field(f).name);
+  for (const char* v : scripts::kPageVars) rt.declarePrivate(v);
+  rt.declarePrivate("TJUR_DENUM");
+  rt.declarePrivate("TJUR_NB_UPD");
+}
+
+Value withPageSections(const char* section) {
+  return frame::arrayOf({str(section), str("#SFIRSITPAGINA"), str("#INCEPUTPAGINA")});
+}
+
+Value typePrint(Runtime& rt, const std::string& destination, const std::string& name, const std::string& title) {
+  const scripts::PageValues page = scripts::workingPage(rt);
+  const auto& v = page.v;
+  output::NewPrintArgs p{};
+  p.dest = str(destination);
+  p.name = str(name);
+  p.title = str(title);
+  // A document carries its own heading in its form.
+  p.header = Value::newArray();
+  p.titles = Value::newArray();
+  p.columns = Value::newArray();
+  p.groups = Value::newArray();
+  p.pageLen = num(v[0]);
+  p.topRow = num(v[4]);
+  p.bottomLines = num(v[5]);
+  p.leftOdd = num(v[6]);
+  p.leftEven = num(v[7]);
+  Value o = output::newPrint(rt, p);
+  output::PrintObject po(o);
+  po.set(output::PO_WIDTH, num(page.textWidth()));
+  po.set(output::PO_RIGHTODD, num(v[8]));
+  po.set(output::PO_RIGHTEVEN, num(v[9]));
+  return o;
+}
 
 void tranProm(Runtime& rt, const Value& print) {
   dbf::Table* tran = tableOf(rt, "tran");
@@ -137,27 +159,8 @@ bool tranModel(Runtime& rt, const std::string& destination) {
   declareTypeCopy(rt);
   scripts::tdocRead(rt);
   declareXr(rt);
-  const scripts::PageValues page = scripts::workingPage(rt);
-  const auto& v = page.v;
-  output::NewPrintArgs p{};
-  p.dest = str(destination);
-  p.name = str("R" + f.trimmed("NRTRAN"));
-  p.title = str("Receptie: " + f.trimmed("TIPDCM") + " " + f.trimmed("NRTRAN"));
-  // A document carries its own heading in its form.
-  p.header = Value::newArray();
-  p.titles = Value::newArray();
-  p.columns = Value::newArray();
-  p.groups = Value::newArray();
-  p.pageLen = num(v[0]);
-  p.topRow = num(v[4]);
-  p.bottomLines = num(v[5]);
-  p.leftOdd = num(v[6]);
-  p.leftEven = num(v[7]);
-  Value o = output::newPrint(rt, p);
-  output::PrintObject po(o);
-  po.set(output::PO_WIDTH, num(page.textWidth()));
-  po.set(output::PO_RIGHTODD, num(v[8]));
-  po.set(output::PO_RIGHTEVEN, num(v[9]));
+  Value o = typePrint(rt, destination, "R" + f.trimmed("NRTRAN"),
+                      "Receptie: " + f.trimmed("TIPDCM") + " " + f.trimmed("NRTRAN"));
   rt.declarePrivate("X_OPRINT", o);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "tran"));
   Value dialog = dialogAt(rt, 4, 4);

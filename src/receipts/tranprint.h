@@ -19,6 +19,17 @@ bool tranModel(Runtime& rt, const std::string& destination);
 // TRAN_PROM: the body of that print, all copies, on the print object.
 void tranProm(Runtime& rt, const Value& print);
 
+// The document type's working copy as private variables of the caller's
+// frame, so that a type screen's own copy is never overwritten by a print.
+void declareTypeCopy(Runtime& rt);
+
+// A section of a print form with the page-end and page-start sections used
+// when it does not fit on the page.
+Value withPageSections(const char* section);
+// A document's print object from the working copy's page values: its page
+// length, margins and text width, no heading of the listing's own.
+Value typePrint(Runtime& rt, const std::string& destination, const std::string& name, const std::string& title);
+
 void registerTranPrint(Runtime& rt);
 
 }  // namespace receipts

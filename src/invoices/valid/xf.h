@@ -41,6 +41,8 @@ bool facValidationRunning(Runtime& rt, std::string* action = nullptr);
 void setFacValidationRunning(Runtime& rt, bool running, const std::string& action);
 // The context was last filled for printing.
 bool facPrinting(Runtime& rt);
+// Marks the context as a print's (the header filler clears the mark).
+void setFacPrinting(Runtime& rt, bool printing);
 
 // The template flags of the current fac record's document type: FAC_FL of
 // the header buffer when declared, else the type's "MACHETA" first line.

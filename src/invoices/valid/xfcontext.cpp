@@ -119,6 +119,7 @@ void setFacValidationRunning(Runtime& rt, bool running, const std::string& actio
   s.action = action;
 }
 bool facPrinting(Runtime& rt) { return rt.state<ContextState>().printing; }
+void setFacPrinting(Runtime& rt, bool printing) { rt.state<ContextState>().printing = printing; }
 
 std::string facTypeKey(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "fac");
