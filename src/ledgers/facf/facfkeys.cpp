@@ -5,6 +5,7 @@
 #include "frame/catalogue.h"
 #include "frame/records.h"
 #include "ledgers/facf/facf.h"
+#include "payments/inc.h"
 #include "receipts/recfields.h"
 #include "services/dates.h"
 #include "shell/params.h"
@@ -24,10 +25,6 @@ dbf::Table* sheetTable(Runtime& rt, Side side) {
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
   return a ? a->table.get() : nullptr;
 }
-
-struct Reev {
-  std::string kept[2];
-};
 
 }  // namespace
 
@@ -188,15 +185,8 @@ bool sheetFilt(Runtime& rt, Side side) {
 }
 
 std::string reevTip(Runtime& rt, Side side, bool reset) {
-  std::string& kept = rt.state<Reev>().kept[side == Side::Clients ? 0 : 1];
-  if (reset) kept.clear();
-  if (kept.empty()) {
-    const Value v =
-        shell::xparamV(rt, side == Side::Clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", "REEV_TIP", Value::string("1"));
-    const bool two = v.isString() ? std::string(xb::alltrim(v.asString())) == "2" : v.isNumber() && v.asInt() == 2;
-    kept = two ? "2" : "1";
-  }
-  return kept;
+  // The cash journals keep the method; the sheets read it from there.
+  return payments::reevTip(rt, side == Side::Clients, reset);
 }
 
 }  // namespace ledgers

@@ -99,9 +99,6 @@ void registerSide(Runtime& rt, Side side) {
   });
   reg(clients ? "GRC_CHEIE" : "GRF_CHEIE",
       [side](Runtime& rt, xb::Args& a) { return str(groupText(rt, side, fieldsOf(a[0]))); });
-  reg(clients ? "XF_REEVTIP" : "XR_REEVTIP", [side](Runtime& rt, xb::Args& a) {
-    return str(reevTip(rt, side, a[0].isLogical() && a[0].asBool()));
-  });
 }
 
 }  // namespace
