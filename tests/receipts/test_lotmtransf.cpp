@@ -153,6 +153,25 @@ TEST_F(Transfers, RefusedTransfersWriteNothing) {
   }
 }
 
+// The form shows both lots as the quantity changes them.
+TEST_F(Transfers, TheFormShowsBothLots) {
+  snapOnF12();
+  lot("G1", "C", 10, 4, 12.5);
+  lot("G3", "C", 2, 1, 20, "7");
+  onSourceLot();
+  run("LOTM_TRANSF()", "G3{Enter}{F12}6{Up}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string before = snap(0), after = snap(1);
+  EXPECT_NE(before.find("TRANSFER LOT"), std::string::npos) << before;
+  EXPECT_NE(before.find("Articol: A1"), std::string::npos) << before;
+  EXPECT_NE(before.find("Depozit nord"), std::string::npos) << before;
+  EXPECT_NE(before.find("Intrari:       10.000"), std::string::npos) << before;
+  EXPECT_NE(before.find("Intrari:        2.000"), std::string::npos) << before;
+  EXPECT_NE(after.find("Intrari:        4.000"), std::string::npos) << after;
+  EXPECT_NE(after.find("Intrari:        8.000"), std::string::npos) << after;
+  EXPECT_NE(after.find("Stoc:        7.000"), std::string::npos) << after;
+}
+
 // A lot changed by another user between the form and the save: the transfer is abandoned.
 TEST_F(Transfers, AChangedLotAbandonsTheSave) {
   lot("G1", "C", 10, 4, 12.5);
