@@ -8,6 +8,7 @@
 #include <map>
 
 #include "lots_fixture.h"
+#include "receipts/lotmfil.h"
 #include "receipts/lotmtransf.h"
 
 namespace receiptstest {
@@ -170,6 +171,24 @@ TEST_F(Transfers, TheFormShowsBothLots) {
   EXPECT_NE(after.find("Intrari:        4.000"), std::string::npos) << after;
   EXPECT_NE(after.find("Intrari:        8.000"), std::string::npos) << after;
   EXPECT_NE(after.find("Stoc:        7.000"), std::string::npos) << after;
+}
+
+// The validated receipt's lines window transfers its current line from the operations menu.
+TEST_F(Transfers, TheLinesWindowOffersTheTransfer) {
+  snapOnF12();
+  lot("G1", "C", 10, 4, 12.5);
+  onSourceLot();
+  rt.setVar("X_OPER", Value::string("V"));
+  ev("DBSELECTAREA(FIL_TRAN)");
+  frame::Window w = receipts::lotmWFile(rt, 12);
+  ASSERT_TRUE(w.valid());
+  vt->type("{F10}{F12}{End}{Enter}G3{Enter}6{Enter}d{Enter}{Esc}");
+  frame::popupWindow(rt, w);
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Transfer"), std::string::npos) << snap(0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(lots({"STOCI"}), (std::map<std::string, std::string>{{"G1", "4.000"}, {"G3", "6.000"}}));
 }
 
 // A lot changed by another user between the form and the save: the transfer is abandoned.
