@@ -16,6 +16,7 @@
 #include "frame/tables.h"
 #include "goods/nomm/nomm.h"
 #include "receipts/lotmrec.h"
+#include "receipts/lotmtransf.h"
 #include "receipts/recfields.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
@@ -141,6 +142,8 @@ frame::Window lotmWFile(Runtime& rt, int row) {
     offer(0, "Stergere toate randurile", [](Runtime& rt) { lotmDeleteAll(rt); }, false);
   }
   if (hasLines) offer(0, "Vizualizare articol", viewArticle, true);
+  // Stock moves between locations once the receipt has put it in.
+  if (hasLines && valid) offer(0, "Transfer", [](Runtime& rt) { lotmTransf(rt); }, true);
   frame::setKey(w.funcKeys(), frame::newKey(key::F10, frame::kOperationsMenuHelp, frame::operationsMenu(rt, menu)));
   rt.setVar("X_WFILE", w.value());
   return w;

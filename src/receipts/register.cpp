@@ -5,6 +5,7 @@
 #include "receipts/lotmlib.h"
 #include "receipts/lotmpick.h"
 #include "receipts/lotmrec.h"
+#include "receipts/lotmtransf.h"
 #include "receipts/receipts.h"
 #include "receipts/tran/tran.h"
 #include "receipts/trancontare.h"
@@ -109,6 +110,7 @@ void registerReceipts(xb::Runtime& rt) {
   rt.registerFunction("LOTM_DELETEA", [](Runtime& rt, xb::Args&) { return Value::logical(lotmDeleteAll(rt)); });
   rt.registerFunction("LOTM_CRRIND", [](Runtime& rt, xb::Args&) { return Value::string(lotmCrrind(rt)); });
   registerLotPicks(rt);
+  registerLotTransfer(rt);
   rt.registerFunction("LOTM_PRET",
                       [](Runtime& rt, xb::Args& a) { return lotmPret(rt, a[0], a[1], a[2], a[3]); });
 }
