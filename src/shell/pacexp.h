@@ -45,10 +45,14 @@ struct PackageImport {
   std::vector<std::string> names;   // of its package record
   std::vector<std::string> tables;  // opened shared for the package
   std::string target;               // locked for the whole package
+  std::vector<std::string> locked;  // also locked whole for the package
+  std::string journal;              // named in the operation log after the code
   bool rows = false;                // a row importer ("PAC_RIND" / "PAC_URM")
   // Check and write the header, a line, or a row from the record. False
   // abandons with rollback; the check writes its message into PAC_ERRMSG.
   std::function<bool(Runtime&)> header = {}, line = {}, row = {};
+  // A document this importer passes over: its "DOC_URM" runs, nothing else.
+  std::function<bool(Runtime&)> pass = {};
 };
 // The import protocol; true when the package ran to its end.
 bool pacImport(Runtime& rt, const PackageImport& p);
