@@ -128,7 +128,6 @@ class Importer {
     const std::string document = frame::padded(text(rt_, "DOC_NR"), 20);
     rt_.setVar("TRAN_FDOC", str(document.substr(0, 1)));
     rt_.setVar("TRAN_NRDOC", str(document.substr(1)));
-    setBuf(rt_, "NRDOC", str(document));
     setBuf(rt_, "DATADOC", Value::date(dateOf(field(rt_, "DOC_DATA"))));
     int64_t due = dateOf(field(rt_, "DOC_DSCAD"));
     if (!due || due < date) due = supplierDueDate(rt_, date);
@@ -253,8 +252,8 @@ bool tranJImport(Runtime& rt, const std::string& code, const std::string& journa
   const Value verifyParam = shell::xparamV(rt, "IMPORT", "VERIF_ANTETD", str("DA"));
   const bool verify = xb::upper(std::string(xb::alltrim(textOf(verifyParam)))) == "DA";
   Runtime::PrivateFrame privates(rt);
-  for (const char* v : {"TRAN_FDOC", "TRAN_NRDOC", "TRAN_FVAMA", "TRAN_NRVAMA", "TRAN_FCHEL", "TRAN_NRCHEL",
-                        "TRAN_FL", "TRAN_CURS"})
+  // The form's variables besides the buffer: the documents' kind letters, the template, the rate.
+  for (const char* v : {"TRAN_FDOC", "TRAN_FVAMA", "TRAN_FCHEL", "TRAN_FL", "TRAN_CURS"})
     rt.declarePrivate(v, str(""));
   frame::OpenTables tables(rt);
   if (!tables.use("tran", "S")) return false;
