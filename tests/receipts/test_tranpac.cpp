@@ -53,6 +53,12 @@ class Installation : public Lots {
     addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
     command("ETRAN1", kExport);
     command("ITRAN1", kImport);
+    command("ITRAN2", std::string(kImport) +
+                          "#DOC_SFIRSIT\r\nTRAN_VALID('V  '); AADD(LOCKS, TRAN_LOCKED())\r\n#SFIRSIT_\r\n");
+    rt.declarePublic("LOCKS", Value::newArray());
+    rt.registerFunction("TRAN_LOCKED", [](xb::Runtime& rt, xb::Args&) {
+      return Value::logical(xdb::workAreas(rt).area(frame::slotOf(rt, "tran"))->table->tableLocked());
+    });
     rt.declarePublic("PKG", Value::newArray());
     rt.declarePublic("JURN", Value::string("P"));
     rt.registerFunction("PUT_ROW", [](xb::Runtime& rt, xb::Args& a) {
@@ -122,6 +128,7 @@ class Installation : public Lots {
     ev("tran->(__DBPACK()), lotm->(__DBPACK())");
     xdb::workAreas(rt).closeAll();
   }
+  std::string tranState(const std::string& number) { return tranField(number, "STARE"); }
   std::vector<std::string> shown() const { return errors; }
   void clearShown() { errors.clear(); }
   Value eval(const std::string& e) { return ev(e); }
@@ -249,6 +256,19 @@ TEST_F(TranPackages, TheJournalArgumentPassesOtherJournalsOver) {
   EXPECT_TRUE(to.eval("TRAN_JIMPORT('ITRAN1', 'MR')").asBool()) << testing::PrintToString(to.shown());
   EXPECT_EQ(numbers(to), (std::vector<std::string>{"MR1|260021", "MR1|260023"}));
   EXPECT_EQ(to.contents().size(), 5u);  // two receipts, three lots
+}
+
+// A validation run from a section of a package without journal transaction
+// is still inside the import: the import's locks stay held to its end.
+TEST_F(TranPackages, AValidationFromASectionKeepsTheImportsLocks) {
+  from.receiptOf("MR1", "260031", "20260310", {{"A1", 1, 10}});
+  from.receiptOf("MR1", "260032", "20260310", {{"A2", 2, 10}});
+  travel();
+  to.rt.setVar("JURN", Value::string(""));
+  EXPECT_TRUE(to.eval("TRAN_IMPORT('ITRAN2')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(to.eval("LEN(LOCKS)").asNumber(), 2);
+  EXPECT_TRUE(to.eval("LOCKS[1] .AND. LOCKS[2]").asBool());
+  for (const char* nr : {"260031", "260032"}) EXPECT_EQ(to.tranState(nr), "V  ") << nr;
 }
 
 }  // namespace
