@@ -218,6 +218,11 @@ class Importer {
   std::vector<Value> remembered_;
 };
 
+bool failed(Runtime& rt) {
+  shell::markPackageFailed(rt);
+  return false;
+}
+
 }  // namespace
 
 bool tranImportRunning(Runtime& rt) { return rt.state<ImportState>().running; }
@@ -226,10 +231,9 @@ bool tranExport(Runtime& rt, const std::string& code, const std::string& journal
   frame::OpenTables tables(rt);
   Value aliases = Value::newArray();
   for (const std::string& a : installed(rt, kExportTables)) aliases.arrayPtr()->items.push_back(str(a));
-  if (!tables.use(aliases, "S")) return false;
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "tran"));
-  if (!a) return false;
+  xdb::Area* a = tables.use(aliases, "S") ? areas.area(frame::slotOf(rt, "tran")) : nullptr;
+  if (!a) return failed(rt);
   const std::string journal(xb::rtrim(journalIn));
   if (!journal.empty()) {
     auto matches = [journal](dbf::Table& t) {
@@ -256,7 +260,7 @@ bool tranJImport(Runtime& rt, const std::string& code, const std::string& journa
   for (const char* v : {"TRAN_FDOC", "TRAN_FVAMA", "TRAN_FCHEL", "TRAN_FL", "TRAN_CURS"})
     rt.declarePrivate(v, str(""));
   frame::OpenTables tables(rt);
-  if (!tables.use("tran", "S")) return false;
+  if (!tables.use("tran", "S")) return failed(rt);
   frame::EntityBuffer buffer(rt, tranEntity(rt), 'O');
   Importer importer(rt, journal, verify);
   shell::PackageImport p;

@@ -170,6 +170,7 @@ void pacRunSection(Runtime& rt, const std::string& section) {
 
 bool lastPackageFailed(Runtime& rt) { return pstate(rt).failed; }
 void clearPackageFailure(Runtime& rt) { pstate(rt).failed = false; }
+void markPackageFailed(Runtime& rt) { pstate(rt).failed = true; }
 
 bool pacImport(Runtime& rt, const PackageImport& p) {
   Runtime::PrivateFrame privates(rt);

@@ -63,6 +63,8 @@ bool pacExport(Runtime& rt, const std::string& code, const std::string& journal 
 // Whether the last package of this process was abandoned (batch exit level).
 bool lastPackageFailed(Runtime& rt);
 void clearPackageFailure(Runtime& rt);
+// A package that could not start (its tables refused) fails all the same.
+void markPackageFailed(Runtime& rt);
 
 // The menu-bar command of the open package commands of a suffix, NIL when none.
 Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg = {});

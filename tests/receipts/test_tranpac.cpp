@@ -237,6 +237,21 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
   }
 }
 
+// A package whose command is missing fails on both sides, so that a batch run ends with an error level.
+TEST_F(TranPackages, AMissingCommandFailsBothWays) {
+  from.receiptOf("MR1", "260041", "20260310", {{"A1", 1, 10}});
+  const auto before = from.contents();
+  for (const char* call : {"TRAN_EXPORT('ETRAN9')", "TRAN_IMPORT('ITRAN9')", "TRAN_JIMPORT('ITRAN9', 'MR')"}) {
+    SCOPED_TRACE(call);
+    from.clearShown();
+    shell::clearPackageFailure(from.rt);
+    EXPECT_FALSE(from.eval(call).asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(from.rt));
+    EXPECT_FALSE(from.shown().empty());
+    EXPECT_EQ(from.contents(), before);
+  }
+}
+
 // With a journal, the export takes the receipts whose journal begins with it,
 // and the import passes the documents of other journals over.
 TEST_F(TranPackages, TheJournalArgumentPassesOtherJournalsOver) {
