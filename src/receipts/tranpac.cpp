@@ -6,6 +6,7 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/journal.h"
+#include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -123,7 +124,8 @@ class Importer {
       setBuf(rt_, "NRTRAN", str(frame::padded(text(rt_, "JRN_NR"), 6)));
       if (taken()) return refuse(rt_, "Receptie existenta: " + trimmedBuf("NRTRAN") + " !");
     }
-    if (given(rt_, "JRNDATA")) setBuf(rt_, "DATAINT", Value::date(dateOf(field(rt_, "JRNDATA"))));
+    // Only a date replaces the work date: a text would leave the receipt undated.
+    if (dateOf(field(rt_, "JRNDATA"))) setBuf(rt_, "DATAINT", Value::date(dateOf(field(rt_, "JRNDATA"))));
     const int64_t date = bufDate(rt_, "DATAINT");
     const std::string document = frame::padded(text(rt_, "DOC_NR"), 20);
     rt_.setVar("TRAN_FDOC", str(document.substr(0, 1)));
@@ -155,6 +157,7 @@ class Importer {
     frame::entityWrite(rt_, e);
     t.commit();
     receipt_ = t.recno();
+    frame::bottomMessage(rt_, frame::kInfo, "Import receptie: " + trimmedBuf("NRTRAN"), std::nullopt);
     if (verify_) {
       remembered_.clear();
       for (const std::string& f : kHeaderFields) remembered_.push_back(field(rt_, f));
