@@ -9,6 +9,7 @@
 #include "receipts/receipts.h"
 #include "receipts/tran/tran.h"
 #include "receipts/trancontare.h"
+#include "receipts/tranpac.h"
 #include "receipts/tranprint.h"
 #include "receipts/tranvalid.h"
 #include "receipts/xr.h"
@@ -56,6 +57,7 @@ void registerReceipts(xb::Runtime& rt) {
   // Printing and posting.
   registerTranPrint(rt);
   registerTranContare(rt);
+  registerTranPackages(rt);
 
   // Stock lots.
   rt.registerFunction("VF_LOTM", [](Runtime& rt, xb::Args& a) {

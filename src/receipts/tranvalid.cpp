@@ -13,6 +13,7 @@
 #include "frame/tables.h"
 #include "goods/icm/icmlib.h"
 #include "receipts/recfields.h"
+#include "receipts/tranpac.h"
 #include "receipts/xr.h"
 #include "scripts/cnts.h"
 #include "scripts/gcmd.h"
@@ -381,7 +382,9 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     frame::showError(rt, "Parametrii sectiunii INTRARI nu pot fi cititi ! Validare/anulare interzisa");
     return true;
   }
-  const bool import = frame::inTransaction(rt);
+  // Inside a package import whatever its journaling: the import holds the
+  // locks; without its transaction the update still runs in one of its own.
+  const bool import = frame::inTransaction(rt) || tranImportRunning(rt);
   if (!import && !dVar(rt, "DATADOLMA")) {
     frame::showError(rt, "Luna curenta nu este definita !");
     return true;
@@ -493,7 +496,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     writeHeader(rt, action);
   };
   std::string error;
-  frame::UpdateOutcome outcome = frame::runDocumentUpdate(rt, u, !import, &error);
+  frame::UpdateOutcome outcome = frame::runDocumentUpdate(rt, u, !frame::inTransaction(rt), &error);
   tranT->goTo(tranRec);
   if (outcome == frame::UpdateOutcome::Done) {
     if (succeeded) *succeeded = true;

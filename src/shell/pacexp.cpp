@@ -121,6 +121,13 @@ class PackageRun {
   throw xb::BreakException{frame::arrayOf({str(section), Value::logical(true)})};
 }
 
+std::vector<std::string> lockedOf(const PackageImport& p) {
+  std::vector<std::string> all;
+  if (!p.target.empty()) all.push_back(p.target);
+  all.insert(all.end(), p.locked.begin(), p.locked.end());
+  return all;
+}
+
 }  // namespace
 
 void declarePacRec(Runtime& rt, const std::vector<std::string>& names) {
@@ -163,6 +170,7 @@ void pacRunSection(Runtime& rt, const std::string& section) {
 
 bool lastPackageFailed(Runtime& rt) { return pstate(rt).failed; }
 void clearPackageFailure(Runtime& rt) { pstate(rt).failed = false; }
+void markPackageFailed(Runtime& rt) { pstate(rt).failed = true; }
 
 bool pacImport(Runtime& rt, const PackageImport& p) {
   Runtime::PrivateFrame privates(rt);
@@ -181,17 +189,18 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (fn && !fn(rt)) failCheck(section);
   };
   std::string journaling;
+  const std::string logName = "Import: " + p.code + (p.journal.empty() ? "" : "/" + p.journal);
   try {
     if (!run.open()) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     Value aliases = Value::newArray();
     for (auto& a : p.tables) aliases.arrayPtr()->items.push_back(str(a));
     if (!p.tables.empty() && !tables.use(aliases, "S"))
       throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
-    if (!p.target.empty()) {
-      xdb::workAreas(rt).selectArea(frame::slotOf(rt, p.target));
+    for (const std::string& alias : lockedOf(p)) {
+      xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
       if (!frame::filLock(rt, Value())) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     }
-    if (!logOnce(rt, "Import: " + p.code + "-inceput")) {
+    if (!logOnce(rt, logName + "-inceput")) {
       pacWriteFld(rt, "PAC_ERRMSG", str("Lista evenimente nu poate fi blocata !"));
       throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     }
@@ -212,6 +221,11 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
         continue;
       }
       pacRunSection(rt, "DOC_INCEPUT");
+      if (p.pass && p.pass(rt)) {
+        pacRunSection(rt, "DOC_URM");
+        if (journaling == "D") run.end();
+        continue;
+      }
       check(p.header, "DOC_INCEPUT");
       while (!sfr("PAC_SFR") && !sfr("DOC_SFR")) {
         pacRunSection(rt, "DOC_RIND");
@@ -226,7 +240,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     pacRunSection(rt, "PAC_SFIRSIT1");
     if (journaling == "P") run.end();
     pacRunSection(rt, "PAC_SFIRSIT2");
-    logOnce(rt, "Import: " + p.code + "-sfarsit");
+    logOnce(rt, logName + "-sfarsit");
   } catch (xb::BreakException& b) {
     std::string section;
     bool rollback = true;
@@ -242,8 +256,8 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
       run.showAbandon("Import", section);
     }
   }
-  if (!p.target.empty())
-    if (auto* a = xdb::workAreas(rt).area(frame::slotOf(rt, p.target))) a->table->unlockAll();
+  for (const std::string& alias : lockedOf(p))
+    if (auto* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();
   return !pstate(rt).failed;
 }
 

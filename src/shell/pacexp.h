@@ -45,10 +45,14 @@ struct PackageImport {
   std::vector<std::string> names;   // of its package record
   std::vector<std::string> tables;  // opened shared for the package
   std::string target;               // locked for the whole package
+  std::vector<std::string> locked;  // also locked whole for the package
+  std::string journal;              // named in the operation log after the code
   bool rows = false;                // a row importer ("PAC_RIND" / "PAC_URM")
   // Check and write the header, a line, or a row from the record. False
   // abandons with rollback; the check writes its message into PAC_ERRMSG.
   std::function<bool(Runtime&)> header = {}, line = {}, row = {};
+  // A document this importer passes over: its "DOC_URM" runs, nothing else.
+  std::function<bool(Runtime&)> pass = {};
 };
 // The import protocol; true when the package ran to its end.
 bool pacImport(Runtime& rt, const PackageImport& p);
@@ -59,6 +63,8 @@ bool pacExport(Runtime& rt, const std::string& code, const std::string& journal 
 // Whether the last package of this process was abandoned (batch exit level).
 bool lastPackageFailed(Runtime& rt);
 void clearPackageFailure(Runtime& rt);
+// A package that could not start (its tables refused) fails all the same.
+void markPackageFailed(Runtime& rt);
 
 // The menu-bar command of the open package commands of a suffix, NIL when none.
 Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg = {});

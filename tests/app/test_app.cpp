@@ -120,3 +120,30 @@ TEST(Program, ABatchCommandWritesASpreadsheetFile) {
   EXPECT_NE(xml.find("<Data ss:Type=\"String\">TEXT</Data>"), std::string::npos) << xml;
   std::system(("rm -rf " + dir).c_str());
 }
+
+// The receipt package codes in batch mode: a package that runs ends with 0,
+// one that cannot run with 1 and its message.
+TEST(Program, ReceiptPackagesEndWithTheirExitLevel) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "ETRAN1");
+    t.putString(size_t(t.fieldIndex("NUME")), "Receptii");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")), "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_SFR', .T.)\r\n#SFIRSIT_\r\n");
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  EXPECT_EQ(run(dir, "--upgrade data ETRAN1", &out), 0) << out;
+  EXPECT_EQ(out.find("nu este inca disponibila"), std::string::npos) << out;
+  for (const char* code : {"ETRAN9", "ITRAN9"}) {
+    EXPECT_EQ(run(dir, std::string("data ") + code, &out), 1) << code << out;
+    EXPECT_NE(out.find(std::string("*** ") + code + " - comanda generala inexistenta sau inchisa !"), std::string::npos)
+        << out;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}

@@ -125,8 +125,12 @@ void loadTemplate(Runtime& rt) {
 }
 
 bool tranInit(Runtime& rt, const std::string& journal) {
-  const frame::Document& d = tranDocument(rt);
   if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value())) return false;
+  return tranInitOfType(rt, journal);
+}
+
+bool tranInitOfType(Runtime& rt, const std::string& journal) {
+  const frame::Document& d = tranDocument(rt);
   xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;

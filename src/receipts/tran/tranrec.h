@@ -36,6 +36,8 @@ std::string templateOf(Runtime& rt, const std::string& journal, const std::strin
 void loadTemplate(Runtime& rt);
 // TRAN_INIT: the type picked for the journal, the buffer of a new receipt; false on Esc.
 bool tranInit(Runtime& rt, const std::string& journal);
+// The buffer of a new receipt of the journal and of the type tdoc stands on.
+bool tranInitOfType(Runtime& rt, const std::string& journal);
 std::string documentNextNumberOr(Runtime& rt, const std::string& journal, int64_t date);
 // TRAN_GETS' fields for the layout of the flags; lastRow the first row free below them.
 std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow);

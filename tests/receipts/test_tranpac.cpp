@@ -1,0 +1,291 @@
+// Receipts as packages between two installations: the export of a general
+// command over the receipts, read back by an import into another data
+// directory; the import's refusals, which leave the data as it was; and the
+// journal argument of both.
+#include "lots_fixture.h"
+#include "receipts/tranpac.h"
+#include "shell/pacexp.h"
+
+namespace receiptstest {
+
+namespace {
+
+// The columns of a package row, in the order the scripts below use.
+const std::vector<std::string> kColumns = {"JRN_COD", "JRN_NR", "JRNDATA",   "DOC_TIP",  "DOC_MODEL", "DOC_NR",
+                                           "DOC_DATA", "DOC_DSCAD", "PART_TIP", "PART_COD", "DOC_VAL",  "DOC_VALTVA",
+                                           "GEST",     "CODMAT",  "CANT",      "PUACH",    "PULIV",     "PUVIN"};
+
+// Every lot of the receipts table becomes a row of PKG.
+const char* kExport =
+    "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_SFR', tran->(EOF()))\r\n#SFIRSIT_\r\n"
+    "#DOC_INCEPUT\r\nPAC_WRITEFLD('DOC_SFR', .F.); "
+    "PAC_WRITEFLD('DOC_EXPORT', lotm->(DBSEEK(tran->NRTRAN)))\r\n#SFIRSIT_\r\n"
+    "#DOC_RIND\r\nAADD(PKG, {tran->NRJUR, tran->NRTRAN, tran->DATAINT, tran->TIPDCM, tran->MODEL, tran->NRDOC, "
+    "tran->DATADOC, tran->FDSCAD, tran->TIPFURN, tran->FURNIZOR, tran->VAL, tran->TVA, lotm->GEST, lotm->CODMAT, "
+    "lotm->STOCI, lotm->PACH, lotm->PLIV, lotm->PVIN})\r\n#SFIRSIT_\r\n"
+    "#DOC_URM\r\nlotm->(DBSKIP())\r\n"
+    "PAC_WRITEFLD('DOC_SFR', lotm->(EOF()) .OR. lotm->NRTRAN != tran->NRTRAN .OR. !PAC_READFLD('DOC_EXPORT'))\r\n"
+    "IIF(PAC_READFLD('DOC_SFR'), tran->(DBSKIP()), NIL); PAC_WRITEFLD('PAC_SFR', tran->(EOF()))\r\n#SFIRSIT_\r\n";
+
+// The rows of PKG read back, a document being the rows of one number.
+const char* kImport =
+    "#PAC_DECL\r\nI := 1\r\n#SFIRSIT_\r\n"
+    "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_JURNALIZARE', JURN); PAC_WRITEFLD('PAC_SFR', LEN(PKG) < 1)\r\n#SFIRSIT_\r\n"
+    "#DOC_INCEPUT\r\nPAC_WRITEFLD('DOC_SFR', .F.); PUT_ROW(I)\r\n#SFIRSIT_\r\n"
+    "#DOC_RIND\r\nPUT_ROW(I)\r\n#SFIRSIT_\r\n"
+    "#DOC_URM\r\nI := I + 1; PAC_WRITEFLD('PAC_SFR', I > LEN(PKG))\r\n"
+    "PAC_WRITEFLD('DOC_SFR', IIF(I > LEN(PKG), .T., PKG[I][2] != PKG[I - 1][2]))\r\n#SFIRSIT_\r\n";
+
+// One installation: the receipts fixture with two journals of receipts, a
+// supplier and the package commands.
+class Installation : public Lots {
+ public:
+  using Lots::rt;
+  void TestBody() override {}
+  void start() {
+    SetUp();
+    addRows("tjur", {{{"NRJUR", "MR1"}, {"DENUM", "Receptii marfuri"}, {"APLIC", "M"}},
+                     {{"NRJUR", "MB1"}, {"DENUM", "Receptii bonuri"}, {"APLIC", "M"}}});
+    std::string descr;
+    frame::putSubMemo(rt, descr, "MACHETA", "C");
+    addRows("tdoc", {{{"NRJUR", "MR1"}, {"COD", "NIR"}, {"MODEL", "A"}, {"DENUM", "Receptie"}, {"DESCR", descr}},
+                     {{"NRJUR", "MB1"}, {"COD", "NIR"}, {"MODEL", "A"}, {"DENUM", "Receptie"}, {"DESCR", descr}}});
+    addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}}});
+    command("ETRAN1", kExport);
+    command("ITRAN1", kImport);
+    command("ITRAN2", std::string(kImport) +
+                          "#DOC_SFIRSIT\r\nTRAN_VALID('V  '); AADD(LOCKS, TRAN_LOCKED())\r\n#SFIRSIT_\r\n");
+    rt.declarePublic("LOCKS", Value::newArray());
+    rt.registerFunction("TRAN_LOCKED", [](xb::Runtime& rt, xb::Args&) {
+      return Value::logical(xdb::workAreas(rt).area(frame::slotOf(rt, "tran"))->table->tableLocked());
+    });
+    rt.declarePublic("PKG", Value::newArray());
+    rt.declarePublic("JURN", Value::string("P"));
+    rt.registerFunction("PUT_ROW", [](xb::Runtime& rt, xb::Args& a) {
+      const Value row = rt.getVar("PKG").arrayPtr()->items[size_t(a.integer(0)) - 1];
+      for (size_t i = 0; i < kColumns.size(); ++i) shell::pacWriteFld(rt, kColumns[i], row.arrayPtr()->items[i]);
+      return Value();
+    });
+    xdb::workAreas(rt).closeAll();
+  }
+  void stop() { TearDown(); }
+
+  void command(const std::string& code, const std::string& text) {
+    {
+      dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
+      t.appendBlank();
+      t.putString(size_t(t.fieldIndex("COD")), code);
+      t.putString(size_t(t.fieldIndex("NUME")), "Pachet " + code);
+      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+      t.putMemo(size_t(t.fieldIndex("CMD")), text);
+      t.close();
+    }
+    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  }
+  // A receipt of the journal with lots of (article, quantity, purchase price).
+  void receiptOf(const std::string& journal, const std::string& number, const std::string& due,
+                 const std::vector<std::tuple<std::string, double, double>>& lines) {
+    addRows("tran", {{{"NRJUR", journal}, {"NRTRAN", number}, {"GEST", "G1"}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
+                      {"DATAINT", "20260210"}, {"DATADOC", "20260209"}, {"FDSCAD", due}, {"TIPFURN", "F"},
+                      {"FURNIZOR", "0000001"}, {"NRDOC", "F" + number}, {"VAL", "1190"}, {"TVA", "190"}}});
+    std::vector<testsupport::Row> rows;
+    for (auto& [code, q, p] : lines)
+      rows.push_back({{"NRTRAN", number}, {"CODMAT", code}, {"GEST", "G1"}, {"TIP", "C"},
+                      {"STOCI", std::to_string(q)}, {"PACH", std::to_string(p)}, {"PLIV", std::to_string(p)},
+                      {"PVIN", std::to_string(p * 1.19)}, {"CONT", "371"}});
+    addRows("lotm", rows);
+    xdb::workAreas(rt).closeAll();
+  }
+  // What travels of the receipts and of their lots, a line each.
+  std::vector<std::string> contents() {
+    std::vector<std::string> out;
+    dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (t.deleted()) continue;
+      std::string line;
+      for (const char* f : {"NRJUR", "NRTRAN", "DATAINT", "TIPDCM", "MODEL", "NRDOC", "DATADOC", "FDSCAD", "TIPFURN",
+                            "FURNIZOR", "VAL", "TVA"})
+        line += std::string(xb::alltrim(t.getString(size_t(t.fieldIndex(f))))) + "|";
+      out.push_back(line);
+    }
+    dbf::Table l(dir + "LOTM.DBF", dbf::OpenOptions{true, true});
+    for (l.goTop(); !l.eof(); l.skip(1)) {
+      if (l.deleted()) continue;
+      std::string line = "  ";
+      for (const char* f : {"NRTRAN", "CODMAT", "GEST", "TIP", "STOCI", "PACH", "PLIV", "PVIN", "CONT"})
+        line += std::string(xb::alltrim(l.getString(size_t(l.fieldIndex(f))))) + "|";
+      out.push_back(line);
+    }
+    return out;
+  }
+  void dropAllBut(const std::string& number) {
+    ev("Z_USEALIAS({'tran', 'lotm'}, NIL, 'E')");
+    for (const char* alias : {"tran", "lotm"}) {
+      dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+      for (t.goTop(); !t.eof(); t.skip(1))
+        if (std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("NRTRAN"))))) != number) t.deleteRecord();
+    }
+    ev("tran->(__DBPACK()), lotm->(__DBPACK())");
+    xdb::workAreas(rt).closeAll();
+  }
+  std::string tranState(const std::string& number) { return tranField(number, "STARE"); }
+  std::vector<std::string> shown() const { return errors; }
+  void clearShown() { errors.clear(); }
+  Value eval(const std::string& e) { return ev(e); }
+};
+
+class TranPackages : public ::testing::Test {
+ protected:
+  Installation from, to;
+  void SetUp() override {
+    from.start();
+    to.start();
+  }
+  void TearDown() override {
+    to.stop();
+    from.stop();
+  }
+  // Exports from the sender (with a journal argument or NIL) and hands the rows to the receiver.
+  void travel(const std::string& journalArg = "NIL") {
+    from.eval("PKG := {}");
+    ASSERT_TRUE(from.eval("TRAN_EXPORT('ETRAN1', " + journalArg + ")").asBool()) << testing::PrintToString(from.shown());
+    Value rows = Value::newArray();
+    for (const Value& r : from.rt.getVar("PKG").arrayPtr()->items) {
+      Value copy = Value::newArray();
+      for (const Value& v : r.arrayPtr()->items) copy.arrayPtr()->items.push_back(v);
+      rows.arrayPtr()->items.push_back(copy);
+    }
+    to.rt.setVar("PKG", rows);
+  }
+};
+
+TEST_F(TranPackages, WhatIsExportedIsImportedEqual) {
+  from.receiptOf("MR1", "260001", "20260310", {{"A1", 10, 100}, {"A2", 3, 20}});
+  from.receiptOf("MR1", "260002", "20260301", {{"A1", 4, 90}});
+  travel();
+  EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 3u);
+  EXPECT_TRUE(to.eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(to.contents(), from.contents());
+  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+}
+
+// A due date before the receipt's, or none, becomes the receipt date plus the
+// supplier term (none here: the receipt date).
+TEST_F(TranPackages, ADueDateBeforeTheReceiptTakesTheSupplierTerm) {
+  from.receiptOf("MR1", "260003", "20260201", {{"A1", 1, 10}});
+  from.receiptOf("MR1", "260004", "", {{"A1", 1, 10}});
+  travel();
+  ASSERT_TRUE(to.eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(to.eval("Z_USEALIAS('tran'), DBSEEK('260003'), DTOS(FDSCAD)").asString(), "20260210");
+  EXPECT_EQ(to.eval("Z_USEALIAS('tran'), DBSEEK('260004'), DTOS(FDSCAD)").asString(), "20260210");
+}
+
+// A refused package is a failure, says why, and leaves the data as it was
+// ("P"), or keeps the documents before the refused one ("D").
+TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
+  from.receiptOf("MR1", "260011", "20260310", {{"A1", 1, 10}});
+  from.receiptOf("MR1", "260012", "20260310", {{"A1", 2, 10}});
+  from.receiptOf("MR1", "260013", "20260310", {{"A1", 3, 10}, {"A2", 4, 10}});
+  to.receiptOf("MR1", "260099", "20260310", {{"A2", 9, 5}});
+  struct Case {
+    const char* name;
+    const char* journaling;
+    const char* change;  // applied to the rows before the import
+    const char* message;
+    size_t kept;  // receipts of the package left
+  } cases[] = {
+      {"header changed within a document", "P", "PKG[4][11] := 1", "Antet diferit in cadrul documentului MR1 260013/2026.02.10 F260013/2026.02.09 !", 0},
+      {"header changed, by document", "D", "PKG[4][11] := 1", "Antet diferit in cadrul documentului", 2},
+      {"article missing", "P", "PKG[4][14] := 'ZZ'", "Articolul ZZ nu exista in nomenclator !", 0},
+      {"journal missing", "D", "PKG[3][1] := 'MX9', PKG[4][1] := 'MX9'", "Tip jurnal inexistent: MX9 !", 2},
+      {"journal not a leaf", "P", "PKG[1][1] := 'MR'", "MR nu este de ultimul nivel !", 0},
+      {"type missing", "P", "PKG[1][4] := 'XYZ'", "Tip document INEXISTENT: MR1  XYZ  A", 0},
+      {"supplier missing", "P", "PKG[2][10] := '0000777'", "Furnizor INEXISTENT: F-0000777", 0},
+      {"number taken", "P", "PKG[2][2] := '260099'", "Receptie existenta: 260099 !", 0},
+      {"no stock account", "P", "PKG[1][13] := 'G9'", "Cont de stoc INEXISTENT", 0},
+  };
+  travel();
+  const Value rows = to.rt.getVar("PKG");
+  const auto before = to.contents();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    to.clearShown();
+    // a fresh copy of the rows for each case
+    Value copy = Value::newArray();
+    for (const Value& r : rows.arrayPtr()->items) {
+      Value row = Value::newArray();
+      for (const Value& v : r.arrayPtr()->items) row.arrayPtr()->items.push_back(v);
+      copy.arrayPtr()->items.push_back(row);
+    }
+    to.rt.setVar("PKG", copy);
+    to.rt.setVar("JURN", Value::string(c.journaling));
+    to.eval(c.change);
+    EXPECT_FALSE(to.eval("TRAN_IMPORT('ITRAN1')").asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+    bool said = false;
+    for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(to.shown());
+    auto after = to.contents();
+    size_t receipts = 0;
+    for (const std::string& l : after) receipts += l.rfind("MR1|2600", 0) == 0 && l.find("260099") == std::string::npos;
+    EXPECT_EQ(receipts, c.kept);
+    if (c.kept == 0) {
+      EXPECT_EQ(after, before);
+    } else {
+      to.dropAllBut("260099");  // what a "D" case kept goes before the next case
+    }
+  }
+}
+
+// A package whose command is missing fails on both sides, so that a batch run ends with an error level.
+TEST_F(TranPackages, AMissingCommandFailsBothWays) {
+  from.receiptOf("MR1", "260041", "20260310", {{"A1", 1, 10}});
+  const auto before = from.contents();
+  for (const char* call : {"TRAN_EXPORT('ETRAN9')", "TRAN_IMPORT('ITRAN9')", "TRAN_JIMPORT('ITRAN9', 'MR')"}) {
+    SCOPED_TRACE(call);
+    from.clearShown();
+    shell::clearPackageFailure(from.rt);
+    EXPECT_FALSE(from.eval(call).asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(from.rt));
+    EXPECT_FALSE(from.shown().empty());
+    EXPECT_EQ(from.contents(), before);
+  }
+}
+
+// With a journal, the export takes the receipts whose journal begins with it,
+// and the import passes the documents of other journals over.
+TEST_F(TranPackages, TheJournalArgumentPassesOtherJournalsOver) {
+  from.receiptOf("MR1", "260021", "20260310", {{"A1", 1, 10}});
+  from.receiptOf("MB1", "260022", "20260310", {{"A2", 2, 10}});
+  from.receiptOf("MR1", "260023", "20260310", {{"A1", 3, 10}, {"A2", 1, 10}});
+  auto numbers = [](Installation& i) {
+    std::vector<std::string> out;
+    for (const std::string& l : i.contents())
+      if (l.rfind("  ", 0) != 0) out.push_back(l.substr(0, 10));
+    return out;
+  };
+  travel("'MB'");
+  EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 1u);
+  travel();
+  ASSERT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 4u);
+  EXPECT_TRUE(to.eval("TRAN_JIMPORT('ITRAN1', 'MR')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(numbers(to), (std::vector<std::string>{"MR1|260021", "MR1|260023"}));
+  EXPECT_EQ(to.contents().size(), 5u);  // two receipts, three lots
+}
+
+// A validation run from a section of a package without journal transaction
+// is still inside the import: the import's locks stay held to its end.
+TEST_F(TranPackages, AValidationFromASectionKeepsTheImportsLocks) {
+  from.receiptOf("MR1", "260031", "20260310", {{"A1", 1, 10}});
+  from.receiptOf("MR1", "260032", "20260310", {{"A2", 2, 10}});
+  travel();
+  to.rt.setVar("JURN", Value::string(""));
+  EXPECT_TRUE(to.eval("TRAN_IMPORT('ITRAN2')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(to.eval("LEN(LOCKS)").asNumber(), 2);
+  EXPECT_TRUE(to.eval("LOCKS[1] .AND. LOCKS[2]").asBool());
+  for (const char* nr : {"260031", "260032"}) EXPECT_EQ(to.tranState(nr), "V  ") << nr;
+}
+
+}  // namespace
+
+}  // namespace receiptstest
