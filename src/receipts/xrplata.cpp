@@ -1,5 +1,7 @@
 // XR_PLATAFURN: the supplier payment a validation generates, and its
 // cancellation, made by the cash journals.
+#include <memory>
+
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "receipts/tranvalid.h"
@@ -23,10 +25,12 @@ std::string sVar(Runtime& rt, const char* n) {
   return v.isString() ? v.asString() : std::string();
 }
 
-// The refusal's reason: the routine's text answer, or what went wrong.
-std::string reasonOf(const Value& r) {
+// The refusal's reason: the routine's text answer, the reason it handed back, or what went wrong.
+std::string reasonOf(const Value& r, const Value& handedBack) {
   if (r.isString()) return std::string(xb::alltrim(r.asString()));
   if (r.isArray() && frame::element(r, 2).isString()) return std::string(xb::alltrim(frame::element(r, 2).asString()));
+  if (handedBack.isString() && !xb::alltrim(handedBack.asString()).empty())
+    return std::string(xb::alltrim(handedBack.asString()));
   return "refuzata";
 }
 bool accepted(const Value& r) {
@@ -62,9 +66,12 @@ Value xrPlataFurn(Runtime& rt, xb::Args& a) {
                   str(sVar(rt, "XR_TIPFURN").substr(0, 1)), rt.getVarOr("XR_CODFURN"), rt.getVarOr("XR_FURNIZOR"),
                   rt.getVarOr("XR_CONTFURN"), num(amount)})
     args.push_back(v);
+  // The 15th argument, by reference, brings a refusal's reason back.
+  auto reason = std::make_shared<Value>(str(""));
+  args.push_back(Value::ref(reason));
   Value r = rt.callUpward(routine, args);
   if (!accepted(r)) {
-    frame::showError(rt, "Plata: " + reasonOf(r) + failText);
+    frame::showError(rt, "Plata: " + reasonOf(r, *reason) + failText);
     rt.setVar("XR_STAREREC", str(cancel ? "V  " : "   "));
     return Value::logical(false);
   }

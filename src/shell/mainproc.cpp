@@ -659,7 +659,8 @@ void registerMainProcedure(Runtime& rt) {
     runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
     docs::getCentru(rt, "", true);
     docs::getBonf(rt, true);
-    for (const char* r : {up::XR_REEVTIP, up::XF_REEVTIP}) rt.callUpward(r);
+    // The revaluation methods kept by the cash journals are read again from the new parameters.
+    for (const char* r : {up::XR_REEVTIP, up::XF_REEVTIP}) rt.callUpward(r, {Value::logical(true)});
     return Value::logical(true);
   });
   rt.registerFunction("X_ESC", [](Runtime& rt, Args&) { return chooseExit(rt) ? Value::logical(false) : Value(); });

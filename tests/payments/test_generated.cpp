@@ -142,6 +142,22 @@ TEST_F(Generated, AGoodsReceiptPaidInCashThroughItsValidation) {
   }
 }
 
+// A payment the cash journals refuse (here a journal without the payment's
+// document type) stops the receipt's validation with the reason they gave.
+TEST_F(Generated, ARefusedPaymentStopsTheReceiptsValidationWithItsReason) {
+  receiptType("C", {"#SFIRSIT", "    # XR_PLATAFURN('MIB1', '', XR_DATAREC, 'DPL', '', XR_DATAFURN, 1190)"});
+  receipt("260051", {{"A1", 1, 1000}});
+  openReceipt("260051");
+  bool ok = true;
+  receipts::tranValid(rt, receipts::kValidate, &ok);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Plata: Tip document MIB1 DPL   absent ! Validare nereusita"),
+            errors.end())
+      << testing::PrintToString(errors);
+  EXPECT_EQ(count("INC.DBF"), 2u);
+}
+
 }  // namespace
 
 }  // namespace paymentstest

@@ -24,3 +24,30 @@ TEST_F(Tables, ANewDataDirectoryHasTheReceiptsTableWithItsOrders) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// The receipt look-ups find a receipt by number and by journal and number,
+// each on its own order, and hand back its supplier and version.
+TEST_F(Tables, TheLookupsFindAReceiptOnTheirOrders) {
+  testsupport::addRows(rt, "tran", {{{"NRJUR", "MR"}, {"NRTRAN", "260007"}, {"FURNIZOR", "0000012"}, {"NB_UPD", "4"}},
+                                    {{"NRJUR", "MB"}, {"NRTRAN", "260008"}, {"FURNIZOR", "0000013"}, {"NB_UPD", "2"}}});
+  rt.declarePublic("S", Value::string(""));
+  rt.declarePublic("V", Value::integer(0));
+  struct Case {
+    const char* call;
+    bool found;
+    const char* supplier;
+    int version;
+  } cases[] = {{"VF_TRAN('260008', @S, @V)", true, "0000013", 2},
+               {"VF_TRAN5('MR   260007', @S, @V)", true, "0000012", 4},
+               {"VF_TRAN5('MB   260007', @S, @V)", false, "", 0},
+               {"VF_TRAN5('260007', @S, @V)", false, "", 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ev(c.call).asBool(), c.found) << c.call;
+    EXPECT_EQ(std::string(xb::alltrim(rt.getVar("S").asString())), c.supplier) << c.call;
+    EXPECT_EQ(int(rt.getVar("V").asInt()), c.version) << c.call;
+  }
+}
+
+}  // namespace receiptstest

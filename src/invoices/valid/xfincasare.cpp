@@ -1,5 +1,7 @@
 // XF_INCASARE: the receipt attached to an invoice, created or cancelled by
 // the cash journals while a validation runs, read while it prints.
+#include <memory>
+
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "invoices/valid/xf.h"
@@ -86,8 +88,11 @@ Value xfIncasare(Runtime& rt, xb::Args& a) {
                                     str(sVar(rt, "XF_TIPCLIENT").substr(0, 1)), rt.getVarOr("XF_CODCLIENT"),
                                     rt.getVarOr("XF_CLIENT"), rt.getVarOr("XF_CONTCLIENT"), num(amount)})
     args.push_back(v);
+  // The 15th argument, by reference, brings a refusal's reason back.
+  auto reason = std::make_shared<Value>(str(""));
+  args.push_back(Value::ref(reason));
   Value r = rt.callUpward(routine, args);
-  if (!accepted(r)) return refuse(reasonOf(r, errorArg));
+  if (!accepted(r)) return refuse(reasonOf(r, reason->isString() && !xb::alltrim(reason->asString()).empty() ? *reason : errorArg));
   Value collected = rt.getVarOr("XTOTINC");
   const double before = collected.isNumber() ? collected.asNumber() : 0;
   rt.setVar("XTOTINC", num(xb::roundHalfAway(cancel ? before - amount : before + amount, 2)));

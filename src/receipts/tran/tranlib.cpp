@@ -85,8 +85,7 @@ bool vfTran(Runtime& rt, const std::string& key, int order, std::string* name, i
   }
   dbf::Table& t = *a->table;
   const size_t before = t.order();
-  if (size_t(order) <= t.indexCount()) t.setOrder(size_t(order));
-  const bool found = frame::seekCode(rt, t, key, frame::slot(rt, a->number).userName);
+  const bool found = frame::seekCodeOn(rt, t, order, key, frame::slot(rt, a->number).userName);
   t.setOrder(before);
   if (version) *version = found && !t.eof() ? int(number(t, "NB_UPD")) : 0;
   if (name) *name = found && !t.eof() ? text(t, "FURNIZOR") : std::string();
