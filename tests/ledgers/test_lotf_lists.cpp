@@ -119,6 +119,19 @@ TEST_F(CardLists, EachListingShowsItsFigures) {
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The movements by month stop at a card whose article the catalogue does not find.
+TEST_F(CardLists, MovementsByMonthStopAtAnArticleTheCatalogueDoesNotFind) {
+  testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260001"}, {"CODMAT", "A9"}, {"GEST", "G1"}, {"TIP", "C"},
+                                     {"STOCI", "2"}, {"PCONT", "3"}}});
+  ev("Z_USEALIAS('lotf', NIL, 'EW')");
+  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  const std::string list = listed("G L", "LOTF_PMS(6)", "{Ctrl-Y}2026{Ctrl-Y}02{Enter}");
+  // The cards after it (location G2) are not listed.
+  EXPECT_EQ(list.find("Gestiunea: G2"), std::string::npos) << list;
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Reindexati Nomenclatorul !"), errors.end())
+      << testing::PrintToString(errors);
+}
+
 TEST_F(CardLists, TheInventoryWantsCardsByPrice) {
   EXPECT_TRUE(listed("G L", "LOTF_PRINV()", "").empty());
   EXPECT_EQ(errors, std::vector<std::string>{"Executati Extragere cu pret (fara Nr.rec) !"});

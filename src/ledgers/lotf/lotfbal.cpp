@@ -250,8 +250,9 @@ void lotfPms(Runtime& rt, int n) {
     const std::string name = articleName(rt, r.article, &found);
     Lookup art(rt, "nomm", r.article);
     if (start && !found) {
+      // A card of an article the catalogue does not find: its index is not to be trusted.
       frame::showError(rt, "Reindexati Nomenclatorul !");
-      return Value();
+      output::abortListing();
     }
     std::string unit = art.found() ? art.trimmed("UM") : std::string("???");
     return str("Gestiunea: " + r.place + " Articol: " + r.article + " - " + xb::upper(name) + "Lot: " + r.receipt +
