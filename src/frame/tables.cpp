@@ -223,6 +223,12 @@ bool OpenTables::use(const Value& aliases, const std::string& mode, const Value&
   return useAlias(rt_, aliases, save_, mode, retries);
 }
 
+dbf::Table* tableOf(Runtime& rt, const std::string& alias) {
+  const int n = slotOf(rt, alias);
+  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
+  return a ? a->table.get() : nullptr;
+}
+
 bool OpenTables::tryUse(const std::string& alias, const std::string& mode, const Value& retries) {
   if (slotOf(rt_, alias) <= 0) return false;
   try {

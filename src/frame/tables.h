@@ -8,6 +8,10 @@
 
 #include "xbase/runtime.h"
 
+namespace dbf {
+class Table;
+}
+
 namespace frame {
 
 using xb::Runtime;
@@ -63,6 +67,9 @@ class OpenTables {
   int area_;
   bool closed_ = false;
 };
+// The table open in an alias's work area; null when the alias is not catalogued or not open.
+dbf::Table* tableOf(Runtime& rt, const std::string& alias);
+
 bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,
             const std::string& userName, const std::string& alias);
 

@@ -30,10 +30,7 @@ namespace key = con::key;
 using frame::num;
 using frame::str;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // An operation of the window on its current line; the window follows the table afterwards.
 Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime&)> op, bool needsLine) {

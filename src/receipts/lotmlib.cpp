@@ -21,10 +21,7 @@ namespace {
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 std::string userName(Runtime& rt, const char* alias) {
   const int n = frame::slotOf(rt, alias);

@@ -29,11 +29,7 @@ namespace key = con::key;
 using frame::num;
 using frame::str;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  const int n = frame::slotOf(rt, alias);
-  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // The state of a lot's receipt ("" when the receipt is missing); the receipts stay where they were.
 std::string receiptState(Runtime& rt, const std::string& number) {

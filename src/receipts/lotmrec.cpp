@@ -31,10 +31,7 @@ using frame::num;
 using frame::str;
 using N = PriceNode;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 std::string sVar(Runtime& rt, const std::string& n) {
   Value v = rt.getVarOr(n);
   return v.isString() ? v.asString() : std::string();

@@ -29,10 +29,7 @@ using frame::str;
 
 double r3(double x) { return xb::roundHalfAway(x, 3); }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
 std::string sVar(Runtime& rt, const char* n) {
   Value v = rt.getVarOr(n);

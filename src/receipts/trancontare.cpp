@@ -21,10 +21,7 @@ namespace {
 using frame::str;
 using scripts::tpl::Language;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 void post(Runtime& rt, const std::string& key, const char* section, const Value& cache) {
   scripts::tpl::runFormulas(rt, key, section, Language::Posting, cache);

@@ -53,10 +53,7 @@ std::vector<std::string> installed(Runtime& rt, const std::vector<std::string>& 
   return out;
 }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 Value field(Runtime& rt, const std::string& name) { return shell::pacReadFld(rt, name); }
 std::string text(Runtime& rt, const std::string& name) { return textOf(field(rt, name)); }

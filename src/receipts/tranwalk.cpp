@@ -1,6 +1,7 @@
 #include "receipts/tranwalk.h"
 
 #include "frame/catalogue.h"
+#include "frame/tables.h"
 #include "goods/nomm/nomm.h"
 #include "receipts/recfields.h"
 #include "xdb/workareas.h"
@@ -9,10 +10,7 @@ namespace receipts {
 
 namespace {
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 }  // namespace
 

@@ -26,10 +26,7 @@ using frame::num;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 Value date(int64_t d) { return Value::date(d); }
 

@@ -44,10 +44,7 @@ std::string raw(dbf::Table& t, const char* name) {
   return f >= 0 ? t.getString(size_t(f)) : std::string();
 }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 std::string journalName(Runtime& rt) {
   return "JUR_" + std::string(xb::alltrim(xb::make::textOf(rt.getVarOr("Z_APPLCODE"))));

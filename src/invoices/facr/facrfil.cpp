@@ -30,11 +30,7 @@ using frame::num;
 using frame::str;
 using receipts::Fields;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  const int n = frame::slotOf(rt, alias);
-  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // An operation on the window's current line; the window follows the table afterwards.
 Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime&)> op, bool needsLine) {

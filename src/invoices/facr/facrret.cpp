@@ -29,11 +29,7 @@ using frame::str;
 using receipts::Fields;
 namespace key = con::key;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  const int n = frame::slotOf(rt, alias);
-  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 std::string sVar(Runtime& rt, const std::string& n) {
   Value v = rt.getVarOr(n);
   return v.isString() ? v.asString() : std::string();

@@ -20,10 +20,7 @@ namespace {
 
 using receipts::Fields;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 std::string docOf(dbf::Table& fac) {
   Fields f{fac};

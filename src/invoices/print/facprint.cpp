@@ -33,10 +33,7 @@ using frame::num;
 using frame::str;
 using receipts::Fields;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 int intVar(Runtime& rt, const char* name, int def) {
   Value v = rt.getVarOr(name);

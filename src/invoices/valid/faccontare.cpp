@@ -24,10 +24,7 @@ using receipts::Fields;
 constexpr const char* kReturnJournal = "MVR  ";
 constexpr const char* kInvoiceJournal = "MVF  ";
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 bool anySection(Runtime& rt, const std::string& key, const Value& cache) {
   for (const char* s : {"#INCEPUT", "#RIND", "#SFIRSIT"})

@@ -46,10 +46,7 @@ constexpr double kNegativeStock = -0.0009;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
 
 std::string sVar(Runtime& rt, const char* n) {

@@ -25,10 +25,7 @@ using receipts::Fields;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 struct ContextState {
   bool running = false, printing = false;

@@ -22,10 +22,7 @@ using frame::num;
 using frame::str;
 using receipts::Fields;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // A table put back on its order and record when the scope ends.
 struct Kept {

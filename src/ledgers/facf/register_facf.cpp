@@ -2,6 +2,7 @@
 // listings call them by: the client names and their supplier counterparts,
 // each the one implementation with its side.
 #include "frame/catalogue.h"
+#include "frame/tables.h"
 #include "frame/records.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/facf/sheetrun.h"
@@ -15,10 +16,7 @@ namespace {
 
 using frame::str;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // The criteria of the extraction held by the side's table (blank when empty).
 SheetCriteria current(Runtime& rt, Side side) {

@@ -8,6 +8,7 @@
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "ledgers/lotf/lotf.h"
 #include "ledgers/lotf/lotfparts.h"
 #include "output/printdialog.h"
@@ -29,10 +30,7 @@ using frame::num;
 using frame::str;
 using receipts::Fields;
 
-dbf::Table* cardTable(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* cardTable(Runtime& rt, const char* alias) { return frame::tableOf(rt, alias); }
 
 bool seekIn(dbf::Table& t, const std::string& key, size_t order) {
   if (t.indexCount() < order) return false;

@@ -37,10 +37,7 @@ using frame::num;
 using frame::str;
 using receipts::Fields;
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // The name of a code in a catalogue, "" when it is not there.
 std::string nameIn(Runtime& rt, const char* alias, const std::string& code, const char* field = "DENUM") {

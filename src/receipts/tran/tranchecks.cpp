@@ -39,10 +39,7 @@ struct Seen {
   std::map<std::string, Value> start, last;
 };
 
-dbf::Table* tableOf(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
+using frame::tableOf;
 
 // The table of the alias, opened for the look-up when the screen has not.
 dbf::Table* lookUp(Runtime& rt, frame::OpenTables& tables, const char* alias) {
