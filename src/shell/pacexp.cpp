@@ -168,6 +168,40 @@ void pacRunSection(Runtime& rt, const std::string& section) {
   throw xb::BreakException{frame::arrayOf({str(section), Value::logical(code != "R")})};
 }
 
+std::string pacText(Runtime& rt, const std::string& name) { return textOf(pacReadFld(rt, name)); }
+
+bool pacGiven(Runtime& rt, const std::string& name) {
+  const Value v = pacReadFld(rt, name);
+  if (v.isNil()) return false;
+  if (v.isString()) return !xb::alltrim(v.asString()).empty();
+  if (v.isDate()) return v.asDate() != 0;
+  return true;
+}
+
+bool pacRefuse(Runtime& rt, const std::string& message) {
+  pacWriteFld(rt, "PAC_ERRMSG", str(message));
+  return false;
+}
+
+bool pacSameValue(const Value& a, const Value& b) {
+  auto blank = [](const Value& v) {
+    return v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) || (v.isDate() && v.asDate() == 0);
+  };
+  if (blank(a) || blank(b)) return blank(a) && blank(b);
+  if (a.isString() && b.isString()) return xb::rtrim(a.asString()) == xb::rtrim(b.asString());
+  if (a.isNumber() && b.isNumber()) return a.asNumber() == b.asNumber();
+  if (a.isDate() && b.isDate()) return a.asDate() == b.asDate();
+  if (a.isLogical() && b.isLogical()) return a.asBool() == b.asBool();
+  return false;
+}
+
+std::vector<std::string> catalogued(Runtime& rt, const std::vector<std::string>& aliases) {
+  std::vector<std::string> out;
+  for (const std::string& a : aliases)
+    if (frame::slotOf(rt, a) > 0) out.push_back(a);
+  return out;
+}
+
 bool lastPackageFailed(Runtime& rt) { return pstate(rt).failed; }
 void clearPackageFailure(Runtime& rt) { pstate(rt).failed = false; }
 void markPackageFailed(Runtime& rt) { pstate(rt).failed = true; }
@@ -214,6 +248,12 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
       pacWriteFld(rt, "REZOLVAT", Value::logical(false));
       if (p.rows) {
         pacRunSection(rt, "PAC_RIND");
+        // A row of another journal: nothing written, REZOLVAT stays false.
+        if (p.pass && p.pass(rt)) {
+          pacRunSection(rt, "PAC_URM");
+          if (journaling == "D") run.end();
+          continue;
+        }
         check(p.row, "PAC_RIND");
         pacWriteFld(rt, "REZOLVAT", Value::logical(true));
         pacRunSection(rt, "PAC_URM");

@@ -51,7 +51,7 @@ struct PackageImport {
   // Check and write the header, a line, or a row from the record. False
   // abandons with rollback; the check writes its message into PAC_ERRMSG.
   std::function<bool(Runtime&)> header = {}, line = {}, row = {};
-  // A document this importer passes over: its "DOC_URM" runs, nothing else.
+  // A document (or row) this importer passes over: its "DOC_URM" ("PAC_URM") runs, nothing else.
   std::function<bool(Runtime&)> pass = {};
 };
 // The import protocol; true when the package ran to its end.
@@ -65,6 +65,18 @@ bool lastPackageFailed(Runtime& rt);
 void clearPackageFailure(Runtime& rt);
 // A package that could not start (its tables refused) fails all the same.
 void markPackageFailed(Runtime& rt);
+
+// What importers read of the package record: a field as text, whether it
+// holds a value (a blank text or empty date holds none), and the refusal
+// of a check (its message into PAC_ERRMSG, false).
+std::string pacText(Runtime& rt, const std::string& name);
+bool pacGiven(Runtime& rt, const std::string& name);
+bool pacRefuse(Runtime& rt, const std::string& message);
+// Two package values as the lines of one document compare them: texts
+// without their trailing blanks, a blank the same as NIL.
+bool pacSameValue(const Value& a, const Value& b);
+// The aliases of the list the catalogue holds.
+std::vector<std::string> catalogued(Runtime& rt, const std::vector<std::string>& aliases);
 
 // The menu-bar command of the open package commands of a suffix, NIL when none.
 Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg = {});
