@@ -20,6 +20,12 @@ void registerFacValidation(Runtime& rt);
 // Printing through the document type and the e-document commands (print/).
 void registerFacPrint(Runtime& rt);
 
+// Output documents as packages (fac/facimp.cpp): FAC_EXPORT, FAC_IMPORT
+// (false when the package was abandoned) and FACR_CRRIND.
+bool facExport(Runtime& rt, const std::string& code);
+bool facImport(Runtime& rt, const std::string& code);
+void registerFacPackages(Runtime& rt);
+
 // The lines window of the current `fac` row from this screen row (FACR_WFILE).
 frame::Window facrWFile(Runtime& rt, int topRow);
 // Validates, computes or cancels the current `fac` row (FAC_VALID):

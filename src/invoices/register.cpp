@@ -10,6 +10,7 @@ void registerInvoices(xb::Runtime& rt) {
   registerFacLines(rt);
   registerFacValidation(rt);
   registerFacPrint(rt);
+  registerFacPackages(rt);
 }
 
 }  // namespace invoices

@@ -2,6 +2,8 @@
 // command, or from the declared number ranges with their special-regime
 // series and the installation's adjusters; and the check of the numbers
 // against the ranges when the form is accepted.
+#include <optional>
+
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/frame.h"
@@ -239,10 +241,13 @@ bool numberRangesUsed(Runtime& rt) {
   return !v.isNil();
 }
 
-void facNumber(Runtime& rt, bool typed) {
+void facNumber(Runtime& rt, bool typed, bool ownNumbering) {
   const std::string code = fiscalReceipt(rt) ? "NRD_MB" : "NRD_MV";
-  if (!scripts::gcmdBegin(rt, code)) frame::zEnd(rt, 1, code + " -comanda generala inexistenta!");
-  scripts::GcmdScope scope(rt);
+  std::optional<scripts::GcmdScope> scope;
+  if (ownNumbering) {
+    if (!scripts::gcmdBegin(rt, code)) frame::zEnd(rt, 1, code + " -comanda generala inexistenta!");
+    scope.emplace(rt);
+  }
   const bool ranges = numberRangesUsed(rt);
   rt.setVar("FAC_MODRS", Value::logical(false));
   rt.setVar("FAC_X2KIND", str(""));

@@ -129,11 +129,15 @@ void loadFacTemplate(Runtime& rt) {
 // ---- a new document
 
 bool facInit(Runtime& rt) {
+  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), "MV", Value())) return false;
+  return facInitOfType(rt);
+}
+
+bool facInitOfType(Runtime& rt, bool ownNumbering) {
   const frame::Entity& e = cur(rt);
   dbf::Table& t = frame::entityTable(rt, e);
   // The browse's row gives its series to the next document of its type.
   const std::string rowType = fieldText(t, "TIP"), rowSeries = fieldText(t, "NRRS").substr(0, 3);
-  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), "MV", Value())) return false;
   xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
@@ -157,7 +161,7 @@ bool facInit(Runtime& rt) {
   rt.setVar("FAC_REF", Value::logical(false));
   facAfterRead(rt);
   rt.setVar("FAC_INTRS", str(frame::padded(rowType == type ? rowSeries : "", 3)));
-  facNumber(rt, rowType == type);
+  facNumber(rt, rowType == type, ownNumbering);
   // The document type's initialisation leaves the allowed VAT operations.
   rt.setVar("XF_LOPTVA", Value::newArray());
   if (rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");

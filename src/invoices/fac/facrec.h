@@ -44,8 +44,11 @@ void readPartner(Runtime& rt);
 // FAC_INIT: the type picked among the "MV" journals and the buffer of a new
 // document with its numbers; false on Esc.
 bool facInit(Runtime& rt);
+// The same for the document type tdoc stands on; without ownNumbering the
+// numbering sections run in the general command already open (a package's).
+bool facInitOfType(Runtime& rt, bool ownNumbering = true);
 // The numbers of a new document (series, special number, document number).
-void facNumber(Runtime& rt, bool keepSeries = false);
+void facNumber(Runtime& rt, bool keepSeries = false, bool ownNumbering = true);
 // The numbering uses the number ranges (VAL_NRDOC yields a value).
 bool numberRangesUsed(Runtime& rt);
 // The whole form's check when adding: "" or the refusal; warnings shown.
