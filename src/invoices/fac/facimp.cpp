@@ -79,7 +79,7 @@ class Importer {
       return pacRefuse(rt_, "Tip document INEXISTENT: " + kind);
     facLotmFilt(rt_);
     filtered_ = true;
-    if (trimmed(bufText(rt_, "NRFAC")).empty() && !pacGiven(rt_, "DOC_NR"))
+    if (trimmed(bufText(rt_, "NRFAC")).empty())
       return pacRefuse(rt_, "Numar doc.iesire vid (ultimul numar nu s-a putut incrementa) !");
 
     if (pacGiven(rt_, "DOC_NR")) setBuf(rt_, "NRFAC", str(frame::padded(pacText(rt_, "DOC_NR"), 6)));
