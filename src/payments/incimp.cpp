@@ -14,7 +14,6 @@
 #include "scripts/tdoclib.h"
 #include "shell/pacexp.h"
 #include "shell/upcalls.h"
-#include "xbase/convert.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -138,7 +137,7 @@ class RowImporter {
     return v.isNumber() ? v.asNumber() : 0;
   }
   std::string remark(const std::string& number, int64_t d) {
-    return padTo(trimmed(number) + "-" + xb::dtocText(rt_, Value::date(d)), 40);
+    return padTo(trimmed(number) + "-" + incDateText(rt_, d), 40);
   }
 
   // The paid document of the row: its remark, partner, account and what is still due.
