@@ -45,9 +45,9 @@ TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
   std::string written;
   EXPECT_TRUE(xb::readWholeFile(dir + "/written.txt", written)) << out;
   EXPECT_EQ(written, "facut");
-  // A package code whose routine is not built yet says so and ends normally.
-  EXPECT_EQ(run(dir, "data IFAC_01", &out), 0) << out;
-  EXPECT_NE(out.find("*** Operatia FAC_IMPORT nu este inca disponibila in program."), std::string::npos) << out;
+  // An invoice package without its general command is a failure said on the console.
+  EXPECT_EQ(run(dir, "data IFAC_01", &out), 1) << out;
+  EXPECT_NE(out.find("*** IFAC_01 - comanda generala inexistenta sau inchisa !"), std::string::npos) << out;
   // A package that cannot run is a failure: the stock-card export without its general command.
   EXPECT_EQ(run(dir, "data ELOTF01", &out), 1) << out;
   EXPECT_NE(out.find("*** ELOTF01 - comanda generala inexistenta sau inchisa !"), std::string::npos) << out;
@@ -144,6 +144,45 @@ TEST(Program, ReceiptPackagesEndWithTheirExitLevel) {
     EXPECT_EQ(run(dir, std::string("data ") + code, &out), 1) << code << out;
     EXPECT_NE(out.find(std::string("*** ") + code + " - comanda generala inexistenta sau inchisa !"), std::string::npos)
         << out;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// The invoice and the receipt/payment packages in batch mode: 0 when the
+// package ran to its end, 1 when it was abandoned or could not start.
+TEST(Program, InvoiceAndPaymentPackagesEndWithTheirExitLevel) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  const std::string empty = "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_SFR', .T.)\r\n#SFIRSIT_\r\n";
+  // One document or row of a journal the installation does not have.
+  const std::string unknown = "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_SFR', .F.)\r\n#SFIRSIT_\r\n"
+                              "#DOC_INCEPUT\r\nPAC_WRITEFLD('JRN_COD', 'ZZZ')\r\n#SFIRSIT_\r\n"
+                              "#PAC_RIND\r\nPAC_WRITEFLD('JRN_COD', 'ZZZ')\r\n#SFIRSIT_\r\n";
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    for (auto [code, text] : {std::pair{"EFAC_1", empty}, {"IFAC_1", empty}, {"EINC_1", empty}, {"IINC_1", empty},
+                              {"IFAC_2", unknown}, {"IINC_2", unknown}}) {
+      t.appendBlank();
+      t.putString(size_t(t.fieldIndex("COD")), code);
+      t.putString(size_t(t.fieldIndex("NUME")), "Pachet");
+      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+      t.putMemo(size_t(t.fieldIndex("CMD")), text);
+    }
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  EXPECT_EQ(run(dir, "--upgrade data EFAC_1", &out), 0) << out;
+  for (const char* code : {"IFAC_1", "EINC_1", "IINC_1"}) EXPECT_EQ(run(dir, std::string("data ") + code, &out), 0) << code << out;
+  for (const char* code : {"EFAC_9", "IFAC_9", "EINC_9", "IINC_9"}) {
+    EXPECT_EQ(run(dir, std::string("data ") + code, &out), 1) << code << out;
+    EXPECT_NE(out.find(std::string("*** ") + code + " - comanda generala inexistenta sau inchisa !"), std::string::npos)
+        << out;
+  }
+  for (const char* code : {"IFAC_2", "IINC_2"}) {
+    EXPECT_EQ(run(dir, std::string("data ") + code, &out), 1) << code << out;
+    EXPECT_NE(out.find("*** Tip jurnal inexistent: ZZZ !"), std::string::npos) << code << out;
   }
   std::system(("rm -rf " + dir).c_str());
 }
