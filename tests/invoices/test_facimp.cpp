@@ -274,6 +274,8 @@ TEST(LotDrawing, EachLineDrawsWhatIsLeftOfTheLots) {
     std::vector<std::string> expected;  // "line:lot:quantity"
   } cases[] = {
       {"the last lot with stock takes the rest beyond it", {{4, 0}, {3, 0}}, {10}, {"0:0:4", "0:1:6"}},
+      {"every lot with stock gives before the last is over-drawn", {{4, 0}, {5, 0}, {3, 0}}, {10},
+       {"0:0:4", "0:1:5", "0:2:1"}},
       {"two lines of 2 share a lot while it lasts",
        {{4, 0}, {3, 0}},
        {2, 2, 2},
