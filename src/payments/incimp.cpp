@@ -230,9 +230,12 @@ bool incExport(Runtime& rt, const std::string& code, const std::string& journalI
 bool incJImport(Runtime& rt, const std::string& code, const std::string& journalIn) {
   const std::string journal(xb::alltrim(journalIn));
   Runtime::PrivateFrame privates(rt);
-  // The journal screen's variables, when the package runs without the screen.
-  for (const char* v : {"X_JUR", "X_JURDENUM", "X_MONEDA"})
-    if (!rt.isVariable(v)) rt.declarePrivate(v, str(""));
+  // Each row sets the journal variables for its record; the journal screen
+  // the package runs from keeps its own.
+  for (const char* v : {"X_JUR", "X_JURDENUM", "X_MONEDA"}) {
+    const Value was = rt.getVarOr(v);
+    rt.declarePrivate(v, was.isString() ? was : str(""));
+  }
   frame::OpenTables tables(rt);
   const std::vector<std::string> all = shell::catalogued(rt, kTables);
   Value aliases = Value::newArray();

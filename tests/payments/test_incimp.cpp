@@ -152,7 +152,9 @@ TEST_F(IncPackages, TheJournalArgumentPassesOtherJournalsOver) {
   travel("'MIB'");
   EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 1u);
   travel();
+  to.rt.declarePublic("X_JUR", Value::string("MIB  "));
   EXPECT_TRUE(to.eval("INC_JIMPORT('IINC_1', 'MIB')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(to.rt.getVar("X_JUR").asString(), "MIB  ");  // the screen's journal stays
   const auto got = to.contents();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].substr(0, 7), "I|MIB1|");
