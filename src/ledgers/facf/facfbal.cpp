@@ -230,15 +230,9 @@ void sheetsBalanta(Runtime& rt, Side side, bool vat) {
     amountOf({"Diferenta", "nefavorabila"}, [](const GroupBalance& g) { return g.nef; });
   }
   Value groups = balanceGroups(rt, l.grouping.size() ? l.grouping.size() - 1 : 0, c.size(), summed);
-  sfCapTabel(cols);
   output::NewPrintArgs a{};
-  a.name = str(clients ? "BALC" : "BALF");
-  a.title = str(clients ? "Balanta clienti" : "Balanta furnizori");
-  a.titles = frame::arrayOf({str(sheetSelection(rt, side))});
-  a.columns = cols;
-  a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = a.leftEven = num(v3 && a4 ? 2 : 10);
+  const char* title = clients ? "Balanta clienti" : "Balanta furnizori";
+  listingArgs(a, rt, side, clients ? "BALC" : "BALF", title, title, cols, groups, v3 && a4 ? 2 : 10);
   // Each line is a group read whole; the table stays on its closing row while it prints.
   a.before = block(rt, [b](Runtime& rt) {
     balSkp(rt, b.get());
@@ -269,7 +263,8 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
     double lower = 0, upper = 0;
   };
   std::vector<Age> ages;
-  for (const Value& r : frame::itemsOf(shell::docs::funiCitInt(rt, clients ? "INT-NEINC" : "INT-NEPLA")))
+  const Value intervals = shell::docs::funiCitInt(rt, clients ? "INT-NEINC" : "INT-NEPLA");
+  for (const Value& r : frame::itemsOf(intervals))
     ages.push_back({frame::element(r, shell::docs::ab::Lower).asNumber(), frame::element(r, shell::docs::ab::Upper).asNumber()});
   struct Line {
     GroupBalance b;
@@ -345,7 +340,9 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
              [line, i] { return i < line->ages.size() ? line->ages[i] : 0.0; });
   }
   Value groups = balanceGroups(rt, n >= 2 ? n - 2 : 0, c.size(), summed);
-  sfCapTabel(cols);
+  output::NewPrintArgs a{};
+  const char* title = clients ? "Balanta incasari restante" : "Balanta plati restante";
+  listingArgs(a, rt, side, clients ? "BALRC" : "BALPF", title, title, cols, groups, 10);
   // "din care restante:" centred over all the interval columns.
   if (!ages.empty()) {
     std::vector<size_t> widths;
@@ -366,14 +363,6 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
       at += widths[k];
     }
   }
-  output::NewPrintArgs a{};
-  a.name = str(clients ? "BALRC" : "BALPF");
-  a.title = str(clients ? "Balanta incasari restante" : "Balanta plati restante");
-  a.titles = frame::arrayOf({str(sheetSelection(rt, side))});
-  a.columns = cols;
-  a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = a.leftEven = num(10);
   a.before = block(rt, [gather](Runtime& rt) {
     gather(rt);
     return Value();

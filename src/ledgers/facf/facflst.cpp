@@ -309,20 +309,21 @@ std::string dmy(int64_t d) { return d ? services::formatDate(d, "zz/ll/aaaa") : 
 // The journal of a row: the invoice's for openings and invoices, the sheet's for receipts.
 bool receiptRow(const SheetLine& r) { return r.kind == "C1-" || r.kind == "C1r"; }
 
-void printArgs(output::NewPrintArgs& a, Runtime& rt, Side side, const char* name, const char* title, Value cols,
-               Value groups, int margin) {
+}  // namespace
+
+void listingArgs(output::NewPrintArgs& a, Runtime& rt, Side side, const char* name, const std::string& title,
+                 const std::string& heading, Value cols, Value groups, int margin) {
   sfCapTabel(cols);
   a.name = str(name);
   a.title = str(title);
-  a.titles = frame::arrayOf({str(sheetSelection(rt, side))});
+  // Under the page header: the listing's heading, then the criteria of the extraction.
+  a.titles = frame::arrayOf({str(heading), str(sheetSelection(rt, side))});
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
   a.leftOdd = num(margin);
   a.leftEven = num(margin);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the plain list
 
@@ -377,8 +378,8 @@ void sheetsPrint(Runtime& rt, Side side) {
                                                       frame::block(rt, "{|| 1}"), Value(),
                                                       zeroTotals(c.size(), summed, 2)));
   output::NewPrintArgs a{};
-  printArgs(a, rt, side, clients ? "FACF" : "FURF", clients ? "Facturi clienti/Incasari" : "Lista facturi furnizori/plati",
-            cols, groups, v3 && !a4 ? 6 : 10);
+  listingArgs(a, rt, side, clients ? "FACF" : "FURF", clients ? "Facturi clienti/Incasari" : "Facturi furnizori/plati",
+              clients ? "Facturi clienti/Incasari" : "Lista facturi furnizori/plati", cols, groups, v3 && !a4 ? 6 : 10);
   a.before = block(rt, [](Runtime& rt) {
     ffpSkip(rt, true);
     return Value();
@@ -448,7 +449,7 @@ void sheetsFisa(Runtime& rt, Side side, bool vat) {
     summed.push_back(c.size());
   };
   auto balanceOf = [&](const std::vector<std::string>& h, double* cells) {
-    c.push_back(amountColumn(rt, h, money, [cells](Runtime&) { return amount2(cells[1]); }));
+    c.push_back(amountColumn(rt, h, money, [cells](Runtime&) { return amount2(cells[2]); }));
     summed.push_back(c.size());
     return c.size();
   };
@@ -510,8 +511,8 @@ void sheetsFisa(Runtime& rt, Side side, bool vat) {
             }),
       block(rt, [lp](Runtime& rt) { return str(lp->key(sheetLine(rt, lp->side))); }), Value(), totals2));
   output::NewPrintArgs a{};
-  printArgs(a, rt, side, clients ? "FISEC" : "FISEF", clients ? "Fise clienti" : "Fise furnizori", cols, groups,
-            v3 ? (a4 ? 9 : 5) : 10);
+  listingArgs(a, rt, side, clients ? "FISEC" : "FISEF", clients ? "Fise clienti" : "Fise furnizor",
+              clients ? "Fise clienti" : "Fise furnizori", cols, groups, v3 ? (a4 ? 9 : 5) : 10);
   a.before = block(rt, [](Runtime& rt) {
     fpSkp(rt, true);
     return Value();

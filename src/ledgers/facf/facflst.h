@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ledgers/facf/facf.h"
+#include "output/report.h"
 
 namespace ledgers {
 
@@ -122,5 +123,9 @@ Value textColumn(Runtime& rt, const std::vector<std::string>& heading, int width
 Value amountColumn(Runtime& rt, const std::vector<std::string>& heading, const std::string& picture,
                    std::function<Value(Runtime&)> value);
 Value amount2(double v);
+// The print job of a listing: name, title, heading over the criteria, the
+// columns boxed, the groups and the left margin.
+void listingArgs(output::NewPrintArgs& a, Runtime& rt, Side side, const char* name, const std::string& title,
+                 const std::string& heading, Value cols, Value groups, int margin);
 
 }  // namespace ledgers
