@@ -6,6 +6,8 @@
 #include "facf_fixture.h"
 #include "output/viewer.h"
 
+#include <algorithm>
+
 namespace ledgerstest {
 
 std::vector<std::string> shownLines(const std::string& list);
@@ -37,38 +39,215 @@ class SheetLists : public Sheets {
     vt->type("{Enter}");
     ASSERT_TRUE(ledgers::sheetExtract(rt, Side::Clients, month(grouping, kind)));
   }
-  std::vector<std::string> listed(const std::string& routine) {
-    ev("DBSELECTAREA(FIL_FACF), DBSETORDER(1), DBGOTOP()");
+  // The listing's lines after the page header, in the window's view (its filter set as the window sets it).
+  std::vector<std::string> listed(const std::string& routine, int view = 1) {
+    rt.setVar("X_FLGECRAN", Value::number(view, 0, 0));
+    ev("DBSELECTAREA(FIL_FACF), DBSETFILTER({|| FACF_FILT()}, 'FACF_FILT()'), DBSETORDER(1), DBGOTOP()");
     viewed.clear();
     vt->type("{End}{Down}{Down}{Enter}{Ctrl-W}");
     ev(routine);
-    return shownLines(viewed);
+    std::vector<std::string> lines = shownLines(viewed);
+    if (!lines.empty()) lines.erase(lines.begin());
+    for (std::string& l : lines) std::replace(l.begin(), l.end(), '\xb3', '|');
+    return lines;
+  }
+  // Sets a field of the sheet row of that kind and document (the first one found).
+  void damage(const std::string& kind, const std::string& number, const std::string& assignment) {
+    ev("DBSELECTAREA(FIL_FACF), DBCLEARFILTER(), DBGOTOP()");
+    ev("__DBLOCATE({|| TIPINR = '" + kind + "' .AND. NR = '" + number + "'}), " + assignment + ", DBCOMMIT()");
   }
 };
 
 }  // namespace
 
-TEST_F(SheetLists, Dump) {
+// Each listing line by line after its page header (box characters shown as "|"):
+// lei sheets by name in the lei view, sheets by partner and invoice with the VAT
+// on collection, the currency view of sheets by partner, currency and invoice.
+TEST_F(SheetLists, EachListingPrintsItsGroupsLineByLine) {
+  struct Case {
+    const char* grouping;
+    int view;
+    const char* routine;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"E    ", 2, "FACF_PRINT()",
+       {"Facturi clienti/Incasari",
+        "01/02/26-28/02/26",
+        "|Tip |Numar |Cod |Jurnal |Document |Numar |Cont | Valoare| din care| Valoare|",
+        "|doc. |factura |partener |Jurn. Data |Numar Data |comanda | | facturi| TVA| incasari|",
+        "| |-tip | | | | | | | | |",
+        "SOLDP - F-0000001 31/01/2026 31/01/2026 500.00 0.00 0.00",
+        "FAC 260009- F-0000001 MVF 03/02/2026 260009 03/02/2026 4111 119.00 0.00 0.00",
+        "CHIT 260002- F-0000001 CAS 10/02/2026 000002 10/02/2026 4111 0.00 0.00 200.00",
+        "CHIT 260009- F-0000001 CAS 15/02/2026 000009 15/02/2026 4111 0.00 0.00 119.00",
+        "SOLDP - F-0000002 31/01/2026 31/01/2026 0.00 0.00 0.00",
+        "FAC 260003- F-0000002 MVF 05/02/2026 260003 05/02/2026 4111 300.00 0.00 0.00",
+        "FAC 260004- F-0000002 MVF 12/02/2026 260004 12/02/2026 4111 495.00 0.00 0.00",
+        "FAR 260003- F-0000002 MVF 20/02/2026 260003/000017 20/02/2026 4111 -50.00 0.00 0.00",
+        "CHIT 260004- F-0000002 BAN 20/02/2026 000003 20/02/2026 4111 0.00 0.00 198.00",
+        "CHIT 260004- F-0000002 MIR01 28/02/2026 000004 28/02/2026 4111 5.00 0.00 0.00",
+        "TOTAL: 1369.00 0.00 517.00"}},
+      {"E    ", 2, "FACF_FISA()",
+       {"Fise clienti",
+        "01/02/26-28/02/26",
+        "||Tip |Numar |Jurn.|Jurnal |Data |Document |Data | Valoare| Valoare| Sold|",
+        "||doc. |factura | |Fac/fila| |Numar Data |scad. | facturi| incasari| |",
+        "|| |-tip | | | | | | | | |",
+        "Partener: Alfa SRL",
+        "SOLDP - 31/01/2026 31/01/2026 500.00 0.00 500.00",
+        "FAC 260009- MVF 260009 03/02/2026 260009 03/02/2026 10/03/2026 119.00 0.00 619.00",
+        "CHIT 260002- CAS 000002 10/02/2026 000002 10/02/2026 0.00 200.00 419.00",
+        "CHIT 260009- CAS 000009 15/02/2026 000009 15/02/2026 0.00 119.00 300.00",
+        "Total: Alfa SRL 619.00 319.00 300.00",
+        "Partener: Beta SA",
+        "SOLDP - 31/01/2026 31/01/2026 0.00 0.00 0.00",
+        "FAC 260003- MVF 260003 05/02/2026 260003 05/02/2026 15/02/2026 300.00 0.00 300.00",
+        "FAC 260004- MVF 260004 12/02/2026 260004 12/02/2026 10/03/2026 495.00 0.00 795.00",
+        "FAR 260003- MVF 260003 20/02/2026 260003/000017 20/02/2026 15/02/2026 -50.00 0.00 745.00",
+        "CHIT 260004- BAN 000003 20/02/2026 000003 20/02/2026 0.00 198.00 547.00",
+        "CHIT 260004- MIR01 000004 28/02/2026 000004 28/02/2026 5.00 0.00 552.00",
+        "Total: Beta SA 750.00 198.00 552.00",
+        "TOTAL: 1369.00 517.00 852.00"}},
+      {"E    ", 2, "FACF_BALANTA()",
+       {"Balanta clienti",
+        "01/02/26-28/02/26",
+        "|Cod |Partener |Sold inceput| Valoare| Valoare| Sold final|",
+        "| |Denumire | | facturi| incasari| |",
+        "| | | | | | |",
+        "F-0000001 Alfa SRL 500.00 119.00 319.00 300.00",
+        "F-0000002 Beta SA 0.00 750.00 198.00 552.00",
+        "TOTAL: 500.00 869.00 517.00 852.00"}},
+      {"D   F", 1, "FACF_FISA('T')",
+       {"Fise clienti",
+        "01/02/26-28/02/26",
+        "||Tip |Numar |Jurn.|Jurnal |Data |Document |Data | Valoare| Valoare| Sold| Valoare| Valoare| Sold|",
+        "||doc. |factura | |Fac/fila| |Numar Data |scad. | facturi| incasari| | TVA| TVA| TVA|",
+        "|| |-tip | | | | | | | | | neexigibil| exigibil| neexigibil|",
+        "Partener/Factura: F-0000001/260002",
+        "SOLDP 260002- MVF 260002 31/01/2026 260002 31/01/2026 10/01/2026 500.00 0.00 500.00 0.00 0.00 0.00",
+        "CHIT 260002- CAS 000002 10/02/2026 000002 10/02/2026 0.00 200.00 300.00 0.00 0.00 0.00",
+        "Total: F-0000001/260002 500.00 200.00 300.00 0.00 0.00 0.00",
+        "Partener/Factura: F-0000001/260009",
+        "FAC 260009- MVF 260009 03/02/2026 260009 03/02/2026 10/03/2026 119.00 0.00 119.00 19.00 0.00 19.00",
+        "CHIT 260009- CAS 000009 15/02/2026 000009 15/02/2026 0.00 119.00 0.00 0.00 19.00 0.00",
+        "Total: F-0000001/260009 119.00 119.00 0.00 19.00 19.00 0.00",
+        "Partener/Factura: F-0000002/260003",
+        "FAC 260003- MVF 260003 05/02/2026 260003 05/02/2026 15/02/2026 300.00 0.00 300.00 0.00 0.00 0.00",
+        "FAR 260003- MVF 260003 20/02/2026 260003/000017 20/02/2026 15/02/2026 -50.00 0.00 250.00 0.00 0.00 0.00",
+        "Total: F-0000002/260003 250.00 0.00 250.00 0.00 0.00 0.00",
+        "Partener/Factura: F-0000002/260004",
+        "FAC 260004- MVF 260004 12/02/2026 260004 12/02/2026 10/03/2026 495.00 0.00 495.00 0.00 0.00 0.00",
+        "CHIT 260004- BAN 000003 20/02/2026 000003 20/02/2026 0.00 198.00 297.00 0.00 0.00 0.00",
+        "CHIT 260004- MIR01 000004 28/02/2026 000004 28/02/2026 5.00 0.00 302.00 0.00 0.00 0.00",
+        "Total: F-0000002/260004 500.00 198.00 302.00 0.00 0.00 0.00",
+        "TOTAL: 1369.00 517.00 852.00 19.00 19.00 0.00"}},
+      {"D   F", 1, "FACF_BALANTA('T')",
+       {"Balanta clienti",
+        "01/02/26-28/02/26",
+        "|Numar |Jurnal |Sold inceput| Valoare| Valoare| Sold final|Sold inceput| Valoare| Valoare| Sold final|",
+        "|factura |Jurn. Data | | facturi| incasari| | TVA| TVA| TVA| TVA|",
+        "|-tip | | | | | | neexigibil| neexigibil| exigibil| neexigibil|",
+        "Partener: F-0000001",
+        "260002- MVF 500.00 0.00 200.00 300.00 0.00 0.00 0.00 0.00",
+        "260009- MVF 03/02/2026 0.00 119.00 119.00 0.00 0.00 19.00 19.00 0.00",
+        "Total partener: F-0000001 500.00 119.00 319.00 300.00 0.00 19.00 19.00 0.00",
+        "Partener: F-0000002",
+        "260003- MVF 05/02/2026 0.00 250.00 0.00 250.00 0.00 0.00 0.00 0.00",
+        "260004- MVF 12/02/2026 0.00 500.00 198.00 302.00 0.00 0.00 0.00 0.00",
+        "Total partener: F-0000002 0.00 750.00 198.00 552.00 0.00 0.00 0.00 0.00",
+        "TOTAL: 500.00 869.00 517.00 852.00 0.00 19.00 19.00 0.00"}},
+      {"D   F", 1, "FACF_BALPLREST()",
+       {"Balanta incasari restante",
+        "01/02/26-28/02/26",
+        "|Cod |Partener |Sold inceput| Valoare| Valoare| Sold final| Restante| din care restante: |",
+        "| |Denumire | | facturi| incasari| | (neincasate| 0 - 30| 31 - |",
+        "| | | | | | |la scadenta)| zile| zile|",
+        "F-0000001 Alfa SRL 500.00 119.00 319.00 300.00 300.00 0.00 300.00",
+        "F-0000002 Beta SA 0.00 750.00 198.00 552.00 250.00 250.00 0.00",
+        "TOTAL: 500.00 869.00 517.00 852.00 550.00 250.00 300.00"}},
+      {"D B F", 3, "FACF_FISA()",
+       {"Fise clienti",
+        "01/02/26-28/02/26",
+        "||Tip |Numar |Jurnal |Document | Curs| Valoare| Valoare| Sold| Valoare| Valoare| Sold|",
+        "||doc. |factura |Jurn. Data |Numar | | facturi| incasari| (Valuta)| facturi| incasari| |",
+        "|| |-tip | | | | (Valuta)| (Valuta)| | | | |",
+        "Partener/Moneda/Factura: F-0000002/EUR/260004",
+        "FAC 260004- MVF 12/02/2026 260004 4.950000 100.00 0.00 100.00 495.00 0.00 495.00",
+        "CHIT 260004- BAN 20/02/2026 000003 4.950000 0.00 40.00 60.00 0.00 198.00 297.00",
+        "CHIT 260004- MIR01 28/02/2026 000004 0.00 0.00 60.00 5.00 0.00 302.00",
+        "Total: F-0000002/EUR/260004 5.033333 100.00 40.00 60.00 500.00 198.00 302.00",
+        "TOTAL: 100.00 40.00 60.00 500.00 198.00 302.00"}},
+      {"D B F", 3, "FACF_BALANTA()",
+       {"Balanta clienti",
+        "01/02/26-28/02/26",
+        "|Numar |Jurnal |Sold inceput| Valoare| Valoare| Sold final|Sold inceput| Valoare| Valoare| Sold final|",
+        "|factura |Jurn. Data | (Valuta)| facturi| incasari| (Valuta)| | facturi| incasari| |",
+        "|-tip | | | (Valuta)| (Valuta)| | | | | |",
+        "Partener: F-0000002",
+        "Moneda: EUR",
+        "260004- MVF 12/02/2026 0.00 100.00 40.00 60.00 0.00 500.00 198.00 302.00",
+        "Total moneda: EUR 0.00 100.00 40.00 60.00 0.00 500.00 198.00 302.00",
+        "Total partener: F-0000002 0.00 100.00 40.00 60.00 0.00 500.00 198.00 302.00",
+        "TOTAL: 0.00 100.00 40.00 60.00 0.00 500.00 198.00 302.00"}},
+      {"D B F", 3, "FACF_PRINT()",
+       {"Facturi clienti/Incasari",
+        "01/02/26-28/02/26",
+        "|Tip |Numar |Cod |Jurnal |Document |Numar |Cont |Mon| Curs| Val.facturi|Val.incasari|",
+        "|doc. |factura |partener |Jurn. Data |Numar Data |comanda | |eda| | (Valuta)| (Valuta)|",
+        "| |-tip | | | | | | | | | |",
+        "SOLDP 260004- F-0000002 MVF 31/01/2026 260004 31/01/2026 4111 EUR 0.00 0.00",
+        "FAC 260004- F-0000002 MVF 12/02/2026 260004 12/02/2026 4111 EUR 4.950000 100.00 0.00",
+        "CHIT 260004- F-0000002 BAN 20/02/2026 000003 20/02/2026 4111 EUR 4.950000 0.00 40.00",
+        "CHIT 260004- F-0000002 MIR01 28/02/2026 000004 28/02/2026 4111 EUR 0.00 0.00",
+        "TOTAL: 100.00 40.00"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.grouping) + " " + c.routine);
+    extract(c.grouping);
+    EXPECT_EQ(listed(c.routine, c.view), c.lines);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// A damaged extraction: the listing stops at the group that is out of
+// sequence or does not add up, with the structure-error total, and the rows
+// stay as they were.
+TEST_F(SheetLists, ADamagedRowSequenceEndsTheBodyWithTheStructureErrorTotal) {
+  struct Case {
+    const char* what;
+    const char* kind;
+    const char* number;
+    const char* assignment;
+    const char* routine;
+  } cases[] = {
+      {"Alfa's closing row gone", "D2 ", "260002", "DBDELETE()", "FACF_FISA()"},
+      {"Alfa's closing row gone", "D2 ", "260002", "DBDELETE()", "FACF_BALANTA()"},
+      {"an opening row inside Alfa's invoice", "C1-", "260002", "FIELDPUT(FIELDPOS('TIPINR'), 'B3+')", "FACF_FISA()"},
+      {"a receipt turned into a second closing row", "C1-", "260002", "FIELDPUT(FIELDPOS('TIPINR'), 'D2 ')",
+       "FACF_PRINT()"},
+      {"a receipt that no longer adds up", "C1-", "260002", "FIELDPUT(FIELDPOS('VALPLA'), 150)", "FACF_BALANTA()"},
+      {"a receipt that no longer adds up", "C1-", "260002", "FIELDPUT(FIELDPOS('VALPLA'), 150)", "FACF_BALPLREST()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.routine);
+    extract("D   F");
+    damage(c.kind, c.number, c.assignment);
+    const std::vector<std::string> before = rows(Side::Clients, "TIPINR,NR,VALFAC,VALPLA");
+    errors.clear();
+    const std::vector<std::string> lines = listed(c.routine);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Eroare de structura fisier fise !", 0), 0u) << testing::PrintToString(lines);
+    EXPECT_EQ(errors, std::vector<std::string>{"Eroare structura fisier fise. Reluati extragerea !"});
+    // The body ended at the damaged group: Beta's documents are not listed.
+    for (const std::string& l : lines) EXPECT_EQ(l.find("260004"), std::string::npos) << l;
+    EXPECT_EQ(rows(Side::Clients, "TIPINR,NR,VALFAC,VALPLA"), before);
+  }
+}
+
+// The overdue balance wants the documents as the last level of the grouping.
+TEST_F(SheetLists, TheOverdueBalanceWantsInvoicesLast) {
   extract("E    ");
-  for (const char* r : {"FACF_PRINT()", "FACF_FISA()", "FACF_BALANTA()"}) {
-    auto lines = listed(r);
-    for (auto& l : lines) std::printf("%s\n", l.c_str());
-    std::printf("-----\n");
-  }
-  extract("D   F");
-  for (const char* r : {"FACF_BALPLREST()"}) {
-    auto lines = listed(r);
-    for (auto& l : lines) std::printf("%s\n", l.c_str());
-    std::printf("-----\n");
-  }
-  extract("D B F");
-  rt.setVar("X_FLGECRAN", Value::number(3, 0, 0));
-  for (const char* r : {"FACF_PRINT()", "FACF_FISA()", "FACF_BALANTA()"}) {
-    auto lines = listed(r);
-    for (auto& l : lines) std::printf("%s\n", l.c_str());
-    std::printf("-----\n");
-  }
-  std::printf("%s\n", testing::PrintToString(errors).c_str());
+  EXPECT_TRUE(listed("FACF_BALPLREST()").empty());
+  EXPECT_EQ(errors, std::vector<std::string>{"Ultimul criteriu de grupare trebuie sa fie: pe facturi !"});
 }
 
 }  // namespace ledgerstest

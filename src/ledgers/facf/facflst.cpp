@@ -123,6 +123,7 @@ void skipErr(Runtime& rt) {
 
 std::string totalLabel(Runtime& rt) {
   SheetListing* l = currentListing(rt);
+  if (l) l->totalled = true;
   return l && l->structureError ? "Eroare de structura fisier fise !" : " TOTAL:";
 }
 
@@ -323,6 +324,17 @@ void listingArgs(output::NewPrintArgs& a, Runtime& rt, Side side, const char* na
   a.pageLen = num(0);
   a.leftOdd = num(margin);
   a.leftEven = num(margin);
+  // A first group already damaged leaves the engine nothing to walk: the error total is printed alone.
+  a.after = frame::nativeBlock(rt, [](Runtime& rt) {
+    SheetListing* l = currentListing(rt);
+    if (!l || l->totalled || !l->structureError) return Value();
+    const Value o = rt.getVarOr("X_OPRINT");
+    output::newPg(rt, o, 2);
+    output::PrintChannel& ch = output::channel(rt);
+    ch.devPos(ch.row() + 2, output::pgOffset(output::PrintObject(o)));
+    output::pDevOut(rt, str("Eroare de structura fisier fise !"));
+    return Value();
+  });
 }
 
 // ---------------------------------------------------------------- the plain list

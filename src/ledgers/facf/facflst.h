@@ -47,6 +47,7 @@ struct SheetListing {
   char last = ' ';
   int view = 1;
   bool a4 = true, vat = false, structureError = false, method2 = false;
+  bool totalled = false;  // the whole list's total was printed
   int64_t from = 0, to = 0;
   // Running balances: one cell per group level (1 the whole list, 2 the group).
   double sld[3] = {0, 0, 0}, sldTva[3] = {0, 0, 0}, dolSld[3] = {0, 0, 0};
