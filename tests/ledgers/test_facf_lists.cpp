@@ -251,3 +251,36 @@ TEST_F(SheetLists, TheOverdueBalanceWantsInvoicesLast) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// From the sheets window: a partner filter and a document-type filter typed
+// in the columns; the sheets listed from " Listare" hold the whole groups of
+// that partner (the other filter left out), and the window has both filters
+// back, on the row it was on.
+TEST_F(SheetLists, TheSheetsListedFromTheWindowKeepWholeGroupsAndGiveTheFiltersBack) {
+  snapOnF12();
+  run("OP_FACF()",
+      "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Enter}{Wait 1}{Ctrl-W}{Wait 1}"
+      "F-0000002{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}FAR{Wait 1}{F12}"
+      "{Right}{Right}{Right}{Enter}{Down}{Enter}{End}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  const std::string filterRow = "\xb3" "F-0000002\xb3      \xb3          \xb3" "FAR  \xb3";
+  const std::string currentRow = "\xb3" "F-0000002\xb3" "260003\xb3" "2026.02.20\xb3" "FAR  \xb3";
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(snap(i).find(filterRow), std::string::npos) << snap(i);
+    EXPECT_NE(snap(i).find(currentRow), std::string::npos) << snap(i);
+  }
+  std::vector<std::string> lines = shownLines(viewed);
+  ASSERT_FALSE(lines.empty());
+  lines.erase(lines.begin());
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2),
+            (std::vector<std::string>{"Fise clienti", "01/02/26-28/02/26 si F.Lei"}));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.end()),
+            (std::vector<std::string>{"Partener: Beta SA", "SOLDP - 31/01/2026 31/01/2026 0.00 0.00 0.00",
+                                      "FAC 260003- MVF 260003 05/02/2026 260003 05/02/2026 15/02/2026 300.00 0.00 300.00",
+                                      "FAR 260003- MVF 260003 20/02/2026 260003/000017 20/02/2026 15/02/2026 -50.00 0.00 250.00",
+                                      "Total: Beta SA 250.00 0.00 250.00", "TOTAL: 250.00 0.00 250.00"}));
+}
+
+}  // namespace ledgerstest
