@@ -284,3 +284,87 @@ TEST_F(SheetLists, TheSheetsListedFromTheWindowKeepWholeGroupsAndGiveTheFiltersB
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+namespace {
+
+class SupplierLists : public SheetLists {
+ protected:
+  void SetUp() override {
+    SheetLists::SetUp();
+    supplierRoad();
+    testsupport::addRows(rt, "funi", {{{"COD", "INT-NEPLA"}, {"ARGI", "0"}, {"ARGS", "99999"}, {"CFIX", "1"}}});
+    // The supplier invoice of 260101 is due in the period, its customs after it.
+    ev("Z_USEALIAS('tran', NIL, 'EW'), DBEVAL({|| FIELDPUT(FIELDPOS('FDSCAD'), STOD('20260205')),"
+       " FIELDPUT(FIELDPOS('VDSCAD'), STOD('20260305'))}, {|| NRTRAN = '260101'}), DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    xdb::workAreas(rt).closeAll();
+    openSheets(Side::Suppliers);
+  }
+  std::vector<std::string> supplierListing(const std::string& grouping, const std::string& routine) {
+    vt->type("{Enter}");
+    EXPECT_TRUE(ledgers::sheetExtract(rt, Side::Suppliers, month(grouping)));
+    rt.setVar("X_FLGECRAN", Value::number(1, 0, 0));
+    ev("DBSELECTAREA(FIL_FURF), DBSETORDER(1), DBGOTOP()");
+    viewed.clear();
+    vt->type("{End}{Down}{Down}{Enter}{Ctrl-W}");
+    ev(routine);
+    std::vector<std::string> lines = shownLines(viewed);
+    if (!lines.empty()) lines.erase(lines.begin());
+    for (std::string& l : lines) std::replace(l.begin(), l.end(), '\xb3', '|');
+    return lines;
+  }
+};
+
+}  // namespace
+
+// The supplier side: the parts of a goods receipt on their suppliers' sheets,
+// headed as receipts and payments; the supplier invoice due in the period is
+// overdue, the customs due after it only in the closing balance.
+TEST_F(SupplierLists, TheSupplierSheetsAndOverdueBalanceShowTheReceiptsParts) {
+  struct Case {
+    const char* routine;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"FURF_FISA()",
+       {"Fise furnizori",
+        "01/02/26-28/02/26",
+        "||Tip |Numar |Jurn.|Jurnal |Data |Document |Data | Valoare| Valoare| Sold|",
+        "||doc. |receptie| |Rec/fila| |Numar Data |scad. | facturi| plati| |",
+        "|| |-tip | | | | | | | | |",
+        "Partener/Receptie: F-0000001/260101-F",
+        "NIR 260101-F MR 260101F 03/02/2026 F100 03/02/2026 05/02/2026 1000.00 0.00 1000.00",
+        "CHIT 260101-F CAS 000011 11/02/2026 000011 11/02/2026 0.00 400.00 600.00",
+        "Total: F-0000001/260101-F 1000.00 400.00 600.00",
+        "Partener/Receptie: F-0000001/260102-F",
+        "NIR 260102-F MR 260102F 10/02/2026 F101 10/02/2026 1000.00 0.00 1000.00",
+        "Total: F-0000001/260102-F 1000.00 0.00 1000.00",
+        "Partener/Receptie: F-0000002/260101-V",
+        "NIR 260101-V MR 260101V 03/02/2026 V200 03/02/2026 05/03/2026 100.00 0.00 100.00",
+        "Total: F-0000002/260101-V 100.00 0.00 100.00",
+        "Partener/Receptie: F-0000002/260102-V",
+        "NIR 260102-V MR 260102V 10/02/2026 V201 10/02/2026 80.00 0.00 80.00",
+        "Total: F-0000002/260102-V 80.00 0.00 80.00",
+        "Partener/Receptie: F-0000003/260101-C",
+        "NIR 260101-C MR 260101C 03/02/2026 C300 03/02/2026 50.00 0.00 50.00",
+        "CHIT 260101-C CAS 000012 12/02/2026 000012 12/02/2026 0.00 50.00 0.00",
+        "Total: F-0000003/260101-C 50.00 50.00 0.00",
+        "TOTAL: 2230.00 450.00 1780.00"}},
+      {"FURF_BALPLREST()",
+       {"Balanta plati restante",
+        "01/02/26-28/02/26",
+        "|Cod |Partener |Sold inceput| Valoare| Valoare| Sold final| Restante |din care restante:|",
+        "| |Denumire | | facturi| plati| |(neplatite la| 0 - |",
+        "| | | | | | | scadenta) | zile|",
+        "F-0000001 Alfa SRL 0.00 2000.00 400.00 1600.00 600.00 600.00",
+        "F-0000002 Beta SA 0.00 180.00 0.00 180.00 0.00 0.00",
+        "F-0000003 Gama SRL 0.00 50.00 50.00 0.00 0.00 0.00",
+        "TOTAL: 0.00 2230.00 450.00 1780.00 600.00 600.00"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    EXPECT_EQ(supplierListing("D   F", c.routine), c.lines);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+}  // namespace ledgerstest

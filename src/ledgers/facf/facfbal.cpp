@@ -334,9 +334,14 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
                    : std::vector<std::string>{"Restante", "(neplatite la", "scadenta)"},
            [b] { return b->overdueLei; });
   const size_t firstAge = c.size();
+  // The interval columns are wide enough together for the text over them.
+  const std::string over = "din care restante:";
+  const size_t least = ages.empty() ? 0 : (over.size() + ages.size() - 1) / ages.size();
   for (size_t i = 0; i < ages.size(); ++i) {
     const std::string upper = ages[i].upper >= 99999 ? std::string(5, ' ') : xb::formatNumber(ages[i].upper, 5, 0);
-    amountOf({"", xb::formatNumber(ages[i].lower, 5, 0) + " -" + upper, clients ? "   zile" : "    zile"},
+    std::string bounds = xb::formatNumber(ages[i].lower, 5, 0) + " -" + upper;
+    if (bounds.size() < least) bounds.insert(0, least - bounds.size(), ' ');
+    amountOf({"", bounds, clients ? "   zile" : "    zile"},
              [line, i] { return i < line->ages.size() ? line->ages[i] : 0.0; });
   }
   Value groups = balanceGroups(rt, n >= 2 ? n - 2 : 0, c.size(), summed);
@@ -352,7 +357,7 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
       widths.push_back(frame::itemsOf(h).size() > 1 ? frame::itemsOf(h)[1].asString().size() : 0);
       total += widths.back();
     }
-    const std::string span = services::padCenter("din care restante:", total);
+    const std::string span = services::padCenter(over, total);
     size_t at = 0;
     for (size_t i = firstAge, k = 0; i < c.size(); ++i, ++k) {
       const Value& h = frame::element(c[i], 1);
