@@ -44,20 +44,20 @@ std::string levelValue(char letter, const SheetLine& r) {
 
 // The columns that name a line of the level's letter.
 void levelColumns(Runtime& rt, Side side, char letter, xb::Values& c, std::shared_ptr<GroupBalance> b) {
-  auto row = [side](Runtime& rt) { return sheetLine(rt, side); };
+  auto row = [side](Runtime& rt) -> const SheetLine& { return sheetLine(rt, side); };
   const bool clients = side == Side::Clients;
   switch (letter) {
     case 'D':
     case 'E':
       c.push_back(textColumn(rt, {"Cod"}, 9, [row](Runtime& rt) {
-        const SheetLine r = row(rt);
+        const SheetLine& r = row(rt);
         return r.tippart + "-" + r.partner;
       }));
       c.push_back(textColumn(rt, {"Partener", "Denumire"}, 30, [row](Runtime& rt) { return row(rt).name; }));
       break;
     case 'F':
       c.push_back(textColumn(rt, {"Numar", clients ? "factura" : "receptie", "-tip"}, 8, [row](Runtime& rt) {
-        const SheetLine r = row(rt);
+        const SheetLine& r = row(rt);
         return r.nr + "-" + r.tipfact;
       }));
       c.push_back(textColumn(rt, {"Jurnal", "Jurn. Data"}, 16,
@@ -314,9 +314,9 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
   if (n >= 2) {
     levelColumns(rt, side, l.grouping[n - 2], c, b);
   } else {
-    auto row = [side](Runtime& rt) { return sheetLine(rt, side); };
+    auto row = [side](Runtime& rt) -> const SheetLine& { return sheetLine(rt, side); };
     c.push_back(textColumn(rt, {clients ? "Factura" : "Receptie", "Nr.-Tip"}, 8, [row](Runtime& rt) {
-      const SheetLine r = row(rt);
+      const SheetLine& r = row(rt);
       return r.nr + "-" + r.tipfact;
     }));
     c.push_back(textColumn(rt, {"Data", "scadenta"}, 10, [b](Runtime&) { return dmy(b->dueDate); }));

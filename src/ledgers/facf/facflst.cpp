@@ -49,38 +49,64 @@ int windowView(Runtime& rt) {
 
 }  // namespace
 
-SheetLine sheetLine(Runtime& rt, Side side) {
-  SheetLine l;
+namespace {
+
+// The fields a sheet row is read from, their positions found once per table.
+constexpr const char* kTexts[] = {"TIPINR", "TIPPART", "PARTENER", "DENUMIRE", "CONT", "MONEDA", "NRCMD",
+                                  "JUR",    "NR",      "TIPFACT",  "TIPDOC",   "NRDOC", "JURIP",  "NRFILA"};
+constexpr std::string SheetLine::*kTextMembers[] = {
+    &SheetLine::kind, &SheetLine::tippart, &SheetLine::partner, &SheetLine::name,   &SheetLine::account,
+    &SheetLine::currency, &SheetLine::order, &SheetLine::jur,   &SheetLine::nr,     &SheetLine::tipfact,
+    &SheetLine::tipdoc, &SheetLine::nrdoc,  &SheetLine::jurip,  &SheetLine::nrfila};
+constexpr const char* kDates[] = {"DATA", "DATADOC", "DATASCAD"};
+constexpr int64_t SheetLine::*kDateMembers[] = {&SheetLine::date, &SheetLine::datadoc, &SheetLine::due};
+constexpr const char* kNumbers[] = {"CURS", "VALFAC", "DOLFAC", "VALPLA", "DOLPLA", "VALTVA", "",
+                                    "DIFCURS", "DIFFAV", "DIFNEF"};
+constexpr double SheetLine::*kNumberMembers[] = {&SheetLine::curs,   &SheetLine::valfac, &SheetLine::dolfac,
+                                                 &SheetLine::valpla, &SheetLine::dolpla, &SheetLine::valtva,
+                                                 &SheetLine::vatdue, &SheetLine::difcurs, &SheetLine::fav,
+                                                 &SheetLine::nef};
+
+struct FieldPositions {
+  const dbf::Table* table = nullptr;
+  Side side = Side::Clients;
+  std::vector<int> texts, dates, numbers;
+};
+
+const FieldPositions& positions(Runtime& rt, const dbf::Table& t, Side side) {
+  FieldPositions& p = rt.state<FieldPositions>();
+  if (p.table == &t && p.side == side) return p;
+  p = FieldPositions{&t, side, {}, {}, {}};
+  for (const char* f : kTexts) p.texts.push_back(t.fieldIndex(f));
+  for (const char* f : kDates) p.dates.push_back(t.fieldIndex(f));
+  for (const char* f : kNumbers)
+    p.numbers.push_back(t.fieldIndex(*f ? f : side == Side::Clients ? "INCTVA" : "PLATVA"));
+  return p;
+}
+
+}  // namespace
+
+const SheetLine& sheetLine(Runtime& rt, Side side) {
+  // Every column of a listing reads the row: it is read once per record while a listing runs.
+  SheetListing* listing = currentListing(rt);
+  const bool cached = listing && listing->side == side;
+  SheetLine& l = cached ? listing->cached : rt.state<SheetLine>();
   dbf::Table* t = table(rt, side);
-  if (!t || t->eof()) return l;
-  receipts::Fields f{*t};
-  l.kind = f.str("TIPINR");
-  l.tippart = f.str("TIPPART");
-  l.partner = f.str("PARTENER");
-  l.name = f.str("DENUMIRE");
-  l.account = f.str("CONT");
-  l.currency = f.str("MONEDA");
-  l.order = f.str("NRCMD");
-  l.jur = f.str("JUR");
-  l.nr = f.str("NR");
-  l.tipfact = f.str("TIPFACT");
-  l.tipdoc = f.str("TIPDOC");
-  l.nrdoc = f.str("NRDOC");
-  l.jurip = f.str("JURIP");
-  l.nrfila = f.str("NRFILA");
-  l.date = f.date("DATA");
-  l.datadoc = f.date("DATADOC");
-  l.due = f.date("DATASCAD");
-  l.curs = f.num("CURS");
-  l.valfac = f.num("VALFAC");
-  l.dolfac = f.num("DOLFAC");
-  l.valpla = f.num("VALPLA");
-  l.dolpla = f.num("DOLPLA");
-  l.valtva = f.num("VALTVA");
-  l.vatdue = f.num(side == Side::Clients ? "INCTVA" : "PLATVA");
-  l.difcurs = f.num("DIFCURS");
-  l.fav = f.num("DIFFAV");
-  l.nef = f.num("DIFNEF");
+  if (!t || t->eof()) {
+    l = SheetLine{};
+    if (cached) listing->cachedRec = 0;
+    return l;
+  }
+  if (cached && listing->cachedRec == t->recno()) return l;
+  l = SheetLine{};
+  const FieldPositions& p = positions(rt, *t, side);
+  for (size_t i = 0; i < p.texts.size(); ++i)
+    if (p.texts[i] >= 0) l.*kTextMembers[i] = t->getString(size_t(p.texts[i]));
+  for (size_t i = 0; i < p.dates.size(); ++i)
+    if (p.dates[i] >= 0) l.*kDateMembers[i] = xb::dateFromDtos(t->getDate(size_t(p.dates[i])));
+  for (size_t i = 0; i < p.numbers.size(); ++i)
+    if (p.numbers[i] >= 0) l.*kNumberMembers[i] = t->getNumber(size_t(p.numbers[i]));
+  if (cached) listing->cachedRec = t->recno();
   return l;
 }
 
@@ -107,10 +133,14 @@ SheetListing* currentListing(Runtime& rt) { return rt.state<ListingState>().curr
 
 // The walk goes through the work area as the listing engine filtered it.
 bool sheetsEof(Runtime& rt) {
-  const Value e = rt.evalText("EOF()");
+  xb::Values none;
+  const Value e = rt.callFunction(*rt.findFunction("EOF"), none);
   return e.isLogical() && e.asBool();
 }
-void sheetsSkip(Runtime& rt) { rt.evalText("DBSKIP(1)"); }
+void sheetsSkip(Runtime& rt) {
+  xb::Values one{num(1)};
+  rt.callFunction(*rt.findFunction("DBSKIP"), one);
+}
 uint32_t sheetsRecno(Runtime& rt) { return uint32_t(rt.evalText("RECNO()").asInt()); }
 void sheetsGoTo(Runtime& rt, uint32_t rec) { rt.evalText("DBGOTO(" + std::to_string(rec) + ")"); }
 
@@ -345,21 +375,21 @@ void sheetsPrint(Runtime& rt, Side side) {
   SheetListing& l = scope.listing();
   const bool clients = side == Side::Clients, v3 = l.view == 3, a4 = l.a4;
   const std::string money = "999999999.99", rate = "@Z 9999.999999";
-  auto row = [side](Runtime& rt) { return sheetLine(rt, side); };
+  auto row = [side](Runtime& rt) -> const SheetLine& { return sheetLine(rt, side); };
   Value cols = Value::newArray();
   auto& c = cols.arrayPtr()->items;
   std::vector<size_t> summed;
   c.push_back(textColumn(rt, {"Tip", "doc."}, 5, [row](Runtime& rt) { return row(rt).tipdoc; }));
   c.push_back(textColumn(rt, {"Numar", clients ? "factura" : "receptie", "-tip"}, 8,
-                         [row](Runtime& rt) { const SheetLine r = row(rt); return r.nr + "-" + r.tipfact; }));
+                         [row](Runtime& rt) { const SheetLine& r = row(rt); return r.nr + "-" + r.tipfact; }));
   c.push_back(textColumn(rt, {"Cod", "partener"}, 9,
-                         [row](Runtime& rt) { const SheetLine r = row(rt); return r.tippart + "-" + r.partner; }));
+                         [row](Runtime& rt) { const SheetLine& r = row(rt); return r.tippart + "-" + r.partner; }));
   c.push_back(textColumn(rt, {"Jurnal", "Jurn. Data"}, 16, [row](Runtime& rt) {
-    const SheetLine r = row(rt);
+    const SheetLine& r = row(rt);
     return (receiptRow(r) ? r.jurip : r.jur) + " " + dmy(r.date);
   }));
   c.push_back(textColumn(rt, {"Document", "Numar                Data"}, 31, [row](Runtime& rt) {
-    const SheetLine r = row(rt);
+    const SheetLine& r = row(rt);
     return frame::padded(r.nrdoc, 20) + " " + dmy(r.datadoc);
   }));
   c.push_back(textColumn(rt, {"Numar", "comanda"}, 12, [row](Runtime& rt) { return row(rt).order; }));
@@ -412,7 +442,7 @@ void sheetsFisa(Runtime& rt, Side side, bool vat) {
   SheetListing* lp = &l;
   const bool clients = side == Side::Clients, v3 = l.view == 3, a4 = l.a4;
   const std::string money = "999999999.99", rate = "@Z 9999.999999";
-  auto row = [side](Runtime& rt) { return sheetLine(rt, side); };
+  auto row = [side](Runtime& rt) -> const SheetLine& { return sheetLine(rt, side); };
   Value cols = Value::newArray();
   auto& c = cols.arrayPtr()->items;
   std::vector<size_t> summed;
@@ -426,30 +456,30 @@ void sheetsFisa(Runtime& rt, Side side, bool vat) {
       "", 0));
   c.push_back(textColumn(rt, {"Tip", "doc."}, 5, [row](Runtime& rt) { return row(rt).tipdoc; }));
   c.push_back(textColumn(rt, {"Numar", clients ? "factura" : "receptie", "-tip"}, 8,
-                         [row](Runtime& rt) { const SheetLine r = row(rt); return r.nr + "-" + r.tipfact; }));
+                         [row](Runtime& rt) { const SheetLine& r = row(rt); return r.nr + "-" + r.tipfact; }));
   if (!v3) {
     c.push_back(textColumn(rt, {"Jurn."}, 5, [row](Runtime& rt) {
-      const SheetLine r = row(rt);
+      const SheetLine& r = row(rt);
       return receiptRow(r) ? r.jurip : r.jur;
     }));
     c.push_back(textColumn(rt, {"Jurnal", clients ? "Fac/fila" : "Rec/fila"}, 8, [row](Runtime& rt) {
-      const SheetLine r = row(rt);
+      const SheetLine& r = row(rt);
       return receiptRow(r) ? r.nrfila : r.nr + r.tipfact;
     }));
     c.push_back(textColumn(rt, {"Data"}, 10, [row](Runtime& rt) { return dmy(row(rt).date); }));
   } else {
     c.push_back(textColumn(rt, {"Jurnal", "Jurn. Data"}, 16, [row](Runtime& rt) {
-      const SheetLine r = row(rt);
+      const SheetLine& r = row(rt);
       return (receiptRow(r) ? r.jurip : r.jur) + " " + dmy(r.date);
     }));
   }
   if (!(v3 && a4)) {
     c.push_back(textColumn(rt, {"Document", "Numar                Data"}, 31, [row](Runtime& rt) {
-      const SheetLine r = row(rt);
+      const SheetLine& r = row(rt);
       return frame::padded(r.nrdoc, 20) + " " + dmy(r.datadoc);
     }));
     c.push_back(textColumn(rt, {"Data", "scad."}, 10, [row](Runtime& rt) {
-      const SheetLine r = row(rt);
+      const SheetLine& r = row(rt);
       return r.opening() || r.kind == "C1+" ? dmy(r.due) : std::string();
     }));
   } else {

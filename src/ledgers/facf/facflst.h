@@ -26,7 +26,8 @@ struct SheetLine {
   bool movement() const { return !opening() && !closing(); }
   KeyFields keys() const { return {account, currency, order, tippart, partner, name, nr, tipfact}; }
 };
-SheetLine sheetLine(Runtime& rt, Side side);
+// The current row of the side's table; the reference holds until the next row is read.
+const SheetLine& sheetLine(Runtime& rt, Side side);
 
 // The figures of one group as BAL_SKP reads them.
 struct GroupBalance {
@@ -56,6 +57,9 @@ struct SheetListing {
   // The row-sequence check: the previous row's kind and key.
   std::string prevKind = "D2 ", prevKey;
   bool started = false;
+  // The row last read, by record number.
+  uint32_t cachedRec = 0;
+  SheetLine cached;
   std::string key(const SheetLine& l) const;
   std::string levelKey(const SheetLine& l, size_t levels) const;
 };
