@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "frame/submemo.h"
+
 namespace ledgerstest {
 
 std::vector<std::string> shownLines(const std::string& list);
@@ -206,6 +208,78 @@ TEST_F(SheetLists, EachListingPrintsItsGroupsLineByLine) {
     EXPECT_EQ(listed(c.routine, c.view), c.lines);
   }
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// Without the A4 width the currency view adds the receipts' own rates and the
+// exchange differences, and the balance the closing rate: 0 for a currency
+// balance settled to 0 while a lei rest is left.
+TEST_F(SheetLists, WithoutTheA4WidthTheCurrencyViewShowsRatesAndDifferences) {
+  // The listings on wide paper; the currency invoice settled in currency, a lei rest left.
+  {
+    dbf::Table& stat = *[&] {
+      ev("Z_USEALIAS('stat', NIL, 'EW')");
+      return xdb::workAreas(rt).area(frame::slotOf(rt, "stat"))->table.get();
+    }();
+    ASSERT_TRUE(stat.lockTable());
+    if (stat.lastRec() == 0) stat.appendBlank();
+    stat.goTop();
+    const size_t f = size_t(stat.fieldIndex("DESCR"));
+    std::string memo = stat.getMemo(f);
+    frame::putSubMemo(rt, memo, "S_PARAM", "[FISE_CLIENTI]\r\nLATIME_A4 := \"NU\"\r\n");
+    stat.putMemo(f, memo);
+    stat.commit();
+    stat.unlockAll();
+  }
+  testsupport::addRows(rt, "inc", {with(receipt("BAN", "000010", "20260225", "260004", "300"),
+                                        {{"SUMAVAL", "60"}, {"MONEDA", "EUR"}, {"SUMA", "297"}})});
+  xdb::workAreas(rt).closeAll();
+  openSheets(Side::Clients);
+  extract("D B F");
+  struct Case {
+    const char* routine;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"FACF_PRINT()",
+       {"Facturi clienti/Incasari",
+        "01/02/26-28/02/26",
+        "|Tip |Numar |Cod |Jurnal |Document |Numar |Cont |Mon| Curs| Val.facturi|Val.incasari| Valoare| Valoare| Curs| Diferenta| Diferenta|",
+        "|doc. |factura |partener |Jurn. Data |Numar Data |comanda | |eda| | (Valuta)| (Valuta)| facturi| incasari| incasare| favorabila|nefavorabila|",
+        "| |-tip | | | | | | | | | | | | | | |",
+        "SOLDP 260004- F-0000002 MVF 31/01/2026 260004 31/01/2026 4111 EUR 0.00 0.00 0.00 0.00 0.00 0.00",
+        "FAC 260004- F-0000002 MVF 12/02/2026 260004 12/02/2026 4111 EUR 4.950000 100.00 0.00 495.00 0.00 0.00 0.00",
+        "CHIT 260004- F-0000002 BAN 20/02/2026 000003 20/02/2026 4111 EUR 4.950000 0.00 40.00 0.00 198.00 5.000000 2.00 0.00",
+        "CHIT 260004- F-0000002 BAN 25/02/2026 000010 25/02/2026 4111 EUR 5.000000 0.00 60.00 0.00 300.00 4.950000 0.00 3.00",
+        "CHIT 260004- F-0000002 MIR01 28/02/2026 000004 28/02/2026 4111 EUR 0.00 0.00 5.00 0.00 5.00 0.00",
+        "TOTAL: 100.00 100.00 500.00 498.00 7.00 3.00"}},
+      {"FACF_FISA()",
+       {"Fise clienti",
+        "01/02/26-28/02/26",
+        "||Tip |Numar |Jurnal |Document |Data | Curs| Valoare| Valoare| Sold| Valoare| Valoare| Sold| Curs| Diferenta| Diferenta|",
+        "||doc. |factura |Jurn. Data |Numar Data |scad. | | facturi| incasari| (Valuta)| facturi| incasari| | incasare| favorabila|nefavorabila|",
+        "|| |-tip | | | | | (Valuta)| (Valuta)| | | | | | | |",
+        "Partener/Moneda/Factura: F-0000002/EUR/260004",
+        "FAC 260004- MVF 12/02/2026 260004 12/02/2026 10/03/2026 4.950000 100.00 0.00 100.00 495.00 0.00 495.00 0.00 0.00",
+        "CHIT 260004- BAN 20/02/2026 000003 20/02/2026 4.950000 0.00 40.00 60.00 0.00 198.00 297.00 5.000000 2.00 0.00",
+        "CHIT 260004- BAN 25/02/2026 000010 25/02/2026 5.000000 0.00 60.00 0.00 0.00 300.00 -3.00 4.950000 0.00 3.00",
+        "CHIT 260004- MIR01 28/02/2026 000004 28/02/2026 0.00 0.00 0.00 5.00 0.00 2.00 5.00 0.00",
+        "Total: F-0000002/EUR/260004 100.00 100.00 0.00 500.00 498.00 2.00 7.00 3.00",
+        "TOTAL: 100.00 100.00 0.00 500.00 498.00 2.00 7.00 3.00"}},
+      {"FACF_BALANTA()",
+       {"Balanta clienti",
+        "01/02/26-28/02/26",
+        "|Numar |Jurnal |Sold inceput| Valoare| Valoare| Sold final| Curs|Sold inceput| Valoare| Valoare| Sold final| Diferenta| Diferenta|",
+        "|factura |Jurn. Data | (Valuta)| facturi| incasari| (Valuta)| (Sold| | facturi| incasari| | favorabila|nefavorabila|",
+        "|-tip | | | (Valuta)| (Valuta)| | final)| | | | | | |",
+        "Partener: F-0000002",
+        "Moneda: EUR",
+        "260004- MVF 12/02/2026 0.00 100.00 100.00 0.00 0.000000 0.00 500.00 498.00 2.00 7.00 3.00",
+        "Total moneda: EUR 0.00 100.00 100.00 0.00 0.00 500.00 498.00 2.00 7.00 3.00",
+        "Total partener: F-0000002 0.00 100.00 100.00 0.00 0.00 500.00 498.00 2.00 7.00 3.00",
+        "TOTAL: 0.00 100.00 100.00 0.00 0.00 500.00 498.00 2.00 7.00 3.00"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.routine);
+    EXPECT_EQ(listed(c.routine, 3), c.lines);
+  }
 }
 
 // A damaged extraction: the listing stops at the group that is out of
