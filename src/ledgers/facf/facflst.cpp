@@ -211,7 +211,7 @@ void fpSkp(Runtime& rt, bool first) {
 void calcSld(Runtime& rt) {
   SheetListing* l = currentListing(rt);
   if (!l) return;
-  const SheetLine r = sheetLine(rt, l->side);
+  const SheetLine& r = sheetLine(rt, l->side);
   for (int i = 1; i <= 2; ++i) {
     l->sld[i] = xb::roundHalfAway(l->sld[i] + r.valfac - r.valpla, 2);
     l->sldTva[i] = xb::roundHalfAway(l->sldTva[i] + r.valtva - r.vatdue, 2);
@@ -286,6 +286,7 @@ ListingScope::ListingScope(Runtime& rt, Side side, bool vat) : rt_(rt) {
     l_->from = c.from;
     l_->to = c.to;
   }
+  rec_ = t->recno();
   // A listing selects whole groups: only the filters that keep a group whole stay.
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (w.valid() && w.kind() == 'f') {
@@ -308,7 +309,6 @@ ListingScope::ListingScope(Runtime& rt, Side side, bool vat) : rt_(rt) {
     if (!cleared.empty()) frame::fwSetFilters(rt, w, cleared);
     restore_ = true;
   }
-  rec_ = t->recno();
   outer_ = rt.state<ListingState>().current;
   rt.state<ListingState>().current = l_;
   ok_ = true;
@@ -337,7 +337,7 @@ Value block(Runtime& rt, std::function<Value(Runtime&)> f) { return frame::nativ
 
 std::string dmy(int64_t d) { return d ? services::formatDate(d, "zz/ll/aaaa") : std::string(10, ' '); }
 
-// The journal of a row: the invoice's for openings and invoices, the sheet's for receipts.
+// A receipt's row: it shows the journal and sheet of the receipt, the others the invoice's.
 bool receiptRow(const SheetLine& r) { return r.kind == "C1-" || r.kind == "C1r"; }
 
 }  // namespace
@@ -401,7 +401,7 @@ void sheetsPrint(Runtime& rt, Side side) {
   if (v3) {
     c.push_back(textColumn(rt, {"Mon", "eda"}, 3, [row](Runtime& rt) { return row(rt).currency; }));
     c.push_back(amountColumn(rt, {"Curs"}, rate, [row](Runtime& rt) { return Value::number(row(rt).curs, 0, 6); }));
-    amountOf({clients ? "Val.facturi" : "Val.facturi", "(Valuta)"}, money, &SheetLine::dolfac, true);
+    amountOf({"Val.facturi", "(Valuta)"}, money, &SheetLine::dolfac, true);
     amountOf({clients ? "Val.incasari" : "Val.plati", "(Valuta)"}, money, &SheetLine::dolpla, true);
   }
   if (!(v3 && a4)) {
