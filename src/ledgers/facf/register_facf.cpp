@@ -5,6 +5,7 @@
 #include "frame/tables.h"
 #include "frame/records.h"
 #include "ledgers/facf/facf.h"
+#include "ledgers/facf/facflst.h"
 #include "ledgers/facf/sheetrun.h"
 #include "receipts/recfields.h"
 #include "xbase/text.h"
@@ -97,6 +98,28 @@ void registerSide(Runtime& rt, Side side) {
   });
   reg(clients ? "GRC_CHEIE" : "GRF_CHEIE",
       [side](Runtime& rt, xb::Args& a) { return str(groupText(rt, side, fieldsOf(a[0]))); });
+  // The listings; "T" adds the VAT on collection (or payment) to the sheets and the balance.
+  auto withVat = [](xb::Args& a) { return a[0].isString() && xb::upper(std::string(xb::alltrim(a[0].asString()))) == "T"; };
+  reg(P + "PRINT", [side](Runtime& rt, xb::Args&) {
+    sheetsPrint(rt, side);
+    return Value();
+  });
+  reg(P + "FISA", [side, withVat](Runtime& rt, xb::Args& a) {
+    sheetsFisa(rt, side, withVat(a));
+    return Value();
+  });
+  reg(P + "BALANTA", [side, withVat](Runtime& rt, xb::Args& a) {
+    sheetsBalanta(rt, side, withVat(a));
+    return Value();
+  });
+  reg(P + "BALPLREST", [side](Runtime& rt, xb::Args&) {
+    sheetsBalPlRest(rt, side);
+    return Value();
+  });
+  reg(P + "REPO", [side](Runtime& rt, xb::Args&) {
+    sheetsRepo(rt, side);
+    return Value();
+  });
 }
 
 }  // namespace
@@ -106,6 +129,36 @@ void registerPartnerSheets(Runtime& rt) {
   registerSide(rt, Side::Suppliers);
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("PE_HLP", [](Runtime& rt, xb::Args&) { return Value::logical(peHlp(rt)); });
+  // The listings' walkers, on the listing under way (nothing outside one).
+  reg("FFP_SKIP", [](Runtime& rt, xb::Args& a) {
+    ffpSkip(rt, a[0].isLogical() && a[0].asBool());
+    return Value();
+  });
+  reg("FP_SKP", [](Runtime& rt, xb::Args& a) {
+    fpSkp(rt, a[0].isLogical() && a[0].asBool());
+    return Value();
+  });
+  reg("BAL_SKP", [](Runtime& rt, xb::Args&) { return Value::logical(balSkp(rt, nullptr)); });
+  reg("CALC_SLD", [](Runtime& rt, xb::Args&) {
+    calcSld(rt);
+    return str("");
+  });
+  reg("SKIP_ERR", [](Runtime& rt, xb::Args&) {
+    skipErr(rt);
+    return Value();
+  });
+  reg("BLD_GROUP", [](Runtime& rt, xb::Args& a) {
+    Value groups = a[0].isArray() ? a[0] : Value::newArray();
+    SheetListing* l = currentListing(rt);
+    const size_t levels = l && !l->grouping.empty() ? l->grouping.size() - 1 : 0;
+    bldGroup(rt, groups, levels, a[1].isNumber() ? size_t(a[1].asInt()) : 0, {});
+    return groups;
+  });
+  reg("SF_CAPTABEL", [](Runtime&, xb::Args& a) {
+    Value cols = a[0];
+    if (cols.isArray()) sfCapTabel(cols);
+    return cols;
+  });
   reg("PE_MULTIPLU", [](Runtime&, xb::Args& a) { return Value::logical(peMultiplu(groupingArg(a, 0))); });
   reg("DIF_FAVNEF", [](Runtime&, xb::Args& a) {
     double fav = 0, nef = 0;
