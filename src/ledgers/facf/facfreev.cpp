@@ -91,7 +91,7 @@ struct Candidate {
 };
 
 struct RunState {
-  Kind k;
+  Kind k{Side::Clients, Run::Reev1};
   SheetCriteria c;
   std::string errorFile;
   bool errors = false;
@@ -562,7 +562,9 @@ bool openMore(Runtime& rt, frame::OpenTables& tables, const Kind& k) {
 }
 
 bool periodRun(Runtime& rt, Side side, Run run) {
-  RunState s{Kind{side, run}, {}, errorFileOf(rt, side)};
+  RunState s;
+  s.k = Kind{side, run};
+  s.errorFile = errorFileOf(rt, side);
   dbf::Table* sheets = frame::tableOf(rt, sheetAlias(side));
   if (!sheets) return false;
   {
