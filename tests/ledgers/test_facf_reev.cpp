@@ -264,3 +264,64 @@ TEST_F(Provisions, RefusalsBeforeAnythingIsWritten) {
 }  // namespace
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+namespace {
+
+class SupplierRevaluation : public PeriodEnd {
+ protected:
+  void SetUp() override {
+    PeriodEnd::SetUp();
+    testsupport::addRows(rt, "tran",
+                         {{{"NRJUR", "MR"},     {"NRTRAN", "260061"}, {"TIPDCM", "NIR"},      {"DATAINT", "20260210"},
+                           {"STARE", "V"},      {"CODL", "F"},        {"TIPFURN", "F"},       {"FURNIZOR", "0000002"},
+                           {"NRDOC", "F100"},   {"DATADOC", "20260209"}, {"CONT", "401"},     {"VAL", "480"},
+                           {"MONEDA", "EUR"},   {"VALDOL", "100"},    {"FDSCAD", "20260220"}}});
+    xdb::workAreas(rt).closeAll();
+  }
+};
+
+TEST_F(SupplierRevaluation, GoodsReceiptsAreRevaluedByPaymentsOfEitherMethod) {
+  struct Case {
+    const char* method;
+    const char* record;
+    const char* field;
+  } cases[] = {
+      {"1", "MIR01|260228|P|260228-260061-F|260061|20.00|20.00|0.00|0.00|V|R|F100-09/02/2026|= 100.00 EUR X 5.000000 - 480.00",
+       "VALREV"},
+      {"2", "MIR01|260101|P|260101-260061-F|260061|20.00|0.00|20.00|0.00|V|R|F100-09/02/2026|=100.00X5.000000-480.00",
+       "VALREV2"},
+  };
+  const Files start = keep({"INC", "TRAN"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("method ") + c.method);
+    putBack(start);
+    params("FISE_FURNIZORI", std::string("REEV_TIP = \"") + c.method + "\"\r\n");
+    payments::reevTip(rt, false, true);
+    openSheets(ledgers::Side::Suppliers);
+    ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("EABF ", 'V')));
+    ASSERT_TRUE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Suppliers); })) << testing::PrintToString(errors);
+    EXPECT_EQ(written("REVF"), Rows{c.record});
+    xdb::workAreas(rt).closeAll();
+    dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, true});
+    t.goTop();
+    EXPECT_EQ(t.getNumber(size_t(t.fieldIndex(c.field))), 20.0);
+    EXPECT_EQ(warnings, Rows{"Executati Extragere pentru includere REVF create/actualizate"});
+  }
+}
+
+TEST_F(SupplierRevaluation, TheInstallationsCommandChangesTheRecordBeforeItIsWritten) {
+  addCommands({{"RFURF", "INC_OBS1FAC := 'DIN COMANDA'\r\n"}});
+  params("FISE_FURNIZORI", "REEV_TIP = \"2\"\r\n");
+  payments::reevTip(rt, false, true);
+  openSheets(ledgers::Side::Suppliers);
+  ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("EABF ", 'V')));
+  ASSERT_TRUE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Suppliers); })) << testing::PrintToString(errors);
+  EXPECT_EQ(written("REVF"),
+            Rows{"MIR01|260101|P|260101-260061-F|260061|20.00|0.00|20.00|0.00|V|R|DIN COMANDA|=100.00X5.000000-480.00"});
+}
+
+}  // namespace
+
+}  // namespace ledgerstest
