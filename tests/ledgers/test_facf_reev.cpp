@@ -76,10 +76,9 @@ TEST_F(Revaluation, FirstMethodAgainWithoutANewExtractionIsRefusedAndWritesNothi
   // The sheets do not hold the records just written: the same amounts would be added again.
   EXPECT_FALSE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
   EXPECT_EQ(errors, Rows{"Reevaluare abandonata"});
-  EXPECT_NE(errorList().find(" Factura 260021- reevaluare din 28/02/2026 neinclusa in fise: Executati Extragere "
-                             "pentru includere REVC create/actualizate"),
-            std::string::npos)
-      << errorList();
+  const std::string refusal = " Factura 260021- reevaluarea din 28/02/2026 difera de cea din fise: Executati "
+                              "Extragere pentru includere REVC create/actualizate";
+  EXPECT_NE(errorList().find(refusal), std::string::npos) << errorList();
   EXPECT_TRUE(bytes("INC.DBF") == inc);
   EXPECT_TRUE(bytes("FAC.DBF") == fac);
   // After a new extraction the balances are revalued already: the records keep their totals.
@@ -89,6 +88,16 @@ TEST_F(Revaluation, FirstMethodAgainWithoutANewExtractionIsRefusedAndWritesNothi
             (Rows{"MIR01|260228|I|260228-260021-|260021|20.00|20.00|0.00|0.00|V|R|260021-10/02/2026|= 100.00 EUR X 5.000000 - 500.00",
                   "MIR01|260228|I|260228-260023-|260023|5.00|5.00|0.00|0.00|V|R|260023-15/01/2026|= 100.00 EUR X 5.000000 - 500.00"}));
   EXPECT_EQ(invoices("VALREV"), (Rows{"260021=20.00", "260022=0.00", "260023=10.00", "260024=5.00"}));
+  // A record cancelled since the extraction would be left out of the new amount: refused too.
+  xdb::workAreas(rt).closeAll();
+  ev("Z_USEALIAS('inc', NIL, 'E'), DBEVAL({|| FIELDPUT(FIELDPOS('STARE'), ' '), FIELDPUT(FIELDPOS('SUMAREV'), 0)}, "
+     "{|| NRFAC = '260021' .AND. TIPDOC = 'REVC'}), DBCLOSEAREA()");
+  ev("Z_USEALIAS('fac', NIL, 'E'), DBEVAL({|| FIELDPUT(FIELDPOS('VALREV'), 0)}, {|| NRFAC = '260021'}), DBCLOSEAREA()");
+  openSheets(ledgers::Side::Clients);
+  const std::string cancelled = bytes("INC.DBF");
+  EXPECT_FALSE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
+  EXPECT_NE(errorList().find(refusal), std::string::npos) << errorList();
+  EXPECT_TRUE(bytes("INC.DBF") == cancelled);
 }
 
 TEST_F(Revaluation, SecondMethodSetsTheRevaluationAndReversesWhatIsCollected) {

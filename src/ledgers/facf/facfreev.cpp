@@ -315,14 +315,16 @@ void checkReev(Runtime& rt, RunState& s) {
       }
       // A revaluation of the date that the extraction does not hold (a second run, or a
       // retry after a run that stopped) would be added to the document again.
+      // Likewise one cancelled or gone since the extraction would be left out of the new amount.
+      double booked = 0;
       if (const uint32_t rec = existingRecord(inc, s.k, c.number, c.part, end)) {
         payments::KeepPlace k2(inc);
         inc.goTo(rec);
         Fields r{inc};
-        const bool validated = r.str("STARE").find('V') != std::string::npos;
-        if (validated && payments::cents(r.num("SUMAREV")) != payments::cents(c.held))
-          error(s, doc + " reevaluare din " + dmy(end) + " neinclusa in fise: " + s.k.reminder());
+        if (r.str("STARE").find('V') != std::string::npos) booked = r.num("SUMAREV");
       }
+      if (payments::cents(booked) != payments::cents(c.held))
+        error(s, doc + " reevaluarea din " + dmy(end) + " difera de cea din fise: " + s.k.reminder());
     }
     if (!seekDocument(rt, s.k, c.number)) error(s, s.k.docWord() + trimmed(c.number) + " nu exista");
   }
