@@ -79,7 +79,7 @@ class PeriodEnd : public Sheets {
     ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Clients, month(grouping, kind)));
   }
   // The run, its confirmation answered " Da " (and the error list closed when shown).
-  bool run(const std::function<bool()>& body, bool listShown = false) {
+  bool answered(const std::function<bool()>& body, bool listShown = false) {
     errors.clear();
     warnings.clear();
     vt->type(listShown ? "{Home}{Enter}{Esc}" : "{Home}{Enter}");
@@ -89,10 +89,10 @@ class PeriodEnd : public Sheets {
     return done;
   }
   bool reev() {
-    return run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); });
+    return answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); });
   }
   bool prov() {
-    return run([this] { return ledgers::facfProv(rt); });
+    return answered([this] { return ledgers::facfProv(rt); });
   }
   // The run's records in inc, each "journal|sheet|date|kind|type|document|invoice|amount|rev|rev2|prv2|state|codl|obs1|obs2".
   std::vector<std::string> written(const char* type) {

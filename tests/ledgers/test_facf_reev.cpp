@@ -74,7 +74,7 @@ TEST_F(Revaluation, FirstMethodAgainWithoutANewExtractionIsRefusedAndWritesNothi
   ASSERT_TRUE(reev());
   const std::string inc = bytes("INC.DBF"), fac = bytes("FAC.DBF");
   // The sheets do not hold the records just written: the same amounts would be added again.
-  EXPECT_FALSE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
+  EXPECT_FALSE(answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
   EXPECT_EQ(errors, Rows{"Reevaluare abandonata"});
   const std::string refusal = " Factura 260021- reevaluarea din 28/02/2026 difera de cea din fise: Executati "
                               "Extragere pentru includere REVC create/actualizate";
@@ -95,7 +95,7 @@ TEST_F(Revaluation, FirstMethodAgainWithoutANewExtractionIsRefusedAndWritesNothi
   ev("Z_USEALIAS('fac', NIL, 'E'), DBEVAL({|| FIELDPUT(FIELDPOS('VALREV'), 0)}, {|| NRFAC = '260021'}), DBCLOSEAREA()");
   openSheets(ledgers::Side::Clients);
   const std::string cancelled = bytes("INC.DBF");
-  EXPECT_FALSE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
+  EXPECT_FALSE(answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
   EXPECT_NE(errorList().find(refusal), std::string::npos) << errorList();
   EXPECT_TRUE(bytes("INC.DBF") == cancelled);
 }
@@ -171,7 +171,7 @@ TEST_F(Revaluation, ChecksListEveryProblemAndWriteNothing) {
     xdb::workAreas(rt).closeAll();
     ev("Z_USEALIAS('facf', NIL, 'EW')");
     const std::string before = bytes("INC.DBF"), docs = bytes("FAC.DBF");
-    EXPECT_FALSE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
+    EXPECT_FALSE(answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true));
     EXPECT_EQ(errors, Rows{"Reevaluare abandonata"});
     EXPECT_NE(errorList().find(c.line), std::string::npos) << errorList();
     EXPECT_TRUE(bytes("INC.DBF") == before);
@@ -262,7 +262,7 @@ TEST_F(Provisions, RefusalsBeforeAnythingIsWritten) {
     ev(c.expr);
     ev("Z_USEALIAS('facf', NIL, 'EW')");
     const std::string before = bytes("INC.DBF"), fac = bytes("FAC.DBF");
-    EXPECT_FALSE(run([this] { return ledgers::facfProv(rt); }, c.line != nullptr));
+    EXPECT_FALSE(answered([this] { return ledgers::facfProv(rt); }, c.line != nullptr));
     EXPECT_EQ(errors, Rows{c.message});
     if (c.line) EXPECT_NE(errorList().find(c.line), std::string::npos) << errorList();
     EXPECT_TRUE(bytes("INC.DBF") == before);
@@ -310,7 +310,7 @@ TEST_F(SupplierRevaluation, GoodsReceiptsAreRevaluedByPaymentsOfEitherMethod) {
     payments::reevTip(rt, false, true);
     openSheets(ledgers::Side::Suppliers);
     ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("EABF ", 'V')));
-    ASSERT_TRUE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Suppliers); })) << testing::PrintToString(errors);
+    ASSERT_TRUE(answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Suppliers); })) << testing::PrintToString(errors);
     EXPECT_EQ(written("REVF"), Rows{c.record});
     xdb::workAreas(rt).closeAll();
     dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, true});
@@ -326,9 +326,50 @@ TEST_F(SupplierRevaluation, TheInstallationsCommandChangesTheRecordBeforeItIsWri
   payments::reevTip(rt, false, true);
   openSheets(ledgers::Side::Suppliers);
   ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("EABF ", 'V')));
-  ASSERT_TRUE(run([this] { return ledgers::sheetReev(rt, ledgers::Side::Suppliers); })) << testing::PrintToString(errors);
+  ASSERT_TRUE(answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Suppliers); })) << testing::PrintToString(errors);
   EXPECT_EQ(written("REVF"),
             Rows{"MIR01|260101|P|260101-260061-F|260061|20.00|0.00|20.00|0.00|V|R|DIN COMANDA|=100.00X5.000000-480.00"});
+}
+
+}  // namespace
+
+}  // namespace ledgerstest
+
+namespace ledgerstest {
+
+namespace {
+
+class RevaluationScreens : public PeriodEnd {
+ protected:
+  static std::string downs(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "{Down}";
+    return s;
+  }
+  void SetUp() override {
+    PeriodEnd::SetUp();
+    snapOnF12();
+    testsupport::addRows(rt, "fac", {euro("260021", "100", "480")});
+    xdb::workAreas(rt).closeAll();
+    method("1", false);
+  }
+};
+
+TEST_F(RevaluationScreens, TheCurrencyViewRevaluesFromItsOperationsMenu) {
+  // The typical extraction for revaluation, then " Operatii" of the currency view, confirmed.
+  run("OP_FACF()", "{Right}{Right}{Enter}" + downs(12) + "{Enter}{Wait 1}{Ctrl-W}{Wait 1}{F12}"
+                   "{Right}{Right}{Right}{Enter}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Home}{Enter}{Wait 1}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 3u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Fise clienti [3. Clienti in valuta]"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Reevaluare facturi externe"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(2).find("REEVALUARE FACTURI IN VALUTA"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(2).find("Executa reevaluarea facturilor in valuta cu sold > 0"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(2).find("Data documentelor de reevaluare este sfarsitul perioadei: 2026/02/28"), std::string::npos)
+      << snap(2);
+  EXPECT_EQ(written("REVC"),
+            Rows{"MIR01|260228|I|260228-260021-|260021|20.00|20.00|0.00|0.00|V|R|260021-10/02/2026|= 100.00 EUR X "
+                 "5.000000 - 480.00"});
+  EXPECT_EQ(warnings, Rows{"Executati Extragere pentru includere REVC create/actualizate"});
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class RevaluationCrash : public PeriodEnd {
     return testsupport::runKilledAt(rt, killAt, status, [this] {
       openSheets(ledgers::Side::Clients);
       // The error list of a refused run is closed.
-      return run([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true);
+      return answered([this] { return ledgers::sheetReev(rt, ledgers::Side::Clients); }, true);
     });
   }
   // Invoices whose revaluation is not that of their validated records.
