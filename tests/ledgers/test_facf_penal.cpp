@@ -81,23 +81,25 @@ class PenaltyList : public Sheets {
 };
 
 TEST_F(PenaltyList, RowsCarryTheirDaysAndPenalties) {
+  // Within an A4 width (the default) the document date is left out.
   const auto lines = listed(' ');
   for (const char* line : {
            // opening of 260051: 1000 overdue from the start of the period to the first receipt
-           "SOLDP 260051- MVF 31/01/2026 260051 31/01/2026 15/01/2026 1000.00 0.00 1000.00 1.00 10 10.00",
-           "CHIT 260051- CAS 10/02/2026 000051 10/02/2026 15/01/2026 0.00 400.00 600.00 0.60 10 6.00",
-           "CHIT 260051- CAS 20/02/2026 000052 20/02/2026 15/01/2026 0.00 300.00 300.00 0.30 8 2.40",
+           "SOLDP 260051- MVF 31/01/2026 260051 15/01/2026 1000.00 0.00 1000.00 1.00 10 10.00",
+           "CHIT 260051- CAS 10/02/2026 000051 15/01/2026 0.00 400.00 600.00 0.60 10 6.00",
+           "CHIT 260051- CAS 20/02/2026 000052 15/01/2026 0.00 300.00 300.00 0.30 8 2.40",
            // due after the calculation date
-           "FAC 260052- MVF 01/02/2026 260052 01/02/2026 10/03/2026 500.00 0.00 500.00 0.50 0 0.00",
+           "FAC 260052- MVF 01/02/2026 260052 10/03/2026 500.00 0.00 500.00 0.50 0 0.00",
            "Total: 260051- 300.00 18.40", "Total Partener: Alfa SRL 800.00 18.40", "TOTAL: 1800.00 46.40",
            // the March receipt stays out: 1000 overdue to the calculation date
-           "SOLDP 260053- MVF 31/01/2026 260053 31/01/2026 15/01/2026 1000.00 0.00 1000.00 1.00 28 28.00",
+           "SOLDP 260053- MVF 31/01/2026 260053 15/01/2026 1000.00 0.00 1000.00 1.00 28 28.00",
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << viewed;
   EXPECT_TRUE(has(lines, "Procent penalitate/zi: 0.10% Data calcularii: 28/02/2026")) << viewed;
 }
 
 TEST_F(PenaltyList, ByDocumentDateAReceiptCountsOnItsDocumentsDay) {
+  // The document date is shown in this mode.
   const auto lines = listed('D');
   for (const char* line : {
            "SOLDP 260053- MVF 31/01/2026 260053 31/01/2026 15/01/2026 1000.00 0.00 1000.00 1.00 20 20.00",

@@ -20,6 +20,7 @@
 #include "services/dates.h"
 #include "shell/company.h"
 #include "shell/formkit.h"
+#include "shell/params.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -262,8 +263,6 @@ void sheetPenal(Runtime& rt, Side side) {
                    "", 10),
        printColumn(rt, frame::arrayOf({str("Document"), str("Numar")}),
                    [row](Runtime& rt) { return str(row(rt).str("NRDOC").substr(0, 15)); }, "", 15),
-       printColumn(rt, frame::arrayOf({str(""), str("Data")}),
-                   [row](Runtime& rt) { return Value::date(row(rt).date("DATADOC")); }, "", 10),
        printColumn(rt, frame::arrayOf({str("Data"), str("scad.")}),
                    [row](Runtime& rt) { return Value::date(row(rt).date("DATASCAD")); }, "", 10),
        printColumn(rt, frame::arrayOf({str("Valoare"), str("facturi")}),
@@ -290,7 +289,14 @@ void sheetPenal(Runtime& rt, Side side) {
                      return Value::number(r2(double(s.days) * daily), 0, 2);
                    },
                    amount)});
-  const size_t columns = 14;
+  // Within an A4 width the document date goes, outside the document-date mode.
+  const bool a4 = shell::xparamGdaNu(rt, clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", "LATIME_A4", str("DA"));
+  const bool docDate = !a4 || s.byDocDate;
+  if (docDate)
+    cols.arrayPtr()->items.insert(cols.arrayPtr()->items.begin() + 6,
+                                  printColumn(rt, frame::arrayOf({str(""), str("Data")}),
+                                              [row](Runtime& rt) { return Value::date(row(rt).date("DATADOC")); }, "", 10));
+  const size_t columns = docDate ? 14 : 13;
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
   g.push_back(output::newGroup(Value(), frame::nativeBlock(rt, [](Runtime& rt) {
@@ -299,7 +305,7 @@ void sheetPenal(Runtime& rt, Side side) {
                                                               : std::string(" TOTAL:")) +
                                             "  " + trimmed(xb::formatNumber(s.total, 15, 2)));
                                }),
-                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(columns, {14}, 2)));
+                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(columns, {columns}, 2)));
   const int n = levels(s.grouping);
   for (int level = 1; level <= n; ++level) {
     const bool document = level == n;
@@ -313,7 +319,7 @@ void sheetPenal(Runtime& rt, Side side) {
       Fields f{*sheets(rt, side)};
       return str(keyUpTo(f, grouping, level));
     });
-    g.push_back(output::newGroup(title, total, key, Value(), zeroTotals(columns, {14}, 2)));
+    g.push_back(output::newGroup(title, total, key, Value(), zeroTotals(columns, {columns}, 2)));
   }
   // Closing rows are never lines of the listing.
   auto skipClosing = [side](Runtime& rt) {
@@ -335,8 +341,9 @@ void sheetPenal(Runtime& rt, Side side) {
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
-  a.leftOdd = num(s.byDocDate ? 8 : 10);
-  a.leftEven = num(s.byDocDate ? 8 : 10);
+  const int margin = !docDate ? 9 : a4 ? 8 : 10;
+  a.leftOdd = num(margin);
+  a.leftEven = num(margin);
   a.before = frame::nativeBlock(rt, [skipClosing](Runtime& rt) {
     rt.evalText("DBGOTOP()");
     skipClosing(rt);
