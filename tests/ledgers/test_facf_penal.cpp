@@ -108,6 +108,40 @@ TEST_F(PenaltyList, ByDocumentDateAReceiptCountsOnItsDocumentsDay) {
     EXPECT_TRUE(has(lines, line)) << line << "\n" << viewed;
 }
 
+class SupplierPenalties : public PenaltyList {
+ protected:
+  void SetUp() override {
+    PenaltyList::SetUp();
+    xdb::workAreas(rt).closeAll();
+    testsupport::addRows(rt, "tran",
+                         {{{"NRJUR", "MR"}, {"NRTRAN", "260101"}, {"TIPDCM", "NIR"}, {"DATAINT", "20260203"},
+                           {"STARE", "V"}, {"CODL", "F"}, {"TIPFURN", "F"}, {"FURNIZOR", "0000003"}, {"NRDOC", "F100"},
+                           {"DATADOC", "20260202"}, {"CONT", "401"}, {"VAL", "1000"}, {"FDSCAD", "20260205"}}});
+    testsupport::addRows(rt, "inc", {with(receipt("CAS", "000061", "20260211", "260101", "400", "P"), {{"TIPFACT", "F"}})});
+    testsupport::addRows(rt, "cf", {{{"COD", "P-PENALIZ-F"}, {"DENUMIRE", "Penalitati"}, {"TIP", "C"}, {"VALOARE", "0.2"}}});
+    xdb::workAreas(rt).closeAll();
+    ev("Z_USEALIAS('furf', NIL, 'EW')");
+    ev("Z_USEALIAS({'tran', 'inc', 'firm', 'tdoc', 'cf'})");
+  }
+};
+
+TEST_F(SupplierPenalties, GoodsReceiptsOverdueFromTheirDueDate) {
+  EXPECT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("  EF ", 'L')));
+  ev("DBSELECTAREA(FIL_FURF), DBSETORDER(1), DBGOTOP()");
+  viewed.clear();
+  vt->type("{Ctrl-W}{End}{Down}{Down}{Enter}{Ctrl-W}");
+  ledgers::sheetPenal(rt, ledgers::Side::Suppliers);
+  const auto lines = shownLines(viewed);
+  for (const char* line : {
+           // from the due date to the payment, then the rest to the calculation date
+           "NIR 260101-F MR 03/02/2026 F100 05/02/2026 1000.00 0.00 1000.00 2.00 6 12.00",
+           "CHIT 260101-F CAS 11/02/2026 000061 05/02/2026 0.00 400.00 600.00 1.20 17 20.40",
+           "Penalitati calculate privind neplata facturilor-furnizori",
+           "TOTAL: 600.00 32.40",
+       })
+    EXPECT_TRUE(has(lines, line)) << line << "\n" << viewed;
+}
+
 }  // namespace
 
 }  // namespace ledgerstest
