@@ -64,7 +64,6 @@ struct Kind {
   std::string docWord() const { return clients() ? " Factura " : " Receptia "; }
   std::string type() const { return run == Run::Prov ? "PRV  " : clients() ? "REVC " : "REVF "; }
   std::string kind() const { return clients() ? "I" : "P"; }
-  std::string part() const { return clients() ? " " : "F"; }
   std::string reminder() const {
     return std::string("Executati Extragere pentru includere ") + (run == Run::Prov ? "PRV" : clients() ? "REVC" : "REVF") +
            " create/actualizate";
