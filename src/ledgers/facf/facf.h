@@ -84,6 +84,32 @@ void sheetView(Runtime& rt, Side side);
 // PE_HLP: the list of grouping criteria, typed into the field.
 bool peHlp(Runtime& rt);
 
+// The period-end runs over an extraction grouped down to documents (facfreev.cpp):
+// FACF_REEV / FURF_REEV by the side's method, the methods on their own, and
+// FACF_PROV; true when every record was written.
+bool sheetReev(Runtime& rt, Side side);
+bool sheetReev1(Runtime& rt, Side side);
+bool sheetReev2(Runtime& rt, Side side);
+bool facfProv(Runtime& rt);
+
+// The late-payment penalties listing (facfpen.cpp): FACF_PENAL / FURF_PENAL,
+// the parameters form (false on Esc), the days of the current row under the
+// running balances, and the group headers and footers of the listing.
+void sheetPenal(Runtime& rt, Side side);
+bool sheetParPen(Runtime& rt, Side side, double* rate, int64_t* date);
+// One row of the walk as the days are counted from it.
+struct PenaltyRow {
+  std::string kind;  // TIPINR
+  int64_t date = 0, nextDate = 0, due = 0;
+  double balance = 0;  // the running balance after the row
+};
+long penaltyDays(const PenaltyRow& r, int64_t from, int64_t calcDate);
+long sheetZile(Runtime& rt, Side side);
+// The side of the penalties listing under way (clients when none).
+Side penaltySide(Runtime& rt);
+std::string bldPenGrBeg(Runtime& rt, Side side, int level, bool continued);
+std::string bldPenGrEnd(Runtime& rt, Side side, int level);
+
 void registerPartnerSheets(Runtime& rt);
 
 }  // namespace ledgers

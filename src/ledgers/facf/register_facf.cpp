@@ -96,6 +96,23 @@ void registerSide(Runtime& rt, Side side) {
     a.set(3, fieldList(fields));
     return str(title);
   });
+  reg(P + "REEV", [side](Runtime& rt, xb::Args&) { return Value::logical(sheetReev(rt, side)); });
+  reg(P + "REEV1", [side](Runtime& rt, xb::Args&) { return Value::logical(sheetReev1(rt, side)); });
+  reg(P + "REEV2", [side](Runtime& rt, xb::Args&) { return Value::logical(sheetReev2(rt, side)); });
+  reg(P + "PENAL", [side](Runtime& rt, xb::Args&) {
+    sheetPenal(rt, side);
+    return Value();
+  });
+  // FACF_PARPEN (by reference rate, date): false on Esc.
+  reg(P + "PARPEN", [side](Runtime& rt, xb::Args& a) {
+    double rate = a[0].isNumber() ? a[0].asNumber() : 0;
+    int64_t date = a[1].isDate() ? a[1].asDate() : 0;
+    const bool done = sheetParPen(rt, side, &rate, &date);
+    a.set(0, Value::number(rate, 5, 2));
+    a.set(1, Value::date(date));
+    return Value::logical(done);
+  });
+  reg(P + "ZILE", [side](Runtime& rt, xb::Args&) { return Value::number(double(sheetZile(rt, side)), 5, 0); });
   reg(clients ? "GRC_CHEIE" : "GRF_CHEIE",
       [side](Runtime& rt, xb::Args& a) { return str(groupText(rt, side, fieldsOf(a[0]))); });
   // The listings; "T" adds the VAT on collection (or payment) to the sheets and the balance.
@@ -128,6 +145,16 @@ void registerPartnerSheets(Runtime& rt) {
   registerSide(rt, Side::Clients);
   registerSide(rt, Side::Suppliers);
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
+  reg("FACF_PROV", [](Runtime& rt, xb::Args&) { return Value::logical(facfProv(rt)); });
+  // BLD_PENGRBEG (level [, continued]) / BLD_PENGREND (level): the penalties listing's group texts.
+  reg("BLD_PENGRBEG", [](Runtime& rt, xb::Args& a) {
+    const Side side = penaltySide(rt);
+    return str(bldPenGrBeg(rt, side, a[0].isNumber() ? int(a[0].asNumber()) : 1, a[1].isLogical() && a[1].asBool()));
+  });
+  reg("BLD_PENGREND", [](Runtime& rt, xb::Args& a) {
+    const Side side = penaltySide(rt);
+    return str(bldPenGrEnd(rt, side, a[0].isNumber() ? int(a[0].asNumber()) : 1));
+  });
   reg("PE_HLP", [](Runtime& rt, xb::Args&) { return Value::logical(peHlp(rt)); });
   // The listings' walkers, on the listing under way (nothing outside one).
   reg("FFP_SKIP", [](Runtime& rt, xb::Args& a) {
