@@ -53,9 +53,11 @@ class AverageCards : public Ledgers {
       fac.push_back({{"NRJUR", transfer ? "MVT" : "MVF"}, {"TIP", transfer ? "TRF" : "FAC"}, {"NRFAC", nr},
                      {"DATAFAC", m.kind == 'B' ? "20260120" : transfer ? "20260215" : "20260212"},
                      {"STARE", "V"}, {"TIPBENEF", transfer ? "G" : "F"}, {"CODBENEF", transfer ? "G2" : "0000001"},
-                     {"VALINR", fmt(xb::roundHalfAway(m.qty * firstPrice, 2), 2)}});
+                     {"VALINR", fmt(xb::roundHalfAway(m.qty * firstPrice, 2), 2)}, {"VALINC", "0"},
+                     {"VALLIV", "0"}, {"VALVIN", "0"}, {"NB_UPD", "0"}});
       facr.push_back({{"TIP", transfer ? "TRF" : "FAC"}, {"NRFAC", nr}, {"CODMAT", article}, {"GEST", "G1"},
-                      {"NRTRAN", firstLot}, {"GRUPA", "G"}, {"CANT", fmt(m.qty, 3)}, {"PUCONT", fmt(firstPrice, 2)}});
+                      {"NRTRAN", firstLot}, {"GRUPA", "G"}, {"CANT", fmt(m.qty, 3)}, {"PUCONT", fmt(firstPrice, 2)},
+                      {"PULIV", "0"}, {"PUVIN", "0"}, {"NB_UPD", "0"}});
     }
     for (auto& [alias, rows] : std::vector<std::pair<const char*, std::vector<Row>*>>{
              {"tran", &tran}, {"lotm", &lotm}, {"fac", &fac}, {"facr", &facr}})
