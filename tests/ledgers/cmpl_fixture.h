@@ -31,16 +31,17 @@ class AverageCards : public Ledgers {
   };
   int receipts_ = 0, documents_ = 0;
   // One card's lots and documents; a sale or transfer draws on the article's first lot at its price.
-  void card(const std::string& article, const std::vector<Move>& moves, const std::string& account = "371") {
+  void card(const std::string& article, const std::vector<Move>& moves, const std::string& account = "371",
+            const std::string& place = "G1") {
     std::vector<Row> tran, lotm, fac, facr;
     std::string firstLot;
     double firstPrice = 0;
     for (const Move& m : moves) {
       if (m.kind == 'O' || m.kind == 'I') {
         const std::string nr = std::to_string(260100 + ++receipts_);
-        tran.push_back({{"NRJUR", "MR"}, {"NRTRAN", nr}, {"GEST", "G1"}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
+        tran.push_back({{"NRJUR", "MR"}, {"NRTRAN", nr}, {"GEST", place}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
                         {"DATAINT", m.kind == 'O' ? "20260110" : "20260205"}, {"STARE", "V"}, {"TIPFURN", "F"}});
-        lotm.push_back({{"NRTRAN", nr}, {"CODMAT", article}, {"GEST", "G1"}, {"TIP", "C"},
+        lotm.push_back({{"NRTRAN", nr}, {"CODMAT", article}, {"GEST", place}, {"TIP", "C"},
                         {"STOCI", fmt(m.qty, 3)}, {"PCONT", fmt(m.price, 2)}, {"CONT", account}, {"GRUPA", "G"}});
         if (firstLot.empty()) {
           firstLot = nr;
@@ -55,7 +56,7 @@ class AverageCards : public Ledgers {
                      {"STARE", "V"}, {"TIPBENEF", transfer ? "G" : "F"}, {"CODBENEF", transfer ? "G2" : "0000001"},
                      {"VALINR", fmt(xb::roundHalfAway(m.qty * firstPrice, 2), 2)}, {"VALINC", "0"},
                      {"VALLIV", "0"}, {"VALVIN", "0"}, {"NB_UPD", "0"}});
-      facr.push_back({{"TIP", transfer ? "TRF" : "FAC"}, {"NRFAC", nr}, {"CODMAT", article}, {"GEST", "G1"},
+      facr.push_back({{"TIP", transfer ? "TRF" : "FAC"}, {"NRFAC", nr}, {"CODMAT", article}, {"GEST", place},
                       {"NRTRAN", firstLot}, {"GRUPA", "G"}, {"CANT", fmt(m.qty, 3)}, {"PUCONT", fmt(firstPrice, 2)},
                       {"PULIV", "0"}, {"PUVIN", "0"}, {"NB_UPD", "0"}});
     }

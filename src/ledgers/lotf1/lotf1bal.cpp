@@ -134,6 +134,12 @@ void warnGrouping(Runtime& rt, const std::string& what, const std::string& capti
                     {" Abandon "}, 1, str("WARNING"));
 }
 
+// A part of a group's key (account 11, location 4, group 6), as the total names it.
+std::string keyPart(const Value& key, size_t from, size_t length) {
+  const std::string k = xb::make::textOf(key);
+  return from < k.size() ? std::string(xb::alltrim(k.substr(from, length))) : std::string();
+}
+
 Value fieldText(Runtime& rt, const char* field) {
   return frame::nativeBlock(rt, [f = std::string(field)](Runtime& rt) { return str(row(rt).str(f.c_str())); });
 }
@@ -297,17 +303,13 @@ void lotf1PrBal(Runtime& rt, bool a4) {
           const std::string k = row(rt).str("GEST");
           return " GESTIUNEA: " + k + " - " + placeName(rt, k);
         }),
-        frame::nativeBlock(rt, [](Runtime& rt, xb::Args&) { return str(" TOTAL GESTIUNEA: " + row(rt).str("GEST")); }),
+        frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GESTIUNEA: " + keyPart(a[1], 11, 4)); }),
         frame::nativeBlock(rt, [](Runtime& rt) { return str(row(rt).str("CONT") + row(rt).str("GEST")); }),
         Value::logical(true), zeroTotals(n, values, 2)));
   if (byGroup) {
-    Value total = a4 ? frame::arrayOf({frame::nativeBlock(rt, [](Runtime& rt, xb::Args&) {
-                                         return str(" TOTAL GRUPA: " + row(rt).str("GRUPA"));
-                                       }),
-                                       text(rt, [](Runtime&) { return std::string(); })})
-                     : frame::nativeBlock(rt, [](Runtime& rt, xb::Args&) {
-                         return str(" TOTAL GRUPA: " + row(rt).str("GRUPA"));
-                       });
+    Value groupTotal =
+        frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); });
+    Value total = a4 ? frame::arrayOf({groupTotal, text(rt, [](Runtime&) { return std::string(); })}) : groupTotal;
     // Quantities are totalled per group only.
     g.push_back(output::newGroup(
         text(rt, [](Runtime& rt) {
@@ -402,7 +404,7 @@ void lotf1PrInv(Runtime& rt) {
           const std::string k = row(rt).str("GRUPA");
           return " GRUPA: " + k + " - " + groupName(rt, k);
         }),
-        frame::nativeBlock(rt, [](Runtime& rt, xb::Args&) { return str(" TOTAL GRUPA: " + row(rt).str("GRUPA")); }),
+        frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); }),
         frame::nativeBlock(rt, [](Runtime& rt) {
           return str(row(rt).str("CONT") + row(rt).str("GEST") + row(rt).str("GRUPA"));
         }),
