@@ -3,7 +3,9 @@
 // entry 20 at 6.50, a sale of 12 and a transfer of 3), the amounts rounded
 // half away from zero on their decimal value, the five refusals, and a
 // second run that leaves the documents as the first did.
+#include "../output/text_fixture.h"
 #include "cmpl_fixture.h"
+#include "services/common.h"
 
 namespace ledgerstest {
 
@@ -207,6 +209,51 @@ TEST_F(Average, ThePeriodText) {
     EXPECT_EQ(ledgers::lotfPer(c.from, c.to, &whole), c.text);
     EXPECT_EQ(whole, c.whole) << c.text;
   }
+}
+
+}  // namespace ledgerstest
+
+namespace ledgerstest {
+
+namespace {
+
+std::string reportOf(xb::Runtime& rt) {
+  return texttest::readFile(services::joinPath(services::tempDir(rt), "LOTFEX" + services::stationId(rt) + ".TXT"));
+}
+
+}  // namespace
+
+TEST_F(Average, TheExtractionReportsWhatItCouldNotMatchAndStopsAtAMissingDocument) {
+  card("A1", {{'O', 10, 5.00}, {'S', 2, 0}});
+  // An output line whose lot is gone, and one of another group and price than its lot.
+  testsupport::addRows(rt, "facr",
+                       {{{"TIP", "FAC"}, {"NRFAC", "260501"}, {"CODMAT", "A9"}, {"GEST", "G1"}, {"NRTRAN", "269999"},
+                         {"GRUPA", "G"}, {"CANT", "1"}, {"PUCONT", "4"}},
+                        {{"TIP", "FAC"}, {"NRFAC", "260501"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"NRTRAN", "260101"},
+                         {"GRUPA", "H"}, {"CANT", "1"}, {"PUCONT", "4.5"}}});
+  params("FISE_MAGAZIE", "");
+  xdb::workAreas(rt).closeAll();
+  vt->type("{Wait 1}{Enter}");  // the report shown, once the run cleared the keys typed ahead
+  ASSERT_TRUE(extract());
+  const std::string report = reportOf(rt);
+  for (const char* text : {"Extragere fise de magazie", "CRITERII DE SELECTARE: Perioada: 2026.02.01 - 2026.02.28",
+                           "Lotul de iesire: 260501 A9              G1   269999 --> lipseste intrarea",
+                           "Lotul de iesire:  260501 A1              G1   260101 --> Grupa=H",
+                           "Lotul de intrare:        A1              G1   260101 --> Grupa=G",
+                           " --> PU Cont=       4.500", "Terminat extragere fise de magazie"})
+    EXPECT_NE(report.find(text), std::string::npos) << text << "\n" << report;
+  // The orphan line makes its own card, under "???".
+  EXPECT_EQ(cardRow("A9", "C1-")["CONT"], "???");
+  EXPECT_EQ(cardRow("A9", "C1-")["PUSTOC"], "4.00");
+
+  // A line of a document that is not there stops the run and leaves the table empty.
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "260999"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260101"}, {"GRUPA", "G"}, {"CANT", "1"}, {"PUCONT", "5"}}});
+  xdb::workAreas(rt).closeAll();
+  vt->type("{Wait 1}{Enter}");
+  EXPECT_FALSE(extract());
+  EXPECT_NE(reportOf(rt).find("Doc.iesire:FAC  260999 absent !"), std::string::npos) << reportOf(rt);
+  EXPECT_TRUE(rows("LOTF.DBF").empty());
 }
 
 }  // namespace ledgerstest
