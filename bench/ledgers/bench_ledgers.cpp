@@ -1,7 +1,8 @@
 // The ledgers over a year of 40,000 lots, 25,000 documents of 250,000 lines
 // and 30,000 receipts and payments: the stock-card extraction of December
 // (its openings built from the whole year, its criterion a compiled xBase
-// expression), December's weighted average, and the customer sheets in lei;
+// expression), December's weighted average, and the customer sheets in lei
+// (the lei documents alone, and every document);
 // beside each, one plain DBEVAL walk over the tables it reads, in the same
 // run. Prints the times and their ratios.
 //   bench_ledgers [scale]   (scale 0.1 builds a tenth of the year)
@@ -123,16 +124,21 @@ int main(int argc, char** argv) {
   frame::OpenTables sheets(rt);
   sheets.use("facf", "EW");
   for (const char* a : {"fac", "inc", "firm", "clie"}) sheets.tryUse(a, "S");
-  ledgers::SheetCriteria sc;
-  sc.from = xb::julianFromYmd(2026, 1, 1);
-  sc.to = xb::julianFromYmd(2026, 12, 31);
-  sc.currencyKind = 'L';
-  sc.grouping = "DF   ";
-  base = walk(rt, {"fac", "inc"});
-  t = benchsupport::Clock::now();
-  const bool sheeted = ledgers::sheetExtract(rt, ledgers::Side::Clients, sc);
-  report(sheeted ? "customer sheets in lei" : "customer sheets: STOPPED", since(t), base,
-         count(rt, "fac") + count(rt, "inc"));
+  // The lei documents only (a criterion: receipts are read per invoice), then every document in lei.
+  for (const char kind : {'L', ' '}) {
+    ledgers::SheetCriteria sc;
+    sc.from = xb::julianFromYmd(2026, 1, 1);
+    sc.to = xb::julianFromYmd(2026, 12, 31);
+    sc.currencyKind = kind;
+    sc.grouping = "DF   ";
+    base = walk(rt, {"fac", "inc", "firm"});
+    t = benchsupport::Clock::now();
+    const bool sheeted = ledgers::sheetExtract(rt, ledgers::Side::Clients, sc);
+    report(!sheeted               ? "customer sheets: STOPPED"
+           : kind == 'L'          ? "customer sheets, lei documents"
+                                  : "customer sheets, all documents in lei",
+           since(t), base, count(rt, "fac") + count(rt, "inc"));
+  }
   sheets.close();
   return 0;
 }

@@ -183,7 +183,8 @@ void buildYear(xb::Runtime& rt, const std::string& dir, const YearSize& y) {
   {
     Writer p(dir + "INC.DBF");
     for (int i = 0; i < y.payments; ++i) {
-      const int j = int(int64_t(i) * y.documents / std::max(1, y.payments));
+      int j = int(int64_t(i) * y.documents / std::max(1, y.payments));
+      if (j % 10 == 9) --j;  // transfers are not collected
       const int64_t day = std::min(dayOf(j, y.documents) + pick(30), jan1 + 364);
       p.add();
       p.put("NRJUR", "CAS");
