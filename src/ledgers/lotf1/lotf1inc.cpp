@@ -525,8 +525,12 @@ bool Extraction::run() {
           lots->unlockAll();
           if (done) outputs(*frame::tableOf(rt_, "facr"), frame::tableOf(rt_, "fac"), lots);
         } catch (...) {
+          // A run-time error (the criterion, say): the table is left empty and the log entry closed.
           lots->unlockAll();
           cards_->zap();
+          cards_->commit();
+          frame::zLog(rt_, ">");
+          frame::logUnlock(rt_);
           throw;
         }
       }

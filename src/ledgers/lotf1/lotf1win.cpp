@@ -344,6 +344,11 @@ bool criteriaForm(Runtime& rt, int kind, CardCriteria& c) {
     std::string answer = "D";
     if (!frame::askQuestion(rt, "Corect ? [D/N] : ", "DN", answer)) return false;
     if (xb::upper(answer) != "D") continue;
+    const Value a = rt.getVarOr("LF_D1"), b = rt.getVarOr("LF_D2");
+    if (a.isDate() && b.isDate() && a.asDate() > b.asDate()) {
+      frame::showError(rt, "Data inceput perioada > data sfirsit perioada !");
+      continue;
+    }
     break;
   }
   const Value a = rt.getVarOr("LF_D1"), b = rt.getVarOr("LF_D2");
