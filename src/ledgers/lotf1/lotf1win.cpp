@@ -9,6 +9,7 @@
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
+#include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
