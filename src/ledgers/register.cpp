@@ -3,11 +3,13 @@
 #include "ledgers/ledgers.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/lotf/lotf.h"
+#include "ledgers/lotf1/lotf1.h"
 
 namespace ledgers {
 
 void registerLedgers(xb::Runtime& rt) {
   registerStockCards(rt);
+  registerAverageCards(rt);
   registerPartnerSheets(rt);
 }
 

@@ -31,20 +31,6 @@ using frame::str;
 
 namespace {
 
-Value text(Runtime& rt, std::function<std::string(Runtime&)> f) {
-  return frame::nativeBlock(rt, [f](Runtime& rt) { return str(f(rt)); });
-}
-Value heading2(const std::string& a, const std::string& b) { return frame::arrayOf({str(a), str(b)}); }
-Value amount(double v, int dec) { return Value::number(xb::roundHalfAway(v, dec), 0, dec); }
-
-bool cardsEof(Runtime& rt) {
-  const Value e = rt.evalText("EOF()");
-  return e.isLogical() && e.asBool();
-}
-void skipOne(Runtime& rt) { rt.evalText("DBSKIP(1)"); }
-uint32_t recnoOf(Runtime& rt) { return uint32_t(rt.evalText("RECNO()").asInt()); }
-void goTo(Runtime& rt, uint32_t rec) { rt.evalText("DBGOTO(" + std::to_string(rec) + ")"); }
-
 int windowOrder(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (w.valid() && w.kind() == 'f') {
@@ -59,57 +45,6 @@ bool flag(Runtime& rt, const char* name) {
   const Value v = rt.getVarOr(name);
   return v.isLogical() && v.asBool();
 }
-
-double tolerance(Runtime& rt, const char* key) {
-  const Value v = shell::xparamV(rt, "FISE_MAGAZIE", key, num(0));
-  return v.isNumber() ? std::fabs(v.asNumber()) : 0;
-}
-
-bool zero3(double q) { return xb::roundHalfAway(q, 3) == 0; }
-
-// The rows one printed line stands for, gathered while a key holds: before
-// the line is printed (BEFORE and the per-line step), then stepped past.
-struct Condensed {
-  std::function<std::string(Runtime&)> key;
-  std::function<void(Runtime&, const CardRow&)> add;
-  std::function<void()> reset;
-  std::function<bool()> keep;
-
-  void gather(Runtime& rt) {
-    reset();
-    const uint32_t start = recnoOf(rt);
-    const std::string k = key(rt);
-    for (; !cardsEof(rt) && key(rt) == k; skipOne(rt)) add(rt, cardRow(rt));
-    goTo(rt, start);
-  }
-  void past(Runtime& rt) {
-    const std::string k = key(rt);
-    while (!cardsEof(rt) && key(rt) == k) skipOne(rt);
-  }
-  // From the current row to the first line that is kept, gathered.
-  void landOnKept(Runtime& rt) {
-    while (!cardsEof(rt)) {
-      gather(rt);
-      if (keep()) return;
-      past(rt);
-    }
-  }
-  Value before(Runtime& rt) {
-    auto self = this;
-    return frame::nativeBlock(rt, [self](Runtime& rt) {
-      self->landOnKept(rt);
-      return Value();
-    });
-  }
-  Value perLine(Runtime& rt) {
-    auto self = this;
-    return frame::nativeBlock(rt, [self](Runtime& rt) {
-      self->past(rt);
-      self->landOnKept(rt);
-      return Value();
-    });
-  }
-};
 
 std::string monthKey(int64_t date) { return date ? xb::dtos(date).substr(0, 6) : std::string(); }
 
@@ -132,17 +67,6 @@ void addToBalance(Balance& b, const CardRow& r, const std::string& month) {
     b.valIn += vi;
     b.valOut += ve;
   }
-}
-
-std::string placeName(Runtime& rt, const std::string& code) {
-  Lookup g(rt, "gest", code);
-  return g.found() ? g.trimmed("DENUM") : std::string("???");
-}
-std::string groupName(Runtime& rt, const std::string& code) {
-  Lookup g(rt, "grm", code);
-  if (g.found()) return g.trimmed("DENUM");
-  Lookup c(rt, "cont", frame::padded(code, 11));
-  return c.found() ? c.trimmed("DENUM").substr(0, 30) : std::string();
 }
 
 // The whole list's and the locations' (and groups') groups, as the window's order allows.
@@ -475,46 +399,7 @@ void lotfPrSin(Runtime& rt) {
   runListing(rt, a);
 }
 
-void lotfPrInv(Runtime& rt) {
-  if (!xb::alltrim(cardRow(rt).receipt).empty()) {
-    frame::showError(rt, "Executati Extragere cu pret (fara Nr.rec) !");
-    return;
-  }
-  const double tol = tolerance(rt, "DIF_NESEMN");
-  const Value today = rt.getVarOr("DATACURENTA");
-  int64_t day = today.isDate() ? today.asDate() : 0;
-  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day)) return;
-  if (!day) return;
-  struct Inv {
-    double stock = 0, value = 0;
-    int counter = 0;
-  };
-  auto inv = std::make_shared<Inv>();
-  auto c = std::make_shared<Condensed>();
-  c->key = [](Runtime& rt) {
-    const CardRow r = cardRow(rt);
-    return r.place + r.group + r.article + xb::formatNumber(r.price, 15, 2);
-  };
-  c->reset = [inv] {
-    inv->stock = 0;
-    inv->value = 0;
-  };
-  c->add = [inv, day](Runtime&, const CardRow& r) {
-    if (r.date > day) return;
-    inv->stock += r.in - r.out;
-    inv->value += xb::roundHalfAway(r.in * r.price, 2) - xb::roundHalfAway(r.out * r.price, 2);
-  };
-  c->keep = [inv, tol] { return !(zero3(inv->stock) && std::fabs(inv->value) <= tol); };
-  // The list starts at the location typed in the window's location filter and ends before the next one.
-  std::string place;
-  {
-    frame::Window w(rt.getVarOr("X_WFILE"));
-    if (w.valid() && w.kind() == 'f')
-      place = std::string(xb::alltrim(xb::make::textOf(
-          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter))));
-  }
-  const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
-  const bool byGroup = flag(rt, "X_ISINDGRUPA");
+Value inventoryColumns(Runtime& rt, const std::shared_ptr<InventoryLine>& inv) {
   const std::string dots = "....... ";
   Value cols = frame::arrayOf(
       {printColumn(rt, heading2("Nr.", "crt."), [inv](Runtime&) { return str(xb::formatNumber(++inv->counter, 4, 0) + "."); }, "", 5),
@@ -530,12 +415,59 @@ void lotfPrInv(Runtime& rt) {
        printColumn(rt, frame::arrayOf({str("CANTITATI"), str("Stocuri  Faptice/Scriptice  Diferente Plus/Minus")}),
                    [inv, dots](Runtime&) { return str(dots + xb::formatNumber(inv->stock, 12, 3) + " ..... ....."); },
                    ""),
-       printColumn(rt, str("PRET UNITAR"), [](Runtime& rt) { return amount(std::fabs(cardRow(rt).price), 2); },
+       printColumn(rt, str("PRET UNITAR"), [inv](Runtime&) { return amount(std::fabs(inv->price), 2); },
                    "999999999.99"),
        printColumn(rt, str("Valoarea"), [inv](Runtime&) { return amount(inv->value, 2); }, "999999999.99"),
        printColumn(rt, str("Diferente"), [](Runtime&) { return str("..... ....."); }, "", 11),
        printColumn(rt, frame::arrayOf({str("VALOAREA"), str("DE"), str("INVENTAR")}), [](Runtime&) { return str("........"); }, ""),
        printColumn(rt, str("DEPRECIEREA"), [](Runtime&) { return str("..... ....."); }, "")});
+  return cols;
+}
+
+std::string longDate(int64_t day) {
+  int y = 0, m = 0, d = 0;
+  xb::ymdFromJulian(day, y, m, d);
+  return xb::formatNumber(d, 2, 0) + " " + services::monthName(m) + " " + std::to_string(y);
+}
+
+void lotfPrInv(Runtime& rt) {
+  if (!xb::alltrim(cardRow(rt).receipt).empty()) {
+    frame::showError(rt, "Executati Extragere cu pret (fara Nr.rec) !");
+    return;
+  }
+  const double tol = tolerance(rt, "DIF_NESEMN");
+  const Value today = rt.getVarOr("DATACURENTA");
+  int64_t day = today.isDate() ? today.asDate() : 0;
+  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day)) return;
+  if (!day) return;
+  auto inv = std::make_shared<InventoryLine>();
+  auto c = std::make_shared<Condensed>();
+  c->key = [](Runtime& rt) {
+    const CardRow r = cardRow(rt);
+    return r.place + r.group + r.article + xb::formatNumber(r.price, 15, 2);
+  };
+  c->reset = [inv] {
+    inv->stock = 0;
+    inv->value = 0;
+  };
+  c->add = [inv, day](Runtime&, const CardRow& r) {
+    if (r.date > day) return;
+    inv->stock += r.in - r.out;
+    inv->value += xb::roundHalfAway(r.in * r.price, 2) - xb::roundHalfAway(r.out * r.price, 2);
+    inv->price = r.price;
+  };
+  c->keep = [inv, tol] { return !(zero3(inv->stock) && std::fabs(inv->value) <= tol); };
+  // The list starts at the location typed in the window's location filter and ends before the next one.
+  std::string place;
+  {
+    frame::Window w(rt.getVarOr("X_WFILE"));
+    if (w.valid() && w.kind() == 'f')
+      place = std::string(xb::alltrim(xb::make::textOf(
+          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter))));
+  }
+  const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
+  const bool byGroup = flag(rt, "X_ISINDGRUPA");
+  Value cols = inventoryColumns(rt, inv);
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
   const std::string sign1 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 1);
@@ -568,10 +500,7 @@ void lotfPrInv(Runtime& rt) {
   output::NewPrintArgs a{};
   a.name = str("INVENTAR");
   a.title = str("Lista de inventariere");
-  int y = 0, m = 0, d = 0;
-  xb::ymdFromJulian(day, y, m, d);
-  const std::string dateText = xb::formatNumber(d, 2, 0) + " " + services::monthName(m) + " " + std::to_string(y);
-  a.titles = frame::arrayOf({str("Data: " + dateText), str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
+  a.titles = frame::arrayOf({str("Data: " + longDate(day)), str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);

@@ -4,10 +4,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "dbf/table.h"
+#include "frame/native.h"
+#include "frame/records.h"
+#include "shell/params.h"
+#include "xbase/numfmt.h"
+#include "xbase/text.h"
 #include "output/report.h"
 #include "xbase/runtime.h"
 
@@ -62,7 +70,100 @@ Value printPair(Runtime& rt, const Value& heading, std::function<Value(Runtime&)
                 std::function<Value(Runtime&)> below, const std::string& belowPicture);
 // Group totals summing the given columns (1-based).
 Value zeroTotals(size_t columns, const std::vector<size_t>& summed, int decimals);
+// A listing run with the print access tested (X_OPER "P").
+void printAllowed(Runtime& rt, const std::function<void(Runtime&)>& list);
+// On leaving the cards: "Golire fise de magazie ? [D,N]:", and the table
+// emptied inside one log entry on "D".
+void emptyCardsOnLeaving(Runtime& rt);
+
 // The print object in X_OPRINT, listed over the window's rows after the print dialog.
 void runListing(Runtime& rt, const output::NewPrintArgs& a);
+
+// The inventory list's columns over the figures of the line being printed.
+struct InventoryLine {
+  double stock = 0, value = 0, price = 0;
+  int counter = 0;
+};
+Value inventoryColumns(Runtime& rt, const std::shared_ptr<InventoryLine>& inv);
+// A date written "zz l..l aaaa".
+std::string longDate(int64_t day);
+
+// ---- what the listings of both forms of the cards share
+
+inline Value text(Runtime& rt, std::function<std::string(Runtime&)> f) {
+  return frame::nativeBlock(rt, [f](Runtime& rt) { return frame::str(f(rt)); });
+}
+inline Value heading2(const std::string& a, const std::string& b) { return frame::arrayOf({frame::str(a), frame::str(b)}); }
+inline Value amount(double v, int dec) { return Value::number(xb::roundHalfAway(v, dec), 0, dec); }
+
+inline bool cardsEof(Runtime& rt) {
+  const Value e = rt.evalText("EOF()");
+  return e.isLogical() && e.asBool();
+}
+inline void skipOne(Runtime& rt) { rt.evalText("DBSKIP(1)"); }
+inline uint32_t recnoOf(Runtime& rt) { return uint32_t(rt.evalText("RECNO()").asInt()); }
+inline void goTo(Runtime& rt, uint32_t rec) { rt.evalText("DBGOTO(" + std::to_string(rec) + ")"); }
+
+inline double tolerance(Runtime& rt, const char* key) {
+  const Value v = shell::xparamV(rt, "FISE_MAGAZIE", key, frame::num(0));
+  return v.isNumber() ? std::fabs(v.asNumber()) : 0;
+}
+
+inline bool zero3(double q) { return xb::roundHalfAway(q, 3) == 0; }
+
+// The rows one printed line stands for, gathered while a key holds: before
+// the line is printed (BEFORE and the per-line step), then stepped past.
+struct Condensed {
+  std::function<std::string(Runtime&)> key;
+  std::function<void(Runtime&, const CardRow&)> add;
+  std::function<void()> reset;
+  std::function<bool()> keep;
+
+  void gather(Runtime& rt) {
+    reset();
+    const uint32_t start = recnoOf(rt);
+    const std::string k = key(rt);
+    for (; !cardsEof(rt) && key(rt) == k; skipOne(rt)) add(rt, cardRow(rt));
+    goTo(rt, start);
+  }
+  void past(Runtime& rt) {
+    const std::string k = key(rt);
+    while (!cardsEof(rt) && key(rt) == k) skipOne(rt);
+  }
+  // From the current row to the first line that is kept, gathered.
+  void landOnKept(Runtime& rt) {
+    while (!cardsEof(rt)) {
+      gather(rt);
+      if (keep()) return;
+      past(rt);
+    }
+  }
+  Value before(Runtime& rt) {
+    auto self = this;
+    return frame::nativeBlock(rt, [self](Runtime& rt) {
+      self->landOnKept(rt);
+      return Value();
+    });
+  }
+  Value perLine(Runtime& rt) {
+    auto self = this;
+    return frame::nativeBlock(rt, [self](Runtime& rt) {
+      self->past(rt);
+      self->landOnKept(rt);
+      return Value();
+    });
+  }
+};
+
+inline std::string placeName(Runtime& rt, const std::string& code) {
+  Lookup g(rt, "gest", code);
+  return g.found() ? g.trimmed("DENUM") : std::string("???");
+}
+inline std::string groupName(Runtime& rt, const std::string& code) {
+  Lookup g(rt, "grm", code);
+  if (g.found()) return g.trimmed("DENUM");
+  Lookup c(rt, "cont", frame::padded(code, 11));
+  return c.found() ? c.trimmed("DENUM").substr(0, 30) : std::string();
+}
 
 }  // namespace ledgers

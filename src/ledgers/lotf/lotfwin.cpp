@@ -14,6 +14,7 @@
 #include "goods/nomm/nomm.h"
 #include "goods/units/units.h"
 #include "ledgers/lotf/lotf.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "output/userlists.h"
 #include "partners/stockplaces.h"
 #include "receipts/recfields.h"
@@ -129,12 +130,6 @@ frame::Entity& cardsEntity(Runtime& rt) {
   return s.e;
 }
 
-void printAllowed(Runtime& rt, const std::function<void(Runtime&)>& list) {
-  Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("X_OPER", str("P"));
-  if (shell::accessTest(rt, str("P"), Value())) list(rt);
-}
-
 EntityCommand item(const std::string& text, std::function<void(Runtime&)> action) {
   EntityCommand c{text, std::move(action)};
   c.onRecord = false;
@@ -202,7 +197,15 @@ void prepare(Runtime& rt, frame::Entity& e) {
   e.startRow = [](Runtime&) { return 1; };
 }
 
-void emptyOnLeaving(Runtime& rt) {
+}  // namespace
+
+void printAllowed(Runtime& rt, const std::function<void(Runtime&)>& list) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("P"));
+  if (shell::accessTest(rt, str("P"), Value())) list(rt);
+}
+
+void emptyCardsOnLeaving(Runtime& rt) {
   std::string answer = "N";
   if (!frame::askQuestion(rt, "Golire fise de magazie ? [D,N]:", "DN", answer) || xb::upper(answer) != "D") return;
   dbf::Table* t = tableOf(rt, "lotf");
@@ -217,8 +220,6 @@ void emptyOnLeaving(Runtime& rt) {
   frame::zLog(rt, ">");
   frame::logUnlock(rt);
 }
-
-}  // namespace
 
 bool selLotm(Runtime& rt, int top, int left, int bottom, frame::Window* selection, const std::string& grouping) {
   dbf::Table* lots = tableOf(rt, "lotm");
@@ -303,7 +304,7 @@ void lotf0All(Runtime& rt) {
     prepare(rt, e);
     frame::entityBrowse(rt, e);
   } while (s.reopen);
-  emptyOnLeaving(rt);
+  emptyCardsOnLeaving(rt);
 }
 
 void lotfRepo(Runtime& rt) {

@@ -1,0 +1,136 @@
+// The keyed stock cards' listings: the analytic balance (and its A4 form),
+// the synthetic balance by account and the inventory list, one line per
+// card from its opening row and movements; a card not opened by its opening
+// row stops the listing; and under account grouping a location typed in the
+// window's filter limits the inventory to that location's cards.
+#include "../output/text_fixture.h"
+#include "cmpl_fixture.h"
+#include "frame/entity.h"
+#include "frame/filewin.h"
+#include "output/viewer.h"
+
+namespace ledgerstest {
+
+std::vector<std::string> shownLines(const std::string& list);
+
+namespace {
+
+bool has(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+class AverageLists : public AverageCards {
+ protected:
+  std::string viewed;
+  void SetUp() override {
+    AverageCards::SetUp();
+    testsupport::addRows(rt, "gest", {{{"COD", "G1"}, {"DENUM", "Depozit central"}},
+                                      {{"COD", "G2"}, {"DENUM", "Magazin"}}});
+    card("A1", {{'O', 10, 5.00}, {'I', 20, 6.50}, {'S', 12, 0}, {'T', 3, 0}});
+    card("A2", {{'I', 4, 2.00}, {'S', 1, 0}}, "301", "G2");
+    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
+       " paps->WIDTH := 300, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
+  }
+  std::vector<std::string> listed(const std::string& routine, const std::string& dialog = "") {
+    ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOTOP()");
+    viewed.clear();
+    vt->type(dialog + "{End}{Down}{Down}{Enter}{Ctrl-W}");
+    ev(routine);
+    return shownLines(viewed);
+  }
+};
+
+}  // namespace
+
+TEST_F(AverageLists, TheBalancesAndTheInventoryShowEachCard) {
+  ASSERT_TRUE(extract());
+  openCards();
+  ev("Z_USEALIAS({'um'})");
+  struct Case {
+    const char* routine;
+    const char* dialog;
+    std::vector<std::string> lines;
+  } cases[] = {
+      // Quantities shown (location grouping, no transfer filter); quantities totalled per group only.
+      {"LOTF_PRBAL(.F.)", "",
+       {"Balanta analitica: februarie 2026", "CONT: 371 - ???", "GESTIUNEA: G1 - Depozit central",
+        "A1 Ciment KG 10.000 5.00 50.00 20.000 130.00 15.000 75.00 15.000 7.00 105.00",
+        "TOTAL GRUPA: G 10.000 50.00 20.000 130.00 15.000 75.00 15.000 105.00",
+        "TOTAL GESTIUNEA: G1 50.00 130.00 75.00 105.00", "TOTAL GESTIUNEA: G2 8.00 2.00 6.00",
+        "TOTAL CONT: 371 50.00 130.00 75.00 105.00", "TOTAL: 50.00 138.00 77.00 111.00"}},
+      // A4: the value above the quantity.
+      {"LOTF_PRBAL(.T.)", "",
+       {"A1 Ciment KG 50.00 130.00 75.00 105.00", "10.000 20.000 15.000 15.000", "A2 Var KG 8.00 2.00 6.00",
+        "4.000 1.000 3.000", "TOTAL: 50.00 138.00 77.00 111.00"}},
+      // One line per account.
+      {"LOTF_PRSBAL()", "",
+       {"Balanta sintetica: februarie 2026", "301 ??? 8.00 2.00 6.00", "371 ??? 50.00 130.00 75.00 105.00",
+        "TOTAL: 50.00 138.00 77.00 111.00"}},
+      // At the period's end: the final stock at the final price.
+      {"LOTF_PRINV()", "{Enter}",
+       {"1. Ciment A1 KG ....... 15.000 ..... ..... 7.00 105.00 ..... ..... ........ ..... .....",
+        "1. Var A2 KG ....... 3.000 ..... ..... 2.00 6.00 ..... ..... ........ ..... .....", "TOTAL: 111.00"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    try {
+      lines = listed(c.routine, c.dialog);
+    } catch (std::exception& e) {
+      ADD_FAILURE() << c.routine << ": " << e.what() << "\n" << glass();
+      continue;
+    }
+    for (const std::string& l : c.lines)
+      EXPECT_TRUE(has(lines, l)) << c.routine << ": " << l << "\n" << testing::PrintToString(lines);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+TEST_F(AverageLists, AnInventoryDateOutsideThePeriodIsAskedAgain) {
+  ASSERT_TRUE(extract());
+  openCards();
+  // 2026/03/05, refused; then the default end of the period.
+  const auto lines = listed("LOTF_PRINV()", "{Ctrl-Y}05/03/26{Enter}{Ctrl-Y}28/02/26{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Data indicata este in afara intervalului extras (2026/02/01 - 2026/02/28)"});
+  EXPECT_TRUE(has(lines, "TOTAL: 111.00")) << testing::PrintToString(lines);
+}
+
+TEST_F(AverageLists, ACardWithoutItsOpeningRowStopsTheBalance) {
+  ASSERT_TRUE(extract());
+  openCards();
+  // The first card's opening row spoilt by hand: the card no longer starts with it.
+  ev("DBSELECTAREA(FIL_LOTF), DBGOTOP(), lotf->TIP := 'C1+', DBCOMMIT()");
+  listed("LOTF_PRBAL(.F.)");
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Eroare de coerenta in Fise de magazie ! Executati Extragere"),
+            errors.end())
+      << testing::PrintToString(errors);
+}
+
+// Under account grouping the cards begin with the account: a location typed
+// in the window's filter limits the inventory by passing over the cards of
+// other locations, where a seek of the location on the key would find none.
+TEST_F(AverageLists, UnderAccountGroupingALocationFilterLimitsTheInventory) {
+  ASSERT_TRUE(extract());
+  openCards();
+  // The cards' window with "G2" typed in its location column.
+  using frame::EntityColumn;
+  using frame::Match;
+  Value cols = frame::arrayOf({frame::entityColumn(rt, EntityColumn{"    Cont   ", "CONT", "", "", Match::Begins, 1}),
+                               frame::entityColumn(rt, EntityColumn{"Gest", "GEST", "", "", Match::Begins, -1, {}, "G2"}),
+                               frame::entityColumn(rt, EntityColumn{"  Cod articol  ", "CODMAT"})});
+  Value sel = Value::newArray(frame::fileWinSel::Count);
+  frame::setElement(sel, frame::fileWinSel::Area, frame::num(frame::slotOf(rt, "lotf")));
+  frame::setElement(sel, frame::fileWinSel::Column, frame::num(1));
+  frame::Window w = frame::newFileWindow(rt, frame::str(""), frame::num(5), frame::num(0), frame::num(23),
+                                         frame::num(79), frame::str("Fise de magazie"), frame::str("BROWSE"), cols, sel);
+  rt.declarePublic("X_WFILE", w.value());
+  const auto lines = listed("LOTF_PRINV()", "{Enter}");
+  EXPECT_TRUE(has(lines, "1. Var A2 KG ....... 3.000 ..... ..... 2.00 6.00 ..... ..... ........ ..... ....."))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "TOTAL: 6.00")) << testing::PrintToString(lines);
+  for (const std::string& l : lines) EXPECT_EQ(l.find("Ciment"), std::string::npos) << l;
+}
+
+}  // namespace ledgerstest

@@ -1,0 +1,81 @@
+// The keyed stock cards on the virtual console: the extraction's form for
+// the work month, the window with its period in the title and the columns
+// of its flags, the weighted average run from its menu with its question,
+// and the view of a closing row.
+#include <cstdlib>
+
+#include "cmpl_fixture.h"
+
+namespace ledgerstest {
+
+namespace {
+
+class AverageScreens : public AverageCards {
+ protected:
+  void SetUp() override {
+    AverageCards::SetUp();
+    snapOnF12();
+    card("A1", {{'O', 10, 5.00}, {'I', 20, 6.50}, {'S', 12, 0}, {'T', 3, 0}});
+  }
+  void TearDown() override {
+    unsetenv("CMPL");
+    AverageCards::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(AverageScreens, TheWorkMonthsExtractionThroughItsForm) {
+  openCards();
+  // The form keeps the work month; seven fields, then the question.
+  run("LOTF_INC(1)", "{F12}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("EXTRAGERE"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("CRITERII DE SELECTARE:"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Fise pe articole/Pu/Lot [' ',P,L] :"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Corect ? [D/N] :"), std::string::npos) << snap(1);
+  EXPECT_EQ(cardRow("A1", "D2")["PUMED"], "6.11");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+TEST_F(AverageScreens, TheWindowRunsTheAverageFromItsMenu) {
+  ASSERT_TRUE(extract());
+  xdb::workAreas(rt).closeAll();
+  setenv("CMPL", "da", 1);
+  // The window, then " Calcul iesiri " (the bar's third command) and its question.
+  run("OP_LOTF1()", "{Wait 1}{F12}{Right}{Right}{Enter}{Enter}{F12}{Enter}{Wait 1}{F12}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 3u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Fise de magazie: februarie 2026"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Calcul iesiri"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("    Cont   "), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("STOCP"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("-pentru loturile de iesire din luna: februarie 2026"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Executati ?"), std::string::npos) << snap(1);
+  EXPECT_EQ(line("260501", "PUCONT"), "6.11");
+  EXPECT_EQ(head("260501", "VALINR"), "73.32");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+TEST_F(AverageScreens, WithoutTheVariableTheAverageIsNotOffered) {
+  ASSERT_TRUE(extract());
+  xdb::workAreas(rt).closeAll();
+  run("OP_LOTF1()", "{Wait 1}{F12}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snap(0).find("Calcul iesiri"), std::string::npos) << snap(0);
+}
+
+TEST_F(AverageScreens, TheViewOfAClosingRow) {
+  ASSERT_TRUE(extract());
+  openCards();
+  ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOBOTTOM()");
+  run("LOTF1_VIEW()", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("VIZUALIZARE MISCARE"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("TSUME"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("INTRAT:"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("180.00"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("IESIT:"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("SOLD:"), std::string::npos) << snap(0);
+}
+
+}  // namespace ledgerstest
