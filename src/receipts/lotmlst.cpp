@@ -37,17 +37,33 @@ const char* const kPrice = "999999999.99";
 const char* const kQty = "99999999.999";
 const char* const kValue = "9999999999.99";
 
+void shapeHeadings(const Value& cols);
+
 Value lines(std::initializer_list<const char*> l) {
   Value a = Value::newArray();
   for (const char* s : l) a.arrayPtr()->items.push_back(str(s));
   return a;
 }
 
-Value expr(Runtime& rt, const Value& heading, const std::string& e, const std::string& picture = "") {
-  return output::newColumn(heading, frame::block(rt, "{|| " + e + "}"), picture.empty() ? Value() : str(picture));
+// Headings as wide as their values: the engine places columns by their headings.
+size_t widthOf(const std::string& picture) {
+  const std::string p = picture.rfind("@Z ", 0) == 0 ? picture.substr(3) : picture;
+  return p.size();
 }
-Value computed(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> fn, const std::string& picture = "") {
-  return output::newColumn(heading, frame::nativeBlock(rt, std::move(fn)), picture.empty() ? Value() : str(picture));
+Value pad(const Value& heading, size_t width) {
+  if (heading.isString()) return str(frame::padded(heading.asString(), int(std::max(width, heading.asString().size()))));
+  Value out = Value::newArray();
+  size_t w = width;
+  for (const Value& l : frame::itemsOf(heading)) w = std::max(w, l.asString().size());
+  for (const Value& l : frame::itemsOf(heading)) out.arrayPtr()->items.push_back(str(frame::padded(l.asString(), int(w))));
+  return out;
+}
+Value expr(Runtime& rt, const Value& heading, const std::string& e, const std::string& picture = "", size_t width = 0) {
+  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::block(rt, "{|| " + e + "}"), picture.empty() ? Value() : str(picture));
+}
+Value computed(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> fn, const std::string& picture = "",
+               size_t width = 0) {
+  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::nativeBlock(rt, std::move(fn)), picture.empty() ? Value() : str(picture));
 }
 // A column of several sub-lines, one expression and picture each.
 Value multi(Runtime& rt, const Value& heading, const std::vector<std::string>& exprs, const std::string& picture) {
@@ -56,7 +72,7 @@ Value multi(Runtime& rt, const Value& heading, const std::vector<std::string>& e
     values.arrayPtr()->items.push_back(frame::block(rt, "{|| " + e + "}"));
     pictures.arrayPtr()->items.push_back(str(picture));
   }
-  return output::newColumn(heading, values, pictures);
+  return output::newColumn(pad(heading, widthOf(picture)), values, pictures);
 }
 
 Fields lot(Runtime& rt) { return Fields{*tableOf(rt, "lotm")}; }
@@ -80,7 +96,7 @@ std::string nameAndDescription(Runtime& rt) {
   return name;
 }
 Value nameColumn(Runtime& rt, const Value& heading) {
-  return output::newColumn(heading, frame::nativeBlock(rt, [](Runtime& rt) { return str(nameAndDescription(rt)); }),
+  return output::newColumn(pad(heading, 30), frame::nativeBlock(rt, [](Runtime& rt) { return str(nameAndDescription(rt)); }),
                            str(std::string(30, 'X')), str(" ,;:-"));
 }
 
@@ -148,6 +164,7 @@ void run(Runtime& rt, const std::string& name, const std::string& title, const V
   a.title = str(title);
   a.columns = cols;
   a.groups = groups;
+  a.titles = frame::arrayOf({str(""), str(title), Value(), str("")});
   a.pageLen = num(0);
   if (margins >= 0) {
     a.leftOdd = num(margins);
@@ -155,6 +172,7 @@ void run(Runtime& rt, const std::string& name, const std::string& title, const V
   }
   if (!header.isNil()) a.header = header;
   Runtime::PrivateFrame privates(rt);
+  shapeHeadings(a.columns);
   rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
@@ -171,10 +189,13 @@ bool printAllowed(Runtime& rt) {
 Value group(Runtime& rt, const std::string& key, std::function<std::string(Runtime&)> titleFn,
             std::function<std::string(Runtime&)> totalFn, const Value& cells, bool pageBreak = false) {
   Value title = titleFn ? frame::nativeBlock(rt, [titleFn](Runtime& rt) { return str(titleFn(rt)); }) : Value();
-  Value total = frame::nativeBlock(rt, [totalFn](Runtime& rt) {
-    const std::string t = totalFn(rt);
-    return t.empty() ? Value() : str(t);
-  });
+  // One line a sub-line of the totals; none at all when the text is empty.
+  Value total = Value::newArray();
+  for (int line = 0; line < 3; ++line)
+    total.arrayPtr()->items.push_back(frame::nativeBlock(rt, [totalFn, line](Runtime& rt) {
+      const std::string t = totalFn(rt);
+      return t.empty() ? Value() : str(line == 0 ? t : std::string());
+    }));
   return output::newGroup(title, total, frame::block(rt, "{|| " + key + "}"), Value::logical(pageBreak), cells);
 }
 
@@ -205,6 +226,29 @@ Value countedGroups(Runtime& rt, const Value& cols) {
   return frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}")), output::newGroup(line, Value(), every)});
 }
 
+// Every heading the same number of lines, a blank after each column.
+void shapeHeadings(const Value& cols) {
+  size_t rows = 1;
+  for (const Value& c : frame::itemsOf(cols)) {
+    const Value h = frame::element(c, output::PC_HEADING);
+    if (h.isArray()) rows = std::max(rows, frame::itemsOf(h).size());
+  }
+  for (const Value& c : frame::itemsOf(cols)) {
+    const Value h = frame::element(c, output::PC_HEADING);
+    std::vector<std::string> l;
+    if (h.isArray())
+      for (const Value& s : frame::itemsOf(h)) l.push_back(s.isString() ? s.asString() : std::string());
+    else
+      l.push_back(h.isString() ? h.asString() : std::string());
+    size_t w = 0;
+    for (const std::string& s : l) w = std::max(w, s.size());
+    l.resize(rows);
+    Value out = Value::newArray();
+    for (const std::string& s : l) out.arrayPtr()->items.push_back(str(frame::padded(s, int(w + 1))));
+    frame::setElement(c, output::PC_HEADING, out);
+  }
+}
+
 }  // namespace
 
 bool lotmPrint(Runtime& rt) {
@@ -218,7 +262,7 @@ bool lotmPrint(Runtime& rt) {
   if (!byReceipt) it.push_back(expr(rt, str("Nr.rec"), "NRTRAN"));
   if (!byLocation && !byArticle)
     it.push_back(output::newColumn(
-        str("Specificare articol"),
+        pad(str("Specificare articol"), 30),
         frame::arrayOf({frame::block(rt, "{|| CODMAT}"),
                         frame::nativeBlock(rt, [](Runtime& rt) {
                           return str(frame::padded(lotArticleName(rt, lot(rt).str("CODMAT")), 30));
@@ -235,8 +279,8 @@ bool lotmPrint(Runtime& rt) {
                      {"ROUND(STOCI*PINR,2)", "ROUND(IESIRI*PINR,2)", "ROUND((STOCI-IESIRI)*PINR,2)"}, kValue));
   const size_t gain = it.size();
   it.push_back(expr(rt, lines({"Cistig", "realizat"}), "CIST", kPrice));
-  it.push_back(output::newColumn(lines({"Data de expirare", "Observatii"}),
-                                 frame::arrayOf({frame::block(rt, "{|| DATAEXP}"), frame::block(rt, "{|| OBS}")}),
+  it.push_back(output::newColumn(pad(lines({"Data de expirare", "Observatii"}), 20),
+                                 frame::arrayOf({frame::block(rt, "{|| IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))}"), frame::block(rt, "{|| OBS}")}),
                                  frame::arrayOf({str(""), str("")})));
   (void)prices;
   // The first column counts the lot in every group open.
@@ -350,7 +394,7 @@ bool lotmIntr(Runtime& rt) {
   };
   Value cols = frame::arrayOf(
       {expr(rt, lines({"Cod articol    "}), "CODMAT"),
-       output::newColumn(lines({"Denumire/descriere articol"}), frame::nativeBlock(rt, name),
+       output::newColumn(pad(lines({"Denumire/descriere articol"}), 30), frame::nativeBlock(rt, name),
                          str(std::string(30, 'X')), str(" ,;:-")),
        computed(rt, lines({"Unitate", "de masura"}), [&w](Runtime& rt) {
          std::string unit;
@@ -374,7 +418,7 @@ bool lotmIntr(Runtime& rt) {
                           const std::string g = Fields{w}.str("GRUPA");
                           return str(" Grupa:" + g + " - " + groupName(rt, g));
                         }),
-                        frame::nativeBlock(rt, [&w](Runtime&) { return str(" Total grupa:" + Fields{w}.str("GRUPA")); }),
+                        frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" Total grupa:" + a.str(1)); }),
                         frame::block(rt, "{|| GRUPA}"))});
   // Both groups total the three values.
   for (size_t i = 1; i <= 2; ++i) {
@@ -385,12 +429,14 @@ bool lotmIntr(Runtime& rt) {
   output::NewPrintArgs a{};
   a.name = str("INTART");
   a.title = str("Intrari pe articole-luna: " + services::monthName(m) + " " + std::to_string(y));
+  a.titles = frame::arrayOf({str(""), a.title, Value(), str("")});
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
   {
     Runtime::PrivateFrame privates(rt);
-    rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
+    shapeHeadings(a.columns);
+  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
     output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), Value(), false);
   }
   areas.selectArea(caller);
@@ -402,7 +448,7 @@ bool lotmPrCat(Runtime& rt) {
   Value cols = frame::arrayOf(
       {expr(rt, str("Gest"), "GEST"), expr(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere articol"})),
-       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(unitOf(rt)); }),
+       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
        expr(rt, lines({"PU livrare", "(lei)"}), "PLIV", kPrice),
        computed(rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
        expr(rt, lines({"PU vinzare", "(lei)"}), "PVIN", kPrice)});
@@ -415,8 +461,8 @@ bool lotmPrStoc(Runtime& rt) {
   Value cols = frame::arrayOf(
       {expr(rt, str("Gest"), "GEST"), expr(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere"})),
-       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(unitOf(rt)); }),
-       expr(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), expr(rt, lines({"Data", "expirare"}), "DATAEXP"),
+       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
+       expr(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), expr(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10),
        expr(rt, lines({"PU ridicata", "(lei)"}), "PINI", kPrice),
        computed(rt, str("AdC %"), [](Runtime& rt) {
          Fields f = lot(rt);
@@ -446,9 +492,9 @@ void stockValues(Runtime& rt, const std::string& name, const std::string& title,
   Value cols = frame::arrayOf(
       {expr(rt, str("Gest"), "GEST"), expr(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere"})),
-       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(unitOf(rt)); }),
+       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
        expr(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), multi(rt, ph, p, kPrice), multi(rt, vh, v, kValue),
-       expr(rt, lines({"Data", "expirare"}), "DATAEXP")});
+       expr(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10)});
   Value titles = Value::newArray();
   // One total line a price, the value's sub-line beside it.
   std::vector<std::string> texts;

@@ -37,16 +37,32 @@ const char* const kPrice = "999999999.99";
 const char* const kQty = "99999999.999";
 const char* const kValue = "9999999999.99";
 
+void shapeHeadings(const Value& cols);
+
 Value heads(std::initializer_list<const char*> l) {
   Value a = Value::newArray();
   for (const char* s : l) a.arrayPtr()->items.push_back(str(s));
   return a;
 }
-Value expr(Runtime& rt, const Value& heading, const std::string& e, const std::string& picture = "") {
-  return output::newColumn(heading, frame::block(rt, "{|| " + e + "}"), picture.empty() ? Value() : str(picture));
+// Headings as wide as their values: the engine places columns by their headings.
+size_t widthOf(const std::string& picture) {
+  const std::string p = picture.rfind("@Z ", 0) == 0 ? picture.substr(3) : picture;
+  return p.size();
 }
-Value computed(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> fn, const std::string& picture = "") {
-  return output::newColumn(heading, frame::nativeBlock(rt, std::move(fn)), picture.empty() ? Value() : str(picture));
+Value pad(const Value& heading, size_t width) {
+  if (heading.isString()) return str(frame::padded(heading.asString(), int(std::max(width, heading.asString().size()))));
+  Value out = Value::newArray();
+  size_t w = width;
+  for (const Value& l : frame::itemsOf(heading)) w = std::max(w, l.asString().size());
+  for (const Value& l : frame::itemsOf(heading)) out.arrayPtr()->items.push_back(str(frame::padded(l.asString(), int(w))));
+  return out;
+}
+Value expr(Runtime& rt, const Value& heading, const std::string& e, const std::string& picture = "", size_t width = 0) {
+  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::block(rt, "{|| " + e + "}"), picture.empty() ? Value() : str(picture));
+}
+Value computed(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> fn, const std::string& picture = "",
+               size_t width = 0) {
+  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::nativeBlock(rt, std::move(fn)), picture.empty() ? Value() : str(picture));
 }
 
 // A catalogue's name of a code (the table left where it was).
@@ -103,6 +119,29 @@ Value text(Runtime& rt, std::function<std::string(Runtime&)> fn) {
   return frame::nativeBlock(rt, [fn](Runtime& rt) { return str(fn(rt)); });
 }
 
+// Every heading the same number of lines, a blank after each column.
+void shapeHeadings(const Value& cols) {
+  size_t rows = 1;
+  for (const Value& c : frame::itemsOf(cols)) {
+    const Value h = frame::element(c, output::PC_HEADING);
+    if (h.isArray()) rows = std::max(rows, frame::itemsOf(h).size());
+  }
+  for (const Value& c : frame::itemsOf(cols)) {
+    const Value h = frame::element(c, output::PC_HEADING);
+    std::vector<std::string> l;
+    if (h.isArray())
+      for (const Value& s : frame::itemsOf(h)) l.push_back(s.isString() ? s.asString() : std::string());
+    else
+      l.push_back(h.isString() ? h.asString() : std::string());
+    size_t w = 0;
+    for (const std::string& s : l) w = std::max(w, s.size());
+    l.resize(rows);
+    Value out = Value::newArray();
+    for (const std::string& s : l) out.arrayPtr()->items.push_back(str(frame::padded(s, int(w + 1))));
+    frame::setElement(c, output::PC_HEADING, out);
+  }
+}
+
 }  // namespace
 
 bool facrPrint(Runtime& rt) {
@@ -116,7 +155,7 @@ bool facrPrint(Runtime& rt) {
   };
   auto articleCols = [&] {
     add(expr(rt, str("Cod articol    "), "CODMAT"));
-    add(output::newColumn(str("Denumire articol"), text(rt, [](Runtime& rt) { return articleName(rt, line(rt).str("CODMAT")); }),
+    add(output::newColumn(pad(str("Denumire articol"), 30), text(rt, [](Runtime& rt) { return articleName(rt, line(rt).str("CODMAT")); }),
                           str(std::string(30, 'X')), str(" ,;:-")));
   };
   auto docCols = [&](bool client) {
@@ -193,12 +232,14 @@ bool facrPrint(Runtime& rt) {
   output::NewPrintArgs a{};
   a.name = str("FACR");
   a.title = str("Loturi de iesire");
+  a.titles = frame::arrayOf({str(""), a.title, Value(), str("")});
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
   a.leftOdd = num(5);
   a.leftEven = num(5);
   Runtime::PrivateFrame privates(rt);
+  shapeHeadings(a.columns);
   rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
@@ -305,11 +346,11 @@ bool facrIes(Runtime& rt, int kind) {
   auto field = [&w](const char* f) { return Fields{w}.str(f); };
   Value cols = frame::arrayOf(
       {expr(rt, str("Cod articol    "), "CODMAT"),
-       output::newColumn(heads({"Denumire/descriere articol"}),
+       output::newColumn(pad(heads({"Denumire/descriere articol"}), 30),
                          text(rt, [field](Runtime& rt) { return articleName(rt, field("CODMAT")); }),
                          str(std::string(30, 'X')), str(" ,;:-")),
        expr(rt, str("Partener "), "CLIENT"), expr(rt, str("Gest"), "GEST"), expr(rt, str("Nr.rec"), "NRTRAN"),
-       expr(rt, heads({"Unitate", "de masura"}), "TRIM(UM)"), expr(rt, str("Cantitate   "), "CANT", kQty),
+       expr(rt, heads({"Unitate", "de masura"}), "LEFT(UM,18)", "", 18), expr(rt, str("Cantitate   "), "CANT", kQty),
        expr(rt, heads({"Pret", "contabil"}), "PUCONT", kPrice),
        expr(rt, heads({"Valoare", "contabila"}), "ROUND(CANT*PUCONT,2)", kValue)});
   auto centre = [&rt, field](Runtime&) {
@@ -322,10 +363,16 @@ bool facrIes(Runtime& rt, int kind) {
     return str(" Grupa:" + g + " - " + nameIn(rt, "grm", g));
   };
   Value centreGroup = output::newGroup(frame::nativeBlock(rt, centre),
-                                       frame::nativeBlock(rt, [field](Runtime&) { return str(" Total centru:" + field("CENT")); }),
+                                       frame::nativeBlock(rt, [kind](Runtime&, xb::Args& a) {
+                                         const std::string k = a.str(1);
+                                         return str(" Total centru:" + (kind == 1 ? k.substr(std::min<size_t>(6, k.size())) : k));
+                                       }),
                                        frame::block(rt, kind == 1 ? "{|| GRUPA+CENT}" : "{|| CENT}"));
   Value groupGroup = output::newGroup(frame::nativeBlock(rt, group),
-                                      frame::nativeBlock(rt, [field](Runtime&) { return str(" Total grupa:" + field("GRUPA")); }),
+                                      frame::nativeBlock(rt, [kind](Runtime&, xb::Args& a) {
+                                        const std::string k = a.str(1);
+                                        return str(" Total grupa:" + (kind == 1 ? k : k.substr(std::min<size_t>(4, k.size()))));
+                                      }),
                                       frame::block(rt, kind == 1 ? "{|| GRUPA}" : "{|| CENT+GRUPA}"));
   Value total = output::newGroup(
       Value(),
@@ -338,7 +385,9 @@ bool facrIes(Runtime& rt, int kind) {
   output::NewPrintArgs a{};
   a.name = str("IESCEN");
   a.title = str("Iesiri pe centre");
-  a.header = str("Iesiri pe centre de cheltuieli-luna: " + services::monthName(m) + " " + std::to_string(y));
+  a.titles = frame::arrayOf(
+      {str(""), str("Iesiri pe centre de cheltuieli-luna: " + services::monthName(m) + " " + std::to_string(y)), Value(),
+       str("")});
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
@@ -346,7 +395,8 @@ bool facrIes(Runtime& rt, int kind) {
   a.leftEven = num(10);
   {
     Runtime::PrivateFrame privates(rt);
-    rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
+    shapeHeadings(a.columns);
+  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
     output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), Value(), false);
   }
   areas.selectArea(caller);
