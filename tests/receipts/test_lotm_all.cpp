@@ -117,6 +117,23 @@ TEST_F(LotBrowse, EntryLotsShowTheirReceiptsAndSuppliers) {
   EXPECT_NE(suppliers.find("F-0000001"), std::string::npos) << suppliers;
 }
 
+// From the stock browse's menu the price recalculation takes the lots the
+// window shows: the lot of the receipt not validated keeps its prices.
+TEST_F(LotBrowse, TheBrowsesRecalculationTakesTheLotsItShows) {
+  testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260002"}, {"CODMAT", "A2"}, {"GEST", "G1"}, {"TIP", "C"},
+                                     {"STOCI", "1"}, {"PLIV", "100"}, {"PVIN", "100"}, {"NB_UPD", "0"}}});
+  xdb::workAreas(rt).closeAll();
+  // "Modificari sel", its first item, the button " 2-pu vanzare ", the report left.
+  run("OP_LOTM(NIL, 'S')", "{Wait 1}{Right}{Right}{Right}{Right}{Enter}{Enter}{Left}{Left}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("Recalculare selectiva pret vanzare"), std::string::npos) << snap(0);
+  EXPECT_EQ(field("260001/A1/G1", "PVIN"), "119.00");
+  EXPECT_EQ(field("260001/A1/G1", "NB_UPD"), "1");
+  EXPECT_EQ(field("260002/A2/G1", "PVIN"), "100.00");
+  EXPECT_EQ(field("260002/A2/G1", "NB_UPD"), "0");
+  EXPECT_EQ(reportFile().find("260002"), std::string::npos) << reportFile();
+}
+
 TEST(LotPriceRecalculation, TheThreeAlgorithms) {
   struct Case {
     const char* what;
