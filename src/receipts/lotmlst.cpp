@@ -365,14 +365,14 @@ bool lotmIntr(Runtime& rt) {
   dbf::Table& w = work.table();
   Fields out{w};
   frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
-  for (lots.goTop(); !lots.eof(); lots.skip(1)) {
-    if (lots.deleted()) continue;
+  // The lots the browse's window shows, else the whole table.
+  auto take = [&] {
     Fields f{lots};
     const LotReceipt& r = lotReceipt(rt, f.str("NRTRAN"));
-    if (r.state.find('V') == std::string::npos || !r.date) continue;
+    if (r.state.find('V') == std::string::npos || !r.date) return;
     int ry = 0, rm = 0, rd = 0;
     xb::ymdFromJulian(r.date, ry, rm, rd);
-    if (ry != y || rm != m) continue;
+    if (ry != y || rm != m) return;
     w.appendBlank();
     out.put("GRUPA", f.str("GRUPA"));
     out.put("CODMAT", f.str("CODMAT"));
@@ -381,9 +381,22 @@ bool lotmIntr(Runtime& rt) {
     out.put("CANT", f.num("STOCI"));
     out.put("PINR", f.num("PINR"));
     out.put("PCONT", f.num("PCONT"));
+  };
+  frame::Window win(rt.getVarOr("X_WFILE"));
+  auto& areas0 = xdb::workAreas(rt);
+  areas0.selectArea(frame::slotOf(rt, "lotm"));
+  if (win.valid() && win.kind() == 'f') {
+    if (frame::fwGoTop(rt, win, false)) do {
+        if (lots.eof()) break;
+        take();
+      } while (frame::fwSkip(rt, win, 1, false) == 1);
+  } else {
+    for (lots.goTop(); !lots.eof(); lots.skip(1))
+      if (!lots.deleted()) take();
   }
   w.commit();
-  if (!lots.eof() || rec) lots.goTo(rec);
+  if (rec) lots.goTo(rec);
+  if (win.valid() && win.kind() == 'f') frame::fwRefreshPos(rt, win, rec, false);
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
   areas.selectArea(work.area());

@@ -353,22 +353,23 @@ bool facrIes(Runtime& rt, int kind) {
        expr(rt, heads({"Unitate", "de masura"}), "LEFT(UM,18)", "", 18), expr(rt, str("Cantitate   "), "CANT", kQty),
        expr(rt, heads({"Pret", "contabil"}), "PUCONT", kPrice),
        expr(rt, heads({"Valoare", "contabila"}), "ROUND(CANT*PUCONT,2)", kValue)});
-  auto centre = [&rt, field](Runtime&) {
+  // A group's title repeated on the next page says so.
+  auto centre = [field](Runtime& rt, xb::Args& a) {
     const std::string c = field("CENT");
     const std::string name = nameIn(rt, "dict", frame::padded("Centru chelt", 12) + c, "DEN");
-    return str(" Centru:" + c + " - " + name);
+    return str(" Centru:" + c + " - " + name + (a.logical(0, true) ? "" : " (continuare)"));
   };
-  auto group = [&rt, field](Runtime&) {
+  auto group = [field](Runtime& rt, xb::Args& a) {
     const std::string g = field("GRUPA");
-    return str(" Grupa:" + g + " - " + nameIn(rt, "grm", g));
+    return str(" Grupa:" + g + " - " + nameIn(rt, "grm", g) + (a.logical(0, true) ? "" : " (continuare)"));
   };
-  Value centreGroup = output::newGroup(frame::nativeBlock(rt, centre),
+  Value centreGroup = output::newGroup(frame::nativeBlock(rt, frame::NativeAction(centre)),
                                        frame::nativeBlock(rt, [kind](Runtime&, xb::Args& a) {
                                          const std::string k = a.str(1);
                                          return str(" Total centru:" + (kind == 1 ? k.substr(std::min<size_t>(6, k.size())) : k));
                                        }),
                                        frame::block(rt, kind == 1 ? "{|| GRUPA+CENT}" : "{|| CENT}"));
-  Value groupGroup = output::newGroup(frame::nativeBlock(rt, group),
+  Value groupGroup = output::newGroup(frame::nativeBlock(rt, frame::NativeAction(group)),
                                       frame::nativeBlock(rt, [kind](Runtime&, xb::Args& a) {
                                         const std::string k = a.str(1);
                                         return str(" Total grupa:" + (kind == 1 ? k : k.substr(std::min<size_t>(4, k.size()))));
