@@ -269,7 +269,6 @@ bool lotmPrint(Runtime& rt) {
                         }),
                         frame::nativeBlock(rt, [](Runtime& rt) { return str(unitOf(rt)); })}),
         frame::arrayOf({str(std::string(30, 'X')), str(std::string(30, 'X')), str(std::string(30, 'X'))})));
-  const size_t prices = it.size();
   it.push_back(multi(rt, lines({"PU-cumparare", "   -inregist.", "   -vinzare"}), {"PACH", "PINR", "PVIN"}, kPrice));
   const size_t quantities = it.size();
   it.push_back(multi(rt, lines({"Cant.-intrari", "     -iesiri", "     -stoc"}), {"STOCI", "IESIRI", "STOCI-IESIRI"},
@@ -280,25 +279,16 @@ bool lotmPrint(Runtime& rt) {
   const size_t gain = it.size();
   it.push_back(expr(rt, lines({"Cistig", "realizat"}), "CIST", kPrice));
   it.push_back(output::newColumn(pad(lines({"Data de expirare", "Observatii"}), 20),
-                                 frame::arrayOf({frame::block(rt, "{|| IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))}"), frame::block(rt, "{|| OBS}")}),
+                                 frame::arrayOf({frame::block(rt, "{|| IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))}"),
+                                                 frame::block(rt, "{|| OBS}")}),
                                  frame::arrayOf({str(""), str("")})));
-  (void)prices;
   // The first column counts the lot in every group open.
   Value first = frame::element(cols, 1);
   const Value v0 = frame::element(first, output::PC_VALUE);
-  auto counting = [counts, v0](Runtime& rt) {
-    for (int& n : counts->n) ++n;
-    return v0.isArray() ? Value() : rt.evalBlock(v0);
-  };
-  if (v0.isArray()) {
-    Value sub = frame::element(v0, 1);
-    frame::setElement(v0, 1, frame::nativeBlock(rt, [counts, sub](Runtime& rt) {
-                        for (int& n : counts->n) ++n;
-                        return rt.evalBlock(sub);
-                      }));
-  } else {
-    frame::setElement(first, output::PC_VALUE, frame::nativeBlock(rt, counting));
-  }
+  frame::setElement(first, output::PC_VALUE, frame::nativeBlock(rt, [counts, v0](Runtime& rt) {
+                      for (int& n : counts->n) ++n;
+                      return rt.evalBlock(v0);
+                    }));
   const std::vector<size_t> summed = {quantities, values, gain};
   auto cells = [&] { return totals(cols, summed); };
   auto starts = [counts](int level, std::function<std::string(Runtime&)> fn) {
