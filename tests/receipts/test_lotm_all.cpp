@@ -347,8 +347,12 @@ TEST_F(LotListings, TheLotsInArticleOrder) {
   EXPECT_EQ(list(3, receipts::lotmPrint), golden);
 }
 
-// The price catalogue: the VAT percent from the two prices, the count.
+// The price catalogue: the VAT percent from the two prices, a line after
+// every five rows, the count.
 TEST_F(LotListings, ThePriceCatalogue) {
+  testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260003"}, {"CODMAT", "A2"}, {"GEST", "G1"}, {"TIP", "C"},
+                                     {"STOCI", "1"}, {"PLIV", "20"}, {"PVIN", "21.8"}, {"NB_UPD", "0"}}});
+  xdb::workAreas(rt).closeAll();
   const std::vector<std::string> golden = {
       "                                          Catalog de preturi",
       "",
@@ -361,7 +365,11 @@ TEST_F(LotListings, ThePriceCatalogue) {
       "G1   ZZ              ???                                                      10.00     0        10.00",
       "G1   A1              Ciment                         KG                       100.00    19       119.00",
       "",
-      " TOTAL:    5",
+      " ------------------------------------------------------------------------------------------------------",
+      "",
+      "G1   A2              Var                            KG                        20.00     9        21.80",
+      "",
+      " TOTAL:    6",
   };
   EXPECT_EQ(list(1, receipts::lotmPrCat), golden);
 }
