@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "invoices/facr/facrall.h"
 #include "output/output.h"
+#include "../support/report_form.h"
 
 namespace invoicestest {
 
@@ -168,6 +169,26 @@ TEST_F(OutputLots, TheMonthsOutputsByCostCentre) {
   EXPECT_FALSE(has("320.00")) << all;
   EXPECT_FALSE(has("280.00")) << all;
   EXPECT_FALSE(has("720.00")) << all;
+}
+
+// "Liste utilizator" offers the window's report forms and prints the one
+// chosen over its lines, grouped by article with their subtotals.
+TEST_F(OutputLots, AUserListPrintsTheFormChosenOverTheLines) {
+  testforms::ReportForm f;
+  f.heading = "Iesiri pe articole";
+  f.group = "CODMAT";
+  f.groupHeading = "Articolul";
+  f.fields = {{12, 0, false, "NRFAC", "Nr.fac"}, {12, 3, true, "CANT", "Cantitate"}};
+  texttest::writeFile(dir + "FRM/FACRU1.FRM", f.bytes());
+  openLines();
+  ev("DBSETORDER(2), DBGOTOP()");
+  vt->type(std::string("{Enter}") + kToScreen);
+  listed.clear();
+  EXPECT_TRUE(invoices::facrRepo(rt));
+  xdb::workAreas(rt).closeAll();
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  for (const char* text : {"Iesiri pe articole", "Articolul A1", "15.000", "Articolul A2", "8.500", "23.500"})
+    EXPECT_NE(listed.find(text), std::string::npos) << text << "\n" << listed;
 }
 
 }  // namespace
