@@ -154,12 +154,14 @@ TEST_F(OutputLots, TheLinesListedByArticle) {
 // The month's final outputs by centre and, inside, by group: the document
 // not validated, the one of another month and the deleted one stay out.
 TEST_F(OutputLots, TheMonthsOutputsByCostCentre) {
+  testsupport::addRows(rt, "dict", {{{"RUB", "Centru chelt"}, {"TERM", "C1"}, {"LUNG", "4"}, {"DEN", "Productie"}}});
+  xdb::workAreas(rt).closeAll();
   const std::vector<std::string> out = list(1, [&] { return invoices::facrIes(rt, 2); });
   std::string all;
   for (auto& l : out) all += l + "\n";
   auto has = [&](const std::string& t) { return all.find(t) != std::string::npos; };
   EXPECT_TRUE(has("Iesiri pe centre de cheltuieli-luna: februarie 2026")) << all;
-  EXPECT_TRUE(has(" Centru:C1   -")) << all;
+  EXPECT_TRUE(has(" Centru:C1   - Productie")) << all;
   EXPECT_TRUE(has(" Total centru:C1")) << all;
   EXPECT_TRUE(has(" Total grupa:G")) << all;
   EXPECT_TRUE(has("160.00")) << all;

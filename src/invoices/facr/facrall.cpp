@@ -32,6 +32,8 @@
 #include "receipts/recfields.h"
 #include "receipts/tran/tran.h"
 #include "shell/access.h"
+#include "shell/docs/docs.h"
+#include "typescreens/common.h"
 #include "shell/operations/operations.h"
 #include "xbase/dates.h"
 #include "xbase/text.h"
@@ -159,7 +161,13 @@ EntityColumn col(Runtime& rt, const std::string& n) {
     if (hasDelegates(rt)) return {"C.lot", "CENT", "", "", Match::Begins};
     return {"Centru gest", "PADR(CENT,11)", "", "", Match::Begins};
   }
-  if (n == "CLOTN") return {"Centru lot ", "CENTLOT", "", "", Match::Begins};
+  if (n == "CLOTN") {
+    EntityColumn c{"Centru lot ", "CENTLOT", "", "", Match::Begins};
+    c.f1 = [](Runtime& rt) {
+      typescreens::dictionaryList(rt, frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12));
+    };
+    return c;
+  }
   if (n == "NR") return {"Nr.rec", "NRTRAN", "", "", Match::Begins};
   if (n == "Q8") return {"Cantit. ", "CANT", "99999999", "", Match::Number};
   if (n == "Q1") return {"Cantitate.", "CANT", "99999999.9", "", Match::Number};

@@ -8,6 +8,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "goods/icm/optva.h"
 #include "invoices/facr/facrall.h"
 #include "invoices/valid/xf.h"
 #include "output/printdialog.h"
@@ -356,7 +357,9 @@ bool facrIes(Runtime& rt, int kind) {
   // A group's title repeated on the next page says so.
   auto centre = [field](Runtime& rt, xb::Args& a) {
     const std::string c = field("CENT");
-    const std::string name = nameIn(rt, "dict", frame::padded("Centru chelt", 12) + c, "DEN");
+    std::string name;
+    goods::termOf(rt, frame::padded("Centru chelt", 12), std::string(xb::rtrim(c)), &name);
+    name = std::string(xb::rtrim(name));
     return str(" Centru:" + c + " - " + name + (a.logical(0, true) ? "" : " (continuare)"));
   };
   auto group = [field](Runtime& rt, xb::Args& a) {
