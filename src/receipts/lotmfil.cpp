@@ -15,6 +15,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "goods/nomm/nomm.h"
+#include "receipts/lotmall.h"
 #include "receipts/lotmrec.h"
 #include "receipts/lotmtransf.h"
 #include "receipts/recfields.h"
@@ -171,6 +172,7 @@ bool opLotm(Runtime& rt, const std::string& modeIn, const std::string& kind) {
   else if (mode == "E") lotmEdit(rt, true);
   else if (mode == "D") lotmDelete(rt);
   else if (mode == "d") lotmDeleteAll(rt);
+  else lotmAll(rt, mode);
   if (lots && (mode == "V" || mode == "A" || mode == "E" || mode == "D")) {
     if (!lots->eof()) rec = lots->recno();
     if (rec) tables.leaveOn("lotm", rec);

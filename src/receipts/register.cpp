@@ -1,6 +1,7 @@
 // The subsystem's routines, registered under the names scripts and
 // templates call them by.
 #include "frame/records.h"
+#include "receipts/lotmall.h"
 #include "receipts/lotmfil.h"
 #include "receipts/lotmlib.h"
 #include "receipts/lotmpick.h"
@@ -113,6 +114,8 @@ void registerReceipts(xb::Runtime& rt) {
   rt.registerFunction("LOTM_CRRIND", [](Runtime& rt, xb::Args&) { return Value::string(lotmCrrind(rt)); });
   registerLotPicks(rt);
   registerLotTransfer(rt);
+  registerLotBrowse(rt);
+  registerLotListings(rt);
   rt.registerFunction("LOTM_PRET",
                       [](Runtime& rt, xb::Args& a) { return lotmPret(rt, a[0], a[1], a[2], a[3]); });
 }

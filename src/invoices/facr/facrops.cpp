@@ -10,6 +10,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "invoices/facr/facr.h"
+#include "invoices/facr/facrall.h"
 #include "receipts/recfields.h"
 #include "shell/access.h"
 #include "xbase/numfmt.h"
@@ -427,6 +428,8 @@ bool opFacr(Runtime& rt, const std::string& mode, const std::string& arg) {
     facrDelete(rt);
   } else if (mode == "d") {
     facrDeleteAll(rt);
+  } else {
+    facrAll(rt, mode);
   }
   if (lines && (mode == "A" || mode == "E" || mode == "D" || mode == "t")) {
     if (!lines->eof()) rec = lines->recno();

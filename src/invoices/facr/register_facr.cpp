@@ -1,6 +1,7 @@
 // Routines of the output-document lines, under the names scripts call.
 #include "frame/entity.h"
 #include "invoices/facr/facr.h"
+#include "invoices/facr/facrall.h"
 #include "invoices/parts.h"
 
 namespace invoices {
@@ -16,7 +17,7 @@ char operation(Runtime& rt) {
 
 void registerFacLines(Runtime& rt) {
   rt.registerFunction("OP_FACR", [](Runtime& rt, xb::Args& a) {
-    return Value::logical(opFacr(rt, a.str(0, "V"), a.str(1)));
+    return Value::logical(opFacr(rt, a.str(0), a.str(1)));
   });
   rt.registerFunction("FACR_WFILE",
                       [](Runtime& rt, xb::Args& a) { return facrWFile(rt, int(a.integer(0, 10))).value(); });
@@ -50,6 +51,7 @@ void registerFacLines(Runtime& rt) {
   });
   rt.registerFunction("FACRR_EXTCLIENT",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(facrrExtClient(rt, a.str(0, "C"))); });
+  registerFacrAll(rt);
   rt.registerFunction("X_NRRIND", [](Runtime& rt, xb::Args&) { return Value::string(xNrRind(rt)); });
 }
 
