@@ -40,21 +40,28 @@ int pictureWidth(const std::string& picture) {
 
 }  // namespace
 
+std::string shiftedPicture(const std::string& picture) {
+  if (picture.empty()) return picture;
+  const size_t blank = picture[0] == '@' ? picture.find(' ') : std::string::npos;
+  return blank == std::string::npos ? " " + picture : picture.substr(0, blank + 1) + " " + picture.substr(blank + 1);
+}
+
 Value listColumn(Runtime& rt, const std::vector<std::string>& heading, int width, std::function<Value(Runtime&)> value,
                  const std::string& picture) {
+  // Every column starts with a blank that parts it from the one before.
   const int w = picture.empty() ? width : std::max(width, pictureWidth(picture));
   Value lines = Value::newArray();
   for (const std::string& h : heading)
     lines.arrayPtr()->items.push_back(
-        str(picture.empty() ? frame::padded(h, w) : frame::alignedRight(std::string(xb::rtrim(h)), w)));
+        str(" " + (picture.empty() ? frame::padded(h, w) : frame::alignedRight(std::string(xb::rtrim(h)), w))));
   Value block = frame::nativeBlock(rt, [value, w, picture](Runtime& rt) {
     Value v = value(rt);
     if (!picture.empty()) return v;
     if (v.isDate()) v = str(dayText(v.asDate()));
-    return str(frame::padded(v.isString() ? v.asString() : std::string(), w));
+    return str(" " + frame::padded(v.isString() ? v.asString() : std::string(), w));
   });
   return output::newColumn(heading.size() == 1 ? frame::element(lines, 1) : lines, block,
-                           picture.empty() ? Value() : str(picture));
+                           picture.empty() ? Value() : str(shiftedPicture(picture)));
 }
 
 Value columnTotals(size_t columns, const std::vector<size_t>& summed) {

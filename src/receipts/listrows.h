@@ -31,6 +31,8 @@ void walkRows(Runtime& rt, output::NewPrintArgs& a, const std::shared_ptr<RowCur
 // its heading. The value is called on the row in hand.
 Value listColumn(Runtime& rt, const std::vector<std::string>& heading, int width,
                  std::function<Value(Runtime&)> value, const std::string& picture = "");
+// The picture with the blank that starts a column.
+std::string shiftedPicture(const std::string& picture);
 // The totals of a group: the 1-based columns summed.
 Value columnTotals(size_t columns, const std::vector<size_t>& summed);
 // The grand total " TOTAL:" with the signature lines of the layout.

@@ -144,7 +144,7 @@ namespace {
 std::string paramText(Runtime& rt, const std::string& section, const std::string& key, const std::string& def) {
   Value pairs = Value::newArray(), v;
   if (!shell::xparamSct(rt, "S_PARAM", section, pairs) || !shell::xparamGv(pairs, key, &v)) return def;
-  if (v.isNumber()) return xb::formatNumber(v.asNumber(), 0, 2);
+  if (v.isNumber()) return std::string(xb::alltrim(xb::formatNumber(v.asNumber(), 15, 2)));
   return v.isString() ? std::string(xb::alltrim(v.asString())) : def;
 }
 
@@ -315,7 +315,7 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
     return [at, m](Runtime&) { return Value::number(at().s.*m, 0, 2); };
   };
   const std::string amount = "9999999999.99";
-  const std::string s = xb::formatNumber(S.rate, 0, 0), r = xb::formatNumber(R.rate, 0, 0);
+  const std::string s = std::string(xb::alltrim(xb::formatNumber(S.rate, 3, 0))), r = std::string(xb::alltrim(xb::formatNumber(R.rate, 3, 0)));
   auto counter = std::make_shared<int>(0);
   Value cols = frame::arrayOf(
       {listColumn(rt, {"  0 ", "Nr. ", "crt."}, 4,

@@ -283,7 +283,11 @@ struct ColumnSet {
   size_t size() const { return cols.arrayPtr()->items.size(); }
 };
 
-Fields wt(Runtime& rt) { return Fields{*frame::tableOf(rt, "tplsc")}; }
+// The work table's row in hand.
+Fields wt(Runtime& rt) {
+  auto& areas = xdb::workAreas(rt);
+  return Fields{*areas.area(areas.areaOfAlias("tplsc"))->table};
+}
 
 Value textField(Runtime& rt, const std::vector<std::string>& h, int width, const char* field) {
   const std::string f = field;
@@ -311,16 +315,17 @@ Value supplierColumn(Runtime& rt) {
 Value pairColumn(Runtime& rt, const std::vector<std::string>& h, std::function<double(Runtime&)> a,
                  std::function<double(Runtime&)> b, const std::string& picture, int decimals) {
   Value lines = Value::newArray();
-  for (const std::string& l : h) lines.arrayPtr()->items.push_back(str(frame::alignedRight(l, int(picture.size()))));
+  for (const std::string& l : h)
+    lines.arrayPtr()->items.push_back(str(" " + frame::alignedRight(l, int(picture.size()))));
   Value va = frame::nativeBlock(rt, [a, decimals](Runtime& rt) { return Value::number(a(rt), 0, decimals); });
   Value vb = frame::nativeBlock(rt, [b, decimals](Runtime& rt) { return Value::number(b(rt), 0, decimals); });
-  return output::newColumn(lines, frame::arrayOf({va, vb}), frame::arrayOf({str(picture), str(picture)}));
+  return output::newColumn(lines, frame::arrayOf({va, vb}), frame::arrayOf({str(shiftedPicture(picture)), str(shiftedPicture(picture))}));
 }
 
 std::string intervalHeading(const Value& b) {
   const double lo = frame::element(b, shell::docs::ab::Lower).asNumber();
   const double hi = frame::element(b, shell::docs::ab::Upper).asNumber();
-  return xb::formatNumber(lo, 0, 0) + "-" + (hi >= 99999 ? std::string() : xb::formatNumber(hi, 0, 0)) + "zile";
+  return std::string(xb::alltrim(xb::formatNumber(lo, 6, 0))) + "-" + (hi >= 99999 ? std::string() : std::string(xb::alltrim(xb::formatNumber(hi, 6, 0)))) + "zile";
 }
 
 ColumnSet columns(Runtime& rt, const Run& run) {
@@ -405,9 +410,9 @@ ColumnSet columns(Runtime& rt, const Run& run) {
   if (g) c.add(dateField(rt, {"Data", "receptie"}, "DATAREC"));
   c.add(textField(rt, {"Numar", "factura"}, 20, "FAC"));
   {
-    Value lines = frame::arrayOf({str("Data fact./"), str("scadenta  ")});
-    Value a = frame::nativeBlock(rt, [](Runtime& rt) { return str(dayText(wt(rt).date("DATAFAC"))); });
-    Value b = frame::nativeBlock(rt, [](Runtime& rt) { return str(dayText(wt(rt).date("DSCAD"))); });
+    Value lines = frame::arrayOf({str(" Data fact./"), str(" scadenta  ")});
+    Value a = frame::nativeBlock(rt, [](Runtime& rt) { return str(" " + dayText(wt(rt).date("DATAFAC"))); });
+    Value b = frame::nativeBlock(rt, [](Runtime& rt) { return str(" " + dayText(wt(rt).date("DSCAD"))); });
     c.add(output::newColumn(lines, frame::arrayOf({a, b})));
   }
   if (!g) c.add(supplierColumn(rt));
@@ -523,11 +528,11 @@ bool tranPrint(Runtime& rt) {
       blocks.arrayPtr()->items.push_back(frame::nativeBlock(rt, [fn, width, picture](Runtime& rt) {
         Value v = fn(rt);
         if (v.isDate()) v = str(dayText(v.asDate()));
-        return picture.empty() ? str(frame::padded(v.isString() ? v.asString() : std::string(), width)) : v;
+        return picture.empty() ? str(" " + frame::padded(v.isString() ? v.asString() : std::string(), width)) : v;
       }));
-      pics.arrayPtr()->items.push_back(picture.empty() ? Value() : str(picture));
+      pics.arrayPtr()->items.push_back(picture.empty() ? Value() : str(shiftedPicture(picture)));
     }
-    return output::newColumn(str(picture.empty() ? frame::padded(heading, width) : frame::alignedRight(heading, width)),
+    return output::newColumn(str(" " + (picture.empty() ? frame::padded(heading, width) : frame::alignedRight(heading, width))),
                              blocks, picture.empty() ? Value() : pics);
   };
   auto field = [t](const char* name) {
@@ -554,9 +559,14 @@ bool tranPrint(Runtime& rt) {
        three("Data fur", 10, {date("DATADOC"), date("DATAVAMA"), date("DATACHEL")}, ""),
        listColumn(rt, {"Val. valuta"}, 13, amount("VALDOL"), kAmount), listColumn(rt, {"Mon"}, 3, field("MONEDA")),
        three("Valoare lei", 13, {amount("VAL", "VALREV"), amount("VALVAMA"), amount("VALCHEL")}, kAmount)});
+  // The customs and expenses values show only where they are.
+  Value pics = frame::element(frame::element(cols, 10), output::PC_PICTURE);
+  frame::setElement(pics, 2, str(shiftedPicture("@Z " + kAmount)));
+  frame::setElement(pics, 3, str(shiftedPicture("@Z " + kAmount)));
   output::NewPrintArgs a{};
   a.name = str("TRAN");
   a.title = str("Lista receptiilor");
+  a.titles = frame::arrayOf({str(""), str("Lista receptiilor"), Value(), str("")});
   a.columns = cols;
   a.groups = frame::arrayOf({grandTotal(rt, {8, 10}, 10)});
   a.pageLen = Value::integer(0);
