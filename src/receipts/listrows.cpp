@@ -1,12 +1,17 @@
 // Listings over rows computed before they print.
 #include "receipts/listrows.h"
 
+#include "frame/catalogue.h"
+#include "frame/filewin.h"
 #include "frame/native.h"
+#include "frame/tables.h"
+#include "xdb/workareas.h"
 #include "frame/records.h"
 #include "frame/window.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "shell/company.h"
+#include "shell/docs/docs.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -103,6 +108,66 @@ bool listRows(Runtime& rt, const output::NewPrintArgs& a, const Value& fileWindo
   rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
   output::printTitle(rt, rt.getVar("X_OPRINT"), fileWindow);
   return output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), Value(), true);
+}
+
+frame::Window tableWindow(Runtime& rt, const std::string& alias) {
+  frame::Window w(rt.getVarOr("X_WFILE"));
+  if (!w.valid() || w.kind() != 'f') return {};
+  const Value& n = frame::element(w.selection(), frame::fileWinSel::Area);
+  xdb::Area* a = n.isNumber() ? xdb::workAreas(rt).area(int(n.asInt())) : nullptr;
+  dbf::Table* t = frame::tableOf(rt, alias.c_str());
+  return a && t && a->table.get() == t ? w : frame::Window();
+}
+
+int windowOrder(Runtime& rt, const frame::Window& w, const std::string& alias) {
+  if (w.valid()) {
+    const Value& o = frame::element(w.selection(), frame::fileWinSel::Order);
+    if (o.isNumber()) return int(o.asInt());
+  }
+  dbf::Table* t = frame::tableOf(rt, alias.c_str());
+  return t ? int(t->order()) : 0;
+}
+
+void eachShown(Runtime& rt, const frame::Window& w, const std::string& alias,
+               const std::function<bool(dbf::Table&)>& fn) {
+  dbf::Table* t = frame::tableOf(rt, alias.c_str());
+  if (!t) return;
+  const size_t order = t->order();
+  const uint32_t rec = t->recno();
+  if (w.valid()) {
+    const int o = windowOrder(rt, w, alias);
+    if (o >= 0 && size_t(o) <= t->indexCount()) t->setOrder(size_t(o));
+    if (frame::fwGoTop(rt, w, true)) do {
+        if (!t->eof() && !fn(*t)) break;
+      } while (frame::fwSkip(rt, w, 1, true) == 1);
+  } else {
+    for (t->goTop(); !t->eof(); t->skip(1))
+      if (!t->deleted() && !fn(*t)) break;
+  }
+  t->setOrder(order);
+  t->goTo(rec);
+}
+
+std::string intervalHeading(const Value& b) {
+  const double lo = frame::element(b, shell::docs::ab::Lower).asNumber();
+  const double hi = frame::element(b, shell::docs::ab::Upper).asNumber();
+  auto n = [](double v) { return std::string(xb::alltrim(xb::formatNumber(v, 6, 0))); };
+  return n(lo) + "-" + (hi >= 99999 ? std::string() : n(hi)) + "zile";
+}
+
+std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, const Value& buckets, int64_t days,
+                                  double amount, double currency, bool lei) {
+  namespace ab = shell::docs::ab;
+  // Each document its own buckets, the function's for its days filled.
+  Value rows = Value::newArray();
+  for (const Value& b : frame::itemsOf(buckets))
+    rows.arrayPtr()->items.push_back(frame::arrayOf({frame::element(b, ab::Bucket), frame::element(b, ab::Lower),
+                                                     frame::element(b, ab::Upper), Value::number(0, 0, 2),
+                                                     Value::number(0, 0, 2)}));
+  shell::docs::putXInt(rt, str(function), rows, Value::integer(double(days)), amount, currency);
+  std::vector<double> out;
+  for (const Value& b : frame::itemsOf(rows)) out.push_back(frame::element(b, lei ? ab::Amount : ab::Currency).asNumber());
+  return out;
 }
 
 std::string dayText(int64_t d) {

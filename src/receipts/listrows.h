@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/table.h"
+#include "frame/window.h"
 #include "output/report.h"
 #include "xbase/runtime.h"
 
@@ -47,6 +49,21 @@ Value keyGroup(Runtime& rt, std::function<std::string(Runtime&)> key, std::funct
 // Lists the print object through the print dialog over the rows; the table
 // window (when valid) gives its column filters to the titles.
 bool listRows(Runtime& rt, const output::NewPrintArgs& a, const Value& fileWindow);
+
+// The table window in X_WFILE when it shows the table of the alias, else none.
+frame::Window tableWindow(Runtime& rt, const std::string& alias);
+// Its order (the table's own without a window).
+int windowOrder(Runtime& rt, const frame::Window& w, const std::string& alias);
+// Walks the rows the window shows, in its order (every row of the table
+// without one) until fn answers false; the table's order and record go back.
+void eachShown(Runtime& rt, const frame::Window& w, const std::string& alias, const std::function<bool(dbf::Table&)>& fn);
+
+// The heading of an ageing bucket: from-days "-" to-days "zile" (an open end blank).
+std::string intervalHeading(const Value& bucket);
+// The amounts of one document in the buckets of the interval function: the
+// function picks the bucket of its days overdue; lei or currency amounts.
+std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, const Value& buckets, int64_t days,
+                                  double amount, double currency, bool lei);
 
 // "zz/ll/aaaa", blank for no date; "ll.zz"; "zz/ll/aa".
 std::string dayText(int64_t d);

@@ -162,14 +162,7 @@ struct JurRow {
   CoteSplit s;
 };
 
-// The window the receipts are listed from, when the journal runs from it.
-frame::Window receiptsWindow(Runtime& rt) {
-  frame::Window w(rt.getVarOr("X_WFILE"));
-  if (!w.valid() || w.kind() != 'f') return {};
-  const Value& n = frame::element(w.selection(), frame::fileWinSel::Area);
-  xdb::Area* a = n.isNumber() ? xdb::workAreas(rt).area(int(n.asInt())) : nullptr;
-  return a && a->table.get() == frame::tableOf(rt, "tran") ? w : frame::Window();
-}
+frame::Window receiptsWindow(Runtime& rt) { return tableWindow(rt, "tran"); }
 
 std::vector<JurLot> lotsOf(Runtime& rt, const std::string& receipt, char part) {
   std::vector<JurLot> out;

@@ -42,41 +42,10 @@ namespace {
 const std::string kAmount = "9999999999.99";
 const std::string kRate = "99.999999";
 
-frame::Window browse(Runtime& rt) {
-  frame::Window w(rt.getVarOr("X_WFILE"));
-  if (!w.valid() || w.kind() != 'f') return {};
-  const Value& n = frame::element(w.selection(), frame::fileWinSel::Area);
-  xdb::Area* a = n.isNumber() ? xdb::workAreas(rt).area(int(n.asInt())) : nullptr;
-  return a && a->table.get() == frame::tableOf(rt, "tran") ? w : frame::Window();
-}
-
-int browseOrder(Runtime& rt, const frame::Window& w) {
-  if (w.valid()) {
-    const Value& o = frame::element(w.selection(), frame::fileWinSel::Order);
-    if (o.isNumber()) return int(o.asInt());
-  }
-  dbf::Table* t = frame::tableOf(rt, "tran");
-  return t ? int(t->order()) : 0;
-}
-
-// Walks the receipts the browse shows, in its order (all receipts without one).
+frame::Window browse(Runtime& rt) { return tableWindow(rt, "tran"); }
+int browseOrder(Runtime& rt, const frame::Window& w) { return windowOrder(rt, w, "tran"); }
 void eachReceipt(Runtime& rt, const frame::Window& w, const std::function<bool(dbf::Table&)>& fn) {
-  dbf::Table* t = frame::tableOf(rt, "tran");
-  if (!t) return;
-  const size_t order = t->order();
-  const uint32_t rec = t->recno();
-  if (w.valid()) {
-    const int o = browseOrder(rt, w);
-    if (o >= 0 && size_t(o) <= t->indexCount()) t->setOrder(size_t(o));
-    if (frame::fwGoTop(rt, w, true)) do {
-        if (!t->eof() && !fn(*t)) break;
-      } while (frame::fwSkip(rt, w, 1, true) == 1);
-  } else {
-    for (t->goTop(); !t->eof(); t->skip(1))
-      if (!t->deleted() && !fn(*t)) break;
-  }
-  t->setOrder(order);
-  t->goTo(rec);
+  eachShown(rt, w, "tran", fn);
 }
 
 struct PartnerText {
@@ -253,16 +222,7 @@ void extract(Runtime& rt, const Run& run, const frame::Window& w, dbf::Table& ou
         unpaid = std::max(unpaid, 0.0);
         unpaidCur = std::max(unpaidCur, 0.0);
         if (!p.due || p.due >= run.at || (unpaid == 0 && unpaidCur == 0)) continue;
-        // Each part's own buckets: the function picks one by its days overdue.
-        Value rows = Value::newArray();
-        for (const Value& b : frame::itemsOf(run.intervals))
-          rows.arrayPtr()->items.push_back(frame::arrayOf({frame::element(b, shell::docs::ab::Bucket),
-                                                           frame::element(b, shell::docs::ab::Lower),
-                                                           frame::element(b, shell::docs::ab::Upper),
-                                                           Value::number(0, 0, 2), Value::number(0, 0, 2)}));
-        shell::docs::putXInt(rt, str("INT-NEPLA   "), rows, Value::integer(double(run.at - p.due)), unpaid, unpaidCur);
-        for (const Value& b : frame::itemsOf(rows))
-          buckets.push_back(frame::element(b, run.lei ? shell::docs::ab::Amount : shell::docs::ab::Currency).asNumber());
+        buckets = ageingBuckets(rt, "INT-NEPLA   ", run.intervals, run.at - p.due, unpaid, unpaidCur, run.lei);
       }
       if ((run.lei ? unpaid : unpaidCur) == 0) continue;
       writeRow(out, p, paidCur, paid, after, unpaidCur, unpaid, today, mark, buckets);
@@ -320,12 +280,6 @@ Value pairColumn(Runtime& rt, const std::vector<std::string>& h, std::function<d
   Value va = frame::nativeBlock(rt, [a, decimals](Runtime& rt) { return Value::number(a(rt), 0, decimals); });
   Value vb = frame::nativeBlock(rt, [b, decimals](Runtime& rt) { return Value::number(b(rt), 0, decimals); });
   return output::newColumn(lines, frame::arrayOf({va, vb}), frame::arrayOf({str(shiftedPicture(picture)), str(shiftedPicture(picture))}));
-}
-
-std::string intervalHeading(const Value& b) {
-  const double lo = frame::element(b, shell::docs::ab::Lower).asNumber();
-  const double hi = frame::element(b, shell::docs::ab::Upper).asNumber();
-  return std::string(xb::alltrim(xb::formatNumber(lo, 6, 0))) + "-" + (hi >= 99999 ? std::string() : std::string(xb::alltrim(xb::formatNumber(hi, 6, 0)))) + "zile";
 }
 
 ColumnSet columns(Runtime& rt, const Run& run) {
