@@ -69,6 +69,23 @@ Value listColumn(Runtime& rt, const std::vector<std::string>& heading, int width
                            picture.empty() ? Value() : str(shiftedPicture(picture)));
 }
 
+void evenHeadings(const Value& columns) {
+  size_t tallest = 1;
+  for (const Value& c : frame::itemsOf(columns)) {
+    const Value& h = frame::element(c, output::PC_HEADING);
+    if (h.isArray()) tallest = std::max(tallest, h.arrayPtr()->items.size());
+  }
+  for (const Value& c : frame::itemsOf(columns)) {
+    Value h = frame::element(c, output::PC_HEADING);
+    if (!h.isArray()) {
+      h = frame::arrayOf({h.isString() ? h : str("")});
+      frame::setElement(c, output::PC_HEADING, h);
+    }
+    const size_t width = frame::itemsOf(h).empty() ? 0 : frame::element(h, 1).asString().size();
+    while (h.arrayPtr()->items.size() < tallest) h.arrayPtr()->items.push_back(str(std::string(width, ' ')));
+  }
+}
+
 Value columnTotals(size_t columns, const std::vector<size_t>& summed) {
   Value t = Value::newArray(columns);
   for (size_t i : summed) frame::setElement(t, i, Value::number(0, 0, 2));
@@ -104,6 +121,7 @@ Value keyGroup(Runtime& rt, std::function<std::string(Runtime&)> key, std::funct
 }
 
 bool listRows(Runtime& rt, const output::NewPrintArgs& a, const Value& fileWindow) {
+  evenHeadings(a.columns);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
   output::printTitle(rt, rt.getVar("X_OPRINT"), fileWindow);
@@ -158,6 +176,8 @@ std::string intervalHeading(const Value& b) {
 std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, const Value& buckets, int64_t days,
                                   double amount, double currency, bool lei) {
   namespace ab = shell::docs::ab;
+  // Without an interval function there is nothing to ask it.
+  if (frame::itemsOf(buckets).empty()) return {};
   // Each document its own buckets, the function's for its days filled.
   Value rows = Value::newArray();
   for (const Value& b : frame::itemsOf(buckets))

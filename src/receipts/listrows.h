@@ -35,6 +35,9 @@ Value listColumn(Runtime& rt, const std::vector<std::string>& heading, int width
                  std::function<Value(Runtime&)> value, const std::string& picture = "");
 // The picture with the blank that starts a column.
 std::string shiftedPicture(const std::string& picture);
+// Gives every column's heading as many lines as the tallest (the engine
+// counts the lines of the first column), blank lines below.
+void evenHeadings(const Value& columns);
 // The totals of a group: the 1-based columns summed.
 Value columnTotals(size_t columns, const std::vector<size_t>& summed);
 // The grand total " TOTAL:" with the signature lines of the layout.

@@ -191,6 +191,8 @@ TEST_F(TranLists, ThePurchasesJournalAndTheListsAsPrinted) {
                    // Another journal kind, and a month after: not in journal 1 of February.
                    receipt("260004", "20260207", {{"VAL", "50"}, {"CODL", "F2"}}),
                    receipt("260005", "20260302", {{"VAL", "50"}})});
+  // A tolerance that lets the lots split the mixed receipt.
+  params("JURNAL_CUMPARARI", "DIF_NESEMN := 1\r\n");
   struct Case {
     const char *call, *dialog, *golden;
   } cases[] = {{"TRAN_PRJUR('1')", "", "jrncump1.txt"},

@@ -267,7 +267,7 @@ bool facPrJur(Runtime& rt, const std::string& kindIn) {
     taxed();
   } else {
     c.push_back(listColumn(rt, {"Data", ""}, 5, [at](Runtime&) { return str(receipts::monthDayText(at().date)); }));
-    c.push_back(listColumn(rt, {"Numar", "document"}, narrow ? 6 : 30, [at](Runtime&) { return str(at().number); }));
+    c.push_back(listColumn(rt, {"Numar", narrow ? "doc." : "document"}, narrow ? 6 : 30, [at](Runtime&) { return str(at().number); }));
     c.push_back(listColumn(rt, {"Beneficiar", "Denumirea"}, 24, [at](Runtime&) { return str(at().name.substr(0, 24)); }));
     c.push_back(listColumn(rt, {"Codul de", "inregistrare"}, 14, [at](Runtime&) { return str(at().fiscalCode); }));
     c.push_back(listColumn(rt, {"Total document", "(inclusiv TVA)"}, 14, money(&SaleSplit::total), amount));

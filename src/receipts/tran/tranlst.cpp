@@ -443,6 +443,7 @@ bool unpaidList(Runtime& rt, Run& run) {
   areas.selectArea(table.area());
   table.table().goTop();
   {
+    evenHeadings(a.columns);
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
     output::printTitle(rt, rt.getVar("X_OPRINT"), w.valid() ? w.value() : Value());
