@@ -214,3 +214,24 @@ TEST_F(FacLists, TheSalesJournalAndTheListsAsPrinted) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// The list of documents from the window's "Listare": the rows the window
+// shows, its filter put into the list's title.
+TEST_F(FacLists, TheDocumentListIsPrintedFromTheWindowsListingMenu) {
+  snapOnF12();
+  invoice("260010", "20260203", {{"VALINC", "119"}, {"VALICM", "19"}});
+  invoice("260011", "20260205", {{"VALINC", "228"}, {"VALICM", "28"}});
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Right}{Right}{Enter}{End}{Up}{Up}{F12}{Enter}"
+                  "{End}{Down}{Down}{Enter}{Ctrl-W}{Wait 2}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("Lista facturilor"), std::string::npos) << snap(0);
+  const std::vector<std::string> lines = listtest::printedLines(viewed);
+  EXPECT_TRUE(has(lines, "Lista facturilor")) << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "MVF FAC 260010 03/02/2026 Client Trei SRL-Arad \xb3 119.00 119.00 19.00 0.00 V"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "TOTAL: 347.00 347.00 47.00 0.00")) << testing::PrintToString(lines);
+}
+
+}  // namespace invoicestest
