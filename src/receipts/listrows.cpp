@@ -253,7 +253,6 @@ void JournalErrors::offer(const std::string& question, const std::string& name, 
   std::string answer;
   if (!frame::askQuestion(rt_, question, "DN", answer) || xb::upper(answer) != "D") return;
   output::NewPrintArgs a{};
-  a.dest = str("P");
   a.name = str(name);
   a.title = str(title);
   Value t = Value::newArray();

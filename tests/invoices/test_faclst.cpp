@@ -7,6 +7,7 @@
 #include "fac_fixture.h"
 #include "invoices/fac/faclst.h"
 #include "output/viewer.h"
+#include "services/common.h"
 
 namespace invoicestest {
 
@@ -232,6 +233,32 @@ TEST_F(FacLists, TheDocumentListIsPrintedFromTheWindowsListingMenu) {
   EXPECT_TRUE(has(lines, "MVF FAC 260010 03/02/2026 Client Trei SRL-Arad \xb3 119.00 119.00 19.00 0.00 V"))
       << testing::PrintToString(lines);
   EXPECT_TRUE(has(lines, "TOTAL: 347.00 347.00 47.00 0.00")) << testing::PrintToString(lines);
+}
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+// The journal's errors: shown one by one, or gathered in the station's
+// error file, counted, listed when asked, and the file erased.
+TEST_F(FacLists, TheSalesJournalsErrorsAreShownOrListedFromTheirFile) {
+  invoice("260010", "20260203", {{"VALINC", "119"}, {"VALICM", "19"}});
+  addRows("facr", {{{"TIP", "FAC"}, {"NRFAC", "260010"}, {"CODMAT", "A1"}, {"TVAPOZ", "X"}, {"VBAZA", "100"},
+                    {"VTVA", "19"}, {"ICM", "19"}}});
+  snapOnF12();
+  const std::string line = "FAC260010 lotul:A1 pozitia TVA X eronata";
+  listed("FAC_PRJUR('1')", "");
+  EXPECT_EQ(errors, std::vector<std::string>{line});
+  errors.clear();
+
+  parameters("\r\n[JURNAL_VINZARI]\r\nLISTA_ERR := 'DA'\r\n");
+  // The journal, then the question answered and the errors' list.
+  std::vector<std::string> lines = listed("FAC_PRJUR('1')", "{End}{Down}{Down}{Enter}{Ctrl-W}{Wait 2}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(has(lines, "ERORI")) << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, line)) << testing::PrintToString(lines);
+  const std::string file = services::joinPath(services::tempDir(rt), "ERRJV" + services::stationId(rt) + ".txt");
+  EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
 }
 
 }  // namespace invoicestest
