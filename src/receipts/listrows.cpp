@@ -170,7 +170,7 @@ std::string intervalHeading(const Value& b) {
   const double lo = frame::element(b, shell::docs::ab::Lower).asNumber();
   const double hi = frame::element(b, shell::docs::ab::Upper).asNumber();
   auto n = [](double v) { return std::string(xb::alltrim(xb::formatNumber(v, 6, 0))); };
-  return n(lo) + "-" + (hi >= 99999 ? std::string() : n(hi)) + "zile";
+  return n(lo) + "-" + (hi >= 99999 ? std::string() : n(hi)) + " zile";
 }
 
 std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, const Value& buckets, int64_t days,

@@ -245,7 +245,6 @@ TEST_F(FacLists, TheSalesJournalsErrorsAreShownOrListedFromTheirFile) {
   invoice("260010", "20260203", {{"VALINC", "119"}, {"VALICM", "19"}});
   addRows("facr", {{{"TIP", "FAC"}, {"NRFAC", "260010"}, {"CODMAT", "A1"}, {"TVAPOZ", "X"}, {"VBAZA", "100"},
                     {"VTVA", "19"}, {"ICM", "19"}}});
-  snapOnF12();
   const std::string line = "FAC260010 lotul:A1 pozitia TVA X eronata";
   listed("FAC_PRJUR('1')", "");
   EXPECT_EQ(errors, std::vector<std::string>{line});
@@ -259,6 +258,31 @@ TEST_F(FacLists, TheSalesJournalsErrorsAreShownOrListedFromTheirFile) {
   EXPECT_TRUE(has(lines, line)) << testing::PrintToString(lines);
   const std::string file = services::joinPath(services::tempDir(rt), "ERRJV" + services::stationId(rt) + ".txt");
   EXPECT_NE(access(file.c_str(), F_OK), 0) << file;
+}
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+// Overdue at the 15th by client, quick from the stored amounts: the
+// arrears in the buckets of their days late.
+TEST_F(FacLists, OverdueByClientQuickFromStoredAmounts) {
+  addRows("cf", {{{"COD", "INT-NEINC"}, {"TIP", "F"}}});
+  addRows("funi", {{{"COD", "INT-NEINC"}, {"ARGI", "0"}, {"ARGS", "30"}, {"CFIX", "1"}},
+                   {{"COD", "INT-NEINC"}, {"ARGI", "31"}, {"ARGS", "99999"}, {"CFIX", "2"}}});
+  addRows("firm", {{{"COD", "0000004"}, {"INITIALE", "Client Patru"}, {"LOCALITATE", "Deva"}}});
+  invoice("260010", "20260103", {{"VALINC", "1000"}});
+  invoice("260011", "20260205", {{"VALINC", "500"}, {"VALPLA", "100"}});
+  invoice("260012", "20260201", {{"VALINC", "200"}, {"CODBENEF", "0000004"}});
+  invoice("260013", "20260214", {{"VALINC", "300"}, {"DSCAD", "20260220"}});
+  // Paid in full: nothing overdue.
+  invoice("260014", "20260102", {{"VALINC", "300"}, {"VALPLA", "300"}});
+  ev("Z_USEALIAS({'fac', 'facr', 'inc', 'nomm'}), DBSELECTAREA(FIL_FAC), DBSETORDER(3)");
+  viewed.clear();
+  vt->type("{Ctrl-Y}15022026{Enter}{Ctrl-Y}2{Enter}{End}{Down}{Down}{Enter}{Ctrl-W}");
+  ev("FAC_PRSCAD(.T.)");
+  listtest::expectGolden(std::string(INVOICES_GOLDEN) + "/fac_scad.txt", listtest::printedLines(viewed));
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace invoicestest

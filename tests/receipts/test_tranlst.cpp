@@ -129,9 +129,11 @@ class TranLists : public Receipts {
     r.insert(r.end(), extra.begin(), extra.end());
     return r;
   }
+  int order = 0;  // the receipts' order while listing (0: as opened)
   std::vector<std::string> listed(const std::string& call, const std::string& dialog) {
     viewed.clear();
     ev("Z_USEALIAS({'tran', 'lotm', 'nomm', 'inc'}), DBSELECTAREA(FIL_TRAN)");
+    if (order) ev("DBSETORDER(" + std::to_string(order) + ")");
     vt->type(dialog + "{End}{Down}{Down}{Enter}{Ctrl-W}");
     try {
       ev(call);
@@ -202,6 +204,29 @@ TEST_F(TranLists, ThePurchasesJournalAndTheListsAsPrinted) {
     SCOPED_TRACE(c.call);
     listtest::expectGolden(std::string(RECEIPTS_GOLDEN) + "/" + c.golden, listed(c.call, c.dialog));
   }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace receiptstest
+
+namespace receiptstest {
+
+// Overdue at the 15th by supplier: each document's arrears in the bucket of
+// its days late, a supplier's total only under more than one document.
+TEST_F(TranLists, OverdueBySupplierWithTheAgeingBuckets) {
+  addRows("cf", {{{"COD", "INT-NEPLA"}, {"TIP", "F"}}});
+  addRows("funi", {{{"COD", "INT-NEPLA"}, {"ARGI", "0"}, {"ARGS", "30"}, {"CFIX", "1"}},
+                   {{"COD", "INT-NEPLA"}, {"ARGI", "31"}, {"ARGS", "99999"}, {"CFIX", "2"}}});
+  addRows("tran", {receipt("260001", "20260103", {{"VAL", "1000"}}),
+                   receipt("260002", "20260205", {{"VAL", "500"}, {"PLA", "100"}}),
+                   receipt("260003", "20260201", {{"VAL", "200"}, {"FURNIZOR", "0000002"}}),
+                   // Not due yet at the 15th.
+                   receipt("260004", "20260214", {{"VAL", "300"}, {"FDSCAD", "20260220"}})});
+  addRows("inc", {{{"DATA", "20260206"}, {"TIPIP", "P"}, {"NRFAC", "260002"}, {"TIPFACT", "F"}, {"SUMAFAC", "100"},
+                   {"STARE", "V"}}});
+  order = 3;
+  listtest::expectGolden(std::string(RECEIPTS_GOLDEN) + "/facscad.txt",
+                         listed("TRAN_PRSCAD(.T.)", "{Ctrl-Y}15022026{Ctrl-Y}1{Enter}"));
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
