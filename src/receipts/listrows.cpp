@@ -10,6 +10,9 @@
 #include "frame/window.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
+#include "partners/csch.h"
+#include "partners/partref.h"
+#include "shell/access.h"
 #include "shell/company.h"
 #include "shell/docs/docs.h"
 #include "xbase/dates.h"
@@ -189,6 +192,30 @@ std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, cons
   for (const Value& b : frame::itemsOf(rows)) out.push_back(frame::element(b, lei ? ab::Amount : ab::Currency).asNumber());
   return out;
 }
+
+bool printAllowed(Runtime& rt) {
+  rt.declarePrivate("X_OPER", str("P"));
+  return shell::accessTest(rt, str("P"), Value());
+}
+
+PartnerText partnerOf(Runtime& rt, const std::string& reference) {
+  partners::PartnerData p;
+  PartnerText out;
+  if (partners::vfPart(rt, reference, &p)) {
+    out.name = std::string(xb::rtrim(p.name));
+    out.locality = std::string(xb::rtrim(p.locality));
+  }
+  return out;
+}
+
+double rateAt(Runtime& rt, const std::string& currency, int64_t day) {
+  if (xb::alltrim(currency).empty()) return 0;
+  int64_t found = 0;
+  return lastDayOfMonth(day) ? partners::vfCschRev(rt, currency, day, &found)
+                             : partners::vfCschD(rt, currency, day, &found);
+}
+
+std::string rateHeading(int64_t day) { return lastDayOfMonth(day) ? "Curs reev" : "Curs oper"; }
 
 std::string dayText(int64_t d) {
   if (!d) return std::string(10, ' ');

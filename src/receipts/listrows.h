@@ -68,6 +68,19 @@ std::string intervalHeading(const Value& bucket);
 std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, const Value& buckets, int64_t days,
                                   double amount, double currency, bool lei);
 
+// The user's print right, with the operation letter "P" declared for the check.
+bool printAllowed(Runtime& rt);
+// A partner's name and locality by its reference ("F-0000001"); blank when not found.
+struct PartnerText {
+  std::string name, locality;
+};
+PartnerText partnerOf(Runtime& rt, const std::string& reference);
+// The currency's rate at a day: the revaluation rate on the last day of a
+// month, the operation rate otherwise (0 without a currency).
+double rateAt(Runtime& rt, const std::string& currency, int64_t day);
+// "Curs reev" or "Curs oper" for that day.
+std::string rateHeading(int64_t day);
+
 // "zz/ll/aaaa", blank for no date; "ll.zz"; "zz/ll/aa".
 std::string dayText(int64_t d);
 std::string monthDayText(int64_t d);

@@ -42,23 +42,11 @@ namespace {
 const std::string kAmount = "9999999999.99";
 const std::string kRate = "99.999999";
 
-bool printAllowed(Runtime& rt) {
-  rt.declarePrivate("X_OPER", str("P"));
-  return shell::accessTest(rt, str("P"), Value());
-}
+using receipts::partnerOf;
+using receipts::PartnerText;
+using receipts::printAllowed;
+using receipts::rateAt;
 
-struct PartnerText {
-  std::string name, locality;
-};
-PartnerText partnerOf(Runtime& rt, const std::string& ref) {
-  partners::PartnerData p;
-  PartnerText out;
-  if (partners::vfPart(rt, ref, &p)) {
-    out.name = std::string(xb::rtrim(p.name));
-    out.locality = std::string(xb::rtrim(p.locality));
-  }
-  return out;
-}
 std::string clientText(Runtime& rt, const std::string& ref) {
   const PartnerText p = partnerOf(rt, ref);
   return p.name + "-" + p.locality;
@@ -175,13 +163,6 @@ std::vector<Row> extract(Runtime& rt, const Run& run, const frame::Window& w) {
   return out;
 }
 
-double rateAt(Runtime& rt, const std::string& currency, int64_t at) {
-  if (xb::alltrim(currency).empty()) return 0;
-  int64_t found = 0;
-  return receipts::lastDayOfMonth(at) ? partners::vfCschRev(rt, currency, at, &found)
-                                      : partners::vfCschD(rt, currency, at, &found);
-}
-
 // FAC_PRNEINC / FAC_PRSCAD once the options are known.
 bool unpaidList(Runtime& rt, Run& run) {
   frame::Window w = receipts::tableWindow(rt, "fac");
@@ -221,7 +202,7 @@ bool unpaidList(Runtime& rt, Run& run) {
       return Value::number(partners::cschCalcul(at().unpaidCur, unpaidLei(at())), 0, 6);
     }, kRate));
     amount({"Neincasat", "(lei)"}, unpaidLei);
-    const std::string h = std::string("Curs ") + (receipts::lastDayOfMonth(rateDay) ? "reev" : "oper");
+    const std::string h = receipts::rateHeading(rateDay);
     add(listColumn(rt, {h, dayText(rateDay)}, 9, [at, rateDay](Runtime& rt) {
       return Value::number(rateAt(rt, at().currency, rateDay), 0, 6);
     }, kRate));

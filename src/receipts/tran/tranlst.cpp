@@ -48,26 +48,6 @@ void eachReceipt(Runtime& rt, const frame::Window& w, const std::function<bool(d
   eachShown(rt, w, "tran", fn);
 }
 
-struct PartnerText {
-  std::string name, locality;
-};
-PartnerText partnerOf(Runtime& rt, const std::string& ref) {
-  partners::PartnerData p;
-  PartnerText out;
-  if (partners::vfPart(rt, ref, &p)) {
-    out.name = std::string(xb::rtrim(p.name));
-    out.locality = std::string(xb::rtrim(p.locality));
-  }
-  return out;
-}
-
-std::string rateHeading(int64_t at) { return lastDayOfMonth(at) ? "Curs reev" : "Curs oper"; }
-double rateAt(Runtime& rt, const std::string& currency, int64_t at) {
-  if (xb::alltrim(currency).empty()) return 0;
-  int64_t found = 0;
-  return lastDayOfMonth(at) ? partners::vfCschRev(rt, currency, at, &found) : partners::vfCschD(rt, currency, at, &found);
-}
-
 // One part of a payable receipt as the lists see it.
 struct Part {
   char letter = 'F';
@@ -451,11 +431,6 @@ bool unpaidList(Runtime& rt, Run& run) {
   }
   areas.selectArea(caller);
   return true;
-}
-
-bool printAllowed(Runtime& rt) {
-  rt.declarePrivate("X_OPER", str("P"));
-  return shell::accessTest(rt, str("P"), Value());
 }
 
 }  // namespace
