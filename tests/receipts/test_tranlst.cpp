@@ -193,13 +193,15 @@ TEST_F(TranLists, ThePurchasesJournalAndTheListsAsPrinted) {
                    // Another journal kind, and a month after: not in journal 1 of February.
                    receipt("260004", "20260207", {{"VAL", "50"}, {"CODL", "F2"}}),
                    receipt("260005", "20260302", {{"VAL", "50"}})});
+  addRows("csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260228"}, {"CURS", "5.1"}, {"CURSREV", "5.2"}}});
   // A tolerance that lets the lots split the mixed receipt.
   params("JURNAL_CUMPARARI", "DIF_NESEMN := 1\r\n");
   struct Case {
     const char *call, *dialog, *golden;
   } cases[] = {{"TRAN_PRJUR('1')", "", "jrncump1.txt"},
                {"TRAN_PRINT()", "", "tranlist.txt"},
-               {"TRAN_PRPLA(.T.)", "{Enter}", "facnepla.txt"}};
+               {"TRAN_PRPLA(.T.)", "{Enter}", "facnepla.txt"},
+               {"TRAN_PRPLA(.F.)", "{Ctrl-Y}28022026{Enter}", "facneplav.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     listtest::expectGolden(std::string(RECEIPTS_GOLDEN) + "/" + c.golden, listed(c.call, c.dialog));
