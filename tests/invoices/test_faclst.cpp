@@ -166,6 +166,13 @@ TEST_F(FacLists, UnpaidAsAtAPastDateCountsOnlyTheEarlierReceipts) {
   invoice("260010", "20260203", {{"VALINC", "1190"}, {"VALICM", "190"}, {"VALPLA", "1190"}});
   invoice("260011", "20260205", {{"VALINC", "500"}, {"VALPLA", "300"}, {"DSCAD", "20260220"}});
   invoice("260012", "20260216", {{"VALINC", "700"}});
+  // A return of 100 settled on its invoice, before the date, and one after it.
+  invoice("260013", "20260204", {{"VALINC", "500"}, {"VALPLA", "400"}});
+  document({{"NRJUR", "MVR"}, {"TIP", "RET"}, {"NRFAC", "260020"}, {"NRSEC", "260013"}, {"DATAFAC", "20260208"},
+            {"STARE", "V  "}, {"CODL", "F"}, {"VALINC", "-100"}, {"VALPLA", "-100"}});
+  document({{"NRJUR", "MVR"}, {"TIP", "RET"}, {"NRFAC", "260021"}, {"NRSEC", "260013"}, {"DATAFAC", "20260218"},
+            {"STARE", "V  "}, {"CODL", "F"}, {"VALINC", "-50"}, {"VALPLA", "-50"}});
+  receipt("260013", "20260209", "300");
   receipt("260010", "20260210", "500");
   receipt("260010", "20260220", "690");
   receipt("260011", "20260206", "50", " ");
@@ -175,6 +182,8 @@ TEST_F(FacLists, UnpaidAsAtAPastDateCountsOnlyTheEarlierReceipts) {
   EXPECT_TRUE(has(lines, "260010 03/02/2026 Client Trei SRL-Arad 1190.00 690.00 690.00 0.00 690.00 12"))
       << testing::PrintToString(lines);
   EXPECT_TRUE(has(lines, "260011 05/02/2026 Client Trei SRL-Arad 500.00 400.00 ! 0.00 400.00 0.00"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "260013 04/02/2026 Client Trei SRL-Arad 500.00 100.00 0.00 100.00 100.00 11"))
       << testing::PrintToString(lines);
   for (const std::string& l : lines) EXPECT_EQ(l.find("260012"), std::string::npos) << l;
 
