@@ -207,8 +207,6 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
   frame::Window window = receiptsWindow(rt);
   const std::string section = "JURNAL_CUMPARARI";
   const bool quarter = xb::upper(paramText(rt, section, "PERIOADA", "L")).rfind("T", 0) == 0;
-  const bool wide = xb::upper(paramText(rt, section, "LATIME_A4", "")).rfind("DA", 0) == 0;
-  (void)wide;
   const double tolerance = paramNumber(rt, section, "DIF_NESEMN", 100);
   const bool facExtN = xb::upper(paramText(rt, section, "FAC_EXT", "NU")).rfind("N", 0) == 0 &&
                        xb::upper(paramText(rt, section, "FAC_EXT", "NU")) != "NU";
