@@ -9,6 +9,7 @@
 #include "receipts/lotmtransf.h"
 #include "receipts/receipts.h"
 #include "receipts/tran/tran.h"
+#include "receipts/tran/tranlst.h"
 #include "receipts/trancontare.h"
 #include "receipts/tranpac.h"
 #include "receipts/tranprint.h"
@@ -59,6 +60,7 @@ void registerReceipts(xb::Runtime& rt) {
   registerTranPrint(rt);
   registerTranContare(rt);
   registerTranPackages(rt);
+  registerTranLists(rt);
 
   // Stock lots.
   rt.registerFunction("VF_LOTM", [](Runtime& rt, xb::Args& a) {

@@ -15,6 +15,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "invoices/fac/fac.h"
+#include "invoices/fac/faclst.h"
 #include "invoices/fac/facrec.h"
 #include "invoices/parts.h"
 #include "output/memowin.h"
@@ -286,14 +287,14 @@ std::vector<frame::EntityCommand> facCommands(Runtime& rt, bool) {
       cmd("e-Factura          ", [](Runtime& rt) { scripts::gcmdExec(rt, "FAC_EF"); }),
       cmd("e-Transport        ", [](Runtime& rt) { scripts::gcmdExec(rt, "FAC_ET"); }),
       cmd(std::string(19, '\xc4').c_str(), {}, false),
-      cmd("F.neincasate-lei   ", [](Runtime& rt) { byName(rt, "FAC_PRNEINC", ".T."); }, false),
-      cmd("F.neincasate-valuta", [](Runtime& rt) { byName(rt, "FAC_PRNEINC", ".F."); }, false),
-      cmd("F.scadente-lei     ", [](Runtime& rt) { byName(rt, "FAC_PRSCAD", ".T."); }, false),
-      cmd("F.scadente-valuta  ", [](Runtime& rt) { byName(rt, "FAC_PRSCAD", ".F."); }, false),
+      cmd("F.neincasate-lei   ", [](Runtime& rt) { facPrNeinc(rt, true); }, false),
+      cmd("F.neincasate-valuta", [](Runtime& rt) { facPrNeinc(rt, false); }, false),
+      cmd("F.scadente-lei     ", [](Runtime& rt) { facPrScad(rt, true); }, false),
+      cmd("F.scadente-valuta  ", [](Runtime& rt) { facPrScad(rt, false); }, false),
       cmd("\xc4\xc4\xc4\xc4 Selectiv  \xc4\xc4\xc4\xc4", {}, false),
-      cmd("Lista facturilor   ", [](Runtime& rt) { byName(rt, "FAC_PRINT"); }, false),
+      cmd("Lista facturilor   ", [](Runtime& rt) { facPrint(rt); }, false),
       cmd("Liste utilizator   ",
-          [](Runtime& rt) { output::xRepo(rt, "fac", "FACU", "Facturi (utilizator)"); }, false),
+          [](Runtime& rt) { facRepo(rt); }, false),
       cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false)};
   frame::EntityCommand ie{""};
   ie.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "FAC_"); };

@@ -1,5 +1,6 @@
 // Routines of the output-document headers.
 #include "invoices/fac/fac.h"
+#include "invoices/fac/faclst.h"
 #include "invoices/fac/facrec.h"
 #include "invoices/parts.h"
 
@@ -10,6 +11,7 @@ void registerFacHeaders(Runtime& rt) {
   registerFacScreens(rt);
   registerFacPicks(rt);
   registerFacForm(rt);
+  registerFacLists(rt);
 }
 
 }  // namespace invoices

@@ -14,6 +14,7 @@
 #include "frame/tables.h"
 #include "receipts/lotmfil.h"
 #include "receipts/tran/tran.h"
+#include "receipts/tran/tranlst.h"
 #include "receipts/tranvalid.h"
 #include "receipts/xr.h"
 #include "output/memowin.h"
@@ -145,12 +146,16 @@ std::vector<frame::EntityCommand> tranCommands(Runtime& rt, bool lastLevel) {
   lists.onRecord = false;
   lists.items.push_back(cmd("Receptie / doc.intrare", [&d](Runtime& rt) { frame::documentPrint(rt, d); }));
   lists.items.push_back(cmd("e-Transport", [](Runtime& rt) { scripts::gcmdExec(rt, "TRA_ET"); }));
-  lists.items.push_back(cmd("Liste utilizator", [](Runtime& rt) {
-    // Report forms fill the receipt's template variables.
-    Runtime::PrivateFrame privates(rt);
-    declareXr(rt);
-    output::xRepo(rt, "tran", "TRANU", "Receptii (utilizator)");
-  }, false));
+  if (!lastLevel || frame::padded(frame::documentBrowseState(rt).journal, 5) == "MR   ") {
+    lists.items.push_back(cmd(std::string(22, '\xc4').c_str(), {}, false));
+    lists.items.push_back(cmd("Facturi de platit-lei", [](Runtime& rt) { tranPrPla(rt, true); }, false));
+    lists.items.push_back(cmd("Facturi de platit-valuta", [](Runtime& rt) { tranPrPla(rt, false); }, false));
+    lists.items.push_back(cmd("Facturi scadente -lei", [](Runtime& rt) { tranPrScad(rt, true); }, false));
+    lists.items.push_back(cmd("Facturi scadente -valuta", [](Runtime& rt) { tranPrScad(rt, false); }, false));
+  }
+  lists.items.push_back(cmd("\xc4\xc4\xc4\xc4 Selectiv  \xc4\xc4\xc4\xc4", {}, false));
+  lists.items.push_back(cmd("Lista receptiilor", [](Runtime& rt) { tranPrint(rt); }, false));
+  lists.items.push_back(cmd("Liste utilizator", [](Runtime& rt) { tranRepo(rt); }, false));
   lists.items.push_back(cmd("Export in Excel", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
   packages.built = [](Runtime& rt) {
