@@ -81,6 +81,10 @@ Value ruleLine(Runtime& rt) {
   });
 }
 
+Value constantLine(Runtime& rt, const std::string& text) {
+  return frame::nativeBlock(rt, [text](Runtime&) { return str(text); });
+}
+
 Value signature(Runtime& rt, const char* layout, int line) {
   const std::string l = layout;
   return frame::nativeBlock(rt, [l, line](Runtime& rt) {
@@ -124,7 +128,9 @@ struct RegWalk {
     cur.date = monthDay(f.date("DATA"));
     const std::string doc = f.str("TIPDOC") + f.trimmed("NRDOC");
     const std::string date = xb::dtoc(f.date("DATADOC"), rt.settings);
-    cur.document = doc.size() + 9 <= 26 ? doc + std::string(26 - doc.size() - 8, ' ') + date : doc + date;
+    // The date closes the 26 columns whatever its length, so that it never runs into the next column.
+    cur.document = doc.size() + date.size() + 1 <= 26 ? doc + std::string(26 - doc.size() - date.size(), ' ') + date
+                                                      : doc + date;
     cur.text = explanation(f);
     const double val = f.num("SUMAVAL"), lei = f.num("SUMA");
     if (f.str("TIPIP") == "I") {
@@ -342,8 +348,8 @@ bool incPrintBor(Runtime& rt) {
   cols.push_back({{"Incasari(Lei)"}, 14, kindAmount("I", "SUMA"), "@Z 9999999999.99", "", true});
   cols.push_back({{" Plati (Lei) "}, 14, kindAmount("P", "SUMA"), "@Z 9999999999.99", "", true});
   const std::string key = journal + sheet;
-  Value totalLines = frame::arrayOf({ruleLine(rt), str(" TOTAL:"), str(" "), signature(rt, "IV", 1),
-                                     signature(rt, "IV", 2)});
+  Value totalLines = frame::arrayOf({ruleLine(rt), constantLine(rt, " TOTAL:"), constantLine(rt, " "),
+                                     signature(rt, "IV", 1), signature(rt, "IV", 2)});
   Value groups = frame::arrayOf({output::newGroup(
       Value(), totalLines,
       frame::nativeBlock(rt, [field](Runtime& rt) {

@@ -1,0 +1,194 @@
+// The prints of the cash journals read back from the list files: a
+// document through its type's form, the user sheets, the register page,
+// the schedule and the selective lists.
+#include "fixture.h"
+#include "output/lists.h"
+#include "output/output.h"
+#include "services/common.h"
+#include "xbase/fsutil.h"
+
+namespace paymentstest {
+
+namespace {
+
+std::string text(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t pos = 0; pos <= text.size();) {
+    const size_t end = text.find("\r\n", pos);
+    out.push_back(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
+    if (end == std::string::npos) break;
+    pos = end + 2;
+  }
+  while (!out.empty() && out.back().empty()) out.pop_back();
+  return out;
+}
+
+// The list destination of the standard print dialog: the screen.
+const char* const kToScreen = "{End}{Down}{Down}{Enter}{Ctrl-W}";
+
+class IncPrint : public Payments {
+ protected:
+  std::string listed, listFile;
+
+  // The lines of a list after its page heading (which carries the day of the
+  // print), without their trailing blanks.
+  static std::vector<std::string> page(const std::string& out) {
+    std::vector<std::string> lines = linesOf(out);
+    if (!lines.empty() && lines[0].find("Pag.  1") != std::string::npos) lines.erase(lines.begin());
+    for (std::string& l : lines) l = std::string(xb::rtrim(l));
+    return lines;
+  }
+  // Golden lines written with stand-ins for the box characters.
+  static std::vector<std::string> boxed(std::vector<std::string> lines) {
+    const std::string from = "{}[]^~=|", to = "\xDA\xBF\xC0\xD9\xC2\xC1\xC4\xB3";
+    for (std::string& l : lines)
+      for (char& c : l)
+        if (size_t i = from.find(c); i != std::string::npos) c = to[i];
+    return lines;
+  }
+
+  void SetUp() override {
+    setenv("STATION", "POST07", 1);
+    Payments::SetUp();
+    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+       " paps->WIDTH := 250, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    xdb::workAreas(rt).closeAll();
+    output::state(rt).viewStandIn = [this](const output::ViewedList& v) {
+      listFile = v.file;
+      listed = texttest::readFile(v.file);
+    };
+  }
+  void TearDown() override {
+    Payments::TearDown();
+    unsetenv("STATION");
+  }
+
+  // A print form for a type of the journal; page: the 33 digits of "PgDescr:".
+  void printForm(const std::string& journal, const std::string& code, const std::vector<std::string>& form,
+                 const std::vector<std::string>& fields, const std::string& page) {
+    testsupport::addRows(
+        rt, "tdoc",
+        {{{"NRJUR", journal}, {"COD", code}, {"MODEL", "B"}, {"DENUM", "Forma " + code}, {"DESCH", "T"},
+          {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "I"},
+                                         {frame::subMemoName("MODEL"), text(form)},
+                                         {frame::subMemoName("FORMULE"), text(fields)},
+                                         {frame::subMemoName("PgDescr:"), page}})}}});
+    xdb::workAreas(rt).closeAll();
+  }
+  // An expression run on record n of inc with the keys; the list shown.
+  std::string printOn(uint32_t n, const std::string& expr, const std::string& keys) {
+    listed.clear();
+    listFile.clear();
+    onRecord(n);
+    run(expr, keys);
+    xdb::workAreas(rt).closeAll();
+    return listed;
+  }
+};
+
+// A receipt of type CHI model B in two copies: each copy its own page, the
+// end section knowing it is the end.
+TEST_F(IncPrint, AReceiptDocumentPrintsItsCopies) {
+  printForm("MIC1", "CHI", {"#INCEPUT 1", "CHITANTA {nr  } EX.{e} SF:{f}", "#SFIRSIT 1", "SUMA {s        } SF:{f}"},
+            {"NR;;XI_NRDOC", "E;;XI_NREX;N1", "S;;XI_SUMA;N10.2", "F;;IF(XI_SF, 'D', 'N')"},
+            "009080007040001001000000000000002");
+  inc("MIC1", "260000", "20260201", "S", 100);
+  inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"MODEL", "B"}});
+  const std::string out = printOn(2, "INC_PMODEL('E', 'D')", "");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(listFile, xb::nativePath(output::listsDirectory(rt) + "ECRAN" + services::stationId(rt) + ".LST"));
+  EXPECT_EQ(linesOf(out), (std::vector<std::string>{"", "CHITANTA 17     EX.1   SF:N", "SUMA      25.00  SF:D", "", "",
+                                                    "", "", "", "", "", "CHITANTA 17     EX.2   SF:N",
+                                                    "SUMA      25.00  SF:D"}))
+      << out;
+}
+
+class SheetPrint : public IncPrint {
+ protected:
+  void SetUp() override {
+    IncPrint::SetUp();
+    invoice("000101", 25);
+    inc("MIC1", "260000", "20260201", "S", 100);
+    inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"NRFAC", "000101"}, {"OBSPART", "Client SRL"}});
+    inc("MIC1", "260001", "20260205", "I", 10, 0, {{"NRDOC", "18"}, {"OBS1FAC", "Avans"}});
+    inc("MIC1", "260001", "20260205", "P", 5, 0, {{"NRDOC", "3"}, {"OBS1FAC", "Transport marfa"}});
+    inc("MIC1", "260001", "20260205", "S", 130);
+    inc("MIC1", "260002", "20260206", "I", 7, 0, {{"NRDOC", "19"}});
+    inc("MIC1", "260002", "20260209", "P", 2, 0, {{"NRDOC", "4"}});
+  }
+};
+
+// The opening balance, a rule, the numbered lines, a rule, the turnover and
+// the closing balance, a rule, the signatures; one day: no "Data" column.
+TEST_F(SheetPrint, TheRegisterPageOfAClosedSheet) {
+  const std::string out = printOn(2, "INC_PRINTREG()", std::string("{Enter}") + kToScreen);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(listFile, xb::nativePath(output::listsDirectory(rt) + "ECRAN" + services::stationId(rt) + ".LST"));
+  EXPECT_EQ(page(out), boxed({
+    "                                                  Registru - Casa lei",
+    "                                           Nr.fila: 260001  Data: 05/02/2026",
+    "",
+    "{======^===========================^=====================================================^==============^==============}",
+    "|NrCr  |Document                   |Explicatia                                           |Incasari(Lei) | Plati (Lei)  |",
+    "[======~===========================~=====================================================~==============~==============]",
+    "        -------->>                  SOLD  FILA: 260000    DATA : 01/02/2026                       100.00",
+    " ======================================================================================================================",
+    "    1.  CHI  17         05/02/2026  F-000101  Client SRL                                           25.00",
+    "    2.  CHI  18         05/02/2026  Avans                                                          10.00",
+    "    3.  DPL  3          05/02/2026  Transport marfa                                                                5.00",
+    " ======================================================================================================================",
+    "        -------->>                  RULAJ FILA: 260001                                             35.00           5.00",
+    "        -------->>                  SOLD  FILA: 260001    DATA : 05/02/2026                       130.00",
+    " ======================================================================================================================",
+    "",
+    "                                Intocmit cu  ,                                Verificat,"})) << out;
+}
+
+// The open last sheet prints as a schedule, over two days, with its totals;
+// as a register page it is refused, as are sheets without movements or
+// without a closed sheet before them.
+TEST_F(SheetPrint, TheScheduleOfAnOpenSheetAndTheRefusedRegisterPages) {
+  const std::string out = printOn(7, "INC_PRINTBOR()", std::string("{Enter}") + kToScreen);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(page(out), boxed({
+    "                                                                    Borderou - Casa lei",
+    "                                                          Nr.: 260002  Perioada: 06/02/26-09/02/26",
+    "",
+    "{======^======^==========================^=========================================^=========================================^==============^==============}",
+    "|NrCr  |Data  |   Document inc./plata    |Reprezentind                             |Partener                                 |Incasari(Lei) | Plati (Lei)  |",
+    "[======~======~==========================~=========================================~=========================================~==============~==============]",
+    "    1.  02.06  CHI  -19-06/02/2026                                                                                                      7.00",
+    "    2.  02.09  DPL  -4-09/02/2026                                                                                                                      2.00",
+    " ==========================================================================================================================================================",
+    " TOTAL:                                                                                                                                 7.00           2.00",
+    "",
+    "                                            Intocmit cu  ,                                            Verificat,"})) << out;
+  inc("MIC1", "260003", "20260210", "S", 135);
+  inc("MIC2", "260001", "20260210", "I", 1);
+  inc("MIC2", "260001", "20260210", "S", 1);
+  struct Case {
+    uint32_t record;
+    const char* refusal;
+  } cases[] = {{7, "Fila nu este inchisa !"},
+               {1, "Nu exista incasari/plati pentru fila aleasa !"},
+               {8, "Nu exista incasari/plati pentru fila aleasa !"},
+               {9, "Fila precedenta nu este inchisa !"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    errors.clear();
+    EXPECT_EQ(printOn(c.record, "INC_PRINTREG()", "{Enter}"), "");
+    EXPECT_EQ(errors, std::vector<std::string>{c.refusal});
+  }
+}
+
+}  // namespace
+
+}  // namespace paymentstest
