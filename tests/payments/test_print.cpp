@@ -189,6 +189,71 @@ TEST_F(SheetPrint, TheScheduleOfAnOpenSheetAndTheRefusedRegisterPages) {
   }
 }
 
+// The sheets of a journal through its user form "FILA ", two copies each.
+class UserSheets : public IncPrint {
+ protected:
+  void SetUp() override {
+    IncPrint::SetUp();
+    printForm("MIC1", "FILA", {"#INCEPUT 1", "FILA {f    } EX.{e} [{nf   }] SOLD {so      }", "#RIND 1", " {d  } {s      }",
+                               "#SFIRSIT 1", "SOLD [{nf   }] {so      } SF:{sf}"},
+              {"F;;XI_NRFILAL", "E;;XI_NREX;N1", "NF;;XI_NRFILA", "SO;;XI_SUMA;N10.2", "D;;XI_NRDOC", "S;;XI_SUMA;N9.2",
+               "SF;;IF(XI_SF, 'D', 'N')"},
+              "060080058060000000000000000000002");
+    inc("MIC1", "260001", "20260203", "I", 25, 0, {{"NRDOC", "17"}});
+    inc("MIC1", "260001", "20260203", "S", 25);
+    inc("MIC1", "260002", "20260204", "P", 5, 0, {{"NRDOC", "3"}});
+    inc("MIC1", "260002", "20260204", "S", 20);
+    inc("MIC1", "260003", "20260205", "I", 1, 0, {{"NRDOC", "18"}});
+  }
+  std::vector<std::string> printed(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& l : page(out))
+      if (!l.empty()) lines.push_back(l);
+    return lines;
+  }
+  std::string errorFile() {
+    return texttest::readFile(services::joinPath(services::tempDir(rt), "FILES_" + services::stationId(rt) + ".TXT"));
+  }
+};
+
+// The sheets of the month: the first has no balance before it and opens on
+// the empty record; the open last sheet closes on it and ends the walk.
+TEST_F(UserSheets, TheSheetsOfTheMonthInTheirCopies) {
+  const std::string out = printOn(3, "INC_PFILA('S')", std::string("{Ctrl-W}") + kToScreen);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  auto sheet = [](const std::string& n, const std::string& before, const std::string& opening,
+                  const std::vector<std::string>& lines, const std::string& closing, const std::string& balance) {
+    std::vector<std::string> out;
+    for (const char* copy : {"1", "2"}) {
+      out.push_back("FILA " + n + "  EX." + copy + "   [" + before + " ] SOLD " + opening);
+      out.insert(out.end(), lines.begin(), lines.end());
+      out.push_back("SOLD [" + closing + " ] " + balance + " SF:D");
+    }
+    return out;
+  };
+  std::vector<std::string> golden;
+  for (auto& part : {sheet("260001", "      ", "      0.00", {" 17        25.00"}, "260001", "     25.00"),
+                     sheet("260002", "260001", "     25.00", {" 3          5.00"}, "260002", "     20.00"),
+                     sheet("260003", "260002", "     20.00", {" 18         1.00"}, "      ", "      0.00")})
+    golden.insert(golden.end(), part.begin(), part.end());
+  EXPECT_EQ(printed(out), golden) << out;
+  EXPECT_EQ(errorFile(), "\r\nListare  selectiva file utilizator:\r\n\r\n    MIC1 /260001\r\n    MIC1 /260002\r\n"
+                         "    MIC1 /260003\r\n");
+}
+
+// A receipt whose invoice is not there stops the walk at it, the error file
+// shown with the reason.
+TEST_F(UserSheets, AMissingPaidDocumentStopsTheSheets) {
+  inc("MIC1", "260003", "20260205", "I", 2, 0, {{"NRDOC", "19"}, {"NRFAC", "000999"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  // The error file is viewed until Esc.
+  printOn(1, "INC_PFILA('S')", std::string("{Ctrl-W}") + kToScreen + "{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("**  MVF  /000999 -factura INEXISTENTA !"), std::string::npos) << g;
+  EXPECT_EQ(errorFile(), "\r\nListare  selectiva file utilizator:\r\n\r\n    MIC1 /260001\r\n    MIC1 /260002\r\n"
+                         "    MIC1 /260003\r\n**  MVF  /000999 -factura INEXISTENTA !\r\n");
+}
+
 }  // namespace
 
 }  // namespace paymentstest
