@@ -1,6 +1,8 @@
 // The prints of the cash journals read back from the list files: a
 // document through its type's form, the user sheets, the register page,
 // the schedule and the selective lists.
+#include <sys/stat.h>
+
 #include "fixture.h"
 #include "output/lists.h"
 #include "output/output.h"
@@ -109,6 +111,59 @@ TEST_F(IncPrint, AReceiptDocumentPrintsItsCopies) {
                                                     "", "", "", "", "", "CHITANTA 17     EX.2   SF:N",
                                                     "SUMA      25.00  SF:D"}))
       << out;
+}
+
+// Nothing is printed and the message says why: an incomplete document, a
+// paid document that is not there, a type that is not there.
+TEST_F(IncPrint, DocumentsThatCannotBePrintedAreRefused) {
+  printForm("MIC1", "CHI", {"#INCEPUT 1", "CHITANTA {nr  }"}, {"NR;;XI_NRDOC"}, "009080007040001001000000000000001");
+  printForm("MIC1", "DPL", {"#INCEPUT 1", "PLATA {nr  }"}, {"NR;;XI_NRDOC"}, "009080007040001001000000000000001");
+  inc("MIC1", "260001", "20260205", "I", 1, 0, {{"NRDOC", "1"}, {"MODEL", "B"}, {"STARE", "X"}});
+  inc("MIC1", "260001", "20260205", "I", 1, 0, {{"NRDOC", "2"}, {"MODEL", "B"}, {"NRFAC", "000777"}});
+  inc("MIC1", "260001", "20260205", "P", 1, 0, {{"NRDOC", "3"}, {"MODEL", "B"}, {"NRFAC", "000778"}});
+  inc("MIC1", "260001", "20260205", "I", 1, 0, {{"NRDOC", "4"}, {"MODEL", "C"}});
+  struct Case {
+    uint32_t record;
+    const char* message;
+  } cases[] = {{1, "Document inc/plata incomplet. Nu poate fi listat !"},
+               {2, "Factura INEXISTENTA !"},
+               {3, "Receptie INEXISTENTA !"},
+               {4, "Tip document: MIC1 CHI  C INEXISTENT !"}};
+  for (const Case& c : cases)
+    for (const char* destination : {"E", "P"}) {
+      SCOPED_TRACE(std::to_string(c.record) + destination);
+      errors.clear();
+      EXPECT_EQ(printOn(c.record, std::string("INC_PMODEL('") + destination + "')", ""), "");
+      EXPECT_EQ(errors, std::vector<std::string>{c.message});
+      EXPECT_EQ(con().nextkey(), 0);
+    }
+}
+
+// Alt L asks for the printer: the dialog is accepted on it and the document
+// goes raw to the default CUPS queue, here a stand-in lp that keeps its
+// arguments and the job.
+TEST_F(IncPrint, ThePrinterDestinationReachesTheQueue) {
+  printForm("MIC1", "DPL", {"#INCEPUT 1", "PLATA {nr  } EX.{e}"}, {"NR;;XI_NRDOC", "E;;XI_NREX;N1"},
+            "009080007040001001000000000000001");
+  inc("MIC1", "260001", "20260205", "P", 12, 0, {{"NRDOC", "31"}, {"MODEL", "B"}});
+  const std::string bin = dir + "bin", path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::mkdir(bin.c_str(), 0777);
+  texttest::writeFile(bin + "/lp", "#!/bin/sh\n: > '" + bin + "/ARGS'\nfor a in \"$@\"; do echo \"$a\" >> '" + bin +
+                                       "/ARGS'; last=\"$a\"; done\ncp \"$last\" '" + bin + "/DATA'\n");
+  texttest::writeFile(bin + "/lpstat", "#!/bin/sh\ncase \"$1\" in\n -e) echo CASA ;;\n -d) echo 'system default "
+                                           "destination: CASA' ;;\nesac\n");
+  ::chmod((bin + "/lp").c_str(), 0755);
+  ::chmod((bin + "/lpstat").c_str(), 0755);
+  setenv("PATH", (bin + ":" + path).c_str(), 1);
+  setenv("TEST_LPT1", "OFF", 1);
+  EXPECT_EQ(printOn(1, "INC_PMODEL('P')", ""), "");
+  unsetenv("TEST_LPT1");
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  const std::string args = texttest::readFile(bin + "/ARGS");
+  EXPECT_EQ(args.substr(0, args.rfind('\n', args.size() - 2) + 1), "-d\nCASA\n-o\nraw\n") << args;
+  const std::string job = texttest::readFile(bin + "/DATA");
+  EXPECT_NE(job.find("PLATA 31     EX.1"), std::string::npos) << job;
 }
 
 class SheetPrint : public IncPrint {
