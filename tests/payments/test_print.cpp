@@ -48,7 +48,7 @@ class IncPrint : public Payments {
   }
   // Golden lines written with stand-ins for the box characters.
   static std::vector<std::string> boxed(std::vector<std::string> lines) {
-    const std::string from = "{}[]^~=|", to = "\xDA\xBF\xC0\xD9\xC2\xC1\xC4\xB3";
+    const std::string from = "{}[]^~#|", to = "\xDA\xBF\xC0\xD9\xC2\xC1\xC4\xB3";
     for (std::string& l : lines)
       for (char& c : l)
         if (size_t i = from.find(c); i != std::string::npos) c = to[i];
@@ -191,18 +191,18 @@ TEST_F(SheetPrint, TheRegisterPageOfAClosedSheet) {
     "                                                  Registru - Casa lei",
     "                                           Nr.fila: 260001  Data: 05/02/2026",
     "",
-    "{======^===========================^=====================================================^==============^==============}",
+    "{######^###########################^#####################################################^##############^##############}",
     "|NrCr  |Document                   |Explicatia                                           |Incasari(Lei) | Plati (Lei)  |",
-    "[======~===========================~=====================================================~==============~==============]",
+    "[######~###########################~#####################################################~##############~##############]",
     "        -------->>                  SOLD  FILA: 260000    DATA : 01/02/2026                       100.00",
-    " ======================================================================================================================",
+    " ######################################################################################################################",
     "    1.  CHI  17         05/02/2026  F-000101  Client SRL                                           25.00",
     "    2.  CHI  18         05/02/2026  Avans                                                          10.00",
     "    3.  DPL  3          05/02/2026  Transport marfa                                                                5.00",
-    " ======================================================================================================================",
+    " ######################################################################################################################",
     "        -------->>                  RULAJ FILA: 260001                                             35.00           5.00",
     "        -------->>                  SOLD  FILA: 260001    DATA : 05/02/2026                       130.00",
-    " ======================================================================================================================",
+    " ######################################################################################################################",
     "",
     "                                Intocmit cu  ,                                Verificat,"})) << out;
 }
@@ -217,12 +217,12 @@ TEST_F(SheetPrint, TheScheduleOfAnOpenSheetAndTheRefusedRegisterPages) {
     "                                                                    Borderou - Casa lei",
     "                                                          Nr.: 260002  Perioada: 06/02/26-09/02/26",
     "",
-    "{======^======^==========================^=========================================^=========================================^==============^==============}",
+    "{######^######^##########################^#########################################^#########################################^##############^##############}",
     "|NrCr  |Data  |   Document inc./plata    |Reprezentind                             |Partener                                 |Incasari(Lei) | Plati (Lei)  |",
-    "[======~======~==========================~=========================================~=========================================~==============~==============]",
+    "[######~######~##########################~#########################################~#########################################~##############~##############]",
     "    1.  02.06  CHI  -19-06/02/2026                                                                                                      7.00",
     "    2.  02.09  DPL  -4-09/02/2026                                                                                                                      2.00",
-    " ==========================================================================================================================================================",
+    " ##########################################################################################################################################################",
     " TOTAL:                                                                                                                                 7.00           2.00",
     "",
     "                                            Intocmit cu  ,                                            Verificat,"})) << out;
@@ -307,6 +307,86 @@ TEST_F(UserSheets, AMissingPaidDocumentStopsTheSheets) {
   EXPECT_NE(g.find("**  MVF  /000999 -factura INEXISTENTA !"), std::string::npos) << g;
   EXPECT_EQ(errorFile(), "\r\nListare  selectiva file utilizator:\r\n\r\n    MIC1 /260001\r\n    MIC1 /260002\r\n"
                          "    MIC1 /260003\r\n**  MVF  /000999 -factura INEXISTENTA !\r\n");
+}
+
+// The selective lists of the journal screen, over the rows of its window.
+class SelectiveLists : public IncPrint {
+ protected:
+  void SetUp() override {
+    IncPrint::SetUp();
+    invoice("000101", 25, 4, 0, "", {{"OPTVA", "TL"}});
+    inc("MIC1", "260000", "20260201", "S", 100);
+    inc("MIC1", "260001", "20260205", "I", 25, 0,
+        {{"NRDOC", "17"}, {"NRFAC", "000101"}, {"TIPPART", "F"}, {"PARTENER", "0000007"}, {"OBSPART", "Client"},
+         {"TVAIP", "4"}, {"STARE", "V"}});
+    inc("MIC1", "260001", "20260205", "P", 5, 0, {{"NRDOC", "3"}, {"NRFAC", "000555"}, {"TIPFACT", "F"},
+                                                  {"OBS1FAC", "Transport"}, {"TVAIP", "0.8"}});
+    inc("MIC1", "260001", "20260205", "S", 120);
+    inc("MIB1", "260000", "20260201", "S", 500, 100);
+    inc("MIB1", "260001", "20260215", "I", 51, 10, {{"NRDOC", "E1"}, {"TIPDOC", "EXT"}});
+    inc("MIB1", "260001", "20260215", "P", 25.5, 5, {{"NRDOC", "O1"}, {"TIPDOC", "OPP"}});
+    inc("MIB1", "260001", "20260215", "S", 525.5, 105);
+    rt.declarePublic("X_JURDENUM", Value::string(""));
+  }
+  // The journal chosen on the screen (Down: the bank journal), then the
+  // item of "Listare" reached with its Downs, to the screen.
+  std::string list(const std::string& journalKeys, int downs) {
+    listed.clear();
+    std::string keys = journalKeys + "{Enter}{Wait 1}";
+    for (int i = 0; i < 6; ++i) keys += "{Right}";
+    keys += "{Enter}";
+    for (int i = 0; i < downs; ++i) keys += "{Down}";
+    keys += std::string("{Enter}") + kToScreen + "{Wait 1}{Esc}{Esc}";
+    run("OP_INC()", keys);
+    xdb::workAreas(rt).closeAll();
+    return listed;
+  }
+};
+
+// The lei list: the remark on its line, the partner under it; the VAT
+// operation of the paid invoice, "???" for a goods receipt not there; the
+// lei receipts, payments and VAT totalled, the lei balances not.
+TEST_F(SelectiveLists, InLeiWithTheirTotals) {
+  const std::string out = list("", 6);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(listFile, xb::nativePath(output::listsDirectory(rt) + "ECRAN" + services::stationId(rt) + ".LST"));
+  EXPECT_EQ(page(out), boxed({
+    "                                                                                 Lista - Casa lei",
+    "                                                                               Selectie: Jurn.=MIC1",
+    "",
+    "{#####^######^##########^#^#######^#############^########^########################################^#############^#############^#############^#####^#############^#############^###}",
+    "|Jur- |Nr.   |Data      |I|Tip    |Document     |Receptie|Explicatii                              |Sume         |Sume         |Sold         |Oper.|TVA          |TVA          |St-|",
+    "|nal  |fila  |fila      |/|       |Numar si data|sau     |                                        |incasate in  |platite in   |in           |TVA  |exigibil     |exigibil     |are|",
+    "|     |      |          |P|       |             |Factura |                                        |lei          |lei          |lei          |     |la incasare  |la plata     |   |",
+    "[#####~######~##########~#~#######~#############~########~########################################~#############~#############~#############~#####~#############~#############~###]",
+    " MIC1  260000 01/02/2026 S SOLD /   01/02/2026                                                                                        100.00",
+    " MIC1  260001 05/02/2026 I CHI  /A 17 05/02/2026 F-000101                                                  25.00                             TL             4.00               V",
+    "                                                          F-0000007-Client",
+    " MIC1  260001 05/02/2026 P DPL  /A 3 05/02/2026  R-000555 Transport                                                       5.00               ???                          0.80",
+    " MIC1  260001 05/02/2026 S SOLD /   05/02/2026                                                                                        120.00",
+    "",
+    " TOTAL:                                                                                                    25.00          5.00                              4.00          0.80"})) << out;
+}
+
+// The currency list of the bank journal: its balances in currency totalled too.
+TEST_F(SelectiveLists, InCurrencyWithTheirTotals) {
+  const std::string out = list("MIB1", 7);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(page(out), boxed({
+    "                                                                                          Lista - Banca euro",
+    "                                                                                         Selectie: Jurn.=MIB1",
+    "",
+    "{#####^######^##########^#^#######^#############^########^########################################^############^############^############^###^#########^#############^#############^#############^###}",
+    "|Jur- |Nr.   |Data      |I|Tip    |Document     |Receptie|Explicatii                              |Sume        |Sume        |Sold        |Mon|Curs     |Sume         |Sume         |Sold         |St-|",
+    "|nal  |fila  |fila      |/|       |Numar si data|sau     |                                        |incasate in |platite in  |in          |eda|de       |incasate in  |platite in   |in           |are|",
+    "|     |      |          |P|       |             |Factura |                                        |valuta      |valuta      |valuta      |   |schimb   |lei          |lei          |lei          |   |",
+    "[#####~######~##########~#~#######~#############~########~########################################~############~############~############~###~#########~#############~#############~#############~###]",
+    " MIB1  260000 01/02/2026 S SOLD /   01/02/2026                                                                                     100.00 EUR  5.000000                                    500.00",
+    " MIB1  260001 15/02/2026 I EXT  /A E1 15/02/2026                                                          10.00                           EUR  5.100000         51.00",
+    " MIB1  260001 15/02/2026 P OPP  /A O1 15/02/2026                                                                        5.00              EUR  5.100000                       25.50",
+    " MIB1  260001 15/02/2026 S SOLD /   15/02/2026                                                                                     105.00 EUR  5.004762                                    525.50",
+    "",
+    " TOTAL:                                                                                                   10.00         5.00       205.00                       51.00         25.50"})) << out;
 }
 
 }  // namespace
