@@ -184,6 +184,15 @@ bool getPFilaP(Runtime& rt, const std::string& journal);
 // object, the error file shown when the run went wrong.
 void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, const std::string& key,
                const std::string& first, const std::string& last);
+// From the first record of a sheet (order 1): its receipts and payments,
+// its balance record (0: open), the date of its last record and the record
+// after it, where the table is left.
+struct SheetRecords {
+  std::vector<uint32_t> records;
+  uint32_t balance = 0, next = 0;
+  int64_t lastDate = 0;
+};
+SheetRecords sheetRecords(dbf::Table& inc);
 // INC_PFILA2: one sheet, every copy; false (missing: the error line) when a
 // paid document is not there.
 bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t firstRec,

@@ -93,6 +93,21 @@ void renderOn(Runtime& rt, dbf::Table& inc, uint32_t rec) {
 
 }  // namespace
 
+SheetRecords sheetRecords(dbf::Table& inc) {
+  Fields f{inc};
+  SheetRecords r;
+  const std::string journal = f.str("NRJUR"), sheet = f.str("NRFILA");
+  for (; !inc.eof() && f.str("NRJUR") == journal && f.str("NRFILA") == sheet; inc.skip(1)) {
+    r.lastDate = f.date("DATA");
+    if (f.str("TIPIP") == "S")
+      r.balance = inc.recno();
+    else
+      r.records.push_back(inc.recno());
+  }
+  r.next = inc.eof() ? inc.lastRec() + 1 : inc.recno();
+  return r;
+}
+
 bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t firstRec,
                const std::vector<uint32_t>& records, uint32_t balanceRec, std::string* missing) {
   dbf::Table* inc = areaTable(rt, "inc");
@@ -169,20 +184,11 @@ void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, cons
     }
     const uint32_t firstRec = inc->recno();
     rt.setVar("XI_DATAINC", Value::date(f.date("DATA")));
-    std::vector<uint32_t> records;
-    uint32_t balance = 0;
-    int64_t lastDate = 0;
-    for (; !inc->eof() && f.str("NRJUR") == journal && f.str("NRFILA") == sheet; inc->skip(1)) {
-      lastDate = f.date("DATA");
-      if (f.str("TIPIP") == "S")
-        balance = inc->recno();
-      else
-        records.push_back(inc->recno());
-    }
-    const uint32_t next = inc->eof() ? inc->lastRec() + 1 : inc->recno();
-    rt.setVar("XI_DATASF", Value::date(lastDate));
+    const SheetRecords sr = sheetRecords(*inc);
+    const uint32_t balance = sr.balance, next = sr.next;
+    rt.setVar("XI_DATASF", Value::date(sr.lastDate));
     std::string missing;
-    if (!incPFila2(rt, print, key, firstRec, records, balance, &missing)) {
+    if (!incPFila2(rt, print, key, firstRec, sr.records, balance, &missing)) {
       run->error(missing);
       break;
     }

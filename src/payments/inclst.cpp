@@ -187,7 +187,8 @@ void incSoldList(Runtime& rt, int64_t date, const std::vector<SoldRow>& all, con
     return *at < rows->size() ? xParinte(all, (*rows)[*at].code, 'C') : std::string();
   };
   Value groups = frame::arrayOf(
-      {output::newGroup(Value(), str(" TOTAL: " + root), frame::block(rt, "{|| 1}"), Value(), totalsOf(cols)),
+      {output::newGroup(Value(), frame::nativeBlock(rt, [root](Runtime&) { return str(" TOTAL: " + root); }),
+                        frame::block(rt, "{|| 1}"), Value(), totalsOf(cols)),
        output::newGroup(frame::nativeBlock(rt, [rows, at, all](Runtime&, xb::Args& a) {
                           const std::string text =
                               *at < rows->size() ? xParinte(all, (*rows)[*at].code, 'D') : std::string();

@@ -214,6 +214,27 @@ void registerPayments(xb::Runtime& rt) {
     if (journal.empty()) journal = xb::make::textOf(rt.getVarOr("X_JUR"));
     return Value::logical(getPFilaP(rt, padTo(journal, 5)));
   });
+  // Inside a sheet print: its type is the working copy's, its print X_OPRINT.
+  auto sheetKey = [](Runtime& rt) {
+    return padTo(xb::make::textOf(rt.getVarOr("TDOC_NRJUR")), 5) + padTo(xb::make::textOf(rt.getVarOr("TDOC_COD")), 5) +
+           padTo(xb::make::textOf(rt.getVarOr("TDOC_MODEL")), 1);
+  };
+  reg("INC_PFILAS", [sheetKey](Runtime& rt, Args& a) {
+    const std::string key = sheetKey(rt);
+    incPFilaS(rt, rt.getVarOr("X_OPRINT"), key.substr(0, 5), key, padTo(a.str(0), 6), padTo(a.str(1), 6));
+    return Value();
+  });
+  reg("INC_PFILA2", [sheetKey](Runtime& rt, Args&) {
+    // The current record is the sheet's first.
+    dbf::Table* t = areaTable(rt, "inc");
+    if (!t || t->eof()) return Value::logical(false);
+    const uint32_t first = t->recno();
+    const SheetRecords r = sheetRecords(*t);
+    std::string missing;
+    const bool ok = incPFila2(rt, rt.getVarOr("X_OPRINT"), sheetKey(rt), first, r.records, r.balance, &missing);
+    t->goTo(first);
+    return Value::logical(ok);
+  });
   reg("INC_PRINTREG", [](Runtime& rt, Args&) { return Value::logical(incPrintReg(rt)); });
   reg("INC_PRINTBOR", [](Runtime& rt, Args&) { return Value::logical(incPrintBor(rt)); });
   reg("INC_PRINT", [](Runtime& rt, Args& a) { return Value::logical(incPrint(rt, a.str(0))); });

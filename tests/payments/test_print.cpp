@@ -166,6 +166,89 @@ TEST_F(IncPrint, ThePrinterDestinationReachesTheQueue) {
   EXPECT_NE(job.find("PLATA 31     EX.1"), std::string::npos) << job;
 }
 
+// Without mode "D" the installation's print script runs the jobs: it asks
+// for a copy's text by name, then for the print job.
+TEST_F(IncPrint, ThePrintScriptRunsThePrintJob) {
+  printForm("MIC1", "CHI", {"#INCEPUT 1", "CHITANTA {nr  } EX.{e}"}, {"NR;;XI_NRDOC", "E;;XI_NREX;N1"},
+            "009080007040001001000000000000001");
+  inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"MODEL", "B"}});
+  rt.declarePublic("R", Value::string(""));
+  rt.declarePublic("OK", Value::logical(false));
+  testsupport::addRows(rt, "gcmd", {{{"COD", "DOC_PR"}, {"NUME", "Listare documente"}, {"DESCH", "T"},
+                                     {"CMD", "R := INC_2STR(@OK)\r\nINC_PRINTD()\r\nR := R + '|' + PRT_DEST\r\n"}}});
+  xdb::workAreas(rt).closeAll();
+  const std::string out = printOn(1, "INC_PMODEL('E')", "");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_NE(out.find("CHITANTA 17     EX.1"), std::string::npos) << out;
+  EXPECT_TRUE(ev("OK").asBool());
+  EXPECT_EQ(ev("R").asString(), text({"CHITANTA 17     EX.1  ", ""}) + "|E");
+  // Outside a document print there is no job.
+  EXPECT_FALSE(ev("INC_PRINTD()").asBool());
+}
+
+// The screen destination shows the list in the viewer on the console.
+TEST_F(IncPrint, TheScreenShowsThePrintedDocument) {
+  printForm("MIC1", "CHI", {"#INCEPUT 1", "CHITANTA {nr  } EX.{e}"}, {"NR;;XI_NRDOC", "E;;XI_NREX;N1"},
+            "009080007040001001000000000000001");
+  inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"MODEL", "B"}});
+  output::state(rt).viewStandIn = nullptr;
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  printOn(1, "INC_PMODEL('E', 'D')", "{Wait 1}{F11}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_NE(g.find("CHITANTA 17     EX.1"), std::string::npos) << g;
+}
+
+// The journal balances listed: a line a journal under its family, the
+// family totals and the root's.
+TEST_F(IncPrint, TheJournalBalancesListing) {
+  using payments::SoldRow;
+  auto row = [](char kind, const char* code, const char* name, double lei, double revalued) {
+    SoldRow r;
+    r.kind = kind;
+    r.code = code;
+    r.name = name;
+    r.lei = lei;
+    r.revalued = revalued;
+    return r;
+  };
+  std::vector<SoldRow> rows = {row('R', "MI", "Incasari si plati", 630, 650), row('F', "MIC", "Casa", 150, 150),
+                               row('F', "MIB", "Banca", 480, 500), row('J', "MIC1", "Casa lei", 150, 150),
+                               row('J', "MIB1", "Banca euro", 480, 500)};
+  rows[3].sheet = "260001";
+  rows[3].date = xb::julianFromYmd(2026, 2, 5);
+  rows[4].sheet = "260000";
+  rows[4].date = xb::julianFromYmd(2026, 2, 1);
+  rows[4].currency = "EUR";
+  rows[4].val = 100;
+  rows[4].rate = 5;
+  rows[4].difference = 20;
+  rows[4].after = "   Da";
+  vt->type(kToScreen);
+  payments::incSoldList(rt, xb::julianFromYmd(2026, 2, 10), rows, {"EUR"});
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(page(listed), boxed({
+    "                                               Solduri jurnale la data de: 10/02/2026",
+    "{#####^##############################^#######^##########^#############^#############^#########^#############^#############^#########}",
+    "|Jurn.|Denumire jurnal               |Nr.fila|Data      |Valoare      |Valoare      |Curs in  |Valoare      |Valoare      |Inc./Pla |",
+    "|     |                              |       |sold      |(Lei)        |   (EUR)     |10/02/26 |reevaluata   |diferenta    |dupa sold|",
+    "[#####~##############################~#######~##########~#############~#############~#########~#############~#############~#########]",
+    "",
+    "MIC-Casa",
+    "",
+    " MIC1  Casa lei                       260001  05/02/2026        150.00          0.00                  150.00          0.00",
+    "",
+    " Total: MIC                                                     150.00          0.00                  150.00          0.00",
+    "",
+    "MIB-Banca",
+    "",
+    " MIB1  Banca euro                     260000  01/02/2026        480.00        100.00  5.000000        500.00         20.00    Da",
+    "",
+    " Total: MIB                                                     480.00        100.00                  500.00         20.00",
+    "",
+    " TOTAL: MI                                                      630.00        100.00                  650.00         20.00"})) << listed;
+}
+
 class SheetPrint : public IncPrint {
  protected:
   void SetUp() override {
