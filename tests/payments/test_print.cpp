@@ -3,6 +3,7 @@
 // the schedule and the selective lists.
 #include <sys/stat.h>
 
+#include "../support/report_form.h"
 #include "fixture.h"
 #include "output/lists.h"
 #include "output/output.h"
@@ -470,6 +471,27 @@ TEST_F(SelectiveLists, InCurrencyWithTheirTotals) {
     " MIB1  260001 15/02/2026 S SOLD /   15/02/2026                                                                                     105.00 EUR  5.004762                                    525.50",
     "",
     " TOTAL:                                                                                                   10.00         5.00       205.00                       51.00         25.50"})) << out;
+}
+
+// "-liste utilizator" offers the journal screen's report forms and prints
+// the one chosen over the window's rows.
+TEST_F(SelectiveLists, AUserListPrintsTheReportFormChosen) {
+  testforms::ReportForm f;
+  f.heading = "Casa pe documente";
+  f.fields = {{20, 0, false, "NRDOC", "Document"}, {12, 2, true, "SUMA", "Suma"}};
+  ::mkdir((dir + "FRM").c_str(), 0777);
+  // The screen's forms: its alias padded to four, "INC_".
+  texttest::writeFile(dir + "FRM/INC_1.FRM", f.bytes());
+  texttest::writeFile(dir + "FRM/TRANU1.FRM", f.bytes());  // another screen's
+  listed.clear();
+  std::string keys = "{Enter}{Wait 1}";
+  for (int i = 0; i < 6; ++i) keys += "{Right}";
+  keys += "{Enter}";
+  // From the first item up, round to the last but one.
+  run("OP_INC()", keys + "{Up}{Up}{Enter}{Enter}" + kToScreen + "{Wait 1}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  for (const char* text : {"Casa pe documente", "17", "3", "250.00"})
+    EXPECT_NE(listed.find(text), std::string::npos) << text << "\n" << listed;
 }
 
 }  // namespace
