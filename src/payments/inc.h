@@ -200,6 +200,10 @@ bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t
 
 // ---- incprtcol.cpp: the listing columns of the journal prints.
 struct PrintCol {
+  PrintCol(std::vector<std::string> lines, int w, std::function<Value(Runtime&)> fn, std::string pic = "",
+           std::string breaks = "", bool sum = false)
+      : heading(std::move(lines)), width(w), value(std::move(fn)), picture(std::move(pic)), wrap(std::move(breaks)),
+        summed(sum) {}
   std::vector<std::string> heading;  // its lines
   int width = 0;                     // of the text inside the frame
   std::function<Value(Runtime&)> value;

@@ -52,15 +52,13 @@ Value framedColumns(Runtime& rt, const std::vector<PrintCol>& cols) {
     Value heading = Value::newArray();
     for (const std::string& l : lines) heading.arrayPtr()->items.push_back(str(l));
     auto fn = c.value;
-    const int width = c.width;
     const bool text = c.picture.empty();
-    Value value = frame::nativeBlock(rt, [fn, first, text, width](Runtime& rt) {
+    Value value = frame::nativeBlock(rt, [fn, first, text](Runtime& rt) {
       Value v = fn(rt);
       if (!text || !v.isString()) return v;
       // Under the opening bar of the first column stays a blank.
       return str((first ? " " : "") + v.asString());
     });
-    (void)width;
     out.arrayPtr()->items.push_back(output::newColumn(heading, value,
                                                       text ? Value() : str(widenedPicture(c.picture, c.width)),
                                                       c.wrap.empty() ? Value() : str(c.wrap)));

@@ -110,7 +110,7 @@ struct RegWalk {
   double inVal = 0, outVal = 0, inLei = 0, outLei = 0;
   RegLine cur;
 
-  void balanceLine(Runtime& rt, dbf::Table& inc, const std::string& sheet, int64_t date) {
+  void balanceLine(dbf::Table& inc, const std::string& sheet, int64_t date) {
     Fields f{inc};
     cur = RegLine{};
     cur.document = "-------->>";
@@ -118,7 +118,6 @@ struct RegWalk {
     cur.inVal = f.num("SUMAVAL");
     cur.inLei = f.num("SUMA");
     cur.rate = std::abs(partners::cschCalcul(cur.inVal, cur.inLei));
-    (void)rt;
   }
   void movement(Runtime& rt, dbf::Table& inc) {
     Fields f{inc};
@@ -152,7 +151,7 @@ struct RegWalk {
     phase = Opening;
     counter = 0;
     inVal = outVal = inLei = outLei = 0;
-    balanceLine(rt, inc, s.prevSheet, s.prevDate);
+    balanceLine(inc, s.prevSheet, s.prevDate);
   }
   void next(Runtime& rt, dbf::Table& inc) {
     Fields f{inc};
@@ -180,7 +179,7 @@ struct RegWalk {
         return;
       case Turnover:
         phase = Closing;
-        balanceLine(rt, inc, s.sheet, s.lastDate);
+        balanceLine(inc, s.sheet, s.lastDate);
         return;
       default:
         phase = Done;
