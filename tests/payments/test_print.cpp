@@ -380,6 +380,18 @@ TEST_F(UserSheets, TheSheetsOfTheMonthInTheirCopies) {
                          "    MIC1 /260003\r\n");
 }
 
+// The current record's sheet alone, in the print named after it.
+TEST_F(UserSheets, TheCurrentSheetAlone) {
+  const std::string out = printOn(3, "INC_PFILA('1')", std::string("{Ctrl-W}") + kToScreen);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(printed(out), (std::vector<std::string>{"FILA 260002  EX.1   [260001 ] SOLD      25.00", " 3          5.00",
+                                                    "SOLD [260002 ]      20.00 SF:D",
+                                                    "FILA 260002  EX.2   [260001 ] SOLD      25.00", " 3          5.00",
+                                                    "SOLD [260002 ]      20.00 SF:D"}))
+      << out;
+  EXPECT_EQ(errorFile(), "\r\nListare  file utilizator:\r\n\r\n    MIC1 /260002\r\n");
+}
+
 // A receipt whose invoice is not there stops the walk at it, the error file
 // shown with the reason.
 TEST_F(UserSheets, AMissingPaidDocumentStopsTheSheets) {
