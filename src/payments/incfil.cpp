@@ -106,19 +106,36 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
   };
   frame::EntityCommand lists{lastLevel ? "Listare" : "Listare selectiva "};
   lists.onRecord = false;
-  if (!lastLevel)
-    lists.items.push_back(cmd("Solduri jurnale   ", [](Runtime& rt) { rt.callUpward("INC_SOLD"); }, false));
-  else
-    lists.items.push_back(cmd("Document inc/plata", [&d](Runtime& rt) {
+  // A label or a separator line of the pull-down only beeps.
+  auto label = [&cmd](const std::string& text) {
+    return cmd(text.c_str(), [](Runtime& rt) { frame::beepKey(rt); }, false);
+  };
+  const frame::EntityCommand separator = label(std::string(19, '\xC4'));
+  auto print = [&cmd](const char* text, std::function<void(Runtime&)> fn) { return cmd(text, std::move(fn), false); };
+  const bool currency = !xb::alltrim(textOf(rt.getVarOr("X_MONEDA"))).empty();
+  if (!lastLevel) {
+    lists.items.push_back(cmd("Solduri jurnale   ", [](Runtime& rt) { incSold(rt); }, false));
+    lists.items.push_back(label("Listare selectiva:"));
+    lists.items.push_back(print("-in lei           ", [](Runtime& rt) { incPrint(rt, ""); }));
+    lists.items.push_back(print("-in valuta si lei ", [](Runtime& rt) { incPrint(rt, "V"); }));
+    lists.items.push_back(print("-liste utilizator ", [](Runtime& rt) { incRepo(rt); }));
+  } else {
+    lists.items.push_back(cmd("Document inc/plata", [](Runtime& rt) {
       dbf::Table* t = areaTable(rt, "inc");
       if (t && Fields{*t}.str("TIPIP") == "S") return frame::beepKey(rt);
-      frame::documentPrint(rt, d);
+      incPModel(rt, "", "");
     }));
-  lists.items.push_back(cmd(" -liste utilizator ", [](Runtime& rt) {
-    Runtime::PrivateFrame privates(rt);
-    declareXi(rt);
-    output::xRepo(rt, "inc", "INCU", "Incasari/plati (utilizator)");
-  }, false));
+    lists.items.push_back(separator);
+    lists.items.push_back(print("Fila utilizator    ", [](Runtime& rt) { incPFila(rt, "1"); }));
+    lists.items.push_back(print("Fila utilizator-sel", [](Runtime& rt) { incPFila(rt, "S"); }));
+    lists.items.push_back(print("Fila tip registru  ", [](Runtime& rt) { incPrintReg(rt); }));
+    lists.items.push_back(print("Fila tip borderou  ", [](Runtime& rt) { incPrintBor(rt); }));
+    lists.items.push_back(separator);
+    lists.items.push_back(label("Listare selectiva: "));
+    lists.items.push_back(print(" -in lei           ", [](Runtime& rt) { incPrint(rt, ""); }));
+    if (currency) lists.items.push_back(print(" -in valuta si lei ", [](Runtime& rt) { incPrint(rt, "V"); }));
+    lists.items.push_back(print(" -liste utilizator ", [](Runtime& rt) { incRepo(rt); }));
+  }
   lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
   packages.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal)); };
@@ -173,7 +190,7 @@ void describe(Runtime& rt, frame::Document& d) {
   d.dateOrder = 5;
   d.family = "MI";
   d.caption = "Incasari si plati";
-  d.printRoutine = "INC_MODEL";
+  d.printRoutine = "INC_PMODEL";
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
   d.chooseJournal = [](Runtime& rt, const std::string& family) {
     return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, "MIC");
@@ -201,8 +218,8 @@ void describe(Runtime& rt, frame::Document& d) {
   e.browseKeys = {{key::F2, "F2         - Suma cumulata document", [](Runtime& rt) { incSum(rt); }},
                   {key::alt_char('L'), "Alt L      - Listare document inc/plata",
                    [](Runtime& rt) {
-                     frame::console(rt).push_key(key::Enter);
-                     frame::documentPrint(rt, incDocument(rt), "P");
+                     // The print job accepts the dialog on the printer itself.
+                     incPModel(rt, "P", "");
                    }},
                   {key::F10, "F10        - Operatii",
                    [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "inc", Value()); }, false, false}};

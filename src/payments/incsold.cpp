@@ -260,8 +260,7 @@ void incSold(Runtime& rt) {
     output::viewFile(rt, file, Value(), 80, 60, "L");
   }
   if (!ok) return;
-  // The listing of the rows is the printing part's.
-  frame::showWarning(rt, "Listarea soldurilor jurnalelor nu este instalata", 2);
+  incSoldList(rt, date, rows, currencies);
 }
 
 }  // namespace payments

@@ -7,6 +7,7 @@
 #include "payments/inc.h"
 #include "payments/incimp.h"
 #include "payments/payments.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -197,6 +198,50 @@ void registerPayments(xb::Runtime& rt) {
   registerIncExt(rt);
   // Receipts and payments as packages.
   registerIncPackages(rt);
+  // The prints of the journal screen.
+  reg("INC_PMODEL", [](Runtime& rt, Args& a) { return Value::logical(incPModel(rt, a.str(0), a.str(1))); });
+  reg("INC_PRINTD", [](Runtime& rt, Args&) { return Value::logical(incPrintD(rt)); });
+  reg("INC_PRINTOINC", [](Runtime& rt, Args& a) {
+    incPrintOInc(rt, a.has(0) ? a[0] : rt.getVarOr("X_OPRINT"));
+    return Value();
+  });
+  reg("INC_2STR", [](Runtime& rt, Args& a) {
+    bool valid = false;
+    std::string text = inc2Str(rt, &valid);
+    if (a.isRef(0)) a.set(0, Value::logical(valid));
+    return str(text);
+  });
+  reg("INC_PFILA", [](Runtime& rt, Args& a) { return Value::logical(incPFila(rt, a.str(0, "1"))); });
+  reg("GET_PFILAP", [](Runtime& rt, Args& a) {
+    std::string journal = a.str(0);
+    if (journal.empty()) journal = xb::make::textOf(rt.getVarOr("X_JUR"));
+    return Value::logical(getPFilaP(rt, padTo(journal, 5)));
+  });
+  // Inside a sheet print: its type is the working copy's, its print X_OPRINT.
+  auto sheetKey = [](Runtime& rt) {
+    return padTo(xb::make::textOf(rt.getVarOr("TDOC_NRJUR")), 5) + padTo(xb::make::textOf(rt.getVarOr("TDOC_COD")), 5) +
+           padTo(xb::make::textOf(rt.getVarOr("TDOC_MODEL")), 1);
+  };
+  reg("INC_PFILAS", [sheetKey](Runtime& rt, Args& a) {
+    const std::string key = sheetKey(rt);
+    incPFilaS(rt, rt.getVarOr("X_OPRINT"), key.substr(0, 5), key, padTo(a.str(0), 6), padTo(a.str(1), 6));
+    return Value();
+  });
+  reg("INC_PFILA2", [sheetKey](Runtime& rt, Args&) {
+    // The current record is the sheet's first.
+    dbf::Table* t = areaTable(rt, "inc");
+    if (!t || t->eof()) return Value::logical(false);
+    const uint32_t first = t->recno();
+    const SheetRecords r = sheetRecords(*t);
+    std::string missing;
+    const bool ok = incPFila2(rt, rt.getVarOr("X_OPRINT"), sheetKey(rt), first, r.records, r.balance, &missing);
+    t->goTo(first);
+    return Value::logical(ok);
+  });
+  reg("INC_PRINTREG", [](Runtime& rt, Args&) { return Value::logical(incPrintReg(rt)); });
+  reg("INC_PRINTBOR", [](Runtime& rt, Args&) { return Value::logical(incPrintBor(rt)); });
+  reg("INC_PRINT", [](Runtime& rt, Args& a) { return Value::logical(incPrint(rt, a.str(0))); });
+  reg("INC_REPO", [](Runtime& rt, Args&) { return Value::logical(incRepo(rt)); });
 }
 
 }  // namespace payments

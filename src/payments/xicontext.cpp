@@ -55,7 +55,8 @@ void declareXi(Runtime& rt) {
 
 void incInceput(Runtime& rt) {
   dbf::Table* t = areaTable(rt, "inc");
-  if (!t || t->eof()) return;
+  // Past the last record every field reads empty: the context of no record.
+  if (!t) return;
   Fields f{*t};
   auto set = [&](const char* n, Value v) {
     if (!rt.isVariable(n)) rt.declarePrivate(n);

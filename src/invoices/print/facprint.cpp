@@ -40,6 +40,8 @@ int intVar(Runtime& rt, const char* name, int def) {
   return v.isNumber() ? int(v.asInt()) : def;
 }
 
+}  // namespace
+
 // The print dialog opened on its destination, the last of its fields, where
 // the keys typed ahead for it land.
 Value dialogOnDestination(Runtime& rt) {
@@ -52,6 +54,8 @@ Value dialogOnDestination(Runtime& rt) {
   if (fields > 0) w.set(frame::winItem::Selection, frame::arrayOf({num(fields)}));
   return v;
 }
+
+namespace {
 
 // The print mark of the context lives as long as the print.
 struct PrintMark {
