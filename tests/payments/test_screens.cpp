@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "accounting/accounting.h"
+#include "accounting/contlib.h"
 #include "fixture.h"
 #include "frame/tables.h"
 
@@ -45,6 +47,44 @@ TEST_F(IncScreens, TheJournalScreenOfAJournal) {
   for (const char* command : {"Fereastra", "Vizualiz", "Modificare", "Adaugare", "Inchidere", "Stergere", "Listare"})
     EXPECT_NE(g.find(command), std::string::npos) << command;
   for (const char* cell : {"2026.02.05", "25.00", "SOLD", "100.00"}) EXPECT_NE(g.find(cell), std::string::npos) << cell;
+}
+
+// The journal screens of an installation linked to its accounts.
+class IncLinked : public IncScreens {
+ protected:
+  void declare(frame::Schema& s) override {
+    IncScreens::declare(s);
+    s.declare({"cont", "CONT", "", "Plan de conturi", "", {dbf::charField("CONT", 11), dbf::numField("NB_UPD", 3)},
+               {{"CONT1", "CONT"}}});
+  }
+  void SetUp() override {
+    IncScreens::SetUp();
+    accounting::registerAccounting(rt);
+  }
+};
+
+// A currency journal opens on its amounts in currency; the journal screen
+// has made the accounting link ready for the postings its forms call.
+TEST_F(IncLinked, ACurrencyJournalOpensOnItsCurrencyView) {
+  ASSERT_GT(frame::slotOf(rt, "cont"), 0);
+  inc("MIB1", "260000", "20260201", "S", 510, 100);
+  std::string g, journals;
+  bool linkReady = false;
+  onF11 = [&] {
+    if (journals.empty()) {
+      journals = glass();
+      return;
+    }
+    g = glass();
+    try {
+      accounting::requireLink(rt, "t", false);
+      linkReady = true;
+    } catch (xb::ProgramExit&) {
+    }
+  };
+  run("OP_INC()", "{Wait 1}{Up}{Wait 1}{F11}{Enter}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("Incasari si plati / Banca euro [2. Documente (in valuta)]"), std::string::npos) << journals << g;
+  EXPECT_TRUE(linkReady);
 }
 
 // The close proposes the sheet of the record the browse stands on.
