@@ -123,7 +123,21 @@ bool incGetch(Runtime& rt, bool found, bool closed) {
       {"SUMA", 7, 22, std::string("SUMA ") + (receipt ? "INCASATA:" : "PLATITA:"), 1, "999999999999.99", editable},
       {"", 7, 40, "lei", 40},
   };
-  return frame::runEntityForm(rt, e, found ? 'E' : 'A');
+  // The cursor starts on what is still to be typed: the sheet, the number
+  // (empty or with "..." left in it), the document date.
+  std::string start;
+  if (xb::alltrim(bufStr(rt, "NRFILA")).empty())
+    start = "NRFILA";
+  else if (xb::alltrim(bufStr(rt, "NRDOC")).empty() || bufStr(rt, "NRDOC").find("...") != std::string::npos)
+    start = "NRDOC";
+  else if (bufDate(rt, "DATADOC") == 0)
+    start = "DATADOC";
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCOPEL", str("wget"));
+  frame::Window w = frame::entityForm(rt, e, found ? 'E' : 'A');
+  if (!start.empty()) setFormStart(w, "INC_" + start);
+  const Value r = frame::popupWindow(rt, w);
+  return r.isLogical() && r.asBool();
 }
 
 Value incAddExt(Runtime& rt, xb::Args& a) {

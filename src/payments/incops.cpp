@@ -4,6 +4,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/form_items.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -56,7 +57,28 @@ std::string partnerName(Runtime& rt, const std::string& type, const std::string&
   return p.name;
 }
 
+// The place of a buffer variable's field among the form's fields, 0 when absent.
+std::pair<int, con::GetPtr> fieldOf(const frame::Window& w, const std::string& var) {
+  int n = 0;
+  for (const Value& item : frame::itemsOf(w.items()))
+    if (con::GetPtr g = con::getOf(item)) {
+      ++n;
+      if (xb::upper(g->name) == xb::upper(var)) return {n, g};
+    }
+  return {0, nullptr};
+}
+
 }  // namespace
+
+void setFormStart(const frame::Window& w, const std::string& var) {
+  if (const int n = fieldOf(w, var).first) w.setCurrent(n);
+}
+
+void formGoTo(Runtime& rt, const std::string& var) {
+  const frame::Window w = frame::activeWindow(rt);
+  if (!w.valid()) return;
+  if (con::GetPtr g = fieldOf(w, var).second) frame::setNextGet(rt, g);
+}
 
 IncFormState& incFormState(Runtime& rt) { return rt.state<IncFormState>(); }
 

@@ -1,6 +1,7 @@
 // The cash records that invoices and goods receipts paid in cash generate:
 // one record per document through validations and cancels, refusals that
 // say why, a zero amount that takes the record away.
+#include "console/getfield.h"
 #include "fixture.h"
 #include "frame/journal.h"
 #include "receipts/tranvalid.h"
@@ -113,6 +114,38 @@ TEST_F(Generated, AZeroAmountInTheFormDeletesTheRecord) {
   ASSERT_TRUE(call("INC_ADDEXT", "MIC1", 0).asBool()) << error();
   EXPECT_EQ(count("INC.DBF"), 2u);
   EXPECT_EQ(vt->pending(), 0u);
+}
+
+// The confirmation form starts on what is still to be typed.
+TEST_F(Generated, TheConfirmationFormStartsOnWhatIsMissing) {
+  struct Case {
+    const char *sheet, *number;
+    int64_t docDate;
+    const char* start;
+  } cases[] = {{"", "", 0, "INC_NRFILA"},
+               {"260001", "", 0, "INC_NRDOC"},
+               {"260001", "12...", xb::julianFromYmd(2026, 2, 5), "INC_NRDOC"},
+               {"260001", "12", 0, "INC_DATADOC"},
+               {"260001", "12", xb::julianFromYmd(2026, 2, 5), "INC_NRFILA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sheet) + "/" + c.number);
+    openTables();
+    frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'A');
+    payments::incInit(rt, "", "CHI");
+    payments::setBuf(rt, "NRJUR", Value::string("MIC1 "));
+    payments::setBuf(rt, "NRFILA", Value::string(c.sheet));
+    payments::setBuf(rt, "NRDOC", Value::string(c.number));
+    payments::setBuf(rt, "DATADOC", Value::date(c.docDate));
+    std::string active;
+    onF11 = [&] {
+      if (con::GetPtr g = con::readState(rt).active) active = g->name;
+    };
+    vt->type("{F11}{Esc}");
+    ev("INC_GETCH(.F., .F.)");
+    EXPECT_EQ(vt->pending(), 0u);
+    EXPECT_EQ(xb::upper(active), c.start);
+    xdb::workAreas(rt).closeAll();
+  }
 }
 
 // A goods receipt paid in cash at validation: its payment is generated in
