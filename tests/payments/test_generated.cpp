@@ -106,7 +106,8 @@ TEST_F(Generated, RefusalsSayWhy) {
 // With the confirmation form: accepted it writes, a zero amount takes the record away.
 TEST_F(Generated, AZeroAmountInTheFormDeletesTheRecord) {
   rt.setVar("XF_OPTVA", Value::string("  "));
-  vt->type("{Ctrl-W}");
+  // The form starts on the number no one gave.
+  vt->type("17{Ctrl-W}");
   ASSERT_TRUE(call("INC_ADDEXT", "MIC1", 119).asBool()) << error();
   ASSERT_EQ(count("INC.DBF"), 3u);
   ASSERT_TRUE(call("INC_ANUEXT", "", 0).asBool());
@@ -153,12 +154,15 @@ TEST_F(Generated, TheConfirmationFormStartsOnWhatIsMissing) {
 TEST_F(Generated, AGoodsReceiptPaidInCashThroughItsValidation) {
   receiptType("C", {"#SFIRSIT", "    # XR_PLATAFURN('MIC1', '', XR_DATAREC, 'DPL', '', XR_DATAFURN, 1190)"});
   receipt("260050", {{"A1", 1, 1000}});
+  bool first = true;
   for (const char* action : {receipts::kValidate, receipts::kCancel, receipts::kValidate}) {
     SCOPED_TRACE(std::string("'") + action + "'");
     errors.clear();
     openReceipt("260050");
     // The confirmation form of the payment, accepted as proposed.
-    if (std::string(action) == receipts::kValidate) vt->type("{Ctrl-W}");
+    // (the first time on the number no one gave).
+    if (std::string(action) == receipts::kValidate) vt->type(first ? "5{Ctrl-W}" : "{Ctrl-W}");
+    if (std::string(action) == receipts::kValidate) first = false;
     bool ok = false;
     receipts::tranValid(rt, action, &ok);
     xdb::workAreas(rt).closeAll();
