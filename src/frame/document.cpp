@@ -167,7 +167,7 @@ void documentAll(Runtime& rt, const Document& d) {
         }
       }
   }
-  b.view = 1;
+  b.view = d.firstView ? std::clamp(d.firstView(rt), 1, std::max(1, int(d.views.size()))) : 1;
   struct FirstViewAfter {
     DocumentBrowse& b;
     ~FirstViewAfter() { b.view = 1; }

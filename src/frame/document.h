@@ -79,6 +79,8 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
   // The number after a number (the services' Z_INCNRDOC: the frame lies below them).
   std::function<std::string(const std::string&)> nextNumber;
   std::vector<DocumentCheck> deleteChecks;  // refusals before the question, in order
+  // The view the browse opens in, once the journal is chosen; absent: view 1.
+  std::function<int(Runtime&)> firstView;
 };
 
 // The state of the browse: the view shown and the journal chosen.

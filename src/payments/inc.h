@@ -247,6 +247,10 @@ frame::Entity incFormEntity(Runtime& rt, char op);
 bool incGets(Runtime& rt, char op);
 void incEdit(Runtime& rt);
 void incDelete(Runtime& rt);
+// A form opens on the field of this buffer variable ("INC_NRDOC"); the
+// form being read goes to it next.
+void setFormStart(const frame::Window& w, const std::string& var);
+void formGoTo(Runtime& rt, const std::string& var);
 // VALEDIT / VALADD: the validation offers ("V", "C", "I", "A" or "").
 std::string valEdit(Runtime& rt);
 std::string valAdd(Runtime& rt, bool spread);

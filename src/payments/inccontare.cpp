@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <set>
 
+#include "console/console.h"
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/messages.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "payments/inc.h"
 #include "scripts/templates/templates.h"
 #include "typescreens/cexp.h"
@@ -35,7 +38,7 @@ bool journalTypeExists(Runtime& rt, const std::string& journal) {
 }  // namespace
 
 bool incContare(Runtime& rt, const std::string& startKey) {
-  frame::bottomMessage(rt, frame::kInfo, "Contare incasari/plati", std::nullopt);
+  typescreens::cexpMonitor(rt, "<", str("Contare incasari/plati"));
   typescreens::runLog(rt, "");
   typescreens::runLog(rt, "Contare incasari/plati");
   dbf::Table* t = areaTable(rt, "inc");
@@ -52,6 +55,11 @@ bool incContare(Runtime& rt, const std::string& startKey) {
   for (t->seek(startKey, true); !t->eof(); t->skip(1)) {
     areas.selectArea(frame::slotOf(rt, "inc"));
     if (!typescreens::documentFilter(rt, "inc", "D")) break;
+    if (frame::console(rt).inkey() == con::key::Esc) {
+      typescreens::runLog(rt, "*   ESC apasat => Abandon");
+      ok = false;
+      break;
+    }
     if (t->deleted()) continue;
     const std::string kind = f.str("TIPIP");
     if (!journalTypeExists(rt, f.str("NRJUR")) || (kind != "I" && kind != "P") ||
@@ -69,10 +77,9 @@ bool incContare(Runtime& rt, const std::string& startKey) {
       }
       t->goTo(rec);
       if (any) {
-        frame::bottomMessage(rt, frame::kInfo,
-                             f.str("NRJUR") + " " + f.str("TIPDOC") + " " + f.str("NRDOC").substr(0, 14) + " " +
-                                 incDateText(rt, f.date("DATA")),
-                             std::nullopt);
+        typescreens::cexpMonitor(rt, "-",
+                                 frame::arrayOf({str(f.str("NRJUR")), str(f.str("TIPDOC")),
+                                                 str(f.str("NRDOC").substr(0, 14)), Value::date(f.date("DATA"))}));
         const bool paid = !xb::alltrim(f.str("NRFAC")).empty();
         if (paid && !(kind == "I" ? seekInvoice(rt, f.str("NRFAC")) : seekGoodsReceipt(rt, f.str("NRFAC")))) {
           typescreens::runLog(rt, kind == "I" ? "*** Factura INEXISTENTA !" : "*** Receptie INEXISTENTA !");
@@ -102,6 +109,7 @@ bool incContare(Runtime& rt, const std::string& startKey) {
     }
     t->goTo(rec);
   }
+  typescreens::cexpMonitor(rt, ">", str("Contare incasari/plati"));
   if (ok) {
     if (unvalidated) typescreens::runLog(rt, "*   Inregistrari incasare/plata nevalidate:" + counted(unvalidated));
     if (!openSheets.empty())

@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/oplog.h"
 #include "frame/records.h"
+#include "accounting/contlib.h"
 #include "frame/tables.h"
 #include "output/userlists.h"
 #include "partners/csch.h"
@@ -263,6 +264,8 @@ bool opInc(Runtime& rt, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   const frame::Document& d = incDocument(rt);
   return frame::entityOpen(rt, d.header, [&](Runtime& rt) {
+    // The accounting link the validation's postings need.
+    if (frame::slotOf(rt, "cont") > 0 && !accounting::contVer(rt, "")) return;
     if (xdb::Area* j = xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))) {
       const std::string app = textOf(rt.getVarOr("Z_APPLCODE"));
       xdb::workAreas(rt).setFilter(*j, frame::block(rt, "{|| '" + app + "' $ APLIC .AND. !DELETED()}"),
@@ -298,6 +301,13 @@ void incAll(Runtime& rt) {
     const bool last = scripts::tjurUnivel(rt, code);
     rt.setVar("X_MONEDA", str(last && has ? currency : std::string("   ")));
     return true;
+  };
+  // A currency journal opens on its amounts in currency.
+  local.firstView = [](Runtime& rt) { return xb::alltrim(textOf(rt.getVarOr("X_MONEDA"))).empty() ? 1 : 2; };
+  // The forms and lists read the view shown.
+  local.commands = [&d](Runtime& rt, bool lastLevel) {
+    rt.setVar("X_FLGECRAN", num(frame::documentBrowseState(rt).view));
+    return d.commands(rt, lastLevel);
   };
   frame::documentAll(rt, local);
 }

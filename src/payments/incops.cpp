@@ -1,20 +1,26 @@
 // The receipt or payment form with its field rules and the status of each
 // field by operation and state, the settlement check of the paid
 // document, and the edit and delete commands with their offers.
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/form_items.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
+#include "frame/help.h"
 #include "frame/keys.h"
 #include "frame/native.h"
 #include "frame/options.h"
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "invoices/fac/fac.h"
 #include "partners/csch.h"
+#include "partners/dict.h"
 #include "partners/partref.h"
 #include "payments/inc.h"
+#include "receipts/tran/tran.h"
 #include "scripts/tdoclib.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
@@ -56,7 +62,71 @@ std::string partnerName(Runtime& rt, const std::string& type, const std::string&
   return p.name;
 }
 
+// The place of a buffer variable's field among the form's fields, 0 when absent.
+std::pair<int, con::GetPtr> fieldOf(const frame::Window& w, const std::string& var) {
+  int n = 0;
+  for (const Value& item : frame::itemsOf(w.items()))
+    if (con::GetPtr g = con::getOf(item)) {
+      ++n;
+      if (xb::upper(g->name) == xb::upper(var)) return {n, g};
+    }
+  return {0, nullptr};
+}
+
+// With "=" on add, a partner typed without a paid document brings the
+// remarks of its last record dated up to the document date.
+void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) {
+  dbf::Table* t = areaTable(rt, "inc");
+  if (!t || t->indexCount() < 4) return;
+  KeepPlace keep(*t);
+  Fields f{*t};
+  const std::string partner = padTo(type, 1) + "-" + padTo(code, 7);
+  const int64_t day = bufDate(rt, "DATADOC") ? bufDate(rt, "DATADOC") : bufDate(rt, "DATA");
+  t->setOrder(4);
+  t->seek(partner + xb::dtos(day + 1), true);
+  if (t->eof())
+    t->goBottom();
+  else
+    t->skip(-1);
+  if (t->bof() || t->eof() || t->deleted() || f.str("TIPPART") + "-" + f.str("PARTENER") != partner) return;
+  setBuf(rt, "OBS1FAC", str(f.str("OBS1FAC")));
+  setBuf(rt, "OBS2FAC", str(padTo(f.str("OBS2FAC"), bufStr(rt, "OBS2FAC").size())));
+  formGoTo(rt, "INC_OBS1FAC");
+}
+
+// The list of the documents the record may pay, the chosen number typed:
+// invoices for a receipt (those with VAT on collection for a type with
+// "T"), goods receipts with something to pay for a payment.
+void paidDocuments(Runtime& rt, bool vatOnCollection, const std::string& partner) {
+  const Value none, enter = Value::logical(true);
+  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+  if (bufStr(rt, "TIPIP") == "I") {
+    if (vatOnCollection)
+      invoices::hlpFacTvai(rt, none, none, none, enter, bufStr(rt, "NRFAC"));
+    else
+      invoices::hlpFac(rt, none, none, none, enter, "MVF", "", bufStr(rt, "NRFAC"), currency, partner, false);
+  } else {
+    receipts::hlpTran(rt, none, none, none, enter, bufStr(rt, "TIPFACT"), currency, partner, true);
+  }
+}
+
+// The partner the list of paid documents keeps to: that of a spread, or one typed.
+std::string typedPartner(Runtime& rt) {
+  if (xb::alltrim(bufStr(rt, "PARTENER")).empty()) return "";
+  return padTo(bufStr(rt, "TIPPART"), 1) + "-" + std::string(xb::rtrim(bufStr(rt, "PARTENER")));
+}
+
 }  // namespace
+
+void setFormStart(const frame::Window& w, const std::string& var) {
+  if (const int n = fieldOf(w, var).first) w.setCurrent(n);
+}
+
+void formGoTo(Runtime& rt, const std::string& var) {
+  const frame::Window w = frame::activeWindow(rt);
+  if (!w.valid()) return;
+  if (con::GetPtr g = fieldOf(w, var).second) frame::setNextGet(rt, g);
+}
 
 IncFormState& incFormState(Runtime& rt) { return rt.state<IncFormState>(); }
 
@@ -222,7 +292,13 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     f.push_back({"", 5, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
                    setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
                    return true;
-                 }, {}, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
+                 }, [](Runtime& rt) {
+                   // The currency's rates from the balance's date back.
+                   const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+                   if (currency.empty()) return frame::beepKey(rt);
+                   partners::hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), str(currency),
+                                     str(partners::cschKey(currency, bufDate(rt, "DATA"))), false, false);
+                 }, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
     f.push_back({"", 5, 39, "=", 39});
     f.push_back({"SUMA", 5, 41, "", 41, "999999999.99", status('3'), [](Runtime& rt, const Value& v) {
                    const double lei = v.isNumber() ? v.asNumber() : 0;
@@ -242,14 +318,43 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                      if (p.empty() || allowed.find(p[0]) == std::string::npos)
                        return frame::refuseField(rt, std::string("Tastati: ") + (lei ? "F,V,C" : "F") + " sau spatiu !");
                      return true;
+                   }, [](Runtime& rt) {
+                     auto choice = [](const char* t, const char* v, char k) {
+                       return frame::arrayOf({str(t), str(v), Value(), Value::integer(k)});
+                     };
+                     frame::pickFromList(rt, Value(), Value(), Value(), str("Tipuri de factura"),
+                                         frame::arrayOf({choice(" F -Factura", "F", 'f'), choice(" V -Vama", "V", 'v'),
+                                                         choice(" C -Cheltuieli", "C", 'c')}));
                    }});
+    std::function<void(Runtime&)> documentList;
+    if (receipt)
+      documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(bufStr(rt, "FL"), 'T'), ""); };
     f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", docSt, [](Runtime& rt, const Value&) {
                    return incSettle(rt, formState(rt).spread, !formState(rt).closed);
-                 }, {}, "", {}, {}, {}, "",
+                 }, documentList, "", {}, {}, {}, "",
                  {"OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "CONTCR", "SUMAVAL", "SUMA", "INC_DEVAL", "INC_DE",
                   "INC_DECURS", "INC_FTVANEEX"}});
     f.push_back({"OBS1FAC", 6, 32, "Explicatii:", 20, "", remarkSt});
-    f.push_back({"OBS2FAC", 7, 32, "", 32, "", modelSt});
+    int rubricLength = 0;
+    bool rubricUpper = false;
+    if (hasFlag(flags, 'c') && incLobsFac(rt, kind, &rubricLength, &rubricUpper)) {
+      // The second remark is a term of the kind's rubric.
+      const std::string rubric = receipt ? "Tip incasare" : "Tip plata   ";
+      frame::EntityField remark{"OBS2FAC", 7, 32, "", 32,
+                                std::string(size_t(std::max(1, rubricLength)), rubricUpper ? '!' : 'X'), modelSt};
+      remark.valid = [rubric](Runtime& rt, const Value& v) {
+        const std::string term(xb::rtrim(text(v)));
+        if (xb::alltrim(term).empty() || partners::vfDict(rt, rubric + term, nullptr, nullptr)) return true;
+        return frame::refuseField(rt, "Termen INEXISTENT !");
+      };
+      remark.f1 = [rubric, rubricLength](Runtime& rt) {
+        partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+                                               str(padTo(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength))))}));
+      };
+      f.push_back(remark);
+    } else {
+      f.push_back({"OBS2FAC", 7, 32, "", 32, "", docSt});
+    }
     f.push_back({"TIPPART", 8, 13, receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", partnerSt});
     f.push_back({"", 8, 14, "-", 14});
     f.push_back({"PARTENER", 8, 15, "", 15, "@!", partnerSt, [](Runtime& rt, const Value& v) {
@@ -263,9 +368,11 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                    if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
                      const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
                      if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(padTo(acc, 11)));
+                     if (hasFlag(bufStr(rt, "FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
+                       copyRemarks(rt, bufStr(rt, "TIPPART"), text(v));
                    }
                    return true;
-                 }, {}, "", {}, {}, {}, "", {"OBSPART", "CONTCR"}});
+                 }, {}, "", {}, {}, {}, "", {"OBSPART", "CONTCR", "OBS1FAC", "OBS2FAC"}});
     f.push_back({"OBSPART", 8, 35, "Explicatii:", 23, "@!", partnerSt});
     f.push_back({"CONTCR", 9, 20, "CONT CORESPONDENT:", 1, "", accountSt});
     f.push_back({"", 9, 33, "", 33, "", status('4'), {}, {}, "INC_CONTIT"});
@@ -306,11 +413,35 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     }
     if (hasFlag(flags, 'N')) f.push_back({"NRCMD", row++, 10, "NR.CMD:", 1, "", status(add || edit ? '3' : '4')});
     if (hasFlag(flags, '1')) f.push_back({"CENTDOC", row++, 10, "CENTRU:", 1, "", modelSt});
+    // The description scripts leave, shown in lines of 69 characters.
+    if (dbf::Table* t = areaTable(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
+      const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
+      const int lines = int(std::clamp<size_t>((length + 68) / 69, 1, 4));
+      for (int i = 0; i < lines; ++i) {
+        frame::EntityField line{"", row++, 9, i == 0 ? "EXDESC: " : "", 1};
+        line.shown = [i](Runtime& rt) {
+          const std::string d(xb::rtrim(bufStr(rt, "EXDESC")));
+          return str(size_t(i) * 69 < d.size() ? d.substr(size_t(i) * 69, 69) : std::string());
+        };
+        f.push_back(line);
+      }
+    }
   }
   e.fields = f;
   e.formHeight = row + 3;
   // F5 over a currency record: its rates, on the rate of its date.
-  e.formKeys = [](Runtime& rt, frame::Window& w, char) {
+  e.formKeys = [](Runtime& rt, frame::Window& w, char op) {
+    if (bufStr(rt, "TIPIP") != "S" && op != 'V')
+      frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Lista facturilor", frame::nativeBlock(rt, [](Runtime& rt) {
+                      // On the paid-document field only.
+                      con::GetPtr g = con::readState(rt).active;
+                      if (!g || xb::upper(g->name) != "INC_NRFAC") {
+                        frame::beepKey(rt);
+                        return Value::logical(true);
+                      }
+                      paidDocuments(rt, false, typedPartner(rt));
+                      return Value::logical(true);
+                    })));
     frame::setKey(w.funcKeys(), frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
                     const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
                     if (currency.empty()) {

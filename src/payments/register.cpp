@@ -6,6 +6,7 @@
 #include "frame/records.h"
 #include "payments/inc.h"
 #include "payments/incimp.h"
+#include "payments/increp.h"
 #include "payments/payments.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
@@ -242,6 +243,9 @@ void registerPayments(xb::Runtime& rt) {
   reg("INC_PRINTBOR", [](Runtime& rt, Args&) { return Value::logical(incPrintBor(rt)); });
   reg("INC_PRINT", [](Runtime& rt, Args& a) { return Value::logical(incPrint(rt, a.str(0))); });
   reg("INC_REPO", [](Runtime& rt, Args&) { return Value::logical(incRepo(rt)); });
+  // The allocation of an amount over open invoices and the journal sums.
+  registerIncRep(rt);
+  registerIncSum(rt);
 }
 
 }  // namespace payments

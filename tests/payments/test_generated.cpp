@@ -1,6 +1,7 @@
 // The cash records that invoices and goods receipts paid in cash generate:
 // one record per document through validations and cancels, refusals that
 // say why, a zero amount that takes the record away.
+#include "console/getfield.h"
 #include "fixture.h"
 #include "frame/journal.h"
 #include "receipts/tranvalid.h"
@@ -105,7 +106,8 @@ TEST_F(Generated, RefusalsSayWhy) {
 // With the confirmation form: accepted it writes, a zero amount takes the record away.
 TEST_F(Generated, AZeroAmountInTheFormDeletesTheRecord) {
   rt.setVar("XF_OPTVA", Value::string("  "));
-  vt->type("{Ctrl-W}");
+  // The form starts on the number no one gave.
+  vt->type("17{Ctrl-W}");
   ASSERT_TRUE(call("INC_ADDEXT", "MIC1", 119).asBool()) << error();
   ASSERT_EQ(count("INC.DBF"), 3u);
   ASSERT_TRUE(call("INC_ANUEXT", "", 0).asBool());
@@ -115,17 +117,52 @@ TEST_F(Generated, AZeroAmountInTheFormDeletesTheRecord) {
   EXPECT_EQ(vt->pending(), 0u);
 }
 
+// The confirmation form starts on what is still to be typed.
+TEST_F(Generated, TheConfirmationFormStartsOnWhatIsMissing) {
+  struct Case {
+    const char *sheet, *number;
+    int64_t docDate;
+    const char* start;
+  } cases[] = {{"", "", 0, "INC_NRFILA"},
+               {"260001", "", 0, "INC_NRDOC"},
+               {"260001", "12...", xb::julianFromYmd(2026, 2, 5), "INC_NRDOC"},
+               {"260001", "12", 0, "INC_DATADOC"},
+               {"260001", "12", xb::julianFromYmd(2026, 2, 5), "INC_NRFILA"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sheet) + "/" + c.number);
+    openTables();
+    frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'A');
+    payments::incInit(rt, "", "CHI");
+    payments::setBuf(rt, "NRJUR", Value::string("MIC1 "));
+    payments::setBuf(rt, "NRFILA", Value::string(c.sheet));
+    payments::setBuf(rt, "NRDOC", Value::string(c.number));
+    payments::setBuf(rt, "DATADOC", Value::date(c.docDate));
+    std::string active;
+    onF11 = [&] {
+      if (con::GetPtr g = con::readState(rt).active) active = g->name;
+    };
+    vt->type("{F11}{Esc}");
+    ev("INC_GETCH(.F., .F.)");
+    EXPECT_EQ(vt->pending(), 0u);
+    EXPECT_EQ(xb::upper(active), c.start);
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
 // A goods receipt paid in cash at validation: its payment is generated in
 // the lei cash journal with the validation and cancelled with it.
 TEST_F(Generated, AGoodsReceiptPaidInCashThroughItsValidation) {
   receiptType("C", {"#SFIRSIT", "    # XR_PLATAFURN('MIC1', '', XR_DATAREC, 'DPL', '', XR_DATAFURN, 1190)"});
   receipt("260050", {{"A1", 1, 1000}});
+  bool first = true;
   for (const char* action : {receipts::kValidate, receipts::kCancel, receipts::kValidate}) {
     SCOPED_TRACE(std::string("'") + action + "'");
     errors.clear();
     openReceipt("260050");
     // The confirmation form of the payment, accepted as proposed.
-    if (std::string(action) == receipts::kValidate) vt->type("{Ctrl-W}");
+    // (the first time on the number no one gave).
+    if (std::string(action) == receipts::kValidate) vt->type(first ? "5{Ctrl-W}" : "{Ctrl-W}");
+    if (std::string(action) == receipts::kValidate) first = false;
     bool ok = false;
     receipts::tranValid(rt, action, &ok);
     xdb::workAreas(rt).closeAll();

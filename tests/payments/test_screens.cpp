@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "accounting/accounting.h"
+#include "accounting/contlib.h"
 #include "fixture.h"
 #include "frame/tables.h"
 
@@ -16,7 +18,8 @@ class IncScreens : public Payments {
   void SetUp() override {
     Payments::SetUp();
     inc("MIC1", "260000", "20260201", "S", 100);
-    inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"OBSPART", "Client SRL"}});
+    inc("MIC1", "260001", "20260205", "I", 25, 0,
+        {{"NRDOC", "17"}, {"OBSPART", "Client SRL"}, {"EXDESC", "Import extras 0042"}});
     rt.declarePublic("X_JURDENUM", Value::string("Casa lei"));
   }
 };
@@ -31,6 +34,24 @@ TEST_F(IncScreens, TheFormOfAReceipt) {
   EXPECT_NE(g.find("Nr.fila: 260001"), std::string::npos) << g;
   EXPECT_NE(g.find("PLATITOR:"), std::string::npos) << g;
   EXPECT_NE(g.find("25.00"), std::string::npos) << g;
+  EXPECT_NE(g.find("EXDESC: Import extras 0042"), std::string::npos) << g;
+}
+
+// F2 on the paid-document field lists the invoices; the one chosen is
+// typed into the field and settled. Elsewhere F2 does nothing.
+TEST_F(IncScreens, F2ListsTheInvoicesOnThePaidDocumentField) {
+  invoice("260010", 119, 19);
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  onRecord(2);
+  // F2 on the sheet; sheet, date and model passed, F2 on the paid document,
+  // the invoice chosen; the form seen and left.
+  run("INC_EDIT()", "{F2}{Enter}{Enter}{Enter}{F2}{Wait 1}{F11}{Enter}{Wait 1}{F11}{Esc}");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("Facturi"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[0].find("260010"), std::string::npos) << seen[0];
+  // The invoice was typed and settled: its remark came with it.
+  EXPECT_NE(seen[1].find("F260010-"), std::string::npos) << seen[1];
 }
 
 // The journal screen of a journal: its bar and its records, the last one current.
@@ -45,6 +66,44 @@ TEST_F(IncScreens, TheJournalScreenOfAJournal) {
   for (const char* command : {"Fereastra", "Vizualiz", "Modificare", "Adaugare", "Inchidere", "Stergere", "Listare"})
     EXPECT_NE(g.find(command), std::string::npos) << command;
   for (const char* cell : {"2026.02.05", "25.00", "SOLD", "100.00"}) EXPECT_NE(g.find(cell), std::string::npos) << cell;
+}
+
+// The journal screens of an installation linked to its accounts.
+class IncLinked : public IncScreens {
+ protected:
+  void declare(frame::Schema& s) override {
+    IncScreens::declare(s);
+    s.declare({"cont", "CONT", "", "Plan de conturi", "", {dbf::charField("CONT", 11), dbf::numField("NB_UPD", 3)},
+               {{"CONT1", "CONT"}}});
+  }
+  void SetUp() override {
+    IncScreens::SetUp();
+    accounting::registerAccounting(rt);
+  }
+};
+
+// A currency journal opens on its amounts in currency; the journal screen
+// has made the accounting link ready for the postings its forms call.
+TEST_F(IncLinked, ACurrencyJournalOpensOnItsCurrencyView) {
+  ASSERT_GT(frame::slotOf(rt, "cont"), 0);
+  inc("MIB1", "260000", "20260201", "S", 510, 100);
+  std::string g, journals;
+  bool linkReady = false;
+  onF11 = [&] {
+    if (journals.empty()) {
+      journals = glass();
+      return;
+    }
+    g = glass();
+    try {
+      accounting::requireLink(rt, "t", false);
+      linkReady = true;
+    } catch (xb::ProgramExit&) {
+    }
+  };
+  run("OP_INC()", "{Wait 1}{Up}{Wait 1}{F11}{Enter}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("Incasari si plati / Banca euro [2. Documente (in valuta)]"), std::string::npos) << journals << g;
+  EXPECT_TRUE(linkReady);
 }
 
 // The close proposes the sheet of the record the browse stands on.

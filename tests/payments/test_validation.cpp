@@ -223,6 +223,42 @@ TEST_F(Validation, PaidAmountsAlwaysSumTheValidatedRecords) {
   EXPECT_EQ(field("FAC.DBF", 2, "VALPLA"), "0.00");
 }
 
+// A type with "=": the partner typed on an add, without a paid document,
+// brings the remarks of its last record up to the document date.
+TEST_F(Validation, ThePartnersLastRemarksOnAnAdd) {
+  testsupport::addRows(rt, "firm", {{{"COD", "0000007"}, {"INITIALE", "Client SRL"}, {"DENUM", "Client SRL"}}});
+  inc("MIC1", "260001", "20260203", "I", 1, 0,
+      {{"TIPPART", "F"}, {"PARTENER", "0000007"}, {"OBS1FAC", "Chirie ianuarie"}, {"OBS2FAC", "C1"}});
+  inc("MIC1", "260001", "20260204", "I", 1, 0,
+      {{"TIPPART", "F"}, {"PARTENER", "0000007"}, {"OBS1FAC", "Chirie februarie"}, {"OBS2FAC", "C2"}});
+  inc("MIC1", "260001", "20260209", "I", 1, 0,
+      {{"TIPPART", "F"}, {"PARTENER", "0000007"}, {"OBS1FAC", "Chirie martie"}, {"OBS2FAC", "C3"}});
+  xdb::workAreas(rt).closeAll();
+  struct Case {
+    const char *flags, *paid, *op;
+    const char* remark;
+  } cases[] = {{"I=", "", "A", "Chirie februarie"},
+               {"I", "", "A", ""},
+               {"I=", "", "E", ""},
+               {"I=", "260010", "A", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.flags) + " " + c.paid + " " + c.op);
+    openTables();
+    xb::Runtime::PrivateFrame privates(rt);
+    frame::EntityBuffer buffer(rt, payments::incEntity(rt), c.op[0]);
+    payments::incInit(rt, "", "CHI");
+    payments::setBuf(rt, "FL", Value::string(c.flags));
+    payments::setBuf(rt, "NRFAC", Value::string(c.paid));
+    payments::setBuf(rt, "TIPPART", Value::string("F"));
+    payments::setBuf(rt, "DATADOC", Value::date(xb::julianFromYmd(2026, 2, 5)));
+    const frame::Entity e = payments::incFormEntity(rt, c.op[0]);
+    for (const frame::EntityField& f : e.fields)
+      if (f.name == "PARTENER") EXPECT_TRUE(f.valid(rt, Value::string("0000007")));
+    EXPECT_EQ(xb::rtrim(payments::bufStr(rt, "OBS1FAC")), c.remark);
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
 }  // namespace
 
 }  // namespace paymentstest

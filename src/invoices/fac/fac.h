@@ -64,6 +64,13 @@ std::string dateKey(int64_t d);
 void facStateList(Runtime& rt);
 // HLP_FACNEIN: the partner's unpaid invoices in a list; true when left with Enter.
 bool hlpFacNein(Runtime& rt, const std::string& type, const std::string& code);
+// HLP_FAC: the documents pick list, the chosen number typed into the calling field.
+bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+            const std::string& journal, const std::string& type, const std::string& number,
+            const std::string& currency, const std::string& partner, bool wide);
+// HLP_FACTVAI: the invoices with VAT on collection not yet due.
+bool hlpFacTvai(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+                const std::string& number);
 
 // ---- facfil.cpp
 // OP_FAC: "V" views the current document, anything else the browse.
