@@ -325,7 +325,11 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
                              commands, arrayOf({num(1)}));
   setKey(p.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   pulldownWindow(rt, p);
-  if (!action.empty()) d.validate(rt, action);
+  if (action.empty()) return;
+  d.validate(rt, action);
+  // The browse shows what the validation wrote.
+  if (const Window browse = browseWindow(rt, d.header); browse.valid())
+    fwRefreshPos(rt, browse, entityTable(rt, d.header).recno(), false);
 }
 
 }  // namespace frame
