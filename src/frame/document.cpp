@@ -6,6 +6,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
@@ -251,6 +252,20 @@ bool documentDelete(Runtime& rt, const Document& d, const std::function<void(Run
 bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
                      const std::function<bool(Runtime&, int* row)>& header,
                      const std::function<Window(Runtime&, int* row)>& shown) {
+  // The lines window takes X_WFILE while it runs; the browse gets it back
+  // and shows the document (a new one too), painted over what the header
+  // and lines windows left.
+  const Window browse = browseWindow(rt, d.header);
+  struct Back {
+    Runtime& rt;
+    const Window& browse;
+    const Entity& header;
+    ~Back() {
+      if (!browse.valid()) return;
+      rt.setVar("X_WFILE", browse.value());
+      fwRefreshPos(rt, browse, entityTable(rt, header).recno(), false);
+    }
+  } back{rt, browse, d.header};
   bool inLines = startInLines, saved = startInLines;
   for (;;) {
     int row = 0;
@@ -264,6 +279,7 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
     Window lines = d.lines(rt, row);
     Value r = lines.valid() ? popupWindow(rt, lines) : Value::logical(false);
     if (h.valid()) endWindow(rt, h);
+    if (browse.valid()) rt.setVar("X_WFILE", browse.value());
     entityTable(rt, d.header);
     const int k = lines.valid() ? lines.lastKey() : 0;
     if (!(r.isLogical() && r.asBool()) || (k != con::key::Tab && k != con::key::ShiftTab)) return saved;
@@ -309,7 +325,11 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
                              commands, arrayOf({num(1)}));
   setKey(p.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   pulldownWindow(rt, p);
-  if (!action.empty()) d.validate(rt, action);
+  if (action.empty()) return;
+  d.validate(rt, action);
+  // The browse shows what the validation wrote.
+  if (const Window browse = browseWindow(rt, d.header); browse.valid())
+    fwRefreshPos(rt, browse, entityTable(rt, d.header).recno(), false);
 }
 
 }  // namespace frame

@@ -85,13 +85,6 @@ bool allowedOp(Runtime& rt, const Entity& e, char op) {
   return !e.allowed || e.allowed(rt, op);
 }
 
-// The browse window of the entity, when the operation runs from it.
-Window browseWindow(Runtime& rt, const Entity& e) {
-  Window w(rt.getVarOr("X_WFILE"));
-  if (!w.valid() || w.kind() != 'f') return {};
-  const Value& area = element(w.selection(), fileWinSel::Area);
-  return intOf(area) == slotOf(rt, e.alias) ? w : Window();
-}
 
 // The related records locked for the save under way.
 struct RelatedLocks {
@@ -162,6 +155,13 @@ bool relCheckAll(Runtime& rt, const Entity& e) {
 }
 
 }  // namespace
+
+Window browseWindow(Runtime& rt, const Entity& e) {
+  Window w(rt.getVarOr("X_WFILE"));
+  if (!w.valid() || w.kind() != 'f') return {};
+  const Value& area = element(w.selection(), fileWinSel::Area);
+  return intOf(area) == slotOf(rt, e.alias) ? w : Window();
+}
 
 bool entityRelLock(Runtime& rt, const Entity& e) { return relLockAll(rt, e); }
 bool entityRelCheck(Runtime& rt, const Entity& e) { return relCheckAll(rt, e); }

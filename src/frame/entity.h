@@ -228,6 +228,8 @@ void entityWrite(Runtime& rt, const Entity& e);
 
 // The form of an operation ("V", "E", "A", "D"), not run.
 Window entityForm(Runtime& rt, const Entity& e, char op);
+// The browse window of the entity, when the operation runs from it (X_WFILE on its table).
+Window browseWindow(Runtime& rt, const Entity& e);
 // Inside an entity's accept check that refuses: the form runs again from this field.
 void resumeAt(Runtime& rt, const std::string& field);
 // Runs the form until accepted (true) or left.

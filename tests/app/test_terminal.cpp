@@ -1298,12 +1298,66 @@ void seed(const std::string& data, const std::string& alias,
 
 }  // namespace
 
-// The road of the receipts: a journal, its document type and the catalogues;
-// a receipt with two lots entered from the menu, validated on leaving it,
-// and its lines seen priced.
-TEST_F(Terminal, AReceiptWithTwoLotsIsEnteredValidatedAndSeenPriced) {
+// The installation's settings the output documents need: the invoices'
+// journals and type (its formulas sum the totals and make the invoice one
+// to collect), a client firm in a locality, the due-date constant, the
+// numbering command, the holiday calendar with plain numbering, and the
+// company's VAT periods (a user file of the installation).
+void seedOutputs(const std::string& data) {
+  seed(data, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}},
+                      {{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}}});
+  const std::string summing =
+      "#INCEPUT\r\n    # XF_CODLISTA := 'F'\r\n#RIND\r\n    # XF_PUCONT := XF_PUCONTL\r\n"
+      "    # XF_VCIST := ROUND(XF_CANTIT * XF_PUCONTL, 2)\r\n    # XF_TOTLIV := XF_TOTLIV + XF_VLIV\r\n"
+      "    # XF_TOTVINZ := XF_TOTVINZ + XF_VVINZ\r\n    # XF_TOTTVA := XF_TOTTVA + XF_VTVA\r\n"
+      "    # XF_TOTFAC := XF_TOTFAC + XF_VLIV + XF_VTVA\r\n"
+      "    # XF_TOTCONT := XF_TOTCONT + ROUND(XF_CANTIT * XF_PUCONT, 2)\r\n";
+  seed(data, "tdoc",
+       {{{"NRJUR", "MVF"}, {"COD", "FAC"}, {"MODEL", "A"}, {"DENUM", "Factura"}, {"DESCH", "T"}, {"DEST", "F"},
+         {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "T"},
+                                        {frame::subMemoName("VALIDARE"), summing}})}}});
+  seed(data, "tari", {{{"COD", "RO"}, {"DENUM", "Romania"}}});
+  seed(data, "jud", {{{"COD", "B"}, {"DENUM", "Bucuresti"}}});
+  seed(data, "loc", {{{"DENUM", "Bucuresti"}, {"TARA", "RO"}, {"JUD", "B"}}});
+  seed(data, "firm", {{{"COD", "0000002"}, {"DENUM", "Client SRL"}, {"INITIALE", "Client SRL"},
+                       {"LOCALITATE", "Bucuresti"}, {"COD1", "0"}}});
+  seed(data, "cf", {{{"COD", "SCADENTA-C"}, {"TIP", "C"}, {"VALOARE", "15"}}});
+  seed(data, "gcmd", {{{"COD", "NRD_MV"}, {"DESCH", "T"},
+                       {"CMD", "#NRD_MVFR1\r\n#SFIRSIT_\r\n#NRD_MVFR2\r\n#SFIRSIT_\r\n#NRD_MVI\r\n#SFIRSIT_\r\n"}}});
+  {
+    dbf::Table stare(data + "/STARE.DBF", dbf::OpenOptions{false, false});
+    stare.goTop();
+    stare.putMemo(size_t(stare.fieldIndex("DESCR")),
+                  frame::buildSubMemo({{frame::subMemoName("S_PARAM"),
+                                        "[CALENDAR]\r\nZILE_SARB := {'01.01', '12.25'}\r\nZILE_NELUC := {6, 7}\r\n"
+                                        "[IESIRI]\r\nVAL_NRDOC := NIL\r\n"}}));
+  }
+  dbf::Table cat(data + "/FILES.DBF", dbf::OpenOptions{false, false});
+  cat.appendBlank();
+  cat.putString(size_t(cat.fieldIndex("ALIAS")), "l_");
+  cat.putString(size_t(cat.fieldIndex("NAME")), "L_");
+  cat.putString(size_t(cat.fieldIndex("USER")), "Perioade TVA");
+  cat.close();
+  dbf::Table::create(data + "/L_.DBF", {dbf::charField("SL_00", 7), dbf::dateField("SL_08"),
+                                        dbf::dateField("SL_081"), dbf::charField("SL_000", 1),
+                                        dbf::charField("SL_000I", 3)});
+  dbf::Table periods(data + "/L_.DBF", dbf::OpenOptions{false, false});
+  periods.appendBlank();
+  periods.putDate(1, "20130101");
+  periods.putDate(2, "20301231");
+  periods.putString(3, "L");
+  periods.putString(4, "N");
+}
+
+// The road of the documents on a new data directory: a journal, its
+// document type and the catalogues; a receipt with two lots entered from
+// the menu, validated on leaving it and its lines seen priced; then an
+// invoice drawn from the receipt's first lot, validated with its totals,
+// and the lot's stock seen fallen by what was sold.
+TEST_F(Terminal, TheRoadOfAReceiptAndTheInvoiceDrawnFromItsLot) {
   newDataDirectory();
   const std::string data = dir + "/data";
+  seedOutputs(data);
   seed(data, "tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}}});
   const std::string pricing = "#INCEPUT\r\n    # XR_CODLISTA := 'F'\r\n#RIND\r\n    # XR_PUCONT := XR_PUINR\r\n"
                               "    # XR_PULIVCAT := ROUND(XR_PUINR * 1.2, 2)\r\n";
@@ -1348,10 +1402,62 @@ TEST_F(Terminal, AReceiptWithTwoLotsIsEnteredValidatedAndSeenPriced) {
   const std::string view = screen();
   EXPECT_NE(view.find("24.00"), std::string::npos) << view;
   send("Escape");
-  ASSERT_TRUE(quitFrom("Receptii si intrari")) << screen();
-  dbf::Table t(data + "/TRAN.DBF", dbf::OpenOptions{true, true});
-  t.goTop();
-  EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("STARE")))), "V  ");
+  ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
+  {
+    dbf::Table t(data + "/TRAN.DBF", dbf::OpenOptions{true, true});
+    t.goTop();
+    EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("STARE")))), "V  ");
+  }
+
+  // The invoice: its type from the list of every open type, the number
+  // typed (no series), the date offered and the client.
+  ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
+  ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE FACTURA/DOC.IESIRE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("000001 Enter")) << screen();
+  ASSERT_TRUE(type("Enter Enter")) << screen();
+  ASSERT_TRUE(type("0000002 Enter")) << screen();
+  // The saved header opens its first line: the article, its remarks, then
+  // the lot list on the empty location, where the receipt's lot stands.
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE IESIRE", kWait)) << screen();
+  ASSERT_TRUE(type("A1 Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitFor("Loturi de intrare/stoc", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Stoc:        5.000", kWait)) << screen();
+  ASSERT_TRUE(type("Enter 2 Enter")) << screen();
+  ASSERT_TRUE(waitFor("Numar rind:   2", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Cod articol", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  // The totals the formulas summed, confirmed field by field.
+  ASSERT_TRUE(waitFor("Total livrare:", kWait)) << screen();
+  const std::string totals = screen();
+  EXPECT_NE(totals.find("Total livrare:                   20.00"), std::string::npos) << totals;
+  EXPECT_NE(totals.find("Total TVA:                        3.80"), std::string::npos) << totals;
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati ?", "D")) << screen();
+  // The browse shows the new invoice validated, with all of it to collect.
+  ASSERT_TRUE(waitFor("000001", kWait)) << screen();
+  ASSERT_TRUE(waitFor("23.80│       23.80│    │V", kWait)) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE FACTURA/DOC.IESIRE", kWait)) << screen();
+  ASSERT_TRUE(type("M-v")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE LOT DE IESIRE", kWait)) << screen();
+  EXPECT_TRUE(waitFor("Stoc:        3.000", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitGone("VIZUALIZARE LOT DE IESIRE", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitGone("VIZUALIZARE FACTURA/DOC.IESIRE", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Facturi/iesiri")) << screen();
+  dbf::Table lots(data + "/LOTM.DBF", dbf::OpenOptions{true, true});
+  lots.goTop();
+  EXPECT_EQ(lots.getNumber(size_t(lots.fieldIndex("IESIRI"))), 2);
 }
 
 // The deletion of old documents in the real program, called by name from a

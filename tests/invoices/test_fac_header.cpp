@@ -238,3 +238,27 @@ TEST_F(Header, TheFreeTextIsSavedWithTheHeader) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// A document added in the browse is shown there once its windows are left,
+// and nothing of its lines window stays on the browse.
+TEST_F(Header, TheBrowseShowsTheDocumentJustAdded) {
+  snapOnF12();
+  range("20260101", "F ", "AB", "0001", "000200");
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FAC{Enter}AB{Enter}{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
+                  "{Wait 1}{Esc}{Wait 1}{F12}{Esc}{Wait 1}{Esc}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  EXPECT_NE(snap(0).find("VIZUALIZARE FACTURA/DOC.IESIRE"), std::string::npos) << snap(0);
+  const std::string browse = snap(1);
+  EXPECT_NE(browse.find("000200"), std::string::npos) << browse;
+  EXPECT_EQ(browse.find("Cod articol"), std::string::npos) << browse;
+  // The empty rows under the document are the browse's, not the lines window's.
+  std::vector<std::string> rows;
+  for (size_t at = 0, nl; (nl = browse.find('\n', at)) != std::string::npos; at = nl + 1)
+    rows.push_back(browse.substr(at, nl - at));
+  ASSERT_GT(rows.size(), 20u);
+  for (size_t r = 11; r < 20; ++r) EXPECT_EQ(rows[r], rows[10]) << r << "\n" << browse;
+}
+
+}  // namespace invoicestest

@@ -694,11 +694,6 @@ void facOperation(Runtime& rt, char op) {
   };
   // An unvalidated document is edited from its lines.
   frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
-  dbf::Table& after = frame::entityTable(rt, e);
-  // The browse shows the document just added.
-  if (op == 'A' && savedAny)
-    if (frame::Window w(rt.getVarOr("X_WFILE")); w.valid() && w.kind() == 'f')
-      frame::fwRefreshPos(rt, w, after.recno(), false);
   if (!savedAny && op == 'A') return;
   if (op == 'A' && leftFromHeader) return;
   if (!savedAny) return;
