@@ -6,6 +6,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
 #include "frame/options.h"
@@ -326,6 +327,9 @@ void incAddCommand(Runtime& rt) {
   incAddRun(rt, type, rec, screenAddUi());
   if (!filterText.empty()) areas.setFilter(*area, filter, filterText);
   if (rec) frame::entityTable(rt, e).goTo(rec);
+  // The forms are closed: the browse shows the records added (an empty one stays on the last).
+  if (const frame::Window w = frame::browseWindow(rt, e); w.valid())
+    frame::fwRefreshPos(rt, w, frame::entityTable(rt, e).recno(), false);
 }
 
 }  // namespace payments
