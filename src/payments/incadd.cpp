@@ -316,7 +316,8 @@ void incAddCommand(Runtime& rt) {
   std::string type;
   if (has) {
     // The types open for adding in the journal.
-    const bool chosen = typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value());
+    // Only the types of the journal's branch: another journal's type is refused at validation.
+    const bool chosen = typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value::logical(false));
     dbf::Table* td = areaTable(rt, "tdoc");
     if (!chosen || !td || td->eof()) {
       if (!filterText.empty()) areas.setFilter(*area, filter, filterText);

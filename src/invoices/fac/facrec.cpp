@@ -129,7 +129,8 @@ void loadFacTemplate(Runtime& rt) {
 // ---- a new document
 
 bool facInit(Runtime& rt) {
-  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), "MV", Value())) return false;
+  // Only the types of the journal's branch: another journal's type is refused at validation.
+  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), "MV", Value::logical(false))) return false;
   return facInitOfType(rt);
 }
 

@@ -125,7 +125,8 @@ void loadTemplate(Runtime& rt) {
 }
 
 bool tranInit(Runtime& rt, const std::string& journal) {
-  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value())) return false;
+  // Only the types of the journal's branch: another journal's type is refused at validation.
+  if (!typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value::logical(false))) return false;
   return tranInitOfType(rt, journal);
 }
 
