@@ -584,6 +584,8 @@ std::string matchText(Match m) {
       return "{|v, f| Z_FNUM(v, f)}";
     case Match::Dot:
       return "{|v, f| Z_FDOT(v, f)}";
+    case Match::Flag:
+      return "{|v, f| VAL(f) >= 1 .AND. !EMPTY(SUBSTR(v, VAL(f), 1))}";
   }
   return "";
 }

@@ -48,8 +48,9 @@ inline constexpr const char* kKeyField = "4414";  // entered when adding only
 inline constexpr const char* kNewField = "4314";  // must be entered when adding
 inline constexpr const char* kDisplayField = "4444";
 
-// Filter of a browse column.
-enum class Match { None, Begins, Contains, Number, Dot };
+// Filter of a browse column. Flag: the filter is a position (a window or
+// list number) and a row matches when its flag there is not blank.
+enum class Match { None, Begins, Contains, Number, Dot, Flag };
 
 struct EntityColumn {
   std::string heading;     // its length is the width

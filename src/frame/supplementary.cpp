@@ -380,6 +380,18 @@ void hiddenFieldsSay(Runtime& rt, int count, int row, const Value& items) {
   items.arrayPtr()->items.push_back(arrayOf({num(row), num(1), str(text), Value()}));
 }
 
+void supplementaryRows(Runtime& rt, const Value& descriptors, int row, int rows, const Value& status,
+                       const Value& items) {
+  const int count = descriptors.isArray() ? int(itemsOf(descriptors).size()) : 0;
+  for (int i = 0; i < std::min(rows, count); ++i) {
+    if (i == rows - 1 && rows < count) {
+      hiddenFieldsSay(rt, count - i, row + i, items);
+      return;
+    }
+    supplementaryGet(rt, i + 1, row + i, status, items, descriptors);
+  }
+}
+
 Value supplementaryColumns(Runtime& rt, const Value& descriptors, const Value& startCol) {
   Value out = Value::newArray();
   int span = startCol.isNumber() ? (int)startCol.asInt() : 0;

@@ -26,6 +26,10 @@ Value supplementaryFields(Runtime& rt, const Value& windowWidth);
 void supplementaryGet(Runtime& rt, int n, int row, const Value& status, const Value& items, const Value& descriptors);
 // Appends the count of fields left off the form at row, column 1.
 void hiddenFieldsSay(Runtime& rt, int count, int row, const Value& items);
+// Appends the descriptors' fields from row on, one a row, in at most rows
+// rows; when they do not all fit, the last of those rows gives the count left off.
+void supplementaryRows(Runtime& rt, const Value& descriptors, int row, int rows, const Value& status,
+                       const Value& items);
 
 // Table-window columns of the descriptors; from a numeric start column they
 // stop at the first that would pass the screen's last column.

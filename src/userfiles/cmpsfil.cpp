@@ -316,11 +316,16 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"Fisier", "LEFT(COMP, 2)", "", "NL", frame::Match::Begins, 1, {}, code},
       {" Cimp ", "COMP", "", "", frame::Match::Begins, 1},
       {"           Denumire           ", "DENUM", "", "", frame::Match::Contains},
-      {" F.fisier ", "LEFT(FF, 10)", "@!", "", frame::Match::None},
-      {"F.articol ", "LEFT(FG, 10)", "@!", "", frame::Match::None},
-      {"     Liste     ", "LL", "@!", "", frame::Match::None},
+      // The flag columns show their left part; the filter is a window or list number.
+      {" F.fisier ", "FF", "@!", "", frame::Match::Flag},
+      {"F.articol ", "FG", "@!", "", frame::Match::Flag},
+      {"     Liste     ", "LL", "@!", "", frame::Match::Flag},
       {"Ds", "IIF(DESCH, 'D', 'N')", "", "", frame::Match::Begins, -1, {}, "D"},
   };
+  for (size_t i = 3; i < 6; ++i) {
+    const std::string ord = i == 3 ? "2" : i == 4 ? "3" : "5";
+    e.columns[i].f1 = [ord](Runtime& rt) { hlpTfl(rt, Value(), Value(), Value(), false, ord); };
+  }
   e.startColumn = 2;
   e.afterRead = [](Runtime& rt) {
     const std::string rubric = text(rt, "RUBR"), alias = text(rt, "FISN");
@@ -726,7 +731,6 @@ bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, 
 std::vector<frame::EntityColumn> layoutColumns(Runtime& rt, const std::vector<frame::EntityColumn>& all, int layout) {
   // all: Fisier, Cimp, Denumire, the three flag columns, Ds.
   static const char* const headings[] = {"F.fisier", "F.articol", "Liste"};
-  static const char* const flags[] = {"FF", "FG", "LL"};
   const int screen = frame::console(rt).maxcol() + 1;
   int widths[3] = {20, 20, 15};
   if (layout == 1) {
@@ -738,7 +742,6 @@ std::vector<frame::EntityColumn> layoutColumns(Runtime& rt, const std::vector<fr
     if (layout != 1 && layout != i + 2) continue;
     frame::EntityColumn c = all[size_t(3 + i)];
     c.heading = centred(headings[i], widths[i]);
-    c.value = std::string("LEFT(") + flags[i] + ", " + std::to_string(widths[i]) + ")";
     out.push_back(c);
   }
   out.push_back(all[6]);

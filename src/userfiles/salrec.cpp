@@ -2,6 +2,7 @@
 // columns, and view, edit, add and delete of one record, each update under
 // the record version with its log entry, in the journal transaction
 // "JUR_" + application code when the window has an update hook.
+#include <memory>
 #include <optional>
 
 #include "console/getfield.h"
@@ -544,22 +545,29 @@ bool xRead(Runtime& rt, const frame::Window& form, const frame::Window& memo = {
   }
 }
 
+// The memo window of descriptor d: below the form at its own height, or
+// over the whole screen; it carries the field's form title when it is at
+// least 8 rows high or full-screen.
+frame::Window memoWindow(Runtime& rt, const Value& d, bool editable, bool full) {
+  con::Console& c = frame::console(rt);
+  const int height = std::max(3, descDecimals(d));
+  const Value text = rt.getVarOr(descCode(d), str(""));
+  return output::newMemo(rt, str(""), num(full ? 0 : c.maxrow() - height), num(0), num(c.maxrow() - 1),
+                         num(c.maxcol()), str(height >= 8 || full ? descText(d, fieldDesc::RecordTitle) : ""),
+                         str("GET"), frame::arrayOf({text.isString() ? text : str("")}),
+                         frame::arrayOf({str(editable ? "E" : "V")}));
+}
+
 // The memo of the window in its own window, below the form: edited when
 // editable (true when its text was accepted), else shown until a key.
 bool runMemo(Runtime& rt, int n, char op) {
   const Value d = memoOf(rt, n);
   if (d.isNil()) return true;
-  con::Console& c = frame::console(rt);
-  const int height = std::max(3, descDecimals(d));
   const char flag = descFlag(d, fieldDesc::RecordWindows, n);
   const bool editable = (op == 'E' || op == 'A') && (flag == 'M' || flag == 'C');
-  const std::string code = descCode(d);
-  const Value text = rt.getVarOr(code, str(""));
-  frame::Window w = output::newMemo(rt, str(""), num(c.maxrow() - height), num(0), num(c.maxrow() - 1),
-                                    num(c.maxcol()), str(height >= 8 ? descText(d, fieldDesc::RecordTitle) : ""),
-                                    str("GET"), text, frame::arrayOf({str(editable ? "E" : "V")}));
+  frame::Window w = memoWindow(rt, d, editable, false);
   const Value r = output::runMemo(rt, w);
-  if (editable && r.isString()) rt.setVar(code, r);
+  if (editable && r.isString()) rt.setVar(descCode(d), r);
   return true;
 }
 
@@ -568,23 +576,38 @@ bool runMemo(Runtime& rt, int n, char op) {
 bool readForm(Runtime& rt, const frame::Window& form, int n) {
   const Value d = memoOf(rt, n);
   if (d.isNil()) return xRead(rt, form);
-  con::Console& c = frame::console(rt);
-  const int height = std::max(3, descDecimals(d));
   const char flag = descFlag(d, fieldDesc::RecordWindows, n);
   const bool editable = flag == 'M' || flag == 'C';
-  const std::string code = descCode(d);
-  const Value text = rt.getVarOr(code, str(""));
-  frame::Window memo = output::newMemo(rt, str(""), num(c.maxrow() - height), num(0), num(c.maxrow() - 1),
-                                       num(c.maxcol()), str(height >= 8 ? descText(d, fieldDesc::RecordTitle) : ""),
-                                       str("GET"), frame::arrayOf({text.isString() ? text : str("")}),
-                                       frame::arrayOf({str(editable ? "E" : "V")}));
+  frame::Window memo = memoWindow(rt, d, editable, false);
   if (editable)
     frame::setKey(memo.exitKeys(),
                   frame::newKey(key::CtrlW, "Ctrl W     - Terminare cu salvare", frame::block(rt, "{|| .T.}")));
   if (!xRead(rt, form, memo)) return false;
   const Value& edited = frame::element(memo.items(), 1);
-  if (editable && edited.isString()) rt.setVar(code, edited);
+  if (editable && edited.isString()) rt.setVar(descCode(d), edited);
   return true;
+}
+
+// Viewing or deleting: the form (nothing in it to enter) and the memo, viewed,
+// run together; F6 makes the memo full-screen and back. For a deletion Enter
+// ends it with the question: true when answered yes.
+bool viewWithMemo(Runtime& rt, frame::Window form, int n, char op) {
+  const Value d = memoOf(rt, n);
+  form.set(frame::winItem::Type, str(form.type() + "I"));
+  auto yes = std::make_shared<bool>(false);
+  for (bool full = false;; full = !full) {
+    frame::Window memo = memoWindow(rt, d, false, full);
+    frame::setKey(memo.exitKeys(), frame::newKey(key::F6, "F6         - Marire/micsorare fereastra",
+                                                 frame::block(rt, "{|| .T.}")));
+    if (op == 'D')
+      frame::setKey(memo.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare",
+                                                   frame::nativeBlock(rt, [yes](Runtime& rt) {
+                                                     *yes = askYes(rt, "Stergeti ? [D/N] : ");
+                                                     return Value::logical(true);
+                                                   })));
+    frame::multiWindow(rt, frame::arrayOf({form.value(), memo.value()}), frame::Window(), 2, Value());
+    if (memo.lastKey() != key::F6) return *yes;
+  }
 }
 
 bool fromBrowse(Runtime& rt) {
@@ -642,12 +665,16 @@ bool salView(Runtime& rt, int n, const std::string& titleIn) {
       break;
     }
     if (logView) frame::logUnlock(rt);
-    frame::begWindow(rt, w);
-    if (!memoOf(rt, n).isNil()) runMemo(rt, n, 'V');
-    frame::bottomLine(rt, browse ? "PgDn,PgUp - pagina urmatoare/precedenta, ESC - revenire" : "Apasati o tasta !",
-                      frame::paletteItem::Help);
-    const int k = frame::zInkey(rt, 0.0);
-    frame::endWindow(rt, w);
+    int k = 0;
+    if (!memoOf(rt, n).isNil()) {
+      viewWithMemo(rt, w, n, 'V');
+    } else {
+      frame::begWindow(rt, w);
+      frame::bottomLine(rt, browse ? "PgDn,PgUp - pagina urmatoare/precedenta, ESC - revenire" : "Apasati o tasta !",
+                        frame::paletteItem::Help);
+      k = frame::zInkey(rt, 0.0);
+      frame::endWindow(rt, w);
+    }
     if (logView && frame::logLock(rt, "R")) {
       frame::zLog(rt, ">");
       frame::logUnlock(rt);
@@ -764,10 +791,14 @@ bool salDelete(Runtime& rt, int n, const std::string& titleIn) {
   salRead(rt);
   xAction(rt, n);
   frame::Window w = salGets(rt, n, title, def.tipl, 'D');
-  frame::begWindow(rt, w);
-  if (!memoOf(rt, n).isNil()) runMemo(rt, n, 'V');
-  const bool yes = askYes(rt, "Stergeti ? [D/N] : ");
-  frame::endWindow(rt, w);
+  bool yes = false;
+  if (!memoOf(rt, n).isNil()) {
+    yes = viewWithMemo(rt, w, n, 'D');
+  } else {
+    frame::begWindow(rt, w);
+    yes = askYes(rt, "Stergeti ? [D/N] : ");
+    frame::endWindow(rt, w);
+  }
   if (yes && salSave(rt, 'D', n, title))
     if (frame::Window bw(rt.getVarOr("X_WFILE")); bw.valid() && fromBrowse(rt)) {
       frame::fwSkip(rt, bw, 1, false);

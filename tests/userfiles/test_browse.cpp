@@ -147,3 +147,70 @@ TEST_F(Browse, TheMemoIsEditedBesideTheForm) {
 
 }  // namespace
 }  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+class MemoBeside : public Browse {
+ protected:
+  void SetUp() override {
+    Browse::SetUp();
+    define("3", "02", "Fisa", {{"TIPF", "VS"}});
+    for (const char* f : {"U3A1", "U3A2", "U3A21"}) setField(f, "FG", "MX");
+    setField("U3M", "FG", " X");
+    setField("U3M", "TG", "Observatii");
+    dbf::Table& t = openTable("u3");
+    ASSERT_TRUE(t.lockTable());
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "BBBB") t.putMemo(size_t(t.fieldIndex("SU3M")), "Nota de doi");
+    t.commit();
+    t.unlockAll();
+    xdb::workAreas(rt).closeAll();
+  }
+};
+
+// Viewing: the form and the memo stand together; F6 makes the memo
+// full-screen, with the field's title, and F6 again brings it back.
+TEST_F(MemoBeside, AViewShowsTheMemoBesideTheFormAndF6EnlargesIt) {
+  onRecord("BBBB002");
+  vt->type("{Wait 1}{F12}{F6}{Wait 1}{F12}{F6}{Wait 1}{F12}{Esc}");
+  EXPECT_TRUE(salView(rt, 2));
+  ASSERT_EQ(snaps.size(), 3u);
+  for (size_t i : {0u, 2u}) {
+    EXPECT_NE(glass(i).find("VIZUALIZARE"), std::string::npos) << "the form in sight\n" << glass(i);
+    EXPECT_NE(glass(i).find("doi"), std::string::npos) << glass(i);
+    EXPECT_NE(glass(i).find("Nota de doi"), std::string::npos) << "the memo beside it\n" << glass(i);
+    EXPECT_EQ(glass(i).find("Observatii"), std::string::npos) << "a low memo window has no title\n" << glass(i);
+  }
+  EXPECT_NE(glass(1).find("Nota de doi"), std::string::npos) << glass(1);
+  EXPECT_NE(glass(1).find("Observatii"), std::string::npos) << "full-screen, titled\n" << glass(1);
+  EXPECT_EQ(glass(1).find("VIZUALIZARE"), std::string::npos) << "the memo over the form\n" << glass(1);
+}
+
+// Deleting: the memo is viewed beside the form; Enter asks the question and
+// only a yes deletes, Esc leaves the record.
+TEST_F(MemoBeside, ADeletionEndsTheMemoWithEnterAndAsks) {
+  struct Case {
+    const char* keys;
+    const char* left;
+  } cases[] = {
+      {"{Wait 1}{F12}{Esc}", "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 "},
+      {"{Wait 1}{F12}{Enter}N{Enter}", "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 "},
+      {"{Wait 1}{F12}{Enter}D{Enter}", "CCCC/003=3 AAAA/001=1 BBBB/004=4 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    snaps.clear();
+    onRecord("BBBB002");
+    vt->type(c.keys);
+    EXPECT_TRUE(salDelete(rt, 2));
+    xdb::workAreas(rt).closeAll();
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_NE(glass(0).find("STERGERE"), std::string::npos) << glass(0);
+    EXPECT_NE(glass(0).find("Nota de doi"), std::string::npos) << glass(0);
+    EXPECT_EQ(records(), c.left);
+  }
+}
+
+}  // namespace
+}  // namespace userfilestest

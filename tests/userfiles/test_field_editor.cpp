@@ -63,6 +63,34 @@ TEST_F(FieldEditor, ItsLayoutsShowTheFlagColumnsAllOrOneWhole) {
   EXPECT_NE(snap(1).find("X    T"), std::string::npos) << "the list flags whole\n" << snap(1);
 }
 
+// A flag column's filter is a window or list number: the fields whose flag
+// at that position is set, typed or chosen with F1 from the definitions.
+TEST_F(FieldEditor, AFlagColumnFiltersByWindowNumber) {
+  setField("U3A21", "FG", "M");
+  setField("U3N", "FG", " X");
+  setField("U3D", "FG", "           C");
+  setField("U3N", "LL", "              T");
+  define("3", "01", "Articol", {});
+  define("3", "02", "Grup", {});
+  snapOnF12();
+  // F.articol: 2 typed; then 12; then F1 chooses window 02. Liste: 15, past the narrowed column.
+  vt->type("{Wait 1}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}2{Wait 1}{F12}{Backspace}12{Wait 1}{F12}"
+           "{Backspace}{Backspace}{F1}{Wait 1}{F12}{Down}{Enter}{Wait 1}{F12}"
+           "{Backspace}{Backspace}{Ctrl-Right}15{Wait 1}{F12}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 5u);
+  auto only = [&](size_t i, const std::string& shown) {
+    for (const char* f : {"U3A1 ", "U3A2 ", "U3A21", "U3N ", "U3D ", "U3M "})
+      EXPECT_EQ(snap(i).find(f) != std::string::npos, shown == f) << f << " in snapshot " << i << "\n" << snap(i);
+  };
+  only(0, "U3N ");
+  only(1, "U3D ");
+  EXPECT_NE(snap(2).find("Tipuri de ferestre articol"), std::string::npos) << snap(2);
+  only(3, "U3N ");
+  only(4, "U3N ");
+}
+
 TEST_F(FieldEditor, ItsListingsDescribeTheFieldsAndTheirFormulas) {
   setField("U3N", "COND", "U3A1");
   setField("U3N", "FG", " M");

@@ -13,6 +13,7 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/supplementary.h"
 #include "frame/tables.h"
 #include "invoices/fac/fac.h"
 #include "invoices/fac/faclst.h"
@@ -352,7 +353,10 @@ void describe(Runtime& rt, frame::Document& d) {
   e.formWidth = 80;
   e.formTop = 1;
   e.askSave = false;
-  e.supplementary.row = -1;
+  // The installation's fields are read and written with the header; the
+  // form places them itself, above the lines window.
+  e.supplementary.row = 0;
+  e.supplementary.shown = [](Runtime&, char) { return false; };
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.afterRead = facAfterRead;
   e.stored = facStored;
@@ -540,16 +544,51 @@ int facWtxt(Runtime& rt, char op, int row) {
   }
 }
 
+// The rows a lines window keeps below the header and its text.
+constexpr int kLinesRows = 4;
+
+// The installation's fields of the header (flag "p"): from the row after
+// the header's own, as many as the lines window and the text can spare.
+struct Supplementary {
+  int row = 0, shown = 0, count = 0;
+};
+
+Supplementary facSupplementary(Runtime& rt, char op, const frame::Entity& e, int last) {
+  Supplementary s;
+  s.row = last;
+  const Value d = rt.getVarOr("FAC_CS");
+  if (!hasFlag(rt, "p") || !d.isArray()) return s;
+  s.count = int(frame::itemsOf(d).size());
+  const int below = e.formTop + last + 3;
+  const int room = frame::console(rt).maxrow() + 1 - kLinesRows - below - (facHasText(rt, op) ? textHeight(rt, below) : 0);
+  s.shown = std::min(s.count, std::max(0, room));
+  return s;
+}
+
+// A form of that many rows under its frame, title and title line; the
+// window below starts on its lower frame and draws its own over it.
+void placeRows(frame::Entity& e, int rows, int* row) {
+  e.formHeight = rows + 4;
+  if (row) *row = e.formTop + rows + 3;
+}
+
+void placeSupplementary(Runtime& rt, frame::Window& w, char op, const Supplementary& s) {
+  frame::supplementaryRows(rt, rt.getVarOr("FAC_CS"), s.row, s.shown, num(op == 'E' || op == 'A' ? 3 : 4), w.items());
+}
+
 // The header form of the operation, run until accepted or left.
 bool facGets(Runtime& rt, char op, int* row = nullptr) {
   frame::Entity e = facEntity(rt);
   int last = 0;
   e.fields = facFields(rt, &last);
-  e.formHeight = last + 3;
-  if (row) *row = e.formTop + e.formHeight;
+  const Supplementary extra = facSupplementary(rt, op, e, last);
+  placeRows(e, last + extra.shown, row);
   facFormShown(rt);
+  if (extra.count > 0 && extra.shown == 0 && (op == 'E' || op == 'A'))
+    frame::showWarning(rt, "Mariti fereastra, campurile suplimentare nu pot fi afisate!", 5);
   const bool withText = facHasText(rt, op);
-  e.formKeys = [op, withText](Runtime& rt, frame::Window& w, char) {
+  e.formKeys = [op, withText, extra](Runtime& rt, frame::Window& w, char) {
+    placeSupplementary(rt, w, op, extra);
     if (op != 'E' && op != 'A') return;
     Value yes = frame::block(rt, "{|| .T.}");
     frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab,
@@ -577,9 +616,11 @@ frame::Window facShown(Runtime& rt, int* row, char op = 'V') {
   frame::Entity e = facEntity(rt);
   int last = 0;
   e.fields = facFields(rt, &last);
-  e.formHeight = last + 3;
-  *row = e.formTop + e.formHeight;
-  return frame::entityForm(rt, e, op);
+  const Supplementary extra = facSupplementary(rt, op, e, last);
+  placeRows(e, last + extra.shown, row);
+  frame::Window w = frame::entityForm(rt, e, op);
+  placeSupplementary(rt, w, op, extra);
+  return w;
 }
 
 // The lot filter the type's initialisation set holds for the whole dialog.

@@ -344,15 +344,8 @@ HeaderPlace headerPlace(Runtime& rt, char op, frame::Entity& e) {
 
 // The supplementary fields into a built header form.
 void placeSupplementary(Runtime& rt, frame::Window& w, char op, const HeaderPlace& p) {
-  const Value d = rt.getVarOr("TRAN_CS");
-  const Value status = num(op == 'E' || op == 'A' ? 3 : 4);
-  for (int i = 0; i < p.extraShown; ++i) {
-    if (i == p.extraShown - 1 && p.extraShown < p.extraCount) {
-      frame::hiddenFieldsSay(rt, p.extraCount - i, p.extraRow + i, w.items());
-      break;
-    }
-    frame::supplementaryGet(rt, i + 1, p.extraRow + i, status, w.items(), d);
-  }
+  frame::supplementaryRows(rt, rt.getVarOr("TRAN_CS"), p.extraRow, p.extraShown, num(op == 'E' || op == 'A' ? 3 : 4),
+                           w.items());
 }
 
 // F10 of the text: the supplier, the customs and the expenses supplier, each
