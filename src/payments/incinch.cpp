@@ -6,6 +6,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
+#include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/messages.h"
 #include "frame/options.h"
@@ -160,6 +161,17 @@ void incInch(Runtime& rt) {
     dbf::Table& t;
     ~Unlock() { t.unlockAll(); }
   } unlock{*t};
+  // Destroyed after the filter is back: the browse shows the balance record written.
+  struct Repaint {
+    Runtime& rt;
+    dbf::Table& t;
+    bool on = false;
+    ~Repaint() {
+      if (!on) return;
+      if (const frame::Window w = frame::browseWindow(rt, incEntity(rt)); w.valid())
+        frame::fwRefreshPos(rt, w, t.eof() ? 0 : t.recno(), false);
+    }
+  } repaint{rt, *t};
   // The browse filter is off while the sheet is walked.
   xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
   const Value filter = area->filterBlock;
@@ -180,6 +192,7 @@ void incInch(Runtime& rt) {
   if (!incGetFila(rt, "Inchidere FILA", sheet)) return;
   const std::string refused = closeSheet(rt, journal, sheet);
   if (!refused.empty()) frame::showError(rt, refused);
+  repaint.on = refused.empty();
 }
 
 void incSum(Runtime& rt) {
