@@ -1300,9 +1300,10 @@ void seed(const std::string& data, const std::string& alias,
 
 // The installation's settings the output documents need: the invoices'
 // journals and type (its formulas sum the totals and make the invoice one
-// to collect), a client firm in a locality, the due-date constant, the
-// numbering command, the holiday calendar with plain numbering, and the
-// company's VAT periods (a user file of the installation).
+// to collect), a client firm in a locality, the due-date constant, a lei
+// cash journal with its types, the numbering command, the holiday calendar
+// with plain numbering, and the company's VAT periods (a user file of the
+// installation).
 void seedOutputs(const std::string& data) {
   seed(data, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}},
                       {{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}}});
@@ -1322,6 +1323,14 @@ void seedOutputs(const std::string& data) {
   seed(data, "firm", {{{"COD", "0000002"}, {"DENUM", "Client SRL"}, {"INITIALE", "Client SRL"},
                        {"LOCALITATE", "Bucuresti"}, {"COD1", "0"}}});
   seed(data, "cf", {{{"COD", "SCADENTA-C"}, {"TIP", "C"}, {"VALOARE", "15"}}});
+  // A lei cash journal with its receipt and payment types.
+  seed(data, "tjur", {{{"NRJUR", "MI"}, {"DENUM", "Incasari si plati"}, {"APLIC", "M"}},
+                      {{"NRJUR", "MIC"}, {"DENUM", "Casa"}, {"APLIC", "M"}},
+                      {{"NRJUR", "MIC1"}, {"DENUM", "Casa lei"}, {"APLIC", "M"}, {"CONT", "5311"}}});
+  for (auto [code, name, flags] : {std::tuple{"CHI", "Chitanta", "I"}, {"DPL", "Dispozitie de plata", ""}})
+    seed(data, "tdoc", {{{"NRJUR", "MIC1"}, {"COD", code}, {"MODEL", "A"}, {"DENUM", name}, {"DESCH", "T"},
+                         {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), flags},
+                                                        {frame::subMemoName("VALIDARE"), "#INCEPUT\r\n"}})}}});
   seed(data, "gcmd", {{{"COD", "NRD_MV"}, {"DESCH", "T"},
                        {"CMD", "#NRD_MVFR1\r\n#SFIRSIT_\r\n#NRD_MVFR2\r\n#SFIRSIT_\r\n#NRD_MVI\r\n#SFIRSIT_\r\n"}}});
   {
@@ -1353,8 +1362,10 @@ void seedOutputs(const std::string& data) {
 // document type and the catalogues; a receipt with two lots entered from
 // the menu, validated on leaving it and its lines seen priced; then an
 // invoice drawn from the receipt's first lot, validated with its totals,
-// and the lot's stock seen fallen by what was sold.
-TEST_F(Terminal, TheRoadOfAReceiptAndTheInvoiceDrawnFromItsLot) {
+// and the lot's stock seen fallen by what was sold; then the invoice
+// collected in a lei cash journal, the receipt validated on saving and its
+// sheet closed.
+TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   newDataDirectory();
   const std::string data = dir + "/data";
   seedOutputs(data);
@@ -1409,13 +1420,14 @@ TEST_F(Terminal, TheRoadOfAReceiptAndTheInvoiceDrawnFromItsLot) {
     EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("STARE")))), "V  ");
   }
 
-  // The invoice: its type from the list of every open type, the number
-  // typed (no series), the date offered and the client.
+  // The invoice: its type from the list of the output journals' types, the
+  // number typed (no series), the date offered and the client.
   ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
   ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
   ASSERT_TRUE(choose("Adaugare", "")) << screen();
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
-  ASSERT_TRUE(type("Down Enter")) << screen();
+  EXPECT_EQ(screen().find("NIR"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(waitFor("ADAUGARE FACTURA/DOC.IESIRE", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(type("000001 Enter")) << screen();
@@ -1454,10 +1466,75 @@ TEST_F(Terminal, TheRoadOfAReceiptAndTheInvoiceDrawnFromItsLot) {
   ASSERT_TRUE(waitGone("VIZUALIZARE LOT DE IESIRE", kWait)) << screen();
   send("Escape");
   ASSERT_TRUE(waitGone("VIZUALIZARE FACTURA/DOC.IESIRE", kWait)) << screen();
-  ASSERT_TRUE(quitFrom("Facturi/iesiri")) << screen();
-  dbf::Table lots(data + "/LOTM.DBF", dbf::OpenOptions{true, true});
-  lots.goTop();
-  EXPECT_EQ(lots.getNumber(size_t(lots.fieldIndex("IESIRI"))), 2);
+  ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
+  {
+    dbf::Table lots(data + "/LOTM.DBF", dbf::OpenOptions{true, true});
+    lots.goTop();
+    EXPECT_EQ(lots.getNumber(size_t(lots.fieldIndex("IESIRI"))), 2);
+  }
+
+  // The collection in cash: the lei journal opens on its opening balance,
+  // then the receipt of the invoice, validated on saving; the sheet closed.
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE SOLD / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitGone("ADAUGARE SOLD", kWait)) << screen();
+  ASSERT_TRUE(waitFor("SOLD │", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE INCASARE / Casa lei", kWait)) << screen();
+  // Sheet, date and model as offered; the receipt's number, no date; the invoice.
+  ASSERT_TRUE(type("Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("1 Enter Enter")) << screen();
+  ASSERT_TRUE(type("000001 Enter")) << screen();
+  ASSERT_TRUE(waitFor("CLIENT SRL", kWait)) << screen();
+  // The remarks and the partner as found, the client's account, the amount.
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("4111 Enter")) << screen();
+  ASSERT_TRUE(type("23.80 Enter")) << screen();
+  ASSERT_TRUE(waitFor("Validare", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("ADAUGARE INCASARE", kWait)) << screen();
+  ASSERT_TRUE(waitFor("23.80│CHI  │A│1", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│V  │", kWait)) << screen();
+  // The sheet of the receipt (the date's year and its first number) closed:
+  // its balance record carries what was collected.
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  char sheet[8];
+  std::snprintf(sheet, sizeof sheet, "%02d0001", today.tm_year % 100);
+  ASSERT_TRUE(choose("Inchidere", "")) << screen();
+  ASSERT_TRUE(waitFor("Inchidere FILA", kWait)) << screen();
+  ASSERT_TRUE(type(std::string(sheet) + " Enter")) << screen();
+  ASSERT_TRUE(waitGone("Inchidere FILA", kWait)) << screen();
+  auto balanceShown = [&] {
+    for (const std::string& row : lines())
+      if (row.find(sheet) != std::string::npos && row.find("SOLD") != std::string::npos) return true;
+    return false;
+  };
+  for (int i = 0; i < 100 && !balanceShown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(balanceShown()) << screen();
+  ASSERT_TRUE(quitFrom("Incasari si plati")) << screen();
+  {
+    dbf::Table inc(data + "/INC.DBF", dbf::OpenOptions{true, true});
+    std::string rows;
+    for (inc.goTop(); !inc.eof(); inc.skip(1))
+      rows += std::string(xb::rtrim(inc.getString(size_t(inc.fieldIndex("NRFILA"))))) + ":" +
+              std::string(inc.getString(size_t(inc.fieldIndex("TIPIP")))) + ":" +
+              std::string(xb::alltrim(inc.getString(size_t(inc.fieldIndex("STARE"))))) + ":" +
+              std::to_string(inc.getNumber(size_t(inc.fieldIndex("SUMA")))).substr(0, 5) + " ";
+    const std::string first = std::string(sheet).substr(0, 2) + "0000";
+    EXPECT_EQ(rows, first + ":S::0.000 " + sheet + ":I:V:23.80 " + sheet + ":S::23.80 ") << rows;
+  }
+  dbf::Table fac(data + "/FAC.DBF", dbf::OpenOptions{true, true});
+  fac.goTop();
+  EXPECT_EQ(fac.getNumber(size_t(fac.fieldIndex("VALPLA"))), 23.80);
 }
 
 // The deletion of old documents in the real program, called by name from a
