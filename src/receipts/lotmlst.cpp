@@ -14,6 +14,7 @@
 #include "output/report.h"
 #include "output/userlists.h"
 #include "receipts/lotmall.h"
+#include "receipts/lstcols.h"
 #include "receipts/recfields.h"
 #include "receipts/worktable.h"
 #include "receipts/xr.h"
@@ -37,34 +38,13 @@ const char* const kPrice = "999999999.99";
 const char* const kQty = "99999999.999";
 const char* const kValue = "9999999999.99";
 
-void shapeHeadings(const Value& cols);
+using lstcols::computedColumn;
+using lstcols::exprColumn;
+using lstcols::padHeading;
+using lstcols::pictureWidth;
+using lstcols::shapeHeadings;
+Value lines(std::initializer_list<const char*> l) { return lstcols::headingLines(l); }
 
-Value lines(std::initializer_list<const char*> l) {
-  Value a = Value::newArray();
-  for (const char* s : l) a.arrayPtr()->items.push_back(str(s));
-  return a;
-}
-
-// Headings as wide as their values: the engine places columns by their headings.
-size_t widthOf(const std::string& picture) {
-  const std::string p = picture.rfind("@Z ", 0) == 0 ? picture.substr(3) : picture;
-  return p.size();
-}
-Value pad(const Value& heading, size_t width) {
-  if (heading.isString()) return str(frame::padded(heading.asString(), int(std::max(width, heading.asString().size()))));
-  Value out = Value::newArray();
-  size_t w = width;
-  for (const Value& l : frame::itemsOf(heading)) w = std::max(w, l.asString().size());
-  for (const Value& l : frame::itemsOf(heading)) out.arrayPtr()->items.push_back(str(frame::padded(l.asString(), int(w))));
-  return out;
-}
-Value expr(Runtime& rt, const Value& heading, const std::string& e, const std::string& picture = "", size_t width = 0) {
-  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::block(rt, "{|| " + e + "}"), picture.empty() ? Value() : str(picture));
-}
-Value computed(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> fn, const std::string& picture = "",
-               size_t width = 0) {
-  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::nativeBlock(rt, std::move(fn)), picture.empty() ? Value() : str(picture));
-}
 // A column of several sub-lines, one expression and picture each.
 Value multi(Runtime& rt, const Value& heading, const std::vector<std::string>& exprs, const std::string& picture) {
   Value values = Value::newArray(), pictures = Value::newArray();
@@ -72,7 +52,7 @@ Value multi(Runtime& rt, const Value& heading, const std::vector<std::string>& e
     values.arrayPtr()->items.push_back(frame::block(rt, "{|| " + e + "}"));
     pictures.arrayPtr()->items.push_back(str(picture));
   }
-  return output::newColumn(pad(heading, widthOf(picture)), values, pictures);
+  return output::newColumn(padHeading(heading, pictureWidth(picture)), values, pictures);
 }
 
 Fields lot(Runtime& rt) { return Fields{*tableOf(rt, "lotm")}; }
@@ -96,7 +76,7 @@ std::string nameAndDescription(Runtime& rt) {
   return name;
 }
 Value nameColumn(Runtime& rt, const Value& heading) {
-  return output::newColumn(pad(heading, 30), frame::nativeBlock(rt, [](Runtime& rt) { return str(nameAndDescription(rt)); }),
+  return output::newColumn(padHeading(heading, 30), frame::nativeBlock(rt, [](Runtime& rt) { return str(nameAndDescription(rt)); }),
                            str(std::string(30, 'X')), str(" ,;:-"));
 }
 
@@ -226,28 +206,6 @@ Value countedGroups(Runtime& rt, const Value& cols) {
   return frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}")), output::newGroup(line, Value(), every)});
 }
 
-// Every heading the same number of lines, a blank after each column.
-void shapeHeadings(const Value& cols) {
-  size_t rows = 1;
-  for (const Value& c : frame::itemsOf(cols)) {
-    const Value h = frame::element(c, output::PC_HEADING);
-    if (h.isArray()) rows = std::max(rows, frame::itemsOf(h).size());
-  }
-  for (const Value& c : frame::itemsOf(cols)) {
-    const Value h = frame::element(c, output::PC_HEADING);
-    std::vector<std::string> l;
-    if (h.isArray())
-      for (const Value& s : frame::itemsOf(h)) l.push_back(s.isString() ? s.asString() : std::string());
-    else
-      l.push_back(h.isString() ? h.asString() : std::string());
-    size_t w = 0;
-    for (const std::string& s : l) w = std::max(w, s.size());
-    l.resize(rows);
-    Value out = Value::newArray();
-    for (const std::string& s : l) out.arrayPtr()->items.push_back(str(frame::padded(s, int(w + 1))));
-    frame::setElement(c, output::PC_HEADING, out);
-  }
-}
 
 }  // namespace
 
@@ -258,11 +216,11 @@ bool lotmPrint(Runtime& rt) {
   auto counts = std::make_shared<Counts>();
   Value cols = Value::newArray();
   auto& it = cols.arrayPtr()->items;
-  if (order == 0 || byReceipt) it.push_back(expr(rt, str("Gest"), "GEST"));
-  if (!byReceipt) it.push_back(expr(rt, str("Nr.rec"), "NRTRAN"));
+  if (order == 0 || byReceipt) it.push_back(exprColumn(rt, str("Gest"), "GEST"));
+  if (!byReceipt) it.push_back(exprColumn(rt, str("Nr.rec"), "NRTRAN"));
   if (!byLocation && !byArticle)
     it.push_back(output::newColumn(
-        pad(str("Specificare articol"), 30),
+        padHeading(str("Specificare articol"), 30),
         frame::arrayOf({frame::block(rt, "{|| CODMAT}"),
                         frame::nativeBlock(rt, [](Runtime& rt) {
                           return str(frame::padded(lotArticleName(rt, lot(rt).str("CODMAT")), 30));
@@ -277,8 +235,8 @@ bool lotmPrint(Runtime& rt) {
   it.push_back(multi(rt, lines({"Val. -intrari", "inr. -iesiri", "     -stoc"}),
                      {"ROUND(STOCI*PINR,2)", "ROUND(IESIRI*PINR,2)", "ROUND((STOCI-IESIRI)*PINR,2)"}, kValue));
   const size_t gain = it.size();
-  it.push_back(expr(rt, lines({"Cistig", "realizat"}), "CIST", kPrice));
-  it.push_back(output::newColumn(pad(lines({"Data de expirare", "Observatii"}), 20),
+  it.push_back(exprColumn(rt, lines({"Cistig", "realizat"}), "CIST", kPrice));
+  it.push_back(output::newColumn(padHeading(lines({"Data de expirare", "Observatii"}), 20),
                                  frame::arrayOf({frame::block(rt, "{|| IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))}"),
                                                  frame::block(rt, "{|| OBS}")}),
                                  frame::arrayOf({str(""), str("")})));
@@ -396,19 +354,19 @@ bool lotmIntr(Runtime& rt) {
     return str(n);
   };
   Value cols = frame::arrayOf(
-      {expr(rt, lines({"Cod articol    "}), "CODMAT"),
-       output::newColumn(pad(lines({"Denumire/descriere articol"}), 30), frame::nativeBlock(rt, name),
+      {exprColumn(rt, lines({"Cod articol    "}), "CODMAT"),
+       output::newColumn(padHeading(lines({"Denumire/descriere articol"}), 30), frame::nativeBlock(rt, name),
                          str(std::string(30, 'X')), str(" ,;:-")),
-       computed(rt, lines({"Unitate", "de masura"}), [&w](Runtime& rt) {
+       computedColumn(rt, lines({"Unitate", "de masura"}), [&w](Runtime& rt) {
          std::string unit;
          lotArticleName(rt, Fields{w}.str("CODMAT"), &unit);
          return str(unit);
        }),
-       expr(rt, str("Cantitate"), "CANT", kQty), expr(rt, lines({"Pret", "inregistrare"}), "PINR", kPrice),
-       expr(rt, lines({"Valoare", "inregistrare"}), "ROUND(CANT*PINR,2)", kValue),
-       expr(rt, lines({"Pret", "contabil"}), "PCONT", kPrice),
-       expr(rt, lines({"Valoare", "contabila"}), "ROUND(CANT*PCONT,2)", kValue),
-       expr(rt, lines({"Diferenta", "valoare"}), "ROUND(CANT*PCONT,2)-ROUND(CANT*PINR,2)", kValue)});
+       exprColumn(rt, str("Cantitate"), "CANT", kQty), exprColumn(rt, lines({"Pret", "inregistrare"}), "PINR", kPrice),
+       exprColumn(rt, lines({"Valoare", "inregistrare"}), "ROUND(CANT*PINR,2)", kValue),
+       exprColumn(rt, lines({"Pret", "contabil"}), "PCONT", kPrice),
+       exprColumn(rt, lines({"Valoare", "contabila"}), "ROUND(CANT*PCONT,2)", kValue),
+       exprColumn(rt, lines({"Diferenta", "valoare"}), "ROUND(CANT*PCONT,2)-ROUND(CANT*PINR,2)", kValue)});
   Value groups = frame::arrayOf(
       {output::newGroup(Value(), frame::arrayOf({frame::block(rt, "{|| ' TOTAL:'}"), frame::nativeBlock(rt, [](Runtime& rt) {
                                                   return str(shell::semnatura(rt, "123", 120, 1));
@@ -449,12 +407,12 @@ bool lotmIntr(Runtime& rt) {
 bool lotmPrCat(Runtime& rt) {
   if (!printAllowed(rt)) return true;
   Value cols = frame::arrayOf(
-      {expr(rt, str("Gest"), "GEST"), expr(rt, str("Cod articol    "), "CODMAT"),
+      {exprColumn(rt, str("Gest"), "GEST"), exprColumn(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere articol"})),
-       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
-       expr(rt, lines({"PU livrare", "(lei)"}), "PLIV", kPrice),
-       computed(rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
-       expr(rt, lines({"PU vinzare", "(lei)"}), "PVIN", kPrice)});
+       computedColumn(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
+       exprColumn(rt, lines({"PU livrare", "(lei)"}), "PLIV", kPrice),
+       computedColumn(rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
+       exprColumn(rt, lines({"PU vinzare", "(lei)"}), "PVIN", kPrice)});
   run(rt, "CATALG", "Catalog de preturi", cols, countedGroups(rt, cols));
   return true;
 }
@@ -462,19 +420,19 @@ bool lotmPrCat(Runtime& rt) {
 bool lotmPrStoc(Runtime& rt) {
   if (!printAllowed(rt)) return true;
   Value cols = frame::arrayOf(
-      {expr(rt, str("Gest"), "GEST"), expr(rt, str("Cod articol    "), "CODMAT"),
+      {exprColumn(rt, str("Gest"), "GEST"), exprColumn(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere"})),
-       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
-       expr(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), expr(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10),
-       expr(rt, lines({"PU ridicata", "(lei)"}), "PINI", kPrice),
-       computed(rt, str("AdC %"), [](Runtime& rt) {
+       computedColumn(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
+       exprColumn(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), exprColumn(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10),
+       exprColumn(rt, lines({"PU ridicata", "(lei)"}), "PINI", kPrice),
+       computedColumn(rt, str("AdC %"), [](Runtime& rt) {
          Fields f = lot(rt);
          const double pini = f.num("PINI");
          return Value::number(pini == 0 ? 0 : xb::roundHalfAway((f.num("PLIV") - pini) * 100 / pini, 2), 7, 2);
        }, "9999.99"),
-       expr(rt, lines({"PU livrare", "(lei)"}), "PLIV", kPrice),
-       computed(rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
-       expr(rt, lines({"PU vinzare", "(lei)"}), "PVIN", kPrice)});
+       exprColumn(rt, lines({"PU livrare", "(lei)"}), "PLIV", kPrice),
+       computedColumn(rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
+       exprColumn(rt, lines({"PU vinzare", "(lei)"}), "PVIN", kPrice)});
   run(rt, "STOC", "Stocuri", cols, countedGroups(rt, cols), 6);
   return true;
 }
@@ -493,11 +451,11 @@ void stockValues(Runtime& rt, const std::string& name, const std::string& title,
     vh.arrayPtr()->items.push_back(str("Val." + heading));
   }
   Value cols = frame::arrayOf(
-      {expr(rt, str("Gest"), "GEST"), expr(rt, str("Cod articol    "), "CODMAT"),
+      {exprColumn(rt, str("Gest"), "GEST"), exprColumn(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere"})),
-       computed(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
-       expr(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), multi(rt, ph, p, kPrice), multi(rt, vh, v, kValue),
-       expr(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10)});
+       computedColumn(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
+       exprColumn(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), multi(rt, ph, p, kPrice), multi(rt, vh, v, kValue),
+       exprColumn(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10)});
   Value titles = Value::newArray();
   // One total line a price, the value's sub-line beside it.
   std::vector<std::string> texts;

@@ -15,6 +15,7 @@
 #include "output/printobj.h"
 #include "output/report.h"
 #include "output/userlists.h"
+#include "receipts/lstcols.h"
 #include "receipts/recfields.h"
 #include "receipts/worktable.h"
 #include "services/dates.h"
@@ -38,33 +39,12 @@ const char* const kPrice = "999999999.99";
 const char* const kQty = "99999999.999";
 const char* const kValue = "9999999999.99";
 
-void shapeHeadings(const Value& cols);
-
-Value heads(std::initializer_list<const char*> l) {
-  Value a = Value::newArray();
-  for (const char* s : l) a.arrayPtr()->items.push_back(str(s));
-  return a;
-}
-// Headings as wide as their values: the engine places columns by their headings.
-size_t widthOf(const std::string& picture) {
-  const std::string p = picture.rfind("@Z ", 0) == 0 ? picture.substr(3) : picture;
-  return p.size();
-}
-Value pad(const Value& heading, size_t width) {
-  if (heading.isString()) return str(frame::padded(heading.asString(), int(std::max(width, heading.asString().size()))));
-  Value out = Value::newArray();
-  size_t w = width;
-  for (const Value& l : frame::itemsOf(heading)) w = std::max(w, l.asString().size());
-  for (const Value& l : frame::itemsOf(heading)) out.arrayPtr()->items.push_back(str(frame::padded(l.asString(), int(w))));
-  return out;
-}
-Value expr(Runtime& rt, const Value& heading, const std::string& e, const std::string& picture = "", size_t width = 0) {
-  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::block(rt, "{|| " + e + "}"), picture.empty() ? Value() : str(picture));
-}
-Value computed(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> fn, const std::string& picture = "",
-               size_t width = 0) {
-  return output::newColumn(pad(heading, std::max(width, widthOf(picture))), frame::nativeBlock(rt, std::move(fn)), picture.empty() ? Value() : str(picture));
-}
+using receipts::lstcols::computedColumn;
+using receipts::lstcols::exprColumn;
+using receipts::lstcols::padHeading;
+using receipts::lstcols::pictureWidth;
+using receipts::lstcols::shapeHeadings;
+Value heads(std::initializer_list<const char*> l) { return receipts::lstcols::headingLines(l); }
 
 // A catalogue's name of a code (the table left where it was).
 std::string nameIn(Runtime& rt, const char* alias, const std::string& key, const char* field = "DENUM") {
@@ -120,28 +100,6 @@ Value text(Runtime& rt, std::function<std::string(Runtime&)> fn) {
   return frame::nativeBlock(rt, [fn](Runtime& rt) { return str(fn(rt)); });
 }
 
-// Every heading the same number of lines, a blank after each column.
-void shapeHeadings(const Value& cols) {
-  size_t rows = 1;
-  for (const Value& c : frame::itemsOf(cols)) {
-    const Value h = frame::element(c, output::PC_HEADING);
-    if (h.isArray()) rows = std::max(rows, frame::itemsOf(h).size());
-  }
-  for (const Value& c : frame::itemsOf(cols)) {
-    const Value h = frame::element(c, output::PC_HEADING);
-    std::vector<std::string> l;
-    if (h.isArray())
-      for (const Value& s : frame::itemsOf(h)) l.push_back(s.isString() ? s.asString() : std::string());
-    else
-      l.push_back(h.isString() ? h.asString() : std::string());
-    size_t w = 0;
-    for (const std::string& s : l) w = std::max(w, s.size());
-    l.resize(rows);
-    Value out = Value::newArray();
-    for (const std::string& s : l) out.arrayPtr()->items.push_back(str(frame::padded(s, int(w + 1))));
-    frame::setElement(c, output::PC_HEADING, out);
-  }
-}
 
 }  // namespace
 
@@ -155,17 +113,17 @@ bool facrPrint(Runtime& rt) {
     return it.size();
   };
   auto articleCols = [&] {
-    add(expr(rt, str("Cod articol    "), "CODMAT"));
-    add(output::newColumn(pad(str("Denumire articol"), 30), text(rt, [](Runtime& rt) { return articleName(rt, line(rt).str("CODMAT")); }),
+    add(exprColumn(rt, str("Cod articol    "), "CODMAT"));
+    add(output::newColumn(padHeading(str("Denumire articol"), 30), text(rt, [](Runtime& rt) { return articleName(rt, line(rt).str("CODMAT")); }),
                           str(std::string(30, 'X')), str(" ,;:-")));
   };
   auto docCols = [&](bool client) {
-    add(expr(rt, str("Nr.fac"), "NRFAC"));
-    add(computed(rt, str("  Data  "), [](Runtime& rt) { return str(yymmdd(rowDocument(rt).date)); }));
-    if (client) add(computed(rt, str(" Client  "), [](Runtime& rt) { return str(frame::padded(rowDocument(rt).partner, 9)); }));
+    add(exprColumn(rt, str("Nr.fac"), "NRFAC"));
+    add(computedColumn(rt, str("  Data  "), [](Runtime& rt) { return str(yymmdd(rowDocument(rt).date)); }));
+    if (client) add(computedColumn(rt, str(" Client  "), [](Runtime& rt) { return str(frame::padded(rowDocument(rt).partner, 9)); }));
   };
   auto unit = [&] {
-    add(computed(rt, str("UM "), [](Runtime& rt) {
+    add(computedColumn(rt, str("UM "), [](Runtime& rt) {
       std::string u;
       articleName(rt, line(rt).str("CODMAT"), &u);
       return str(frame::padded(u, 3));
@@ -174,11 +132,11 @@ bool facrPrint(Runtime& rt) {
   std::vector<size_t> summed;
   auto prices = [&](bool accounting) {
     if (accounting) {
-      add(expr(rt, heads({"PU contabil"}), "PUCONT", kPrice));
-      summed.push_back(add(expr(rt, heads({"Val.contabila"}), "ROUND(PUCONT*CANT,2)", kValue)));
+      add(exprColumn(rt, heads({"PU contabil"}), "PUCONT", kPrice));
+      summed.push_back(add(exprColumn(rt, heads({"Val.contabila"}), "ROUND(PUCONT*CANT,2)", kValue)));
     }
-    add(expr(rt, heads({"PU livrare"}), "PULIV", kPrice));
-    summed.push_back(add(expr(rt, heads({"Val.livrare"}), "ROUND(PULIV*CANT,2)", kValue)));
+    add(exprColumn(rt, heads({"PU livrare"}), "PULIV", kPrice));
+    summed.push_back(add(exprColumn(rt, heads({"Val.livrare"}), "ROUND(PULIV*CANT,2)", kValue)));
   };
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
@@ -188,10 +146,10 @@ bool facrPrint(Runtime& rt) {
   };
   g.push_back(output::newGroup(Value(), frame::block(rt, "{|| ' TOTAL:'}"), frame::block(rt, "{|| 1}")));
   if (order == 2) {
-    add(expr(rt, str("Gest"), "GEST"));
-    add(expr(rt, str("Nr.rec"), "NRTRAN"));
+    add(exprColumn(rt, str("Gest"), "GEST"));
+    add(exprColumn(rt, str("Nr.rec"), "NRTRAN"));
     docCols(true);
-    add(expr(rt, str("Cantitate   "), "CANT", kQty));
+    add(exprColumn(rt, str("Cantitate   "), "CANT", kQty));
     unit();
     prices(true);
     group("CODMAT", [](Runtime& rt) {
@@ -200,9 +158,9 @@ bool facrPrint(Runtime& rt) {
     }, "TOTAL ARTICOL:");
   } else if (order == 5) {
     articleCols();
-    add(expr(rt, str("Gest"), "GEST"));
+    add(exprColumn(rt, str("Gest"), "GEST"));
     docCols(true);
-    add(expr(rt, str("Cantitate   "), "CANT", kQty));
+    add(exprColumn(rt, str("Cantitate   "), "CANT", kQty));
     unit();
     prices(false);
     group("GRUPA", [](Runtime& rt) {
@@ -210,9 +168,9 @@ bool facrPrint(Runtime& rt) {
       return "GRUPA:" + c + " --> " + nameIn(rt, "grm", c);
     }, "TOTAL GRUPA:");
   } else if (order == 3) {
-    add(expr(rt, str("Nr.rec"), "NRTRAN"));
+    add(exprColumn(rt, str("Nr.rec"), "NRTRAN"));
     docCols(false);
-    add(expr(rt, str("Cantitate   "), "CANT", kQty));
+    add(exprColumn(rt, str("Cantitate   "), "CANT", kQty));
     unit();
     prices(true);
     group("GEST", [](Runtime& rt) { return " GESTIUNEA:" + line(rt).str("GEST"); }, " TOTAL GESTIUNE:");
@@ -222,10 +180,10 @@ bool facrPrint(Runtime& rt) {
     }, "TOTAL articol:");
   } else {
     articleCols();
-    add(expr(rt, str("Gest"), "GEST"));
-    add(expr(rt, str("Nr.rec"), "NRTRAN"));
+    add(exprColumn(rt, str("Gest"), "GEST"));
+    add(exprColumn(rt, str("Nr.rec"), "NRTRAN"));
     docCols(false);
-    add(expr(rt, str("Cantitate   "), "CANT", kQty));
+    add(exprColumn(rt, str("Cantitate   "), "CANT", kQty));
     unit();
     prices(true);
   }
@@ -346,14 +304,14 @@ bool facrIes(Runtime& rt, int kind) {
   w.goTop();
   auto field = [&w](const char* f) { return Fields{w}.str(f); };
   Value cols = frame::arrayOf(
-      {expr(rt, str("Cod articol    "), "CODMAT"),
-       output::newColumn(pad(heads({"Denumire/descriere articol"}), 30),
+      {exprColumn(rt, str("Cod articol    "), "CODMAT"),
+       output::newColumn(padHeading(heads({"Denumire/descriere articol"}), 30),
                          text(rt, [field](Runtime& rt) { return articleName(rt, field("CODMAT")); }),
                          str(std::string(30, 'X')), str(" ,;:-")),
-       expr(rt, str("Partener "), "CLIENT"), expr(rt, str("Gest"), "GEST"), expr(rt, str("Nr.rec"), "NRTRAN"),
-       expr(rt, heads({"Unitate", "de masura"}), "LEFT(UM,18)", "", 18), expr(rt, str("Cantitate   "), "CANT", kQty),
-       expr(rt, heads({"Pret", "contabil"}), "PUCONT", kPrice),
-       expr(rt, heads({"Valoare", "contabila"}), "ROUND(CANT*PUCONT,2)", kValue)});
+       exprColumn(rt, str("Partener "), "CLIENT"), exprColumn(rt, str("Gest"), "GEST"), exprColumn(rt, str("Nr.rec"), "NRTRAN"),
+       exprColumn(rt, heads({"Unitate", "de masura"}), "LEFT(UM,18)", "", 18), exprColumn(rt, str("Cantitate   "), "CANT", kQty),
+       exprColumn(rt, heads({"Pret", "contabil"}), "PUCONT", kPrice),
+       exprColumn(rt, heads({"Valoare", "contabila"}), "ROUND(CANT*PUCONT,2)", kValue)});
   // A group's title repeated on the next page says so.
   auto centre = [field](Runtime& rt, xb::Args& a) {
     const std::string c = field("CENT");
