@@ -1363,8 +1363,8 @@ void seedOutputs(const std::string& data) {
 // the menu, validated on leaving it and its lines seen priced; then an
 // invoice drawn from the receipt's first lot, validated with its totals,
 // and the lot's stock seen fallen by what was sold; then the invoice
-// collected in a lei cash journal, the receipt validated on saving and its
-// sheet closed.
+// collected in a lei cash journal, the receipt validated on saving, its
+// sheet closed and printed to the screen as its register page.
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   newDataDirectory();
   const std::string data = dir + "/data";
@@ -1520,7 +1520,23 @@ TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   };
   for (int i = 0; i < 100 && !balanceShown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(balanceShown()) << screen();
-  ASSERT_TRUE(quitFrom("Incasari si plati")) << screen();
+  // The closed sheet printed as its register page, to the screen.
+  ASSERT_TRUE(barTo("Listare")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Fila tip registru", kWait)) << screen();
+  // The pull-down's moves pass over its separator line.
+  ASSERT_TRUE(type("Down Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("Fila::", kWait)) << screen();
+  ASSERT_TRUE(type(std::string(sheet) + " Enter")) << screen();
+  const std::string page = listedToScreen("RULAJ FILA:");
+  ASSERT_FALSE(page.empty()) << screen();
+  EXPECT_NE(page.find("RULAJ FILA: " + std::string(sheet)), std::string::npos) << page;
+  EXPECT_NE(page.find("SOLD  FILA: " + std::string(sheet)), std::string::npos) << page;
+  EXPECT_NE(page.find("CHI  1"), std::string::npos) << page;
+  // Back from the print to the journal's window, then to the menu.
+  for (int i = 0; i < 3 && screen().find("Incasari si plati / Casa lei") != std::string::npos; ++i)
+    if (type("Escape")) waitGone("Incasari si plati / Casa lei", 5);
+  ASSERT_TRUE(quit()) << screen();
   {
     dbf::Table inc(data + "/INC.DBF", dbf::OpenOptions{true, true});
     std::string rows;
