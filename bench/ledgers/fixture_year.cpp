@@ -5,6 +5,7 @@
 #include <random>
 
 #include "../support/bench_support.h"
+#include "app/setup.h"
 #include "dbf/table.h"
 #include "goods/goods.h"
 #include "invoices/invoices.h"
@@ -51,25 +52,11 @@ YearSize YearSize::scaled(double f) const {
 }
 
 void declareYearTables(frame::Schema& s) {
-  benchsupport::declarePlatformTables(s);
-  partners::declarePartnerTables(s);
-  goods::declareGoodsTables(s);
-  receipts::declareReceiptTables(s);
-  invoices::declareInvoiceTables(s);
-  payments::declarePaymentTables(s);
-  ledgers::declareLedgerTables(s);
+  app::declareAllTables(s);
   ledgers::declareKeyedStockCards(s);
 }
 
-void registerYearRoutines(xb::Runtime& rt) {
-  benchsupport::registerPlatform(rt);
-  partners::registerPartners(rt);
-  goods::registerGoods(rt);
-  receipts::registerReceipts(rt);
-  invoices::registerInvoices(rt);
-  payments::registerPayments(rt);
-  ledgers::registerLedgers(rt);
-}
+void registerYearRoutines(xb::Runtime& rt) { app::registerAll(rt); }
 
 void buildYear(xb::Runtime& rt, const std::string& dir, const YearSize& y) {
   std::mt19937 random(2026);

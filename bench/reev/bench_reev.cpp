@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../support/bench_support.h"
+#include "app/setup.h"
 #include "console/virtual_terminal.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
@@ -75,22 +76,10 @@ int main(int argc, char** argv) {
   setenv("STATION", "01", 1);
 
   frame::Schema s;
-  benchsupport::declarePlatformTables(s);
-  partners::declarePartnerTables(s);
-  goods::declareGoodsTables(s);
-  receipts::declareReceiptTables(s);
-  invoices::declareInvoiceTables(s);
-  payments::declarePaymentTables(s);
-  ledgers::declareLedgerTables(s);
+  app::declareAllTables(s);
   frame::createDataDirectory(s, dir);
   xb::Runtime rt;
-  benchsupport::registerPlatform(rt);
-  partners::registerPartners(rt);
-  goods::registerGoods(rt);
-  receipts::registerReceipts(rt);
-  invoices::registerInvoices(rt);
-  payments::registerPayments(rt);
-  ledgers::registerLedgers(rt);
+  app::registerAll(rt);
   auto device = std::make_unique<con::VirtualTerminal>(25, 80);
   con::VirtualTerminal* vt = device.get();
   frame::installConsole(rt, std::move(device));
