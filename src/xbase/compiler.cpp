@@ -285,6 +285,14 @@ struct AliasedExpr : Node {
 
 // ---- macros
 
+// Longest text a macro compiles. A name expanding to itself more than once grows
+// exponentially with the nesting, which the depth limit alone does not stop.
+constexpr size_t kMaxMacroText = size_t(1) << 20;
+
+[[noreturn]] void macroTooLong(const Value& v) {
+  throw XbError(makeError(EG_STROVERFLOW, 1234, "&", {v}));
+}
+
 // Expands "&name" parts of a macro name: "fil_&x" -> "fil_" + x's text.
 std::string expandMacroName(Ctx& c, const std::string& text) {
   std::string out;
@@ -296,6 +304,7 @@ std::string expandMacroName(Ctx& c, const std::string& text) {
       std::string var = text.substr(i + 1, j - i - 1);
       Value v = c.rt.getVar(var);
       if (!v.isString()) throw XbError(makeError(EG_ARG, 1065, "&", {v}));
+      if (out.size() + v.asString().size() > kMaxMacroText) macroTooLong(v);
       out += v.asString();
       if (j < text.size() && text[j] == '.') ++j;
       i = j;
@@ -328,6 +337,7 @@ struct MacroNode : Node {
     if (expr) {
       Value v = expr->eval(c);
       if (!v.isString()) throw XbError(makeError(EG_ARG, 1065, "&", {v}));
+      if (v.asString().size() > kMaxMacroText) macroTooLong(v);
       return v.asString();
     }
     return expandMacroName(c, text);

@@ -45,6 +45,11 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
       {"EVAL(B := {|a, b| ASORT({a, a}, , , a)}, B)", "E31/1301"},
       {"X := '&X', &X", "E31/1301"},
       {"Y := 'EVAL({|| &Y})', &Y", "E31/1301"},
+      // A name that expands to itself twice doubles at every level: it ends on its length
+      // long before the depth limit, which it would reach only after 2^5000 characters.
+      {"X := '&X&X', &X", "E3/1234"},
+      {"X := '&X.&X.', &X", "E3/1234"},
+      {"&(SPACE(2000000))", "E3/1234"},
       // TYPE() answers once for the whole recursion: were each level to answer,
       // the second call at every level would start the descent again.
       {"X := 'TYPE(X)', TYPE(X)", "UE"},
