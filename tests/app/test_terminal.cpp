@@ -208,6 +208,7 @@ class Terminal : public ::testing::Test {
   bool quit() { return barTo("Terminare") && type("Enter") && waitFor("EXIT=0", kWait); }
   // Back to the menu from the screen showing `text`, and the end.
   bool quitFrom(const std::string& text) { return escapeFrom(text) && quit(); }
+  void roadToCollection();
 };
 
 }  // namespace
@@ -1365,7 +1366,10 @@ void seedOutputs(const std::string& data) {
 // and the lot's stock seen fallen by what was sold; then the invoice
 // collected in a lei cash journal, the receipt validated on saving, its
 // sheet closed and printed to the screen as its register page.
-TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
+// The road's first stretch on a new data directory: a receipt with two lots, an invoice drawn
+// from one of them, its collection in a lei cash journal, the sheet closed and printed as its
+// register page; the program ends at the menu. The stretches after it start the program again.
+void Terminal::roadToCollection() {
   newDataDirectory();
   const std::string data = dir + "/data";
   seedOutputs(data);
@@ -1551,6 +1555,10 @@ TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   dbf::Table fac(data + "/FAC.DBF", dbf::OpenOptions{true, true});
   fac.goTop();
   EXPECT_EQ(fac.getNumber(size_t(fac.fieldIndex("VALPLA"))), 23.80);
+}
+
+TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
+  ASSERT_NO_FATAL_FAILURE(roadToCollection());
 }
 
 // The deletion of old documents in the real program, called by name from a
