@@ -15,8 +15,10 @@ namespace {
 
 using fn::argError;
 
-// Largest number of elements ARRAY and ASIZE will make.
+// Largest number of elements ARRAY and ASIZE will make, and of nested arrays among them:
+// each nested array is an allocation of its own, far dearer than an element.
 constexpr double kMaxElements = double(1 << 24);
+constexpr double kMaxNested = double(1 << 20);
 
 int64_t toCount(double n, int64_t lo, int64_t hi) {
   if (!std::isfinite(n)) return n > 0 ? hi : lo;
@@ -43,14 +45,15 @@ Value fnArray(Runtime& rt, Args& a) {
   if (a.count() == 0) return Value();
   Values dims;
   // Every level's elements count, the nested arrays they hold among them.
-  double level = 1, total = 0;
+  double level = 1, total = 0, nested = 0;
   for (size_t i = 0; i < a.count(); ++i) {
     if (!a[i].isNumber() || !(a[i].asNumber() >= 0)) return fn::boundError(rt, 1131, "ARRAY", a);
     dims.push_back(Value::integer(std::trunc(a[i].asNumber())));
     if (level > 0) level *= dims.back().asNumber();  // below an empty level nothing is made
     total += level;
+    if (i + 1 < a.count()) nested += level;
   }
-  if (total > kMaxElements) return fn::boundError(rt, 1131, "ARRAY", a);
+  if (total > kMaxElements || nested > kMaxNested) return fn::boundError(rt, 1131, "ARRAY", a);
   return makeArray(dims, 0);
 }
 

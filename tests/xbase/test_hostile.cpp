@@ -117,11 +117,14 @@ TEST_F(Hostile, DatesOutsideTheCalendar) {
 
 TEST_F(Hostile, CountsAtTheEndsOfTheirRange) {
   const std::string twos = "ARRAY(" + repeat("2, ", 24) + "0)";
+  const std::string nested = "ARRAY(" + repeat("2, ", 21) + "0)";  // 4M arrays, no element
   table({
       {"PROCNAME(2^63) + PROCNAME(-2^63)", ""},
       {"PROCLINE(2^63) + PROCLINE(-2^63)", "         0"},
       // The limit counts the nested arrays made, not only the innermost elements.
       {twos.c_str(), "E2/1131"},
+      {nested.c_str(), "E2/1131"},
+      {"LEN(ARRAY(1000, 1000))", "      1000"},
       {"ARRAY(2^12, 2^12)", "E2/1131"},
       {"LEN(ARRAY(0, 2^40, 2^40))", "         0"},
       {"LEN(ARRAY(2, 3, 0)[2, 3])", "         0"},
