@@ -285,9 +285,10 @@ struct AliasedExpr : Node {
 
 // ---- macros
 
-// Longest text a macro compiles. A name expanding to itself more than once grows
-// exponentially with the nesting, which the depth limit alone does not stop.
-constexpr size_t kMaxMacroText = size_t(1) << 20;
+// Longest text a macro compiles, the longest string of the older xBase programs. A name
+// expanding to itself grows with the nesting (twice over: exponentially), and the depth
+// limit alone would let it compile texts of megabytes thousands of times.
+constexpr size_t kMaxMacroText = 65535;
 
 [[noreturn]] void macroTooLong(const Value& v) {
   throw XbError(makeError(EG_STROVERFLOW, 1234, "&", {v}));

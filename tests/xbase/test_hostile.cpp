@@ -49,7 +49,9 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
       // long before the depth limit, which it would reach only after 2^5000 characters.
       {"X := '&X&X', &X", "E3/1234"},
       {"X := '&X.&X.', &X", "E3/1234"},
-      {"&(SPACE(2000000))", "E3/1234"},
+      {"X := REPLICATE('U', 130) + '&X', &X", "E3/1234"},
+      {"&(SPACE(70000))", "E3/1234"},
+      {"LEN(&('\"' + SPACE(60000) + '\"'))", "     60000"},
       // TYPE() answers once for the whole recursion: were each level to answer,
       // the second call at every level would start the descent again.
       {"X := 'TYPE(X)', TYPE(X)", "UE"},
