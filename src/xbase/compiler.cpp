@@ -289,6 +289,9 @@ struct AliasedExpr : Node {
 // expanding to itself grows with the nesting (twice over: exponentially), and the depth
 // limit alone would let it compile texts of megabytes thousands of times.
 constexpr size_t kMaxMacroText = 65535;
+// Longest text of the macros running nested in one another: one that grows by a little at
+// every level stays under the limit above for thousands of levels, compiling them all.
+constexpr size_t kMaxMacroNest = size_t(1) << 20;
 
 [[noreturn]] void macroTooLong(const Value& v) {
   throw XbError(makeError(EG_STROVERFLOW, 1234, "&", {v}));
@@ -330,6 +333,23 @@ struct MacroCache {
   }
 };
 
+struct MacroNode;
+
+// One macro running: its nesting and its text count against the limits while it runs.
+class MacroRun {
+ public:
+  MacroRun(Ctx& c, const MacroNode& m);
+  ~MacroRun() { rt_.macroTextHeld() -= held_; }
+  MacroRun(const MacroRun&) = delete;
+  MacroRun& operator=(const MacroRun&) = delete;
+  std::shared_ptr<CompiledExpr> compiled;
+
+ private:
+  Runtime::DepthGuard depth_;
+  Runtime& rt_;
+  size_t held_ = 0;
+};
+
 struct MacroNode : Node {
   std::string text;  // the name with its "&" parts
   NodeP expr;        // &( expr )
@@ -344,9 +364,8 @@ struct MacroNode : Node {
     return expandMacroName(c, text);
   }
   Value eval(Ctx& c) const override {
-    Runtime::DepthGuard depth(c.rt, "&");
-    std::shared_ptr<CompiledExpr> e = cache.get(c, source(c));
-    return evaluate(c.rt, *e);
+    MacroRun run(c, *this);
+    return evaluate(c.rt, *run.compiled);
   }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value v) const override;
@@ -689,19 +708,26 @@ struct MacroCallNode : Node {
   }
 };
 
+MacroRun::MacroRun(Ctx& c, const MacroNode& m) : depth_(c.rt, "&"), rt_(c.rt) {
+  std::string text = m.source(c);
+  if (rt_.macroTextHeld() + text.size() > kMaxMacroNest) macroTooLong(Value::string(std::move(text)));
+  compiled = m.cache.get(c, text);
+  held_ = text.size();  // counted once constructed: a failed compile leaves nothing held
+  rt_.macroTextHeld() += held_;
+}
+
 void MacroNode::assign(Ctx& c, Value v) const {
-  Runtime::DepthGuard depth(c.rt, "&");
-  std::shared_ptr<CompiledExpr> e = cache.get(c, source(c));
-  if (!e->root->isLValue()) throw XbError(makeError(EG_SYNTAX, 1449, "&" + e->text));
+  MacroRun run(c, *this);
+  const CompiledExpr& e = *run.compiled;
+  if (!e.root->isLValue()) throw XbError(makeError(EG_SYNTAX, 1449, "&" + e.text));
   Ctx inner{c.rt};
-  e->root->assign(inner, std::move(v));
+  e.root->assign(inner, std::move(v));
 }
 
 Cell MacroNode::refCell(Ctx& c) const {
-  Runtime::DepthGuard depth(c.rt, "&");
-  std::shared_ptr<CompiledExpr> e = cache.get(c, source(c));
+  MacroRun run(c, *this);
   Ctx inner{c.rt};
-  return e->root->refCell(inner);
+  return run.compiled->root->refCell(inner);
 }
 
 // ------------------------------------------------------------------ parser

@@ -230,6 +230,8 @@ class Runtime {
   // macros then meets the evaluation's check first and is reported as the recursion it is.
   static bool stackShortForCompiler();
   int depth() const { return depth_; }
+  // Text of the macros running nested in one another, which the compiler bounds.
+  size_t& macroTextHeld() { return macroText_; }
 
   // ---- call stack (for error reports and PROCNAME/PROCLINE)
   std::vector<CallFrame>& callStack() { return callStack_; }
@@ -286,6 +288,7 @@ class Runtime {
   int errorDepth_ = 0;
   int depth_ = 0;
   int depthLimit_ = kMaxDepth;
+  size_t macroText_ = 0;
   uintptr_t stackFloor_ = 0;  // lowered while the limit's own error is handled
   [[noreturn]] void depthExceeded(std::string_view operation);
   std::vector<CallFrame> callStack_;

@@ -50,6 +50,7 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
       {"X := '&X&X', &X", "E3/1234"},
       {"X := '&X.&X.', &X", "E3/1234"},
       {"X := REPLICATE('U', 130) + '&X', &X", "E3/1234"},
+      {"X := 'N&X$X', &X", "E3/1234"},  // a little longer at every level
       {"&(SPACE(70000))", "E3/1234"},
       {"LEN(&('\"' + SPACE(60000) + '\"'))", "     60000"},
       // TYPE() answers once for the whole recursion: were each level to answer,
