@@ -54,7 +54,6 @@ double walk(xb::Runtime& rt, const std::vector<const char*>& aliases) {
 }
 
 void put(dbf::Table& t, const char* field, const std::string& v) { t.putString(size_t(t.fieldIndex(field)), v); }
-void put(dbf::Table& t, const char* field, double v) { t.putNumber(size_t(t.fieldIndex(field)), v); }
 
 long count(xb::Runtime& rt, const char* alias) {
   rt.evalText(std::string("Z_USEALIAS('") + alias + "')");
@@ -127,8 +126,7 @@ int main(int argc, char** argv) {
   }
   auto t = benchsupport::Clock::now();
   benchledgers::buildYear(rt, dir, size);
-  std::printf("year built in %.1f s: %ld lots, %ld receipts, %ld documents, %ld lines, %ld receipts and payments\n"
-              "(the machine is shared: the walk beside each figure is of the same moment)\n",
+  std::printf("year built in %.1f s: %ld lots, %ld receipts, %ld documents, %ld lines, %ld receipts and payments\n",
               since(t), count(rt, "lotm"), count(rt, "tran"), count(rt, "fac"), count(rt, "facr"), count(rt, "inc"));
   xdb::workAreas(rt).closeAll();
 
@@ -235,7 +233,8 @@ int main(int argc, char** argv) {
     rt.registerFunction("B_MARK", [&](xb::Runtime&, xb::Args&) {
       const auto now = benchsupport::Clock::now();
       const std::string shown = screen();
-      if (marks.size() > filtered && shown == screens.back()) {
+      // A PgDn that changed nothing: the end.
+      if (marks.size() >= filtered && shown == screens.back()) {
         vt->type("{Esc}");
         return Value();
       }
@@ -255,7 +254,7 @@ int main(int argc, char** argv) {
     t = benchsupport::Clock::now();
     rt.evalText("OP_LOTM(NIL, 'S')");
     const double all = since(t);
-    if (marks.size() <= filtered) {
+    if (marks.size() < filtered) {
       std::printf("stock-lots browse: only %zu of its marks (keys left: %zu)\n%s", marks.size(), vt->pending(),
                   screen().c_str());
     } else {
@@ -263,9 +262,9 @@ int main(int argc, char** argv) {
       const long lots = count(rt, "lotm");
       report("stock lots, first screen", std::chrono::duration<double>(marks[0] - t).count(), base, lots);
       report("stock lots, the names view", between(0, 1), base, lots);
-      report(("names filter '" + filter + "', typed, first screen").c_str(), between(1, 2), base, lots);
-      report("the same, PgDn to the end", between(2, marks.size() - 1), base, lots);
-      std::printf("%44s %zu pages, %.3f s from the menu to the end\n", "", marks.size() - filtered, all);
+      report(("name filter '" + filter + "' typed: first screen").c_str(), between(1, 2), base, lots);
+      report("the same, paged to the end", between(2, marks.size() - 1), base, lots);
+      std::printf("%44s %zu x PgDn, %.3f s from the menu to the end\n", "", marks.size() - filtered, all);
       // BENCH_SHOW prints the filter's first and last screens.
       if (getenv("BENCH_SHOW")) std::printf("%s%s", screens[filtered - 1].c_str(), screens.back().c_str());
     }
