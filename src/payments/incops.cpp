@@ -377,14 +377,17 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     f.push_back({"CONTCR", 9, 20, "CONT CORESPONDENT:", 1, "", accountSt});
     f.push_back({"", 9, 33, "", 33, "", status('4'), {}, {}, "INC_CONTIT"});
     f.push_back({"", 11, 15, "Suma                Suma LEI           TVA", 15});
-    f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL"});
+    // The amounts still due, named so that the paid document's field shows them again.
+    f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL", {}, {}, {}, "INC_DEVAL"});
     f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
-    f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS"});
-    f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE"});
+    f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS", {}, {}, {}, "INC_DECURS"});
+    f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE", {}, {}, {}, "INC_DE"});
     f.push_back({"", 12, 53, "neexig.", 53});
-    f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX"});
+    f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX", {}, {}, {}, "INC_FTVANEEX"});
     f.push_back({"", 13, 1, receipt ? "INCASAT:" : "PLATIT:", 1});
     f.push_back({"SUMAVAL", 13, 15, "", 15, "999999999.99", currencySt, [](Runtime& rt, const Value& v) {
+                   // A lei record has no currency amount to price: its lei amount stands as set.
+                   if (xb::alltrim(bufStr(rt, "MONEDA")).empty()) return true;
                    setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
                    return true;
                  }, {}, "", {}, {}, {}, "", {"SUMA"}});

@@ -54,6 +54,37 @@ TEST_F(IncScreens, F2ListsTheInvoicesOnThePaidDocumentField) {
   EXPECT_NE(seen[1].find("F260010-"), std::string::npos) << seen[1];
 }
 
+// The invoice typed on the paid-document field shows what is still due on it
+// and, on an open sheet, offers it as the amount collected: in lei, and in
+// the currency of a currency journal.
+TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
+  invoice("260010", 119, 19, 0, "", {{"VALPLA", "19"}});
+  invoice("260011", 1003, 0, 200, "EUR");
+  inc("MIB1", "260000", "20260201", "S", 0, 0);
+  inc("MIB1", "260001", "20260205", "I", 510, 100, {{"TIPDOC", "EXT"}, {"NRDOC", "X1"}});
+  struct Case {
+    uint32_t record;
+    const char *keys, *due, *collected;
+  } cases[] = {
+      // sheet, date and model passed (the cash receipt's number is kept), then the invoice
+      {2, "{Enter}{Enter}{Enter}{Ctrl-Y}260010{Enter}",
+       "DE INCASAT:           0.00  0.000000        100.00", "INCASAT:              0.00x 0.000000 =      100.00"},
+      // the bank receipt's number and date passed too
+      {4, "{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}260011{Enter}",
+       "DE INCASAT:         200.00  5.015000       1003.00", "INCASAT:            200.00x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string g;
+    onF11 = [&] { g = glass(); };
+    onRecord(c.record);
+    run("INC_EDIT()", std::string(c.keys) + "{Wait 1}{F11}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_NE(g.find(c.due), std::string::npos) << g;
+    EXPECT_NE(g.find(c.collected), std::string::npos) << g;
+  }
+}
+
 // The journal screen of a journal: its bar and its records, the last one current.
 TEST_F(IncScreens, TheJournalScreenOfAJournal) {
   std::string g;
