@@ -58,6 +58,7 @@ TEST_F(IncScreens, F2ListsTheInvoicesOnThePaidDocumentField) {
 // and, on an open sheet, offers it as the amount collected: in lei, and in
 // the currency of a currency journal.
 TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
+  addRows("firm", {{{"COD", "0000007"}, {"DENUM", "Client SRL"}}});
   invoice("260010", 119, 19, 0, "", {{"VALPLA", "19"}});
   invoice("260011", 1003, 0, 200, "EUR");
   inc("MIB1", "260000", "20260201", "S", 0, 0);
@@ -82,7 +83,42 @@ TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
     xdb::workAreas(rt).closeAll();
     EXPECT_NE(g.find(c.due), std::string::npos) << g;
     EXPECT_NE(g.find(c.collected), std::string::npos) << g;
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   }
+}
+
+// The partner type is a term of the dictionary's partner types, or blank.
+TEST_F(IncScreens, ThePartnerTypeIsATermOfItsRubric) {
+  struct Case {
+    const char* type;
+    bool accepted;
+  } cases[] = {{"F", true}, {"P", true}, {" ", true}, {"X", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    errors.clear();
+    onRecord(2);
+    // sheet, date, model, the paid document and the remarks passed; the type typed
+    run("INC_EDIT()", std::string("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}") + c.type + "{Enter}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    const bool refused = std::find(errors.begin(), errors.end(), "Tip partener INEXISTENT !") != errors.end();
+    EXPECT_EQ(refused, !c.accepted) << testing::PrintToString(errors);
+  }
+}
+
+// F1 on the journal field (editable on a sheet outside the sequence) lists
+// the cash and bank journals that hold records, not their families.
+TEST_F(IncScreens, TheJournalFieldListsTheJournalsOfTheLastLevel) {
+  cashType("MIC1", "ICEC", "I");
+  inc("MIC1", "~00001", "20260205", "I", 5, 0, {{"TIPDOC", "ICEC"}, {"NRDOC", "E1"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(3);
+  run("INC_EDIT()", "{Ctrl-Y}{F1}{Wait 1}{F11}{Esc}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_NE(g.find("Tipuri de jurnale"), std::string::npos) << g;
+  for (const char* journal : {"MIC1 ", "MIB1 "}) EXPECT_NE(g.find(journal), std::string::npos) << journal << "\n" << g;
+  for (const char* family : {"Incasari si plati", "Casa  ", "Banca  "})
+    EXPECT_EQ(g.find(family), std::string::npos) << family << "\n" << g;
 }
 
 // The journal screen of a journal: its bar and its records, the last one current.
