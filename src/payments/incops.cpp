@@ -1,6 +1,9 @@
 // The receipt or payment form with its field rules and the status of each
 // field by operation and state, the settlement check of the paid
 // document, and the edit and delete commands with their offers.
+#include <memory>
+#include <set>
+
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
@@ -23,6 +26,7 @@
 #include "receipts/tran/tran.h"
 #include "scripts/tdoclib.h"
 #include "shell/period.h"
+#include "typescreens/screens.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -237,9 +241,29 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
 
   std::vector<frame::EntityField> f;
   f.push_back({"STARE", 0, 8, "Stare:", 1, "", status('4')});
-  f.push_back({"NRJUR", 1, 9, "JURNAL:", 1, "@!", journalSt, [](Runtime& rt, const Value& v) {
+  f.push_back({"NRJUR", 1, 9, "JURNAL:", 1, "@!", journalSt,
+               [](Runtime& rt, const Value& v) {
                  const std::string why = incValJur(rt, text(v), bufStr(rt, "MONEDA"), bufStr(rt, "TIPDOC"));
                  return why.empty() || frame::refuseField(rt, why);
+               },
+               [](Runtime& rt) {
+                 // The journals that hold records: the last level of the cash and bank journals,
+                 // found before the list opens (its filter may not move the table).
+                 dbf::Table* t = areaTable(rt, "tjur");
+                 if (!t) return frame::beepKey(rt);
+                 auto leaves = std::make_shared<std::set<std::string>>();
+                 {
+                   KeepPlace keep(*t);
+                   for (t->goTop(); !t->eof(); t->skip(1)) {
+                     const std::string code = Fields{*t}.trimmed("NRJUR");
+                     if (code.compare(0, 2, "MI") == 0 && scripts::tjurUnivel(rt, code)) leaves->insert(code);
+                   }
+                 }
+                 typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true),
+                                      frame::nativeBlock(rt, [leaves](Runtime& rt) {
+                                        dbf::Table* t = areaTable(rt, "tjur");
+                                        return str(t && leaves->count(Fields{*t}.trimmed("NRJUR")) ? "D" : "N");
+                                      }));
                }});
   f.push_back({"NRFILA", 1, 26, "Nr.fila:", 17, "@!", sheetSt, [](Runtime& rt, const Value& v) {
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.fila este vid !");
@@ -355,7 +379,11 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     } else {
       f.push_back({"OBS2FAC", 7, 32, "", 32, "", docSt});
     }
-    f.push_back({"TIPPART", 8, 13, receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", partnerSt});
+    f.push_back({"TIPPART", 8, 13, receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", partnerSt, [](Runtime& rt, const Value& v) {
+                   const std::string type(xb::alltrim(text(v)));
+                   return type.empty() || partners::vfDict(rt, "Tip partener" + type, nullptr, nullptr) ||
+                          frame::refuseField(rt, "Tip partener INEXISTENT !");
+                 }});
     f.push_back({"", 8, 14, "-", 14});
     f.push_back({"PARTENER", 8, 15, "", 15, "@!", partnerSt, [](Runtime& rt, const Value& v) {
                    const std::string code(xb::alltrim(text(v)));
@@ -377,14 +405,17 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     f.push_back({"CONTCR", 9, 20, "CONT CORESPONDENT:", 1, "", accountSt});
     f.push_back({"", 9, 33, "", 33, "", status('4'), {}, {}, "INC_CONTIT"});
     f.push_back({"", 11, 15, "Suma                Suma LEI           TVA", 15});
-    f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL"});
+    // The amounts still due, named so that the paid document's field shows them again.
+    f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL", {}, {}, {}, "INC_DEVAL"});
     f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
-    f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS"});
-    f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE"});
+    f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS", {}, {}, {}, "INC_DECURS"});
+    f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE", {}, {}, {}, "INC_DE"});
     f.push_back({"", 12, 53, "neexig.", 53});
-    f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX"});
+    f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX", {}, {}, {}, "INC_FTVANEEX"});
     f.push_back({"", 13, 1, receipt ? "INCASAT:" : "PLATIT:", 1});
     f.push_back({"SUMAVAL", 13, 15, "", 15, "999999999.99", currencySt, [](Runtime& rt, const Value& v) {
+                   // A lei record has no currency amount to price: its lei amount stands as set.
+                   if (xb::alltrim(bufStr(rt, "MONEDA")).empty()) return true;
                    setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
                    return true;
                  }, {}, "", {}, {}, {}, "", {"SUMA"}});

@@ -9,6 +9,7 @@
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "payments/inc.h"
 #include "receipts/xr.h"
 #include "scripts/prg_exec.h"
@@ -155,6 +156,12 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return false;
+  // The run's progress lines give the bottom row back when it ends, however it ends.
+  struct Bottom {
+    Runtime& rt;
+    std::string image;
+    ~Bottom() { frame::restoreBottom(rt, image); }
+  } bottom{rt, frame::saveBottom(rt)};
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   const bool callerTransaction = frame::inTransaction(rt);
   std::string failure;

@@ -1324,6 +1324,9 @@ void seedOutputs(const std::string& data) {
   seed(data, "firm", {{{"COD", "0000002"}, {"DENUM", "Client SRL"}, {"INITIALE", "Client SRL"},
                        {"LOCALITATE", "Bucuresti"}, {"COD1", "0"}}});
   seed(data, "cf", {{{"COD", "SCADENTA-C"}, {"TIP", "C"}, {"VALOARE", "15"}}});
+  // The partner types a receipt or payment may name.
+  seed(data, "dict", {{{"RUB", "Tip partener"}, {"TERM", "F"}, {"LUNG", "1"}, {"UPPER", "T"}, {"DEN", "Firma"}},
+                      {{"RUB", "Tip partener"}, {"TERM", "P"}, {"LUNG", "1"}, {"UPPER", "T"}, {"DEN", "Persoana"}}});
   // A lei cash journal with its receipt and payment types.
   seed(data, "tjur", {{{"NRJUR", "MI"}, {"DENUM", "Incasari si plati"}, {"APLIC", "M"}},
                       {{"NRJUR", "MIC"}, {"DENUM", "Casa"}, {"APLIC", "M"}},
@@ -1461,6 +1464,8 @@ void Terminal::roadToCollection() {
   // The browse shows the new invoice validated, with all of it to collect.
   ASSERT_TRUE(waitFor("000001", kWait)) << screen();
   ASSERT_TRUE(waitFor("23.80│       23.80│    │V", kWait)) << screen();
+  // The update's progress line is gone with it.
+  EXPECT_TRUE(waitGone("Se actualizeaza", kWait)) << screen();
   ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
   ASSERT_TRUE(waitFor("VIZUALIZARE FACTURA/DOC.IESIRE", kWait)) << screen();
   ASSERT_TRUE(type("M-v")) << screen();
@@ -1497,6 +1502,9 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(type("1 Enter Enter")) << screen();
   ASSERT_TRUE(type("000001 Enter")) << screen();
   ASSERT_TRUE(waitFor("CLIENT SRL", kWait)) << screen();
+  // What is due on the invoice, offered as the amount collected.
+  EXPECT_TRUE(waitFor("DE INCASAT:           0.00  0.000000         23.80", kWait)) << screen();
+  EXPECT_TRUE(waitFor("INCASAT:              0.00x 0.000000 =       23.80", kWait)) << screen();
   // The remarks and the partner as found, the client's account, the amount.
   ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
   ASSERT_TRUE(type("4111 Enter")) << screen();
@@ -1506,6 +1514,7 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(waitGone("ADAUGARE INCASARE", kWait)) << screen();
   ASSERT_TRUE(waitFor("23.80│CHI  │A│1", kWait)) << screen();
   ASSERT_TRUE(waitFor("│V  │", kWait)) << screen();
+  EXPECT_TRUE(waitGone("Se actualizeaza", kWait)) << screen();
   // The sheet of the receipt (the date's year and its first number) closed:
   // its balance record carries what was collected.
   const std::time_t now = std::time(nullptr);

@@ -4,6 +4,7 @@
 #include "test_facvalid.h"
 
 #include "frame/journal.h"
+#include "frame/window.h"
 
 namespace invoicestest {
 
@@ -222,18 +223,24 @@ TEST_F(Validation, TotalsFormConfirmsTheDocument) {
   struct Case {
     const char *number, *keys;
     const char *state, *sale, *outputs;
+    Row header;
   } cases[] = {
       // delivery, excise and VAT as summed; the sale total typed over; the accounting value kept
-      {"000801", "{Enter}{Enter}{Enter}{F12}150{Enter}{Enter}D{Enter}", "V", "150.00", "3.000"},
-      {"000802", "{Esc}", "", "0.00", "0.000"},
-      {"000803", "{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}", "", "0.00", "0.000"},
+      {"000801", "{Enter}{Enter}{Enter}{F12}150{Enter}{Enter}D{Enter}", "V", "150.00", "3.000", {}},
+      {"000802", "{Esc}", "", "0.00", "0.000", {}},
+      {"000803", "{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}", "", "0.00", "0.000", {}},
+      // Ctrl-W ends the form on the totals as summed, as it ends every form
+      {"000804", "{Ctrl-W}D{Enter}", "V", "30.00", "3.000", {}},
+      // in a currency the totals in lei are shown only: Enter over the two editable fields ends it
+      {"000805", "{Enter}{Enter}D{Enter}", "V", "0.00", "3.000", {{"MONEDA", "EUR"}, {"CURS", "5"}}},
+      {"000806", "{Ctrl-W}D{Enter}", "V", "0.00", "3.000", {{"MONEDA", "EUR"}, {"CURS", "5"}}},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     const std::string receipt = "26080" + std::to_string(++n);
     lots(receipt, {{"A1", 10, 0, 1}});
-    document("MVF", c.number, {{receipt, "A1", 3, 10}});
+    document("MVF", c.number, {{receipt, "A1", 3, 10}}, c.header);
     openDocument(c.number, "FCT");
     run("FAC_VALID('V  ', .T.)", c.keys);
     xdb::workAreas(rt).closeAll();
@@ -255,6 +262,26 @@ TEST_F(Validation, TotalsFormConfirmsTheDocument) {
 namespace invoicestest {
 
 namespace {
+
+// The progress lines of a run give the bottom row back as it was, whether the
+// document was written or refused.
+TEST_F(Validation, TheBottomRowComesBackAfterTheRun) {
+  documentType("MVF", "T", kSumming);
+  lots("260901", {{"A1", 10, 0, 1}});
+  document("MVF", "000901", {{"260901", "A1", 3, 10}});
+  document("MVF", "000902", {{"260909", "A1", 3, 10}});  // its lot does not exist
+  struct Case {
+    const char* number;
+    bool written;
+  } cases[] = {{"000901", true}, {"000902", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    frame::bottomLine(rt, "Linia de jos", frame::paletteItem::Help);
+    errors.clear();
+    EXPECT_EQ(validate(c.number, kFinal), c.written) << (errors.empty() ? "" : errors.back());
+    EXPECT_EQ(std::string(xb::alltrim(row(24))), "Linia de jos");
+  }
+}
 
 // A return refused on its invoice: missing, revalued, or with VAT on collection.
 TEST_F(Validation, ReturnsRefusedOnTheirInvoice) {

@@ -34,6 +34,9 @@ class Payments : public invoicestest::Invoices {
     cashType("MIB1", "EXT", "I");
     cashType("MIB1", "OPP", "");
     cashType("MIB1", "REEV", "IR");
+    // The partner types a record may name.
+    testsupport::addRows(rt, "dict", {{{"RUB", "Tip partener"}, {"TERM", "F"}, {"LUNG", "1"}, {"DEN", "Firma"}},
+                                      {{"RUB", "Tip partener"}, {"TERM", "P"}, {"LUNG", "1"}, {"DEN", "Persoana"}}});
     testsupport::addRows(rt, "csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260201"}, {"CURS", "5"}, {"CURSREV", "5"}},
                                       {{"MONEDA", "EUR"}, {"DATAC", "20260215"}, {"CURS", "5.1"}, {"CURSREV", "5.2"}}});
     xdb::workAreas(rt).closeAll();

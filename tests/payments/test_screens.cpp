@@ -54,6 +54,73 @@ TEST_F(IncScreens, F2ListsTheInvoicesOnThePaidDocumentField) {
   EXPECT_NE(seen[1].find("F260010-"), std::string::npos) << seen[1];
 }
 
+// The invoice typed on the paid-document field shows what is still due on it
+// and, on an open sheet, offers it as the amount collected: in lei, and in
+// the currency of a currency journal.
+TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
+  addRows("firm", {{{"COD", "0000007"}, {"DENUM", "Client SRL"}}});
+  invoice("260010", 119, 19, 0, "", {{"VALPLA", "19"}});
+  invoice("260011", 1003, 0, 200, "EUR");
+  inc("MIB1", "260000", "20260201", "S", 0, 0);
+  inc("MIB1", "260001", "20260205", "I", 510, 100, {{"TIPDOC", "EXT"}, {"NRDOC", "X1"}});
+  struct Case {
+    uint32_t record;
+    const char *keys, *due, *collected;
+  } cases[] = {
+      // sheet, date and model passed (the cash receipt's number is kept), then the invoice
+      {2, "{Enter}{Enter}{Enter}{Ctrl-Y}260010{Enter}",
+       "DE INCASAT:           0.00  0.000000        100.00", "INCASAT:              0.00x 0.000000 =      100.00"},
+      // the bank receipt's number and date passed too
+      {4, "{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}260011{Enter}",
+       "DE INCASAT:         200.00  5.015000       1003.00", "INCASAT:            200.00x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    std::string g;
+    onF11 = [&] { g = glass(); };
+    onRecord(c.record);
+    run("INC_EDIT()", std::string(c.keys) + "{Wait 1}{F11}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_NE(g.find(c.due), std::string::npos) << g;
+    EXPECT_NE(g.find(c.collected), std::string::npos) << g;
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  }
+}
+
+// The partner type is a term of the dictionary's partner types, or blank.
+TEST_F(IncScreens, ThePartnerTypeIsATermOfItsRubric) {
+  struct Case {
+    const char* type;
+    bool accepted;
+  } cases[] = {{"F", true}, {"P", true}, {" ", true}, {"X", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    errors.clear();
+    onRecord(2);
+    // sheet, date, model, the paid document and the remarks passed; the type typed
+    run("INC_EDIT()", std::string("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}") + c.type + "{Enter}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    const bool refused = std::find(errors.begin(), errors.end(), "Tip partener INEXISTENT !") != errors.end();
+    EXPECT_EQ(refused, !c.accepted) << testing::PrintToString(errors);
+  }
+}
+
+// F1 on the journal field (editable on a sheet outside the sequence) lists
+// the cash and bank journals that hold records, not their families.
+TEST_F(IncScreens, TheJournalFieldListsTheJournalsOfTheLastLevel) {
+  cashType("MIC1", "ICEC", "I");
+  inc("MIC1", "~00001", "20260205", "I", 5, 0, {{"TIPDOC", "ICEC"}, {"NRDOC", "E1"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(3);
+  run("INC_EDIT()", "{Ctrl-Y}{F1}{Wait 1}{F11}{Esc}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_NE(g.find("Tipuri de jurnale"), std::string::npos) << g;
+  for (const char* journal : {"MIC1 ", "MIB1 "}) EXPECT_NE(g.find(journal), std::string::npos) << journal << "\n" << g;
+  for (const char* family : {"Incasari si plati", "Casa  ", "Banca  "})
+    EXPECT_EQ(g.find(family), std::string::npos) << family << "\n" << g;
+}
+
 // The journal screen of a journal: its bar and its records, the last one current.
 TEST_F(IncScreens, TheJournalScreenOfAJournal) {
   std::string g;

@@ -5,6 +5,7 @@
 
 #include "fixture.h"
 #include "frame/journal.h"
+#include "frame/window.h"
 
 namespace paymentstest {
 
@@ -158,6 +159,27 @@ TEST_F(Validation, RefusalsWriteNothing) {
     EXPECT_EQ(field("FAC.DBF", 1, "TVAI"), fac);
     EXPECT_EQ(field("FAC.DBF", 2, "VALPLA"), "0.00");
     EXPECT_FALSE(frame::inTransaction(rt));
+  }
+}
+
+// The progress lines of a run give the bottom row back as it was, whether the
+// record was written or refused before or inside the transaction.
+TEST_F(Validation, TheBottomRowComesBackAfterTheRun) {
+  invoice("260014", 119, 19, 0, "", {{"OPTVA", "z"}});
+  invoice("260015", 119, 19, 0, "", {{"OPTVA", "z"}, {"TVAI", "15"}});
+  inc("MIC1", "260001", "20260205", "I", 59.5, 0, {{"NRFAC", "260014"}, {"CONTCR", "4111"}});
+  // a receipt of another month; one whose VAT would pass the invoice's
+  inc("MIC1", "260001", "20260105", "I", 50, 0, {{"NRFAC", "260014"}});
+  inc("MIC1", "260001", "20260205", "I", 50, 0, {{"NRFAC", "260015"}, {"TIPDOC", "CHT"}, {"TVAIP", "5"}});
+  struct Case {
+    uint32_t record;
+    bool written;
+  } cases[] = {{1, true}, {2, false}, {3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    frame::bottomLine(rt, "Linia de jos", frame::paletteItem::Help);
+    EXPECT_EQ(validate(c.record, payments::kValidate), c.written) << testing::PrintToString(errors);
+    EXPECT_EQ(std::string(xb::alltrim(row(24))), "Linia de jos");
   }
 }
 

@@ -142,6 +142,9 @@ bool totalsForm(Runtime& rt, bool currency, bool vatDoc) {
   auto add = [&](const std::string& label, const char* var, bool editable) {
     items.push_back(shell::sayItem(row, 2, str(label)));
     con::GetPtr g = shell::formField(rt, row, 28, var, pic);
+    // The totals come summed: each is valid as it stands, so that Ctrl-W
+    // (or Enter on the last field) ends the form; the shown ones are skipped.
+    g->setCargoAt(con::cargoItem::Status, num(editable ? con::kGetValid : con::kGetSkipped));
     if (!editable) g->preBlock = readOnly;
     items.push_back(g->self());
     ++row;
@@ -534,6 +537,12 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
+  // The run's progress lines give the bottom row back when it ends, however it ends.
+  struct Bottom {
+    Runtime& rt;
+    std::string image;
+    ~Bottom() { frame::restoreBottom(rt, image); }
+  } bottom{rt, frame::saveBottom(rt)};
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   run.import = frame::inTransaction(rt);
   if (!rt.getVarOr("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
