@@ -271,6 +271,33 @@ TEST_F(FacPackages, AMissingCommandFailsBothWays) {
   }
 }
 
+// The caller's documents table after an import: on the last document
+// written, or where it stood when a refusal rolled the package back.
+TEST_F(FacPackages, TheCallersTableStandsOnTheLastDocumentWritten) {
+  to.invoice("000199", "0000002", {{"A2", "260001", 1, 50}});
+  to.invoice("000198", "0000002", {{"A2", "260001", 1, 50}});
+  struct Case {
+    const char* what;
+    const char* change;
+    bool imported;
+    int recno;
+  } cases[] = {
+      {"imported", "", true, 4},
+      {"refused", "PKG[2][15] := 'ZZ'", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    to.package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
+    if (*c.change) to.eval(c.change);
+    to.eval("Z_USEALIAS('fac', NIL, 'S'), DBGOTO(1)");
+    EXPECT_EQ(to.eval("FAC_IMPORT('IFAC_1')").asBool(), c.imported) << testing::PrintToString(to.shown());
+    EXPECT_EQ(to.eval("fac->(RECNO())").asNumber(), c.recno);
+    EXPECT_FALSE(to.eval("fac->(DELETED())").asBool());
+    xdb::workAreas(to.rt).closeAll();
+    to.dropAllBut({"000199", "000198"});
+  }
+}
+
 // An import run from the add menu of the documents' window (a package
 // command "DFAC_...") leaves the window on the last document it wrote: the
 // row's partner is the last document's, not that of the row shown before.

@@ -184,8 +184,9 @@ class Importer {
 void standOn(Runtime& rt, uint32_t recno) {
   dbf::Table* t = frame::tableOf(rt, "fac");
   if (!recno || !t || recno > t->lastRec()) return;
+  const uint32_t before = t->recno();
   t->goTo(recno);
-  if (t->deleted()) return;
+  if (t->deleted()) return t->goTo(before);
   if (frame::Window w = frame::browseWindow(rt, facEntity(rt)); w.valid()) frame::fwRefreshPos(rt, w, recno, false);
 }
 
