@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "dbf/fields.h"
 #include "dbf/table.h"
 #include "app/setup.h"
 #include "frame/catalogue.h"
@@ -209,6 +210,7 @@ class Terminal : public ::testing::Test {
   // Back to the menu from the screen showing `text`, and the end.
   bool quitFrom(const std::string& text) { return escapeFrom(text) && quit(); }
   void roadToCollection();
+  void roadPackages();
 };
 
 }  // namespace
@@ -1362,19 +1364,10 @@ void seedOutputs(const std::string& data) {
   periods.putString(4, "N");
 }
 
-// The road of the documents on a new data directory: a journal, its
-// document type and the catalogues; a receipt with two lots entered from
-// the menu, validated on leaving it and its lines seen priced; then an
-// invoice drawn from the receipt's first lot, validated with its totals,
-// and the lot's stock seen fallen by what was sold; then the invoice
-// collected in a lei cash journal, the receipt validated on saving, its
-// sheet closed and printed to the screen as its register page.
-// The road's first stretch on a new data directory: a receipt with two lots, an invoice drawn
-// from one of them, its collection in a lei cash journal, the sheet closed and printed as its
-// register page; the program ends at the menu. The stretches after it start the program again.
-void Terminal::roadToCollection() {
-  newDataDirectory();
-  const std::string data = dir + "/data";
+// What the road's documents stand on: the output documents' settings, the
+// receipts' journal and type (its formulas price the lots), the supplier,
+// the location with its account and the two articles.
+void seedRoad(const std::string& data) {
   seedOutputs(data);
   seed(data, "tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}}});
   const std::string pricing = "#INCEPUT\r\n    # XR_CODLISTA := 'F'\r\n#RIND\r\n    # XR_PUCONT := XR_PUINR\r\n"
@@ -1389,6 +1382,22 @@ void Terminal::roadToCollection() {
   seed(data, "cnts", {{{"GEST", "G1"}, {"CONT", "371"}}});
   seed(data, "nomm", {{{"COD", "A1"}, {"DENUM", "Ciment"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}},
                       {{"COD", "A2"}, {"DENUM", "Var"}, {"UM", "KG"}, {"TVA", "19"}, {"GRUPA", "G"}}});
+}
+
+// The road of the documents on a new data directory: a journal, its
+// document type and the catalogues; a receipt with two lots entered from
+// the menu, validated on leaving it and its lines seen priced; then an
+// invoice drawn from the receipt's first lot, validated with its totals,
+// and the lot's stock seen fallen by what was sold; then the invoice
+// collected in a lei cash journal, the receipt validated on saving, its
+// sheet closed and printed to the screen as its register page.
+// The road's first stretch on a new data directory: a receipt with two lots, an invoice drawn
+// from one of them, its collection in a lei cash journal, the sheet closed and printed as its
+// register page; the program ends at the menu. The stretches after it start the program again.
+void Terminal::roadToCollection() {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedRoad(data);
   start("data");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   ASSERT_TRUE(choose("Intrari", "Receptii/Intrari")) << screen();
@@ -1566,8 +1575,245 @@ void Terminal::roadToCollection() {
   EXPECT_EQ(fac.getNumber(size_t(fac.fieldIndex("VALPLA"))), 23.80);
 }
 
+namespace {
+
+// A column of a package file: the package record's name, what the export
+// writes (an expression over the sender's tables), its width and kind
+// ('C' text, 'D' date, 'N' number with `decimals`).
+struct PacColumn {
+  const char* name;
+  const char* source;
+  int width;
+  char kind;
+  int decimals = 0;
+};
+
+// The statement of an export section that appends a row of the columns to T.
+std::string packageRow(const std::vector<PacColumn>& columns) {
+  std::string row = "T := T";
+  for (const PacColumn& c : columns) {
+    const std::string expr = c.source;
+    row += " + ;\r\n";
+    if (c.kind == 'C') row += "PADR(" + expr + ", " + std::to_string(c.width) + ")";
+    if (c.kind == 'D') row += "DTOS(" + expr + ")";
+    if (c.kind == 'N') row += "STR(" + expr + ", " + std::to_string(c.width) + ", " + std::to_string(c.decimals) + ")";
+  }
+  return row + " + CHR(13) + CHR(10)\r\n";
+}
+
+// The statements of an import section that read line I of the file into the record.
+std::string packageRead(const std::vector<PacColumn>& columns) {
+  std::string out = "L := MEMOLINE(T, 254, I)\r\n";
+  int at = 1;
+  for (const PacColumn& c : columns) {
+    const std::string cut = "SUBSTR(L, " + std::to_string(at) + ", " + std::to_string(c.width) + ")";
+    const std::string value = c.kind == 'D' ? "STOD(" + cut + ")" : c.kind == 'N' ? "VAL(" + cut + ")" : cut;
+    out += "PAC_WRITEFLD('" + std::string(c.name) + "', " + value + ")\r\n";
+    at += c.width;
+  }
+  return out;
+}
+
+// Where a column starts on a line (1 the first).
+int packagePosition(const std::vector<PacColumn>& columns, const std::string& name) {
+  int at = 1;
+  for (const PacColumn& c : columns) {
+    if (name == c.name) return at;
+    at += c.width;
+  }
+  return 0;
+}
+
+// An export of documents with lines: `head` the documents' table, `lines`
+// its lines' table sought by `key`; one row a line, the whole into `file`.
+// Without lines each document is one row, exported when `wanted` holds.
+std::string packageExport(const std::string& file, const std::string& head, const std::string& lines,
+                          const std::string& key, const std::string& wanted, const std::vector<PacColumn>& columns) {
+  std::string s = "#PAC_DECL\r\nT := ''\r\n#SFIRSIT_\r\n"
+                  "#PAC_INCEPUT\r\n" + head + "->(DBGOTOP()); PAC_WRITEFLD('PAC_SFR', " + head + "->(EOF()))\r\n#SFIRSIT_\r\n";
+  if (lines.empty()) {
+    s += "#DOC_INCEPUT\r\nPAC_WRITEFLD('DOC_SFR', .F.); PAC_WRITEFLD('DOC_EXPORT', " + wanted + ")\r\n#SFIRSIT_\r\n"
+         "#DOC_RIND\r\n" + packageRow(columns) + "#SFIRSIT_\r\n"
+         "#DOC_URM\r\n" + head + "->(DBSKIP()); PAC_WRITEFLD('DOC_SFR', .T.); PAC_WRITEFLD('PAC_SFR', " + head +
+         "->(EOF()))\r\n#SFIRSIT_\r\n";
+  } else {
+    s += "#DOC_INCEPUT\r\nPAC_WRITEFLD('DOC_SFR', .F.); PAC_WRITEFLD('DOC_EXPORT', " + lines + "->(DBSEEK(" + key +
+         ")))\r\n#SFIRSIT_\r\n"
+         "#DOC_RIND\r\n" + packageRow(columns) + "#SFIRSIT_\r\n"
+         "#DOC_URM\r\n" + lines + "->(DBSKIP())\r\n"
+         "PAC_WRITEFLD('DOC_SFR', " + lines + "->(EOF()) .OR. " + lines + "->(" + key + ") != " + key +
+         " .OR. !PAC_READFLD('DOC_EXPORT'))\r\n"
+         "IIF(PAC_READFLD('DOC_SFR'), " + head + "->(DBSKIP()), NIL); PAC_WRITEFLD('PAC_SFR', " + head +
+         "->(EOF()))\r\n#SFIRSIT_\r\n";
+  }
+  return s + "#PAC_SFIRSIT\r\nMEMOWRIT('" + file + "', T, .F.)\r\n#SFIRSIT_\r\n";
+}
+
+// The import of such a file, one journal transaction for the package: a
+// document is the lines that share the column `document` (none: each line
+// is a row of its own); `done` runs after each document.
+std::string packageImport(const std::string& file, const std::vector<PacColumn>& columns, const std::string& document,
+                          const std::string& done) {
+  std::string s = "#PAC_DECL\r\nT := MEMOREAD('" + file + "')\r\nN := MLCOUNT(T, 254)\r\nI := 1\r\nL := ''\r\n#SFIRSIT_\r\n"
+                  "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_JURNALIZARE', 'P'); PAC_WRITEFLD('PAC_SFR', N < 1)\r\n#SFIRSIT_\r\n";
+  if (document.empty())
+    return s + "#PAC_RIND\r\n" + packageRead(columns) + "#SFIRSIT_\r\n" +
+           "#PAC_URM\r\nI := I + 1; PAC_WRITEFLD('PAC_SFR', I > N)\r\n#SFIRSIT_\r\n";
+  const PacColumn* key = nullptr;
+  for (const PacColumn& c : columns)
+    if (document == c.name) key = &c;
+  const std::string cut = "SUBSTR(%, " + std::to_string(packagePosition(columns, document)) + ", " +
+                          std::to_string(key ? key->width : 0) + ")";
+  auto of = [&](const std::string& line) {
+    std::string c = cut;
+    return c.replace(c.find('%'), 1, line);
+  };
+  return s + "#DOC_INCEPUT\r\nPAC_WRITEFLD('DOC_SFR', .F.)\r\n" + packageRead(columns) + "#SFIRSIT_\r\n" +
+         "#DOC_RIND\r\n" + packageRead(columns) + "#SFIRSIT_\r\n" +
+         "#DOC_URM\r\nI := I + 1; PAC_WRITEFLD('PAC_SFR', I > N)\r\n"
+         "PAC_WRITEFLD('DOC_SFR', IIF(I > N, .T., " + of("MEMOLINE(T, 254, I)") + " != " + of("L") + "))\r\n#SFIRSIT_\r\n" +
+         (done.empty() ? "" : "#DOC_SFIRSIT\r\n" + done + "\r\n#SFIRSIT_\r\n");
+}
+
+const std::vector<PacColumn> kReceiptColumns = {
+    {"JRN_COD", "tran->NRJUR", 5, 'C'},        {"JRN_NR", "tran->NRTRAN", 6, 'C'},
+    {"JRNDATA", "tran->DATAINT", 8, 'D'},      {"DOC_TIP", "tran->TIPDCM", 5, 'C'},
+    {"DOC_MODEL", "tran->MODEL", 1, 'C'},      {"DOC_NR", "tran->NRDOC", 20, 'C'},
+    {"DOC_DATA", "tran->DATADOC", 8, 'D'},     {"DOC_DSCAD", "tran->FDSCAD", 8, 'D'},
+    {"PART_TIP", "tran->TIPFURN", 1, 'C'},     {"PART_COD", "tran->FURNIZOR", 7, 'C'},
+    {"DOC_VAL", "tran->VAL", 12, 'N', 2},      {"DOC_VALTVA", "tran->TVA", 12, 'N', 2},
+    {"GEST", "lotm->GEST", 4, 'C'},            {"CODMAT", "lotm->CODMAT", 15, 'C'},
+    {"CANT", "lotm->STOCI", 12, 'N', 3},       {"PUACH", "lotm->PACH", 12, 'N', 2},
+    {"PULIV", "lotm->PLIV", 12, 'N', 2},       {"PUVIN", "lotm->PVIN", 12, 'N', 2}};
+
+const std::vector<PacColumn> kInvoiceColumns = {
+    {"JRN_COD", "fac->NRJUR", 5, 'C'},         {"DOC_TIP", "fac->TIP", 5, 'C'},
+    {"DOC_NR", "fac->NRFAC", 6, 'C'},          {"DOC_NRRS", "fac->NRRS", 15, 'C'},
+    {"DOC_MODEL", "fac->MODEL", 1, 'C'},       {"DOC_DATA", "fac->DATAFAC", 8, 'D'},
+    {"DOC_DSCAD", "fac->DSCAD", 8, 'D'},       {"PART_TIP", "fac->TIPBENEF", 1, 'C'},
+    {"PART_COD", "fac->CODBENEF", 7, 'C'},     {"DOC_MONEDA", "fac->MONEDA", 3, 'C'},
+    {"DOC_CURSSCH", "fac->CURS", 12, 'N', 6},  {"DOC_VAL", "fac->VALINC", 12, 'N', 2},
+    {"DOC_VALTVA", "fac->VALICM", 12, 'N', 2}, {"GEST", "facr->GEST", 4, 'C'},
+    {"CODMAT", "facr->CODMAT", 15, 'C'},       {"DESCR", "facr->DESCR", 40, 'C'},
+    {"CANT", "facr->CANT", 12, 'N', 3},        {"PULIV", "facr->PULIV", 12, 'N', 2},
+    {"PUVIN", "facr->PUVIN", 12, 'N', 2}};
+
+const std::vector<PacColumn> kCashColumns = {
+    {"JRN_COD", "inc->NRJUR", 5, 'C'},           {"JRN_NR", "inc->NRFILA", 6, 'C'},
+    {"JRNDATA", "inc->DATA", 8, 'D'},            {"DOC_TIP", "inc->TIPDOC", 5, 'C'},
+    {"DOC_MODEL", "inc->MODEL", 1, 'C'},         {"DOC_NR", "inc->NRDOC", 20, 'C'},
+    {"DOC_DATA", "inc->DATADOC", 8, 'D'},        {"TIPFACT", "inc->TIPFACT", 1, 'C'},
+    {"NRFAC", "inc->NRFAC", 6, 'C'},             {"DOC_OBS1FAC", "inc->OBS1FAC", 40, 'C'},
+    {"DOC_OBS2FAC", "inc->OBS2FAC", 40, 'C'},    {"PART_TIP", "inc->TIPPART", 1, 'C'},
+    {"PART_COD", "inc->PARTENER", 7, 'C'},       {"DOC_VAL", "inc->SUMA", 12, 'N', 2},
+    {"DOC_MONEDA", "inc->MONEDA", 3, 'C'},       {"DOC_VALV", "inc->SUMAVAL", 12, 'N', 2}};
+
+// A table's rows, deleted ones left out, as the fields given joined by "|"
+// (a number with its decimals, a blank one read as 0).
+std::vector<std::string> tableRows(const std::string& file, const std::vector<const char*>& fields) {
+  std::vector<std::string> out;
+  dbf::Table t(file, dbf::OpenOptions{true, true});
+  for (t.goTop(); !t.eof(); t.skip(1)) {
+    if (t.deleted()) continue;
+    std::string line;
+    for (const char* f : fields) {
+      const size_t i = size_t(t.fieldIndex(f));
+      const dbf::FieldDesc& d = t.field(i);
+      line += d.type == dbf::FieldType::Numeric
+                  ? std::string(xb::alltrim(dbf::formatNumber(t.getNumber(i), d.length, d.decimals)))
+                  : std::string(xb::alltrim(t.getString(i)));
+      line += "|";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The road's documents travel as packages, each run in batch mode by its
+// code: exported from the road's data directory, imported into a new one
+// that holds only the settings and catalogues they need; the receipt comes
+// with its lots and is validated, the invoice draws its line from the
+// imported lot and is validated, the cash receipt refers to the invoice.
+void Terminal::roadPackages() {
+  const std::string data = dir + "/data", copy = dir + "/copie";
+  seed(data, "gcmd",
+       {{{"COD", "ETRAN1"}, {"NUME", "Receptii"}, {"DESCH", "T"},
+         {"CMD", packageExport("TRAN.TXT", "tran", "lotm", "NRTRAN", "", kReceiptColumns)}},
+        {{"COD", "EFAC_1"}, {"NUME", "Facturi"}, {"DESCH", "T"},
+         {"CMD", packageExport("FAC.TXT", "fac", "facr", "TIP+NRFAC", "", kInvoiceColumns)}},
+        {{"COD", "EINC_1"}, {"NUME", "Incasari"}, {"DESCH", "T"},
+         {"CMD", packageExport("INC.TXT", "inc", "", "", "inc->TIPIP != 'S'", kCashColumns)}}});
+  for (const char* code : {"ETRAN1", "EFAC_1", "EINC_1"}) {
+    SCOPED_TRACE(code);
+    stop();
+    start(std::string("data ") + code);
+    ASSERT_TRUE(waitFor("EXIT=", kWait)) << screen();
+    ASSERT_NE(screen().find("EXIT=0"), std::string::npos) << screen();
+  }
+  for (const char* file : {"TRAN.TXT", "FAC.TXT", "INC.TXT"})
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + file)) << file;
+
+  // The new directory: the road's settings and catalogues, the cash
+  // journal's opening balance (a journal without records takes nothing).
+  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " copie </dev/null >/dev/null 2>&1").c_str()), 0);
+  seedRoad(copy);
+  {
+    dbf::Table inc(data + "/INC.DBF", dbf::OpenOptions{true, true});
+    inc.goTop();
+    std::vector<std::pair<std::string, std::string>> balance;
+    for (const char* f : {"NRJUR", "NRFILA", "DATA", "TIPIP", "TIPDOC", "DATADOC", "SUMA"})
+      balance.push_back({f, std::string(xb::rtrim(inc.getString(size_t(inc.fieldIndex(f)))))});
+    seed(copy, "inc", {balance});
+  }
+  seed(copy, "gcmd",
+       {{{"COD", "ITRAN1"}, {"NUME", "Receptii"}, {"DESCH", "T"},
+         {"CMD", packageImport("TRAN.TXT", kReceiptColumns, "JRN_NR", "TRAN_VALID('V  ')")}},
+        {{"COD", "IFAC_1"}, {"NUME", "Facturi"}, {"DESCH", "T"},
+         // The installation numbers no invoice (the road typed its number): the package's command does.
+         {"CMD", packageImport("FAC.TXT", kInvoiceColumns, "DOC_NR", "FAC_VALID('V  ')") +
+                     "#NRD_MVFR1\r\nFAC_NRFAC := PAC_READFLD('DOC_NR')\r\n#SFIRSIT_\r\n"}},
+        {{"COD", "IINC_1"}, {"NUME", "Incasari"}, {"DESCH", "T"},
+         {"CMD", packageImport("INC.TXT", kCashColumns, "", "")}}});
+  for (const char* code : {"ITRAN1", "IFAC_1", "IINC_1"}) {
+    SCOPED_TRACE(code);
+    stop();
+    start(std::string("copie ") + code);
+    ASSERT_TRUE(waitFor("EXIT=", kWait)) << screen();
+    ASSERT_NE(screen().find("EXIT=0"), std::string::npos) << screen();
+  }
+
+  auto same = [&](const std::string& file, const std::vector<const char*>& fields) {
+    const auto from = tableRows(data + "/" + file, fields), to = tableRows(copy + "/" + file, fields);
+    EXPECT_FALSE(from.empty()) << file;
+    EXPECT_EQ(to, from) << file;
+  };
+  same("TRAN.DBF", {"NRJUR", "NRTRAN", "DATAINT", "TIPDCM", "MODEL", "NRDOC", "DATADOC", "FDSCAD", "TIPFURN",
+                    "FURNIZOR", "VAL", "TVA", "STARE"});
+  // The lots, the first with the invoice's 2 drawn out of it on validation.
+  same("LOTM.DBF", {"NRTRAN", "CODMAT", "GEST", "STOCI", "PACH", "PLIV", "PVIN", "IESIRI"});
+  same("FAC.DBF", {"NRJUR", "TIP", "NRFAC", "MODEL", "DATAFAC", "DSCAD", "TIPBENEF", "CODBENEF", "VALINC", "VALICM",
+                   "STARE"});
+  same("FACR.DBF", {"TIP", "NRFAC", "CODMAT", "GEST", "NRTRAN", "DESCR", "CANT", "PULIV", "PUVIN"});
+  // The cash receipt (the balances are the sheets' own): imported, not
+  // validated; its account is the invoice's, none here (the road typed it).
+  const std::vector<const char*> cash = {"NRJUR", "NRFILA", "DATA", "TIPIP", "TIPDOC", "MODEL", "NRDOC", "NRFAC",
+                                         "TIPFACT", "OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "SUMA"};
+  auto receipts = [&](const std::string& file) {
+    std::vector<std::string> out;
+    for (const std::string& r : tableRows(file, cash))
+      if (r.find("|S|SOLD|") == std::string::npos) out.push_back(r);
+    return out;
+  };
+  EXPECT_EQ(receipts(copy + "/INC.DBF"), receipts(data + "/INC.DBF"));
+  EXPECT_EQ(tableRows(copy + "/INC.DBF", {"TIPIP", "NRFAC", "SUMA", "STARE"}),
+            (std::vector<std::string>{"S||0.00||", "I|000001|23.80||"}));
+}
+
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadToCollection());
+  ASSERT_NO_FATAL_FAILURE(roadPackages());
 }
 
 // The deletion of old documents in the real program, called by name from a

@@ -53,6 +53,13 @@ class Installation : public Fac {
  public:
   using Fac::rt;
   using Fac::rows;
+  using Fac::run;
+  using Fac::snap;
+  using Fac::snapOnF12;
+  using Fac::snaps;
+  using Fac::document;
+  using Fac::addCommands;
+  using Fac::dir;
   void TestBody() override {}
   void start() {
     SetUp();
@@ -262,6 +269,60 @@ TEST_F(FacPackages, AMissingCommandFailsBothWays) {
     EXPECT_EQ(from.shown(), (std::vector<std::string>{std::string(call).substr(12, 6) +
                                                       " - comanda generala inexistenta sau inchisa !"}));
   }
+}
+
+// The caller's documents table after an import: on the last document
+// written, or where it stood when a refusal rolled the package back.
+TEST_F(FacPackages, TheCallersTableStandsOnTheLastDocumentWritten) {
+  to.invoice("000199", "0000002", {{"A2", "260001", 1, 50}});
+  to.invoice("000198", "0000002", {{"A2", "260001", 1, 50}});
+  struct Case {
+    const char* what;
+    const char* change;
+    bool imported;
+    int recno;
+  } cases[] = {
+      {"imported", "", true, 4},
+      {"refused", "PKG[2][15] := 'ZZ'", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    to.package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
+    if (*c.change) to.eval(c.change);
+    to.eval("Z_USEALIAS('fac', NIL, 'S'), DBGOTO(1)");
+    EXPECT_EQ(to.eval("FAC_IMPORT('IFAC_1')").asBool(), c.imported) << testing::PrintToString(to.shown());
+    EXPECT_EQ(to.eval("fac->(RECNO())").asNumber(), c.recno);
+    EXPECT_FALSE(to.eval("fac->(DELETED())").asBool());
+    xdb::workAreas(to.rt).closeAll();
+    to.dropAllBut({"000199", "000198"});
+  }
+}
+
+// An import run from the add menu of the documents' window (a package
+// command "DFAC_...") leaves the window on the last document it wrote: the
+// row's partner is the last document's, not that of the row shown before.
+TEST(FacPackageWindow, TheWindowStandsOnTheLastDocumentImported) {
+  Installation to;
+  to.start();
+  to.snapOnF12();
+  to.stock("260001", {{"A1", 10, 0}});
+  to.document({{"NRFAC", "000100"}, {"DATAFAC", "20260204"}});
+  to.document({{"NRFAC", "000101"}, {"DATAFAC", "20260206"}});
+  to.addCommands({{"DFAC_1", kImport}});
+  {
+    dbf::Table t(to.dir + "GCMD.DBF", dbf::OpenOptions{false, false});
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("COD"))))) == "DFAC_1")
+        t.putString(size_t(t.fieldIndex("NUME")), "Pachet facturi");
+  }
+  to.package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
+  to.eval("PKG[1][6] := PKG[2][6] := STOD('20260203'), PKG[2][9] := '0000002'");
+  to.run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}{Down}{Enter}{Wait 1}{Esc}{F2}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(to.snaps.size(), 1u);
+  EXPECT_NE(to.snap(0).find("Fact. neincasate: F-0000002"), std::string::npos) << to.snap(0);
+  EXPECT_EQ(to.rows("FAC.DBF", {"NRFAC", "CODBENEF"}),
+            (std::vector<std::string>{"000100|0000001", "000101|0000001", "000301|0000001", "000302|0000002"}));
+  to.stop();
 }
 
 // The draw over lots of (inputs, outputs): the lines of each package line,

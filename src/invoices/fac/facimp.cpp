@@ -5,6 +5,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filewin.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -123,6 +124,7 @@ class Importer {
     if (!frame::addRec(rt_, Value())) return pacRefuse(rt_, "Document nesalvat: " + trimmed(number) + " !");
     frame::entityWrite(rt_, facEntity(rt_));
     t.commit();
+    last_ = t.recno();
     frame::bottomMessage(rt_, frame::kInfo, "Import document: " + trimmed(type) + " " + trimmed(number),
                          std::nullopt);
     remembered_.clear();
@@ -130,6 +132,9 @@ class Importer {
       for (const std::string& f : kHeaderFields) remembered_.push_back(field(rt_, f));
     return true;
   }
+
+  // The last document written, 0 before the first.
+  uint32_t last() const { return last_; }
 
   bool line() {
     if (verify_)
@@ -170,8 +175,20 @@ class Importer {
   Runtime& rt_;
   bool verify_;
   bool filtered_ = false;
+  uint32_t last_ = 0;
   std::vector<Value> remembered_;
 };
+
+// The caller's documents table (and its window, when one shows it) on the
+// last document the import wrote, unless a rollback took it away.
+void standOn(Runtime& rt, uint32_t recno) {
+  dbf::Table* t = frame::tableOf(rt, "fac");
+  if (!recno || !t || recno > t->lastRec()) return;
+  const uint32_t before = t->recno();
+  t->goTo(recno);
+  if (t->deleted()) return t->goTo(before);
+  if (frame::Window w = frame::browseWindow(rt, facEntity(rt)); w.valid()) frame::fwRefreshPos(rt, w, recno, false);
+}
 
 }  // namespace
 
@@ -186,7 +203,9 @@ bool facExport(Runtime& rt, const std::string& code) {
   return shell::pacExport(rt, code);
 }
 
-bool facImport(Runtime& rt, const std::string& code) {
+namespace {
+
+bool importPackage(Runtime& rt, const std::string& code, uint32_t& last) {
   const Value verifyParam = shell::xparamV(rt, "IMPORT", "VERIF_ANTETD", str("DA"));
   const bool verify = xb::upper(trimmed(textOf(verifyParam))) == "DA";
   Runtime::PrivateFrame privates(rt);
@@ -215,8 +234,19 @@ bool facImport(Runtime& rt, const std::string& code) {
   p.header = [&](Runtime&) { return importer->header(); };
   p.line = [&](Runtime&) { return importer->line(); };
   const bool ok = shell::pacImport(rt, p);
+  last = importer->last();
   importer.reset();
   resetLotDrawing(rt);
+  return ok;
+}
+
+}  // namespace
+
+bool facImport(Runtime& rt, const std::string& code) {
+  uint32_t last = 0;
+  const bool ok = importPackage(rt, code, last);
+  // Placed once the import's tables are closed: closing brings the caller's back to where they stood.
+  standOn(rt, last);
   return ok;
 }
 
