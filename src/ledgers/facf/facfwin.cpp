@@ -21,6 +21,7 @@
 #include "shell/mainproc.h"
 #include "shell/operations/operations.h"
 #include "shell/pacexp.h"
+#include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -51,7 +52,7 @@ dbf::Table* sheetTable(Runtime& rt, Side side) {
 
 std::string buf(Runtime& rt, Side side, const char* field) {
   const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
-  return v.isString() ? v.asString() : v.isDate() ? xb::make::textOf(v) : std::string();
+  return v.isString() ? v.asString() : v.isDate() ? xb::dtoc(v.asDate(), rt.settings) : std::string();
 }
 double bufNum(Runtime& rt, Side side, const char* field) {
   const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
