@@ -389,6 +389,9 @@ void sheetView(Runtime& rt, Side side) {
 
 void sheetsAll(Runtime& rt, Side side) {
   SheetsState& s = rt.state<SheetsState>();
+  // Every opening starts on all the rows: the view of an earlier extraction, maybe of the
+  // other side's table, could hide the rows this table holds.
+  s.view = 1;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   rt.declarePrivate("X_WFILE", Value());
