@@ -209,7 +209,38 @@ class Terminal : public ::testing::Test {
   bool quit() { return barTo("Terminare") && type("Enter") && waitFor("EXIT=0", kWait); }
   // Back to the menu from the screen showing `text`, and the end.
   bool quitFrom(const std::string& text) { return escapeFrom(text) && quit(); }
+  // An item of a pull-down, `downs` moves below its first one; `shown` is a
+  // text of the pull-down, which is opened when it is shut.
+  bool pullDown(const std::string& command, const std::string& shown, int downs) {
+    if (!barTo(command)) return false;
+    if (screen().find(shown) == std::string::npos && !(type("Enter") && waitFor(shown, kWait))) return false;
+    std::string moves = "Home";
+    for (int i = 0; i < downs; ++i) moves += " Down";
+    return type(moves) && type("Enter");
+  }
+  // Escapes from a window (and what is open over it) until it asks `question`, then answers it.
+  bool leaveAnswering(const std::string& question, const std::string& key) {
+    for (int i = 0; i < 4 && screen().find(question) == std::string::npos; ++i)
+      if (type("Escape")) waitFor(question, 5);
+    return answer(question, key);
+  }
+  // A listing from its print dialog to the screen: the list file's lines, blanks
+  // run together ("" when the viewer never shows `shows`).
+  std::string printedToScreen(const std::string& shows) {
+    if (listedToScreen(shows).empty()) return "";
+    std::ifstream in(dir + "/data/LISTE/ECRAN01.LST", std::ios::binary);
+    std::string text, line;
+    while (std::getline(in, line)) {
+      std::string squeezed;
+      for (char c : line)
+        if (c != '\r' && !(c == ' ' && (squeezed.empty() || squeezed.back() == ' '))) squeezed += c;
+      text += squeezed + "\n";
+    }
+    return text;
+  }
   void roadToCollection();
+  void roadStockCard();
+  void roadPartnerSheets();
   void roadPackages();
 };
 
@@ -1299,6 +1330,44 @@ void seed(const std::string& data, const std::string& alias,
   testsupport::addRows(rt, alias, rows);
 }
 
+// A field of the records of a catalogued table whose key field holds `key`,
+// changed through the program's catalogue so that its indexes follow.
+void amend(const std::string& data, const std::string& alias, const std::string& keyField, const std::string& key,
+           const std::string& field, const std::string& value) {
+  xb::Runtime rt;
+  app::registerAll(rt);
+  rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+  frame::loadCatalogue(rt, data + "/");
+  ASSERT_TRUE(frame::useAlias(rt, xb::Value::string(alias), xb::Value(), "", xb::Value())) << alias;
+  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  ASSERT_TRUE(t.lockTable()) << alias;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (xb::alltrim(t.getString(size_t(t.fieldIndex(keyField)))) == key)
+      t.putString(size_t(t.fieldIndex(field)), value);
+  t.commit();
+  t.unlockAll();
+  xdb::workAreas(rt).closeAll();
+}
+
+// The line of a text that holds `part` ("" when none does).
+std::string lineWith(const std::string& text, const std::string& part) {
+  const size_t at = text.find(part);
+  if (at == std::string::npos) return "";
+  const size_t from = text.rfind('\n', at);
+  const size_t begin = from == std::string::npos ? 0 : from + 1;
+  return text.substr(begin, text.find('\n', at) - begin);
+}
+
+// Today's date by a strftime format.
+std::string today(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  char text[16];
+  std::strftime(text, sizeof text, format, &day);
+  return text;
+}
+
 }  // namespace
 
 // The installation's settings the output documents need: the invoices'
@@ -1811,8 +1880,132 @@ void Terminal::roadPackages() {
             (std::vector<std::string>{"S||0.00||", "I|000001|23.80||"}));
 }
 
+// The stock card of the road's lot: extracted by location, article and lot for
+// the lots of its article, printed to the screen with the receipt's entry, the
+// invoice's output and the stock left.
+void Terminal::roadStockCard() {
+  stop();
+  const std::string data = dir + "/data";
+  // The supplier's short name, which the documents and lists show, and the articles' unit.
+  ASSERT_NO_FATAL_FAILURE(amend(data, "firm", "COD", "0000001", "INITIALE", "FURNIZOR SRL"));
+  seed(data, "um", {{{"COD", "KG"}, {"DENUM", "Kilogram"}}});
+  const std::string lot = today("%y") + "0001", day = today("%d/%m/%y");
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Stocuri", "Fise de magazie", 1)) << screen();
+  ASSERT_TRUE(waitFor("Esc-revenire", kWait)) << screen();
+  ASSERT_TRUE(choose("Extragere", "")) << screen();
+  // The grouping by location, article and lot; the lot selection filtered on the article's column.
+  ASSERT_TRUE(waitFor("CRITERII DE GRUPARE", kWait)) << screen();
+  ASSERT_TRUE(type("Up")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Selectie loturi de intrare/stoc", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│A2 ", kWait)) << screen();
+  ASSERT_TRUE(type("C-Right C-Right")) << screen();
+  ASSERT_TRUE(type("-l A1")) << screen();
+  ASSERT_TRUE(waitGone("│A2 ", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("│FAC  │000001│", kWait)) << screen();
+  EXPECT_NE(screen().find("│G1  │" + lot + "│A1             │NIR  │" + lot + "│"), std::string::npos) << screen();
+  ASSERT_TRUE(pullDown("Listare", "Fise   -fara defalcare pe luni", 2)) << screen();
+  const std::string card = printedToScreen("FISA DE MAGAZIE");
+  ASSERT_FALSE(card.empty()) << screen();
+  for (const std::string& line :
+       {std::string("COD: A1 -> Ciment"), std::string("GESTIUNEA: G1 -> Depozit"),
+        "NR.RECEPTIE: " + lot + "/FURNIZOR SRL", std::string("UNITATE DE MASURA : KG (Kilogram) GRUPA: G"),
+        std::string("PRET UNITAR: 10.00 Lei CONT: 371"),
+        "NIR " + lot + " " + day + " 5.000 0.000 5.000 50.00 0.00 50.00",
+        "FAC 000001 " + day + " 0.000 2.000 3.000 0.00 20.00 30.00", std::string("TOTAL: 5.000 2.000 50.00 20.00")})
+    EXPECT_NE(card.find(line), std::string::npos) << line << "\n" << card;
+  // The cards kept on leaving.
+  ASSERT_TRUE(leaveAnswering("Golire fise de magazie ?", "N")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  dbf::Table t(data + "/LOTF.DBF", dbf::OpenOptions{true, true});
+  std::string rows;
+  for (t.goTop(); !t.eof(); t.skip(1)) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%s:%s:%g:%g:%g ", std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("CODDOC"))))).c_str(),
+                  std::string(t.getString(size_t(t.fieldIndex("NRDOC")))).c_str(), t.getNumber(size_t(t.fieldIndex("CANTI"))),
+                  t.getNumber(size_t(t.fieldIndex("CANTE"))), t.getNumber(size_t(t.fieldIndex("PUSTOC"))));
+    rows += row;
+  }
+  EXPECT_EQ(rows, "NIR:" + lot + ":5:0:10 FAC:000001:0:2:10 ") << rows;
+}
+
+// The partner sheets of the road's documents, each the typical lei extraction of
+// the work month by name: the client's sheet with its invoice collected in
+// full and the clients' balance, then the supplier's sheet with the receipt
+// still to pay.
+void Terminal::roadPartnerSheets() {
+  stop();
+  const std::string data = dir + "/data";
+  ASSERT_NO_FATAL_FAILURE(amend(data, "firm", "COD", "0000001", "INITIALE", "FURNIZOR SRL"));
+  const std::string lot = today("%y") + "0001", day = today("%d/%m/%Y"), shown = today("%Y.%m.%d");
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Iesiri", "Clienti/articole", 2)) << screen();
+  ASSERT_TRUE(waitFor("Fise clienti [", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
+  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitFor("Fise clienti [2. Clienti in lei]", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
+  EXPECT_NE(screen().find("│F-0000002│000001│" + shown + "│FAC  │"), std::string::npos) << screen();
+  ASSERT_TRUE(pullDown("Listare", "Balanta clienti", 1)) << screen();
+  const std::string sheet = printedToScreen("Partener: Client SRL");
+  ASSERT_FALSE(sheet.empty()) << screen();
+  EXPECT_NE(lineWith(sheet, "FAC 000001- MVF 000001 " + day + " " + day).find("23.80 0.00 23.80"), std::string::npos)
+      << sheet;
+  EXPECT_NE(lineWith(sheet, "CHI 000001- MIC1 " + lot + " " + day + " 1 " + day).find("0.00 23.80 0.00"),
+            std::string::npos)
+      << sheet;
+  for (const char* line : {"Total: Client SRL 23.80 23.80 0.00", "TOTAL: 23.80 23.80 0.00"})
+    EXPECT_NE(sheet.find(line), std::string::npos) << line << "\n" << sheet;
+  ASSERT_TRUE(pullDown("Listare", "Balanta clienti", 2)) << screen();
+  const std::string balance = printedToScreen("F-0000002 Client SRL");
+  ASSERT_FALSE(balance.empty()) << screen();
+  for (const char* line : {"F-0000002 Client SRL 0.00 23.80 23.80 0.00", "TOTAL: 0.00 23.80 23.80 0.00"})
+    EXPECT_NE(balance.find(line), std::string::npos) << line << "\n" << balance;
+  ASSERT_TRUE(leaveAnswering("Golire fise clienti ?", "N")) << screen();
+
+  ASSERT_TRUE(pullDown("Intrari", "Furnizori/articole", 2)) << screen();
+  ASSERT_TRUE(waitFor("Fise furnizori [", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
+  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitFor("Fise furnizori [2. Furnizori in lei]", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
+  EXPECT_NE(screen().find("│F-0000001│" + lot + "│" + shown + "│NIR  │F123 "), std::string::npos) << screen();
+  ASSERT_TRUE(pullDown("Listare", "Balanta furnizori", 1)) << screen();
+  const std::string supplier = printedToScreen("Partener: FURNIZOR SRL");
+  ASSERT_FALSE(supplier.empty()) << screen();
+  EXPECT_NE(lineWith(supplier, "NIR " + lot + "-F MR " + lot + "F " + day + " F123 " + day).find("238.00 0.00 238.00"),
+            std::string::npos)
+      << supplier;
+  for (const char* line : {"Total: FURNIZOR SRL 238.00 0.00 238.00", "TOTAL: 238.00 0.00 238.00"})
+    EXPECT_NE(supplier.find(line), std::string::npos) << line << "\n" << supplier;
+  ASSERT_TRUE(leaveAnswering("Golire fise furnizori ?", "N")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  // The extracted rows: opening, movements, closing.
+  auto sheetRows = [&](const char* file) {
+    dbf::Table t(data + "/" + file, dbf::OpenOptions{true, true});
+    std::string rows;
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      char row[64];
+      std::snprintf(row, sizeof row, "%s:%.2f:%.2f ", std::string(t.getString(size_t(t.fieldIndex("TIPINR")))).c_str(),
+                    t.getNumber(size_t(t.fieldIndex("VALFAC"))), t.getNumber(size_t(t.fieldIndex("VALPLA"))));
+      rows += row;
+    }
+    return rows;
+  };
+  EXPECT_EQ(sheetRows("FACF.DBF"), "B3+:0.00:0.00 C1+:23.80:0.00 C1-:0.00:23.80 D2 :23.80:23.80 ");
+  EXPECT_EQ(sheetRows("FURF.DBF"), "B3+:0.00:0.00 C1+:238.00:0.00 D2 :238.00:0.00 ");
+}
+
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadToCollection());
+  ASSERT_NO_FATAL_FAILURE(roadStockCard());
+  ASSERT_NO_FATAL_FAILURE(roadPartnerSheets());
   ASSERT_NO_FATAL_FAILURE(roadPackages());
 }
 

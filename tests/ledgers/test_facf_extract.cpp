@@ -137,6 +137,33 @@ TEST_F(ClientSheets, GroupingsRepeatingACriterionAreRefused) {
   EXPECT_EQ(std::make_pair(fav, nef), std::make_pair(0.0, 3.5));
 }
 
+// Each typical extraction of the pull-down, by its letter and currency kind,
+// gets its grouping; the currency sheets and balance group by currency too, as
+// the criteria form requires of a currency extraction.
+TEST_F(ClientSheets, TypicalExtractionsGetTheirGroupings) {
+  struct {
+    char letter, kind;
+    const char* grouping;
+    char mode;
+  } cases[] = {{'F', 'L', "E    ", ' '}, {'B', 'L', "A E  ", ' '}, {'P', 'L', "  EF ", ' '}, {'D', 'L', "  EF ", 'D'},
+               {'F', 'V', "EABF ", ' '}, {'B', 'V', "ABE  ", ' '}, {'T', ' ', "A  F ", ' '}, {'E', 'L', " D F ", ' '},
+               {'R', 'V', " B F ", ' '}, {'O', ' ', " B F ", ' '}, {'I', ' ', "A  F ", ' '}};
+  for (auto& c : cases) {
+    std::string grouping;
+    char mode = '?';
+    ASSERT_TRUE(ledgers::typicalGrouping(c.letter, c.kind, &grouping, &mode)) << c.letter;
+    EXPECT_EQ(grouping, c.grouping) << c.letter << c.kind;
+    EXPECT_EQ(mode, c.mode) << c.letter << c.kind;
+    EXPECT_TRUE(ledgers::peMultiplu(grouping)) << c.letter << c.kind;
+    if (c.kind == 'V') {
+      EXPECT_NE(grouping.find_first_of("FB"), std::string::npos) << c.letter;
+    }
+  }
+  std::string grouping;
+  char mode = ' ';
+  EXPECT_FALSE(ledgers::typicalGrouping('X', 'L', &grouping, &mode));
+}
+
 TEST_F(ClientSheets, EscStopsTheRunAndLeavesTheTableEmpty) {
   ledgers::sheetExtract(rt, Side::Clients, month("E    ", 'L'));
   ASSERT_FALSE(rows(Side::Clients, "TIPINR").empty());

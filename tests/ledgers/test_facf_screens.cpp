@@ -49,6 +49,26 @@ TEST_F(SheetScreens, ATypicalExtractionOpensItsViewAndLeavingWithDEmptiesTheTabl
         << text << testing::PrintToString(entries);
 }
 
+// The view of a movement row shows its dates: the invoice's own, the receipt's sheet and document dates.
+TEST_F(SheetScreens, TheViewOfAMovementShowsItsDates) {
+  openSheets(Side::Clients);
+  ASSERT_TRUE(ledgers::sheetExtract(rt, Side::Clients, month("E    ", 'L')));
+  ev("DBSELECTAREA(FIL_FACF), DBSETORDER(1), DBGOTOP()");
+  auto viewOf = [&](const char* kind, const char* number) {
+    ev("DBGOTOP()");
+    while (!ev("EOF()").asBool() && !(ev("TIPINR").asString() == kind && ev("NR").asString() == number))
+      ev("DBSKIP()");
+    snaps.clear();
+    run("FACF_VIEW()", "{Wait 1}{F12}{Esc}");
+    return snaps.empty() ? std::string() : snap(0);
+  };
+  const std::string invoice = viewOf("C1+", "260003");
+  EXPECT_NE(invoice.find("FACTURA : Jur:MVF   Nr:260003  Data:05/02/2026"), std::string::npos) << invoice;
+  const std::string receipt = viewOf("C1-", "260002");
+  EXPECT_NE(receipt.find("Fila    : Jur:CAS   Nr:000002 Data:10/02/2026"), std::string::npos) << receipt;
+  EXPECT_NE(receipt.find("Document: CHIT 000002 10/02/2026"), std::string::npos) << receipt;
+}
+
 TEST_F(SheetScreens, TheCriteriaFormRefusesAnExtractionWithoutGrouping) {
   // "Extragere noua" has no grouping yet; the form comes back after the refusal.
   run("OP_FACF()", "{Right}{Right}{Enter}{Down}{Enter}{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}N{Enter}");

@@ -36,4 +36,21 @@ TEST_F(SupplierScreens, TheLeiSheetsAndTheirCriteriaShownAgain) {
   EXPECT_FALSE(rows(ledgers::Side::Suppliers, "TIPINR").empty());
 }
 
+// The sheets open on all their rows, whatever view an extraction of the client
+// sheets left: a currency view would hide the suppliers' lei rows.
+TEST_F(SupplierScreens, TheSheetsOpenOnAllTheirRowsAfterTheClientsCurrencyView) {
+  clientRoad();
+  // "- fise in valuta", ninth of the client extractions.
+  run("OP_FACF()", "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{F12}"
+                   "{Esc}N{Enter}");
+  openSheets(ledgers::Side::Suppliers);
+  ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("E    ", 'L')));
+  xdb::workAreas(rt).closeAll();
+  run("OP_FURF()", "{Wait 1}{F12}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Fise clienti [3. Clienti in valuta]"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Fise furnizori [1. Furnizori in lei si valuta]"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("V201"), std::string::npos) << snap(1);
+}
+
 }  // namespace ledgerstest

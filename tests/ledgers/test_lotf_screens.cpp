@@ -43,6 +43,29 @@ TEST_F(CardScreens, AnExtractionThroughItsDialogsFillsTheWindow) {
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The document date is shown year first: a filter of year and month, or of a
+// whole day, on its column keeps the rows of that month or day.
+TEST_F(CardScreens, TheDateColumnFiltersByYearMonthAndDay) {
+  ev("Z_USEALIAS('lotf', NIL, 'EW')");
+  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest'})");
+  run("LOTF_INC()", "{Up}{Enter}{Enter}");
+  xdb::workAreas(rt).closeAll();
+  const std::string toDate = "{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}";
+  struct Case {
+    const char* filter;
+    std::vector<const char*> shown, hidden;
+  } cases[] = {{"26.02", {"\xb3" "26.02.05\xb3", "\xb3" "26.02.12\xb3"}, {}},
+               {"26.02.12", {"\xb3" "26.02.12\xb3"}, {"26.02.05", "26.02.08"}},
+               {"26.03", {}, {"26.02."}}};
+  for (const Case& c : cases) {
+    snaps.clear();
+    run("OP_LOTF0()", toDate + c.filter + "{Wait 1}{F12}{Esc}N{Enter}");
+    ASSERT_EQ(snaps.size(), 1u) << c.filter << testing::PrintToString(errors);
+    for (const char* t : c.shown) EXPECT_NE(snap(0).find(t), std::string::npos) << c.filter << " " << t << snap(0);
+    for (const char* t : c.hidden) EXPECT_EQ(snap(0).find(t), std::string::npos) << c.filter << " " << t << snap(0);
+  }
+}
+
 TEST_F(CardScreens, LeavingWithDEmptiesTheTableUnderALogEntry) {
   ev("Z_USEALIAS('lotf', NIL, 'EW')");
   ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest'})");

@@ -42,8 +42,9 @@ struct SheetCriteria {
 };
 
 // The typical extraction of a letter ("F", "B", "P", "D", "E", "R", "O", "I",
-// "T"): its grouping levels 1 to 4 and the mode.
-bool typicalGrouping(char letter, std::string* grouping, char* mode);
+// "T") and currency kind ("V" currency, else lei or all): its grouping levels
+// 1 to 4 and the mode.
+bool typicalGrouping(char letter, char currencyKind, std::string* grouping, char* mode);
 
 // PE_MULTIPLU: no criterion repeats ("D" and "E" are one criterion).
 bool peMultiplu(const std::string& grouping);

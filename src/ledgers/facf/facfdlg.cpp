@@ -117,7 +117,7 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
     c.from = xb::julianFromYmd(y, m, 1);
     c.to = xb::julianFromYmd(y, m, xb::daysInMonth(y, m));
     c.currencyKind = currencyKind;
-    typicalGrouping(typical, &c.grouping, &c.mode);
+    typicalGrouping(typical, currencyKind, &c.grouping, &c.mode);
     if (!clients) c.mode = ' ';
   } else {
     if (t.eof()) {

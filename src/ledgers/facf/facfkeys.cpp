@@ -65,19 +65,22 @@ bool SheetCriteria::filtered() const {
   return !xb::alltrim(f.substr(16, 41)).empty();
 }
 
-bool typicalGrouping(char letter, std::string* grouping, char* mode) {
+bool typicalGrouping(char letter, char currencyKind, std::string* grouping, char* mode) {
   struct T {
-    char letter;
+    char letter, kind;
     const char* levels;
-  } const table[] = {{'F', "E   "}, {'B', "A E "}, {'P', "  EF"}, {'D', "  EF"}, {'E', " D F"},
-                     {'R', " B F"}, {'O', " B F"}, {'I', "A  F"}, {'T', "A  F"}};
+  };
+  // The sheets and the balance in currency group by currency and invoice as well.
+  const T table[] = {{'F', 'L', "E   "}, {'B', 'L', "A E "}, {'F', 'V', "EABF"}, {'B', 'V', "ABE "},
+                     {'P', 'L', "  EF"}, {'D', 'L', "  EF"}, {'E', 'L', " D F"}, {'R', 'V', " B F"},
+                     {'O', ' ', " B F"}, {'I', ' ', "A  F"}, {'T', ' ', "A  F"}};
+  const T* found = nullptr;
   for (const T& t : table)
-    if (t.letter == letter) {
-      *grouping = std::string(t.levels) + " ";
-      *mode = letter == 'D' ? 'D' : ' ';
-      return true;
-    }
-  return false;
+    if (t.letter == letter && (!found || t.kind == currencyKind)) found = &t;
+  if (!found) return false;
+  *grouping = std::string(found->levels) + " ";
+  *mode = letter == 'D' ? 'D' : ' ';
+  return true;
 }
 
 bool peMultiplu(const std::string& grouping) {

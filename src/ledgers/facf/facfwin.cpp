@@ -21,6 +21,7 @@
 #include "shell/mainproc.h"
 #include "shell/operations/operations.h"
 #include "shell/pacexp.h"
+#include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -51,7 +52,7 @@ dbf::Table* sheetTable(Runtime& rt, Side side) {
 
 std::string buf(Runtime& rt, Side side, const char* field) {
   const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
-  return v.isString() ? v.asString() : v.isDate() ? xb::make::textOf(v) : std::string();
+  return v.isString() ? v.asString() : v.isDate() ? xb::dtoc(v.asDate(), rt.settings) : std::string();
 }
 double bufNum(Runtime& rt, Side side, const char* field) {
   const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
@@ -388,6 +389,9 @@ void sheetView(Runtime& rt, Side side) {
 
 void sheetsAll(Runtime& rt, Side side) {
   SheetsState& s = rt.state<SheetsState>();
+  // Every opening starts on all the rows: the view of an earlier extraction, maybe of the
+  // other side's table, could hide the rows this table holds.
+  s.view = 1;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   rt.declarePrivate("X_WFILE", Value());

@@ -26,6 +26,10 @@ using xb::Value;
 
 dbf::Table* cardTable(Runtime& rt, const char* alias);
 
+// The document date of a card row as the windows show it: "yy.mm.dd".
+inline constexpr const char* kCardDate =
+    "SUBSTR(DTOS(DATADOC),3,2)+\".\"+SUBSTR(DTOS(DATADOC),5,2)+\".\"+RIGHT(DTOS(DATADOC),2)";
+
 // The current row of `lotf`.
 struct CardRow {
   std::string receipt, group, article, place, journal, type, number;

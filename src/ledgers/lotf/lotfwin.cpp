@@ -162,7 +162,8 @@ void prepare(Runtime& rt, frame::Entity& e) {
                        }});
   e.columns.push_back({"T.doc", "CODDOC", "", "", Match::Begins});
   e.columns.push_back({"Nr.doc", "NRDOC", "", "", Match::Begins});
-  e.columns.push_back({"Data doc", "DTOC(DATADOC)", "", "", Match::Dot});
+  // Written year first, so that a filter of year and month keeps the rows of that month.
+  e.columns.push_back({"Data doc", kCardDate, "", "", Match::Dot});
   e.columns.push_back({"Cant.Int/Ies", "ROUND(CANTI-CANTE,3)", "99999999.999", "", Match::Number});
   e.columns.push_back({"Pret contab.", "PUSTOC", "999999999.99", "", Match::Number});
 

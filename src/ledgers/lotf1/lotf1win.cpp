@@ -195,7 +195,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
   // A row without a mark (opening, closing) passes either filter.
   cols.push_back({"Tr", "IIF(EMPTY(TRSF),'DN',TRSF+' ')", "", "", Match::Contains, -1, transferList});
   cols.push_back({"Nr.doc", "NRDOC", "", "", Match::Begins});
-  cols.push_back({"Data doc", "DTOC(DATADOC)", "", "", Match::Dot});
+  cols.push_back({"Data doc", kCardDate, "", "", Match::Dot});
   cols.push_back({"Cant.Int/Ies", "ROUND(CANTI-CANTE,3)", "99999999.999", "", Match::Number});
   cols.push_back({"Pret contab.", "PUSTOC", "999999999.99", "", Match::Number});
   int width = 0;
