@@ -1302,10 +1302,10 @@ void seed(const std::string& data, const std::string& alias,
 
 // The installation's settings the output documents need: the invoices'
 // journals and type (its formulas sum the totals and make the invoice one
-// to collect and one of the sales journal), a client firm in a locality, the due-date constant, a lei
-// cash journal with its types, the numbering command, the holiday calendar
-// with plain numbering, and the company's VAT periods (a user file of the
-// installation).
+// to collect and one of the sales journal), a client firm in a locality,
+// the due-date constant, a lei cash journal with its types, the numbering
+// command, the holiday calendar with plain numbering, and the company's VAT
+// periods (a user file of the installation).
 void seedOutputs(const std::string& data) {
   seed(data, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}},
                       {{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}}});
@@ -1559,8 +1559,9 @@ void Terminal::roadToCollection() {
 }
 
 // The road's stretch over the stock lots and the sales journal: a second location with the
-// same stock account; part of the road's lot moved there from the stock-lots browse; then the
-// sales journal, an installation's command of the invoices' F10, printed to the screen.
+// same stock account; part of the road's lot moved there from the stock-lots browse, the
+// receipt then without a location of its own; then the sales journal, an installation's
+// command of the invoices' F10, printed to the screen.
 void Terminal::roadTransfer() {
   const std::string data = dir + "/data";
   seed(data, "gest", {{{"COD", "G2"}, {"DENUM", "Magazin"}}});
@@ -1602,6 +1603,18 @@ void Terminal::roadTransfer() {
   EXPECT_TRUE(shown("G1  │A1             │260001│       10.00│       1.000│")) << screen();
   EXPECT_TRUE(shown("G2  │A1             │260001│       10.00│       2.000│")) << screen();
   ASSERT_TRUE(escapeFrom("Loturi de stoc [")) << screen();
+  // The receipt, now without a location of its own, lists its lots with theirs.
+  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  EXPECT_TRUE(shown("│MR   │    │260001│NIR  │")) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE RECEPTIE", kWait)) << screen();
+  EXPECT_TRUE(shown("│G1  │A1             │       3.000│       10.00│")) << screen();
+  EXPECT_TRUE(shown("│G2  │A1             │       2.000│       10.00│")) << screen();
+  send("Escape");
+  ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
 
   // The sales journal of the month from the invoices' operations.
   ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();

@@ -165,6 +165,7 @@ TEST_F(Transfers, TheFormShowsBothLots) {
   const std::string before = snap(0), after = snap(1);
   EXPECT_NE(before.find("TRANSFER LOT"), std::string::npos) << before;
   EXPECT_NE(before.find("Articol: A1"), std::string::npos) << before;
+  EXPECT_NE(before.find("Nr.recep.: 260070"), std::string::npos) << before;
   EXPECT_NE(before.find("Depozit nord"), std::string::npos) << before;
   EXPECT_NE(before.find("Intrari:       10.000"), std::string::npos) << before;
   EXPECT_NE(before.find("Intrari:        2.000"), std::string::npos) << before;
