@@ -52,6 +52,9 @@ void addListKeys(Runtime& rt, const Value& window, const std::vector<PickKey>& k
         newPullCommand(str(dash == std::string::npos ? k.help : k.help.substr(dash + 2)), action, Value(), Value()));
   }
   if (itemsOf(menu).empty()) return;
+  // A window that names its own F10 (the installation's operations) keeps it.
+  for (const PickKey& k : keys)
+    if (k.key == key::F10) return;
   setKey(fw.funcKeys(), newKey(key::F10, kOperationsMenuHelp, operationsMenu(rt, menu)));
 }
 

@@ -297,6 +297,12 @@ std::vector<EntityCommand> commands(Runtime& rt, bool stock, const std::vector<s
     toReceipt(rt);
     lotmTransf(rt);
     forgetLotLookups(rt);
+    // The source's stock changed and the target lot may be new: the window reads its rows again.
+    frame::Window w(rt.getVarOr("X_WFILE"));
+    dbf::Table* l = lots(rt);
+    if (!l || !w.valid() || w.kind() != 'f') return;
+    xdb::workAreas(rt).selectArea(frame::slotOf(rt, "lotm"));
+    frame::fwRefreshPos(rt, w, l->eof() ? 0 : l->recno(), false);
   }));
   EntityCommand changes{"Modificari sel"};
   changes.onRecord = false;

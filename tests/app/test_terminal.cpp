@@ -242,6 +242,7 @@ class Terminal : public ::testing::Test {
   void roadStockCard();
   void roadPartnerSheets();
   void roadPackages();
+  void roadTransfer();
 };
 
 }  // namespace
@@ -1372,15 +1373,15 @@ std::string today(const char* format) {
 
 // The installation's settings the output documents need: the invoices'
 // journals and type (its formulas sum the totals and make the invoice one
-// to collect), a client firm in a locality, the due-date constant, a lei
-// cash journal with its types, the numbering command, the holiday calendar
-// with plain numbering, and the company's VAT periods (a user file of the
-// installation).
+// to collect and one of the sales journal), a client firm in a locality,
+// the due-date constant, a lei cash journal with its types, the numbering
+// command, the holiday calendar with plain numbering, and the company's VAT
+// periods (a user file of the installation).
 void seedOutputs(const std::string& data) {
   seed(data, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}},
                       {{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}}});
   const std::string summing =
-      "#INCEPUT\r\n    # XF_CODLISTA := 'F'\r\n#RIND\r\n    # XF_PUCONT := XF_PUCONTL\r\n"
+      "#INCEPUT\r\n    # XF_CODLISTA := 'F1'\r\n#RIND\r\n    # XF_PUCONT := XF_PUCONTL\r\n"
       "    # XF_VCIST := ROUND(XF_CANTIT * XF_PUCONTL, 2)\r\n    # XF_TOTLIV := XF_TOTLIV + XF_VLIV\r\n"
       "    # XF_TOTVINZ := XF_TOTVINZ + XF_VVINZ\r\n    # XF_TOTTVA := XF_TOTTVA + XF_VTVA\r\n"
       "    # XF_TOTFAC := XF_TOTFAC + XF_VLIV + XF_VTVA\r\n"
@@ -2002,11 +2003,127 @@ void Terminal::roadPartnerSheets() {
   EXPECT_EQ(sheetRows("FURF.DBF"), "B3+:0.00:0.00 C1+:238.00:0.00 D2 :238.00:0.00 ");
 }
 
+// The road's stretch over the stock lots and the sales journal: a second location with the
+// same stock account; part of the road's lot moved there from the stock-lots browse, the
+// receipt then without a location of its own; then the sales journal, an installation's
+// command of the invoices' F10, printed to the screen.
+void Terminal::roadTransfer() {
+  const std::string data = dir + "/data";
+  seed(data, "gest", {{{"COD", "G2"}, {"DENUM", "Magazin"}}});
+  seed(data, "cnts", {{{"GEST", "G2"}, {"CONT", "371"}}});
+  seed(data, "gcmd", {{{"COD", "OFAC_J"}, {"NUME", "Jurnal vinzari"}, {"DESCH", "T"}, {"CMD", "FAC_PRJUR('1')\r\n"}}});
+  // The journal in its narrow layout, the one an A4 page across holds.
+  {
+    xb::Runtime rt;
+    dbf::Table stare(data + "/STARE.DBF", dbf::OpenOptions{false, false});
+    stare.goTop();
+    const size_t field = size_t(stare.fieldIndex("DESCR"));
+    std::string memo = stare.getMemo(field);
+    ASSERT_TRUE(frame::putSubMemo(rt, memo, "S_PARAM",
+                                  frame::getSubMemo(rt, memo, "S_PARAM") + "[JURNAL_VINZARI]\r\nLATIME_A4 := 'DA'\r\n"));
+    stare.putMemo(field, memo);
+  }
+  // The journal's columns are wider than 80: so is the terminal.
+  stop();
+  start("data", "", 180, 25);
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Stocuri", "Loturi de stoc")) << screen();
+  ASSERT_TRUE(waitFor("Loturi de stoc [1. Loturi de stoc]", kWait)) << screen();
+  ASSERT_TRUE(waitFor("3.000", kWait)) << screen();
+  ASSERT_TRUE(choose("Transfer", "")) << screen();
+  ASSERT_TRUE(waitFor("TRANSFER LOT", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Depozit", kWait)) << screen();
+  ASSERT_TRUE(type("G2 Enter")) << screen();
+  ASSERT_TRUE(waitFor("Magazin", kWait)) << screen();
+  ASSERT_TRUE(type("2 Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati ?", "D")) << screen();
+  ASSERT_TRUE(waitGone("TRANSFER LOT", kWait)) << screen();
+  // The browse shows both lots: 1 left at G1, 2 at G2.
+  auto shown = [&](const std::string& row) {
+    for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+      for (const std::string& line : lines())
+        if (line.find(row) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("G1  │A1             │260001│       10.00│       1.000│")) << screen();
+  EXPECT_TRUE(shown("G2  │A1             │260001│       10.00│       2.000│")) << screen();
+  ASSERT_TRUE(escapeFrom("Loturi de stoc [")) << screen();
+  // The receipt, now without a location of its own, lists its lots with theirs.
+  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  EXPECT_TRUE(shown("│MR   │    │260001│NIR  │")) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE RECEPTIE", kWait)) << screen();
+  EXPECT_TRUE(shown("│G1  │A1             │       3.000│       10.00│")) << screen();
+  EXPECT_TRUE(shown("│G2  │A1             │       2.000│       10.00│")) << screen();
+  send("Escape");
+  ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
+
+  // The sales journal of the month from the invoices' operations.
+  ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
+  ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
+  ASSERT_TRUE(type("F10")) << screen();
+  ASSERT_TRUE(waitFor("Jurnal vinzari", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  // The road's article has no VAT type: the journal names its line, then puts it by its rate.
+  ASSERT_TRUE(waitFor("FAC000001 lotul:A1 pozitia TVA", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  const std::string journal = listedToScreen("JURNAL PENTRU VINZARI");
+  ASSERT_FALSE(journal.empty()) << screen();
+  // The invoice's row, its words apart: client, fiscal code, total, both exempt columns, then
+  // the standard rate's base and VAT and the reduced rate's.
+  std::string row;
+  {
+    std::istringstream in(journal);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string joined;
+      for (std::string w; words >> w;) joined += (joined.empty() ? "" : " ") + w;
+      if (joined.find("000001") != std::string::npos) row = joined;
+    }
+  }
+  EXPECT_NE(row.find("000001 Client SRL 0 23.80 0.00 0.00 20.00 3.80 0.00 0.00"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("luna: "), std::string::npos) << journal;
+  ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+
+  // The source lot lowered by what moved; the target lot a copy with the moved quantity.
+  dbf::Table lots(data + "/LOTM.DBF", dbf::OpenOptions{true, true});
+  auto text = [&](const char* f) { return std::string(xb::alltrim(lots.getString(size_t(lots.fieldIndex(f))))); };
+  auto number = [&](const char* f) { return lots.getNumber(size_t(lots.fieldIndex(f))); };
+  lots.goTo(1);
+  std::map<std::string, double> prices;
+  for (const char* f : {"PACH", "PINR", "PCONT", "PLIV", "PVIN"}) prices[f] = number(f);
+  const std::string account = text("CONT"), receipt = text("NRTRAN");
+  EXPECT_EQ(text("GEST") + ":" + text("CODMAT"), "G1:A1");
+  EXPECT_EQ(number("STOCI"), 3);
+  EXPECT_EQ(number("IESIRI"), 2);
+  EXPECT_EQ(prices["PCONT"], 10);
+  EXPECT_EQ(account, "371");
+  uint32_t target = 0;
+  for (lots.goTop(); !lots.eof(); lots.skip(1))
+    if (text("GEST") == "G2") target = lots.recno();
+  ASSERT_NE(target, 0u);
+  lots.goTo(target);
+  EXPECT_EQ(text("CODMAT") + ":" + text("NRTRAN"), "A1:" + receipt);
+  EXPECT_EQ(number("STOCI"), 2);
+  EXPECT_EQ(number("IESIRI"), 0);
+  for (const char* f : {"PACH", "PINR", "PCONT", "PLIV", "PVIN"}) EXPECT_EQ(number(f), prices[f]) << f;
+  EXPECT_EQ(text("CONT"), account);
+  // The receipt's lots lie in two locations now: its own location is cleared.
+  dbf::Table tran(data + "/TRAN.DBF", dbf::OpenOptions{true, true});
+  tran.goTop();
+  EXPECT_EQ(std::string(xb::alltrim(tran.getString(size_t(tran.fieldIndex("GEST"))))), "");
+}
+
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadToCollection());
   ASSERT_NO_FATAL_FAILURE(roadStockCard());
   ASSERT_NO_FATAL_FAILURE(roadPartnerSheets());
   ASSERT_NO_FATAL_FAILURE(roadPackages());
+  ASSERT_NO_FATAL_FAILURE(roadTransfer());
 }
 
 // The deletion of old documents in the real program, called by name from a

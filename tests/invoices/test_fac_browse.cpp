@@ -60,4 +60,19 @@ TEST_F(Browse, F2ListsTheUnpaidInvoicesOfTheRowsPartner) {
   EXPECT_NE(snap(0).find("100,00"), std::string::npos) << snap(0);
 }
 
+// F10 of the window offers the installation's operations of the documents
+// (general commands "OFAC_..."), not a menu of the window's own keys nor the
+// operations of the lines ("OFACR...").
+TEST_F(Browse, F10OffersTheInstallationsOperations) {
+  rt.declarePublic("X_RAN", Value::logical(false));
+  addRows("gcmd", {{{"COD", "OFAC_J"}, {"NUME", "Jurnal vinzari"}, {"DESCH", "T"}, {"CMD", "X_RAN := .T.\r\n"}},
+                   {{"COD", "OFACR1"}, {"NUME", "Operatie rinduri"}, {"DESCH", "T"}, {"CMD", "X_RAN := .F.\r\n"}}});
+  run("OP_FAC()", "{Wait 1}{F10}{Wait 1}{F12}{Enter}{Wait 1}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("Jurnal vinzari"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Operatie rinduri"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Facturi neincasate"), std::string::npos) << snap(0);
+  EXPECT_TRUE(rt.getVar("X_RAN").asBool());
+}
+
 }  // namespace invoicestest

@@ -227,6 +227,22 @@ TEST_F(FacLists, TheSalesJournalAndTheListsAsPrinted) {
 
 namespace invoicestest {
 
+// The wide journal numbers a document with its special-regime series and
+// number, never with the invoice a return refers to.
+TEST_F(FacLists, TheWideSalesJournalShowsTheSpecialRegimeSeriesAndNumber) {
+  invoice("260010", "20260203", {{"VALINC", "119"}, {"VALICM", "19"}, {"NRRS", "ABC000000000123"}});
+  invoice("260011", "20260204", {{"VALINC", "119"}, {"VALICM", "19"}});
+  const std::vector<std::string> lines = listed("FAC_PRJUR('1')", "");
+  EXPECT_TRUE(has(lines, "1 02.03 260010/ABC-000000000123 Client Trei SRL RO333 119.00 0.00 0.00 100.00 19.00 0.00 0.00"))
+      << testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "2 02.04 260011/- Client Trei SRL RO333 119.00 0.00 0.00 100.00 19.00 0.00 0.00"))
+      << testing::PrintToString(lines);
+}
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
 // The list of documents from the window's "Listare": the rows the window
 // shows, its filter put into the list's title.
 TEST_F(FacLists, TheDocumentListIsPrintedFromTheWindowsListingMenu) {

@@ -137,6 +137,24 @@ TEST_F(LineScreens, ALineAddedAgainstAChangedHeaderWritesNothing) {
   EXPECT_TRUE(lines("000001").empty());
 }
 
+// F10 of the lines window puts the installation's operations of the lines
+// ("OFACR...") before its own, and not those of the documents ("OFAC_...").
+TEST_F(LineScreens, TheLinesWindowsMenuOffersTheInstallationsLineOperations) {
+  invoice("000001", "20260210", "   ");
+  testsupport::addRows(rt, "gcmd", {{{"COD", "OFACR1"}, {"NUME", "Operatie rinduri"}, {"DESCH", "T"}, {"CMD", "\r\n"}},
+                                    {{"COD", "OFAC_J"}, {"NUME", "Jurnal vinzari"}, {"DESCH", "T"}, {"CMD", "\r\n"}}});
+  onInvoice("000001");
+  rt.setVar("X_OPER", Value::string("E"));
+  frame::Window w = invoices::facrWFile(rt, 12);
+  ASSERT_TRUE(w.valid());
+  vt->type("{Wait 1}{F10}{F12}{Esc}{Esc}");
+  frame::popupWindow(rt, w);
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Operatie rinduri"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Adaugare lot"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Jurnal vinzari"), std::string::npos) << snap(0);
+}
+
 // The window lists the document's own lines with their values, and offers
 // an unvalidated invoice's keys.
 TEST_F(LineScreens, TheLinesWindowShowsTheDocumentsLinesAndItsKeys) {

@@ -165,6 +165,7 @@ TEST_F(Transfers, TheFormShowsBothLots) {
   const std::string before = snap(0), after = snap(1);
   EXPECT_NE(before.find("TRANSFER LOT"), std::string::npos) << before;
   EXPECT_NE(before.find("Articol: A1"), std::string::npos) << before;
+  EXPECT_NE(before.find("Nr.recep.: 260070"), std::string::npos) << before;
   EXPECT_NE(before.find("Depozit nord"), std::string::npos) << before;
   EXPECT_NE(before.find("Intrari:       10.000"), std::string::npos) << before;
   EXPECT_NE(before.find("Intrari:        2.000"), std::string::npos) << before;
@@ -189,6 +190,25 @@ TEST_F(Transfers, TheLinesWindowOffersTheTransfer) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   xdb::workAreas(rt).closeAll();
   EXPECT_EQ(lots({"STOCI"}), (std::map<std::string, std::string>{{"G1", "4.000"}, {"G3", "6.000"}}));
+}
+
+// The stock-lots browse's "Transfer" leaves the window showing what it wrote:
+// the source's stock fallen and the new lot of the target.
+TEST_F(Transfers, TheStockLotsBrowseShowsBothLotsAfterTheTransfer) {
+  snapOnF12();
+  lot("G1", "C", 10, 4, 12.5);
+  run("OP_LOTM(NIL, 'S')", "{Wait 1}{F12}{Right}{Right}{Right}{Enter}G3{Enter}6{Enter}d{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  auto row = [&](size_t n, const std::string& location) {
+    for (const std::string& r : snaps[n])
+      if (r.find(number) != std::string::npos && r.find(location + "  ") != std::string::npos) return r;
+    return std::string();
+  };
+  EXPECT_NE(row(0, "G1").find("6.000"), std::string::npos) << snap(0);
+  EXPECT_EQ(row(0, "G3"), "") << snap(0);
+  EXPECT_NE(row(1, "G1").find("0.000"), std::string::npos) << snap(1);
+  EXPECT_NE(row(1, "G3").find("6.000"), std::string::npos) << snap(1);
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 // A lot changed by another user between the form and the save: the transfer is abandoned.

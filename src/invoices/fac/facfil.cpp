@@ -417,7 +417,7 @@ void describe(Runtime& rt, frame::Document& d) {
        }},
       {key::F2, "F2         - Facturi neincasate", [](Runtime& rt) { rowUnpaid(rt); }},
       {key::F3, "F3         - Consultare stare firma", [](Runtime& rt) { rowFirmState(rt); }},
-      {key::F10, "F10        - Operatii", [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "fac", Value()); }, false,
+      {key::F10, "F10        - Operatii", [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "fac_", Value()); }, false,
        false}};
   d.deleteChecks = {
       [](Runtime& rt) {
@@ -495,7 +495,7 @@ void headerFunctionKeys(Runtime& rt, frame::Window& w, bool partnerKeys) {
                                             })));
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Operatii",
                                             frame::nativeBlock(rt, [](Runtime& rt) {
-                                              shell::ops::xExecieF10(rt, "A", "fac", Value());
+                                              shell::ops::xExecieF10(rt, "A", "fac_", Value());
                                               frame::entityTable(rt, facEntity(rt));
                                               return Value();
                                             })));

@@ -208,7 +208,11 @@ bool facPrJur(Runtime& rt, const std::string& kindIn) {
       for (const std::string& e : found) errors.add(e);
       r.type = f.trimmed("TIP");
       r.number = f.trimmed("NRFAC");
-      if (!narrow) r.number += "/" + f.trimmed("NRSEC") + "-" + f.trimmed("NRRS");
+      // The special-regime field holds the series (3) then the number (12).
+      if (!narrow) {
+        const std::string rs = frame::padded(f.str("NRRS"), 15);
+        r.number += "/" + std::string(xb::alltrim(rs.substr(0, 3))) + "-" + std::string(xb::alltrim(rs.substr(3)));
+      }
       r.date = day;
       const std::string memo = t.getMemo(size_t(t.fieldIndex("TXTLIB")));
       r.text = memo.substr(0, memo.find_first_of("\r\n"));

@@ -121,7 +121,7 @@ frame::Window facrWFile(Runtime& rt, int topRow) {
   const bool entering = mode == "A" || (mode == "E" && !valid);
   const bool centres = mode == "E" && valid && (fl.has('c') || fl.has('2'));
   // The F10 menu: the package commands of the lines, then the screen's operations.
-  Value menu = shell::ops::userCommandItems(rt, "OFACR", "facr", false);
+  Value menu = shell::ops::userCommandItems(rt, "O", "facr", false);
   if (!frame::itemsOf(menu).empty())
     menu.arrayPtr()->items.push_back(frame::newPullCommand(str(" "), Value(), Value(), Value()));
   auto offer = [&](int k, const std::string& help, std::function<void(Runtime&)> action, bool needsLine) {

@@ -526,7 +526,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     // F10: the installation's operations on a line.
     frame::setKey(form.funcKeys(),
                   frame::newKey(key::F10, "F10        - Operatii",
-                                frame::operationsMenu(rt, shell::ops::userCommandItems(rt, "AFACR", "facr", false))));
+                                frame::operationsMenu(rt, shell::ops::userCommandItems(rt, "A", "facr", false))));
     // F3 on the form: the stocks of the article and its equivalents, which may fill the lot.
     if (op == 'A' || op == 'E') {
       frame::setKey(form.funcKeys(), frame::newKey(key::F3, "F3         - Articole echivalente",

@@ -29,7 +29,10 @@ using xb::make::str;
 namespace {
 
 std::string userNameOfAlias(Runtime& rt, const std::string& alias) {
-  const int n = frame::slotOf(rt, xb::lower(alias));
+  // "fac_" names the commands of "fac" alone, not those of "facr".
+  std::string table = xb::lower(alias);
+  while (!table.empty() && table.back() == '_') table.pop_back();
+  const int n = frame::slotOf(rt, table);
   return n > 0 ? std::string(xb::alltrim(frame::slot(rt, n).userName)) : alias;
 }
 
