@@ -526,7 +526,7 @@ bool zPrint(Runtime& rt) {
   col("Npg", "PG_NB", "999", 0);
   int bottom = frame::console(rt).maxrow() - 1, right = frame::console(rt).maxcol();
   frame::Window table = frame::newFileWindow(rt, str(""), num(6), num(0), num(bottom), num(right), str(""), str("FILE"),
-                                             cols, asArray({num(4)}));
+                                             cols, asArray({num(a->number), num(4)}));
   frame::fileMenu(rt, table, bar);
   return true;
 }

@@ -721,6 +721,8 @@ std::string priniSeq(const PrintObject& o) {
 }
 
 void printWcb(const PrintObject& o) {
+  // A document printed line by line has no columns: its width is the one its caller gave.
+  if (o.columnCount() == 0) return;
   int pos = pgOffset(o);
   int total = 0;
   for (size_t i = 0; i < o.columnCount(); ++i) {

@@ -243,6 +243,7 @@ class Terminal : public ::testing::Test {
   void roadPartnerSheets();
   void roadPackages();
   void roadTransfer();
+  void roadPrints();
 };
 
 }  // namespace
@@ -1799,6 +1800,58 @@ std::vector<std::string> tableRows(const std::string& file, const std::vector<co
   return out;
 }
 
+// Sections added to (or replacing those of) the memo of a document type of
+// the data directory.
+void addToType(const std::string& data, const std::string& journal, const std::string& code,
+               const std::vector<frame::SubMemoEntry>& entries) {
+  xb::Runtime rt;
+  dbf::Table t(data + "/TDOC.DBF", dbf::OpenOptions{false, false});
+  const size_t descr = size_t(t.fieldIndex("DESCR"));
+  int found = 0;
+  for (t.goTop(); !t.eof(); t.skip(1)) {
+    if (xb::alltrim(t.getString(size_t(t.fieldIndex("NRJUR")))) != journal ||
+        xb::alltrim(t.getString(size_t(t.fieldIndex("COD")))) != code)
+      continue;
+    std::string memo = t.getMemo(descr);
+    for (const frame::SubMemoEntry& e : entries) ASSERT_TRUE(frame::putSubMemo(rt, memo, e.name, e.text));
+    t.putMemo(descr, memo);
+    ++found;
+  }
+  ASSERT_EQ(found, 1) << journal << " " << code;
+}
+
+// One field of the record of a table found by its key in order 1, written
+// through the program's own catalogue so that the indexes follow.
+void change(const std::string& data, const std::string& alias, const std::string& key, const std::string& field,
+            const std::string& value) {
+  xb::Runtime rt;
+  app::registerAll(rt);
+  rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+  frame::loadCatalogue(rt, data + "/");
+  ASSERT_TRUE(frame::useAlias(rt, xb::Value::string(alias), xb::Value(), "", xb::Value())) << alias;
+  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  t.setOrder(1);
+  ASSERT_TRUE(t.seek(key)) << alias << " " << key;
+  ASSERT_TRUE(t.lockRecord(t.recno()));
+  t.putString(size_t(t.fieldIndex(field)), value);
+  t.commit();
+  t.unlockAll();
+  xdb::workAreas(rt).closeAll();
+}
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
 }  // namespace
 
 // The road's documents travel as packages, each run in batch mode by its
@@ -2118,8 +2171,117 @@ void Terminal::roadTransfer() {
   EXPECT_EQ(std::string(xb::alltrim(tran.getString(size_t(tran.fieldIndex("GEST"))))), "");
 }
 
+// The road's print of its documents: the receipt's and the invoice's types
+// get a print form; each document is printed from its screen's listing menu
+// to a list file, the destination picked in the print dialog, and viewed
+// through the print utility, which lists the list files.
+void Terminal::roadPrints() {
+  stop();
+  const std::string data = dir + "/data";
+  // The receipt's number, as the first stretch was offered it (the year's first).
+  std::string receiptNr;
+  {
+    dbf::Table tran(data + "/TRAN.DBF", dbf::OpenOptions{true, true});
+    tran.goTop();
+    receiptNr = std::string(xb::alltrim(tran.getString(size_t(tran.fieldIndex("NRTRAN")))));
+  }
+  // The supplier's short name, the one documents show, as its form asks for it.
+  ASSERT_NO_FATAL_FAILURE(change(data, "firm", "0000001", "INITIALE", "Furnizor SRL"));
+  // Pages of 30 lines, a text of 28 by 78 inside margins of one.
+  const std::string page = "030080028078001001001001001001001";
+  ASSERT_NO_FATAL_FAILURE(addToType(
+      data, "MR", "NIR",
+      {{frame::subMemoName("MODEL"),
+        crlf({"#INCEPUT 3", "NOTA DE RECEPTIE NR. {nr  }", "FURNIZOR: {cf   } {furn          }",
+              "#RIND 1", "{cod} {den    } {cant    } {pu     } {val     }", "#SFIRSIT 1",
+              "TOTAL: {tot      } TVA: {tva     }"})},
+       {frame::subMemoName("FORMULE"),
+        crlf({"NR;;XR_NRREC", "CF;;XR_CODFURN", "FURN;;XR_FURNIZOR", "COD;;XR_CODM", "DEN;;XR_DENUMM",
+              "CANT;;XR_CANTIT;N10.3", "PU;;XR_PUINR;N9.2", "VAL;;XR_VINR;N10.2", "TOT;;XR_TOT;N11.2",
+              "TVA;;XR_TOTTVA;N10.2"})},
+       {frame::subMemoName("PgDescr:"), page}}));
+  ASSERT_NO_FATAL_FAILURE(addToType(
+      data, "MVF", "FAC",
+      {{frame::subMemoName("MODEL"),
+        crlf({"#INCEPUT 3", "FACTURA NR. {nr  }", "CLIENT: {cc   } {client        }", "#RIND 1",
+              "{cod} {den    } {cant    } {pu     } {val     }", "#SFIRSIT 1",
+              "TOTAL: {tot      } TVA: {tva     } DE PLATA: {plata    }"})},
+       {frame::subMemoName("FORMULE"),
+        crlf({"NR;;XF_NRFAC", "CC;;XF_CODCLIENT", "CLIENT;;XF_CLIENT", "COD;;XF_CODM", "DEN;;XF_DENUMM",
+              "CANT;;XF_CANTIT;N10.3", "PU;;XF_PULIV;N9.2", "VAL;;XF_VLIV;N10.2", "TOT;;XF_TOTLIV;N11.2",
+              "TVA;;XF_TOTTVA;N10.2", "PLATA;;XF_TOTFAC;N11.2"})},
+       {frame::subMemoName("PgDescr:"), page}}));
+  // The installation's print script of the output documents: one print job.
+  seed(data, "gcmd", {{{"COD", "DOC_PR"}, {"NUME", "Listare documente"}, {"DESCH", "T"}, {"CMD", "FAC_PRINTD()\r\n"}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  // From a document's print dialog to a list file: the destinations' list
+  // (opened by moving to its field, or open already), its disc.
+  auto toDisc = [&](const std::string& list, bool listOpen) {
+    return waitFor("Destinatia:", kWait) && (listOpen || type("End")) && waitFor("DISC", kWait) &&
+           type("Down Down Down Enter") && waitFor(list, kWait) && type("Enter") && waitGone("Destinatia:", kWait);
+  };
+  // The newest list of the print utility viewed: the viewer's text once it shows `shows`.
+  auto viewNewest = [&](const std::string& shows) {
+    std::string text;
+    if (!(type("F8") && waitFor("Utilitar de imprimare", kWait) && type("End") &&
+          choose("Vizualizare", "") && waitFor(shows, kWait)))
+      return text;
+    text = screen();
+    if (!(escapeFrom(shows) && escapeFrom("Utilitar de imprimare"))) return std::string();
+    return text;
+  };
+
+  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  ASSERT_TRUE(choose("Listare", "Receptie / doc.intrare")) << screen();
+  ASSERT_TRUE(toDisc("R" + receiptNr, false)) << screen();
+  const std::string receipt = viewNewest("NOTA DE RECEPTIE");
+  ASSERT_FALSE(receipt.empty()) << screen();
+  EXPECT_NE(receipt.find("FURNIZOR: 0000001 Furnizor SRL"), std::string::npos) << receipt;
+  // The listing pull-down stays open after its print, then the screen is left.
+  ASSERT_TRUE(escapeFrom("Receptie / doc.intrare")) << screen();
+  ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
+
+  ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
+  ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
+  ASSERT_TRUE(choose("Listare", "Factura/doc.iesire")) << screen();
+  // Its dialog opens on the destination, with nothing asked from the menu.
+  ASSERT_TRUE(toDisc("F000001", true)) << screen();
+  const std::string invoice = viewNewest("FACTURA NR.");
+  ASSERT_FALSE(invoice.empty()) << screen();
+  EXPECT_NE(invoice.find("CLIENT: 0000002 Client SRL"), std::string::npos) << invoice;
+  ASSERT_TRUE(escapeFrom("Factura/doc.iesire")) << screen();
+  ASSERT_TRUE(quitFrom("Facturi/iesiri")) << screen();
+
+  // The list files hold the documents whole, in the lists' directory.
+  const std::string r = fileText(data + "/LISTE/R" + receiptNr + ".LST");
+  for (const std::string& line : {"NOTA DE RECEPTIE NR. " + receiptNr, std::string("FURNIZOR: 0000001 Furnizor SRL"),
+                                  std::string("A1    Ciment         5.000     10.00      50.00"),
+                                  std::string("A2    Var            3.000     20.00      60.00"),
+                                  std::string("TOTAL:      238.00 TVA:      38.00")})
+    EXPECT_NE(r.find(line), std::string::npos) << line << "\n" << r;
+  const std::string f = fileText(data + "/LISTE/F000001.LST");
+  for (const char* line : {"FACTURA NR. 000001", "CLIENT: 0000002 Client SRL",
+                           "A1    Ciment         2.000     10.00      20.00",
+                           "TOTAL:       20.00 TVA:       3.80 DE PLATA:       23.80"})
+    EXPECT_NE(f.find(line), std::string::npos) << line << "\n" << f;
+  // Both are registered in the lists catalogue, a page each, under their titles (cut to the field).
+  dbf::Table lst(data + "/LISTE/LST.DBF", dbf::OpenOptions{true, true});
+  std::string lists;
+  for (lst.goTop(); !lst.eof(); lst.skip(1))
+    lists += std::string(xb::rtrim(lst.getString(size_t(lst.fieldIndex("LISTCODE"))))) + ":" +
+             std::string(xb::rtrim(lst.getString(size_t(lst.fieldIndex("LISTNAME"))))) + ":" +
+             std::to_string(int(lst.getNumber(size_t(lst.fieldIndex("PG_NB"))))) + " ";
+  EXPECT_NE(lists.find("R" + receiptNr + ":Receptie: NIR " + receiptNr + ":1 "), std::string::npos) << lists;
+  EXPECT_NE(lists.find("F000001:Factura/iesire: FAC 00000:1 "), std::string::npos) << lists;
+}
+
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadToCollection());
+  ASSERT_NO_FATAL_FAILURE(roadPrints());
   ASSERT_NO_FATAL_FAILURE(roadStockCard());
   ASSERT_NO_FATAL_FAILURE(roadPartnerSheets());
   ASSERT_NO_FATAL_FAILURE(roadPackages());

@@ -178,6 +178,19 @@ TEST_F(InvoicePrint, ThePrinterDestinationPrintsOnThePrinter) {
   EXPECT_NE(file.find(" 260005      6.000"), std::string::npos) << file;
 }
 
+// From the menu nothing is asked: the dialog opens the destinations' list
+// for the user, who picks the disc; the list file holds the document.
+TEST_F(InvoicePrint, FromTheMenuTheUserPicksTheDestination) {
+  printType("009080007040001001000000000000001");
+  lots("260007", {{"A1", 10, 0, 1}});
+  document("MVF", "000107", {{"260007", "A1", 4, 10}});
+  EXPECT_EQ(print("000107", "", "{Down}{Down}{Down}{Enter}{Enter}"), "");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  const std::string file = texttest::readFile(output::listsDirectory(rt) + "F000107.LST");
+  EXPECT_NE(file.find("FACTURA 000107   EX.1"), std::string::npos) << file;
+  EXPECT_NE(file.find(" 260007      4.000"), std::string::npos) << file;
+}
+
 // The e-document commands run on the document as context, the e-transport
 // totals the header's; a command the installation lacks is not run.
 TEST_F(InvoicePrint, TheElectronicDocumentCommandsRunOnTheDocument) {

@@ -175,6 +175,20 @@ TEST_F(PrintDialog, PageTooWideForThePaperKeepsTheDialogOpen) {
   EXPECT_TRUE(exists(dir + "LISTE/LAT.LST"));
 }
 
+// A document printed line by line has no columns: the width its caller gave
+// is what the dialog fits to the paper, and what the list is registered with.
+TEST_F(PrintDialog, ADocumentWithoutColumnsKeepsItsWidth) {
+  // 78 columns inside margins of one: the 80 of the paper.
+  ev("O := Z_NEWPRINT('D', 'doc', 'Document', {}, {}, NIL, {}, {}, 30, 0, 1, 1, 1), O[16] := 78, O[39] := 1,"
+     " O[40] := 1");
+  vt->type("{Ctrl-W}");
+  ASSERT_TRUE(ev("X_LIST(O, NIL, {|o| Z_PRINTMEMO(o, 'Nota' + CHR(13) + CHR(10), 4, .F., 78)})").asBool());
+  EXPECT_EQ(ev("STR(O[20], 3) + STR(O[39], 3) + STR(O[21], 3) + STR(O[40], 3)").asString(), "  1  1  1  1");
+  ASSERT_TRUE(ev("VF_LST3('DOC')").asBool());
+  EXPECT_EQ(listFile("DOC").substr(size_t(ev("lst->LSEQ").asInt()), 5), " Nota") << listFile("DOC");
+  EXPECT_EQ(ev("lst->PG_WIDTH").asInt(), 80);
+}
+
 TEST_F(PrintDialog, FilteredTableWindowGivesTheSelectionTitle) {
   rt.declarePublic("W");
   ev("W := Z_NEWFILEWINDOW('', 2, 5, 12, 40, '', NIL, {Z_NEWFCOLUMN('Cod ', {|| COD}, '9999', '', {|v,f| Z_FNUM(v,f)}),"

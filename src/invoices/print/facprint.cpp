@@ -100,7 +100,9 @@ bool facPrintD(Runtime& rt) {
     device = "D";
     name = "ECRAN" + services::stationId(rt);
     frame::typeAhead(rt, "ECRAN", {con::key::Enter});
-  } else {
+  } else if (!dest.empty()) {
+    // Only a destination asked for is accepted at once: from the menu the user
+    // picks it, where a key typed ahead would take the first of its list.
     c.push_key(con::key::Enter);
   }
   Runtime::PrivateFrame privates(rt);
