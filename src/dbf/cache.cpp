@@ -58,17 +58,21 @@ void CacheUser::makeRoom() {
   Budget& b = budget();
   std::vector<CacheUser*> tried;
   while (b.used > b.limit) {
-    CacheUser* largest = nullptr;
+    CacheUser* most = nullptr;
+    size_t mostClean = 0;
     for (CacheUser* u : b.users) {
-      if (u->bytes_ == 0 || (u != this && !u->sheddable())) continue;
+      if (u != this && !u->sheddable()) continue;
+      size_t clean = u->cleanBytes();
+      if (clean == 0 || clean <= mostClean) continue;
       if (std::find(tried.begin(), tried.end(), u) != tried.end()) continue;
-      if (!largest || u->bytes_ > largest->bytes_) largest = u;
+      most = u;
+      mostClean = clean;
     }
-    if (!largest) return;  // only dirty entries left: their owners write them in their turn
-    size_t before = largest->bytes_;
-    // A quarter of the largest at least, so that the next entries do not land here again.
-    largest->shedClean(std::max(before / 4, b.used - b.limit));
-    if (largest->bytes_ == before) tried.push_back(largest);
+    if (!most) return;  // only dirty entries left: their owners write them in their turn
+    size_t before = most->bytes_;
+    // A quarter of it at least, so that the next entries do not land here again.
+    most->shedClean(std::max(before / 4, b.used - b.limit));
+    if (most->bytes_ == before) tried.push_back(most);
   }
 }
 
@@ -88,24 +92,34 @@ RecordCache::Block* RecordCache::fresh(uint32_t b) {
   Block* blk = new Block;
   blk->data.resize(static_cast<size_t>(per_) * recLen_);
   byBlock_[b] = blk;
-  blk->pos = held_.size();
-  held_.push_back(b);
+  ring(b, blk);
   account(static_cast<ptrdiff_t>(blk->data.size()));
   return blk;
 }
 
-void RecordCache::drop(uint32_t b) {
-  Block* blk = byBlock_[b];
-  account(-static_cast<ptrdiff_t>(blk->data.size()));
+void RecordCache::ring(uint32_t b, Block* blk) {
+  blk->pos = held_.size();
+  held_.push_back(b);
+}
+
+void RecordCache::unring(Block* blk) {
   size_t at = blk->pos;
-  delete blk;
-  byBlock_[b] = nullptr;
+  if (at == kNotHeld) return;
+  blk->pos = kNotHeld;
   if (at + 1 != held_.size()) {
     held_[at] = held_.back();
     byBlock_[held_[at]]->pos = at;
   }
   held_.pop_back();
   if (hand_ >= held_.size()) hand_ = 0;
+}
+
+void RecordCache::drop(uint32_t b) {
+  Block* blk = byBlock_[b];
+  account(-static_cast<ptrdiff_t>(blk->data.size()));
+  unring(blk);
+  delete blk;
+  byBlock_[b] = nullptr;
 }
 
 // Reads `blocks` blocks from b on (none of them held) in one read, up to record `records`.
@@ -213,6 +227,7 @@ void RecordCache::store(uint32_t n, const char* src, bool deferred) {
   if (blk->dirtyHi == blk->dirtyLo) {
     blk->dirtyLo = i;
     blk->dirtyHi = i + 1;
+    unring(blk);
     dirtyBlocks_.push_back(b);
   } else {
     blk->dirtyLo = std::min(blk->dirtyLo, i);
@@ -239,17 +254,24 @@ void RecordCache::flush(uint32_t records) {
     out.insert(out.end(), blk->data.data() + static_cast<size_t>(blk->dirtyLo) * recLen_,
                blk->data.data() + static_cast<size_t>(blk->dirtyHi) * recLen_);
     outEnd = hi;
+  }
+  put();
+  // Written: the blocks may go again.
+  for (uint32_t b : dirtyBlocks_) {
+    Block* blk = byBlock_[b];
     blk->dirtyLo = blk->dirtyHi = 0;
+    ring(b, blk);
   }
   dirtyBlocks_.clear();
-  put();
 }
 
 void RecordCache::clear() {
-  for (uint32_t b : held_) {
-    account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
-    delete byBlock_[b];
-    byBlock_[b] = nullptr;
+  for (const auto* list : {&held_, &dirtyBlocks_}) {
+    for (uint32_t b : *list) {
+      account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
+      delete byBlock_[b];
+      byBlock_[b] = nullptr;
+    }
   }
   held_.clear();
   dirtyBlocks_.clear();
@@ -260,14 +282,13 @@ void RecordCache::clear() {
 
 void RecordCache::shedClean(size_t want) {
   size_t freed = 0;
-  // The clock: a block read since the hand last passed gets another round.
+  // The clock, over clean blocks only: a block read since the hand last passed gets another
+  // round.
   for (size_t steps = 0; freed < want && !held_.empty() && steps < 2 * held_.size() + 1; ++steps) {
     if (hand_ >= held_.size()) hand_ = 0;
     uint32_t b = held_[hand_];
     Block* blk = byBlock_[b];
-    if (blk->dirtyHi > blk->dirtyLo) {
-      ++hand_;
-    } else if (blk->used) {
+    if (blk->used) {
       blk->used = false;
       ++hand_;
     } else {

@@ -372,11 +372,13 @@ std::string Table::lastUpdate() const {
 }
 
 int Table::fieldIndex(std::string_view name) const {
+  // Field names are ASCII; looked up by name for every field a record's work touches, so the
+  // case is folded here rather than through the locale.
+  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (size_t i = 0; i < fields_.size(); ++i) {
     const std::string& n = fields_[i].name;
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        }))
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(), [&](char a, char b) { return fold(a) == fold(b); }))
       return static_cast<int>(i);
   }
   return -1;
