@@ -34,6 +34,34 @@ Budget& budget() {
   return b;
 }
 
+// The room of blocks dropped is kept, a bounded amount, for the next block any cache takes:
+// while the budget is full blocks come and go by the thousand, and the allocator costs more
+// than the reads. Never destroyed: caches closed late in the exit give their room back here.
+std::vector<std::vector<char>>& spareRoom() {
+  static auto* s = new std::vector<std::vector<char>>;
+  return *s;
+}
+
+std::vector<char> takeRoom(size_t size) {
+  std::vector<std::vector<char>>& sp = spareRoom();
+  std::vector<char> v;
+  if (size <= kBlockBytes && !sp.empty()) {
+    v = std::move(sp.back());
+    sp.pop_back();
+  } else if (size <= kBlockBytes) {
+    v.reserve(kBlockBytes);
+  }
+  v.resize(size);  // what reused room held beyond a block's valid records is never read
+  return v;
+}
+
+// At most 1/32 of the budget is kept so, outside it.
+void giveRoom(std::vector<char>&& v) {
+  std::vector<std::vector<char>>& sp = spareRoom();
+  if (v.capacity() == kBlockBytes && sp.size() < std::max<size_t>(16, budget().limit / 32 / kBlockBytes))
+    sp.push_back(std::move(v));
+}
+
 }  // namespace
 
 size_t cacheLimit() { return budget().limit; }
@@ -70,8 +98,9 @@ void CacheUser::makeRoom() {
     }
     if (!most) return;  // only dirty entries left: their owners write them in their turn
     size_t before = most->bytes_;
-    // A quarter of it at least, so that the next entries do not land here again.
-    most->shedClean(std::max(before / 4, b.used - b.limit));
+    // A little more than the excess, so that the next few entries find room: what goes is
+    // taken again by the entries that follow, from the spare room, while the cache stays full.
+    most->shedClean(b.used - b.limit + std::max<size_t>(b.limit / 64, kMaxAhead * kBlockBytes));
     if (most->bytes_ == before) tried.push_back(most);
   }
 }
@@ -82,7 +111,11 @@ RecordCache::RecordCache(File& file, uint64_t dataStart, uint16_t recLen)
     : file_(file), dataStart_(dataStart), recLen_(recLen), per_(std::max<uint32_t>(1, kBlockBytes / recLen)) {}
 
 RecordCache::~RecordCache() {
-  for (Block* blk : byBlock_) delete blk;
+  for (Block* blk : byBlock_) {
+    if (!blk) continue;
+    giveRoom(std::move(blk->data));
+    delete blk;
+  }
 }
 
 RecordCache::Block* RecordCache::get(uint32_t b) { return b < byBlock_.size() ? byBlock_[b] : nullptr; }
@@ -90,7 +123,7 @@ RecordCache::Block* RecordCache::get(uint32_t b) { return b < byBlock_.size() ? 
 RecordCache::Block* RecordCache::fresh(uint32_t b) {
   if (b >= byBlock_.size()) byBlock_.resize(std::max<size_t>(b + 1, byBlock_.size() * 2), nullptr);
   Block* blk = new Block;
-  blk->data.resize(static_cast<size_t>(per_) * recLen_);
+  blk->data = takeRoom(blockBytes());
   byBlock_[b] = blk;
   ring(b, blk);
   account(static_cast<ptrdiff_t>(blk->data.size()));
@@ -118,6 +151,7 @@ void RecordCache::drop(uint32_t b) {
   Block* blk = byBlock_[b];
   account(-static_cast<ptrdiff_t>(blk->data.size()));
   unring(blk);
+  giveRoom(std::move(blk->data));
   delete blk;
   byBlock_[b] = nullptr;
 }
@@ -269,6 +303,7 @@ void RecordCache::clear() {
   for (const auto* list : {&held_, &dirtyBlocks_}) {
     for (uint32_t b : *list) {
       account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
+      giveRoom(std::move(byBlock_[b]->data));
       delete byBlock_[b];
       byBlock_[b] = nullptr;
     }
