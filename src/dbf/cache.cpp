@@ -34,6 +34,34 @@ Budget& budget() {
   return b;
 }
 
+// The room of blocks dropped is kept, a bounded amount, for the next block any cache takes:
+// while the budget is full blocks come and go by the thousand, and the allocator costs more
+// than the reads. Never destroyed: caches closed late in the exit give their room back here.
+std::vector<std::vector<char>>& spareRoom() {
+  static auto* s = new std::vector<std::vector<char>>;
+  return *s;
+}
+
+std::vector<char> takeRoom(size_t size) {
+  std::vector<std::vector<char>>& sp = spareRoom();
+  std::vector<char> v;
+  if (size <= kBlockBytes && !sp.empty()) {
+    v = std::move(sp.back());
+    sp.pop_back();
+  } else if (size <= kBlockBytes) {
+    v.reserve(kBlockBytes);
+  }
+  v.resize(size);  // what reused room held beyond a block's valid records is never read
+  return v;
+}
+
+// At most 1/32 of the budget is kept so, outside it.
+void giveRoom(std::vector<char>&& v) {
+  std::vector<std::vector<char>>& sp = spareRoom();
+  if (v.capacity() == kBlockBytes && sp.size() < std::max<size_t>(16, budget().limit / 32 / kBlockBytes))
+    sp.push_back(std::move(v));
+}
+
 }  // namespace
 
 size_t cacheLimit() { return budget().limit; }
@@ -58,17 +86,22 @@ void CacheUser::makeRoom() {
   Budget& b = budget();
   std::vector<CacheUser*> tried;
   while (b.used > b.limit) {
-    CacheUser* largest = nullptr;
+    CacheUser* most = nullptr;
+    size_t mostClean = 0;
     for (CacheUser* u : b.users) {
-      if (u->bytes_ == 0 || (u != this && !u->sheddable())) continue;
+      if (u != this && !u->sheddable()) continue;
+      size_t clean = u->cleanBytes();
+      if (clean == 0 || clean <= mostClean) continue;
       if (std::find(tried.begin(), tried.end(), u) != tried.end()) continue;
-      if (!largest || u->bytes_ > largest->bytes_) largest = u;
+      most = u;
+      mostClean = clean;
     }
-    if (!largest) return;  // only dirty entries left: their owners write them in their turn
-    size_t before = largest->bytes_;
-    // A quarter of the largest at least, so that the next entries do not land here again.
-    largest->shedClean(std::max(before / 4, b.used - b.limit));
-    if (largest->bytes_ == before) tried.push_back(largest);
+    if (!most) return;  // only dirty entries left: their owners write them in their turn
+    size_t before = most->bytes_;
+    // A little more than the excess, so that the next few entries find room: what goes is
+    // taken again by the entries that follow, from the spare room, while the cache stays full.
+    most->shedClean(b.used - b.limit + std::max<size_t>(b.limit / 64, kMaxAhead * kBlockBytes));
+    if (most->bytes_ == before) tried.push_back(most);
   }
 }
 
@@ -78,7 +111,11 @@ RecordCache::RecordCache(File& file, uint64_t dataStart, uint16_t recLen)
     : file_(file), dataStart_(dataStart), recLen_(recLen), per_(std::max<uint32_t>(1, kBlockBytes / recLen)) {}
 
 RecordCache::~RecordCache() {
-  for (Block* blk : byBlock_) delete blk;
+  for (Block* blk : byBlock_) {
+    if (!blk) continue;
+    giveRoom(std::move(blk->data));
+    delete blk;
+  }
 }
 
 RecordCache::Block* RecordCache::get(uint32_t b) { return b < byBlock_.size() ? byBlock_[b] : nullptr; }
@@ -86,26 +123,37 @@ RecordCache::Block* RecordCache::get(uint32_t b) { return b < byBlock_.size() ? 
 RecordCache::Block* RecordCache::fresh(uint32_t b) {
   if (b >= byBlock_.size()) byBlock_.resize(std::max<size_t>(b + 1, byBlock_.size() * 2), nullptr);
   Block* blk = new Block;
-  blk->data.resize(static_cast<size_t>(per_) * recLen_);
+  blk->data = takeRoom(blockBytes());
   byBlock_[b] = blk;
-  blk->pos = held_.size();
-  held_.push_back(b);
+  ring(b, blk);
   account(static_cast<ptrdiff_t>(blk->data.size()));
   return blk;
 }
 
-void RecordCache::drop(uint32_t b) {
-  Block* blk = byBlock_[b];
-  account(-static_cast<ptrdiff_t>(blk->data.size()));
+void RecordCache::ring(uint32_t b, Block* blk) {
+  blk->pos = held_.size();
+  held_.push_back(b);
+}
+
+void RecordCache::unring(Block* blk) {
   size_t at = blk->pos;
-  delete blk;
-  byBlock_[b] = nullptr;
+  if (at == kNotHeld) return;
+  blk->pos = kNotHeld;
   if (at + 1 != held_.size()) {
     held_[at] = held_.back();
     byBlock_[held_[at]]->pos = at;
   }
   held_.pop_back();
   if (hand_ >= held_.size()) hand_ = 0;
+}
+
+void RecordCache::drop(uint32_t b) {
+  Block* blk = byBlock_[b];
+  account(-static_cast<ptrdiff_t>(blk->data.size()));
+  unring(blk);
+  giveRoom(std::move(blk->data));
+  delete blk;
+  byBlock_[b] = nullptr;
 }
 
 // Reads `blocks` blocks from b on (none of them held) in one read, up to record `records`.
@@ -213,6 +261,7 @@ void RecordCache::store(uint32_t n, const char* src, bool deferred) {
   if (blk->dirtyHi == blk->dirtyLo) {
     blk->dirtyLo = i;
     blk->dirtyHi = i + 1;
+    unring(blk);
     dirtyBlocks_.push_back(b);
   } else {
     blk->dirtyLo = std::min(blk->dirtyLo, i);
@@ -239,17 +288,25 @@ void RecordCache::flush(uint32_t records) {
     out.insert(out.end(), blk->data.data() + static_cast<size_t>(blk->dirtyLo) * recLen_,
                blk->data.data() + static_cast<size_t>(blk->dirtyHi) * recLen_);
     outEnd = hi;
+  }
+  put();
+  // Written: the blocks may go again.
+  for (uint32_t b : dirtyBlocks_) {
+    Block* blk = byBlock_[b];
     blk->dirtyLo = blk->dirtyHi = 0;
+    ring(b, blk);
   }
   dirtyBlocks_.clear();
-  put();
 }
 
 void RecordCache::clear() {
-  for (uint32_t b : held_) {
-    account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
-    delete byBlock_[b];
-    byBlock_[b] = nullptr;
+  for (const auto* list : {&held_, &dirtyBlocks_}) {
+    for (uint32_t b : *list) {
+      account(-static_cast<ptrdiff_t>(byBlock_[b]->data.size()));
+      giveRoom(std::move(byBlock_[b]->data));
+      delete byBlock_[b];
+      byBlock_[b] = nullptr;
+    }
   }
   held_.clear();
   dirtyBlocks_.clear();
@@ -260,14 +317,13 @@ void RecordCache::clear() {
 
 void RecordCache::shedClean(size_t want) {
   size_t freed = 0;
-  // The clock: a block read since the hand last passed gets another round.
+  // The clock, over clean blocks only: a block read since the hand last passed gets another
+  // round.
   for (size_t steps = 0; freed < want && !held_.empty() && steps < 2 * held_.size() + 1; ++steps) {
     if (hand_ >= held_.size()) hand_ = 0;
     uint32_t b = held_[hand_];
     Block* blk = byBlock_[b];
-    if (blk->dirtyHi > blk->dirtyLo) {
-      ++hand_;
-    } else if (blk->used) {
+    if (blk->used) {
       blk->used = false;
       ++hand_;
     } else {

@@ -2,8 +2,9 @@
 //
 // The budget is 64 MB unless the environment variable DOLMA_DBF_CACHE_MB or setCacheLimit()
 // says otherwise. A cache that grows past it sheds clean entries, its own or another cache's
-// (the largest first); dirty entries are written by their owner only, so the owner keeps its
-// write order.
+// (the one with most clean bytes first); dirty entries are written by their owner only, so the
+// owner keeps its write order. Each cache keeps its clean entries apart from its dirty ones, so
+// that shedding costs what it frees, however much is dirty.
 #pragma once
 
 #include <cstddef>
@@ -30,11 +31,14 @@ class CacheUser {
  protected:
   // Drops clean entries until about want bytes are given back (or none are left).
   virtual void shedClean(size_t want) = 0;
+  // What shedClean() could give back.
+  virtual size_t cleanBytes() const = 0;
   // False while the owner works on its entries (pointers into them are held).
   virtual bool sheddable() const { return true; }
   // Accounts for bytes taken (positive) or given back (negative).
   void account(ptrdiff_t delta);
-  // After growing: when the process is over budget, clean entries go, largest cache first.
+  // After growing: when the process is over budget, clean entries go, the cache with most of
+  // them first.
   void makeRoom();
   static bool overBudget();
 
@@ -75,9 +79,14 @@ class RecordCache : public CacheUser {
     uint32_t valid = 0;                 // records held from the start of the block
     uint32_t dirtyLo = 0, dirtyHi = 0;  // deferred records [lo, hi) within the block
     bool used = false;                  // for the clock
-    size_t pos = 0;                     // place in held_
+    size_t pos = 0;                     // place in held_, kNotHeld while dirty
   };
+  static constexpr size_t kNotHeld = SIZE_MAX;
   void shedClean(size_t want) override;
+  size_t cleanBytes() const override { return held_.size() * blockBytes(); }
+  size_t blockBytes() const { return static_cast<size_t>(per_) * recLen_; }
+  void ring(uint32_t b, Block* blk);
+  void unring(Block* blk);
   Block* get(uint32_t b);
   Block* fresh(uint32_t b);
   void drop(uint32_t b);
@@ -88,9 +97,9 @@ class RecordCache : public CacheUser {
   uint16_t recLen_;
   uint32_t per_;  // records a block
   std::vector<Block*> byBlock_;
-  std::vector<uint32_t> held_;  // block numbers, in the clock's order
+  std::vector<uint32_t> held_;  // clean block numbers, in the clock's order
   size_t hand_ = 0;
-  std::vector<uint32_t> dirtyBlocks_;
+  std::vector<uint32_t> dirtyBlocks_;  // held apart from the clock until flushed
   std::vector<char> readRoom_;  // what fill() reads into
   uint32_t lastMiss_ = UINT32_MAX;
   uint32_t run_ = 0;  // consecutive misses in file order

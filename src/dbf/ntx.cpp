@@ -350,14 +350,49 @@ void Index::releaseBuf(PageBuf* b) {
 void Index::hold(size_t no, PageBuf* b) {
   if (no >= byPage_.size()) byPage_.resize(std::max(no + 1, byPage_.size() * 2), nullptr);
   byPage_[no] = b;
+  b->no = static_cast<uint32_t>(no);
+  b->list = -1;
+  if (!b->dirty) enlist(b);
   ++cached_;
   account(static_cast<ptrdiff_t>(kPageSize));
+}
+
+// Leaves go first when the cache sheds: the upper levels are few and on every path. A free
+// page holds garbage where a page's first item would be, and goes with the leaves.
+void Index::enlist(PageBuf* b) {
+  uint16_t slot = getLE16(b->data + 2);
+  int l = slot + 4u > kPageSize || getLE32(b->data + slot) == 0 ? 0 : 1;
+  CleanList& c = clean_[l];
+  b->list = static_cast<int8_t>(l);
+  b->prev = c.tail;
+  b->next = nullptr;
+  (c.tail ? c.tail->next : c.head) = b;
+  c.tail = b;
+  ++c.count;
+}
+
+void Index::delist(PageBuf* b) {
+  if (b->list < 0) return;
+  CleanList& c = clean_[b->list];
+  (b->prev ? b->prev->next : c.head) = b->next;
+  (b->next ? b->next->prev : c.tail) = b->prev;
+  b->prev = b->next = nullptr;
+  b->list = -1;
+  --c.count;
+}
+
+void Index::markDirty(PageBuf* b) {
+  if (b->dirty) return;
+  b->dirty = true;
+  delist(b);
+  dirtyList_.push_back(b->no);
 }
 
 void Index::dropCache() {
   for (auto& p : byPage_) {
     if (p) {
       p->dirty = false;
+      p->list = -1;
       releaseBuf(p);
       p = nullptr;
     }
@@ -365,6 +400,7 @@ void Index::dropCache() {
   account(-static_cast<ptrdiff_t>(cached_ * kPageSize));
   cached_ = 0;
   dirtyList_.clear();
+  clean_[0] = clean_[1] = CleanList{};
   ++stamp_;
 }
 
@@ -381,19 +417,15 @@ void Index::trimCache() {
 
 void Index::shedClean(size_t want) {
   size_t freed = 0;
-  // Leaves go first: the upper levels are few and on every path.
-  for (int pass = 0; pass < 2 && freed < want; ++pass) {
-    for (auto& p : byPage_) {
-      if (freed >= want) break;
-      if (!p || p->dirty) continue;
-      uint16_t slot = getLE16(p->data + 2);  // garbage in a free page: evict it
-      if (pass == 1 || slot + 4u > kPageSize || getLE32(p->data + slot) == 0) {
-        releaseBuf(p);
-        p = nullptr;
-        --cached_;
-        account(-static_cast<ptrdiff_t>(kPageSize));
-        freed += kPageSize;
-      }
+  for (CleanList& c : clean_) {
+    while (freed < want && c.head) {
+      PageBuf* b = c.head;
+      delist(b);
+      byPage_[b->no] = nullptr;
+      releaseBuf(b);
+      --cached_;
+      account(-static_cast<ptrdiff_t>(kPageSize));
+      freed += kPageSize;
     }
   }
 }
@@ -458,11 +490,7 @@ Index::PageBuf* Index::load(uint32_t off, bool validate) {
 
 uint8_t* Index::pageForWrite(uint32_t off) {
   uint8_t* p = page(off);
-  PageBuf* b = byPage_[off / kPageSize];
-  if (!b->dirty) {
-    b->dirty = true;
-    dirtyList_.push_back(off / kPageSize);
-  }
+  markDirty(byPage_[off / kPageSize]);
   changed_ = true;
   return p;
 }
@@ -482,10 +510,7 @@ uint32_t Index::allocPage() {
     uint32_t next = getLE32(b->data);
     if (next != 0) checkPageOffset(next);
     freeList_ = next;
-    if (!b->dirty) {
-      b->dirty = true;
-      dirtyList_.push_back(off / kPageSize);
-    }
+    markDirty(b);
     initPage(b->data);
   } else {
     // Only an update makes the file longer, and every update moves the header, whose change
@@ -538,6 +563,7 @@ void Index::writePages(bool last) {
       if (b && b->dirty) {
         file_.writeAt(b->data, kPageSize, static_cast<uint64_t>(no) * kPageSize);
         b->dirty = false;
+        enlist(b);
       }
     }
     dirtyList_.clear();

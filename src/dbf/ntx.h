@@ -180,6 +180,16 @@ class Index : public CacheUser {
   struct PageBuf {
     uint8_t data[kPageSize];
     bool dirty = false;
+    // Held clean: in one of the lists the cache sheds from, oldest first.
+    int8_t list = -1;
+    uint32_t no = 0;
+    PageBuf* prev = nullptr;
+    PageBuf* next = nullptr;
+  };
+  struct CleanList {
+    PageBuf* head = nullptr;
+    PageBuf* tail = nullptr;
+    size_t count = 0;
   };
   struct Items {                  // a page unpacked, for the rarer restructuring operations
     std::vector<uint32_t> child;  // count + 1
@@ -203,6 +213,10 @@ class Index : public CacheUser {
   void dropCache();
   void trimCache();
   void shedClean(size_t want) override;
+  size_t cleanBytes() const override { return (clean_[0].count + clean_[1].count) * kPageSize; }
+  void enlist(PageBuf* b);
+  void delist(PageBuf* b);
+  void markDirty(PageBuf* b);
   bool sheddable() const override { return readDepth_ == 0 && writeDepth_ == 0; }
   bool pageLooksRight(const uint8_t* p) const;
   PageBuf* newBuf();
@@ -267,6 +281,7 @@ class Index : public CacheUser {
   std::vector<PageBuf*> spare_;
   size_t cached_ = 0;
   std::vector<uint32_t> dirtyList_;  // page numbers
+  CleanList clean_[2];               // leaves (and free pages), then the pages above them
   std::function<void()> beforeWrite_;
 };
 

@@ -372,11 +372,17 @@ std::string Table::lastUpdate() const {
 }
 
 int Table::fieldIndex(std::string_view name) const {
+  // Looked up by name for every field a record's work touches. The names held are upper case
+  // (as read and created), and ASCII: the query's case is folded once, without the locale.
+  char folded[16];
+  if (name.size() > sizeof folded) return -1;  // longer than any field name a table holds
+  for (size_t k = 0; k < name.size(); ++k) {
+    char c = name[k];
+    folded[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
   for (size_t i = 0; i < fields_.size(); ++i) {
     const std::string& n = fields_[i].name;
-    if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        }))
+    if (n.size() == name.size() && std::memcmp(n.data(), folded, n.size()) == 0)
       return static_cast<int>(i);
   }
   return -1;

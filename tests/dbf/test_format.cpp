@@ -151,8 +151,10 @@ TEST(Format, EmptyTableReopensWithItsStructure) {
   EXPECT_EQ(t.field(1).type, FieldType::Numeric);
   EXPECT_EQ(t.field(1).length, 12);
   EXPECT_EQ(t.field(1).decimals, 4);
-  EXPECT_EQ(t.fieldIndex("Price"), 1);
-  EXPECT_EQ(t.fieldIndex("pricex"), -1);
+  for (auto [name, index] : {std::pair{"Price", 1}, std::pair{"code", 0}, std::pair{"ACTIVE", 2},
+                              std::pair{"pricex", -1}, std::pair{"pric", -1}, std::pair{"", -1},
+                              std::pair{"activeactiveactiveactive", -1}})
+    EXPECT_EQ(t.fieldIndex(name), index) << name;
   EXPECT_FALSE(t.hasMemo());
   EXPECT_EQ(readFile(p).back(), '\x1A');
 }
