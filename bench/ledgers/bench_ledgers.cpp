@@ -153,50 +153,34 @@ int main(int argc, char** argv) {
   cards.close();
   xdb::workAreas(rt).closeAll();
 
-  // The customer sheets in lei over the year, by client and invoice.
-  frame::OpenTables sheets(rt);
-  sheets.use("facf", "EW");
-  for (const char* a : {"fac", "inc", "firm", "clie"}) sheets.tryUse(a, "S");
-  // The lei documents only (a criterion: receipts are read per invoice), then every document in lei.
-  for (const char kind : {'L', ' '}) {
-    ledgers::SheetCriteria sc;
-    sc.from = xb::julianFromYmd(2026, 1, 1);
-    sc.to = xb::julianFromYmd(2026, 12, 31);
-    sc.currencyKind = kind;
-    sc.grouping = "DF   ";
-    base = walk(rt, {"fac", "inc", "firm"});
-    t = benchsupport::Clock::now();
-    const bool sheeted = ledgers::sheetExtract(rt, ledgers::Side::Clients, sc);
-    report(!sheeted               ? "customer sheets: STOPPED"
-           : kind == 'L'          ? "customer sheets, lei documents"
-                                  : "customer sheets, all documents in lei",
-           since(t), base, count(rt, "fac") + count(rt, "inc"));
-  }
-  sheets.close();
-  xdb::workAreas(rt).closeAll();
-
-  // The supplier sheets in lei over the year, by supplier and receipt part.
-  frame::OpenTables suppliers(rt);
-  suppliers.use("furf", "EW");
-  for (const char* a : {"tran", "inc", "firm", "clie"}) suppliers.tryUse(a, "S");
-  for (const char kind : {'L', ' '}) {
-    ledgers::SheetCriteria sc;
-    sc.from = xb::julianFromYmd(2026, 1, 1);
-    sc.to = xb::julianFromYmd(2026, 12, 31);
-    sc.currencyKind = kind;
-    sc.grouping = "DF   ";
-    base = walk(rt, {"tran", "inc", "firm"});
-    t = benchsupport::Clock::now();
-    const bool sheeted = ledgers::sheetExtract(rt, ledgers::Side::Suppliers, sc);
-    const double took = since(t);
-    report(!sheeted               ? "supplier sheets: STOPPED"
-           : kind == 'L'          ? "supplier sheets, lei documents"
-                                  : "supplier sheets, all documents in lei",
-           took, base, count(rt, "tran") + count(rt, "inc"));
-    std::printf("%44s %ld sheet rows\n", "", count(rt, "furf"));
-  }
-  suppliers.close();
-  xdb::workAreas(rt).closeAll();
+  // The customer sheets in lei over the year, by client and invoice, then the supplier sheets
+  // by supplier and receipt part: the lei documents only (a criterion: receipts and payments are
+  // read per document), then every document in lei.
+  auto partnerSheets = [&](ledgers::Side side, const char* sheet, const char* documents, const char* who) {
+    frame::OpenTables tables(rt);
+    tables.use(sheet, "EW");
+    for (const char* a : {documents, "inc", "firm", "clie"}) tables.tryUse(a, "S");
+    for (const char kind : {'L', ' '}) {
+      ledgers::SheetCriteria sc;
+      sc.from = xb::julianFromYmd(2026, 1, 1);
+      sc.to = xb::julianFromYmd(2026, 12, 31);
+      sc.currencyKind = kind;
+      sc.grouping = "DF   ";
+      base = walk(rt, {documents, "inc", "firm"});
+      t = benchsupport::Clock::now();
+      const bool sheeted = ledgers::sheetExtract(rt, side, sc);
+      const double took = since(t);
+      const std::string what = std::string(who) + (!sheeted      ? " sheets: STOPPED"
+                                                   : kind == 'L' ? " sheets, lei documents"
+                                                                 : " sheets, all documents in lei");
+      report(what.c_str(), took, base, count(rt, documents) + count(rt, "inc"));
+      std::printf("%44s %ld sheet rows\n", "", count(rt, sheet));
+    }
+    tables.close();
+    xdb::workAreas(rt).closeAll();
+  };
+  partnerSheets(ledgers::Side::Clients, "facf", "fac", "customer");
+  partnerSheets(ledgers::Side::Suppliers, "furf", "tran", "supplier");
 
   // The journals of the second quarter, as the menu runs them, through the
   // print dialog (its screen destination: a list file, its viewer stood in).

@@ -511,19 +511,27 @@ bool zPrint(Runtime& rt) {
                                         str("MENU"), cmds, asArray({num(1), num(1)}));
   frame::setKey(bar.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", block(".F.")));
   Value cols = Value::newArray();
-  auto col = [&](const std::string& heading, const std::string& expr, const std::string& picture, int order) {
-    cols.arrayPtr()->items.push_back(frame::newFColumn(rt, str(heading), block(expr), str(picture), Value(), Value(),
-                                                       Value(), order ? num(order) : Value(), Value(), Value()));
+  // Typed filters: from the start of the value unless said otherwise.
+  const std::string begins = "{|v, f| LEFT(UPPER(v), LEN(f)) == f}";
+  auto col = [&](const std::string& heading, const std::string& expr, const std::string& picture, int order,
+                 const std::string& match, const Value& f1 = Value()) {
+    cols.arrayPtr()->items.push_back(frame::newFColumn(rt, str(heading), block(expr), str(picture), Value(),
+                                                       match.empty() ? Value() : xb::compileBlock(rt, match), Value(),
+                                                       order ? num(order) : Value(), f1, Value()));
   };
-  col("Ap", "APPL_CODE", "", 0);
-  col("Id.lista", "LISTCODE", "", 3);
-  col("       Nume lista        ", "LISTNAME", "", 0);
+  // The application's own lists only, but in the application "u", which sees every list.
+  if (app == "u")
+    col("Ap", "APPL_CODE", "", 0, begins, xb::compileBlock(rt, "{|| HLP_PRAPL(6, NIL, NIL, .T.)}"));
+  else
+    col("Ap", "APPL_CODE", "", 0, "");
+  col("Id.lista", "LISTCODE", "", 3, begins);
+  col("       Nume lista        ", "LISTNAME", "", 0, "{|v, f| f $ UPPER(v)}");
   col("  Data - Ora  ",
       "SUBSTR(DTOS(LDATE), 3, 2) + '.' + SUBSTR(DTOS(LDATE), 5, 2) + '.' + SUBSTR(DTOS(LDATE), 7, 2) + ' ' + LTIME", "",
-      2);
-  col("Imprimanta", "LPRT", "", 0);
-  col("Tip hartie", "LPAP", "", 0);
-  col("Npg", "PG_NB", "999", 0);
+      2, begins);
+  col("Imprimanta", "LPRT", "", 0, "");
+  col("Tip hartie", "LPAP", "", 0, "");
+  col("Npg", "PG_NB", "999", 0, "{|v, f| Z_FNUM(v, f)}");
   int bottom = frame::console(rt).maxrow() - 1, right = frame::console(rt).maxcol();
   frame::Window table = frame::newFileWindow(rt, str(""), num(6), num(0), num(bottom), num(right), str(""), str("FILE"),
                                              cols, asArray({num(a->number), num(4)}));

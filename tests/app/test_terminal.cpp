@@ -238,6 +238,11 @@ class Terminal : public ::testing::Test {
     }
     return text;
   }
+  // The receipts' window of the first journal, from the menu bar.
+  bool openReceipts(const std::string& step = "Right") {
+    return choose("Intrari", "Receptii/Intrari", step) && waitFor("Selectare jurnal", kWait) && type("Enter") &&
+           waitFor("Receptii si intrari / Receptii", kWait);
+  }
   void roadToCollection();
   void roadStockCard();
   void roadPartnerSheets();
@@ -1471,10 +1476,7 @@ void Terminal::roadToCollection() {
   seedRoad(data);
   start("data");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
-  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari")) << screen();
-  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  ASSERT_TRUE(openReceipts()) << screen();
   ASSERT_TRUE(choose("Adaugare", "")) << screen();
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
@@ -2102,10 +2104,7 @@ void Terminal::roadTransfer() {
   EXPECT_TRUE(shown("G2  │A1             │260001│       10.00│       2.000│")) << screen();
   ASSERT_TRUE(escapeFrom("Loturi de stoc [")) << screen();
   // The receipt, now without a location of its own, lists its lots with theirs.
-  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari", "Left")) << screen();
-  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  ASSERT_TRUE(openReceipts("Left")) << screen();
   EXPECT_TRUE(shown("│MR   │    │260001│NIR  │")) << screen();
   ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
   ASSERT_TRUE(waitFor("VIZUALIZARE RECEPTIE", kWait)) << screen();
@@ -2232,10 +2231,7 @@ void Terminal::roadPrints() {
     return text;
   };
 
-  ASSERT_TRUE(choose("Intrari", "Receptii/Intrari")) << screen();
-  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Receptii si intrari / Receptii", kWait)) << screen();
+  ASSERT_TRUE(openReceipts()) << screen();
   ASSERT_TRUE(choose("Listare", "Receptie / doc.intrare")) << screen();
   ASSERT_TRUE(toDisc("R" + receiptNr, false)) << screen();
   const std::string receipt = viewNewest("NOTA DE RECEPTIE");

@@ -38,4 +38,23 @@ TEST_F(PrintUtility, TheWindowShowsTheListsOfTheCatalogue) {
   EXPECT_NE(g.find("F000001 "), std::string::npos) << g;
 }
 
+// The typed filters: the name by containment, the code from its start.
+TEST_F(PrintUtility, TheListsAreFilteredByNameAndCode) {
+  rt.declarePublic("o");
+  list("R260001", "Receptie: NIR 260001");
+  list("F000001", "Factura/iesire: FAC 1");
+  list("F000002", "Factura/iesire: FAC 2");
+  xdb::workAreas(rt).closeAll();
+  // Opened on the date, one column left is the name, one more the code.
+  vt->type("{Wait 1}{Ctrl-Left}fac 2{Wait 0.5}{F12}{Ctrl-Y}{Ctrl-Left}r2{Wait 0.5}{F12}{Esc}");
+  ev("Z_PRINT()");
+  ASSERT_EQ(snaps.size(), 2u);
+  const std::string byName = snap(0), byCode = snap(1);
+  EXPECT_NE(byName.find("F000002 "), std::string::npos) << byName;
+  EXPECT_EQ(byName.find("F000001 "), std::string::npos) << byName;
+  EXPECT_EQ(byName.find("R260001 "), std::string::npos) << byName;
+  EXPECT_NE(byCode.find("R260001 "), std::string::npos) << byCode;
+  EXPECT_EQ(byCode.find("F00000"), std::string::npos) << byCode;
+}
+
 }  // namespace
