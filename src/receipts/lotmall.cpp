@@ -49,6 +49,7 @@ struct Lookups {
   std::string number;
   LotReceipt receipt;
   bool have = false;
+  bool haveLocality = false;  // the supplier's locality, looked up only when a view shows it
   std::string article, name, unit;
   bool haveArticle = false;
 };
@@ -122,7 +123,7 @@ EntityColumn col(Runtime& rt, const std::string& n) {
     });
   if (n == "LOC")
     return computed("     Localitate    ",
-                    [](Runtime& rt) { return str(frame::padded(rowReceipt(rt).locality, 19)); }, Match::Contains);
+                    [](Runtime& rt) { return str(frame::padded(lotReceiptLocality(rt, lotText(rt, "NRTRAN")), 19)); }, Match::Contains);
   if (n == "CMD")
     return computed(" Nr.comanda ", [](Runtime& rt) { return str(frame::padded(rowReceipt(rt).order, 12)); },
                     Match::Contains);
@@ -333,6 +334,7 @@ const LotReceipt& lotReceipt(Runtime& rt, const std::string& number) {
   Lookups& c = rt.state<Lookups>();
   if (c.have && c.number == number) return c.receipt;
   c.have = true;
+  c.haveLocality = false;
   c.number = number;
   c.receipt = LotReceipt();
   dbf::Table* t = tableOf(rt, "tran");
@@ -356,15 +358,24 @@ const LotReceipt& lotReceipt(Runtime& rt, const std::string& number) {
   }
   t->setOrder(order);
   t->goTo(rec);
-  if (c.receipt.found && !std::string(xb::alltrim(c.receipt.supplier)).empty()) {
-    partners::PartnerData d;
-    if (partners::vfPart(rt, std::string(xb::alltrim(c.receipt.supplierType)) + "-" +
-                                 std::string(xb::alltrim(c.receipt.supplier)),
-                         &d))
-      c.receipt.locality = d.locality;
-  }
   areas.selectArea(caller);
   return c.receipt;
+}
+
+std::string lotReceiptLocality(Runtime& rt, const std::string& number) {
+  lotReceipt(rt, number);
+  Lookups& c = rt.state<Lookups>();
+  if (c.haveLocality) return c.receipt.locality;
+  c.haveLocality = true;
+  const LotReceipt& r = c.receipt;
+  if (!r.found || std::string(xb::alltrim(r.supplier)).empty()) return "";
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  partners::PartnerData d;
+  if (partners::vfPart(rt, std::string(xb::alltrim(r.supplierType)) + "-" + std::string(xb::alltrim(r.supplier)), &d))
+    c.receipt.locality = d.locality;
+  areas.selectArea(caller);
+  return c.receipt.locality;
 }
 
 std::string lotArticleName(Runtime& rt, const std::string& code, std::string* unit) {

@@ -17,8 +17,10 @@ struct LotReceipt {
   std::string state, journal, docType, supplierType, supplier, order, locality;
   int64_t date = 0;
 };
-// The receipt of that number (the last one asked is kept until forgotten).
+// The receipt of that number (the last one asked is kept until forgotten); its
+// supplier's locality is left empty there, read by lotReceiptLocality when asked.
 const LotReceipt& lotReceipt(Runtime& rt, const std::string& number);
+std::string lotReceiptLocality(Runtime& rt, const std::string& number);
 // The article's catalogue name, "???" when it is missing; its unit in *unit.
 std::string lotArticleName(Runtime& rt, const std::string& code, std::string* unit = nullptr);
 // After a change of receipts or articles the look-ups read again.

@@ -117,6 +117,18 @@ TEST_F(LotBrowse, EntryLotsShowTheirReceiptsAndSuppliers) {
   EXPECT_NE(suppliers.find("F-0000001"), std::string::npos) << suppliers;
 }
 
+// The locality is the supplier's, looked up only by the view that shows it.
+TEST_F(LotBrowse, TheLocalityViewShowsTheSuppliersLocality) {
+  testsupport::addRows(rt, "firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}, {"LOCALITATE", "Cluj-Napoca"}}});
+  xdb::workAreas(rt).closeAll();
+  run("OP_LOTM(NIL, 'I')", "{Wait 1}{F12}{Enter}{Down}{Down}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  const std::string first = snap(0), places = snap(1);
+  EXPECT_EQ(first.find("Cluj-Napoca"), std::string::npos) << first;
+  EXPECT_NE(places.find("[4. Loturi-furnizori-localitate]"), std::string::npos) << places;
+  EXPECT_EQ(rowsWith(snaps[1], "Cluj-Napoca"), 4) << places;
+}
+
 // From the stock browse's menu the price recalculation takes the lots the
 // window shows: the lot of the receipt not validated keeps its prices.
 TEST_F(LotBrowse, TheBrowsesRecalculationTakesTheLotsItShows) {
