@@ -131,6 +131,22 @@ bool listRows(Runtime& rt, const output::NewPrintArgs& a, const Value& fileWindo
   return output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), Value(), true);
 }
 
+bool windowList(Runtime& rt, const std::string& name, const std::string& title, const Value& columns,
+                const Value& groups, const frame::Window& w) {
+  output::NewPrintArgs a{};
+  a.name = str(name);
+  a.title = str(title);
+  a.titles = frame::arrayOf({str(""), str(title), Value(), str("")});
+  a.columns = columns;
+  a.groups = groups;
+  a.pageLen = Value::integer(0);
+  a.leftOdd = Value::integer(7);
+  a.leftEven = Value::integer(7);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
+  return output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), w.valid() ? w.value() : Value(), false);
+}
+
 frame::Window tableWindow(Runtime& rt, const std::string& alias) {
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (!w.valid() || w.kind() != 'f') return {};
@@ -231,6 +247,11 @@ std::string shortDayText(int64_t d) {
   if (!d) return std::string(8, ' ');
   const std::string s = xb::dtos(d);
   return s.substr(6, 2) + "/" + s.substr(4, 2) + "/" + s.substr(2, 2);
+}
+std::string yearDayText(int64_t d) {
+  if (!d) return std::string(8, ' ');
+  const std::string s = xb::dtos(d);
+  return s.substr(2, 2) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
 }
 bool lastDayOfMonth(int64_t d) {
   if (!d) return false;

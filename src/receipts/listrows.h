@@ -53,6 +53,11 @@ Value keyGroup(Runtime& rt, std::function<std::string(Runtime&)> key, std::funct
 // window (when valid) gives its column filters to the titles.
 bool listRows(Runtime& rt, const output::NewPrintArgs& a, const Value& fileWindow);
 
+// The rows of the table window (when valid) listed under a list name and title, with the
+// groups given, margins of 7 columns, through the print dialog.
+bool windowList(Runtime& rt, const std::string& name, const std::string& title, const Value& columns,
+                const Value& groups, const frame::Window& w);
+
 // The table window in X_WFILE when it shows the table of the alias, else none.
 frame::Window tableWindow(Runtime& rt, const std::string& alias);
 // Its order (the table's own without a window).
@@ -81,10 +86,11 @@ double rateAt(Runtime& rt, const std::string& currency, int64_t day);
 // "Curs reev" or "Curs oper" for that day.
 std::string rateHeading(int64_t day);
 
-// "zz/ll/aaaa", blank for no date; "ll.zz"; "zz/ll/aa".
+// "zz/ll/aaaa", blank for no date; "ll.zz"; "zz/ll/aa"; "aa.ll.zz".
 std::string dayText(int64_t d);
 std::string monthDayText(int64_t d);
 std::string shortDayText(int64_t d);
+std::string yearDayText(int64_t d);
 // The last day of its month.
 bool lastDayOfMonth(int64_t d);
 double round2(double v);

@@ -19,6 +19,7 @@
 #include "goods/nomm/nomm.h"
 #include "output/userlists.h"
 #include "partners/partref.h"
+#include "receipts/listrows.h"
 #include "receipts/lotmfil.h"
 #include "receipts/lotmpick.h"
 #include "receipts/lotmrec.h"
@@ -53,12 +54,6 @@ struct Lookups {
   std::string article, name, unit;
   bool haveArticle = false;
 };
-
-std::string yymmdd(int64_t d) {
-  if (!d) return std::string(8, ' ');
-  const std::string s = xb::dtos(d);
-  return s.substr(2, 2) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
-}
 
 dbf::Table* lots(Runtime& rt) { return tableOf(rt, "lotm"); }
 std::string lotText(Runtime& rt, const char* f) {
@@ -110,7 +105,8 @@ EntityColumn col(Runtime& rt, const std::string& n) {
   if (n == "GRUPA") return {"Grupa ", "GRUPA", "", "", Match::Begins};
   if (n == "TDOC") return computed("T.doc", [](Runtime& rt) { return str(frame::padded(rowReceipt(rt).docType, 5)); });
   if (n == "NR") return {"Nr.rec", "NRTRAN", "", "", Match::Begins, 1};
-  if (n == "DATA") return computed("Data rec", [](Runtime& rt) { return str(yymmdd(rowReceipt(rt).date)); }, Match::Dot);
+  if (n == "DATA")
+    return computed("Data rec", [](Runtime& rt) { return str(yearDayText(rowReceipt(rt).date)); }, Match::Dot);
   if (n == "COD") return {"  Cod articol  ", "CODMAT", "", "", Match::Begins, 3};
   if (n == "DEN")
     return computed("       Denumire articol       ",
@@ -136,7 +132,7 @@ EntityColumn col(Runtime& rt, const std::string& n) {
   if (n == "DEXP")
     return computed("Data exp", [](Runtime& rt) {
       dbf::Table* t = lots(rt);
-      return str(yymmdd(t && !t->eof() ? Fields{*t}.date("DATAEXP") : 0));
+      return str(yearDayText(t && !t->eof() ? Fields{*t}.date("DATAEXP") : 0));
     }, Match::Dot);
   if (n == "OBS") return {"  Observatii   ", "LEFT(OBS,15)", "", "", Match::Contains};
   if (n == "PRV") {

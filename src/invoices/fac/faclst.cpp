@@ -325,17 +325,8 @@ bool facPrint(Runtime& rt) {
        listColumn(rt, {"   Tot. TVA  "}, 13, amount([](Runtime&, const Fields& f) { return f.num("VALICM"); }), kAmount),
        listColumn(rt, {" Total accize"}, 13, amount([](Runtime&, const Fields& f) { return f.num("VALACC"); }), kAmount),
        listColumn(rt, {"St"}, 3, field("STARE"))});
-  output::NewPrintArgs a{};
-  a.name = str("FAC");
-  a.title = str("Lista facturilor");
-  a.titles = frame::arrayOf({str(""), str("Lista facturilor"), Value(), str("")});
-  a.columns = cols;
-  a.groups = frame::arrayOf({receipts::grandTotal(rt, {8, 9, 10, 11}, 12)});
-  a.pageLen = Value::integer(0);
-  a.leftOdd = Value::integer(7);
-  a.leftEven = Value::integer(7);
-  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
-  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), w.valid() ? w.value() : Value(), false);
+  receipts::windowList(rt, "FAC", "Lista facturilor", cols,
+                       frame::arrayOf({receipts::grandTotal(rt, {8, 9, 10, 11}, 12)}), w);
   return true;
 }
 

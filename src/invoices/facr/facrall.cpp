@@ -26,6 +26,7 @@
 #include "invoices/fac/fac.h"
 #include "invoices/facr/facr.h"
 #include "partners/partref.h"
+#include "receipts/listrows.h"
 #include "receipts/lotmfil.h"
 #include "receipts/lotmlib.h"
 #include "receipts/lotmpick.h"
@@ -59,12 +60,6 @@ struct Documents {
   std::string lotKey, account;
   bool haveLot = false;
 };
-
-std::string yymmdd(int64_t d) {
-  if (!d) return std::string(8, ' ');
-  const std::string s = xb::dtos(d);
-  return s.substr(2, 2) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
-}
 
 dbf::Table* lines(Runtime& rt) { return tableOf(rt, "facr"); }
 std::string lineText(Runtime& rt, const char* f) {
@@ -138,7 +133,9 @@ EntityColumn col(Runtime& rt, const std::string& n) {
                     Match::Contains);
   if (n == "DELEG")
     return computed("Deleg", [](Runtime& rt) { return str(frame::padded(rowDocument(rt).delegate, 5)); });
-  if (n == "DATA") return computed("  Data  ", [](Runtime& rt) { return str(yymmdd(rowDocument(rt).date)); }, Match::Dot);
+  if (n == "DATA")
+    return computed(
+        "  Data  ", [](Runtime& rt) { return str(receipts::yearDayText(rowDocument(rt).date)); }, Match::Dot);
   if (n == "CLIENT")
     return computed(" Client  ", [](Runtime& rt) {
       const OutputDocument& d = rowDocument(rt);

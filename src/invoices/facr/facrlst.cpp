@@ -15,6 +15,7 @@
 #include "output/printobj.h"
 #include "output/report.h"
 #include "output/userlists.h"
+#include "receipts/listrows.h"
 #include "receipts/lstcols.h"
 #include "receipts/recfields.h"
 #include "receipts/worktable.h"
@@ -68,12 +69,6 @@ std::string articleName(Runtime& rt, const std::string& code, std::string* unit 
 
 Fields line(Runtime& rt) { return Fields{*tableOf(rt, "facr")}; }
 
-std::string yymmdd(int64_t d) {
-  if (!d) return std::string(8, ' ');
-  const std::string s = xb::dtos(d);
-  return s.substr(2, 2) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
-}
-
 const OutputDocument& rowDocument(Runtime& rt) {
   Fields f = line(rt);
   return outputDocument(rt, f.str("TIP") + f.str("NRFAC"));
@@ -119,7 +114,8 @@ bool facrPrint(Runtime& rt) {
   };
   auto docCols = [&](bool client) {
     add(exprColumn(rt, str("Nr.fac"), "NRFAC"));
-    add(computedColumn(rt, str("  Data  "), [](Runtime& rt) { return str(yymmdd(rowDocument(rt).date)); }));
+    add(computedColumn(rt, str("  Data  "),
+                       [](Runtime& rt) { return str(receipts::yearDayText(rowDocument(rt).date)); }));
     if (client) add(computedColumn(rt, str(" Client  "), [](Runtime& rt) { return str(frame::padded(rowDocument(rt).partner, 9)); }));
   };
   auto unit = [&] {

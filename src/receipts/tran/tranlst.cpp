@@ -493,17 +493,7 @@ bool tranPrint(Runtime& rt) {
   Value pics = frame::element(frame::element(cols, 10), output::PC_PICTURE);
   frame::setElement(pics, 2, str(shiftedPicture("@Z " + kAmount)));
   frame::setElement(pics, 3, str(shiftedPicture("@Z " + kAmount)));
-  output::NewPrintArgs a{};
-  a.name = str("TRAN");
-  a.title = str("Lista receptiilor");
-  a.titles = frame::arrayOf({str(""), str("Lista receptiilor"), Value(), str("")});
-  a.columns = cols;
-  a.groups = frame::arrayOf({grandTotal(rt, {8, 10}, 10)});
-  a.pageLen = Value::integer(0);
-  a.leftOdd = Value::integer(7);
-  a.leftEven = Value::integer(7);
-  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
-  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), w.valid() ? w.value() : Value(), false);
+  windowList(rt, "TRAN", "Lista receptiilor", cols, frame::arrayOf({grandTotal(rt, {8, 10}, 10)}), w);
   return true;
 }
 
