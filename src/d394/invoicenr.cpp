@@ -177,10 +177,9 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
     if ((from > 0 && date < from) || (to > 0 && date > to)) continue;
     if (jr.rfind(trimmed(text("SX2B1")), 0) != 0) continue;
     if (std::string(xb::rtrim(text("SX2D0"))) != rsSeries) continue;
-    // Numbers are texts of one width, as the ranges keep them: another
-    // width lies outside the range ("150" is not between "000100" and "000199").
+    // Trimmed texts compared as texts: "12" lies above "000001".
     const std::string lo = trimmed(text("SX2E1")), hi = trimmed(text("SX2E2"));
-    if (fac.size() != lo.size() || fac < lo || (!hi.empty() && fac > hi)) continue;
+    if (fac < lo || (!hi.empty() && fac > hi)) continue;
     found = true;
     break;
   }

@@ -104,9 +104,10 @@ bool d394tVDocA(Runtime& rt, const std::string& klass, const std::string& subTyp
     frame::bottomMessage(rt, frame::kError, kOpenFailed, 0.0);
     return false;
   }
+  // The three texts as the row holds them, blanks and all.
+  auto exact = [&t](const char* field, const std::string& value) { return partners::fieldText(*t, field) == value; };
   for (t->goTop(); !t->eof(); t->skip(1))
-    if (ofKind(*t, "DA") && same(*t, "SP1H2", klass) && same(*t, "SP1H21", subType) && same(*t, "SP1H6", kind))
-      return true;
+    if (ofKind(*t, "DA") && exact("SP1H2", klass) && exact("SP1H21", subType) && exact("SP1H6", kind)) return true;
   return false;
 }
 

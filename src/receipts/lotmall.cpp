@@ -71,19 +71,6 @@ std::string accountPicture(Runtime& rt) {
   return p.isString() && !p.asString().empty() ? p.asString() : std::string(11, '!');
 }
 
-void valueList(Runtime& rt, const std::vector<std::string>& items, size_t codeWidth) {
-  Value commands = Value::newArray();
-  for (const std::string& s : items)
-    commands.arrayPtr()->items.push_back(frame::newPullCommand(str(s), Value(), Value(), Value()));
-  frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str(""), str("HELP"),
-                                           commands, frame::arrayOf({num(1)}));
-  frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
-  frame::setKey(p.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  const Value r = frame::pulldownWindow(rt, p);
-  if (!(r.isLogical() && r.asBool()) || p.current() < 1 || size_t(p.current()) > items.size()) return;
-  frame::typeAhead(rt, std::string(xb::rtrim(items[size_t(p.current() - 1)].substr(0, codeWidth))), {key::Enter});
-}
-
 EntityColumn computed(const std::string& heading, std::function<Value(Runtime&)> fn, Match m = Match::Begins,
                       const std::string& picture = "") {
   EntityColumn c{heading, "", picture, "", m};
@@ -325,6 +312,19 @@ std::vector<EntityCommand> commands(Runtime& rt, bool stock, const std::vector<s
 }
 
 }  // namespace
+
+void valueList(Runtime& rt, const std::vector<std::string>& items, size_t codeWidth) {
+  Value commands = Value::newArray();
+  for (const std::string& s : items)
+    commands.arrayPtr()->items.push_back(frame::newPullCommand(str(s), Value(), Value(), Value()));
+  frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str(""), str("HELP"),
+                                           commands, frame::arrayOf({num(1)}));
+  frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
+  frame::setKey(p.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
+  const Value r = frame::pulldownWindow(rt, p);
+  if (!(r.isLogical() && r.asBool()) || p.current() < 1 || size_t(p.current()) > items.size()) return;
+  frame::typeAhead(rt, std::string(xb::rtrim(items[size_t(p.current() - 1)].substr(0, codeWidth))), {key::Enter});
+}
 
 const LotReceipt& lotReceipt(Runtime& rt, const std::string& number) {
   Lookups& c = rt.state<Lookups>();

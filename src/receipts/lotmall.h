@@ -54,6 +54,10 @@ bool lotm1PrvStoc(Runtime& rt);
 bool lotm2PrvStoc(Runtime& rt);
 bool lotmRepo(Runtime& rt);
 
+// A column's value list: a pull-down of the items; the chosen one's first
+// codeWidth characters typed into the column's filter.
+void valueList(Runtime& rt, const std::vector<std::string>& items, size_t codeWidth);
+
 void registerLotBrowse(Runtime& rt);
 void registerLotListings(Runtime& rt);
 

@@ -1,6 +1,7 @@
 // The receipt's lines window and OP_LOTM.
 #include "receipts/lotmfil.h"
 
+#include "accounting/contlib.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
@@ -155,6 +156,11 @@ bool opLotm(Runtime& rt, const std::string& modeIn, const std::string& kind) {
   for (const char* a : {"nomm", "tran", "um", "grm", "tjur", "tdoc", "dict", "csch", "cf", "funi", "icm"})
     tables.tryUse(a, "S");
   for (const char* a : {"gest", "firm", "loc", "tari", "jud", "per", "u3", "f5"}) tables.tryUse(a, "S");
+  // The chart of accounts once the link to the accounting database holds.
+  if (frame::slotOf(rt, "cont") > 0) {
+    if (!accounting::contVer(rt, "")) return true;
+    tables.tryUse("cont", "S");
+  }
   if (!shell::accessTest(rt, Value(), Value())) return true;
   const std::string mode = modeIn;
   dbf::Table* lots = tableOf(rt, "lotm");

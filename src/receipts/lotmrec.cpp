@@ -15,6 +15,8 @@
 #include "goods/nomm/nomm.h"
 #include "partners/csch.h"
 #include "partners/stockplaces.h"
+#include "scripts/gcmd.h"
+#include "typescreens/screens.h"
 #include "receipts/lotmlib.h"
 #include "receipts/recfields.h"
 #include "receipts/xr.h"
@@ -225,7 +227,43 @@ bool purchaseEditable(Runtime& rt) { return !validated(rt); }
 // Delivery and sale prices: fixed on a validated receipt for retail lots.
 bool saleEditable(Runtime& rt) { return !validated(rt) || sVar(rt, "LOTM_TIPGEST").rfind("MA", 0) != 0; }
 
-void describeLot(Runtime& rt, frame::Entity& e, char type) {
+// The hook after a change of article or location: the installation's
+// command "RLOTM ", looked up once per run.
+struct LotHook {
+  int available = -1;
+  std::string article, location;  // as last checked on the form
+};
+void articleOrLocationChecked(Runtime& rt) {
+  LotHook& h = rt.state<LotHook>();
+  const std::string article = sVar(rt, "LOTM_CODMAT"), location = sVar(rt, "LOTM_GEST");
+  if (article == h.article && location == h.location) return;
+  h.article = article;
+  h.location = location;
+  if (h.available < 0) h.available = scripts::gcmdAvailable(rt, "RLOTM ") ? 1 : 0;
+  if (h.available) scripts::gcmdExec(rt, "RLOTM ");
+}
+
+// The stock account of the lot's location and group into the buffer.
+bool takeStockAccount(Runtime& rt, char type, const std::string& group) {
+  StockAccount acc;
+  std::string refusal;
+  if (!getTipCont(rt, sVar(rt, "LOTM_GEST"), group, type, &acc, &refusal)) return frame::refuseField(rt, refusal);
+  rt.setVar("LOTM_TIPGEST", str(acc.type));
+  rt.setVar("LOTM_CONT", str(acc.account));
+  return true;
+}
+
+// The article's group when the code in the buffer names one.
+bool articleGroup(Runtime& rt, std::string* group) {
+  if (!goods::vfNomm(rt, sVar(rt, "LOTM_CODMAT"), nullptr, nullptr)) return false;
+  dbf::Table* n = tableOf(rt, "nomm");
+  *group = n && !n->eof() ? Fields{*n}.str("GRUPA") : std::string();
+  return true;
+}
+
+// enterLocation: a lot added to a receipt without a location, whose own
+// location is entered on the form.
+void describeLot(Runtime& rt, frame::Entity& e, char type, bool enterLocation) {
   e.alias = "lotm";
   e.prefix = "LOTM";
   e.name = "Lot";
@@ -259,12 +297,9 @@ void describeLot(Runtime& rt, frame::Entity& e, char type) {
   const bool bought = type == 'I' || type == 'C';
   std::vector<frame::EntityField>& f = e.fields;
   auto say = [](int row, int col, const char* text) { return frame::EntityField{"", row, col, text, col}; };
-  // Header rows.
-  f.push_back(priceField("", "GEST", 0, 12, "Gestiunea:", 1, "@!", kShown));
-  f.push_back(priceField("GEST_DENUM", "", 0, 18, "", 1, "", kShown));
-  f.push_back(priceField("", "NRTRAN", 0, 56, "Nr.recep:", 46, "", kShown));
-  f.push_back(priceField("LOTM_DATAINT", "", 0, 67, "din", 63, "", kShown));
-  frame::EntityField code = priceField("", "CODMAT", 1, 14, "Cod articol:", 1, "@!", kKeyLike);
+  // Header rows: the location shown above the article, or entered below it.
+  const int codeRow = enterLocation ? 0 : 1, packRow = codeRow + 1, locationRow = enterLocation ? 2 : 0;
+  frame::EntityField code = priceField("", "CODMAT", codeRow, 14, "Cod articol:", 1, "@!", kKeyLike);
   code.f1 = [](Runtime& rt) { goods::hlpNomm(rt, Value(), Value(), Value(), Value::logical(true), ""); };
   code.valid = [type](Runtime& rt, const Value& v) {
     const std::string c = v.isString() ? v.asString() : std::string();
@@ -274,30 +309,51 @@ void describeLot(Runtime& rt, frame::Entity& e, char type) {
       return frame::refuseField(rt, "Lot EXISTENT !");
     dbf::Table* n = tableOf(rt, "nomm");
     const std::string group = n ? Fields{*n}.str("GRUPA") : std::string();
-    if (!xb::alltrim(sVar(rt, "LOTM_GEST")).empty()) {
-      StockAccount acc;
-      std::string refusal;
-      if (!getTipCont(rt, sVar(rt, "LOTM_GEST"), group, type, &acc, &refusal)) return frame::refuseField(rt, refusal);
-      rt.setVar("LOTM_TIPGEST", str(acc.type));
-      rt.setVar("LOTM_CONT", str(acc.account));
-    }
+    if (!xb::alltrim(sVar(rt, "LOTM_GEST")).empty() && !takeStockAccount(rt, type, group)) return false;
     rt.setVar("LOTM_GRUPA", str(group));
     loadArticle(rt, c);
     if (type == 'I' && n) {
       rt.setVar("LOTM_VAMA", num(Fields{*n}.num("VAMA")));
       rt.setVar("LOTM_ACCR", num(Fields{*n}.num("ACZ")));
     }
+    articleOrLocationChecked(rt);
     return true;
   };
   code.dependents = {"NOMM_DENUM", "LOTM_UM", "LOTM_TVA", "LOTM_PNOM", "LOTM_PNOMA", "LOTM_VAMA", "LOTM_ACCR", "LOTM_ACC"};
   f.push_back(code);
-  f.push_back(priceField("NOMM_DENUM", "", 1, 32, "- ", 30, "", kShown));
+  f.push_back(priceField("NOMM_DENUM", "", codeRow, 32, "- ", 30, "", kShown));
   if (type != 'S') {
-    f.push_back(priceField("", "UMAMB", 2, 13, "Ambalat in:", 1, "@!", "4334",
+    f.push_back(priceField("", "UMAMB", packRow, 13, "Ambalat in:", 1, "@!", "4334",
                            [](Runtime& rt) { return flag(rt, 'u'); }));
-    f.push_back(priceField("", "FCTCV", 2, 19, "=", 17, "999999.999", "4334",
+    f.push_back(priceField("", "FCTCV", packRow, 19, "=", 17, "999999.999", "4334",
                            [](Runtime& rt) { return flag(rt, 'u'); }));
   }
+  if (enterLocation) {
+    frame::EntityField location = priceField("", "GEST", locationRow, 12, "Gestiunea:", 1, "@!", kKeyLike);
+    location.f1 = [](Runtime& rt) {
+      std::string group;
+      articleGroup(rt, &group);
+      typescreens::hlpCnts(rt, Value(), Value(), Value(), Value::logical(true), sVar(rt, "LOTM_GEST"), group);
+    };
+    location.valid = [type](Runtime& rt, const Value&) {
+      std::string name;
+      if (!partners::vfGest(rt, sVar(rt, "LOTM_GEST"), &name)) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
+      rt.setVar("GEST_DENUM", str(name));
+      if (vfLotm(rt, sVar(rt, "LOTM_NRTRAN") + sVar(rt, "LOTM_CODMAT") + sVar(rt, "LOTM_GEST")))
+        return frame::refuseField(rt, "Lot EXISTENT !");
+      std::string group;
+      if (articleGroup(rt, &group) && !takeStockAccount(rt, type, group)) return false;
+      articleOrLocationChecked(rt);
+      return true;
+    };
+    location.dependents = {"GEST_DENUM"};
+    f.push_back(location);
+  } else {
+    f.push_back(priceField("", "GEST", locationRow, 12, "Gestiunea:", 1, "@!", kShown));
+  }
+  f.push_back(priceField("GEST_DENUM", "", locationRow, 18, "", 1, "", kShown));
+  f.push_back(priceField("", "NRTRAN", locationRow, 56, "Nr.recep:", 46, "", kShown));
+  f.push_back(priceField("LOTM_DATAINT", "", locationRow, 67, "din", 63, "", kShown));
   f.push_back(priceField("LOTM_UM", "", 3, 5, "UM:", 1, "", kShown));
   frame::EntityField qty = priceField("", "STOCI", 3, 18, "Intrat:", 10, "99999999.999", kEntered, purchaseEditable);
   f.push_back(qty);
@@ -384,9 +440,13 @@ void describeLot(Runtime& rt, frame::Entity& e, char type) {
   ++row;
   f.push_back(priceField("", "CIST", row, 34, "Cistig realizat/lot", 1, money, kShown));
   ++row;
-  f.push_back(priceField("", "DATAEXP", row, 16, "Data expirare:", 1, "", "4334",
-                         [](Runtime& rt) { return flag(rt, 'o'); }));
-  f.push_back(priceField("", "OBS", row, 40, "Observatii:", 28, "", "4334", [](Runtime& rt) { return flag(rt, 'o'); }));
+  // Expiry and notes: with the flag, or when the lot is changed from the lots browse.
+  auto notesEditable = [](Runtime& rt) {
+    const Value b = rt.getVarOr("LOTM_FROMBROWSE");
+    return flag(rt, 'o') || (b.isLogical() && b.asBool());
+  };
+  f.push_back(priceField("", "DATAEXP", row, 16, "Data expirare:", 1, "", "4334", notesEditable));
+  f.push_back(priceField("", "OBS", row, 40, "Observatii:", 28, "", "4334", notesEditable));
   ++row;
   if (type == 'I' || type == 'C' || type == 'P' || type == 'S') {
     // The archived period keeps the centres its postings were made with.
@@ -401,12 +461,29 @@ void describeLot(Runtime& rt, frame::Entity& e, char type) {
   // The installation's fields after the lot's own, with the flag "p".
   e.supplementary.row = row + 1;
   e.supplementary.shown = [](Runtime& rt, char) { return flag(rt, 'p'); };
-  e.formKeys = [](Runtime& rt, frame::Window& form, char) { wirePrices(rt, form); };
+  e.formKeys = [](Runtime& rt, frame::Window& form, char) {
+    rt.state<LotHook>().article = sVar(rt, "LOTM_CODMAT");
+    rt.state<LotHook>().location = sVar(rt, "LOTM_GEST");
+    wirePrices(rt, form);
+  };
+  // No lot is added without its location and, but for services, its stock account.
+  e.accept = [type, enterLocation](Runtime& rt) {
+    if (sVar(rt, "X_OPER") != "A") return true;
+    const bool noLocation = xb::alltrim(sVar(rt, "LOTM_GEST")).empty();
+    if (noLocation)
+      frame::showError(rt, "Gestiune INEXISTENTA !");
+    else if (type != 'S' && xb::alltrim(sVar(rt, "LOTM_CONT")).empty())
+      frame::showError(rt, noStockAccountText(sVar(rt, "LOTM_GEST"), sVar(rt, "LOTM_GRUPA")));
+    else
+      return true;
+    frame::resumeAt(rt, enterLocation ? "GEST" : "CODMAT");
+    return false;
+  };
 }
 
-template <char T>
+template <char T, bool EnterLocation>
 void describeType(Runtime& rt, frame::Entity& e) {
-  describeLot(rt, e, T);
+  describeLot(rt, e, T, EnterLocation);
 }
 
 // The receipt's reading for the operation: its version, state and template.
@@ -429,13 +506,24 @@ bool receiptUnchanged(Runtime& rt) {
 
 }  // namespace
 
-const frame::Entity& lotEntity(Runtime& rt, char type) {
+const frame::Entity& lotEntity(Runtime& rt, char type, bool enterLocation) {
+  if (enterLocation) switch (type) {
+      case 'I': return frame::describedOnce<describeType<'I', true>>(rt);
+      case 'P': return frame::describedOnce<describeType<'P', true>>(rt);
+      case 'S': return frame::describedOnce<describeType<'S', true>>(rt);
+      default: return frame::describedOnce<describeType<'C', true>>(rt);
+    }
   switch (type) {
-    case 'I': return frame::describedOnce<describeType<'I'>>(rt);
-    case 'P': return frame::describedOnce<describeType<'P'>>(rt);
-    case 'S': return frame::describedOnce<describeType<'S'>>(rt);
-    default: return frame::describedOnce<describeType<'C'>>(rt);
+    case 'I': return frame::describedOnce<describeType<'I', false>>(rt);
+    case 'P': return frame::describedOnce<describeType<'P', false>>(rt);
+    case 'S': return frame::describedOnce<describeType<'S', false>>(rt);
+    default: return frame::describedOnce<describeType<'C', false>>(rt);
   }
+}
+
+const frame::Entity& lotEntityFor(Runtime& rt, char op) {
+  const Receipt r = currentReceipt(rt);
+  return lotEntity(rt, lotTypeFor(rt, op), op == 'A' && r.found && xb::alltrim(r.location).empty());
 }
 
 char lotTypeFor(Runtime& rt, char op) {
@@ -472,7 +560,7 @@ void lotPricesToBuffer(Runtime& rt, const LotPrices& p) {
 }
 
 void lotmInit(Runtime& rt) {
-  const frame::Entity& e = lotEntity(rt, lotTypeFor(rt, 'A'));
+  const frame::Entity& e = lotEntityFor(rt, 'A');
   frame::entityInit(rt, e, false);
   Receipt r = currentReceipt(rt);
   const std::string fl = sVar(rt, "LOTM_FLAGS");
@@ -539,8 +627,7 @@ bool lotmView(Runtime& rt) {
 }
 
 bool lotmAdd(Runtime& rt) {
-  const char type = lotTypeFor(rt, 'A');
-  const frame::Entity& e = lotEntity(rt, type);
+  const frame::Entity& e = lotEntityFor(rt, 'A');
   bool added = false;
   for (;;) {
     frame::EntityBuffer buffer(rt, e, 'A');

@@ -106,7 +106,7 @@ void registerReceipts(xb::Runtime& rt) {
   rt.registerFunction("LOTM_GETS", [](Runtime& rt, xb::Args&) {
     Value op = rt.getVarOr("X_OPER");
     const char o = op.isString() && !op.asString().empty() ? op.asString()[0] : 'V';
-    return frame::entityForm(rt, lotEntity(rt, lotTypeFor(rt, o)), o).value();
+    return frame::entityForm(rt, lotEntityFor(rt, o), o).value();
   });
   rt.registerFunction("LOTM_VIEW", [](Runtime& rt, xb::Args&) { return Value::logical(lotmView(rt)); });
   rt.registerFunction("LOTM_ADD", [](Runtime& rt, xb::Args&) { return Value::logical(lotmAdd(rt)); });

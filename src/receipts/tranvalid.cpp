@@ -2,8 +2,10 @@
 // transaction; lots and header are written back together or not at all.
 #include "receipts/tranvalid.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "d394/d394.h"
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
 #include "frame/frame.h"
@@ -154,7 +156,26 @@ void fiscalWarnings(Runtime& rt, Fields& tr, bool final, bool anaf, bool* querie
 struct RunTotals {
   double linesValue = 0, linesVat = 0;
   int lines = 0;
+  std::vector<std::string> noNaturalCode;  // up to six articles without a product code for non-VAT payers
 };
+
+// After a final validation: a natural person's document wants the product
+// codes for non-VAT payers of its articles.
+void naturalPersonWarning(Runtime& rt, const std::string& supplier, int64_t docDate,
+                          const std::vector<std::string>& codes) {
+  d394::PartnerClass c;
+  if (!d394::tipPart394(rt, supplier, Value(), docDate ? docDate : shell::dataCurenta(rt), c)) {
+    frame::showWarning(rt, c.error, 3);
+    return;
+  }
+  if (c.klass != "2" || c.subType == "J" || codes.empty()) return;
+  std::string listed;
+  for (size_t i = 0; i < codes.size() && i < 5; ++i) listed += " " + std::string(xb::rtrim(codes[i]));
+  if (codes.size() > 5) listed += " ...";
+  const std::string line = codes.size() == 1 ? "Articol cu Cod produs PF necompletat:" + listed
+                                             : "Articole cu Cod prod.neplat.TVA necompletate:" + listed;
+  frame::ui(rt).choose("", {"", "Partener persoana fizica (PF)", "", line}, {" Continuare "}, 1);
+}
 
 // Steps inside the transaction: the formulas over the header and every lot,
 // each lot written back with its new version. False with the message.
@@ -227,6 +248,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     }
     lf.put("NB_UPD", double(frame::nextNbUpd(lf.num("NB_UPD"))));
     lots.commit();
+    if (gf.trimmed("PROD_TX0").empty() && tot.noNaturalCode.size() < 6) tot.noNaturalCode.push_back(code);
     frame::crashpoint::pass();
     if (recent || (rt.getVarOr("XR_RISCET").isLogical() && rt.getVar("XR_RISCET").asBool())) {
       const double mass = lf.num("MASA_BRUT") != 0 ? lf.num("MASA_BRUT")
@@ -268,7 +290,14 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
       error = "Factura a fost fara TVA la plata, anulati platile aferente !";
     if (!error.empty()) return false;
     const std::string stored = tr.str("OPTVA");
-    if (has(flags, "J") && (has(stored, "Ix") || has(stored, "Iz"))) {
+    std::vector<std::string> allowed;
+    for (const Value& v : frame::itemsOf(rt.getVarOr("XR_LOPTVA")))
+      if (v.isString()) allowed.push_back(v.asString());
+    // A blank operation where every allowed one has a code is checked as well.
+    const bool blankRefused = xb::alltrim(stored).empty() && !allowed.empty() &&
+                              std::none_of(allowed.begin(), allowed.end(),
+                                           [](const std::string& a) { return xb::alltrim(a).empty(); });
+    if (has(flags, "J") && (has(stored, "Ix") || has(stored, "Iz") || blankRefused)) {
       std::string message;
       const std::string status = shell::getSTvaiSoc(rt, dataint, &message);
       if (status.empty()) {
@@ -276,9 +305,6 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
         return false;
       }
       Value mark = str(sVar(rt, "XR_TVAIFURN"));
-      std::vector<std::string> allowed;
-      for (const Value& v : frame::itemsOf(rt.getVarOr("XR_LOPTVA")))
-        if (v.isString()) allowed.push_back(v.asString());
       Value list = Value::newArray();
       for (const std::string& c : shell::getLOpTva(rt, "MR", status, mark, allowed, "V"))
         list.arrayPtr()->items.push_back(str(c));
@@ -506,7 +532,11 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     throw xb::BreakException{frame::arrayOf({str(""), Value::logical(true)})};
   }
   failure = error;
-  return finish();
+  finish();
+  if (outcome == frame::UpdateOutcome::Done && has(sVar(rt, "XR_STAREREC"), "V"))
+    naturalPersonWarning(rt, tr.trimmed("TIPFURN") + "-" + tr.str("FURNIZOR"), tr.date("DATADOC"),
+                         totals.noNaturalCode);
+  return true;
 }
 
 }  // namespace receipts

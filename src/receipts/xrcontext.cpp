@@ -6,6 +6,7 @@
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
+#include "goods/units/units.h"
 #include "partners/partref.h"
 #include "partners/places.h"
 #include "partners/csch.h"
@@ -330,7 +331,7 @@ void tranRind(Runtime& rt, bool articleFound) {
   rt.setVar("XR_TVAN", num(g.num("TVA")));
   rt.setVar("XR_ACZN", num(g.num("ACZ")));
   rt.setVar("XR_UM", str(g.str("UM")));
-  rt.setVar("XR_UMN", str(""));
+  rt.setVar("XR_UMN", str(goods::unitEceOf(rt, g.str("UM"))));
   rt.setVar("XR_MASAN", num(g.num("MASAN")));
   rt.setVar("XR_MASAB", num(g.num("MASAB")));
   rt.setVar("XR_NC", str(g.str("NC")));

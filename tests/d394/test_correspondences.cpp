@@ -70,6 +70,9 @@ TEST_F(Correspondences, TheKindsActiveForAClass) {
   for (auto& c : cases)
     EXPECT_EQ(d394::d394tVDocA(rt, c.klass, c.sub, c.kind), c.active) << c.klass << c.sub << c.kind;
   EXPECT_TRUE(ev("D394T_VDOCA('4', 'J', 'V')").asBool());
+  // compared exactly: a trailing blank is another text
+  EXPECT_FALSE(ev("D394T_VDOCA('4', 'J', 'V ')").asBool());
+  EXPECT_FALSE(ev("D394T_VDOCA('4 ', 'J', 'V')").asBool());
   EXPECT_TRUE(errors.empty());
   EXPECT_FALSE(ev("D394T_VDOCA('4', 'J')").asBool());
   EXPECT_EQ(errors, std::vector<std::string>{"Functia d394t_vDocA() paramarametri incorecti!"});

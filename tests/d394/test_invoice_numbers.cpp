@@ -130,7 +130,8 @@ TEST_F(InvoiceNumbers, TheNumberRewrittenByTheFormulasOfItsRange) {
        range("20260101", "", "MV", "ABC", "000200", "", "", "", "AB deschis"),
        range("20260101", "", "M", "CDE", "000001", "000999", "LEFT(xF_NrRegSp, 2)", "", "CD"),
        range("20260101", "", "MV", "EFG", "000001", "", "123", "", "EF"),
-       range("20260101", "", "MV", "GH", "000001", "", "", "'(' +", "GH")});
+       range("20260101", "", "MV", "GH", "000001", "", "", "'(' +", "GH"),
+       range("20260101", "", "MV", "IJK", "000001", "", "'S'", "", "IJ")});
   struct Case {
     const char *journal, *date, *rs, *fac;
     bool ok;
@@ -138,8 +139,10 @@ TEST_F(InvoiceNumbers, TheNumberRewrittenByTheFormulasOfItsRange) {
   } cases[] = {
       {"MV", "20260210", "ABC0001", "000150", true, "SABC0001", "N000150", ""},
       {"MV", "20260210", "ABC", "000150", true, "SABC", "N000150", ""},
-      // Numbers are texts of one width: another width lies outside every range.
+      // Trimmed numbers compared as texts: "150" lies above "000199", in the open range from "000200".
       {"MV", "20260210", "ABC0001", "150", true, "", "150   ", ""},
+      {"MV", "20260210", "IJK", "12", true, "S", "12    ", ""},
+      {"MV", "20260210", "IJK", "1000", true, "S", "1000  ", ""},
       {"MV", "20260710", "ABC0001", "000150", true, "", "000150", ""},   // after the range's validity
       {"MV", "20260210", "ABC0001", "000250", true, "", "000250", ""},   // the open range, no formulas
       {"MR", "20260210", "ABC0001", "000150", true, "", "000150", ""},   // another journal

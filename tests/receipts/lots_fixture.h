@@ -14,6 +14,19 @@
 
 namespace receiptstest {
 
+// The user file of the e-transport records (user file "F5"), keyed by type + number.
+inline void declareTransportFile(frame::Schema& s) {
+  using namespace dbf;
+  s.declare({"f5",
+             "F5",
+             "",
+             "e-Transport",
+             "",
+             {charField("SF5A1", 11), charField("SF5C21", 16), charField("SF5B22", 2), charField("SF5B23", 2),
+              numField("NB_UPD", 3)},
+             {{"F51", "SF5A1"}}});
+}
+
 class Lots : public Receipts {
  protected:
   std::vector<std::string> warnings;

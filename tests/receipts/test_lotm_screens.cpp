@@ -135,6 +135,71 @@ TEST_F(LotScreens, TheLinesMenuViewsTheArticleOfTheLine) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+
+// A receipt without a location: its lot asks for its own under the article,
+// with the location's checks and its stock account; none is saved without both.
+TEST_F(LotScreens, ALotOfAReceiptWithoutALocationIsAskedForItsOwn) {
+  testsupport::addRows(rt, "gest", {{{"COD", "G1"}, {"DENUM", "Depozit"}}, {{"COD", "G3"}, {"DENUM", "Fara cont"}}});
+  const std::string prices = "5{Enter}10{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  struct {
+    const char *number, *typed;  // into the location field
+    const char* refusal;
+    const char* saved;  // the lot's location and account, "" none
+  } cases[] = {
+      {"260061", "G1{Enter}", "", "G1/371"},
+      {"260062", "ZZ{Enter}", "Gestiune INEXISTENTA !", ""},
+      {"260063", "{Enter}", "Gestiune INEXISTENTA !", ""},
+      {"260064", "G3{Enter}", "Gest:G3   grupa:G      - Cont de stoc INEXISTENT !", ""},
+  };
+  for (auto& c : cases)
+    testsupport::addRows(rt, "tran", {{{"NRJUR", "MR"}, {"NRTRAN", c.number}, {"GEST", ""}, {"TIPDCM", "NIR"},
+                                       {"MODEL", "A"}, {"DATAINT", "20260210"}, {"MONEDA", "EUR"},
+                                       {"VALDOL", "100"}, {"VAL", "495"}, {"NB_UPD", "0"}}});
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    errors.clear();
+    snaps.clear();
+    xdb::workAreas(rt).closeAll();
+    openReceipt(c.number);
+    ev("Z_USEALIAS({'um', 'grm', 'gest', 'cnts', 'dict', 'csch', 'icm'})");
+    ev("DBSELECTAREA(FIL_TRAN)");
+    const bool saved = *c.saved != 0;
+    run("LOTM_ADD()", std::string("A1{Enter}") + c.typed + "{F12}" + (saved ? prices : "") + "{Esc}");
+    ASSERT_FALSE(snaps.empty());
+    EXPECT_NE(snap(0).find("Gestiunea: "), std::string::npos) << snap(0);
+    ASSERT_FALSE(*c.refusal && errors.empty());
+    EXPECT_EQ(errors.empty() ? "" : errors[0], c.refusal) << snap(0);
+    const auto location = lotValues(c.number, "GEST"), account = lotValues(c.number, "CONT");
+    EXPECT_EQ(location.empty() ? "" : location[0].substr(3) + "/" + account[0].substr(3), c.saved);
+  }
+}
+
+// Expiry date and notes: editable with the template's "o", or when the lot
+// is changed from the lots browse.
+TEST_F(LotScreens, NotesAreEditableFromTheLotsBrowseWithoutTheFlag) {
+  receipt("260070", {{"A1", 1, 10}});
+  ev("Z_USEALIAS('tran')");
+  ev("DBSELECTAREA(FIL_TRAN)");
+  ev("DBSEEK('260070')");
+  ev("RLOCK()");
+  ev("FIELDPUT(FIELDPOS('STARE'), 'V  ')");
+  ev("DBCOMMIT()");
+  ev("DBUNLOCK()");
+  xdb::workAreas(rt).closeAll();
+  for (bool fromBrowse : {false, true}) {
+    xdb::workAreas(rt).closeAll();
+    openReceipt("260070");
+    ev("Z_USEALIAS({'um', 'grm', 'gest', 'cnts', 'dict', 'csch', 'icm'})");
+    ev("DBSELECTAREA(FIL_LOTM)");
+    ASSERT_TRUE(ev("DBSEEK('260070')").asBool());
+    snaps.clear();
+    run(std::string("LOTM_EDIT(") + (fromBrowse ? ".T." : ".F.") + ")",
+        fromBrowse ? "{Enter}{Enter}{Enter}{Enter}{F12}NOTA{Enter}" : "{Enter}{Enter}{F12}{Enter}");
+    EXPECT_EQ(lotValues("260070", "OBS"), std::vector<std::string>{fromBrowse ? "A1:NOTA" : "A1:"})
+        << fromBrowse << "\n" << snap(0);
+  }
+}
+
 }  // namespace
 
 }  // namespace receiptstest

@@ -182,6 +182,26 @@ TEST_F(TranLists, ToPayAsAtAPastDateCountsOnlyTheEarlierPayments) {
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The currency list as at a date: a payment up to the date adds its
+// revaluation to the lei total, so the unpaid lei are 800 + 10 - 300.
+TEST_F(TranLists, ACurrencyListAsAtADateCountsTheRevaluationOfItsPayments) {
+  addRows("tran", {receipt("260007", "20260203", {{"VAL", "800"}, {"MONEDA", "EUR"}, {"VALDOL", "160"},
+                                                  {"PLA", "300"}, {"PLADOL", "60"}})});
+  addRows("inc", {{{"DATA", "20260210"}, {"TIPIP", "P"}, {"NRFAC", "260007"}, {"TIPFACT", "F"}, {"SUMAVAL", "60"},
+                   {"SUMAFAC", "300"}, {"SUMAREV", "10"}, {"STARE", "V"}}});
+  addRows("csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260210"}, {"CURS", "5"}, {"CURSREV", "5"}}});
+  const std::vector<std::string> lines = listed("TRAN_PRPLA(.F.)", "{Ctrl-Y}15022026{Enter}");
+  bool found = false;
+  for (const std::string& l : lines)
+    if (l.find("F260007") != std::string::npos) {
+      found = true;
+      EXPECT_NE(l.find(" 510.00"), std::string::npos) << l;
+      EXPECT_NE(l.find(" 100.00"), std::string::npos) << l;
+    }
+  EXPECT_TRUE(found) << testing::PrintToString(lines);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(TranLists, ThePurchasesJournalAndTheListsAsPrinted) {
   addRows("lotm", {{{"NRTRAN", "260002"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"STOCI", "10"}, {"PACH", "10"}},
                    {{"NRTRAN", "260002"}, {"CODMAT", "A2"}, {"GEST", "G1"}, {"STOCI", "5"}, {"PACH", "10"}}});

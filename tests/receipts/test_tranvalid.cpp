@@ -49,6 +49,24 @@ TEST_F(Validation, ValidationPricesTheLotsAndStampsTheHeader) {
             warnings.end());
 }
 
+// A natural person's document, validated: a window names the articles
+// without a product code for non-VAT payers.
+TEST_F(Validation, ANaturalPersonsReceiptNamesItsArticlesWithoutTheirCode) {
+  snapOnF12();
+  receiptType("C", kPricing);
+  addRows("firm", {{{"COD", "0000001"}, {"INITIALE", "Ion Pop"}, {"COD1", "0"}, {"LOCALITATE", "Cluj"}}});
+  addRows("loc", {{{"DENUM", "Cluj"}, {"TARA", "RO"}, {"JUD", "CJ"}}});
+  addRows("tari", {{{"COD", "RO"}, {"DENUM", "Romania"}}});
+  addRows("jud", {{{"COD", "CJ"}, {"DENUM", "CLUJ"}}});
+  receipt("260009", {{"A1", 1, 10}, {"A2", 1, 10}});
+  vt->type("{F12}{Enter}");
+  ASSERT_TRUE(validate("260009", receipts::kValidate)) << (errors.empty() ? "" : errors.back());
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Partener persoana fizica (PF)"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Articole cu Cod prod.neplat.TVA necompletate: A1 A2"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Continuare"), std::string::npos) << snap(0);
+}
+
 // The states through validation, calculation and cancellation, and which of them stamp.
 TEST_F(Validation, StatesAndStampsOfTheThreeActions) {
   receiptType("C", kPricing);

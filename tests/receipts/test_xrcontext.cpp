@@ -12,14 +12,7 @@ class XrContext : public Lots {
     Lots::declare(s);
     using namespace dbf;
     // The user files of the e-transport records and of the fiscal-risk customs codes.
-    s.declare({"f5",
-               "F5",
-               "",
-               "e-Transport",
-               "",
-               {charField("SF5A1", 11), charField("SF5C21", 16), charField("SF5B22", 2), charField("SF5B23", 2),
-                numField("NB_UPD", 3)},
-               {{"F51", "SF5A1"}}});
+    declareTransportFile(s);
     s.declare({"u3",
                "U3",
                "",
@@ -60,11 +53,13 @@ TEST_F(XrContext, TheReceiptsTransportRecordAndItsSuppliersPlaces) {
   }
 }
 
-// A line's article: fiscal risk by its customs code while "U3" is open, and
-// its bar code after the description when deposit-return packaging is on.
+// A line's article: fiscal risk by its customs code while "U3" is open, its
+// bar code after the description when deposit-return packaging is on, and
+// the numeric code of its unit.
 TEST_F(XrContext, TheArticleOfALineTellsItsRiskAndItsDepositPackaging) {
   addRows("nomm", {{{"COD", "A3"}, {"DENUM", "Bere"}, {"DESCR", "Bere blonda"}, {"BARCOD", "5940000000001"},
-                    {"NRSGR", "1"}, {"NC", "22030001"}}});
+                    {"NRSGR", "1"}, {"NC", "22030001"}, {"UM", "L"}}});
+  addRows("um", {{{"COD", "L"}, {"CODN", "LTR"}, {"DENUM", "Litru"}}});
   addRows("u3", {{{"SU3A1", "22030001"}, {"SU3A12", "D"}}});
   xb::Runtime::PrivateFrame privates(rt);
   receipts::declareXr(rt);
@@ -84,6 +79,7 @@ TEST_F(XrContext, TheArticleOfALineTellsItsRiskAndItsDepositPackaging) {
     receipts::tranRind(rt, true);
     EXPECT_EQ(text("XR_RISCET"), c.risk);
     EXPECT_EQ(text("XR_DESCRM"), c.descr);
+    EXPECT_EQ(text("XR_UMN"), "LTR");
   }
 }
 

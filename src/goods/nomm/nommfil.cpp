@@ -76,20 +76,10 @@ bool nameOrdered(Runtime& rt) { return shell::xparamGdaNu(rt, kNameSection, "ORD
 
 // The UN/ECE code of the article's unit.
 Value unitEce(Runtime& rt) {
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* n = areas.area(frame::slotOf(rt, "nomm"));
-  xdb::Area* u = areas.area(frame::slotOf(rt, "um"));
-  if (!n || !u) return str("   ");
-  const std::string code = fieldText(*n->table, "UM");
-  dbf::Table& t = *u->table;
-  const uint32_t rec = t.recno();
-  const size_t order = t.order();
-  if (t.indexCount() >= 1) t.setOrder(1);
-  std::string ece = "   ";
-  if (!xb::alltrim(code).empty() && t.seek(code, false) && !t.deleted()) ece = fieldText(t, "CODN");
-  t.setOrder(order);
-  t.goTo(rec);
-  return str(ece);
+  xdb::Area* n = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+  if (!n || !xdb::workAreas(rt).area(frame::slotOf(rt, "um"))) return str("   ");
+  const std::string ece = unitEceOf(rt, fieldText(*n->table, "UM"));
+  return str(ece.empty() ? "   " : ece);
 }
 
 // Every column a view may show, by a short name.

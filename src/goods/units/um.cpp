@@ -117,6 +117,21 @@ bool unitByEce(Runtime& rt, const std::string& code, std::string* name, int* ver
   return false;
 }
 
+std::string unitEceOf(Runtime& rt, const std::string& unit) {
+  frame::OpenTables tables(rt);
+  if (xb::alltrim(unit).empty() || !tables.tryUse("um", "S")) return "";
+  dbf::Table& t = frame::entityTable(rt, unitEntity(rt));
+  const uint32_t rec = t.recno();
+  const size_t order = t.order();
+  if (t.indexCount() >= 1) t.setOrder(1);
+  std::string ece;
+  if (t.seek(unit, false) && !t.deleted() && t.fieldIndex("CODN") >= 0)
+    ece = t.getString(size_t(t.fieldIndex("CODN")));
+  t.setOrder(order);
+  t.goTo(rec);
+  return ece;
+}
+
 void registerUnits(Runtime& rt) {
   registerCatalogue(rt, "UM", unitEntity);
   rt.registerFunction("VF_UM", frame::entityLookupRoutine(unitEntity));

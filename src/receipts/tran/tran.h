@@ -74,6 +74,11 @@ bool tranRecop(Runtime& rt, char& op);
 // the documents of a payment.
 bool hlpTran(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              const std::string& part, const std::string& currency, const std::string& partner, bool toPay);
+// F1 of a receipt state column: "V - validat", "  - anulat", "X - incomplet".
+void stateValueList(Runtime& rt);
+// The e-transport record (user file "F5") of a receipt (type + number)
+// exists; with a field, its value into *value.
+bool f5Record(Runtime& rt, const std::string& key, const std::string& field = "", std::string* value = nullptr);
 // A field of the e-transport record (user file "F5") of a receipt (type + number); absent when none.
 std::string f5Field(Runtime& rt, const std::string& key, const std::string& field, const std::string& absent);
 // HLP_TRANNEIN: the unpaid documents of the current receipt's partner (F2 of the browse).

@@ -3,6 +3,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/document.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
@@ -49,8 +50,6 @@ using frame::Match;
 
 namespace {
 
-const char* const kStateList = "V - validat";
-
 // Every column a view may show, by a short name.
 EntityColumn col(const std::string& n) {
   if (n == "JUR") return {"Jurn.", "NRJUR", "", "", Match::Begins, 5};
@@ -66,7 +65,13 @@ EntityColumn col(const std::string& n) {
   if (n == "VALOARE") return {"Valoare     ", "ROUND(VAL+VALREV,2)", "999999999.99", "", Match::Number};
   if (n == "REST") return {"De plata    ", "TRAN_REST(VAL+VALREV,PLA)", "999999999.99", "", Match::Number};
   if (n == "RESTV") return {"De plata    ", "TRAN_REST(VALDOL,PLADOL)", "999999999.99", "", Match::Number};
-  if (n == "ST") return {"St.", "STARE", "", "", Match::Begins};
+  if (n == "ST") {
+    EntityColumn c{"St.", "STARE", "", "", Match::Begins};
+    c.f1 = stateValueList;
+    return c;
+  }
+  if (n == "FAZA") return {"Faza", "TRAN_F5(TIPDCM+NRTRAN, 'SF5B22')", "", "", Match::Begins};
+  if (n == "ETST") return {"EtSt", "TRAN_F5(TIPDCM+NRTRAN, 'SF5B23')", "", "", Match::Begins};
   if (n == "ID") return {"Id incarc.", "ID_INC", "", "", Match::Begins};
   if (n == "MASA") return {"MasaB eTra", "ETMASA", "9999999.99", "", Match::Number};
   if (n == "VETRA") return {"Valoare eTra", "ETVLIV", "999999999.99", "", Match::Number};
@@ -234,7 +239,7 @@ void describe(Runtime& rt, frame::Document& d) {
   };
   d.views = {view(" 1. Receptii", {"JUR", "GEST", "NR", "TIP", "M", "DATA", "FURN", "VAL", "REST", "ST"}, 3, 6),
              view(" 2. e-Factura", {"JUR", "TIP", "NR", "DATA", "FURN", "VAL", "ID", "ST"}, 4),
-             view(" 3. e-Transport", {"JUR", "TIP", "NR", "DATA", "FURN", "MASA", "VETRA", "ETTIP"}, 4),
+             view(" 3. e-Transport", {"JUR", "TIP", "NR", "DATA", "FURN", "MASA", "VETRA", "ETTIP", "FAZA", "ETST"}, 4),
              view(" 4. Furnizori (in lei   )", {"JUR", "NR", "TIP", "FURN", "F", "DOC", "VALOARE", "REST", "ST"}, 2),
              view(" 5. Furnizori (in valuta)", {"JUR", "NR", "TIP", "FURN", "F", "DOCS", "MON", "VALDOL", "RESTV", "ST"},
                   2),
@@ -273,11 +278,16 @@ void describe(Runtime& rt, frame::Document& d) {
                    : "";
       },
       [](Runtime& rt) {
+        const frame::Entity& e = tranEntity(rt);
+        const Value type = frame::bufferValue(rt, e, "TIPDCM"), number = frame::bufferValue(rt, e, "NRTRAN");
+        return f5Record(rt, textOf(type) + textOf(number)) ? "Documentul are document de transport atasat! Stergere interzisa"
+                                                           : "";
+      },
+      [](Runtime& rt) {
         return frame::documentHasLines(rt, tranDocument(rt), frame::bufferText(rt, tranEntity(rt), "NRTRAN"))
                    ? "Documentul are rinduri. STERGERE ABANDONATA !"
                    : "";
       }};
-  (void)kStateList;
 }
 
 struct Described {
@@ -459,6 +469,16 @@ int tranWtxt(Runtime& rt, char op, int row, int rows) {
   }
 }
 
+// F2 of the header: the installation's view of the electronic invoice the receipt comes from.
+void viewEInvoice(Runtime& rt) {
+  const std::string id = frame::bufferText(rt, tranEntity(rt), "ID_INC");
+  if (xb::alltrim(id).empty() || !scripts::gcmdAvailable(rt, "TRA_EF")) return frame::beepKey(rt);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_1", frame::arrayOf({str("tran_cat"), str(id)}));
+  scripts::gcmdExec(rt, "TRA_EF");
+  frame::entityTable(rt, tranEntity(rt));
+}
+
 // The header form of the operation, run until accepted or left; the place of the windows.
 bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
   frame::Entity e = tranEntity(rt);
@@ -478,6 +498,17 @@ bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
                                                                   : "Tab        - Salt la rinduri de factura",
                                               yes));
     frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la rinduri de factura", yes));
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Salt la text (numai pe ultimul cimp)", yes));
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Vizualizeaza catalog e-Factura",
+                                              frame::nativeBlock(rt, [](Runtime& rt) {
+                                                viewEInvoice(rt);
+                                                return Value();
+                                              })));
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Operatii",
+                                              frame::nativeBlock(rt, [](Runtime& rt) {
+                                                shell::ops::xExecieF10(rt, "A", "tran", Value());
+                                                return Value();
+                                              })));
   };
   const bool accepted = frame::runEntityForm(rt, e, op);
   if (accepted && (op == 'E' || op == 'A')) xRead(rt);
@@ -488,9 +519,11 @@ bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
 frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place) {
   frame::Entity e = tranEntity(rt);
   *place = headerPlace(rt, op, e);
-  frame::Window w = frame::entityForm(rt, e, 'V');
-  addOrderNumber(rt, w, 'V');
-  placeSupplementary(rt, w, 'V', *place);
+  // Display only; titled as the deletion when it is one.
+  const char shownOp = op == 'D' ? 'D' : 'V';
+  frame::Window w = frame::entityForm(rt, e, shownOp);
+  addOrderNumber(rt, w, shownOp);
+  placeSupplementary(rt, w, shownOp, *place);
   return w;
 }
 
@@ -510,7 +543,22 @@ void tranOperation(Runtime& rt, char op) {
   dbf::Table& t = frame::entityTable(rt, e);
   if (op != 'A' && (t.eof() || t.recno() == 0)) return;
   if (op == 'D') {
-    frame::documentDelete(rt, d);
+    // The receipt is seen with its text and lines while the question is asked;
+    // the browse is drawn again once they are gone.
+    std::vector<frame::Window> shown;
+    frame::documentDelete(rt, d, [&shown](Runtime& rt) {
+      loadTemplate(rt);
+      HeaderPlace at;
+      shown.push_back(tranShown(rt, 'D', &at));
+      if (at.textRows > 0)
+        shown.push_back(textWindow(rt, false, at.row, at.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")),
+                                   textWidth(rt)));
+      if (frame::Window lines = lotmWFile(rt, at.row + at.textRows); lines.valid()) shown.push_back(lines);
+      for (frame::Window& w : shown) frame::begWindow(rt, w);
+      frame::entityTable(rt, tranEntity(rt));
+    });
+    for (auto w = shown.rbegin(); w != shown.rend(); ++w) frame::endWindow(rt, *w);
+    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
     return;
   }
   if (op == 'A') {
@@ -640,7 +688,9 @@ bool opTran(Runtime& rt, const std::string& modeIn) {
       xdb::workAreas(rt).setFilter(*j, frame::block(rt, "{|| '" + app + "' $ APLIC .AND. !DELETED()}"),
                                    "'" + app + "' $ APLIC .AND. !DELETED()");
     }
-    frame::entityTable(rt, d.header);
+    // The free text is part of every receipt.
+    if (frame::entityTable(rt, d.header).fieldIndex("TXTLIBER") < 0)
+      frame::zEnd(rt, 1, "Eroare de structura in fisierul tran");
     if (mode == "V")
       tranOperation(rt, 'V');
     else

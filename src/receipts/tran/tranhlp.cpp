@@ -16,6 +16,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "receipts/lotmall.h"
 #include "receipts/tran/tran.h"
 #include "services/numbers.h"
 #include "shell/period.h"
@@ -61,6 +62,7 @@ frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Val
 frame::PickColumn stateColumn(const std::string& filter) {
   frame::PickColumn c{"St.", "STARE", "", kBegins};
   c.filter = filter;
+  c.f1 = stateValueList;
   return c;
 }
 
@@ -197,7 +199,9 @@ bool hlpTranEf(Runtime& rt, const Value& top, const Value& left, const Value& bo
     id.filter = " ";
     p.columns.push_back(id);
   } else {
-    p.columns.push_back({"e-F", "IF(EMPTY(ID_INC), ' ', 'E')", "", kBegins});
+    frame::PickColumn linked{"e-F", "IF(EMPTY(ID_INC), ' ', 'E')", "", kBegins};
+    linked.f1 = [](Runtime& rt) { valueList(rt, {"E - receptionat pe baza e-Factura", "  - altfel"}, 1); };
+    p.columns.push_back(linked);
   }
   p.columns.push_back(stateColumn(""));
   p.startColumn = 5;
@@ -246,24 +250,31 @@ bool hlpTranTvap(Runtime& rt, const Value& top, const Value& left, const Value& 
   return frame::pickFrom(rt, p);
 }
 
-std::string f5Field(Runtime& rt, const std::string& key, const std::string& field, const std::string& absent) {
+void stateValueList(Runtime& rt) { valueList(rt, {"V - validat", "  - anulat", "X - incomplet"}, 1); }
+
+bool f5Record(Runtime& rt, const std::string& key, const std::string& field, std::string* value) {
   frame::OpenTables tables(rt);
   const int caller = xdb::workAreas(rt).currentArea();
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
   if (!a && frame::slotOf(rt, "f5") > 0 && tables.tryUse("f5", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
   xdb::workAreas(rt).selectArea(caller);
-  if (!a) return absent;
+  if (!a) return false;
   dbf::Table& t = *a->table;
-  const int f = t.fieldIndex(field);
-  if (f < 0) return absent;
+  const int f = field.empty() ? -1 : t.fieldIndex(field);
+  if (!field.empty() && f < 0) return false;
   const uint32_t rec = t.recno();
   const size_t order = t.order();
   if (t.indexCount() >= 1) t.setOrder(1);
-  std::string out = absent;
-  if (t.seek(key, false) && !t.deleted()) out = t.getString(size_t(f));
+  const bool found = t.seek(key, false) && !t.deleted();
+  if (found && value && f >= 0) *value = t.getString(size_t(f));
   t.setOrder(order);
   t.goTo(rec);
-  return out;
+  return found;
+}
+
+std::string f5Field(Runtime& rt, const std::string& key, const std::string& field, const std::string& absent) {
+  std::string v;
+  return f5Record(rt, key, field, &v) ? v : absent;
 }
 
 // The partner whose unpaid documents F2 shows: the view's part.
@@ -367,11 +378,8 @@ void registerTranPicks(Runtime& rt) {
   });
   reg("X_POPUPWINDOW", [](Runtime& rt, xb::Args& a) {
     frame::Window w(a[0]);
-    if (a[1].isLogical() && a[1].asBool()) {
-      // Back from the current record to the last one the column filters keep.
-      frame::fwStabilize(rt, w, false);
-      frame::fwFilter(rt, w, false);
-    }
+    // Back from the current record to the last one the column filters keep.
+    if (a[1].isLogical() && a[1].asBool() && !frame::fwFilter(rt, w, false)) frame::fwSkip(rt, w, -1, false);
     return frame::popupWindow(rt, w);
   });
 }

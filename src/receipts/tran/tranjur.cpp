@@ -208,8 +208,8 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
   const std::string section = "JURNAL_CUMPARARI";
   const bool quarter = xb::upper(paramText(rt, section, "PERIOADA", "L")).rfind("T", 0) == 0;
   const double tolerance = paramNumber(rt, section, "DIF_NESEMN", 100);
-  const bool facExtN = xb::upper(paramText(rt, section, "FAC_EXT", "NU")).rfind("N", 0) == 0 &&
-                       xb::upper(paramText(rt, section, "FAC_EXT", "NU")) != "NU";
+  // "NU", the default, is an "N..." too.
+  const bool facExtN = xb::upper(paramText(rt, section, "FAC_EXT", "NU")).rfind("N", 0) == 0;
   const bool toFile = xb::upper(paramText(rt, section, "LISTA_ERR", "NU")).rfind("D", 0) == 0;
   int64_t first = 0, last = 0;
   journalPeriod(shell::dataCurenta(rt), quarter, &first, &last);
@@ -344,6 +344,46 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
   errors.offer("Nr.erori in jurnal cumparari:" + std::to_string(errors.count()) + " Listati erorile ? [DN]",
                "ERRJC" + kind, "Erori jurnal cumparari", {"ERORI", title, heading});
   return true;
+}
+
+void registerJournalRoutines(Runtime& rt) {
+  // TRAN_COTECALC(part, total, base, VAT) on the current receipt, at the rates
+  // in force at its date: {total, exempt, standard base, standard VAT,
+  // reduced base, reduced VAT}; the errors found by reference (argument 5).
+  rt.registerFunction("TRAN_COTECALC", [](Runtime& rt, xb::Args& a) {
+    dbf::Table* t = frame::tableOf(rt, "tran");
+    if (!t || t->eof()) return Value();
+    Fields f{*t};
+    const std::string section = "JURNAL_CUMPARARI";
+    const goods::RateInForce S = goods::rateInForce(rt, f.date("DATAINT"), "AS"),
+                             R = goods::rateInForce(rt, f.date("DATAINT"), "AR");
+    CoteInput in;
+    const std::string part = xb::upper(a.str(0, "F"));
+    in.part = part.empty() ? 'F' : part[0];
+    in.receipt = f.trimmed("NRTRAN");
+    in.listCodes = f.str("CODL");
+    in.total = a[1].isNumber() ? a[1].asNumber() : 0;
+    in.base = a[2].isNumber() ? a[2].asNumber() : 0;
+    in.vat = a[3].isNumber() ? a[3].asNumber() : 0;
+    in.lots = lotsOf(rt, f.str("NRTRAN"), in.part);
+    in.hasLots = !in.lots.empty();
+    if (in.part == 'C') in.lots.clear();
+    in.facExtN = xb::upper(paramText(rt, section, "FAC_EXT", "NU")).rfind("N", 0) == 0;
+    in.standard = S.rate;
+    in.reduced = R.rate;
+    in.tolerance = paramNumber(rt, section, "DIF_NESEMN", 100);
+    std::vector<std::string> errors;
+    const CoteSplit o = tranCoteCalc(in, errors);
+    if (a.isRef(4)) {
+      Value e = Value::newArray();
+      for (const std::string& x : errors) e.arrayPtr()->items.push_back(str(x));
+      a.set(4, e);
+    }
+    Value out = Value::newArray();
+    for (double x : {o.total, o.exempt, o.stdBase, o.stdVat, o.redBase, o.redVat})
+      out.arrayPtr()->items.push_back(Value::number(x, 0, 2));
+    return out;
+  });
 }
 
 }  // namespace receipts

@@ -2,6 +2,7 @@
 // receipts, the supplier documents still to pay and those overdue (the
 // parts of every payable receipt gathered in the station's work table
 // first), and the user lists.
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -191,7 +192,7 @@ void extract(Runtime& rt, const Run& run, const frame::Window& w, dbf::Table& ou
         paid = d.lei;
         paidCur = d.cur;
         after = d.after;
-        if (run.overdue) total = round2(total + d.revaluation);
+        total = round2(total + d.revaluation);
         if (p.storedPaid != round2(d.lei + d.after)) mark = "!";
       }
       double unpaid = round2(total - paid);
@@ -546,6 +547,28 @@ void registerTranLists(Runtime& rt) {
   reg("TRAN_PRSCAD", [](Runtime& rt, xb::Args& a) { return Value::logical(tranPrScad(rt, a.logical(0, true))); });
   reg("TRAN_PRJUR", [](Runtime& rt, xb::Args& a) { return Value::logical(tranPrJur(rt, a.str(0, "1"))); });
   reg("TRAN_REPO", [](Runtime& rt, xb::Args&) { return Value::logical(tranRepo(rt)); });
+  // The validated payments of a part of the current receipt: TRAN_PLA up to
+  // the date (the lei paid; by reference the currency paid and the
+  // revaluation), TRAN_PLAD the lei paid after it. No date: every payment.
+  auto paid = [](Runtime& rt, xb::Args& a) {
+    dbf::Table* t = frame::tableOf(rt, "tran");
+    frame::OpenTables tables(rt);
+    if (!frame::tableOf(rt, "inc")) tables.tryUse("inc", "S");
+    Part p;
+    if (t && !t->eof()) p.receipt = Fields{*t}.str("NRTRAN");
+    const std::string letter = xb::upper(a.str(0, "F"));
+    p.letter = letter.empty() ? 'F' : letter[0];
+    const int64_t at = a[1].isDate() && a[1].asDate() ? a[1].asDate() : std::numeric_limits<int32_t>::max();
+    return paymentsOf(t && !t->eof() ? frame::tableOf(rt, "inc") : nullptr, p, at);
+  };
+  reg("TRAN_PLA", [paid](Runtime& rt, xb::Args& a) {
+    const Paid d = paid(rt, a);
+    if (a.isRef(2)) a.set(2, Value::number(d.cur, 0, 2));
+    if (a.isRef(3)) a.set(3, Value::number(d.revaluation, 0, 2));
+    return Value::number(d.lei, 0, 2);
+  });
+  reg("TRAN_PLAD", [paid](Runtime& rt, xb::Args& a) { return Value::number(paid(rt, a).after, 0, 2); });
+  registerJournalRoutines(rt);
 }
 
 }  // namespace receipts

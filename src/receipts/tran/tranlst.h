@@ -40,6 +40,8 @@ void journalPeriod(int64_t work, bool quarter, int64_t* first, int64_t* last);
 // "luna: <month> <year>" or "trimestrul: <first>-<last> <year>".
 std::string periodHeading(int64_t first, int64_t last, bool quarter);
 bool tranPrJur(Runtime& rt, const std::string& kind);
+// TRAN_COTECALC by name.
+void registerJournalRoutines(Runtime& rt);
 
 // ---- tranlst.cpp
 bool tranPrint(Runtime& rt);

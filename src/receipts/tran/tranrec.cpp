@@ -405,15 +405,7 @@ void vatRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
   fs.push_back(field(rt, "TVAIFURN", row, 6, "RTVAI:", 0, "", 'n'));
   fs.back().statuses = frame::kDisplayField;
   frame::EntityField op = field(rt, "OPTVA", row, 14, "OpTVA:", 8, "", 'o');
-  op.valid = [](Runtime& rt, const Value& v) {
-    const std::string code(xb::rtrim(textOf(v)));
-    if (!goods::optvaCheck(rt, "I", code).valid) return refuse(rt, "Operatie TVA nepermisa !");
-    const std::vector<std::string> allowed = goods::allowedOptva(rt, "I");
-    if (allowed.empty()) return true;
-    for (const std::string& a : allowed)
-      if (!xb::alltrim(a).empty() && code.rfind(std::string(xb::rtrim(a)), 0) == 0) return true;
-    return refuse(rt, "Operatie TVA nepermisa !");
-  };
+  op.valid = [](Runtime& rt, const Value& v) { return vtranOptva(rt, textOf(v)); };
   op.f1 = [](Runtime& rt) { goods::pickOptva(rt, "I", bufText(rt, "OPTVA")); };
   fs.push_back(op);
 }

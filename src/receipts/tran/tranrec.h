@@ -49,6 +49,12 @@ void tranFormShown(Runtime& rt);
 bool xEfac(Runtime& rt, char layout);
 // TRAN_LOPTVA: the allowed VAT operations and the operation recomputed when asked.
 bool tranLoptva(Runtime& rt, bool recompute, std::string& operation);
+// VAL_TVAI: with the template's "J", the operation allowed by the VAT-on-collection
+// rules for the company's status and the supplier's mark (a text given with
+// the acceptance is a warning). VTRAN_OPTVA: leaving the operation field, that
+// and a valid code starting with one of the allowed operations.
+bool valTvai(Runtime& rt, const std::string& operation);
+bool vtranOptva(Runtime& rt, const std::string& operation);
 // The three documents of the header: kind variable, partner type field ("" a
 // firm), partner field, date field, the warning of a kind not recommended.
 struct DocumentPart {

@@ -190,6 +190,30 @@ void xRead(Runtime& rt) {
     warn("Luna receptiei (" + month(in) + ") # Luna document furnizor chelt. (" + month(chel) + ")");
 }
 
+bool valTvai(Runtime& rt, const std::string& operation) {
+  if (headerFlags(rt).find('J') == std::string::npos) return true;
+  std::string message;
+  const std::string company = shell::getSTvaiSoc(rt, bufDate(rt, "DATAINT"), &message);
+  if (!message.empty()) return frame::refuseField(rt, message);
+  std::string why;
+  const std::optional<bool> ok =
+      shell::valOpTvai(rt, "MR", company, str(bufText(rt, "TVAIFURN")), str(operation), "G", &why);
+  if (ok.has_value() && !*ok) return frame::refuseField(rt, why.empty() ? "Operatie TVA nepermisa !" : why);
+  if (!why.empty()) frame::showWarning(rt, why, 5);
+  return true;
+}
+
+bool vtranOptva(Runtime& rt, const std::string& operation) {
+  const std::string code(xb::rtrim(operation));
+  if (!valTvai(rt, code)) return false;
+  if (!goods::optvaCheck(rt, "I", code).valid) return frame::refuseField(rt, "Operatie TVA nepermisa !");
+  const std::vector<std::string> allowed = goods::allowedOptva(rt, "I");
+  if (allowed.empty()) return true;
+  for (const std::string& a : allowed)
+    if (!xb::alltrim(a).empty() && code.rfind(std::string(xb::rtrim(a)), 0) == 0) return true;
+  return frame::refuseField(rt, "Operatie TVA nepermisa !");
+}
+
 void registerTranVat(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("PTVAI_PART", [](Runtime& rt, xb::Args& a) {
@@ -206,6 +230,11 @@ void registerTranVat(Runtime& rt) {
     if (a.isRef(1)) a.set(1, str(frame::padded(op, 5)));
     return Value::logical(ok);
   });
+  // The operation given, else the header's.
+  auto operationOf = [](Runtime& rt, xb::Args& a) { return a.has(0) ? textOf(a[0]) : bufText(rt, "OPTVA"); };
+  reg("VAL_TVAI", [operationOf](Runtime& rt, xb::Args& a) { return Value::logical(valTvai(rt, operationOf(rt, a))); });
+  reg("VTRAN_OPTVA",
+      [operationOf](Runtime& rt, xb::Args& a) { return Value::logical(vtranOptva(rt, operationOf(rt, a))); });
   reg("X_EFAC", [](Runtime& rt, xb::Args& a) {
     const std::string l = a.str(0);
     return Value::logical(xEfac(rt, l.empty() ? 'C' : l[0]));
