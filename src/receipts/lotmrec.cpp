@@ -351,7 +351,10 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool enterLocation) {
   } else {
     f.push_back(priceField("", "GEST", locationRow, 12, "Gestiunea:", 1, "@!", kShown));
   }
-  f.push_back(priceField("GEST_DENUM", "", locationRow, 18, "", 1, "", kShown));
+  // The location's name in the 26 columns before the receipt's number.
+  frame::EntityField locationName = priceField("GEST_DENUM", "", locationRow, 18, "", 1, "", kShown);
+  locationName.shown = [](Runtime& rt) { return str(frame::padded(sVar(rt, "GEST_DENUM"), 26).substr(0, 26)); };
+  f.push_back(locationName);
   f.push_back(priceField("", "NRTRAN", locationRow, 56, "Nr.recep:", 46, "", kShown));
   f.push_back(priceField("LOTM_DATAINT", "", locationRow, 67, "din", 63, "", kShown));
   f.push_back(priceField("LOTM_UM", "", 3, 5, "UM:", 1, "", kShown));

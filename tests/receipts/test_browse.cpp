@@ -38,11 +38,13 @@ TEST_F(Browse, AJournalOpensOnItsLastReceiptAndChangesViews) {
 // F2 lists the unpaid documents of the receipt's supplier, and in the
 // customs view those of its customs firm.
 TEST_F(Browse, F2ShowsThePartnersUnpaidDocumentsByTheView) {
+  addRows("firm", {{{"COD", "0000002"}, {"INITIALE", "Furnizor SRL"}, {"TIP", "S"}}});
   const std::string views = "{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Wait 1}";
   run("OP_TRAN()", "{Enter}{Wait 1}{F2}{F12}{Esc}" + views + "{F2}{F12}{Esc}{Esc}");
   ASSERT_EQ(snaps.size(), 2u) << glass();
   const std::string supplier = snap(0), customs = snap(1);
-  EXPECT_NE(supplier.find("Fact. neplatite: F-0000002"), std::string::npos) << supplier;
+  // the firm's type after its code
+  EXPECT_NE(supplier.find("Fact. neplatite: F-0000002/ Tip: S"), std::string::npos) << supplier;
   EXPECT_NE(supplier.find("TOTAL NEPLATIT:"), std::string::npos) << supplier;
   EXPECT_NE(supplier.find("50,00"), std::string::npos) << supplier;
   // The customs firm owes 30 on 260002 and, as supplier, 60 on 260001.

@@ -16,6 +16,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "partners/partref.h"
 #include "receipts/lotmall.h"
 #include "receipts/tran/tran.h"
 #include "services/numbers.h"
@@ -313,11 +314,18 @@ void hlpTranNein(Runtime& rt) {
       rt, str("  Tip  Nr.rec       Nr.fac.           Data        De platit    Zi intirz. "),
       frame::block(rt, "{|n| TRAN_NEIN[n]}"), Value()));
   const int n = int(frame::itemsOf(lines).size());
+  std::string title = "Fact. neplatite: " + type + "-" + code;
+  if (type == "F") {
+    partners::PartnerData firm;
+    // The kind is "F" followed by the firm's own type.
+    if (partners::vfPart(rt, "F-" + code, &firm, 11) && firm.kind.size() > 1 && !xb::alltrim(firm.kind.substr(1)).empty())
+      title += "/ Tip: " + std::string(xb::alltrim(firm.kind.substr(1)));
+  }
   con::Console& c = frame::console(rt);
   // Frame, title, heading and their lines around the rows.
   const int bottom = std::min(c.maxrow() - 2, 5 + n + 5);
   frame::Window w = frame::newListWindow(rt, str(""), num(5), num(2), num(bottom),
-                                         str("Fact. neplatite: " + type + "-" + code), str("MENU"), cols,
+                                         str(title), str("MENU"), cols,
                                          frame::arrayOf({num(1), num(1), num(n)}));
   frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Revenire", frame::block(rt, "{|| .F.}")));
   frame::setKey(w.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
