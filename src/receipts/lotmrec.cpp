@@ -263,7 +263,7 @@ bool articleGroup(Runtime& rt, std::string* group) {
 
 // enterLocation: a lot added to a receipt without a location, whose own
 // location is entered on the form.
-void describeLot(Runtime& rt, frame::Entity& e, char type, bool enterLocation) {
+void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool enterLocation) {
   e.alias = "lotm";
   e.prefix = "LOTM";
   e.name = "Lot";
@@ -360,8 +360,11 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool enterLocation) {
   f.push_back(priceField("LOTM_UM", "", 3, 5, "UM:", 1, "", kShown));
   frame::EntityField qty = priceField("", "STOCI", 3, 18, "Intrat:", 10, "99999999.999", kEntered, purchaseEditable);
   f.push_back(qty);
-  f.push_back(priceField("", "IESIRI", 3, 40, "Iesit:", 33, "99999999.999", kShown));
-  f.push_back(priceField("LOTM_STOCF", "", 3, 60, "Stoc:", 54, "99999999.999", kShown));
+  // A lot being added has nothing out yet.
+  if (!adding) {
+    f.push_back(priceField("", "IESIRI", 3, 40, "Iesit:", 33, "99999999.999", kShown));
+    f.push_back(priceField("LOTM_STOCF", "", 3, 60, "Stoc:", 54, "99999999.999", kShown));
+  }
 
   // The build-up of the type.
   int row = 5;
@@ -484,9 +487,20 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool enterLocation) {
   };
 }
 
-template <char T, bool EnterLocation>
+// Form: 0 a lot kept, 1 a lot added, 2 added with its own location.
+template <char T, int Form>
 void describeType(Runtime& rt, frame::Entity& e) {
-  describeLot(rt, e, T, EnterLocation);
+  describeLot(rt, e, T, Form > 0, Form == 2);
+}
+
+template <int Form>
+const frame::Entity& lotEntityOf(Runtime& rt, char type) {
+  switch (type) {
+    case 'I': return frame::describedOnce<describeType<'I', Form>>(rt);
+    case 'P': return frame::describedOnce<describeType<'P', Form>>(rt);
+    case 'S': return frame::describedOnce<describeType<'S', Form>>(rt);
+    default: return frame::describedOnce<describeType<'C', Form>>(rt);
+  }
 }
 
 // The receipt's reading for the operation: its version, state and template.
@@ -509,24 +523,14 @@ bool receiptUnchanged(Runtime& rt) {
 
 }  // namespace
 
-const frame::Entity& lotEntity(Runtime& rt, char type, bool enterLocation) {
-  if (enterLocation) switch (type) {
-      case 'I': return frame::describedOnce<describeType<'I', true>>(rt);
-      case 'P': return frame::describedOnce<describeType<'P', true>>(rt);
-      case 'S': return frame::describedOnce<describeType<'S', true>>(rt);
-      default: return frame::describedOnce<describeType<'C', true>>(rt);
-    }
-  switch (type) {
-    case 'I': return frame::describedOnce<describeType<'I', false>>(rt);
-    case 'P': return frame::describedOnce<describeType<'P', false>>(rt);
-    case 'S': return frame::describedOnce<describeType<'S', false>>(rt);
-    default: return frame::describedOnce<describeType<'C', false>>(rt);
-  }
+const frame::Entity& lotEntity(Runtime& rt, char type, bool adding, bool enterLocation) {
+  if (enterLocation) return lotEntityOf<2>(rt, type);
+  return adding ? lotEntityOf<1>(rt, type) : lotEntityOf<0>(rt, type);
 }
 
 const frame::Entity& lotEntityFor(Runtime& rt, char op) {
   const Receipt r = currentReceipt(rt);
-  return lotEntity(rt, lotTypeFor(rt, op), op == 'A' && r.found && xb::alltrim(r.location).empty());
+  return lotEntity(rt, lotTypeFor(rt, op), op == 'A', op == 'A' && r.found && xb::alltrim(r.location).empty());
 }
 
 char lotTypeFor(Runtime& rt, char op) {

@@ -13,9 +13,10 @@ namespace receipts {
 using xb::Runtime;
 using xb::Value;
 
-// The lot entity of a lot type ("I", "C", "P", "S"); enterLocation: the
-// form of a lot added to a receipt without a location, which asks for it.
-const frame::Entity& lotEntity(Runtime& rt, char type, bool enterLocation = false);
+// The lot entity of a lot type ("I", "C", "P", "S"); adding: the form of a
+// new lot; enterLocation: of one added to a receipt without a location,
+// which asks for it.
+const frame::Entity& lotEntity(Runtime& rt, char type, bool adding = false, bool enterLocation = false);
 // The entity of an operation on the current receipt's lot.
 const frame::Entity& lotEntityFor(Runtime& rt, char op);
 // The type of the lot the operation works on: the current record's, or the

@@ -167,6 +167,8 @@ TEST_F(LotScreens, ALotOfAReceiptWithoutALocationIsAskedForItsOwn) {
     run("LOTM_ADD()", std::string("A1{Enter}") + c.typed + "{F12}" + (saved ? prices : "") + "{Esc}");
     ASSERT_FALSE(snaps.empty());
     EXPECT_NE(snap(0).find("Gestiunea: "), std::string::npos) << snap(0);
+    // a new lot has no outputs to show
+    EXPECT_EQ(snap(0).find("Iesit:"), std::string::npos) << snap(0);
     ASSERT_FALSE(*c.refusal && errors.empty());
     EXPECT_EQ(errors.empty() ? "" : errors[0], c.refusal) << snap(0);
     const auto location = lotValues(c.number, "GEST"), account = lotValues(c.number, "CONT");
