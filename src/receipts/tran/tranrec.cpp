@@ -462,7 +462,15 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
   fs.push_back(model);
   if (layout == 'I' || (layout == 'C' && flags.find('J') != std::string::npos)) {
     frame::EntityField id = field(rt, "ID_INC", 0, 34, "Id:", 31, "@!", 'v');
-    id.valid = [](Runtime& rt, const Value&) { return xEfac(rt, tranLayout(headerFlags(rt))); };
+    // The invoice's supplier and date decide the VAT mark and the operations allowed.
+    id.valid = [](Runtime& rt, const Value&) {
+      if (!xEfac(rt, tranLayout(headerFlags(rt)))) return false;
+      std::string op = bufText(rt, "OPTVA");
+      if (tranLoptva(rt, true, op)) setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
+      frame::entityTable(rt, cur(rt));
+      for (const char* f : {"FDOC", "NRDOC", "TVAIFURN", "OPTVA"}) frame::redrawField(rt, cur(rt), f);
+      return true;
+    };
     fs.push_back(id);
   }
   // Lots already priced at the receipt's date, location, currency and rate hold those fields.
