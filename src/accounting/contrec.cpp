@@ -679,7 +679,8 @@ bool hlpCont(Runtime& rt, const Value& top, const Value& left, const Value& bott
     if (withKeyboard && fromTextField && units) unitTyped = trimmed(field(t, "UM"));
   };
   p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare cont", [](Runtime& rt) { contView(rt); }});
-  if (writable && fromTextField) {
+  // Changing the chart from the list only under a link opened with the trial balance.
+  if (writable && fromTextField && linkWithBalance(rt)) {
     p.keys.push_back({key::alt_char('M'), "Alt M      - Modificare cont", [](Runtime& rt) {
                         if (shell::accessTest(rt, Value::string("E"), Value())) contEdit(rt);
                       }});

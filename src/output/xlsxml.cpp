@@ -673,6 +673,24 @@ void registerXlsXml(Runtime& rt) {
     const int col = (int)a.integer(0, 1);
     return Value::string(cellXml(size_t(std::max(1, col) - 1), cellData(xls(rt), t.empty() ? 'C' : t[0], a[1])));
   });
+  // A text as XML character data, a heading cell of its lines, and a text
+  // written to the open export's file (false with none open or on a failed write).
+  rt.registerFunction("EXP_XML", [](Runtime& rt, Args& a) { return Value::string(xmlText(xls(rt), a.str(0))); });
+  rt.registerFunction("EXP_CAP", [](Runtime& rt, Args& a) {
+    std::string text;
+    if (a[0].isArray())
+      for (auto& l : itemsOf(a[0])) text += (text.empty() ? "" : "\n") + (l.isString() ? l.asString() : std::string());
+    else
+      text = a.str(0);
+    return Value::string("    <Cell ss:StyleID=\"captabel\"><Data ss:Type=\"String\">" + xmlText(xls(rt), text) +
+                         "</Data></Cell>\n");
+  });
+  rt.registerFunction("EXP_WRITEF", [](Runtime& rt, Args& a) {
+    XlsState& s = xls(rt);
+    if (!s.open) return Value::logical(false);
+    s.out << a.str(0);
+    return Value::logical(bool(s.out));
+  });
   rt.registerFunction("Z_OSNEWLINE", [](Runtime&, Args&) { return Value::string("\n"); });
 }
 

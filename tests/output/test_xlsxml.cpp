@@ -220,8 +220,11 @@ TEST_F(XlsXml, CellHelpers) {
       {"EXP_DATA('  a<b  ')", "a&#60;b"},
       {"EXP_CELL(2, '')", "    <Cell ss:StyleID=\"Column2\"/>\n"},
       {"EXP_CELL(1, 7)", "    <Cell ss:StyleID=\"Column1\"><Data ss:Type=\"Number\">7</Data></Cell>\n"},
+      {"EXP_XML('a & <b>')", "a &#38; &#60;b&#62;"},
+      {"EXP_CAP({'Cod', 'art.'})", "    <Cell ss:StyleID=\"captabel\"><Data ss:Type=\"String\">Cod&#10;art.</Data></Cell>\n"},
   };
   for (auto& c : cases) EXPECT_EQ(ev(c.expr).asString(), c.text) << c.expr;
+  EXPECT_FALSE(ev("EXP_WRITEF('x')").asBool()) << "no export open";
 }
 
 // The file opened by LibreOffice and saved as CSV: the cells are those written.
