@@ -56,7 +56,9 @@ struct ChartState {
 
 ChartState& chart(Runtime& rt) { return rt.state<ChartState>(); }
 
-dbf::Table& chartTable(Runtime& rt) { return frame::entityTable(rt, chart(rt).entity); }
+frame::Entity& entityFor(Runtime& rt);
+// The chart's description is built on first use: a pick list may be the first.
+dbf::Table& chartTable(Runtime& rt) { return frame::entityTable(rt, entityFor(rt)); }
 
 std::string field(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
