@@ -48,12 +48,14 @@ bool seek1(Runtime& rt, xdb::Area& a, const std::string& key) {
   std::string user = n >= 1 && n <= frame::catalogueSize(rt) ? frame::slot(rt, n).userName : a.alias;
   const bool soft = rt.settings.softseek;
   rt.settings.softseek = false;
-  struct Back {
-    Runtime& rt;
-    bool soft;
-    ~Back() { rt.settings.softseek = soft; }
-  } back{rt, soft};
-  return frame::seekCode(rt, *a.table, key, user);
+  try {
+    const bool found = frame::seekCode(rt, *a.table, key, user);
+    rt.settings.softseek = soft;
+    return found;
+  } catch (...) {
+    rt.settings.softseek = soft;
+    throw;
+  }
 }
 
 std::string get(dbf::Table& t, const char* field) {
