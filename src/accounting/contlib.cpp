@@ -48,6 +48,8 @@ void requireLink(Runtime& rt, const std::string& caller, bool onlyWhenStrict) {
   frame::zEnd(rt, 1, caller + " nu a fost apelat dupa revenire cu succes din z_Contver() !");
 }
 
+bool linkWithBalance(Runtime& rt) { return link(rt).strict; }
+
 bool optC(Runtime& rt, const std::string& letter) {
   requireLink(rt, "x_inregum()", false);
   return !letter.empty() && link(rt).capabilities.find(letter) != std::string::npos;

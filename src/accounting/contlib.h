@@ -22,6 +22,8 @@ inline constexpr int kUnitWidth = 3;
 bool contVer(Runtime& rt, const std::string& mode);
 // The link is ready; otherwise the program ends with the message of the caller.
 void requireLink(Runtime& rt, const std::string& caller, bool onlyWhenStrict);
+// Whether the link was opened with "O" (with the trial balance).
+bool linkWithBalance(Runtime& rt);
 // Capability letter: "X" quantities (the chart has UM), "I" destination accounts.
 bool optC(Runtime& rt, const std::string& letter);
 bool withUnits(Runtime& rt);

@@ -56,7 +56,9 @@ struct ChartState {
 
 ChartState& chart(Runtime& rt) { return rt.state<ChartState>(); }
 
-dbf::Table& chartTable(Runtime& rt) { return frame::entityTable(rt, chart(rt).entity); }
+frame::Entity& entityFor(Runtime& rt);
+// The chart's description is built on first use: a pick list may be the first.
+dbf::Table& chartTable(Runtime& rt) { return frame::entityTable(rt, entityFor(rt)); }
 
 std::string field(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
@@ -679,7 +681,8 @@ bool hlpCont(Runtime& rt, const Value& top, const Value& left, const Value& bott
     if (withKeyboard && fromTextField && units) unitTyped = trimmed(field(t, "UM"));
   };
   p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare cont", [](Runtime& rt) { contView(rt); }});
-  if (writable && fromTextField) {
+  // Changing the chart from the list only under a link opened with the trial balance.
+  if (writable && fromTextField && linkWithBalance(rt)) {
     p.keys.push_back({key::alt_char('M'), "Alt M      - Modificare cont", [](Runtime& rt) {
                         if (shell::accessTest(rt, Value::string("E"), Value())) contEdit(rt);
                       }});

@@ -10,6 +10,7 @@
 #include "frame/help.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "gcmdedit/gcmdedit.h"
 #include "gcmdedit/gcmdlib.h"
@@ -140,7 +141,7 @@ bool opGcmd(Runtime& rt, const std::string& mode) {
       // A caller that had the table open is left on the new command.
       if (gcmdAdd(rt, kNew)) frame::entityKeepRecord(rt, e);
     } else if (mode == "E")
-      gcmdEdit(rt, kInternal);
+      gcmdEdit(rt, kInternal, false);  // an edit for a caller is not the editor's own to remember
     else if (mode == "D")
       gcmdDelete(rt);
     else {
@@ -154,33 +155,47 @@ bool opGcmd(Runtime& rt, const std::string& mode) {
 
 bool hlpGcmd(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& prefix,
              const Value& valueBlock, const Value& enterMode) {
+  // F1 on a field or a cell opens the list on the first character there.
+  std::string from;
+  if (frame::Window caller = frame::activeWindow(rt); caller.valid() && caller.lastKey() == con::key::F1)
+    from = std::string(xb::alltrim(frame::callerText(rt))).substr(0, 1);
   frame::PickList p;
   p.alias = "gcmd";
   p.codeField = "COD";
   p.top = top;
   p.left = left;
   p.bottom = bottom;
+  if (top.isNil() && bottom.isNil()) {
+    const int rows = frame::console(rt).maxrow() + 1, first = std::max(0, (rows - 20) / 2);
+    p.top = Value::integer(first);
+    p.bottom = Value::integer(std::min(rows - 1, first + 19));
+  }
   const std::string pre = xb::upper(prefix);
   p.where = [pre](dbf::Table& t) {
     return t.getLogical(size_t(t.fieldIndex("DESCH"))) && t.getString(size_t(t.fieldIndex("COD"))).rfind(pre, 0) == 0;
   };
   p.columns = {{"Cod", "COD", "", "{|v, f| LEFT(UPPER(v), LEN(f)) == f}", Value::integer(1)},
                {"           Denumire           ", "NUME", "", "{|v, f| f $ UPPER(v)}"}};
-  // F1 typed on a field opens the list on the first character already there.
-  std::string from;
-  if (con::GetPtr g = con::readState(rt).active)
-    if (Value v = g->varGet(); v.isString()) from = std::string(xb::alltrim(v.asString())).substr(0, 1);
+  // The list opens among the commands of the prefix.
   p.position = [pre, from](dbf::Table& t) {
-    if (!from.empty() && t.indexCount() >= 1) t.seek(pre + xb::upper(from), true);
+    if ((!pre.empty() || !from.empty()) && t.indexCount() >= 1) t.seek(pre + xb::upper(from), true);
   };
-  if (valueBlock.isBlock())
-    p.text = [&rt, valueBlock](dbf::Table&) {
-      Value v = rt.evalBlock(valueBlock);
-      return v.isString() ? v.asString() : std::string();
-    };
-  // NIL: the caller reads the record; otherwise the code is typed in.
-  p.typeChoice = !enterMode.isNil();
-  return frame::pickFrom(rt, p);
+  auto chosenText = [&rt, valueBlock](dbf::Table& t) {
+    if (!valueBlock.isBlock()) return std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("COD")))));
+    Value v = rt.evalBlock(valueBlock);
+    return v.isString() ? v.asString() : std::string();
+  };
+  p.text = chosenText;
+  // NIL: the caller reads the record; true: the value typed after the
+  // clearing key; anything else: the value alone.
+  const bool clearing = enterMode.isLogical() && enterMode.asBool();
+  p.typeChoice = clearing;
+  std::string typed;
+  if (!enterMode.isNil() && !clearing) p.chosen = [&typed, chosenText](dbf::Table& t) { typed = chosenText(t); };
+  const bool picked = frame::pickFrom(rt, p);
+  if (picked)
+    for (unsigned char ch : typed) frame::console(rt).push_key(ch);
+  return picked;
 }
 
 void registerGcmdEditor(Runtime& rt) {

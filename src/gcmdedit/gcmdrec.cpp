@@ -39,6 +39,7 @@ constexpr const char* kFields[] = {"COD", "NUME", "APLIC", "EXPL1", "EXPL2", "EX
 // The mode of the operation running, for its dialog.
 struct RecState {
   int editMode = kInternal;
+  bool remember = true;
   int addMode = kNew;
 };
 RecState& rstate(Runtime& rt) { return rt.state<RecState>(); }
@@ -130,8 +131,16 @@ Window textWindow(Runtime& rt, char op) {
                                               showDocumentation(rt);
                                               return Value();
                                             })));
-  if (op == 'V')
+  if (op == 'V') {
     frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Iesire", frame::block(rt, "{|| .T.}")));
+    // Over the browse of the commands the view steps to the next or previous one.
+    if (frame::browseWindow(rt, gcmdEntity(rt)).valid()) {
+      frame::setKey(w.exitKeys(),
+                    frame::newKey(con::key::PgDn, "PgDn       - Comanda urmatoare", frame::block(rt, "{|| .T.}")));
+      frame::setKey(w.exitKeys(),
+                    frame::newKey(con::key::PgUp, "PgUp       - Comanda precedenta", frame::block(rt, "{|| .T.}")));
+    }
+  }
   if (op == 'D')
     frame::setKey(w.exitKeys(),
                   frame::newKey(con::key::Enter, "Enter      - Iesire", frame::nativeBlock(rt, [](Runtime& rt) {
@@ -165,7 +174,7 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
   RecState& s = rstate(rt);
   // The preparations of the edit and add modes, before the dialog.
   if (op == 'E') {
-    if (s.editMode == kInternal) rememberCommand(rt, buf(rt, "COD"));
+    if (s.editMode == kInternal && s.remember) rememberCommand(rt, buf(rt, "COD"));
     if (s.editMode == kImport && !importInto(rt, true)) return false;
     if (s.editMode == kOpenClose) rt.setVar("GCMD_DESCH", str(xb::upper(buf(rt, "DESCH")) == "D" ? "N" : "D"));
     if (s.editMode == kExternal) {
@@ -222,8 +231,14 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
 
 void gcmdView(Runtime& rt) { frame::entityView(rt, gcmdEntity(rt)); }
 
-bool gcmdEdit(Runtime& rt, int mode) {
-  rstate(rt).editMode = mode;
+bool gcmdEdit(Runtime& rt, int mode, bool remember) {
+  RecState& s = rstate(rt);
+  s.editMode = mode;
+  s.remember = remember;
+  struct Back {
+    RecState& s;
+    ~Back() { s.remember = true; }
+  } back{s};
   return frame::entityEdit(rt, gcmdEntity(rt));
 }
 

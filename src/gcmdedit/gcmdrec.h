@@ -18,7 +18,8 @@ enum AddMode { kNew = 1, kCopy = 2, kAddImport = 3 };
 bool gcmdDialog(Runtime& rt, char op, int* lastKey);
 
 void gcmdView(Runtime& rt);
-bool gcmdEdit(Runtime& rt, int mode);
+// remember: an internal edit records itself in the settings file.
+bool gcmdEdit(Runtime& rt, int mode, bool remember = true);
 bool gcmdAdd(Runtime& rt, int mode);
 bool gcmdDelete(Runtime& rt);
 void gcmdExport(Runtime& rt);

@@ -6,8 +6,11 @@
 #include <algorithm>
 
 #include "frame/catalogue.h"
+#include "frame/forms.h"
+#include "frame/window.h"
 #include "frame/frame.h"
 #include "frame/oplog.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "frame/screen_glue.h"
 #include "output/printfit.h"
@@ -27,6 +30,7 @@
 #include "frame/filewin.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "output/memowin.h"
 #include "xbase/make_value.h"
@@ -373,15 +377,73 @@ bool execPPrint(Runtime& rt, const std::string& codeIn) {
   return ok && flag.isLogical() && flag.asBool();
 }
 
+namespace {
+
+// The printer's own sequences a listing for it may hold, longest first.
+std::vector<std::string> printerSequences(Runtime& rt, const std::string& code) {
+  std::vector<std::string> seqs;
+  if (std::string(xb::alltrim(code)).empty() || frame::slotOf(rt, "prts") <= 0) return seqs;
+  frame::OpenTables tables(rt);
+  if (!tables.tryUse("prts", "RS")) return seqs;
+  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "prts"));
+  if (!a || !vfPrts(rt, std::string(xb::alltrim(code)))) return seqs;
+  const PrinterType p = printerTypeOf(*a->table);
+  for (const std::string* s : {&p.init, &p.font[0], &p.font[1], &p.font[2], &p.font[3], &p.lpi6, &p.lpi8, &p.cpi10,
+                               &p.cpi12, &p.cpi17, &p.cpi20, &p.boldOn, &p.boldOff, &p.italicOn, &p.italicOff,
+                               &p.underOn, &p.underOff})
+    if (!s->empty()) seqs.push_back(*s);
+  std::sort(seqs.begin(), seqs.end(), [](auto& x, auto& y) { return x.size() > y.size(); });
+  return seqs;
+}
+
+}  // namespace
+
+std::string printedText(std::string_view data, const std::vector<std::string>& sequences) {
+  std::string out;
+  out.reserve(data.size());
+  for (size_t i = 0; i < data.size();) {
+    bool matched = false;
+    for (auto& s : sequences)
+      if (data.compare(i, s.size(), s) == 0) {
+        i += s.size();
+        matched = true;
+        break;
+      }
+    if (matched) continue;
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c == 27) {
+      // A sequence the catalogue does not know: the escape and its command letter.
+      i += std::min<size_t>(2, data.size() - i);
+    } else if (c == '\f') {
+      // A page ends on paper; on the screen the next line simply follows.
+      if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
+      ++i;
+    } else {
+      if (c >= 32 || c == '\r' || c == '\n') out += char(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
 bool viewList(Runtime& rt) {
   ListRow row = currentRow(rt);
   if (!row.ok) return false;
   std::string path = listPath(rt, row.code);
-  if (!exists(path)) {
+  std::string data;
+  if (!exists(path) || !xb::readWholeFile(path, data)) {
     errorMessage(rt, "Lista nu mai EXISTA pe disc !");
     return false;
   }
-  viewFile(rt, path, str(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
+  // The screen shows what the printer would print: a copy without the
+  // set-up bytes and the printer's control sequences.
+  const size_t seq = std::min(data.size(), size_t(std::max(0, row.seq)));
+  const std::string copy = services::joinPath(services::tempDir(rt), "VLST" + services::stationId(rt) + ".LST");
+  if (!xb::writeWholeFile(copy, printedText(std::string_view(data).substr(seq), printerSequences(rt, row.printer)))) {
+    errorMessage(rt, copy + " nu poate fi creat");
+    return false;
+  }
+  viewFile(rt, copy, str(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
   return true;
 }
 
@@ -421,37 +483,85 @@ bool listDelete(Runtime& rt) {
 
 namespace {
 
-// Pages asked of a stored list: 1..999, first <= last <= pages.
-std::string checkRange(int first, int last, int pages) {
-  if (first < 1 || first > 999 || last < 1 || last > 999 || first > last) return "Nr.pagina: 1 .. 999 !";
-  if (last > pages) return "Ultima pagina > nr.pagini din lista";
-  return "";
+// The page fields of the direct-print dialog, for the check of the other one.
+struct DPrintState {
+  con::GetPtr first, last;
+  int pages = 0;
+};
+
+int pageOf(const con::GetPtr& g) {
+  Value v = g ? g->varGet() : Value();
+  return v.isNumber() ? int(v.asInt()) : 0;
 }
 
-bool listDPrint(Runtime& rt, const Value& firstV, const Value& lastV) {
+// Pages asked of a stored list: 1..999, first <= last <= pages. The first
+// page alone is checked for its bounds; a last page it passes is marked
+// wrong until mended, so the save key cannot take the range.
+bool dPrintValid(Runtime& rt, int field, const con::GetPtr& g) {
+  DPrintState& d = rt.state<DPrintState>();
+  const int first = pageOf(d.first), last = pageOf(d.last);
+  auto refuse = [&](const con::GetPtr& f, const std::string& text) {
+    f->setErrorText(text);
+    return false;
+  };
+  if (field == 1) {
+    if (first < 1 || first > 999) return refuse(g, "Nr.pagina: 1 .. 999 !");
+    if (d.last && d.last->status() != con::kGetSkipped) {
+      const bool lastOk = last >= first && last <= 999 && last <= d.pages;
+      d.last->setErrorText(lastOk ? "" : "Nr.pagina: 1 .. 999, prima <= ultima !");
+      frame::setGetStatus(rt, d.last, lastOk ? con::kGetValid : con::kGetInvalid, false, true);
+    }
+    return true;
+  }
+  if (last < 1 || last > 999 || last < first) return refuse(g, "Nr.pagina: 1 .. 999, prima <= ultima !");
+  if (last > d.pages) return refuse(g, "Ultima pagina > nr.pagini din lista");
+  return true;
+}
+
+bool listDPrint(Runtime& rt) {
   ListRow row = currentRow(rt);
   if (!row.ok || row.pages <= 0) return false;
-  int first = 1, last = row.pages;
-  if (firstV.isNumber() || lastV.isNumber()) {
-    first = firstV.isNumber() ? int(firstV.asInt()) : 1;
-    last = lastV.isNumber() ? int(lastV.asInt()) : row.pages;
-    std::string err = checkRange(first, last, row.pages);
-    if (!err.empty()) {
-      errorMessage(rt, err);
-      return false;
-    }
-  } else {
-    std::string title = "Listare " + firstLower(row.name);
-    std::vector<std::string> lines = {
-        "Cod lista:      " + row.code,
-        "Tip imprimanta: " + row.printer,
-        "Tip hartie:     " + row.paper,
-        "Format pag:     " + xb::formatNumber(row.length, 4, 0) + " x" + xb::formatNumber(row.width, 4, 0),
-        "Nr.pagina:      " + xb::formatNumber(first, 4, 0) + " -" + xb::formatNumber(last, 4, 0),
-        "Destinatia:     IMPRIMANTA"};
-    if (frame::ui(rt).choose(title, lines, {" Imprimare ", " Abandon "}, 1) != 1) return false;
-  }
-  return listPrint(rt, first, last);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("ZL_FIRST", num(1));
+  rt.declarePrivate("ZL_LAST", num(row.pages));
+  DPrintState& d = rt.state<DPrintState>();
+  const DPrintState outer = d;
+  struct Back {
+    Runtime& rt;
+    DPrintState outer;
+    ~Back() { rt.state<DPrintState>() = outer; }
+  } back{rt, outer};
+  d.pages = row.pages;
+  auto say = [](int r, int c, const std::string& text) { return frame::arrayOf({num(r), num(c), str(text), Value()}); };
+  Value items = Value::newArray();
+  auto& it = items.arrayPtr()->items;
+  it.push_back(say(0, 1, "Cod lista:      " + row.code));
+  it.push_back(say(1, 1, "Tip imprimanta: " + row.printer));
+  it.push_back(say(2, 1, "Tip hartie:     " + row.paper));
+  it.push_back(say(3, 1, "Format pag:     " + std::string(xb::alltrim(xb::formatNumber(row.length, 4, 0))) + " x " +
+                             std::string(xb::alltrim(xb::formatNumber(row.width, 4, 0)))));
+  it.push_back(say(4, 1, "Nr.pagina:"));
+  it.push_back(say(4, 22, "-"));
+  it.push_back(say(5, 1, "Destinatia:     IMPRIMANTA"));
+  auto field = [&](int n, int col, const std::string& var) {
+    con::GetPtr g = con::GetField::make(
+        rt, 4, col, frame::block(rt, "{|x| IIF(x == NIL, " + var + ", " + var + " := x)}"), var, "@Z 9999");
+    g->cargo = con::newGetCargo();
+    g->setStatus(con::kGetValid);
+    g->setCargoAt(con::cargoItem::Info, rt.getVarOr("Z_MESESC", str("")));
+    g->postBlock = frame::block(rt, "{|v, c, g| ZL_DPVALID(" + std::to_string(n) + ", g)}");
+    it.push_back(g->self());
+    return g;
+  };
+  d.first = field(1, 17, "ZL_FIRST");
+  d.last = field(2, 24, "ZL_LAST");
+  con::Console& c = frame::console(rt);
+  const int top = std::max(0, (c.maxrow() + 1 - 10) / 2), left = std::max(0, (c.maxcol() + 1 - 36) / 2);
+  frame::Window w = frame::newGetWindow(rt, str("OK"), num(top), num(left), num(top + 9), num(left + 35),
+                                        str("Listare " + firstLower(row.name)), str("*"), items, Value::newArray());
+  Value r = frame::popupWindow(rt, w);
+  if (!r.isLogical() || !r.asBool()) return false;
+  return listPrint(rt, pageOf(d.first), pageOf(d.last));
 }
 
 // The print utility: the lists catalogue in a table window under a menu bar.
@@ -547,7 +657,10 @@ void registerLists(Runtime& rt) {
     inList(rt, a[0]);
     return Value();
   });
-  rt.registerFunction("LIST_DPRINT", [](Runtime& rt, Args& a) { return Value::logical(listDPrint(rt, a[0], a[1])); });
+  rt.registerFunction("LIST_DPRINT", [](Runtime& rt, Args&) { return Value::logical(listDPrint(rt)); });
+  rt.registerFunction("ZL_DPVALID", [](Runtime& rt, Args& a) {
+    return Value::logical(dPrintValid(rt, int(a.integer(0, 1)), con::getOf(a[1])));
+  });
   rt.registerFunction("LIST_PRINT", [](Runtime& rt, Args& a) {
     return Value::logical(listPrint(rt, int(a.integer(0, 1)), int(a.integer(1, 0))));
   });

@@ -649,11 +649,12 @@ Value runMemo(Runtime& rt, const Window& w) {
     if (k == key::LeftDown || k == key::LeftDouble) frame::setLeftDown(rt, true);
     if (k == key::LeftUp) frame::setLeftDown(rt, false);
     if (k != 0) w.set(winItem::LastKey, num(k));
-    // A text only shown has nothing to do with Enter: the window's own Enter
-    // (a view's exit, a delete's question) takes it before the editor would
-    // move to the next line. Its answer is the window's result and Enter
-    // stays the last key; the editor is only closed, with nothing to save.
-    if (k == key::Enter && !r.edit) {
+    // A text only shown leaves the window's own exit keys to the window: its
+    // Enter (a view's exit, a delete's question) before the editor would move
+    // to the next line, a PgDn before it would scroll. The key's answer is the
+    // window's result and the key stays the last one; the editor is only
+    // closed, with nothing to save.
+    if (k != 0 && k != key::Esc && !r.edit) {
       Value ek = frame::findKey(w.exitKeys(), k);
       if (!ek.isNil()) {
         const Value& a = frame::element(ek, frame::keyItem::Action);

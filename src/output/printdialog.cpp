@@ -737,7 +737,17 @@ void viewFormat(Runtime& rt) {
     frame::showError(rt, "Fisier negasit: " + path);
     return;
   }
-  helpFormat(rt, "V");
+  std::string text;
+  xb::readWholeFile(xb::nativePath(path), text);
+  // An end-of-file mark or other control bytes at the end are not shown.
+  while (!text.empty() && (unsigned char)text.back() < 32) text.pop_back();
+  con::Console& c = frame::console(rt);
+  const int top = std::max(0, (c.maxrow() + 1 - 10) / 2), left = std::max(0, (c.maxcol() + 1 - 60) / 2);
+  Value sel = arrayOf({str("V"), num(0), Value::logical(false), Value::logical(false), num(58), num(100)});
+  Window w = newMemo(rt, str(""), num(top), num(left), num(top + 9), num(left + 59), Value(), str("HELP"),
+                     arrayOf({str(text)}), sel);
+  frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare", frame::block(rt, "{|| .T.}")));
+  frame::popupWindow(rt, w);
 }
 
 int xMaxWidth(Runtime& rt) {

@@ -12,7 +12,7 @@ void declareOutputTables(frame::Schema& s) {
              "LISTE",
              "Catalog liste",
              "",
-             {charField("APPL_CODE", 1), charField("LISTCODE", 8), charField("LISTNAME", 25), dateField("LDATE"),
+             {charField("APPL_CODE", 1), charField("LISTCODE", 8), charField("LISTNAME", 50), dateField("LDATE"),
               charField("LTIME", 5), numField("PG_WIDTH", 4), numField("PG_LEN", 4), numField("PG_NB", 4),
               charField("LPRT", 10), charField("LPAP", 10), numField("LSEQ", 4), numField("NB_UPD", 3)},
              {{"LST1", "APPL_CODE+LISTCODE"}, {"LST2", "DTOS(LDATE)+LTIME"}, {"LST3", "LISTCODE"}}});

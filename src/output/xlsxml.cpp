@@ -213,6 +213,15 @@ bool anyTotal(const XlsState& s) {
 
 // ---- the sheet
 
+// The style of a column's cells: aligned by type, at the top, its format.
+std::string columnStyle(XlsState& s, size_t i) {
+  const XlsColumn& c = s.cols[i];
+  const char* h = (c.type == 'D' || c.type == 'N') ? "Right" : c.type == 'L' ? "Center" : "Left";
+  return "  <Style ss:ID=\"Column" + std::to_string(i + 1) + "\">\n   <Alignment ss:Horizontal=\"" + h +
+         "\" ss:Vertical=\"Top\"" + (c.wrap ? " ss:WrapText=\"1\"" : "") + "/>\n   <NumberFormat ss:Format=\"" +
+         xmlText(s, c.format) + "\"/>\n  </Style>\n";
+}
+
 void writeHead(XlsState& s, const std::string& sheet) {
   std::ostringstream o;
   o << "<?xml version=\"1.0\"?>\n"
@@ -243,13 +252,7 @@ void writeHead(XlsState& s, const std::string& sheet) {
         << "\" ss:Vertical=\"Center\" ss:WrapText=\"1\"/>\n"
            "   <Font ss:FontName=\"Courier New\" x:CharSet=\"238\" x:Family=\"Modern\" ss:Bold=\"1\"/>\n"
            "   <NumberFormat ss:Format=\"@\"/>\n  </Style>\n";
-  for (size_t i = 0; i < s.cols.size(); ++i) {
-    const XlsColumn& c = s.cols[i];
-    const char* h = (c.type == 'D' || c.type == 'N') ? "Right" : c.type == 'L' ? "Center" : "Left";
-    o << "  <Style ss:ID=\"Column" << i + 1 << "\">\n   <Alignment ss:Horizontal=\"" << h << "\" ss:Vertical=\"Top\""
-      << (c.wrap ? " ss:WrapText=\"1\"" : "") << "/>\n   <NumberFormat ss:Format=\"" << xmlText(s, c.format)
-      << "\"/>\n  </Style>\n";
-  }
+  for (size_t i = 0; i < s.cols.size(); ++i) o << columnStyle(s, i);
   o << " </Styles>\n <Worksheet ss:Name=\"" << xmlText(s, sheet) << "\">\n  <Table ss:ExpandedColumnCount=\""
     << s.cols.size() << "\" ss:ExpandedRowCount=\"";
   write(s, o.str());
@@ -672,6 +675,31 @@ void registerXlsXml(Runtime& rt) {
     std::string t = xb::upper(a.str(2));
     const int col = (int)a.integer(0, 1);
     return Value::string(cellXml(size_t(std::max(1, col) - 1), cellData(xls(rt), t.empty() ? 'C' : t[0], a[1])));
+  });
+  // A text as XML character data, a heading cell of its lines, and a text
+  // written to the open export's file (false with none open or on a failed write).
+  rt.registerFunction("EXP_XML", [](Runtime& rt, Args& a) { return Value::string(xmlText(xls(rt), a.str(0))); });
+  rt.registerFunction("EXP_CAP", [](Runtime& rt, Args& a) {
+    std::string text;
+    if (a[0].isArray())
+      for (auto& l : itemsOf(a[0])) text += (text.empty() ? "" : "\n") + (l.isString() ? l.asString() : std::string());
+    else
+      text = a.str(0);
+    return Value::string("    <Cell ss:StyleID=\"captabel\"><Data ss:Type=\"String\">" + xmlText(xls(rt), text) +
+                         "</Data></Cell>\n");
+  });
+  // The style of column n of the open export ("" when there is none).
+  rt.registerFunction("EXP_STYLE", [](Runtime& rt, Args& a) {
+    XlsState& s = xls(rt);
+    const int64_t n = a.integer(0, 0);
+    if (!s.open || n < 1 || size_t(n) > s.cols.size()) return Value::string("");
+    return Value::string(columnStyle(s, size_t(n - 1)));
+  });
+  rt.registerFunction("EXP_WRITEF", [](Runtime& rt, Args& a) {
+    XlsState& s = xls(rt);
+    if (!s.open) return Value::logical(false);
+    s.out << a.str(0);
+    return Value::logical(bool(s.out));
   });
   rt.registerFunction("Z_OSNEWLINE", [](Runtime&, Args&) { return Value::string("\n"); });
 }

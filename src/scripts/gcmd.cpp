@@ -5,6 +5,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "scripts/prg_exec.h"
 #include "xbase/text.h"
@@ -354,7 +355,14 @@ void registerGeneralCommands(Runtime& rt) {
                       [](Runtime& rt, Args& a) { return Value::logical(gcmdExec(rt, a.str(0), a.str(1))); });
   rt.registerFunction("GCMD_LIST", [](Runtime& rt, Args& a) {
     Value out = Value::newArray();
+    const bool table = haveTable(rt);
     for (auto& e : gcmdList(rt, a.str(0), a.str(1), a.str(2), a.str(3))) {
+      // Without the table the caller's own entry: {code, name, explanation}.
+      if (!table) {
+        out.arrayPtr()->items.push_back(frame::arrayOf(
+            {Value::string(e.code), Value::string(e.name), Value::string(e.explanations.front())}));
+        continue;
+      }
       Value row = Value::newArray(4);
       auto& it = row.arrayPtr()->items;
       it[0] = Value::string(e.code);

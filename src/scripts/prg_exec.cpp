@@ -3,6 +3,8 @@
 #include <unordered_map>
 
 #include "frame/frame.h"
+#include "frame/options.h"
+#include "frame/window.h"
 #include "xbase/compiler.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
@@ -27,6 +29,7 @@ struct ScriptState {
   std::string progressTitle;
   bool progressShown = false;
   std::vector<std::string> progress;
+  frame::Window progressWindow;
   // Compiled statements by text: loops evaluate the same lines again.
   std::unordered_map<std::string, std::shared_ptr<xb::CompiledExpr>> compiled;
 };
@@ -400,6 +403,8 @@ class Interpreter {
   // The top-level text: must end with its end or #RETURN.
   void top() {
     Directive c = block(false);
+    // The check passes over stray closing directives and reads on to the end.
+    while (check_ && c.kind != Dir::Return && c.kind != Dir::End) c = block(false);
     if (c.kind == Dir::Return || c.kind == Dir::End) return;
     fatal(2, std::string("model, ") + dirName(c.kind) + " fara pereche, linia " + std::to_string(cur.line) + ": " +
                  cur.physical);
@@ -480,7 +485,6 @@ bool checkScriptSyntax(Runtime& rt, const std::string& text) {
     in.showError("EROARE: " + in.checkError);
     return false;
   }
-  // Stray closing directives at the top level are not the check's concern.
   return true;
 }
 
@@ -494,6 +498,22 @@ bool setEscapeSwitch(Runtime& rt, bool on) {
 
 void initMsg(Runtime& rt, const std::string& title) { sstate(rt).progressTitle = title; }
 
+namespace {
+
+// The progress window's text width: its title's, at least 60.
+size_t progressWidth(const ScriptState& s) { return std::max<size_t>(60, s.progressTitle.size()); }
+
+// Lines 1 to 10 of the window: those stored, then blank ones.
+Value progressItems(const ScriptState& s) {
+  Value lines = Value::newArray();
+  for (size_t i = 0; i < kProgressLines; ++i)
+    lines.arrayPtr()->items.push_back(
+        Value::string(i < s.progress.size() ? s.progress[i] : std::string(progressWidth(s), ' ')));
+  return lines;
+}
+
+}  // namespace
+
 void newMsg(Runtime& rt) {
   ScriptState& s = sstate(rt);
   if (s.progressShown) {
@@ -502,6 +522,14 @@ void newMsg(Runtime& rt) {
   }
   s.progressShown = true;
   s.progress.clear();
+  Value title;
+  if (!s.progressTitle.empty()) {
+    const size_t width = progressWidth(s), left = (width - s.progressTitle.size()) / 2;
+    title = Value::string(std::string(left, ' ') + s.progressTitle + std::string(width - left - s.progressTitle.size(), ' '));
+  }
+  s.progressWindow = frame::newMessage(rt, Value::string(""), Value(), Value(), Value(), Value(), title,
+                                       Value::string("HELP"), progressItems(s));
+  frame::createWindow(rt, s.progressWindow);
   frame::ui(rt).showBottom("Asteptati !");
 }
 
@@ -511,12 +539,15 @@ void putMsg(Runtime& rt, const std::string& line) {
     Interpreter(rt, false).showError("Fereastra de mesaje NU ESTE creata !");
     abandon(rt, "");
   }
-  // Inner width of a window titled in at least 60 columns.
-  size_t width = std::max<size_t>(60, s.progressTitle.size());
+  const size_t width = progressWidth(s);
   std::string l = line.substr(0, std::min(line.size(), width));
   l.resize(width, ' ');
   if (s.progress.size() == kProgressLines) s.progress.erase(s.progress.begin());
   s.progress.push_back(l);
+  if (s.progressWindow.valid()) {
+    s.progressWindow.set(frame::winItem::Items, progressItems(s));
+    frame::redrawWindow(rt, s.progressWindow);
+  }
 }
 
 void endMsg(Runtime& rt) {
@@ -524,6 +555,8 @@ void endMsg(Runtime& rt) {
   if (!s.progressShown) return;
   s.progressShown = false;
   s.progress.clear();
+  if (s.progressWindow.valid()) frame::destroyWindow(rt, s.progressWindow);
+  s.progressWindow = frame::Window();
   frame::ui(rt).restoreBottom();
 }
 

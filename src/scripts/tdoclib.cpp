@@ -4,6 +4,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/entity.h"
 #include "frame/frame.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -38,20 +39,23 @@ struct Keep {
   }
 };
 
-// Seek on order 1; a record found that is deleted or does not begin with
-// the key means a broken index.
+// Seek on order 1 through the house look-up, which ends the program when the
+// record found is deleted or does not begin with the key (a broken index).
+// The answer is exact whatever SET SOFTSEEK says: callers test it.
 bool seek1(Runtime& rt, xdb::Area& a, const std::string& key) {
-  auto& w = xdb::workAreas(rt);
-  dbf::Table& t = *a.table;
-  w.prepare(a);
-  if (t.indexCount() >= 1) t.setOrder(1);
-  bool found = t.seek(key, false);
-  if (found && t.deleted()) {
-    int n = a.number;
-    std::string user = n >= 1 && n <= frame::catalogueSize(rt) ? frame::slot(rt, n).userName : a.alias;
-    frame::zEnd(rt, 1, "Indecsii fisierului " + user + " distrusi !");
+  xdb::workAreas(rt).prepare(a);
+  int n = a.number;
+  std::string user = n >= 1 && n <= frame::catalogueSize(rt) ? frame::slot(rt, n).userName : a.alias;
+  const bool soft = rt.settings.softseek;
+  rt.settings.softseek = false;
+  try {
+    const bool found = frame::seekCode(rt, *a.table, key, user);
+    rt.settings.softseek = soft;
+    return found;
+  } catch (...) {
+    rt.settings.softseek = soft;
+    throw;
   }
-  return found;
 }
 
 std::string get(dbf::Table& t, const char* field) {

@@ -28,6 +28,7 @@
 #include "frame/window.h"
 #include "output/memoedit.h"
 #include "output/memowin.h"
+#include "shell/access.h"
 #include "typescreens/common.h"
 #include "typescreens/tdoc.h"
 #include "scripts/tdocbuf.h"
@@ -251,6 +252,9 @@ int fieldLength(const std::string& type, const std::string& name) {
 
 void editSection(Runtime& rt, const TypeSection& s, bool edit) {
   const frame::Entity& e = tdocEntity(rt);
+  // The print form is changed under the user's password; the other sections need the special one.
+  frame::entityTable(rt, e);
+  if (edit && !shell::accessTest(rt, str("E"), str(s.entry))) return;
   frame::EntityBuffer buffer(rt, e, edit ? 'E' : 'V');
   frame::entityRead(rt, e);
   std::string text = frame::getSubMemo(rt, memo(rt), s.entry);
@@ -369,6 +373,8 @@ void editPageFormat(Runtime& rt, bool edit) {
     scripts::setWorkingPage(rt, p);
     return true;
   };
+  // The page format belongs to the print form: no special password.
+  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, str("format pagina")); };
   if (edit)
     frame::entityEdit(rt, e);
   else

@@ -163,6 +163,8 @@ bool deleteDialog(Runtime& rt, const frame::Entity& e) {
   } checks[] = {
       {"tdoc", "Tipuri de documente", "Tip jurnal existent in Tipuri de documente STERGERE ABANDONATA !"},
       {"tran", "Receptii/intrari", "Jurnal existent in Receptii/intrari STERGERE ABANDONATA !"},
+      // Output documents keep their journal as much as receipts do.
+      {"fac", "Facturi/Iesiri", "Jurnal existent in Facturi/Iesiri STERGERE ABANDONATA !"},
       {"inc", "Incasari/plati", "Jurnal existent in Incasari/plati STERGERE ABANDONATA !"},
   };
   const int area = xdb::workAreas(rt).currentArea();

@@ -103,6 +103,33 @@ TEST_F(Chart, TreeRulesOfAnalyticAccounts) {
   }
 }
 
+// From a form field the pick list offers to change the chart only under a
+// link opened with the trial balance.
+TEST_F(Chart, ThePickListChangesTheChartOnlyUnderALinkWithTheBalance) {
+  ASSERT_TRUE(link());
+  chartWritable();
+  snapOnF12();
+  for (const char* mode : {"ZCONTVER()", "ZCONTVER('O')"}) {
+    ASSERT_TRUE(ev(mode).asBool());
+    vt->type("{F1}{Wait 1}{F10}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+    try {
+      ev("V := SPACE(11), Z_GETPARAM(@V, 'Cont', 'Cont:', 'HLP_CONT()')");
+    } catch (xb::ProgramExit& x) {
+      ADD_FAILURE() << x.message;
+    }
+  }
+  ASSERT_EQ(snaps.size(), 2u);
+  auto screen = [&](size_t i) {
+    std::string g;
+    for (auto& r : snaps[i]) g += r + "\n";
+    return g;
+  };
+  EXPECT_NE(screen(0).find("Vizualizare cont"), std::string::npos) << screen(0);
+  EXPECT_EQ(screen(0).find("Modificare cont"), std::string::npos) << screen(0);
+  EXPECT_NE(screen(1).find("Modificare cont"), std::string::npos) << screen(1);
+  EXPECT_NE(screen(1).find("Stergere cont"), std::string::npos) << screen(1);
+}
+
 class ChartForm : public Chart {
  protected:
   void SetUp() override {

@@ -2264,7 +2264,7 @@ void Terminal::roadPrints() {
                            "A1    Ciment         2.000     10.00      20.00",
                            "TOTAL:       20.00 TVA:       3.80 DE PLATA:       23.80"})
     EXPECT_NE(f.find(line), std::string::npos) << line << "\n" << f;
-  // Both are registered in the lists catalogue, a page each, under their titles (cut to the field).
+  // Both are registered in the lists catalogue, a page each, under their whole titles.
   dbf::Table lst(data + "/LISTE/LST.DBF", dbf::OpenOptions{true, true});
   std::string lists;
   for (lst.goTop(); !lst.eof(); lst.skip(1))
@@ -2272,7 +2272,7 @@ void Terminal::roadPrints() {
              std::string(xb::rtrim(lst.getString(size_t(lst.fieldIndex("LISTNAME"))))) + ":" +
              std::to_string(int(lst.getNumber(size_t(lst.fieldIndex("PG_NB"))))) + " ";
   EXPECT_NE(lists.find("R" + receiptNr + ":Receptie: NIR " + receiptNr + ":1 "), std::string::npos) << lists;
-  EXPECT_NE(lists.find("F000001:Factura/iesire: FAC 00000:1 "), std::string::npos) << lists;
+  EXPECT_NE(lists.find("F000001:Factura/iesire: FAC 000001:1 "), std::string::npos) << lists;
 }
 
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {

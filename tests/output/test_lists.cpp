@@ -60,10 +60,8 @@ TEST_F(Lists, ReprintOfAPageRangeWritesTheSetUpBytesThenThosePages) {
   size_t ff3 = list.find('\f', list.find('\f', ff1 + 1) + 1);
   setenv("TEST_LPT1", (dir + "/lpt1.out").c_str(), 1);
   ASSERT_TRUE(ev("VF_LST3('CINCI')").asBool());
-  EXPECT_FALSE(ev("LIST_DPRINT(2, 6)").asBool()) << "past the list's pages";
-  EXPECT_NE(std::find(plain().shown.begin(), plain().shown.end(), "Ultima pagina > nr.pagini din lista"),
-            plain().shown.end());
-  ASSERT_TRUE(ev("LIST_DPRINT(2, 3)").asBool());
+  // The dialog that asks the range: the print utility's tests.
+  ASSERT_TRUE(ev("LIST_PRINT(2, 3)").asBool());
   EXPECT_EQ(readFile(dir + "/lpt1.out"), "<I>" + list.substr(ff1 + 1, ff3 - ff1));
   // To the end: pages 4 and 5, and the printer's last page ended.
   ASSERT_TRUE(ev("LIST_PRINT(4)").asBool());

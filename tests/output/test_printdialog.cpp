@@ -3,11 +3,13 @@
 // RUND, the printer, Esc), the width check that keeps the dialog open, the
 // font and PDF printer lists, and the selection title of a filtered table window.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "../support/collect_messages.h"
 #include "frame/messages.h"
+#include "output/lists.h"
 #include "output/output.h"
 #include "scripts/scripts.h"
 #include "text_fixture.h"
@@ -253,6 +255,30 @@ TEST_F(PrintDialog, FontAndPdfPrinterTakenFromTheLists) {
   EXPECT_EQ(ev("O[33][1]").asInt(), 2);
   EXPECT_EQ(ev("O[31]").asString(), std::string("\x1BWIN\x1BpCups-PDF\0\x1B@", 17));
   EXPECT_EQ(texttest::readFile(dir + "lpt1.out").substr(17, 3), "\x1Bk1") << "then the font's sequence";
+}
+
+// The page-format help: a window 60 wide and 10 high that Enter closes,
+// without the file's end-of-file mark.
+TEST_F(PrintDialog, ThePageFormatHelpIsAViewThatEnterCloses) {
+  texttest::writeFile(output::listsDirectory(rt) + "FORMAT.HLP", "A4 portret: 72 x 80\r\n\x1a");
+  vt->type("{F12}{Enter}");
+  ev("X_VIEWFORMAT()");
+  EXPECT_EQ(vt->pending(), 0u);
+  ASSERT_EQ(snaps.size(), 1u);
+  const auto& s = snaps[0];
+  EXPECT_EQ(s[6].substr(10, 60), std::string(60, ' ')) << s[6];
+  EXPECT_NE(s[7][10], ' ');
+  EXPECT_NE(s[7][69], ' ');
+  EXPECT_NE(s[16][30], ' ') << s[16];
+  std::string g;
+  for (auto& r : s) g += r + "\n";
+  EXPECT_NE(g.find("A4 portret: 72 x 80"), std::string::npos) << g;
+  EXPECT_EQ(g.find("\x1a"), std::string::npos);
+  // Without the file.
+  ::unlink((output::listsDirectory(rt) + "FORMAT.HLP").c_str());
+  ev("X_VIEWFORMAT()");
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Fisier negasit: " + output::listsDirectory(rt) + "FORMAT.HLP"),
+            errors.end());
 }
 
 }  // namespace

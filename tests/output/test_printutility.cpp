@@ -1,5 +1,6 @@
 // The print utility on the virtual console: the lists of the lists
 // catalogue in its window.
+#include "output/lists.h"
 #include "text_fixture.h"
 
 namespace {
@@ -55,6 +56,66 @@ TEST_F(PrintUtility, TheListsAreFilteredByNameAndCode) {
   EXPECT_EQ(byName.find("R260001 "), std::string::npos) << byName;
   EXPECT_NE(byCode.find("R260001 "), std::string::npos) << byCode;
   EXPECT_EQ(byCode.find("F00000"), std::string::npos) << byCode;
+}
+
+// Imprimare directa asks the pages in its dialog: a last page past the
+// list's is refused there, and the range taken reprints the set-up bytes
+// and those pages only.
+TEST_F(PrintUtility, DirectPrintReprintsThePagesAskedInItsDialog) {
+  rt.declarePublic("o");
+  ev("Z_NEWALIAS('art', '" + dir + "', 'ART', 'Articole')");
+  dbf::Table::create(dir + "ART.DBF", {dbf::charField("COD", 2)});
+  ev("Z_USEALIAS('art', NIL, 'SW')");
+  for (int i = 1; i <= 5; ++i) ev("DBAPPEND(), art->COD := 'R" + std::to_string(i) + "', DBCOMMIT(), DBUNLOCK()");
+  // Four lines a page hold one record: five pages.
+  ev("o := Z_NEWPRINT('D', 'cinci', 'Cinci pagini', '', NIL, NIL, {Z_NEWPCOLUMN('Cod', {|| COD})}, {}, 4, 0, 1, 0, 0)");
+  ev("o[31] := '<I>', DBSELECTAREA('art'), DBGOTOP(), Z_BEGPRINT(o), Z_REPORT(o), Z_ENDPRINT(o)");
+  const std::string list = texttest::readFile(output::listsDirectory(rt) + "CINCI.LST");
+  const size_t ff1 = list.find('\f'), ff3 = list.find('\f', list.find('\f', ff1 + 1) + 1);
+  ASSERT_NE(ff3, std::string::npos);
+  setenv("TEST_LPT1", (dir + "lpt1.out").c_str(), 1);
+  ASSERT_TRUE(ev("Z_USEALIAS('lst', NIL, 'SW'), VF_LST3('CINCI')").asBool());
+  vt->type("2{Enter}6{Enter}{F12}3{Enter}");
+  EXPECT_TRUE(ev("LIST_DPRINT()").asBool());
+  unsetenv("TEST_LPT1");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string screen;
+  for (auto& r : snaps[0]) screen += r + "\n";
+  EXPECT_NE(screen.find("Listare cinci pagini"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Nr.pagina:"), std::string::npos) << screen;
+  EXPECT_NE(snaps[0].back().find("Ultima pagina > nr.pagini din lista"), std::string::npos) << screen;
+  EXPECT_EQ(texttest::readFile(dir + "lpt1.out"), "<I>" + list.substr(ff1 + 1, ff3 - ff1));
+}
+
+// The viewer shows a list as the printer would print it: no set-up bytes,
+// no control sequences of the list's printer, no stray control bytes; and
+// the list's name whole.
+TEST_F(PrintUtility, TheViewerShowsTheTextAPrinterWouldPrint) {
+  const std::vector<std::string> seqs = {"\x1b" "x0", "\x1b" "E", "\x1b" "F"};
+  struct Case {
+    std::string data, shown;
+  } cases[] = {
+      {"\x1b" "Eantet\x1b" "F\r\nrind\r\n", "antet\r\nrind\r\n"},
+      {"\x1b" "x0\x12text\x0f\r\n", "text\r\n"},
+      {"\x1b" "Mpagina 1\r\n\fpagina 2", "pagina 1\r\npagina 2"},  // Esc M unknown to the catalogue
+      {"a\fb", "a\r\nb"},
+  };
+  for (auto& c : cases) EXPECT_EQ(output::printedText(c.data, seqs), c.shown) << c.data;
+  // On the screen: the set-up bytes of the list are not shown.
+  rt.declarePublic("o");
+  ev("o := Z_NEWPRINT('D', 'vedere', 'Factura/iesire: FAC 0000012345', '', {}, NIL,"
+     " {Z_NEWPCOLUMN(SPACE(20), {|| ''})}, {}, 20, 0, 0, 0, 0)");
+  ev("o[31] := CHR(27) + '@' + CHR(27) + '2', Z_BEGPRINT(o), Z_PDEVOUT('Rind de lista'), Z_ENDPRINT(o)");
+  ASSERT_TRUE(ev("Z_USEALIAS('lst', NIL, 'SW'), VF_LST3('VEDERE')").asBool());
+  vt->type("{F12}{Esc}");
+  ev("X_VIEWLIST()");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string screen;
+  for (auto& r : snaps[0]) screen += r + "\n";
+  EXPECT_NE(screen.find("Rind de lista"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("@"), std::string::npos) << screen;
+  // The list's name whole in the viewer's title.
+  EXPECT_NE(screen.find("Factura/iesire: FAC 0000012345"), std::string::npos) << screen;
 }
 
 }  // namespace

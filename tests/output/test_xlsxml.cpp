@@ -220,8 +220,22 @@ TEST_F(XlsXml, CellHelpers) {
       {"EXP_DATA('  a<b  ')", "a&#60;b"},
       {"EXP_CELL(2, '')", "    <Cell ss:StyleID=\"Column2\"/>\n"},
       {"EXP_CELL(1, 7)", "    <Cell ss:StyleID=\"Column1\"><Data ss:Type=\"Number\">7</Data></Cell>\n"},
+      {"EXP_XML('a & <b>')", "a &#38; &#60;b&#62;"},
+      {"EXP_CAP({'Cod', 'art.'})", "    <Cell ss:StyleID=\"captabel\"><Data ss:Type=\"String\">Cod&#10;art.</Data></Cell>\n"},
   };
   for (auto& c : cases) EXPECT_EQ(ev(c.expr).asString(), c.text) << c.expr;
+  EXPECT_FALSE(ev("EXP_WRITEF('x')").asBool()) << "no export open";
+  EXPECT_EQ(ev("EXP_STYLE(1)").asString(), "");
+  // With an export open: a column's style as the head wrote it, a text written into the file.
+  ASSERT_TRUE(call("<")) << error();
+  const std::string style = ev("EXP_STYLE(2)").asString();
+  EXPECT_EQ(style.rfind("  <Style ss:ID=\"Column2\">", 0), 0u) << style;
+  EXPECT_NE(style.find("ss:Horizontal=\"Right\""), std::string::npos) << style;
+  EXPECT_TRUE(ev("EXP_WRITEF('<!-- nota -->')").asBool());
+  ASSERT_TRUE(call(">")) << error();
+  const std::string x = texttest::readFile(file);
+  EXPECT_NE(x.find(style), std::string::npos);
+  EXPECT_NE(x.find("<!-- nota -->"), std::string::npos);
 }
 
 // The file opened by LibreOffice and saved as CSV: the cells are those written.

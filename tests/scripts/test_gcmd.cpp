@@ -142,6 +142,22 @@ TEST_F(Gcmd, ListingByPrefixWithWhenSections) {
   EXPECT_EQ(joined(), "");  // WHEN sections ran nothing else
 }
 
+// The hooks of the document screens: six-letter codes run whole, and a
+// five-letter one asked with its trailing blank is not taken for a prefix.
+TEST_F(Gcmd, TheDocumentScreensHooksAreFoundByTheirCodes) {
+  makeTable({{"RLOTM", "Lot", "", true, "LOG('lot')"},
+             {"RLOTMX", "Alt lot", "", true, "LOG('x')"},
+             {"TRA_EF", "E-factura receptie", "", true, "LOG('tra')"},
+             {"FAC_EB", "E-mail factura", "", true, "LOG('fac')"}});
+  auto list = scripts::gcmdList(rt, "RLOTM ");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].code, "RLOTM ");
+  EXPECT_EQ(scripts::gcmdList(rt, "RLOTM").size(), 2u);
+  EXPECT_TRUE(scripts::gcmdExec(rt, "TRA_EF"));
+  EXPECT_TRUE(scripts::gcmdExec(rt, "FAC_EB"));
+  EXPECT_EQ(joined(), "tra,fac");
+}
+
 TEST_F(Gcmd, ConfirmationAndWithoutATable) {
   makeTable({{"ASK", "Intrebare", "", true, "LOG('ran')", "Ce face comanda"}});
   ASSERT_TRUE(scripts::gcmdBegin(rt, "ASK", Value(), Value(), Value(), Value::string("E")));
@@ -158,4 +174,9 @@ TEST_F(Gcmd, ConfirmationAndWithoutATable) {
   auto list = scripts::gcmdList(rt, "PRINT", "PRINT1", "Lansare imprimare");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].code, "PRINT1");
+  // The routine gives the caller's entry as it was given: {code, name, explanation}.
+  EXPECT_EQ(ev("LEN(GCMD_LIST('PRINT', 'PRINT1', 'Lansare imprimare', 'Tipareste lista'))").asInt(), 1);
+  EXPECT_EQ(ev("LEN(GCMD_LIST('PRINT', 'PRINT1', 'Lansare imprimare', 'Tipareste lista')[1])").asInt(), 3);
+  EXPECT_EQ(ev("GCMD_LIST('PRINT', 'PRINT1', 'Lansare imprimare', 'Tipareste lista')[1][3]").asString(),
+            "Tipareste lista");
 }

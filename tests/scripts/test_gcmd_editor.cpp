@@ -2,6 +2,7 @@
 // and applications, and the window driven on the virtual console (add,
 // and edit inside the program).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "frame/records.h"
 #include "gcmd_fixture.h"
@@ -107,8 +108,14 @@ TEST_F(GcmdEditor, AddAndEditThroughTheWindow) {
       "X := 2{Ctrl-W}{Esc}{Esc}");
   EXPECT_EQ(rows(), (std::vector<std::string>{"INIT|Pornire|M|D|0|LOG(1)\r\n", "NOU1|Comanda noua|M|D|0|X := 2"}));
   // Edit inside the program: the name changes, the version steps.
+  ::unlink(gcmdedit::settingsFile(rt).c_str());
   open("{Ctrl-T}Alt nume{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-W}", "E");
   EXPECT_EQ(rows()[0], "INIT|Alt nume|M|D|1|LOG(1)\r\n");
+  // Called with "E" the edit leaves no settings behind; from the browse it remembers the command.
+  struct stat st {};
+  EXPECT_NE(::stat(gcmdedit::settingsFile(rt).c_str(), &st), 0) << "OP_GCMD('E') wrote the settings: " << readFile(gcmdedit::settingsFile(rt));
+  open("{Right}{Enter}{Down}{Enter}{Ctrl-W}{Esc}{Esc}");
+  EXPECT_EQ(gcmdedit::getSetting(rt, "CodGcmd"), "INIT");
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 }
 
@@ -125,3 +132,25 @@ TEST_F(GcmdEditor, AnAddForACallerLeavesItsTableOnTheNewCommand) {
   ev("DBCLOSEAREA()");
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
 }
+
+namespace {
+
+// The pick list of open commands hands the choice over as its Enter mode
+// says: NIL nothing typed (the caller reads the record), .T. the code after
+// the clearing key, anything else the code alone.
+TEST_F(GcmdEditor, ThePickListTypesTheChoiceAsItsEnterModeSays) {
+  add({{"INIT", "Pornire", "M", true, ""}, {"PRINT1", "Tiparire", "M", true, ""}, {"PRINT2", "Inchis", "M", false, ""}});
+  struct Case {
+    const char* mode;
+    std::string typed;
+  } cases[] = {{"NIL", ""}, {".T.", "\x01PRINT1"}, {".F.", "PRINT1"}};
+  for (auto& c : cases) {
+    vt->type("{Enter}");
+    EXPECT_TRUE(ev(std::string("HLP_GCMD(NIL, NIL, NIL, 'PR', NIL, ") + c.mode + ")").asBool()) << c.mode;
+    std::string typed;
+    for (int k; (k = int(ev("INKEY()").asInt())) != 0;) typed += k == 537 ? '\x01' : char(k);
+    EXPECT_EQ(typed, c.typed) << c.mode;
+  }
+}
+
+}  // namespace

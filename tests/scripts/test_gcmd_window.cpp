@@ -228,3 +228,42 @@ TEST_F(GcmdWindow, TheListingShowsTheExplanationsLineByLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The view steps through the browse with PgDn and PgUp.
+TEST_F(GcmdWindow, TheViewPagesThroughTheCommands) {
+  add({{"AAA", "Prima", "", true, "LOG(1)"}, {"BBB", "A doua", "", true, "LOG(2)"}});
+  open("{Enter}{PgDn}{Wait 1}{F12}{PgUp}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  auto form = [&](size_t i) {
+    std::string f;
+    for (int r = 1; r <= 12; ++r) f += snaps[i][size_t(r)] + "\n";
+    return f;
+  };
+  EXPECT_NE(form(0).find("A doua"), std::string::npos) << form(0);
+  EXPECT_NE(form(1).find("Prima"), std::string::npos) << form(1);
+}
+
+// A long script shows its progress: NEWMSG opens the ten-line window under
+// the command's title, each PUTMSG repaints it, the eleventh line scrolls the
+// first out, ENDMSG takes the window away.
+TEST_F(GcmdWindow, TheProgressWindowShowsTheLastTenLines) {
+  const std::string before = row(10);
+  ev("PRG_EXEC('INITMSG(\"Import cursuri\")' + CHR(13) + CHR(10) + 'NEWMSG()' + CHR(13) + CHR(10) +"
+     " 'V1 := 0' + CHR(13) + CHR(10) + '#WHILE V1 < 11' + CHR(13) + CHR(10) +"
+     " 'V1 := V1 + 1; PUTMSG(\"pas \" + LTRIM(STR(V1)) + \" gata\")' + CHR(13) + CHR(10) + '#ENDDO')");
+  std::string glass;
+  for (int r = 0; r < 25; ++r) glass += row(r) + "\n";
+  EXPECT_NE(glass.find("Import cursuri"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("pas 2 gata"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("pas 11 gata"), std::string::npos) << glass;
+  EXPECT_EQ(glass.find("pas 1 gata"), std::string::npos) << glass;
+  ev("ENDMSG()");
+  glass.clear();
+  for (int r = 0; r < 25; ++r) glass += row(r) + "\n";
+  EXPECT_EQ(glass.find("pas 11 gata"), std::string::npos) << glass;
+  EXPECT_EQ(row(10), before);
+}
+
+}  // namespace

@@ -161,4 +161,24 @@ TEST_F(Journals, TypeWorkingCopyKeepsTheSectionsOfItsModel) {
   }
 }
 
+// A key changed while the index was closed: every journal and type look-up
+// must see that the record found is not the one sought and stop the program.
+TEST_F(Journals, LookUpsStopOnADamagedIndex) {
+  journals({"M|||", "MV|||", "MVF|||"});
+  useTable("TDOC", {dbf::charField("NRJUR", 5), dbf::charField("COD", 5), dbf::charField("MODEL", 1),
+                    dbf::charField("DENUM", 30), dbf::numField("NB_UPD", 3)},
+           "NRJUR+COD+MODEL");
+  ev("DBAPPEND(), FIELDPUT(1, 'MV'), FIELDPUT(2, 'F'), FIELDPUT(3, ' ')");
+  EXPECT_TRUE(ev("VF_TDOC('MV   F     ')").asBool());
+  EXPECT_TRUE(ev("SR_TDOC('MVF  F     ')").asBool());
+  ev("DBSELECTAREA('TJUR'), DBCLEARINDEX(), DBGOTO(2), FIELDPUT(1, 'MX'), DBSETINDEX(D + 'TJUR1')");
+  ev("DBSELECTAREA('TDOC'), DBCLEARINDEX(), DBGOTO(1), FIELDPUT(1, 'MW'), DBSETINDEX(D + 'TDOC1')");
+  for (const char* expr : {"VF_TJUR('MV')", "TJUR_UNIVEL('MV')", "TJUR_FATHERC('MV1')", "TJUR_FATHERM('MV1')",
+                           "VF_TDOC('MV   F     ')", "SR_TDOC('MVF  F     ')"}) {
+    std::string end = endMessage([&] { ev(expr); });
+    EXPECT_EQ(end.substr(0, 22), "1:Indecsii fisierului ") << expr;
+    EXPECT_NE(end.find(" distrusi !"), std::string::npos) << expr << ": " << end;
+  }
+}
+
 }  // namespace

@@ -193,6 +193,10 @@ TEST_F(Scripts, SyntaxCheckReportsTheFirstFault) {
   EXPECT_EQ(shown(), "EROARE: model, trebuia sa urmeze #ENDDO sfarsit script");
   // A semicolon inside quotes splits the statement; the pieces do not compile.
   EXPECT_FALSE(scripts::checkScriptSyntax(rt, lines({"LOG('a;b')"})));
+  // A stray closing directive at the top level is passed over and the check reads on.
+  EXPECT_TRUE(scripts::checkScriptSyntax(rt, lines({"#ENDDO", "LOG(1)", "#ENDIF"})));
+  EXPECT_FALSE(scripts::checkScriptSyntax(rt, lines({"#ENDDO", "LOG(1 +)"})));
+  EXPECT_EQ(shown(), "EROARE: de sintaxa. Linia:   2, expresia:   1");
   // Nothing was run.
   EXPECT_TRUE(log.empty());
 }

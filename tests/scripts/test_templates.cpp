@@ -319,7 +319,8 @@ TEST_F(Forms, CheckerMessages) {
                {lines({"x", "{c}"}), "EROARE: C nedef. in formule. Formular, pag:  1, lin:  2"},
                {lines({"#DACA {a}", "x"}), "EROARE: structura, #DACA  fara pereche. Formular, pag:  1, lin:  1"},
                {lines({"#SFIRSITDACA"}), "EROARE: structura: #SFIRSITDACA fara pereche. Formular, pag:  1, lin:  1"},
-               {lines({"#EXECUTA"}), "EROARE: #EXECUTA  fara parametru. Formular, pag:  1, lin:  1"}};
+               {lines({"#EXECUTA"}), "EROARE: #EXECUTA  fara parametru. Formular, pag:  1, lin:  1"},
+               {lines({"#DACA"}), "EROARE: #DACA  fara parametru. Formular, pag:  1, lin:  1"}};
   for (auto& c : cases) {
     plain().shown.clear();
     bool ok = checkForm(rt, c.form, defsText, 4);

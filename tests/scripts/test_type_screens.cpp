@@ -179,6 +179,24 @@ TEST_F(JournalScreens, DeletingIsRefusedWhileTheTreeUsesTheJournal) {
   EXPECT_EQ(journals()[3], "MV|CM|");
 }
 
+// A journal whose output documents still stand is kept.
+class JournalsWithDocuments : public JournalScreens {
+ protected:
+  void declare(frame::Schema& s) override {
+    JournalScreens::declare(s);
+    s.declare({"fac", "FAC", "", "Facturi/Iesiri", "",
+               {dbf::charField("NRJUR", 5), dbf::charField("TIP", 5), dbf::numField("NB_UPD", 3)}, {}});
+  }
+};
+
+TEST_F(JournalsWithDocuments, DeletingIsRefusedWhileOutputDocumentsUseTheJournal) {
+  addRows("fac", {{{"NRJUR", "MR"}, {"TIP", "AVZ"}}});
+  const size_t before = journals().size();
+  run("OP_TJUR()", down(3) + "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+  EXPECT_EQ(errors.empty() ? "" : errors.back(), "Jurnal existent in Facturi/Iesiri STERGERE ABANDONATA !");
+  EXPECT_EQ(journals().size(), before);
+}
+
 TEST_F(JournalScreens, PickListsTypeTheChoice) {
   struct Case {
     const char* expr;
@@ -419,6 +437,25 @@ TEST_F(DocumentTypes, SectionsAreCheckedAndStoredWithTheirFlags) {
     EXPECT_EQ(errors.empty() ? "" : errors.back(), c.error);
     EXPECT_EQ(stored(c.entry), c.result);
   }
+}
+
+// The print form is edited under the user's password alone; a formula
+// section asks the special password first.
+TEST_F(DocumentTypes, OnlyTheFormulaSectionsAskTheSpecialPassword) {
+  {
+    dbf::Table t(dir + "APLIC.DBF", dbf::OpenOptions{false, false});
+    // The application's own row, the one the access test reads.
+    for (t.goTop(); !t.eof() && std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("CODE"))))) != "M";)
+      t.skip(1);
+    if (t.eof()) t.appendBlank();
+    t.putString(size_t(t.fieldIndex("CODE")), "M");
+    t.putString(size_t(t.fieldIndex("PW1")), ev("Z_ENCODE('')").asString());
+    t.putString(size_t(t.fieldIndex("PW2")), ev("Z_ENCODE('ADMIN')").asString());
+  }
+  run("OP_TDOC()", "{Right}{Enter}" + down(6) + "{Enter}{Ctrl-Y}Antet{Ctrl-W}{Esc}");
+  EXPECT_EQ(stored("MODEL"), "[          ]Antet");
+  run("OP_TDOC()", "{Right}{Enter}" + down(4) + "{Enter}ADMIN{Enter}# LOG(3){Ctrl-W}{Esc}");
+  EXPECT_EQ(stored("VALIDARE"), "[          ]# LOG(3)");
 }
 
 TEST_F(DocumentTypes, PickListsOfTypes) {

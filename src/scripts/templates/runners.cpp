@@ -229,7 +229,7 @@ bool checkForm(Runtime& rt, const std::string& form, const std::string& defsText
     std::string t = e.text;
     if (t.rfind("#SFIRSITDACA", 0) == 0)
       t = "structura: " + t;
-    else if (t.rfind("#DACA  fara", 0) == 0)
+    else if (t.rfind("#DACA  fara pereche", 0) == 0)
       t = "structura, " + t;
     frame::showError(rt, "EROARE: " + t + " Formular, pag:" + pageOf(e.line) + ", lin:" + lineOf(e.line));
     return false;
