@@ -27,6 +27,25 @@ class Context : public Validation {
                 numField("NB_UPD", 3)},
                {{"C51", "SC5B0"}}});
   }
+  // The type "FCT" posting each line as the entry given (its explanation an expression).
+  void postingType(const std::string& explanation) {
+    for (const char* j : {"MV", "MVF"})
+      ev("Z_USEALIAS('tjur', NIL, 'E'), DBSELECTAREA(FIL_TJUR), __DBLOCATE({|| TRIM(NRJUR) == '" + std::string(j) +
+         "'}), FIELDPUT(FIELDPOS('APLIC'), 'M')");
+    xdb::workAreas(rt).closeAll();
+    std::string memo = frame::buildSubMemo(
+        {{frame::subMemoName("CONTARE"),
+          "#RIND\r\n    XF_JRN;XF_TIPFAC;XF_NRFAC;XF_DATAFAC;" + explanation + ";'4111';'707';XF_VLIV\r\n"}});
+    testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
+                                       {"DESCR", memo}}});
+  }
+  // The posting run over February.
+  typescreens::PostingOutcome post() {
+    frame::OpenTables tables(rt);
+    EXPECT_TRUE(tables.use("cexp", "E"));
+    xdb::workAreas(rt).selectArea(0);
+    return typescreens::runPosting(rt, {xb::julianFromYmd(2026, 2, 1), xb::julianFromYmd(2026, 2, 28), "", "", "", false});
+  }
 };
 
 // Before 1 July 2024 only the lines at e-transport risk count; from then on every line.
@@ -185,26 +204,11 @@ namespace {
 // The posting run reaches the invoices by name: the validated documents go
 // through their type's posting formulas, line by line; the others are named.
 TEST_F(Context, PostingRunPostsTheValidatedDocuments) {
-  for (const char* j : {"MV", "MVF"}) {
-    ev("Z_USEALIAS('tjur', NIL, 'E'), DBSELECTAREA(FIL_TJUR), __DBLOCATE({|| TRIM(NRJUR) == '" + std::string(j) +
-       "'}), FIELDPUT(FIELDPOS('APLIC'), 'M')");
-  }
-  xdb::workAreas(rt).closeAll();
-  std::string memo = frame::buildSubMemo(
-      {{frame::subMemoName("CONTARE"),
-        "#RIND\r\n    XF_JRN;XF_TIPFAC;XF_NRFAC;XF_DATAFAC;'Factura';'4111';'707';XF_VLIV\r\n"}});
-  testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
-                                     {"DESCR", memo}}});
+  postingType("'Factura'");
   lots("260030", {{"A1", 10, 0, 1}, {"A2", 10, 0, 1}});
   document("MVF", "000030", {{"260030", "A1", 2, 10}, {"260030", "A2", 1, 5.5}}, {{"STARE", "V"}});
   document("MVF", "000031", {{"260030", "A1", 1, 10}});
-  typescreens::PostingOutcome o;
-  {
-    frame::OpenTables tables(rt);
-    ASSERT_TRUE(tables.use("cexp", "E"));
-    xdb::workAreas(rt).selectArea(0);
-    o = typescreens::runPosting(rt, {xb::julianFromYmd(2026, 2, 1), xb::julianFromYmd(2026, 2, 28), "", "", "", false});
-  }
+  const typescreens::PostingOutcome o = post();
   ASSERT_TRUE(o.done) << texttest::readFile(o.logFile);
   EXPECT_EQ(o.entries, 1);
   dbf::Table cexp(dir + "CEXP.DBF", dbf::OpenOptions{true, true});
@@ -219,28 +223,14 @@ TEST_F(Context, PostingRunPostsTheValidatedDocuments) {
 // A line is posted on its own cost centre (CENTLOT), the document's when it
 // has none; the centre store (CENT) is not a centre of the entries.
 TEST_F(Context, PostingTakesTheLinesCostCentre) {
-  for (const char* j : {"MV", "MVF"})
-    ev("Z_USEALIAS('tjur', NIL, 'E'), DBSELECTAREA(FIL_TJUR), __DBLOCATE({|| TRIM(NRJUR) == '" + std::string(j) +
-       "'}), FIELDPUT(FIELDPOS('APLIC'), 'M')");
-  xdb::workAreas(rt).closeAll();
-  std::string memo = frame::buildSubMemo(
-      {{frame::subMemoName("CONTARE"),
-        "#RIND\r\n    XF_JRN;XF_TIPFAC;XF_NRFAC;XF_DATAFAC;'C:'+TRIM(CEXP_CENTRU);'4111';'707';XF_VLIV\r\n"}});
-  testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
-                                     {"DESCR", memo}}});
+  postingType("'C:'+TRIM(CEXP_CENTRU)");
   lots("260032", {{"A1", 10, 0, 1}, {"A2", 10, 0, 1}});
   document("MVF", "000032", {{"260032", "A1", 2, 10}, {"260032", "A2", 1, 5}}, {{"STARE", "V"}, {"CENTDOC", "CD1"}});
   ev("Z_USEALIAS('facr', NIL, 'E'), DBSELECTAREA(FIL_FACR), __DBLOCATE({|| TRIM(CODMAT) == 'A1'}), "
      "FIELDPUT(FIELDPOS('CENTLOT'), 'CL1'), FIELDPUT(FIELDPOS('CENT'), 'G9'), "
      "__DBLOCATE({|| TRIM(CODMAT) == 'A2'}), FIELDPUT(FIELDPOS('CENT'), 'G8'), DBCOMMIT()");
   xdb::workAreas(rt).closeAll();
-  typescreens::PostingOutcome o;
-  {
-    frame::OpenTables tables(rt);
-    ASSERT_TRUE(tables.use("cexp", "E"));
-    xdb::workAreas(rt).selectArea(0);
-    o = typescreens::runPosting(rt, {xb::julianFromYmd(2026, 2, 1), xb::julianFromYmd(2026, 2, 28), "", "", "", false});
-  }
+  const typescreens::PostingOutcome o = post();
   ASSERT_TRUE(o.done) << texttest::readFile(o.logFile);
   std::vector<std::string> refs;
   dbf::Table cexp(dir + "CEXP.DBF", dbf::OpenOptions{true, true});
