@@ -218,35 +218,50 @@ void documentAll(Runtime& rt, const Document& d) {
   } while (b.reopen);
 }
 
-bool documentDelete(Runtime& rt, const Document& d, const std::function<void(Runtime&)>& showWindows) {
+bool documentDelete(Runtime& rt, const Document& d, const std::function<std::vector<Window>(Runtime&)>& showWindows) {
   const Entity& e = d.header;
   EntityBuffer buffer(rt, e, 'D');
   dbf::Table& t = entityTable(rt, e);
   if (t.eof() || t.recno() == 0) return false;
   entityRead(rt, e);
   Runtime::PrivateFrame privates(rt);
-  Window w;
-  if (showWindows) {
-    showWindows(rt);
-  } else {
-    w = entityForm(rt, e, 'D');
-    begWindow(rt, w);
-  }
-  struct End {
-    Runtime& rt;
-    Window& w;
-    ~End() {
-      if (w.valid()) endWindow(rt, w);
+  bool deleted = false;
+  {
+    // The windows shown for the question go before the browse is redrawn.
+    std::vector<Window> shown;
+    if (showWindows) {
+      shown = showWindows(rt);
+    } else {
+      shown.push_back(entityForm(rt, e, 'D'));
+      begWindow(rt, shown.back());
     }
-  } end{rt, w};
-  for (const DocumentCheck& check : d.deleteChecks)
-    if (const std::string refused = check(rt); !refused.empty()) {
-      showError(rt, refused);
+    struct End {
+      Runtime& rt;
+      std::vector<Window>& w;
+      ~End() {
+        for (auto it = w.rbegin(); it != w.rend(); ++it)
+          if (it->valid()) endWindow(rt, *it);
+      }
+    } end{rt, shown};
+    auto refused = [&] {
+      for (const DocumentCheck& check : d.deleteChecks)
+        if (const std::string text = check(rt); !text.empty()) {
+          showError(rt, text);
+          return true;
+        }
       return false;
+    };
+    std::string answer = "D";
+    if (refused() || !askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
+    deleted = entitySaveDelete(rt, e);
+  }
+  // The browse goes on without the row.
+  if (deleted)
+    if (Window b = browseWindow(rt, e); b.valid()) {
+      fwSkip(rt, b, 1, false);
+      fwRefreshPos(rt, b, entityTable(rt, e).recno(), false);
     }
-  std::string answer = "D";
-  if (!askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
-  return entitySaveDelete(rt, e);
+  return deleted;
 }
 
 bool documentWindows(Runtime& rt, const Document& d, bool startInLines,

@@ -114,7 +114,9 @@ std::vector<EntityColumn> documentColumns(Runtime& rt, const Document& d);
 
 // Deletion of the current header: the document's checks, "Stergeti ? [D/N] : ",
 // then the entity's delete under the record lock (references, version, log).
-bool documentDelete(Runtime& rt, const Document& d, const std::function<void(Runtime&)>& showWindows = {});
+// showWindows draws what is seen during the question (begun), ended after it.
+bool documentDelete(Runtime& rt, const Document& d,
+                    const std::function<std::vector<Window>(Runtime&)>& showWindows = {});
 // The windows of one document: the header's form and, below it, the lines
 // window, Tab and Shift Tab moving from the lines to the header, Enter or
 // Esc in the lines leaving. header runs the form of the operation and saves

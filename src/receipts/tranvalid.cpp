@@ -25,6 +25,7 @@
 #include "shell/pacexp.h"
 #include "shell/params.h"
 #include "shell/period.h"
+#include "shell/sgr.h"
 #include "shell/tvai.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -415,8 +416,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   dbf::Table* tranT = tableOf(rt, "tran");
   if (!tranT || tranT->eof()) return true;
   const uint32_t tranRec = tranT->recno();
-  if (xb::alltrim(Fields{*tranT}.str("STARE")) != "V" && !xb::alltrim(sVar(rt, "SGR_DANU")).empty() &&
-      xb::upper(sVar(rt, "SGR_DANU")).rfind("D", 0) == 0 && scripts::gcmdAvailable(rt, "REC_SG") &&
+  if (xb::alltrim(Fields{*tranT}.str("STARE")) != "V" && shell::sgrOn(rt) && scripts::gcmdAvailable(rt, "REC_SG") &&
       !scripts::gcmdExec(rt, "REC_SG"))
     return true;
 

@@ -15,6 +15,7 @@
 #include "receipts/xr.h"
 #include "scripts/cnts.h"
 #include "scripts/tdoclib.h"
+#include "shell/sgr.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -104,12 +105,6 @@ bool fiscalRisk(Runtime& rt, const std::string& nc) {
   u3->setOrder(order);
   u3->goTo(rec);
   return risk;
-}
-
-// Deposit-return packaging is on.
-bool sgrOn(Runtime& rt) {
-  const Value v = rt.getVarOr("SGR_DANU");
-  return v.isLogical() ? v.asBool() : v.isString() && xb::upper(std::string(xb::alltrim(v.asString()))).rfind("D", 0) == 0;
 }
 
 }  // namespace
@@ -322,7 +317,7 @@ void tranRind(Runtime& rt, bool articleFound) {
   Fields g{*n};
   rt.setVar("XR_DENUMM", str(g.str("DENUM")));
   std::string descr = g.trimmed("DESCR");
-  if (sgrOn(rt) && g.num("NRSGR") > 0) descr += " SGR:" + g.trimmed("BARCOD");
+  if (shell::sgrOn(rt) && g.num("NRSGR") > 0) descr += " SGR:" + g.trimmed("BARCOD");
   rt.setVar("XR_DESCRM", str(descr));
   rt.setVar("XR_BARCOD", str(g.str("BARCOD")));
   rt.setVar("XR_NRSGR", num(g.num("NRSGR")));

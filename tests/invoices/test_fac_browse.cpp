@@ -75,4 +75,37 @@ TEST_F(Browse, F10OffersTheInstallationsOperations) {
   EXPECT_TRUE(rt.getVar("X_RAN").asBool());
 }
 
+// The e-document commands of "Listare" read the row's document through its
+// context, and the window goes on after them.
+TEST_F(Browse, TheElectronicDocumentItemsRunOnTheRowsDocument) {
+  rt.declarePublic("R", Value::string(""));
+  addRows("gcmd", {{{"COD", "FAC_EF"}, {"NUME", "e-Factura"}, {"DESCH", "T"},
+                    {"CMD", "R := R + XF_NRFAC + IF(XF_EXRISCET, '!', '.')\r\n"}}});
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Right}{Right}{Enter}{Down}{Down}{Enter}{Wait 1}{Enter}{Wait 1}{F12}"
+                  "{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_EQ(rt.getVar("R").asString(), "000101.000101.");
+  EXPECT_NE(snap(0).find("Facturi/iesiri ["), std::string::npos) << snap(0);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// Deleted from the browse, a document leaves the browse as it was less its
+// row; its header and free text are seen while the question is asked.
+TEST_F(Browse, ADeletedDocumentLeavesTheBrowseWithoutItsRow) {
+  ev("Z_USEALIAS('fac', NIL, 'E'), DBSELECTAREA(FIL_FAC), DBGOTO(2), FIELDPUT(FIELDPOS('TXTLIB'), 'Marfa livrata la sediu'),"
+     " DBCOMMIT(), DBCLOSEAREA()");
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Right}{Enter}{Wait 1}{F12}D{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  const std::string asked = snap(0), after = snap(1);
+  EXPECT_NE(asked.find("Stergeti ?"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("Client:"), std::string::npos) << asked;
+  EXPECT_NE(asked.find("Marfa livrata la sediu"), std::string::npos) << asked;
+  EXPECT_EQ(after.find("000101"), std::string::npos) << after;
+  EXPECT_NE(after.find("000100"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Client:"), std::string::npos) << after;
+  EXPECT_EQ(after.find("Marfa livrata"), std::string::npos) << after;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(stored({"NRFAC"}), std::vector<std::string>{"000100"});
+}
+
 }  // namespace invoicestest

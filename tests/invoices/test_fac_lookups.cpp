@@ -134,4 +134,16 @@ TEST_F(Lookups, ThePrintDialogIsTitledWithTheCurrentDocument) {
   EXPECT_NE(snap(0).find("Listare Factura/iesire: FAC 000100"), std::string::npos) << snap(0);
 }
 
+// Opened on a currency's document that its filters hide (not to be
+// collected), the list steps back to the nearest document up they keep.
+TEST_F(Lookups, TheCurrencyListStepsBackToARowItsFiltersKeep) {
+  invoice("000100", 3, 0, 0, {{"MONEDA", "EUR"}, {"DOLINC", "100"}});
+  invoice("000101", 4, 0, 0, {{"MONEDA", "EUR"}, {"DOLINC", "50"}, {"CODL", " "}});
+  run("HLP_FAC(NIL, NIL, NIL, .F., 'MVF', '', '000101', 'EUR', '', .F.)", "{Wait 1}{Enter}");
+  std::string typed;
+  for (int k = int(ev("INKEY()").asNumber()); k != 0; k = int(ev("INKEY()").asNumber()))
+    if (k > 31 && k < 127) typed += char(k);
+  EXPECT_EQ(typed, "000100");
+}
+
 }  // namespace invoicestest

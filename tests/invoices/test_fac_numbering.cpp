@@ -147,4 +147,37 @@ TEST_F(Offered, TheSeriesOfTheTypesLastDocumentIsTaken) {
   EXPECT_EQ(offered("MVF  ", "FAC"), "000201|CD|0002|F");
 }
 
+// A new document offered the series of the row the window stands on (of the
+// same type) keeps it while it is valid at the date; an expired one gives
+// way to the series of the type's last document.
+TEST_F(Offered, TheRowsSeriesOnlyWhileValidAtTheDate) {
+  range("20250101", "F ", "AB", "0001", "000100");
+  range("20260101", "F ", "CD", "0001", "000200");
+  range("20260101", "F ", "EF", "0001", "000600");
+  document({{"NRFAC", "000100"}, {"DATAFAC", "20250301"}, {"NRRS", "AB 0001"}});
+  document({{"NRFAC", "000050"}, {"NRRS", "EF 0001"}});
+  document({{"NRFAC", "000200"}, {"NRRS", "CD 0001"}});
+  struct Case {
+    int row;
+    const char* expected;
+  } cases[] = {{1, "000201|CD|0002"}, {2, "000600|EF|0002"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    xdb::workAreas(rt).closeAll();
+    ev("Z_USEALIAS({'fac', 'tdoc', 'tjur', 'x2'})");
+    const frame::Entity& e = invoices::facEntity(rt);
+    frame::entityTable(rt, e);
+    frame::EntityBuffer buffer(rt, e, 'A');
+    ev("DBSELECTAREA(FIL_FAC), DBGOTO(" + std::to_string(c.row) + ")");
+    ev("DBSELECTAREA(FIL_TDOC), DBSETORDER(1)");
+    ASSERT_TRUE(ev("DBSEEK('MVF  FAC  A')").asBool());
+    frame::entityTable(rt, e);
+    ASSERT_TRUE(invoices::facInitOfType(rt));
+    auto text = [&](const char* v) { return std::string(xb::rtrim(rt.getVarOr(v).asString())); };
+    EXPECT_EQ(text("FAC_NRFAC") + "|" + text("FAC_INTRS") + "|" + text("FAC_NRRS"), c.expected);
+  }
+  xdb::workAreas(rt).closeAll();
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 }  // namespace invoicestest

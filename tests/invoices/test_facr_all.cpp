@@ -193,6 +193,69 @@ TEST_F(OutputLots, AUserListPrintsTheFormChosenOverTheLines) {
     EXPECT_NE(listed.find(text), std::string::npos) << text << "\n" << listed;
 }
 
+// The line code takes the flags of the line's document type where no
+// invoice screen holds them: " Modificare " of the output lots opens the
+// form of a type with a centre store, and FACR_CALCUL by name prices the
+// mark-up variant over the delivery price.
+class TypedOutputLots : public OutputLots {
+ protected:
+  void SetUp() override {
+    OutputLots::SetUp();
+    rt.declarePublic("Z_APPLCODE", Value::string("M"));
+    testsupport::addRows(rt, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}},
+                                      {{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}}});
+    auto type = [&](const char* code, const char* flags) {
+      std::string descr;
+      frame::putSubMemo(rt, descr, "MACHETA", flags);
+      testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", code}, {"MODEL", "A"}, {"DENUM", "Factura"},
+                                         {"DESCR", descr}}});
+    };
+    type("FCC", "Lc");
+    type("FAV", "AV");
+    testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260001"}, {"CODMAT", "A0"}, {"GEST", "G1"}, {"TIP", "C"},
+                                       {"STOCI", "10"}, {"CONT", "371"}}});
+    for (const char* t : {"FCC", "FAV"})
+      testsupport::addRows(rt, "fac", {{{"NRJUR", "MVF"}, {"TIP", t}, {"NRFAC", "000004"}, {"MODEL", "A"},
+                                        {"DATAFAC", "20260211"}, {"TIPBENEF", "F"}, {"CODBENEF", "0000001"},
+                                        {"STARE", "V  "}, {"NB_UPD", "0"}}});
+    testsupport::addRows(rt, "facr", {{{"TIP", "FCC"}, {"NRFAC", "000004"}, {"GRUPA", "G"}, {"CODMAT", "A0"},
+                                       {"GEST", "G1"}, {"NRTRAN", "260001"}, {"CENT", "C1"}, {"CANT", "1"},
+                                       {"PUCONT", "80"}, {"PULIV", "100"}, {"PUVIN", "100"}, {"NB_UPD", "0"}}});
+    xdb::workAreas(rt).closeAll();
+  }
+};
+
+TEST_F(TypedOutputLots, ALineIsEditedWithTheRowsOfItsType) {
+  run("OP_FACR()", "{Wait 1}{Enter}{Right}{Right}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("MODIFICARE LOT DE IESIRE"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("CENTRU GEST:"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("000004"), std::string::npos) << snap(0);
+}
+
+TEST_F(TypedOutputLots, TheValuesByNameTakeTheDocumentsFlags) {
+  struct Case {
+    const char* type;
+    Value screenFlags;  // FAC_FL of an invoice screen, or none
+  } cases[] = {{"FAV", Value()}, {"FCC", Value::string("AV")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    openLines();
+    ev("Z_USEALIAS({'tdoc', 'tjur'})");
+    ev("DBSELECTAREA(FIL_FAC), DBSETORDER(1)");
+    ASSERT_TRUE(ev(std::string("DBSEEK('") + c.type + "  000004')").asBool());
+    xb::Runtime::PrivateFrame privates(rt);
+    if (!c.screenFlags.isNil()) rt.declarePrivate("FAC_FL", c.screenFlags);
+    rt.declarePrivate("FACR_FL", Value::string(""));
+    for (auto [name, value] : {std::pair{"FACR_CANT", 1.0}, {"FACR_PULIV", 100.0}, {"FACR_PUVIN", 119.0},
+                               {"FACR_PUINI", 0.0}, {"FACR_PUDOL", 0.0}, {"FACR_RABAT", 0.0}})
+      rt.declarePrivate(name, Value::number(value));
+    ev("FACR_CALCUL()");
+    EXPECT_EQ(ev("STR(FACR_RABAT, 6, 2)").asString(), " 19.00");
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
 }  // namespace
 
 }  // namespace invoicestest

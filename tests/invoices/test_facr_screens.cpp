@@ -293,6 +293,39 @@ TEST_F(LineScreens, TheInstallationsHooksCheckRemarksAndDescribeTheLine) {
   EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OBS1"))))), "Y");
 }
 
+// The description command is read once and kept until the window that read
+// it closes (">"): a change to it counts from the next window.
+TEST_F(LineScreens, TheDescriptionCommandIsReadOncePerWindow) {
+  addCommands({{"FACRD ", "FACR_DESC2 := 'unu'\r\n"}});
+  xb::Runtime::PrivateFrame privates(rt);
+  for (const char* v : {"FACR_DESC2", "FACR_DESC3", "FACR_DESC4"}) rt.declarePrivate(v, Value::string(""));
+  ev("RUN_FACRD('<')");
+  EXPECT_EQ(ev("FACR_DESC2").asString(), "unu");
+  ev("Z_USEALIAS('gcmd', NIL, 'E'), DBSELECTAREA(FIL_GCMD), __DBLOCATE({|| TRIM(COD) == 'FACRD'}), "
+     "FIELDPUT(FIELDPOS('CMD'), \"FACR_DESC2 := 'doi'\" + CHR(13) + CHR(10)), DBCOMMIT(), DBCLOSEAREA()");
+  ev("RUN_FACRD('<')");
+  EXPECT_EQ(ev("FACR_DESC2").asString(), "unu");
+  ev("RUN_FACRD('>')");
+  ev("RUN_FACRD('<')");
+  EXPECT_EQ(ev("FACR_DESC2").asString(), "doi");
+}
+
+// A remark shaped as one code of its rubric takes only a term of it, not a
+// blank; by name (GET_OBS) as in the form.
+TEST_F(LineScreens, AOneCodeRemarkTakesATermOfItsRubric) {
+  testsupport::addRows(rt, "dict", {{{"RUB", "OBS1"}, {"TERM", "LIV"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Livrat"}}});
+  ev("Z_USEALIAS({'facr', 'dict'})");
+  struct Case {
+    const char* value;
+    bool accepted;
+  } cases[] = {{"LIV", true}, {"XYZ", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ev(std::string("GET_OBS(1, '") + c.value + "')").asBool(), c.accepted);
+  }
+  xdb::workAreas(rt).closeAll();
+}
+
 }  // namespace
 
 }  // namespace invoicestest

@@ -3,6 +3,8 @@
 // the refusals that leave everything as it was.
 #include "test_facvalid.h"
 
+#include <algorithm>
+
 #include "frame/journal.h"
 #include "frame/window.h"
 
@@ -231,17 +233,24 @@ TEST_F(Validation, TotalsFormConfirmsTheDocument) {
       {"000803", "{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}", "", "0.00", "0.000", {}},
       // Ctrl-W ends the form on the totals as summed, as it ends every form
       {"000804", "{Ctrl-W}D{Enter}", "V", "30.00", "3.000", {}},
-      // in a currency the totals in lei are shown only: Enter over the two editable fields ends it
-      {"000805", "{Enter}{Enter}D{Enter}", "V", "0.00", "3.000", {{"MONEDA", "EUR"}, {"CURS", "5"}}},
-      {"000806", "{Ctrl-W}D{Enter}", "V", "0.00", "3.000", {{"MONEDA", "EUR"}, {"CURS", "5"}}},
+      // in a currency document ("E") the totals in lei are shown only: Enter over the two editable fields ends it
+      {"000805", "{Enter}{Enter}D{Enter}", "V", "0.00", "3.000", {{"TIP", "FCE"}, {"MONEDA", "EUR"}, {"CURS", "5"}}},
+      {"000806", "{Ctrl-W}D{Enter}", "V", "0.00", "3.000", {{"TIP", "FCE"}, {"MONEDA", "EUR"}, {"CURS", "5"}}},
+      // a currency typed on a type without "E" keeps the lei layout
+      {"000807", "{Enter}{Enter}{Enter}150{Enter}{Enter}D{Enter}", "V", "150.00", "3.000",
+       {{"MONEDA", "EUR"}, {"CURS", "5"}}},
   };
+  documentType("MVF", "TE", kSumming, "FCE");
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     const std::string receipt = "26080" + std::to_string(++n);
     lots(receipt, {{"A1", 10, 0, 1}});
     document("MVF", c.number, {{receipt, "A1", 3, 10}}, c.header);
-    openDocument(c.number, "FCT");
+    std::string type = "FCT";
+    for (auto& [k, v] : c.header)
+      if (k == "TIP") type = v;
+    openDocument(c.number, type);
     run("FAC_VALID('V  ', .T.)", c.keys);
     xdb::workAreas(rt).closeAll();
     EXPECT_EQ(facField(c.number, "STARE"), c.state);
@@ -348,6 +357,8 @@ TEST_F(Validation, InsideTheCallersTransaction) {
   xdb::workAreas(rt).closeAll();
   EXPECT_EQ(lotField("260970/A1", "IESIRI"), "0.000");
   EXPECT_EQ(errors.back(), "Marfa:A1 stoc negativ:     -12.000 ABANDON !");
+  // shown once, though both the run and the caller's abandon end on it
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), errors.back()), 1) << testing::PrintToString(errors);
   EXPECT_EQ(facField("000970", "STARE"), "");
 }
 

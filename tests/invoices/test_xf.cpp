@@ -1,6 +1,8 @@
 // The output-document context and the template functions: the e-transport
 // mass from 1 July 2024, packages, the weighted average cost, the interval
 // table, and the attached receipt of a validation.
+#include <algorithm>
+
 #include "frame/journal.h"
 #include "typescreens/cexp.h"
 #include "test_facvalid.h"
@@ -19,6 +21,30 @@ class Context : public Validation {
     // The combined-nomenclature codes at risk (user file "U3").
     s.declare({"u3", "U3", "", "Coduri NC", "",
                {charField("SU3", 8), charField("SU3A11", 1), charField("SU3A12", 1)}, {{"U31", "SU3"}}});
+    // The transport declarations of the installation (user file "C5"), by type and number.
+    s.declare({"c5", "C5", "", "Documente de transport", "",
+               {charField("SC5B0", 11), charField("SC5C21", 16), charField("SC5B22", 2), charField("SC5B23", 2),
+                numField("NB_UPD", 3)},
+               {{"C51", "SC5B0"}}});
+  }
+  // The type "FCT" posting each line as the entry given (its explanation an expression).
+  void postingType(const std::string& explanation) {
+    for (const char* j : {"MV", "MVF"})
+      ev("Z_USEALIAS('tjur', NIL, 'E'), DBSELECTAREA(FIL_TJUR), __DBLOCATE({|| TRIM(NRJUR) == '" + std::string(j) +
+         "'}), FIELDPUT(FIELDPOS('APLIC'), 'M')");
+    xdb::workAreas(rt).closeAll();
+    std::string memo = frame::buildSubMemo(
+        {{frame::subMemoName("CONTARE"),
+          "#RIND\r\n    XF_JRN;XF_TIPFAC;XF_NRFAC;XF_DATAFAC;" + explanation + ";'4111';'707';XF_VLIV\r\n"}});
+    testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
+                                       {"DESCR", memo}}});
+  }
+  // The posting run over February.
+  typescreens::PostingOutcome post() {
+    frame::OpenTables tables(rt);
+    EXPECT_TRUE(tables.use("cexp", "E"));
+    xdb::workAreas(rt).selectArea(0);
+    return typescreens::runPosting(rt, {xb::julianFromYmd(2026, 2, 1), xb::julianFromYmd(2026, 2, 28), "", "", "", false});
   }
 };
 
@@ -178,26 +204,11 @@ namespace {
 // The posting run reaches the invoices by name: the validated documents go
 // through their type's posting formulas, line by line; the others are named.
 TEST_F(Context, PostingRunPostsTheValidatedDocuments) {
-  for (const char* j : {"MV", "MVF"}) {
-    ev("Z_USEALIAS('tjur', NIL, 'E'), DBSELECTAREA(FIL_TJUR), __DBLOCATE({|| TRIM(NRJUR) == '" + std::string(j) +
-       "'}), FIELDPUT(FIELDPOS('APLIC'), 'M')");
-  }
-  xdb::workAreas(rt).closeAll();
-  std::string memo = frame::buildSubMemo(
-      {{frame::subMemoName("CONTARE"),
-        "#RIND\r\n    XF_JRN;XF_TIPFAC;XF_NRFAC;XF_DATAFAC;'Factura';'4111';'707';XF_VLIV\r\n"}});
-  testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
-                                     {"DESCR", memo}}});
+  postingType("'Factura'");
   lots("260030", {{"A1", 10, 0, 1}, {"A2", 10, 0, 1}});
   document("MVF", "000030", {{"260030", "A1", 2, 10}, {"260030", "A2", 1, 5.5}}, {{"STARE", "V"}});
   document("MVF", "000031", {{"260030", "A1", 1, 10}});
-  typescreens::PostingOutcome o;
-  {
-    frame::OpenTables tables(rt);
-    ASSERT_TRUE(tables.use("cexp", "E"));
-    xdb::workAreas(rt).selectArea(0);
-    o = typescreens::runPosting(rt, {xb::julianFromYmd(2026, 2, 1), xb::julianFromYmd(2026, 2, 28), "", "", "", false});
-  }
+  const typescreens::PostingOutcome o = post();
   ASSERT_TRUE(o.done) << texttest::readFile(o.logFile);
   EXPECT_EQ(o.entries, 1);
   dbf::Table cexp(dir + "CEXP.DBF", dbf::OpenOptions{true, true});
@@ -207,6 +218,88 @@ TEST_F(Context, PostingRunPostsTheValidatedDocuments) {
   const std::string log = texttest::readFile(o.logFile);
   EXPECT_NE(log.find("*   Factura/iesirea : MVF  /000031 nu este validata"), std::string::npos) << log;
   EXPECT_NE(log.find("*   Documente de iesire nevalidate/anulate:  1"), std::string::npos) << log;
+}
+
+// A line is posted on its own cost centre (CENTLOT), the document's when it
+// has none; the centre store (CENT) is not a centre of the entries.
+TEST_F(Context, PostingTakesTheLinesCostCentre) {
+  postingType("'C:'+TRIM(CEXP_CENTRU)");
+  lots("260032", {{"A1", 10, 0, 1}, {"A2", 10, 0, 1}});
+  document("MVF", "000032", {{"260032", "A1", 2, 10}, {"260032", "A2", 1, 5}}, {{"STARE", "V"}, {"CENTDOC", "CD1"}});
+  ev("Z_USEALIAS('facr', NIL, 'E'), DBSELECTAREA(FIL_FACR), __DBLOCATE({|| TRIM(CODMAT) == 'A1'}), "
+     "FIELDPUT(FIELDPOS('CENTLOT'), 'CL1'), FIELDPUT(FIELDPOS('CENT'), 'G9'), "
+     "__DBLOCATE({|| TRIM(CODMAT) == 'A2'}), FIELDPUT(FIELDPOS('CENT'), 'G8'), DBCOMMIT()");
+  xdb::workAreas(rt).closeAll();
+  const typescreens::PostingOutcome o = post();
+  ASSERT_TRUE(o.done) << texttest::readFile(o.logFile);
+  std::vector<std::string> refs;
+  dbf::Table cexp(dir + "CEXP.DBF", dbf::OpenOptions{true, true});
+  for (cexp.goTop(); !cexp.eof(); cexp.skip(1))
+    refs.push_back(std::string(xb::alltrim(cexp.getString(size_t(cexp.fieldIndex("REF"))))));
+  std::sort(refs.begin(), refs.end());
+  EXPECT_EQ(refs, (std::vector<std::string>{"C:CD1", "C:CL1"}));
+}
+
+// Deposit-return packaging is on with the start-up's .T. as with a text
+// beginning "D": the validation runs "FAC_SG" and a printed line's
+// description takes the bar code. The article's rates are its ICM and ACC.
+TEST_F(Context, DepositPackagingInBothItsForms) {
+  documentType("MVF", "T", kSumming);
+  testsupport::addRows(rt, "nomm", {{{"COD", "B1"}, {"DENUM", "Bere"}, {"BARCOD", "5940000000001"}, {"NRSGR", "1"},
+                                     {"TVA", "19"}, {"ICM", "9"}, {"ACZ", "5"}, {"ACC", "3"}}});
+  testsupport::addRows(rt, "gcmd", {{{"COD", "FAC_SG"}, {"NUME", "Ambalaje SGR"}, {"DESCH", "T"},
+                                     {"CMD", "R := R + 'S'\r\n"}}});
+  rt.declarePublic("R", Value::string(""));
+  struct Case {
+    Value sgr;
+    bool on;
+  } cases[] = {{Value::logical(true), true}, {Value::string("Da"), true}, {Value::logical(false), false},
+               {Value::string("N"), false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string receipt = "26097" + std::to_string(n), number = "00097" + std::to_string(n++);
+    SCOPED_TRACE(number);
+    rt.declarePublic("SGR_DANU", c.sgr);
+    rt.setVar("R", Value::string(""));
+    lots(receipt, {{"B1", 10, 0, 1}});
+    document("MVF", number, {{receipt, "B1", 2, 10}});
+    EXPECT_TRUE(validate(number, kFinal)) << (errors.empty() ? "" : errors.back());
+    EXPECT_EQ(ev("R").asString(), c.on ? "S" : "");
+    openDocument(number, "FCT");
+    Runtime::PrivateFrame frame(rt);
+    invoices::declareXf(rt);
+    ev("DBSELECTAREA(FIL_FACR), DBSETORDER(4), DBSEEK('FCT  " + number + "')");
+    ev("DBSELECTAREA(FIL_NOMM), DBSETORDER(1), DBSEEK('B1'), DBSELECTAREA(FIL_FACR)");
+    invoices::facRind(rt, true, true);
+    EXPECT_EQ(ev("XF_DESCRM").asString(), c.on ? " SGR:5940000000001" : "");
+    // the article's own tax rates, on a VAT document too
+    EXPECT_EQ(ev("XF_ICMN").asNumber(), 9);
+    EXPECT_EQ(ev("XF_ACCN").asNumber(), 3);
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
+// The transport identifier, phase and state come from the document's row of
+// "C5"; a document without one has blanks.
+TEST_F(Context, TheTransportDeclarationOfTheDocument) {
+  testsupport::addRows(rt, "c5", {{{"SC5B0", "FCT  000951"}, {"SC5C21", "UIT0000000000001"}, {"SC5B22", "F2"},
+                                   {"SC5B23", "OK"}}});
+  struct Case {
+    const char *number, *uit, *phase, *state;
+  } cases[] = {{"000951", "UIT0000000000001", "F2", "OK"}, {"000952", "                ", "  ", "  "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    document("MVF", c.number, {});
+    openDocument(c.number, "FCT");
+    Runtime::PrivateFrame frame(rt);
+    invoices::declareXf(rt);
+    ev("FAC_INCEPUT()");
+    EXPECT_EQ(ev("XF_UIT").asString(), c.uit);
+    EXPECT_EQ(ev("XF_ETFAZA").asString(), c.phase);
+    EXPECT_EQ(ev("XF_ETSTARE").asString(), c.state);
+    EXPECT_EQ(ev("ALIAS()").asString(), "FAC");
+    xdb::workAreas(rt).closeAll();
+  }
 }
 
 }  // namespace

@@ -53,6 +53,20 @@ struct UnpaidSum {
 };
 // XF_SUMNEINC over the invoices: overdue when due before the reference date.
 UnpaidSum sumUnpaid(const std::vector<UnpaidInvoice>& rows, int64_t reference);
+// The journal types kept to those of this application not deleted, while it lives.
+class ApplicationJournals {
+ public:
+  explicit ApplicationJournals(Runtime& rt);
+  ~ApplicationJournals();
+  ApplicationJournals(const ApplicationJournals&) = delete;
+  ApplicationJournals& operator=(const ApplicationJournals&) = delete;
+
+ private:
+  Runtime& rt_;
+  int area_ = 0;
+  std::string text_;
+  Value block_;
+};
 // A field of the document's row (type + number) in user file "C5", its
 // transport document; found tells whether the row exists.
 std::string c5Field(Runtime& rt, const std::string& key, const char* field, bool* found = nullptr);

@@ -30,6 +30,7 @@
 #include "shell/pacexp.h"
 #include "shell/tvai.h"
 #include "shell/x2.h"
+#include "typescreens/common.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
@@ -90,6 +91,12 @@ dbf::Table* facTable(Runtime& rt) {
   return a ? a->table.get() : nullptr;
 }
 
+// A column whose filter's F1 lists the dictionary rubric.
+EntityColumn rubric(EntityColumn c, const std::string& name) {
+  c.f1 = [name](Runtime& rt) { typescreens::dictionaryList(rt, name); };
+  return c;
+}
+
 // Every column a view may show, by a short name.
 EntityColumn col(const std::string& n) {
   if (n == "JUR") return {"Jurn.", "NRJUR", "", "", Match::Begins, 5};
@@ -108,7 +115,7 @@ EntityColumn col(const std::string& n) {
   if (n == "REF") return {"Nr.ref", "NRSEC", "", "", Match::Begins, 4};
   if (n == "CMD") return {" Nr.comanda ", "NRCMD", "", "", Match::Contains};
   if (n == "DELEG") return {"Deleg", "DELEG", "", "", Match::Begins};
-  if (n == "OPTVA") return {"OpTva", "OPTVA", "", "", Match::Contains};
+  if (n == "OPTVA") return rubric({"OpTva", "OPTVA", "", "", Match::Contains}, "Oper.TVA  /E");
   if (n == "DATA")
     return {"   Data   ", "LEFT(DTOS(DATAFAC),4)+'.'+SUBSTR(DTOS(DATAFAC),5,2)+'.'+RIGHT(DTOS(DATAFAC),2)", "", "",
             Match::Begins, 2};
@@ -153,16 +160,17 @@ EntityColumn col(const std::string& n) {
     };
     return c;
   }
-  if (n == "COD") return {"Cod", "CODL", "", "", Match::Begins};
+  if (n == "COD") return rubric({"Cod", "CODL", "", "", Match::Begins}, "CODL-F      ");
   if (n == "IDI") return {"Id Incarcare", "ID_INC", "", "", Match::Begins};
   if (n == "IDD") return {"Id Descarcare", "ID_DES", "", "", Match::Begins};
-  if (n == "EFTIP") return {"Tip", "EF_TIP", "", "", Match::Begins};
-  if (n == "EFSTA") return {"EfSta", "EF_STA", "", "", Match::Begins};
+  if (n == "EFTIP") return rubric({"Tip", "EF_TIP", "", "", Match::Begins}, "e-TipF      ");
+  if (n == "EFSTA") return rubric({"EfSta", "EF_STA", "", "", Match::Begins}, "e-Stare     ");
   if (n == "MASA") return {"MasaB eTra", "ETMASA", "9999999.99", "", Match::Number};
   if (n == "VETRA") return {"Valoare eTra", "ETVLIV", "999999999.99", "", Match::Number};
-  if (n == "ETTIP") return {"Tip", "ET_TIP", "", "", Match::Begins};
+  if (n == "ETTIP") return rubric({"Tip", "ET_TIP", "", "", Match::Begins}, "e-TipT      ");
   if (n == "FAZA" || n == "ETST") {
-    EntityColumn c{n == "FAZA" ? "Faza" : "EtSt", "", "", "", Match::Begins};
+    EntityColumn c = rubric({n == "FAZA" ? "Faza" : "EtSt", "", "", "", Match::Begins},
+                            n == "FAZA" ? "e-FazaT     " : "e-StareT    ");
     const char* field = n == "FAZA" ? "SC5B22" : "SC5B23";
     c.compute = [field](Runtime& rt) {
       dbf::Table* t = facTable(rt);
@@ -208,6 +216,15 @@ frame::DocumentView view(int number, const char* name, std::vector<std::string> 
               if (out.back().kind != "N") used += int(out.back().heading.size()) + 1;
               if (n == "ST" && b.validatedOnly) out.back().filter = "V";
             }
+            // The special-regime view gives the state its whole heading when the screen has room.
+            if (number == 8 && frame::console(rt).maxcol() + 1 - used >= 2)
+              for (EntityColumn& c : out)
+                if (c.heading == "St.") {
+                  const std::string filter = c.filter;
+                  c = col("STARE");
+                  c.filter = filter;
+                  used += 2;
+                }
             // The list code's heading takes the width the screen leaves, at most 10.
             if (codeWidthFrom)
               for (EntityColumn& c : out)
@@ -257,6 +274,17 @@ void byName(Runtime& rt, const std::string& routine, const std::string& args = "
   frame::entityTable(rt, facEntity(rt));
 }
 
+// An e-document command reads the row's document through its context; one
+// the installation lacks says so.
+void eDocument(Runtime& rt, const std::string& code) {
+  frame::entityTable(rt, facEntity(rt));
+  if (scripts::gcmdAvailable(rt, code))
+    facUserCommand(rt, code);
+  else
+    scripts::gcmdExec(rt, code);
+  frame::entityTable(rt, facEntity(rt));
+}
+
 std::vector<frame::EntityCommand> facCommands(Runtime& rt, bool) {
   const frame::Document& d = facDocument(rt);
   auto cmd = [](const char* text, std::function<void(Runtime&)> fn, bool onRecord = true) {
@@ -284,9 +312,9 @@ std::vector<frame::EntityCommand> facCommands(Runtime& rt, bool) {
   lists.onRecord = false;
   lists.items = {
       cmd("Factura/doc.iesire ", [&d](Runtime& rt) { frame::documentPrint(rt, d); }),
-      cmd("Trimitere email    ", [](Runtime& rt) { scripts::gcmdExec(rt, "FAC_EE"); }),
-      cmd("e-Factura          ", [](Runtime& rt) { scripts::gcmdExec(rt, "FAC_EF"); }),
-      cmd("e-Transport        ", [](Runtime& rt) { scripts::gcmdExec(rt, "FAC_ET"); }),
+      cmd("Trimitere email    ", [](Runtime& rt) { eDocument(rt, "FAC_EE"); }),
+      cmd("e-Factura          ", [](Runtime& rt) { eDocument(rt, "FAC_EF"); }),
+      cmd("e-Transport        ", [](Runtime& rt) { eDocument(rt, "FAC_ET"); }),
       cmd(std::string(19, '\xc4').c_str(), {}, false),
       cmd("F.neincasate-lei   ", [](Runtime& rt) { facPrNeinc(rt, true); }, false),
       cmd("F.neincasate-valuta", [](Runtime& rt) { facPrNeinc(rt, false); }, false),
@@ -501,6 +529,16 @@ void headerFunctionKeys(Runtime& rt, frame::Window& w, bool partnerKeys) {
                                             })));
 }
 
+// The memo window of the free text below the header's row.
+frame::Window textWindow(Runtime& rt, const std::string& text, bool edit, int row) {
+  const Value latxt = rt.getVarOr("FAC_LATXT");
+  const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
+  const int top = row + 1, bottom = row + textHeight(rt, row);
+  return output::newMemo(rt, str(""), num(top), num(0), num(bottom), num(79), str("Text liber"), str("GET"),
+                         frame::arrayOf({str(text)}),
+                         frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
+}
+
 // The free text in a memo window below the header; edited while adding or
 // editing a document not validated. The key that left it.
 int facWtxt(Runtime& rt, char op, int row) {
@@ -510,14 +548,9 @@ int facWtxt(Runtime& rt, char op, int row) {
   const int fi = t.fieldIndex("TXTLIB");
   if (fi < 0) frame::zEnd(rt, 1, "Eroare de structura in fisierul fac");
   const size_t limit = t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
-  const Value latxt = rt.getVarOr("FAC_LATXT");
-  const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
   std::string text = textOf(buf(rt, "TXTLIB"));
-  const int top = row + 1, bottom = row + textHeight(rt, row);
   for (;;) {
-    frame::Window w = output::newMemo(rt, str(""), num(top), num(0), num(bottom), num(79), str("Text liber"),
-                                      str("GET"), frame::arrayOf({str(text)}),
-                                      frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
+    frame::Window w = textWindow(rt, text, edit, row);
     Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
     frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
     frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la rinduri de factura", yes));
@@ -591,6 +624,7 @@ bool facGets(Runtime& rt, char op, int* row = nullptr) {
     placeSupplementary(rt, w, op, extra);
     if (op != 'E' && op != 'A') return;
     Value yes = frame::block(rt, "{|| .T.}");
+    frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Salt la text (numai pe ultimul cimp)", yes));
     frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab,
                                               withText ? "Tab        - Salt la text liber"
                                                        : "Tab        - Salt la rinduri de factura",
@@ -642,10 +676,19 @@ void facOperation(Runtime& rt, char op) {
   dbf::Table& t = frame::entityTable(rt, e);
   if (op != 'A' && (t.eof() || t.recno() == 0)) return;
   if (op == 'D') {
+    // The header and its free text are seen while the question is asked.
     frame::documentDelete(rt, d, [](Runtime& rt) {
+      std::vector<frame::Window> shown;
       int row = 0;
-      frame::Window w = facShown(rt, &row, 'D');
-      if (w.valid()) frame::begWindow(rt, w);
+      loadFacTemplate(rt);
+      shown.push_back(facShown(rt, &row, 'D'));
+      if (shown.back().valid()) frame::begWindow(rt, shown.back());
+      if (facHasText(rt, 'D')) {
+        shown.push_back(textWindow(rt, textOf(buf(rt, "TXTLIB")), false, row));
+        if (shown.back().valid()) frame::begWindow(rt, shown.back());
+      }
+      frame::entityTable(rt, facEntity(rt));
+      return shown;
     });
     return;
   }
@@ -774,11 +817,7 @@ bool opFac(Runtime& rt, const std::string& modeIn) {
   const frame::Document& d = facDocument(rt);
   frame::entityOpen(rt, d.header, [&](Runtime& rt) {
     if (rt.hasFunction("X_INIZISARB")) rt.callUpward("X_INIZISARB");
-    if (xdb::Area* j = xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))) {
-      const std::string app = textOf(rt.getVarOr("Z_APPLCODE"));
-      xdb::workAreas(rt).setFilter(*j, frame::block(rt, "{|| '" + app + "' $ APLIC .AND. !DELETED()}"),
-                                   "'" + app + "' $ APLIC .AND. !DELETED()");
-    }
+    ApplicationJournals journals(rt);
     frame::entityTable(rt, d.header);
     rt.state<FacBrowse>() = FacBrowse();
     if (mode == "V")

@@ -1,6 +1,7 @@
 // The output-document pick lists (documents, electronic transport, VAT on
 // collection) and the list of a partner's unpaid invoices.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "console/keys.h"
@@ -19,6 +20,7 @@
 #include "frame/window.h"
 #include "invoices/fac/fac.h"
 #include "invoices/fac/facrec.h"
+#include "receipts/recfields.h"
 #include "services/numbers.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
@@ -177,6 +179,23 @@ bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& botto
   cols.push_back(stateColumn(withCurrency && nr.empty() ? "V" : ""));
   p.columns = cols;
   p.startColumn = start;
+  // A document of a currency opens on the nearest one up that the list's filters keep.
+  if (!journal.empty() && withCurrency && part.empty()) {
+    const auto opened = p.position;
+    p.position = [opened, journal, cur, nr](dbf::Table& t) {
+      opened(t);
+      auto kept = [&] {
+        receipts::Fields f{t};
+        const std::string state = f.trimmed("STARE");
+        const double rest = f.num("DOLINC") - f.num("DOLPLA");
+        return !t.deleted() && f.str("NRJUR").compare(0, journal.size(), journal) == 0 &&
+               f.trimmed("MONEDA") == cur && f.str("CODL").find('F') != std::string::npos &&
+               (!nr.empty() || (std::round(rest * 100) != 0 && state.rfind('V', 0) == 0));
+      };
+      while (!t.eof() && !t.bof() && !kept()) t.skip(-1);
+      if (t.bof()) t.goTop();
+    };
+  }
   return frame::pickFrom(rt, p);
 }
 

@@ -8,6 +8,7 @@
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "invoices/fac/fac.h"
 #include "partners/cf.h"
 #include "shell/period.h"
@@ -83,6 +84,29 @@ std::string c5Field(Runtime& rt, const std::string& key, const char* field, bool
   t->setOrder(order);
   t->goTo(rec);
   return out;
+}
+
+ApplicationJournals::ApplicationJournals(Runtime& rt) : rt_(rt) {
+  auto& areas = xdb::workAreas(rt);
+  xdb::Area* j = areas.area(frame::slotOf(rt, "tjur"));
+  if (!j) return;
+  area_ = j->number;
+  text_ = j->filterText;
+  block_ = j->filterBlock;
+  const std::string app = xb::make::textOf(rt.getVarOr("Z_APPLCODE"));
+  const std::string cond = "'" + app + "' $ APLIC .AND. !DELETED()";
+  areas.setFilter(*j, frame::block(rt, "{|| " + cond + "}"), cond);
+}
+
+ApplicationJournals::~ApplicationJournals() {
+  if (!area_) return;
+  auto& areas = xdb::workAreas(rt_);
+  xdb::Area* j = areas.area(area_);
+  if (!j) return;
+  if (text_.empty())
+    areas.clearFilter(*j);
+  else
+    areas.setFilter(*j, block_, text_);
 }
 
 std::string dateKey(int64_t d) {

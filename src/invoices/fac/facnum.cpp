@@ -124,8 +124,9 @@ void rangeNumbers(Runtime& rt, bool typed) {
   if (!xdb::workAreas(rt).area(frame::slotOf(rt, "x2"))) tables.tryUse("x2", "S");
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   std::string flags;
-  if (!typed && !shell::x2Search1(rt, flags, "MV", date, series(rt))) {
-    // The series of the type's last document.
+  // The series of the row the window stood on, when of the same type and still
+  // valid at the date; else the series of the type's last document.
+  if (!typed && (trimmed(series(rt)).empty() || !shell::x2Search1(rt, flags, "MV", date, series(rt)))) {
     std::string last;
     const std::string type = frame::padded(bufText(rt, "TIP"), 5);
     if (t.indexCount() >= 1) {

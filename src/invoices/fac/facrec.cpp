@@ -162,7 +162,7 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   rt.setVar("FAC_REF", Value::logical(false));
   facAfterRead(rt);
   rt.setVar("FAC_INTRS", str(frame::padded(rowType == type ? rowSeries : "", 3)));
-  facNumber(rt, rowType == type, ownNumbering);
+  facNumber(rt, false, ownNumbering);
   // The document type's initialisation leaves the allowed VAT operations.
   rt.setVar("XF_LOPTVA", Value::newArray());
   if (rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");

@@ -47,7 +47,8 @@ bool facInit(Runtime& rt);
 // The same for the document type tdoc stands on; without ownNumbering the
 // numbering sections run in the general command already open (a package's).
 bool facInitOfType(Runtime& rt, bool ownNumbering = true);
-// The numbers of a new document (series, special number, document number).
+// The numbers of a new document (series, special number, document number);
+// keepSeries: the series was typed, else FAC_INTRS is only offered.
 void facNumber(Runtime& rt, bool keepSeries = false, bool ownNumbering = true);
 // The numbering uses the number ranges (VAL_NRDOC yields a value).
 bool numberRangesUsed(Runtime& rt);

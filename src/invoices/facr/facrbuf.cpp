@@ -9,6 +9,7 @@
 #include "goods/icm/optva.h"
 #include "goods/nomm/nomm.h"
 #include "invoices/facr/facr.h"
+#include "invoices/valid/xf.h"
 #include "partners/stockplaces.h"
 #include "receipts/lotmlib.h"
 #include "receipts/recfields.h"
@@ -110,7 +111,9 @@ LineHeader currentHeader(Runtime& rt) {
   h.rate = f.num("CURS");
   h.vat = t->fieldIndex("FACTVA") >= 0 && t->getLogical(size_t(t->fieldIndex("FACTVA")));
   h.version = int(f.num("NB_UPD"));
-  h.flags = sVar(rt, "FAC_FL");
+  // The header's screen holds its flags; elsewhere (the output lots, a
+  // script) they are the document type's.
+  h.flags = facTypeFlags(rt);
   return h;
 }
 
@@ -191,7 +194,10 @@ void pricesToBuffer(Runtime& rt, const LinePrices& p) {
 
 void facrCalculBuffer(Runtime& rt) {
   LinePrices p = pricesFromBuffer(rt);
-  facrCalcul(p, bufferFlags(rt));
+  // By name from a script the flags are the document's, not a line operation's.
+  const LineHeader h = currentHeader(rt);
+  const bool header = h.found || rt.isVariable("FAC_FL");
+  facrCalcul(p, lineFlags(header ? (h.found ? h.flags : facTypeFlags(rt)) : sVar(rt, "FACR_FL")));
   pricesToBuffer(rt, p);
 }
 

@@ -9,6 +9,7 @@
 #include "partners/dict.h"
 #include "receipts/recfields.h"
 #include "scripts/gcmd.h"
+#include "scripts/prg_exec.h"
 #include "xdb/workareas.h"
 
 namespace invoices {
@@ -75,7 +76,7 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
       e.f1 = [rubric, var](Runtime& rt) { dictList(rt, rubric, var, true); };
       e.valid = [rubric](Runtime& rt, const Value& v) {
         const std::string code(xb::alltrim(v.isString() ? v.asString() : std::string()));
-        return code.empty() || goods::termOf(rt, rubric, code, nullptr) ||
+        return (!code.empty() && goods::termOf(rt, rubric, code, nullptr)) ||
                frame::refuseField(rt, "Termen INEXISTENT in DICTIONAR !");
       };
     } else {
@@ -100,11 +101,29 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
   }
 }
 
+namespace {
+
+// The description command is read once for the documents' window, not for each line.
+struct DescriptionHook {
+  bool read = false;
+  std::string text;  // empty: the installation has none
+};
+
+}  // namespace
+
 void runFacrd(Runtime& rt, const std::string& mode) {
-  if (mode == ">") return;
+  DescriptionHook& h = rt.state<DescriptionHook>();
+  if (mode == ">") {
+    h = DescriptionHook();
+    return;
+  }
   for (const char* v : {"FACR_DESC2", "FACR_DESC3", "FACR_DESC4"})
     if (mode == "<" || !rt.isVariable(v)) rt.setVar(v, str(""));
-  if (scripts::gcmdAvailable(rt, "FACRD ")) scripts::gcmdExec(rt, "FACRD ");
+  if (!h.read) {
+    h.read = true;
+    if (scripts::gcmdAvailable(rt, "FACRD ")) h.text = scripts::gcmdGetCmd(rt, str("FACRD "));
+  }
+  if (!h.text.empty()) scripts::prgExec(rt, h.text, scripts::RunContext{"FACRD ", "", 0});
 }
 
 }  // namespace invoices

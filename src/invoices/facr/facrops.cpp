@@ -9,6 +9,7 @@
 #include "frame/options.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "invoices/fac/fac.h"
 #include "invoices/facr/facr.h"
 #include "invoices/facr/facrall.h"
 #include "receipts/recfields.h"
@@ -406,6 +407,7 @@ bool opFacr(Runtime& rt, const std::string& mode, const std::string& arg) {
   for (const char* a : {"grm", "fac", "nomm", "gest", "tran", "loc", "lotm", "tdoc", "tjur", "cf", "funi", "dict"})
     tables.tryUse(a, "S");
   for (const char* a : {"csch", "firm", "jud", "tari", "per", "um", "u3", "c5", "icm", "cont"}) tables.tryUse(a, "RS");
+  ApplicationJournals journals(rt);
   if (!shell::accessTest(rt, Value(), Value())) return true;
   dbf::Table* lines = tableOf(rt, "facr");
   uint32_t rec = lines && !lines->eof() ? lines->recno() : 0;
@@ -430,6 +432,7 @@ bool opFacr(Runtime& rt, const std::string& mode, const std::string& arg) {
     facrDeleteAll(rt);
   } else {
     facrAll(rt, mode);
+    runFacrd(rt, ">");
   }
   if (lines && (mode == "A" || mode == "E" || mode == "D" || mode == "t")) {
     if (!lines->eof()) rec = lines->recno();

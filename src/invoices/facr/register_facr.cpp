@@ -51,6 +51,15 @@ void registerFacLines(Runtime& rt) {
   });
   rt.registerFunction("FACRR_EXTCLIENT",
                       [](Runtime& rt, xb::Args& a) { return Value::logical(facrrExtClient(rt, a.str(0, "C"))); });
+  // A remark's check by name: GET_OBS(n, value) accepts it as its field would.
+  rt.registerFunction("GET_OBS", [](Runtime& rt, xb::Args& a) {
+    std::vector<frame::EntityField> fields;
+    remarkFields(rt, fields, 0, [](Runtime&) { return true; });
+    const std::string name = "OBS" + std::to_string(a.integer(0, 1));
+    for (const frame::EntityField& f : fields)
+      if (f.name == name) return Value::logical(!f.valid || f.valid(rt, a[1]));
+    return Value::logical(true);
+  });
   registerFacrAll(rt);
   rt.registerFunction("X_NRRIND", [](Runtime& rt, xb::Args&) { return Value::string(xNrRind(rt)); });
 }

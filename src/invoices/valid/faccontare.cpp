@@ -129,8 +129,8 @@ bool facContare(Runtime& rt, const std::string& startKey) {
         }
         w.selectArea(lineArea);
         facRind(rt, true);
-        const std::string lineCentre(xb::alltrim(rf.str("CENT")));
-        rt.setVar("CEXP_CENTRU", str(lineCentre.empty() ? centre : rf.str("CENT")));
+        const std::string lineCentre(xb::alltrim(rf.str("CENTLOT")));
+        rt.setVar("CEXP_CENTRU", str(lineCentre.empty() ? centre : rf.str("CENTLOT")));
         rt.setVar("X_SUBOP", str("MV-R"));
         run("#RIND");
         facr->goTo(line);

@@ -26,6 +26,7 @@
 #include "scripts/prg_exec.h"
 #include "shell/params.h"
 #include "shell/period.h"
+#include "shell/sgr.h"
 #include "shell/tvai.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -552,12 +553,9 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   dbf::Table* facT = tableOf(rt, "fac");
   if (!facT || facT->eof()) return true;
   run.facRec = facT->recno();
-  {
-    const std::string sgr(xb::alltrim(sVar(rt, "SGR_DANU")));
-    if (!has(Fields{*facT}.str("STARE"), "V") && xb::upper(sgr).rfind("D", 0) == 0 &&
-        scripts::gcmdAvailable(rt, "FAC_SG") && !scripts::gcmdExec(rt, "FAC_SG"))
-      return true;
-  }
+  if (!has(Fields{*facT}.str("STARE"), "V") && shell::sgrOn(rt) && scripts::gcmdAvailable(rt, "FAC_SG") &&
+      !scripts::gcmdExec(rt, "FAC_SG"))
+    return true;
   run.journal = Fields{*facT}.str("NRJUR");
   const bool invoice = run.journal == kInvoiceJournal;
 
@@ -608,7 +606,8 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   run.flags = facTypeFlags(rt);
   facT->goTo(run.facRec);
   run.vatDoc = hf.has("FACTVA") && facT->getLogical(size_t(facT->fieldIndex("FACTVA")));
-  run.currency = has(run.flags, "E") || !hf.trimmed("MONEDA").empty();
+  // The totals form's currency layout is the template's ("E"), not the currency field's.
+  run.currency = has(run.flags, "E");
   run.number = hf.str("NRFAC");
   const bool validating = run.action == kFinal || run.action == kProforma;
   if (validating) {
@@ -695,6 +694,7 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
     // The caller's script abandons and rolls back its own transaction.
     if (!error.empty()) frame::showError(rt, error);
     scripts::abandon(rt, "", "A", false);
+    return true;
   }
   if (!error.empty()) frame::showError(rt, error);
   return true;

@@ -5,6 +5,7 @@
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
+#include "invoices/fac/fac.h"
 #include "invoices/valid/xf.h"
 #include "partners/cf.h"
 #include "partners/csch.h"
@@ -12,6 +13,7 @@
 #include "partners/places.h"
 #include "receipts/recfields.h"
 #include "scripts/tdoclib.h"
+#include "shell/sgr.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -270,9 +272,18 @@ void facInceput(Runtime& rt) {
   rt.setVar("XF_IDDES", str(f.str("ID_DES")));
   rt.setVar("XF_EFTIP", str(f.str("EF_TIP")));
   rt.setVar("XF_EFSTARE", str(f.str("EF_STA")));
-  rt.setVar("XF_UIT", str(std::string(16, ' ')));
-  rt.setVar("XF_ETFAZA", str("  "));
-  rt.setVar("XF_ETSTARE", str("  "));
+  {
+    // The transport declaration's row in the user file "C5", by the document.
+    auto& areas = xdb::workAreas(rt);
+    const int caller = areas.currentArea();
+    const std::string key = f.str("TIP") + f.str("NRFAC");
+    bool found = false;
+    const std::string uit = c5Field(rt, key, "SC5C21", &found);
+    rt.setVar("XF_UIT", str(frame::padded(found ? uit : "", 16)));
+    rt.setVar("XF_ETFAZA", str(frame::padded(found ? c5Field(rt, key, "SC5B22") : "", 2)));
+    rt.setVar("XF_ETSTARE", str(frame::padded(found ? c5Field(rt, key, "SC5B23") : "", 2)));
+    areas.selectArea(caller);
+  }
   rt.setVar("XF_ETTIP", str(f.str("ET_TIP")));
   rt.setVar("XF_ETVLIV", num(f.num("ETVLIV")));
   rt.setVar("XF_ETMASA", num(f.num("ETMASA")));
@@ -376,8 +387,7 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
     rt.setVar("XF_BARCOD", str(g.str("BARCOD")));
     const double packages = g.num("NRSGR");
     rt.setVar("XF_NRSGR", num(packages));
-    const std::string sgr = rt.getVarOr("SGR_DANU").isString() ? rt.getVar("SGR_DANU").asString() : "";
-    if (printing && xb::upper(std::string(xb::alltrim(sgr))).rfind("D", 0) == 0 && packages > 0)
+    if (printing && shell::sgrOn(rt) && packages > 0)
       descr += " SGR:" + std::string(xb::alltrim(g.str("BARCOD")));
     rt.setVar("XF_UM", str(g.str("UM")));
     rt.setVar("XF_UMN", str(g.str("UMN")));
@@ -388,8 +398,8 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
     rt.setVar("XF_CPV", str(g.str("CPV")));
     rt.setVar("XF_CODGRN", str(g.str("GRUPA")));
     rt.setVar("XF_VAMAN", num(g.num("VAMA")));
-    rt.setVar("XF_ICMN", num(g.num(vatDoc ? "TVA" : "ICM")));
-    rt.setVar("XF_ACCN", num(g.num(vatDoc ? "ACZ" : "ACC")));
+    rt.setVar("XF_ICMN", num(g.num("ICM")));
+    rt.setVar("XF_ACCN", num(g.num("ACC")));
   }
   rt.setVar("XF_DESCRM", str(descr));
   // The combined-nomenclature codes at risk are rows of the user file "U3", when open.
