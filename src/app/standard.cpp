@@ -263,11 +263,14 @@ std::vector<std::pair<std::string, std::string>> sections(const std::string& tex
 void addParameters(xb::Runtime& rt, const std::string& dataDir, const std::string& file,
                    std::vector<std::string>& added) {
   const auto wanted = sections(readText(file));
-  dbf::Table stare(dataDir + "/STARE.DBF", dbf::OpenOptions{false, false});
-  stare.goTop();
-  if (stare.eof()) return;
-  const size_t descr = size_t(stare.fieldIndex("DESCR"));
-  std::string memo = stare.getMemo(descr);
+  std::string memo;
+  {
+    // Read shared first: a directory that lacks nothing is not held at all.
+    dbf::Table stare(dataDir + "/STARE.DBF", dbf::OpenOptions{true, true});
+    stare.goTop();
+    if (stare.eof()) return;
+    memo = stare.getMemo(size_t(stare.fieldIndex("DESCR")));
+  }
   std::string params = frame::getSubMemo(rt, memo, "S_PARAM");
   const auto have = sections(params);
   bool changed = false;
@@ -281,7 +284,9 @@ void addParameters(xb::Runtime& rt, const std::string& dataDir, const std::strin
   if (!changed) return;
   if (!frame::putSubMemo(rt, memo, "S_PARAM", params))
     throw std::runtime_error(file + ": parametrii depasesc lungimea memo-ului");
-  stare.putMemo(descr, memo);
+  dbf::Table stare(dataDir + "/STARE.DBF", dbf::OpenOptions{false, false});
+  stare.goTop();
+  stare.putMemo(size_t(stare.fieldIndex("DESCR")), memo);
   stare.commit();
 }
 

@@ -72,7 +72,7 @@ bool companyForm(Runtime& rt) {
     const int col = first && label.size() > 18 ? 23 : i.col;
     it.push_back(formField(rt, i.row, col, var(i.field), picture)->self());
   }
-  if (!runForm(rt, 4, 1, 19, 78, "DATELE SOCIETATII", items)) return false;
+  if (!runForm(rt, 3, 1, 20, 78, "DATELE SOCIETATII", items)) return false;
   if (!comp.lockRecord(comp.recno())) {
     frame::showError(rt, "Inregistrarea societatii este blocata de alt utilizator !");
     return false;

@@ -621,7 +621,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
   Value work = rt.getVar("DATADOLMA");
   rt.setVar("NUMEPERIOADA", Value::string(services::formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
   pruneUserFiles(rt);
-  if (newDirectory) companyForm(rt);
+  if (newDirectory && companyForm(rt)) showInfoLine(rt);
   menuLoop(rt);
   closeDown(rt, true);
 }
