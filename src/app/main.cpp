@@ -2,7 +2,8 @@
 // Starts the program on a data directory; a directory that does not exist
 // yet is created ready for use. --upgrade adds the tables an older data
 // directory lacks; without it the missing tables are only reported.
-// --help and --version answer and touch nothing.
+// A new data directory is given the standard configuration, and --upgrade
+// adds what an older one lacks of it. --help and --version answer and touch nothing.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/setup.h"
+#include "app/standard.h"
 #include "dbf/error.h"
 #include "frame/errorsys.h"
 #include "frame/file_errors.h"
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string dir = args.empty() ? "data" : args[0];
+  bool created = false;
   std::string mode = args.size() > 1 ? args[1] : "";
 
   xb::tuneAllocator();
@@ -98,8 +101,13 @@ int main(int argc, char** argv) {
     if (!hasCatalogue(dir)) {
       std::printf("Se creeaza directorul de date %s ...\n", dir.c_str());
       frame::createDataDirectory(schema, dir);
+      // A bare directory (no configuration folder) asks nothing at its first start.
+      created = !app::standardConfigDir().empty();
+      app::installStandard(dir, app::standardConfigDir());
     } else if (upgrade) {
       for (auto& a : frame::createDataDirectory(schema, dir)) std::printf("Tabela adaugata: %s\n", a.c_str());
+      for (auto& a : app::installStandard(dir, app::standardConfigDir()))
+        std::printf("Configurare adaugata: %s\n", a.c_str());
     } else {
       auto missing = frame::missingTables(schema, dir);
       if (!missing.empty()) {
@@ -129,7 +137,8 @@ int main(int argc, char** argv) {
   app::Screen screen(rt);
   int level = 0;
   try {
-    shell::runMain(rt, dir, mode);
+    // On a terminal a new data directory asks for the company's data first.
+    shell::runMain(rt, dir, mode, created && ::isatty(0) && ::isatty(1));
   } catch (xb::ProgramExit& x) {
     level = x.level;
   } catch (xb::XbError& e) {

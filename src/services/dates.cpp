@@ -355,7 +355,8 @@ std::optional<HolidayCalendar> loadedCalendar(Runtime& rt) { return dateState(rt
 bool loadCalendar(Runtime& rt) {
   Value pairs = Value::newArray();
   Value ok = rt.callUpward(up::XPARAM_SCT, {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
-  if (!(ok.isLogical() && ok.asBool())) {
+  // A parameters entry without the section reads as no pairs at all: the section is what is missing.
+  if (!(ok.isLogical() && ok.asBool()) || pairs.arrayPtr()->items.empty()) {
     frame::showError(rt, "Citire nereusita sectiune CALENDAR din Parametri !");
     return false;
   }

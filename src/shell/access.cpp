@@ -10,6 +10,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "shell/upcalls.h"
+#include "shell/company.h"
 #include "services/text.h"
 #include "frame/messages.h"
 #include "frame/screen_glue.h"
@@ -309,10 +310,13 @@ void registerAccess(Runtime& rt) {
     bool troubleshooting = mode.find('$') != std::string::npos;
     if (!noModeItems) items.push_back(troubleshooting ? "Anuleaza $" : "Seteaza $");
     items.push_back("Actualizare Comenzi/utilitare");
+    items.push_back("Date societate");
     int c = frame::ui(rt).choose("Instrumente de dezvoltare", {}, items, 1);
     if (c >= 1 && size_t(c) <= items.size()) {
       const std::string& item = items[size_t(c - 1)];
-      if (item == "Actualizare Comenzi/utilitare") {
+      if (item == "Date societate") {
+        companyForm(rt);
+      } else if (item == "Actualizare Comenzi/utilitare") {
         s.dev = DevState::Editor;
         if (!rt.hasFunction(up::OP_GCMD)) frame::showError(rt, "Editorul de comenzi generale nu este disponibil");
         rt.callUpward(up::OP_GCMD);

@@ -30,6 +30,8 @@ std::string socAdresa(Runtime& rt, int maxLen = 999);
 // Database version of this application's apl record; reread when asked.
 std::string verDb(Runtime& rt, bool reload, std::string* error = nullptr);
 std::string semnatura(Runtime& rt, const std::string& layout, int width, int line);
+// The form of the company's data; true when they were saved.
+bool companyForm(Runtime& rt);
 
 void registerCompany(Runtime& rt);
 

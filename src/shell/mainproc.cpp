@@ -528,7 +528,7 @@ std::vector<MenuCommand> mainMenu(Runtime& rt) {
   return m;
 }
 
-void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn) {
+void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn, bool newDirectory) {
   Runtime::PrivateFrame privates(rt);
   createMemvars(rt);
   MainState& ms = mstate(rt);
@@ -621,6 +621,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn)
   Value work = rt.getVar("DATADOLMA");
   rt.setVar("NUMEPERIOADA", Value::string(services::formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
   pruneUserFiles(rt);
+  if (newDirectory && companyForm(rt)) showInfoLine(rt);
   menuLoop(rt);
   closeDown(rt, true);
 }

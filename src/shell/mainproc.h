@@ -54,7 +54,8 @@ void reportError(Runtime& rt, const std::string& text);
 void showInfoLine(Runtime& rt);
 
 // Runs the program; ends through the frame's exit (xb::ProgramExit).
-[[noreturn]] void runMain(Runtime& rt, const std::string& dataDir, const std::string& mode);
+// newDirectory: the data directory was just made, so the company's data are asked first.
+[[noreturn]] void runMain(Runtime& rt, const std::string& dataDir, const std::string& mode, bool newDirectory = false);
 
 void registerMainProcedure(Runtime& rt);
 

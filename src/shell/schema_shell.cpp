@@ -24,7 +24,8 @@ void declareShellTables(frame::Schema& s) {
         charField("TIT2", 30),       charField("NAME2", 30),      charField("TIT3", 30),    charField("NAME3", 30),
         charField("LOCALITATE", 30), charField("JUDET", 20),      charField("SECTOR", 2),   charField("STRADA", 40),
         charField("NR", 10),         charField("BLOC", 10),       charField("SCARA", 5),    charField("AP", 5),
-        charField("COD_POSTAL", 8),  charField("COD_FISCAL", 15), charField("REG_COM", 20), numField("NB_UPD", 3)},
+        charField("COD_POSTAL", 8),  charField("COD_FISCAL", 15), charField("REG_COM", 20), charField("BANCA", 40),
+        charField("CONT", 29),       numField("NB_UPD", 3)},
        {},
        [](Table& t) {
          // The program owner, then the company whose books the database holds.

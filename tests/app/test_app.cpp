@@ -14,7 +14,7 @@
 namespace {
 
 int run(const std::string& dir, const std::string& args, std::string* out = nullptr) {
-  std::string cmd = "cd " + dir + " && " + DOLMA_PATH + " " + args + " </dev/null >out.txt 2>&1";
+  std::string cmd = "cd " + dir + " && DOLMA_CONFIG= " + DOLMA_PATH + " " + args + " </dev/null >out.txt 2>&1";
   int rc = std::system(cmd.c_str());
   if (out) xb::readWholeFile(dir + "/out.txt", *out);
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -67,7 +67,7 @@ class Terminal : public ::testing::Test {
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   void start(const std::string& args, const std::string& env = "", int cols = 80, int rows = 25) {
-    term.start("cd " + dir + " && " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60",
+    term.start("cd " + dir + " && DOLMA_CONFIG= " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60",
                cols, rows);
   }
   // Ends the program and its terminal, for a new start in the same directory.
@@ -82,7 +82,7 @@ class Terminal : public ::testing::Test {
   pid_t programPid() { return pid_t(term.programPid()); }
   bool waitGone(const std::string& text, double seconds = 10) { return term.waitGone(text, seconds); }
   void newDataDirectory() {
-    ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("cd " + dir + " && DOLMA_CONFIG= " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
   }
   bool waitFor(const std::string& text, double seconds = 10) { return term.waitFor(text, seconds); }
   // A general command (its index left to be rebuilt) that changes the
@@ -1882,7 +1882,7 @@ void Terminal::roadPackages() {
 
   // The new directory: the road's settings and catalogues, the cash
   // journal's opening balance (a journal without records takes nothing).
-  ASSERT_EQ(std::system(("cd " + dir + " && " + DOLMA_PATH + " copie </dev/null >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("cd " + dir + " && DOLMA_CONFIG= " + DOLMA_PATH + " copie </dev/null >/dev/null 2>&1").c_str()), 0);
   seedRoad(copy);
   {
     dbf::Table inc(data + "/INC.DBF", dbf::OpenOptions{true, true});

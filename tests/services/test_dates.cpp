@@ -291,6 +291,11 @@ TEST_F(Calendar, LoadingFailuresAreReported) {
   EXPECT_FALSE(call("X_INIZISARB").asBool());
   EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri !");
 
+  // Parameters without the section: the section is named, not its first key.
+  installParams(Value(), Value());
+  EXPECT_FALSE(call("X_INIZISARB").asBool());
+  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri !");
+
   installParams(Value(), arrayOf({N(7)}));
   EXPECT_FALSE(call("X_INIZISARB").asBool());
   EXPECT_EQ(plainUi().bottom, "Citire nereusita parametru ZILE_SARB !");

@@ -1,0 +1,151 @@
+// The standard configuration of a new data directory: every template it
+// writes passes the checks its editor applies, and an older directory
+// gains only what it lacks, its own journals, types and parameters kept.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "app/setup.h"
+#include "app/standard.h"
+#include "dbf/table.h"
+#include "frame/catalogue.h"
+#include "frame/schema.h"
+#include "frame/submemo.h"
+#include "scripts/templates/templates.h"
+#include "support/add_rows.h"
+#include "support/collect_messages.h"
+#include "xbase/text.h"
+
+namespace {
+
+class Standard : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/stdcfgXXXXXX";
+    dir = mkdtemp(tmpl);
+    unsetenv("DOLMA_CONFIG");
+    frame::Schema& schema = frame::programSchema();
+    app::declareAllTables(schema);
+    frame::createDataDirectory(schema, dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Rows of a table as "KEY1/KEY2" -> field values.
+  std::map<std::string, std::map<std::string, std::string>> rows(const std::string& file,
+                                                                 const std::vector<std::string>& key) {
+    std::map<std::string, std::map<std::string, std::string>> out;
+    dbf::Table t(dir + "/" + file, dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (t.deleted()) continue;
+      std::map<std::string, std::string> r;
+      for (size_t i = 0; i < t.fieldCount(); ++i)
+        r[t.field(i).name] = t.field(i).type == dbf::FieldType::Memo ? t.getMemo(i)
+                                                                      : std::string(xb::rtrim(t.getString(i)));
+      std::string k;
+      for (auto& f : key) k += (k.empty() ? "" : "/") + r[f];
+      out[k] = r;
+    }
+    return out;
+  }
+};
+
+TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsChecks) {
+  const auto added = app::installStandard(dir, app::standardConfigDir());
+  ASSERT_FALSE(added.empty());
+  const auto journals = rows("TJUR.DBF", {"NRJUR"});
+  for (const char* j : {"M", "MR", "MV", "MVF", "MI", "MIC", "MIC1", "MIB", "MIB1"})
+    EXPECT_EQ(journals.count(j), 1u) << j;
+  EXPECT_EQ(journals.at("MIC1").at("CONT"), "5311");
+  EXPECT_EQ(journals.at("MIB1").at("CONT"), "5121");
+
+  xb::Runtime rt;
+  app::registerAll(rt);
+  std::vector<std::string> errors;
+  testsupport::collectMessages(rt, errors);
+  const auto types = rows("TDOC.DBF", {"NRJUR", "COD", "MODEL"});
+  for (const char* t : {"MR/NIR/A", "MVF/FAC/A", "MIC/CHI/A", "MIC/DPL/A", "MIB/INB/A", "MIB/OP/A"}) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(types.count(t), 1u);
+    const std::string memo = types.at(t).at("DESCR");
+    for (const char* section : {"VALIDARE", "CONTARE"}) {
+      const std::string text = frame::getSubMemo(rt, memo, section);
+      EXPECT_FALSE(text.empty()) << section;
+      EXPECT_TRUE(scripts::tpl::checkFormulas(rt, text, section)) << section;
+    }
+    const std::string defs = frame::getSubMemo(rt, memo, "FORMULE"), form = frame::getSubMemo(rt, memo, "MODEL");
+    EXPECT_TRUE(scripts::tpl::checkDefinitions(rt, defs, 100));
+    EXPECT_TRUE(scripts::tpl::checkForm(rt, form, defs, 4));
+    EXPECT_EQ(frame::getSubMemo(rt, memo, "PgDescr:").size(), 33u);
+    EXPECT_EQ(types.at(t).at("OK"), "");
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+
+  EXPECT_EQ(rows("GCMD.DBF", {"COD"}).count("NRD_MV"), 1u);
+  const auto constants = rows("CF.DBF", {"COD"});
+  EXPECT_EQ(constants.count("SCADENTA-C") + constants.count("SCADENTA-F"), 2u);
+  const auto terms = rows("DICT.DBF", {"RUB", "TERM"});
+  for (const char* t : {"Tip partener/F", "Tip partener/P", "Tip partener/G", "Tip partener/S", "Tip articol/MA"})
+    EXPECT_EQ(terms.count(t), 1u) << t;
+  std::string params;
+  {
+    dbf::Table stare(dir + "/STARE.DBF", dbf::OpenOptions{true, true});
+    stare.goTop();
+    params = frame::getSubMemo(rt, stare.getMemo(size_t(stare.fieldIndex("DESCR"))), "S_PARAM");
+  }
+  EXPECT_NE(params.find("[CALENDAR]\r\n"), std::string::npos) << params;
+  EXPECT_NE(params.find("ZILE_NELUC := {6, 7}"), std::string::npos) << params;
+  EXPECT_NE(params.find("[IESIRI]\r\n"), std::string::npos) << params;
+  // The VAT periods: catalogued, with the current year's monthly row.
+  const auto periods = rows("L_.DBF", {"SL_000", "SL_000I"});
+  ASSERT_EQ(periods.count("L/N"), 1u);
+  EXPECT_EQ(periods.at("L/N").at("SL_08").substr(4), "0101");
+  // Nothing is added twice.
+  EXPECT_TRUE(app::installStandard(dir, app::standardConfigDir()).empty());
+}
+
+// An installation that has its own invoice type, its own output journal
+// and its own calendar keeps them; it gains the journals, types and
+// parameter sections it lacks.
+TEST_F(Standard, AnUpgradeAddsOnlyWhatTheInstallationLacks) {
+  {
+    xb::Runtime rt;
+    app::registerAll(rt);
+    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+    frame::loadCatalogue(rt, dir + "/");
+    testsupport::addRows(rt, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri proprii"}, {"APLIC", "M"}},
+                                      {{"NRJUR", "MVF"}, {"DENUM", "Facturi proprii"}, {"APLIC", "M"}}});
+    testsupport::addRows(
+        rt, "tdoc",
+        {{{"NRJUR", "MVF"}, {"COD", "FAC"}, {"MODEL", "A"}, {"DENUM", "Factura proprie"}, {"DESCH", "T"},
+          {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "T"},
+                                         {frame::subMemoName("VALIDARE"), "#RIND\r\n    # XF_1 := 1\r\n"}})}}});
+    dbf::Table stare(dir + "/STARE.DBF", dbf::OpenOptions{false, false});
+    stare.goTop();
+    stare.putMemo(size_t(stare.fieldIndex("DESCR")),
+                  frame::buildSubMemo({{frame::subMemoName("S_PARAM"), "[CALENDAR]\r\nZILE_NELUC := {7}\r\n"}}));
+  }
+  const auto before = rows("TDOC.DBF", {"NRJUR", "COD", "MODEL"}).at("MVF/FAC/A");
+  const auto added = app::installStandard(dir, app::standardConfigDir());
+  auto has = [&](const std::string& item) { return std::find(added.begin(), added.end(), item) != added.end(); };
+  EXPECT_TRUE(has("tjur MR"));
+  EXPECT_TRUE(has("tdoc MR/NIR/A"));
+  EXPECT_TRUE(has("Parametri [IESIRI]"));
+  EXPECT_FALSE(has("tjur MV"));
+  EXPECT_FALSE(has("tdoc MVF/FAC/A"));
+  EXPECT_FALSE(has("Parametri [CALENDAR]"));
+  const auto types = rows("TDOC.DBF", {"NRJUR", "COD", "MODEL"});
+  EXPECT_EQ(types.at("MVF/FAC/A"), before);
+  EXPECT_EQ(rows("TJUR.DBF", {"NRJUR"}).at("MV").at("DENUM"), "Iesiri proprii");
+  xb::Runtime rt;
+  dbf::Table stare(dir + "/STARE.DBF", dbf::OpenOptions{true, true});
+  stare.goTop();
+  const std::string params = frame::getSubMemo(rt, stare.getMemo(size_t(stare.fieldIndex("DESCR"))), "S_PARAM");
+  EXPECT_EQ(params.find("[CALENDAR]\r\nZILE_NELUC := {7}\r\n"), 0u) << params;
+  EXPECT_EQ(params.find("ZILE_NELUC := {6, 7}"), std::string::npos) << params;
+  EXPECT_NE(params.find("[IESIRI]\r\n"), std::string::npos) << params;
+}
+
+}  // namespace
