@@ -2364,8 +2364,10 @@ TEST_F(Terminal, ABoundErrorOfABatchCommandIsReportedAndClosesDown) {
   const std::string data = dir + "/data";
   seed(data, "gcmd", {{{"COD", "LIMITA"}, {"DESCH", "T"}, {"CMD", "V1 := {1}\r\nV2 := V1[5]\r\n"}}});
   start("data LIMITA");
+  ASSERT_TRUE(waitFor("Eroare rulare comanda generala", kWait)) << screen();
+  EXPECT_NE(screen().find("Comanda generala: LIMITA linia 2: V2 := V1[5]"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(waitFor("EXIT=3", kWait)) << screen();
-  EXPECT_NE(screen().find("Eroare rulare comanda generala"), std::string::npos) << screen();
   std::ifstream in(dir + "/error.log");
   std::stringstream s;
   s << in.rdbuf();
