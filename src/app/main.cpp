@@ -45,7 +45,7 @@ void usage(std::FILE* out) {
                "  --version      versiunea programului\n"
                "\n"
                "Statia de lucru se numeste prin variabila STATION, de exemplu:\n"
-               "  STATION=PC01 dolma DIRECTOR_DATE\n");
+               "  STATION=01 dolma DIRECTOR_DATE (un cod de una sau doua litere sau cifre)\n");
 }
 
 // The damaged-file window over an otherwise empty screen, the error log

@@ -136,13 +136,21 @@ void assignSlot(Runtime& rt, const std::string& var, int n) {
 }
 
 // Opens a catalogue file in a work area of its own, read-only and shared.
-std::unique_ptr<dbf::Table> openCatalogueFile(Runtime& rt, const std::string& dir) {
+// A station holding it exclusively is waited for as any table is.
+std::unique_ptr<dbf::Table> openCatalogueFile(Runtime& rt, const std::string& dir, const std::string& userName) {
   std::string path = xb::resolvePath(addPath("FILES.DBF", dir));
-  try {
-    return std::make_unique<dbf::Table>(path, dbf::OpenOptions{true, true});
-  } catch (const dbf::Error&) {
-    zEnd(rt, 1, "Acces nereusit la FILES.DBF");
-  }
+  std::unique_ptr<dbf::Table> t;
+  bool opened = retriedOpen(rt, Value(), "Incerc sa deschid PARTAJAT fisierul " + userName, [&] {
+    try {
+      t = std::make_unique<dbf::Table>(path, dbf::OpenOptions{true, true});
+      return true;
+    } catch (const dbf::Error& e) {
+      if (e.code() == dbf::ErrorCode::InUse) return false;
+      zEnd(rt, 1, "Acces nereusit la FILES.DBF");
+    }
+  });
+  if (!opened) zEnd(rt, 1, "Acces nereusit la FILES.DBF");
+  return t;
 }
 
 }  // namespace
@@ -255,7 +263,7 @@ void loadCatalogue(Runtime& rt, const std::string& baseDir) {
   initCatalogue(rt);
   appendSlot(rt, baseDir, baseDir + "FILES", "CATALOG FISIERE", {}, "ALIAS");
   setSlotVar(rt, "FIL_FILE", Value::integer(1));
-  std::unique_ptr<dbf::Table> main = openCatalogueFile(rt, baseDir);
+  std::unique_ptr<dbf::Table> main = openCatalogueFile(rt, baseDir, "CATALOG FISIERE");
   std::vector<Row> rows = readRows(rt, *main, false);
   main->close();
   for (const Row& r : rows) {
@@ -291,7 +299,7 @@ void loadCatalogue(Runtime& rt, const std::string& baseDir) {
   if (localSlot <= 0) return;
   std::string localDir = slot(rt, localSlot).path;
   if (!fileEx(xb::resolvePath(addPath("FILES.DBF", localDir)))) return;
-  std::unique_ptr<dbf::Table> local = openCatalogueFile(rt, localDir);
+  std::unique_ptr<dbf::Table> local = openCatalogueFile(rt, localDir, "Catalogul fisierelor local");
   std::vector<Row> localRows = readRows(rt, *local, true);
   local->close();
   for (const Row& r : localRows) {

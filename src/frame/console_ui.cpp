@@ -216,6 +216,30 @@ int ConsoleUi::choose(const std::string& title, const std::vector<std::string>& 
 
 void ConsoleUi::errorMessage(const std::string& text) { bottomMessage(rt_, kError, text, 0.0); }
 
+void ConsoleUi::endMessage(const std::string& text, bool error, bool started) {
+  if (started) {
+    screenMessage(rt_, error ? kError : kInfo, text, 0.0);
+    return;
+  }
+  // Before the frame has its palettes and windows: a plain box, white on black.
+  con::Console& c = console(rt_);
+  const int cols = c.maxcol() + 1;
+  const std::string t = text.substr(0, size_t(std::max(1, cols - 6)));
+  const int w = int(t.size()) + 6, top = std::max(0, (c.maxrow() + 1 - 5) / 2), left = std::max(0, (cols - w) / 2);
+  const std::string under = c.savescreen(top, left, top + 4, left + w - 1);
+  c.dispbox(top, left, top + 4, left + w - 1, 1, "W/N");
+  c.say(top + 1, left + 1, std::string(size_t(w - 2), ' '), "W/N");
+  c.say(top + 2, left + 1, "  " + t + "  ", "W/N");
+  c.say(top + 3, left + 1, std::string(size_t(w - 2), ' '), "W/N");
+  c.refresh();
+  readKey(rt_, 0.0);
+  c.restscreen(top, left, top + 4, left + w - 1, under);
+}
+
+void ConsoleUi::endWindow(const std::string& title, const std::vector<std::string>& lines) {
+  askOptions(rt_, "OE", title, lines, {" Continuare "}, 1);
+}
+
 void ConsoleUi::showMessage(const std::string& title, const std::vector<std::string>& lines) {
   popupWindow(rt_, newMessage(rt_, "", title, lines));
 }

@@ -19,6 +19,8 @@ class ConsoleUi : public FrameUi {
   int choose(const std::string& title, const std::vector<std::string>& lines, const std::vector<std::string>& buttons,
              int defaultButton) override;
   void errorMessage(const std::string& text) override;
+  void endMessage(const std::string& text, bool error, bool started) override;
+  void endWindow(const std::string& title, const std::vector<std::string>& lines) override;
   void showMessage(const std::string& title, const std::vector<std::string>& lines) override;
   bool readField(const std::string& title, const std::string& label, std::string& value, int width,
                  bool blind) override;

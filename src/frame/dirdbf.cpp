@@ -4,6 +4,7 @@
 
 #include "frame/files.h"
 #include "frame/frame.h"
+#include "frame/paths.h"
 #include "frame/tables.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
@@ -19,11 +20,14 @@ dbf::Structure dirListStructure() {
           dbf::charField("MATTR", 3)};
 }
 
+// The table's file: a name without an extension is a ".DBF", as the open takes it.
+std::string tableFile(const std::string& name) { return fileExt(name).empty() ? name + ".DBF" : name; }
+
 bool dirDbf(Runtime& rt, int op, const std::string& name, bool keep, const Value& byDate, const std::string& attrs,
             const Value& filter) {
   auto& w = xdb::workAreas(rt);
   if (op == 1) {
-    std::string path = xb::nativePath(name);
+    std::string path = xb::nativePath(tableFile(name));
     try {
       dbf::Table::create(path, dirListStructure());
     } catch (const dbf::Error&) {
@@ -62,7 +66,7 @@ bool dirDbf(Runtime& rt, int op, const std::string& name, bool keep, const Value
     return true;
   }
   if (op == 3) {
-    std::string path = xb::resolvePath(name);
+    std::string path = xb::resolvePath(tableFile(name));
     if (xdb::Area* a = w.current()) {
       if (name.empty()) path = a->table->path();
       w.close(w.currentArea());

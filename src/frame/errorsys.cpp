@@ -1,5 +1,6 @@
 #include "frame/errorsys.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -87,6 +88,13 @@ std::vector<std::string> wrapAtBlanks(const std::string& text, size_t width) {
 
 int maxRow(Runtime& rt) { return console(rt).maxrow(); }
 
+bool directoryOfExists(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  struct stat st {};
+  return ::stat(file.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string screenDump(Runtime& rt) {
   con::Console& c = console(rt);
   int rows = c.maxrow() + 1;
@@ -144,9 +152,12 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
     rt.clock().sleep(0.5);
     return Value::logical(true);
   }
-  const std::string& file = e.filename;
-  if (isOpenOrCreate(e) && e.osCode == 2) zEnd(rt, 1, "Fisierul " + file + " NU exista !");
-  if (isOpenOrCreate(e) && e.osCode == 3) zEnd(rt, 1, "Subdirectorul " + file + " NU exista !");
+  const std::string file = xb::upper(e.filename);
+  if (isOpenOrCreate(e) && (e.osCode == 2 || e.osCode == 3)) {
+    // The system says "not found" for a missing directory too: the directory is looked at.
+    const bool noDir = e.osCode == 3 || !directoryOfExists(e.filename);
+    zEnd(rt, 1, (noDir ? "Subdirectorul " : "Fisierul ") + file + " NU exista !");
+  }
   if (open && e.osCode == 4)
     zEnd(rt, 1, "Prea multe fisiere deschise: marime insuficienta a numarului de fisiere permise de sistem");
   if (isOpenOrCreate(e) && e.osCode == 5) zEnd(rt, 1, "Acces nepermis in retea. (" + e.filename + ")");

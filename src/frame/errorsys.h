@@ -15,10 +15,11 @@ namespace frame {
 using xb::Runtime;
 using xb::Value;
 
-// Where reports go. Append mode keeps earlier reports after the newest one.
+// Where reports go: rewritten each time, or in append mode the newest report
+// before the earlier ones.
 struct ErrorLogSettings {
   std::string file = "error.log";
-  bool append = true;
+  bool append = false;
 };
 ErrorLogSettings& errorLogSettings(Runtime& rt);
 

@@ -325,6 +325,8 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
       }
       activateWindow(rt, bar);
       Value r = runMenuBar(rt, bar, table);
+      // Taken before the bar is put away, which keeps its bottom row instead.
+      const Value barStatus = bar.get(winItem::StatusLine);
       deactivateWindow(rt, false, true);
       int k = bar.lastKey();
       if (!r.isNil() || (!findKey(bar.exitKeys(), k).isNil() && !con::key::is_mouse(k))) {
@@ -332,8 +334,7 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
         break;
       }
       handTo(table, k);
-      if (!mouseUsed(rt) && bar.get(winItem::StatusLine).isString())
-        table.set(winItem::StatusLine, bar.get(winItem::StatusLine));
+      if (!mouseUsed(rt) && barStatus.isString()) table.set(winItem::StatusLine, barStatus);
       activateWindow(rt, table);
       r = runFileWindow(rt, table, bar);
       deactivateWindow(rt, false, true);

@@ -763,24 +763,18 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
               const Value& validExpr, const Value& picture, const Value& top, const Value& left) {
   if (!(title.isNil() || title.isString())) zEnd(rt, 1, "parametru titlu, functia: z_GParam()");
   if (!(label.isNil() || label.isString())) zEnd(rt, 1, "parametru titlu cimp, functia: z_GParam()");
-  // A bad expression comes from a script: it is reported, and the form is not shown.
-  auto compiled = [&](const Value& e, const char* what) -> std::optional<Value> {
+  // A bad expression is the calling script's fault: the program ends, naming the argument.
+  auto compiled = [&](const Value& e, const char* what) -> Value {
     if (e.isNil() || (e.isString() && xb::alltrim(e.asString()).empty())) return Value();
-    if (!e.isString()) {
-      bottomMessage(rt, kError, what, std::nullopt);
-      return std::nullopt;
-    }
+    if (!e.isString()) zEnd(rt, 1, what);
     try {
       return xb::compileBlock(rt, "{|| " + e.asString() + "}");
     } catch (xb::XbError&) {
-      bottomMessage(rt, kError, what, std::nullopt);
-      return std::nullopt;
+      zEnd(rt, 1, what);
     }
   };
-  auto f1 = compiled(f1Expr, "parametru formula ajutor, functia: z_GParam()");
-  if (!f1) return false;
-  auto valid = compiled(validExpr, "parametru formula validare, functia: z_GParam()");
-  if (!valid) return false;
+  const Value f1 = compiled(f1Expr, "parametru formula ajutor, functia: z_GParam()");
+  const Value valid = compiled(validExpr, "parametru formula validare, functia: z_GParam()");
 
   con::Console& c = console(rt);
   Runtime::PrivateFrame privates(rt);
@@ -815,9 +809,9 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
   GetPtr g =
       GetField::make(rt, 1, fieldCol, xb::compileBlock(rt, "{|x| IIF(x == NIL, SPARAM, SPARAM := x)}"), "SPARAM", pic);
   g->cargo = con::newGetCargo();
-  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(f1->isBlock() ? "Z_MESF1ESC" : "Z_MESESC", str("")));
-  g->setCargoAt(con::cargoItem::F1Action, *f1);
-  g->postBlock = valid->isBlock() ? *valid : block(rt, "{|| .T.}");
+  g->setCargoAt(con::cargoItem::Info, rt.getVarOr(f1.isBlock() ? "Z_MESF1ESC" : "Z_MESESC", str("")));
+  g->setCargoAt(con::cargoItem::F1Action, f1);
+  g->postBlock = valid.isBlock() ? valid : block(rt, "{|| .T.}");
   items.arrayPtr()->items.push_back(g->self());
   Window w = newGetWindow(rt, str(""), num(t), num(l), num(t + height - 1), num(l + width - 1),
                           titled ? title : Value(), str("GET"), items, Value::newArray());

@@ -83,9 +83,9 @@ void reportOnScreen(Runtime& rt, int level, const std::string& message, const Va
     std::string title = a->items[0].isString() ? a->items[0].asString() : "";
     std::vector<std::string> text;
     for (size_t i = 1; i < a->items.size(); ++i) text.push_back(a->items[i].isString() ? a->items[i].asString() : "");
-    st.ui->choose(title, text, {" Continuare "}, 1);
+    st.ui->endWindow(title, text);
   } else if (!message.empty()) {
-    st.ui->errorMessage((level == 0 ? "" : "EROARE: ") + message + (st.started ? "..." : ""));
+    st.ui->endMessage((level == 0 ? "" : "EROARE: ") + message + (st.started ? "..." : ""), level != 0, st.started);
   }
 }
 
@@ -101,16 +101,14 @@ void reportOnConsole(Runtime& rt, int level, const std::string& message, const V
     consoleLine(rt, level == 0 ? message : "EROARE: " + message);
   }
   if (level > 1) {
-    // The callers, innermost first; a run-time error skips the handler's own frames.
+    // The callers, innermost first, from the one that asked for the end: the end
+    // routine itself and, for a run-time error, the handler and its block are not callers.
     auto& stack = rt.callStack();
-    size_t skip = level == 3 ? 2 : 0;
-    for (size_t i = stack.size(); i-- > 0;) {
-      if (skip > 0) {
-        --skip;
-        continue;
-      }
+    size_t i = stack.size();
+    auto own = [&](std::string_view r) { return r == "Z_END" || (level == 3 && (r == "Z_ERROR" || r == "EVAL")); };
+    while (i > 0 && own(stack[i - 1].routine)) --i;
+    for (; i-- > 0;)
       consoleLine(rt, "Apelat din " + std::string(stack[i].routine) + "(" + std::to_string(stack[i].line) + ")  ");
-    }
   }
   if (level > 0) consoleLine(rt, "");
 }

@@ -36,6 +36,13 @@ class FrameUi {
   }
   // An error message on the bottom line, waiting for a key.
   virtual void errorMessage(const std::string& text) { showBottom(text); }
+  // The report of the program's end: its text as given (the "..." included), on
+  // the bottom line once the frame has started, else in a plain alert box, until a key.
+  virtual void endMessage(const std::string& text, bool error, bool started) { errorMessage(text); }
+  // The lines of the end in a window of the error palette with " Continuare ".
+  virtual void endWindow(const std::string& title, const std::vector<std::string>& lines) {
+    choose(title, lines, {" Continuare "}, 1);
+  }
   // A message window of text lines, shown until a key.
   virtual void showMessage(const std::string& title, const std::vector<std::string>& lines) {
     for (auto& l : lines)

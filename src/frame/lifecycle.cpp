@@ -2,6 +2,7 @@
 
 #include "frame/records.h"
 
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
@@ -79,6 +80,11 @@ void consoleSetUp(Runtime& rt, const std::string& base) {
   // Z_CLOSEMENU=OFF removes a window's close menu: a terminal has none.
 }
 
+long openFileLimit() {
+  struct rlimit r {};
+  return ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY ? long(r.rlim_cur) : 0;
+}
+
 void informationScreen(Runtime& rt) {
   con::Console& c = console(rt);
   setColour(rt, "w/n");
@@ -102,7 +108,8 @@ void informationScreen(Runtime& rt) {
   double freeMem = double(si.freeram) * si.mem_unit / 1024.0;
   std::string lines[] = {
       "Numarul statiei   : " + trimmedEnv("STATION"),
-      "Variabila Z_FIL0  : " + trimmedEnv("Z_FIL0"),
+      // The runtime's setting of file handles: here the system's limit of open files.
+      "Fisiere permise   : " + std::to_string(openFileLimit()),
       "Spatiu disc liber : " + xb::formatNumber(freeDisk, 7, 0) + " Mo",
       "Memorie libera    : " + xb::formatNumber(freeMem, 7, 0) + " Ko",
   };

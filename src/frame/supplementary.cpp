@@ -155,8 +155,7 @@ Value infoText(Runtime& rt, const char* var) { return rt.getVarOr(var, str(""));
 // nothing to check against, and the code is accepted.
 bool inDictionary(Runtime& rt, const Value& value, const std::string& rubric, int codeLen) {
   std::string code = textOf(value);
-  // A field left blank names no code (a field the installation added to records that had none).
-  if (!rt.hasFunction(up::VF_DICT) || xb::alltrim(code).empty()) return true;
+  if (!rt.hasFunction(up::VF_DICT)) return true;
   if (codeLen > 0) {
     // An upper-case rubric's field may be wider than its codes: the code is its leading part.
     code = std::string(xb::rtrim(code));

@@ -109,6 +109,10 @@ bool netUse(Runtime& rt, const std::string& file, const std::string& modeIn, con
                  [&] { return w.use(file, alias, !exclusive, readOnly); });
 }
 
+bool retriedOpen(Runtime& rt, const Value& retries, const std::string& text, const std::function<bool()>& attempt) {
+  return retried(rt, RetryBudget::from(retries, 10), 1.0, text, attempt);
+}
+
 bool useAlias(Runtime& rt, const Value& aliases, const Value& saveList, const std::string& modeIn,
               const Value& retries) {
   auto& w = xdb::workAreas(rt);

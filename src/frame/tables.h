@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "xbase/runtime.h"
@@ -72,6 +73,9 @@ dbf::Table* tableOf(Runtime& rt, const std::string& alias);
 
 bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,
             const std::string& userName, const std::string& alias);
+// An open that is not a work area's (the catalogue itself), tried as netUse tries:
+// a second apart for the budget, text on the bottom line, then Retry/Abandon.
+bool retriedOpen(Runtime& rt, const Value& retries, const std::string& text, const std::function<bool()>& attempt);
 
 bool filLock(Runtime& rt, const Value& seconds);
 bool recLock(Runtime& rt, const Value& seconds);

@@ -14,6 +14,11 @@
 #include "services/text.h"
 #include "frame/messages.h"
 #include "frame/screen_glue.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/records.h"
+#include "frame/window.h"
+#include "console/keys.h"
 
 namespace shell {
 
@@ -221,7 +226,12 @@ bool developerCodeValid(Runtime& rt, const std::string& code) {
 bool setTroubleshooting(Runtime& rt, const std::string& action, bool on, Value* mark) {
   auto& w = xdb::workAreas(rt);
   int area = w.currentArea();
-  if (action != "<") return true;
+  if (action != "<") {
+    // Any other action gives stat back.
+    if (int st = frame::slotOf(rt, "stat"); st > 0 && w.area(st)) w.close(st);
+    w.selectArea(area);
+    return true;
+  }
   if (mark) *mark = on ? Value::string("$") : Value();
   rt.settings.exclusive = on;
   for (const char* a : {"cmpf", "cmps", "tfl"})
@@ -252,6 +262,82 @@ bool setTroubleshooting(Runtime& rt, const std::string& action, bool on, Value* 
   return true;
 }
 
+namespace {
+
+// The tools' two commands, in a pull-down on the screen (a choice without one).
+int chooseTool(Runtime& rt, const std::vector<std::string>& items) {
+  if (!frame::consoleInstalled(rt)) return frame::ui(rt).choose("Instrumente de dezvoltare", {}, items, 1);
+  Value cmds = Value::newArray();
+  for (auto& t : items)
+    cmds.arrayPtr()->items.push_back(frame::newPullCommand(Value::string(t), Value(), Value(), Value()));
+  con::Console& c = frame::console(rt);
+  const int width = 32, height = int(items.size()) + 2;
+  frame::Window w = frame::newPulldownMenu(
+      rt, Value::string(""), Value::integer((c.maxrow() + 1 - height) / 2), Value::integer((c.maxcol() + 1 - width) / 2),
+      Value(), Value(), Value::string("Instrumente de dezvoltare"), Value::string("*"), cmds,
+      frame::arrayOf({Value::integer(1)}));
+  frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Executare operatie",
+                                            frame::block(rt, "{|| .T.}")));
+  const Value r = frame::pulldownWindow(rt, w);
+  return r.isLogical() && r.asBool() ? w.current() : 0;
+}
+
+}  // namespace
+
+void developerTools(Runtime& rt, bool menuShown, bool noModeItems, const std::string& mode, Value* mark,
+                    bool startedInMode) {
+  AccessState& s = astate(rt);
+  if (s.dev == DevState::Editor) {
+    rt.callUpward(up::SET_SEDITORE);
+    return;
+  }
+  // A run started with "$" has the tools at once.
+  if (s.dev == DevState::Locked && startedInMode) s.dev = DevState::Unlocked;
+  if (s.dev == DevState::Locked) {
+    if (s.devWrong >= kMaxAttempts) {
+      beep(rt);
+      return;
+    }
+    s.dev = DevState::Asking;
+    bool ok = false;
+    while (s.devWrong < kMaxAttempts) {
+      std::string code;
+      if (!frame::ui(rt).readField("", " Parola dezvoltator: ", code, 8, true)) break;
+      if (developerCodeValid(rt, std::string(xb::rtrim(code)))) {
+        ok = true;
+        break;
+      }
+      ++s.devWrong;
+      frame::showError(rt, "Parola eronata !");
+    }
+    s.dev = ok ? DevState::Unlocked : (s.devWrong > kMaxAttempts ? DevState::Blocked : DevState::Locked);
+    if (!ok) return;
+  }
+  if (s.dev != DevState::Unlocked) {
+    beep(rt);
+    return;
+  }
+  std::vector<std::string> items;
+  const bool on = mode.find('$') != std::string::npos;
+  if (!noModeItems) items.push_back(on ? "Anuleaza $" : "Seteaza $");
+  items.push_back("Actualizare Comenzi/utilitare");
+  items.push_back("Date societate");
+  const int c = chooseTool(rt, items);
+  if (c < 1 || size_t(c) > items.size()) return;
+  if (items[size_t(c - 1)] == "Date societate") {
+    companyForm(rt);
+    return;
+  }
+  if (items[size_t(c - 1)] == "Actualizare Comenzi/utilitare") {
+    s.dev = DevState::Editor;
+    if (!rt.hasFunction(up::OP_GCMD)) frame::showError(rt, "Editorul de comenzi generale nu este disponibil");
+    rt.callUpward(up::OP_GCMD);
+    s.dev = DevState::Unlocked;
+    return;
+  }
+  setTroubleshooting(rt, "<", !on, mark);
+}
+
 void registerAccess(Runtime& rt) {
   using xb::Args;
   rt.registerFunction("X_ACCESTEST", [](Runtime& rt, Args& a) { return Value::logical(accessTest(rt, a[0], a[1])); });
@@ -274,59 +360,9 @@ void registerAccess(Runtime& rt) {
     return Value::logical(r);
   });
   rt.registerFunction("X_DEZVOPT", [](Runtime& rt, Args& a) {
-    AccessState& s = astate(rt);
-    bool noModeItems = a.logical(1);
-    std::string mode = a.str(2);
-    if (s.dev == DevState::Editor) {
-      rt.callUpward(up::SET_SEDITORE);
-      return Value::logical(true);
-    }
-    if (s.dev == DevState::Locked) {
-      // Troubleshooting mode does not open the tools by itself: the code is always asked.
-      if (s.devWrong >= kMaxAttempts) {
-        beep(rt);
-        return Value::logical(true);
-      }
-      s.dev = DevState::Asking;
-      bool ok = false;
-      while (s.devWrong < kMaxAttempts) {
-        std::string code;
-        if (!frame::ui(rt).readField("", " Parola dezvoltator: ", code, 8, true)) break;
-        if (developerCodeValid(rt, std::string(xb::rtrim(code)))) {
-          ok = true;
-          break;
-        }
-        ++s.devWrong;
-        frame::showError(rt, "Parola eronata !");
-      }
-      s.dev = ok ? DevState::Unlocked : (s.devWrong > kMaxAttempts ? DevState::Blocked : DevState::Locked);
-      if (!ok) return Value::logical(true);
-    }
-    if (s.dev != DevState::Unlocked) {
-      beep(rt);
-      return Value::logical(true);
-    }
-    std::vector<std::string> items;
-    bool troubleshooting = mode.find('$') != std::string::npos;
-    if (!noModeItems) items.push_back(troubleshooting ? "Anuleaza $" : "Seteaza $");
-    items.push_back("Actualizare Comenzi/utilitare");
-    items.push_back("Date societate");
-    int c = frame::ui(rt).choose("Instrumente de dezvoltare", {}, items, 1);
-    if (c >= 1 && size_t(c) <= items.size()) {
-      const std::string& item = items[size_t(c - 1)];
-      if (item == "Date societate") {
-        companyForm(rt);
-      } else if (item == "Actualizare Comenzi/utilitare") {
-        s.dev = DevState::Editor;
-        if (!rt.hasFunction(up::OP_GCMD)) frame::showError(rt, "Editorul de comenzi generale nu este disponibil");
-        rt.callUpward(up::OP_GCMD);
-        s.dev = DevState::Unlocked;
-      } else {
-        Value mark = a[3];
-        setTroubleshooting(rt, "<", !troubleshooting, &mark);
-        a.set(3, mark);
-      }
-    }
+    Value mark = a[3];
+    developerTools(rt, a.logical(0), a.logical(1), a.str(2), &mark, a.logical(4));
+    a.set(3, mark);
     return Value::logical(true);
   });
 }

@@ -25,6 +25,10 @@ bool developerCodeValid(Runtime& rt, const std::string& code);
 // Troubleshooting mode on or off: tables opened exclusively, user-file
 // definitions writable, stat reopened in the new mode.
 bool setTroubleshooting(Runtime& rt, const std::string& action, bool on, Value* mark);
+// The developer tools of Ctrl F5: the service code (none for a run started with "$"),
+// then the switch of the troubleshooting mode (mark "$" or NIL) and the command editor.
+void developerTools(Runtime& rt, bool menuShown, bool noModeItems, const std::string& mode, Value* mark,
+                    bool startedInMode);
 
 void registerAccess(Runtime& rt);
 

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/lifecycle.h"
+#include "frame/messages.h"
 #include "frame/repaint.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
@@ -67,7 +69,9 @@ struct MainState {
   frame::Window background;
   std::string batchCode;
   std::string mark;  // "$" in troubleshooting mode
+  bool startedInMode = false;  // the start's second argument was "$"
   bool menuShown = false;
+  std::set<std::string> running;  // see RunsOnce
 };
 
 MainState& mstate(Runtime& rt) { return rt.state<MainState>(); }
@@ -243,19 +247,11 @@ void offerRollback(Runtime& rt, const std::string& journal) {
 }
 
 void stationCheck(Runtime& rt) {
-  std::string id = frame::statId();
-  const char* env = std::getenv("STATION");
-  std::string station = env ? std::string(xb::alltrim(env)) : "";
-  bool empty = !rt.settings.exclusive && id.empty();
-  bool differs =
-      !id.empty() && std::string(xb::alltrim(id)) != station.substr(station.size() >= 2 ? station.size() - 2 : 0);
-  if (!empty && !differs) return;
+  const std::string warning = stationWarning(rt);
+  if (warning.empty()) return;
   frame::ui(rt).choose("Atentie !",
-                       {"",
-                        empty ? "Identificatorul statiei de lucru nu este definit !"
-                              : "Identificatorul statiei de lucru nu este definit corespunzator !",
-                        "Pentru fiecare statie de lucru incarcati variabila de context", "STATION cu codul statiei. ",
-                        "", "Consultati instructiunile de configurare a sistemului de operare",
+                       {"", warning, "Pentru fiecare statie de lucru incarcati variabila de context",
+                        "STATION cu codul statiei. ", "", "Consultati instructiunile de configurare a sistemului de operare",
                         "din documentatia programelor (lansatorul zKIRO)."},
                        {" Continuare "}, 1);
 }
@@ -268,26 +264,6 @@ bool userFilePresent(Runtime& rt, const std::string& code) {
     if (!it.empty() && it[0].isString() && xb::upperEquals(xb::alltrim(it[0].asString()), code)) return true;
   }
   return false;
-}
-
-void pruneUserFiles(Runtime& rt) {
-  Value slots = rt.getVarOr("X_FISIERE");
-  if (!slots.isArray()) return;
-  bool definitions = true;
-  for (const char* t : {"tfl", "cmps", "cmpf", "cf", "funi"})
-    if (frame::slotOf(rt, t) <= 0) definitions = false;
-  for (auto& s : slots.arrayPtr()->items) {
-    auto& it = s.arrayPtr()->items;
-    std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
-    if (code.empty()) continue;
-    if (!definitions || frame::slotOf(rt, xb::lower(code)) <= 0) {
-      it[0] = Value::string("  ");
-      if (code == "X3") rt.setVar("FIL_X3", Value());
-    }
-  }
-  if (!definitions) return;
-  Value loaded = rt.callUpward(up::SAL_GETNAMEXFIS, {rt.evalText("{|| .T.}")});
-  if (loaded.isLogical() && !loaded.asBool()) frame::zEnd(rt, 1, "Acces nereusit la FILES.DBF");
 }
 
 std::string lineText(int n) { return std::string(size_t(std::max(0, n)), char(0xC4)); }
@@ -390,6 +366,66 @@ void setMenuShown(Runtime& rt, bool shown) { mstate(rt).menuShown = shown; }
 
 std::string batchCode(Runtime& rt) { return mstate(rt).batchCode; }
 bool troubleshooting(Runtime& rt) { return mstate(rt).mark == "$"; }
+
+std::string stationWarning(Runtime& rt) {
+  std::string id = frame::statId();
+  const char* env = std::getenv("STATION");
+  const std::string station = env ? std::string(xb::alltrim(env)) : "";
+  if (!rt.settings.exclusive && id.empty()) return "Identificatorul statiei de lucru nu este definit !";
+  // The identifier is the variable's last two characters: a longer code is not one.
+  if (!id.empty() && std::string(xb::alltrim(id)) != station)
+    return "Identificatorul statiei de lucru nu este definit corespunzator !";
+  return "";
+}
+
+RunsOnce::RunsOnce(Runtime& rt, std::string name, bool beep) : rt_(rt), name_(std::move(name)) {
+  entered_ = mstate(rt_).running.insert(name_).second;
+  if (!entered_ && beep) frame::beepKey(rt_);
+}
+
+RunsOnce::~RunsOnce() {
+  if (entered_) mstate(rt_).running.erase(name_);
+}
+
+bool pruneUserFiles(Runtime& rt) {
+  Value slots = rt.getVarOr("X_FISIERE");
+  if (!slots.isArray()) return true;
+  bool definitions = true;
+  for (const char* t : {"tfl", "cmps", "cmpf", "cf", "funi"})
+    if (frame::slotOf(rt, t) <= 0) definitions = false;
+  Value probed = Value::newArray();
+  for (auto& s : slots.arrayPtr()->items) {
+    auto& it = s.arrayPtr()->items;
+    std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
+    if (code.empty()) continue;
+    if (!definitions || frame::slotOf(rt, xb::lower(code)) <= 0) {
+      it[0] = Value::string("  ");
+      if (code == "X3") rt.setVar("FIL_X3", Value());
+    } else {
+      probed.arrayPtr()->items.push_back(Value::integer(frame::slotOf(rt, xb::lower(code))));
+    }
+  }
+  if (!definitions) return true;
+  Value loaded = rt.callUpward(up::SAL_GETNAMEXFIS, {rt.evalText("{|| .T.}")});
+  if (loaded.isLogical() && !loaded.asBool()) return false;
+  if (frame::globalAccessMode(rt) == "R") return true;
+  for (const char* t : {"apl", "tfl", "cmps", "cmpf", "cf", "funi"})
+    if (int n = frame::slotOf(rt, t); n > 0) probed.arrayPtr()->items.push_back(Value::integer(n));
+  // Probed shared, as the events list is: another station's use is no refusal.
+  const bool excl = rt.settings.exclusive;
+  rt.settings.exclusive = false;
+  frame::getAccessMode(rt, probed);
+  rt.settings.exclusive = excl;
+  auto mode = [&](const char* t) { return frame::slot(rt, frame::slotOf(rt, t)).accessMode; };
+  auto readOnly = [&](std::initializer_list<const char*> tables) {
+    for (const char* t : tables) frame::setAccessMode(rt, frame::slotOf(rt, t), "R");
+  };
+  // User-file definitions are changed only in troubleshooting mode.
+  if (mode("cmpf") == "R" || mode("cmps") == "R" || mode("tfl") == "R" || !troubleshooting(rt))
+    readOnly({"cmpf", "cmps", "tfl"});
+  if (mode("funi") == "R" || mode("cf") == "R") readOnly({"funi", "cf"});
+  return true;
+}
 
 void reportError(Runtime& rt, const std::string& text) {
   if (!batchCode(rt).empty())
@@ -565,6 +601,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
     ms.batchCode = xb::upper(mode);
   else
     ms.mark = mode;
+  ms.startedInMode = mode == "$";
   installGlobalKeys(rt);
   int zlog = frame::slotOf(rt, "zlog");
   if (zlog <= 0) frame::zEnd(rt, 1, "Jurnal operatii nedefinit !");
@@ -620,7 +657,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
   if (ms.mark == "$") rt.settings.exclusive = true;
   Value work = rt.getVar("DATADOLMA");
   rt.setVar("NUMEPERIOADA", Value::string(services::formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
-  pruneUserFiles(rt);
+  if (!pruneUserFiles(rt)) closeDown(rt, false);
   if (newDirectory && companyForm(rt)) showInfoLine(rt);
   menuLoop(rt);
   closeDown(rt, true);
@@ -653,8 +690,24 @@ void showInfoLine(Runtime& rt) {
 
 void registerMainProcedure(Runtime& rt) {
   using xb::Args;
-  rt.registerFunction("X_RUNOPT",
-                      [](Runtime& rt, Args& a) { return Value::logical(runMenuRoutine(rt, a.str(0), a.str(1))); });
+  rt.registerFunction("X_RUNOPT", [](Runtime& rt, Args& a) {
+    const std::string routine = a.str(0);
+    if (routine == "X_DEZVOPT") {
+      // The tools get the mode and switch it for the run.
+      MainState& ms = mstate(rt);
+      Value mark = ms.mark.empty() ? Value() : Value::string(ms.mark);
+      developerTools(rt, ms.menuShown, false, ms.mark == "$" ? "$" : "", &mark, ms.startedInMode);
+      ms.mark = mark.isString() ? mark.asString() : "";
+      return Value::logical(true);
+    }
+    // The rates window of F5 is not opened over itself.
+    if (routine == "OP_CSCH") {
+      RunsOnce once(rt, "F5");
+      if (!once.entered()) return Value::logical(true);
+      return Value::logical(runMenuRoutine(rt, routine, a.str(1)));
+    }
+    return Value::logical(runMenuRoutine(rt, routine, a.str(1)));
+  });
   rt.registerFunction("X_TERMINARE", [](Runtime&, Args&) { return Value::logical(false); });
   rt.registerFunction("X_PARAMETRI", [](Runtime& rt, Args&) {
     runMenuRoutine(rt, "OP_XPARAM", "'E', 'S_PARAM', 'Parametri'");
@@ -742,6 +795,8 @@ void registerMainProcedure(Runtime& rt) {
     return Value::logical(true);
   });
   rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
+    RunsOnce once(rt, "X_GETINFO");
+    if (!once.entered()) return Value::logical(true);
     struct statvfs vf {};
     double disk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
     struct sysinfo si {};

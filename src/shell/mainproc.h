@@ -44,6 +44,32 @@ std::string batchRoutine(const std::string& code, std::string* logText = nullptr
 // Troubleshooting mode (the start's "$"): user-file definitions writable.
 bool troubleshooting(Runtime& rt);
 
+// The workstation check of the start: the warning's line, "" when STATION is
+// a code of its own (one or two characters, or none on exclusive tables).
+std::string stationWarning(Runtime& rt);
+
+// A routine or key that does not run inside itself (a second press while its
+// window is open): entered() is false for the call that finds it running,
+// which beeps when asked to.
+class RunsOnce {
+ public:
+  RunsOnce(Runtime& rt, std::string name, bool beep = true);
+  ~RunsOnce();
+  RunsOnce(const RunsOnce&) = delete;
+  RunsOnce& operator=(const RunsOnce&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  Runtime& rt_;
+  std::string name_;
+  bool entered_;
+};
+
+// The prune of the user-file table at start (slots without a catalogued table
+// lose their code) and, in a writable run, the access modes of the user-file
+// definitions: read-only unless troubleshooting. False when the names fail to load.
+bool pruneUserFiles(Runtime& rt);
+
 // The batch code of the run, "" when the menu runs.
 std::string batchCode(Runtime& rt);
 // An error the user must see: on the console in a batch run (nobody reads

@@ -65,6 +65,8 @@ void menuLoop(Runtime& rt) {
     setMenuShown(rt, true);
     rt.setVar("ZCIF_CIF", str(""));
     rt.setVar("ZCIF_DATA", str(""));
+    // The terminal may have changed size while an operation ran: the bar spans the screen as it is now.
+    bar.set(frame::winItem::Right, num(frame::console(rt).maxcol()));
     Value r = frame::popupWindow(rt, bar);
     setMenuShown(rt, false);
     if (r.isLogical() && !r.asBool()) break;  // Esc confirmed

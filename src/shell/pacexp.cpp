@@ -100,14 +100,11 @@ class PackageRun {
       frame::zEnd(rt_, 1, "Eroare restaurare tranzactie: JURDOLMA !");
   }
 
-  // The message of an abandoned package, once; a package stopped without
-  // one still says so, so that it is never taken for a success.
-  void showAbandon(const std::string& kind, const std::string& section) {
-    std::string msg = textOf(pacReadFld(rt_, "PAC_ERRMSG"));
-    if (xb::alltrim(msg).empty())
-      msg = kind + " " + std::string(xb::alltrim(code_)) + " abandonat" +
-            (section.empty() ? std::string() : " in sectiunea " + section) + " !";
-    reportError(rt_, std::string(xb::alltrim(msg)));
+  // The message of an abandoned package, once, when the program or the script
+  // left one: a script that stops without one has said what it had to say.
+  void showAbandon() {
+    const std::string msg(xb::alltrim(textOf(pacReadFld(rt_, "PAC_ERRMSG"))));
+    if (!msg.empty()) reportError(rt_, msg);
   }
 
  private:
@@ -223,7 +220,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (fn && !fn(rt)) failCheck(section);
   };
   std::string journaling;
-  const std::string logName = "Import: " + p.code + (p.journal.empty() ? "" : "/" + p.journal);
+  const std::string logName = "Import: " + p.code;
   try {
     if (!run.open()) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     Value aliases = Value::newArray();
@@ -290,10 +287,10 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (section != "PAC_SFIRSIT2") {
       if (section != "PAC_SFIRSIT1") run.runQuiet("PAC_SFIRSIT1");
       run.finishTransaction(rollback);
-      run.showAbandon("Import", section);
+      run.showAbandon();
       run.runQuiet("PAC_SFIRSIT2");
     } else {
-      run.showAbandon("Import", section);
+      run.showAbandon();
     }
   }
   for (const std::string& alias : lockedOf(p))
@@ -354,7 +351,7 @@ bool pacExport(Runtime& rt, const std::string& code, const std::string& journal)
     if (!isAbandonValue(b.value, &section)) throw;
     pstate(rt).failed = true;
     pacWriteFld(rt, "PAC_STARE", str("R"));
-    run.showAbandon("Export", section);
+    run.showAbandon();
     if (section != "PAC_SFIRSIT") run.runQuiet("PAC_SFIRSIT");
   }
   // The entry is closed on every path: an abandoned export is no operation left running.

@@ -1,5 +1,6 @@
 #include "shell/period.h"
 #include "shell/tvai.h"
+#include "shell/mainproc.h"
 
 #include <cstdio>
 
@@ -204,6 +205,8 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
 }
 
 bool opStat(Runtime& rt, bool temporary) {
+  RunsOnce once(rt, "OP_STAT", false);
+  if (!once.entered()) return true;
   auto& w = xdb::workAreas(rt);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", Value::string("E"));
@@ -308,12 +311,21 @@ bool hlpL(Runtime& rt, const std::string& month) {
                {"TVA", "SL_000", "X", frame::kPrefixMatch},
                {"TVAI", "SL_000I", "XXX", "{|v, f| UPPER(ALLTRIM(f)) $ UPPER(v)}"}};
   // Opened on the period that holds the month, else on the first row.
+  // A quarter holds its three months: the period's days are compared when it has them.
   p.position = [&](dbf::Table& t) {
-    int f00 = t.fieldIndex("SL_00");
+    const int f00 = t.fieldIndex("SL_00"), f08 = t.fieldIndex("SL_08"), f081 = t.fieldIndex("SL_081");
+    std::string digits;
+    for (char c : month.substr(0, 7))
+      if (c != '.') digits += c;
+    const std::string day = digits.size() == 6 ? digits + "01" : "";
+    auto holds = [&] {
+      if (f08 >= 0 && f081 >= 0 && !day.empty() && !t.getDate(size_t(f08)).empty())
+        return t.getDate(size_t(f08)) <= day && day <= t.getDate(size_t(f081));
+      return f00 >= 0 && t.getString(size_t(f00)).compare(0, 7, month.substr(0, 7)) == 0;
+    };
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (holds()) return;
     t.goTop();
-    if (f00 >= 0)
-      for (; !t.eof(); t.skip(1))
-        if (t.getString(size_t(f00)).compare(0, 7, month.substr(0, 7)) == 0) break;
   };
   // The period's first month is typed, then Up so that the field is validated again.
   p.text = [](dbf::Table& t) {
@@ -338,9 +350,10 @@ std::string stareTva(Runtime& rt, const Value& month) {
   int y = 0, m, d;
   if (month.isDate()) xb::ymdFromJulian(month.asDate(), y, m, d);
   const std::string st = month.isDate() && month.asDate() > 0 ? getTvaiSoc(rt, month.asDate(), nullptr) : " ";
+  // "" is a status that could not be read: no text at all.
   if (!xb::alltrim(st).empty())
     s = "- TVAI Societate:" + std::string(xb::alltrim(st));
-  else if (y >= 2013)
+  else if (!st.empty() && y >= 2013)
     s = "- TVAI Societate:";
   s.resize(18, ' ');
   return s;

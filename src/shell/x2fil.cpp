@@ -12,6 +12,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
+#include "shell/operations/operations.h"
 #include "shell/upcalls.h"
 #include "shell/x2.h"
 #include "xbase/dates.h"
@@ -148,7 +149,11 @@ bool hlpNrrs(Runtime& rt, const Value& query, const Value& enter) {
     if (given >= 4 && x2Search1(rt, flags, journal, date, q("INTRS"))) return;
     t.goTop();
   };
-  p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare plaja", [](Runtime& rt) { viewRange(rt); }});
+  p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare plaja", [](Runtime& rt) { viewRange(rt); }, false});
+  // F10: the operations menu, which here only views.
+  p.keys.push_back(ops::operationsKey(
+      "V", [](Runtime& rt, const std::string& op, const std::string&) { if (op == "V") viewRange(rt); },
+      frame::kOperationsMenuHelp));
   // NIL types nothing (the caller reads the record); .F. or confirm off
   // types the series; otherwise the series and Enter.
   p.codeField = "SX2D0";

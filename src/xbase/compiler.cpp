@@ -1366,7 +1366,12 @@ std::shared_ptr<CompiledExpr> compileExpression(Runtime& rt, std::string_view te
 
 Value evaluate(Runtime& rt, const CompiledExpr& e) {
   Ctx c{rt};
-  return e.root->eval(c);
+  try {
+    return e.root->eval(c);
+  } catch (XbError& x) {
+    rt.raiseUnseen(x);
+    throw;
+  }
 }
 
 namespace {
@@ -1441,7 +1446,12 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
 Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   Runtime::DepthGuard depth(rt, "EVAL");
   Runtime::PrivateFrame privates(rt);
-  return runBlock(rt, b, args, n);
+  try {
+    return runBlock(rt, b, args, n);
+  } catch (XbError& x) {
+    rt.raiseUnseen(x);
+    throw;
+  }
 }
 
 BlockCaller::BlockCaller(Runtime& rt, const Value& block)
@@ -1460,14 +1470,24 @@ BlockCaller::Call BlockCaller::enter() {
 
 Value BlockCaller::operator()(const Value* args, size_t n) {
   Call call = enter();
-  if (onStack_ && !refIn(args, n, data_.code->locals)) return runOnStack(rt_, data_, args, n);
-  return runOnHeap(rt_, data_, args, n);
+  try {
+    if (onStack_ && !refIn(args, n, data_.code->locals)) return runOnStack(rt_, data_, args, n);
+    return runOnHeap(rt_, data_, args, n);
+  } catch (XbError& x) {
+    rt_.raiseUnseen(x);
+    throw;
+  }
 }
 
 Value BlockCaller::inPlace(Value* args, size_t n) {
   if (!onStack_ || n < size_t(data_.code->locals) || refIn(args, n, data_.code->locals)) return (*this)(args, n);
   Call call = enter();
-  return runIn(rt_, data_, args);
+  try {
+    return runIn(rt_, data_, args);
+  } catch (XbError& x) {
+    rt_.raiseUnseen(x);
+    throw;
+  }
 }
 
 Value compileBlock(Runtime& rt, std::string_view text) {

@@ -394,7 +394,16 @@ Value Runtime::raise(const ErrorPtr& e, bool* retry) {
 }
 
 void Runtime::fail(int genCode, int subCode, std::string operation, Values args) {
-  throw XbError(makeError(genCode, subCode, std::move(operation), std::move(args)));
+  fail(makeError(genCode, subCode, std::move(operation), std::move(args)));
+}
+
+void Runtime::fail(const ErrorPtr& e) {
+  raise(e);
+  throw XbError(e);
+}
+
+void Runtime::raiseUnseen(const XbError& x) {
+  if (x.err->tries == 0) raise(x.err);
 }
 
 bool sequence(const std::function<void()>& body, const std::function<void(const Value&)>& onBreak) {

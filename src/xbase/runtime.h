@@ -201,6 +201,11 @@ class Runtime {
   Value raise(const ErrorPtr& e, bool* retry = nullptr);
   // Convenience: raise and throw unless defaulted.
   [[noreturn]] void fail(int genCode, int subCode, std::string operation, Values args = {});
+  [[noreturn]] void fail(const ErrorPtr& e);
+  // An error thrown past the error block (by the compiler's nodes or a routine that
+  // throws it directly) is raised once where an evaluation ends, so that the block
+  // sees every run-time error; one the block has already seen goes on as it is.
+  void raiseUnseen(const XbError& x);
 
   // ---- limits
   // Deepest nesting of evaluations (function calls, blocks, macros): a

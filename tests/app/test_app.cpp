@@ -66,7 +66,7 @@ TEST(Program, HelpVersionAndUnknownOptionsCreateNothing) {
     int code;
     const char* says;
   } cases[] = {{"--help", 0, "Utilizare: dolma"},
-               {"-h", 0, "STATION=PC01"},
+               {"-h", 0, "STATION=01"},
                {"--version", 0, "zDOLMA 1."},
                {"-x data", 2, "Optiune necunoscuta: -x"},
                {"data --verbose", 2, "Utilizare: dolma"},

@@ -67,7 +67,7 @@ class Terminal : public ::testing::Test {
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   void start(const std::string& args, const std::string& env = "", int cols = 80, int rows = 25) {
-    term.start("cd " + dir + " && DOLMA_CONFIG= " + env + " STATION=PC01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60",
+    term.start("cd " + dir + " && DOLMA_CONFIG= " + env + " STATION=01 " + DOLMA_PATH + " " + args + "; echo EXIT=$?; sleep 60",
                cols, rows);
   }
   // Ends the program and its terminal, for a new start in the same directory.
@@ -2354,4 +2354,56 @@ TEST_F(Terminal, OldDocumentsAreDeletedBeforeALimitAndTheRestStaysCoherent) {
   EXPECT_EQ(states("LOTM.DBF", "CODMAT"), "A2- A1+ ");
   EXPECT_EQ(states("INC.DBF", "NRDOC"), "P1- P2+ ");
   EXPECT_FALSE(std::filesystem::exists(data + "/JRN/JURDOLMA.JUR"));
+}
+
+// A run-time error of a batch general command: the report with the command's
+// position in error.log, the end at level 3 through the close-down, and the
+// abnormal end in the operation log.
+TEST_F(Terminal, ABoundErrorOfABatchCommandIsReportedAndClosesDown) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seed(data, "gcmd", {{{"COD", "LIMITA"}, {"DESCH", "T"}, {"CMD", "V1 := {1}\r\nV2 := V1[5]\r\n"}}});
+  start("data LIMITA");
+  ASSERT_TRUE(waitFor("Eroare rulare comanda generala", kWait)) << screen();
+  EXPECT_NE(screen().find("Comanda generala: LIMITA linia 2: V2 := V1[5]"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("EXIT=3", kWait)) << screen();
+  std::ifstream in(dir + "/error.log");
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_NE(s.str().find("Eroare rulare comanda generala"), std::string::npos) << s.str();
+  EXPECT_NE(s.str().find("V2 := V1[5]"), std::string::npos) << s.str();
+  dbf::Table log(data + "/ZLOG.DBF", dbf::OpenOptions{true, true});
+  log.goBottom();
+  EXPECT_EQ(std::string(xb::rtrim(log.getString(size_t(log.fieldIndex("SD01"))))), "!");
+}
+
+// The main menu bar follows a resize made while an operation runs, both ways.
+TEST_F(Terminal, TheMenuBarFollowsAResizeMadeInsideAnOperation) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  auto barWidth = [&] {
+    // The bar's frame: its top right corner stands in the last column it spans.
+    const auto l = lines();
+    if (l.size() < 2) return 0;
+    const size_t corner = l[1].find("\u2510");
+    if (corner == std::string::npos) return 0;
+    int n = 0;
+    for (size_t i = 0; i < corner; ++i) n += (static_cast<unsigned char>(l[1][i]) & 0xC0) != 0x80;
+    return n + 1;
+  };
+  resize(120, 40);
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  for (auto [cols, rows] : {std::pair{80, 25}, std::pair{120, 40}}) {
+    keys("F7");
+    ASSERT_TRUE(waitFor("INFORMATII", kWait)) << screen();
+    resize(cols, rows);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    keys("Escape");
+    ASSERT_TRUE(waitGone("INFORMATII", kWait)) << screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(barWidth(), cols) << cols << "x" << rows << "\n" << screen();
+  }
+  ASSERT_TRUE(quit()) << screen();
 }

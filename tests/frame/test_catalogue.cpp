@@ -1,6 +1,9 @@
 // Loading the table catalogue: slots, visibility, the local catalogue, reloads.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "catalogue_fixture.h"
 #include "frame/catalogue.h"
@@ -59,6 +62,32 @@ TEST_F(Catalogue, RowsBecomeSlotsInOrder) {
 
 TEST_F(Catalogue, MissingCatalogueEndsTheProgram) {
   EXPECT_EQ(endMessage([&] { frame::loadCatalogue(rt, base()); }), "1:Acces nereusit la FILES.DBF");
+}
+
+// A station holding the catalogue exclusively is waited for as for any table:
+// eleven tries a second apart, then Retry/Abandon; Retry starts again.
+TEST_F(Catalogue, ACatalogueHeldElsewhereIsWaitedFor) {
+  fixture::writeCatalogue(dir, {{"comp", "SOC", "", "Societate"}});
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dbf::Table t(dir + "/FILES.DBF", dbf::OpenOptions{false, false});
+    char c = 'r';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  auto& ui = static_cast<frame::PlainUi&>(frame::ui(rt));
+  ui.answers = {true};
+  EXPECT_EQ(endMessage([&] { frame::loadCatalogue(rt, base()); }), "1:Acces nereusit la FILES.DBF");
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_DOUBLE_EQ(clock->slept, 20.0);
+  ASSERT_EQ(ui.questions.size(), 2u);
+  EXPECT_EQ(ui.questions[0], "Incerc sa deschid PARTAJAT fisierul CATALOG FISIERE");
 }
 
 TEST_F(Catalogue, LocalCatalogueOverridesAddsAndRemoves) {

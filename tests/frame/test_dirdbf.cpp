@@ -48,3 +48,13 @@ TEST_F(DirList, FillsSortsFiltersAndErases) {
   ASSERT_TRUE(ev("Z_DIRDBF(3, T)").asBool());
   EXPECT_FALSE(ev("FILE(T)").asBool());
 }
+
+// A name without an extension is the ".DBF" table, created, opened and erased.
+TEST_F(DirList, ANameWithoutExtensionIsATable) {
+  rt.setVar("T", Value::string(dir + "/dirlist"));
+  ASSERT_TRUE(ev("Z_DIRDBF(1, T)").asBool());
+  EXPECT_TRUE(ev("USED()").asBool());
+  EXPECT_TRUE(ev("FILE(T + '.DBF')").asBool());
+  ASSERT_TRUE(ev("Z_DIRDBF(3, T)").asBool());
+  EXPECT_FALSE(ev("FILE(T + '.DBF')").asBool());
+}

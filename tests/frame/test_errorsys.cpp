@@ -16,6 +16,8 @@ using xb::Value;
 
 namespace {
 
+using ErrorLogDefault = frame::ErrorLogSettings;
+
 class ErrorHandler : public fixture::DataDir {
  protected:
   char oldCwd[4096] = {0};
@@ -42,10 +44,11 @@ class ErrorHandler : public fixture::DataDir {
 
 TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
   EXPECT_EQ(ev("10 / 0").asNumber(), 0);
-  EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'NOPE', 'NOPE')"); }),
-            "1:Fisierul " + dir + "/NOPE.DBF NU exista !");
+  // The file upper-cased; a missing directory is told as one.
+  EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'nope', 'NOPE')"); }),
+            "1:Fisierul " + xb::upper(dir) + "/NOPE.DBF NU exista !");
   EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'sub/NOPE', 'NOPE')"); }),
-            "1:Fisierul " + dir + "/sub/NOPE.DBF NU exista !");
+            "1:Subdirectorul " + xb::upper(dir) + "/SUB/NOPE.DBF NU exista !");
   // A table held exclusively elsewhere: a quiet failure with NETERR.
   dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
   int ready[2];
@@ -77,14 +80,15 @@ TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
   EXPECT_NE(l.find("Exact..............: OFF"), std::string::npos);
   EXPECT_NE(l.find(" Trace Through:"), std::string::npos);
   // Append mode puts the newest report first.
+  frame::errorLogSettings(rt).append = true;
   EXPECT_EQ(endMessage([&] { ev("1 + 'x'"); }), "3: BASE/1081  Eroare de argument: +");
   l = log();
   size_t newest = l.find("Eroare de argument: +"), older = l.find("Variabila nu exista");
   ASSERT_NE(newest, std::string::npos);
   ASSERT_NE(older, std::string::npos);
   EXPECT_LT(newest, older);
-  // Rewritten each time when append mode is off.
-  frame::errorLogSettings(rt).append = false;
+  // Rewritten each time when append mode is off, as it is by default.
+  frame::errorLogSettings(rt).append = ErrorLogDefault().append;
   endMessage([&] { ev("1 + 'x'"); });
   EXPECT_EQ(log().find("Variabila nu exista"), std::string::npos);
 }

@@ -519,6 +519,25 @@ TEST_F(FileWindowTest, FileMenuHandsKeysBetweenTheBarAndTheTable) {
   EXPECT_EQ(frame::activeWindow(rt).valid(), false);
 }
 
+// Without a mouse the table driven by a bar shows the bar's status text.
+TEST_F(FileWindowTest, TheTableOfAFileMenuShowsTheBarsStatusText) {
+  vt->set_mouse(false);
+  makeTable(sampleRecords());
+  std::string bottom;
+  rt.registerFunction("SNAP", [&](xb::Runtime&, xb::Args&) {
+    bottom = vt->line(24);
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
+  Window table = makeWindow();
+  Window bar(
+      ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+         "Z_NEWBCMD('Operatii', {Z_NEWPCMD('Unu', {|| .T.})})}, {})"));
+  vt->type("{Down}{F12}{Esc}{Esc}");
+  frame::fileMenu(rt, table, bar);
+  EXPECT_NE(bottom.find("ENTER-meniu"), std::string::npos) << bottom;
+}
+
 TEST_F(FileWindowTest, CodeNameCacheKeepsCapacityAndReplacesCyclically) {
   rt.declarePublic("NLOOK", Value::integer(0));
   ev("(K := {4}, N := {})");

@@ -271,9 +271,10 @@ TEST_F(FormTest, ParameterFormReturnsTheValueAndReportsBadExpressions) {
   vt->type("{Ctrl-Y}{Enter}{Esc}{Wait 2}");
   EXPECT_FALSE(ev("Z_GETPARAM(@P, 'Titlu', 'Cod', , 'LEN(TRIM(SPARAM)) > 0')").asBool());
   EXPECT_EQ(var("P"), "xyz  ");
-  std::string end = endOf([&] { EXPECT_FALSE(ev("Z_GETPARAM(@P, 'T', 'L', , 'LEN(')").asBool()); });
-  EXPECT_EQ(end, "");
-  EXPECT_NE(row(24).find("parametru formula validare, functia: z_GParam()"), std::string::npos);
+  // A bad expression ends the program, naming the argument.
+  EXPECT_EQ(endOf([&] { ev("Z_GETPARAM(@P, 'T', 'L', , 'LEN(')"); }),
+            "1:parametru formula validare, functia: z_GParam()");
+  EXPECT_EQ(endOf([&] { ev("Z_GETPARAM(@P, 'T', 'L', 5)"); }), "1:parametru formula ajutor, functia: z_GParam()");
   EXPECT_EQ(endOf([&] { ev("Z_GETPARAM(@P, 5)"); }), "1:parametru titlu, functia: z_GParam()");
 }
 

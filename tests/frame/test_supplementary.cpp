@@ -474,7 +474,7 @@ TEST_F(Supplementary, FormFieldsEditTheDescriptorAndCheckSingleCodes) {
   const std::vector<Case> cases = {
       {false, "MONEDA", "USD{Enter}", con::kGetValid, false, "USD"},  // nothing to check against
       {true, "MONEDA", "EUR{Enter}", con::kGetValid, false, "EUR"},
-      {true, "MONEDA", "{Enter}", con::kGetValid, false, "   "},  // no code
+      {true, "MONEDA", "{Enter}{Esc}", con::kGetInvalid, true, "   "},  // a blank code is none of the rubric's
       {true, "MONEDA", "USD{Enter}{Esc}", con::kGetInvalid, true, "   "},
       {true, "SERIE", "AB{Enter}", con::kGetValid, false, "AB   "},
       {true, "SERIE", "ABCD{Enter}{Esc}{Esc}", con::kGetInvalid, true, "     "},

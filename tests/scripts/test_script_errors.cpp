@@ -27,3 +27,42 @@ TEST(ScriptErrors, ReportCarriesTheCommandPosition) {
   EXPECT_NE(log.find("Eroare rulare comanda generala"), std::string::npos);
   EXPECT_NE(log.find("Comanda generala: IMPORT Sectiunea: DOC_RIND linia 22: V2 := NOSUCHVAR"), std::string::npos);
 }
+
+// Every run-time error of a command reaches the error handler: the report,
+// the error log with the command's position, and the end at level 3.
+TEST(ScriptErrors, EveryKindOfRunTimeErrorIsReportedWithThePosition) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"V2 := V1[5]", "Index in afara limitelor"},
+      {"V2 := V1[\"a\"]", "acces la tablou"},
+      {"V2 := V1:NOSUCH", "NOSUCH"},
+      {"V2 := &(\"1 +\")", "sintaxa"},
+      {"V2 := Z_CSGETA(1, 2, 1, 5, 6)", "Z_CSGETA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Runtime rt;
+    registerBuiltins(rt);
+    frame::registerFrame(rt);
+    scripts::registerScriptInterpreter(rt);
+    frame::installErrorHandler(rt);
+    frame::errorLogSettings(rt).file = testing::TempDir() + "script_error_kinds.log";
+    std::remove(frame::errorLogSettings(rt).file.c_str());
+    try {
+      scripts::prgExec(rt, std::string("V1 := {1}\r\n") + c.line + "\r\n", {"IMPORT", "DOC_RIND", 20});
+      ADD_FAILURE() << "the program should have ended";
+    } catch (ProgramExit& x) {
+      EXPECT_EQ(x.level, 3);
+      EXPECT_NE(x.message.find(c.message), std::string::npos) << x.message;
+    } catch (XbError& x) {
+      ADD_FAILURE() << "escaped the handler: " << x.what();
+    }
+    std::string log;
+    ASSERT_TRUE(xb::readWholeFile(frame::errorLogSettings(rt).file, log));
+    EXPECT_NE(log.find("Eroare rulare comanda generala"), std::string::npos);
+    // The position, cut into lines of 73 where it is longer.
+    EXPECT_NE(log.find("Sectiunea: DOC_RIND linia 22: V2 :="), std::string::npos) << log;
+  }
+}

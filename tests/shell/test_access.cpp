@@ -7,6 +7,8 @@
 #include "frame/tables.h"
 #include "scripts/scripts.h"
 #include "shell/access.h"
+#include "shell/mainproc.h"
+#include "xdb/workareas.h"
 #include "services/services.h"
 #include "shell/shell.h"
 #include "xbase/dates.h"
@@ -131,4 +133,111 @@ TEST(DeveloperCode, DependsOnItsStartTheMonthAndTheSecret) {
   EXPECT_NE(a, shell::developerCheck("D12a", dec, ""));
   EXPECT_NE(a, shell::developerCheck("D12*", jan, ""));
   EXPECT_NE(a, shell::developerCheck("D12*", dec, "installation secret"));
+}
+
+// The developer tools of a run started with "$": no code asked, the switch of
+// the mode offered as it stands, and the mode the whole run then sees; the
+// user-file definitions are writable only while it lasts.
+TEST_F(Access, TheToolsSwitchTheTroubleshootingModeForTheRun) {
+  for (const char* t : {"STAT", "CMPF", "CMPS", "TFL", "CF", "FUNI", "X2"})
+    dbf::Table::create(dir + "/" + t + ".DBF", {dbf::charField("A", 2)});
+  fixture::writeCatalogue(dir, {{"apl", "APL", "", "Aplicatii"},
+                                {"stat", "STAT", "", "Stare"},
+                                {"cmpf", "CMPF", "", "Formule"},
+                                {"cmps", "CMPS", "", "Campuri"},
+                                {"tfl", "TFL", "", "Fisiere"},
+                                {"cf", "CF", "", "Constante"},
+                                {"funi", "FUNI", "", "Functii"},
+                                {"x2", "X2", "", "Numerotare"}});
+  frame::clearCatalogue(rt);
+  frame::loadCatalogue(rt, dir + "/");
+  rt.declarePrivate("X_FISIERE", rt.evalText("{{'X2', 'Numerotare', '', NIL, 0}}"));
+  auto mode = [&](const char* a) { return frame::slot(rt, frame::slotOf(rt, a)).accessMode; };
+  // A normal run: the definitions are read-only, the constants stay writable.
+  ASSERT_TRUE(shell::pruneUserFiles(rt));
+  for (const char* a : {"cmpf", "cmps", "tfl"}) EXPECT_EQ(mode(a), "R") << a;
+  for (const char* a : {"cf", "funi"}) EXPECT_EQ(mode(a), "W") << a;
+  // Started with "$" (the tools are not locked then): "Seteaza $" turns the mode on.
+  plain().choices = {1};
+  Value mark;
+  shell::developerTools(rt, true, false, "", &mark, true);
+  EXPECT_EQ(mark.isString() ? mark.asString() : "", "$");
+  EXPECT_EQ(plain().questions.back(), "Instrumente de dezvoltare");
+  EXPECT_TRUE(rt.settings.exclusive);
+  for (const char* a : {"cmpf", "cmps", "tfl"}) EXPECT_EQ(mode(a), "W") << a;
+  xdb::Area* stat = xdb::workAreas(rt).area(frame::slotOf(rt, "stat"));
+  ASSERT_NE(stat, nullptr) << "stat is held while the mode lasts";
+  // Any other action gives stat back.
+  EXPECT_TRUE(ev("X_SETDELDOL('>', .F.)").asBool());
+  EXPECT_EQ(xdb::workAreas(rt).area(frame::slotOf(rt, "stat")), nullptr);
+  // And the mode is switched off again from the tools.
+  plain().choices = {1};
+  Value on = Value::string("$");
+  shell::developerTools(rt, true, false, "$", &on, true);
+  EXPECT_TRUE(on.isNil());
+  EXPECT_FALSE(rt.settings.exclusive);
+  for (const char* a : {"cmpf", "cmps", "tfl"}) EXPECT_EQ(mode(a), "R") << a;
+}
+
+// Ctrl F5 from the menu hands the run's mode to the tools and keeps what they set.
+TEST_F(Access, CtrlF5SetsTheModeTheRunSees) {
+  dbf::Table::create(dir + "/STAT.DBF", {dbf::charField("A", 2)});
+  fixture::writeCatalogue(dir, {{"apl", "APL", "", "Aplicatii"}, {"stat", "STAT", "", "Stare"}});
+  frame::clearCatalogue(rt);
+  frame::loadCatalogue(rt, dir + "/");
+  int y, m, d;
+  xb::ymdFromJulian(rt.clock().today(), y, m, d);
+  unsetenv("DOLMA_DEVSECRET");
+  const std::string code = "D12*" + shell::developerCheck("D12*", xb::julianFromYmd(y, m, 1), "");
+  plain().fields = {code};
+  plain().choices = {1};
+  EXPECT_FALSE(ev("X_DEPANARE()").asBool());
+  EXPECT_TRUE(ev("X_RUNOPT('X_DEZVOPT', '')").asBool());
+  EXPECT_TRUE(ev("X_DEPANARE()").asBool());
+  EXPECT_TRUE(ev("X_OPTLOC('$')").asBool());
+  // The item now offered switches it off.
+  plain().choices = {1};
+  EXPECT_TRUE(ev("X_RUNOPT('X_DEZVOPT', '')").asBool());
+  EXPECT_FALSE(ev("X_DEPANARE()").asBool());
+}
+
+// The workstation check: a missing code on shared tables, and a code longer
+// than the identifier it gives, each warned of in its words.
+TEST_F(Access, TheWorkstationCheckTellsBothFaults) {
+  struct Case {
+    const char* station;  // nullptr: unset
+    bool exclusive;
+    const char* warning;
+  } cases[] = {
+      {nullptr, false, "Identificatorul statiei de lucru nu este definit !"},
+      {nullptr, true, ""},
+      {"PC01", false, "Identificatorul statiei de lucru nu este definit corespunzator !"},
+      {"01", false, ""},
+      {"7", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.station ? c.station : "unset");
+    if (c.station)
+      setenv("STATION", c.station, 1);
+    else
+      unsetenv("STATION");
+    rt.settings.exclusive = c.exclusive;
+    EXPECT_EQ(shell::stationWarning(rt), c.warning);
+  }
+  unsetenv("STATION");
+  rt.settings.exclusive = false;
+}
+
+// F5 pressed again while the rates window is open opens no second one.
+TEST_F(Access, F5PressedTwiceOpensOneWindow) {
+  int opened = 0;
+  rt.registerFunction("OP_CSCH", [&opened](xb::Runtime& rt, xb::Args&) {
+    ++opened;
+    rt.evalText("X_RUNOPT('OP_CSCH', \"'H', 'r'\")");
+    return Value::logical(true);
+  });
+  EXPECT_TRUE(ev("X_RUNOPT('OP_CSCH', \"'H', 'r'\")").asBool());
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(ev("X_RUNOPT('OP_CSCH', \"'H', 'r'\")").asBool());
+  EXPECT_EQ(opened, 2) << "closed, it opens again";
 }

@@ -9,6 +9,12 @@
 #include "services/text.h"
 #include "xbase/dates.h"
 #include "shell/docs/docs.h"
+#include "scripts/scripts.h"
+#include "services/services.h"
+#include "shell/shell.h"
+#include "xdb/workareas.h"
+
+#include <fstream>
 
 using xb::Value;
 
@@ -336,3 +342,19 @@ TEST_F(Docs, ScriptHelpers) {
 }
 
 }  // namespace
+
+// An installation without general commands still reads its XML files.
+TEST(XmlWithoutCommands, TheFileIsParsed) {
+  xb::Runtime rt;
+  xb::registerBuiltins(rt);
+  xdb::registerDatabaseFunctions(rt);
+  frame::registerFrame(rt);
+  scripts::registerScripts(rt);
+  services::registerServices(rt);
+  shell::registerShell(rt);
+  char tmpl[] = "/tmp/xmlXXXXXX";
+  const std::string f = std::string(mkdtemp(tmpl)) + "/a.xml";
+  std::ofstream(f) << "<doc><line>abc</line></doc>";
+  EXPECT_EQ(rt.evalText("LEN(Z_XML2HASH('" + f + "'))").asInt(), 2);
+  EXPECT_EQ(rt.evalText("Z_XML2HASH('" + f + "')[2]['VALUE']").asString(), "abc");
+}

@@ -291,10 +291,10 @@ TEST_F(Packages, AFailureHalfWayRollsBackItsTransaction) {
       {"check, one transaction", "P", "", "", "Cantitate eronata: D4"},
       {"check, one per document", "D", "", "000001 Primul|A1 5,B2 7,\n000002 Al doilea|C3 1,\n",
        "Cantitate eronata: D4"},
-      {"script A", "P", "#IF PAC_READFLD('NR') == '000002'\r\nABANDON(, 'A')\r\n#ENDIF\r\n", "",
-       "Import IDOC1 abandonat in sectiunea DOC_RIND !"},
+      // A script that stops without a message gets none from the program.
+      {"script A", "P", "#IF PAC_READFLD('NR') == '000002'\r\nABANDON(, 'A')\r\n#ENDIF\r\n", "", ""},
       {"script R", "P", "#IF PAC_READFLD('NR') == '000002'\r\nABANDON(, 'R')\r\n#ENDIF\r\n",
-       "000001 Primul|A1 5,B2 7,\n000002 Al doilea|\n", "Import IDOC1 abandonat in sectiunea DOC_RIND !"},
+       "000001 Primul|A1 5,B2 7,\n000002 Al doilea|\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,8 +303,12 @@ TEST_F(Packages, AFailureHalfWayRollsBackItsTransaction) {
     EXPECT_FALSE(importAll(c.mode, c.extra));
     EXPECT_EQ(to->contents(), c.contents);
     EXPECT_EQ(to->log, (std::vector<std::string>{"s1 R", "s2 R"}));
-    ASSERT_FALSE(to->shown().empty());
-    EXPECT_EQ(to->shown().back(), c.message);
+    if (c.message.empty()) {
+      for (const std::string& m : to->shown()) EXPECT_EQ(m.find("abandonat"), std::string::npos) << m;
+    } else {
+      ASSERT_FALSE(to->shown().empty());
+      EXPECT_EQ(to->shown().back(), c.message);
+    }
     EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     EXPECT_FALSE(frame::inTransaction(to->rt));
     // The start is logged; the end is not, the package did not reach it.

@@ -1,7 +1,6 @@
-// Number ranges: the range that holds a document, sought among the ranges
-// declared in the date's year; the last numbers of ranges left open; the
-// messages of a number outside its range; the pick list of the ranges a date
-// allows.
+// Number ranges: the range that holds a document, across a turn of the year
+// too; the last numbers of ranges left open; the messages of a number
+// outside its range; the pick list of the ranges a date allows.
 #include "../output/text_fixture.h"
 #include "services/fixture.h"
 #include "shell/x2.h"
@@ -129,14 +128,11 @@ TEST_F(Ranges, TheRangeThatHoldsADocumentAndTheTestsItPassed) {
       {"MV", "20250301", "F ", "AB", "0600", "000900", false, "", "Nr.regim sp.in afara intervalului!"},
       // No special-regime number is asked of a range of type FA.
       {"MV", "20251215", "FA", "ZZ", "", "002100", true, "peste an", ""},
-      // Only the ranges declared in the date's year are sought: one begun the
-      // year before, open or running into this one, is not found.
-      {"MV", "20260115", "FA", "ZZ", "", "002100", false, "",
-       "Nu exista interval declarat pt.nr.serie regim sp. ZZ/15.01.2026!"},
+      // A range begun in one year holds the dates of the next.
+      {"MV", "20260115", "FA", "ZZ", "", "002100", true, "peste an", ""},
       {"MV", "20260301", "FA", "ZZ", "", "002100", false, "",
        "Nu exista interval declarat pt.nr.serie regim sp. ZZ/01.03.2026!"},
-      {"MV", "20260301", "F ", "AB", "0200", "000300", false, "",
-       "Nu exista interval declarat pt.nr.serie regim sp. AB/01.03.2026!"},
+      {"MV", "20260301", "F ", "AB", "0200", "000300", true, "AB deschisa", ""},
       {"MV", "20260115", "F ", "CD", "0100", "003000", true, "CD", ""},
       {"MV", "20260115", "F ", "CD", "0101", "003000", false, "", "Nr.regim sp.in afara intervalului!"},
       {"MV", "20260115", "F ", "QQ", "0001", "000001", false, "",
@@ -167,9 +163,9 @@ TEST_F(Ranges, TheRangeThatHoldsADocumentAndTheTestsItPassed) {
     const char* series;
     bool found;
   } searches[] = {
-      {"MV", "20260210", "ZZ", false},  // begun in 2025, valid until 2026-02-28
-      {"MV", "20260105", "AB", false},  // open since 2025
-      {"MR", "20260105", "AB", false},
+      {"MV", "20260210", "ZZ", true},   // begun in 2025, valid until 2026-02-28
+      {"MV", "20260105", "AB", true},   // open since 2025
+      {"MR", "20260105", "AB", true},   // another journal's range, open since 2025
       {"MR", "20251231", "AB", true},
       {"MV", "20260105", "CD", true},
   };
@@ -261,6 +257,15 @@ TEST_F(Ranges, ThePickListShowsTheRangesOfTheDateAndTypesTheSeries) {
     EXPECT_TRUE(ev(call).asBool());
     EXPECT_EQ(typed(), text) << call << keys;
   }
+  // F10 offers the operations menu, which only views.
+  snaps.clear();
+  vt->type("{F10}{F12}{Esc}{Esc}");
+  EXPECT_TRUE(ev("HLP_NRRS(q)").asBool());
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string menu;
+  for (auto& l : snaps[0]) menu += l + "\n";
+  EXPECT_NE(menu.find("Vizualizare            Alt V"), std::string::npos) << menu;
+  EXPECT_EQ(menu.find("Modificare"), std::string::npos) << menu;
 }
 
 }  // namespace

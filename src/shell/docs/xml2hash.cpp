@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/window.h"
@@ -22,6 +23,8 @@ namespace {
 
 // Runs an open general command with X_1 set for its run; false when there is none.
 bool runWithX1(Runtime& rt, const std::string& code, const Value& x1) {
+  // An installation without general commands has none to run.
+  if (frame::slotOf(rt, "gcmd") <= 0) return false;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_1", x1);
   if (!scripts::gcmdBegin(rt, code, {}, {}, {}, Value::logical(false), Value::logical(false))) return false;
