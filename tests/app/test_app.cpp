@@ -186,3 +186,35 @@ TEST(Program, InvoiceAndPaymentPackagesEndWithTheirExitLevel) {
   }
   std::system(("rm -rf " + dir).c_str());
 }
+
+// A batch run on a data directory left with an unfinished transaction: nobody can answer the
+// recovery's question, so the run does nothing over the half-written update, says why and
+// ends with level 1; the journal stays for the next interactive start.
+TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "WFILE");
+    t.putString(size_t(t.fieldIndex("NUME")), "Scrie un fisier");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")), "MEMOWRIT('" + dir + "/written.txt', 'facut', .F.)\r\n");
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
+  const std::string journal = dir + "/data/JURNAL/JURDOLMA.JUR";
+  ASSERT_TRUE(xb::writeWholeFile(journal, "ST01           M17/12/2623:59:01" + std::string(15, '#')));
+  EXPECT_EQ(run(dir, "data wfile", &out), 1) << out;
+  EXPECT_NE(out.find("*** Tranzactie JURDOLMA neterminata (statia ST01, 17/12/26 23:59): refaceti-o la o lansare "
+                     "interactiva. Nu s-a executat nimic."),
+            std::string::npos)
+      << out;
+  std::string written;
+  EXPECT_FALSE(xb::readWholeFile(dir + "/written.txt", written));
+  EXPECT_TRUE(xb::readWholeFile(journal, written));
+  std::system(("rm -rf " + dir).c_str());
+}
