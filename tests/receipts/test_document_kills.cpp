@@ -1,6 +1,6 @@
 // Processes killed at random inside document work: a worker transfers quantities of a lot to
 // new stock locations through the form and imports receipt packages in one transaction, until
-// it is killed with SIGKILL; the next start's recovery, itself killed now and then, runs; then
+// it is killed with SIGKILL (at a random moment, or at a random write step of its own); the next start's recovery, itself killed now and then, runs; then
 // every record of both tables is checked: none live and blank, each lot of a live receipt,
 // each package whole or absent, the transferred quantities adding up, every index whole.
 //
@@ -100,8 +100,11 @@ class DocumentKills : public Lots {
   }
 
   // Transfers of the source lot to new locations and package imports, until killed.
+  // In half the rounds the worker also kills itself at a random write step of its own, so
+  // that the narrow windows between two writes are hit as often as the wide ones.
   [[noreturn]] void worker(uint32_t seed) {
     std::mt19937 g(seed);
+    if (g() % 2) frame::crashpoint::arm(1 + long(g() % 120));
     try {
       for (int n = 0;; ++n) {
         xdb::workAreas(rt).closeAll();
