@@ -2,14 +2,12 @@
 // command over the receipts, read back by an import into another data
 // directory; the import's refusals, which leave the data as it was; and the
 // journal argument of both.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "lots_fixture.h"
 #include "receipts/tranpac.h"
 #include "shell/pacexp.h"
+#include "support/crash_child.h"
 
 namespace receiptstest {
 
@@ -310,31 +308,10 @@ TEST_F(TranPackages, AKilledImportIsWholeOrAbsent) {
   auto runChild = [&](long killAt) {
     xdb::workAreas(to.rt).closeAll();
     for (const auto& [path, bytes] : files) texttest::writeFile(path, bytes);
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      frame::crashpoint::arm(killAt);
-      bool ok = false;
-      try {
-        ok = to.eval("TRAN_IMPORT('ITRAN1')").asBool();
-      } catch (...) {
-      }
-      long steps = ok ? frame::crashpoint::passed() : 0;
-      (void)!write(fds[1], &steps, sizeof steps);
-      _exit(ok ? 0 : 3);
-    }
-    close(fds[1]);
-    long steps = 0;
-    if (read(fds[0], &steps, sizeof steps) != ssize_t(sizeof steps)) steps = 0;
-    close(fds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    Value found = frame::existTransaction(to.rt, "JURDOLMA");
-    EXPECT_TRUE(found.isLogical());
-    if (found.isLogical() && found.asBool()) EXPECT_TRUE(frame::rollbackTransaction(to.rt, "JURDOLMA").asBool());
-    xdb::workAreas(to.rt).closeAll();
+    const long steps =
+        testsupport::runKilledAt(to.rt, killAt, &status, [&] { return to.eval("TRAN_IMPORT('ITRAN1')").asBool(); });
+    EXPECT_TRUE(testsupport::recoverJournal(to.rt));
     return steps;
   };
   const long total = runChild(0);
