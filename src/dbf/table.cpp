@@ -1277,7 +1277,11 @@ bool Table::lockRecord(uint32_t n) {
   if (n == recno_ && !dirty_) {
     // A shared table never gets shorter (pack and zap need exclusive use).
     if (n > count_) refreshCount();
-    if (n <= count_) loadRecord(n);
+    if (n <= count_) {
+      // Read when a field is next used: a lock given back unused costs no read.
+      appended_ = false;
+      unread_ = true;
+    }
   }
   return true;
 }
@@ -1296,7 +1300,10 @@ bool Table::lockTable() {
     recLocks_.clear();
   }
   refreshCount();
-  if (!dirty_ && recno_ <= count_) loadRecord(recno_);
+  if (!dirty_ && recno_ <= count_) {
+    appended_ = false;
+    unread_ = true;
+  }
   return true;
 }
 

@@ -363,6 +363,36 @@ TEST_F(Locking, RecordsHeldUnderTheTableLockAreRereadAfterIt) {
   EXPECT_EQ(t->getNumber(1), 99);
 }
 
+// A lock reads the record again only when a field is next used; what is read or written after
+// it starts from what another process wrote before it, with a record or a table lock.
+TEST_F(Locking, AFieldUsedAfterALockSeesTheOtherProcessesWrite) {
+  for (bool wholeTable : {false, true}) {
+    SCOPED_TRACE(wholeTable ? "table lock" : "record lock");
+    auto t = openShared();
+    t->goTo(3);
+    const double before = t->getNumber(1);  // the buffer now holds the record as it was
+    Child child([&](Child&) {
+      auto w = openShared();
+      w->goTo(3);
+      if (!w->lockRecord()) return 2;
+      w->putNumber(1, before + 40);
+      w->unlockAll();
+      return 0;
+    });
+    ASSERT_EQ(child.wait(), 0);
+    ASSERT_TRUE(wholeTable ? t->lockTable() : t->lockRecord());
+    EXPECT_EQ(t->getNumber(1), before + 40);
+    // Writing another field keeps the other process's value, in the record and its index.
+    t->putString(0, wholeTable ? "T3" : "L3");
+    t->unlockAll();
+    auto r = openShared();
+    r->setOrder(2);
+    ASSERT_TRUE(r->seek(numericKey(before + 40, 6, 0)));
+    EXPECT_EQ(r->recno(), 3u);
+    EXPECT_EQ(r->getString(0), wholeTable ? "T3      " : "L3      ");
+  }
+}
+
 TEST_F(Locking, FailedWriteLosesNothingCommitted) {
   // The child may write only up to a little past the current end of the table.
   Child child([&](Child& me) {
