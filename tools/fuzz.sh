@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs one libFuzzer target of fuzz/ under ASan and UBSan:
-#   bash tools/fuzz.sh NAME SECONDS [libFuzzer arguments]    (NAME: expr picture dbf dbt ntx journal)
+#   bash tools/fuzz.sh NAME SECONDS [libFuzzer arguments]    (NAME: expr picture dbf dbt ntx journal package)
 #   bash tools/fuzz.sh --all SECONDS                         (each target in turn, as CI does)
 # The seed corpus fuzz/corpus/NAME is copied into the build's working corpus, so the repository's
 # seeds stay small; inputs that crash are written to BUILD_DIR/artifacts/NAME and the run fails.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build-fuzz}"
-TARGETS=(expr picture dbf dbt ntx journal)
+TARGETS=(expr picture dbf dbt ntx journal package)
 NAME="${1:?usage: tools/fuzz.sh NAME|--all SECONDS}"
 SECONDS_="${2:?usage: tools/fuzz.sh NAME|--all SECONDS}"
 shift 2

@@ -70,6 +70,19 @@ std::string formatNumber(double v, int width, int decimals) {
   return s;
 }
 
+static double leadingNumber(std::string_view t) {
+  size_t n = 0;
+  if (n < t.size() && t[n] == '-') ++n;
+  while (n < t.size() && t[n] >= '0' && t[n] <= '9') ++n;
+  if (n < t.size() && t[n] == '.') {
+    ++n;
+    while (n < t.size() && t[n] >= '0' && t[n] <= '9') ++n;
+  }
+  double v = 0;
+  if (std::from_chars(t.data(), t.data() + n, v, std::chars_format::fixed).ec != std::errc()) return 0;
+  return v == 0 ? 0 : v;
+}
+
 double parseNumber(std::string_view t) {
   size_t b = 0, e = t.size();
   while (b < e && (t[b] == ' ' || t[b] == '\0')) ++b;
@@ -79,8 +92,10 @@ double parseNumber(std::string_view t) {
   double v = 0;
   // Other programs write exponents when a value is too wide for its field (1.33861297e+009).
   auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
-  if (res.ec != std::errc()) return 0;
-  return v;
+  if (res.ec == std::errc() && std::isfinite(v) && std::fabs(v) < std::pow(10.0, double(t.size()))) return v;
+  // Not a finite number of the field's width ("nan", "inf", "1e308" in ten characters): read
+  // as the classic engines read it, the sign, digits and decimals it begins with.
+  return leadingNumber(t.substr(b, e - b));
 }
 
 bool validDate(std::string_view s) {

@@ -32,6 +32,7 @@ constexpr int kMaxRetries = 10;
 struct ErrorState {
   ErrorLogSettings log;
   int printerNesting = 0;
+  int refuseTooWide = 0;
 };
 
 ErrorState& estate(Runtime& rt) { return rt.state<ErrorState>(); }
@@ -133,8 +134,16 @@ void reportDamagedFile(Runtime& rt, const xb::ErrorObject& e) {
   zEnd(rt, 1, "Fisierul " + e.filename + " este deteriorat", all);
 }
 
+TooWide tooWide(Runtime& rt, const xb::ErrorObject& e) {
+  return {e.operation, e.args.empty() ? std::string() : std::string(xb::alltrim(xb::displayText(e.args[0], rt.settings)))};
+}
+
+RefuseTooWide::RefuseTooWide(Runtime& rt) : rt_(rt) { ++estate(rt).refuseTooWide; }
+RefuseTooWide::~RefuseTooWide() { --estate(rt_).refuseTooWide; }
+
 Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
   xb::ErrorObject& e = *ep;
+  if (e.genCode == xb::EG_DATAWIDTH && estate(rt).refuseTooWide > 0) throw tooWide(rt, e);
   auto& w = xdb::workAreas(rt);
   bool open = e.genCode == xb::EG_OPEN;
   if (e.genCode == xb::EG_ZERODIV) return Value::integer(0);

@@ -23,6 +23,24 @@ struct ErrorLogSettings {
 };
 ErrorLogSettings& errorLogSettings(Runtime& rt);
 
+// While one lives, a value too wide for its field is bad input, not a programming error: the
+// handler throws it as a TooWide for the owner to refuse (a package import) instead of ending.
+struct TooWide {
+  std::string field, value;
+};
+// The field and the value of a data-width error.
+TooWide tooWide(Runtime& rt, const xb::ErrorObject& e);
+class RefuseTooWide {
+ public:
+  explicit RefuseTooWide(Runtime& rt);
+  ~RefuseTooWide();
+  RefuseTooWide(const RefuseTooWide&) = delete;
+  RefuseTooWide& operator=(const RefuseTooWide&) = delete;
+
+ private:
+  Runtime& rt_;
+};
+
 // Resolves an error as the error block must (0, false or true), or ends the program.
 Value zError(Runtime& rt, const xb::ErrorPtr& e);
 // The text of a reported error: " SUBSYS/code  description: operation: FILE  (Eroare DOS n)".

@@ -433,6 +433,18 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
   }
 }
 
+bool addRecJournaled(Runtime& rt, const std::string& alias, const Value& seconds) {
+  xdb::Area* a = xdb::workAreas(rt).current();
+  if (!a || !inTransaction(rt)) return addRec(rt, seconds);
+  dbf::Table& t = *a->table;
+  const bool ahead = t.tableLocked() || !t.shared();
+  if (ahead) writeTransaction(rt, alias, int64_t(t.lastRec()) + 1, "A");
+  if (!addRec(rt, seconds)) return false;
+  crashpoint::pass();
+  if (!ahead) writeTransaction(rt, alias, int64_t(t.recno()), "A");
+  return true;
+}
+
 void endTransaction(Runtime& rt) {
   JournalState& js = jstate(rt);
   if (js.name.empty()) zEnd(rt, 2, "Incercare de a termina o tranzactie neinceputa");

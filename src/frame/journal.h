@@ -34,6 +34,13 @@ inline constexpr size_t kJurAliasWidth = 4;
 Value begTransaction(Runtime& rt, const std::string& name);
 // Z_WRITETRANSACTION: journals one change before it is made ("A" right after the append).
 void writeTransaction(Runtime& rt, const std::string& alias, int64_t recno, const std::string& op);
+// Z_ADDREC on the current work area (the table of alias), journaled inside a running
+// transaction. On a table this process holds locked whole, the entry "A" for the number the
+// record will take is written before the append, so that a kill between the two leaves either
+// no record or one the rollback deletes, never a live blank one; on any other table only the
+// record the append gave can be named (another process may append first). False when the
+// append is refused.
+bool addRecJournaled(Runtime& rt, const std::string& alias, const Value& seconds = Value());
 // Z_ENDTRANSACTION: commits and erases the journal.
 void endTransaction(Runtime& rt);
 // Z_ROLLBACKTRANSACTION: true rolled back (or nothing to do), false a table

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "frame/catalogue.h"
+#include "frame/journal.h"
 #include "frame/lifecycle.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -172,12 +173,6 @@ bool openEntry(Runtime& rt, const std::string& letter, const Value& lKey, const 
   std::string seq = sf >= 0 ? nextSequence(t, size_t(sf)) : "";
   if (!w.inArea(zn, [&] { return addRec(rt, Value()); })) zEnd(rt, 1, "adaugare articol nou la Lista evenimente !");
 
-  if (sf >= 0) {
-    if (t.field(size_t(sf)).type == dbf::FieldType::Numeric)
-      t.putNumber(size_t(sf), std::strtod(seq.c_str(), nullptr));
-    else
-      t.putString(size_t(sf), seq);
-  }
   put(t, "SA01", Value::string(textVar(rt, "Z_APPLCODE")));
   if (element(rt.getVarOr("Z_APPLIDNT"), appl::Version).isString())
     put(t, "SA021", Value::string(applIdnt(rt, appl::Version)));
@@ -221,6 +216,18 @@ bool openEntry(Runtime& rt, const std::string& letter, const Value& lKey, const 
   put(t, "SD01", Value::string(letter == "D" ? "S" : letter));
   put(t, "SD02", Value::string(oneOf(letter, "VPEADIO") ? "<" : ""));
   put(t, "SD03", Value::string(text.isString() ? text.asString() : ""));
+  // The number goes in by a second write of the whole record: a kill inside either write (the
+  // system may cut one at a page boundary) leaves a number that is blank or not clean, which
+  // every reader passes over as it passes over a blank record; a clean number means the
+  // record is whole.
+  t.commit();
+  crashpoint::pass();
+  if (sf >= 0) {
+    if (t.field(size_t(sf)).type == dbf::FieldType::Numeric)
+      t.putNumber(size_t(sf), std::strtod(seq.c_str(), nullptr));
+    else
+      t.putString(size_t(sf), seq);
+  }
   lstate(rt).last = sf >= 0 ? t.getString(size_t(sf)) : seq;
   commitAll(rt);
   return true;

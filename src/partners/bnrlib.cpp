@@ -1,5 +1,6 @@
 // The feed's table of published rates and the rates of a day and a month.
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -128,12 +129,20 @@ int64_t bnrPublishingDate(const pugi::xml_document& doc) {
   return p ? isoDay(std::string(xb::alltrim(p.child_value()))) : 0;
 }
 
+constexpr off_t kMaxFeedBytes = 64 << 20;
+
 std::unique_ptr<pugi::xml_document> zGetBnrXml(Runtime& rt, const std::string& addressIn, std::string* message) {
   const std::string address(xb::alltrim(addressIn));
   const std::string file = services::joinPath(services::tempDir(rt), "BNRSTRING" + services::stationId(rt) + ".TXT");
   ::unlink(file.c_str());
   download(rt, address, file);
   std::string text;
+  // The yearly feed is a few hundred kilobytes: a file far larger is no feed and is not read.
+  struct stat st {};
+  if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxFeedBytes) {
+    *message = "Eroare structura(" + address + ")!";
+    return nullptr;
+  }
   if (!xb::readWholeFile(file, text) || text.empty()) {
     *message = "Eroare acces(" + address + ") !";
     return nullptr;
@@ -161,7 +170,10 @@ void zBnrIncCurs(Runtime& rt, const pugi::xml_node& cube) {
     if (!cur) continue;
     double multiplier = r.attribute("multiplier").as_double(1);
     if (multiplier == 0) multiplier = 1;
-    const double v = std::atof(r.child_value()) / multiplier;
+    double v = std::atof(r.child_value()) / multiplier;
+    // A rate or multiplier that is not a positive finite number is kept as 0, which is refused
+    // where the rate is asked for.
+    if (!std::isfinite(v) || !std::isfinite(multiplier) || v <= 0 || multiplier < 0) v = 0;
     day_rates[xb::upper(std::string(xb::alltrim(cur.value())))] = std::round(v * 1e6) / 1e6;
   }
 }

@@ -230,8 +230,7 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
       t.goTo(found);
       if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", found, "E");
     } else {
-      if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", int64_t(t.lastRec()) + 1, "A");
-      if (!frame::addRec(rt, Value())) return refuse("Incasari/plati: adaugare nereusita", Value::logical(false));
+      if (!frame::addRecJournaled(rt, "inc")) return refuse("Incasari/plati: adaugare nereusita", Value::logical(false));
     }
     setBuf(rt, "SUMAFAC", Value::number(bufNum(rt, "SUMA"), 12, 2));
     incWrite(rt);

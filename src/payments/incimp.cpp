@@ -114,8 +114,7 @@ class RowImporter {
 
     const frame::Entity& e = incEntity(rt_);
     dbf::Table& t = frame::entityTable(rt_, e);
-    if (frame::inTransaction(rt_)) frame::writeTransaction(rt_, "inc", int64_t(t.lastRec()) + 1, "A");
-    if (!frame::addRec(rt_, Value())) return pacRefuse(rt_, "Incasari/plati nu poate fi actualizat !");
+    if (!frame::addRecJournaled(rt_, "inc")) return pacRefuse(rt_, "Incasari/plati nu poate fi actualizat !");
     incWrite(rt_);
     t.commit();
     frame::bottomMessage(rt_, frame::kInfo, "Import: " + code + " " + type + number, std::nullopt);

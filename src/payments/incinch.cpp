@@ -114,8 +114,7 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
       t.commit();
       frame::crashpoint::pass();
     }
-    if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", int64_t(t.lastRec()) + 1, "A");
-    if (!frame::addRec(rt, Value())) return;
+    if (!frame::addRecJournaled(rt, "inc")) return;
     f.put("NB_UPD", 0.0);
     f.put("NRJUR", journal);
     f.put("NRFILA", sheet);

@@ -109,12 +109,26 @@ NewSheet incNewSheet(Runtime& rt, const std::string& journal, uint32_t browseRec
       n.sheet = std::string(6, ' ');
     return n;
   }
-  for (; !t.bof() && f.str("NRJUR") == j; t.skip(-1)) {
+  if (!browseRec) {
+    // A sheet's balance record sorts last in it: the sheets before are passed a seek each,
+    // not a record at a time (an import asks for every record it adds).
+    for (std::string sheet = f.str("NRFILA");;) {
+      t.seek(j + sheet, true);
+      t.skip(-1);
+      if (t.bof() || t.eof() || f.str("NRJUR") != j) break;
+      if (f.str("TIPIP") == "S") {
+        afterBalance();
+        return n;
+      }
+      sheet = f.str("NRFILA");
+    }
+  }
+  for (; browseRec && !t.bof() && f.str("NRJUR") == j; t.skip(-1)) {
     if (f.str("TIPIP") == "S") {
       afterBalance();
       return n;
     }
-    if (browseRec && t.recno() == browseRec) {
+    if (t.recno() == browseRec) {
       n.date = f.date("DATA");
       n.sheet = f.str("NRFILA");
       return n;

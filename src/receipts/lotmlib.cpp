@@ -129,14 +129,17 @@ std::string lotmCrrind(Runtime& rt) {
   const double rate = lotVatRate(rt, acc.type, tr.date("DATAINT"));
   ImportedPrices p = fillImportedPrices(type, number("PUACH"), number("PULIV"), number("PUVIN"), rate);
 
+  const std::string unfit = shell::pacUnfit(*lots, {{"STOCI", number("CANT")}, {"PACH", p.pach}, {"PLIV", p.pliv},
+                                                    {"PVIN", p.pvin}, {"PINR", p.pinr}, {"PINI", p.pini}});
+  if (!unfit.empty()) return unfit;
+
   auto& w = xdb::workAreas(rt);
   const int old = w.currentArea();
   w.selectArea(frame::slotOf(rt, "lotm"));
-  if (!frame::addRec(rt, Value())) {
+  if (!frame::addRecJournaled(rt, "lotm")) {
     w.selectArea(old);
     return "Loturi: adaugare nereusita !";
   }
-  if (frame::inTransaction(rt)) frame::writeTransaction(rt, "lotm", lots->recno(), "A");
   Fields l{*lots};
   l.put("NRTRAN", tr.str("NRTRAN"));
   l.put("CODMAT", ar.str("COD"));

@@ -258,9 +258,10 @@ bool saveTransfer(Runtime& rt) {
     lots.commit();
     frame::crashpoint::pass();
     if (!tgtRec) {
-      lots.appendBlank();
+      select(rt, "lotm");
+      if (!frame::addRecJournaled(rt, "lotm"))
+        throw dbf::Error(dbf::ErrorCode::AppendLock, lots.path(), "cannot lock the table for appending");
       tgtRec = lots.recno();
-      frame::writeTransaction(rt, "lotm", tgtRec, "A");
       for (size_t i = 0; i < lots.fieldCount(); ++i)
         if (lots.field(i).type != dbf::FieldType::Memo) lots.putRaw(i, image[i]);
       lf.put("GEST", target);

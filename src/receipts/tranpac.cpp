@@ -149,8 +149,7 @@ class Importer {
     if (taken()) return refuse(rt_, "Receptie existenta: " + trimmedBuf("NRTRAN") + " !");
     const frame::Entity& e = tranEntity(rt_);
     dbf::Table& t = frame::entityTable(rt_, e);
-    if (frame::inTransaction(rt_)) frame::writeTransaction(rt_, "tran", int64_t(t.lastRec()) + 1, "A");
-    if (!frame::addRec(rt_, Value())) return refuse(rt_, "Receptie nesalvata: " + trimmedBuf("NRTRAN") + " !");
+    if (!frame::addRecJournaled(rt_, "tran")) return refuse(rt_, "Receptie nesalvata: " + trimmedBuf("NRTRAN") + " !");
     frame::entityWrite(rt_, e);
     t.commit();
     receipt_ = t.recno();

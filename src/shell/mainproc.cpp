@@ -204,15 +204,22 @@ bool logStep(Runtime& rt, const std::string& text, bool open) {
 }
 
 // Crash recovery: an unfinished transaction (JURDOLMA, or the user files'
-// "JUR_" + application code) is rolled back only on " DA ".
-void offerRollback(Runtime& rt, const std::string& journal) {
+// "JUR_" + application code) is rolled back only on " DA ". A batch run with
+// nobody to answer must not work over the half-written update: false, and
+// the run ends; the next interactive start asks.
+bool offerRollback(Runtime& rt, const std::string& journal) {
   Value info = Value::newArray();
   Value r = frame::existTransaction(rt, journal, &info);
-  if (!(r.isLogical() && r.asBool())) return;
+  if (!(r.isLogical() && r.asBool())) return true;
   auto item = [&](size_t i) {
     return info.isArray() && info.arrayPtr()->items.size() > i ? xb::displayText(info.arrayPtr()->items[i], rt.settings)
                                                                : std::string();
   };
+  if (!mstate(rt).batchCode.empty() && !frame::ui(rt).interactive()) {
+    say(rt, "*** Tranzactie " + journal + " neterminata (statia " + std::string(xb::alltrim(item(0))) + ", " +
+                item(2) + " " + item(3) + "): refaceti-o la o lansare interactiva. Nu s-a executat nimic.");
+    return false;
+  }
   std::vector<std::string> lines = {
       "",
       "               Incident in ultima operatie de actualizare !",
@@ -223,7 +230,7 @@ void offerRollback(Runtime& rt, const std::string& journal) {
       "",
       "                                 Refaceti ?"};
   for (;;) {
-    if (frame::ui(rt).choose("Atentie !", lines, {" DA ", " NU "}, 1) != 1) return;
+    if (frame::ui(rt).choose("Atentie !", lines, {" DA ", " NU "}, 1) != 1) return true;
     rt.setVar("X_OPER", Value::string("O"));
     bool done = false;
     auto& w = xdb::workAreas(rt);
@@ -241,7 +248,7 @@ void offerRollback(Runtime& rt, const std::string& journal) {
       }
     }
     rt.setVar("X_OPER", Value::string("<"));
-    if (done) return;
+    if (done) return true;
     lines = {"", "Tranzactia " + journal + " nu au fost restaurata !", "Reluati ?"};
   }
 }
@@ -629,9 +636,10 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
   if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
   for (auto& e : scripts::gcmdList(rt, "1_")) runStartCommand(rt, e.code);
   stationCheck(rt);
-  offerRollback(rt, "JURDOLMA");
   const Value appl = rt.getVarOr("Z_APPLCODE");
-  offerRollback(rt, "JUR_" + std::string(appl.isString() ? xb::alltrim(appl.asString()) : ""));
+  if (!offerRollback(rt, "JURDOLMA") ||
+      !offerRollback(rt, "JUR_" + std::string(appl.isString() ? xb::alltrim(appl.asString()) : "")))
+    closeDown(rt, false, 1);
   if (!rt.getVar("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
     opStat(rt, false);
     if (rt.getVar("DATADOLMA").asDate() == 0) {

@@ -1,9 +1,12 @@
 #include "shell/pacexp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
+#include "dbf/fields.h"
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/menus.h"
@@ -14,6 +17,7 @@
 #include "frame/tables.h"
 #include "scripts/gcmd.h"
 #include "services/text.h"
+#include "xbase/numfmt.h"
 #include "shell/mainproc.h"
 #include "shell/upcalls.h"
 #include "xbase/text.h"
@@ -180,6 +184,24 @@ bool pacRefuse(Runtime& rt, const std::string& message) {
   return false;
 }
 
+std::string pacTooWide(const std::string& field, const std::string& value) {
+  return "Valoare prea mare pentru campul " + std::string(xb::alltrim(field)) + ": " + value + " !";
+}
+
+std::string pacUnfit(const dbf::Table& t, const std::vector<std::pair<const char*, double>>& values) {
+  for (const auto& [name, v] : values) {
+    const int f = t.fieldIndex(name);
+    if (f < 0) continue;
+    const dbf::FieldDesc& d = t.field(size_t(f));
+    char buf[256];
+    if (d.type == dbf::FieldType::Numeric && (d.length >= sizeof buf || !dbf::formatNumber(v, d.length, d.decimals, buf)))
+      return pacTooWide(name, std::isfinite(v) && std::fabs(v) < 1e30
+                                  ? std::string(xb::alltrim(xb::formatNumber(v, 40, d.decimals)))
+                                  : std::to_string(v));
+  }
+  return "";
+}
+
 bool pacSameValue(const Value& a, const Value& b) {
   auto blank = [](const Value& v) {
     return v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) || (v.isDate() && v.asDate() == 0);
@@ -216,8 +238,22 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
   frame::OpenTables tables(rt);
   PackageRun run(rt, p.code);
   auto sfr = [&](const char* n) { return isTrue(pacReadFld(rt, n)); };
+  // A value too wide for its field is the package's fault: refused as a failed check.
   auto check = [&](const std::function<bool(Runtime&)>& fn, const char* section) {
-    if (fn && !fn(rt)) failCheck(section);
+    if (!fn) return;
+    bool ok = false;
+    try {
+      frame::RefuseTooWide refuse(rt);
+      ok = fn(rt);
+    } catch (const frame::TooWide& w) {
+      ok = pacRefuse(rt, pacTooWide(w.field, w.value));
+    } catch (const xb::XbError& e) {
+      // Raised with no error block in force.
+      if (e.err->genCode != xb::EG_DATAWIDTH) throw;
+      const frame::TooWide w = frame::tooWide(rt, *e.err);
+      ok = pacRefuse(rt, pacTooWide(w.field, w.value));
+    }
+    if (!ok) failCheck(section);
   };
   std::string journaling;
   const std::string logName = "Import: " + p.code;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/table.h"
 #include "xbase/runtime.h"
 
 namespace shell {
@@ -72,6 +73,11 @@ void markPackageFailed(Runtime& rt);
 std::string pacText(Runtime& rt, const std::string& name);
 bool pacGiven(Runtime& rt, const std::string& name);
 bool pacRefuse(Runtime& rt, const std::string& message);
+// The refusal of a value too wide for its field, naming both.
+std::string pacTooWide(const std::string& field, const std::string& value);
+// The refusal of the first value that does not fit its numeric field of t (fields t lacks
+// pass), "" when all fit.
+std::string pacUnfit(const dbf::Table& t, const std::vector<std::pair<const char*, double>>& values);
 // Two package values as the lines of one document compare them: texts
 // without their trailing blanks, a blank the same as NIL.
 bool pacSameValue(const Value& a, const Value& b);

@@ -413,11 +413,7 @@ bool salSave(Runtime& rt, char op, int n, const std::string& title) {
   if (op == 'A') {
     bool ok = false;
     if (inTx) {
-      ok = frame::filLock(rt, Value());
-      if (ok) {
-        frame::writeTransaction(rt, alias, int64_t(t->lastRec()) + 1, "A");
-        t->appendBlank();
-      }
+      ok = frame::filLock(rt, Value()) && frame::addRecJournaled(rt, alias);
     } else {
       ok = frame::addRec(rt, Value());
     }

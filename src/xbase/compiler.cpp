@@ -1499,6 +1499,10 @@ namespace {
 // TYPE() calls nested inside the running one: a recursion through TYPE() that
 // reaches the depth limit ends them all, so that the outermost answers once.
 thread_local int typeNesting = 0;
+// The call depth of the last TYPE() whose text recursed to the limit: a later one that hits it
+// again from deeper down is part of a recursion through TYPE() itself (a macro whose TYPE()
+// expands the macro again), which then ends with the depth error as any recursion does.
+thread_local int typeLimitDepth = -1;
 }  // namespace
 
 std::string typeOfText(Runtime& rt, std::string_view text) {
@@ -1523,7 +1527,12 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
     // A name that is neither a variable nor a field of an open table is
     // undefined; any other failure is an error in the expression.
     int g = x.err->genCode;
-    if (g == EG_LIMIT && x.err->subCode == 1301 && typeNesting > 1) throw;
+    if (g == EG_LIMIT && x.err->subCode == 1301) {
+      if (typeNesting > 1) throw;
+      const bool deeper = typeLimitDepth >= 0 && rt.depth() > typeLimitDepth;
+      typeLimitDepth = rt.depth();
+      if (deeper) throw;
+    }
     return g == EG_NOVAR || g == EG_NOALIAS ? "U" : "UE";
   } catch (...) {
     rt.setErrorBlock(saved);

@@ -20,6 +20,17 @@ int run(const std::string& dir, const std::string& args, std::string* out = null
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
+// The general command WFILE of the data directory: it writes "facut" into written.txt.
+void writeFileCommand(const std::string& dir) {
+  dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+  t.appendBlank();
+  t.putString(size_t(t.fieldIndex("COD")), "WFILE");
+  t.putString(size_t(t.fieldIndex("NUME")), "Scrie un fisier");
+  t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+  t.putMemo(size_t(t.fieldIndex("CMD")), "MEMOWRIT('" + dir + "/written.txt', 'facut', .F.)\r\n");
+  t.close();
+}
+
 }  // namespace
 
 TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
@@ -30,15 +41,7 @@ TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
   EXPECT_NE(out.find("Se creeaza directorul de date data"), std::string::npos);
   EXPECT_NE(out.find("sfirsit"), std::string::npos) << out;
   // A general command of the installation, run as a batch code.
-  {
-    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
-    t.appendBlank();
-    t.putString(size_t(t.fieldIndex("COD")), "WFILE");
-    t.putString(size_t(t.fieldIndex("NUME")), "Scrie un fisier");
-    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-    t.putMemo(size_t(t.fieldIndex("CMD")), "MEMOWRIT('" + dir + "/written.txt', 'facut', .F.)\r\n");
-    t.close();
-  }
+  writeFileCommand(dir);
   // The index is rebuilt by the program's own update path later; here it is made again.
   std::remove((dir + "/data/GCMD1.NTX").c_str());
   EXPECT_EQ(run(dir, "--upgrade data wfile", &out), 0) << out;
@@ -184,5 +187,29 @@ TEST(Program, InvoiceAndPaymentPackagesEndWithTheirExitLevel) {
     EXPECT_EQ(run(dir, std::string("data ") + code, &out), 1) << code << out;
     EXPECT_NE(out.find("*** Tip jurnal inexistent: ZZZ !"), std::string::npos) << code << out;
   }
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// A batch run on a data directory left with an unfinished transaction: nobody can answer the
+// recovery's question, so the run does nothing over the half-written update, says why and
+// ends with level 1; the journal stays for the next interactive start.
+TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  writeFileCommand(dir);
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
+  const std::string journal = dir + "/data/JURNAL/JURDOLMA.JUR";
+  ASSERT_TRUE(xb::writeWholeFile(journal, "ST01           M17/12/2623:59:01" + std::string(15, '#')));
+  EXPECT_EQ(run(dir, "data wfile", &out), 1) << out;
+  EXPECT_NE(out.find("*** Tranzactie JURDOLMA neterminata (statia ST01, 17/12/26 23:59): refaceti-o la o lansare "
+                     "interactiva. Nu s-a executat nimic."),
+            std::string::npos)
+      << out;
+  std::string written;
+  EXPECT_FALSE(xb::readWholeFile(dir + "/written.txt", written));
+  EXPECT_TRUE(xb::readWholeFile(journal, written));
   std::system(("rm -rf " + dir).c_str());
 }

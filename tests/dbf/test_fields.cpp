@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "dbf/fields.h"
@@ -42,7 +43,17 @@ TEST(Fields, NumbersAreParsedFromFieldText) {
   struct Case {
     const char* text;
     double v;
-  } cases[] = {{"   12.50", 12.5}, {"-3", -3}, {"        ", 0}, {"****", 0}, {" +7", 7}, {"  -0.25 ", -0.25}, {"", 0}};
+  } cases[] = {{"   12.50", 12.5}, {"-3", -3}, {"        ", 0}, {"****", 0}, {" +7", 7}, {"  -0.25 ", -0.25}, {"", 0},
+               // What another program writes when a value is too wide: its exponent is kept.
+               {"1.33861297e+009", 1338612970},
+               // Never a value that is not a finite number of the field's width: the sign,
+               // digits and decimals the text begins with.
+               {"       nan", 0}, {"       inf", 0}, {"      -inf", 0}, {"  infinity", 0}, {"     1e308", 1},
+               {"  -2.5e400", -2.5}, {"   1e10", 1}, {"-", 0}, {"  -nan", 0}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(std::isfinite(parseNumber(c.text))) << c.text;
+    EXPECT_FALSE(std::signbit(parseNumber(c.text)) && parseNumber(c.text) == 0) << c.text;
+  }
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseNumber(c.text), c.v) << c.text;
 }
 

@@ -2,6 +2,9 @@
 // processes, the fields written, logging switched off, and the abnormal end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -10,6 +13,23 @@
 #include "xbase/text.h"
 
 using xb::Value;
+
+namespace {
+
+// A kill that interrupts a write can leave it cut at a page boundary. Armed, the given write
+// (counted from 1) of those that cross the offset stops there and the process dies.
+off_t cutOffset = 0;
+int cutWrite = 0, crossings = 0;
+
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
+  if (cutOffset > 0 && off < cutOffset && off + off_t(n) > cutOffset && ++crossings == cutWrite) {
+    (void)syscall(SYS_pwrite64, fd, buf, size_t(cutOffset - off), off);
+    ::kill(::getpid(), SIGKILL);
+  }
+  return syscall(SYS_pwrite64, fd, buf, n, off);
+}
 
 namespace {
 
@@ -287,4 +307,59 @@ TEST_F(OpLog, AbnormalEndWhoseLogFailsStillEnds) {
   EXPECT_EQ(endMessage([&] { frame::zEnd(rt, 1, "din nou"); }), "1:din nou");
   ASSERT_EQ(entries().size(), 1u);
   EXPECT_EQ(entries()[0]["SD03"], "din nou");
+}
+
+// An entry whose record crosses a page boundary, its writer killed inside each of the writes
+// that cross it in turn: the record is then whole or carries no clean number, and the next
+// entry's number passes over it as over a blank record.
+TEST_F(OpLog, AnEntryCutAtAPageBoundaryIsWholeOrPassedOver) {
+  std::string seeded;
+  ASSERT_TRUE(xb::readWholeFile(dir + "/ZLOG.DBF", seeded));
+  const size_t header = uint8_t(seeded[8]) | size_t(uint8_t(seeded[9])) << 8;
+  const size_t length = uint8_t(seeded[10]) | size_t(uint8_t(seeded[11])) << 8;
+  // The records before it, so that the boundary falls after the entry's number.
+  const size_t before = (4096 - header) / length;
+  ASSERT_GT(4096 - header - before * length, 9u);
+  std::vector<std::string> numbers;
+  for (size_t i = 1; i <= before; ++i) {
+    char n[16];
+    std::snprintf(n, sizeof n, "%08zu", i);
+    numbers.push_back(n);
+  }
+  seed(numbers);
+  ASSERT_TRUE(xb::readWholeFile(dir + "/ZLOG.DBF", seeded));
+  auto entry = [&](int cut) {
+    xb::writeWholeFile(dir + "/ZLOG.DBF", seeded);
+    return inChild([&](xb::Runtime& c) {
+      frame::logState(c, Value::logical(true));
+      c.declarePublic("X_OPER", Value::string("O"));
+      cutOffset = 4096;
+      cutWrite = cut;
+      crossings = 0;
+      if (!frame::logLock(c)) _exit(4);
+      frame::zLog(c, "<", Value(), Value::string(std::string(60, 'T')));
+      frame::logUnlock(c);
+      _exit(0);
+    });
+  };
+  ASSERT_EQ(entry(0), 0);
+  const auto whole = entries().back();
+  ASSERT_EQ(whole.at("SD03"), std::string(60, 'T'));
+  int cuts = 0;
+  for (int cut = 1;; ++cut) {
+    SCOPED_TRACE("cut in write " + std::to_string(cut));
+    const int status = entry(cut);
+    if (WIFEXITED(status)) break;
+    ++cuts;
+    auto e = entries();
+    const bool kept = e.size() > before && e.back().at("SA00") == whole.at("SA00");
+    if (kept) EXPECT_EQ(e.back(), whole);
+    // The next entry follows the last whole one.
+    ev("Z_LOGLOCK(), Z_LOG('<'), Z_LOGUNLOCK(), Z_LOGCLOSE()");
+    e = entries();
+    char want[16];
+    std::snprintf(want, sizeof want, "%08zu", before + (kept ? 2 : 1));
+    EXPECT_EQ(e.back().at("SA00"), want);
+  }
+  EXPECT_GE(cuts, 2);
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "fac_fixture.h"
+#include "frame/errorsys.h"
 #include "invoices/facr/facrcrr.h"
 #include "invoices/parts.h"
 #include "shell/pacexp.h"
@@ -259,6 +260,48 @@ TEST_F(FacPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
 
 // A package whose command is missing, or whose tables cannot be opened, is a
 // failure said on the screen, not a quiet end.
+// Values a package cannot hold: a quantity that is no finite number, absent or not a number,
+// a price or a rate too wide for its field. Each is refused with its reason, the package's
+// transaction rolled back and no journal left behind.
+TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
+  from.invoice("000111", "0000001", {{"A1", "260001", 1, 100}});
+  from.invoice("000112", "0000001", {{"A1", "260001", 2, 100}});
+  travel();
+  // The program's error handler, which ends the program on any error it does not know.
+  frame::installErrorHandler(to.rt);
+  const Value rows = to.rt.getVar("PKG");
+  const auto before = to.contents();
+  struct Case {
+    const char* name;
+    const char* change;
+    double quantity;  // put into the second row when not 0
+    const char* message;
+  } cases[] = {
+      {"infinite quantity", "", INFINITY, "Cantitate eronata in pachet: "},
+      {"negative infinite quantity", "", -INFINITY, "Cantitate eronata in pachet: "},
+      {"quantity not a number", "", NAN, "Cantitate eronata in pachet: "},
+      {"quantity absent", "PKG[2][17] := NIL", 0, "Cantitate absenta (campul CANT) in pachet !"},
+      {"quantity a dash", "PKG[2][17] := '-'", 0, "Cantitate eronata in pachet: - !"},
+      {"quantity blank", "PKG[2][17] := ''", 0, "Cantitate eronata in pachet:  !"},
+      {"price too wide", "PKG[2][18] := 123456789012", 0, "Valoare prea mare pentru campul PULIV: 123456789012"},
+      {"rate too wide", "PKG[1][10] := 'EUR', PKG[1][11] := 512.3456", 0, "Valoare prea mare pentru campul CURS: 512.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    to.clearShown();
+    to.rt.setVar("PKG", copyOf(rows));
+    if (*c.change) to.eval(c.change);
+    if (c.quantity != 0) to.rt.getVar("PKG").arrayPtr()->items[1].arrayPtr()->items[16] = Value::number(c.quantity);
+    EXPECT_FALSE(to.eval("FAC_IMPORT('IFAC_1')").asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+    bool said = false;
+    for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(to.shown());
+    EXPECT_EQ(to.contents(), before);
+    EXPECT_FALSE(frame::existTransaction(to.rt, "JURDOLMA").asBool());
+  }
+}
+
 TEST_F(FacPackages, AMissingCommandFailsBothWays) {
   for (const char* call : {"FAC_EXPORT('EFAC_9')", "FAC_IMPORT('IFAC_9')"}) {
     SCOPED_TRACE(call);

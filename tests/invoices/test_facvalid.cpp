@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "frame/journal.h"
+#include "frame/screen_glue.h"
 #include "frame/window.h"
 
 namespace invoicestest {
@@ -262,6 +263,14 @@ TEST_F(Validation, TotalsFormConfirmsTheDocument) {
   for (const char* label : {"Total livrare:", "Total accize:", "Total TVA:", "Total vinzare:", "Total valoare contabila:"})
     EXPECT_NE(form.find(label), std::string::npos) << label << "\n" << form;
   EXPECT_NE(form.find("30.00"), std::string::npos) << form;
+  // Without a terminal (a script or a general command run so) nobody can confirm: the totals
+  // stand as summed.
+  frame::closeConsole(rt);
+  lots("260899", {{"A1", 10, 0, 1}});
+  document("MVF", "000807", {{"260899", "A1", 3, 10}});
+  EXPECT_TRUE(validate("000807", "V  ")) << (errors.empty() ? "" : errors.back());
+  EXPECT_EQ(facField("000807", "STARE"), "V");
+  EXPECT_EQ(facField("000807", "VALVIN"), "30.00");
 }
 
 }  // namespace

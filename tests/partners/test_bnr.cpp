@@ -47,7 +47,8 @@ class Feed : public partnerstest::Screens {
                         feed("2026-02-03", {{"2026-02-03", {{"EUR", "4.9000"}}},
                                             {"2026-02-02", {{"EUR", "4.9800"}}},
                                             {"2026-01-30", {{"EUR", "4.9900"}, {"USD", "4.25"}}},
-                                            {"2026-01-06", {{"EUR", "4.9700"}, {"XAU", "0"}}},
+                                            {"2026-01-06", {{"EUR", "4.9700"}, {"XAU", "0"}, {"XAG", "nan"}, {"GBP", "1e400"},
+                                                            {"CHF", "-5.1"}, {"JPY", "2.5:-100"}, {"CAD", "3:inf"}}},
                                             {"2026-01-05", {{"EUR", "4.9700"}, {"HUF", "1.2345:100"}}}}));
     texttest::writeFile(dir + "y2025.xml", feed("2025-12-31", {{"2025-12-31", {{"EUR", "4.9600"}, {"HUF", "1.3:100"}}},
                                                                {"2025-12-30", {{"EUR", "4.9500"}}}}));
@@ -85,6 +86,12 @@ TEST_F(Feed, TheRateOfADayIsTheOnePublishedOnTheNearestEarlierBankingDay) {
       {"20260101", "HUF", 0.013, "20251231", ""},
       {"20260107", "huf", 0, "", "HUF absenta in 06.01.2026!"},
       {"20260107", "XAU", 0, "", "XAU in 06.01.2026 are curs 0!"},
+      // A rate that is no positive finite number is refused as the rate of 0.
+      {"20260107", "XAG", 0, "", "XAG in 06.01.2026 are curs 0!"},
+      {"20260107", "GBP", 0, "", "GBP in 06.01.2026 are curs 0!"},
+      {"20260107", "CHF", 0, "", "CHF in 06.01.2026 are curs 0!"},
+      {"20260107", "JPY", 0, "", "JPY in 06.01.2026 are curs 0!"},
+      {"20260107", "CAD", 0, "", "CAD in 06.01.2026 are curs 0!"},
       {"20260120", "EUR", 0, "", "Date absente(14.01.2026-19.01.2026), incoerenta structura cursuri!"},
       {"20260202", "EUR", 4.99, "20260130", ""},  // Monday: Friday's rate
       // The day after the last publication takes it; the latest feed was read first and wins.
@@ -125,6 +132,10 @@ TEST_F(Feed, AWrongFeedLeavesTheTableEmpty) {
     EXPECT_FALSE(init(2026, &m));
     EXPECT_EQ(m, message);
   }
+  // A file larger than any feed is refused unread, whatever it holds.
+  texttest::writeFile(dir + "latest.xml", feed("2026-02-03", {}) + std::string(65 << 20, ' '));
+  EXPECT_FALSE(init(2026, &m));
+  EXPECT_EQ(m, "Eroare structura(" + latest + ")!");
   ::unlink((dir + "y2025.xml").c_str());
   texttest::writeFile(dir + "latest.xml", feed("2026-02-03", {}));
   EXPECT_FALSE(init(2026, &m)) << "the year before is needed too";

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixture.h"
 #include "frame/journal.h"
 #include "frame/tables.h"
@@ -53,8 +55,13 @@ class Crash : public Payments {
   // what it finds after recovery is "before" or "after".
   void everyStep(const std::vector<std::string>& files, const std::function<bool()>& action,
                  const std::function<std::string()>& state) {
-    std::vector<std::string> bytes;
-    for (const std::string& f : files) bytes.push_back(texttest::readFile(dir + f));
+    // The tables with their indexes: a kill can leave an index entry for a record that the
+    // table put back no longer has.
+    std::vector<std::string> kept, bytes;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      for (const std::string& f : files)
+        if (e.path().filename().string().rfind(f.substr(0, f.find('.')), 0) == 0) kept.push_back(e.path().filename().string());
+    for (const std::string& f : kept) bytes.push_back(texttest::readFile(dir + f));
     int status = 0;
     const long total = runInChild(action, 0, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -63,7 +70,7 @@ class Crash : public Payments {
     int befores = 0, afters = 0;
     for (long step = 1; step <= total + 1; ++step) {
       SCOPED_TRACE("killed at step " + std::to_string(step));
-      for (size_t i = 0; i < files.size(); ++i) texttest::writeFile(dir + files[i], bytes[i]);
+      for (size_t i = 0; i < kept.size(); ++i) texttest::writeFile(dir + kept[i], bytes[i]);
       ev("Z_USEALIAS({'inc', 'fac'}), DBSELECTAREA(FIL_INC), DBREINDEX(), DBSELECTAREA(FIL_FAC), DBREINDEX()");
       xdb::workAreas(rt).closeAll();
       runInChild(action, step, &status);

@@ -236,7 +236,8 @@ TEST_F(Transfers, AChangedLotAbandonsTheSave) {
 }
 
 // A child transfers and kills itself at a write step; after recovery the
-// lots and the receipt are as before the transfer or as after it.
+// lots and the receipt are as before the transfer or as after it, and no
+// record of either table is left live and blank.
 TEST_F(Transfers, AKilledTransferIsWholeOrUndone) {
   lot("G1", "C", 10, 4, 12.5);
   const auto start = keep();
@@ -266,11 +267,20 @@ TEST_F(Transfers, AKilledTransferIsWholeOrUndone) {
     waitpid(child, status, 0);
     return steps;
   };
+  // Every live record of both tables counts: one the kill left blank belongs to no receipt.
+  auto live = [&](const std::string& file) {
+    dbf::Table t(dir + file, dbf::OpenOptions{true, true});
+    size_t n = 0;
+    for (t.goTop(); !t.eof(); t.skip(1)) n += !t.deleted();
+    return n;
+  };
   auto state = [&]() {
     xdb::workAreas(rt).closeAll();
     const auto l = lots({"STOCI"});
     const std::string gest = tranField(number, "GEST");
     xdb::workAreas(rt).closeAll();
+    if (live("LOTM.DBF") != l.size() || live("TRAN.DBF") != 1)
+      return "a live record of no receipt: " + std::to_string(live("LOTM.DBF")) + " lots";
     if (l.size() == 1 && l.at("G1") == "10.000" && gest == "G1  ") return std::string("before");
     if (l.size() == 2 && l.at("G1") == "4.000" && l.at("G3") == "6.000" && gest == "    ") return std::string("after");
     std::string s = "mixed: receipt '" + gest + "'";

@@ -2,9 +2,12 @@
 // command over the receipts, read back by an import into another data
 // directory; the import's refusals, which leave the data as it was; and the
 // journal argument of both.
+#include <filesystem>
+
 #include "lots_fixture.h"
 #include "receipts/tranpac.h"
 #include "shell/pacexp.h"
+#include "support/crash_child.h"
 
 namespace receiptstest {
 
@@ -40,6 +43,7 @@ const char* kImport =
 // supplier and the package commands.
 class Installation : public Lots {
  public:
+  using Lots::dir;
   using Lots::rt;
   void TestBody() override {}
   void start() {
@@ -203,6 +207,8 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
       {"supplier missing", "P", "PKG[2][10] := '0000777'", "Furnizor INEXISTENT: F-0000777", 0},
       {"number taken", "P", "PKG[2][2] := '260099'", "Receptie existenta: 260099 !", 0},
       {"no stock account", "P", "PKG[1][13] := 'G9'", "Cont de stoc INEXISTENT", 0},
+      {"quantity too wide", "P", "PKG[4][15] := 123456789012", "Valoare prea mare pentru campul STOCI: 123456789012", 0},
+      {"price too wide", "D", "PKG[3][16] := 1234567890123", "Valoare prea mare pentru campul PACH: 1234567890123", 2},
   };
   travel();
   const Value rows = to.rt.getVar("PKG");
@@ -284,6 +290,44 @@ TEST_F(TranPackages, AValidationFromASectionKeepsTheImportsLocks) {
   EXPECT_EQ(to.eval("LEN(LOCKS)").asNumber(), 2);
   EXPECT_TRUE(to.eval("LOCKS[1] .AND. LOCKS[2]").asBool());
   for (const char* nr : {"260031", "260032"}) EXPECT_EQ(to.tranState(nr), "V  ") << nr;
+}
+
+// An import of one transaction killed at every write step: after the next
+// start's recovery the package is whole or absent, and no record of the
+// receipts or the lots is left live and blank.
+TEST_F(TranPackages, AKilledImportIsWholeOrAbsent) {
+  from.receiptOf("MR1", "260051", "20260310", {{"A1", 2, 10}, {"A2", 3, 10}});
+  from.receiptOf("MR1", "260052", "20260310", {{"A1", 4, 10}});
+  travel();
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(to.dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("LOTM", 0) == 0 || name.rfind("TRAN", 0) == 0) files[e.path().string()] = texttest::readFile(e.path().string());
+  }
+  const auto before = to.contents();
+  auto runChild = [&](long killAt) {
+    xdb::workAreas(to.rt).closeAll();
+    for (const auto& [path, bytes] : files) texttest::writeFile(path, bytes);
+    int status = 0;
+    const long steps =
+        testsupport::runKilledAt(to.rt, killAt, &status, [&] { return to.eval("TRAN_IMPORT('ITRAN1')").asBool(); });
+    EXPECT_TRUE(testsupport::recoverJournal(to.rt));
+    return steps;
+  };
+  const long total = runChild(0);
+  ASSERT_GT(total, 10);
+  const auto after = to.contents();
+  ASSERT_EQ(after.size(), before.size() + 5);
+  int befores = 0, afters = 0;
+  for (long step = 1; step <= total; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    runChild(step);
+    const auto now = to.contents();  // every live record of both tables
+    EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
+    befores += now == before;
+    afters += now == after;
+  }
+  EXPECT_GT(befores, 0);
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
       {"X := 'TYPE(X) + TYPE(X)', TYPE(X)", "UE"},
       {"X := 'TYPE(X) + TYPE(X) + TYPE(X)', TYPE(X)", "UE"},
       {"TYPE('TYPE(\"1 +\") + TYPE(\"Q->Q\")')", "C"},
+      // A macro whose TYPE() expands the macro again recurses through TYPE(): the depth error.
+      {"X := 'TYPE(X) + &X', &X", "E31/1301"},
+      {"X := 'TYPE(X)', TYPE(X)", "UE"},  // and TYPE() answers again afterwards
   });
   // The error block sees the error like any other, and gets room to run.
   rt.evalText("ERRORBLOCK({|e| BREAK(e:description)})");

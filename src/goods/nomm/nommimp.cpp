@@ -88,8 +88,7 @@ bool importRow(Runtime& rt) {
   const Value duty = field("VAMA");
   frame::setBuffer(rt, e, "VAMA", Value::number(duty.isNumber() ? duty.asNumber() : 0, 3, 1));
   dbf::Table& t = frame::entityTable(rt, e);
-  if (frame::inTransaction(rt)) frame::writeTransaction(rt, "nomm", int64_t(t.lastRec()) + 1, "A");
-  if (!frame::addRec(rt, Value())) return refuse(rt, "Articol nesalvat: " + code);
+  if (!frame::addRecJournaled(rt, "nomm")) return refuse(rt, "Articol nesalvat: " + code);
   frame::entityWrite(rt, e);
   t.commit();
   return true;

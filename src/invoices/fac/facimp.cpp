@@ -120,8 +120,7 @@ class Importer {
       return pacRefuse(rt_, "Numar regim special existent: " + trimmed(textOf(rt_.getVarOr("FAC_INTRS"))) + " " +
                                 trimmed(textOf(rt_.getVarOr("FAC_NRRS"))));
 
-    if (frame::inTransaction(rt_)) frame::writeTransaction(rt_, "fac", int64_t(t.lastRec()) + 1, "A");
-    if (!frame::addRec(rt_, Value())) return pacRefuse(rt_, "Document nesalvat: " + trimmed(number) + " !");
+    if (!frame::addRecJournaled(rt_, "fac")) return pacRefuse(rt_, "Document nesalvat: " + trimmed(number) + " !");
     frame::entityWrite(rt_, facEntity(rt_));
     t.commit();
     last_ = t.recno();

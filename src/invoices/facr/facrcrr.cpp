@@ -11,6 +11,7 @@
 #include "invoices/facr/facr.h"
 #include "receipts/recfields.h"
 #include "shell/pacexp.h"
+#include "xbase/display.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -54,7 +55,7 @@ bool passesFilter(Runtime& rt, dbf::Table& lots) {
 std::vector<LotDraw> drawFromLots(double quantity, const std::vector<LotStock>& lots) {
   std::vector<LotDraw> out;
   double rest = r3(quantity);
-  if (rest == 0 || lots.empty()) return out;
+  if (rest == 0 || !std::isfinite(rest) || lots.empty()) return out;
   const bool positive = rest > 0;
   const double sign = positive ? 1 : -1;
   const int n = int(lots.size());
@@ -130,7 +131,12 @@ void importedPrices(LinePrices& p, const LineFlags& f, const GivenPrices& g) {
 void resetLotDrawing(Runtime& rt) { rt.state<DrawState>().taken.clear(); }
 
 std::string facrCrrind(Runtime& rt) {
-  const double quantity = r3(number(rt, "CANT"));
+  // A line carries its quantity as a finite number; anything else is refused, never drawn.
+  const Value given = shell::pacReadFld(rt, "CANT");
+  if (given.isNil()) return "Cantitate absenta (campul CANT) in pachet !";
+  if (!given.isNumber() || !std::isfinite(given.asNumber()))
+    return "Cantitate eronata in pachet: " + std::string(xb::alltrim(xb::displayText(given, rt.settings))) + " !";
+  const double quantity = r3(given.asNumber());
   if (quantity == 0) return "";
   dbf::Table* lots = frame::tableOf(rt, "lotm");
   dbf::Table* receipts = frame::tableOf(rt, "tran");
@@ -200,8 +206,7 @@ std::string facrCrrind(Runtime& rt) {
     importedPrices(p, bufferFlags(rt), g);
     pricesToBuffer(rt, p);
     dbf::Table& t = frame::entityTable(rt, e);
-    if (frame::inTransaction(rt)) frame::writeTransaction(rt, "facr", int64_t(t.lastRec()) + 1, "A");
-    if (!frame::addRec(rt, Value())) return "Loturi de iesire: rindul nu s-a putut adauga !";
+    if (!frame::addRecJournaled(rt, "facr")) return "Loturi de iesire: rindul nu s-a putut adauga !";
     facrWrite(rt);
     t.commit();
     state.taken[records[d.lot]] = r3(state.taken[records[d.lot]] + d.quantity);

@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
 #include "partners/cf.h"
@@ -272,8 +273,10 @@ bool collectionRules(Runtime& rt, Run& run, std::string& error) {
 // After the lines: the totals form, the closing formulas, the electronic
 // checks and the settlement rules.
 bool closingSteps(Runtime& rt, Run& run, std::string& error) {
-  // A package import has nobody to confirm the totals.
-  if (run.action != kCancel && !run.import && !frame::batchMode(rt) && !totalsForm(rt, run.currency, run.vatDoc))
+  // A package import, a batch run or a run without a terminal has nobody to confirm the
+  // totals: they stand as summed.
+  if (run.action != kCancel && !run.import && !frame::batchMode(rt) && frame::consoleInstalled(rt) &&
+      !totalsForm(rt, run.currency, run.vatDoc))
     return false;
   frame::bottomMessage(rt, frame::kInfo, "Se actualizeaza fisierul de facturi. Asteptati !", std::nullopt);
   if (!runSection(rt, run.key, "#SFIRSIT", run.cache)) return false;

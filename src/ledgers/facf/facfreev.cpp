@@ -489,9 +489,8 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
       inc.goTo(found);
       frame::writeTransaction(rt, "inc", found, "E");
     } else {
-      frame::writeTransaction(rt, "inc", int64_t(inc.lastRec()) + 1, "A");
       select(rt, "inc");
-      if (!frame::addRec(rt, Value())) return false;
+      if (!frame::addRecJournaled(rt, "inc")) return false;
     }
     const std::string stamp = payments::incStamp(rt, c.journal, payments::bufStr(rt, "NRFILA"));
     setBuf(rt, "UPD_ID", str(stamp));
