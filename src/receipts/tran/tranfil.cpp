@@ -545,8 +545,8 @@ void tranOperation(Runtime& rt, char op) {
   if (op == 'D') {
     // The receipt is seen with its text and lines while the question is asked;
     // the browse is drawn again once they are gone.
-    std::vector<frame::Window> shown;
-    frame::documentDelete(rt, d, [&shown](Runtime& rt) {
+    frame::documentDelete(rt, d, [](Runtime& rt) {
+      std::vector<frame::Window> shown;
       loadTemplate(rt);
       HeaderPlace at;
       shown.push_back(tranShown(rt, 'D', &at));
@@ -556,8 +556,8 @@ void tranOperation(Runtime& rt, char op) {
       if (frame::Window lines = lotmWFile(rt, at.row + at.textRows); lines.valid()) shown.push_back(lines);
       for (frame::Window& w : shown) frame::begWindow(rt, w);
       frame::entityTable(rt, tranEntity(rt));
+      return shown;
     });
-    for (auto w = shown.rbegin(); w != shown.rend(); ++w) frame::endWindow(rt, *w);
     if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
     return;
   }
