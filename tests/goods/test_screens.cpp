@@ -245,3 +245,7 @@ TEST_F(Screens, AGroupsUnitMustExist) {
     EXPECT_EQ(rows("GRM.DBF", {"COD"}).size(), c.groups);
   }
 }
+
+TEST_F(Screens, TheTaxWindowsAnswerByName) {
+  for (const char* name : {"VAMA_ALL", "ACC_ALL", "FURN_ALL", "CLIE_ALL"}) EXPECT_TRUE(rt.hasFunction(name)) << name;
+}

@@ -177,6 +177,11 @@ TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {
   EXPECT_EQ(log().size() - logged, 1u);
 }
 
+TEST_F(Constants, TheFormsAndTheSaveAnswerByName) {
+  for (const char* name : {"CF_GETS", "CF_RECOP", "FUNI_GETS", "FUNI_CALC", "CF_ALL"})
+    EXPECT_TRUE(rt.hasFunction(name)) << name;
+}
+
 // The intervals' table is locked first: while another station holds it the
 // deletion waits, and abandoned it deletes nothing at all.
 TEST_F(Constants, AFunctionGoesWithItsIntervalsOrNotAtAll) {

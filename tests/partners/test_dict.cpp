@@ -174,6 +174,17 @@ TEST_F(Dict, AnotherApplicationsRubricIsIncludedWhenEveryTermHasRoom) {
   EXPECT_EQ(rows("DICT.DBF", {"RUB"}).size(), 6u) << "no record is created";
 }
 
+// A new term takes its rubric's width and kind from a term of it: in an
+// empty rubric's list the add and the copy say where a rubric is made.
+TEST_F(Dict, AnEmptyRubricsListSaysHowTermsAreAdded) {
+  std::vector<std::string> warnings;
+  testsupport::collectMessages(rt, errors, &warnings);
+  run("HELP_DICT({5, , 19, {|t| t}, 'Nimic       '})", "{Alt-A}{Alt-C}{Esc}");
+  const std::string how = "Nimic fara termeni: se adauga din Dictionar, Adaugare - Rubrica !";
+  EXPECT_EQ(warnings, (std::vector<std::string>{how, how}));
+  EXPECT_EQ(rows("DICT.DBF", {"RUB"}).size(), 6u);
+}
+
 }  // namespace
 
 namespace {
