@@ -324,3 +324,20 @@ TEST_F(Dict, TheRubricListsOperationsMenuShowsTheTerms) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 on the rubric form's name lists the rubrics this application does not
+// hold yet; the chosen one is typed in and offered for inclusion.
+TEST_F(Dict, TheRubricFormListsTheRubricsNotYetOfThisApplication) {
+  snapOnF12();
+  ev("DBSELECTAREA(0), Z_USEALIAS('dict')");
+  run("DICT_ADDR()", "{F1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string g;
+  for (auto& r : snaps[0]) g += r + "\n";
+  EXPECT_NE(g.find("Functia"), std::string::npos) << g;
+  EXPECT_EQ(g.find("Moneda"), std::string::npos) << g;
+}
+
+}  // namespace
