@@ -1070,6 +1070,12 @@ PickList entityPickList(Runtime& rt, const Entity& e, const Value& top, const Va
   for (const EntityColumn& c : e.columns) p.columns.push_back(pickColumn(c));
   // Enter follows the code when the caller asks for it and typing does not confirm by itself.
   p.enter = enterMode.isLogical() && enterMode.asBool() && rt.settings.confirm;
+  // A block as the enter mode gives the text typed, evaluated on the chosen record.
+  if (enterMode.isBlock())
+    p.text = [&rt, enterMode](dbf::Table&) {
+      Value v = rt.evalBlock(enterMode, {});
+      return v.isString() ? v.asString() : std::string();
+    };
   // Opened on the value of the field it was called from.
   const std::string from = callerText(rt);
   p.position = [from](dbf::Table& t) {

@@ -19,9 +19,9 @@ namespace frame {
 
 namespace key = con::key;
 
-void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after) {
+void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after, bool clear) {
   con::Console& c = console(rt);
-  c.push_key(key::ClearField);
+  if (clear) c.push_key(key::ClearField);
   for (unsigned char ch : text) c.push_key(ch);
   for (int k : after) c.push_key(k);
 }
@@ -127,6 +127,7 @@ bool pickFrom(Runtime& rt, const PickList& p) {
     fwStartAt(fw, t.recno());
   }
   if (p.chosen) p.chosen(t);
+  if (p.leaveOnChoice) tables.leaveOn(p.alias, t.recno());
   if (p.typeChoice) {
     std::string text;
     if (p.text) {
@@ -136,7 +137,7 @@ bool pickFrom(Runtime& rt, const PickList& p) {
     }
     std::vector<int> after = p.after;
     if (p.enter) after.push_back(key::Enter);
-    typeAhead(rt, text, after);
+    typeAhead(rt, text, after, p.clear);
   }
   return true;
 }

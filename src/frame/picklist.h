@@ -68,6 +68,8 @@ struct PickList {
   std::function<std::string(dbf::Table&)> text;  // the typed text instead of codeField
   std::vector<int> after;                        // keys typed after the text (before Enter)
   bool typeChoice = true;                        // false: nothing typed, the caller reads the record
+  bool clear = true;                             // false: the choice is typed after the field's text
+  bool leaveOnChoice = false;                    // a caller that had the table open is left on the choice
   std::function<void(dbf::Table&)> chosen;       // runs on the chosen record while the table is open
   std::function<bool(dbf::Table&)> where;        // only the rows it keeps are listed
   int order = 0;                                 // index order the list shows in (0: the first)
@@ -94,7 +96,7 @@ Value operationsMenu(Runtime& rt, const Value& commands);
 // The help text of that key.
 inline constexpr const char* kOperationsMenuHelp = "F10        - Meniu de operatii";
 
-// Types keys ahead into the keyboard: the clearing key, the text, then keys.
-void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after);
+// Types keys ahead into the keyboard: the clearing key (unless not clear), the text, then keys.
+void typeAhead(Runtime& rt, const std::string& text, const std::vector<int>& after, bool clear = true);
 
 }  // namespace frame

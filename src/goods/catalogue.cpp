@@ -92,4 +92,11 @@ void registerCatalogue(Runtime& rt, const std::string& name, std::function<const
                       }));
 }
 
+void registerBrowse(Runtime& rt, const std::string& name, const frame::Entity& (*entity)(Runtime&)) {
+  rt.registerFunction(name + "_ALL", [entity](Runtime& rt, xb::Args&) {
+    frame::entityBrowse(rt, entity(rt));
+    return Value::logical(true);
+  });
+}
+
 }  // namespace goods

@@ -37,6 +37,9 @@ frame::EntityReference usedIn(const frame::Entity& e, const std::string& alias, 
 void registerCatalogue(Runtime& rt, const std::string& name, std::function<const frame::Entity&(Runtime&)> entity,
                        bool withOpen = true);
 
+// <name>_ALL: the catalogue's browse over the table the caller opened.
+void registerBrowse(Runtime& rt, const std::string& name, const frame::Entity& (*entity)(Runtime&));
+
 // The open routine of a catalogue, for callers in C++.
 bool runCatalogue(Runtime& rt, const frame::Entity& e, const std::string& mode, const std::string& arg);
 

@@ -20,10 +20,12 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "output/printdialog.h"
+#include "output/printobj.h"
 #include "output/report.h"
 #include "partners/cf.h"
 #include "partners/dict.h"
 #include "partners/fields.h"
+#include "partners/screens.h"
 #include "shell/access.h"
 #include "services/ui.h"
 #include "xbase/text.h"
@@ -79,6 +81,76 @@ bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upp
 }
 
 void cfOperation(Runtime& rt, char op, const std::string& kind);
+
+// A number in the picture its table gives the field, right-aligned in 15.
+std::string shown15(Runtime& rt, dbf::Table& t, int area, const char* field, const std::string& kind) {
+  std::string v = xb::transformText(rt, xdb::fieldValue(t, size_t(t.fieldIndex(field))), cfFuniPict(rt, area, field, kind));
+  return v.size() < 15 ? std::string(15 - v.size(), ' ') + v : v;
+}
+
+// One line per interval of the current function: the field in its picture.
+std::string intervalLines(Runtime& rt, const char* field) {
+  dbf::Table* c = tableOf(rt, "cf");
+  dbf::Table* f = tableOf(rt, "funi");
+  if (!c || !f || c->eof()) return "";
+  const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
+  if (!isFunction(kind) || (std::string(field) == "CPRO" && kind != "P")) return "";
+  const std::string code = fieldText(*c, "COD");
+  const uint32_t rec = f->recno();
+  std::string out;
+  if (f->seek(code, false))
+    for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) {
+      if (!out.empty()) out += "\r\n";
+      out += shown15(rt, *f, frame::slotOf(rt, "funi"), field, kind);
+    }
+  f->goTo(rec);
+  return out;
+}
+
+// "Lista de constante si functii": each constant with its notes, a
+// function with one line per interval, a row of " -" between constants.
+void cfPrint(Runtime& rt) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("P"));
+  auto column = [&](const std::string& h, int width, Value value) {
+    return output::newColumn(str(frame::padded(h, width + 1)), value, Value(), str(""));
+  };
+  auto lines = [&](const char* field) {
+    return frame::nativeBlock(rt, [field](Runtime& rt) { return str(intervalLines(rt, field)); });
+  };
+  Value value = frame::nativeBlock(rt, [](Runtime& rt) {
+    dbf::Table* c = tableOf(rt, "cf");
+    if (!c || c->eof()) return str("");
+    const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
+    if (kind == "C") return str(shown15(rt, *c, frame::slotOf(rt, "cf"), "VALOARE", "C"));
+    if (kind == "O" || kind == "D") return str(fieldText(*c, "VALCOD"));
+    return str(intervalLines(rt, "CFIX"));
+  });
+  Value cols = frame::arrayOf(
+      {output::newColumn(str(frame::padded("Cod", 13)), frame::block(rt, "{|| COD}")),
+       output::newColumn(str(frame::padded("Constanta / functie", 52)),
+                         frame::block(rt,
+                                      "{|| PADR(TRIM(DENUMIRE), 51) + IIF(EMPTY(TLEG), '', PADR('Temei legal: ' + "
+                                      "TRIM(TLEG), 51)) + IIF(EMPTY(RARG), '', PADR('Argumentul : ' + TRIM(RARG), 51)) + "
+                                      "IIF(EMPTY(RVAL), '', PADR('Valoarea   : ' + TRIM(RVAL), 51))}"),
+                         Value(), str(" ")),
+       column("Lim. inferioara", 15, lines("ARGI")), column("Lim. superioara", 15, lines("ARGS")),
+       column("Cota fixa/ val.", 15, value), column("     Cota %    ", 15, lines("CPRO"))});
+  // The separator heads every constant but the first.
+  auto seen = std::make_shared<int>(0);
+  Value key = frame::nativeBlock(rt, [](Runtime& rt) {
+    dbf::Table* c = tableOf(rt, "cf");
+    return str(c ? fieldText(*c, "COD") : "");
+  });
+  Value line = frame::nativeBlock(rt, [seen](Runtime& rt) {
+    if ((*seen)++ == 0) return Value();
+    const int width = output::PrintObject(rt.getVarOr("X_OPRINT")).width();
+    std::string text;
+    while (int(text.size()) + 2 <= width) text += " -";
+    return str(text);
+  });
+  output::xSelList(rt, cols, frame::arrayOf({output::newGroup(line, Value(), key)}), Value(), Value(), Value(), false);
+}
 
 void buildCf(Runtime& rt, CfState& s) {
   frame::Entity& e = s.cf;
@@ -175,25 +247,7 @@ void buildCf(Runtime& rt, CfState& s) {
       frame::setBuffer(rt, e, "VALCOD", v.isString() ? v : str(""));
     return true;
   };
-  // Deleting a function takes its intervals with it, inside the same log entry.
-  e.print = [](Runtime& rt) {
-    Runtime::PrivateFrame privates(rt);
-    rt.declarePrivate("X_OPER", str("P"));
-    auto col = [&](const std::string& h, int width, const std::string& x, bool wrap = false) {
-      return output::newColumn(str(frame::padded(h, width + 1)), frame::block(rt, "{|| " + x + "}"), Value(),
-                               wrap ? str(" ") : Value());
-    };
-    // The description and its notes, each its own 51-character piece.
-    Value cols = frame::arrayOf(
-        {col("Cod", 12, "COD"),
-         col("Constanta / functie", 51,
-             "PADR(TRIM(DENUMIRE), 51) + IIF(EMPTY(TLEG), '', PADR('Temei legal: ' + TRIM(TLEG), 51)) + "
-             "IIF(EMPTY(RARG), '', PADR('Argumentul : ' + TRIM(RARG), 51)) + "
-             "IIF(EMPTY(RVAL), '', PADR('Valoarea   : ' + TRIM(RVAL), 51))",
-             true),
-         col("Cota fixa/ val.", 15, "IIF(TIP == 'C', STR(VALOARE, 15, 2), IIF(TIP $ 'OD', VALCOD, '...'))")});
-    output::xSelList(rt, cols, Value(), Value(), Value(), Value(), false);
-  };
+  e.print = cfPrint;
   using frame::EntityColumn;
   using frame::Match;
   e.columns = {
@@ -497,21 +551,38 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     frame::endWindow(rt, w);
     if (!yes) return;
     const std::string code = fieldText(*t, "COD");
+    // The function's intervals go with it, under a lock of the whole table
+    // taken first: a constant is never deleted without them.
+    auto& areas = xdb::workAreas(rt);
+    const int caller = areas.currentArea();
+    dbf::Table* f = tableOf(rt, "funi");
+    if (!f) return;
+    areas.selectArea(frame::slotOf(rt, "funi"));
+    const bool locked = frame::filLock(rt, Value());
+    areas.selectArea(caller);
+    if (!locked) return;
     frame::entitySaveDelete(rt, e, [code](Runtime& rt) {
-      // The function's intervals go with it, under a lock of the whole table.
-      xdb::workAreas(rt).selectArea(frame::slotOf(rt, "funi"));
       dbf::Table* f = tableOf(rt, "funi");
-      if (!f || !frame::filLock(rt, Value())) return;
       if (f->seek(code, false))
         for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
       f->commit();
-      f->unlockAll();
     });
+    f->unlockAll();
+    areas.selectArea(caller);
     frame::Window b(rt.getVarOr("X_WFILE"));
     if (b.valid()) frame::fwRefreshPos(rt, b, t->eof() ? 0 : t->recno(), false);
     return;
   }
   if ((op == 'E' || (op == 'A' && done)) && isFunction(kind)) intervalsWindow(rt, true);
+}
+
+// CF_RECOP: the save of the constant's form for the operation under way.
+bool cfRecop(Runtime& rt, char op) {
+  frame::Entity e = cfFor(rt, kindOf(rt));
+  if (e.accept && !e.accept(rt)) return false;
+  if (op == 'E') return frame::entitySaveEdit(rt, e);
+  if (op == 'A') return frame::entitySaveAdd(rt, e);
+  return false;
 }
 
 }  // namespace
@@ -640,6 +711,18 @@ void registerConstants(Runtime& rt) {
   reg("OP_CF", [](Runtime& rt, xb::Args& a) { return Value::logical(opCf(rt, a.str(0))); });
   reg("OP_FUNI", [](Runtime& rt, xb::Args& a) { return Value::logical(opFuni(rt, a.str(0), a.str(1))); });
   reg("CF_ALL", [](Runtime& rt, xb::Args&) { return Value::logical(opCf(rt, "")); });
+  // The forms of the operation under way (X_OPER), and the save of the constant's form.
+  auto operation = [](Runtime& rt) {
+    const std::string op = xb::upper(trimmed(rt.getVarOr("X_OPER")));
+    return op.empty() ? 'V' : op[0];
+  };
+  reg("CF_GETS", [operation](Runtime& rt, xb::Args&) {
+    return Value::logical(frame::runEntityForm(rt, cfFor(rt, kindOf(rt)), operation(rt)));
+  });
+  reg("FUNI_GETS", [operation](Runtime& rt, xb::Args&) {
+    return Value::logical(frame::runEntityForm(rt, funiFor(rt), operation(rt)));
+  });
+  reg("CF_RECOP", [operation](Runtime& rt, xb::Args&) { return Value::logical(cfRecop(rt, operation(rt))); });
   // The intervals window and the calculator of the current function (inside the constants window).
   reg("FUNI_WFILE", [](Runtime& rt, xb::Args& a) {
     dbf::Table* c = tableOf(rt, "cf");

@@ -42,6 +42,9 @@ bool opCsch(Runtime& rt, const std::string& mode, const Value& arg);
 // form field or table cell it was called from.
 bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              const Value& currency, const Value& startKey, bool revaluation, bool fromField = true);
+// The enter mode document forms give HLP_CSCH from their rate field: the
+// chosen operation rate typed as 9 characters with 6 decimals, then Enter.
+Value cschRateTyper(Runtime& rt);
 // CSCH_GETBANCI: the pull-down commands of the bank pages; width of the longest name.
 Value cschGetBanci(Runtime& rt, int* width);
 // The pull-down of the bank pages, or the warning that none is configured.

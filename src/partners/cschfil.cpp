@@ -1,6 +1,7 @@
 // The rates window, its entity description, the pick list, the bank web
 // pages and the names scripts call.
 #include <cmath>
+#include <cstdio>
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
@@ -307,7 +308,20 @@ bool opCsch(Runtime& rt, const std::string& modeIn, const Value& arg) {
   const std::string mode = xb::upper(modeIn);
   if (mode == "H") {
     const bool rev = arg.isString() && xb::lower(arg.asString()) == "r";
-    return hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), Value(), Value(), rev, false);
+    // F5 over a cash journal's row in a currency: that currency's rates, on the row's date.
+    std::string currency, start;
+    const frame::Window w = frame::activeWindow(rt);
+    auto& areas = xdb::workAreas(rt);
+    const int inc = frame::slotOf(rt, "inc");
+    if (w.valid() && w.lastKey() == key::F5 && inc > 0 && areas.currentArea() == inc && areas.area(inc) &&
+        !areas.area(inc)->table->eof()) {
+      dbf::Table& t = *areas.area(inc)->table;
+      const int m = t.fieldIndex("MONEDA"), d = t.fieldIndex("DATA");
+      if (m >= 0) currency = xb::alltrim(t.getString(size_t(m)));
+      if (!currency.empty() && d >= 0) start = cschKey(currency, xb::dateFromDtos(t.getDate(size_t(d))));
+    }
+    return hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), currency.empty() ? Value() : str(currency),
+                   start.empty() ? Value() : str(start), rev, false);
   }
   const frame::Entity& e = cschEntity(rt);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
@@ -374,6 +388,17 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
     p.enter = false;
   }
   return frame::pickFrom(rt, p);
+}
+
+Value cschRateTyper(Runtime& rt) {
+  // Read from the rates' own area: the caller's table may be the one selected.
+  return frame::nativeBlock(rt, [](Runtime& rt) {
+    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "csch"));
+    if (!a || a->table->eof()) return str("");
+    char b[32];
+    std::snprintf(b, sizeof b, "%9.6f\r", a->table->getNumber(size_t(a->table->fieldIndex("CURS"))));
+    return str(b);
+  });
 }
 
 void registerRates(Runtime& rt) {

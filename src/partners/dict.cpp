@@ -212,9 +212,16 @@ void addTermFields(Runtime& rt, frame::Entity& e, int row, bool second, int widt
   };
   e.fields.push_back(term);
   const std::string pic = namePicture(rt, width);
+  // F1 on a name: the character table, for letters the keyboard lacks.
+  auto chars = [](Runtime& rt) { rt.call("Z_ASCII_HELP", {}); };
   frame::EntityField den{"DEN", row + 1, 13, second ? "Denumire 1:" : "Denumire  :", 1, pic, "4314"};
+  den.f1 = chars;
   e.fields.push_back(den);
-  if (second) e.fields.push_back({"DEN2", row + 2, 13, "         2:", 1, pic, "4314"});
+  if (second) {
+    frame::EntityField den2{"DEN2", row + 2, 13, "         2:", 1, pic, "4314"};
+    den2.f1 = chars;
+    e.fields.push_back(den2);
+  }
   const int r = row + (second ? 3 : 2);
   e.fields.push_back({"ORD", r, 13, "Nr.ordine :", 1, "!!!", "4314"});
   frame::EntityField rez{"", r + 2, 13, "Rezervat  :"};
@@ -340,6 +347,10 @@ const frame::Entity& dictEntity(Runtime& rt) {
       con::readState(rt).killRead = true;
     }
     return true;
+  };
+  // F1: the rubrics this application does not hold yet.
+  rub.f1 = [](Runtime& rt) {
+    hlpDictR(rt, num(6), num(10), Value(), Value::logical(true), frame::block(rt, "{|| !('" + applCode(rt) + "' $ TIP)}"));
   };
   r.fields.push_back(rub);
   frame::EntityField kind{"", 2, 13, "Tip [C,T] :", 1, "!", "4414"};

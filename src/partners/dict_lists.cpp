@@ -80,7 +80,7 @@ Value keyAction(Runtime& rt, const frame::Window& w, const std::function<void(Ru
   });
 }
 
-void addOperationKeys(Runtime& rt, const frame::Window& w, const std::string& what) {
+void addOperationKeys(Runtime& rt, const frame::Window& w, const std::string& what, const std::string& rubric) {
   const frame::Entity& e = dictEntity(rt);
   auto empty = [](Runtime& rt) { return dict(rt).eof(); };
   struct Op {
@@ -97,11 +97,17 @@ void addOperationKeys(Runtime& rt, const frame::Window& w, const std::string& wh
       {'S', "Alt S      - Stergere    ", [&e](Runtime& rt) { frame::entityDelete(rt, e); }, true},
   };
   Value menu = Value::newArray();
+  // A new term takes its rubric's width and kind from a term of it: an empty
+  // rubric has none to give, and is made through the dictionary's rubric add.
+  const std::string noTerms = std::string(xb::alltrim(rubric)) +
+                              " fara termeni: se adauga din Dictionar, Adaugare - Rubrica !";
   for (auto& op : ops) {
     auto run = op.run;
-    auto guarded = [run, empty](Runtime& rt) {
+    const bool adds = op.letter == 'A' || op.letter == 'C';
+    auto guarded = [run, empty, adds, noTerms](Runtime& rt) {
       if (empty(rt)) {
         frame::beepKey(rt);
+        if (adds) frame::showWarning(rt, noTerms, 0);
         return;
       }
       PickFlag flag(rt);
@@ -167,7 +173,7 @@ bool helpDict(Runtime& rt, const Value& arg) {
                   frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   frame::setKey(w.exitKeys(),
                 frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
-  addOperationKeys(rt, w, "termen");
+  addOperationKeys(rt, w, "termen", rubric);
   Value r = frame::popupWindow(rt, w);
   dbf::Table& tt = dict(rt);
   const bool chosen = enter.isBlock() && r.isLogical() && r.asBool() && !tt.eof();

@@ -103,6 +103,28 @@ void dictList(Runtime& rt, const std::string& rubric) {
 // Whether the installation checks firms (the main procedure's ZCIF variables exist).
 bool checksFirms(Runtime& rt) { return !rt.getVarOr("ZCIF_CIF").isNil() && !rt.getVarOr("ZCIF_DATA").isNil(); }
 
+// The browse's commands leave no firm check behind them: each return to the
+// menu clears the code, fiscal code and date a command may have set.
+void resetChecksAfter(std::vector<frame::EntityCommand>& commands) {
+  for (frame::EntityCommand& c : commands) {
+    if (c.action)
+      c.action = [run = c.action](Runtime& rt) {
+        run(rt);
+        for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"})
+          if (!rt.getVarOr(v).isNil()) rt.setVar(v, str(""));
+      };
+    resetChecksAfter(c.items);
+  }
+}
+
+// F1 on an account: the linked chart's pick list, when the installation has
+// one; a form field takes the account and Enter, a column filter the account.
+void chartList(Runtime& rt, bool enter) {
+  if (frame::slotOf(rt, "cont") > 0) rt.callUpward("HLP_CONT", {num(6), Value(), Value(), Value::logical(enter)});
+}
+void chartListEnter(Runtime& rt) { chartList(rt, true); }
+void chartListFilter(Runtime& rt) { chartList(rt, false); }
+
 // The firm check of the general command "ZCIF" on the current record, or
 // from a form on the form's values; withCode names the firm too.
 void firmCheck(Runtime& rt, bool withCode, bool fromForm = false) {
@@ -186,8 +208,12 @@ void addFirmFields(frame::Entity& e, char mode) {
   };
   f.push_back(cif);
   f.push_back({"COD2", 2, 52, "Nr.Reg.Com.:", 38, "@!", other});
-  f.push_back({"CONTDB", 3, 17, "Cont creanta:", 1, "", other});
-  f.push_back({"CONTCR", 3, 52, "Cont datorie:", 38, "", other});
+  frame::EntityField receivable{"CONTDB", 3, 17, "Cont creanta:", 1, "", other};
+  receivable.f1 = chartListEnter;
+  f.push_back(receivable);
+  frame::EntityField payable{"CONTCR", 3, 52, "Cont datorie:", 38, "", other};
+  payable.f1 = chartListEnter;
+  f.push_back(payable);
   frame::EntityField loc{"LOCALITATE", 5, 17, "Localitatea:", 1, "!XXXXXXXXXXXXXXXXXXX", identity};
   loc.valid = localityField("FIRM");
   loc.f1 = [](Runtime& rt) { hlpLoc(rt, Value(), Value(), Value(), Value::logical(true)); };
@@ -295,8 +321,8 @@ std::vector<frame::EntityColumn> firmColumns(Runtime& rt, int view) {
   const frame::EntityColumn kind{
       "   Tip    ", "TIP", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kTipFirma); }};
   const frame::EntityColumn reg{"  Nr.Reg.Com   ", "COD2", "", "", Match::Begins};
-  const frame::EntityColumn receivable{"Cont creanta", "CONTDB", "", "", Match::Begins};
-  const frame::EntityColumn payable{"Cont datorie", "CONTCR", "", "", Match::Begins};
+  const frame::EntityColumn receivable{"Cont creanta", "CONTDB", "", "", Match::Begins, -1, chartListFilter};
+  const frame::EntityColumn payable{"Cont datorie", "CONTCR", "", "", Match::Begins, -1, chartListFilter};
   const frame::EntityColumn fiscal{"   Cod fiscal  ", "COD1", "", "", Match::Begins, 4};
   const frame::EntityColumn locality{
       "     Localitate     ", "LOCALITATE", "!XXXXXXXXXXXXXXXXXXX", "C", Match::Begins, 3, [](Runtime& rt) {
@@ -462,8 +488,8 @@ void firmBrowse(Runtime& rt) {
     if (views)
       b.commands.insert(b.commands.begin(),
                         frame::viewsCommand("Fereastra", {kViews, kViews + count}, s.view, &chosen));
+    resetChecksAfter(b.commands);
     frame::entityBrowse(rt, b);
-    rt.setVar("ZCIF_COD", str(""));
     if (!chosen || chosen == s.view) break;
     s.view = chosen;
   }

@@ -4,6 +4,7 @@
 #include "output/countedlist.h"
 #include "partners/persons.h"
 
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -183,7 +184,7 @@ void buildPer(Runtime& rt, PerState& s) {
       {"    Localitatea     ", "LOCALITATE", "", "", Match::Begins, 4},
       {"  Functia      ", "FUNCTIA", "", "", Match::Contains, -1, [](Runtime& rt) { dictList(rt, kFunctia); }}};
   e.startColumn = 2;
-  e.browseKeys = {userOperationsKey("per_")};
+  e.browseKeys = {userOperationsKey("per_"), nameOrderKey("      Nume si prenume      ", 2)};
   e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "per_"); };
   e.print = [](Runtime& rt) {
     dbf::Table* t = tableOf(rt, "per");
@@ -276,6 +277,8 @@ bool opPer(Runtime& rt, const std::string& modeIn, const std::string& arg) {
     fromFirm = base;
     fromFirm.caption = base.caption + " / " + firmName;
     fromFirm.columns[2].filter = std::string(xb::rtrim(firm));
+    // Opened from a firm the window runs in firm order: no Ins there.
+    std::erase_if(fromFirm.browseKeys, [](const frame::PickKey& k) { return k.key == con::key::Ins; });
     e = &fromFirm;
   }
   return frame::entityOpen(rt, *e, [&](Runtime& rt) {

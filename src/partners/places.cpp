@@ -313,6 +313,8 @@ void buildJud(Runtime&, PlacesState& s) {
     return true;
   };
   res.f1 = [](Runtime& rt) { hlpLoc(rt, Value(), Value(), Value(), Value::logical(true)); };
+  // A seat not entered yet: added from the list, or the county saved without one.
+  res.info = "F1-lista de valori (Alt A-adaugare localitate), camp gol-fara resedinta, Esc-abandon";
   e.fields.push_back(res);
   e.afterRead = [](Runtime& rt) {
     int version = 0;
@@ -441,6 +443,7 @@ bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
 // from a form field and the user may write the table; F10 the same.
 struct PlaceOps {
   std::string view, edit, add, menu;
+  bool leaveOnChoice = false;  // the caller's open table lands on the choice
 };
 
 // A pick list over the entity with the columns given, opened on the name column.
@@ -451,6 +454,7 @@ bool pickPlace(Runtime& rt, const frame::Entity& base, std::vector<frame::Entity
   e.columns = std::move(columns);
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
   if (!hlpSection.empty()) pickHlpColumns(rt, p, hlpSection);
+  p.leaveOnChoice = ops.leaveOnChoice;
   p.mode = "S";
   p.keys.push_back({con::key::alt_char('V'), ops.view, [&e](Runtime& rt) { frame::entityView(rt, e); }});
   const bool writes = con::readState(rt).active != nullptr && frame::tableWritable(rt, e.alias);
@@ -537,7 +541,7 @@ bool hlpLoc(Runtime& rt, const Value& top, const Value& left, const Value& botto
   if (hlpColShown(rt, "LOCALITATI", "judet")) columns.push_back({"Judet", "JUD", "", "", Match::Begins});
   return pickPlace(rt, locEntity(rt), std::move(columns), top, left, bottom, enterMode,
                    {"Alt V      - Vizualizare localitate", "Alt M      - Modificare localitate",
-                    "Alt A      - Adaugare localitate", "F10        - Meniu "},
+                    "Alt A      - Adaugare localitate", "F10        - Meniu ", true},
                    "LOCALITATI");
 }
 bool hlpJud(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {

@@ -213,13 +213,14 @@ bool opStock(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
 // The pick list: its only operation is the view of the record (Alt V, also on F10).
 bool pickStock(Runtime& rt, const frame::Entity& base, const std::string& what, const Value& top, const Value& left,
                const Value& bottom, const Value& enterMode, const std::string& typed,
-               const std::string& hlpSection = "") {
+               const std::string& hlpSection = "", bool clear = true) {
   frame::Entity e = base;
   using frame::Match;
   e.columns = {{"Cod ", "COD", "", "", Match::Dot, 1},
                {"           Denumire           ", "DENUM", "", "", Match::Contains}};
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode, typed);
   if (!hlpSection.empty()) pickHlpColumns(rt, p, hlpSection);
+  p.clear = clear;
   p.keys.push_back({con::key::alt_char('V'), "Alt V      - Vizualizare " + what,
                     [&e](Runtime& rt, const Value&) { frame::entityView(rt, e); }});
   return frame::pickFrom(rt, p);
@@ -241,8 +242,8 @@ bool opGest(Runtime& rt, const std::string& mode) { return opStock(rt, gestEntit
 bool opSect(Runtime& rt, const std::string& mode) { return opStock(rt, sectEntity(rt), mode); }
 
 bool hlpGest(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
-             bool partnerMode) {
-  return pickStock(rt, gestEntity(rt), "gestiune", top, left, bottom, enterMode, partnerMode ? "G-" : "");
+             bool partnerMode, bool clear) {
+  return pickStock(rt, gestEntity(rt), "gestiune", top, left, bottom, enterMode, partnerMode ? "G-" : "", "", clear);
 }
 bool hlpSect(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              bool partnerMode) {
@@ -256,7 +257,8 @@ void registerStockPlaces(Runtime& rt) {
   reg("VF_GEST", frame::lookupRoutine(vfGest));
   reg("VF_SECT", frame::lookupRoutine(vfSect));
   reg("HLP_GEST", [](Runtime& rt, xb::Args& a) {
-    return Value::logical(hlpGest(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool()));
+    return Value::logical(
+        hlpGest(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool(), !(a[5].isLogical() && !a[5].asBool())));
   });
   reg("HLP_SECT", [](Runtime& rt, xb::Args& a) {
     return Value::logical(hlpSect(rt, a[0], a[1], a[2], a[3], a[4].isLogical() && a[4].asBool()));

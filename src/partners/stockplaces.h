@@ -21,8 +21,9 @@ bool vfSect(Runtime& rt, const std::string& code, std::string* name = nullptr, i
 // OP_GEST and OP_SECT: "V", "A", "E", "D" one record, anything else the browse.
 bool opGest(Runtime& rt, const std::string& mode);
 bool opSect(Runtime& rt, const std::string& mode);
+// HLP_GEST; without clear the choice is typed after the field's text.
 bool hlpGest(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
-             bool partnerMode);
+             bool partnerMode, bool clear = true);
 bool hlpSect(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              bool partnerMode);
 

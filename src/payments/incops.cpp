@@ -320,7 +320,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                    // The currency's rates from the balance's date back.
                    const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
                    if (currency.empty()) return frame::beepKey(rt);
-                   partners::hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), str(currency),
+                   partners::hlpCsch(rt, Value(), Value(), Value(), partners::cschRateTyper(rt), str(currency),
                                      str(partners::cschKey(currency, bufDate(rt, "DATA"))), false, false);
                  }, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
     f.push_back({"", 5, 39, "=", 39});

@@ -129,8 +129,11 @@ TEST_F(Articles, TheFormsPricesFollowTheFieldTyped) {
       {"sale price", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}238{Enter}", "0||200|238"},
       {"lei price", "{Enter}{Enter}{Enter}{Ctrl-Y}50{Enter}", "0||50|59.5"},
       // A currency takes the day's rate and gives the lei prices.
-      {"currency", "{Ctrl-Y}3{Enter}EUR{Enter}", "3|EUR|15|17.85"},
+      {"currency", "{Ctrl-Y}3{Enter}EUR{Enter}", "3|EUR|14.4|17.14"},
+      // F1 on the rate (back from the lei price): the earlier rate chosen is typed in, the prices follow it.
+      {"rate from the list", "{Ctrl-Y}10{Enter}EUR{Enter}{Up}{F1}{Down}{Enter}", "10|EUR|50|59.5"},
   };
+  addRows("csch", {{{"MONEDA", "EUR"}, {"DATAC", "20240110"}, {"CURS", "4.8"}}});
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     errors.clear();

@@ -223,3 +223,29 @@ TEST_F(Screens, AUnitIsAddedWithItsNameAndAnUnknownUnEceCodeIsRefused) {
 }
 
 }  // namespace
+
+// A group's unit must exist: a blank unit is refused as an unknown one.
+TEST_F(Screens, AGroupsUnitMustExist) {
+  struct Case {
+    const char* unit;
+    std::vector<std::string> errors;
+    size_t groups;
+  } cases[] = {
+      {"", {"Unitate de masura INEXISTENTA !"}, 3},
+      {"XX", {"Unitate de masura INEXISTENTA !"}, 3},
+      {"KG", {}, 4},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    errors.clear();
+    run("OP_GRM('A')", std::string("G4{Enter}Noua{Enter}") + c.unit + "{Enter}" +
+                           (c.errors.empty() ? "{Enter}{Ctrl-W}D{Enter}" : "{Esc}{Esc}"));
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(rows("GRM.DBF", {"COD"}).size(), c.groups);
+  }
+}
+
+TEST_F(Screens, TheTaxWindowsAnswerByName) {
+  for (const char* name : {"VAMA_ALL", "ACC_ALL", "FURN_ALL", "CLIE_ALL"}) EXPECT_TRUE(rt.hasFunction(name)) << name;
+}

@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "frame/records.h"
 #include "partners/cf.h"
+#include "../support/child_hold.h"
 
 namespace {
 
@@ -174,6 +175,40 @@ TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {
   EXPECT_EQ(rows("CF.DBF", {"COD"}), (std::vector<std::string>{"SALMIN", "MONEDA", "JUDET"}));
   EXPECT_TRUE(rows("FUNI.DBF", {"COD"}).empty());
   EXPECT_EQ(log().size() - logged, 1u);
+}
+
+TEST_F(Constants, TheFormsAndTheSaveAnswerByName) {
+  for (const char* name : {"CF_GETS", "CF_RECOP", "FUNI_GETS", "FUNI_CALC", "CF_ALL"})
+    EXPECT_TRUE(rt.hasFunction(name)) << name;
+}
+
+// The intervals' table is locked first: while another station holds it the
+// deletion waits, and abandoned it deletes nothing at all.
+TEST_F(Constants, AFunctionGoesWithItsIntervalsOrNotAtAll) {
+  struct Case {
+    const char* name;
+    const char* answer;  // to the retry question
+    bool deleted;
+  } cases[] = {{"abandoned", "{Right}{Enter}", false}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pid_t holder = testsupport::holdInChild([&] {
+      auto* t = new dbf::Table(dir + "FUNI.DBF", dbf::OpenOptions{true, false});
+      if (!t->lockTable()) _exit(1);
+    });
+    ASSERT_NE(holder, 0);
+    onF11 = [&] {
+      testsupport::releaseChild(holder);
+      holder = 0;
+    };
+    ev("Z_USEALIAS({'cf', 'funi'})");
+    ASSERT_TRUE(ev("(DBSELECTAREA(fil_cf), DBSEEK('IMPOZIT'))").asBool());
+    run("OP_CF('')", std::string("{Right}{Right}{Right}{Enter}D{Enter}{Wait 12}") + c.answer + "{Esc}");
+    testsupport::releaseChild(holder);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(rows("CF.DBF", {"COD"}).size(), c.deleted ? 3u : 4u);
+    EXPECT_EQ(rows("FUNI.DBF", {"COD"}).size(), c.deleted ? 0u : 2u);
+  }
 }
 
 }  // namespace

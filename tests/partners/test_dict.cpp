@@ -174,6 +174,17 @@ TEST_F(Dict, AnotherApplicationsRubricIsIncludedWhenEveryTermHasRoom) {
   EXPECT_EQ(rows("DICT.DBF", {"RUB"}).size(), 6u) << "no record is created";
 }
 
+// A new term takes its rubric's width and kind from a term of it: in an
+// empty rubric's list the add and the copy say where a rubric is made.
+TEST_F(Dict, AnEmptyRubricsListSaysHowTermsAreAdded) {
+  std::vector<std::string> warnings;
+  testsupport::collectMessages(rt, errors, &warnings);
+  run("HELP_DICT({5, , 19, {|t| t}, 'Nimic       '})", "{Alt-A}{Alt-C}{Esc}");
+  const std::string how = "Nimic fara termeni: se adauga din Dictionar, Adaugare - Rubrica !";
+  EXPECT_EQ(warnings, (std::vector<std::string>{how, how}));
+  EXPECT_EQ(rows("DICT.DBF", {"RUB"}).size(), 6u);
+}
+
 }  // namespace
 
 namespace {
@@ -310,6 +321,23 @@ TEST_F(Dict, TheRubricListsOperationsMenuShowsTheTerms) {
   EXPECT_TRUE(has(snaps[1], "Director"));
   EXPECT_TRUE(has(snaps[1], "Sofer"));
   EXPECT_FALSE(has(snaps[1], "Euro"));
+}
+
+}  // namespace
+
+namespace {
+
+// F1 on the rubric form's name lists the rubrics this application does not
+// hold yet; the chosen one is typed in and offered for inclusion.
+TEST_F(Dict, TheRubricFormListsTheRubricsNotYetOfThisApplication) {
+  snapOnF12();
+  ev("DBSELECTAREA(0), Z_USEALIAS('dict')");
+  run("DICT_ADDR()", "{F1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string g;
+  for (auto& r : snaps[0]) g += r + "\n";
+  EXPECT_NE(g.find("Functia"), std::string::npos) << g;
+  EXPECT_EQ(g.find("Moneda"), std::string::npos) << g;
 }
 
 }  // namespace

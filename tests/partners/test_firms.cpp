@@ -239,3 +239,50 @@ TEST_F(Firms, InsOnTheNameColumnSwitchesToContains) {
     EXPECT_EQ(g.find("GAMA"), std::string::npos) << g;
   }
 }
+
+namespace {
+
+using xb::Value;
+
+// An installation linked to a chart of accounts: F1 on a firm's accounts
+// lists the chart, and the browse leaves no firm check behind its commands.
+class FirmsWithChart : public partnerstest::PartnerScreens {
+ protected:
+  void declare(frame::Schema& s) override {
+    PartnerScreens::declare(s);
+    s.declare({"cont",
+               "CONT",
+               "",
+               "Plan de conturi",
+               "",
+               {dbf::charField("CONT", 11), dbf::numField("NB_UPD", 3)},
+               {{"CONT1", "CONT"}}});
+  }
+  void SetUp() override {
+    PartnerScreens::SetUp();
+    addPlaces();
+    addRows("firm", {{{"COD", "0000123"}, {"INITIALE", "ALFA"}, {"COD1", "0"}, {"LOCALITATE", "Cluj-Napoca"}}});
+    rt.declarePublic("T_CHART", Value::string(""));
+    rt.registerFunction("HLP_CONT", [](xb::Runtime& rt, xb::Args& a) {
+      rt.setVar("T_CHART", Value::string(rt.getVar("T_CHART").asString() + (a.logical(3) ? "T" : "F")));
+      return Value::logical(false);
+    });
+  }
+};
+
+TEST_F(FirmsWithChart, F1OnAnAccountListsTheChart) {
+  ev("Z_USEALIAS('firm')");
+  // Short name, kind, long name, fiscal code, trade register: the receivable, then the payable account.
+  run("OP_FIRM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{F1}{Enter}{F1}{Esc}");
+  EXPECT_EQ(rt.getVar("T_CHART").asString(), "TT");
+}
+
+TEST_F(FirmsWithChart, TheBrowseResetsTheFirmCheckAfterEachCommand) {
+  for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"}) rt.declarePublic(v, Value::string("X"));
+  ev("Z_USEALIAS('firm')");
+  // The view of the firm, then leave.
+  run("OP_FIRM()", "{Enter}{Enter}{Esc}{Esc}");
+  for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"}) EXPECT_EQ(rt.getVar(v).asString(), "") << v;
+}
+
+}  // namespace

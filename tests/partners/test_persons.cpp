@@ -105,3 +105,33 @@ TEST_F(Persons, ASaveOrADeletionThatMustNotHappenWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ins on the name column turns its order off, so that a filter finds a
+// name by any part of it; opened from a firm the window has no Ins.
+TEST_F(Persons, InsOnTheNameColumnSwitchesToContains) {
+  addRows("per", {{{"MARCA", "P0001"}, {"NUME", "Ana Maria"}, {"CODFIRMA", "0000123"}},
+                  {{"MARCA", "P0002"}, {"NUME", "Dan"}, {"CODFIRMA", "0000123"}}});
+  snapOnF12();
+  struct Case {
+    const char* open;
+    const char* keys;
+    bool found;
+  } cases[] = {{"OP_PER()", "MARIA{Wait 1}{F12}{Esc}", false},
+               {"OP_PER()", "{Ins}MARIA{Wait 1}{F12}{Esc}", true},
+               {"OP_PER('firm')", "{Ins}MARIA{Wait 1}{F12}{Esc}", false}};
+  ev("Z_USEALIAS('firm')");
+  ASSERT_TRUE(ev("DBSEEK('0000123')").asBool());
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::string(c.open) + c.keys);
+    snaps.clear();
+    run(c.open, c.keys);
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::string g = shown(snaps[0]);
+    EXPECT_EQ(g.find("Ana Maria") != std::string::npos, c.found) << g;
+    EXPECT_EQ(g.find("Dan "), std::string::npos) << g;
+  }
+}
+
+}  // namespace

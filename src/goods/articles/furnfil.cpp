@@ -272,10 +272,7 @@ void registerPartnerArticles(Runtime& rt) {
     registerCatalogue(rt, name, entity);
     frame::registerEntityRoutines(rt, name, entity);
     const std::string prefix = name;
-    rt.registerFunction(prefix + "_ALL", [entity](Runtime& rt, xb::Args&) {
-      frame::entityBrowse(rt, entity(rt));
-      return Value::logical(true);
-    });
+    registerBrowse(rt, prefix, entity);
     frame::registerEntityRelated(rt, prefix, entity);
     const bool clients = prefix == "CLIE";
     rt.registerFunction("VF_" + prefix, [clients](Runtime& rt, xb::Args& a) {

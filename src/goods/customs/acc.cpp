@@ -48,6 +48,7 @@ const frame::Entity& exciseEntity(Runtime& rt) { return frame::describedOnce<bui
 
 void registerExcise(Runtime& rt) {
   registerCatalogue(rt, "ACC", exciseEntity);
+  registerBrowse(rt, "ACC", exciseEntity);
   rt.registerFunction("VF_ACC", frame::entityLookupRoutine(exciseEntity));
   rt.registerFunction("HLP_ACC", [](Runtime& rt, xb::Args& a) {
     return Value::logical(frame::entityPick(rt, exciseEntity(rt), a[0], a[1], a[2], a[3]));

@@ -147,6 +147,7 @@ const frame::Entity& customsEntity(Runtime& rt) { return frame::describedOnce<bu
 
 void registerCustoms(Runtime& rt) {
   registerCatalogue(rt, "VAMA", customsEntity);
+  registerBrowse(rt, "VAMA", customsEntity);
   rt.registerFunction("VF_VAMA", [](Runtime& rt, xb::Args& a) {
     int version = 0;
     const bool found = frame::entityLookup(rt, customsEntity(rt), a.str(0), nullptr, &version);

@@ -78,12 +78,10 @@ void build(Runtime& rt, frame::Entity& e, bool markups) {
   };
   frame::EntityField unit{"UM", 3, 14, "Unit.masura:", 1, "@!"};
   unit.valid = [&e](Runtime& rt, const Value& v) {
+    // A group's unit must exist: a blank names none.
     const std::string code = textOf(v);
-    if (xb::alltrim(code).empty()) {
-      readUnit(rt, e, code);
-      return true;
-    }
-    return readUnit(rt, e, code) || frame::refuseField(rt, "Unitate de masura INEXISTENTA !");
+    return (readUnit(rt, e, code) && !xb::alltrim(code).empty()) ||
+           frame::refuseField(rt, "Unitate de masura INEXISTENTA !");
   };
   unit.f1 = unitList;
   unit.dependents = {"GRM_UMNAME"};

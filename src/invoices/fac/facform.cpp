@@ -506,7 +506,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     // The currency's rates from the document's date backwards.
     rate.f1 = [](Runtime& rt) {
       const std::string currency = bufText(rt, "MONEDA");
-      partners::hlpCsch(rt, Value(), Value(), Value(), Value::logical(true), str(currency),
+      partners::hlpCsch(rt, Value(), Value(), Value(), partners::cschRateTyper(rt), str(currency),
                         str(partners::cschKey(currency, bufDate(rt, "DATAFAC"))), false, false);
       frame::entityTable(rt, cur(rt));
     };
