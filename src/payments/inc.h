@@ -79,7 +79,9 @@ const frame::Entity& incEntity(Runtime& rt);
 void incAfterRead(Runtime& rt);
 void incRead(Runtime& rt);
 // INC_INIT: a new buffer; kind "S" a balance record. browseRec as for incNewSheet.
-void incInit(Runtime& rt, const std::string& kind, const std::string& type = "", uint32_t browseRec = 0);
+// The model is the one chosen with the type; the flags are always those of model "A".
+void incInit(Runtime& rt, const std::string& kind, const std::string& type = "", uint32_t browseRec = 0,
+             const std::string& model = "A");
 void incWrite(Runtime& rt);
 // INC_UNRDOC: the number (type + number) is free; final: the check at save.
 bool incUnrDoc(Runtime& rt, bool final, const std::string& typeAndNumber, uint32_t excludeRec = 0);
@@ -222,6 +224,8 @@ std::string dayMonthYear(int64_t d, bool shortYear = false);
 
 // ---- increg.cpp: a sheet as a cash register page or as a schedule.
 bool incPrintReg(Runtime& rt);
+// INC_RSKP: the next line of the register page being printed.
+void incRSkp(Runtime& rt);
 bool incPrintBor(Runtime& rt);
 
 // ---- inclst.cpp: the selective lists of the window; kind "V" in currency and lei.
@@ -269,7 +273,8 @@ struct AddUi {
 };
 AddUi screenAddUi();
 // INC_ADD with a type already chosen (blank: the opening balance of an empty journal).
-void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui);
+void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui,
+               const std::string& model = "A");
 void incAddCommand(Runtime& rt);
 // The settlement check of the paid-document field: false with the refusal shown.
 bool incSettle(Runtime& rt, bool spreadRecord, bool sheetOpen);

@@ -280,8 +280,11 @@ bool incPFila(Runtime& rt, const std::string& kind) {
     if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
   inc->goTo(keep.rec);
   const std::string typeKey = journal + "FILA ";
-  // The type's first model.
-  if (!scripts::vfTdoc(rt, typeKey)) {
+  // The type's first model, on the journal or the nearest ancestor that has it.
+  bool found = false;
+  for (size_t len = xb::rtrim(journal).size(); len >= 1 && !found; --len)
+    found = scripts::vfTdoc(rt, padTo(journal.substr(0, len), 5) + "FILA ");
+  if (!found) {
     frame::showError(rt, "Tip document: " + typeKey + " INEXISTENT !");
     return true;
   }

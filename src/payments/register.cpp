@@ -240,6 +240,10 @@ void registerPayments(xb::Runtime& rt) {
     return Value::logical(ok);
   });
   reg("INC_PRINTREG", [](Runtime& rt, Args&) { return Value::logical(incPrintReg(rt)); });
+  reg("INC_RSKP", [](Runtime& rt, Args&) {
+    incRSkp(rt);
+    return Value();
+  });
   reg("INC_PRINTBOR", [](Runtime& rt, Args&) { return Value::logical(incPrintBor(rt)); });
   reg("INC_PRINT", [](Runtime& rt, Args& a) { return Value::logical(incPrint(rt, a.str(0))); });
   reg("INC_REPO", [](Runtime& rt, Args&) { return Value::logical(incRepo(rt)); });

@@ -261,7 +261,7 @@ TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
     run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Schimbat{F11}{Ctrl-W}");
     xdb::workAreas(rt).closeAll();
     if (closedMeanwhile) {
-      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator, MODIFICARE ABANDONATA !"});
+      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
       EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "");
       EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
     } else {
