@@ -181,7 +181,8 @@ bool incRepo(Runtime& rt);
 // INC_PFILA: kind "1" the current record's sheet, "S" the sheets of its month.
 bool incPFila(Runtime& rt, const std::string& kind);
 // GET_PFILAP: the model and the range (XP_FILA1, XP_FILA2); false on Esc.
-bool getPFilaP(Runtime& rt, const std::string& journal);
+// The models are those of formJournal, the journal that holds the sheet form.
+bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJournal);
 // INC_PFILAS: the sheets first..last of the journal printed on the print
 // object, the error file shown when the run went wrong.
 void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, const std::string& key,

@@ -427,8 +427,12 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                  }, {}, "", {}, {}, {}, "", {"SUMA"}});
     f.push_back({"", 13, 27, "x", 27});
     f.push_back({"", 13, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
-                   if (!hasFlag(bufStr(rt, "STARE"), 'V'))
-                     setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+                   // A rate just taken from the lei amount keeps that amount; a lei
+                   // record has no rate to apply.
+                   const double rate = v.isNumber() ? v.asNumber() : 0;
+                   if (rate == partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA"))) return true;
+                   if (!hasFlag(bufStr(rt, "STARE"), 'V') && !xb::alltrim(bufStr(rt, "MONEDA")).empty())
+                     setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * rate), 12, 2));
                    return true;
                  }, {}, "INC_CURS", {}, {}, {}, "INC_CURS", {"SUMA"}});
     f.push_back({"", 13, 38, "=", 38});

@@ -216,7 +216,8 @@ void registerPayments(xb::Runtime& rt) {
   reg("GET_PFILAP", [](Runtime& rt, Args& a) {
     std::string journal = a.str(0);
     if (journal.empty()) journal = xb::make::textOf(rt.getVarOr("X_JUR"));
-    return Value::logical(getPFilaP(rt, padTo(journal, 5)));
+    const std::string form(xb::alltrim(xb::make::textOf(rt.getVarOr("TDOC_NRJUR"))));
+    return Value::logical(getPFilaP(rt, padTo(journal, 5), padTo(form.empty() ? journal : form, 5)));
   });
   // Inside a sheet print: its type is the working copy's, its print X_OPRINT.
   auto sheetKey = [](Runtime& rt) {

@@ -392,6 +392,17 @@ TEST_F(UserSheets, TheCurrentSheetAlone) {
   EXPECT_EQ(errorFile(), "\r\nListare  file utilizator:\r\n\r\n    MIC1 /260002\r\n");
 }
 
+// A journal without a sheet form of its own prints with its family's.
+TEST_F(UserSheets, TheFamilysSheetFormServesItsJournals) {
+  ev("Z_USEALIAS('tdoc', NIL, 'E'), DBSELECTAREA(FIL_TDOC), DBGOTO(LASTREC()), RLOCK(), "
+     "FIELDPUT(FIELDPOS('NRJUR'), 'MIC  '), DBCOMMIT(), DBUNLOCK()");
+  xdb::workAreas(rt).closeAll();
+  const std::string out = printOn(3, "INC_PFILA('1')", std::string("{Ctrl-W}") + kToScreen);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  ASSERT_FALSE(printed(out).empty()) << out;
+  EXPECT_EQ(printed(out)[0], "FILA 260002  EX.1   [260001 ] SOLD      25.00");
+}
+
 // A receipt whose invoice is not there stops the walk at it, the error file
 // shown with the reason.
 TEST_F(UserSheets, AMissingPaidDocumentStopsTheSheets) {

@@ -177,8 +177,16 @@ TEST_F(IncLinked, ACurrencyJournalOpensOnItsCurrencyView) {
 
 // The close proposes the sheet of the record the browse stands on.
 TEST_F(IncScreens, TheCloseFromItsSheetForm) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
   onRecord(2);
-  run("INC_INCH()", "{Enter}");
+  run("INC_INCH()", "{F11}{Enter}");
+  EXPECT_NE(g.find("Inchidere FILA"), std::string::npos) << g;
+  EXPECT_NE(g.find("Fila: 260001"), std::string::npos) << g;
+  EXPECT_EQ(g.find("Fila::"), std::string::npos) << g;
+  // The form lies over columns 24 to 55.
+  const size_t line = g.rfind('\n', g.find("Inchidere FILA")) + 1;
+  EXPECT_EQ(g.find_first_not_of(' ', line) - line, 24u) << g;
   xdb::workAreas(rt).closeAll();
   ASSERT_EQ(count("INC.DBF"), 3u);
   EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
@@ -359,6 +367,54 @@ TEST_F(IncAdd, ATakenNumberSendsBackToTheNumber) {
   EXPECT_EQ(xb::upper(active), "INC_NRDOC");
   EXPECT_EQ(errors, std::vector<std::string>{"Numar document existent !"});
   EXPECT_EQ(count("INC.DBF"), 3u);
+}
+
+
+// A record moved to another journal leaves the browse on the journal it came from.
+TEST_F(IncScreens, AJournalChangedKeepsTheOldJournal) {
+  addRows("tjur", {{{"NRJUR", "MIC2"}, {"DENUM", "Casa 2"}, {"APLIC", "M"}}});
+  cashType("MIC", "ICEC", "I");
+  inc("MIC1", "~00001", "20260205", "I", 5, 0, {{"TIPDOC", "ICEC"}, {"NRDOC", "E1"}});
+  inc("MIC2", "260000", "20260201", "S", 10);
+  onRecord(3);
+  run("INC_EDIT()", "{Ctrl-Y}MIC2{Enter}{Ctrl-W}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(incTable().recno() == 0 ? std::string() : payments::Fields{incTable()}.str("NRJUR"), "MIC1 ");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(field("INC.DBF", 3, "NRJUR"), "MIC2");
+}
+
+
+// The part letter goes with a paid document: a payment saved without one
+// has none; a VAT-on-collection type shows the part only; once a document is
+// paid, its partner, remarks and account are not typed.
+TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
+  inc("MIC1", "260001", "20260205", "P", 4, 0, {{"NRDOC", "P1"}, {"TIPFACT", "F"}});
+  onRecord(3);
+  run("INC_EDIT()", "{Ctrl-W}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(field("INC.DBF", 3, "TIPFACT"), "");
+  cashType("MIC1", "DPT", "T");
+  inc("MIC1", "260001", "20260205", "P", 4, 0, {{"NRDOC", "P2"}, {"TIPDOC", "DPT"}});
+  for (uint32_t rec : {3u, 4u}) {
+    SCOPED_TRACE(rec);
+    onRecord(rec);
+    frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'E');
+    frame::entityRead(rt, payments::incEntity(rt));
+    const frame::Entity e = payments::incFormEntity(rt, 'E');
+    for (const frame::EntityField& f : e.fields) {
+      if (f.name == "TIPFACT") EXPECT_EQ(f.statuses[1], rec == 4 ? '4' : '3');
+      if (f.name == "OBS1FAC" || f.name == "PARTENER" || f.name == "CONTCR") {
+        ASSERT_TRUE(bool(f.when)) << f.name;
+        payments::setBuf(rt, "NRFAC", Value::string("      "));
+        EXPECT_TRUE(f.when(rt)) << f.name;
+        payments::setBuf(rt, "NRFAC", Value::string("260050"));
+        EXPECT_FALSE(f.when(rt)) << f.name;
+      }
+    }
+    xdb::workAreas(rt).closeAll();
+  }
 }
 
 }  // namespace
