@@ -267,7 +267,9 @@ class SheetPrint : public IncPrint {
 
 // The opening balance, a rule, the numbered lines, a rule, the turnover and
 // the closing balance, a rule, the signatures; one day: no "Data" column.
+// The lines come by the routine the print object calls by name.
 TEST_F(SheetPrint, TheRegisterPageOfAClosedSheet) {
+  EXPECT_TRUE(rt.hasFunction("INC_RSKP"));
   const std::string out = printOn(2, "INC_PRINTREG()", std::string("{Enter}") + kToScreen);
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(listFile, xb::nativePath(output::listsDirectory(rt) + "ECRAN" + services::stationId(rt) + ".LST"));

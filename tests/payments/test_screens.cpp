@@ -417,6 +417,7 @@ TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
   }
 }
 
+
 }  // namespace
 
 }  // namespace paymentstest
