@@ -515,9 +515,12 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   e.formHeight = row + 3;
   // The accepted form: the payment's part goes with its paid document; a
   // cash receipt's number must be free of every other split document.
-  e.accept = [](Runtime& rt) {
+  // A number the form does not let the user type is not sent back to.
+  const bool numberTyped = numberSt[0] != '4';
+  e.accept = [numberTyped](Runtime& rt) {
     if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(bufStr(rt, "NRFAC")).empty()) setBuf(rt, "TIPFACT", str(" "));
-    if (hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt)) return true;
+    if (!numberTyped || hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt))
+      return true;
     dbf::Table* t = areaTable(rt, "inc");
     const uint32_t self = text(rt.getVarOr("X_OPER")) == "E" && t ? t->recno() : 0;
     if (incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20), self)) return true;
