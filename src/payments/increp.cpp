@@ -48,10 +48,10 @@ double numVar(Runtime& rt, const char* name) {
   return v.isNumber() ? v.asNumber() : 0;
 }
 
-const Value& rowsVar(Runtime& rt) {
-  static const Value none;
-  const Value& v = rt.getVar("RA_MATRICE");
-  return v.isArray() ? v : none;
+// By value: the runtime hands variables back as copies (an array copy shares its items).
+Value rowsVar(Runtime& rt) {
+  Value v = rt.getVar("RA_MATRICE");
+  return v.isArray() ? v : Value();
 }
 
 bool narrow(Runtime& rt) {
@@ -78,7 +78,7 @@ frame::Window listWindow(Runtime& rt) {
 
 // The current row of the list, NIL on an empty list.
 Value currentRow(Runtime& rt, const frame::Window& w) {
-  const Value& rows = rowsVar(rt);
+  const Value rows = rowsVar(rt);
   const int n = w.valid() ? w.current() : 0;
   if (n < 1 || n > int(frame::itemsOf(rows).size())) return Value();
   return frame::itemsOf(rows)[size_t(n - 1)];
@@ -271,7 +271,8 @@ void modifSuma(Runtime& rt) {
 
 void calcNeRep(Runtime& rt) {
   double sum = 0;
-  for (const Value& r : frame::itemsOf(rowsVar(rt))) sum = r2(sum + rowNum(r, row::Allocated));
+  const Value rows = rowsVar(rt);
+  for (const Value& r : frame::itemsOf(rows)) sum = r2(sum + rowNum(r, row::Allocated));
   rt.setVar("RN_SUMANEREP", amount(numVar(rt, "RN_SUMA") - sum));
 }
 

@@ -60,10 +60,6 @@ std::string lotText(Runtime& rt, const char* f) {
   dbf::Table* t = lots(rt);
   return t && !t->eof() ? Fields{*t}.str(f) : std::string();
 }
-double lotNum(Runtime& rt, const char* f) {
-  dbf::Table* t = lots(rt);
-  return t && !t->eof() ? Fields{*t}.num(f) : 0;
-}
 const LotReceipt& rowReceipt(Runtime& rt) { return lotReceipt(rt, lotText(rt, "NRTRAN")); }
 
 std::string accountPicture(Runtime& rt) {

@@ -59,7 +59,9 @@ TEST_F(HeaderExtras, AFormWithoutThemKeepsTheirValues) {
     run("FAC_EDIT()", c.keys);
     ASSERT_GE(snaps.size(), 1u) << glass();
     EXPECT_EQ(snap(0).find("Proiect   :") != std::string::npos, c.shown) << snap(0);
-    if (c.shown) EXPECT_NE(snap(0).find("P2"), std::string::npos) << snap(0);
+    if (c.shown) {
+      EXPECT_NE(snap(0).find("P2"), std::string::npos) << snap(0);
+    }
   }
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(stored({"NRFAC", "PROIECT", "LOT", "NB_UPD"}),

@@ -264,7 +264,9 @@ TEST_F(Provisions, RefusalsBeforeAnythingIsWritten) {
     const std::string before = bytes("INC.DBF"), fac = bytes("FAC.DBF");
     EXPECT_FALSE(answered([this] { return ledgers::facfProv(rt); }, c.line != nullptr));
     EXPECT_EQ(errors, Rows{c.message});
-    if (c.line) EXPECT_NE(errorList().find(c.line), std::string::npos) << errorList();
+    if (c.line) {
+      EXPECT_NE(errorList().find(c.line), std::string::npos) << errorList();
+    }
     EXPECT_TRUE(bytes("INC.DBF") == before);
     EXPECT_TRUE(bytes("FAC.DBF") == fac);
   }

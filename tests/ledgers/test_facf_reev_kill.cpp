@@ -80,7 +80,9 @@ TEST_F(RevaluationCrash, KilledAnywhereEveryInvoiceKeepsItsRecords) {
     const auto before = written("REVC");
     runInChild(0, &status);
     EXPECT_EQ(WEXITSTATUS(status), before.empty() ? 0 : 4);
-    if (!before.empty()) EXPECT_EQ(written("REVC"), before);
+    if (!before.empty()) {
+      EXPECT_EQ(written("REVC"), before);
+    }
     EXPECT_EQ(broken(), std::vector<std::string>{});
     // Now and then, after a new extraction, the run ends where the whole run did.
     if (runs % 6 == 5) {

@@ -204,7 +204,9 @@ TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
     for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
     EXPECT_TRUE(said) << testing::PrintToString(to.shown());
     EXPECT_EQ(to.records_(), base + c.kept);
-    if (c.kept == 0) EXPECT_EQ(to.contents(), before);
+    if (c.kept == 0) {
+      EXPECT_EQ(to.contents(), before);
+    }
     to.keepFirst(base);
   }
 }
@@ -247,7 +249,9 @@ TEST_F(IncPackages, AnImportKilledAnywhereLeavesTheJournalsAsBefore) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_TRUE(testsupport::recoverJournal(to.rt));
     const auto after = to.contents();
-    if (after != whole) EXPECT_EQ(after, before);
+    if (after != whole) {
+      EXPECT_EQ(after, before);
+    }
     to.keepFirst(base);
   }
 }

@@ -275,7 +275,9 @@ TEST_F(Validation, ThePartnersLastRemarksOnAnAdd) {
     payments::setBuf(rt, "DATADOC", Value::date(xb::julianFromYmd(2026, 2, 5)));
     const frame::Entity e = payments::incFormEntity(rt, c.op[0]);
     for (const frame::EntityField& f : e.fields)
-      if (f.name == "PARTENER") EXPECT_TRUE(f.valid(rt, Value::string("0000007")));
+      if (f.name == "PARTENER") {
+        EXPECT_TRUE(f.valid(rt, Value::string("0000007")));
+      }
     EXPECT_EQ(xb::rtrim(payments::bufStr(rt, "OBS1FAC")), c.remark);
     xdb::workAreas(rt).closeAll();
   }
