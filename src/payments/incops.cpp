@@ -507,10 +507,14 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     }
   }
   // A settled document gives the remark, the partner and the account: they are not typed then.
+  // An account the document does not carry is still typed: without one the record cannot be validated.
   for (frame::EntityField& x : f)
-    if (x.name == "OBS1FAC" || x.name == "TIPPART" || x.name == "PARTENER" || x.name == "OBSPART" ||
-        x.name == "CONTCR")
+    if (x.name == "OBS1FAC" || x.name == "TIPPART" || x.name == "PARTENER" || x.name == "OBSPART")
       x.when = [](Runtime& rt) { return xb::alltrim(bufStr(rt, "NRFAC")).empty(); };
+    else if (x.name == "CONTCR")
+      x.when = [](Runtime& rt) {
+        return xb::alltrim(bufStr(rt, "NRFAC")).empty() || xb::alltrim(bufStr(rt, "CONTCR")).empty();
+      };
   e.fields = f;
   e.formHeight = row + 3;
   // The accepted form: the payment's part goes with its paid document; a

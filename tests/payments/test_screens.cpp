@@ -410,6 +410,7 @@ TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
         payments::setBuf(rt, "NRFAC", Value::string("      "));
         EXPECT_TRUE(f.when(rt)) << f.name;
         payments::setBuf(rt, "NRFAC", Value::string("260050"));
+        payments::setBuf(rt, "CONTCR", Value::string("4111       "));
         EXPECT_FALSE(f.when(rt)) << f.name;
       }
     }
