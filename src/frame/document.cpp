@@ -177,7 +177,7 @@ void documentAll(Runtime& rt, const Document& d) {
     dbf::Table& t = entityTable(rt, d.header);
     if (d.chooseJournal && b.lastLevel && size_t(d.journalOrder) <= t.indexCount()) {
       t.setOrder(size_t(d.journalOrder));
-      t.seek(b.journal + "\x7f", true);
+      t.seek(d.lastKey ? d.lastKey(b.journal) : b.journal + "\x7f", true);
       t.skip(-1);
       if (t.bof()) t.skip(1);
     } else if (size_t(d.dateOrder) <= t.indexCount()) {

@@ -81,6 +81,9 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
   std::vector<DocumentCheck> deleteChecks;  // refusals before the question, in order
   // The view the browse opens in, once the journal is chosen; absent: view 1.
   std::function<int(Runtime&)> firstView;
+  // The key soft-sought for the journal's last document (the browse opens
+  // one record before it); absent: the journal followed by CHR(127).
+  std::function<std::string(const std::string& journal)> lastKey;
 };
 
 // The state of the browse: the view shown and the journal chosen.

@@ -79,7 +79,9 @@ const frame::Entity& incEntity(Runtime& rt);
 void incAfterRead(Runtime& rt);
 void incRead(Runtime& rt);
 // INC_INIT: a new buffer; kind "S" a balance record. browseRec as for incNewSheet.
-void incInit(Runtime& rt, const std::string& kind, const std::string& type = "", uint32_t browseRec = 0);
+// The model is the one chosen with the type; the flags are always those of model "A".
+void incInit(Runtime& rt, const std::string& kind, const std::string& type = "", uint32_t browseRec = 0,
+             const std::string& model = "A");
 void incWrite(Runtime& rt);
 // INC_UNRDOC: the number (type + number) is free; final: the check at save.
 bool incUnrDoc(Runtime& rt, bool final, const std::string& typeAndNumber, uint32_t excludeRec = 0);
@@ -179,7 +181,8 @@ bool incRepo(Runtime& rt);
 // INC_PFILA: kind "1" the current record's sheet, "S" the sheets of its month.
 bool incPFila(Runtime& rt, const std::string& kind);
 // GET_PFILAP: the model and the range (XP_FILA1, XP_FILA2); false on Esc.
-bool getPFilaP(Runtime& rt, const std::string& journal);
+// The models are those of formJournal, the journal that holds the sheet form.
+bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJournal);
 // INC_PFILAS: the sheets first..last of the journal printed on the print
 // object, the error file shown when the run went wrong.
 void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, const std::string& key,
@@ -222,6 +225,8 @@ std::string dayMonthYear(int64_t d, bool shortYear = false);
 
 // ---- increg.cpp: a sheet as a cash register page or as a schedule.
 bool incPrintReg(Runtime& rt);
+// INC_RSKP: the next line of the register page being printed.
+void incRSkp(Runtime& rt);
 bool incPrintBor(Runtime& rt);
 
 // ---- inclst.cpp: the selective lists of the window; kind "V" in currency and lei.
@@ -269,7 +274,8 @@ struct AddUi {
 };
 AddUi screenAddUi();
 // INC_ADD with a type already chosen (blank: the opening balance of an empty journal).
-void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui);
+void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui,
+               const std::string& model = "A");
 void incAddCommand(Runtime& rt);
 // The settlement check of the paid-document field: false with the refusal shown.
 bool incSettle(Runtime& rt, bool spreadRecord, bool sheetOpen);

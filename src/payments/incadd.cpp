@@ -54,14 +54,11 @@ bool appendRecord(Runtime& rt) {
   return true;
 }
 
-std::string withSuffix(const std::string& number, int counter) {
-  std::string base(xb::rtrim(number));
-  const size_t n = base.size();
-  if (n >= 3 && base[n - 3] == '/' && std::isdigit((unsigned char)base[n - 2]) && std::isdigit((unsigned char)base[n - 1]))
-    base.resize(n - 3);
+// The number of a spread record: the number typed, as typed, + "/" + the counter.
+std::string withSuffix(const std::string& typed, int counter) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "/%02d", counter);
-  return padTo(base + buf, 20);
+  return padTo(std::string(xb::rtrim(typed)) + buf, 20);
 }
 
 }  // namespace
@@ -142,7 +139,8 @@ bool nextOpenDocument(Runtime& rt, char kind, const std::string& partnerType, co
   return false;
 }
 
-void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui) {
+void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const AddUi& ui,
+               const std::string& model) {
   frame::Entity e = incEntity(rt);
   dbf::Table& t = frame::entityTable(rt, e);
   const std::string journal = padTo(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
@@ -153,7 +151,7 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
     if (ui.form(rt, false)) appendRecord(rt);
     return;
   }
-  incInit(rt, "", type, browseRec);
+  incInit(rt, "", type, browseRec, model);
   incInitializare(rt);
   const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
   const std::string kindText = bufStr(rt, "TIPIP");
@@ -161,6 +159,7 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
   bool spreading = false;
   int counter = 0;
   double restLei = 0, restVal = 0;
+  std::string typedNumber;
   for (;;) {
     const bool spreadRecord = state == 'g' || state == 'X';
     if (spreadRecord) {
@@ -168,7 +167,7 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
         frame::showError(rt, "Numar ordine document generat > 99 !");
         break;
       }
-      setBuf(rt, "NRDOC", str(withSuffix(bufStr(rt, "NRDOC"), counter + 1)));
+      setBuf(rt, "NRDOC", str(withSuffix(typedNumber, counter + 1)));
       const double rate = bufNum(rt, "CURS");
       if (state == 'g') {
         incSettle(rt, true, true);
@@ -211,6 +210,7 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
               break;
             }
             spreading = true;
+            typedNumber = bufStr(rt, "NRDOC");
             restLei = bufNum(rt, "SUMA");
             restVal = bufNum(rt, "SUMAVAL");
             setBuf(rt, "SUMA", Value::number(0, 12, 2));
@@ -313,7 +313,7 @@ void incAddCommand(Runtime& rt) {
   const std::string journal = padTo(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
   bool has = false;
   journalCurrency(rt, journal, &has);
-  std::string type;
+  std::string type, model = "A";
   if (has) {
     // The types open for adding in the journal.
     // Only the types of the journal's branch: another journal's type is refused at validation.
@@ -324,8 +324,9 @@ void incAddCommand(Runtime& rt) {
       return;
     }
     type = Fields{*td}.str("COD");
+    model = Fields{*td}.str("MODEL");
   }
-  incAddRun(rt, type, rec, screenAddUi());
+  incAddRun(rt, type, rec, screenAddUi(), model);
   if (!filterText.empty()) areas.setFilter(*area, filter, filterText);
   if (rec) frame::entityTable(rt, e).goTo(rec);
   // The forms are closed: the browse shows the records added (an empty one stays on the last).

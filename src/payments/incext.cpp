@@ -82,7 +82,7 @@ void blankFields(xb::Args& a) {
 }
 
 // The confirmation form of a generated record: true when accepted.
-bool incGetch(Runtime& rt, bool found, bool closed) {
+bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   frame::Entity e = incEntity(rt);
   const bool receipt = bufStr(rt, "TIPIP") == "I";
   std::string name;
@@ -133,6 +133,16 @@ bool incGetch(Runtime& rt, bool found, bool closed) {
     start = "NRDOC";
   else if (bufDate(rt, "DATADOC") == 0)
     start = "DATADOC";
+  // A new cash receipt's number must be free of every other split document.
+  if (!found)
+    e.accept = [](Runtime& rt) {
+      if (bufStr(rt, "TIPIP") != "I" || bufStr(rt, "NRJUR").compare(0, 3, "MIC") != 0 ||
+          incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20)))
+        return true;
+      frame::showError(rt, "Numar document existent !");
+      frame::resumeAt(rt, "NRDOC");
+      return false;
+    };
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("wget"));
   frame::Window w = frame::entityForm(rt, e, found ? 'E' : 'A');
@@ -145,6 +155,13 @@ bool incGetch(Runtime& rt, bool found, bool closed) {
       g->setErrorText("");
     }
   if (!start.empty()) setFormStart(w, "INC_" + start);
+  // Nothing to type: the form is shown, over a closed sheet until a key is pressed.
+  if (onlyShown || (found && closed)) {
+    frame::begWindow(rt, w);
+    if (found && closed) frame::zInkey(rt, 0.0);
+    frame::endWindow(rt, w);
+    return true;
+  }
   const Value r = frame::popupWindow(rt, w);
   return r.isLogical() && r.asBool();
 }
@@ -222,7 +239,8 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
   Value optva = rt.getVarOr(receipt ? "XF_OPTVA" : "XR_OPTVA");
   const bool onlyShown = optva.isString() && hasFlag(optva.asString(), 'z');
   // VAT on collection takes the record as prepared, without a confirmation read.
-  const bool write = onlyShown || (incGetch(rt, found != 0, closed) && cents(bufNum(rt, "SUMA")) != 0);
+  const bool accepted = incGetch(rt, found != 0, closed, onlyShown);
+  const bool write = onlyShown || (accepted && cents(bufNum(rt, "SUMA")) != 0);
   select(rt, "inc");
   if (write) {
     frame::bottomMessage(rt, frame::kInfo, "Se actualizeaza fisierul Incasari/plati", std::nullopt);
@@ -333,7 +351,7 @@ void registerIncExt(Runtime& rt) {
   rt.registerFunction("INC_ANUEXT", incAnuExt);
   rt.registerFunction("INC_CITEXT", incCitExt);
   rt.registerFunction("INC_GETCH", [](Runtime& rt, xb::Args& a) {
-    return Value::logical(incGetch(rt, a.logical(0), a.logical(1)));
+    return Value::logical(incGetch(rt, a.logical(0), a.logical(1), false));
   });
 }
 

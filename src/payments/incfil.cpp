@@ -5,6 +5,8 @@
 #include "frame/frame.h"
 #include "frame/screen_glue.h"
 #include "frame/document.h"
+#include "frame/filewin.h"
+#include "frame/help.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -12,6 +14,11 @@
 #include "frame/oplog.h"
 #include "frame/records.h"
 #include "accounting/contlib.h"
+#include "accounting/contrec.h"
+#include "invoices/fac/fac.h"
+#include "partners/dict.h"
+#include "receipts/tran/tran.h"
+#include "shell/docs/docs.h"
 #include "frame/tables.h"
 #include "output/userlists.h"
 #include "partners/csch.h"
@@ -40,34 +47,128 @@ namespace {
 
 const char* const kDate = "LEFT(DTOS(DATA),4)+'.'+SUBSTR(DTOS(DATA),5,2)+'.'+RIGHT(DTOS(DATA),2)";
 
+// A fixed list of letters: the one chosen is typed into the filter.
+void letterList(Runtime& rt, const char* title, std::initializer_list<const char*> texts) {
+  Value choices = Value::newArray();
+  for (const char* t : texts)
+    choices.arrayPtr()->items.push_back(frame::arrayOf({str(t), str(std::string(xb::rtrim(std::string(t).substr(0, 1))))}));
+  frame::pickFromList(rt, Value(), Value(), Value(), str(title), choices);
+}
+
+// The terms of a dictionary rubric.
+void rubricList(Runtime& rt, const std::string& rubric) {
+  partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric)}));
+}
+
+std::string journalShown(Runtime& rt) { return padTo(frame::documentBrowseState(rt).journal, 5); }
+
+// The row's paid document: the invoices of a receipt, the goods receipts of a payment.
+void paidList(Runtime& rt) {
+  dbf::Table* t = areaTable(rt, "inc");
+  if (!t || t->eof()) return frame::beepKey(rt);
+  const Value none;
+  const Fields f{*t};
+  const std::string kind = f.str("TIPIP"), currency(xb::alltrim(f.str("MONEDA")));
+  if (kind == "I" && frame::slotOf(rt, "fac") > 0)
+    invoices::hlpFac(rt, none, none, none, Value::logical(false), "MVF", "", f.str("NRFAC"), currency, "", false);
+  else if (kind == "P" && frame::slotOf(rt, "tran") > 0)
+    receipts::hlpTran(rt, none, none, none, Value::logical(false), f.str("TIPFACT"), currency, "", false);
+  else
+    frame::beepKey(rt);
+  frame::entityTable(rt, incEntity(rt));
+}
+
 EntityColumn col(const std::string& n, const std::string& numberHeading = "") {
+  const Value none;
+  auto with = [](EntityColumn c, std::function<void(Runtime&)> f1) {
+    c.f1 = std::move(f1);
+    return c;
+  };
   if (n == "FAM") return {"Jurn.", "NRJUR", "", "", Match::Begins};
-  if (n == "JUR") return {"Jurn.", "NRJUR", "", "", Match::Begins, 1};
+  if (n == "JUR")
+    return with({"Jurn.", "NRJUR", "", "", Match::Begins, 1}, [](Runtime& rt) {
+      typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(false), Value());
+      frame::entityTable(rt, incEntity(rt));
+    });
   if (n == "FILA") return {"Nr.fil", "NRFILA", "", "", Match::Begins};
-  if (n == "DATA") return {" Data fil ", kDate, "", "", Match::Begins, 5};
+  if (n == "DATA")
+    return with({" Data fil ", kDate, "", "", Match::Begins, 5},
+                [](Runtime& rt) { frame::showFilterHelp(rt, frame::FilterHelp::Date, Value(), Value()); });
   if (n == "TIP") {
     EntityColumn c{"?", "TIPIP", "", "", Match::Begins};
     return c;
   }
-  if (n == "TDOC") return {"T.doc", "TIPDOC", "", "", Match::Begins, 2};
-  if (n == "M") return {"M", "MODEL", "", "", Match::Begins};
+  if (n == "TDOC")
+    return with({"T.doc", "TIPDOC", "", "", Match::Begins, 2}, [](Runtime& rt) {
+      const std::string j = journalShown(rt);
+      typescreens::hlpTdoc(rt, Value(), Value(), Value(), Value(), j, j, false, false);
+      frame::entityTable(rt, incEntity(rt));
+    });
+  if (n == "M")
+    return with({"M", "MODEL", "", "", Match::Begins}, [](Runtime& rt) {
+      dbf::Table* t = areaTable(rt, "inc");
+      if (!t || t->eof()) return frame::beepKey(rt);
+      const Fields f{*t};
+      typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value(), f.str("NRJUR"), f.str("TIPDOC"), f.str("MODEL"));
+      frame::entityTable(rt, incEntity(rt));
+    });
   if (n == "NR") return {numberHeading, "NRDOC", "", "", Match::Contains};
-  if (n == "DDOC") return {"Data doc", "RIGHT(DTOS(DATADOC),6)", "", "", Match::Begins};
-  if (n == "CMD") return {"Nr.comanda  ", "NRCMD", "", "", Match::Contains};
-  if (n == "FAC") return {"Re/Fac", "NRFAC", "", "", Match::Begins, 3};
-  if (n == "T") return {"T", "TIPFACT", "", "", Match::Begins};
+  if (n == "DDOC")
+    return {"Data doc", "SUBSTR(DTOS(DATADOC),3,2)+'.'+SUBSTR(DTOS(DATADOC),5,2)+'.'+RIGHT(DTOS(DATADOC),2)", "", "",
+            Match::Begins};
+  if (n == "CMD")
+    return with({"Nr.comanda  ", "NRCMD", "", "", Match::Contains}, [](Runtime& rt) { rubricList(rt, "Nr.comanda  "); });
+  if (n == "FAC") return with({"Re/Fac", "NRFAC", "", "", Match::Begins, 3}, paidList);
+  if (n == "T")
+    return with({"T", "TIPFACT", "", "", Match::Begins},
+                [](Runtime& rt) { letterList(rt, "Tip factura", {"F - furnizor  ", "V - vama      ", "C - cheltuieli"}); });
   if (n == "OBS1") return {"     Explicatii rind 1     ", "LEFT(OBS1FAC,27)", "", "", Match::Contains};
-  if (n == "OBS2") return {"     Explicatii rind 2     ", "LEFT(OBS2FAC,27)", "", "", Match::Contains};
-  if (n == "PART") return {"Partener ", "TIPPART+'-'+PARTENER", "!-!!!!!!!", "", Match::Begins, 4};
+  if (n == "OBS2")
+    return with({"     Explicatii rind 2     ", "LEFT(OBS2FAC,27)", "", "", Match::Contains},
+                [](Runtime& rt) { hlpObs2Fac(rt, frame::callerText(rt), 40); });
+  if (n == "PART")
+    return with({"Partener ", "TIPPART+'-'+PARTENER", "!-!!!!!!!", "", Match::Begins, 4}, [](Runtime& rt) {
+      const std::string typed(xb::alltrim(frame::callerText(rt)));
+      rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(false), str(typed.substr(0, 1))});
+      frame::entityTable(rt, incEntity(rt));
+    });
   if (n == "OBSP") return {"      Explicatii        ", "LEFT(OBSPART,24)", "", "", Match::Contains};
   if (n == "VAL") return {" Suma valuta", "SUMAVAL", "999999999.99", "", Match::Number};
   if (n == "LEI") return {"  Suma lei  ", "SUMA", "999999999.99", "", Match::Number};
   if (n == "TVA") return {" TVA exig.  ", "TVAIP", "999999999.99", "", Match::Number};
-  if (n == "MON") return {"Mon", "MONEDA", "", "", Match::Begins};
-  if (n == "CONT") return {"Cont coresp", "CONTCR", "", "", Match::Begins};
-  if (n == "CENT") return {"  Centru   ", "CENTDOC", "", "", Match::Begins};
-  if (n == "ST") return {"St.", "STARE", "", "", Match::Begins};
+  if (n == "MON") return with({"Mon", "MONEDA", "", "", Match::Begins}, [](Runtime& rt) { rubricList(rt, "Moneda      "); });
+  if (n == "CONT")
+    return with({"Cont coresp", "CONTCR", "", "", Match::Begins}, [](Runtime& rt) {
+      if (frame::slotOf(rt, "cont") <= 0) return frame::beepKey(rt);
+      accounting::hlpCont(rt, Value(), Value(), Value(), Value());
+      frame::entityTable(rt, incEntity(rt));
+    });
+  if (n == "CENT")
+    return with({"  Centru   ", "CENTDOC", "", "", Match::Begins},
+                [](Runtime& rt) { rubricList(rt, shell::docs::getCentru(rt, "CENTRU_I", false)); });
+  if (n == "ST")
+    return with({"St.", "STARE", "", "", Match::Begins}, [](Runtime& rt) {
+      letterList(rt, "Stare", {"V - validat", "  - nevalidat", "F - generat din factura/receptie"});
+    });
+  (void)none;
   return {n, n};
+}
+
+// The kind of record: "/" stands for receipts and payments both.
+EntityColumn kindColumn(Runtime& rt, const std::string& filter) {
+  EntityColumn c = col("TIP");
+  c.filter = filter;
+  c.f1 = [](Runtime& rt) {
+    auto choice = [](const char* t, const char* v) { return frame::arrayOf({str(t), str(v)}); };
+    frame::pickFromList(rt, Value(), Value(), Value(), str("Tip incasare/plata"),
+                        frame::arrayOf({choice("/ - Incasare sau plata", "/"), choice("I - Incasare", "I"),
+                                        choice("P - Plata", "P"), choice("S - Sold", "S")}));
+  };
+  Value built = frame::entityColumn(rt, c);
+  built.arrayPtr()->items[frame::fileWinCol::Match - 1] =
+      frame::block(rt, "{|v, f| IF(f == '/', v $ 'IP', LEFT(UPPER(v), LEN(f)) == f)}");
+  c.built = built;
+  return c;
 }
 
 frame::DocumentView view(const char* name, std::vector<std::string> middle, const std::string& numberHeading = "",
@@ -82,11 +183,11 @@ frame::DocumentView view(const char* name, std::vector<std::string> middle, cons
               fam.kind = "L";
               out.push_back(fam);
             }
-            for (const char* n : {"JUR", "FILA", "DATA", "TIP"}) out.push_back(col(n));
+            for (const char* n : {"JUR", "FILA", "DATA"}) out.push_back(col(n));
             // A journal's window holds its own records.
             if (lastLevel) out[0].filter = j;
             // A family's movements only: the balances are hidden.
-            if (!lastLevel) out.back().filter = "/";
+            out.push_back(kindColumn(rt, lastLevel ? "" : "/"));
             for (const std::string& n : middle) out.push_back(col(n, numberHeading));
             EntityColumn st = col("ST");
             st.filter = stateFilter;
@@ -193,6 +294,11 @@ void describe(Runtime& rt, frame::Document& d) {
   d.caption = "Incasari si plati";
   d.printRoutine = "INC_PMODEL";
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
+  // The last document, before the records outside the sheets ("~").
+  d.lastKey = [](const std::string& journal) {
+    std::string k = padTo(journal, 5);
+    return k + std::string(12 - k.size(), 'z');
+  };
   d.chooseJournal = [](Runtime& rt, const std::string& family) {
     return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, "MIC");
   };

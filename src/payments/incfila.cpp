@@ -202,22 +202,22 @@ void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, cons
   if (run->erroneous) output::viewFile(rt, run->file, str(run->title), 80, 60, "L");
 }
 
-bool getPFilaP(Runtime& rt, const std::string& journal) {
+bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJournal) {
   dbf::Table* inc = areaTable(rt, "inc");
   if (!inc) return false;
   frame::NativeScope natives(rt);
   auto refuse = [](Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); };
   con::GetPtr model = shell::formField(rt, 1, 22, "TDOC_MODEL", "@!", true);
   model->setCargoAt(con::cargoItem::Status, num(3));
-  model->postBlock = frame::nativeBlock(rt, [journal, refuse](Runtime& rt) {
+  model->postBlock = frame::nativeBlock(rt, [formJournal, refuse](Runtime& rt) {
     const std::string m(xb::alltrim(textVar(rt, "TDOC_MODEL")));
     if (m.empty()) return Value::logical(refuse(rt, "Cod model absent !"));
-    if (!scripts::vfTdoc(rt, journal + padTo(textVar(rt, "TDOC_COD"), 5) + m))
+    if (!scripts::vfTdoc(rt, formJournal + padTo(textVar(rt, "TDOC_COD"), 5) + m))
       return Value::logical(refuse(rt, "Tip document INEXISTENT !"));
     return Value::logical(true);
   });
-  model->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [journal](Runtime& rt) {
-                      typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value(), journal,
+  model->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [formJournal](Runtime& rt) {
+                      typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value(), formJournal,
                                                 padTo(textVar(rt, "TDOC_COD"), 5), textVar(rt, "TDOC_MODEL"));
                       return Value();
                     }));
@@ -249,9 +249,9 @@ bool getPFilaP(Runtime& rt, const std::string& journal) {
       return str("/ " + dotted(sheetDate(*tinc, journal, padTo(textVar(rt, var), 6))));
     });
   };
-  Value modelName = frame::nativeBlock(rt, [journal](Runtime& rt) {
+  Value modelName = frame::nativeBlock(rt, [formJournal](Runtime& rt) {
     std::string name;
-    scripts::vfTdoc(rt, journal + padTo(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"), &name);
+    scripts::vfTdoc(rt, formJournal + padTo(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"), &name);
     return str("--> " + std::string(xb::rtrim(name)));
   });
   Value codeSay = frame::nativeBlock(rt, [](Runtime& rt) { return str(textVar(rt, "TDOC_COD")); });
@@ -280,8 +280,11 @@ bool incPFila(Runtime& rt, const std::string& kind) {
     if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
   inc->goTo(keep.rec);
   const std::string typeKey = journal + "FILA ";
-  // The type's first model.
-  if (!scripts::vfTdoc(rt, typeKey)) {
+  // The type's first model, on the journal or the nearest ancestor that has it.
+  std::string formJournal;
+  for (size_t len = xb::rtrim(journal).size(); len >= 1 && formJournal.empty(); --len)
+    if (scripts::vfTdoc(rt, padTo(journal.substr(0, len), 5) + "FILA ")) formJournal = padTo(journal.substr(0, len), 5);
+  if (formJournal.empty()) {
     frame::showError(rt, "Tip document: " + typeKey + " INEXISTENT !");
     return true;
   }
@@ -314,10 +317,10 @@ bool incPFila(Runtime& rt, const std::string& kind) {
   inc->setOrder(1);
   rt.declarePrivate("XP_FILA1", str(padTo(first, 6)));
   rt.declarePrivate("XP_FILA2", str(padTo(last, 6)));
-  if (!getPFilaP(rt, journal)) return true;
+  if (!getPFilaP(rt, journal, formJournal)) return true;
   first = padTo(textVar(rt, "XP_FILA1"), 6);
   last = padTo(textVar(rt, "XP_FILA2"), 6);
-  if (!scripts::vfTdoc(rt, journal + padTo(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"))) return true;
+  if (!scripts::vfTdoc(rt, formJournal + padTo(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"))) return true;
   scripts::tdocRead(rt);
   const std::string key = padTo(textVar(rt, "TDOC_NRJUR"), 5) + padTo(textVar(rt, "TDOC_COD"), 5) +
                           padTo(textVar(rt, "TDOC_MODEL"), 1);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "frame/entity.h"
+#include "frame/help.h"
 #include "frame/messages.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
@@ -68,7 +69,12 @@ bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& botto
 
 bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
   dbf::Table* t = areaTable(rt, "inc");
-  if (!t || t->eof()) return false;
+  // Without a rubric of its own the column takes the plain code pick.
+  auto plain = [&rt] {
+    frame::showFilterHelp(rt, frame::FilterHelp::Code, Value(), Value());
+    return false;
+  };
+  if (!t || t->eof()) return plain();
   Fields f{*t};
   const std::string kind = f.str("TIPIP");
   dbf::Table* td = areaTable(rt, "tdoc");
@@ -76,10 +82,7 @@ bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
   if (td) keep = std::make_unique<KeepPlace>(*td);
   const bool withRubric = (kind == "I" || kind == "P") && hasFlag(typeFlags(rt, f.str("NRJUR"), f.str("TIPDOC")), 'c') &&
                           incLobsFac(rt, kind);
-  if (!withRubric) {
-    frame::beepKey(rt);
-    return false;
-  }
+  if (!withRubric) return plain();
   const std::string rubric = kind == "I" ? "Tip incasare" : "Tip plata   ";
   return partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
                                                str(padTo(value, size_t(length > 0 ? length : 40)))}));

@@ -18,6 +18,7 @@
 #include "payments/inc.h"
 #include "services/dates.h"
 #include "shell/access.h"
+#include "shell/formkit.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -63,7 +64,9 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
     leiC = cents(f.num("SUMA"));
     val = cents(f.num("SUMAVAL"));
   }
-  // The walk: balances in cents, the revaluation record and its rate.
+  // The walk: balances in cents, the revaluation records and the rate of the last.
+  // Every revaluation record is zeroed, so the sheet's records add up to its balance.
+  std::vector<uint32_t> revaluations;
   uint32_t revaluation = 0;
   double rate = 0;
   int64_t balanceDate = 0;
@@ -73,6 +76,7 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
     balanceDate = f.date("DATA");
     if (inCurrency && f.str("TIPDOC").compare(0, 4, "REEV") == 0) {
       revaluation = t.recno();
+      revaluations.push_back(revaluation);
       int64_t rateDate = 0;
       rate = partners::vfCschRev(rt, currency, balanceDate, &rateDate);
       int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
@@ -101,12 +105,14 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
   u.logText = [](Runtime&) { return std::string("Inchidere fila"); };
   u.writeHeader = [&](Runtime& rt) {
     xdb::workAreas(rt).selectArea(frame::slotOf(rt, "inc"));
-    if (revaluation) {
-      t.goTo(revaluation);
+    for (const uint32_t rec : revaluations) {
+      t.goTo(rec);
       journalled(rt, t, "E");
-      const int64_t amount = revalued < 0 ? -revalued : revalued;
-      f.put("TIPIP", revalued < 0 ? "P" : "I");
-      f.put("OBS2FAC", padTo(remark, 40));
+      const int64_t amount = rec != revaluation ? 0 : revalued < 0 ? -revalued : revalued;
+      if (rec == revaluation) {
+        f.put("TIPIP", revalued < 0 ? "P" : "I");
+        f.put("OBS2FAC", padTo(remark, 40));
+      }
       f.put("SUMAVAL", 0.0);
       f.put("SUMAREV", 0.0);
       f.put("SUMA", lei(amount));
@@ -141,8 +147,12 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
 }
 
 bool incGetFila(Runtime& rt, const std::string& title, std::string& sheet) {
-  Value v = str(padTo(sheet, 6));
-  if (!frame::getParam(rt, v, str(title), str("Fila:"), Value(), Value(), str("@!"), num(8), num(24))) return false;
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("INC_GFILA", str(padTo(sheet, 6)));
+  con::GetPtr g = shell::formField(rt, 2, 12, "INC_GFILA", "@!", false);
+  const Value items = frame::arrayOf({shell::sayItem(2, 6, str("Fila:")), g->self()});
+  if (!shell::runForm(rt, 8, 24, 14, 55, title, items, "GET")) return false;
+  const Value v = rt.getVarOr("INC_GFILA");
   sheet = padTo(v.isString() ? v.asString() : "", 6);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filewin.h"
 #include "frame/form_items.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -19,12 +20,15 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "invoices/fac/fac.h"
+#include "invoices/fac/facrec.h"
 #include "partners/csch.h"
 #include "partners/dict.h"
 #include "partners/partref.h"
 #include "payments/inc.h"
+#include "shell/operations/operations.h"
 #include "receipts/tran/tran.h"
 #include "scripts/tdoclib.h"
+#include "shell/docs/docs.h"
 #include "shell/period.h"
 #include "typescreens/screens.h"
 #include "xbase/dates.h"
@@ -335,7 +339,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     const bool receipt = kind == "I";
     f.push_back({"", 5, 1, "REPREZENTIND:", 1});
     if (!receipt)
-      f.push_back({"TIPFACT", 6, 10, "Nr.rec.:", 1, "!", docSt, [](Runtime& rt, const Value& v) {
+      f.push_back({"TIPFACT", 6, 10, "Nr.rec.:", 1, "!", hasFlag(flags, 'T') ? status('4') : docSt, [](Runtime& rt, const Value& v) {
                      const std::string p = text(v);
                      const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
                      const std::string allowed = lei ? "FVC " : "F ";
@@ -350,6 +354,8 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                                          frame::arrayOf({choice(" F -Factura", "F", 'f'), choice(" V -Vama", "V", 'v'),
                                                          choice(" C -Cheltuieli", "C", 'c')}));
                    }});
+    if (!receipt)
+      f.back().info = std::string("F-furnizor, ") + (leiJournal ? "V-vama, C-cheltuieli, " : "") + "' '-spatiu";
     std::function<void(Runtime&)> documentList;
     if (receipt)
       documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(bufStr(rt, "FL"), 'T'), ""); };
@@ -421,10 +427,14 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                  }, {}, "", {}, {}, {}, "", {"SUMA"}});
     f.push_back({"", 13, 27, "x", 27});
     f.push_back({"", 13, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
-                   if (!hasFlag(bufStr(rt, "STARE"), 'V'))
-                     setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+                   // A rate just taken from the lei amount keeps that amount; a lei
+                   // record has no rate to apply.
+                   const double rate = v.isNumber() ? v.asNumber() : 0;
+                   if (rate == partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA"))) return true;
+                   if (!hasFlag(bufStr(rt, "STARE"), 'V') && !xb::alltrim(bufStr(rt, "MONEDA")).empty())
+                     setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * rate), 12, 2));
                    return true;
-                 }, {}, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
+                 }, {}, "INC_CURS", {}, {}, {}, "INC_CURS", {"SUMA"}});
     f.push_back({"", 13, 38, "=", 38});
     f.push_back({"SUMA", 13, 39, "", 39, "999999999.99", leiSt, [](Runtime& rt, const Value& v) {
                    const double lei = v.isNumber() ? v.asNumber() : 0;
@@ -442,8 +452,46 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       f.push_back({"", 14, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_SUMAR"});
       row = 15;
     }
-    if (hasFlag(flags, 'N')) f.push_back({"NRCMD", row++, 10, "NR.CMD:", 1, "", status(add || edit ? '3' : '4')});
-    if (hasFlag(flags, '1')) f.push_back({"CENTDOC", row++, 10, "CENTRU:", 1, "", modelSt});
+    if (hasFlag(flags, 'N')) {
+      // The order number as on the invoices: the rubric's picture and its list.
+      dbf::Table* t = areaTable(rt, "inc");
+      const int fi = t ? t->fieldIndex("NRCMD") : -1;
+      const invoices::OrderField o = invoices::orderField(rt, fi >= 0 ? t->field(size_t(fi)).length : 12, 79 - 10);
+      frame::EntityField order{"NRCMD", row++, 10, "NR.CMD:", 1, o.picture, status(add || edit ? '3' : '4')};
+      if (o.rubric)
+        order.f1 = [](Runtime& rt) {
+          partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str("Nr.comanda  "),
+                                                 str(frame::callerText(rt)), Value::logical(true)}));
+        };
+      f.push_back(order);
+    }
+    if (hasFlag(flags, '1')) {
+      // A term of the centres' rubric, its name beside; fixed once the date is archived.
+      const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
+      const std::string rubric = padTo(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
+      frame::EntityField centre{"CENTDOC", row, 10, "CENTRU:", 1, "@!",
+                                archived.isLogical() && archived.asBool() ? status('4') : modelSt};
+      centre.valid = [rubric](Runtime& rt, const Value& v) {
+        std::string name;
+        const std::string term(xb::rtrim(text(v)));
+        if (!xb::alltrim(term).empty() && !partners::vfDict(rt, rubric + term, &name, nullptr))
+          return frame::refuseField(rt, "Termen INEXISTENT !");
+        rt.setVar("INC_CENTDEN", str(xb::alltrim(term).empty() ? std::string() : "--> " + std::string(xb::rtrim(name))));
+        return true;
+      };
+      centre.f1 = [rubric](Runtime& rt) {
+        partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+                                               str(frame::callerText(rt))}));
+      };
+      centre.dependents = {"INC_CENTDEN"};
+      f.push_back(centre);
+      std::string name;
+      const std::string term(xb::rtrim(bufStr(rt, "CENTDOC")));
+      if (!xb::alltrim(term).empty() && partners::vfDict(rt, rubric + term, &name, nullptr)) name = "--> " + name;
+      else name.clear();
+      rt.declarePrivate("INC_CENTDEN", str(std::string(xb::rtrim(name))));
+      f.push_back({"", row++, 23, "", 23, "", status('4'), {}, {}, "INC_CENTDEN", {}, {}, {}, "INC_CENTDEN"});
+    }
     // The description scripts leave, shown in lines of 69 characters.
     if (dbf::Table* t = areaTable(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
       const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
@@ -458,8 +506,32 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       }
     }
   }
+  // A settled document gives the remark, the partner and the account: they are not typed then.
+  // An account the document does not carry is still typed: without one the record cannot be validated.
+  for (frame::EntityField& x : f)
+    if (x.name == "OBS1FAC" || x.name == "TIPPART" || x.name == "PARTENER" || x.name == "OBSPART")
+      x.when = [](Runtime& rt) { return xb::alltrim(bufStr(rt, "NRFAC")).empty(); };
+    else if (x.name == "CONTCR")
+      x.when = [](Runtime& rt) {
+        return xb::alltrim(bufStr(rt, "NRFAC")).empty() || xb::alltrim(bufStr(rt, "CONTCR")).empty();
+      };
   e.fields = f;
   e.formHeight = row + 3;
+  // The accepted form: the payment's part goes with its paid document; a
+  // cash receipt's number must be free of every other split document.
+  // A number the form does not let the user type is not sent back to.
+  const bool numberTyped = numberSt[0] != '4';
+  e.accept = [numberTyped](Runtime& rt) {
+    if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(bufStr(rt, "NRFAC")).empty()) setBuf(rt, "TIPFACT", str(" "));
+    if (!numberTyped || hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt))
+      return true;
+    dbf::Table* t = areaTable(rt, "inc");
+    const uint32_t self = text(rt.getVarOr("X_OPER")) == "E" && t ? t->recno() : 0;
+    if (incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20), self)) return true;
+    frame::showError(rt, "Numar document existent !");
+    frame::resumeAt(rt, "NRDOC");
+    return false;
+  };
   // F5 over a currency record: its rates, on the rate of its date.
   e.formKeys = [](Runtime& rt, frame::Window& w, char op) {
     if (bufStr(rt, "TIPIP") != "S" && op != 'V')
@@ -471,6 +543,12 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                         return Value::logical(true);
                       }
                       paidDocuments(rt, false, typedPartner(rt));
+                      return Value::logical(true);
+                    })));
+    if (op == 'V' || op == 'A')
+      frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
+                      shell::ops::xExecieF10(rt, "A", "inc_", Value());
+                      frame::entityTable(rt, incEntity(rt));
                       return Value::logical(true);
                     })));
     frame::setKey(w.funcKeys(), frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
@@ -547,12 +625,23 @@ void incEdit(Runtime& rt) {
   if (!incGets(rt, 'E')) return;
   // A sheet closed by another user since the edit began keeps its records.
   e.saveCheck = [closedAtStart, journal, sheet](Runtime& rt) {
-    return !closedAtStart && incExSold(rt, journal, sheet) ? std::string("Modificari de alt utilizator, MODIFICARE ABANDONATA !")
-                                                           : std::string();
+    return !closedAtStart && incExSold(rt, journal, sheet) ? std::string(frame::kEditAbandoned) : std::string();
   };
   const uint32_t rec = t.recno();
   if (!frame::entitySaveEdit(rt, e)) return;
   t.goTo(rec);
+  if (bufStr(rt, "NRJUR") != journal) {
+    // The record went to another journal: the browse stays on the old one, on the sheet it left.
+    t.setOrder(1);
+    t.seek(journal + sheet, true);
+    if (t.eof() || Fields{t}.str("NRJUR") != journal) {
+      t.seek(journal + "\x7f", true);
+      t.skip(-1);
+    }
+    if (const frame::Window w = frame::browseWindow(rt, e); w.valid())
+      frame::fwRefreshPos(rt, w, t.eof() ? 0 : t.recno(), false);
+    return;
+  }
   const std::string now = bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) +
                           bufStr(rt, "MODEL") + bufStr(rt, "CENTDOC");
   if (bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) ==

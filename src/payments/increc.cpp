@@ -116,7 +116,8 @@ void incAfterRead(Runtime& rt) {
 
 void incRead(Runtime& rt) { frame::entityRead(rt, incEntity(rt)); }
 
-void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint32_t browseRec) {
+void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint32_t browseRec,
+             const std::string& model) {
   const frame::Entity& e = incEntity(rt);
   frame::entityInit(rt, e, false);
   const std::string journal = padTo(xb::upper(std::string(xb::rtrim(
@@ -148,7 +149,7 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
     setBuf(rt, "NRFILA", str(padTo(n.sheet, 6)));
     setBuf(rt, "DATA", Value::date(n.date));
     setBuf(rt, "TIPDOC", str(padTo(type, 5)));
-    setBuf(rt, "MODEL", str("A"));
+    setBuf(rt, "MODEL", str(padTo(model.empty() ? "A" : model, 1)));
     const std::string flags = typeFlags(rt, journal, type);
     setBuf(rt, "FL", str(flags));
     const bool receipt = hasFlag(flags, 'I');

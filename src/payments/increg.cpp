@@ -187,6 +187,12 @@ struct RegWalk {
   }
 };
 
+// The walk of the register page being printed, stepped by INC_RSKP.
+struct ActiveRegWalk {
+  std::shared_ptr<RegWalk> walk;
+  dbf::Table* inc = nullptr;
+};
+
 Value amount(double v, int decimals = 2) { return Value::number(v, 0, decimals); }
 
 // The sheet asked for with the journal's sheet form, proposing the current one.
@@ -205,6 +211,11 @@ void openLookups(Runtime& rt, frame::OpenTables& tables) {
 }
 
 }  // namespace
+
+void incRSkp(Runtime& rt) {
+  ActiveRegWalk& active = rt.state<ActiveRegWalk>();
+  if (active.walk && active.inc) active.walk->next(rt, *active.inc);
+}
 
 bool incPrintReg(Runtime& rt) {
   dbf::Table* inc = areaTable(rt, "inc");
@@ -266,10 +277,15 @@ bool incPrintReg(Runtime& rt) {
     walk->start(rt, *t);
     return Value();
   });
-  a.perLine = frame::nativeBlock(rt, [walk, t](Runtime& rt) {
-    walk->next(rt, *t);
-    return Value();
-  });
+  a.perLine = frame::block(rt, "{|| INC_RSKP()}");
+  ActiveRegWalk& active = rt.state<ActiveRegWalk>();
+  const ActiveRegWalk outer = active;
+  active = {walk, t};
+  struct Restore {
+    ActiveRegWalk& active;
+    ActiveRegWalk outer;
+    ~Restore() { active = outer; }
+  } restore{active, outer};
   a.whileAction = frame::nativeBlock(rt, [walk](Runtime&) { return Value::logical(walk->phase != RegWalk::Done); });
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));

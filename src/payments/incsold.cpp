@@ -86,7 +86,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     return true;
   };
   std::string rootName;
-  if (!journalType("MI", &rootName)) errors.push_back("*** " + nrJur5("MI") + "-tip jurnal nedefinit !");
+  if (!journalType("MI", &rootName)) errors.push_back("*** MI    -tip jurnal nedefinit !");
   // The families: text entries, once, defined, under "MI", not under another entry.
   std::vector<std::string> candidates;
   std::set<std::string> seen;

@@ -216,7 +216,8 @@ void registerPayments(xb::Runtime& rt) {
   reg("GET_PFILAP", [](Runtime& rt, Args& a) {
     std::string journal = a.str(0);
     if (journal.empty()) journal = xb::make::textOf(rt.getVarOr("X_JUR"));
-    return Value::logical(getPFilaP(rt, padTo(journal, 5)));
+    const std::string form(xb::alltrim(xb::make::textOf(rt.getVarOr("TDOC_NRJUR"))));
+    return Value::logical(getPFilaP(rt, padTo(journal, 5), padTo(form.empty() ? journal : form, 5)));
   });
   // Inside a sheet print: its type is the working copy's, its print X_OPRINT.
   auto sheetKey = [](Runtime& rt) {
@@ -240,6 +241,10 @@ void registerPayments(xb::Runtime& rt) {
     return Value::logical(ok);
   });
   reg("INC_PRINTREG", [](Runtime& rt, Args&) { return Value::logical(incPrintReg(rt)); });
+  reg("INC_RSKP", [](Runtime& rt, Args&) {
+    incRSkp(rt);
+    return Value();
+  });
   reg("INC_PRINTBOR", [](Runtime& rt, Args&) { return Value::logical(incPrintBor(rt)); });
   reg("INC_PRINT", [](Runtime& rt, Args& a) { return Value::logical(incPrint(rt, a.str(0))); });
   reg("INC_REPO", [](Runtime& rt, Args&) { return Value::logical(incRepo(rt)); });

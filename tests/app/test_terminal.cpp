@@ -1587,8 +1587,9 @@ void Terminal::roadToCollection() {
   // What is due on the invoice, offered as the amount collected.
   EXPECT_TRUE(waitFor("DE INCASAT:           0.00  0.000000         23.80", kWait)) << screen();
   EXPECT_TRUE(waitFor("INCASAT:              0.00x 0.000000 =       23.80", kWait)) << screen();
-  // The remarks and the partner as found, the client's account, the amount.
-  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  // The remarks and the partner come with the invoice and are passed over;
+  // the second remark, the account the invoice lacks, the amount.
+  ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(type("4111 Enter")) << screen();
   ASSERT_TRUE(type("23.80 Enter")) << screen();
   ASSERT_TRUE(waitFor("Validare", kWait)) << screen();
@@ -1621,7 +1622,7 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(waitFor("Fila tip registru", kWait)) << screen();
   // The pull-down's moves pass over its separator line.
   ASSERT_TRUE(type("Down Down Down Enter")) << screen();
-  ASSERT_TRUE(waitFor("Fila::", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Fila: ", kWait)) << screen();
   ASSERT_TRUE(type(std::string(sheet) + " Enter")) << screen();
   const std::string page = listedToScreen("RULAJ FILA:");
   ASSERT_FALSE(page.empty()) << screen();

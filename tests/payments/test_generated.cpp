@@ -195,6 +195,47 @@ TEST_F(Generated, ARefusedPaymentStopsTheReceiptsValidationWithItsReason) {
   EXPECT_EQ(count("INC.DBF"), 2u);
 }
 
+
+// A new cash receipt numbered as a part of a split document that lies on
+// another sheet is sent back to its number, and nothing is written.
+TEST_F(Generated, ATakenSplitNumberSendsBackToTheNumber) {
+  inc("MIC1", "260001", "20260205", "I", 5, 0, {{"NRDOC", "20/01"}});
+  rt.setVar("XF_OPTVA", Value::string("  "));
+  std::string active;
+  onF11 = [&] {
+    if (con::GetPtr g = con::readState(rt).active) active = g->name;
+  };
+  vt->type("{Ctrl-W}{Wait 1}{F11}{Esc}");
+  rt.setVar("G_JUR", Value::string("MIC1"));
+  rt.setVar("G_FILA", Value::string("260002"));
+  rt.setVar("G_NR", Value::string("20/02"));
+  rt.setVar("G_DATA", Value::date(xb::julianFromYmd(2026, 2, 6)));
+  rt.setVar("G_DDOC", Value::date(xb::julianFromYmd(2026, 2, 6)));
+  rt.setVar("G_SUMA", Value::number(119, 12, 2));
+  ev("INC_ADDEXT(@G_JUR, @G_FILA, @G_DATA, 'CHI', @G_NR, @G_DDOC, '260010', ' ', 'F260010', 'F', '0000007', "
+     "'Client SRL', '4111', @G_SUMA, @G_ERR)");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(vt->pending(), 0u);
+  EXPECT_EQ(xb::upper(active), "INC_NRDOC");
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Numar document existent !"), errors.end())
+      << testing::PrintToString(errors);
+  EXPECT_EQ(count("INC.DBF"), 3u);
+}
+
+// A generated record found on a closed sheet is shown until a key is pressed.
+TEST_F(Generated, AClosedSheetsRecordWaitsForAKey) {
+  ASSERT_TRUE(call("INC_ADDEXT", "MIC1", 119).asBool()) << error();
+  ASSERT_TRUE(call("INC_ANUEXT", "", 0).asBool()) << error();
+  inc("MIC1", "260001", "20260210", "S", 100);
+  rt.setVar("XF_OPTVA", Value::string("  "));
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  vt->type("{F11}{Enter}");
+  call("INC_ADDEXT", "MIC1", 0);
+  EXPECT_EQ(vt->pending(), 0u);
+  EXPECT_NE(g.find("INCASARE IN NUMERAR"), std::string::npos) << g;
+}
+
 }  // namespace
 
 }  // namespace paymentstest

@@ -267,7 +267,9 @@ class SheetPrint : public IncPrint {
 
 // The opening balance, a rule, the numbered lines, a rule, the turnover and
 // the closing balance, a rule, the signatures; one day: no "Data" column.
+// The lines come by the routine the print object calls by name.
 TEST_F(SheetPrint, TheRegisterPageOfAClosedSheet) {
+  EXPECT_TRUE(rt.hasFunction("INC_RSKP"));
   const std::string out = printOn(2, "INC_PRINTREG()", std::string("{Enter}") + kToScreen);
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(listFile, xb::nativePath(output::listsDirectory(rt) + "ECRAN" + services::stationId(rt) + ".LST"));
@@ -390,6 +392,17 @@ TEST_F(UserSheets, TheCurrentSheetAlone) {
                                                     "SOLD [260002 ]      20.00 SF:D"}))
       << out;
   EXPECT_EQ(errorFile(), "\r\nListare  file utilizator:\r\n\r\n    MIC1 /260002\r\n");
+}
+
+// A journal without a sheet form of its own prints with its family's.
+TEST_F(UserSheets, TheFamilysSheetFormServesItsJournals) {
+  ev("Z_USEALIAS('tdoc', NIL, 'E'), DBSELECTAREA(FIL_TDOC), DBGOTO(LASTREC()), RLOCK(), "
+     "FIELDPUT(FIELDPOS('NRJUR'), 'MIC  '), DBCOMMIT(), DBUNLOCK()");
+  xdb::workAreas(rt).closeAll();
+  const std::string out = printOn(3, "INC_PFILA('1')", std::string("{Ctrl-W}") + kToScreen);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  ASSERT_FALSE(printed(out).empty()) << out;
+  EXPECT_EQ(printed(out)[0], "FILA 260002  EX.1   [260001 ] SOLD      25.00");
 }
 
 // A receipt whose invoice is not there stops the walk at it, the error file

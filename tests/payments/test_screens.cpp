@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include "accounting/accounting.h"
+#include "console/getfield.h"
 #include "accounting/contlib.h"
 #include "fixture.h"
+#include "../support/collect_messages.h"
 #include "frame/tables.h"
 
 namespace paymentstest {
@@ -175,8 +177,16 @@ TEST_F(IncLinked, ACurrencyJournalOpensOnItsCurrencyView) {
 
 // The close proposes the sheet of the record the browse stands on.
 TEST_F(IncScreens, TheCloseFromItsSheetForm) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
   onRecord(2);
-  run("INC_INCH()", "{Enter}");
+  run("INC_INCH()", "{F11}{Enter}");
+  EXPECT_NE(g.find("Inchidere FILA"), std::string::npos) << g;
+  EXPECT_NE(g.find("Fila: 260001"), std::string::npos) << g;
+  EXPECT_EQ(g.find("Fila::"), std::string::npos) << g;
+  // The form lies over columns 24 to 55.
+  const size_t line = g.rfind('\n', g.find("Inchidere FILA")) + 1;
+  EXPECT_EQ(g.find_first_not_of(' ', line) - line, 24u) << g;
   xdb::workAreas(rt).closeAll();
   ASSERT_EQ(count("INC.DBF"), 3u);
   EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
@@ -261,7 +271,7 @@ TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
     run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Schimbat{F11}{Ctrl-W}");
     xdb::workAreas(rt).closeAll();
     if (closedMeanwhile) {
-      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator, MODIFICARE ABANDONATA !"});
+      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
       EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "");
       EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
     } else {
@@ -275,6 +285,139 @@ TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
     }
   }
 }
+
+
+// The window of a family lists its journals' receipts and payments, not
+// their balances; a journal's window opens on its last document, before the
+// records outside the sheets, and shows the document date with dots.
+TEST_F(IncScreens, TheFamilyWindowListsTheMovements) {
+  inc("MIC1", "260001", "20260206", "P", 7, 0, {{"NRDOC", "P1"}});
+  inc("MIC1", "~00001", "20260206", "I", 3, 0, {{"NRDOC", "E1"}});
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  // The level filter turned to the families, the cursor then on a family.
+  run("OP_INC()", "{Wait 1}{Ctrl-Right}{Ctrl-Right}{F1}{Enter}{Wait 300}{Down}{Down}{Enter}{Wait 1}{F11}{Esc}");
+  ASSERT_EQ(seen.size(), 1u);
+  const std::string& g = seen[0];
+  EXPECT_NE(g.find("Incasari si plati [1. Documente (in lei)]"), std::string::npos) << g;
+  for (const char* cell : {"25.00", "7.00", "P1"}) EXPECT_NE(g.find(cell), std::string::npos) << cell << "\n" << g;
+  EXPECT_EQ(g.find("100.00"), std::string::npos) << g;  // the opening balance is hidden
+  // The journal's own window: on its last document, the document date with dots.
+  uint32_t current = 0;
+  seen.clear();
+  onF11 = [&] {
+    seen.push_back(glass());
+    current = incTable().recno();
+  };
+  run("OP_INC()", "{Enter}{Wait 1}{F11}{Esc}");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(current, 3u);
+  EXPECT_NE(seen[0].find("26.02.05"), std::string::npos) << seen[0];
+}
+
+
+// F10 in a record's view offers the user operations of the receipts; the view stays.
+TEST_F(IncScreens, F10InTheViewRunsTheUserOperations) {
+  std::string g;
+  std::vector<std::string> warnings;
+  testsupport::collectMessages(rt, errors, &warnings);
+  onF11 = [&] { g = glass(); };
+  onRecord(2);
+  run("INC_VIEW()", "{F10}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("VIZUALIZARE INCASARE"), std::string::npos) << g;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("Nu exista operatii definite pentru ", 0), 0u) << warnings[0];
+}
+
+// The add: the model chosen with the type is the record's; a cash receipt
+// number a split document already holds sends the user back to the number.
+class IncAdd : public IncScreens {
+ protected:
+  void SetUp() override {
+    IncScreens::SetUp();
+    std::string descr = frame::buildSubMemo({{frame::subMemoName("MACHETA"), "I"}});
+    testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MIC1"}, {"COD", "CHI"}, {"MODEL", "B"}, {"DENUM", "CHI B"},
+                                       {"DESCH", "T"}, {"DESCR", descr}}});
+    rt.declarePublic("X_JUR", Value::string("MIC1 "));
+    rt.declarePublic("X_MONEDA", Value::string("   "));
+  }
+};
+
+TEST_F(IncAdd, TheModelChosenIsTheRecords) {
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  onRecord(2);
+  // The second row of the list: type "CHI", model "B".
+  run("INC_ADD()", "{Wait 1}{Down}{Enter}{Wait 1}{F11}{Esc}");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0].find("DOCUMENT: CHI   B"), std::string::npos) << seen[0];
+}
+
+
+TEST_F(IncAdd, ATakenNumberSendsBackToTheNumber) {
+  inc("MIC1", "260001", "20260205", "I", 5, 0, {{"NRDOC", "20/01"}});
+  std::string active;
+  onF11 = [&] {
+    if (con::GetPtr g = con::readState(rt).active) active = g->name;
+  };
+  onRecord(2);
+  // The first type; sheet, date and model passed; the number and its date typed; accepted.
+  run("INC_ADD()", "{Wait 1}{Enter}{Wait 1}{Enter}{Enter}{Enter}20/01{Enter}05022026{Enter}{Ctrl-W}{Wait 1}{F11}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(xb::upper(active), "INC_NRDOC");
+  EXPECT_EQ(errors, std::vector<std::string>{"Numar document existent !"});
+  EXPECT_EQ(count("INC.DBF"), 3u);
+}
+
+
+// A record moved to another journal leaves the browse on the journal it came from.
+TEST_F(IncScreens, AJournalChangedKeepsTheOldJournal) {
+  addRows("tjur", {{{"NRJUR", "MIC2"}, {"DENUM", "Casa 2"}, {"APLIC", "M"}}});
+  cashType("MIC", "ICEC", "I");
+  inc("MIC1", "~00001", "20260205", "I", 5, 0, {{"TIPDOC", "ICEC"}, {"NRDOC", "E1"}});
+  inc("MIC2", "260000", "20260201", "S", 10);
+  onRecord(3);
+  run("INC_EDIT()", "{Ctrl-Y}MIC2{Enter}{Ctrl-W}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(incTable().recno() == 0 ? std::string() : payments::Fields{incTable()}.str("NRJUR"), "MIC1 ");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(field("INC.DBF", 3, "NRJUR"), "MIC2");
+}
+
+
+// The part letter goes with a paid document: a payment saved without one
+// has none; a VAT-on-collection type shows the part only; once a document is
+// paid, its partner, remarks and account are not typed.
+TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
+  inc("MIC1", "260001", "20260205", "P", 4, 0, {{"NRDOC", "P1"}, {"TIPFACT", "F"}});
+  onRecord(3);
+  run("INC_EDIT()", "{Ctrl-W}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(field("INC.DBF", 3, "TIPFACT"), "");
+  cashType("MIC1", "DPT", "T");
+  inc("MIC1", "260001", "20260205", "P", 4, 0, {{"NRDOC", "P2"}, {"TIPDOC", "DPT"}});
+  for (uint32_t rec : {3u, 4u}) {
+    SCOPED_TRACE(rec);
+    onRecord(rec);
+    frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'E');
+    frame::entityRead(rt, payments::incEntity(rt));
+    const frame::Entity e = payments::incFormEntity(rt, 'E');
+    for (const frame::EntityField& f : e.fields) {
+      if (f.name == "TIPFACT") EXPECT_EQ(f.statuses[1], rec == 4 ? '4' : '3');
+      if (f.name == "OBS1FAC" || f.name == "PARTENER" || f.name == "CONTCR") {
+        ASSERT_TRUE(bool(f.when)) << f.name;
+        payments::setBuf(rt, "NRFAC", Value::string("      "));
+        EXPECT_TRUE(f.when(rt)) << f.name;
+        payments::setBuf(rt, "NRFAC", Value::string("260050"));
+        payments::setBuf(rt, "CONTCR", Value::string("4111       "));
+        EXPECT_FALSE(f.when(rt)) << f.name;
+      }
+    }
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
 
 }  // namespace
 

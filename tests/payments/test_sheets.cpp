@@ -165,6 +165,21 @@ TEST_F(Sheets, RevaluationTakesItsSignFromTheRate) {
   }
 }
 
+// Two revaluation records on one sheet: both are zeroed, the last one takes
+// the revaluation, and the sheet's records add up to its balance.
+TEST_F(Sheets, EveryRevaluationRecordOfTheSheetIsZeroed) {
+  inc("MIB1", "260000", "20260201", "S", 500, 100);
+  inc("MIB1", "260001", "20260216", "I", 7, 0, {{"TIPDOC", "REEV"}, {"SUMAFAC", "7"}});
+  inc("MIB1", "260001", "20260220", "I", 999, 99, {{"TIPDOC", "REEV"}});
+  openTables();
+  ASSERT_EQ(payments::closeSheet(rt, "MIB1", "260001"), "");
+  xdb::workAreas(rt).closeAll();
+  for (const char* f : {"SUMA", "SUMAFAC", "SUMAVAL"}) EXPECT_EQ(field("INC.DBF", 2, f), "0.00") << f;
+  EXPECT_EQ(field("INC.DBF", 3, "SUMA"), "20.00");
+  EXPECT_EQ(field("INC.DBF", 4, "TIPIP"), "S");
+  EXPECT_EQ(field("INC.DBF", 4, "SUMA"), "520.00");
+}
+
 // A revaluation rate of another month refuses, naming the date, and writes nothing.
 TEST_F(Sheets, RevaluationWithoutTheMonthsRateRefuses) {
   inc("MIB1", "260000", "20260101", "S", 500, 100);

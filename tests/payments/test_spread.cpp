@@ -18,7 +18,7 @@ class Spread : public Payments {
     inc("MIC1", "260000", "20260201", "S", 100);
   }
   // Adds a receipt of the type for the invoice with the amount and number, spread when offered.
-  void receive(const std::string& invoice, double amount, int choice = 1) {
+  void receive(const std::string& invoice, double amount, int choice = 1, const std::string& number = "100") {
     openTables();
     Runtime::PrivateFrame privates(rt);
     frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'A');
@@ -29,7 +29,7 @@ class Spread : public Payments {
     ui.form = [&](Runtime& rt, bool) {
       if (first) {
         first = false;
-        payments::setBuf(rt, "NRDOC", Value::string(payments::padTo("100", 20)));
+        payments::setBuf(rt, "NRDOC", Value::string(payments::padTo(number, 20)));
         payments::setBuf(rt, "NRFAC", Value::string(invoice));
         EXPECT_TRUE(payments::incSettle(rt, false, true));
         payments::setBuf(rt, "SUMA", Value::number(amount, 12, 2));
@@ -81,6 +81,15 @@ TEST_F(Spread, OneAmountOverTheClientsOpenInvoices) {
     receive("260040", 1000, c.choice);
     EXPECT_EQ(added(), c.records);
   }
+}
+
+// A number typed with a suffix of its own keeps it: the counter comes after it.
+TEST_F(Spread, TheTypedSuffixIsKept) {
+  invoice("260040", 600);
+  invoice("260041", 300);
+  receive("260040", 1000, 1, "15/07");
+  EXPECT_EQ(added(), (std::vector<std::string>{"15/07/01:600.00:260040", "15/07/02:300.00:260041",
+                                               "15/07/03:100.00:"}));
 }
 
 // No more than 99 parts of one document.
