@@ -275,7 +275,8 @@ void addParameters(xb::Runtime& rt, const std::string& dataDir, const std::strin
   const auto have = sections(params);
   bool changed = false;
   for (auto& [name, body] : wanted) {
-    if (std::any_of(have.begin(), have.end(), [&](auto& h) { return h.first == name; })) continue;
+    const std::string& wantedName = name;  // a lambda may not capture a structured binding here
+    if (std::any_of(have.begin(), have.end(), [&](auto& h) { return h.first == wantedName; })) continue;
     if (!params.empty() && params.substr(params.size() - std::min<size_t>(2, params.size())) != "\r\n") params += "\r\n";
     params += "[" + name + "]\r\n" + body;
     added.push_back("Parametri [" + name + "]");

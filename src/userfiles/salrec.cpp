@@ -896,7 +896,7 @@ void registerForms(Runtime& rt) {
     return b.isBlock() ? rt.evalBlock(b) : Value();
   });
   for (const auto& [name, fromForm] : {std::pair{"SAL_HLPFM", false}, std::pair{"SAL_HLPFME", true}})
-    rt.registerFunction(name, [fromForm](Runtime& rt, Args& a) {
+    rt.registerFunction(name, [fromForm = fromForm](Runtime& rt, Args& a) {
       const Value b = helpWindowsChooser(rt, frame::element(fieldList(rt), size_t(a.integer(0))), fromForm);
       if (b.isBlock()) return rt.evalBlock(b);
       frame::beepKey(rt);

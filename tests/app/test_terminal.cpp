@@ -517,6 +517,8 @@ TEST_F(Terminal, ADamagedTableOrIndexIsExplainedInAWindow) {
     // The whole text in the window: which file, what to do.
     EXPECT_NE(screen().find("Fisierul data/" + std::string(c.file)), std::string::npos) << screen();
     EXPECT_NE(screen().find(c.advice), std::string::npos) << screen();
+    // The error window's signal (a pause where the tone is off) passes before it reads a key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     keys("Enter");
     ASSERT_TRUE(waitFor("EXIT=1")) << screen();
     EXPECT_EQ(bytes(path), c.damage);
@@ -1085,7 +1087,8 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
   ASSERT_TRUE(waitFor("Parola dezvoltator", kWait)) << screen();
   ASSERT_TRUE(type(testsupport::shellQuoted(code) + " Enter")) << screen();
   ASSERT_TRUE(waitFor("Instrumente de dezvoltare", kWait)) << screen();
-  ASSERT_TRUE(type("Right Enter")) << screen();
+  ASSERT_TRUE(waitFor("Actualizare Comenzi/utilitare", kWait)) << screen();
+  ASSERT_TRUE(type("Down Enter")) << screen();
   ASSERT_TRUE(waitFor("Comenzi si utilitare", kWait)) << screen();
   ASSERT_TRUE(waitFor("Esc-revenire", kWait)) << screen();
 
@@ -1272,7 +1275,8 @@ TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
                           R{{"SX2A", "C02"}, {"SX2B", "Curatenie"}, {"SX2N", "2.5"}}});
     xdb::workAreas(rt).closeAll();
   }
-  start("data");
+  // The definitions are writable only in troubleshooting mode.
+  start("data $");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left");
   ASSERT_TRUE(waitFor("Contracte")) << screen();

@@ -64,11 +64,12 @@ class Fac : public Invoices {
     addRows("tdoc", {{{"NRJUR", journal}, {"COD", code}, {"MODEL", "A"}, {"DENUM", "Tip " + code}, {"DESCH", "T"},
                       {"DEST", "F"}, {"DESCR", descr}}});
   }
-  // A range of the "MV" journals: first day, kind, series, first special and first document number.
+  // A range of the "MV" journals: first day, kind, series, first special and first document number
+  // (and the last day; none: open).
   void range(const char* from, const char* kind, const char* series, const char* rs1, const char* fac1,
-             const char* fac2 = "") {
-    addRows("x2", {{{"SX2A1", from}, {"SX2B1", "MV"}, {"SX2C0", kind}, {"SX2D0", series}, {"SX2D1", rs1},
-                    {"SX2E1", fac1}, {"SX2E2", fac2}}});
+             const char* fac2 = "", const char* to = "") {
+    addRows("x2", {{{"SX2A1", from}, {"SX2A2", to}, {"SX2B1", "MV"}, {"SX2C0", kind}, {"SX2D0", series},
+                    {"SX2D1", rs1}, {"SX2E1", fac1}, {"SX2E2", fac2}}});
   }
   // A document as another part (validation, receipts) left it.
   void document(const Row& fields) {

@@ -151,7 +151,7 @@ TEST_F(Offered, TheSeriesOfTheTypesLastDocumentIsTaken) {
 // same type) keeps it while it is valid at the date; an expired one gives
 // way to the series of the type's last document.
 TEST_F(Offered, TheRowsSeriesOnlyWhileValidAtTheDate) {
-  range("20250101", "F ", "AB", "0001", "000100");
+  range("20250101", "F ", "AB", "0001", "000100", "", "20251231");
   range("20260101", "F ", "CD", "0001", "000200");
   range("20260101", "F ", "EF", "0001", "000600");
   document({{"NRFAC", "000100"}, {"DATAFAC", "20250301"}, {"NRRS", "AB 0001"}});

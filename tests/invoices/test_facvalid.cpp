@@ -267,10 +267,10 @@ TEST_F(Validation, TotalsFormConfirmsTheDocument) {
   // stand as summed.
   frame::closeConsole(rt);
   lots("260899", {{"A1", 10, 0, 1}});
-  document("MVF", "000807", {{"260899", "A1", 3, 10}});
-  EXPECT_TRUE(validate("000807", "V  ")) << (errors.empty() ? "" : errors.back());
-  EXPECT_EQ(facField("000807", "STARE"), "V");
-  EXPECT_EQ(facField("000807", "VALVIN"), "30.00");
+  document("MVF", "000899", {{"260899", "A1", 3, 10}});
+  EXPECT_TRUE(validate("000899", "V  ")) << (errors.empty() ? "" : errors.back());
+  EXPECT_EQ(facField("000899", "STARE"), "V");
+  EXPECT_EQ(facField("000899", "VALVIN"), "30.00");
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ std::vector<frame::EntityCommand> linkItems(Runtime& rt) {
   for (auto& [caption, target] : links) {
     frame::EntityCommand c{"   " + caption};
     c.onRecord = false;
-    c.action = [target](Runtime& rt) {
+    c.action = [target = target](Runtime& rt) {
       const std::string t = textOf(target);
       const std::string low = xb::lower(std::string(xb::alltrim(t)));
       if (low.rfind("www.", 0) == 0 || low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0 ||
