@@ -186,7 +186,6 @@ void runKeyAction(Runtime& rt, const Value& k) {
 }
 
 void memoHelp(Runtime& rt, const Window& w);
-void asciiHelp(Runtime& rt);
 
 // ---- box drawing
 
@@ -490,8 +489,6 @@ const std::vector<std::vector<unsigned char>>& characterPages() {
   return pages;
 }
 
-namespace {
-
 void asciiHelp(Runtime& rt) {
   std::vector<Window> pages;
   int p = 0;
@@ -513,6 +510,8 @@ void asciiHelp(Runtime& rt) {
   }
   showHelpPages(rt, pages, module(rt).asciiPage, false);
 }
+
+namespace {
 
 void memoHelp(Runtime& rt, const Window& w) {
   const bool edit = modeOf(w) == "E" || modeOf(w) == "A";

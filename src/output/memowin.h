@@ -34,6 +34,8 @@ frame::Window newMemo(Runtime& rt, const Value& type, const Value& top, const Va
                       const Value& right, const Value& title, const Value& palette, const Value& text,
                       const Value& selection);
 Value runMemo(Runtime& rt, const frame::Window& w);
+// The table of the special characters, whose choice is typed into the field being edited.
+void asciiHelp(Runtime& rt);
 
 // The box character of a connection pattern (up, left, down, right, each
 // ' ', 'S' or 'D'), blank when there is none; and the pattern of a byte

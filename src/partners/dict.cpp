@@ -17,6 +17,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "output/memowin.h"
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
@@ -213,7 +214,7 @@ void addTermFields(Runtime& rt, frame::Entity& e, int row, bool second, int widt
   e.fields.push_back(term);
   const std::string pic = namePicture(rt, width);
   // F1 on a name: the character table, for letters the keyboard lacks.
-  auto chars = [](Runtime& rt) { rt.call("Z_ASCII_HELP", {}); };
+  auto chars = [](Runtime& rt) { output::asciiHelp(rt); };
   frame::EntityField den{"DEN", row + 1, 13, second ? "Denumire 1:" : "Denumire  :", 1, pic, "4314"};
   den.f1 = chars;
   e.fields.push_back(den);

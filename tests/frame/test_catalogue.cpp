@@ -7,6 +7,7 @@
 
 #include "catalogue_fixture.h"
 #include "frame/catalogue.h"
+#include "support/child_hold.h"
 
 using fixture::CatRow;
 using xb::Value;
@@ -68,23 +69,13 @@ TEST_F(Catalogue, MissingCatalogueEndsTheProgram) {
 // eleven tries a second apart, then Retry/Abandon; Retry starts again.
 TEST_F(Catalogue, ACatalogueHeldElsewhereIsWaitedFor) {
   fixture::writeCatalogue(dir, {{"comp", "SOC", "", "Societate"}});
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dbf::Table t(dir + "/FILES.DBF", dbf::OpenOptions{false, false});
-    char c = 'r';
-    (void)!write(ready[1], &c, 1);
-    pause();
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const pid_t child =
+      testsupport::holdInChild([&] { new dbf::Table(dir + "/FILES.DBF", dbf::OpenOptions{false, false}); });
+  ASSERT_NE(child, 0);
   auto& ui = static_cast<frame::PlainUi&>(frame::ui(rt));
   ui.answers = {true};
   EXPECT_EQ(endMessage([&] { frame::loadCatalogue(rt, base()); }), "1:Acces nereusit la FILES.DBF");
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  testsupport::releaseChild(child);
   EXPECT_DOUBLE_EQ(clock->slept, 20.0);
   ASSERT_EQ(ui.questions.size(), 2u);
   EXPECT_EQ(ui.questions[0], "Incerc sa deschid PARTAJAT fisierul CATALOG FISIERE");

@@ -11,6 +11,7 @@
 #include "catalogue_fixture.h"
 #include "frame/errorsys.h"
 #include "xbase/text.h"
+#include "support/child_hold.h"
 
 using xb::Value;
 
@@ -51,22 +52,12 @@ TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
             "1:Subdirectorul " + xb::upper(dir) + "/SUB/NOPE.DBF NU exista !");
   // A table held exclusively elsewhere: a quiet failure with NETERR.
   dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    dbf::Table t(dir + "/T.DBF", dbf::OpenOptions{false, false});
-    char c = 'r';
-    (void)!write(ready[1], &c, 1);
-    pause();
-    _exit(0);
-  }
-  char c;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const pid_t child =
+      testsupport::holdInChild([&] { new dbf::Table(dir + "/T.DBF", dbf::OpenOptions{false, false}); });
+  ASSERT_NE(child, 0);
   EXPECT_FALSE(ev("DBUSEAREA(.T., , D + 'T', 'T')").asBool());
   EXPECT_TRUE(ev("NETERR()").asBool());
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  testsupport::releaseChild(child);
 }
 
 TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
