@@ -108,7 +108,8 @@ Value runButtons(Runtime& rt, const Window& w) {
   };
   w.setCurrent(std::clamp(w.current(), 1, n));
   drawButtons(rt, w);
-  c.clear_typeahead();
+  // A window with a signal emptied the buffer when it was created.
+  if (!w.hasType('W') && !w.hasType('E')) c.clear_typeahead();
   for (;;) {
     const int k = zInkey(rt, 0);
     if (k == con::key::Left || k == con::key::ShiftTab)

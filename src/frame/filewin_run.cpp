@@ -23,6 +23,23 @@ struct Outcome {
   Value result;
 };
 
+// A press in the list, held: the highlight follows the pointer.
+struct ListDrag {
+  bool on = false;
+  int target = 0;  // the pointer row last treated
+  int recno = -1;  // the record when the last line was moved beyond the list
+};
+
+bool dragging(Runtime& rt) {
+  ListDrag& d = rt.state<ListDrag>();
+  if (d.on && !console(rt).mouse_left_down()) d.on = false;
+  return d.on;
+}
+
+// The pointer's row against the list: above it (< 1) and below it (> rows)
+// move one line a round.
+int dragTarget(Runtime& rt, const Window& w) { return listRowUnderPointer(rt, w); }
+
 void navigate(Runtime& rt, const Window& w, size_t what, int delta) {
   if (what == fileWinState::Jump) {
     if (st(w, fileWinState::Jump) == delta) return beep(rt);
@@ -67,6 +84,7 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
       return {true, Value()};
     }
     if (code == "L") {
+      if (click) rt.state<ListDrag>() = ListDrag{true, listRowUnderPointer(rt, w), -1};
       int target = std::clamp(listRowUnderPointer(rt, w), 1, std::max(1, R));
       if (sel(w, fileWinSel::Row, 0) > 0 && target != sel(w, fileWinSel::Row, 0))
         navigate(rt, w, fileWinState::Lines, target - sel(w, fileWinSel::Row, 0));
@@ -104,6 +122,21 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
     return {};
   }
   if (k == key::MouseMove) {
+    if (dragging(rt)) {
+      const int row = sel(w, fileWinSel::Row, 0), target = dragTarget(rt, w);
+      ListDrag& d = rt.state<ListDrag>();
+      d.target = target;
+      if (target >= 1 && target <= R) d.recno = -1;
+      if (row > 0) {
+        if (target < 1)
+          navigate(rt, w, fileWinState::Lines, -1);
+        else if (target > R)
+          navigate(rt, w, fileWinState::Lines, 1);
+        else if (target != row)
+          navigate(rt, w, fileWinState::Lines, target - row);
+      }
+      return {};
+    }
     if (mouseUsed(rt)) paintStatusZones(rt, w.zones());
     return {};
   }
@@ -260,7 +293,23 @@ Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
     }
     while (k == 0) {
       placeCursor(rt, w);
-      k = zInkey(rt, stable(w) ? std::optional<double>(0.0) : std::optional<double>(0.03));
+      // Held above or below the list, the drag goes on a line each round; a
+      // move the update passed over is caught up at once.
+      ListDrag& d = rt.state<ListDrag>();
+      const int target = dragTarget(rt, w), recno = st(w, fileWinState::Recno);
+      const bool drag = dragging(rt), outside = target < 1 || target > rowsOf(w);
+      if (drag && !outside && stable(w) && target != d.target) {
+        k = key::MouseMove;
+        break;
+      }
+      // At the first or last record the drag beyond the list stops moving.
+      const bool beyond = drag && outside && stable(w) && d.recno != recno;
+      if (beyond) d.recno = recno;
+      k = zInkey(rt, stable(w) && !beyond ? std::optional<double>(0.0) : std::optional<double>(0.03));
+      if (k == 0 && beyond) {
+        k = key::MouseMove;
+        break;
+      }
       if (k == 0 && !stable(w) && !fwStabilize(rt, w, true)) k = w.lastKey();
     }
     w.set(winItem::LastKey, num(k));

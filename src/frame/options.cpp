@@ -124,7 +124,8 @@ Value runOptions(Runtime& rt, const Window& w) {
     drawButtons(rt, w);
   };
   if (n > 0 && (w.current() < 1 || w.current() > n)) choose(std::clamp(w.current(), 1, n));
-  console(rt).clear_typeahead();
+  // A window with a signal emptied the buffer when it was created.
+  if (!w.hasType('W') && !w.hasType('E')) console(rt).clear_typeahead();
   for (;;) {
     const int k = zInkey(rt, 0);
     if (k == key::Left && n > 0) {

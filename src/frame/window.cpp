@@ -340,6 +340,9 @@ void createWindow(Runtime& rt, const Window& w) {
   WindowSystem& s = ws(rt);
   con::Console& c = console(rt);
   Batch batch(c);
+  // A window with a signal drops the keys typed before it is seen, once: one
+  // typed while it is drawn or its tone sounds answers it.
+  if (w.hasType('W') || w.hasType('E')) c.clear_typeahead();
   std::string device = rt.settings.device;
   rt.settings.device = "SCREEN";
   int cursor = zSetCursor(rt, 0);

@@ -701,6 +701,20 @@ void registerXlsXml(Runtime& rt) {
     s.out << a.str(0);
     return Value::logical(bool(s.out));
   });
+  // The opening and the closing of an export as steps of their own:
+  // (aHeader, aColumns, cFile, @cError, [cCodePage]) and (@cError).
+  rt.registerFunction("EXP_INC", [](Runtime& rt, Args& a) {
+    std::string error;
+    bool ok = expXlsXml(rt, "<", a[0], a[1], a[2].isString() ? a[2].asString() : std::string(), error, a[4]);
+    if (a.isRef(3)) a.set(3, Value::string(error));
+    return Value::logical(ok);
+  });
+  rt.registerFunction("EXP_SF", [](Runtime& rt, Args& a) {
+    std::string error;
+    bool ok = expXlsXml(rt, ">", Value(), Value(), std::string(), error, Value());
+    if (a.isRef(0)) a.set(0, Value::string(error));
+    return Value::logical(ok);
+  });
   rt.registerFunction("Z_OSNEWLINE", [](Runtime&, Args&) { return Value::string("\n"); });
 }
 

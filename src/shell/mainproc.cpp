@@ -71,6 +71,7 @@ struct MainState {
   std::string mark;  // "$" in troubleshooting mode
   bool startedInMode = false;  // the start's second argument was "$"
   bool menuShown = false;
+  bool codeSet = false;  // M_IMPEXPC was given a code (or an empty one)
   std::set<std::string> running;  // see RunsOnce
 };
 
@@ -339,9 +340,11 @@ bool batchRun(Runtime& rt) {
     logStep(rt, "", false);
     resetBetweenOperations(rt);
     if (!impexp) break;
-    std::string before = ms.batchCode;
+    // The driver names the next code, the same one again included; a run of
+    // it that names none ends the loop instead of repeating the code for ever.
+    ms.codeSet = false;
     scripts::gcmdExec(rt, "IMPEXP");
-    if (ms.batchCode == before && before == code) break;  // a command that sets no new code ends the run
+    if (!ms.codeSet) break;
   }
   return !failed;
 }
@@ -741,7 +744,10 @@ void registerMainProcedure(Runtime& rt) {
   });
   rt.registerFunction("X_DEPANARE", [](Runtime& rt, Args&) { return Value::logical(mstate(rt).mark == "$"); });
   rt.registerFunction("M_IMPEXPC", [](Runtime& rt, Args& a) {
-    if (a[0].isString()) mstate(rt).batchCode = xb::upper(std::string(xb::alltrim(a[0].asString())));
+    if (a[0].isString()) {
+      mstate(rt).batchCode = xb::upper(std::string(xb::alltrim(a[0].asString())));
+      mstate(rt).codeSet = true;
+    }
     return Value::string(mstate(rt).batchCode);
   });
   rt.registerFunction("M_ISIMPCMD", [](Runtime& rt, Args&) {

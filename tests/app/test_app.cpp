@@ -213,3 +213,41 @@ TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
   EXPECT_TRUE(xb::readWholeFile(journal, written));
   std::system(("rm -rf " + dir).c_str());
 }
+
+// The "IMPEXP" general command drives a batch run: it runs first and again after each
+// code, and the run goes on while it names a code, the same one again included; a run of
+// it that names none ends the run.
+TEST(Program, TheImportExportDriverRunsUntilItNamesNoCode) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  const std::string count = dir + "/count.txt";
+  struct Case {
+    const char* next;  // what the driver names after counting its run
+    int runs;
+  } cases[] = {{"M_IMPEXPC(IIF(VAL(MEMOREAD('" "@C" "')) < 3, 'IMPEXP', ''))", 3}, {".T.", 2}};
+  bool first = true;
+  for (auto& c : cases) {
+    std::string next = c.next;
+    if (auto at = next.find("@C"); at != std::string::npos) next.replace(at, 2, count);
+    {
+      dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+      if (first) t.appendBlank(); else t.goTop();
+      t.putString(size_t(t.fieldIndex("COD")), "IMPEXP");
+      t.putString(size_t(t.fieldIndex("NUME")), "Import/export");
+      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+      t.putMemo(size_t(t.fieldIndex("CMD")), "MEMOWRIT('" + count + "', STR(VAL(MEMOREAD('" + count +
+                                                 "')) + 1, 1), .F.)\r\n" + next + "\r\n");
+      t.close();
+    }
+    std::remove(count.c_str());
+    std::remove((dir + "/data/GCMD1.NTX").c_str());
+    EXPECT_EQ(run(dir, "--upgrade data IMPEXP", &out), 0) << out;
+    std::string runs;
+    EXPECT_TRUE(xb::readWholeFile(count, runs)) << out;
+    EXPECT_EQ(runs, std::to_string(c.runs)) << c.next << "\n" << out;
+    first = false;
+  }
+  std::system(("rm -rf " + dir).c_str());
+}

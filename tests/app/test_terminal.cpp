@@ -517,8 +517,7 @@ TEST_F(Terminal, ADamagedTableOrIndexIsExplainedInAWindow) {
     // The whole text in the window: which file, what to do.
     EXPECT_NE(screen().find("Fisierul data/" + std::string(c.file)), std::string::npos) << screen();
     EXPECT_NE(screen().find(c.advice), std::string::npos) << screen();
-    // The error window's signal (a pause where the tone is off) passes before it reads a key.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // An Enter typed the moment the window is seen, while its signal sounds, answers it.
     keys("Enter");
     ASSERT_TRUE(waitFor("EXIT=1")) << screen();
     EXPECT_EQ(bytes(path), c.damage);
@@ -2409,6 +2408,30 @@ TEST_F(Terminal, TheMenuBarFollowsAResizeMadeInsideAnOperation) {
     ASSERT_TRUE(waitGone("INFORMATII", kWait)) << screen();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(barWidth(), cols) << cols << "x" << rows << "\n" << screen();
+  }
+  ASSERT_TRUE(quit()) << screen();
+}
+
+// F7 and F6 pressed again while their window is open open no second one: one
+// Esc closes what the first opened.
+TEST_F(Terminal, InformationAndMonthKeysPressedTwiceOpenOneWindow) {
+  newDataDirectory();
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  struct Case {
+    const char* key;
+    const char* title;
+  } cases[] = {{"F7", "INFORMATII"}, {"F6", "Luna si ziua curenta - temporara"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    keys(c.key);
+    ASSERT_TRUE(waitFor(c.title, kWait)) << screen();
+    keys(c.key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    keys("Escape");
+    ASSERT_TRUE(waitGone(c.title, kWait)) << screen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(screen().find("Receptii/Intrari"), std::string::npos) << screen();
   }
   ASSERT_TRUE(quit()) << screen();
 }

@@ -207,6 +207,39 @@ TEST_F(FileWindowTest, NavigationAtTheEnds) {
   EXPECT_EQ(shownCodes(w)[4], "");
 }
 
+// A press in the list held and dragged: the highlight follows the pointer's row;
+// held below the list the list moves on a line each round until the release.
+TEST_F(FileWindowTest, ADragWithTheButtonHeldMovesTheHighlight) {
+  std::vector<Rec> many;
+  for (int i = 0; i < 30; ++i)
+    many.push_back({std::string(1, char('A' + i / 10)) + std::to_string(i % 10), "N", double(i), ""});
+  makeTable(many);
+  Window w = open(makeWindow(14));
+  ASSERT_EQ(rows(w), 5);
+  const int top = firstListRow(w), col = w.originCol() + 1;
+  auto at = [&](const char* what, int row) {
+    return "{" + std::string(what) + " " + std::to_string(row) + "," + std::to_string(col) + "}";
+  };
+  // A press waits a moment for a double click: the drag comes after it.
+  run(w, at("LeftDown", top) + "{Wait 0.25}" + at("MouseMove", top + 1) + at("MouseMove", top + 3) + at("LeftUp", top + 3) + "{Esc}");
+  EXPECT_EQ(highlighted(w), 4);
+  EXPECT_EQ(shownCodes(w)[0], "A0");
+  // Moves without the button change nothing.
+  run(w, at("MouseMove", top) + "{Esc}");
+  EXPECT_EQ(highlighted(w), 4);
+  run(w, at("LeftDown", top + 4) + "{Wait 0.25}" + at("MouseMove", top + 7) + "{Wait 0.3}" + at("LeftUp", top + 7) + "{Wait 0.3}{Esc}");
+  const std::vector<std::string> shown = shownCodes(w);
+  EXPECT_EQ(highlighted(w), 5);
+  EXPECT_GT(shown[0], "A1") << "the list moved on while held below it";
+  EXPECT_LT(shown[0], "C0") << "and stopped at the release";
+  // Held above the list it moves back, and stops at the first record.
+  const size_t beeps = tones();
+  run(w, at("LeftDown", top) + "{Wait 0.25}" + at("MouseMove", top - 3) + "{Wait 3}" + at("LeftUp", top - 3) + "{Esc}");
+  EXPECT_EQ(highlighted(w), 1);
+  EXPECT_EQ(shownCodes(w)[0], "A0");
+  EXPECT_LE(tones(), beeps + 1) << "no signal a round at the first record";
+}
+
 TEST_F(FileWindowTest, EmptyTableShowsNoHighlightAndDownSignals) {
   makeTable({});
   Window w = open(makeWindow());

@@ -238,6 +238,22 @@ TEST_F(XlsXml, CellHelpers) {
   EXPECT_NE(x.find("<!-- nota -->"), std::string::npos);
 }
 
+// The opening and closing steps called by their own names keep the sequence of
+// the export: rows between them, the close refused without an opening.
+TEST_F(XlsXml, OpeningAndClosingStepsByName) {
+  EXPECT_FALSE(ev("EXP_SF(@E)").asBool());
+  EXPECT_EQ(error(), "Cod:140.Erorare secventa de apel z_ExpXlsXml() !");
+  ASSERT_TRUE(ev("EXP_INC(H, C, '" + file + "', @E)").asBool()) << error();
+  EXPECT_FALSE(ev("EXP_INC(H, C, '" + file + "', @E)").asBool()) << "already open";
+  ASSERT_TRUE(ev("EXP_INC(H, C, '" + file + "', @E)").asBool()) << error();
+  for (ev("DBGOTOP()"); !ev("EOF()").asBool(); ev("DBSKIP()")) ASSERT_TRUE(call("-")) << error();
+  ASSERT_TRUE(ev("EXP_SF(@E)").asBool()) << error();
+  const std::string x = texttest::readFile(file);
+  EXPECT_EQ(count(x, "<Data ss:Type=\"Number\">10.5</Data>"), 1) << x;
+  EXPECT_NE(x.find("</Workbook>"), std::string::npos);
+  EXPECT_EQ(x.find("9999999"), std::string::npos);
+}
+
 // The file opened by LibreOffice and saved as CSV: the cells are those written.
 TEST_F(XlsXml, OpensInASpreadsheetProgram) {
   if (::access("/usr/bin/soffice", X_OK) != 0) GTEST_SKIP() << "LibreOffice is not installed";
