@@ -12,6 +12,7 @@
 #include "frame/journal.h"
 #include "frame/messages.h"
 #include "frame/records.h"
+#include "frame/window.h"
 #include "frame/tables.h"
 #include "goods/icm/icmlib.h"
 #include "receipts/recfields.h"
@@ -400,6 +401,13 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
+  // The browse gets its bottom row back however the run ends: a window shown
+  // meanwhile would otherwise keep the wait line as the browse's own.
+  struct Bottom {
+    Runtime& rt;
+    std::string image;
+    ~Bottom() { frame::restoreBottom(rt, image); }
+  } bottom{rt, frame::saveBottom(rt)};
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   Tolerances tol;
   if (!readTolerances(rt, tol)) {

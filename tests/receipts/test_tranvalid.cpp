@@ -92,6 +92,18 @@ TEST_F(Validation, StatesAndStampsOfTheThreeActions) {
   }
 }
 
+// The browse's bottom row is its own again after a validation and a cancellation.
+TEST_F(Validation, TheBottomRowIsGivenBackAfterTheRun) {
+  receiptType("C", kPricing);
+  receipt("260003", {{"A1", 1, 10}});
+  for (const char* action : {receipts::kValidate, receipts::kCancel}) {
+    frame::bottomLine(rt, "Randul de stare al rasfoirii", frame::paletteItem::Help);
+    ASSERT_TRUE(validate("260003", action)) << action << (errors.empty() ? "" : errors.back());
+    frame::console(rt).refresh();
+    EXPECT_NE(vt->line(24).find("Randul de stare al rasfoirii"), std::string::npos) << action << ": " << vt->line(24);
+  }
+}
+
 // Each refusal says why and writes nothing: lots and header as before.
 TEST_F(Validation, RefusalsAndVetoesWriteNothing) {
   struct Case {
