@@ -254,6 +254,12 @@ void gcmdExport(Runtime& rt) {
   frame::EntityBuffer buffer(rt, e, 'P');
   if (!access(rt, "P")) return;
   frame::entityRead(rt, e);
+  // The browse gets its bottom row back after the wait line.
+  struct Bottom {
+    Runtime& rt;
+    std::string image;
+    ~Bottom() { frame::restoreBottom(rt, image); }
+  } bottom{rt, frame::saveBottom(rt)};
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   const std::string code = xb::upper(std::string(xb::alltrim(buf(rt, "COD"))));
   const std::string file = services::joinPath(services::tempDir(rt), code + ".PRGH");

@@ -7,6 +7,8 @@
 #include "frame/records.h"
 #include "gcmd_fixture.h"
 #include "gcmdedit/gcmdlib.h"
+#include "frame/window.h"
+#include "services/common.h"
 #include "xbase/text.h"
 
 namespace {
@@ -117,6 +119,19 @@ TEST_F(GcmdEditor, AddAndEditThroughTheWindow) {
   open("{Right}{Enter}{Down}{Enter}{Ctrl-W}{Esc}{Esc}");
   EXPECT_EQ(gcmdedit::getSetting(rt, "CodGcmd"), "INIT");
   EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+}
+
+// The export writes the exchange file and gives the browse its bottom row back.
+TEST_F(GcmdEditor, TheExportGivesTheBottomRowBack) {
+  add({{"INIT", "Pornire", "M", true, "LOG(1)\r\n"}});
+  ev("Z_USEALIAS('gcmd'), DBGOTOP()");
+  frame::bottomLine(rt, "Randul de stare al rasfoirii", frame::paletteItem::Help);
+  vt->type("{Enter}");
+  ev("GCMD_EXP()");
+  frame::console(rt).refresh();
+  EXPECT_NE(vt->line(24).find("Randul de stare al rasfoirii"), std::string::npos) << vt->line(24);
+  EXPECT_NE(readFile(services::joinPath(services::tempDir(rt), "INIT.PRGH")).find("COD  =INIT"), std::string::npos);
+  ev("DBCLOSEAREA()");
 }
 
 // An add for a routine that has the table open leaves it on the new command.
