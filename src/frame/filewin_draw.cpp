@@ -19,15 +19,19 @@ void paintRow(Runtime& rt, const Window& w, const std::vector<Col>& cols, int r,
   const int row = listTop(w) + r - 1;
   const int col0 = w.originCol();
   con::Attr a = attrOf(rt, high ? paletteItem::Selected : paletteItem::Normal);
+  // A column that runs past the window is cut at its frame, as its heading is.
+  const int width = std::max(0, w.framed() ? w.right() - w.left() - 1 : w.right() - w.left() + 1);
   bool first = true;
   for (auto& col : cols) {
     if (col.hidden()) continue;
-    if (!first) {
+    if (!first && col.pos() - 1 < width) {
       con::Attr sa = attrOf(rt, paletteItem::Normal);
       c.say(row, col0 + col.pos() - 1, std::string(1, record && deleted ? '*' : box::VLine), sa);
     }
     first = false;
-    c.say(row, col0 + col.pos(), record ? cellText(rt, col) : std::string(size_t(col.width()), ' '), a);
+    if (col.pos() >= width) continue;
+    const std::string text = record ? cellText(rt, col) : std::string(size_t(col.width()), ' ');
+    c.say(row, col0 + col.pos(), text.substr(0, size_t(width - col.pos())), a);
   }
 }
 
@@ -61,14 +65,15 @@ void drawFilterRow(Runtime& rt, const Window& w) {
   for (size_t i = 0; i < cols.size(); ++i) {
     const Col& col = cols[i];
     if (col.hidden()) continue;
-    if (!first) {
+    if (!first && col.pos() - 1 < width) {
       c.say(w.bottom() - 2, col0 + col.pos() - 1, std::string(1, box::TeeDown), border);
       c.say(w.bottom() - 1, col0 + col.pos() - 1, std::string(1, box::VLine), border);
     }
     first = false;
+    if (col.pos() >= width) continue;
     if ((int)i + 1 == ic) c.say(w.bottom() - 2, col0 + col.pos(), std::string(1, marker), border);
     std::string f = col.filter();
-    f.resize(size_t(col.width()), ' ');
+    f.resize(size_t(std::min(col.width(), width - col.pos())), ' ');
     c.say(w.bottom() - 1, col0 + col.pos(), f, attrOf(rt, col.lockedCol() ? paletteItem::Locked : paletteItem::Bright));
   }
 }

@@ -153,6 +153,22 @@ TEST_F(FileWindowTest, ColumnsLaidLeftToRightWithHeadingsListAndFilterRow) {
   EXPECT_EQ(vt->text(w.bottom() - 2, w.left(), 40), "├\u25B2───┬────────────┬─────────┬──────────┤");
 }
 
+// Columns that run past the screen's edge are cut at the window's frame on
+// every row, as their headings are.
+TEST_F(FileWindowTest, ColumnsPastTheEdgeAreCutAtTheFrame) {
+  makeTable(sampleRecords());
+  Window w(ev("Z_NEWFILEWINDOW('', 2, 60, 20, , 'Test', 'BACKGROUND', {"
+              "Z_NEWFCOLUMN('Cod ', {|| CODE}, '', '', {|v,f| Z_FEQNE(v,f)}, '', 1),"
+              "Z_NEWFCOLUMN('Denumire    ', {|| NAME}, '', '', {|v,f| Z_FNAME(v,f)}),"
+              "Z_NEWFCOLUMN('Cantitate', {|| QTY}, '99999.99', '', {|v,f| Z_FNUM(v,f)}),"
+              "Z_NEWFCOLUMN('Data      ', {|| DAT}, '', '', {|v,f| Z_FDATE(v,f)})}, {})"));
+  ASSERT_EQ(w.right(), 79);
+  open(w);
+  run(w, "{Down}{Esc}");
+  for (int r = firstListRow(w); r <= w.bottom(); ++r) EXPECT_EQ(vt->text(r, 79, 1), r == w.bottom() ? "┘" : r == w.bottom() - 2 ? "┤" : "│") << r;
+  EXPECT_EQ(vt->text(firstListRow(w) + 1, w.originCol(), 18), "AB  │SURUB M6    │");
+}
+
 TEST_F(FileWindowTest, StatusTextWithoutAMouse) {
   vt->set_mouse(false);
   makeTable(sampleRecords());
