@@ -90,7 +90,7 @@ TEST_F(PenaltyList, RowsCarryTheirDaysAndPenalties) {
            "CHIT 260051- CAS 20/02/2026 000052 15/01/2026 0.00 300.00 300.00 0.30 8 2.40",
            // due after the calculation date
            "FAC 260052- MVF 01/02/2026 260052 10/03/2026 500.00 0.00 500.00 0.50 0 0.00",
-           "Total: 260051- 300.00 18.40", "Total Partener: Alfa SRL 800.00 18.40", "TOTAL: 1800.00 46.40",
+           "Total: 260051- 300.00 18.40", "Total partener: Alfa SRL 800.00 18.40", "TOTAL: 1800.00 46.40",
            // the March receipt stays out: 1000 overdue to the calculation date
            "SOLDP 260053- MVF 31/01/2026 260053 15/01/2026 1000.00 0.00 1000.00 1.00 28 28.00",
        })

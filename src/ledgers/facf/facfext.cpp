@@ -175,7 +175,8 @@ bool SheetRun::tranFiltru(dbf::Table& tran, char part, SheetDoc& d) {
   d.currency = part == 'F' ? f.trimmed("MONEDA") : std::string();
   d.k.currency = withCurrency_ && part == 'F' ? f.str("MONEDA") : std::string();
   const bool currencyReceipt = !f.trimmed("MONEDA").empty();
-  d.leiExcluded = holds(f.str("CODL"), 'T');
+  // "T" keeps the supplier invoice's own values out of the opening; customs and expenses stay.
+  d.leiExcluded = part == 'F' && holds(f.str("CODL"), 'T');
   char type = 'F';
   std::string code;
   if (part == 'F') {

@@ -14,13 +14,17 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "invoices/fac/fac.h"
 #include "ledgers/facf/facf.h"
 #include "output/userlists.h"
+#include "partners/firm.h"
 #include "receipts/recfields.h"
+#include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/mainproc.h"
 #include "shell/operations/operations.h"
 #include "shell/pacexp.h"
+#include "typescreens/common.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -241,14 +245,26 @@ const char* kAmount = "999999999.99";
 std::vector<EntityColumn> columns(Runtime& rt, Side side, int view) {
   const bool clients = side == Side::Clients;
   std::vector<EntityColumn> c;
+  const Value none;
   EntityColumn partner = column("Partener ", "TIPPART+\"-\"+PARTENER", "!-!!!!!!!");
+  // The firms' list types the partner as the filter holds it, type and code.
+  partner.f1 = [none](Runtime& rt) { partners::hlpFirm(rt, none, none, none, Value::logical(true), true, none); };
   c.push_back(partner);
-  c.push_back(column(clients ? "Nr.fac" : "Nr.rec", "NR"));
+  EntityColumn number = column(clients ? "Nr.fac" : "Nr.rec", "NR");
+  if (clients)
+    number.f1 = [none](Runtime& rt) {
+      invoices::hlpFac(rt, none, none, none, Value::logical(true), "MVF", "", "", "", "", false);
+    };
+  else
+    number.f1 = [none](Runtime& rt) { receipts::hlpTran(rt, none, none, none, Value::logical(true), "", "", "", false); };
+  c.push_back(number);
   c.push_back(column(clients ? " Data fac." : " Data rec.", kDate, "", Match::Dot));
   c.push_back(column("T.doc", "TIPDOC"));
   const char* paid = clients ? "  Incasari  " : "    Plati   ";
   if (view == 4) {
-    c.push_back(column("OpTva", "OPTVA", "", Match::Contains));
+    EntityColumn optva = column("OpTva", "OPTVA", "", Match::Contains);
+    optva.f1 = [](Runtime& rt) { typescreens::dictionaryList(rt, "Oper.TVA  /I"); };
+    c.push_back(optva);
     if (clients) {
       EntityColumn due = column("Data exig", "");
       due.match = Match::None;
@@ -325,7 +341,7 @@ std::vector<EntityCommand> commands(Runtime& rt, Side side, int view, int* chose
     if (view == 1 || view == 4)
       l.push_back(named(clients ? "Balanta incasari restante" : "Balanta plati restante  ", P + "BALPLREST"));
     if (view == 2) l.push_back(named("Penalitati de intirziere", P + "PENAL"));
-    if ((f && view != 3) || view == 4) {
+    if (f) {
       l.push_back(named(clients ? "Fise TVA la incasare     " : "Fise TVA la plata       ", P + "FISA", "'" + t + "'"));
       l.push_back(named(clients ? "Balanta TVA la incasare  " : "Balanta TVA la plata    ", P + "BALANTA", "'" + t + "'"));
     }
@@ -441,6 +457,7 @@ bool opSheets(Runtime& rt, Side side, const std::string& op) {
   for (const char* a : {"tdoc", "tjur", "cont", "firm", "per", "gest", "sect", "csch", "cf", "dict", "funi"})
     if (frame::slotOf(rt, a) > 0 && !tables.tryUse(a, "S")) return true;
   if (frame::slotOf(rt, "cont") > 0 && !accounting::contVer(rt, "")) return true;
+  const invoices::ApplicationJournals journals(rt, clients ? "MVF" : "MR");
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str(op.empty() ? "O" : op));
   if (!shell::accessTest(rt, Value(), Value())) return true;

@@ -118,6 +118,9 @@ inline bool zero3(double q) { return xb::roundHalfAway(q, 3) == 0; }
 // The rows one printed line stands for, gathered while a key holds: before
 // the line is printed (BEFORE and the per-line step), then stepped past.
 struct Condensed {
+  // The tolerance the line's figures are kept against, which a step called
+  // by name may set.
+  std::shared_ptr<double> tol = std::make_shared<double>(0);
   std::function<std::string(Runtime&)> key;
   std::function<void(Runtime&, const CardRow&)> add;
   std::function<void()> reset;
@@ -158,6 +161,36 @@ struct Condensed {
     });
   }
 };
+
+// The steps of the listing under way (LOTF_SKIPBAL, LOTF_SKIPSIN,
+// LOTF_SKIPINV), reachable by name while it runs.
+struct CardSteps {
+  std::weak_ptr<Condensed> bal, sin, inv;
+};
+class StepsScope {
+ public:
+  StepsScope(Runtime& rt, std::weak_ptr<Condensed> CardSteps::*which, const std::shared_ptr<Condensed>& c)
+      : s_(rt.state<CardSteps>()), saved_(s_) {
+    s_.*which = c;
+  }
+  ~StepsScope() { s_ = saved_; }
+  StepsScope(const StepsScope&) = delete;
+  StepsScope& operator=(const StepsScope&) = delete;
+
+ private:
+  CardSteps& s_;
+  CardSteps saved_;
+};
+// Steps past the current line of the listing under way to the next one kept:
+// false outside such a listing.
+inline bool cardStep(Runtime& rt, std::weak_ptr<Condensed> CardSteps::*which, const Value& tolerance) {
+  std::shared_ptr<Condensed> c = (rt.state<CardSteps>().*which).lock();
+  if (!c) return false;
+  if (tolerance.isNumber()) *c->tol = std::fabs(tolerance.asNumber());
+  c->past(rt);
+  c->landOnKept(rt);
+  return true;
+}
 
 inline std::string placeName(Runtime& rt, const std::string& code) {
   Lookup g(rt, "gest", code);

@@ -15,6 +15,7 @@
 #include "goods/units/units.h"
 #include "ledgers/lotf/lotf.h"
 #include "ledgers/lotf/lotfparts.h"
+#include "output/printobj.h"
 #include "output/userlists.h"
 #include "partners/stockplaces.h"
 #include "receipts/recfields.h"
@@ -360,6 +361,21 @@ void registerStockCards(Runtime& rt) {
   reg("LOTF_PMS", [](Runtime& rt, xb::Args& a) {
     lotfPms(rt, a[0].isNumber() ? int(a[0].asInt()) : 1);
     return Value();
+  });
+  // The listings' own steps, for the installation's scripts and forms.
+  reg("LISTEM", [](Runtime& rt, xb::Args& a) {
+    auto part = [](const Value& v) { return v.isNumber() ? std::to_string(v.asInt()) : xb::make::textOf(v); };
+    listem(rt, part(a[1]), part(a[2]));
+    return Value();
+  });
+  reg("LOTF_SKIPBAL", [](Runtime& rt, xb::Args& a) { return Value::logical(cardStep(rt, &CardSteps::bal, a[0])); });
+  reg("LOTF_SKIPSIN", [](Runtime& rt, xb::Args& a) { return Value::logical(cardStep(rt, &CardSteps::sin, a[0])); });
+  reg("LOTF_SKIPINV", [](Runtime& rt, xb::Args& a) { return Value::logical(cardStep(rt, &CardSteps::inv, a[0])); });
+  reg("TITLU", [](Runtime& rt, xb::Args& a) {
+    const output::PrintObject o(a[0]);
+    Value out = Value::newArray();
+    for (const std::string& l : titlu(rt, a.str(1), o.valid() ? o.width() : 0)) out.arrayPtr()->items.push_back(str(l));
+    return out;
   });
   reg("LOTF_PRBAL", [](Runtime& rt, xb::Args&) {
     lotfPrBal(rt);

@@ -144,6 +144,20 @@ Value fieldText(Runtime& rt, const char* field) {
   return frame::nativeBlock(rt, [f = std::string(field)](Runtime& rt) { return str(row(rt).str(f.c_str())); });
 }
 
+// The key of a card's location (and group) within its account, as the
+// flags group them: a field the extraction did not group by joins no key,
+// whatever its row holds (a merged card keeps its first lot's values).
+std::string levelKey(Runtime& rt, const CardFlags& f, int depth) {
+  Fields r = row(rt);
+  std::string k = frame::padded(f.account == 'D' ? r.str("CONT") : std::string(), 11);
+  if (depth >= 2) k += frame::padded(f.place == 'D' ? r.str("GEST") : std::string(), 4);
+  if (depth >= 3) k += frame::padded(f.group == 'D' ? r.str("GRUPA") : std::string(), 6);
+  return k;
+}
+Value levelKeyBlock(Runtime& rt, const CardFlags& f, int depth) {
+  return frame::nativeBlock(rt, [f, depth](Runtime& rt) { return str(levelKey(rt, f, depth)); });
+}
+
 }  // namespace
 
 bool listStoc(Runtime& rt) {
@@ -172,7 +186,9 @@ void lotfPrsBal(Runtime& rt) {
     *acc = Account{};
     t->reset();
   };
-  c->add = [acc, t, tol](Runtime& rt, const CardRow&) {
+  *c->tol = tol;
+  c->add = [acc, t, tp = c->tol](Runtime& rt, const CardRow&) {
+    const double tol = *tp;
     Fields f = row(rt);
     const std::string before = t->card;
     if (frame::padded(f.str("CHEIE"), 52).substr(0, 52) != before && !before.empty() && !t->still(tol)) {
@@ -187,7 +203,8 @@ void lotfPrsBal(Runtime& rt) {
     }
     t->add(f);
   };
-  c->keep = [acc, t, tol] {
+  c->keep = [acc, t, tp = c->tol] {
+    const double tol = *tp;
     if (t->incoherent) throw std::runtime_error("Eroare de coerenta in Fise de magazie ! Executati Extragere");
     if (!t->card.empty() && !t->still(tol)) {
       acc->v0 += t->v0;
@@ -218,6 +235,7 @@ void lotfPrsBal(Runtime& rt) {
   a.pageLen = num(0);
   a.before = c->before(rt);
   a.perLine = c->perLine(rt);
+  StepsScope steps(rt, &CardSteps::sin, c);
   listChecked(rt, a);
 }
 
@@ -226,7 +244,9 @@ void lotf1PrBal(Runtime& rt, bool a4) {
   const double tol = tolerance(rt, "DIF_NESEMNBA");
   auto t = std::make_shared<CardTotals>();
   t->byPrice = p.flags.article == 'P';
-  auto c = perCard(t, [t, tol] { return !t->still(tol); });
+  auto tp = std::make_shared<double>(tol);
+  auto c = perCard(t, [t, tp] { return !t->still(*tp); });
+  c->tol = tp;
   const bool qty = listStoc(rt);
   const std::string q = "@Z 99999999.999", v = "@Z 999999999.99";
   Value cols = Value::newArray();
@@ -304,8 +324,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
           return " GESTIUNEA: " + k + " - " + placeName(rt, k);
         }),
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GESTIUNEA: " + keyPart(a[1], 11, 4)); }),
-        frame::nativeBlock(rt, [](Runtime& rt) { return str(row(rt).str("CONT") + row(rt).str("GEST")); }),
-        Value::logical(true), zeroTotals(n, values, 2)));
+        levelKeyBlock(rt, p.flags, 2), Value::logical(true), zeroTotals(n, values, 2)));
   if (byGroup) {
     Value groupTotal =
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); });
@@ -316,11 +335,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
           const std::string k = row(rt).str("GRUPA");
           return " GRUPA: " + k + " - " + groupName(rt, k);
         }),
-        total,
-        frame::nativeBlock(rt, [](Runtime& rt) {
-          return str(row(rt).str("CONT") + row(rt).str("GEST") + row(rt).str("GRUPA"));
-        }),
-        Value(), zeroTotals(n, all, 2)));
+        total, levelKeyBlock(rt, p.flags, 3), Value(), zeroTotals(n, all, 2)));
   }
   output::NewPrintArgs a{};
   a.name = str("BALA");
@@ -333,6 +348,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
   a.leftEven = num(10);
   a.before = c->before(rt);
   a.perLine = c->perLine(rt);
+  StepsScope steps(rt, &CardSteps::bal, c);
   listChecked(rt, a);
 }
 
@@ -360,13 +376,16 @@ void lotf1PrInv(Runtime& rt) {
   // the cards of other locations are passed over instead.
   const std::string place = p.flags.place == 'D' ? columnFilter(rt, "Gest") : std::string();
   const bool seekPlace = !place.empty() && p.flags.account != 'D';
-  auto c = perCard(t, [t, inv, tol, place, &rt] {
+  auto tp = std::make_shared<double>(tol);
+  auto c = perCard(t, [t, inv, tp, place, &rt] {
+    const double tol = *tp;
     if (!place.empty() && row(rt).str("GEST").rfind(place, 0) != 0) return false;
     inv->stock = t->q1();
     inv->value = t->v1();
     inv->price = t->p1();
     return !(zero3(inv->stock) && std::fabs(inv->value) <= tol);
   });
+  c->tol = tp;
   Value cols = inventoryColumns(rt, inv);
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
@@ -395,8 +414,7 @@ void lotf1PrInv(Runtime& rt) {
           const std::string k = row(rt).str("GEST");
           return str(" GESTIUNEA: " + k + " -> " + placeName(rt, k));
         }),
-        text(rt, [](Runtime&) { return std::string(" TOTAL GESTIUNE"); }),
-        frame::nativeBlock(rt, [](Runtime& rt) { return str(row(rt).str("CONT") + row(rt).str("GEST")); }),
+        text(rt, [](Runtime&) { return std::string(" TOTAL GESTIUNE"); }), levelKeyBlock(rt, p.flags, 2),
         Value::logical(true), zeroTotals(10, {7}, 2)));
   if (p.flags.group == 'D')
     g.push_back(output::newGroup(
@@ -405,10 +423,7 @@ void lotf1PrInv(Runtime& rt) {
           return " GRUPA: " + k + " - " + groupName(rt, k);
         }),
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); }),
-        frame::nativeBlock(rt, [](Runtime& rt) {
-          return str(row(rt).str("CONT") + row(rt).str("GEST") + row(rt).str("GRUPA"));
-        }),
-        Value(), zeroTotals(10, {7}, 2)));
+        levelKeyBlock(rt, p.flags, 3), Value(), zeroTotals(10, {7}, 2)));
   output::NewPrintArgs a{};
   a.name = str("INVENTAR");
   a.title = str("Lista de inventariere la data:" + longDate(day));
@@ -434,6 +449,7 @@ void lotf1PrInv(Runtime& rt) {
   dbf::Table& tb = cards(rt);
   const size_t order = tb.order();
   const uint32_t rec = tb.recno();
+  StepsScope steps(rt, &CardSteps::inv, c);
   listChecked(rt, a);
   rt.evalText("DBCLEARFILTER()");
   tb.setOrder(order);
