@@ -618,6 +618,25 @@ void SheetRun::write(dbf::Table& t, const SheetRow& r, const SheetGroup& g) {
   w.put("NB_UPD", 0.0);
 }
 
+// The rows as written, in key order: each group must begin with its opening row.
+bool SheetRun::sequenceBroken(dbf::Table& sheets) const {
+  if (sheets.indexCount() < 1 || groups_.empty()) return false;
+  // Every group key of a grouping has the same width.
+  const size_t width = groups_.begin()->first.size();
+  const Kept kept(sheets);
+  sheets.setOrder(1);
+  Fields f{sheets};
+  std::string group;
+  for (sheets.goTop(); !sheets.eof(); sheets.skip(1)) {
+    if (sheets.deleted()) continue;
+    const std::string g = f.str("CHEIE").substr(0, width);
+    if (g == group) continue;
+    group = g;
+    if (f.str("TIPINR") != "B3+") return true;
+  }
+  return false;
+}
+
 bool SheetRun::run() {
   dbf::Table* sheets = open(rt_, sheetAlias(side_));
   dbf::Table* docs = open(rt_, clients_ ? "fac" : "tran");
@@ -656,6 +675,11 @@ bool SheetRun::run() {
   }
   if (stopped_) sheets->zap();
   sheets->commit();
+  if (!stopped_ && sequenceBroken(*sheets)) {
+    // The rows are kept, for the listings' own checks to show.
+    frame::showError(rt_, "Eroare secventa inregistrari !");
+    stopped_ = true;
+  }
   frame::zLog(rt_, ">");
   frame::logUnlock(rt_);
   if (errorsWritten_)

@@ -211,8 +211,12 @@ std::string bldPenGrEnd(Runtime& rt, Side side, int level) {
   const char letter = levelLetters(s.grouping)[size_t(level - 1)];
   // The footer comes once the next group's row is current: the key is that of the rows listed.
   const std::string key = s.keyText[level - 1];
-  const std::string word = letter == 'F' ? "" : std::string(" ") + xb::lower(levelWord(letter));
-  return " Total" + word + ": " + key + "  " + trimmed(xb::formatNumber(s.balance[level - 1], 15, 2));
+  const char* total = letter == 'A'   ? " Total cont"
+                      : letter == 'B' ? " Total moneda"
+                      : letter == 'C' ? " Total numar comanda"
+                      : letter == 'F' ? " Total"
+                                      : " Total partener";
+  return total + std::string(": ") + key + "  " + trimmed(xb::formatNumber(s.balance[level - 1], 15, 2));
 }
 
 void sheetPenal(Runtime& rt, Side side) {

@@ -76,6 +76,7 @@ class SheetRun {
   bool total(SheetGroup& g, dbf::Table* docs);
   void vatCheck(const SheetGroup& g, dbf::Table& docs);
   void write(dbf::Table& t, const SheetRow& r, const SheetGroup& g);
+  bool sequenceBroken(dbf::Table& sheets) const;
 
   Runtime& rt_;
   Side side_;

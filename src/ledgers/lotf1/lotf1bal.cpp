@@ -128,9 +128,9 @@ std::string accountTitle(Runtime& rt, const std::string& account) {
   return c.found() ? c.trimmed("DENUM") : std::string("???");
 }
 
-void warnGrouping(Runtime& rt, const std::string& what, const std::string& caption) {
-  frame::askOptions(rt, "", "", {"Pentru listare " + what + " executati Extragere cu urmatoarele",
-                                 "CRITERII DE GRUPARE:", caption},
+void warnGrouping(Runtime& rt) {
+  frame::askOptions(rt, "", "", {"Pentru listare Balanta sintetica executati Extragere cu urmatoarele",
+                                 "CRITERII DE GRUPARE:", "Fise pe conturi [D,N]             : D"},
                     {" Abandon "}, 1, str("WARNING"));
 }
 
@@ -170,7 +170,7 @@ bool listStoc(Runtime& rt) {
 void lotfPrsBal(Runtime& rt) {
   const CardsPeriod p = cardsPeriod(rt);
   if (p.flags.account != 'D') {
-    warnGrouping(rt, "Balanta sintetica", "Fise pe conturi [D,N]             : D");
+    warnGrouping(rt);
     return;
   }
   const double tol = tolerance(rt, "DIF_NESEMNBA");

@@ -303,6 +303,11 @@ bool criteriaForm(Runtime& rt, int kind, CardCriteria& c) {
     d1->preBlock = frame::block(rt, "{|| .F.}");
     d2->preBlock = frame::block(rt, "{|| .F.}");
   }
+  // F1 on either date: the calendar, its choice typed in.
+  for (const con::GetPtr& d : {d1, d2}) {
+    d->setCargoAt(con::cargoItem::Info, rt.getVarOr("Z_MESCALENDAR"));
+    d->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| ZCS_CALENDAR()}"));
+  }
   it.push_back(d1->self());
   it.push_back(sayItem(2, 27, str("-")));
   it.push_back(d2->self());
