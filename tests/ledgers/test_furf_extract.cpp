@@ -106,4 +106,13 @@ TEST_F(SupplierSheets, AListCodeTKeepsOnlyTheSupplierInvoiceOutOfTheOpening) {
   EXPECT_EQ(opening("0000003|260090|C|B3+"), "0000003|260090|C|B3+|C090|401|20.00|0.00|S");
 }
 
+// The extraction's steps answer by name; outside a run under way they add nothing.
+TEST_F(SupplierSheets, TheExtractionsStepsAnswerOutsideARun) {
+  ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+  for (const char* step : {"TRAN_VARIABILE('F')", "ADD_TRANSOLD()", "ADD_TRANRUL()", "ADD_INCRUL()"})
+    EXPECT_FALSE(ev(step).asBool()) << step;
+  EXPECT_EQ(ev("INC_ADAUG()").asInt(), 0);
+  EXPECT_EQ(ev("FURF_VARIABILE()").asString(), "");
+}
+
 }  // namespace ledgerstest

@@ -164,4 +164,25 @@ TEST_F(CardLists, MovementsByMonthListEveryCardFromTheStart) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// The listings' own steps answer by name: the month body without its
+// question, the card's page title, and the balances' steps, which outside a
+// listing under way step nothing.
+TEST_F(CardLists, TheListingsStepsAnswerByName) {
+  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "260030"}, {"DATAFAC", "20260305"},
+                                    {"STARE", "V"}}});
+  testsupport::addRows(rt, "facr", {{{"TIP", "BC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "0"}, {"PUCONT", "-2"}}});
+  ev("Z_USEALIAS('lotf', NIL, 'EW')");
+  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  listtest::expectGolden(std::string(LEDGERS_GOLDEN) + "/lotfpms6.txt",
+                         listtest::printedLines(listed("G L", "LISTEM(NIL, 2026, 3)")));
+  ev("DBGOTOP()");
+  const Value title = ev("TITLU(NIL, '')");
+  ASSERT_TRUE(title.isArray());
+  EXPECT_EQ(xb::alltrim(frame::element(title, 1).asString()), "FISA DE MAGAZIE");
+  EXPECT_EQ(xb::alltrim(frame::element(title, 2).asString()), "COD: A1              -> Ciment");
+  for (const char* step : {"LOTF_SKIPBAL(0)", "LOTF_SKIPSIN()", "LOTF_SKIPINV(0)"}) EXPECT_FALSE(ev(step).asBool()) << step;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 }  // namespace ledgerstest

@@ -459,16 +459,9 @@ void SheetRun::receipts(dbf::Table& tran, dbf::Table* inc) {
            (!f.trimmed("FURCHEL").empty() && f.num("TVACHEL") != 0)))
         error("*   Receptia: " + f.str("NRTRAN") + " cu TVA la plata si cu Vama/Cheltuieli !");
       addDocument(d);
-      if (c_.filtered() && inc && inc->indexCount() >= 3) {
-        Kept k(*inc);
-        Fields m{*inc};
-        const std::string key = f.str("NRTRAN") + std::string(1, part);
-        inc->setOrder(3);
-        for (inc->seek(key); !inc->eof() && m.str("NRFAC") + m.str("TIPFACT") == key; inc->skip(1)) {
-          if (inc->deleted() || m.trimmed("TIPIP") != "P" || !movementDue(*inc)) continue;
-          if (c_.currencyKind == 'V' && m.trimmed("MONEDA").empty()) continue;
-          addMovement(d, *inc);
-        }
+      if (c_.filtered() && inc) {
+        loaded_ = d;
+        addPaymentsOfLoaded(*inc);
       }
     }
   }
@@ -637,7 +630,57 @@ bool SheetRun::sequenceBroken(dbf::Table& sheets) const {
   return false;
 }
 
+namespace {
+struct RunUnderWay {
+  SheetRun* run = nullptr;
+};
+}  // namespace
+
+SheetRun* SheetRun::current(Runtime& rt) { return rt.state<RunUnderWay>().run; }
+
+bool SheetRun::addLoadedOpening() {
+  if (loaded_.date >= c_.from) return false;
+  addDocument(loaded_);
+  return true;
+}
+
+bool SheetRun::addLoadedRow() {
+  if (loaded_.date < c_.from || loaded_.date > c_.to) return false;
+  addDocument(loaded_);
+  return true;
+}
+
+bool SheetRun::addPayment(dbf::Table& inc) {
+  if (inc.eof() || inc.deleted() || !movementDue(inc)) return false;
+  addMovement(loaded_, inc);
+  return true;
+}
+
+int SheetRun::addPaymentsOfLoaded(dbf::Table& inc) {
+  if (inc.indexCount() < 3) return 0;
+  Kept k(inc);
+  Fields m{inc};
+  const std::string key = loaded_.k.number + loaded_.k.part;
+  int n = 0;
+  inc.setOrder(3);
+  for (inc.seek(key); !inc.eof() && m.str("NRFAC") + m.str("TIPFACT") == key; inc.skip(1)) {
+    if (inc.deleted() || m.trimmed("TIPIP") != (clients_ ? "I" : "P") || !movementDue(inc)) continue;
+    if (c_.currencyKind == 'V' && m.trimmed("MONEDA").empty()) continue;
+    addMovement(loaded_, inc);
+    ++n;
+  }
+  return n;
+}
+
 bool SheetRun::run() {
+  RunUnderWay& underWay = rt_.state<RunUnderWay>();
+  SheetRun* outer = underWay.run;
+  underWay.run = this;
+  struct Back {
+    RunUnderWay& u;
+    SheetRun* outer;
+    ~Back() { u.run = outer; }
+  } back{underWay, outer};
   dbf::Table* sheets = open(rt_, sheetAlias(side_));
   dbf::Table* docs = open(rt_, clients_ ? "fac" : "tran");
   dbf::Table* inc = open(rt_, "inc");

@@ -219,19 +219,25 @@ EntityCommand extractions(Side side, bool provisions, bool tall) {
   return m;
 }
 
-// The F1 list of the "#0" column: which rows the filter keeps.
-void rsHelp(Runtime& rt) {
-  const char* const texts[] = {"R - Rulaj # 0", "S - Sold final # 0", "RS- Rulaj si sold final # 0"};
-  const char* const codes[] = {"R", "S", "RS"};
+// A pull-down of texts at a place: the chosen one (1-based), 0 on Esc.
+int pulldownChoice(Runtime& rt, int top, int left, const std::string& title, const std::vector<std::string>& texts) {
   Value cmds = Value::newArray();
-  for (const char* t : texts) cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
-  frame::Window w = frame::newPulldownMenu(rt, str(""), num(8), num(40), Value(), Value(),
-                                           str("Rulaj si/sau sold final # 0 ?"), str("MENU"), cmds, frame::arrayOf({num(1)}));
+  for (const std::string& t : texts) cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
+  frame::Window w = frame::newPulldownMenu(rt, str(""), num(top), num(left), Value(), Value(), str(title), str("MENU"),
+                                           cmds, frame::arrayOf({num(1)}));
   frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
   frame::setKey(w.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
   const Value r = frame::pulldownWindow(rt, w);
-  if (!(r.isLogical() && r.asBool()) || w.current() < 1 || w.current() > 3) return;
-  frame::typeAhead(rt, codes[w.current() - 1], {con::key::Enter});
+  const int i = w.current();
+  return r.isLogical() && r.asBool() && i >= 1 && size_t(i) <= texts.size() ? i : 0;
+}
+
+// The F1 list of the "#0" column: which rows the filter keeps.
+void rsHelp(Runtime& rt) {
+  const char* const codes[] = {"R", "S", "RS"};
+  const int i = pulldownChoice(rt, 8, 40, "Rulaj si/sau sold final # 0 ?",
+                               {"R - Rulaj # 0", "S - Sold final # 0", "RS- Rulaj si sold final # 0"});
+  if (i) frame::typeAhead(rt, codes[i - 1], {con::key::Enter});
 }
 
 EntityColumn column(const std::string& heading, const std::string& value, const std::string& picture = "",
@@ -396,6 +402,15 @@ void setViewFilter(Runtime& rt, Side side) {
 }
 
 }  // namespace
+
+void extractionsPulldown(Runtime& rt, Side side) {
+  const EntityCommand m =
+      extractions(side, side == Side::Clients && provisionsOffered(rt), frame::console(rt).maxrow() + 1 > 25);
+  std::vector<std::string> texts;
+  for (const EntityCommand& c : m.items) texts.push_back(c.text);
+  const int i = pulldownChoice(rt, 2, 20, "", texts);
+  if (i && m.items[size_t(i - 1)].action) m.items[size_t(i - 1)].action(rt);
+}
 
 void sheetView(Runtime& rt, Side side) {
   dbf::Table* t = sheetTable(rt, side);

@@ -373,10 +373,14 @@ void lotfPrBal(Runtime& rt) {
   placeGroups(rt, groups, it.size(), summed, order == 1, order == 1 && flag(rt, "X_ISINDGRUPA"), "GESTIUNEA: ",
               "TOTAL GESTIUNEA:");
   if (order == 1 || order == 2) {
-    // The article within the location, totalled only when it has more than one card.
+    // The article within the location, totalled only when it has more than
+    // one card or runs over a page (its title is asked again there).
     auto cardsOfArticle = std::make_shared<int>(0);
-    Value title = frame::nativeBlock(rt, [cardsOfArticle](Runtime&) {
-      *cardsOfArticle = 0;
+    Value title = frame::nativeBlock(rt, [cardsOfArticle](Runtime&, xb::Args& a) {
+      if (a[0].isLogical() && a[0].asBool())
+        *cardsOfArticle = 0;
+      else
+        *cardsOfArticle = 2;
       return Value();
     });
     Value total = frame::nativeBlock(rt, [cardsOfArticle](Runtime& rt, xb::Args& a) {
