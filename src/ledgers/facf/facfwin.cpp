@@ -16,6 +16,7 @@
 #include "frame/tables.h"
 #include "invoices/fac/fac.h"
 #include "ledgers/facf/facf.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "output/userlists.h"
 #include "partners/firm.h"
 #include "receipts/recfields.h"
@@ -217,19 +218,6 @@ EntityCommand extractions(Side side, bool provisions, bool tall) {
   for (const T& t : typical)
     m.items.push_back(item(t.text, [side, t](Runtime& rt) { extract(rt, side, 'N', t.kind, t.letter); }));
   return m;
-}
-
-// A pull-down of texts at a place: the chosen one (1-based), 0 on Esc.
-int pulldownChoice(Runtime& rt, int top, int left, const std::string& title, const std::vector<std::string>& texts) {
-  Value cmds = Value::newArray();
-  for (const std::string& t : texts) cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
-  frame::Window w = frame::newPulldownMenu(rt, str(""), num(top), num(left), Value(), Value(), str(title), str("MENU"),
-                                           cmds, frame::arrayOf({num(1)}));
-  frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
-  frame::setKey(w.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  const Value r = frame::pulldownWindow(rt, w);
-  const int i = w.current();
-  return r.isLogical() && r.asBool() && i >= 1 && size_t(i) <= texts.size() ? i : 0;
 }
 
 // The F1 list of the "#0" column: which rows the filter keeps.

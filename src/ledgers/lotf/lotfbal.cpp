@@ -405,13 +405,7 @@ void lotfPrBal(Runtime& rt) {
   a.titles = frame::arrayOf({str("luna: " + month + "/" + year)});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(10);
-  a.leftEven = num(10);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  StepsScope steps(rt, &CardSteps::bal, c);
-  runListing(rt, a);
+  runCondensed(rt, a, c, &CardSteps::bal, 10, runListing);
 }
 
 void lotfPrSin(Runtime& rt) {
@@ -457,11 +451,7 @@ void lotfPrSin(Runtime& rt) {
   a.titles = frame::arrayOf({str("luna: " + month + "/" + year)});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  StepsScope steps(rt, &CardSteps::sin, c);
-  runListing(rt, a);
+  runCondensed(rt, a, c, &CardSteps::sin, 0, runListing);
 }
 
 Value inventoryColumns(Runtime& rt, const std::shared_ptr<InventoryLine>& inv) {
@@ -534,15 +524,8 @@ void lotfPrInv(Runtime& rt) {
   const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
   const bool byGroup = flag(rt, "X_ISINDGRUPA");
   Value cols = inventoryColumns(rt, inv);
-  Value groups = Value::newArray();
+  Value groups = inventoryGroups(rt);
   auto& g = groups.arrayPtr()->items;
-  const std::string sign1 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 1);
-  const std::string sign2 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 2);
-  g.push_back(output::newGroup(Value(),
-                               frame::arrayOf({text(rt, [](Runtime&) { return std::string(" TOTAL:"); }),
-                                               text(rt, [sign1](Runtime&) { return sign1; }),
-                                               text(rt, [sign2](Runtime&) { return sign2; })}),
-                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, {7}, 2)));
   if (byPlace)
     g.push_back(output::newGroup(
         frame::nativeBlock(rt, [inv](Runtime& rt, xb::Args& a) {
@@ -569,36 +552,7 @@ void lotfPrInv(Runtime& rt) {
   a.titles = frame::arrayOf({str("Data: " + longDate(day)), str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(7);
-  a.leftEven = num(7);
-  a.before = frame::nativeBlock(rt, [c, place](Runtime& rt) {
-    if (!place.empty()) {
-      dbf::Table* t = cardTable(rt, "lotf");
-      if (t && t->indexCount() >= 1) {
-        t->setOrder(1);
-        rt.evalText("DBSEEK('" + place + "', .T.)");
-      }
-    }
-    c->landOnKept(rt);
-    return Value();
-  });
-  a.perLine = c->perLine(rt);
-  if (!place.empty())
-    a.whileAction = frame::nativeBlock(rt, [place](Runtime& rt) {
-      return Value::logical(!cardsEof(rt) && cardRow(rt).place.rfind(place, 0) == 0);
-    });
-  dbf::Table* t = cardTable(rt, "lotf");
-  const size_t order = t ? t->order() : 0;
-  const uint32_t rec = t ? t->recno() : 0;
-  StepsScope steps(rt, &CardSteps::inv, c);
-  runListing(rt, a);
-  // The table's filter is cleared, its order and record restored.
-  if (t) {
-    rt.evalText("DBCLEARFILTER()");
-    t->setOrder(order);
-    t->goTo(rec);
-  }
+  runInventory(rt, a, c, place, [](Runtime& rt) { return cardRow(rt).place; }, 7, runListing);
 }
 
 }  // namespace ledgers

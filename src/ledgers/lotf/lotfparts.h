@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "dbf/table.h"
+#include "frame/entity.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "shell/params.h"
@@ -79,6 +80,29 @@ void printAllowed(Runtime& rt, const std::function<void(Runtime&)>& list);
 // On leaving the cards: "Golire fise de magazie ? [D,N]:", and the table
 // emptied inside one log entry on "D".
 void emptyCardsOnLeaving(Runtime& rt);
+
+// The card window of a form: its entity (the view of a row), described
+// once, and its columns and menus, built again after every command.
+struct CardWindow {
+  using Step = void (*)(Runtime&, frame::Entity&);
+  Step describe = nullptr, prepare = nullptr;
+  frame::Entity e = {};
+  bool described = false;
+  frame::Entity& entity(Runtime& rt);
+  // The window until it is left, then the question of emptying the table.
+  void run(Runtime& rt);
+  // The view of the current row; nothing when the table is empty.
+  void view(Runtime& rt);
+};
+// What the view of a row is in both forms: the table, its names, its access.
+void describeCardRow(frame::Entity& e);
+// The window of a form ('P' plain, 'K' keyed), made on first use.
+CardWindow& cardWindow(Runtime& rt, char form, CardWindow::Step describe, CardWindow::Step prepare);
+// A command of the window's menus: the window is built again after it.
+frame::EntityCommand cardCommand(const std::string& text, std::function<void(Runtime&)> action, bool onRecord = false);
+frame::EntityCommand cardSeparator(size_t width);
+// A pull-down of texts at a place: the chosen one (1-based), 0 on Esc.
+int pulldownChoice(Runtime& rt, int top, int left, const std::string& title, const std::vector<std::string>& texts);
 
 // The print object in X_OPRINT, listed over the window's rows after the print dialog.
 void runListing(Runtime& rt, const output::NewPrintArgs& a);
@@ -191,6 +215,21 @@ inline bool cardStep(Runtime& rt, std::weak_ptr<Condensed> CardSteps::*which, co
   c->landOnKept(rt);
   return true;
 }
+
+// The listing of one line per card (or per article and price) that the
+// walk gathers, its steps reachable by name while it runs; margin 0 keeps
+// the print dialog's. run lists it (the keyed form checks the cards' sequence).
+using ListingRun = void (*)(Runtime&, const output::NewPrintArgs&);
+void runCondensed(Runtime& rt, output::NewPrintArgs a, const std::shared_ptr<Condensed>& c,
+                  std::weak_ptr<Condensed> CardSteps::*which, int margin, ListingRun run);
+// The inventory list's groups: the whole list's total with two lines of the
+// "IV" signature block, to which the caller adds its own.
+Value inventoryGroups(Runtime& rt);
+// The inventory list run: from the location seek gives (none: from the
+// first card) while its cards last; afterwards the table's filter is
+// cleared and its order and record given back.
+void runInventory(Runtime& rt, output::NewPrintArgs a, const std::shared_ptr<Condensed>& c, const std::string& seek,
+                  std::function<std::string(Runtime&)> placeOf, int margin, ListingRun run);
 
 inline std::string placeName(Runtime& rt, const std::string& code) {
   Lookup g(rt, "gest", code);

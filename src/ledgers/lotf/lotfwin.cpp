@@ -54,12 +54,6 @@ std::string nameIn(Runtime& rt, const char* alias, const std::string& code, cons
   return name;
 }
 
-struct CardsState {
-  frame::Entity e;
-  bool described = false;
-  bool reopen = false;
-};
-
 Value pointer(Runtime& rt, const char* alias, const char* var, const char* field = "DENUM") {
   const Value code = rt.getVarOr(var);
   const std::string name = nameIn(rt, alias, code.isString() ? code.asString() : std::string(), field);
@@ -72,13 +66,8 @@ double bufferNum(Runtime& rt, const char* var) {
 }
 
 void describe(Runtime& rt, frame::Entity& e) {
-  e.alias = "lotf";
-  e.prefix = "LOTF";
-  e.name = "Miscare";
-  e.title = "MISCARE";
-  e.caption = "Fise de magazie";
+  describeCardRow(e);
   e.tables = {"lotm", "nomm", "grm", "tdoc", "tran", "gest", "firm", "cont"};
-  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.formWidth = 70;
   e.formHeight = 16;
   const bool group = tableOf(rt, "lotf") && tableOf(rt, "lotf")->fieldIndex("GRUPA") >= 0;
@@ -122,27 +111,14 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.formHeight = q + 4;
 }
 
-frame::Entity& cardsEntity(Runtime& rt) {
-  CardsState& s = rt.state<CardsState>();
-  if (!s.described) {
-    s.described = true;
-    describe(rt, s.e);
-  }
-  return s.e;
-}
+void prepare(Runtime& rt, frame::Entity& e);
+CardWindow& cards(Runtime& rt) { return cardWindow(rt, 'P', describe, prepare); }
+frame::Entity& cardsEntity(Runtime& rt) { return cards(rt).entity(rt); }
 
 EntityCommand item(const std::string& text, std::function<void(Runtime&)> action) {
-  EntityCommand c{text, std::move(action)};
-  c.onRecord = false;
-  c.endsBrowse = [](Runtime& rt) { return rt.state<CardsState>().reopen = true; };
-  return c;
+  return cardCommand(text, std::move(action));
 }
-
-EntityCommand line() {
-  EntityCommand c{std::string(30, '\xc4'), [](Runtime& rt) { frame::beepKey(rt); }};
-  c.onRecord = false;
-  return c;
-}
+EntityCommand line() { return cardSeparator(30); }
 
 // The window's columns follow the current row: a row without a receipt shows its group.
 void prepare(Runtime& rt, frame::Entity& e) {
@@ -168,8 +144,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
   e.columns.push_back({"Cant.Int/Ies", "ROUND(CANTI-CANTE,3)", "99999999.999", "", Match::Number});
   e.columns.push_back({"Pret contab.", "PUSTOC", "999999999.99", "", Match::Number});
 
-  EntityCommand view{" Vizualizare ", [](Runtime& rt) { lotf0View(rt); }};
-  view.endsBrowse = [](Runtime& rt) { return rt.state<CardsState>().reopen = true; };
+  EntityCommand view = cardCommand(" Vizualizare ", lotf0View, true);
   EntityCommand lists{" Listare "};
   lists.onRecord = false;
   lists.items = {item("Miscari-fara defalcare pe luni", [](Runtime& rt) { printAllowed(rt, [](Runtime& rt) { lotfPms(rt, 1); }); }),
@@ -267,11 +242,7 @@ bool selLotm(Runtime& rt, int top, int left, int bottom, frame::Window* selectio
   return true;
 }
 
-void lotf0View(Runtime& rt) {
-  dbf::Table* t = tableOf(rt, "lotf");
-  if (!t || t->eof()) return;
-  frame::entityView(rt, cardsEntity(rt));
-}
+void lotf0View(Runtime& rt) { cards(rt).view(rt); }
 
 bool opLotf0(Runtime& rt) {
   frame::OpenTables tables(rt);
@@ -298,16 +269,7 @@ bool opLotf0(Runtime& rt) {
   return true;
 }
 
-void lotf0All(Runtime& rt) {
-  CardsState& s = rt.state<CardsState>();
-  frame::Entity& e = cardsEntity(rt);
-  do {
-    s.reopen = false;
-    prepare(rt, e);
-    frame::entityBrowse(rt, e);
-  } while (s.reopen);
-  emptyCardsOnLeaving(rt);
-}
+void lotf0All(Runtime& rt) { cards(rt).run(rt); }
 
 void lotfRepo(Runtime& rt) {
   Runtime::PrivateFrame privates(rt);

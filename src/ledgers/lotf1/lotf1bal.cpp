@@ -232,11 +232,7 @@ void lotfPrsBal(Runtime& rt) {
   a.titles = frame::arrayOf({str("Balanta sintetica: " + lotfPer(p.from, p.to))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  StepsScope steps(rt, &CardSteps::sin, c);
-  listChecked(rt, a);
+  runCondensed(rt, a, c, &CardSteps::sin, 0, listChecked);
 }
 
 void lotf1PrBal(Runtime& rt, bool a4) {
@@ -343,13 +339,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
   a.titles = frame::arrayOf({str("Balanta analitica: " + lotfPer(p.from, p.to))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(10);
-  a.leftEven = num(10);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  StepsScope steps(rt, &CardSteps::bal, c);
-  listChecked(rt, a);
+  runCondensed(rt, a, c, &CardSteps::bal, 10, listChecked);
 }
 
 void lotf1PrInv(Runtime& rt) {
@@ -387,15 +377,8 @@ void lotf1PrInv(Runtime& rt) {
   });
   c->tol = tp;
   Value cols = inventoryColumns(rt, inv);
-  Value groups = Value::newArray();
+  Value groups = inventoryGroups(rt);
   auto& g = groups.arrayPtr()->items;
-  const std::string sign1 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 1);
-  const std::string sign2 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 2);
-  g.push_back(output::newGroup(Value(),
-                               frame::arrayOf({text(rt, [](Runtime&) { return std::string(" TOTAL:"); }),
-                                               text(rt, [sign1](Runtime&) { return sign1; }),
-                                               text(rt, [sign2](Runtime&) { return sign2; })}),
-                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, {7}, 2)));
   auto restart = [inv](const Value& first) {
     if (first.isLogical() && first.asBool()) inv->counter = 0;
   };
@@ -430,30 +413,8 @@ void lotf1PrInv(Runtime& rt) {
   a.titles = frame::arrayOf({str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(6);
-  a.leftEven = num(6);
-  a.before = frame::nativeBlock(rt, [c, place, seekPlace](Runtime& rt) {
-    if (seekPlace) {
-      cards(rt).setOrder(1);
-      rt.evalText("DBSEEK('" + place + "', .T.)");
-    }
-    c->landOnKept(rt);
-    return Value();
-  });
-  a.perLine = c->perLine(rt);
-  if (seekPlace)
-    a.whileAction = frame::nativeBlock(rt, [place](Runtime& rt) {
-      return Value::logical(!cardsEof(rt) && row(rt).str("GEST").rfind(place, 0) == 0);
-    });
-  dbf::Table& tb = cards(rt);
-  const size_t order = tb.order();
-  const uint32_t rec = tb.recno();
-  StepsScope steps(rt, &CardSteps::inv, c);
-  listChecked(rt, a);
-  rt.evalText("DBCLEARFILTER()");
-  tb.setOrder(order);
-  tb.goTo(rec);
+  runInventory(rt, a, c, seekPlace ? place : std::string(), [](Runtime& rt) { return row(rt).str("GEST"); }, 6,
+               listChecked);
 }
 
 }  // namespace ledgers
