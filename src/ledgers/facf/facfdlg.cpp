@@ -14,6 +14,7 @@
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "partners/dict.h"
 #include "partners/firm.h"
 #include "partners/persons.h"
@@ -53,19 +54,7 @@ int64_t dateOf(Runtime& rt, const char* var) {
 
 con::GetPtr field(Runtime& rt, int row, int col, const char* var, const std::string& picture,
                   std::function<bool(Runtime&, const Value&)> valid = {}, std::function<void(Runtime&)> f1 = {}) {
-  con::GetPtr g = shell::formField(rt, row, col, var, picture, bool(f1));
-  // The criteria come filled in: the form may be accepted as it stands.
-  g->setCargoAt(con::cargoItem::Status, num(3));
-  if (f1)
-    g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
-                    f1(rt);
-                    return Value();
-                  }));
-  if (valid)
-    g->postBlock = frame::nativeBlock(rt, [valid, v = std::string(var)](Runtime& rt) {
-      return Value::logical(valid(rt, rt.getVarOr(v)));
-    });
-  return g;
+  return criteriaField(rt, row, col, var, picture, std::move(valid), std::move(f1));
 }
 
 bool oneOf(Runtime& rt, const Value& v, const std::string& allowed, const std::string& refusal) {

@@ -15,6 +15,7 @@
 #include "output/printobj.h"
 #include "shell/access.h"
 #include "shell/company.h"
+#include "shell/formkit.h"
 
 namespace ledgers {
 
@@ -90,6 +91,22 @@ int pulldownChoice(Runtime& rt, int top, int left, const std::string& title, con
   const Value r = frame::pulldownWindow(rt, w);
   const int i = w.current();
   return r.isLogical() && r.asBool() && i >= 1 && size_t(i) <= texts.size() ? i : 0;
+}
+
+con::GetPtr criteriaField(Runtime& rt, int row, int col, const char* var, const std::string& picture,
+                          std::function<bool(Runtime&, const Value&)> valid, std::function<void(Runtime&)> f1) {
+  con::GetPtr g = shell::formField(rt, row, col, var, picture, bool(f1));
+  g->setCargoAt(con::cargoItem::Status, num(3));
+  if (f1)
+    g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
+                    f1(rt);
+                    return Value();
+                  }));
+  if (valid)
+    g->postBlock = frame::nativeBlock(rt, [valid, v = std::string(var)](Runtime& rt) {
+      return Value::logical(valid(rt, rt.getVarOr(v)));
+    });
+  return g;
 }
 
 frame::EntityCommand cardSeparator(size_t width) {

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "dbf/table.h"
+#include "console/getfield.h"
 #include "frame/entity.h"
 #include "frame/native.h"
 #include "frame/records.h"
@@ -101,6 +102,10 @@ CardWindow& cardWindow(Runtime& rt, char form, CardWindow::Step describe, CardWi
 // A command of the window's menus: the window is built again after it.
 frame::EntityCommand cardCommand(const std::string& text, std::function<void(Runtime&)> action, bool onRecord = false);
 frame::EntityCommand cardSeparator(size_t width);
+// A field of a criteria form over the variable var, filled in (the form may
+// be accepted as it stands), with its check and its value list.
+con::GetPtr criteriaField(Runtime& rt, int row, int col, const char* var, const std::string& picture,
+                          std::function<bool(Runtime&, const Value&)> valid, std::function<void(Runtime&)> f1);
 // A pull-down of texts at a place: the chosen one (1-based), 0 on Esc.
 int pulldownChoice(Runtime& rt, int top, int left, const std::string& title, const std::vector<std::string>& texts);
 

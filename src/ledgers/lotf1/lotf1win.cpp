@@ -200,18 +200,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
 
 con::GetPtr field(Runtime& rt, int row, int col, const char* var, const std::string& picture,
                   std::function<bool(Runtime&, const Value&)> valid = {}, std::function<void(Runtime&)> f1 = {}) {
-  con::GetPtr g = shell::formField(rt, row, col, var, picture, bool(f1));
-  g->setCargoAt(con::cargoItem::Status, num(3));
-  if (f1)
-    g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
-                    f1(rt);
-                    return Value();
-                  }));
-  if (valid)
-    g->postBlock = frame::nativeBlock(rt, [valid, v = std::string(var)](Runtime& rt) {
-      return Value::logical(valid(rt, rt.getVarOr(v)));
-    });
-  return g;
+  return criteriaField(rt, row, col, var, picture, std::move(valid), std::move(f1));
 }
 
 void articleFlagList(Runtime& rt) {
