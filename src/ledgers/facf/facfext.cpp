@@ -16,6 +16,7 @@
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/facf/sheetrun.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "output/memowin.h"
 #include "partners/csch.h"
 #include "partners/partref.h"
@@ -47,23 +48,6 @@ dbf::Table* open(Runtime& rt, const char* alias) {
   return a ? a->table.get() : nullptr;
 }
 
-// A table walked on an order and given back where it was.
-struct Kept {
-  dbf::Table& t;
-  size_t order;
-  uint32_t rec;
-  explicit Kept(dbf::Table& t) : t(t), order(t.order()), rec(t.recno()) {}
-  ~Kept() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
-
-bool seekOn(dbf::Table& t, size_t order, const std::string& key) {
-  if (t.indexCount() < order) return false;
-  t.setOrder(order);
-  return t.seek(key) && !t.deleted();
-}
 
 }  // namespace
 

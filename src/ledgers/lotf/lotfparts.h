@@ -42,6 +42,27 @@ CardRow cardRow(Runtime& rt);
 // A card: article, location, receipt and accounting price.
 std::string cardKey(const CardRow& r);
 
+// A table walked on an order and given back where it was.
+struct Kept {
+  dbf::Table& t;
+  size_t order;
+  uint32_t rec;
+  explicit Kept(dbf::Table& t) : t(t), order(t.order()), rec(t.recno()) {}
+  ~Kept() {
+    t.setOrder(order);
+    t.goTo(rec);
+  }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+};
+// The table on that order at the key: false when the order is missing, the
+// key not found or its record deleted.
+inline bool seekOn(dbf::Table& t, size_t order, const std::string& key) {
+  if (t.indexCount() < order) return false;
+  t.setOrder(order);
+  return t.seek(key) && !t.deleted();
+}
+
 // A record of an open catalogue sought on an order; the table gets its
 // order and record back when the look-up ends.
 class Lookup {
