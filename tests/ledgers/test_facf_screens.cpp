@@ -122,3 +122,19 @@ TEST_F(SheetScreens, TheCurrencyViewOfInvoicesListsTheVatOnCollection) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// The VAT view of an extraction down to invoices (after its error list):
+// F1 on the VAT operation column lists the rubric of the collection's operations.
+TEST_F(SheetScreens, TheVatViewListsTheOperationsOfCollection) {
+  testsupport::addRows(rt, "dict", {{{"RUB", "Oper.TVA  /I"}, {"TERM", "Iz"}, {"DEN", "Livrari TVA la incasare"}}});
+  run("OP_FACF()",
+      "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}"
+      "{Esc}{Wait 1}{Enter}{Down}{Down}{Down}{Enter}{Wait 1}{F12}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{F1}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Fise clienti [4. Clienti - date TVA]"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Livrari TVA la incasare"), std::string::npos) << snap(1);
+}
+
+}  // namespace ledgerstest
