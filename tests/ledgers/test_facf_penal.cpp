@@ -2,6 +2,8 @@
 // listing over client sheets with its running balances and totals.
 #include "../output/text_fixture.h"
 #include "facf_fixture.h"
+#include "frame/entity.h"
+#include "frame/filewin.h"
 #include "output/viewer.h"
 
 namespace ledgerstest {
@@ -90,7 +92,7 @@ TEST_F(PenaltyList, RowsCarryTheirDaysAndPenalties) {
            "CHIT 260051- CAS 20/02/2026 000052 15/01/2026 0.00 300.00 300.00 0.30 8 2.40",
            // due after the calculation date
            "FAC 260052- MVF 01/02/2026 260052 10/03/2026 500.00 0.00 500.00 0.50 0 0.00",
-           "Total: 260051- 300.00 18.40", "Total Partener: Alfa SRL 800.00 18.40", "TOTAL: 1800.00 46.40",
+           "Total: 260051- 300.00 18.40", "Total partener: Alfa SRL 800.00 18.40", "TOTAL: 1800.00 46.40",
            // the March receipt stays out: 1000 overdue to the calculation date
            "SOLDP 260053- MVF 31/01/2026 260053 15/01/2026 1000.00 0.00 1000.00 1.00 28 28.00",
        })
@@ -106,6 +108,48 @@ TEST_F(PenaltyList, ByDocumentDateAReceiptCountsOnItsDocumentsDay) {
            "CHIT 260053- CAS 03/03/2026 000053 20/02/2026 15/01/2026 0.00 1000.00 0.00 0.00 0 0.00",
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << viewed;
+}
+
+// From the window: a filter on the document type would split the groups; the
+// listing leaves it out and gives it back. Group headers and footers are
+// followed by an empty line.
+TEST_F(PenaltyList, TheWindowsFiltersArePutAsideAndGroupsSpaced) {
+  EXPECT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Clients, month("  EF ", 'L', ' ')));
+  using frame::EntityColumn;
+  using frame::Match;
+  Value cols = frame::arrayOf({frame::entityColumn(rt, EntityColumn{"Partener ", "TIPPART+'-'+PARTENER"}),
+                               frame::entityColumn(rt, EntityColumn{"Nr.fac", "NR"}),
+                               frame::entityColumn(rt, EntityColumn{"T.doc", "TIPDOC"}),
+                               frame::entityColumn(rt, EntityColumn{"#0", "RS", "", "", Match::Contains})});
+  Value sel = Value::newArray(frame::fileWinSel::Count);
+  frame::setElement(sel, frame::fileWinSel::Area, frame::num(frame::slotOf(rt, "facf")));
+  frame::setElement(sel, frame::fileWinSel::Column, frame::num(1));
+  frame::Window w = frame::newFileWindow(rt, frame::str(""), frame::num(5), frame::num(0), frame::num(23),
+                                         frame::num(79), frame::str("Fise clienti"), frame::str("BROWSE"), cols, sel);
+  rt.declarePublic("X_WFILE", w.value());
+  for (const char* v : {"NCOLPART", "NCOLNR", "NCOLMON", "NCOLRS"}) rt.declarePublic(v, frame::num(0));
+  rt.setVar("NCOLPART", frame::num(1));
+  rt.setVar("NCOLNR", frame::num(2));
+  rt.setVar("NCOLRS", frame::num(4));
+  ev("DBSELECTAREA(FIL_FACF), DBSETORDER(1), DBGOTOP()");
+  frame::fwSetFilters(rt, w, {{3, "CHIT"}});
+  viewed.clear();
+  vt->type("{Ctrl-W}{End}{Down}{Down}{Enter}{Ctrl-W}");
+  ledgers::sheetPenal(rt, ledgers::Side::Clients);
+  const auto lines = shownLines(viewed);
+  EXPECT_TRUE(has(lines, "SOLDP 260051- MVF 31/01/2026 260051 15/01/2026 1000.00 0.00 1000.00 1.00 10 10.00")) << viewed;
+  EXPECT_TRUE(has(lines, "FAC 260052- MVF 01/02/2026 260052 10/03/2026 500.00 0.00 500.00 0.50 0 0.00")) << viewed;
+  EXPECT_EQ(xb::make::textOf(frame::element(frame::element(w.items(), 3), frame::fileWinCol::Filter)), "CHIT");
+  // The raw lines: an empty one after the partner's header and after its total.
+  std::vector<std::string> raw;
+  std::istringstream in(viewed);
+  for (std::string l; std::getline(in, l);) raw.push_back(std::string(xb::alltrim(l)));
+  for (const std::string text : {"Partener: Alfa SRL", "Total partener: Alfa SRL"}) {
+    auto at = std::find_if(raw.begin(), raw.end(), [&](const std::string& l) { return l.rfind(text, 0) == 0; });
+    ASSERT_NE(at, raw.end()) << text << "\n" << viewed;
+    ASSERT_NE(at + 1, raw.end());
+    EXPECT_EQ(*(at + 1), "") << text << "\n" << viewed;
+  }
 }
 
 class SupplierPenalties : public PenaltyList {

@@ -92,3 +92,49 @@ TEST_F(SheetScreens, ASecondStationCannotOpenTheSheetsWhileOneHoldsThem) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// A refused criteria form goes back to the field the check names: a level
+// that repeats a criterion is typed again in place.
+TEST_F(SheetScreens, ARefusedCriteriaFormGoesBackToTheFieldConcerned) {
+  run("OP_FACF()",
+      "{Right}{Right}{Enter}{Down}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}ED{Ctrl-W}{Wait 1}"
+      "A{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Criteriu de grupare multiplu !"}));
+  ev("Z_USEALIAS('facf', NIL, 'EW'), DBSELECTAREA(FIL_FACF), DBGOTOP()");
+  EXPECT_EQ(ev("GRUPARE").asString(), "EA   ");
+}
+
+// A currency extraction down to invoices offers, in its currency view, the
+// listings of VAT on collection; the columns' F1 open their lists.
+TEST_F(SheetScreens, TheCurrencyViewOfInvoicesListsTheVatOnCollection) {
+  run("OP_FACF()",
+      "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}"
+      "{Right}{Right}{Right}{Right}{Enter}{Wait 1}{F12}{Esc}{F1}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Fise clienti [3. Clienti in valuta]"), std::string::npos) << snap(0);
+  for (const char* item : {"Fise TVA la incasare", "Balanta TVA la incasare"})
+    EXPECT_NE(snap(0).find(item), std::string::npos) << item << "\n" << snap(0);
+  // F1 on the partner column: the firms' list.
+  EXPECT_NE(snap(1).find("Firme"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Cod fiscal"), std::string::npos) << snap(1);
+}
+
+}  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// The VAT view of an extraction down to invoices (after its error list):
+// F1 on the VAT operation column lists the rubric of the collection's operations.
+TEST_F(SheetScreens, TheVatViewListsTheOperationsOfCollection) {
+  testsupport::addRows(rt, "dict", {{{"RUB", "Oper.TVA  /I"}, {"TERM", "Iz"}, {"DEN", "Livrari TVA la incasare"}}});
+  run("OP_FACF()",
+      "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}"
+      "{Esc}{Wait 1}{Enter}{Down}{Down}{Down}{Enter}{Wait 1}{F12}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{F1}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Fise clienti [4. Clienti - date TVA]"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Livrari TVA la incasare"), std::string::npos) << snap(1);
+}
+
+}  // namespace ledgerstest

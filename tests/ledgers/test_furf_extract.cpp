@@ -82,3 +82,37 @@ TEST_F(SupplierSheets, APaymentOfAPartWithoutSupplierIsReported) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// A goods receipt whose list code holds "T" keeps its supplier invoice out of
+// the opening balance; its customs and expenses parts still open their sheets.
+TEST_F(SupplierSheets, AListCodeTKeepsOnlyTheSupplierInvoiceOutOfTheOpening) {
+  testsupport::addRows(rt, "tran",
+                       {{{"NRJUR", "MR"},     {"NRTRAN", "260090"},  {"TIPDCM", "NIR"},   {"DATAINT", "20260115"},
+                         {"STARE", "V"},      {"CODL", "T"},         {"TIPFURN", "F"},    {"FURNIZOR", "0000001"},
+                         {"NRDOC", "F090"},   {"CONT", "401"},       {"VAL", "300"},      {"FURVAMA", "0000002"},
+                         {"NRVAMA", "V090"},  {"CONTVAMA", "446"},   {"VALVAMA", "30"},   {"FURCHEL", "0000003"},
+                         {"NRCHEL", "C090"},  {"CONTCHEL", "401"},   {"VALCHEL", "20"}}});
+  openSheets(Side::Suppliers);
+  const std::vector<std::string> got = extracted(part(month("F    "), ' '));
+  auto opening = [&](const std::string& p) {
+    for (const std::string& r : got)
+      if (r.rfind(p, 0) == 0) return r;
+    return std::string("<none>");
+  };
+  EXPECT_EQ(opening("0000001|260090|F|B3+"), "<none>") << testing::PrintToString(got);
+  EXPECT_EQ(opening("0000002|260090|V|B3+"), "0000002|260090|V|B3+|V090|446|30.00|0.00|S");
+  EXPECT_EQ(opening("0000003|260090|C|B3+"), "0000003|260090|C|B3+|C090|401|20.00|0.00|S");
+}
+
+// The extraction's steps answer by name; outside a run under way they add nothing.
+TEST_F(SupplierSheets, TheExtractionsStepsAnswerOutsideARun) {
+  ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+  for (const char* step : {"TRAN_VARIABILE('F')", "ADD_TRANSOLD()", "ADD_TRANRUL()", "ADD_INCRUL()"})
+    EXPECT_FALSE(ev(step).asBool()) << step;
+  EXPECT_EQ(ev("INC_ADAUG()").asInt(), 0);
+  EXPECT_EQ(ev("FURF_VARIABILE()").asString(), "");
+}
+
+}  // namespace ledgerstest

@@ -4,6 +4,7 @@
 // row stops the listing; and under account grouping a location typed in the
 // window's filter limits the inventory to that location's cards.
 #include "../output/text_fixture.h"
+#include "../receipts/list_lines.h"
 #include "cmpl_fixture.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
@@ -131,6 +132,35 @@ TEST_F(AverageLists, UnderAccountGroupingALocationFilterLimitsTheInventory) {
       << testing::PrintToString(lines);
   EXPECT_TRUE(has(lines, "TOTAL: 6.00")) << testing::PrintToString(lines);
   for (const std::string& l : lines) EXPECT_EQ(l.find("Ciment"), std::string::npos) << l;
+}
+
+// A field the extraction did not group by joins no group's key: without
+// accounts one location is one group, without locations one goods group is
+// one group, though the cards' rows still hold their lots' accounts and
+// locations (a merged card's opening row keeps its first lot's).
+TEST_F(AverageLists, OnlyTheGroupedFieldsMakeTheGroups) {
+  card("A3", {{'I', 2, 3.00}}, "301", "G1");
+  card("A1", {{'I', 4, 5.00}}, "371", "G2");
+  ev("Z_USEALIAS({'um'})");
+  struct Case {
+    const char *flags, *routine, *dialog, *golden;
+  } cases[] = {
+      {"NDN ", "LOTF_PRBAL(.F.)", "", "lotf1bal_place.txt"},
+      {"NDN ", "LOTF_PRINV()", "{Enter}", "lotf1inv_place.txt"},
+      {"NND ", "LOTF_PRBAL(.F.)", "", "lotf1bal_group.txt"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(extract(february(c.flags))) << c.flags;
+    openCards();
+    ev("Z_USEALIAS({'um'})");
+    std::vector<std::string> lines;
+    viewed.clear();
+    ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOTOP()");
+    vt->type(std::string(c.dialog) + "{End}{Down}{Down}{Enter}{Ctrl-W}");
+    ev(c.routine);
+    listtest::expectGolden(std::string(LEDGERS_GOLDEN) + "/" + c.golden, listtest::printedLines(viewed));
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
 }  // namespace ledgerstest

@@ -79,3 +79,16 @@ TEST_F(AverageScreens, TheViewOfAClosingRow) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// F1 on a date of the period's form opens the calendar.
+TEST_F(AverageScreens, ThePeriodsDatesOpenTheCalendar) {
+  openCards();
+  run("LOTF_INC(2)", "{F1}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("februarie 2026"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("L  M  M  J  V  S  D"), std::string::npos) << snap(0);
+}
+
+}  // namespace ledgerstest

@@ -2,6 +2,7 @@
 // their running stock and balance, the movements, the balances of a month
 // and the inventory at a date.
 #include "../output/text_fixture.h"
+#include "../receipts/list_lines.h"
 #include "fixture.h"
 #include "ledgers/lotf/lotf.h"
 #include "output/viewer.h"
@@ -93,7 +94,8 @@ TEST_F(CardLists, EachListingShowsItsFigures) {
        {"Miscari si stocuri pe loturi de intrare", "Incepind din 01/03/2026",
         "Luna:03 - 2026 Stoc initial: 8.000 Sold initial: 40.00",
         "0.000 5.000 3.000 0.00 25.00 15.00 FAC 260020 03/03/2026", "T/L: 0.000 5.000 0.00 25.00",
-        "T/M: Stoc final: 3.000 Sold final: 15.00", "TOTAL: Sold initial: 40.00 Sold final: 15.00"}},
+        "T/M: 0.000 5.000 0.00 25.00", "Stoc final: 3.000 Sold final: 15.00", "TOTAL: Sold initial: 111.00 0.00 25.00",
+        "Sold final: 86.00"}},
       // February's balance: the March output is after the month; the orphan line without a date opens it.
       {"G L", "LOTF_PRBAL()", "{Enter}{Enter}",
        {"luna: 02/2026", "G1 A1 Ciment 260001 KG 5.00 50.00 10.00 40.00", "10.000 2.000 8.000",
@@ -136,6 +138,51 @@ TEST_F(CardLists, TheInventoryWantsCardsByPrice) {
   EXPECT_TRUE(listed("G L", "LOTF_PRINV()", "").empty());
   EXPECT_EQ(errors, std::vector<std::string>{"Executati Extragere cu pret (fara Nr.rec) !"});
   vt->type("{Enter}");
+}
+
+// The movements listed by month from March: every card gets its header in
+// the month layout and its "T/M:" line, those with no row since February
+// too, so that the list's opening balance is the stock's; an internal output
+// of quantity 0 at a negative price moves the balance in the listing without
+// months only.
+TEST_F(CardLists, MovementsByMonthListEveryCardFromTheStart) {
+  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "260030"}, {"DATAFAC", "20260305"},
+                                    {"STARE", "V"}}});
+  testsupport::addRows(rt, "facr", {{{"TIP", "BC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "0"}, {"PUCONT", "-2"}}});
+  ev("Z_USEALIAS('lotf', NIL, 'EW')");
+  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  struct Case {
+    const char *routine, *dialog, *golden;
+  } cases[] = {
+      {"LOTF_PMS(6)", "{Ctrl-Y}2026{Ctrl-Y}03{Enter}", "lotfpms6.txt"},
+      {"LOTF_PMS(1)", "", "lotfpms1.txt"},
+  };
+  for (const Case& c : cases)
+    listtest::expectGolden(std::string(LEDGERS_GOLDEN) + "/" + c.golden,
+                           listtest::printedLines(listed("G L", c.routine, c.dialog)));
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// The listings' own steps answer by name: the month body without its
+// question, the card's page title, and the balances' steps, which outside a
+// listing under way step nothing.
+TEST_F(CardLists, TheListingsStepsAnswerByName) {
+  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "260030"}, {"DATAFAC", "20260305"},
+                                    {"STARE", "V"}}});
+  testsupport::addRows(rt, "facr", {{{"TIP", "BC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "0"}, {"PUCONT", "-2"}}});
+  ev("Z_USEALIAS('lotf', NIL, 'EW')");
+  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  listtest::expectGolden(std::string(LEDGERS_GOLDEN) + "/lotfpms6.txt",
+                         listtest::printedLines(listed("G L", "LISTEM(NIL, 2026, 3)")));
+  ev("DBGOTOP()");
+  const Value title = ev("TITLU(NIL, '')");
+  ASSERT_TRUE(title.isArray());
+  EXPECT_EQ(xb::alltrim(frame::element(title, 1).asString()), "FISA DE MAGAZIE");
+  EXPECT_EQ(xb::alltrim(frame::element(title, 2).asString()), "COD: A1              -> Ciment");
+  for (const char* step : {"LOTF_SKIPBAL(0)", "LOTF_SKIPSIN()", "LOTF_SKIPINV(0)"}) EXPECT_FALSE(ev(step).asBool()) << step;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
 }  // namespace ledgerstest

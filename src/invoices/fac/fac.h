@@ -53,10 +53,11 @@ struct UnpaidSum {
 };
 // XF_SUMNEINC over the invoices: overdue when due before the reference date.
 UnpaidSum sumUnpaid(const std::vector<UnpaidInvoice>& rows, int64_t reference);
-// The journal types kept to those of this application not deleted, while it lives.
+// The journal types kept to those of this application not deleted (and,
+// given a prefix, to the journals it begins), while it lives.
 class ApplicationJournals {
  public:
-  explicit ApplicationJournals(Runtime& rt);
+  explicit ApplicationJournals(Runtime& rt, const std::string& prefix = "");
   ~ApplicationJournals();
   ApplicationJournals(const ApplicationJournals&) = delete;
   ApplicationJournals& operator=(const ApplicationJournals&) = delete;

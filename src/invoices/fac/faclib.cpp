@@ -86,7 +86,7 @@ std::string c5Field(Runtime& rt, const std::string& key, const char* field, bool
   return out;
 }
 
-ApplicationJournals::ApplicationJournals(Runtime& rt) : rt_(rt) {
+ApplicationJournals::ApplicationJournals(Runtime& rt, const std::string& prefix) : rt_(rt) {
   auto& areas = xdb::workAreas(rt);
   xdb::Area* j = areas.area(frame::slotOf(rt, "tjur"));
   if (!j) return;
@@ -94,7 +94,9 @@ ApplicationJournals::ApplicationJournals(Runtime& rt) : rt_(rt) {
   text_ = j->filterText;
   block_ = j->filterBlock;
   const std::string app = xb::make::textOf(rt.getVarOr("Z_APPLCODE"));
-  const std::string cond = "'" + app + "' $ APLIC .AND. !DELETED()";
+  std::string cond = "'" + app + "' $ APLIC .AND. !DELETED()";
+  if (!prefix.empty())
+    cond += " .AND. LEFT(NRJUR," + std::to_string(prefix.size()) + ")=='" + prefix + "'";
   areas.setFilter(*j, frame::block(rt, "{|| " + cond + "}"), cond);
 }
 

@@ -80,6 +80,8 @@ std::string reevTip(Runtime& rt, Side side, bool reset = false);
 // OP_FACF / OP_FURF and their window FACF_ALL / FURF_ALL.
 bool opSheets(Runtime& rt, Side side, const std::string& op);
 void sheetsAll(Runtime& rt, Side side);
+// BLDPULL1: the screen's " Extragere" pull-down on its own, its choice run.
+void extractionsPulldown(Runtime& rt, Side side);
 // FACF_VIEW / FURF_VIEW: the read-only form of the current row.
 void sheetView(Runtime& rt, Side side);
 // PE_HLP: the list of grouping criteria, typed into the field.

@@ -14,6 +14,7 @@
 #include "frame/screen_glue.h"
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "partners/dict.h"
 #include "partners/firm.h"
 #include "partners/persons.h"
@@ -53,19 +54,7 @@ int64_t dateOf(Runtime& rt, const char* var) {
 
 con::GetPtr field(Runtime& rt, int row, int col, const char* var, const std::string& picture,
                   std::function<bool(Runtime&, const Value&)> valid = {}, std::function<void(Runtime&)> f1 = {}) {
-  con::GetPtr g = shell::formField(rt, row, col, var, picture, bool(f1));
-  // The criteria come filled in: the form may be accepted as it stands.
-  g->setCargoAt(con::cargoItem::Status, num(3));
-  if (f1)
-    g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
-                    f1(rt);
-                    return Value();
-                  }));
-  if (valid)
-    g->postBlock = frame::nativeBlock(rt, [valid, v = std::string(var)](Runtime& rt) {
-      return Value::logical(valid(rt, rt.getVarOr(v)));
-    });
-  return g;
+  return criteriaField(rt, row, col, var, picture, std::move(valid), std::move(f1));
 }
 
 bool oneOf(Runtime& rt, const Value& v, const std::string& allowed, const std::string& refusal) {
@@ -237,37 +226,50 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
     frame::endWindow(rt, w);
     return true;
   }
-  for (;;) {
-    if (!shell::runForm(rt, top, left, bottom, right, "EXTRAGERE", items)) return false;
-    std::string grouping;
+  // The checks of the accepted form; a refusal goes back to the field concerned.
+  std::string grouping;
+  auto check = [&c, &grouping, levels](Runtime& rt) -> std::pair<std::string, std::string> {
+    grouping.clear();
     for (const char* l : levels) grouping += letter(rt, l);
     grouping += c.grouping.size() > 4 ? c.grouping[4] : ' ';
-    std::string refusal;
-    if (dateOf(rt, "FE_D1") > dateOf(rt, "FE_D2"))
-      refusal = "Data inceput perioada > data sfirsit perioada !";
-    else if (xb::alltrim(grouping).empty())
-      refusal = "Nici un criteriu de grupare !";
-    else if (!peMultiplu(grouping))
-      refusal = "Criteriu de grupare multiplu !";
-    else if (letter(rt, "FE_MON") == 'V' && grouping.find_first_of("FB") == std::string::npos)
-      refusal = "Extragere in valuta numai pe facturi sau pe moneda !";
-    if (!refusal.empty()) {
-      frame::showError(rt, refusal);
-      continue;
-    }
-    c.from = dateOf(rt, "FE_D1");
-    c.to = dateOf(rt, "FE_D2");
-    c.part = clients ? ' ' : letter(rt, "FE_PARTE");
-    c.partnerType = letter(rt, "FE_TIPP");
-    c.partnerCode = text(rt, "FE_PART");
-    c.firmType = text(rt, "FE_TIPF");
-    c.account = text(rt, "FE_CONT");
-    c.currencyKind = letter(rt, "FE_MON");
-    c.journal = text(rt, "FE_JUR");
-    c.docType = text(rt, "FE_TDOC");
-    c.grouping = grouping;
-    break;
-  }
+    if (dateOf(rt, "FE_D1") > dateOf(rt, "FE_D2")) return {"Data inceput perioada > data sfirsit perioada !", "FE_D1"};
+    if (xb::alltrim(grouping).empty()) return {"Nici un criteriu de grupare !", "FE_N1"};
+    // The level that repeats an earlier criterion.
+    for (size_t i = 0; i < 4; ++i)
+      if (!peMultiplu(grouping.substr(0, i + 1))) return {"Criteriu de grupare multiplu !", levels[i]};
+    if (letter(rt, "FE_MON") == 'V' && grouping.find_first_of("FB") == std::string::npos)
+      return {"Extragere in valuta numai pe facturi sau pe moneda !", "FE_MON"};
+    return {};
+  };
+  frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(bottom), num(right), str("EXTRAGERE"),
+                                        str("*"), items, Value::newArray());
+  w.set(frame::winItem::KindExtra, frame::nativeBlock(rt, [check](Runtime& rt, xb::Args& a) {
+          const auto [refusal, at] = check(rt);
+          if (refusal.empty()) return Value::logical(true);
+          frame::showError(rt, refusal);
+          frame::Window form(a[0]);
+          int n = 0;
+          for (const Value& item : frame::itemsOf(form.items()))
+            if (con::GetPtr g = con::getOf(item)) {
+              ++n;
+              if (xb::upperEquals(g->name, at)) form.set(frame::winItem::KindState, frame::arrayOf({num(n)}));
+            }
+          return Value::logical(false);
+        }));
+  const Value r = frame::popupWindow(rt, w);
+  if (!(r.isLogical() && r.asBool())) return false;
+  check(rt);
+  c.from = dateOf(rt, "FE_D1");
+  c.to = dateOf(rt, "FE_D2");
+  c.part = clients ? ' ' : letter(rt, "FE_PARTE");
+  c.partnerType = letter(rt, "FE_TIPP");
+  c.partnerCode = text(rt, "FE_PART");
+  c.firmType = text(rt, "FE_TIPF");
+  c.account = text(rt, "FE_CONT");
+  c.currencyKind = letter(rt, "FE_MON");
+  c.journal = text(rt, "FE_JUR");
+  c.docType = text(rt, "FE_TDOC");
+  c.grouping = grouping;
   return sheetExtract(rt, side, c);
 }
 

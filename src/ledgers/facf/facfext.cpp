@@ -16,6 +16,7 @@
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/facf/sheetrun.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "output/memowin.h"
 #include "partners/csch.h"
 #include "partners/partref.h"
@@ -47,23 +48,6 @@ dbf::Table* open(Runtime& rt, const char* alias) {
   return a ? a->table.get() : nullptr;
 }
 
-// A table walked on an order and given back where it was.
-struct Kept {
-  dbf::Table& t;
-  size_t order;
-  uint32_t rec;
-  explicit Kept(dbf::Table& t) : t(t), order(t.order()), rec(t.recno()) {}
-  ~Kept() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
-
-bool seekOn(dbf::Table& t, size_t order, const std::string& key) {
-  if (t.indexCount() < order) return false;
-  t.setOrder(order);
-  return t.seek(key) && !t.deleted();
-}
 
 }  // namespace
 
@@ -175,7 +159,8 @@ bool SheetRun::tranFiltru(dbf::Table& tran, char part, SheetDoc& d) {
   d.currency = part == 'F' ? f.trimmed("MONEDA") : std::string();
   d.k.currency = withCurrency_ && part == 'F' ? f.str("MONEDA") : std::string();
   const bool currencyReceipt = !f.trimmed("MONEDA").empty();
-  d.leiExcluded = holds(f.str("CODL"), 'T');
+  // "T" keeps the supplier invoice's own values out of the opening; customs and expenses stay.
+  d.leiExcluded = part == 'F' && holds(f.str("CODL"), 'T');
   char type = 'F';
   std::string code;
   if (part == 'F') {
@@ -458,16 +443,9 @@ void SheetRun::receipts(dbf::Table& tran, dbf::Table* inc) {
            (!f.trimmed("FURCHEL").empty() && f.num("TVACHEL") != 0)))
         error("*   Receptia: " + f.str("NRTRAN") + " cu TVA la plata si cu Vama/Cheltuieli !");
       addDocument(d);
-      if (c_.filtered() && inc && inc->indexCount() >= 3) {
-        Kept k(*inc);
-        Fields m{*inc};
-        const std::string key = f.str("NRTRAN") + std::string(1, part);
-        inc->setOrder(3);
-        for (inc->seek(key); !inc->eof() && m.str("NRFAC") + m.str("TIPFACT") == key; inc->skip(1)) {
-          if (inc->deleted() || m.trimmed("TIPIP") != "P" || !movementDue(*inc)) continue;
-          if (c_.currencyKind == 'V' && m.trimmed("MONEDA").empty()) continue;
-          addMovement(d, *inc);
-        }
+      if (c_.filtered() && inc) {
+        loaded_ = d;
+        addPaymentsOfLoaded(*inc);
       }
     }
   }
@@ -617,7 +595,76 @@ void SheetRun::write(dbf::Table& t, const SheetRow& r, const SheetGroup& g) {
   w.put("NB_UPD", 0.0);
 }
 
+// The rows as written, in key order: each group must begin with its opening row.
+bool SheetRun::sequenceBroken(dbf::Table& sheets) const {
+  if (sheets.indexCount() < 1 || groups_.empty()) return false;
+  // Every group key of a grouping has the same width.
+  const size_t width = groups_.begin()->first.size();
+  const Kept kept(sheets);
+  sheets.setOrder(1);
+  Fields f{sheets};
+  std::string group;
+  for (sheets.goTop(); !sheets.eof(); sheets.skip(1)) {
+    if (sheets.deleted()) continue;
+    const std::string g = f.str("CHEIE").substr(0, width);
+    if (g == group) continue;
+    group = g;
+    if (f.str("TIPINR") != "B3+") return true;
+  }
+  return false;
+}
+
+namespace {
+struct RunUnderWay {
+  SheetRun* run = nullptr;
+};
+}  // namespace
+
+SheetRun* SheetRun::current(Runtime& rt) { return rt.state<RunUnderWay>().run; }
+
+bool SheetRun::addLoadedOpening() {
+  if (loaded_.date >= c_.from) return false;
+  addDocument(loaded_);
+  return true;
+}
+
+bool SheetRun::addLoadedRow() {
+  if (loaded_.date < c_.from || loaded_.date > c_.to) return false;
+  addDocument(loaded_);
+  return true;
+}
+
+bool SheetRun::addPayment(dbf::Table& inc) {
+  if (inc.eof() || inc.deleted() || !movementDue(inc)) return false;
+  addMovement(loaded_, inc);
+  return true;
+}
+
+int SheetRun::addPaymentsOfLoaded(dbf::Table& inc) {
+  if (inc.indexCount() < 3) return 0;
+  Kept k(inc);
+  Fields m{inc};
+  const std::string key = loaded_.k.number + loaded_.k.part;
+  int n = 0;
+  inc.setOrder(3);
+  for (inc.seek(key); !inc.eof() && m.str("NRFAC") + m.str("TIPFACT") == key; inc.skip(1)) {
+    if (inc.deleted() || m.trimmed("TIPIP") != (clients_ ? "I" : "P") || !movementDue(inc)) continue;
+    if (c_.currencyKind == 'V' && m.trimmed("MONEDA").empty()) continue;
+    addMovement(loaded_, inc);
+    ++n;
+  }
+  return n;
+}
+
 bool SheetRun::run() {
+  RunUnderWay& underWay = rt_.state<RunUnderWay>();
+  SheetRun* outer = underWay.run;
+  underWay.run = this;
+  struct Back {
+    RunUnderWay& u;
+    SheetRun* outer;
+    ~Back() { u.run = outer; }
+  } back{underWay, outer};
   dbf::Table* sheets = open(rt_, sheetAlias(side_));
   dbf::Table* docs = open(rt_, clients_ ? "fac" : "tran");
   dbf::Table* inc = open(rt_, "inc");
@@ -655,6 +702,11 @@ bool SheetRun::run() {
   }
   if (stopped_) sheets->zap();
   sheets->commit();
+  if (!stopped_ && sequenceBroken(*sheets)) {
+    // The rows are kept, for the listings' own checks to show.
+    frame::showError(rt_, "Eroare secventa inregistrari !");
+    stopped_ = true;
+  }
   frame::zLog(rt_, ">");
   frame::logUnlock(rt_);
   if (errorsWritten_)

@@ -11,6 +11,8 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "ledgers/facf/facf.h"
+#include "ledgers/facf/facflst.h"
+#include "frame/forms.h"
 #include "ledgers/lotf/lotfparts.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
@@ -169,12 +171,23 @@ bool sheetParPen(Runtime& rt, Side side, double* rate, int64_t* date) {
   *date = c.to;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_PROCPEN", Value::number(*rate, 5, 2));
+  rt.declarePrivate("X_DATAPEN", Value::date(*date));
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
   it.push_back(shell::sayItem(2, 3, str("Procent penalitate/zi:        %")));
   it.push_back(shell::formField(rt, 2, 26, "X_PROCPEN", "99.99")->self());
   it.push_back(shell::sayItem(4, 3, str("Data calcularii:")));
-  it.push_back(shell::sayItem(4, 26, str(services::formatDate(*date, "zz/ll/aaaa"))));
+  // The date is the period's end, shown only; it would have to lie in the period.
+  con::GetPtr day = shell::formField(rt, 4, 26, "X_DATAPEN", "@D");
+  day->setCargoAt(con::cargoItem::Status, num(3));
+  day->preBlock = frame::nativeBlock(rt, [](Runtime&) { return Value::logical(false); });
+  day->postBlock = frame::nativeBlock(rt, [from = c.from, to = c.to](Runtime& rt) {
+    const Value v = rt.getVarOr("X_DATAPEN");
+    if (v.isDate() && v.asDate() >= from && v.asDate() <= to) return Value::logical(true);
+    return Value::logical(frame::refuseField(rt, "Interval admis: " + services::formatDate(from, "zz/ll/aaaa") + " - " +
+                                                     services::formatDate(to, "zz/ll/aaaa") + " !"));
+  });
+  it.push_back(day->self());
   if (!shell::runForm(rt, 8, 18, 15, 61, "PARAMETRII CALCUL PENALITATI", items)) return false;
   const Value v = rt.getVarOr("X_PROCPEN");
   *rate = v.isNumber() ? v.asNumber() : 0;
@@ -198,13 +211,20 @@ std::string bldPenGrEnd(Runtime& rt, Side side, int level) {
   const char letter = levelLetters(s.grouping)[size_t(level - 1)];
   // The footer comes once the next group's row is current: the key is that of the rows listed.
   const std::string key = s.keyText[level - 1];
-  const std::string word = letter == 'F' ? "" : std::string(" ") + levelWord(letter);
-  return " Total" + word + ": " + key + "  " + trimmed(xb::formatNumber(s.balance[level - 1], 15, 2));
+  const char* total = letter == 'A'   ? " Total cont"
+                      : letter == 'B' ? " Total moneda"
+                      : letter == 'C' ? " Total numar comanda"
+                      : letter == 'F' ? " Total"
+                                      : " Total partener";
+  return total + std::string(": ") + key + "  " + trimmed(xb::formatNumber(s.balance[level - 1], 15, 2));
 }
 
 void sheetPenal(Runtime& rt, Side side) {
   dbf::Table* t = sheets(rt, side);
   if (!t) return;
+  // Access "P", and the window's filters that would split a group put aside until the end.
+  ListingScope scope(rt, side, false);
+  if (!scope.ok()) return;
   PenaltyState& s = penState(rt);
   s = PenaltyState();
   s.side = side;
@@ -309,11 +329,15 @@ void sheetPenal(Runtime& rt, Side side) {
   const int n = levels(s.grouping);
   for (int level = 1; level <= n; ++level) {
     const bool document = level == n;
-    Value title = document ? Value() : frame::nativeBlock(rt, [side, level](Runtime& rt, xb::Args& a) {
-      const bool starts = !a[0].isLogical() || a[0].asBool();
-      return str(bldPenGrBeg(rt, side, level, !starts));
-    });
-    Value total = frame::nativeBlock(rt, [side, level](Runtime& rt) { return str(bldPenGrEnd(rt, side, level)); });
+    const Value empty = text(rt, [](Runtime&) { return std::string(); });
+    Value title = document ? Value()
+                           : frame::arrayOf({frame::nativeBlock(rt, [side, level](Runtime& rt, xb::Args& a) {
+                                               const bool starts = !a[0].isLogical() || a[0].asBool();
+                                               return str(bldPenGrBeg(rt, side, level, !starts));
+                                             }),
+                                             empty});
+    Value total = frame::arrayOf(
+        {frame::nativeBlock(rt, [side, level](Runtime& rt) { return str(bldPenGrEnd(rt, side, level)); }), empty});
     const std::string grouping = s.grouping;
     Value key = frame::nativeBlock(rt, [side, grouping, level](Runtime& rt) {
       Fields f{*sheets(rt, side)};

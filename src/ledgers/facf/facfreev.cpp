@@ -65,8 +65,9 @@ struct Kind {
   std::string type() const { return run == Run::Prov ? "PRV  " : clients() ? "REVC " : "REVF "; }
   std::string kind() const { return clients() ? "I" : "P"; }
   std::string reminder() const {
-    return std::string("Executati Extragere pentru includere ") + (run == Run::Prov ? "PRV" : clients() ? "REVC" : "REVF") +
-           " create/actualizate";
+    if (run == Run::Prov) return "Executati Extragere pentru includere PRV create/actualizate";
+    return clients() ? "Executati Extragere pentru includere REVC create/actualizate"
+                     : "Executati Extragere pentru includere REVF create/actualizate";
   }
   std::string logText() const {
     if (run == Run::Prov) return "Calcul provizioane facturi";
@@ -516,7 +517,8 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
   const frame::UpdateOutcome outcome = frame::runDocumentUpdate(rt, u, true, &why);
   if (outcome == frame::UpdateOutcome::Done) return "";
   if (outcome == frame::UpdateOutcome::Busy)
-    return std::string("Tranzactie ") + frame::kDocumentJournal + " neterminata ! " + stop;
+    return s.k.run == Run::Prov ? "Tranzactie JURDOLMA neterminata ! Calcul provizioane ABANDONAT"
+                                : "Tranzactie JURDOLMA neterminata ! Reevaluare ABANDONATA";
   return why.empty() ? stop : why;
 }
 
@@ -536,7 +538,8 @@ bool confirmed(Runtime& rt, const RunState& s, bool negatives) {
              "Data documentelor de reevaluare este sfarsitul perioadei: " + ymd(s.c.to),
              clients ? "Cursurile utilizate vor fi cele din ultima zi bancara a perioadei."
                      : "Cursurile utilizate vor fi cele diin ultima zi bancara a perioadei.",
-             std::string("Documentele de reevaluare ") + (clients ? "REVC" : "REVF") + " se creeaza in jurnalele MIRx",
+             clients ? "Documentele de reevaluare REVC se creeaza in jurnalele MIRx"
+                     : "Documentele de reevaluare REVF se creeaza in jurnalele MIRx",
              "",
              "Inainte de lansare:"};
     if (s.k.run == Run::Reev1) {

@@ -14,13 +14,18 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "invoices/fac/fac.h"
 #include "ledgers/facf/facf.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "output/userlists.h"
+#include "partners/firm.h"
 #include "receipts/recfields.h"
+#include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/mainproc.h"
 #include "shell/operations/operations.h"
 #include "shell/pacexp.h"
+#include "typescreens/common.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -217,17 +222,10 @@ EntityCommand extractions(Side side, bool provisions, bool tall) {
 
 // The F1 list of the "#0" column: which rows the filter keeps.
 void rsHelp(Runtime& rt) {
-  const char* const texts[] = {"R - Rulaj # 0", "S - Sold final # 0", "RS- Rulaj si sold final # 0"};
   const char* const codes[] = {"R", "S", "RS"};
-  Value cmds = Value::newArray();
-  for (const char* t : texts) cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
-  frame::Window w = frame::newPulldownMenu(rt, str(""), num(8), num(40), Value(), Value(),
-                                           str("Rulaj si/sau sold final # 0 ?"), str("MENU"), cmds, frame::arrayOf({num(1)}));
-  frame::setKey(w.exitKeys(), frame::newKey(con::key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
-  frame::setKey(w.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  const Value r = frame::pulldownWindow(rt, w);
-  if (!(r.isLogical() && r.asBool()) || w.current() < 1 || w.current() > 3) return;
-  frame::typeAhead(rt, codes[w.current() - 1], {con::key::Enter});
+  const int i = pulldownChoice(rt, 8, 40, "Rulaj si/sau sold final # 0 ?",
+                               {"R - Rulaj # 0", "S - Sold final # 0", "RS- Rulaj si sold final # 0"});
+  if (i) frame::typeAhead(rt, codes[i - 1], {con::key::Enter});
 }
 
 EntityColumn column(const std::string& heading, const std::string& value, const std::string& picture = "",
@@ -241,14 +239,26 @@ const char* kAmount = "999999999.99";
 std::vector<EntityColumn> columns(Runtime& rt, Side side, int view) {
   const bool clients = side == Side::Clients;
   std::vector<EntityColumn> c;
+  const Value none;
   EntityColumn partner = column("Partener ", "TIPPART+\"-\"+PARTENER", "!-!!!!!!!");
+  // The firms' list types the partner as the filter holds it, type and code.
+  partner.f1 = [none](Runtime& rt) { partners::hlpFirm(rt, none, none, none, Value::logical(true), true, none); };
   c.push_back(partner);
-  c.push_back(column(clients ? "Nr.fac" : "Nr.rec", "NR"));
+  EntityColumn number = column(clients ? "Nr.fac" : "Nr.rec", "NR");
+  if (clients)
+    number.f1 = [none](Runtime& rt) {
+      invoices::hlpFac(rt, none, none, none, Value::logical(true), "MVF", "", "", "", "", false);
+    };
+  else
+    number.f1 = [none](Runtime& rt) { receipts::hlpTran(rt, none, none, none, Value::logical(true), "", "", "", false); };
+  c.push_back(number);
   c.push_back(column(clients ? " Data fac." : " Data rec.", kDate, "", Match::Dot));
   c.push_back(column("T.doc", "TIPDOC"));
   const char* paid = clients ? "  Incasari  " : "    Plati   ";
   if (view == 4) {
-    c.push_back(column("OpTva", "OPTVA", "", Match::Contains));
+    EntityColumn optva = column("OpTva", "OPTVA", "", Match::Contains);
+    optva.f1 = [](Runtime& rt) { typescreens::dictionaryList(rt, "Oper.TVA  /I"); };
+    c.push_back(optva);
     if (clients) {
       EntityColumn due = column("Data exig", "");
       due.match = Match::None;
@@ -325,7 +335,7 @@ std::vector<EntityCommand> commands(Runtime& rt, Side side, int view, int* chose
     if (view == 1 || view == 4)
       l.push_back(named(clients ? "Balanta incasari restante" : "Balanta plati restante  ", P + "BALPLREST"));
     if (view == 2) l.push_back(named("Penalitati de intirziere", P + "PENAL"));
-    if ((f && view != 3) || view == 4) {
+    if (f) {
       l.push_back(named(clients ? "Fise TVA la incasare     " : "Fise TVA la plata       ", P + "FISA", "'" + t + "'"));
       l.push_back(named(clients ? "Balanta TVA la incasare  " : "Balanta TVA la plata    ", P + "BALANTA", "'" + t + "'"));
     }
@@ -380,6 +390,15 @@ void setViewFilter(Runtime& rt, Side side) {
 }
 
 }  // namespace
+
+void extractionsPulldown(Runtime& rt, Side side) {
+  const EntityCommand m =
+      extractions(side, side == Side::Clients && provisionsOffered(rt), frame::console(rt).maxrow() + 1 > 25);
+  std::vector<std::string> texts;
+  for (const EntityCommand& c : m.items) texts.push_back(c.text);
+  const int i = pulldownChoice(rt, 2, 20, "", texts);
+  if (i && m.items[size_t(i - 1)].action) m.items[size_t(i - 1)].action(rt);
+}
 
 void sheetView(Runtime& rt, Side side) {
   dbf::Table* t = sheetTable(rt, side);
@@ -441,6 +460,7 @@ bool opSheets(Runtime& rt, Side side, const std::string& op) {
   for (const char* a : {"tdoc", "tjur", "cont", "firm", "per", "gest", "sect", "csch", "cf", "dict", "funi"})
     if (frame::slotOf(rt, a) > 0 && !tables.tryUse(a, "S")) return true;
   if (frame::slotOf(rt, "cont") > 0 && !accounting::contVer(rt, "")) return true;
+  const invoices::ApplicationJournals journals(rt, clients ? "MVF" : "MR");
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str(op.empty() ? "O" : op));
   if (!shell::accessTest(rt, Value(), Value())) return true;

@@ -211,6 +211,42 @@ void registerPartnerSheets(Runtime& rt) {
       run.facFiltru(*docs, d);
     return str(groupKey(c.grouping, d.k));
   });
+  // The supplier extraction's steps, on the run under way (nothing outside one).
+  auto underWay = [](Runtime& rt, const char* alias, dbf::Table** t) {
+    *t = tableOf(rt, alias);
+    return *t && !(*t)->eof() ? SheetRun::current(rt) : nullptr;
+  };
+  reg("TRAN_VARIABILE", [underWay](Runtime& rt, xb::Args& a) {
+    dbf::Table* tran = nullptr;
+    SheetRun* run = underWay(rt, "tran", &tran);
+    return Value::logical(run && run->loadPart(*tran, letterArg(a, 0) == ' ' ? 'F' : letterArg(a, 0)));
+  });
+  reg("FURF_VARIABILE", [](Runtime& rt, xb::Args&) {
+    SheetRun* run = SheetRun::current(rt);
+    return str(run ? run->loadedKey() : std::string());
+  });
+  reg("ADD_TRANSOLD", [](Runtime& rt, xb::Args&) {
+    SheetRun* run = SheetRun::current(rt);
+    return Value::logical(run && run->addLoadedOpening());
+  });
+  reg("ADD_TRANRUL", [](Runtime& rt, xb::Args&) {
+    SheetRun* run = SheetRun::current(rt);
+    return Value::logical(run && run->addLoadedRow());
+  });
+  reg("ADD_INCRUL", [underWay](Runtime& rt, xb::Args&) {
+    dbf::Table* inc = nullptr;
+    SheetRun* run = underWay(rt, "inc", &inc);
+    return Value::logical(run && run->addPayment(*inc));
+  });
+  reg("INC_ADAUG", [](Runtime& rt, xb::Args&) {
+    dbf::Table* inc = tableOf(rt, "inc");
+    SheetRun* run = SheetRun::current(rt);
+    return frame::num(run && inc ? run->addPaymentsOfLoaded(*inc) : 0);
+  });
+  reg("BLDPULL1", [](Runtime& rt, xb::Args&) {
+    extractionsPulldown(rt, Side::Suppliers);
+    return Value();
+  });
   // The filters on the current record, under the criteria of the extraction held.
   reg("FAC_FILTRU", [](Runtime& rt, xb::Args&) {
     dbf::Table* fac = tableOf(rt, "fac");

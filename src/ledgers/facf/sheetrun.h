@@ -51,6 +51,20 @@ class SheetRun {
   bool incFiltruClients(dbf::Table& inc, dbf::Table& fac, SheetDoc& d);
   bool incFiltruSuppliers(dbf::Table& inc, dbf::Table& tran, char part, SheetDoc& d);
   bool errorsWritten() const { return errorsWritten_; }
+
+  // The supplier extraction's steps, by name while a run is under way:
+  // TRAN_VARIABILE loads a part of the current goods receipt, ADD_TRANSOLD
+  // adds it to its sheet's opening, ADD_TRANRUL appends its row in the
+  // period, ADD_INCRUL adds the current payment to its sheet, INC_ADAUG adds
+  // the payments of the loaded part; FURF_VARIABILE gives its sheet's key.
+  bool loadPart(dbf::Table& tran, char part) { return tranFiltru(tran, part, loaded_); }
+  bool addLoadedOpening();
+  bool addLoadedRow();
+  bool addPayment(dbf::Table& inc);
+  int addPaymentsOfLoaded(dbf::Table& inc);
+  std::string loadedKey() const { return keyOf(loaded_); }
+  // The run under way, or null.
+  static SheetRun* current(Runtime& rt);
   void setErrorFile(const std::string& f) { errorFile_ = f; }
 
  private:
@@ -76,6 +90,7 @@ class SheetRun {
   bool total(SheetGroup& g, dbf::Table* docs);
   void vatCheck(const SheetGroup& g, dbf::Table& docs);
   void write(dbf::Table& t, const SheetRow& r, const SheetGroup& g);
+  bool sequenceBroken(dbf::Table& sheets) const;
 
   Runtime& rt_;
   Side side_;
@@ -86,6 +101,7 @@ class SheetRun {
   std::string errorFile_;
   std::map<std::string, SheetGroup> groups_;
   std::map<std::string, Partner> partners_;
+  SheetDoc loaded_;
 };
 
 }  // namespace ledgers

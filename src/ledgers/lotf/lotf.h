@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/window.h"
 #include "xbase/runtime.h"
@@ -46,6 +47,10 @@ bool selLotm(Runtime& rt, int top, int left, int bottom, frame::Window* selectio
 // The listings over the window's rows; n is 1 without and 6 with the month breakdown.
 void lotfPrint(Runtime& rt, int n);  // LOTF_PRINT: the cards
 void lotfPms(Runtime& rt, int n);    // LOTF_PMS: movements and stocks
+// LISTEM: the movements by month from the given year and month, without asking.
+void listem(Runtime& rt, const std::string& year, const std::string& month);
+// TITLU: the lines that head a card's page, for the current row.
+std::vector<std::string> titlu(Runtime& rt, const std::string& selection, int width);
 void lotfPrBal(Runtime& rt);         // LOTF_PRBAL: the analytic balance
 void lotfPrSin(Runtime& rt);         // LOTF_PRSIN: the synthetic balance
 void lotfPrInv(Runtime& rt);         // LOTF_PRINV: the inventory list

@@ -93,22 +93,38 @@ void placeGroups(Runtime& rt, Value& groups, size_t columns, const std::vector<s
 
 }  // namespace
 
-void lotfPms(Runtime& rt, int n) {
+namespace {
+
+// The article's name as its catalogue field holds it, "???" when it is missing.
+std::string nameField(Runtime& rt, const std::string& code, bool* found = nullptr) {
+  Lookup a(rt, "nomm", code);
+  if (found) *found = a.found();
+  return a.found() ? a.str("DENUM") : std::string("???");
+}
+std::string unitOf(Runtime& rt, const std::string& code) {
+  Lookup a(rt, "nomm", code);
+  return a.found() ? a.trimmed("UM") : std::string("???");
+}
+
+// The movements' listing; with a start (the first day of a month) it is the
+// month body: every card listed with its opening figures at the start, its
+// months from the start, and the whole list's opening and final balances.
+void movements(Runtime& rt, int64_t start, const std::string& year, const std::string& month) {
   const CardRow first = cardRow(rt);
   const std::string second = "Miscari si stocuri pe " + std::string(!xb::alltrim(first.receipt).empty() ? "loturi de intrare"
                                                                       : !xb::alltrim(first.place).empty()
                                                                           ? "gestiuni, articole si preturi"
                                                                           : "articole si preturi");
-  std::string year, month;
-  int64_t start = 0;
-  if (n == 6 && !shell::getAnLuna(rt, "De la anul si luna:", year, month, &start)) return;
-  const std::string startMonth = start ? monthKey(start) : std::string();
+  const bool months = start != 0;
+  const std::string startMonth = months ? monthKey(start) : std::string();
   // The running figures, and those of the rows before the start, which open their card.
   struct Run {
     double stock = 0, balance = 0;
     std::string earlierCard;
     double earlierStock = 0, earlierBalance = 0;
-    double openings = 0, in = 0, out = 0;  // over the whole list, from the start
+    double openings = 0, finals = 0, in = 0, out = 0;  // over the whole list, from the start
+    bool silent = false;  // the row stands for a card with no row since the start
+    bool monthListed = false;  // a row of the month was printed
   };
   auto run = std::make_shared<Run>();
   // An internal output of quantity 0 carries a price change: its negative price leaves the value.
@@ -116,102 +132,123 @@ void lotfPms(Runtime& rt, int n) {
     if (r.out == 0 && xb::alltrim(r.journal) == "MVI") return r.price < 0 ? -r.price : 0.0;
     return xb::roundHalfAway(r.out * r.price, 2);
   };
-  auto shown = [startMonth](const CardRow& r) { return startMonth.empty() || monthKey(r.date) >= startMonth; };
+  // What a row moves the running balance by: by month the plain values, without the rule above.
+  auto moved = [months, valueOut](const CardRow& r) {
+    if (months) return xb::roundHalfAway(r.in * r.price - r.out * r.price, 2);
+    return xb::roundHalfAway(xb::roundHalfAway(r.in * r.price, 2) - valueOut(r), 2);
+  };
+  auto listed = [run](std::function<Value(Runtime&)> f) {
+    return [run, f](Runtime& rt) {
+      if (run->silent) return Value();
+      run->monthListed = true;
+      return f(rt);
+    };
+  };
   const std::string qty = "9999999999.999", val = "9999999999.99";
   Value cols = frame::arrayOf(
       {printColumn(rt, str("      "), [](Runtime&) { return str(""); }, ""),
-       printColumn(rt, str("Cant. intrata"), [](Runtime& rt) { return Value::number(cardRow(rt).in, 0, 3); }, qty),
-       printColumn(rt, str(" Cant. iesita"), [](Runtime& rt) { return Value::number(cardRow(rt).out, 0, 3); }, qty),
-       printColumn(rt, str("     Stoc     "),
-                   [run](Runtime& rt) {
+       printColumn(rt, str("Cant. intrata"), listed([](Runtime& rt) { return Value::number(cardRow(rt).in, 0, 3); }), qty),
+       printColumn(rt, str(" Cant. iesita"), listed([](Runtime& rt) { return Value::number(cardRow(rt).out, 0, 3); }), qty),
+       printColumn(rt, str("     Stoc     "), listed([run](Runtime& rt) {
                      const CardRow r = cardRow(rt);
                      run->stock = xb::roundHalfAway(run->stock + r.in - r.out, 3);
                      return str(xb::formatNumber(run->stock, 14, 3));
-                   },
+                   }),
                    ""),
-       printColumn(rt, str(" Val. intrata"),
-                   [run](Runtime& rt) {
+       printColumn(rt, str(" Val. intrata"), listed([run](Runtime& rt) {
                      const CardRow r = cardRow(rt);
                      run->in += xb::roundHalfAway(r.in * r.price, 2);
                      return amount(r.in * r.price, 2);
-                   },
+                   }),
                    val),
-       printColumn(rt, str(" Val. iesita "),
-                   [run, valueOut](Runtime& rt) {
+       printColumn(rt, str(" Val. iesita "), listed([run, valueOut](Runtime& rt) {
                      run->out += valueOut(cardRow(rt));
                      return amount(valueOut(cardRow(rt)), 2);
-                   },
+                   }),
                    val),
-       printColumn(rt, str("    Sold     "),
-                   [run, valueOut](Runtime& rt) {
-                     const CardRow r = cardRow(rt);
-                     run->balance = xb::roundHalfAway(run->balance + xb::roundHalfAway(r.in * r.price, 2) - valueOut(r), 2);
+       printColumn(rt, str("    Sold     "), listed([run, moved](Runtime& rt) {
+                     run->balance = xb::roundHalfAway(run->balance + moved(cardRow(rt)), 2);
                      return str(xb::formatNumber(run->balance, 13, 2));
-                   },
+                   }),
                    ""),
-       printColumn(rt, str("Tip doc."), [](Runtime& rt) { return str(cardRow(rt).type); }, ""),
-       printColumn(rt, str("Nr. doc."), [](Runtime& rt) { return str(cardRow(rt).number); }, ""),
-       printColumn(rt, str("  Data  "), [](Runtime& rt) { return Value::date(cardRow(rt).date); }, "", 10)});
+       printColumn(rt, str("Tip doc."), listed([](Runtime& rt) { return str(cardRow(rt).type); }), ""),
+       printColumn(rt, str("Nr. doc."), listed([](Runtime& rt) { return str(cardRow(rt).number); }), ""),
+       printColumn(rt, str("  Data  "), listed([](Runtime& rt) { return Value::date(cardRow(rt).date); }), "", 10)});
   const std::vector<size_t> summed = {5, 6};
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
-  // With the months: the cards' opening balances at the start, the values in and out, the final balance.
-  Value listTotal = n == 6 ? frame::nativeBlock(rt, [run](Runtime&) {
-    return str("TOTAL:  Sold initial:" + xb::formatNumber(run->openings, 13, 2) + "  Sold final:" +
-               xb::formatNumber(xb::roundHalfAway(run->openings + run->in - run->out, 2), 13, 2));
-  })
-                           : text(rt, [](Runtime&) { return std::string(" TOTAL :   "); });
+  // By month: the cards' opening balances at the start, the values in and out, the final balance.
+  Value listTotal =
+      months ? frame::arrayOf({text(rt, [run](Runtime&) { return "TOTAL:  Sold initial:" + xb::formatNumber(run->openings, 13, 2); }),
+                               text(rt, [run](Runtime&) { return "         Sold final:" + xb::formatNumber(run->finals, 13, 2); })})
+             : text(rt, [](Runtime&) { return std::string(" TOTAL :   "); });
   g.push_back(output::newGroup(Value(), listTotal, frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, summed, 2)));
-  Value cardTitle = frame::nativeBlock(rt, [run, start](Runtime& rt, xb::Args& a) {
+  Value cardTitle = frame::nativeBlock(rt, [run, months](Runtime& rt, xb::Args& a) {
     if (a[0].isLogical() && a[0].asBool()) {
       const bool opened = run->earlierCard == cardKey(cardRow(rt));
       run->stock = opened ? run->earlierStock : 0;
       run->balance = opened ? run->earlierBalance : 0;
-      run->openings += run->balance;
+      run->openings = xb::roundHalfAway(run->openings + run->balance, 2);
     }
     const CardRow r = cardRow(rt);
     bool found = false;
-    const std::string name = articleName(rt, r.article, &found);
-    Lookup art(rt, "nomm", r.article);
-    if (start && !found) {
+    const std::string name = nameField(rt, r.article, &found);
+    if (months && !found) {
       // A card of an article the catalogue does not find: its index is not to be trusted.
       frame::showError(rt, "Reindexati Nomenclatorul !");
       output::abortListing();
     }
-    std::string unit = art.found() ? art.trimmed("UM") : std::string("???");
-    return str("Gestiunea: " + r.place + " Articol: " + r.article + " - " + xb::upper(name) + "Lot: " + r.receipt +
-               std::string(9, ' ') + "Pret: " + xb::formatNumber(r.price, 15, 2) + " / " + unit);
+    const std::string unit = unitOf(rt, r.article);
+    if (!months)
+      return str("Gestiunea: " + r.place + " Articol: " + r.article + " - " + xb::upper(name) + "Lot: " + r.receipt +
+                 std::string(9, ' ') + "Pret: " + xb::formatNumber(r.price, 15, 2) + " / " + unit);
+    // The price stands under the document type's column, three places to its left.
+    std::string head = "Gestiunea: " + r.place + "   Articolul:  " + r.article + " - " + name + "Lot : " + r.receipt;
+    const output::PrintObject o(rt.getVarOr("X_OPRINT"));
+    if (o.valid() && o.columnCount() >= 8) {
+      const int at = output::ListColumn(o.column(7)).pos() - output::pgOffset(o) - 3;
+      head = int(head.size()) < at ? frame::padded(head, size_t(at)) : head + " ";
+    }
+    return str(head + "Pret : " + xb::formatNumber(r.price, 15, 2) + " lei/" + unit);
   });
-  // With the months the card closes with its final stock and balance.
-  Value cardTotal = n == 6 ? frame::nativeBlock(rt, [run](Runtime&) {
-    return str("T/M: Stoc final:" + xb::formatNumber(run->stock, 14, 3) + " Sold final:" +
-               xb::formatNumber(run->balance, 13, 2));
-  })
+  // By month the card closes with its final stock and balance.
+  // By month the card closes with its figures since the start, then its final stock and balance.
+  Value cardTotal = months ? frame::arrayOf({text(rt, [](Runtime&) { return std::string("T/M:"); }),
+                                             text(rt, [run](Runtime&) {
+                                               run->finals = xb::roundHalfAway(run->finals + run->balance, 2);
+                                               return "     Stoc final:" + xb::formatNumber(run->stock, 14, 3) +
+                                                      "  Sold final:" + xb::formatNumber(run->balance, 13, 2);
+                                             })})
                            : text(rt, [](Runtime&) { return std::string("TOTAL:"); });
   g.push_back(output::newGroup(cardTitle, cardTotal,
                                frame::nativeBlock(rt, [](Runtime& rt) { return str(cardKey(cardRow(rt))); }), Value(),
-                               zeroTotals(10, n == 6 ? std::vector<size_t>{2, 3, 5, 6} : summed, 2)));
-  if (n == 6)
+                               zeroTotals(10, months ? std::vector<size_t>{2, 3, 5, 6} : summed, 2)));
+  if (months)
     g.push_back(output::newGroup(
         frame::nativeBlock(rt, [run](Runtime& rt) {
+          run->monthListed = false;
+          if (run->silent) return Value();
           const std::string d = xb::dtos(cardRow(rt).date);
           return str("Luna:" + d.substr(4, 2) + " - " + d.substr(0, 4) + "  Stoc initial:" +
                      xb::formatNumber(run->stock, 14, 3) + "  Sold initial:" + xb::formatNumber(run->balance, 13, 2));
         }),
-        text(rt, [](Runtime&) { return std::string("T/L:"); }),
+        frame::nativeBlock(rt, [run](Runtime&) { return run->monthListed ? str("T/L:") : Value(); }),
         frame::nativeBlock(rt, [](Runtime& rt) { return str(monthKey(cardRow(rt).date)); }), Value(),
         zeroTotals(10, {2, 3, 5, 6}, 3)));
   output::NewPrintArgs a{};
   a.name = str("LISMS");
   a.title = str("Miscari/Stocuri");
   a.titles = frame::arrayOf({str(second)});
-  if (start) a.titles.arrayPtr()->items.push_back(str("Incepind din 01/" + month + "/" + year));
+  if (months) a.titles.arrayPtr()->items.push_back(str("Incepind din 01/" + month + "/" + year));
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
-  // Rows before the start only carry the running figures forward.
-  if (start) {
-    auto skipEarlier = [run, shown, valueOut](Runtime& rt) {
+  if (months) {
+    auto shown = [startMonth](const CardRow& r) { return monthKey(r.date) >= startMonth; };
+    // Rows before the start only carry the running figures forward; a card
+    // with none since the start is listed on its last row, silently.
+    auto skipEarlier = [run, shown](Runtime& rt) {
+      run->silent = false;
       while (!cardsEof(rt) && !shown(cardRow(rt))) {
         const CardRow r = cardRow(rt);
         if (cardKey(r) != run->earlierCard) {
@@ -219,9 +256,14 @@ void lotfPms(Runtime& rt, int n) {
           run->earlierStock = run->earlierBalance = 0;
         }
         run->earlierStock = xb::roundHalfAway(run->earlierStock + r.in - r.out, 3);
-        run->earlierBalance =
-            xb::roundHalfAway(run->earlierBalance + xb::roundHalfAway(r.in * r.price, 2) - valueOut(r), 2);
+        run->earlierBalance = xb::roundHalfAway(run->earlierBalance + xb::roundHalfAway(r.in * r.price - r.out * r.price, 2), 2);
+        const uint32_t here = recnoOf(rt);
         skipOne(rt);
+        if (cardsEof(rt) || cardKey(cardRow(rt)) != run->earlierCard) {
+          goTo(rt, here);
+          run->silent = true;
+          return;
+        }
       }
     };
     a.perLine = frame::nativeBlock(rt, [skipEarlier](Runtime& rt) {
@@ -235,6 +277,21 @@ void lotfPms(Runtime& rt, int n) {
     });
   }
   runListing(rt, a);
+}
+
+}  // namespace
+
+void lotfPms(Runtime& rt, int n) {
+  std::string year, month;
+  int64_t start = 0;
+  if (n == 6 && !shell::getAnLuna(rt, "De la anul si luna:", year, month, &start)) return;
+  movements(rt, n == 6 ? start : 0, year, month);
+}
+
+void listem(Runtime& rt, const std::string& year, const std::string& month) {
+  const int y = std::atoi(year.c_str()), m = std::atoi(month.c_str());
+  if (y <= 0 || m < 1 || m > 12) return;
+  movements(rt, xb::julianFromYmd(y, m, 1), std::to_string(y), std::string(m < 10 ? "0" : "") + std::to_string(m));
 }
 
 void lotfPrBal(Runtime& rt) {
@@ -251,7 +308,9 @@ void lotfPrBal(Runtime& rt) {
   };
   c->reset = [b] { *b = Balance{}; };
   c->add = [b, chosen](Runtime&, const CardRow& r) { addToBalance(*b, r, chosen); };
-  c->keep = [b, tol] {
+  *c->tol = tol;
+  c->keep = [b, tp = c->tol] {
+    const double tol = *tp;
     const bool still = zero3(b->stockStart) && zero3(b->in) && zero3(b->out) && std::fabs(b->valStart) <= tol &&
                        std::fabs(b->valIn) <= tol && std::fabs(b->valOut) <= tol;
     return !still;
@@ -314,10 +373,14 @@ void lotfPrBal(Runtime& rt) {
   placeGroups(rt, groups, it.size(), summed, order == 1, order == 1 && flag(rt, "X_ISINDGRUPA"), "GESTIUNEA: ",
               "TOTAL GESTIUNEA:");
   if (order == 1 || order == 2) {
-    // The article within the location, totalled only when it has more than one card.
+    // The article within the location, totalled only when it has more than
+    // one card or runs over a page (its title is asked again there).
     auto cardsOfArticle = std::make_shared<int>(0);
-    Value title = frame::nativeBlock(rt, [cardsOfArticle](Runtime&) {
-      *cardsOfArticle = 0;
+    Value title = frame::nativeBlock(rt, [cardsOfArticle](Runtime&, xb::Args& a) {
+      if (a[0].isLogical() && a[0].asBool())
+        *cardsOfArticle = 0;
+      else
+        *cardsOfArticle = 2;
       return Value();
     });
     Value total = frame::nativeBlock(rt, [cardsOfArticle](Runtime& rt, xb::Args& a) {
@@ -342,12 +405,7 @@ void lotfPrBal(Runtime& rt) {
   a.titles = frame::arrayOf({str("luna: " + month + "/" + year)});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(10);
-  a.leftEven = num(10);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  runListing(rt, a);
+  runCondensed(rt, a, c, &CardSteps::bal, 10, runListing);
 }
 
 void lotfPrSin(Runtime& rt) {
@@ -393,10 +451,7 @@ void lotfPrSin(Runtime& rt) {
   a.titles = frame::arrayOf({str("luna: " + month + "/" + year)});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  runListing(rt, a);
+  runCondensed(rt, a, c, &CardSteps::sin, 0, runListing);
 }
 
 Value inventoryColumns(Runtime& rt, const std::shared_ptr<InventoryLine>& inv) {
@@ -456,7 +511,8 @@ void lotfPrInv(Runtime& rt) {
     inv->value += xb::roundHalfAway(r.in * r.price, 2) - xb::roundHalfAway(r.out * r.price, 2);
     inv->price = r.price;
   };
-  c->keep = [inv, tol] { return !(zero3(inv->stock) && std::fabs(inv->value) <= tol); };
+  *c->tol = tol;
+  c->keep = [inv, tp = c->tol] { return !(zero3(inv->stock) && std::fabs(inv->value) <= *tp); };
   // The list starts at the location typed in the window's location filter and ends before the next one.
   std::string place;
   {
@@ -468,15 +524,8 @@ void lotfPrInv(Runtime& rt) {
   const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
   const bool byGroup = flag(rt, "X_ISINDGRUPA");
   Value cols = inventoryColumns(rt, inv);
-  Value groups = Value::newArray();
+  Value groups = inventoryGroups(rt);
   auto& g = groups.arrayPtr()->items;
-  const std::string sign1 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 1);
-  const std::string sign2 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 2);
-  g.push_back(output::newGroup(Value(),
-                               frame::arrayOf({text(rt, [](Runtime&) { return std::string(" TOTAL:"); }),
-                                               text(rt, [sign1](Runtime&) { return sign1; }),
-                                               text(rt, [sign2](Runtime&) { return sign2; })}),
-                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, {7}, 2)));
   if (byPlace)
     g.push_back(output::newGroup(
         frame::nativeBlock(rt, [inv](Runtime& rt, xb::Args& a) {
@@ -503,35 +552,7 @@ void lotfPrInv(Runtime& rt) {
   a.titles = frame::arrayOf({str("Data: " + longDate(day)), str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(7);
-  a.leftEven = num(7);
-  a.before = frame::nativeBlock(rt, [c, place](Runtime& rt) {
-    if (!place.empty()) {
-      dbf::Table* t = cardTable(rt, "lotf");
-      if (t && t->indexCount() >= 1) {
-        t->setOrder(1);
-        rt.evalText("DBSEEK('" + place + "', .T.)");
-      }
-    }
-    c->landOnKept(rt);
-    return Value();
-  });
-  a.perLine = c->perLine(rt);
-  if (!place.empty())
-    a.whileAction = frame::nativeBlock(rt, [place](Runtime& rt) {
-      return Value::logical(!cardsEof(rt) && cardRow(rt).place.rfind(place, 0) == 0);
-    });
-  dbf::Table* t = cardTable(rt, "lotf");
-  const size_t order = t ? t->order() : 0;
-  const uint32_t rec = t ? t->recno() : 0;
-  runListing(rt, a);
-  // The table's filter is cleared, its order and record restored.
-  if (t) {
-    rt.evalText("DBCLEARFILTER()");
-    t->setOrder(order);
-    t->goTo(rec);
-  }
+  runInventory(rt, a, c, place, [](Runtime& rt) { return cardRow(rt).place; }, 7, runListing);
 }
 
 }  // namespace ledgers

@@ -16,6 +16,7 @@
 #include "frame/tables.h"
 #include "frame/window.h"
 #include "ledgers/lotf/lotf.h"
+#include "ledgers/lotf/lotfparts.h"
 #include "receipts/recfields.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -50,23 +51,6 @@ bool hasGroupField(Runtime& rt) {
   return t && t->fieldIndex("GRUPA") >= 0;
 }
 
-// Seeks on an order and gives the table back where it was.
-struct Kept {
-  dbf::Table& t;
-  size_t order;
-  uint32_t rec;
-  explicit Kept(dbf::Table& t) : t(t), order(t.order()), rec(t.recno()) {}
-  ~Kept() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
-
-bool seekOn(dbf::Table& t, size_t order, const std::string& key) {
-  if (t.indexCount() < order) return false;
-  t.setOrder(order);
-  return t.seek(key) && !t.deleted();
-}
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "dbf/table.h"
+#include "console/getfield.h"
+#include "frame/entity.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "shell/params.h"
@@ -39,6 +41,27 @@ struct CardRow {
 CardRow cardRow(Runtime& rt);
 // A card: article, location, receipt and accounting price.
 std::string cardKey(const CardRow& r);
+
+// A table walked on an order and given back where it was.
+struct Kept {
+  dbf::Table& t;
+  size_t order;
+  uint32_t rec;
+  explicit Kept(dbf::Table& t) : t(t), order(t.order()), rec(t.recno()) {}
+  ~Kept() {
+    t.setOrder(order);
+    t.goTo(rec);
+  }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+};
+// The table on that order at the key: false when the order is missing, the
+// key not found or its record deleted.
+inline bool seekOn(dbf::Table& t, size_t order, const std::string& key) {
+  if (t.indexCount() < order) return false;
+  t.setOrder(order);
+  return t.seek(key) && !t.deleted();
+}
 
 // A record of an open catalogue sought on an order; the table gets its
 // order and record back when the look-up ends.
@@ -80,6 +103,33 @@ void printAllowed(Runtime& rt, const std::function<void(Runtime&)>& list);
 // emptied inside one log entry on "D".
 void emptyCardsOnLeaving(Runtime& rt);
 
+// The card window of a form: its entity (the view of a row), described
+// once, and its columns and menus, built again after every command.
+struct CardWindow {
+  using Step = void (*)(Runtime&, frame::Entity&);
+  Step describe = nullptr, prepare = nullptr;
+  frame::Entity e = {};
+  bool described = false;
+  frame::Entity& entity(Runtime& rt);
+  // The window until it is left, then the question of emptying the table.
+  void run(Runtime& rt);
+  // The view of the current row; nothing when the table is empty.
+  void view(Runtime& rt);
+};
+// What the view of a row is in both forms: the table, its names, its access.
+void describeCardRow(frame::Entity& e);
+// The window of a form ('P' plain, 'K' keyed), made on first use.
+CardWindow& cardWindow(Runtime& rt, char form, CardWindow::Step describe, CardWindow::Step prepare);
+// A command of the window's menus: the window is built again after it.
+frame::EntityCommand cardCommand(const std::string& text, std::function<void(Runtime&)> action, bool onRecord = false);
+frame::EntityCommand cardSeparator(size_t width);
+// A field of a criteria form over the variable var, filled in (the form may
+// be accepted as it stands), with its check and its value list.
+con::GetPtr criteriaField(Runtime& rt, int row, int col, const char* var, const std::string& picture,
+                          std::function<bool(Runtime&, const Value&)> valid, std::function<void(Runtime&)> f1);
+// A pull-down of texts at a place: the chosen one (1-based), 0 on Esc.
+int pulldownChoice(Runtime& rt, int top, int left, const std::string& title, const std::vector<std::string>& texts);
+
 // The print object in X_OPRINT, listed over the window's rows after the print dialog.
 void runListing(Runtime& rt, const output::NewPrintArgs& a);
 
@@ -118,6 +168,9 @@ inline bool zero3(double q) { return xb::roundHalfAway(q, 3) == 0; }
 // The rows one printed line stands for, gathered while a key holds: before
 // the line is printed (BEFORE and the per-line step), then stepped past.
 struct Condensed {
+  // The tolerance the line's figures are kept against, which a step called
+  // by name may set.
+  std::shared_ptr<double> tol = std::make_shared<double>(0);
   std::function<std::string(Runtime&)> key;
   std::function<void(Runtime&, const CardRow&)> add;
   std::function<void()> reset;
@@ -158,6 +211,51 @@ struct Condensed {
     });
   }
 };
+
+// The steps of the listing under way (LOTF_SKIPBAL, LOTF_SKIPSIN,
+// LOTF_SKIPINV), reachable by name while it runs.
+struct CardSteps {
+  std::weak_ptr<Condensed> bal, sin, inv;
+};
+class StepsScope {
+ public:
+  StepsScope(Runtime& rt, std::weak_ptr<Condensed> CardSteps::*which, const std::shared_ptr<Condensed>& c)
+      : s_(rt.state<CardSteps>()), saved_(s_) {
+    s_.*which = c;
+  }
+  ~StepsScope() { s_ = saved_; }
+  StepsScope(const StepsScope&) = delete;
+  StepsScope& operator=(const StepsScope&) = delete;
+
+ private:
+  CardSteps& s_;
+  CardSteps saved_;
+};
+// Steps past the current line of the listing under way to the next one kept:
+// false outside such a listing.
+inline bool cardStep(Runtime& rt, std::weak_ptr<Condensed> CardSteps::*which, const Value& tolerance) {
+  std::shared_ptr<Condensed> c = (rt.state<CardSteps>().*which).lock();
+  if (!c) return false;
+  if (tolerance.isNumber()) *c->tol = std::fabs(tolerance.asNumber());
+  c->past(rt);
+  c->landOnKept(rt);
+  return true;
+}
+
+// The listing of one line per card (or per article and price) that the
+// walk gathers, its steps reachable by name while it runs; margin 0 keeps
+// the print dialog's. run lists it (the keyed form checks the cards' sequence).
+using ListingRun = void (*)(Runtime&, const output::NewPrintArgs&);
+void runCondensed(Runtime& rt, output::NewPrintArgs a, const std::shared_ptr<Condensed>& c,
+                  std::weak_ptr<Condensed> CardSteps::*which, int margin, ListingRun run);
+// The inventory list's groups: the whole list's total with two lines of the
+// "IV" signature block, to which the caller adds its own.
+Value inventoryGroups(Runtime& rt);
+// The inventory list run: from the location seek gives (none: from the
+// first card) while its cards last; afterwards the table's filter is
+// cleared and its order and record given back.
+void runInventory(Runtime& rt, output::NewPrintArgs a, const std::shared_ptr<Condensed>& c, const std::string& seek,
+                  std::function<std::string(Runtime&)> placeOf, int margin, ListingRun run);
 
 inline std::string placeName(Runtime& rt, const std::string& code) {
   Lookup g(rt, "gest", code);

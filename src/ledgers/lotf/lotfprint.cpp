@@ -261,6 +261,11 @@ struct Running {
 
 }  // namespace
 
+std::vector<std::string> titlu(Runtime& rt, const std::string& selection, int width) {
+  if (cardsEof(rt)) return {};
+  return cardTitle(rt, selection, width);
+}
+
 void lotfPrint(Runtime& rt, int n) {
   const std::string selection = selectionText(rt);
   auto run = std::make_shared<Running>();

@@ -15,6 +15,7 @@
 #include "goods/units/units.h"
 #include "ledgers/lotf/lotf.h"
 #include "ledgers/lotf/lotfparts.h"
+#include "output/printobj.h"
 #include "output/userlists.h"
 #include "partners/stockplaces.h"
 #include "receipts/recfields.h"
@@ -53,12 +54,6 @@ std::string nameIn(Runtime& rt, const char* alias, const std::string& code, cons
   return name;
 }
 
-struct CardsState {
-  frame::Entity e;
-  bool described = false;
-  bool reopen = false;
-};
-
 Value pointer(Runtime& rt, const char* alias, const char* var, const char* field = "DENUM") {
   const Value code = rt.getVarOr(var);
   const std::string name = nameIn(rt, alias, code.isString() ? code.asString() : std::string(), field);
@@ -71,13 +66,8 @@ double bufferNum(Runtime& rt, const char* var) {
 }
 
 void describe(Runtime& rt, frame::Entity& e) {
-  e.alias = "lotf";
-  e.prefix = "LOTF";
-  e.name = "Miscare";
-  e.title = "MISCARE";
-  e.caption = "Fise de magazie";
+  describeCardRow(e);
   e.tables = {"lotm", "nomm", "grm", "tdoc", "tran", "gest", "firm", "cont"};
-  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.formWidth = 70;
   e.formHeight = 16;
   const bool group = tableOf(rt, "lotf") && tableOf(rt, "lotf")->fieldIndex("GRUPA") >= 0;
@@ -121,27 +111,14 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.formHeight = q + 4;
 }
 
-frame::Entity& cardsEntity(Runtime& rt) {
-  CardsState& s = rt.state<CardsState>();
-  if (!s.described) {
-    s.described = true;
-    describe(rt, s.e);
-  }
-  return s.e;
-}
+void prepare(Runtime& rt, frame::Entity& e);
+CardWindow& cards(Runtime& rt) { return cardWindow(rt, 'P', describe, prepare); }
+frame::Entity& cardsEntity(Runtime& rt) { return cards(rt).entity(rt); }
 
 EntityCommand item(const std::string& text, std::function<void(Runtime&)> action) {
-  EntityCommand c{text, std::move(action)};
-  c.onRecord = false;
-  c.endsBrowse = [](Runtime& rt) { return rt.state<CardsState>().reopen = true; };
-  return c;
+  return cardCommand(text, std::move(action));
 }
-
-EntityCommand line() {
-  EntityCommand c{std::string(30, '\xc4'), [](Runtime& rt) { frame::beepKey(rt); }};
-  c.onRecord = false;
-  return c;
-}
+EntityCommand line() { return cardSeparator(30); }
 
 // The window's columns follow the current row: a row without a receipt shows its group.
 void prepare(Runtime& rt, frame::Entity& e) {
@@ -167,8 +144,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
   e.columns.push_back({"Cant.Int/Ies", "ROUND(CANTI-CANTE,3)", "99999999.999", "", Match::Number});
   e.columns.push_back({"Pret contab.", "PUSTOC", "999999999.99", "", Match::Number});
 
-  EntityCommand view{" Vizualizare ", [](Runtime& rt) { lotf0View(rt); }};
-  view.endsBrowse = [](Runtime& rt) { return rt.state<CardsState>().reopen = true; };
+  EntityCommand view = cardCommand(" Vizualizare ", lotf0View, true);
   EntityCommand lists{" Listare "};
   lists.onRecord = false;
   lists.items = {item("Miscari-fara defalcare pe luni", [](Runtime& rt) { printAllowed(rt, [](Runtime& rt) { lotfPms(rt, 1); }); }),
@@ -266,11 +242,7 @@ bool selLotm(Runtime& rt, int top, int left, int bottom, frame::Window* selectio
   return true;
 }
 
-void lotf0View(Runtime& rt) {
-  dbf::Table* t = tableOf(rt, "lotf");
-  if (!t || t->eof()) return;
-  frame::entityView(rt, cardsEntity(rt));
-}
+void lotf0View(Runtime& rt) { cards(rt).view(rt); }
 
 bool opLotf0(Runtime& rt) {
   frame::OpenTables tables(rt);
@@ -297,16 +269,7 @@ bool opLotf0(Runtime& rt) {
   return true;
 }
 
-void lotf0All(Runtime& rt) {
-  CardsState& s = rt.state<CardsState>();
-  frame::Entity& e = cardsEntity(rt);
-  do {
-    s.reopen = false;
-    prepare(rt, e);
-    frame::entityBrowse(rt, e);
-  } while (s.reopen);
-  emptyCardsOnLeaving(rt);
-}
+void lotf0All(Runtime& rt) { cards(rt).run(rt); }
 
 void lotfRepo(Runtime& rt) {
   Runtime::PrivateFrame privates(rt);
@@ -360,6 +323,21 @@ void registerStockCards(Runtime& rt) {
   reg("LOTF_PMS", [](Runtime& rt, xb::Args& a) {
     lotfPms(rt, a[0].isNumber() ? int(a[0].asInt()) : 1);
     return Value();
+  });
+  // The listings' own steps, for the installation's scripts and forms.
+  reg("LISTEM", [](Runtime& rt, xb::Args& a) {
+    auto part = [](const Value& v) { return v.isNumber() ? std::to_string(v.asInt()) : xb::make::textOf(v); };
+    listem(rt, part(a[1]), part(a[2]));
+    return Value();
+  });
+  reg("LOTF_SKIPBAL", [](Runtime& rt, xb::Args& a) { return Value::logical(cardStep(rt, &CardSteps::bal, a[0])); });
+  reg("LOTF_SKIPSIN", [](Runtime& rt, xb::Args& a) { return Value::logical(cardStep(rt, &CardSteps::sin, a[0])); });
+  reg("LOTF_SKIPINV", [](Runtime& rt, xb::Args& a) { return Value::logical(cardStep(rt, &CardSteps::inv, a[0])); });
+  reg("TITLU", [](Runtime& rt, xb::Args& a) {
+    const output::PrintObject o(a[0]);
+    Value out = Value::newArray();
+    for (const std::string& l : titlu(rt, a.str(1), o.valid() ? o.width() : 0)) out.arrayPtr()->items.push_back(str(l));
+    return out;
   });
   reg("LOTF_PRBAL", [](Runtime& rt, xb::Args&) {
     lotfPrBal(rt);

@@ -128,9 +128,9 @@ std::string accountTitle(Runtime& rt, const std::string& account) {
   return c.found() ? c.trimmed("DENUM") : std::string("???");
 }
 
-void warnGrouping(Runtime& rt, const std::string& what, const std::string& caption) {
-  frame::askOptions(rt, "", "", {"Pentru listare " + what + " executati Extragere cu urmatoarele",
-                                 "CRITERII DE GRUPARE:", caption},
+void warnGrouping(Runtime& rt) {
+  frame::askOptions(rt, "", "", {"Pentru listare Balanta sintetica executati Extragere cu urmatoarele",
+                                 "CRITERII DE GRUPARE:", "Fise pe conturi [D,N]             : D"},
                     {" Abandon "}, 1, str("WARNING"));
 }
 
@@ -142,6 +142,20 @@ std::string keyPart(const Value& key, size_t from, size_t length) {
 
 Value fieldText(Runtime& rt, const char* field) {
   return frame::nativeBlock(rt, [f = std::string(field)](Runtime& rt) { return str(row(rt).str(f.c_str())); });
+}
+
+// The key of a card's location (and group) within its account, as the
+// flags group them: a field the extraction did not group by joins no key,
+// whatever its row holds (a merged card keeps its first lot's values).
+std::string levelKey(Runtime& rt, const CardFlags& f, int depth) {
+  Fields r = row(rt);
+  std::string k = frame::padded(f.account == 'D' ? r.str("CONT") : std::string(), 11);
+  if (depth >= 2) k += frame::padded(f.place == 'D' ? r.str("GEST") : std::string(), 4);
+  if (depth >= 3) k += frame::padded(f.group == 'D' ? r.str("GRUPA") : std::string(), 6);
+  return k;
+}
+Value levelKeyBlock(Runtime& rt, const CardFlags& f, int depth) {
+  return frame::nativeBlock(rt, [f, depth](Runtime& rt) { return str(levelKey(rt, f, depth)); });
 }
 
 }  // namespace
@@ -156,7 +170,7 @@ bool listStoc(Runtime& rt) {
 void lotfPrsBal(Runtime& rt) {
   const CardsPeriod p = cardsPeriod(rt);
   if (p.flags.account != 'D') {
-    warnGrouping(rt, "Balanta sintetica", "Fise pe conturi [D,N]             : D");
+    warnGrouping(rt);
     return;
   }
   const double tol = tolerance(rt, "DIF_NESEMNBA");
@@ -172,7 +186,9 @@ void lotfPrsBal(Runtime& rt) {
     *acc = Account{};
     t->reset();
   };
-  c->add = [acc, t, tol](Runtime& rt, const CardRow&) {
+  *c->tol = tol;
+  c->add = [acc, t, tp = c->tol](Runtime& rt, const CardRow&) {
+    const double tol = *tp;
     Fields f = row(rt);
     const std::string before = t->card;
     if (frame::padded(f.str("CHEIE"), 52).substr(0, 52) != before && !before.empty() && !t->still(tol)) {
@@ -187,7 +203,8 @@ void lotfPrsBal(Runtime& rt) {
     }
     t->add(f);
   };
-  c->keep = [acc, t, tol] {
+  c->keep = [acc, t, tp = c->tol] {
+    const double tol = *tp;
     if (t->incoherent) throw std::runtime_error("Eroare de coerenta in Fise de magazie ! Executati Extragere");
     if (!t->card.empty() && !t->still(tol)) {
       acc->v0 += t->v0;
@@ -215,10 +232,7 @@ void lotfPrsBal(Runtime& rt) {
   a.titles = frame::arrayOf({str("Balanta sintetica: " + lotfPer(p.from, p.to))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  listChecked(rt, a);
+  runCondensed(rt, a, c, &CardSteps::sin, 0, listChecked);
 }
 
 void lotf1PrBal(Runtime& rt, bool a4) {
@@ -226,7 +240,9 @@ void lotf1PrBal(Runtime& rt, bool a4) {
   const double tol = tolerance(rt, "DIF_NESEMNBA");
   auto t = std::make_shared<CardTotals>();
   t->byPrice = p.flags.article == 'P';
-  auto c = perCard(t, [t, tol] { return !t->still(tol); });
+  auto tp = std::make_shared<double>(tol);
+  auto c = perCard(t, [t, tp] { return !t->still(*tp); });
+  c->tol = tp;
   const bool qty = listStoc(rt);
   const std::string q = "@Z 99999999.999", v = "@Z 999999999.99";
   Value cols = Value::newArray();
@@ -304,8 +320,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
           return " GESTIUNEA: " + k + " - " + placeName(rt, k);
         }),
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GESTIUNEA: " + keyPart(a[1], 11, 4)); }),
-        frame::nativeBlock(rt, [](Runtime& rt) { return str(row(rt).str("CONT") + row(rt).str("GEST")); }),
-        Value::logical(true), zeroTotals(n, values, 2)));
+        levelKeyBlock(rt, p.flags, 2), Value::logical(true), zeroTotals(n, values, 2)));
   if (byGroup) {
     Value groupTotal =
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); });
@@ -316,11 +331,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
           const std::string k = row(rt).str("GRUPA");
           return " GRUPA: " + k + " - " + groupName(rt, k);
         }),
-        total,
-        frame::nativeBlock(rt, [](Runtime& rt) {
-          return str(row(rt).str("CONT") + row(rt).str("GEST") + row(rt).str("GRUPA"));
-        }),
-        Value(), zeroTotals(n, all, 2)));
+        total, levelKeyBlock(rt, p.flags, 3), Value(), zeroTotals(n, all, 2)));
   }
   output::NewPrintArgs a{};
   a.name = str("BALA");
@@ -328,12 +339,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
   a.titles = frame::arrayOf({str("Balanta analitica: " + lotfPer(p.from, p.to))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(10);
-  a.leftEven = num(10);
-  a.before = c->before(rt);
-  a.perLine = c->perLine(rt);
-  listChecked(rt, a);
+  runCondensed(rt, a, c, &CardSteps::bal, 10, listChecked);
 }
 
 void lotf1PrInv(Runtime& rt) {
@@ -360,23 +366,19 @@ void lotf1PrInv(Runtime& rt) {
   // the cards of other locations are passed over instead.
   const std::string place = p.flags.place == 'D' ? columnFilter(rt, "Gest") : std::string();
   const bool seekPlace = !place.empty() && p.flags.account != 'D';
-  auto c = perCard(t, [t, inv, tol, place, &rt] {
+  auto tp = std::make_shared<double>(tol);
+  auto c = perCard(t, [t, inv, tp, place, &rt] {
+    const double tol = *tp;
     if (!place.empty() && row(rt).str("GEST").rfind(place, 0) != 0) return false;
     inv->stock = t->q1();
     inv->value = t->v1();
     inv->price = t->p1();
     return !(zero3(inv->stock) && std::fabs(inv->value) <= tol);
   });
+  c->tol = tp;
   Value cols = inventoryColumns(rt, inv);
-  Value groups = Value::newArray();
+  Value groups = inventoryGroups(rt);
   auto& g = groups.arrayPtr()->items;
-  const std::string sign1 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 1);
-  const std::string sign2 = shell::semnatura(rt, "IV", output::xMaxWidth(rt), 2);
-  g.push_back(output::newGroup(Value(),
-                               frame::arrayOf({text(rt, [](Runtime&) { return std::string(" TOTAL:"); }),
-                                               text(rt, [sign1](Runtime&) { return sign1; }),
-                                               text(rt, [sign2](Runtime&) { return sign2; })}),
-                               frame::block(rt, "{|| 1}"), Value(), zeroTotals(10, {7}, 2)));
   auto restart = [inv](const Value& first) {
     if (first.isLogical() && first.asBool()) inv->counter = 0;
   };
@@ -395,8 +397,7 @@ void lotf1PrInv(Runtime& rt) {
           const std::string k = row(rt).str("GEST");
           return str(" GESTIUNEA: " + k + " -> " + placeName(rt, k));
         }),
-        text(rt, [](Runtime&) { return std::string(" TOTAL GESTIUNE"); }),
-        frame::nativeBlock(rt, [](Runtime& rt) { return str(row(rt).str("CONT") + row(rt).str("GEST")); }),
+        text(rt, [](Runtime&) { return std::string(" TOTAL GESTIUNE"); }), levelKeyBlock(rt, p.flags, 2),
         Value::logical(true), zeroTotals(10, {7}, 2)));
   if (p.flags.group == 'D')
     g.push_back(output::newGroup(
@@ -405,39 +406,15 @@ void lotf1PrInv(Runtime& rt) {
           return " GRUPA: " + k + " - " + groupName(rt, k);
         }),
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); }),
-        frame::nativeBlock(rt, [](Runtime& rt) {
-          return str(row(rt).str("CONT") + row(rt).str("GEST") + row(rt).str("GRUPA"));
-        }),
-        Value(), zeroTotals(10, {7}, 2)));
+        levelKeyBlock(rt, p.flags, 3), Value(), zeroTotals(10, {7}, 2)));
   output::NewPrintArgs a{};
   a.name = str("INVENTAR");
   a.title = str("Lista de inventariere la data:" + longDate(day));
   a.titles = frame::arrayOf({str(shell::semnatura(rt, "I", output::xMaxWidth(rt), 1))});
   a.columns = cols;
   a.groups = groups;
-  a.pageLen = num(0);
-  a.leftOdd = num(6);
-  a.leftEven = num(6);
-  a.before = frame::nativeBlock(rt, [c, place, seekPlace](Runtime& rt) {
-    if (seekPlace) {
-      cards(rt).setOrder(1);
-      rt.evalText("DBSEEK('" + place + "', .T.)");
-    }
-    c->landOnKept(rt);
-    return Value();
-  });
-  a.perLine = c->perLine(rt);
-  if (seekPlace)
-    a.whileAction = frame::nativeBlock(rt, [place](Runtime& rt) {
-      return Value::logical(!cardsEof(rt) && row(rt).str("GEST").rfind(place, 0) == 0);
-    });
-  dbf::Table& tb = cards(rt);
-  const size_t order = tb.order();
-  const uint32_t rec = tb.recno();
-  listChecked(rt, a);
-  rt.evalText("DBCLEARFILTER()");
-  tb.setOrder(order);
-  tb.goTo(rec);
+  runInventory(rt, a, c, seekPlace ? place : std::string(), [](Runtime& rt) { return row(rt).str("GEST"); }, 6,
+               listChecked);
 }
 
 }  // namespace ledgers

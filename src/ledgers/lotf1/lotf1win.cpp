@@ -41,20 +41,12 @@ namespace ledgers {
 
 namespace {
 
-namespace key = con::key;
-using frame::EntityColumn;
 using frame::EntityCommand;
 using frame::Match;
 using frame::num;
 using frame::str;
 using receipts::Fields;
 using shell::sayItem;
-
-struct KeyedState {
-  frame::Entity e;
-  bool described = false;
-  bool reopen = false;
-};
 
 std::string textVar(Runtime& rt, const char* name) { return xb::make::textOf(rt.getVarOr(name)); }
 double numVar(Runtime& rt, const char* name) {
@@ -89,13 +81,8 @@ std::string amountsLine(Runtime& rt, int n) {
 }
 
 void describe(Runtime& rt, frame::Entity& e) {
-  e.alias = "lotf";
-  e.prefix = "LOTF";
-  e.name = "Miscare";
-  e.title = "MISCARE";
-  e.caption = "Fise de magazie";
+  describeCardRow(e);
   e.tables = {"nomm", "tran", "lotm", "grm", "gest", "tjur", "tdoc", "cont"};
-  e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.formWidth = std::min(87, frame::console(rt).maxcol() + 1 - 7);
   e.formHeight = 21;
   auto shown = [](int row, int col, std::function<std::string(Runtime&)> f) {
@@ -131,26 +118,12 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.extraVars = {"LOTF_EXTRASLA", "LOTF_TIP", "LOTF_VALI", "LOTF_VALE", "LOTF_NRJUR"};
 }
 
-frame::Entity& keyedEntity(Runtime& rt) {
-  KeyedState& s = rt.state<KeyedState>();
-  if (!s.described) {
-    s.described = true;
-    describe(rt, s.e);
-  }
-  return s.e;
-}
+void prepare(Runtime& rt, frame::Entity& e);
+CardWindow& cards(Runtime& rt) { return cardWindow(rt, 'K', describe, prepare); }
+frame::Entity& keyedEntity(Runtime& rt) { return cards(rt).entity(rt); }
 
 EntityCommand item(const std::string& text, std::function<void(Runtime&)> action) {
-  EntityCommand c{text, std::move(action)};
-  c.onRecord = false;
-  c.endsBrowse = [](Runtime& rt) { return rt.state<KeyedState>().reopen = true; };
-  return c;
-}
-
-EntityCommand separator() {
-  EntityCommand c{std::string(21, '\xc4'), [](Runtime& rt) { frame::beepKey(rt); }};
-  c.onRecord = false;
-  return c;
+  return cardCommand(text, std::move(action));
 }
 
 bool averageOffered() {
@@ -159,24 +132,16 @@ bool averageOffered() {
 }
 
 void transferList(Runtime& rt) {
-  Value cmds = Value::newArray();
-  for (const char* t : {"D - Da", "N - Nu"})
-    cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
-  frame::Window w = frame::newPulldownMenu(rt, str(""), num(8), num(40), Value(), Value(), str("Transfer ?"),
-                                           str("MENU"), cmds, frame::arrayOf({num(1)}));
-  frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
-  frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  const Value r = frame::pulldownWindow(rt, w);
-  if (!(r.isLogical() && r.asBool())) return;
-  frame::typeAhead(rt, w.current() == 2 ? "N" : "D", {key::Enter});
+  const int i = pulldownChoice(rt, 8, 40, "Transfer ?", {"D - Da", "N - Nu"});
+  if (i) frame::typeAhead(rt, i == 2 ? "N" : "D", {con::key::Enter});
 }
 
 void prepare(Runtime& rt, frame::Entity& e) {
   const CardsPeriod p = cardsPeriod(rt);
   e.caption = "Fise de magazie: " + (p.empty ? std::string() : lotfPer(p.from, p.to));
-  std::vector<EntityColumn> cols;
+  std::vector<frame::EntityColumn> cols;
   bool ordered = false;
-  auto first = [&](EntityColumn c) {
+  auto first = [&](frame::EntityColumn c) {
     if (!ordered) c.order = 1;
     ordered = true;
     cols.push_back(std::move(c));
@@ -203,8 +168,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
   if (width > frame::console(rt).maxcol() + 1) cols.pop_back();
   e.columns = cols;
 
-  EntityCommand view{" Vizualizare ", [](Runtime& rt) { lotf1View(rt); }};
-  view.endsBrowse = [](Runtime& rt) { return rt.state<KeyedState>().reopen = true; };
+  EntityCommand view = cardCommand(" Vizualizare ", lotf1View, true);
   EntityCommand extract{" Extragere "};
   extract.onRecord = false;
   extract.items = {item("Luna curenta", [](Runtime& rt) { lotf1Inc(rt, 1); }),
@@ -215,7 +179,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
                  item("Balanta analitica    ", [](Runtime& rt) { printAllowed(rt, [](Runtime& rt) { lotf1PrBal(rt, false); }); }),
                  item("Balanta analitica/A4 ", [](Runtime& rt) { printAllowed(rt, [](Runtime& rt) { lotf1PrBal(rt, true); }); }),
                  item("Lista de inventariere", [](Runtime& rt) { printAllowed(rt, lotf1PrInv); }),
-                 separator(),
+                 cardSeparator(21),
                  item("Liste utilizator     ", lotfRepo),
                  item("Export in Excel      ", [](Runtime& rt) { shell::ops::xXls(rt); })};
   EntityCommand leave = frame::leaveCommand();
@@ -236,33 +200,14 @@ void prepare(Runtime& rt, frame::Entity& e) {
 
 con::GetPtr field(Runtime& rt, int row, int col, const char* var, const std::string& picture,
                   std::function<bool(Runtime&, const Value&)> valid = {}, std::function<void(Runtime&)> f1 = {}) {
-  con::GetPtr g = shell::formField(rt, row, col, var, picture, bool(f1));
-  g->setCargoAt(con::cargoItem::Status, num(3));
-  if (f1)
-    g->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [f1](Runtime& rt) {
-                    f1(rt);
-                    return Value();
-                  }));
-  if (valid)
-    g->postBlock = frame::nativeBlock(rt, [valid, v = std::string(var)](Runtime& rt) {
-      return Value::logical(valid(rt, rt.getVarOr(v)));
-    });
-  return g;
+  return criteriaField(rt, row, col, var, picture, std::move(valid), std::move(f1));
 }
 
 void articleFlagList(Runtime& rt) {
-  const char* entries[] = {" P - Fise pe articole si PU", " L - Fise pe articole si lot", "' '- Fise pe articole"};
-  Value cmds = Value::newArray();
-  for (const char* t : entries)
-    cmds.arrayPtr()->items.push_back(frame::newPullCommand(str(t), Value(), Value(), Value()));
-  frame::Window w = frame::newPulldownMenu(rt, str(""), num(10), num(30), Value(), Value(),
-                                           str("Fise pe articole/Pu/Lot"), str("MENU"), cmds, frame::arrayOf({num(1)}));
-  frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
-  frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  const Value r = frame::pulldownWindow(rt, w);
-  if (!(r.isLogical() && r.asBool())) return;
+  const int i = pulldownChoice(rt, 10, 30, "Fise pe articole/Pu/Lot",
+                               {" P - Fise pe articole si PU", " L - Fise pe articole si lot", "' '- Fise pe articole"});
   const char* letters[] = {"P", "L", " "};
-  frame::typeAhead(rt, letters[std::clamp(w.current(), 1, 3) - 1], {key::Enter});
+  if (i) frame::typeAhead(rt, letters[i - 1], {con::key::Enter});
 }
 
 bool knownOrEmpty(Runtime& rt, const Value& v, const char* alias, int width, const char* refusal) {
@@ -302,6 +247,11 @@ bool criteriaForm(Runtime& rt, int kind, CardCriteria& c) {
     // The work month stands as it is.
     d1->preBlock = frame::block(rt, "{|| .F.}");
     d2->preBlock = frame::block(rt, "{|| .F.}");
+  }
+  // F1 on either date: the calendar, its choice typed in.
+  for (const con::GetPtr& d : {d1, d2}) {
+    d->setCargoAt(con::cargoItem::Info, rt.getVarOr("Z_MESCALENDAR"));
+    d->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| ZCS_CALENDAR()}"));
   }
   it.push_back(d1->self());
   it.push_back(sayItem(2, 27, str("-")));
@@ -383,11 +333,7 @@ void lotf1Inc(Runtime& rt, int kind) {
   lotf1Extract(rt, c);
 }
 
-void lotf1View(Runtime& rt) {
-  dbf::Table* t = frame::tableOf(rt, "lotf");
-  if (!t || t->eof()) return;
-  frame::entityView(rt, keyedEntity(rt));
-}
+void lotf1View(Runtime& rt) { cards(rt).view(rt); }
 
 bool opLotf1(Runtime& rt) {
   frame::OpenTables tables(rt);
@@ -412,16 +358,7 @@ bool opLotf1(Runtime& rt) {
   return true;
 }
 
-void lotf1All(Runtime& rt) {
-  KeyedState& s = rt.state<KeyedState>();
-  frame::Entity& e = keyedEntity(rt);
-  do {
-    s.reopen = false;
-    prepare(rt, e);
-    frame::entityBrowse(rt, e);
-  } while (s.reopen);
-  emptyCardsOnLeaving(rt);
-}
+void lotf1All(Runtime& rt) { cards(rt).run(rt); }
 
 double lotf1ValI(Runtime& rt) {
   dbf::Table* t = frame::tableOf(rt, "lotf");
