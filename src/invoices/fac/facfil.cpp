@@ -506,6 +506,7 @@ void headerFunctionKeys(Runtime& rt, frame::Window& w, bool partnerKeys) {
   if (!partnerKeys) return;
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Facturi neincasate",
                                             frame::nativeBlock(rt, [](Runtime& rt) {
+                                              if (facPartnerPickFirst(rt)) return Value();
                                               const std::string code = bufText(rt, "CODBENEF");
                                               if (code.empty()) {
                                                 frame::beepKey(rt);
