@@ -291,6 +291,17 @@ TEST_F(LineScreens, TheInstallationsHooksCheckRemarksAndDescribeTheLine) {
   dbf::Table t(dir + "FACR.DBF", dbf::OpenOptions{true, true});
   t.goTop();
   EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OBS1"))))), "Y");
+  // A line edited outside the lines window keeps no command it read: the
+  // next edit reads the remark's check again.
+  errors.clear();
+  ev("Z_USEALIAS('gcmd', NIL, 'E'), DBSELECTAREA(FIL_GCMD), __DBLOCATE({|| TRIM(COD) == 'FACRO1'}), "
+     "FIELDPUT(FIELDPOS('CMD'), '#VALID' + CHR(13) + CHR(10) + \"XX_MESERR := IIF(ALLTRIM(FACR_OBS1) == 'Y', 'Alt text', '')\""
+     " + CHR(13) + CHR(10) + '#SFIRSIT_'), DBCOMMIT(), DBCLOSEAREA()");
+  onInvoice("000001");
+  ev("DBSELECTAREA(FIL_FACR)");
+  ev("DBGOTOP()");
+  run("OP_FACR('E')", "{Enter}Y{Enter}Z{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Alt text"});
 }
 
 // The description command is read once and kept until the window that read
