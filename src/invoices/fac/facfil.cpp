@@ -199,7 +199,8 @@ EntityColumn col(const std::string& n) {
     return c;
   }
   // The journals of invoices and returns only.
-  if (n == "MVFR") return {"J", "IF(NRJUR == 'MVI', 'I', 'F')", "", "N", Match::Begins, -1, {}, "F"};
+  if (n == "MVFR")
+    return {"J", "IF(NRJUR == 'MVF  ' .OR. NRJUR == 'MVR  ', 'F', 'I')", "", "N", Match::Begins, -1, {}, "F"};
   return {n, n};
 }
 
