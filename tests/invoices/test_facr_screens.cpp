@@ -340,3 +340,25 @@ TEST_F(LineScreens, AOneCodeRemarkTakesATermOfItsRubric) {
 }  // namespace
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// A line operation sees the journals of this application only; the
+// journals' own filter is back afterwards.
+TEST_F(LineScreens, ALineOperationSeesTheJournalsOfThisApplication) {
+  lot("260001", "A1", 10);
+  invoice("000001", "20260210", "   ");
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "2"}, {"PULIV", "100"}, {"PUVIN", "119"},
+                                     {"ICM", "19"}}});
+  addCommands({{"FACRD ", "FACR_DESC2 := 'J:' + tjur->(DBFILTER())\r\n"}});
+  rt.setVar("FAC_FL", Value::string("lvo"));
+  onInvoice("000001");
+  ev("Z_USEALIAS('tjur'), DBSELECTAREA(FIL_FACR), DBGOTOP()");
+  run("OP_FACR('V')", "{Wait 1}{F12}{Esc}");
+  ASSERT_GE(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("J:'M' $ APLIC .AND. !DELETED()"), std::string::npos) << snap(0);
+  EXPECT_EQ(ev("tjur->(DBFILTER())").asString(), "");
+}
+
+}  // namespace invoicestest
