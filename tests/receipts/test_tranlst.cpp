@@ -298,6 +298,11 @@ TEST_F(TranLists, TheListStepsByNameFillTheWorkTableAndGiveTheJournalRows) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   ev("TRAN_JURERR('Receptia:1 eroare')");
   EXPECT_EQ(errors, (std::vector<std::string>{"Receptia:1 eroare"}));
+  // A list printed while a script holds the work table makes it anew.
+  errors.clear();
+  const std::vector<std::string> lines = listed("TMP_PLSC(), TRAN_PRPLA(.T.)", "{Enter}");
+  EXPECT_TRUE(has(lines, "Facturi primite in lei si neplatite")) << testing::PrintToString(lines);
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace receiptstest

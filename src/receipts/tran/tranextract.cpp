@@ -20,8 +20,6 @@ dbf::Table* openTranps(Runtime& rt) {
 
 // TMP_PLSC: the work table made anew and left open under "tplsc".
 dbf::Table* tmpPlsc(Runtime& rt, size_t intervals, bool bySupplier) {
-  auto& areas = xdb::workAreas(rt);
-  if (const int n = areas.areaOfAlias("tplsc"); n > 0) areas.close(n);
   std::unique_ptr<WorkTable> w = tranpsTable(rt, intervals, bySupplier);
   if (!w->ok()) {
     frame::showError(rt, kTranpsFailed);

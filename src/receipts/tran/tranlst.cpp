@@ -446,6 +446,9 @@ bool unpaidList(Runtime& rt, Run& run) {
 const char* const kTranpsFailed = "Crearea/deschidere fisier manevra nereusita: Manevra facturi neplatite/scadente";
 
 std::unique_ptr<WorkTable> tranpsTable(Runtime& rt, size_t intervals, bool bySupplier) {
+  // One work table a station: one a script left open is made anew.
+  auto& areas = xdb::workAreas(rt);
+  if (const int n = areas.areaOfAlias("tplsc"); n > 0) areas.close(n);
   std::vector<std::pair<std::string, std::string>> index;
   if (bySupplier) index.push_back({"TRANPS", "PART+DTOS(DATAREC)"});
   return std::make_unique<WorkTable>(rt, "TRANPS", tranpsFields(intervals), "tplsc", index);
