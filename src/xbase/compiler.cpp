@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "xbase/builtins.h"
 #include "xbase/lexer.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
@@ -475,13 +476,25 @@ struct AssignNode : Node {
   NodeP target, value;
   Op op;
   bool compound;
+  // A statement of a list or block whose value nobody reads: the value moves into the target.
+  bool unread = false;
   Value eval(Ctx& c) const override {
     Value v = value->eval(c);
     if (compound) v = Binary::apply(c.rt, op, target->eval(c), v);
+    if (unread) {
+      target->assign(c, std::move(v));
+      return Value();
+    }
     target->assign(c, v);
     return v;
   }
 };
+
+// The items before the last of a list or block body are evaluated for their effects only.
+void markUnread(std::vector<NodeP>& items) {
+  for (size_t i = 0; i + 1 < items.size(); ++i)
+    if (auto* a = dynamic_cast<AssignNode*>(items[i].get())) a->unread = true;
+}
 
 struct IncDec : Node {
   NodeP target;
@@ -657,10 +670,31 @@ struct CallNode : Node {
   std::string name;
   const Function* fn = nullptr;  // bound when known at compile time
   std::vector<ArgNode> args;
+  // The quick form of fn's built-in, while fn is still that one (see builtins.h).
+  QuickFn quick = nullptr;
+  PlainFn quickFor = nullptr;
   Value eval(Ctx& c) const override {
-    if (fn) return callWith(c, *fn, args);
+    if (fn) {
+      if (quick && fn->plain == quickFor && args.size() <= kQuickArgs) return callQuick(c);
+      return callWith(c, *fn, args);
+    }
     return callByName(c, name, args);
   }
+  static constexpr size_t kQuickArgs = 4;
+  Value callQuick(Ctx& c) const {
+    StackValues<kQuickArgs> v;
+    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+    Value out;
+    if (quick(c.rt, v.at(), args.size(), out)) return out;
+    return c.rt.callFunction(*fn, v.at(), args.size());
+  }
+};
+
+// EVAL(block, ...) while EVAL is the runtime's own: the call as callWith and EVAL would make
+// it, the block's parameters being the arguments themselves (temporaries of this call) instead
+// of copies of them.
+struct EvalCallNode : CallNode {
+  Value eval(Ctx& c) const override;
 };
 
 struct IifNode : Node {
@@ -832,6 +866,7 @@ class Parser {
     l->items.push_back(std::move(first));
     while (accept(Tok::Comma)) l->items.push_back(parseAssign());
     for (auto& i : l->items) grow(*l, i.get());
+    markUnread(l->items);
     return l;
   }
 
@@ -1272,10 +1307,11 @@ class Parser {
       grow(*n, n->b.get());
       return n;
     }
-    auto c = std::make_unique<CallNode>();
+    auto c = name == "EVAL" ? std::make_unique<EvalCallNode>() : std::make_unique<CallNode>();
     c->name = name;
     c->fn = rt_.findFunction(name);
     if (!c->fn || !c->fn->builtin) callsRoutine_ = true;
+    if (c->fn && (c->quick = quickFormOf(c->fn->plain))) c->quickFor = c->fn->plain;
     c->args = parseArgs();
     grow(*c, c->args);
     return c;
@@ -1343,6 +1379,7 @@ class Parser {
       code->body.push_back(parseAssign());
       while (accept(Tok::Comma)) code->body.push_back(parseAssign());
     }
+    markUnread(code->body);
     scope_ = sc.parent;
     size_t endPos = peek().pos;
     expect(Tok::RBrace, "lipseste '}' la sfirsitul blocului");
@@ -1441,7 +1478,40 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   return runOnHeap(rt, b, args, n);
 }
 
+Value EvalCallNode::eval(Ctx& c) const {
+  constexpr size_t kInline = 1 + kStackLocals;
+  if (!fn || fn->plain != &evalFunction || args.empty() || args.size() > kInline) return CallNode::eval(c);
+  StackValues<kInline> v;
+  for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+  Runtime& rt = c.rt;
+  Runtime::CallGuard g(rt, fn->name);
+  const Value& b = v.at()[0].deref();
+  Value* params = v.at() + 1;
+  const size_t n = args.size() - 1;
+  if (!b.isBlock()) {
+    Args a(v.at(), args.size());
+    return evalFunction(rt, a);
+  }
+  // The arguments hold the block while it runs.
+  const BlockData& data = *b.blockPtr();
+  const BlockCode& code = *data.code;
+  Runtime::DepthGuard depth(rt, "EVAL");
+  Runtime::PrivateFrame privates(rt);
+  try {
+    if (stackable(code) && n >= size_t(code.locals) && !refIn(params, n, code.locals)) return runIn(rt, data, params);
+    return runBlock(rt, data, params, n);
+  } catch (XbError& x) {
+    rt.raiseUnseen(x);
+    throw;
+  }
+}
+
 }  // namespace
+
+Value evalFunction(Runtime& rt, Args& a) {
+  if (a.count() == 0) return rt.evalBlock(Value(), nullptr, 0);
+  return rt.evalBlock(a[0], a.raw().data() + 1, a.count() - 1);
+}
 
 Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   Runtime::DepthGuard depth(rt, "EVAL");
