@@ -685,8 +685,8 @@ struct CallNode : Node {
     StackValues<kQuickArgs> v;
     for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
     Value out;
-    if (quick(c.rt, v.at(), args.size(), out)) return out;
-    return c.rt.callFunction(*fn, v.at(), args.size());
+    if (!quick(c.rt, v.at(), args.size(), out)) out = c.rt.callFunction(*fn, v.at(), args.size());
+    return out;
   }
 };
 
