@@ -389,6 +389,35 @@ struct Binary : Node {
   // a as well when it is a literal or when b runs nothing.
   static NodeP make(Op op, NodeP a, NodeP b);
   static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
+    if (x.isNumber() && y.isNumber()) {
+      // Two numbers, the commonest case, without the call: as opPlus, opMinus, opMult and
+      // the comparisons of opCompare give them.
+      const double a = x.asNumber(), b = y.asNumber();
+      const int order = a < b ? -1 : a > b ? 1 : 0;
+      switch (op) {
+        case Op::Plus:
+          return Value::number(a + b, 0, std::max(x.decimals(), y.decimals()));
+        case Op::Minus:
+          return Value::number(a - b, 0, std::max(x.decimals(), y.decimals()));
+        case Op::Mult:
+          return Value::number(a * b, 0, x.decimals() + y.decimals());
+        case Op::Eq:
+        case Op::ExactEq:
+          return Value::logical(order == 0);
+        case Op::Ne:
+          return Value::logical(order != 0);
+        case Op::Lt:
+          return Value::logical(order < 0);
+        case Op::Le:
+          return Value::logical(order <= 0);
+        case Op::Gt:
+          return Value::logical(order > 0);
+        case Op::Ge:
+          return Value::logical(order >= 0);
+        default:
+          break;
+      }
+    }
     switch (op) {
       case Op::Plus:
         return opPlus(rt, x, y);
