@@ -393,7 +393,6 @@ struct Binary : Node {
       // Two numbers, the commonest case, without the call: as opPlus, opMinus, opMult and
       // the comparisons of opCompare give them.
       const double a = x.asNumber(), b = y.asNumber();
-      const int order = a < b ? -1 : a > b ? 1 : 0;
       switch (op) {
         case Op::Plus:
           return Value::number(a + b, 0, std::max(x.decimals(), y.decimals()));
@@ -403,17 +402,12 @@ struct Binary : Node {
           return Value::number(a * b, 0, x.decimals() + y.decimals());
         case Op::Eq:
         case Op::ExactEq:
-          return Value::logical(order == 0);
         case Op::Ne:
-          return Value::logical(order != 0);
         case Op::Lt:
-          return Value::logical(order < 0);
         case Op::Le:
-          return Value::logical(order <= 0);
         case Op::Gt:
-          return Value::logical(order > 0);
         case Op::Ge:
-          return Value::logical(order >= 0);
+          return Value::logical(orderSatisfies(op, a < b ? -1 : a > b ? 1 : 0));
         default:
           break;
       }

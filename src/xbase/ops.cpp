@@ -195,20 +195,7 @@ Value opCompare(Runtime& rt, Op op, const Value& a, const Value& b) {
     const char* name = op == Op::Ne ? "<>" : op == Op::Lt ? "<" : op == Op::Le ? "<=" : op == Op::Gt ? ">" : ">=";
     return argErrorSub(rt, sub, name, {a, b});
   }
-  switch (op) {
-    case Op::Ne:
-      return Value::logical(c != 0);
-    case Op::Lt:
-      return Value::logical(c < 0);
-    case Op::Le:
-      return Value::logical(c <= 0);
-    case Op::Gt:
-      return Value::logical(c > 0);
-    case Op::Ge:
-      return Value::logical(c >= 0);
-    default:
-      return Value::logical(false);
-  }
+  return Value::logical(orderSatisfies(op, c));
 }
 
 bool opContains(Runtime& rt, const Value& a, const Value& b) {
