@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <atomic>
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -20,9 +22,14 @@ File::File(File&& other) noexcept
       readOnly_(other.readOnly_),
       wholeFileLocked_(other.wholeFileLocked_),
       head_(other.head_),
+      known_(other.known_),
+      body_(other.body_),
+      bodyLen_(other.bodyLen_),
       path_(std::move(other.path_)) {
   other.fd_ = -1;
   other.head_ = nullptr;
+  other.body_ = nullptr;
+  other.bodyLen_ = 0;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -32,9 +39,14 @@ File& File::operator=(File&& other) noexcept {
     readOnly_ = other.readOnly_;
     wholeFileLocked_ = other.wholeFileLocked_;
     head_ = other.head_;
+    known_ = other.known_;
+    body_ = other.body_;
+    bodyLen_ = other.bodyLen_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
     other.head_ = nullptr;
+    other.body_ = nullptr;
+    other.bodyLen_ = 0;
   }
   return *this;
 }
@@ -89,16 +101,19 @@ void File::writeAt(const void* buf, size_t n, uint64_t offset) {
     }
     done += static_cast<size_t>(r);
   }
+  known_ = std::max(known_, offset + n);
 }
 
 uint64_t File::size() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) throw Error(ErrorCode::Read, path_, "cannot stat", errno);
-  return static_cast<uint64_t>(st.st_size);
+  known_ = static_cast<uint64_t>(st.st_size);
+  return known_;
 }
 
 void File::truncate(uint64_t size) {
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorCode::Write, path_, "cannot truncate", errno);
+  known_ = size;
 }
 
 // Pages changed through the head mapping are the file's dirty pages too: fsync writes them.
@@ -145,6 +160,28 @@ void File::unmapHead() {
     ::munmap(head_, kHeadBytes);
     head_ = nullptr;
   }
+  if (body_) {
+    ::munmap(body_, bodyLen_);
+    body_ = nullptr;
+    bodyLen_ = 0;
+  }
+}
+
+// The mapping reaches past the end of the file, so that it follows the file as it grows; only
+// bytes the file holds are touched (a page wholly past the end would fault).
+bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
+  if (!head_ || readOnly_ || offset + n > known_) return false;
+  if (offset + n > bodyLen_) {
+    constexpr uint64_t kStep = uint64_t(1) << 20;
+    uint64_t len = (std::max<uint64_t>(2 * (offset + n), kStep) + kStep - 1) / kStep * kStep;
+    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return false;
+    if (body_) ::munmap(body_, bodyLen_);
+    body_ = static_cast<uint8_t*>(p);
+    bodyLen_ = len;
+  }
+  std::memcpy(body_ + offset, buf, n);
+  return true;
 }
 
 // Acquire and release: the stores reach the page in program order, so a process killed between

@@ -1,5 +1,8 @@
 #include "xbase/builtins.h"
 
+#include <mutex>
+#include <vector>
+
 #include "xbase/compiler.h"
 #include "xbase/text.h"
 
@@ -117,10 +120,7 @@ Value setFunction(Runtime& rt, Args& a) {
 }  // namespace
 
 void registerCoreFunctions(Runtime& rt) {
-  builtin(rt, "EVAL", [](Runtime& rt, Args& a) {
-    if (a.count() == 0) return rt.evalBlock(Value(), nullptr, 0);
-    return rt.evalBlock(a[0], a.raw().data() + 1, a.count() - 1);
-  });
+  builtin(rt, "EVAL", evalFunction);
   builtin(rt, "TYPE", [](Runtime& rt, Args& a) {
     if (!a[0].isString()) return rt.raise(makeError(EG_ARG, 1121, "TYPE", {a[0]}));
     return Value::string(typeOfText(rt, a[0].asString()));
@@ -199,6 +199,39 @@ void registerCoreFunctions(Runtime& rt) {
     std::string n(alltrim(a[0].asString()));
     return compileBlock(rt, "{|x| IIF(x == NIL, M->" + n + ", M->" + n + " := x)}");
   });
+}
+
+namespace {
+
+// Every runtime registers the same functions: the pairs are kept once for the process.
+struct QuickForms {
+  std::mutex lock;
+  std::vector<std::pair<PlainFn, QuickFn>> pairs;
+};
+
+QuickForms& quickForms() {
+  static QuickForms q;
+  return q;
+}
+
+}  // namespace
+
+void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick) {
+  rt.registerFunction(name, fn, true);
+  QuickForms& q = quickForms();
+  std::lock_guard<std::mutex> hold(q.lock);
+  for (auto& [f, k] : q.pairs)
+    if (f == fn) return;
+  q.pairs.emplace_back(fn, quick);
+}
+
+QuickFn quickFormOf(PlainFn fn) {
+  if (!fn) return nullptr;
+  QuickForms& q = quickForms();
+  std::lock_guard<std::mutex> hold(q.lock);
+  for (auto& [f, k] : q.pairs)
+    if (f == fn) return k;
+  return nullptr;
 }
 
 void registerBuiltins(Runtime& rt) {

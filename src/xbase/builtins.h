@@ -18,4 +18,14 @@ void registerFileFunctions(Runtime& rt);        // FOPEN, FREAD, DIRECTORY, MEMO
 // Registers a built-in (marked safe for TYPE()).
 inline void builtin(Runtime& rt, std::string_view name, NativeFn fn) { rt.registerFunction(name, std::move(fn), true); }
 
+// The quick form of a built-in, for compiled calls: true with the result when it takes the
+// arguments as they are (no references among them), false to leave them to the full call
+// (checks, errors, the error block). It calls nothing back and raises nothing, so such a call
+// needs no frame of its own.
+using QuickFn = bool (*)(Runtime& rt, const Value* args, size_t n, Value& out);
+// Registers a built-in with its quick form.
+void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick);
+// The quick form registered with fn, or null.
+QuickFn quickFormOf(PlainFn fn);
+
 }  // namespace xb

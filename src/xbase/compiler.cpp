@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "xbase/builtins.h"
 #include "xbase/lexer.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
@@ -388,6 +389,29 @@ struct Binary : Node {
   // a as well when it is a literal or when b runs nothing.
   static NodeP make(Op op, NodeP a, NodeP b);
   static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
+    if (x.isNumber() && y.isNumber()) {
+      // Two numbers, the commonest case, without the call: as opPlus, opMinus, opMult and
+      // the comparisons of opCompare give them.
+      const double a = x.asNumber(), b = y.asNumber();
+      switch (op) {
+        case Op::Plus:
+          return Value::number(a + b, 0, std::max(x.decimals(), y.decimals()));
+        case Op::Minus:
+          return Value::number(a - b, 0, std::max(x.decimals(), y.decimals()));
+        case Op::Mult:
+          return Value::number(a * b, 0, x.decimals() + y.decimals());
+        case Op::Eq:
+        case Op::ExactEq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge:
+          return Value::logical(orderSatisfies(op, a < b ? -1 : a > b ? 1 : 0));
+        default:
+          break;
+      }
+    }
     switch (op) {
       case Op::Plus:
         return opPlus(rt, x, y);
@@ -475,13 +499,25 @@ struct AssignNode : Node {
   NodeP target, value;
   Op op;
   bool compound;
+  // A statement of a list or block whose value nobody reads: the value moves into the target.
+  bool unread = false;
   Value eval(Ctx& c) const override {
     Value v = value->eval(c);
     if (compound) v = Binary::apply(c.rt, op, target->eval(c), v);
+    if (unread) {
+      target->assign(c, std::move(v));
+      return Value();
+    }
     target->assign(c, v);
     return v;
   }
 };
+
+// The items before the last of a list or block body are evaluated for their effects only.
+void markUnread(std::vector<NodeP>& items) {
+  for (size_t i = 0; i + 1 < items.size(); ++i)
+    if (auto* a = dynamic_cast<AssignNode*>(items[i].get())) a->unread = true;
+}
 
 struct IncDec : Node {
   NodeP target;
@@ -657,10 +693,31 @@ struct CallNode : Node {
   std::string name;
   const Function* fn = nullptr;  // bound when known at compile time
   std::vector<ArgNode> args;
+  // The quick form of fn's built-in, while fn is still that one (see builtins.h).
+  QuickFn quick = nullptr;
+  PlainFn quickFor = nullptr;
   Value eval(Ctx& c) const override {
-    if (fn) return callWith(c, *fn, args);
+    if (fn) {
+      if (quick && fn->plain == quickFor && args.size() <= kQuickArgs) return callQuick(c);
+      return callWith(c, *fn, args);
+    }
     return callByName(c, name, args);
   }
+  static constexpr size_t kQuickArgs = 4;
+  Value callQuick(Ctx& c) const {
+    StackValues<kQuickArgs> v;
+    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+    Value out;
+    if (!quick(c.rt, v.at(), args.size(), out)) out = c.rt.callFunction(*fn, v.at(), args.size());
+    return out;
+  }
+};
+
+// EVAL(block, ...) while EVAL is the runtime's own: the call as callWith and EVAL would make
+// it, the block's parameters being the arguments themselves (temporaries of this call) instead
+// of copies of them.
+struct EvalCallNode : CallNode {
+  Value eval(Ctx& c) const override;
 };
 
 struct IifNode : Node {
@@ -832,6 +889,7 @@ class Parser {
     l->items.push_back(std::move(first));
     while (accept(Tok::Comma)) l->items.push_back(parseAssign());
     for (auto& i : l->items) grow(*l, i.get());
+    markUnread(l->items);
     return l;
   }
 
@@ -1272,10 +1330,11 @@ class Parser {
       grow(*n, n->b.get());
       return n;
     }
-    auto c = std::make_unique<CallNode>();
+    auto c = name == "EVAL" ? std::make_unique<EvalCallNode>() : std::make_unique<CallNode>();
     c->name = name;
     c->fn = rt_.findFunction(name);
     if (!c->fn || !c->fn->builtin) callsRoutine_ = true;
+    if (c->fn && (c->quick = quickFormOf(c->fn->plain))) c->quickFor = c->fn->plain;
     c->args = parseArgs();
     grow(*c, c->args);
     return c;
@@ -1343,6 +1402,7 @@ class Parser {
       code->body.push_back(parseAssign());
       while (accept(Tok::Comma)) code->body.push_back(parseAssign());
     }
+    markUnread(code->body);
     scope_ = sc.parent;
     size_t endPos = peek().pos;
     expect(Tok::RBrace, "lipseste '}' la sfirsitul blocului");
@@ -1441,7 +1501,40 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   return runOnHeap(rt, b, args, n);
 }
 
+Value EvalCallNode::eval(Ctx& c) const {
+  constexpr size_t kInline = 1 + kStackLocals;
+  if (!fn || fn->plain != &evalFunction || args.empty() || args.size() > kInline) return CallNode::eval(c);
+  StackValues<kInline> v;
+  for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+  Runtime& rt = c.rt;
+  Runtime::CallGuard g(rt, fn->name);
+  const Value& b = v.at()[0].deref();
+  Value* params = v.at() + 1;
+  const size_t n = args.size() - 1;
+  if (!b.isBlock()) {
+    Args a(v.at(), args.size());
+    return evalFunction(rt, a);
+  }
+  // The arguments hold the block while it runs.
+  const BlockData& data = *b.blockPtr();
+  const BlockCode& code = *data.code;
+  Runtime::DepthGuard depth(rt, "EVAL");
+  Runtime::PrivateFrame privates(rt);
+  try {
+    if (stackable(code) && n >= size_t(code.locals) && !refIn(params, n, code.locals)) return runIn(rt, data, params);
+    return runBlock(rt, data, params, n);
+  } catch (XbError& x) {
+    rt.raiseUnseen(x);
+    throw;
+  }
+}
+
 }  // namespace
+
+Value evalFunction(Runtime& rt, Args& a) {
+  if (a.count() == 0) return rt.evalBlock(Value(), nullptr, 0);
+  return rt.evalBlock(a[0], a.raw().data() + 1, a.count() - 1);
+}
 
 Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   Runtime::DepthGuard depth(rt, "EVAL");

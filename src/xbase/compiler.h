@@ -87,6 +87,8 @@ std::shared_ptr<CompiledExpr> compileExpression(Runtime& rt, std::string_view te
 Value evaluate(Runtime& rt, const CompiledExpr& e);
 // The caller keeps the block alive while it runs.
 Value evaluateBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n);
+// EVAL(block, args...): compiled calls of it pass the arguments to the block in place.
+Value evalFunction(Runtime& rt, Args& a);
 
 // Deepest nesting of one expression's syntax (brackets, calls, operators in
 // a chain); beyond it the text is refused as too complex (EG_COMPLEXITY).

@@ -45,15 +45,44 @@ Value fnStr(Runtime& rt, Args& a) {
   return r;  // one return, so the text is never moved on the way out
 }
 
+bool noRefs(const Value* a, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (a[i].isRef()) return false;
+  return true;
+}
+
+bool quickStr(Runtime& rt, const Value* v, size_t n, Value& out) {
+  if (n < 1 || n > 3 || !noRefs(v, n)) return false;
+  Args a(const_cast<Value*>(v), n);  // read only
+  out = Value::string(std::string_view());
+  return strText(rt, a, out.mutableString());
+}
+
+// In place: "  -12" becomes "-0012", "  12" "0012"; an overflow ("***") stays.
+void zeroFill(std::string& s) {
+  if (s.find('*') != std::string::npos) return;
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const bool neg = s[first] == '-';
+  std::fill(s.begin(), s.begin() + std::ptrdiff_t(first), '0');
+  if (neg) {
+    s[first] = '0';
+    s[0] = '-';
+  }
+}
+
 // STRZERO: STR with the leading blanks as zeros and the sign in front.
 Value fnStrzero(Runtime& rt, Args& a) {
-  std::string s;
-  if (!strText(rt, a, s)) return argError(rt, 1099, "STRZERO", a);
-  if (s.find('*') != std::string::npos) return Value::string(std::move(s));
-  size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return Value::string(std::move(s));
-  if (s[first] == '-') return Value::string("-" + std::string(first, '0') + s.substr(first + 1));
-  return Value::string(std::string(first, '0') + s.substr(first));
+  Value r = Value::string(std::string_view());
+  if (!strText(rt, a, r.mutableString())) return argError(rt, 1099, "STRZERO", a);
+  zeroFill(r.mutableString());
+  return r;
+}
+
+bool quickStrzero(Runtime& rt, const Value* v, size_t n, Value& out) {
+  if (!quickStr(rt, v, n, out)) return false;
+  zeroFill(out.mutableString());
+  return true;
 }
 
 // VAL: leading blanks, a sign, digits and a point; reading stops at the first
@@ -113,14 +142,30 @@ Value fnCtod(Runtime& rt, Args& a) {
   return Value::date(ctod(a[0].asString(), rt.settings));
 }
 
-Value fnDtos(Runtime& rt, Args& a) {
-  if (!a[0].isDate()) return argError(rt, 1120, "DTOS", a);
+Value dtosOf(const Value& d) {
   char buf[8];
-  dtosChars(a[0].asDate(), buf);
+  dtosChars(d.asDate(), buf);
   return Value::string(std::string_view(buf, 8));
 }
 
+Value fnDtos(Runtime& rt, Args& a) {
+  if (!a[0].isDate()) return argError(rt, 1120, "DTOS", a);
+  return dtosOf(a[0]);
+}
+
+bool quickDtos(Runtime&, const Value* a, size_t n, Value& out) {
+  if (n != 1 || !a[0].isDate()) return false;
+  out = dtosOf(a[0]);
+  return true;
+}
+
 Value fnStod(Runtime& rt, Args& a) { return Value::date(a[0].isString() ? dateFromDtos(a[0].asString()) : 0); }
+
+bool quickStod(Runtime&, const Value* a, size_t n, Value& out) {
+  if (n != 1 || !a[0].isString()) return false;
+  out = Value::date(dateFromDtos(a[0].asString()));
+  return true;
+}
 
 Value fnValtype(Runtime& rt, Args& a) { return Value::string(std::string(1, a[0].typeLetter())); }
 
@@ -152,14 +197,14 @@ bool isEmpty(const Value& v) {
 }  // namespace
 
 void registerConversionFunctions(Runtime& rt) {
-  builtin(rt, "STR", fnStr);
-  builtin(rt, "STRZERO", fnStrzero);
+  builtin(rt, "STR", fnStr, quickStr);
+  builtin(rt, "STRZERO", fnStrzero, quickStrzero);
   builtin(rt, "VAL", fnVal);
   builtin(rt, "TRANSFORM", fnTransform);
   builtin(rt, "DTOC", fnDtoc);
   builtin(rt, "CTOD", fnCtod);
-  builtin(rt, "DTOS", fnDtos);
-  builtin(rt, "STOD", fnStod);
+  builtin(rt, "DTOS", fnDtos, quickDtos);
+  builtin(rt, "STOD", fnStod, quickStod);
   builtin(rt, "VALTYPE", fnValtype);
   builtin(rt, "EMPTY", [](Runtime&, Args& a) { return Value::logical(isEmpty(a[0])); });
 }

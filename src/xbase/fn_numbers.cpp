@@ -14,10 +14,20 @@ namespace {
 
 using fn::argError;
 
+Value roundOf(const Value& x, const Value& places) {
+  int dec = (int)std::clamp<int64_t>(places.asInt(), -30, 30);
+  return Value::number(roundHalfAway(x.asNumber(), dec), 0, dec > 0 ? dec : 0);
+}
+
 Value fnRound(Runtime& rt, Args& a) {
   if (!a[0].isNumber() || !a[1].isNumber()) return argError(rt, 1094, "ROUND", a);
-  int dec = (int)std::clamp<int64_t>(a[1].asInt(), -30, 30);
-  return Value::number(roundHalfAway(a[0].asNumber(), dec), 0, dec > 0 ? dec : 0);
+  return roundOf(a[0], a[1]);
+}
+
+bool quickRound(Runtime&, const Value* a, size_t n, Value& out) {
+  if (n != 2 || !a[0].isNumber() || !a[1].isNumber()) return false;
+  out = roundOf(a[0], a[1]);
+  return true;
 }
 
 Value fnInt(Runtime& rt, Args& a) {
@@ -85,7 +95,7 @@ Value fnLog(Runtime& rt, Args& a) {
 }  // namespace
 
 void registerNumberFunctions(Runtime& rt) {
-  builtin(rt, "ROUND", fnRound);
+  builtin(rt, "ROUND", fnRound, quickRound);
   builtin(rt, "INT", fnInt);
   builtin(rt, "ABS", fnAbs);
   builtin(rt, "MOD", fnMod);

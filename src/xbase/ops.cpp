@@ -109,9 +109,16 @@ Value opMod(Runtime& rt, const Value& a, const Value& b) {
       return r.isNumber() ? r : Value::integer(0);
     }
     // Of two integers an integer; otherwise the SET DECIMALS count.
-    bool integers = a.decimals() == 0 && b.decimals() == 0 && std::trunc(a.asNumber()) == a.asNumber() &&
-                    std::trunc(b.asNumber()) == b.asNumber();
-    return Value::number(std::fmod(a.asNumber(), b.asNumber()), 0, integers ? 0 : rt.settings.decimals);
+    const double x = a.asNumber(), y = b.asNumber();
+    bool integers = a.decimals() == 0 && b.decimals() == 0 && std::trunc(x) == x && std::trunc(y) == y;
+    // Whole numbers of a machine word divide as integers (fmod walks the bits); the remainder
+    // keeps the dividend's sign either way.
+    constexpr double kWord = 2147483647.0;
+    if (std::fabs(x) <= kWord && std::fabs(y) <= kWord && std::trunc(x) == x && std::trunc(y) == y) {
+      const int32_t r = int32_t(x) % int32_t(y);
+      return Value::number(r == 0 && std::signbit(x) ? -0.0 : double(r), 0, integers ? 0 : rt.settings.decimals);
+    }
+    return Value::number(std::fmod(x, y), 0, integers ? 0 : rt.settings.decimals);
   }
   return argErrorSub(rt, 1085, "%", {a, b});
 }
@@ -188,20 +195,7 @@ Value opCompare(Runtime& rt, Op op, const Value& a, const Value& b) {
     const char* name = op == Op::Ne ? "<>" : op == Op::Lt ? "<" : op == Op::Le ? "<=" : op == Op::Gt ? ">" : ">=";
     return argErrorSub(rt, sub, name, {a, b});
   }
-  switch (op) {
-    case Op::Ne:
-      return Value::logical(c != 0);
-    case Op::Lt:
-      return Value::logical(c < 0);
-    case Op::Le:
-      return Value::logical(c <= 0);
-    case Op::Gt:
-      return Value::logical(c > 0);
-    case Op::Ge:
-      return Value::logical(c >= 0);
-    default:
-      return Value::logical(false);
-  }
+  return Value::logical(orderSatisfies(op, c));
 }
 
 bool opContains(Runtime& rt, const Value& a, const Value& b) {

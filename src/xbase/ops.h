@@ -22,6 +22,26 @@ Value opNeg(Runtime& rt, const Value& a);
 bool opEqual(Runtime& rt, const Value& a, const Value& b);
 bool opExactEqual(Runtime& rt, const Value& a, const Value& b);
 Value opCompare(Runtime& rt, Op op, const Value& a, const Value& b);
+// Whether two values in the order c (-1, 0, 1) satisfy a comparison operator.
+inline bool orderSatisfies(Op op, int c) {
+  switch (op) {
+    case Op::Eq:
+    case Op::ExactEq:
+      return c == 0;
+    case Op::Ne:
+      return c != 0;
+    case Op::Lt:
+      return c < 0;
+    case Op::Le:
+      return c <= 0;
+    case Op::Gt:
+      return c > 0;
+    case Op::Ge:
+      return c >= 0;
+    default:
+      return false;
+  }
+}
 bool opContains(Runtime& rt, const Value& a, const Value& b);
 
 // String comparison of the classic runtime: with exact false, equal when

@@ -140,7 +140,17 @@ void putFieldValue(Runtime& rt, dbf::Table& t, size_t f, const Value& in) {
       }
       break;
     case dbf::FieldType::Date:
-      if ((ok = v.isDate())) t.putDate(f, v.asDate() ? xb::dtos(v.asDate()) : std::string());
+      if ((ok = v.isDate())) {
+        const int64_t j = v.asDate();
+        if (j >= xb::kFirstDay && j <= xb::kLastDay && d.length == 8) {
+          // A day of the calendar: its text is a valid date as it stands.
+          char text[8];
+          xb::dtosChars(j, text);
+          t.putRaw(f, std::string_view(text, sizeof text));
+        } else {
+          t.putDate(f, j ? xb::dtos(j) : std::string());
+        }
+      }
       break;
     case dbf::FieldType::Logical:
       if ((ok = v.isLogical())) t.putLogical(f, v.asBool());

@@ -124,3 +124,51 @@ TEST_F(Interrupted, TableLongerThanItsCountIsTrimmedWhenOpenedForWriting) {
   }
   EXPECT_EQ(dbftest::readFile(dbfPath), before);
 }
+
+// A shared index writes its pages in place through a mapping of the file. Another process that
+// rebuilds it (the repair after a dead writer) makes the file shorter and the tree different:
+// the first one's next updates go where the new tree is, none past the new end of the file,
+// and each sees the other's entries.
+TEST_F(Interrupted, AnIndexRebuiltShorterByAnotherProcessIsUpdatedWhereItNowIs) {
+  Table a(dbfPath, {true, false});
+  a.openIndex(ntxPath, dbftest::fieldKey("code"));
+  // Keys in random order leave the pages half full: a rebuild packs them into fewer.
+  for (int i = 0; i < 900; ++i) {
+    ASSERT_TRUE(a.appendBlank());
+    a.putString(0, dbftest::numbered("R", 100000 + (i * 7919) % 90001));
+    a.unlockAll();
+  }
+  const size_t grown = dbftest::readFile(ntxPath).size();
+  markBusy();  // as a writer killed half way leaves it
+  {
+    Table b(dbfPath, {true, false});
+    b.openIndex(ntxPath, dbftest::fieldKey("code"));  // rebuilds it
+    ASSERT_LT(dbftest::readFile(ntxPath).size(), grown);
+    ASSERT_TRUE(b.appendBlank());
+    b.putString(0, "B1");
+    b.unlockAll();
+  }
+  // Key changes on records spread over the tree, then appends that make the file longer again.
+  for (uint32_t r = 1; r <= 1200; r += 7) {
+    a.goTo(r);
+    ASSERT_TRUE(a.lockRecord());
+    a.putString(0, dbftest::numbered("S", r));
+    a.unlockAll();
+  }
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(a.appendBlank());
+    a.putString(0, dbftest::numbered("T", i));
+    a.unlockAll();
+  }
+  IndexCheck c = a.checkIndex(1);
+  EXPECT_TRUE(c.ok) << c.problem;
+  EXPECT_EQ(c.entries, size_t(kRecords + 900 + 1 + 300));
+  Table b(dbfPath, {true, false});
+  b.openIndex(ntxPath, dbftest::fieldKey("code"));
+  c = b.checkIndex(1);
+  EXPECT_TRUE(c.ok) << c.problem;
+  EXPECT_TRUE(b.seek("B1"));
+  EXPECT_TRUE(b.seek(dbftest::numbered("S", 995)));
+  EXPECT_EQ(b.recno(), 995u);
+  EXPECT_FALSE(marked());
+}
