@@ -353,7 +353,9 @@ TEST_F(OpLog, AnEntryCutAtAPageBoundaryIsWholeOrPassedOver) {
     ++cuts;
     auto e = entries();
     const bool kept = e.size() > before && e.back().at("SA00") == whole.at("SA00");
-    if (kept) EXPECT_EQ(e.back(), whole);
+    if (kept) {
+      EXPECT_EQ(e.back(), whole);
+    }
     // The next entry follows the last whole one.
     ev("Z_LOGLOCK(), Z_LOG('<'), Z_LOGUNLOCK(), Z_LOGCLOSE()");
     e = entries();

@@ -174,7 +174,9 @@ class DocumentKills : public Lots {
     }
     EXPECT_DOUBLE_EQ(transferred, 1000);
     for (auto& [nr, lots] : receipts) {
-      if (nr != kSource) EXPECT_EQ(lots, 3) << "receipt " << nr;
+      if (nr != kSource) {
+        EXPECT_EQ(lots, 3) << "receipt " << nr;
+      }
       (nr == kSource ? locations : imported) += nr == kSource ? lots - 1 : 1;
     }
     // The indexes hold every record under its key.
