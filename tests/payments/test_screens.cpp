@@ -176,6 +176,27 @@ TEST_F(IncLinked, ACurrencyJournalOpensOnItsCurrencyView) {
 }
 
 // The close proposes the sheet of the record the browse stands on.
+// F5 over a currency row of the journal's window (the program's global
+// key): the rates of the row's currency only, on the rate of its date.
+TEST_F(IncLinked, F5OverACurrencyRowListsThatCurrencysRates) {
+  inc("MIB1", "260000", "20260201", "S", 510, 100);
+  inc("MIB1", "260001", "20260220", "I", 51, 10);
+  testsupport::addRows(rt, "csch", {{{"MONEDA", "USD"}, {"DATAC", "20260210"}, {"CURS", "4.3"}, {"CURSREV", "4.3"}}});
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F5, "", frame::block(rt, "{|| OP_CSCH('H', 'r')}")));
+  std::string g;
+  std::string rate;
+  onF11 = [&] {
+    g = glass();
+    dbf::Table& t = *payments::areaTable(rt, "csch");
+    rate = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("MONEDA"))))) + " " +
+           t.getString(size_t(t.fieldIndex("DATAC")));
+  };
+  run("OP_INC()", "{Wait 1}{Up}{Wait 1}{Enter}{Wait 1}{F5}{Wait 1}{F11}{Esc}{Esc}");
+  EXPECT_EQ(rate, "EUR 20260215");
+  EXPECT_NE(g.find("5.100000"), std::string::npos) << g;
+  EXPECT_EQ(g.find("4.300000"), std::string::npos) << g;
+}
+
 TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   std::string g;
   onF11 = [&] { g = glass(); };
