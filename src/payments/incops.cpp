@@ -567,7 +567,22 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
 
 bool incGets(Runtime& rt, char op) {
   if (op == 'V') {
-    frame::entityView(rt, incFormEntity(rt, 'V'));
+    // PgDn and PgUp step through the window: each record is shown in the
+    // form of its own kind (a balance, a receipt and a payment differ).
+    for (;;) {
+      int step = 0;
+      frame::Entity e = incFormEntity(rt, 'V');
+      e.viewKey = [&step](Runtime& rt, const frame::Window&, bool stepping) {
+        const int k = frame::zInkey(rt, 0.0);
+        step = stepping && k == con::key::PgDn ? 1 : stepping && k == con::key::PgUp ? -1 : 0;
+        return step ? 0 : k;
+      };
+      frame::entityView(rt, e);
+      const frame::Window browse = frame::browseWindow(rt, e);
+      if (!step || !browse.valid() || frame::fwSkip(rt, browse, step, false) == 0) break;
+      frame::fwStabilize(rt, browse, false);
+      frame::entityRead(rt, e);
+    }
     return false;
   }
   return frame::runEntityForm(rt, incFormEntity(rt, op), op);

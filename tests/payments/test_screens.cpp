@@ -337,6 +337,20 @@ TEST_F(IncScreens, TheFamilyWindowListsTheMovements) {
 }
 
 
+// Stepping through the window in a view shows each record in the form of
+// its kind: from the receipt back to the opening balance and forward again.
+TEST_F(IncScreens, TheViewStepsIntoTheFormOfEachRecord) {
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  run("OP_INC()", "{Enter}{Wait 1}{Right}{Enter}{Wait 1}{F11}{PgUp}{Wait 1}{F11}{PgDn}{Wait 1}{F11}{Esc}{Esc}");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].find("VIZUALIZARE INCASARE"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("VIZUALIZARE SOLD"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[1].find("PLATITOR:"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("VIZUALIZARE INCASARE"), std::string::npos) << seen[2];
+  EXPECT_NE(seen[2].find("PLATITOR:"), std::string::npos) << seen[2];
+}
+
 // F10 in a record's view offers the user operations of the receipts; the view stays.
 TEST_F(IncScreens, F10InTheViewRunsTheUserOperations) {
   std::string g;
