@@ -534,6 +534,9 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   };
   // F5 over a currency record: its rates, on the rate of its date.
   e.formKeys = [](Runtime& rt, frame::Window& w, char op) {
+    // A spread record is asked for its amount first.
+    if (op == 'A' && formState(rt).spread)
+      setFormStart(w, xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "INC_SUMA" : "INC_SUMAVAL");
     if (bufStr(rt, "TIPIP") != "S" && op != 'V')
       frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Lista facturilor", frame::nativeBlock(rt, [](Runtime& rt) {
                       // On the paid-document field only.
