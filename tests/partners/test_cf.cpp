@@ -290,27 +290,30 @@ namespace {
 
 // The form's keys save without a question and leave once saved: Enter on
 // the last field of a constant; a function's form stands over its
-// intervals, Tab saving and going down, Tab coming back, Ctrl W ending.
+// intervals, Tab saving and going down (F10 there the interval
+// operations), Tab coming back, Ctrl W ending.
 TEST_F(Constants, TheFormsKeysSaveAndAFunctionsFormStandsOverItsIntervals) {
   snapOnF12();
   ev("Z_USEALIAS({'cf', 'funi'})");
   // SALMIN is the fourth code; Modificare the second command.
   run("OP_CF('')",
       "{Down}{Down}{Down}{Right}{Enter}{Ctrl-Y}Salariu minim{Enter}{Enter}{Enter}{Ctrl-Y}4050{Enter}"
-      "{Up}{Up}{Up}{Enter}{Ctrl-Y}Impozit nou{Tab}{F12}{Tab}{F12}{Ctrl-W}{Esc}");
+      "{Up}{Up}{Up}{Enter}{Ctrl-Y}Impozit nou{Tab}{F12}{F10}{F12}{Esc}{Tab}{F12}{Ctrl-W}{Esc}");
   xdb::workAreas(rt).closeAll();
   const auto stored = rows("CF.DBF", {"COD", "DENUMIRE", "VALOARE"});
   EXPECT_NE(std::find(stored.begin(), stored.end(), "SALMIN|Salariu minim|4050"), stored.end())
       << testing::PrintToString(stored);
   EXPECT_NE(std::find(stored.begin(), stored.end(), "IMPOZIT|Impozit nou|0"), stored.end())
       << testing::PrintToString(stored);
-  ASSERT_EQ(snaps.size(), 2u);
+  ASSERT_EQ(snaps.size(), 3u);
   // In the intervals, under the form still shown; back in the form, the intervals still shown.
-  for (size_t i : {0u, 1u}) {
+  for (size_t i : {0u, 2u}) {
     EXPECT_TRUE(shows(snaps[i], "MODIFICARE FUNCTIE CU COTA PROGRESIVA")) << snap(i);
     EXPECT_TRUE(shows(snaps[i], "Lim. inferioara")) << snap(i);
   }
   EXPECT_TRUE(shows(snaps[0], "1000.00")) << snap(0);
+  // F10 there offers the interval operations.
+  EXPECT_TRUE(shows(snaps[1], "Modificare functie pe interval")) << snap(1);
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
