@@ -183,13 +183,14 @@ TEST_F(Constants, TheFormsAndTheSaveAnswerByName) {
 }
 
 // The intervals' table is locked first: while another station holds it the
-// deletion waits, and abandoned it deletes nothing at all.
+// deletion waits; retried once it is free it deletes the function with its
+// intervals, abandoned it deletes nothing at all.
 TEST_F(Constants, AFunctionGoesWithItsIntervalsOrNotAtAll) {
   struct Case {
     const char* name;
     const char* answer;  // to the retry question
     bool deleted;
-  } cases[] = {{"abandoned", "{Right}{Enter}", false}};
+  } cases[] = {{"abandoned", "{Right}{Enter}", false}, {"retried", "{F11}{Enter}", true}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     pid_t holder = testsupport::holdInChild([&] {
