@@ -439,7 +439,9 @@ TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
     frame::entityRead(rt, payments::incEntity(rt));
     const frame::Entity e = payments::incFormEntity(rt, 'E');
     for (const frame::EntityField& f : e.fields) {
-      if (f.name == "TIPFACT") EXPECT_EQ(f.statuses[1], rec == 4 ? '4' : '3');
+      if (f.name == "TIPFACT") {
+        EXPECT_EQ(f.statuses[1], rec == 4 ? '4' : '3');
+      }
       if (f.name == "OBS1FAC" || f.name == "PARTENER" || f.name == "CONTCR") {
         ASSERT_TRUE(bool(f.when)) << f.name;
         payments::setBuf(rt, "NRFAC", Value::string("      "));
