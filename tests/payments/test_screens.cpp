@@ -351,6 +351,23 @@ TEST_F(IncScreens, TheViewStepsIntoTheFormOfEachRecord) {
   EXPECT_NE(seen[2].find("PLATITOR:"), std::string::npos) << seen[2];
 }
 
+// F1 on a column of the journal's window lists its values with their names:
+// the kinds, and the states.
+TEST_F(IncScreens, TheKindAndStateColumnsListTheirValuesOnF1) {
+  struct Case {
+    int columns;  // to the right of the sheet column the window opens on
+    std::vector<const char*> texts;
+  } cases[] = {{2, {"Tip incasare/plata", "/ - Incasare sau plata", "I - Incasare", "P - Plata", "S - Sold"}},
+               {8, {"Stare", "V - validat", "  - nevalidat", "F - generat din factura/receptie"}}};
+  for (const Case& c : cases) {
+    std::string g, keys;
+    onF11 = [&] { g = glass(); };
+    for (int i = 0; i < c.columns; ++i) keys += "{Ctrl-Right}";
+    run("OP_INC()", "{Enter}{Wait 1}" + keys + "{F1}{Wait 1}{F11}{Esc}{Esc}");
+    for (const char* text : c.texts) EXPECT_NE(g.find(text), std::string::npos) << text << "\n" << g;
+  }
+}
+
 // F10 in a record's view offers the user operations of the receipts; the view stays.
 TEST_F(IncScreens, F10InTheViewRunsTheUserOperations) {
   std::string g;
