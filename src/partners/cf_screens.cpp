@@ -632,13 +632,18 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
   rt.state<CfState>().kind = kind;
   frame::Entity e = cfFor(rt, kind);
   if (op == 'E' || op == 'A') {
-    frame::EntityBuffer buffer(rt, e, op);
-    if (!t || (op == 'E' && t->eof()) || (e.access && !e.access(rt, str(std::string(1, op))))) return;
+    // The pattern's checks, buffer and filter handling, with the form's own
+    // dialog, which saves as its keys say (the pattern's save is not run).
+    bool saved = false;
+    frame::Entity d = e;
+    d.dialog = [&e, &saved](Runtime& rt, char o, int*) {
+      saved = cfDialog(rt, e, o);
+      return false;
+    };
     if (op == 'E')
-      frame::entityRead(rt, e);
+      frame::entityEdit(rt, d);
     else
-      frame::entityInit(rt, e, false);
-    const bool saved = cfDialog(rt, e, op);
+      frame::entityAdd(rt, d, false);
     dbf::Table& c = frame::entityTable(rt, e);
     if (frame::Window b = frame::browseWindow(rt, e); saved && b.valid())
       frame::fwRefreshPos(rt, b, c.eof() ? 0 : c.recno(), false);
