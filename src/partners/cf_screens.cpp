@@ -833,8 +833,13 @@ void registerConstants(Runtime& rt) {
     const std::string op = xb::upper(trimmed(rt.getVarOr("X_OPER")));
     return op.empty() ? 'V' : op[0];
   };
+  // In edit and add the form's keys save the record, as in the window.
   reg("CF_GETS", [operation](Runtime& rt, xb::Args&) {
-    return Value::logical(frame::runEntityForm(rt, cfFor(rt, kindOf(rt)), operation(rt)));
+    const char op = operation(rt);
+    rt.state<CfState>().kind = kindOf(rt);
+    const frame::Entity e = cfFor(rt, kindOf(rt));
+    if (op == 'E' || op == 'A') return Value::logical(cfDialog(rt, e, op));
+    return Value::logical(frame::runEntityForm(rt, e, op));
   });
   reg("FUNI_GETS", [operation](Runtime& rt, xb::Args&) {
     return Value::logical(frame::runEntityForm(rt, funiFor(rt), operation(rt)));

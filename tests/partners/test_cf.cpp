@@ -318,6 +318,20 @@ TEST_F(Constants, TheFormsKeysSaveAndAFunctionsFormStandsOverItsIntervals) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// Called by name in an edit, the form saves on its keys as in the window.
+TEST_F(Constants, TheFormCalledByNameSavesOnItsKeys) {
+  ev("Z_USEALIAS({'cf', 'funi'}), DBSELECTAREA(fil_cf), DBSEEK('SALMIN')");
+  {
+    frame::EntityBuffer buffer(rt, partners::cfEntity(rt), 'E');
+    frame::entityRead(rt, partners::cfEntity(rt));
+    run("CF_GETS()", "{Ctrl-Y}Salariu minim{Ctrl-W}");
+  }
+  xdb::workAreas(rt).closeAll();
+  const auto stored = rows("CF.DBF", {"COD", "DENUMIRE"});
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "SALMIN|Salariu minim"), stored.end())
+      << testing::PrintToString(stored);
+}
+
 // A function added stays open in edit mode and asks for its first interval at once.
 TEST_F(Constants, AFunctionAddedAsksForItsFirstIntervalAtOnce) {
   ev("Z_USEALIAS({'cf', 'funi'})");
