@@ -29,9 +29,12 @@ class Filling : public Operations {
                    {{"SU5A1", "GGGG"}, {"SU5A2", "007"}, {"SU5B", "sapte"}}});
     xdb::workAreas(rt).closeAll();
   }
-  bool operation(const std::string& code, const std::string& before) {
-    addRows("tfl", {{{"FIS", code}, {"ORD", "1"}, {"NR", "09"}, {"DENUM", "Operatie"}, {"TIPF", "-"},
-                     {"OPER1", before}}});
+  bool operation(const std::string& code, const std::string& before,
+                 const std::vector<std::pair<std::string, std::string>>& more = {}) {
+    testsupport::Row row{{"FIS", code}, {"ORD", "1"}, {"NR", "09"}, {"DENUM", "Operatie"}, {"TIPF", "-"},
+                         {"OPER1", before}};
+    for (const auto& m : more) row.push_back(m);
+    addRows("tfl", {row});
     xdb::workAreas(rt).closeAll();
     select(code);
     const bool ok = opSal(rt, "O", "09", true);
@@ -134,6 +137,12 @@ TEST_F(Filling, TotalsOfTheGroupsMadeAgainNotAdded) {
   EXPECT_EQ(totals(), "AAAA=1 BBBB=6 CCCC=3 ");
   ASSERT_TRUE(operation("U3", "FIS_TOTAL('01')"));
   EXPECT_EQ(totals(), "AAAA=1 BBBB=6 CCCC=3 ") << "one total row per group";
+  // Inside a scope the total rows carry its value: the next run finds and replaces them.
+  setField("U3N", "LL", "TT");
+  define("5", "02", "Total", {{"TIPL", "L"}});
+  for (int run = 0; run < 2; ++run)
+    ASSERT_TRUE(operation("U3", "FIS_TOTAL(2)", {{"FILC", "U3A1"}, {"FILV", "'BBBB'"}}));
+  EXPECT_EQ(totals(), "AAAA=1 CCCC=3 BBBB=6 ");
   ASSERT_TRUE(operation("U3", "FIS_STERGERE()"));
   EXPECT_EQ(records(), "");
 }

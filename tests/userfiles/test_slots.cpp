@@ -109,5 +109,33 @@ TEST_F(Slots, MenuTable) {
   }
 }
 
+// The notes of Ctrl F1 are the user file J_ when it is installed: its
+// browse through OP_SAL on its own slot, the caller's selection given back.
+class Notes : public Installation {
+ protected:
+  void declare(frame::Schema& s) override {
+    Installation::declare(s);
+    s.declare({.alias = "j_", .name = "J_", .path = "", .userName = "Notite", .open = "",
+               .fields = {dbf::charField("SJ_A", 10), dbf::numField("NB_UPD", 3)}, .indexes = {}});
+  }
+};
+
+TEST_F(Notes, CtrlF1OpensTheNotesFileOnItsSlot) {
+  std::vector<std::string> calls;
+  rt.replaceFunction("OP_SAL", [&calls](xb::Runtime& rt, xb::Args& a) {
+    calls.push_back(std::to_string(a.count()) + ":" + std::to_string(rt.getVar("X_INDEX").asInt()));
+    return Value::logical(true);
+  });
+  ev("X_SETFIS(SAL_FINDEX('U3'))");
+  EXPECT_TRUE(ev("XNOTITE()").asBool());
+  EXPECT_EQ(calls, (std::vector<std::string>{"0:" + std::to_string(salFindex(rt, "J_"))}))
+      << "the browse (no letter) with J_ selected";
+  EXPECT_EQ(ev("X_INDEX").asInt(), salFindex(rt, "U3"));
+  // With J_ already open it only beeps.
+  ASSERT_TRUE(ev("Z_USEALIAS('j_')").asBool());
+  EXPECT_TRUE(ev("XNOTITE()").asBool());
+  EXPECT_EQ(calls.size(), 1u);
+}
+
 }  // namespace
 }  // namespace userfilestest
