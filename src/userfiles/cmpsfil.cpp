@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
@@ -43,6 +44,7 @@ struct EditorState {
   frame::Entity entity;
   int layout = 1;  // of the browse: 1 every flag column, 2-4 one of them
   bool windowsOnly = false;  // "Atasare cimp la ferestre/liste": only flags and titles
+  bool saved = false;        // the dialog under way saved the field
 };
 
 EditorState& editor(Runtime& rt) { return rt.state<EditorState>(); }
@@ -225,6 +227,91 @@ std::string raw(dbf::Table& t, const char* f) {
 
 void deleteField(Runtime& rt);
 
+// The form's title: the operation and the file, then whether the field is open.
+std::string formTitle(Runtime& rt, char op) {
+  const Value open = value(rt, "DESCH");
+  const std::string t = "     " + frame::formTitleWord(op) + "CIMP / " + slotTitle(rt, selectedSlot(rt));
+  return frame::padded(t, std::max<size_t>(68, t.size())) + (open.isLogical() && !open.asBool() ? "[Inchis]" : "[Deschis]");
+}
+
+// CMPS_RECOP: the field saved from the form (an add's first save makes the
+// rest of the dialog an edit); false when refused, the user told.
+bool cmpsRecop(Runtime& rt, char& op) {
+  frame::Entity& e = editor(rt).entity;
+  const bool ok = op == 'A' ? frame::entitySaveAdd(rt, e) : frame::entitySaveEdit(rt, e);
+  if (!ok) return false;
+  if (op == 'A') {
+    op = 'E';
+    rt.setVar("X_OPER", str("E"));
+  }
+  // The buffer follows the record written: its version, and the values a rebuild compares.
+  if (dbf::Table* t = cmpsTable(rt))
+    if (const int v = t->fieldIndex("NB_UPD"); v >= 0) set(rt, "NB_UPD", num(int(t->getNumber(size_t(v)))));
+  set(rt, "CMPS_OLDLGE", num(number(rt, "LGE")));
+  set(rt, "CMPS_OLDLGZ", num(number(rt, "LGZ")));
+  set(rt, "CMPS_OLDTIP", str(text(rt, "TIP")));
+  editor(rt).saved = true;
+  if (frame::Window b = frame::browseWindow(rt, e); b.valid())
+    if (dbf::Table* t = cmpsTable(rt)) frame::fwRefreshPos(rt, b, t->recno(), false);
+  return true;
+}
+
+// The field form over the field's formula window, Tab going from one to the
+// other: leaving the form saves it. Everything is saved here, so the
+// pattern's own save never runs (the answer is false).
+bool cmpsDialog(Runtime& rt, char op, int* lastKey) {
+  frame::Entity& e = editor(rt).entity;
+  const bool editable = op == 'E' || op == 'A';
+  Value no = frame::block(rt, "{|| .F.}"), yes = frame::block(rt, "{|| .T.}");
+  auto& areas = xdb::workAreas(rt);
+  struct Back {
+    xdb::WorkAreas& areas;
+    int caller;
+    ~Back() { areas.selectArea(caller); }
+  } back{areas, areas.currentArea()};
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("CMPS_COMP", str(text(rt, "COMP")));
+  rt.declarePrivate("CMPF_WINDOW", Value());
+  int start = editable ? 1 : 2;
+  for (;;) {
+    rt.setVar("CMPS_COMP", str(text(rt, "COMP")));
+    frame::Window form = frame::entityForm(rt, e, op);
+    form.set(frame::winItem::Title, str(formTitle(rt, op)));
+    if (editable) {
+      frame::setKey(form.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare (numai pe ultimul cimp)", yes));
+      frame::setKey(form.exitKeys(), frame::newKey(key::CtrlW, "Ctrl W     - Terminare", yes));
+      frame::setKey(form.exitKeys(), frame::newKey(key::Tab, "Tab        - Salt la fereastra de formule", no));
+      frame::setKey(form.exitKeys(), frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de formule", no));
+    } else {
+      form.set(frame::winItem::Type, str(form.type() + "I"));
+    }
+    frame::Window formulas(cmpfFormulaWindow(rt, editable && !editor(rt).windowsOnly));
+    rt.setVar("CMPF_WINDOW", formulas.value());
+    const Value r = frame::multiWindow(rt, frame::arrayOf({form.value(), formulas.value()}), frame::Window(), start,
+                                       Value());
+    if (start == 1) {
+      const int k = form.lastKey();
+      if (k == key::Tab || k == key::ShiftTab) {
+        start = cmpsRecop(rt, op) ? 2 : 1;
+        continue;
+      }
+      if (r.isLogical() && r.asBool()) {
+        if (cmpsRecop(rt, op)) return false;
+        continue;
+      }
+      return false;
+    }
+    const int k = formulas.lastKey();
+    if (lastKey) *lastKey = k;
+    if ((k == key::Tab || k == key::ShiftTab) && editable) {
+      start = 1;
+      continue;
+    }
+    if (k == key::Tab || k == key::ShiftTab) continue;
+    return false;
+  }
+}
+
 void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   using frame::EntityField;
   const std::string fileTitle = slotTitle(rt, selectedSlot(rt));
@@ -357,6 +444,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
     return v;
   };
   e.lockWhole = [](Runtime&, char) { return true; };
+  e.dialog = [](Runtime& rt, char op, int* lastKey) { return cmpsDialog(rt, op, lastKey); };
   e.afterWrite = [](Runtime& rt, dbf::Table&) {
     const std::string op = rt.getVarOr("X_OPER", str("")).asString();
     const bool resized = text(rt, "TIP") != "M" && (number(rt, "LGE") != number(rt, "CMPS_OLDLGE") ||
@@ -864,9 +952,10 @@ void registerFieldEditor(Runtime& rt) {
       EditorState& s = editor(rt);
       if (s.entity.alias.empty()) describe(rt, s.entity, code);
       if (mode == "E") s.windowsOnly = a.logical(0);
+      s.saved = false;
       const bool r = frame::entityRun(rt, s.entity, mode, mode == "A" ? a.str(0) : "");
       s.windowsOnly = false;
-      return Value::logical(r);
+      return Value::logical(r || s.saved);
     };
   };
   rt.registerFunction("OP_CMPS", [](Runtime& rt, Args&) { return Value::logical(opCmps(rt)); });
