@@ -968,6 +968,24 @@ void registerFieldEditor(Runtime& rt) {
     return Value::logical(true);
   });
   rt.registerFunction("CMPS_DESCH", [](Runtime& rt, Args&) { return Value::logical(cmpsDesch(rt)); });
+  // On the buffer of the field operation under way.
+  rt.registerFunction("CMPS_VERLAT", [](Runtime& rt, Args& a) {
+    if (editor(rt).entity.alias.empty()) describe(rt, editor(rt).entity, selectedCode(rt));
+    return Value::logical(widthValid(rt, a.has(0) ? a[0] : value(rt, "LGE")));
+  });
+  rt.registerFunction("CMPS_RECOP", [](Runtime& rt, Args&) {
+    if (editor(rt).entity.alias.empty()) return Value::logical(false);
+    const std::string m = xb::make::textOf(rt.getVarOr("X_OPER"));
+    char op = m == "A" ? 'A' : 'E';
+    return Value::logical(cmpsRecop(rt, op));
+  });
+  rt.registerFunction("CMPS_GETS", [](Runtime& rt, Args& a) {
+    if (editor(rt).entity.alias.empty()) return Value::logical(false);
+    const std::string m = xb::upper(a.str(0, xb::make::textOf(rt.getVarOr("X_OPER", str("V")))));
+    editor(rt).saved = false;
+    cmpsDialog(rt, m.empty() ? 'V' : m[0], nullptr);
+    return Value::logical(editor(rt).saved);
+  });
   rt.registerFunction("CMPS_OPER", [](Runtime& rt, Args& a) {
     return Value::logical(cmpsOper(rt, a.str(0), a.str(1), int(a.integer(2)), int(a.integer(3))));
   });

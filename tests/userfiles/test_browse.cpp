@@ -75,6 +75,29 @@ TEST_F(Browse, AnEditWindowWalksItsGroup) {
   EXPECT_EQ(names, "trei unu intii adoua ");
 }
 
+// X_SKIP moves n records at a time; a section field (file code + "04")
+// takes only a section that exists.
+TEST_F(Browse, TheBrowseSkipsByItsStepAndASectionFieldIsChecked) {
+  select("U3");
+  onRecord("AAAA001");
+  EXPECT_TRUE(ev("X_SKIP(2)").asBool());
+  EXPECT_EQ(ev("SU3A2").asString(), "004");
+  EXPECT_FALSE(ev("X_SKIP(2)").asBool()) << "none two further: back where it was";
+  EXPECT_EQ(ev("SU3A2").asString(), "004");
+  xdb::workAreas(rt).closeAll();
+  addField("U304", "C", 4);
+  setField("U304", "FG", "M");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  onRecord("AAAA001");
+  snaps.clear();
+  vt->type("ZZ{Enter}{F12}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Sectie INEXISTENTA !"), std::string::npos) << snap(0);
+  xdb::workAreas(rt).closeAll();
+}
+
 // An error-mark column shows "?" on the records in error; its F1 list
 // "Stare articol" filters them.
 TEST_F(Browse, TheErrorMarkColumnFiltersByTheRecordsState) {

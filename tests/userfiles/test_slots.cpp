@@ -137,5 +137,25 @@ TEST_F(Notes, CtrlF1OpensTheNotesFileOnItsSlot) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(Slots, TheRoutinesFormulasAndTemplatesCallAreRegistered) {
+  for (const char* name :
+       {"SAL_VALN", "SAL_VALD", "GET_NRC_P_MEMO", "TFL_EDIT", "TFL_ADD", "TFL_DELETE", "TFL_OPER", "TFL_ALL", "TFL_GETS",
+        "X_EXPORTA", "X_EXPORTC", "MYFILTER", "BLD_FEXPLST", "CALCVALTOT", "XINDEXKEY", "BLDANTET", "BLD_FILTCB",
+        "CMPS_GETS", "CMPS_RECOP", "CMPS_VERLAT", "CMPF_GETS"})
+    EXPECT_TRUE(rt.hasFunction(name)) << name;
+  // A few of them on this installation.
+  noScreenWaits();
+  select("U3");
+  EXPECT_EQ(ev("XINDEXKEY({1, 6})").asString(), "SU3A1+STR(SU3N,8,2)");
+  EXPECT_EQ(ev("BLD_FILTCB('')").typeLetter(), Value().typeLetter());
+  rt.declarePublic("X_TOT", Value());
+  ev("X_TOT := {'U3N', 0, 'S', 0}");
+  ev("CALCVALTOT(X_TOT, 2)");
+  EXPECT_DOUBLE_EQ(ev("CALCVALTOT(X_TOT, 3)").asNumber(), 5);
+  rt.declarePublic("X_L", Value());
+  rt.declarePublic("X_N", Value());
+  EXPECT_FALSE(ev("BLDANTET(7, @X_L, @X_N)").asBool());
+}
+
 }  // namespace
 }  // namespace userfilestest
