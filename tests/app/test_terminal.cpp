@@ -1293,7 +1293,8 @@ TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
   ASSERT_TRUE(type("-l 02")) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(type("-l Dublare")) << screen();
-  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
+  // Without a condition field its value is not entered.
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
   ASSERT_TRUE(type("-l " + testsupport::shellQuoted("X2N := X2N * 2"))) << screen();
   ASSERT_TRUE(type("Enter Enter Enter Enter")) << screen();
   ASSERT_TRUE(type("-l " + testsupport::shellQuoted("OPEXPORT(NIL, NIL, 'DEL', NIL, 1)"))) << screen();
