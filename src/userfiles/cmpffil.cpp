@@ -212,6 +212,9 @@ Value cmpfFormulaWindow(Runtime& rt, bool editable) {
         frame::beepKey(rt);
         return;
       }
+      // The window is the operations' browse: a view steps through it, an add lands in it.
+      Runtime::PrivateFrame privates(rt);
+      if (fw.valid()) rt.declarePrivate("X_WFILE", fw.value());
       frame::entityRun(rt, e, mode == "C" ? "A" : mode, mode == "C" ? "o" : "");
       if (fw.valid()) frame::fwRefreshPos(rt, fw, frame::entityTable(rt, e).recno(), false);
     };

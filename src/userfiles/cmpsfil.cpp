@@ -152,7 +152,16 @@ bool referenceValid(Runtime& rt, const Value& v) {
   if (code <= 0) return refuse(rt, "Rubrica inexistenta !");
   // A code field, or a text field narrower than the codes, takes their width.
   const std::string kind = text(rt, "TIP");
-  if (kind == "C" || (kind == "T" && number(rt, "LGE") < code)) set(rt, "LGE", num(code));
+  const Value reserved = value(rt, "REZL");
+  const int width = number(rt, "LGE");
+  if (reserved.isLogical() && reserved.asBool()) {
+    // The width stays: only a rubric whose codes it takes.
+    if ((kind == "C" && code != width) || (kind == "T" && code > width))
+      return refuse(rt, std::string("Cimp cu lungime rezervata. Se admit rubrici cu latimea ") + (kind == "C" ? "=" : ">=") +
+                            std::to_string(width) + " !");
+    return true;
+  }
+  if (kind == "C" || (kind == "T" && width < code)) set(rt, "LGE", num(code));
   return true;
 }
 
@@ -336,8 +345,8 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField},
       {"DENUM", 1, 47, "Denumire cimp      :", 26, "@x", "4334"},
       {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
-      {"LGE", 2, 47, "Latime cimp        :", 26, "999", "4334", widthValid},
-      {"LGZ", 2, 70, "     Zecimale:", 55, "99", "4334", decimalsValid},
+      {"LGE", 2, 47, "", 26, "999", "4334", widthValid},
+      {"LGZ", 2, 70, "", 55, "99", "4334", decimalsValid},
       {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334",
        [](Runtime& rt, const Value& v) {
          if (!conditionValid(rt, v)) return false;
@@ -387,6 +396,22 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"TL3", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
       {"TL4", 12, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
   };
+  // The width and decimals labels of a memo name its text window.
+  EntityField widthLabel{"", 2, 26};
+  widthLabel.id = "CMPS_LLGE";
+  widthLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Latime text        :" : "Latime cimp        :"); };
+  EntityField decimalsLabel{"", 2, 55};
+  decimalsLabel.id = "CMPS_LLGZ";
+  decimalsLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Lung.fer.text:" : "     Zecimale:"); };
+  e.fields.insert(e.fields.begin() + 3, widthLabel);
+  e.fields.insert(e.fields.begin() + 5, decimalsLabel);
+  for (EntityField& f : e.fields) {
+    if (f.var == "CMPS_DN") f.info = "D-rubrica de dictonar, N-nomenclator";
+    if (f.name == "FF") f.info = "X-vizualizare in fereastra";
+    if (f.name == "FG") f.info = "X-vizualizare, M-modificare, C-copiere si modificare";
+    if (f.name == "LL") f.info = "X-listare, =-cheie centralizare, T,U- totalizare, 1,2-coloane extras";
+    if (f.name == "TF" || f.name == "TG" || f.name.rfind("TL", 0) == 0) f.info = "F1-completare cimp cf. denumirii";
+  }
   // F1 on a flag input marks a definition of its kind chosen from the list.
   for (EntityField& f : e.fields)
     if (f.name == "FF" || f.name == "FG" || f.name == "LL") {
@@ -397,8 +422,9 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
     if (f.name != "FF" && f.name != "TF" && f.name != "FG" && f.name != "TG" && f.name != "LL" &&
         f.name.rfind("TL", 0) != 0)
       f.when = when;
-  e.fields[2].dependents = {"LGE", "LGZ", "FF", "TF"};
-  e.fields[7].dependents = {"LGE"};
+  e.fields[2].dependents = {"LGE", "LGZ", "FF", "TF", "CMPS_LLGE", "CMPS_LLGZ"};
+  for (EntityField& f : e.fields)
+    if (f.var == "CMPS_REF") f.dependents = {"LGE"};
   e.columns = {
       {"Fisier", "LEFT(COMP, 2)", "", "NL", frame::Match::Begins, 1, {}, code},
       {" Cimp ", "COMP", "", "", frame::Match::Begins, 1},
@@ -502,13 +528,23 @@ void deleteField(Runtime& rt) {
   if (!e.access(rt, str("D"))) return;
   frame::entityRead(rt, e);
   const std::string code = text(rt, "COMP");
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("CMPS_COMP", str(code));
+  // The form over the field's formulas, both shown while the deletion is asked.
   frame::Window w = frame::entityForm(rt, e, 'D');
+  w.set(frame::winItem::Title, str(formTitle(rt, 'D')));
+  frame::Window formulas(cmpfFormulaWindow(rt, false));
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
+  frame::begWindow(rt, formulas);
   frame::begWindow(rt, w);
   struct End {
     Runtime& rt;
-    frame::Window w;
-    ~End() { frame::endWindow(rt, w); }
-  } end{rt, w};
+    frame::Window w, formulas;
+    ~End() {
+      frame::endWindow(rt, w);
+      frame::endWindow(rt, formulas);
+    }
+  } end{rt, w, formulas};
   if (hasFormulas(rt, code)) {
     frame::showError(rt, "Cimp cu formule de calcul si/sau export. STERGERE ABANDONATA !");
     return;
