@@ -624,7 +624,7 @@ bool viewWithMemo(Runtime& rt, frame::Window form, int n, char op) {
 
 // An edit or add not accepted is logged as a view, when views are.
 void logViewPair(Runtime& rt, const std::string& title) {
-  if (!frame::logActive(rt, "V")) return;
+  if (!frame::logVpState(rt) || !frame::logActive(rt, "V")) return;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("V"));
   if (frame::logLock(rt) && frame::zLog(rt, "<", Value(), str(title))) {

@@ -98,6 +98,26 @@ TEST_F(Browse, TheBrowseSkipsByItsStepAndASectionFieldIsChecked) {
   xdb::workAreas(rt).closeAll();
 }
 
+// An edit left without saving is logged as a view, when views are logged.
+TEST_F(Browse, AnEditNotSavedIsLoggedAsAView) {
+  frame::logState(rt, Value::logical(true), Value::logical(true));
+  auto letters = [&] {
+    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
+    std::string out;
+    for (t.goTop(); !t.eof(); t.skip(1))
+      out += t.getString(size_t(t.fieldIndex("SA01"))) + t.getString(size_t(t.fieldIndex("SD01"))) +
+             t.getString(size_t(t.fieldIndex("SD02"))) + ",";
+    return out;
+  };
+  const std::string before = letters();
+  select("U3");
+  onRecord("AAAA001");
+  vt->type("{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(letters().substr(before.size()), "MV>,") << "one view entry, closed";
+}
+
 // An error-mark column shows "?" on the records in error; its F1 list
 // "Stare articol" filters them.
 TEST_F(Browse, TheErrorMarkColumnFiltersByTheRecordsState) {
