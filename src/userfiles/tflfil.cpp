@@ -7,6 +7,7 @@
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/help.h"
+#include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "shell/access.h"
@@ -409,7 +410,7 @@ void describe(Runtime& rt, TflState& s) {
                {"  Tip   ", "TIP"},
                {"Nr", "NR"},
                {"           Denumire           ", "DENUM", "", "", Match::Contains},
-               {"TipF/L", "IIF(ORD == '5' .OR. ORD == '7', TIPL, TIPF)"},
+               {"TipF/L", "IIF(ORD == '5', TIPL, TIPF)"},
                {"GrUt-Da", "GRUT_DA"},
                {"GrUt-Nu", "GRUT_NU"},
                {"NrCmp ", "TFL_AFNCOL(ORD, NCOL)"},
@@ -425,6 +426,7 @@ void describe(Runtime& rt, TflState& s) {
   add.onRecord = false;
   for (const Kind& k : kKinds)
     add.items.push_back({k.addText, [ord = std::string(k.ord)](Runtime& rt) { frame::entityAdd(rt, kindEntity(rt, ord), false); }, {}, false});
+  add.items.push_back({std::string(8, '\xC4'), [](Runtime& rt) { frame::beepKey(rt); }, {}, false});
   add.items.push_back({"Copiere", [](Runtime& rt) { tflAdd(rt, currentKind(rt), true); }});
   e.print = [](Runtime& rt) { tflPrint(rt); };
   e.commands = {view, edit, ops, add, del, frame::printCommand(e, "Listare sel."), frame::leaveCommand()};
