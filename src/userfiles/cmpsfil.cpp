@@ -489,9 +489,13 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       editor(rt).windowsOnly = false;
     };
   };
+  // Narrow screens take the bar's short texts.
+  const int columns = frame::console(rt).maxcol() + 1;
+  frame::EntityCommand leave = frame::leaveCommand();
+  if (columns <= 88) leave.text = "Esc";
   e.commands = {
-      frame::viewCommand(e, "Vizualizare"),
-      {"Modificare",
+      frame::viewCommand(e, columns <= 83 ? "Vizualiz." : "Vizualizare"),
+      {columns <= 83 ? "Modific." : "Modificare",
        {},
        {{"Cimp", editFields(false)},
         {"Atasare cimp la ferestre/liste", editFields(true)},
@@ -506,7 +510,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        {},
        {{"Descriere completa", [](Runtime& rt) { cmpsPrint(rt, false); }},
         {"Formule de calcul", [](Runtime& rt) { cmpsPrint(rt, true); }}}},
-      frame::leaveCommand(),
+      leave,
   };
 }
 

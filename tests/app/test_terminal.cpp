@@ -1380,7 +1380,7 @@ TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
   ASSERT_TRUE(waitFor("Descriere: cimpuri")) << screen();
   send("End Up Enter");
   ASSERT_TRUE(waitFor("Cimpuri / Contracte", kWait)) << screen();
-  ASSERT_TRUE(pullDown("Modificare", "Atasare cimp", 0)) << screen();
+  ASSERT_TRUE(pullDown("Modific.", "Atasare cimp", 0)) << screen();
   ASSERT_TRUE(waitFor("MODIFICARE CIMP / Contracte", kWait)) << screen();
   ASSERT_TRUE(waitFor("Formula calcul", kWait)) << screen();
   ASSERT_TRUE(type("Tab")) << screen();
