@@ -291,6 +291,9 @@ bool cmpsDialog(Runtime& rt, char op, int* lastKey) {
       frame::setKey(form.exitKeys(), frame::newKey(key::CtrlW, "Ctrl W     - Terminare", yes));
       frame::setKey(form.exitKeys(), frame::newKey(key::Tab, "Tab        - Salt la fereastra de formule", no));
       frame::setKey(form.exitKeys(), frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de formule", no));
+      // A click saves too, then the formulas take the keys.
+      frame::setKey(form.exitKeys(), frame::newKey(key::LeftDown, "", no));
+      frame::setKey(form.exitKeys(), frame::newKey(key::LeftDouble, "", no));
     } else {
       form.set(frame::winItem::Type, str(form.type() + "I"));
     }
@@ -300,7 +303,7 @@ bool cmpsDialog(Runtime& rt, char op, int* lastKey) {
                                        Value());
     if (start == 1) {
       const int k = form.lastKey();
-      if (k == key::Tab || k == key::ShiftTab) {
+      if (k == key::Tab || k == key::ShiftTab || k == key::LeftDown || k == key::LeftDouble) {
         start = cmpsRecop(rt, op) ? 2 : 1;
         continue;
       }
