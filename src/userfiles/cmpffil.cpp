@@ -18,6 +18,7 @@
 #include "partners/dict.h"
 #include "shell/access.h"
 #include "userfiles/cmpf.h"
+#include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/fielddesc.h"
 #include "userfiles/formulas.h"
@@ -122,6 +123,7 @@ void describe(Runtime& rt, frame::Entity& e) {
       partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric)}));
   };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
+  formula.f1 = [](Runtime& rt) { hlpFormule(rt, Value(), Value(), "ctfap"); };
   formula.valid = [](Runtime& rt, const Value& v) {
     const std::string t(xb::alltrim(xb::make::textOf(v)));
     if (t.empty()) return true;

@@ -96,9 +96,11 @@ std::function<void(Runtime&)> lettersMenu(const std::string& title, std::vector<
   };
 }
 
-EntityField formula(const char* field, int row, const char* label, int labelCol = 1, int col = 11) {
+EntityField formula(const char* field, int row, const char* label, int labelCol = 1, int col = 11,
+                    const char* topics = "cfa") {
   EntityField f{field, row, col, label, labelCol, "@S60"};
   f.valid = compiles;
+  f.f1 = [t = std::string(topics)](Runtime& rt) { hlpFormule(rt, Value(), Value(), t); };
   return f;
 }
 
@@ -258,7 +260,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
   } else if (ord == "3") {
     e.fields.push_back(filc(row, 17, "Filtru: cimp   :        ="));
     e.fields.push_back(filv(row++, 36, "valoare:", 27));
-    EntityField cycle = formula("FILT", row++, "Cheie ciclare  :", 1, 17);
+    EntityField cycle = formula("FILT", row++, "Cheie ciclare  :", 1, 17, "ctfa");
     e.fields.push_back(cycle);
     EntityField tipf{"TIPF", row++, 11, "Operatii:", 1, "XXXXX"};
     tipf.valid = letters("VMNmAa#S", {"Mm", "Aa"});
@@ -277,7 +279,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     tipl.f1 = lettersMenu("COLOANE", {{"   - \" \"-coloane simple/duble in corespondenta cu inaltimea ferestrei", " "},
                                       {"m  - mixte", "m"}});
     e.fields.push_back(tipl);
-    e.fields.push_back(formula("OPER1", row++, "Actiune :"));
+    e.fields.push_back(formula("OPER1", row++, "Actiune :", 1, 11, "ctfa"));
   } else if (ord == "5") {
     EntityField heading = formula("OPER1", row++, "Antet:", 1, 8);
     heading.valid = headingValid;
