@@ -1,6 +1,7 @@
 // Operations whose formulas fill the file from another table or a text
 // file, total its groups, and export into another user file.
 #include <fstream>
+#include <sstream>
 
 #include "frame/catalogue.h"
 #include "ops_fixture.h"
@@ -145,6 +146,19 @@ TEST_F(Filling, TotalsOfTheGroupsMadeAgainNotAdded) {
   EXPECT_EQ(totals(), "AAAA=1 CCCC=3 BBBB=6 ");
   ASSERT_TRUE(operation("U3", "FIS_STERGERE()"));
   EXPECT_EQ(records(), "");
+}
+
+TEST_F(Filling, AnExportTakesTheScopeOfItsOperation) {
+  // The operation's formula has dropped the scope; the export builds its own from the definition.
+  ASSERT_TRUE(operation("U3", "XOP_BLD_OBJ('DEL'), OPEXPORT(NIL, NIL, 'DEL', NIL, NIL)",
+                        {{"FILC", "U3A1"}, {"FILV", "'BBBB'"}}));
+  std::ifstream in(dir + "U3X.TXT", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"BBBB\",\"002\""), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("\"BBBB\",\"004\""), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("AAAA"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("CCCC"), std::string::npos) << text.str();
 }
 
 TEST_F(Filling, FilledFromAnotherUserFileBySuffix) {
