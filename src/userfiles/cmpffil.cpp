@@ -250,17 +250,7 @@ void registerCmpfScreens(Runtime& rt) {
   });
   rt.registerFunction("CMPF_WFILE", [](Runtime& rt, Args&) { return logical(cmpfWFile(rt)); });
   // CMPF_GETS(mode): the formula form of the current formula (a new one for "A"); true when accepted.
-  rt.registerFunction("CMPF_GETS", [](Runtime& rt, Args& a) {
-    const std::string m = xb::upper(a.str(0, "V"));
-    const char op = m.empty() ? 'V' : m[0];
-    const frame::Entity& e = cmpfEntity(rt);
-    frame::EntityBuffer buffer(rt, e, op);
-    if (op == 'A')
-      frame::entityInit(rt, e, false);
-    else
-      frame::entityRead(rt, e);
-    return logical(frame::runEntityForm(rt, e, op));
-  });
+  rt.registerFunction("CMPF_GETS", [](Runtime& rt, Args& a) { return logical(entityGets(rt, cmpfEntity(rt), a.str(0, "V"))); });
 }
 
 }  // namespace userfiles

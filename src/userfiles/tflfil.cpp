@@ -14,6 +14,7 @@
 #include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "userfiles/tfllst.h"
 #include "userfiles/tflops.h"
@@ -513,17 +514,7 @@ void registerTflScreens(Runtime& rt) {
     return logical(true);
   });
   // TFL_GETS(mode): the form of the current definition for the operation ("V", "E", "A", "D"); true when accepted.
-  rt.registerFunction("TFL_GETS", [](Runtime& rt, Args& a) {
-    const std::string m = xb::upper(a.str(0, "V"));
-    const char op = m.empty() ? 'V' : m[0];
-    const frame::Entity& e = currentKind(rt);
-    frame::EntityBuffer buffer(rt, e, op);
-    if (op == 'A')
-      frame::entityInit(rt, e, false);
-    else
-      frame::entityRead(rt, e);
-    return logical(frame::runEntityForm(rt, e, op));
-  });
+  rt.registerFunction("TFL_GETS", [](Runtime& rt, Args& a) { return logical(entityGets(rt, currentKind(rt), a.str(0, "V"))); });
   rt.registerFunction("VF_TFL", frame::lookupRoutine([](Runtime& rt, const std::string& key, std::string* name,
                                                           int* version) {
     return frame::entityLookup(rt, tflState(rt).browse, key, name, version);
