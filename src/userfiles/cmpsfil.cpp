@@ -561,7 +561,7 @@ void deleteField(Runtime& rt) {
     return;
   }
   std::string answer = "D";
-  if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
+  if (!frame::askQuestion(rt, "Stergeti ? [D,N] : ", "DN", answer) || xb::upper(answer) != "D") return;
   if (const std::string where = cmpsReferit(rt, code); !where.empty()) {
     frame::showError(rt, where);
     return;
