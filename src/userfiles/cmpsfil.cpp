@@ -398,6 +398,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"TL2", 10, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
       {"TL3", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
       {"TL4", 12, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"", 10, 26, "12345678901234567890", 26},
   };
   // The width and decimals labels of a memo name its text window.
   EntityField widthLabel{"", 2, 26};

@@ -199,6 +199,14 @@ TEST_F(Designer, AListHeadingOfSeveralExpressionsIsTaken) {
   EXPECT_EQ(heading, "'A';'B'");
 }
 
+TEST_F(Designer, ACopiedWindowTakesItsFlagsAlong) {
+  // Adaugare / Copiere of file window 03 as 07.
+  vt->type("{Right}{Right}{Right}{Right}{Enter}{End}{Enter}07{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  EXPECT_EQ(state(), "03:Fereastra trei:U3A1 05:Fereastra cinci: 07:Fereastra trei:U3A1 U3A1[  X   X]U3A2[  XX  X]");
+}
+
 TEST_F(Designer, ADeletedWindowTakesItsFlagsAlong) {
   // The first definition, file window 03: Stergere, answered yes.
   vt->type("{Right}{Right}{Right}{Right}{Right}{Enter}D{Enter}{Wait 1}{Esc}{Esc}");
