@@ -2,6 +2,7 @@
 // hooks, initialisations, operations, windows, lists and exports, the form
 // of each kind with its checks, the copy, move and clearing of a number,
 // the code check and the pick list of definitions.
+#include "console/getfield.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
@@ -10,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "shell/access.h"
 #include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
@@ -386,16 +388,32 @@ void tflOperCommand(Runtime& rt, const std::string& op) {
   const std::string ord = t.getString(size_t(t.fieldIndex("ORD"))), nr = t.getString(size_t(t.fieldIndex("NR")));
   const std::string tip = t.getString(size_t(t.fieldIndex("TIP")));
   const std::string name(xb::alltrim(t.getString(size_t(t.fieldIndex("DENUM")))));
-  Value dest = str("  ");
+  // One window: the warning, the source and, but for a clearing, the destination asked.
+  using xb::make::num;
+  auto text = [](int row, const std::string& t) { return frame::arrayOf({num(row), num(2), str(t), Value()}); };
+  Value items = frame::arrayOf({text(1, "ATENTIE ! Operatie critica, in caz de incident restaurati !"),
+                                text(3, "Sursa:     " + nr + "--> " + name)});
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("TF_DEST", str("  "));
   if (op != "GOLIRE") {
-    if (!frame::getParam(rt, dest, str(op + " TIP " + tip), str("Sursa: " + nr + "--> " + name + "  Destinatie"),
-                         Value(), Value(), str("!!"), Value(), Value()))
-      return;
-  } else if (!frame::getParam(rt, dest, str("GOLIRE TIP " + tip), str("Goliti ? [D/N]"), Value(), Value(), str("!"),
-                              Value(), Value()) ||
-             xb::upper(xb::make::textOf(dest)).find('D') == std::string::npos) {
-    return;
+    items.arrayPtr()->items.push_back(text(4, "Destinatie:"));
+    con::GetPtr g = con::GetField::make(rt, 4, 14, frame::block(rt, "{|x| IIF(x == NIL, TF_DEST, TF_DEST := x)}"),
+                                        "TF_DEST", "!!");
+    g->cargo = con::newGetCargo();
+    items.arrayPtr()->items.push_back(g->self());
   }
+  frame::Window w = frame::newGetWindow(rt, str(""), num(7), num(8), num(16), num(72), str(op + " TIP " + tip),
+                                        str("GET"), items, Value::newArray());
+  if (op != "GOLIRE") {
+    if (!isTrue(frame::popupWindow(rt, w))) return;
+  } else {
+    frame::begWindow(rt, w);
+    std::string answer = "N";
+    const bool yes = frame::askQuestion(rt, "Goliti ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
+    frame::endWindow(rt, w);
+    if (!yes) return;
+  }
+  const Value dest = rt.getVar("TF_DEST");
   const uint32_t rec = t.recno();
   tflOper(rt, op, ord, nr, xb::make::textOf(dest));
   if (xdb::Area* b = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"))) b->table->goTo(rec);

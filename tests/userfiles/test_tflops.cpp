@@ -207,6 +207,18 @@ TEST_F(Designer, ACopiedWindowTakesItsFlagsAlong) {
   EXPECT_EQ(state(), "03:Fereastra trei:U3A1 05:Fereastra cinci: 07:Fereastra trei:U3A1 U3A1[  X   X]U3A2[  XX  X]");
 }
 
+TEST_F(Designer, AMoveAsksItsDestinationUnderTheWarning) {
+  snapOnF12();
+  // Operatii / Mutare of file window 03 to 05.
+  vt->type("{Right}{Right}{Right}{Enter}{Down}{Enter}{Wait 1}{F12}05{Enter}{Wait 1}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("ATENTIE ! Operatie critica, in caz de incident restaurati !"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Sursa:     03--> Fereastra trei"), std::string::npos) << snap(0);
+  EXPECT_EQ(state(), "03:: 05:Fereastra trei:U3A1 U3A1[    X]U3A2[   XX]");
+}
+
 TEST_F(Designer, ADeletedWindowTakesItsFlagsAlong) {
   // The first definition, file window 03: Stergere, answered yes.
   vt->type("{Right}{Right}{Right}{Right}{Right}{Enter}D{Enter}{Wait 1}{Esc}{Esc}");
