@@ -798,7 +798,18 @@ void registerMainProcedure(Runtime& rt) {
   });
   rt.registerFunction("XNOTITE", [](Runtime& rt, Args&) {
     if (frame::slotOf(rt, "j_") > 0) {
-      runMenuRoutine(rt, "OP_SAL", "SAL_FINDEX('J_')");
+      // The notes are the user file J_: its browse, on its slot, the caller's
+      // selection given back; while J_ is open (the notes shown) it only beeps.
+      RunsOnce once(rt, "XNOTITE");
+      if (!once.entered()) return Value::logical(true);
+      if (xdb::workAreas(rt).area(frame::slotOf(rt, "j_"))) {
+        frame::beepKey(rt);
+        return Value::logical(true);
+      }
+      const Value previous = rt.getVarOr("X_INDEX", Value::integer(0));
+      rt.callUpward(up::X_SETFIS, {rt.callUpward(up::SAL_FINDEX, {Value::string("J_")})});
+      runMenuRoutine(rt, "OP_SAL", "");
+      rt.callUpward(up::X_SETFIS, {previous});
       return Value::logical(true);
     }
     int apl = frame::slotOf(rt, "apl");

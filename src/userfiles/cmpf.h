@@ -31,6 +31,10 @@ std::string cmpfFPrint(Runtime& rt, const std::string& code);
 // could not be locked.
 bool cmpfFollowCondition(Runtime& rt, const std::string& code, const std::string& cond);
 
+// The formula window of the field in CMPS_COMP, under the field form (cmpf
+// open): with its operations' keys when editable.
+Value cmpfFormulaWindow(Runtime& rt, bool editable);
+
 void registerCmpf(Runtime& rt);
 // OP_CMPF and CMPF_WFILE, the formula window and form.
 void registerCmpfScreens(Runtime& rt);

@@ -1,7 +1,16 @@
 // The formula window of a field and its form: the calculation formulas of
 // the field in CMPS_COMP, one a value of its condition field (or "~" for
 // every value), viewed, edited, added, copied and deleted.
+#include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/filewin.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
+#include "frame/messages.h"
+#include "frame/native.h"
+#include "frame/screen_glue.h"
+#include "console/console.h"
+#include "frame/window.h"
 #include "frame/entity.h"
 #include "frame/frame.h"
 #include "frame/records.h"
@@ -9,21 +18,26 @@
 #include "partners/dict.h"
 #include "shell/access.h"
 #include "userfiles/cmpf.h"
+#include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/fielddesc.h"
 #include "userfiles/formulas.h"
 #include "userfiles/lookups.h"
 #include "userfiles/salrec.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
+#include "xdb/workareas.h"
 
 namespace userfiles {
 
 using frame::EntityField;
 using xb::Args;
 using xb::make::logical;
+using xb::make::num;
 using xb::make::str;
+namespace key = con::key;
 
 namespace {
 
@@ -64,6 +78,17 @@ void describe(Runtime& rt, frame::Entity& e) {
       frame::setBuffer(rt, e, "FCALC", str(std::string(f >= 0 ? t.field(size_t(f)).length : 254, ' ')));
     }
   };
+  // The key is checked under the save's lock; an export text must fit the table's formula.
+  e.uniqueKey = false;
+  e.saveCheck = [&e](Runtime& rt) -> std::string {
+    dbf::Table& t = frame::entityTable(rt, e);
+    const int f = t.fieldIndex("FCALC");
+    if (f >= 0 && xb::rtrim(frame::bufferValue(rt, e, "FCALC").asString()).size() > t.field(size_t(f)).length)
+      return "Eroare formule de export: depasire spatiu disponibil !";
+    const std::string op = xb::make::textOf(rt.getVarOr("X_OPER"));
+    if (op == "A" && frame::entityKeyTaken(rt, e, e.bufferKey(rt))) return "Formula existenta. ADAUGARE ABANDONATA !";
+    return "";
+  };
   EntityField cond{"", 1, 1, "Conditia:"};
   EntityField condName{"", 1, 21};
   condName.shown = [](Runtime& rt) {
@@ -79,9 +104,10 @@ void describe(Runtime& rt, frame::Entity& e) {
   };
   value.when = [](Runtime& rt) { return !conditionOf(rt).isNil(); };
   // A condition field of the dictionary takes only the codes of its rubric.
-  value.valid = [](Runtime& rt, const Value& v) {
+  value.valid = [&e](Runtime& rt, const Value& v) {
     const std::string s = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
     if (s.find_first_not_of('~') == std::string::npos) return true;
+    if (frame::entityKeyTaken(rt, e, e.bufferKey(rt))) return frame::refuseField(rt, "Formula EXISTENTA !");
     const Value c = conditionOf(rt);
     const std::string rubric = c.isNil() || descText(c, fieldDesc::RefKind) != "D"
                                    ? std::string()
@@ -97,6 +123,7 @@ void describe(Runtime& rt, frame::Entity& e) {
       partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric)}));
   };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
+  formula.f1 = [](Runtime& rt) { hlpFormule(rt, Value(), Value(), "ctfap"); };
   formula.valid = [](Runtime& rt, const Value& v) {
     const std::string t(xb::alltrim(xb::make::textOf(v)));
     if (t.empty()) return true;
@@ -130,6 +157,91 @@ bool cmpfWFile(Runtime& rt) {
 
 }  // namespace
 
+Value cmpfFormulaWindow(Runtime& rt, bool editable) {
+  frame::Entity& e = const_cast<frame::Entity&>(cmpfEntity(rt));
+  const std::string code = fieldCode(rt);
+  // Nothing of a field being added: its code is not yet the field's.
+  const bool adding = xb::make::textOf(rt.getVarOr("X_OPER")) == "A";
+  e.columns[0].filter = adding ? std::string(8, '\x01') : frame::padded(code, 6) + "  ";
+  con::Console& c = frame::console(rt);
+  const int width = c.maxcol() + 1;
+  std::vector<frame::EntityColumn> columns = e.columns;
+  columns[2].heading = centred("Formula calcul", std::max(14, width - 18));
+  Value cols = Value::newArray();
+  for (const frame::EntityColumn& col : columns) cols.arrayPtr()->items.push_back(frame::entityColumn(rt, col));
+  const int area = frame::slotOf(rt, "cmpf");
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  dbf::Table& t = frame::entityTable(rt, e);
+  t.setOrder(t.indexCount() >= 1 ? 1 : 0);
+  t.seek(frame::padded(code, 6) + "  ", true);
+  areas.selectArea(caller);
+  frame::Window w = frame::newFileWindow(rt, str(""), num(17), num(0), num(c.maxrow() - 1), num(c.maxcol()), str(""),
+                                         str("FILE"), cols, frame::arrayOf({num(area), num(2), num(1), Value()}));
+  Value no = frame::block(rt, "{|| .F.}");
+  frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire", no));
+  frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", no));
+  frame::setKey(w.exitKeys(), frame::newKey(key::Tab, "Tab        - Salt la fereastra de sus", no));
+  frame::setKey(w.exitKeys(), frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de sus", no));
+  // The formula operations, the window shown again on the current row after each.
+  struct Op {
+    int key;
+    const char* help;
+    const char* text;
+    std::string mode;
+    bool onRecord;
+  };
+  std::vector<Op> ops = {{key::alt_char('V'), "Alt V      - Vizualizare formula", "Vizualizare", "V", true}};
+  if (editable) {
+    ops.push_back({key::alt_char('M'), "Alt M      - Modificare formula", "Modificare", "E", true});
+    ops.push_back({key::alt_char('A'), "Alt A      - Adaugare formula", "Adaugare", "A", false});
+    ops.push_back({key::alt_char('C'), "Alt C      - Copiere formula", "Copiere", "C", true});
+    ops.push_back({key::alt_char('S'), "Alt S      - Stergere formula", "Stergere", "D", true});
+  }
+  auto run = [](const std::string& mode, bool onRecord) {
+    return [mode, onRecord](Runtime& rt) {
+      frame::Window fw(rt.getVarOr("CMPF_WINDOW"));
+      const frame::Entity& e = cmpfEntity(rt);
+      auto& areas = xdb::workAreas(rt);
+      const int caller = areas.currentArea();
+      struct Back {
+        xdb::WorkAreas& areas;
+        int caller;
+        ~Back() { areas.selectArea(caller); }
+      } back{areas, caller};
+      dbf::Table& t = frame::entityTable(rt, e);
+      if (onRecord && (t.eof() || xb::alltrim(t.getString(size_t(t.fieldIndex("COMP")))) != fieldCode(rt))) {
+        frame::beepKey(rt);
+        return;
+      }
+      // The window is the operations' browse: a view steps through it, an add lands in it.
+      Runtime::PrivateFrame privates(rt);
+      if (fw.valid()) rt.declarePrivate("X_WFILE", fw.value());
+      frame::entityRun(rt, e, mode == "C" ? "A" : mode, mode == "C" ? "o" : "");
+      if (fw.valid()) frame::fwRefreshPos(rt, fw, frame::entityTable(rt, e).recno(), false);
+    };
+  };
+  Value commands = Value::newArray();
+  for (const Op& o : ops) {
+    auto act = run(o.mode, o.onRecord);
+    Value b = frame::nativeBlock(rt, [act](Runtime& rt) {
+      act(rt);
+      return Value();
+    });
+    frame::setKey(w.funcKeys(), frame::newKey(o.key, o.help, b));
+    commands.arrayPtr()->items.push_back(frame::newPullCommand(str(o.text), b, Value(), Value()));
+  }
+  frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Meniu de operatii",
+                                            frame::nativeBlock(rt, [commands](Runtime& rt) {
+                                              frame::Window p = frame::newPulldownMenu(
+                                                  rt, str(""), Value(), Value(), Value(), Value(),
+                                                  str("Formule"), str("*"), commands, Value());
+                                              frame::runChosenCommand(rt, p, frame::popupWindow(rt, p));
+                                              return Value();
+                                            })));
+  return w.value();
+}
+
 void registerCmpfScreens(Runtime& rt) {
   rt.registerFunction("OP_CMPF", [](Runtime& rt, Args& a) {
     const std::string mode = xb::upper(a.str(0));
@@ -137,6 +249,8 @@ void registerCmpfScreens(Runtime& rt) {
                                     a.has(1) && a.logical(1) ? "o" : ""));
   });
   rt.registerFunction("CMPF_WFILE", [](Runtime& rt, Args&) { return logical(cmpfWFile(rt)); });
+  // CMPF_GETS(mode): the formula form of the current formula (a new one for "A"); true when accepted.
+  rt.registerFunction("CMPF_GETS", [](Runtime& rt, Args& a) { return logical(entityGets(rt, cmpfEntity(rt), a.str(0, "V"))); });
 }
 
 }  // namespace userfiles

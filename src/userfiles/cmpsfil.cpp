@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
@@ -43,6 +44,7 @@ struct EditorState {
   frame::Entity entity;
   int layout = 1;  // of the browse: 1 every flag column, 2-4 one of them
   bool windowsOnly = false;  // "Atasare cimp la ferestre/liste": only flags and titles
+  bool saved = false;        // the dialog under way saved the field
 };
 
 EditorState& editor(Runtime& rt) { return rt.state<EditorState>(); }
@@ -150,7 +152,16 @@ bool referenceValid(Runtime& rt, const Value& v) {
   if (code <= 0) return refuse(rt, "Rubrica inexistenta !");
   // A code field, or a text field narrower than the codes, takes their width.
   const std::string kind = text(rt, "TIP");
-  if (kind == "C" || (kind == "T" && number(rt, "LGE") < code)) set(rt, "LGE", num(code));
+  const Value reserved = value(rt, "REZL");
+  const int width = number(rt, "LGE");
+  if (reserved.isLogical() && reserved.asBool()) {
+    // The width stays: only a rubric whose codes it takes.
+    if ((kind == "C" && code != width) || (kind == "T" && code > width))
+      return refuse(rt, std::string("Cimp cu lungime rezervata. Se admit rubrici cu latimea ") + (kind == "C" ? "=" : ">=") +
+                            std::to_string(width) + " !");
+    return true;
+  }
+  if (kind == "C" || (kind == "T" && width < code)) set(rt, "LGE", num(code));
   return true;
 }
 
@@ -225,6 +236,94 @@ std::string raw(dbf::Table& t, const char* f) {
 
 void deleteField(Runtime& rt);
 
+// The form's title: the operation and the file, then whether the field is open.
+std::string formTitle(Runtime& rt, char op) {
+  const Value open = value(rt, "DESCH");
+  const std::string t = "     " + frame::formTitleWord(op) + "CIMP / " + slotTitle(rt, selectedSlot(rt));
+  return frame::padded(t, std::max<size_t>(68, t.size())) + (open.isLogical() && !open.asBool() ? "[Inchis]" : "[Deschis]");
+}
+
+// CMPS_RECOP: the field saved from the form (an add's first save makes the
+// rest of the dialog an edit); false when refused, the user told.
+bool cmpsRecop(Runtime& rt, char& op) {
+  frame::Entity& e = editor(rt).entity;
+  const bool ok = op == 'A' ? frame::entitySaveAdd(rt, e) : frame::entitySaveEdit(rt, e);
+  if (!ok) return false;
+  if (op == 'A') {
+    op = 'E';
+    rt.setVar("X_OPER", str("E"));
+  }
+  // The buffer follows the record written: its version, and the values a rebuild compares.
+  if (dbf::Table* t = cmpsTable(rt))
+    if (const int v = t->fieldIndex("NB_UPD"); v >= 0) set(rt, "NB_UPD", num(int(t->getNumber(size_t(v)))));
+  set(rt, "CMPS_OLDLGE", num(number(rt, "LGE")));
+  set(rt, "CMPS_OLDLGZ", num(number(rt, "LGZ")));
+  set(rt, "CMPS_OLDTIP", str(text(rt, "TIP")));
+  editor(rt).saved = true;
+  if (frame::Window b = frame::browseWindow(rt, e); b.valid())
+    if (dbf::Table* t = cmpsTable(rt)) frame::fwRefreshPos(rt, b, t->recno(), false);
+  return true;
+}
+
+// The field form over the field's formula window, Tab going from one to the
+// other: leaving the form saves it. Everything is saved here, so the
+// pattern's own save never runs (the answer is false).
+bool cmpsDialog(Runtime& rt, char op, int* lastKey) {
+  frame::Entity& e = editor(rt).entity;
+  const bool editable = op == 'E' || op == 'A';
+  Value no = frame::block(rt, "{|| .F.}"), yes = frame::block(rt, "{|| .T.}");
+  auto& areas = xdb::workAreas(rt);
+  struct Back {
+    xdb::WorkAreas& areas;
+    int caller;
+    ~Back() { areas.selectArea(caller); }
+  } back{areas, areas.currentArea()};
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("CMPS_COMP", str(text(rt, "COMP")));
+  rt.declarePrivate("CMPF_WINDOW", Value());
+  int start = editable ? 1 : 2;
+  for (;;) {
+    rt.setVar("CMPS_COMP", str(text(rt, "COMP")));
+    frame::Window form = frame::entityForm(rt, e, op);
+    form.set(frame::winItem::Title, str(formTitle(rt, op)));
+    if (editable) {
+      frame::setKey(form.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare (numai pe ultimul cimp)", yes));
+      frame::setKey(form.exitKeys(), frame::newKey(key::CtrlW, "Ctrl W     - Terminare", yes));
+      frame::setKey(form.exitKeys(), frame::newKey(key::Tab, "Tab        - Salt la fereastra de formule", no));
+      frame::setKey(form.exitKeys(), frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de formule", no));
+      // A click saves too, then the formulas take the keys.
+      frame::setKey(form.exitKeys(), frame::newKey(key::LeftDown, "", no));
+      frame::setKey(form.exitKeys(), frame::newKey(key::LeftDouble, "", no));
+    } else {
+      form.set(frame::winItem::Type, str(form.type() + "I"));
+    }
+    frame::Window formulas(cmpfFormulaWindow(rt, editable && !editor(rt).windowsOnly));
+    rt.setVar("CMPF_WINDOW", formulas.value());
+    const Value r = frame::multiWindow(rt, frame::arrayOf({form.value(), formulas.value()}), frame::Window(), start,
+                                       Value());
+    if (start == 1) {
+      const int k = form.lastKey();
+      if (k == key::Tab || k == key::ShiftTab || k == key::LeftDown || k == key::LeftDouble) {
+        start = cmpsRecop(rt, op) ? 2 : 1;
+        continue;
+      }
+      if (r.isLogical() && r.asBool()) {
+        if (cmpsRecop(rt, op)) return false;
+        continue;
+      }
+      return false;
+    }
+    const int k = formulas.lastKey();
+    if (lastKey) *lastKey = k;
+    if ((k == key::Tab || k == key::ShiftTab) && editable) {
+      start = 1;
+      continue;
+    }
+    if (k == key::Tab || k == key::ShiftTab) continue;
+    return false;
+  }
+}
+
 void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   using frame::EntityField;
   const std::string fileTitle = slotTitle(rt, selectedSlot(rt));
@@ -249,8 +348,8 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField},
       {"DENUM", 1, 47, "Denumire cimp      :", 26, "@x", "4334"},
       {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
-      {"LGE", 2, 47, "Latime cimp        :", 26, "999", "4334", widthValid},
-      {"LGZ", 2, 70, "     Zecimale:", 55, "99", "4334", decimalsValid},
+      {"LGE", 2, 47, "", 26, "999", "4334", widthValid},
+      {"LGZ", 2, 70, "", 55, "99", "4334", decimalsValid},
       {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334",
        [](Runtime& rt, const Value& v) {
          if (!conditionValid(rt, v)) return false;
@@ -299,7 +398,24 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"TL2", 10, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
       {"TL3", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
       {"TL4", 12, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"", 10, 26, "12345678901234567890", 26},
   };
+  // The width and decimals labels of a memo name its text window.
+  EntityField widthLabel{"", 2, 26};
+  widthLabel.id = "CMPS_LLGE";
+  widthLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Latime text        :" : "Latime cimp        :"); };
+  EntityField decimalsLabel{"", 2, 55};
+  decimalsLabel.id = "CMPS_LLGZ";
+  decimalsLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Lung.fer.text:" : "     Zecimale:"); };
+  e.fields.insert(e.fields.begin() + 3, widthLabel);
+  e.fields.insert(e.fields.begin() + 5, decimalsLabel);
+  for (EntityField& f : e.fields) {
+    if (f.var == "CMPS_DN") f.info = "D-rubrica de dictonar, N-nomenclator";
+    if (f.name == "FF") f.info = "X-vizualizare in fereastra";
+    if (f.name == "FG") f.info = "X-vizualizare, M-modificare, C-copiere si modificare";
+    if (f.name == "LL") f.info = "X-listare, =-cheie centralizare, T,U- totalizare, 1,2-coloane extras";
+    if (f.name == "TF" || f.name == "TG" || f.name.rfind("TL", 0) == 0) f.info = "F1-completare cimp cf. denumirii";
+  }
   // F1 on a flag input marks a definition of its kind chosen from the list.
   for (EntityField& f : e.fields)
     if (f.name == "FF" || f.name == "FG" || f.name == "LL") {
@@ -310,8 +426,9 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
     if (f.name != "FF" && f.name != "TF" && f.name != "FG" && f.name != "TG" && f.name != "LL" &&
         f.name.rfind("TL", 0) != 0)
       f.when = when;
-  e.fields[2].dependents = {"LGE", "LGZ", "FF", "TF"};
-  e.fields[7].dependents = {"LGE"};
+  e.fields[2].dependents = {"LGE", "LGZ", "FF", "TF", "CMPS_LLGE", "CMPS_LLGZ"};
+  for (EntityField& f : e.fields)
+    if (f.var == "CMPS_REF") f.dependents = {"LGE"};
   e.columns = {
       {"Fisier", "LEFT(COMP, 2)", "", "NL", frame::Match::Begins, 1, {}, code},
       {" Cimp ", "COMP", "", "", frame::Match::Begins, 1},
@@ -357,6 +474,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
     return v;
   };
   e.lockWhole = [](Runtime&, char) { return true; };
+  e.dialog = [](Runtime& rt, char op, int* lastKey) { return cmpsDialog(rt, op, lastKey); };
   e.afterWrite = [](Runtime& rt, dbf::Table&) {
     const std::string op = rt.getVarOr("X_OPER", str("")).asString();
     const bool resized = text(rt, "TIP") != "M" && (number(rt, "LGE") != number(rt, "CMPS_OLDLGE") ||
@@ -375,9 +493,13 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       editor(rt).windowsOnly = false;
     };
   };
+  // Narrow screens take the bar's short texts.
+  const int columns = frame::console(rt).maxcol() + 1;
+  frame::EntityCommand leave = frame::leaveCommand();
+  if (columns <= 88) leave.text = "Esc";
   e.commands = {
-      frame::viewCommand(e, "Vizualizare"),
-      {"Modificare",
+      frame::viewCommand(e, columns <= 83 ? "Vizualiz." : "Vizualizare"),
+      {columns <= 83 ? "Modific." : "Modificare",
        {},
        {{"Cimp", editFields(false)},
         {"Atasare cimp la ferestre/liste", editFields(true)},
@@ -392,7 +514,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        {},
        {{"Descriere completa", [](Runtime& rt) { cmpsPrint(rt, false); }},
         {"Formule de calcul", [](Runtime& rt) { cmpsPrint(rt, true); }}}},
-      frame::leaveCommand(),
+      leave,
   };
 }
 
@@ -414,13 +536,23 @@ void deleteField(Runtime& rt) {
   if (!e.access(rt, str("D"))) return;
   frame::entityRead(rt, e);
   const std::string code = text(rt, "COMP");
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("CMPS_COMP", str(code));
+  // The form over the field's formulas, both shown while the deletion is asked.
   frame::Window w = frame::entityForm(rt, e, 'D');
+  w.set(frame::winItem::Title, str(formTitle(rt, 'D')));
+  frame::Window formulas(cmpfFormulaWindow(rt, false));
+  xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
+  frame::begWindow(rt, formulas);
   frame::begWindow(rt, w);
   struct End {
     Runtime& rt;
-    frame::Window w;
-    ~End() { frame::endWindow(rt, w); }
-  } end{rt, w};
+    frame::Window w, formulas;
+    ~End() {
+      frame::endWindow(rt, w);
+      frame::endWindow(rt, formulas);
+    }
+  } end{rt, w, formulas};
   if (hasFormulas(rt, code)) {
     frame::showError(rt, "Cimp cu formule de calcul si/sau export. STERGERE ABANDONATA !");
     return;
@@ -430,7 +562,7 @@ void deleteField(Runtime& rt) {
     return;
   }
   std::string answer = "D";
-  if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
+  if (!frame::askQuestion(rt, "Stergeti ? [D,N] : ", "DN", answer) || xb::upper(answer) != "D") return;
   if (const std::string where = cmpsReferit(rt, code); !where.empty()) {
     frame::showError(rt, where);
     return;
@@ -864,9 +996,10 @@ void registerFieldEditor(Runtime& rt) {
       EditorState& s = editor(rt);
       if (s.entity.alias.empty()) describe(rt, s.entity, code);
       if (mode == "E") s.windowsOnly = a.logical(0);
+      s.saved = false;
       const bool r = frame::entityRun(rt, s.entity, mode, mode == "A" ? a.str(0) : "");
       s.windowsOnly = false;
-      return Value::logical(r);
+      return Value::logical(r || s.saved);
     };
   };
   rt.registerFunction("OP_CMPS", [](Runtime& rt, Args&) { return Value::logical(opCmps(rt)); });
@@ -879,6 +1012,24 @@ void registerFieldEditor(Runtime& rt) {
     return Value::logical(true);
   });
   rt.registerFunction("CMPS_DESCH", [](Runtime& rt, Args&) { return Value::logical(cmpsDesch(rt)); });
+  // On the buffer of the field operation under way.
+  rt.registerFunction("CMPS_VERLAT", [](Runtime& rt, Args& a) {
+    if (editor(rt).entity.alias.empty()) describe(rt, editor(rt).entity, selectedCode(rt));
+    return Value::logical(widthValid(rt, a.has(0) ? a[0] : value(rt, "LGE")));
+  });
+  rt.registerFunction("CMPS_RECOP", [](Runtime& rt, Args&) {
+    if (editor(rt).entity.alias.empty()) return Value::logical(false);
+    const std::string m = xb::make::textOf(rt.getVarOr("X_OPER"));
+    char op = m == "A" ? 'A' : 'E';
+    return Value::logical(cmpsRecop(rt, op));
+  });
+  rt.registerFunction("CMPS_GETS", [](Runtime& rt, Args& a) {
+    if (editor(rt).entity.alias.empty()) return Value::logical(false);
+    const std::string m = xb::upper(a.str(0, xb::make::textOf(rt.getVarOr("X_OPER", str("V")))));
+    editor(rt).saved = false;
+    cmpsDialog(rt, m.empty() ? 'V' : m[0], nullptr);
+    return Value::logical(editor(rt).saved);
+  });
   rt.registerFunction("CMPS_OPER", [](Runtime& rt, Args& a) {
     return Value::logical(cmpsOper(rt, a.str(0), a.str(1), int(a.integer(2)), int(a.integer(3))));
   });

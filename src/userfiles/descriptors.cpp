@@ -107,6 +107,12 @@ bool isEveryValue(const std::string& condition) {
   return !c.empty() && c.find_first_not_of('~') == std::string::npos;
 }
 
+bool conditionApplies(const std::string& entry, const std::string& value) {
+  if (isEveryValue(entry)) return true;
+  const std::string v(xb::rtrim(value));
+  return entry.compare(0, v.size(), v) == 0;
+}
+
 Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code) {
   Value list = Value::newArray();
   if (!cmpf) return list;

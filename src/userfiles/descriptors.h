@@ -39,6 +39,10 @@ Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code);
 // A condition value of "~" only: the formula of every value, applied when
 // none of a value does.
 bool isEveryValue(const std::string& condition);
+// A formula's condition value applies to the condition field's value: "~",
+// or beginning with that value (blanks at its end left out; an empty value
+// matches any entry).
+bool conditionApplies(const std::string& entry, const std::string& value);
 // Forgets the descriptors of a slot (0: of every slot).
 void forgetDescriptors(Runtime& rt, int slot);
 

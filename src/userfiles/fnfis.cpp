@@ -62,13 +62,7 @@ void fisStergere(Runtime& rt) {
 }
 
 // A sort key of a field: texts as stored, numbers and dates as digits.
-std::string sortPart(const Value& d) {
-  const std::string name = cmpsFld(descCode(d));
-  if (descKind(d) == "N")
-    return "STR(" + name + "," + std::to_string(descWidth(d)) + "," + std::to_string(descDecimals(d)) + ")";
-  if (descKind(d) == "D") return "DTOS(" + name + ")";
-  return name;
-}
+std::string sortPart(const Value& d) { return keyPart(fieldInfo(d)); }
 
 // FIS_TOTAL: the total rows (row kind "T") of a list's groups, made again.
 bool fisTotal(Runtime& rt, const Value& listArg) {
@@ -144,6 +138,7 @@ bool fisTotal(Runtime& rt, const Value& listArg) {
   auto flush = [&] {
     t.appendBlank();
     t.putString(size_t(kindField), "T");
+    xopStamp(rt, t);
     for (size_t i = 0; i < groups.size(); ++i)
       if (groups[i] >= 0) xdb::putFieldValue(rt, t, size_t(groups[i]), groupValues[i]);
     for (TotalEntry& e : entries) {

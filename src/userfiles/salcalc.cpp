@@ -8,6 +8,7 @@
 #include "userfiles/salbuf.h"
 #include "userfiles/slots.h"
 #include "xbase/numfmt.h"
+#include "userfiles/descriptors.h"
 #include "xbase/ops.h"
 
 namespace userfiles {
@@ -91,8 +92,7 @@ void salCalc1(Runtime& rt, char mode, const std::string& after) {
     for (const Value& entry : formulas) {
       const Value& cv = frame::element(entry, 1);
       const std::string when = cv.isString() ? cv.asString() : std::string();
-      const bool applies = isEveryValue(when) ||
-                           (!condition.empty() && xb::compareStrings(when, now, false) == 0);
+      const bool applies = isEveryValue(when) || (!condition.empty() && conditionApplies(when, now));
       if (!applies) continue;
       applied = true;
       const Value& block = frame::element(entry, 2);

@@ -29,6 +29,10 @@ struct Keyed {
   TotalKind kind;
 };
 
+bool exists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
+
+}  // namespace
+
 std::string keyPart(const FieldInfo& f) {
   const std::string name = cmpsFld(f.code);
   if (f.kind == "N") return "STR(" + name + "," + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")";
@@ -36,9 +40,15 @@ std::string keyPart(const FieldInfo& f) {
   return name;
 }
 
-bool exists(const std::string& p) { return ::access(p.c_str(), F_OK) == 0; }
-
-}  // namespace
+std::string xIndexKey(Runtime& rt, const Value& positions) {
+  const auto& list = frame::itemsOf(fieldList(rt));
+  std::string key;
+  for (const Value& p : frame::itemsOf(positions)) {
+    const int i = frame::intOf(p);
+    if (i >= 1 && size_t(i) <= list.size()) key += (key.empty() ? "" : "+") + keyPart(fieldInfo(list[size_t(i - 1)]));
+  }
+  return key;
+}
 
 void xCentralizare(Runtime& rt, const std::string& code, const std::string& list) {
   SlotScope scope(rt);

@@ -2,10 +2,15 @@
 // names of spreadsheets, the date and period lines, the destination scope.
 #include "userfiles/salexp.h"
 
+#include <algorithm>
+
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "services/dates.h"
+#include "shell/company.h"
+#include "userfiles/formulas.h"
+#include "userfiles/fielddesc.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/sallists.h"
 #include "userfiles/saltot.h"
@@ -88,6 +93,46 @@ void registerExports(Runtime& rt) {
     const FieldInfo f = fieldInfo(a[2]);
     const std::string flag = a.str(1);
     return str(totalLetter(xTipTot(a.str(0), flag.empty() ? ' ' : flag[0], a[2].isString() ? a.str(2) : f.kind)));
+  });
+  // CALCVALTOT(entry, [value]): entry {field code, accumulator, kind "S"/"E"/"U", state 0 unset, 1 set,
+  // 2 blanked}, updated in place by the value (default: the field of the current record).
+  rt.registerFunction("CALCVALTOT", [](Runtime& rt, Args& a) {
+    if (!a[0].isArray() || a[0].arrayPtr()->items.size() < 4) return Value();
+    auto& it = a[0].arrayPtr()->items;
+    const std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
+    const std::string k = it[2].isString() ? it[2].asString() : "";
+    TotalEntry e;
+    e.kind = k == "S" ? TotalKind::Sum : k == "E" ? TotalKind::Equal : k == "U" ? TotalKind::Unique : TotalKind::None;
+    e.acc = it[1];
+    e.state = TotalEntry::State(std::clamp(frame::intOf(it[3]), 0, 2));
+    const Value d = descriptorOf(rt, code);
+    const Value v = a.has(1) ? a[1] : recordField(rt, code);
+    calcValTot(e, v, d.isNil() ? emptyFld(v.isString() ? "C" : v.isNumber() ? "N" : v.isDate() ? "D" : "L")
+                               : emptyFld(descKind(d)));
+    it[1] = e.acc;
+    it[3] = Value::integer(int(e.state));
+    return e.acc;
+  });
+  rt.registerFunction("XINDEXKEY", [](Runtime& rt, Args& a) { return str(xIndexKey(rt, a[0])); });
+  // BLDANTET(list, @heading lines, @name) -> the list exists: its heading (the company data without one).
+  rt.registerFunction("BLDANTET", [](Runtime& rt, Args& a) {
+    const std::string code = selectedCode(rt), nr = listNumber(a[0]);
+    const ListDef def = readListDef(rt, code, nr);
+    if (!def.found) {
+      frame::showError(rt, "Lista inexistenta: " + code + "5" + nr);
+      return logical(false);
+    }
+    Value lines = Value::newArray();
+    for (const std::string& l : def.heading) lines.arrayPtr()->items.push_back(str(l));
+    if (def.heading.empty()) lines.arrayPtr()->items.push_back(str(std::string(xb::alltrim(xb::make::textOf(shell::socData(rt))))));
+    a.set(1, lines);
+    a.set(2, str(def.name));
+    return logical(true);
+  });
+  // BLD_FILTCB(filter): the filter's action, its field codes turned into stored names (NIL for none).
+  rt.registerFunction("BLD_FILTCB", [](Runtime& rt, Args& a) {
+    const std::string f(xb::alltrim(a.str(0)));
+    return f.empty() ? Value() : rt.evalText("{|| " + storedNames(rt, f) + " }");
   });
   rt.registerFunction("X_EXTERN", [](Runtime& rt, Args& a) {
     return logical(xExtern(rt, a.str(0), a.str(1), listNumber(a[2])));

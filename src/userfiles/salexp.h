@@ -35,6 +35,13 @@ std::string externPath(Runtime& rt, const std::string& kind, const std::string& 
 // per value of list n's key fields.
 void xCentralizare(Runtime& rt, const std::string& code, const std::string& list);
 
+// A field in an index key text: texts by stored name, numbers as STR with
+// the field's width and decimals, dates as DTOS.
+struct FieldInfo;
+std::string keyPart(const FieldInfo& f);
+// XINDEXKEY: the key text of the fields at these descriptor positions, joined by "+".
+std::string xIndexKey(Runtime& rt, const Value& positions);
+
 // The file an export walks: look-ups of its fields read its current record.
 bool exportWalked(Runtime& rt, const std::string& code);
 

@@ -4,6 +4,7 @@
 // and OPEXPORTSEL, which runs the export, the centralisation and the
 // external export of an operation.
 #include <algorithm>
+#include <optional>
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -52,6 +53,7 @@ struct ExportRun {
   bool chosen = false, secondPass = false;
   bool skip = false, abort = false;
   xdb::Area* source = nullptr;
+  std::optional<TflDef> def;  // the export definition in progress
 };
 
 ExportRun& run(Runtime& rt) { return rt.state<ExportRun>(); }
@@ -135,7 +137,7 @@ Value cimp(Runtime& rt, const Value& arg) {
     std::string value = "~";
     if (r.field->condField >= 0) value = xb::make::textOf(xdb::fieldValue(src, size_t(r.field->condField)));
     for (const FieldExport::Entry& e : r.field->entries)
-      if (isEveryValue(e.cond) || xb::compareStrings(e.cond, value, false) == 0) {
+      if (conditionApplies(e.cond, value)) {
         r.entry = &e;
         break;
       }
@@ -201,7 +203,8 @@ std::string myFilter(Runtime& rt, xdb::Area& src, const TflDef& def, const std::
   return out;
 }
 
-void xExport(Runtime& rt, const Value& selection) {
+// X_EXPORT; with only "A" or "C", the definitions of that kind alone (X_EXPORTA, X_EXPORTC).
+void xExport(Runtime& rt, const Value& selection, const std::string& only = "") {
   const std::string dest = selectedCode(rt);
   auto& areas = xdb::workAreas(rt);
   xdb::Area* d = areas.area(slotArea(rt, selectedSlot(rt)));
@@ -220,7 +223,7 @@ void xExport(Runtime& rt, const Value& selection) {
     if (r.abort) break;
     const auto def = tflFind(rt, code + "7" + nr);
     const std::string kind(xb::alltrim(def ? def->tipl : ""));
-    if (!def || !def->named() || (kind != "A" && kind != "C")) continue;
+    if (!def || !def->named() || (kind != "A" && kind != "C") || (!only.empty() && kind != only)) continue;
     rt.setVar("FISSURSA", str(code));
     frame::OpenTables tables(rt);
     const int area = slotArea(rt, salFindex(rt, code));
@@ -228,6 +231,7 @@ void xExport(Runtime& rt, const Value& selection) {
     xdb::Area& src = *areas.area(area);
     r.source = &src;
     r.walked = code;
+    r.def = def;
     struct Unwalk {
       ExportRun& r;
       ~Unwalk() {
@@ -235,6 +239,7 @@ void xExport(Runtime& rt, const Value& selection) {
         r.source = nullptr;
         r.columns = false;
         r.field = nullptr;
+        r.def.reset();
       }
     } unwalk{r};
     std::string logicalSelection;
@@ -311,6 +316,7 @@ bool opExportSel(Runtime& rt, const Value& exportCode, const Value& selection, c
   for (const char* v : {"CODCIMP", "DENUMIRECIMP"}) rt.declarePrivate(v, str(""));
   rt.declarePrivate("FISSURSA", str("  "));
   rt.declarePrivate("CODEXPORT", exportCode.isString() ? exportCode : str(""));
+  XopOwnScope scope(rt);
   if (exportCode.isString()) xExport(rt, selection);
   if (central.isString()) xCentralizare(rt, code, listNumber(central));
   if (kind.isString()) {
@@ -345,6 +351,40 @@ void registerDestinationExport(Runtime& rt) {
   rt.registerFunction("X_EXPORT", [](Runtime& rt, Args& a) {
     xExport(rt, a[0]);
     return Value();
+  });
+  rt.registerFunction("X_EXPORTA", [](Runtime& rt, Args& a) {
+    xExport(rt, a[0], "A");
+    return Value();
+  });
+  rt.registerFunction("X_EXPORTC", [](Runtime& rt, Args& a) {
+    xExport(rt, a[0], "C");
+    return Value();
+  });
+  // MYFILTER([selection]): the filter of the source of the definition in progress.
+  rt.registerFunction("MYFILTER", [](Runtime& rt, Args& a) {
+    ExportRun& r = run(rt);
+    if (!r.source || !r.def) return str("");
+    return str(myFilter(rt, *r.source, *r.def, a[0].isString() ? a.str(0) : ""));
+  });
+  // BLD_FEXPLST(): {field code, condition field position, {{condition value, {operands 1}, {operands 2}}, ...}}
+  // of the source in progress for the destination.
+  rt.registerFunction("BLD_FEXPLST", [](Runtime& rt, Args&) {
+    ExportRun& r = run(rt);
+    Value out = Value::newArray();
+    if (!r.source || r.walked.empty()) return out;
+    auto array = [](const std::vector<Value>& items) {
+      Value v = Value::newArray();
+      v.arrayPtr()->items = items;
+      return v;
+    };
+    for (const FieldExport& f : bldFExpLst(rt, r.walked, selectedCode(rt), *r.source->table)) {
+      Value entries = Value::newArray();
+      for (const FieldExport::Entry& e : f.entries)
+        entries.arrayPtr()->items.push_back(
+            frame::arrayOf({str(e.cond), array(e.ops[0]), array(e.ops[1])}));
+      out.arrayPtr()->items.push_back(frame::arrayOf({str(f.code), Value::integer(f.condField + 1), entries}));
+    }
+    return out;
   });
   rt.registerFunction("CIMP", [](Runtime& rt, Args& a) { return cimp(rt, a[0]); });
   rt.registerFunction("EXP_REC", [](Runtime& rt, Args&) {

@@ -219,8 +219,8 @@ bool writeDelimited(Runtime& rt, xdb::Area& a, const Selection& sel, const std::
     std::string line;
     bool first = true;
     for (const Column& c : cols) {
-      const std::string fkind = c.kind == "F" ? "T" : c.kind;
-      auto it = formulas.find("TIP_" + fkind);
+      // A formula field has no translation of its own ("TIP_F" is no key of the section).
+      auto it = formulas.find("TIP_" + c.kind);
       if (it == formulas.end())
         frame::zEnd(rt, 1, "nu exista formula de traducere. Cimp: " + c.code + ", tip: " + c.kind);
       rt.setVar("VALCIMP", xdb::fieldValue(*a.table, c.field));

@@ -200,7 +200,8 @@ bool hlpSal(Runtime& rt, const std::string& code, const Value& top, const Value&
       if (!tflVisible(rt, d)) continue;
       const std::string kind(xb::alltrim(d.tipf));
       if ((!wanted.empty() && d.nr == frame::padded(wanted, 2)) ||
-          (wanted.empty() && !kind.empty() && (kind[0] == 'H' || kind[0] == 'h'))) {
+          // Without a number: the main help window; secondary ones ("h") are chosen by F2.
+          (wanted.empty() && !kind.empty() && kind[0] == 'H')) {
         def = d;
         break;
       }

@@ -273,13 +273,17 @@ bool salPrint(Runtime& rt, const std::string& nrIn, const Value& action) {
   std::string filter;
   if (!browseFilter.empty()) filter += "(" + browseFilter + ").AND.";
   if (!def.filter.empty()) filter += "(" + storedNames(rt, def.filter) + ").AND.";
-  filter += rt.getVarOr("MY_WFILE").isNil() ? "!DELETED()" : "zf_Filter(My_wFile) .AND.!DELETED()";
+  // The records the browse's column filters admit, when printed from the browse of this file.
+  const frame::Window browse(rt.getVarOr("X_WFILE"));
+  const bool fromBrowse = browse.valid() && frame::intOf(frame::element(browse.selection(), 1)) == a->number;
+  if (fromBrowse) rt.declarePrivate("MY_WFILE", browse.value());
+  filter += fromBrowse ? "zf_Filter(My_wFile) .AND.!DELETED()" : "!DELETED()";
   areas.setFilter(*a, rt.evalText("{|| " + filter + " }"), filter);
   std::string key;
   for (const std::string& g : {def.gr1, def.gr2, def.gr3})
     if (!g.empty()) key += (key.empty() ? "" : "+") + salIFld(rt, g);
   const std::string order2 = a->keys.size() >= 2 && a->keys[1] ? a->keys[1]->text : "";
-  if (!key.empty() && !order2.empty()) key += "+" + order2;
+  if (!order2.empty()) key += (key.empty() ? "" : "+") + order2;
   const std::string tmp = services::tempDir(rt) + "MAN" + frame::statId() + ".NTX";
   const size_t order = a->table->order();
   if (!key.empty()) areas.createIndex(*a, tmp, key, false);

@@ -269,6 +269,22 @@ bool xopFilter(Runtime& rt, const std::string& mode) {
   return t && inScope(rt, *t, *sc);
 }
 
+XopOwnScope::XopOwnScope(Runtime& rt) : rt_(rt), saved_(std::make_shared<std::optional<Scope>>(runState(rt).scope)) {
+  if (runState(rt).def)
+    xopBuild(rt, *runState(rt).def);
+  else
+    xopDrop(rt);
+}
+
+XopOwnScope::~XopOwnScope() { runState(rt_).scope = *std::static_pointer_cast<std::optional<Scope>>(saved_); }
+
+void xopStamp(Runtime& rt, dbf::Table& t) {
+  const auto& sc = runState(rt).scope;
+  if (!sc) return;
+  const int f = t.fieldIndex(sc->field);
+  if (f >= 0 && !sc->value.isNil()) xdb::putFieldValue(rt, t, size_t(f), sc->value);
+}
+
 bool salCalcN(Runtime& rt, const std::vector<std::string>& progressCodes) {
   RunState& s = runState(rt);
   if (!s.def) return false;

@@ -4,11 +4,15 @@
 // single-record run of the browse and the form; the record scope XOP_*.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "xbase/runtime.h"
 
+namespace dbf {
+class Table;
+}
 namespace frame {
 class OpenTables;
 }
@@ -42,6 +46,22 @@ void xopGoTop(Runtime& rt);
 bool xopEof(Runtime& rt);
 void xopSkip(Runtime& rt);
 bool xopFilter(Runtime& rt, const std::string& mode);
+// The export's own record scope for the life of the object: built from the
+// current definition (none without one), the run's own given back after.
+class XopOwnScope {
+ public:
+  explicit XopOwnScope(Runtime& rt);
+  ~XopOwnScope();
+  XopOwnScope(const XopOwnScope&) = delete;
+  XopOwnScope& operator=(const XopOwnScope&) = delete;
+
+ private:
+  Runtime& rt_;
+  std::shared_ptr<void> saved_;
+};
+// A record written by the run (a total row) takes the scope's value, so that
+// the scope holds it.
+void xopStamp(Runtime& rt, dbf::Table& t);
 
 void registerOperations(Runtime& rt);
 

@@ -86,6 +86,15 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
   const std::string refKind = descText(d, fieldDesc::RefKind);
   const std::string ref(xb::alltrim(descText(d, fieldDesc::RefName)));
   if (code == file + "03" || code == file + "05") return {};
+  // The reserved codes come before the kinds: "00" names a record of the
+  // user file L_ (no slot here, so it is never found), "04" a section.
+  if (code == file + "00" && refKind != "N")
+    return [](Runtime& rt, const Value& v) { return salFindex(rt, "L_") > 0 && vfSalKeep(rt, "L_", v, selectedSlot(rt)); };
+  if (code == file + "04" && refKind != "N")
+    return [](Runtime& rt, const Value& v) {
+      if (!v.isString() || xb::alltrim(v.asString()).empty() || !rt.hasFunction("VF_SECT")) return true;
+      return isTrue(rt.call("VF_SECT", {v})) || frame::refuseField(rt, "Sectie INEXISTENTA !");
+    };
   if (kind == "D") return [](Runtime& rt, const Value& v) { return frame::valDate(rt, v); };
   if ((kind == "C" || kind == "T") && refKind == "N" && !ref.empty()) {
     const std::string alias = xb::lower(ref);
@@ -158,18 +167,23 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
   for (const Value& d : frame::itemsOf(fieldList(rt)))
     if (descOpen(d) && descKind(d) != "M" && descFlag(d, fieldDesc::RecordWindows, n) != ' ') fields.push_back(d);
   const int half = (width + 1) / 2;
-  const bool oneColumn = int(fields.size()) <= perColumn || layout == "m";
-  const int inputWidth = oneColumn ? width - 25 : half - 25;
+  const bool mixed = xb::alltrim(layout) == "m";
+  const bool oneColumn = int(fields.size()) <= perColumn || mixed;
   const bool troubleshooting = shell::troubleshooting(rt);
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
-  int row = 0, column = 0;
+  // Mixed: the left column's inputs take the screen's width; the right
+  // column begins below the last of them that reaches past the middle.
+  int row = 0, column = 0, belowWide = 0;
   for (const Value& d : fields) {
     if (row >= perColumn) {
       if (column == 1) break;
       column = 1;
-      row = 0;
+      row = mixed ? belowWide : 0;
+      if (row >= perColumn) break;
     }
+    const int inputWidth = oneColumn && column == 0 ? width - 25 : half - 25;
+    if (mixed && column == 0 && std::min(inputWidth, descWidth(d)) > half - 25) belowWide = row + 1;
     const int left = column == 0 ? 1 : half;
     it.push_back(frame::arrayOf({num(row + 1), num(left), str(descText(d, fieldDesc::RecordTitle)), Value()}));
     it.push_back(frame::arrayOf({num(row + 1), num(left + 20), str(":"), Value()}));
@@ -466,6 +480,8 @@ bool salSave(Runtime& rt, char op, int n, const std::string& title) {
   frame::zLog(rt, ">");
   commitAll(rt);
   rt.setVar("X_SUBOPER", str(""));
+  // A message the hook left is for a save that failed.
+  if (rt.isVariable("X_MESERR")) rt.setVar("X_MESERR", str(""));
   release(false);
   fileTable(rt)->goTo(at);
   return true;
@@ -606,6 +622,18 @@ bool viewWithMemo(Runtime& rt, frame::Window form, int n, char op) {
   }
 }
 
+// An edit or add not accepted is logged as a view, when views are.
+void logViewPair(Runtime& rt, const std::string& title) {
+  if (!frame::logVpState(rt) || !frame::logActive(rt, "V")) return;
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_OPER", str("V"));
+  if (frame::logLock(rt) && frame::zLog(rt, "<", Value(), str(title))) {
+    frame::logUnlock(rt);
+    if (frame::logLock(rt, "R")) frame::zLog(rt, ">");
+  }
+  frame::logUnlock(rt);
+}
+
 bool fromBrowse(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
   return w.valid() && frame::intOf(frame::element(w.selection(), 1)) == slotArea(rt, selectedSlot(rt));
@@ -711,7 +739,10 @@ bool salEdit(Runtime& rt, int mode, int n, const std::string& titleIn) {
     frame::Window w = salGets(rt, n, title, def.tipl, 'E');
     bool accepted = readForm(rt, w, n);
     if (accepted && !def.has('#')) accepted = askYes(rt, "Salvati ? [D/N] : ");
-    if (!accepted) break;
+    if (!accepted) {
+      logViewPair(rt, title);
+      break;
+    }
     salSave(rt, 'E', n, title);
     if (frame::Window bw(rt.getVarOr("X_WFILE")); bw.valid() && fromBrowse(rt))
       frame::fwRefreshPos(rt, bw, fileTable(rt)->recno(), false);
@@ -766,7 +797,10 @@ bool salAdd(Runtime& rt, int mode, int n, const std::string& titleIn) {
     frame::Window w = salGets(rt, n, title, def.tipl, 'A');
     bool accepted = readForm(rt, w, n);
     if (accepted && !def.has('#')) accepted = askYes(rt, "Salvati ? [D/N] : ");
-    if (!accepted) break;
+    if (!accepted) {
+      logViewPair(rt, title);
+      break;
+    }
     const bool saved = salSave(rt, 'A', n, title);
     if (saved)
       if (frame::Window bw(rt.getVarOr("X_WFILE")); bw.valid() && fromBrowse(rt))
@@ -879,6 +913,23 @@ void registerForms(Runtime& rt) {
   rt.registerFunction("VAL_GET", [](Runtime& rt, Args& a) {
     const bool own = a.logical(0);
     return Value::logical(valGet(rt, [own] { return own; }, a.str(1), a[2]));
+  });
+  // The own checks of number and date inputs, for forms that formulas build.
+  rt.registerFunction("SAL_VALN", [](Runtime& rt, Args& a) {
+    return Value::logical(a[0].isNumber());
+  });
+  rt.registerFunction("SAL_VALD", [](Runtime& rt, Args& a) { return Value::logical(frame::valDate(rt, a[0])); });
+  // GET_NRC_P_MEMO(n) -> {memo field of window n or NIL, other flagged fields, flagged "F" fields}.
+  rt.registerFunction("GET_NRC_P_MEMO", [](Runtime& rt, Args& a) {
+    const int n = int(a.integer(0, 1));
+    const Value memo = memoOf(rt, n);
+    int others = 0, formulas = 0;
+    for (const Value& d : frame::itemsOf(fieldList(rt))) {
+      if (!descOpen(d) || descFlag(d, fieldDesc::RecordWindows, n) == ' ' || descKind(d) == "M") continue;
+      ++others;
+      if (descKind(d) == "F") ++formulas;
+    }
+    return frame::arrayOf({memo.isNil() ? Value() : str(descCode(memo)), num(others), num(formulas)});
   });
   rt.registerFunction("SAL_RELLOCK", [](Runtime& rt, Args&) { return Value::logical(salRelLock(rt)); });
   rt.registerFunction("SAL_RELUNLOCK", [](Runtime& rt, Args&) {

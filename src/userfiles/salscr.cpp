@@ -533,7 +533,8 @@ void registerBrowse(Runtime& rt) {
   rt.registerFunction("X_SKIP", [](Runtime& rt, Args& a) {
     dbf::Table* t = fileTable(rt);
     if (!t) return Value::logical(false);
-    const int step = int(a.integer(0, 1)) < 0 ? -1 : 1;
+    // n records at a time, as the browse moves.
+    const int step = a.has(0) && a[0].isNumber() && a.integer(0) != 0 ? int(a.integer(0)) : 1;
     const uint32_t start = t->recno();
     TflDef cond;
     cond.filc = browse(rt).filc;

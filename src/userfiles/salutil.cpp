@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "dbf/table.h"
+#include "frame/entity.h"
 #include "frame/records.h"
 #include "userfiles/slots.h"
+#include "xbase/text.h"
 #include "xdb/workareas.h"
 
 namespace userfiles {
@@ -49,6 +51,17 @@ std::string cellLines(const std::vector<std::string>& lines, size_t width) {
   std::string out;
   for (const std::string& l : lines) out += frame::padded(l.substr(0, width), int(width));
   return out;
+}
+
+bool entityGets(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
+  const std::string m = xb::upper(modeIn);
+  const char op = m.empty() ? 'V' : m[0];
+  frame::EntityBuffer buffer(rt, e, op);
+  if (op == 'A')
+    frame::entityInit(rt, e, false);
+  else
+    frame::entityRead(rt, e);
+  return frame::runEntityForm(rt, e, op);
 }
 
 }  // namespace userfiles

@@ -12,6 +12,9 @@ class Table;
 namespace xdb {
 struct Area;
 }
+namespace frame {
+struct Entity;
+}
 
 namespace userfiles {
 
@@ -36,5 +39,8 @@ std::string centred(const std::string& title, int width);
 // Lines laid end to end, each cut or padded to the width: the cell of a
 // listing column that shows each line on a line of its own.
 std::string cellLines(const std::vector<std::string>& lines, size_t width);
+// <E>_GETS(mode) of a designer's entity: the form of the current record for
+// the operation ("V", "E", "A" a new one, "D"); true when accepted.
+bool entityGets(Runtime& rt, const frame::Entity& e, const std::string& mode);
 
 }  // namespace userfiles

@@ -2,16 +2,21 @@
 // hooks, initialisations, operations, windows, lists and exports, the form
 // of each kind with its checks, the copy, move and clearing of a number,
 // the code check and the pick list of definitions.
+#include "console/getfield.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/help.h"
+#include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "shell/access.h"
 #include "userfiles/cmpsfil.h"
+#include "userfiles/descriptors.h"
 #include "userfiles/lookups.h"
+#include "userfiles/salutil.h"
 #include "userfiles/slots.h"
 #include "userfiles/tfllst.h"
 #include "userfiles/tflops.h"
@@ -94,11 +99,62 @@ std::function<void(Runtime&)> lettersMenu(const std::string& title, std::vector<
   };
 }
 
-EntityField formula(const char* field, int row, const char* label, int labelCol = 1, int col = 11) {
+EntityField formula(const char* field, int row, const char* label, int labelCol = 1, int col = 11,
+                    const char* topics = "cfa") {
   EntityField f{field, row, col, label, labelCol, "@S60"};
   f.valid = compiles;
+  f.f1 = [t = std::string(topics)](Runtime& rt) { hlpFormule(rt, Value(), Value(), t); };
   return f;
 }
+
+const frame::Entity& kindEntity(Runtime& rt, const std::string& ord);
+
+std::string kindTip(const std::string& ord) {
+  for (const Kind& k : kKinds)
+    if (ord == k.ord) return k.tip;
+  return "";
+}
+
+// The heading of a list: each ";"-separated piece an expression.
+bool headingValid(Runtime& rt, const Value& v) {
+  const std::string t = xb::make::textOf(v);
+  for (size_t p = 0; p <= t.size();) {
+    size_t e = t.find(';', p);
+    if (e == std::string::npos) e = t.size();
+    const std::string piece(xb::alltrim(t.substr(p, e - p)));
+    try {
+      if (!piece.empty()) rt.compile(piece);
+    } catch (const xb::XbError&) {
+      return frame::refuseField(rt, "Eroare de sintaxa !");
+    }
+    p = e + 1;
+  }
+  return true;
+}
+
+// A condition field: a field of the file, or none (its value is then cleared).
+bool conditionFieldValid(Runtime& rt, const frame::Entity& e, const Value& v) {
+  const std::string c(xb::alltrim(xb::make::textOf(v)));
+  if (c.empty()) {
+    frame::setBuffer(rt, e, "FILV", str(std::string(100, ' ')));
+    return true;
+  }
+  return (c.compare(0, 2, selectedCode(rt)) == 0 && !descriptorOf(rt, c).isNil()) ||
+         frame::refuseField(rt, "Cimp conditie inexistent !");
+}
+
+// A grouping field: a field of the file, or blank.
+bool groupFieldValid(Runtime& rt, const Value& v) {
+  const std::string c(xb::alltrim(xb::make::textOf(v)));
+  if (c.empty()) return true;
+  if (c.size() < 3 || c.compare(0, 2, selectedCode(rt)) != 0) return frame::refuseField(rt, "Cimp eronat !");
+  return !descriptorOf(rt, c).isNil() || frame::refuseField(rt, "Cimp inexistent !");
+}
+
+// The number a copy of the designer starts from, for the field flags it copies.
+struct CopySource {
+  std::string nr;
+};
 
 void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
   const std::string ord = k.ord;
@@ -126,8 +182,11 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
                         : ord == "2" || ord == "3" ? "01, ..., 20"
                         : ord == "7" ? "01, ..., 09 sau 0A, ..., 0J"
                                      : "01, ..., 99";
-    return tflNumberValid(ord, xb::make::textOf(v)) ||
-           frame::refuseField(rt, std::string("Valori admise: ") + range + " !");
+    if (!tflNumberValid(ord, xb::make::textOf(v)))
+      return frame::refuseField(rt, std::string("Valori admise: ") + range + " !");
+    const std::string key = selectedCode(rt) + ord + xb::make::textOf(v);
+    return !frame::entityKeyTaken(rt, kindEntity(rt, ord), key) ||
+           frame::refuseField(rt, std::string(xb::alltrim(kindTip(ord))) + " / " + xb::make::textOf(v) + " - existent !");
   };
   e.fields = {tip, nr, {"DENUM", 2, 11, "Denumire:", 1, "@S30"}};
   int row = 3;
@@ -136,11 +195,28 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     e.fields.push_back({"GRUT_NU", row, 35, "NU:", 31, "@!"});
     ++row;
   }
+  // The condition: its field (checked, clearing it clears the value) and its value.
+  auto filc = [&e](int r, int col, const char* label) {
+    EntityField f{"FILC", r, col, label, 1, "@!"};
+    f.valid = [&e](Runtime& rt, const Value& v) { return conditionFieldValid(rt, e, v); };
+    f.dependents = {"FILV"};
+    return f;
+  };
+  auto filv = [&e](int r, int col, const char* label, int labelCol = 1) {
+    EntityField f = formula("FILV", r, label, labelCol, col);
+    f.when = [&e](Runtime& rt) { return !text(rt, e, "FILC").empty(); };
+    return f;
+  };
   auto condition = [&](int r) {
     e.fields.push_back({"", r, 1, "Filtru tip cimp"});
-    EntityField filc{"FILC", r + 1, 20, " cimp   : ", 1, "@!"};
-    e.fields.push_back(filc);
-    e.fields.push_back(formula("FILV", r + 2, " valoare:"));
+    e.fields.push_back(filc(r + 1, 20, " cimp   : xxxxxx ="));
+    e.fields.push_back(filv(r + 2, 11, " valoare:"));
+  };
+  // Lists and exports: the condition and the filter expression.
+  auto filters = [&](int& r) {
+    e.fields.push_back(filc(r++, 27, "Filtru: cimp   : xxxxxx ="));
+    e.fields.push_back(filv(r++, 17, "        valoare:"));
+    e.fields.push_back(formula("FILT", r++, "Filtru expresie:", 1, 17));
   };
   if (ord == " ") {
     e.fields.push_back(formula("OPER1", row + 1, "Actiune:"));
@@ -165,16 +241,30 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
         e.fields.push_back({"EXPL" + std::to_string(i), row++, 11, i == 1 ? "Explic. :" : "", 1, "@S50"});
     }
   } else if (ord == "2") {
-    EntityField tipf{"TIPF", row++, 11, "Tip fer.:", 1, "X"};
+    e.fields.push_back(filc(row++, 27, "Filtru cimp    : xxxxxx ="));
+    e.fields.push_back(filv(row++, 17, "       valoare :"));
+    EntityField tipf{"TIPF", row++, 17, "Tip fereastra  :", 1, "X"};
     tipf.valid = letters("Hh", {}, "Operatie eronata!");
     tipf.f1 = lettersMenu("TIP FEREASTRA", {{"   - fereastra de fisier", " "},
                                             {"H  - fereastra de ajutor principala", "H"},
                                             {"h  - fereastra ajutor de ajutor secundara", "h"}});
+    tipf.valid = [&e, check = tipf.valid](Runtime& rt, const Value& v) {
+      if (!check(rt, v)) return false;
+      // A browse layout returns no key.
+      if (xb::alltrim(xb::make::textOf(v)).empty()) frame::setBuffer(rt, e, "OPER1", str(std::string(100, ' ')));
+      return true;
+    };
+    tipf.dependents = {"OPER1"};
     e.fields.push_back(tipf);
-    e.fields.push_back(formula("OPER1", row++, "Cheie returnata:", 1, 18));
-    e.fields.push_back({"NFLUT", row++, 18, "Col.inceput    :", 1, "99"});
-    condition(row);
+    e.fields.push_back({"NFLUT", row++, 17, "Coloana inceput:", 1, "9"});
+    EntityField key = formula("OPER1", row++, "Cheie returnata:", 1, 17);
+    key.when = [&e](Runtime& rt) { return !text(rt, e, "TIPF").empty(); };
+    e.fields.push_back(key);
   } else if (ord == "3") {
+    e.fields.push_back(filc(row, 17, "Filtru: cimp   :        ="));
+    e.fields.push_back(filv(row++, 36, "valoare:", 27));
+    EntityField cycle = formula("FILT", row++, "Cheie ciclare  :", 1, 17, "ctfa");
+    e.fields.push_back(cycle);
     EntityField tipf{"TIPF", row++, 11, "Operatii:", 1, "XXXXX"};
     tipf.valid = letters("VMNmAa#S", {"Mm", "Aa"});
     tipf.f1 = lettersMenu("TIP OPERATII", {{"V  - Vizualizare", "V"},
@@ -192,11 +282,13 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     tipl.f1 = lettersMenu("COLOANE", {{"   - \" \"-coloane simple/duble in corespondenta cu inaltimea ferestrei", " "},
                                       {"m  - mixte", "m"}});
     e.fields.push_back(tipl);
-    e.fields.push_back(formula("OPER1", row++, "Actiune:"));
-    e.fields.push_back(formula("FILT", row++, "Cheie   :"));
-    condition(row);
+    e.fields.push_back(formula("OPER1", row++, "Actiune :", 1, 11, "ctfa"));
   } else if (ord == "5") {
-    EntityField tipl{"TIPL", row++, 11, "Tip list:", 1, "!"};
+    EntityField heading = formula("OPER1", row++, "Antet:", 1, 8);
+    heading.valid = headingValid;
+    e.fields.push_back(heading);
+    EntityField tipl{"TIPL", row, 0, "", 1, "!"};
+    tipl.pictureOf = [](Runtime&) { return std::string("!"); };
     tipl.valid = [](Runtime& rt, const Value& v) {
       const std::string s(xb::alltrim(xb::make::textOf(v)));
       const Value mode = rt.getVarOr("TDOC_MODE");
@@ -206,25 +298,63 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
       return frame::refuseField(rt, std::string("Valoare eronata !  Introduceti: L,C,E,X") + (documents ? ",D" : "") +
                                         " sau P");
     };
+    // The kinds' label names the document kind only while document types are edited.
+    const std::string kindsLabel = "Lista, Centralizator, Extras, eXcel/openoffice sau Programat:";
+    tipl.col = int(kindsLabel.size()) + 2;
+    e.fields.push_back({"", row, 1, "", 1});
+    e.fields.back().shown = [](Runtime& rt) {
+      const Value mode = rt.getVarOr("TDOC_MODE");
+      const bool documents = mode.isLogical() && mode.asBool();
+      return str(std::string("Lista, Centralizator, Extras") + ", eXcel/openoffice" + (documents ? ", Document" : "") +
+                 " sau Programat:");
+    };
     e.fields.push_back(tipl);
-    e.fields.push_back(formula("OPER1", row++, "Antet   :"));
-    e.fields.push_back({"OPER2", row++, 11, "Densit. :", 1, "X"});
-    e.fields.push_back(formula("FILT", row++, "Filtru  :"));
+    ++row;
+    EntityField across{"NFLUT", row++, 30, "Numar extrase pe orizontala:", 1, "99"};
+    across.when = [&e](Runtime& rt) { return text(rt, e, "TIPL") == "E"; };
+    e.fields.push_back(across);
+    EntityField density{"OPER2", row++, 41, "Densitate (8/6 Lpi, necompletat=6 Lpi):", 1, "X"};
+    density.valid = [](Runtime& rt, const Value& v) {
+      const std::string d = xb::make::textOf(v).substr(0, 1);
+      return d.empty() || d == " " || d == "6" || d == "8" || frame::refuseField(rt, "Tastati 6, 8 sau \" \" !");
+    };
+    e.fields.push_back(density);
+    filters(row);
     for (int g = 1; g <= 3; ++g) {
-      e.fields.push_back({"GR" + std::to_string(g), row, 11, "Grupa" + std::to_string(g) + " :", 1, "@!"});
-      e.fields.push_back({"FF" + std::to_string(g), row++, 32, "Salt pg:", 23, "Y"});
+      const std::string n = std::to_string(g);
+      e.fields.push_back({"", row++, 1, "Grupa" + n});
+      EntityField gr{"GR" + n, row++, 33, "Criteriu grupare  (cimpul)    :", 1, "@!"};
+      gr.valid = groupFieldValid;
+      e.fields.push_back(gr);
+      e.fields.push_back({"FF" + n, row++, 33, "Salt pagina dupa grupa ? [D,N]:", 1, "Y"});
     }
-    e.fields.push_back({"NFLUT", row++, 11, "Extrase :", 1, "99"});
   } else if (ord == "7") {
-    EntityField tipl{"TIPL", row++, 11, "Tip exp.:", 1, "!"};
+    EntityField tipl{"TIPL", row++, 31, "Tip export ? [Articol, Cimp]:", 1, "!"};
     tipl.valid = [](Runtime& rt, const Value& v) {
       const std::string s(xb::alltrim(xb::make::textOf(v)));
       return s == "A" || s == "C" || (s.empty() && nameless(rt)) ||
              frame::refuseField(rt, "Valoare eronata !  Introduceti: \"A\" - articol, sau \"C\" - cimp");
     };
     e.fields.push_back(tipl);
-    e.fields.push_back(formula("FILT", row++, "Filtru  :"));
-    condition(row);
+    filters(row);
+  }
+  // Extracts across the page only for extracts.
+  if (ord == "5")
+    e.stored = [&e](Runtime& rt, const std::string& field, const Value& v) {
+      return field == "NFLUT" && text(rt, e, "TIPL") != "E" ? Value::integer(0) : v;
+    };
+  // A copy takes the field flags of its source's number; a deletion clears those of its own.
+  if (ord == "2" || ord == "3" || ord == "5") {
+    e.afterWrite = [&e, ord](Runtime& rt, dbf::Table&) {
+      CopySource& from = rt.state<CopySource>();
+      const std::string op = xb::make::textOf(rt.getVarOr("X_OPER"));
+      if (op == "A" && !from.nr.empty())
+        cmpsOper(rt, "C", ord, std::atoi(from.nr.c_str()), std::atoi(text(rt, e, "NR").c_str()));
+      from.nr.clear();
+    };
+    e.beforeWrite = [&e, ord](Runtime& rt, char op) {
+      if (op == 'D') cmpsOper(rt, "G", ord, std::atoi(text(rt, e, "NR").c_str()), 0);
+    };
   }
   (void)rt;
 }
@@ -237,6 +367,19 @@ const frame::Entity& currentKind(Runtime& rt) {
   return kindEntity(rt, ord);
 }
 
+// TFL_ADD: a new definition of a kind, or a copy of the current one (its
+// field flags copied to the new number).
+bool tflAdd(Runtime& rt, const frame::Entity& e, bool copy) {
+  CopySource& from = rt.state<CopySource>();
+  from.nr.clear();
+  if (copy)
+    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl")); a && !a->table->eof())
+      from.nr = a->table->getString(size_t(a->table->fieldIndex("NR")));
+  const bool r = frame::entityAdd(rt, e, copy);
+  from.nr.clear();
+  return r;
+}
+
 // The destination of a copy or move, asked; then the operation.
 void tflOperCommand(Runtime& rt, const std::string& op) {
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
@@ -245,16 +388,32 @@ void tflOperCommand(Runtime& rt, const std::string& op) {
   const std::string ord = t.getString(size_t(t.fieldIndex("ORD"))), nr = t.getString(size_t(t.fieldIndex("NR")));
   const std::string tip = t.getString(size_t(t.fieldIndex("TIP")));
   const std::string name(xb::alltrim(t.getString(size_t(t.fieldIndex("DENUM")))));
-  Value dest = str("  ");
+  // One window: the warning, the source and, but for a clearing, the destination asked.
+  using xb::make::num;
+  auto text = [](int row, const std::string& t) { return frame::arrayOf({num(row), num(2), str(t), Value()}); };
+  Value items = frame::arrayOf({text(1, "ATENTIE ! Operatie critica, in caz de incident restaurati !"),
+                                text(3, "Sursa:     " + nr + "--> " + name)});
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("TF_DEST", str("  "));
   if (op != "GOLIRE") {
-    if (!frame::getParam(rt, dest, str(op + " TIP " + tip), str("Sursa: " + nr + "--> " + name + "  Destinatie"),
-                         Value(), Value(), str("!!"), Value(), Value()))
-      return;
-  } else if (!frame::getParam(rt, dest, str("GOLIRE TIP " + tip), str("Goliti ? [D/N]"), Value(), Value(), str("!"),
-                              Value(), Value()) ||
-             xb::upper(xb::make::textOf(dest)).find('D') == std::string::npos) {
-    return;
+    items.arrayPtr()->items.push_back(text(4, "Destinatie:"));
+    con::GetPtr g = con::GetField::make(rt, 4, 14, frame::block(rt, "{|x| IIF(x == NIL, TF_DEST, TF_DEST := x)}"),
+                                        "TF_DEST", "!!");
+    g->cargo = con::newGetCargo();
+    items.arrayPtr()->items.push_back(g->self());
   }
+  frame::Window w = frame::newGetWindow(rt, str(""), num(7), num(8), num(16), num(72), str(op + " TIP " + tip),
+                                        str("GET"), items, Value::newArray());
+  if (op != "GOLIRE") {
+    if (!isTrue(frame::popupWindow(rt, w))) return;
+  } else {
+    frame::begWindow(rt, w);
+    std::string answer = "N";
+    const bool yes = frame::askQuestion(rt, "Goliti ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D";
+    frame::endWindow(rt, w);
+    if (!yes) return;
+  }
+  const Value dest = rt.getVar("TF_DEST");
   const uint32_t rec = t.recno();
   tflOper(rt, op, ord, nr, xb::make::textOf(dest));
   if (xdb::Area* b = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"))) b->table->goTo(rec);
@@ -272,7 +431,7 @@ void describe(Runtime& rt, TflState& s) {
                {"  Tip   ", "TIP"},
                {"Nr", "NR"},
                {"           Denumire           ", "DENUM", "", "", Match::Contains},
-               {"TipF/L", "IIF(ORD == '5' .OR. ORD == '7', TIPL, TIPF)"},
+               {"TipF/L", "IIF(ORD == '5', TIPL, TIPF)"},
                {"GrUt-Da", "GRUT_DA"},
                {"GrUt-Nu", "GRUT_NU"},
                {"NrCmp ", "TFL_AFNCOL(ORD, NCOL)"},
@@ -288,7 +447,8 @@ void describe(Runtime& rt, TflState& s) {
   add.onRecord = false;
   for (const Kind& k : kKinds)
     add.items.push_back({k.addText, [ord = std::string(k.ord)](Runtime& rt) { frame::entityAdd(rt, kindEntity(rt, ord), false); }, {}, false});
-  add.items.push_back({"Copiere", [](Runtime& rt) { frame::entityAdd(rt, currentKind(rt), true); }});
+  add.items.push_back({std::string(8, '\xC4'), [](Runtime& rt) { frame::beepKey(rt); }, {}, false});
+  add.items.push_back({"Copiere", [](Runtime& rt) { tflAdd(rt, currentKind(rt), true); }});
   e.print = [](Runtime& rt) { tflPrint(rt); };
   e.commands = {view, edit, ops, add, del, frame::printCommand(e, "Listare sel."), frame::leaveCommand()};
 }
@@ -356,6 +516,23 @@ void registerTflScreens(Runtime& rt) {
     return Value();
   });
   rt.registerFunction("OP_TFL", [](Runtime& rt, Args& a) { return logical(opTfl(rt, a.str(0))); });
+  // The designer's operations on the current definition of the open tfl.
+  rt.registerFunction("TFL_ALL", [](Runtime& rt, Args&) { return logical(opTfl(rt, "")); });
+  rt.registerFunction("TFL_EDIT", [](Runtime& rt, Args&) { return logical(frame::entityEdit(rt, currentKind(rt))); });
+  rt.registerFunction("TFL_DELETE", [](Runtime& rt, Args&) { return logical(frame::entityDelete(rt, currentKind(rt))); });
+  rt.registerFunction("TFL_ADD", [](Runtime& rt, Args& a) {
+    if (xb::upper(a.str(1)) == "C") return logical(tflAdd(rt, currentKind(rt), true));
+    const std::string name(xb::alltrim(xb::upper(a.str(0))));
+    for (const Kind& k : kKinds)
+      if (name == std::string(xb::alltrim(k.tip)) || name == k.addText) return logical(tflAdd(rt, kindEntity(rt, k.ord), false));
+    return logical(false);
+  });
+  rt.registerFunction("TFL_OPER", [](Runtime& rt, Args& a) {
+    tflOperCommand(rt, xb::upper(a.str(0)));
+    return logical(true);
+  });
+  // TFL_GETS(mode): the form of the current definition for the operation ("V", "E", "A", "D"); true when accepted.
+  rt.registerFunction("TFL_GETS", [](Runtime& rt, Args& a) { return logical(entityGets(rt, currentKind(rt), a.str(0, "V"))); });
   rt.registerFunction("VF_TFL", frame::lookupRoutine([](Runtime& rt, const std::string& key, std::string* name,
                                                           int* version) {
     return frame::entityLookup(rt, tflState(rt).browse, key, name, version);

@@ -1292,7 +1292,8 @@ TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
   ASSERT_TRUE(type("-l 02")) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(type("-l Dublare")) << screen();
-  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
+  // Without a condition field its value is not entered.
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
   ASSERT_TRUE(type("-l " + testsupport::shellQuoted("X2N := X2N * 2"))) << screen();
   ASSERT_TRUE(type("Enter Enter Enter Enter")) << screen();
   ASSERT_TRUE(type("-l " + testsupport::shellQuoted("OPEXPORT(NIL, NIL, 'DEL', NIL, 1)"))) << screen();
@@ -1325,6 +1326,118 @@ TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
   std::stringstream exported;
   exported << in.rdbuf();
   EXPECT_EQ(exported.str(), "\"C01\",\"Intretinere\",20.00\r\n\"C02\",\"Curatenie\",5.00\r\n\x1a");
+}
+
+// The user files' editors in troubleshooting mode: a field's formula added
+// from its form through Tab and Alt A, a list printed from a browse whose
+// column filter shows two of three records, a list heading of two pieces.
+TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
+  newDataDirectory();
+  const std::string data = dir + "/data/";
+  {
+    frame::Schema s;
+    s.declare({.alias = "x2",
+               .name = "X2",
+               .path = "",
+               .userName = "Contracte",
+               .open = "",
+               .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
+                          dbf::numField("NB_UPD", 3)},
+               .indexes = {{"X2A", "SX2A"}},
+               .recordName = "Contract"});
+    frame::createDataDirectory(s, data);
+  }
+  {
+    xb::Runtime rt;
+    xb::registerBuiltins(rt);
+    xdb::registerDatabaseFunctions(rt);
+    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+    frame::loadCatalogue(rt, data);
+    using R = testsupport::Row;
+    auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* title) {
+      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip},   {"LGE", lge},   {"LGZ", lgz},   {"FF", "X"},
+               {"TF", title},  {"FG", "M"},      {"TG", title}, {"LL", "X"},    {"TL1", title}, {"DESCH", "T"}};
+    };
+    testsupport::addRows(rt, "cmps",
+                         {field("X2A", "C", "6", "0", "Cod"), field("X2B", "T", "20", "0", "Denumire"),
+                          field("X2N", "N", "8", "2", "Valoare")});
+    testsupport::addRows(rt, "tfl",
+                         {R{{"FIS", "X2"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Toate"}},
+                          R{{"FIS", "X2"}, {"ORD", "5"}, {"NR", "01"}, {"DENUM", "Lista contracte"}, {"TIPL", "L"}}});
+    testsupport::addRows(rt, "x2",
+                         {R{{"SX2A", "C01"}, {"SX2B", "Intretinere"}, {"SX2N", "10"}},
+                          R{{"SX2A", "C02"}, {"SX2B", "Curatenie"}, {"SX2N", "2.5"}},
+                          R{{"SX2A", "D01"}, {"SX2B", "Paza"}, {"SX2N", "7"}}});
+    xdb::workAreas(rt).closeAll();
+  }
+  start("data $");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  keys("Left");
+  ASSERT_TRUE(waitFor("Contracte")) << screen();
+  keys("End Enter");
+  // The field editor: the code field's form, Tab to its formulas, Alt A adds one.
+  ASSERT_TRUE(waitFor("Descriere: cimpuri")) << screen();
+  send("End Up Enter");
+  ASSERT_TRUE(waitFor("Cimpuri / Contracte", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Modific.", "Atasare cimp", 0)) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE CIMP / Contracte", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Formula calcul", kWait)) << screen();
+  ASSERT_TRUE(type("Tab")) << screen();
+  ASSERT_TRUE(type("M-a")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE FORMULA", kWait)) << screen();
+  ASSERT_TRUE(type("-l " + testsupport::shellQuoted("'C99'"))) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("'C99'", kWait)) << screen();
+  for (int i = 0; i < 5 && screen().find("Descriere: cimpuri") == std::string::npos; ++i)
+    if (type("Escape")) waitFor("Descriere: cimpuri", 3);
+  ASSERT_TRUE(waitFor("Descriere: cimpuri", kWait)) << screen();
+  // The browse filtered on its code column, listed: only the two records it shows.
+  send("Home Enter");
+  ASSERT_TRUE(waitFor("Contracte / Toate", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Paza", kWait)) << screen();
+  ASSERT_TRUE(type("-l C")) << screen();
+  ASSERT_TRUE(waitGone("Paza", kWait)) << screen();
+  ASSERT_TRUE(choose("Listare selectiva", "Lista contracte")) << screen();
+  const std::string listed = listedToScreen("Curatenie");
+  EXPECT_NE(listed.find("Intretinere"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("Paza"), std::string::npos) << listed;
+  ASSERT_TRUE(escapeFrom("Contracte / Toate")) << screen();
+  // The designer: a list whose heading is two expressions.
+  ASSERT_TRUE(waitFor("operatii/ferestre/liste", kWait)) << screen();
+  send("End Enter");
+  ASSERT_TRUE(waitFor("Operatii, ferestre si liste / Contracte", kWait)) << screen();
+  ASSERT_TRUE(barTo("Adaugare") && type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("LISTA", kWait)) << screen();
+  send("Down Down Down Down Down Enter");
+  ASSERT_TRUE(waitFor("ADAUGARE TIP LISTA", kWait)) << screen();
+  ASSERT_TRUE(type("-l 02")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("-l " + testsupport::shellQuoted("Lista doi"))) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l " + testsupport::shellQuoted("'A';'B'"))) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("-l L")) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("Lista doi", kWait)) << screen();
+  ASSERT_TRUE(choose("Esc-revenire", "")) << screen();
+  ASSERT_TRUE(waitGone("Operatii, ferestre si liste", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("operatii/ferestre/liste")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  {
+    dbf::Table t(data + "CMPF.DBF", dbf::OpenOptions{true, true});
+    std::string rows;
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (!t.deleted()) rows += std::string(xb::rtrim(t.getString(0))) + "=" + std::string(xb::rtrim(t.getString(3))) + " ";
+    EXPECT_EQ(rows, "X2A='C99' ");
+  }
+  dbf::Table t(data + "TFL.DBF", dbf::OpenOptions{true, true});
+  std::string heading;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (!t.deleted() && t.getString(size_t(t.fieldIndex("ORD"))) == "5" && t.getString(size_t(t.fieldIndex("NR"))) == "02")
+      heading = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OPER1")))));
+  EXPECT_EQ(heading, "'A';'B'");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "ops_fixture.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/salops.h"
+#include "userfiles/salrec.h"
 #include "userfiles/salscr.h"
 
 namespace userfilestest {
@@ -73,6 +74,92 @@ TEST_F(Browse, AnEditWindowWalksItsGroup) {
   std::string names;
   for (u3.goTop(); !u3.eof(); u3.skip(1)) names += std::string(xb::rtrim(u3.getString(size_t(u3.fieldIndex("SU3A21"))))) + " ";
   EXPECT_EQ(names, "trei unu intii adoua ");
+}
+
+// X_SKIP moves n records at a time; a section field (file code + "04")
+// takes only a section that exists.
+TEST_F(Browse, TheBrowseSkipsByItsStepAndASectionFieldIsChecked) {
+  select("U3");
+  onRecord("AAAA001");
+  EXPECT_TRUE(ev("X_SKIP(2)").asBool());
+  EXPECT_EQ(ev("SU3A2").asString(), "004");
+  EXPECT_FALSE(ev("X_SKIP(2)").asBool()) << "none two further: back where it was";
+  EXPECT_EQ(ev("SU3A2").asString(), "004");
+  xdb::workAreas(rt).closeAll();
+  addField("U304", "C", 4);
+  setField("U304", "FG", "M");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  onRecord("AAAA001");
+  snaps.clear();
+  vt->type("ZZ{Enter}{F12}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Sectie INEXISTENTA !"), std::string::npos) << snap(0);
+  xdb::workAreas(rt).closeAll();
+}
+
+// A field coded file code + "00" names a record of the user file L_, which
+// this installation has not: no value of it is ever taken.
+TEST_F(Browse, AFieldOfTheAbsentFileLIsNeverTaken) {
+  addField("U300", "C", 4);
+  setField("U300", "FG", "M");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  onRecord("AAAA001");
+  vt->type("ZZ{Enter}{Ctrl-W}D{Enter}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+  for (t.goTop(); !t.eof(); t.skip(1))
+    EXPECT_EQ(std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("SU300"))))), "") << t.recno();
+}
+
+// A form whose fields fill the left column goes on in the right one: at its
+// top, or, in the mixed layout, below the last input reaching past the middle.
+TEST_F(Browse, TheMixedLayoutStartsTheRightColumnBelowTheWideInputs) {
+  for (char c = 'A'; c <= 'P'; ++c) {
+    addField(std::string("U3F") + c, "C", 1);
+    setField(std::string("U3F") + c, "FG", "X");
+  }
+  setField("U3D", "FG", "X");
+  setField("U3N", "FG", "X");
+  select("U3");
+  // The rows of the right column's ":" (column 40 + 20).
+  auto rightRows = [&](const std::string& layout) {
+    SalBuffer buffer(rt);
+    salInit(rt);
+    const frame::Window w = salGets(rt, 1, "Articol", layout, 'V');
+    std::vector<int> rows;
+    for (const Value& item : frame::itemsOf(w.items()))
+      if (item.isArray() && frame::element(item, 3).isString() && frame::element(item, 3).asString() == ":" &&
+          frame::intOf(frame::element(item, 2)) == 60)
+        rows.push_back(frame::intOf(frame::element(item, 1)));
+    return rows;
+  };
+  // 21 fields, 20 a column; U3A21 (20 wide, the third) reaches past the middle in one column.
+  EXPECT_EQ(rightRows(" "), std::vector<int>{1});
+  EXPECT_EQ(rightRows("m"), std::vector<int>{4});
+}
+
+// An edit left without saving is logged as a view, when views are logged.
+TEST_F(Browse, AnEditNotSavedIsLoggedAsAView) {
+  frame::logState(rt, Value::logical(true), Value::logical(true));
+  auto letters = [&] {
+    dbf::Table t(dir + "ZLOG.DBF", dbf::OpenOptions{true, true});
+    std::string out;
+    for (t.goTop(); !t.eof(); t.skip(1))
+      out += t.getString(size_t(t.fieldIndex("SA01"))) + t.getString(size_t(t.fieldIndex("SD01"))) +
+             t.getString(size_t(t.fieldIndex("SD02"))) + ",";
+    return out;
+  };
+  const std::string before = letters();
+  select("U3");
+  onRecord("AAAA001");
+  vt->type("{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(letters().substr(before.size()), "MV>,") << "one view entry, closed";
 }
 
 // An error-mark column shows "?" on the records in error; its F1 list

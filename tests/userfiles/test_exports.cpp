@@ -152,6 +152,20 @@ TEST_F(Exports, DelimitedAndFixedWidthFilesByteForByte) {
             "CCCC002y                   20240101    1.00\r\n\x1a");
 }
 
+TEST_F(Exports, AFormulaFieldHasNoDelimitedTranslation) {
+  dbf::Table& t = openTable("cmps");
+  ASSERT_TRUE(t.lockTable());
+  ASSERT_TRUE(t.seek(frame::padded("U3A21", 6)));
+  put(t, "TIP", "F");
+  t.commit();
+  t.unlockAll();
+  xdb::workAreas(rt).closeAll();
+  forgetDescriptors(rt, 0);
+  select("U3");
+  // "nu exista formula de traducere...": the program ends at level 1.
+  EXPECT_EQ(inChild([&] { return run("X_EXTERN('DEL', '', 1)") ? 0 : 2; }), 1);
+}
+
 TEST_F(Exports, DbfColumnsAreCutToTenCharactersAndMadeUnique) {
   ASSERT_TRUE(run("X_EXTERN('DBF', 'tabel', 1)"));
   dbf::Table t(dir + "tabel.DBF", dbf::OpenOptions{true, true});

@@ -30,7 +30,7 @@ class FieldEditor : public Operations {
 TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   snapOnF12();
   // "Adaugare", "Creare ": the code after the file's, a name, the kind and width left as they start.
-  vt->type("{Wait 1}{F12}{Right}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  vt->type("{Wait 1}{F12}{Right}{Right}{Right}{Enter}{Enter}XY{Enter}Cimp nou{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
   ASSERT_GE(snaps.size(), 2u);
@@ -45,6 +45,26 @@ TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   EXPECT_EQ(ev("SU3N").asInt(), 2);
   EXPECT_EQ(ev("SU3XY").asInt(), 0);
   EXPECT_TRUE(slotElement(rt, salFindex(rt, "U3"), slotRec::Fields).isNil()) << "descriptors built again";
+}
+
+TEST_F(FieldEditor, AFormulaIsAddedFromTheFieldFormThroughTab) {
+  snapOnF12();
+  // Modificare / Cimp on U3A1: Tab saves the form and goes to its formulas, Alt A adds one.
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Tab}{Wait 1}{F12}{Alt-A}'AB'{Ctrl-W}D{Enter}{Wait 1}{F12}"
+           "{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 3u);
+  EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Formula calcul"), std::string::npos) << "the formula window under the form\n" << snap(0);
+  EXPECT_NE(snap(2).find("'AB'"), std::string::npos) << snap(2);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
+  std::vector<std::string> rows;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (!t.deleted() && xb::alltrim(t.getString(0)) == "U3A1")
+      rows.push_back(std::string(xb::rtrim(t.getString(2))) + "|" + std::string(xb::rtrim(t.getString(3))));
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'AB'"}));
 }
 
 TEST_F(FieldEditor, ItsLayoutsShowTheFlagColumnsAllOrOneWhole) {

@@ -1,6 +1,7 @@
 // Operations whose formulas fill the file from another table or a text
 // file, total its groups, and export into another user file.
 #include <fstream>
+#include <sstream>
 
 #include "frame/catalogue.h"
 #include "ops_fixture.h"
@@ -29,9 +30,12 @@ class Filling : public Operations {
                    {{"SU5A1", "GGGG"}, {"SU5A2", "007"}, {"SU5B", "sapte"}}});
     xdb::workAreas(rt).closeAll();
   }
-  bool operation(const std::string& code, const std::string& before) {
-    addRows("tfl", {{{"FIS", code}, {"ORD", "1"}, {"NR", "09"}, {"DENUM", "Operatie"}, {"TIPF", "-"},
-                     {"OPER1", before}}});
+  bool operation(const std::string& code, const std::string& before,
+                 const std::vector<std::pair<std::string, std::string>>& more = {}) {
+    testsupport::Row row{{"FIS", code}, {"ORD", "1"}, {"NR", "09"}, {"DENUM", "Operatie"}, {"TIPF", "-"},
+                         {"OPER1", before}};
+    for (const auto& m : more) row.push_back(m);
+    addRows("tfl", {row});
     xdb::workAreas(rt).closeAll();
     select(code);
     const bool ok = opSal(rt, "O", "09", true);
@@ -134,8 +138,27 @@ TEST_F(Filling, TotalsOfTheGroupsMadeAgainNotAdded) {
   EXPECT_EQ(totals(), "AAAA=1 BBBB=6 CCCC=3 ");
   ASSERT_TRUE(operation("U3", "FIS_TOTAL('01')"));
   EXPECT_EQ(totals(), "AAAA=1 BBBB=6 CCCC=3 ") << "one total row per group";
+  // Inside a scope the total rows carry its value: the next run finds and replaces them.
+  setField("U3N", "LL", "TT");
+  define("5", "02", "Total", {{"TIPL", "L"}});
+  for (int run = 0; run < 2; ++run)
+    ASSERT_TRUE(operation("U3", "FIS_TOTAL(2)", {{"FILC", "U3A1"}, {"FILV", "'BBBB'"}}));
+  EXPECT_EQ(totals(), "AAAA=1 CCCC=3 BBBB=6 ");
   ASSERT_TRUE(operation("U3", "FIS_STERGERE()"));
   EXPECT_EQ(records(), "");
+}
+
+TEST_F(Filling, AnExportTakesTheScopeOfItsOperation) {
+  // The operation's formula has dropped the scope; the export builds its own from the definition.
+  ASSERT_TRUE(operation("U3", "XOP_BLD_OBJ('DEL'), OPEXPORT(NIL, NIL, 'DEL', NIL, NIL)",
+                        {{"FILC", "U3A1"}, {"FILV", "'BBBB'"}}));
+  std::ifstream in(dir + "U3X.TXT", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("\"BBBB\",\"002\""), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("\"BBBB\",\"004\""), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("AAAA"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("CCCC"), std::string::npos) << text.str();
 }
 
 TEST_F(Filling, FilledFromAnotherUserFileBySuffix) {

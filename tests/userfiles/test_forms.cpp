@@ -23,6 +23,8 @@ class Forms : public Operations {
     // The hook writes the price of the article once the article is written,
     // journaled as the transaction asks, and answers as the test says.
     rt.registerFunction("TESTHOOK", [this](xb::Runtime& rt, xb::Args&) {
+      if (rt.getVar("X_SUBOPER").asString() == "<" && rt.isVariable("X_MESERR"))
+        rt.setVar("X_MESERR", Value::string("*** mesaj lasat de actiune"));
       if (rt.getVar("X_SUBOPER").asString() != ">") return Value::logical(true);
       auto& areas = xdb::workAreas(rt);
       const int caller = areas.currentArea();
@@ -80,6 +82,16 @@ TEST_F(Forms, AHookThatRefusesRollsBackEveryTable) {
   EXPECT_EQ(article(), "schimbat/1");
   EXPECT_EQ(price(), "nou");
   EXPECT_FALSE(journalLeft());
+}
+
+TEST_F(Forms, TheHooksMessageStaysOnlyForASaveThatFailed) {
+  for (bool answer : {true, false}) {
+    hookAnswer = answer;
+    Runtime::PrivateFrame privates(rt);
+    rt.declarePrivate("X_MESERR", Value::string(""));
+    EXPECT_EQ(editArticle(answer ? "bun" : "refuzat"), answer);
+    EXPECT_EQ(rt.getVar("X_MESERR").asString(), answer ? "" : "*** mesaj lasat de actiune");
+  }
 }
 
 TEST_F(Forms, TheSecondOfTwoEditsWritesNothingAndSaysSo) {

@@ -14,8 +14,8 @@ class PickList : public Operations {
  protected:
   void SetUp() override {
     Operations::SetUp();
-    setField("U3A1", "FF", "X");
-    setField("U3A2", "FF", "X");
+    setField("U3A1", "FF", "XX");
+    setField("U3A2", "FF", "XX");
     setField("U3A1", "TF", "Cod");
     setField("U3A2", "TF", "Nr");
     setField("U3A21", "TF", "Denumire");
@@ -57,7 +57,9 @@ TEST_F(PickList, TypesTheKeyOfTheRecordChosen) {
        "{Down}{Down}{F12}{Enter}", "^BBBB004", "Nr", "Denumire"},
       {"the file's help window", [] { return Value(); }, "{F12}{Enter}", "^AAAA001", "Cod", "Denumire"},
   };
-  define("2", "01", "Ajutor", {{"TIPF", "H"}, {"OPER1", "U3A1+U3A2"}});
+  // Without a window number the list is the main help window, not a secondary one before it.
+  define("2", "01", "Secundara", {{"TIPF", "h"}, {"OPER1", "U3A2"}});
+  define("2", "02", "Ajutor", {{"TIPF", "H"}, {"OPER1", "U3A1+U3A2"}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     snaps.clear();

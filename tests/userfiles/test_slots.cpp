@@ -109,5 +109,53 @@ TEST_F(Slots, MenuTable) {
   }
 }
 
+// The notes of Ctrl F1 are the user file J_ when it is installed: its
+// browse through OP_SAL on its own slot, the caller's selection given back.
+class Notes : public Installation {
+ protected:
+  void declare(frame::Schema& s) override {
+    Installation::declare(s);
+    s.declare({.alias = "j_", .name = "J_", .path = "", .userName = "Notite", .open = "",
+               .fields = {dbf::charField("SJ_A", 10), dbf::numField("NB_UPD", 3)}, .indexes = {}});
+  }
+};
+
+TEST_F(Notes, CtrlF1OpensTheNotesFileOnItsSlot) {
+  std::vector<std::string> calls;
+  rt.replaceFunction("OP_SAL", [&calls](xb::Runtime& rt, xb::Args& a) {
+    calls.push_back(std::to_string(a.count()) + ":" + std::to_string(rt.getVar("X_INDEX").asInt()));
+    return Value::logical(true);
+  });
+  ev("X_SETFIS(SAL_FINDEX('U3'))");
+  EXPECT_TRUE(ev("XNOTITE()").asBool());
+  EXPECT_EQ(calls, (std::vector<std::string>{"0:" + std::to_string(salFindex(rt, "J_"))}))
+      << "the browse (no letter) with J_ selected";
+  EXPECT_EQ(ev("X_INDEX").asInt(), salFindex(rt, "U3"));
+  // With J_ already open it only beeps.
+  ASSERT_TRUE(ev("Z_USEALIAS('j_')").asBool());
+  EXPECT_TRUE(ev("XNOTITE()").asBool());
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(Slots, TheRoutinesFormulasAndTemplatesCallAreRegistered) {
+  for (const char* name :
+       {"SAL_VALN", "SAL_VALD", "GET_NRC_P_MEMO", "TFL_EDIT", "TFL_ADD", "TFL_DELETE", "TFL_OPER", "TFL_ALL", "TFL_GETS",
+        "X_EXPORTA", "X_EXPORTC", "MYFILTER", "BLD_FEXPLST", "CALCVALTOT", "XINDEXKEY", "BLDANTET", "BLD_FILTCB",
+        "CMPS_GETS", "CMPS_RECOP", "CMPS_VERLAT", "CMPF_GETS"})
+    EXPECT_TRUE(rt.hasFunction(name)) << name;
+  // A few of them on this installation.
+  noScreenWaits();
+  select("U3");
+  EXPECT_EQ(ev("XINDEXKEY({1, 6})").asString(), "SU3A1+STR(SU3N,8,2)");
+  EXPECT_EQ(ev("BLD_FILTCB('')").typeLetter(), Value().typeLetter());
+  rt.declarePublic("X_TOT", Value());
+  ev("X_TOT := {'U3N', 0, 'S', 0}");
+  ev("CALCVALTOT(X_TOT, 2)");
+  EXPECT_DOUBLE_EQ(ev("CALCVALTOT(X_TOT, 3)").asNumber(), 5);
+  rt.declarePublic("X_L", Value());
+  rt.declarePublic("X_N", Value());
+  EXPECT_FALSE(ev("BLDANTET(7, @X_L, @X_N)").asBool());
+}
+
 }  // namespace
 }  // namespace userfilestest

@@ -182,5 +182,50 @@ TEST_F(Designer, TheListGroupsLayoutShowsTheGroupingFields) {
   EXPECT_NE(snap(1).find("GrUt-Da"), std::string::npos) << snap(1);
 }
 
+TEST_F(Designer, AListHeadingOfSeveralExpressionsIsTaken) {
+  // Adaugare / LISTA: number, name, the groups of users, the heading of two pieces, the kind.
+  vt->type("{Right}{Right}{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Enter}09Lista{Enter}{Enter}{Enter}"
+           "'A';'B'{Enter}L{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  EXPECT_EQ(std::find(messages.begin(), messages.end(), "Formula eronata !"), messages.end())
+      << testing::PrintToString(messages);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+  std::string heading;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (!t.deleted() && t.getString(size_t(t.fieldIndex("ORD"))) == "5" && t.getString(size_t(t.fieldIndex("NR"))) == "09")
+      heading = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OPER1")))));
+  EXPECT_EQ(heading, "'A';'B'");
+}
+
+TEST_F(Designer, ACopiedWindowTakesItsFlagsAlong) {
+  // Adaugare / Copiere of file window 03 as 07.
+  vt->type("{Right}{Right}{Right}{Right}{Enter}{End}{Enter}07{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  EXPECT_EQ(state(), "03:Fereastra trei:U3A1 05:Fereastra cinci: 07:Fereastra trei:U3A1 U3A1[  X   X]U3A2[  XX  X]");
+}
+
+TEST_F(Designer, AMoveAsksItsDestinationUnderTheWarning) {
+  snapOnF12();
+  // Operatii / Mutare of file window 03 to 05.
+  vt->type("{Right}{Right}{Right}{Enter}{Down}{Enter}{Wait 1}{F12}05{Enter}{Wait 1}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("ATENTIE ! Operatie critica, in caz de incident restaurati !"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Sursa:     03--> Fereastra trei"), std::string::npos) << snap(0);
+  EXPECT_EQ(state(), "03:: 05:Fereastra trei:U3A1 U3A1[    X]U3A2[   XX]");
+}
+
+TEST_F(Designer, ADeletedWindowTakesItsFlagsAlong) {
+  // The first definition, file window 03: Stergere, answered yes.
+  vt->type("{Right}{Right}{Right}{Right}{Right}{Enter}D{Enter}{Wait 1}{Esc}{Esc}");
+  select("U3");
+  ev("OP_TFL()");
+  EXPECT_EQ(state(), "05:Fereastra cinci: U3A1[]U3A2[   X]");
+}
+
 }  // namespace
 }  // namespace userfilestest
