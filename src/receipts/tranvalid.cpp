@@ -156,13 +156,12 @@ void fiscalWarnings(Runtime& rt, Fields& tr, bool final, bool anaf, bool* querie
 
 }  // namespace
 
-void PricedLines::warn(Runtime& rt, bool totalZero) const {
-  // Where the prices come from: the type's formulas, changed in its screen.
-  const std::string where = " ! Formulele tipului: Tipuri/Documente";
+void PricedLines::warn(Runtime& rt, bool totalZero, const std::string& totalWhere) const {
+  // The prices come from the type's formulas, changed in its screen.
   if (unpriced > 0)
     frame::showWarning(rt, "Atentie: " + std::to_string(unpriced) + (unpriced == 1 ? " rind" : " rinduri") +
-                               " cu pret 0" + where, 5);
-  if (valued > 0 && totalZero) frame::showWarning(rt, "Atentie: total document 0" + where, 5);
+                               " cu pret 0 ! " + kByTheFormulas, 5);
+  if (valued > 0 && totalZero) frame::showWarning(rt, "Atentie: total document 0 ! " + totalWhere, 5);
 }
 
 namespace {
@@ -285,7 +284,11 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     if (std::abs(diff) >= tol.value)
       frame::showWarning(rt, "Diferenta valoare cumparare document-rinduri = " + xb::formatNumber(diff, 10, 2), 5);
   }
-  if (action != kCancel) tot.priced.warn(rt, nVar(rt, "XR_TOT") == 0 && nVar(rt, "XPLAFURN") == 0);
+  // The receipt's total is the supplier's, entered in its header.
+  if (action != kCancel)
+    tot.priced.warn(rt, nVar(rt, "XR_TOT") == 0 && nVar(rt, "XPLAFURN") == 0,
+                    "Completati Total document furnizor");
+  
   const std::string optva = sVar(rt, "XR_OPTVA");
   if (has(flags, "t") && hasAny(optva, "zx") && tot.lines > 0) {
     const double diff = r2(nVar(rt, "XR_TOTTVA") - tot.linesVat);

@@ -35,7 +35,9 @@ struct PricedLines {
     ++valued;
     if (priced == 0) ++unpriced;
   }
-  void warn(Runtime& rt, bool totalZero) const;
+  // totalWhere: where the document's total comes from.
+  void warn(Runtime& rt, bool totalZero, const std::string& totalWhere = kByTheFormulas) const;
+  static constexpr const char* kByTheFormulas = "Formulele tipului: Tipuri/Documente";
 };
 
 // Whether a validation run is under way (the template functions that only

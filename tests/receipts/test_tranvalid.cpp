@@ -57,7 +57,7 @@ TEST_F(Validation, FormulasThatLeaveThePricesOrTheTotalAtZeroAreWarnedOf) {
   receiptType("C", {"#INCEPUT", "    # XR_CODLISTA := 'F'", "    # XR_TOT := 0", "    # XPLAFURN := 0"});
   receipt("260004", {{"A1", 10, 50}, {"A2", 4, 25.5}});
   const std::string lines = "Atentie: 2 rinduri cu pret 0 ! Formulele tipului: Tipuri/Documente";
-  const std::string total = "Atentie: total document 0 ! Formulele tipului: Tipuri/Documente";
+  const std::string total = "Atentie: total document 0 ! Completati Total document furnizor";
   for (const char* action : {receipts::kCalculate, receipts::kValidate}) {
     SCOPED_TRACE(action);
     warnings.clear();
