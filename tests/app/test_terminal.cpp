@@ -262,10 +262,8 @@ TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) 
   ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
   ASSERT_TRUE(type("Comert Space Test Space SRL Enter C-y Comert Space Test Enter RO12345674 Enter J12/34/2020 Enter"))
       << screen();
-  // Enter on the last of its twenty fields ends the form.
-  std::string rest = "Cluj-Napoca Enter Cluj";
-  for (int i = 0; i < 15; ++i) rest += " Enter";
-  ASSERT_TRUE(type(rest)) << screen();
+  // The fields not visited may stay empty: Ctrl W ends the form.
+  ASSERT_TRUE(type("Cluj-Napoca Enter Cluj Enter C-w")) << screen();
   ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
   ASSERT_TRUE(waitFor("Comert Test /", kWait)) << screen();
 
