@@ -189,8 +189,14 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
     std::string wanted;
     for (size_t i = 0; i < d.key.size(); ++i) wanted += (i ? "/" : "") + xb::upper(std::string(xb::alltrim(r.get(d.key[i]))));
     if (std::find(present.begin(), present.end(), wanted) != present.end()) continue;
-    for (auto& [f, v] : r.fields)
-      if (f.find('.') == std::string::npos && t.fieldIndex(f) < 0) fault(d.path, r.line, "cimp inexistent in " + alias + ": " + f);
+    for (auto& [f, v] : r.fields) {
+      if (f.find('.') != std::string::npos) continue;
+      const int at = t.fieldIndex(f);
+      if (at < 0) fault(d.path, r.line, "cimp inexistent in " + alias + ": " + f);
+      // A formula cut at the field's width would not compile when it is first used.
+      if (t.field(size_t(at)).type == dbf::FieldType::Character && v.size() > t.field(size_t(at)).length)
+        fault(d.path, r.line, "valoare mai lunga decit cimpul " + alias + "->" + f);
+    }
     t.appendBlank();
     for (auto& [f, v] : r.fields)
       if (f.find('.') == std::string::npos) putField(t, size_t(t.fieldIndex(f)), v);

@@ -165,6 +165,10 @@ bool incPModel(Runtime& rt, const std::string& destination, const std::string& m
   }
   receipts::declareTypeCopy(rt);
   scripts::tdocRead(rt);
+  if (!scripts::hasPrintForm(rt)) {
+    frame::showError(rt, scripts::printFormMissing(key));
+    return true;
+  }
   inc->goTo(rec);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "inc"));
   // The installation's print script chooses the jobs; without one the document prints once.

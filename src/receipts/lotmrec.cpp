@@ -150,9 +150,11 @@ void wirePrices(Runtime& rt, frame::Window& form) {
     con::GetPtr g = con::getOf(item);
     if (!g) continue;
     g->setCargoAt(con::cargoItem::Initial, frame::nativeBlock(rt, [n](Runtime& rt) {
-                    LotPrices p = lotPricesFromBuffer(rt);
                     auto& c = formState(rt).cause;
-                    recomputePrice(p, n, c.count(n) ? c[n] : kTyped);
+                    // Drawn with the form, a price is the lot's as read: only a change recomputes it.
+                    if (!c.count(n)) return rt.getVar(nodeVar(n));
+                    LotPrices p = lotPricesFromBuffer(rt);
+                    recomputePrice(p, n, c[n]);
                     lotPricesToBuffer(rt, p);
                     formState(rt).refreshed.insert(n);
                     return rt.getVar(nodeVar(n));

@@ -155,6 +155,10 @@ bool tranModel(Runtime& rt, const std::string& destination) {
   }
   declareTypeCopy(rt);
   scripts::tdocRead(rt);
+  if (!scripts::hasPrintForm(rt)) {
+    refuse(rt, destination, scripts::printFormMissing(key));
+    return true;
+  }
   declareXr(rt);
   Value o = typePrint(rt, destination, "R" + f.trimmed("NRTRAN"),
                       "Receptie: " + f.trimmed("TIPDCM") + " " + f.trimmed("NRTRAN"));

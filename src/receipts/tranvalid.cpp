@@ -155,7 +155,20 @@ void fiscalWarnings(Runtime& rt, Fields& tr, bool final, bool anaf, bool* querie
     frame::showWarning(rt, "Atentie, partenerul neplatitor TVA si CIF cu RO !", 3);
 }
 
+}  // namespace
+
+void PricedLines::warn(Runtime& rt, bool totalZero, const std::string& totalWhere) const {
+  // The prices come from the type's formulas, changed in its screen.
+  if (unpriced > 0)
+    frame::showWarning(rt, "Atentie: " + std::to_string(unpriced) + (unpriced == 1 ? " rind" : " rinduri") +
+                               " cu pret 0 ! " + kByTheFormulas, 5);
+  if (valued > 0 && totalZero) frame::showWarning(rt, "Atentie: total document 0 ! " + totalWhere, 5);
+}
+
+namespace {
+
 struct RunTotals {
+  PricedLines priced;
   double linesValue = 0, linesVat = 0;
   int lines = 0;
   std::vector<std::string> noNaturalCode;  // up to six articles without a product code for non-VAT payers
@@ -250,6 +263,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     }
     lf.put("NB_UPD", double(frame::nextNbUpd(lf.num("NB_UPD"))));
     lots.commit();
+    tot.priced.line(lf.num("STOCI"), std::max(std::abs(lf.num("PINR")), std::abs(lf.num("PACH"))), lf.num("PCONT"));
     if (gf.trimmed("PROD_TX0").empty() && tot.noNaturalCode.size() < 6) tot.noNaturalCode.push_back(code);
     frame::crashpoint::pass();
     if (recent || (rt.getVarOr("XR_RISCET").isLogical() && rt.getVar("XR_RISCET").asBool())) {
@@ -271,6 +285,11 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     if (std::abs(diff) >= tol.value)
       frame::showWarning(rt, "Diferenta valoare cumparare document-rinduri = " + xb::formatNumber(diff, 10, 2), 5);
   }
+  // The receipt's total is the supplier's, entered in its header.
+  if (action != kCancel)
+    tot.priced.warn(rt, nVar(rt, "XR_TOT") == 0 && nVar(rt, "XPLAFURN") == 0,
+                    "Completati Total document furnizor");
+  
   const std::string optva = sVar(rt, "XR_OPTVA");
   if (has(flags, "t") && hasAny(optva, "zx") && tot.lines > 0) {
     const double diff = r2(nVar(rt, "XR_TOTTVA") - tot.linesVat);

@@ -60,6 +60,19 @@ void setWorkingPage(Runtime& rt, const PageValues& p) {
   for (size_t i = 0; i < kPageVars.size(); ++i) rt.setVar(kPageVars[i], Value::integer(p.v[i]));
 }
 
+bool hasPrintForm(Runtime& rt) {
+  return !xb::alltrim(frame::getSubMemo(rt, var(rt, "TDOC_DESCR"), "MODEL")).empty();
+}
+
+std::string printFormMissing(const std::string& key) {
+  std::string shown;
+  for (size_t at = 0; at < key.size(); at += 5) {
+    const std::string part(xb::alltrim(key.substr(at, 5)));
+    if (!part.empty()) shown += (shown.empty() ? "" : " ") + part;
+  }
+  return "Tip document " + shown + " fara formular de listare (Tipuri/Documente, Formular) !";
+}
+
 void tdocInit(Runtime& rt) {
   for (auto& [f, w] : kTextFields) rt.setVar(std::string("TDOC_") + f, Value::string(std::string(size_t(w), ' ')));
   rt.setVar("TDOC_OK", Value::string(std::string(10, ' ')));

@@ -39,6 +39,12 @@ bool storedMemo(Runtime& rt, std::string& memo, const std::string& model);
 // did not fit.
 bool tdocWrite(Runtime& rt);
 
+// The working copy's print form ("MODEL") holds some text: without one a
+// print would write an empty list. printFormMissing: the message saying so,
+// for the type key (journal 5, code 5, model).
+bool hasPrintForm(Runtime& rt);
+std::string printFormMissing(const std::string& key);
+
 void registerTypeBuffer(Runtime& rt);
 
 }  // namespace scripts

@@ -357,7 +357,7 @@ bool loadCalendar(Runtime& rt) {
   Value ok = rt.callUpward(up::XPARAM_SCT, {Value::string("S_PARAM"), Value::string("CALENDAR"), pairs});
   // A parameters entry without the section reads as no pairs at all: the section is what is missing.
   if (!(ok.isLogical() && ok.asBool()) || pairs.arrayPtr()->items.empty()) {
-    frame::showError(rt, "Citire nereusita sectiune CALENDAR din Parametri !");
+    frame::showError(rt, "Citire nereusita sectiune CALENDAR din Parametri ! (Tipuri/Parametri)");
     return false;
   }
   auto lookup = [&](const char* key, Value& out) {
@@ -378,11 +378,11 @@ bool loadCalendar(Runtime& rt) {
   };
   Value sarb, neluc;
   if (!lookup("ZILE_SARB", sarb) || !sarb.isArray()) {
-    frame::showError(rt, "Citire nereusita parametru ZILE_SARB !");
+    frame::showError(rt, "Citire nereusita parametru ZILE_SARB ! (Tipuri/Parametri, [CALENDAR])");
     return false;
   }
   if (!lookup("ZILE_NELUC", neluc) || !neluc.isArray()) {
-    frame::showError(rt, "Citire nereusita parametru ZILE_NELUC !");
+    frame::showError(rt, "Citire nereusita parametru ZILE_NELUC ! (Tipuri/Parametri, [CALENDAR])");
     return false;
   }
   dateState(rt).calendar = calendarFromValues(rt, neluc, sarb);

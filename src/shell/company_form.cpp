@@ -70,7 +70,10 @@ bool companyForm(Runtime& rt) {
     it.push_back(sayItem(i.row, first ? 2 : i.col - int(label.size()) - 1, str(label)));
     const std::string picture = int(len) > i.width ? "@S" + std::to_string(i.width) : "";
     const int col = first && label.size() > 18 ? 23 : i.col;
-    it.push_back(formField(rt, i.row, col, var(i.field), picture)->self());
+    con::GetPtr g = formField(rt, i.row, col, var(i.field), picture);
+    // Every field may stay as it is: Ctrl W ends the form from any of them.
+    g->setCargoAt(con::cargoItem::Status, xb::Value::integer(con::kGetValid));
+    it.push_back(g->self());
   }
   if (!runForm(rt, 3, 1, 20, 78, "DATELE SOCIETATII", items)) return false;
   if (!comp.lockRecord(comp.recno())) {

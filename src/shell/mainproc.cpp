@@ -61,8 +61,9 @@ const char* const kTableSlots[] = {
     "u2",   "u3",   "u4",   "u5",   "q1",   "u1x",  "u2x",  "u3x",  "u4x",  "u5x",  "xstat", "xapl", "xcom", "aart",
     "acm",  "ainr", "cart", "cbal", "cinr", "cm",   "cnr1", "crt1", "tbal", "tfis", "log"};
 
-const char* const kUserFileSlots[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", "N4", "N5", "N6",
-                                      "N9", "X1", "X2", "X3", "J_", "U1", "U2", "U3", "U4", "U5"};
+// After the twenty of the engine, the VAT periods L_: their own screen, read by the current month.
+const char* const kUserFileSlots[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", "N4", "N5", "N6", "N9",
+                                      "X1", "X2", "X3", "J_", "U1", "U2", "U3", "U4", "U5", "L_"};
 
 struct MainState {
   int infoPalette = -1;  // the palette of the status line, taken at its first paint
@@ -540,11 +541,12 @@ std::vector<MenuCommand> mainMenu(Runtime& rt) {
     m.push_back(c);
   }
   m.push_back({"Incasari/Plati", {}, "OP_INC", ""});
-  m.push_back(
-      {"Contab.",
-       {{"Contare", "OP_CEXP", ""}, {"Functii de conturi", "OP_CNTS", ""}, {"Luna curenta         ", "OP_STAT", ".F."}},
-       "",
-       ""});
+  {
+    MenuCommand c{"Contab.", {}, "", ""};
+    c.items = {{"Contare", "OP_CEXP", ""}, {"Functii de conturi", "OP_CNTS", ""}, {"Luna curenta         ", "OP_STAT", ".F."}};
+    addUserFile(rt, c.items, "L_");
+    m.push_back(c);
+  }
   m.push_back({"Parti",
                {{"Firme     ", "OP_FIRM", ""},
                 {"Persoane  ", "OP_PER", ""},

@@ -23,9 +23,9 @@ inline constexpr size_t PeriodField = 4;
 inline constexpr size_t MenuLevel = 9;
 }  // namespace slotRec
 
-// The slots in the order the main procedure creates them.
-inline constexpr const char* kSlotCodes[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", "N4", "N5", "N6",
-                                             "N9", "X1", "X2", "X3", "J_", "U1", "U2", "U3", "U4", "U5"};
+// The slots in the order the main procedure creates them; the VAT periods L_ last.
+inline constexpr const char* kSlotCodes[] = {"Q1", "C3", "F3", "C5", "F5", "F6", "F7", "N4", "N5", "N6", "N9",
+                                             "X1", "X2", "X3", "J_", "U1", "U2", "U3", "U4", "U5", "L_"};
 
 // The slot record n (1-based), NIL when there is none.
 Value slotRecord(Runtime& rt, int n);

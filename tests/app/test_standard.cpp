@@ -102,6 +102,15 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   const auto periods = rows("L_.DBF", {"SL_000", "SL_000I"});
   ASSERT_EQ(periods.count("L/N"), 1u);
   EXPECT_EQ(periods.at("L/N").at("SL_08").substr(4), "0101");
+  // The user files of the periods and of the UN/ECE units: fields, a help
+  // window for the pick lists, the usual codes.
+  const auto fields = rows("CMPS.DBF", {"COMP"});
+  for (const char* f : {"L_00", "L_08", "L_081", "L_000", "L_000I", "U5A1", "U5A2"}) EXPECT_EQ(fields.count(f), 1u) << f;
+  EXPECT_EQ(std::stoi(fields.at("L_08").at("LGE")), 10);
+  const auto windows = rows("TFL.DBF", {"FIS", "ORD", "TIPF"});
+  EXPECT_EQ(windows.count("L_/2/H") + windows.count("U5/2/H"), 2u);
+  const auto units = rows("U5.DBF", {"SU5A1"});
+  for (const char* u : {"H87", "KGM", "LTR", "MTR", "SET"}) EXPECT_EQ(units.count(u), 1u) << u;
   // Nothing is added twice.
   EXPECT_TRUE(app::installStandard(dir, app::standardConfigDir()).empty());
 }

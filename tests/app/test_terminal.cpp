@@ -253,6 +253,70 @@ class Terminal : public ::testing::Test {
 
 }  // namespace
 
+// A brand-new directory with the standard configuration: the company form
+// at the first start, written where the documents read it; the VAT periods
+// in their own screen under "Contab.", a period added; the unit form
+// refusing a code that is not UN/ECE and taking one that is.
+TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) {
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(type("Comert Space Test Space SRL Enter C-y Comert Space Test Enter RO12345674 Enter J12/34/2020 Enter"))
+      << screen();
+  // The fields not visited may stay empty: Ctrl W ends the form.
+  ASSERT_TRUE(type("Cluj-Napoca Enter Cluj Enter C-w")) << screen();
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Comert Test /", kWait)) << screen();
+
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  const std::string year = std::to_string(local.tm_year + 1900), next = std::to_string(local.tm_year + 1901);
+  ASSERT_TRUE(pullDown("Contab.", "Luna curenta", 3)) << screen();
+  ASSERT_TRUE(waitFor("Descriere: cimpuri", kWait)) << screen();
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  ASSERT_TRUE(waitFor("Perioade TVA / Toate", kWait)) << screen();
+  ASSERT_TRUE(waitFor(year + ".01", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "01 Perioada TVA")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE PERIOADA", kWait)) << screen();
+  ASSERT_TRUE(type(next + ".01 Enter L Enter N Enter 0101" + next.substr(2) + " Enter 3112" + next.substr(2) + " Enter"))
+      << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor(next + ".01", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Perioade TVA / Toate")) << screen();
+  ASSERT_TRUE(escapeFrom("Descriere: cimpuri")) << screen();
+
+  ASSERT_TRUE(pullDown("Cataloage", "Nomenclator articole", 2)) << screen();
+  ASSERT_TRUE(waitFor("Listare selectiva", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE UNITATE DE MASURA", kWait)) << screen();
+  ASSERT_TRUE(type("BUC Enter XYZ Enter")) << screen();
+  ASSERT_TRUE(waitFor("Cod eronat", kWait)) << screen();
+  ASSERT_TRUE(type("C-y H87 Enter Bucata Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("H87", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Esc-revenire")) << screen();
+
+  const std::string data = dir + "/nou/";
+  {
+    dbf::Table t(data + "SOCIET.DBF", dbf::OpenOptions{true, true});
+    t.goTo(2);
+    auto field = [&](const char* f) { return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex(f))))); };
+    EXPECT_EQ(field("NAME"), "Comert Test SRL");
+    EXPECT_EQ(field("COD_FISCAL"), "RO12345674");
+    EXPECT_EQ(field("LOCALITATE"), "Cluj-Napoca");
+  }
+  {
+    dbf::Table t(data + "L_.DBF", dbf::OpenOptions{true, true});
+    ASSERT_EQ(t.lastRec(), 2u);
+    t.goTo(2);
+    EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("SL_00")))), next + ".01");
+    EXPECT_EQ(t.getDate(size_t(t.fieldIndex("SL_081"))), next + "1231");
+  }
+  dbf::Table um(data + "UM.DBF", dbf::OpenOptions{true, true});
+  um.goTo(1);
+  EXPECT_EQ(std::string(um.getString(size_t(um.fieldIndex("CODN")))), "H87");
+}
+
 TEST_F(Terminal, MenuScreenAndEnd) {
   start("");
   ASSERT_TRUE(waitFor("Cataloage")) << screen();

@@ -122,21 +122,30 @@ TEST_F(InvoicePrint, EveryCopyPrintsItsArticleGroupsWithTheirPageSections) {
 }
 
 // Nothing is printed and the message says why: an incomplete document, a
-// type that is not there.
+// type that is not there, a type without a print form (no empty list).
 TEST_F(InvoicePrint, IncompleteDocumentsAndMissingTypesAreRefused) {
   printType("009080007040001001000000000000001");
+  testsupport::addRows(rt, "tdoc",
+                       {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "C"}, {"DENUM", "Factura fara formular"},
+                         {"DESCR", frame::buildSubMemo({{frame::subMemoName("FORMULE"), text(kFields)},
+                                                        {frame::subMemoName("PgDescr:"),
+                                                         "009080007040001001000000000000001"}})}}});
+  xdb::workAreas(rt).closeAll();
   lots("260003", {{"A1", 10, 0, 1}});
   document("MVF", "000102", {{"260003", "A1", 1, 10}}, {{"STARE", "X"}});
   document("MVF", "000103", {{"260003", "A1", 1, 10}}, {{"MODEL", "B"}});
+  document("MVF", "000104", {{"260003", "A1", 1, 10}}, {{"MODEL", "C"}});
   struct Case {
     const char* number;
     const char* message;
   } cases[] = {{"000102", "Factura/doc.iesire incomplet. Nu poate fi listat !"},
-               {"000103", "Tip document: MVF  FCT  B INEXISTENT !"}};
+               {"000103", "Tip document: MVF  FCT  B INEXISTENT !"},
+               {"000104", "Tip document MVF FCT C fara formular de listare (Tipuri/Documente, Formular) !"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
     errors.clear();
     EXPECT_EQ(print(c.number), "");
+    EXPECT_EQ(listFile, "");
     EXPECT_EQ(errors, std::vector<std::string>{c.message});
     EXPECT_EQ(con().nextkey(), 0);
   }

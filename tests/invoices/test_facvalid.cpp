@@ -53,6 +53,26 @@ TEST_F(Validation, StateTableMovesTheLotsOnlyForFinalValidations) {
   }
 }
 
+// Formulas that sum nothing leave the total at 0 while the lines have
+// quantities and prices: "Calcul" and validation warn; summing ones do not.
+TEST_F(Validation, ATotalLeftAtZeroByTheFormulasIsWarnedOf) {
+  documentType("MVF", "T", {"#RIND", "    # XF_PUCONT := XF_PUCONTL"});
+  documentType("MVF", "T", kSumming, "FCS");
+  lots("260101", {{"A1", 10, 0, 4.5}});
+  document("MVF", "000001", {{"260101", "A1", 3, 10}});
+  document("MVF", "000002", {{"260101", "A1", 3, 10}}, {{"TIP", "FCS"}});
+  const std::string total = "Atentie: total document 0 ! Formulele tipului: Tipuri/Documente";
+  for (const char* action : {kCompute, kFinal}) {
+    SCOPED_TRACE(action);
+    warnings.clear();
+    ASSERT_TRUE(validate("000001", action)) << (errors.empty() ? "" : errors.back());
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), total), 1) << testing::PrintToString(warnings);
+  }
+  warnings.clear();
+  ASSERT_TRUE(validate("000002", kFinal, Value(), "FCS")) << (errors.empty() ? "" : errors.back());
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), total), 0) << testing::PrintToString(warnings);
+}
+
 // A final validation that leaves a stock of nothing, give or take the
 // noise of the sums, passes whatever the choice; to -0.002 it passes,
 // refuses or asks by the choice; a lot received with no stock never asks.

@@ -163,7 +163,7 @@ TEST_F(Constants, AnErrorIsStoredWhenAskedForShownOtherwiseAndCollectedInABatchR
   EXPECT_TRUE(errors.empty());
   Value batch = rt.getVarOr("Z_BATMESSAGES");
   ASSERT_TRUE(batch.isArray());
-  EXPECT_EQ(frame::element(batch, 1).asString(), "*** Cimp TOTAL: COFCT(), NIMIC - constanta/functie inexistenta !");
+  EXPECT_EQ(frame::element(batch, 1).asString(), "*** Cimp TOTAL: COFCT(), NIMIC - constanta/functie inexistenta ! (Cataloage/Constante si functii)");
 }
 
 TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {

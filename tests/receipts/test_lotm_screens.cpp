@@ -205,3 +205,27 @@ TEST_F(LotScreens, NotesAreEditableFromTheLotsBrowseWithoutTheFlag) {
 }  // namespace
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+namespace {
+
+// A domestic lot viewed (or opened for a change) shows the prices it holds:
+// drawing the form recomputes none of them.
+TEST_F(LotScreens, AViewedLotShowsThePricesItHolds) {
+  receipt("260061", {{"A1", 10, 50}});
+  ev("Z_USEALIAS('lotm'), DBSELECTAREA(FIL_LOTM), DBGOTOP(), RLOCK(), FIELDPUT(FIELDPOS('PLIV'), 60), "
+     "FIELDPUT(FIELDPOS('PVIN'), 71.4), DBCOMMIT(), DBUNLOCK()");
+  xdb::workAreas(rt).closeAll();
+  openReceipt("260061");
+  ev("Z_USEALIAS({'um', 'grm', 'gest', 'cnts', 'dict', 'csch', 'icm'})");
+  ev("DBSELECTAREA(FIL_LOTM), DBGOTOP()");
+  run("LOTM_VIEW()", "{F12}{Enter}");
+  ASSERT_EQ(snaps.size(), 1u);
+  for (const char* line : {"Pret cumparare                          50.00          500.00",
+                           "Pret de inregistrare                    50.00", "Pret de livrare                         60.00",
+                           "T.V.A.:               19    %  =        11.40", "Pret de vinzare                         71.40"})
+    EXPECT_NE(snap(0).find(line), std::string::npos) << line << "\n" << snap(0);
+}
+
+}  // namespace
+}  // namespace receiptstest

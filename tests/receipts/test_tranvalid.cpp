@@ -47,6 +47,27 @@ TEST_F(Validation, ValidationPricesTheLotsAndStampsTheHeader) {
   EXPECT_NE(std::find(warnings.begin(), warnings.end(),
                       "Diferenta valoare cumparare document-rinduri =     398.00"),
             warnings.end());
+  for (const std::string& w : warnings) EXPECT_EQ(w.find("Atentie:"), std::string::npos) << w;
+}
+
+// A type whose formulas price nothing: its lines have quantities and
+// prices, so "Calcul" and validation both warn of the zero prices and of the
+// zero total; a type that prices its lines does not.
+TEST_F(Validation, FormulasThatLeaveThePricesOrTheTotalAtZeroAreWarnedOf) {
+  receiptType("C", {"#INCEPUT", "    # XR_CODLISTA := 'F'", "    # XR_TOT := 0", "    # XPLAFURN := 0"});
+  receipt("260004", {{"A1", 10, 50}, {"A2", 4, 25.5}});
+  const std::string lines = "Atentie: 2 rinduri cu pret 0 ! Formulele tipului: Tipuri/Documente";
+  const std::string total = "Atentie: total document 0 ! Completati Total document furnizor";
+  for (const char* action : {receipts::kCalculate, receipts::kValidate}) {
+    SCOPED_TRACE(action);
+    warnings.clear();
+    ASSERT_TRUE(validate("260004", action)) << (errors.empty() ? "" : errors.back());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), lines), warnings.end()) << testing::PrintToString(warnings);
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), total), warnings.end()) << testing::PrintToString(warnings);
+  }
+  warnings.clear();
+  ASSERT_TRUE(validate("260004", receipts::kCancel));
+  EXPECT_EQ(std::find(warnings.begin(), warnings.end(), lines), warnings.end());
 }
 
 // A natural person's document, validated: a window names the articles

@@ -285,24 +285,24 @@ TEST_F(Calendar, DueDatesSkipHolidaysAndWeekends) {
 
 TEST_F(Calendar, LoadingFailuresAreReported) {
   EXPECT_FALSE(call("X_INIZISARB").asBool());  // no parameters to read here
-  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri !");
+  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri ! (Tipuri/Parametri)");
 
   installParams(Value(), Value(), false);
   EXPECT_FALSE(call("X_INIZISARB").asBool());
-  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri !");
+  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri ! (Tipuri/Parametri)");
 
   // Parameters without the section: the section is named, not its first key.
   installParams(Value(), Value());
   EXPECT_FALSE(call("X_INIZISARB").asBool());
-  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri !");
+  EXPECT_EQ(plainUi().bottom, "Citire nereusita sectiune CALENDAR din Parametri ! (Tipuri/Parametri)");
 
   installParams(Value(), arrayOf({N(7)}));
   EXPECT_FALSE(call("X_INIZISARB").asBool());
-  EXPECT_EQ(plainUi().bottom, "Citire nereusita parametru ZILE_SARB !");
+  EXPECT_EQ(plainUi().bottom, "Citire nereusita parametru ZILE_SARB ! (Tipuri/Parametri, [CALENDAR])");
 
   installParams(romanianHolidays(), S("6,7"));
   EXPECT_FALSE(call("X_INIZISARB").asBool());
-  EXPECT_EQ(plainUi().bottom, "Citire nereusita parametru ZILE_NELUC !");
+  EXPECT_EQ(plainUi().bottom, "Citire nereusita parametru ZILE_NELUC ! (Tipuri/Parametri, [CALENDAR])");
 }
 
 TEST_F(Calendar, ErrorsAreCollectedInBatchMode) {
@@ -311,7 +311,7 @@ TEST_F(Calendar, ErrorsAreCollectedInBatchMode) {
   Value list = rt.getVarOr("Z_BATMESSAGES");
   ASSERT_TRUE(list.isArray());
   ASSERT_EQ(list.arrayPtr()->items.size(), 1u);
-  EXPECT_EQ(list.arrayPtr()->items[0].asString(), "*** Citire nereusita sectiune CALENDAR din Parametri !");
+  EXPECT_EQ(list.arrayPtr()->items[0].asString(), "*** Citire nereusita sectiune CALENDAR din Parametri ! (Tipuri/Parametri)");
   EXPECT_TRUE(plainUi().shown.empty());
 }
 

@@ -144,6 +144,10 @@ bool facModel(Runtime& rt, const std::string& destination) {
   }
   receipts::declareTypeCopy(rt);
   scripts::tdocRead(rt);
+  if (!scripts::hasPrintForm(rt)) {
+    frame::showError(rt, scripts::printFormMissing(key));
+    return true;
+  }
   declareXf(rt);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "fac"));
   // The installation's print script chooses the jobs; without one the document prints once.

@@ -3,6 +3,8 @@
 // the header are written together or not at all.
 #include "invoices/valid/facvalid.h"
 
+#include <algorithm>
+
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
 #include "frame/forms.h"
@@ -17,6 +19,7 @@
 #include "partners/cf.h"
 #include "partners/partref.h"
 #include "receipts/recfields.h"
+#include "receipts/tranvalid.h"
 #include "receipts/xr.h"
 #include "scripts/gcmd.h"
 #include "scripts/tdoclib.h"
@@ -184,6 +187,7 @@ struct Run {
   std::string action, stored, key, flags, number, journal, failure;
   bool vatDoc = false, currency = false, import = false, anafAnswered = false, anafPayer = false;
   Receipts receipts;
+  receipts::PricedLines priced;
   Value cache = Value::newArray();
   uint32_t facRec = 0;
   void fail(const std::string& text) {
@@ -280,6 +284,7 @@ bool closingSteps(Runtime& rt, Run& run, std::string& error) {
     return false;
   frame::bottomMessage(rt, frame::kInfo, "Se actualizeaza fisierul de facturi. Asteptati !", std::nullopt);
   if (!runSection(rt, run.key, "#SFIRSIT", run.cache)) return false;
+  if (run.action != kCancel) run.priced.warn(rt, nVar(rt, "XF_TOTFAC") == 0);
   select(rt, "fac");
   if (!electronicChecks(rt)) return false;
   tableOf(rt, "fac")->goTo(run.facRec);
@@ -362,6 +367,7 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
     const uint32_t lotRec = lots.recno();
     const bool known = goods && goods->seek(code) && !goods->deleted();
     if (goods && !known) goods->goTo(goods->lastRec() + 1);
+    const double entered = std::max({std::abs(rf.num("PULIV")), std::abs(lf.num("PLIV")), std::abs(lf.num("PCONT"))});
     facRind(rt, known);
     if (!cancelling) {
       const std::string lineOptva = sVar(rt, "XF_OPTVA");
@@ -396,6 +402,7 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
       if (rf.has(o)) text(o, (std::string("XF_") + o).c_str());
     text("GRUPA", "XF_CODGR");
     text("CENTLOT", "XF_CENTLOT");
+    run.priced.line(rf.num("CANT"), entered, nVar(rt, "XF_PULIV"));
     number("PUCONT", "XF_PUCONT");
     number("PUINI", "XF_PUINIT");
     number("PUVIN", "XF_PUVINZ");
