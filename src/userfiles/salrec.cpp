@@ -87,8 +87,9 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
   const std::string ref(xb::alltrim(descText(d, fieldDesc::RefName)));
   if (code == file + "03" || code == file + "05") return {};
   // The reserved codes come before the kinds: "00" names a record of the
-  // user file L_ (no slot here, so it is never found), "04" a section.
-  if (code == file + "00" && refKind != "N")
+  // user file L_ (never found without its slot), "04" a section. In L_ itself
+  // "00" is the period being entered, not a reference to one.
+  if (code == file + "00" && refKind != "N" && file != "L_")
     return [](Runtime& rt, const Value& v) { return salFindex(rt, "L_") > 0 && vfSalKeep(rt, "L_", v, selectedSlot(rt)); };
   if (code == file + "04" && refKind != "N")
     return [](Runtime& rt, const Value& v) {
