@@ -92,3 +92,23 @@ TEST_F(AverageScreens, ThePeriodsDatesOpenTheCalendar) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// The transfer column shows the rows' own marks, blank on the opening and
+// closing rows; a filter keeps the rows of its mark and the unmarked ones.
+TEST_F(AverageScreens, TheTransferColumnShowsTheMarksAndFiltersByThem) {
+  ASSERT_TRUE(extract());
+  xdb::workAreas(rt).closeAll();
+  run("OP_LOTF1()", "{Wait 1}{F12}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}D{Wait 1}{F12}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_EQ(snap(0).find("DN"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("STOCP\xb3  \xb3"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("\xb3N \xb3"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(1).find("\xb3N \xb3"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("\xb3" "D \xb3"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("STOCP\xb3  \xb3"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("TSUME\xb3  \xb3"), std::string::npos) << snap(1);
+}
+
+}  // namespace ledgerstest
