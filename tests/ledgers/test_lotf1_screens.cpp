@@ -112,3 +112,25 @@ TEST_F(AverageScreens, TheTransferColumnShowsTheMarksAndFiltersByThem) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// The inventory's date form holds its date inside its frame.
+TEST_F(AverageScreens, TheInventoryDateStandsInsideItsForm) {
+  ASSERT_TRUE(extract());
+  openCards();
+  ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOTOP()");
+  run("LOTF_PRINV()", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << testing::PrintToString(errors);
+  const std::string s = snap(0);
+  const size_t at = s.find("La data: 28/02/");
+  ASSERT_NE(at, std::string::npos) << s;
+  // The row goes on, past the date, with a blank before the frame.
+  const size_t end = s.find('\n', at);
+  const std::string rest = s.substr(at, end - at);
+  const size_t frame = rest.find('\xb3');
+  ASSERT_NE(frame, std::string::npos) << rest;
+  EXPECT_EQ(rest[frame - 1], ' ') << rest;
+}
+
+}  // namespace ledgerstest

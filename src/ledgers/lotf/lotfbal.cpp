@@ -494,7 +494,7 @@ void lotfPrInv(Runtime& rt) {
   const double tol = tolerance(rt, "DIF_NESEMN");
   const Value today = rt.getVarOr("DATACURENTA");
   int64_t day = today.isDate() ? today.asDate() : 0;
-  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day)) return;
+  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: XXXXXXXX", day)) return;
   if (!day) return;
   auto inv = std::make_shared<InventoryLine>();
   auto c = std::make_shared<Condensed>();

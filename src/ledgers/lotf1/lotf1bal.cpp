@@ -349,7 +349,7 @@ void lotf1PrInv(Runtime& rt) {
   const double tol = tolerance(rt, "DIF_NESEMN");
   int64_t day = p.to;
   for (;;) {
-    if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day) || !day) return;
+    if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: XXXXXXXX", day) || !day) return;
     if (day >= p.from && day <= p.to) break;
     auto slashed = [](int64_t d) {
       const std::string s = xb::dtos(d);
