@@ -75,10 +75,17 @@ bool pickFrom(Runtime& rt, const PickList& p) {
   dbf::Table& t = *xdb::workAreas(rt).area(n)->table;
   const uint32_t rec = t.recno();
   if (p.where) {
-    // The scope gives the table its own filter back.
+    // The list narrows the table's own filter (the scope gives it back).
     auto where = p.where;
     xdb::WorkAreas& areas = xdb::workAreas(rt);
-    areas.setFilter(*areas.area(n), nativeBlock(rt, [where, &t](Runtime&) { return Value::logical(where(t)); }),
+    const Value before = areas.area(n)->filterBlock;
+    areas.setFilter(*areas.area(n), nativeBlock(rt, [where, before, &t](Runtime& rt) {
+                      if (before.isBlock()) {
+                        const Value v = rt.evalBlock(before, {});
+                        if (v.isLogical() && !v.asBool()) return Value::logical(false);
+                      }
+                      return Value::logical(where(t));
+                    }),
                     "pick");
   }
 

@@ -6,6 +6,8 @@
 #include "frame/filewin.h"
 #include "output/viewer.h"
 
+#include <sstream>
+
 namespace ledgerstest {
 
 std::vector<std::string> shownLines(const std::string& list);
@@ -98,6 +100,32 @@ TEST_F(PenaltyList, RowsCarryTheirDaysAndPenalties) {
        })
     EXPECT_TRUE(has(lines, line)) << line << "\n" << viewed;
   EXPECT_TRUE(has(lines, "Procent penalitate/zi: 0.10% Data calcularii: 28/02/2026")) << viewed;
+}
+
+// The parameters form shows the calculation date under the rate; the
+// listing's headings run over their lines, boxed as the sheets' listings.
+TEST_F(PenaltyList, TheFormShowsTheCalculationDateAndTheHeadingsTheirLines) {
+  snapOnF12();
+  EXPECT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Clients, month("  EF ", 'L', ' ')));
+  ev("DBSELECTAREA(FIL_FACF), DBSETORDER(1), DBGOTOP()");
+  vt->type("{F12}{Ctrl-W}{End}{Down}{Down}{Enter}{Ctrl-W}");
+  ledgers::sheetPenal(rt, ledgers::Side::Clients);
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Procent penalitate/zi:  0.10  %"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Data calcularii:"), std::string::npos) << snap(0);
+  std::vector<std::string> raw;
+  std::istringstream in(viewed);
+  for (std::string l; std::getline(in, l);) raw.push_back(l);
+  auto lineWith = [&](const std::string& a, const std::string& b) {
+    return std::any_of(raw.begin(), raw.end(), [&](const std::string& l) {
+      return l.find(a) != std::string::npos && l.find(b) != std::string::npos && l.find('\xb3') != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(lineWith("Tip", "Numar")) << viewed;
+  EXPECT_TRUE(lineWith("doc.", "factura")) << viewed;
+  EXPECT_TRUE(lineWith("Tip", "Penalitati/zi")) << viewed;
+  EXPECT_TRUE(lineWith("-tip", "-tip")) << viewed;
+  EXPECT_TRUE(lineWith("Jurn. Data", "incasari")) << viewed;
 }
 
 TEST_F(PenaltyList, ByDocumentDateAReceiptCountsOnItsDocumentsDay) {

@@ -3,6 +3,10 @@
 // invoices, a second run, the refusals of the checks.
 #include "reev_fixture.h"
 
+#include <fstream>
+
+#include "frame/journal.h"
+
 namespace ledgerstest {
 
 namespace {
@@ -64,6 +68,25 @@ TEST_F(Revaluation, FirstMethodAddsTheDifferenceToTheInvoices) {
     EXPECT_EQ(written("REVC"), c.records);
     EXPECT_EQ(invoices("VALREV"), c.valrev);
     EXPECT_EQ(warnings, Rows{"Executati Extragere pentru includere REVC create/actualizate"});
+  }
+}
+
+// A transaction left unfinished by another process stops the run at its first
+// record: nothing is written, the invoices keep their amounts.
+TEST_F(Revaluation, AnUnfinishedTransactionAbandonsTheRun) {
+  for (const char* m : {"1", "2"}) {
+    SCOPED_TRACE(std::string("method ") + m);
+    method(m, false);
+    extract();
+    const std::string left = frame::journalFile(rt, "JURDOLMA");
+    { std::ofstream(left) << "x"; }
+    reev();
+    std::remove(left.c_str());
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "Tranzactie JURDOLMA neterminata ! Reevaluare ABANDONATA"),
+              errors.end())
+        << testing::PrintToString(errors);
+    EXPECT_TRUE(written("REVC").empty());
+    EXPECT_EQ(invoices("VALREV"), (Rows{"260021=0.00", "260022=0.00", "260023=5.00", "260024=5.00"}));
   }
 }
 
@@ -322,6 +345,23 @@ TEST_F(SupplierRevaluation, GoodsReceiptsAreRevaluedByPaymentsOfEitherMethod) {
   }
 }
 
+// The suppliers' confirmation speaks of payments and of REVF records; " Nu "
+// writes nothing.
+TEST_F(SupplierRevaluation, TheConfirmationNamesTheSuppliersRecordsAndNoWritesNothing) {
+  snapOnF12();
+  payments::reevTip(rt, false, true);
+  openSheets(ledgers::Side::Suppliers);
+  ASSERT_TRUE(ledgers::sheetExtract(rt, ledgers::Side::Suppliers, month("EABF ", 'V')));
+  vt->type("{F12}{Esc}");
+  ledgers::sheetReev(rt, ledgers::Side::Suppliers);
+  ASSERT_EQ(snaps.size(), 1u) << testing::PrintToString(errors);
+  for (const char* line : {"Cursurile utilizate vor fi cele diin ultima zi bancara a perioadei.",
+                           "Documentele de reevaluare REVF se creeaza in jurnalele MIRx",
+                           "-Anulati documentele de plata corespunzatoare facturilor"})
+    EXPECT_NE(snap(0).find(line), std::string::npos) << line << "\n" << snap(0);
+  EXPECT_TRUE(written("REVF").empty());
+}
+
 TEST_F(SupplierRevaluation, TheInstallationsCommandChangesTheRecordBeforeItIsWritten) {
   addCommands({{"RFURF", "INC_OBS1FAC := 'DIN COMANDA'\r\n"}});
   params("FISE_FURNIZORI", "REEV_TIP = \"2\"\r\n");
@@ -368,6 +408,7 @@ TEST_F(RevaluationScreens, TheCurrencyViewRevaluesFromItsOperationsMenu) {
   EXPECT_NE(snap(2).find("Executa reevaluarea facturilor in valuta cu sold > 0"), std::string::npos) << snap(2);
   EXPECT_NE(snap(2).find("Data documentelor de reevaluare este sfarsitul perioadei: 2026/02/28"), std::string::npos)
       << snap(2);
+  EXPECT_NE(snap(2).find("Documentele de reevaluare REVC se creeaza in jurnalele MIRx"), std::string::npos) << snap(2);
   EXPECT_EQ(written("REVC"),
             Rows{"MIR01|260228|I|260228-260021-|260021|20.00|20.00|0.00|0.00|V|R|260021-10/02/2026|= 100.00 EUR X "
                  "5.000000 - 480.00"});

@@ -138,3 +138,30 @@ TEST_F(SheetScreens, TheVatViewListsTheOperationsOfCollection) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// F1 on the form's invoice journal lists only the application's journals under "MVF";
+// F1 on the window's invoice column lists the invoices.
+TEST_F(SheetScreens, TheJournalListKeepsTheInvoiceJournalsAndTheNumberColumnListsTheInvoices) {
+  testsupport::addRows(rt, "tjur", {{{"NRJUR", "MVF"}, {"DENUM", "Facturi"}, {"APLIC", "M"}},
+                                    {{"NRJUR", "MVF1"}, {"DENUM", "Facturi export"}, {"APLIC", "M"}},
+                                    {{"NRJUR", "MV"}, {"DENUM", "Iesiri"}, {"APLIC", "M"}},
+                                    {{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}},
+                                    // another application's journal
+                                    {{"NRJUR", "MVF2"}, {"DENUM", "Facturi servicii"}, {"APLIC", "C"}}});
+  xdb::workAreas(rt).closeAll();
+  run("OP_FACF()", std::string(kLeiSheets) +
+                       "{Wait 1}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F1}{Wait 1}{F12}{Esc}{Wait 1}{Ctrl-W}{Wait 1}"
+                       "{Ctrl-Right}{F1}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Tipuri de jurnale"), std::string::npos) << snap(0);
+  for (const char* shown : {"MVF  \xb3" "Facturi ", "MVF1 \xb3" "Facturi export"})
+    EXPECT_NE(snap(0).find(shown), std::string::npos) << shown << "\n" << snap(0);
+  for (const char* hidden : {"Iesiri", "Receptii", "Facturi servicii"}) EXPECT_EQ(snap(0).find(hidden), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Facturi"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Regim spec"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("\xb3" "260009" "\xb3"), std::string::npos) << snap(1);
+}
+
+}  // namespace ledgerstest

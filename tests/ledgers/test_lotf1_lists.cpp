@@ -64,7 +64,9 @@ TEST_F(AverageLists, TheBalancesAndTheInventoryShowEachCard) {
         "TOTAL CONT: 371 50.00 130.00 75.00 105.00", "TOTAL: 50.00 138.00 77.00 111.00"}},
       // A4: the value above the quantity.
       {"LOTF_PRBAL(.T.)", "",
-       {"A1 Ciment KG 50.00 130.00 75.00 105.00", "10.000 20.000 15.000 15.000", "A2 Var KG 8.00 2.00 6.00",
+       {"Cod articol Denumire articol UM Sold si stoc Val. debit Val. credit Sold si stoc",
+        "precedent Cant.intrata Cant.iesita final", "A1 Ciment KG 50.00 130.00 75.00 105.00",
+        "10.000 20.000 15.000 15.000", "A2 Var KG 8.00 2.00 6.00",
         "4.000 1.000 3.000", "TOTAL: 50.00 138.00 77.00 111.00"}},
       // One line per account.
       {"LOTF_PRSBAL()", "",

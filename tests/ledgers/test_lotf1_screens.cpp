@@ -92,3 +92,45 @@ TEST_F(AverageScreens, ThePeriodsDatesOpenTheCalendar) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// The transfer column shows the rows' own marks, blank on the opening and
+// closing rows; a filter keeps the rows of its mark and the unmarked ones.
+TEST_F(AverageScreens, TheTransferColumnShowsTheMarksAndFiltersByThem) {
+  ASSERT_TRUE(extract());
+  xdb::workAreas(rt).closeAll();
+  run("OP_LOTF1()", "{Wait 1}{F12}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}{Ctrl-Right}D{Wait 1}{F12}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 2u) << testing::PrintToString(errors);
+  EXPECT_EQ(snap(0).find("DN"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("STOCP\xb3  \xb3"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("\xb3N \xb3"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(1).find("\xb3N \xb3"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("\xb3" "D \xb3"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("STOCP\xb3  \xb3"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("TSUME\xb3  \xb3"), std::string::npos) << snap(1);
+}
+
+}  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// The inventory's date form holds its date inside its frame.
+TEST_F(AverageScreens, TheInventoryDateStandsInsideItsForm) {
+  ASSERT_TRUE(extract());
+  openCards();
+  ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOTOP()");
+  run("LOTF_PRINV()", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << testing::PrintToString(errors);
+  const std::string s = snap(0);
+  const size_t at = s.find("La data: 28/02/");
+  ASSERT_NE(at, std::string::npos) << s;
+  // The row goes on, past the date, with a blank before the frame.
+  const size_t end = s.find('\n', at);
+  const std::string rest = s.substr(at, end - at);
+  const size_t frame = rest.find('\xb3');
+  ASSERT_NE(frame, std::string::npos) << rest;
+  EXPECT_EQ(rest[frame - 1], ' ') << rest;
+}
+
+}  // namespace ledgerstest

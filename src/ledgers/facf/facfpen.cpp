@@ -174,11 +174,11 @@ bool sheetParPen(Runtime& rt, Side side, double* rate, int64_t* date) {
   rt.declarePrivate("X_DATAPEN", Value::date(*date));
   Value items = Value::newArray();
   auto& it = items.arrayPtr()->items;
-  it.push_back(shell::sayItem(2, 3, str("Procent penalitate/zi:        %")));
-  it.push_back(shell::formField(rt, 2, 26, "X_PROCPEN", "99.99")->self());
-  it.push_back(shell::sayItem(4, 3, str("Data calcularii:")));
+  it.push_back(shell::sayItem(0, 3, str("Procent penalitate/zi:        %")));
+  it.push_back(shell::formField(rt, 0, 26, "X_PROCPEN", "99.99")->self());
+  it.push_back(shell::sayItem(2, 3, str("Data calcularii:")));
   // The date is the period's end, shown only; it would have to lie in the period.
-  con::GetPtr day = shell::formField(rt, 4, 26, "X_DATAPEN", "@D");
+  con::GetPtr day = shell::formField(rt, 2, 26, "X_DATAPEN", "@D");
   day->setCargoAt(con::cargoItem::Status, num(3));
   day->preBlock = frame::nativeBlock(rt, [](Runtime&) { return Value::logical(false); });
   day->postBlock = frame::nativeBlock(rt, [from = c.from, to = c.to](Runtime& rt) {
@@ -257,66 +257,59 @@ void sheetPenal(Runtime& rt, Side side) {
   const bool clients = side == Side::Clients;
   auto row = [side](Runtime& rt) -> Fields { return Fields{*sheets(rt, side)}; };
   const std::string amount = "99999999999.99";
-  Value cols = frame::arrayOf(
-      {printColumn(rt, str(""),
-                   [side](Runtime& rt) {
-                     sheetZile(rt, side);
-                     return str("");
-                   },
-                   "", 0),
-       printColumn(rt, frame::arrayOf({str("Tip"), str("doc.")}), [row](Runtime& rt) { return str(row(rt).str("TIPDOC")); },
-                   "", 5),
-       printColumn(rt, frame::arrayOf({str("Numar"), str(clients ? "factura" : "receptie"), str("-tip")}),
-                   [row](Runtime& rt) {
-                     Fields f = row(rt);
-                     return str(f.str("NR") + "-" + f.str("TIPFACT"));
-                   },
-                   "", 8),
-       printColumn(rt, frame::arrayOf({str("Jurnal"), str("Jurn.")}),
-                   [row](Runtime& rt) {
-                     Fields f = row(rt);
-                     const std::string k = f.str("TIPINR");
-                     return str(k == "B3+" || k == "C1+" ? f.str("JUR") : f.str("JURIP"));
-                   },
-                   "", 5),
-       printColumn(rt, frame::arrayOf({str(""), str("Data")}), [row](Runtime& rt) { return Value::date(row(rt).date("DATA")); },
-                   "", 10),
-       printColumn(rt, frame::arrayOf({str("Document"), str("Numar")}),
-                   [row](Runtime& rt) { return str(row(rt).str("NRDOC").substr(0, 15)); }, "", 15),
-       printColumn(rt, frame::arrayOf({str("Data"), str("scad.")}),
-                   [row](Runtime& rt) { return Value::date(row(rt).date("DATASCAD")); }, "", 10),
-       printColumn(rt, frame::arrayOf({str("Valoare"), str("facturi")}),
-                   [row](Runtime& rt) { return Value::number(row(rt).num("VALFAC"), 0, 2); }, amount),
-       printColumn(rt, frame::arrayOf({str("Valoare"), str(clients ? "incasari" : "plati")}),
-                   [row](Runtime& rt) { return Value::number(row(rt).num("VALPLA"), 0, 2); }, amount),
-       printColumn(rt, str("Sold"),
-                   [](Runtime& rt) {
-                     PenaltyState& s = penState(rt);
-                     return Value::number(s.balance[std::max(1, levels(s.grouping)) - 1], 0, 2);
-                   },
-                   amount),
-       printColumn(rt, str("Penalitati/zi"),
-                   [](Runtime& rt) {
-                     PenaltyState& s = penState(rt);
-                     return Value::number(r2(s.balance[std::max(1, levels(s.grouping)) - 1] * s.rate / 100), 0, 2);
-                   },
-                   "9999999999.99"),
-       printColumn(rt, str("Zile"), [](Runtime& rt) { return Value::number(double(penState(rt).days), 0, 0); }, "99999"),
-       printColumn(rt, str("Penalitati"),
-                   [](Runtime& rt) {
-                     PenaltyState& s = penState(rt);
-                     const double daily = r2(s.balance[std::max(1, levels(s.grouping)) - 1] * s.rate / 100);
-                     return Value::number(r2(double(s.days) * daily), 0, 2);
-                   },
-                   amount)});
   // Within an A4 width the document date goes, outside the document-date mode.
   const bool a4 = shell::xparamGdaNu(rt, clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", "LATIME_A4", str("DA"));
   const bool docDate = !a4 || s.byDocDate;
+  auto dmy = [](int64_t d) { return d ? services::formatDate(d, "zz/ll/aaaa") : std::string(10, ' '); };
+  Value cols = Value::newArray();
+  auto& c = cols.arrayPtr()->items;
+  // The first column works out the row's days and prints a blank.
+  c.push_back(printColumn(
+      rt, sheetHeading({}),
+      [side](Runtime& rt) {
+        sheetZile(rt, side);
+        return str("");
+      },
+      "", 0));
+  c.push_back(textColumn(rt, {"Tip", "doc."}, 5, [row](Runtime& rt) { return row(rt).str("TIPDOC"); }));
+  c.push_back(textColumn(rt, {"Numar", clients ? "factura" : "receptie", "-tip"}, 8, [row](Runtime& rt) {
+    Fields f = row(rt);
+    return f.str("NR") + "-" + f.str("TIPFACT");
+  }));
+  c.push_back(textColumn(rt, {"Jurnal", "Jurn. Data"}, 16, [row, dmy](Runtime& rt) {
+    Fields f = row(rt);
+    const std::string k = f.str("TIPINR");
+    return frame::padded(k == "B3+" || k == "C1+" ? f.str("JUR") : f.str("JURIP"), 5) + " " + dmy(f.date("DATA"));
+  }));
   if (docDate)
-    cols.arrayPtr()->items.insert(cols.arrayPtr()->items.begin() + 6,
-                                  printColumn(rt, frame::arrayOf({str(""), str("Data")}),
-                                              [row](Runtime& rt) { return Value::date(row(rt).date("DATADOC")); }, "", 10));
-  const size_t columns = docDate ? 14 : 13;
+    c.push_back(textColumn(rt, {"Document", "Numar           Data"}, 26, [row, dmy](Runtime& rt) {
+      Fields f = row(rt);
+      return frame::padded(f.str("NRDOC").substr(0, 15), 15) + " " + dmy(f.date("DATADOC"));
+    }));
+  else
+    c.push_back(textColumn(rt, {"Document", "Numar"}, 15, [row](Runtime& rt) { return row(rt).str("NRDOC").substr(0, 15); }));
+  c.push_back(textColumn(rt, {"Data", "scad."}, 10, [row, dmy](Runtime& rt) { return dmy(row(rt).date("DATASCAD")); }));
+  c.push_back(amountColumn(rt, {"Valoare", "facturi"}, amount,
+                           [row](Runtime& rt) { return Value::number(row(rt).num("VALFAC"), 0, 2); }));
+  c.push_back(amountColumn(rt, {"Valoare", clients ? "incasari" : "plati"}, amount,
+                           [row](Runtime& rt) { return Value::number(row(rt).num("VALPLA"), 0, 2); }));
+  c.push_back(amountColumn(rt, {"Sold"}, amount, [](Runtime& rt) {
+    PenaltyState& s = penState(rt);
+    return Value::number(s.balance[std::max(1, levels(s.grouping)) - 1], 0, 2);
+  }));
+  c.push_back(amountColumn(rt, {"Penalitati/zi"}, "9999999999.99", [](Runtime& rt) {
+    PenaltyState& s = penState(rt);
+    return Value::number(r2(s.balance[std::max(1, levels(s.grouping)) - 1] * s.rate / 100), 0, 2);
+  }));
+  c.push_back(amountColumn(rt, {"Zile"}, "99999",
+                           [](Runtime& rt) { return Value::number(double(penState(rt).days), 0, 0); }));
+  c.push_back(amountColumn(rt, {"Penalitati"}, amount, [](Runtime& rt) {
+    PenaltyState& s = penState(rt);
+    const double daily = r2(s.balance[std::max(1, levels(s.grouping)) - 1] * s.rate / 100);
+    return Value::number(r2(double(s.days) * daily), 0, 2);
+  }));
+  sfCapTabel(cols);
+  const size_t columns = c.size();
   Value groups = Value::newArray();
   auto& g = groups.arrayPtr()->items;
   g.push_back(output::newGroup(Value(), frame::nativeBlock(rt, [](Runtime& rt) {

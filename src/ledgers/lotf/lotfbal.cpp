@@ -457,7 +457,8 @@ void lotfPrSin(Runtime& rt) {
 Value inventoryColumns(Runtime& rt, const std::shared_ptr<InventoryLine>& inv) {
   const std::string dots = "....... ";
   Value cols = frame::arrayOf(
-      {printColumn(rt, heading2("Nr.", "crt."), [inv](Runtime&) { return str(xb::formatNumber(++inv->counter, 4, 0) + "."); }, "", 5),
+      // The first column's heading gives the heading its three lines.
+      {printColumn(rt, frame::arrayOf({str("Nr."), str("crt."), str("")}), [inv](Runtime&) { return str(xb::formatNumber(++inv->counter, 4, 0) + "."); }, "", 5),
        printColumn(rt, heading2("Denumirea bunurilor", "inventariate"),
                    [](Runtime& rt) { return str(frame::padded(articleName(rt, cardRow(rt).article), 30)); }, "", 30),
        printColumn(rt, heading2("Codul  sau", "nr.inventar"), [](Runtime& rt) { return str(cardRow(rt).article); }, "", 15),
@@ -493,7 +494,7 @@ void lotfPrInv(Runtime& rt) {
   const double tol = tolerance(rt, "DIF_NESEMN");
   const Value today = rt.getVarOr("DATACURENTA");
   int64_t day = today.isDate() ? today.asDate() : 0;
-  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day)) return;
+  if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: XXXXXXXX", day)) return;
   if (!day) return;
   auto inv = std::make_shared<InventoryLine>();
   auto c = std::make_shared<Condensed>();

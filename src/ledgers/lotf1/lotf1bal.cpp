@@ -265,8 +265,10 @@ void lotf1PrBal(Runtime& rt, bool a4) {
     it.push_back(printColumn(rt, str(h), [f](Runtime&) { return amount(std::fabs(f()), 2); }, "999999999.99"));
   };
   if (a4 && qty) {
-    it = {printColumn(rt, str("Cod articol"), [](Runtime& rt) { return str(row(rt).str("CODMAT")); }, "", 15),
-          printColumn(rt, str("Denumire articol"), nameOf, "", 30), printColumn(rt, str("UM"), unitOf, "")};
+    // The first column's heading gives the heading its two lines.
+    it = {printColumn(rt, heading2("Cod articol", ""), [](Runtime& rt) { return str(row(rt).str("CODMAT")); }, "", 15),
+          printColumn(rt, heading2("Denumire articol", ""), nameOf, "", 30),
+          printColumn(rt, heading2("UM", ""), unitOf, "")};
     auto pair = [&](const std::string& h1, const std::string& h2, std::function<double()> value,
                     std::function<double()> quantity) {
       it.push_back(printPair(rt, heading2(h1, h2), [value](Runtime&) { return amount(value(), 2); }, v,
@@ -347,7 +349,7 @@ void lotf1PrInv(Runtime& rt) {
   const double tol = tolerance(rt, "DIF_NESEMN");
   int64_t day = p.to;
   for (;;) {
-    if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: ", day) || !day) return;
+    if (!shell::getData(rt, "LISTA DE INVENTARIERE", "La data: XXXXXXXX", day) || !day) return;
     if (day >= p.from && day <= p.to) break;
     auto slashed = [](int64_t d) {
       const std::string s = xb::dtos(d);

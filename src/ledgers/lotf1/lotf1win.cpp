@@ -158,7 +158,15 @@ void prepare(Runtime& rt, frame::Entity& e) {
   cols.push_back({"  Cod articol  ", "CODMAT", "", "", Match::Begins});
   cols.push_back({"T.doc", "CODDOC", "", "", Match::Begins});
   // A row without a mark (opening, closing) passes either filter.
-  cols.push_back({"Tr", "IIF(EMPTY(TRSF),'DN',TRSF+' ')", "", "", Match::Contains, -1, transferList});
+  frame::EntityColumn transfer{"Tr"};
+  transfer.built = frame::newFColumn(rt, str("Tr"), frame::block(rt, "{|| TRSF+' '}"), str(""), str(""),
+                                     frame::block(rt, "{|v, f| EMPTY(v) .OR. LEFT(UPPER(v), LEN(f)) == f}"), str(""),
+                                     Value(), frame::nativeBlock(rt, [](Runtime& rt) {
+                                       transferList(rt);
+                                       return Value();
+                                     }),
+                                     Value());
+  cols.push_back(transfer);
   cols.push_back({"Nr.doc", "NRDOC", "", "", Match::Begins});
   cols.push_back({"Data doc", kCardDate, "", "", Match::Dot});
   cols.push_back({"Cant.Int/Ies", "ROUND(CANTI-CANTE,3)", "99999999.999", "", Match::Number});
