@@ -413,9 +413,11 @@ Window entityForm(Runtime& rt, const Entity& e, char op) {
       placeSupplementary(rt, e, op, items, std::min(std::max(e.formHeight, lastRow + 5), c.maxrow()), named, &yielded);
   const int top = e.formTop >= 0 ? e.formTop : wTop(rt, height), left = wLeft(rt, width);
   keepFormPlace(rt, e, {top, left, yielded});
-  Window w =
-      newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
-                   str(formTitleWord(op) + (e.titleOf ? e.titleOf(rt) : e.title)), str("GET"), items, Value::newArray());
+  // A form named by nothing has no title at all, not the operation's word alone.
+  const std::string name = e.titleOf ? e.titleOf(rt) : e.title;
+  Window w = newGetWindow(rt, str(""), num(top), num(left), num(top + height - 1), num(left + width - 1),
+                          str(name.empty() ? std::string() : formTitleWord(op) + name), str("GET"), items,
+                          Value::newArray());
   if (e.accept && (op == 'E' || op == 'A')) {
     auto fn = e.accept;
     w.set(winItem::KindExtra, nativeBlock(rt, [fn, &e](Runtime& rt, xb::Args& a) {

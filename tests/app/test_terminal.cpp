@@ -1697,7 +1697,9 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
   EXPECT_EQ(screen().find("NIR"), std::string::npos) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("ADAUGARE FACTURA/DOC.IESIRE", kWait)) << screen();
+  // The header form stands untitled at the top of the screen.
+  ASSERT_TRUE(waitFor("Nr.regim sp.:", kWait)) << screen();
+  EXPECT_EQ(screen().find("FACTURA/DOC.IESIRE"), std::string::npos) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(type("000001 Enter")) << screen();
   ASSERT_TRUE(type("Enter Enter")) << screen();
@@ -1729,14 +1731,14 @@ void Terminal::roadToCollection() {
   // The update's progress line is gone with it.
   EXPECT_TRUE(waitGone("Se actualizeaza", kWait)) << screen();
   ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
-  ASSERT_TRUE(waitFor("VIZUALIZARE FACTURA/DOC.IESIRE", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Nr.regim sp.:", kWait)) << screen();
   ASSERT_TRUE(type("M-v")) << screen();
   ASSERT_TRUE(waitFor("VIZUALIZARE LOT DE IESIRE", kWait)) << screen();
   EXPECT_TRUE(waitFor("Stoc:        3.000", kWait)) << screen();
   send("Escape");
   ASSERT_TRUE(waitGone("VIZUALIZARE LOT DE IESIRE", kWait)) << screen();
   send("Escape");
-  ASSERT_TRUE(waitGone("VIZUALIZARE FACTURA/DOC.IESIRE", kWait)) << screen();
+  ASSERT_TRUE(waitGone("Nr.regim sp.:", kWait)) << screen();
   ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
   {
     dbf::Table lots(data + "/LOTM.DBF", dbf::OpenOptions{true, true});

@@ -249,7 +249,8 @@ TEST_F(Header, TheBrowseShowsTheDocumentJustAdded) {
   run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FAC{Enter}AB{Enter}{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
                   "{Wait 1}{Esc}{Wait 1}{F12}{Esc}{Wait 1}{Esc}{Wait 1}{F12}{Esc}");
   ASSERT_EQ(snaps.size(), 2u) << glass();
-  EXPECT_NE(snap(0).find("VIZUALIZARE FACTURA/DOC.IESIRE"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Nr.regim sp.:"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("FACTURA/DOC.IESIRE"), std::string::npos) << snap(0);
   const std::string browse = snap(1);
   EXPECT_NE(browse.find("000200"), std::string::npos) << browse;
   EXPECT_EQ(browse.find("Cod articol"), std::string::npos) << browse;

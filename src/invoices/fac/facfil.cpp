@@ -367,7 +367,8 @@ void describe(Runtime& rt, frame::Document& d) {
   e.alias = "fac";
   e.prefix = "FAC";
   e.name = "Factura";
-  e.title = "FACTURA/DOC.IESIRE";
+  // The header form has no title: it stands at the top, over the lines window.
+  e.title = "";
   e.caption = "Facturi/iesiri";
   e.keyField = "NRFAC";
   e.nameField = "CODBENEF";
