@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "dbf/table.h"
@@ -45,6 +47,47 @@ std::set<std::string> cataloguedAliases(const std::string& catalogue) {
   for (t.goTop(); f >= 0 && !t.eof(); t.skip(1))
     if (!t.deleted()) out.insert(xb::lower(xb::alltrim(t.getString(size_t(f)))));
   return out;
+}
+
+// The indexes the catalogue names for each alias. An installation may key a
+// table its own way (the keyed stock cards); the program opens what the
+// catalogue says, so that is what a repair or an upgrade must build.
+std::map<std::string, std::vector<IndexDecl>> cataloguedIndexes(const std::string& catalogue) {
+  std::map<std::string, std::vector<IndexDecl>> out;
+  if (!exists(catalogue)) return out;
+  dbf::Table t(catalogue, dbf::OpenOptions{true, true});
+  const int alias = t.fieldIndex("ALIAS");
+  for (t.goTop(); alias >= 0 && !t.eof(); t.skip(1)) {
+    if (t.deleted()) continue;
+    std::vector<IndexDecl> v;
+    for (int i = 1; i <= 8; ++i) {
+      const int f = t.fieldIndex("INDF" + std::to_string(i)), k = t.fieldIndex("INDK" + std::to_string(i));
+      if (f < 0 || k < 0) break;
+      const std::string file(xb::alltrim(t.getString(size_t(f)))), key(xb::alltrim(t.getString(size_t(k))));
+      if (!file.empty() && !key.empty()) v.push_back({file, key});
+    }
+    out[xb::lower(xb::alltrim(t.getString(size_t(alias))))] = std::move(v);
+  }
+  return out;
+}
+
+// A declared table's indexes with the keys this directory's catalogue gives
+// their files, then the catalogue's own files the declaration lacks. A key the
+// catalogue keeps as declared keeps its declared uniqueness.
+std::vector<IndexDecl> indexesOf(const TableDecl& t, const std::map<std::string, std::vector<IndexDecl>>& cat) {
+  auto found = cat.find(xb::lower(t.alias));
+  if (found == cat.end()) return t.indexes;
+  std::vector<IndexDecl> v = t.indexes;
+  for (const IndexDecl& c : found->second) {
+    auto same = std::find_if(v.begin(), v.end(), [&](const IndexDecl& d) { return xb::upperEquals(d.file, c.file); });
+    if (same == v.end()) {
+      v.push_back(c);
+    } else if (!xb::upperEquals(same->key, c.key)) {
+      same->key = c.key;
+      same->unique = false;
+    }
+  }
+  return v;
 }
 
 void addCatalogueRow(dbf::Table& cat, const TableDecl& t) {
@@ -103,6 +146,7 @@ std::vector<std::string> createDataDirectory(const Schema& schema, const std::st
   std::string catalogue = xb::resolvePath(dir + "FILES.DBF");
   if (!exists(catalogue)) dbf::Table::create(catalogue, catalogueStructure());
   std::set<std::string> known = cataloguedAliases(catalogue);
+  const auto catIndexes = cataloguedIndexes(catalogue);
   std::vector<std::string> created;
   {
     dbf::Table cat(catalogue, dbf::OpenOptions{false, false});
@@ -136,14 +180,15 @@ std::vector<std::string> createDataDirectory(const Schema& schema, const std::st
         tb.close();
       }
     }
+    const std::vector<IndexDecl> indexes = indexesOf(t, catIndexes);
     bool needIndexes = false;
-    for (auto& ix : t.indexes)
+    for (auto& ix : indexes)
       if (!exists(xb::resolvePath(d + ix.file + ".NTX"))) needIndexes = true;
     if (!needIndexes) continue;
     w.selectArea(1);
     w.use(file, "T", false, false);
     xdb::Area& a = *w.current();
-    for (auto& ix : t.indexes) {
+    for (auto& ix : indexes) {
       std::string ixFile = d + ix.file + ".NTX";
       if (exists(xb::resolvePath(ixFile)))
         w.setIndex(a, ixFile);
@@ -159,12 +204,13 @@ std::vector<std::string> missingTables(const Schema& schema, const std::string& 
   std::string dir = xb::nativePath(dirIn);
   if (!dir.empty() && dir.back() != '/') dir += '/';
   std::set<std::string> known = cataloguedAliases(xb::resolvePath(dir + "FILES.DBF"));
+  const auto catIndexes = cataloguedIndexes(xb::resolvePath(dir + "FILES.DBF"));
   std::vector<std::string> out;
   for (const TableDecl& t : schema.tables()) {
     std::string d = dirOf(dir, t);
     bool missing = !known.count(xb::lower(t.alias));
     if (!t.fields.empty() && !exists(xb::resolvePath(d + t.name + ".DBF"))) missing = true;
-    for (auto& ix : t.indexes)
+    for (auto& ix : indexesOf(t, catIndexes))
       if (!exists(xb::resolvePath(d + ix.file + ".NTX"))) missing = true;
     if (t.fields.empty() && !exists(d)) missing = true;
     if (missing) out.push_back(t.alias);

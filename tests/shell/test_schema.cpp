@@ -12,6 +12,8 @@
 #include "shell/company.h"
 #include "services/services.h"
 #include "shell/shell.h"
+#include "dbf/table.h"
+#include "xbase/text.h"
 #include "xdb/workareas.h"
 
 using xb::Value;
@@ -54,6 +56,41 @@ TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
   auto missing = frame::missingTables(s, dir);
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0], "extra");
+  xdb::workAreas(rt).closeAll();
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// An installation that keys a table its own way has the index rebuilt by
+// an upgrade with the key its catalogue gives, not the declared one.
+TEST(Schema, AnUpgradeRebuildsAnIndexWithTheCataloguesKey) {
+  char tmpl[] = "/tmp/schemaXXXXXX";
+  std::string dir = std::string(mkdtemp(tmpl)) + "/data";
+  frame::Schema s;
+  frame::declareFrameTables(s);
+  shell::declareShellTables(s);
+  scripts::declareScriptTables(s);
+  frame::createDataDirectory(s, dir);
+  std::string file;
+  {
+    dbf::Table cat(dir + "/FILES.DBF", dbf::OpenOptions{false, false});
+    for (cat.goTop(); !cat.eof(); cat.skip(1))
+      if (std::string(xb::alltrim(cat.getString(size_t(cat.fieldIndex("ALIAS"))))) == "gcmd") {
+        file = std::string(xb::alltrim(cat.getString(size_t(cat.fieldIndex("INDF1")))));
+        cat.putString(size_t(cat.fieldIndex("INDK1")), "UPPER(NUME)+COD");
+      }
+  }
+  ASSERT_FALSE(file.empty());
+  const std::string ntx = dir + "/" + file + ".NTX";
+  ASSERT_EQ(std::remove(ntx.c_str()), 0);
+  EXPECT_EQ(frame::missingTables(s, dir), std::vector<std::string>{"gcmd"});
+  frame::createDataDirectory(s, dir);
+  EXPECT_TRUE(frame::missingTables(s, dir).empty());
+
+  xb::Runtime rt;
+  xb::registerBuiltins(rt);
+  xdb::registerDatabaseFunctions(rt);
+  EXPECT_EQ(rt.evalText("DBUSEAREA(.T., , '" + dir + "/GCMD', 'g', .T.), DBSETINDEX('" + ntx + "'), INDEXKEY(1)").asString(),
+            "UPPER(NUME)+COD");
   xdb::workAreas(rt).closeAll();
   std::system(("rm -rf " + dir).c_str());
 }
