@@ -137,6 +137,15 @@ class Linked : public texttest::TextScreen {
     dbf::Table::create(books + "CONT.DBF", cont.fields);
     s.declare(cont);
     schema_ = s;
+    // Such an installation's catalogue names the chart's own keys.
+    if (::access((books + "FILES.DBF").c_str(), F_OK) == 0) {
+      dbf::Table cat(books + "FILES.DBF", dbf::OpenOptions{false, false});
+      for (cat.goTop(); !cat.eof(); cat.skip(1))
+        if (xb::alltrim(cat.getString(size_t(cat.fieldIndex("ALIAS")))) == "cont")
+          for (size_t i = 0; i < cont.indexes.size(); ++i)
+            put(cat, ("INDK" + std::to_string(i + 1)).c_str(), cont.indexes[i].key);
+      cat.close();
+    }
   }
   // Indexes built again from the rows written, then the start-up mapping.
   bool link() {
