@@ -352,7 +352,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
       }
     };
     e.stored = [&e](Runtime& rt, const std::string& field, const Value& v) {
-      if (field == "FF1" || field == "FF2" || field == "FF3")
+      if ((field == "FF1" || field == "FF2" || field == "FF3") && !v.isLogical())
         return Value::logical(xb::upper(xb::make::textOf(v)).rfind('D', 0) == 0);
       return field == "NFLUT" && text(rt, e, "TIPL") != "E" ? Value::integer(0) : v;
     };

@@ -260,9 +260,10 @@ TEST_F(Designer, AFileWindowStartingAtNoColumnShowsItBlank) {
   dbf::Table& t = openTable("tfl");
   select("U3");
   snapOnF12();
-  vt->type("{F12}{Esc}");
+  // Window 03 shown, then given column 3: name, groups of users, condition field, kind, start column.
+  vt->type("{F12}{Enter}{Enter}{Enter}{Enter}{Enter}3{Ctrl-W}D{Enter}");
   onDefinition(t, "203");
-  ev("TFL_EDIT()");
+  EXPECT_TRUE(ev("TFL_EDIT()").asBool());
   vt->type("{F12}{Esc}");
   onDefinition(t, "207");
   ev("TFL_EDIT()");
@@ -273,6 +274,13 @@ TEST_F(Designer, AFileWindowStartingAtNoColumnShowsItBlank) {
   };
   EXPECT_EQ(after(snap(0)), "  ") << snap(0);
   EXPECT_EQ(after(snap(1)), "4 ") << snap(1);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table c(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+  int start = -1;
+  for (c.goTop(); !c.eof(); c.skip(1))
+    if (c.getString(size_t(c.fieldIndex("ORD"))) == "2" && c.getString(size_t(c.fieldIndex("NR"))) == "03")
+      start = int(c.getNumber(size_t(c.fieldIndex("NFLUT"))));
+  EXPECT_EQ(start, 3);
 }
 
 }  // namespace
