@@ -169,8 +169,15 @@ void entityRelUnlock(Runtime& rt, const Entity& e) { relUnlockAll(rt, e); }
 
 namespace {
 
-void unlockAllOf(Runtime& rt, const Entity& e, dbf::Table& t) {
-  t.unlockAll();
+// keepTable: the table lock was held before the save (a screen holding the
+// table while its form is open) and stays; the save's record locks go.
+void unlockAllOf(Runtime& rt, const Entity& e, dbf::Table& t, bool keepTable = false) {
+  if (keepTable) {
+    const std::vector<uint32_t> records = t.lockedRecords();
+    for (uint32_t r : records) t.unlockRecord(r);
+  } else {
+    t.unlockAll();
+  }
   relUnlockAll(rt, e);
   t.commit();
 }
@@ -735,6 +742,7 @@ void entityView(Runtime& rt, const Entity& e) {
 
 bool entitySaveEdit(Runtime& rt, const Entity& e) {
   dbf::Table& t = entityTable(rt, e);
+  const bool held = t.tableLocked();
   if (!recLock(rt, Value())) return false;
   if (e.lockWhole && e.lockWhole(rt, 'E') && !filLock(rt, Value())) {
     t.unlockAll();
@@ -742,23 +750,23 @@ bool entitySaveEdit(Runtime& rt, const Entity& e) {
   }
   const uint32_t rec = t.recno();
   if (!relLockAll(rt, e)) {
-    unlockAllOf(rt, e, entityTable(rt, e));
+    unlockAllOf(rt, e, entityTable(rt, e), held);
     return false;
   }
   const bool relatedSame = relCheckAll(rt, e);
   entityTable(rt, e).goTo(rec);
   if (t.deleted() || storedVersion(t) != bufferVersion(rt, e) || !relatedSame) {
-    unlockAllOf(rt, e, t);
+    unlockAllOf(rt, e, t, held);
     showError(rt, kEditAbandoned);
     return false;
   }
   if (const std::string refused = e.saveCheck ? e.saveCheck(rt) : std::string(); !refused.empty()) {
-    unlockAllOf(rt, e, entityTable(rt, e));
+    unlockAllOf(rt, e, entityTable(rt, e), held);
     showError(rt, refused);
     return false;
   }
   if (!logLock(rt)) {
-    unlockAllOf(rt, e, t);
+    unlockAllOf(rt, e, t, held);
     showError(rt, kLogLocked);
     return false;
   }
@@ -770,7 +778,7 @@ bool entitySaveEdit(Runtime& rt, const Entity& e) {
   entityWrite(rt, e);
   zLog(rt, ">");
   logUnlock(rt);
-  unlockAllOf(rt, e, entityTable(rt, e));
+  unlockAllOf(rt, e, entityTable(rt, e), held);
   return true;
 }
 
@@ -787,6 +795,7 @@ bool entityEdit(Runtime& rt, const Entity& e) {
 
 bool entitySaveAdd(Runtime& rt, const Entity& e) {
   dbf::Table& t = entityTable(rt, e);
+  const bool held = t.tableLocked();
   if (!addRec(rt, Value())) return false;
   const uint32_t added = t.recno();
   const std::string key = defaultKey(rt, e);
@@ -808,7 +817,7 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   tt.goTo(added);
   if (!ok) {
     tt.deleteRecord();
-    unlockAllOf(rt, e, tt);
+    unlockAllOf(rt, e, tt, held);
     showError(rt, problem);
     return false;
   }
@@ -818,7 +827,7 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   entityWrite(rt, e);
   zLog(rt, ">");
   logUnlock(rt);
-  unlockAllOf(rt, e, entityTable(rt, e));
+  unlockAllOf(rt, e, entityTable(rt, e), held);
   entityTable(rt, e).goTo(added);
   return true;
 }

@@ -278,6 +278,21 @@ bool cmpsDialog(Runtime& rt, char op, int* lastKey) {
     int caller;
     ~Back() { areas.selectArea(caller); }
   } back{areas, areas.currentArea()};
+  // An edit or add holds the field rows whole while its form is open: taken
+  // before anything is typed, so that a refused lock loses nothing.
+  dbf::Table* fields = cmpsTable(rt);
+  const bool ownLock = editable && fields && !fields->tableLocked();
+  if (ownLock) {
+    areas.selectArea(frame::slotOf(rt, "cmps"));
+    if (!frame::filLock(rt, Value())) return false;
+  }
+  struct Release {
+    dbf::Table* t;
+    bool on;
+    ~Release() {
+      if (on) t->unlockAll();
+    }
+  } release{fields, ownLock};
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("CMPS_COMP", str(text(rt, "COMP")));
   rt.declarePrivate("CMPF_WINDOW", Value());

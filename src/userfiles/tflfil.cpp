@@ -256,7 +256,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     };
     tipf.dependents = {"OPER1"};
     e.fields.push_back(tipf);
-    e.fields.push_back({"NFLUT", row++, 17, "Coloana inceput:", 1, "9"});
+    e.fields.push_back({"NFLUT", row++, 17, "Coloana inceput:", 1, "@Z 9"});
     EntityField key = formula("OPER1", row++, "Cheie returnata:", 1, 17);
     key.when = [&e](Runtime& rt) { return !text(rt, e, "TIPF").empty(); };
     e.fields.push_back(key);
@@ -326,7 +326,12 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
       EntityField gr{"GR" + n, row++, 33, "Criteriu grupare  (cimpul)    :", 1, "@!"};
       gr.valid = groupFieldValid;
       e.fields.push_back(gr);
-      e.fields.push_back({"FF" + n, row++, 33, "Salt pagina dupa grupa ? [D,N]:", 1, "Y"});
+      EntityField pageBreak{"FF" + n, row++, 33, "Salt pagina dupa grupa ? [D,N]:", 1, "!"};
+      pageBreak.valid = [](Runtime& rt, const Value& v) {
+        const std::string s(xb::alltrim(xb::make::textOf(v)));
+        return s == "D" || s == "N" || frame::refuseField(rt, "Valoare eronata !  Introduceti: D sau N");
+      };
+      e.fields.push_back(pageBreak);
     }
   } else if (ord == "7") {
     EntityField tipl{"TIPL", row++, 31, "Tip export ? [Articol, Cimp]:", 1, "!"};
@@ -338,11 +343,20 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     e.fields.push_back(tipl);
     filters(row);
   }
-  // Extracts across the page only for extracts.
-  if (ord == "5")
+  // Extracts across the page only for extracts; the page breaks are shown and typed as "D"/"N".
+  if (ord == "5") {
+    e.afterRead = [&e](Runtime& rt) {
+      for (const char* f : {"FF1", "FF2", "FF3"}) {
+        const Value v = frame::bufferValue(rt, e, f);
+        frame::setBuffer(rt, e, f, str(v.isLogical() && v.asBool() ? "D" : "N"));
+      }
+    };
     e.stored = [&e](Runtime& rt, const std::string& field, const Value& v) {
+      if ((field == "FF1" || field == "FF2" || field == "FF3") && !v.isLogical())
+        return Value::logical(xb::upper(xb::make::textOf(v)).rfind('D', 0) == 0);
       return field == "NFLUT" && text(rt, e, "TIPL") != "E" ? Value::integer(0) : v;
     };
+  }
   // A copy takes the field flags of its source's number; a deletion clears those of its own.
   if (ord == "2" || ord == "3" || ord == "5") {
     e.afterWrite = [&e, ord](Runtime& rt, dbf::Table&) {

@@ -1482,6 +1482,13 @@ TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
   ASSERT_TRUE(type("-l " + testsupport::shellQuoted("'A';'B'"))) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(type("-l L")) << screen();
+  // The first page break (after the kind, density, condition field, filter and group) takes D or N.
+  ASSERT_TRUE(waitFor("Salt pagina dupa grupa ? [D,N]: N", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l X")) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitFor("Valoare eronata !  Introduceti: D sau N", kWait)) << screen();
+  ASSERT_TRUE(type("-l D")) << screen();
   ASSERT_TRUE(type("C-w")) << screen();
   ASSERT_TRUE(answer("Salvati", "D")) << screen();
   ASSERT_TRUE(waitFor("Lista doi", kWait)) << screen();
@@ -1500,8 +1507,9 @@ TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
   std::string heading;
   for (t.goTop(); !t.eof(); t.skip(1))
     if (!t.deleted() && t.getString(size_t(t.fieldIndex("ORD"))) == "5" && t.getString(size_t(t.fieldIndex("NR"))) == "02")
-      heading = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OPER1")))));
-  EXPECT_EQ(heading, "'A';'B'");
+      heading = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OPER1"))))) +
+                (t.getLogical(size_t(t.fieldIndex("FF1"))) ? " D" : " N");
+  EXPECT_EQ(heading, "'A';'B' D");
 }
 
 namespace {

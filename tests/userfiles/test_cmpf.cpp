@@ -79,10 +79,13 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
   xdb::workAreas(rt).closeAll();
   select("U3");
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
-  // Adaugare twice: the formula saved, then the second refused as existing.
+  // Adaugare twice: the formula saved, then the second (its value not entered) refused by the save.
   vt->type("{Right}{Right}{Enter}{Enter}LEN(U3A1){Enter}{Ctrl-W}D{Enter}{Wait 1}"
-           "{Right}{Right}{Enter}{Enter}U3N+1{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+           "{F12}{Enter}U3N+1{Enter}{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  snapOnF12();
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Creare"), std::string::npos) << "the pull-down stays open after the first\n" << snap(0);
   xdb::workAreas(rt).closeAll();
   dbf::Table t(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
   std::vector<std::string> rows;
@@ -92,6 +95,7 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
                      std::string(xb::rtrim(t.getString(3))));
   EXPECT_EQ(rows, (std::vector<std::string>{"U3N|" + std::string(30, '~') + "|LEN(U3A1)"}))
       << "the second formula of every value is not added";
+  EXPECT_EQ(messages, (std::vector<std::string>{"Formula existenta. ADAUGARE ABANDONATA !"}));
 
 }
 
@@ -137,6 +141,31 @@ TEST_F(CmpfCondition, AConditionOfTheDictionaryTakesOnlyItsTerms) {
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Termen inexistent !");
   EXPECT_EQ(formulas(), (std::vector<std::string>{"~~~|3", "KG|2"}));
+}
+
+TEST_F(CmpfCondition, AFormulaAddedElsewhereMeanwhileAbandonsTheAdd) {
+  rt.declarePublic("CMPS_COMP", Value::string("U3N"));
+  // F12 in the form, its value checked new: another process adds the formula of KG.
+  rt.registerFunction("ELSEWHERE", [this](xb::Runtime& rt, xb::Args&) {
+    const int rc = inChild([&] {
+      dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+      if (!t.lockTable()) return 2;
+      t.appendBlank();
+      put(t, "COMP", "U3N");
+      put(t, "TIPF", "KG");
+      put(t, "FCALC", "9");
+      t.commit();
+      t.unlockAll();
+      return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| ELSEWHERE()}")));
+  vt->type("{Right}{Right}{Enter}{Enter}KG{Enter}2{Enter}{F12}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  EXPECT_EQ(messages, (std::vector<std::string>{"Formula existenta. ADAUGARE ABANDONATA !"}));
+  EXPECT_EQ(formulas(), (std::vector<std::string>{"KG|9"})) << "the other's formula alone";
 }
 
 TEST_F(CmpfCondition, TheFormulaOfEveryValueFollowsTheConditionField) {

@@ -1,6 +1,7 @@
 // The field editor: a field added through its form gives the table its
 // column, a referenced or formula-bearing field is not deleted, closing a
 // field empties it, and the flags of one window move across every field.
+#include "../frame/catalogue_fixture.h"
 #include "ops_fixture.h"
 #include "output/output.h"
 #include "userfiles/cmpsfil.h"
@@ -17,6 +18,12 @@ class FieldEditor : public Operations {
     std::string out;
     for (size_t f = 0; f < t.fieldCount(); ++f) out += t.field(f).name + ":" + std::to_string(t.field(f).length) + " ";
     return out;
+  }
+  int version(const std::string& comp) {
+    dbf::Table t(dir + "CMPS.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (xb::alltrim(t.getString(size_t(t.fieldIndex("COMP")))) == comp) return int(t.getNumber(size_t(t.fieldIndex("NB_UPD"))));
+    return -1;
   }
   std::string flags(const std::string& comp, const char* column) {
     dbf::Table t(dir + "CMPS.DBF", dbf::OpenOptions{true, true});
@@ -65,6 +72,48 @@ TEST_F(FieldEditor, AFormulaIsAddedFromTheFieldFormThroughTab) {
     if (!t.deleted() && xb::alltrim(t.getString(0)) == "U3A1")
       rows.push_back(std::string(xb::rtrim(t.getString(2))) + "|" + std::string(xb::rtrim(t.getString(3))));
   EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'AB'"}));
+}
+
+TEST_F(FieldEditor, AnEditHoldsTheFieldRowsWholeWhileItsFormIsOpen) {
+  // F12: can another handle lock the field rows whole now?
+  std::string probes;
+  auto lockable = [this] {
+    dbf::Table other(dir + "CMPS.DBF", dbf::OpenOptions{true, false});
+    const bool got = other.lockTable();
+    if (got) other.unlockAll();
+    return got;
+  };
+  rt.registerFunction("PROBE", [&](xb::Runtime&, xb::Args&) {
+    probes += lockable() ? "1" : "0";
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| PROBE()}")));
+  // Modificare / Cimp on U3A1: the form, then Tab saves it and goes to its formulas; Esc leaves both.
+  vt->type("{Wait 1}{F12}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Tab}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  EXPECT_EQ(probes, "100") << "free in the browse, held by the form and after its save";
+  EXPECT_TRUE(lockable()) << "given back with the form";
+  EXPECT_EQ(version("U3A1"), 1) << "saved by the Tab";
+}
+
+TEST_F(FieldEditor, AFieldFormWhoseRowsCannotBeHeldDoesNotOpen) {
+  noScreenWaits();
+  rt.setClock(std::make_shared<fixture::FastClock>());
+  dbf::Table other(dir + "CMPS.DBF", dbf::OpenOptions{true, false});
+  ASSERT_TRUE(other.lockTable());
+  snapOnF12();
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  other.unlockAll();
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snap(0).find("MODIFICARE CIMP"), std::string::npos) << snap(0);
+  const auto& asked = static_cast<frame::PlainUi&>(frame::ui(rt)).questions;
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0].rfind("Incerc sa blochez fisierul ", 0), 0u) << asked[0];
+  // Abandoned before anything was typed: the row as it was.
+  EXPECT_EQ(version("U3A1"), 0);
 }
 
 TEST_F(FieldEditor, ItsLayoutsShowTheFlagColumnsAllOrOneWhole) {

@@ -148,6 +148,27 @@ TEST_F(Filling, TotalsOfTheGroupsMadeAgainNotAdded) {
   EXPECT_EQ(records(), "");
 }
 
+TEST_F(Filling, AScopeOfSeveralValuesTotalsEachGroupOnce) {
+  addField("U3", "C", 1);  // the row kind
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  addRows("u3", {{{"SU3A1", "BBBA"}, {"SU3A2", "004"}, {"SU3N", "20"}},
+                 {{"SU3A1", "BBBA"}, {"SU3A2", "002"}, {"SU3N", "10"}}});
+  xdb::workAreas(rt).closeAll();
+  setField("U3N", "LL", "  T");
+  define("5", "03", "Pe cod", {{"TIPL", "L"}, {"GR1", "U3A2"}});
+  // "BBB" holds BBBA and BBBB: the runs follow the groups alone, not the scope field's values.
+  ASSERT_TRUE(operation("U3", "FIS_TOTAL(3)", {{"FILC", "U3A1"}, {"FILV", "'BBB'"}}));
+  dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+  std::string out;
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (!t.deleted() && t.getString(size_t(t.fieldIndex("SU3"))) == "T")
+      out += std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU3A1"))))) + "/" +
+             t.getString(size_t(t.fieldIndex("SU3A2"))) + "=" +
+             std::to_string(int(t.getNumber(size_t(t.fieldIndex("SU3N"))))) + " ";
+  EXPECT_EQ(out, "BBB/002=12 BBB/004=24 ");
+}
+
 TEST_F(Filling, AnExportTakesTheScopeOfItsOperation) {
   // The operation's formula has dropped the scope; the export builds its own from the definition.
   ASSERT_TRUE(operation("U3", "XOP_BLD_OBJ('DEL'), OPEXPORT(NIL, NIL, 'DEL', NIL, NIL)",

@@ -227,5 +227,61 @@ TEST_F(Designer, ADeletedWindowTakesItsFlagsAlong) {
   EXPECT_EQ(state(), "05:Fereastra cinci: U3A1[]U3A2[   X]");
 }
 
+// The definition of the open tfl of key (file U3 + kind + number) made current.
+void onDefinition(dbf::Table& t, const std::string& key) {
+  t.setOrder(1);
+  EXPECT_TRUE(t.seek("U3" + key)) << key;
+}
+
+TEST_F(Designer, APageBreakIsTypedAsDOrN) {
+  define("5", "04", "Lista patru", {{"TIPL", "L"}});
+  dbf::Table& t = openTable("tfl");
+  select("U3");
+  onDefinition(t, "504");
+  snapOnF12();
+  // To the first page break (name, groups of users, heading, kind, density, condition field, filter,
+  // group): "X" refused when the form ends, then "D".
+  vt->type("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}X{Ctrl-W}D{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(ev("TFL_EDIT()").asBool());
+  EXPECT_NE(snap(0).find("Salt pagina dupa grupa ? [D,N]: N"), std::string::npos) << snap(0);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "Valoare eronata !  Introduceti: D sau N"), messages.end())
+      << testing::PrintToString(messages);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table c(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+  std::string breaks;
+  for (c.goTop(); !c.eof(); c.skip(1))
+    if (c.getString(size_t(c.fieldIndex("ORD"))) == "5" && c.getString(size_t(c.fieldIndex("NR"))) == "04")
+      for (const char* f : {"FF1", "FF2", "FF3"}) breaks += c.getLogical(size_t(c.fieldIndex(f))) ? "D" : "N";
+  EXPECT_EQ(breaks, "DNN");
+}
+
+TEST_F(Designer, AFileWindowStartingAtNoColumnShowsItBlank) {
+  define("2", "07", "Fereastra sapte", {{"NFLUT", "4"}});
+  dbf::Table& t = openTable("tfl");
+  select("U3");
+  snapOnF12();
+  // Window 03 shown, then given column 3: name, groups of users, condition field, kind, start column.
+  vt->type("{F12}{Enter}{Enter}{Enter}{Enter}{Enter}3{Ctrl-W}D{Enter}");
+  onDefinition(t, "203");
+  EXPECT_TRUE(ev("TFL_EDIT()").asBool());
+  vt->type("{F12}{Esc}");
+  onDefinition(t, "207");
+  ev("TFL_EDIT()");
+  ASSERT_EQ(snaps.size(), 2u);
+  auto after = [](const std::string& s) {
+    const size_t at = s.find("Coloana inceput:");
+    return at == std::string::npos ? std::string("?") : s.substr(at + 16, 2);
+  };
+  EXPECT_EQ(after(snap(0)), "  ") << snap(0);
+  EXPECT_EQ(after(snap(1)), "4 ") << snap(1);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table c(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+  int start = -1;
+  for (c.goTop(); !c.eof(); c.skip(1))
+    if (c.getString(size_t(c.fieldIndex("ORD"))) == "2" && c.getString(size_t(c.fieldIndex("NR"))) == "03")
+      start = int(c.getNumber(size_t(c.fieldIndex("NFLUT"))));
+  EXPECT_EQ(start, 3);
+}
+
 }  // namespace
 }  // namespace userfilestest
