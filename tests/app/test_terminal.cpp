@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -2434,4 +2435,75 @@ TEST_F(Terminal, InformationAndMonthKeysPressedTwiceOpenOneWindow) {
     EXPECT_NE(screen().find("Receptii/Intrari"), std::string::npos) << screen();
   }
   ASSERT_TRUE(quit()) << screen();
+}
+
+// A cash journal's packages from its screen: the user commands of suffix
+// "INC_" make the bar's "ImpExp"; the export writes the journal's receipt,
+// the same file imported again is refused for its taken number, and a row
+// of a new number is appended unvalidated.
+TEST_F(Terminal, ACashJournalsPackagesRunFromItsScreen) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedOutputs(data);
+  const std::string year = today("%y"), day = today("%Y%m%d");
+  seed(data, "inc",
+       {{{"NRJUR", "MIC1"}, {"NRFILA", year + "0000"}, {"DATA", day}, {"TIPIP", "S"}, {"TIPDOC", "SOLD"},
+         {"SUMA", "0"}},
+        {{"NRJUR", "MIC1"}, {"NRFILA", year + "0001"}, {"DATA", day}, {"TIPIP", "I"}, {"TIPDOC", "CHI"},
+         {"MODEL", "A"}, {"NRDOC", "1"}, {"DATADOC", day}, {"TIPPART", "F"}, {"PARTENER", "0000002"},
+         {"OBSPART", "Client SRL"}, {"OBS1FAC", "Avans"}, {"SUMA", "50"}, {"STARE", "V"}}});
+  seed(data, "gcmd",
+       {{{"COD", "IINC_1"}, {"NUME", "Incasari din fisier"}, {"DESCH", "T"},
+         {"CMD", packageImport("INC.TXT", kCashColumns, "", "")}},
+        {{"COD", "EINC_1"}, {"NUME", "Incasari in fisier"}, {"DESCH", "T"},
+         {"CMD", packageExport("INC.TXT", "inc", "", "", "inc->TIPIP != 'S'", kCashColumns)}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
+  // The whole bar inside its frame, the leave command last.
+  EXPECT_TRUE(waitFor("│Listare│ImpExp│Esc  │", kWait)) << screen();
+  ASSERT_TRUE(barTo("ImpExp")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("- Export -", kWait)) << screen();
+  const std::string menu = screen();
+  EXPECT_NE(menu.find("- Import -"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Incasari din fisier"), std::string::npos) << menu;
+  ASSERT_TRUE(type("End Enter")) << screen();
+  const std::string file = dir + "/INC.TXT";
+  for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(file)) << screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string exported = fileText(file);
+  ASSERT_EQ(std::count(exported.begin(), exported.end(), '\n'), 1) << exported;
+  EXPECT_EQ(exported.substr(0, 25), "MIC1 " + year + "0001" + day + "CHI  A") << exported;
+
+  // The same row again, from the pull-down still open (its headings are
+  // passed over): its number is taken.
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  EXPECT_TRUE(waitFor("Document existent: CHI  1 !", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  EXPECT_EQ(tableRows(data + "/INC.DBF", {"NRDOC"}).size(), 2u);
+
+  // A row of a new number.
+  std::string row = exported;
+  row.replace(25, 20, "2                   ");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << row;
+  }
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  EXPECT_TRUE(waitFor("Import: MIC1 CHI  2", kWait)) << screen();
+  EXPECT_EQ(tableRows(data + "/INC.DBF", {"NRFILA", "TIPIP", "TIPDOC", "NRDOC", "PARTENER", "OBSPART", "OBS1FAC",
+                                          "SUMA", "STARE"}),
+            (std::vector<std::string>{year + "0000|S|SOLD|||||0.00||",
+                                      year + "0001|I|CHI|1|0000002|Client SRL|Avans|50.00|V|",
+                                      year + "0001|I|CHI|2|0000002|Client SRL|Avans|50.00||"}));
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(waitGone("Incasari din fisier", kWait)) << screen();
+  EXPECT_TRUE(waitFor("50.00│CHI  │A│2", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Incasari si plati / Casa lei")) << screen();
 }
