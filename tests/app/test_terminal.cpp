@@ -2507,3 +2507,4 @@ TEST_F(Terminal, ACashJournalsPackagesRunFromItsScreen) {
   EXPECT_TRUE(waitFor("50.00│CHI  │A│2", kWait)) << screen();
   ASSERT_TRUE(quitFrom("Incasari si plati / Casa lei")) << screen();
 }
+
