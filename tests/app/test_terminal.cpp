@@ -2508,3 +2508,35 @@ TEST_F(Terminal, ACashJournalsPackagesRunFromItsScreen) {
   ASSERT_TRUE(quitFrom("Incasari si plati / Casa lei")) << screen();
 }
 
+
+// The constants listed to the screen: a constant's value, a function's
+// intervals one line each, a row of " -" between constants.
+TEST_F(Terminal, TheConstantsListedToTheScreen) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seed(data, "cf", {{{"COD", "IMPOZIT"}, {"DENUMIRE", "Impozit"}, {"TIP", "P"}},
+                    {{"COD", "SALMIN"}, {"DENUMIRE", "Salariu minim"}, {"TIP", "C"}, {"VALOARE", "3700"}}});
+  seed(data, "funi", {{{"COD", "IMPOZIT"}, {"ARGI", "0"}, {"ARGS", "1000"}, {"CFIX", "0"}, {"CPRO", "10"}},
+                      {{"COD", "IMPOZIT"}, {"ARGI", "1000"}, {"ARGS", "5000"}, {"CFIX", "100"}, {"CPRO", "20"}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(barTo("Cataloage", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Constante si functii", kWait)) << screen();
+  ASSERT_TRUE(type("Up Enter")) << screen();
+  ASSERT_TRUE(waitFor("SALMIN", kWait)) << screen();
+  ASSERT_TRUE(choose("Listare selectiva", "")) << screen();
+  const std::string listed = printedToScreen("Salariu minim");
+  ASSERT_FALSE(listed.empty()) << screen();
+  for (const char* part : {"Lim. inferioara", "Lim. superioara", "Cota %", "IMPOZIT Impozit", "SALMIN Salariu minim"})
+    EXPECT_NE(listed.find(part), std::string::npos) << part << "\n" << listed;
+  // A function's second interval on a line of its own; the separator before the next constant only.
+  EXPECT_NE(listed.find("IMPOZIT Impozit 0.00 1000.00 0.00 10.00\n1000.00 5000.00 100.00 20.00\n"),
+            std::string::npos) << listed;
+  EXPECT_NE(listed.find("SALMIN Salariu minim 3700.0000"), std::string::npos) << listed;
+  EXPECT_GT(listed.find("- - - -"), listed.find("IMPOZIT")) << listed;
+  EXPECT_LT(listed.find("5000.00"), listed.find("- - - -")) << listed;
+  EXPECT_LT(listed.find("- - - -"), listed.find("SALMIN")) << listed;
+  EXPECT_EQ(listed.find("- - - -", listed.find("SALMIN")), std::string::npos) << listed;
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+}
