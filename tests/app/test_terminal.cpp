@@ -2540,3 +2540,45 @@ TEST_F(Terminal, TheConstantsListedToTheScreen) {
   ASSERT_TRUE(type("Escape")) << screen();
   ASSERT_TRUE(quit()) << screen();
 }
+
+// A receipt package imported from the receipts window's "Import": the
+// receipt with its lot, validated by the package, seen in the window.
+TEST_F(Terminal, AReceiptPackageImportedFromTheReceiptsWindow) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedRoad(data);
+  seed(data, "gcmd", {{{"COD", "ITRAN1"}, {"NUME", "Receptii din fisier"}, {"DESCH", "T"},
+                       {"CMD", packageImport("TRAN.TXT", kReceiptColumns, "JRN_NR", "TRAN_VALID('V  ')")}}});
+  const std::string day = today("%Y%m%d");
+  const std::map<std::string, std::string> values = {
+      {"JRN_COD", "MR"},   {"JRN_NR", "000001"}, {"JRNDATA", day},   {"DOC_TIP", "NIR"},      {"DOC_MODEL", "A"},
+      {"DOC_NR", "777"},   {"DOC_DATA", day},    {"DOC_DSCAD", day}, {"PART_TIP", "F"},       {"PART_COD", "0000001"},
+      {"DOC_VAL", "50.00"}, {"DOC_VALTVA", "9.50"}, {"GEST", "G1"}, {"CODMAT", "A1"},       {"CANT", "5.000"},
+      {"PUACH", "10.00"},  {"PULIV", "0.00"},    {"PUVIN", "0.00"}};
+  std::string line;
+  for (const PacColumn& c : kReceiptColumns) {
+    const std::string v = values.at(c.name);
+    const std::string pad(size_t(c.width) - v.size(), ' ');
+    line += c.kind == 'N' ? pad + v : v + pad;
+  }
+  {
+    std::ofstream out(dir + "/TRAN.TXT", std::ios::binary);
+    out << line << "\r\n";
+  }
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(openReceipts()) << screen();
+  ASSERT_TRUE(barTo("Import")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii din fisier", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Import receptie: 000001", kWait)) << screen();
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(waitGone("Receptii din fisier", kWait)) << screen();
+  EXPECT_TRUE(waitFor("│MR   │    │000001│NIR  │A│", kWait)) << screen();
+  EXPECT_EQ(tableRows(data + "/TRAN.DBF", {"NRJUR", "NRTRAN", "TIPDCM", "NRDOC", "FURNIZOR", "VAL", "STARE"}),
+            (std::vector<std::string>{"MR|000001|NIR|777|0000001|50.00|V|"}));
+  EXPECT_EQ(tableRows(data + "/LOTM.DBF", {"NRTRAN", "CODMAT", "GEST", "STOCI", "PACH", "PLIV"}),
+            (std::vector<std::string>{"000001|A1|G1|5.000|10.00|12.00|"}));
+  ASSERT_TRUE(quitFrom("Receptii si intrari")) << screen();
+}
