@@ -804,6 +804,12 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
       focusDone = true;
       const Value& f = element(cmds[size_t(cur - 1)], bc::OnFocus);
       if (f.isBlock()) rt.evalBlock(f, {w.value()});
+      // A key typed before the on-focus action ran is the command's, not lost.
+      if (k != 0) {
+        pending = k;
+        havePending = true;
+        fromPulldown = afterPulldown;
+      }
       continue;
     }
     if (k == 0) {

@@ -241,11 +241,10 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
   lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
   packages.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal)); };
+  // The journal's bar is full: its leave command is the short one.
   frame::EntityCommand leave = frame::leaveCommand();
-  if (!lastLevel) {
-    leave.text = "Esc-revenire";
-    return {cmd("Vizualizare ", [](Runtime& rt) { incOperation(rt, 'V'); }), lists, packages, leave};
-  }
+  if (!lastLevel) return {cmd("Vizualizare ", [](Runtime& rt) { incOperation(rt, 'V'); }), lists, packages, leave};
+  leave.text = "Esc";
   return {frame::documentViewsCommand(rt, d),
           cmd("Vizualiz", [](Runtime& rt) { incOperation(rt, 'V'); }),
           cmd("Modificare", [](Runtime& rt) { incOperation(rt, 'E'); }),

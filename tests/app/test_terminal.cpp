@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -2621,4 +2622,150 @@ TEST_F(Terminal, InformationAndMonthKeysPressedTwiceOpenOneWindow) {
     EXPECT_NE(screen().find("Receptii/Intrari"), std::string::npos) << screen();
   }
   ASSERT_TRUE(quit()) << screen();
+}
+
+// A cash journal's packages from its screen: the user commands of suffix
+// "INC_" make the bar's "ImpExp"; the export writes the journal's receipt,
+// the same file imported again is refused for its taken number, and a row
+// of a new number is appended unvalidated.
+TEST_F(Terminal, ACashJournalsPackagesRunFromItsScreen) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedOutputs(data);
+  const std::string year = today("%y"), day = today("%Y%m%d");
+  seed(data, "inc",
+       {{{"NRJUR", "MIC1"}, {"NRFILA", year + "0000"}, {"DATA", day}, {"TIPIP", "S"}, {"TIPDOC", "SOLD"},
+         {"SUMA", "0"}},
+        {{"NRJUR", "MIC1"}, {"NRFILA", year + "0001"}, {"DATA", day}, {"TIPIP", "I"}, {"TIPDOC", "CHI"},
+         {"MODEL", "A"}, {"NRDOC", "1"}, {"DATADOC", day}, {"TIPPART", "F"}, {"PARTENER", "0000002"},
+         {"OBSPART", "Client SRL"}, {"OBS1FAC", "Avans"}, {"SUMA", "50"}, {"STARE", "V"}}});
+  seed(data, "gcmd",
+       {{{"COD", "IINC_1"}, {"NUME", "Incasari din fisier"}, {"DESCH", "T"},
+         {"CMD", packageImport("INC.TXT", kCashColumns, "", "")}},
+        {{"COD", "EINC_1"}, {"NUME", "Incasari in fisier"}, {"DESCH", "T"},
+         {"CMD", packageExport("INC.TXT", "inc", "", "", "inc->TIPIP != 'S'", kCashColumns)}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
+  // The whole bar inside its frame, the leave command last.
+  EXPECT_TRUE(waitFor("│Listare│ImpExp│Esc  │", kWait)) << screen();
+  ASSERT_TRUE(barTo("ImpExp")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("- Export -", kWait)) << screen();
+  const std::string menu = screen();
+  EXPECT_NE(menu.find("- Import -"), std::string::npos) << menu;
+  EXPECT_NE(menu.find("Incasari din fisier"), std::string::npos) << menu;
+  ASSERT_TRUE(type("End Enter")) << screen();
+  const std::string file = dir + "/INC.TXT";
+  for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(std::filesystem::exists(file)) << screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string exported = fileText(file);
+  ASSERT_EQ(std::count(exported.begin(), exported.end(), '\n'), 1) << exported;
+  EXPECT_EQ(exported.substr(0, 25), "MIC1 " + year + "0001" + day + "CHI  A") << exported;
+
+  // The same row again, from the pull-down still open (its headings are
+  // passed over): its number is taken.
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  EXPECT_TRUE(waitFor("Document existent: CHI  1 !", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  EXPECT_EQ(tableRows(data + "/INC.DBF", {"NRDOC"}).size(), 2u);
+
+  // A row of a new number.
+  std::string row = exported;
+  row.replace(25, 20, "2                   ");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << row;
+  }
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  EXPECT_TRUE(waitFor("Import: MIC1 CHI  2", kWait)) << screen();
+  EXPECT_EQ(tableRows(data + "/INC.DBF", {"NRFILA", "TIPIP", "TIPDOC", "NRDOC", "PARTENER", "OBSPART", "OBS1FAC",
+                                          "SUMA", "STARE"}),
+            (std::vector<std::string>{year + "0000|S|SOLD|||||0.00||",
+                                      year + "0001|I|CHI|1|0000002|Client SRL|Avans|50.00|V|",
+                                      year + "0001|I|CHI|2|0000002|Client SRL|Avans|50.00||"}));
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(waitGone("Incasari din fisier", kWait)) << screen();
+  EXPECT_TRUE(waitFor("50.00│CHI  │A│2", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Incasari si plati / Casa lei")) << screen();
+}
+
+
+// The constants listed to the screen: a constant's value, a function's
+// intervals one line each, a row of " -" between constants.
+TEST_F(Terminal, TheConstantsListedToTheScreen) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seed(data, "cf", {{{"COD", "IMPOZIT"}, {"DENUMIRE", "Impozit"}, {"TIP", "P"}},
+                    {{"COD", "SALMIN"}, {"DENUMIRE", "Salariu minim"}, {"TIP", "C"}, {"VALOARE", "3700"}}});
+  seed(data, "funi", {{{"COD", "IMPOZIT"}, {"ARGI", "0"}, {"ARGS", "1000"}, {"CFIX", "0"}, {"CPRO", "10"}},
+                      {{"COD", "IMPOZIT"}, {"ARGI", "1000"}, {"ARGS", "5000"}, {"CFIX", "100"}, {"CPRO", "20"}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(barTo("Cataloage", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Constante si functii", kWait)) << screen();
+  ASSERT_TRUE(type("Up Enter")) << screen();
+  ASSERT_TRUE(waitFor("SALMIN", kWait)) << screen();
+  ASSERT_TRUE(choose("Listare selectiva", "")) << screen();
+  const std::string listed = printedToScreen("Salariu minim");
+  ASSERT_FALSE(listed.empty()) << screen();
+  for (const char* part : {"Lim. inferioara", "Lim. superioara", "Cota %", "IMPOZIT Impozit", "SALMIN Salariu minim"})
+    EXPECT_NE(listed.find(part), std::string::npos) << part << "\n" << listed;
+  // A function's second interval on a line of its own; the separator before the next constant only.
+  EXPECT_NE(listed.find("IMPOZIT Impozit 0.00 1000.00 0.00 10.00\n1000.00 5000.00 100.00 20.00\n"),
+            std::string::npos) << listed;
+  EXPECT_NE(listed.find("SALMIN Salariu minim 3700.0000"), std::string::npos) << listed;
+  EXPECT_GT(listed.find("- - - -"), listed.find("IMPOZIT")) << listed;
+  EXPECT_LT(listed.find("5000.00"), listed.find("- - - -")) << listed;
+  EXPECT_LT(listed.find("- - - -"), listed.find("SALMIN")) << listed;
+  EXPECT_EQ(listed.find("- - - -", listed.find("SALMIN")), std::string::npos) << listed;
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(quit()) << screen();
+}
+
+// A receipt package imported from the receipts window's "Import": the
+// receipt with its lot, validated by the package, seen in the window.
+TEST_F(Terminal, AReceiptPackageImportedFromTheReceiptsWindow) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedRoad(data);
+  seed(data, "gcmd", {{{"COD", "ITRAN1"}, {"NUME", "Receptii din fisier"}, {"DESCH", "T"},
+                       {"CMD", packageImport("TRAN.TXT", kReceiptColumns, "JRN_NR", "TRAN_VALID('V  ')")}}});
+  const std::string day = today("%Y%m%d");
+  const std::map<std::string, std::string> values = {
+      {"JRN_COD", "MR"},   {"JRN_NR", "000001"}, {"JRNDATA", day},   {"DOC_TIP", "NIR"},      {"DOC_MODEL", "A"},
+      {"DOC_NR", "777"},   {"DOC_DATA", day},    {"DOC_DSCAD", day}, {"PART_TIP", "F"},       {"PART_COD", "0000001"},
+      {"DOC_VAL", "50.00"}, {"DOC_VALTVA", "9.50"}, {"GEST", "G1"}, {"CODMAT", "A1"},       {"CANT", "5.000"},
+      {"PUACH", "10.00"},  {"PULIV", "0.00"},    {"PUVIN", "0.00"}};
+  std::string line;
+  for (const PacColumn& c : kReceiptColumns) {
+    const std::string v = values.at(c.name);
+    const std::string pad(size_t(c.width) - v.size(), ' ');
+    line += c.kind == 'N' ? pad + v : v + pad;
+  }
+  {
+    std::ofstream out(dir + "/TRAN.TXT", std::ios::binary);
+    out << line << "\r\n";
+  }
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(openReceipts()) << screen();
+  ASSERT_TRUE(barTo("Import")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Receptii din fisier", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Import receptie: 000001", kWait)) << screen();
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(waitGone("Receptii din fisier", kWait)) << screen();
+  EXPECT_TRUE(waitFor("│MR   │    │000001│NIR  │A│", kWait)) << screen();
+  EXPECT_EQ(tableRows(data + "/TRAN.DBF", {"NRJUR", "NRTRAN", "TIPDCM", "NRDOC", "FURNIZOR", "VAL", "STARE"}),
+            (std::vector<std::string>{"MR|000001|NIR|777|0000001|50.00|V|"}));
+  EXPECT_EQ(tableRows(data + "/LOTM.DBF", {"NRTRAN", "CODMAT", "GEST", "STOCI", "PACH", "PLIV"}),
+            (std::vector<std::string>{"000001|A1|G1|5.000|10.00|12.00|"}));
+  ASSERT_TRUE(quitFrom("Receptii si intrari")) << screen();
 }
