@@ -6,6 +6,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
@@ -29,27 +30,10 @@ using xb::make::str;
 
 namespace {
 
-std::string fieldText(dbf::Table& t, const std::string& name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
 size_t fieldWidth(dbf::Table& t, const std::string& name, size_t otherwise) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? t.field(size_t(f)).length : otherwise;
 }
-
-// Keeps a table's order and record for the scope.
-struct KeepPlace {
-  dbf::Table& t;
-  uint32_t rec;
-  size_t order;
-  explicit KeepPlace(dbf::Table& t) : t(t), rec(t.recno()), order(t.order()) {}
-  ~KeepPlace() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
 
 }  // namespace
 
