@@ -331,4 +331,45 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
     fwRefreshPos(rt, browse, entityTable(rt, d.header).recno(), false);
 }
 
+Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias, std::function<void(Runtime&)> op,
+                         bool needsLine) {
+  return nativeBlock(rt, [w, alias, op = std::move(op), needsLine](Runtime& rt) {
+    auto& areas = xdb::workAreas(rt);
+    const int caller = areas.currentArea();
+    const int area = slotOf(rt, alias);
+    dbf::Table* t = tableOf(rt, alias);
+    if (!t) return Value();
+    areas.selectArea(area);
+    if (needsLine && (t->eof() || t->deleted())) {
+      beepKey(rt);
+    } else {
+      op(rt);
+      areas.selectArea(area);
+      fwRefreshPos(rt, w, t->eof() ? 0 : t->recno(), false);
+    }
+    areas.selectArea(caller);
+    return Value();
+  });
+}
+
+void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix) {
+  std::string text;
+  if (const int f = t.fieldIndex(field); f >= 0) {
+    Value m = xdb::fieldValue(t, size_t(f));
+    if (m.isString()) text = m.asString();
+  }
+  size_t pos = 0;
+  for (int i = 1; i <= 9; ++i) {
+    std::string line;
+    if (pos <= text.size()) {
+      size_t end = text.find('\n', pos);
+      line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      pos = end == std::string::npos ? text.size() + 1 : end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    if (line.size() > 254) line.resize(254);
+    rt.setVar(prefix + std::to_string(i), line.empty() ? Value() : str(line));
+  }
+}
+
 }  // namespace frame

@@ -133,6 +133,15 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
 // The print of the current document through its routine; a message when no
 // print is installed.
 void documentPrint(Runtime& rt, const Document& d, const std::string& destination = "");
+// A key block of a lines window running op on the lines table of the alias:
+// a beep without a current line when needsLine, else op and the window
+// drawn again on the table's record; the caller's work area comes back.
+Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias, std::function<void(Runtime&)> op,
+                         bool needsLine);
+// The free text of the header in the table's field (a memo or text) set in
+// the template's variables <prefix>1 to <prefix>9, a line each, at most 254
+// wide, NIL for a line the text lacks.
+void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix);
 // After an edit or an add: the pull-down "VALIDARE / ANULARE" offering
 // "Validare finala" and "Calcul" for an unvalidated document, "Anulare" for
 // a validated one when cancelAllowed; runs the choice through validate.

@@ -1,13 +1,17 @@
 // Fields of a table's current record by name, as the document screens read
 // them: blank, 0 or the empty date when the table lacks the field or stands
-// at its end; and a table put back where it stood.
+// at its end; memory variables read the same way; and a table put back
+// where it stood.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "dbf/table.h"
+#include "frame/catalogue.h"
 #include "xbase/dates.h"
+#include "xbase/runtime.h"
+#include "xdb/workareas.h"
 
 namespace frame {
 
@@ -23,6 +27,24 @@ inline int64_t fieldDate(dbf::Table& t, const std::string& name) {
   const int f = t.fieldIndex(name);
   return f >= 0 && !t.eof() ? xb::dateFromDtos(t.getDate(size_t(f))) : 0;
 }
+
+// A memory variable as the template context reads it: blank, 0 or the
+// empty date when undefined or of another type.
+inline std::string varText(xb::Runtime& rt, const char* name) {
+  xb::Value v = rt.getVarOr(name);
+  return v.isString() ? v.asString() : std::string();
+}
+inline double varNumber(xb::Runtime& rt, const char* name) {
+  xb::Value v = rt.getVarOr(name);
+  return v.isNumber() ? v.asNumber() : 0;
+}
+inline int64_t varDate(xb::Runtime& rt, const char* name) {
+  xb::Value v = rt.getVarOr(name);
+  return v.isDate() ? v.asDate() : 0;
+}
+
+// Selects the work area of a catalogue alias.
+inline void selectAlias(xb::Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(slotOf(rt, alias)); }
 
 // Puts a table back on its order and record when the scope ends.
 struct KeepPlace {

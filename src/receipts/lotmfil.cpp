@@ -4,6 +4,7 @@
 #include "accounting/contlib.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
@@ -34,25 +35,8 @@ using frame::str;
 
 using frame::tableOf;
 
-// An operation of the window on its current line; the window follows the table afterwards.
 Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime&)> op, bool needsLine) {
-  return frame::nativeBlock(rt, [w, op, needsLine](Runtime& rt) {
-    auto& areas = xdb::workAreas(rt);
-    const int caller = areas.currentArea();
-    const int area = frame::slotOf(rt, "lotm");
-    dbf::Table* t = tableOf(rt, "lotm");
-    if (!t) return Value();
-    areas.selectArea(area);
-    if (needsLine && (t->eof() || t->deleted())) {
-      frame::beepKey(rt);
-    } else {
-      op(rt);
-      areas.selectArea(area);
-      frame::fwRefreshPos(rt, w, t->eof() ? 0 : t->recno(), false);
-    }
-    areas.selectArea(caller);
-    return Value();
-  });
+  return frame::documentLineAction(rt, w, "lotm", std::move(op), needsLine);
 }
 
 // "A": a line, or for a receipt in lei made from an electronic invoice of a

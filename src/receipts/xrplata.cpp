@@ -2,6 +2,7 @@
 // cancellation, made by the cash journals.
 #include <memory>
 
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "receipts/tranvalid.h"
@@ -20,10 +21,6 @@ using frame::str;
 constexpr const char* kIncAddExt = "INC_ADDEXT";
 constexpr const char* kIncAnuExt = "INC_ANUEXT";
 
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
 
 // The refusal's reason: the routine's text answer, the reason it handed back, or what went wrong.
 std::string reasonOf(const Value& r, const Value& handedBack) {
@@ -62,8 +59,8 @@ Value xrPlataFurn(Runtime& rt, xb::Args& a) {
   std::string docDate;
   if (Value d = rt.getVarOr("XR_DATAFURN"); d.isDate()) docDate = rt.evalText("DTOC(XR_DATAFURN)").asString();
   for (const Value& v : std::initializer_list<Value>{rt.getVarOr("XR_NRREC"), str("F"),
-                  str(std::string(xb::alltrim(sVar(rt, "XR_DOCFURN"))) + "-" + docDate),
-                  str(sVar(rt, "XR_TIPFURN").substr(0, 1)), rt.getVarOr("XR_CODFURN"), rt.getVarOr("XR_FURNIZOR"),
+                  str(std::string(xb::alltrim(frame::varText(rt, "XR_DOCFURN"))) + "-" + docDate),
+                  str(frame::varText(rt, "XR_TIPFURN").substr(0, 1)), rt.getVarOr("XR_CODFURN"), rt.getVarOr("XR_FURNIZOR"),
                   rt.getVarOr("XR_CONTFURN"), num(amount)})
     args.push_back(v);
   // The 15th argument, by reference, brings a refusal's reason back.

@@ -1,6 +1,7 @@
 // The lines window of an output document (FACR_WFILE) under its header.
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
@@ -32,25 +33,8 @@ using receipts::Fields;
 
 using frame::tableOf;
 
-// An operation on the window's current line; the window follows the table afterwards.
 Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime&)> op, bool needsLine) {
-  return frame::nativeBlock(rt, [w, op, needsLine](Runtime& rt) {
-    auto& areas = xdb::workAreas(rt);
-    const int caller = areas.currentArea();
-    const int area = frame::slotOf(rt, "facr");
-    dbf::Table* t = tableOf(rt, "facr");
-    if (!t) return Value();
-    areas.selectArea(area);
-    if (needsLine && (t->eof() || t->deleted())) {
-      frame::beepKey(rt);
-    } else {
-      op(rt);
-      areas.selectArea(area);
-      frame::fwRefreshPos(rt, w, t->eof() ? 0 : t->recno(), false);
-    }
-    areas.selectArea(caller);
-    return Value();
-  });
+  return frame::documentLineAction(rt, w, "facr", std::move(op), needsLine);
 }
 
 // The records a line names, for the F10 views: each beeps when missing.

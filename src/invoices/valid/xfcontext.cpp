@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -249,24 +250,7 @@ void facInceput(Runtime& rt) {
   rt.setVar("XF_CURSSCH", Value::number(f.num("CURS"), 0, 6));
   rt.setVar("XF_TOTRABAT", num(r2(f.num("VALVIN") - f.num("VALLIV"))));
   rt.setVar("XF_EXPLICATII", str(explanation(f.str("NRRS"), p.name)));
-  // free text: lines 1 to 9, 254 wide
-  std::string text;
-  if (f.has("TXTLIB")) {
-    Value m = xdb::fieldValue(*t, size_t(t->fieldIndex("TXTLIB")));
-    if (m.isString()) text = m.asString();
-  }
-  size_t pos = 0;
-  for (int i = 1; i <= 9; ++i) {
-    std::string line;
-    if (pos <= text.size()) {
-      size_t end = text.find('\n', pos);
-      line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      pos = end == std::string::npos ? text.size() + 1 : end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-    }
-    if (line.size() > 254) line.resize(254);
-    rt.setVar("XF_LINIA" + std::to_string(i), line.empty() ? Value() : str(line));
-  }
+  frame::documentTextLines(rt, *t, "TXTLIB", "XF_LINIA");
   // e-documents
   rt.setVar("XF_IDINC", str(f.str("ID_INC")));
   rt.setVar("XF_IDDES", str(f.str("ID_DES")));

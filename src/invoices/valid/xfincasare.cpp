@@ -2,6 +2,7 @@
 // the cash journals while a validation runs, read while it prints.
 #include <memory>
 
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "invoices/valid/xf.h"
@@ -20,10 +21,6 @@ constexpr const char* kIncAddExt = "INC_ADDEXT";
 constexpr const char* kIncAnuExt = "INC_ANUEXT";
 constexpr const char* kIncCitExt = "INC_CITEXT";
 
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
 
 // The refusal's reason: the routine's text answer, or what went wrong.
 std::string reasonOf(const Value& r, const Value& errorArg) {
@@ -81,11 +78,11 @@ Value xfIncasare(Runtime& rt, xb::Args& a) {
   if (!rt.hasFunction(routine)) return refuse("operatia " + std::string(routine) + " nu este disponibila");
   std::string date;
   if (rt.getVarOr("XF_DATAFAC").isDate()) date = rt.evalText("DTOC(XF_DATAFAC)").asString();
-  const std::string remark = std::string(xb::alltrim(sVar(rt, "XF_NRREGSP"))) + "-" + date;
+  const std::string remark = std::string(xb::alltrim(frame::varText(rt, "XF_NRREGSP"))) + "-" + date;
   const Value errorArg = a.count() > 7 ? a[7] : Value();
   for (const Value& v :
        std::initializer_list<Value>{rt.getVarOr("XF_NRFAC"), str(" "), str(remark),
-                                    str(sVar(rt, "XF_TIPCLIENT").substr(0, 1)), rt.getVarOr("XF_CODCLIENT"),
+                                    str(frame::varText(rt, "XF_TIPCLIENT").substr(0, 1)), rt.getVarOr("XF_CODCLIENT"),
                                     rt.getVarOr("XF_CLIENT"), rt.getVarOr("XF_CONTCLIENT"), num(amount)})
     args.push_back(v);
   // The 15th argument, by reference, brings a refusal's reason back.
