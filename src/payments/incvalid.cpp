@@ -148,13 +148,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return false;
-  // The run's progress lines give the bottom row back when it ends, however it ends.
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { frame::restoreBottom(rt, image); }
-  } bottom{rt, frame::saveBottom(rt)};
-  frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
+  frame::UpdateProgress progress(rt);
   const bool callerTransaction = frame::inTransaction(rt);
   std::string failure;
   auto finish = [&](bool done) {
@@ -181,26 +175,16 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
   frame::OpenTables tables(rt);
   for (const char* a : {"tdoc", "tjur", "fac", "tran", "csch", "firm", "per", "loc", "jud", "dict"})
     if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
-  std::vector<dbf::Table*> locked;
-  struct Unlock {
-    std::vector<dbf::Table*>& tables;
-    ~Unlock() {
-      for (dbf::Table* t : tables) t->unlockAll();
-    }
-  } unlock{locked};
+  frame::UpdateLocks locks(rt);
   if (!callerTransaction) {
     if (paid) {
       if (!areaTable(rt, docAlias)) {
         failure = receipt ? "Factura INEXISTENTA !" : "Receptie INEXISTENTA !";
         return finish(false);
       }
-      frame::selectAlias(rt, docAlias);
-      if (!frame::filLock(rt, Value())) return false;
-      locked.push_back(areaTable(rt, docAlias));
+      if (!locks.lock(docAlias)) return false;
     }
-    frame::selectAlias(rt, "inc");
-    if (!frame::filLock(rt, Value())) return false;
-    locked.push_back(incT);
+    if (!locks.lock("inc")) return false;
   }
   incT->goTo(rec);
   // The buffer read with the record must still describe it.

@@ -413,21 +413,11 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   for (const char* a : {"tdoc", "tjur", "cnts", "firm", "per", "gest", "loc", "jud", "icm"})
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   const bool withInc = frame::slotOf(rt, "inc") > 0 && tables.tryUse("inc", "S");
-  std::vector<const char*> locked;
-  struct Unlock {
-    Runtime& rt;
-    std::vector<const char*>& aliases;
-    ~Unlock() {
-      for (const char* a : aliases)
-        if (dbf::Table* t = tableOf(rt, a)) t->unlockAll();
-    }
-  } unlock{rt, locked};
+  frame::UpdateLocks locks(rt);
   if (!import) {
     for (const char* a : {"tran", "lotm", "inc"}) {
       if (std::string(a) == "inc" && !withInc) continue;
-      frame::selectAlias(rt, a);
-      if (!frame::filLock(rt, Value())) return true;
-      locked.push_back(a);
+      if (!locks.lock(a)) return true;
     }
   }
   tranT->goTo(tranRec);

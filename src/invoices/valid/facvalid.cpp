@@ -533,13 +533,7 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
-  // The run's progress lines give the bottom row back when it ends, however it ends.
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { frame::restoreBottom(rt, image); }
-  } bottom{rt, frame::saveBottom(rt)};
-  frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
+  frame::UpdateProgress progress(rt);
   run.import = frame::inTransaction(rt);
   if (!rt.getVarOr("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
     frame::showError(rt, "Luna curenta nu este definita !");
@@ -559,21 +553,11 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   for (const char* a : {"tran", "tdoc", "tjur", "cnts", "firm", "per", "grm", "loc", "tari", "jud", "csch", "u3"})
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   const bool withInc = invoice && frame::slotOf(rt, "inc") > 0 && (tableOf(rt, "inc") || tables.tryUse("inc", "S"));
-  std::vector<const char*> locked;
-  struct Unlock {
-    Runtime& rt;
-    std::vector<const char*>& aliases;
-    ~Unlock() {
-      for (const char* a : aliases)
-        if (dbf::Table* t = tableOf(rt, a)) t->unlockAll();
-    }
-  } unlock{rt, locked};
+  frame::UpdateLocks locks(rt);
   if (!run.import) {
     for (const char* a : {"fac", "lotm", "facr", "inc"}) {
       if (std::string(a) == "inc" && !withInc) continue;
-      frame::selectAlias(rt, a);
-      if (!frame::filLock(rt, Value())) return true;
-      locked.push_back(a);
+      if (!locks.lock(a)) return true;
     }
   }
   facT->goTo(run.facRec);
