@@ -28,19 +28,23 @@ inline int64_t fieldDate(dbf::Table& t, const std::string& name) {
   return f >= 0 && !t.eof() ? xb::dateFromDtos(t.getDate(size_t(f))) : 0;
 }
 
-// A memory variable as the template context reads it: blank, 0 or the
-// empty date when undefined or of another type.
-inline std::string varText(xb::Runtime& rt, const char* name) {
+// A memory variable as the template context reads it: blank, 0, the empty
+// date or false when undefined or of another type.
+inline std::string varText(xb::Runtime& rt, const std::string& name) {
   xb::Value v = rt.getVarOr(name);
   return v.isString() ? v.asString() : std::string();
 }
-inline double varNumber(xb::Runtime& rt, const char* name) {
+inline double varNumber(xb::Runtime& rt, const std::string& name) {
   xb::Value v = rt.getVarOr(name);
   return v.isNumber() ? v.asNumber() : 0;
 }
-inline int64_t varDate(xb::Runtime& rt, const char* name) {
+inline int64_t varDate(xb::Runtime& rt, const std::string& name) {
   xb::Value v = rt.getVarOr(name);
   return v.isDate() ? v.asDate() : 0;
+}
+inline bool varLogical(xb::Runtime& rt, const std::string& name) {
+  xb::Value v = rt.getVarOr(name);
+  return v.isLogical() && v.asBool();
 }
 
 // Selects the work area of a catalogue alias.

@@ -50,11 +50,6 @@ using frame::tableOf;
 bool has(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 bool hasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
 
-std::string padTo(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 // The tolerances of the parameters' section "INTRARI"; false when the
 // parameters cannot be read.
 struct Tolerances {
@@ -340,7 +335,7 @@ void writeHeader(Runtime& rt, const std::string& action) {
   day("VDSCAD", "XR_DATAVSCAD");
   day("CDSCAD", "XR_DATACSCAD");
   if (action == kValidate) {
-    f.put("STARE", padTo(frame::varText(rt, "XR_STAREREC"), 3));
+    f.put("STARE", frame::padded(frame::varText(rt, "XR_STAREREC"), 3));
     f.put("ET_TIP", frame::varText(rt, "XR_ETTIP"));
   } else {
     f.put("STARE", "   ");
@@ -370,7 +365,7 @@ bool tranInitializare(Runtime& rt) {
   // The buffer of a receipt being entered names its type when the record does not yet.
   std::string k = key;
   if (rt.isVariable("TRAN_NRJUR") && rt.isVariable("TRAN_TIPDCM") && rt.isVariable("TRAN_MODEL"))
-    k = padTo(frame::varText(rt, "TRAN_NRJUR"), 5) + frame::varText(rt, "TRAN_TIPDCM") + frame::varText(rt, "TRAN_MODEL");
+    k = frame::padded(frame::varText(rt, "TRAN_NRJUR"), 5) + frame::varText(rt, "TRAN_TIPDCM") + frame::varText(rt, "TRAN_MODEL");
   if (!scripts::srTdoc(rt, k)) {
     frame::showError(rt, "Tip document inexistent ! Validare/anulare interzisa");
     return false;
@@ -384,7 +379,7 @@ bool tranInitializare(Runtime& rt) {
 
 bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   if (succeeded) *succeeded = false;
-  const std::string action = padTo(actionIn, 3);
+  const std::string action = frame::padded(actionIn, 3);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
@@ -433,7 +428,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     return finish();
   }
   // The buffer read with the receipt must still describe the record.
-  if (tranT->deleted() || (rt.isVariable("TRAN_STARE") && padTo(frame::varText(rt, "TRAN_STARE"), 3) != tr.str("STARE")) ||
+  if (tranT->deleted() || (rt.isVariable("TRAN_STARE") && frame::padded(frame::varText(rt, "TRAN_STARE"), 3) != tr.str("STARE")) ||
       (rt.isVariable("TRAN_NB_UPD") && int(frame::varNumber(rt, "TRAN_NB_UPD")) != int(tr.num("NB_UPD")))) {
     failure = "Modificari de alt utilizator ! VALIDARE/ANULARE ABANDONATA";
     return finish();

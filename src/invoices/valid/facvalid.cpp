@@ -53,10 +53,6 @@ using frame::tableOf;
 
 bool has(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 bool hasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
-std::string padTo(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 // An exempt operation class: the lower-case letters of the VAT operation.
 bool exempt(const std::string& optva) { return hasAny(optva, "bdtifn"); }
 
@@ -394,7 +390,7 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
     number("PULIV", "XF_PULIV");
     number("PUDOL", "XF_PULIVVAL");
     number("ICM", run.vatDoc ? "XF_TVA" : "XF_ICM");
-    rf.put("TVAPOZ", run.vatDoc ? padTo(frame::varText(rt, "XF_TIPTVA"), 3) : std::string("   "));
+    rf.put("TVAPOZ", run.vatDoc ? frame::padded(frame::varText(rt, "XF_TIPTVA"), 3) : std::string("   "));
     rf.put("VBAZA", run.vatDoc ? frame::varNumber(rt, "XF_VBAZATVA") : 0.0);
     rf.put("VTVA", run.vatDoc ? frame::varNumber(rt, "XF_VTVA") : 0.0);
     number("ACC", run.vatDoc ? "XF_ACZ" : "XF_ACC");
@@ -529,7 +525,7 @@ void partnerStatus(Runtime& rt, Run& run, Fields& hf) {
 bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockChoice, bool* succeeded) {
   if (succeeded) *succeeded = false;
   Run run;
-  run.action = padTo(actionIn, 3);
+  run.action = frame::padded(actionIn, 3);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
@@ -570,7 +566,7 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   if (!scripts::srTdoc(rt, run.key)) return refuse("Tip document inexistent ! Validare/anulare interzisa");
   run.stored = hf.str("STARE");
   // The buffer read with the document must still describe the record.
-  if (facT->deleted() || (rt.isVariable("FAC_STARE") && padTo(frame::varText(rt, "FAC_STARE"), 3) != run.stored) ||
+  if (facT->deleted() || (rt.isVariable("FAC_STARE") && frame::padded(frame::varText(rt, "FAC_STARE"), 3) != run.stored) ||
       (rt.isVariable("FAC_NB_UPD") && int(frame::varNumber(rt, "FAC_NB_UPD")) != int(hf.num("NB_UPD"))))
     return refuse("Modificari de alt utilizator ! VALIDARE/ANULARE ABANDONATA");
   const int64_t date = hf.date("DATAFAC");

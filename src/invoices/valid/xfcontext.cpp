@@ -3,6 +3,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/document.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -57,11 +58,6 @@ std::string explanation(const std::string& doc, const std::string& name) {
     s.resize(cut == std::string::npos || cut == 0 ? 40 : cut);
   }
   return std::string(xb::alltrim(s));
-}
-
-double nVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
 }
 
 }  // namespace
@@ -342,7 +338,7 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
   const double icm = f.num("ICM"), acc = f.num("ACC");
   rt.setVar(vatDoc ? "XF_TVA" : "XF_ICM", num(icm));
   rt.setVar(vatDoc ? "XF_ACZ" : "XF_ACC", num(acc));
-  const double vvinz = nVar(rt, "XF_VVINZ"), vliv = nVar(rt, "XF_VLIV"), vinit = nVar(rt, "XF_VINIT");
+  const double vvinz = frame::varNumber(rt, "XF_VVINZ"), vliv = frame::varNumber(rt, "XF_VLIV"), vinit = frame::varNumber(rt, "XF_VINIT");
   const double vrabat = r2(vvinz - vliv);
   rt.setVar("XF_VRABAT", num(vrabat));
   rt.setVar("XF_RABAT", num(vvinz == 0 ? 0 : r2(vrabat * 100 / vvinz)));
@@ -407,8 +403,8 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
   if (date >= xb::julianFromYmd(2024, 7, 1) || riskEt) {
     const double mass = f.has("MASA_BRUT") && f.num("MASA_BRUT") != 0 ? f.num("MASA_BRUT")
                                                                         : xb::roundHalfAway(grossMass * q, 6);
-    rt.setVar("XF_ETMASA", num(xb::roundHalfAway(nVar(rt, "XF_ETMASA") + mass, 6)));
-    rt.setVar("XF_ETVLIV", num(r2(nVar(rt, "XF_ETVLIV") + vliv)));
+    rt.setVar("XF_ETMASA", num(xb::roundHalfAway(frame::varNumber(rt, "XF_ETMASA") + mass, 6)));
+    rt.setVar("XF_ETVLIV", num(r2(frame::varNumber(rt, "XF_ETVLIV") + vliv)));
   }
 }
 
