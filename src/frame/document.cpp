@@ -202,6 +202,14 @@ void documentAll(Runtime& rt, const Document& d) {
   } while (b.reopen);
 }
 
+void documentHeaderForm(Entity& e) {
+  e.formWidth = 80;
+  e.formTop = 1;
+  e.askSave = false;
+  e.supplementary.row = 0;
+  e.supplementary.shown = [](Runtime&, char) { return false; };
+}
+
 bool documentDelete(Runtime& rt, const Document& d, const std::function<std::vector<Window>(Runtime&)>& showWindows) {
   const Entity& e = d.header;
   EntityBuffer buffer(rt, e, 'D');
@@ -215,6 +223,7 @@ bool documentDelete(Runtime& rt, const Document& d, const std::function<std::vec
     std::vector<Window> shown;
     if (showWindows) {
       shown = showWindows(rt);
+      entityTable(rt, e);
     } else {
       shown.push_back(entityForm(rt, e, 'D'));
       begWindow(rt, shown.back());
@@ -350,6 +359,25 @@ Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias,
     areas.selectArea(caller);
     return Value();
   });
+}
+
+int documentTextEdit(Runtime& rt, bool edit, size_t limit, std::string text,
+                     const std::function<Window(const std::string& text)>& window,
+                     const std::function<void(const std::string& text)>& store) {
+  for (;;) {
+    Window w = window(text);
+    Value r = popupWindow(rt, w);
+    const int k = w.lastKey();
+    if (!edit || !(r.isLogical() && r.asBool())) return k;
+    const Value& edited = element(w.items(), 1);
+    text = edited.isString() ? edited.asString() : text;
+    if (limit && text.size() > limit) {
+      showError(rt, "Text liber prea lung. Reluati !");
+      continue;
+    }
+    store(text);
+    return k;
+  }
 }
 
 void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix) {

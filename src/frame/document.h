@@ -86,6 +86,12 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
   std::function<std::string(const std::string& journal)> lastKey;
 };
 
+// The header's form as the document screens lay it: 80 columns wide from
+// row 1, saved without the question, the installation's fields read and
+// written with the header and placed by the screen itself (above the lines
+// window) rather than in a form of their own.
+void documentHeaderForm(Entity& e);
+
 // The state of the browse: the view shown and the journal chosen.
 struct DocumentBrowse {
   int view = 1;
@@ -117,7 +123,8 @@ std::vector<EntityColumn> documentColumns(Runtime& rt, const Document& d);
 
 // Deletion of the current header: the document's checks, "Stergeti ? [D/N] : ",
 // then the entity's delete under the record lock (references, version, log).
-// showWindows draws what is seen during the question (begun), ended after it.
+// showWindows draws what is seen during the question (begun), ended after
+// it; the header's table is selected again once they are drawn.
 bool documentDelete(Runtime& rt, const Document& d,
                     const std::function<std::vector<Window>(Runtime&)>& showWindows = {});
 // The windows of one document: the header's form and, below it, the lines
@@ -138,6 +145,13 @@ void documentPrint(Runtime& rt, const Document& d, const std::string& destinatio
 // drawn again on the table's record; the caller's work area comes back.
 Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias, std::function<void(Runtime&)> op,
                          bool needsLine);
+// The header's free text in a memo window: window makes it for the text in
+// hand. An accepted edit longer than limit (a text field's length; 0 for a
+// memo) says "Text liber prea lung. Reluati !" and opens it again; one that
+// fits goes to store. The key that left the window.
+int documentTextEdit(Runtime& rt, bool edit, size_t limit, std::string text,
+                     const std::function<Window(const std::string& text)>& window,
+                     const std::function<void(const std::string& text)>& store);
 // The free text of the header in the table's field (a memo or text) set in
 // the template's variables <prefix>1 to <prefix>9, a line each, at most 254
 // wide, NIL for a line the text lacks.
