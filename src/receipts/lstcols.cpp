@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <vector>
 
+#include "frame/catalogue.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/window.h"
+#include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
+#include "xdb/workareas.h"
 
 namespace receipts::lstcols {
 
@@ -66,6 +69,17 @@ void shapeHeadings(const Value& cols) {
     for (const std::string& s : l) out.arrayPtr()->items.push_back(str(frame::padded(s, int(w + 1))));
     frame::setElement(c, output::PC_HEADING, out);
   }
+}
+
+void listShaped(Runtime& rt, output::NewPrintArgs& a, const std::string& alias, const Value& fileWindow) {
+  Runtime::PrivateFrame privates(rt);
+  shapeHeadings(a.columns);
+  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  if (!alias.empty()) areas.selectArea(frame::slotOf(rt, alias));
+  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), fileWindow, false);
+  areas.selectArea(caller);
 }
 
 }  // namespace receipts::lstcols

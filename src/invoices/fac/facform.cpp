@@ -7,6 +7,7 @@
 #include "d394/d394.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
@@ -37,7 +38,6 @@
 
 namespace invoices {
 
-using xb::make::num;
 using xb::make::str;
 using xb::make::textOf;
 using namespace facbuf;
@@ -47,11 +47,6 @@ namespace {
 const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 bool lines(Runtime& rt) {
   const bool has = frame::documentHasLines(rt, facDocument(rt),
@@ -87,9 +82,9 @@ bool referenceValid(Runtime& rt, const Value& v) {
   if (!vfFac(rt, std::string(kInvoice) + number, 5, nullptr, nullptr)) return refuse(rt, refusal);
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
   dbf::Table& t = *a->table;
-  const std::string type = fieldText(t, "TIP"), model = fieldText(t, "MODEL");
-  const bool ok = fieldText(t, "STARE").find('V') != std::string::npos &&
-                  t.getNumber(size_t(t.fieldIndex("VALREV"))) == 0 && fieldText(t, "OPTVA").find('z') == std::string::npos;
+  const std::string type = frame::fieldText(t, "TIP"), model = frame::fieldText(t, "MODEL");
+  const bool ok = frame::fieldText(t, "STARE").find('V') != std::string::npos &&
+                  t.getNumber(size_t(t.fieldIndex("VALREV"))) == 0 && frame::fieldText(t, "OPTVA").find('z') == std::string::npos;
   struct Copied {
     const char* field;
     Value value;
@@ -154,9 +149,9 @@ bool linesKeepTheirRates(Runtime& rt, int64_t date) {
   if (l.seek(key, false))
     for (; same && !l.eof() && l.currentKey().compare(0, key.size(), key) == 0; l.skip(1)) {
       if (l.deleted()) continue;
-      if (!n.seek(fieldText(l, "CODMAT"), false) || n.deleted()) continue;
-      const goods::RateInForce r = goods::rateInForce(rt, date, fieldText(n, "TVAPOZ"));
-      same = trimmed(r.type) == trimmed(fieldText(l, "TVAPOZ")) &&
+      if (!n.seek(frame::fieldText(l, "CODMAT"), false) || n.deleted()) continue;
+      const goods::RateInForce r = goods::rateInForce(rt, date, frame::fieldText(n, "TVAPOZ"));
+      same = trimmed(r.type) == trimmed(frame::fieldText(l, "TVAPOZ")) &&
              std::round(r.rate) == std::round(l.getNumber(size_t(l.fieldIndex("TVAN"))));
     }
   l.setOrder(lorder);
@@ -221,7 +216,7 @@ void copyPartnerText(Runtime& rt) {
     if (t.deleted()) continue;
     if (t.currentKey().compare(0, partner.size(), partner) != 0) break;
     ++seen;
-    if (fieldText(t, "NRJUR") != facJournal(rt) || trimmed(fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
+    if (frame::fieldText(t, "NRJUR") != facJournal(rt) || trimmed(frame::fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
     setBuf(rt, "TXTLIB", str(t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f))
                                                                              : t.getString(size_t(f))));
     break;

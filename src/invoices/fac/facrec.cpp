@@ -5,6 +5,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
@@ -37,11 +38,6 @@ namespace {
 
 const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 // The fields the header writes; the others belong to validation, receipts,
 // revaluation and the e-document scripts.
@@ -138,12 +134,12 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   const frame::Entity& e = cur(rt);
   dbf::Table& t = frame::entityTable(rt, e);
   // The browse's row gives its series to the next document of its type.
-  const std::string rowType = fieldText(t, "TIP"), rowSeries = fieldText(t, "NRRS").substr(0, 3);
+  const std::string rowType = frame::fieldText(t, "TIP"), rowSeries = frame::fieldText(t, "NRRS").substr(0, 3);
   xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
-  const std::string journal = frame::padded(fieldText(td, "NRJUR"), 5), type = fieldText(td, "COD"),
-                    model = fieldText(td, "MODEL"), dest = fieldText(td, "DEST");
+  const std::string journal = frame::padded(frame::fieldText(td, "NRJUR"), 5), type = frame::fieldText(td, "COD"),
+                    model = frame::fieldText(td, "MODEL"), dest = frame::fieldText(td, "DEST");
   const std::string descr = receipts::templateOf(rt, journal, type, model);
   frame::entityInit(rt, e, false);
   setBuf(rt, "NRJUR", str(journal));

@@ -531,7 +531,7 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   if (!shell::accessTest(rt, str("E"), Value())) return true;
   frame::UpdateProgress progress(rt);
   run.import = frame::inTransaction(rt);
-  if (!rt.getVarOr("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
+  if (!frame::varDate(rt, "DATADOLMA")) {
     frame::showError(rt, "Luna curenta nu este definita !");
     return true;
   }
