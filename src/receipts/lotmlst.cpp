@@ -279,13 +279,8 @@ bool lotmPrint(Runtime& rt) {
 
 bool lotmIntr(Runtime& rt) {
   if (!printAllowed(rt)) return true;
-  const int64_t month = frame::varDate(rt, "DATADOLMA");
-  if (!month) {
-    frame::showError(rt, "Luna curenta nu este definita !");
-    return true;
-  }
-  int y = 0, m = 0, d = 0;
-  xb::ymdFromJulian(month, y, m, d);
+  int y = 0, m = 0;
+  if (!lstcols::listingMonth(rt, &y, &m)) return true;
   // The month's lots of validated receipts, by group, article and accounting price.
   using namespace dbf;
   WorkTable work(rt, "INTART",

@@ -214,13 +214,8 @@ bool facrRepo(Runtime& rt) {
 bool facrIes(Runtime& rt, int kind) {
   dbf::Table* lines = tableOf(rt, "facr");
   if (!lines || !shell::accessTest(rt, str("P"), Value())) return true;
-  const int64_t month = frame::varDate(rt, "DATADOLMA");
-  if (!month) {
-    frame::showError(rt, "Luna curenta nu este definita !");
-    return true;
-  }
-  int y = 0, m = 0, d = 0;
-  xb::ymdFromJulian(month, y, m, d);
+  int y = 0, m = 0;
+  if (!receipts::lstcols::listingMonth(rt, &y, &m)) return true;
   frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
   // The month's final outputs, in a work table of the station: the groups
   // print whole whichever of the two is outside.
