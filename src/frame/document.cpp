@@ -380,6 +380,19 @@ int documentTextEdit(Runtime& rt, bool edit, size_t limit, std::string text,
   }
 }
 
+void documentJournalFilter(Runtime& rt, xdb::Area& a, const std::string& journal) {
+  dbf::Table* t = a.table.get();
+  auto matches = [journal](dbf::Table& t) {
+    return !t.deleted() && fieldText(t, "NRJUR").compare(0, journal.size(), journal) == 0;
+  };
+  xdb::workAreas(rt).setFilter(a, nativeBlock(rt, [t, matches](Runtime&) { return Value::logical(matches(*t)); }),
+                               "LEFT(NRJUR, " + std::to_string(journal.size()) + ") == '" + journal + "' .AND. !DELETED()");
+  if (t->eof() || !matches(*t)) {
+    t->goTop();
+    while (!t->eof() && !matches(*t)) t->skip(1);
+  }
+}
+
 void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix) {
   std::string text;
   if (const int f = t.fieldIndex(field); f >= 0) {

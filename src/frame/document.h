@@ -17,6 +17,10 @@
 
 #include "frame/entity.h"
 
+namespace xdb {
+struct Area;
+}
+
 namespace frame {
 
 // One view of the browse: its "Fereastra " item and its columns.
@@ -152,6 +156,10 @@ Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias,
 int documentTextEdit(Runtime& rt, bool edit, size_t limit, std::string text,
                      const std::function<Window(const std::string& text)>& window,
                      const std::function<void(const std::string& text)>& store);
+// Filters a document table's work area on the journals whose codes begin
+// with journal (deleted records hidden), the table left on the first record
+// the filter keeps: the documents of one journal family for an export.
+void documentJournalFilter(Runtime& rt, xdb::Area& a, const std::string& journal);
 // The free text of the header in the table's field (a memo or text) set in
 // the template's variables <prefix>1 to <prefix>9, a line each, at most 254
 // wide, NIL for a line the text lacks.

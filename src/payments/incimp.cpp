@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
@@ -208,18 +209,7 @@ bool incExport(Runtime& rt, const std::string& code, const std::string& journalI
   xdb::Area* a = areas.area(frame::slotOf(rt, "inc"));
   if (!a) return failed(rt);
   const std::string journal(xb::alltrim(journalIn));
-  if (!journal.empty()) {
-    dbf::Table* t = a->table.get();
-    auto matches = [journal](dbf::Table& t) {
-      return !t.deleted() && Fields{t}.str("NRJUR").compare(0, journal.size(), journal) == 0;
-    };
-    areas.setFilter(*a, frame::nativeBlock(rt, [t, matches](Runtime&) { return Value::logical(matches(*t)); }),
-                    "LEFT(NRJUR, " + std::to_string(journal.size()) + ") == '" + journal + "' .AND. !DELETED()");
-    if (t->eof() || !matches(*t)) {
-      t->goTop();
-      while (!t->eof() && !matches(*t)) t->skip(1);
-    }
-  }
+  if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);
   areas.selectArea(a->number);
   const bool ok = shell::pacExport(rt, code);
   if (areas.area(before)) areas.selectArea(before);
