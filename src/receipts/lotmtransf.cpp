@@ -7,6 +7,7 @@
 #include "frame/docupdate.h"
 #include "frame/entity.h"
 #include "frame/fields.h"
+#include "frame/filterlift.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -341,18 +342,7 @@ bool lotmTransf(Runtime& rt) {
   dbf::Table& lots = *area.table;
   if (lots.eof() || lots.deleted()) return true;
   // The browse's filter would hide the target lot.
-  const std::string filterText = area.filterText;
-  const Value filterBlock = area.filterBlock;
-  if (!filterText.empty()) areas.clearFilter(area);
-  struct Refilter {
-    xdb::WorkAreas& areas;
-    xdb::Area& a;
-    std::string text;
-    Value blk;
-    ~Refilter() {
-      if (!text.empty()) areas.setFilter(a, blk, text);
-    }
-  } refilter{areas, area, filterText, filterBlock};
+  frame::FilterLifted lifted(rt, area);
   const uint32_t rec = lots.recno();
   tables.leaveOn("lotm", rec);
   if (dbf::Table* tran = tableOf(rt, "tran")) {

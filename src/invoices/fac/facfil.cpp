@@ -7,6 +7,7 @@
 #include "frame/catalogue.h"
 #include "frame/document.h"
 #include "frame/filewin.h"
+#include "frame/filterlift.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -678,19 +679,7 @@ void facOperation(Runtime& rt, char op) {
   if (op != 'A' && (t.eof() || t.recno() == 0)) return;
   if (op == 'A') {
     // The window's filter does not hide the new document from its numbering.
-    xdb::Area& area = *xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
-    const std::string filterText = area.filterText;
-    const Value filterBlock = area.filterBlock;
-    if (!filterText.empty()) xdb::workAreas(rt).clearFilter(area);
-    struct Back {
-      Runtime& rt;
-      xdb::Area& area;
-      std::string text;
-      Value block;
-      ~Back() {
-        if (!text.empty()) xdb::workAreas(rt).setFilter(area, block, text);
-      }
-    } back{rt, area, filterText, filterBlock};
+    frame::FilterLifted lifted(rt, *xdb::workAreas(rt).area(frame::slotOf(rt, "fac")));
     if (!facInit(rt)) return;
   } else {
     frame::entityRead(rt, e);
