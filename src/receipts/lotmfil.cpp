@@ -30,7 +30,6 @@ namespace receipts {
 namespace {
 
 namespace key = con::key;
-using frame::num;
 using frame::str;
 
 using frame::tableOf;
@@ -92,11 +91,11 @@ frame::Window lotmWFile(Runtime& rt, int row) {
   it.push_back(column({"Pret livrare", "PLIV", "999999999.99", "", frame::Match::Number}));
   if (lots->indexCount() >= 4) lots->setOrder(4);
   Value sel = Value::newArray(frame::fileWinSel::Count);
-  frame::setElement(sel, frame::fileWinSel::Area, num(area));
-  frame::setElement(sel, frame::fileWinSel::Column, num(2));
-  frame::setElement(sel, frame::fileWinSel::Order, num(4));
+  frame::setElement(sel, frame::fileWinSel::Area, frame::num(area));
+  frame::setElement(sel, frame::fileWinSel::Column, frame::num(2));
+  frame::setElement(sel, frame::fileWinSel::Order, frame::num(4));
   const int bottom = frame::console(rt).maxrow();
-  frame::Window w = frame::newFileWindow(rt, str(""), num(row), num(0), num(bottom), num(79), str(""), str("BROWSE"),
+  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(row), frame::num(0), frame::num(bottom), frame::num(79), str(""), str("BROWSE"),
                                          cols, sel);
   const bool hasLines = lots->seek(number) && !lots->deleted();
   if (hasLines) frame::fwStartAt(w, lots->recno());
