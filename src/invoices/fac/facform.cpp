@@ -44,7 +44,6 @@ using namespace facbuf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 

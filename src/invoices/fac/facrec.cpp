@@ -36,7 +36,6 @@ using namespace facbuf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 // The fields the header writes; the others belong to validation, receipts,
@@ -50,6 +49,8 @@ const char* const kWritten[] = {"NB_UPD", "NRJUR",  "NRFAC",  "NRRS",   "NRSEC",
 }  // namespace
 
 namespace facbuf {
+
+const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 
 Value buf(Runtime& rt, const std::string& f) { return frame::bufferValue(rt, facEntity(rt), f); }
 std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, facEntity(rt), f); }

@@ -14,6 +14,8 @@ using xb::Value;
 
 // The header's buffer variables (FAC_<FIELD>), by field name.
 namespace facbuf {
+// The header whose buffer these are.
+const frame::Entity& cur(Runtime& rt);
 Value buf(Runtime& rt, const std::string& field);
 std::string bufText(Runtime& rt, const std::string& field);
 void setBuf(Runtime& rt, const std::string& field, Value v);

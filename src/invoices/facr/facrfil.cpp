@@ -27,7 +27,6 @@ namespace invoices {
 namespace {
 
 namespace key = con::key;
-using frame::num;
 using frame::str;
 using receipts::Fields;
 
@@ -87,11 +86,11 @@ frame::Window facrWFile(Runtime& rt, int topRow) {
   it.push_back(column({"Ad.C", "IIF(PUINI == 0, 0, (PULIV-PUINI)*100/PUINI)", "999", "", frame::Match::Number}));
   if (lines->indexCount() >= 4) lines->setOrder(4);
   Value sel = Value::newArray(frame::fileWinSel::Count);
-  frame::setElement(sel, frame::fileWinSel::Area, num(area));
-  frame::setElement(sel, frame::fileWinSel::Column, num(2));
-  frame::setElement(sel, frame::fileWinSel::Order, num(4));
+  frame::setElement(sel, frame::fileWinSel::Area, frame::num(area));
+  frame::setElement(sel, frame::fileWinSel::Column, frame::num(2));
+  frame::setElement(sel, frame::fileWinSel::Order, frame::num(4));
   const int bottom = frame::console(rt).maxrow() - 1;
-  frame::Window w = frame::newFileWindow(rt, str(""), num(topRow), num(0), num(bottom), num(79), str(""),
+  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(topRow), frame::num(0), frame::num(bottom), frame::num(79), str(""),
                                          str("BROWSE"), cols, sel);
   if (lines->seek(document, true) && !lines->deleted() && Fields{*lines}.str("TIP") + Fields{*lines}.str("NRFAC") == document)
     frame::fwStartAt(w, lines->recno());

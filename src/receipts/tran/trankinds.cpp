@@ -22,7 +22,6 @@ using xb::make::str;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
 using namespace headerbuf;
 
 // The installation keeps the VAT correspondences: without them (a new data
