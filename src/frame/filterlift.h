@@ -1,5 +1,6 @@
-// A work area's filter lifted for a scope (a new record, or the record a
-// command goes to, need not pass it) and put back when the scope ends.
+// Settings of the tables lifted for a scope and put back when it ends: a
+// work area's filter (a new record, or the record a command goes to, need
+// not pass it), and SOFTSEEK for an exact look-up.
 #pragma once
 
 #include <string>
@@ -28,6 +29,18 @@ class FilterLifted {
   xdb::Area& a_;
   std::string text_;
   xb::Value block_;
+};
+
+class ExactSeek {
+ public:
+  explicit ExactSeek(xb::Runtime& rt) : rt_(rt), soft_(rt.settings.softseek) { rt.settings.softseek = false; }
+  ExactSeek(const ExactSeek&) = delete;
+  ExactSeek& operator=(const ExactSeek&) = delete;
+  ~ExactSeek() { rt_.settings.softseek = soft_; }
+
+ private:
+  xb::Runtime& rt_;
+  bool soft_;
 };
 
 }  // namespace frame

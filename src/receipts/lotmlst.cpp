@@ -176,14 +176,8 @@ double vatPercent(Runtime& rt) {
 
 // Groups of five rows parted by a line, after a total count of the rows.
 Value countedGroups(Runtime& rt, const Value& cols) {
-  auto count = std::make_shared<int>(0);
-  Value first = frame::element(cols, 1);
-  const Value value = frame::element(first, 2);
-  frame::setElement(first, 2, frame::nativeBlock(rt, [value, count](Runtime& rt) {
-                      ++*count;
-                      return rt.evalBlock(value);
-                    }));
-  Value total = frame::nativeBlock(rt, [count](Runtime&) { return str(" TOTAL:" + xb::formatNumber(*count, 5, 0)); });
+  std::shared_ptr<int> count;
+  Value total = output::countedTotal(rt, cols, &count);
   Value line = frame::nativeBlock(rt, [count](Runtime& rt) {
     if (*count == 0) return Value();
     const int width = output::PrintObject(rt.getVarOr("X_OPRINT")).width();
@@ -191,7 +185,7 @@ Value countedGroups(Runtime& rt, const Value& cols) {
   });
   // The key is read before the row counts itself: five rows a group.
   Value every = frame::nativeBlock(rt, [count](Runtime&) { return num(*count / 5); });
-  return frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}")), output::newGroup(line, Value(), every)});
+  return frame::arrayOf({total, output::newGroup(line, Value(), every)});
 }
 
 
