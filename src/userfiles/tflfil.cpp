@@ -23,7 +23,6 @@ namespace userfiles {
 
 using frame::EntityField;
 using xb::Args;
-using xb::make::logical;
 using xb::make::str;
 
 namespace {
@@ -355,7 +354,7 @@ void registerTflScreens(Runtime& rt) {
     tflView(rt);
     return Value();
   });
-  rt.registerFunction("OP_TFL", [](Runtime& rt, Args& a) { return logical(opTfl(rt, a.str(0))); });
+  rt.registerFunction("OP_TFL", [](Runtime& rt, Args& a) { return xb::make::logical(opTfl(rt, a.str(0))); });
   rt.registerFunction("VF_TFL", frame::lookupRoutine([](Runtime& rt, const std::string& key, std::string* name,
                                                           int* version) {
     return frame::entityLookup(rt, tflState(rt).browse, key, name, version);
