@@ -300,10 +300,7 @@ void documentPrint(Runtime& rt, const Document& d, const std::string& destinatio
     showError(rt, "Listarea documentului nu este instalata (" + d.printRoutine + ")");
     return;
   }
-  if (destination.empty())
-    rt.callUpward(d.printRoutine);
-  else
-    rt.callUpward(d.printRoutine, {str(destination)});
+  rt.callUpward(d.printRoutine, destination.empty() ? xb::Values{} : xb::Values{str(destination)});
 }
 
 void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {

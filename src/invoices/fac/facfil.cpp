@@ -684,10 +684,7 @@ void facOperation(Runtime& rt, char op) {
   } else {
     frame::entityRead(rt, e);
     loadFacTemplate(rt);
-    rt.setVar("XF_LOPTVA", Value::newArray());
-    if (rt.hasFunction("FAC_INITIALIZARE") && op == 'E') rt.callUpward("FAC_INITIALIZARE");
-    frame::entityTable(rt, e);
-    rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
+    facAllowedOperations(rt, op == 'E');
   }
   LotFilter lots(rt);
   const bool validated = facValidated(rt);
@@ -761,6 +758,8 @@ void facOperation(Runtime& rt, char op) {
 }
 
 }  // namespace
+
+void facView(Runtime& rt) { facOperation(rt, 'V'); }
 
 bool facRecop(Runtime& rt, char& op) {
   const frame::Entity& e = facEntity(rt);

@@ -375,7 +375,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   auto docNumber = [&](int labelCol) {
     frame::EntityField n = field("NRFAC", 0, labelCol + 8, "Nr.fac:", labelCol, "!!!!!!", numbers());
     n.valid = numberValid;
-    n.f1 = [](Runtime& rt) { rt.callUpward("HLP_FAC", {Value(), Value(), Value(), Value::logical(true), str("MV")}); };
+    n.f1 = [](Runtime& rt) { hlpFac(rt, Value(), Value(), Value(), Value::logical(true), "MV", "", "", "", "", false); };
     fs.push_back(n);
   };
   auto order = [&](int labelCol) {
@@ -392,7 +392,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     frame::EntityField r = field("NRSEC", 0, 15, "Fac.referita:", 1, "!!!!!!", hasLines ? frame::kDisplayField : "4314");
     r.valid = referenceValid;
     r.f1 = [](Runtime& rt) {
-      rt.callUpward("HLP_FAC", {Value(), Value(), Value(), Value::logical(true), str(kInvoice)});
+      hlpFac(rt, Value(), Value(), Value(), Value::logical(true), kInvoice, "", "", "", "", false);
     };
     r.dependents = {"CODBENEF", "PARTNER", "OPTVA", "NRCMD", "MONEDA", "CURS"};
     fs.push_back(r);
@@ -459,7 +459,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   partner.pictureOf = [](Runtime& rt) { return partners::pictPart(bufText(rt, "TIPBENEF")); };
   partner.valid = partnerValid;
   partner.f1 = [](Runtime& rt) {
-    rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(true), str(bufText(rt, "TIPBENEF"))});
+    partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), bufText(rt, "TIPBENEF"));
   };
   partner.dependents = {"PARTNER", "OPTVA", "TVAIBENEF", "BANK"};
   fs.push_back(partner);

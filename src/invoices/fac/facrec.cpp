@@ -73,6 +73,13 @@ bool bufFlag(Runtime& rt, const std::string& var) {
 std::string facFlags(Runtime& rt) { return textOf(rt.getVarOr("FAC_FL")); }
 bool hasFlag(Runtime& rt, const char* flag) { return facFlags(rt).find(flag) != std::string::npos; }
 std::string facJournal(Runtime& rt) { return frame::padded(bufText(rt, "NRJUR"), 5); }
+void facAllowedOperations(Runtime& rt, bool initialise) {
+  rt.setVar("XF_LOPTVA", Value::newArray());
+  if (initialise && rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");
+  frame::entityTable(rt, facEntity(rt));
+  rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
+}
+
 bool facValidated(Runtime& rt) { return textOf(buf(rt, "STARE")).find_first_of("VP") != std::string::npos; }
 
 void readPartner(Runtime& rt) {
@@ -161,10 +168,7 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   rt.setVar("FAC_INTRS", str(frame::padded(rowType == type ? rowSeries : "", 3)));
   facNumber(rt, false, ownNumbering);
   // The document type's initialisation leaves the allowed VAT operations.
-  rt.setVar("XF_LOPTVA", Value::newArray());
-  if (rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");
-  frame::entityTable(rt, e);
-  rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
+  facAllowedOperations(rt, true);
   bool collection = false;
   for (const std::string& o : goods::allowedOptva(rt, "E"))
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) collection = true;

@@ -31,6 +31,10 @@ bool hasFlag(Runtime& rt, const char* flag);
 std::string facJournal(Runtime& rt);
 // The document is validated ("V") or a proforma ("P").
 bool facValidated(Runtime& rt);
+// The VAT operations the document type allows (XF_LOPTVA, kept as read in
+// XF_LOPTVA0): those its initialisation (FAC_INITIALIZARE) leaves when
+// initialise, else none.
+void facAllowedOperations(Runtime& rt, bool initialise);
 
 // The special-regime number split into series and number, the discount,
 // the partner's data shown (after FAC_READ and FAC_INIT).

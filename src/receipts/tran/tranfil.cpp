@@ -635,6 +635,8 @@ void tranOperation(Runtime& rt, char op) {
 
 }  // namespace
 
+void tranView(Runtime& rt) { tranOperation(rt, 'V'); }
+
 bool tranRecop(Runtime& rt, char& op) {
   const frame::Entity& e = tranEntity(rt);
   if (op == 'E') return frame::entitySaveEdit(rt, e);
