@@ -2,6 +2,7 @@
 // constants window, a form per kind, the intervals window of a function
 // with its interval form and calculator, the pick list, and the names
 // scripts call them by.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
 #include "frame/native.h"
 #include "frame/options.h"
@@ -427,36 +429,51 @@ frame::Entity funiFor(Runtime& rt) {
   return f;
 }
 
+// "CALCULE" below the form: the function's value for each argument typed.
 void calculator(Runtime& rt) {
   dbf::Table* c = tableOf(rt, "cf");
   if (!c) return;
   const std::string code = fieldText(*c, "COD");
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("FUNI_CARG", Value::number(0, 0, 2));
+  rt.declarePrivate("FUNI_CVAL", str(""));
+  const std::string pic = cfFuniPict(rt, frame::slotOf(rt, "funi"), "ARGI", rt.state<CfState>().kind);
+  auto say = [](int row, int col, const Value& v) { return frame::arrayOf({num(row), num(col), v, Value()}); };
   for (;;) {
-    Value arg = Value::number(0, 0, 2);
-    Value x = arg;
-    if (!frame::getParam(rt, x, str("CALCULE"), str("Argument"), Value(), Value(),
-                         str(cfFuniPict(rt, frame::slotOf(rt, "funi"), "ARGI", rt.state<CfState>().kind)), num(6),
-                         num(42)))
-      return;
+    con::GetPtr g = con::GetField::make(rt, 0, 11, xb::compileBlock(rt, "{|x| IIF(x == NIL, FUNI_CARG, FUNI_CARG := x)}"),
+                                        "FUNI_CARG", pic);
+    g->cargo = con::newGetCargo();
+    Value items = frame::arrayOf(
+        {say(0, 1, str("Argument:")), g->self(), say(1, 1, str("Valoare:")),
+         say(1, 11, frame::nativeBlock(rt, [](Runtime& rt) { return rt.getVarOr("FUNI_CVAL"); }))});
+    frame::Window w = frame::newGetWindow(rt, str(""), num(6), num(42), num(11), num(77), str("CALCULE"), str("GET"),
+                                          items, Value::newArray());
+    Value r = frame::popupWindow(rt, w);
+    if (!(r.isLogical() && r.asBool())) return;
     std::string err;
-    Value v = coFct(rt, str(code), x, Value(), &err);
-    frame::showWarning(rt, err.empty() ? "Valoare: " + std::string(xb::ltrim(xb::strOf(rt, v, 15, 2))) : err, 0);
+    Value v = coFct(rt, str(code), rt.getVarOr("FUNI_CARG"), Value(), &err);
+    if (!err.empty()) frame::showError(rt, err);
+    rt.setVar("FUNI_CVAL", str(err.empty() ? xb::transformText(rt, v, cfFuniPict(rt, frame::slotOf(rt, "funi"), "CFIX",
+                                                                                 rt.state<CfState>().kind))
+                                           : ""));
+    frame::begWindow(rt, w);
     std::string answer = "D";
-    if (!frame::askQuestion(rt, "Continuati ? [D,N] : ", "DN", answer) || xb::upper(answer) != "D") return;
+    const bool again = frame::askQuestion(rt, "Continuati ? [D,N] : ", "DN", answer) && xb::upper(answer) == "D";
+    frame::endWindow(rt, w);
+    if (!again) return;
   }
 }
 
-void intervalsWindow(Runtime& rt, bool editing) {
+// The intervals window of the current function (rows 11 to the last), on
+// its first interval; Tab and Shift Tab end it for the form above.
+frame::Window intervalsOf(Runtime& rt, bool editing) {
   dbf::Table* c = tableOf(rt, "cf");
   dbf::Table* t = tableOf(rt, "funi");
-  if (!c || !t || c->eof()) return;
-  frame::NativeScope scope(rt);
   const std::string code = fieldText(*c, "COD");
   rt.state<CfState>().kind = std::string(xb::alltrim(fieldText(*c, "TIP")));
   const std::string kind = rt.state<CfState>().kind;
   auto& areas = xdb::workAreas(rt);
   xdb::Area& a = *areas.area(frame::slotOf(rt, "funi"));
-  const int area = areas.currentArea();
   auto pic = [&](const char* field) { return cfFuniPict(rt, a.number, field, kind); };
   Value cols = frame::arrayOf(
       {frame::newFColumn(rt, str("Cod functie "), frame::block(rt, "{|| COD}"), str(""), str("N"),
@@ -477,8 +494,9 @@ void intervalsWindow(Runtime& rt, bool editing) {
                                          str(code), str("FILE"), cols, sel);
   frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire", frame::block(rt, "{|| .T.}")));
   frame::setKey(w.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("X_WFILE", w.value());
+  frame::setKey(w.exitKeys(), frame::newKey(key::Tab, "Tab        - Salt la fereastra de sus", frame::block(rt, "{|| .T.}")));
+  frame::setKey(w.exitKeys(),
+                frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de sus", frame::block(rt, "{|| .T.}")));
   auto op = [&rt, w](std::function<void(Runtime&)> fn, bool needRecord) {
     return frame::nativeBlock(rt, [w, fn, needRecord](Runtime& rt) {
       dbf::Table* t = tableOf(rt, "funi");
@@ -496,22 +514,37 @@ void intervalsWindow(Runtime& rt, bool editing) {
     frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Calcule", op(calculator, false)));
   } else {
     auto ops = [](const std::string& m, const std::string& a) { return [m, a](Runtime& rt) { opFuni(rt, m, a); }; };
-    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('V'), "Alt V      - Vizualizare functie pe interval",
-                                              op(ops("V", ""), true)));
-    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('M'), "Alt M      - Modificare functie pe interval",
-                                              op(ops("E", ""), true)));
-    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('A'), "Alt A      - Adaugare functie pe interval",
-                                              op(ops("A", "r"), false)));
-    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('C'), "Alt C      - Copiere functie pe interval",
-                                              op(ops("A", "o"), true)));
-    frame::setKey(w.funcKeys(), frame::newKey(key::alt_char('S'), "Alt S      - Stergere functie pe interval",
-                                              op(ops("D", ""), true)));
+    // Each Alt key, and the same command in the F10 menu.
+    Value menu = Value::newArray();
+    auto offer = [&](int code, const std::string& help, Value action) {
+      frame::setKey(w.funcKeys(), frame::newKey(code, help, action));
+      menu.arrayPtr()->items.push_back(
+          frame::newPullCommand(str(help.substr(help.find("- ") + 2)), action, Value(), Value()));
+    };
+    offer(key::alt_char('V'), "Alt V      - Vizualizare functie pe interval", op(ops("V", ""), true));
+    offer(key::alt_char('M'), "Alt M      - Modificare functie pe interval", op(ops("E", ""), true));
+    offer(key::alt_char('A'), "Alt A      - Adaugare functie pe interval", op(ops("A", "r"), false));
+    offer(key::alt_char('C'), "Alt C      - Copiere functie pe interval", op(ops("A", "o"), true));
+    offer(key::alt_char('S'), "Alt S      - Stergere functie pe interval", op(ops("D", ""), true));
     frame::setKey(w.funcKeys(),
                   frame::newKey('A', "A          - Adaugare functie pe interval", op(ops("A", "r"), false)));
     frame::setKey(w.funcKeys(), frame::newKey('a', "", op(ops("A", "r"), false)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::F10, frame::kOperationsMenuHelp, frame::operationsMenu(rt, menu)));
   }
   t->seek(code, false);
   frame::fwStartAt(w, t->eof() ? 0 : t->recno());
+  return w;
+}
+
+void intervalsWindow(Runtime& rt, bool editing) {
+  dbf::Table* c = tableOf(rt, "cf");
+  if (!c || !tableOf(rt, "funi") || c->eof()) return;
+  frame::NativeScope scope(rt);
+  auto& areas = xdb::workAreas(rt);
+  const int area = areas.currentArea();
+  frame::Window w = intervalsOf(rt, editing);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("X_WFILE", w.value());
   frame::popupWindow(rt, w);
   areas.selectArea(area);
 }
@@ -521,15 +554,76 @@ frame::Entity cfFor(Runtime& rt, const std::string& kind) {
   frame::Entity e = built(rt).cf;
   if (!isFunction(kind)) return e;
   std::erase_if(e.fields, [](const frame::EntityField& f) { return f.var == "CF_VALUE"; });
+  // Rows 1 to 10 across the screen: the intervals window takes the rest.
   for (auto& f : e.fields) {
-    if (f.name == "COD") f.col = 19;
-    if (f.name == "TLEG" || f.name == "RVAL") f.col = 39;
-    if (f.name == "RVAL") f.row = 9;
+    if (f.name == "COD") f.col = 19, f.row = 1;
+    if (f.name == "DENUMIRE") f.row = 2;
+    if (f.name == "TLEG") f.col = 39, f.row = 3;
+    if (f.name == "RVAL") f.col = 39, f.row = 5;
   }
-  e.fields.push_back({"RARG", 7, 39, "Ce reprezinta argumentul ?"});
+  // Read in the order of the rows: the argument before the value.
+  auto value = std::find_if(e.fields.begin(), e.fields.end(), [](const frame::EntityField& f) { return f.name == "RVAL"; });
+  e.fields.insert(value, {"RARG", 4, 39, "Ce reprezinta argumentul ?"});
   e.formWidth = 0;
-  e.formHeight = 12;
+  e.formHeight = 10;
+  e.formTop = 1;
   return e;
+}
+
+// The form of a constant being edited or added. Enter on the last field,
+// Ctrl W, Tab and Shift Tab save it and leave the form once saved (a save
+// refused keeps the form); a function's form stands over its intervals,
+// Tab going between the two. A function just added stays open for editing
+// and its first interval is asked for at once.
+bool cfDialog(Runtime& rt, const frame::Entity& e, char op) {
+  const bool function = isFunction(rt.state<CfState>().kind);
+  bool saved = false;
+  char now = op;
+  frame::Entity fe = e;
+  fe.accept = [&e, &now, &saved](Runtime& rt) {
+    if (e.accept && !e.accept(rt)) return false;
+    if (!(now == 'E' ? frame::entitySaveEdit(rt, e) : frame::entitySaveAdd(rt, e))) return false;
+    saved = true;
+    return true;
+  };
+  Value yes = frame::block(rt, "{|| .T.}"), no = frame::block(rt, "{|| .F.}");
+  // Over the intervals, Enter and Ctrl W end the dialog; Tab goes below.
+  auto formOf = [&](char o, bool over) {
+    frame::Window w = frame::entityForm(rt, fe, o);
+    const Value end = over ? no : yes;
+    frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Terminare (numai pe ultimul cimp)", end));
+    frame::setKey(w.exitKeys(), frame::newKey(key::CtrlW, "Ctrl W     - Terminare", end));
+    frame::setKey(w.exitKeys(), frame::newKey(key::Tab, "Tab        - Salt la fereastra de intervale", yes));
+    frame::setKey(w.exitKeys(),
+                  frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de intervale", yes));
+    return w;
+  };
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("Z_DOCOPEL", str("wget"));
+  int start = 1;
+  if (now == 'A' || !function) {
+    frame::popupWindow(rt, formOf(now, false));
+    if (!saved || !function) return saved;
+    now = 'E';
+    rt.setVar("X_OPER", str("E"));
+    start = 2;
+  }
+  auto& areas = xdb::workAreas(rt);
+  const int area = areas.currentArea();
+  frame::Window form = formOf('E', true), intervals = intervalsOf(rt, true);
+  rt.declarePrivate("X_WFILE", intervals.value());
+  if (start == 2) {
+    // The first interval, asked for over the two windows.
+    frame::begWindow(rt, form);
+    frame::begWindow(rt, intervals);
+    opFuni(rt, "A", "r");
+    frame::endWindow(rt, intervals);
+    frame::endWindow(rt, form);
+    areas.selectArea(area);
+  }
+  frame::multiWindow(rt, frame::arrayOf({form.value(), intervals.value()}), frame::Window(), start, Value());
+  areas.selectArea(area);
+  return saved;
 }
 
 void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
@@ -537,9 +631,24 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
   const std::string kind = op == 'A' ? kindIn : t ? std::string(xb::alltrim(fieldText(*t, "TIP"))) : "C";
   rt.state<CfState>().kind = kind;
   frame::Entity e = cfFor(rt, kind);
-  bool done = false;
-  if (op == 'E') done = frame::entityEdit(rt, e);
-  if (op == 'A') done = frame::entityAdd(rt, e, false);
+  if (op == 'E' || op == 'A') {
+    // The pattern's checks, buffer and filter handling, with the form's own
+    // dialog, which saves as its keys say (the pattern's save is not run).
+    bool saved = false;
+    frame::Entity d = e;
+    d.dialog = [&e, &saved](Runtime& rt, char o, int*) {
+      saved = cfDialog(rt, e, o);
+      return false;
+    };
+    if (op == 'E')
+      frame::entityEdit(rt, d);
+    else
+      frame::entityAdd(rt, d, false);
+    dbf::Table& c = frame::entityTable(rt, e);
+    if (frame::Window b = frame::browseWindow(rt, e); saved && b.valid())
+      frame::fwRefreshPos(rt, b, c.eof() ? 0 : c.recno(), false);
+    return;
+  }
   if (op == 'D') {
     frame::EntityBuffer buffer(rt, e, 'D');
     if (!t || t->eof() || (e.access && !e.access(rt, str("D")))) return;
@@ -571,9 +680,7 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     areas.selectArea(caller);
     frame::Window b(rt.getVarOr("X_WFILE"));
     if (b.valid()) frame::fwRefreshPos(rt, b, t->eof() ? 0 : t->recno(), false);
-    return;
   }
-  if ((op == 'E' || (op == 'A' && done)) && isFunction(kind)) intervalsWindow(rt, true);
 }
 
 // CF_RECOP: the save of the constant's form for the operation under way.
@@ -622,8 +729,18 @@ bool opCf(Runtime& rt, const std::string& modeIn) {
       rt.declarePrivate("CF_VALUE", rt.state<CfState>().kind == "C"
                                         ? xdb::fieldValue(t, size_t(t.fieldIndex("VALOARE")))
                                         : str(fieldText(t, "VALCOD")));
-      frame::entityView(rt, e);
-      if (isFunction(rt.state<CfState>().kind)) intervalsWindow(rt, false);
+      if (!isFunction(rt.state<CfState>().kind)) {
+        frame::entityView(rt, e);
+        return;
+      }
+      // A function: its form over its intervals, where F10 calculates.
+      const frame::Entity f = cfFor(rt, rt.state<CfState>().kind);
+      frame::EntityBuffer buffer(rt, f, 'V');
+      frame::entityRead(rt, f);
+      frame::Window form = frame::entityForm(rt, f, 'V');
+      frame::begWindow(rt, form);
+      intervalsWindow(rt, false);
+      frame::endWindow(rt, form);
       return;
     }
     frame::entityTable(rt, e).goTop();
@@ -716,8 +833,13 @@ void registerConstants(Runtime& rt) {
     const std::string op = xb::upper(trimmed(rt.getVarOr("X_OPER")));
     return op.empty() ? 'V' : op[0];
   };
+  // In edit and add the form's keys save the record, as in the window.
   reg("CF_GETS", [operation](Runtime& rt, xb::Args&) {
-    return Value::logical(frame::runEntityForm(rt, cfFor(rt, kindOf(rt)), operation(rt)));
+    const char op = operation(rt);
+    rt.state<CfState>().kind = kindOf(rt);
+    const frame::Entity e = cfFor(rt, kindOf(rt));
+    if (op == 'E' || op == 'A') return Value::logical(cfDialog(rt, e, op));
+    return Value::logical(frame::runEntityForm(rt, e, op));
   });
   reg("FUNI_GETS", [operation](Runtime& rt, xb::Args&) {
     return Value::logical(frame::runEntityForm(rt, funiFor(rt), operation(rt)));

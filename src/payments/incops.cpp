@@ -534,6 +534,9 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   };
   // F5 over a currency record: its rates, on the rate of its date.
   e.formKeys = [](Runtime& rt, frame::Window& w, char op) {
+    // A spread record is asked for its amount first.
+    if (op == 'A' && formState(rt).spread)
+      setFormStart(w, xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "INC_SUMA" : "INC_SUMAVAL");
     if (bufStr(rt, "TIPIP") != "S" && op != 'V')
       frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Lista facturilor", frame::nativeBlock(rt, [](Runtime& rt) {
                       // On the paid-document field only.
@@ -567,7 +570,22 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
 
 bool incGets(Runtime& rt, char op) {
   if (op == 'V') {
-    frame::entityView(rt, incFormEntity(rt, 'V'));
+    // PgDn and PgUp step through the window: each record is shown in the
+    // form of its own kind (a balance, a receipt and a payment differ).
+    for (;;) {
+      int step = 0;
+      frame::Entity e = incFormEntity(rt, 'V');
+      e.viewKey = [&step](Runtime& rt, const frame::Window&, bool stepping) {
+        const int k = frame::zInkey(rt, 0.0);
+        step = stepping && k == con::key::PgDn ? 1 : stepping && k == con::key::PgUp ? -1 : 0;
+        return step ? 0 : k;
+      };
+      frame::entityView(rt, e);
+      const frame::Window browse = frame::browseWindow(rt, e);
+      if (!step || !browse.valid() || frame::fwSkip(rt, browse, step, false) == 0) break;
+      frame::fwStabilize(rt, browse, false);
+      frame::entityRead(rt, e);
+    }
     return false;
   }
   return frame::runEntityForm(rt, incFormEntity(rt, op), op);

@@ -61,6 +61,7 @@ void registerReceipts(xb::Runtime& rt) {
   registerTranContare(rt);
   registerTranPackages(rt);
   registerTranLists(rt);
+  registerTranListSteps(rt);
 
   // Stock lots.
   rt.registerFunction("VF_LOTM", [](Runtime& rt, xb::Args& a) {

@@ -6,6 +6,7 @@
 #include "frame/catalogue.h"
 #include "services/common.h"
 #include "xbase/fsutil.h"
+#include "xbase/text.h"
 #include "xdb/workareas.h"
 
 namespace receipts {
@@ -45,8 +46,10 @@ void WorkTable::empty() {
 }
 
 WorkTable::~WorkTable() {
+  if (released_) return;
   auto& areas = xdb::workAreas(rt_);
-  if (areas.area(area_)) areas.close(area_);
+  // A script may have closed it and opened another table in the area.
+  if (xdb::Area* a = areas.area(area_); a && a->table.get() == table_ && a->alias == xb::upper(alias_)) areas.close(area_);
   std::remove(path_.c_str());
   for (auto& [file, key] : indexes_) std::remove(file.c_str());
 }

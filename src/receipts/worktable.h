@@ -27,6 +27,8 @@ class WorkTable {
   int area() const { return area_; }
   // Takes every row out (the indexes with them).
   void empty();
+  // Leaves the table open and its files in place for a script to use.
+  void release() { released_ = true; }
 
  private:
   xb::Runtime& rt_;
@@ -34,6 +36,7 @@ class WorkTable {
   std::vector<std::pair<std::string, std::string>> indexes_;  // paths and keys
   int area_ = 0;
   dbf::Table* table_ = nullptr;
+  bool released_ = false;
 };
 
 }  // namespace receipts

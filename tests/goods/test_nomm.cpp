@@ -163,6 +163,21 @@ TEST_F(Articles, TheFormsPricesFollowTheFieldTyped) {
   }
 }
 
+// As the program runs (confirm on), a currency typed to the end of its
+// field and Enter go to the rate, not past it: the rate typed gives the prices.
+TEST_F(Articles, TheRateFollowsTheCurrencyWhenConfirmIsOn) {
+  rt.settings.confirm = true;
+  at("nomm", "A1");
+  run("OP_NOMM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}10{Enter}EUR{Enter}{Ctrl-Y}4{Enter}"
+                      "{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{true, true});
+  t.goTo(1);
+  EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("PVIN"))), 40);
+  EXPECT_DOUBLE_EQ(t.getNumber(size_t(t.fieldIndex("PVINA"))), 47.6);
+}
+
 TEST_F(Articles, ABlankCurrencyIsRefusedOnlyForACurrencyPrice) {
   at("nomm", "A1");
   run("OP_NOMM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}5{Enter}{Enter}{Esc}");

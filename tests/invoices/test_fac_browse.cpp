@@ -108,4 +108,23 @@ TEST_F(Browse, ADeletedDocumentLeavesTheBrowseWithoutItsRow) {
   EXPECT_EQ(stored({"NRFAC"}), std::vector<std::string>{"000100"});
 }
 
+// The special-regime view keeps the invoices and returns (an internal
+// output is left out), holds the cursor on the special-regime number and
+// gives the state its whole heading on an 80-column screen.
+TEST_F(Browse, TheSpecialRegimeViewShowsInvoicesAndReturnsWithTheirState) {
+  document({{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "000102"}});
+  ev("Z_USEALIAS('fac', NIL, 'E'), DBSELECTAREA(FIL_FAC), DBGOTO(1), FIELDPUT(FIELDPOS('NRRS'), 'AB 0000000042'),"
+     " DBCOMMIT(), DBCLOSEAREA()");
+  run("OP_FAC()", "{Wait 1}" + view(8) + "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  const std::string s = snap(0);
+  EXPECT_NE(s.find("[8. Facturi-regim spec.]"), std::string::npos) << s;
+  EXPECT_NE(s.find("Regim spec"), std::string::npos) << s;
+  EXPECT_NE(s.find("Stare"), std::string::npos) << s;
+  EXPECT_EQ(s.find("\xb3St.\xb3"), std::string::npos) << s;
+  EXPECT_NE(s.find("AB 0000000042"), std::string::npos) << s;
+  EXPECT_NE(s.find("000101"), std::string::npos) << s;
+  EXPECT_EQ(s.find("000102"), std::string::npos) << s;
+}
+
 }  // namespace invoicestest

@@ -262,3 +262,26 @@ TEST_F(Header, TheBrowseShowsTheDocumentJustAdded) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// F2 on the partner field chooses a partner first, then shows its unpaid
+// documents; the document is saved with the partner chosen.
+TEST_F(Header, F2OnThePartnerFieldChoosesAPartnerAndShowsItsUnpaidDocuments) {
+  snapOnF12();
+  range("20260101", "F ", "AB", "0001", "000200");
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FAC{Enter}AB{Enter}{Enter}{Enter}{Enter}{Enter}"
+                  "{F2}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}"
+                  "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  EXPECT_NE(snap(0).find("Firme"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Fact. neincasate"), std::string::npos) << snap(0);
+  const size_t title = snap(1).find("Fact. neincasate: F-000000");
+  ASSERT_NE(title, std::string::npos) << snap(1);
+  const std::string chosen = snap(1).substr(title + 20, 7);
+  xdb::workAreas(rt).closeAll();
+  at("fac", "FAC  000200");
+  EXPECT_EQ(ev("fac->CODBENEF").asString(), chosen);
+}
+
+}  // namespace invoicestest

@@ -211,3 +211,19 @@ TEST_F(InvoicePrint, TheElectronicDocumentCommandsRunOnTheDocument) {
 }  // namespace
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// The text of a copy asked for by name is built as a print's, and the
+// context is no print's afterwards.
+TEST_F(InvoicePrint, TheTextOfACopyByNameLeavesNoPrintRunning) {
+  printType("009080007040001001000000000000003");
+  lots("260001", {{"A1", 10, 0, 1}});
+  document("MVF", "000101", {{"260001", "A1", 2, 10}});
+  openDocument("000101", "FCT");
+  EXPECT_NE(ev("FAC_2STR()").asString().find("FACTURA 000101"), std::string::npos);
+  EXPECT_FALSE(invoices::facPrinting(rt));
+  xdb::workAreas(rt).closeAll();
+}
+
+}  // namespace invoicestest

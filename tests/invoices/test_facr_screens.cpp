@@ -291,6 +291,17 @@ TEST_F(LineScreens, TheInstallationsHooksCheckRemarksAndDescribeTheLine) {
   dbf::Table t(dir + "FACR.DBF", dbf::OpenOptions{true, true});
   t.goTop();
   EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("OBS1"))))), "Y");
+  // A line edited outside the lines window keeps no command it read: the
+  // next edit reads the remark's check again.
+  errors.clear();
+  ev("Z_USEALIAS('gcmd', NIL, 'E'), DBSELECTAREA(FIL_GCMD), __DBLOCATE({|| TRIM(COD) == 'FACRO1'}), "
+     "FIELDPUT(FIELDPOS('CMD'), '#VALID' + CHR(13) + CHR(10) + \"XX_MESERR := IIF(ALLTRIM(FACR_OBS1) == 'Y', 'Alt text', '')\""
+     " + CHR(13) + CHR(10) + '#SFIRSIT_'), DBCOMMIT(), DBCLOSEAREA()");
+  onInvoice("000001");
+  ev("DBSELECTAREA(FIL_FACR)");
+  ev("DBGOTOP()");
+  run("OP_FACR('E')", "{Enter}Y{Enter}Z{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}");
+  EXPECT_EQ(errors, std::vector<std::string>{"Alt text"});
 }
 
 // The description command is read once and kept until the window that read
@@ -327,5 +338,27 @@ TEST_F(LineScreens, AOneCodeRemarkTakesATermOfItsRubric) {
 }
 
 }  // namespace
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+// A line operation sees the journals of this application only; the
+// journals' own filter is back afterwards.
+TEST_F(LineScreens, ALineOperationSeesTheJournalsOfThisApplication) {
+  lot("260001", "A1", 10);
+  invoice("000001", "20260210", "   ");
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                     {"NRTRAN", "260001"}, {"CANT", "2"}, {"PULIV", "100"}, {"PUVIN", "119"},
+                                     {"ICM", "19"}}});
+  addCommands({{"FACRD ", "FACR_DESC2 := 'J:' + tjur->(DBFILTER())\r\n"}});
+  rt.setVar("FAC_FL", Value::string("lvo"));
+  onInvoice("000001");
+  ev("Z_USEALIAS('tjur'), DBSELECTAREA(FIL_FACR), DBGOTOP()");
+  run("OP_FACR('V')", "{Wait 1}{F12}{Esc}");
+  ASSERT_GE(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("J:'M' $ APLIC .AND. !DELETED()"), std::string::npos) << snap(0);
+  EXPECT_EQ(ev("tjur->(DBFILTER())").asString(), "");
+}
 
 }  // namespace invoicestest

@@ -183,13 +183,14 @@ TEST_F(Constants, TheFormsAndTheSaveAnswerByName) {
 }
 
 // The intervals' table is locked first: while another station holds it the
-// deletion waits, and abandoned it deletes nothing at all.
+// deletion waits; retried once it is free it deletes the function with its
+// intervals, abandoned it deletes nothing at all.
 TEST_F(Constants, AFunctionGoesWithItsIntervalsOrNotAtAll) {
   struct Case {
     const char* name;
     const char* answer;  // to the retry question
     bool deleted;
-  } cases[] = {{"abandoned", "{Right}{Enter}", false}};
+  } cases[] = {{"abandoned", "{Right}{Enter}", false}, {"retried", "{F11}{Enter}", true}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
     pid_t holder = testsupport::holdInChild([&] {
@@ -282,6 +283,90 @@ TEST_F(Constants, AProgressiveIntervalsFixedAmountIsOfferedFromTheOtherIntervals
     EXPECT_NE(std::find(stored.begin(), stored.end(), c.stored), stored.end()) << testing::PrintToString(stored);
     EXPECT_EQ(errors, c.errors);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The form's keys save without a question and leave once saved: Enter on
+// the last field of a constant; a function's form stands over its
+// intervals, Tab saving and going down (F10 there the interval
+// operations), Tab coming back, Ctrl W ending.
+TEST_F(Constants, TheFormsKeysSaveAndAFunctionsFormStandsOverItsIntervals) {
+  snapOnF12();
+  ev("Z_USEALIAS({'cf', 'funi'})");
+  // SALMIN is the fourth code; Modificare the second command.
+  run("OP_CF('')",
+      "{Down}{Down}{Down}{Right}{Enter}{Ctrl-Y}Salariu minim{Enter}{Enter}{Enter}{Ctrl-Y}4050{Enter}"
+      "{Up}{Up}{Up}{Enter}{Ctrl-Y}Impozit nou{Tab}{F12}{F10}{F12}{Esc}{Tab}{F12}{Ctrl-W}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  const auto stored = rows("CF.DBF", {"COD", "DENUMIRE", "VALOARE"});
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "SALMIN|Salariu minim|4050"), stored.end())
+      << testing::PrintToString(stored);
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "IMPOZIT|Impozit nou|0"), stored.end())
+      << testing::PrintToString(stored);
+  ASSERT_EQ(snaps.size(), 3u);
+  // In the intervals, under the form still shown; back in the form, the intervals still shown.
+  for (size_t i : {0u, 2u}) {
+    EXPECT_TRUE(shows(snaps[i], "MODIFICARE FUNCTIE CU COTA PROGRESIVA")) << snap(i);
+    EXPECT_TRUE(shows(snaps[i], "Lim. inferioara")) << snap(i);
+  }
+  EXPECT_TRUE(shows(snaps[0], "1000.00")) << snap(0);
+  // F10 there offers the interval operations.
+  EXPECT_TRUE(shows(snaps[1], "Modificare functie pe interval")) << snap(1);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// Called by name in an edit, the form saves on its keys as in the window.
+TEST_F(Constants, TheFormCalledByNameSavesOnItsKeys) {
+  ev("Z_USEALIAS({'cf', 'funi'}), DBSELECTAREA(fil_cf), DBSEEK('SALMIN')");
+  {
+    frame::EntityBuffer buffer(rt, partners::cfEntity(rt), 'E');
+    frame::entityRead(rt, partners::cfEntity(rt));
+    run("CF_GETS()", "{Ctrl-Y}Salariu minim{Ctrl-W}");
+  }
+  xdb::workAreas(rt).closeAll();
+  const auto stored = rows("CF.DBF", {"COD", "DENUMIRE"});
+  EXPECT_NE(std::find(stored.begin(), stored.end(), "SALMIN|Salariu minim"), stored.end())
+      << testing::PrintToString(stored);
+}
+
+// A function added stays open in edit mode and asks for its first interval at once.
+TEST_F(Constants, AFunctionAddedAsksForItsFirstIntervalAtOnce) {
+  ev("Z_USEALIAS({'cf', 'funi'})");
+  run("OP_CF('')",
+      "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Enter}TAXA{Enter}Taxa{Enter}{Enter}{Enter}{Enter}"
+      "{Ctrl-Y}0{Enter}{Ctrl-Y}100{Enter}{Ctrl-Y}5{Enter}{Ctrl-Y}10{Ctrl-W}D{Enter}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  const auto kinds = rows("CF.DBF", {"COD", "TIP"});
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "TAXA|P"), kinds.end()) << testing::PrintToString(kinds);
+  const auto intervals = rows("FUNI.DBF", {"COD", "ARGI", "ARGS", "CFIX", "CPRO"});
+  EXPECT_NE(std::find(intervals.begin(), intervals.end(), "TAXA|0|100|5|10"), intervals.end())
+      << testing::PrintToString(intervals);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// Viewing a function: F10 in its intervals opens "CALCULE", which gives
+// the value of each argument until the user says no more.
+TEST_F(Constants, TheCalculatorGivesTheFunctionsValueForEachArgument) {
+  snapOnF12();
+  ev("Z_USEALIAS({'cf', 'funi'})");
+  run("OP_CF('')", "{Enter}{F10}{Ctrl-Y}3000{Enter}{F12}D{Enter}{Ctrl-Y}1000{Enter}{F12}N{Enter}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  auto line = [&](size_t i, const std::string& text) {
+    for (auto& r : snaps[i])
+      if (r.find(text) != std::string::npos) return r;
+    return std::string();
+  };
+  for (size_t i : {0u, 1u}) {
+    EXPECT_NE(line(i, "CALCULE"), "") << snap(i);
+    EXPECT_NE(line(i, "Continuati ? [D,N]"), "") << snap(i);
+    EXPECT_EQ(line(i, "CALCULE").find("CALCULE") > 42u, true) << snap(i);
+  }
+  EXPECT_NE(line(0, "Valoare:").find("500.00"), std::string::npos) << snap(0);
+  EXPECT_NE(line(1, "Valoare:").find("100.00"), std::string::npos) << snap(1);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
 }  // namespace

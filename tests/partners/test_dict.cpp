@@ -341,3 +341,19 @@ TEST_F(Dict, TheRubricFormListsTheRubricsNotYetOfThisApplication) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 on the rubric form's name of a term opens the character table.
+TEST_F(Dict, TheTermsNameOpensTheCharacterTableOnF1) {
+  snapOnF12();
+  ev("DBSELECTAREA(0), Z_USEALIAS('dict')");
+  run("DICT_ADDR()", "ZZNOU{Enter}{Enter}{Enter}A{Enter}{F1}{F12}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string g;
+  for (auto& r : snaps[0]) g += r + "\n";
+  EXPECT_NE(g.find(" Car  Cod  Car  Cod  Car  Cod  "), std::string::npos) << g;
+  EXPECT_NE(g.find("Rubrica   : ZZNOU"), std::string::npos) << g;
+}
+
+}  // namespace

@@ -176,6 +176,27 @@ TEST_F(IncLinked, ACurrencyJournalOpensOnItsCurrencyView) {
 }
 
 // The close proposes the sheet of the record the browse stands on.
+// F5 over a currency row of the journal's window (the program's global
+// key): the rates of the row's currency only, on the rate of its date.
+TEST_F(IncLinked, F5OverACurrencyRowListsThatCurrencysRates) {
+  inc("MIB1", "260000", "20260201", "S", 510, 100);
+  inc("MIB1", "260001", "20260220", "I", 51, 10);
+  testsupport::addRows(rt, "csch", {{{"MONEDA", "USD"}, {"DATAC", "20260210"}, {"CURS", "4.3"}, {"CURSREV", "4.3"}}});
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F5, "", frame::block(rt, "{|| OP_CSCH('H', 'r')}")));
+  std::string g;
+  std::string rate;
+  onF11 = [&] {
+    g = glass();
+    dbf::Table& t = *payments::areaTable(rt, "csch");
+    rate = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("MONEDA"))))) + " " +
+           t.getString(size_t(t.fieldIndex("DATAC")));
+  };
+  run("OP_INC()", "{Wait 1}{Up}{Wait 1}{Enter}{Wait 1}{F5}{Wait 1}{F11}{Esc}{Esc}");
+  EXPECT_EQ(rate, "EUR 20260215");
+  EXPECT_NE(g.find("5.100000"), std::string::npos) << g;
+  EXPECT_EQ(g.find("4.300000"), std::string::npos) << g;
+}
+
 TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   std::string g;
   onF11 = [&] { g = glass(); };
@@ -316,6 +337,37 @@ TEST_F(IncScreens, TheFamilyWindowListsTheMovements) {
 }
 
 
+// Stepping through the window in a view shows each record in the form of
+// its kind: from the receipt back to the opening balance and forward again.
+TEST_F(IncScreens, TheViewStepsIntoTheFormOfEachRecord) {
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  run("OP_INC()", "{Enter}{Wait 1}{Right}{Enter}{Wait 1}{F11}{PgUp}{Wait 1}{F11}{PgDn}{Wait 1}{F11}{Esc}{Esc}");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].find("VIZUALIZARE INCASARE"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("VIZUALIZARE SOLD"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[1].find("PLATITOR:"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[2].find("VIZUALIZARE INCASARE"), std::string::npos) << seen[2];
+  EXPECT_NE(seen[2].find("PLATITOR:"), std::string::npos) << seen[2];
+}
+
+// F1 on a column of the journal's window lists its values with their names:
+// the kinds, and the states.
+TEST_F(IncScreens, TheKindAndStateColumnsListTheirValuesOnF1) {
+  struct Case {
+    int columns;  // to the right of the sheet column the window opens on
+    std::vector<const char*> texts;
+  } cases[] = {{2, {"Tip incasare/plata", "/ - Incasare sau plata", "I - Incasare", "P - Plata", "S - Sold"}},
+               {8, {"Stare", "V - validat", "  - nevalidat", "F - generat din factura/receptie"}}};
+  for (const Case& c : cases) {
+    std::string g, keys;
+    onF11 = [&] { g = glass(); };
+    for (int i = 0; i < c.columns; ++i) keys += "{Ctrl-Right}";
+    run("OP_INC()", "{Enter}{Wait 1}" + keys + "{F1}{Wait 1}{F11}{Esc}{Esc}");
+    for (const char* text : c.texts) EXPECT_NE(g.find(text), std::string::npos) << text << "\n" << g;
+  }
+}
+
 // F10 in a record's view offers the user operations of the receipts; the view stays.
 TEST_F(IncScreens, F10InTheViewRunsTheUserOperations) {
   std::string g;
@@ -404,7 +456,9 @@ TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
     frame::entityRead(rt, payments::incEntity(rt));
     const frame::Entity e = payments::incFormEntity(rt, 'E');
     for (const frame::EntityField& f : e.fields) {
-      if (f.name == "TIPFACT") EXPECT_EQ(f.statuses[1], rec == 4 ? '4' : '3');
+      if (f.name == "TIPFACT") {
+        EXPECT_EQ(f.statuses[1], rec == 4 ? '4' : '3');
+      }
       if (f.name == "OBS1FAC" || f.name == "PARTENER" || f.name == "CONTCR") {
         ASSERT_TRUE(bool(f.when)) << f.name;
         payments::setBuf(rt, "NRFAC", Value::string("      "));

@@ -1,7 +1,9 @@
 // One amount received spread over the client's open invoices as records
 // numbered base + "/NN": the pass over the documents, "Ignora", the limit.
 #include "fixture.h"
+#include "console/getfield.h"
 #include "frame/entity.h"
+#include "frame/window.h"
 
 namespace paymentstest {
 
@@ -90,6 +92,26 @@ TEST_F(Spread, TheTypedSuffixIsKept) {
   receive("260040", 1000, 1, "15/07");
   EXPECT_EQ(added(), (std::vector<std::string>{"15/07/01:600.00:260040", "15/07/02:300.00:260041",
                                                "15/07/03:100.00:"}));
+}
+
+// The form of a spread record starts on its amount; a first record's does not.
+TEST_F(Spread, ASpreadRecordsFormStartsOnItsAmount) {
+  openTables();
+  Runtime::PrivateFrame privates(rt);
+  frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'A');
+  rt.declarePrivate("X_JUR", Value::string("MIC1 "));
+  rt.declarePrivate("X_MONEDA", Value::string("   "));
+  payments::incInit(rt, "", "CHI  ");
+  for (bool spread : {true, false}) {
+    payments::incFormState(rt).spread = spread;
+    const frame::Window w = frame::entityForm(rt, payments::incFormEntity(rt, 'A'), 'A');
+    std::string at;
+    int n = 0;
+    for (const Value& item : frame::itemsOf(w.items()))
+      if (con::GetPtr g = con::getOf(item); g && ++n == std::max(1, w.current())) at = g->name;
+    EXPECT_EQ(at == "INC_SUMA", spread) << at;
+  }
+  payments::incFormState(rt) = {};
 }
 
 // No more than 99 parts of one document.

@@ -1,9 +1,12 @@
 // Validation of receipts and payments: the VAT due on collection, the
 // number checks, and the paid amounts of invoices and goods receipts,
 // which always equal the sum of their validated records' deltas.
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "fixture.h"
+#include "frame/docupdate.h"
 #include "frame/journal.h"
 #include "frame/window.h"
 
@@ -103,6 +106,22 @@ TEST_F(Validation, ALeiReceiptSettlesItsInvoice) {
   EXPECT_EQ(field("INC.DBF", 1, "STARE"), "");
   EXPECT_EQ(field("FAC.DBF", 1, "VALPLA"), "0.00");
   EXPECT_EQ(field("FAC.DBF", 1, "TVAI"), "0.00");
+}
+
+// A journal transaction left unfinished (its file still there): the
+// validation says so and writes nothing, neither the record nor the invoice.
+TEST_F(Validation, AnUnfinishedTransactionAbandonsTheValidation) {
+  invoice("260010", 119, 19, 0, "", {{"OPTVA", "z"}});
+  inc("MIC1", "260001", "20260205", "I", 59.5, 0, {{"NRFAC", "260010"}, {"CONTCR", "4111"}});
+  onRecord(1);
+  const std::string file = frame::journalFile(rt, frame::kDocumentJournal);
+  xdb::workAreas(rt).closeAll();
+  { std::ofstream(file) << "unfinished"; }
+  EXPECT_FALSE(validate(1, payments::kValidate));
+  EXPECT_EQ(errors, std::vector<std::string>{"Tranzactie JURDOLMA neterminata ! Validare/Invalidare ABANDONATA"});
+  EXPECT_EQ(field("INC.DBF", 1, "STARE"), "");
+  EXPECT_EQ(field("FAC.DBF", 1, "VALPLA"), "0.00");
+  std::remove(file.c_str());
 }
 
 // A currency receipt settles a lei value in proportion to the open amounts;

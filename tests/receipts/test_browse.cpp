@@ -87,3 +87,19 @@ TEST_F(Browse, APickListsOperationsMenuViewsTheReceipt) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// Without a partner the supplier-part list opens on the nearest receipt
+// back from the newest that its filters keep (the newest is paid).
+TEST_F(Browse, WithoutAPartnerThePartListStepsBackToTheLastReceiptItKeeps) {
+  addRows("tran", {{{"NRJUR", "MR1"}, {"NRTRAN", "260003"}, {"TIPDCM", "NIR"}, {"DATAINT", "20260210"},
+                    {"TIPFURN", "F"}, {"FURNIZOR", "0000002"}, {"VAL", "70"}, {"PLA", "70"}, {"STARE", "V"},
+                    {"CODL", "F"}},
+                   {{"NRJUR", "MR1"}, {"NRTRAN", "260004"}, {"TIPDCM", "NIR"}, {"DATAINT", "20260101"},
+                    {"TIPFURN", "F"}, {"FURNIZOR", "0000002"}, {"VAL", "80"}, {"STARE", "V"}, {"CODL", "F"}}});
+  run("HLP_TRAN(2, 0, 20, .T., 'F', '', '')", "{Wait 1}{Enter}");
+  EXPECT_EQ(partnerstest::typedAhead(rt), "^260002|");
+}
+
+}  // namespace receiptstest

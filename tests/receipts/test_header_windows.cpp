@@ -105,3 +105,30 @@ TEST_F(HeaderWindows, TheFreeTextsF10ViewsAPartnerOfTheReceipt) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// The header's keys while editing: F2 opens the e-invoice catalogue of the
+// receipt's upload through "TRA_EF", F10 offers the installation's header
+// operations (prefix "A"), and the key help names Enter's leap to the text.
+TEST_F(HeaderWindows, TheHeadersF2AndF10RunTheInstallationsCommands) {
+  journalWithType("C");
+  receipt({{"ID_INC", "4711"}, {"STARE", "V"}});
+  rt.declarePublic("R", Value::string(""));
+  addRows("gcmd", {{{"COD", "TRA_EF"}, {"NUME", "Catalog"}, {"DESCH", "T"}, {"CMD", "R := R + X_1[1] + '/' + X_1[2] + '|'\r\n"}},
+                   {{"COD", "ATRAN1"}, {"NUME", "Operatie antet"}, {"DESCH", "T"}, {"CMD", "R := R + 'A'\r\n"}},
+                   {{"COD", "OTRAN1"}, {"NUME", "Operatie fereastra"}, {"DESCH", "T"}, {"CMD", "R := R + 'O'\r\n"}}});
+  ev("Z_USEALIAS('lotm')");
+  onReceipt("260001");
+  run("TRAN_EDIT()", "{Wait 1}{F2}{Wait 1}{F10}{Wait 1}{F12}{Enter}{Wait 1}"
+                     "{Shift-F1}{Wait 1}{Enter}{Wait 1}{F12}{Esc}{Wait 1}{Shift-F1}{Wait 1}{Up}{Enter}{Wait 1}{F12}{Esc}{Wait 1}"
+                     "{Esc}");
+  ASSERT_EQ(snaps.size(), 3u) << glass();
+  EXPECT_NE(snap(0).find("Operatie antet"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Operatie fereastra"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Salt la text (numai pe ultimul cimp)"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(2).find("Vizualizeaza catalog e-Factura"), std::string::npos) << snap(2);
+  EXPECT_EQ(rt.getVar("R").asString(), "tran_cat/4711|A");
+}
+
+}  // namespace receiptstest

@@ -61,3 +61,30 @@ TEST_F(TranDelete, AReceiptWithItsTransportRecordStaysAndOneWithoutGoesSeen) {
 }  // namespace
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// The e-transport view reads the phase and state of each receipt's
+// transport record; a receipt without one shows them blank.
+TEST_F(TranDelete, TheTransportViewShowsEachReceiptsPhaseAndState) {
+  snapOnF12();
+  receiptType("C", {});
+  addRows("tjur", {{{"NRJUR", "MR"}, {"DENUM", "Receptii"}, {"APLIC", "M"}}});
+  addRows("f5", {{{"SF5A1", "NIR  260001"}, {"SF5C21", "UIT0000000000001"}, {"SF5B22", "T1"}, {"SF5B23", "OK"}}});
+  receipt("260001", {});
+  receipt("260002", {});
+  run("OP_TRAN()", "{Enter}{Wait 1}{Enter}{Down}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  const std::string s = snap(0);
+  EXPECT_NE(s.find("[3. e-Transport]"), std::string::npos) << s;
+  std::string first, second;
+  for (size_t at = 0, nl; (nl = s.find('\n', at)) != std::string::npos; at = nl + 1) {
+    const std::string row = s.substr(at, nl - at);
+    if (row.find("260001") != std::string::npos) first = row;
+    if (row.find("260002") != std::string::npos) second = row;
+  }
+  EXPECT_NE(first.find("\xb3T1  \xb3OK   \xb3"), std::string::npos) << s;
+  EXPECT_NE(second.find("\xb3   \xb3    \xb3     \xb3"), std::string::npos) << s;
+}
+
+}  // namespace receiptstest

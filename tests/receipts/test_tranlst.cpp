@@ -253,3 +253,56 @@ TEST_F(TranLists, OverdueBySupplierWithTheAgeingBuckets) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// The lists' steps by name: the work table filled as the lists fill it
+// (as at a date, then from the stored amounts), the journal's rows and
+// its walk's test, and an error given outside a journal shown at once.
+TEST_F(TranLists, TheListStepsByNameFillTheWorkTableAndGiveTheJournalRows) {
+  addRows("tran", {receipt("260001", "20260203", {{"VAL", "1190"}, {"TVA", "190"}, {"PLA", "1190"}}),
+                   receipt("260002", "20260205", {{"VAL", "500"}, {"TVA", "0"}, {"PLA", "300"}}),
+                   receipt("260003", "20260206", {{"VAL", "70"}, {"TVA", "0"}, {"STARE", " "}})});
+  addRows("inc", {{{"DATA", "20260210"}, {"TIPIP", "P"}, {"NRFAC", "260001"}, {"TIPFACT", "F"}, {"SUMAFAC", "500"},
+                   {"STARE", "V"}},
+                  {{"DATA", "20260220"}, {"TIPIP", "P"}, {"NRFAC", "260001"}, {"TIPFACT", "F"}, {"SUMAFAC", "690"},
+                   {"STARE", "V"}}});
+  ev("Z_USEALIAS({'tran', 'lotm', 'nomm', 'inc'}), DBSELECTAREA(FIL_TRAN)");
+  ASSERT_TRUE(ev("TMP_PLSC()").asBool());
+  EXPECT_EQ(ev("TRAN_2NEPSKP(.T., STOD('20260215'))").asNumber(), 2);
+  EXPECT_EQ(ev("TRAN_1NEPSKP(.T.)").asNumber(), 1);  // 260001 paid in full
+  std::vector<std::string> rows;
+  ev("tplsc->(DBGOTOP())");
+  while (!ev("tplsc->(EOF())").asBool()) {
+    rows.push_back(ev("tplsc->(NRREC + '|' + STR(NEPLA, 7, 2) + '|' + STR(PLAD, 7, 2) + '|' + ST)").asString());
+    ev("tplsc->(DBSKIP())");
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"260001| 690.00| 690.00| ", "260002| 500.00|   0.00|!",
+                                             "260002| 200.00|   0.00| "}));
+  // Overdue at the 15th: from the payments both, from the stored amounts only 260002.
+  EXPECT_EQ(ev("TMP_PLSC(), TRAN_2SCASKP(.T., STOD('20260215'), '1')").asNumber(), 2);
+  EXPECT_EQ(ev("TMP_PLSC(), TRAN_2SCASKP(.T., STOD('20260215'), '2')").asNumber(), 1);
+  EXPECT_EQ(ev("tplsc->(LASTREC())").asNumber(), 1);
+  EXPECT_TRUE(ev("DBGOTOP(), TRAN_JURSF('1')").asBool());
+  EXPECT_FALSE(ev("TRAN_JURSF('2')").asBool());
+  EXPECT_FALSE(ev("DBGOBOTTOM(), TRAN_JURSF('1')").asBool());  // not validated
+  const Value j = ev("TRAN_JURSKP('1')");
+  ASSERT_TRUE(j.isArray());
+  ASSERT_EQ(j.arrayPtr()->items.size(), 2u);
+  const Value first = j.arrayPtr()->items[0];
+  EXPECT_EQ(frame::element(first, 2).asString(), "F260001/260001");
+  EXPECT_EQ(frame::element(first, 3).asString(), "Furnizor SRL");
+  EXPECT_EQ(frame::element(first, 7).asNumber(), 1000);
+  EXPECT_EQ(frame::element(first, 8).asNumber(), 190);
+  EXPECT_EQ(frame::element(j.arrayPtr()->items[1], 6).asNumber(), 500);  // exempt
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ev("TRAN_JURERR('Receptia:1 eroare')");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Receptia:1 eroare"}));
+  // A list printed while a script holds the work table makes it anew.
+  errors.clear();
+  const std::vector<std::string> lines = listed("TMP_PLSC(), TRAN_PRPLA(.T.)", "{Enter}");
+  EXPECT_TRUE(has(lines, "Facturi primite in lei si neplatite")) << testing::PrintToString(lines);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace receiptstest

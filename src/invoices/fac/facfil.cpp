@@ -202,7 +202,8 @@ EntityColumn col(const std::string& n) {
     return c;
   }
   // The journals of invoices and returns only.
-  if (n == "MVFR") return {"J", "IF(NRJUR == 'MVI', 'I', 'F')", "", "N", Match::Begins, -1, {}, "F"};
+  if (n == "MVFR")
+    return {"J", "IF(NRJUR == 'MVF  ' .OR. NRJUR == 'MVR  ', 'F', 'I')", "", "N", Match::Begins, -1, {}, "F"};
   return {n, n};
 }
 
@@ -503,6 +504,7 @@ void headerFunctionKeys(Runtime& rt, frame::Window& w, bool partnerKeys) {
   if (!partnerKeys) return;
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Facturi neincasate",
                                             frame::nativeBlock(rt, [](Runtime& rt) {
+                                              if (facPartnerPickFirst(rt)) return Value();
                                               const std::string code = bufText(rt, "CODBENEF");
                                               if (code.empty()) {
                                                 frame::beepKey(rt);

@@ -2,7 +2,9 @@
 // the date, partner, VAT-operation, currency and centre rows with their
 // checks, the order-number field, and the warnings after an accepted form.
 #include <cmath>
+#include <utility>
 
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "d394/d394.h"
 #include "frame/catalogue.h"
@@ -224,12 +226,23 @@ void copyPartnerText(Runtime& rt) {
   t.goTo(rec);
 }
 
+// F2 on the partner field: the partner chosen, its unpaid documents are
+// shown once the field has taken it.
+struct UnpaidAfterPick {
+  bool pending = false;
+};
+
 bool partnerValid(Runtime& rt, const Value& v) {
   const std::string type = bufText(rt, "TIPBENEF"), code = trimmed(textOf(v));
+  const bool unpaidNext = std::exchange(rt.state<UnpaidAfterPick>().pending, false);
   partners::PartnerData d;
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
   frame::entityTable(rt, cur(rt));
   if (!found) return refuse(rt, "Client INEXISTENT !");
+  if (unpaidNext) {
+    hlpFacNein(rt, type, code);
+    frame::entityTable(rt, cur(rt));
+  }
   if (type == "F") {
     // A fiscal code that does not fit the firm's locality is only a warning here.
     const partners::CifCheck cif = partners::firmValCif(rt, code, true);
@@ -306,6 +319,16 @@ void orderF1(Runtime& rt) {
 }
 
 }  // namespace
+
+bool facPartnerPickFirst(Runtime& rt) {
+  const con::ReadState& st = con::readState(rt);
+  if (!st.active || xb::upper(st.active->name) != "FAC_CODBENEF") return false;
+  const Value chosen =
+      rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(true), str(bufText(rt, "TIPBENEF"))});
+  rt.state<UnpaidAfterPick>().pending = chosen.isLogical() && chosen.asBool();
+  frame::entityTable(rt, cur(rt));
+  return true;
+}
 
 OrderField orderField(Runtime& rt, size_t width, int windowWidth) {
   OrderField out;

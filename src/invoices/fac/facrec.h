@@ -70,6 +70,9 @@ bool facLoptva(Runtime& rt, bool recompute, bool onOperationField = false);
 
 // FAC_GETS' fields for the journal and flags; lastRow the first row free below them.
 std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow);
+// F2 on the header's partner field: the partner list, the chosen partner's
+// unpaid documents once the field takes it; false on any other field.
+bool facPartnerPickFirst(Runtime& rt);
 // The values the form starts from (its rules run on a change of them).
 void facFormShown(Runtime& rt);
 // X_READ of the header: the warnings after an accepted form.

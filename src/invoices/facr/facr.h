@@ -102,6 +102,8 @@ bool pickInvoiceLine(Runtime& rt, const LineHeader& h);
 
 // RUN_FACRD: "<" before a line is read, "A" after an article change, ">" forgets the hook.
 void runFacrd(Runtime& rt, const std::string& mode);
+// The hooks' commands were read and are kept (until RUN_FACRD(">")).
+bool facrHooksHeld(Runtime& rt);
 // The remark fields' shape and checks (GET_OBS).
 void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std::function<bool(Runtime&)> editable);
 

@@ -1,6 +1,8 @@
 // The installation's hooks of a line: the remarks shaped by their
 // dictionary rubrics or checked by the commands "FACRO1".."FACRO3", and
 // the extra description lines of the command "FACRD ".
+#include <map>
+
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/records.h"
@@ -45,6 +47,34 @@ Rubric rubricOf(Runtime& rt, const std::string& name) {
   return r;
 }
 
+// A remark's command "FACRO<n>": its two sections, read once.
+struct RemarkHook {
+  bool available = false;
+  std::string help, valid;
+  int helpLine = 0, validLine = 0;
+};
+
+// The description and remark commands are read once for the documents'
+// window, not for each line.
+struct DescriptionHook {
+  bool read = false;
+  std::string text;  // empty: the installation has none
+  std::map<std::string, RemarkHook> remarks;
+};
+
+const RemarkHook& remarkHook(Runtime& rt, const std::string& command) {
+  auto& remarks = rt.state<DescriptionHook>().remarks;
+  if (auto i = remarks.find(command); i != remarks.end()) return i->second;
+  RemarkHook h;
+  if (scripts::gcmdAvailable(rt, command) && scripts::gcmdBegin(rt, command)) {
+    scripts::GcmdScope open(rt);
+    h.available = true;
+    h.help = scripts::gcmdGetSection(rt, "HELP", &h.helpLine);
+    h.valid = scripts::gcmdGetSection(rt, "VALID", &h.validLine);
+  }
+  return remarks[command] = h;
+}
+
 void dictList(Runtime& rt, const std::string& rubric, const std::string& var, bool enter) {
   Value v = rt.getVarOr(var);
   partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), enter ? Value::logical(true) : Value(),
@@ -84,12 +114,16 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
     }
     // The installation's own list and check of the remark.
     const std::string command = "FACRO" + std::to_string(i);
-    if (scripts::gcmdAvailable(rt, command)) {
-      e.f1 = [command](Runtime& rt) { scripts::gcmdExec(rt, command, "HELP"); };
+    if (remarkHook(rt, command).available) {
+      e.f1 = [command](Runtime& rt) {
+        const RemarkHook h = remarkHook(rt, command);
+        if (!h.help.empty()) scripts::prgExec(rt, h.help, scripts::RunContext{command, "HELP", h.helpLine});
+      };
       e.valid = [command](Runtime& rt, const Value&) {
+        const RemarkHook h = remarkHook(rt, command);
         Runtime::PrivateFrame privates(rt);
         rt.declarePrivate("XX_MESERR", str(""));
-        scripts::gcmdExec(rt, command, "VALID");
+        if (!h.valid.empty()) scripts::prgExec(rt, h.valid, scripts::RunContext{command, "VALID", h.validLine});
         Value m = rt.getVarOr("XX_MESERR");
         const std::string text = m.isString() ? std::string(xb::alltrim(m.asString())) : std::string();
         return text.empty() || frame::refuseField(rt, text);
@@ -101,15 +135,10 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
   }
 }
 
-namespace {
-
-// The description command is read once for the documents' window, not for each line.
-struct DescriptionHook {
-  bool read = false;
-  std::string text;  // empty: the installation has none
-};
-
-}  // namespace
+bool facrHooksHeld(Runtime& rt) {
+  const DescriptionHook& h = rt.state<DescriptionHook>();
+  return h.read || !h.remarks.empty();
+}
 
 void runFacrd(Runtime& rt, const std::string& mode) {
   DescriptionHook& h = rt.state<DescriptionHook>();

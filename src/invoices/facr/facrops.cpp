@@ -394,6 +394,14 @@ bool facrDeleteAll(Runtime& rt) {
 }
 
 bool opFacr(Runtime& rt, const std::string& mode, const std::string& arg) {
+  // An operation outside a window lets go of the hooks it read itself.
+  struct HooksKept {
+    Runtime& rt;
+    const bool held = facrHooksHeld(rt);
+    ~HooksKept() {
+      if (!held) runFacrd(rt, ">");
+    }
+  } hooks{rt};
   frame::OpenTables tables(rt);
   if (!tables.use("facr", "S")) return true;
   for (const char* a : {"grm", "fac", "nomm", "gest", "tran", "loc", "lotm", "tdoc", "tjur", "cf", "funi", "dict"})

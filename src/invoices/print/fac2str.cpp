@@ -124,6 +124,12 @@ std::string fac2Str(Runtime& rt, bool* valid) {
     lines->setOrder(order);
   }
   facInceput(rt);
+  // The text is a print's while it is built, and only then.
+  struct Mark {
+    Runtime& rt;
+    const bool was = facPrinting(rt);
+    ~Mark() { setFacPrinting(rt, was); }
+  } mark{rt};
   setFacPrinting(rt, true);
   rt.setVar("XF_TIPTVA", Value::string(vatKind));
   rt.setVar("XF_TVA", Value::number(vat));

@@ -1,5 +1,6 @@
 // The receipt pick lists, the unpaid documents of a supplier (F2 of the
 // browse) and the template function that sums them.
+#include <cmath>
 #include <cstdio>
 
 #include "console/keys.h"
@@ -18,6 +19,7 @@
 #include "frame/window.h"
 #include "partners/partref.h"
 #include "receipts/lotmall.h"
+#include "receipts/recfields.h"
 #include "receipts/tran/tran.h"
 #include "services/numbers.h"
 #include "shell/period.h"
@@ -154,6 +156,33 @@ bool hlpTran(Runtime& rt, const Value& top, const Value& left, const Value& bott
   }
   p.columns.push_back(stateColumn(found ? "" : "V"));
   p.startColumn = 2;
+  // Without a partner the list opens on the nearest receipt back that its filters keep.
+  if (pref.empty()) {
+    const auto opened = p.position;
+    const std::string cur(xb::alltrim(currency));
+    p.position = [opened, cur, found, pt, toPay](dbf::Table& t) {
+      opened(t);
+      auto kept = [&] {
+        Fields f{t};
+        if (t.deleted() || f.str("CODL").find('F') == std::string::npos) return false;
+        if ((pt == "F" || toPay) && f.str("MONEDA").compare(0, cur.size(), cur) != 0) return false;
+        if (found) return true;
+        double rest = 0;
+        if (toPay || (pt == "F" && cur.empty()))
+          rest = std::round((f.num("VAL") + f.num("VALREV") - f.num("PLA")) * 100) / 100;
+        else if (pt == "F")
+          rest = std::round((f.num("VALDOL") - f.num("PLADOL")) * 100) / 100;
+        else if (pt == "V")
+          rest = tranRest(t, f.num("VALVAMA"), f.num("PLAVAMA"), "V");
+        else
+          rest = tranRest(t, f.num("VALCHEL"), f.num("PLACHEL"), "C");
+        const bool owed = (pt == "V" || pt == "C") && !toPay ? rest > 0 : rest != 0;
+        return owed && xb::upper(f.str("STARE")).rfind('V', 0) == 0;
+      };
+      while (!t.eof() && !t.bof() && !kept()) t.skip(-1);
+      if (t.bof()) t.goTop();
+    };
+  }
   return frame::pickFrom(rt, p);
 }
 

@@ -194,6 +194,127 @@ std::vector<JurLot> lotsOf(Runtime& rt, const std::string& receipt, char part) {
   return out;
 }
 
+// The errors of the journal being printed; none outside one.
+struct JurErrorsSlot {
+  JournalErrors* current = nullptr;
+};
+
+void jurError(Runtime& rt, const std::string& text) {
+  if (JournalErrors* e = rt.state<JurErrorsSlot>().current)
+    e->add(text);
+  else
+    frame::showError(rt, text);
+}
+
+// What the journal reads before its walk.
+struct JurSettings {
+  std::string kind;
+  bool quarter = false, facExtN = true, toFile = false;
+  double tolerance = 100, standard = 0, reduced = 0;
+  int64_t first = 0, last = 0;
+};
+
+bool jurSettings(Runtime& rt, const std::string& kind, JurSettings& out) {
+  const std::string section = "JURNAL_CUMPARARI";
+  out.kind = kind;
+  out.quarter = xb::upper(paramText(rt, section, "PERIOADA", "L")).rfind("T", 0) == 0;
+  out.tolerance = paramNumber(rt, section, "DIF_NESEMN", 100);
+  // "NU", the default, is an "N..." too.
+  out.facExtN = xb::upper(paramText(rt, section, "FAC_EXT", "NU")).rfind("N", 0) == 0;
+  out.toFile = xb::upper(paramText(rt, section, "LISTA_ERR", "NU")).rfind("D", 0) == 0;
+  journalPeriod(shell::dataCurenta(rt), out.quarter, &out.first, &out.last);
+  const goods::RateInForce S = goods::rateInForce(rt, out.last, "AS"), R = goods::rateInForce(rt, out.last, "AR");
+  if (!S.found || !R.found) {
+    frame::showError(rt, "Cota redusa AR sau cota standard As nedefinita !");
+    return false;
+  }
+  out.standard = S.rate;
+  out.reduced = R.rate;
+  return true;
+}
+
+// TRAN_JURSF: the current receipt belongs to the journal of the kind
+// (validated, the kind among its list codes, shown by the browse).
+bool jurBelongs(Runtime& rt, const Fields& f, const std::string& kind, const frame::Window& window) {
+  if (f.t.deleted() || f.str("STARE").find('V') == std::string::npos || f.str("CODL").find(kind) == std::string::npos)
+    return false;
+  return !window.valid() || frame::fwFilter(rt, window, false);
+}
+
+// TRAN_JURSKP: the rows of the receipts of the period, up to three a
+// receipt; the table's order and record go back.
+std::vector<JurRow> journalRows(Runtime& rt, const JurSettings& js, const frame::Window& window) {
+  std::vector<JurRow> rows;
+  dbf::Table& t = *frame::tableOf(rt, "tran");
+  const size_t order = t.order();
+  const uint32_t rec = t.recno();
+  Fields f{t};
+  t.setOrder(2);
+  const std::string from = xb::dtos(js.first);
+  frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
+  for (t.seek(from.substr(0, 4) + "." + from.substr(4, 2), true); !t.eof(); t.skip(1)) {
+    if (t.deleted()) continue;
+    const int64_t day = f.date("DATAINT");
+    if (day > js.last) break;
+    if (day < js.first || !jurBelongs(rt, f, js.kind, window)) continue;
+    const std::string number = f.str("NRTRAN"), codl = f.str("CODL");
+    const bool hasLots = !lotsOf(rt, number, 'F').empty();
+    auto row = [&](char part, double total, double base, double vat, int64_t date, const std::string& doc,
+                   const std::string& partner) {
+      CoteInput in;
+      in.part = part;
+      in.receipt = std::string(xb::alltrim(number));
+      in.listCodes = codl;
+      in.total = total;
+      in.base = base;
+      in.vat = vat;
+      in.hasLots = hasLots;
+      if (hasLots && part != 'C') in.lots = lotsOf(rt, number, part);
+      in.facExtN = js.facExtN;
+      in.standard = js.standard;
+      in.reduced = js.reduced;
+      in.tolerance = js.tolerance;
+      std::vector<std::string> found;
+      JurRow r;
+      r.s = tranCoteCalc(in, found);
+      for (const std::string& e : found) jurError(rt, e);
+      r.date = date;
+      r.number = doc;
+      partners::PartnerData p;
+      if (partners::vfPart(rt, partner, &p)) {
+        r.name = std::string(xb::rtrim(p.name));
+        r.fiscalCode = std::string(xb::alltrim(p.fiscalCode));
+      }
+      rows.push_back(r);
+    };
+    const double val = f.num("VAL"), tva = f.num("TVA"), vama = f.num("VALVAMA");
+    const bool customs = !f.trimmed("FURVAMA").empty() && vama != 0;
+    const std::string supplier = f.trimmed("TIPFURN") + "-" + f.trimmed("FURNIZOR");
+    const std::string supplierDoc = f.trimmed("NRDOC") + "/" + f.trimmed("NRTRAN");
+    if (val != 0) {
+      if (f.trimmed("MONEDA").empty())
+        row('F', val, val - tva, tva, f.date("DATADOC"), supplierDoc, supplier);
+      else if (!customs)
+        row('F', val, val, 0, f.date("DATADOC"), supplierDoc, supplier);
+      else if (!js.facExtN)
+        row('F', val, 0, 0, f.date("DATADOC"), supplierDoc, supplier);
+    }
+    if (customs)
+      row('V', vama, val + vama - f.num("TVAVAMA"), f.num("TVAVAMA"), f.date("DATAVAMA"), f.trimmed("NRVAMA"),
+          "F-" + f.trimmed("FURVAMA"));
+    if (!f.trimmed("FURCHEL").empty() && f.num("VALCHEL") != 0)
+      row('C', f.num("VALCHEL"), f.num("VALCHEL") - f.num("TVACHEL"), f.num("TVACHEL"), f.date("DATACHEL"),
+          f.trimmed("NRCHEL"), "F-" + f.trimmed("FURCHEL"));
+  }
+  t.setOrder(order);
+  t.goTo(rec);
+  return rows;
+}
+
+bool openJournalTables(frame::OpenTables& tables) {
+  return tables.use("nomm", "S") && tables.use("icm", "S") && tables.use("lotm", "S") && tables.use("tran", "S");
+}
+
 }  // namespace
 
 bool tranPrJur(Runtime& rt, const std::string& kindIn) {
@@ -202,90 +323,20 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
   rt.declarePrivate("X_OPER", str("P"));
   if (!shell::accessTest(rt, str("P"), Value())) return true;
   frame::OpenTables tables(rt);
-  if (!tables.use("nomm", "S") || !tables.use("icm", "S") || !tables.use("lotm", "S") || !tables.use("tran", "S"))
-    return true;
+  if (!openJournalTables(tables)) return true;
   frame::Window window = receiptsWindow(rt);
-  const std::string section = "JURNAL_CUMPARARI";
-  const bool quarter = xb::upper(paramText(rt, section, "PERIOADA", "L")).rfind("T", 0) == 0;
-  const double tolerance = paramNumber(rt, section, "DIF_NESEMN", 100);
-  // "NU", the default, is an "N..." too.
-  const bool facExtN = xb::upper(paramText(rt, section, "FAC_EXT", "NU")).rfind("N", 0) == 0;
-  const bool toFile = xb::upper(paramText(rt, section, "LISTA_ERR", "NU")).rfind("D", 0) == 0;
-  int64_t first = 0, last = 0;
-  journalPeriod(shell::dataCurenta(rt), quarter, &first, &last);
-  const goods::RateInForce S = goods::rateInForce(rt, last, "AS"), R = goods::rateInForce(rt, last, "AR");
-  if (!S.found || !R.found) {
-    frame::showError(rt, "Cota redusa AR sau cota standard As nedefinita !");
-    return true;
-  }
+  JurSettings js;
+  if (!jurSettings(rt, kind, js)) return true;
+  const bool quarter = js.quarter;
+  const int64_t first = js.first, last = js.last;
+  JournalErrors errors(rt, js.toFile, "ERRJC");
   auto rows = std::make_shared<std::vector<JurRow>>();
-  JournalErrors errors(rt, toFile, "ERRJC");
   {
-    dbf::Table& t = *frame::tableOf(rt, "tran");
-    const size_t order = t.order();
-    const uint32_t rec = t.recno();
-    Fields f{t};
-    t.setOrder(2);
-    const std::string from = xb::dtos(first);
-    frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
-    for (t.seek(from.substr(0, 4) + "." + from.substr(4, 2), true); !t.eof(); t.skip(1)) {
-      if (t.deleted()) continue;
-      const int64_t day = f.date("DATAINT");
-      if (day > last) break;
-      if (day < first) continue;
-      if (f.str("STARE").find('V') == std::string::npos || f.str("CODL").find(kind) == std::string::npos) continue;
-      if (window.valid() && !frame::fwFilter(rt, window, false)) continue;
-      const std::string number = f.str("NRTRAN"), codl = f.str("CODL");
-      const bool hasLots = !lotsOf(rt, number, 'F').empty();
-      auto row = [&](char part, double total, double base, double vat, int64_t date, const std::string& doc,
-                     const std::string& partner) {
-        CoteInput in;
-        in.part = part;
-        in.receipt = std::string(xb::alltrim(number));
-        in.listCodes = codl;
-        in.total = total;
-        in.base = base;
-        in.vat = vat;
-        in.hasLots = hasLots;
-        if (hasLots && part != 'C') in.lots = lotsOf(rt, number, part);
-        in.facExtN = facExtN;
-        in.standard = S.rate;
-        in.reduced = R.rate;
-        in.tolerance = tolerance;
-        std::vector<std::string> found;
-        JurRow r;
-        r.s = tranCoteCalc(in, found);
-        for (const std::string& e : found) errors.add(e);
-        r.date = date;
-        r.number = doc;
-        partners::PartnerData p;
-        if (partners::vfPart(rt, partner, &p)) {
-          r.name = std::string(xb::rtrim(p.name));
-          r.fiscalCode = std::string(xb::alltrim(p.fiscalCode));
-        }
-        rows->push_back(r);
-      };
-      const double val = f.num("VAL"), tva = f.num("TVA"), vama = f.num("VALVAMA");
-      const bool customs = !f.trimmed("FURVAMA").empty() && vama != 0;
-      const std::string supplier = f.trimmed("TIPFURN") + "-" + f.trimmed("FURNIZOR");
-      const std::string supplierDoc = f.trimmed("NRDOC") + "/" + f.trimmed("NRTRAN");
-      if (val != 0) {
-        if (f.trimmed("MONEDA").empty())
-          row('F', val, val - tva, tva, f.date("DATADOC"), supplierDoc, supplier);
-        else if (!customs)
-          row('F', val, val, 0, f.date("DATADOC"), supplierDoc, supplier);
-        else if (!facExtN)
-          row('F', val, 0, 0, f.date("DATADOC"), supplierDoc, supplier);
-      }
-      if (customs)
-        row('V', vama, val + vama - f.num("TVAVAMA"), f.num("TVAVAMA"), f.date("DATAVAMA"), f.trimmed("NRVAMA"),
-            "F-" + f.trimmed("FURVAMA"));
-      if (!f.trimmed("FURCHEL").empty() && f.num("VALCHEL") != 0)
-        row('C', f.num("VALCHEL"), f.num("VALCHEL") - f.num("TVACHEL"), f.num("TVACHEL"), f.date("DATACHEL"),
-            f.trimmed("NRCHEL"), "F-" + f.trimmed("FURCHEL"));
-    }
-    t.setOrder(order);
-    t.goTo(rec);
+    JurErrorsSlot& slot = rt.state<JurErrorsSlot>();
+    JournalErrors* const outer = slot.current;
+    slot.current = &errors;
+    *rows = journalRows(rt, js, window);
+    slot.current = outer;
   }
 
   static const std::map<std::string, std::string> titles = {{"1", "CU/FARA drept de deducere"},
@@ -306,7 +357,8 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
     return [at, m](Runtime&) { return Value::number(at().s.*m, 0, 2); };
   };
   const std::string amount = "9999999999.99";
-  const std::string s = std::string(xb::alltrim(xb::formatNumber(S.rate, 3, 0))), r = std::string(xb::alltrim(xb::formatNumber(R.rate, 3, 0)));
+  const std::string s = std::string(xb::alltrim(xb::formatNumber(js.standard, 3, 0))),
+                    r = std::string(xb::alltrim(xb::formatNumber(js.reduced, 3, 0)));
   auto counter = std::make_shared<int>(0);
   Value cols = frame::arrayOf(
       {listColumn(rt, {"  0 ", "Nr. ", "crt."}, 4,
@@ -347,6 +399,34 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
 }
 
 void registerJournalRoutines(Runtime& rt) {
+  // TRAN_JURSF(kind): the current receipt belongs to the journal of the kind.
+  rt.registerFunction("TRAN_JURSF", [](Runtime& rt, xb::Args& a) {
+    dbf::Table* t = frame::tableOf(rt, "tran");
+    if (!t || t->eof()) return Value::logical(false);
+    return Value::logical(jurBelongs(rt, Fields{*t}, std::string(xb::alltrim(a.str(0, "1"))), receiptsWindow(rt)));
+  });
+  // TRAN_JURSKP(kind): the journal's rows of the work period, each {date,
+  // number, name, fiscal code, total, exempt, standard base, standard VAT,
+  // reduced base, reduced VAT}; NIL without the two rates.
+  rt.registerFunction("TRAN_JURSKP", [](Runtime& rt, xb::Args& a) {
+    frame::OpenTables tables(rt);
+    JurSettings js;
+    if (!openJournalTables(tables) || !jurSettings(rt, std::string(xb::alltrim(a.str(0, "1"))), js)) return Value();
+    Value out = Value::newArray();
+    for (const JurRow& r : journalRows(rt, js, receiptsWindow(rt))) {
+      Value row = frame::arrayOf({Value::date(r.date), str(r.number), str(r.name), str(r.fiscalCode)});
+      for (double x : {r.s.total, r.s.exempt, r.s.stdBase, r.s.stdVat, r.s.redBase, r.s.redVat})
+        row.arrayPtr()->items.push_back(Value::number(x, 0, 2));
+      out.arrayPtr()->items.push_back(row);
+    }
+    return out;
+  });
+  // TRAN_JURERR(text): an error of the journal, kept with the journal's
+  // errors while one prints, else shown.
+  rt.registerFunction("TRAN_JURERR", [](Runtime& rt, xb::Args& a) {
+    jurError(rt, a.str(0, ""));
+    return Value::logical(true);
+  });
   // TRAN_COTECALC(part, total, base, VAT) on the current receipt, at the rates
   // in force at its date: {total, exempt, standard base, standard VAT,
   // reduced base, reduced VAT}; the errors found by reference (argument 5).

@@ -174,10 +174,11 @@ void writeRow(dbf::Table& w, const Part& p, double paidCur, double paid, double 
 }
 
 // TRAN_1NEPSKP / TRAN_2NEPSKP / TRAN_2SCASKP: the parts of the browse's receipts into the work table.
-void extract(Runtime& rt, const Run& run, const frame::Window& w, dbf::Table& out) {
+size_t extract(Runtime& rt, const Run& run, const frame::Window& w, dbf::Table& out) {
   dbf::Table* inc = frame::tableOf(rt, "inc");
   const bool dateOrder = browseOrder(rt, w) == 2;
   long seen = 0;
+  size_t written = 0;
   eachReceipt(rt, w, [&](dbf::Table& t) {
     if (++seen % 50 == 1) frame::bottomLine(rt, "Extragere date. Asteptati, ...", frame::paletteItem::Help);
     const int64_t day = Fields{t}.date("DATAINT");
@@ -206,10 +207,12 @@ void extract(Runtime& rt, const Run& run, const frame::Window& w, dbf::Table& ou
       }
       if ((run.lei ? unpaid : unpaidCur) == 0) continue;
       writeRow(out, p, paidCur, paid, after, unpaidCur, unpaid, today, mark, buckets);
+      ++written;
     }
     return true;
   });
   out.commit();
+  return written;
 }
 
 // The columns of the work table's rows.
@@ -362,21 +365,25 @@ ColumnSet columns(Runtime& rt, const Run& run) {
   return c;
 }
 
+// The work date, the day of the rates and the ageing buckets of a run.
+void prepare(Runtime& rt, Run& run) {
+  run.work = shell::dataCurenta(rt);
+  run.rateDay = run.at ? run.at : rt.clock().today();
+  if (run.overdue) run.intervals = shell::docs::funiCitInt(rt, "INT-NEPLA   ");
+}
+
 // TRAN_PRPLA / TRAN_PRSCAD once the options are known.
 bool unpaidList(Runtime& rt, const UnpaidOptions& options) {
   Run run;
   static_cast<UnpaidOptions&>(run) = options;
   frame::Window w = browse(rt);
   run.grouped = browseOrder(rt, w) == 3;
-  run.work = shell::dataCurenta(rt);
-  run.rateDay = run.at ? run.at : rt.clock().today();
-  if (run.overdue) run.intervals = shell::docs::funiCitInt(rt, "INT-NEPLA   ");
+  prepare(rt, run);
   frame::bottomLine(rt, "Extragere date. Asteptati, ...", frame::paletteItem::Help);
-  std::vector<std::pair<std::string, std::string>> index;
-  if (run.grouped) index.push_back({"TRANPS", "PART+DTOS(DATAREC)"});
-  WorkTable table(rt, "TRANPS", tranpsFields(run.bucketCount()), "tplsc", index);
+  const std::unique_ptr<WorkTable> holder = tranpsTable(rt, run.bucketCount(), run.grouped);
+  WorkTable& table = *holder;
   if (!table.ok()) {
-    frame::showError(rt, "Crearea/deschidere fisier manevra nereusita: Manevra facturi neplatite/scadente");
+    frame::showError(rt, kTranpsFailed);
     return true;
   }
   extract(rt, run, w, table.table());
@@ -436,6 +443,27 @@ bool unpaidList(Runtime& rt, const UnpaidOptions& options) {
 }
 
 }  // namespace
+
+const char* const kTranpsFailed = "Crearea/deschidere fisier manevra nereusita: Manevra facturi neplatite/scadente";
+
+std::unique_ptr<WorkTable> tranpsTable(Runtime& rt, size_t intervals, bool bySupplier) {
+  // One work table a station: one a script left open is made anew.
+  auto& areas = xdb::workAreas(rt);
+  if (const int n = areas.areaOfAlias("tplsc"); n > 0) areas.close(n);
+  std::vector<std::pair<std::string, std::string>> index;
+  if (bySupplier) index.push_back({"TRANPS", "PART+DTOS(DATAREC)"});
+  return std::make_unique<WorkTable>(rt, "TRANPS", tranpsFields(intervals), "tplsc", index);
+}
+
+size_t extractUnpaid(Runtime& rt, bool lei, int64_t at, bool overdue, bool quick, dbf::Table& out) {
+  Run run;
+  run.lei = lei;
+  run.at = at;
+  run.overdue = overdue;
+  run.quick = quick;
+  prepare(rt, run);
+  return extract(rt, run, browse(rt), out);
+}
 
 bool tranPrint(Runtime& rt) {
   Runtime::PrivateFrame privates(rt);

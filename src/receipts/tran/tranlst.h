@@ -3,9 +3,12 @@
 // journal with its VAT split, and the user lists.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "dbf/table.h"
+#include "receipts/worktable.h"
 #include "xbase/runtime.h"
 
 namespace receipts {
@@ -48,7 +51,17 @@ bool tranPrint(Runtime& rt);
 bool tranPrPla(Runtime& rt, bool lei);
 bool tranPrScad(Runtime& rt, bool lei);
 bool tranRepo(Runtime& rt);
+// The work table of the unpaid lists ("tplsc"): the ageing accumulators
+// I1..In; by supplier with its index on the partner and receipt date.
+extern const char* const kTranpsFailed;
+std::unique_ptr<WorkTable> tranpsTable(Runtime& rt, size_t intervals, bool bySupplier);
+// The parts of the receipts the browse shows (every receipt without one)
+// into out: unpaid from the stored amounts (at 0) or as at the date, or
+// overdue at the date (quick: from the stored amounts); the rows written.
+size_t extractUnpaid(Runtime& rt, bool lei, int64_t at, bool overdue, bool quick, dbf::Table& out);
 
 void registerTranLists(Runtime& rt);
+// ---- tranextract.cpp: the lists' extraction and journal steps by name.
+void registerTranListSteps(Runtime& rt);
 
 }  // namespace receipts
