@@ -323,9 +323,8 @@ void orderF1(Runtime& rt) {
 bool facPartnerPickFirst(Runtime& rt) {
   const con::ReadState& st = con::readState(rt);
   if (!st.active || xb::upper(st.active->name) != "FAC_CODBENEF") return false;
-  const Value chosen =
-      rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(true), str(bufText(rt, "TIPBENEF"))});
-  rt.state<UnpaidAfterPick>().pending = chosen.isLogical() && chosen.asBool();
+  rt.state<UnpaidAfterPick>().pending =
+      partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), bufText(rt, "TIPBENEF"));
   frame::entityTable(rt, cur(rt));
   return true;
 }
