@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "accounting/contlib.h"
 #include "frame/catalogue.h"
 #include "frame/document.h"
 #include "frame/entity.h"
@@ -41,9 +42,7 @@ bool splitNumber(const std::string& s) {
 
 // The accounting product's tables answer as expected (a routine of the scripts layer's link).
 bool accountsAnswer(Runtime& rt) {
-  if (!rt.hasFunction(shell::up::ZCONTVER)) return true;
-  const Value v = rt.callUpward(shell::up::ZCONTVER);
-  return v.isLogical() && v.asBool();
+  return !rt.hasFunction(shell::up::ZCONTVER) || accounting::contVer(rt, "");
 }
 
 bool failed(Runtime& rt) {
