@@ -11,8 +11,6 @@ inline constexpr char HLP_CONT[] = "HLP_CONT";
 // User-defined files: the code check and the pick list of a file (U5, the UN/ECE units).
 inline constexpr char VF_SAL[] = "VF_SAL";
 inline constexpr char HLP_SAL[] = "HLP_SAL";
-// Exchange rates: the rate pick list of a currency.
-inline constexpr char HLP_CSCH[] = "HLP_CSCH";
 
 // Goods receipts: the stocks of an article and its equivalents.
 inline constexpr char HLP_LOTME[] = "HLP_LOTME";

@@ -436,8 +436,8 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     // The currency's rates from the work date back; the chosen one is typed in.
     const std::string currency(xb::rtrim(xb::upper(textOf(buf(rt, "MONEDA")))));
     const Value day = rt.getVarOr("DATACURENTA");
-    rt.callUpward(up::HLP_CSCH, {num(6), Value(), Value(), partners::cschRateTyper(rt), str(currency),
-                                 str(partners::cschKey(currency, day.isDate() ? day.asDate() : 0))});
+    partners::hlpCsch(rt, num(6), Value(), Value(), partners::cschRateTyper(rt), str(currency),
+                      str(partners::cschKey(currency, day.isDate() ? day.asDate() : 0)), false);
   };
   frame::EntityField lei = field("PVIN", 7, 54, "=", 52, "999999999.99", Role::Lei);
   lei.valid = [](Runtime& rt, const Value& v) { return priceRule(rt, "PVIN", numOf(v), leiPriceEntered); };
