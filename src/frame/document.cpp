@@ -6,6 +6,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
@@ -29,27 +30,10 @@ using xb::make::str;
 
 namespace {
 
-std::string fieldText(dbf::Table& t, const std::string& name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
 size_t fieldWidth(dbf::Table& t, const std::string& name, size_t otherwise) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? t.field(size_t(f)).length : otherwise;
 }
-
-// Keeps a table's order and record for the scope.
-struct KeepPlace {
-  dbf::Table& t;
-  uint32_t rec;
-  size_t order;
-  explicit KeepPlace(dbf::Table& t) : t(t), rec(t.recno()), order(t.order()) {}
-  ~KeepPlace() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
 
 }  // namespace
 
@@ -218,6 +202,14 @@ void documentAll(Runtime& rt, const Document& d) {
   } while (b.reopen);
 }
 
+void documentHeaderForm(Entity& e) {
+  e.formWidth = 80;
+  e.formTop = 1;
+  e.askSave = false;
+  e.supplementary.row = 0;
+  e.supplementary.shown = [](Runtime&, char) { return false; };
+}
+
 bool documentDelete(Runtime& rt, const Document& d, const std::function<std::vector<Window>(Runtime&)>& showWindows) {
   const Entity& e = d.header;
   EntityBuffer buffer(rt, e, 'D');
@@ -231,6 +223,7 @@ bool documentDelete(Runtime& rt, const Document& d, const std::function<std::vec
     std::vector<Window> shown;
     if (showWindows) {
       shown = showWindows(rt);
+      entityTable(rt, e);
     } else {
       shown.push_back(entityForm(rt, e, 'D'));
       begWindow(rt, shown.back());
@@ -307,10 +300,7 @@ void documentPrint(Runtime& rt, const Document& d, const std::string& destinatio
     showError(rt, "Listarea documentului nu este instalata (" + d.printRoutine + ")");
     return;
   }
-  if (destination.empty())
-    rt.callUpward(d.printRoutine);
-  else
-    rt.callUpward(d.printRoutine, {str(destination)});
+  rt.callUpward(d.printRoutine, destination.empty() ? xb::Values{} : xb::Values{str(destination)});
 }
 
 void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
@@ -345,6 +335,79 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
   // The browse shows what the validation wrote.
   if (const Window browse = browseWindow(rt, d.header); browse.valid())
     fwRefreshPos(rt, browse, entityTable(rt, d.header).recno(), false);
+}
+
+Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias, std::function<void(Runtime&)> op,
+                         bool needsLine) {
+  return nativeBlock(rt, [w, alias, op = std::move(op), needsLine](Runtime& rt) {
+    auto& areas = xdb::workAreas(rt);
+    const int caller = areas.currentArea();
+    const int area = slotOf(rt, alias);
+    dbf::Table* t = tableOf(rt, alias);
+    if (!t) return Value();
+    areas.selectArea(area);
+    if (needsLine && (t->eof() || t->deleted())) {
+      beepKey(rt);
+    } else {
+      op(rt);
+      areas.selectArea(area);
+      fwRefreshPos(rt, w, t->eof() ? 0 : t->recno(), false);
+    }
+    areas.selectArea(caller);
+    return Value();
+  });
+}
+
+int documentTextEdit(Runtime& rt, bool edit, size_t limit, std::string text,
+                     const std::function<Window(const std::string& text)>& window,
+                     const std::function<void(const std::string& text)>& store) {
+  for (;;) {
+    Window w = window(text);
+    Value r = popupWindow(rt, w);
+    const int k = w.lastKey();
+    if (!edit || !(r.isLogical() && r.asBool())) return k;
+    const Value& edited = element(w.items(), 1);
+    text = edited.isString() ? edited.asString() : text;
+    if (limit && text.size() > limit) {
+      showError(rt, "Text liber prea lung. Reluati !");
+      continue;
+    }
+    store(text);
+    return k;
+  }
+}
+
+void documentJournalFilter(Runtime& rt, xdb::Area& a, const std::string& journal) {
+  dbf::Table* t = a.table.get();
+  auto matches = [journal](dbf::Table& t) {
+    return !t.deleted() && fieldText(t, "NRJUR").compare(0, journal.size(), journal) == 0;
+  };
+  xdb::workAreas(rt).setFilter(a, nativeBlock(rt, [t, matches](Runtime&) { return Value::logical(matches(*t)); }),
+                               "LEFT(NRJUR, " + std::to_string(journal.size()) + ") == '" + journal + "' .AND. !DELETED()");
+  if (t->eof() || !matches(*t)) {
+    t->goTop();
+    while (!t->eof() && !matches(*t)) t->skip(1);
+  }
+}
+
+void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix) {
+  std::string text;
+  if (const int f = t.fieldIndex(field); f >= 0) {
+    Value m = xdb::fieldValue(t, size_t(f));
+    if (m.isString()) text = m.asString();
+  }
+  size_t pos = 0;
+  for (int i = 1; i <= 9; ++i) {
+    std::string line;
+    if (pos <= text.size()) {
+      size_t end = text.find('\n', pos);
+      line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      pos = end == std::string::npos ? text.size() + 1 : end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    if (line.size() > 254) line.resize(254);
+    rt.setVar(prefix + std::to_string(i), line.empty() ? Value() : str(line));
+  }
 }
 
 }  // namespace frame

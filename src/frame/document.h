@@ -17,6 +17,10 @@
 
 #include "frame/entity.h"
 
+namespace xdb {
+struct Area;
+}
+
 namespace frame {
 
 // One view of the browse: its "Fereastra " item and its columns.
@@ -86,6 +90,12 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
   std::function<std::string(const std::string& journal)> lastKey;
 };
 
+// The header's form as the document screens lay it: 80 columns wide from
+// row 1, saved without the question, the installation's fields read and
+// written with the header and placed by the screen itself (above the lines
+// window) rather than in a form of their own.
+void documentHeaderForm(Entity& e);
+
 // The state of the browse: the view shown and the journal chosen.
 struct DocumentBrowse {
   int view = 1;
@@ -117,7 +127,8 @@ std::vector<EntityColumn> documentColumns(Runtime& rt, const Document& d);
 
 // Deletion of the current header: the document's checks, "Stergeti ? [D/N] : ",
 // then the entity's delete under the record lock (references, version, log).
-// showWindows draws what is seen during the question (begun), ended after it.
+// showWindows draws what is seen during the question (begun), ended after
+// it; the header's table is selected again once they are drawn.
 bool documentDelete(Runtime& rt, const Document& d,
                     const std::function<std::vector<Window>(Runtime&)>& showWindows = {});
 // The windows of one document: the header's form and, below it, the lines
@@ -133,6 +144,26 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
 // The print of the current document through its routine; a message when no
 // print is installed.
 void documentPrint(Runtime& rt, const Document& d, const std::string& destination = "");
+// A key block of a lines window running op on the lines table of the alias:
+// a beep without a current line when needsLine, else op and the window
+// drawn again on the table's record; the caller's work area comes back.
+Value documentLineAction(Runtime& rt, const Window& w, const std::string& alias, std::function<void(Runtime&)> op,
+                         bool needsLine);
+// The header's free text in a memo window: window makes it for the text in
+// hand. An accepted edit longer than limit (a text field's length; 0 for a
+// memo) says "Text liber prea lung. Reluati !" and opens it again; one that
+// fits goes to store. The key that left the window.
+int documentTextEdit(Runtime& rt, bool edit, size_t limit, std::string text,
+                     const std::function<Window(const std::string& text)>& window,
+                     const std::function<void(const std::string& text)>& store);
+// Filters a document table's work area on the journals whose codes begin
+// with journal (deleted records hidden), the table left on the first record
+// the filter keeps: the documents of one journal family for an export.
+void documentJournalFilter(Runtime& rt, xdb::Area& a, const std::string& journal);
+// The free text of the header in the table's field (a memo or text) set in
+// the template's variables <prefix>1 to <prefix>9, a line each, at most 254
+// wide, NIL for a line the text lacks.
+void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix);
 // After an edit or an add: the pull-down "VALIDARE / ANULARE" offering
 // "Validare finala" and "Calcul" for an unvalidated document, "Anulare" for
 // a validated one when cancelAllowed; runs the choice through validate.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "frame/frame.h"
 
@@ -44,5 +45,46 @@ UpdateOutcome runDocumentUpdate(Runtime& rt, const DocumentUpdate& u, bool ownTr
 // Rolls the running transaction back; a failed rollback closes every table
 // and ends the program with "Eroare restaurare tranzactie: JURDOLMA !".
 void rollbackOrEnd(Runtime& rt);
+
+// The cash journals' routines that add, cancel or read the payment a
+// document's validation makes (called by name: they lie above the
+// documents) answer true, or {true}, when they accepted.
+bool cashAccepted(const Value& answer);
+// Calls such a routine with args and, as its last argument by reference,
+// the reason of a refusal; false with *refusal the routine's text answer,
+// the reason it handed back, else fallback's text, else "refuzata".
+bool callCashRoutine(Runtime& rt, const std::string& routine, xb::Values args, const Value& fallback,
+                     std::string* refusal);
+
+// The tables a validation locks whole: each unlocked when the run ends,
+// however it ends.
+class UpdateLocks {
+ public:
+  explicit UpdateLocks(Runtime& rt) : rt_(rt) {}
+  UpdateLocks(const UpdateLocks&) = delete;
+  UpdateLocks& operator=(const UpdateLocks&) = delete;
+  ~UpdateLocks();
+  // Selects the alias's work area and locks its table (the user may retry);
+  // false when refused.
+  bool lock(const std::string& alias);
+
+ private:
+  Runtime& rt_;
+  std::vector<std::string> aliases_;
+};
+
+// "Asteptati !" on the bottom row while a validation runs; the row as it
+// was comes back when it ends, however it ends.
+class UpdateProgress {
+ public:
+  explicit UpdateProgress(Runtime& rt);
+  UpdateProgress(const UpdateProgress&) = delete;
+  UpdateProgress& operator=(const UpdateProgress&) = delete;
+  ~UpdateProgress();
+
+ private:
+  Runtime& rt_;
+  std::string image_;
+};
 
 }  // namespace frame

@@ -7,6 +7,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
+#include "frame/filterlift.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -836,20 +837,8 @@ bool entityAdd(Runtime& rt, const Entity& e, bool copy) {
   EntityBuffer buffer(rt, e, 'A');
   if (!allowedOp(rt, e, 'A')) return false;
   xdb::Area& a = areaOf(rt, e);
-  auto& areas = xdb::workAreas(rt);
   // A new record need not pass the browse's filter: it is put back afterwards.
-  const std::string filterText = a.filterText;
-  const Value filterBlock = a.filterBlock;
-  if (!filterText.empty()) areas.clearFilter(a);
-  struct Refilter {
-    xdb::WorkAreas& areas;
-    xdb::Area& a;
-    std::string text;
-    Value blk;
-    ~Refilter() {
-      if (!text.empty()) areas.setFilter(a, blk, text);
-    }
-  } refilter{areas, a, filterText, filterBlock};
+  FilterLifted lifted(rt, a);
   entityInit(rt, e, copy);
   if (!(e.dialog ? e.dialog(rt, 'A', nullptr) : runEntityForm(rt, e, 'A'))) return false;
   if (e.askSave && !askYes(rt, "Salvati ? [D/N] : ")) return false;

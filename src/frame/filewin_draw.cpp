@@ -1,5 +1,6 @@
 // Table window: rows, headings, the filter row, the frame and the zones.
 #include "frame/filewin_parts.h"
+#include "frame/records.h"
 #include "xbase/text.h"
 #include "xbase/convert.h"
 #include "frame/zones.h"
@@ -139,9 +140,7 @@ void createFileWindow(Runtime& rt, const Window& w) {
   if (mouseUsed(rt)) {
     Value buttons = Value::newArray();
     auto add = [&](const char* code, const char* text) {
-      Value b = Value::newArray();
-      b.arrayPtr()->items = {str(code), str(text)};
-      buttons.arrayPtr()->items.push_back(b);
+      buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text)}));
     };
     add("?", "Help");
     if (filterRow) add("h", "F1");

@@ -695,9 +695,7 @@ void createForm(Runtime& rt, const Window& w) {
   if (mouseUsed(rt)) {
     Value buttons = Value::newArray();
     auto add = [&](const char* code, const char* text) {
-      Value b = Value::newArray();
-      b.arrayPtr()->items = {str(code), str(text)};
-      buttons.arrayPtr()->items.push_back(b);
+      buttons.arrayPtr()->items.push_back(arrayOf({str(code), str(text)}));
     };
     for (auto [code, text] : {std::pair{"?", "Help"},
                               {"h", "F1"},

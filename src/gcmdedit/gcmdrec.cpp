@@ -22,6 +22,8 @@
 #include "gcmdedit/gcmdlib.h"
 #include "services/common.h"
 #include "shell/access.h"
+#include "shell/fileutil.h"
+#include "shell/importfile.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -63,22 +65,14 @@ bool access(Runtime& rt, const char* letter) { return shell::accessTest(rt, str(
 
 std::string shortPath(Runtime& rt, const std::string& path, int width) {
   // The shell's path shortener, when the installation has it.
-  if (rt.hasFunction("X_FILERIGHT")) {
-    Value v = rt.callUpward("X_FILERIGHT", {str(path), num(width)});
-    if (v.isString()) return v.asString();
-  }
-  return path;
+  return rt.hasFunction("X_FILERIGHT") ? shell::fileRight(path, width) : path;
 }
 
 // The file of an import: the shell's file dialog, else its name typed in.
 std::optional<std::string> importFile(Runtime& rt) {
   if (rt.hasFunction("X_READIMPFILE")) {
-    auto cell = std::make_shared<Value>(str(""));
     // Asked for the name only: the file is read here, so that a missing one is reported as such.
-    Value ok =
-        rt.callUpward("X_READIMPFILE", {Value::ref(cell), str(""), str(services::tempDir(rt)), Value::logical(true)});
-    if (!(ok.isLogical() && ok.asBool()) || !cell->isString()) return std::nullopt;
-    return cell->asString();
+    return shell::xReadExtFile(rt, "IMPORT DIN FISIER EXTERN", services::tempDir(rt), true);
   }
   std::string name = services::tempDir(rt);
   if (!frame::ui(rt).readField("IMPORT DIN FISIER EXTERN", "Fisier: ", name, 60, false)) return std::nullopt;

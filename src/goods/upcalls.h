@@ -5,21 +5,15 @@
 
 namespace goods::up {
 
-// Dictionary: the term pick list of a rubric.
-inline constexpr char HELP_DICT[] = "HELP_DICT";
 // Linked accounting database: the chart's check and its pick list.
 inline constexpr char ZCONTVER[] = "ZCONTVER";
 inline constexpr char HLP_CONT[] = "HLP_CONT";
 // User-defined files: the code check and the pick list of a file (U5, the UN/ECE units).
 inline constexpr char VF_SAL[] = "VF_SAL";
 inline constexpr char HLP_SAL[] = "HLP_SAL";
-// Exchange rates: the rate pick list of a currency.
-inline constexpr char HLP_CSCH[] = "HLP_CSCH";
 
 // Goods receipts: the stocks of an article and its equivalents.
 inline constexpr char HLP_LOTME[] = "HLP_LOTME";
 
-// Firms: the pick list of the partners' screens.
-inline constexpr char HLP_FIRM[] = "HLP_FIRM";
 
 }  // namespace goods::up

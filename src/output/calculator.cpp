@@ -12,6 +12,7 @@
 #include "frame/options.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "output/desknames.h"
 #include "output/deskwin.h"
 #include "output/typeahead.h"
 #include "xbase/numfmt.h"
@@ -23,21 +24,8 @@
 
 namespace output {
 
-using frame::arrayOf;
 using frame::attrOf;
-using frame::element;
-using frame::intOf;
 using frame::itemsOf;
-using frame::setElement;
-using frame::Window;
-using xb::make::num;
-using xb::make::str;
-namespace winItem = frame::winItem;
-namespace paletteItem = frame::paletteItem;
-namespace key = con::key;
-using xb::Args;
-using xb::Runtime;
-using xb::Value;
 
 namespace {
 
@@ -606,25 +594,22 @@ std::string readNumberOnScreen(Runtime& rt) {
     const con::Screen& sc = c.screen();
     if (r < 0 || r > c.maxrow() || col < 0 || col > c.maxcol()) break;
     bool point = false;
+    // A character of the number: a digit or its one point (commas are passed over).
+    auto ofNumber = [&point](char ch) {
+      if (ch == '.' && !point) return point = true;
+      return ch >= '0' && ch <= '9';
+    };
     std::string left, right;
     for (int i = col; i >= 0; --i) {
-      char ch = (char)sc.at(r, i).ch;
+      const char ch = (char)sc.at(r, i).ch;
       if (ch == ',') continue;
-      if (ch == '.' && !point) {
-        point = true;
-      } else if (!(ch >= '0' && ch <= '9')) {
-        break;
-      }
+      if (!ofNumber(ch)) break;
       left.insert(left.begin(), ch);
     }
     for (int i = col + 1; i <= c.maxcol(); ++i) {
-      char ch = (char)sc.at(r, i).ch;
+      const char ch = (char)sc.at(r, i).ch;
       if (ch == ',') continue;
-      if (ch == '.' && !point) {
-        point = true;
-      } else if (!(ch >= '0' && ch <= '9')) {
-        break;
-      }
+      if (!ofNumber(ch)) break;
       right += ch;
     }
     out = left + right;

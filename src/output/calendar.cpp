@@ -11,6 +11,7 @@
 #include "frame/options.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "output/desknames.h"
 #include "output/typeahead.h"
 #include "output/deskwin.h"
 #include "services/dates.h"
@@ -21,20 +22,7 @@
 
 namespace output {
 
-using frame::arrayOf;
 using frame::attrOf;
-using frame::element;
-using frame::intOf;
-using frame::setElement;
-using frame::Window;
-using xb::make::num;
-using xb::make::str;
-namespace winItem = frame::winItem;
-namespace paletteItem = frame::paletteItem;
-namespace key = con::key;
-using xb::Args;
-using xb::Runtime;
-using xb::Value;
 
 namespace {
 

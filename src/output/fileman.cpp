@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "output/desknames.h"
 #include "console/keys.h"
 #include "frame/files.h"
 #include "frame/keys.h"
@@ -18,20 +19,7 @@
 
 namespace output {
 
-using frame::arrayOf;
-using frame::element;
-using frame::intOf;
 using frame::itemsOf;
-using frame::setElement;
-using frame::Window;
-using xb::make::num;
-using xb::make::str;
-namespace winItem = frame::winItem;
-namespace paletteItem = frame::paletteItem;
-namespace key = con::key;
-using xb::Args;
-using xb::Runtime;
-using xb::Value;
 
 namespace {
 

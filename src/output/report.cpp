@@ -12,7 +12,9 @@
 #include "frame/catalogue.h"
 #include "frame/files.h"
 #include "frame/frame.h"
+#include "frame/native.h"
 #include "frame/paths.h"
+#include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "output/lists.h"
 #include "scripts/gcmd.h"
@@ -752,6 +754,21 @@ Value newColumn(const Value& heading, const Value& value, const Value& picture, 
   col.set(PC_REST, str(""));
   col.set(PC_WRAP, wrap);
   return c;
+}
+
+Value countedTotal(Runtime& rt, const Value& columns, std::shared_ptr<int>* counter) {
+  auto count = std::make_shared<int>(0);
+  if (counter) *counter = count;
+  Value first = frame::element(columns, 1);
+  const Value value = frame::element(first, 2);
+  frame::setElement(first, 2, frame::nativeBlock(rt, [value, count](Runtime& rt) {
+                      ++*count;
+                      return rt.evalBlock(value);
+                    }));
+  Value total = frame::nativeBlock(rt, [count](Runtime&) {
+    return Value::string(" TOTAL:" + xb::formatNumber(*count, 5, 0));
+  });
+  return newGroup(Value(), total, frame::block(rt, "{|| 1}"));
 }
 
 Value newGroup(const Value& title, const Value& totalTitle, const Value& key, const Value& pageBreak,

@@ -13,6 +13,7 @@
 // DEVOUT for the printer while a print is open.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ Value newPrint(Runtime& rt, const NewPrintArgs& a);
 Value newColumn(const Value& heading, const Value& value, const Value& picture = {}, const Value& wrap = {});
 Value newGroup(const Value& title, const Value& totalTitle, const Value& key, const Value& pageBreak = {},
                const Value& totals = {}, const Value& spaceLines = {});
+// The first of the columns counts the rows as they print; the group of the
+// whole list, totalled " TOTAL:" with the count. count, when given,
+// receives the counter for the caller's own groups.
+Value countedTotal(Runtime& rt, const Value& columns, std::shared_ptr<int>* count = nullptr);
 
 // Widths, positions and the total width, after the caller changed columns.
 void printWcb(const PrintObject& o);

@@ -247,17 +247,28 @@ std::optional<double> rateOn(BnrFeed& f, int64_t day, const std::string& currenc
   return r->second;
 }
 
-}  // namespace
-
-double zGetBnrCurs(Runtime& rt, int64_t date, const std::string& currencyIn, int64_t* rateDate, std::string* message) {
+// The feed a rate is asked of, the answers cleared and the currency read;
+// null with the message when the feed was never initialised.
+BnrFeed* readyFeed(Runtime& rt, const std::string& currencyIn, int64_t* rateDate, std::string* message,
+                   std::string* currency) {
   BnrFeed& f = bnrFeed(rt);
   message->clear();
   if (rateDate) *rateDate = 0;
-  const std::string currency = xb::upper(std::string(xb::alltrim(currencyIn)));
+  *currency = xb::upper(std::string(xb::alltrim(currencyIn)));
   if (f.year == 0) {
     *message = "Cursuri BNR neinitializate !";
-    return 0;
+    return nullptr;
   }
+  return &f;
+}
+
+}  // namespace
+
+double zGetBnrCurs(Runtime& rt, int64_t date, const std::string& currencyIn, int64_t* rateDate, std::string* message) {
+  std::string currency;
+  BnrFeed* feed = readyFeed(rt, currencyIn, rateDate, message, &currency);
+  if (!feed) return 0;
+  BnrFeed& f = *feed;
   if (date <= 0 || currency.empty()) {
     *message = "Parametrii incorecti !";
     return 0;
@@ -287,14 +298,10 @@ double zGetBnrCurs(Runtime& rt, int64_t date, const std::string& currencyIn, int
 
 double zGetBnrReev(Runtime& rt, const std::string& month, const std::string& currencyIn, int64_t* rateDate,
                    std::string* message) {
-  BnrFeed& f = bnrFeed(rt);
-  message->clear();
-  if (rateDate) *rateDate = 0;
-  const std::string currency = xb::upper(std::string(xb::alltrim(currencyIn)));
-  if (f.year == 0) {
-    *message = "Cursuri BNR neinitializate !";
-    return 0;
-  }
+  std::string currency;
+  BnrFeed* feed = readyFeed(rt, currencyIn, rateDate, message, &currency);
+  if (!feed) return 0;
+  BnrFeed& f = *feed;
   const std::string m(xb::alltrim(month));
   int64_t first = 0;
   if (m.size() == 7 && m[4] == '.') first = isoDay(m.substr(0, 4) + "-" + m.substr(5, 2) + "-01");

@@ -130,6 +130,19 @@ bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t 
   return found;
 }
 
+bool hlpPart(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+             const std::string& typeIn, const Value& date) {
+  const std::string type = xb::upper(typeIn);
+  // A browse column holds the whole reference; a form field the code alone.
+  const bool partnerMode = !(enterMode.isLogical() && enterMode.asBool());
+  if (type == "F") return hlpFirm(rt, top, left, bottom, enterMode, partnerMode, date);
+  if (type == "P") return hlpPer(rt, top, left, bottom, enterMode, partnerMode);
+  if (type == "G") return hlpGest(rt, top, left, bottom, enterMode, partnerMode);
+  if (type == "S") return hlpSect(rt, top, left, bottom, enterMode, partnerMode);
+  frame::beepKey(rt);
+  return false;
+}
+
 void registerPartnerReferences(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("PICT_PART", [](Runtime&, xb::Args& a) {
@@ -178,22 +191,7 @@ void registerPartnerReferences(Runtime& rt) {
     return Value::logical(a.str(0).rfind(filter, 0) == 0);
   });
   reg("HLP_PART", [](Runtime& rt, xb::Args& a) {
-    const std::string type = xb::upper(a.str(4));
-    const bool enter = a[3].isLogical() && a[3].asBool();
-    // A browse column holds the whole reference; a form field the code alone.
-    const bool partnerMode = !enter;
-    bool chosen = false;
-    if (type == "F")
-      chosen = hlpFirm(rt, a[0], a[1], a[2], a[3], partnerMode, a[5]);
-    else if (type == "P")
-      chosen = hlpPer(rt, a[0], a[1], a[2], a[3], partnerMode);
-    else if (type == "G")
-      chosen = hlpGest(rt, a[0], a[1], a[2], a[3], partnerMode);
-    else if (type == "S")
-      chosen = hlpSect(rt, a[0], a[1], a[2], a[3], partnerMode);
-    else
-      frame::beepKey(rt);
-    return Value::logical(chosen);
+    return Value::logical(hlpPart(rt, a[0], a[1], a[2], a[3], a.str(4), a[5]));
   });
 }
 

@@ -31,6 +31,13 @@ struct PartnerData {
 // county alone, 2 asks for its code, 15 for its name.
 bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t kindWidth = 3, size_t countyWidth = 0);
 
+// HLP_PART: the pick list of a type's partners ("F" firms, "P" persons, "G"
+// stock places, "S" sections; a beep for another). A form field (enterMode
+// true) takes the code alone, a browse column the whole reference; date is
+// the firms' state date. True when one was chosen.
+bool hlpPart(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
+             const std::string& type, const Value& date = Value());
+
 void registerPartnerReferences(Runtime& rt);
 
 }  // namespace partners

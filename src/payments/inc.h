@@ -10,6 +10,7 @@
 
 #include "dbf/table.h"
 #include "frame/document.h"
+#include "frame/fields.h"
 #include "receipts/recfields.h"
 #include "xbase/runtime.h"
 
@@ -21,17 +22,7 @@ using xb::Value;
 
 // The table of an open alias, null when it is not open.
 dbf::Table* areaTable(Runtime& rt, const char* alias);
-// Puts a table back on its order and record when the scope ends.
-struct KeepPlace {
-  dbf::Table& t;
-  uint32_t rec;
-  size_t order;
-  explicit KeepPlace(dbf::Table& t) : t(t), rec(t.recno()), order(t.order()) {}
-  ~KeepPlace() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
+using frame::KeepPlace;
 // Amounts are summed in cents, so that balances never drift.
 inline int64_t cents(double v) { return int64_t(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }
 inline double lei(int64_t c) { return double(c) / 100; }

@@ -26,6 +26,16 @@ namespace {
 using frame::num;
 using frame::str;
 
+// The table's locks end with the scope, unless a journal transaction keeps
+// them to its end.
+struct UnlockAfter {
+  dbf::Table& t;
+  bool keep;
+  ~UnlockAfter() {
+    if (!keep) t.unlockAll();
+  }
+};
+
 // The fifteen arguments the three routines share.
 enum Arg {
   kJournal, kSheet, kDate, kType, kNumber, kDocDate, kPaid, kPart, kRemark, kPartnerType, kPartner, kPartnerRemark,
@@ -196,13 +206,7 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
     return refuse("Jurnalul " + std::string(xb::rtrim(journal)) + " nu este in lei", Value::logical(false));
   select(rt, "inc");
   if (!frame::filLock(rt, Value())) return refuse("Incasari/plati nu poate fi blocat", Value::logical(false));
-  struct Unlock {
-    dbf::Table& t;
-    bool keep;
-    ~Unlock() {
-      if (!keep) t.unlockAll();
-    }
-  } unlock{t, frame::inTransaction(rt)};
+  const UnlockAfter unlock{t, frame::inTransaction(rt)};
 
   const std::string paid = argText(a, kPaid), part = padTo(argText(a, kPart), 1);
   const uint32_t found = findGenerated(t, paid, part, journal, false, argText(a, kNumber));
@@ -293,13 +297,7 @@ Value incAnuExt(Runtime& rt, xb::Args& a) {
   if (!shell::accessTest(rt, str("E"), Value())) return Value::logical(false);
   dbf::Table& t = *areaTable(rt, "inc");
   if (!frame::filLock(rt, Value())) return refuse("Incasari/plati nu poate fi blocat");
-  struct Unlock {
-    dbf::Table& t;
-    bool keep;
-    ~Unlock() {
-      if (!keep) t.unlockAll();
-    }
-  } unlock{t, frame::inTransaction(rt)};
+  const UnlockAfter unlock{t, frame::inTransaction(rt)};
   const uint32_t rec = findGenerated(t, paid, part, family, true);
   if (!rec) return Value::logical(true);
   t.goTo(rec);

@@ -129,7 +129,7 @@ EntityColumn col(const std::string& n, const std::string& numberHeading = "") {
   if (n == "PART")
     return with({"Partener ", "TIPPART+'-'+PARTENER", "!-!!!!!!!", "", Match::Begins, 4}, [](Runtime& rt) {
       const std::string typed(xb::alltrim(frame::callerText(rt)));
-      rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(false), str(typed.substr(0, 1))});
+      partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(false), typed.substr(0, 1));
       frame::entityTable(rt, incEntity(rt));
     });
   if (n == "OBSP") return {"      Explicatii        ", "LEFT(OBSPART,24)", "", "", Match::Contains};

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "accounting/contlib.h"
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
@@ -40,9 +42,7 @@ bool splitNumber(const std::string& s) {
 
 // The accounting product's tables answer as expected (a routine of the scripts layer's link).
 bool accountsAnswer(Runtime& rt) {
-  if (!rt.hasFunction(shell::up::ZCONTVER)) return true;
-  const Value v = rt.callUpward(shell::up::ZCONTVER);
-  return v.isLogical() && v.asBool();
+  return !rt.hasFunction(shell::up::ZCONTVER) || accounting::contVer(rt, "");
 }
 
 bool failed(Runtime& rt) {
@@ -208,18 +208,7 @@ bool incExport(Runtime& rt, const std::string& code, const std::string& journalI
   xdb::Area* a = areas.area(frame::slotOf(rt, "inc"));
   if (!a) return failed(rt);
   const std::string journal(xb::alltrim(journalIn));
-  if (!journal.empty()) {
-    dbf::Table* t = a->table.get();
-    auto matches = [journal](dbf::Table& t) {
-      return !t.deleted() && Fields{t}.str("NRJUR").compare(0, journal.size(), journal) == 0;
-    };
-    areas.setFilter(*a, frame::nativeBlock(rt, [t, matches](Runtime&) { return Value::logical(matches(*t)); }),
-                    "LEFT(NRJUR, " + std::to_string(journal.size()) + ") == '" + journal + "' .AND. !DELETED()");
-    if (t->eof() || !matches(*t)) {
-      t->goTop();
-      while (!t->eof() && !matches(*t)) t->skip(1);
-    }
-  }
+  if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);
   areas.selectArea(a->number);
   const bool ok = shell::pacExport(rt, code);
   if (areas.area(before)) areas.selectArea(before);

@@ -4,6 +4,7 @@
 // sum of its validated records' deltas.
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
@@ -32,15 +33,6 @@ using frame::str;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
-void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
 
 std::string dmy(int64_t d) {
   int y = 0, m = 0, dd = 0;
@@ -156,13 +148,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return false;
-  // The run's progress lines give the bottom row back when it ends, however it ends.
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { frame::restoreBottom(rt, image); }
-  } bottom{rt, frame::saveBottom(rt)};
-  frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
+  frame::UpdateProgress progress(rt);
   const bool callerTransaction = frame::inTransaction(rt);
   std::string failure;
   auto finish = [&](bool done) {
@@ -189,26 +175,16 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
   frame::OpenTables tables(rt);
   for (const char* a : {"tdoc", "tjur", "fac", "tran", "csch", "firm", "per", "loc", "jud", "dict"})
     if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
-  std::vector<dbf::Table*> locked;
-  struct Unlock {
-    std::vector<dbf::Table*>& tables;
-    ~Unlock() {
-      for (dbf::Table* t : tables) t->unlockAll();
-    }
-  } unlock{locked};
+  frame::UpdateLocks locks(rt);
   if (!callerTransaction) {
     if (paid) {
       if (!areaTable(rt, docAlias)) {
         failure = receipt ? "Factura INEXISTENTA !" : "Receptie INEXISTENTA !";
         return finish(false);
       }
-      select(rt, docAlias);
-      if (!frame::filLock(rt, Value())) return false;
-      locked.push_back(areaTable(rt, docAlias));
+      if (!locks.lock(docAlias)) return false;
     }
-    select(rt, "inc");
-    if (!frame::filLock(rt, Value())) return false;
-    locked.push_back(incT);
+    if (!locks.lock("inc")) return false;
   }
   incT->goTo(rec);
   // The buffer read with the record must still describe it.
@@ -319,18 +295,18 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     frame::writeTransaction(rt, "inc", rec, "E");
     if (doc) frame::writeTransaction(rt, docAlias, docRec, "E");
     const std::string key = journal + type + "A";
-    select(rt, "inc");
+    frame::selectAlias(rt, "inc");
     if (!runSection(rt, key, "#INCEPUT", cache)) return false;
     if (hasFlag(requested, 'V') || hasFlag(f.str("STARE"), 'V'))
       frame::bottomMessage(rt, frame::kInfo,
                            std::string("Se actualizeaza ") + (receipt ? "factura." : "receptia.") + " Asteptati !",
                            std::nullopt);
-    select(rt, "inc");
+    frame::selectAlias(rt, "inc");
     incT->goTo(rec);
     if (!runSection(rt, key, "#SFIRSIT", cache)) return false;
     incT->goTo(rec);
     if (doc) doc->goTo(docRec);
-    const std::string state = padTo(sVar(rt, "XI_STAREIP"), 3);
+    const std::string state = padTo(frame::varText(rt, "XI_STAREIP"), 3);
     // The templates refused by leaving no state.
     if (!xb::alltrim(requested).empty() && xb::alltrim(state).empty()) return false;
     plan.cancel = xb::alltrim(state).empty();
@@ -342,8 +318,8 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
       plan.dRev = -(method2 ? f.num("SUMAREV2") : f.num("SUMAREV"));
       plan.dPrv = -f.num("SUMAPRV2");
     } else {
-      const double suma = nVar(rt, "XI_SUMA");
-      plan.dVal = nVar(rt, "XI_SUMAVAL");
+      const double suma = frame::varNumber(rt, "XI_SUMA");
+      plan.dVal = frame::varNumber(rt, "XI_SUMAVAL");
       plan.dLei = typeR || typeO ? 0 : suma;
       plan.dRev = typeR ? suma : 0;
       plan.dPrv = typeO ? suma : 0;
@@ -427,9 +403,9 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     f.put("SUMAREV2", plan.sumaRev2);
     f.put("SUMAPRV2", plan.sumaPrv2);
     f.put("TVAIP", plan.tvaip);
-    f.put("CENTDOC", sVar(rt, "XI_CENTDOC"));
-    f.put("CONTCR", sVar(rt, "XI_CONTCRSP"));
-    f.put("CODL", sVar(rt, "XI_CODLISTA"));
+    f.put("CENTDOC", frame::varText(rt, "XI_CENTDOC"));
+    f.put("CONTCR", frame::varText(rt, "XI_CONTCRSP"));
+    f.put("CODL", frame::varText(rt, "XI_CODLISTA"));
     f.put("UPD_ID", stamp);
     f.put("NB_UPD", double(frame::nextNbUpd(f.num("NB_UPD"))));
     incT->commit();
@@ -443,9 +419,9 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
       doc->commit();
       frame::crashpoint::pass();
     }
-    select(rt, "inc");
+    frame::selectAlias(rt, "inc");
   };
-  select(rt, "inc");
+  frame::selectAlias(rt, "inc");
   std::string error;
   const frame::UpdateOutcome outcome = frame::runDocumentUpdate(rt, u, !callerTransaction, &error);
   incT->goTo(rec);

@@ -15,6 +15,7 @@
 #include "shell/access.h"
 #include "shell/company.h"
 #include "shell/docs/docs.h"
+#include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -212,6 +213,25 @@ std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, cons
 bool printAllowed(Runtime& rt) {
   rt.declarePrivate("X_OPER", str("P"));
   return shell::accessTest(rt, str("P"), Value());
+}
+
+bool unpaidListing(Runtime& rt, const std::string& kind, const std::string& what, const std::string& unpaid,
+                   UnpaidOptions o, const std::function<bool(Runtime&, const UnpaidOptions&)>& list) {
+  Runtime::PrivateFrame privates(rt);
+  if (!printAllowed(rt)) return true;
+  frame::OpenTables tables(rt);
+  if (!tables.use("inc", "S")) return true;
+  const std::string title = what + (o.lei ? "LEI" : "VALUTA") + unpaid;
+  if (!o.overdue) {
+    o.at = 0;
+    if (!shell::getData(rt, title, "Pina la data: XXXXXXXX (inclusiv)", o.at)) return true;
+  } else {
+    o.at = shell::dataCurenta(rt);
+    std::string type = "1";
+    if (!shell::docs::getDataTipl(rt, kind, title + " LA SCADENTA", o.at, type)) return true;
+    o.quick = xb::alltrim(type) == "2";
+  }
+  return list(rt, o);
 }
 
 PartnerText partnerOf(Runtime& rt, const std::string& reference) {

@@ -75,6 +75,18 @@ std::vector<double> ageingBuckets(Runtime& rt, const std::string& function, cons
 
 // The user's print right, with the operation letter "P" declared for the check.
 bool printAllowed(Runtime& rt);
+
+// The options of a listing of unpaid documents, as asked.
+struct UnpaidOptions {
+  bool lei = true, overdue = false, quick = false;
+  int64_t at = 0;  // the date of the list (0: from the stored amounts)
+};
+// A listing of unpaid documents of a kind ("R" received, "F" issued): with
+// the print right, the payments open and a private frame, the date asked
+// under the title what + "LEI"/"VALUTA" + unpaid (an overdue list adds
+// " LA SCADENTA" and asks its kind too), then list; true once asked or left.
+bool unpaidListing(Runtime& rt, const std::string& kind, const std::string& what, const std::string& unpaid,
+                   UnpaidOptions o, const std::function<bool(Runtime&, const UnpaidOptions&)>& list);
 // A partner's name and locality by its reference ("F-0000001"); blank when not found.
 struct PartnerText {
   std::string name, locality;

@@ -42,7 +42,6 @@ namespace key = con::key;
 using frame::EntityColumn;
 using frame::EntityCommand;
 using frame::Match;
-using frame::num;
 using frame::str;
 using frame::tableOf;
 
@@ -237,7 +236,8 @@ void equivalents(Runtime& rt) {
   if (!l || l->eof()) return frame::beepKey(rt);
   Fields f{*l};
   const int bottom = frame::console(rt).maxrow() - 2;
-  hlpLotme(rt, num(6), num(10), num(bottom), f.str("CODMAT"), f.str("GEST") + f.str("CODMAT"), false, false, nullptr);
+  hlpLotme(rt, frame::num(6), frame::num(10), frame::num(bottom), f.str("CODMAT"), f.str("GEST") + f.str("CODMAT"), false,
+           false, nullptr);
 }
 
 EntityCommand cmd(const std::string& text, std::function<void(Runtime&)> fn, bool onRecord = true) {
@@ -314,7 +314,7 @@ void valueList(Runtime& rt, const std::vector<std::string>& items, size_t codeWi
   for (const std::string& s : items)
     commands.arrayPtr()->items.push_back(frame::newPullCommand(str(s), Value(), Value(), Value()));
   frame::Window p = frame::newPulldownMenu(rt, str("O"), Value(), Value(), Value(), Value(), str(""), str("HELP"),
-                                           commands, frame::arrayOf({num(1)}));
+                                           commands, frame::arrayOf({frame::num(1)}));
   frame::setKey(p.exitKeys(), frame::newKey(key::Enter, "Enter      - Selectare optiune", frame::block(rt, "{|| .T.}")));
   frame::setKey(p.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
   const Value r = frame::pulldownWindow(rt, p);

@@ -4,6 +4,7 @@
 #include "accounting/contlib.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
@@ -29,30 +30,12 @@ namespace receipts {
 namespace {
 
 namespace key = con::key;
-using frame::num;
 using frame::str;
 
 using frame::tableOf;
 
-// An operation of the window on its current line; the window follows the table afterwards.
 Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime&)> op, bool needsLine) {
-  return frame::nativeBlock(rt, [w, op, needsLine](Runtime& rt) {
-    auto& areas = xdb::workAreas(rt);
-    const int caller = areas.currentArea();
-    const int area = frame::slotOf(rt, "lotm");
-    dbf::Table* t = tableOf(rt, "lotm");
-    if (!t) return Value();
-    areas.selectArea(area);
-    if (needsLine && (t->eof() || t->deleted())) {
-      frame::beepKey(rt);
-    } else {
-      op(rt);
-      areas.selectArea(area);
-      frame::fwRefreshPos(rt, w, t->eof() ? 0 : t->recno(), false);
-    }
-    areas.selectArea(caller);
-    return Value();
-  });
+  return frame::documentLineAction(rt, w, "lotm", std::move(op), needsLine);
 }
 
 // "A": a line, or for a receipt in lei made from an electronic invoice of a
@@ -108,11 +91,11 @@ frame::Window lotmWFile(Runtime& rt, int row) {
   it.push_back(column({"Pret livrare", "PLIV", "999999999.99", "", frame::Match::Number}));
   if (lots->indexCount() >= 4) lots->setOrder(4);
   Value sel = Value::newArray(frame::fileWinSel::Count);
-  frame::setElement(sel, frame::fileWinSel::Area, num(area));
-  frame::setElement(sel, frame::fileWinSel::Column, num(2));
-  frame::setElement(sel, frame::fileWinSel::Order, num(4));
+  frame::setElement(sel, frame::fileWinSel::Area, frame::num(area));
+  frame::setElement(sel, frame::fileWinSel::Column, frame::num(2));
+  frame::setElement(sel, frame::fileWinSel::Order, frame::num(4));
   const int bottom = frame::console(rt).maxrow();
-  frame::Window w = frame::newFileWindow(rt, str(""), num(row), num(0), num(bottom), num(79), str(""), str("BROWSE"),
+  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(row), frame::num(0), frame::num(bottom), frame::num(79), str(""), str("BROWSE"),
                                          cols, sel);
   const bool hasLines = lots->seek(number) && !lots->deleted();
   if (hasLines) frame::fwStartAt(w, lots->recno());

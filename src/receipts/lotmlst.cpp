@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/native.h"
@@ -42,7 +43,7 @@ using lstcols::computedColumn;
 using lstcols::exprColumn;
 using lstcols::padHeading;
 using lstcols::pictureWidth;
-using lstcols::shapeHeadings;
+using lstcols::listShaped;
 Value lines(std::initializer_list<const char*> l) { return lstcols::headingLines(l); }
 
 // A column of several sub-lines, one expression and picture each.
@@ -80,8 +81,9 @@ Value nameColumn(Runtime& rt, const Value& heading) {
                            str(std::string(30, 'X')), str(" ,;:-"));
 }
 
-std::string locationName(Runtime& rt, const std::string& code) {
-  dbf::Table* t = tableOf(rt, "gest");
+// The name (DENUM) of a code in an open table of codes, "" when missing.
+std::string nameIn(Runtime& rt, const char* alias, const std::string& code) {
+  dbf::Table* t = tableOf(rt, alias);
   if (!t) return "";
   const uint32_t rec = t->recno();
   std::string name;
@@ -89,15 +91,8 @@ std::string locationName(Runtime& rt, const std::string& code) {
   t->goTo(rec);
   return std::string(xb::rtrim(name));
 }
-std::string groupName(Runtime& rt, const std::string& code) {
-  dbf::Table* t = tableOf(rt, "grm");
-  if (!t) return "";
-  const uint32_t rec = t->recno();
-  std::string name;
-  if (t->indexCount() >= 1 && t->seek(code) && !t->deleted()) name = Fields{*t}.str("DENUM");
-  t->goTo(rec);
-  return std::string(xb::rtrim(name));
-}
+std::string locationName(Runtime& rt, const std::string& code) { return nameIn(rt, "gest", code); }
+std::string groupName(Runtime& rt, const std::string& code) { return nameIn(rt, "grm", code); }
 
 // The order of the browse's window (else the table's): 1 receipt, 2 location, 3 article.
 int browseOrder(Runtime& rt) {
@@ -151,14 +146,7 @@ void run(Runtime& rt, const std::string& name, const std::string& title, const V
     a.leftEven = num(margins);
   }
   if (!header.isNil()) a.header = header;
-  Runtime::PrivateFrame privates(rt);
-  shapeHeadings(a.columns);
-  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  areas.selectArea(frame::slotOf(rt, "lotm"));
-  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), rt.getVarOr("X_WFILE"), false);
-  areas.selectArea(caller);
+  listShaped(rt, a, "lotm", rt.getVarOr("X_WFILE"));
 }
 
 bool printAllowed(Runtime& rt) {
@@ -188,14 +176,8 @@ double vatPercent(Runtime& rt) {
 
 // Groups of five rows parted by a line, after a total count of the rows.
 Value countedGroups(Runtime& rt, const Value& cols) {
-  auto count = std::make_shared<int>(0);
-  Value first = frame::element(cols, 1);
-  const Value value = frame::element(first, 2);
-  frame::setElement(first, 2, frame::nativeBlock(rt, [value, count](Runtime& rt) {
-                      ++*count;
-                      return rt.evalBlock(value);
-                    }));
-  Value total = frame::nativeBlock(rt, [count](Runtime&) { return str(" TOTAL:" + xb::formatNumber(*count, 5, 0)); });
+  std::shared_ptr<int> count;
+  Value total = output::countedTotal(rt, cols, &count);
   Value line = frame::nativeBlock(rt, [count](Runtime& rt) {
     if (*count == 0) return Value();
     const int width = output::PrintObject(rt.getVarOr("X_OPRINT")).width();
@@ -203,7 +185,7 @@ Value countedGroups(Runtime& rt, const Value& cols) {
   });
   // The key is read before the row counts itself: five rows a group.
   Value every = frame::nativeBlock(rt, [count](Runtime&) { return num(*count / 5); });
-  return frame::arrayOf({output::newGroup(Value(), total, frame::block(rt, "{|| 1}")), output::newGroup(line, Value(), every)});
+  return frame::arrayOf({total, output::newGroup(line, Value(), every)});
 }
 
 
@@ -291,13 +273,8 @@ bool lotmPrint(Runtime& rt) {
 
 bool lotmIntr(Runtime& rt) {
   if (!printAllowed(rt)) return true;
-  const Value month = rt.getVarOr("DATADOLMA");
-  if (!month.isDate() || !month.asDate()) {
-    frame::showError(rt, "Luna curenta nu este definita !");
-    return true;
-  }
-  int y = 0, m = 0, d = 0;
-  xb::ymdFromJulian(month.asDate(), y, m, d);
+  int y = 0, m = 0;
+  if (!lstcols::listingMonth(rt, &y, &m)) return true;
   // The month's lots of validated receipts, by group, article and accounting price.
   using namespace dbf;
   WorkTable work(rt, "INTART",
@@ -394,12 +371,7 @@ bool lotmIntr(Runtime& rt) {
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
-  {
-    Runtime::PrivateFrame privates(rt);
-    shapeHeadings(a.columns);
-  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
-    output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), Value(), false);
-  }
+  listShaped(rt, a, "", Value());
   areas.selectArea(caller);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
 #include "frame/native.h"
@@ -34,14 +35,6 @@ using frame::str;
 using N = PriceNode;
 
 using frame::tableOf;
-std::string sVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
 
 // The buffer variable of each node of the price network.
 const char* nodeVar(N n) {
@@ -103,8 +96,8 @@ Receipt currentReceipt(Runtime& rt) {
   return r;
 }
 
-bool validated(Runtime& rt) { return sVar(rt, "LOTM_TRAN_STARE").find('V') != std::string::npos; }
-std::string flags(Runtime& rt) { return sVar(rt, "LOTM_FLAGS"); }
+bool validated(Runtime& rt) { return frame::varText(rt, "LOTM_TRAN_STARE").find('V') != std::string::npos; }
+std::string flags(Runtime& rt) { return frame::varText(rt, "LOTM_FLAGS"); }
 bool flag(Runtime& rt, char c) { return flags(rt).find(c) != std::string::npos; }
 
 // The article's derived values into the buffer (blank and 0 when missing).
@@ -122,7 +115,7 @@ void loadArticle(Runtime& rt, const std::string& code) {
   rt.setVar("LOTM_PNOM", num(on ? g.num("PVIN") : 0));
   rt.setVar("LOTM_PNOMA", num(on ? g.num("PVINA") : 0));
   const Value day = rt.getVarOr("LOTM_DATAINT");
-  rt.setVar("LOTM_TVA", num(on ? lotVatRate(rt, sVar(rt, "LOTM_TIPGEST"), day.isDate() ? day.asDate() : 0) : 0));
+  rt.setVar("LOTM_TVA", num(on ? lotVatRate(rt, frame::varText(rt, "LOTM_TIPGEST"), day.isDate() ? day.asDate() : 0) : 0));
 }
 
 // Which node caused the refresh under way of each node of the form.
@@ -227,7 +220,7 @@ frame::EntityField priceField(const char* var, const char* name, int row, int co
 // Prices that a validated receipt keeps.
 bool purchaseEditable(Runtime& rt) { return !validated(rt); }
 // Delivery and sale prices: fixed on a validated receipt for retail lots.
-bool saleEditable(Runtime& rt) { return !validated(rt) || sVar(rt, "LOTM_TIPGEST").rfind("MA", 0) != 0; }
+bool saleEditable(Runtime& rt) { return !validated(rt) || frame::varText(rt, "LOTM_TIPGEST").rfind("MA", 0) != 0; }
 
 // The hook after a change of article or location: the installation's
 // command "RLOTM ", looked up once per run.
@@ -237,7 +230,7 @@ struct LotHook {
 };
 void articleOrLocationChecked(Runtime& rt) {
   LotHook& h = rt.state<LotHook>();
-  const std::string article = sVar(rt, "LOTM_CODMAT"), location = sVar(rt, "LOTM_GEST");
+  const std::string article = frame::varText(rt, "LOTM_CODMAT"), location = frame::varText(rt, "LOTM_GEST");
   if (article == h.article && location == h.location) return;
   h.article = article;
   h.location = location;
@@ -249,7 +242,7 @@ void articleOrLocationChecked(Runtime& rt) {
 bool takeStockAccount(Runtime& rt, char type, const std::string& group) {
   StockAccount acc;
   std::string refusal;
-  if (!getTipCont(rt, sVar(rt, "LOTM_GEST"), group, type, &acc, &refusal)) return frame::refuseField(rt, refusal);
+  if (!getTipCont(rt, frame::varText(rt, "LOTM_GEST"), group, type, &acc, &refusal)) return frame::refuseField(rt, refusal);
   rt.setVar("LOTM_TIPGEST", str(acc.type));
   rt.setVar("LOTM_CONT", str(acc.account));
   return true;
@@ -257,7 +250,7 @@ bool takeStockAccount(Runtime& rt, char type, const std::string& group) {
 
 // The article's group when the code in the buffer names one.
 bool articleGroup(Runtime& rt, std::string* group) {
-  if (!goods::vfNomm(rt, sVar(rt, "LOTM_CODMAT"), nullptr, nullptr)) return false;
+  if (!goods::vfNomm(rt, frame::varText(rt, "LOTM_CODMAT"), nullptr, nullptr)) return false;
   dbf::Table* n = tableOf(rt, "nomm");
   *group = n && !n->eof() ? Fields{*n}.str("GRUPA") : std::string();
   return true;
@@ -280,20 +273,20 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
   e.askSave = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [](Runtime& rt) {
-    return sVar(rt, "LOTM_NRTRAN") + sVar(rt, "LOTM_CODMAT") + sVar(rt, "LOTM_GEST");
+    return frame::varText(rt, "LOTM_NRTRAN") + frame::varText(rt, "LOTM_CODMAT") + frame::varText(rt, "LOTM_GEST");
   };
   // The receipt record: locked at each save and unchanged since it was read.
-  e.related = {{"tran", [](Runtime& rt) { return sVar(rt, "LOTM_NRTRAN"); }, "LOTM_TRAN_NB_UPD",
+  e.related = {{"tran", [](Runtime& rt) { return frame::varText(rt, "LOTM_NRTRAN"); }, "LOTM_TRAN_NB_UPD",
                 [](Runtime& rt) { return !rt.getVarOr("LOTM_FROMBROWSE").isLogical() || !rt.getVar("LOTM_FROMBROWSE").asBool(); }}};
   e.references = {{"facr", "Loturi de iesire", "Loturi de iesire", 2,
-                   [](Runtime& rt) { return sVar(rt, "LOTM_CODMAT") + sVar(rt, "LOTM_GEST") + sVar(rt, "LOTM_NRTRAN"); },
+                   [](Runtime& rt) { return frame::varText(rt, "LOTM_CODMAT") + frame::varText(rt, "LOTM_GEST") + frame::varText(rt, "LOTM_NRTRAN"); },
                    {},
                    ""}};
   e.afterRead = [](Runtime& rt) {
     LotPrices p = lotPricesFromBuffer(rt);
     derivePrices(p);
     lotPricesToBuffer(rt, p);
-    rt.setVar("LOTM_STOCF", num(xb::roundHalfAway(nVar(rt, "LOTM_STOCI") - nVar(rt, "LOTM_IESIRI"), 3)));
+    rt.setVar("LOTM_STOCF", num(xb::roundHalfAway(frame::varNumber(rt, "LOTM_STOCI") - frame::varNumber(rt, "LOTM_IESIRI"), 3)));
   };
 
   const bool bought = type == 'I' || type == 'C';
@@ -307,11 +300,11 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
     const std::string c = v.isString() ? v.asString() : std::string();
     std::string name;
     if (!goods::vfNomm(rt, c, &name, nullptr)) return frame::refuseField(rt, "Articol INEXISTENT !");
-    if (vfLotm(rt, sVar(rt, "LOTM_NRTRAN") + c + sVar(rt, "LOTM_GEST")))
+    if (vfLotm(rt, frame::varText(rt, "LOTM_NRTRAN") + c + frame::varText(rt, "LOTM_GEST")))
       return frame::refuseField(rt, "Lot EXISTENT !");
     dbf::Table* n = tableOf(rt, "nomm");
     const std::string group = n ? Fields{*n}.str("GRUPA") : std::string();
-    if (!xb::alltrim(sVar(rt, "LOTM_GEST")).empty() && !takeStockAccount(rt, type, group)) return false;
+    if (!xb::alltrim(frame::varText(rt, "LOTM_GEST")).empty() && !takeStockAccount(rt, type, group)) return false;
     rt.setVar("LOTM_GRUPA", str(group));
     loadArticle(rt, c);
     if (type == 'I' && n) {
@@ -335,13 +328,13 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
     location.f1 = [](Runtime& rt) {
       std::string group;
       articleGroup(rt, &group);
-      typescreens::hlpCnts(rt, Value(), Value(), Value(), Value::logical(true), sVar(rt, "LOTM_GEST"), group);
+      typescreens::hlpCnts(rt, Value(), Value(), Value(), Value::logical(true), frame::varText(rt, "LOTM_GEST"), group);
     };
     location.valid = [type](Runtime& rt, const Value&) {
       std::string name;
-      if (!partners::vfGest(rt, sVar(rt, "LOTM_GEST"), &name)) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
+      if (!partners::vfGest(rt, frame::varText(rt, "LOTM_GEST"), &name)) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
       rt.setVar("GEST_DENUM", str(name));
-      if (vfLotm(rt, sVar(rt, "LOTM_NRTRAN") + sVar(rt, "LOTM_CODMAT") + sVar(rt, "LOTM_GEST")))
+      if (vfLotm(rt, frame::varText(rt, "LOTM_NRTRAN") + frame::varText(rt, "LOTM_CODMAT") + frame::varText(rt, "LOTM_GEST")))
         return frame::refuseField(rt, "Lot EXISTENT !");
       std::string group;
       if (articleGroup(rt, &group) && !takeStockAccount(rt, type, group)) return false;
@@ -355,7 +348,7 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
   }
   // The location's name in the 26 columns before the receipt's number.
   frame::EntityField locationName = priceField("GEST_DENUM", "", locationRow, 18, "", 1, "", kShown);
-  locationName.shown = [](Runtime& rt) { return str(frame::padded(sVar(rt, "GEST_DENUM"), 26).substr(0, 26)); };
+  locationName.shown = [](Runtime& rt) { return str(frame::padded(frame::varText(rt, "GEST_DENUM"), 26).substr(0, 26)); };
   f.push_back(locationName);
   f.push_back(priceField("", "NRTRAN", locationRow, 56, "Nr.recep:", 46, "", kShown));
   f.push_back(priceField("LOTM_DATAINT", "", locationRow, 67, "din", 63, "", kShown));
@@ -470,18 +463,18 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
   e.supplementary.row = row + 1;
   e.supplementary.shown = [](Runtime& rt, char) { return flag(rt, 'p'); };
   e.formKeys = [](Runtime& rt, frame::Window& form, char) {
-    rt.state<LotHook>().article = sVar(rt, "LOTM_CODMAT");
-    rt.state<LotHook>().location = sVar(rt, "LOTM_GEST");
+    rt.state<LotHook>().article = frame::varText(rt, "LOTM_CODMAT");
+    rt.state<LotHook>().location = frame::varText(rt, "LOTM_GEST");
     wirePrices(rt, form);
   };
   // No lot is added without its location and, but for services, its stock account.
   e.accept = [type, enterLocation](Runtime& rt) {
-    if (sVar(rt, "X_OPER") != "A") return true;
-    const bool noLocation = xb::alltrim(sVar(rt, "LOTM_GEST")).empty();
+    if (frame::varText(rt, "X_OPER") != "A") return true;
+    const bool noLocation = xb::alltrim(frame::varText(rt, "LOTM_GEST")).empty();
     if (noLocation)
       frame::showError(rt, "Gestiune INEXISTENTA !");
-    else if (type != 'S' && xb::alltrim(sVar(rt, "LOTM_CONT")).empty())
-      frame::showError(rt, noStockAccountText(sVar(rt, "LOTM_GEST"), sVar(rt, "LOTM_GRUPA")));
+    else if (type != 'S' && xb::alltrim(frame::varText(rt, "LOTM_CONT")).empty())
+      frame::showError(rt, noStockAccountText(frame::varText(rt, "LOTM_GEST"), frame::varText(rt, "LOTM_GRUPA")));
     else
       return true;
     frame::resumeAt(rt, enterLocation ? "GEST" : "CODMAT");
@@ -510,9 +503,9 @@ bool readReceipt(Runtime& rt) {
   Receipt r = currentReceipt(rt);
   if (!r.found) return false;
   // The header's buffer, when the receipt's screen holds one, is the version read.
-  rt.setVar("LOTM_TRAN_NB_UPD", num(rt.isVariable("TRAN_NB_UPD") ? nVar(rt, "TRAN_NB_UPD") : r.version));
+  rt.setVar("LOTM_TRAN_NB_UPD", num(rt.isVariable("TRAN_NB_UPD") ? frame::varNumber(rt, "TRAN_NB_UPD") : r.version));
   rt.setVar("LOTM_TRAN_STARE", str(r.state));
-  rt.setVar("LOTM_FLAGS", str(rt.isVariable("TRAN_FL") ? sVar(rt, "TRAN_FL") : recordTypeFlags(rt)));
+  rt.setVar("LOTM_FLAGS", str(rt.isVariable("TRAN_FL") ? frame::varText(rt, "TRAN_FL") : recordTypeFlags(rt)));
   rt.setVar("LOTM_DATAINT", Value::date(r.date));
   return true;
 }
@@ -520,7 +513,7 @@ bool readReceipt(Runtime& rt) {
 // The receipt is as it was read: not deleted, same version.
 bool receiptUnchanged(Runtime& rt) {
   Receipt r = currentReceipt(rt);
-  return r.found && r.version == int(nVar(rt, "LOTM_TRAN_NB_UPD"));
+  return r.found && r.version == int(frame::varNumber(rt, "LOTM_TRAN_NB_UPD"));
 }
 
 }  // namespace
@@ -543,22 +536,22 @@ char lotTypeFor(Runtime& rt, char op) {
       if (!t.empty() && std::string("ICPS").find(t[0]) != std::string::npos) return t[0];
     }
   }
-  const std::string fl = rt.isVariable("TRAN_FL") ? sVar(rt, "TRAN_FL") : recordTypeFlags(rt);
+  const std::string fl = rt.isVariable("TRAN_FL") ? frame::varText(rt, "TRAN_FL") : recordTypeFlags(rt);
   return !fl.empty() && std::string("ICPS").find(fl[0]) != std::string::npos ? fl[0] : 'C';
 }
 
 LotPrices lotPricesFromBuffer(Runtime& rt) {
   LotPrices p;
-  const std::string t = sVar(rt, "LOTM_TIP");
+  const std::string t = frame::varText(rt, "LOTM_TIP");
   p.type = t.empty() || t[0] == ' ' ? 'C' : t[0];
-  p.rate = nVar(rt, "LOTM_FCVLEI");
-  p.vatRate = nVar(rt, "LOTM_TVA");
-  p.exciseRate = nVar(rt, "LOTM_ACC");
-  p.quantity = nVar(rt, "LOTM_STOCI");
+  p.rate = frame::varNumber(rt, "LOTM_FCVLEI");
+  p.vatRate = frame::varNumber(rt, "LOTM_TVA");
+  p.exciseRate = frame::varNumber(rt, "LOTM_ACC");
+  p.quantity = frame::varNumber(rt, "LOTM_STOCI");
   p.expenses = flag(rt, 'H');
-  p.pini = nVar(rt, "LOTM_PINI");
-  p.disagree = sVar(rt, "LOTM_VERR") == "!!!";
-  for (int i = 0; i < kPriceNodes; ++i) p.v[size_t(i)] = nVar(rt, nodeVar(N(i)));
+  p.pini = frame::varNumber(rt, "LOTM_PINI");
+  p.disagree = frame::varText(rt, "LOTM_VERR") == "!!!";
+  for (int i = 0; i < kPriceNodes; ++i) p.v[size_t(i)] = frame::varNumber(rt, nodeVar(N(i)));
   return p;
 }
 
@@ -572,7 +565,7 @@ void lotmInit(Runtime& rt) {
   const frame::Entity& e = lotEntityFor(rt, 'A');
   frame::entityInit(rt, e, false);
   Receipt r = currentReceipt(rt);
-  const std::string fl = sVar(rt, "LOTM_FLAGS");
+  const std::string fl = frame::varText(rt, "LOTM_FLAGS");
   const char type = lotTypeFor(rt, 'A');
   rt.setVar("LOTM_GEST", str(r.location));
   rt.setVar("LOTM_NRTRAN", str(r.number));
@@ -600,13 +593,13 @@ void lotmRead(Runtime& rt) {
   frame::entityRead(rt, e);
   Receipt r = currentReceipt(rt);
   rt.setVar("LOTM_DATAINT", Value::date(r.date));
-  rt.setVar("LOTM_MONACH", str(r.found && !xb::alltrim(r.currency).empty() ? r.currency : sVar(rt, "LOTM_MONEDA")));
-  const double lotRate = partners::cschCalcul(nVar(rt, "LOTM_PACHDOL"), nVar(rt, "LOTM_PACH"));
+  rt.setVar("LOTM_MONACH", str(r.found && !xb::alltrim(r.currency).empty() ? r.currency : frame::varText(rt, "LOTM_MONEDA")));
+  const double lotRate = partners::cschCalcul(frame::varNumber(rt, "LOTM_PACHDOL"), frame::varNumber(rt, "LOTM_PACH"));
   rt.setVar("LOTM_FCVLEI",
             Value::number(r.found && !xb::alltrim(r.currency).empty() ? r.rate : lotRate, 0, 6));
-  loadArticle(rt, sVar(rt, "LOTM_CODMAT"));
+  loadArticle(rt, frame::varText(rt, "LOTM_CODMAT"));
   std::string name;
-  partners::vfGest(rt, sVar(rt, "LOTM_GEST"), &name);
+  partners::vfGest(rt, frame::varText(rt, "LOTM_GEST"), &name);
   rt.setVar("GEST_DENUM", str(name));
   if (e.afterRead) e.afterRead(rt);
 }

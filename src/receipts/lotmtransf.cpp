@@ -6,6 +6,8 @@
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
+#include "frame/filterlift.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -30,15 +32,6 @@ using frame::str;
 double r3(double x) { return xb::roundHalfAway(x, 3); }
 
 using frame::tableOf;
-void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
 
 const char* const kWorkVars[] = {"LOTM_1VEC",   "LOTM_1RECNO", "LOTM_2GEST", "GEST_2DENUM",  "GEST_2NB_UPD",
                                  "LOTM_2STI",   "LOTM_2VEC",   "LOTM_2IES",  "LOTM_2STF",    "LOTM_2RECNO",
@@ -52,23 +45,23 @@ struct TransferState {
 // The source's entered quantity as the transfer would leave it: a
 // production lot (entered 0) stays at 0.
 double sourceEntered(Runtime& rt) {
-  const double read = nVar(rt, "LOTM_1VEC");
-  return read == 0 ? 0 : r3(read - nVar(rt, "LOTM_CANT"));
+  const double read = frame::varNumber(rt, "LOTM_1VEC");
+  return read == 0 ? 0 : r3(read - frame::varNumber(rt, "LOTM_CANT"));
 }
-double targetEntered(Runtime& rt) { return r3(nVar(rt, "LOTM_2VEC") + nVar(rt, "LOTM_CANT")); }
+double targetEntered(Runtime& rt) { return r3(frame::varNumber(rt, "LOTM_2VEC") + frame::varNumber(rt, "LOTM_CANT")); }
 Value quantity(double q) { return str(xb::formatNumber(q, 12, 3)); }
 
 // Keeps LOTM_2STI and LOTM_2STF in step with the transferred quantity.
 void refreshTarget(Runtime& rt) {
   rt.setVar("LOTM_2STI", num(targetEntered(rt)));
-  rt.setVar("LOTM_2STF", num(r3(targetEntered(rt) - nVar(rt, "LOTM_2IES"))));
+  rt.setVar("LOTM_2STF", num(r3(targetEntered(rt) - frame::varNumber(rt, "LOTM_2IES"))));
 }
 
 std::string articleGroup(Runtime& rt) {
-  const std::string code = sVar(rt, "LOTM_CODMAT");
+  const std::string code = frame::varText(rt, "LOTM_CODMAT");
   if (goods::vfNomm(rt, code, nullptr, nullptr))
     if (dbf::Table* n = tableOf(rt, "nomm"); n && !n->eof()) return Fields{*n}.str("GRUPA");
-  return sVar(rt, "LOTM_GRUPA");
+  return frame::varText(rt, "LOTM_GRUPA");
 }
 
 frame::EntityField shownAt(int row, int col, const char* label, int labelCol, std::function<Value(Runtime&)> fn,
@@ -98,7 +91,7 @@ void describeTransfer(Runtime&, frame::Entity& e) {
   std::vector<frame::EntityField>& f = e.fields;
   using frame::kDisplayField;
   f.push_back(varField("LOTM_CODMAT", 0, 10, "Articol:", 1, "", kDisplayField));
-  f.push_back(shownAt(0, 31, " --> ", 26, [](Runtime& rt) { return str(sVar(rt, "NOMM_DENUM")); }, "T_DENUM"));
+  f.push_back(shownAt(0, 31, " --> ", 26, [](Runtime& rt) { return str(frame::varText(rt, "NOMM_DENUM")); }, "T_DENUM"));
   f.push_back(varField("LOTM_UM", 0, 68, "UM:", 64, "", kDisplayField));
   f.push_back(varField("LOTM_NRTRAN", 1, 12, "Nr.recep.:", 1, "", kDisplayField));
   f.push_back(varField("LOTM_DATAINT", 1, 24, "din", 20, "", kDisplayField));
@@ -106,9 +99,9 @@ void describeTransfer(Runtime&, frame::Entity& e) {
   f.push_back(varField("LOTM_GEST", 3, 18, "DE LA Gestiunea:", 1, "", kDisplayField));
   f.push_back(varField("GEST_DENUM", 3, 24, "", 1, "", kDisplayField));
   f.push_back(shownAt(4, 16, "      Intrari:", 1, [](Runtime& rt) { return quantity(sourceEntered(rt)); }, "T_1STI"));
-  f.push_back(shownAt(4, 37, "Iesiri:", 29, [](Runtime& rt) { return quantity(nVar(rt, "LOTM_IESIRI")); }, "T_1IES"));
+  f.push_back(shownAt(4, 37, "Iesiri:", 29, [](Runtime& rt) { return quantity(frame::varNumber(rt, "LOTM_IESIRI")); }, "T_1IES"));
   f.push_back(shownAt(4, 57, "Stoc:", 51, [](Runtime& rt) {
-    return quantity(r3(sourceEntered(rt) - nVar(rt, "LOTM_IESIRI")));
+    return quantity(r3(sourceEntered(rt) - frame::varNumber(rt, "LOTM_IESIRI")));
   }, "T_1STF"));
 
   frame::EntityField target = varField("LOTM_2GEST", 6, 18, "LA    Gestiunea:", 1, "@!", frame::kNewField);
@@ -120,7 +113,7 @@ void describeTransfer(Runtime&, frame::Entity& e) {
     int version = 0;
     if (xb::alltrim(code).empty() || !partners::vfGest(rt, code, &name, &version))
       return frame::refuseField(rt, "Gestiune INEXISTENTA !");
-    if (code == sVar(rt, "LOTM_GEST")) return frame::refuseField(rt, "Aceeasi gestiune !");
+    if (code == frame::varText(rt, "LOTM_GEST")) return frame::refuseField(rt, "Aceeasi gestiune !");
     rt.setVar("LOTM_2GEST", str(code));
     if (!vContTransf(rt)) return frame::refuseField(rt, "Conturile ar fi diferite in cele doua gestiuni !");
     rt.setVar("GEST_2DENUM", str(name));
@@ -131,17 +124,17 @@ void describeTransfer(Runtime&, frame::Entity& e) {
   f.push_back(target);
   f.push_back(varField("GEST_2DENUM", 6, 24, "", 1, "", kDisplayField));
   f.push_back(shownAt(7, 16, "      Intrari:", 1, [](Runtime& rt) { return quantity(targetEntered(rt)); }, "T_2STI"));
-  f.push_back(shownAt(7, 37, "Iesiri:", 29, [](Runtime& rt) { return quantity(nVar(rt, "LOTM_2IES")); }, "T_2IES"));
+  f.push_back(shownAt(7, 37, "Iesiri:", 29, [](Runtime& rt) { return quantity(frame::varNumber(rt, "LOTM_2IES")); }, "T_2IES"));
   f.push_back(shownAt(7, 57, "Stoc:", 51, [](Runtime& rt) {
-    return quantity(r3(targetEntered(rt) - nVar(rt, "LOTM_2IES")));
+    return quantity(r3(targetEntered(rt) - frame::varNumber(rt, "LOTM_2IES")));
   }, "T_2STF"));
 
   frame::EntityField qty = varField("LOTM_CANT", 9, 16, "SE TRANSFERA :", 1, "99999999.999", "4334");
   qty.valid = [](Runtime& rt, const Value& v) {
     const double q = r3(v.isNumber() ? v.asNumber() : 0);
     if (q < 0) return frame::refuseField(rt, "Cantitate eronata !");
-    const double read = nVar(rt, "LOTM_1VEC");
-    if (read != 0 && q > r3(read - nVar(rt, "LOTM_IESIRI"))) return frame::refuseField(rt, "Cantitate prea mare !");
+    const double read = frame::varNumber(rt, "LOTM_1VEC");
+    if (read != 0 && q > r3(read - frame::varNumber(rt, "LOTM_IESIRI"))) return frame::refuseField(rt, "Cantitate prea mare !");
     rt.setVar("LOTM_CANT", num(q));
     refreshTarget(rt);
     return true;
@@ -150,8 +143,8 @@ void describeTransfer(Runtime&, frame::Entity& e) {
   f.push_back(qty);
   // The form is accepted only with a target checked by its field.
   e.accept = [](Runtime& rt) {
-    const std::string target = sVar(rt, "LOTM_2GEST");
-    if (xb::alltrim(target).empty() || target == sVar(rt, "LOTM_GEST") || xb::alltrim(sVar(rt, "GEST_2DENUM")).empty()) {
+    const std::string target = frame::varText(rt, "LOTM_2GEST");
+    if (xb::alltrim(target).empty() || target == frame::varText(rt, "LOTM_GEST") || xb::alltrim(frame::varText(rt, "GEST_2DENUM")).empty()) {
       frame::showError(rt, "Gestiune INEXISTENTA !");
       frame::resumeAt(rt, "LOTM_2GEST");
       return false;
@@ -181,11 +174,11 @@ bool saveTransfer(Runtime& rt) {
   if (!tranT || !lotsT) return false;
   dbf::Table& tran = *tranT;
   dbf::Table& lots = *lotsT;
-  const std::string number = sVar(rt, "LOTM_NRTRAN"), code = sVar(rt, "LOTM_CODMAT");
-  const std::string source = sVar(rt, "LOTM_GEST"), target = sVar(rt, "LOTM_2GEST");
-  const double moved = r3(nVar(rt, "LOTM_CANT"));
-  const uint32_t srcRec = uint32_t(nVar(rt, "LOTM_1RECNO"));
-  uint32_t tgtRec = uint32_t(nVar(rt, "LOTM_2RECNO"));
+  const std::string number = frame::varText(rt, "LOTM_NRTRAN"), code = frame::varText(rt, "LOTM_CODMAT");
+  const std::string source = frame::varText(rt, "LOTM_GEST"), target = frame::varText(rt, "LOTM_2GEST");
+  const double moved = r3(frame::varNumber(rt, "LOTM_CANT"));
+  const uint32_t srcRec = uint32_t(frame::varNumber(rt, "LOTM_1RECNO"));
+  uint32_t tgtRec = uint32_t(frame::varNumber(rt, "LOTM_2RECNO"));
 
   const size_t tranOrder = tran.order();
   if (tran.indexCount() >= 1) tran.setOrder(1);
@@ -204,21 +197,21 @@ bool saveTransfer(Runtime& rt) {
       b.unlockAll();
     }
   } release{tran, lots};
-  select(rt, "tran");
+  frame::selectAlias(rt, "tran");
   if (!frame::recLock(rt, Value())) return false;
-  select(rt, "lotm");
+  frame::selectAlias(rt, "lotm");
   if (!frame::filLock(rt, Value())) return false;
 
   // Both lots as they were read; a target that was absent is absent still.
   Fields lf{lots};
   auto unchanged = [&](uint32_t rec, const char* versionVar, const std::string& location) {
     lots.goTo(rec);
-    return !lots.eof() && !lots.deleted() && int(lf.num("NB_UPD")) == int(nVar(rt, versionVar)) &&
+    return !lots.eof() && !lots.deleted() && int(lf.num("NB_UPD")) == int(frame::varNumber(rt, versionVar)) &&
            lf.str("NRTRAN") == number && lf.str("CODMAT") == code && lf.str("GEST") == location;
   };
   bool same = srcRec && unchanged(srcRec, "LOTM_NB_UPD", source);
   // Outputs recorded since the form was read must still be covered.
-  if (same && nVar(rt, "LOTM_1VEC") != 0 && r3(lf.num("STOCI") - moved) < r3(lf.num("IESIRI"))) same = false;
+  if (same && frame::varNumber(rt, "LOTM_1VEC") != 0 && r3(lf.num("STOCI") - moved) < r3(lf.num("IESIRI"))) same = false;
   if (same) same = tgtRec ? unchanged(tgtRec, "LOTM_2NB_UPD", target) : lotIn(lots, number, code, target) == 0;
   if (!same) {
     lots.goTo(srcRec);
@@ -244,7 +237,7 @@ bool saveTransfer(Runtime& rt) {
     }
     frame::writeTransaction(rt, "lotm", srcRec, "E");
     lots.goTo(srcRec);
-    select(rt, "lotm");
+    frame::selectAlias(rt, "lotm");
     return true;
   };
   u.logText = [](Runtime&) { return std::string("Transfer intre gestiuni"); };
@@ -258,7 +251,7 @@ bool saveTransfer(Runtime& rt) {
     lots.commit();
     frame::crashpoint::pass();
     if (!tgtRec) {
-      select(rt, "lotm");
+      frame::selectAlias(rt, "lotm");
       if (!frame::addRecJournaled(rt, "lotm"))
         throw dbf::Error(dbf::ErrorCode::AppendLock, lots.path(), "cannot lock the table for appending");
       tgtRec = lots.recno();
@@ -299,8 +292,8 @@ bool vContTransf(Runtime& rt) {
   if (!tableOf(rt, "cnts")) tables.tryUse("cnts", "S");
   const std::string group = articleGroup(rt);
   scripts::AccountSet from, to;
-  if (!scripts::cntsGetCont(rt, sVar(rt, "LOTM_GEST"), group, &from) ||
-      !scripts::cntsGetCont(rt, sVar(rt, "LOTM_2GEST"), group, &to))
+  if (!scripts::cntsGetCont(rt, frame::varText(rt, "LOTM_GEST"), group, &from) ||
+      !scripts::cntsGetCont(rt, frame::varText(rt, "LOTM_2GEST"), group, &to))
     return false;
   const std::string a = from.values[1], b = to.values[1];
   return !xb::alltrim(a).empty() && a.find('?') == std::string::npos && a == b;
@@ -308,7 +301,7 @@ bool vContTransf(Runtime& rt) {
 
 bool vTransf(Runtime& rt, bool entering) {
   TransferState& s = rt.state<TransferState>();
-  const std::string target = sVar(rt, "LOTM_2GEST");
+  const std::string target = frame::varText(rt, "LOTM_2GEST");
   if (entering) {
     s.enteredTarget = target;
     return true;
@@ -318,7 +311,7 @@ bool vTransf(Runtime& rt, bool entering) {
   dbf::Table* lots = tableOf(rt, "lotm");
   if (!lots) return false;
   const uint32_t keep = lots->recno();
-  const uint32_t rec = lotIn(*lots, sVar(rt, "LOTM_NRTRAN"), sVar(rt, "LOTM_CODMAT"), target);
+  const uint32_t rec = lotIn(*lots, frame::varText(rt, "LOTM_NRTRAN"), frame::varText(rt, "LOTM_CODMAT"), target);
   Fields f{*lots};
   if (rec) lots->goTo(rec);
   rt.setVar("LOTM_2VEC", num(rec ? f.num("STOCI") : 0));
@@ -349,18 +342,7 @@ bool lotmTransf(Runtime& rt) {
   dbf::Table& lots = *area.table;
   if (lots.eof() || lots.deleted()) return true;
   // The browse's filter would hide the target lot.
-  const std::string filterText = area.filterText;
-  const Value filterBlock = area.filterBlock;
-  if (!filterText.empty()) areas.clearFilter(area);
-  struct Refilter {
-    xdb::WorkAreas& areas;
-    xdb::Area& a;
-    std::string text;
-    Value blk;
-    ~Refilter() {
-      if (!text.empty()) areas.setFilter(a, blk, text);
-    }
-  } refilter{areas, area, filterText, filterBlock};
+  frame::FilterLifted lifted(rt, area);
   const uint32_t rec = lots.recno();
   tables.leaveOn("lotm", rec);
   if (dbf::Table* tran = tableOf(rt, "tran")) {
@@ -375,9 +357,9 @@ bool lotmTransf(Runtime& rt) {
   for (const char* v : kWorkVars) rt.declarePrivate(v, num(0));
   rt.setVar("LOTM_2GEST", str(std::string(4, ' ')));
   rt.setVar("GEST_2DENUM", str(""));
-  rt.setVar("LOTM_1VEC", num(nVar(rt, "LOTM_STOCI")));
+  rt.setVar("LOTM_1VEC", num(frame::varNumber(rt, "LOTM_STOCI")));
   rt.setVar("LOTM_1RECNO", num(rec));
-  rt.state<TransferState>().enteredTarget = sVar(rt, "LOTM_2GEST");
+  rt.state<TransferState>().enteredTarget = frame::varText(rt, "LOTM_2GEST");
   refreshTarget(rt);
 
   Runtime::PrivateFrame form(rt);

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "frame/catalogue.h"
+#include "frame/fields.h"
+#include "frame/frame.h"
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/window.h"
+#include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
+#include "xbase/dates.h"
+#include "xdb/workareas.h"
 
 namespace receipts::lstcols {
 
@@ -66,6 +72,28 @@ void shapeHeadings(const Value& cols) {
     for (const std::string& s : l) out.arrayPtr()->items.push_back(str(frame::padded(s, int(w + 1))));
     frame::setElement(c, output::PC_HEADING, out);
   }
+}
+
+bool listingMonth(Runtime& rt, int* year, int* month) {
+  const int64_t day = frame::varDate(rt, "DATADOLMA");
+  if (!day) {
+    frame::showError(rt, "Luna curenta nu este definita !");
+    return false;
+  }
+  int d = 0;
+  xb::ymdFromJulian(day, *year, *month, d);
+  return true;
+}
+
+void listShaped(Runtime& rt, output::NewPrintArgs& a, const std::string& alias, const Value& fileWindow) {
+  Runtime::PrivateFrame privates(rt);
+  shapeHeadings(a.columns);
+  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  if (!alias.empty()) areas.selectArea(frame::slotOf(rt, alias));
+  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), fileWindow, false);
+  areas.selectArea(caller);
 }
 
 }  // namespace receipts::lstcols

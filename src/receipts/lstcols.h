@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "output/report.h"
 #include "xbase/runtime.h"
 
 namespace receipts::lstcols {
@@ -27,5 +28,13 @@ Value computedColumn(Runtime& rt, const Value& heading, std::function<Value(Runt
                      const std::string& picture = "", size_t width = 0);
 // Every heading the same number of lines, a blank after each column.
 void shapeHeadings(const Value& cols);
+// The year and month of a monthly listing: the working month (DATADOLMA);
+// false with "Luna curenta nu este definita !" when none is set.
+bool listingMonth(Runtime& rt, int* year, int* month);
+
+// Lists the print with its headings shaped, through the print dialog in a
+// private frame, over the table of the alias ("": the current work area),
+// the titles taking the file window's filters; the work area comes back.
+void listShaped(Runtime& rt, output::NewPrintArgs& a, const std::string& alias, const Value& fileWindow);
 
 }  // namespace receipts::lstcols

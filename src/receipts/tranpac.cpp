@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
@@ -68,20 +69,6 @@ int64_t dateOf(const Value& v) { return v.isDate() ? v.asDate() : 0; }
 
 bool refuse(Runtime& rt, const std::string& message) {
   shell::pacWriteFld(rt, "PAC_ERRMSG", str(message));
-  return false;
-}
-
-// A package value as compared between the lines of a document: texts
-// without their trailing blanks, an empty text the same as NIL.
-bool sameValue(const Value& a, const Value& b) {
-  auto blank = [](const Value& v) {
-    return v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) || (v.isDate() && v.asDate() == 0);
-  };
-  if (blank(a) || blank(b)) return blank(a) && blank(b);
-  if (a.isString() && b.isString()) return xb::rtrim(a.asString()) == xb::rtrim(b.asString());
-  if (a.isNumber() && b.isNumber()) return a.asNumber() == b.asNumber();
-  if (a.isDate() && b.isDate()) return a.asDate() == b.asDate();
-  if (a.isLogical() && b.isLogical()) return a.asBool() == b.asBool();
   return false;
 }
 
@@ -164,7 +151,7 @@ class Importer {
   bool line() {
     if (verify_)
       for (size_t i = 0; i < kHeaderFields.size(); ++i)
-        if (!sameValue(field(rt_, kHeaderFields[i]), remembered_[i]))
+        if (!shell::pacSameValue(field(rt_, kHeaderFields[i]), remembered_[i]))
           return refuse(rt_, "Antet diferit in cadrul documentului " + description() + " !");
     dbf::Table* goodsT = tableOf(rt_, "nomm");
     dbf::Table* tranT = tableOf(rt_, "tran");
@@ -234,18 +221,7 @@ bool tranExport(Runtime& rt, const std::string& code, const std::string& journal
   xdb::Area* a = tables.use(aliases, "S") ? areas.area(frame::slotOf(rt, "tran")) : nullptr;
   if (!a) return failed(rt);
   const std::string journal(xb::rtrim(journalIn));
-  if (!journal.empty()) {
-    auto matches = [journal](dbf::Table& t) {
-      return !t.deleted() && Fields{t}.str("NRJUR").compare(0, journal.size(), journal) == 0;
-    };
-    dbf::Table* t = a->table.get();
-    areas.setFilter(*a, frame::nativeBlock(rt, [t, matches](Runtime&) { return Value::logical(matches(*t)); }),
-                    "LEFT(NRJUR, " + std::to_string(journal.size()) + ") == '" + journal + "' .AND. !DELETED()");
-    if (t->eof() || !matches(*t)) {
-      t->goTop();
-      while (!t->eof() && !matches(*t)) t->skip(1);
-    }
-  }
+  if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);
   areas.selectArea(a->number);
   return shell::pacExport(rt, code);
 }

@@ -8,6 +8,7 @@
 #include "d394/d394.h"
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/messages.h"
@@ -46,27 +47,9 @@ struct ValidationState {
 };
 
 using frame::tableOf;
-void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
 
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
-int64_t dVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isDate() ? v.asDate() : 0;
-}
 bool has(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 bool hasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
-
-std::string padTo(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 
 // The tolerances of the parameters' section "INTRARI"; false when the
 // parameters cannot be read.
@@ -127,7 +110,7 @@ bool electronicChecks(Runtime& rt) {
 
 // The warnings of the supplier's fiscal status (they never stop the run).
 void fiscalWarnings(Runtime& rt, Fields& tr, bool final, bool anaf, bool* queried) {
-  const std::string code = sVar(rt, "XR_CODFISF");
+  const std::string code = frame::varText(rt, "XR_CODFISF");
   const std::string trimmed(xb::alltrim(code));
   const bool ro = xb::upper(trimmed).rfind("RO", 0) == 0;
   std::string payer;
@@ -246,7 +229,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     frame::writeTransaction(rt, "lotm", rec, "E");
     if (!runSection(rt, key, "#RIND", cache)) return false;
     lots.goTo(rec);
-    const double vcmp = nVar(rt, "XR_VCMP");
+    const double vcmp = frame::varNumber(rt, "XR_VCMP");
     tot.linesValue = r2(tot.linesValue + vcmp);
     ++tot.lines;
     goods::RateInForce vat = goods::rateInForce(rt, datadoc, gf.str("TVAPOZ"));
@@ -270,7 +253,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
       const double mass = lf.num("MASA_BRUT") != 0 ? lf.num("MASA_BRUT")
                                                     : xb::roundHalfAway(gf.num("MASAB") * lf.num("STOCI"), 6);
       etMasa = xb::roundHalfAway(etMasa + mass, 6);
-      etVliv = r2(etVliv + nVar(rt, "XR_VINR"));
+      etVliv = r2(etVliv + frame::varNumber(rt, "XR_VINR"));
     }
   }
   rt.setVar("XR_ETMASA", num(etMasa));
@@ -281,29 +264,29 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
   if (!electronicChecks(rt)) return false;
 
   if (has(flags, "c") && tot.lines > 0) {
-    const double diff = r2(nVar(rt, "XR_TOT") - nVar(rt, "XR_TOTTVA") - tot.linesValue);
+    const double diff = r2(frame::varNumber(rt, "XR_TOT") - frame::varNumber(rt, "XR_TOTTVA") - tot.linesValue);
     if (std::abs(diff) >= tol.value)
       frame::showWarning(rt, "Diferenta valoare cumparare document-rinduri = " + xb::formatNumber(diff, 10, 2), 5);
   }
   // The receipt's total is the supplier's, entered in its header.
   if (action != kCancel)
-    tot.priced.warn(rt, nVar(rt, "XR_TOT") == 0 && nVar(rt, "XPLAFURN") == 0,
+    tot.priced.warn(rt, frame::varNumber(rt, "XR_TOT") == 0 && frame::varNumber(rt, "XPLAFURN") == 0,
                     "Completati Total document furnizor");
-  
-  const std::string optva = sVar(rt, "XR_OPTVA");
+
+  const std::string optva = frame::varText(rt, "XR_OPTVA");
   if (has(flags, "t") && hasAny(optva, "zx") && tot.lines > 0) {
-    const double diff = r2(nVar(rt, "XR_TOTTVA") - tot.linesVat);
+    const double diff = r2(frame::varNumber(rt, "XR_TOTTVA") - tot.linesVat);
     if (std::abs(diff) >= tol.vat)
       frame::showWarning(rt, "Diferenta valoare TVA document-rinduri = " + xb::formatNumber(diff, 10, 2), 5);
   }
 
   if (action == kValidate) {
     const bool iz = has(optva, "Iz");
-    const std::string codl = sVar(rt, "XR_CODLISTA");
+    const std::string codl = frame::varText(rt, "XR_CODLISTA");
     if (iz && !hasAny(codl, "FT")) error = "Operatia TVA la plata, documentul trebuie sa fie platibil  !";
-    else if (iz && !xb::alltrim(sVar(rt, "XR_CODFVAMA")).empty())
+    else if (iz && !xb::alltrim(frame::varText(rt, "XR_CODFVAMA")).empty())
       error = "Operatie TVA la plata, vama nu este permis  !";
-    else if (iz && !xb::alltrim(sVar(rt, "XR_CODFCHELT")).empty())
+    else if (iz && !xb::alltrim(frame::varText(rt, "XR_CODFCHELT")).empty())
       error = "Operatie Tva la plata, cheltuieli nu este permis !";
     else if (!iz && pay.withVat)
       error = "Factura a fost cu TVA la plata, anulati platile aferente !";
@@ -325,7 +308,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
         error = message;
         return false;
       }
-      Value mark = str(sVar(rt, "XR_TVAIFURN"));
+      Value mark = str(frame::varText(rt, "XR_TVAIFURN"));
       Value list = Value::newArray();
       for (const std::string& c : shell::getLOpTva(rt, "MR", status, mark, allowed, "V"))
         list.arrayPtr()->items.push_back(str(c));
@@ -340,7 +323,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     }
   }
   // The formulas' veto: a validation or calculation left blank, a cancellation left marked.
-  const bool blank = xb::alltrim(sVar(rt, "XR_STAREREC")).empty();
+  const bool blank = xb::alltrim(frame::varText(rt, "XR_STAREREC")).empty();
   return action == kCancel ? blank : !blank;
 }
 
@@ -355,7 +338,7 @@ void writeHeader(Runtime& rt, const std::string& action) {
     Value v = rt.getVarOr(var);
     if (v.isNumber()) f.put(field, v.asNumber());
   };
-  auto day = [&](const char* field, const char* var) { f.putDate(field, dVar(rt, var)); };
+  auto day = [&](const char* field, const char* var) { f.putDate(field, frame::varDate(rt, var)); };
   text("TVAIFURN", "XR_TVAIFURN");
   text("CODL", "XR_CODLISTA");
   text("OPTVA", "XR_OPTVA");
@@ -372,8 +355,8 @@ void writeHeader(Runtime& rt, const std::string& action) {
   day("VDSCAD", "XR_DATAVSCAD");
   day("CDSCAD", "XR_DATACSCAD");
   if (action == kValidate) {
-    f.put("STARE", padTo(sVar(rt, "XR_STAREREC"), 3));
-    f.put("ET_TIP", sVar(rt, "XR_ETTIP"));
+    f.put("STARE", frame::padded(frame::varText(rt, "XR_STAREREC"), 3));
+    f.put("ET_TIP", frame::varText(rt, "XR_ETTIP"));
   } else {
     f.put("STARE", "   ");
     f.put("ET_TIP", "  ");
@@ -402,7 +385,7 @@ bool tranInitializare(Runtime& rt) {
   // The buffer of a receipt being entered names its type when the record does not yet.
   std::string k = key;
   if (rt.isVariable("TRAN_NRJUR") && rt.isVariable("TRAN_TIPDCM") && rt.isVariable("TRAN_MODEL"))
-    k = padTo(sVar(rt, "TRAN_NRJUR"), 5) + sVar(rt, "TRAN_TIPDCM") + sVar(rt, "TRAN_MODEL");
+    k = frame::padded(frame::varText(rt, "TRAN_NRJUR"), 5) + frame::varText(rt, "TRAN_TIPDCM") + frame::varText(rt, "TRAN_MODEL");
   if (!scripts::srTdoc(rt, k)) {
     frame::showError(rt, "Tip document inexistent ! Validare/anulare interzisa");
     return false;
@@ -416,7 +399,7 @@ bool tranInitializare(Runtime& rt) {
 
 bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   if (succeeded) *succeeded = false;
-  const std::string action = padTo(actionIn, 3);
+  const std::string action = frame::padded(actionIn, 3);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
@@ -436,7 +419,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   // Inside a package import whatever its journaling: the import holds the
   // locks; without its transaction the update still runs in one of its own.
   const bool import = frame::inTransaction(rt) || tranImportRunning(rt);
-  if (!import && !dVar(rt, "DATADOLMA")) {
+  if (!import && !frame::varDate(rt, "DATADOLMA")) {
     frame::showError(rt, "Luna curenta nu este definita !");
     return true;
   }
@@ -452,21 +435,11 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   for (const char* a : {"tdoc", "tjur", "cnts", "firm", "per", "gest", "loc", "jud", "icm"})
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   const bool withInc = frame::slotOf(rt, "inc") > 0 && tables.tryUse("inc", "S");
-  std::vector<const char*> locked;
-  struct Unlock {
-    Runtime& rt;
-    std::vector<const char*>& aliases;
-    ~Unlock() {
-      for (const char* a : aliases)
-        if (dbf::Table* t = tableOf(rt, a)) t->unlockAll();
-    }
-  } unlock{rt, locked};
+  frame::UpdateLocks locks(rt);
   if (!import) {
     for (const char* a : {"tran", "lotm", "inc"}) {
       if (std::string(a) == "inc" && !withInc) continue;
-      select(rt, a);
-      if (!frame::filLock(rt, Value())) return true;
-      locked.push_back(a);
+      if (!locks.lock(a)) return true;
     }
   }
   tranT->goTo(tranRec);
@@ -482,8 +455,8 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     return finish();
   }
   // The buffer read with the receipt must still describe the record.
-  if (tranT->deleted() || (rt.isVariable("TRAN_STARE") && padTo(sVar(rt, "TRAN_STARE"), 3) != tr.str("STARE")) ||
-      (rt.isVariable("TRAN_NB_UPD") && int(nVar(rt, "TRAN_NB_UPD")) != int(tr.num("NB_UPD")))) {
+  if (tranT->deleted() || (rt.isVariable("TRAN_STARE") && frame::padded(frame::varText(rt, "TRAN_STARE"), 3) != tr.str("STARE")) ||
+      (rt.isVariable("TRAN_NB_UPD") && int(frame::varNumber(rt, "TRAN_NB_UPD")) != int(tr.num("NB_UPD")))) {
     failure = "Modificari de alt utilizator ! VALIDARE/ANULARE ABANDONATA";
     return finish();
   }
@@ -494,7 +467,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     return finish();
   }
   if (!import) {
-    const int64_t month = dVar(rt, "DATADOLMA");
+    const int64_t month = frame::varDate(rt, "DATADOLMA");
     int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
     xb::ymdFromJulian(dataint, y1, m1, d1);
     xb::ymdFromJulian(month, y2, m2, d2);
@@ -530,13 +503,13 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   u.body = [&](Runtime& rt, std::string& error) {
     const bool ok = formulasAndLots(rt, action, key, cache, pay, tol, totals, error);
     tranT->goTo(tranRec);
-    select(rt, "tran");
+    frame::selectAlias(rt, "tran");
     return ok;
   };
   u.logText = [&](Runtime& rt) {
     std::string t = action == kCancel      ? "Anulare"
                     : action == kCalculate ? "Calcul"
-                    : has(sVar(rt, "XR_STAREREC"), "V") ? "Validare finala"
+                    : has(frame::varText(rt, "XR_STAREREC"), "V") ? "Validare finala"
                                                         : "Validare proforma";
     if (queried) t += " -cu consultare stare pe ANAF";
     return t;
@@ -560,7 +533,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   }
   failure = error;
   finish();
-  if (outcome == frame::UpdateOutcome::Done && has(sVar(rt, "XR_STAREREC"), "V"))
+  if (outcome == frame::UpdateOutcome::Done && has(frame::varText(rt, "XR_STAREREC"), "V"))
     naturalPersonWarning(rt, tr.trimmed("TIPFURN") + "-" + tr.str("FURNIZOR"), tr.date("DATADOC"),
                          totals.noNaturalCode);
   return true;

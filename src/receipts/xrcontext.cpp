@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -256,24 +257,7 @@ void tranInceput(Runtime& rt, bool validating) {
   rt.setVar("XR_TOTTVACHELT", num(f.num("TVACHEL")));
   rt.setVar("XR_CONTCHELT", str(validating ? c.d.payable : f.str("CONTCHEL")));
   rt.setVar("XR_EXPLCHELT", str(explanation(f.str("NRCHEL"), c.d.name)));
-  // free text: lines 1 to 9
-  std::string text;
-  if (f.has("TXTLIBER")) {
-    Value m = xdb::fieldValue(*t, size_t(t->fieldIndex("TXTLIBER")));
-    if (m.isString()) text = m.asString();
-  }
-  size_t pos = 0;
-  for (int i = 1; i <= 9; ++i) {
-    std::string line;
-    if (pos <= text.size()) {
-      size_t end = text.find('\n', pos);
-      line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      pos = end == std::string::npos ? text.size() + 1 : end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-    }
-    if (line.size() > 254) line.resize(254);
-    rt.setVar("XR_LINIA" + std::to_string(i), line.empty() ? Value() : str(line));
-  }
+  frame::documentTextLines(rt, *t, "TXTLIBER", "XR_LINIA");
   // e-transport
   const std::string transport = f.str("TIPDCM") + f.str("NRTRAN");
   rt.setVar("XR_UIT", str(f5Field(rt, transport, "SF5C21", std::string(16, ' '))));

@@ -1,7 +1,7 @@
 // XR_PLATAFURN: the supplier payment a validation generates, and its
 // cancellation, made by the cash journals.
-#include <memory>
-
+#include "frame/docupdate.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "receipts/tranvalid.h"
@@ -19,25 +19,6 @@ using frame::str;
 // Upward: the cash journals' routines that add and cancel a payment of a document.
 constexpr const char* kIncAddExt = "INC_ADDEXT";
 constexpr const char* kIncAnuExt = "INC_ANUEXT";
-
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-
-// The refusal's reason: the routine's text answer, the reason it handed back, or what went wrong.
-std::string reasonOf(const Value& r, const Value& handedBack) {
-  if (r.isString()) return std::string(xb::alltrim(r.asString()));
-  if (r.isArray() && frame::element(r, 2).isString()) return std::string(xb::alltrim(frame::element(r, 2).asString()));
-  if (handedBack.isString() && !xb::alltrim(handedBack.asString()).empty())
-    return std::string(xb::alltrim(handedBack.asString()));
-  return "refuzata";
-}
-bool accepted(const Value& r) {
-  if (r.isLogical()) return r.asBool();
-  if (r.isArray()) return frame::element(r, 1).isLogical() && frame::element(r, 1).asBool();
-  return false;
-}
 
 }  // namespace
 
@@ -62,16 +43,14 @@ Value xrPlataFurn(Runtime& rt, xb::Args& a) {
   std::string docDate;
   if (Value d = rt.getVarOr("XR_DATAFURN"); d.isDate()) docDate = rt.evalText("DTOC(XR_DATAFURN)").asString();
   for (const Value& v : std::initializer_list<Value>{rt.getVarOr("XR_NRREC"), str("F"),
-                  str(std::string(xb::alltrim(sVar(rt, "XR_DOCFURN"))) + "-" + docDate),
-                  str(sVar(rt, "XR_TIPFURN").substr(0, 1)), rt.getVarOr("XR_CODFURN"), rt.getVarOr("XR_FURNIZOR"),
+                  str(std::string(xb::alltrim(frame::varText(rt, "XR_DOCFURN"))) + "-" + docDate),
+                  str(frame::varText(rt, "XR_TIPFURN").substr(0, 1)), rt.getVarOr("XR_CODFURN"), rt.getVarOr("XR_FURNIZOR"),
                   rt.getVarOr("XR_CONTFURN"), num(amount)})
     args.push_back(v);
   // The 15th argument, by reference, brings a refusal's reason back.
-  auto reason = std::make_shared<Value>(str(""));
-  args.push_back(Value::ref(reason));
-  Value r = rt.callUpward(routine, args);
-  if (!accepted(r)) {
-    frame::showError(rt, "Plata: " + reasonOf(r, *reason) + failText);
+  std::string why;
+  if (!frame::callCashRoutine(rt, routine, std::move(args), Value(), &why)) {
+    frame::showError(rt, "Plata: " + why + failText);
     rt.setVar("XR_STAREREC", str(cancel ? "V  " : "   "));
     return Value::logical(false);
   }

@@ -132,6 +132,14 @@ const HolidayCalendar& currentCalendar(Runtime& rt) {
   return *st.calendar;
 }
 
+// The day and the seconds of one moment: read again when midnight falls between them.
+void clockNow(Runtime& rt, int64_t& d, double& s) {
+  do {
+    d = rt.clock().today();
+    s = rt.clock().seconds();
+  } while (rt.clock().today() != d);
+}
+
 }  // namespace
 
 std::string monthName(int month) { return month >= 1 && month <= 12 ? kMonths[month - 1] : ""; }
@@ -458,10 +466,7 @@ void registerDateTools(Runtime& rt) {
   reg("Z_DATETIME", [](Runtime& rt, Args& a) {
     int64_t d;
     double s;
-    do {
-      d = rt.clock().today();
-      s = rt.clock().seconds();
-    } while (rt.clock().today() != d);
+    clockNow(rt, d, s);
     a.set(0, Value::date(d));
     a.set(1, Value::string(xb::timeOfDay(s)));
     return Value();
@@ -469,10 +474,7 @@ void registerDateTools(Runtime& rt) {
   reg("Z_GETDATESEC", [](Runtime& rt, Args& a) {
     int64_t d;
     double s;
-    do {
-      d = rt.clock().today();
-      s = rt.clock().seconds();
-    } while (rt.clock().today() != d);
+    clockNow(rt, d, s);
     a.set(0, Value::date(d));
     a.set(1, Value::number(s, 0, 2));
     return Value();

@@ -21,6 +21,7 @@
 #include "scripts/gcmd.h"
 #include "services/common.h"
 #include "services/programs.h"
+#include "shell/company.h"
 #include "shell/params.h"
 #include "shell/tvai.h"
 #include "shell/upcalls.h"
@@ -288,7 +289,7 @@ bool serviceReady(Runtime& rt, std::string* message) {
     };
     replace("aaaa", day.substr(0, 4));
     replace("ll", day.substr(4, 2));
-    Value cf = rt.callUpward("X_SOCDATA", {str("COD_FISCAL")});
+    Value cf = socData(rt, "COD_FISCAL");
     if (cf.isString()) replace("cif", digitsOf(cf.asString()));
     std::string text;
     if (exists(ini) && xb::readWholeFile(ini, text)) {

@@ -1,6 +1,7 @@
 // Formula functions over other tables: read, write, test, append and
 // delete records of a table named by code, sums and reads of an open one.
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -122,52 +123,46 @@ int openArea(Runtime& rt, const std::string& code) {
   return n > 0 && xdb::workAreas(rt).area(n) ? n : 0;
 }
 
-// Keeps a table's record and order across a scan.
-struct KeepPosition {
-  dbf::Table& t;
-  uint32_t rec;
-  size_t order;
-  explicit KeepPosition(dbf::Table& table) : t(table), rec(table.recno()), order(table.order()) {}
-  ~KeepPosition() {
-    t.setOrder(order);
-    t.goTo(rec);
-  }
-};
-
 std::shared_ptr<xb::CompiledExpr> conditionOf(Runtime& rt, const Value& v) {
   const std::string text = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
   return rt.compile(text.empty() ? ".T." : text);
 }
 
+// A scan of the table of area n by a condition (blank: every record) and an
+// expression; the table's record and order come back when it ends.
+struct Scan {
+  xdb::Area& area;
+  dbf::Table& t;
+  std::shared_ptr<xb::CompiledExpr> cond, expr;
+  frame::KeepPlace keep;
+  Scan(Runtime& rt, int n, const Value& condition, const std::string& expression)
+      : area(*xdb::workAreas(rt).area(n)), t(*area.table), cond(conditionOf(rt, condition)),
+        expr(rt.compile(expression)), keep(t) {
+    xdb::workAreas(rt).prepare(area);
+  }
+};
+
 Value cimpTotal(Runtime& rt, Args& a) {
   const int n = openArea(rt, a.str(0));
   if (n == 0) return num(0);
-  xdb::Area& area = *xdb::workAreas(rt).area(n);
-  auto cond = conditionOf(rt, a[1]);
-  auto expr = rt.compile(a.str(2));
-  dbf::Table& t = *area.table;
-  KeepPosition keep(t);
-  xdb::workAreas(rt).prepare(area);
+  Scan scan(rt, n, a[1], a.str(2));
+  dbf::Table& t = scan.t;
   double sum = 0;
   for (t.goTop(); !t.eof(); t.skip(1))
-    if (xb::truth(rt, evalIn(rt, n, *cond), "CIMP_TOTAL")) sum += evalIn(rt, n, *expr).asNumber();
+    if (xb::truth(rt, evalIn(rt, n, *scan.cond), "CIMP_TOTAL")) sum += evalIn(rt, n, *scan.expr).asNumber();
   return num(sum);
 }
 
 Value cimpCit(Runtime& rt, Args& a) {
   const int n = openArea(rt, a.str(0));
   if (n == 0) return Value();
-  xdb::Area& area = *xdb::workAreas(rt).area(n);
-  auto cond = conditionOf(rt, a[1]);
-  auto expr = rt.compile(a.str(2));
-  dbf::Table& t = *area.table;
-  KeepPosition keep(t);
-  xdb::workAreas(rt).prepare(area);
+  Scan scan(rt, n, a[1], a.str(2));
+  dbf::Table& t = scan.t;
   if (t.indexCount() >= 1) t.setOrder(1);
   for (t.goTop(); !t.eof(); t.skip(1))
-    if (xb::truth(rt, evalIn(rt, n, *cond), "CIMP_CIT")) return evalIn(rt, n, *expr);
+    if (xb::truth(rt, evalIn(rt, n, *scan.cond), "CIMP_CIT")) return evalIn(rt, n, *scan.expr);
   t.goTo(t.lastRec() + 1);
-  return evalIn(rt, n, *expr);
+  return evalIn(rt, n, *scan.expr);
 }
 
 }  // namespace

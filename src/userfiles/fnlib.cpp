@@ -2,6 +2,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filterlift.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -58,13 +59,7 @@ bool findRecord(Runtime& rt, xdb::Area& a, const Value& keyOrCondition, const st
   if (!(v.isString() || v.isNumber() || v.isDate()) || xb::alltrim(s.key).empty() || t.indexCount() < 1)
     frame::zEnd(rt, 1, "cheie eronata sau fisier extern fara index !");
   // An exact look-up whatever SOFTSEEK says: not found is the end record.
-  const bool soft = rt.settings.softseek;
-  rt.settings.softseek = false;
-  struct Restore {
-    Runtime& rt;
-    bool soft;
-    ~Restore() { rt.settings.softseek = soft; }
-  } restore{rt, soft};
+  const frame::ExactSeek exact(rt);
   const size_t order = t.order();
   t.setOrder(1);
   const bool found = areas.inArea(a.number, [&] { return frame::seekCode(rt, t, areas.seekKey(a, v), s.userName); });

@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filterlift.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -234,13 +235,7 @@ Value impI(Runtime& rt, const std::string& code, const std::string& keyExpr, con
   areas.selectArea(area);
   areas.prepare(*a);
   // A look-up of another file's field is exact whatever SOFTSEEK says.
-  const bool soft = rt.settings.softseek;
-  rt.settings.softseek = false;
-  struct Restore {
-    Runtime& rt;
-    bool soft;
-    ~Restore() { rt.settings.softseek = soft; }
-  } restore{rt, soft};
+  const frame::ExactSeek exact(rt);
   t.setOrder(1);
   const std::string key = areas.seekKey(*a, keyValue);
   const bool found = frame::seekCode(rt, t, key, frame::slot(rt, area).userName);

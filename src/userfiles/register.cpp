@@ -1,6 +1,7 @@
 // The subsystem's routines, registered under the names scripts and
 // formulas call them by.
 #include "frame/records.h"
+#include "shell/mainproc.h"
 #include "userfiles/cmpf.h"
 #include "userfiles/cmpsfil.h"
 #include "userfiles/descriptors.h"
@@ -59,7 +60,7 @@ void registerSlots(Runtime& rt) {
   rt.registerFunction("VER_SALLIB", [](Runtime&, Args&) { return str("3.1"); });
   rt.registerFunction("SCH_NUMEPER", [](Runtime& rt, Args& a) {
     rt.setVar("NUMEPERIOADA", str(a.str(0)));
-    rt.callUpward("X_INFGEN");
+    shell::showInfoLine(rt);
     return Value();
   });
   rt.registerFunction("VF_SAL", [](Runtime& rt, Args& a) {

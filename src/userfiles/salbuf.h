@@ -15,7 +15,6 @@ class Table;
 namespace userfiles {
 
 using xb::Runtime;
-using xb::Value;
 
 // Declares the buffer of the selected file for a scope (all NIL until filled).
 class SalBuffer {
@@ -37,7 +36,7 @@ void salWrite(Runtime& rt);
 // SAL_COPY: the fields record window n copies ("C") from the current record.
 void salCopy(Runtime& rt, int window);
 // The blank value of a descriptor's field.
-Value blankOf(const Value& descriptor);
+xb::Value blankOf(const xb::Value& descriptor);
 
 void registerBuffer(Runtime& rt);
 

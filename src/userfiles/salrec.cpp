@@ -11,6 +11,7 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
+#include "frame/filterlift.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
@@ -765,19 +766,8 @@ bool salAdd(Runtime& rt, int mode, int n, const std::string& titleIn) {
   xdb::Area* a = areas.area(slotArea(rt, selectedSlot(rt)));
   if (!a) return true;
   // A new record need not pass the browse's filter: it is put back afterwards.
-  const std::string filterText = a->filterText;
-  const Value filterBlock = a->filterBlock;
-  rt.declarePrivate("X_FILT", str(filterText));
-  if (!filterText.empty()) areas.clearFilter(*a);
-  struct Refilter {
-    xdb::WorkAreas& areas;
-    xdb::Area& a;
-    std::string text;
-    Value blk;
-    ~Refilter() {
-      if (!text.empty()) areas.setFilter(a, blk, text);
-    }
-  } refilter{areas, *a, filterText, filterBlock};
+  rt.declarePrivate("X_FILT", str(a->filterText));
+  frame::FilterLifted lifted(rt, *a);
   Value condition;
   if (def.conditional()) {
     const Value b = bldCb(rt, def.filv);

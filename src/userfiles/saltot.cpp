@@ -65,6 +65,17 @@ bool same(const Value& a, const Value& b) {
   return a.isNil() && b.isNil();
 }
 
+// The value taken when fresh, the total blanked once another value differs.
+void keepIfSame(TotalEntry& e, const Value& v, const Value& blank, bool fresh) {
+  if (fresh) {
+    e.acc = v;
+    e.state = TotalEntry::Set;
+  } else if (e.state == TotalEntry::Set && !same(e.acc, v)) {
+    e.acc = blank;
+    e.state = TotalEntry::Blanked;
+  }
+}
+
 }  // namespace
 
 void calcValTot(TotalEntry& e, const Value& v, const Value& blank) {
@@ -74,23 +85,11 @@ void calcValTot(TotalEntry& e, const Value& v, const Value& blank) {
       e.state = TotalEntry::Set;
       break;
     case TotalKind::Equal:
-      if (e.state == TotalEntry::Unset) {
-        e.acc = v;
-        e.state = TotalEntry::Set;
-      } else if (e.state == TotalEntry::Set && !same(e.acc, v)) {
-        e.acc = blank;
-        e.state = TotalEntry::Blanked;
-      }
+      keepIfSame(e, v, blank, e.state == TotalEntry::Unset);
       break;
     case TotalKind::Unique:
       if (emptyValue(v)) break;
-      if (e.state == TotalEntry::Unset || (e.state == TotalEntry::Set && emptyValue(e.acc))) {
-        e.acc = v;
-        e.state = TotalEntry::Set;
-      } else if (e.state == TotalEntry::Set && !same(e.acc, v)) {
-        e.acc = blank;
-        e.state = TotalEntry::Blanked;
-      }
+      keepIfSame(e, v, blank, e.state == TotalEntry::Unset || (e.state == TotalEntry::Set && emptyValue(e.acc)));
       break;
     case TotalKind::None:
       break;

@@ -11,7 +11,6 @@
 #include "goods/catalogue.h"
 #include "goods/nomm/nomm.h"
 #include "goods/units/units.h"
-#include "goods/upcalls.h"
 #include "partners/firm.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -103,7 +102,7 @@ bool readArticle(Runtime& rt, const std::string& code) {
 }
 
 void firmList(Runtime& rt, bool enter) {
-  rt.callUpward(up::HLP_FIRM, {Value(), Value(), Value(), Value::logical(enter)});
+  partners::hlpFirm(rt, Value(), Value(), Value(), Value::logical(enter), false, Value());
 }
 void groupList(Runtime& rt, bool enter) { pickGroup(rt, Value(), Value(), Value(), Value::logical(enter)); }
 void articleList(Runtime& rt, bool enter) { hlpNomm(rt, Value(), Value(), Value(), Value::logical(enter), ""); }

@@ -11,7 +11,6 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "frame/window.h"
-#include "goods/upcalls.h"
 #include "partners/dict.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -107,8 +106,7 @@ bool pickOptva(Runtime& rt, const std::string& kind, const std::string& current)
     // Without a list of its own the document offers the rubric's terms.
     Value arg = frame::arrayOf({num(6), Value(), Value(), frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
                                 str(rubricOf(kind)), str(""), Value::logical(true)});
-    Value r = rt.callUpward(up::HELP_DICT, {arg});
-    return r.isLogical() && r.asBool();
+    return partners::helpDict(rt, arg);
   }
   Value commands = Value::newArray();
   std::vector<std::string> codes;

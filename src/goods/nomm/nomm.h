@@ -65,6 +65,8 @@ void nommWrech(Runtime& rt, char op);
 // ---- lookups and pick lists (nommfil)
 // VF_NOMM: the article of the code (the table left on it), its name and version.
 bool vfNomm(Runtime& rt, const std::string& code, std::string* name, int* version);
+// The term pick list of a dictionary rubric, for a field of the article.
+void nommDictList(Runtime& rt, const std::string& rubric);
 // HLP_NOMM: price columns "l" (delivery) and "v" (sale) as the letters ask.
 bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              const std::string& priceLetters);

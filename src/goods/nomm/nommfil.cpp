@@ -61,11 +61,6 @@ std::string fieldText(dbf::Table& t, const char* name) {
   return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
 }
 
-void dictList(Runtime& rt, const std::string& rubric) {
-  Value arg = frame::arrayOf({num(6), Value(), Value(), frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
-                              str(frame::padded(rubric, 12)), str(""), Value::logical(true)});
-  rt.callUpward(up::HELP_DICT, {arg});
-}
 
 void userList(Runtime& rt, const char* file) {
   rt.callUpward(up::HLP_SAL, {str(file), num(6), Value(), Value(), Value::logical(true)});
@@ -103,7 +98,7 @@ frame::EntityColumn column(const std::string& name, bool ordered) {
             }};
   if (name == "PVINV") return {"Pret liv-val", "PVINV", "999999999.999", "", Match::Number};
   if (name == "MONEDA")
-    return {"Mon", "MONEDA", "", "", Match::Begins, -1, [](Runtime& rt) { dictList(rt, partners::kCurrencyRubric); }};
+    return {"Mon", "MONEDA", "", "", Match::Begins, -1, [](Runtime& rt) { nommDictList(rt, partners::kCurrencyRubric); }};
   if (name == "PVIN") return {"Pret liv-lei", "PVIN", "999999999.99", "", Match::Number};
   if (name == "PVINA") return {"Pret van-lei", "PVINA", "999999999.99", "", Match::Number};
   if (name == "GRUPA")
@@ -129,12 +124,12 @@ frame::EntityColumn column(const std::string& name, bool ordered) {
   if (name == "ACZ") return {"Acc", "ACZ", "999", "", Match::Number};
   if (name == "PROD_TXI")
     return {
-        " Cod Prod.Txi", "PROD_TXI", "@!", "", Match::Begins, -1, [](Runtime& rt) { dictList(rt, "394-PROD-TXI"); }};
+        " Cod Prod.Txi", "PROD_TXI", "@!", "", Match::Begins, -1, [](Runtime& rt) { nommDictList(rt, "394-PROD-TXI"); }};
   if (name == "PROD_TX0")
     return {
-        " Cod Prod.PF ", "PROD_TX0", "@!", "", Match::Begins, -1, [](Runtime& rt) { dictList(rt, "394-PROD-TX0"); }};
+        " Cod Prod.PF ", "PROD_TX0", "@!", "", Match::Begins, -1, [](Runtime& rt) { nommDictList(rt, "394-PROD-TX0"); }};
   if (name == "CAEN_ACT")
-    return {"CaenAct.", "CAEN_ACT", "@!", "", Match::Begins, -1, [](Runtime& rt) { dictList(rt, "394-CAEN-ACT"); }};
+    return {"CaenAct.", "CAEN_ACT", "@!", "", Match::Begins, -1, [](Runtime& rt) { nommDictList(rt, "394-CAEN-ACT"); }};
   if (name == "NC") return {"   Cod NC   ", "NC", "", "", Match::Begins, -1, [](Runtime& rt) { userList(rt, "U3"); }};
   if (name == "CPV") return {"   Cod CPV  ", "CPV", "", "", Match::Begins, -1, [](Runtime& rt) { userList(rt, "U4"); }};
   frame::EntityColumn ece{"Um-ECE", "", "", "", Match::Begins, -1, [](Runtime& rt) { userList(rt, "U5"); }};

@@ -5,8 +5,10 @@
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "goods/nomm/nomm.h"
 #include "partners/csch.h"
+#include "partners/dict.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -152,6 +154,11 @@ void nommWrech(Runtime& rt, char op) {
   }
   t.setOrder(order);
   t.goTo(rec);
+}
+
+void nommDictList(Runtime& rt, const std::string& rubric) {
+  partners::helpDict(rt, frame::arrayOf({frame::num(6), Value(), Value(), frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
+                                         frame::str(frame::padded(rubric, 12)), frame::str(""), Value::logical(true)}));
 }
 
 }  // namespace goods

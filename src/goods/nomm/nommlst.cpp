@@ -98,17 +98,8 @@ Value everyFiveRows(Runtime& rt) {
 }
 
 void print(Runtime& rt, const std::string& name, const std::string& title, const Value& cols, bool byGroup) {
-  auto count = std::make_shared<int>(0);
   // The first column counts the rows as it is printed.
-  Value first = frame::element(cols, 1);
-  const Value value = frame::element(first, 2);
-  frame::setElement(first, 2, frame::nativeBlock(rt, [value, count](Runtime& rt) {
-                      ++*count;
-                      return rt.evalBlock(value);
-                    }));
-  Value total = frame::nativeBlock(rt, [count](Runtime&) { return str(" TOTAL:" + xb::formatNumber(*count, 5, 0)); });
-  Value groups = Value::newArray();
-  groups.arrayPtr()->items.push_back(output::newGroup(Value(), total, frame::block(rt, "{|| 1}")));
+  Value groups = frame::arrayOf({output::countedTotal(rt, cols)});
   if (byGroup)
     groups.arrayPtr()->items.push_back(output::newGroup(
         frame::nativeBlock(rt,

@@ -230,11 +230,6 @@ bool userFileCode(Runtime& rt, const char* file, const std::string& code) {
   return !r.isLogical() || r.asBool();
 }
 
-void dictList(Runtime& rt, const std::string& rubric) {
-  Value arg = frame::arrayOf({num(6), Value(), Value(), frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
-                              str(frame::padded(rubric, 12)), str(""), Value::logical(true)});
-  rt.callUpward(up::HELP_DICT, {arg});
-}
 
 // ---- the fields
 
@@ -432,7 +427,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     }
     return true;
   };
-  currency.f1 = [](Runtime& rt) { dictList(rt, partners::kCurrencyRubric); };
+  currency.f1 = [](Runtime& rt) { nommDictList(rt, partners::kCurrencyRubric); };
   frame::EntityField rate = field("", 7, 42, "x", 40, "99.999999", Role::Currency);
   rate.var = "NOMM_CURS";
   rate.id = "NOMM_CURS";
@@ -441,8 +436,8 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     // The currency's rates from the work date back; the chosen one is typed in.
     const std::string currency(xb::rtrim(xb::upper(textOf(buf(rt, "MONEDA")))));
     const Value day = rt.getVarOr("DATACURENTA");
-    rt.callUpward(up::HLP_CSCH, {num(6), Value(), Value(), partners::cschRateTyper(rt), str(currency),
-                                 str(partners::cschKey(currency, day.isDate() ? day.asDate() : 0))});
+    partners::hlpCsch(rt, num(6), Value(), Value(), partners::cschRateTyper(rt), str(currency),
+                      str(partners::cschKey(currency, day.isDate() ? day.asDate() : 0)), false);
   };
   frame::EntityField lei = field("PVIN", 7, 54, "=", 52, "999999999.99", Role::Lei);
   lei.valid = [](Runtime& rt, const Value& v) { return priceRule(rt, "PVIN", numOf(v), leiPriceEntered); };
@@ -482,10 +477,10 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   };
   frame::EntityField reverse = field("PROD_TXI", 11, 28, "Cod produs taxare inversa:", 1, "@!", Role::Tax);
   reverse.valid = productCode("394-PROD-TXI");
-  reverse.f1 = [](Runtime& rt) { dictList(rt, "394-PROD-TXI"); };
+  reverse.f1 = [](Runtime& rt) { nommDictList(rt, "394-PROD-TXI"); };
   frame::EntityField nonPayer = field("PROD_TX0", 11, 58, "Cod produs PF:", 43, "@!", Role::Tax);
   nonPayer.valid = productCode("394-PROD-TX0");
-  nonPayer.f1 = [](Runtime& rt) { dictList(rt, "394-PROD-TX0"); };
+  nonPayer.f1 = [](Runtime& rt) { nommDictList(rt, "394-PROD-TX0"); };
   auto userCode = [](const char* file) {
     return [file](Runtime& rt, const Value& v) {
       const bool ok = userFileCode(rt, file, textOf(v));
@@ -511,7 +506,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     frame::entityTable(rt, cur(rt));
     return ok || refuse(rt, "Cod CAEN activitate INEXISTENTA !");
   };
-  caen.f1 = [](Runtime& rt) { dictList(rt, "394-CAEN-ACT"); };
+  caen.f1 = [](Runtime& rt) { nommDictList(rt, "394-CAEN-ACT"); };
 
   e.fields = {code,
               equivalent,

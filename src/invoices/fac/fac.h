@@ -90,6 +90,8 @@ bool hlpFacTvai(Runtime& rt, const Value& top, const Value& left, const Value& b
 // ---- facfil.cpp
 // OP_FAC: "V" views the current document, anything else the browse.
 bool opFac(Runtime& rt, const std::string& mode);
+// FAC_VIEW: the current document viewed.
+void facView(Runtime& rt);
 // FAC_RECOP: the header saved under its version ('E') or appended with its
 // numbers still free ('A', then 'E'); false when nothing was written.
 bool facRecop(Runtime& rt, char& op);

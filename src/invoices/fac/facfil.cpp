@@ -7,6 +7,7 @@
 #include "frame/catalogue.h"
 #include "frame/document.h"
 #include "frame/filewin.h"
+#include "frame/filterlift.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -21,6 +22,8 @@
 #include "invoices/parts.h"
 #include "output/memowin.h"
 #include "output/userlists.h"
+#include "partners/firm.h"
+#include "partners/persons.h"
 #include "partners/partref.h"
 #include "scripts/gcmd.h"
 #include "services/numbers.h"
@@ -380,13 +383,7 @@ void describe(Runtime& rt, frame::Document& d) {
   e.extraVars = {"FAC_INTRS",    "FAC_FL",   "FAC_LATXT",  "FAC_REF",      "FAC_MODRS",   "FAC_ADDRIND",
                  "FAC_VALRAB",   "FAC_X2KIND", "FAC_X2RS", "PART_INITIALE", "PART_LOC",   "PART_CODFIS",
                  "PART_NB_UPD",  "FIRM_BANCA", "FIRM_CONT", "CENTD_DENUM", "XF_LOPTVA",   "XF_LOPTVA0"};
-  e.formWidth = 80;
-  e.formTop = 1;
-  e.askSave = false;
-  // The installation's fields are read and written with the header; the
-  // form places them itself, above the lines window.
-  e.supplementary.row = 0;
-  e.supplementary.shown = [](Runtime&, char) { return false; };
+  frame::documentHeaderForm(e);
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.afterRead = facAfterRead;
   e.stored = facStored;
@@ -551,8 +548,7 @@ int facWtxt(Runtime& rt, char op, int row) {
   const int fi = t.fieldIndex("TXTLIB");
   if (fi < 0) frame::zEnd(rt, 1, "Eroare de structura in fisierul fac");
   const size_t limit = t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
-  std::string text = textOf(buf(rt, "TXTLIB"));
-  for (;;) {
+  return frame::documentTextEdit(rt, edit, limit, textOf(buf(rt, "TXTLIB")), [&](const std::string& text) {
     frame::Window w = textWindow(rt, text, edit, row);
     Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
     frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
@@ -561,23 +557,13 @@ int facWtxt(Runtime& rt, char op, int row) {
     frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Vizualizare client",
                                               frame::nativeBlock(rt, [](Runtime& rt) {
                                                 const std::string type = bufText(rt, "TIPBENEF");
-                                                if (type == "F") rt.callUpward("OP_FIRM", {str("V")});
-                                                else if (type == "P") rt.callUpward("OP_PER", {str("V")});
+                                                if (type == "F") partners::opFirm(rt, "V", "");
+                                                else if (type == "P") partners::opPer(rt, "V", "");
                                                 frame::entityTable(rt, facEntity(rt));
                                                 return Value();
                                               })));
-    Value r = frame::popupWindow(rt, w);
-    const int k = w.lastKey();
-    if (!edit || !(r.isLogical() && r.asBool())) return k;
-    const Value& edited = frame::element(w.items(), 1);
-    text = edited.isString() ? edited.asString() : text;
-    if (limit && text.size() > limit) {
-      frame::showError(rt, "Text liber prea lung. Reluati !");
-      continue;
-    }
-    setBuf(rt, "TXTLIB", str(text));
-    return k;
-  }
+    return w;
+  }, [&](const std::string& text) { setBuf(rt, "TXTLIB", str(text)); });
 }
 
 // The rows a lines window keeps below the header and its text.
@@ -674,10 +660,6 @@ struct LotFilter {
 
 void facOperation(Runtime& rt, char op) {
   const frame::Document& d = facDocument(rt);
-  const frame::Entity& e = d.header;
-  frame::EntityBuffer buffer(rt, e, op);
-  dbf::Table& t = frame::entityTable(rt, e);
-  if (op != 'A' && (t.eof() || t.recno() == 0)) return;
   if (op == 'D') {
     // The header and its free text are seen while the question is asked.
     frame::documentDelete(rt, d, [](Runtime& rt) {
@@ -690,34 +672,22 @@ void facOperation(Runtime& rt, char op) {
         shown.push_back(textWindow(rt, textOf(buf(rt, "TXTLIB")), false, row));
         if (shown.back().valid()) frame::begWindow(rt, shown.back());
       }
-      frame::entityTable(rt, facEntity(rt));
       return shown;
     });
     return;
   }
+  const frame::Entity& e = d.header;
+  frame::EntityBuffer buffer(rt, e, op);
+  dbf::Table& t = frame::entityTable(rt, e);
+  if (op != 'A' && (t.eof() || t.recno() == 0)) return;
   if (op == 'A') {
     // The window's filter does not hide the new document from its numbering.
-    xdb::Area& area = *xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
-    const std::string filterText = area.filterText;
-    const Value filterBlock = area.filterBlock;
-    if (!filterText.empty()) xdb::workAreas(rt).clearFilter(area);
-    struct Back {
-      Runtime& rt;
-      xdb::Area& area;
-      std::string text;
-      Value block;
-      ~Back() {
-        if (!text.empty()) xdb::workAreas(rt).setFilter(area, block, text);
-      }
-    } back{rt, area, filterText, filterBlock};
+    frame::FilterLifted lifted(rt, *xdb::workAreas(rt).area(frame::slotOf(rt, "fac")));
     if (!facInit(rt)) return;
   } else {
     frame::entityRead(rt, e);
     loadFacTemplate(rt);
-    rt.setVar("XF_LOPTVA", Value::newArray());
-    if (rt.hasFunction("FAC_INITIALIZARE") && op == 'E') rt.callUpward("FAC_INITIALIZARE");
-    frame::entityTable(rt, e);
-    rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
+    facAllowedOperations(rt, op == 'E');
   }
   LotFilter lots(rt);
   const bool validated = facValidated(rt);
@@ -791,6 +761,8 @@ void facOperation(Runtime& rt, char op) {
 }
 
 }  // namespace
+
+void facView(Runtime& rt) { facOperation(rt, 'V'); }
 
 bool facRecop(Runtime& rt, char& op) {
   const frame::Entity& e = facEntity(rt);

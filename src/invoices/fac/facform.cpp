@@ -9,6 +9,7 @@
 #include "d394/d394.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
@@ -39,21 +40,14 @@
 
 namespace invoices {
 
-using xb::make::num;
 using xb::make::str;
 using xb::make::textOf;
 using namespace facbuf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 bool lines(Runtime& rt) {
   const bool has = frame::documentHasLines(rt, facDocument(rt),
@@ -89,9 +83,9 @@ bool referenceValid(Runtime& rt, const Value& v) {
   if (!vfFac(rt, std::string(kInvoice) + number, 5, nullptr, nullptr)) return refuse(rt, refusal);
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
   dbf::Table& t = *a->table;
-  const std::string type = fieldText(t, "TIP"), model = fieldText(t, "MODEL");
-  const bool ok = fieldText(t, "STARE").find('V') != std::string::npos &&
-                  t.getNumber(size_t(t.fieldIndex("VALREV"))) == 0 && fieldText(t, "OPTVA").find('z') == std::string::npos;
+  const std::string type = frame::fieldText(t, "TIP"), model = frame::fieldText(t, "MODEL");
+  const bool ok = frame::fieldText(t, "STARE").find('V') != std::string::npos &&
+                  t.getNumber(size_t(t.fieldIndex("VALREV"))) == 0 && frame::fieldText(t, "OPTVA").find('z') == std::string::npos;
   struct Copied {
     const char* field;
     Value value;
@@ -156,9 +150,9 @@ bool linesKeepTheirRates(Runtime& rt, int64_t date) {
   if (l.seek(key, false))
     for (; same && !l.eof() && l.currentKey().compare(0, key.size(), key) == 0; l.skip(1)) {
       if (l.deleted()) continue;
-      if (!n.seek(fieldText(l, "CODMAT"), false) || n.deleted()) continue;
-      const goods::RateInForce r = goods::rateInForce(rt, date, fieldText(n, "TVAPOZ"));
-      same = trimmed(r.type) == trimmed(fieldText(l, "TVAPOZ")) &&
+      if (!n.seek(frame::fieldText(l, "CODMAT"), false) || n.deleted()) continue;
+      const goods::RateInForce r = goods::rateInForce(rt, date, frame::fieldText(n, "TVAPOZ"));
+      same = trimmed(r.type) == trimmed(frame::fieldText(l, "TVAPOZ")) &&
              std::round(r.rate) == std::round(l.getNumber(size_t(l.fieldIndex("TVAN"))));
     }
   l.setOrder(lorder);
@@ -223,7 +217,7 @@ void copyPartnerText(Runtime& rt) {
     if (t.deleted()) continue;
     if (t.currentKey().compare(0, partner.size(), partner) != 0) break;
     ++seen;
-    if (fieldText(t, "NRJUR") != facJournal(rt) || trimmed(fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
+    if (frame::fieldText(t, "NRJUR") != facJournal(rt) || trimmed(frame::fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
     setBuf(rt, "TXTLIB", str(t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f))
                                                                              : t.getString(size_t(f))));
     break;
@@ -329,9 +323,8 @@ void orderF1(Runtime& rt) {
 bool facPartnerPickFirst(Runtime& rt) {
   const con::ReadState& st = con::readState(rt);
   if (!st.active || xb::upper(st.active->name) != "FAC_CODBENEF") return false;
-  const Value chosen =
-      rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(true), str(bufText(rt, "TIPBENEF"))});
-  rt.state<UnpaidAfterPick>().pending = chosen.isLogical() && chosen.asBool();
+  rt.state<UnpaidAfterPick>().pending =
+      partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), bufText(rt, "TIPBENEF"));
   frame::entityTable(rt, cur(rt));
   return true;
 }
@@ -404,7 +397,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   auto docNumber = [&](int labelCol) {
     frame::EntityField n = field("NRFAC", 0, labelCol + 8, "Nr.fac:", labelCol, "!!!!!!", numbers());
     n.valid = numberValid;
-    n.f1 = [](Runtime& rt) { rt.callUpward("HLP_FAC", {Value(), Value(), Value(), Value::logical(true), str("MV")}); };
+    n.f1 = [](Runtime& rt) { hlpFac(rt, Value(), Value(), Value(), Value::logical(true), "MV", "", "", "", "", false); };
     fs.push_back(n);
   };
   auto order = [&](int labelCol) {
@@ -421,7 +414,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     frame::EntityField r = field("NRSEC", 0, 15, "Fac.referita:", 1, "!!!!!!", hasLines ? frame::kDisplayField : "4314");
     r.valid = referenceValid;
     r.f1 = [](Runtime& rt) {
-      rt.callUpward("HLP_FAC", {Value(), Value(), Value(), Value::logical(true), str(kInvoice)});
+      hlpFac(rt, Value(), Value(), Value(), Value::logical(true), kInvoice, "", "", "", "", false);
     };
     r.dependents = {"CODBENEF", "PARTNER", "OPTVA", "NRCMD", "MONEDA", "CURS"};
     fs.push_back(r);
@@ -488,7 +481,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   partner.pictureOf = [](Runtime& rt) { return partners::pictPart(bufText(rt, "TIPBENEF")); };
   partner.valid = partnerValid;
   partner.f1 = [](Runtime& rt) {
-    rt.callUpward("HLP_PART", {Value(), Value(), Value(), Value::logical(true), str(bufText(rt, "TIPBENEF"))});
+    partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), bufText(rt, "TIPBENEF"));
   };
   partner.dependents = {"PARTNER", "OPTVA", "TVAIBENEF", "BANK"};
   fs.push_back(partner);

@@ -58,7 +58,7 @@ frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Val
   if (alwaysView || frame::slotOf(rt, "facr") > 0) {
     p.mode = "S";
     p.keys.push_back({con::key::alt_char('V'), "Alt V      - Vizualizare factura",
-                      [](Runtime& rt, const Value&) { rt.callUpward("FAC_VIEW"); }});
+                      [](Runtime& rt, const Value&) { facView(rt); }});
   }
   return p;
 }

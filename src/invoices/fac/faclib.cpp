@@ -5,6 +5,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -24,18 +25,6 @@ using xb::make::str;
 
 namespace {
 
-std::string text(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-double number(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getNumber(size_t(f)) : 0;
-}
-int64_t date(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? xb::dateFromDtos(t.getDate(size_t(f))) : 0;
-}
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 // A table of the catalogue, opened for the look-up when the caller has it closed.
@@ -60,7 +49,7 @@ bool seekOn(Runtime& rt, const char* alias, int order, const std::string& key, i
   const size_t before = t->order();
   const bool found = frame::seekCodeOn(rt, *t, order, key, frame::slot(rt, slot).userName);
   t->setOrder(before);
-  if (version) *version = found && !t->eof() ? int(number(*t, "NB_UPD")) : 0;
+  if (version) *version = found && !t->eof() ? int(frame::fieldNumber(*t, "NB_UPD")) : 0;
   return found;
 }
 
@@ -118,8 +107,8 @@ std::string dateKey(int64_t d) {
 }
 
 double facRest(dbf::Table& t, double total, double collected) {
-  const bool owed = text(t, "CODL").find('F') != std::string::npos &&
-                    text(t, "STARE").find_first_of("VP") != std::string::npos;
+  const bool owed = frame::fieldText(t, "CODL").find('F') != std::string::npos &&
+                    frame::fieldText(t, "STARE").find_first_of("VP") != std::string::npos;
   return owed ? round2(total - collected) : round2(0 - collected);
 }
 
@@ -156,16 +145,16 @@ std::vector<UnpaidInvoice> unpaidInvoices(Runtime& rt, dbf::Table& t, const std:
   for (; !t.bof() && !t.eof(); t.skip(-1)) {
     if (t.deleted()) continue;
     if (t.currentKey().compare(0, partner.size(), partner) != 0) break;
-    if (text(t, "NRJUR") != "MVF  ") continue;
-    if (text(t, "STARE").find_first_of("VP") == std::string::npos || text(t, "CODL").find('F') == std::string::npos)
+    if (frame::fieldText(t, "NRJUR") != "MVF  ") continue;
+    if (frame::fieldText(t, "STARE").find_first_of("VP") == std::string::npos || frame::fieldText(t, "CODL").find('F') == std::string::npos)
       continue;
-    const double amount = round2(number(t, "VALINC") + number(t, "VALREV") - number(t, "VALPLA"));
+    const double amount = round2(frame::fieldNumber(t, "VALINC") + frame::fieldNumber(t, "VALREV") - frame::fieldNumber(t, "VALPLA"));
     if (amount == 0) {
       if (limit && ++quiet >= limit) break;
       continue;
     }
     quiet = 0;
-    out.push_back({text(t, "TIP"), text(t, "NRFAC"), date(t, "DATAFAC"), date(t, "DSCAD"), amount,
+    out.push_back({frame::fieldText(t, "TIP"), frame::fieldText(t, "NRFAC"), frame::fieldDate(t, "DATAFAC"), frame::fieldDate(t, "DSCAD"), amount,
                    inc >= 0 ? t.getNumber(size_t(inc)) : 0});
   }
   t.setOrder(order);
@@ -231,9 +220,9 @@ void registerFacLib(Runtime& rt) {
     if (ref.empty()) {
       // The current document's partner, at its date unless one is given.
       if (t->eof()) return Value::number(0, 12, 2);
-      type = xb::alltrim(text(*t, "TIPBENEF"));
-      code = xb::alltrim(text(*t, "CODBENEF"));
-      if (!at) at = date(*t, "DATAFAC");
+      type = xb::alltrim(frame::fieldText(*t, "TIPBENEF"));
+      code = xb::alltrim(frame::fieldText(*t, "CODBENEF"));
+      if (!at) at = frame::fieldDate(*t, "DATAFAC");
     } else {
       type = ref.substr(0, 1);
       code = ref.substr(ref.size() > 1 && ref[1] == '-' ? 2 : 1);

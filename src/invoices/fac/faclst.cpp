@@ -107,9 +107,9 @@ Collected collectedAt(Runtime& rt, dbf::Table& fac, int64_t at) {
   return c;
 }
 
-struct Run {
-  bool lei = true, overdue = false, quick = false, grouped = false;
-  int64_t at = 0, work = 0, rateDay = 0;
+struct Run : receipts::UnpaidOptions {
+  bool grouped = false;
+  int64_t work = 0, rateDay = 0;
   Value intervals;
 };
 
@@ -164,7 +164,9 @@ std::vector<Row> extract(Runtime& rt, const Run& run, const frame::Window& w) {
 }
 
 // FAC_PRNEINC / FAC_PRSCAD once the options are known.
-bool unpaidList(Runtime& rt, Run& run) {
+bool unpaidList(Runtime& rt, const receipts::UnpaidOptions& options) {
+  Run run;
+  static_cast<receipts::UnpaidOptions&>(run) = options;
   frame::Window w = receipts::tableWindow(rt, "fac");
   run.grouped = receipts::windowOrder(rt, w, "fac") == 3;
   run.work = shell::dataCurenta(rt);
@@ -331,37 +333,11 @@ bool facPrint(Runtime& rt) {
 }
 
 bool facPrNeinc(Runtime& rt, bool lei) {
-  Runtime::PrivateFrame privates(rt);
-  if (!printAllowed(rt)) return true;
-  frame::OpenTables tables(rt);
-  if (!tables.use("inc", "S")) return true;
-  Run run;
-  run.lei = lei;
-  int64_t at = 0;
-  if (!shell::getData(rt, std::string("FACTURI EMISE IN ") + (lei ? "LEI" : "VALUTA") + " SI NEINCASATE",
-                      "Pina la data: XXXXXXXX (inclusiv)", at))
-    return true;
-  run.at = at;
-  return unpaidList(rt, run);
+  return receipts::unpaidListing(rt, "F", "FACTURI EMISE IN ", " SI NEINCASATE", {lei, false, false, 0}, unpaidList);
 }
 
 bool facPrScad(Runtime& rt, bool lei) {
-  Runtime::PrivateFrame privates(rt);
-  if (!printAllowed(rt)) return true;
-  frame::OpenTables tables(rt);
-  if (!tables.use("inc", "S")) return true;
-  Run run;
-  run.lei = lei;
-  run.overdue = true;
-  int64_t at = shell::dataCurenta(rt);
-  std::string type = "1";
-  if (!shell::docs::getDataTipl(rt, "F",
-                                std::string("FACTURI EMISE IN ") + (lei ? "LEI" : "VALUTA") + " SI NEINCASATE LA SCADENTA",
-                                at, type))
-    return true;
-  run.at = at;
-  run.quick = xb::alltrim(type) == "2";
-  return unpaidList(rt, run);
+  return receipts::unpaidListing(rt, "F", "FACTURI EMISE IN ", " SI NEINCASATE", {lei, true, false, 0}, unpaidList);
 }
 
 bool facRepo(Runtime& rt) {

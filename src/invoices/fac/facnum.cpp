@@ -29,7 +29,6 @@ using namespace facbuf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 std::string fieldText(dbf::Table& t, const char* name) {

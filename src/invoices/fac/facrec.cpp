@@ -5,6 +5,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
@@ -35,13 +36,7 @@ using namespace facbuf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 // The fields the header writes; the others belong to validation, receipts,
 // revaluation and the e-document scripts.
@@ -54,6 +49,8 @@ const char* const kWritten[] = {"NB_UPD", "NRJUR",  "NRFAC",  "NRRS",   "NRSEC",
 }  // namespace
 
 namespace facbuf {
+
+const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
 
 Value buf(Runtime& rt, const std::string& f) { return frame::bufferValue(rt, facEntity(rt), f); }
 std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, facEntity(rt), f); }
@@ -76,6 +73,13 @@ bool bufFlag(Runtime& rt, const std::string& var) {
 std::string facFlags(Runtime& rt) { return textOf(rt.getVarOr("FAC_FL")); }
 bool hasFlag(Runtime& rt, const char* flag) { return facFlags(rt).find(flag) != std::string::npos; }
 std::string facJournal(Runtime& rt) { return frame::padded(bufText(rt, "NRJUR"), 5); }
+void facAllowedOperations(Runtime& rt, bool initialise) {
+  rt.setVar("XF_LOPTVA", Value::newArray());
+  if (initialise && rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");
+  frame::entityTable(rt, facEntity(rt));
+  rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
+}
+
 bool facValidated(Runtime& rt) { return textOf(buf(rt, "STARE")).find_first_of("VP") != std::string::npos; }
 
 void readPartner(Runtime& rt) {
@@ -138,12 +142,12 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   const frame::Entity& e = cur(rt);
   dbf::Table& t = frame::entityTable(rt, e);
   // The browse's row gives its series to the next document of its type.
-  const std::string rowType = fieldText(t, "TIP"), rowSeries = fieldText(t, "NRRS").substr(0, 3);
+  const std::string rowType = frame::fieldText(t, "TIP"), rowSeries = frame::fieldText(t, "NRRS").substr(0, 3);
   xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
-  const std::string journal = frame::padded(fieldText(td, "NRJUR"), 5), type = fieldText(td, "COD"),
-                    model = fieldText(td, "MODEL"), dest = fieldText(td, "DEST");
+  const std::string journal = frame::padded(frame::fieldText(td, "NRJUR"), 5), type = frame::fieldText(td, "COD"),
+                    model = frame::fieldText(td, "MODEL"), dest = frame::fieldText(td, "DEST");
   const std::string descr = receipts::templateOf(rt, journal, type, model);
   frame::entityInit(rt, e, false);
   setBuf(rt, "NRJUR", str(journal));
@@ -164,10 +168,7 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   rt.setVar("FAC_INTRS", str(frame::padded(rowType == type ? rowSeries : "", 3)));
   facNumber(rt, false, ownNumbering);
   // The document type's initialisation leaves the allowed VAT operations.
-  rt.setVar("XF_LOPTVA", Value::newArray());
-  if (rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");
-  frame::entityTable(rt, e);
-  rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
+  facAllowedOperations(rt, true);
   bool collection = false;
   for (const std::string& o : goods::allowedOptva(rt, "E"))
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) collection = true;

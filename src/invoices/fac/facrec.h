@@ -14,6 +14,8 @@ using xb::Value;
 
 // The header's buffer variables (FAC_<FIELD>), by field name.
 namespace facbuf {
+// The header whose buffer these are.
+const frame::Entity& cur(Runtime& rt);
 Value buf(Runtime& rt, const std::string& field);
 std::string bufText(Runtime& rt, const std::string& field);
 void setBuf(Runtime& rt, const std::string& field, Value v);
@@ -29,6 +31,10 @@ bool hasFlag(Runtime& rt, const char* flag);
 std::string facJournal(Runtime& rt);
 // The document is validated ("V") or a proforma ("P").
 bool facValidated(Runtime& rt);
+// The VAT operations the document type allows (XF_LOPTVA, kept as read in
+// XF_LOPTVA0): those its initialisation (FAC_INITIALIZARE) leaves when
+// initialise, else none.
+void facAllowedOperations(Runtime& rt, bool initialise);
 
 // The special-regime number split into series and number, the discount,
 // the partner's data shown (after FAC_READ and FAC_INIT).

@@ -44,11 +44,9 @@ namespace invoices {
 
 namespace {
 
-namespace key = con::key;
 using frame::EntityColumn;
 using frame::EntityCommand;
 using frame::Match;
-using frame::num;
 using frame::str;
 using frame::tableOf;
 using receipts::Fields;
@@ -316,7 +314,7 @@ void equivalents(Runtime& rt) {
                   "  Cod articol  ";
   }
   const int bottom = frame::console(rt).maxrow() - 2;
-  receipts::hlpLotme(rt, num(6), num(10), num(bottom), f.str("CODMAT"),
+  receipts::hlpLotme(rt, frame::num(6), frame::num(10), frame::num(bottom), f.str("CODMAT"),
                      onArticle ? f.str("GEST") + f.str("CODMAT") : std::string(), false, false, nullptr);
 }
 
@@ -421,7 +419,7 @@ bool facrAll(Runtime& rt, const std::string&) {
     e.caption = "Loturi de iesire [" + std::string(xb::alltrim(v.name)) + "]";
     int chosen = 0;
     e.commands = commands(rt, names, s.view, &chosen);
-    e.browseKeys = {{key::F3, "F3         - Articole echivalente", equivalents}};
+    e.browseKeys = {{con::key::F3, "F3         - Articole echivalente", equivalents}};
     frame::entityBrowse(rt, e);
     if (chosen && chosen != s.view) {
       s.view = chosen;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "goods/icm/icmlib.h"
@@ -28,14 +29,6 @@ using frame::str;
 using receipts::Fields;
 
 using frame::tableOf;
-std::string sVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
 std::string trim(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // The values of the lot the line takes, cleared when none.
@@ -46,7 +39,7 @@ void clearLot(Runtime& rt) {
 
 // The catalogue's view of the buffer's article (the goods table left on it).
 bool articleOf(Runtime& rt, const LineHeader& h, LineArticle* a) {
-  if (!goods::vfNomm(rt, sVar(rt, "FACR_CODMAT"), nullptr, nullptr)) return false;
+  if (!goods::vfNomm(rt, frame::varText(rt, "FACR_CODMAT"), nullptr, nullptr)) return false;
   dbf::Table* n = tableOf(rt, "nomm");
   if (!n || n->eof()) return false;
   Fields g{*n};
@@ -117,13 +110,13 @@ LineHeader currentHeader(Runtime& rt) {
   return h;
 }
 
-LineFlags bufferFlags(Runtime& rt) { return lineFlags(sVar(rt, "FACR_FL")); }
+LineFlags bufferFlags(Runtime& rt) { return lineFlags(frame::varText(rt, "FACR_FL")); }
 
 bool readHeader(Runtime& rt) {
   LineHeader h = currentHeader(rt);
   if (!h.found) return false;
   // The header's buffer, when the header's screen holds one, is the version read.
-  rt.setVar("FACR_FAC_NB_UPD", num(rt.isVariable("FAC_NB_UPD") ? nVar(rt, "FAC_NB_UPD") : h.version));
+  rt.setVar("FACR_FAC_NB_UPD", num(rt.isVariable("FAC_NB_UPD") ? frame::varNumber(rt, "FAC_NB_UPD") : h.version));
   rt.setVar("FACR_FAC_STARE", str(h.state));
   rt.setVar("FACR_FL", str(h.flags));
   rt.setVar("FACR_CURS", Value::number(h.rate, 0, 6));
@@ -132,37 +125,37 @@ bool readHeader(Runtime& rt) {
 
 bool headerUnchanged(Runtime& rt) {
   LineHeader h = currentHeader(rt);
-  return h.found && h.version == int(nVar(rt, "FACR_FAC_NB_UPD"));
+  return h.found && h.version == int(frame::varNumber(rt, "FACR_FAC_NB_UPD"));
 }
 
 LinePrices pricesFromBuffer(Runtime& rt) {
   LinePrices p;
-  const std::string t = sVar(rt, "FACR_TIPLOT");
+  const std::string t = frame::varText(rt, "FACR_TIPLOT");
   p.lotType = t.empty() || t[0] == ' ' ? 'C' : t[0];
-  p.retail = sVar(rt, "FACR_TIPGEST").rfind("MA", 0) == 0;
-  p.rate = nVar(rt, "FACR_CURS");
-  p.cant = nVar(rt, "FACR_CANT");
-  p.pucont = nVar(rt, "FACR_PUCONT");
-  p.puini = nVar(rt, "FACR_PUINI");
-  p.puliv = nVar(rt, "FACR_PULIV");
-  p.puvin = nVar(rt, "FACR_PUVIN");
-  p.pudol = nVar(rt, "FACR_PUDOL");
-  p.tvan = nVar(rt, "FACR_TVAN");
-  p.icm = nVar(rt, "FACR_ICM");
-  p.acc = nVar(rt, "FACR_ACC");
-  p.tvapoz = sVar(rt, "FACR_TVAPOZ");
-  p.lpuini = nVar(rt, "FACR_LPUINI");
-  p.lpuliv = nVar(rt, "FACR_LPULIV");
-  p.lpuvin = nVar(rt, "FACR_LPUVIN");
-  p.puadliv = nVar(rt, "FACR_PUADLIV");
-  p.adliv = nVar(rt, "FACR_ADLIV");
-  p.advin = nVar(rt, "FACR_ADVIN");
-  p.puicm = nVar(rt, "FACR_PUICM");
-  p.rabat = nVar(rt, "FACR_RABAT");
-  p.vliv = nVar(rt, "FACR_VLIV");
-  p.vvin = nVar(rt, "FACR_VVIN");
-  p.vrabat = nVar(rt, "FACR_VRABAT");
-  p.vdol = nVar(rt, "FACR_VDOL");
+  p.retail = frame::varText(rt, "FACR_TIPGEST").rfind("MA", 0) == 0;
+  p.rate = frame::varNumber(rt, "FACR_CURS");
+  p.cant = frame::varNumber(rt, "FACR_CANT");
+  p.pucont = frame::varNumber(rt, "FACR_PUCONT");
+  p.puini = frame::varNumber(rt, "FACR_PUINI");
+  p.puliv = frame::varNumber(rt, "FACR_PULIV");
+  p.puvin = frame::varNumber(rt, "FACR_PUVIN");
+  p.pudol = frame::varNumber(rt, "FACR_PUDOL");
+  p.tvan = frame::varNumber(rt, "FACR_TVAN");
+  p.icm = frame::varNumber(rt, "FACR_ICM");
+  p.acc = frame::varNumber(rt, "FACR_ACC");
+  p.tvapoz = frame::varText(rt, "FACR_TVAPOZ");
+  p.lpuini = frame::varNumber(rt, "FACR_LPUINI");
+  p.lpuliv = frame::varNumber(rt, "FACR_LPULIV");
+  p.lpuvin = frame::varNumber(rt, "FACR_LPUVIN");
+  p.puadliv = frame::varNumber(rt, "FACR_PUADLIV");
+  p.adliv = frame::varNumber(rt, "FACR_ADLIV");
+  p.advin = frame::varNumber(rt, "FACR_ADVIN");
+  p.puicm = frame::varNumber(rt, "FACR_PUICM");
+  p.rabat = frame::varNumber(rt, "FACR_RABAT");
+  p.vliv = frame::varNumber(rt, "FACR_VLIV");
+  p.vvin = frame::varNumber(rt, "FACR_VVIN");
+  p.vrabat = frame::varNumber(rt, "FACR_VRABAT");
+  p.vdol = frame::varNumber(rt, "FACR_VDOL");
   return p;
 }
 
@@ -197,7 +190,7 @@ void facrCalculBuffer(Runtime& rt) {
   // By name from a script the flags are the document's, not a line operation's.
   const LineHeader h = currentHeader(rt);
   const bool header = h.found || rt.isVariable("FAC_FL");
-  facrCalcul(p, lineFlags(header ? (h.found ? h.flags : facTypeFlags(rt)) : sVar(rt, "FACR_FL")));
+  facrCalcul(p, lineFlags(header ? (h.found ? h.flags : facTypeFlags(rt)) : frame::varText(rt, "FACR_FL")));
   pricesToBuffer(rt, p);
 }
 
@@ -205,9 +198,9 @@ void facrCalculBuffer(Runtime& rt) {
 static void lotValues(Runtime& rt, dbf::Table& lot) {
   Fields l{lot};
   rt.setVar("FACR_STOC", Value::number(xb::roundHalfAway(l.num("STOCI") - l.num("IESIRI"), 3), 0, 3));
-  std::string unit = sVar(rt, "FACR_UM2");
+  std::string unit = frame::varText(rt, "FACR_UM2");
   if (l.num("FCTCV") != 0)
-    unit = l.str("UMAMB") + " = " + xb::formatNumber(l.num("FCTCV"), 10, 3) + " " + sVar(rt, "FACR_UM2");
+    unit = l.str("UMAMB") + " = " + xb::formatNumber(l.num("FCTCV"), 10, 3) + " " + frame::varText(rt, "FACR_UM2");
   rt.setVar("FACR_UM", str(unit));
   rt.setVar("FACR_CENTST", str(l.str("CENTLOT")));
   rt.setVar("FACR_TIPL", str(receipts::tranProv(l.str("TIP"))));
@@ -221,7 +214,7 @@ static dbf::Table* seekLot(Runtime& rt) {
   if (!lots) return nullptr;
   const size_t order = lots->order();
   if (lots->indexCount() >= 1) lots->setOrder(1);
-  const bool found = lots->seek(sVar(rt, "FACR_NRTRAN") + sVar(rt, "FACR_CODMAT") + sVar(rt, "FACR_GEST")) &&
+  const bool found = lots->seek(frame::varText(rt, "FACR_NRTRAN") + frame::varText(rt, "FACR_CODMAT") + frame::varText(rt, "FACR_GEST")) &&
                      !lots->deleted();
   lots->setOrder(order);
   return found ? lots : nullptr;
@@ -232,7 +225,7 @@ void facrAfterRead(Runtime& rt) {
   if (rt.getVarOr("FACR_FAC_STARE").isNil()) readHeader(rt);
   // The article's unit and the lot's values.
   std::string unit = "   ";
-  if (goods::vfNomm(rt, sVar(rt, "FACR_CODMAT"), nullptr, nullptr))
+  if (goods::vfNomm(rt, frame::varText(rt, "FACR_CODMAT"), nullptr, nullptr))
     if (dbf::Table* n = tableOf(rt, "nomm")) unit = Fields{*n}.str("UM");
   rt.setVar("FACR_UM2", str(unit));
   rt.setVar("FACR_UM", str(unit));
@@ -315,7 +308,7 @@ void acceptArticle(Runtime& rt) {
 }
 
 std::string chooseLot(Runtime& rt) {
-  const std::string store = sVar(rt, "FACR_GEST"), receipt = sVar(rt, "FACR_NRTRAN");
+  const std::string store = frame::varText(rt, "FACR_GEST"), receipt = frame::varText(rt, "FACR_NRTRAN");
   auto fail = [&](const char* text) {
     clearLot(rt);
     return std::string(text);

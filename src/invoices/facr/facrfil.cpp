@@ -1,6 +1,7 @@
 // The lines window of an output document (FACR_WFILE) under its header.
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
@@ -26,31 +27,13 @@ namespace invoices {
 namespace {
 
 namespace key = con::key;
-using frame::num;
 using frame::str;
 using receipts::Fields;
 
 using frame::tableOf;
 
-// An operation on the window's current line; the window follows the table afterwards.
 Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime&)> op, bool needsLine) {
-  return frame::nativeBlock(rt, [w, op, needsLine](Runtime& rt) {
-    auto& areas = xdb::workAreas(rt);
-    const int caller = areas.currentArea();
-    const int area = frame::slotOf(rt, "facr");
-    dbf::Table* t = tableOf(rt, "facr");
-    if (!t) return Value();
-    areas.selectArea(area);
-    if (needsLine && (t->eof() || t->deleted())) {
-      frame::beepKey(rt);
-    } else {
-      op(rt);
-      areas.selectArea(area);
-      frame::fwRefreshPos(rt, w, t->eof() ? 0 : t->recno(), false);
-    }
-    areas.selectArea(caller);
-    return Value();
-  });
+  return frame::documentLineAction(rt, w, "facr", std::move(op), needsLine);
 }
 
 // The records a line names, for the F10 views: each beeps when missing.
@@ -103,11 +86,11 @@ frame::Window facrWFile(Runtime& rt, int topRow) {
   it.push_back(column({"Ad.C", "IIF(PUINI == 0, 0, (PULIV-PUINI)*100/PUINI)", "999", "", frame::Match::Number}));
   if (lines->indexCount() >= 4) lines->setOrder(4);
   Value sel = Value::newArray(frame::fileWinSel::Count);
-  frame::setElement(sel, frame::fileWinSel::Area, num(area));
-  frame::setElement(sel, frame::fileWinSel::Column, num(2));
-  frame::setElement(sel, frame::fileWinSel::Order, num(4));
+  frame::setElement(sel, frame::fileWinSel::Area, frame::num(area));
+  frame::setElement(sel, frame::fileWinSel::Column, frame::num(2));
+  frame::setElement(sel, frame::fileWinSel::Order, frame::num(4));
   const int bottom = frame::console(rt).maxrow() - 1;
-  frame::Window w = frame::newFileWindow(rt, str(""), num(topRow), num(0), num(bottom), num(79), str(""),
+  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(topRow), frame::num(0), frame::num(bottom), frame::num(79), str(""),
                                          str("BROWSE"), cols, sel);
   if (lines->seek(document, true) && !lines->deleted() && Fields{*lines}.str("TIP") + Fields{*lines}.str("NRFAC") == document)
     frame::fwStartAt(w, lines->recno());

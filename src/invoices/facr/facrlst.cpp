@@ -2,6 +2,7 @@
 // order (FACR_PRINT), the user lists (FACR_REPO) and the month's final
 // outputs by cost centre and group (FACR_IES).
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/native.h"
@@ -44,7 +45,7 @@ using receipts::lstcols::computedColumn;
 using receipts::lstcols::exprColumn;
 using receipts::lstcols::padHeading;
 using receipts::lstcols::pictureWidth;
-using receipts::lstcols::shapeHeadings;
+using receipts::lstcols::listShaped;
 Value heads(std::initializer_list<const char*> l) { return receipts::lstcols::headingLines(l); }
 
 // A catalogue's name of a code (the table left where it was).
@@ -193,14 +194,7 @@ bool facrPrint(Runtime& rt) {
   a.pageLen = num(0);
   a.leftOdd = num(5);
   a.leftEven = num(5);
-  Runtime::PrivateFrame privates(rt);
-  shapeHeadings(a.columns);
-  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  areas.selectArea(frame::slotOf(rt, "facr"));
-  output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), rt.getVarOr("X_WFILE"), false);
-  areas.selectArea(caller);
+  listShaped(rt, a, "facr", rt.getVarOr("X_WFILE"));
   return true;
 }
 
@@ -220,13 +214,8 @@ bool facrRepo(Runtime& rt) {
 bool facrIes(Runtime& rt, int kind) {
   dbf::Table* lines = tableOf(rt, "facr");
   if (!lines || !shell::accessTest(rt, str("P"), Value())) return true;
-  const Value month = rt.getVarOr("DATADOLMA");
-  if (!month.isDate() || !month.asDate()) {
-    frame::showError(rt, "Luna curenta nu este definita !");
-    return true;
-  }
-  int y = 0, m = 0, d = 0;
-  xb::ymdFromJulian(month.asDate(), y, m, d);
+  int y = 0, m = 0;
+  if (!receipts::lstcols::listingMonth(rt, &y, &m)) return true;
   frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
   // The month's final outputs, in a work table of the station: the groups
   // print whole whichever of the two is outside.
@@ -351,12 +340,7 @@ bool facrIes(Runtime& rt, int kind) {
   a.pageLen = num(0);
   a.leftOdd = num(10);
   a.leftEven = num(10);
-  {
-    Runtime::PrivateFrame privates(rt);
-    shapeHeadings(a.columns);
-  rt.declarePrivate("X_OPRINT", output::newPrint(rt, a));
-    output::xList(rt, rt.getVar("X_OPRINT"), Value(), Value(), Value(), false);
-  }
+  listShaped(rt, a, "", Value());
   areas.selectArea(caller);
   return true;
 }

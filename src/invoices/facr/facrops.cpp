@@ -3,6 +3,7 @@
 // change, delete and delete all, each under the header's version.
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
 #include "frame/oplog.h"
@@ -21,19 +22,10 @@ namespace invoices {
 
 namespace {
 
-using frame::num;
 using frame::str;
 using receipts::Fields;
 
 using frame::tableOf;
-std::string sVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
 bool yes(Runtime& rt, const std::string& question) {
   std::string answer;
   return frame::askQuestion(rt, question, "DN", answer) && answer == "D";
@@ -142,15 +134,15 @@ bool splitOverStoreLots(Runtime& rt, std::vector<uint32_t>* written) {
   const frame::Entity& e = facrEntity(rt);
   dbf::Table* lots = tableOf(rt, "lotm");
   if (!lots) return false;
-  const std::string article = sVar(rt, "FACR_CODMAT"), store = sVar(rt, "FACR_GEST");
-  const std::string storeType = sVar(rt, "FACR_TIPGEST");
+  const std::string article = frame::varText(rt, "FACR_CODMAT"), store = frame::varText(rt, "FACR_GEST");
+  const std::string storeType = frame::varText(rt, "FACR_TIPGEST");
   const bool retail = storeType.rfind("MA", 0) == 0;
   const LineFlags fl = bufferFlags(rt);
   double chosenSale = 0;
   {
     const size_t o = lots->order();
     lots->setOrder(1);
-    if (lots->seek(sVar(rt, "FACR_NRTRAN") + article + store)) chosenSale = Fields{*lots}.num("PVIN");
+    if (lots->seek(frame::varText(rt, "FACR_NRTRAN") + article + store)) chosenSale = Fields{*lots}.num("PVIN");
     lots->setOrder(o);
   }
   // The lots that can take part: in stock, of the chosen lot's store type (and sale price for retail), validated.
@@ -182,7 +174,7 @@ bool splitOverStoreLots(Runtime& rt, std::vector<uint32_t>* written) {
   std::vector<double> stocks;
   for (const Part& p : parts) stocks.push_back(p.stock);
   double left = 0;
-  const std::vector<double> quantities = splitOverLots(nVar(rt, "FACR_CANT"), stocks, &left);
+  const std::vector<double> quantities = splitOverLots(frame::varNumber(rt, "FACR_CANT"), stocks, &left);
   auto& w = xdb::workAreas(rt);
   for (size_t i = 0; i < quantities.size(); ++i) {
     const Part& p = parts[i];
@@ -256,10 +248,10 @@ bool facrAdd(Runtime& rt, bool returnLine) {
       frame::showError(rt, "Modificari de alt Utilizator. ADAUGARE NEPERMISA !");
       return added;
     }
-    const double stock = nVar(rt, "FACR_STOC");
+    const double stock = frame::varNumber(rt, "FACR_STOC");
     areas.selectArea(frame::slotOf(rt, "facr"));
     if (bufferFlags(rt).has('S') && !copying && !returnLine &&
-        xb::roundHalfAway(nVar(rt, "FACR_CANT"), 3) > stock && stock > 0) {
+        xb::roundHalfAway(frame::varNumber(rt, "FACR_CANT"), 3) > stock && stock > 0) {
       if (!splitOverStoreLots(rt, nullptr)) return added;
     } else if (!frame::entitySaveAdd(rt, facrEntity(rt))) {
       return added;
@@ -322,7 +314,7 @@ bool facrDelete(Runtime& rt) {
   // The lines a split wrote with this one: the following lines of the article (and sale price for retail).
   Fields f{t};
   const std::string group = f.str("TIP") + f.str("NRFAC") + f.str("CODMAT");
-  const bool retail = sVar(rt, "FACR_TIPGEST").rfind("MA", 0) == 0;
+  const bool retail = frame::varText(rt, "FACR_TIPGEST").rfind("MA", 0) == 0;
   const std::string sale = xb::formatNumber(f.num("PUVIN"), 13, 2);
   std::vector<uint32_t> following;
   const uint32_t rec = t.recno();

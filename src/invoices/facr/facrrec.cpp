@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/keys.h"
 #include "frame/frame.h"
@@ -38,21 +39,9 @@ using frame::num;
 using frame::str;
 namespace key = con::key;
 
-std::string sVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
-bool lVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isLogical() && v.asBool();
-}
 std::string trim(const std::string& s) { return std::string(xb::alltrim(s)); }
 char opOf(Runtime& rt) {
-  const std::string o = sVar(rt, "X_OPER");
+  const std::string o = frame::varText(rt, "X_OPER");
   return o.empty() ? 'V' : o[0];
 }
 
@@ -92,20 +81,20 @@ struct FormState {
 FormState& formState(Runtime& rt) { return rt.state<FormState>(); }
 void snapshot(Runtime& rt) {
   FormState& s = formState(rt);
-  for (const std::string& v : kPriceVars) s.values[v] = nVar(rt, v);
+  for (const std::string& v : kPriceVars) s.values[v] = frame::varNumber(rt, v);
 }
 
 // The fields of the lines are editable: a new line not copied, or an edited one
 // of a document neither validated nor a return of an invoice with lines.
 bool othersEditable(Runtime& rt) {
   const char op = opOf(rt);
-  if (op == 'A') return !lVar(rt, "FACR_COPIE") && !lVar(rt, "FACR_RETUR");
+  if (op == 'A') return !frame::varLogical(rt, "FACR_COPIE") && !frame::varLogical(rt, "FACR_RETUR");
   if (op != 'E') return false;
-  return sVar(rt, "FACR_FAC_STARE").find('V') == std::string::npos && !lVar(rt, "FACR_COPIE");
+  return frame::varText(rt, "FACR_FAC_STARE").find('V') == std::string::npos && !frame::varLogical(rt, "FACR_COPIE");
 }
 // The quantity: while the document is not validated, outside the VAT type's change.
 bool notValidated(Runtime& rt) {
-  return sVar(rt, "FACR_FAC_STARE").find('V') == std::string::npos && opOf(rt) != 't';
+  return frame::varText(rt, "FACR_FAC_STARE").find('V') == std::string::npos && opOf(rt) != 't';
 }
 // The centres are fixed once the document's date is archived.
 bool centresOpen(Runtime& rt) {
@@ -186,7 +175,7 @@ bool articleValid(Runtime& rt, const Value& v) {
   FormState& s = formState(rt);
   if (s.article == code) return true;
   s.article = code;
-  if (lVar(rt, "FACR_RETUR")) {
+  if (frame::varLogical(rt, "FACR_RETUR")) {
     // A return line starts again from the article alone.
     facrInit(rt);
     rt.setVar("FACR_RETUR", Value::logical(true));
@@ -197,7 +186,7 @@ bool articleValid(Runtime& rt, const Value& v) {
     rt.setVar("FACR_GEST", str(std::string(4, ' ')));
     rt.setVar("FACR_NRTRAN", str(std::string(6, ' ')));
     // Cleared, not chosen: the store's check waits for the user.
-    s.lot = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
+    s.lot = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
   }
   s.lotPickedOnArticle = false;
   if (bufferFlags(rt).has('o')) runFacrd(rt, "A");
@@ -208,9 +197,9 @@ bool articleValid(Runtime& rt, const Value& v) {
 // The lot of the store and receipt typed or chosen, when they changed.
 bool lotValid(Runtime& rt, bool receiptField) {
   FormState& s = formState(rt);
-  const std::string key = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
-  if (lVar(rt, "FACR_RETUR")) {
-    if (trim(sVar(rt, "FACR_NRTRAN")).empty() && !receiptField) return true;
+  const std::string key = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
+  if (frame::varLogical(rt, "FACR_RETUR")) {
+    if (trim(frame::varText(rt, "FACR_NRTRAN")).empty() && !receiptField) return true;
     if (key == s.lot) return true;
     const std::string problem = pickReturnedLine(rt, false);
     if (!problem.empty()) return frame::refuseField(rt, problem);
@@ -220,8 +209,8 @@ bool lotValid(Runtime& rt, bool receiptField) {
   }
   // Unchanged since chosen (or cleared with the article): nothing to check again.
   if (key == s.lot) return true;
-  if (!partners::vfGest(rt, sVar(rt, "FACR_GEST"))) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
-  if (!receiptField && trim(sVar(rt, "FACR_NRTRAN")).empty()) return true;
+  if (!partners::vfGest(rt, frame::varText(rt, "FACR_GEST"))) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
+  if (!receiptField && trim(frame::varText(rt, "FACR_NRTRAN")).empty()) return true;
   const std::string problem = chooseLot(rt);
   if (!problem.empty()) return frame::refuseField(rt, problem);
   s.lot = key;
@@ -230,12 +219,12 @@ bool lotValid(Runtime& rt, bool receiptField) {
 }
 
 void lotList(Runtime& rt) {
-  if (lVar(rt, "FACR_RETUR")) {
+  if (frame::varLogical(rt, "FACR_RETUR")) {
     pickReturnedLine(rt, true);
     return;
   }
   receipts::LotChoice c;
-  if (receipts::hlpLotmf(rt, Value(), Value(), Value(), sVar(rt, "FACR_CODMAT"), bufferFlags(rt).has('m') ? "v" : "l",
+  if (receipts::hlpLotmf(rt, Value(), Value(), Value(), frame::varText(rt, "FACR_CODMAT"), bufferFlags(rt).has('m') ? "v" : "l",
                          &c, false)) {
     rt.setVar("FACR_NRTRAN", str(c.receipt));
     frame::typeAhead(rt, trim(c.location), {key::Enter});
@@ -245,7 +234,7 @@ void lotList(Runtime& rt) {
 // Entering an empty store: the installation's lot search, else the lot list at once.
 bool storeWhen(Runtime& rt) {
   if (opOf(rt) != 'A') return false;
-  if (trim(sVar(rt, "FACR_GEST")).empty()) {
+  if (trim(frame::varText(rt, "FACR_GEST")).empty()) {
     if (bufferFlags(rt).has('g') && scripts::gcmdAvailable(rt, "FACRL_")) scripts::gcmdExec(rt, "FACRL_", "CAUTA_LOT");
     else lotList(rt);
   }
@@ -264,7 +253,7 @@ bool vatTypeValid(Runtime& rt, const Value& v) {
   const bool fromList = s.typeFromList;
   s.typeFromList = false;
   if (opOf(rt) != 't') return true;
-  const std::string before = sVar(rt, "FACR_TVAPOZ_LAST");
+  const std::string before = frame::varText(rt, "FACR_TVAPOZ_LAST");
   if (type == before) return true;
   if (!fromList) return frame::refuseField(rt, "TipTVA este modificabil doar prin fereastra de ajutor !");
   std::string level;
@@ -373,7 +362,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   e.existing = "EXISTENT";
   e.title = "LOT DE IESIRE";
   e.titleOf = [](Runtime& rt) {
-    return std::string("LOT DE IESIRE") + (lVar(rt, "FACR_RETUR") ? " - RETUR" : "");
+    return std::string("LOT DE IESIRE") + (frame::varLogical(rt, "FACR_RETUR") ? " - RETUR" : "");
   };
   e.caption = "Loturi de iesire";
   e.logText = "Loturi de iesire";
@@ -385,16 +374,16 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   e.askSave = false;
   e.uniqueKey = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
-  e.bufferKey = [](Runtime& rt) { return sVar(rt, "FACR_TIP") + sVar(rt, "FACR_NRFAC"); };
+  e.bufferKey = [](Runtime& rt) { return frame::varText(rt, "FACR_TIP") + frame::varText(rt, "FACR_NRFAC"); };
   e.afterRead = facrAfterRead;
   // The header's row: locked at an edit's or deletion's save and unchanged since it was read.
-  e.related = {{"fac", [](Runtime& rt) { return sVar(rt, "FACR_TIP") + sVar(rt, "FACR_NRFAC"); }, "FACR_FAC_NB_UPD",
+  e.related = {{"fac", [](Runtime& rt) { return frame::varText(rt, "FACR_TIP") + frame::varText(rt, "FACR_NRFAC"); }, "FACR_FAC_NB_UPD",
                 [](Runtime& rt) { return opOf(rt) != 'A'; }}};
 
   std::vector<frame::EntityField>& f = e.fields;
   f.push_back(fieldOf("NRFAC", 0, 10, "FACTURA:", 1, "", frame::kDisplayField));
   f.push_back(textOf("FACR_NRRIND", 0, 40, [](Runtime& rt) {
-    return str(opOf(rt) == 'A' ? "Numar rind: " + sVar(rt, "FACR_NRRIND") : std::string(16, ' '));
+    return str(opOf(rt) == 'A' ? "Numar rind: " + frame::varText(rt, "FACR_NRRIND") : std::string(16, ' '));
   }));
   frame::EntityField code = fieldOf("CODMAT", 1, 10, "ARTICOL:", 1, "@!", "4414");
   code.f1 = articleF1;
@@ -410,7 +399,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   if (fl.has('o')) {
     for (const char* d : {"FACR_DESC2", "FACR_DESC3", "FACR_DESC4"}) {
       const std::string var = d;
-      f.push_back(textOf(var, row++, 1, [var](Runtime& rt) { return str(frame::padded(sVar(rt, var), 66)); }));
+      f.push_back(textOf(var, row++, 1, [var](Runtime& rt) { return str(frame::padded(frame::varText(rt, var), 66)); }));
     }
   }
   remarkFields(rt, f, row, othersEditable);
@@ -491,7 +480,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     c.f1 = [](Runtime& rt) {
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
       partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric),
-                                             str(sVar(rt, "FACR_CENTLOT")), Value::logical(false)}));
+                                             str(frame::varText(rt, "FACR_CENTLOT")), Value::logical(false)}));
     };
     f.push_back(c);
     ++row;
@@ -504,20 +493,20 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   // A new line needs its lot.
   e.accept = [](Runtime& rt) {
     if (opOf(rt) != 'A') return true;
-    const std::string lot = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
-    if (!trim(sVar(rt, "FACR_NRTRAN")).empty() && formState(rt).lot == lot) return true;
-    frame::showError(rt, trim(sVar(rt, "FACR_GEST")).empty() ? "Gestiune INEXISTENTA !" : "Lot de stoc INEXISTENT !");
+    const std::string lot = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
+    if (!trim(frame::varText(rt, "FACR_NRTRAN")).empty() && formState(rt).lot == lot) return true;
+    frame::showError(rt, trim(frame::varText(rt, "FACR_GEST")).empty() ? "Gestiune INEXISTENTA !" : "Lot de stoc INEXISTENT !");
     frame::resumeAt(rt, "GEST");
     return false;
   };
   e.formKeys = [](Runtime& rt, frame::Window& form, char op) {
     FormState& s = formState(rt);
     s = FormState{};
-    s.article = sVar(rt, "FACR_CODMAT");
-    s.lot = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
-    rt.setVar("FACR_TVAPOZ_LAST", str(sVar(rt, "FACR_TVAPOZ")));
+    s.article = frame::varText(rt, "FACR_CODMAT");
+    s.lot = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
+    rt.setVar("FACR_TVAPOZ_LAST", str(frame::varText(rt, "FACR_TVAPOZ")));
     std::string name;
-    if (goods::vfNomm(rt, sVar(rt, "FACR_CODMAT"), &name, nullptr) && !trim(sVar(rt, "FACR_CODMAT")).empty())
+    if (goods::vfNomm(rt, frame::varText(rt, "FACR_CODMAT"), &name, nullptr) && !trim(frame::varText(rt, "FACR_CODMAT")).empty())
       rt.setVar("FACR_ARTNUME", str("--> " + trim(name)));
     else
       rt.setVar("FACR_ARTNUME", str(""));
@@ -532,10 +521,10 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
       frame::setKey(form.funcKeys(), frame::newKey(key::F3, "F3         - Articole echivalente",
                                                    frame::nativeBlock(rt, [](Runtime& rt) {
                                                      receipts::LotChoice c;
-                                                     const std::string at = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_CODMAT");
+                                                     const std::string at = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_CODMAT");
                                                      if (receipts::hlpLotme(rt, Value(), Value(), Value(),
                                                                             trim(frame::callerText(rt)).empty()
-                                                                                ? sVar(rt, "FACR_CODMAT")
+                                                                                ? frame::varText(rt, "FACR_CODMAT")
                                                                                 : frame::callerText(rt),
                                                                             at, true, true, &c)) {
                                                        rt.setVar("FACR_GEST", str(c.location));
@@ -552,7 +541,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
 
 const frame::Entity& facrEntity(Runtime& rt) {
   LineHeader h = currentHeader(rt);
-  if (rt.isVariable("FACR_FL")) h.flags = sVar(rt, "FACR_FL");
+  if (rt.isVariable("FACR_FL")) h.flags = frame::varText(rt, "FACR_FL");
   const std::string k = h.flags + "|" + (h.vat ? "T" : "-") + "|" + trim(h.currency);
   auto& all = rt.state<Entities>().byKey;
   auto it = all.find(k);

@@ -3,6 +3,7 @@
 // invoice that a return copies.
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -30,10 +31,6 @@ using receipts::Fields;
 namespace key = con::key;
 
 using frame::tableOf;
-std::string sVar(Runtime& rt, const std::string& n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
 std::string trim(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 int constantOr(Runtime& rt, const char* code, int def) {
@@ -61,7 +58,7 @@ void asReturn(Runtime& rt) {
   const LineFlags f = bufferFlags(rt);
   facrCalcul(p, f);
   pricesToBuffer(rt, p);
-  const std::string type = trim(sVar(rt, "FACR_TVAPOZ"));
+  const std::string type = trim(frame::varText(rt, "FACR_TVAPOZ"));
   if (type.empty()) return;
   goods::RateInForce r = goods::rateInForce(rt, h.date, type);
   if (r.found && r.rate == p.tvan) return;
@@ -189,19 +186,19 @@ bool facrrExtClient(Runtime& rt, const std::string& mode) {
     returnTable(rt).remove();
     return true;
   }
-  return returnTable(rt).build(rt, currentHeader(rt).partner, sVar(rt, "FACR_CODMAT"));
+  return returnTable(rt).build(rt, currentHeader(rt).partner, frame::varText(rt, "FACR_CODMAT"));
 }
 
 std::string pickReturnedLine(Runtime& rt, bool list) {
   LineHeader h = currentHeader(rt);
-  const std::string article = sVar(rt, "FACR_CODMAT");
+  const std::string article = frame::varText(rt, "FACR_CODMAT");
   ReturnTable& rtab = returnTable(rt);
   if (!rtab.build(rt, h.partner, article)) return "Lot inexistent !";
   dbf::Table& w = rtab.table().table();
   Chosen& chosen = rt.state<Chosen>();
-  const std::string typed = sVar(rt, "FACR_GEST") + sVar(rt, "FACR_NRTRAN");
+  const std::string typed = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
   auto take = [&] {
-    const std::string code = sVar(rt, "FACR_CODMAT");
+    const std::string code = frame::varText(rt, "FACR_CODMAT");
     facrRead(rt, true);
     rt.setVar("FACR_RETUR", Value::logical(true));
     rt.setVar("FACR_CODMAT", str(code));

@@ -30,7 +30,6 @@ namespace invoices {
 namespace {
 
 using frame::num;
-using frame::str;
 using receipts::Fields;
 
 using frame::tableOf;
@@ -123,7 +122,7 @@ bool facModel(Runtime& rt, const std::string& destination) {
   dbf::Table* fac = tableOf(rt, "fac");
   if (!fac || fac->eof()) return true;
   Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("PRT_DEST", str(destination));
+  rt.declarePrivate("PRT_DEST", frame::str(destination));
   PrintMark mark(rt);
   Fields f{*fac};
   if (f.str("STARE").find('X') != std::string::npos) {

@@ -7,6 +7,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
@@ -52,22 +53,9 @@ constexpr double kNegativeStock = -0.0009;
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
 using frame::tableOf;
-void select(Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias)); }
 
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-double nVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
-}
 bool has(const std::string& s, const char* what) { return s.find(what) != std::string::npos; }
 bool hasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
-std::string padTo(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
 // An exempt operation class: the lower-case letters of the VAT operation.
 bool exempt(const std::string& optva) { return hasAny(optva, "bdtifn"); }
 
@@ -127,9 +115,9 @@ bool ownSalePrice(const std::string& flags) {
 // mark-up and the sale value that follow it.
 void setSalePrice(Runtime& rt, double price) {
   rt.setVar("XF_PUVINZ", num(price));
-  const double init = nVar(rt, "XF_PUINIT");
+  const double init = frame::varNumber(rt, "XF_PUINIT");
   rt.setVar("XF_ADCOMV", num(init == 0 ? 0 : r2((price - init) * 100 / init)));
-  rt.setVar("XF_VVINZ", num(r2(nVar(rt, "XF_CANTIT") * price)));
+  rt.setVar("XF_VVINZ", num(r2(frame::varNumber(rt, "XF_CANTIT") * price)));
 }
 
 // The totals form; false on Esc or when not saved.
@@ -159,7 +147,7 @@ bool totalsForm(Runtime& rt, bool currency, bool vatDoc) {
     con::GetPtr inCurrency = add("Total livrare in valuta:", "XF_TOTLIVVAL", true);
     con::GetPtr inLei = add("Total livrare in lei:", "XF_TOTLIV", false);
     inCurrency->postBlock = frame::nativeBlock(rt, [](Runtime& rt) {
-      const double lei = r2(nVar(rt, "XF_TOTLIVVAL") * nVar(rt, "XF_CURSSCH"));
+      const double lei = r2(frame::varNumber(rt, "XF_TOTLIVVAL") * frame::varNumber(rt, "XF_CURSSCH"));
       rt.setVar("XF_TOTLIV", num(lei));
       rt.setVar("XF_TOTVINZ", num(lei));
       return Value::logical(true);
@@ -202,8 +190,8 @@ bool settleReturnedInvoice(Runtime& rt, Run& run, std::string& error) {
   const std::string ref = f.str("NRSEC");
   const double storedCur = f.num("DOLPLA"), storedLei = f.num("VALPLA");
   const bool cancelling = run.action == kCancel;
-  rt.setVar("XVALINC", num(cancelling ? 0 : nVar(rt, "XF_TOTFACVAL")));
-  rt.setVar("XTOTINC", num(cancelling ? 0 : nVar(rt, "XF_TOTFAC")));
+  rt.setVar("XVALINC", num(cancelling ? 0 : frame::varNumber(rt, "XF_TOTFACVAL")));
+  rt.setVar("XTOTINC", num(cancelling ? 0 : frame::varNumber(rt, "XF_TOTFAC")));
   if (run.action == kCompute) return true;
   const size_t order = fac.order();
   fac.setOrder(5);
@@ -218,7 +206,7 @@ bool settleReturnedInvoice(Runtime& rt, Run& run, std::string& error) {
   frame::writeTransaction(rt, "fac", rec, "E");
   double cur = f.num("DOLPLA"), lei = f.num("VALPLA");
   if (has(run.stored, "V")) cur += storedCur, lei += storedLei;
-  if (has(run.action, "V")) cur -= nVar(rt, "XF_TOTFACVAL"), lei -= nVar(rt, "XF_TOTFAC");
+  if (has(run.action, "V")) cur -= frame::varNumber(rt, "XF_TOTFACVAL"), lei -= frame::varNumber(rt, "XF_TOTFAC");
   f.put("DOLPLA", r2(cur));
   f.put("VALPLA", r2(lei));
   f.put("NRSEC", f.str("NRFAC"));
@@ -231,7 +219,7 @@ bool settleReturnedInvoice(Runtime& rt, Run& run, std::string& error) {
 
 // The VAT-on-collection rules of a final or proforma validation.
 bool collectionRules(Runtime& rt, Run& run, std::string& error) {
-  const std::string optva = sVar(rt, "XF_OPTVA"), codl = sVar(rt, "XF_CODLISTA");
+  const std::string optva = frame::varText(rt, "XF_OPTVA"), codl = frame::varText(rt, "XF_CODLISTA");
   const bool iz = has(optva, "Iz");
   if (iz && !hasAny(codl, "FT")) error = "Operatia TVA la incasare, documentul trebuie sa fie incasabil !";
   else if (!iz && run.receipts.withVat)
@@ -240,7 +228,7 @@ bool collectionRules(Runtime& rt, Run& run, std::string& error) {
     error = "Factura a fost fara TVA la incasare, anulati incasarile aferente !";
   if (!error.empty()) return false;
   if (run.anafAnswered) {
-    const std::string code(xb::alltrim(sVar(rt, "XF_CODFISC")));
+    const std::string code(xb::alltrim(frame::varText(rt, "XF_CODFISC")));
     const bool ro = xb::upper(code).rfind("RO", 0) == 0;
     if (run.anafPayer && !ro) frame::showWarning(rt, "Atentie, partenerul platitor TVA cu CIF fara RO !", 3);
     else if (!run.anafPayer && ro) frame::showWarning(rt, "Partenerul neplatitor TVA si CIF cu RO !", 3);
@@ -259,7 +247,7 @@ bool collectionRules(Runtime& rt, Run& run, std::string& error) {
     error = message;
     return false;
   }
-  Value mark = str(sVar(rt, "XF_TVAICLIENT"));
+  Value mark = str(frame::varText(rt, "XF_TVAICLIENT"));
   Value list = Value::newArray();
   for (const std::string& c : shell::getLOpTva(rt, "MV", status, mark, allowed, "V"))
     list.arrayPtr()->items.push_back(str(c));
@@ -284,11 +272,11 @@ bool closingSteps(Runtime& rt, Run& run, std::string& error) {
     return false;
   frame::bottomMessage(rt, frame::kInfo, "Se actualizeaza fisierul de facturi. Asteptati !", std::nullopt);
   if (!runSection(rt, run.key, "#SFIRSIT", run.cache)) return false;
-  if (run.action != kCancel) run.priced.warn(rt, nVar(rt, "XF_TOTFAC") == 0);
-  select(rt, "fac");
+  if (run.action != kCancel) run.priced.warn(rt, frame::varNumber(rt, "XF_TOTFAC") == 0);
+  frame::selectAlias(rt, "fac");
   if (!electronicChecks(rt)) return false;
   tableOf(rt, "fac")->goTo(run.facRec);
-  if (run.journal == kReturnJournal && has(sVar(rt, "XF_CODLISTA"), "F")) return settleReturnedInvoice(rt, run, error);
+  if (run.journal == kReturnJournal && has(frame::varText(rt, "XF_CODLISTA"), "F")) return settleReturnedInvoice(rt, run, error);
   if (run.action == kFinal || run.action == kProforma) return collectionRules(rt, run, error);
   return true;
 }
@@ -370,21 +358,21 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
     const double entered = std::max({std::abs(rf.num("PULIV")), std::abs(lf.num("PLIV")), std::abs(lf.num("PCONT"))});
     facRind(rt, known);
     if (!cancelling) {
-      const std::string lineOptva = sVar(rt, "XF_OPTVA");
+      const std::string lineOptva = frame::varText(rt, "XF_OPTVA");
       if (exempt(lineOptva)) {
         rt.setVar("XF_TVA", num(0));
-        if (salePrice) setSalePrice(rt, nVar(rt, "XF_PULIV"));
+        if (salePrice) setSalePrice(rt, frame::varNumber(rt, "XF_PULIV"));
       } else if (rf.num("TVAN") != rf.num("ICM")) {
         rt.setVar("XF_TVA", num(rf.num("TVAN")));
-        if (salePrice) setSalePrice(rt, r2(nVar(rt, "XF_PULIV") * (100 + rf.num("TVAN")) / 100));
+        if (salePrice) setSalePrice(rt, r2(frame::varNumber(rt, "XF_PULIV") * (100 + rf.num("TVAN")) / 100));
       }
     }
     if (run.vatDoc) {
-      const double base = r2(nVar(rt, "XF_VLIV"));
+      const double base = r2(frame::varNumber(rt, "XF_VLIV"));
       rt.setVar("XF_VBAZATVA", num(base));
-      rt.setVar("XF_VTVA", num(r2(base * nVar(rt, "XF_TVA") / 100)));
+      rt.setVar("XF_VTVA", num(r2(base * frame::varNumber(rt, "XF_TVA") / 100)));
     } else {
-      rt.setVar("XF_VICM", num(r2(nVar(rt, "XF_VINIT") * nVar(rt, "XF_ICM") / 100)));
+      rt.setVar("XF_VICM", num(r2(frame::varNumber(rt, "XF_VINIT") * frame::varNumber(rt, "XF_ICM") / 100)));
     }
     frame::writeTransaction(rt, "facr", lineRec, "E");
     if (movesLots) frame::writeTransaction(rt, "lotm", lotRec, "E");
@@ -396,28 +384,28 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
       Value v = rt.getVarOr(var);
       if (v.isString()) rf.put(field, v.asString());
     };
-    auto number = [&](const char* field, const char* var) { rf.put(field, nVar(rt, var)); };
+    auto number = [&](const char* field, const char* var) { rf.put(field, frame::varNumber(rt, var)); };
     text("DESCR", "XF_DESCRM");
     for (const char* o : {"OBS1", "OBS2", "OBS3"})
       if (rf.has(o)) text(o, (std::string("XF_") + o).c_str());
     text("GRUPA", "XF_CODGR");
     text("CENTLOT", "XF_CENTLOT");
-    run.priced.line(rf.num("CANT"), entered, nVar(rt, "XF_PULIV"));
+    run.priced.line(rf.num("CANT"), entered, frame::varNumber(rt, "XF_PULIV"));
     number("PUCONT", "XF_PUCONT");
     number("PUINI", "XF_PUINIT");
     number("PUVIN", "XF_PUVINZ");
     number("PULIV", "XF_PULIV");
     number("PUDOL", "XF_PULIVVAL");
     number("ICM", run.vatDoc ? "XF_TVA" : "XF_ICM");
-    rf.put("TVAPOZ", run.vatDoc ? padTo(sVar(rt, "XF_TIPTVA"), 3) : std::string("   "));
-    rf.put("VBAZA", run.vatDoc ? nVar(rt, "XF_VBAZATVA") : 0.0);
-    rf.put("VTVA", run.vatDoc ? nVar(rt, "XF_VTVA") : 0.0);
+    rf.put("TVAPOZ", run.vatDoc ? frame::padded(frame::varText(rt, "XF_TIPTVA"), 3) : std::string("   "));
+    rf.put("VBAZA", run.vatDoc ? frame::varNumber(rt, "XF_VBAZATVA") : 0.0);
+    rf.put("VTVA", run.vatDoc ? frame::varNumber(rt, "XF_VTVA") : 0.0);
     number("ACC", run.vatDoc ? "XF_ACZ" : "XF_ACC");
     rf.put("NB_UPD", double(frame::nextNbUpd(rf.num("NB_UPD"))));
     facr.commit();
     frame::crashpoint::pass();
     // the stock
-    const double q = rf.num("CANT"), cost = nVar(rt, "XF_VCIST");
+    const double q = rf.num("CANT"), cost = frame::varNumber(rt, "XF_VCIST");
     double outputs = lf.num("IESIRI"), cist = lf.num("CIST");
     if (storedFinal) outputs -= q, cist -= cost;
     if (requestFinal) outputs += q, cist += cost;
@@ -451,7 +439,7 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
     return false;
   }
   fac.goTo(run.facRec);
-  select(rt, "fac");
+  frame::selectAlias(rt, "fac");
   return closingSteps(rt, run, error);
 }
 
@@ -464,14 +452,14 @@ void writeHeader(Runtime& rt, const Run& run) {
     Value v = rt.getVarOr(var);
     if (v.isString()) f.put(field, v.asString());
   };
-  auto number = [&](const char* field, const char* var) { f.put(field, nVar(rt, var)); };
+  auto number = [&](const char* field, const char* var) { f.put(field, frame::varNumber(rt, var)); };
   const std::string& action = run.action;
   const int64_t date = f.date("DATAFAC");
   f.putDate("DSCAD", rt.getVarOr("XF_DATASCAD").isDate() ? rt.getVar("XF_DATASCAD").asDate() : 0);
   int64_t vatDue = 0;
   if (action == kFinal) {
     vatDue = date;
-    if (date < xb::julianFromYmd(2014, 1, 1) && has(sVar(rt, "XF_OPTVA"), "Iz")) {
+    if (date < xb::julianFromYmd(2014, 1, 1) && has(frame::varText(rt, "XF_OPTVA"), "Iz")) {
       std::string err;
       Value days = partners::coFct(rt, str("SCADENTA-TVA"), Value(), Value(), &err);
       std::optional<services::HolidayCalendar> cal = services::loadedCalendar(rt);
@@ -544,19 +532,13 @@ void partnerStatus(Runtime& rt, Run& run, Fields& hf) {
 bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockChoice, bool* succeeded) {
   if (succeeded) *succeeded = false;
   Run run;
-  run.action = padTo(actionIn, 3);
+  run.action = frame::padded(actionIn, 3);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
-  // The run's progress lines give the bottom row back when it ends, however it ends.
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { frame::restoreBottom(rt, image); }
-  } bottom{rt, frame::saveBottom(rt)};
-  frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
+  frame::UpdateProgress progress(rt);
   run.import = frame::inTransaction(rt);
-  if (!rt.getVarOr("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
+  if (!frame::varDate(rt, "DATADOLMA")) {
     frame::showError(rt, "Luna curenta nu este definita !");
     return true;
   }
@@ -574,21 +556,11 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   for (const char* a : {"tran", "tdoc", "tjur", "cnts", "firm", "per", "grm", "loc", "tari", "jud", "csch", "u3"})
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   const bool withInc = invoice && frame::slotOf(rt, "inc") > 0 && (tableOf(rt, "inc") || tables.tryUse("inc", "S"));
-  std::vector<const char*> locked;
-  struct Unlock {
-    Runtime& rt;
-    std::vector<const char*>& aliases;
-    ~Unlock() {
-      for (const char* a : aliases)
-        if (dbf::Table* t = tableOf(rt, a)) t->unlockAll();
-    }
-  } unlock{rt, locked};
+  frame::UpdateLocks locks(rt);
   if (!run.import) {
     for (const char* a : {"fac", "lotm", "facr", "inc"}) {
       if (std::string(a) == "inc" && !withInc) continue;
-      select(rt, a);
-      if (!frame::filLock(rt, Value())) return true;
-      locked.push_back(a);
+      if (!locks.lock(a)) return true;
     }
   }
   facT->goTo(run.facRec);
@@ -601,8 +573,8 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   if (!scripts::srTdoc(rt, run.key)) return refuse("Tip document inexistent ! Validare/anulare interzisa");
   run.stored = hf.str("STARE");
   // The buffer read with the document must still describe the record.
-  if (facT->deleted() || (rt.isVariable("FAC_STARE") && padTo(sVar(rt, "FAC_STARE"), 3) != run.stored) ||
-      (rt.isVariable("FAC_NB_UPD") && int(nVar(rt, "FAC_NB_UPD")) != int(hf.num("NB_UPD"))))
+  if (facT->deleted() || (rt.isVariable("FAC_STARE") && frame::padded(frame::varText(rt, "FAC_STARE"), 3) != run.stored) ||
+      (rt.isVariable("FAC_NB_UPD") && int(frame::varNumber(rt, "FAC_NB_UPD")) != int(hf.num("NB_UPD"))))
     return refuse("Modificari de alt utilizator ! VALIDARE/ANULARE ABANDONATA");
   const int64_t date = hf.date("DATAFAC");
   Value archived = shell::lPerArhiva(rt, date);
@@ -677,9 +649,9 @@ bool facValidate(Runtime& rt, const std::string& actionIn, const Value& stockCho
   u.body = [&](Runtime& rt, std::string& error) {
     bool ok = formulasAndLines(rt, run, stockChoice, error);
     facT->goTo(run.facRec);
-    select(rt, "fac");
+    frame::selectAlias(rt, "fac");
     // The formulas' veto: a state requested left blank, a cancellation left marked.
-    const bool blank = xb::alltrim(sVar(rt, "XF_STAREFAC")).empty();
+    const bool blank = xb::alltrim(frame::varText(rt, "XF_STAREFAC")).empty();
     if (ok && (run.action == kCancel ? !blank : blank)) ok = false;
     return ok;
   };

@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "frame/catalogue.h"
+#include "frame/document.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
@@ -56,11 +58,6 @@ std::string explanation(const std::string& doc, const std::string& name) {
     s.resize(cut == std::string::npos || cut == 0 ? 40 : cut);
   }
   return std::string(xb::alltrim(s));
-}
-
-double nVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isNumber() ? v.asNumber() : 0;
 }
 
 }  // namespace
@@ -249,24 +246,7 @@ void facInceput(Runtime& rt) {
   rt.setVar("XF_CURSSCH", Value::number(f.num("CURS"), 0, 6));
   rt.setVar("XF_TOTRABAT", num(r2(f.num("VALVIN") - f.num("VALLIV"))));
   rt.setVar("XF_EXPLICATII", str(explanation(f.str("NRRS"), p.name)));
-  // free text: lines 1 to 9, 254 wide
-  std::string text;
-  if (f.has("TXTLIB")) {
-    Value m = xdb::fieldValue(*t, size_t(t->fieldIndex("TXTLIB")));
-    if (m.isString()) text = m.asString();
-  }
-  size_t pos = 0;
-  for (int i = 1; i <= 9; ++i) {
-    std::string line;
-    if (pos <= text.size()) {
-      size_t end = text.find('\n', pos);
-      line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      pos = end == std::string::npos ? text.size() + 1 : end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-    }
-    if (line.size() > 254) line.resize(254);
-    rt.setVar("XF_LINIA" + std::to_string(i), line.empty() ? Value() : str(line));
-  }
+  frame::documentTextLines(rt, *t, "TXTLIB", "XF_LINIA");
   // e-documents
   rt.setVar("XF_IDINC", str(f.str("ID_INC")));
   rt.setVar("XF_IDDES", str(f.str("ID_DES")));
@@ -358,7 +338,7 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
   const double icm = f.num("ICM"), acc = f.num("ACC");
   rt.setVar(vatDoc ? "XF_TVA" : "XF_ICM", num(icm));
   rt.setVar(vatDoc ? "XF_ACZ" : "XF_ACC", num(acc));
-  const double vvinz = nVar(rt, "XF_VVINZ"), vliv = nVar(rt, "XF_VLIV"), vinit = nVar(rt, "XF_VINIT");
+  const double vvinz = frame::varNumber(rt, "XF_VVINZ"), vliv = frame::varNumber(rt, "XF_VLIV"), vinit = frame::varNumber(rt, "XF_VINIT");
   const double vrabat = r2(vvinz - vliv);
   rt.setVar("XF_VRABAT", num(vrabat));
   rt.setVar("XF_RABAT", num(vvinz == 0 ? 0 : r2(vrabat * 100 / vvinz)));
@@ -423,8 +403,8 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
   if (date >= xb::julianFromYmd(2024, 7, 1) || riskEt) {
     const double mass = f.has("MASA_BRUT") && f.num("MASA_BRUT") != 0 ? f.num("MASA_BRUT")
                                                                         : xb::roundHalfAway(grossMass * q, 6);
-    rt.setVar("XF_ETMASA", num(xb::roundHalfAway(nVar(rt, "XF_ETMASA") + mass, 6)));
-    rt.setVar("XF_ETVLIV", num(r2(nVar(rt, "XF_ETVLIV") + vliv)));
+    rt.setVar("XF_ETMASA", num(xb::roundHalfAway(frame::varNumber(rt, "XF_ETMASA") + mass, 6)));
+    rt.setVar("XF_ETVLIV", num(r2(frame::varNumber(rt, "XF_ETVLIV") + vliv)));
   }
 }
 

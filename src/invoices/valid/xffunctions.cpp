@@ -19,7 +19,6 @@ namespace invoices {
 namespace {
 
 using frame::num;
-using frame::str;
 using receipts::Fields;
 
 using frame::tableOf;
@@ -173,7 +172,7 @@ Value xfCheie(Runtime& rt, int order, bool group) {
   if (group && v.isString() && text.find("//") != std::string::npos) {
     const std::string s = v.asString();
     const size_t cut = s.find("//");
-    if (cut != std::string::npos) return str(s.substr(0, cut));
+    if (cut != std::string::npos) return frame::str(s.substr(0, cut));
   }
   return v;
 }

@@ -1,7 +1,7 @@
 // XF_INCASARE: the receipt attached to an invoice, created or cancelled by
 // the cash journals while a validation runs, read while it prints.
-#include <memory>
-
+#include "frame/docupdate.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "invoices/valid/xf.h"
@@ -19,24 +19,6 @@ using frame::str;
 constexpr const char* kIncAddExt = "INC_ADDEXT";
 constexpr const char* kIncAnuExt = "INC_ANUEXT";
 constexpr const char* kIncCitExt = "INC_CITEXT";
-
-std::string sVar(Runtime& rt, const char* n) {
-  Value v = rt.getVarOr(n);
-  return v.isString() ? v.asString() : std::string();
-}
-
-// The refusal's reason: the routine's text answer, or what went wrong.
-std::string reasonOf(const Value& r, const Value& errorArg) {
-  if (r.isString()) return std::string(xb::alltrim(r.asString()));
-  if (r.isArray() && frame::element(r, 2).isString()) return std::string(xb::alltrim(frame::element(r, 2).asString()));
-  if (errorArg.isString() && !xb::alltrim(errorArg.asString()).empty()) return std::string(xb::alltrim(errorArg.asString()));
-  return "refuzata";
-}
-bool accepted(const Value& r) {
-  if (r.isLogical()) return r.asBool();
-  if (r.isArray()) return frame::element(r, 1).isLogical() && frame::element(r, 1).asBool();
-  return false;
-}
 
 }  // namespace
 
@@ -65,7 +47,7 @@ Value xfIncasare(Runtime& rt, xb::Args& a) {
     args.push_back(rt.getVarOr("XF_NRFAC"));
     args.push_back(str(" "));
     // The arguments passed by reference receive what the receipt holds.
-    return Value::logical(accepted(rt.callUpward(kIncCitExt, args)));
+    return Value::logical(frame::cashAccepted(rt.callUpward(kIncCitExt, args)));
   }
   if (action == kCompute) return Value::logical(false);
   const bool cancel = action == kCancel;
@@ -81,18 +63,16 @@ Value xfIncasare(Runtime& rt, xb::Args& a) {
   if (!rt.hasFunction(routine)) return refuse("operatia " + std::string(routine) + " nu este disponibila");
   std::string date;
   if (rt.getVarOr("XF_DATAFAC").isDate()) date = rt.evalText("DTOC(XF_DATAFAC)").asString();
-  const std::string remark = std::string(xb::alltrim(sVar(rt, "XF_NRREGSP"))) + "-" + date;
+  const std::string remark = std::string(xb::alltrim(frame::varText(rt, "XF_NRREGSP"))) + "-" + date;
   const Value errorArg = a.count() > 7 ? a[7] : Value();
   for (const Value& v :
        std::initializer_list<Value>{rt.getVarOr("XF_NRFAC"), str(" "), str(remark),
-                                    str(sVar(rt, "XF_TIPCLIENT").substr(0, 1)), rt.getVarOr("XF_CODCLIENT"),
+                                    str(frame::varText(rt, "XF_TIPCLIENT").substr(0, 1)), rt.getVarOr("XF_CODCLIENT"),
                                     rt.getVarOr("XF_CLIENT"), rt.getVarOr("XF_CONTCLIENT"), num(amount)})
     args.push_back(v);
   // The 15th argument, by reference, brings a refusal's reason back.
-  auto reason = std::make_shared<Value>(str(""));
-  args.push_back(Value::ref(reason));
-  Value r = rt.callUpward(routine, args);
-  if (!accepted(r)) return refuse(reasonOf(r, reason->isString() && !xb::alltrim(reason->asString()).empty() ? *reason : errorArg));
+  std::string why;
+  if (!frame::callCashRoutine(rt, routine, std::move(args), errorArg, &why)) return refuse(why);
   Value collected = rt.getVarOr("XTOTINC");
   const double before = collected.isNumber() ? collected.asNumber() : 0;
   rt.setVar("XTOTINC", num(xb::roundHalfAway(cancel ? before - amount : before + amount, 2)));

@@ -65,6 +65,8 @@ std::string ptvaiPart(Runtime& rt, const std::string& type, const std::string& c
 // ---- tranfil.cpp
 // OP_TRAN: "V" views the current receipt, anything else the browse.
 bool opTran(Runtime& rt, const std::string& mode);
+// TRAN_VIEW: the current receipt viewed.
+void tranView(Runtime& rt);
 // TRAN_RECOP: the header saved under its version ('E') or appended with a
 // number still free ('A', then 'E'); false when nothing was written.
 bool tranRecop(Runtime& rt, char& op);

@@ -32,7 +32,6 @@ using xb::make::textOf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
 using namespace headerbuf;
 
 struct Seen {

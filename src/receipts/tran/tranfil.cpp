@@ -201,13 +201,7 @@ void describe(Runtime& rt, frame::Document& d) {
                  "TRAN_LATXT",  "TRAN_ADDRIND",  "TRAN_TOTINR",    "TRAN_TOTCONT", "PART_INITIALE",
                  "PART_NB_UPD", "FIRM_2INITIALE", "FIRM_2NB_UPD",  "FIRM_3INITIALE", "FIRM_3NB_UPD",
                  "GEST_DENUM",  "GEST_NB_UPD",   "CENTD_DENUM"};
-  e.formWidth = 80;
-  e.formTop = 1;
-  e.askSave = false;
-  // The installation's fields are read and written with the header; the
-  // screen places them itself, above the lines window.
-  e.supplementary.row = 0;
-  e.supplementary.shown = [](Runtime&, char) { return false; };
+  frame::documentHeaderForm(e);
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.afterRead = tranAfterRead;
   e.stored = tranStored;
@@ -452,21 +446,10 @@ int tranWtxt(Runtime& rt, char op, int row, int rows) {
   const int fi = t.fieldIndex("TXTLIBER");
   // A text field rather than a memo bounds the text.
   const size_t limit = fi >= 0 && t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
-  std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
-  for (;;) {
-    frame::Window w = textWindow(rt, edit, row, rows, text, textWidth(rt));
-    Value r = frame::popupWindow(rt, w);
-    const int k = w.lastKey();
-    if (!edit || !(r.isLogical() && r.asBool())) return k;
-    const Value& edited = frame::element(w.items(), 1);
-    text = edited.isString() ? edited.asString() : text;
-    if (limit && text.size() > limit) {
-      frame::showError(rt, "Text liber prea lung. Reluati !");
-      continue;
-    }
-    frame::setBuffer(rt, e, "TXTLIBER", str(text));
-    return k;
-  }
+  return frame::documentTextEdit(
+      rt, edit, limit, textOf(frame::bufferValue(rt, e, "TXTLIBER")),
+      [&](const std::string& text) { return textWindow(rt, edit, row, rows, text, textWidth(rt)); },
+      [&](const std::string& text) { frame::setBuffer(rt, e, "TXTLIBER", str(text)); });
 }
 
 // F2 of the header: the installation's view of the electronic invoice the receipt comes from.
@@ -555,7 +538,6 @@ void tranOperation(Runtime& rt, char op) {
                                    textWidth(rt)));
       if (frame::Window lines = lotmWFile(rt, at.row + at.textRows); lines.valid()) shown.push_back(lines);
       for (frame::Window& w : shown) frame::begWindow(rt, w);
-      frame::entityTable(rt, tranEntity(rt));
       return shown;
     });
     if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
@@ -652,6 +634,8 @@ void tranOperation(Runtime& rt, char op) {
 }
 
 }  // namespace
+
+void tranView(Runtime& rt) { tranOperation(rt, 'V'); }
 
 bool tranRecop(Runtime& rt, char& op) {
   const frame::Entity& e = tranEntity(rt);

@@ -57,7 +57,7 @@ frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Val
   if (frame::slotOf(rt, "lotm") > 0 && xdb::workAreas(rt).area(frame::slotOf(rt, "lotm"))) {
     p.mode = "S";
     p.keys.push_back({con::key::alt_char('V'), "Alt V      - Vizualizare receptie",
-                      [](Runtime& rt, const Value&) { rt.callUpward("TRAN_VIEW"); }});
+                      [](Runtime& rt, const Value&) { tranView(rt); }});
   }
   return p;
 }

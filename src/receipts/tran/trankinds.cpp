@@ -18,13 +18,10 @@
 
 namespace receipts {
 
-using xb::make::num;
 using xb::make::str;
-using xb::make::textOf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
 using namespace headerbuf;
 
 // The installation keeps the VAT correspondences: without them (a new data
@@ -88,7 +85,7 @@ bool kindOnEntry(Runtime& rt, const DocumentPart& p) {
   const std::string var = p.kindVar;
   con::GetPtr g = frame::entityGet(rt, cur(rt), var.substr(5));
   if (!g || g->status() != con::kGetNew) return true;
-  const std::string kind(xb::alltrim(textOf(rt.getVarOr(var))));
+  const std::string kind(xb::alltrim(xb::make::textOf(rt.getVarOr(var))));
   if (bufText(rt, p.partner).empty()) {
     rt.setVar(var, str(" "));
   } else if (correspondencesKept(rt)) {
@@ -118,7 +115,7 @@ void kindWarnings(Runtime& rt) {
       continue;
     }
     lastClass = c.klass;
-    const std::string kind = textOf(rt.getVarOr(p.kindVar));
+    const std::string kind = xb::make::textOf(rt.getVarOr(p.kindVar));
     if (!d394::d394tVDocA(rt, c.klass, c.subType, kind)) frame::showWarning(rt, p.notRecommended, 5);
   }
   const Value vat = frame::bufferValue(rt, cur(rt), "TVA");

@@ -6,6 +6,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -24,18 +25,6 @@ using xb::make::str;
 
 namespace {
 
-std::string text(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-double number(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getNumber(size_t(f)) : 0;
-}
-int64_t date(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? xb::dateFromDtos(t.getDate(size_t(f))) : 0;
-}
 bool blank(const std::string& s) { return xb::alltrim(s).empty(); }
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
@@ -49,21 +38,21 @@ int64_t supplierDueDate(Runtime& rt, int64_t base) {
 }
 
 double tranRest(dbf::Table& t, double value, double paid, const std::string& part) {
-  const bool payable = text(t, "CODL").find('F') != std::string::npos && text(t, "STARE").find('V') != std::string::npos;
+  const bool payable = frame::fieldText(t, "CODL").find('F') != std::string::npos && frame::fieldText(t, "STARE").find('V') != std::string::npos;
   const std::string p(xb::alltrim(part));
-  const bool owed = payable && (p.empty() || (p == "V" && !blank(text(t, "FURVAMA"))) ||
-                                (p == "C" && !blank(text(t, "FURCHEL"))));
+  const bool owed = payable && (p.empty() || (p == "V" && !blank(frame::fieldText(t, "FURVAMA"))) ||
+                                (p == "C" && !blank(frame::fieldText(t, "FURCHEL"))));
   return owed ? round2(value - paid) : round2(-paid);
 }
 
 double unpaidOf(dbf::Table& t, char part) {
   switch (part) {
     case 'V':
-      return round2(number(t, "VALVAMA") - number(t, "PLAVAMA"));
+      return round2(frame::fieldNumber(t, "VALVAMA") - frame::fieldNumber(t, "PLAVAMA"));
     case 'C':
-      return round2(number(t, "VALCHEL") - number(t, "PLACHEL"));
+      return round2(frame::fieldNumber(t, "VALCHEL") - frame::fieldNumber(t, "PLACHEL"));
     default:
-      return round2(number(t, "VAL") + number(t, "VALREV") - number(t, "PLA"));
+      return round2(frame::fieldNumber(t, "VAL") + frame::fieldNumber(t, "VALREV") - frame::fieldNumber(t, "PLA"));
   }
 }
 
@@ -87,8 +76,8 @@ bool vfTran(Runtime& rt, const std::string& key, int order, std::string* name, i
   const size_t before = t.order();
   const bool found = frame::seekCodeOn(rt, t, order, key, frame::slot(rt, a->number).userName);
   t.setOrder(before);
-  if (version) *version = found && !t.eof() ? int(number(t, "NB_UPD")) : 0;
-  if (name) *name = found && !t.eof() ? text(t, "FURNIZOR") : std::string();
+  if (version) *version = found && !t.eof() ? int(frame::fieldNumber(t, "NB_UPD")) : 0;
+  if (name) *name = found && !t.eof() ? frame::fieldText(t, "FURNIZOR") : std::string();
   return found;
 }
 
@@ -118,16 +107,16 @@ std::vector<UnpaidPart> unpaidParts(Runtime& rt, dbf::Table& t, const std::strin
       char part;
       bool names;
       const char *document, *date, *due;
-    } parts[] = {{' ', std::string(xb::alltrim(text(t, "TIPFURN"))) == ty &&
-                           std::string(xb::alltrim(text(t, "FURNIZOR"))) == co,
+    } parts[] = {{' ', std::string(xb::alltrim(frame::fieldText(t, "TIPFURN"))) == ty &&
+                           std::string(xb::alltrim(frame::fieldText(t, "FURNIZOR"))) == co,
                   "NRDOC", "DATADOC", "FDSCAD"},
-                 {'V', firm && std::string(xb::alltrim(text(t, "FURVAMA"))) == co, "NRVAMA", "DATAVAMA", "VDSCAD"},
-                 {'C', firm && std::string(xb::alltrim(text(t, "FURCHEL"))) == co, "NRCHEL", "DATACHEL", "CDSCAD"}};
+                 {'V', firm && std::string(xb::alltrim(frame::fieldText(t, "FURVAMA"))) == co, "NRVAMA", "DATAVAMA", "VDSCAD"},
+                 {'C', firm && std::string(xb::alltrim(frame::fieldText(t, "FURCHEL"))) == co, "NRCHEL", "DATACHEL", "CDSCAD"}};
     bool named = false;
     for (const Part& p : parts) named = named || p.names;
     if (!named) continue;
     const bool payable =
-        text(t, "STARE").find('V') != std::string::npos && text(t, "CODL").find('F') != std::string::npos;
+        frame::fieldText(t, "STARE").find('V') != std::string::npos && frame::fieldText(t, "CODL").find('F') != std::string::npos;
     if (!payable) continue;
     bool any = false;
     for (const Part& p : parts) {
@@ -136,7 +125,7 @@ std::vector<UnpaidPart> unpaidParts(Runtime& rt, dbf::Table& t, const std::strin
       const double amount = unpaidOf(t, p.part);
       if (amount == 0) continue;
       any = true;
-      out.push_back({p.part, text(t, "NRTRAN"), text(t, p.document), date(t, p.date), date(t, p.due), amount});
+      out.push_back({p.part, frame::fieldText(t, "NRTRAN"), frame::fieldText(t, p.document), frame::fieldDate(t, p.date), frame::fieldDate(t, p.due), amount});
     }
     quiet = any ? 0 : quiet + 1;
     if (limit && quiet >= limit) break;

@@ -142,9 +142,8 @@ dbf::Structure tranpsFields(size_t intervals) {
 }
 
 // The lists' options, and what the work table holds.
-struct Run {
-  bool lei = true, overdue = false, quick = false, grouped = false;
-  int64_t at = 0;        // the date of the list (0: from stored amounts)
+struct Run : UnpaidOptions {
+  bool grouped = false;
   int64_t work = 0;      // the work date
   int64_t rateDay = 0;   // the day of the rates
   Value intervals;       // the ageing buckets
@@ -374,7 +373,9 @@ void prepare(Runtime& rt, Run& run) {
 }
 
 // TRAN_PRPLA / TRAN_PRSCAD once the options are known.
-bool unpaidList(Runtime& rt, Run& run) {
+bool unpaidList(Runtime& rt, const UnpaidOptions& options) {
+  Run run;
+  static_cast<UnpaidOptions&>(run) = options;
   frame::Window w = browse(rt);
   run.grouped = browseOrder(rt, w) == 3;
   prepare(rt, run);
@@ -527,37 +528,11 @@ bool tranPrint(Runtime& rt) {
 }
 
 bool tranPrPla(Runtime& rt, bool lei) {
-  Runtime::PrivateFrame privates(rt);
-  if (!printAllowed(rt)) return true;
-  frame::OpenTables tables(rt);
-  if (!tables.use("inc", "S")) return true;
-  Run run;
-  run.lei = lei;
-  int64_t at = 0;
-  if (!shell::getData(rt, std::string("FACTURI PRIMITE IN ") + (lei ? "LEI" : "VALUTA") + " SI NEPLATITE",
-                      "Pina la data: XXXXXXXX (inclusiv)", at))
-    return true;
-  run.at = at;
-  return unpaidList(rt, run);
+  return receipts::unpaidListing(rt, "R", "FACTURI PRIMITE IN ", " SI NEPLATITE", {lei, false, false, 0}, unpaidList);
 }
 
 bool tranPrScad(Runtime& rt, bool lei) {
-  Runtime::PrivateFrame privates(rt);
-  if (!printAllowed(rt)) return true;
-  frame::OpenTables tables(rt);
-  if (!tables.use("inc", "S")) return true;
-  Run run;
-  run.lei = lei;
-  run.overdue = true;
-  int64_t at = shell::dataCurenta(rt);
-  std::string type = "1";
-  if (!shell::docs::getDataTipl(rt, "R", std::string("FACTURI PRIMITE IN ") + (lei ? "LEI" : "VALUTA") +
-                                             " SI NEPLATITE LA SCADENTA",
-                                at, type))
-    return true;
-  run.at = at;
-  run.quick = xb::alltrim(type) == "2";
-  return unpaidList(rt, run);
+  return receipts::unpaidListing(rt, "R", "FACTURI PRIMITE IN ", " SI NEPLATITE", {lei, true, false, 0}, unpaidList);
 }
 
 bool tranRepo(Runtime& rt) {

@@ -42,7 +42,6 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 Value money(double v) { return Value::number(v, 9, 2); }
 Value rateValue(double v) { return Value::number(v, 2, 6); }
 
-const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
 using namespace headerbuf;
 
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
@@ -647,6 +646,8 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
 }
 
 namespace headerbuf {
+
+const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
 
 Value buf(Runtime& rt, const std::string& f) { return frame::bufferValue(rt, tranEntity(rt), f); }
 std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, tranEntity(rt), f); }

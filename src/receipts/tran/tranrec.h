@@ -13,6 +13,8 @@ using xb::Value;
 
 // The header's buffer variables (TRAN_<FIELD>), by field name.
 namespace headerbuf {
+// The header whose buffer these are.
+const frame::Entity& cur(Runtime& rt);
 Value buf(Runtime& rt, const std::string& field);
 std::string bufText(Runtime& rt, const std::string& field);
 void setBuf(Runtime& rt, const std::string& field, Value v);

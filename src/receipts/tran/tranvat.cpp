@@ -3,6 +3,7 @@
 // invoice, and the warnings after an accepted form.
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/records.h"
@@ -19,20 +20,13 @@
 
 namespace receipts {
 
-using xb::make::num;
 using xb::make::str;
 using xb::make::textOf;
 
 namespace {
 
-const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
 using namespace headerbuf;
 int yearOf(int64_t d) { return d ? std::stoi(xb::dtos(d).substr(0, 4)) : 0; }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 // The firm's record, when the reference names one.
 std::string firmType(Runtime& rt, const std::string& code) {
@@ -47,7 +41,7 @@ std::string firmType(Runtime& rt, const std::string& code) {
   const size_t order = t.order();
   if (t.indexCount() >= 1) t.setOrder(1);
   std::string type;
-  if (t.seek(frame::padded(code, 7), false) && !t.deleted()) type = fieldText(t, "TIP");
+  if (t.seek(frame::padded(code, 7), false) && !t.deleted()) type = frame::fieldText(t, "TIP");
   t.setOrder(order);
   t.goTo(rec);
   return type;
