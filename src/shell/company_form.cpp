@@ -13,6 +13,7 @@
 #include "frame/tables.h"
 #include "shell/company.h"
 #include "shell/formkit.h"
+#include "shell/mapw.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -76,6 +77,8 @@ bool companyForm(Runtime& rt) {
     it.push_back(g->self());
   }
   if (!runForm(rt, 3, 1, 20, 78, "DATELE SOCIETATII", items)) return false;
+  const int shortName = comp.fieldIndex("SH_NAME");
+  const std::string owner = shortName < 0 ? "" : std::string(xb::alltrim(comp.getString(size_t(shortName))));
   if (!comp.lockRecord(comp.recno())) {
     frame::showError(rt, "Inregistrarea societatii este blocata de alt utilizator !");
     return false;
@@ -86,6 +89,11 @@ bool companyForm(Runtime& rt) {
   }
   comp.commit();
   comp.unlockAll();
+  // The accounting database made with this one keeps its owner with it, or
+  // the next start could not connect to it.
+  std::vector<std::pair<std::string, std::string>> fields;
+  for (const Item& i : kItems) fields.emplace_back(i.field, rt.getVar(var(i.field)).asString());
+  carryOwner(rt, "C", owner, fields);
   // The run prints the new data from now on.
   CompanyData& c = companyData(rt);
   c.fields.clear();

@@ -136,6 +136,35 @@ char mapCheckLetter(const Value& check) {
   return 'D';
 }
 
+bool carryOwner(Runtime& rt, const std::string& code, const std::string& owner,
+                const std::vector<std::pair<std::string, std::string>>& fields) {
+  const int dbSlot = frame::slotOf(rt, xb::lower(code));
+  if (dbSlot <= 0 || trimmed(frame::slot(rt, dbSlot).path).empty()) return false;
+  const std::string dbPath = frame::addSl(frame::slot(rt, dbSlot).path);
+  const std::string catalogue = xb::resolvePath(dbPath + "FILES.DBF");
+  if (!frame::fileEx(catalogue)) return false;
+  std::string file;
+  {
+    dbf::Table files(catalogue, dbf::OpenOptions{true, true});
+    if (!findRow(files, "comp", code)) return false;
+    file = xb::resolvePath(under(rt, field(files, "PATH"), dbPath) + field(files, "NAME") + ".DBF");
+  }
+  if (!frame::fileEx(file)) return false;
+  dbf::Table comp(file, dbf::OpenOptions{true, false});
+  // The data's owner is the second record, as the owner check reads it.
+  comp.setDeletedHidden(true);
+  comp.goTop();
+  if (!comp.eof()) comp.skip(1);
+  if (comp.eof()) comp.goTop();
+  if (comp.eof() || field(comp, "SH_NAME") != trimmed(owner)) return false;
+  if (!comp.lockRecord(comp.recno())) return false;
+  for (const auto& [name, value] : fields)
+    if (const int f = comp.fieldIndex(name); f >= 0) comp.putString(size_t(f), value);
+  comp.commit();
+  comp.unlockAll();
+  return true;
+}
+
 bool xMapw(Runtime& rt, const std::string& codeIn, const std::string& name, const Value& tables, const Value& check,
            bool showErrors) {
   const std::string code = trimmed(codeIn);

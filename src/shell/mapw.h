@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "xbase/runtime.h"
 
@@ -20,6 +22,12 @@ char mapCheckLetter(const Value& check);
 // the directory of slot fil_<code>; true when every step passed.
 bool xMapw(Runtime& rt, const std::string& code, const std::string& name, const Value& tables, const Value& check,
            bool showErrors);
+// The company record of the database in the directory of slot fil_<code>
+// given the fields (name, value) when its owner is still `owner`: a database
+// made with this one keeps one owner with it, so that the mapping's owner
+// check holds after the company's data is entered. True when written.
+bool carryOwner(Runtime& rt, const std::string& code, const std::string& owner,
+                const std::vector<std::pair<std::string, std::string>>& fields);
 // The path of a file of the database in dbPath, by that database's catalogue.
 std::string xFileFnp(Runtime& rt, const std::string& file, const std::string& dbPath);
 

@@ -316,6 +316,15 @@ TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) 
   dbf::Table um(data + "UM.DBF", dbf::OpenOptions{true, true});
   um.goTo(1);
   EXPECT_EQ(std::string(um.getString(size_t(um.fieldIndex("CODN")))), "H87");
+  um.close();
+
+  // The accounting database made with the directory has the same owner, so
+  // the next start connects to it.
+  stop();
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  EXPECT_EQ(screen().find("Proprietar date diferit"), std::string::npos) << screen();
+  EXPECT_EQ(screen().find("Conectare nereusita"), std::string::npos) << screen();
 }
 
 TEST_F(Terminal, MenuScreenAndEnd) {
