@@ -4,6 +4,8 @@
 // dictionary, the firms and the general commands through add, edit, print
 // and delete.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,6 +86,35 @@ class Terminal : public ::testing::Test {
   bool waitGone(const std::string& text, double seconds = 10) { return term.waitGone(text, seconds); }
   void newDataDirectory() {
     ASSERT_EQ(std::system(("cd " + dir + " && DOLMA_CONFIG= " + DOLMA_PATH + " data </dev/null >/dev/null 2>&1").c_str()), 0);
+  }
+  // A new data directory with the contracts' user file X2 (and the tables of
+  // more), then its rows written by fill through the catalogue, so that the
+  // indexes follow.
+  void contractsDirectory(const std::function<void(xb::Runtime&)>& fill,
+                          const std::vector<frame::TableDecl>& more = {}) {
+    newDataDirectory();
+    const std::string data = dir + "/data/";
+    {
+      frame::Schema s;
+      s.declare({.alias = "x2",
+                 .name = "X2",
+                 .path = "",
+                 .userName = "Contracte",
+                 .open = "",
+                 .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
+                            dbf::numField("NB_UPD", 3)},
+                 .indexes = {{"X2A", "SX2A"}},
+                 .recordName = "Contract"});
+      for (const frame::TableDecl& t : more) s.declare(t);
+      frame::createDataDirectory(s, data);
+    }
+    xb::Runtime rt;
+    xb::registerBuiltins(rt);
+    xdb::registerDatabaseFunctions(rt);
+    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+    frame::loadCatalogue(rt, data);
+    fill(rt);
+    xdb::workAreas(rt).closeAll();
   }
   bool waitFor(const std::string& text, double seconds = 10) { return term.waitFor(text, seconds); }
   // A general command (its index left to be rebuilt) that changes the
@@ -1231,33 +1262,13 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
 // definitions, browsed from the main menu, a record added through its form
 // and an operation run on it from the browse's F10.
 TEST_F(Terminal, AUserFileBrowsedARecordAddedAndAnOperationRun) {
-  newDataDirectory();
   const std::string data = dir + "/data/";
-  {
-    frame::Schema s;
-    s.declare({.alias = "x2",
-               .name = "X2",
-               .path = "",
-               .userName = "Contracte",
-               .open = "",
-               .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
-                          dbf::numField("NB_UPD", 3)},
-               .indexes = {{"X2A", "SX2A"}},
-               .recordName = "Contract"});
-    frame::createDataDirectory(s, data);
-  }
-  {
-    // Rows appended through the catalogue, so that the indexes follow.
-    xb::Runtime rt;
-    xb::registerBuiltins(rt);
-    xdb::registerDatabaseFunctions(rt);
-    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
-    frame::loadCatalogue(rt, data);
+  contractsDirectory([&](xb::Runtime& rt) {
     using R = testsupport::Row;
     auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* fg,
                     const char* title) {
-      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip}, {"LGE", lge}, {"LGZ", lgz}, {"FF", "X"},
-               {"TF", title},  {"FG", fg},       {"TG", title}, {"DESCH", "T"}};
+      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip}, {"LGE", lge},  {"LGZ", lgz},
+               {"FF", "X"},    {"TF", title},    {"FG", fg},   {"TG", title}, {"DESCH", "T"}};
     };
     testsupport::addRows(rt, "cmps",
                          {field("X2A", "C", "6", "0", "M", "Cod"), field("X2B", "T", "20", "0", "M", "Denumire"),
@@ -1265,10 +1276,13 @@ TEST_F(Terminal, AUserFileBrowsedARecordAddedAndAnOperationRun) {
     testsupport::addRows(rt, "tfl",
                          {R{{"FIS", "X2"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Toate"}},
                           R{{"FIS", "X2"}, {"ORD", "3"}, {"NR", "01"}, {"DENUM", "Contract"}, {"TIPF", "VMA"}},
-                          R{{"FIS", "X2"}, {"ORD", "1"}, {"NR", "01"}, {"DENUM", "Majorare"}, {"TIPF", "-"},
+                          R{{"FIS", "X2"},
+                            {"ORD", "1"},
+                            {"NR", "01"},
+                            {"DENUM", "Majorare"},
+                            {"TIPF", "-"},
                             {"OPER2", "X2N := X2N + 5"}}});
-    xdb::workAreas(rt).closeAll();
-  }
+  });
   start("data");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left");
@@ -1309,45 +1323,32 @@ TEST_F(Terminal, AUserFileBrowsedARecordAddedAndAnOperationRun) {
 // designer with a formula and an export, run over the file, the file listed
 // through its list and exported delimited beside its external table.
 TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
-  newDataDirectory();
   const std::string data = dir + "/data/";
-  {
-    frame::Schema s;
-    s.declare({.alias = "x2",
-               .name = "X2",
-               .path = "",
-               .userName = "Contracte",
-               .open = "",
-               .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
-                          dbf::numField("NB_UPD", 3)},
-               .indexes = {{"X2A", "SX2A"}},
-               .recordName = "Contract"});
-    s.declare({.alias = "x2x", .name = "X2X", .path = "", .userName = "Export contracte", .open = "",
-               .fields = {dbf::charField("X", 1)}, .indexes = {}});
-    frame::createDataDirectory(s, data);
-  }
-  {
-    xb::Runtime rt;
-    xb::registerBuiltins(rt);
-    xdb::registerDatabaseFunctions(rt);
-    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
-    frame::loadCatalogue(rt, data);
-    using R = testsupport::Row;
-    auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* title) {
-      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip},   {"LGE", lge},   {"LGZ", lgz},   {"FF", "X"},
-               {"TF", title},  {"FG", "M"},      {"TG", title}, {"LL", "X"},    {"TL1", title}, {"DESCH", "T"}};
-    };
-    testsupport::addRows(rt, "cmps",
-                         {field("X2A", "C", "6", "0", "Cod"), field("X2B", "T", "20", "0", "Denumire"),
-                          field("X2N", "N", "8", "2", "Valoare")});
-    testsupport::addRows(rt, "tfl",
-                         {R{{"FIS", "X2"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Toate"}},
-                          R{{"FIS", "X2"}, {"ORD", "5"}, {"NR", "01"}, {"DENUM", "Lista contracte"}, {"TIPL", "L"}}});
-    testsupport::addRows(rt, "x2",
-                         {R{{"SX2A", "C01"}, {"SX2B", "Intretinere"}, {"SX2N", "10"}},
-                          R{{"SX2A", "C02"}, {"SX2B", "Curatenie"}, {"SX2N", "2.5"}}});
-    xdb::workAreas(rt).closeAll();
-  }
+  contractsDirectory(
+      [&](xb::Runtime& rt) {
+        using R = testsupport::Row;
+        auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* title) {
+          return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip},  {"LGE", lge}, {"LGZ", lgz},   {"FF", "X"},
+                   {"TF", title},  {"FG", "M"},      {"TG", title}, {"LL", "X"},  {"TL1", title}, {"DESCH", "T"}};
+        };
+        testsupport::addRows(rt, "cmps",
+                             {field("X2A", "C", "6", "0", "Cod"), field("X2B", "T", "20", "0", "Denumire"),
+                              field("X2N", "N", "8", "2", "Valoare")});
+        testsupport::addRows(
+            rt, "tfl",
+            {R{{"FIS", "X2"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Toate"}},
+             R{{"FIS", "X2"}, {"ORD", "5"}, {"NR", "01"}, {"DENUM", "Lista contracte"}, {"TIPL", "L"}}});
+        testsupport::addRows(rt, "x2",
+                             {R{{"SX2A", "C01"}, {"SX2B", "Intretinere"}, {"SX2N", "10"}},
+                              R{{"SX2A", "C02"}, {"SX2B", "Curatenie"}, {"SX2N", "2.5"}}});
+      },
+      {{.alias = "x2x",
+        .name = "X2X",
+        .path = "",
+        .userName = "Export contracte",
+        .open = "",
+        .fields = {dbf::charField("X", 1)},
+        .indexes = {}}});
   // The definitions are writable only in troubleshooting mode.
   start("data $");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
@@ -1406,31 +1407,12 @@ TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
 // from its form through Tab and Alt A, a list printed from a browse whose
 // column filter shows two of three records, a list heading of two pieces.
 TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
-  newDataDirectory();
   const std::string data = dir + "/data/";
-  {
-    frame::Schema s;
-    s.declare({.alias = "x2",
-               .name = "X2",
-               .path = "",
-               .userName = "Contracte",
-               .open = "",
-               .fields = {dbf::charField("SX2A", 6), dbf::charField("SX2B", 20), dbf::numField("SX2N", 8, 2),
-                          dbf::numField("NB_UPD", 3)},
-               .indexes = {{"X2A", "SX2A"}},
-               .recordName = "Contract"});
-    frame::createDataDirectory(s, data);
-  }
-  {
-    xb::Runtime rt;
-    xb::registerBuiltins(rt);
-    xdb::registerDatabaseFunctions(rt);
-    rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
-    frame::loadCatalogue(rt, data);
+  contractsDirectory([&](xb::Runtime& rt) {
     using R = testsupport::Row;
     auto field = [](const char* comp, const char* tip, const char* lge, const char* lgz, const char* title) {
-      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip},   {"LGE", lge},   {"LGZ", lgz},   {"FF", "X"},
-               {"TF", title},  {"FG", "M"},      {"TG", title}, {"LL", "X"},    {"TL1", title}, {"DESCH", "T"}};
+      return R{{"COMP", comp}, {"DENUM", title}, {"TIP", tip},  {"LGE", lge}, {"LGZ", lgz},   {"FF", "X"},
+               {"TF", title},  {"FG", "M"},      {"TG", title}, {"LL", "X"},  {"TL1", title}, {"DESCH", "T"}};
     };
     testsupport::addRows(rt, "cmps",
                          {field("X2A", "C", "6", "0", "Cod"), field("X2B", "T", "20", "0", "Denumire"),
@@ -1442,8 +1424,7 @@ TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
                          {R{{"SX2A", "C01"}, {"SX2B", "Intretinere"}, {"SX2N", "10"}},
                           R{{"SX2A", "C02"}, {"SX2B", "Curatenie"}, {"SX2N", "2.5"}},
                           R{{"SX2A", "D01"}, {"SX2B", "Paza"}, {"SX2N", "7"}}});
-    xdb::workAreas(rt).closeAll();
-  }
+  });
   start("data $");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   keys("Left");

@@ -18,13 +18,27 @@
 
 using xb::Value;
 
-TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
+namespace {
+
+std::string freshDirectory() {
   char tmpl[] = "/tmp/schemaXXXXXX";
-  std::string dir = std::string(mkdtemp(tmpl)) + "/data";
+  return std::string(mkdtemp(tmpl)) + "/data";
+}
+
+// The tables start-up reads.
+frame::Schema startUpSchema() {
   frame::Schema s;
   frame::declareFrameTables(s);
   shell::declareShellTables(s);
   scripts::declareScriptTables(s);
+  return s;
+}
+
+}  // namespace
+
+TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
+  std::string dir = freshDirectory();
+  frame::Schema s = startUpSchema();
   auto created = frame::createDataDirectory(s, dir);
   EXPECT_GE(created.size(), 7u);
   EXPECT_TRUE(frame::missingTables(s, dir).empty());
@@ -63,12 +77,8 @@ TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
 // An installation that keys a table its own way has the index rebuilt by
 // an upgrade with the key its catalogue gives, not the declared one.
 TEST(Schema, AnUpgradeRebuildsAnIndexWithTheCataloguesKey) {
-  char tmpl[] = "/tmp/schemaXXXXXX";
-  std::string dir = std::string(mkdtemp(tmpl)) + "/data";
-  frame::Schema s;
-  frame::declareFrameTables(s);
-  shell::declareShellTables(s);
-  scripts::declareScriptTables(s);
+  std::string dir = freshDirectory();
+  frame::Schema s = startUpSchema();
   frame::createDataDirectory(s, dir);
   std::string file;
   {
