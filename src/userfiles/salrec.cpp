@@ -24,6 +24,7 @@
 #include "frame/tables.h"
 #include "frame/window.h"
 #include "output/memowin.h"
+#include "partners/stockplaces.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/mainproc.h"
@@ -94,8 +95,9 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
     return [](Runtime& rt, const Value& v) { return salFindex(rt, "L_") > 0 && vfSalKeep(rt, "L_", v, selectedSlot(rt)); };
   if (code == file + "04" && refKind != "N")
     return [](Runtime& rt, const Value& v) {
-      if (!v.isString() || xb::alltrim(v.asString()).empty() || !rt.hasFunction("VF_SECT")) return true;
-      return isTrue(rt.call("VF_SECT", {v})) || frame::refuseField(rt, "Sectie INEXISTENTA !");
+      // Without a sections catalogue there is nothing to check the code against.
+      if (!v.isString() || xb::alltrim(v.asString()).empty() || frame::slotOf(rt, "sect") <= 0) return true;
+      return partners::vfSect(rt, v.asString()) || frame::refuseField(rt, "Sectie INEXISTENTA !");
     };
   if (kind == "D") return [](Runtime& rt, const Value& v) { return frame::valDate(rt, v); };
   if ((kind == "C" || kind == "T") && refKind == "N" && !ref.empty()) {
