@@ -30,6 +30,16 @@ class CardLists : public Ledgers {
     ev("Z_USEALIAS('lotf', NIL, 'EW')");
     ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
   }
+  // A March internal output of quantity 0 at a negative accounting price, the
+  // tables of the listings open again after it.
+  void internalOutputAtNegativePrice() {
+    testsupport::addRows(rt, "fac", {{{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "260030"}, {"DATAFAC", "20260305"},
+                                      {"STARE", "V"}}});
+    testsupport::addRows(rt, "facr", {{{"TIP", "BC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                                       {"NRTRAN", "260001"}, {"CANT", "0"}, {"PUCONT", "-2"}}});
+    ev("Z_USEALIAS('lotf', NIL, 'EW')");
+    ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  }
   std::string listed(const std::string& grouping, const std::string& routine, const std::string& dialog = "") {
     EXPECT_TRUE(ledgers::lotfExtract(rt, ledgers::Grouping::of(grouping), [](xb::Runtime&) { return true; }));
     ev("DBSELECTAREA(FIL_LOTF), DBSETORDER(1), DBGOTOP()");
@@ -146,12 +156,7 @@ TEST_F(CardLists, TheInventoryWantsCardsByPrice) {
 // of quantity 0 at a negative price moves the balance in the listing without
 // months only.
 TEST_F(CardLists, MovementsByMonthListEveryCardFromTheStart) {
-  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "260030"}, {"DATAFAC", "20260305"},
-                                    {"STARE", "V"}}});
-  testsupport::addRows(rt, "facr", {{{"TIP", "BC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"GEST", "G1"},
-                                     {"NRTRAN", "260001"}, {"CANT", "0"}, {"PUCONT", "-2"}}});
-  ev("Z_USEALIAS('lotf', NIL, 'EW')");
-  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  internalOutputAtNegativePrice();
   struct Case {
     const char *routine, *dialog, *golden;
   } cases[] = {
@@ -168,12 +173,7 @@ TEST_F(CardLists, MovementsByMonthListEveryCardFromTheStart) {
 // question, the card's page title, and the balances' steps, which outside a
 // listing under way step nothing.
 TEST_F(CardLists, TheListingsStepsAnswerByName) {
-  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVI"}, {"TIP", "BC"}, {"NRFAC", "260030"}, {"DATAFAC", "20260305"},
-                                    {"STARE", "V"}}});
-  testsupport::addRows(rt, "facr", {{{"TIP", "BC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"GEST", "G1"},
-                                     {"NRTRAN", "260001"}, {"CANT", "0"}, {"PUCONT", "-2"}}});
-  ev("Z_USEALIAS('lotf', NIL, 'EW')");
-  ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");
+  internalOutputAtNegativePrice();
   listtest::expectGolden(std::string(LEDGERS_GOLDEN) + "/lotfpms6.txt",
                          listtest::printedLines(listed("G L", "LISTEM(NIL, 2026, 3)")));
   ev("DBGOTOP()");
