@@ -13,6 +13,7 @@
 #include "services/services.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
+#include "shell_runtime.h"
 
 #include <fstream>
 
@@ -346,12 +347,7 @@ TEST_F(Docs, ScriptHelpers) {
 // An installation without general commands still reads its XML files.
 TEST(XmlWithoutCommands, TheFileIsParsed) {
   xb::Runtime rt;
-  xb::registerBuiltins(rt);
-  xdb::registerDatabaseFunctions(rt);
-  frame::registerFrame(rt);
-  scripts::registerScripts(rt);
-  services::registerServices(rt);
-  shell::registerShell(rt);
+  shelltest::registerShellLayers(rt);
   char tmpl[] = "/tmp/xmlXXXXXX";
   const std::string f = std::string(mkdtemp(tmpl)) + "/a.xml";
   std::ofstream(f) << "<doc><line>abc</line></doc>";

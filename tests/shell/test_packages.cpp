@@ -24,6 +24,7 @@
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "shell_runtime.h"
 
 using xb::Value;
 
@@ -65,12 +66,7 @@ class Installation {
          {dbf::charField("NR", 6), dbf::charField("ART", 10), dbf::numField("CANT", 10, 2), dbf::numField("NB_UPD", 3)},
          {{"DOCL1", "NR + ART"}}});
     frame::createDataDirectory(s, dir);
-    xb::registerBuiltins(rt);
-    xdb::registerDatabaseFunctions(rt);
-    frame::registerFrame(rt);
-    scripts::registerScripts(rt);
-    services::registerServices(rt);
-    shell::registerShell(rt);
+    shelltest::registerShellLayers(rt);
     rt.declarePublic("Z_APPLCODE", Value::string("M"));
     rt.declarePublic("X_FILE", Value::string(dir + "pachet.txt"));
     rt.replaceFunction("LOG", [this](xb::Runtime&, xb::Args& a) {

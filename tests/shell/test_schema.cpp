@@ -15,6 +15,7 @@
 #include "dbf/table.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
+#include "shell_runtime.h"
 
 using xb::Value;
 
@@ -46,12 +47,7 @@ TEST(Schema, NewDataDirectoryHasEveryTableAndTheLeastRows) {
   EXPECT_TRUE(frame::createDataDirectory(s, dir).empty());
 
   xb::Runtime rt;
-  xb::registerBuiltins(rt);
-  xdb::registerDatabaseFunctions(rt);
-  frame::registerFrame(rt);
-  scripts::registerScripts(rt);
-  services::registerServices(rt);
-  shell::registerShell(rt);
+  shelltest::registerShellLayers(rt);
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'zDOLMA', '" + std::string(shell::kProgramVersion) + "'}"));
   frame::loadCatalogue(rt, dir + "/");

@@ -15,6 +15,7 @@
 #include "services/services.h"
 #include "shell/shell.h"
 #include "xdb/workareas.h"
+#include "shell_runtime.h"
 
 using xb::Value;
 
@@ -49,12 +50,7 @@ std::string start(const frame::Schema& s, bool batch = false) {
   std::string dir = std::string(mkdtemp(tmpl)) + "/";
   frame::createDataDirectory(s, dir);
   xb::Runtime rt;
-  xb::registerBuiltins(rt);
-  xdb::registerDatabaseFunctions(rt);
-  frame::registerFrame(rt);
-  scripts::registerScripts(rt);
-  services::registerServices(rt);
-  shell::registerShell(rt);
+  shelltest::registerShellLayers(rt);
   rt.declarePublic("Z_APPLCODE", Value::string("M"));
   rt.declarePublic("Z_APPLIDNT", rt.evalText("{'Autor', 'zDOLMA', '1.00.0'}"));
   if (batch) rt.declarePublic("APELBAT", Value::logical(true));
