@@ -2750,7 +2750,18 @@ TEST_F(Terminal, AReceiptPackageImportedFromTheReceiptsWindow) {
   ASSERT_TRUE(waitFor("Receptii din fisier", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(waitFor("Import receptie: 000001", kWait)) << screen();
+  // The message comes with the header; the validation and the package's end
+  // follow, and the pull-down drops keys typed before it is drawn again.
+  const auto validated = [&] {
+    return tableRows(data + "/TRAN.DBF", {"STARE"}) == std::vector<std::string>{"V|"};
+  };
+  for (int i = 0; i < 600 && !validated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(validated()) << screen();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   ASSERT_TRUE(type("Escape")) << screen();
+  if (!waitGone("Receptii din fisier", 10)) {
+    ASSERT_TRUE(type("Escape")) << screen();
+  }
   ASSERT_TRUE(waitGone("Receptii din fisier", kWait)) << screen();
   EXPECT_TRUE(waitFor("│MR   │    │000001│NIR  │A│", kWait)) << screen();
   EXPECT_EQ(tableRows(data + "/TRAN.DBF", {"NRJUR", "NRTRAN", "TIPDCM", "NRDOC", "FURNIZOR", "VAL", "STARE"}),
