@@ -80,6 +80,8 @@ std::string sortKey(const std::string& line) {
     mod = "2222", rest = rest.substr(5);
   else if (rest.rfind("Alt ", 0) == 0)
     mod = "333", rest = rest.substr(4);
+  // "Ctrl  F4": the blanks that line the key names up belong to no name.
+  if (!mod.empty()) rest.erase(0, std::min(rest.size(), rest.find_first_not_of(' ')));
   size_t end = rest.find(' ');
   std::string name = rest.substr(0, end), tail = end == std::string::npos ? "" : rest.substr(end);
   if (name.size() == 2 && name[0] == 'F' && name[1] >= '0' && name[1] <= '9') name = std::string("F ") + name[1];

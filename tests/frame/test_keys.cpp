@@ -169,6 +169,11 @@ TEST_F(Keys, HelpLinesPutAKeyBeforeItsModifiedForms) {
       "Tab        - Inainte",   "Shift Tab  - Inapoi",     "Alt X      - Iesire",   "Alt A      - Arhiva",
   };
   EXPECT_EQ(frame::sortHelpLines(in), want);
+  // Blanks that line a modifier up with the others do not move its key.
+  EXPECT_EQ(frame::sortHelpLines({"Ctrl  F5   - Comenzi", "Ctrl  F4   - Campuri", "Shift F4   - Continut",
+                                  "F5         - Cursuri", "F4         - Insumare"}),
+            (std::vector<std::string>{"F4         - Insumare", "Shift F4   - Continut", "Ctrl  F4   - Campuri",
+                                      "F5         - Cursuri", "Ctrl  F5   - Comenzi"}));
 }
 
 TEST_F(Keys, HelpListsAreMessageWindowsOfTheKeysWithHelp) {
