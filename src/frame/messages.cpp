@@ -174,9 +174,9 @@ bool mouseQuestion(Runtime& rt, const std::string& text, const std::vector<std::
   }
 }
 
-// The plain form: the answer position shows what Enter would accept. A
-// letter that is not an answer is refused with the signal and leaves the
-// shown answer as it was.
+// The plain form: the answer position shows the letter typed last, in upper
+// case; one that is not an answer sounds the signal and Enter refuses it
+// until an answer is typed over it.
 bool plainQuestion(Runtime& rt, const std::string& question, const std::string& answers, char def,
                    std::string& answer) {
   con::Console& c = console(rt);
@@ -228,13 +228,9 @@ bool plainQuestion(Runtime& rt, const std::string& question, const std::string& 
     } else if (con::key::is_mouse(k)) {
       continue;
     } else if (printable(k)) {
-      char ch = xb::upperChar(char(k));
-      if (valid(ch)) {
-        shown = ch;
-        draw();
-      } else {
-        beepKey(rt);
-      }
+      shown = xb::upperChar(char(k));
+      draw();
+      if (!valid(shown)) beepKey(rt);
     } else {
       beepKey(rt);
     }

@@ -144,7 +144,7 @@ TEST_F(Messages, QuestionWithoutAMouseShowsWhatEnterWouldAccept) {
   } cases[] = {
       {"{Enter}", "D", true, "D", 0},
       {"n{Enter}", "d", true, "N", 0},
-      {"x{Enter}", "D", true, "D", 1},  // a letter that is no answer is refused, D stays
+      {"x{Enter}d{Enter}", "D", true, "D", 2},  // "X" is shown and refused until an answer is typed
       {"nd{Enter}", "D", true, "D", 0},
       {"{Esc}", "D", false, "D", 0},
       {"{Enter}n{Enter}", "X", true, "N", 2},  // a default that is no answer must be replaced
@@ -163,16 +163,19 @@ TEST_F(Messages, QuestionWithoutAMouseShowsWhatEnterWouldAccept) {
     EXPECT_EQ(tonesAt(150) - signals, c.signals) << c.keys;
     EXPECT_EQ(snap(), before) << c.keys;
   }
-  // What the row showed while "x" was being refused in the third case.
+  // What the row showed in the third case: "D" first, then the "X" that Enter refused.
   rt.setVar("ANS", Value::string("D"));
   waits.clear();
-  vt->type("x{Enter}");
-  ev("Z_MESQRY('" + q + "', 'DN', @ANS)");
-  ASSERT_GE(waits.size(), 2u);
-  const std::string& shown = waits.back().text[24];
+  vt->type("x{Enter}n{Enter}");
+  EXPECT_TRUE(ev("Z_MESQRY('" + q + "', 'DN', @ANS)").asBool());
+  EXPECT_EQ(ev("ANS").asString(), "N");
+  ASSERT_EQ(waits.size(), 4u);
+  const std::string& shown = waits[1].text[24];
   EXPECT_EQ(shown.substr(0, size_t(at)), centred(q + " ").substr(0, size_t(at)));
-  EXPECT_EQ(shown[size_t(at)], 'D');
-  EXPECT_EQ(waits.back().attrs[24][size_t(at)], char(attr("N/W")));
+  EXPECT_EQ(waits[0].text[24][size_t(at)], 'D');
+  EXPECT_EQ(shown[size_t(at)], 'X');
+  EXPECT_EQ(waits[2].text[24][size_t(at)], 'X');
+  EXPECT_EQ(waits[1].attrs[24][size_t(at)], char(attr("N/W")));
 }
 
 TEST_F(Messages, QuestionWithTheMouseOffersButtons) {
