@@ -281,11 +281,15 @@ bool serviceReady(Runtime& rt, std::string* message) {
   const std::string e5p = services::catalogueDir(rt, "FIL_E5P");
   if (!e5p.empty()) {
     std::string ini = services::joinPath(services::joinPath(e5p, "D394"), "D394.INI");
-    // The name may carry the work month, year and the company's fiscal code.
+    // The folder the catalogue names may carry the work month, year and the company's fiscal code;
+    // the data directory above it keeps its own name, whatever letters it holds.
     const std::string day =
         xb::dtos(rt.getVarOr("DATACURENTA").isDate() ? rt.getVarOr("DATACURENTA").asDate() : rt.clock().today());
+    const std::string data = services::catalogueDir(rt, "FIL_FILE");
+    const size_t from = !data.empty() && ini.rfind(data, 0) == 0 ? data.size() : 0;
     auto replace = [&](const std::string& what, const std::string& with) {
-      for (size_t at; (at = ini.find(what)) != std::string::npos;) ini.replace(at, what.size(), with);
+      for (size_t at = from; (at = ini.find(what, at)) != std::string::npos; at += with.size())
+        ini.replace(at, what.size(), with);
     };
     replace("aaaa", day.substr(0, 4));
     replace("ll", day.substr(4, 2));

@@ -420,6 +420,26 @@ TEST_F(WebService, AMissingToolIsToldOnceAndDisablesTheService) {
   EXPECT_EQ(calls(), 0);
 }
 
+// The tool's settings come from the D394 file of the work month, found under the folder the
+// catalogue names; the data directory keeps its own name, whatever letters it holds ("coll").
+TEST_F(WebService, TheToolsSettingsComeFromTheD394FileOfTheWorkMonth) {
+  const std::string data = dir + "coll/";
+  ASSERT_EQ(::mkdir(data.c_str(), 0755), 0);
+  texttest::writeFile(data + "FILES.DBF", texttest::readFile(dir + "FILES.DBF"));
+  frame::clearCatalogue(rt);
+  frame::loadCatalogue(rt, data);
+  frame::newAlias(rt, "e5p", data + "E5P_aaaall/", "D394", Value::string("Declaratii"), Value(), Value(), Value(),
+                  Value());
+  for (const std::string& d : {data + "E5P_202602/", data + "E5P_202602/D394/"}) ::mkdir(d.c_str(), 0755);
+  texttest::writeFile(data + "E5P_202602/D394/D394.INI", "[ANAFWS]\r\nPHANTOM_SCRIPT = 'alt.js'\r\n");
+  installTool();
+  std::string m;
+  EXPECT_FALSE(ask("RO1234567", "20260210", &m));
+  EXPECT_EQ(m, "Acces nereusit la pagina ANAF/Internet nefunctional!");
+  EXPECT_EQ(errors, (std::vector<std::string>{"Nu este instalat alt.js !"}));
+  EXPECT_EQ(calls(), 0);
+}
+
 TEST_F(WebService, ThePrintableSummaryOfAnAnswer) {
   installTool();
   const std::string name(69, 'N');
