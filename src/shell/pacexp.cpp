@@ -256,7 +256,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (!ok) failCheck(section);
   };
   std::string journaling;
-  const std::string logName = "Import: " + p.code;
+  const std::string logName = "Import: " + p.code + (p.journal.empty() ? "" : "/" + p.journal);
   try {
     if (!run.open()) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     Value aliases = Value::newArray();

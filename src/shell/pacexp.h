@@ -47,7 +47,7 @@ struct PackageImport {
   std::vector<std::string> tables;  // opened shared for the package
   std::string target;               // locked for the whole package
   std::vector<std::string> locked;  // also locked whole for the package
-  std::string journal;              // named in the operation log after the code
+  std::string journal;              // named in the operation log after the code and "/"
   bool rows = false;                // a row importer ("PAC_RIND" / "PAC_URM")
   // Check and write the header, a line, or a row from the record. False
   // abandons with rollback; the check writes its message into PAC_ERRMSG.
