@@ -309,6 +309,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
       pacRunSection(rt, "DOC_SFIRSIT");
       if (journaling == "D") run.end();
       pacRunSection(rt, "DOC_SFIRSIT2");
+      if (p.documentOver) p.documentOver(rt);
     }
     pacRunSection(rt, "PAC_SFIRSIT1");
     if (journaling == "P") run.end();
@@ -319,6 +320,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     bool rollback = true;
     if (!isAbandonValue(b.value, &section, &rollback)) throw;
     pstate(rt).failed = true;
+    if (p.documentOver) p.documentOver(rt);
     pacWriteFld(rt, "PAC_STARE", str("R"));
     if (section != "PAC_SFIRSIT2") {
       if (section != "PAC_SFIRSIT1") run.runQuiet("PAC_SFIRSIT1");

@@ -54,6 +54,8 @@ struct PackageImport {
   std::function<bool(Runtime&)> header = {}, line = {}, row = {};
   // A document (or row) this importer passes over: its "DOC_URM" ("PAC_URM") runs, nothing else.
   std::function<bool(Runtime&)> pass = {};
+  // A document is over: after its "DOC_SFIRSIT2", and on a stop before the end sections run.
+  std::function<void(Runtime&)> documentOver = {};
 };
 // The import protocol; true when the package ran to its end.
 bool pacImport(Runtime& rt, const PackageImport& p);
