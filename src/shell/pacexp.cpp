@@ -321,8 +321,10 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (!isAbandonValue(b.value, &section, &rollback)) throw;
     pstate(rt).failed = true;
     if (p.documentOver) p.documentOver(rt);
-    pacWriteFld(rt, "PAC_STARE", str("R"));
-    if (section != "PAC_SFIRSIT2") {
+    // A package stopped before it started has nothing to end: its message, if any, is all.
+    const bool started = xb::alltrim(textOf(pacReadFld(rt, "PAC_STARE"))) == "C";
+    if (started) pacWriteFld(rt, "PAC_STARE", str("R"));
+    if (started && section != "PAC_SFIRSIT2") {
       if (section != "PAC_SFIRSIT1") run.runQuiet("PAC_SFIRSIT1");
       run.finishTransaction(rollback);
       run.showAbandon();
