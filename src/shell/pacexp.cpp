@@ -256,7 +256,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (!ok) failCheck(section);
   };
   std::string journaling;
-  const std::string logName = "Import: " + p.code;
+  const std::string logName = "Import: " + p.code + (p.journal.empty() ? "" : "/" + p.journal);
   try {
     if (!run.open()) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     Value aliases = Value::newArray();
@@ -309,6 +309,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
       pacRunSection(rt, "DOC_SFIRSIT");
       if (journaling == "D") run.end();
       pacRunSection(rt, "DOC_SFIRSIT2");
+      if (p.documentOver) p.documentOver(rt);
     }
     pacRunSection(rt, "PAC_SFIRSIT1");
     if (journaling == "P") run.end();
@@ -319,8 +320,11 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     bool rollback = true;
     if (!isAbandonValue(b.value, &section, &rollback)) throw;
     pstate(rt).failed = true;
-    pacWriteFld(rt, "PAC_STARE", str("R"));
-    if (section != "PAC_SFIRSIT2") {
+    if (p.documentOver) p.documentOver(rt);
+    // A package stopped before it started has nothing to end: its message, if any, is all.
+    const bool started = xb::alltrim(textOf(pacReadFld(rt, "PAC_STARE"))) == "C";
+    if (started) pacWriteFld(rt, "PAC_STARE", str("R"));
+    if (started && section != "PAC_SFIRSIT2") {
       if (section != "PAC_SFIRSIT1") run.runQuiet("PAC_SFIRSIT1");
       run.finishTransaction(rollback);
       run.showAbandon();

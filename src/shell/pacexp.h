@@ -47,13 +47,15 @@ struct PackageImport {
   std::vector<std::string> tables;  // opened shared for the package
   std::string target;               // locked for the whole package
   std::vector<std::string> locked;  // also locked whole for the package
-  std::string journal;              // named in the operation log after the code
+  std::string journal;              // named in the operation log after the code and "/"
   bool rows = false;                // a row importer ("PAC_RIND" / "PAC_URM")
   // Check and write the header, a line, or a row from the record. False
   // abandons with rollback; the check writes its message into PAC_ERRMSG.
   std::function<bool(Runtime&)> header = {}, line = {}, row = {};
   // A document (or row) this importer passes over: its "DOC_URM" ("PAC_URM") runs, nothing else.
   std::function<bool(Runtime&)> pass = {};
+  // A document is over: after its "DOC_SFIRSIT2", and on a stop before the end sections run.
+  std::function<void(Runtime&)> documentOver = {};
 };
 // The import protocol; true when the package ran to its end.
 bool pacImport(Runtime& rt, const PackageImport& p);

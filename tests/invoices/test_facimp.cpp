@@ -8,6 +8,7 @@
 
 #include "fac_fixture.h"
 #include "frame/errorsys.h"
+#include "frame/submemo.h"
 #include "invoices/facr/facrcrr.h"
 #include "invoices/parts.h"
 #include "shell/pacexp.h"
@@ -428,6 +429,48 @@ TEST_F(FacPackages, TheImportRemembersWhatEveryLotGave) {
   to.package({{"000303", "A3", 1, 100, 119}});
   EXPECT_FALSE(to.eval("FAC_IMPORT('IFAC_1')").asBool());
   EXPECT_EQ(to.shown(), (std::vector<std::string>{"A3-Nisip s-a vindut, si nu exista in loturi"}));
+}
+
+// The condition the type's initialisation puts on the lots holds while its
+// own document is imported: the next document's start and the package's
+// end, reached or after a refusal, see the lots as they were.
+TEST_F(FacPackages, TheTypesLotConditionEndsWithItsDocument) {
+  {
+    dbf::Table t(to.dir + "TDOC.DBF", dbf::OpenOptions{false, false});
+    const size_t descr = size_t(t.fieldIndex("DESCR"));
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("COD"))))) == "FAC") {
+        std::string memo = t.getMemo(descr);
+        frame::putSubMemo(to.rt, memo, "INITIALIZARE", "#INCEPUT\r\n    # XF_FILTLOT := \"TRIM(GEST) == 'G1'\"\r\n");
+        t.putMemo(descr, memo);
+      }
+  }
+  std::string script = kImport;
+  for (const char* section : {"#DOC_INCEPUT\r\n", "#DOC_RIND\r\n"})
+    script.replace(script.find(section), std::string(section).size(),
+                   std::string(section) + "AADD(SEEN, lotm->(DBFILTER()))\r\n");
+  to.addCommands({{"IFAC_3", script + "#PAC_SFIRSIT1\r\nAADD(SEEN, lotm->(DBFILTER()))\r\n#SFIRSIT_\r\n"}});
+  struct Case {
+    const char* what;
+    const char* change;
+    bool imported;
+  } cases[] = {
+      {"imported", "", true},
+      {"refused in the second document", "PKG[2][15] := 'ZZ'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    to.package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
+    if (*c.change) to.eval(c.change);
+    to.rt.declarePublic("SEEN", Value::newArray());
+    EXPECT_EQ(to.eval("FAC_IMPORT('IFAC_3')").asBool(), c.imported) << testing::PrintToString(to.shown());
+    EXPECT_EQ(to.draws().size(), c.imported ? 2u : 0u);
+    std::vector<std::string> seen;
+    for (const Value& v : to.rt.getVar("SEEN").arrayPtr()->items) seen.push_back(v.asString());
+    const std::string on = "TRIM(GEST) == 'G1'";
+    EXPECT_EQ(seen, (std::vector<std::string>{"", on, "", on, ""}));
+    to.dropAllBut({});
+  }
 }
 
 // The prices of an imported line from what the package gives.

@@ -273,6 +273,35 @@ TEST_F(Packages, RoundTripBetweenInstallations) {
   EXPECT_FALSE(frame::inTransaction(to->rt));
 }
 
+// An import for one journal names it in both its log entries.
+TEST_F(Packages, AJournalsImportIsLoggedWithItsJournal) {
+  ASSERT_TRUE(exportAll());
+  std::string file;
+  ASSERT_TRUE(xb::readWholeFile(to->dir + "pachet.txt", file));
+  file.replace(file.find("LD4              0.00"), 21, "LD4              4.00");
+  xb::writeWholeFile(to->dir + "pachet.txt", file);
+  to->addCommand("IDOC1", importScript());
+  to->rt.declarePublic("MOD", Value::string("P"));
+  shell::PackageImport p = Installation::importer("IDOC1");
+  p.journal = "MIC1";
+  ASSERT_TRUE(shell::pacImport(to->rt, p)) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->logTexts(), (std::vector<std::string>{"Import: IDOC1/MIC1-inceput >", "Import: IDOC1/MIC1-sfarsit >"}));
+}
+
+// A package stopped before it started (here by its declarations) runs none
+// of its end sections: there is nothing of it to end.
+TEST_F(Packages, APackageStoppedBeforeItsStartRunsNoEndSections) {
+  std::string text = importScript();
+  text.replace(text.find("I := 0\r\n"), 8, "I := 0\r\nX := GCMDRUN('OPRIRE')\r\n");
+  to->addCommand("IDOC2", text + "#OPRIRE\r\nABANDON(, 'A')\r\n#SFIRSIT_\r\n");
+  to->rt.declarePublic("MOD", Value::string("P"));
+  EXPECT_FALSE(to->rt.evalText("DOC_IMPORT('IDOC2')").asBool());
+  EXPECT_TRUE(shell::lastPackageFailed(to->rt));
+  EXPECT_EQ(to->log, std::vector<std::string>{});
+  EXPECT_EQ(to->contents(), "");
+  EXPECT_FALSE(frame::inTransaction(to->rt));
+}
+
 // A package failing in its third document: one transaction for the package
 // leaves the tables as they were; one per document keeps the first two.
 // A script stopping with "A" rolls back, "R" keeps what was written.

@@ -135,6 +135,13 @@ class Importer {
   // The last document written, 0 before the first.
   uint32_t last() const { return last_; }
 
+  // The type's condition on the lots holds for its own document only.
+  void dropLotFilter() {
+    if (!filtered_) return;
+    filtered_ = false;
+    facTerminare(rt_);
+  }
+
   bool line() {
     if (verify_)
       for (size_t i = 0; i < kHeaderFields.size(); ++i)
@@ -156,11 +163,6 @@ class Importer {
   bool exactJournal(const std::string& journal) {
     dbf::Table* t = frame::tableOf(rt_, "tjur");
     return t && !t->eof() && receipts::Fields{*t}.str("NRJUR") == journal;
-  }
-  void dropLotFilter() {
-    if (!filtered_) return;
-    filtered_ = false;
-    facTerminare(rt_);
   }
   // The document's number and date, each when the record gives it.
   std::string description() {
@@ -232,6 +234,7 @@ bool importPackage(Runtime& rt, const std::string& code, uint32_t& last) {
   importer.emplace(rt, verify);
   p.header = [&](Runtime&) { return importer->header(); };
   p.line = [&](Runtime&) { return importer->line(); };
+  p.documentOver = [&](Runtime&) { importer->dropLotFilter(); };
   const bool ok = shell::pacImport(rt, p);
   last = importer->last();
   importer.reset();

@@ -256,9 +256,9 @@ bool facPrJur(Runtime& rt, const std::string& kindIn) {
   auto& c = cols.arrayPtr()->items;
   std::vector<size_t> summed;
   auto taxed = [&] {
-    c.push_back(listColumn(rt, {"Livrari cu TVA", "cota " + s + "%", "Baza impozabila"}, 14, money(&SaleSplit::stdBase), amount));
+    c.push_back(listColumn(rt, {"Livrari cu TVA", "A " + s + "%", "Baza impozabila"}, 14, money(&SaleSplit::stdBase), amount));
     c.push_back(listColumn(rt, {"", "", "TVA"}, 14, money(&SaleSplit::stdVat), amount));
-    c.push_back(listColumn(rt, {"Livrari cu TVA", "cota " + r + "%", "Baza impozabila"}, 14, money(&SaleSplit::redBase), amount));
+    c.push_back(listColumn(rt, {"Livrari cu TVA", "A " + r + "%", "Baza impozabila"}, 14, money(&SaleSplit::redBase), amount));
     c.push_back(listColumn(rt, {"", "", "TVA"}, 14, money(&SaleSplit::redVat), amount));
     for (size_t i = c.size() - 3; i <= c.size(); ++i) summed.push_back(i);
   };
