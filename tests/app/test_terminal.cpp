@@ -2461,7 +2461,8 @@ namespace {
 
 // The invoices the invoice window works on: 000001 validated, with a line
 // drawn from the receipt's lot, its type letting the line's cost-centre
-// store be changed after validation; 000002 without lines. The
+// store be changed after validation; 000002 with a line, not validated;
+// 000003 without lines. The
 // installation's e-document commands add what they read of the document to
 // a file of the working directory.
 void seedInvoices(const std::string& data) {
@@ -2477,10 +2478,15 @@ void seedInvoices(const std::string& data) {
                       {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "V  "}, {"CODL", "F"},
                       {"VALINC", "23.80"}, {"VALICM", "3.80"}, {"NB_UPD", "0"}},
                      {{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", "000002"}, {"MODEL", "A"}, {"DATAFAC", day},
+                      {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "   "}, {"NB_UPD", "0"}},
+                     {{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", "000003"}, {"MODEL", "A"}, {"DATAFAC", day},
                       {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "   "}, {"NB_UPD", "0"}}});
-  seed(data, "facr", {{{"TIP", "FAC"}, {"NRFAC", "000001"}, {"GRUPA", "G"}, {"CODMAT", "A1"}, {"GEST", "G1"},
-                       {"NRTRAN", "000001"}, {"CANT", "2"}, {"PUCONT", "10"}, {"PULIV", "10"}, {"PUVIN", "10"},
-                       {"NB_UPD", "0"}}});
+  std::vector<std::vector<std::pair<std::string, std::string>>> lines;
+  for (auto [number, quantity] : {std::pair{"000001", "2"}, {"000002", "1"}})
+    lines.push_back({{"TIP", "FAC"}, {"NRFAC", number}, {"GRUPA", "G"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                     {"NRTRAN", "000001"}, {"CANT", quantity}, {"PUCONT", "10"}, {"PULIV", "10"}, {"PUVIN", "10"},
+                     {"NB_UPD", "0"}});
+  seed(data, "facr", lines);
   std::vector<std::vector<std::pair<std::string, std::string>>> commands;
   for (auto [code, name] : {std::pair{"FAC_EE", "Trimitere email"}, {"FAC_EF", "e-Factura"}, {"FAC_ET", "e-Transport"}})
     commands.push_back({{"COD", code}, {"NUME", name}, {"DESCH", "T"},
@@ -2526,9 +2532,10 @@ TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
 }
 
 // From the invoice window: each e-document command of "Listare" runs the
-// installation's command on the row's document, and the window goes on;
-// an invoice without lines deleted leaves the browse as it was less its
-// row. From the output lots, the line of a validated invoice whose type
+// installation's command on the row's document, and the window goes on.
+// An invoice with lines is refused deletion and the browse stays as it was;
+// one without lines deleted leaves the browse as it was less its row.
+// From the output lots, the line of a validated invoice whose type
 // lets its cost-centre store change gets one, seen with its name.
 TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
   newDataDirectory();
@@ -2538,7 +2545,7 @@ TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
   ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
-  ASSERT_TRUE(waitFor("│MVF  │FAC  │A│000002│", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│MVF  │FAC  │A│000003│", kWait)) << screen();
   // What the commands wrote, once it is `text`.
   const std::string file = dir + "/EDOC.TXT";
   auto wrote = [&](const std::string& text) {
@@ -2547,7 +2554,7 @@ TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
   };
   // The window opens on the newest row; Up on the bar takes the row before it.
   std::string expected;
-  for (const char* row : {"000002", "000001"}) {
+  for (const char* row : {"000003", "000002"}) {
     SCOPED_TRACE(row);
     if (!expected.empty()) {
       ASSERT_TRUE(type("Up")) << screen();
@@ -2562,22 +2569,32 @@ TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "/error.log"));
 
+  // The invoice with a line: refused, the screen as it was.
+  ASSERT_TRUE(term.waitReading(kWait)) << screen();
+  std::vector<std::string> before = lines();
+  ASSERT_TRUE(choose("Stergere", "")) << screen();
+  ASSERT_TRUE(waitFor("Factura/doc.iesire are rinduri. STERGERE ABANDONATA !", kWait)) << screen();
+  EXPECT_NE(screen().find("Nr.fac: 000002"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("STERGERE ABANDONATA", kWait) && term.waitReading(kWait)) << screen();
+  EXPECT_EQ(lines(), before) << screen();
+
   // The invoice without lines deleted: the screen as it was, less its row.
   ASSERT_TRUE(type("Down") && term.waitReading(kWait)) << screen();
-  std::vector<std::string> before = lines();
+  before = lines();
   const auto row = std::find_if(before.begin(), before.end(),
-                                [](const std::string& l) { return l.find("│000002│") != std::string::npos; });
+                                [](const std::string& l) { return l.find("│000003│") != std::string::npos; });
   ASSERT_NE(row, before.end()) << screen();
   ASSERT_NE(row + 1, before.end());
   *row = *(row + 1);
   ASSERT_TRUE(choose("Stergere", "")) << screen();
   ASSERT_TRUE(waitFor("Stergeti ?", kWait)) << screen();
-  EXPECT_NE(screen().find("Nr.fac: 000002"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Nr.fac: 000003"), std::string::npos) << screen();
   ASSERT_TRUE(answer("Stergeti ?", "D")) << screen();
-  ASSERT_TRUE(waitGone("│000002│", kWait)) << screen();
+  ASSERT_TRUE(waitGone("│000003│", kWait)) << screen();
   ASSERT_TRUE(term.waitReading(kWait)) << screen();
   EXPECT_EQ(lines(), before) << screen();
-  EXPECT_EQ(tableRows(data + "/FAC.DBF", {"NRFAC"}), std::vector<std::string>{"000001|"});
+  EXPECT_EQ(tableRows(data + "/FAC.DBF", {"NRFAC"}), (std::vector<std::string>{"000001|", "000002|"}));
   ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
 
   // The output lot of the validated invoice: its store centre typed, then seen.
@@ -2589,7 +2606,8 @@ TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
   EXPECT_NE(screen().find("CENTRU GEST:"), std::string::npos) << screen();
   ASSERT_TRUE(type("G1 Enter")) << screen();
   ASSERT_TRUE(waitGone("MODIFICARE LOT DE IESIRE", kWait)) << screen();
-  EXPECT_EQ(tableRows(data + "/FACR.DBF", {"NRFAC", "CENT", "NB_UPD"}), std::vector<std::string>{"000001|G1|1|"});
+  EXPECT_EQ(tableRows(data + "/FACR.DBF", {"NRFAC", "CENT", "NB_UPD"}),
+            (std::vector<std::string>{"000001|G1|1|", "000002||0|"}));
   ASSERT_TRUE(barTo("Vizualizare", "Left")) << screen();
   ASSERT_TRUE(type("Enter") && waitFor("Lot de intrare/stoc", kWait)) << screen();
   ASSERT_TRUE(type("Home Enter")) << screen();
