@@ -2622,7 +2622,8 @@ TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
 
 // The cash family's window lists its journal's receipts and payments, not
 // its balances; F10 in a receipt's view offers the user operations of the
-// receipts and runs one on that receipt, the view staying. In the journal,
+// receipts and runs one on that receipt, the view staying; so does F10 in
+// the add form. In the journal,
 // a receipt numbered "15/07" whose amount passes its invoice's is spread
 // over the client's open invoices, each part keeping the typed suffix.
 TEST_F(Terminal, TheCashFamilysWindowAReceiptsOperationsAndASpreadKeepingItsSuffix) {
@@ -2675,6 +2676,11 @@ TEST_F(Terminal, TheCashFamilysWindowAReceiptsOperationsAndASpreadKeepingItsSuff
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(waitFor("ADAUGARE INCASARE / Casa lei", kWait)) << screen();
+  // The add form's F10 offers the same operations; left, the form goes on.
+  ASSERT_TRUE(type("F10")) << screen();
+  ASSERT_TRUE(waitFor("Nota contabila", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Nota contabila")) << screen();
+  EXPECT_NE(screen().find("ADAUGARE INCASARE / Casa lei"), std::string::npos) << screen();
   // Sheet, date and model as offered; the number, no date; the invoice; its
   // remarks, partner and account come with it; the second remark; the amount.
   ASSERT_TRUE(type("Enter Enter Enter")) << screen();
