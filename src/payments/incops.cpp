@@ -359,7 +359,12 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     std::function<void(Runtime&)> documentList;
     if (receipt)
       documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(bufStr(rt, "FL"), 'T'), ""); };
-    f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", docSt, [](Runtime& rt, const Value&) {
+    f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", docSt, [](Runtime& rt, const Value& v) {
+                   // A payment left without its document has no part either.
+                   if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(text(v)).empty()) {
+                     setBuf(rt, "TIPFACT", str(" "));
+                     frame::redrawField(rt, incEntity(rt), "TIPFACT");
+                   }
                    return incSettle(rt, formState(rt).spread, !formState(rt).closed);
                  }, documentList, "", {}, {}, {}, "",
                  {"OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "CONTCR", "SUMAVAL", "SUMA", "INC_DEVAL", "INC_DE",

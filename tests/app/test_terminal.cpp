@@ -2457,6 +2457,71 @@ void Terminal::roadPrints() {
   EXPECT_NE(lists.find("F000001:Factura/iesire: FAC 000001:1 "), std::string::npos) << lists;
 }
 
+namespace {
+
+// The invoices the invoice window works on: 000001 validated, with a line
+// drawn from the receipt's lot, its type letting the line's cost-centre
+// store be changed after validation; 000002 with a line, not validated;
+// 000003 without lines. The
+// installation's e-document commands add what they read of the document to
+// a file of the working directory.
+void seedInvoices(const std::string& data) {
+  seedRoad(data);
+  ASSERT_NO_FATAL_FAILURE(addToType(data, "MVF", "FAC", {{frame::subMemoName("MACHETA"), "Tc"}}));
+  const std::string day = today("%Y%m%d");
+  seed(data, "tran", {{{"NRJUR", "MR"}, {"NRTRAN", "000001"}, {"TIPDCM", "NIR"}, {"MODEL", "A"}, {"GEST", "G1"},
+                       {"DATAINT", day}, {"TIPFURN", "F"}, {"FURNIZOR", "0000001"}, {"STARE", "V  "}, {"CODL", "F"},
+                       {"VAL", "100"}}});
+  seed(data, "lotm", {{{"NRTRAN", "000001"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"TIP", "C"}, {"STOCI", "10"},
+                       {"IESIRI", "2"}, {"CONT", "371"}, {"PACH", "10"}, {"PLIV", "12"}}});
+  seed(data, "fac", {{{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", "000001"}, {"MODEL", "A"}, {"DATAFAC", day},
+                      {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "V  "}, {"CODL", "F"},
+                      {"VALINC", "23.80"}, {"VALICM", "3.80"}, {"NB_UPD", "0"}},
+                     {{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", "000002"}, {"MODEL", "A"}, {"DATAFAC", day},
+                      {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "   "}, {"NB_UPD", "0"}},
+                     {{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", "000003"}, {"MODEL", "A"}, {"DATAFAC", day},
+                      {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "   "}, {"NB_UPD", "0"}}});
+  std::vector<std::vector<std::pair<std::string, std::string>>> lines;
+  for (auto [number, quantity] : {std::pair{"000001", "2"}, {"000002", "1"}})
+    lines.push_back({{"TIP", "FAC"}, {"NRFAC", number}, {"GRUPA", "G"}, {"CODMAT", "A1"}, {"GEST", "G1"},
+                     {"NRTRAN", "000001"}, {"CANT", quantity}, {"PUCONT", "10"}, {"PULIV", "10"}, {"PUVIN", "10"},
+                     {"NB_UPD", "0"}});
+  seed(data, "facr", lines);
+  std::vector<std::vector<std::pair<std::string, std::string>>> commands;
+  for (auto [code, name] : {std::pair{"FAC_EE", "Trimitere email"}, {"FAC_EF", "e-Factura"}, {"FAC_ET", "e-Transport"}})
+    commands.push_back({{"COD", code}, {"NUME", name}, {"DESCH", "T"},
+                        {"CMD", std::string("MEMOWRIT('EDOC.TXT', MEMOREAD('EDOC.TXT') + '") + code +
+                                    ":' + XF_NRFAC + IF(XF_EXRISCET, '!', '.') + ' ', .F.)\r\n"}});
+  seed(data, "gcmd", commands);
+}
+
+// A lei cash journal of the family MIC with its opening balance, a receipt
+// and a payment; two open invoices of the client, for a spread; a user
+// operation of the receipts' forms.
+void seedCash(const std::string& data) {
+  seedOutputs(data);
+  const std::string year = today("%y"), day = today("%Y%m%d");
+  seed(data, "inc",
+       {{{"NRJUR", "MIC1"}, {"NRFILA", year + "0000"}, {"DATA", day}, {"TIPIP", "S"}, {"TIPDOC", "SOLD"},
+         {"SUMA", "100"}, {"NB_UPD", "0"}},
+        {{"NRJUR", "MIC1"}, {"NRFILA", year + "0001"}, {"DATA", day}, {"TIPIP", "I"}, {"TIPDOC", "CHI"},
+         {"MODEL", "A"}, {"NRDOC", "1"}, {"DATADOC", day}, {"TIPPART", "F"}, {"PARTENER", "0000002"},
+         {"OBSPART", "Client SRL"}, {"OBS1FAC", "Avans"}, {"SUMA", "25"}, {"STARE", "V"}, {"NB_UPD", "0"}},
+        {{"NRJUR", "MIC1"}, {"NRFILA", year + "0001"}, {"DATA", day}, {"TIPIP", "P"}, {"TIPDOC", "DPL"},
+         {"MODEL", "A"}, {"NRDOC", "P1"}, {"DATADOC", day}, {"OBS1FAC", "Chirie"}, {"SUMA", "7"}, {"STARE", "V"},
+         {"NB_UPD", "0"}}});
+  std::vector<std::vector<std::pair<std::string, std::string>>> invoices;
+  for (auto [number, total] : {std::pair{"000011", "60"}, {"000012", "30"}})
+    invoices.push_back({{"NRJUR", "MVF"}, {"TIP", "FAC"}, {"NRFAC", number}, {"MODEL", "A"}, {"DATAFAC", day},
+                        {"TIPBENEF", "F"}, {"CODBENEF", "0000002"}, {"STARE", "V  "}, {"CODL", "F"},
+                        {"VALINC", total}, {"CONT", "4111"}, {"NB_UPD", "0"}});
+  seed(data, "fac", invoices);
+  seed(data, "gcmd", {{{"COD", "AINC_1"}, {"NUME", "Nota contabila"}, {"DESCH", "T"},
+                       {"CMD", "MEMOWRIT('AINC.TXT', TRIM(inc->NRDOC), .F.)\r\n"}}});
+}
+
+}  // namespace
+
 TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadToCollection());
   ASSERT_NO_FATAL_FAILURE(roadPrints());
@@ -2464,6 +2529,189 @@ TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadPartnerSheets());
   ASSERT_NO_FATAL_FAILURE(roadPackages());
   ASSERT_NO_FATAL_FAILURE(roadTransfer());
+}
+
+// From the invoice window: each e-document command of "Listare" runs the
+// installation's command on the row's document, and the window goes on.
+// An invoice with lines is refused deletion and the browse stays as it was;
+// one without lines deleted leaves the browse as it was less its row.
+// From the output lots, the line of a validated invoice whose type
+// lets its cost-centre store change gets one, seen with its name.
+TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  ASSERT_NO_FATAL_FAILURE(seedInvoices(data));
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
+  ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│MVF  │FAC  │A│000003│", kWait)) << screen();
+  // What the commands wrote, once it is `text`.
+  const std::string file = dir + "/EDOC.TXT";
+  auto wrote = [&](const std::string& text) {
+    for (int i = 0; i < 600 && fileText(file) != text; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return fileText(file) == text;
+  };
+  // The window opens on the newest row; Up on the bar takes the row before it.
+  std::string expected;
+  for (const char* row : {"000003", "000002"}) {
+    SCOPED_TRACE(row);
+    if (!expected.empty()) {
+      ASSERT_TRUE(type("Up")) << screen();
+    }
+    for (auto [code, downs] : {std::pair{"FAC_EE", 1}, {"FAC_EF", 2}, {"FAC_ET", 3}}) {
+      ASSERT_TRUE(pullDown("Listare", "Trimitere email", downs)) << screen();
+      expected += std::string(code) + ":" + row + ". ";
+      EXPECT_TRUE(wrote(expected)) << fileText(file) << "\n" << screen();
+    }
+    ASSERT_TRUE(escapeFrom("Trimitere email")) << screen();
+    EXPECT_NE(screen().find("Facturi/iesiri [1. Facturi-lei]"), std::string::npos) << screen();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/error.log"));
+
+  // The invoice with a line: refused, the screen as it was.
+  ASSERT_TRUE(term.waitReading(kWait)) << screen();
+  std::vector<std::string> before = lines();
+  ASSERT_TRUE(choose("Stergere", "")) << screen();
+  ASSERT_TRUE(waitFor("Factura/doc.iesire are rinduri. STERGERE ABANDONATA !", kWait)) << screen();
+  EXPECT_NE(screen().find("Nr.fac: 000002"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("STERGERE ABANDONATA", kWait) && term.waitReading(kWait)) << screen();
+  EXPECT_EQ(lines(), before) << screen();
+
+  // The invoice without lines deleted: the screen as it was, less its row.
+  ASSERT_TRUE(type("Down") && term.waitReading(kWait)) << screen();
+  before = lines();
+  const auto row = std::find_if(before.begin(), before.end(),
+                                [](const std::string& l) { return l.find("│000003│") != std::string::npos; });
+  ASSERT_NE(row, before.end()) << screen();
+  ASSERT_NE(row + 1, before.end());
+  *row = *(row + 1);
+  ASSERT_TRUE(choose("Stergere", "")) << screen();
+  ASSERT_TRUE(waitFor("Stergeti ?", kWait)) << screen();
+  EXPECT_NE(screen().find("Nr.fac: 000003"), std::string::npos) << screen();
+  ASSERT_TRUE(answer("Stergeti ?", "D")) << screen();
+  ASSERT_TRUE(waitGone("│000003│", kWait)) << screen();
+  ASSERT_TRUE(term.waitReading(kWait)) << screen();
+  EXPECT_EQ(lines(), before) << screen();
+  EXPECT_EQ(tableRows(data + "/FAC.DBF", {"NRFAC"}), (std::vector<std::string>{"000001|", "000002|"}));
+  ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
+
+  // The output lot of the validated invoice: its store centre typed, then seen.
+  ASSERT_TRUE(pullDown("Iesiri", "Loturi de iesire", 1)) << screen();
+  ASSERT_TRUE(waitFor("Loturi de iesire [1. Loturi de iesire]", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│FAC  │000001│", kWait)) << screen();
+  ASSERT_TRUE(choose("Modificare", "")) << screen();
+  ASSERT_TRUE(waitFor("MODIFICARE LOT DE IESIRE", kWait)) << screen();
+  EXPECT_NE(screen().find("CENTRU GEST:"), std::string::npos) << screen();
+  ASSERT_TRUE(type("G1 Enter")) << screen();
+  ASSERT_TRUE(waitGone("MODIFICARE LOT DE IESIRE", kWait)) << screen();
+  EXPECT_EQ(tableRows(data + "/FACR.DBF", {"NRFAC", "CENT", "NB_UPD"}),
+            (std::vector<std::string>{"000001|G1|1|", "000002||0|"}));
+  ASSERT_TRUE(barTo("Vizualizare", "Left")) << screen();
+  ASSERT_TRUE(type("Enter") && waitFor("Lot de intrare/stoc", kWait)) << screen();
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE LOT DE IESIRE", kWait)) << screen();
+  EXPECT_TRUE(waitFor("CENTRU GEST: G1    --> Depozit", kWait)) << screen();
+  EXPECT_NE(screen().find("ICM:  0%"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("VIZUALIZARE LOT DE IESIRE")) << screen();
+  for (int i = 0; i < 3 && screen().find("Loturi de iesire [") != std::string::npos; ++i)
+    if (type("Escape")) waitGone("Loturi de iesire [", 5);
+  ASSERT_TRUE(quit()) << screen();
+}
+
+// The cash family's window lists its journal's receipts and payments, not
+// its balances; F10 in a receipt's view offers the user operations of the
+// receipts and runs one on that receipt, the view staying; so does F10 in
+// the add form. In the journal,
+// a receipt numbered "15/07" whose amount passes its invoice's is spread
+// over the client's open invoices, each part keeping the typed suffix.
+TEST_F(Terminal, TheCashFamilysWindowAReceiptsOperationsAndASpreadKeepingItsSuffix) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  ASSERT_NO_FATAL_FAILURE(seedCash(data));
+  const std::string sheet = today("%y") + "0001";
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  // The level column's F1 turns the list to the families: MI, then MIC.
+  ASSERT_TRUE(type("C-Right") && type("C-Right") && type("F1")) << screen();
+  ASSERT_TRUE(waitFor("Nivel jurnal ?", kWait)) << screen();
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  ASSERT_TRUE(waitFor("│MIC  │Casa", kWait)) << screen();
+  ASSERT_TRUE(type("Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati [1. Documente (in lei)]", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│MIC1 │MIC1 │" + sheet, kWait)) << screen();
+  const std::string family = screen();
+  EXPECT_NE(family.find("│I│       25.00│CHI  │A│1 "), std::string::npos) << family;
+  EXPECT_NE(family.find("│P│        7.00│DPL  │A│P1 "), std::string::npos) << family;
+  EXPECT_EQ(family.find("100.00"), std::string::npos) << family;
+  EXPECT_EQ(family.find("SOLD"), std::string::npos) << family;
+
+  // The receipt's view, F10, the one operation.
+  ASSERT_TRUE(type("Up")) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE INCASARE", kWait)) << screen();
+  EXPECT_NE(screen().find("Nr.docum. : 1 "), std::string::npos) << screen();
+  ASSERT_TRUE(type("F10")) << screen();
+  ASSERT_TRUE(waitFor("Nota contabila", kWait)) << screen();
+  EXPECT_NE(screen().find("Operatii/"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  const std::string ran = dir + "/AINC.TXT";
+  for (int i = 0; i < 600 && !std::filesystem::exists(ran); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(waitGone("Nota contabila", kWait)) << screen();
+  EXPECT_EQ(fileText(ran), "1");
+  EXPECT_NE(screen().find("VIZUALIZARE INCASARE"), std::string::npos) << screen();
+  ASSERT_TRUE(escapeFrom("VIZUALIZARE INCASARE")) << screen();
+  ASSERT_TRUE(escapeFrom("Incasari si plati [")) << screen();
+
+  // The journal: a receipt of 100 for the invoice of 60, spread.
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE INCASARE / Casa lei", kWait)) << screen();
+  // The add form's F10 offers the same operations; left, the form goes on.
+  ASSERT_TRUE(type("F10")) << screen();
+  ASSERT_TRUE(waitFor("Nota contabila", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Nota contabila")) << screen();
+  EXPECT_NE(screen().find("ADAUGARE INCASARE / Casa lei"), std::string::npos) << screen();
+  // Sheet, date and model as offered; the number, no date; the invoice; its
+  // remarks, partner and account come with it; the second remark; the amount.
+  ASSERT_TRUE(type("Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("15/07 Enter Enter")) << screen();
+  ASSERT_TRUE(type("000011 Enter")) << screen();
+  ASSERT_TRUE(waitFor("CLIENT SRL", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("100 Enter")) << screen();
+  ASSERT_TRUE(waitFor("Repartizati diferenta", kWait)) << screen();
+  EXPECT_NE(screen().find("Diferenta:              40.00 lei"), std::string::npos) << screen();
+  ASSERT_TRUE(answer("Repartizati diferenta", "Enter")) << screen();
+  // Each part's form starts on its amount, then is validated.
+  for (const char* part : {"15/07/01", "15/07/02", "15/07/03"}) {
+    SCOPED_TRACE(part);
+    ASSERT_TRUE(waitFor(std::string("Nr.docum. : ") + part, kWait)) << screen();
+    EXPECT_TRUE(waitFor("SUMA RAMASA:", kWait)) << screen();
+    ASSERT_TRUE(type("Enter")) << screen();
+    ASSERT_TRUE(answer("VALIDARE/INVALIDARE", "Enter")) << screen();
+  }
+  ASSERT_TRUE(waitGone("ADAUGARE INCASARE", kWait)) << screen();
+  ASSERT_TRUE(waitFor("│       10.00│CHI  │A│15/07/03", kWait)) << screen();
+  EXPECT_NE(screen().find("│       60.00│CHI  │A│15/07/01"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("│       30.00│CHI  │A│15/07/02"), std::string::npos) << screen();
+  ASSERT_TRUE(quitFrom("Incasari si plati / Casa lei")) << screen();
+  std::vector<std::string> parts;
+  for (const std::string& r : tableRows(data + "/INC.DBF", {"NRDOC", "NRFAC", "SUMA", "STARE"}))
+    if (r.rfind("15/07", 0) == 0) parts.push_back(r);
+  EXPECT_EQ(parts, (std::vector<std::string>{"15/07/01|000011|60.00|V|", "15/07/02|000012|30.00|V|",
+                                             "15/07/03||10.00|V|"}));
+  EXPECT_EQ(tableRows(data + "/FAC.DBF", {"NRFAC", "VALPLA"}),
+            (std::vector<std::string>{"000011|60.00|", "000012|30.00|"}));
 }
 
 // The deletion of old documents in the real program, called by name from a

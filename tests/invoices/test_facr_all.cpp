@@ -219,7 +219,7 @@ class TypedOutputLots : public OutputLots {
                                         {"DATAFAC", "20260211"}, {"TIPBENEF", "F"}, {"CODBENEF", "0000001"},
                                         {"STARE", "V  "}, {"NB_UPD", "0"}}});
     testsupport::addRows(rt, "facr", {{{"TIP", "FCC"}, {"NRFAC", "000004"}, {"GRUPA", "G"}, {"CODMAT", "A0"},
-                                       {"GEST", "G1"}, {"NRTRAN", "260001"}, {"CENT", "C1"}, {"CANT", "1"},
+                                       {"GEST", "G1"}, {"NRTRAN", "260001"}, {"CENT", "G1"}, {"CANT", "1"},
                                        {"PUCONT", "80"}, {"PULIV", "100"}, {"PUVIN", "100"}, {"NB_UPD", "0"}}});
     xdb::workAreas(rt).closeAll();
   }
@@ -231,6 +231,9 @@ TEST_F(TypedOutputLots, ALineIsEditedWithTheRowsOfItsType) {
   EXPECT_NE(snap(0).find("MODIFICARE LOT DE IESIRE"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("CENTRU GEST:"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("000004"), std::string::npos) << snap(0);
+  // The centre on the line comes with its name; the rate stands before its "%".
+  EXPECT_NE(snap(0).find("CENTRU GEST: G1    --> Depozit"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("ICM:  0%"), std::string::npos) << snap(0);
 }
 
 TEST_F(TypedOutputLots, TheValuesByNameTakeTheDocumentsFlags) {

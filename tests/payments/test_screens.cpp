@@ -437,6 +437,20 @@ TEST_F(IncScreens, AJournalChangedKeepsTheOldJournal) {
 }
 
 
+// Leaving a payment's paid-document number empty blanks its part on the
+// form, before any save; a number typed keeps it.
+TEST_F(IncScreens, APaymentLeftWithoutItsDocumentShowsNoPart) {
+  inc("MIC1", "260001", "20260205", "P", 4, 0, {{"NRDOC", "P1"}, {"TIPFACT", "F"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(3);
+  // Sheet, date, model, number, its date and the part passed; then the paid document.
+  run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{F11}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_NE(g.find("Nr.rec.:           Explicatii:"), std::string::npos) << g;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 // The part letter goes with a paid document: a payment saved without one
 // has none; a VAT-on-collection type shows the part only; once a document is
 // paid, its partner, remarks and account are not typed.

@@ -431,7 +431,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   const bool deliveryShown = fl.has('l') || fl.has('L');
   f.push_back(varOf(deliveryShown ? "FACR_LPULIV" : "FACR_LPUVIN", row, 24, deliveryShown ? "PL:" : "PV:", 21,
                     "999999999.99"));
-  f.push_back(varOf("FACR_ICM", row, 43, h.vat ? "TVA:   %" : "ICM:   %", 38, "999"));
+  f.push_back(varOf("FACR_ICM", row, 42, h.vat ? "TVA:   %" : "ICM:   %", 38, "999"));
   f.push_back(fieldOf("ACC", row, 57, "Acc:    %", 52, "999", frame::kDisplayField));
   ++row;
   frame::EntityField qty = fieldOf("CANT", row, 12, "CANTITATE:", 1, "99999999.999", "4314", notValidated);
@@ -510,6 +510,11 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
       rt.setVar("FACR_ARTNUME", str("--> " + trim(name)));
     else
       rt.setVar("FACR_ARTNUME", str(""));
+    // A centre already on the line shows its name, as one typed does.
+    std::string centre;
+    const std::string cent = trim(frame::varText(rt, "FACR_CENT"));
+    rt.setVar("FACR_CENTNUME",
+              str(!cent.empty() && partners::vfGest(rt, cent, &centre) ? "--> " + trim(centre) : std::string()));
     snapshot(rt);
     newLineForm(rt);
     // F10: the installation's operations on a line.
