@@ -172,15 +172,13 @@ void drawStatus(Runtime& rt, const Window& w, size_t line, int col, bool wrap) {
   items.push_back("Pag:" + frame::alignedRight(page, 3));
   const int row0 = c.row(), col0 = c.col();
   con::Attr a = c.attr_of(frame::paletteColour(rt, paletteItem::Title));
-  // The items with a blank before each and after the last, so that a long
-  // title does not show between them.
-  std::string shown = " ";
+  // Each item with the blank after it, so that a long title does not show
+  // between them.
   for (auto& t : items) {
-    if (x - int(t.size()) - 2 < w.originCol()) break;
     x -= int(t.size()) + 1;
-    shown = " " + t + shown;
+    if (x < w.originCol()) break;
+    c.say(row, x, t + " ", a);
   }
-  if (shown.size() > 1) c.say(row, x - 1, shown, a);
   c.setpos(row0, col0);
 }
 

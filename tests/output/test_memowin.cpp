@@ -100,7 +100,7 @@ TEST_F(MemoWin, TheStatusAreaCoversALongTitle) {
   vt->type("{F12}{Esc}");
   ev("Z_POPUPWINDOW(W)");
   ASSERT_EQ(snaps.size(), 1u);
-  EXPECT_EQ(snaps[0][3].substr(30, 29), " Pag:  1 Lin:  1 Col:  1 Glis");
+  EXPECT_EQ(snaps[0][3].substr(31, 29), "Pag:  1 Lin:  1 Col:  1 Glis ");
 }
 
 TEST_F(MemoWin, CharacterTableRemembersItsPage) {
