@@ -357,7 +357,11 @@ Value zCalendar(Runtime& rt, const Value& row, const Value& col, const Value& da
 void zHCalendar(Runtime& rt, const Value& row, const Value& col, const Value& date, const std::string& formatIn) {
   auto [top, left] = placeFor(rt, row, col);
   const int64_t today = rt.clock().today();
-  int64_t shown = date.isString() ? services::parseDate(date.asString(), formatIn, rt.settings.epoch) : dateOf(date);
+  // Without a format dates are read and typed as the system writes them.
+  const bool systemFormat = formatIn.empty();
+  int64_t shown = !date.isString() ? dateOf(date)
+                  : systemFormat   ? xb::ctod(date.asString(), rt.settings)
+                                   : services::parseDate(date.asString(), formatIn, rt.settings.epoch);
   if (shown <= 0) shown = today;
   Window w = newCalendar(rt, str("O"), top, left, str("CALENDAR"), arrayOf({Value::date(today), Value::date(shown)}));
   const std::string f = lower(formatIn);
@@ -389,7 +393,7 @@ void zHCalendar(Runtime& rt, const Value& row, const Value& col, const Value& da
     else if (begins("ll"))
       format = "ll";
   }
-  typeAhead(rt, services::formatDate(selected(w), format), false);
+  typeAhead(rt, systemFormat ? xb::dtoc(selected(w), rt.settings) : services::formatDate(selected(w), format), false);
 }
 
 void registerCalendar(Runtime& rt) {

@@ -172,10 +172,12 @@ void drawStatus(Runtime& rt, const Window& w, size_t line, int col, bool wrap) {
   items.push_back("Pag:" + frame::alignedRight(page, 3));
   const int row0 = c.row(), col0 = c.col();
   con::Attr a = c.attr_of(frame::paletteColour(rt, paletteItem::Title));
+  // Each item with the blank after it, so that a long title does not show
+  // between them.
   for (auto& t : items) {
     x -= int(t.size()) + 1;
     if (x < w.originCol()) break;
-    c.say(row, x, t, a);
+    c.say(row, x, t + " ", a);
   }
   c.setpos(row0, col0);
 }

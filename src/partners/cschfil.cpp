@@ -182,7 +182,8 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
     const std::string d = a->table->getString(size_t(a->table->fieldIndex("DATAC")));
     return str(d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2));
   };
-  dateCol.f1 = [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), ""); };
+  // The day is typed as the column writes dates, so that its filter finds it.
+  dateCol.f1 = [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), "aaaa.ll.zz"); };
   EntityColumn curCol{"Moneda", "MONEDA", "", "", Match::Begins, 1};
   curCol.f1 = currencyList;
   e.columns = {dateCol,
@@ -349,7 +350,7 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
   // F1 on the filters: the currencies of the dictionary, the calendar.
   p.columns = {{"Mon", "MONEDA", "", frame::kPrefixMatch, num(1), cur, "C", currencyList},
                {"   Data   ", "LEFT(DTOS(DATAC), 4) + '.' + SUBSTR(DTOS(DATAC), 5, 2) + '.' + RIGHT(DTOS(DATAC), 2)",
-                "", "", Value(), "", "C", [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), ""); }},
+                "", "", Value(), "", "C", [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), "aaaa.ll.zz"); }},
                {"Curs oper", "CURS", "99.999999"}};
   if (revaluation) p.columns.push_back({"Curs reev", "CURSREV", "@Z 99.999999"});
   p.startColumn = cur.empty() ? 1 : 2;

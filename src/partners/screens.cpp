@@ -128,9 +128,9 @@ bool editNotes(Runtime& rt, const frame::Entity& e, const NotesPlace& place, boo
   const int r0 = form.top + 1 + place.row, c0 = form.left + 1 + place.col;
   const int height = std::max(1, place.height - form.yielded);
   frame::Window w = output::newMemo(
-      rt, str(edit ? "E" : "V"), num(r0 - 1), num(c0 - 1), num(r0 + height), num(c0 + place.width), str("Observatii"),
-      str("GET"), frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS") : str(""),
-      frame::arrayOf({Value(), Value(), Value(), Value(), num(place.width)}));
+      rt, str(""), num(r0 - 1), num(c0 - 1), num(r0 + height), num(c0 + place.width), str("Observatii"), str("GET"),
+      frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS") : str(""),
+      frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(place.width)}));
   Value r = frame::popupWindow(rt, w);
   if (!edit || !(r.isLogical() && r.asBool())) return false;
   frame::setBuffer(rt, e, "OBS", frame::element(w.items(), 1));

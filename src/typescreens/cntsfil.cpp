@@ -32,6 +32,8 @@ struct CntsState {
   int view = 1;
 };
 
+const frame::Entity& entity(Runtime& rt);
+
 // A look-up of a higher subsystem's VF_* routine: found, with name and version.
 bool lookUp(Runtime& rt, const char* routine, const std::string& code, std::string* name, int* version) {
   auto n = std::make_shared<Value>(Value::string(""));
@@ -49,9 +51,16 @@ void groupList(Runtime& rt) { rt.callUpward(up::HLP_GRM, {Value(), Value(), Valu
 std::string gest(Runtime& rt) { return frame::padded(trimmedVar(rt, "CNTS_GEST"), 4); }
 std::string group(Runtime& rt) { return frame::padded(trimmedVar(rt, "CNTS_GRUPA"), 6); }
 
-// Location and group must not name a row that exists, checked from either field.
-bool freePair(Runtime& rt) {
+// Location and group must not name a row that exists, checked from either
+// field once both are entered: a location's default row must not refuse the
+// location before its new group is typed.
+bool freePair(Runtime& rt, bool fromLocation) {
   if (operation(rt) != 'A' || trimmedVar(rt, "CNTS_GEST").empty()) return true;
+  if (fromLocation) {
+    const con::GetPtr g = frame::entityGet(rt, entity(rt), "GRUPA");
+    const Value st = g ? g->cargoAt(con::cargoItem::Status) : Value();
+    if (st.isNumber() && st.asInt() == con::kGetNew) return true;
+  }
   dbf::Table* t = openTable(rt, "cnts");
   if (!t) return true;
   const uint32_t rec = t->recno();
@@ -119,7 +128,7 @@ void build(Runtime& rt, frame::Entity& e) {
       return frame::refuseField(rt, "Gestiune INEXISTENTA !");
     rt.setVar("GEST_DENUM", str(name));
     rt.setVar("GEST_NB_UPD", num(version));
-    return freePair(rt);
+    return freePair(rt, true);
   };
   g.f1 = locationList;
   g.dependents = {"GEST_NAME"};
@@ -136,7 +145,7 @@ void build(Runtime& rt, frame::Entity& e) {
     if (!c.empty() && rt.hasFunction(up::VF_GRM) && !lookUp(rt, up::VF_GRM, group(rt), nullptr, &version))
       return frame::refuseField(rt, "Grupa de articole INEXISTENTA !");
     rt.setVar("GRM_NB_UPD", num(version));
-    return freePair(rt);
+    return freePair(rt, false);
   };
   gr.f1 = groupList;
   e.fields.push_back(gr);

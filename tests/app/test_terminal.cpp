@@ -3018,3 +3018,48 @@ TEST_F(Terminal, AReceiptPackageImportedFromTheReceiptsWindow) {
             (std::vector<std::string>{"000001|A1|G1|5.000|10.00|12.00|"}));
   ASSERT_TRUE(quitFrom("Receptii si intrari")) << screen();
 }
+
+// An article priced in euro: its currency brings the latest rate, F1 on the
+// rate lists the currency's rates and the earlier one chosen is typed in;
+// the lei prices follow it and are saved.
+TEST_F(Terminal, TheRateOfAnArticleIsChosenFromTheRatesListAndThePricesFollowIt) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  auto daysAgo = [](int n) {
+    const std::time_t t = std::time(nullptr) - std::time_t(n) * 86400;
+    char b[16];
+    std::strftime(b, sizeof b, "%Y%m%d", std::localtime(&t));
+    return std::string(b);
+  };
+  seed(data, "dict", {{{"RUB", "Moneda"}, {"TERM", "EUR"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Euro"}}});
+  seed(data, "csch", {{{"MONEDA", "EUR"}, {"DATAC", daysAgo(10)}, {"CURS", "4.9"}},
+                      {{"MONEDA", "EUR"}, {"DATAC", daysAgo(3)}, {"CURS", "5"}}});
+  seed(data, "um", {{{"COD", "BUC"}, {"DENUM", "Bucata"}}});
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(choose("Cataloage", "Nomenclator articole", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Pret liv-lei", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "Creare")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE ARTICOL", kWait)) << screen();
+  // Code, name and unit; then 10 EUR at the latest rate.
+  ASSERT_TRUE(type("B1 Enter")) << screen();
+  ASSERT_TRUE(type("Enter Cui Enter Enter Enter Enter BUC Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("C-y 10 Enter EUR Enter")) << screen();
+  ASSERT_TRUE(waitFor("60.50", kWait)) << screen();
+  EXPECT_NE(screen().find(" 5.000000"), std::string::npos) << screen();
+  // F1 on the rate: the latest rate first, the earlier one below it.
+  ASSERT_TRUE(type("F1")) << screen();
+  ASSERT_TRUE(waitFor("4.900000", kWait)) << screen();
+  ASSERT_TRUE(type("Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("59.29", kWait)) << screen();
+  EXPECT_NE(screen().find(" 4.900000"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("49.00"), std::string::npos) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("Cui", kWait)) << screen();
+  // The pull-down stays open after the add.
+  ASSERT_TRUE(escapeFrom("Copiere")) << screen();
+  ASSERT_TRUE(quitFrom("Pret liv-lei")) << screen();
+  EXPECT_EQ(tableRows(data + "/NOMM.DBF", {"COD", "PVINV", "MONEDA", "PVIN", "PVINA"}),
+            (std::vector<std::string>{"B1|10.000|EUR|49.00|59.29|"}));
+}

@@ -249,3 +249,27 @@ TEST_F(Screens, AGroupsUnitMustExist) {
 TEST_F(Screens, TheTaxWindowsAnswerByName) {
   for (const char* name : {"VAMA_ALL", "ACC_ALL", "FURN_ALL", "CLIE_ALL"}) EXPECT_TRUE(rt.hasFunction(name)) << name;
 }
+
+namespace {
+
+// F1 on the pick list's date column: the calendar's day typed as the
+// column writes dates, so its filter keeps that day's rows.
+TEST_F(Screens, TheVatTypesListsDateColumnTakesTheCalendarsDay) {
+  snapOnF12();
+  const int64_t today = rt.clock().today();
+  int y, m, d;
+  xb::ymdFromJulian(today, y, m, d);
+  char day[16], shown[16];
+  snprintf(day, sizeof day, "%04d%02d%02d", y, m, d);
+  snprintf(shown, sizeof shown, "%04d.%02d.%02d", y, m, d);
+  addRows("icm", {{{"ICMPOZ", "C"}, {"DATA", day}, {"ICM", "11"}, {"DENUM", "Cota noua"}, {"CRT", "T"}}});
+  ev("Z_USEALIAS('icm')");
+  run("HLP_ICM(5, 10, 20, .T.)", "{F1}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string all;
+  for (auto& l : snaps[0]) all += l + "\n";
+  EXPECT_NE(all.find("Cota noua"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Cota standard"), std::string::npos) << all;
+}
+
+}  // namespace

@@ -165,3 +165,14 @@ TEST_F(Calendar, MonthPickListTypesTheChosenMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a format the picker types the date as the system writes dates,
+// as Z_DTOC does without one; a date given as text is read that way too.
+TEST_F(Calendar, WithoutAFormatThePickerTypesTheSystemDate) {
+  EXPECT_EQ(picked("", "{Right}", ""), "16/03/2024");
+  EXPECT_EQ(picked("20/05/2024", "{Right}", ""), "21/05/2024");
+}
+
+}  // namespace

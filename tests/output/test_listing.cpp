@@ -223,3 +223,50 @@ TEST_F(Totals, TitlePastTheFirstTotalColumnPrintsNoValues) {
 
 }  // namespace
 }  // namespace outtest
+
+namespace outtest {
+namespace {
+
+using xb::Value;
+
+// The engine's small routines called by name, as templates and scripts call them.
+TEST_F(OutputTest, TheEnginesHelpersByName) {
+  struct Case {
+    const char* expr;
+    const char* expected;
+  } cases[] = {
+      // a line ends before a CR LF or a lone CR inside the width, else cut after a break character
+      {"(t := 'ab' + CHR(13) + CHR(10) + 'cd', Z_STRLINE(@t, 10) + '|' + t)", "ab|cd"},
+      {"(t := 'ab' + CHR(13) + 'cd', Z_STRLINE(@t, 10) + '|' + t)", "ab|cd"},
+      {"(t := 'unu doi,trei', Z_STRLINE(@t, 9) + '|' + t)", "unu doi,|trei"},
+      {"(t := 'abcdefghij', Z_STRLINE(@t, 4) + '|' + t)", "abcd|efghij"},
+      {"(t := 'a-b c', Z_STRLINE(@t, 4, '-') + '|' + t)", "a-|b c"},
+      {"(t := 'scurt', Z_STRLINE(@t, 9) + '|' + t)", "scurt|"},
+      // a comma in the function part: the template and the result with "." and "," exchanged
+      {"X_TRANSFORM(1234.5, '@, 999.999,99')", "  1.234,50"},
+      {"X_TRANSFORM(1234.5, '999,999.99')", "  1,234.50"},
+      {"Z_NULPRN()", "NUL"},
+      // odd pages take element 20, even ones 21
+      {"(o := Z_NEWPRINT('D', 'x', '', '', NIL, NIL, {}, {}, 60, 0, 1, 7, 3), o[13] := 1, STR(Z_PGOFFSET(o), 2))",
+       " 7"},
+      {"(o[13] := 2, STR(Z_PGOFFSET(o), 2))", " 3"},
+      // negative page length and top row become 0, a negative bottom count 1
+      {"(o := Z_NEWPRINT('D', 'x', '', '', NIL, NIL, {}, {}, -5, -2, -3), STR(o[17], 1) + STR(o[18], 1) + STR(o[19], 1))",
+       "001"},
+  };
+  rt.declarePublic("T", Value::string(""));
+  rt.declarePublic("O");
+  for (auto& c : cases) EXPECT_EQ(ev(c.expr).asString(), c.expected) << c.expr;
+}
+
+// A list name is cut to 8 upper-case characters, those not allowed in it becoming "_".
+TEST_F(OutputTest, AListNameIsNormalisedWhenThePrintBegins) {
+  rt.declarePublic("O");
+  ev("o := Z_NEWPRINT('D', 'ab.c-d$e%xyz', '', '', NIL, NIL, {}, {}, 60)");
+  ASSERT_TRUE(ev("Z_BEGPRINT(o)").asBool());
+  ev("Z_ENDPRINT(o)");
+  EXPECT_EQ(ev("o[2]").asString(), "AB_C_D$E");
+}
+
+}  // namespace
+}  // namespace outtest

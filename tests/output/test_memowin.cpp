@@ -93,6 +93,16 @@ TEST_F(MemoWin, StatusAreaFollowsTheCursor) {
   EXPECT_EQ(snaps[0][3].substr(36, 23), "Pag:  2 Lin:  5 Col:  1");
 }
 
+// The status items stand apart on a long title: the title does not show between them.
+TEST_F(MemoWin, TheStatusAreaCoversALongTitle) {
+  ev("T := 'abc'");
+  ev("W := Z_NEWMEMO('', 2, 5, 12, 60, REPLICATE('t', 50), NIL, {T}, {'E'})");
+  vt->type("{F12}{Esc}");
+  ev("Z_POPUPWINDOW(W)");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(snaps[0][3].substr(31, 29), "Pag:  1 Lin:  1 Col:  1 Glis ");
+}
+
 TEST_F(MemoWin, CharacterTableRemembersItsPage) {
   ev("T := ''");
   run("E", "{F1}{F12}{Enter}{Esc}{F1}{F12}{Esc}{Esc}");

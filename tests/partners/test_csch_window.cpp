@@ -275,3 +275,26 @@ TEST_F(RatesWindow, ThePickListOpensOnTheCallingFieldsValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// F1 on the date column's filter: the calendar's day is typed as the column
+// writes dates, so the filter keeps that day's rates.
+TEST_F(RatesWindow, TheCalendarOnTheDateColumnFiltersByTheDayChosen) {
+  const int64_t today = rt.clock().today();
+  int y, m, d;
+  xb::ymdFromJulian(today, y, m, d);
+  char day[16], shown[16];
+  snprintf(day, sizeof day, "%04d%02d%02d", y, m, d);
+  snprintf(shown, sizeof shown, "%04d.%02d.%02d", y, m, d);
+  rates({{"EUR", "20000103", 4.1, 0}, {"EUR", day, 4.97, 0}});
+  later();
+  run("OP_CSCH()", "{F1}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string all;
+  for (auto& l : snaps[0]) all += l + "\n";
+  EXPECT_NE(all.find(std::string(shown) + "\xb3" + "EUR"), std::string::npos) << all;
+  EXPECT_EQ(all.find("2000.01.03"), std::string::npos) << all;
+}
+
+}  // namespace

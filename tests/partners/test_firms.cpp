@@ -286,3 +286,19 @@ TEST_F(FirmsWithChart, TheBrowseResetsTheFirmCheckAfterEachCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Modificare Observatii": the firm's notes are edited in their memo window
+// and saved with the firm.
+TEST_F(Firms, TheNotesAreEditedInTheirWindowAndSaved) {
+  ev("Z_USEALIAS('firm')");
+  run("OP_FIRM()", "{Right}{Right}{Enter}{Down}{Enter}{Wait 1}Client vechi{Ctrl-W}D{Enter}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "FIRM.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  EXPECT_EQ(std::string(xb::rtrim(t.getMemo(size_t(t.fieldIndex("OBS"))))), "Client vechi");
+}
+
+}  // namespace

@@ -341,6 +341,18 @@ TEST_F(PostingRun, TheEntriesScreenRunsThePostingAndShowsItsViews) {
   EXPECT_NE(snaps[1][7].find("UmD"), std::string::npos) << snaps[1][7];
 }
 
+// After a run the screen's journals are again those of the accounting
+// application: the run looks its types up through this application's own.
+TEST_F(PostingRun, AfterARunTheJournalsAreTheAccountingApplicationsAgain) {
+  rt.declarePublic("SEEN", Value::string(""));
+  frame::setKey(frame::globalKeys(rt),
+                frame::newKey(con::key::F11, "", frame::block(rt, "{|| SEEN += tjur->(DBFILTER()) + '|'}")));
+  run("OP_CEXP()",
+      "{Wait 1}{F11}{Right}{Right}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Esc}{Wait 1}{F11}{Esc}");
+  EXPECT_EQ(entries().size(), 6u);
+  EXPECT_EQ(rt.getVar("SEEN").asString(), "'C' $ APLIC|'C' $ APLIC|");
+}
+
 TEST_F(PostingRun, TheDialogShowsTheDocumentBeingPosted) {
   snapOnF12();
   afterDocuments = [this] { ev("SNAP()"); };

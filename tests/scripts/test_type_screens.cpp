@@ -298,6 +298,14 @@ TEST_F(AccountFunctions, ViewsAndTheFreePair) {
   EXPECT_EQ(rows("CNTS.DBF", {"GEST"}).size(), 4u);
 }
 
+// A location that has rows takes a new group: the pair is checked only once
+// both are entered, so the location's default row does not refuse it.
+TEST_F(AccountFunctions, ANewGroupOfALocationWithRowsIsTaken) {
+  run("OP_CNTS()", "{Wait 1}{Right}{Right}{Right}{Enter}{Enter}G1{Enter}C{Enter}{Ctrl-W}D{Enter}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(rows("CNTS.DBF", {"GEST", "GRUPA"}).size(), 5u);
+}
+
 // The form's last rows (the management accounts) lie inside its frame: the
 // window grows to hold every row the form places.
 TEST_F(AccountFunctions, TheFormHoldsAllEightAccounts) {

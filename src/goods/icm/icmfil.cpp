@@ -290,6 +290,9 @@ bool pickTypes(Runtime& rt, const Value& top, const Value& left, const Value& bo
     if (c.value == "DENUM") c.heading = frame::padded(std::string((room - 8) / 2, ' ') + "Denumire", room);
     if (c.value == "DENUM") c.value = "LEFT(DENUM, " + std::to_string(room) + ")";
     p.columns.push_back(frame::pickColumn(c));
+    // The calendar on the date's filter types the day as the column writes it.
+    if (c.value == kIcmDateKey)
+      p.columns.back().f1 = [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), Value(), "aaaa.ll.zz"); };
   }
   p.keys = {{key::alt_char('V'), "Alt V      - Vizualizare cote TVA",
              [&base](Runtime& rt, const Value&) { frame::entityView(rt, base); }}};
