@@ -203,8 +203,8 @@ void registerConversionFunctions(Runtime& rt) {
   builtin(rt, "TRANSFORM", fnTransform);
   builtin(rt, "DTOC", fnDtoc);
   builtin(rt, "CTOD", fnCtod);
-  builtin(rt, "DTOS", fnDtos, quickDtos);
-  builtin(rt, "STOD", fnStod, quickStod);
+  builtin(rt, "DTOS", fnDtos, quickDtos, true);
+  builtin(rt, "STOD", fnStod, quickStod, true);
   builtin(rt, "VALTYPE", fnValtype);
   builtin(rt, "EMPTY", [](Runtime&, Args& a) { return Value::logical(isEmpty(a[0])); });
 }
