@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "xbase/builtins.h"
 #include "xbase/convert.h"
@@ -60,9 +61,9 @@ bool quickStr(Runtime& rt, const Value* v, size_t n, Value& out) {
 
 // In place: "  -12" becomes "-0012", "  12" "0012"; an overflow ("***") stays.
 void zeroFill(std::string& s) {
-  if (s.find('*') != std::string::npos) return;
-  size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return;
+  size_t first = 0;
+  while (first < s.size() && s[first] == ' ') ++first;
+  if (first == s.size() || std::memchr(s.data() + first, '*', s.size() - first)) return;
   const bool neg = s[first] == '-';
   std::fill(s.begin(), s.begin() + std::ptrdiff_t(first), '0');
   if (neg) {
