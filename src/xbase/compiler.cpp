@@ -257,14 +257,36 @@ struct FieldRef : Node {
     if (!p) throw XbError(makeError(EG_NOVAR, 1003, name));
     return p;
   }
+  // A fixed alias's area and the field's position in it stay as they are for one table
+  // generation: both found at once.
+  mutable uint64_t placeGen = ~0ull;
+  mutable int placeArea = 0, placePos = 0;
+  TableHost* place(Ctx& c, int& a, int& p) const {
+    const bool fixed = !current && !alias.expr;
+    TableHost* t = c.rt.tables();
+    if (fixed && t && t->generation() == placeGen) {
+      a = placeArea;
+      p = placePos;
+      return t;
+    }
+    a = area(c);
+    p = pos(c, a);
+    t = c.rt.tables();
+    if (fixed) {
+      placeGen = t->generation();
+      placeArea = a;
+      placePos = p;
+    }
+    return t;
+  }
   Value eval(Ctx& c) const override {
-    int a = area(c);
-    return c.rt.tables()->fieldGet(a, pos(c, a));
+    int a, p;
+    return place(c, a, p)->fieldGet(a, p);
   }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value&& v) const override {
-    int a = area(c);
-    c.rt.tables()->fieldPut(a, pos(c, a), v);
+    int a, p;
+    place(c, a, p)->fieldPut(a, p, v);
   }
 };
 

@@ -20,17 +20,18 @@ using fn::argError;
 
 // The text of STR(n, [len], [dec]); false for wrong argument types.
 bool strText(Runtime& rt, const Args& a, std::string& out) {
-  if (!a[0].isNumber() || (a.has(1) && !a[1].isNumber()) || (a.has(2) && !a[2].isNumber())) return false;
-  const Value& v = a[0];
-  int dec = a.has(2) ? (int)std::clamp<int64_t>(a[2].asInt(), 0, 60) : 0;
-  if (a.has(1) && a[1].asNumber() >= 1) {
-    int len = (int)std::min<double>(a[1].asNumber(), 1000);
+  const Value &v = a[0], &lenArg = a[1], &decArg = a[2];
+  const bool hasLen = !lenArg.isNil(), hasDec = !decArg.isNil();
+  if (!v.isNumber() || (hasLen && !lenArg.isNumber()) || (hasDec && !decArg.isNumber())) return false;
+  int dec = hasDec ? (int)std::clamp<int64_t>(decArg.asInt(), 0, 60) : 0;
+  if (hasLen && lenArg.asNumber() >= 1) {
+    int len = (int)std::min<double>(lenArg.asNumber(), 1000);
     formatNumberTo(out, v.asNumber(), len, dec);
     return true;
   }
   int len, vdec;
   numberDisplay(v, rt.settings, len, vdec);
-  if (a.has(2)) {
+  if (hasDec) {
     // Decimals without a length: the display's integer width with them.
     int intLen = len - (vdec > 0 ? vdec + 1 : 0);
     len = intLen + (dec > 0 ? dec + 1 : 0);
