@@ -1538,6 +1538,13 @@ bool refIn(const Value* args, size_t n, int locals) {
   return false;
 }
 
+// The statements of a block body, the value of the last.
+Value runBody(const BlockCode& code, Ctx& c) {
+  Value r;
+  for (auto& node : code.body) r = node->eval(c);
+  return r;
+}
+
 // One call of a block whose locals live on the stack (stackable, no reference argument).
 inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   const BlockCode& code = *b.code;
@@ -1551,19 +1558,16 @@ inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size
   }
   Ctx c{rt, &b.outer, locals.at()};
   if (code.body.size() == 1) return code.body.front()->eval(c);
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  return runBody(code, c);
 }
 
-// The same with the caller's values as the locals (at least as many as the block has).
-inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
+// The same with the caller's values as the locals (at least as many as the block has). Kept
+// inside its callers: a small block's call is little more than this.
+[[gnu::always_inline]] inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
   const BlockCode& code = *b.code;
   Ctx c{rt, &b.outer, locals};
   if (code.body.size() == 1) return code.body.front()->eval(c);
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  return runBody(code, c);
 }
 
 Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
@@ -1579,9 +1583,7 @@ Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   }
   frame->outer = b.outer;
   Ctx c{rt, &frame};
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  return runBody(code, c);
 }
 
 // One call of a block, inside the depth guard and private frame the caller holds.
