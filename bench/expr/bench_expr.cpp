@@ -16,7 +16,6 @@ class RecordHost : public xb::TableHost {
   std::vector<xb::Value> values{xb::Value::string("A0001234  "), xb::Value::string("CIMENT PORTLAND 40KG         "),
                                 xb::Value::date(xb::julianFromYmd(2026, 12, 15)), xb::Value::number(1234.5678, 8, 4),
                                 xb::Value::number(17.5, 9, 3)};
-  int currentArea() override { return 1; }
   void selectArea(int) override {}
   int areaOfAlias(std::string_view a) override { return a == "NOMM" ? 1 : 0; }
   int fieldPos(int, std::string_view n) override {
@@ -26,7 +25,6 @@ class RecordHost : public xb::TableHost {
   }
   xb::Value fieldGet(int, int pos) override { return values[pos - 1]; }
   void fieldPut(int, int pos, const xb::Value& v) override { values[pos - 1] = v; }
-  uint64_t generation() override { return 1; }
 };
 
 struct Env {

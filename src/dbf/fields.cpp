@@ -24,6 +24,7 @@ bool formatNumber(double v, int width, int decimals, char* out) {
   if (decimals < 0) decimals = 0;
   if (decimals > 15) decimals = 15;
   char tmp[400];
+  const char* text = tmp;
   int n;
   bool neg = v < 0;
   double a = std::fabs(v);
@@ -33,25 +34,22 @@ bool formatNumber(double v, int width, int decimals, char* out) {
     double r = roundScaled(a, decimals);
     if (r == 0) neg = false;
     unsigned long long u = static_cast<unsigned long long>(r);
-    // The digits by hand, at least decimals + 1 of them: this runs for every field written.
-    char digits[32];
-    char* d = digits + sizeof digits;
+    // By hand and backwards, the decimals first (zeros when the digits run out), then at
+    // least one integer digit: this runs for every field written.
+    char* end = tmp + sizeof tmp;
+    char* d = end;
+    for (int i = 0; i < decimals; ++i) {
+      *--d = static_cast<char>('0' + u % 10);
+      u /= 10;
+    }
+    if (decimals > 0) *--d = '.';
     do {
       *--d = static_cast<char>('0' + u % 10);
       u /= 10;
     } while (u != 0);
-    while (digits + sizeof digits - d < decimals + 1) *--d = '0';
-    int nd = static_cast<int>(digits + sizeof digits - d);
-    std::memmove(digits, d, static_cast<size_t>(nd));
-    n = 0;
-    if (neg) tmp[n++] = '-';
-    std::memcpy(tmp + n, digits, static_cast<size_t>(nd - decimals));
-    n += nd - decimals;
-    if (decimals > 0) {
-      tmp[n++] = '.';
-      std::memcpy(tmp + n, digits + nd - decimals, static_cast<size_t>(decimals));
-      n += decimals;
-    }
+    if (neg) *--d = '-';
+    text = d;
+    n = static_cast<int>(end - d);
   } else {
     n = std::snprintf(tmp, sizeof tmp, "%.*f", decimals, v);
   }
@@ -60,7 +58,7 @@ bool formatNumber(double v, int width, int decimals, char* out) {
     return false;
   }
   std::memset(out, ' ', static_cast<size_t>(width - n));
-  std::memcpy(out + (width - n), tmp, static_cast<size_t>(n));
+  std::memcpy(out + (width - n), text, static_cast<size_t>(n));
   return true;
 }
 

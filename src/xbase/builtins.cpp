@@ -204,9 +204,15 @@ void registerCoreFunctions(Runtime& rt) {
 namespace {
 
 // Every runtime registers the same functions: the pairs are kept once for the process.
+struct QuickForm {
+  PlainFn fn;
+  QuickFn quick;
+  bool constant;
+};
+
 struct QuickForms {
   std::mutex lock;
-  std::vector<std::pair<PlainFn, QuickFn>> pairs;
+  std::vector<QuickForm> forms;
 };
 
 QuickForms& quickForms() {
@@ -216,21 +222,25 @@ QuickForms& quickForms() {
 
 }  // namespace
 
-void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick) {
+void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick, bool constant) {
   rt.registerFunction(name, fn, true);
   QuickForms& q = quickForms();
   std::lock_guard<std::mutex> hold(q.lock);
-  for (auto& [f, k] : q.pairs)
-    if (f == fn) return;
-  q.pairs.emplace_back(fn, quick);
+  for (auto& f : q.forms)
+    if (f.fn == fn) return;
+  q.forms.push_back({fn, quick, constant});
 }
 
-QuickFn quickFormOf(PlainFn fn) {
+QuickFn quickFormOf(PlainFn fn, bool* constant) {
+  if (constant) *constant = false;
   if (!fn) return nullptr;
   QuickForms& q = quickForms();
   std::lock_guard<std::mutex> hold(q.lock);
-  for (auto& [f, k] : q.pairs)
-    if (f == fn) return k;
+  for (auto& f : q.forms)
+    if (f.fn == fn) {
+      if (constant) *constant = f.constant;
+      return f.quick;
+    }
   return nullptr;
 }
 

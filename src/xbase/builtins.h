@@ -23,9 +23,10 @@ inline void builtin(Runtime& rt, std::string_view name, NativeFn fn) { rt.regist
 // (checks, errors, the error block). It calls nothing back and raises nothing, so such a call
 // needs no frame of its own.
 using QuickFn = bool (*)(Runtime& rt, const Value* args, size_t n, Value& out);
-// Registers a built-in with its quick form.
-void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick);
-// The quick form registered with fn, or null.
-QuickFn quickFormOf(PlainFn fn);
+// Registers a built-in with its quick form. constant: the result depends on the arguments
+// alone (no setting, no clock), so a call with literal arguments gives one value every time.
+void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick, bool constant = false);
+// The quick form registered with fn, or null; constant, when given, tells whether it is one.
+QuickFn quickFormOf(PlainFn fn, bool* constant = nullptr);
 
 }  // namespace xb

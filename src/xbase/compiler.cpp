@@ -1,5 +1,6 @@
 #include "xbase/compiler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -45,8 +46,11 @@ struct Node {
     tmp = eval(c);
     return tmp;
   }
+  // The truth of the value where a condition wants it (.AND., .OR., .NOT., IIF); anything but a
+  // logical is the operation's argument error, as truth() raises it.
+  virtual bool test(Ctx& c, const char* operation) const { return truth(c.rt, eval(c), operation); }
   virtual bool isLValue() const { return false; }
-  virtual void assign(Ctx& c, Value v) const {
+  virtual void assign(Ctx& c, Value&& v) const {
     throw XbError(makeError(EG_SYNTAX, 1449, "atribuire catre o ne-variabila"));
   }
   // Storage cell for "@x" arguments; null when the node has none.
@@ -91,7 +95,7 @@ struct LocalVar : Node {
   Value eval(Ctx& c) const override { return slot(c); }
   const Value& evalRef(Ctx& c, Value&) const override { return slot(c); }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override { slot(c) = std::move(v); }
+  void assign(Ctx& c, Value&& v) const override { slot(c) = std::move(v); }
   // Only locals of heap activations are passed by reference (the parser
   // sends a block with "@local" to the heap).
   Cell refCell(Ctx& c) const override {
@@ -154,7 +158,7 @@ struct AmbiguousVar : Node {
     return tmp = missingVar(c, name, sym);
   }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override {
+  void assign(Ctx& c, Value&& v) const override {
     if (Cell* cell = sym->visible()) {
       **cell = std::move(v);
       return;
@@ -189,7 +193,7 @@ struct MemvarRef : Node {
     return tmp = missingVar(c, name, sym);
   }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override {
+  void assign(Ctx& c, Value&& v) const override {
     if (Cell* cell = sym->visible())
       **cell = std::move(v);
     else
@@ -253,14 +257,36 @@ struct FieldRef : Node {
     if (!p) throw XbError(makeError(EG_NOVAR, 1003, name));
     return p;
   }
+  // A fixed alias's area and the field's position in it stay as they are for one table
+  // generation: both found at once.
+  mutable uint64_t placeGen = ~0ull;
+  mutable int placeArea = 0, placePos = 0;
+  TableHost* place(Ctx& c, int& a, int& p) const {
+    const bool fixed = !current && !alias.expr;
+    TableHost* t = c.rt.tables();
+    if (fixed && t && t->generation() == placeGen) {
+      a = placeArea;
+      p = placePos;
+      return t;
+    }
+    a = area(c);
+    p = pos(c, a);
+    t = c.rt.tables();
+    if (fixed) {
+      placeGen = t->generation();
+      placeArea = a;
+      placePos = p;
+    }
+    return t;
+  }
   Value eval(Ctx& c) const override {
-    int a = area(c);
-    return c.rt.tables()->fieldGet(a, pos(c, a));
+    int a, p;
+    return place(c, a, p)->fieldGet(a, p);
   }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override {
-    int a = area(c);
-    c.rt.tables()->fieldPut(a, pos(c, a), v);
+  void assign(Ctx& c, Value&& v) const override {
+    int a, p;
+    place(c, a, p)->fieldPut(a, p, v);
   }
 };
 
@@ -369,7 +395,7 @@ struct MacroNode : Node {
     return evaluate(c.rt, *run.compiled);
   }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override;
+  void assign(Ctx& c, Value&& v) const override;
   Cell refCell(Ctx& c) const override;
 };
 
@@ -379,19 +405,38 @@ struct Binary : Node {
   Op op;
   NodeP a, b;
   Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {}
-  Value eval(Ctx& c) const override {
-    Value x = a->eval(c);
-    Value y = b->eval(c);
-    return apply(c.rt, op, x, y);
-  }
   // The operator of a and b, with their values read in place where nothing can change them
   // before the operator runs: b when it is a variable or a literal (nothing runs after it),
   // a as well when it is a literal or when b runs nothing.
   static NodeP make(Op op, NodeP a, NodeP b);
+  static bool isComparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
+  // A comparison of two numbers, two strings or two dates, as opCompare answers it: 1 true,
+  // 0 false; -1 for any other operator or pair, left to the full one.
+  static int quickTruth(const Runtime& rt, Op op, const Value& x, const Value& y) {
+    if (!isComparison(op) || x.type() != y.type()) return -1;
+    int order;
+    switch (x.type()) {
+      case Type::Number: {
+        const double a = x.asNumber(), b = y.asNumber();
+        order = a < b ? -1 : a > b ? 1 : 0;
+        break;
+      }
+      case Type::Character:
+        if (op == Op::ExactEq) return x.asString() == y.asString();
+        order = compareStrings(x.asString(), y.asString(), rt.settings.exact);
+        break;
+      case Type::Date:
+        order = x.asDate() < y.asDate() ? -1 : x.asDate() > y.asDate() ? 1 : 0;
+        break;
+      default:
+        return -1;
+    }
+    return orderSatisfies(op, order);
+  }
   static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
     if (x.isNumber() && y.isNumber()) {
       // Two numbers, the commonest case, without the call: as opPlus, opMinus, opMult and
-      // the comparisons of opCompare give them.
+      // opDiv give them.
       const double a = x.asNumber(), b = y.asNumber();
       switch (op) {
         case Op::Plus:
@@ -400,18 +445,17 @@ struct Binary : Node {
           return Value::number(a - b, 0, std::max(x.decimals(), y.decimals()));
         case Op::Mult:
           return Value::number(a * b, 0, x.decimals() + y.decimals());
-        case Op::Eq:
-        case Op::ExactEq:
-        case Op::Ne:
-        case Op::Lt:
-        case Op::Le:
-        case Op::Gt:
-        case Op::Ge:
-          return Value::logical(orderSatisfies(op, a < b ? -1 : a > b ? 1 : 0));
+        case Op::Div:
+          if (b != 0) return Value::number(a / b, 0, rt.settings.decimals);
+          return opDiv(rt, x, y);
+        case Op::Mod:
+          return opMod(rt, x, y);
         default:
           break;
       }
     }
+    const int t = quickTruth(rt, op, x, y);
+    if (t >= 0) return Value::logical(t == 1);
     switch (op) {
       case Op::Plus:
         return opPlus(rt, x, y);
@@ -436,18 +480,35 @@ struct Binary : Node {
 template <bool RefA, bool RefB>
 struct BinaryIn : Binary {
   using Binary::Binary;
-  Value eval(Ctx& c) const override {
-    if constexpr (RefA) {
+  // Calls f with the two operands, each read in place where the template says it can be.
+  template <class F>
+  auto withOperands(Ctx& c, F&& f) const {
+    if constexpr (RefA && RefB) {
       Value tx, ty;
       const Value& x = a->evalRef(c, tx);
-      const Value& y = RefB ? b->evalRef(c, ty) : (ty = b->eval(c));
-      return apply(c.rt, op, x, y);
+      return f(x, b->evalRef(c, ty));
+    } else if constexpr (RefA) {
+      Value tx;
+      const Value& x = a->evalRef(c, tx);
+      Value y = b->eval(c);
+      return f(x, y);
+    } else if constexpr (RefB) {
+      Value x = a->eval(c), ty;
+      return f(x, b->evalRef(c, ty));
     } else {
       Value x = a->eval(c);
-      Value ty;
-      const Value& y = b->evalRef(c, ty);
-      return apply(c.rt, op, x, y);
+      Value y = b->eval(c);
+      return f(x, y);
     }
+  }
+  Value eval(Ctx& c) const override {
+    return withOperands(c, [&](const Value& x, const Value& y) { return apply(c.rt, op, x, y); });
+  }
+  bool test(Ctx& c, const char* operation) const override {
+    return withOperands(c, [&](const Value& x, const Value& y) {
+      const int t = quickTruth(c.rt, op, x, y);
+      return t >= 0 ? t == 1 : truth(c.rt, apply(c.rt, op, x, y), operation);
+    });
   }
 };
 
@@ -457,28 +518,27 @@ NodeP Binary::make(Op op, NodeP a, NodeP b) {
   if (refA && refB) return std::make_unique<BinaryIn<true, true>>(op, std::move(a), std::move(b));
   if (refA) return std::make_unique<BinaryIn<true, false>>(op, std::move(a), std::move(b));
   if (refB) return std::make_unique<BinaryIn<false, true>>(op, std::move(a), std::move(b));
-  return std::make_unique<Binary>(op, std::move(a), std::move(b));
+  return std::make_unique<BinaryIn<false, false>>(op, std::move(a), std::move(b));
 }
 
+// The logical operators ask their operands for a truth, not a value: a comparison under them
+// makes no logical value to be read back.
 struct AndNode : Node {
   NodeP a, b;
-  Value eval(Ctx& c) const override {
-    if (!truth(c.rt, a->eval(c), ".AND.")) return Value::logical(false);
-    return Value::logical(truth(c.rt, b->eval(c), ".AND."));
-  }
+  Value eval(Ctx& c) const override { return Value::logical(test(c, nullptr)); }
+  bool test(Ctx& c, const char*) const override { return a->test(c, ".AND.") && b->test(c, ".AND."); }
 };
 
 struct OrNode : Node {
   NodeP a, b;
-  Value eval(Ctx& c) const override {
-    if (truth(c.rt, a->eval(c), ".OR.")) return Value::logical(true);
-    return Value::logical(truth(c.rt, b->eval(c), ".OR."));
-  }
+  Value eval(Ctx& c) const override { return Value::logical(test(c, nullptr)); }
+  bool test(Ctx& c, const char*) const override { return a->test(c, ".OR.") || b->test(c, ".OR."); }
 };
 
 struct NotNode : Node {
   NodeP a;
-  Value eval(Ctx& c) const override { return Value::logical(!truth(c.rt, a->eval(c), ".NOT.")); }
+  Value eval(Ctx& c) const override { return Value::logical(test(c, nullptr)); }
+  bool test(Ctx& c, const char*) const override { return !a->test(c, ".NOT."); }
 };
 
 struct NegNode : Node {
@@ -508,7 +568,7 @@ struct AssignNode : Node {
       target->assign(c, std::move(v));
       return Value();
     }
-    target->assign(c, v);
+    target->assign(c, Value(v));
     return v;
   }
 };
@@ -524,11 +584,18 @@ struct IncDec : Node {
   bool inc, prefix;
   Value eval(Ctx& c) const override {
     Value old = target->eval(c);
-    Value one = Value::integer(1);
-    Value nv = inc ? opPlus(c.rt, old, one) : opMinus(c.rt, old, one);
-    if (old.isNumber()) nv.setFormat(old.width(), old.decimals());
-    target->assign(c, nv);
+    Value nv = step(c, old);
+    target->assign(c, Value(nv));
     return prefix ? nv : old;
+  }
+  Value step(Ctx& c, const Value& old) const {
+    // A number as opPlus and opMinus give it with 1, in its own format.
+    if (old.isNumber()) {
+      const double n = old.asNumber();
+      return Value::number(inc ? n + 1 : n - 1, old.width(), old.decimals());
+    }
+    Value one = Value::integer(1);
+    return inc ? opPlus(c.rt, old, one) : opMinus(c.rt, old, one);
   }
 };
 
@@ -608,7 +675,7 @@ struct IndexNode : Node {
     return *slot(c, h, false);
   }
   bool isLValue() const override { return true; }
-  void assign(Ctx& c, Value v) const override {
+  void assign(Ctx& c, Value&& v) const override {
     Value h;
     *slot(c, h, true) = std::move(v);
   }
@@ -654,8 +721,8 @@ struct StackValues {
   }
 };
 
-// Evaluates one argument straight into uninitialised storage.
-void makeArg(Ctx& c, const ArgNode& a, Value* out) {
+// A skipped or "@" argument into uninitialised storage.
+void makeOtherArg(Ctx& c, const ArgNode& a, Value* out) {
   if (!a.expr) {
     new (out) Value();
   } else if (a.byRef) {
@@ -667,6 +734,14 @@ void makeArg(Ctx& c, const ArgNode& a, Value* out) {
   } else {
     new (out) Value(a.expr->eval(c));
   }
+}
+
+// Evaluates one argument straight into uninitialised storage.
+inline void makeArg(Ctx& c, const ArgNode& a, Value* out) {
+  if (a.expr && !a.byRef)
+    new (out) Value(a.expr->eval(c));
+  else
+    makeOtherArg(c, a, out);
 }
 
 // Calls f with the arguments evaluated on the stack when they are few.
@@ -696,9 +771,17 @@ struct CallNode : Node {
   // The quick form of fn's built-in, while fn is still that one (see builtins.h).
   QuickFn quick = nullptr;
   PlainFn quickFor = nullptr;
+  // Literal arguments to a quick form whose value depends on them alone (STOD("20240101")):
+  // the value its first quick call gave, given again while fn is still that built-in.
+  bool constantCall = false;
+  mutable bool known = false;
+  mutable Value knownValue;
   Value eval(Ctx& c) const override {
     if (fn) {
-      if (quick && fn->plain == quickFor && args.size() <= kQuickArgs) return callQuick(c);
+      if (quick && fn->plain == quickFor && args.size() <= kQuickArgs) {
+        if (known) return knownValue;
+        return callQuick(c);
+      }
       return callWith(c, *fn, args);
     }
     return callByName(c, name, args);
@@ -708,7 +791,12 @@ struct CallNode : Node {
     StackValues<kQuickArgs> v;
     for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
     Value out;
-    if (!quick(c.rt, v.at(), args.size(), out)) out = c.rt.callFunction(*fn, v.at(), args.size());
+    if (!quick(c.rt, v.at(), args.size(), out)) {
+      out = c.rt.callFunction(*fn, v.at(), args.size());
+    } else if (constantCall) {
+      knownValue = out;
+      known = true;
+    }
     return out;
   }
 };
@@ -723,9 +811,7 @@ struct EvalCallNode : CallNode {
 struct IifNode : Node {
   NodeP cond, a, b;
   Value eval(Ctx& c) const override {
-    Value v = cond->eval(c);
-    bool t = truth(c.rt, v, "IIF");
-    const NodeP& n = t ? a : b;
+    const NodeP& n = cond->test(c, "IIF") ? a : b;
     return n ? n->eval(c) : Value();
   }
 };
@@ -747,7 +833,7 @@ struct SendNode : Node {
     return o->send(c.rt, member, v, false);
   }
   bool isLValue() const override { return args.empty(); }
-  void assign(Ctx& c, Value v) const override {
+  void assign(Ctx& c, Value&& v) const override {
     Value h;
     ObjectData* o = target(c, h);
     Values a{std::move(v)};
@@ -773,7 +859,7 @@ MacroRun::MacroRun(Ctx& c, const MacroNode& m) : depth_(c.rt, "&"), rt_(c.rt) {
   rt_.macroTextHeld() += held_;
 }
 
-void MacroNode::assign(Ctx& c, Value v) const {
+void MacroNode::assign(Ctx& c, Value&& v) const {
   MacroRun run(c, *this);
   const CompiledExpr& e = *run.compiled;
   if (!e.root->isLValue()) throw XbError(makeError(EG_SYNTAX, 1449, "&" + e.text));
@@ -1334,9 +1420,13 @@ class Parser {
     c->name = name;
     c->fn = rt_.findFunction(name);
     if (!c->fn || !c->fn->builtin) callsRoutine_ = true;
-    if (c->fn && (c->quick = quickFormOf(c->fn->plain))) c->quickFor = c->fn->plain;
+    bool constant = false;
+    if (c->fn && (c->quick = quickFormOf(c->fn->plain, &constant))) c->quickFor = c->fn->plain;
     c->args = parseArgs();
     grow(*c, c->args);
+    c->constantCall = constant && std::all_of(c->args.begin(), c->args.end(), [](const ArgNode& a) {
+                        return a.expr && !a.byRef && a.expr->reach == Reach::Constant;
+                      });
     return c;
   }
 
@@ -1448,6 +1538,13 @@ bool refIn(const Value* args, size_t n, int locals) {
   return false;
 }
 
+// The statements of a block body, the value of the last.
+Value runBody(const BlockCode& code, Ctx& c) {
+  Value r;
+  for (auto& node : code.body) r = node->eval(c);
+  return r;
+}
+
 // One call of a block whose locals live on the stack (stackable, no reference argument).
 inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   const BlockCode& code = *b.code;
@@ -1461,19 +1558,16 @@ inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size
   }
   Ctx c{rt, &b.outer, locals.at()};
   if (code.body.size() == 1) return code.body.front()->eval(c);
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  return runBody(code, c);
 }
 
-// The same with the caller's values as the locals (at least as many as the block has).
-inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
+// The same with the caller's values as the locals (at least as many as the block has). Kept
+// inside its callers: a small block's call is little more than this.
+[[gnu::always_inline]] inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
   const BlockCode& code = *b.code;
   Ctx c{rt, &b.outer, locals};
   if (code.body.size() == 1) return code.body.front()->eval(c);
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  return runBody(code, c);
 }
 
 Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
@@ -1489,9 +1583,7 @@ Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
   }
   frame->outer = b.outer;
   Ctx c{rt, &frame};
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  return runBody(code, c);
 }
 
 // One call of a block, inside the depth guard and private frame the caller holds.
@@ -1518,7 +1610,7 @@ Value EvalCallNode::eval(Ctx& c) const {
   // The arguments hold the block while it runs.
   const BlockData& data = *b.blockPtr();
   const BlockCode& code = *data.code;
-  Runtime::DepthGuard depth(rt, "EVAL");
+  Runtime::DepthGuard depth(rt, "EVAL", Runtime::DepthGuard::StackChecked{});
   Runtime::PrivateFrame privates(rt);
   try {
     if (stackable(code) && n >= size_t(code.locals) && !refIn(params, n, code.locals)) return runIn(rt, data, params);

@@ -33,17 +33,22 @@ void ymdFromJulian(int64_t j, int& y, int& m, int& d) {
     y = m = d = 0;
     return;
   }
-  // Every step is positive and below 2^32 inside the calendar: unsigned 32-bit divisions
-  // by constants are the cheapest (index keys convert a date per record).
-  uint32_t a = uint32_t(j) + 32044;
-  uint32_t b = (4 * a + 3) / 146097;
-  uint32_t c = a - 146097 * b / 4;
-  uint32_t dd = (4 * c + 3) / 1461;
-  uint32_t e = c - 1461 * dd / 4;
-  uint32_t mm = (5 * e + 2) / 153;
-  d = int(e - (153 * mm + 2) / 5 + 1);
-  m = int(mm + 3 - 12 * (mm / 10));
-  y = int(100 * b + dd + mm / 10) - 4800;
+  // Neri and Schneider's Euclidean affine forms: a few unsigned 32-bit multiplications and
+  // shifts in place of the divisions (index keys convert a date per record). The days are
+  // counted from a March 1st far enough back that every day of the calendar is positive; the
+  // year then starts in March.
+  constexpr uint32_t kCycles = 82;  // 400-year cycles moved back
+  constexpr uint32_t kDayZero = 2440588 - 719468 - 146097 * kCycles;
+  const uint32_t n = 4 * uint32_t(j - kDayZero) + 3;
+  const uint32_t century = n / 146097;
+  const uint64_t yearPart = uint64_t(2939745) * (n % 146097 / 4 * 4 + 3);
+  const uint32_t yearOfCentury = uint32_t(yearPart >> 32);
+  const uint32_t dayOfYear = uint32_t(yearPart) / 2939745 / 4;
+  const uint32_t monthPart = 2141 * dayOfYear + 197913;
+  const uint32_t january = dayOfYear >= 306;  // January and February belong to the next year
+  y = int(100 * century + yearOfCentury + january) - int(400 * kCycles);
+  m = int((monthPart >> 16) - (january ? 12 : 0));
+  d = int((monthPart & 0xFFFF) / 2141 + 1);
 }
 
 int dayOfWeek(int64_t j) {
@@ -73,15 +78,18 @@ void dtosChars(int64_t j, char* out) {
   }
   int y, m, d;
   ymdFromJulian(j, y, m, d);  // the year is 1 to 9999 inside the calendar
-  // By hand: index keys and field writes call this for every record.
-  out[0] = char('0' + y / 1000);
-  out[1] = char('0' + y / 100 % 10);
-  out[2] = char('0' + y / 10 % 10);
-  out[3] = char('0' + y % 10);
-  out[4] = char('0' + m / 10);
-  out[5] = char('0' + m % 10);
-  out[6] = char('0' + d / 10);
-  out[7] = char('0' + d % 10);
+  // By hand, two digits at a time (v * 103 >> 10 is v / 10 below 100): index keys and field
+  // writes call this for every record.
+  auto twoDigits = [](unsigned v, char* o) {
+    const unsigned tens = v * 103 >> 10;
+    o[0] = char('0' + tens);
+    o[1] = char('0' + (v - 10 * tens));
+  };
+  const unsigned century = unsigned(y) / 100;
+  twoDigits(century, out);
+  twoDigits(unsigned(y) - 100 * century, out + 2);
+  twoDigits(unsigned(m), out + 4);
+  twoDigits(unsigned(d), out + 6);
 }
 
 std::string dtos(int64_t j) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "xbase/builtins.h"
 #include "xbase/convert.h"
@@ -19,17 +20,18 @@ using fn::argError;
 
 // The text of STR(n, [len], [dec]); false for wrong argument types.
 bool strText(Runtime& rt, const Args& a, std::string& out) {
-  if (!a[0].isNumber() || (a.has(1) && !a[1].isNumber()) || (a.has(2) && !a[2].isNumber())) return false;
-  const Value& v = a[0];
-  int dec = a.has(2) ? (int)std::clamp<int64_t>(a[2].asInt(), 0, 60) : 0;
-  if (a.has(1) && a[1].asNumber() >= 1) {
-    int len = (int)std::min<double>(a[1].asNumber(), 1000);
+  const Value &v = a[0], &lenArg = a[1], &decArg = a[2];
+  const bool hasLen = !lenArg.isNil(), hasDec = !decArg.isNil();
+  if (!v.isNumber() || (hasLen && !lenArg.isNumber()) || (hasDec && !decArg.isNumber())) return false;
+  int dec = hasDec ? (int)std::clamp<int64_t>(decArg.asInt(), 0, 60) : 0;
+  if (hasLen && lenArg.asNumber() >= 1) {
+    int len = (int)std::min<double>(lenArg.asNumber(), 1000);
     formatNumberTo(out, v.asNumber(), len, dec);
     return true;
   }
   int len, vdec;
   numberDisplay(v, rt.settings, len, vdec);
-  if (a.has(2)) {
+  if (hasDec) {
     // Decimals without a length: the display's integer width with them.
     int intLen = len - (vdec > 0 ? vdec + 1 : 0);
     len = intLen + (dec > 0 ? dec + 1 : 0);
@@ -60,9 +62,9 @@ bool quickStr(Runtime& rt, const Value* v, size_t n, Value& out) {
 
 // In place: "  -12" becomes "-0012", "  12" "0012"; an overflow ("***") stays.
 void zeroFill(std::string& s) {
-  if (s.find('*') != std::string::npos) return;
-  size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return;
+  size_t first = 0;
+  while (first < s.size() && s[first] == ' ') ++first;
+  if (first == s.size() || std::memchr(s.data() + first, '*', s.size() - first)) return;
   const bool neg = s[first] == '-';
   std::fill(s.begin(), s.begin() + std::ptrdiff_t(first), '0');
   if (neg) {
@@ -203,8 +205,8 @@ void registerConversionFunctions(Runtime& rt) {
   builtin(rt, "TRANSFORM", fnTransform);
   builtin(rt, "DTOC", fnDtoc);
   builtin(rt, "CTOD", fnCtod);
-  builtin(rt, "DTOS", fnDtos, quickDtos);
-  builtin(rt, "STOD", fnStod, quickStod);
+  builtin(rt, "DTOS", fnDtos, quickDtos, true);
+  builtin(rt, "STOD", fnStod, quickStod, true);
   builtin(rt, "VALTYPE", fnValtype);
   builtin(rt, "EMPTY", [](Runtime&, Args& a) { return Value::logical(isEmpty(a[0])); });
 }

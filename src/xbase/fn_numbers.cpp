@@ -95,7 +95,7 @@ Value fnLog(Runtime& rt, Args& a) {
 }  // namespace
 
 void registerNumberFunctions(Runtime& rt) {
-  builtin(rt, "ROUND", fnRound, quickRound);
+  builtin(rt, "ROUND", fnRound, quickRound, true);
   builtin(rt, "INT", fnInt);
   builtin(rt, "ABS", fnAbs);
   builtin(rt, "MOD", fnMod);

@@ -79,9 +79,33 @@ void formatNumberTo(std::string& out, double n, int len, int dec) {
   if (!std::isfinite(n)) return out.assign(size_t(len), '*'), void();
   double r = scaledRound(n, dec);
   bool neg = n < 0 && r != 0;
-  // The digits of the scaled value, the point placed later.
   char buf[512];
   char* end = buf + sizeof buf;
+  if (r < kExactLimit && dec < 480) {
+    // Backwards from the end: the decimals (zeros where the digits run out), the point, at
+    // least one integer digit and the sign, then the blanks in front.
+    uint64_t u = uint64_t(r);
+    char* o = end;
+    for (int i = 0; i < dec; ++i) {
+      *--o = char('0' + u % 10);
+      u /= 10;
+    }
+    if (dec > 0) *--o = '.';
+    o = digitsBackward(u, o);
+    if (neg) *--o = '-';
+    const size_t shown = size_t(end - o);
+    if (shown > size_t(len)) return out.assign(size_t(len), '*'), void();
+    if (size_t(len) <= sizeof buf) {
+      char* start = end - len;
+      while (o > start) *--o = ' ';
+      out.assign(start, size_t(len));
+    } else {
+      out.assign(size_t(len), ' ');
+      std::memcpy(out.data() + (size_t(len) - shown), o, shown);
+    }
+    return;
+  }
+  // The digits of the scaled value, the point placed later.
   char* first;
   size_t ndig;
   if (r < kExactLimit) {

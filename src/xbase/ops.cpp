@@ -110,14 +110,19 @@ Value opMod(Runtime& rt, const Value& a, const Value& b) {
     }
     // Of two integers an integer; otherwise the SET DECIMALS count.
     const double x = a.asNumber(), y = b.asNumber();
-    bool integers = a.decimals() == 0 && b.decimals() == 0 && std::trunc(x) == x && std::trunc(y) == y;
+    const bool noDecimals = a.decimals() == 0 && b.decimals() == 0;
     // Whole numbers of a machine word divide as integers (fmod walks the bits); the remainder
-    // keeps the dividend's sign either way.
+    // keeps the dividend's sign either way. Inside the word a whole number is one that
+    // survives the conversion.
     constexpr double kWord = 2147483647.0;
-    if (std::fabs(x) <= kWord && std::fabs(y) <= kWord && std::trunc(x) == x && std::trunc(y) == y) {
-      const int32_t r = int32_t(x) % int32_t(y);
-      return Value::number(r == 0 && std::signbit(x) ? -0.0 : double(r), 0, integers ? 0 : rt.settings.decimals);
+    if (std::fabs(x) <= kWord && std::fabs(y) <= kWord) {
+      const int32_t ix = int32_t(x), iy = int32_t(y);
+      if (double(ix) == x && double(iy) == y) {
+        const int32_t r = ix % iy;
+        return Value::number(r == 0 && std::signbit(x) ? -0.0 : double(r), 0, noDecimals ? 0 : rt.settings.decimals);
+      }
     }
+    bool integers = noDecimals && std::trunc(x) == x && std::trunc(y) == y;
     return Value::number(std::fmod(x, y), 0, integers ? 0 : rt.settings.decimals);
   }
   return argErrorSub(rt, 1085, "%", {a, b});

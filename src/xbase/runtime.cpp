@@ -315,12 +315,6 @@ void Runtime::releaseVar(std::string_view name) {
   if (Cell* c = s->visible()) **c = Value();
 }
 
-Runtime::CallGuard::CallGuard(Runtime& rt, std::string_view routine, int line) : rt_(rt), nesting_(rt, routine) {
-  rt_.callStack_.push_back(CallFrame{routine, line, {}});
-}
-
-Runtime::CallGuard::~CallGuard() { rt_.callStack_.pop_back(); }
-
 std::shared_ptr<CompiledExpr> Runtime::compile(std::string_view text) { return compileExpression(*this, text); }
 
 Value Runtime::evalText(std::string_view text) {

@@ -86,7 +86,8 @@ struct Symbol {
 class TableHost {
  public:
   virtual ~TableHost() = default;
-  virtual int currentArea() = 0;
+  // Read by every field reference and undeclared name: a plain member, which selectArea sets.
+  int currentArea() const { return currentArea_; }
   virtual void selectArea(int area) = 0;
   // Work area of an alias (case-insensitive), 0 when no table has it.
   virtual int areaOfAlias(std::string_view alias) = 0;
@@ -95,7 +96,11 @@ class TableHost {
   virtual Value fieldGet(int area, int pos) = 0;
   virtual void fieldPut(int area, int pos, const Value& v) = 0;
   // Changes whenever a table is opened or closed, so cached lookups stay valid.
-  virtual uint64_t generation() = 0;
+  uint64_t generation() const { return generation_; }
+
+ protected:
+  int currentArea_ = 1;
+  uint64_t generation_ = 1;
 };
 
 struct CallFrame {
@@ -222,6 +227,12 @@ class Runtime {
     DepthGuard(Runtime& rt, std::string_view operation) : rt_(rt) {
       if (++rt.depth_ > rt.depthLimit_ || stackShort(rt.stackFloor_)) rt.depthExceeded(operation);
     }
+    // Nested right inside a guard of the same function, which checked the stack as deep (and
+    // nothing runs between the two): only the count can stop it.
+    struct StackChecked {};
+    DepthGuard(Runtime& rt, std::string_view operation, StackChecked) : rt_(rt) {
+      if (++rt.depth_ > rt.depthLimit_) rt.depthExceeded(operation);
+    }
     ~DepthGuard() { --rt_.depth_; }
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
@@ -242,8 +253,10 @@ class Runtime {
   std::vector<CallFrame>& callStack() { return callStack_; }
   class CallGuard {
    public:
-    CallGuard(Runtime& rt, std::string_view routine, int line = 0);
-    ~CallGuard();
+    CallGuard(Runtime& rt, std::string_view routine, int line = 0) : rt_(rt), nesting_(rt, routine) {
+      rt_.callStack_.push_back(CallFrame{routine, line, {}});
+    }
+    ~CallGuard() { rt_.callStack_.pop_back(); }
 
    private:
     Runtime& rt_;

@@ -62,21 +62,15 @@ Value Value::ref(Cell c) {
   return v;
 }
 
-int64_t Value::asInt() const {
+int64_t Value::outerInt() const {
   if (type_ != Type::Number) return 0;
   if (!std::isfinite(n_)) return 0;
-  // Beyond the range of an integer: its nearest end.
   if (n_ >= 9.2e18) return INT64_MAX;
   if (n_ <= -9.2e18) return INT64_MIN;
   return (int64_t)n_;
 }
 
-std::string& Value::mutableString() {
-  if (type_ != Type::Character) {
-    *this = Value::string(std::string());
-  }
-  return s_;
-}
+void Value::becomeString() { *this = Value::string(std::string()); }
 
 ArrayData* Value::arrayPtr() const { return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr; }
 std::shared_ptr<ArrayData> Value::arrayShared() const {

@@ -130,10 +130,18 @@ class Value {
   // Accessors: the caller checks the type first; a wrong type gives a neutral value.
   bool asBool() const { return type_ == Type::Logical && b_; }
   double asNumber() const { return type_ == Type::Number ? n_ : 0.0; }
-  int64_t asInt() const;  // truncated toward zero
+  // Truncated toward zero; beyond the range of an integer, its nearest end.
+  int64_t asInt() const {
+    if (type_ != Type::Number || !(n_ > -9.2e18 && n_ < 9.2e18)) return outerInt();
+    return int64_t(n_);
+  }
   int64_t asDate() const { return type_ == Type::Date ? d_ : 0; }
   const std::string& asString() const { return type_ == Type::Character ? s_ : kEmptyText; }
-  std::string& mutableString();
+  // The string to change in place; any other value becomes the empty string first.
+  std::string& mutableString() {
+    if (type_ != Type::Character) becomeString();
+    return s_;
+  }
   int width() const { return width_; }
   int decimals() const { return dec_; }
   void setFormat(int width, int decimals) {
@@ -166,6 +174,8 @@ class Value {
  private:
   static const std::string kEmptyText;
   const Value& derefTarget() const;
+  int64_t outerInt() const;
+  void becomeString();
   // Characters own a string, arrays and the types after them a handle; the rest are bits.
   static constexpr unsigned kOwning = 1u << unsigned(Type::Character) | 1u << unsigned(Type::Array) |
                                       1u << unsigned(Type::Block) | 1u << unsigned(Type::Hash) |

@@ -29,10 +29,16 @@ Value guarded(WorkAreas& w, const char* op, F&& f) {
 
 void reg(Runtime& rt, const char* name, Value (*fn)(WorkAreas&, Args&)) {
   std::string op = name;
+  // The work areas, once made, live as long as their runtime: found once per runtime.
   rt.registerFunction(
       name,
-      [fn, op](Runtime& rt, Args& a) {
-        WorkAreas& w = workAreas(rt);
+      [fn, op, of = static_cast<Runtime*>(nullptr), areas = static_cast<WorkAreas*>(nullptr)](Runtime& rt,
+                                                                                             Args& a) mutable {
+        if (of != &rt) {
+          areas = &workAreas(rt);
+          of = &rt;
+        }
+        WorkAreas& w = *areas;
         return guarded(w, op.c_str(), [&] { return fn(w, a); });
       },
       true);

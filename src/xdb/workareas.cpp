@@ -197,9 +197,12 @@ void WorkAreas::fieldPut(int area, int pos, const Value& v) {
   }
 }
 
-Area* WorkAreas::area(int n) {
+Area* WorkAreas::findArea(int n) {
   auto it = areas_.find(n);
-  return it == areas_.end() ? nullptr : it->second.get();
+  lastNo_ = n;
+  lastGen_ = generation_;
+  last_ = it == areas_.end() ? nullptr : it->second.get();
+  return last_;
 }
 
 Area& WorkAreas::need(const char* operation) {
@@ -238,12 +241,12 @@ bool WorkAreas::openFailed(const dbf::Error& e, const std::string& file) {
 }
 
 bool WorkAreas::use(const std::string& file, const std::string& aliasIn, bool shared, bool readOnly) {
-  close(current_);
+  close(currentArea_);
   netErr = false;
   std::string path = xb::resolvePath(withExtension(file, ".DBF"));
   std::string alias = xb::upper(xb::alltrim(aliasIn));
   if (alias.empty()) alias = baseAlias(path);
-  if (int other = areaOfAlias(alias); other && other != current_) {
+  if (int other = areaOfAlias(alias); other && other != currentArea_) {
     auto e = xb::makeError(xb::EG_DUPALIAS, 1011, alias, {}, "DBCMD");
     rt_.raise(e);
     throw xb::XbError(e);
@@ -255,13 +258,13 @@ bool WorkAreas::use(const std::string& file, const std::string& aliasIn, bool sh
     return openFailed(e, path);
   }
   auto a = std::make_unique<Area>();
-  a->number = current_;
+  a->number = currentArea_;
   a->alias = alias;
   a->table = std::move(t);
   a->table->setDeletedHidden(rt_.settings.deleted);
   a->table->setRepairNotice([this](const std::string& ix) { repairedIndexes.push_back(ix); });
   a->table->goTop();
-  areas_[current_] = std::move(a);
+  areas_[currentArea_] = std::move(a);
   ++generation_;
   return true;
 }

@@ -52,17 +52,20 @@ class WorkAreas : public xb::TableHost {
   explicit WorkAreas(Runtime& rt) : rt_(rt) {}
 
   // ---- TableHost
-  int currentArea() override { return current_; }
-  void selectArea(int area) override { current_ = area; }
+  void selectArea(int area) override { currentArea_ = area; }
   int areaOfAlias(std::string_view alias) override;
   int fieldPos(int area, std::string_view name) override;
   Value fieldGet(int area, int pos) override;
   void fieldPut(int area, int pos, const Value& v) override;
-  uint64_t generation() override { return generation_; }
 
   // ---- areas
-  Area* area(int n);  // null when nothing is open there
-  Area* current() { return area(current_); }
+  // Null when nothing is open there. Fields are read and written through it many times per
+  // record: the last area found is kept until an area opens or closes.
+  Area* area(int n) {
+    if (n == lastNo_ && lastGen_ == generation_) return last_;
+    return findArea(n);
+  }
+  Area* current() { return area(currentArea_); }
   // The current area's table, or a run-time error (EG_NOTABLE) naming the operation.
   Area& need(const char* operation);
   int freeArea(int from = 1) const;
@@ -95,9 +98,9 @@ class WorkAreas : public xb::TableHost {
     struct Restore {
       WorkAreas& w;
       int old;
-      ~Restore() { w.current_ = old; }
-    } r{*this, current_};
-    current_ = n;
+      ~Restore() { w.currentArea_ = old; }
+    } r{*this, currentArea_};
+    currentArea_ = n;
     return f();
   }
 
@@ -113,10 +116,12 @@ class WorkAreas : public xb::TableHost {
   dbf::RecordCondition forFunction(int areaNo, std::shared_ptr<OrderKey> k);
   // An index expression read from a file, compiled; one that does not compile is a corrupt index.
   std::shared_ptr<xb::CompiledExpr> compileStored(const std::string& text, const std::string& path);
+  Area* findArea(int n);
   Runtime& rt_;
   std::map<int, std::unique_ptr<Area>> areas_;
-  int current_ = 1;
-  uint64_t generation_ = 1;
+  int lastNo_ = 0;
+  uint64_t lastGen_ = 0;
+  Area* last_ = nullptr;
 };
 
 // The work areas of a runtime (created and installed as its table host on first use).

@@ -305,3 +305,69 @@ TEST_F(Compiler, SetReadsAndChangesSettings) {
   EXPECT_TRUE(rt.settings.exact);
   EXPECT_FALSE(rt.settings.deleted);
 }
+
+// Operators read their operands in place or not, and conditions take a truth rather than a
+// value, by the shape of the expression: the same operation written with literals, with a
+// block's locals and with a call on each side must give the same result or the same error.
+TEST_F(Compiler, OperatorsGiveOneResultWhateverTheirOperandsAre) {
+  struct Op {
+    const char* a;
+    const char* op;
+    const char* b;
+    const char* shown;
+  };
+  const std::vector<Op> ops = {
+      {"7", "%", "3", "         1"},          {"-7", "%", "3", "        -1"},
+      {"7", "%", "-3", "         1"},         {"7.5", "%", "2", "         1.50"},
+      {"4294967296", "%", "7", "         4"}, {"7", "%", "0", "E5/1341"},
+      {"10", "/", "4", "         2.50"},      {"1", "/", "0", "E5/1340"},
+      {"\"abc\"", "=", "\"ab\"", ".T."},       {"\"abc\"", "==", "\"ab\"", ".F."},
+      {"\"ab \"", "==", "\"ab\"", ".F."},      {"\"ab\"", "<", "\"abc\"", ".T."},
+      {"\"abc\"", "!=", "\"ab\"", ".F."},      {"\"a\"", "<", "1", "E1/1073"},
+      {"STOD(\"20240301\")", ">", "STOD(\"20240229\")", ".T."},
+      {"STOD(\"20240301\")", "-", "1", "29/02/2024"},
+      {"STOD(\"20240301\")", "==", "STOD(\"20240301\")", ".T."},
+      {"NIL", "=", "1", ".F."},               {"NIL", "!=", "NIL", ".F."},
+  };
+  for (const Op& o : ops) {
+    const std::string literal = std::string(o.a) + " " + o.op + " " + o.b;
+    const std::string locals = std::string("EVAL({|x, y| x ") + o.op + " y}, " + o.a + ", " + o.b + ")";
+    const std::string calls = std::string("EVAL({|x, y| EVAL({|| x}) ") + o.op + " EVAL({|| y})}, " + o.a + ", " + o.b + ")";
+    for (const std::string& text : {literal, locals, calls}) EXPECT_EQ(show(rt, text), o.shown) << text;
+  }
+  // The same comparisons as conditions, each under the operator that asks for the truth.
+  runTable(rt, {
+                   {"IIF(\"abc\" = \"ab\" .AND. 2 > 1, 1, 2)", "         1"},
+                   {"IIF(.NOT. \"ab\" == \"ab\", 1, 2)", "         2"},
+                   {"EVAL({|s| IIF(s >= \"b\" .OR. s = \"a\", 1, 2)}, \"a\")", "         1"},
+                   {"IIF(\"a\" < 1 .AND. .T., 1, 2)", "E1/1073"},
+                   {"IIF(1, 1, 2)", "E1/1066"},
+                   {".NOT. 1", "E1/1066"},
+                   {"1 .OR. .T.", "E1/1066"},
+               });
+  // A substitute that is not a logical is the condition's own error, named after it.
+  rt.setErrorBlock(compileBlock(rt, "{|e| IIF(e:subCode == 1073, 5, BREAK(e:operation))}"));
+  runTable(rt, {
+                   {"IIF(\"a\" < 1, 1, 2)", "BREAK IIF"},
+                   {"\"a\" < 1 .AND. .T.", "BREAK .AND."},
+                   {".NOT. \"a\" < 1", "BREAK .NOT."},
+                   {"\"a\" < 1", "         5"},
+               });
+}
+
+// A call of a built-in with literal arguments is computed once; the built-in replaced later is
+// the one that answers, and the others keep their own rules.
+TEST_F(Compiler, LiteralCallsFollowTheFunctionTheyName) {
+  runTable(rt, {{"ROUND(2.675, 2)", "         2.68"}, {"DTOS(STOD(\"2024013\"))", "        "}});
+  auto day = rt.compile("STOD(\"20240101\") + 1");
+  EXPECT_EQ(displayText(rt.eval(*day), rt.settings), "02/01/2024");
+  EXPECT_EQ(displayText(rt.eval(*day), rt.settings), "02/01/2024");
+  rt.replaceFunction("STOD", [](Runtime&, Args&) { return Value::date(julianFromYmd(2030, 5, 5)); });
+  EXPECT_EQ(displayText(rt.eval(*day), rt.settings), "06/05/2030");
+  // STR without a length follows SET FIXED and SET DECIMALS as they are when it runs.
+  auto text = rt.compile("STR(10 / 4)");
+  EXPECT_EQ(rt.eval(*text).asString(), "         2.50");
+  rt.settings.fixed = true;
+  rt.settings.decimals = 4;
+  EXPECT_EQ(rt.eval(*text).asString(), "         2.5000");
+}

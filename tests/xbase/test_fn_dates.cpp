@@ -1,4 +1,5 @@
 // Date and time functions, with a fixed clock; and the miscellany GETENV and DESCEND.
+#include <cstdio>
 #include <cstdlib>
 
 #include "fn_test_util.h"
@@ -66,6 +67,35 @@ TEST_F(Dates, PartsAndNames) {
 }
 
 class Misc : public FnTest {};
+
+// Every day of the calendar goes to its year, month and day and back, and to its DTOS text
+// and back; the days just outside it are the empty date.
+TEST(Calendar, EveryDayConvertsBothWays) {
+  int py = 0, pm = 0, pd = 0;
+  char expect[16];
+  for (int64_t j = kFirstDay; j <= kLastDay; ++j) {
+    int y, m, d;
+    ymdFromJulian(j, y, m, d);
+    ASSERT_EQ(julianFromYmd(y, m, d), j) << y << "-" << m << "-" << d;
+    // The day after the one before: the next day of its month, or the first of the next.
+    if (j > kFirstDay) {
+      ASSERT_TRUE(d == pd + 1 ? m == pm && y == py : d == 1 && (m == pm + 1 || (m == 1 && y == py + 1)));
+    }
+    py = y, pm = m, pd = d;
+    char text[8];
+    dtosChars(j, text);
+    std::snprintf(expect, sizeof expect, "%04d%02d%02d", y, m, d);
+    ASSERT_EQ(std::string(text, 8), expect);
+    ASSERT_EQ(dateFromDtos(std::string_view(text, 8)), j);
+  }
+  EXPECT_EQ(py * 10000 + pm * 100 + pd, 99991231);
+  for (int64_t j : {kFirstDay - 1, kLastDay + 1, int64_t(0)}) {
+    int y = 1, m = 1, d = 1;
+    ymdFromJulian(j, y, m, d);
+    EXPECT_EQ(y + m + d, 0) << j;
+    EXPECT_EQ(dtos(j), "        ") << j;
+  }
+}
 
 TEST_F(Misc, Getenv) {
   setenv("DOLMA_FN_TEST", "value 1", 1);

@@ -84,6 +84,34 @@ TEST_F(Db, OpenReadWriteAndNavigate) {
   EXPECT_EQ(show("NOMM->NOFIELD"), "E14");
 }
 
+// A compiled alias->field finds its table again after the tables open and close: another
+// table under the alias, or none.
+TEST_F(Db, CompiledFieldReferencesFollowTheAlias) {
+  ev("DBCREATE(D + 'ALT', {{'PRET', 'N', 6, 1}, {'COD', 'C', 3, 0}})");
+  ev("DBUSEAREA(.T., , D + 'nomm', 'NOMM', .F.)");
+  fill({{"A1", "Ciment", 10.5}});
+  auto read = rt.compile("NOMM->COD + STR(NOMM->PRET, 8, 2)");
+  auto write = rt.compile("NOMM->COD := 'Z9'");
+  auto text = [&] {
+    try {
+      return rt.eval(*read).asString();
+    } catch (XbError& x) {
+      return "E" + std::to_string(x.err->genCode);
+    }
+  };
+  EXPECT_EQ(text(), "A1       10.50");
+  rt.eval(*write);
+  EXPECT_EQ(text(), "Z9       10.50");
+  // The other table under the alias, in another area and with its fields in another order.
+  ev("DBCLOSEALL(), DBUSEAREA(.T., , D + 'nomm', 'X', .F.), DBUSEAREA(.T., , D + 'alt', 'NOMM', .F.)");
+  ev("DBAPPEND(), FIELDPUT(1, 2.5), FIELDPUT(2, 'QQ')");
+  EXPECT_EQ(text(), "QQ     2.50");
+  rt.eval(*write);
+  EXPECT_EQ(show("NOMM->COD + X->COD"), "Z9 Z9    ");
+  ev("DBCLOSEALL()");
+  EXPECT_EQ(text(), "E15");
+}
+
 TEST_F(Db, IndexesSeekFilterAndDeleted) {
   ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
   fill({{"C3", "Nisip", 7}, {"A1", "Ciment", 10.5}, {"B2", "Var", 3.25}, {"A2", "Apa", 1}});
