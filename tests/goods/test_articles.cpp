@@ -113,6 +113,30 @@ TEST_F(PartnerArticles, ASaveWaitsForTheFirmGroupAndArticleAsTheFormReadThem) {
   EXPECT_FALSE(ev("VF_CLIE('0000123')").asBool());
 }
 
+// A firm's name as long as its field stays inside the form, beside either
+// list's firm code, and the form keeps its right border.
+TEST_F(PartnerArticles, TheFirmsNameStaysInsideTheForm) {
+  snapOnF12();
+  addRows("firm", {{{"COD", "0000125"}, {"INITIALE", "SOCIETATEA COMERCIALA LUNGA SA"}}});
+  for (const char* list : {"FURN", "CLIE"}) {
+    SCOPED_TRACE(list);
+    snaps.clear();
+    run(std::string("OP_") + list + "('A')", "0000125{Enter}{F12}{Esc}");
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::string label = std::string(list) == "FURN" ? "Furnizor:" : "Client:";
+    std::string line;
+    for (const std::string& r : snaps[0])
+      if (r.find(label) != std::string::npos) line = r;
+    ASSERT_FALSE(line.empty()) << snap(0);
+    EXPECT_NE(line.find("--> SOCIETATEA COMERCIALA LUNG"), std::string::npos) << snap(0);
+    // The form is 66 columns wide: its right border 65 columns after its left one.
+    const size_t left = line.rfind('\xb3', line.find(label));
+    ASSERT_NE(left, std::string::npos) << snap(0);
+    ASSERT_GT(line.size(), left + 65) << snap(0);
+    EXPECT_EQ(line[left + 65], '\xb3') << snap(0);
+  }
+}
+
 // The notes' column finds what is typed in any case; without supplementary
 // fields the bar has no views and the longer texts.
 TEST_F(PartnerArticles, TheNotesFilterIgnoresCaseAndTheBarHasNoViews) {

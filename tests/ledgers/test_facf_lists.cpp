@@ -4,6 +4,7 @@
 // line; a damaged row sequence ends the body with the structure-error total.
 #include "../output/text_fixture.h"
 #include "facf_fixture.h"
+#include "ledgers/facf/facflst.h"
 #include "output/viewer.h"
 
 #include <algorithm>
@@ -315,6 +316,23 @@ TEST_F(SheetLists, ADamagedRowSequenceEndsTheBodyWithTheStructureErrorTotal) {
     for (const std::string& l : lines) EXPECT_EQ(l.find("260004"), std::string::npos) << l;
     EXPECT_EQ(rows(Side::Clients, "TIPINR,NR,VALFAC,VALPLA"), before);
   }
+}
+
+// The running balances are the listing's own variables while it runs, one
+// cell per level, as CALC_SLD called by name moves them over a group's rows.
+TEST_F(SheetLists, TheRunningBalancesAreTheListingsVariables) {
+  extract("E    ");
+  {
+    ledgers::ListingScope scope(rt, Side::Clients, false);
+    ASSERT_TRUE(scope.ok());
+    ev("DBSELECTAREA(FIL_FACF), DBSETORDER(1), DBGOTOP()");
+    // Alfa's opening, invoice and two receipts; its closing row ends the walk.
+    while (!ev("EOF() .OR. TIPINR = 'D2 '").asBool()) ev("CALC_SLD(), DBSKIP()");
+    EXPECT_EQ(ev("STR(X_SLD[1], 8, 2) + STR(X_SLD[2], 8, 2) + STR(X_SLDTVA[2], 8, 2) + STR(X_DOLSLD[2], 8, 2)")
+                  .asString(),
+              "  300.00  300.00    0.00    0.00");
+  }
+  EXPECT_EQ(ev("TYPE('X_SLD') + TYPE('X_CURS')").asString(), "UU");
 }
 
 // The overdue balance wants the documents as the last level of the grouping.

@@ -4,6 +4,8 @@
 // scripts call.
 #include "goods/articles/articles.h"
 
+#include <algorithm>
+
 #include "frame/catalogue.h"
 #include "frame/forms.h"
 #include "frame/records.h"
@@ -107,9 +109,11 @@ void firmList(Runtime& rt, bool enter) {
 void groupList(Runtime& rt, bool enter) { pickGroup(rt, Value(), Value(), Value(), Value::logical(enter)); }
 void articleList(Runtime& rt, bool enter) { hlpNomm(rt, Value(), Value(), Value(), Value::logical(enter), ""); }
 
-Value shownName(Runtime& rt, const char* var) {
+// The name beside a code at col, cut where the 66-column form's border stands.
+constexpr int kFormInner = 64;
+Value shownName(Runtime& rt, const char* var, int col) {
   const std::string n = textOf(rt.getVarOr(var));
-  return str(frame::padded(n.empty() ? "" : "--> " + n, 34));
+  return str(frame::padded(n.empty() ? "" : "--> " + n, std::min(34, kFormInner - col)));
 }
 
 void build(Runtime& rt, frame::Entity& e, const Twin& w) {
@@ -124,7 +128,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   e.tables = {"grm", "nomm", "dict", "firm"};
   e.keyField = firm;
   e.extraVars = {firm + "_CS", "FIRM_INITIALE", "FIRM_NB_UPD", "GRM_DENUM", "GRM_NB_UPD", "NOMM_DENUM", "NOMM_NB_UPD"};
-  e.formWidth = 66;
+  e.formWidth = kFormInner + 2;
   e.formHeight = 12;
   e.uniqueKey = false;  // two rows may name the same firm, group and article
   catalogueAccess(e);
@@ -146,7 +150,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   firmField.dependents = {"FIRM_NAME"};
   frame::EntityField firmShown{"", 1, w.firmNameCol};
   firmShown.id = "FIRM_NAME";
-  firmShown.shown = [](Runtime& rt) { return shownName(rt, "FIRM_INITIALE"); };
+  firmShown.shown = [col = w.firmNameCol](Runtime& rt) { return shownName(rt, "FIRM_INITIALE", col); };
 
   frame::EntityField group{"GRUPA", 2, 13, "Grupa:", 1, "", frame::kKeyField};
   group.valid = [](Runtime& rt, const Value& v) {
@@ -160,7 +164,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   group.dependents = {"GRM_NAME"};
   frame::EntityField groupShown{"", 2, 29};
   groupShown.id = "GRM_NAME";
-  groupShown.shown = [](Runtime& rt) { return shownName(rt, "GRM_DENUM"); };
+  groupShown.shown = [](Runtime& rt) { return shownName(rt, "GRM_DENUM", 29); };
 
   // An article given brings its own group.
   frame::EntityField article{"DOLMA", 3, 13, "Articol:", 1, "@!", frame::kKeyField};
@@ -181,7 +185,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   article.dependents = {"NOMM_NAME", "GRUPA", "GRM_NAME"};
   frame::EntityField articleShown{"", 3, 29};
   articleShown.id = "NOMM_NAME";
-  articleShown.shown = [](Runtime& rt) { return shownName(rt, "NOMM_DENUM"); };
+  articleShown.shown = [](Runtime& rt) { return shownName(rt, "NOMM_DENUM", 29); };
 
   e.fields = {firmField,
               firmShown,

@@ -131,6 +131,20 @@ void GroupBalance::add(const GroupBalance& b) {
 
 SheetListing* currentListing(Runtime& rt) { return rt.state<ListingState>().current.get(); }
 
+// The running balances as the listing's formulas read them: X_SLD, X_SLDTVA
+// and X_DOLSLD one cell per level (the whole list, the group), X_CURS.
+static void publishBalances(Runtime& rt, const SheetListing& l) {
+  auto cells = [&rt](const char* name, const double (&v)[3]) {
+    const Value a = rt.getVarOr(name);
+    if (!a.isArray() || frame::itemsOf(a).size() < 2) return;
+    for (size_t i = 1; i <= 2; ++i) frame::setElement(a, i, amount2(v[i]));
+  };
+  cells("X_SLD", l.sld);
+  cells("X_SLDTVA", l.sldTva);
+  cells("X_DOLSLD", l.dolSld);
+  if (rt.getVarOr("X_CURS").isNumber()) rt.setVar("X_CURS", Value::number(l.curs, 0, 6));
+}
+
 // The walk goes through the work area as the listing engine filtered it.
 bool sheetsEof(Runtime& rt) {
   xb::Values none;
@@ -196,6 +210,7 @@ void fpSkp(Runtime& rt, bool first) {
     l->prevKey = key;
     if (r.closing()) {
       l->curs = r.curs;
+      publishBalances(rt, *l);
       sheetsSkip(rt);
       continue;
     }
@@ -217,6 +232,7 @@ void calcSld(Runtime& rt) {
     l->sldTva[i] = xb::roundHalfAway(l->sldTva[i] + r.valtva - r.vatdue, 2);
     l->dolSld[i] = xb::roundHalfAway(l->dolSld[i] + r.dolfac - r.dolpla, 2);
   }
+  publishBalances(rt, *l);
 }
 
 void sfCapTabel(Value& columns) {
@@ -261,6 +277,8 @@ ListingScope::ListingScope(Runtime& rt, Side side, bool vat) : rt_(rt) {
   if (!t) return;
   privates_ = std::make_unique<Runtime::PrivateFrame>(rt);
   rt.declarePrivate("X_OPER", str("P"));
+  for (const char* name : {"X_SLD", "X_SLDTVA", "X_DOLSLD"}) rt.declarePrivate(name, frame::arrayOf({num(0), num(0)}));
+  rt.declarePrivate("X_CURS", num(0));
   if (!shell::accessTest(rt, str("P"), Value())) return;
   Value pairs = Value::newArray();
   if (!shell::xparamSct(rt, "S_PARAM", clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", pairs)) return;
@@ -542,6 +560,7 @@ void sheetsFisa(Runtime& rt, Side side, bool vat) {
                            const bool first = a[0].isLogical() && a[0].asBool();
                            if (first) {
                              lp->sld[2] = lp->sldTva[2] = lp->dolSld[2] = 0;
+                             publishBalances(rt, *lp);
                              *keyText = groupText(rt, side, fields);
                            }
                            return str(" " + title + ": " + *keyText + (first ? "" : " (continuare)"));
