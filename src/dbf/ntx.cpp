@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 
@@ -117,6 +118,26 @@ uint64_t* radixSort(uint64_t* from, uint64_t* to, size_t n, int lowBits, int bit
     std::swap(from, to);
   }
   return from;
+}
+
+// memcmp's sign for the short keys of a tree search, compared inline eight bytes at a time: the
+// library call costs more than the comparison on every step of every descent.
+inline int keyOrder(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return static_cast<uint8_t>(*a) < static_cast<uint8_t>(*b) ? -1 : 1;
+  return 0;
 }
 
 std::string baseTag(const std::string& path) {
@@ -731,7 +752,7 @@ Index::WriteScope::~WriteScope() noexcept(false) {
 // --- navigation -------------------------------------------------------------------------------
 
 int Index::compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const {
-  int c = std::memcmp(keyA, keyB, info_.keySize);
+  int c = keyOrder(keyA, keyB, info_.keySize);
   if (c != 0) return info_.descending ? -c : c;
   return recA < recB ? -1 : (recA > recB ? 1 : 0);
 }
@@ -908,7 +929,7 @@ bool Index::seekPrefix(Cursor& c, std::string_view prefix, bool lastOne) {
   const char* pp = prefix.data();
   bool desc = info_.descending;
   auto cmp = [&](const char* ek) {
-    int r = std::memcmp(ek, pp, len);
+    int r = keyOrder(ek, pp, len);
     return desc ? -r : r;
   };
   auto matches = [&](const Cursor& cur) { return std::memcmp(key(cur).data(), pp, len) == 0; };

@@ -393,7 +393,7 @@ int Table::fieldIndex(std::string_view name) const {
 void Table::readRecord(uint32_t n, char* dst) {
   if (cacheTrusted())
     cache_->read(n, count_, dst);
-  else
+  else if (!file_.loadMapped(dst, recLen_, recordOffset(n)))
     file_.readExact(dst, recLen_, recordOffset(n), "a record");
 }
 
@@ -402,7 +402,7 @@ void Table::writeRecord(uint32_t n, const char* data) {
     cache_->store(n, data, true);
     return;
   }
-  file_.writeAt(data, recLen_, recordOffset(n));
+  if (!file_.storeMapped(data, recLen_, recordOffset(n))) file_.writeAt(data, recLen_, recordOffset(n));
   if (cacheTrusted()) cache_->store(n, data, false);
   if (walkCache_) walkCache_->store(n, data, false);
 }
@@ -678,11 +678,16 @@ void Table::flushRecord() {
   for (size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
     if (wasAppended) {
+      // The blank record's key matters only to an order the new one stays out of, or one
+      // that already holds it (rebuilt meanwhile): mostly it is not evaluated at all.
+      bool blankKnown = !o.newIn;
+      if (blankKnown) blankKey(o);
       moves[i] = o.newIn || o.oldIn;
       if (!moves[i]) continue;
       scopes.open(*o.ix, !opt_.shared);
       bool above = o.ix->coverageKnown() && recno_ > o.ix->covered();
       if (!above) {
+        if (!blankKnown) blankKey(o);
         drop[i] = o.oldIn;
         if (opt_.shared) o.ix->beginUpdate();
       }
@@ -707,6 +712,19 @@ void Table::flushRecord() {
     coverAppends(o, recno_);
   }
   scopes.close();
+}
+
+// The key of the blank record an append wrote (into oldKey, oldIn), the buffer holding what
+// has been put in it since.
+void Table::blankKey(Order& o) {
+  std::vector<char> filled(blank_.begin(), blank_.begin() + recLen_);
+  buf_.swap(filled);
+  struct Back {
+    std::vector<char>& a;
+    std::vector<char>& b;
+    ~Back() { a.swap(b); }
+  } back{buf_, filled};
+  evalKey(o, o.oldKey, o.oldIn);
 }
 
 // Inside the order's update: moves its coverage over the records above it that are in the
@@ -1167,14 +1185,13 @@ bool Table::appendBlank() {
   // The record, then the count (a failed write leaves the table as it was); an exclusive table
   // writes both behind, in that order. The entries go in when the record is written back:
   // until then the record is above every index's coverage, and a process killed meanwhile
-  // leaves it for the next coverage check to add. The blank record's keys are kept: a rebuild
-  // meanwhile indexes the record as it is on disk.
+  // leaves it for the next coverage check to add. A rebuild meanwhile indexes the record as it
+  // is on disk, blank: the write-back then takes the blank record's key out (blankKey).
   blankBuffer();
   recno_ = n;
   bof_ = eof_ = false;
   forgetPositions();
   try {
-    for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
     uint32_t saved = count_;
     if (writesBehind()) {
       writeRecord(n, blank_.data());
