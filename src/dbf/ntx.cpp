@@ -451,7 +451,13 @@ void Index::shedClean(size_t want) {
   }
 }
 
-uint8_t* Index::page(uint32_t off) { return load(off, true)->data; }
+// Held pages are looked up here, on every step of every search, without load()'s call.
+uint8_t* Index::page(uint32_t off) {
+  const size_t no = off / kPageSize;
+  if (no < byPage_.size() && byPage_[no]) [[likely]]
+    return byPage_[no]->data;
+  return load(off, true)->data;
+}
 
 bool Index::pageLooksRight(const uint8_t* p) const {
   uint16_t n = getLE16(p);
@@ -1003,7 +1009,8 @@ bool Index::insert(std::string_view k, uint32_t recno) {
   if (!coverKnown_ || recno <= covered_) onlyAbove_ = false;
   std::string carryKey(k);
   uint32_t carryRec = recno, right = 0;
-  Items items;
+  // A split's lists keep their room for the next one (every few dozen inserts).
+  thread_local Items items, leftPart, rightPart;
   for (int level = c.depth - 1; level >= 0; --level) {
     uint8_t* p = pageForWrite(c.path[level].page);
     int i = c.path[level].idx;
@@ -1016,18 +1023,17 @@ bool Index::insert(std::string_view k, uint32_t recno) {
     items.keys.insert(static_cast<size_t>(i) * ks, carryKey);
     items.child.insert(items.child.begin() + i + 1, right);
     int h = maxKeys_ / 2;
-    Items leftPart, rightPart;
     leftPart.rec.assign(items.rec.begin(), items.rec.begin() + h);
-    leftPart.keys = items.keys.substr(0, static_cast<size_t>(h) * ks);
+    leftPart.keys.assign(items.keys, 0, static_cast<size_t>(h) * ks);
     leftPart.child.assign(items.child.begin(), items.child.begin() + h + 1);
     rightPart.rec.assign(items.rec.begin() + h + 1, items.rec.end());
-    rightPart.keys = items.keys.substr(static_cast<size_t>(h + 1) * ks);
+    rightPart.keys.assign(items.keys, static_cast<size_t>(h + 1) * ks);
     rightPart.child.assign(items.child.begin() + h + 1, items.child.end());
     uint32_t newOff = allocPage();
     pack(pageForWrite(c.path[level].page), leftPart);
     pack(pageForWrite(newOff), rightPart);
     carryRec = items.rec[h];
-    carryKey = items.keys.substr(static_cast<size_t>(h) * ks, ks);
+    carryKey.assign(items.keys, static_cast<size_t>(h) * ks, ks);
     right = newOff;
   }
   uint32_t newRoot = allocPage();
