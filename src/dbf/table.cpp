@@ -679,15 +679,16 @@ void Table::flushRecord() {
     Order& o = orders_[i];
     if (wasAppended) {
       // The blank record's key matters only to an order the new one stays out of, or one
-      // that already holds it (rebuilt meanwhile): mostly it is not evaluated at all.
-      bool blankKnown = !o.newIn;
+      // that already holds it (rebuilt meanwhile): mostly it is not evaluated at all. Where
+      // the index as last seen says so, before any mark goes on (an exclusive one is current).
+      bool blankKnown = !o.newIn || !(o.ix->coverageKnown() && recno_ > o.ix->covered());
       if (blankKnown) blankKey(o);
       moves[i] = o.newIn || o.oldIn;
       if (!moves[i]) continue;
       scopes.open(*o.ix, !opt_.shared);
       bool above = o.ix->coverageKnown() && recno_ > o.ix->covered();
       if (!above) {
-        if (!blankKnown) blankKey(o);
+        if (!blankKnown) blankKey(o);  // rebuilt by another process since: still before the mark
         drop[i] = o.oldIn;
         if (opt_.shared) o.ix->beginUpdate();
       }
