@@ -17,6 +17,7 @@ namespace dbf {
 
 namespace {
 constexpr char kEofMark = 0x1A;
+constexpr uint64_t kFilePage = 4096;  // the system's unit of file caching
 
 bool validName(const std::string& n) {
   if (n.empty() || n.size() > 10 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
@@ -402,7 +403,12 @@ void Table::writeRecord(uint32_t n, const char* data) {
     cache_->store(n, data, true);
     return;
   }
-  if (!file_.storeMapped(data, recLen_, recordOffset(n))) file_.writeAt(data, recLen_, recordOffset(n));
+  // Inside one page of the file a record is stored through the mapping. One that spans two
+  // is written as before, in one write, which a kill cuts only where the pages meet: the
+  // operations log's numbering counts on that.
+  const uint64_t off = recordOffset(n);
+  const bool spans = off / kFilePage != (off + recLen_ - 1) / kFilePage;
+  if (spans || !file_.storeMapped(data, recLen_, off)) file_.writeAt(data, recLen_, off);
   if (cacheTrusted()) cache_->store(n, data, false);
   if (walkCache_) walkCache_->store(n, data, false);
 }
