@@ -169,18 +169,29 @@ void File::unmapHead() {
 
 // The mapping reaches past the end of the file, so that it follows the file as it grows; only
 // bytes the file holds are touched (a page wholly past the end would fault).
-bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
-  if (!head_ || readOnly_ || offset + n > known_) return false;
-  if (offset + n > bodyLen_) {
+bool File::reachMapped(uint64_t end) {
+  if (!head_ || end > known_) return false;
+  if (end > bodyLen_) {
     constexpr uint64_t kStep = uint64_t(1) << 20;
-    uint64_t len = (std::max<uint64_t>(2 * (offset + n), kStep) + kStep - 1) / kStep * kStep;
-    void* p = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    uint64_t len = (std::max<uint64_t>(2 * end, kStep) + kStep - 1) / kStep * kStep;
+    void* p = ::mmap(nullptr, len, readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return false;
     if (body_) ::munmap(body_, bodyLen_);
     body_ = static_cast<uint8_t*>(p);
     bodyLen_ = len;
   }
+  return true;
+}
+
+bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
+  if (readOnly_ || !reachMapped(offset + n)) return false;
   std::memcpy(body_ + offset, buf, n);
+  return true;
+}
+
+bool File::loadMapped(void* buf, size_t n, uint64_t offset) {
+  if (!reachMapped(offset + n)) return false;
+  std::memcpy(buf, body_ + offset, n);
   return true;
 }
 

@@ -56,6 +56,9 @@ class File {
   // inside the lock that keeps others from making it shorter; false (nothing written) when the
   // bytes lie beyond the length this description last learnt (size(), its own writes).
   bool storeMapped(const void* buf, size_t n, uint64_t offset);
+  // Reads n bytes at offset through the same mapping (read-only files too): what a pread would
+  // give, without the system call. False (nothing read) as for storeMapped.
+  bool loadMapped(void* buf, size_t n, uint64_t offset);
   uint16_t headLoad16(size_t off) const;
   uint32_t headLoad32(size_t off) const;
   void headStore16(size_t off, uint16_t v);
@@ -63,6 +66,8 @@ class File {
 
  private:
   void unmapHead();
+  // The whole-file mapping reaches past end, which lies within the length known.
+  bool reachMapped(uint64_t end);
 
   int fd_ = -1;
   bool readOnly_ = false;

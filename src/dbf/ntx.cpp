@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <exception>
 
@@ -117,6 +118,26 @@ uint64_t* radixSort(uint64_t* from, uint64_t* to, size_t n, int lowBits, int bit
     std::swap(from, to);
   }
   return from;
+}
+
+// memcmp's sign for the short keys of a tree search, compared inline eight bytes at a time: the
+// library call costs more than the comparison on every step of every descent.
+inline int keyOrder(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return static_cast<uint8_t>(*a) < static_cast<uint8_t>(*b) ? -1 : 1;
+  return 0;
 }
 
 std::string baseTag(const std::string& path) {
@@ -430,7 +451,13 @@ void Index::shedClean(size_t want) {
   }
 }
 
-uint8_t* Index::page(uint32_t off) { return load(off, true)->data; }
+// Held pages are looked up here, on every step of every search, without load()'s call.
+uint8_t* Index::page(uint32_t off) {
+  const size_t no = off / kPageSize;
+  if (no < byPage_.size() && byPage_[no]) [[likely]]
+    return byPage_[no]->data;
+  return load(off, true)->data;
+}
 
 bool Index::pageLooksRight(const uint8_t* p) const {
   uint16_t n = getLE16(p);
@@ -731,7 +758,7 @@ Index::WriteScope::~WriteScope() noexcept(false) {
 // --- navigation -------------------------------------------------------------------------------
 
 int Index::compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const {
-  int c = std::memcmp(keyA, keyB, info_.keySize);
+  int c = keyOrder(keyA, keyB, info_.keySize);
   if (c != 0) return info_.descending ? -c : c;
   return recA < recB ? -1 : (recA > recB ? 1 : 0);
 }
@@ -908,7 +935,7 @@ bool Index::seekPrefix(Cursor& c, std::string_view prefix, bool lastOne) {
   const char* pp = prefix.data();
   bool desc = info_.descending;
   auto cmp = [&](const char* ek) {
-    int r = std::memcmp(ek, pp, len);
+    int r = keyOrder(ek, pp, len);
     return desc ? -r : r;
   };
   auto matches = [&](const Cursor& cur) { return std::memcmp(key(cur).data(), pp, len) == 0; };
@@ -982,7 +1009,8 @@ bool Index::insert(std::string_view k, uint32_t recno) {
   if (!coverKnown_ || recno <= covered_) onlyAbove_ = false;
   std::string carryKey(k);
   uint32_t carryRec = recno, right = 0;
-  Items items;
+  // A split's lists keep their room for the next one (every few dozen inserts).
+  thread_local Items items, leftPart, rightPart;
   for (int level = c.depth - 1; level >= 0; --level) {
     uint8_t* p = pageForWrite(c.path[level].page);
     int i = c.path[level].idx;
@@ -995,18 +1023,17 @@ bool Index::insert(std::string_view k, uint32_t recno) {
     items.keys.insert(static_cast<size_t>(i) * ks, carryKey);
     items.child.insert(items.child.begin() + i + 1, right);
     int h = maxKeys_ / 2;
-    Items leftPart, rightPart;
     leftPart.rec.assign(items.rec.begin(), items.rec.begin() + h);
-    leftPart.keys = items.keys.substr(0, static_cast<size_t>(h) * ks);
+    leftPart.keys.assign(items.keys, 0, static_cast<size_t>(h) * ks);
     leftPart.child.assign(items.child.begin(), items.child.begin() + h + 1);
     rightPart.rec.assign(items.rec.begin() + h + 1, items.rec.end());
-    rightPart.keys = items.keys.substr(static_cast<size_t>(h + 1) * ks);
+    rightPart.keys.assign(items.keys, static_cast<size_t>(h + 1) * ks);
     rightPart.child.assign(items.child.begin() + h + 1, items.child.end());
     uint32_t newOff = allocPage();
     pack(pageForWrite(c.path[level].page), leftPart);
     pack(pageForWrite(newOff), rightPart);
     carryRec = items.rec[h];
-    carryKey = items.keys.substr(static_cast<size_t>(h) * ks, ks);
+    carryKey.assign(items.keys, static_cast<size_t>(h) * ks, ks);
     right = newOff;
   }
   uint32_t newRoot = allocPage();

@@ -17,6 +17,7 @@ namespace dbf {
 
 namespace {
 constexpr char kEofMark = 0x1A;
+constexpr uint64_t kFilePage = 4096;  // the system's unit of file caching
 
 bool validName(const std::string& n) {
   if (n.empty() || n.size() > 10 || !std::isalpha(static_cast<unsigned char>(n[0]))) return false;
@@ -393,7 +394,7 @@ int Table::fieldIndex(std::string_view name) const {
 void Table::readRecord(uint32_t n, char* dst) {
   if (cacheTrusted())
     cache_->read(n, count_, dst);
-  else
+  else if (!file_.loadMapped(dst, recLen_, recordOffset(n)))
     file_.readExact(dst, recLen_, recordOffset(n), "a record");
 }
 
@@ -402,7 +403,12 @@ void Table::writeRecord(uint32_t n, const char* data) {
     cache_->store(n, data, true);
     return;
   }
-  file_.writeAt(data, recLen_, recordOffset(n));
+  // Inside one page of the file a record is stored through the mapping. One that spans two
+  // is written as before, in one write, which a kill cuts only where the pages meet: the
+  // operations log's numbering counts on that.
+  const uint64_t off = recordOffset(n);
+  const bool spans = off / kFilePage != (off + recLen_ - 1) / kFilePage;
+  if (spans || !file_.storeMapped(data, recLen_, off)) file_.writeAt(data, recLen_, off);
   if (cacheTrusted()) cache_->store(n, data, false);
   if (walkCache_) walkCache_->store(n, data, false);
 }
@@ -678,11 +684,17 @@ void Table::flushRecord() {
   for (size_t i = 0; i < orders_.size(); ++i) {
     Order& o = orders_[i];
     if (wasAppended) {
+      // The blank record's key matters only to an order the new one stays out of, or one
+      // that already holds it (rebuilt meanwhile): mostly it is not evaluated at all. Where
+      // the index as last seen says so, before any mark goes on (an exclusive one is current).
+      bool blankKnown = !o.newIn || !(o.ix->coverageKnown() && recno_ > o.ix->covered());
+      if (blankKnown) blankKey(o);
       moves[i] = o.newIn || o.oldIn;
       if (!moves[i]) continue;
       scopes.open(*o.ix, !opt_.shared);
       bool above = o.ix->coverageKnown() && recno_ > o.ix->covered();
       if (!above) {
+        if (!blankKnown) blankKey(o);  // rebuilt by another process since: still before the mark
         drop[i] = o.oldIn;
         if (opt_.shared) o.ix->beginUpdate();
       }
@@ -707,6 +719,19 @@ void Table::flushRecord() {
     coverAppends(o, recno_);
   }
   scopes.close();
+}
+
+// The key of the blank record an append wrote (into oldKey, oldIn), the buffer holding what
+// has been put in it since.
+void Table::blankKey(Order& o) {
+  std::vector<char> filled(blank_.begin(), blank_.begin() + recLen_);
+  buf_.swap(filled);
+  struct Back {
+    std::vector<char>& a;
+    std::vector<char>& b;
+    ~Back() { a.swap(b); }
+  } back{buf_, filled};
+  evalKey(o, o.oldKey, o.oldIn);
 }
 
 // Inside the order's update: moves its coverage over the records above it that are in the
@@ -1167,14 +1192,13 @@ bool Table::appendBlank() {
   // The record, then the count (a failed write leaves the table as it was); an exclusive table
   // writes both behind, in that order. The entries go in when the record is written back:
   // until then the record is above every index's coverage, and a process killed meanwhile
-  // leaves it for the next coverage check to add. The blank record's keys are kept: a rebuild
-  // meanwhile indexes the record as it is on disk.
+  // leaves it for the next coverage check to add. A rebuild meanwhile indexes the record as it
+  // is on disk, blank: the write-back then takes the blank record's key out (blankKey).
   blankBuffer();
   recno_ = n;
   bof_ = eof_ = false;
   forgetPositions();
   try {
-    for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
     uint32_t saved = count_;
     if (writesBehind()) {
       writeRecord(n, blank_.data());

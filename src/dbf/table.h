@@ -290,6 +290,7 @@ class Table {
   void flushRecord();
   void writeHeaderDate(bool withCount);
   void evalKey(Order& o, std::string& out, bool& in);
+  void blankKey(Order& o);
   void guardMove(const char* what) const;
   void repairOrder(const Index* ix);
   void coverAppends(Order& o, uint32_t known);

@@ -393,6 +393,59 @@ TEST_F(Locking, AFieldUsedAfterALockSeesTheOtherProcessesWrite) {
   }
 }
 
+// An appended record's write-back puts it where its values belong in each order, whether or not
+// the blank record it was had been indexed meanwhile (a rebuild), and in an order whose
+// condition the blank record meets but the written one need not.
+TEST_F(Locking, AnAppendsWriteBackLeavesOnlyTheWrittenRecordsEntries) {
+  {
+    Table x(path, {false, false});
+    IndexInfo info;
+    info.keyExpr = "CODE";
+    info.forExpr = "EMPTY(CODE)";
+    info.keySize = 8;
+    x.createIndex(dir.path("blank.ntx"), info, dbftest::fieldKey("code"),
+                  [](Table& t) { return t.raw(0).find_first_not_of(' ') == std::string_view::npos; });
+  }
+  auto open = [&] {
+    auto t = openShared();
+    t->openIndex(dir.path("blank.ntx"), dbftest::fieldKey("code"),
+                 [](Table& x) { return x.raw(0).find_first_not_of(' ') == std::string_view::npos; });
+    return t;
+  };
+  struct Case {
+    bool rebuiltMeanwhile;
+    const char* code;
+  };
+  uint32_t n = 5;
+  size_t blanks = 0;  // records the conditional order holds
+  for (Case c : {Case{false, "NEW"}, Case{true, "NEW"}, Case{false, ""}, Case{true, ""}}) {
+    SCOPED_TRACE(std::string(c.rebuiltMeanwhile ? "rebuilt, " : "") + "code \"" + c.code + "\"");
+    auto writer = open();
+    ASSERT_TRUE(writer->appendBlank());
+    ASSERT_EQ(writer->recno(), ++n);
+    writer->putString(0, c.code);
+    writer->putNumber(1, 500 + n);
+    if (!*c.code) ++blanks;
+    auto other = open();
+    if (c.rebuiltMeanwhile) {
+      for (const char* ix : {"code.ntx", "blank.ntx"}) {
+        File f = File::open(dir.path(ix), false);
+        f.writeAt("UPD!", 4, Index::kBusyOffset);  // as a writer killed half way leaves it
+      }
+      for (size_t o : {1, 3}) {
+        other->setOrder(o);
+        other->goTop();  // rebuilt here, the new record blank
+      }
+    }
+    writer->unlockAll();
+    for (size_t o = 1; o <= 3; ++o) {
+      IndexCheck check = other->checkIndex(o);
+      EXPECT_TRUE(check.ok) << "order " << o << ": " << check.problem;
+      EXPECT_EQ(check.entries, o == 3 ? blanks : n) << "order " << o;
+    }
+  }
+}
+
 TEST_F(Locking, FailedWriteLosesNothingCommitted) {
   // The child may write only up to a little past the current end of the table.
   Child child([&](Child& me) {
