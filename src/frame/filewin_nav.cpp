@@ -104,7 +104,9 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
       }
     }
   }
-  if (!have && !t.eof()) have = nav.goFirst();
+  // Without a current record (the list was empty when last shown) the list
+  // is looked at again from its start: records may have come since.
+  if (!have) have = nav.goFirst();
   if (!have) {
     t.goTo(t.lastRec() + 1);
     for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);

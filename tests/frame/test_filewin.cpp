@@ -640,6 +640,26 @@ TEST_F(FileWindowTest, APullDownOverTheTableGivesBackTheRowsItCovered) {
   }
 }
 
+// A table empty when the bar first showed it, a record added by a command of
+// the bar's pull-down: the list shows it once the pull-down closes.
+TEST_F(FileWindowTest, ARecordAddedUnderAPullDownOverAnEmptyTableIsShown) {
+  vt->set_mouse(false);
+  makeTable({});
+  Window table = makeWindow();
+  std::vector<std::string> seen;
+  rt.registerFunction("SNAP", [&](xb::Runtime&, xb::Args&) {
+    seen = shownCodes(table);
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
+  Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+                "Z_NEWBCMD('Import', {Z_NEWPCMD('Unu', {|| DBAPPEND(), FIELDPUT(1, 'N1'), DBCOMMIT(), .T.})})}, {})"));
+  vt->type("{Enter}{Enter}{Esc}{F12}{Esc}");
+  frame::fileMenu(rt, table, bar);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], "N1");
+}
+
 // Without a mouse the table driven by a bar shows the bar's status text.
 TEST_F(FileWindowTest, TheTableOfAFileMenuShowsTheBarsStatusText) {
   vt->set_mouse(false);
