@@ -103,14 +103,21 @@ EntityCommand documentViewsCommand(Runtime& rt, const Document& d, const std::st
   EntityCommand views{text};
   views.onRecord = false;
   const int shown = documentBrowseState(rt).view;
+  std::vector<int> numbers;
+  std::vector<std::string> names;
+  int shownAt = 0;
   for (size_t i = 0; i < d.views.size(); ++i) {
     const DocumentView& v = d.views[i];
     if (v.offered && !v.offered(rt)) continue;
-    const int n = int(i) + 1;
-    // The view shown is marked as the entity's views mark theirs.
-    std::string item = v.name;
-    if (n == shown) item = std::string(1, '\x10') + item.substr(std::min<size_t>(1, item.size()));
-    EntityCommand c{item, [n](Runtime& rt) {
+    numbers.push_back(int(i) + 1);
+    names.push_back(v.name);
+    if (numbers.back() == shown) shownAt = int(names.size());
+  }
+  // The view shown is marked as the entity's views mark theirs.
+  const std::vector<std::string> marked = markedViews(names, shownAt);
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    const int n = numbers[i];
+    EntityCommand c{marked[i], [n](Runtime& rt) {
                       DocumentBrowse& b = documentBrowseState(rt);
                       if (b.view == n) return;
                       b.view = n;

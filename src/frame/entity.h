@@ -292,6 +292,11 @@ void entityBrowse(Runtime& rt, const Entity& e);
 // shown is marked with the character 16; choosing another sets chosen and
 // ends the browse, for the caller to open it again in that view.
 EntityCommand viewsCommand(const std::string& text, const std::vector<std::string>& items, int view, int* chosen);
+// The texts of a views pull-down with the one shown (1-based) marked with the
+// character 16 in a column of its own: the leading blank of every text when
+// they all have one, else a column put in front of each, so that no text
+// loses a character to the mark.
+std::vector<std::string> markedViews(const std::vector<std::string>& names, int shown);
 // The one-record operations; true when something was written.
 void entityView(Runtime& rt, const Entity& e);
 // The entity a screen describes once per runtime: Describe fills it at the

@@ -3,15 +3,33 @@
 // those followed by its supplementary fields'.
 #include "frame/entity.h"
 
+#include <algorithm>
+
 namespace frame {
+
+std::vector<std::string> markedViews(const std::vector<std::string>& names, int shown) {
+  const bool blankLead =
+      std::all_of(names.begin(), names.end(), [](const std::string& n) { return n.empty() || n[0] == ' '; });
+  std::vector<std::string> out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string t = names[i];
+    if (t.empty()) {
+      out.push_back(t);
+      continue;
+    }
+    if (!blankLead) t.insert(0, 1, ' ');
+    if (int(i) + 1 == shown) t[0] = '\x10';
+    out.push_back(t);
+  }
+  return out;
+}
 
 EntityCommand viewsCommand(const std::string& text, const std::vector<std::string>& items, int view, int* chosen) {
   EntityCommand menu{text};
   menu.onRecord = false;
+  const std::vector<std::string> marked = markedViews(items, view);
   for (int v = 1; v <= int(items.size()); ++v) {
-    std::string t = items[size_t(v - 1)];
-    if (v == view && !t.empty()) t[0] = '\x10';
-    EntityCommand item{t, [v, chosen](Runtime&) { *chosen = v; }, {}, false};
+    EntityCommand item{marked[size_t(v - 1)], [v, chosen](Runtime&) { *chosen = v; }, {}, false};
     // Another view ends the browse, so that it opens again in that view.
     item.endsBrowse = [v, view](Runtime&) { return v != view; };
     menu.items.push_back(item);

@@ -24,8 +24,8 @@ inline constexpr size_t Count = 10;
 // Element 14 of a table window.
 namespace fileWinState {
 inline constexpr size_t FilterRow = 1, ByBar = 2, Jump = 3, Pages = 4, Lines = 5, InterruptOnly = 6, Rows = 7,
-                        IndexColumn = 8, AnyMatch = 9, AreaFilter = 10, Recno = 11, Hilite = 12;
-inline constexpr size_t Count = 12;
+                        IndexColumn = 8, AnyMatch = 9, AreaFilter = 10, Recno = 11, Hilite = 12, Fill = 13;
+inline constexpr size_t Count = 13;
 }  // namespace fileWinState
 
 // Selection of a table window.
@@ -41,6 +41,9 @@ Window newFileWindow(Runtime& rt, const Value& type, const Value& top, const Val
                      const Value& selection);
 
 // A window not shown yet opens on this record instead of the first one.
+// Placed on a record (here or by fwRefreshPos), the window keeps its row
+// unless that leaves more than the one blank row that shows the end of the
+// list: the record then moves down and the records before it fill the page.
 void fwStartAt(const Window& w, int64_t recno);
 
 // The run loop; bar is the menu bar driving the window, or none.

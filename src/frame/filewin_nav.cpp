@@ -104,7 +104,9 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
       }
     }
   }
-  if (!have && !t.eof()) have = nav.goFirst();
+  // Without a current record (the list was empty when last shown) the list
+  // is looked at again from its start: records may have come since.
+  if (!have) have = nav.goFirst();
   if (!have) {
     t.goTo(t.lastRec() + 1);
     for (int r = 1; r <= R; ++r) paintRow(rt, w, cols, r, false, false, false);
@@ -127,6 +129,19 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
   setSel(w, fileWinSel::Row, row);
   setSt(w, fileWinState::Hilite, num(row));
   remember(w, nav);
+}
+
+// The row of a record the window was placed on: lower when the records after
+// it leave more than one blank row at the bottom, for those before it to fill
+// the page (the repaint takes the row back up when there are not enough).
+void fillPage(const Window& w, Nav& nav) {
+  const int R = rowsOf(w);
+  if (nav.empty() || nav.t().eof() || R < 2) return;
+  const uint32_t current = nav.t().recno();
+  const int row = std::clamp(sel(w, fileWinSel::Row, 1), 1, R);
+  const int after = nav.skip(R - row);
+  nav.t().goTo(current);
+  if (after < R - row) setSel(w, fileWinSel::Row, std::max(row, R - 1 - after));
 }
 
 void jump(Runtime& rt, const Window& w, Nav& nav, int dir) {
@@ -219,7 +234,10 @@ bool stabilizeIn(Runtime& rt, const Window& w, bool inScan) {
     if (int j = st(w, fileWinState::Jump)) {
       jump(rt, w, nav, j);
       setSt(w, fileWinState::Jump, num(0));
+    } else if (stFlag(w, fileWinState::Fill)) {
+      fillPage(w, nav);
     }
+    setSt(w, fileWinState::Fill, Value::logical(false));
     while (int p = st(w, fileWinState::Pages)) {
       int d = p < 0 ? -1 : 1;
       pageMove(rt, w, nav, d);
@@ -254,6 +272,7 @@ void fwStartAt(const Window& w, int64_t recno) {
   if (recno <= 0) return;
   setSt(w, fileWinState::Jump, num(0));
   setSt(w, fileWinState::Recno, num(double(recno)));
+  setSt(w, fileWinState::Fill, Value::logical(true));
   setStable(w, false);
 }
 
@@ -268,6 +287,7 @@ void fwRefreshPos(Runtime& rt, const Window& w, int64_t recno, bool inScan) {
   setSt(w, fileWinState::Jump, num(0));
   setSt(w, fileWinState::Pages, num(0));
   setSt(w, fileWinState::Lines, num(0));
+  setSt(w, fileWinState::Fill, Value::logical(true));
   setStable(w, false);
   fwStabilize(rt, w, inScan);
 }

@@ -675,14 +675,17 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
   status();
 
   // Opens the current command's pull-down; what it ended with decides what the bar does next.
+  // The area a pull-down gives back when it closes is the one it saved when it
+  // opened: keys typed ahead open it before the table was ever painted, so a
+  // table not up to date is repainted as soon as the pull-down is gone (not
+  // before it opens: the pull-down does not wait for a long filtered scan).
   auto openPulldown = [&](bool standalone) {
     Window p = barPulldown(rt, w, cur, item, standalone);
     const long runs = rt.state<PulldownRuns>().count;
     Value r = standalone ? popupWindow(rt, p) : pulldownWindow(rt, p);
-    if (table.valid() && rt.state<PulldownRuns>().count != runs) {
-      table.set(winItem::Stable, Value::logical(false));
+    if (table.valid() && rt.state<PulldownRuns>().count != runs) table.set(winItem::Stable, Value::logical(false));
+    if (const Value& stable = table.get(winItem::Stable); table.valid() && !(stable.isLogical() && stable.asBool()))
       fwStabilize(rt, table, false);
-    }
     item = p.current();
     // Its command closed the menu: the bar ends with the command's result.
     if (takeClose(rt, &closeResult)) {

@@ -117,6 +117,8 @@ class Terminal : public ::testing::Test {
     xdb::workAreas(rt).closeAll();
   }
   bool waitFor(const std::string& text, double seconds = 10) { return term.waitFor(text, seconds); }
+  // Waits until screen row `line` holds the text.
+  bool waitForLineAt(const std::string& text, int line) { return term.waitForLine(text, line, kWait) == line; }
   // A general command (its index left to be rebuilt) that changes the
   // company's name inside a journaled update, marks the file "ready", then
   // runs rest: the update is in progress when "ready" appears.
@@ -3062,4 +3064,70 @@ TEST_F(Terminal, TheRateOfAnArticleIsChosenFromTheRatesListAndThePricesFollowIt)
   ASSERT_TRUE(quitFrom("Pret liv-lei")) << screen();
   EXPECT_EQ(tableRows(data + "/NOMM.DBF", {"COD", "PVINV", "MONEDA", "PVIN", "PVINA"}),
             (std::vector<std::string>{"B1|10.000|EUR|49.00|59.29|"}));
+}
+
+// The receipts window of a journal with more receipts than a page: the views
+// pull-down marks the view shown in a column of its own ("10." keeps its
+// first digit); a receipt added while the first page is shown is then seen on the
+// last row but one, the receipts before it filling the page.
+TEST_F(Terminal, AReceiptAddedIsShownInAFullPageAndTheViewsKeepTheirNumbers) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedRoad(data);
+  const std::string day = today("%Y%m%d");
+  std::vector<std::vector<std::pair<std::string, std::string>>> receipts;
+  for (int i = 1; i <= 15; ++i) {
+    char nr[8];
+    std::snprintf(nr, sizeof nr, "%06d", i);
+    receipts.push_back({{"NRJUR", "MR"}, {"NRTRAN", nr}, {"GEST", "G1"}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
+                        {"DATAINT", day}, {"TIPFURN", "F"}, {"FURNIZOR", "0000001"},
+                        {"NRDOC", std::to_string(100 + i)}, {"VAL", std::to_string(1000 + i)}, {"STARE", "V"}});
+  }
+  seed(data, "tran", receipts);
+  start("data");
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(openReceipts()) << screen();
+  ASSERT_TRUE(barTo("Fereastra")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Cheltuieli", kWait)) << screen();
+  EXPECT_NE(screen().find("│ ► 1. Receptii"), std::string::npos) << screen();
+  // View 10 chosen, then marked in its turn.
+  ASSERT_TRUE(type("Down Down Down Down Down Down Down Down Down Enter")) << screen();
+  ASSERT_TRUE(waitFor("[10. Cheltuieli]", kWait)) << screen();
+  ASSERT_TRUE(barTo("Fereastra")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Delegati", kWait)) << screen();
+  const std::string views = screen();
+  EXPECT_NE(views.find("│ ►10. Cheltuieli"), std::string::npos) << views;
+  EXPECT_NE(views.find("│   1. Receptii"), std::string::npos) << views;
+  ASSERT_TRUE(escapeFrom("Delegati")) << screen();
+
+  // The first page, then a receipt added (it sorts last).
+  ASSERT_TRUE(type("Home")) << screen();
+  ASSERT_TRUE(waitForLineAt("│000001│", 9)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("RECEPTIE:Nr:", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter G1 Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l 0000001")) << screen();
+  ASSERT_TRUE(type("Enter F Enter 123 Enter Enter 50 Enter 0 Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
+  ASSERT_TRUE(type("A1 Enter 5 Enter 10 Enter C-w")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("VALIDARE / ANULARE", kWait)) << screen();
+  // Twelve list rows from screen row 9: receipts 6 to 16, then the blank row
+  // that shows the end.
+  ASSERT_TRUE(waitForLineAt("│000016│", 19)) << screen();
+  const std::vector<std::string> rows = lines();
+  EXPECT_NE(rows[9].find("│000006│"), std::string::npos) << screen();
+  EXPECT_NE(rows[18].find("│000015│"), std::string::npos) << screen();
+  EXPECT_EQ(rows[20].find("000"), std::string::npos) << screen();
+  for (int i = 0; i < 3 && screen().find("Receptii si intrari") != std::string::npos; ++i)
+    if (type("Escape")) waitGone("Receptii si intrari", 5);
+  ASSERT_TRUE(quit()) << screen();
 }

@@ -223,6 +223,50 @@ TEST_F(FileWindowTest, NavigationAtTheEnds) {
   EXPECT_EQ(shownCodes(w)[4], "");
 }
 
+// A window placed on a record (a document just added, a pick list opened on
+// the last one) keeps its row while the records after it fill the page; near
+// the end of the list the record moves down and the ones before it fill the
+// rows above, the end shown by one blank row as the End key shows it.
+TEST_F(FileWindowTest, AWindowPlacedOnARecordShowsAFullPage) {
+  std::vector<Rec> many;
+  for (int i = 0; i < 30; ++i)
+    many.push_back({std::string(1, char('A' + i / 10)) + std::to_string(i % 10), "N", double(i), ""});
+  struct Case {
+    int records, recno;
+    std::vector<std::string> shown;
+    int row;
+  };
+  const std::vector<Case> cases = {
+      {30, 30, {"C6", "C7", "C8", "C9", ""}, 4},
+      {30, 28, {"C6", "C7", "C8", "C9", ""}, 2},
+      {30, 6, {"A5", "A6", "A7", "A8", "A9"}, 1},
+      {3, 3, {"A0", "A1", "A2", "", ""}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + " records, record " + std::to_string(c.recno));
+    ev("DBCLOSEALL()");
+    makeTable(std::vector<Rec>(many.begin(), many.begin() + c.records));
+    // Refreshed on the record from the first page.
+    Window w = open(makeWindow(14));
+    ASSERT_EQ(rows(w), 5);
+    run(w, "{Esc}");
+    frame::fwRefreshPos(rt, w, c.recno, false);
+    EXPECT_EQ(shownCodes(w), c.shown);
+    EXPECT_EQ(highlighted(w), c.row);
+    frame::deactivateWindow(rt);
+    frame::destroyWindow(rt, w);
+    // Opened on the record.
+    Window fresh = makeWindow(14);
+    frame::fwStartAt(fresh, c.recno);
+    open(fresh);
+    run(fresh, "{Esc}");
+    EXPECT_EQ(shownCodes(fresh), c.shown);
+    EXPECT_EQ(highlighted(fresh), c.row);
+    frame::deactivateWindow(rt);
+    frame::destroyWindow(rt, fresh);
+  }
+}
+
 // A press in the list held and dragged: the highlight follows the pointer's row;
 // held below the list the list moves on a line each round until the release.
 TEST_F(FileWindowTest, ADragWithTheButtonHeldMovesTheHighlight) {
@@ -566,6 +610,54 @@ TEST_F(FileWindowTest, FileMenuHandsKeysBetweenTheBarAndTheTable) {
   EXPECT_TRUE(r.isLogical() && !r.asBool());
   EXPECT_EQ(ev("SEEN").asString(), "AB1;S;ZZ;");
   EXPECT_EQ(frame::activeWindow(rt).valid(), false);
+}
+
+// A bar's pull-down opened by keys typed before the table was first painted,
+// closed by Esc or after its command: the rows it covered are there at once,
+// before the table's idle repaint and without a move.
+TEST_F(FileWindowTest, APullDownOverTheTableGivesBackTheRowsItCovered) {
+  vt->set_mouse(false);
+  makeTable(sampleRecords());
+  Window table = makeWindow();
+  std::vector<std::string> seen;
+  rt.registerFunction("SNAP", [&](xb::Runtime&, xb::Args&) {
+    seen = shownCodes(table);
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
+  for (const char* keys : {"{Enter}{Esc}{F12}{Esc}", "{Enter}{Down}{Enter}{Esc}{F12}{Esc}"}) {
+    SCOPED_TRACE(keys);
+    seen.clear();
+    Window bar(
+        ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+           "Z_NEWBCMD('Operatii', {Z_NEWPCMD('Unu', {|| .T.}), Z_NEWPCMD('Doi', {|| .T.}), Z_NEWPCMD('Trei', {|| .T.}),"
+           " Z_NEWPCMD('Patru', {|| .T.}), Z_NEWPCMD('Cinci', {|| .T.}), Z_NEWPCMD('Sase', {|| .T.})})}, {})"));
+    vt->type(keys);
+    frame::fileMenu(rt, table, bar);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 4),
+              (std::vector<std::string>{"A", "AB", "AB1", "AB2"}));
+  }
+}
+
+// A table empty when the bar first showed it, a record added by a command of
+// the bar's pull-down: the list shows it once the pull-down closes.
+TEST_F(FileWindowTest, ARecordAddedUnderAPullDownOverAnEmptyTableIsShown) {
+  vt->set_mouse(false);
+  makeTable({});
+  Window table = makeWindow();
+  std::vector<std::string> seen;
+  rt.registerFunction("SNAP", [&](xb::Runtime&, xb::Args&) {
+    seen = shownCodes(table);
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAP()}")));
+  Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+                "Z_NEWBCMD('Import', {Z_NEWPCMD('Unu', {|| DBAPPEND(), FIELDPUT(1, 'N1'), DBCOMMIT(), .T.})})}, {})"));
+  vt->type("{Enter}{Enter}{Esc}{F12}{Esc}");
+  frame::fileMenu(rt, table, bar);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], "N1");
 }
 
 // Without a mouse the table driven by a bar shows the bar's status text.
