@@ -262,13 +262,14 @@ bool Console::accept(const Event& e, int mask) {
     resized();
     return resize_key_;
   }
-  // Ctrl-L shows the screen again (the program still gets the key): at the
+  // Ctrl-L shows the screen again whole, from the cells held here, whatever
+  // the device believes it shows (the program still gets the key): at the
   // device's size when that changed unannounced.
   if (e.key == key::CtrlL) {
+    dev_->invalidate();
     if (dev_->size() != std::pair{screen_.rows(), screen_.cols()} && on_resize_) {
       resized();
     } else {
-      dev_->invalidate();
       screen_.mark_all_dirty();
       refresh();
     }

@@ -409,6 +409,12 @@ std::optional<Event> KeyDecoder::next(double now, bool flush) {
         if (buf_.size() >= 3 && (buf_[2] == '[' || buf_[2] == 'O')) {
           Result r = buf_[2] == '[' ? parse_csi(1) : parse_ss3(1);
           if (r.state == Result::Incomplete && !flush) return std::nullopt;
+          // A mouse report or a terminal's reply has no Alt form: the ESC
+          // before it is the Esc key, typed as the mouse moved.
+          if (r.state == Result::Done && (r.is_mouse || (!r.key && r.codepoint < 0))) {
+            buf_.erase(0, 1);
+            return Event{key::Esc};
+          }
           if (r.state == Result::Done) {
             buf_.erase(0, 1 + r.length);
             if (auto e = finish(r, now, true)) return e;

@@ -223,6 +223,12 @@ TEST(KeyDecoder, MouseReports) {
   // Middle button and horizontal wheel are not used.
   con::KeyDecoder d;
   EXPECT_TRUE(d.decode("\x1b[<1;1;1M\x1b[<1;1;1m\x1b[<66;1;1M").empty());
+  // Esc typed as the mouse moves comes just before a report: it stays the Esc key.
+  EXPECT_EQ(keys_of(d.decode("\x1b\x1b[<35;20;10M")), (std::vector<int>{key::Esc, key::MouseMove}));
+  EXPECT_EQ(keys_of(d.decode("\x1b\x1b[<0;5;5M\x1b\x1b[<0;5;5m")),
+            (std::vector<int>{key::Esc, key::LeftDown, key::Esc, key::LeftUp}));
+  EXPECT_EQ(keys_of(d.decode("\x1b\x1b[M !\"")), (std::vector<int>{key::Esc, key::LeftDown}));
+  EXPECT_EQ(keys_of(d.decode("\x1b\x1b[?1;2c")), (std::vector<int>{key::Esc}));
   // The old form's release names no button: it is the one pressed.
   EXPECT_EQ(keys_of(d.decode("\x1b[M\"!!\x1b[M#!!")), (std::vector<int>{key::RightDown, key::RightUp}));
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "console/keys.h"
 #include "console/screen.h"
 #include "fixture.h"
 
@@ -259,6 +262,59 @@ TEST_F(DrawTest, RomanianTextIsShownWithItsGlyphs) {
   EXPECT_EQ(vt->text(0, 0, 39), "Gestiune stocuri - Intrări: ĂÂÎŞŢ ăâîşţ");
   c.say(1, 0, "\x10\x11\x18\x19\x1E\x1F");
   EXPECT_EQ(vt->text(1, 0, 6), "►◄↑↓▲▼");
+}
+
+// A device that, as the terminal does, sends only the cells that differ from
+// what it believes the glass shows; invalidate() makes it forget its belief.
+class BelievingDevice : public con::VirtualTerminal {
+ public:
+  using VirtualTerminal::VirtualTerminal;
+  std::pair<int, int> size() const override { return reported ? *reported : VirtualTerminal::size(); }
+  void present(const con::Screen& s, const con::CursorState& cursor) override {
+    VirtualTerminal::present(s, cursor);
+    const bool all = !valid || belief.rows() != s.rows() || belief.cols() != s.cols();
+    if (all) {
+      belief.resize(s.rows(), s.cols());
+      glass.resize(s.rows(), s.cols());
+    }
+    for (int r = 0; r < s.rows(); ++r) {
+      if (!all && !s.row_dirty(r)) continue;
+      for (int c = 0; c < s.cols(); ++c)
+        if (all || !(belief.at(r, c) == s.at(r, c))) {
+          belief.set(r, c, s.at(r, c));
+          glass.set(r, c, s.at(r, c));
+        }
+    }
+    valid = true;
+  }
+  void invalidate() override { valid = false; }
+
+  con::Screen belief{25, 80}, glass{25, 80};
+  bool valid = false;
+  std::optional<std::pair<int, int>> reported;
+};
+
+TEST(CtrlL, ShowsEveryCellAgainFromTheScreenWhateverTheGlassShows) {
+  // The device's size as the console found it on Ctrl-L: its own, or one
+  // that changed unannounced while the program keeps the size it chose.
+  for (bool sizeChanged : {false, true}) {
+    SCOPED_TRACE(sizeChanged);
+    auto owned = std::make_unique<BelievingDevice>(25, 80);
+    BelievingDevice* dev = owned.get();
+    con::Console c(std::move(owned));
+    c.follow_device_size(false);
+    c.on_resize([](int, int) {});
+    c.say(10, 10, "Receptii/Intrari");
+    c.say(24, 0, "Esc");
+    c.refresh();
+    // Something the device does not know about overwrote the glass.
+    for (int col = 0; col < 80; ++col) dev->glass.set(10, col, con::Cell{'X', 0x07});
+    dev->glass.set(24, 0, con::Cell{'?', 0x07});
+    if (sizeChanged) dev->reported = std::pair{30, 100};
+    dev->type("{Ctrl-L}");
+    EXPECT_EQ(c.inkey(0), con::key::CtrlL);
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(dev->glass.row_text(r), c.screen().row_text(r)) << r;
+  }
 }
 
 }  // namespace
