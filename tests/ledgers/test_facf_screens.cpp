@@ -165,3 +165,20 @@ TEST_F(SheetScreens, TheJournalListKeepsTheInvoiceJournalsAndTheNumberColumnList
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// A choice of the "#0" list is typed into the column's filter alone: no
+// command of the bar runs after it.
+TEST_F(SheetScreens, TheBalanceMarkChosenFromItsListOnlyFilters) {
+  run("OP_FACF()", std::string(kLeiSheets) +
+                       "{Wait 1}{Ctrl-W}{Wait 1}{Ctrl-Left}{F1}{Wait 1}{Down}{Enter}{Wait 1}{F12}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 1u) << testing::PrintToString(errors);
+  for (const char* opened : {"1. Clienti in lei si valuta", "VIZUALIZARE", "Extragere noua"})
+    EXPECT_EQ(snap(0).find(opened), std::string::npos) << opened << "\n" << snap(0);
+  // The filter holds the choice.
+  const size_t last = snap(0).rfind("\xb3S ");
+  EXPECT_NE(last, std::string::npos) << snap(0);
+}
+
+}  // namespace ledgerstest

@@ -3,6 +3,7 @@
 // of its flags, the weighted average run from its menu with its question,
 // and the view of a closing row.
 #include <cstdlib>
+#include <sstream>
 
 #include "cmpl_fixture.h"
 
@@ -36,6 +37,24 @@ TEST_F(AverageScreens, TheWorkMonthsExtractionThroughItsForm) {
   EXPECT_NE(snap(1).find("Corect ? [D/N] :"), std::string::npos) << snap(1);
   EXPECT_EQ(cardRow("A1", "D2")["PUMED"], "6.11");
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// The question stands over the form it asks about: "N" goes back to the
+// form, Esc on the question abandons with the cards unchanged.
+TEST_F(AverageScreens, TheFormsQuestionStandsOverTheFormItAsksAbout) {
+  ASSERT_TRUE(extract());
+  const std::string before = cardRow("A1", "D2")["EXTRASLA"];
+  openCards();
+  run("LOTF_INC(2)", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}N{Enter}{Wait 1}{F12}"
+                     "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 3u) << testing::PrintToString(errors);
+  for (size_t i : {0u, 2u}) {
+    EXPECT_NE(snap(i).find("Corect ? [D/N] :"), std::string::npos) << snap(i);
+    EXPECT_NE(snap(i).find("Fise pe articole/Pu/Lot [' ',P,L] :"), std::string::npos) << snap(i);
+  }
+  EXPECT_NE(snap(1).find("CRITERII DE SELECTARE:"), std::string::npos) << snap(1);
+  EXPECT_EQ(snap(1).find("Corect ? [D/N] :"), std::string::npos) << snap(1);
+  EXPECT_EQ(cardRow("A1", "D2")["EXTRASLA"], before);
 }
 
 TEST_F(AverageScreens, TheWindowRunsTheAverageFromItsMenu) {
@@ -76,6 +95,22 @@ TEST_F(AverageScreens, TheViewOfAClosingRow) {
   EXPECT_NE(snap(0).find("180.00"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("IESIT:"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("SOLD:"), std::string::npos) << snap(0);
+  // Each figure ends under the end of its heading.
+  std::vector<std::string> lines;
+  std::istringstream in(snap(0));
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  auto lineWith = [&](const std::string& t) {
+    for (const std::string& l : lines)
+      if (l.find(t) != std::string::npos) return l;
+    return std::string();
+  };
+  const std::string heads = lineWith("Cantitate"), sold = lineWith("SOLD:");
+  ASSERT_FALSE(heads.empty()) << snap(0);
+  auto endOf = [](const std::string& l, const std::string& t) { return l.find(t) + t.size(); };
+  auto endOfFigureAt = [&](size_t end) { return end <= sold.size() && end > 0 && sold[end - 1] != ' ' &&
+                                                (end == sold.size() || sold[end] == ' '); };
+  for (const char* h : {"Cantitate", "Pret contabil", "Valoare"})
+    EXPECT_TRUE(endOfFigureAt(endOf(heads, h))) << h << "\n" << heads << "\n" << sold;
 }
 
 }  // namespace ledgerstest

@@ -225,7 +225,8 @@ void rsHelp(Runtime& rt) {
   const char* const codes[] = {"R", "S", "RS"};
   const int i = pulldownChoice(rt, 8, 40, "Rulaj si/sau sold final # 0 ?",
                                {"R - Rulaj # 0", "S - Sold final # 0", "RS- Rulaj si sold final # 0"});
-  if (i) frame::typeAhead(rt, codes[i - 1], {con::key::Enter});
+  // Typed into the table window's filter: an Enter after it would run the bar.
+  if (i) frame::typeAhead(rt, codes[i - 1], {});
 }
 
 EntityColumn column(const std::string& heading, const std::string& value, const std::string& picture = "",

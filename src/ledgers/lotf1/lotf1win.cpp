@@ -1,6 +1,7 @@
 // OP_LOTF1: the window of the keyed stock cards, the extraction's form, the
 // view of a row and the routines' registration.
 #include <cstdlib>
+#include <memory>
 
 #include "accounting/contlib.h"
 #include "accounting/contrec.h"
@@ -68,10 +69,11 @@ std::string amountsLine(Runtime& rt, int n) {
   auto row = [](const std::string& label, const std::string& q, const std::string& p, const std::string& v) {
     return frame::padded(label, 8) + q + " " + p + " " + v;
   };
-  const std::string blankP(12, ' ');
+  // Widths of the headings' line: each figure ends under its heading.
+  const std::string blankP(13, ' ');
   auto q = [](double x) { return xb::formatNumber(x, 13, 3); };
   auto v = [](double x) { return xb::formatNumber(x, 15, 2); };
-  auto p = [](double x) { return xb::formatNumber(x, 12, 2); };
+  auto p = [](double x) { return xb::formatNumber(x, 13, 2); };
   if (kind == kTipOpening) return n == 1 ? row("SOLD:", q(qi), p(pu), v(vi)) : std::string();
   if (kind == kTipEntry) return n == 1 ? row("INTRAT:", q(qi), p(pu), v(vi)) : std::string();
   if (kind == kTipOutput) return n == 1 ? row("IESIT:", q(qe), p(pu), v(ve)) : std::string();
@@ -110,7 +112,7 @@ void describe(Runtime& rt, frame::Entity& e) {
       }),
       {"NRDOC", 11, 18, "Numar:", 12, "", frame::kDisplayField},
       {"DATADOC", 11, 40, "Data:", 34, "", frame::kDisplayField},
-      shown(13, 10, [](Runtime&) { return std::string("            Cantitate Pret contabil         Valoare"); }),
+      shown(13, 10, [](Runtime&) { return std::string("    Cantitate Pret contabil         Valoare"); }),
       shown(14, 2, [](Runtime& rt) { return frame::padded(amountsLine(rt, 1), 60); }),
       shown(15, 2, [](Runtime& rt) { return frame::padded(amountsLine(rt, 2), 60); }),
       shown(16, 2, [](Runtime& rt) { return frame::padded(amountsLine(rt, 3), 60); }),
@@ -298,18 +300,27 @@ bool criteriaForm(Runtime& rt, int kind, CardCriteria& c) {
   }
   const int top = std::max(0, (frame::console(rt).maxrow() + 1 - 17) / 2);
   const int left = std::max(0, (frame::console(rt).maxcol() + 1 - 55) / 2);
-  for (;;) {
-    if (!shell::runForm(rt, top, left, top + 16, left + 54, "EXTRAGERE", items)) return false;
-    std::string answer = "D";
-    if (!frame::askQuestion(rt, "Corect ? [D/N] : ", "DN", answer)) return false;
-    if (xb::upper(answer) != "D") continue;
-    const Value a = rt.getVarOr("LF_D1"), b = rt.getVarOr("LF_D2");
-    if (a.isDate() && b.isDate() && a.asDate() > b.asDate()) {
-      frame::showError(rt, "Data inceput perioada > data sfirsit perioada !");
-      continue;
-    }
-    break;
-  }
+  // The question is asked with the form still on the glass, so that what is
+  // confirmed can be read; "N" goes back to the form, Esc abandons.
+  auto abandoned = std::make_shared<bool>(false);
+  frame::Window w = frame::newGetWindow(rt, str(""), num(top), num(left), num(top + 16), num(left + 54),
+                                        str("EXTRAGERE"), str("*"), items, Value::newArray());
+  w.set(frame::winItem::KindExtra, frame::nativeBlock(rt, [abandoned](Runtime& rt, xb::Args&) {
+          std::string answer = "D";
+          if (!frame::askQuestion(rt, "Corect ? [D/N] : ", "DN", answer)) {
+            *abandoned = true;
+            return Value::logical(true);
+          }
+          if (xb::upper(answer) != "D") return Value::logical(false);
+          const Value a = rt.getVarOr("LF_D1"), b = rt.getVarOr("LF_D2");
+          if (a.isDate() && b.isDate() && a.asDate() > b.asDate()) {
+            frame::showError(rt, "Data inceput perioada > data sfirsit perioada !");
+            return Value::logical(false);
+          }
+          return Value::logical(true);
+        }));
+  const Value r = frame::popupWindow(rt, w);
+  if (!(r.isLogical() && r.asBool()) || *abandoned) return false;
   const Value a = rt.getVarOr("LF_D1"), b = rt.getVarOr("LF_D2");
   c.from = a.isDate() ? a.asDate() : 0;
   c.to = b.isDate() ? b.asDate() : 0;
