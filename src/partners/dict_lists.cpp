@@ -167,7 +167,10 @@ bool helpDict(Runtime& rt, const Value& arg) {
   frame::Window w = frame::newFileWindow(rt, str("O"), top, at(2).isNumber() ? at(2) : Value(), bottom, Value(),
                                          str(head), str("HELP"), cols, sel);
   frame::fwStartAt(w, t.eof() ? 0 : t.recno());
-  const Value enter = at(4);
+  // A form field's caller may give its enter mode as .T. instead of a block:
+  // the term is then typed with its Enter.
+  const Value given = at(4);
+  const Value enter = given.isLogical() && given.asBool() ? frame::block(rt, "{|t| TRIM(t) + CHR(13)}") : given;
   if (enter.isBlock())
     frame::setKey(w.exitKeys(),
                   frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));

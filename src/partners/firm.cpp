@@ -97,7 +97,8 @@ bool currencyValid(Runtime& rt, const Value& v) {
 
 void dictList(Runtime& rt, const std::string& rubric) {
   if (frame::slotOf(rt, "dict") <= 0) return;
-  helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric), str(""), Value::logical(true)}));
+  helpDict(rt, frame::arrayOf(
+                   {Value(), Value(), Value(), Value::logical(true), str(rubric), str(""), Value::logical(true)}));
 }
 
 // Whether the installation checks firms (the main procedure's ZCIF variables exist).

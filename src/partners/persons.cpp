@@ -62,7 +62,8 @@ std::string firmPhones(Runtime& rt) {
 
 void dictList(Runtime& rt, const std::string& rubric) {
   if (frame::slotOf(rt, "dict") <= 0) return;
-  helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric), str(""), Value::logical(true)}));
+  helpDict(rt, frame::arrayOf(
+                   {Value(), Value(), Value(), Value::logical(true), str(rubric), str(""), Value::logical(true)}));
 }
 
 void buildPer(Runtime& rt, PerState& s) {

@@ -50,7 +50,8 @@ bool vfLotm(Runtime& rt, const std::string& key, std::string* name, int* version
 }
 
 std::string noStockAccountText(const std::string& location, const std::string& group) {
-  return "Gest:" + location + " grupa:" + group + " - Cont de stoc INEXISTENT !";
+  // A new installation has no account functions: the text says where a location gets one.
+  return "Gest:" + location + " grupa:" + group + " - Cont de stoc INEXISTENT ! (Contab./Functii de conturi)";
 }
 
 bool getTipCont(Runtime& rt, const std::string& location, const std::string& group, char lotType, StockAccount* out,

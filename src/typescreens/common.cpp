@@ -110,7 +110,9 @@ bool accountTitle(Runtime& rt, const std::string& account, const std::string& un
 void dictionaryList(Runtime& rt, const std::string& rubric) {
   Value arg = Value::newArray();
   auto& it = arg.arrayPtr()->items;
-  it = {Value::integer(6), Value(), Value(), Value(), Value::string(rubric), Value::string(""), Value::logical(true)};
+  // Without an enter block the list only shows: the term chosen is typed with its Enter.
+  it = {Value::integer(6), Value(), Value(), frame::block(rt, "{|t| TRIM(t) + CHR(13)}"), Value::string(rubric),
+        Value::string(""), Value::logical(true)};
   rt.callUpward(up::HELP_DICT, {arg});
 }
 

@@ -2532,6 +2532,233 @@ TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadPackages());
   ASSERT_NO_FATAL_FAILURE(roadTransfer());
 }
+// The road on a new installation's own configuration: the catalogues a
+// book-keeper enters first (a unit, two articles, a supplier and a client in
+// their localities, a location with its account function), then from the
+// menu a receipt of two lots priced by the standard type, an invoice of one
+// lot offered its number, with VAT at the rate in force, its collection in
+// the lei cash journal with the sheet closed, the three documents printed by
+// their forms to list files, the stock card and the client's sheet, and the
+// month's posting run with its entries.
+TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
+  ASSERT_EQ(std::system(("cd " + dir + " && DOLMA_CONFIG=" DOLMA_STANDARD " " + DOLMA_PATH +
+                         " data </dev/null >/dev/null 2>&1").c_str()),
+            0);
+  const std::string data = dir + "/data", year = today("%y"), lot = year + "0001";
+  seed(data, "um", {{{"COD", "KG"}, {"CODN", "KGM"}, {"DENUM", "Kilogram"}}});
+  seed(data, "nomm", {{{"COD", "CIMENT"}, {"DENUM", "Ciment Portland"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"TVA", "21"}},
+                      {{"COD", "VAR"}, {"DENUM", "Var hidratat"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"TVA", "21"}}});
+  seed(data, "loc", {{{"DENUM", "Cluj-Napoca"}, {"TARA", "RO"}, {"JUD", "CJ"}},
+                     {{"DENUM", "Bucuresti"}, {"TARA", "RO"}, {"JUD", "B"}}});
+  seed(data, "firm",
+       {{{"COD", "0000001"}, {"INITIALE", "BETA MATERIALE"}, {"COD1", "RO1234565"}, {"LOCALITATE", "Cluj-Napoca"}},
+        {{"COD", "0000002"}, {"INITIALE", "GAMA CONSTRUCT"}, {"COD1", "RO23456783"}, {"LOCALITATE", "Bucuresti"}}});
+  seed(data, "gest", {{{"COD", "D1"}, {"DENUM", "Depozit central"}}});
+  seed(data, "cnts", {{{"GEST", "D1"}, {"TIP", "MA"}, {"CONT", "371"}, {"CONTV", "707"}, {"CONTC", "607"}}});
+  start("data", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+
+  // The receipt: number, model and date offered; the location, the
+  // supplier, its invoice, the total and its VAT; then the two lots.
+  ASSERT_TRUE(openReceipts()) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("RECEPTIE:Nr:" + lot, kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter D1 Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l 0000001")) << screen();
+  ASSERT_TRUE(type("Enter F Enter BM Space 1234 Enter Enter Enter 169.40 Enter 29.40 Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
+  ASSERT_TRUE(type("CIMENT Enter 100 Enter 0.80 Enter C-w")) << screen();
+  ASSERT_TRUE(type("VAR Enter 50 Enter 1.20 Enter C-w")) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("169.40│      169.40│V", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
+  // Priced by the type: the accounting price the purchase price, the
+  // delivery price with the constant's mark-up of 25%, the sale price with VAT.
+  EXPECT_EQ(tableRows(data + "/LOTM.DBF", {"CODMAT", "STOCI", "PACH", "PCONT", "PLIV", "PVIN", "CONT"}),
+            (std::vector<std::string>{"CIMENT|100.000|0.80|0.80|1.00|1.21|371|",
+                                      "VAR|50.000|1.20|1.20|1.50|1.82|371|"}));
+
+  // The invoice: the journal's first number offered, the client, one line
+  // of 40 from the cement's lot; the totals with VAT at 21%.
+  ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
+  ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Nr.fac: 000001", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("0000002 Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE IESIRE", kWait)) << screen();
+  ASSERT_TRUE(type("CIMENT Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitFor("Loturi de intrare/stoc", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Stoc:      100.000", kWait)) << screen();
+  ASSERT_TRUE(type("Enter 40 Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitFor("Numar rind:   2", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Cod articol", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Total livrare:", kWait)) << screen();
+  const std::string totals = screen();
+  for (const char* line : {"Total livrare:                   40.00", "Total TVA:                        8.40",
+                           "Total vinzare:                   48.40", "Total valoare contabila:         32.00"})
+    EXPECT_NE(totals.find(line), std::string::npos) << line << "\n" << totals;
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(answer("Salvati ?", "D")) << screen();
+  ASSERT_TRUE(waitFor("48.40│       48.40│    │V", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
+  EXPECT_EQ(tableRows(data + "/LOTM.DBF", {"CODMAT", "IESIRI"}),
+            (std::vector<std::string>{"CIMENT|40.000|", "VAR|0.000|"}));
+
+  // The collection: the journal's opening balance, then the receipt of the
+  // invoice numbered by the type, the client and its account from the
+  // invoice, validated on saving; the sheet closed.
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE SOLD / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitGone("ADAUGARE SOLD", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE INCASARE / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(type("000001 Enter")) << screen();
+  ASSERT_TRUE(waitFor("GAMA CONSTRUCT", kWait)) << screen();
+  EXPECT_TRUE(waitFor("CONT CORESPONDENT: 4111", kWait)) << screen();
+  EXPECT_TRUE(waitFor("INCASAT:              0.00x 0.000000 =       48.40", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter")) << screen();
+  ASSERT_TRUE(waitFor("Validare", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitGone("ADAUGARE INCASARE", kWait)) << screen();
+  ASSERT_TRUE(waitFor("48.40│CHI  │A│" + lot, kWait)) << screen();
+  // On the receipt's row, the sheet it is on is offered for closing.
+  ASSERT_TRUE(choose("Inchidere", "")) << screen();
+  ASSERT_TRUE(waitFor("Inchidere FILA", kWait)) << screen();
+  ASSERT_TRUE(type(lot + " Enter")) << screen();
+  ASSERT_TRUE(waitGone("Inchidere FILA", kWait)) << screen();
+  EXPECT_EQ(tableRows(data + "/INC.DBF", {"NRFILA", "TIPIP", "TIPDOC", "NRFAC", "CONTCR", "SUMA", "STARE"}),
+            (std::vector<std::string>{year + "0000|S|SOLD|||0.00||", lot + "|I|CHI|000001|4111|48.40|V|",
+                                      lot + "|S|SOLD|||48.40||"}));
+
+  // The cash receipt printed by its form, from the row of the receipt.
+  // The destinations' list: opened by moving to its empty field (the
+  // receipt), open already (the invoice), or on F1 over the printer the
+  // cash documents keep.
+  auto toDisc = [&](const std::string& list, const std::string& opening) {
+    return waitFor("Destinatia:", kWait) && (opening.empty() || type(opening)) && waitFor("DISC", kWait) &&
+           type("Down Down Down Enter") && waitFor(list, kWait) && type("Enter") && waitGone("Destinatia:", kWait);
+  };
+  ASSERT_TRUE(type("Home Down")) << screen();
+  ASSERT_TRUE(choose("Listare", "Document inc/plata")) << screen();
+  ASSERT_TRUE(toDisc("I_" + lot, "End F1")) << screen();
+  ASSERT_TRUE(escapeFrom("Document inc/plata")) << screen();
+  ASSERT_TRUE(escapeFrom("Incasari si plati / Casa lei")) << screen();
+
+  // The receipt's and the invoice's forms.
+  ASSERT_TRUE(openReceipts()) << screen();
+  ASSERT_TRUE(choose("Listare", "Receptie / doc.intrare")) << screen();
+  ASSERT_TRUE(toDisc("R" + lot, "End")) << screen();
+  ASSERT_TRUE(escapeFrom("Receptie / doc.intrare")) << screen();
+  ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
+  ASSERT_TRUE(choose("Iesiri", "Facturi/Iesiri")) << screen();
+  ASSERT_TRUE(waitFor("Facturi/iesiri [1. Facturi-lei]", kWait)) << screen();
+  ASSERT_TRUE(choose("Listare", "Factura/doc.iesire")) << screen();
+  ASSERT_TRUE(toDisc("F000001", "")) << screen();
+  ASSERT_TRUE(escapeFrom("Factura/doc.iesire")) << screen();
+  ASSERT_TRUE(escapeFrom("Facturi/iesiri")) << screen();
+
+  // The stock card of the road's lots, by location, article and lot: the
+  // cement's entry, its output and the stock left, at the accounting price.
+  ASSERT_TRUE(pullDown("Stocuri", "Fise de magazie", 1)) << screen();
+  ASSERT_TRUE(waitFor("Esc-revenire", kWait)) << screen();
+  ASSERT_TRUE(choose("Extragere", "")) << screen();
+  ASSERT_TRUE(waitFor("CRITERII DE GRUPARE", kWait)) << screen();
+  ASSERT_TRUE(type("Up")) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Selectie loturi de intrare/stoc", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("│FAC  │000001│", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Listare", "Fise   -fara defalcare pe luni", 2)) << screen();
+  const std::string card = printedToScreen("FISA DE MAGAZIE");
+  ASSERT_FALSE(card.empty()) << screen();
+  const std::string shortDay = today("%d/%m/%y");
+  for (const std::string& line :
+       {std::string("COD: CIMENT -> Ciment Portland"), "NR.RECEPTIE: " + lot + "/BETA MATERIALE",
+        "NIR " + lot + " " + shortDay + " 100.000 0.000 100.000 80.00 0.00 80.00",
+        "FAC 000001 " + shortDay + " 0.000 40.000 60.000 0.00 32.00 48.00",
+        std::string("TOTAL: 100.000 40.000 80.00 32.00"),
+        "NIR " + lot + " " + shortDay + " 50.000 0.000 50.000 60.00 0.00 60.00"})
+    EXPECT_NE(card.find(line), std::string::npos) << line << "\n" << card;
+  ASSERT_TRUE(leaveAnswering("Golire fise de magazie ?", "N")) << screen();
+
+  // The client's sheet of the month in lei: the invoice and its collection,
+  // the balance closed.
+  ASSERT_TRUE(pullDown("Iesiri", "Clienti/articole", 2)) << screen();
+  ASSERT_TRUE(waitFor("Fise clienti [", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
+  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Listare", "Balanta clienti", 1)) << screen();
+  const std::string sheet = printedToScreen("Partener: GAMA CONSTRUCT");
+  ASSERT_FALSE(sheet.empty()) << screen();
+  const std::string longDay = today("%d/%m/%Y");
+  EXPECT_NE(lineWith(sheet, "FAC 000001- MVF 000001 " + longDay).find("48.40 0.00 48.40"), std::string::npos) << sheet;
+  EXPECT_NE(lineWith(sheet, "CHI 000001- MIC1 " + lot + " " + longDay).find("0.00 48.40 0.00"), std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("Total: GAMA CONSTRUCT 48.40 48.40 0.00"), std::string::npos) << sheet;
+  ASSERT_TRUE(leaveAnswering("Golire fise clienti ?", "N")) << screen();
+  auto squeezed = [&](const std::string& file) {
+    std::string out;
+    for (char c : fileText(data + "/LISTE/" + file))
+      if (c != '\r' && !(c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '\n'))) out += c;
+    return out;
+  };
+  const std::string r = squeezed("R" + lot + ".LST"), f = squeezed("F000001.LST"), i = squeezed("I_" + lot + ".LST");
+  for (const std::string& line : {std::string("NOTA DE RECEPTIE SI CONSTATARE DE DIFERENTE"), "Nr. " + lot,
+                                  std::string("Furnizor: 0000001 BETA MATERIALE"),
+                                  std::string("Document furnizor: F-BM 1234"),
+                                  std::string("CIMENT Ciment Portland KG 100.000 0.80 0.80 1.00"),
+                                  std::string("VAR Var hidratat KG 50.000 1.20 1.20 1.50"),
+                                  std::string("Total document: 169.40 din care TVA: 29.40")})
+    EXPECT_NE(r.find(line), std::string::npos) << line << "\n" << r;
+  for (const char* line : {"FACTURA", "Nr. 000001", "Client: 0000002 GAMA CONSTRUCT", "C.F.: RO23456783",
+                           "CIMENT Ciment Portland KG 40.000 1.00 40.00 21 8.40", "Total fara TVA: 40.00 TVA: 8.40",
+                           "TOTAL DE PLATA: 48.40", "Adica: Patruzecisiopt lei 40 bani"})
+    EXPECT_NE(f.find(line), std::string::npos) << line << "\n" << f;
+  for (const char* line : {"CHITANTA", "Am primit de la: 0000002 GAMA CONSTRUCT", "Suma de: 48.40 lei",
+                           "Adica: Patruzecisiopt lei 40 bani", "Reprezentind: FAC 000001"})
+    EXPECT_NE(i.find(line), std::string::npos) << line << "\n" << i;
+
+  // The month's posting run: the entries of the three documents.
+  ASSERT_TRUE(pullDown("Contab.", "Functii de conturi", 0)) << screen();
+  ASSERT_TRUE(waitFor("Inregistrari valorice", kWait)) << screen();
+  ASSERT_TRUE(choose("Contare automata", "")) << screen();
+  ASSERT_TRUE(waitFor("CONTARE AUTOMATA", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitFor("Contare incasari/plati", kWait)) << screen();
+  ASSERT_TRUE(type("Escape")) << screen();
+  ASSERT_TRUE(waitFor("│607        │371        │", kWait)) << screen();
+  ASSERT_TRUE(quitFrom("Inregistrari valorice")) << screen();
+  std::vector<std::string> entries = tableRows(data + "/CEXP.DBF", {"NRJUR", "CONTDB", "CONTCR", "VAL"});
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"MIC1|5311|4111|48.400|", "MR|371|401|140.000|", "MR|4426|401|29.400|",
+                                               "MVF|4111|4427|8.400|", "MVF|4111|707|40.000|",
+                                               "MVF|607|371|32.000|"}));
+}
+
 
 // From the invoice window: each e-document command of "Listare" runs the
 // installation's command on the row's document, and the window goes on.

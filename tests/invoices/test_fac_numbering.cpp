@@ -1,6 +1,8 @@
 // Numbers of new output documents on the virtual console: from a number
 // range shared by invoices and returns, or from the installation's
 // numbering command and the series of the special regime.
+#include <fstream>
+
 #include "fac_fixture.h"
 
 namespace invoicestest {
@@ -105,6 +107,58 @@ TEST_F(ScriptNumbering, TheCommandGivesTheNumbersAndTheSeriesItsNextSpecialNumbe
     clear();
     for (const Row& d : c.documents) document(d);
     EXPECT_EQ(offered(c.journal, c.type, c.flags), c.expected);
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+// The numbering command a new installation is given: its invoices numbered
+// after the journal's last number, the first 000001, other journals apart.
+std::string standardNumbering() {
+  std::ifstream in(DOLMA_STANDARD "/gcmd/nrd_mv.txt", std::ios::binary);
+  std::string sections, line;
+  while (std::getline(in, line)) sections += line + "\r\n";
+  return sections;
+}
+
+template <class Base>
+class WithStandardNumbering : public Base {
+ protected:
+  void SetUp() override {
+    this->numberingSections = standardNumbering();
+    Base::SetUp();
+    this->parameters("VAL_NRDOC := NIL\r\n");
+  }
+};
+using StandardNumbering = WithStandardNumbering<Offered>;
+using StandardAdds = WithStandardNumbering<Numbering>;
+
+// From the window: each new invoice is saved with the number it was offered,
+// and the window's order stays the same for the next.
+TEST_F(StandardAdds, InvoicesAddedOneAfterTheOtherTakeTheNextNumbers) {
+  add("FAC", "{Enter}{Enter}");
+  add("FAC", "{Enter}{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(stored({"NRJUR", "TIP", "NRFAC"}), (std::vector<std::string>{"MVF|FAC|000001", "MVF|FAC|000002"}));
+}
+
+TEST_F(StandardNumbering, AnInvoiceIsOfferedTheJournalsNextNumber) {
+  struct Case {
+    const char* what;
+    std::vector<Row> documents;
+    const char* expected;
+  } cases[] = {
+      {"the journal's first", {}, "000001|||F"},
+      {"after the journal's highest, whatever the type",
+       {{{"NRFAC", "000001"}}, {{"TIP", "FAC2"}, {"NRFAC", "000004"}}, {{"NRFAC", "000002"}}},
+       "000005|||F"},
+      {"another journal's numbers apart",
+       {{{"NRFAC", "000003"}}, {{"NRJUR", "MVR"}, {"TIP", "RET"}, {"NRFAC", "000090"}}}, "000004|||F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    for (const Row& d : c.documents) document(d);
+    EXPECT_EQ(offered("MVF  ", "FAC"), c.expected);
   }
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }

@@ -185,6 +185,25 @@ TEST_F(Dict, AnEmptyRubricsListSaysHowTermsAreAdded) {
   EXPECT_EQ(rows("DICT.DBF", {"RUB"}).size(), 6u);
 }
 
+// Enter chooses a term only when the caller says what to type: a block, or
+// .T. as a form field gives it (the term and its Enter); without either the
+// list only shows.
+TEST_F(Dict, EnterChoosesATermWhenTheCallerSaysWhatToType) {
+  struct Case {
+    const char *enter, *keys, *typed;
+  } cases[] = {
+      {"{|t| t}", "{Down}{Enter}", "RON"},
+      {".T.", "{Down}{Enter}", "^RON|"},
+      {"NIL", "{Down}{Enter}{Esc}", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.enter);
+    const std::string clear = std::string(c.enter) == "{|t| t}" ? ".F." : ".T.";
+    run("HELP_DICT({5, , 19, " + std::string(c.enter) + ", '" + kMoneda + "', 'EUR', " + clear + "})", c.keys);
+    EXPECT_EQ(partnerstest::typedAhead(rt), c.typed);
+  }
+}
+
 }  // namespace
 
 namespace {

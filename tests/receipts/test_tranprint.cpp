@@ -1,5 +1,7 @@
 // The print of a receipt through its document type's form, read back from
 // the list file the screen destination shows.
+#include <fstream>
+
 #include "print_fixture.h"
 
 namespace receiptstest {
@@ -73,6 +75,23 @@ TEST_F(ReceiptPrint, EveryCopyPrintsTheWholeReceiptWithItsPageSections) {
   for (auto& l : firstPage("2")) golden.push_back(l);
   golden.insert(golden.end(), secondPage.begin(), secondPage.end());
   EXPECT_EQ(linesOf(out), golden) << out;
+}
+
+// The supplier's document as a new installation's form prints it: its kind
+// letter apart from its number, as the receipt's form shows them.
+TEST_F(ReceiptPrint, TheStandardFormPrintsTheSuppliersDocumentKindApart) {
+  std::ifstream in(DOLMA_STANDARD "/tdoc/nir.formule", std::ios::binary);
+  std::string docf;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("DOCF;", 0) == 0) docf = line;
+  ASSERT_FALSE(docf.empty());
+  documentType({"#INCEPUT 1", "DOC:{docf              }", "#RIND 1", "{cod}", "#SFIRSIT 1", "."},
+               {docf, "COD;;XR_CODM"}, "008080006040001001000000000000001");
+  receipt("260001", {{"A1", 1, 1}});
+  setTran("260001", "tran->NRDOC := 'FBM 1234'");
+  const std::string out = print("260001");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_NE(out.find("DOC:F-BM 1234"), std::string::npos) << out;
 }
 
 // Nothing is printed and the message says why: an incomplete receipt, a

@@ -2,6 +2,8 @@
 #include <fstream>
 
 #include "frame/records.h"
+#include "partners/dict.h"
+#include "partners/partners.h"
 #include "services/common.h"
 #include "screens_fixture.h"
 
@@ -347,6 +349,29 @@ TEST_F(AccountFunctions, PickListOfAGroupShowsItsFallBacks) {
       groups += std::string(xb::rtrim(shown(0, r).substr(53, 6))) + ";";
   // the rows whose group is blank or begins the group asked for, not G2's B
   EXPECT_EQ(groups, ";A;AB;");
+}
+
+// The kind of goods chosen on F1 from the dictionary's terms: Enter types it
+// into the form's field, which takes it.
+class AccountFunctionsWithDictionary : public AccountFunctions {
+ protected:
+  void declare(frame::Schema& s) override {
+    AccountFunctions::declare(s);
+    partners::declarePartnerTables(s);
+  }
+};
+
+TEST_F(AccountFunctionsWithDictionary, TheKindIsChosenFromItsPickList) {
+  partners::registerDictionary(rt);
+  addRows("dict", {{{"RUB", "Tip articol"}, {"TERM", "MA"}, {"LUNG", "2"}, {"UPPER", "T"}, {"DEN", "Marfuri"}},
+                   {{"RUB", "Tip articol"}, {"TERM", "MP"}, {"LUNG", "2"}, {"UPPER", "T"}, {"DEN", "Materii prime"}}});
+  run("OP_CNTS()", "{Wait 1}{Right}{Right}{Right}{Enter}{Enter}G3{Enter}{Enter}{F1}{Wait 300}{Down}{Enter}{Wait 300}{F12}"
+                   "{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  ASSERT_EQ(snaps.size(), 1u);
+  // The term taken by the field, the form gone on to the accounts.
+  EXPECT_NE(snapText(0).find("Tip articol:  MP"), std::string::npos) << snapText(0);
+  EXPECT_EQ(snapText(0).find("Materii prime"), std::string::npos) << snapText(0);
 }
 
 // With the linked chart: beside each account its title, and an account the
