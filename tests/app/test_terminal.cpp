@@ -2532,6 +2532,7 @@ TEST_F(Terminal, TheRoadOfAReceiptItsInvoiceAndItsCollectionInCash) {
   ASSERT_NO_FATAL_FAILURE(roadPackages());
   ASSERT_NO_FATAL_FAILURE(roadTransfer());
 }
+
 // The road on a new installation's own configuration: the catalogues a
 // book-keeper enters first (a unit, two articles, a supplier and a client in
 // their localities, a location with its account function), then from the
@@ -2758,7 +2759,6 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
                                                "MVF|4111|4427|8.400|", "MVF|4111|707|40.000|",
                                                "MVF|607|371|32.000|"}));
 }
-
 
 // From the invoice window: each e-document command of "Listare" runs the
 // installation's command on the row's document, and the window goes on.
