@@ -403,12 +403,11 @@ void Table::writeRecord(uint32_t n, const char* data) {
     cache_->store(n, data, true);
     return;
   }
-  // Inside one page of the file a record is stored through the mapping. One that spans two
-  // is written as before, in one write, which a kill cuts only where the pages meet: the
-  // operations log's numbering counts on that.
-  const uint64_t off = recordOffset(n);
-  const bool spans = off / kFilePage != (off + recLen_ - 1) / kFilePage;
-  if (spans || !file_.storeMapped(data, recLen_, off)) file_.writeAt(data, recLen_, off);
+  // A record goes in one write, never through the mapping: a process killed in the middle of
+  // a copy into the mapping would leave the record half new, while the system finishes a
+  // write within a page whole (one spanning two pages is cut only where they meet, which the
+  // operations log's numbering counts on).
+  file_.writeAt(data, recLen_, recordOffset(n));
   if (cacheTrusted()) cache_->store(n, data, false);
   if (walkCache_) walkCache_->store(n, data, false);
 }
