@@ -120,7 +120,7 @@ void describe(Runtime& rt, frame::Entity& e) {
     const std::string rubric(xb::alltrim(descText(c, fieldDesc::RefName)));
     frame::OpenTables tables(rt);
     if (!rubric.empty() && tables.tryUse("dict", "R"))
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric)}));
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric)}));
   };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
   formula.f1 = [](Runtime& rt) { hlpFormule(rt, Value(), Value(), "ctfap"); };

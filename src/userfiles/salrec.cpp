@@ -296,7 +296,7 @@ Value referenceHelp(Runtime& rt, const Value& d) {
     return frame::nativeBlock(rt, [ref](Runtime& rt) {
       frame::OpenTables tables(rt);
       if (!tables.tryUse("dict", "R")) return Value();
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(ref)}));
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(ref)}));
       return Value();
     });
   if (refKind != "N") return Value();

@@ -479,7 +479,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     };
     c.f1 = [](Runtime& rt) {
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value(), str(rubric),
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
                                              str(frame::varText(rt, "FACR_CENTLOT")), Value::logical(false)}));
     };
     f.push_back(c);

@@ -170,7 +170,7 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
   it.push_back(code->self());
   it.push_back(sayItem(row, 30, str("Tip firma :")));
   con::GetPtr firm = field(rt, row, 42, "FE_TIPF", "@!", {}, [](Runtime& rt) {
-    partners::helpDict(rt, frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4), Value(),
+    partners::helpDict(rt, frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4), Value::logical(true),
                                            str("Tip firma   "), str(""), Value::logical(false)}));
   });
   firm->preBlock = frame::nativeBlock(rt, [](Runtime& rt) { return Value::logical(letter(rt, "FE_TIPP") == 'F'); });

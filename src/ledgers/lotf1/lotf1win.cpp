@@ -135,7 +135,8 @@ bool averageOffered() {
 
 void transferList(Runtime& rt) {
   const int i = pulldownChoice(rt, 8, 40, "Transfer ?", {"D - Da", "N - Nu"});
-  if (i) frame::typeAhead(rt, i == 2 ? "N" : "D", {con::key::Enter});
+  // Typed into the table window's filter: an Enter after it would run the bar.
+  if (i) frame::typeAhead(rt, i == 2 ? "N" : "D", {});
 }
 
 void prepare(Runtime& rt, frame::Entity& e) {

@@ -171,7 +171,7 @@ void centreList(Runtime& rt) {
   const std::string rubric = centreRubric(rt);
   const Value last = shell::docs::centHlpKey(rt, str(rubric), buf(rt, "CENTDOC"), "");
   const std::string term = textOf(last).empty() ? bufText(rt, "CENTDOC") : textOf(last);
-  partners::helpDict(rt, frame::arrayOf({Value::integer(6), Value(), Value(), Value(), str(rubric), str(term),
+  partners::helpDict(rt, frame::arrayOf({Value::integer(6), Value(), Value(), Value::logical(true), str(rubric), str(term),
                                          Value::logical(true)}));
   frame::entityTable(rt, cur(rt));
 }
