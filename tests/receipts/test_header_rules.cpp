@@ -147,6 +147,29 @@ TEST_F(HeaderRules, TheCostCentreIsATermShownWithItsName) {
   EXPECT_EQ(stored({"NRTRAN", "CENTDOC"}), (std::vector<std::string>{"260001|C01", "260002|C01"}));
 }
 
+// F1 on the cost centre: the term chosen in its list with Enter is typed
+// into the field, in place of the one it had.
+TEST_F(HeaderRules, TheCostCentreIsChosenFromItsPickList) {
+  journalWithType("C1");
+  addRows("dict", {{{"RUB", "Centru"}, {"TERM", "C01"}, {"LUNG", "3"}, {"DEN", "Depozit central"}},
+                   {{"RUB", "Centru"}, {"TERM", "C02"}, {"LUNG", "3"}, {"DEN", "Magazin"}},
+                   {{"RUB", "Centru"}, {"TERM", "C03"}, {"LUNG", "3"}, {"DEN", "Atelier"}}});
+  // The list opens on the field's term, or on the rubric's first when it has none.
+  struct Case {
+    const char *number, *centre, *chosen;
+  } cases[] = {{"260001", "", "C02"}, {"260002", "C02", "C03"}};
+  for (const Case& c : cases) receipt(c.number, {{"CENTDOC", c.centre}});
+  const std::string toCentre = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    edit(c.number, toCentre + "{F1}{Wait 300}{Down}{Enter}", true);
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    expected.push_back(std::string(c.number) + "|" + c.chosen);
+  }
+  EXPECT_EQ(stored({"NRTRAN", "CENTDOC"}), expected);
+}
+
 // The order number is the invoices' field when installed: it is handed the
 // header's variable by reference, the field's state and its place.
 TEST_F(HeaderRules, TheInstalledOrderNumberFieldWritesTheHeadersVariable) {

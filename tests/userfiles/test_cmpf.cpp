@@ -143,6 +143,18 @@ TEST_F(CmpfCondition, AConditionOfTheDictionaryTakesOnlyItsTerms) {
   EXPECT_EQ(formulas(), (std::vector<std::string>{"~~~|3", "KG|2"}));
 }
 
+// F1 on the condition: the unit chosen in the rubric's list with Enter is
+// typed into the field, and the form goes on to the formula.
+TEST_F(CmpfCondition, AConditionIsChosenFromTheRubricsPickList) {
+  addRows("dict", {{{"RUB", "UM"}, {"TERM", "L"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Litri"}}});
+  xdb::workAreas(rt).closeAll();
+  rt.declarePublic("CMPS_COMP", Value::string("U3N"));
+  vt->type("{Right}{Right}{Enter}{Enter}{F1}{Wait 300}{Down}{Enter}2{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}");
+  EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+  EXPECT_EQ(formulas(), (std::vector<std::string>{"L|2"}));
+}
+
 TEST_F(CmpfCondition, AFormulaAddedElsewhereMeanwhileAbandonsTheAdd) {
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
   // F12 in the form, its value checked new: another process adds the formula of KG.
