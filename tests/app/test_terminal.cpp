@@ -277,6 +277,9 @@ class Terminal : public ::testing::Test {
     return choose("Intrari", "Receptii/Intrari", step) && waitFor("Selectare jurnal", kWait) && type("Enter") &&
            waitFor("Receptii si intrari / Receptii", kWait);
   }
+  void receiptLotsValidated(const std::vector<std::string>& lots);
+  void invoiceLineToTotals(const std::string& article, const std::string& stock, const std::string& quantity);
+  void leiCashWithItsOpening();
   void roadToCollection();
   void roadStockCard();
   void roadPartnerSheets();
@@ -1651,6 +1654,51 @@ void seedRoad(const std::string& data) {
 // The road's first stretch on a new data directory: a receipt with two lots, an invoice drawn
 // from one of them, its collection in a lei cash journal, the sheet closed and printed as its
 // register page; the program ends at the menu. The stretches after it start the program again.
+// From a receipt's first lot form: each lot typed and saved, the lines
+// window left, the receipt validated from the pull-down.
+void Terminal::receiptLotsValidated(const std::vector<std::string>& lots) {
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
+  for (const std::string& lot : lots) ASSERT_TRUE(type(lot)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+}
+
+// From an invoice's first line form: the article, its remarks passed over,
+// its lot chosen from the list (showing its stock), the quantity's keys;
+// the lines window left and the invoice validated up to its totals form.
+void Terminal::invoiceLineToTotals(const std::string& article, const std::string& stock,
+                                   const std::string& quantity) {
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE IESIRE", kWait)) << screen();
+  ASSERT_TRUE(type(article + " Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitFor("Loturi de intrare/stoc", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Stoc:" + stock, kWait)) << screen();
+  ASSERT_TRUE(type(quantity)) << screen();
+  ASSERT_TRUE(waitFor("Numar rind:   2", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Cod articol", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Total livrare:", kWait)) << screen();
+}
+
+// The lei cash journal from the menu, opened on its opening balance, which
+// is added as offered.
+void Terminal::leiCashWithItsOpening() {
+  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
+  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE SOLD / Casa lei", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
+  ASSERT_TRUE(waitGone("ADAUGARE SOLD", kWait)) << screen();
+}
+
 void Terminal::roadToCollection() {
   newDataDirectory();
   const std::string data = dir + "/data";
@@ -1668,14 +1716,7 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(type("-l 0000001")) << screen();
   ASSERT_TRUE(type("Enter F Enter 123 Enter Enter 238 Enter 38 Enter")) << screen();
   // The first lot's form opens by itself, then the next one's.
-  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
-  ASSERT_TRUE(type("A1 Enter 5 Enter 10 Enter C-w")) << screen();
-  ASSERT_TRUE(type("A2 Enter 3 Enter 20 Enter C-w")) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_NO_FATAL_FAILURE(receiptLotsValidated({"A1 Enter 5 Enter 10 Enter C-w", "A2 Enter 3 Enter 20 Enter C-w"}));
   ASSERT_TRUE(waitGone("VALIDARE / ANULARE", kWait)) << screen();
   ASSERT_TRUE(choose("Vizualizare", "", "Left")) << screen();
   ASSERT_TRUE(waitFor("VIZUALIZARE RECEPTIE", kWait)) << screen();
@@ -1707,20 +1748,8 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(type("0000002 Enter")) << screen();
   // The saved header opens its first line: the article, its remarks, then
   // the lot list on the empty location, where the receipt's lot stands.
-  ASSERT_TRUE(waitFor("ADAUGARE LOT DE IESIRE", kWait)) << screen();
-  ASSERT_TRUE(type("A1 Enter Enter Enter Enter Enter")) << screen();
-  ASSERT_TRUE(waitFor("Loturi de intrare/stoc", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Stoc:        5.000", kWait)) << screen();
-  ASSERT_TRUE(type("Enter 2 Enter")) << screen();
-  ASSERT_TRUE(waitFor("Numar rind:   2", kWait)) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("Cod articol", kWait)) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
   // The totals the formulas summed, confirmed field by field.
-  ASSERT_TRUE(waitFor("Total livrare:", kWait)) << screen();
+  ASSERT_NO_FATAL_FAILURE(invoiceLineToTotals("A1", "        5.000", "Enter 2 Enter"));
   const std::string totals = screen();
   EXPECT_NE(totals.find("Total livrare:                   20.00"), std::string::npos) << totals;
   EXPECT_NE(totals.find("Total TVA:                        3.80"), std::string::npos) << totals;
@@ -1749,14 +1778,7 @@ void Terminal::roadToCollection() {
 
   // The collection in cash: the lei journal opens on its opening balance,
   // then the receipt of the invoice, validated on saving; the sheet closed.
-  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
-  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
-  ASSERT_TRUE(choose("Adaugare", "")) << screen();
-  ASSERT_TRUE(waitFor("ADAUGARE SOLD / Casa lei", kWait)) << screen();
-  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
-  ASSERT_TRUE(waitGone("ADAUGARE SOLD", kWait)) << screen();
+  ASSERT_NO_FATAL_FAILURE(leiCashWithItsOpening());
   ASSERT_TRUE(waitFor("SOLD │", kWait)) << screen();
   ASSERT_TRUE(choose("Adaugare", "")) << screen();
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
@@ -2569,14 +2591,8 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   ASSERT_TRUE(type("Enter Enter Enter D1 Enter Enter")) << screen();
   ASSERT_TRUE(type("-l 0000001")) << screen();
   ASSERT_TRUE(type("Enter F Enter BM Space 1234 Enter Enter Enter 169.40 Enter 29.40 Enter")) << screen();
-  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
-  ASSERT_TRUE(type("CIMENT Enter 100 Enter 0.80 Enter C-w")) << screen();
-  ASSERT_TRUE(type("VAR Enter 50 Enter 1.20 Enter C-w")) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_NO_FATAL_FAILURE(
+      receiptLotsValidated({"CIMENT Enter 100 Enter 0.80 Enter C-w", "VAR Enter 50 Enter 1.20 Enter C-w"}));
   ASSERT_TRUE(waitFor("169.40│      169.40│V", kWait)) << screen();
   ASSERT_TRUE(escapeFrom("Receptii si intrari")) << screen();
   // Priced by the type: the accounting price the purchase price, the
@@ -2595,19 +2611,7 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   ASSERT_TRUE(waitFor("Nr.fac: 000001", kWait)) << screen();
   ASSERT_TRUE(type("Enter Enter Enter Enter Enter")) << screen();
   ASSERT_TRUE(type("0000002 Enter")) << screen();
-  ASSERT_TRUE(waitFor("ADAUGARE LOT DE IESIRE", kWait)) << screen();
-  ASSERT_TRUE(type("CIMENT Enter Enter Enter Enter Enter")) << screen();
-  ASSERT_TRUE(waitFor("Loturi de intrare/stoc", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Stoc:      100.000", kWait)) << screen();
-  ASSERT_TRUE(type("Enter 40 Enter Enter Enter")) << screen();
-  ASSERT_TRUE(waitFor("Numar rind:   2", kWait)) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("Cod articol", kWait)) << screen();
-  send("Escape");
-  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Total livrare:", kWait)) << screen();
+  ASSERT_NO_FATAL_FAILURE(invoiceLineToTotals("CIMENT", "      100.000", "Enter 40 Enter Enter Enter"));
   const std::string totals = screen();
   for (const char* line : {"Total livrare:                   40.00", "Total TVA:                        8.40",
                            "Total vinzare:                   48.40", "Total valoare contabila:         32.00"})
@@ -2622,14 +2626,7 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   // The collection: the journal's opening balance, then the receipt of the
   // invoice numbered by the type, the client and its account from the
   // invoice, validated on saving; the sheet closed.
-  ASSERT_TRUE(choose("Incasari/Plati", "")) << screen();
-  ASSERT_TRUE(waitFor("Selectare jurnal", kWait)) << screen();
-  ASSERT_TRUE(type("Enter")) << screen();
-  ASSERT_TRUE(waitFor("Incasari si plati / Casa lei", kWait)) << screen();
-  ASSERT_TRUE(choose("Adaugare", "")) << screen();
-  ASSERT_TRUE(waitFor("ADAUGARE SOLD / Casa lei", kWait)) << screen();
-  ASSERT_TRUE(type("Enter Enter Enter Enter Enter Enter")) << screen();
-  ASSERT_TRUE(waitGone("ADAUGARE SOLD", kWait)) << screen();
+  ASSERT_NO_FATAL_FAILURE(leiCashWithItsOpening());
   ASSERT_TRUE(choose("Adaugare", "")) << screen();
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
