@@ -280,6 +280,7 @@ class Terminal : public ::testing::Test {
   void receiptLotsValidated(const std::vector<std::string>& lots);
   void invoiceLineToTotals(const std::string& article, const std::string& stock, const std::string& quantity);
   void leiCashWithItsOpening();
+  void typicalLeiSheets(const std::string& menu, const std::string& item, const std::string& window);
   void roadToCollection();
   void roadStockCard();
   void roadPartnerSheets();
@@ -1699,6 +1700,17 @@ void Terminal::leiCashWithItsOpening() {
   ASSERT_TRUE(waitGone("ADAUGARE SOLD", kWait)) << screen();
 }
 
+// A partner sheets' window from its menu, filled by the typical lei
+// extraction of the work month by name.
+void Terminal::typicalLeiSheets(const std::string& menu, const std::string& item, const std::string& window) {
+  ASSERT_TRUE(pullDown(menu, item, 2)) << screen();
+  ASSERT_TRUE(waitFor(window + " [", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
+  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
+  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
+}
+
 void Terminal::roadToCollection() {
   newDataDirectory();
   const std::string data = dir + "/data";
@@ -2205,13 +2217,8 @@ void Terminal::roadPartnerSheets() {
   const std::string lot = today("%y") + "0001", day = today("%d/%m/%Y"), shown = today("%Y.%m.%d");
   start("data");
   ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
-  ASSERT_TRUE(pullDown("Iesiri", "Clienti/articole", 2)) << screen();
-  ASSERT_TRUE(waitFor("Fise clienti [", kWait)) << screen();
-  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
-  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
-  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_NO_FATAL_FAILURE(typicalLeiSheets("Iesiri", "Clienti/articole", "Fise clienti"));
   ASSERT_TRUE(waitFor("Fise clienti [2. Clienti in lei]", kWait)) << screen();
-  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
   EXPECT_NE(screen().find("│F-0000002│000001│" + shown + "│FAC  │"), std::string::npos) << screen();
   ASSERT_TRUE(pullDown("Listare", "Balanta clienti", 1)) << screen();
   const std::string sheet = printedToScreen("Partener: Client SRL");
@@ -2230,13 +2237,8 @@ void Terminal::roadPartnerSheets() {
     EXPECT_NE(balance.find(line), std::string::npos) << line << "\n" << balance;
   ASSERT_TRUE(leaveAnswering("Golire fise clienti ?", "N")) << screen();
 
-  ASSERT_TRUE(pullDown("Intrari", "Furnizori/articole", 2)) << screen();
-  ASSERT_TRUE(waitFor("Fise furnizori [", kWait)) << screen();
-  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
-  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
-  ASSERT_TRUE(type("C-w")) << screen();
+  ASSERT_NO_FATAL_FAILURE(typicalLeiSheets("Intrari", "Furnizori/articole", "Fise furnizori"));
   ASSERT_TRUE(waitFor("Fise furnizori [2. Furnizori in lei]", kWait)) << screen();
-  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
   EXPECT_NE(screen().find("│F-0000001│" + lot + "│" + shown + "│NIR  │F123 "), std::string::npos) << screen();
   ASSERT_TRUE(pullDown("Listare", "Balanta furnizori", 1)) << screen();
   const std::string supplier = printedToScreen("Partener: FURNIZOR SRL");
@@ -2703,12 +2705,7 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
 
   // The client's sheet of the month in lei: the invoice and its collection,
   // the balance closed.
-  ASSERT_TRUE(pullDown("Iesiri", "Clienti/articole", 2)) << screen();
-  ASSERT_TRUE(waitFor("Fise clienti [", kWait)) << screen();
-  ASSERT_TRUE(pullDown("Extragere", "Extrageri tipice pentru:", 4)) << screen();
-  ASSERT_TRUE(waitFor("Nivelul 1.: E  E-pe denumire", kWait)) << screen();
-  ASSERT_TRUE(type("C-w")) << screen();
-  ASSERT_TRUE(waitFor("│TSUME│", kWait)) << screen();
+  ASSERT_NO_FATAL_FAILURE(typicalLeiSheets("Iesiri", "Clienti/articole", "Fise clienti"));
   ASSERT_TRUE(pullDown("Listare", "Balanta clienti", 1)) << screen();
   const std::string sheet = printedToScreen("Partener: GAMA CONSTRUCT");
   ASSERT_FALSE(sheet.empty()) << screen();
