@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "xbase/settings.h"
+
 namespace con {
 
 namespace {
@@ -303,6 +305,7 @@ int Console::inkey(std::optional<double> wait, std::optional<int> mask) {
   const bool forever = wait && *wait == 0;
   const double deadline = dev_->now() + (wait && *wait > 0 ? *wait : 0);
   refresh();
+  if (wait) xb::beforeWait();
   for (;;) {
     std::optional<Event> e;
     if (!typeahead_.empty()) {
@@ -361,6 +364,7 @@ void Console::set_codepage(const CodePage& cp) {
 
 void Console::sleep(double seconds) {
   refresh();
+  xb::beforeWait();
   if (seconds > 0) dev_->sleep(seconds);
 }
 

@@ -10,6 +10,7 @@
 
 #include "dbf/error.h"
 #include "dbf/file.h"
+#include "dbf/table.h"
 
 namespace dbf {
 
@@ -35,6 +36,7 @@ bool tryLock(const File& f, uint64_t start, uint64_t length, LockType type) {
 
 void waitLock(const File& f, uint64_t start, uint64_t length, LockType type, int timeoutMs) {
   if (tryLock(f, start, length, type)) return;
+  settleAppends();  // the holder may be waiting for our append lock
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   auto pause = std::chrono::microseconds(20);
   while (!tryLock(f, start, length, type)) {

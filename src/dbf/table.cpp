@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "dbf/fields.h"
@@ -16,6 +17,10 @@
 namespace dbf {
 
 namespace {
+
+// The table of this process whose append still holds the append lock, its record unwritten
+// (see appendBlank); one at most, as anything another table does writes it first.
+Table* g_heldAppend = nullptr;
 constexpr char kEofMark = 0x1A;
 constexpr uint64_t kFilePage = 4096;  // the system's unit of file caching
 
@@ -218,9 +223,11 @@ Table::~Table() {
   try {
     close();
   } catch (...) {}
+  if (g_heldAppend == this) g_heldAppend = nullptr;
 }
 
 void Table::guardMove(const char* what) const {
+  if (g_heldAppend && g_heldAppend != this) g_heldAppend->settleAppend();
   if (inKey_ > 0)
     throw Error(ErrorCode::Argument, file_.path(),
                 std::string("an index key or filter cannot ") + what + " its own table");
@@ -237,6 +244,9 @@ void Table::close() {
   } catch (...) {
     err = std::current_exception();
   }
+  // An append still held when its write-back failed goes with the file's locks.
+  if (g_heldAppend == this) g_heldAppend = nullptr;
+  appendHeld_ = false;
   try {
     if (opt_.shared && !opt_.readOnly) {
       if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
@@ -342,6 +352,8 @@ void Table::readHeader() {
 
 void Table::refreshCount() {
   if (!opt_.shared) return;  // nobody else appends; the count on disk may be behind ours
+  if (appendHeld_) return;   // ours is ahead until the held append is written
+  if (g_heldAppend) g_heldAppend->settleAppend();  // the same file, opened again, must see it
   uint32_t n;
   if (file_.headMapped()) {
     n = file_.headLoad32(4);
@@ -434,6 +446,7 @@ void Table::writeBehind() {
 }
 
 void Table::loadRecord(uint32_t n) {
+  if (appendHeld_) settleAppend();  // the buffer it would drop is the append's record
   readRecord(n, buf_.data());
   recno_ = n;
   dirty_ = false;
@@ -482,6 +495,7 @@ void Table::blankBuffer() {
 }
 
 void Table::setEof() {
+  if (appendHeld_) settleAppend();
   if (opt_.shared) refreshCount();
   recno_ = count_ + 1;
   blankBuffer();
@@ -677,6 +691,10 @@ void Table::writeHeaderDate(bool withCount) {
 void Table::flushRecord() {
   if (!dirty_) return;
   for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
+  // A held append's record goes with its count before the indexes' scopes: it is above every
+  // coverage, as a blank record written by the append would be, and locked by us.
+  const bool onDisk = appendHeld_;
+  if (appendHeld_) settleAppend(buf_.data());
   bool wasAppended = appended_;
   std::array<bool, kMaxIndexes> moves{}, drop{};
   UpdateScopes scopes;
@@ -703,7 +721,8 @@ void Table::flushRecord() {
     if (moves[i]) scopes.open(*o.ix);
   }
   // A record appended and written back unchanged is on disk already.
-  if (!wasAppended || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0) writeRecord(recno_, buf_.data());
+  if (!onDisk && (!wasAppended || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0))
+    writeRecord(recno_, buf_.data());
   writeHeaderDate(false);
   dirty_ = false;
   appended_ = false;
@@ -1188,6 +1207,23 @@ bool Table::appendBlank() {
   } else if (locking) {
     recLocks_.push_back(n);
   }
+  if (locking && !flocked_ && opt_.holdAppends) {
+    blankBuffer();
+    recno_ = n;
+    bof_ = eof_ = false;
+    forgetPositions();
+    putLE32(header_ + 4, n);
+    count_ = n;
+    release.on = false;
+    appendHeld_ = true;
+    // A child forked meanwhile shares our locks: it must not write or release them.
+    static const bool forgetInChild = pthread_atfork(nullptr, nullptr, [] { g_heldAppend = nullptr; }) == 0;
+    (void)forgetInChild;
+    g_heldAppend = this;
+    dirty_ = true;
+    appended_ = true;
+    return true;
+  }
   // The record, then the count (a failed write leaves the table as it was); an exclusive table
   // writes both behind, in that order. The entries go in when the record is written back:
   // until then the record is above every index's coverage, and a process killed meanwhile
@@ -1223,6 +1259,38 @@ bool Table::appendBlank() {
   dirty_ = true;  // the keys go in when the record is written back
   appended_ = true;
   return true;
+}
+
+void Table::settleAppend(const char* data) {
+  if (!appendHeld_) return;
+  if (g_heldAppend == this) g_heldAppend = nullptr;
+  appendHeld_ = false;
+  const uint32_t n = count_;
+  try {
+    appendOut_.assign(data, data + recLen_);
+    appendOut_.push_back(kEofMark);
+    file_.writeAt(appendOut_.data(), appendOut_.size(), recordOffset(n));
+    if (cacheTrusted()) cache_->store(n, data, false);
+    if (walkCache_) walkCache_->store(n, data, false);
+    writeHeaderDate(true);
+  } catch (...) {
+    // As an append whose write failed: the count and the position go back.
+    count_ = n - 1;
+    putLE32(header_ + 4, count_);
+    try {
+      unlock(file_, lockpos::kAppend, 1);
+    } catch (...) {}
+    setEof();
+    throw;
+  }
+  unlock(file_, lockpos::kAppend, 1);
+}
+
+void settleAppends() noexcept {
+  if (!g_heldAppend) return;
+  try {
+    g_heldAppend->settleAppend();
+  } catch (...) {}
 }
 
 void Table::pack() {
@@ -1290,6 +1358,7 @@ bool Table::recordLocked(uint32_t n) const {
 bool Table::lockRecord(uint32_t n) {
   guardMove("lock");
   if (n == 0) n = recno_;
+  if (n != recno_) settleAppend();  // the lock may be waited for
   if (!opt_.shared || opt_.readOnly) return true;
   if (!recordLocked(n)) {
     // Inside our own table lock the OS lock is already there; unlocking it later would
@@ -1311,6 +1380,7 @@ bool Table::lockRecord(uint32_t n) {
 
 bool Table::lockTable() {
   guardMove("lock");
+  settleAppend();
   if (!opt_.shared || opt_.readOnly) {
     flocked_ = true;
     return true;
@@ -1488,6 +1558,7 @@ void Table::reindex() {
 // at a time, so that the key lists of all of them are never held at once; the table's block of
 // build memory, sized for the widest key, serves every build (fresh pages are dear).
 void Table::buildOrders(const std::vector<size_t>& which) {
+  settleAppend();
   writeBehind();  // the records are read from the file
   if (opt_.shared) refreshCount();
   const size_t n = count_;

@@ -65,6 +65,9 @@ using RepairNotice = std::function<void(const std::string& indexPath)>;
 struct OpenOptions {
   bool shared = true;
   bool readOnly = false;
+  // A shared append holds its lock and writes with the record's write-back (see appendBlank):
+  // for callers whose waits call settleAppends first (the program's work areas).
+  bool holdAppends = false;
 };
 
 struct IndexCheck {
@@ -191,6 +194,13 @@ class Table {
   // Appends a blank record and goes to it; false when a shared table's append lock or the new
   // record's lock is held by another process. Other record locks are released first. Other
   // processes find the record in the indexes once it is written back.
+  //
+  // With holdAppends, a shared table keeps the append lock and writes nothing yet: the record
+  // and then the count go to the file with the record's first write-back, so that an append
+  // filled and written back costs one write. Anything else the process does first (another
+  // table's operation, a wait for a lock, a key or a pause, another program) writes the blank
+  // record and the count and gives the lock back (settleAppends), as if the append had
+  // written them at once.
   bool appendBlank();
   void deleteRecord();
   void recall();
@@ -312,6 +322,12 @@ class Table {
   bool scanLocate();
   void buildOrders(const std::vector<size_t>& which);
   void releaseRecordLocks();
+  // Writes the held append's record (data: the blank one, or the buffer being written back)
+  // with the end mark, then the count, and gives the append lock back. A failed write leaves
+  // the table as it was before the append.
+  void settleAppend(const char* data);
+  void settleAppend() { settleAppend(blank_.data()); }
+  friend void settleAppends() noexcept;
 
   File file_;
   std::unique_ptr<MemoFile> memo_;
@@ -352,7 +368,13 @@ class Table {
   std::unique_ptr<RecordCache> walkCache_;
   int walks_ = 0;
   bool countBehind_ = false;  // the header's record count is still to be written
+  bool appendHeld_ = false;   // a shared append whose record and count are not written yet
+  std::vector<char> appendOut_;  // the record and its end mark, written as one
   uint32_t diskCount_ = 0;    // the count the header on disk holds (exclusive use)
 };
+
+// Writes the append a table of this process holds (see Table::appendBlank) and gives its lock
+// back: called before the process waits. Errors are not thrown: the append is then undone.
+void settleAppends() noexcept;
 
 }  // namespace dbf

@@ -259,6 +259,8 @@ std::string xFRead(Runtime& rt, int fd, size_t n, const std::string& what) {
 }
 
 void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::string& data) {
+  // A record the journal names must be in its table first: a held append is written now.
+  dbf::settleAppends();
   FileDesc f;
   f.fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
   setFileError(rt, f.fd < 0 ? errno : 0);

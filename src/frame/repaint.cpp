@@ -10,6 +10,7 @@
 #include "frame/screen_glue.h"
 #include "frame/stop.h"
 #include "frame/window.h"
+#include "xbase/settings.h"
 #include "xbase/compiler.h"
 #include "frame/zones.h"
 
@@ -143,6 +144,7 @@ void waitForRoom(Runtime& rt, int& rows, int& cols) {
   };
   while (rows < needRows || cols < needCols) {
     notice(c, rows, cols, needRows, needCols);
+    xb::beforeWait();
     std::optional<con::Event> e = c.device().read_event(-1);
     if (!e) continue;
     if (e->key == con::key::Terminate) {

@@ -285,6 +285,8 @@ bool addRec(Runtime& rt, const Value& seconds) {
   if (!a) return false;
   bool ok = retried(rt, RetryBudget::from(seconds, 10), 0.5, "Incerc sa adaug un articol in fis. " + currentName(rt),
                     [&] { return a->table->appendBlank(); });
+  // The frame's append is on disk at once: a journal entry or a recovery may name it.
+  if (ok) dbf::settleAppends();
   w.netErr = !ok;
   return ok;
 }

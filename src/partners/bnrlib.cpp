@@ -18,6 +18,7 @@
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
+#include "xbase/settings.h"
 
 namespace partners {
 
@@ -95,6 +96,7 @@ void download(Runtime& rt, const std::string& address, const std::string& file) 
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, out);
+    xb::beforeWait();  // a network wait
     ok = curl_easy_perform(curl) == CURLE_OK;
     curl_easy_cleanup(curl);
   }

@@ -13,6 +13,7 @@
 #include "services/text.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
+#include "xbase/settings.h"
 
 namespace services {
 
@@ -203,6 +204,7 @@ MailResult sendMail(const MailMessage& m, long timeoutSeconds) {
   }
   curl_easy_setopt(c, CURLOPT_MIMEPOST, g.mime);
 
+  xb::beforeWait();  // a network wait
   CURLcode rc = curl_easy_perform(c);
   if (rc != CURLE_OK) {
     std::string why = errbuf[0] ? errbuf : curl_easy_strerror(rc);

@@ -20,6 +20,7 @@
 #include "services/common.h"
 #include "xbase/dates.h"
 #include "xbase/fsutil.h"
+#include "xbase/settings.h"
 #include "xbase/text.h"
 
 extern char** environ;
@@ -96,6 +97,7 @@ std::optional<CommandLine> parseCommandLine(std::string_view text) {
 }
 
 pid_t startCommand(const CommandLine& cmd, bool quiet, std::string* error) {
+  xb::beforeWait();  // the program may open our tables
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   auto writeFlags = [](bool append) { return O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC); };

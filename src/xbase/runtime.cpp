@@ -83,7 +83,18 @@ int64_t Clock::today() {
   return d + (153 * mm + 2) / 5 + 365L * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
 }
 
+namespace {
+void (*g_beforeWait)() = nullptr;
+}
+
+void setBeforeWait(void (*hook)()) { g_beforeWait = hook; }
+
+void beforeWait() {
+  if (g_beforeWait) g_beforeWait();
+}
+
 void Clock::sleep(double s) {
+  beforeWait();
   if (s > 0) std::this_thread::sleep_for(std::chrono::duration<double>(s));
 }
 

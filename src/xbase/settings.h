@@ -95,6 +95,11 @@ struct Settings {
   void setCentury(bool on);
 };
 
+// Called before the process waits (for a key, a pause, another program): what must not be held
+// meanwhile is finished there (a table's append gives its lock back). The tables' layer sets it.
+void setBeforeWait(void (*hook)());
+void beforeWait();
+
 // Wall clock and sleep, replaceable by tests so that retry loops run at once.
 struct Clock {
   virtual ~Clock() = default;

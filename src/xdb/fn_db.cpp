@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dbf/table.h"
 #include "dbf/text_io.h"
 #include "xbase/builtins.h"
 #include "xbase/dates.h"
@@ -492,6 +493,8 @@ void registerBulkFunctions(Runtime& rt) {
 }  // namespace
 
 void registerDatabaseFunctions(Runtime& rt) {
+  // A table's held append is written before the program waits for anything.
+  xb::setBeforeWait(&dbf::settleAppends);
   registerAreaFunctions(rt);
   registerStructureFunctions(rt);
   registerRecordFunctions(rt);

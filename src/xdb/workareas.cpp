@@ -253,7 +253,7 @@ bool WorkAreas::use(const std::string& file, const std::string& aliasIn, bool sh
   }
   std::unique_ptr<dbf::Table> t;
   try {
-    t = std::make_unique<dbf::Table>(path, dbf::OpenOptions{shared, readOnly});
+    t = std::make_unique<dbf::Table>(path, dbf::OpenOptions{shared, readOnly, true});
   } catch (const dbf::Error& e) {
     return openFailed(e, path);
   }

@@ -684,3 +684,109 @@ TEST_F(Locking, AppendsKilledBeforeTheirWriteBackAreIndexedByTheNextOpen) {
   EXPECT_EQ(t->recno(), 8u);
   for (size_t o = 1; o <= 2; ++o) EXPECT_EQ(entries(*t, o), 8u) << "order " << o;
 }
+
+// An append that holds its lock writes nothing until its record is written back, then the record
+// and the count with one write; anything else first writes the blank record and gives the lock
+// back, as an append that wrote at once. Another process meanwhile sees the table as it was.
+TEST_F(Locking, AHeldAppendIsWrittenWithItsRecordOrBeforeAnythingElse) {
+  auto openHolding = [&] {
+    auto t = std::make_unique<Table>(path, OpenOptions{true, false, true});
+    t->openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
+    t->openIndex(dir.path("n.ntx"), [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
+    return t;
+  };
+  auto countOnDisk = [&] {
+    File f = File::open(path, true);
+    uint8_t h[8];
+    f.readExact(h, sizeof h, 0, "header");
+    return uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
+  };
+  auto t = openHolding();
+  const uint64_t size = std::filesystem::file_size(path);
+  ASSERT_TRUE(t->appendBlank());
+  EXPECT_EQ(t->recno(), 6u);
+  EXPECT_EQ(t->lastRec(), 6u);
+  t->putString(0, "HELD");
+  t->putNumber(1, 60);
+  EXPECT_EQ(countOnDisk(), 5u);
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  {
+    // Another process: the table as it was, and no append until ours is written.
+    Child other([&](Child&) {
+      auto w = openShared();
+      if (w->lastRec() != 5) return 2;
+      return w->appendBlank() ? 3 : 0;
+    });
+    EXPECT_EQ(other.wait(), 0);
+  }
+  t->unlockAll();
+  EXPECT_EQ(countOnDisk(), 6u);
+  const uint64_t recLen = 1 + 8 + 6;
+  EXPECT_EQ(std::filesystem::file_size(path), size + recLen);
+  {
+    File f = File::open(path, true);
+    std::string tail(recLen + 1, '\0');
+    f.readExact(tail.data(), tail.size(), size - 1, "record");
+    EXPECT_EQ(tail, std::string(" HELD        60") + char(0x1A));
+  }
+  for (size_t o = 1; o <= 2; ++o) {
+    IndexCheck c = t->checkIndex(o);
+    EXPECT_TRUE(c.ok) << c.problem;
+    EXPECT_EQ(c.entries, 6u);
+  }
+
+  // Held again: another open of the same file in this process sees it (blank) and appends after
+  // it; a wait (settleAppends) lets another process do the same.
+  ASSERT_TRUE(t->appendBlank());
+  t->putString(0, "SEVEN");
+  {
+    auto again = openShared();
+    EXPECT_EQ(again->lastRec(), 7u);
+    EXPECT_EQ(countOnDisk(), 7u);
+    ASSERT_TRUE(again->appendBlank());
+    EXPECT_EQ(again->recno(), 8u);
+    again->putString(0, "EIGHT");
+    again->unlockAll();
+  }
+  t->unlockAll();
+  ASSERT_TRUE(t->appendBlank());
+  EXPECT_EQ(t->recno(), 9u);
+  settleAppends();
+  {
+    Child other([&](Child&) {
+      auto w = openShared();
+      if (w->lastRec() != 9) return 2;
+      if (!w->appendBlank() || w->recno() != 10) return 3;
+      w->putString(0, "TEN");
+      w->unlockAll();
+      return 0;
+    });
+    EXPECT_EQ(other.wait(), 0);
+  }
+  t->putString(0, "NINE");
+  t->unlockAll();
+  t->setOrder(1);
+  for (const char* code : {"SEVEN", "EIGHT", "NINE", "TEN"}) EXPECT_TRUE(t->seek(code)) << code;
+  for (size_t o = 1; o <= 2; ++o) EXPECT_TRUE(t->checkIndex(o).ok);
+
+  // A holder killed before its write-back leaves the table as it was.
+  t.reset();
+  Child dead([&](Child&) {
+    auto w = openHolding();
+    if (!w->appendBlank() || w->recno() != 11) return 2;
+    w->putString(0, "DEAD");
+    ::kill(::getpid(), SIGKILL);
+    return 3;
+  });
+  EXPECT_EQ(dead.wait(), -1);
+  auto r = openHolding();
+  EXPECT_EQ(r->lastRec(), 10u);
+  ASSERT_TRUE(r->appendBlank());
+  EXPECT_EQ(r->recno(), 11u);
+  r->putString(0, "ALIVE");
+  r->unlockAll();
+  r->setOrder(1);
+  EXPECT_TRUE(r->seek("ALIVE"));
+  EXPECT_FALSE(r->seek("DEAD"));
+  for (size_t o = 1; o <= 2; ++o) EXPECT_TRUE(r->checkIndex(o).ok);
+}

@@ -209,6 +209,40 @@ TEST_F(Db, ExclusiveUseByAnotherProcessSetsNetErr) {
   EXPECT_EQ(show("NETERR()"), ".F.");
 }
 
+// A script's append in a shared area reaches the file with its write-back; a pause (any wait of
+// the program) writes it first, so that another process sees it and appends after it.
+TEST_F(Db, ASharedAppendIsOnDiskBeforeTheProgramWaits) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
+  fill({{"A1", "x", 1}});
+  auto otherAppends = [&](const char* code) {
+    pid_t child = fork();
+    if (child == 0) {
+      Runtime crt;
+      registerBuiltins(crt);
+      xdb::registerDatabaseFunctions(crt);
+      crt.setVar("D", Value::string(dir + "/"));
+      crt.evalText("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
+      int n = static_cast<int>(crt.evalText("LASTREC()").asNumber());
+      if (!crt.evalText("DBAPPEND(), !NETERR()").asBool()) _exit(100 + n);
+      crt.evalText(std::string("NOMM->COD := '") + code + "', DBCOMMIT()");
+      _exit(n);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ev("DBAPPEND(), NOMM->COD := 'A2', DBUNLOCK()");
+  EXPECT_EQ(otherAppends("B3"), 2);
+  ev("DBAPPEND(), NOMM->COD := 'A4'");
+  EXPECT_EQ(otherAppends("B5"), 103);  // ours holds the append until it is written back or waits
+  rt.clock().sleep(0.001);
+  EXPECT_EQ(otherAppends("B5"), 4);
+  ev("DBUNLOCK()");
+  EXPECT_EQ(show("LASTREC()"), "         5");
+  EXPECT_EQ(show("DBGOTO(4), COD"), "A4    ");
+  EXPECT_EQ(show("DBGOTO(5), COD"), "B5    ");
+}
+
 TEST_F(Db, SdfAndDelimitedRoundTrip) {
   ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
   fill({{"A1", "Ciment", 10.5}, {"B2", "Var, fin", 3.25}});
