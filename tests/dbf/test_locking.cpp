@@ -48,7 +48,7 @@ class Child {
   }
   ~Child() {
     if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGKILL);
+      ::kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
     close(down_[1]);
@@ -57,6 +57,10 @@ class Child {
   // Parent side.
   void tell(char c) { (void)!write(down_[1], &c, 1); }
   char hear() { return readByte(up_[0]); }
+  void kill() {
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
   int wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -789,4 +793,43 @@ TEST_F(Locking, AHeldAppendIsWrittenWithItsRecordOrBeforeAnythingElse) {
   EXPECT_TRUE(r->seek("ALIVE"));
   EXPECT_FALSE(r->seek("DEAD"));
   for (size_t o = 1; o <= 2; ++o) EXPECT_TRUE(r->checkIndex(o).ok);
+}
+
+// Appenders that hold their appends, killed at random: every record the count takes in is whole
+// (a held append writes its record filled, with the count after it), and every index holds
+// exactly the records once the next writer has opened it.
+TEST_F(Locking, HeldAppendsKilledAtRandomLeaveOnlyWholeRecords) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 30; ++round) {
+    Child writer([&](Child& me) {
+      auto t = std::make_unique<Table>(path, OpenOptions{true, false, true});
+      t->openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
+      t->openIndex(dir.path("n.ntx"), [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
+      me.say('r');
+      for (;;) {
+        if (!t->appendBlank()) continue;
+        t->putString(0, dbftest::numbered("W", long(t->recno())));
+        t->putNumber(1, double(t->recno()));
+        t->unlockAll();
+      }
+      return 0;
+    });
+    ASSERT_EQ(writer.hear(), 'r');
+    usleep(200 + rng() % 3000);
+    writer.kill();
+    auto t = openShared();
+    const uint32_t n = t->lastRec();
+    for (uint32_t r = 6; r <= n; ++r) {
+      t->goTo(r);
+      std::string code = dbftest::numbered("W", long(r));
+      code.resize(8, ' ');
+      ASSERT_EQ(t->getString(0), code) << "record " << r << ", round " << round;
+      ASSERT_EQ(t->getNumber(1), double(r));
+    }
+    for (size_t o = 1; o <= 2; ++o) {
+      IndexCheck c = t->checkIndex(o);
+      ASSERT_TRUE(c.ok) << c.problem << ", round " << round;
+      EXPECT_EQ(c.entries, n);
+    }
+  }
 }
