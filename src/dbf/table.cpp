@@ -18,9 +18,6 @@ namespace dbf {
 
 namespace {
 
-// The table of this process whose append still holds the append lock, its record unwritten
-// (see appendBlank); one at most, as anything another table does writes it first.
-Table* g_heldAppend = nullptr;
 constexpr char kEofMark = 0x1A;
 constexpr uint64_t kFilePage = 4096;  // the system's unit of file caching
 
@@ -223,11 +220,11 @@ Table::~Table() {
   try {
     close();
   } catch (...) {}
-  if (g_heldAppend == this) g_heldAppend = nullptr;
+  if (heldAppend_ == this) heldAppend_ = nullptr;
 }
 
-void Table::guardMove(const char* what) const {
-  if (g_heldAppend && g_heldAppend != this) g_heldAppend->settleAppend();
+void Table::guardMoveSlow(const char* what) const {
+  if (heldAppend_ && heldAppend_ != this) heldAppend_->settleAppend();
   if (inKey_ > 0)
     throw Error(ErrorCode::Argument, file_.path(),
                 std::string("an index key or filter cannot ") + what + " its own table");
@@ -245,7 +242,7 @@ void Table::close() {
     err = std::current_exception();
   }
   // An append still held when its write-back failed goes with the file's locks.
-  if (g_heldAppend == this) g_heldAppend = nullptr;
+  if (heldAppend_ == this) heldAppend_ = nullptr;
   appendHeld_ = false;
   try {
     if (opt_.shared && !opt_.readOnly) {
@@ -353,7 +350,7 @@ void Table::readHeader() {
 void Table::refreshCount() {
   if (!opt_.shared) return;  // nobody else appends; the count on disk may be behind ours
   if (appendHeld_) return;   // ours is ahead until the held append is written
-  if (g_heldAppend) g_heldAppend->settleAppend();  // the same file, opened again, must see it
+  if (heldAppend_) heldAppend_->settleAppend();  // the same file, opened again, must see it
   uint32_t n;
   if (file_.headMapped()) {
     n = file_.headLoad32(4);
@@ -1217,9 +1214,9 @@ bool Table::appendBlank() {
     release.on = false;
     appendHeld_ = true;
     // A child forked meanwhile shares our locks: it must not write or release them.
-    static const bool forgetInChild = pthread_atfork(nullptr, nullptr, [] { g_heldAppend = nullptr; }) == 0;
+    static const bool forgetInChild = pthread_atfork(nullptr, nullptr, [] { heldAppend_ = nullptr; }) == 0;
     (void)forgetInChild;
-    g_heldAppend = this;
+    heldAppend_ = this;
     dirty_ = true;
     appended_ = true;
     return true;
@@ -1263,7 +1260,7 @@ bool Table::appendBlank() {
 
 void Table::settleAppend(const char* data) {
   if (!appendHeld_) return;
-  if (g_heldAppend == this) g_heldAppend = nullptr;
+  if (heldAppend_ == this) heldAppend_ = nullptr;
   appendHeld_ = false;
   const uint32_t n = count_;
   try {
@@ -1287,9 +1284,9 @@ void Table::settleAppend(const char* data) {
 }
 
 void settleAppends() noexcept {
-  if (!g_heldAppend) return;
+  if (!Table::heldAppend_) return;
   try {
-    g_heldAppend->settleAppend();
+    Table::heldAppend_->settleAppend();
   } catch (...) {}
 }
 

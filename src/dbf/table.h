@@ -301,7 +301,13 @@ class Table {
   void writeHeaderDate(bool withCount);
   void evalKey(Order& o, std::string& out, bool& in);
   void blankKey(Order& o);
-  void guardMove(const char* what) const;
+  // Every operation but a field's: writes another table's held append first, and refuses what
+  // a key or filter may not do to its own table.
+  void guardMove(const char* what) const {
+    if (heldAppend_ || inKey_ > 0) [[unlikely]]
+      guardMoveSlow(what);
+  }
+  void guardMoveSlow(const char* what) const;
   void repairOrder(const Index* ix);
   void coverAppends(Order& o, uint32_t known);
   void checkCoverage(Order& o);
@@ -369,6 +375,9 @@ class Table {
   int walks_ = 0;
   bool countBehind_ = false;  // the header's record count is still to be written
   bool appendHeld_ = false;   // a shared append whose record and count are not written yet
+  // The table of this process whose append is held; one at most, as anything another table
+  // does writes it first.
+  inline static Table* heldAppend_ = nullptr;
   std::vector<char> appendOut_;  // the record and its end mark, written as one
   uint32_t diskCount_ = 0;    // the count the header on disk holds (exclusive use)
 };
