@@ -1,7 +1,8 @@
 // The text window on the virtual console: scrolling by line and page both
 // ways, the end of the file, the status, search with its highlight,
 // freezing rows and columns, a file changed or removed by someone else,
-// empty files, wrapped lines and the mouse buttons.
+// empty files, wrapped lines, the mouse buttons and a line wider than the
+// window reached to its end.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,18 @@ class Viewer : public texttest::TextScreen {
     ev("Z_SETFUNCKEY(W, Z_NEWKEY(-40, '', {|| HOOK()}))");
     vt->type(keys);
     return ev("Z_POPUPWINDOW(W)");
+  }
+  // F12 snaps the whole screen from any window, also one the program opens itself.
+  void snapsOnGlobalF12() {
+    rt.registerFunction("SNAPALL", [this](xb::Runtime&, xb::Args&) {
+      Snap s;
+      for (int r = 0; r < 25; ++r) s.rows.push_back(vt->line(r));
+      s.curRow = vt->cursor().row;
+      s.curCol = vt->cursor().col;
+      snaps.push_back(std::move(s));
+      return Value();
+    });
+    frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAPALL()}")));
   }
   std::string text(const Snap& s, int r) const { return s.rows[size_t(r)].substr(1, 78); }
   std::string trimmed(const Snap& s, int r) const { return std::string(xb::rtrim(text(s, r))); }
@@ -270,6 +283,50 @@ TEST_F(Viewer, ViewFileEndsWithEnterAndGivesTheScreenBack) {
   for (int r = 0; r < 25; ++r) EXPECT_EQ(row(r), before[size_t(r)]) << r;
 }
 
+// A list of 80 columns on an 80-column screen: the frame leaves 78 for the
+// text, so its last two characters are reached by scrolling, with End or
+// Right, up to the line length the viewer was given (a listing's width + 2
+// to the screen), where Right stops with a signal.
+TEST_F(Viewer, TheLastColumnsOfAnEightyColumnListAreReachedByScrolling) {
+  std::string line;
+  for (int i = 1; i <= 78; ++i) line += char('0' + i % 10);
+  line += "YZ";
+  std::string path = file("w.txt", line + "\r\nTotal\r\n");
+  snapsOnGlobalF12();
+  struct Case {
+    int width;
+    std::string keys;
+    std::string shown;  // the text area's first row, right-trimmed
+    int cursorCol;      // screen column
+    std::string status;
+    size_t signals;
+  };
+  const std::string all = line.substr(0, 78);
+  const Case cases[] = {
+      {82, "", all, 1, "Col:1  ", 0},
+      // One past the line's end on the last column but one.
+      {82, "{End}", line.substr(4), 77, "Col:81 ", 0},
+      {82, "{End}{Right}{Right}", line.substr(4), 78, "Col:82 ", 1},
+      // Right slides the text until the maximum line length is in view.
+      {82, "{Right}{Right}{Right}{Right}", line.substr(4), 1, "Col:5  ", 0},
+      // A line as long as the maximum: End stands on its last character.
+      {80, "{End}", line.substr(3), 77, "Col:80 ", 0},
+      {80, "{End}{Right}", line.substr(3), 77, "Col:80 ", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " " + c.keys.substr(0, 20));
+    snaps.clear();
+    const size_t before = tones();
+    vt->type(c.keys + "{F12}{Enter}");
+    ev("Z_VIEWFILE('" + path + "', 'Lista', " + std::to_string(c.width) + ", 66, '')");
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_EQ(trimmed(snaps[0], kTop), c.shown);
+    EXPECT_EQ(snaps[0].curCol, c.cursorCol);
+    EXPECT_NE(snaps[0].rows[2].find(c.status), std::string::npos) << snaps[0].rows[2];
+    EXPECT_EQ(tones() - before, c.signals);
+  }
+}
+
 TEST_F(Viewer, ReadLnForwardsAndBackwardsFromTheFilePosition) {
   std::string path = file("r.txt", "a\r\nbb\r\nccc\r\n");
   rt.declarePublic("H", Value::integer(double(::open(path.c_str(), O_RDONLY))));
@@ -302,13 +359,7 @@ TEST_F(Viewer, ReadLnForwardsAndBackwardsFromTheFilePosition) {
 
 TEST_F(Viewer, ViewFileOffersPrintingThroughTheDialog) {
   std::string path = file("l.txt", numbered(5, "\r\n"));
-  rt.registerFunction("SNAPALL", [this](xb::Runtime&, xb::Args&) {
-    Snap s;
-    for (int r = 0; r < 25; ++r) s.rows.push_back(vt->line(r));
-    snaps.push_back(s);
-    return Value();
-  });
-  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| SNAPALL()}")));
+  snapsOnGlobalF12();
   // The catalogues of printers, papers and lists are there: Alt L opens the
   // print dialog; Esc leaves it once the abandon message has gone.
   vt->type("{F10}{F12}{Esc}{Alt-L}{F12}{Esc}{Wait 3}{Esc}");
