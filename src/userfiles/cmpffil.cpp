@@ -120,7 +120,9 @@ void describe(Runtime& rt, frame::Entity& e) {
     const std::string rubric(xb::alltrim(descText(c, fieldDesc::RefName)));
     frame::OpenTables tables(rt);
     if (!rubric.empty() && tables.tryUse("dict", "R"))
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric)}));
+      // Cleared first: the term chosen replaces all of one refused.
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric), str(""),
+                                             Value::logical(true)}));
   };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
   formula.f1 = [](Runtime& rt) { hlpFormule(rt, Value(), Value(), "ctfap"); };

@@ -296,7 +296,9 @@ Value referenceHelp(Runtime& rt, const Value& d) {
     return frame::nativeBlock(rt, [ref](Runtime& rt) {
       frame::OpenTables tables(rt);
       if (!tables.tryUse("dict", "R")) return Value();
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(ref)}));
+      // Cleared first: a shorter term must not keep the tail of the one it replaces.
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(ref), str(""),
+                                             Value::logical(true)}));
       return Value();
     });
   if (refKind != "N") return Value();

@@ -259,6 +259,43 @@ TEST_F(TypedOutputLots, TheValuesByNameTakeTheDocumentsFlags) {
   }
 }
 
+// F1 on the line's cost centre (flag "2"): the centre chosen in its list
+// with Enter is typed into the field, in place of the one it had, and saved.
+TEST_F(TypedOutputLots, TheLinesCostCentreIsChosenFromItsPickList) {
+  std::string descr;
+  frame::putSubMemo(rt, descr, "MACHETA", "L2");
+  testsupport::addRows(rt, "tdoc", {{{"NRJUR", "MVF"}, {"COD", "FAL"}, {"MODEL", "A"}, {"DENUM", "Factura"},
+                                     {"DESCR", descr}}});
+  testsupport::addRows(rt, "fac", {{{"NRJUR", "MVF"}, {"TIP", "FAL"}, {"NRFAC", "000005"}, {"MODEL", "A"},
+                                    {"DATAFAC", "20260213"}, {"TIPBENEF", "F"}, {"CODBENEF", "0000001"},
+                                    {"STARE", "V  "}, {"NB_UPD", "0"}}});
+  // Article "A" comes first in the window's article order.
+  testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260001"}, {"CODMAT", "A"}, {"GEST", "G1"}, {"TIP", "C"},
+                                     {"STOCI", "10"}, {"CONT", "371"}}});
+  testsupport::addRows(rt, "facr", {{{"TIP", "FAL"}, {"NRFAC", "000005"}, {"GRUPA", "G"}, {"CODMAT", "A"},
+                                     {"GEST", "G1"}, {"NRTRAN", "260001"}, {"CANT", "1"}, {"PUCONT", "80"},
+                                     {"PULIV", "100"}, {"PUVIN", "100"}, {"NB_UPD", "0"}}});
+  testsupport::addRows(rt, "dict", {{{"RUB", "Centru"}, {"TERM", "C1"}, {"LUNG", "3"}, {"DEN", "Productie"}},
+                                    {{"RUB", "Centru"}, {"TERM", "C10"}, {"LUNG", "3"}, {"DEN", "Atelier"}},
+                                    {{"RUB", "Centru"}, {"TERM", "C2"}, {"LUNG", "3"}, {"DEN", "Magazin"}}});
+  xdb::workAreas(rt).closeAll();
+  // Blank, the list opens on the rubric's first; then on the line's own,
+  // the shorter centre leaving nothing of the longer one behind it.
+  for (const char* chosen : {"C10", "C2"}) {
+    SCOPED_TRACE(chosen);
+    errors.clear();
+    run("OP_FACR()", "{Wait 1}{Enter}{Right}{Right}{Enter}{Wait 1}{F1}{Wait 1}{Down}{Enter}{Wait 1}{Esc}");
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    xdb::workAreas(rt).closeAll();
+    dbf::Table t(dir + "FACR.DBF", dbf::OpenOptions{true, true});
+    std::string centre;
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (t.getString(size_t(t.fieldIndex("TIP"))) == "FAL  ")
+        centre = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("CENTLOT")))));
+    EXPECT_EQ(centre, chosen);
+  }
+}
+
 }  // namespace
 
 }  // namespace invoicestest

@@ -182,3 +182,41 @@ TEST_F(SheetScreens, TheBalanceMarkChosenFromItsListOnlyFilters) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// F1 on the firm kind of the criteria form: the kind chosen in the list with
+// Enter is typed into the field, in place of the one it had, and the
+// extraction keeps the firms of that kind only.
+TEST_F(SheetScreens, TheFirmKindIsChosenFromItsPickList) {
+  testsupport::addRows(rt, "dict", {{{"RUB", "Tip firma"}, {"TERM", "SA"}, {"LUNG", "10"}, {"DEN", "Societate pe actiuni"}},
+                                    {{"RUB", "Tip firma"}, {"TERM", "SRL"}, {"LUNG", "10"}, {"DEN", "Societate cu raspundere limitata"}}});
+  xdb::workAreas(rt).closeAll();
+  struct Case {
+    const char *keys, *kind, *partner;
+  } cases[] = {
+      // A typical extraction, the kind blank: the list opens on the rubric's first.
+      {"{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Enter}{Wait 1}{Enter}{Enter}F{Enter}{F1}{Wait 1}{Down}{Enter}",
+       "SRL", "0000001"},
+      // The previous one repeated: the list opens on the kind it had, and
+      // the shorter kind leaves nothing of the longer one behind it.
+      {"{Right}{Right}{Enter}{Down}{Down}{Enter}{Wait 1}{Enter}{Enter}{Enter}{Enter}{F1}{Wait 1}{Up}{Enter}", "SA",
+       "0000002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    errors.clear();
+    run("OP_FACF()", std::string(c.keys) + "{Ctrl-W}{Wait 1}{Esc}N{Enter}");
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    ev("Z_USEALIAS('facf', NIL, 'EW')");
+    const auto sheets = rows(Side::Clients, "PARTENER");
+    ASSERT_FALSE(sheets.empty());
+    for (const std::string& p : sheets) EXPECT_EQ(p, c.partner);
+    ev("DBGOTOP()");
+    const std::string chosen = ev("FACF_SELECTIE()").asString();
+    EXPECT_NE(chosen.find(std::string(" si TipFirma=") + c.kind + " si "), std::string::npos) << chosen;
+    xdb::workAreas(rt).closeAll();
+  }
+}
+
+}  // namespace ledgerstest

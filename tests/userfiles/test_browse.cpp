@@ -213,6 +213,47 @@ TEST_F(Browse, F2ChoosesAmongTheHelpWindowsOfAReferencedFile) {
   EXPECT_NE(glass(1).find("zece"), std::string::npos) << "the pick list of the window chosen\n" << glass(1);
 }
 
+// A field of a dictionary rubric: F1 in the form lists the rubric's terms,
+// from the field's own or the rubric's first, and the one chosen with Enter
+// is typed into the field in place of the one it had.
+TEST_F(Browse, ADictionaryFieldTakesTheTermChosenFromItsList) {
+  setField("U3A2", "RUBR", "UM");
+  addRows("dict", {{{"RUB", "UM"}, {"TERM", "CM"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Centimetri"}},
+                   {{"RUB", "UM"}, {"TERM", "KG"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Kilograme"}},
+                   {{"RUB", "UM"}, {"TERM", "L"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Litri"}}});
+  addRows("u3", {{{"SU3A1", "EEEE"}, {"SU3A2", "KG"}, {"SU3A21", "cinci"}, {"SU3N", "5"}}});
+  xdb::workAreas(rt).closeAll();
+  vt->type("{Wait 1}{Right}{Right}{Right}{Enter}{Enter}DDDD{F1}{Wait 1}{Down}{Enter}sase{Ctrl-W}D{Enter}{Wait 1}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  xdb::workAreas(rt).closeAll();
+  onRecord("EEEEKG ");
+  vt->type("{Enter}{F1}{Wait 1}{Down}{Enter}{Wait 1}{F12}{Ctrl-W}D{Enter}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  // The shorter term leaves nothing of the longer one behind it.
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Numar               : L  "), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Termen INEXISTENT !"), std::string::npos) << snap(0);
+  EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 EEEE/L=5 DDDD/KG=0 ");
+}
+
+// In the browse, F1 on a dictionary field's column: the term chosen
+// replaces what the column's filter held, and the filter keeps its records.
+TEST_F(Browse, ADictionaryColumnFiltersByTheTermChosenFromItsList) {
+  setField("U3A2", "RUBR", "UM");
+  addRows("dict", {{{"RUB", "UM"}, {"TERM", "001"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Unu"}},
+                   {{"RUB", "UM"}, {"TERM", "002"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Doi"}}});
+  xdb::workAreas(rt).closeAll();
+  vt->type("{Wait 1}{Ctrl-Right}00{F1}{Wait 1}{Down}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  select("U3");
+  EXPECT_TRUE(opSal(rt, "", "", false));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(glass(0).find("BBBB\xb3" "002"), std::string::npos) << glass(0);
+  for (const char* other : {"AAAA", "CCCC", "004"}) EXPECT_EQ(glass(0).find(other), std::string::npos) << glass(0);
+  EXPECT_NE(glass(0).find("\xb3" "002\xb3 "), std::string::npos) << "the filter holds the term\n" << glass(0);
+}
+
 // The window's memo stands beside the form and is edited with it: Tab goes
 // from the form to the memo, Ctrl W ends both and the text is saved.
 TEST_F(Browse, TheMemoIsEditedBesideTheForm) {

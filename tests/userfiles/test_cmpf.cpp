@@ -155,6 +155,19 @@ TEST_F(CmpfCondition, AConditionIsChosenFromTheRubricsPickList) {
   EXPECT_EQ(formulas(), (std::vector<std::string>{"L|2"}));
 }
 
+// A unit refused, then chosen from the list: the term chosen replaces all
+// of the one typed.
+TEST_F(CmpfCondition, AConditionChosenAfterARefusalReplacesTheOneTyped) {
+  addRows("dict", {{{"RUB", "UM"}, {"TERM", "L"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Litri"}}});
+  xdb::workAreas(rt).closeAll();
+  rt.declarePublic("CMPS_COMP", Value::string("U3N"));
+  vt->type("{Right}{Right}{Enter}{Enter}ZZZ{Enter}{F1}{Wait 300}{Down}{Enter}2{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0], "Termen inexistent !");
+  EXPECT_EQ(formulas(), (std::vector<std::string>{"L|2"}));
+}
+
 TEST_F(CmpfCondition, AFormulaAddedElsewhereMeanwhileAbandonsTheAdd) {
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
   // F12 in the form, its value checked new: another process adds the formula of KG.

@@ -479,8 +479,9 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     };
     c.f1 = [](Runtime& rt) {
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
+      // Cleared first: a shorter centre must not keep the tail of the one it replaces.
       partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                             str(frame::varText(rt, "FACR_CENTLOT")), Value::logical(false)}));
+                                             str(frame::varText(rt, "FACR_CENTLOT")), Value::logical(true)}));
     };
     f.push_back(c);
     ++row;

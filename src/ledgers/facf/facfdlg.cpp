@@ -170,8 +170,9 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
   it.push_back(code->self());
   it.push_back(sayItem(row, 30, str("Tip firma :")));
   con::GetPtr firm = field(rt, row, 42, "FE_TIPF", "@!", {}, [](Runtime& rt) {
+    // Cleared first: a shorter kind must not keep the tail of the one it replaces.
     partners::helpDict(rt, frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4), Value::logical(true),
-                                           str("Tip firma   "), str(""), Value::logical(false)}));
+                                           str("Tip firma   "), str(""), Value::logical(true)}));
   });
   firm->preBlock = frame::nativeBlock(rt, [](Runtime& rt) { return Value::logical(letter(rt, "FE_TIPP") == 'F'); });
   it.push_back(firm->self());
