@@ -57,7 +57,8 @@ void letterList(Runtime& rt, const char* title, std::initializer_list<const char
 
 // The terms of a dictionary rubric.
 void rubricList(Runtime& rt, const std::string& rubric) {
-  partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric)}));
+  partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric), str(""),
+                                         Value::logical(true)}));
 }
 
 std::string journalShown(Runtime& rt) { return padTo(frame::documentBrowseState(rt).journal, 5); }

@@ -85,7 +85,8 @@ bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
   if (!withRubric) return plain();
   const std::string rubric = kind == "I" ? "Tip incasare" : "Tip plata   ";
   return partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(padTo(value, size_t(length > 0 ? length : 40)))}));
+                                               str(padTo(value, size_t(length > 0 ? length : 40))),
+                                               Value::logical(true)}));
 }
 
 }  // namespace payments

@@ -384,7 +384,8 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       };
       remark.f1 = [rubric, rubricLength](Runtime& rt) {
         partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(padTo(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength))))}));
+                                               str(padTo(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
+                                               Value::logical(true)}));
       };
       f.push_back(remark);
     } else {
@@ -486,7 +487,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       };
       centre.f1 = [rubric](Runtime& rt) {
         partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(frame::callerText(rt))}));
+                                               str(frame::callerText(rt)), Value::logical(true)}));
       };
       centre.dependents = {"INC_CENTDEN"};
       f.push_back(centre);

@@ -107,6 +107,24 @@ TEST_F(IncScreens, ThePartnerTypeIsATermOfItsRubric) {
   }
 }
 
+// Where the type asks for it the second remark is a kind of receipt from the dictionary: the kind
+// chosen from its list replaces all the field held, a shorter one too.
+TEST_F(IncScreens, TheSecondRemarkTakesTheKindChosenFromItsList) {
+  cashType("MIC1", "CHC", "Ic");
+  testsupport::addRows(rt, "dict", {{{"RUB", "Tip incasare"}, {"TERM", "CARD"}, {"LUNG", "6"}, {"DEN", "Card"}},
+                                    {{"RUB", "Tip incasare"}, {"TERM", "CEC"}, {"LUNG", "6"}, {"DEN", "Cec"}}});
+  inc("MIC1", "260001", "20260206", "I", 30, 0, {{"TIPDOC", "CHC"}, {"NRDOC", "18"}, {"OBS2FAC", "CARD"}});
+  xdb::workAreas(rt).closeAll();
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(3);
+  // sheet, date, model, the paid document and the first remark passed; the list opens on CARD
+  run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Enter}{F1}{Wait 300}{Down}{Enter}{F11}{Ctrl-W}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors) << g;
+  EXPECT_EQ(field("INC.DBF", 3, "OBS2FAC"), "CEC") << g;
+}
+
 // F1 on the journal field (editable on a sheet outside the sequence) lists
 // the cash and bank journals that hold records, not their families.
 TEST_F(IncScreens, TheJournalFieldListsTheJournalsOfTheLastLevel) {

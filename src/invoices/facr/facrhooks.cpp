@@ -78,7 +78,7 @@ const RemarkHook& remarkHook(Runtime& rt, const std::string& command) {
 void dictList(Runtime& rt, const std::string& rubric, const std::string& var, bool enter) {
   Value v = rt.getVarOr(var);
   partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), enter ? Value::logical(true) : Value(),
-                                         str(rubric), v.isString() ? v : str(""), Value::logical(false)}));
+                                         str(rubric), v.isString() ? v : str(""), Value::logical(enter)}));
 }
 
 }  // namespace
