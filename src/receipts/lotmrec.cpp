@@ -20,8 +20,10 @@
 #include "typescreens/screens.h"
 #include "receipts/lotmlib.h"
 #include "receipts/recfields.h"
+#include "receipts/tran/tranrec.h"
 #include "receipts/xr.h"
 #include "shell/access.h"
+#include "shell/docs/docs.h"
 #include "shell/period.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -216,6 +218,9 @@ frame::EntityField priceField(const char* var, const char* name, int row, int co
   f.when = std::move(when);
   return f;
 }
+
+// The rubric of the lots' cost centres.
+std::string lotCentreRubric(Runtime& rt) { return frame::padded(shell::docs::getCentru(rt, "CENTRU_LR", false), 12); }
 
 // Prices that a validated receipt keeps.
 bool purchaseEditable(Runtime& rt) { return !validated(rt); }
@@ -456,7 +461,19 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
       const Value archived = shell::lPerArhiva(rt, day.isDate() ? day.asDate() : 0);
       return flag(rt, '2') && !(archived.isLogical() && archived.asBool());
     });
+    // A term of the lots' centre rubric; its list opens on the centre last chosen.
+    centre.valid = [](Runtime& rt, const Value& v) {
+      return centreTermValid(rt, lotCentreRubric(rt), v.isString() ? v.asString() : std::string());
+    };
+    centre.f1 = [](Runtime& rt) { centreTermList(rt, lotCentreRubric(rt), frame::varText(rt, "LOTM_CENTLOT")); };
+    centre.dependents = {"LOTM_CENTDEN"};
     f.push_back(centre);
+    frame::EntityField centreName = priceField("LOTM_CENTDEN", "", row, 26, "", 1, "", kShown);
+    centreName.shown = [](Runtime& rt) {
+      const std::string name = centreTermName(rt, lotCentreRubric(rt), frame::varText(rt, "LOTM_CENTLOT"));
+      return str(frame::padded(name.empty() ? "" : "--> " + name, 44));
+    };
+    f.push_back(centreName);
   }
   e.formHeight = row + 4;
   // The installation's fields after the lot's own, with the flag "p".

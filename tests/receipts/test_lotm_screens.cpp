@@ -229,3 +229,52 @@ TEST_F(LotScreens, AViewedLotShowsThePricesItHolds) {
 
 }  // namespace
 }  // namespace receiptstest
+
+namespace receiptstest {
+namespace {
+
+class LotCentre : public Lots {
+ protected:
+  void SetUp() override {
+    Lots::SetUp();
+    snapOnF12();
+    receiptType("C2", {});
+    testsupport::addRows(rt, "dict", {{{"RUB", "Centru"}, {"TERM", "L01"}, {"LUNG", "3"}, {"DEN", "Linia unu"}},
+                                      {{"RUB", "Centru"}, {"TERM", "L02"}, {"LUNG", "3"}, {"DEN", "Linia doi"}},
+                                      {{"RUB", "Centru"}, {"TERM", "L03"}, {"LUNG", "3"}, {"DEN", "Linia trei"}}});
+    xdb::workAreas(rt).closeAll();
+    receipt("260080", {{"A1", 2, 10}, {"A2", 3, 20}});
+  }
+};
+
+// The lot's cost centre (flag "2") is a term of the lots' centre rubric, named after "--> ":
+// an unknown one is refused, F1 lists the rubric, opened on the centre last chosen when the
+// field is empty, and the term chosen replaces what the field held.
+TEST_F(LotCentre, TheLotsCostCentreIsATermOfItsRubricAndItsListRemembersTheLastChosen) {
+  auto editLot = [&](int skip, const std::string& keys) {
+    xdb::workAreas(rt).closeAll();
+    openReceipt("260080");
+    ev("Z_USEALIAS({'um', 'grm', 'gest', 'cnts', 'dict', 'csch', 'icm'})");
+    ev("DBSELECTAREA(FIL_LOTM)");
+    ASSERT_TRUE(ev("DBSEEK('260080')").asBool());
+    ev("DBSKIP(" + std::to_string(skip) + ")");
+    run("LOTM_EDIT(.T.)", keys);
+  };
+  const std::string toCentre = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  // An unknown centre is refused; the list then opens on the rubric's first term.
+  editLot(0, toCentre + "ZZ{Enter}{F1}{Wait 300}{Down}{Enter}");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0], "Termen INEXISTENT !");
+  // An empty field's list opens on the centre chosen last.
+  errors.clear();
+  editLot(1, toCentre + "{F1}{Wait 300}{Down}{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(lotValues("260080", "CENTLOT"), (std::vector<std::string>{"A1:L02", "A2:L03"}));
+  snaps.clear();
+  editLot(0, "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Centru lot:  L02         --> Linia doi"), std::string::npos) << snap(0);
+}
+
+}  // namespace
+}  // namespace receiptstest

@@ -24,6 +24,7 @@
 #include "partners/stockplaces.h"
 #include "receipts/lotmpick.h"
 #include "receipts/recfields.h"
+#include "receipts/tran/tranrec.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/docs/docs.h"
@@ -475,13 +476,13 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
       const std::string code = v.isString() ? trim(v.asString()) : std::string();
       if (code.empty()) return true;
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
-      return goods::termOf(rt, rubric, code, nullptr) || frame::refuseField(rt, "Termen INEXISTENT !");
+      if (!goods::termOf(rt, rubric, code, nullptr)) return frame::refuseField(rt, "Termen INEXISTENT !");
+      shell::docs::centHlpKey(rt, str(rubric), str(code), "s");  // the next list opens on it
+      return true;
     };
     c.f1 = [](Runtime& rt) {
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
-      // Cleared first: a shorter centre must not keep the tail of the one it replaces.
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                             str(frame::varText(rt, "FACR_CENTLOT")), Value::logical(true)}));
+      receipts::centreTermList(rt, rubric, frame::varText(rt, "FACR_CENTLOT"));
     };
     f.push_back(c);
     ++row;

@@ -156,35 +156,44 @@ void dueCalculator(Runtime& rt, const char* due, const char* dateField) {
 
 std::string centreRubric(Runtime& rt) { return frame::padded(shell::docs::getCentru(rt, "CENTRU_R", false), 12); }
 
-bool centreValid(Runtime& rt, const Value& v) {
-  const std::string c(xb::alltrim(textOf(v)));
+bool centreTermValid(Runtime& rt, const std::string& rubric, const std::string& code) {
+  const std::string c(xb::alltrim(code));
   if (c.empty()) return true;
-  const bool known = typescreens::dictionaryTerm(rt, centreRubric(rt), c);
-  frame::entityTable(rt, cur(rt));
-  if (!known) return frame::refuseField(rt, "Termen INEXISTENT !");
+  if (!typescreens::dictionaryTerm(rt, rubric, c)) return frame::refuseField(rt, "Termen INEXISTENT !");
   // The next pick list of the rubric opens on this term.
-  shell::docs::centHlpKey(rt, str(centreRubric(rt)), str(c), "s");
+  shell::docs::centHlpKey(rt, str(rubric), str(c), "s");
   return true;
 }
 
-void centreList(Runtime& rt) {
-  const std::string rubric = centreRubric(rt);
-  const Value last = shell::docs::centHlpKey(rt, str(rubric), buf(rt, "CENTDOC"), "");
-  const std::string term = textOf(last).empty() ? bufText(rt, "CENTDOC") : textOf(last);
+void centreTermList(Runtime& rt, const std::string& rubric, const std::string& current) {
+  const Value last = shell::docs::centHlpKey(rt, str(rubric), str(current), "");
+  const std::string term = textOf(last).empty() ? current : textOf(last);
   partners::helpDict(rt, frame::arrayOf({Value::integer(6), Value(), Value(), Value::logical(true), str(rubric), str(term),
                                          Value::logical(true)}));
+}
+
+std::string centreTermName(Runtime& rt, const std::string& rubric, const std::string& code) {
+  const std::string c(xb::alltrim(code));
+  std::string name;
+  // The exact term sorts first among those it begins.
+  if (!c.empty() && typescreens::dictionaryTerm(rt, rubric, c) && partners::vfDict(rt, rubric + c, &name, nullptr))
+    return std::string(xb::alltrim(name));
+  return {};
+}
+
+bool centreValid(Runtime& rt, const Value& v) {
+  const bool ok = centreTermValid(rt, centreRubric(rt), textOf(v));
+  frame::entityTable(rt, cur(rt));
+  return ok;
+}
+
+void centreList(Runtime& rt) {
+  centreTermList(rt, centreRubric(rt), bufText(rt, "CENTDOC"));
   frame::entityTable(rt, cur(rt));
 }
 
 std::string centreName(Runtime& rt, size_t width) {
-  const std::string c(xb::alltrim(bufText(rt, "CENTDOC")));
-  std::string name;
-  // The exact term sorts first among those it begins.
-  if (!c.empty() && typescreens::dictionaryTerm(rt, centreRubric(rt), c) &&
-      partners::vfDict(rt, centreRubric(rt) + c, &name, nullptr))
-    name = std::string(xb::alltrim(name));
-  else
-    name.clear();
+  const std::string name = centreTermName(rt, centreRubric(rt), bufText(rt, "CENTDOC"));
   frame::entityTable(rt, cur(rt));
   rt.setVar("CENTD_DENUM", str(name));
   return frame::padded(name, int(width));

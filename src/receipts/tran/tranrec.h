@@ -101,5 +101,11 @@ bool centreValid(Runtime& rt, const Value& v);
 void centreList(Runtime& rt);
 std::string centreName(Runtime& rt, size_t width);
 bool centreArchived(Runtime& rt);
+// The same for any centre field: the code a term of the rubric (refused with "Termen
+// INEXISTENT !", else remembered), the rubric's list opened on the last one chosen or on the
+// field's current code, and the term's name ("" when none).
+bool centreTermValid(Runtime& rt, const std::string& rubric, const std::string& code);
+void centreTermList(Runtime& rt, const std::string& rubric, const std::string& current);
+std::string centreTermName(Runtime& rt, const std::string& rubric, const std::string& code);
 
 }  // namespace receipts
