@@ -242,11 +242,16 @@ void RecordCache::store(uint32_t n, const char* src, bool deferred) {
       drop(b);
     }
     if (overBudget()) makeRoom();
-    // What the file holds of the block (deferred records are never dropped, so nothing newer).
-    uint32_t records = b * per_ + per_;
-    fill(b, records, 1);
-    blk = get(b);
-    if (!blk && i == 0) blk = fresh(b);
+    if (i == 0) {
+      // The block's first record needs nothing before it: the block starts with it, and the
+      // records after it are read when wanted. An append run reads nothing so.
+      blk = fresh(b);
+    } else {
+      // What the file holds of the block (deferred records are never dropped, so nothing newer).
+      uint32_t records = b * per_ + per_;
+      fill(b, records, 1);
+      blk = get(b);
+    }
     if (!blk || i > blk->valid) {
       // Records before it are neither held nor in the file: write it through.
       file_.writeAt(src, recLen_, dataStart_ + static_cast<uint64_t>(n - 1) * recLen_);

@@ -6,7 +6,8 @@ namespace xb {
 
 // Keeps freed memory in the process instead of giving it back to the
 // system after each large block: the next build reuses pages already
-// mapped rather than faulting new ones in. Call once, at start-up.
+// mapped rather than faulting new ones in, and the heap asks for huge
+// pages. Call once, at start-up.
 void tuneAllocator();
 
 }  // namespace xb
