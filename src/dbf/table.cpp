@@ -1280,7 +1280,11 @@ void Table::settleAppend(const char* data) {
     setEof();
     throw;
   }
-  unlock(file_, lockpos::kAppend, 1);
+  if (keepAppendLock_) {
+    appendLocked_ = true;
+  } else {
+    unlock(file_, lockpos::kAppend, 1);
+  }
 }
 
 void settleAppends() noexcept {
@@ -1408,12 +1412,32 @@ void Table::unlockRecord(uint32_t n) {
 
 void Table::unlockAll() {
   guardMove("unlock");
-  flushRecord();
+  // A held append written back here keeps its lock until the record's goes: the append lock,
+  // every record's and the table's lie in one range, which one call gives back.
+  keepAppendLock_ = true;
+  try {
+    flushRecord();
+  } catch (...) {
+    keepAppendLock_ = false;
+    if (appendLocked_) {
+      appendLocked_ = false;
+      try {
+        unlock(file_, lockpos::kAppend, 1);
+      } catch (...) {}
+    }
+    throw;
+  }
+  keepAppendLock_ = false;
   if (opt_.shared && !opt_.readOnly) {
     // Others may change the records once the lock is given back.
     if (flocked_) cache_->clear();
-    if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
-    for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
+    if (!appendHeld_ && (appendLocked_ || flocked_ || recLocks_.size() > 1)) {
+      appendLocked_ = false;
+      unlock(file_, lockpos::kAppend, lockpos::kTableStart + lockpos::kTableLength - lockpos::kAppend);
+    } else {
+      if (flocked_) unlock(file_, lockpos::kTableStart, lockpos::kTableLength);
+      for (uint32_t r : recLocks_) unlock(file_, lockpos::record(r), 1);
+    }
   }
   flocked_ = false;
   recLocks_.clear();

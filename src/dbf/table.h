@@ -329,8 +329,8 @@ class Table {
   void buildOrders(const std::vector<size_t>& which);
   void releaseRecordLocks();
   // Writes the held append's record (data: the blank one, or the buffer being written back)
-  // with the end mark, then the count, and gives the append lock back. A failed write leaves
-  // the table as it was before the append.
+  // with the end mark, then the count, and gives the append lock back (unlockAll gives it back
+  // itself, later). A failed write leaves the table as it was before the append.
   void settleAppend(const char* data);
   void settleAppend() { settleAppend(blank_.data()); }
   friend void settleAppends() noexcept;
@@ -375,6 +375,8 @@ class Table {
   int walks_ = 0;
   bool countBehind_ = false;  // the header's record count is still to be written
   bool appendHeld_ = false;   // a shared append whose record and count are not written yet
+  bool keepAppendLock_ = false;  // unlockAll writing a held append back: its lock waits for the rest
+  bool appendLocked_ = false;    // the append lock kept so, given back with the records' locks
   // The table of this process whose append is held; one at most, as anything another table
   // does writes it first.
   inline static Table* heldAppend_ = nullptr;

@@ -833,3 +833,51 @@ TEST_F(Locking, HeldAppendsKilledAtRandomLeaveOnlyWholeRecords) {
     }
   }
 }
+
+TEST_F(Locking, AnUnlockGivesBackEveryLockOfTheTableAndKeepsItsOpenMode) {
+  // What another process can take once we unlocked: the records named, an append after them;
+  // an exclusive open stays refused.
+  auto othersTake = [&](std::vector<uint32_t> recs) {
+    Child other([&](Child&) {
+      try {
+        Table x(path, OpenOptions{false, false});
+        return 4;
+      } catch (const Error& e) {
+        if (e.code() != ErrorCode::InUse) return 5;
+      }
+      auto w = openShared();
+      for (uint32_t r : recs)
+        if (!w->lockRecord(r)) return 2;
+      if (!w->appendBlank()) return 3;
+      w->putString(0, "OTHER");
+      w->unlockAll();
+      return 0;
+    });
+    return other.wait();
+  };
+  auto held = std::make_unique<Table>(path, OpenOptions{true, false, true});
+  held->openIndex(dir.path("code.ntx"), dbftest::fieldKey("code"));
+  held->openIndex(dir.path("n.ntx"), [](Table& x) { return numericKey(x.getNumber(1), 6, 0); });
+  // A held append written back by the unlock, then several records, then the table with a
+  // record inside it.
+  ASSERT_TRUE(held->appendBlank());
+  held->putString(0, "HELD");
+  held->unlockAll();
+  EXPECT_EQ(othersTake({6}), 0);
+  ASSERT_TRUE(held->lockRecord(2));
+  ASSERT_TRUE(held->lockRecord(3));
+  held->unlockAll();
+  EXPECT_EQ(othersTake({2, 3}), 0);
+  ASSERT_TRUE(held->lockTable());
+  ASSERT_TRUE(held->lockRecord(4));
+  held->unlockAll();
+  EXPECT_EQ(othersTake({1, 4}), 0);
+  EXPECT_EQ(held->lastRec(), 9u);
+  held->goTo(6);
+  EXPECT_EQ(held->getString(0), "HELD    ");
+  for (size_t o = 1; o <= 2; ++o) {
+    IndexCheck c = held->checkIndex(o);
+    EXPECT_TRUE(c.ok) << c.problem;
+    EXPECT_EQ(c.entries, 9u);
+  }
+}
