@@ -687,6 +687,17 @@ void Table::writeHeaderDate(bool withCount) {
 // over it. At or below the coverage a rebuild has indexed it blank: that entry goes, marked.
 void Table::flushRecord() {
   if (!dirty_) return;
+  if (orders_.empty()) {
+    // Without an index: the record alone (a held append's with its count).
+    const bool onDisk = appendHeld_;
+    if (appendHeld_) settleAppend(buf_.data());
+    if (!onDisk && (!appended_ || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0))
+      writeRecord(recno_, buf_.data());
+    writeHeaderDate(false);
+    dirty_ = false;
+    appended_ = false;
+    return;
+  }
   for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
   // A held append's record goes with its count before the indexes' scopes: it is above every
   // coverage, as a blank record written by the append would be, and locked by us.

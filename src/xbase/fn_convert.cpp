@@ -60,11 +60,13 @@ bool quickStr(Runtime& rt, const Value* v, size_t n, Value& out) {
   return strText(rt, a, out.mutableString());
 }
 
-// In place: "  -12" becomes "-0012", "  12" "0012"; an overflow ("***") stays.
+// In place: "  -12" becomes "-0012", "  12" "0012"; an overflow ("***", all of the width
+// or none of it) stays.
 void zeroFill(std::string& s) {
+  if (s.empty() || s.back() == '*') return;
   size_t first = 0;
   while (first < s.size() && s[first] == ' ') ++first;
-  if (first == s.size() || std::memchr(s.data() + first, '*', s.size() - first)) return;
+  if (first == s.size()) return;
   const bool neg = s[first] == '-';
   std::fill(s.begin(), s.begin() + std::ptrdiff_t(first), '0');
   if (neg) {
