@@ -687,23 +687,14 @@ void Table::writeHeaderDate(bool withCount) {
 // over it. At or below the coverage a rebuild has indexed it blank: that entry goes, marked.
 void Table::flushRecord() {
   if (!dirty_) return;
-  if (orders_.empty()) {
-    // Without an index: the record alone (a held append's with its count).
-    const bool onDisk = appendHeld_;
-    if (appendHeld_) settleAppend(buf_.data());
-    if (!onDisk && (!appended_ || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0))
-      writeRecord(recno_, buf_.data());
-    writeHeaderDate(false);
-    dirty_ = false;
-    appended_ = false;
-    return;
-  }
   for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
   // A held append's record goes with its count before the indexes' scopes: it is above every
   // coverage, as a blank record written by the append would be, and locked by us.
   const bool onDisk = appendHeld_;
   if (appendHeld_) settleAppend(buf_.data());
   bool wasAppended = appended_;
+  // Without an index, the record alone.
+  if (orders_.empty()) return storeRecord(onDisk, wasAppended);
   std::array<bool, kMaxIndexes> moves{}, drop{};
   UpdateScopes scopes;
   for (size_t i = 0; i < orders_.size(); ++i) {
@@ -728,12 +719,7 @@ void Table::flushRecord() {
     moves[i] = !(o.oldIn == o.newIn && (!o.oldIn || o.oldKey == o.newKey));
     if (moves[i]) scopes.open(*o.ix);
   }
-  // A record appended and written back unchanged is on disk already.
-  if (!onDisk && (!wasAppended || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0))
-    writeRecord(recno_, buf_.data());
-  writeHeaderDate(false);
-  dirty_ = false;
-  appended_ = false;
+  storeRecord(onDisk, wasAppended);
   for (size_t i = 0; i < orders_.size(); ++i) {
     if (!moves[i]) continue;
     Order& o = orders_[i];
@@ -745,6 +731,16 @@ void Table::flushRecord() {
     coverAppends(o, recno_);
   }
   scopes.close();
+}
+
+// The record of a write-back, unless it is on disk already: a held append's, written with its
+// count, or one appended and written back unchanged.
+void Table::storeRecord(bool onDisk, bool wasAppended) {
+  if (!onDisk && (!wasAppended || std::memcmp(buf_.data(), blank_.data(), recLen_) != 0))
+    writeRecord(recno_, buf_.data());
+  writeHeaderDate(false);
+  dirty_ = false;
+  appended_ = false;
 }
 
 // The key of the blank record an append wrote (into oldKey, oldIn), the buffer holding what

@@ -301,6 +301,7 @@ class Table {
   void writeHeaderDate(bool withCount);
   void evalKey(Order& o, std::string& out, bool& in);
   void blankKey(Order& o);
+  void storeRecord(bool onDisk, bool wasAppended);
   // Every operation but a field's: writes another table's held append first, and refuses what
   // a key or filter may not do to its own table.
   void guardMove(const char* what) const {

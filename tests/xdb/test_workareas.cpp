@@ -30,6 +30,12 @@ class Db : public ::testing::Test {
     workAreas().closeAll();
     std::system(("rm -rf " + dir).c_str());
   }
+  // A runtime of its own, on the same directory, for a forked child standing for another process.
+  void setUpOther(Runtime& other) {
+    registerBuiltins(other);
+    xdb::registerDatabaseFunctions(other);
+    other.setVar("D", Value::string(dir + "/"));
+  }
   xdb::WorkAreas& workAreas() { return xdb::workAreas(rt); }
   Value ev(const std::string& e) { return rt.evalText(e); }
   std::string show(const std::string& e) {
@@ -189,9 +195,7 @@ TEST_F(Db, ExclusiveUseByAnotherProcessSetsNetErr) {
   pid_t child = fork();
   if (child == 0) {
     Runtime crt;
-    registerBuiltins(crt);
-    xdb::registerDatabaseFunctions(crt);
-    crt.setVar("D", Value::string(dir + "/"));
+    setUpOther(crt);
     crt.evalText("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
     char c = 'r';
     (void)!write(ready[1], &c, 1);
@@ -218,9 +222,7 @@ TEST_F(Db, ASharedAppendIsOnDiskBeforeTheProgramWaits) {
     pid_t child = fork();
     if (child == 0) {
       Runtime crt;
-      registerBuiltins(crt);
-      xdb::registerDatabaseFunctions(crt);
-      crt.setVar("D", Value::string(dir + "/"));
+      setUpOther(crt);
       crt.evalText("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
       int n = static_cast<int>(crt.evalText("LASTREC()").asNumber());
       if (!crt.evalText("DBAPPEND(), !NETERR()").asBool()) _exit(100 + n);
