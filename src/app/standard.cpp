@@ -1,6 +1,7 @@
 #include "app/standard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -43,6 +44,7 @@ struct Record {
 struct DataFile {
   std::string path;
   std::vector<std::string> key;  // fields that tell one record from another
+  std::vector<std::string> mend;  // fields a record already held gets when it has them empty
   std::vector<Record> records;
 };
 
@@ -87,7 +89,8 @@ std::string valueOf(const std::string& folder, const std::string& raw) {
 }
 
 // Records separated by empty lines, "FIELD: value" a line, "//" a comment;
-// a line "key: F1 F2" names the fields that identify a record.
+// a line "key: F1 F2" names the fields that identify a record, a line
+// "mend: F3" the fields given to a record already held that has them empty.
 DataFile parse(const std::string& folder, const std::string& path) {
   DataFile d;
   d.path = path;
@@ -115,6 +118,11 @@ DataFile parse(const std::string& folder, const std::string& path) {
     if (name == "key") {
       std::istringstream k(raw);
       for (std::string f; k >> f;) d.key.push_back(xb::upper(f));
+      continue;
+    }
+    if (name == "mend") {
+      std::istringstream k(raw);
+      for (std::string f; k >> f;) d.mend.push_back(xb::upper(f));
       continue;
     }
     if (cur.fields.empty()) cur.line = n;
@@ -163,7 +171,28 @@ std::string keyText(const DataFile& d, const Record& r) {
   return k;
 }
 
-// Appends the records of one data file the table does not hold yet.
+// A record the installation holds gets the "mend:" fields it has empty: the
+// terms an older configuration shipped without their application code.
+void mendRecord(dbf::Table& t, uint32_t recno, const DataFile& d, const Record& r, const std::string& alias,
+                std::vector<std::string>& added) {
+  bool changed = false;
+  for (auto& f : d.mend) {
+    const int at = t.fieldIndex(f);
+    const std::string v = r.get(f);
+    if (at < 0 || v.empty()) continue;
+    t.goTo(recno);
+    if (!xb::alltrim(t.getString(size_t(at))).empty()) continue;
+    putField(t, size_t(at), v);
+    changed = true;
+  }
+  if (!changed) return;
+  // A form open on the old record sees it changed.
+  if (const int v = t.fieldIndex("NB_UPD"); v >= 0) t.putNumber(size_t(v), std::fmod(t.getNumber(size_t(v)) + 1, 1000));
+  added.push_back(alias + " " + keyText(d, r) + " (completat)");
+}
+
+// Appends the records of one data file the table does not hold yet, and
+// mends those it holds.
 void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, std::vector<std::string>& added) {
   if (d.records.empty()) return;
   if (!frame::useAlias(rt, xb::Value::string(alias), xb::Value(), "", xb::Value()))
@@ -182,13 +211,16 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
       k += (i ? "/" : "") + xb::upper(std::string(xb::alltrim(xdb::fieldValue(t, keyAt[i]).asString())));
     return k;
   };
-  std::vector<std::string> present;
+  std::map<std::string, uint32_t> present;  // key -> record number
   for (t.goTop(); !t.eof(); t.skip(1))
-    if (!t.deleted()) present.push_back(keyOfRecord());
+    if (!t.deleted()) present.emplace(keyOfRecord(), t.recno());
   for (const Record& r : d.records) {
     std::string wanted;
     for (size_t i = 0; i < d.key.size(); ++i) wanted += (i ? "/" : "") + xb::upper(std::string(xb::alltrim(r.get(d.key[i]))));
-    if (std::find(present.begin(), present.end(), wanted) != present.end()) continue;
+    if (auto held = present.find(wanted); held != present.end()) {
+      mendRecord(t, held->second, d, r, alias, added);
+      continue;
+    }
     for (auto& [f, v] : r.fields) {
       if (f.find('.') != std::string::npos) continue;
       const int at = t.fieldIndex(f);
@@ -206,7 +238,7 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
       t.putMemo(size_t(i), frame::buildSubMemo(entries));
     }
     if (t.fieldIndex("NB_UPD") >= 0) t.putNumber(size_t(t.fieldIndex("NB_UPD")), 0);
-    present.push_back(wanted);
+    present.emplace(wanted, t.recno());
     added.push_back(alias + " " + keyText(d, r));
   }
   t.commit();

@@ -89,6 +89,8 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   const auto terms = rows("DICT.DBF", {"RUB", "TERM"});
   for (const char* t : {"Tip partener/F", "Tip partener/P", "Tip partener/G", "Tip partener/S", "Tip articol/MA"})
     EXPECT_EQ(terms.count(t), 1u) << t;
+  // The shipped terms are this application's: the dictionary window shows them.
+  for (auto& [k, r] : terms) EXPECT_EQ(r.at("TIP"), "M") << k;
   std::string params;
   {
     dbf::Table stare(dir + "/STARE.DBF", dbf::OpenOptions{true, true});
@@ -126,6 +128,10 @@ TEST_F(Standard, AnUpgradeAddsOnlyWhatTheInstallationLacks) {
     frame::loadCatalogue(rt, dir + "/");
     testsupport::addRows(rt, "tjur", {{{"NRJUR", "MV"}, {"DENUM", "Iesiri proprii"}, {"APLIC", "M"}},
                                       {{"NRJUR", "MVF"}, {"DENUM", "Facturi proprii"}, {"APLIC", "M"}}});
+    // A term of an older configuration without its application code, and one
+    // the installation gave another application.
+    testsupport::addRows(rt, "dict", {{{"RUB", "Tip partener"}, {"TERM", "F"}, {"LUNG", "1"}, {"DEN", "Firma"}},
+                                      {{"RUB", "Moneda"}, {"TERM", "EUR"}, {"LUNG", "3"}, {"TIP", "X"}}});
     testsupport::addRows(
         rt, "tdoc",
         {{{"NRJUR", "MVF"}, {"COD", "FAC"}, {"MODEL", "A"}, {"DENUM", "Factura proprie"}, {"DESCH", "T"},
@@ -148,6 +154,12 @@ TEST_F(Standard, AnUpgradeAddsOnlyWhatTheInstallationLacks) {
   const auto types = rows("TDOC.DBF", {"NRJUR", "COD", "MODEL"});
   EXPECT_EQ(types.at("MVF/FAC/A"), before);
   EXPECT_EQ(rows("TJUR.DBF", {"NRJUR"}).at("MV").at("DENUM"), "Iesiri proprii");
+  const auto terms = rows("DICT.DBF", {"RUB", "TERM"});
+  EXPECT_TRUE(has("dict Tip partener/F (completat)"));
+  EXPECT_EQ(terms.at("Tip partener/F").at("TIP"), "M");
+  EXPECT_EQ(std::stoi(terms.at("Tip partener/F").at("NB_UPD")), 1);
+  EXPECT_EQ(terms.at("Moneda/EUR").at("TIP"), "X");
+  EXPECT_EQ(terms.at("Tip partener/P").at("TIP"), "M");
   xb::Runtime rt;
   dbf::Table stare(dir + "/STARE.DBF", dbf::OpenOptions{true, true});
   stare.goTop();
