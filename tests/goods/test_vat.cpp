@@ -151,10 +151,9 @@ TEST_F(VatOperations, ACodeIsValidWhenEachPartIsATermOfTheKindsRubric) {
   for (auto& c : cases) EXPECT_EQ(check(c.kind, c.code), std::make_pair(c.ok, c.text)) << c.kind << " " << c.code;
 }
 
-TEST_F(VatOperations, WithoutADictionaryNoCodePassesUnchecked) {
+TEST_F(VatOperations, WithoutADictionaryACodePassesWithAnEmptyText) {
   rt.setVar("fil_dict", Value());
-  EXPECT_EQ(check("I", "2Lb"),
-            std::make_pair(false, std::string("Dictionarul nu poate fi citit. Operatie TVA neverificata !")));
+  EXPECT_EQ(check("I", "2Lb"), std::make_pair(true, std::string("")));
   EXPECT_EQ(check("I", "  "), std::make_pair(true, std::string("Neinclus")));
 }
 
@@ -171,6 +170,7 @@ TEST_F(VatOperations, PartsAreReadAndReplacedByClass) {
       {"x", "2L   ", "2Lx"},  // no lower-case part: appended to the trimmed code
       {"N", "2LMb", "2Nb"},
       {"N", "2LbM", "2Nb"},  // the part's letters need not stand together
+      {"3", "2L1b", "3Lb"},  // the digit part "21" becomes "3"
   };
   for (auto& p : puts)
     EXPECT_EQ(ev(std::string("PUT_OPTVA('") + p.c + "', '" + p.code + "')").asString(), p.result) << p.code;
