@@ -4,6 +4,7 @@
 #include "test_facvalid.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "frame/journal.h"
 #include "frame/screen_glue.h"
@@ -51,6 +52,24 @@ TEST_F(Validation, StateTableMovesTheLotsOnlyForFinalValidations) {
     EXPECT_EQ(facField(number, "VALINR"), "13.50");
     EXPECT_FALSE(frame::inTransaction(rt));
   }
+}
+
+// The standard invoice type: the lot's realised gain is what the line sold
+// it for less its accounting cost, 2 x 2500.00 - 2 x 2000.00.
+TEST_F(Validation, TheStandardInvoiceTypeMovesTheGainIntoTheLot) {
+  std::ifstream in(DOLMA_STANDARD "/tdoc/fac.validare", std::ios::binary);
+  std::vector<std::string> formulas;
+  for (std::string line; std::getline(in, line);) formulas.push_back(line);
+  ASSERT_FALSE(formulas.empty());
+  documentType("MVF", "T", formulas);
+  lots("260100", {{"A1", 10, 0, 2000}});
+  document("MVF", "000001", {{"260100", "A1", 2, 2500}});
+  ASSERT_TRUE(validate("000001", "V  ")) << (errors.empty() ? "" : errors.back());
+  EXPECT_EQ(amount(lotField("260100/A1", "CIST")), 1000);
+  EXPECT_EQ(facField("000001", "VALINR"), "4000.00");
+  // Cancelling takes the gain back out.
+  ASSERT_TRUE(validate("000001", "   "));
+  EXPECT_EQ(amount(lotField("260100/A1", "CIST")), 0);
 }
 
 // Formulas that sum nothing leave the total at 0 while the lines have
