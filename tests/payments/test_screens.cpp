@@ -233,6 +233,15 @@ TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// On the opening balance, already closed, the close proposes the open sheet.
+TEST_F(IncScreens, TheCloseOnAClosedSheetProposesTheOpenOne) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  onRecord(1);
+  run("INC_INCH()", "{F11}{Esc}");
+  EXPECT_NE(g.find("Fila: 260001"), std::string::npos) << g;
+}
+
 // The deletion's refusals, in their order, and a deletion answered "D".
 TEST_F(IncScreens, DeletionRefusalsAndADeletion) {
   inc("MIC1", "260001", "20260205", "S", 125);
