@@ -338,6 +338,13 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
   setKey(p.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   pulldownWindow(rt, p);
   if (action.empty()) return;
+  if (action[0] == 'V' && d.finalWarning) {
+    const std::string warning = d.finalWarning(rt);
+    std::string answer;
+    if (!warning.empty() &&
+        !(askQuestion(rt, warning + " Validati ? [D/N] : ", "DN", answer) && xb::upper(answer) == "D"))
+      return;
+  }
   d.validate(rt, action);
   // The browse shows what the validation wrote.
   if (const Window browse = browseWindow(rt, d.header); browse.valid())

@@ -80,6 +80,9 @@ bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
   // The choices of "VALIDARE / ANULARE" ({text, action}) when the document's
   // states offer more than the pattern's; absent: the pattern's.
   std::function<std::vector<std::pair<std::string, std::string>>(Runtime&)> offerChoices;
+  // What a final validation of the current document should be warned of
+  // ("" nothing): the user is asked whether to validate all the same.
+  std::function<std::string(Runtime&)> finalWarning;
   // The number after a number (the services' Z_INCNRDOC: the frame lies below them).
   std::function<std::string(const std::string&)> nextNumber;
   std::vector<DocumentCheck> deleteChecks;  // refusals before the question, in order

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/document.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/filterlift.h"
 #include "frame/frame.h"
@@ -365,6 +366,21 @@ std::vector<std::pair<std::string, std::string>> offerChoices(Runtime& rt) {
   return {{"Validare finala", "V  "}, {"Calcul         ", "C  "}};
 }
 
+// A document without lines validated final: nothing leaves the stock, nothing is owed.
+std::string finalWarning(Runtime& rt) {
+  dbf::Table& t = frame::entityTable(rt, facEntity(rt));
+  const int slot = frame::slotOf(rt, "facr");
+  xdb::Area* lines = slot ? xdb::workAreas(rt).area(slot) : nullptr;
+  if (t.eof() || !lines || !lines->table) return "";
+  const std::string key = frame::padded(rowText(t, "TIP"), 5) + frame::padded(rowText(t, "NRFAC"), 6);
+  dbf::Table& l = *lines->table;
+  frame::KeepPlace keep(l);
+  l.setOrder(1);
+  for (l.seek(key, true); !l.eof() && l.currentKey().compare(0, key.size(), key) == 0; l.skip(1))
+    if (!l.deleted()) return "";
+  return "Document fara rinduri !";
+}
+
 void describe(Runtime& rt, frame::Document& d) {
   frame::Entity& e = d.header;
   e.alias = "fac";
@@ -414,6 +430,7 @@ void describe(Runtime& rt, frame::Document& d) {
   d.lines = facrWFile;
   d.validate = [](Runtime& rt, const std::string& action) { return facValid(rt, action); };
   d.offerChoices = offerChoices;
+  d.finalWarning = finalWarning;
   d.views = {view(1, " 1. Facturi-lei         ", {"JUR", "TIP", "M", "NR", "DATA", "CLIENT", "TOTAL", "REST", "ZINT", "STARE"}, 5),
              view(2, " 2. e-Facturi           ", {"JUR", "TIP", "M", "NR", "DATA", "CLIENT", "IDI", "IDD", "EFTIP", "EFSTA"}, 5),
              view(3, " 3. e-Transport         ", {"TIP", "NR", "DATA", "CLIENT", "MASA", "VETRA", "ETTIP", "FAZA", "ETST", "FACST"}, 3),

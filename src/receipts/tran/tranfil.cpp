@@ -1,8 +1,10 @@
 // The receipts screen: the document's description, its fourteen views, the
 // open routine, the four operations on a receipt and the header's save.
 #include "console/keys.h"
+#include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/document.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -49,6 +51,27 @@ using frame::EntityColumn;
 using frame::Match;
 
 namespace {
+
+// A supplier total left at 0 over lots that hold values: the supplier's
+// document was not typed in; the validation would post nothing to the supplier.
+std::string finalWarning(Runtime& rt) {
+  const int headerSlot = frame::slotOf(rt, "tran"), lotSlot = frame::slotOf(rt, "lotm");
+  xdb::Area* header = headerSlot ? xdb::workAreas(rt).area(headerSlot) : nullptr;
+  xdb::Area* lots = lotSlot ? xdb::workAreas(rt).area(lotSlot) : nullptr;
+  if (!header || !header->table || !lots || !lots->table || header->table->eof()) return "";
+  dbf::Table& h = *header->table;
+  if (h.getNumber(size_t(h.fieldIndex("VAL"))) != 0) return "";
+  dbf::Table& l = *lots->table;
+  const std::string number = h.getString(size_t(h.fieldIndex("NRTRAN")));
+  frame::KeepPlace keep(l);
+  l.setOrder(1);
+  const size_t nr = size_t(l.fieldIndex("NRTRAN")), qty = size_t(l.fieldIndex("STOCI")),
+               price = size_t(l.fieldIndex("PINI"));
+  for (l.seek(number, true); !l.eof() && l.getString(nr) == number; l.skip(1))
+    if (!l.deleted() && l.getNumber(qty) != 0 && l.getNumber(price) != 0)
+      return "Total document furnizor 0 si loturi cu valori !";
+  return "";
+}
 
 // Every column a view may show, by a short name.
 EntityColumn col(const std::string& n) {
@@ -228,6 +251,7 @@ void describe(Runtime& rt, frame::Document& d) {
     tranValid(rt, action, &done);
     return done;
   };
+  d.finalWarning = finalWarning;
   d.chooseJournal = [](Runtime& rt, const std::string& family) {
     return typescreens::hlpTjurSel(rt, Value(), Value(), Value(), family, family);
   };
