@@ -94,6 +94,32 @@ TEST_F(ReceiptPrint, TheStandardFormPrintsTheSuppliersDocumentKindApart) {
   EXPECT_NE(out.find("DOC:F-BM 1234"), std::string::npos) << out;
 }
 
+// A new installation's receipt form prints each line's value and the total
+// in words, as the invoice's does, and the company's bank and account.
+TEST_F(ReceiptPrint, TheStandardFormPrintsLineValuesTheTotalInWordsAndTheBank) {
+  auto lines = [](const char* file) {
+    std::ifstream in(std::string(DOLMA_STANDARD "/tdoc/") + file, std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  rt.replaceFunction("X_SOCDATA", [](xb::Runtime&, xb::Args& a) {
+    const std::string f = a.str(0);
+    return xb::Value::string(f == "BANCA" ? "Banca Test" : f == "CONT" ? "RO49AAAA1B31007593840000" : "");
+  });
+  documentType(lines("nir.model"), lines("nir.formule"), "066080062078002002001001001001001");
+  receipt("260001", {{"A1", 2, 10.5}});
+  const std::string out = print("260001");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_NE(out.find("Banca: Banca Test"), std::string::npos) << out;
+  EXPECT_NE(out.find("Cont: RO49AAAA1B31007593840000"), std::string::npos) << out;
+  // 2 x 10.50 in the value column; the supplier's total of 1190.00 in words.
+  EXPECT_NE(out.find("10.50        21.00"), std::string::npos) << out;
+  const size_t words = out.find("Adica: ");
+  ASSERT_NE(words, std::string::npos) << out;
+  EXPECT_NE(out.substr(words, out.find("\r\n", words) - words).find("lei"), std::string::npos) << out;
+}
+
 // Nothing is printed and the message says why: an incomplete receipt, a
 // type that is not there; reached from the browse by Alt L as well, whose
 // Enter for the dialog does not take the message away.
