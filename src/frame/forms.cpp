@@ -30,6 +30,8 @@ namespace key = con::key;
 
 namespace {
 
+constexpr const char* kBadDate = "Data eronata !  ESC - abandon";
+
 const xb::Values& itemsOf(const Value& a) {
   static const xb::Values none;
   return a.isArray() ? a.arrayPtr()->items : none;
@@ -165,6 +167,7 @@ class Reader {
   std::optional<int> nextSet();
   // All fields passed: the read ends, or goes back to a field to mend.
   std::optional<Value> atFormEnd(int& i);
+  std::string missingText(const GetField& g) const;
   // The next field after one that cannot take focus.
   int passOver(int i);
   // Reads keys in field i until it is left; a value when the read ends.
@@ -189,6 +192,7 @@ class Reader {
   int n_ = 0;
   int dir_ = 1;
   int carried_ = 0;
+  std::string named_;  // the field the form's end went back to, said once it is reached
 };
 
 int Reader::nextEditable(int from, int dir) const {
@@ -339,6 +343,32 @@ std::optional<int> Reader::nextSet() {
   return t;
 }
 
+// The label written before a field on its row: its nearest text to the left.
+std::string fieldLabel(const Window& w, const GetField& g) {
+  std::string label;
+  int at = -1;
+  for (auto& v : itemsOf(w.items())) {
+    if (!isSay(v)) continue;
+    auto& it = v.arrayPtr()->items;
+    const Value& text = it[say::Value - 1];
+    if (!it[say::Row - 1].isNumber() || !it[say::Col - 1].isNumber() || !text.isString()) continue;
+    const int row = w.originRow() + int(it[say::Row - 1].asInt()), col = w.originCol() + int(it[say::Col - 1].asInt());
+    if (row != g.row || col >= g.col || col <= at) continue;
+    at = col;
+    label = std::string(xb::alltrim(text.asString()));
+  }
+  while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
+  return label;
+}
+
+// What names the field the form's end goes back to, when its own error does not.
+std::string Reader::missingText(const GetField& g) const {
+  if (g.status() == con::kGetInvalid && !g.errorText().empty()) return "";
+  const std::string label = fieldLabel(w_, g);
+  if (label.empty()) return "";
+  return (g.status() == con::kGetNew ? "Cimp necompletat: " : "Cimp eronat: ") + label + "  ESC - abandon";
+}
+
 std::optional<Value> Reader::atFormEnd(int& i) {
   if (st_.killRead) return result();
   int bad = 0;
@@ -348,6 +378,7 @@ std::optional<Value> Reader::atFormEnd(int& i) {
   }
   if (bad) {
     bottomMessage(rt_, kError, "Cimpuri necompletate sau eronate !  ESC - abandon", 1.0);
+    named_ = missingText(*fr_.fields[size_t(bad - 1)]);
     i = bad;
     dir_ = 1;
     return std::nullopt;
@@ -394,6 +425,10 @@ std::optional<Value> Reader::editField(GetField& g, int i, int& target) {
   }
   bool infoShown = false;
   showFieldText(rt_, g, bottom_, infoShown);
+  if (!named_.empty()) {
+    bottomMessage(rt_, kError, named_, std::nullopt);
+    named_.clear();
+  }
   g.display();
 
   // Keys until the reader goes to another field (target), leaves (0) or re-checks (i).
@@ -481,7 +516,11 @@ Reader::Step Reader::onKey(GetField& g, int i, int k, int& target, bool& infoSho
     target = 0;
   } else if (k >= 32 && k <= 255 && (k <= 127 || g.picture().find("@x") != std::string::npos)) {
     g.exitState = con::GE_NOEXIT;
+    g.rejected = false;
     con::typeChar(g, char(k));
+    // A letter in a number is said, not silently dropped.
+    if (g.rejected && g.type() == 'N' && g.hasFocus())
+      bottomMessage(rt_, kError, "Cimp numeric: tastati cifre !", std::nullopt);
     if (g.exitState != con::GE_ENTER) return Step::Stay;
     g.exitState = con::GE_NOEXIT;
     int j = nextEditable(i, 1);
@@ -560,6 +599,12 @@ Reader::Step Reader::onClick(GetField& g, int i, bool click, const Value& exit, 
 }
 
 Reader::Step Reader::leaveField(GetField& g, int i, int k, int& target, bool infoShown) {
+  // A date typed that is no date (31/02) would be stored blank: it is refused as typed.
+  if (g.badDate()) {
+    g.home();
+    bottomMessage(rt_, kError, kBadDate, std::nullopt);
+    return Step::Stay;
+  }
   const bool changed = g.changed;
   if (changed) {
     g.assign();
@@ -749,7 +794,7 @@ bool valDate(Runtime& rt, const Value& given) {
   if (d.isNil())
     if (GetPtr g = activeField(rt)) d = g->varGet();
   if (d.isDate() && d.asDate() != 0) return true;
-  return refuseField(rt, "Data eronata !  ESC - abandon");
+  return refuseField(rt, kBadDate);
 }
 
 Value zRead(Runtime& rt, const Window& w) {

@@ -110,6 +110,11 @@ int64_t dataCurenta(Runtime& rt) {
 }
 
 bool validLuna(Runtime& rt, int64_t date) {
+  // An empty date is no month at all: said so, not as a month to change.
+  if (!date) {
+    frame::showError(rt, "Data vida !");
+    return false;
+  }
   int64_t month = dateVar(rt, "DATADOLMA");
   if (date && month && firstDay(date) == firstDay(month)) return true;
   frame::showError(rt, "Data nu este in luna curenta, F6 - modificare luna curenta");

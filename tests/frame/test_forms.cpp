@@ -98,6 +98,26 @@ TEST_F(FormTest, DownLeavesAnInvalidFieldAndCtrlWSendsTheUserBack) {
   EXPECT_TRUE(r.asBool());
 }
 
+// What the user typed wrong is said: a date that is no date keeps the
+// field (and is not stored blank), a letter in a number is refused aloud,
+// and Ctrl-W names the field it goes back to.
+TEST_F(FormTest, WrongInputsAreSaidAndCtrlWNamesTheFieldLeft) {
+  rt.declarePublic("D", ev("CTOD('')"));
+  rt.declarePublic("Q", Value::integer(0));
+  rt.declarePublic("P", Value::string("   "));
+  Window w = form({sayItem(1, 2, "'Data:'"), field("D", 1, 8, "@D")->self(), sayItem(2, 2, "'Cant.:'"),
+                   field("Q", 2, 9, "999")->self(), sayItem(3, 2, "'Cod postal:'"), field("P", 3, 14, "XXX")->self()});
+  Value r = read(w, "31022026{Enter}{Wait 1}{Ctrl-Y}01022026{Enter}1a2{Ctrl-W}{Wait 2}{Wait 1}123{Enter}");
+  EXPECT_TRUE(shown("Data eronata !  ESC - abandon"));
+  EXPECT_TRUE(shown("Cimp numeric: tastati cifre !"));
+  EXPECT_TRUE(shown("Cimpuri necompletate sau eronate !  ESC - abandon"));
+  EXPECT_TRUE(shown("Cimp necompletat: Cod postal  ESC - abandon"));
+  EXPECT_EQ(ev("DTOS(D)").asString(), "20260201");
+  EXPECT_EQ(rt.getVar("Q").asInt(), 12);
+  EXPECT_EQ(var("P"), "123");
+  EXPECT_TRUE(r.asBool());
+}
+
 TEST_F(FormTest, StatusColours) {
   rt.declarePublic("A", Value::string("a"));
   auto g = field("A", 1, 2, "X");

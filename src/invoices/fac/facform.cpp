@@ -181,7 +181,7 @@ struct ShownSeries {
 
 bool dateValid(Runtime& rt, const Value& v) {
   const int64_t d = v.isDate() ? v.asDate() : 0;
-  if (!d || !shell::validLuna(rt, d)) return false;
+  if (!shell::validLuna(rt, d)) return false;
   frame::entityTable(rt, cur(rt));
   const std::string op = textOf(rt.getVarOr("X_OPER"));
   if (op == "E" && !linesKeepTheirRates(rt, d)) return refuse(rt, "Modificare data factura implica cote TVA diferite !");

@@ -270,7 +270,9 @@ void supplierRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, bool
   frame::EntityField type = field(rt, "TIPFURN", row, 10, "FURNIZOR:", 0, "!", 'v');
   type.valid = [](Runtime& rt, const Value& v) {
     const std::string t(xb::alltrim(textOf(v)));
-    return (t == "F" || t == "P" || t == "G" || t == "S") || refuse(rt, "Tip partener eronat !");
+    // A supplier code typed from its first digit lands here: the message says where it goes.
+    return (t == "F" || t == "P" || t == "G" || t == "S") ||
+           refuse(rt, "Tip partener eronat ! Tastati F, P, G sau S; codul furnizorului dupa \"-\"");
   };
   fs.push_back(type);
   fs.push_back({"", row, 11, "-", 11, "", frame::kDisplayField});
@@ -487,7 +489,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     if (textOf(rt.getVarOr("X_OPER")) == "E" && was.isDate() && d && was.asDate() != d &&
         retailRatesDiffer(rt, bufText(rt, "NRTRAN"), was.asDate(), d))
       return refuse(rt, "Modificare data receptie implica cote TVA diferite !");
-    if (!d || !shell::validLuna(rt, d)) return false;
+    if (!shell::validLuna(rt, d)) return false;
     if ((layout == 'I' || layout == 'C') && headerChanged(rt, "DATAINT", v)) {
       headerAccepted(rt, "DATAINT", v);
       std::string op = bufText(rt, "OPTVA");
