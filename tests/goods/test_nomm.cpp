@@ -181,7 +181,7 @@ TEST_F(Articles, TheRateFollowsTheCurrencyWhenConfirmIsOn) {
 TEST_F(Articles, ABlankCurrencyIsRefusedOnlyForACurrencyPrice) {
   at("nomm", "A1");
   run("OP_NOMM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}5{Enter}{Enter}{Esc}");
-  EXPECT_EQ(errors, std::vector<std::string>{"Moneda vida"});
+  EXPECT_EQ(errors, std::vector<std::string>{"Moneda vida ! Pretul in lei se tasteaza dupa \"=\", nu la pretul in valuta"});
 }
 
 TEST_F(Articles, ProductCodesWithSubCodesAreRefused) {

@@ -36,6 +36,9 @@ using xb::make::str;
 
 namespace {
 
+// A currency price without its currency: the lei price has a field of its own.
+constexpr const char* kNoCurrency = "Moneda vida ! Pretul in lei se tasteaza dupa \"=\", nu la pretul in valuta";
+
 constexpr int kViews = 12;
 
 struct NommState {
@@ -405,7 +408,8 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     const std::string code = textOf(v);
     NommState& s = nstate(rt);
     if (xb::alltrim(code).empty()) {
-      if (numOf(buf(rt, "PVINV")) != 0) return refuse(rt, "Moneda vida");
+      // The price was typed in lei into the currency price: say where it goes.
+      if (numOf(buf(rt, "PVINV")) != 0) return refuse(rt, kNoCurrency);
       rt.setVar("NOMM_CURS", rateValue(0));
       s.shown.curs = 0;
       s.currency = code;
