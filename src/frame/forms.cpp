@@ -4,6 +4,7 @@
 #include "frame/records.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "console/keys.h"
@@ -519,7 +520,7 @@ Reader::Step Reader::onKey(GetField& g, int i, int k, int& target, bool& infoSho
     g.rejected = false;
     con::typeChar(g, char(k));
     // A letter in a number is said, not silently dropped.
-    if (g.rejected && g.type() == 'N' && g.hasFocus())
+    if (g.rejected && g.type() == 'N' && g.hasFocus() && std::isalpha(k))
       bottomMessage(rt_, kError, "Cimp numeric: tastati cifre !", std::nullopt);
     if (g.exitState != con::GE_ENTER) return Step::Stay;
     g.exitState = con::GE_NOEXIT;

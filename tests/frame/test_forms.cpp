@@ -107,7 +107,8 @@ TEST_F(FormTest, WrongInputsAreSaidAndCtrlWNamesTheFieldLeft) {
   rt.declarePublic("P", Value::string("   "));
   Window w = form({sayItem(1, 2, "'Data:'"), field("D", 1, 8, "@D")->self(), sayItem(2, 2, "'Cant.:'"),
                    field("Q", 2, 9, "999")->self(), sayItem(3, 2, "'Cod postal:'"), field("P", 3, 14, "XXX")->self()});
-  Value r = read(w, "31022026{Enter}{Wait 1}{Ctrl-Y}01022026{Enter}1a2{Ctrl-W}{Wait 2}{Wait 1}123{Enter}");
+  // A full date leaves the field by itself.
+  Value r = read(w, "31022026{Wait 1}{Ctrl-Y}01022026" "1a2{Ctrl-W}{Wait 2}{Wait 1}123{Enter}");
   EXPECT_TRUE(shown("Data eronata !  ESC - abandon"));
   EXPECT_TRUE(shown("Cimp numeric: tastati cifre !"));
   EXPECT_TRUE(shown("Cimpuri necompletate sau eronate !  ESC - abandon"));

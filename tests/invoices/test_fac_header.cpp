@@ -191,7 +191,7 @@ TEST_F(Header, AFinalValidationWithoutLinesIsAskedAbout) {
   snapOnF12();
   range("20260101", "F ", "AB", "0001", "000200");
   run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FAC{Enter}AB{Enter}{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
-                  "{Wait 1}{Esc}{Wait 1}{Enter}{Wait 1}{F12}N{Wait 1}{Esc}{Esc}");
+                  "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Enter}{Wait 1}{F12}N{Wait 1}{Esc}{Esc}");
   ASSERT_EQ(snaps.size(), 1u) << glass();
   EXPECT_NE(snap(0).find("Document fara rinduri ! Validati ? [D/N] :"), std::string::npos) << snap(0);
   EXPECT_EQ(stored({"STARE"}), (std::vector<std::string>{""}));
