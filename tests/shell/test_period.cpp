@@ -81,6 +81,9 @@ TEST_F(Period, MonthChecksAndArchive) {
   EXPECT_TRUE(shell::validLuna(rt, d(2024, 5, 20)));
   EXPECT_FALSE(shell::validLuna(rt, d(2024, 6, 1)));
   EXPECT_EQ(plain().shown.back(), "Data nu este in luna curenta, F6 - modificare luna curenta");
+  // An empty document date is said to be empty, not of another month.
+  EXPECT_FALSE(shell::validLuna(rt, 0));
+  EXPECT_EQ(plain().shown.back(), "Data vida !");
   EXPECT_TRUE(shell::lPerArhiva(rt, d(2024, 5, 31)).asBool());
   EXPECT_FALSE(shell::lPerArhiva(rt, d(2024, 6, 1)).asBool());
 }
