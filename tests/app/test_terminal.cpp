@@ -2725,9 +2725,9 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   for (const std::string& line : {std::string("NOTA DE RECEPTIE SI CONSTATARE DE DIFERENTE"), "Nr. " + lot,
                                   std::string("Furnizor: 0000001 BETA MATERIALE"),
                                   std::string("Document furnizor: F-BM 1234"),
-                                  std::string("CIMENT Ciment Portland KG 100.000 0.80 0.80 1.00"),
-                                  std::string("VAR Var hidratat KG 50.000 1.20 1.20 1.50"),
-                                  std::string("Total document: 169.40 din care TVA: 29.40")})
+                                  std::string("CIMENT Ciment Portland KG 100.000 0.80 80.00 1.00"),
+                                  std::string("VAR Var hidratat KG 50.000 1.20 60.00 1.50"),
+                                  std::string("Total document: 169.40 din care TVA: 29.40"), std::string("Adica: ")})
     EXPECT_NE(r.find(line), std::string::npos) << line << "\n" << r;
   for (const char* line : {"FACTURA", "Nr. 000001", "Client: 0000002 GAMA CONSTRUCT", "C.F.: RO23456783",
                            "CIMENT Ciment Portland KG 40.000 1.00 40.00 21 8.40", "Total fara TVA: 40.00 TVA: 8.40",
