@@ -245,6 +245,16 @@ void describe(Runtime& rt, frame::Document& d) {
              view("11. De plata", {"JUR", "NR", "FURN", "REST", "FV", "RESTVAMA", "FC", "RESTC"}, 2),
              view("12. Operatii TVA", {"JUR", "NR", "TIP", "OPTVA", "DATA", "FURN", "VAL", "REST", "ST"}, 2),
              view("13. Delegati", {"JUR", "NR", "TIP", "M", "DATA", "FURN", "VAL", "REST", "DELEG", "ST"}, 3, 5)};
+  // The supplier document goes with the order number only while that is no wider than 12.
+  frame::DocumentView& orders = d.views[6];
+  orders.columns = [base = orders.columns](Runtime& rt, bool lastLevel) {
+    std::vector<EntityColumn> out = base(rt, lastLevel);
+    dbf::Table& t = frame::entityTable(rt, tranEntity(rt));
+    const int f = t.fieldIndex("NRCMD");
+    if (f >= 0 && t.field(size_t(f)).length > 12)
+      std::erase_if(out, [](const EntityColumn& c) { return c.value == "SUBSTR(NRDOC,2)"; });
+    return out;
+  };
   frame::DocumentView extra = view("14. Campuri suplimentare", {"JUR", "TIP", "DATA", "NR", "FURN", "CMD", "VAL"}, 1);
   const auto base = extra.columns;
   extra.columns = [base](Runtime& rt, bool lastLevel) {
