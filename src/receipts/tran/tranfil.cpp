@@ -520,6 +520,38 @@ frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place) {
   return w;
 }
 
+// The free text and the lines of the receipt drawn below its header while
+// the header (or the text) runs, so that the three are seen together; gone
+// with the scope.
+class ShownBelow {
+ public:
+  ShownBelow(Runtime& rt, char op, bool withText) : rt_(rt) {
+    frame::Entity probe = tranEntity(rt);
+    const HeaderPlace p = headerPlace(rt, op, probe);
+    const frame::Entity& e = tranEntity(rt);
+    // The lines window would take the browse's place in X_WFILE.
+    const Value browse = rt.getVarOr("X_WFILE");
+    if (withText && p.textRows > 0)
+      windows_.push_back(
+          textWindow(rt, false, p.row, p.textRows, textOf(frame::bufferValue(rt, e, "TXTLIBER")), textWidth(rt)));
+    if (frame::Window lines = lotmWFileOf(rt, p.row + p.textRows, frame::bufferText(rt, e, "NRTRAN")); lines.valid())
+      windows_.push_back(lines);
+    rt.setVar("X_WFILE", browse);
+    for (frame::Window& w : windows_) frame::begWindow(rt, w);
+    frame::entityTable(rt, e);
+  }
+  ~ShownBelow() {
+    for (auto w = windows_.rbegin(); w != windows_.rend(); ++w) frame::endWindow(rt_, *w);
+    frame::entityTable(rt_, tranEntity(rt_));
+  }
+  ShownBelow(const ShownBelow&) = delete;
+  ShownBelow& operator=(const ShownBelow&) = delete;
+
+ private:
+  Runtime& rt_;
+  std::vector<frame::Window> windows_;
+};
+
 // What a cancellation must find as it was validated.
 std::string kept(Runtime& rt) {
   std::string k;
@@ -573,6 +605,7 @@ void tranOperation(Runtime& rt, char op) {
     const std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
     frame::Window textShown = withText ? textWindow(rt, false, p.row, p.textRows, text, textWidth(rt)) : frame::Window();
     auto header = [withText](Runtime& rt, int* row) {
+      const ShownBelow lines(rt, 'V', false);
       HeaderPlace at;
       frame::Window h = tranShown(rt, 'V', &at);
       frame::begWindow(rt, h);
@@ -603,6 +636,7 @@ void tranOperation(Runtime& rt, char op) {
   auto header = [&current, withText](Runtime& rt, int* row) {
     for (;;) {
       HeaderPlace p;
+      const ShownBelow below(rt, current, withText);
       if (!tranGets(rt, current, &p)) return false;
       *row = p.row;
       const char was = current;
