@@ -151,6 +151,8 @@ TEST_F(HeaderWindows, EveryOperationShowsTheHeaderTheTextAndTheLinesTogether) {
   } cases[] = {
       {"view, from the lines to the header", "TRAN_VIEW()", "260001", "{Tab}{F11}{Esc}", "VIZUALIZARE RECEPTIE"},
       {"edit of a validated receipt", "TRAN_EDIT()", "260001", "{F11}{Esc}", "MODIFICARE RECEPTIE"},
+      {"edit of an unvalidated receipt, in its lines", "TRAN_EDIT()", "260002", "{F11}{Esc}{Wait 1}{Esc}",
+       "RECEPTIE"},
       {"add", "TRAN_ADD()", "260001", "{Enter}{Wait 1}{F11}{Esc}{Wait 1}", "ADAUGARE RECEPTIE"},
       {"delete", "TRAN_DELETE()", "260002", "{F11}N{Enter}", "STERGERE RECEPTIE"},
   };

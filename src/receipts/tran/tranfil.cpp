@@ -665,14 +665,28 @@ void tranOperation(Runtime& rt, char op) {
       return true;
     }
   };
-  auto shown = [&current](Runtime& rt, int* row) {
+  // The text as it now stands stays in sight below the header while the lines run.
+  frame::Window textShown;
+  auto shown = [&current, &textShown, withText](Runtime& rt, int* row) {
     HeaderPlace at;
     frame::Window w = tranShown(rt, current, &at);
+    if (textShown.valid()) frame::endWindow(rt, textShown);
+    textShown = frame::Window();
+    if (withText && at.textRows > 0) {
+      textShown = textWindow(rt, false, at.row, at.textRows,
+                             textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt));
+      frame::begWindow(rt, textShown);
+    }
     *row = at.row + at.textRows;
     return w;
   };
   // An unvalidated receipt is edited from its lines.
   const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
+  if (textShown.valid()) {
+    // What the text covered of the browse comes back as the browse now is.
+    frame::endWindow(rt, textShown);
+    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
+  }
   if (saved && textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
     frame::documentOffer(rt, d, kept(rt) == before);
 }
