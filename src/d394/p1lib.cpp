@@ -79,7 +79,8 @@ bool codesOf(Runtime& rt, const Journal& j, const std::string& operation, const 
   const std::string key = partners::fieldText(*t, j.key);
   if (xb::alltrim(key).empty()) return true;
   // Each field of the code rows is the pattern its value must match.
-  const std::string values[5] = {rtrimmed(key), rtrimmed(c2), rtrimmed(c3), rtrimmed(c4), rtrimmed(kind)};
+  // The values as given: one longer than its field, trailing blanks and all, does not match.
+  const std::string values[5] = {key, c2, c3, c4, kind};
   for (t->goTop(); !t->eof(); t->skip(1)) {
     if (!ofKind(*t, j.codeRows)) continue;
     bool match = true;

@@ -666,6 +666,20 @@ Value runMemo(Runtime& rt, const Window& w) {
         return 0;
       }
     }
+    // An edited text whose window takes Tab to another window leaves by it,
+    // saved as with Ctrl W when its answer is true, instead of tabulating.
+    if (k == key::Tab && r.edit) {
+      Value ek = frame::findKey(w.exitKeys(), k);
+      if (!ek.isNil()) {
+        const Value& a = frame::element(ek, frame::keyItem::Action);
+        Value answer = a.isBlock() ? rt.evalBlock(a, {w.value()}) : Value();
+        const bool save = answer.isLogical() && answer.asBool();
+        r.result = logical(save);
+        w.set(winItem::LastKey, num(k));
+        ed.feed(save ? key::CtrlW : key::Esc);
+        return 0;
+      }
+    }
     return k;
   };
   auto poll = [&] {

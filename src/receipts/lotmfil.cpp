@@ -69,14 +69,18 @@ void viewArticle(Runtime& rt) {
 }  // namespace
 
 frame::Window lotmWFile(Runtime& rt, int row) {
+  dbf::Table* tran = tableOf(rt, "tran");
+  return tran ? lotmWFileOf(rt, row, Fields{*tran}.str("NRTRAN")) : frame::Window();
+}
+
+frame::Window lotmWFileOf(Runtime& rt, int row, const std::string& number) {
   frame::OpenTables tables(rt);
   const int area = frame::slotOf(rt, "lotm");
   dbf::Table* lots = tableOf(rt, "lotm");
   dbf::Table* tran = tableOf(rt, "tran");
   if (!lots || !tran) return {};
   Fields tr{*tran};
-  const std::string number = tr.str("NRTRAN");
-  const bool valid = tr.str("STARE").find('V') != std::string::npos;
+  const bool valid = tr.str("NRTRAN") == number && tr.str("STARE").find('V') != std::string::npos;
   Value op = rt.getVarOr("X_OPER");
   const std::string mode = op.isString() ? op.asString() : std::string("V");
   auto column = [&](frame::EntityColumn c) { return frame::entityColumn(rt, c); };

@@ -13,6 +13,9 @@ using xb::Value;
 // follow the operation in X_OPER ("A", "E", "V") and the receipt's state.
 // Enter and Tab, Shift Tab end its run with .T. (the key in its last key), Esc with .F.
 frame::Window lotmWFile(Runtime& rt, int row);
+// The same for the receipt of this number, whatever record the table is on
+// (a new receipt not yet saved has none).
+frame::Window lotmWFileOf(Runtime& rt, int row, const std::string& number);
 
 // OP_LOTM(mode, kind): one operation on the current lot ("V", "A", "E",
 // "D", "d" all lines of the receipt).

@@ -3,6 +3,7 @@
 #include "receipts/lotmrec.h"
 
 #include <map>
+#include <memory>
 #include <set>
 
 #include "frame/catalogue.h"
@@ -263,7 +264,8 @@ bool articleGroup(Runtime& rt, std::string* group) {
 
 // enterLocation: a lot added to a receipt without a location, whose own
 // location is entered on the form.
-void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool enterLocation) {
+void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool enterLocation, bool expenses,
+                 bool lotCentre) {
   e.alias = "lotm";
   e.prefix = "LOTM";
   e.name = "Lot";
@@ -407,13 +409,12 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
   if (type == 'P') {
     f.push_back(priceField("", "PCHELT", row, 34, "Cost/pret de desfacere", 1, money, kOptional, purchaseEditable));
     ++row;
-  } else if (bought) {
+  } else if (bought && expenses) {
+    // The expenses row only for a template with an expenses part.
     f.push_back(say(row, 1, "Cheltuieli"));
     if (type == 'C')
-      f.push_back(priceField("LOTM_ADCACH", "", row, 22, "", 1, "999.99", kOptional,
-                             [](Runtime& rt) { return flag(rt, 'H') && purchaseEditable(rt); }));
-    f.push_back(priceField("", "PCHELT", row, 34, type == 'C' ? "%  =" : "", 29, money, kOptional,
-                           [](Runtime& rt) { return flag(rt, 'H') && purchaseEditable(rt); }));
+      f.push_back(priceField("LOTM_ADCACH", "", row, 22, "", 1, "999.99", kOptional, purchaseEditable));
+    f.push_back(priceField("", "PCHELT", row, 34, type == 'C' ? "%  =" : "", 29, money, kOptional, purchaseEditable));
     f.push_back(priceField("LOTM_VCHELT", "", row, 50, "", 1, money, kShown));
     ++row;
   }
@@ -454,12 +455,12 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
   f.push_back(priceField("", "DATAEXP", row, 16, "Data expirare:", 1, "", "4334", notesEditable));
   f.push_back(priceField("", "OBS", row, 40, "Observatii:", 28, "", "4334", notesEditable));
   ++row;
-  if (type == 'I' || type == 'C' || type == 'P' || type == 'S') {
+  if (lotCentre) {
     // The archived period keeps the centres its postings were made with.
     frame::EntityField centre = priceField("", "CENTLOT", row, 14, "Centru lot:", 1, "@!", "4334", [](Runtime& rt) {
       const Value day = rt.getVarOr("LOTM_DATAINT");
       const Value archived = shell::lPerArhiva(rt, day.isDate() ? day.asDate() : 0);
-      return flag(rt, '2') && !(archived.isLogical() && archived.asBool());
+      return !(archived.isLogical() && archived.asBool());
     });
     // A term of the lots' centre rubric; its list opens on the centre last chosen.
     centre.valid = [](Runtime& rt, const Value& v) {
@@ -499,20 +500,23 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
   };
 }
 
-// Form: 0 a lot kept, 1 a lot added, 2 added with its own location.
-template <char T, int Form>
-void describeType(Runtime& rt, frame::Entity& e) {
-  describeLot(rt, e, T, Form > 0, Form == 2);
-}
+// The lot forms described so far, by type, form (0 a lot kept, 1 a lot
+// added, 2 added with its own location) and the template letters that add
+// rows ("H" expenses, "2" the lot's centre). Each stays where it is.
+struct LotForms {
+  std::map<std::string, std::unique_ptr<frame::Entity>> described;
+};
 
-template <int Form>
-const frame::Entity& lotEntityOf(Runtime& rt, char type) {
-  switch (type) {
-    case 'I': return frame::describedOnce<describeType<'I', Form>>(rt);
-    case 'P': return frame::describedOnce<describeType<'P', Form>>(rt);
-    case 'S': return frame::describedOnce<describeType<'S', Form>>(rt);
-    default: return frame::describedOnce<describeType<'C', Form>>(rt);
+const frame::Entity& lotEntityOf(Runtime& rt, char type, int form) {
+  const std::string fl = rt.isVariable("TRAN_FL") ? frame::varText(rt, "TRAN_FL") : recordTypeFlags(rt);
+  const bool expenses = fl.find('H') != std::string::npos, centre = fl.find('2') != std::string::npos;
+  const std::string key = {type, char('0' + form), expenses ? 'H' : ' ', centre ? '2' : ' '};
+  std::unique_ptr<frame::Entity>& e = rt.state<LotForms>().described[key];
+  if (!e) {
+    e = std::make_unique<frame::Entity>();
+    describeLot(rt, *e, type, form > 0, form == 2, expenses, centre);
   }
+  return *e;
 }
 
 // The receipt's reading for the operation: its version, state and template.
@@ -536,8 +540,8 @@ bool receiptUnchanged(Runtime& rt) {
 }  // namespace
 
 const frame::Entity& lotEntity(Runtime& rt, char type, bool adding, bool enterLocation) {
-  if (enterLocation) return lotEntityOf<2>(rt, type);
-  return adding ? lotEntityOf<1>(rt, type) : lotEntityOf<0>(rt, type);
+  const char t = std::string("IPS").find(type) != std::string::npos ? type : 'C';
+  return lotEntityOf(rt, t, enterLocation ? 2 : adding ? 1 : 0);
 }
 
 const frame::Entity& lotEntityFor(Runtime& rt, char op) {

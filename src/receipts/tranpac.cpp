@@ -194,7 +194,8 @@ class Importer {
     if (dateOf(at("JRNDATA"))) d += dotted(dateOf(at("JRNDATA"))) + " ";
     if (!txt("DOC_NR").empty()) d += txt("DOC_NR") + "/";
     if (dateOf(at("DOC_DATA"))) d += dotted(dateOf(at("DOC_DATA"))) + " ";
-    return std::string(xb::rtrim(d));
+    // Each part keeps the blank after it, the last one too.
+    return d;
   }
 
   Runtime& rt_;

@@ -412,10 +412,9 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   } bottom{rt, frame::saveBottom(rt)};
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   Tolerances tol;
-  if (!readTolerances(rt, tol)) {
-    frame::showError(rt, "Parametrii sectiunii INTRARI nu pot fi cititi ! Validare/anulare interzisa");
-    return true;
-  }
+  // Parameters that cannot be read stop the run without a word of its own:
+  // the reader has said what it could.
+  if (!readTolerances(rt, tol)) return true;
   // Inside a package import whatever its journaling: the import holds the
   // locks; without its transaction the update still runs in one of its own.
   const bool import = frame::inTransaction(rt) || tranImportRunning(rt);

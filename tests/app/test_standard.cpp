@@ -113,6 +113,23 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   EXPECT_EQ(windows.count("L_/2/H") + windows.count("U5/2/H"), 2u);
   const auto units = rows("U5.DBF", {"SU5A1"});
   for (const char* u : {"H87", "KGM", "LTR", "MTR", "SET"}) EXPECT_EQ(units.count(u), 1u) << u;
+  // The document-number ranges X2: catalogued as a user file with the fields
+  // the invoices' numbering reads, its windows and list, its range kinds.
+  const auto catalogue = rows("FILES.DBF", {"ALIAS"});
+  ASSERT_EQ(catalogue.count("x2"), 1u);
+  {
+    dbf::Table x2(dir + "/X2.DBF", dbf::OpenOptions{true, true});
+    for (const char* f : {"SX2A1", "SX2A2", "SX2B1", "SX2C0", "SX2D0", "SX2D1", "SX2D2", "SX2E1", "SX2E2", "SX2EPI",
+                          "SX2O", "SX2F1", "SX2F2"})
+      EXPECT_GE(x2.fieldIndex(f), 0) << f;
+    EXPECT_EQ(x2.field(size_t(x2.fieldIndex("SX2E1"))).length, 6);
+  }
+  for (const char* f : {"X2A1", "X2A2", "X2B1", "X2C0", "X2D0", "X2D1", "X2D2", "X2E1", "X2E2", "X2EPI", "X2O",
+                        "X2F1", "X2F2"})
+    EXPECT_EQ(fields.count(f), 1u) << f;
+  EXPECT_EQ(fields.at("X2C0").at("RUBR"), "Tip plaja");
+  EXPECT_EQ(windows.count("X2/2/H") + windows.count("X2/3/VMAS") + windows.count("X2/5/"), 3u);
+  for (const char* t : {"Tip plaja/F", "Tip plaja/FA", "Tip plaja/FB"}) EXPECT_EQ(terms.count(t), 1u) << t;
   // Nothing is added twice.
   EXPECT_TRUE(app::installStandard(dir, app::standardConfigDir()).empty());
 }

@@ -111,6 +111,10 @@ TEST_F(Correspondences, TheDeclarationsCodesOfAVatOperation) {
       // A blank value is padded to the pattern's width; a longer one never matches.
       {false, "B05", "", "F", true, "5|B   |5|5", ""},
       {false, "B05", "PAX", "F", false, " |    | | ", "OpTVA:B05,PPAX,TipDoc:F corespondenta eronata"},
+      // Trailing blanks count: "PA " is longer than its two-character field, "F " than its one.
+      {false, "A19", "PA ", "F", false, " |    | | ", "OpTVA:A19,PPA ,TipDoc:F corespondenta eronata"},
+      {false, "A19", "PA", "F ", false, " |    | | ", "OpTVA:A19,PPA,TipDoc:F  corespondenta eronata"},
+      {true, "A19", "XX ", "F", false, " |    | | ", "OpTVA:A19,PXX ,TipDoc:F corespondenta eronata"},
       {false, "A09", "PA", "F", false, " |    | | ", "OpTVA:A09,PPA,TipDoc:F corespondenta eronata"},
       {false, "C", "PA", "F", false, " |    | | ", "OpTVA:C,PPA,TipDoc:F corespondenta eronata"},
       {false, " ", "PA", "F", false, " |    | | ", "Functia d394t_opA() parametri incorecti!"},

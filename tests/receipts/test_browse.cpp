@@ -103,3 +103,44 @@ TEST_F(Browse, WithoutAPartnerThePartListStepsBackToTheLastReceiptItKeeps) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+namespace {
+
+// The headings of the orders view (7) over the receipts table.
+std::vector<std::string> orderHeadings(xb::Runtime& rt) {
+  rt.evalText("Z_USEALIAS('tran')");
+  std::vector<std::string> out;
+  for (const frame::EntityColumn& c : receipts::tranDocument(rt).views[6].columns(rt, true))
+    out.push_back(std::string(xb::rtrim(c.heading)));
+  xdb::workAreas(rt).closeAll();
+  return out;
+}
+
+// A table whose order number is wider than 12.
+class WideOrders : public Receipts {
+ protected:
+  void declare(frame::Schema& s) override {
+    Receipts::declare(s);
+    frame::TableDecl t = *s.find("tran");
+    for (dbf::FieldDesc& f : t.fields)
+      if (f.name == "NRCMD") f.length = 20;
+    s.declare(t);
+  }
+};
+
+}  // namespace
+
+// The supplier document is shown beside the order number only while that
+// is no wider than 12.
+TEST_F(Browse, TheOrdersViewShowsTheSupplierDocumentBesideANarrowOrderNumber) {
+  EXPECT_EQ(orderHeadings(rt), (std::vector<std::string>{"Jurn.", "Nr.rec", "T.doc", "Nr.comanda", "Furnizor", "F",
+                                                         "Document furnizor", "Valoare", "St."}));
+}
+TEST_F(WideOrders, TheOrdersViewLeavesTheSupplierDocumentOutBesideAWideOrderNumber) {
+  EXPECT_EQ(orderHeadings(rt), (std::vector<std::string>{"Jurn.", "Nr.rec", "T.doc", "Nr.comanda", "Furnizor", "F",
+                                                         "Valoare", "St."}));
+}
+
+}  // namespace receiptstest

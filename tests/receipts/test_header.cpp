@@ -180,3 +180,69 @@ TEST_F(Header, AReceiptWithALotKeepsItsDateAndLocation) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// A new import receipt takes its customs part in its order: the total,
+// then duty, excise and VAT; the sums are compared once none of them is
+// still to be entered.
+TEST_F(Header, ANewImportReceiptsCustomsPartIsCheckedOnceEntered) {
+  journalWithType("I");
+  frame::documentBrowseState(rt).journal = "MR1  ";
+  struct Case {
+    const char* vat;
+    bool accepted;
+  } cases[] = {{"30{Enter}", true}, {"29.99", false}};  // the full decimals leave the field by themselves
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vat);
+    errors.clear();
+    std::string seen;
+    onF11 = [&] { seen = glass(); };
+    ev("Z_USEALIAS({'lotm', 'tdoc', 'tjur'})");
+    ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+    // The type; number, model, upload id, date, location; the supplier, its
+    // document and date; the currency value, currency, rate and lei value;
+    // the customs firm, kind, number and date; then the four sums.
+    std::string keys = "{Enter}{Wait 1}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000001F123{Enter}{Enter}";
+    keys += "1000{Enter}{Enter}{Enter}5000{Enter}{Enter}{Enter}{Enter}{Enter}";
+    keys += "100{Enter}60{Enter}10{Enter}" + std::string(c.vat) + "{F11}";
+    // Accepted: the new lot's form, the lines, the offer; refused: the form left.
+    keys += c.accepted ? "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}" : "{Wait 2}{Esc}{Wait 1}";
+    run("TRAN_ADD()", keys);
+    xdb::workAreas(rt).closeAll();
+    // Refused at the VAT, the last of the four, not before.
+    if (c.accepted)
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors) << seen;
+    else
+      EXPECT_EQ(errors.empty() ? "" : errors.front(), "Total vama # sume partiale !") << seen;
+  }
+  EXPECT_EQ(stored({"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}), (std::vector<std::string>{"100|60|10|30|0"}));
+}
+
+// "Total < T.V.A. !" is given once a change of the total or its VAT is
+// left, not as the cursor moves between the two, nor when nothing changed.
+TEST_F(Header, TheTotalBelowItsVatIsWarnedOfOnceAChangeIsLeft) {
+  journalWithType("C");
+  const std::string toTotal = "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}";
+  struct Case {
+    const char *what, *keys;
+    int warnings;
+  } cases[] = {
+      {"moved between them, unchanged", "{Down}{Up}{Down}{Up}{Down}{Enter}", 0},
+      {"the total changed, then its VAT passed", "90{Enter}{Enter}", 1},
+      {"the VAT changed, back up to the total and down again", "{Enter}130{Up}{Down}{Enter}", 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string number = "26001" + std::to_string(n++);
+    receipt(number, {{"VAL", "100"}, {"TVA", "119"}});
+    warnings.clear();
+    edit(number, toTotal + c.keys + "{Ctrl-W}", "{Esc}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Total < T.V.A. !"), c.warnings)
+        << testing::PrintToString(warnings);
+  }
+}
+
+}  // namespace receiptstest

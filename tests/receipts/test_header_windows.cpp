@@ -132,3 +132,63 @@ TEST_F(HeaderWindows, TheHeadersF2AndF10RunTheInstallationsCommands) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// Header, free text and lines are seen together in every operation,
+// whichever window the operation starts in: a validated receipt edited
+// and a new one start in the header.
+TEST_F(HeaderWindows, EveryOperationShowsTheHeaderTheTextAndTheLinesTogether) {
+  journalWithType("Cx");
+  receipt({{"TXTLIBER", "Marfa conform facturii"}, {"STARE", "V"}});
+  // Deleted: an unvalidated one.
+  addRows("tran", {{{"NRJUR", "MR1"}, {"NRTRAN", "260002"}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
+                    {"DATAINT", "20260205"}, {"TIPFURN", "F"}, {"FURNIZOR", "0000001"},
+                    {"TXTLIBER", "Marfa conform facturii"}}});
+  frame::documentBrowseState(rt).journal = "MR1  ";
+  struct Case {
+    const char *what, *routine, *number, *keys, *title;
+  } cases[] = {
+      {"view, from the lines to the header", "TRAN_VIEW()", "260001", "{Tab}{F11}{Esc}", "VIZUALIZARE RECEPTIE"},
+      {"edit of a validated receipt", "TRAN_EDIT()", "260001", "{F11}{Esc}", "MODIFICARE RECEPTIE"},
+      {"edit of an unvalidated receipt, in its lines", "TRAN_EDIT()", "260002", "{F11}{Esc}{Wait 1}{Esc}",
+       "RECEPTIE"},
+      {"add", "TRAN_ADD()", "260001", "{Enter}{Wait 1}{F11}{Esc}{Wait 1}", "ADAUGARE RECEPTIE"},
+      {"delete", "TRAN_DELETE()", "260002", "{F11}N{Enter}", "STERGERE RECEPTIE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string seen;
+    onF11 = [&] { seen = glass(); };
+    ev("Z_USEALIAS({'lotm', 'tdoc', 'tjur'})");
+    onReceipt(c.number);
+    run(c.routine, c.keys);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_NE(seen.find(c.title), std::string::npos) << seen;
+    EXPECT_NE(seen.find("RECEPTIE:Nr:"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("  Cod articol  "), std::string::npos) << seen;
+    // The text of the receipt; a new one starts with the type's, empty here.
+    if (std::string(c.routine) != "TRAN_ADD()") EXPECT_NE(seen.find("Marfa conform facturii"), std::string::npos) << seen;
+  }
+}
+
+// Tab in the free text being edited goes to the lots, the text kept, and
+// inserts nothing into it.
+TEST_F(HeaderWindows, TabInTheFreeTextGoesToTheLots) {
+  journalWithType("Cx");
+  receipt({{"TXTLIBER", "Marfa"}});
+  std::string seen;
+  onF11 = [&] { seen = glass(); };
+  ev("Z_USEALIAS('lotm')");
+  onReceipt("260001");
+  // From the lines up to the header, accepted; in the text, a word typed, Tab;
+  // in the lines "A" opens a lot's form, a snapshot; out and no validation.
+  run("TRAN_EDIT()", "{Tab}{Ctrl-W}{Ctrl-End} bune{Tab}{Wait 1}A{Wait 1}{F11}{Esc}{Wait 1}{Esc}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_NE(seen.find("ADAUGARE LOT DE INTRARE/STOC"), std::string::npos) << seen;
+  dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  EXPECT_EQ(std::string(xb::rtrim(t.getMemo(size_t(t.fieldIndex("TXTLIBER"))))), "Marfa bune");
+}
+
+}  // namespace receiptstest

@@ -198,7 +198,7 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
     const char* message;
     size_t kept;  // receipts of the package left
   } cases[] = {
-      {"header changed within a document", "P", "PKG[4][11] := 1", "Antet diferit in cadrul documentului MR1 260013/2026.02.10 F260013/2026.02.09 !", 0},
+      {"header changed within a document", "P", "PKG[4][11] := 1", "Antet diferit in cadrul documentului MR1 260013/2026.02.10 F260013/2026.02.09  !", 0},
       {"header changed, by document", "D", "PKG[4][11] := 1", "Antet diferit in cadrul documentului", 2},
       {"article missing", "P", "PKG[4][14] := 'ZZ'", "Articolul ZZ nu exista in nomenclator !", 0},
       {"journal missing", "D", "PKG[3][1] := 'MX9', PKG[4][1] := 'MX9'", "Tip jurnal inexistent: MX9 !", 2},

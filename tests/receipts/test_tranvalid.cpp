@@ -181,6 +181,22 @@ TEST_F(Validation, RefusalsAndVetoesWriteNothing) {
   }
 }
 
+// Parameters that cannot be read stop the run before anything is touched,
+// with no message of the validation's own.
+TEST_F(Validation, UnreadableParametersStopTheRunSilently) {
+  receiptType("C", kPricing);
+  receipt("260020", {{"A1", 2, 10}});
+  xdb::workAreas(rt).closeAll();
+  const std::string stat = dir + "STARE.DBF", away = dir + "STARE.OFF";
+  ASSERT_EQ(std::rename(stat.c_str(), away.c_str()), 0);
+  errors.clear();
+  EXPECT_FALSE(validate("260020", receipts::kValidate));
+  std::rename(away.c_str(), stat.c_str());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(tranField("260020", "STARE"), "   ");
+  EXPECT_EQ(lotValues("260020", "PCONT"), std::vector<std::string>{"A1:0.00"});
+}
+
 // A receipt in a currency with a validated supplier payment stays as it is.
 TEST_F(Validation, CurrencyPaymentsForbidTheRun) {
   receiptType("C", kPricing);

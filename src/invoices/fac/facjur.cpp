@@ -96,9 +96,11 @@ SaleSplit classifySale(const SaleDoc& d, double S, double R, double tol, std::ve
       add(o.special2, l.base);
     } else {
       errors.push_back(who + " lotul:" + std::string(xb::rtrim(l.article)) + " pozitia TVA " + type + " eronata");
-      // The line goes where the document's letters and its rate say.
+      // The line goes where the document's letters and its rate say; on a
+      // special-regime document the whole total goes, and the totals check
+      // below then shows the difference.
       if (s)
-        add(o.special2, round2(l.base + l.vat));
+        add(o.special2, d.total);
       else if (l.rate == 0 && currency)
         add(o.exempt2, l.base);
       else if (l.rate == 0)

@@ -269,6 +269,16 @@ void describe(Runtime& rt, frame::Document& d) {
              view("11. De plata", {"JUR", "NR", "FURN", "REST", "FV", "RESTVAMA", "FC", "RESTC"}, 2),
              view("12. Operatii TVA", {"JUR", "NR", "TIP", "OPTVA", "DATA", "FURN", "VAL", "REST", "ST"}, 2),
              view("13. Delegati", {"JUR", "NR", "TIP", "M", "DATA", "FURN", "VAL", "REST", "DELEG", "ST"}, 3, 5)};
+  // The supplier document goes with the order number only while that is no wider than 12.
+  frame::DocumentView& orders = d.views[6];
+  orders.columns = [base = orders.columns](Runtime& rt, bool lastLevel) {
+    std::vector<EntityColumn> out = base(rt, lastLevel);
+    dbf::Table& t = frame::entityTable(rt, tranEntity(rt));
+    const int f = t.fieldIndex("NRCMD");
+    if (f >= 0 && t.field(size_t(f)).length > 12)
+      std::erase_if(out, [](const EntityColumn& c) { return c.value == "SUBSTR(NRDOC,2)"; });
+    return out;
+  };
   frame::DocumentView extra = view("14. Campuri suplimentare", {"JUR", "TIP", "DATA", "NR", "FURN", "CMD", "VAL"}, 1);
   const auto base = extra.columns;
   extra.columns = [base](Runtime& rt, bool lastLevel) {
@@ -534,6 +544,38 @@ frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place) {
   return w;
 }
 
+// The free text and the lines of the receipt drawn below its header while
+// the header (or the text) runs, so that the three are seen together; gone
+// with the scope.
+class ShownBelow {
+ public:
+  ShownBelow(Runtime& rt, char op, bool withText) : rt_(rt) {
+    frame::Entity probe = tranEntity(rt);
+    const HeaderPlace p = headerPlace(rt, op, probe);
+    const frame::Entity& e = tranEntity(rt);
+    // The lines window would take the browse's place in X_WFILE.
+    const Value browse = rt.getVarOr("X_WFILE");
+    if (withText && p.textRows > 0)
+      windows_.push_back(
+          textWindow(rt, false, p.row, p.textRows, textOf(frame::bufferValue(rt, e, "TXTLIBER")), textWidth(rt)));
+    if (frame::Window lines = lotmWFileOf(rt, p.row + p.textRows, frame::bufferText(rt, e, "NRTRAN")); lines.valid())
+      windows_.push_back(lines);
+    rt.setVar("X_WFILE", browse);
+    for (frame::Window& w : windows_) frame::begWindow(rt, w);
+    frame::entityTable(rt, e);
+  }
+  ~ShownBelow() {
+    for (auto w = windows_.rbegin(); w != windows_.rend(); ++w) frame::endWindow(rt_, *w);
+    frame::entityTable(rt_, tranEntity(rt_));
+  }
+  ShownBelow(const ShownBelow&) = delete;
+  ShownBelow& operator=(const ShownBelow&) = delete;
+
+ private:
+  Runtime& rt_;
+  std::vector<frame::Window> windows_;
+};
+
 // What a cancellation must find as it was validated.
 std::string kept(Runtime& rt) {
   std::string k;
@@ -587,6 +629,7 @@ void tranOperation(Runtime& rt, char op) {
     const std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
     frame::Window textShown = withText ? textWindow(rt, false, p.row, p.textRows, text, textWidth(rt)) : frame::Window();
     auto header = [withText](Runtime& rt, int* row) {
+      const ShownBelow lines(rt, 'V', false);
       HeaderPlace at;
       frame::Window h = tranShown(rt, 'V', &at);
       frame::begWindow(rt, h);
@@ -617,6 +660,7 @@ void tranOperation(Runtime& rt, char op) {
   auto header = [&current, withText](Runtime& rt, int* row) {
     for (;;) {
       HeaderPlace p;
+      const ShownBelow below(rt, current, withText);
       if (!tranGets(rt, current, &p)) return false;
       *row = p.row;
       const char was = current;
@@ -645,14 +689,28 @@ void tranOperation(Runtime& rt, char op) {
       return true;
     }
   };
-  auto shown = [&current](Runtime& rt, int* row) {
+  // The text as it now stands stays in sight below the header while the lines run.
+  frame::Window textShown;
+  auto shown = [&current, &textShown, withText](Runtime& rt, int* row) {
     HeaderPlace at;
     frame::Window w = tranShown(rt, current, &at);
+    if (textShown.valid()) frame::endWindow(rt, textShown);
+    textShown = frame::Window();
+    if (withText && at.textRows > 0) {
+      textShown = textWindow(rt, false, at.row, at.textRows,
+                             textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt));
+      frame::begWindow(rt, textShown);
+    }
     *row = at.row + at.textRows;
     return w;
   };
   // An unvalidated receipt is edited from its lines.
   const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
+  if (textShown.valid()) {
+    // What the text covered of the browse comes back as the browse now is.
+    frame::endWindow(rt, textShown);
+    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
+  }
   if (saved && textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
     frame::documentOffer(rt, d, kept(rt) == before);
 }

@@ -5,11 +5,13 @@
 #include <map>
 
 #include "console/getfield.h"
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
 #include "goods/icm/optva.h"
@@ -357,6 +359,29 @@ struct ShownSums {
   std::map<std::string, double> sums;
 };
 
+// The domestic total and its VAT as the form last checked them, and
+// whether one of them changed since.
+struct ShownTotal {
+  double val = 0, vat = 0;
+  bool changed = false;
+};
+
+// "Total < T.V.A. !" once a change of the total or its VAT is left for
+// another field than the other of the two.
+bool totalBelowVat(Runtime& rt, bool onVat) {
+  ShownTotal& s = rt.state<ShownTotal>();
+  const double val = numOf(buf(rt, "VAL")), vat = numOf(buf(rt, "TVA"));
+  if (val != s.val || vat != s.vat) s.changed = true;
+  s.val = val;
+  s.vat = vat;
+  const int k = frame::console(rt).lastkey();
+  const bool toOther = onVat ? k == con::key::Up : (k == con::key::Enter || k == con::key::Down);
+  if (!s.changed || toOther) return true;
+  s.changed = false;
+  if (((val >= 0) == (vat >= 0)) && std::fabs(val) < std::fabs(vat)) frame::showWarning(rt, "Total < T.V.A. !", 5);
+  return true;
+}
+
 void customsRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
   const char* names[] = {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"};
   const char* labels[] = {"Total vama", "din care: taxa vamala", "          accize", "          T.V.A."};
@@ -368,9 +393,9 @@ void customsRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
       // Only a change checks the sums: the form may be left through them as read.
       auto& shown = rt.state<ShownSums>().sums;
       if (shown.count(name) && shown[name] == numOf(v)) return true;
-      // A partial sum still to be entered leaves the check to its own turn.
+      // A partial sum still to be entered (the field being left aside) leaves the check to its own turn.
       for (const char* other : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"})
-        if (auto g = frame::entityGet(rt, cur(rt), other); g && g->status() == con::kGetNew)
+        if (auto g = frame::entityGet(rt, cur(rt), other); other != name && g && g->status() == con::kGetNew)
           return true;
       if (!customsAgree(rt)) return refuse(rt, "Total vama # sume partiale !");
       shown[name] = numOf(v);
@@ -380,7 +405,8 @@ void customsRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
           g->setStatus(con::kGetValid);
       return true;
     };
-    f.dependents = {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"};
+    // No dependents: checking the others again as the total is left would
+    // take the sums not yet typed for entered ones.
     fs.push_back(f);
   }
 }
@@ -417,6 +443,7 @@ void tranFormShown(Runtime& rt) {
   auto& shown = rt.state<ShownSums>().sums;
   shown.clear();
   for (const char* f : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}) shown[f] = numOf(buf(rt, f));
+  rt.state<ShownTotal>() = {numOf(buf(rt, "VAL")), numOf(buf(rt, "TVA")), false};
   headerSeenStart(rt);
 }
 
@@ -557,15 +584,10 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
       customsRows(rt, fs, 4);
       row = 8;
     } else {
-      auto warn = [](Runtime& rt, const Value&) {
-        const double val = numOf(buf(rt, "VAL")), vat = numOf(buf(rt, "TVA"));
-        if (((val >= 0) == (vat >= 0)) && std::fabs(val) < std::fabs(vat)) frame::showWarning(rt, "Total < T.V.A. !", 5);
-        return true;
-      };
       frame::EntityField val = field(rt, "VAL", 2, 47, "Total document furnizor", 21, "999999999.99", 'v');
-      val.valid = warn;
+      val.valid = [](Runtime& rt, const Value&) { return totalBelowVat(rt, false); };
       frame::EntityField vat = field(rt, "TVA", 3, 47, "din care: T.V.A.", 21, "999999999.99", 'v');
-      vat.valid = warn;
+      vat.valid = [](Runtime& rt, const Value&) { return totalBelowVat(rt, true); };
       fs.push_back({"", 2, 45, "=", 45, "", frame::kDisplayField});
       fs.push_back(val);
       fs.push_back({"", 3, 45, "=", 45, "", frame::kDisplayField});
