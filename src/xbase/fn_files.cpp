@@ -212,6 +212,8 @@ void registerFileFunctions(Runtime& rt) {
     std::string text;
     switch (readTextFile(resolvePath(a.str(0)), text, fn::kMaxString)) {
       case ReadResult::Ok:
+        // The end-of-file byte MEMOWRIT adds is not part of the text.
+        if (!text.empty() && text.back() == '\x1A') text.pop_back();
         return Value::string(std::move(text));
       case ReadResult::TooLarge:
         return fn::overflowError(rt, "MEMOREAD", a);

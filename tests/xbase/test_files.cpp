@@ -66,7 +66,7 @@ TEST_F(Files, NamesMatchWithoutRegardToCaseAndWildcards) {
 
 TEST_F(Files, MemoWriteReadAndDirectories) {
   EXPECT_EQ(show("MEMOWRIT(D + \"m.txt\", \"line1\" + CHR(13) + CHR(10))"), ".T.");
-  EXPECT_EQ(show("LEN(MEMOREAD(D + \"m.txt\"))"), "         8");  // with the end-of-file byte
+  EXPECT_EQ(show("LEN(MEMOREAD(D + \"m.txt\"))"), "         7");  // without the end-of-file byte
   EXPECT_EQ(show("MEMOWRIT(D + \"n.txt\", \"abc\", .F.)"), ".T.");
   EXPECT_EQ(show("MEMOREAD(D + \"n.txt\")"), "abc");
   EXPECT_EQ(show("DIRMAKE(D + \"sub\")"), "         0");
