@@ -40,6 +40,17 @@ TEST_F(Files, LowLevelReadWriteSeekAndErrors) {
   EXPECT_EQ(show("FREAD(H, @BUF, 5)"), "         5");
   EXPECT_EQ(show("BUF"), "world");
   EXPECT_EQ(show("FREADSTR(H, 10)"), "xy");
+  // Past the ends: a seek before the start stops at it, one past the end is kept,
+  // and a read takes no more than the buffer holds.
+  EXPECT_EQ(show("FSEEK(H, -5)"), "         0");
+  EXPECT_EQ(show("FERROR()"), "         0");
+  EXPECT_EQ(show("FSEEK(H, -100, 1)"), "         0");
+  EXPECT_EQ(show("BUF := SPACE(3)"), "   ");
+  EXPECT_EQ(show("FREAD(H, @BUF, 10)"), "         3");
+  EXPECT_EQ(show("BUF"), "hel");
+  EXPECT_EQ(show("FSEEK(H, 20)"), "        20");
+  EXPECT_EQ(show("FREAD(H, @BUF, 3)"), "         0");
+  EXPECT_EQ(show("BUF"), "hel");
   EXPECT_EQ(show("FCLOSE(H)"), ".T.");
   EXPECT_EQ(show("FOPEN(D + \"missing.txt\")"), "        -1");
   EXPECT_EQ(show("FERROR()"), "         2");
