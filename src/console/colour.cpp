@@ -82,8 +82,8 @@ std::optional<Attr> parse_colour(std::string_view spec) {
       blink = true;
     else if (c == '/') {
       if (++side > 1) return std::nullopt;
-    } else if (!std::isspace(static_cast<unsigned char>(c)))
-      sides[side] += c;
+    } else if (!std::isspace(static_cast<unsigned char>(c)) && c != '"' && c != '\'')
+      sides[side] += c;  // quotes around a colour ("W/B") are not part of it
   }
   auto fg = parse_part(sides[0]);
   auto bg = parse_part(sides[1]);

@@ -400,6 +400,19 @@ void registerRunTools(Runtime& rt) {
     }
     return Value::integer(0);
   });
+  // __RUN (the RUN command): the classic one hands the text to the command
+  // processor; here it goes through the same runner as Z_DOS, with no shell,
+  // so a script's text cannot chain or substitute commands.
+  rt.registerFunction("__RUN", [](Runtime& rt, Args& a) {
+    std::string command = a.str(0);
+    if (!xb::alltrim(command).empty()) {
+      if (!parseCommandLine(command))
+        frame::showError(rt, "Comanda externa eronata: " + command);
+      else
+        runDos(rt, command, false, false);
+    }
+    return Value();
+  });
   rt.registerFunction("Z_RUNZWTOOLS", [](Runtime& rt, Args& a) {
     std::optional<double> wait;
     if (a[3].isNumber()) wait = a[3].asNumber();

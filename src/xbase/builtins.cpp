@@ -254,6 +254,7 @@ void registerBuiltins(Runtime& rt) {
   registerHashFunctions(rt);
   registerMiscFunctions(rt);
   registerFileFunctions(rt);
+  registerClassicFunctions(rt);
 }
 
 }  // namespace xb

@@ -1327,8 +1327,16 @@ class Parser {
   NodeP parsePrimary() {
     const Token& t = peek();
     switch (t.kind) {
-      case Tok::Number:
-        return numberLiteral(next(), false);
+      case Tok::Number: {
+        NodeP n = numberLiteral(next(), false);
+        // An area number before "->" names the area (200->(EOF())).
+        if (accept(Tok::Arrow)) {
+          AliasSpec spec;
+          spec.expr = std::move(n);
+          return aliasTarget(std::move(spec), false, false);
+        }
+        return n;
+      }
       case Tok::String:
         ++p_;
         return std::make_unique<Literal>(Value::string(t.text));

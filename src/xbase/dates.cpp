@@ -101,7 +101,13 @@ std::string dtos(int64_t j) {
 int64_t dateFromDtos(std::string_view s) {
   if (s.size() < 8) return 0;
   int v[8];
+  // A blank among the digits counts as a zero ("1992 1 1" is 1992-01-01), as the
+  // classic runtime reads each part as a number.
   for (int i = 0; i < 8; ++i) {
+    if (s[i] == ' ') {
+      v[i] = 0;
+      continue;
+    }
     if (!isdigit((unsigned char)s[i])) return 0;
     v[i] = s[i] - '0';
   }

@@ -30,6 +30,12 @@ bool strText(Runtime& rt, const Args& a, std::string& out) {
     return true;
   }
   int len, vdec;
+  if (hasLen) {
+    // A length below one: the default width, with the decimals asked for or none.
+    len = defaultNumberWidth(v.asNumber()) + (dec > 0 ? dec + 1 : 0);
+    formatNumberTo(out, v.asNumber(), len, dec);
+    return true;
+  }
   numberDisplay(v, rt.settings, len, vdec);
   if (hasDec) {
     // Decimals without a length: the display's integer width with them.
@@ -97,7 +103,7 @@ Value fnVal(Runtime& rt, Args& a) {
   const std::string& s = a[0].asString();
   if (s.empty()) return Value::integer(0);  // no text to take a width from: the default one
   size_t i = 0, n = s.size();
-  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
   size_t start = i;
   if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
   while (i < n && s[i] >= '0' && s[i] <= '9') ++i;
@@ -132,7 +138,8 @@ bool transformable(const Value& v) {
 }
 
 Value fnTransform(Runtime& rt, Args& a) {
-  if (!a[1].isString() || !transformable(a[0])) return argError(rt, 1122, "TRANSFORM", a);
+  if (!(a[1].isString() || a[1].isNil()) || !transformable(a[0])) return argError(rt, 1122, "TRANSFORM", a);
+  // No picture: the value as STR() would show it.
   return Value::string(transform(a[0], a[1].asString(), rt.settings));
 }
 

@@ -111,10 +111,11 @@ void registerFileFunctions(Runtime& rt) {
   });
   builtin(rt, "FREAD", [](Runtime& rt, Args& a) {
     std::string buf;
-    ssize_t got = std::max<ssize_t>(0, readUpTo(rt, int(a.integer(0, -1)), a.integer(2, 0), false, buf));
-    // Only the bytes read replace the start of the buffer variable.
+    // The buffer's room bounds the read, as the classic runtime never writes past it.
     std::string target = a[1].isString() ? a[1].asString() : std::string();
-    if (target.size() < size_t(got)) target.resize(size_t(got));
+    const int64_t room = std::min<int64_t>(a.integer(2, 0), int64_t(target.size()));
+    ssize_t got = std::max<ssize_t>(0, readUpTo(rt, int(a.integer(0, -1)), room, false, buf));
+    // Only the bytes read replace the start of the buffer variable.
     target.replace(0, size_t(got), buf.data(), size_t(got));
     a.set(1, Value::string(std::move(target)));
     return Value::integer(double(got));
@@ -145,7 +146,10 @@ void registerFileFunctions(Runtime& rt) {
   builtin(rt, "FSEEK", [](Runtime& rt, Args& a) {
     int origin = int(a.integer(2, 0));
     int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-    off_t r = ::lseek(int(a.integer(0, -1)), off_t(a.integer(1, 0)), whence);
+    const int fd = int(a.integer(0, -1));
+    off_t r = ::lseek(fd, off_t(a.integer(1, 0)), whence);
+    // Before the start is the start; past the end is allowed, as on the classic system.
+    if (r < 0 && errno == EINVAL) r = ::lseek(fd, 0, SEEK_SET);
     setError(rt, r < 0 ? errno : 0);
     return Value::integer(double(r < 0 ? 0 : r));
   });
@@ -212,6 +216,8 @@ void registerFileFunctions(Runtime& rt) {
     std::string text;
     switch (readTextFile(resolvePath(a.str(0)), text, fn::kMaxString)) {
       case ReadResult::Ok:
+        // The end-of-file byte MEMOWRIT adds is not part of the text.
+        if (!text.empty() && text.back() == '\x1A') text.pop_back();
         return Value::string(std::move(text));
       case ReadResult::TooLarge:
         return fn::overflowError(rt, "MEMOREAD", a);

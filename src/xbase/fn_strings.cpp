@@ -116,8 +116,11 @@ Value fnStuff(Runtime& rt, Args& a) {
   if (!a[0].isString()) return Value::string("");
   const std::string& s = a[0].asString();
   int64_t len = (int64_t)s.size();
-  int64_t start = clampCount(a.num(1, 1), 1, len + 1);
-  int64_t del = clampCount(a.num(2, 0), 0, len - start + 1);
+  // A negative start or count is a huge one, as the classic runtime reads it:
+  // past the end, or all the rest.
+  double from = a.num(1, 1), count = a.num(2, 0);
+  int64_t start = from < 0 ? len + 1 : clampCount(from, 1, len + 1);
+  int64_t del = count < 0 ? len - start + 1 : clampCount(count, 0, len - start + 1);
   std::string out = s.substr(0, size_t(start - 1));
   out += a.str(3);
   out.append(s, size_t(start - 1 + del), std::string::npos);

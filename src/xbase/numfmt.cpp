@@ -1,5 +1,6 @@
 #include "xbase/numfmt.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -17,15 +18,15 @@ double pow10(int n) {
   return std::pow(10.0, n);
 }
 
-// floor() of a number that is not negative, without the library call: below 2^52
-// truncation is the floor, and from there on every double is a whole number.
-double floorNonNegative(double v) { return v < 4503599627370496.0 ? double(int64_t(v)) : v; }
-
 // |x| * 10^dec rounded half away from zero; a few units of the last place
-// decide the halves that binary cannot hold.
+// decide the halves that binary cannot hold. The allowance stays far below a
+// half, so that it never reaches the digits a large value holds, and from 2^52
+// on every double is already whole.
 double scaledRound(double x, int dec) {
   double y = std::fabs(x) * pow10(dec);
-  return floorNonNegative(y + 0.5 + y * 8 * DBL_EPSILON);
+  if (!(y < 4503599627370496.0)) return y;
+  double f = double(int64_t(y));
+  return y - f + std::min(y * 8 * DBL_EPSILON, 1.0 / 64) >= 0.5 ? f + 1 : f;
 }
 
 // Significant digits a number shows; past them, zeros, so that the noise of

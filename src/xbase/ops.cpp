@@ -134,7 +134,8 @@ Value opPower(Runtime& rt, const Value& a, const Value& b) {
 }
 
 Value opNeg(Runtime& rt, const Value& a) {
-  if (a.isNumber()) return Value::number(-a.asNumber(), a.width(), a.decimals());
+  // The sign needs a place the operand's width may not have: the default width, as xBase gives it.
+  if (a.isNumber()) return Value::number(-a.asNumber(), 0, a.decimals());
   return argErrorSub(rt, 1080, "-", {a});
 }
 

@@ -14,8 +14,9 @@ namespace xb {
 namespace {
 
 bool isDigitSlot(char c) { return c == '9' || c == '#' || c == '$' || c == '*'; }
+// Template letters count in either case ("x" is "X").
 bool isStringSlot(char c) {
-  switch (c) {
+  switch (upperChar(c)) {
     case 'A':
     case 'N':
     case 'X':
@@ -32,10 +33,12 @@ bool isStringSlot(char c) {
 bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 128; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Settings giving the British date form for @E.
+// Settings giving the day-first date form for @E, with the current format's separator.
 Settings britishDates(const Settings& s) {
   Settings b = s;
-  b.dateFormat = s.century() ? "dd/mm/yyyy" : "dd/mm/yy";
+  size_t sep = s.dateFormat.find_first_not_of("dDmMyY");
+  std::string mark = sep == std::string::npos ? "/" : s.dateFormat.substr(sep, 1);
+  b.dateFormat = "dd" + mark + "mm" + mark + (s.century() ? "yyyy" : "yy");
   return b;
 }
 
@@ -90,8 +93,10 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
   char point = euro ? ',' : '.';
   char comma = euro ? '.' : ',';
 
+  // "(" takes a position of the template: the digits have one fewer.
+  const int room = intSlots - (parens ? 1 : 0);
   std::string out = t;
-  if (!finite || (int)intDigits.size() + (sign ? 1 : 0) > intSlots) {
+  if (!finite || (int)intDigits.size() + (sign ? 1 : 0) > room) {
     // Overflow: asterisks in every digit position; STR-like pictures are all stars.
     for (size_t i = 0; i < out.size(); ++i) {
       if (implied || isDigitSlot(t[i]) || t[i] == ',')
@@ -99,23 +104,25 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
       else if (i == dot)
         out[i] = point;
     }
+    if (parens) {
+      size_t first = implied ? 0 : t.find_first_of("9#$*");
+      if (first != std::string::npos && first < intEnd) out[first] = '(';
+      out += ')';
+    }
     return out;
   }
 
   // Leading positions: $ and * show themselves, others a blank (a zero with @L).
   auto fillOf = [&](char slot) { return slot == '$' || slot == '*' ? slot : zeroFill ? '0' : ' '; };
   size_t k = intDigits.size();
-  bool signPending = sign && !zeroFill;
-  size_t firstSlot = std::string::npos;
+  size_t firstSlot = std::string::npos, firstDigit = std::string::npos;
   for (size_t i = intEnd; i-- > 0;) {
     char c = t[i];
     if (isDigitSlot(c)) {
       firstSlot = i;
       if (k > 0) {
         out[i] = intDigits[--k];
-      } else if (signPending) {
-        out[i] = '-';
-        signPending = false;
+        firstDigit = i;
       } else {
         out[i] = fillOf(c);
       }
@@ -127,8 +134,19 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
       out[i] = k > 0 || f == '0' ? comma : f;
     }
   }
-  // With leading zeros the sign goes in front of them.
-  if (sign && zeroFill && firstSlot != std::string::npos) out[firstSlot] = '-';
+  // The position just before the first digit, when it shows a fill (a digit slot or
+  // a mark): the sign or the "(" of @) goes there.
+  auto beforeDigits = [&]() -> size_t {
+    size_t end = firstDigit == std::string::npos ? intEnd : firstDigit;
+    for (size_t i = end; i-- > 0;)
+      if (isDigitSlot(t[i]) || t[i] == ',') return i;
+    return std::string::npos;
+  };
+  if (sign) {
+    // With leading zeros the sign goes in front of them, otherwise next to the digits.
+    size_t at = zeroFill ? firstSlot : beforeDigits();
+    if (at != std::string::npos) out[at] = '-';
+  }
   if (dot != std::string::npos) {
     out[dot] = point;
     size_t j = 0;
@@ -137,19 +155,9 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
   }
 
   if (parens) {
-    // "@(": "(" takes the first position; "@)": the blank just before the
-    // first digit. Either way the digits keep their places, and a template
-    // full of digits gets the "(" in front.
-    size_t at = 0;
-    if (!p.has('(')) {
-      size_t firstShown = out.find_first_not_of(' ');
-      at = firstShown == std::string::npos ? out.size() : firstShown;
-      if (at > 0) --at;
-    }
-    if (at < out.size() && out[at] == ' ')
-      out[at] = '(';
-    else
-      out.insert(at, 1, '(');
+    // "@(": "(" in the first digit position, the blanks inside; "@)": next to the digits.
+    size_t at = p.has('(') ? firstSlot : beforeDigits();
+    if (at != std::string::npos) out[at] = '(';
     out += ')';
   }
   if (p.has('B')) {
@@ -163,20 +171,27 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
 
 std::string formatStringPicture(std::string s, const Picture& p) {
   if (p.has('!')) s = upper(s);
-  if (p.tmpl.empty()) return s;
-  const bool insert = p.has('R');
   std::string out;
-  out.reserve(p.tmpl.size());
-  size_t k = 0;
-  for (char c : p.tmpl) {
-    if (isStringSlot(c)) {
-      char ch = k < s.size() ? s[k] : ' ';
-      ++k;
-      out += c == '!' ? upperChar(ch) : ch;
-    } else {
-      out += c;
-      if (!insert) ++k;  // literals take the place of the value's character
+  if (p.tmpl.empty()) {
+    out = std::move(s);
+  } else {
+    const bool insert = p.has('R');
+    out.reserve(p.tmpl.size());
+    size_t k = 0;
+    bool slots = false;
+    for (char c : p.tmpl) {
+      if (isStringSlot(c)) {
+        char ch = k < s.size() ? s[k] : ' ';
+        ++k;
+        slots = true;
+        out += c == '!' ? upperChar(ch) : ch;
+      } else {
+        out += c;
+        if (!insert) ++k;  // literals take the place of the value's character
+      }
     }
+    // Inserted literals and no position for the value: the value follows them.
+    if (insert && !slots) out += s;
   }
   return out;
 }
@@ -186,11 +201,13 @@ std::string formatLogicalPicture(bool b, const Picture& p) {
   std::string out;
   bool done = false;
   for (char c : p.tmpl) {
-    if (isStringSlot(c)) {
+    // Only the logical letters take the value; the rest are literals.
+    char u = upperChar(c);
+    if (u == 'L' || u == 'Y') {
       if (done) {
         out += ' ';
       } else {
-        out += c == 'Y' ? (b ? 'Y' : 'N') : (b ? 'T' : 'F');
+        out += u == 'Y' ? (b ? 'Y' : 'N') : (b ? 'T' : 'F');
         done = true;
       }
     } else {
@@ -236,10 +253,17 @@ std::string formatPicture(const Value& v, const Picture& p, const Settings& s) {
       break;
     case Type::Character:
       out = formatStringPicture(v.asString(), p);
+      // @Z blanks a text whatever it holds, keeping its length.
+      if (p.has('Z')) out.assign(out.size(), ' ');
       break;
     case Type::Date: {
       std::string text = p.has('E') ? dtoc(v.asDate(), britishDates(s)) : dtoc(v.asDate(), s);
-      out = formatStringPicture(text, p);
+      // A template without functions does not reshape a date.
+      if (p.functions.empty()) {
+        out = std::move(text);
+      } else {
+        out = formatStringPicture(text, p);
+      }
       break;
     }
     case Type::Logical:
@@ -306,7 +330,7 @@ size_t decimalPosition(const std::string& tmpl) { return tmpl.find('.'); }
 
 char acceptChar(const Picture& p, const std::string& tmpl, size_t pos, Type t, char c) {
   if (!isEditable(tmpl, pos, t)) return 0;
-  char slot = tmpl[pos];
+  char slot = upperChar(tmpl[pos]);
   unsigned char uc = (unsigned char)c;
   if (t == Type::Number) {
     if (isDigit(c) || c == '-' || c == '+') return c;

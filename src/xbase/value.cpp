@@ -13,7 +13,15 @@ const Value kNil;
 
 const std::string Value::kEmptyText;
 
-int defaultNumberWidth(double n) { return std::fabs(n) < 1e10 ? 10 : 20; }
+int defaultNumberWidth(double n) {
+  // Ten positions while the integer part and its sign fit, then twenty, and past
+  // that as many as it has: a large value never turns into asterisks.
+  if (n > -1e9 && n < 1e10) return 10;
+  if (n > -1e19 && n < 1e20) return 20;
+  if (!std::isfinite(n)) return 20;
+  int need = (n < 0 ? 1 : 0) + int(std::floor(std::log10(std::fabs(n)))) + 1;
+  return need > 20 ? need : 20;
+}
 
 Value Value::array(std::shared_ptr<ArrayData> a) {
   Value v;

@@ -16,6 +16,7 @@ TEST(Colour, ParsesXbaseColourText) {
       {"N+/N", 0x08},  {"W*/B", 0x97}, {"W/B*", 0x97},  {"W+*/R", 0xCF}, {"W", 0x07},          {"B+", 0x09},
       {"/B", 0x10},    {"/", 0x00},    {"7/0", 0x07},   {"15/1", 0x1F},  {"14/4", 0x4E},       {"0/15", 0xF0},
       {"7+/0", 0x0F},  {"I", 0x70},    {"X", 0x00},     {"U", 0x01},     {"U/W", 0x71},        {"N/N", 0x00},
+      {"\"W/B\"", 0x17}, {"'GR+/B'", 0x1E}, {"\"9\"/\"1\"", 0x19},
   };
   for (const auto& [text, attr] : cases) {
     auto a = parse_colour(text);

@@ -121,6 +121,38 @@ TEST_F(InvoicePrint, EveryCopyPrintsItsArticleGroupsWithTheirPageSections) {
   EXPECT_EQ(linesOf(out), golden) << out;
 }
 
+// A return line (a negative quantity) prints its amounts as the classic runtime
+// shows them: the sign next to the digits, through a width, a picture or the
+// parentheses of an accounting form.
+TEST_F(InvoicePrint, AReturnLinePrintsItsNegativeAmounts) {
+  const std::vector<std::string> form = {"#INCEPUT 1",  "FACTURA {nr    }", "#RIND 1", "{cod }|{cant   }|{val      }|",
+                                         "{valp      }|{vale     }|{neg     }|", "#SFIRSIT 1", "SFIRSIT"};
+  const std::vector<std::string> fields = {
+      "NR;;XF_NRFAC",
+      "COD;;XF_CODM",
+      "CANT;;XF_CANTIT;N9.3",
+      "VAL;;XF_CANTIT * XF_PULIV;;999,999.99",
+      "VALP;;XF_CANTIT * XF_PULIV;;@( 999,999.99",
+      "VALE;;XF_CANTIT * XF_PULIV;;@E 99,999.99",
+      "NEG;;STR(-XF_CANTIT)"};
+  testsupport::addRows(
+      rt, "tdoc",
+      {{{"NRJUR", "MVF"}, {"COD", "FCT"}, {"MODEL", "A"}, {"DENUM", "Factura"},
+        {"DESCR", frame::buildSubMemo({{frame::subMemoName("MACHETA"), "C"},
+                                       {frame::subMemoName("MODEL"), text(form)},
+                                       {frame::subMemoName("FORMULE"), text(fields)},
+                                       {frame::subMemoName("PgDescr:"), "009080007040001001000000000000001"}})}}});
+  xdb::workAreas(rt).closeAll();
+  lots("260001", {{"A1", 10, 0, 1}, {"A2", 10, 0, 1}});
+  document("MVF", "000102", {{"260001", "A1", 3, 45.5}, {"260001", "A2", -2, 67.12}});
+  const std::vector<std::string> out = linesOf(print("000102"));
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  const std::vector<std::string> want = {"A1    |    3.000|    136.50 |", "    136.50  |   136,50  |        -3|",
+                                         "A2    |   -2.000|   -134.24 |", "(   134.24) |  -134,24  |         2|"};
+  for (const std::string& w : want)
+    EXPECT_NE(std::find(out.begin(), out.end(), w), out.end()) << w << "\n" << testing::PrintToString(out);
+}
+
 // Nothing is printed and the message says why: an incomplete document, a
 // type that is not there, a type without a print form (no empty list).
 TEST_F(InvoicePrint, IncompleteDocumentsAndMissingTypesAreRefused) {

@@ -86,6 +86,16 @@ TEST_F(Programs, CommandsRunWithoutAShell) {
   EXPECT_EQ(services::runDos(rt, "sh -c \"exit 5\"", false, false), 5);
 }
 
+TEST_F(Programs, RunCommandGoesThroughTheSameRunner) {
+  fs::path out = dir / "run.txt";
+  // The classic RUN hands its text to a shell; here its characters stay plain text.
+  EXPECT_TRUE(call("__RUN", {S("printf \"%s\" $HOME;`id` > " + out.string())}).isNil());
+  EXPECT_EQ(read(out), "$HOME;`id`");
+  EXPECT_TRUE(plainUi().shown.empty());
+  call("__RUN", {S("\"unclosed")});
+  EXPECT_NE(plainUi().bottom.find("Comanda externa eronata"), std::string::npos);
+}
+
 TEST_F(Programs, WorkstationToolReportsTheExitCode) {
   catalogue();
   auto [rres, res] = ref();

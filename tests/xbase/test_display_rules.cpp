@@ -53,10 +53,10 @@ TEST_F(DisplayRules, NumbersShowAsTheClassicRuntime) {
       {"STR(0.1 + 0.7, 20, 18)", "0.799999999999999900"},
       {"STR(1/3, 20, 18)", "0.333333333333333300"},
       {"STR(2^60, 20)", " 1152921504606847000"},
-      // Parentheses keep the template's width for the digits.
+      // "(" takes one of the template's positions, ")" follows it.
       {"TRANSFORM(-8, '@( 999')", "( 8)"},
       {"TRANSFORM(-8, '@) 999')", " (8)"},
-      {"TRANSFORM(-123, '@( 999')", "(123)"},
+      {"TRANSFORM(-123, '@( 999')", "(**)"},  // "(" takes a digit's place
       // @D lays a number in the slots of the date format.
       {"TRANSFORM(-12, '@D 9999')", "  /  / -12"},
   };

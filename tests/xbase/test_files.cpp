@@ -40,6 +40,17 @@ TEST_F(Files, LowLevelReadWriteSeekAndErrors) {
   EXPECT_EQ(show("FREAD(H, @BUF, 5)"), "         5");
   EXPECT_EQ(show("BUF"), "world");
   EXPECT_EQ(show("FREADSTR(H, 10)"), "xy");
+  // Past the ends: a seek before the start stops at it, one past the end is kept,
+  // and a read takes no more than the buffer holds.
+  EXPECT_EQ(show("FSEEK(H, -5)"), "         0");
+  EXPECT_EQ(show("FERROR()"), "         0");
+  EXPECT_EQ(show("FSEEK(H, -100, 1)"), "         0");
+  EXPECT_EQ(show("BUF := SPACE(3)"), "   ");
+  EXPECT_EQ(show("FREAD(H, @BUF, 10)"), "         3");
+  EXPECT_EQ(show("BUF"), "hel");
+  EXPECT_EQ(show("FSEEK(H, 20)"), "        20");
+  EXPECT_EQ(show("FREAD(H, @BUF, 3)"), "         0");
+  EXPECT_EQ(show("BUF"), "hel");
   EXPECT_EQ(show("FCLOSE(H)"), ".T.");
   EXPECT_EQ(show("FOPEN(D + \"missing.txt\")"), "        -1");
   EXPECT_EQ(show("FERROR()"), "         2");
@@ -66,7 +77,7 @@ TEST_F(Files, NamesMatchWithoutRegardToCaseAndWildcards) {
 
 TEST_F(Files, MemoWriteReadAndDirectories) {
   EXPECT_EQ(show("MEMOWRIT(D + \"m.txt\", \"line1\" + CHR(13) + CHR(10))"), ".T.");
-  EXPECT_EQ(show("LEN(MEMOREAD(D + \"m.txt\"))"), "         8");  // with the end-of-file byte
+  EXPECT_EQ(show("LEN(MEMOREAD(D + \"m.txt\"))"), "         7");  // without the end-of-file byte
   EXPECT_EQ(show("MEMOWRIT(D + \"n.txt\", \"abc\", .F.)"), ".T.");
   EXPECT_EQ(show("MEMOREAD(D + \"n.txt\")"), "abc");
   EXPECT_EQ(show("DIRMAKE(D + \"sub\")"), "         0");

@@ -110,7 +110,7 @@ TEST_F(Convert, DatesAndLogicals) {
       {"TRANSFORM(.T., 'Y')", "Y"},
       {"TRANSFORM(.F., 'Y')", "N"},
       {"TRANSFORM(.T., '@L')", "T"},
-      {"TRANSFORM(.F., '!')", "F"},
+      {"TRANSFORM(.F., '!')", "!"},  // only L and Y take a logical
       {"TRANSFORM(.T., '[L]')", "[T]"},
       {"TRANSFORM(NIL, '')", ""},
       {"TRANSFORM({}, '')", "E1/1122"},
@@ -192,7 +192,9 @@ TEST_F(Convert, TemplatesFixTheLengthOfTheResult) {
     double x = values[next() % (sizeof values / sizeof values[0])];
     EXPECT_EQ(transform(Value::integer(x), t, rt.settings).size(), t.size()) << "template [" << t << "] value " << x;
     EXPECT_EQ(transform(Value::string("abcdef"), t, rt.settings).size(), t.size()) << t;
-    EXPECT_EQ(transform(Value::string("abcdef"), "@R " + t, rt.settings).size(), t.size()) << t;
+    // Under @R a template of literals alone is followed by the whole value.
+    const bool slots = t.find_first_of("9#A!X") != std::string::npos;
+    EXPECT_EQ(transform(Value::string("abcdef"), "@R " + t, rt.settings).size(), t.size() + (slots ? 0 : 6)) << t;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "xbase/display.h"
+#include "xbase/fsutil.h"
 #include "xdb/workareas.h"
 
 using namespace xb;
@@ -86,6 +87,10 @@ TEST_F(Db, OpenReadWriteAndNavigate) {
   EXPECT_EQ(show("PRET := 123456789"), "E34");
   // Memo fields read and write as text.
   EXPECT_EQ(show("NOTE := 'un text lung', NOTE"), "un text lung");
+  // An area number names an area.
+  EXPECT_EQ(show("1->(RECNO()) + 0"), "         2");
+  EXPECT_EQ(show("1->COD"), "B2    ");
+  EXPECT_EQ(show("200->(EOF())"), ".T.");
   EXPECT_EQ(show("NOPE->COD"), "E15");
   EXPECT_EQ(show("NOMM->NOFIELD"), "E14");
 }
@@ -250,7 +255,10 @@ TEST_F(Db, SdfAndDelimitedRoundTrip) {
   fill({{"A1", "Ciment", 10.5}, {"B2", "Var, fin", 3.25}});
   ev("__DBDELIM(.T., D + 'out.txt', , {'COD', 'DEN', 'PRET'})");
   ev("__DBSDF(.T., D + 'out.sdf', {'COD', 'PRET'})");
-  EXPECT_EQ(show("MEMOREAD(D + 'out.sdf')"), "A1         10.50\r\nB2          3.25\r\n\x1A");
+  std::string sdf;
+  ASSERT_TRUE(xb::readWholeFile(dir + "/out.sdf", sdf));
+  EXPECT_EQ(sdf, "A1         10.50\r\nB2          3.25\r\n\x1A");  // MEMOREAD leaves the end-of-file byte out
+  EXPECT_EQ(show("MEMOREAD(D + 'out.sdf')"), "A1         10.50\r\nB2          3.25\r\n");
   ev("__DBZAP()");
   EXPECT_EQ(show("LASTREC()"), "         0");
   ev("__DBDELIM(.F., D + 'out.txt', , {'COD', 'DEN', 'PRET'})");
