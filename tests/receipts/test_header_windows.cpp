@@ -168,7 +168,9 @@ TEST_F(HeaderWindows, EveryOperationShowsTheHeaderTheTextAndTheLinesTogether) {
     EXPECT_NE(seen.find("RECEPTIE:Nr:"), std::string::npos) << seen;
     EXPECT_NE(seen.find("  Cod articol  "), std::string::npos) << seen;
     // The text of the receipt; a new one starts with the type's, empty here.
-    if (std::string(c.routine) != "TRAN_ADD()") EXPECT_NE(seen.find("Marfa conform facturii"), std::string::npos) << seen;
+    if (std::string(c.routine) != "TRAN_ADD()") {
+      EXPECT_NE(seen.find("Marfa conform facturii"), std::string::npos) << seen;
+    }
   }
 }
 
