@@ -23,7 +23,9 @@ TEST_F(Offer, ASupplierTotalOfZeroOverValuedLotsIsAskedAbout) {
   struct Case {
     const char *number, *total;
     bool asked;
-  } cases[] = {{"260001", "0", true}, {"260002", "23.80", false}};
+    const char* keys;
+  } cases[] = {{"260001", "0", true, "{Esc}{Wait 1}{Enter}{Wait 1}{F11}N{Wait 1}{Esc}"},
+               {"260002", "23.80", false, "{Esc}{Wait 1}{Enter}{Wait 1}"}};
   for (const Case& c : cases) receipt(c.number, c.total);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -32,7 +34,7 @@ TEST_F(Offer, ASupplierTotalOfZeroOverValuedLotsIsAskedAbout) {
     ev("Z_USEALIAS('lotm')");
     onReceipt(c.number);
     // The lines window left, "Validare finala" chosen; "N" to the question.
-    run("TRAN_EDIT()", "{Esc}{Wait 1}{Enter}{Wait 1}{F11}N{Wait 1}{Esc}{Esc}");
+    run("TRAN_EDIT()", c.keys);
     EXPECT_EQ(g.find("Total document furnizor 0 si loturi cu valori ! Validati ? [D/N] :") != std::string::npos,
               c.asked)
         << g;

@@ -148,11 +148,12 @@ TEST_F(Hostile, ReadsAreBoundedByWhatTheFileHolds) {
   ASSERT_EQ(::write(fd, "abc", 3), 3);
   ::close(fd);
   rt.setVar("P", S(path));
-  rt.setVar("BUF", S(""));
+  // FREAD fills the buffer it is given, never beyond it, whatever count it is asked.
+  rt.setVar("BUF", S("0123456789"));
   table({
       {"FREADSTR(H := FOPEN(P), 2^31)", "abc"},
       {"(FSEEK(H, 0), FREAD(H, @BUF, 2^31))", "         3"},
-      {"BUF", "abc"},
+      {"BUF", "abc3456789"},
       {"MEMOREAD(P)", "abc"},
   });
   rt.evalText("FCLOSE(H)");
