@@ -10,6 +10,6 @@ if ctest --output-on-failure -j"$(nproc)" "$@"; then exit 0; fi
 # deadlines; under a full machine one may miss its moment. Such a test, and
 # only such, gets one more run alone; any other failure fails the run.
 failed="$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)"
-if [ -z "$failed" ] || grep -qv '^Terminal\.' <<<"$failed"; then exit 1; fi
+if [ -z "$failed" ] || grep -qvE '^(Terminal|TerminalInTmux|FrameInTmux)\.' <<<"$failed"; then exit 1; fi
 echo "== terminal tests run again alone:" $failed
 ctest --output-on-failure -j1 --rerun-failed
