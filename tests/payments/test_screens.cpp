@@ -281,21 +281,27 @@ TEST_F(IncScreens, TheSheetsPickList) {
   EXPECT_EQ(g.find("2026.02.06"), std::string::npos) << g;  // the sheet's second record is not a row
 }
 
-// Another user closes the sheet while the form is open: the edit writes
-// nothing and says so.
+// Another user closes the sheet, or changes the record, while the form is
+// open: the edit writes nothing and says so, with this screen's comma.
 TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
-  for (bool closedMeanwhile : {false, true}) {
-    SCOPED_TRACE(closedMeanwhile ? "closed meanwhile" : "still open");
+  enum class Other { Nothing, ClosesTheSheet, ChangesTheRecord };
+  for (Other other : {Other::Nothing, Other::ClosesTheSheet, Other::ChangesTheRecord}) {
+    SCOPED_TRACE(int(other));
     errors.clear();
-    onF11 = [this, closedMeanwhile] {
-      if (!closedMeanwhile) return;
+    onF11 = [this, other] {
+      if (other == Other::Nothing) return;
       const pid_t child = fork();
       if (child == 0) {
         int rc = 1;
         try {
           xdb::workAreas(rt).closeAll();
           openTables();
-          rc = payments::closeSheet(rt, "MIC1", "260001").empty() ? 0 : 2;
+          if (other == Other::ClosesTheSheet) {
+            rc = payments::closeSheet(rt, "MIC1", "260001").empty() ? 0 : 2;
+          } else {
+            ev("DBSELECTAREA(FIL_INC), DBGOTO(2), RLOCK(), FIELDPUT(FIELDPOS('NB_UPD'), 7), DBCOMMIT(), DBUNLOCK()");
+            rc = 0;
+          }
           xdb::workAreas(rt).closeAll();
         } catch (...) {
         }
@@ -309,10 +315,15 @@ TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
     // sheet, date, model and paid document passed; the remark typed; the other user; accepted
     run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Schimbat{F11}{Ctrl-W}");
     xdb::workAreas(rt).closeAll();
-    if (closedMeanwhile) {
-      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
+    if (other != Other::Nothing) {
+      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator, MODIFICARE ABANDONATA !"});
       EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "");
-      EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+      if (other == Other::ClosesTheSheet) {
+        EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+        // the sheet opened again for the next round
+        ev("Z_USEALIAS('inc'), DBSELECTAREA(FIL_INC), DBGOTO(3), RLOCK(), DBDELETE(), DBCOMMIT(), DBUNLOCK()");
+        xdb::workAreas(rt).closeAll();
+      }
     } else {
       EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
       EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "Schimbat");
