@@ -366,6 +366,20 @@ TEST_F(IncScreens, TheFamilyWindowListsTheMovements) {
 }
 
 
+// The family's listing pull-down: its balances, the selective lists and the
+// spreadsheet export, all as wide as "Solduri jurnale   ".
+TEST_F(IncScreens, TheFamilysListingPullDown) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("OP_INC()", "{Wait 1}{Ctrl-Right}{Ctrl-Right}{F1}{Enter}{Wait 300}{Down}{Down}{Enter}{Wait 1}{Right}{Enter}"
+                  "{Wait 1}{F11}{Esc}{Esc}");
+  for (const char* text : {"Solduri jurnale   ", "-in lei           ", "-liste utilizator ", "Export in Excel   "}) {
+    const size_t at = g.find(text);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << g;
+    EXPECT_NE(g[at + std::string(text).size() + 1], ' ') << text << "\n" << g;  // one blank, then the border
+  }
+}
+
 // Stepping through the window in a view shows each record in the form of
 // its kind: from the receipt back to the opening balance and forward again.
 TEST_F(IncScreens, TheViewStepsIntoTheFormOfEachRecord) {
