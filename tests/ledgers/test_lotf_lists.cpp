@@ -233,3 +233,30 @@ TEST_F(CardLists, TheListingsStepsAnswerByName) {
 }
 
 }  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// Every page of the cards begins with its card's title, then the columns'
+// headings: the title of the card on it, not the list's.
+TEST_F(CardLists, EachPageOfTheCardsBeginsWithItsCardsTitle) {
+  const std::vector<std::string> lines = shownLines(listed("G L", "LOTF_PRINT(1)"));
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& l : lines) {
+    if (l.find(" Pag.") != std::string::npos) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  ASSERT_EQ(pages.size(), 4u) << testing::PrintToString(lines);
+  const char* cards[] = {"COD: A1 -> Ciment", "COD: A2 -> Var", "COD: A1 -> Ciment", "COD: A2 -> Var"};
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const auto& page = pages[p];
+    ASSERT_GE(page.size(), 4u);
+    EXPECT_EQ(page[1], "FISA DE MAGAZIE") << p << testing::PrintToString(page);
+    EXPECT_EQ(page[2], cards[p]) << p;
+    const auto headings = std::find_if(page.begin(), page.end(), [](const std::string& l) { return l.rfind("Tip doc.", 0) == 0; });
+    ASSERT_NE(headings, page.end()) << p;
+    EXPECT_EQ(std::find(headings, page.end(), "FISA DE MAGAZIE"), page.end()) << p;
+    EXPECT_FALSE(has(page, "Lista de fise de magazie")) << p;
+  }
+}
+
+}  // namespace ledgerstest
