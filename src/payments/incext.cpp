@@ -156,6 +156,8 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("wget"));
   frame::Window w = frame::entityForm(rt, e, found ? 'E' : 'A');
+  // The confirmation is titled by what is paid, without the operation's word.
+  w.set(frame::winItem::Title, str(e.title));
   // Every field is checked once as it stands, so that the form may be
   // accepted from where the cursor starts.
   for (const Value& item : frame::itemsOf(w.items()))

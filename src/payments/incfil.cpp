@@ -222,6 +222,7 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
     lists.items.push_back(print("-in lei           ", [](Runtime& rt) { incPrint(rt, ""); }));
     lists.items.push_back(print("-in valuta si lei ", [](Runtime& rt) { incPrint(rt, "V"); }));
     lists.items.push_back(print("-liste utilizator ", [](Runtime& rt) { incRepo(rt); }));
+    lists.items.push_back(cmd("Export in Excel   ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   } else {
     lists.items.push_back(cmd("Document inc/plata", [](Runtime& rt) {
       dbf::Table* t = areaTable(rt, "inc");
@@ -238,8 +239,8 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
     lists.items.push_back(print(" -in lei           ", [](Runtime& rt) { incPrint(rt, ""); }));
     if (currency) lists.items.push_back(print(" -in valuta si lei ", [](Runtime& rt) { incPrint(rt, "V"); }));
     lists.items.push_back(print(" -liste utilizator ", [](Runtime& rt) { incRepo(rt); }));
+    lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   }
-  lists.items.push_back(cmd("Export in Excel    ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   frame::EntityCommand packages{""};
   packages.built = [](Runtime& rt) { return shell::bldIeMenu(rt, "INC_", str(frame::documentBrowseState(rt).journal)); };
   // The journal's bar is full: its leave command is the short one.

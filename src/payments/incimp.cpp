@@ -105,11 +105,8 @@ class RowImporter {
     setBuf(rt_, "SUMA", Value::number(amount("DOC_VAL"), 12, 2));
     setBuf(rt_, "SUMAVAL", Value::number(amount("DOC_VALV"), 12, 2));
 
-    // A closed sheet keeps its balance, and a journal keeps one currency:
-    // such a row would break either, so it abandons the package.
-    const std::string sheet = bufStr(rt_, "NRFILA");
-    if (!trimmed(sheet).empty() && incExSold(rt_, journal, sheet))
-      return pacRefuse(rt_, "Fila " + code + "/" + trimmed(sheet) + " este inchisa !");
+    // The row is written with the sheet the package names, closed or not;
+    // a journal keeps one currency, so a row in another abandons the package.
     if (currency != own) return pacRefuse(rt_, "Moneda jurnalului # moneda inregistrarii !");
 
     const frame::Entity& e = incEntity(rt_);

@@ -66,7 +66,7 @@ bool incPrint(Runtime& rt, const std::string& kindIn) {
   };
   const int dateWidth = int(xb::dtoc(xb::julianFromYmd(2000, 1, 1), rt.settings).size());
   std::vector<PrintCol> cols;
-  cols.push_back({{"Jur-", "nal"}, 5, [field](Runtime& rt) { return str(field(rt).str("NRJUR")); }});
+  cols.push_back({{"Jur-", "nal"}, 6, [field](Runtime& rt) { return str(" " + field(rt).str("NRJUR")); }});
   cols.push_back({{"Nr.", "fila"}, 6, [field](Runtime& rt) { return str(field(rt).str("NRFILA")); }});
   cols.push_back({{"Data", "fila"}, dateWidth,
                   [field](Runtime& rt) { return str(xb::dtoc(field(rt).date("DATA"), rt.settings)); }});

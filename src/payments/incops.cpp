@@ -629,6 +629,32 @@ std::string valAdd(Runtime& rt, bool spread) {
   return k >= 1 && size_t(k) <= codes.size() ? codes[size_t(k) - 1] : std::string("A");
 }
 
+namespace {
+
+// This screen's refusal of an edit overtaken by another user.
+constexpr const char* kIncEditAbandoned = "Modificari de alt utilizator, MODIFICARE ABANDONATA !";
+
+// Under the record's lock, which the save then keeps: the record another
+// user changed or deleted, or its sheet closed since the edit began, refuses
+// the edit with this screen's own wording.
+bool stillAsRead(Runtime& rt, dbf::Table& t, bool closedAtStart, const std::string& journal,
+                 const std::string& sheet) {
+  const bool held = t.tableLocked();
+  if (!frame::recLock(rt, Value())) return false;
+  if (!t.deleted() && Fields{t}.num("NB_UPD") == bufNum(rt, "NB_UPD") &&
+      (closedAtStart || !incExSold(rt, journal, sheet)))
+    return true;
+  if (held) {
+    for (uint32_t r : t.lockedRecords()) t.unlockRecord(r);
+  } else {
+    t.unlockAll();
+  }
+  frame::showError(rt, kIncEditAbandoned);
+  return false;
+}
+
+}  // namespace
+
 void incEdit(Runtime& rt) {
   frame::Entity e = incEntity(rt);
   dbf::Table& t = frame::entityTable(rt, e);
@@ -647,11 +673,8 @@ void incEdit(Runtime& rt) {
   fs.closed = incExSold(rt, journal, sheet);
   const bool closedAtStart = fs.closed;
   if (!incGets(rt, 'E')) return;
-  // A sheet closed by another user since the edit began keeps its records.
-  e.saveCheck = [closedAtStart, journal, sheet](Runtime& rt) {
-    return !closedAtStart && incExSold(rt, journal, sheet) ? std::string(frame::kEditAbandoned) : std::string();
-  };
   const uint32_t rec = t.recno();
+  if (!stillAsRead(rt, frame::entityTable(rt, e), closedAtStart, journal, sheet)) return;
   if (!frame::entitySaveEdit(rt, e)) return;
   t.goTo(rec);
   if (bufStr(rt, "NRJUR") != journal) {

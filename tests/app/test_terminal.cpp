@@ -1824,6 +1824,22 @@ void Terminal::roadToCollection() {
   std::snprintf(sheet, sizeof sheet, "%02d0001", today.tm_year % 100);
   ASSERT_TRUE(choose("Inchidere", "")) << screen();
   ASSERT_TRUE(waitFor("Inchidere FILA", kWait)) << screen();
+  {
+    // The sheet form's frame: rows 8 to 14, its left side on column 24.
+    const std::vector<std::string> rows = lines();
+    size_t row = 0;
+    while (row < rows.size() && rows[row].find("Inchidere FILA") == std::string::npos) ++row;
+    ASSERT_LT(row, rows.size());
+    EXPECT_EQ(row, 9u) << screen();
+    const std::string before = rows[row].substr(0, rows[row].find("Inchidere FILA"));
+    size_t column = 0, side = std::string::npos;
+    for (size_t i = 0; i < before.size(); ++i) {
+      if ((static_cast<unsigned char>(before[i]) & 0xC0) == 0x80) continue;
+      if (before.compare(i, 3, "\u2502") == 0 && side == std::string::npos) side = column;
+      ++column;
+    }
+    EXPECT_EQ(side, 24u) << screen();
+  }
   ASSERT_TRUE(type(std::string(sheet) + " Enter")) << screen();
   ASSERT_TRUE(waitGone("Inchidere FILA", kWait)) << screen();
   auto balanceShown = [&] {

@@ -3,6 +3,8 @@
 // card from its opening row and movements; a card not opened by its opening
 // row stops the listing; and under account grouping a location typed in the
 // window's filter limits the inventory to that location's cards.
+#include <map>
+
 #include "../output/text_fixture.h"
 #include "../receipts/list_lines.h"
 #include "cmpl_fixture.h"
@@ -13,6 +15,7 @@
 namespace ledgerstest {
 
 std::vector<std::string> shownLines(const std::string& list);
+std::string under(const std::string& list, const std::string& heading, const std::string& row, int subLine);
 
 namespace {
 
@@ -91,6 +94,38 @@ TEST_F(AverageLists, TheBalancesAndTheInventoryShowEachCard) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// Each figure of an article's line stands under its heading, as a viewer of
+// the file shows it: the unit column holds the whole unit, so nothing after
+// it is printed back from the line's start.
+TEST_F(AverageLists, TheBalancesFiguresStandUnderTheirHeadings) {
+  ASSERT_TRUE(extract());
+  openCards();
+  ev("Z_USEALIAS({'um'})");
+  struct Case {
+    const char *routine, *heading;
+    int subLine;
+    const char* figure;
+  } cases[] = {
+      {"LOTF_PRBAL(.F.)", "UM", 1, "KG"},
+      {"LOTF_PRBAL(.F.)", "Val. credit", 1, "75.00"},
+      {"LOTF_PRBAL(.F.)", "Cant. iesita", 1, "15.000"},
+      {"LOTF_PRBAL(.F.)", "Sold final", 1, "105.00"},
+      // A4: the value above the quantity.
+      {"LOTF_PRBAL(.T.)", "Val. debit", 1, "130.00"},
+      {"LOTF_PRBAL(.T.)", "Cant.intrata", 2, "20.000"},
+      {"LOTF_PRBAL(.T.)", "Val. credit", 1, "75.00"},
+      {"LOTF_PRBAL(.T.)", "Cant.iesita", 2, "15.000"},
+  };
+  std::map<std::string, std::string> lists;
+  for (const Case& c : cases) {
+    if (!lists.count(c.routine)) {
+      listed(c.routine);
+      lists[c.routine] = viewed;
+    }
+    EXPECT_EQ(under(lists[c.routine], c.heading, " A1 ", c.subLine), c.figure) << c.routine << " " << c.heading;
+  }
+}
+
 TEST_F(AverageLists, AnInventoryDateOutsideThePeriodIsAskedAgain) {
   ASSERT_TRUE(extract());
   openCards();
@@ -166,3 +201,4 @@ TEST_F(AverageLists, OnlyTheGroupedFieldsMakeTheGroups) {
 }
 
 }  // namespace ledgerstest
+

@@ -77,6 +77,31 @@ std::vector<std::string> shownLines(const std::string& list) {
   return out;
 }
 
+// What a listing's file shows, read as a viewer reads it: the line of the
+// row beginning with row (the first, or the one below it for sub-line 2)
+// cut under the heading text (found on a line of its own), trimmed. A
+// carriage return inside a line is kept as a character: a listing's line
+// holds none, and one there would push the figures after it right.
+std::string under(const std::string& list, const std::string& heading, const std::string& row, int subLine) {
+  std::vector<std::string> lines;
+  std::istringstream in(list);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  size_t at = std::string::npos;
+  for (const std::string& l : lines)
+    if ((at = l.find(heading)) != std::string::npos) break;
+  if (at == std::string::npos) return "<no heading " + heading + ">";
+  for (size_t i = 0; i + size_t(subLine) - 1 < lines.size(); ++i) {
+    if (lines[i].rfind(row, 0) != 0) continue;
+    const std::string& l = lines[i + size_t(subLine) - 1];
+    if (l.find('\r') != std::string::npos) return "<a carriage return inside the line>";
+    return l.size() <= at ? std::string() : std::string(xb::alltrim(l.substr(at, heading.size())));
+  }
+  return "<no row " + row + ">";
+}
+
 bool has(const std::vector<std::string>& lines, const std::string& text) {
   return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
@@ -131,6 +156,28 @@ TEST_F(CardLists, EachListingShowsItsFigures) {
   EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The analytic balance's figures stand under their headings, as a viewer of
+// the file shows it: under 218 columns the value above the quantity in the
+// four two-line columns, at 218 and over one column each.
+TEST_F(CardLists, TheAnalyticBalancesFiguresStandUnderTheirHeadings) {
+  struct Case {
+    int paper;
+    const char* heading;
+    int subLine;
+    const char* figure;
+  } cases[] = {
+      {200, "UM", 1, "KG"},           {200, "Val si cant.", 1, "10.00"}, {200, "iesita", 2, "2.000"},
+      {200, "Stoc si sold", 1, "40.00"}, {200, "final", 2, "8.000"},      {300, "UM", 1, "KG"},
+      {300, "Cant. iesita", 1, "2.000"}, {300, "Valoare cr.", 1, "10.00"}, {300, "Sold final", 1, "40.00"},
+  };
+  for (const Case& c : cases) {
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBGOTOP(), RLOCK(), paps->WIDTH := " + std::to_string(c.paper) +
+       ", DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    const std::string list = listed("G L", "LOTF_PRBAL()", "{Enter}{Enter}");
+    EXPECT_EQ(under(list, c.heading, " G1 ", c.subLine), c.figure) << c.paper << " " << c.heading;
+  }
+}
+
 // The movements by month stop at a card whose article the catalogue does not find.
 TEST_F(CardLists, MovementsByMonthStopAtAnArticleTheCatalogueDoesNotFind) {
   testsupport::addRows(rt, "lotm", {{{"NRTRAN", "260001"}, {"CODMAT", "A9"}, {"GEST", "G1"}, {"TIP", "C"},
@@ -183,6 +230,33 @@ TEST_F(CardLists, TheListingsStepsAnswerByName) {
   EXPECT_EQ(xb::alltrim(frame::element(title, 2).asString()), "COD: A1              -> Ciment");
   for (const char* step : {"LOTF_SKIPBAL(0)", "LOTF_SKIPSIN()", "LOTF_SKIPINV(0)"}) EXPECT_FALSE(ev(step).asBool()) << step;
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
+}  // namespace ledgerstest
+
+namespace ledgerstest {
+
+// Every page of the cards begins with its card's title, then the columns'
+// headings: the title of the card on it, not the list's.
+TEST_F(CardLists, EachPageOfTheCardsBeginsWithItsCardsTitle) {
+  const std::vector<std::string> lines = shownLines(listed("G L", "LOTF_PRINT(1)"));
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& l : lines) {
+    if (l.find(" Pag.") != std::string::npos) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  ASSERT_EQ(pages.size(), 4u) << testing::PrintToString(lines);
+  const char* cards[] = {"COD: A1 -> Ciment", "COD: A2 -> Var", "COD: A1 -> Ciment", "COD: A2 -> Var"};
+  for (size_t p = 0; p < pages.size(); ++p) {
+    const auto& page = pages[p];
+    ASSERT_GE(page.size(), 4u);
+    EXPECT_EQ(page[1], "FISA DE MAGAZIE") << p << testing::PrintToString(page);
+    EXPECT_EQ(page[2], cards[p]) << p;
+    const auto headings = std::find_if(page.begin(), page.end(), [](const std::string& l) { return l.rfind("Tip doc.", 0) == 0; });
+    ASSERT_NE(headings, page.end()) << p;
+    EXPECT_EQ(std::find(headings, page.end(), "FISA DE MAGAZIE"), page.end()) << p;
+    EXPECT_FALSE(has(page, "Lista de fise de magazie")) << p;
+  }
 }
 
 }  // namespace ledgerstest

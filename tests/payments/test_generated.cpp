@@ -117,7 +117,8 @@ TEST_F(Generated, AZeroAmountInTheFormDeletesTheRecord) {
   EXPECT_EQ(vt->pending(), 0u);
 }
 
-// The confirmation form starts on what is still to be typed.
+// The confirmation form starts on what is still to be typed; it is titled
+// by what is paid and the journal, without the operation's word.
 TEST_F(Generated, TheConfirmationFormStartsOnWhatIsMissing) {
   struct Case {
     const char *sheet, *number;
@@ -137,14 +138,17 @@ TEST_F(Generated, TheConfirmationFormStartsOnWhatIsMissing) {
     payments::setBuf(rt, "NRFILA", Value::string(c.sheet));
     payments::setBuf(rt, "NRDOC", Value::string(c.number));
     payments::setBuf(rt, "DATADOC", Value::date(c.docDate));
-    std::string active;
+    std::string active, shown;
     onF11 = [&] {
       if (con::GetPtr g = con::readState(rt).active) active = g->name;
+      shown = glass();
     };
     vt->type("{F11}{Esc}");
     ev("INC_GETCH(.F., .F.)");
     EXPECT_EQ(vt->pending(), 0u);
     EXPECT_EQ(xb::upper(active), c.start);
+    EXPECT_NE(shown.find("PLATA IN NUMERAR / Casa lei"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("ADAUGARE"), std::string::npos) << shown;
     xdb::workAreas(rt).closeAll();
   }
 }
@@ -233,7 +237,8 @@ TEST_F(Generated, AClosedSheetsRecordWaitsForAKey) {
   vt->type("{F11}{Enter}");
   call("INC_ADDEXT", "MIC1", 0);
   EXPECT_EQ(vt->pending(), 0u);
-  EXPECT_NE(g.find("INCASARE IN NUMERAR"), std::string::npos) << g;
+  EXPECT_NE(g.find("INCASARE IN NUMERAR / Casa lei"), std::string::npos) << g;
+  EXPECT_EQ(g.find("MODIFICARE"), std::string::npos) << g;
 }
 
 }  // namespace

@@ -176,7 +176,6 @@ TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
   } cases[] = {
       {"no number, by package", "P", "PKG[3][6] := ''", "Nr.document absent !", 0},
       {"no number, by row", "D", "PKG[3][6] := ''", "Nr.document absent !", 2},
-      {"a closed sheet", "P", "PKG[3][2] := '260001'", "Fila MIB1/260001 este inchisa !", 0},
       {"a lei row in the euro journal", "D", "PKG[3][15] := ''", "Moneda jurnalului # moneda inregistrarii !", 2},
       {"a euro row for a lei invoice", "P", "PKG[1][15] := 'EUR'", "Moneda facturii # moneda jurnalului !", 0},
       {"invoice missing", "P", "PKG[1][9] := '000999'", "Factura inexistenta 000999 !", 0},
@@ -209,6 +208,22 @@ TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
     }
     to.keepFirst(base);
   }
+}
+
+// A row naming a closed sheet is written there as it stands: the import
+// makes no check of the sheet's state.
+TEST_F(IncPackages, ARowOfAClosedSheetIsImported) {
+  travel();
+  to.eval("PKG[3][2] := '260001'");
+  const uint32_t base = to.records_();
+  EXPECT_TRUE(to.eval("INC_IMPORT('IINC_1')").asBool()) << testing::PrintToString(to.shown());
+  EXPECT_FALSE(shell::lastPackageFailed(to.rt));
+  EXPECT_EQ(to.records_(), base + 3);
+  const auto got = to.contents();
+  EXPECT_NE(std::find_if(got.begin(), got.end(), [](const std::string& r) { return r.rfind("I|MIB1|260001|", 0) == 0; }),
+            got.end())
+      << testing::PrintToString(got);
+  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
 }
 
 // The paid document fills what the row leaves empty: a payment without

@@ -460,21 +460,21 @@ TEST_F(SelectiveLists, InLeiWithTheirTotals) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   EXPECT_EQ(listFile, xb::nativePath(output::listsDirectory(rt) + "ECRAN" + services::stationId(rt) + ".LST"));
   EXPECT_EQ(page(out), boxed({
-    "                                                                                 Lista - Casa lei",
-    "                                                                               Selectie: Jurn.=MIC1",
+    "                                                                                  Lista - Casa lei",
+    "                                                                                Selectie: Jurn.=MIC1",
     "",
-    "{#####^######^##########^#^#######^#############^########^########################################^#############^#############^#############^#####^#############^#############^###}",
-    "|Jur- |Nr.   |Data      |I|Tip    |Document     |Receptie|Explicatii                              |Sume         |Sume         |Sold         |Oper.|TVA          |TVA          |St-|",
-    "|nal  |fila  |fila      |/|       |Numar si data|sau     |                                        |incasate in  |platite in   |in           |TVA  |exigibil     |exigibil     |are|",
-    "|     |      |          |P|       |             |Factura |                                        |lei          |lei          |lei          |     |la incasare  |la plata     |   |",
-    "[#####~######~##########~#~#######~#############~########~########################################~#############~#############~#############~#####~#############~#############~###]",
-    " MIC1  260000 01/02/2026 S SOLD /   01/02/2026                                                                                        100.00",
-    " MIC1  260001 05/02/2026 I CHI  /A 17 05/02/2026 F-000101                                                  25.00                             TL             4.00               V",
-    "                                                          F-0000007-Client",
-    " MIC1  260001 05/02/2026 P DPL  /A 3 05/02/2026  R-000555 Transport                                                       5.00               ???                          0.80",
-    " MIC1  260001 05/02/2026 S SOLD /   05/02/2026                                                                                        120.00",
+    "{######^######^##########^#^#######^#############^########^########################################^#############^#############^#############^#####^#############^#############^###}",
+    "|Jur-  |Nr.   |Data      |I|Tip    |Document     |Receptie|Explicatii                              |Sume         |Sume         |Sold         |Oper.|TVA          |TVA          |St-|",
+    "|nal   |fila  |fila      |/|       |Numar si data|sau     |                                        |incasate in  |platite in   |in           |TVA  |exigibil     |exigibil     |are|",
+    "|      |      |          |P|       |             |Factura |                                        |lei          |lei          |lei          |     |la incasare  |la plata     |   |",
+    "[######~######~##########~#~#######~#############~########~########################################~#############~#############~#############~#####~#############~#############~###]",
+    "  MIC1  260000 01/02/2026 S SOLD /   01/02/2026                                                                                        100.00",
+    "  MIC1  260001 05/02/2026 I CHI  /A 17 05/02/2026 F-000101                                                  25.00                             TL             4.00               V",
+    "                                                           F-0000007-Client",
+    "  MIC1  260001 05/02/2026 P DPL  /A 3 05/02/2026  R-000555 Transport                                                       5.00               ???                          0.80",
+    "  MIC1  260001 05/02/2026 S SOLD /   05/02/2026                                                                                        120.00",
     "",
-    " TOTAL:                                                                                                    25.00          5.00                              4.00          0.80"})) << out;
+    " TOTAL:                                                                                                     25.00          5.00                              4.00          0.80"})) << out;
 }
 
 // The currency list of the bank journal: its balances in currency totalled too.
@@ -485,17 +485,17 @@ TEST_F(SelectiveLists, InCurrencyWithTheirTotals) {
     "                                                                                          Lista - Banca euro",
     "                                                                                         Selectie: Jurn.=MIB1",
     "",
-    "{#####^######^##########^#^#######^#############^########^########################################^############^############^############^###^#########^#############^#############^#############^###}",
-    "|Jur- |Nr.   |Data      |I|Tip    |Document     |Receptie|Explicatii                              |Sume        |Sume        |Sold        |Mon|Curs     |Sume         |Sume         |Sold         |St-|",
-    "|nal  |fila  |fila      |/|       |Numar si data|sau     |                                        |incasate in |platite in  |in          |eda|de       |incasate in  |platite in   |in           |are|",
-    "|     |      |          |P|       |             |Factura |                                        |valuta      |valuta      |valuta      |   |schimb   |lei          |lei          |lei          |   |",
-    "[#####~######~##########~#~#######~#############~########~########################################~############~############~############~###~#########~#############~#############~#############~###]",
-    " MIB1  260000 01/02/2026 S SOLD /   01/02/2026                                                                                     100.00 EUR  5.000000                                    500.00",
-    " MIB1  260001 15/02/2026 I EXT  /A E1 15/02/2026                                                          10.00                           EUR  5.100000         51.00",
-    " MIB1  260001 15/02/2026 P OPP  /A O1 15/02/2026                                                                        5.00              EUR  5.100000                       25.50",
-    " MIB1  260001 15/02/2026 S SOLD /   15/02/2026                                                                                     105.00 EUR  5.004762                                    525.50",
+    "{######^######^##########^#^#######^#############^########^########################################^############^############^############^###^#########^#############^#############^#############^###}",
+    "|Jur-  |Nr.   |Data      |I|Tip    |Document     |Receptie|Explicatii                              |Sume        |Sume        |Sold        |Mon|Curs     |Sume         |Sume         |Sold         |St-|",
+    "|nal   |fila  |fila      |/|       |Numar si data|sau     |                                        |incasate in |platite in  |in          |eda|de       |incasate in  |platite in   |in           |are|",
+    "|      |      |          |P|       |             |Factura |                                        |valuta      |valuta      |valuta      |   |schimb   |lei          |lei          |lei          |   |",
+    "[######~######~##########~#~#######~#############~########~########################################~############~############~############~###~#########~#############~#############~#############~###]",
+    "  MIB1  260000 01/02/2026 S SOLD /   01/02/2026                                                                                     100.00 EUR  5.000000                                    500.00",
+    "  MIB1  260001 15/02/2026 I EXT  /A E1 15/02/2026                                                          10.00                           EUR  5.100000         51.00",
+    "  MIB1  260001 15/02/2026 P OPP  /A O1 15/02/2026                                                                        5.00              EUR  5.100000                       25.50",
+    "  MIB1  260001 15/02/2026 S SOLD /   15/02/2026                                                                                     105.00 EUR  5.004762                                    525.50",
     "",
-    " TOTAL:                                                                                                   10.00         5.00       205.00                       51.00         25.50"})) << out;
+    " TOTAL:                                                                                                    10.00         5.00       205.00                       51.00         25.50"})) << out;
 }
 
 // "-liste utilizator" offers the journal screen's report forms and prints

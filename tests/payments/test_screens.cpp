@@ -290,21 +290,27 @@ TEST_F(IncScreens, TheSheetsPickList) {
   EXPECT_EQ(g.find("2026.02.06"), std::string::npos) << g;  // the sheet's second record is not a row
 }
 
-// Another user closes the sheet while the form is open: the edit writes
-// nothing and says so.
+// Another user closes the sheet, or changes the record, while the form is
+// open: the edit writes nothing and says so, with this screen's comma.
 TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
-  for (bool closedMeanwhile : {false, true}) {
-    SCOPED_TRACE(closedMeanwhile ? "closed meanwhile" : "still open");
+  enum class Other { Nothing, ClosesTheSheet, ChangesTheRecord };
+  for (Other other : {Other::Nothing, Other::ClosesTheSheet, Other::ChangesTheRecord}) {
+    SCOPED_TRACE(int(other));
     errors.clear();
-    onF11 = [this, closedMeanwhile] {
-      if (!closedMeanwhile) return;
+    onF11 = [this, other] {
+      if (other == Other::Nothing) return;
       const pid_t child = fork();
       if (child == 0) {
         int rc = 1;
         try {
           xdb::workAreas(rt).closeAll();
           openTables();
-          rc = payments::closeSheet(rt, "MIC1", "260001").empty() ? 0 : 2;
+          if (other == Other::ClosesTheSheet) {
+            rc = payments::closeSheet(rt, "MIC1", "260001").empty() ? 0 : 2;
+          } else {
+            ev("DBSELECTAREA(FIL_INC), DBGOTO(2), RLOCK(), FIELDPUT(FIELDPOS('NB_UPD'), 7), DBCOMMIT(), DBUNLOCK()");
+            rc = 0;
+          }
           xdb::workAreas(rt).closeAll();
         } catch (...) {
         }
@@ -318,10 +324,15 @@ TEST_F(IncScreens, AnEditOverASheetClosedMeanwhileWritesNothing) {
     // sheet, date, model and paid document passed; the remark typed; the other user; accepted
     run("INC_EDIT()", "{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Schimbat{F11}{Ctrl-W}");
     xdb::workAreas(rt).closeAll();
-    if (closedMeanwhile) {
-      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
+    if (other != Other::Nothing) {
+      EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator, MODIFICARE ABANDONATA !"});
       EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "");
-      EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+      if (other == Other::ClosesTheSheet) {
+        EXPECT_EQ(field("INC.DBF", 3, "TIPIP"), "S");
+        // the sheet opened again for the next round
+        ev("Z_USEALIAS('inc'), DBSELECTAREA(FIL_INC), DBGOTO(3), RLOCK(), DBDELETE(), DBCOMMIT(), DBUNLOCK()");
+        xdb::workAreas(rt).closeAll();
+      }
     } else {
       EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
       EXPECT_EQ(field("INC.DBF", 2, "OBS1FAC"), "Schimbat");
@@ -363,6 +374,20 @@ TEST_F(IncScreens, TheFamilyWindowListsTheMovements) {
   EXPECT_NE(seen[0].find("26.02.05"), std::string::npos) << seen[0];
 }
 
+
+// The family's listing pull-down: its balances, the selective lists and the
+// spreadsheet export, all as wide as "Solduri jurnale   ".
+TEST_F(IncScreens, TheFamilysListingPullDown) {
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("OP_INC()", "{Wait 1}{Ctrl-Right}{Ctrl-Right}{F1}{Enter}{Wait 300}{Down}{Down}{Enter}{Wait 1}{Right}{Enter}"
+                  "{Wait 1}{F11}{Esc}{Esc}");
+  for (const char* text : {"Solduri jurnale   ", "-in lei           ", "-liste utilizator ", "Export in Excel   "}) {
+    const size_t at = g.find(text);
+    ASSERT_NE(at, std::string::npos) << text << "\n" << g;
+    EXPECT_NE(g[at + std::string(text).size() + 1], ' ') << text << "\n" << g;  // one blank, then the border
+  }
+}
 
 // Stepping through the window in a view shows each record in the form of
 // its kind: from the receipt back to the opening balance and forward again.

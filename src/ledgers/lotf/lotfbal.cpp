@@ -331,7 +331,7 @@ void lotfPrBal(Runtime& rt) {
           printColumn(rt, heading2("Denumire", "articol"),
                       [](Runtime& rt) { return str(frame::padded(articleName(rt, cardRow(rt).article), 30)); }, "", 30),
           printColumn(rt, heading2("Numar ", "recept"), [](Runtime& rt) { return str(cardRow(rt).receipt); }, ""),
-          printColumn(rt, str("UM"), [unitOf](Runtime& rt) { return str(unitOf(rt)); }, ""),
+          printColumn(rt, str("UM"), [unitOf](Runtime& rt) { return str(unitOf(rt)); }, "", kUnitWidth),
           printColumn(rt, heading2("Pret", "unitar"), priceOf, "999999999.99")};
     // Value above quantity in each of the four two-line columns.
     auto pair = [&](const std::string& h1, const std::string& h2, std::function<double()> value,
@@ -356,7 +356,7 @@ void lotfPrBal(Runtime& rt) {
           printColumn(rt, str("Denumire articol"),
                       [](Runtime& rt) { return str(frame::padded(articleName(rt, cardRow(rt).article), 30)); }, "", 30),
           printColumn(rt, str("Nr.rec"), [](Runtime& rt) { return str(cardRow(rt).receipt); }, ""),
-          printColumn(rt, str("UM"), [unitOf](Runtime& rt) { return str(unitOf(rt)); }, ""),
+          printColumn(rt, str("UM"), [unitOf](Runtime& rt) { return str(unitOf(rt)); }, "", kUnitWidth),
           printColumn(rt, str("Pret unitar"), priceOf, "999999999.99")};
     n3("Stoc initial", [b] { return b->stockStart; });
     n3("Cant. intrata", [b] { return b->in; });

@@ -88,6 +88,10 @@ std::string articleName(Runtime& rt, const std::string& code, bool* found = null
 // The window's filters from its fourth column on, joined with " si ".
 std::string selectionText(Runtime& rt);
 
+// The width of an article's unit (`nomm`'s UM): the listings' unit columns
+// hold it whole, so that the columns after it keep their places.
+inline constexpr int kUnitWidth = 3;
+
 // A listing column whose heading is as wide as its values (the picture's
 // template, else width) and one blank before it.
 Value printColumn(Runtime& rt, const Value& heading, std::function<Value(Runtime&)> value, const std::string& picture,

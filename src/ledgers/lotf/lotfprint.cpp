@@ -266,6 +266,44 @@ std::vector<std::string> titlu(Runtime& rt, const std::string& selection, int wi
   return cardTitle(rt, selection, width);
 }
 
+namespace {
+
+// Before every page: the page header is the list's own lines followed by the
+// title of the card being printed. The card is the one of the cards group's
+// key, which a card's totals still hold while the record is already the next
+// card's.
+Value cardPageStart(Runtime& rt, const std::string& selection) {
+  struct State {
+    Value base;
+    bool based = false;
+    Value key;
+  };
+  auto st = std::make_shared<State>();
+  return frame::nativeBlock(rt, [st, selection](Runtime& rt, xb::Args& a) {
+    output::printMonit(rt, a[0]);
+    output::PrintObject o(a[0]);
+    if (!o.valid() || o.groupCount() < 2) return Value();
+    if (!st->based) {
+      st->base = o.at(output::PO_HEADER);
+      st->based = true;
+    }
+    const Value key = output::ListGroup(o.group(1)).currentKey();
+    if (st->key.isString() && key.isString() && st->key.asString() == key.asString()) return Value();
+    st->key = key;
+    Value lines = Value::newArray();
+    auto& items = lines.arrayPtr()->items;
+    if (st->base.isArray())
+      items = st->base.arrayPtr()->items;
+    else
+      items.push_back(st->base.isNil() ? str("") : st->base);
+    for (const std::string& l : titlu(rt, selection, o.width())) items.push_back(str(l));
+    o.set(output::PO_HEADER, lines);
+    return Value();
+  });
+}
+
+}  // namespace
+
 void lotfPrint(Runtime& rt, int n) {
   const std::string selection = selectionText(rt);
   auto run = std::make_shared<Running>();
@@ -297,22 +335,16 @@ void lotfPrint(Runtime& rt, int n) {
   auto& g = groups.arrayPtr()->items;
   Value totalTitle = frame::nativeBlock(rt, [](Runtime&) { return str("TOTAL:"); });
   g.push_back(output::newGroup(Value(), totalTitle, frame::block(rt, "{|| 1}"), Value(), zeroTotals(9, summed, 3)));
-  // The card: a new page, its title lines, the running figures from zero.
-  auto titleLines = std::make_shared<std::vector<std::string>>();
-  Value titles = Value::newArray();
-  for (size_t i = 0; i < 12; ++i)
-    titles.arrayPtr()->items.push_back(frame::nativeBlock(rt, [rt_ = &rt, titleLines, selection, run, i](Runtime& rt, xb::Args& a) {
-      (void)rt_;
-      if (i == 0) {
-        if (a[0].isLogical() && a[0].asBool()) {
-          run->stock = 0;
-          run->balance = 0;
-        }
-        *titleLines = cardTitle(rt, selection, output::PrintObject(rt.getVarOr("X_OPRINT")).width());
-      }
-      return i < titleLines->size() ? str((*titleLines)[i]) : Value();
-    }));
-  g.push_back(output::newGroup(titles, totalTitle,
+  // The card: a new page, the running figures from zero. Its title heads
+  // every page above the columns' headings (the page header, below).
+  Value cardStart = frame::nativeBlock(rt, [run](Runtime&, xb::Args& a) {
+    if (a[0].isLogical() && a[0].asBool()) {
+      run->stock = 0;
+      run->balance = 0;
+    }
+    return Value();
+  });
+  g.push_back(output::newGroup(cardStart, totalTitle,
                                frame::nativeBlock(rt, [](Runtime& rt) { return str(cardKey(cardRow(rt))); }),
                                Value::logical(true), zeroTotals(9, summed, 3), num(1)));
   if (n == 6) {
@@ -334,6 +366,8 @@ void lotfPrint(Runtime& rt, int n) {
   a.columns = cols;
   a.groups = groups;
   a.pageLen = num(0);
+  a.titles = Value::newArray();
+  a.pageStart = cardPageStart(rt, selection);
   runListing(rt, a);
 }
 

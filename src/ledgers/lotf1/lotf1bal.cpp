@@ -268,7 +268,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
     // The first column's heading gives the heading its two lines.
     it = {printColumn(rt, heading2("Cod articol", ""), [](Runtime& rt) { return str(row(rt).str("CODMAT")); }, "", 15),
           printColumn(rt, heading2("Denumire articol", ""), nameOf, "", 30),
-          printColumn(rt, heading2("UM", ""), unitOf, "")};
+          printColumn(rt, heading2("UM", ""), unitOf, "", kUnitWidth)};
     auto pair = [&](const std::string& h1, const std::string& h2, std::function<double()> value,
                     std::function<double()> quantity) {
       it.push_back(printPair(rt, heading2(h1, h2), [value](Runtime&) { return amount(value(), 2); }, v,
@@ -281,7 +281,7 @@ void lotf1PrBal(Runtime& rt, bool a4) {
     pair("Sold si stoc", "final", [t] { return t->v1(); }, [t] { return t->q1(); });
   } else {
     it = {printColumn(rt, str("Cod articol"), [](Runtime& rt) { return str(row(rt).str("CODMAT")); }, "", 15),
-          printColumn(rt, str("Denumire articol"), nameOf, "", 30), printColumn(rt, str("UM"), unitOf, ""),
+          printColumn(rt, str("Denumire articol"), nameOf, "", 30), printColumn(rt, str("UM"), unitOf, "", kUnitWidth),
           printColumn(rt, str("Observatii"), [t](Runtime&) { return str(frame::padded(t->notes, 20)); }, "", 20)};
     if (qty) {
       n3("Stoc precedent", [t] { return t->q0; });
