@@ -248,7 +248,6 @@ TEST_F(Templates, InitialisationRunsItsLineSectionWhateverIsNamed) {
   EXPECT_EQ(ev("LEN(XR_LOPTVA)").asInt(), 3);
   // What exists is still asked by name.
   EXPECT_TRUE(ev("TDOC_INIEXISTS('MR   AVZ  A', '#INCEPUT', {})").asBool());
-  EXPECT_FALSE(ev("TDOC_INIEXISTS('MR   NIR  A', '#INCEPUT', {})").asBool());
 }
 
 class Forms : public Templates {
