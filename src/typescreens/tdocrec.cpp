@@ -366,7 +366,7 @@ void editPageFormat(Runtime& rt, bool edit) {
   field("TDOC_LUTXT", 4, 22, "Text:    - lungime:", 2, 1, 999);
   field("TDOC_LATXT", 4, 38, "- latime:", 28, 1, 999);
   field("TDOC_MSUS", 6, 22, "Margini: - sus:", 2, 0, 99);
-  field("TDOC_MSTI", 7, 22, "- stinga:", 12, 0, 99);
+  field("TDOC_MSTI", 7, 22, "- stinga:", 11, 0, 99);
   field("TDOC_MSTP", 7, 38, "", 28, 0, 99);
   computed("JOS", 8, 22, "         - jos:", 2, [](const scripts::PageValues& p) { return p.v[0] - p.v[4] - p.v[2]; });
   computed("DRI", 9, 22, "- dreapta:", 11, [](const scripts::PageValues& p) { return p.v[1] - p.v[6] - p.v[3]; });

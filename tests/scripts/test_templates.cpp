@@ -246,8 +246,10 @@ TEST_F(Templates, InitialisationRunsItsLineSectionWhateverIsNamed) {
     EXPECT_EQ(joined(), "whole,line");
   }
   EXPECT_EQ(ev("LEN(XR_LOPTVA)").asInt(), 3);
-  // What exists is still asked by name.
+  // What exists is still asked by name: a text without heads has "#RIND" alone.
   EXPECT_TRUE(ev("TDOC_INIEXISTS('MR   AVZ  A', '#INCEPUT', {})").asBool());
+  EXPECT_FALSE(ev("TDOC_INIEXISTS('MR   NIR  A', '#INCEPUT', {})").asBool());
+  EXPECT_TRUE(ev("TDOC_INIEXISTS('MR   NIR  A', '#RIND', {})").asBool());
 }
 
 class Forms : public Templates {

@@ -472,8 +472,6 @@ TEST_F(DocumentTypes, SectionsAreCheckedAndStoredWithTheirFlags) {
   }
 }
 
-// The print form is edited under the user's password alone; a formula
-// section asks the special password first.
 // The edit pull-down holds "Format pagina" whole, and the page-format form
 // keeps the right margins inside its box.
 TEST_F(DocumentTypes, ThePageFormatReadsWholeAndStaysInItsBox) {
@@ -496,8 +494,17 @@ TEST_F(DocumentTypes, ThePageFormatReadsWholeAndStaysInItsBox) {
   EXPECT_EQ(std::string(xb::rtrim(right.substr(0, edge))).back(), '6') << snap(1);
   EXPECT_EQ(right[edge - 1], ' ') << "the value runs into the edge\n" << snap(1);
   EXPECT_NE(right.find("6"), right.rfind("6")) << snap(1);
+  // The margins' dashes stand one under the other.
+  std::vector<size_t> dashes;
+  for (auto& l : snaps[1])
+    for (const char* label : {"- sus:", "- stinga:", "- jos:", "- dreapta:"})
+      if (l.find(label) != std::string::npos) dashes.push_back(l.find(label));
+  ASSERT_EQ(dashes.size(), 4u) << snap(1);
+  for (size_t d : dashes) EXPECT_EQ(d, dashes[0]) << snap(1);
 }
 
+// The print form is edited under the user's password alone; a formula
+// section asks the special password first.
 TEST_F(DocumentTypes, OnlyTheFormulaSectionsAskTheSpecialPassword) {
   {
     dbf::Table t(dir + "APLIC.DBF", dbf::OpenOptions{false, false});

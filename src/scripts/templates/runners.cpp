@@ -96,9 +96,8 @@ std::shared_ptr<CompiledFormulas> loadFormulas(Runtime& rt, const std::string& k
 bool formulaExists(Runtime& rt, const std::string& key, const std::string& section, Language l, const Value& cache,
                    Value* entries) {
   auto f = loadFormulas(rt, key, l, cacheOf(cache));
-  // Initialisation runs its line section whatever its caller names: a text
-  // without heads is that section whole.
-  const Section* s = f ? f->find(l == Language::Initialisation ? std::string("#RIND") : section) : nullptr;
+  // Asked by name, also for initialisation: only its run keeps to "#RIND".
+  const Section* s = f ? f->find(section) : nullptr;
   if (entries) *entries = s ? Value::object(f) : Value();
   return s != nullptr;
 }
