@@ -675,6 +675,9 @@ bool hlpCont(Runtime& rt, const Value& top, const Value& left, const Value& bott
   // chart with units, the row's unit in the next field.
   const bool withKeyboard = keyboard.isLogical() && keyboard.asBool();
   p.enter = withKeyboard;
+  // Without a keyboard mode the account is typed into the field as it
+  // stands, so that a formula being written keeps its text.
+  p.clear = !keyboard.isNil();
   p.codeField = "CONT";
   std::string unitTyped;
   p.chosen = [&](dbf::Table& t) {

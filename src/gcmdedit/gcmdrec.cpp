@@ -276,9 +276,10 @@ void gcmdPrint(Runtime& rt) {
     return output::newColumn(str(heading), frame::block(rt, "{|| " + value + "}"), Value(), lines ? str(" ") : Value());
   };
   // The four explanation lines, one per sub-line of the column. Columns
-  // have no gap: the code's heading is as wide as the blank and the code, or
-  // the name would be printed back over the code's last character.
-  Value cols = frame::arrayOf({col(" Cod   ", "' ' + COD"), col("           Denumire           ", "NUME"),
+  // have no gap: a code of six letters goes without its leading blank, so
+  // that the name does not print over its last letter.
+  Value cols = frame::arrayOf({col(" Cod  ", "IIF(LEN(TRIM(COD)) < 6, ' ' + LEFT(COD, 5), COD)"),
+                               col("           Denumire           ", "NUME"),
                                col("Aplicatii ", "APLIC"),
                                col("                   Explicatii                     ",
                                    "PADR(EXPL1, 50) + PADR(EXPL2, 50) + PADR(EXPL3, 50) + PADR(EXPL4, 50)", true),

@@ -222,7 +222,9 @@ void inList(Runtime& rt, const Value& ov) {
     put("LPRT", str(o.printerCode()));
     put("LPAP", str(o.paperCode()));
     put("LSEQ", num(double(priniSeq(o).size())));
-    put("NB_UPD", num(fresh ? 0 : frame::nextNbUpd(fieldNum(t, "NB_UPD"))));
+    // A list's row never reaches 999: it goes back to 0 from 998.
+    const int next = fresh ? 0 : frame::nextNbUpd(fieldNum(t, "NB_UPD"));
+    put("NB_UPD", num(next >= 999 ? 0 : next));
     t.commit();
   };
   w.selectArea(area);
@@ -377,73 +379,16 @@ bool execPPrint(Runtime& rt, const std::string& codeIn) {
   return ok && flag.isLogical() && flag.asBool();
 }
 
-namespace {
-
-// The printer's own sequences a listing for it may hold, longest first.
-std::vector<std::string> printerSequences(Runtime& rt, const std::string& code) {
-  std::vector<std::string> seqs;
-  if (std::string(xb::alltrim(code)).empty() || frame::slotOf(rt, "prts") <= 0) return seqs;
-  frame::OpenTables tables(rt);
-  if (!tables.tryUse("prts", "RS")) return seqs;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "prts"));
-  if (!a || !vfPrts(rt, std::string(xb::alltrim(code)))) return seqs;
-  const PrinterType p = printerTypeOf(*a->table);
-  for (const std::string* s : {&p.init, &p.font[0], &p.font[1], &p.font[2], &p.font[3], &p.lpi6, &p.lpi8, &p.cpi10,
-                               &p.cpi12, &p.cpi17, &p.cpi20, &p.boldOn, &p.boldOff, &p.italicOn, &p.italicOff,
-                               &p.underOn, &p.underOff})
-    if (!s->empty()) seqs.push_back(*s);
-  std::sort(seqs.begin(), seqs.end(), [](auto& x, auto& y) { return x.size() > y.size(); });
-  return seqs;
-}
-
-}  // namespace
-
-std::string printedText(std::string_view data, const std::vector<std::string>& sequences) {
-  std::string out;
-  out.reserve(data.size());
-  for (size_t i = 0; i < data.size();) {
-    bool matched = false;
-    for (auto& s : sequences)
-      if (data.compare(i, s.size(), s) == 0) {
-        i += s.size();
-        matched = true;
-        break;
-      }
-    if (matched) continue;
-    const unsigned char c = static_cast<unsigned char>(data[i]);
-    if (c == 27) {
-      // A sequence the catalogue does not know: the escape and its command letter.
-      i += std::min<size_t>(2, data.size() - i);
-    } else if (c == '\f') {
-      // A page ends on paper; on the screen the next line simply follows.
-      if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
-      ++i;
-    } else {
-      if (c >= 32 || c == '\r' || c == '\n') out += char(c);
-      ++i;
-    }
-  }
-  return out;
-}
-
 bool viewList(Runtime& rt) {
   ListRow row = currentRow(rt);
   if (!row.ok) return false;
   std::string path = listPath(rt, row.code);
-  std::string data;
-  if (!exists(path) || !xb::readWholeFile(path, data)) {
+  if (!exists(path)) {
     errorMessage(rt, "Lista nu mai EXISTA pe disc !");
     return false;
   }
-  // The screen shows what the printer would print: a copy without the
-  // set-up bytes and the printer's control sequences.
-  const size_t seq = std::min(data.size(), size_t(std::max(0, row.seq)));
-  const std::string copy = services::joinPath(services::tempDir(rt), "VLST" + services::stationId(rt) + ".LST");
-  if (!xb::writeWholeFile(copy, printedText(std::string_view(data).substr(seq), printerSequences(rt, row.printer)))) {
-    errorMessage(rt, copy + " nu poate fi creat");
-    return false;
-  }
-  viewFile(rt, copy, str(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
+  // The list file itself: a reprint while it is shown is noticed by the viewer.
+  viewFile(rt, path, str(row.name), row.width + 2, row.length, row.seq == 0 ? "P" : "");
   return true;
 }
 

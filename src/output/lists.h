@@ -35,11 +35,8 @@ bool listPrint(Runtime& rt, int first, int last);
 bool execPPrint(Runtime& rt, const std::string& code);
 // The default script of "PRINT1".
 std::string listImpl(Runtime& rt);
-// Views the current row's list as it would come out of the printer.
+// Views the current row's list file in the text viewer.
 bool viewList(Runtime& rt);
-// The text of a listing without the printer's sequences and control bytes
-// (pages follow each other): what a printer would print of it.
-std::string printedText(std::string_view data, const std::vector<std::string>& sequences);
 bool listDelete(Runtime& rt);
 
 void registerLists(Runtime& rt);

@@ -771,7 +771,9 @@ Value newPrintObject(Runtime& rt, const std::string& name, const Value& title, c
   return newPrint(rt, p);
 }
 
-Value operationsKey(Runtime& rt, bool view, bool print) {
+// The viewer's pull-down aligns its key names ("Listare      Alt L") also
+// without a viewing command; the editor's has the print alone.
+Value operationsKey(Runtime& rt, bool view, bool print, bool viewer) {
   Value cmds = Value::newArray();
   if (view)
     cmds.arrayPtr()->items.push_back(
@@ -779,7 +781,7 @@ Value operationsKey(Runtime& rt, bool view, bool print) {
                  Value(), Value()}));
   if (print)
     cmds.arrayPtr()->items.push_back(
-        arrayOf({str(view ? "Listare      Alt L" : "Listare  Alt L"),
+        arrayOf({str(viewer ? "Listare      Alt L" : "Listare  Alt L"),
                  frame::block(rt, "{|| ZW_TEXTKEY(" + std::to_string(key::AltL) + ")}"), Value(), Value()}));
   Value holder = arrayOf({cmds});
   rt.setVar("ZW_MEMOOPS", holder);
@@ -811,7 +813,7 @@ void viewFile(Runtime& rt, const std::string& file, const Value& title, int widt
     frame::setKey(w.funcKeys(), frame::newKey(key::AltL, "Alt L      - Listare",
                                               frame::block(rt, "{|| ZW_VIEWPRINT(ZW_MEMOFILE, ZW_MEMOPRINT)}")));
   if (view || print)
-    frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, view, print)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, view, print, true)));
   frame::popupWindow(rt, w);
 }
 
@@ -831,7 +833,7 @@ bool editFile(Runtime& rt, const std::string& file, const Value& title, int widt
   if (print) {
     frame::setKey(w.funcKeys(), frame::newKey(key::AltL, "Alt L      - Listare",
                                               frame::block(rt, "{|| ZW_EDITPRINT(ZW_MEMOPRINT)}")));
-    frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, false, true)));
+    frame::setKey(w.funcKeys(), frame::newKey(key::F10, "F10        - Operatii", operationsKey(rt, false, true, false)));
   }
   Value r = frame::popupWindow(rt, w);
   if (!(r.isLogical() && r.asBool())) return false;

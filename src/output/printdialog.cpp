@@ -562,7 +562,8 @@ Value buildWindow(Runtime& rt, Dialog& d, int startField) {
                    (f == F_SUMMARY && !d.summaryGiven) || ((f == F_FIRST || f == F_LAST) && !editableRange);
     bool withList = f == F_PRINTER || f == F_PAPER || f == F_FONT || f == F_LPI || f == F_WINPRT || f == F_DEST;
     g->setStatus(display ? con::kGetSkipped : con::kGetValid);
-    if (!display) {
+    // The page range is checked also when a destination chosen later opens it.
+    if (!display || f == F_FIRST || f == F_LAST) {
       g->postBlock = frame::block(rt, "{|v, c, g| ZW_PDVALID(" + n + ", g)}");
       if (withList) g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|g| ZW_PDHELP(" + n + ", g)}"));
       g->setCargoAt(con::cargoItem::Info, rt.getVarOr(withList ? "Z_MESF1ESC" : "Z_MESESC", str("")));
@@ -939,6 +940,10 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
         viewFile(rt, v.file, v.title, v.width, v.length, v.options);
     } else
       runRund(rt, path);
+  } else if (printed && dest == "DISC") {
+    // The user is told where the list went (the print utility finds it there).
+    frame::bottomMessage(rt, frame::kInfo,
+                         "Lista scrisa in " + xb::nativePath(listsDirectory(rt) + o.name() + ".LST"), std::nullopt);
   }
   return printed;
 }

@@ -990,6 +990,19 @@ std::string pDevice(Runtime& rt, const Value& set, const Value& mode, const Valu
   return name;
 }
 
+namespace {
+
+// A printer reached through the print service, when no service answers:
+// said once, with what the user can do, instead of offering retries.
+bool printServiceMissing(Runtime& rt, const DeviceTarget& t) {
+  if (t.kind != DeviceTarget::Queue && t.kind != DeviceTarget::Missing) return false;
+  if (printServiceAnswers()) return false;
+  errorMessage(rt, "Serviciul de imprimare nu raspunde: alegeti DISC sau ECRAN sau porniti-l !");
+  return true;
+}
+
+}  // namespace
+
 bool printTest(Runtime& rt, bool force) {
   std::string device = pDevice(rt);
   int lpt = portNumber(device, "LPT");
@@ -1001,7 +1014,9 @@ bool printTest(Runtime& rt, bool force) {
   bool testOff = env && xb::upper(xb::alltrim(env)) == "OFF";
   if (first && !testOff) {
     for (;;) {
-      if (deviceReady(resolveDevice(device, PrintObject(pstate(rt).object).initSequence()))) return true;
+      DeviceTarget t = resolveDevice(device, PrintObject(pstate(rt).object).initSequence());
+      if (deviceReady(t)) return true;
+      if (printServiceMissing(rt, t)) return false;
       if (notReadyWindow(rt, true) != 1) return false;
     }
   }

@@ -167,6 +167,15 @@ std::vector<InstalledPrinter> installedPrinters() {
   return out;
 }
 
+bool parseSchedulerRunning(std::string_view text) {
+  return text.find("scheduler is running") != std::string_view::npos;
+}
+
+bool printServiceAnswers() {
+  ProgramRun r = runProgram({"lpstat", "-r"}, 15);
+  return r.started && r.exitCode == 0 && parseSchedulerRunning(r.out);
+}
+
 bool sendRaw(const std::string& queue, const std::string& file, std::string* error) {
   ProgramRun r = runProgram({"lp", "-d", queue, "-o", "raw", file}, 120);
   if (r.started && r.exitCode == 0) return true;

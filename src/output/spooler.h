@@ -35,6 +35,11 @@ std::string defaultPrinter();
 std::vector<std::string> parseDestinations(std::string_view lpstatE);
 std::string parseDefault(std::string_view lpstatD);
 
+// Whether a print scheduler answers ("lpstat -r"); false without CUPS.
+bool printServiceAnswers();
+// Parser of "lpstat -r", apart for the tests.
+bool parseSchedulerRunning(std::string_view lpstatR);
+
 // Hands a file to a queue as raw bytes: "lp -d <queue> -o raw <file>". False
 // with lp's reason in error when the job was not accepted.
 bool sendRaw(const std::string& queue, const std::string& file, std::string* error);

@@ -39,12 +39,14 @@ void readJournal(Runtime& rt) {
 
 bool modelKeeps(const std::string& model, const std::string& section) {
   const std::string m = model.empty() ? " " : model.substr(0, 1);
-  const std::string s = frame::subMemoName(section);
   if (m == "A") return true;
-  if (m == " ") return s == frame::subMemoName("CONTARE");
-  for (const char* own : {"PgDescr:", "MODEL", "FORMULE"})
-    if (s == frame::subMemoName(own)) return true;
-  return false;
+  // Only the entries a model has no use for go: an installation's own entries stay.
+  static const std::vector<const char*> blankDrops = {"MACHETA", "TXTLIBER", "VALIDARE", "PgDescr:", "MODEL", "FORMULE"};
+  static const std::vector<const char*> formDrops = {"MACHETA", "TXTLIBER", "VALIDARE", "CONTARE"};
+  const std::string s = frame::subMemoName(section);
+  for (const char* drop : m == " " ? blankDrops : formDrops)
+    if (s == frame::subMemoName(drop)) return false;
+  return true;
 }
 
 PageValues workingPage(Runtime& rt) {

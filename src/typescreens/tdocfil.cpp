@@ -77,8 +77,9 @@ void runItems(Runtime& rt, const std::string& title, int left,
   }
   // Hung under the bar's command, as the bar's own pull-downs are.
   constexpr int kTop = 5;
+  // Items are shown after a blank: the window holds the longest whole, with a blank after it too.
   frame::Window w = frame::newPulldownMenu(rt, str("O"), num(kTop), num(left), num(kTop + int(items.size()) + 1),
-                                           num(left + int(width) + 1), str(title), Value(), cmds, Value());
+                                           num(left + int(width) + 3), str(title), Value(), cmds, Value());
   frame::setKey(w.exitKeys(),
                 frame::newKey(con::key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   // Enter ends the pull-down on its choice, which then runs; the window is

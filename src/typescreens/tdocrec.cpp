@@ -113,6 +113,13 @@ void checkSection(Runtime& rt, const TypeSection& s, const std::string& text) {
   }
 }
 
+// "Modificare/ VALIDARE/ Formule": the free text is named by its own entry,
+// not by the group it shares with the parameters in the pull-downs.
+std::string editorTitle(const TypeSection& s, bool edit) {
+  const std::string named = std::string(s.entry) == "TXTLIBER" ? s.entry : s.group;
+  return std::string(edit ? "Modificare" : "Vizualizare") + "/ " + named + "/ " + s.text;
+}
+
 constexpr const char* kPostingHead =
     "// Jurnal Tip doc Nr.doc Data   Explicatii  ContDB        ContCR         Valoare     Titlu DB    Titlu CR\r\n"
     "// C,5    C,5     C,6    D,8    C,40        C,11          C,11           N15.2       C,50        C,50    \r\n";
@@ -263,7 +270,7 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
   std::string newText;
   if (outsideEditing(rt)) {
     dbf::Table* t = openTable(rt, "tdoc");
-    const std::string title = std::string(edit ? "Modificare" : "Vizualizare") + "/ " + s.group + "/ " + s.text;
+    const std::string title = editorTitle(s, edit);
     const int how = frame::ui(rt).choose(title,
                                          {"Jurn:     " + (t ? typescreens::text(*t, "NRJUR") : ""),
                                           "Tip:      " + (t ? typescreens::text(*t, "COD") : ""),
@@ -309,7 +316,7 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
 }
 
 void storeSection(Runtime& rt, const TypeSection& s, const std::string& newText) {
-  storeSection(rt, s, newText, std::string("Modificare/ ") + s.group + "/ " + s.text);
+  storeSection(rt, s, newText, editorTitle(s, true));
 }
 
 void storeSection(Runtime& rt, const TypeSection& s, const std::string& newText, const std::string& logText) {
@@ -346,7 +353,11 @@ void editPageFormat(Runtime& rt, bool edit) {
                        std::function<int(const scripts::PageValues&)> fn) {
     frame::EntityField f{"", row, col, label, labelCol};
     f.id = id;
-    f.shown = [fn](Runtime& rt) { return num(fn(scripts::workingPage(rt))); };
+    // As wide as the values typed beside them, so the right column stays in the box.
+    f.shown = [fn](Runtime& rt) {
+      const std::string n = std::to_string(fn(scripts::workingPage(rt)));
+      return str(std::string(n.size() < 3 ? 3 - n.size() : 0, ' ') + n);
+    };
     e.fields.push_back(f);
   };
   field("TDOC_NREX", 1, 22, "Numar exemplare:", 2, 1, 999);
@@ -355,7 +366,7 @@ void editPageFormat(Runtime& rt, bool edit) {
   field("TDOC_LUTXT", 4, 22, "Text:    - lungime:", 2, 1, 999);
   field("TDOC_LATXT", 4, 38, "- latime:", 28, 1, 999);
   field("TDOC_MSUS", 6, 22, "Margini: - sus:", 2, 0, 99);
-  field("TDOC_MSTI", 7, 22, "- stinga:", 12, 0, 99);
+  field("TDOC_MSTI", 7, 22, "- stinga:", 11, 0, 99);
   field("TDOC_MSTP", 7, 38, "", 28, 0, 99);
   computed("JOS", 8, 22, "         - jos:", 2, [](const scripts::PageValues& p) { return p.v[0] - p.v[4] - p.v[2]; });
   computed("DRI", 9, 22, "- dreapta:", 11, [](const scripts::PageValues& p) { return p.v[1] - p.v[6] - p.v[3]; });

@@ -130,6 +130,29 @@ TEST_F(Chart, ThePickListChangesTheChartOnlyUnderALinkWithTheBalance) {
   EXPECT_NE(screen(1).find("Stergere cont"), std::string::npos) << screen(1);
 }
 
+// The choice is typed as the keyboard mode asks: without one the account
+// alone, so that the text already in a formula field stays.
+TEST_F(Chart, ThePickListTypesTheChoiceAsItsKeyboardModeAsks) {
+  ASSERT_TRUE(link());
+  ASSERT_TRUE(ev("ZCONTVER()").asBool());
+  struct Case {
+    const char* mode;
+    std::vector<int> typed;
+  } cases[] = {
+      {"", {'3', '7', '1'}},
+      {", .F.", {537, '3', '7', '1'}},
+      {", .T.", {537, '3', '7', '1', 13}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    vt->type("{Enter}");
+    EXPECT_TRUE(ev(std::string("HLP_CONT(2, 2, 20") + c.mode + ")").asBool());
+    std::vector<int> typed;
+    for (int k; (k = int(ev("INKEY()").asInt())) != 0;) typed.push_back(k);
+    EXPECT_EQ(typed, c.typed);
+  }
+}
+
 class ChartForm : public Chart {
  protected:
   void SetUp() override {

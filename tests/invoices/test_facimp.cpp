@@ -441,7 +441,7 @@ TEST_F(FacPackages, TheTypesLotConditionEndsWithItsDocument) {
     for (t.goTop(); !t.eof(); t.skip(1))
       if (std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("COD"))))) == "FAC") {
         std::string memo = t.getMemo(descr);
-        frame::putSubMemo(to.rt, memo, "INITIALIZARE", "#INCEPUT\r\n    # XF_FILTLOT := \"TRIM(GEST) == 'G1'\"\r\n");
+        frame::putSubMemo(to.rt, memo, "INITIALIZARE", "# XF_FILTLOT := \"TRIM(GEST) == 'G1'\"\r\n");
         t.putMemo(descr, memo);
       }
   }

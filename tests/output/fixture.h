@@ -171,7 +171,9 @@ class OutputTest : public ::testing::Test {
   // A fake lp and lpstat: lp writes its arguments, one a line, to ARGS and
   // copies the file it is given to DATA; lpstat -e lists the queues and
   // lpstat -d names the default.
-  std::string fakeSpooler(const std::vector<std::string>& queues, const std::string& defaultQueue, int lpExit = 0) {
+  // running false: the scheduler does not answer, as on a machine where CUPS is installed but not started.
+  std::string fakeSpooler(const std::vector<std::string>& queues, const std::string& defaultQueue, int lpExit = 0,
+                          bool running = true) {
     std::string bin = dir + "/bin";
     ::mkdir(bin.c_str(), 0777);
     std::string lp = "#!/bin/sh\n: > \"" + bin + "/ARGS\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + bin +
@@ -183,7 +185,8 @@ class OutputTest : public ::testing::Test {
     writeFile(bin + "/lp", lp);
     std::string list;
     for (auto& q : queues) list += q + "\\n";
-    std::string lpstat = "#!/bin/sh\ncase \"$1\" in\n -e) printf '" + list + "' ;;\n -d) " +
+    std::string lpstat = "#!/bin/sh\ncase \"$1\" in\n -r) echo 'scheduler is " + std::string(running ? "" : "not ") +
+                         "running' ;;\n -e) printf '" + list + "' ;;\n -d) " +
                          (defaultQueue.empty() ? std::string("echo 'no system default destination' ;;")
                                                : "echo 'system default destination: " + defaultQueue + "' ;;") +
                          "\nesac\n";

@@ -45,11 +45,11 @@ TEST_F(Lists, RegisteredOnceAndRewrittenWithTheVersionAdvanced) {
   EXPECT_EQ(rowsOf("CINCI"), 1);
   ASSERT_TRUE(ev("VF_LST3('CINCI')").asBool());
   EXPECT_EQ(ev("lst->NB_UPD").asInt(), 3);
-  // Two writes from 998: 999, then 0 (1000 becomes 0).
+  // Two writes from 998: back to 0 (a list's row never holds 999), then 1.
   ev("lst->(DBRLOCK()), lst->NB_UPD := 998, lst->(DBCOMMIT()), lst->(DBUNLOCK())");
   printFivePages();
   ASSERT_TRUE(ev("VF_LST3('CINCI')").asBool());
-  EXPECT_EQ(ev("lst->NB_UPD").asInt(), 0);
+  EXPECT_EQ(ev("lst->NB_UPD").asInt(), 1);
   EXPECT_FALSE(ev("VF_LST3('ALTA')").asBool());
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "fixture.h"
@@ -131,6 +132,24 @@ TEST_F(Printing, NoPrinterAnywhereIsNotReady) {
   EXPECT_EQ(plain().questions.back(), " Imprimanta NEOPERATIONALA ! ");
   EXPECT_TRUE(ev("Z_BEGPRINT(Z_NEWPRINT('D', 'after'))").asBool()) << "a refused begin leaves nothing open";
   ev("Z_ENDPRINT()");
+}
+
+// CUPS installed but its scheduler not started: the user is told once what
+// to do, and no retry window is offered, for the default printer as for a
+// printer the driver prefix names.
+TEST_F(Printing, NoPrintServiceIsSaidOnceWithWhatToDo) {
+  if (lineDevicePresent()) GTEST_SKIP() << "a printer port is present";
+  fakeSpooler({}, "", 0, false);
+  for (const std::string init : {std::string(), std::string("\x1BWIN\x1Bpetaj2\0", 11)}) {
+    plain().shown.clear();
+    plain().questions.clear();
+    EXPECT_FALSE(printListing("job", init));
+    EXPECT_TRUE(plain().questions.empty()) << plain().questions.front();
+    const std::string told = "Serviciul de imprimare nu raspunde: alegeti DISC sau ECRAN sau porniti-l !";
+    EXPECT_EQ(std::count(plain().shown.begin(), plain().shown.end(), told), 1) << testing::PrintToString(plain().shown);
+  }
+  EXPECT_TRUE(output::parseSchedulerRunning("scheduler is running\n"));
+  EXPECT_FALSE(output::parseSchedulerRunning("scheduler is not running\n"));
 }
 
 TEST_F(Printing, TestFileStandsForTheFirstPort) {

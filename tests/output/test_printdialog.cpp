@@ -114,6 +114,25 @@ TEST_F(PrintDialog, ScreenDestinationOpensTheViewerOnTheStationsList) {
   EXPECT_NE(text.find("\r\n   7Surub"), std::string::npos) << text;
 }
 
+// A listing that names no destination opens the page range when the screen
+// is chosen, and checks it from then on: 3 - 2 keeps the dialog open.
+TEST_F(PrintDialog, APageRangeOpenedByTheDestinationIsChecked) {
+  bool viewed = false;
+  output::state(rt).viewStandIn = [&](const output::ViewedList&) { viewed = true; };
+  newPrint("");
+  EXPECT_FALSE(list("{End}{Down}{Down}{Enter}{Up}{Up}{Up}3{Enter}2{Enter}{Ctrl-W}{Esc}"));
+  EXPECT_TRUE(has(errors, "Nr.pagina: 0 .. 999, prima <= ultima !")) << testing::PrintToString(errors);
+  EXPECT_FALSE(viewed);
+  EXPECT_FALSE(exists(dir + "LISTE/ECRAN07.LST"));
+}
+
+// A list written to DISC says which file it wrote.
+TEST_F(PrintDialog, ADiscListSaysItsFile) {
+  newPrint("D");
+  ASSERT_TRUE(list("{Ctrl-W}"));
+  EXPECT_NE(vt->line(24).find("Lista scrisa in " + dir + "LISTE/ART.LST"), std::string::npos) << vt->line(24);
+}
+
 TEST_F(PrintDialog, TextDestinationHandsTheListToRund) {
   ev("Z_USEALIAS('gcmd', NIL, 'SW'), DBAPPEND(), gcmd->COD := 'RUND', gcmd->NUME := 'Deschide', gcmd->DESCH := .T.,"
      " gcmd->CMD := 'RUNDFILE := X_1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");

@@ -1,5 +1,11 @@
 // The print utility on the virtual console: the lists of the lists
 // catalogue in its window.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "../support/collect_messages.h"
 #include "output/lists.h"
 #include "text_fixture.h"
 
@@ -87,35 +93,35 @@ TEST_F(PrintUtility, DirectPrintReprintsThePagesAskedInItsDialog) {
   EXPECT_EQ(texttest::readFile(dir + "lpt1.out"), "<I>" + list.substr(ff1 + 1, ff3 - ff1));
 }
 
-// The viewer shows a list as the printer would print it: no set-up bytes,
-// no control sequences of the list's printer, no stray control bytes; and
-// the list's name whole.
-TEST_F(PrintUtility, TheViewerShowsTheTextAPrinterWouldPrint) {
-  const std::vector<std::string> seqs = {"\x1b" "x0", "\x1b" "E", "\x1b" "F"};
-  struct Case {
-    std::string data, shown;
-  } cases[] = {
-      {"\x1b" "Eantet\x1b" "F\r\nrind\r\n", "antet\r\nrind\r\n"},
-      {"\x1b" "x0\x12text\x0f\r\n", "text\r\n"},
-      {"\x1b" "Mpagina 1\r\n\fpagina 2", "pagina 1\r\npagina 2"},  // Esc M unknown to the catalogue
-      {"a\fb", "a\r\nb"},
-  };
-  for (auto& c : cases) EXPECT_EQ(output::printedText(c.data, seqs), c.shown) << c.data;
-  // On the screen: the set-up bytes of the list are not shown.
+// The viewer shows the list file itself, titled with the list's name whole:
+// a reprint while it is open is told to the user and shown.
+TEST_F(PrintUtility, TheViewerShowsTheListFileAndSeesAReprint) {
+  std::vector<std::string> errors;
+  testsupport::collectMessages(rt, errors);
   rt.declarePublic("o");
   ev("o := Z_NEWPRINT('D', 'vedere', 'Factura/iesire: FAC 0000012345', '', {}, NIL,"
      " {Z_NEWPCOLUMN(SPACE(20), {|| ''})}, {}, 20, 0, 0, 0, 0)");
-  ev("o[31] := CHR(27) + '@' + CHR(27) + '2', Z_BEGPRINT(o), Z_PDEVOUT('Rind de lista'), Z_ENDPRINT(o)");
+  ev("Z_BEGPRINT(o), Z_PDEVOUT('Rind de lista'), Z_ENDPRINT(o)");
+  const std::string path = output::listsDirectory(rt) + "VEDERE.LST";
+  // Another workstation prints the list again (its time a little later).
+  rt.registerFunction("REPRINT", [path](xb::Runtime& rt, xb::Args&) {
+    rt.evalText("Z_BEGPRINT(o), Z_PDEVOUT('Rind nou'), Z_ENDPRINT(o)");
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    struct timespec times[2] = {{st.st_atime, 0}, {st.st_mtime + 10, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    return xb::Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F11, "", frame::block(rt, "{|| REPRINT()}")));
   ASSERT_TRUE(ev("Z_USEALIAS('lst', NIL, 'SW'), VF_LST3('VEDERE')").asBool());
-  vt->type("{F12}{Esc}");
+  vt->type("{F12}{F11}{Down}{F12}{Esc}");
   ev("X_VIEWLIST()");
-  ASSERT_EQ(snaps.size(), 1u);
-  std::string screen;
-  for (auto& r : snaps[0]) screen += r + "\n";
-  EXPECT_NE(screen.find("Rind de lista"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("@"), std::string::npos) << screen;
-  // The list's name whole in the viewer's title.
-  EXPECT_NE(screen.find("Factura/iesire: FAC 0000012345"), std::string::npos) << screen;
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Rind de lista"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("Factura/iesire: FAC 0000012345"), std::string::npos) << snap(0);
+  EXPECT_NE(std::find(errors.begin(), errors.end(), "Modificari de alt utilizator !"), errors.end())
+      << testing::PrintToString(errors);
+  EXPECT_NE(snap(1).find("Rind nou"), std::string::npos) << snap(1);
 }
 
 }  // namespace

@@ -371,7 +371,7 @@ TEST_F(Viewer, ViewFileOffersPrintingThroughTheDialog) {
     return false;
   };
   EXPECT_TRUE(has(snaps[0], "Operatii"));
-  EXPECT_TRUE(has(snaps[0], "Listare  Alt L"));
+  EXPECT_TRUE(has(snaps[0], "Listare      Alt L"));
   EXPECT_FALSE(has(snaps[0], "Vizualizare"));
   EXPECT_TRUE(has(snaps[1], "Listare lista"));
 }

@@ -208,7 +208,7 @@ TEST_F(GcmdWindow, TheBrowseReturnsToTheCommandLastEdited) {
 // The listing: code, name, applications, the four explanation lines under
 // each other, the open flag.
 TEST_F(GcmdWindow, TheListingShowsTheExplanationsLineByLine) {
-  add({{"INIT", "Pornire", "M", true, ""}, {"EXP1", "Export", "MC", false, ""}});
+  add({{"INIT", "Pornire", "M", true, ""}, {"EXP1", "Export", "MC", false, ""}, {"TDOCDI", "Import", "M", true, ""}});
   // The first in code order, EXP1, gets two of its four lines.
   ev("Z_USEALIAS('gcmd', NIL, 'E'), gcmd->EXPL1 := 'prima linie', gcmd->EXPL3 := 'a treia linie', DBCOMMIT(),"
      " DBCLOSEAREA()");
@@ -225,6 +225,9 @@ TEST_F(GcmdWindow, TheListingShowsTheExplanationsLineByLine) {
   EXPECT_EQ(lines[size_t(first) + 1], "") << viewed[0];
   EXPECT_EQ(lines[size_t(first) + 2], "a treia linie") << viewed[0];
   EXPECT_LT(size_t(at("INIT Pornire M D")), lines.size()) << viewed[0];
+  // The code's heading is six wide; a code of six letters is shown whole.
+  EXPECT_NE(viewed[0].find(" Cod" + std::string(13, ' ') + "Denumire"), std::string::npos) << viewed[0];
+  EXPECT_NE(viewed[0].find("\r\nTDOCDIImport "), std::string::npos) << viewed[0];
 }
 
 }  // namespace

@@ -133,14 +133,15 @@ TEST_F(Journals, TypeWorkingCopyKeepsTheSectionsOfItsModel) {
             dbf::charField("OK", 10), dbf::logicalField("DESCH"), dbf::memoField("DESCR"), dbf::numField("NB_UPD", 3)},
            "NRJUR+COD+MODEL");
   std::string memo;
-  for (const char* s : {"MACHETA", "TXTLIBER", "VALIDARE", "MODEL", "FORMULE", "CONTARE"})
+  // Besides the known sections, the initialisation and an installation's own entry.
+  for (const char* s : {"MACHETA", "TXTLIBER", "VALIDARE", "INITIALIZARE", "MODEL", "FORMULE", "CONTARE", "PROPRIU"})
     frame::putSubMemo(rt, memo, s, std::string("text of ") + s);
   struct Case {
     const char* model;
     const char* kept;
-  } cases[] = {{"A", "MACHETA,TXTLIBER,VALIDARE,MODEL,FORMULE,CONTARE,PgDescr:"},
-               {" ", "CONTARE"},
-               {"B", "MODEL,FORMULE,PgDescr:"}};
+  } cases[] = {{"A", "MACHETA,TXTLIBER,VALIDARE,INITIALI,MODEL,FORMULE,CONTARE,PROPRIU,PgDescr:"},
+               {" ", "INITIALI,CONTARE,PROPRIU"},
+               {"B", "INITIALI,MODEL,FORMULE,PROPRIU,PgDescr:"}};
   for (auto& c : cases) {
     ev("DBAPPEND()");
     ev("TDOC_INIT()");

@@ -216,22 +216,40 @@ TEST_F(Templates, RunnersLoadRunAndRefuse) {
   types({{"MV",
           "F",
           "A",
-          {{"VALIDARE", lines({"#INCEPUT", "    # LOG('start')", "#RIND", "    # LOG('line')", "    #ABANDON"})},
-           {"INITIALIZARE", lines({"#INCEPUT", "    # LOG('init')"})}}},
+          {{"VALIDARE", lines({"#INCEPUT", "    # LOG('start')", "#RIND", "    # LOG('line')", "    #ABANDON"})}}},
          {"MV", "X", "A", {{"VALIDARE", "# LOG(1)"}}, " X"},
          {"MV", "Y", "A", {{"VALIDARE", lines({"#DACA .T.", "        # LOG(1)"})}}}});
   rt.setVar("CACHE", Value::newArray());
   EXPECT_TRUE(ev("TDOC_VALPROCESS('MV   F    A', '#INCEPUT', CACHE)").asBool());
   EXPECT_FALSE(ev("TDOC_VALPROCESS('MV   F    A', , CACHE)").asBool());
-  EXPECT_TRUE(ev("TDOC_INIPROCESS('MV   F    A', '#INCEPUT', {})").asBool());
   EXPECT_TRUE(ev("TDOC_VALEXISTS('MV   F    A', '#RIND', CACHE)").asBool());
   EXPECT_FALSE(ev("TDOC_VALEXISTS('MV   F    A', '#SFIRSIT', CACHE)").asBool());
-  EXPECT_EQ(joined(), "start,line,init");
+  EXPECT_EQ(joined(), "start,line");
   EXPECT_FALSE(ev("TDOC_VALPROCESS('MV   Z    A', , {})").asBool());
   EXPECT_EQ(plain().shown.back(), "Tip document inexistent:MV   Z    A");
   EXPECT_EQ(endMessage([&] { ev("TDOC_VALPROCESS('MV   X    A', , {})"); }),
             "1:structura sau sintaxa incorecta. Document: MV   X    A");
   EXPECT_EQ(endMessage([&] { ev("TDOC_VALPROCESS('MV   Y    A', , {})"); }), "1:structura. Pag:  1, linia:  2");
+}
+
+// The initialisation formulas run their line section whatever section the
+// caller names: the whole text when it has no heads, "#RIND" when it has.
+TEST_F(Templates, InitialisationRunsItsLineSectionWhateverIsNamed) {
+  journals({"MR"});
+  types({{"MR", "NIR", "A", {{"INITIALIZARE", lines({"# AADD(XR_LOPTVA, '01')", "# LOG('whole')"})}}},
+         {"MR", "AVZ", "A", {{"INITIALIZARE", lines({"#INCEPUT", "    # LOG('head')", "#RIND", "    # LOG('line')"})}}}});
+  rt.declarePublic("XR_LOPTVA", Value::newArray());
+  for (const char* named : {"'#INCEPUT'", "'#SFIRSIT'", "NIL"}) {
+    SCOPED_TRACE(named);
+    EXPECT_TRUE(ev(std::string("TDOC_INIPROCESS('MR   NIR  A', ") + named + ", {})").asBool());
+    EXPECT_TRUE(ev(std::string("TDOC_INIPROCESS('MR   AVZ  A', ") + named + ", {})").asBool());
+    EXPECT_EQ(joined(), "whole,line");
+  }
+  EXPECT_EQ(ev("LEN(XR_LOPTVA)").asInt(), 3);
+  // What exists is still asked by name: a text without heads has "#RIND" alone.
+  EXPECT_TRUE(ev("TDOC_INIEXISTS('MR   AVZ  A', '#INCEPUT', {})").asBool());
+  EXPECT_FALSE(ev("TDOC_INIEXISTS('MR   NIR  A', '#INCEPUT', {})").asBool());
+  EXPECT_TRUE(ev("TDOC_INIEXISTS('MR   NIR  A', '#RIND', {})").asBool());
 }
 
 class Forms : public Templates {

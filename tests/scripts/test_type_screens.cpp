@@ -472,6 +472,37 @@ TEST_F(DocumentTypes, SectionsAreCheckedAndStoredWithTheirFlags) {
   }
 }
 
+// The edit pull-down holds "Format pagina" whole, and the page-format form
+// keeps the right margins inside its box.
+TEST_F(DocumentTypes, ThePageFormatReadsWholeAndStaysInItsBox) {
+  snapOnF12();
+  run("OP_TDOC()", "{Right}{Enter}{F12}" + down(5) + "{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  std::string item;
+  for (auto& l : snaps[0])
+    if (l.find("Format pagin") != std::string::npos) item = l;
+  EXPECT_NE(item.find("MODEL        Format pagina \xb3"), std::string::npos) << snap(0);
+  std::string right;
+  for (auto& l : snaps[1])
+    if (l.find("- dreapta:") != std::string::npos) right = l;
+  // 96 wide, left 12, text 78: 6 on both page kinds, then the box's edge.
+  // The form's edge, before the browse's own.
+  const size_t outer = right.rfind('\xb3');
+  ASSERT_NE(outer, std::string::npos) << snap(1);
+  const size_t edge = right.rfind('\xb3', outer - 1);
+  ASSERT_NE(edge, std::string::npos) << snap(1);
+  EXPECT_EQ(std::string(xb::rtrim(right.substr(0, edge))).back(), '6') << snap(1);
+  EXPECT_EQ(right[edge - 1], ' ') << "the value runs into the edge\n" << snap(1);
+  EXPECT_NE(right.find("6"), right.rfind("6")) << snap(1);
+  // The margins' dashes stand one under the other.
+  std::vector<size_t> dashes;
+  for (auto& l : snaps[1])
+    for (const char* label : {"- sus:", "- stinga:", "- jos:", "- dreapta:"})
+      if (l.find(label) != std::string::npos) dashes.push_back(l.find(label));
+  ASSERT_EQ(dashes.size(), 4u) << snap(1);
+  for (size_t d : dashes) EXPECT_EQ(d, dashes[0]) << snap(1);
+}
+
 // The print form is edited under the user's password alone; a formula
 // section asks the special password first.
 TEST_F(DocumentTypes, OnlyTheFormulaSectionsAskTheSpecialPassword) {
@@ -532,6 +563,11 @@ TEST_F(DocumentTypes, TheInstallationsEditorReplacesTheSection) {
   EXPECT_EQ(stored("VALIDARE"), "[ X        ]VALIDARE: # LOG(9)");
   run("OP_TDOC()", "{Right}{Enter}" + down(4) + "{Enter}{Enter}{Ctrl-Y}# LOG(1){Ctrl-W}{Esc}");
   EXPECT_EQ(stored("VALIDARE"), "[          ]# LOG(1)");
+  // The free text's choice is named by its own entry.
+  snapOnF12();
+  run("OP_TDOC()", "{Right}{Enter}" + down(2) + "{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Modificare/ TXTLIBER/ Text liber"), std::string::npos) << snap(0);
 }
 
 TEST_F(DocumentTypes, SectionsGoOutAndComeBackThroughTextFiles) {

@@ -29,7 +29,7 @@ void registerRunner(Runtime& rt, const char* process, const char* exists, Langua
 }  // namespace
 
 void registerTemplates(Runtime& rt) {
-  // The caller names the initialisation section it wants ("#RIND" when it names none).
+  // Initialisation always runs "#RIND", whatever section its caller names.
   registerRunner(rt, "TDOC_INIPROCESS", "TDOC_INIEXISTS", Language::Initialisation);
   registerRunner(rt, "TDOC_VALPROCESS", "TDOC_VALEXISTS", Language::Validation);
   registerRunner(rt, "TDOC_CNTPROCESS", "TDOC_CNTEXISTS", Language::Posting);

@@ -96,6 +96,7 @@ std::shared_ptr<CompiledFormulas> loadFormulas(Runtime& rt, const std::string& k
 bool formulaExists(Runtime& rt, const std::string& key, const std::string& section, Language l, const Value& cache,
                    Value* entries) {
   auto f = loadFormulas(rt, key, l, cacheOf(cache));
+  // Asked by name, also for initialisation: only its run keeps to "#RIND".
   const Section* s = f ? f->find(section) : nullptr;
   if (entries) *entries = s ? Value::object(f) : Value();
   return s != nullptr;
@@ -104,7 +105,9 @@ bool formulaExists(Runtime& rt, const std::string& key, const std::string& secti
 RunOutcome runFormulas(Runtime& rt, const std::string& key, const std::string& section, Language l, const Value& cache,
                        bool* found) {
   auto f = loadFormulas(rt, key, l, cacheOf(cache));
-  const Section* s = f ? f->find(section) : nullptr;
+  // Initialisation runs its line section whatever its caller names: a text
+  // without heads is that section whole.
+  const Section* s = f ? f->find(l == Language::Initialisation ? std::string("#RIND") : section) : nullptr;
   if (found) *found = f != nullptr;
   if (!s) return {};
   if (l != Language::Posting) return runSection(rt, *s, l);
