@@ -394,7 +394,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     f.push_back({"TIPPART", 8, 13, receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", partnerSt, [](Runtime& rt, const Value& v) {
                    const std::string type(xb::alltrim(text(v)));
                    return type.empty() || partners::vfDict(rt, "Tip partener" + type, nullptr, nullptr) ||
-                          frame::refuseField(rt, "Tip partener INEXISTENT ! (Tipuri/Dictionar)");
+                          frame::refuseField(rt, "Tip partener INEXISTENT !");
                  }});
     f.push_back({"", 8, 14, "-", 14});
     f.push_back({"PARTENER", 8, 15, "", 15, "@!", partnerSt, [](Runtime& rt, const Value& v) {

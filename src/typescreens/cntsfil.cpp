@@ -152,7 +152,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField kind{"TIP", 3, 16, "Tip articol:", 2, "@!", frame::kNewField};
   kind.valid = [](Runtime& rt, const Value& v) {
     const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
-    return dictionaryTerm(rt, kKindRubric, c) || frame::refuseField(rt, "Tip articol INEXISTENT in DICTIONAR ! (Tipuri/Dictionar)");
+    return dictionaryTerm(rt, kKindRubric, c) || frame::refuseField(rt, "Tip articol INEXISTENT in DICTIONAR !");
   };
   kind.f1 = [](Runtime& rt) { dictionaryList(rt, kKindRubric); };
   e.fields.push_back(kind);

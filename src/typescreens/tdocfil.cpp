@@ -50,7 +50,7 @@ bool freeKey(Runtime& rt, const frame::Entity& e) {
 bool partnerType(Runtime& rt, const Value& v) {
   const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
   return c.empty() || dictionaryTerm(rt, frame::padded(kPartnerRubric, 12), c) ||
-         frame::refuseField(rt, "Tip partener INEXISTENT in DICTIONAR ! (Tipuri/Dictionar)");
+         frame::refuseField(rt, "Tip partener INEXISTENT in DICTIONAR !");
 }
 
 frame::EntityField partnerField(const char* name, int row, const char* label) {

@@ -102,7 +102,7 @@ TEST_F(IncScreens, ThePartnerTypeIsATermOfItsRubric) {
     // sheet, date, model, the paid document and the remarks passed; the type typed
     run("INC_EDIT()", std::string("{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}") + c.type + "{Enter}{Esc}");
     xdb::workAreas(rt).closeAll();
-    const bool refused = std::find(errors.begin(), errors.end(), "Tip partener INEXISTENT ! (Tipuri/Dictionar)") != errors.end();
+    const bool refused = std::find(errors.begin(), errors.end(), "Tip partener INEXISTENT !") != errors.end();
     EXPECT_EQ(refused, !c.accepted) << testing::PrintToString(errors);
   }
 }
