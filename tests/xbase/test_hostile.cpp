@@ -148,11 +148,12 @@ TEST_F(Hostile, ReadsAreBoundedByWhatTheFileHolds) {
   ASSERT_EQ(::write(fd, "abc", 3), 3);
   ::close(fd);
   rt.setVar("P", S(path));
-  rt.setVar("BUF", S(""));
+  // FREAD fills no more than the buffer's room, the classic rule: room for more than the file holds.
+  rt.setVar("BUF", S("12345678"));
   table({
       {"FREADSTR(H := FOPEN(P), 2^31)", "abc"},
       {"(FSEEK(H, 0), FREAD(H, @BUF, 2^31))", "         3"},
-      {"BUF", "abc"},
+      {"BUF", "abc45678"},
       {"MEMOREAD(P)", "abc"},
   });
   rt.evalText("FCLOSE(H)");
