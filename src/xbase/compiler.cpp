@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "xbase/builtins.h"
+#include "xbase/field_type.h"
 #include "xbase/lexer.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
@@ -55,6 +56,8 @@ struct Node {
   }
   // Storage cell for "@x" arguments; null when the node has none.
   virtual Cell refCell(Ctx& c) const { return nullptr; }
+  // A reference to a memo field, just evaluated: TYPE() and VALTYPE() then answer "M".
+  virtual bool isMemoField(Ctx& c) const { return false; }
 };
 
 using NodeP = std::unique_ptr<Node>;
@@ -103,6 +106,8 @@ struct LocalVar : Node {
     return f ? f->cells[index] : nullptr;
   }
 };
+
+FieldTypeQuery fieldTypeQuery = nullptr;
 
 // Cached position of a field in a work area, valid for one table generation.
 struct FieldCache {
@@ -177,6 +182,12 @@ struct AmbiguousVar : Node {
   Cell refCell(Ctx& c) const override {
     if (Cell* cell = sym->visible()) return *cell;
     return nullptr;
+  }
+  bool isMemoField(Ctx& c) const override {
+    TableHost* t = c.rt.tables();
+    if (!t || t->currentArea() <= 0) return false;
+    int p = fc.lookup(t, t->currentArea(), name);
+    return p && fieldType(*t, t->currentArea(), p) == 'M';
   }
 };
 
@@ -287,6 +298,11 @@ struct FieldRef : Node {
   void assign(Ctx& c, Value&& v) const override {
     int a, p;
     place(c, a, p)->fieldPut(a, p, v);
+  }
+  bool isMemoField(Ctx& c) const override {
+    int a, p;
+    TableHost* t = place(c, a, p);
+    return fieldType(*t, a, p) == 'M';
   }
 };
 
@@ -806,6 +822,17 @@ struct CallNode : Node {
 // of copies of them.
 struct EvalCallNode : CallNode {
   Value eval(Ctx& c) const override;
+};
+
+// VALTYPE(field) while VALTYPE is the runtime's own: "M" for a memo field.
+struct ValtypeCallNode : CallNode {
+  Value eval(Ctx& c) const override {
+    if (!fn || fn->plain != &valtypeFunction || args.size() != 1 || !args[0].expr || args[0].byRef)
+      return CallNode::eval(c);
+    Value v = args[0].expr->eval(c);
+    if (v.isString() && args[0].expr->isMemoField(c)) return Value::string("M");
+    return Value::string(std::string(1, v.typeLetter()));
+  }
 };
 
 struct IifNode : Node {
@@ -1424,7 +1451,13 @@ class Parser {
       grow(*n, n->b.get());
       return n;
     }
-    auto c = name == "EVAL" ? std::make_unique<EvalCallNode>() : std::make_unique<CallNode>();
+    std::unique_ptr<CallNode> c;
+    if (name == "EVAL")
+      c = std::make_unique<EvalCallNode>();
+    else if (name == "VALTYPE")
+      c = std::make_unique<ValtypeCallNode>();
+    else
+      c = std::make_unique<CallNode>();
     c->name = name;
     c->fn = rt_.findFunction(name);
     if (!c->fn || !c->fn->builtin) callsRoutine_ = true;
@@ -1683,6 +1716,12 @@ Value BlockCaller::inPlace(Value* args, size_t n) {
   }
 }
 
+void setFieldTypeQuery(FieldTypeQuery query) { fieldTypeQuery = query; }
+
+char fieldType(TableHost& tables, int area, int pos) {
+  return fieldTypeQuery ? fieldTypeQuery(tables, area, pos) : 0;
+}
+
 Value compileBlock(Runtime& rt, std::string_view text) {
   auto e = compileExpression(rt, text);
   return evaluate(rt, *e);
@@ -1713,8 +1752,10 @@ std::string typeOfText(Runtime& rt, std::string_view text) {
   } nesting;
   try {
     Value v = evaluate(rt, *e);
+    Ctx c{rt};
+    const bool memo = v.isString() && e->root->isMemoField(c);
     rt.setErrorBlock(saved);
-    return std::string(1, v.typeLetter());
+    return memo ? "M" : std::string(1, v.typeLetter());
   } catch (XbError& x) {
     rt.setErrorBlock(saved);
     // A name that is neither a variable nor a field of an open table is

@@ -8,6 +8,7 @@
 #include "xbase/builtins.h"
 #include "xbase/convert.h"
 #include "xbase/dates.h"
+#include "xbase/field_type.h"
 #include "xbase/fn_common.h"
 #include "xbase/numfmt.h"
 #include "xbase/picture.h"
@@ -178,8 +179,6 @@ bool quickStod(Runtime&, const Value* a, size_t n, Value& out) {
   return true;
 }
 
-Value fnValtype(Runtime& rt, Args& a) { return Value::string(std::string(1, a[0].typeLetter())); }
-
 bool isEmpty(const Value& v) {
   switch (v.type()) {
     case Type::Nil:
@@ -207,6 +206,8 @@ bool isEmpty(const Value& v) {
 
 }  // namespace
 
+Value valtypeFunction(Runtime& rt, Args& a) { return Value::string(std::string(1, a[0].typeLetter())); }
+
 void registerConversionFunctions(Runtime& rt) {
   builtin(rt, "STR", fnStr, quickStr);
   builtin(rt, "STRZERO", fnStrzero, quickStrzero);
@@ -216,7 +217,7 @@ void registerConversionFunctions(Runtime& rt) {
   builtin(rt, "CTOD", fnCtod);
   builtin(rt, "DTOS", fnDtos, quickDtos, true);
   builtin(rt, "STOD", fnStod, quickStod, true);
-  builtin(rt, "VALTYPE", fnValtype);
+  builtin(rt, "VALTYPE", valtypeFunction);
   builtin(rt, "EMPTY", [](Runtime&, Args& a) { return Value::logical(isEmpty(a[0])); });
 }
 

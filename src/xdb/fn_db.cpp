@@ -7,6 +7,7 @@
 #include "dbf/text_io.h"
 #include "xbase/builtins.h"
 #include "xbase/dates.h"
+#include "xbase/field_type.h"
 #include "xbase/fsutil.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
@@ -490,11 +491,23 @@ void registerBulkFunctions(Runtime& rt) {
   });
 }
 
+// The type of a field of an open table, for TYPE() and VALTYPE() of a memo field.
+char fieldTypeOf(xb::TableHost& tables, int area, int pos) {
+  auto* w = dynamic_cast<WorkAreas*>(&tables);
+  Area* a = w ? w->area(area) : nullptr;
+  if (!a || pos < 1 || size_t(pos) > a->table->fieldCount()) return 0;
+  return char(a->table->field(size_t(pos - 1)).type);
+}
+
 }  // namespace
 
 void registerDatabaseFunctions(Runtime& rt) {
   // A table's held append is written before the program waits for anything.
   xb::setBeforeWait(&dbf::settleAppends);
+  // The work areas are there from the start: "200->(EOF())" reaches an empty area, as
+  // the classic runtime's does, before any table was opened.
+  workAreas(rt);
+  xb::setFieldTypeQuery(&fieldTypeOf);
   registerAreaFunctions(rt);
   registerStructureFunctions(rt);
   registerRecordFunctions(rt);

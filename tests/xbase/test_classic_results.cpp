@@ -63,6 +63,24 @@ TEST_F(Classic, TextLogicalAndDatePictures) {
   table({{"TRANSFORM(STOD('19920305'), '@E')", "05-03-92"}});
 }
 
+// The classic date formats have no month names: a run of three m's is a month of three digits,
+// whatever the case of its letters, and the format is kept as it was written.
+TEST_F(Classic, DateFormatsWithThreeLetterMonths) {
+  table({
+      {"SET(4, 'DD-Mmm-YY')", "dd/mm/yyyy"},
+      {"SET(4)", "DD-Mmm-YY"},
+      {"DTOC(STOD('20260315'))", "15-003-26"},
+      {"DTOS(CTOD('15-003-26'))", "20260315"},
+      {"DTOS(CTOD('15-3-26'))", "20260315"},
+      {"DTOC(CTOD(''))", "  -   -  "},
+      {"(__SETCENTURY(.T.), SET(4))", "DD-Mmm-YYYY"},
+      {"DTOC(STOD('20260315'))", "15-003-2026"},
+      {"(__SETCENTURY(.F.), SET(4))", "DD-Mmm-YY"},
+      {"SET(4, 'yyyy.mmm.dd') + DTOC(STOD('19920305'))", "DD-Mmm-YY1992.003.05"},
+      {"TRANSFORM(STOD('19920305'), '@E')", "05.03.1992"},
+  });
+}
+
 TEST_F(Classic, NumberWidthsCarriedByOperatorsAndFunctions) {
   table({
       {"STR(-VAL('10'))", "       -10"},
@@ -105,6 +123,76 @@ TEST_F(Classic, StringAndAliasEdgeCases) {
   });
   // An area number before "->" is an alias, not a syntax error.
   for (const char* e : {"200->(EOF())", "1->NAME"}) EXPECT_EQ(eval(e).rfind("E7/", 0), std::string::npos) << e;
+}
+
+// The edge arguments of the padding and array functions: lengths, positions and counts out of
+// range change nothing outside the array and raise nothing; a position below 1 is the first.
+TEST_F(Classic, PaddingAndArrayEdgeArguments) {
+  table({
+      {"PADR('abc', -3) + PADL('abc', 0) + PADC('abc', -1)", ""},
+      {"PADR('abc', 2.9)", "ab"},
+      {"PADL('abc', 2)", "ab"},
+      {"PADC('ab', 5, '*')", "*ab**"},
+      {"PADR('abc', 5, '')", "abc  "},
+      {"PADR('abc', 5, 'xy')", "abcxx"},
+      {"PADL(12.5, 6)", "  12.5"},
+      {"PADL(-VAL('10'), 5, '0')", "00-10"},
+      {"PADR(STOD('20260315'), 12, '.')", "15/03/2026.."},
+      {"PADR(.T., 4) + PADL(NIL, 4) + PADC({1}, 4)", ""},
+      {"PADR('abc', '5')", ""},
+      {"AFILL({1, 2, 3, 4, 5}, 0, 4)", "{1, 2, 3, 0, 0}"},
+      {"AFILL({1, 2, 3, 4, 5}, 0, 0)", "{0, 0, 0, 0, 0}"},
+      {"AFILL({1, 2, 3, 4, 5}, 0, -2, 2)", "{0, 0, 3, 4, 5}"},
+      {"AFILL({1, 2, 3, 4, 5}, 0, 9)", "{1, 2, 3, 4, 5}"},
+      {"AFILL({1, 2, 3, 4, 5}, 0, 2, -1)", "{1, 2, 3, 4, 5}"},
+      {"AFILL({1, 2, 3, 4, 5}, 0, 2, 0)", "{1, 2, 3, 4, 5}"},
+      {"AFILL({1, 2, 3, 4, 5}, 0, 2, 99)", "{1, 0, 0, 0, 0}"},
+      {"AFILL({}, 0)", "{}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 2, 5, 2)", "{7, 2, 3, 10}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 0, 2)", "{1, 2, 9, 10}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 9)", "{7, 8, 9, 10}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 1, -1)", "{7, 8, 9, 10}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 1, 2, 0)", "{1, 2, 9, 10}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 1, 2, -3)", "{1, 2, 9, 10}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 1, 9, 3)", "{7, 8, 1, 2}"},
+      {"ACOPY({1, 2, 3}, {7, 8, 9, 10}, 1, 2, 9)", "{7, 8, 9, 10}"},
+      {"(A := {1, 2, 3, 4}, ACOPY(A, A, 1, 3, 2))", "{1, 1, 2, 3}"},
+      // A block answering anything but .T. keeps the pair as it is (the sort is stable).
+      {"ASORT({3, 1, 2}, , , {|x, y| NIL})", "{3, 1, 2}"},
+      {"ASORT({3, 1, 2}, , , {|x, y| 1})", "{3, 1, 2}"},
+      {"ASORT({3, 1, 2}, , , {|x, y| x > y})", "{3, 2, 1}"},
+      {"ASORT({3, 1, 2, 0}, 2)", "{3, 0, 1, 2}"},
+      {"ASORT({3, 1, 2, 0}, 0)", "{0, 1, 2, 3}"},
+      {"ASORT({3, 1, 2, 0}, 9)", "{3, 1, 2, 0}"},
+      {"ASORT({3, 1, 2, 0}, 2, -1)", "{3, 1, 2, 0}"},
+      {"ASORT({3, 1, 2, 0}, 1, 2)", "{1, 3, 2, 0}"},
+      {"ASORT({'b', 2, .T., NIL, 'a'})", "{NIL, .T., 2, a, b}"},
+      // An array is found only as the same array, not as one with equal elements.
+      {"(X := {1}, ASCAN({{1}, X}, X))", "         2"},
+      {"ASCAN({{1}, {1}}, {1})", "         0"},
+      {"ASCAN({1, '1', 1}, '1')", "         2"},
+      {"ASCAN({1, 2, 3}, 3, 0, 9)", "         3"},
+      {"ASCAN({1, 2, 3}, 1, 2)", "         0"},
+      {"ASCAN({1, 2, 3}, 3, 1, -1)", "         0"},
+      {"ADEL({1, 2, 3}, 0)", "{1, 2, 3}"},
+      {"ADEL({1, 2, 3}, 4)", "{1, 2, 3}"},
+      {"ADEL({1, 2, 3}, -1)", "{1, 2, 3}"},
+      {"ADEL({1, 2, 3}, 'x')", "{1, 2, 3}"},
+      {"ADEL({1, 2, 3}, 1)", "{2, 3, NIL}"},
+      {"AINS({1, 2, 3}, 0)", "{1, 2, 3}"},
+      {"AINS({1, 2, 3}, 4)", "{1, 2, 3}"},
+      {"AINS({1, 2, 3}, 3)", "{1, 2, NIL}"},
+      {"AINS({1, 2, 3}, 1.9)", "{NIL, 1, 2}"},
+      {"ARRAY(0)", "{}"},
+      {"ARRAY(2, 0)", "{{}, {}}"},
+      {"ARRAY(2.7)", "{NIL, NIL}"},
+      {"ARRAY(0, 5)", "{}"},
+      {"ARRAY()", "NIL"},
+      // A negative or non-numeric dimension is the classic bound error.
+      {"ARRAY(-1)", "E2/1131"},
+      {"ARRAY(2, -1)", "E2/1131"},
+      {"ARRAY('2')", "E2/1131"},
+  });
 }
 
 TEST_F(Classic, LibraryFunctionsOfTheClassicRuntime) {

@@ -266,3 +266,45 @@ TEST_F(Db, SdfAndDelimitedRoundTrip) {
   EXPECT_EQ(show("DBGOTO(2), DEN"), "Var, fin            ");
   EXPECT_EQ(show("PRET"), "      3.25");
 }
+
+TEST_F(Db, AMemoFieldIsOfTypeM) {
+  ev("DBUSEAREA(.T., , D + 'nomm', 'NOMM', .F.)");
+  fill({{"A1", "Ciment", 10.5}});
+  ev("NOTE := 'un text'");
+  rt.setVar("CNOTE", Value::string("x"));
+  struct Case {
+    const char* expr;
+    const char* want;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"TYPE('NOTE')", "M"},
+           {"TYPE('NOMM->NOTE')", "M"},
+           {"TYPE('FIELD->NOTE')", "M"},
+           {"VALTYPE(NOTE)", "M"},
+           {"VALTYPE(NOMM->NOTE)", "M"},
+           {"NOMM->(VALTYPE(NOTE))", "M"},
+           {"TYPE('COD')", "C"},
+           {"VALTYPE(COD)", "C"},
+           // A text made from the memo, or a variable holding it, is a character value.
+           {"TYPE('NOTE + \"\"')", "C"},
+           {"VALTYPE(TRIM(NOTE))", "C"},
+           {"CNOTE := NOTE, VALTYPE(CNOTE)", "C"},
+           {"TYPE('CNOTE')", "C"},
+           {"VALTYPE(PRET)", "N"},
+           {"TYPE('NOPE->NOTE')", "U"},
+       })
+    EXPECT_EQ(show(c.expr), c.want) << c.expr;
+  // Once the table is closed the name is no field: a variable of that name is what it holds.
+  ev("DBCLOSEALL()");
+  rt.setVar("NOTE", Value::string("var"));
+  EXPECT_EQ(show("VALTYPE(NOTE) + TYPE('NOTE')"), "CC");
+}
+
+TEST(WorkAreasFromTheStart, AnAreaNumberReachesAnEmptyAreaBeforeAnyTableIsOpen) {
+  Runtime rt;
+  registerBuiltins(rt);
+  xdb::registerDatabaseFunctions(rt);
+  EXPECT_TRUE(rt.evalText("200->(EOF())").asBool());
+  EXPECT_EQ(rt.evalText("200->(ALIAS())").asString(), "");
+  EXPECT_EQ(rt.evalText("SELECT()").asInt(), 1);  // the current area is left as it was
+}
