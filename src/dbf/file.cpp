@@ -90,7 +90,31 @@ void File::readExact(void* buf, size_t n, uint64_t offset, const char* what) con
   if (readSome(buf, n, offset) != n) throw Error(ErrorCode::Corrupt, path_, std::string("file ends inside ") + what);
 }
 
+namespace {
+std::atomic<int64_t> growthBudget{-1};
+}
+
+void setGrowthBudget(int64_t bytes) { growthBudget = bytes; }
+
+int growthFault(int fd, uint64_t offset, size_t n) {
+  if (growthBudget.load(std::memory_order_relaxed) < 0) [[likely]]
+    return 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  const uint64_t end = offset + n, size = static_cast<uint64_t>(st.st_size);
+  if (end <= size) return 0;
+  const int64_t grow = static_cast<int64_t>(end - size);
+  if (grow > growthBudget) {
+    growthBudget = 0;
+    return ENOSPC;
+  }
+  growthBudget -= grow;
+  return 0;
+}
+
 void File::writeAt(const void* buf, size_t n, uint64_t offset) {
+  if (int e = growthFault(fd_, offset, n)) [[unlikely]]
+    throw Error(ErrorCode::Write, path_, "write failed", e);
   size_t done = 0;
   auto p = static_cast<const char*>(buf);
   while (done < n) {

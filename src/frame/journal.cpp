@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
+#include "frame/file_errors.h"
 #include "frame/files.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
@@ -46,6 +48,7 @@ struct JournalState {
   std::string file;  // its journal file
   uint64_t offset = 0;
   std::vector<std::string> critical;
+  std::vector<std::string> touched;  // the aliases journaled: their tables reach the disk at the end
   int lockArea = 0;  // work area of the lock table while it is held
 };
 
@@ -110,8 +113,13 @@ void ensureLockTable(Runtime& rt, const std::string& path) {
   std::string tmp = path + "." + std::to_string(::getpid()) + ".new";
   try {
     dbf::Table::create(tmp, {dbf::charField("JRN", 1)});
-  } catch (const dbf::Error&) {
+  } catch (const dbf::Error& e) {
     ::unlink(tmp.c_str());
+    // A directory nobody may write in is told as such, not as the lock table missing.
+    const int os = e.osError();
+    if (os == EACCES || os == EROFS || os == EPERM)
+      zEnd(rt, 1, "Director numai pentru citire: " + fileErrorText(e) + " !");
+    if (os == ENOSPC || os == EDQUOT) endOnFullDisk(rt, fileErrorText(e));
     return;  // the open that follows reports the problem
   }
   if (::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) setFileError(rt, errno);
@@ -155,10 +163,41 @@ void endState(Runtime& rt) {
   js.file.clear();
   js.offset = 0;
   js.critical.clear();
+  js.touched.clear();
 }
 
 void commitAll(Runtime& rt) {
   for (auto& [n, a] : xdb::workAreas(rt).areas()) a->table->commit();
+}
+
+// The tables of these aliases, written and forced to the disk: the journal that covers them may
+// go only once what it protects cannot be lost by a power cut. The others are committed.
+void commitDurably(Runtime& rt, const std::vector<std::string>& aliases) {
+  auto& w = xdb::workAreas(rt);
+  for (auto& [n, a] : w.areas()) {
+    bool named = false;
+    for (const std::string& x : aliases) named = named || (a->table && w.areaOfAlias(x) == n);
+    a->table->commit(named);
+  }
+}
+
+// The data and length of a journal written so far reach the disk before the next step.
+void syncJournal(Runtime& rt, int fd, const std::string& file) {
+  int rc;
+  do rc = ::fdatasync(fd);
+  while (rc != 0 && errno == EINTR);
+  setFileError(rt, rc != 0 ? errno : 0);
+  checkFileError(rt, file);
+}
+
+// A new journal's directory entry reaches the disk with it.
+void syncDirectoryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 struct FileDesc {
@@ -258,7 +297,7 @@ std::string xFRead(Runtime& rt, int fd, size_t n, const std::string& what) {
   return buf;
 }
 
-void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::string& data) {
+void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::string& data, bool durable) {
   // A record the journal names must be in its table first: a held append is written now.
   dbf::settleAppends();
   FileDesc f;
@@ -266,8 +305,8 @@ void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::s
   setFileError(rt, f.fd < 0 ? errno : 0);
   checkFileError(rt, file);
   size_t done = 0;
-  int err = 0;
-  while (done < data.size()) {
+  int err = dbf::growthFault(f.fd, offset, data.size());
+  while (err == 0 && done < data.size()) {
     ssize_t w = ::pwrite(f.fd, data.data() + done, data.size() - done, off_t(offset + done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
@@ -278,6 +317,7 @@ void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::s
   }
   setFileError(rt, err);
   checkFileError(rt, file);
+  if (durable) syncJournal(rt, f.fd, file);
   int rc = ::close(f.fd);
   f.fd = -1;
   setFileError(rt, rc != 0 ? errno : 0);
@@ -367,9 +407,13 @@ Value begTransaction(Runtime& rt, const std::string& nameIn) {
     setFileError(rt, f.fd < 0 ? errno : 0);
     checkFileError(rt, file);
     std::string h = header(rt);
-    ssize_t w = ::write(f.fd, h.data(), h.size());
-    setFileError(rt, w == ssize_t(h.size()) ? 0 : (w < 0 ? errno : EIO));
+    int fault = dbf::growthFault(f.fd, 0, h.size());
+    ssize_t w = fault ? -1 : ::write(f.fd, h.data(), h.size());
+    setFileError(rt, w == ssize_t(h.size()) ? 0 : (fault ? fault : w < 0 ? errno : EIO));
     checkFileError(rt, file);
+    // Whole on the disk, its name too, before any table write it is to cover.
+    syncJournal(rt, f.fd, file);
+    syncDirectoryOf(file);
     int rc = ::close(f.fd);
     f.fd = -1;
     setFileError(rt, rc != 0 ? errno : 0);
@@ -418,15 +462,21 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
       padLeft(std::to_string(img.size()), 6) + padRight(alias, kJurAliasWidth) + padLeft(std::to_string(recno), 7) + op;
   // Fill, image, descriptor: until the descriptor is there the chain still
   // ends at the previous record.
+  // Write-ahead: the fill and image reach the disk before the descriptor that makes them part
+  // of the chain, and the descriptor before the table write it protects, so that a power cut
+  // leaves the chain ending at a whole record that covers every change the disk holds.
   crashpoint::pass();
-  xFWrite(rt, js.file, js.offset, std::string(2 * kJurDescriptor + img.size(), '#'));
+  xFWrite(rt, js.file, js.offset, std::string(2 * kJurDescriptor + img.size(), '#'), img.empty());
   crashpoint::pass();
   if (!img.empty()) {
-    xFWrite(rt, js.file, js.offset + kJurDescriptor, img);
+    xFWrite(rt, js.file, js.offset + kJurDescriptor, img, true);
     crashpoint::pass();
   }
-  xFWrite(rt, js.file, js.offset, desc);
+  xFWrite(rt, js.file, js.offset, desc, true);
   crashpoint::pass();
+  bool touched = false;
+  for (auto& a : js.touched) touched = touched || xb::upperEquals(a, alias);
+  if (!touched) js.touched.push_back(alias);
   js.offset += kJurDescriptor + img.size();
   if (recno >= criticalNumber(rt)) {
     bool known = false;
@@ -450,7 +500,7 @@ bool addRecJournaled(Runtime& rt, const std::string& alias, const Value& seconds
 void endTransaction(Runtime& rt) {
   JournalState& js = jstate(rt);
   if (js.name.empty()) zEnd(rt, 2, "Incercare de a termina o tranzactie neinceputa");
-  commitAll(rt);
+  commitDurably(rt, js.touched);
   crashpoint::pass();
   js.offset = 0;
   if (!safeErase(rt, js.file, Value())) zEnd(rt, 2, "Fisierul jurnal " + js.file + " nu poate fi sters !");
@@ -504,6 +554,11 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   bool ok = true;
   // A file shorter than its header was left by a process that died while
   // creating it: there is no record to restore.
+  // Told all the same: whoever recovers looks at the station's last documents.
+  if (uint64_t(st.st_size) < kJurHeaderSize)
+    showError(rt, "Jurnalul " + file + " este incomplet (" + std::to_string(st.st_size) +
+                      " octeti): programul s-a oprit cind il crea. Nu are articole de refacut;"
+                      " verificati ultimul document al statiei.");
   if (uint64_t(st.st_size) >= kJurHeaderSize) {
     uint64_t off = kJurChainStart;
     ::lseek(f.fd, off_t(off), SEEK_SET);
@@ -556,6 +611,8 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
       crashpoint::pass();
     }
   }
+  // What the rollback put back reaches the disk before the journal that holds it goes.
+  if (ok) commitDurably(rt, opened);
   tables.close();
   commitAll(rt);
   w.selectArea(keepArea);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "dbf/file.h"
 #include "frame/errorsys.h"
 #include "frame/stop.h"
 #include "journal_fixture.h"
@@ -162,6 +163,42 @@ TEST_F(Journal, AnEndAskedInsideAnUpdateRollsItBack) {
   EXPECT_EQ(field("nomm", 2, "DEN"), "Ciment              ");
 }
 
+// A full disk in the middle of an update of a script (the error handler in force): the update
+// is rolled back while the disk still holds what the journal covers, and the program ends
+// saying which file found no room. Whichever write finds it full: the journal's or a table's.
+TEST_F(Journal, AFullDiskRollsTheUpdateBackAndEndsNamingTheFile) {
+  struct Case {
+    const char* name;
+    const char* file;  // named in the message
+    std::function<void()> write;
+  } cases[] = {
+      {"a table's append", "LOTM.DBF", [&] { ev("DBSELECTAREA('lotm'), DBAPPEND(), LOT := 'L0099', DBCOMMIT()"); }},
+      {"the journal's record", "JURDOLMA.JUR", [&] { edit("nomm", 3, "DEN", "Var"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    frame::installErrorHandler(rt);
+    ASSERT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
+    edit("nomm", 2, "DEN", "Ciment alb");
+    dbf::setGrowthBudget(0);
+    std::string ended;
+    try {
+      c.write();
+    } catch (xb::ProgramExit& x) {
+      ended = std::to_string(x.level) + ":" + x.message;
+    }
+    dbf::setGrowthBudget(-1);
+    EXPECT_EQ(ended.rfind("1:Disc plin: ", 0), 0u) << ended;
+    EXPECT_NE(ended.find(c.file), std::string::npos) << ended;
+    EXPECT_FALSE(frame::inTransaction(rt));
+    EXPECT_FALSE(fileExists(jur()));
+    EXPECT_EQ(field("nomm", 2, "DEN"), "Ciment              ");
+    xdb::workAreas(rt).closeAll();
+    rt.setErrorBlock(Value());
+  }
+}
+
 TEST_F(Journal, TornRecordWithoutDescriptorIsIgnored) {
   open();
   ASSERT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
@@ -245,11 +282,22 @@ TEST_F(Journal, OneTransactionOfANameAtATime) {
   EXPECT_FALSE(fileExists(jur()));
 }
 
-TEST_F(Journal, HeaderCutShortByACrashHoldsNoRecord) {
-  xb::writeWholeFile(jur(), header.substr(0, 20));
-  EXPECT_TRUE(frame::existTransaction(rt, "JURDOLMA").asBool());
-  EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
-  EXPECT_FALSE(fileExists(jur()));
+// A journal cut short (a process that died creating it, or a power cut before its header
+// reached the disk) holds no record: the rollback says so before it goes, for whoever
+// recovers to look at the station's last document, rather than removing it silently.
+TEST_F(Journal, HeaderCutShortByACrashHoldsNoRecordAndIsTold) {
+  for (size_t length : {size_t(0), size_t(20)}) {
+    SCOPED_TRACE(length);
+    plain().shown.clear();
+    xb::writeWholeFile(jur(), header.substr(0, length));
+    EXPECT_TRUE(frame::existTransaction(rt, "JURDOLMA").asBool());
+    EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+    EXPECT_FALSE(fileExists(jur()));
+    bool told = false;
+    for (const std::string& m : plain().shown)
+      told = told || m.find("JURDOLMA.JUR este incomplet (" + std::to_string(length) + " octeti)") != std::string::npos;
+    EXPECT_TRUE(told) << testing::PrintToString(plain().shown);
+  }
 }
 
 TEST_F(Journal, DestroyedChainEndsTheProgram) {
