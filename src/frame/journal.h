@@ -55,7 +55,7 @@ Value existTransaction(Runtime& rt, const std::string& name, Value* info = nullp
 std::string xFRead(Runtime& rt, int fd, size_t n, const std::string& what = "jurnal");
 // X_FWRITE: opens the journal, writes data at offset and closes it; every
 // file operation is checked (the program ends on a file error).
-void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::string& data, bool durable = false);
+void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::string& data);
 // The before-image of the current record of t.
 std::string beforeImage(const dbf::Table& t);
 // X_RESTOLDFIELDS: puts a before-image back into the current record (memos untouched).

@@ -414,7 +414,11 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     // package; anything else (a damaged index) is reported by the error handler once the
     // package's transaction is rolled back.
     if (!frame::diskFull(e)) {
-      run.finishTransaction(true);
+      // The rollback may meet the damage too: its journal then stays for the next start.
+      try {
+        run.finishTransaction(true);
+      } catch (const dbf::Error&) {
+      }
       frame::raiseTableError(rt, e, "");
       throw;
     }

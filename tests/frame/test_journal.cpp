@@ -2,6 +2,9 @@
 // record numbers, and transactions between processes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include "dbf/file.h"
@@ -58,16 +61,24 @@ TEST_F(Journal, FileLayoutByteForByte) {
   ev("DBSELECTAREA('nomm'), DBGOTO(4)");
   frame::writeTransaction(rt, "nomm", 2, "E");
   EXPECT_EQ(ev("RECNO()").asNumber(), 4);
-  EXPECT_EQ(frame::journalWriteOffset(rt), 29u + 18 + 59);
-  EXPECT_EQ(readFile(jur()), header.substr(0, 29) + "    59nomm      2E" + imageA1 + std::string(18, '#'));
+  // The image carries a check of 8 hex digits at its end (its table's fields are 59 wide).
+  EXPECT_EQ(frame::journalWriteOffset(rt), 29u + 18 + 59 + 8);
+  const std::string written = readFile(jur());
+  ASSERT_EQ(written.size(), 29u + 18 + 67 + 18);
+  EXPECT_EQ(written.substr(0, 29 + 18 + 59), header.substr(0, 29) + "    67nomm      2E" + imageA1);
+  const std::string check = written.substr(29 + 18 + 59, 8);
+  EXPECT_EQ(check.find_first_not_of("0123456789ABCDEF"), std::string::npos) << check;
+  EXPECT_EQ(written.substr(29 + 18 + 67), std::string(18, '#'));
 
   ev("DBSELECTAREA('lotm'), Z_ADDREC()");
   frame::writeTransaction(rt, "lotm", 4, "A");
   frame::writeTransaction(rt, "nomm", 3, "D");
-  std::string expected = header.substr(0, 29) + "    59nomm      2E" + imageA1 + "     0lotm      4A" +
+  // A record journaled already is not journaled again: its first image is the one put back.
+  frame::writeTransaction(rt, "nomm", 2, "E");
+  std::string expected = header.substr(0, 29) + "    67nomm      2E" + imageA1 + check + "     0lotm      4A" +
                          "     0nomm      3D" + std::string(18, '#');
   EXPECT_EQ(readFile(jur()), expected);
-  EXPECT_EQ(frame::journalWriteOffset(rt), 142u);
+  EXPECT_EQ(frame::journalWriteOffset(rt), 150u);
 
   frame::endTransaction(rt);
   EXPECT_FALSE(fileExists(jur()));
@@ -214,6 +225,61 @@ TEST_F(Journal, TornRecordWithoutDescriptorIsIgnored) {
   EXPECT_TRUE(frame::rollbackTransaction(rt, "").asBool());
   EXPECT_EQ(field("nomm", 1, "DEN"), "Nisip               ");
   EXPECT_EQ(field("nomm", 4, "DEN"), "Apa plata           ");
+}
+
+// A record is written in one write, before the table write it protects is made: a power cut
+// or a kill may leave the last one cut anywhere, or its image's page never written. The chain
+// ends at the record before: nothing torn is put back, and the program does not end on it.
+TEST_F(Journal, ARecordCutShortEndsTheChainAtTheOneBefore) {
+  open();
+  const std::string fourth = field("nomm", 4, "DEN");
+  auto journalTwo = [&] {
+    EXPECT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
+    edit("nomm", 1, "DEN", "Nisip fin");
+    const uint64_t off = frame::journalWriteOffset(rt);
+    ev("DBSELECTAREA('nomm'), DBGOTO(4), Z_RECLOCK()");
+    frame::writeTransaction(rt, "nomm", 4, "E");  // its change is never written
+    return off;
+  };
+  const uint64_t off = journalTwo();
+  const std::string whole = readFile(jur());
+  EXPECT_TRUE(frame::rollbackTransaction(rt, "").asBool());
+  std::vector<std::pair<std::string, std::string>> cuts;
+  for (size_t end = off + 18; end < whole.size(); ++end) cuts.push_back({"cut at " + std::to_string(end), whole.substr(0, end)});
+  std::string unwritten = whole;
+  for (size_t i = off + 18; i < whole.size() - 18; ++i) unwritten[i] = '\0';
+  cuts.push_back({"image never written", unwritten});
+  std::string changed = whole;
+  changed[off + 18 + 5] ^= 1;
+  cuts.push_back({"image changed", changed});
+  for (const auto& [name, cut] : cuts) {
+    SCOPED_TRACE(name);
+    journalTwo();
+    xb::writeWholeFile(jur(), cut);
+    std::string ended;
+    try {
+      EXPECT_TRUE(frame::rollbackTransaction(rt, "").asBool());
+    } catch (xb::ProgramExit& x) {
+      ended = x.message;
+    }
+    EXPECT_EQ(ended, "");
+    table("NOMM").unlockAll();
+    EXPECT_EQ(field("nomm", 1, "DEN"), "Nisip               ");
+    EXPECT_EQ(field("nomm", 4, "DEN"), fourth);
+    EXPECT_FALSE(fileExists(jur()));
+  }
+}
+
+// A journal directory nobody may write in: the transaction cannot begin, and the operator is
+// told so (not that the lock table is missing). Root may write anywhere: seen as another user.
+TEST_F(Journal, AReadOnlyJournalDirectoryIsToldAsSuch) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes in any directory";
+  ASSERT_EQ(::chmod(jrnDir().c_str(), 0555), 0);
+  const std::string ended = endMessage([&] { frame::begTransaction(rt, "JURDOLMA"); });
+  ::chmod(jrnDir().c_str(), 0777);
+  EXPECT_EQ(ended.rfind("1:Director numai pentru citire: ", 0), 0u) << ended;
+  EXPECT_NE(ended.find("JURDOLMA.DBF"), std::string::npos) << ended;
+  EXPECT_FALSE(fileExists(jur()));
 }
 
 TEST_F(Journal, MemoIsNotRestored) {

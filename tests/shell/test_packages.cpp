@@ -396,6 +396,19 @@ TEST_F(Packages, APackageColumnNamedLikeTheStateDoesNotKeepARefusedPackage) {
   EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
 }
 
+// Another station holds the documents table: the import gives up after its waits, nothing
+// written, and says which table it could not lock.
+TEST_F(Packages, AnImportGivingUpOnALockedTableNamesTheTable) {
+  ASSERT_TRUE(exportAll());
+  dbf::Table other(to->dir + "DOC.DBF", dbf::OpenOptions{true, false});
+  ASSERT_TRUE(other.lockTable());
+  EXPECT_FALSE(importAll("P"));
+  other.unlockAll();
+  EXPECT_EQ(to->contents(), "");
+  ASSERT_FALSE(to->shown().empty());
+  EXPECT_EQ(to->shown().back(), "Fisierul Documente este blocat de alta statie ! Import abandonat.");
+}
+
 // A full disk in the middle of a package: the write that finds no room refuses the package
 // whole with the file named, the transaction rolled back, whether the write was the script's
 // or the importer's, and whether the error handler is in force or not.
@@ -417,7 +430,9 @@ TEST_F(Packages, AFullDiskRefusesThePackageWhole) {
     EXPECT_EQ(to->contents(), "");
     ASSERT_FALSE(to->shown().empty());
     EXPECT_EQ(to->shown().back().rfind("Disc plin: ", 0), 0u) << to->shown().back();
-    EXPECT_NE(to->shown().back().find("DOCL"), std::string::npos) << to->shown().back();
+    // Whichever write found no room first: the line's journal record or its append.
+    const std::string& said = to->shown().back();
+    EXPECT_TRUE(said.find("JURDOLMA.JUR") != std::string::npos || said.find("DOCL") != std::string::npos) << said;
     EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     EXPECT_FALSE(frame::inTransaction(to->rt));
     EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
