@@ -39,6 +39,7 @@ const char* kImport =
 // invoice in lei and one in euro, a goods receipt, the package commands.
 class Installation : public Payments {
  public:
+  using Payments::dir;
   using Payments::rt;
   void TestBody() override {}
   void start() {

@@ -440,8 +440,8 @@ TEST_F(Packages, AFullDiskRefusesThePackageWhole) {
 }
 
 // An index whose root page is overwritten, met by an importer's own seek: the damaged-file
-// end with the index named, the package's transaction rolled back first, never an error no
-// one catches.
+// end with the index named, never an error no one catches; the rollback that meets the
+// damage too leaves the journal for the next start.
 TEST_F(Packages, ADamagedIndexMetByAnImporterEndsWithTheDamagedFile) {
   ASSERT_TRUE(exportAll());
   frame::installErrorHandler(to->rt);
@@ -474,5 +474,6 @@ TEST_F(Packages, ADamagedIndexMetByAnImporterEndsWithTheDamagedFile) {
   }
   EXPECT_EQ(ended, "1:Fisierul " + to->dir + "DOC1.NTX este deteriorat");
   EXPECT_FALSE(frame::inTransaction(to->rt));
-  EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
+  // The rollback meets the damaged index too: its journal stays whole for the next start.
+  EXPECT_TRUE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
 }
