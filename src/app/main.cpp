@@ -144,6 +144,20 @@ int main(int argc, char** argv) {
   } catch (xb::XbError& e) {
     frame::consoleLine(rt, std::string("EROARE: ") + e.what());
     level = 3;
+  } catch (dbf::Error& e) {
+    // A table's error no handler saw (a full disk, a damaged index): reported as the error
+    // handler reports it, the open transaction rolled back first when the disk is full.
+    level = 3;
+    try {
+      frame::raiseTableError(rt, e, "");
+    } catch (xb::ProgramExit& x) {
+      level = x.level;
+    } catch (std::exception& again) {
+      frame::consoleLine(rt, std::string("EROARE: ") + again.what());
+    }
+  } catch (std::exception& e) {
+    frame::consoleLine(rt, std::string("EROARE: ") + e.what());
+    level = 3;
   }
   screen.close();
   for (auto& l : frame::state(rt).consoleLines) std::printf("%s\n", l.c_str());

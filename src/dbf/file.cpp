@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include "dbf/error.h"
 #include "dbf/locks.h"
+#include "dbf/write_barrier.h"
 
 namespace dbf {
 
@@ -90,7 +92,66 @@ void File::readExact(void* buf, size_t n, uint64_t offset, const char* what) con
   if (readSome(buf, n, offset) != n) throw Error(ErrorCode::Corrupt, path_, std::string("file ends inside ") + what);
 }
 
+namespace {
+std::atomic<int64_t> growthBudget{-1};
+std::atomic<void (*)()> writeBarrier{nullptr};
+
+// The descriptors written since their last sync, by number: a sync of a file this process did
+// not write since is skipped (a commit that makes a transaction's tables durable syncs only
+// those it changed).
+std::vector<bool> writtenFds;
+
+void markWritten(int fd) {
+  if (fd < 0) return;
+  if (size_t(fd) >= writtenFds.size()) writtenFds.resize(size_t(fd) + 64);
+  writtenFds[size_t(fd)] = true;
+}
+
+bool takeWritten(int fd) {
+  if (fd < 0 || size_t(fd) >= writtenFds.size() || !writtenFds[size_t(fd)]) return false;
+  writtenFds[size_t(fd)] = false;
+  return true;
+}
+
+// The write that follows may reach the disk at any time: the journal first.
+inline void beforeWrite(int fd) {
+  if (auto fn = writeBarrier.load(std::memory_order_relaxed)) [[unlikely]] {
+    writeBarrier.store(nullptr, std::memory_order_relaxed);
+    try {
+      fn();
+    } catch (...) {
+      writeBarrier.store(fn, std::memory_order_relaxed);
+      throw;
+    }
+  }
+  markWritten(fd);
+}
+}  // namespace
+
+void setWriteBarrier(void (*fn)()) { writeBarrier.store(fn, std::memory_order_relaxed); }
+
+void setGrowthBudget(int64_t bytes) { growthBudget = bytes; }
+
+int growthFault(int fd, uint64_t offset, size_t n) {
+  if (growthBudget.load(std::memory_order_relaxed) < 0) [[likely]]
+    return 0;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return 0;
+  const uint64_t end = offset + n, size = static_cast<uint64_t>(st.st_size);
+  if (end <= size) return 0;
+  const int64_t grow = static_cast<int64_t>(end - size);
+  if (grow > growthBudget) {
+    growthBudget = 0;
+    return ENOSPC;
+  }
+  growthBudget -= grow;
+  return 0;
+}
+
 void File::writeAt(const void* buf, size_t n, uint64_t offset) {
+  if (int e = growthFault(fd_, offset, n)) [[unlikely]]
+    throw Error(ErrorCode::Write, path_, "write failed", e);
+  beforeWrite(fd_);
   size_t done = 0;
   auto p = static_cast<const char*>(buf);
   while (done < n) {
@@ -112,18 +173,21 @@ uint64_t File::size() const {
 }
 
 void File::truncate(uint64_t size) {
+  beforeWrite(fd_);
   if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorCode::Write, path_, "cannot truncate", errno);
   known_ = size;
 }
 
 // Pages changed through the head mapping are the file's dirty pages too: fsync writes them.
 void File::sync() {
+  if (!takeWritten(fd_)) return;
   if (::fsync(fd_) != 0) throw Error(ErrorCode::Write, path_, "fsync failed", errno);
 }
 
 void File::close() {
   unmapHead();
   if (fd_ >= 0) {
+    takeWritten(fd_);
     ::close(fd_);
     fd_ = -1;
   }
@@ -185,6 +249,7 @@ bool File::reachMapped(uint64_t end) {
 
 bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
   if (readOnly_ || !reachMapped(offset + n)) return false;
+  beforeWrite(fd_);
   std::memcpy(body_ + offset, buf, n);
   return true;
 }
@@ -204,9 +269,11 @@ uint32_t File::headLoad32(size_t off) const {
   return fromLE(__atomic_load_n(reinterpret_cast<const uint32_t*>(head_ + off), __ATOMIC_ACQUIRE));
 }
 void File::headStore16(size_t off, uint16_t v) {
+  beforeWrite(fd_);
   __atomic_store_n(reinterpret_cast<uint16_t*>(head_ + off), fromLE(v), __ATOMIC_RELEASE);
 }
 void File::headStore32(size_t off, uint32_t v) {
+  beforeWrite(fd_);
   __atomic_store_n(reinterpret_cast<uint32_t*>(head_ + off), fromLE(v), __ATOMIC_RELEASE);
 }
 

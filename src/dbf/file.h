@@ -79,6 +79,13 @@ class File {
   std::string path_;
 };
 
+// A full disk, for tests: from the call on, files may grow by budget bytes in all, and a write
+// past that fails with ENOSPC as on a full file system (writes inside a file's length still
+// succeed). Negative: no limit (the default).
+void setGrowthBudget(int64_t bytes);
+// ENOSPC when writing n bytes at offset of fd passes the budget (else 0, the growth counted).
+int growthFault(int fd, uint64_t offset, size_t n);
+
 // Little-endian field access used by every file format here.
 inline uint16_t getLE16(const void* p) {
   auto b = static_cast<const uint8_t*>(p);

@@ -940,16 +940,38 @@ bool Index::seekPrefix(Cursor& c, std::string_view prefix, bool lastOne) {
   };
   auto matches = [&](const Cursor& cur) { return std::memcmp(key(cur).data(), pp, len) == 0; };
   if (!lastOne) {
-    bool any = descend(c, [&](const char* ek, uint32_t) { return cmp(ek) < 0; });
-    return any && matches(c);
+    auto before = [&](const char* ek, uint32_t) { return cmp(ek) < 0; };
+    bool any = descend(c, before);
+    if (any && matches(c)) return true;
+    checkPathOrder(before);
+    return false;
   }
   Cursor after;
-  bool any = descend(after, [&](const char* ek, uint32_t) { return cmp(ek) <= 0; });
+  auto before = [&](const char* ek, uint32_t) { return cmp(ek) <= 0; };
+  bool any = descend(after, before);
   c = after;
   bool got = any ? prev(c) : last(c);
   if (got && matches(c)) return true;
+  checkPathOrder(before);
   c = after;
   return false;
+}
+
+// A key not found may be one a damaged page hides: the pages the search passed through must
+// hold their keys in order, else the index is damaged (not the key absent).
+template <class Before>
+void Index::checkPathOrder(Before before) {
+  Cursor probe;
+  descendPath(probe, before);
+  const bool desc = info_.descending;
+  for (int level = 0; level < probe.depth; ++level) {
+    uint8_t* p = page(probe.path[level].page);
+    for (int i = 1; i < count(p); ++i) {
+      const int r = keyOrder(keyAt(p, i - 1), keyAt(p, i), info_.keySize);
+      if (desc ? r < 0 : r > 0)
+        corrupt("keys out of order in the page at offset " + std::to_string(probe.path[level].page));
+    }
+  }
 }
 
 // --- updates ----------------------------------------------------------------------------------

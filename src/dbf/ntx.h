@@ -247,6 +247,8 @@ class Index : public CacheUser {
   template <class Before>
   bool descend(Cursor& c, Before before);
   int exactLevel(const Cursor& c, const char* key, uint32_t recno);
+  template <class Before>
+  void checkPathOrder(Before before);
   bool settle(Cursor& c);
 
   File file_;

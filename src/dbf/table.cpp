@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <optional>
+#include <new>
 #include <span>
 #include <cstdio>
 #include <cstring>
@@ -45,11 +45,16 @@ struct Nested {
 
 // The update locks of the indexes a record write changes, each index marked busy as its lock is
 // taken; ended last to first, each clearing its mark. Left by an exception, they keep the marks.
+// A scope's end writes the index and may throw (a full disk): each is ended by an explicit
+// destructor call, never inside a noexcept reset, so the error reaches the caller.
 class UpdateScopes {
  public:
+  UpdateScopes() = default;
+  UpdateScopes(const UpdateScopes&) = delete;
+  UpdateScopes& operator=(const UpdateScopes&) = delete;
   // mark: put the busy mark on disk now, before the record is written.
   void open(Index& ix, bool mark = true) {
-    scopes_[n_].emplace(ix);
+    new (slot(n_)) Index::WriteScope(ix);
     ++n_;
     if (mark) ix.beginUpdate();
   }
@@ -58,7 +63,7 @@ class UpdateScopes {
     while (n_ > 0) {
       --n_;
       try {
-        scopes_[n_].reset();
+        slot(n_)->~WriteScope();
       } catch (...) {
         if (!first) first = std::current_exception();
       }
@@ -69,13 +74,17 @@ class UpdateScopes {
     while (n_ > 0) {
       --n_;
       try {
-        scopes_[n_].reset();
+        slot(n_)->~WriteScope();
       } catch (...) {}
     }
   }
 
  private:
-  std::array<std::optional<Index::WriteScope>, Table::kMaxIndexes> scopes_;
+  Index::WriteScope* slot(size_t i) { return std::launder(reinterpret_cast<Index::WriteScope*>(room_[i].bytes)); }
+  struct Room {
+    alignas(Index::WriteScope) unsigned char bytes[sizeof(Index::WriteScope)];
+  };
+  std::array<Room, Table::kMaxIndexes> room_;
   size_t n_ = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include "frame/file_errors.h"
 #include "frame/frame.h"
+#include "frame/journal.h"
 #include "frame/screen_glue.h"
 #include "frame/upcalls.h"
 #include "xbase/compiler.h"
@@ -33,6 +34,8 @@ struct ErrorState {
   ErrorLogSettings log;
   int printerNesting = 0;
   int refuseTooWide = 0;
+  int refuseFullDisk = 0;
+  bool fullDiskRollback = false;  // the rollback of a full disk's end is running
 };
 
 ErrorState& estate(Runtime& rt) { return rt.state<ErrorState>(); }
@@ -134,9 +137,38 @@ void reportDamagedFile(Runtime& rt, const xb::ErrorObject& e) {
   zEnd(rt, 1, "Fisierul " + e.filename + " este deteriorat", all);
 }
 
+// A write refused for want of room: the open transaction goes back while the records it
+// changed are still those its journal holds, then the program ends saying which file.
+void endOnFullDisk(Runtime& rt, const std::string& text, const xb::ErrorObject* e) {
+  ErrorState& st = estate(rt);
+  if (st.refuseFullDisk > 0) throw FullDisk{text};
+  // A rollback that itself finds no room leaves the journal for the next start.
+  if (inTransaction(rt) && !st.fullDiskRollback) {
+    st.fullDiskRollback = true;
+    try {
+      rollbackTransaction(rt, currentTransaction(rt));
+    } catch (xb::ProgramExit&) {
+      st.fullDiskRollback = false;
+      throw;
+    } catch (...) {
+      // The journal stays; the next start offers the rollback.
+    }
+    st.fullDiskRollback = false;
+  }
+  logError(rt, e, Value::string(text));
+  zEnd(rt, 1, text);
+}
+
+Value raiseTableError(Runtime& rt, const dbf::Error& e, const std::string& operation) {
+  return zError(rt, xdb::tableError(e, operation));
+}
+
 TooWide tooWide(Runtime& rt, const xb::ErrorObject& e) {
   return {e.operation, e.args.empty() ? std::string() : std::string(xb::alltrim(xb::displayText(e.args[0], rt.settings)))};
 }
+
+RefuseFullDisk::RefuseFullDisk(Runtime& rt) : rt_(rt) { ++estate(rt).refuseFullDisk; }
+RefuseFullDisk::~RefuseFullDisk() { --estate(rt_).refuseFullDisk; }
 
 RefuseTooWide::RefuseTooWide(Runtime& rt) : rt_(rt) { ++estate(rt).refuseTooWide; }
 RefuseTooWide::~RefuseTooWide() { --estate(rt_).refuseTooWide; }
@@ -161,7 +193,8 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
     rt.clock().sleep(0.5);
     return Value::logical(true);
   }
-  const std::string file = xb::upper(e.filename);
+  // As it is: upper-cased it would name another file, or none, on this system.
+  const std::string& file = e.filename;
   if (isOpenOrCreate(e) && (e.osCode == 2 || e.osCode == 3)) {
     // The system says "not found" for a missing directory too: the directory is looked at.
     const bool noDir = e.osCode == 3 || !directoryOfExists(e.filename);
@@ -186,6 +219,7 @@ Value zError(Runtime& rt, const xb::ErrorPtr& ep) {
       return r;
     }
   }
+  if (diskFull(e)) endOnFullDisk(rt, fileErrorText(e), &e);
   std::string text = errorText(e);
   if (isDamagedFile(e)) reportDamagedFile(rt, e);
   Value prg = rt.getVarOr("PRG_EXEC_POBJ");

@@ -10,6 +10,10 @@
 #include "xbase/error.h"
 #include "xbase/runtime.h"
 
+namespace dbf {
+class Error;
+}
+
 namespace frame {
 
 using xb::Runtime;
@@ -48,6 +52,26 @@ std::string errorText(const xb::ErrorObject& e);
 // A table, index or memo that cannot be read: the whole explanation in a
 // window and in the error log, then the end (level 1). The file is left alone.
 [[noreturn]] void reportDamagedFile(Runtime& rt, const xb::ErrorObject& e);
+// While a RefuseFullDisk lives, a write refused for want of room is thrown as FullDisk (its
+// text "Disc plin: <file> ...") for the caller to refuse its work whole, instead of the end.
+struct FullDisk {
+  std::string text;
+};
+class RefuseFullDisk {
+ public:
+  explicit RefuseFullDisk(Runtime& rt);
+  ~RefuseFullDisk();
+  RefuseFullDisk(const RefuseFullDisk&) = delete;
+  RefuseFullDisk& operator=(const RefuseFullDisk&) = delete;
+
+ private:
+  Runtime& rt_;
+};
+// A write refused for want of room: the open transaction rolled back, the end (level 1) with
+// "Disc plin: <file> ...".
+[[noreturn]] void endOnFullDisk(Runtime& rt, const std::string& text, const xb::ErrorObject* e = nullptr);
+// An error of the table layer that reached no work area's handling, resolved as zError does.
+Value raiseTableError(Runtime& rt, const dbf::Error& e, const std::string& operation);
 // Writes the error log; message is a text or an array of lines.
 void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message);
 // Makes Z_ERROR the error block; returns the block that was in force.

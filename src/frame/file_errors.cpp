@@ -1,5 +1,7 @@
 #include "frame/file_errors.h"
 
+#include <cerrno>
+
 #include "dbf/error.h"
 #include "xdb/error_texts.h"
 #include "xbase/text.h"
@@ -22,6 +24,15 @@ Kind kindOf(const std::string& file) {
 }
 
 }  // namespace
+
+bool diskFull(const dbf::Error& e) {
+  return (e.code() == dbf::ErrorCode::Write || e.code() == dbf::ErrorCode::Create) &&
+         (e.osError() == ENOSPC || e.osError() == EDQUOT || e.osError() == EFBIG);
+}
+
+bool diskFull(const xb::ErrorObject& e) {
+  return (e.genCode == xb::EG_WRITE || e.genCode == xb::EG_CREATE) && e.osCode == 112;
+}
 
 std::string fileErrorText(const dbf::Error& e) {
   using E = dbf::ErrorCode;
@@ -67,7 +78,7 @@ std::string fileErrorText(const dbf::Error& e) {
   }
   std::string t = e.fileName().empty() ? what : e.fileName() + ": " + what;
   if (e.osError() != 0) t += " (" + xdb::systemErrorText(e.osError()) + ")";
-  return t;
+  return diskFull(e) ? "Disc plin: " + t : t;
 }
 
 std::string fileErrorText(const xb::ErrorObject& e) {
@@ -107,10 +118,13 @@ std::string fileErrorText(const xb::ErrorObject& e) {
     case 32:
       t += " (folosit exclusiv de alt program)";
       break;
+    case 112:
+      t += " (discul este plin)";
+      break;
     default:
       t += " (eroare DOS " + std::to_string(e.osCode) + ")";
   }
-  return t;
+  return diskFull(e) ? "Disc plin: " + t : t;
 }
 
 bool isDamagedFile(const xb::ErrorObject& e) {

@@ -18,6 +18,10 @@ namespace frame {
 // "<file>: nu poate fi creat (o parte a caii nu este un director)".
 std::string fileErrorText(const dbf::Error& e);
 
+// A write refused for want of room: "Disc plin: <file> nu poate fi scris (...)".
+bool diskFull(const dbf::Error& e);
+bool diskFull(const xb::ErrorObject& e);
+
 // The same for an error of the runtime that names a file (DOS codes).
 std::string fileErrorText(const xb::ErrorObject& e);
 

@@ -1,5 +1,7 @@
 #include "frame/files.h"
 
+#include "frame/errorsys.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,6 +84,8 @@ void setFileError(Runtime& rt, int osError) { fileState(rt).lastError = osError;
 
 void checkFileError(Runtime& rt, std::string_view file) {
   int e = lastFileError(rt);
+  if (e == ENOSPC || e == EDQUOT || e == EFBIG)
+    endOnFullDisk(rt, "Disc plin: " + std::string(xb::alltrim(file)) + ": nu poate fi scris (discul este plin)");
   if (e != 0) zEnd(rt, 1, "Eroare DOS " + std::to_string(e) + " ptr. fisierul " + xb::upper(xb::alltrim(file)));
 }
 

@@ -8,8 +8,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
+#include "dbf/error.h"
+#include "dbf/write_barrier.h"
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
+#include "frame/file_errors.h"
 #include "frame/files.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
@@ -46,10 +51,13 @@ struct JournalState {
   std::string file;  // its journal file
   uint64_t offset = 0;
   std::vector<std::string> critical;
+  std::vector<std::string> touched;  // the aliases journaled: their tables reach the disk at the end
+  std::set<std::pair<std::string, int64_t>> imaged;  // the records whose before-image it holds
   int lockArea = 0;  // work area of the lock table while it is held
 };
 
 JournalState& jstate(Runtime& rt) { return rt.state<JournalState>(); }
+void forgetPending(const std::string& file);
 
 bool exists(const std::string& p) {
   struct stat st {};
@@ -110,8 +118,13 @@ void ensureLockTable(Runtime& rt, const std::string& path) {
   std::string tmp = path + "." + std::to_string(::getpid()) + ".new";
   try {
     dbf::Table::create(tmp, {dbf::charField("JRN", 1)});
-  } catch (const dbf::Error&) {
+  } catch (const dbf::Error& e) {
     ::unlink(tmp.c_str());
+    // A directory nobody may write in is told as such, not as the lock table missing.
+    const int os = e.osError();
+    if (os == EACCES || os == EROFS || os == EPERM)
+      zEnd(rt, 1, "Director numai pentru citire: " + fileErrorText(e) + " !");
+    if (os == ENOSPC || os == EDQUOT) endOnFullDisk(rt, fileErrorText(e));
     return;  // the open that follows reports the problem
   }
   if (::link(tmp.c_str(), path.c_str()) != 0 && errno != EEXIST) setFileError(rt, errno);
@@ -155,10 +168,102 @@ void endState(Runtime& rt) {
   js.file.clear();
   js.offset = 0;
   js.critical.clear();
+  js.touched.clear();
+  js.imaged.clear();
+  forgetPending(js.file);
 }
 
 void commitAll(Runtime& rt) {
   for (auto& [n, a] : xdb::workAreas(rt).areas()) a->table->commit();
+}
+
+// The tables of these aliases, written and forced to the disk: the journal that covers them may
+// go only once what it protects cannot be lost by a power cut. The others are committed.
+void commitDurably(Runtime& rt, const std::vector<std::string>& aliases) {
+  auto& w = xdb::workAreas(rt);
+  for (auto& [n, a] : w.areas()) {
+    bool named = false;
+    for (const std::string& x : aliases) named = named || (a->table && w.areaOfAlias(x) == n);
+    a->table->commit(named);
+  }
+}
+
+// The journals of this process written since their last sync. Write-ahead without a sync a
+// record: what a journal holds reaches the disk before the next write of any table (the
+// table layer's barrier), so one sync covers every record journaled since the last table
+// write, and a record journaled without a table write after it costs none.
+struct Pending {
+  std::string file;
+  bool directory;  // a new journal: its name too
+};
+std::vector<Pending> pendingJournals;
+
+int syncFile(const std::string& path, bool directory) {
+  int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_WRONLY) | O_CLOEXEC);
+  // A journal gone (its transaction ended or rolled back elsewhere) covers nothing any more; a
+  // directory that cannot be opened has no sync to ask.
+  if (fd < 0) return directory || errno == ENOENT ? 0 : errno;
+  int rc;
+  do rc = directory ? ::fsync(fd) : ::fdatasync(fd);
+  while (rc != 0 && errno == EINTR);
+  const int err = rc != 0 ? errno : 0;
+  ::close(fd);
+  return err;
+}
+
+std::string directoryOf(const std::string& file) {
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "." : file.substr(0, slash + 1);
+}
+
+void syncPendingJournals() {
+  while (!pendingJournals.empty()) {
+    const Pending& p = pendingJournals.back();
+    if (int e = syncFile(p.file, false)) throw dbf::Error(dbf::ErrorCode::Write, p.file, "fdatasync failed", e);
+    if (p.directory) syncFile(directoryOf(p.file), true);
+    pendingJournals.pop_back();
+  }
+}
+
+void markPending(const std::string& file, bool directory) {
+  for (Pending& p : pendingJournals)
+    if (p.file == file) {
+      p.directory = p.directory || directory;
+      return dbf::setWriteBarrier(syncPendingJournals);
+    }
+  pendingJournals.push_back({file, directory});
+  dbf::setWriteBarrier(syncPendingJournals);
+}
+
+// A journal about to go: nothing of it needs the disk.
+void forgetPending(const std::string& file) {
+  std::erase_if(pendingJournals, [&](const Pending& p) { return p.file == file; });
+  if (pendingJournals.empty()) dbf::setWriteBarrier(nullptr);
+}
+
+// A record's before-image carries a check of its descriptor and image at its end: a record a
+// power cut or a kill left torn is told from a whole one (a table keeps only the fields it has).
+constexpr size_t kImageCheck = 8;
+
+std::string checkOf(std::string_view bytes) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", h);
+  return b;
+}
+
+// The width of a before-image of t without its check.
+size_t imageWidth(const dbf::Table& t) {
+  size_t n = 1;
+  for (size_t f = 0; f < t.fieldCount(); ++f) {
+    const dbf::FieldDesc& d = t.field(f);
+    n += d.type == dbf::FieldType::Date      ? 8
+         : d.type == dbf::FieldType::Logical ? 1
+         : d.type == dbf::FieldType::Memo    ? 10
+                                             : d.length;
+  }
+  return n;
 }
 
 struct FileDesc {
@@ -230,6 +335,22 @@ bool parseDescriptor(const std::string& d, ChainRecord& r) {
   return true;
 }
 
+// A record whose image is as long as its table's with the check: written whole in one write.
+bool checkedRecord(Runtime& rt, const ChainRecord& r) {
+  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, r.alias));
+  return a && a->table && r.length == imageWidth(*a->table) + kImageCheck;
+}
+
+// The record is all in the file and its image passes its check.
+bool wholeRecord(int fd, const std::string& desc, const ChainRecord& r, uint64_t size) {
+  if (r.offset + kJurDescriptor + r.length > size) return false;
+  if (r.length == 0) return true;
+  std::string img(r.length, '\0');
+  if (::pread(fd, img.data(), img.size(), off_t(r.offset + kJurDescriptor)) != ssize_t(img.size())) return false;
+  const size_t body = r.length - kImageCheck;
+  return checkOf(desc + img.substr(0, body)) == img.substr(body);
+}
+
 }  // namespace
 
 std::string journalFile(Runtime& rt, const std::string& name) {
@@ -266,8 +387,8 @@ void xFWrite(Runtime& rt, const std::string& file, uint64_t offset, const std::s
   setFileError(rt, f.fd < 0 ? errno : 0);
   checkFileError(rt, file);
   size_t done = 0;
-  int err = 0;
-  while (done < data.size()) {
+  int err = dbf::growthFault(f.fd, offset, data.size());
+  while (err == 0 && done < data.size()) {
     ssize_t w = ::pwrite(f.fd, data.data() + done, data.size() - done, off_t(offset + done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
@@ -367,9 +488,12 @@ Value begTransaction(Runtime& rt, const std::string& nameIn) {
     setFileError(rt, f.fd < 0 ? errno : 0);
     checkFileError(rt, file);
     std::string h = header(rt);
-    ssize_t w = ::write(f.fd, h.data(), h.size());
-    setFileError(rt, w == ssize_t(h.size()) ? 0 : (w < 0 ? errno : EIO));
+    int fault = dbf::growthFault(f.fd, 0, h.size());
+    ssize_t w = fault ? -1 : ::write(f.fd, h.data(), h.size());
+    setFileError(rt, w == ssize_t(h.size()) ? 0 : (fault ? fault : w < 0 ? errno : EIO));
     checkFileError(rt, file);
+    // Whole on the disk, its name too, before any table write it is to cover.
+    markPending(file, true);
     int rc = ::close(f.fd);
     f.fd = -1;
     setFileError(rt, rc != 0 ? errno : 0);
@@ -398,6 +522,8 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
     zEnd(rt, 2, "Fisierul " + alias + " nu este definit in catalogul fisierelor, nu poate fi jurnalizat");
   if (recno < 1) zEnd(rt, 2, "Numar de articol eronat la jurnalizare in " + alias + ": " + std::to_string(recno));
   if (recno >= kJurMaxRecNb) zEnd(rt, 1, "depasire numar maxim de articole admise in " + alias);
+  // A record whose image the journal holds already: the rollback puts that one back, the first.
+  if (op == "E" && js.imaged.contains({xb::upper(alias), recno})) return;
 
   std::string img;
   if (op == "E") {
@@ -414,20 +540,23 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
       img = beforeImage(t);
     }
   }
+  const size_t length = img.empty() ? 0 : img.size() + kImageCheck;
   std::string desc =
-      padLeft(std::to_string(img.size()), 6) + padRight(alias, kJurAliasWidth) + padLeft(std::to_string(recno), 7) + op;
-  // Fill, image, descriptor: until the descriptor is there the chain still
-  // ends at the previous record.
+      padLeft(std::to_string(length), 6) + padRight(alias, kJurAliasWidth) + padLeft(std::to_string(recno), 7) + op;
+  if (!img.empty()) img += checkOf(desc + img);
+  // Descriptor, checked image and the chain's new end in one write over the old end: a record
+  // cut short by a kill or a power cut fails its check (or lacks its descriptor) and ends the
+  // chain. Write-ahead: it reaches the disk before the next table write (the barrier), so a
+  // torn record covers no change the disk holds.
   crashpoint::pass();
-  xFWrite(rt, js.file, js.offset, std::string(2 * kJurDescriptor + img.size(), '#'));
+  xFWrite(rt, js.file, js.offset, desc + img + std::string(kJurDescriptor, '#'));
+  markPending(js.file, false);
   crashpoint::pass();
-  if (!img.empty()) {
-    xFWrite(rt, js.file, js.offset + kJurDescriptor, img);
-    crashpoint::pass();
-  }
-  xFWrite(rt, js.file, js.offset, desc);
-  crashpoint::pass();
-  js.offset += kJurDescriptor + img.size();
+  if (op == "E") js.imaged.insert({xb::upper(alias), recno});
+  bool touched = false;
+  for (auto& a : js.touched) touched = touched || xb::upperEquals(a, alias);
+  if (!touched) js.touched.push_back(alias);
+  js.offset += kJurDescriptor + length;
   if (recno >= criticalNumber(rt)) {
     bool known = false;
     for (auto& a : js.critical) known = known || xb::upperEquals(a, alias);
@@ -450,7 +579,7 @@ bool addRecJournaled(Runtime& rt, const std::string& alias, const Value& seconds
 void endTransaction(Runtime& rt) {
   JournalState& js = jstate(rt);
   if (js.name.empty()) zEnd(rt, 2, "Incercare de a termina o tranzactie neinceputa");
-  commitAll(rt);
+  commitDurably(rt, js.touched);
   crashpoint::pass();
   js.offset = 0;
   if (!safeErase(rt, js.file, Value())) zEnd(rt, 2, "Fisierul jurnal " + js.file + " nu poate fi sters !");
@@ -504,10 +633,19 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   bool ok = true;
   // A file shorter than its header was left by a process that died while
   // creating it: there is no record to restore.
+  // Told all the same: whoever recovers looks at the station's last documents.
+  if (uint64_t(st.st_size) < kJurHeaderSize)
+    showError(rt, "Jurnalul " + file + " este incomplet (" + std::to_string(st.st_size) +
+                      " octeti): programul s-a oprit cind il crea. Nu are articole de refacut;"
+                      " verificati ultimul document al statiei.");
   if (uint64_t(st.st_size) >= kJurHeaderSize) {
     uint64_t off = kJurChainStart;
-    ::lseek(f.fd, off_t(off), SEEK_SET);
+    // A record written whole in one write, its end included, may be cut short by a kill or a
+    // power cut: there the chain ends (the barrier kept its table write from being made).
+    bool mayBeCut = false;
     for (;;) {
+      if (mayBeCut && off + kJurDescriptor > uint64_t(st.st_size)) break;
+      ::lseek(f.fd, off_t(off), SEEK_SET);
       std::string d = xFRead(rt, f.fd, kJurDescriptor);
       if (d.find('#') != std::string::npos) break;
       ChainRecord r{};
@@ -522,9 +660,10 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
           break;
         }
       }
+      mayBeCut = r.length == 0 || checkedRecord(rt, r);
+      if (mayBeCut && !wholeRecord(f.fd, d, r, uint64_t(st.st_size))) break;
       chain.push_back(r);
       off += kJurDescriptor + r.length;
-      ::lseek(f.fd, off_t(off), SEEK_SET);
     }
   }
   if (ok) {
@@ -556,6 +695,8 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
       crashpoint::pass();
     }
   }
+  // What the rollback put back reaches the disk before the journal that holds it goes.
+  if (ok) commitDurably(rt, opened);
   tables.close();
   commitAll(rt);
   w.selectArea(keepArea);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <unordered_set>
 
 #include "frame/catalogue.h"
 #include "frame/files.h"
@@ -310,13 +311,41 @@ struct Walk {
   }
 
   void advance() {
+    ++advances;
+    const uint64_t before = position();
+    if (before) seen.insert(before);
     const Value& per = o.at(PO_PERLINE);
     if (per.isBlock()) {
       rt.evalBlock(per, {o.value()});
-      return;
+    } else {
+      Values one{num(1)};
+      if (skipFn) rt.callFunction(*skipFn, one);
     }
-    Values one{num(1)};
-    if (skipFn) rt.callFunction(*skipFn, one);
+    const uint64_t after = position();
+    if (after && !seen.insert(after).second) notAdvancing();
+  }
+
+  // ---- a walk that does not advance (a skip that stays, expressions that move the table
+  // back, a group key no record ever matches) would print for ever: it stops, said.
+  std::unordered_set<uint64_t> seen;  // area and record of each line printed
+  long advances = 0;
+  uint64_t position() {
+    // A work file of the list (an array) is walked by its own position, not the table's.
+    if (rt.getVarOr("X_WFILE").isArray()) return 0;
+    auto& w = xdb::workAreas(rt);
+    xdb::Area* a = w.current();
+    if (!a || !a->table || a->table->eof()) return 0;
+    return uint64_t(uint32_t(w.currentArea())) << 32 | a->table->recno();
+  }
+  [[noreturn]] void notAdvancing() {
+    errorMessage(rt, "Listarea nu avanseaza (cheia de grupare sau expresiile ei muta tabela): oprita !");
+    st.status = kStatusAbandon;
+    abortListing();
+  }
+  void walkAdvancing(int level) {
+    const long was = advances;
+    walk(level);
+    if (advances == was) notAdvancing();
   }
 
   // ---- totals
@@ -583,7 +612,7 @@ struct Walk {
         advance();
       }
     } else {
-      while (condition(level)) walk(level + 1);
+      while (condition(level)) walkAdvancing(level + 1);
     }
     o.setLevel(level);
     totalBlock(level);
@@ -602,7 +631,7 @@ struct Walk {
         advance();
       }
     } else {
-      while (whileHolds()) walk(1);
+      while (whileHolds()) walkAdvancing(1);
     }
     o.setLevel(0);
     call(rt, o.at(PO_AFTER), {o.value()});

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <pugixml.hpp>
@@ -142,7 +143,8 @@ std::unique_ptr<pugi::xml_document> zGetBnrXml(Runtime& rt, const std::string& a
   // The yearly feed is a few hundred kilobytes: a file far larger is no feed and is not read.
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxFeedBytes) {
-    *message = "Eroare structura(" + address + ")!";
+    *message = "Fisier prea mare(" + address + "): " + std::to_string(st.st_size >> 20) + " MB, cel mult " +
+               std::to_string(kMaxFeedBytes >> 20) + " MB !";
     return nullptr;
   }
   if (!xb::readWholeFile(file, text) || text.empty()) {
@@ -160,6 +162,30 @@ std::unique_ptr<pugi::xml_document> zGetBnrXml(Runtime& rt, const std::string& a
   return doc;
 }
 
+namespace {
+
+// The largest rate the rates table holds (CURS, 12 digits with 6 decimals).
+constexpr double kMaxRate = 99999.999999;
+
+// A number of the feed as the bank writes it: digits with at most one "." between them, blanks
+// around. Anything else ("5,09", "1e308", "0x10", "nan", "-") is no rate: -1.
+double feedNumber(const std::string& textIn) {
+  const std::string text(xb::alltrim(textIn));
+  size_t digits = 0, points = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9')
+      ++digits;
+    else if (c == '.')
+      ++points;
+    else
+      return -1;
+  }
+  if (digits == 0 || points > 1 || text.front() == '.' || text.back() == '.' || text.size() > 20) return -1;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace
+
 void zBnrIncCurs(Runtime& rt, const pugi::xml_node& cube) {
   const int64_t day = isoDay(cube.attribute("date").value());
   if (day <= 0) return;
@@ -170,12 +196,12 @@ void zBnrIncCurs(Runtime& rt, const pugi::xml_node& cube) {
   for (pugi::xml_node r : cube.children()) {
     pugi::xml_attribute cur = r.attribute("currency");
     if (!cur) continue;
-    double multiplier = r.attribute("multiplier").as_double(1);
-    if (multiplier == 0) multiplier = 1;
-    double v = std::atof(r.child_value()) / multiplier;
-    // A rate or multiplier that is not a positive finite number is kept as 0, which is refused
-    // where the rate is asked for.
-    if (!std::isfinite(v) || !std::isfinite(multiplier) || v <= 0 || multiplier < 0) v = 0;
+    pugi::xml_attribute m = r.attribute("multiplier");
+    double multiplier = m ? feedNumber(m.value()) : 1;
+    double v = multiplier > 0 ? feedNumber(r.child_value()) / multiplier : 0;
+    // A rate or multiplier that is not a plain positive number, or a rate the rates table
+    // cannot hold, is kept as 0, which is refused where the rate is asked for.
+    if (!std::isfinite(v) || v <= 0 || v > kMaxRate) v = 0;
     day_rates[xb::upper(std::string(xb::alltrim(cur.value())))] = std::round(v * 1e6) / 1e6;
   }
 }

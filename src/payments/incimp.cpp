@@ -102,6 +102,8 @@ class RowImporter {
     if (taken(journal, type, number)) return pacRefuse(rt_, "Document existent: " + type + number + " !");
     if (pacGiven(rt_, "DOC_OBS1FAC")) setBuf(rt_, "OBS1FAC", str(padTo(pacText(rt_, "DOC_OBS1FAC"), 40)));
     setBuf(rt_, "OBS2FAC", str(padTo(pacText(rt_, "DOC_OBS2FAC"), bufStr(rt_, "OBS2FAC").size())));
+    if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_VAL", "DOC_VALV"}); !bad.empty())
+      return pacRefuse(rt_, bad);
     setBuf(rt_, "SUMA", Value::number(amount("DOC_VAL"), 12, 2));
     setBuf(rt_, "SUMAVAL", Value::number(amount("DOC_VALV"), 12, 2));
 
@@ -128,10 +130,7 @@ class RowImporter {
     const Value v = shell::pacReadFld(rt_, name);
     return v.isDate() ? v.asDate() : 0;
   }
-  double amount(const char* name) {
-    const Value v = shell::pacReadFld(rt_, name);
-    return v.isNumber() ? v.asNumber() : 0;
-  }
+  double amount(const char* name) { return shell::pacNumber(rt_, name); }
   std::string remark(const std::string& number, int64_t d) {
     return padTo(trimmed(number) + "-" + incDateText(rt_, d), 40);
   }

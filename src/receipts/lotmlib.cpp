@@ -112,10 +112,9 @@ std::string lotmCrrind(Runtime& rt) {
     Value v = shell::pacReadFld(rt, name);
     return v.isString() ? v.asString() : std::string();
   };
-  auto number = [&](const char* name) {
-    Value v = shell::pacReadFld(rt, name);
-    return v.isNumber() ? v.asNumber() : 0.0;
-  };
+  // A price or quantity that is no number refuses the package, never stored as 0.
+  if (const std::string bad = shell::pacNotNumber(rt, {"CANT", "PUACH", "PULIV", "PUVIN"}); !bad.empty()) return bad;
+  auto number = [&](const char* name) { return shell::pacNumber(rt, name); };
   Fields tr{*tranT}, ar{*goodsT};
   const std::string flags = rt.getVarOr("TRAN_FL", Value::string("")).isString()
                                 ? rt.getVarOr("TRAN_FL", Value::string("")).asString()

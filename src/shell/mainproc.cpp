@@ -209,6 +209,10 @@ bool logStep(Runtime& rt, const std::string& text, bool open) {
 // "JUR_" + application code) is rolled back only on " DA ". A batch run with
 // nobody to answer must not work over the half-written update: false, and
 // the run ends; the next interactive start asks.
+// The exit level of a batch run refused so: an operator's scheduler tells it from a package
+// that failed (1) and from a reported error (3).
+constexpr int kExitUnfinishedTransaction = 4;
+
 bool offerRollback(Runtime& rt, const std::string& journal) {
   Value info = Value::newArray();
   Value r = frame::existTransaction(rt, journal, &info);
@@ -220,6 +224,8 @@ bool offerRollback(Runtime& rt, const std::string& journal) {
   if (!mstate(rt).batchCode.empty() && !frame::ui(rt).interactive()) {
     say(rt, "*** Tranzactie " + journal + " neterminata (statia " + std::string(xb::alltrim(item(0))) + ", " +
                 item(2) + " " + item(3) + "): refaceti-o la o lansare interactiva. Nu s-a executat nimic.");
+    say(rt, "*** Pana la refacere fiecare lansare fara meniu se opreste la fel (cod de iesire " +
+                std::to_string(kExitUnfinishedTransaction) + ").");
     return false;
   }
   std::vector<std::string> lines = {
@@ -644,7 +650,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
   const Value appl = rt.getVarOr("Z_APPLCODE");
   if (!offerRollback(rt, "JURDOLMA") ||
       !offerRollback(rt, "JUR_" + std::string(appl.isString() ? xb::alltrim(appl.asString()) : "")))
-    closeDown(rt, false, 1);
+    closeDown(rt, false, kExitUnfinishedTransaction);
   if (!rt.getVar("DATADOLMA").isDate() || rt.getVar("DATADOLMA").asDate() == 0) {
     opStat(rt, false);
     if (rt.getVar("DATADOLMA").asDate() == 0) {

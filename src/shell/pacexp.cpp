@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "dbf/fields.h"
 #include "frame/catalogue.h"
 #include "frame/errorsys.h"
+#include "frame/file_errors.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/menus.h"
@@ -18,6 +20,7 @@
 #include "scripts/gcmd.h"
 #include "services/text.h"
 #include "xbase/numfmt.h"
+#include "xbase/display.h"
 #include "shell/mainproc.h"
 #include "shell/upcalls.h"
 #include "xbase/text.h"
@@ -202,6 +205,55 @@ std::string pacUnfit(const dbf::Table& t, const std::vector<std::pair<const char
   return "";
 }
 
+namespace {
+
+// A text of a plain decimal number, the way packages carry one.
+bool plainNumber(std::string_view t, double* out) {
+  const std::string s(xb::alltrim(t));
+  size_t i = s.empty() || (s[0] != '-' && s[0] != '+') ? 0 : 1;
+  size_t digits = 0, points = 0;
+  for (size_t k = i; k < s.size(); ++k) {
+    if (s[k] >= '0' && s[k] <= '9')
+      ++digits;
+    else if (s[k] == '.' && ++points == 1)
+      continue;
+    else
+      return false;
+  }
+  if (digits == 0 || digits > 30) return false;
+  *out = std::strtod(s.c_str(), nullptr);
+  return std::isfinite(*out);
+}
+
+// 0 for NIL; false when the value is given but is no number.
+bool numberOf(const Value& v, double* out) {
+  *out = 0;
+  if (v.isNil()) return true;
+  if (v.isNumber()) {
+    *out = v.asNumber();
+    return std::isfinite(*out);
+  }
+  return v.isString() && plainNumber(v.asString(), out);
+}
+
+}  // namespace
+
+double pacNumber(Runtime& rt, const std::string& name) {
+  double v = 0;
+  return numberOf(pacReadFld(rt, name), &v) ? v : 0;
+}
+
+std::string pacNotNumber(Runtime& rt, const std::vector<const char*>& names) {
+  for (const char* n : names) {
+    const Value v = pacReadFld(rt, n);
+    double d;
+    if (!numberOf(v, &d))
+      return "Valoare numerica eronata in pachet: " + std::string(n) + " = " +
+             std::string(xb::alltrim(xb::displayText(v, rt.settings))) + " !";
+  }
+  return "";
+}
+
 bool pacSameValue(const Value& a, const Value& b) {
   auto blank = [](const Value& v) {
     return v.isNil() || (v.isString() && xb::alltrim(v.asString()).empty()) || (v.isDate() && v.asDate() == 0);
@@ -256,7 +308,29 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     if (!ok) failCheck(section);
   };
   std::string journaling;
+  // Whether the package started: kept here, where no column of the package can overwrite it.
+  bool started = false;
+  // A full disk inside the package refuses it; one met while abandoning it is the error
+  // handler's (the rollback is then left to the next start).
+  std::optional<frame::RefuseFullDisk> refuseFullDisk;
+  auto abandon = [&](const std::string& section, bool rollback) {
+    refuseFullDisk.reset();
+    pstate(rt).failed = true;
+    if (p.documentOver) p.documentOver(rt);
+    // A package stopped before it started has nothing to end: its message, if any, is all.
+    if (started) pacWriteFld(rt, "PAC_STARE", str("R"));
+    if (started && section != "PAC_SFIRSIT2") {
+      if (section != "PAC_SFIRSIT1") run.runQuiet("PAC_SFIRSIT1");
+      run.finishTransaction(rollback);
+      run.showAbandon();
+      run.runQuiet("PAC_SFIRSIT2");
+    } else {
+      run.finishTransaction(rollback);
+      run.showAbandon();
+    }
+  };
   const std::string logName = "Import: " + p.code + (p.journal.empty() ? "" : "/" + p.journal);
+  refuseFullDisk.emplace(rt);
   try {
     if (!run.open()) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     Value aliases = Value::newArray();
@@ -265,7 +339,12 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
       throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
     for (const std::string& alias : lockedOf(p)) {
       xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
-      if (!frame::filLock(rt, Value())) throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
+      if (!frame::filLock(rt, Value())) {
+        // Given up after the waits: the operator learns which table another station holds.
+        pacWriteFld(rt, "PAC_ERRMSG", str("Fisierul " + frame::slot(rt, frame::slotOf(rt, alias)).userName +
+                                          " este blocat de alta statie ! Import abandonat."));
+        throw xb::BreakException{frame::arrayOf({str(""), Value::logical(false)})};
+      }
     }
     if (!logOnce(rt, logName + "-inceput")) {
       pacWriteFld(rt, "PAC_ERRMSG", str("Lista evenimente nu poate fi blocata !"));
@@ -273,6 +352,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     }
     runDeclarations(rt, "PAC_DECL");
     pacWriteFld(rt, "PAC_STARE", str("C"));
+    started = true;
     pacRunSection(rt, "PAC_INCEPUT");
     journaling = xb::upper(std::string(xb::alltrim(textOf(pacReadFld(rt, "PAC_JURNALIZARE")))));
     if (journaling == "P") run.begin();
@@ -319,19 +399,31 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     std::string section;
     bool rollback = true;
     if (!isAbandonValue(b.value, &section, &rollback)) throw;
-    pstate(rt).failed = true;
-    if (p.documentOver) p.documentOver(rt);
-    // A package stopped before it started has nothing to end: its message, if any, is all.
-    const bool started = xb::alltrim(textOf(pacReadFld(rt, "PAC_STARE"))) == "C";
-    if (started) pacWriteFld(rt, "PAC_STARE", str("R"));
-    if (started && section != "PAC_SFIRSIT2") {
-      if (section != "PAC_SFIRSIT1") run.runQuiet("PAC_SFIRSIT1");
-      run.finishTransaction(rollback);
-      run.showAbandon();
-      run.runQuiet("PAC_SFIRSIT2");
-    } else {
-      run.showAbandon();
+    abandon(section, rollback);
+  } catch (const frame::FullDisk& full) {
+    // A write refused for want of room refuses the package whole.
+    pacWriteFld(rt, "PAC_ERRMSG", str(full.text));
+    abandon("", true);
+  } catch (const xb::XbError& e) {
+    // Raised with no error block in force.
+    if (!frame::diskFull(*e.err)) throw;
+    pacWriteFld(rt, "PAC_ERRMSG", str(frame::fileErrorText(*e.err)));
+    abandon("", true);
+  } catch (const dbf::Error& e) {
+    // The table layer's own error, met by the importer's writes: a full disk refuses the
+    // package; anything else (a damaged index) is reported by the error handler once the
+    // package's transaction is rolled back.
+    if (!frame::diskFull(e)) {
+      // The rollback may meet the damage too: its journal then stays for the next start.
+      try {
+        run.finishTransaction(true);
+      } catch (const dbf::Error&) {
+      }
+      frame::raiseTableError(rt, e, "");
+      throw;
     }
+    pacWriteFld(rt, "PAC_ERRMSG", str(frame::fileErrorText(e)));
+    abandon("", true);
   }
   for (const std::string& alias : lockedOf(p))
     if (auto* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();

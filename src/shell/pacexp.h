@@ -80,6 +80,12 @@ std::string pacTooWide(const std::string& field, const std::string& value);
 // The refusal of the first value that does not fit its numeric field of t (fields t lacks
 // pass), "" when all fit.
 std::string pacUnfit(const dbf::Table& t, const std::vector<std::pair<const char*, double>>& values);
+// A package value as a number: a finite number itself; a text holding a plain decimal number
+// (a sign, digits, one point) its value; anything else 0.
+double pacNumber(Runtime& rt, const std::string& name);
+// The refusal of the first of these values that is given but is no number by that rule ("-",
+// "nan", "inf", "0x10", "1e308", a NaN or an infinity), "" when all are numbers or absent.
+std::string pacNotNumber(Runtime& rt, const std::vector<const char*>& names);
 // Two package values as the lines of one document compare them: texts
 // without their trailing blanks, a blank the same as NIL.
 bool pacSameValue(const Value& a, const Value& b);

@@ -89,6 +89,8 @@ int dosErrorCode(int err) {
     case EBUSY:
       return 32;
     case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
       return 112;
     default:
       return 31;  // general failure

@@ -192,7 +192,8 @@ TEST(Program, InvoiceAndPaymentPackagesEndWithTheirExitLevel) {
 
 // A batch run on a data directory left with an unfinished transaction: nobody can answer the
 // recovery's question, so the run does nothing over the half-written update, says why and
-// ends with level 1; the journal stays for the next interactive start.
+// ends with level 4, apart from a refused package's 1; the journal stays for the next
+// interactive start.
 TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
   char tmpl[] = "/tmp/appXXXXXX";
   std::string dir = mkdtemp(tmpl);
@@ -203,9 +204,12 @@ TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
   ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
   const std::string journal = dir + "/data/JURNAL/JURDOLMA.JUR";
   ASSERT_TRUE(xb::writeWholeFile(journal, "ST01           M17/12/2623:59:01" + std::string(15, '#')));
-  EXPECT_EQ(run(dir, "data wfile", &out), 1) << out;
+  EXPECT_EQ(run(dir, "data wfile", &out), 4) << out;
   EXPECT_NE(out.find("*** Tranzactie JURDOLMA neterminata (statia ST01, 17/12/26 23:59): refaceti-o la o lansare "
                      "interactiva. Nu s-a executat nimic."),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("*** Pana la refacere fiecare lansare fara meniu se opreste la fel (cod de iesire 4)."),
             std::string::npos)
       << out;
   std::string written;

@@ -119,6 +119,19 @@ TEST(Corruption, DamagedFilesRaiseErrorsNamingTheFile) {
          t.seek("K1");
          for (int i = 0; i < 25; ++i) t.skip();
        }},
+      // A seek that misses where the keys it passed are out of order: the index is damaged,
+      // the key not absent.
+      {"ntx keys out of order in a leaf", Target::Ntx,
+       [](const Files& f) {
+         std::string b = dbftest::readFile(f.ntx);
+         uint32_t root = rootOf(f.ntx);
+         uint32_t leaf = getLE32(b.data() + root + getLE16(b.data() + root + 2));  // the first child
+         uint16_t s0 = getLE16(b.data() + leaf + 2), s1 = getLE16(b.data() + leaf + 4);
+         std::string k0 = b.substr(leaf + s0 + 8, 100), k1 = b.substr(leaf + s1 + 8, 100);
+         patch(f.ntx, leaf + s0 + 8, k1);
+         patch(f.ntx, leaf + s1 + 8, k0);
+       },
+       [](Table& t) { t.seek("K100"); }},
       {"ntx entry for record 0", Target::Ntx, [](const Files& f) { patchRootRecno(f, 0); },
        [](Table& t) {
          t.goBottom();

@@ -2,6 +2,7 @@
 // a table longer than its record count. The next one to use the files puts them right.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "dbf/file.h"
@@ -171,4 +172,49 @@ TEST_F(Interrupted, AnIndexRebuiltShorterByAnotherProcessIsUpdatedWhereItNowIs) 
   EXPECT_TRUE(b.seek(dbftest::numbered("S", 995)));
   EXPECT_EQ(b.recno(), 995u);
   EXPECT_FALSE(marked());
+}
+
+// A full disk in the middle of a write-back: the index page a key needs cannot be added. The
+// error reaches the caller (not the end of the process), naming the index and the full disk,
+// and the next user of the files finds the index agreeing with the table. Both ways a table
+// can be open: shared (pages written at the end of each update) and exclusive (held back).
+TEST_F(Interrupted, AFullDiskFailsTheWriteAndLeavesNoIndexDisagreeing) {
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared" : "exclusive");
+    SetUp();
+    int written = 0;
+    {
+      Table t(dbfPath, {shared, false});
+      t.openIndex(ntxPath, dbftest::fieldKey("code"));
+      if (shared) ASSERT_TRUE(t.lockTable());
+      // Room for the records but not for one more index page: keys that all go into one leaf
+      // split it within a page's worth of appends.
+      setGrowthBudget(900);
+      bool failed = false;
+      for (int i = 0; i < 60 && !failed; ++i) {
+        try {
+          ASSERT_TRUE(t.appendBlank());
+          t.putString(0, dbftest::numbered("K1000X", 10 + i));
+          t.commit();
+          ++written;
+        } catch (const Error& e) {
+          failed = true;
+          EXPECT_EQ(e.osError(), ENOSPC) << e.what();
+          EXPECT_EQ(e.code(), ErrorCode::Write) << e.what();
+        }
+      }
+      setGrowthBudget(-1);
+      EXPECT_TRUE(failed);
+      try {
+        t.close();
+      } catch (const Error&) {
+      }
+    }
+    Table t(dbfPath, {true, false});
+    t.openIndex(ntxPath, dbftest::fieldKey("code"));
+    IndexCheck c = t.checkIndex(1);
+    EXPECT_TRUE(c.ok) << c.problem;
+    EXPECT_GE(c.entries, size_t(kRecords + written));
+    EXPECT_TRUE(t.seek("K1042"));
+  }
 }

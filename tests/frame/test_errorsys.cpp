@@ -45,11 +45,12 @@ class ErrorHandler : public fixture::DataDir {
 
 TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
   EXPECT_EQ(ev("10 / 0").asNumber(), 0);
-  // The file upper-cased; a missing directory is told as one.
+  // The file as it was named, never upper-cased (that names another file here); a missing
+  // directory is told as one.
   EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'nope', 'NOPE')"); }),
-            "1:Fisierul " + xb::upper(dir) + "/NOPE.DBF NU exista !");
+            "1:Fisierul " + dir + "/nope.DBF NU exista !");
   EXPECT_EQ(endMessage([&] { ev("DBUSEAREA(.T., , D + 'sub/NOPE', 'NOPE')"); }),
-            "1:Subdirectorul " + xb::upper(dir) + "/SUB/NOPE.DBF NU exista !");
+            "1:Subdirectorul " + dir + "/sub/NOPE.DBF NU exista !");
   // A table held exclusively elsewhere: a quiet failure with NETERR.
   dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
   const pid_t child =

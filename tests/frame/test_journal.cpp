@@ -2,8 +2,12 @@
 // record numbers, and transactions between processes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 
+#include "dbf/file.h"
 #include "frame/errorsys.h"
 #include "frame/stop.h"
 #include "journal_fixture.h"
@@ -57,16 +61,24 @@ TEST_F(Journal, FileLayoutByteForByte) {
   ev("DBSELECTAREA('nomm'), DBGOTO(4)");
   frame::writeTransaction(rt, "nomm", 2, "E");
   EXPECT_EQ(ev("RECNO()").asNumber(), 4);
-  EXPECT_EQ(frame::journalWriteOffset(rt), 29u + 18 + 59);
-  EXPECT_EQ(readFile(jur()), header.substr(0, 29) + "    59nomm      2E" + imageA1 + std::string(18, '#'));
+  // The image carries a check of 8 hex digits at its end (its table's fields are 59 wide).
+  EXPECT_EQ(frame::journalWriteOffset(rt), 29u + 18 + 59 + 8);
+  const std::string written = readFile(jur());
+  ASSERT_EQ(written.size(), 29u + 18 + 67 + 18);
+  EXPECT_EQ(written.substr(0, 29 + 18 + 59), header.substr(0, 29) + "    67nomm      2E" + imageA1);
+  const std::string check = written.substr(29 + 18 + 59, 8);
+  EXPECT_EQ(check.find_first_not_of("0123456789ABCDEF"), std::string::npos) << check;
+  EXPECT_EQ(written.substr(29 + 18 + 67), std::string(18, '#'));
 
   ev("DBSELECTAREA('lotm'), Z_ADDREC()");
   frame::writeTransaction(rt, "lotm", 4, "A");
   frame::writeTransaction(rt, "nomm", 3, "D");
-  std::string expected = header.substr(0, 29) + "    59nomm      2E" + imageA1 + "     0lotm      4A" +
+  // A record journaled already is not journaled again: its first image is the one put back.
+  frame::writeTransaction(rt, "nomm", 2, "E");
+  std::string expected = header.substr(0, 29) + "    67nomm      2E" + imageA1 + check + "     0lotm      4A" +
                          "     0nomm      3D" + std::string(18, '#');
   EXPECT_EQ(readFile(jur()), expected);
-  EXPECT_EQ(frame::journalWriteOffset(rt), 142u);
+  EXPECT_EQ(frame::journalWriteOffset(rt), 150u);
 
   frame::endTransaction(rt);
   EXPECT_FALSE(fileExists(jur()));
@@ -162,6 +174,42 @@ TEST_F(Journal, AnEndAskedInsideAnUpdateRollsItBack) {
   EXPECT_EQ(field("nomm", 2, "DEN"), "Ciment              ");
 }
 
+// A full disk in the middle of an update of a script (the error handler in force): the update
+// is rolled back while the disk still holds what the journal covers, and the program ends
+// saying which file found no room. Whichever write finds it full: the journal's or a table's.
+TEST_F(Journal, AFullDiskRollsTheUpdateBackAndEndsNamingTheFile) {
+  struct Case {
+    const char* name;
+    const char* file;  // named in the message
+    std::function<void()> write;
+  } cases[] = {
+      {"a table's append", "LOTM.DBF", [&] { ev("DBSELECTAREA('lotm'), DBAPPEND(), LOT := 'L0099', DBCOMMIT()"); }},
+      {"the journal's record", "JURDOLMA.JUR", [&] { edit("nomm", 3, "DEN", "Var"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    frame::installErrorHandler(rt);
+    ASSERT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
+    edit("nomm", 2, "DEN", "Ciment alb");
+    dbf::setGrowthBudget(0);
+    std::string ended;
+    try {
+      c.write();
+    } catch (xb::ProgramExit& x) {
+      ended = std::to_string(x.level) + ":" + x.message;
+    }
+    dbf::setGrowthBudget(-1);
+    EXPECT_EQ(ended.rfind("1:Disc plin: ", 0), 0u) << ended;
+    EXPECT_NE(ended.find(c.file), std::string::npos) << ended;
+    EXPECT_FALSE(frame::inTransaction(rt));
+    EXPECT_FALSE(fileExists(jur()));
+    EXPECT_EQ(field("nomm", 2, "DEN"), "Ciment              ");
+    xdb::workAreas(rt).closeAll();
+    rt.setErrorBlock(Value());
+  }
+}
+
 TEST_F(Journal, TornRecordWithoutDescriptorIsIgnored) {
   open();
   ASSERT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
@@ -177,6 +225,61 @@ TEST_F(Journal, TornRecordWithoutDescriptorIsIgnored) {
   EXPECT_TRUE(frame::rollbackTransaction(rt, "").asBool());
   EXPECT_EQ(field("nomm", 1, "DEN"), "Nisip               ");
   EXPECT_EQ(field("nomm", 4, "DEN"), "Apa plata           ");
+}
+
+// A record is written in one write, before the table write it protects is made: a power cut
+// or a kill may leave the last one cut anywhere, or its image's page never written. The chain
+// ends at the record before: nothing torn is put back, and the program does not end on it.
+TEST_F(Journal, ARecordCutShortEndsTheChainAtTheOneBefore) {
+  open();
+  const std::string fourth = field("nomm", 4, "DEN");
+  auto journalTwo = [&] {
+    EXPECT_TRUE(frame::begTransaction(rt, "JURDOLMA").asBool());
+    edit("nomm", 1, "DEN", "Nisip fin");
+    const uint64_t off = frame::journalWriteOffset(rt);
+    ev("DBSELECTAREA('nomm'), DBGOTO(4), Z_RECLOCK()");
+    frame::writeTransaction(rt, "nomm", 4, "E");  // its change is never written
+    return off;
+  };
+  const uint64_t off = journalTwo();
+  const std::string whole = readFile(jur());
+  EXPECT_TRUE(frame::rollbackTransaction(rt, "").asBool());
+  std::vector<std::pair<std::string, std::string>> cuts;
+  for (size_t end = off + 18; end < whole.size(); ++end) cuts.push_back({"cut at " + std::to_string(end), whole.substr(0, end)});
+  std::string unwritten = whole;
+  for (size_t i = off + 18; i < whole.size() - 18; ++i) unwritten[i] = '\0';
+  cuts.push_back({"image never written", unwritten});
+  std::string changed = whole;
+  changed[off + 18 + 5] ^= 1;
+  cuts.push_back({"image changed", changed});
+  for (const auto& [name, cut] : cuts) {
+    SCOPED_TRACE(name);
+    journalTwo();
+    xb::writeWholeFile(jur(), cut);
+    std::string ended;
+    try {
+      EXPECT_TRUE(frame::rollbackTransaction(rt, "").asBool());
+    } catch (xb::ProgramExit& x) {
+      ended = x.message;
+    }
+    EXPECT_EQ(ended, "");
+    table("NOMM").unlockAll();
+    EXPECT_EQ(field("nomm", 1, "DEN"), "Nisip               ");
+    EXPECT_EQ(field("nomm", 4, "DEN"), fourth);
+    EXPECT_FALSE(fileExists(jur()));
+  }
+}
+
+// A journal directory nobody may write in: the transaction cannot begin, and the operator is
+// told so (not that the lock table is missing). Root may write anywhere: seen as another user.
+TEST_F(Journal, AReadOnlyJournalDirectoryIsToldAsSuch) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes in any directory";
+  ASSERT_EQ(::chmod(jrnDir().c_str(), 0555), 0);
+  const std::string ended = endMessage([&] { frame::begTransaction(rt, "JURDOLMA"); });
+  ::chmod(jrnDir().c_str(), 0777);
+  EXPECT_EQ(ended.rfind("1:Director numai pentru citire: ", 0), 0u) << ended;
+  EXPECT_NE(ended.find("JURDOLMA.DBF"), std::string::npos) << ended;
+  EXPECT_FALSE(fileExists(jur()));
 }
 
 TEST_F(Journal, MemoIsNotRestored) {
@@ -245,11 +348,22 @@ TEST_F(Journal, OneTransactionOfANameAtATime) {
   EXPECT_FALSE(fileExists(jur()));
 }
 
-TEST_F(Journal, HeaderCutShortByACrashHoldsNoRecord) {
-  xb::writeWholeFile(jur(), header.substr(0, 20));
-  EXPECT_TRUE(frame::existTransaction(rt, "JURDOLMA").asBool());
-  EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
-  EXPECT_FALSE(fileExists(jur()));
+// A journal cut short (a process that died creating it, or a power cut before its header
+// reached the disk) holds no record: the rollback says so before it goes, for whoever
+// recovers to look at the station's last document, rather than removing it silently.
+TEST_F(Journal, HeaderCutShortByACrashHoldsNoRecordAndIsTold) {
+  for (size_t length : {size_t(0), size_t(20)}) {
+    SCOPED_TRACE(length);
+    plain().shown.clear();
+    xb::writeWholeFile(jur(), header.substr(0, length));
+    EXPECT_TRUE(frame::existTransaction(rt, "JURDOLMA").asBool());
+    EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+    EXPECT_FALSE(fileExists(jur()));
+    bool told = false;
+    for (const std::string& m : plain().shown)
+      told = told || m.find("JURDOLMA.JUR este incomplet (" + std::to_string(length) + " octeti)") != std::string::npos;
+    EXPECT_TRUE(told) << testing::PrintToString(plain().shown);
+  }
 }
 
 TEST_F(Journal, DestroyedChainEndsTheProgram) {

@@ -285,6 +285,12 @@ TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
       {"quantity a dash", "PKG[2][17] := '-'", 0, "Cantitate eronata in pachet: - !"},
       {"quantity blank", "PKG[2][17] := ''", 0, "Cantitate eronata in pachet:  !"},
       {"price too wide", "PKG[2][18] := 123456789012", 0, "Valoare prea mare pentru campul PULIV: 123456789012"},
+      // A number written as text is read only when it is a plain decimal number.
+      {"price nan", "PKG[2][18] := 'nan'", 0, "Valoare numerica eronata in pachet: PULIV = nan !"},
+      {"price with exponent", "PKG[2][19] := '1e308'", 0, "Valoare numerica eronata in pachet: PUVIN = 1e308 !"},
+      {"rate in hex", "PKG[1][11] := '0x10'", 0, "Valoare numerica eronata in pachet: DOC_CURSSCH = 0x10 !"},
+      {"amount infinite", "PKG[1][12] := 'inf'", 0, "Valoare numerica eronata in pachet: DOC_VAL = inf !"},
+      {"quantity with exponent", "PKG[2][17] := '1e308'", 0, "Cantitate eronata in pachet: 1e308 !"},
       {"rate too wide", "PKG[1][10] := 'EUR', PKG[1][11] := 512.3456", 0, "Valoare prea mare pentru campul CURS: 512.3"},
   };
   for (const Case& c : cases) {

@@ -276,4 +276,40 @@ TEST_F(UserLists, OddValuesLoadAndPrintWithoutHarm) {
   }
 }
 
+// A form whose group key is an array or a block (no record ever has the key it started the
+// group with), or whose expression moves the table back, would print for ever: the listing
+// stops with its message, its file a few lines long.
+TEST_F(UserLists, AListingThatDoesNotAdvanceStops) {
+  struct Case {
+    const char* name;
+    std::string group, expression;
+  } cases[] = {
+      {"array key", "{1, 2}", "DEN"},
+      {"block key", "{|| 1}", "DEN"},
+      {"expression moving the table", "", "(DBGOTOP(), DEN)"},
+      {"expression moving the table, grouped", "GRUPA", "(DBSKIP(-1), DEN)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    ReportForm f = byGroup();
+    f.group = c.group;
+    f.fields[1].content = c.expression;
+    texttest::writeFile(dir + "FRM/X.FRM", f.bytes());
+    ev("O := Z_NEWPRINT('D', 'FRMTEST'), Z_USEALIAS('art')");
+    ASSERT_TRUE(ev("FRM_LOAD(O, '" + dir + "FRM/X.FRM')").asBool());
+    try {
+      ev("Z_BEGPRINT(O), Z_REPORT(O, .F.), Z_ENDPRINT(O)");
+    } catch (xb::BreakException&) {
+      ev("Z_ENDPRINT(O)");
+    }
+    xdb::workAreas(rt).closeAll();
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "Listarea nu avanseaza (cheia de grupare sau expresiile ei muta tabela): oprita !"),
+              errors.end())
+        << testing::PrintToString(errors);
+    EXPECT_LT(texttest::readFile(dir + "LISTE/FRMTEST.LST").size(), 20000u);
+  }
+}
+
 }  // namespace

@@ -48,7 +48,8 @@ class Feed : public partnerstest::Screens {
                                             {"2026-02-02", {{"EUR", "4.9800"}}},
                                             {"2026-01-30", {{"EUR", "4.9900"}, {"USD", "4.25"}}},
                                             {"2026-01-06", {{"EUR", "4.9700"}, {"XAU", "0"}, {"XAG", "nan"}, {"GBP", "1e400"},
-                                                            {"CHF", "-5.1"}, {"JPY", "2.5:-100"}, {"CAD", "3:inf"}}},
+                                                            {"CHF", "-5.1"}, {"JPY", "2.5:-100"}, {"CAD", "3:inf"},
+                                                            {"USD", "1e308"}, {"PLN", "99999999"}, {"SEK", "5,09"}}},
                                             {"2026-01-05", {{"EUR", "4.9700"}, {"HUF", "1.2345:100"}}}}));
     texttest::writeFile(dir + "y2025.xml", feed("2025-12-31", {{"2025-12-31", {{"EUR", "4.9600"}, {"HUF", "1.3:100"}}},
                                                                {"2025-12-30", {{"EUR", "4.9500"}}}}));
@@ -92,6 +93,10 @@ TEST_F(Feed, TheRateOfADayIsTheOnePublishedOnTheNearestEarlierBankingDay) {
       {"20260107", "CHF", 0, "", "CHF in 06.01.2026 are curs 0!"},
       {"20260107", "JPY", 0, "", "JPY in 06.01.2026 are curs 0!"},
       {"20260107", "CAD", 0, "", "CAD in 06.01.2026 are curs 0!"},
+      // Nor is a rate the rates table cannot hold, or one not written as the bank writes it.
+      {"20260107", "USD", 0, "", "USD in 06.01.2026 are curs 0!"},
+      {"20260107", "PLN", 0, "", "PLN in 06.01.2026 are curs 0!"},
+      {"20260107", "SEK", 0, "", "SEK in 06.01.2026 are curs 0!"},
       {"20260120", "EUR", 0, "", "Date absente(14.01.2026-19.01.2026), incoerenta structura cursuri!"},
       {"20260202", "EUR", 4.99, "20260130", ""},  // Monday: Friday's rate
       // The day after the last publication takes it; the latest feed was read first and wins.
@@ -132,10 +137,10 @@ TEST_F(Feed, AWrongFeedLeavesTheTableEmpty) {
     EXPECT_FALSE(init(2026, &m));
     EXPECT_EQ(m, message);
   }
-  // A file larger than any feed is refused unread, whatever it holds.
+  // A file larger than any feed is refused unread, whatever it holds, and told as too large.
   texttest::writeFile(dir + "latest.xml", feed("2026-02-03", {}) + std::string(65 << 20, ' '));
   EXPECT_FALSE(init(2026, &m));
-  EXPECT_EQ(m, "Eroare structura(" + latest + ")!");
+  EXPECT_EQ(m, "Fisier prea mare(" + latest + "): 65 MB, cel mult 64 MB !");
   ::unlink((dir + "y2025.xml").c_str());
   texttest::writeFile(dir + "latest.xml", feed("2026-02-03", {}));
   EXPECT_FALSE(init(2026, &m)) << "the year before is needed too";

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "payments/incimp.h"
 #include "shell/pacexp.h"
+#include "xbase/fsutil.h"
 #include "support/crash_child.h"
 
 namespace paymentstest {
@@ -38,6 +39,7 @@ const char* kImport =
 // invoice in lei and one in euro, a goods receipt, the package commands.
 class Installation : public Payments {
  public:
+  using Payments::dir;
   using Payments::rt;
   void TestBody() override {}
   void start() {
@@ -224,6 +226,39 @@ TEST_F(IncPackages, ARowOfAClosedSheetIsImported) {
             got.end())
       << testing::PrintToString(got);
   EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+}
+
+// The journal's index with two keys out of order (a damaged page): the lookup of a journal that
+// misses is the damaged file's end, the package rolled back, never "Jurnal vid".
+TEST_F(IncPackages, KeysOutOfOrderInTheJournalIndexAreADamagedFile) {
+  travel();
+  xdb::workAreas(to.rt).closeAll();
+  const std::string ntx = to.dir + "INC1.NTX";
+  std::string b;
+  ASSERT_TRUE(xb::readWholeFile(ntx, b));
+  auto le = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | uint8_t(b[at + size_t(i)]);
+    return v;
+  };
+  const uint32_t root = le(4, 4), keySize = le(14, 2);
+  ASSERT_EQ(le(root, 2), 2u);  // a root leaf with the two journals' opening records
+  const size_t k0 = root + le(root + 2, 2) + 8, k1 = root + le(root + 4, 2) + 8;
+  const std::string first = b.substr(k0, keySize);
+  b.replace(k0, keySize, b.substr(k1, keySize));
+  b.replace(k1, keySize, first);
+  b[2] = char(b[2] + 1);  // a new version: the pages are read again
+  ASSERT_TRUE(xb::writeWholeFile(ntx, b));
+  to.eval("PKG[1][1] := 'MIB'");
+  std::string ended;
+  try {
+    to.eval("INC_IMPORT('IINC_1')");
+  } catch (xb::ProgramExit& x) {
+    ended = x.message;
+  }
+  EXPECT_EQ(ended, "Fisierul " + ntx + " este deteriorat") << testing::PrintToString(to.shown());
+  for (const std::string& e : to.shown()) EXPECT_EQ(e.find("Jurnal vid"), std::string::npos) << e;
+  EXPECT_FALSE(frame::existTransaction(to.rt, "JURDOLMA").asBool());
 }
 
 // The paid document fills what the row leaves empty: a payment without

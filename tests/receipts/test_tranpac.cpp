@@ -209,6 +209,9 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
       {"no stock account", "P", "PKG[1][13] := 'G9'", "Cont de stoc INEXISTENT", 0},
       {"quantity too wide", "P", "PKG[4][15] := 123456789012", "Valoare prea mare pentru campul STOCI: 123456789012", 0},
       {"price too wide", "D", "PKG[3][16] := 1234567890123", "Valoare prea mare pentru campul PACH: 1234567890123", 2},
+      // A lot's number that is no number is refused, never stored as 0.
+      {"quantity nan", "P", "PKG[4][15] := 'nan'", "Valoare numerica eronata in pachet: CANT = nan !", 0},
+      {"price a dash", "P", "PKG[4][16] := '-'", "Valoare numerica eronata in pachet: PUACH = - !", 0},
   };
   travel();
   const Value rows = to.rt.getVar("PKG");

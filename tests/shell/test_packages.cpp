@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "dbf/table.h"
+#include "dbf/file.h"
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/menus.h"
@@ -381,4 +383,97 @@ TEST_F(Packages, MenuOfPackageCommands) {
     texts.push_back(frame::element(item, frame::pc::Text).asString());
   EXPECT_EQ(texts,
             (std::vector<std::string>{"-- Import --", "Pachet IDOC1", "-- Export --", "Pachet EDOC1", "Pachet EDOCX"}));
+}
+
+// The import's own state is not the package's: a package that writes a column named PAC_STARE
+// and is then refused by a check is rolled back all the same, its journal gone.
+TEST_F(Packages, APackageColumnNamedLikeTheStateDoesNotKeepARefusedPackage) {
+  ASSERT_TRUE(exportAll());
+  EXPECT_FALSE(importAll("P", "PAC_WRITEFLD('PAC_STARE', 'X')\r\n"));
+  EXPECT_EQ(to->contents(), "");
+  EXPECT_EQ(to->shown().back(), "Cantitate eronata: D4");
+  EXPECT_FALSE(frame::inTransaction(to->rt));
+  EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
+}
+
+// Another station holds the documents table: the import gives up after its waits, nothing
+// written, and says which table it could not lock.
+TEST_F(Packages, AnImportGivingUpOnALockedTableNamesTheTable) {
+  ASSERT_TRUE(exportAll());
+  dbf::Table other(to->dir + "DOC.DBF", dbf::OpenOptions{true, false});
+  ASSERT_TRUE(other.lockTable());
+  EXPECT_FALSE(importAll("P"));
+  other.unlockAll();
+  EXPECT_EQ(to->contents(), "");
+  ASSERT_FALSE(to->shown().empty());
+  EXPECT_EQ(to->shown().back(), "Fisierul Documente este blocat de alta statie ! Import abandonat.");
+}
+
+// A full disk in the middle of a package: the write that finds no room refuses the package
+// whole with the file named, the transaction rolled back, whether the write was the script's
+// or the importer's, and whether the error handler is in force or not.
+TEST_F(Packages, AFullDiskRefusesThePackageWhole) {
+  for (bool handler : {false, true}) {
+    SCOPED_TRACE(handler ? "error handler" : "no error handler");
+    SetUp();
+    ASSERT_TRUE(exportAll());
+    if (handler) frame::installErrorHandler(to->rt);
+    to->rt.registerFunction("DISC_PLIN", [](xb::Runtime&, xb::Args&) {
+      dbf::setGrowthBudget(0);
+      return Value();
+    });
+    struct Restore {
+      ~Restore() { dbf::setGrowthBudget(-1); }
+    } restore;
+    EXPECT_FALSE(importAll("P", "#IF PAC_READFLD('NR') == '000002'\r\nDISC_PLIN()\r\n#ENDIF\r\n"));
+    dbf::setGrowthBudget(-1);
+    EXPECT_EQ(to->contents(), "");
+    ASSERT_FALSE(to->shown().empty());
+    EXPECT_EQ(to->shown().back().rfind("Disc plin: ", 0), 0u) << to->shown().back();
+    // Whichever write found no room first: the line's journal record or its append.
+    const std::string& said = to->shown().back();
+    EXPECT_TRUE(said.find("JURDOLMA.JUR") != std::string::npos || said.find("DOCL") != std::string::npos) << said;
+    EXPECT_TRUE(shell::lastPackageFailed(to->rt));
+    EXPECT_FALSE(frame::inTransaction(to->rt));
+    EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
+  }
+}
+
+// An index whose root page is overwritten, met by an importer's own seek: the damaged-file
+// end with the index named, never an error no one catches; the rollback that meets the
+// damage too leaves the journal for the next start.
+TEST_F(Packages, ADamagedIndexMetByAnImporterEndsWithTheDamagedFile) {
+  ASSERT_TRUE(exportAll());
+  frame::installErrorHandler(to->rt);
+  to->addCommand("IDOC1", importScript());
+  to->rt.declarePublic("MOD", Value::string("P"));
+  shell::PackageImport p = Installation::importer("IDOC1");
+  const auto header = p.header;
+  int documents = 0;
+  p.header = [header, &documents, this](xb::Runtime& rt) {
+    // The second document finds the index damaged by then.
+    if (++documents == 2) {
+      std::string b;
+      xb::readWholeFile(to->dir + "DOC1.NTX", b);
+      const uint32_t root = uint8_t(b[4]) | uint8_t(b[5]) << 8 | uint8_t(b[6]) << 16;
+      b.replace(root, 1024, std::string(1024, '\xFF'));
+      b[2] = char(b[2] + 1);  // a new version: every process reads the pages again
+      xb::writeWholeFile(to->dir + "DOC1.NTX", b);
+    }
+    dbf::Table* t = frame::tableOf(rt, "doc");
+    t->setOrder(1);
+    if (t->seek(shell::pacText(rt, "NR"))) return shell::pacRefuse(rt, "Document existent");
+    return header(rt);
+  };
+  std::string ended;
+  try {
+    shell::pacImport(to->rt, p);
+    ADD_FAILURE() << "the import went on";
+  } catch (xb::ProgramExit& x) {
+    ended = std::to_string(x.level) + ":" + x.message;
+  }
+  EXPECT_EQ(ended, "1:Fisierul " + to->dir + "DOC1.NTX este deteriorat");
+  EXPECT_FALSE(frame::inTransaction(to->rt));
+  // The rollback meets the damaged index too: its journal stays whole for the next start.
+  EXPECT_TRUE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
 }

@@ -49,7 +49,7 @@ const std::vector<std::string> kHeaderFields = {"JRN_COD",   "JRN_NR",    "JRN_D
 std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 Value field(Runtime& rt, const std::string& name) { return shell::pacReadFld(rt, name); }
 int64_t dateOf(const Value& v) { return v.isDate() ? v.asDate() : 0; }
-double numberOf(const Value& v) { return v.isNumber() ? v.asNumber() : 0; }
+
 
 std::string dotted(int64_t date) {
   const std::string s = xb::dtos(date);
@@ -103,9 +103,11 @@ class Importer {
     readPartner(rt_);
     if (pacGiven(rt_, "DOC_NRCMD")) setBuf(rt_, "NRCMD", field(rt_, "DOC_NRCMD"));
     setBuf(rt_, "MONEDA", str(frame::padded(pacText(rt_, "DOC_MONEDA"), 3)));
-    setBuf(rt_, "CURS", Value::number(numberOf(field(rt_, "DOC_CURSSCH")), 12, 6));
-    setBuf(rt_, "VALINC", Value::number(numberOf(field(rt_, "DOC_VAL")), 12, 2));
-    setBuf(rt_, "VALICM", Value::number(numberOf(field(rt_, "DOC_VALTVA")), 12, 2));
+    if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_CURSSCH", "DOC_VAL", "DOC_VALTVA"}); !bad.empty())
+      return pacRefuse(rt_, bad);
+    setBuf(rt_, "CURS", Value::number(shell::pacNumber(rt_, "DOC_CURSSCH"), 12, 6));
+    setBuf(rt_, "VALINC", Value::number(shell::pacNumber(rt_, "DOC_VAL"), 12, 2));
+    setBuf(rt_, "VALICM", Value::number(shell::pacNumber(rt_, "DOC_VALTVA"), 12, 2));
     frame::entityTable(rt_, facEntity(rt_));
     facLoptva(rt_, true);
 

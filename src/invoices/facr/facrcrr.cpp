@@ -32,10 +32,7 @@ struct DrawState {
   std::map<uint32_t, double> taken;
 };
 
-double number(Runtime& rt, const char* name) {
-  const Value v = shell::pacReadFld(rt, name);
-  return v.isNumber() ? v.asNumber() : 0;
-}
+double number(Runtime& rt, const char* name) { return shell::pacNumber(rt, name); }
 
 // The lot passes the condition the document type's initialisation put on the lots.
 bool passesFilter(Runtime& rt, dbf::Table& lots) {
@@ -136,6 +133,7 @@ std::string facrCrrind(Runtime& rt) {
   if (given.isNil()) return "Cantitate absenta (campul CANT) in pachet !";
   if (!given.isNumber() || !std::isfinite(given.asNumber()))
     return "Cantitate eronata in pachet: " + std::string(xb::alltrim(xb::displayText(given, rt.settings))) + " !";
+  if (const std::string bad = shell::pacNotNumber(rt, {"PULIV", "PUVIN", "PUVINV"}); !bad.empty()) return bad;
   const double quantity = r3(given.asNumber());
   if (quantity == 0) return "";
   dbf::Table* lots = frame::tableOf(rt, "lotm");
