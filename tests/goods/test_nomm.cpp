@@ -583,6 +583,40 @@ TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {
   EXPECT_DOUBLE_EQ(ev("nomm->(DBSEEK('E1'), PVINV)").asNumber(), 4);
 }
 
+// Both recalculation forms show every question inside their frame: the direction asked
+// and the last line above the bottom border.
+TEST_F(Articles, TheRecalculationFormsHoldEveryLineInsideTheirFrame) {
+  snapOnF12();
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all" : "selective");
+    snaps.clear();
+    vt->type("{F12}{Esc}");
+    if (all)
+      goods::nommRecalcAll(rt);
+    else
+      goods::nommRecalcSelective(rt);
+    ASSERT_EQ(snaps.size(), 1u);
+    const auto& rows = snaps[0];
+    auto rowOf = [&](const std::string& text) {
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].find(text) != std::string::npos) return int(r);
+      return -1;
+    };
+    const int direction = rowOf("din valuta in lei [L] sau din lei in valuta [V]:");
+    const int last = rowOf(all ? "pe baza pretului in lei si a cotei TVA" : "pe baza cursului de schimb din ziua:");
+    ASSERT_GE(direction, 0) << snap(0);
+    ASSERT_GT(last, direction) << snap(0);
+    // The frame's left border runs down beside each line, and closes below the last.
+    const size_t left = rows[size_t(direction)].rfind('\xb3', rows[size_t(direction)].find("din valuta"));
+    ASSERT_NE(left, std::string::npos) << snap(0);
+    EXPECT_EQ(rows[size_t(last)][left], '\xb3') << snap(0);
+    int border = -1;
+    for (size_t r = size_t(last) + 1; r < rows.size() && border < 0; ++r)
+      if (rows[r].size() > left && rows[r][left] == '\xc0') border = int(r);
+    EXPECT_GT(border, last) << snap(0);
+  }
+}
+
 TEST_F(Articles, APackageOfArticlesIsImportedWholeOrNotAtAll) {
   {
     dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
