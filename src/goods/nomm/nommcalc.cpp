@@ -79,7 +79,7 @@ bool askChoices(Runtime& rt, bool withLots, char* direction, int64_t* day) {
     return Value::logical(a[0].isDate() && shell::validLuna(rt, a[0].asDate()));
   });
   it.push_back(date->self());
-  // The frame holds the title and its rule above the lines and a blank row below them.
+  // The frame holds the title and its rule above the lines.
   int bottom = top + 7;
   if (withLots) {
     it.push_back(shell::sayItem(top + 5, 2, str("2. Recalculeaza pretul de livrare si vinzare")));
