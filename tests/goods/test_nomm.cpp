@@ -343,6 +343,26 @@ TEST_F(Articles, AViewChosenFromTheWindowMenuTakesEffectAndLeavesOneLevel) {
   EXPECT_EQ(frame::console(rt).nextkey(), 0);
 }
 
+// The currency price column shows every decimal of the price within its heading's width.
+TEST_F(Articles, TheCurrencyPriceColumnShowsItsLastDecimal) {
+  {
+    dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{false, false});
+    t.goTo(1);
+    t.putNumber(size_t(t.fieldIndex("PVINV")), 11.127);
+    t.putString(size_t(t.fieldIndex("MONEDA")), "EUR");
+  }
+  snapOnF12();
+  // View 5: the currency price, its currency and the lei price; the look once its rows are drawn.
+  vt->type("{Enter}{Down}{Down}{Down}{Down}{Enter}");
+  later();
+  run("OP_NOMM('')", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string glass;
+  for (auto& r : snaps[0]) glass += r + "\n";
+  ASSERT_NE(glass.find("5. Pret livrare in valuta si lei"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("      11.127\xb3" "EUR"), std::string::npos) << glass;
+}
+
 TEST_F(Articles, TheNameFilterIsAPrefixInNameOrderAndAContainedTextWithout) {
   addRows("nomm", {{{"COD", "A4"}, {"DENUM", "Surubelnita"}, {"UM", "BUC"}}});
   snapOnF12();
