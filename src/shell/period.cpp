@@ -6,8 +6,10 @@
 
 #include "frame/catalogue.h"
 #include "frame/filewin.h"
+#include "frame/forms.h"
 #include "frame/keys.h"
 #include "frame/picklist.h"
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
@@ -110,14 +112,13 @@ int64_t dataCurenta(Runtime& rt) {
 }
 
 bool validLuna(Runtime& rt, int64_t date) {
-  // An empty date is no month at all: said so, not as a month to change.
-  if (!date) {
-    frame::showError(rt, "Data vida !");
-    return false;
-  }
   int64_t month = dateVar(rt, "DATADOLMA");
   if (date && month && firstDay(date) == firstDay(month)) return true;
-  frame::showError(rt, "Data nu este in luna curenta, F6 - modificare luna curenta");
+  // An empty date is no month at all: said so, not as a month to change.
+  const std::string text = date ? "Data nu este in luna curenta, F6 - modificare luna curenta" : "Data vida !";
+  // In a form the field keeps the error, shown without waiting for a key that would then be lost.
+  if (con::readState(rt).active) return frame::refuseField(rt, text);
+  frame::showError(rt, text);
   return false;
 }
 

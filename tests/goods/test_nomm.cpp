@@ -343,6 +343,26 @@ TEST_F(Articles, AViewChosenFromTheWindowMenuTakesEffectAndLeavesOneLevel) {
   EXPECT_EQ(frame::console(rt).nextkey(), 0);
 }
 
+// The currency price column shows every decimal of the price within its heading's width.
+TEST_F(Articles, TheCurrencyPriceColumnShowsItsLastDecimal) {
+  {
+    dbf::Table t(dir + "NOMM.DBF", dbf::OpenOptions{false, false});
+    t.goTo(1);
+    t.putNumber(size_t(t.fieldIndex("PVINV")), 11.127);
+    t.putString(size_t(t.fieldIndex("MONEDA")), "EUR");
+  }
+  snapOnF12();
+  // View 5: the currency price, its currency and the lei price; the look once its rows are drawn.
+  vt->type("{Enter}{Down}{Down}{Down}{Down}{Enter}");
+  later();
+  run("OP_NOMM('')", "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string glass;
+  for (auto& r : snaps[0]) glass += r + "\n";
+  ASSERT_NE(glass.find("5. Pret livrare in valuta si lei"), std::string::npos) << glass;
+  EXPECT_NE(glass.find("      11.127\xb3" "EUR"), std::string::npos) << glass;
+}
+
 TEST_F(Articles, TheNameFilterIsAPrefixInNameOrderAndAContainedTextWithout) {
   addRows("nomm", {{{"COD", "A4"}, {"DENUM", "Surubelnita"}, {"UM", "BUC"}}});
   snapOnF12();
@@ -581,6 +601,40 @@ TEST_F(Articles, RecalculationsStepTheVersionsOfWhatTheyRewrite) {
   ev("DBSEEK('E1'), nomm->PVIN := 20");
   EXPECT_TRUE(goods::recalcCatalogue(rt, 'V', xb::dateFromDtos("20240115"), false));
   EXPECT_DOUBLE_EQ(ev("nomm->(DBSEEK('E1'), PVINV)").asNumber(), 4);
+}
+
+// Both recalculation forms show every question inside their frame: the direction asked
+// and the last line above the bottom border.
+TEST_F(Articles, TheRecalculationFormsHoldEveryLineInsideTheirFrame) {
+  snapOnF12();
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all" : "selective");
+    snaps.clear();
+    vt->type("{F12}{Esc}");
+    if (all)
+      goods::nommRecalcAll(rt);
+    else
+      goods::nommRecalcSelective(rt);
+    ASSERT_EQ(snaps.size(), 1u);
+    const auto& rows = snaps[0];
+    auto rowOf = [&](const std::string& text) {
+      for (size_t r = 0; r < rows.size(); ++r)
+        if (rows[r].find(text) != std::string::npos) return int(r);
+      return -1;
+    };
+    const int direction = rowOf("din valuta in lei [L] sau din lei in valuta [V]:");
+    const int last = rowOf(all ? "pe baza pretului in lei si a cotei TVA" : "pe baza cursului de schimb din ziua:");
+    ASSERT_GE(direction, 0) << snap(0);
+    ASSERT_GT(last, direction) << snap(0);
+    // The frame's left border runs down beside each line, and closes below the last.
+    const size_t left = rows[size_t(direction)].rfind('\xb3', rows[size_t(direction)].find("din valuta"));
+    ASSERT_NE(left, std::string::npos) << snap(0);
+    EXPECT_EQ(rows[size_t(last)][left], '\xb3') << snap(0);
+    int border = -1;
+    for (size_t r = size_t(last) + 1; r < rows.size() && border < 0; ++r)
+      if (rows[r].size() > left && rows[r][left] == '\xc0') border = int(r);
+    EXPECT_GT(border, last) << snap(0);
+  }
 }
 
 TEST_F(Articles, APackageOfArticlesIsImportedWholeOrNotAtAll) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../frame/catalogue_fixture.h"
+#include "console/getfield.h"
 #include "frame/catalogue.h"
 #include "scripts/scripts.h"
 #include "shell/period.h"
@@ -84,6 +85,17 @@ TEST_F(Period, MonthChecksAndArchive) {
   // An empty document date is said to be empty, not of another month.
   EXPECT_FALSE(shell::validLuna(rt, 0));
   EXPECT_EQ(plain().shown.back(), "Data vida !");
+  // In a form the field keeps the refusal: nothing waits for a key that would swallow the next one typed.
+  for (int64_t date : {int64_t(0), d(2024, 6, 1)}) {
+    rt.declarePublic("T_DATE", Value::date(date));
+    con::GetPtr g = con::GetField::make(rt, 1, 1, ev("{|x| IIF(x == NIL, T_DATE, T_DATE := x)}"), "T_DATE", "");
+    con::readState(rt).active = g;
+    const size_t shown = plain().shown.size();
+    EXPECT_FALSE(shell::validLuna(rt, date));
+    con::readState(rt).active = nullptr;
+    EXPECT_EQ(g->errorText(), date ? "Data nu este in luna curenta, F6 - modificare luna curenta" : "Data vida !");
+    EXPECT_EQ(plain().shown.size(), shown) << "a message waited for a key";
+  }
   EXPECT_TRUE(shell::lPerArhiva(rt, d(2024, 5, 31)).asBool());
   EXPECT_FALSE(shell::lPerArhiva(rt, d(2024, 6, 1)).asBool());
 }

@@ -79,13 +79,14 @@ bool askChoices(Runtime& rt, bool withLots, char* direction, int64_t* day) {
     return Value::logical(a[0].isDate() && shell::validLuna(rt, a[0].asDate()));
   });
   it.push_back(date->self());
-  int bottom = top + 5;
+  // The frame holds the title and its rule above the lines.
+  int bottom = top + 7;
   if (withLots) {
     it.push_back(shell::sayItem(top + 5, 2, str("2. Recalculeaza pretul de livrare si vinzare")));
     it.push_back(shell::sayItem(top + 6, 2, str("   din toate Loturile de stoc")));
     it.push_back(shell::sayItem(top + 7, 2, str("   (in afara Loturilor de tip MA-marfuri cu amanuntul)")));
     it.push_back(shell::sayItem(top + 8, 2, str("   pe baza pretului in lei si a cotei TVA din Nomenclator")));
-    bottom = top + 10;
+    bottom = top + 12;
   }
   const std::string title = withLots ? "RECALCULARE PRET LIVRARE-VINZARE" : "RECALCULARE SELECTIVA PRET LIVRARE";
   if (!shell::runForm(rt, 6, 8, 6 + bottom, 71, title, items)) return false;

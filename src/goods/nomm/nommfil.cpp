@@ -96,7 +96,8 @@ frame::EntityColumn column(const std::string& name, bool ordered) {
     return {"U.M", "UM", "", "", Match::Begins, -1, [](Runtime& rt) {
               pickUnit(rt, num(6), Value(), Value(), Value::logical(true), false);
             }};
-  if (name == "PVINV") return {"Pret liv-val", "PVINV", "999999999.999", "", Match::Number};
+  // As wide as its heading, so that the cell is not cut before its last decimal.
+  if (name == "PVINV") return {"Pret liv-val", "PVINV", "99999999.999", "", Match::Number};
   if (name == "MONEDA")
     return {"Mon", "MONEDA", "", "", Match::Begins, -1, [](Runtime& rt) { nommDictList(rt, partners::kCurrencyRubric); }};
   if (name == "PVIN") return {"Pret liv-lei", "PVIN", "999999999.99", "", Match::Number};
