@@ -161,6 +161,23 @@ TEST_F(Browse, AFirmFieldFifteenWideTakesTheFiscalCode) {
       EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU3FC"))))), "RO1234567");
 }
 
+// The descriptors load under a message window; here the field rows are held
+// by another station, so the window stands while the lock is asked for.
+TEST_F(Browse, TheDescriptorsLoadUnderAMessageWindow) {
+  dbf::Table other(dir + "CMPS.DBF", dbf::OpenOptions{true, false});
+  ASSERT_TRUE(other.lockTable());
+  select("U3");
+  forgetDescriptors(rt, 0);
+  // The lock asked for, then abandoned; the window stands under the message that says so.
+  vt->type("{Wait 12}{Esc}{Wait 1}{F12}{Esc}");
+  EXPECT_FALSE(cmpsBldCmpList(rt));
+  other.unlockAll();
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Incarcare descrieri  "), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Incarcare descrieri."), std::string::npos) << "a window, not the bottom line\n" << snap(0);
+  EXPECT_NE(snap(0).find("Asteptati !"), std::string::npos) << snap(0);
+}
+
 // An installation with the VAT periods file L_: a field coded file code +
 // "00" lists its periods on F1 and takes only a period that exists.
 class WithPeriods : public Browse {
