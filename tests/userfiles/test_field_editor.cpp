@@ -102,6 +102,22 @@ TEST_F(FieldEditor, ACodeFieldTakesOnlyARubricOfCodes) {
   }
 }
 
+// The formula form stands on rows 7 to 15, five columns in from either edge.
+TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
+  snapOnF12();
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{Tab}{Wait 1}{Alt-A}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::vector<std::string>& rows = snaps[0];
+  ASSERT_NE(rows[8].find("ADAUGARE FORMULA"), std::string::npos) << snap(0);
+  // Its sides in columns 5 and 74 of the 80, the field form's own at 0 and 79.
+  const char side = rows[8][0];
+  EXPECT_EQ(rows[8][5], side) << snap(0);
+  EXPECT_EQ(rows[8][74], side) << snap(0);
+  EXPECT_EQ(rows[8].find(side, 1), 5u) << snap(0);
+}
+
 TEST_F(FieldEditor, AnEditHoldsTheFieldRowsWholeWhileItsFormIsOpen) {
   // F12: can another handle lock the field rows whole now?
   std::string probes;
