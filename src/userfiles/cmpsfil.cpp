@@ -52,9 +52,18 @@ struct EditorState {
 
 EditorState& editor(Runtime& rt) { return rt.state<EditorState>(); }
 
-std::string text(Runtime& rt, const char* field) { return frame::bufferText(rt, editor(rt).entity, field); }
-Value value(Runtime& rt, const char* field) { return frame::bufferValue(rt, editor(rt).entity, field); }
-void set(Runtime& rt, const char* field, Value v) { frame::setBuffer(rt, editor(rt).entity, field, std::move(v)); }
+// A column's buffer variable, or the form's own variable (CMPS_DN, ...) as the
+// form's inputs name it.
+std::string varOf(Runtime& rt, const char* field) {
+  const std::string f(field);
+  return f.rfind("CMPS_", 0) == 0 ? f : frame::bufferVar(editor(rt).entity, f);
+}
+Value value(Runtime& rt, const char* field) { return rt.getVarOr(varOf(rt, field)); }
+std::string text(Runtime& rt, const char* field) {
+  const Value v = value(rt, field);
+  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+}
+void set(Runtime& rt, const char* field, Value v) { rt.setVar(varOf(rt, field), std::move(v)); }
 int number(Runtime& rt, const char* field) { return frame::intOf(value(rt, field)); }
 
 bool refuse(Runtime& rt, const std::string& why) { return frame::refuseField(rt, why); }
@@ -395,6 +404,10 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
          if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
            cmpfFollowCondition(rt, text(rt, "COMP"), c);
            set(rt, "CMPS_LASTCOND", str(c));
+           // The formula window below shows the condition value just changed.
+           if (frame::Window fw(rt.getVarOr("CMPF_WINDOW")); fw.valid())
+             if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf")); a && a->table)
+               frame::fwRefreshPos(rt, fw, a->table->recno(), false);
          }
          return true;
        }},

@@ -102,6 +102,43 @@ TEST_F(FieldEditor, ACodeFieldTakesOnlyARubricOfCodes) {
   }
 }
 
+// The formulas under the field form show from the start, not only once Tab
+// goes down to them, and show a condition value that follows a new
+// condition field as soon as it is typed.
+TEST_F(FieldEditor, TheFormulaWindowShowsTheFieldsFormulasUnderItsForm) {
+  setFormulas("U3A1", {{std::string(30, '~'), "'AB'"}});
+  snapOnF12();
+  // Modificare / Cimp on U3A1, then its condition field U3A2 (3 wide).
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Down}{Down}{Down}U3A2{Enter}{Wait 1}{F12}"
+           "{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find(std::string(15, '~')), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("'AB'"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("~~~ "), std::string::npos) << snap(1);
+  EXPECT_EQ(snap(1).find("~~~~"), std::string::npos) << snap(1);
+}
+
+// The dictionary/reference letter and the rubric take what is typed, and a
+// field tied to a rubric shows it when its form opens.
+TEST_F(FieldEditor, TheDictionaryLetterAndRubricShowWhatIsTyped) {
+  addRows("dict", {{{"RUB", "UM"}, {"TERM", "KG"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Kilograme"}}});
+  xdb::workAreas(rt).closeAll();
+  snapOnF12();
+  // Modificare / Cimp on U3A21 (text, 20): down to the letter, "D", then the rubric.
+  vt->type("{Wait 1}{Down}{Down}{Right}{Right}{Enter}{Enter}{Wait 1}{Down}{Down}{Down}{Enter}D{Wait 1}{F12}"
+           "{Ctrl-Y}UM{Ctrl-W}{Wait 1}{Enter}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Dictionar/Nomenclat: D"), std::string::npos) << snap(0);
+  EXPECT_EQ(flags("U3A21", "RUBR"), "UM");
+  EXPECT_NE(snap(1).find("Dictionar/Nomenclat: D"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Rubrica : UM"), std::string::npos) << snap(1);
+}
+
 // The formula form stands on rows 7 to 15, five columns in from either edge.
 TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
   snapOnF12();
