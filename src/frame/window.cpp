@@ -14,6 +14,7 @@
 #include "console/screen.h"
 #include "dbf/table.h"
 #include "frame/console_ui.h"
+#include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -634,6 +635,12 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
     for (;;) {
       Window w = list[size_t(cur)];
       activateWindow(rt, w);
+      // A table window waiting beside the active one shows its rows too.
+      for (int i = 0; i < n; ++i) {
+        const Window& other = list[size_t(i)];
+        const Value& stable = other.get(winItem::Stable);
+        if (i != cur && other.kind() == 'f' && !(stable.isLogical() && stable.asBool())) fwStabilize(rt, other, true);
+      }
       result = runWindow(rt);
       deactivateWindow(rt);
       if (result.isLogical() && !result.asBool()) break;

@@ -58,9 +58,10 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.caption = "Formule de calcul";
   e.keyField = "TIPF";
   e.nameField = "FCALC";
+  // Rows 7 to 15, five columns in from either side of the screen.
   e.formTop = 7;
   e.formHeight = 9;
-  e.formWidth = 0;
+  e.formWidth = frame::consoleInstalled(rt) ? std::max(20, frame::console(rt).maxcol() - 9) : 0;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [&e](Runtime& rt) {
     return frame::padded(frame::bufferText(rt, e, "COMP"), 6) + "  " + frame::bufferValue(rt, e, "TIPF").asString();

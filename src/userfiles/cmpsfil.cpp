@@ -1,11 +1,13 @@
 #include "userfiles/cmpsfil.h"
 
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "accounting/contrec.h"
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
+#include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
@@ -15,6 +17,7 @@
 #include "frame/picklist.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "output/memowin.h"
 #include "partners/cf.h"
 #include "partners/dict.h"
@@ -49,9 +52,18 @@ struct EditorState {
 
 EditorState& editor(Runtime& rt) { return rt.state<EditorState>(); }
 
-std::string text(Runtime& rt, const char* field) { return frame::bufferText(rt, editor(rt).entity, field); }
-Value value(Runtime& rt, const char* field) { return frame::bufferValue(rt, editor(rt).entity, field); }
-void set(Runtime& rt, const char* field, Value v) { frame::setBuffer(rt, editor(rt).entity, field, std::move(v)); }
+// A column's buffer variable, or the form's own variable (CMPS_DN, ...) as the
+// form's inputs name it.
+std::string varOf(Runtime& rt, const char* field) {
+  const std::string f(field);
+  return f.rfind("CMPS_", 0) == 0 ? f : frame::bufferVar(editor(rt).entity, f);
+}
+Value value(Runtime& rt, const char* field) { return rt.getVarOr(varOf(rt, field)); }
+std::string text(Runtime& rt, const char* field) {
+  const Value v = value(rt, field);
+  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+}
+void set(Runtime& rt, const char* field, Value v) { rt.setVar(varOf(rt, field), std::move(v)); }
 int number(Runtime& rt, const char* field) { return frame::intOf(value(rt, field)); }
 
 bool refuse(Runtime& rt, const std::string& why) { return frame::refuseField(rt, why); }
@@ -71,12 +83,17 @@ bool onlyOf(const std::string& flags, const std::string& allowed) {
   return true;
 }
 
-// The rubric's code length, 0 when it does not exist.
-int rubricLength(Runtime& rt, const std::string& rubric) {
+// The rubric's code length, 0 when it does not exist; codes, when asked,
+// whether its terms are codes (typed in upper case) rather than free text.
+int rubricLength(Runtime& rt, const std::string& rubric, bool* codes = nullptr) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("dict", "R")) return 0;
   if (!partners::vfDict(rt, frame::padded(rubric, 12), nullptr, nullptr)) return 0;
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  if (codes && a) {
+    const int u = a->table->fieldIndex("UPPER");
+    *codes = u >= 0 && a->table->getLogical(size_t(u));
+  }
   const int f = a ? a->table->fieldIndex("LUNG") : -1;
   return f >= 0 ? int(a->table->getNumber(size_t(f))) : 0;
 }
@@ -143,25 +160,39 @@ bool conditionValid(Runtime& rt, const Value& v) {
   return true;
 }
 
+}  // namespace
+
+std::string rubricRefusal(Runtime& rt, const std::string& kind, const std::string& rubric, bool reservedWidth,
+                          int* width) {
+  bool codes = false;
+  const int code = rubricLength(rt, rubric, &codes);
+  if (code <= 0) return "Rubrica inexistenta !";
+  if (kind == "C" && !codes) return "Rubrica trebuie sa fie de tip cod !";
+  if (reservedWidth) {
+    // The width stays: only a rubric whose codes it takes.
+    if ((kind == "C" && code != *width) || (kind == "T" && code > *width))
+      return std::string("Cimp cu lungime rezervata. Se admit rubrici cu latimea ") + (kind == "C" ? "=" : ">=") +
+             std::to_string(*width) + " !";
+    return "";
+  }
+  // A code field, or a text field narrower than the codes, takes their width.
+  if (kind == "C" || (kind == "T" && *width < code)) *width = code;
+  return "";
+}
+
+namespace {
+
 bool referenceValid(Runtime& rt, const Value& v) {
   const std::string ref = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
   const std::string dn = text(rt, "CMPS_DN");
   if (dn.empty()) return ref.empty() || refuse(rt, "Fisier/Rubrica nu este vid !");
   if (dn == "N") return frame::slotOf(rt, xb::lower(ref)) > 0 || refuse(rt, "Fisier nomenclator inexistent !");
-  const int code = rubricLength(rt, ref);
-  if (code <= 0) return refuse(rt, "Rubrica inexistenta !");
-  // A code field, or a text field narrower than the codes, takes their width.
   const std::string kind = text(rt, "TIP");
   const Value reserved = value(rt, "REZL");
-  const int width = number(rt, "LGE");
-  if (reserved.isLogical() && reserved.asBool()) {
-    // The width stays: only a rubric whose codes it takes.
-    if ((kind == "C" && code != width) || (kind == "T" && code > width))
-      return refuse(rt, std::string("Cimp cu lungime rezervata. Se admit rubrici cu latimea ") + (kind == "C" ? "=" : ">=") +
-                            std::to_string(width) + " !");
-    return true;
-  }
-  if (kind == "C" || (kind == "T" && width < code)) set(rt, "LGE", num(code));
+  int width = number(rt, "LGE");
+  const std::string why = rubricRefusal(rt, kind, ref, reserved.isLogical() && reserved.asBool(), &width);
+  if (!why.empty()) return refuse(rt, why);
+  set(rt, "LGE", num(width));
   return true;
 }
 
@@ -373,6 +404,10 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
          if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
            cmpfFollowCondition(rt, text(rt, "COMP"), c);
            set(rt, "CMPS_LASTCOND", str(c));
+           // The formula window below shows the condition value just changed.
+           if (frame::Window fw(rt.getVarOr("CMPF_WINDOW")); fw.valid())
+             if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf")); a && a->table)
+               frame::fwRefreshPos(rt, fw, a->table->recno(), false);
          }
          return true;
        }},
@@ -740,6 +775,48 @@ void renameIn(dbf::Table& t, const char* field, const std::string& from, const s
   if (f >= 0 && xb::alltrim(t.getString(size_t(f))) == from) t.putString(size_t(f), to);
 }
 
+// A new code of the file's fields: the file code and up to four more, not taken.
+bool newCodeFree(Runtime& rt, const std::string& code) {
+  return code.size() > 2 && code.size() <= 6 && code.compare(0, 2, selectedCode(rt)) == 0 &&
+         descriptorOf(rt, code).isNil();
+}
+
+// The code-change window: the field, what the change does, the old code and
+// the new one, refused as it is typed when taken; "" when left.
+std::string askNewCode(Runtime& rt, const std::string& oldCode, const std::string& name) {
+  const std::string file = selectedCode(rt);
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("CMPS_CODNOU", str(frame::padded(file, 6)));
+  con::GetPtr g = con::GetField::make(
+      rt, 11, 13, frame::block(rt, "{|x| IIF(x == NIL, CMPS_CODNOU, CMPS_CODNOU := x)}"), "CMPS_CODNOU", file + "!!!!");
+  g->cargo = con::newGetCargo();
+  g->setCargoAt(con::cargoItem::Status, num(1));
+  g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| HLP_CMPS(NIL, NIL, NIL, .F., '" + file + "')}"));
+  g->postBlock = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
+    const std::string c = a[0].isString() ? xb::upper(std::string(xb::alltrim(a[0].asString()))) : "";
+    return Value::logical(newCodeFree(rt, c) || frame::refuseField(rt, "Cod componenta existent !"));
+  });
+  Value items = Value::newArray();
+  auto say = [&](int row, int col, const std::string& text) {
+    items.arrayPtr()->items.push_back(frame::arrayOf({num(row), num(col), str(text), Value()}));
+  };
+  say(1, 2, "Cimpul: " + oldCode + " --> " + name);
+  say(3, 2, "Vechiul cod referit in formulele din descrierile de cimpuri,");
+  say(4, 2, "formule de calcul si operatii/ferestre/liste, va fi inlocuit");
+  say(5, 2, "cu cel nou.");
+  say(7, 2, "ATENTIE ! Operatie critica, in caz de incident restaurati !");
+  say(9, 2, "Cod vechi:");
+  say(9, 13, oldCode);
+  say(11, 2, "Cod nou:");
+  items.arrayPtr()->items.push_back(g->self());
+  frame::Window w = frame::newGetWindow(rt, str(""), num(5), num(8), num(18), num(73), str("MODIFICARE COD CIMP"),
+                                        str("GET"), items, Value::newArray());
+  const Value r = frame::popupWindow(rt, w);
+  if (!(r.isLogical() && r.asBool())) return "";
+  const Value typed = rt.getVar("CMPS_CODNOU");
+  return typed.isString() ? xb::upper(std::string(xb::alltrim(typed.asString()))) : "";
+}
+
 }  // namespace
 
 bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
@@ -760,25 +837,15 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
   const ExtraColumn extra{"", std::string(xb::alltrim(raw(*t, "TIP"))), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
                           int(t->getNumber(size_t(t->fieldIndex("LGZ"))))};
   const uint32_t row = t->recno();
-  std::string newCode(xb::alltrim(newIn));
-  for (;;) {
-    if (newCode.empty()) {
-      std::string typed = selectedCode(rt);
-      frame::ui(rt).showMessage("MODIFICARE COD CIMP",
-                                {"Cimpul: " + oldCode + " --> " + std::string(xb::alltrim(raw(*t, "DENUM"))),
-                                 "Vechiul cod referit in formulele din descrierile de cimpuri,",
-                                 "formule de calcul si operatii/ferestre/liste, va fi inlocuit", "cu cel nou.",
-                                 "ATENTIE ! Operatie critica, in caz de incident restaurati !", "Cod vechi: " + oldCode});
-      if (!frame::ui(rt).readField("MODIFICARE COD CIMP", "Cod nou:", typed, 6, false)) return false;
-      newCode = xb::upper(std::string(xb::alltrim(typed)));
-      std::string answer = "N";
-      if (!frame::askQuestion(rt, "Modificati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
-    }
-    const bool wellFormed = newCode.size() > 2 && newCode.size() <= 6 && newCode.compare(0, 2, selectedCode(rt)) == 0;
-    if (wellFormed && descriptorOf(rt, newCode).isNil()) break;
+  std::string newCode = xb::upper(std::string(xb::alltrim(newIn)));
+  if (newCode.empty()) {
+    newCode = askNewCode(rt, oldCode, std::string(xb::alltrim(raw(*t, "DENUM"))));
+    if (newCode.empty()) return false;
+    std::string answer = "N";
+    if (!frame::askQuestion(rt, "Modificati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
+  } else if (!newCodeFree(rt, newCode)) {
     frame::showError(rt, "Cod componenta existent !");
-    if (!newIn.empty()) return false;
-    newCode.clear();
+    return false;
   }
   frame::OpenTables tables(rt);
   Runtime::PrivateFrame privates(rt);

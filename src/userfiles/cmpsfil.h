@@ -24,6 +24,10 @@ bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, 
 // CMPS_CHNGFLDN: gives the current field row a new code, in the table, the
 // formulas and the definitions that name it; newCode empty asks for it.
 bool cmpsChngFldn(Runtime& rt, const std::string& newCode = "");
+// Why a field of that kind cannot take the dictionary rubric ("" when it can);
+// width becomes the one the rubric's codes give it.
+std::string rubricRefusal(Runtime& rt, const std::string& kind, const std::string& rubric, bool reservedWidth,
+                          int* width);
 // CMPS_REFERIT: where a field is named; "" when nowhere.
 std::string cmpsReferit(Runtime& rt, const std::string& code);
 // HLP_CMPS: the field pick list (of file code, every file when empty).

@@ -3,7 +3,10 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/options.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
+#include "frame/window.h"
 #include "frame/tables.h"
 #include "userfiles/catalogue.h"
 #include "userfiles/formulas.h"
@@ -155,12 +158,24 @@ bool cmpsBldCmpList(Runtime& rt) {
   const int n = selectedSlot(rt);
   if (n <= 0 || !slotElement(rt, n, slotRec::Fields).isNil()) return true;
   const std::string code = selectedCode(rt);
+  // A message window while the rows are read (none without a screen).
   frame::FrameUi& ui = frame::ui(rt);
-  ui.showBottom("Incarcare descrieri. Asteptati !");
+  frame::Window shown;
+  if (frame::consoleInstalled(rt)) {
+    shown = frame::newMessage(rt, "", " Incarcare descrieri ", {"Asteptati !"});
+    frame::begWindow(rt, shown);
+  } else {
+    ui.showBottom("Incarcare descrieri. Asteptati !");
+  }
   struct Bottom {
+    Runtime& rt;
     frame::FrameUi& ui;
-    ~Bottom() { ui.restoreBottom(); }
-  } bottom{ui};
+    frame::Window w;
+    ~Bottom() {
+      ui.restoreBottom();
+      if (w.valid()) frame::endWindow(rt, w);
+    }
+  } bottom{rt, ui, shown};
   auto& areas = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
   if (!tables.use("cmps", "S") || !tables.use("cmpf", "S")) return false;

@@ -15,7 +15,8 @@ using xb::Value;
 
 // DIFDATEYM: whole years and months (with the fraction of the two partial
 // months) from one date to a later one; false (0 and 0) for an empty date
-// or a to before from. Twelve months make a year.
+// or a to before from. Months are not carried into years: 15/01/2024 to
+// 20/01/2025 is 0 years and 12.1613 months.
 bool difDateYm(int64_t to, int64_t from, int* years, double* months);
 
 // The text line EXT_FIST_ADAUGARE hands to TFLD, with the remembered

@@ -32,11 +32,12 @@ bool difDateYm(int64_t to, int64_t from, int* years, double* months) {
     m += 12;
     y -= 1;
   }
+  // Months stay months (a year and a bit is 12.x months of year 0), but two
+  // dates of one month of one year are not a negative year.
   double total = m + fraction;
-  // The two partial months may add up to a whole twelfth: a year, not month 12.
-  while (total >= 12) {
+  if (y < 0) {
+    y = 0;
     total -= 12;
-    y += 1;
   }
   *years = y;
   *months = total;

@@ -48,6 +48,14 @@ Value lines(const std::vector<std::string>& ls) {
   return a;
 }
 
+// Line n of the signature block in that layout, as wide as the listing.
+Value signatureLine(Runtime& rt, const std::string& layout, int n) {
+  return frame::nativeBlock(rt, [layout, n](Runtime& rt) {
+    const int width = output::PrintObject(rt.getVarOr("X_OPRINT")).width();
+    return str(shell::semnatura(rt, layout, width > 0 ? width : 80, n));
+  });
+}
+
 // A listed field's value: running numbers, texts of a centraliser's numbers,
 // dates as day/month/year, the others as stored.
 Value listValue(Runtime& rt, const Value& d, const std::string& code, const ListDef& def, char flag, int* running) {
@@ -88,6 +96,8 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
   Value totals = Value::newArray();
   totals.arrayPtr()->items.push_back(Value());
   bool anyTotal = false;
+  // Where the first total column starts, from the page's left offset.
+  int before = 1, firstTotalAt = -1;
   for (size_t k = 0; k < fields.size(); ++k) {
     const Value d = fields[k];
     const char flag = descFlag(d, fieldDesc::Lists, n);
@@ -116,6 +126,8 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
                                                        wraps ? str(" .,;-") : Value()));
     const TotalKind tk = xTipTot(def.kind, flag, kind);
     anyTotal = anyTotal || tk != TotalKind::None;
+    if (tk != TotalKind::None && firstTotalAt < 0) firstTotalAt = before;
+    before += int(w) + 1;
     totals.arrayPtr()->items.push_back(tk == TotalKind::Sum      ? Value::integer(0)
                                        : tk == TotalKind::Equal  ? str("A ")
                                        : tk == TotalKind::Unique ? str("U")
@@ -127,7 +139,15 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
     return t;
   };
   Value groups = Value::newArray();
-  Value reportFooter = frame::nativeBlock(rt, [anyTotal](Runtime&) { return str(anyTotal ? " TOTAL:" : ""); });
+  // " TOTAL:" over its own line (two when the totals begin under it), or two
+  // empty lines; then the signatures.
+  std::vector<std::string> footerLines = anyTotal ? std::vector<std::string>{" TOTAL:", ""}
+                                                  : std::vector<std::string>{"", ""};
+  if (anyTotal && firstTotalAt < 8) footerLines.push_back("");
+  Value reportFooter = Value::newArray();
+  for (const std::string& l : footerLines)
+    reportFooter.arrayPtr()->items.push_back(frame::nativeBlock(rt, [l](Runtime&) { return str(l); }));
+  for (int line : {1, 2}) reportFooter.arrayPtr()->items.push_back(signatureLine(rt, "IV", line));
   groups.arrayPtr()->items.push_back(output::newGroup(Value(), reportFooter, frame::block(rt, "{|| 1}"), Value(),
                                                       anyTotal ? copyTotals() : Value()));
   const std::string gr[3] = {def.gr1, def.gr2, def.gr3};
@@ -175,7 +195,9 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
   for (const std::string& h : def.heading) header.push_back(h);
   output::NewPrintArgs a{};
   a.name = str(code + def.nr);
-  a.title = str(def.name + " - " + xb::make::textOf(rt.getVarOr("NUMEPERIOADA")));
+  a.title = str(slotTitle(rt, selectedSlot(rt)));
+  a.titles = frame::arrayOf({str(def.name + " - " + std::string(xb::alltrim(xb::make::textOf(rt.getVarOr("NUMEPERIOADA"))))),
+                             signatureLine(rt, "I", 0)});
   a.header = lines(header);
   a.columns = cols;
   a.groups = groups;

@@ -82,6 +82,15 @@ bool conditionHolds(Runtime& rt, const TflDef& def) {
   return !want.isNil() && have.type() == want.type() && xb::opEqual(rt, have, want);
 }
 
+std::string genderedMissing(const std::string& record);
+
+// The user file of the VAT periods, which a field coded file code + "00"
+// names (in that file itself the field is the period being entered).
+constexpr const char* kPeriods = "L_";
+bool namesPeriod(const std::string& code, const std::string& file, const std::string& refKind) {
+  return code == file + "00" && refKind != "N" && file != kPeriods;
+}
+
 // The own check of an input, by the kind of its field.
 std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d) {
   const std::string kind = descKind(d), code = descCode(d), file = selectedCode(rt);
@@ -91,8 +100,12 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
   // The reserved codes come before the kinds: "00" names a record of the
   // user file L_ (never found without its slot), "04" a section. In L_ itself
   // "00" is the period being entered, not a reference to one.
-  if (code == file + "00" && refKind != "N" && file != "L_")
-    return [](Runtime& rt, const Value& v) { return salFindex(rt, "L_") > 0 && vfSalKeep(rt, "L_", v, selectedSlot(rt)); };
+  if (namesPeriod(code, file, refKind))
+    return [](Runtime& rt, const Value& v) {
+      const int n = salFindex(rt, kPeriods);
+      if (n > 0 && vfSalKeep(rt, kPeriods, v, selectedSlot(rt))) return true;
+      return frame::refuseField(rt, genderedMissing(n > 0 ? recordTitle(rt, n) : "Perioada"));
+    };
   if (code == file + "04" && refKind != "N")
     return [](Runtime& rt, const Value& v) {
       // Without a sections catalogue there is nothing to check the code against.
@@ -102,7 +115,8 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
   if (kind == "D") return [](Runtime& rt, const Value& v) { return frame::valDate(rt, v); };
   if ((kind == "C" || kind == "T") && refKind == "N" && !ref.empty()) {
     const std::string alias = xb::lower(ref);
-    return [alias](Runtime& rt, const Value& v) { return checkReference(rt, alias, v); };
+    const int width = descWidth(d);
+    return [alias, width](Runtime& rt, const Value& v) { return checkReference(rt, alias, v, width); };
   }
   if ((kind == "C" || kind == "T") && refKind == "D" && !ref.empty()) {
     return [ref](Runtime& rt, const Value& v) {
@@ -249,7 +263,12 @@ const Reference kReferences[] = {
     {"per", "HLP_PER", "VF_PER", "Persoana inexistenta !"},
 };
 
-const Reference* referenceOf(const std::string& alias) {
+// A firm field 15 wide holds the fiscal code: its list and check are those
+// by fiscal code.
+const Reference kFiscalCode{"firm", "HLP_FIRC", "VF_FIRC", "Firma inexistenta !"};
+
+const Reference* referenceOf(const std::string& alias, int width) {
+  if (alias == kFiscalCode.alias && width == 15) return &kFiscalCode;
   for (const Reference& r : kReferences)
     if (alias == r.alias) return &r;
   return nullptr;
@@ -262,7 +281,7 @@ std::string genderedMissing(const std::string& record) {
 
 }  // namespace
 
-bool checkReference(Runtime& rt, const std::string& aliasIn, const Value& v) {
+bool checkReference(Runtime& rt, const std::string& aliasIn, const Value& v, int width) {
   const std::string alias(xb::alltrim(aliasIn));
   if (!v.isString() || xb::alltrim(v.asString()).empty()) return true;
   if (const int n = salFindex(rt, xb::upper(alias)); n > 0) {
@@ -270,12 +289,9 @@ bool checkReference(Runtime& rt, const std::string& aliasIn, const Value& v) {
     const bool found = vfSalKeep(rt, xb::upper(alias), v, caller);
     return found || frame::refuseField(rt, genderedMissing(recordTitle(rt, n)));
   }
-  const Reference* r = referenceOf(alias);
+  const Reference* r = referenceOf(alias, width);
   if (!r || !rt.hasFunction(r->check)) return true;
-  // A 15-wide firm code is the fiscal code.
-  const char* check = r->check;
-  if (alias == "firm" && v.asString().size() == 15 && rt.hasFunction("VF_FIRC")) check = "VF_FIRC";
-  const Value found = rt.call(check, {v});
+  const Value found = rt.call(r->check, {v});
   return isTrue(found) || frame::refuseField(rt, r->message);
 }
 
@@ -315,7 +331,7 @@ Value referenceHelp(Runtime& rt, const Value& d) {
       return Value();
     });
   }
-  const Reference* r = referenceOf(alias);
+  const Reference* r = referenceOf(alias, descWidth(d));
   if (!r) return Value();
   const std::string pick = r->pick;
   return frame::nativeBlock(rt, [pick](Runtime& rt) {
@@ -358,6 +374,11 @@ Value helpWindowsChooser(Runtime& rt, const Value& d, bool fromForm) {
 Value inputHelp(Runtime& rt, const Value& d) {
   const std::string kind = descKind(d), code = descCode(d), file = selectedCode(rt);
   if (code == file + "03" || code == file + "05") return Value();
+  if (namesPeriod(code, file, descText(d, fieldDesc::RefKind)))
+    return frame::nativeBlock(rt, [](Runtime& rt) {
+      if (salFindex(rt, kPeriods) > 0) hlpSalXX(rt, kPeriods, Value());
+      return Value();
+    });
   if (code == file + "04" && descText(d, fieldDesc::RefKind) != "N")
     return frame::block(rt, "{|| IIF(TYPE('HLP_SECT()') == 'UI', HLP_SECT(), NIL)}");
   if (Value r = referenceHelp(rt, d); !r.isNil()) return r;
@@ -536,31 +557,31 @@ void xAction(Runtime& rt, int n) {
   if (scripts::gcmdAvailable(rt, code)) scripts::gcmdExec(rt, code);
 }
 
-// X_READ: the form until accepted without errors in the record (true) or
-// left; with a memo window, the two run together (Tab goes from one to the other).
+// X_READ: the form, accepted (true) unless left or the record then carries
+// an error ("**"): the record's messages are shown one by one, and an error
+// ends the edit with nothing saved; with a memo window, the two run together
+// (Tab goes from one to the other).
 bool xRead(Runtime& rt, const frame::Window& form, const frame::Window& memo = {}) {
-  for (;;) {
-    noFormulaInit(rt, int(frame::itemsOf(fieldList(rt)).size()));
-    const Value r = memo.valid() ? frame::multiWindow(rt, frame::arrayOf({form.value(), memo.value()}), frame::Window(),
-                                                      1, Value())
-                                 : frame::popupWindow(rt, form);
-    if (!isTrue(r)) return false;
-    bool errors = false;
-    const std::string all = mesajEroare(rt, true);
-    for (size_t p = 0; p < all.size();) {
-      size_t e = all.find(';', p);
-      if (e == std::string::npos) e = all.size();
-      const std::string m = all.substr(p, e - p);
-      if (m.rfind("**", 0) == 0) {
-        errors = true;
-        frame::showError(rt, m);
-      } else if (!m.empty()) {
-        frame::showWarning(rt, m, 0);
-      }
-      p = e + 1;
+  noFormulaInit(rt, int(frame::itemsOf(fieldList(rt)).size()));
+  const Value r = memo.valid() ? frame::multiWindow(rt, frame::arrayOf({form.value(), memo.value()}), frame::Window(),
+                                                    1, Value())
+                               : frame::popupWindow(rt, form);
+  if (!isTrue(r)) return false;
+  bool errors = false;
+  const std::string all = mesajEroare(rt, true);
+  for (size_t p = 0; p < all.size();) {
+    size_t e = all.find(';', p);
+    if (e == std::string::npos) e = all.size();
+    const std::string m = all.substr(p, e - p);
+    if (m.rfind("**", 0) == 0) {
+      errors = true;
+      frame::showError(rt, m);
+    } else if (!m.empty()) {
+      frame::showWarning(rt, m, 0);
     }
-    if (!errors) return true;
+    p = e + 1;
   }
+  return !errors;
 }
 
 // The memo window of descriptor d: below the form at its own height, or

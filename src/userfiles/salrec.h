@@ -21,8 +21,9 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
 bool salSave(Runtime& rt, char op, int n, const std::string& title);
 
 // A reference field's value exists in its table (alias lower case);
-// refuses the input with the table's message when not.
-bool checkReference(Runtime& rt, const std::string& alias, const Value& v);
+// refuses the input with the table's message when not. A firm field 15
+// wide (width) holds a fiscal code.
+bool checkReference(Runtime& rt, const std::string& alias, const Value& v, int width);
 // A dictionary field's code exists in its rubric.
 bool checkDictionary(Runtime& rt, const std::string& rubric, const Value& v);
 // SAL_HLPGN: the F1 action of a form input (NIL when none).

@@ -3,6 +3,7 @@
 // added through the form of a record window.
 #include "console/keys.h"
 #include "ops_fixture.h"
+#include "userfiles/fielddesc.h"
 #include "userfiles/rebuild.h"
 #include "userfiles/salops.h"
 #include "userfiles/salrec.h"
@@ -113,6 +114,125 @@ TEST_F(Browse, AFieldOfTheAbsentFileLIsNeverTaken) {
   dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
   for (t.goTop(); !t.eof(); t.skip(1))
     EXPECT_EQ(std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("SU300"))))), "") << t.recno();
+}
+
+// A record left in error ("**" in an error field) is not saved, and the edit
+// ends there: the keys typed after the message are not taken by a form again.
+TEST_F(Browse, ARecordInErrorEndsTheEditAndTheKeysAfterItStay) {
+  addField("U3Z1", "C", 20);
+  setFormulas("U3Z1", {{std::string(30, '~'), "IIF(TRIM(U3A21) == 'rau', '** nume refuzat', '')"}});
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  onRecord("AAAA001");
+  vt->type("{Enter}{Enter}{Ctrl-Y}rau{Enter}{Wait 1}{F12}{Enter}XYZ");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("** nume refuzat"), std::string::npos) << snap(0);
+  EXPECT_EQ(vt->pending(), 3u) << "the keys after the message";
+  dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+  for (t.goTop(); !t.eof(); t.skip(1))
+    EXPECT_NE(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU3A21"))))), "rau") << "nothing saved";
+}
+
+// A firm field 15 wide holds the fiscal code: F1 lists the firms by fiscal
+// code and the field takes the one chosen, which its check accepts.
+TEST_F(Browse, AFirmFieldFifteenWideTakesTheFiscalCode) {
+  addRows("firm", {{{"COD", "0000001"}, {"COD1", "RO1234567"}, {"INITIALE", "ALFA SRL"}}});
+  xdb::workAreas(rt).closeAll();
+  for (const char* f : {"U3A1", "U3A2", "U3A21"}) setField(f, "FG", "");
+  addField("U3FC", "C", 15);
+  setField("U3FC", "FISN", "firm");
+  setField("U3FC", "FG", "M");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  onRecord("AAAA001");
+  vt->type("{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Ctrl-W}D{Enter}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Cod fiscal"), std::string::npos) << "the list by fiscal code\n" << snap(0);
+  EXPECT_EQ(snap(1).find("Firma inexistenta !"), std::string::npos) << snap(1);
+  dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+  for (t.goTop(); !t.eof(); t.skip(1))
+    if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "AAAA")
+      EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU3FC"))))), "RO1234567");
+}
+
+// The descriptors load under a message window; here the field rows are held
+// by another station, so the window stands while the lock is asked for.
+TEST_F(Browse, TheDescriptorsLoadUnderAMessageWindow) {
+  dbf::Table other(dir + "CMPS.DBF", dbf::OpenOptions{true, false});
+  ASSERT_TRUE(other.lockTable());
+  select("U3");
+  forgetDescriptors(rt, 0);
+  // The lock asked for, then abandoned; the window stands under the message that says so.
+  vt->type("{Wait 12}{Esc}{Wait 1}{F12}{Esc}");
+  EXPECT_FALSE(cmpsBldCmpList(rt));
+  other.unlockAll();
+  ASSERT_GE(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Incarcare descrieri  "), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Incarcare descrieri."), std::string::npos) << "a window, not the bottom line\n" << snap(0);
+  EXPECT_NE(snap(0).find("Asteptati !"), std::string::npos) << snap(0);
+}
+
+// An installation with the VAT periods file L_: a field coded file code +
+// "00" lists its periods on F1 and takes only a period that exists.
+class WithPeriods : public Browse {
+ protected:
+  void declare(frame::Schema& s) override {
+    Browse::declare(s);
+    s.declare({.alias = "l_",
+               .name = "L_",
+               .path = "",
+               .userName = "Perioade TVA",
+               .open = "",
+               .fields = structureOf({{"L_00", "C", 7}}),
+               .indexes = {{"L_1", "SL_00"}},
+               .recordName = "Perioada"});
+  }
+  void SetUp() override {
+    Browse::SetUp();
+    writeFields({{"L_00", "C", 7}});
+    startUp();
+    setField("L_00", "FF", "X");
+    setField("L_00", "TF", "Perioada");
+    addRows("tfl", {{{"FIS", "L_"}, {"ORD", "2"}, {"NR", "01"}, {"DENUM", "Perioade"}, {"TIPF", "H"}}});
+    addRows("l_", {{{"SL_00", "2026.01"}}, {{"SL_00", "2026.02"}}});
+    xdb::workAreas(rt).closeAll();
+    for (const char* f : {"U3A1", "U3A2", "U3A21"}) setField(f, "FG", "");
+    addField("U300", "C", 7);
+    setField("U300", "FG", "M");
+    select("U3");
+    ASSERT_TRUE(cmpsSalStr(rt));
+    forgetDescriptors(rt, 0);
+  }
+  std::string period() {
+    dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "AAAA")
+        return std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU300")))));
+    return "?";
+  }
+};
+
+TEST_F(WithPeriods, APeriodFieldListsThePeriodsAndTakesOnlyOneThatExists) {
+  onRecord("AAAA001");
+  vt->type("{F1}{Wait 1}{F12}{End}{Enter}{Wait 1}{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("2026.01"), std::string::npos) << "the list of the periods\n" << snap(0);
+  EXPECT_EQ(period(), "2026.02");
+  onRecord("AAAA001");
+  vt->type("2030.01{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  EXPECT_TRUE(userfiles::salEdit(rt, 1, 1));
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(1).find("Perioada inexistenta !"), std::string::npos) << snap(1);
+  EXPECT_EQ(period(), "2026.02");
 }
 
 // A form whose fields fill the left column goes on in the right one: at its

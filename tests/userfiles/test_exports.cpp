@@ -202,6 +202,38 @@ TEST_F(Exports, SpreadsheetsOpenWithTheirCells) {
     EXPECT_NE(csv.find(row), std::string::npos) << row << " in " << csv;
 }
 
+// Fifty-two exported columns: the heading rows are merged from A to AZ.
+TEST_F(Exports, ASpreadsheetOfFiftyTwoColumnsMergesItsHeadingOverAToAZ) {
+  dbf::Table& t = openTable("cmps");
+  ASSERT_TRUE(t.lockTable());
+  for (int i = 1; i <= 47; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "U3C%02d", i);
+    t.appendBlank();
+    put(t, "COMP", code);
+    put(t, "TIP", "C");
+    t.putNumber(size_t(t.fieldIndex("LGE")), 1);
+    put(t, "LL", "X");
+    put(t, "TL1", code);
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+  }
+  t.commit();
+  t.unlockAll();
+  xdb::workAreas(rt).closeAll();
+  forgetDescriptors(rt, 0);
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  ASSERT_TRUE(run("X_EXTERN('XLS', '', 1)"));
+  const std::string sheet = dir + "sheet.xml";
+  ASSERT_EQ(std::system(("unzip -p " + dir + "U3X.XLS xl/worksheets/sheet1.xml > " + sheet).c_str()), 0);
+  const std::string xml = slurp(sheet);
+  for (const char* range : {"A1:AZ1", "A2:AZ2", "A3:AZ3", "A4:AZ4"})
+    EXPECT_NE(xml.find(std::string("<mergeCell ref=\"") + range + "\"/>"), std::string::npos) << range;
+  EXPECT_NE(xml.find("r=\"AZ5\""), std::string::npos) << "the last title in AZ";
+  EXPECT_EQ(xml.find("r=\"BA5\""), std::string::npos);
+}
+
 std::string centralised(const std::string& dir) {
   dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
   std::string out;
@@ -281,6 +313,19 @@ TEST_F(Listings, AListOfTheFilteredRecordsWithItsTotal) {
   EXPECT_EQ(list.find(" CCCC 001"), std::string::npos) << "the list's filter\n" << list;
   EXPECT_NE(list.find("\xB3" "Cod \xB3" "Nr \xB3"), std::string::npos) << "titles framed\n" << list;
   EXPECT_NE(list.find(" TOTAL:                                       7.50"), std::string::npos) << list;
+}
+
+// The list's own title: its name and the period, not the engine's default;
+// after the total the signature lines.
+TEST_F(Listings, AListIsTitledWithItsNameAndThePeriodAndSigned) {
+  rt.declarePublic("NUMEPERIOADA", Value::string("februarie 2026"));
+  const std::string list = printed("01");
+  EXPECT_NE(list.find("<Lista articole> - februarie 2026"), std::string::npos) << list;
+  EXPECT_EQ(list.find("Lista de "), std::string::npos) << list;
+  const size_t total = list.find(" TOTAL:"), signed_ = list.find("Verificat,");
+  ASSERT_NE(total, std::string::npos) << list;
+  ASSERT_NE(signed_, std::string::npos) << list;
+  EXPECT_LT(total, signed_) << list;
 }
 
 TEST_F(Listings, ACentraliserPrintsOneLinePerGroup) {

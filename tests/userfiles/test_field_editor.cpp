@@ -74,6 +74,87 @@ TEST_F(FieldEditor, AFormulaIsAddedFromTheFieldFormThroughTab) {
   EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'AB'"}));
 }
 
+// A code field is tied only to a rubric of codes, not to one of free text;
+// it takes the codes' width, a text field at least that.
+TEST_F(FieldEditor, ACodeFieldTakesOnlyARubricOfCodes) {
+  addRows("dict", {{{"RUB", "Note"}, {"TERM", "abc"}, {"LUNG", "5"}, {"UPPER", "F"}, {"DEN", "Text"}},
+                   {{"RUB", "UM"}, {"TERM", "KG"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Kilograme"}}});
+  xdb::workAreas(rt).closeAll();
+  struct Case {
+    const char* kind;
+    const char* rubric;
+    bool reserved;
+    int width;
+    const char* why;
+    int widthAfter;
+  } cases[] = {
+      {"C", "Note", false, 4, "Rubrica trebuie sa fie de tip cod !", 4},
+      {"C", "UM", false, 8, "", 3},
+      {"T", "Note", false, 2, "", 5},
+      {"T", "UM", false, 20, "", 20},
+      {"C", "UM", true, 4, "Cimp cu lungime rezervata. Se admit rubrici cu latimea =4 !", 4},
+      {"C", "Lipsa", false, 4, "Rubrica inexistenta !", 4},
+  };
+  for (const Case& c : cases) {
+    int width = c.width;
+    EXPECT_EQ(rubricRefusal(rt, c.kind, c.rubric, c.reserved, &width), c.why) << c.kind << " " << c.rubric;
+    EXPECT_EQ(width, c.widthAfter) << c.kind << " " << c.rubric;
+  }
+}
+
+// The formulas under the field form show from the start, not only once Tab
+// goes down to them, and show a condition value that follows a new
+// condition field as soon as it is typed.
+TEST_F(FieldEditor, TheFormulaWindowShowsTheFieldsFormulasUnderItsForm) {
+  setFormulas("U3A1", {{std::string(30, '~'), "'AB'"}});
+  snapOnF12();
+  // Modificare / Cimp on U3A1, then its condition field U3A2 (3 wide).
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Down}{Down}{Down}U3A2{Enter}{Wait 1}{F12}"
+           "{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find(std::string(15, '~')), std::string::npos) << snap(0);
+  EXPECT_NE(snap(0).find("'AB'"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("~~~ "), std::string::npos) << snap(1);
+  EXPECT_EQ(snap(1).find("~~~~"), std::string::npos) << snap(1);
+}
+
+// The dictionary/reference letter and the rubric take what is typed, and a
+// field tied to a rubric shows it when its form opens.
+TEST_F(FieldEditor, TheDictionaryLetterAndRubricShowWhatIsTyped) {
+  addRows("dict", {{{"RUB", "UM"}, {"TERM", "KG"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Kilograme"}}});
+  xdb::workAreas(rt).closeAll();
+  snapOnF12();
+  // Modificare / Cimp on U3A21 (text, 20): down to the letter, "D", then the rubric.
+  vt->type("{Wait 1}{Down}{Down}{Right}{Right}{Enter}{Enter}{Wait 1}{Down}{Down}{Down}{Enter}D{Wait 1}{F12}"
+           "{Ctrl-Y}UM{Ctrl-W}{Wait 1}{Enter}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_NE(snap(0).find("Dictionar/Nomenclat: D"), std::string::npos) << snap(0);
+  EXPECT_EQ(flags("U3A21", "RUBR"), "UM");
+  EXPECT_NE(snap(1).find("Dictionar/Nomenclat: D"), std::string::npos) << snap(1);
+  EXPECT_NE(snap(1).find("Rubrica : UM"), std::string::npos) << snap(1);
+}
+
+// The formula form stands on rows 7 to 15, five columns in from either edge.
+TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
+  snapOnF12();
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{Tab}{Wait 1}{Alt-A}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::vector<std::string>& rows = snaps[0];
+  ASSERT_NE(rows[8].find("ADAUGARE FORMULA"), std::string::npos) << snap(0);
+  // Its sides in columns 5 and 74 of the 80, the field form's own at 0 and 79.
+  const char side = rows[8][0];
+  EXPECT_EQ(rows[8][5], side) << snap(0);
+  EXPECT_EQ(rows[8][74], side) << snap(0);
+  EXPECT_EQ(rows[8].find(side, 1), 5u) << snap(0);
+}
+
 TEST_F(FieldEditor, AnEditHoldsTheFieldRowsWholeWhileItsFormIsOpen) {
   // F12: can another handle lock the field rows whole now?
   std::string probes;
@@ -245,6 +326,24 @@ namespace {
 // A field given a new code keeps its values under the new column, and every
 // whole-identifier occurrence in rows, formulas and definitions follows; a
 // longer code that begins with the old one is left alone.
+// The code change asks in one window: what it does, the old code and the
+// new one, which is refused as it is typed when another field has it.
+TEST_F(FieldEditor, TheNewCodeIsAskedAndCheckedInOneWindow) {
+  snapOnF12();
+  select("U3");
+  ASSERT_TRUE(ev("Z_USEALIAS('cmps')").asBool());
+  ASSERT_TRUE(ev("DBSEEK('U3N   ')").asBool());
+  vt->type("A1{Enter}{Wait 1}{F12}{Ctrl-Y}V{Enter}{Wait 1}D{Enter}");
+  ASSERT_TRUE(cmpsChngFldn(rt, ""));
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::string w = snap(0);
+  for (const char* text : {"MODIFICARE COD CIMP", "Cimpul: U3N --> Cimpul U3N", "ATENTIE ! Operatie critica",
+                           "Cod vechi: U3N", "Cod nou:", "Cod componenta existent !"})
+    EXPECT_NE(w.find(text), std::string::npos) << text << "\n" << w;
+  EXPECT_EQ(columns(), "SU3A1:4 SU3A2:3 SU3A21:20 SU3D:8 SU3M:10 SU3V:8 NB_UPD:3 ");
+}
+
 TEST_F(FieldEditor, ANewCodeFollowsEverywhere) {
   noScreenWaits();
   setField("U3A2", "FINI", "STR(U3N) + U3NX");

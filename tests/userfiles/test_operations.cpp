@@ -4,6 +4,7 @@
 #include "../support/child_hold.h"
 #include "frame/oplog.h"
 #include "ops_fixture.h"
+#include "userfiles/rebuild.h"
 #include "userfiles/salops.h"
 
 namespace userfilestest {
@@ -100,6 +101,30 @@ TEST_F(OperationRun, HooksAndTheFormulasAroundTheRun) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages[messages.size() - 2], "Modificari de alt utilizator. Operatie abandonata !");
   EXPECT_EQ(messages.back(), "Apel op_sal ERONAT !");
+}
+
+// The records left with messages are counted: shown at the end, or, in a
+// batch run, handed to the batch's list {code, title, count}.
+TEST_F(OperationRun, RecordsWithMessagesAreCountedOnScreenOrForTheBatch) {
+  addField("U3Z1", "C", 20);
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  define("1", "01", "marcare", {{"TIPF", "-"}, {"OPER2", "U3Z1 := IIF(U3N > 2, '** prea mare', '')"}});
+  ASSERT_TRUE(run("01"));
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Nr. articole cu erori/avertismente in Articole:   2");
+  messages.clear();
+  rt.declarePublic("ApelBat", Value::logical(true));
+  rt.declarePublic("ApelBatErr", Value::newArray());
+  ASSERT_TRUE(run("01"));
+  for (const std::string& m : messages) EXPECT_EQ(m.find("Nr. articole"), std::string::npos) << m;
+  const Value errs = rt.getVar("ApelBatErr");
+  ASSERT_EQ(frame::itemsOf(errs).size(), 1u);
+  const Value e = frame::element(errs, 1);
+  EXPECT_EQ(frame::element(e, 1).asString(), "U3");
+  EXPECT_EQ(frame::element(e, 2).asString(), "Articole");
+  EXPECT_EQ(frame::element(e, 3).asInt(), 2);
 }
 
 TEST_F(OperationRun, OneRecordReleasesItsLockWhenTheLogCannotBeHad) {
