@@ -8,6 +8,7 @@
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
+#include "frame/window.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
@@ -99,7 +100,9 @@ frame::Window lotmWFileOf(Runtime& rt, int row, const std::string& number) {
   frame::setElement(sel, frame::fileWinSel::Column, frame::num(2));
   frame::setElement(sel, frame::fileWinSel::Order, frame::num(4));
   const int bottom = frame::console(rt).maxrow();
-  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(row), frame::num(0), frame::num(bottom), frame::num(79), str(""), str("BROWSE"),
+  // Under its receipt's header, centred as that is on a wider screen.
+  const int left = frame::wLeft(rt, 80);
+  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(row), frame::num(left), frame::num(bottom), frame::num(left + 79), str(""), str("BROWSE"),
                                          cols, sel);
   const bool hasLines = lots->seek(number) && !lots->deleted();
   if (hasLines) frame::fwStartAt(w, lots->recno());

@@ -4,6 +4,8 @@
 #include "fixture.h"
 #include "frame/schema.h"
 
+#include <sstream>
+
 namespace receiptstest {
 
 class HeaderWindows : public Receipts {
@@ -145,12 +147,16 @@ TEST_F(HeaderWindows, EveryOperationShowsTheHeaderTheTextAndTheLinesTogether) {
   addRows("tran", {{{"NRJUR", "MR1"}, {"NRTRAN", "260002"}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
                     {"DATAINT", "20260205"}, {"TIPFURN", "F"}, {"FURNIZOR", "0000001"},
                     {"TXTLIBER", "Marfa conform facturii"}}});
+  // The validated one has a line, seen in its window whichever window runs.
+  addRows("lotm", {{{"NRTRAN", "260001"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"STOCI", "7"}}});
   frame::documentBrowseState(rt).journal = "MR1  ";
   struct Case {
     const char *what, *routine, *number, *keys, *title;
   } cases[] = {
       {"view, from the lines to the header", "TRAN_VIEW()", "260001", "{Tab}{F11}{Esc}", "VIZUALIZARE RECEPTIE"},
       {"edit of a validated receipt", "TRAN_EDIT()", "260001", "{F11}{Esc}", "MODIFICARE RECEPTIE"},
+      {"edit of a validated receipt, its text", "TRAN_EDIT()", "260001", "{Tab}{F11}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}",
+       "MODIFICARE RECEPTIE"},
       {"edit of an unvalidated receipt, in its lines", "TRAN_EDIT()", "260002", "{F11}{Esc}{Wait 1}{Esc}",
        "RECEPTIE"},
       {"add", "TRAN_ADD()", "260001", "{Enter}{Wait 1}{F11}{Esc}{Wait 1}", "ADAUGARE RECEPTIE"},
@@ -170,6 +176,9 @@ TEST_F(HeaderWindows, EveryOperationShowsTheHeaderTheTextAndTheLinesTogether) {
     // The text of the receipt; a new one starts with the type's, empty here.
     if (std::string(c.routine) != "TRAN_ADD()") {
       EXPECT_NE(seen.find("Marfa conform facturii"), std::string::npos) << seen;
+    }
+    if (std::string(c.number) == "260001" && std::string(c.routine) != "TRAN_ADD()") {
+      EXPECT_NE(seen.find("G1  \xb3" "A1             \xb3       7.000"), std::string::npos) << seen;
     }
   }
 }
@@ -191,6 +200,32 @@ TEST_F(HeaderWindows, TabInTheFreeTextGoesToTheLots) {
   dbf::Table t(dir + "TRAN.DBF", dbf::OpenOptions{true, true});
   t.goTop();
   EXPECT_EQ(std::string(xb::rtrim(t.getMemo(size_t(t.fieldIndex("TXTLIBER"))))), "Marfa bune");
+}
+
+}  // namespace receiptstest
+
+namespace receiptstest {
+
+// On a screen wider than the windows the header stands over its text and
+// lines: the three from the same column.
+TEST_F(HeaderWindows, OnAWideScreenTheHeaderStandsOverItsTextAndLines) {
+  auto wide = std::make_unique<con::VirtualTerminal>(25, 120);
+  vt = wide.get();
+  vt->set_mouse(false);
+  vt->set_idle_limit(3600);
+  frame::installConsole(rt, std::move(wide));
+  journalWithType("Cx");
+  receipt({{"TXTLIBER", "Marfa conform facturii"}});
+  std::string seen;
+  onF11 = [&] { seen = glass(); };
+  view("{Tab}{F11}{Esc}");
+  std::vector<int> at;
+  for (const char* start : {"\xb3RECEPTIE:Nr:", "\xb3Marfa conform facturii", "\xb3Gest\xb3"}) {
+    std::istringstream lines(seen);
+    for (std::string line; std::getline(lines, line);)
+      if (const size_t c = line.find(start); c != std::string::npos) at.push_back(int(c));
+  }
+  EXPECT_EQ(at, (std::vector<int>{20, 20, 20})) << seen;
 }
 
 }  // namespace receiptstest

@@ -7,6 +7,7 @@
 #include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
+#include "frame/window.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/messages.h"
@@ -448,7 +449,9 @@ void viewPartners(Runtime& rt) {
 
 // The memo window of the free text below the header at row.
 frame::Window textWindow(Runtime& rt, bool edit, int row, int rows, const std::string& text, int width) {
-  frame::Window w = output::newMemo(rt, str(""), num(row + 1), num(0), num(row + rows), num(79), str("Text liber"),
+  // Under the header, which stands centred on a wider screen.
+  const int left = frame::wLeft(rt, 80);
+  frame::Window w = output::newMemo(rt, str(""), num(row + 1), num(left), num(row + rows), num(left + 79), str("Text liber"),
                                     str("GET"), frame::arrayOf({str(text)}),
                                     frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
   Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
@@ -536,9 +539,10 @@ bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
 frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place) {
   frame::Entity e = tranEntity(rt);
   *place = headerPlace(rt, op, e);
-  // Display only; titled as the deletion when it is one.
+  // Display only, titled by the operation that runs.
   const char shownOp = op == 'D' ? 'D' : 'V';
   frame::Window w = frame::entityForm(rt, e, shownOp);
+  if (op != shownOp) w.set(frame::winItem::Title, str(frame::formTitleWord(op) + e.title));
   addOrderNumber(rt, w, shownOp);
   placeSupplementary(rt, w, shownOp, *place);
   return w;
@@ -558,10 +562,12 @@ class ShownBelow {
     if (withText && p.textRows > 0)
       windows_.push_back(
           textWindow(rt, false, p.row, p.textRows, textOf(frame::bufferValue(rt, e, "TXTLIBER")), textWidth(rt)));
-    if (frame::Window lines = lotmWFileOf(rt, p.row + p.textRows, frame::bufferText(rt, e, "NRTRAN")); lines.valid())
-      windows_.push_back(lines);
+    frame::Window lines = lotmWFileOf(rt, p.row + p.textRows, frame::bufferText(rt, e, "NRTRAN"));
+    if (lines.valid()) windows_.push_back(lines);
     rt.setVar("X_WFILE", browse);
     for (frame::Window& w : windows_) frame::begWindow(rt, w);
+    // Its rows, not only its frame: it is drawn, not run.
+    if (lines.valid()) frame::fwStabilize(rt, lines, false);
     frame::entityTable(rt, e);
   }
   ~ShownBelow() {
@@ -602,8 +608,11 @@ void tranOperation(Runtime& rt, char op) {
       if (at.textRows > 0)
         shown.push_back(textWindow(rt, false, at.row, at.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")),
                                    textWidth(rt)));
-      if (frame::Window lines = lotmWFile(rt, at.row + at.textRows); lines.valid()) shown.push_back(lines);
+      frame::Window lines = lotmWFile(rt, at.row + at.textRows);
+      if (lines.valid()) shown.push_back(lines);
       for (frame::Window& w : shown) frame::begWindow(rt, w);
+      if (lines.valid()) frame::fwStabilize(rt, lines, false);
+      frame::entityTable(rt, tranEntity(rt));
       return shown;
     });
     if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
