@@ -1,8 +1,5 @@
 #include "shell/mainproc.h"
 
-#include <sys/statvfs.h>
-#include <sys/sysinfo.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -859,11 +856,6 @@ void registerMainProcedure(Runtime& rt) {
   rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
     RunsOnce once(rt, "X_GETINFO");
     if (!once.entered()) return Value::logical(true);
-    struct statvfs vf {};
-    double disk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
-    struct sysinfo si {};
-    ::sysinfo(&si);
-    double mem = double(si.freeram) * si.mem_unit / 1024.0;
     std::string bullet = std::string(1, char(254)) + " ";
     const char* station = std::getenv("STATION");
     frame::ui(rt).showMessage(
@@ -875,8 +867,8 @@ void registerMainProcedure(Runtime& rt) {
          "Versiune baza de date  : " + verDb(rt, false), "",
          "Regim:   " + bullet + (frame::globalAccessMode(rt) == "R" ? "Consultare" : "Consultare si actualizare"),
          "Mediu:   " + bullet + " Numarul statiei   : " + (station ? station : ""),
-         std::string(9, ' ') + bullet + " Spatiu disc liber : " + xb::formatNumber(disk, 7, 0) + " Mo",
-         std::string(9, ' ') + bullet + " Memorie libera    : " + xb::formatNumber(mem, 7, 0) + " Ko", ""});
+         std::string(9, ' ') + bullet + " Spatiu disc liber : " + frame::freeDiskText() + " Mo",
+         std::string(9, ' ') + bullet + " Memorie libera    : " + frame::freeMemoryText() + " Ko", ""});
     return Value::logical(true);
   });
 }
