@@ -230,7 +230,8 @@ void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
                 "    Ctrl T    - Total coloana / numar articole", " "});
   }
   Value pages = Value::newArray();
-  for (Window p : {helpExitKeys(rt, bar.valid() ? bar : w),
+  // A pair shows the bar's exit keys and navigation, then the table's navigation and the function keys.
+  for (Window p : {helpExitKeys(rt, bar.valid() ? bar : w), bar.valid() ? menuNavigationPage(rt, bar) : Window(),
                    newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav), helpFuncKeys(rt, w)}) {
     if (!p.valid()) continue;
     setKey(p.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));

@@ -56,11 +56,12 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
       line(3, "     negative", &t.neg, t.nNeg, true);
       line(4, "     zero", nullptr, t.nZero, false);
     } else {
-      c.say(r0 + 1, c0 + 2, "Numar articole selectate: " + fmt(double(t.nPos), "999,999,999"), a);
+      // 26 + 11 characters: from the second column the count ends inside the frame.
+      c.say(r0 + 1, c0 + 1, "Numar articole selectate: " + fmt(double(t.nPos), "999,999,999"), a);
     }
     c.dispend();
   };
-  bool esc = false, broken = false;
+  bool esc = false;
   {
     AreaScope scope(rt, w);
     Nav nav(rt, w, scope.area(), false);
@@ -85,7 +86,6 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
           const int k = c.inkey(std::nullopt);
           if (k != key::MouseMove) {
             esc = k == key::Esc;
-            broken = true;
             beep(rt);
             break;
           }
@@ -96,7 +96,8 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
     }
   }
   draw();
-  if (!esc && !broken) bottomMessage(rt, kInfo, "Apasati orice pentru continuare", 0.0);
+  // Another key than Esc stops the scan and leaves the figures reached to be read.
+  if (!esc) bottomMessage(rt, kInfo, "Apasati orice pentru continuare", 0.0);
   endWindow(rt, m);
 }
 

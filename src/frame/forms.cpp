@@ -826,14 +826,12 @@ bool getParam(Runtime& rt, Value& value, const Value& title, const Value& label,
       value.isString() || value.isNumber() || value.isDate() || value.isLogical() ? value : str(std::string(20, ' '));
   rt.declarePrivate("SPARAM", v);
   std::string pic = picture.isString() ? picture.asString() : std::string();
+  // Without a picture the form is laid out for a field of 50, whatever the value.
   int picWidth = 50;
   if (!pic.empty())
     picWidth = (int)xb::transformText(rt, v, pic).size();
   else if (v.isString() && (int)v.asString().size() > 50)
     pic = "@S50";
-  else
-    picWidth = std::max(1, (int)xb::displayText(v, rt.settings).size());
-  if (pic.empty() && !v.isString()) picWidth = std::max(picWidth, 1);
   std::string lab = label.isString() ? label.asString().substr(0, 20) : std::string();
   const bool titled = title.isString() && !title.asString().empty();
   int width = picWidth + (lab.empty() ? 4 : 5 + (int)lab.size() + 1);

@@ -2,6 +2,7 @@
 
 #include "frame/records.h"
 
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
@@ -101,17 +102,12 @@ void informationScreen(Runtime& rt) {
     c.dispout(line);
   }
   c.dispbox(18, 15, 23, 64, 1);
-  struct statvfs vf {};
-  double freeDisk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
-  struct sysinfo si {};
-  ::sysinfo(&si);
-  double freeMem = double(si.freeram) * si.mem_unit / 1024.0;
   std::string lines[] = {
       "Numarul statiei   : " + trimmedEnv("STATION"),
       // The runtime's setting of file handles: here the system's limit of open files.
       "Fisiere permise   : " + std::to_string(openFileLimit()),
-      "Spatiu disc liber : " + xb::formatNumber(freeDisk, 7, 0) + " Mo",
-      "Memorie libera    : " + xb::formatNumber(freeMem, 7, 0) + " Ko",
+      "Spatiu disc liber : " + freeDiskText() + " Mo",
+      "Memorie libera    : " + freeMemoryText() + " Ko",
   };
   for (int i = 0; i < 4; ++i) {
     c.setpos(19 + i, 25);
@@ -135,6 +131,19 @@ void absoluteSlot(Runtime& rt, int n, bool cutSeparator) {
 }  // namespace
 
 std::string buildText() { return "Linux (dolma 1.00)"; }
+
+std::string sevenDigits(double value) { return xb::formatNumber(std::min(value, 9999999.0), 7, 0); }
+
+std::string freeDiskText() {
+  struct statvfs vf {};
+  return sevenDigits(::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0);
+}
+
+std::string freeMemoryText() {
+  struct sysinfo si {};
+  ::sysinfo(&si);
+  return sevenDigits(double(si.freeram) * si.mem_unit / 1024.0);
+}
 
 std::string baseDirectory(Runtime& rt) { return lstate(rt).baseDir; }
 

@@ -24,6 +24,12 @@ void zBegin(Runtime& rt, const BeginOptions& o);
 std::string baseDirectory(Runtime& rt);
 // "Linux (dolma runtime 1.00)": what the information screens show of the build.
 std::string buildText();
+// The free disk space in millions of bytes ("Mo") and the free memory in KB
+// ("Ko") as the information screens show them, 7 wide: a figure above seven
+// digits shows as 9999999, never as asterisks.
+std::string freeDiskText();
+std::string freeMemoryText();
+std::string sevenDigits(double value);
 // The fixed settings every other routine relies on.
 void applyFixedSettings(Runtime& rt);
 // The screen found at start (NIL before the start), and giving it back with

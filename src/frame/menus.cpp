@@ -832,8 +832,7 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
   }
 }
 
-void menuHelp(Runtime& rt, const Window& w) {
-  if (!w.valid()) return;
+Window menuNavigationPage(Runtime& rt, const Window& w) {
   const std::string arrows = "\x1A , \x1B      - comanda dreapta, stinga";
   const std::string upDown = "\x18 , \x19      - optiune sus, jos";
   std::vector<std::string> lines;
@@ -852,7 +851,12 @@ void menuHelp(Runtime& rt, const Window& w) {
   }
   Window nav = newMessage(rt, "O", "Taste de navigare si selectare", lines, str("HELP"));
   setKey(nav.funcKeys(), newKey(key::ShiftF1, "", block(rt, "{|| NIL}")));
-  keyHelp(rt, w, nav, &rt.state<MenuHelpState>().last);
+  return nav;
+}
+
+void menuHelp(Runtime& rt, const Window& w) {
+  if (!w.valid()) return;
+  keyHelp(rt, w, menuNavigationPage(rt, w), &rt.state<MenuHelpState>().last);
 }
 
 void registerMenus(Runtime& rt) {

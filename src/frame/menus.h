@@ -59,6 +59,8 @@ void runChosenCommand(Runtime& rt, const Window& w, const Value& result);
 void closeMenu(Runtime& rt, const Value& result);
 // Help index of a menu: its exit keys, the navigation keys, its function keys.
 void menuHelp(Runtime& rt, const Window& w);
+// The menu's navigation page of that index, "Taste de navigare si selectare".
+Window menuNavigationPage(Runtime& rt, const Window& w);
 
 void registerMenus(Runtime& rt);
 

@@ -767,7 +767,7 @@ bool validNumberText(const std::string& textIn, int intDigits, int decimals, boo
     message = "Numar=0!";
     return false;
   }
-  if (intDigits > 0 || decimals > 0) {
+  if (intDigits >= 0 || decimals >= 0) {
     std::string d = t[0] == '-' ? t.substr(1) : t;
     if (d.find('.') != std::string::npos) {
       while (!d.empty() && d.back() == '0') d.pop_back();
@@ -798,7 +798,9 @@ void registerTouchWindows(Runtime& rt) {
       [](Runtime& rt, Args& a) { return touchObject(rt, a.str(0), (int)a.integer(1, 0), Window(a[2])); });
   reg("ZT_VALSNR", [](Runtime&, Args& a) {
     std::string msg;
-    bool ok = validNumberText(a.str(0), (int)a.integer(1, 0), (int)a.integer(2, 0), !a.has(3) || a.logical(3),
+    // A limit not passed (NIL) is -1; 0 decimals passed still refuses a fraction.
+    bool ok = validNumberText(a.str(0), a.has(1) ? (int)a.integer(1, 0) : -1, a.has(2) ? (int)a.integer(2, 0) : -1,
+                              !a.has(3) || a.logical(3),
                               !a.has(4) || a.logical(4), msg);
     if (a.isRef(5)) a.set(5, str(msg));
     return Value::logical(ok);

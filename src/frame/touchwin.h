@@ -24,7 +24,8 @@ Value touchObject(Runtime& rt, const std::string& name, int code, const Window& 
 
 // A number typed as text: message is set (and false returned) when it is
 // not a number, negative or zero where refused, or has too many decimals or
-// integer digits (checked only when given, above 0).
+// integer digits (checked when either limit is given, i.e. not -1; an
+// integer limit of 0 is none).
 bool validNumberText(const std::string& text, int intDigits, int decimals, bool rejectZero, bool rejectNegative,
                      std::string& message);
 

@@ -123,6 +123,7 @@ class Interpreter {
 
   Reader cur;
   std::vector<Reader> calls;
+  size_t frame_ = size_t(-1);  // this run's place on the runtime's call stack
   RunContext ctx;
   Value record;  // PRG_EXEC_POBJ
   bool exitPending = false, loopPending = false;
@@ -196,6 +197,8 @@ class Interpreter {
     }
     cur.statement = collected;
     publish();
+    // The run's own call-stack frame tells the end and the error log where it stood.
+    if (frame_ < rt_.callStack().size()) rt_.callStack()[frame_].line = ctx.lineOffset + cur.statementLine;
     static const std::pair<const char*, Dir> kDirs[] = {
         {"#DO", Dir::Do},           {"#SDO", Dir::Sdo},   {"#RETURN", Dir::Return}, {"#WHILE", Dir::While},
         {"#EXIT", Dir::Exit},       {"#LOOP", Dir::Loop}, {"#ENDDO", Dir::EndDo},   {"#IF", Dir::If},
@@ -424,6 +427,10 @@ RunResult prgExec(Runtime& rt, const std::string& text, const RunContext& ctx) {
   in.ctx = ctx;
   in.record = Value::newArray(RR_COUNT);
   rt.declarePrivate("PRG_EXEC_POBJ", in.record);
+  // The run is a routine of the program's call stack, named by its command.
+  Runtime::CallGuard routine(rt, "PRG_EXEC");
+  in.frame_ = rt.callStack().size() - 1;
+  rt.callStack()[in.frame_].module = in.ctx.code;
   in.load(text);
   RunResult r;
   try {

@@ -19,6 +19,8 @@
 #include "frame/records.h"
 #include "frame/window.h"
 #include "console/keys.h"
+#include "console/getfield.h"
+#include "frame/forms.h"
 
 namespace shell {
 
@@ -90,12 +92,37 @@ void readPasswords(Runtime& rt) {
   }
 }
 
+// A blind field in a get window of the warning palette, 5 rows high, from
+// column left to right; without a screen, the frame's stand-in answers.
+bool askBlind(Runtime& rt, const std::string& label, std::string& value, int width, int fieldCol, int left, int right,
+              const std::string& picture) {
+  if (!frame::consoleInstalled(rt)) return frame::ui(rt).readField("", label, value, width, true);
+  con::Console& c = frame::console(rt);
+  const int top = c.maxrow() / 2 - 2;
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("ZPW_VALUE", Value::string(std::string(size_t(width), ' ')));
+  Value blk = xb::compileBlock(rt, "{|x| IIF(x == NIL, ZPW_VALUE, ZPW_VALUE := x)}");
+  auto g = con::GetField::make(rt, 1, fieldCol, blk, "ZPW_VALUE", picture);
+  g->hideInput = true;
+  g->cargo = con::newGetCargo();
+  Value labelItem = frame::arrayOf({Value::integer(1), Value::integer(1), Value::string(label), Value()});
+  Value items = frame::arrayOf({labelItem, g->self()});
+  frame::Window form =
+      frame::newGetWindow(rt, Value::string("OW"), Value::integer(top), Value::integer(left), Value::integer(top + 4),
+                          Value::integer(right), Value(), Value::string("WARNING"), items, Value::newArray());
+  Value r = frame::popupWindow(rt, form);
+  const bool ok = r.isLogical() && r.asBool();
+  if (ok) value = rt.getVar("ZPW_VALUE").asString();
+  return ok;
+}
+
 // Asks a password until it is right, Esc, or the third wrong one.
 bool askPassword(Runtime& rt, const std::string& label, const std::string& stored, std::string& typed, int& attempts) {
   for (;;) {
     std::string value;
     // The field is blind: a password is never shown on the screen.
-    if (!frame::ui(rt).readField("", label, value, int(kPasswordWidth), true)) return false;
+    const int mid = frame::consoleInstalled(rt) ? frame::console(rt).maxcol() / 2 : 0;
+    if (!askBlind(rt, label, value, int(kPasswordWidth), 21, mid - 17, mid + 17, "@!")) return false;
     ++attempts;
     typed = padded(value);
     if (typed == stored) return true;
@@ -302,7 +329,9 @@ void developerTools(Runtime& rt, bool menuShown, bool noModeItems, const std::st
     bool ok = false;
     while (s.devWrong < kMaxAttempts) {
       std::string code;
-      if (!frame::ui(rt).readField("", " Parola dezvoltator: ", code, 8, true)) break;
+      // The code holds a lower-case letter: typed as it is.
+      const int left = frame::consoleInstalled(rt) ? frame::wLeft(rt, 34) : 0;
+      if (!askBlind(rt, " Parola dezvoltator: ", code, 8, 22, left, left + 33, "")) break;
       if (developerCodeValid(rt, std::string(xb::rtrim(code)))) {
         ok = true;
         break;

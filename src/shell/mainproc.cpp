@@ -1,8 +1,5 @@
 #include "shell/mainproc.h"
 
-#include <sys/statvfs.h>
-#include <sys/sysinfo.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -39,6 +36,7 @@
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/oplog.h"
+#include "frame/options.h"
 #include "console/getfield.h"
 
 namespace shell {
@@ -205,6 +203,22 @@ bool logStep(Runtime& rt, const std::string& text, bool open) {
   return true;
 }
 
+// The question over an interrupted update takes the whole screen between the
+// bar's row and the bottom line, in the warning palette.
+int wholeScreenQuestion(Runtime& rt, const std::string& title, const std::vector<std::string>& lines,
+                        const std::vector<std::string>& buttons) {
+  if (!frame::consoleInstalled(rt)) return frame::ui(rt).choose(title, lines, buttons, 1);
+  con::Console& c = frame::console(rt);
+  frame::Window w = frame::newOptions(rt, Value::string("o"), Value::integer(1), Value::integer(0), Value::string(title),
+                                      Value::string("WARNING"),
+                                      frame::arrayOf({frame::stringList(lines), frame::stringList(buttons)}),
+                                      frame::arrayOf({Value::integer(1)}));
+  w.set(frame::winItem::Bottom, Value::integer(c.maxrow() - 1));
+  w.set(frame::winItem::Right, Value::integer(c.maxcol()));
+  Value r = frame::popupWindow(rt, w);
+  return r.isLogical() && r.asBool() ? std::clamp(w.current(), 1, (int)buttons.size()) : 0;
+}
+
 // Crash recovery: an unfinished transaction (JURDOLMA, or the user files'
 // "JUR_" + application code) is rolled back only on " DA ". A batch run with
 // nobody to answer must not work over the half-written update: false, and
@@ -238,7 +252,7 @@ bool offerRollback(Runtime& rt, const std::string& journal) {
       "",
       "                                 Refaceti ?"};
   for (;;) {
-    if (frame::ui(rt).choose("Atentie !", lines, {" DA ", " NU "}, 1) != 1) return true;
+    if (wholeScreenQuestion(rt, "Atentie !", lines, {" DA ", " NU "}) != 1) return true;
     rt.setVar("X_OPER", Value::string("O"));
     bool done = false;
     auto& w = xdb::workAreas(rt);
@@ -582,8 +596,24 @@ std::vector<MenuCommand> mainMenu(Runtime& rt) {
   return m;
 }
 
+namespace {
+
+// A rate is logged by its currency and day as read ("EUR20240515"), not by
+// its index key, whose date is stored descending.
+void cschLogKey(Runtime& rt) {
+  const int n = frame::slotOf(rt, "csch");
+  if (n <= 0) return;
+  Value entry = frame::slotEntry(rt, n);
+  entry.arrayPtr()->items[6] = frame::block(rt, "{|| MONEDA + Z_DTOC(DATAC, 'aaaallzz')}");
+  frame::putSlotEntry(rt, n, entry);
+}
+
+}  // namespace
+
 void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn, bool newDirectory) {
   Runtime::PrivateFrame privates(rt);
+  // The bottom of the call stack an end or an error log reports.
+  Runtime::CallGuard routine(rt, "MAIN");
   createMemvars(rt);
   MainState& ms = mstate(rt);
   say(rt, std::string(kProduct) + " " + kProgramVersion + " inceput : " + timeText(rt));
@@ -639,6 +669,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
     }
   }
   if (!logStep(rt, "", true)) closeDown(rt, false);
+  cschLogKey(rt);
   frame::mouseRestart(rt);
   rt.setVar("Z_CAMPSUPL", Value::logical(true));
   showInfoLine(rt);
@@ -805,11 +836,12 @@ void registerMainProcedure(Runtime& rt) {
     return items;
   });
   rt.registerFunction("XNOTITE", [](Runtime& rt, Args&) {
+    // Pressed again while the notes are open, it only beeps.
+    RunsOnce once(rt, "XNOTITE");
+    if (!once.entered()) return Value::logical(true);
     if (frame::slotOf(rt, "j_") > 0) {
       // The notes are the user file J_: its browse, on its slot, the caller's
       // selection given back; while J_ is open (the notes shown) it only beeps.
-      RunsOnce once(rt, "XNOTITE");
-      if (!once.entered()) return Value::logical(true);
       if (xdb::workAreas(rt).area(frame::slotOf(rt, "j_"))) {
         frame::beepKey(rt);
         return Value::logical(true);
@@ -830,11 +862,6 @@ void registerMainProcedure(Runtime& rt) {
   rt.registerFunction("X_GETINFO", [](Runtime& rt, Args&) {
     RunsOnce once(rt, "X_GETINFO");
     if (!once.entered()) return Value::logical(true);
-    struct statvfs vf {};
-    double disk = ::statvfs(".", &vf) == 0 ? double(vf.f_bavail) * double(vf.f_frsize) / 1e6 : 0;
-    struct sysinfo si {};
-    ::sysinfo(&si);
-    double mem = double(si.freeram) * si.mem_unit / 1024.0;
     std::string bullet = std::string(1, char(254)) + " ";
     const char* station = std::getenv("STATION");
     frame::ui(rt).showMessage(
@@ -846,8 +873,8 @@ void registerMainProcedure(Runtime& rt) {
          "Versiune baza de date  : " + verDb(rt, false), "",
          "Regim:   " + bullet + (frame::globalAccessMode(rt) == "R" ? "Consultare" : "Consultare si actualizare"),
          "Mediu:   " + bullet + " Numarul statiei   : " + (station ? station : ""),
-         std::string(9, ' ') + bullet + " Spatiu disc liber : " + xb::formatNumber(disk, 7, 0) + " Mo",
-         std::string(9, ' ') + bullet + " Memorie libera    : " + xb::formatNumber(mem, 7, 0) + " Ko", ""});
+         std::string(9, ' ') + bullet + " Spatiu disc liber : " + frame::freeDiskText() + " Mo",
+         std::string(9, ' ') + bullet + " Memorie libera    : " + frame::freeMemoryText() + " Ko", ""});
     return Value::logical(true);
   });
 }

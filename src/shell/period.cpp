@@ -134,6 +134,8 @@ Value lPerArhiva(Runtime& rt, int64_t date) {
 }
 
 int64_t calcDataC(Runtime& rt, const std::string& month, int64_t date) {
+  // No working month yet (a fresh state record): no day either.
+  if (month.size() < 6) return 0;
   int64_t first = xb::dateFromDtos(month.substr(0, 4) + month.substr(month.size() >= 7 ? 5 : 4, 2) + "01");
   if (!first) return 0;
   int64_t d = (date && firstDay(date) == first) ? date : rt.clock().today();

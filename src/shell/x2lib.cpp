@@ -89,10 +89,9 @@ bool test2(Runtime& rt, dbf::Table& t, std::string& flags, int64_t date, const s
   return between(nrFac, field(t, "SX2E1"), x2MaxNrDoc(rt));
 }
 
-// The ranges of the journal declared in the date's year, in file order; then,
-// since a range may run on past the end of the year it began in (its validity
-// holds dates of the next year), the earlier ones, latest first. The table
-// stays on the first that passes.
+// The ranges of the journal declared in the date's year, in file order: a
+// range begun in an earlier year is declared again for the new one. The
+// table stays on the first that passes.
 template <class Test>
 bool search(Runtime& rt, const std::string& journal, int64_t date, Test test) {
   auto& areas = xdb::workAreas(rt);
@@ -117,20 +116,6 @@ bool search(Runtime& rt, const std::string& journal, int64_t date, Test test) {
         found = true;
         break;
       }
-  if (!found) {
-    t.seek(key, true);
-    if (t.eof())
-      t.goBottom();
-    else
-      t.skip(-1);
-    for (; !t.bof() && !t.eof() && frame::padded(field(t, "SX2B1"), 4) == jr; t.skip(-1)) {
-      if (yearOf(dateField(t, "SX2A1")) >= year) continue;
-      if (test(t)) {
-        found = true;
-        break;
-      }
-    }
-  }
   const uint32_t at = t.recno();
   t.setOrder(order);
   t.goTo(found ? at : rec);

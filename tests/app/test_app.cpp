@@ -255,3 +255,29 @@ TEST(Program, TheImportExportDriverRunsUntilItNamesNoCode) {
   }
   std::system(("rm -rf " + dir).c_str());
 }
+
+// The operation log keys an exchange rate by its currency and its day as read.
+TEST(Program, AnExchangeRateIsLoggedByCurrencyAndDay) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  const std::string key = dir + "/key.txt";
+  {
+    dbf::Table t(dir + "/data/GCMD.DBF", dbf::OpenOptions{false, false});
+    t.appendBlank();
+    t.putString(size_t(t.fieldIndex("COD")), "CHEIE");
+    t.putString(size_t(t.fieldIndex("NUME")), "Cheia cursului");
+    t.putLogical(size_t(t.fieldIndex("DESCH")), true);
+    t.putMemo(size_t(t.fieldIndex("CMD")), "Z_USEALIAS('csch')\r\nDBAPPEND()\r\nFIELD->MONEDA := 'EUR'\r\n"
+                                           "FIELD->DATAC := STOD('20240515')\r\nMEMOWRIT('" +
+                                               key + "', EVAL(Z_LOGKEY[FIL_CSCH]), .F.)\r\n");
+    t.close();
+  }
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  EXPECT_EQ(run(dir, "--upgrade data cheie", &out), 0) << out;
+  std::string written;
+  EXPECT_TRUE(xb::readWholeFile(key, written)) << out;
+  EXPECT_EQ(written, "EUR20240515") << out;
+  std::system(("rm -rf " + dir).c_str());
+}

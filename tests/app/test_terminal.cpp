@@ -408,6 +408,23 @@ TEST_F(Terminal, AnInterruptedUpdateIsRolledBackOnRequest) {
   EXPECT_EQ(companyName(9), "Modificat");
   start("data");
   ASSERT_TRUE(waitFor("Incident in ultima operatie de actualizare")) << screen();
+  ASSERT_TRUE(waitFor("Refaceti ?")) << screen();
+  {
+    // The question takes the screen from row 1 to the last row but one, edge to edge.
+    const std::vector<std::string> rows = lines();
+    ASSERT_GE(rows.size(), 25u);
+    const std::vector<std::string> top = cellsOf(rows[1]), bottom = cellsOf(rows[23]);
+    ASSERT_EQ(top.size(), 80u) << screen();
+    ASSERT_EQ(bottom.size(), 80u) << screen();
+    auto corner = [](const std::string& c, const char* const* set) {
+      for (; *set; ++set)
+        if (c == *set) return true;
+      return false;
+    };
+    static const char* const kTopLeft[] = {"┌", "╔", "╒", "╓", nullptr}, *const kBottomRight[] = {"┘", "╝", "╛", "╜", nullptr};
+    EXPECT_TRUE(corner(top[0], kTopLeft)) << screen();
+    EXPECT_TRUE(corner(bottom[79], kBottomRight)) << screen();
+  }
   keys("Enter");  // " DA "
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   ASSERT_TRUE(quit()) << screen();

@@ -573,6 +573,41 @@ TEST_F(FileWindowTest, TotalsOfANumericColumnAndCountOfAnother) {
   EXPECT_TRUE(has(lineWith(count, "Numar articole"), {"selectate:", "4"}));
 }
 
+// A key other than Esc stops the totals: the figures reached wait for a key.
+// The count's last digit stands inside the window's frame.
+TEST_F(FileWindowTest, InterruptedTotalsWaitAndTheCountFitsItsFrame) {
+  makeTable({{"A", "X", 5, ""}, {"B", "Y", -2, ""}, {"C", "Z", 0, ""}, {"D", "W", 3, ""}});
+  std::vector<std::string> bottoms;
+  std::vector<std::vector<std::string>> shots;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<") {
+      bottoms.push_back(vt->line(24));
+      shots.push_back(vt->lines());
+    }
+    return Value();
+  });
+  Window w = open(makeWindow());
+  // "x" waits while the scan runs, and stops it; "y" answers the wait.
+  run(w, "{Ctrl-Right}{Ctrl-Right}{Ctrl-T}x{Wait 1}y{Esc}");
+  bool waited = false;
+  for (size_t i = 0; i < shots.size(); ++i)
+    for (auto& l : shots[i])
+      if (l.find("TOTAL:") != std::string::npos && bottoms[i].find("Apasati orice pentru continuare") != std::string::npos)
+        waited = true;
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(xb::alltrim(ev("Z_ACTWINDOW()[12][3][6]").asString()), "") << "y was not typed into the filter";
+  shots.clear();
+  run(w, "{Ctrl-Left}{Ctrl-T}{Wait 1}x{Esc}");
+  std::string line;
+  for (auto& s : shots)
+    for (auto& l : s)
+      if (l.find("selectate:") != std::string::npos) line = l;
+  ASSERT_FALSE(line.empty());
+  // The count, then at once the frame's right side.
+  const size_t at = line.find("selectate:");
+  EXPECT_NE(line.find("          4\xE2", at), std::string::npos) << line;
+}
+
 TEST_F(FileWindowTest, AKeyInterruptsAFilteredScan) {
   std::vector<Rec> many;
   for (int i = 0; i < 300; ++i) many.push_back({"K" + std::to_string(100 + i), i == 299 ? "ZZZ" : "A", 0, ""});
@@ -610,6 +645,37 @@ TEST_F(FileWindowTest, FileMenuHandsKeysBetweenTheBarAndTheTable) {
   EXPECT_TRUE(r.isLogical() && !r.asBool());
   EXPECT_EQ(ev("SEEN").asString(), "AB1;S;ZZ;");
   EXPECT_EQ(frame::activeWindow(rt).valid(), false);
+}
+
+// Shift-F1 in a file menu: the help index of the pair, whose pages are the
+// bar's exit keys, the bar's navigation, the table's navigation and the function keys.
+TEST_F(FileWindowTest, TheFileMenusHelpIndexHasTheBarsNavigationPage) {
+  vt->set_mouse(false);
+  makeTable(sampleRecords());
+  std::vector<std::string> shots;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<") {
+      std::string s;
+      for (auto& l : vt->lines()) s += l + "\n";
+      shots.push_back(s);
+    }
+    return Value();
+  });
+  Window table = makeWindow();
+  Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {Z_NEWBCMD('Operatii', {Z_NEWPCMD('Unu', {|| .T.})})}, {})"));
+  vt->type("{Wait 1}{Shift-F1}{Wait 1}{Esc}{Wait 1}{Esc}");
+  frame::fileMenu(rt, table, bar);
+  std::string index;
+  for (auto& s : shots)
+    if (s.find("Taste de navigare") != std::string::npos) {
+      index = s;
+      break;
+    }
+  ASSERT_FALSE(index.empty()) << [&] { std::string a; for (auto& s : shots) a += s + "=====\n"; return a; }();
+  const size_t barNav = index.find("Taste de navigare si selectare");
+  ASSERT_NE(barNav, std::string::npos) << index;
+  // The table's own navigation page follows the bar's.
+  EXPECT_NE(index.find("Taste de navigare", barNav + 1), std::string::npos) << index;
 }
 
 // A bar's pull-down opened by keys typed before the table was first painted,

@@ -283,6 +283,29 @@ TEST_F(FormTest, ValidationRoutines) {
   con::readState(rt).active = nullptr;
 }
 
+TEST_F(FormTest, ParameterFormWidthFollowsThePictureOrFifty) {
+  int width = 0;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime& rt, xb::Args&) {
+    if (!width) width = (int)(rt.evalText("Z_ACTWINDOW()[5] - Z_ACTWINDOW()[3] + 1").asInt());
+    return Value();
+  });
+  struct Case {
+    const char* call;
+    int width;
+  } cases[] = {
+      {"Z_GETPARAM(@P, , 'Eticheta')", 50 + 5 + 8 + 1},  // no picture: a field of 50
+      {"Z_GETPARAM(@P, , 'Eticheta', , , '@!')", 20 + 5 + 8 + 1},
+      {"Z_GETPARAM(@P)", 50 + 4},
+  };
+  for (auto& c : cases) {
+    rt.declarePublic("P", Value::string(std::string(20, 'a')));
+    width = 0;
+    vt->type("{Enter}");
+    EXPECT_TRUE(ev(c.call).asBool()) << c.call;
+    EXPECT_EQ(width, c.width) << c.call;
+  }
+}
+
 TEST_F(FormTest, ParameterFormReturnsTheValueAndReportsBadExpressions) {
   rt.declarePublic("P", Value::string("abc  "));
   vt->type("{Ctrl-Y}xyz{Enter}");

@@ -212,6 +212,11 @@ TEST_F(TouchWindow, NumberCheck) {
       {"100", "3, 0", ""},
       {"", "3, 2", "Numar=0!"},  // nothing typed reads as zero
       {"", "3, 2, .F.", ""},
+      // No integer limit, no decimals: a fraction is refused, any whole number taken.
+      {"1.5", "NIL, 0", "Numar cu prea multe zecimale!"},
+      {"1.5", "0, 0", "Numar cu prea multe zecimale!"},
+      {"123456.00", "NIL, 0", ""},
+      {"1.5", "NIL, NIL", ""},
   };
   rt.declarePublic("M");
   for (auto& c : cases) {

@@ -66,3 +66,39 @@ TEST(ScriptErrors, EveryKindOfRunTimeErrorIsReportedWithThePosition) {
     EXPECT_NE(log.find("Sectiunea: DOC_RIND linia 22: V2 :="), std::string::npos) << log;
   }
 }
+
+// A running command is a routine of the call stack: an end of level 2 from it
+// names it with its line, and the error log's trace holds it under the routine
+// the error arose in, with the command's code as the module.
+TEST(ScriptErrors, TheCommandIsOnTheCallStackOfTheEndAndOfTheLog) {
+  auto fresh = [](Runtime& rt) {
+    registerBuiltins(rt);
+    frame::registerFrame(rt);
+    scripts::registerScriptInterpreter(rt);
+    frame::installErrorHandler(rt);
+    frame::errorLogSettings(rt).file = testing::TempDir() + "script_trace.log";
+    std::remove(frame::errorLogSettings(rt).file.c_str());
+  };
+  {
+    Runtime rt;
+    fresh(rt);
+    EXPECT_THROW(scripts::prgExec(rt, "V1 := 1\r\nZ_END(2, 'Apel gresit')\r\n", {"IMPORT", "DOC_RIND", 20}),
+                 ProgramExit);
+    std::string printed;
+    for (auto& l : frame::state(rt).consoleLines) printed += l + "\n";
+    EXPECT_NE(printed.find("EROARE: Apel gresit\nApelat din PRG_EXEC(22)  \n"), std::string::npos) << printed;
+  }
+  {
+    Runtime rt;
+    fresh(rt);
+    EXPECT_THROW(scripts::prgExec(rt, "V1 := {1}\r\n\r\nV2 := Z_CSGETA(1, 2, 1, 5, 6)\r\n", {"IMPORT", "", 0}),
+                 ProgramExit);
+    std::string log;
+    ASSERT_TRUE(xb::readWholeFile(frame::errorLogSettings(rt).file, log));
+    const size_t trace = log.find(" Trace Through:\n----------------\n");
+    ASSERT_NE(trace, std::string::npos) << log;
+    const std::string lines = log.substr(trace, log.find("Environmental", trace) - trace);
+    EXPECT_NE(lines.find("PRG_EXEC              :       3 in Module: IMPORT"), std::string::npos) << lines;
+    EXPECT_LT(lines.find("Z_CSGETA"), lines.find("PRG_EXEC")) << lines;
+  }
+}

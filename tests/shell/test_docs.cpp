@@ -15,6 +15,7 @@
 #include "xdb/workareas.h"
 #include "shell_runtime.h"
 
+#include <algorithm>
 #include <fstream>
 
 using xb::Value;
@@ -132,6 +133,13 @@ TEST_F(Docs, PaymentSplitWindow) {
   EXPECT_NE(lineWith(snaps[0], "Rest   :").find("0.00"), std::string::npos);
   EXPECT_NE(lineWith(snaps[1], "Rest   :").find("10.00"), std::string::npos);
   EXPECT_NE(lineWith(snaps[0], "Tipuri de incasare"), "");
+  // Both rules and the change lie inside the window's frame.
+  const std::string side = "\xB3 ", rule(21, '\xC4');
+  EXPECT_NE(lineWith(snaps[1], side + "Rest   :        10.00 \xB3"), "") << snap(1);
+  EXPECT_EQ(std::count_if(snaps[1].begin(), snaps[1].end(),
+                          [&](const std::string& r) { return r.find(side + rule + " \xB3") != std::string::npos; }),
+            2)
+      << snap(1);
 
   // Too little is refused and the window stays; Esc gives zeros.
   ev("C := NIL, K := 30, T := 0");

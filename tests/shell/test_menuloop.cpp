@@ -105,5 +105,20 @@ TEST_F(MenuLoop, AnItemOfAPartNotBuiltSaysSo) {
   EXPECT_EQ(ranText(), "");
 }
 
+// Ctrl F1 pressed again inside the notes' editor opens no second one.
+TEST_F(ShellTest, TheNotesAreNotOpenedInsideThemselves) {
+  int opened = 0;
+  for (const char* editor : {"Z_EDITFILE", "Z_VIEWFILE"})
+    rt.replaceFunction(editor, [&opened](xb::Runtime& rt, xb::Args&) {
+      if (++opened == 1) rt.evalText("XNOTITE()");
+      return Value::logical(true);
+    });
+  EXPECT_TRUE(call("XNOTITE").asBool());
+  EXPECT_EQ(opened, 1);
+  // Closed, the notes open again.
+  EXPECT_TRUE(call("XNOTITE").asBool());
+  EXPECT_EQ(opened, 2);
+}
+
 }  // namespace
 }  // namespace shelltest

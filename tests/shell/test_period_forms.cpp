@@ -82,6 +82,18 @@ TEST_F(PeriodForms, PermanentMonthHasNoDayField) {
   EXPECT_EQ(all.find("Ziua"), std::string::npos) << all;
 }
 
+TEST_F(PeriodForms, PermanentMonthFromNoMonthAtAll) {
+  // A state record without a working month: the dialog opens empty and takes the month typed.
+  rt.setVar("DATADOLMA", Value::date(0));
+  rt.setVar("DATACURENTA", Value::date(0));
+  rt.declarePublic("M", Value::date(0));
+  rt.declarePublic("C", Value::date(0));
+  vt->type("202403{Enter}");
+  EXPECT_TRUE(rt.evalText("GETPERIOADA('Luna curenta - permanenta', @M, @C)").asBool());
+  EXPECT_EQ(dtos("M"), "20240301");
+  EXPECT_EQ(rt.evalText("CALCDATAC('', DATE())").asDate(), 0);
+}
+
 TEST_F(PeriodForms, YearAndMonth) {
   rt.declarePublic("Y", Value::string(""));
   rt.declarePublic("L", Value::string(""));

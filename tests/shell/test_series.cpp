@@ -128,11 +128,11 @@ TEST_F(Ranges, TheRangeThatHoldsADocumentAndTheTestsItPassed) {
       {"MV", "20250301", "F ", "AB", "0600", "000900", false, "", "Nr.regim sp.in afara intervalului!"},
       // No special-regime number is asked of a range of type FA.
       {"MV", "20251215", "FA", "ZZ", "", "002100", true, "peste an", ""},
-      // A range begun in one year holds the dates of the next.
-      {"MV", "20260115", "FA", "ZZ", "", "002100", true, "peste an", ""},
-      {"MV", "20260301", "FA", "ZZ", "", "002100", false, "",
-       "Nu exista interval declarat pt.nr.serie regim sp. ZZ/01.03.2026!"},
-      {"MV", "20260301", "F ", "AB", "0200", "000300", true, "AB deschisa", ""},
+      // Only the ranges declared in the date's year are searched: one begun the year before is not.
+      {"MV", "20260115", "FA", "ZZ", "", "002100", false, "",
+       "Nu exista interval declarat pt.nr.serie regim sp. ZZ/15.01.2026!"},
+      {"MV", "20260301", "F ", "AB", "0200", "000300", false, "",
+       "Nu exista interval declarat pt.nr.serie regim sp. AB/01.03.2026!"},
       {"MV", "20260115", "F ", "CD", "0100", "003000", true, "CD", ""},
       {"MV", "20260115", "F ", "CD", "0101", "003000", false, "", "Nr.regim sp.in afara intervalului!"},
       {"MV", "20260115", "F ", "QQ", "0001", "000001", false, "",
@@ -163,9 +163,10 @@ TEST_F(Ranges, TheRangeThatHoldsADocumentAndTheTestsItPassed) {
     const char* series;
     bool found;
   } searches[] = {
-      {"MV", "20260210", "ZZ", true},   // begun in 2025, valid until 2026-02-28
-      {"MV", "20260105", "AB", true},   // open since 2025
-      {"MR", "20260105", "AB", true},   // another journal's range, open since 2025
+      // Ranges begun in 2025 hold no date of 2026, even those valid past the year.
+      {"MV", "20260210", "ZZ", false},  // valid until 2026-02-28
+      {"MV", "20260105", "AB", false},  // open since 2025
+      {"MR", "20260105", "AB", false},  // another journal's range, open since 2025
       {"MR", "20251231", "AB", true},
       {"MV", "20260105", "CD", true},
   };

@@ -139,3 +139,17 @@ TEST(StartUp, BatchModeAndALocalCatalogue) {
   unsetenv("Z_FIL0");
   std::system(("rm -rf " + local).c_str());
 }
+
+TEST(StartUp, InformationFiguresKeepToSevenDigits) {
+  // Today's machines hold more free memory than seven digits of KB: the
+  // figure shows as its largest, never as asterisks.
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{0, "      0"}, {72851.4, "  72851"}, {9999999, "9999999"}, {12345678, "9999999"}, {1e12, "9999999"}};
+  for (auto& c : cases) EXPECT_EQ(frame::sevenDigits(c.value), c.text) << c.value;
+  for (const std::string& t : {frame::freeDiskText(), frame::freeMemoryText()}) {
+    EXPECT_EQ(t.size(), 7u);
+    EXPECT_EQ(t.find('*'), std::string::npos) << t;
+  }
+}

@@ -70,8 +70,10 @@ bool docTipInc(Runtime& rt, const std::string& titleIn, PaymentSplit& split) {
   const std::string title = titleIn.empty() ? "Tipuri de incasare" : titleIn;
   const int width = std::max(int(title.size()) + 4, 25);
 
+  // Below the title, 13 rows leave nine inside the frame: the seven lines
+  // run from the second of them.
   Value rest = sayItem(
-      10, 1, frame::nativeBlock(rt, [picture](Runtime& rt) {
+      7, 1, frame::nativeBlock(rt, [picture](Runtime& rt) {
         return str("Rest   : " + xb::transform(Value::number(changeOf(splitOfVars(rt)), 0, 2), picture, rt.settings));
       }));
   Value restDep = frame::nativeBlock(rt, [rest](Runtime&) { return rest; });
@@ -80,7 +82,7 @@ bool docTipInc(Runtime& rt, const std::string& titleIn, PaymentSplit& split) {
     g->setCargoAt(con::cargoItem::Dependents, restDep);
     return g;
   };
-  con::GetPtr cash = amount(4, "DT_NUM"), card = amount(6, "DT_CARD"), voucher = amount(8, "DT_TICH");
+  con::GetPtr cash = amount(3, "DT_NUM"), card = amount(4, "DT_CARD"), voucher = amount(5, "DT_TICH");
   auto inRange = [](Runtime& rt, const char* var) {
     const double v = numVar(rt, var);
     return (v >= 0 && v <= 999999999.99) || frame::refuseField(rt, "Suma eronata !  ESC - abandon");
@@ -101,8 +103,8 @@ bool docTipInc(Runtime& rt, const std::string& titleIn, PaymentSplit& split) {
   }
   Value items = frame::arrayOf(
       {sayItem(1, 1, str("Total  : " + xb::transform(Value::number(split.total, 0, 2), picture, rt.settings))),
-       sayItem(2, 1, str(kLine)), sayItem(4, 1, str("Numerar:")), cash->self(), sayItem(6, 1, str("Card   :")),
-       card->self(), sayItem(8, 1, str("Tichet :")), voucher->self(), sayItem(9, 1, str(kLine)), rest});
+       sayItem(2, 1, str(kLine)), sayItem(3, 1, str("Numerar:")), cash->self(), sayItem(4, 1, str("Card   :")),
+       card->self(), sayItem(5, 1, str("Tichet :")), voucher->self(), sayItem(6, 1, str(kLine)), rest});
   const int top = frame::wTop(rt, 13), left = frame::wLeft(rt, width);
   for (;;) {
     if (!runForm(rt, top, left, top + 12, left + width - 1, title, items)) {
