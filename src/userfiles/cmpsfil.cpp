@@ -391,7 +391,13 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   auto when = notWindowsOnly;
   e.fields = {
-      {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField},
+      // The file code is part of the picture, but "L", "X" and "N" are picture letters that a
+      // user could type over: a code of another file is refused.
+      {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField,
+       [code](Runtime& rt, const Value& v) {
+         return v.asString().rfind(code, 0) == 0 ||
+                frame::refuseField(rt, "Codul cimpului incepe cu " + code + " !");
+       }},
       {"DENUM", 1, 47, "Denumire cimp      :", 26, "@x", "4334"},
       {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
       {"LGE", 2, 47, "", 26, "999", "4334", widthValid},

@@ -428,7 +428,7 @@ struct Binary : Node {
   static bool isComparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
   // A comparison of two numbers, two strings or two dates, as opCompare answers it: 1 true,
   // 0 false; -1 for any other operator or pair, left to the full one.
-  static int quickTruth(const Runtime& rt, Op op, const Value& x, const Value& y) {
+  [[gnu::always_inline]] static int quickTruth(const Runtime& rt, Op op, const Value& x, const Value& y) {
     if (!isComparison(op) || x.type() != y.type()) return -1;
     int order;
     switch (x.type()) {
