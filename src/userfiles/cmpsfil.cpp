@@ -370,6 +370,14 @@ bool cmpsDialog(Runtime& rt, char op, int* lastKey) {
   }
 }
 
+}  // namespace
+
+std::string fieldCodeRefusal(const std::string& file, const std::string& comp) {
+  return comp.rfind(file, 0) == 0 ? "" : "Codul cimpului incepe cu " + file + " !";
+}
+
+namespace {
+
 void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   using frame::EntityField;
   const std::string fileTitle = slotTitle(rt, selectedSlot(rt));
@@ -391,12 +399,10 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   auto when = notWindowsOnly;
   e.fields = {
-      // The file code is part of the picture, but "L", "X" and "N" are picture letters that a
-      // user could type over: a code of another file is refused.
       {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField,
        [code](Runtime& rt, const Value& v) {
-         return v.asString().rfind(code, 0) == 0 ||
-                frame::refuseField(rt, "Codul cimpului incepe cu " + code + " !");
+         const std::string why = fieldCodeRefusal(code, v.asString());
+         return why.empty() || frame::refuseField(rt, why);
        }},
       {"DENUM", 1, 47, "Denumire cimp      :", 26, "@x", "4334"},
       {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},

@@ -28,6 +28,9 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newCode = "");
 // width becomes the one the rubric's codes give it.
 std::string rubricRefusal(Runtime& rt, const std::string& kind, const std::string& rubric, bool reservedWidth,
                           int* width);
+// Why a field code cannot belong to the file of that code ("" when it can): the
+// picture shows the file code, but "L", "X" and "N" are letters a user may type over.
+std::string fieldCodeRefusal(const std::string& file, const std::string& comp);
 // CMPS_REFERIT: where a field is named; "" when nowhere.
 std::string cmpsReferit(Runtime& rt, const std::string& code);
 // HLP_CMPS: the field pick list (of file code, every file when empty).

@@ -102,6 +102,20 @@ TEST_F(FieldEditor, ACodeFieldTakesOnlyARubricOfCodes) {
   }
 }
 
+// A field code belongs to its file: the first letters of L_, X2 or N4 are
+// picture letters a user may type over.
+TEST(FieldCodes, AreRefusedUnlessTheyBeginWithTheFilesCode) {
+  struct Case {
+    const char *file, *comp, *why;
+  } cases[] = {
+      {"L_", "L_01  ", ""},
+      {"L_", "T_1   ", "Codul cimpului incepe cu L_ !"},
+      {"X2", "Y2AB  ", "Codul cimpului incepe cu X2 !"},
+      {"U3", "U3XY  ", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fieldCodeRefusal(c.file, c.comp), c.why) << c.comp;
+}
+
 // The formulas under the field form show from the start, not only once Tab
 // goes down to them, and show a condition value that follows a new
 // condition field as soon as it is typed.
