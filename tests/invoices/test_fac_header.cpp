@@ -298,3 +298,26 @@ TEST_F(Header, F2OnThePartnerFieldChoosesAPartnerAndShowsItsUnpaidDocuments) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// Tab in the free text being added leaves it for the lines, the text kept
+// without blanks added, and the text stays in sight while the lines run.
+TEST_F(Header, TabInTheFreeTextGoesToTheLines) {
+  outputType("MVF", "FACX", "Tx");
+  range("20260101", "F ", "AB", "0001", "000200");
+  std::string seen;
+  onF11 = [&] { seen = glass(); };
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FACX{Enter}AB{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
+                  "{Wait 1}Marfa{Tab}{Wait 1}{F11}{Esc}{Wait 1}{Esc}{Esc}");
+  // In the lines, the text stands below the header as typed.
+  EXPECT_NE(seen.find("  Cod articol  "), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Marfa"), std::string::npos) << seen;
+  xdb::workAreas(rt).closeAll();
+  dbf::Table t(dir + "FAC.DBF", dbf::OpenOptions{true, true});
+  t.goTop();
+  ASSERT_FALSE(t.eof());
+  EXPECT_EQ(t.getMemo(size_t(t.fieldIndex("TXTLIB"))), "Marfa");
+}
+
+}  // namespace invoicestest

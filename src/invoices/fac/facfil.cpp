@@ -675,6 +675,36 @@ struct LotFilter {
   }
 };
 
+// The text as it now stands stays in sight below the header while the
+// lines run; what it covered of the browse comes back when it goes.
+struct TextInSight {
+  Runtime& rt;
+  bool withText;
+  frame::Window shown;
+  TextInSight(Runtime& rt, bool withText) : rt(rt), withText(withText) {}
+  ~TextInSight() { end(); }
+  frame::Window below(frame::Window header, int* row) {
+    drop();
+    if (withText) {
+      shown = textWindow(rt, textOf(buf(rt, "TXTLIB")), false, *row);
+      if (shown.valid()) frame::begWindow(rt, shown);
+      *row += textHeight(rt, *row);
+    }
+    return header;
+  }
+  void drop() {
+    if (shown.valid()) frame::endWindow(rt, shown);
+    shown = frame::Window();
+  }
+  void end() {
+    if (!shown.valid()) return;
+    drop();
+    const frame::Entity& e = facEntity(rt);
+    dbf::Table& t = frame::entityTable(rt, e);
+    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
+  }
+};
+
 void facOperation(Runtime& rt, char op) {
   const frame::Document& d = facDocument(rt);
   if (op == 'D') {
@@ -717,7 +747,8 @@ void facOperation(Runtime& rt, char op) {
       if (h.valid()) frame::endWindow(rt, h);
       frame::entityTable(rt, e);
     }
-    frame::documentWindows(rt, d, true, {}, [](Runtime& rt, int* row) { return facShown(rt, row, 'V'); });
+    TextInSight text(rt, facHasText(rt, 'V'));
+    frame::documentWindows(rt, d, true, {}, [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); });
     return;
   }
   const std::string before = kept(rt);
@@ -761,13 +792,11 @@ void facOperation(Runtime& rt, char op) {
       return true;
     }
   };
-  auto shown = [withText](Runtime& rt, int* row) {
-    frame::Window w = facShown(rt, row, 'V');
-    if (withText) *row += textHeight(rt, *row);
-    return w;
-  };
+  TextInSight text(rt, withText);
+  auto shown = [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); };
   // An unvalidated document is edited from its lines.
   frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
+  text.end();
   if (!savedAny && op == 'A') return;
   if (op == 'A' && leftFromHeader) return;
   if (!savedAny) return;
