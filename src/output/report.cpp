@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "frame/catalogue.h"
 #include "frame/files.h"
@@ -312,8 +312,6 @@ struct Walk {
 
   void advance() {
     ++advances;
-    const uint64_t before = position();
-    if (before) seen.insert(before);
     const Value& per = o.at(PO_PERLINE);
     if (per.isBlock()) {
       rt.evalBlock(per, {o.value()});
@@ -321,13 +319,16 @@ struct Walk {
       Values one{num(1)};
       if (skipFn) rt.callFunction(*skipFn, one);
     }
+    // Some listings come back to a record on purpose (a second pass, a line per related row);
+    // one that keeps coming back to it is going round for ever.
     const uint64_t after = position();
-    if (after && !seen.insert(after).second) notAdvancing();
+    if (after && ++visits[after] > kMaxVisits) notAdvancing();
   }
 
   // ---- a walk that does not advance (a skip that stays, expressions that move the table
   // back, a group key no record ever matches) would print for ever: it stops, said.
-  std::unordered_set<uint64_t> seen;  // area and record of each line printed
+  static constexpr int kMaxVisits = 100;
+  std::unordered_map<uint64_t, int> visits;  // area and record: the lines printed on it
   long advances = 0;
   uint64_t position() {
     // A work file of the list (an array) is walked by its own position, not the table's.

@@ -1246,7 +1246,8 @@ TEST_F(Terminal, GeneralCommandsAddedEditedListedToTheScreenAndDeleted) {
   // Listed to the screen.
   ASSERT_TRUE(choose("Listare selectiva", "")) << screen();
   ASSERT_TRUE(toScreen("Lista de comenzi generale")) << screen();
-  EXPECT_NE(screen().find("│ PROBA Comanda modificata            M         prima linie"), std::string::npos)
+  // The code's column is " Cod  " wide, a blank and up to five letters, the name right after.
+  EXPECT_NE(screen().find("│ PROBAComanda modificata            M         prima linie"), std::string::npos)
       << screen();
   ASSERT_TRUE(escapeFrom("Lista de comenzi generale")) << screen();
 
@@ -1852,7 +1853,7 @@ void Terminal::roadToCollection() {
     size_t column = 0, side = std::string::npos;
     for (size_t i = 0; i < before.size(); ++i) {
       if ((static_cast<unsigned char>(before[i]) & 0xC0) == 0x80) continue;
-      if (before.compare(i, 3, "\u2502") == 0 && side == std::string::npos) side = column;
+      if (before.compare(i, 3, "\u2502") == 0) side = column;  // the nearest side before the title
       ++column;
     }
     EXPECT_EQ(side, 24u) << screen();
