@@ -328,7 +328,7 @@ struct Walk {
   // ---- a walk that does not advance (a skip that stays, expressions that move the table
   // back, a group key no record ever matches) would print for ever: it stops, said.
   static constexpr int kMaxVisits = 100;
-  std::unordered_map<uint64_t, int> visits;  // area and record: the lines printed on it
+  std::unordered_map<uint64_t, int> visits = {};  // area and record: the lines printed on it
   long advances = 0;
   uint64_t position() {
     // A work file of the list (an array) is walked by its own position, not the table's.

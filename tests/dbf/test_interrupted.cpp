@@ -186,7 +186,9 @@ TEST_F(Interrupted, AFullDiskFailsTheWriteAndLeavesNoIndexDisagreeing) {
     {
       Table t(dbfPath, {shared, false});
       t.openIndex(ntxPath, dbftest::fieldKey("code"));
-      if (shared) ASSERT_TRUE(t.lockTable());
+      if (shared) {
+        ASSERT_TRUE(t.lockTable());
+      }
       // Room for the records but not for one more index page: keys that all go into one leaf
       // split it within a page's worth of appends.
       setGrowthBudget(900);

@@ -140,7 +140,7 @@ TEST_F(Printing, NoPrinterAnywhereIsNotReady) {
 TEST_F(Printing, NoPrintServiceIsSaidOnceWithWhatToDo) {
   if (lineDevicePresent()) GTEST_SKIP() << "a printer port is present";
   fakeSpooler({}, "", 0, false);
-  for (const std::string init : {std::string(), std::string("\x1BWIN\x1Bpetaj2\0", 11)}) {
+  for (const std::string& init : {std::string(), std::string("\x1BWIN\x1Bpetaj2\0", 11)}) {
     plain().shown.clear();
     plain().questions.clear();
     EXPECT_FALSE(printListing("job", init));

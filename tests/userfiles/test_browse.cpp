@@ -157,8 +157,9 @@ TEST_F(Browse, AFirmFieldFifteenWideTakesTheFiscalCode) {
   EXPECT_EQ(snap(1).find("Firma inexistenta !"), std::string::npos) << snap(1);
   dbf::Table t(dir + "U3.DBF", dbf::OpenOptions{true, true});
   for (t.goTop(); !t.eof(); t.skip(1))
-    if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "AAAA")
+    if (t.getString(size_t(t.fieldIndex("SU3A1"))) == "AAAA") {
       EXPECT_EQ(std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("SU3FC"))))), "RO1234567");
+    }
 }
 
 // The descriptors load under a message window; here the field rows are held
