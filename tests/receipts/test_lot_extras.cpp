@@ -17,11 +17,8 @@ class LotExtras : public Lots {
     Lots::SetUp();
     snapOnF12();
   }
-};
-
-TEST_F(LotExtras, TheLotFormShowsTheInstallationsFieldsWithTheFlag) {
-  for (const char* flags : {"C", "Cp"}) {
-    SCOPED_TRACE(flags);
+  // Each case starts from no receipt, no lot and no type.
+  void emptyReceipts() {
     xdb::workAreas(rt).closeAll();
     ev("Z_USEALIAS({'tran', 'lotm', 'tdoc'}, NIL, 'E')");
     for (const char* a : {"FIL_TRAN", "FIL_LOTM", "FIL_TDOC"}) {
@@ -29,6 +26,13 @@ TEST_F(LotExtras, TheLotFormShowsTheInstallationsFieldsWithTheFlag) {
       ev("__DBZAP()");
     }
     xdb::workAreas(rt).closeAll();
+  }
+};
+
+TEST_F(LotExtras, TheLotFormShowsTheInstallationsFieldsWithTheFlag) {
+  for (const char* flags : {"C", "Cp"}) {
+    SCOPED_TRACE(flags);
+    emptyReceipts();
     receiptType(flags, {});
     receipt("260001", {{"A1", 5, 10}});
     ev("Z_USEALIAS('lotm', NIL, 'E')");
@@ -59,13 +63,7 @@ TEST_F(LotExtras, TheExpensesAndTheCentreRowsGoWithTheirLetters) {
                {"IH2", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
-    xdb::workAreas(rt).closeAll();
-    ev("Z_USEALIAS({'tran', 'lotm', 'tdoc'}, NIL, 'E')");
-    for (const char* a : {"FIL_TRAN", "FIL_LOTM", "FIL_TDOC"}) {
-      ev(std::string("DBSELECTAREA(") + a + ")");
-      ev("__DBZAP()");
-    }
-    xdb::workAreas(rt).closeAll();
+    emptyReceipts();
     receiptType(c.flags, {});
     receipt("260001", {{"A1", 5, 10}});
     snaps.clear();
