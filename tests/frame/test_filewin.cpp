@@ -207,6 +207,9 @@ TEST_F(FileWindowTest, NavigationAtTheEnds) {
   run(w, "{Down}{Esc}");
   EXPECT_EQ(highlighted(w), 4);
   EXPECT_EQ(tones(), beeps + 1);
+  run(w, "{PgUp}{Esc}");
+  EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"C2", "C3", "C4", "C5", "C6"}));
+  EXPECT_EQ(highlighted(w), 1) << "the record of the top row goes to the bottom, the new top one is current";
   run(w, "{Home}{PgDn}{Esc}");
   EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"A4", "A5", "A6", "A7", "A8"}));
   EXPECT_EQ(highlighted(w), 1) << "the record on the last row becomes the top row";
