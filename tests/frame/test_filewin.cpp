@@ -576,6 +576,24 @@ TEST_F(FileWindowTest, TotalsOfANumericColumnAndCountOfAnother) {
   EXPECT_TRUE(has(lineWith(count, "Numar articole"), {"selectate:", "4"}));
 }
 
+// The mean is shown to the decimals of the sums, not cut to two first.
+TEST_F(FileWindowTest, TheMeanKeepsTheDecimalsOfTheColumn) {
+  makeTable({{"A", "X", 1, ""}, {"B", "Y", 2, ""}});
+  std::string line;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<")
+      for (auto& l : vt->lines())
+        if (l.find("TOTAL:") != std::string::npos) line = l;
+    return Value();
+  });
+  Window w = open(Window(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , 'Test', 'BACKGROUND', {"
+                            "Z_NEWFCOLUMN('Optimi   ', {|| QTY / 8}, '999.999', '', {|v,f| Z_FNUM(v,f)})}, {})")));
+  run(w, "{Ctrl-T}{Wait 1}x{Esc}");
+  // 0.125 and 0.250: 0.375 over 2, a mean of 0.1875.
+  EXPECT_NE(line.find("0.375"), std::string::npos) << line;
+  EXPECT_NE(line.find("0.188"), std::string::npos) << line;
+}
+
 // A key other than Esc stops the totals: the figures reached wait for a key.
 // The count's last digit stands inside the window's frame.
 TEST_F(FileWindowTest, InterruptedTotalsWaitAndTheCountFitsItsFrame) {
