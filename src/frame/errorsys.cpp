@@ -343,7 +343,7 @@ void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
   set("Wrap", onOff(st.wrap));
   set("Message", std::to_string(st.message));
   set("MCenter", onOff(st.mcenter));
-  out << nl << center("Detailed Work Area Items", 79, '-') << nl;
+  out << nl << center("Detailed Work Area Items", size_t(console(rt).maxcol() + 1), '-') << nl;
   for (auto& [num, a] : w.areas()) {
     if (num > 600) break;
     out << "Work Area No ......: " << num << nl;

@@ -159,25 +159,22 @@ void pageMove(Runtime& rt, const Window& w, Nav& nav, int dir) {
   }
   const int R = rowsOf(w);
   int row = std::max(1, sel(w, fileWinSel::Row, 1));
-  int m = std::abs(nav.skip(dir * std::max(1, R - 1)));
-  if (dir > 0) {
-    if (m == 0) {
-      if (row == R && R > 1)
-        row = R - 1;  // one blank row shows the end
-      else
-        beep(rt);
-    } else {
-      row = m >= R - row ? row + m - (R - 1) : row + m;
-    }
+  if (dir < 0) {
+    // The record on the top row goes to the bottom; the new top one is current.
+    if (nav.skip(-((row - 1) + std::max(1, R - 1))) == 0 && row == 1) beep(rt);
+    setSel(w, fileWinSel::Row, 1);
+    remember(w, nav);
+    setStable(w, false);
+    return;
+  }
+  const int m = nav.skip(std::max(1, R - 1));
+  if (m == 0) {
+    if (row == R && R > 1)
+      row = R - 1;  // one blank row shows the end
+    else
+      beep(rt);
   } else {
-    if (m == 0) {
-      if (row > 1)
-        row = 1;
-      else
-        beep(rt);
-    } else {
-      row = std::clamp(row - m + R - 1, 1, R);
-    }
+    row = m >= R - row ? row + m - (R - 1) : row + m;
   }
   setSel(w, fileWinSel::Row, std::clamp(row, 1, std::max(1, R)));
   remember(w, nav);

@@ -47,7 +47,7 @@ void showTotals(Runtime& rt, const Window& w, const Col& col, bool numeric) {
         c.say(r0 + r, c0 + 2, label, a);
         if (sum) c.say(r0 + r, c0 + 19, fmt(*sum, pic), a);
         c.say(r0 + r, c0 + 38, fmt(double(count), "9999999"), a);
-        if (mean) c.say(r0 + r, c0 + 46, fmt(count ? std::round(*sum / count * 100) / 100 : 0, pic), a);
+        if (mean) c.say(r0 + r, c0 + 46, fmt(count ? *sum / count : 0, pic), a);  // to the sums' decimals
       };
       double all = t.neg + t.pos;
       line(0, "TOTAL:", &all, t.nNeg + t.nZero + t.nPos, true);

@@ -305,10 +305,9 @@ bool zlPgUp(Runtime& rt, const Window& w) {
 }
 
 void listWindowHelp(Runtime& rt, const Window& w) {
-  std::vector<std::string> nav = {" ", "    \x18 , \x19      - linie  sus, jos", "    Home, End  - prima, ultima linie",
-                                  "    PgUp, PgDn - pagina sus, jos"};
-  if (w.hasType('d')) nav.push_back("    Enter      - pe catalog: vizualizare catalog");
-  nav.push_back(" ");
+  std::vector<std::string> nav = {"\x18 , \x19      - linie  sus, jos", "Home, End  - prima, ultima linie",
+                                  "PgUp, PgDn - pagina sus, jos"};
+  if (w.hasType('d')) nav.push_back("Enter      - pe catalog: vizualizare catalog");
   keyHelp(rt, w, newMessageWindow(rt, "mO", str("Taste de navigare"), str("HELP"), nav));
 }
 

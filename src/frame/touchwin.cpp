@@ -570,7 +570,8 @@ void operate(Runtime& rt, const Window& w, const ObjPtr& o, int k) {
 
 Value runTouch(Runtime& rt, const Window& w) {
   const Value& keep = element(w.selection(), 3);
-  bool previous = switchGlobalKeys(rt, keep.isNil() ? true : truthy(keep));
+  // Only a window that asks for them keeps every global key; others keep F9 and Ctrl F1.
+  bool previous = switchGlobalKeys(rt, keep.isLogical() && keep.asBool());
   struct Back {
     Runtime& rt;
     bool on;

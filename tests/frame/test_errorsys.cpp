@@ -71,6 +71,9 @@ TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
   EXPECT_NE(l.find("Subsystem Call ....: BASE"), std::string::npos);
   EXPECT_NE(l.find("Exact..............: OFF"), std::string::npos);
   EXPECT_NE(l.find(" Trace Through:"), std::string::npos);
+  // The work areas' heading is centred in the screen's width, as the screen dump is.
+  EXPECT_NE(l.find("\n" + std::string(28, '-') + "Detailed Work Area Items" + std::string(28, '-') + "\n"),
+            std::string::npos);
   // Append mode puts the newest report first.
   frame::errorLogSettings(rt).append = true;
   EXPECT_EQ(endMessage([&] { ev("1 + 'x'"); }), "3: BASE/1081  Eroare de argument: +");

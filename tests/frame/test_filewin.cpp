@@ -207,6 +207,9 @@ TEST_F(FileWindowTest, NavigationAtTheEnds) {
   run(w, "{Down}{Esc}");
   EXPECT_EQ(highlighted(w), 4);
   EXPECT_EQ(tones(), beeps + 1);
+  run(w, "{PgUp}{Esc}");
+  EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"C2", "C3", "C4", "C5", "C6"}));
+  EXPECT_EQ(highlighted(w), 1) << "the record of the top row goes to the bottom, the new top one is current";
   run(w, "{Home}{PgDn}{Esc}");
   EXPECT_EQ(shownCodes(w), (std::vector<std::string>{"A4", "A5", "A6", "A7", "A8"}));
   EXPECT_EQ(highlighted(w), 1) << "the record on the last row becomes the top row";
@@ -571,6 +574,24 @@ TEST_F(FileWindowTest, TotalsOfANumericColumnAndCountOfAnother) {
   auto count = find("Numar articole selectate:");
   ASSERT_FALSE(count.empty());
   EXPECT_TRUE(has(lineWith(count, "Numar articole"), {"selectate:", "4"}));
+}
+
+// The mean is shown to the decimals of the sums, not cut to two first.
+TEST_F(FileWindowTest, TheMeanKeepsTheDecimalsOfTheColumn) {
+  makeTable({{"A", "X", 1, ""}, {"B", "Y", 2, ""}});
+  std::string line;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<")
+      for (auto& l : vt->lines())
+        if (l.find("TOTAL:") != std::string::npos) line = l;
+    return Value();
+  });
+  Window w = open(Window(ev("Z_NEWFILEWINDOW('', 2, 5, 20, , 'Test', 'BACKGROUND', {"
+                            "Z_NEWFCOLUMN('Optimi   ', {|| QTY / 8}, '999.999', '', {|v,f| Z_FNUM(v,f)})}, {})")));
+  run(w, "{Ctrl-T}{Wait 1}x{Esc}");
+  // 0.125 and 0.250: 0.375 over 2, a mean of 0.1875.
+  EXPECT_NE(line.find("0.375"), std::string::npos) << line;
+  EXPECT_NE(line.find("0.188"), std::string::npos) << line;
 }
 
 // A key other than Esc stops the totals: the figures reached wait for a key.

@@ -128,6 +128,42 @@ TEST_F(ListWindowTest, LastRowScrollsInOneBlankRow) {
   EXPECT_EQ(tones(), beeps + 1) << "only once";
 }
 
+// Shift F1's navigation page holds the three key lines as they are worded,
+// with the catalogue line only for a "d" window.
+TEST_F(ListWindowTest, TheNavigationPageHoldsItsLinesOnly) {
+  for (const std::string type : {"", "d"}) {
+    SCOPED_TRACE("type '" + type + "'");
+    std::vector<std::string> page;
+    rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+      if (a.str(0) != "<" || !page.empty()) return Value();
+      std::vector<std::string> glass;
+      for (int r = 0; r < 25; ++r) glass.push_back(vt->line(r));
+      for (const std::string& l : glass)
+        if (l.find("Taste de navigare") != std::string::npos && l.find("\xB3 Taste") == std::string::npos) page = glass;
+      return Value();
+    });
+    Window w = makeList(3, 15);
+    w.set(frame::winItem::Type, Value::string(w.type() + type));
+    open(w);
+    run(w, "{Shift-F1}{Home}{Down}{Enter}{Esc}{Esc}");
+    std::vector<std::string> want = {"\x18 , \x19      - linie  sus, jos", "Home, End  - prima, ultima linie",
+                                     "PgUp, PgDn - pagina sus, jos"};
+    if (type == "d") want.push_back("Enter      - pe catalog: vizualizare catalog");
+    size_t r = 0;
+    while (r < page.size() && page[r].find(want[0]) == std::string::npos) ++r;
+    ASSERT_LT(r + want.size(), page.size());
+    const size_t col = page[r].find(want[0]);
+    EXPECT_EQ(page[r - 1][col - 2], '\xC3') << "the first line stands under the title's rule";
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(page[r + i].substr(col, want[i].size()), want[i]);
+      EXPECT_EQ(page[r + i].substr(col - 2, 2), "\xB3 ");
+    }
+    EXPECT_EQ(page[r + want.size()][col - 2], '\xC0') << "the frame follows the last line";
+    frame::deactivateWindow(rt);
+    frame::destroyWindow(rt, w);
+  }
+}
+
 TEST_F(ListWindowTest, RunResults) {
   Window w = open(makeList(5, 15));
   EXPECT_TRUE(run(w, "{Down}{Enter}").asBool());

@@ -193,6 +193,30 @@ TEST_F(TouchWindow, NumericFieldAndListClicks) {
   EXPECT_EQ(rt.getVar("Q").asString(), "19.5");
 }
 
+// While it runs, a touch window keeps only F9 and Ctrl F1 of the global keys,
+// unless it asks to keep them all; they are all back afterwards.
+TEST_F(TouchWindow, GlobalKeysAreKeptOnlyWhenTheWindowAsks) {
+  rt.declarePublic("G");
+  ev("Z_SETGLOBALKEY(Z_NEWKEY(-6, 'F7         - Informatii', {|| G := G + '7'}))");
+  ev("Z_SETGLOBALKEY(Z_NEWKEY(-8, 'F9         - Calculator', {|| G := G + '9'}))");
+  const struct {
+    const char* selection;
+    const char* ran;
+  } cases[] = {{"{.F., .F., .T.}", "79"}, {"{.F., .F.}", "9"}, {"{}", "9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection);
+    ev("G := ''");
+    ev("O := ZT_READTOUCHWDESCR('tch', 'CASA')");
+    ev(std::string("W := Z_NEWTOUCHW('', 1, 0, 23, 79, 'Casa', NIL, O, ") + c.selection + ")");
+    vt->type("{F7}{F9}{Esc}");
+    ev("Z_POPUPWINDOW(W)");
+    EXPECT_EQ(ev("G").asString(), c.ran);
+    vt->type("{F7}x");
+    EXPECT_EQ(ev("Z_INKEY(0)").asInt(), 'x');
+    EXPECT_EQ(ev("G").asString(), std::string(c.ran) + "7") << "F7 is back after the window";
+  }
+}
+
 TEST_F(TouchWindow, NumberCheck) {
   struct Case {
     const char* text;
