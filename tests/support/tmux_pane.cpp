@@ -1,5 +1,6 @@
 #include "support/tmux_pane.h"
 
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -56,7 +57,13 @@ bool TmuxPane::start(const std::string& commandLine, int cols, int rows) {
                          .c_str()) == 0;
 }
 
-void TmuxPane::kill() { tmux("kill-server >/dev/null 2>&1"); }
+void TmuxPane::kill() {
+  const int server = std::atoi(format("#{pid}").c_str());
+  tmux("kill-server >/dev/null 2>&1");
+  // Gone, and its socket with it, before a new server may start on the socket.
+  for (int i = 0; server > 0 && i < 400 && ::kill(server, 0) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
 
 bool TmuxPane::alive() { return std::system((prefix_ + "has-session -t pane >/dev/null 2>&1").c_str()) == 0; }
 
