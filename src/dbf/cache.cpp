@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbf/dbf_format.h"
 #include "dbf/error.h"
 
 namespace dbf {
@@ -281,7 +282,7 @@ void RecordCache::flush(uint32_t records) {
   uint64_t outStart = 0, outEnd = 0;  // record numbers (0-based) of the pending run
   auto put = [&] {
     if (out.empty()) return;
-    if (outEnd == records) out.push_back(0x1A);
+    if (outEnd == records) out.push_back(dbflayout::kEofMark);
     file_.writeAt(out.data(), out.size(), dataStart_ + outStart * recLen_);
     out.clear();
   };

@@ -4,13 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "dbf/dbf_format.h"
 #include "dbf/error.h"
 #include "dbf/locks.h"
 
 namespace dbf {
 
 namespace {
-constexpr char kEnd = 0x1A;
+using namespace dbflayout;
+constexpr char kEnd = kMemoTextEnd;
 constexpr size_t kMaxText = 64u << 20;  // a runaway text means a damaged file
 
 struct UpdateLock {
@@ -41,12 +43,12 @@ MemoFile::MemoFile(const std::string& path, bool readOnly, bool shared, bool dba
   if (!tryOpenModeLock(file_, !shared)) throw Error(ErrorCode::InUse, path, "memo file is in use by another process");
   if (file_.size() < 4) throw Error(ErrorCode::Corrupt, path, "memo file header is truncated");
   if (dbase4_) {
-    unsigned char h[22];
+    unsigned char h[kMemoDbase4SizeAt + 2];
     if (file_.size() < sizeof h) throw Error(ErrorCode::Corrupt, path, "dBASE IV memo file header is truncated");
     file_.readExact(h, sizeof h, 0, "the memo file header");
-    uint32_t size = getLE16(h + 20);
+    uint32_t size = getLE16(h + kMemoDbase4SizeAt);
     if (size == 0) size = kBlockSize;
-    if (size % kBlockSize != 0 || size > 32 * kBlockSize)
+    if (size % kBlockSize != 0 || size > kMemoDbase4MaxBlocks * kBlockSize)
       throw Error(ErrorCode::Corrupt, path,
                   "dBASE IV memo file block size " + std::to_string(size) + " is not a multiple of 512 up to 16384");
     blockSize_ = size;
@@ -58,13 +60,13 @@ uint64_t MemoFile::blocksInFile() const { return (file_.size() + blockSize_ - 1)
 uint32_t MemoFile::entryLength(uint32_t block) const {
   const uint64_t pos = static_cast<uint64_t>(block) * blockSize_;
   const std::string where = "memo block " + std::to_string(block);
-  if (pos + 8 > file_.size()) throw Error(ErrorCode::Corrupt, file_.path(), where + " is beyond the end of the file");
-  unsigned char h[8];
+  if (pos + kMemoDbase4HeadSize > file_.size()) throw Error(ErrorCode::Corrupt, file_.path(), where + " is beyond the end of the file");
+  unsigned char h[kMemoDbase4HeadSize];
   file_.readExact(h, sizeof h, pos, "a memo block header");
-  if (h[0] != 0xFF || h[1] != 0xFF || h[2] != 0x08 || h[3] != 0x00)
+  if (std::memcmp(h, kMemoDbase4BlockHead, sizeof kMemoDbase4BlockHead) != 0)
     throw Error(ErrorCode::Corrupt, file_.path(), where + " has no dBASE IV block header (FF FF 08 00)");
-  const uint32_t len = getLE32(h + 4);
-  if (len < 8 || len - 8 > kMaxText || pos + len > file_.size())
+  const uint32_t len = getLE32(h + kMemoDbase4LengthAt);
+  if (len < kMemoDbase4HeadSize || len - kMemoDbase4HeadSize > kMaxText || pos + len > file_.size())
     throw Error(ErrorCode::Corrupt, file_.path(),
                 where + " gives a length of " + std::to_string(len) + " bytes, which the file does not hold");
   return len;
@@ -100,8 +102,8 @@ std::string MemoFile::scan(uint32_t block, size_t limit, bool& found) const {
 std::string MemoFile::read(uint32_t block) const {
   if (block == 0) return {};
   if (dbase4_) {
-    std::string text(entryLength(block) - 8, '\0');
-    file_.readExact(text.data(), text.size(), static_cast<uint64_t>(block) * blockSize_ + 8, "a memo text");
+    std::string text(entryLength(block) - kMemoDbase4HeadSize, '\0');
+    file_.readExact(text.data(), text.size(), static_cast<uint64_t>(block) * blockSize_ + kMemoDbase4HeadSize, "a memo text");
     // Some writers end the text with dBASE III's mark as well, inside the length.
     while (!text.empty() && text.back() == kEnd) text.pop_back();
     return text;
@@ -131,13 +133,12 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
   if (text.empty()) return 0;
   if (dbase4_) {
     if (text.size() > kMaxText) throw Error(ErrorCode::Write, file_.path(), "memo text is too long");
-    const size_t len = text.size() + 8;
+    const size_t len = text.size() + kMemoDbase4HeadSize;
     const size_t blocks = (len + blockSize_ - 1) / blockSize_;
     std::vector<char> data(blocks * blockSize_, 0);
-    const unsigned char head[4] = {0xFF, 0xFF, 0x08, 0x00};
-    std::memcpy(data.data(), head, sizeof head);
-    putLE32(data.data() + 4, static_cast<uint32_t>(len));
-    std::memcpy(data.data() + 8, text.data(), text.size());
+    std::memcpy(data.data(), kMemoDbase4BlockHead, sizeof kMemoDbase4BlockHead);
+    putLE32(data.data() + kMemoDbase4LengthAt, static_cast<uint32_t>(len));
+    std::memcpy(data.data() + kMemoDbase4HeadSize, text.data(), text.size());
     if (oldBlock != 0) {
       bool fits = false;
       try {

@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "dbf/dbf_format.h"
 #include "dbf/file.h"
 
 namespace dbf {
 
 class MemoFile {
  public:
-  static constexpr uint32_t kBlockSize = 512;
+  static constexpr uint32_t kBlockSize = dbflayout::kMemoBlockSize;
 
   // Writes a new, empty memo file (next free block 1).
   static void create(const std::string& path);

@@ -8,18 +8,14 @@
 
 #include "dbf/error.h"
 #include "dbf/locks.h"
+#include "dbf/ntx_format.h"
 
 namespace dbf {
 
+using namespace ntxlayout;
+
 namespace {
 constexpr uint32_t kPagesAhead = 32;
-constexpr size_t kExprOffset = 22;
-constexpr size_t kExprSize = 256;
-constexpr size_t kUniqueOffset = 278;
-constexpr size_t kDescendOffset = 280;
-constexpr size_t kForOffset = 282;
-constexpr size_t kTagOffset = 538;
-constexpr size_t kTagSize = 12;
 
 std::string cString(const uint8_t* p, size_t max) {
   size_t n = 0;
@@ -166,21 +162,21 @@ void Index::create(const std::string& path, const IndexInfo& in) {
   uint16_t itemSize = static_cast<uint16_t>(in.keySize + 8);
   std::vector<uint8_t> buf(2 * kPageSize, 0);
   uint8_t* h = buf.data();
-  putLE16(h + 0, in.forExpr.empty() ? kSignature : kSignatureFor);
-  putLE16(h + 2, 1);
-  putLE32(h + 4, kPageSize);
-  putLE32(h + 8, 0);
-  putLE16(h + 12, itemSize);
-  putLE16(h + 14, in.keySize);
-  putLE16(h + 16, in.keyDecimals);
-  putLE16(h + 18, m);
-  putLE16(h + 20, static_cast<uint16_t>(m / 2));
-  std::memcpy(h + kExprOffset, in.keyExpr.data(), in.keyExpr.size());
-  h[kUniqueOffset] = in.unique ? 1 : 0;
-  h[kDescendOffset] = in.descending ? 1 : 0;
-  std::memcpy(h + kForOffset, in.forExpr.data(), in.forExpr.size());
+  putLE16(h + kSignatureAt, in.forExpr.empty() ? kSignature : kSignatureFor);
+  putLE16(h + kVersionAt, 1);
+  putLE32(h + kRootAt, kPageSize);
+  putLE32(h + kFreeListAt, 0);
+  putLE16(h + kItemSizeAt, itemSize);
+  putLE16(h + kKeySizeAt, in.keySize);
+  putLE16(h + kKeyDecimalsAt, in.keyDecimals);
+  putLE16(h + kMaxKeysAt, m);
+  putLE16(h + kHalfAt, static_cast<uint16_t>(m / 2));
+  std::memcpy(h + kExprAt, in.keyExpr.data(), in.keyExpr.size());
+  h[kUniqueAt] = in.unique ? 1 : 0;
+  h[kDescendAt] = in.descending ? 1 : 0;
+  std::memcpy(h + kForAt, in.forExpr.data(), in.forExpr.size());
   std::string tag = in.tag.empty() ? baseTag(path) : in.tag.substr(0, kTagSize - 1);
-  std::memcpy(h + kTagOffset, tag.data(), tag.size());
+  std::memcpy(h + kTagAt, tag.data(), tag.size());
   // The empty root: count 0 and the full slot table.
   uint8_t* p = h + kPageSize;
   size_t base = 2 + 2 * (m + 1);
@@ -224,29 +220,29 @@ void Index::readHeader(bool full) {
   if (file_.readSome(rawHeader_.data(), kPageSize, 0) < kPageSize) corrupt("index header is truncated");
   fileEnd_ = file_.size();
   const uint8_t* h = rawHeader_.data();
-  uint8_t sig = static_cast<uint8_t>(getLE16(h) & 0xFF);
+  uint8_t sig = static_cast<uint8_t>(getLE16(h + kSignatureAt) & 0xFF);
   if (sig != kSignature && sig != kSignatureFor) corrupt("not an NTX index (bad signature)");
-  torn_ = getLE32(h + kBusyOffset) == kBusyMark;
-  putLE32(rawHeader_.data() + kBusyOffset, 0);  // the copy written back never carries the mark
-  readCoverage(getLE32(h + kCoverOffset), getLE32(h + kCoverOffset + 4));
-  version_ = getLE16(h + 2);
-  root_ = getLE32(h + 4);
-  freeList_ = getLE32(h + 8);
+  torn_ = getLE32(h + kBusyAt) == kBusyMark;
+  putLE32(rawHeader_.data() + kBusyAt, 0);  // the copy written back never carries the mark
+  readCoverage(getLE32(h + kCoverAt), getLE32(h + kCoverAt + 4));
+  version_ = getLE16(h + kVersionAt);
+  root_ = getLE32(h + kRootAt);
+  freeList_ = getLE32(h + kFreeListAt);
   if (!full) return;
-  itemSize_ = getLE16(h + 12);
-  info_.keySize = getLE16(h + 14);
-  info_.keyDecimals = getLE16(h + 16);
-  maxKeys_ = getLE16(h + 18);
-  half_ = getLE16(h + 20);
+  itemSize_ = getLE16(h + kItemSizeAt);
+  info_.keySize = getLE16(h + kKeySizeAt);
+  info_.keyDecimals = getLE16(h + kKeyDecimalsAt);
+  maxKeys_ = getLE16(h + kMaxKeysAt);
+  half_ = getLE16(h + kHalfAt);
   if (info_.keySize == 0 || info_.keySize > 256 || itemSize_ != info_.keySize + 8)
     corrupt("bad key size in the index header");
   if (maxKeys_ < 2 || 2u + (maxKeys_ + 1u) * (itemSize_ + 2u) > kPageSize)
     corrupt("bad number of keys per page in the index header");
-  info_.keyExpr = cString(h + kExprOffset, kExprSize);
-  info_.unique = h[kUniqueOffset] != 0;
-  info_.descending = h[kDescendOffset] != 0;
-  info_.forExpr = cString(h + kForOffset, kExprSize);
-  info_.tag = cString(h + kTagOffset, kTagSize);
+  info_.keyExpr = cString(h + kExprAt, kExprSize);
+  info_.unique = h[kUniqueAt] != 0;
+  info_.descending = h[kDescendAt] != 0;
+  info_.forExpr = cString(h + kForAt, kExprSize);
+  info_.tag = cString(h + kTagAt, kTagSize);
   if (torn_) return;  // its pages are for the repair to rewrite
   checkPageOffset(root_);
   if (freeList_ != 0) checkPageOffset(freeList_);
@@ -272,12 +268,12 @@ void Index::writeHeader() {
     return;
   }
   uint8_t* h = rawHeader_.data();
-  putLE16(h + 2, version_);
-  putLE32(h + 4, root_);
-  putLE32(h + 8, freeList_);
+  putLE16(h + kVersionAt, version_);
+  putLE32(h + kRootAt, root_);
+  putLE32(h + kFreeListAt, freeList_);
   if (coverKnown_) {
-    putLE32(h + kCoverOffset, covered_);
-    putLE32(h + kCoverOffset + 4, covered_ ^ kCoverCheck);
+    putLE32(h + kCoverAt, covered_);
+    putLE32(h + kCoverAt + 4, covered_ ^ kCoverCheck);
   }
   file_.writeAt(h, kPageSize, 0);
   headerDirty_ = false;
@@ -290,26 +286,26 @@ void Index::writeHeader() {
 // update rebuilds the index, as after any update cut short. The key description and the other
 // bytes never change after the index is built, so they are not written again.
 void Index::storeHeader() {
-  if (!busyOnDisk_) file_.headStore32(kBusyOffset, kBusyMark);
-  file_.headStore32(4, root_);
-  file_.headStore32(8, freeList_);
+  if (!busyOnDisk_) file_.headStore32(kBusyAt, kBusyMark);
+  file_.headStore32(kRootAt, root_);
+  file_.headStore32(kFreeListAt, freeList_);
   if (coverKnown_) {
-    file_.headStore32(kCoverOffset, covered_);
-    file_.headStore32(kCoverOffset + 4, covered_ ^ kCoverCheck);
+    file_.headStore32(kCoverAt, covered_);
+    file_.headStore32(kCoverAt + 4, covered_ ^ kCoverCheck);
   }
-  file_.headStore16(2, version_);
-  file_.headStore32(kBusyOffset, 0);
+  file_.headStore16(kVersionAt, version_);
+  file_.headStore32(kBusyAt, 0);
   headerDirty_ = false;
   busyOnDisk_ = false;
 }
 
 void Index::writeMark() {
   if (mapped_) {
-    file_.headStore32(kBusyOffset, kBusyMark);
+    file_.headStore32(kBusyAt, kBusyMark);
   } else {
     uint8_t m[4];
     putLE32(m, kBusyMark);
-    file_.writeAt(m, sizeof m, kBusyOffset);
+    file_.writeAt(m, sizeof m, kBusyAt);
   }
   busyOnDisk_ = true;
 }
@@ -329,19 +325,19 @@ void Index::refresh() {
   uint16_t v;
   uint32_t r, fl;
   if (mapped_) {
-    torn_ = file_.headLoad32(kBusyOffset) == kBusyMark;
-    readCoverage(file_.headLoad32(kCoverOffset), file_.headLoad32(kCoverOffset + 4));
-    v = file_.headLoad16(2);
-    r = file_.headLoad32(4);
-    fl = file_.headLoad32(8);
+    torn_ = file_.headLoad32(kBusyAt) == kBusyMark;
+    readCoverage(file_.headLoad32(kCoverAt), file_.headLoad32(kCoverAt + 4));
+    v = file_.headLoad16(kVersionAt);
+    r = file_.headLoad32(kRootAt);
+    fl = file_.headLoad32(kFreeListAt);
   } else {
     uint8_t h[kPageSize];
     file_.readExact(h, sizeof h, 0, "the index header");
-    torn_ = getLE32(h + kBusyOffset) == kBusyMark;
-    readCoverage(getLE32(h + kCoverOffset), getLE32(h + kCoverOffset + 4));
-    v = getLE16(h + 2);
-    r = getLE32(h + 4);
-    fl = getLE32(h + 8);
+    torn_ = getLE32(h + kBusyAt) == kBusyMark;
+    readCoverage(getLE32(h + kCoverAt), getLE32(h + kCoverAt + 4));
+    v = getLE16(h + kVersionAt);
+    r = getLE32(h + kRootAt);
+    fl = getLE32(h + kFreeListAt);
   }
   if (v != version_ || r != root_ || fl != freeList_) {
     dropCache();

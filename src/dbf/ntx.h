@@ -40,6 +40,7 @@
 
 #include "dbf/cache.h"
 #include "dbf/file.h"
+#include "dbf/ntx_format.h"
 
 namespace dbf {
 
@@ -55,7 +56,7 @@ struct IndexInfo {
 
 class Index : public CacheUser {
  public:
-  static constexpr uint32_t kPageSize = 1024;
+  static constexpr uint32_t kPageSize = ntxlayout::kPageSize;
   static constexpr int kMaxDepth = 32;
 
   // (1024 - 2) / (key size + 10) - 1, made even when odd and above 2.
@@ -63,15 +64,6 @@ class Index : public CacheUser {
 
   // Writes an empty index (header and one empty root page).
   static void create(const std::string& path, const IndexInfo& info);
-  // The header's signature: 0x0006, or 0x0007 when a FOR condition is stored.
-  static constexpr uint16_t kSignature = 0x0006;
-  static constexpr uint16_t kSignatureFor = 0x0007;
-  // Header bytes the format leaves zero: the busy mark of an update in progress.
-  static constexpr size_t kBusyOffset = 1020;
-  static constexpr uint32_t kBusyMark = 0x21445055;  // the bytes U P D !
-  // The coverage mark and its check word (the mark xor kCoverCheck; zeros mean unknown).
-  static constexpr size_t kCoverOffset = 1012;
-  static constexpr uint32_t kCoverCheck = 0x564F4321;  // the bytes ! C O V
 
   Index(const std::string& path, bool readOnly, bool shared);
   ~Index() override;
@@ -231,7 +223,7 @@ class Index : public CacheUser {
   void checkPageOffset(uint32_t off) const;
 
   uint16_t count(const uint8_t* p) const { return getLE16(p); }
-  uint8_t* item(uint8_t* p, int i) const { return p + getLE16(p + 2 + 2 * i); }
+  uint8_t* item(uint8_t* p, int i) const { return p + getLE16(p + ntxlayout::kSlotsAt + 2 * i); }
   uint32_t child(uint8_t* p, int i) const { return getLE32(item(p, i)); }
   uint32_t rec(uint8_t* p, int i) const { return getLE32(item(p, i) + 4); }
   const char* keyAt(uint8_t* p, int i) const { return reinterpret_cast<const char*>(item(p, i) + 8); }

@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "dbf/dbf_format.h"
 #include "dbf/fields.h"
 #include "dbf/locks.h"
 
@@ -18,7 +19,7 @@ namespace dbf {
 
 namespace {
 
-constexpr char kEofMark = 0x1A;
+using namespace dbflayout;
 constexpr uint64_t kFilePage = 4096;  // the system's unit of file caching
 
 bool validName(const std::string& n) {
@@ -113,7 +114,7 @@ std::string Table::memoPathFor(const std::string& dbfPath) {
 void Table::create(const std::string& path, const Structure& in) {
   if (in.empty()) throw Error(ErrorCode::Argument, path, "a table needs at least one field");
   if (in.size() > 2046) throw Error(ErrorCode::Argument, path, "too many fields");
-  std::vector<uint8_t> hdr(32 + 32 * in.size() + 2, 0);
+  std::vector<uint8_t> hdr(kHeaderSize + kDescriptorSize * in.size() + 2, 0);
   uint32_t recLen = 1;
   bool memo = false;
   std::vector<std::string> names;
@@ -149,24 +150,24 @@ void Table::create(const std::string& path, const Structure& in) {
       default:
         throw Error(ErrorCode::Argument, path, "bad type for field " + f.name);
     }
-    uint8_t* d = hdr.data() + 32 + 32 * i;
+    uint8_t* d = hdr.data() + kHeaderSize + kDescriptorSize * i;
     std::memcpy(d, f.name.data(), f.name.size());
-    d[11] = static_cast<uint8_t>(f.type);
+    d[kTypeAt] = static_cast<uint8_t>(f.type);
     if (f.type == FieldType::Character) {
-      putLE16(d + 16, f.length);
+      putLE16(d + kLengthAt, f.length);
     } else {
-      d[16] = static_cast<uint8_t>(f.length);
-      d[17] = f.decimals;
+      d[kLengthAt] = static_cast<uint8_t>(f.length);
+      d[kDecimalsAt] = f.decimals;
     }
     recLen += f.length;
   }
   if (recLen > 65535) throw Error(ErrorCode::Argument, path, "record longer than 65535 bytes");
-  hdr[0] = memo ? 0x83 : 0x03;
-  today(hdr.data() + 1);
-  putLE32(hdr.data() + 4, 0);
-  putLE16(hdr.data() + 8, static_cast<uint16_t>(hdr.size()));
-  putLE16(hdr.data() + 10, static_cast<uint16_t>(recLen));
-  hdr[hdr.size() - 2] = 0x0D;
+  hdr[kVersionAt] = memo ? kVersionMemo : kVersion;
+  today(hdr.data() + kDateAt);
+  putLE32(hdr.data() + kCountAt, 0);
+  putLE16(hdr.data() + kHeaderLengthAt, static_cast<uint16_t>(hdr.size()));
+  putLE16(hdr.data() + kRecordLengthAt, static_cast<uint16_t>(recLen));
+  hdr[hdr.size() - 2] = kDescriptorsEnd;
   hdr[hdr.size() - 1] = 0x00;
   hdr.push_back(kEofMark);
   // The table first: creating it fails while another process has it open, before the memo
@@ -195,7 +196,7 @@ Table::Table(const std::string& path, OpenOptions options) : file_(File::open(pa
       if (::access(other.c_str(), F_OK) == 0) mp = other;
     }
     // Bit 3 of the version byte marks dBASE IV's memo file (0x8B).
-    memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared, (header_[0] & 0x08) != 0);
+    memo_ = std::make_unique<MemoFile>(mp, opt_.readOnly, opt_.shared, (header_[kVersionAt] & kVersionDbase4Memo) != 0);
   }
   buf_.assign(recLen_, ' ');
   blank_.assign(recLen_, ' ');
@@ -280,58 +281,58 @@ void Table::beyondEnd(const Order& o, uint32_t r) const {
 
 void Table::readHeader() {
   // The header before the size: a process appending meanwhile only makes the file longer.
-  if (file_.readSome(header_, 32, 0) < 32) corrupt("file is too short for a DBF header");
+  if (file_.readSome(header_, kHeaderSize, 0) < kHeaderSize) corrupt("file is too short for a DBF header");
   uint64_t size = file_.size();
-  if ((header_[0] & 0x07) != 0x03) {
+  if ((header_[kVersionAt] & kVersionMask) != kVersion) {
     char v[8];
-    std::snprintf(v, sizeof v, "0x%02X", header_[0]);
+    std::snprintf(v, sizeof v, "0x%02X", header_[kVersionAt]);
     corrupt(std::string("version byte ") + v + " is not that of a dBASE III or IV table");
   }
-  count_ = diskCount_ = getLE32(header_ + 4);
-  hdrLen_ = getLE16(header_ + 8);
-  recLen_ = getLE16(header_ + 10);
-  if (hdrLen_ < 32 + 32 + 1 || hdrLen_ > size) corrupt("header length " + std::to_string(hdrLen_) + " is below one field descriptor or beyond the end of the file");
+  count_ = diskCount_ = getLE32(header_ + kCountAt);
+  hdrLen_ = getLE16(header_ + kHeaderLengthAt);
+  recLen_ = getLE16(header_ + kRecordLengthAt);
+  if (hdrLen_ < kHeaderSize + kDescriptorSize + 1 || hdrLen_ > size) corrupt("header length " + std::to_string(hdrLen_) + " is below one field descriptor or beyond the end of the file");
   std::vector<uint8_t> h(hdrLen_);
   file_.readExact(h.data(), hdrLen_, 0, "the table header");
   fields_.clear();
   uint32_t offset = 1;
-  size_t pos = 32;
+  size_t pos = kHeaderSize;
   bool terminated = false;
   while (pos < hdrLen_) {
-    if (h[pos] == 0x0D) {
+    if (h[pos] == kDescriptorsEnd) {
       terminated = true;
       break;
     }
-    if (pos + 32 > hdrLen_) break;
+    if (pos + kDescriptorSize > hdrLen_) break;
     const uint8_t* d = h.data() + pos;
     FieldDesc f;
     size_t n = 0;
-    while (n < 11 && d[n] != 0) ++n;
+    while (n < kNameSize && d[n] != 0) ++n;
     f.name = upper(std::string(reinterpret_cast<const char*>(d), n));
-    char t = static_cast<char>(d[11]);
+    char t = static_cast<char>(d[kTypeAt]);
     switch (t) {
       case 'C':
         f.type = FieldType::Character;
-        f.length = getLE16(d + 16);
+        f.length = getLE16(d + kLengthAt);
         f.decimals = 0;
         break;
       case 'N':
       case 'F':
         f.type = FieldType::Numeric;
-        f.length = d[16];
-        f.decimals = d[17];
+        f.length = d[kLengthAt];
+        f.decimals = d[kDecimalsAt];
         break;
       case 'D':
         f.type = FieldType::Date;
-        f.length = d[16];
+        f.length = d[kLengthAt];
         break;
       case 'L':
         f.type = FieldType::Logical;
-        f.length = d[16];
+        f.length = d[kLengthAt];
         break;
       case 'M':
         f.type = FieldType::Memo;
-        f.length = d[16];
+        f.length = d[kLengthAt];
         break;
       default:
         corrupt("field descriptor " + std::to_string(fields_.size() + 1) + " (" + f.name + ") has an unsupported type '" +
@@ -345,7 +346,7 @@ void Table::readHeader() {
     f.offset = offset;
     offset += f.length;
     fields_.push_back(std::move(f));
-    pos += 32;
+    pos += kDescriptorSize;
   }
   if (!terminated) corrupt("field descriptors do not end inside the header (bad header length)");
   if (fields_.empty()) corrupt("table has no fields");
@@ -362,10 +363,10 @@ void Table::refreshCount() {
   if (heldAppend_) heldAppend_->settleAppend();  // the same file, opened again, must see it
   uint32_t n;
   if (file_.headMapped()) {
-    n = file_.headLoad32(4);
+    n = file_.headLoad32(kCountAt);
   } else {
     uint8_t c[4];
-    file_.readExact(c, 4, 4, "the table header");
+    file_.readExact(c, 4, kCountAt, "the table header");
     n = getLE32(c);
   }
   if (n != count_) {
@@ -375,7 +376,7 @@ void Table::refreshCount() {
       if (need > checkedSize_) corrupt("record count " + std::to_string(n) + " is beyond the end of the file");
     }
     count_ = n;
-    putLE32(header_ + 4, n);
+    putLE32(header_ + kCountAt, n);
   }
 }
 
@@ -386,7 +387,7 @@ uint32_t Table::lastRec() {
 
 std::string Table::lastUpdate() const {
   char s[16];
-  std::snprintf(s, sizeof s, "%04d%02d%02d", 1900 + header_[1], header_[2] % 100, header_[3] % 100);
+  std::snprintf(s, sizeof s, "%04d%02d%02d", 1900 + header_[kDateAt], header_[kDateAt + 1] % 100, header_[kDateAt + 2] % 100);
   return s;
 }
 
@@ -443,7 +444,7 @@ void Table::writeBehind() {
     cache_->clear();
     countBehind_ = false;
     count_ = diskCount_;
-    putLE32(header_ + 4, count_);
+    putLE32(header_ + kCountAt, count_);
     for (auto& o : orders_) o.ix->discardChanges();
     forgetPositions();
     if (recno_ > count_) setEof();
@@ -648,12 +649,12 @@ void Table::putMemo(size_t f, std::string_view text) {
 
 void Table::deleteRecord() {
   beginChange();
-  buf_[0] = '*';
+  buf_[0] = kDeleted;
 }
 
 void Table::recall() {
   beginChange();
-  buf_[0] = ' ';
+  buf_[0] = kLive;
 }
 
 void Table::evalKey(Order& o, std::string& out, bool& in) {
@@ -666,22 +667,22 @@ void Table::evalKey(Order& o, std::string& out, bool& in) {
 // In place (a shared table on a local file system): the version byte and the date are one
 // aligned word, the count another, stored after the records it counts.
 void Table::writeHeaderDate(bool withCount) {
-  if (!dateWritten_) today(header_ + 1);
+  if (!dateWritten_) today(header_ + kDateAt);
   if (file_.headMapped()) {
     if (!dateWritten_) {
-      uint32_t w = (file_.headLoad32(0) & 0xFFu) | uint32_t(header_[1]) << 8 | uint32_t(header_[2]) << 16 |
-                   uint32_t(header_[3]) << 24;
-      file_.headStore32(0, w);
+      uint32_t w = (file_.headLoad32(kVersionAt) & 0xFFu) | uint32_t(header_[kDateAt]) << 8 |
+                   uint32_t(header_[kDateAt + 1]) << 16 | uint32_t(header_[kDateAt + 2]) << 24;
+      file_.headStore32(kVersionAt, w);
     }
     if (withCount) {
-      file_.headStore32(4, getLE32(header_ + 4));
-      diskCount_ = getLE32(header_ + 4);
+      file_.headStore32(kCountAt, getLE32(header_ + kCountAt));
+      diskCount_ = getLE32(header_ + kCountAt);
     }
   } else if (withCount) {
-    file_.writeAt(header_ + 1, 7, 1);
-    diskCount_ = getLE32(header_ + 4);
+    file_.writeAt(header_ + kDateAt, kCountAt + 4 - kDateAt, kDateAt);
+    diskCount_ = getLE32(header_ + kCountAt);
   } else if (!dateWritten_) {
-    file_.writeAt(header_ + 1, 3, 1);
+    file_.writeAt(header_ + kDateAt, kCountAt - kDateAt, kDateAt);
   }
   dateWritten_ = true;
 }
@@ -1225,7 +1226,7 @@ bool Table::appendBlank() {
     recno_ = n;
     bof_ = eof_ = false;
     forgetPositions();
-    putLE32(header_ + 4, n);
+    putLE32(header_ + kCountAt, n);
     count_ = n;
     release.on = false;
     appendHeld_ = true;
@@ -1250,17 +1251,17 @@ bool Table::appendBlank() {
     uint32_t saved = count_;
     if (writesBehind()) {
       writeRecord(n, blank_.data());
-      putLE32(header_ + 4, n);
+      putLE32(header_ + kCountAt, n);
       countBehind_ = true;
     } else {
       file_.writeAt(blank_.data(), blank_.size(), recordOffset(n));
       if (cacheTrusted()) cache_->store(n, blank_.data(), false);
       if (walkCache_) walkCache_->store(n, blank_.data(), false);
-      putLE32(header_ + 4, n);
+      putLE32(header_ + kCountAt, n);
       try {
         writeHeaderDate(true);
       } catch (...) {
-        putLE32(header_ + 4, saved);
+        putLE32(header_ + kCountAt, saved);
         throw;
       }
     }
@@ -1289,7 +1290,7 @@ void Table::settleAppend(const char* data) {
   } catch (...) {
     // As an append whose write failed: the count and the position go back.
     count_ = n - 1;
-    putLE32(header_ + 4, count_);
+    putLE32(header_ + kCountAt, count_);
     try {
       unlock(file_, lockpos::kAppend, 1);
     } catch (...) {}
@@ -1338,7 +1339,7 @@ void Table::pack() {
     r += cnt;
   }
   count_ = w - 1;
-  putLE32(header_ + 4, count_);
+  putLE32(header_ + kCountAt, count_);
   writeHeaderDate(true);
   char eofMark = kEofMark;
   file_.writeAt(&eofMark, 1, recordOffset(count_ + 1));
@@ -1356,7 +1357,7 @@ void Table::zap() {
   cache_->clear();
   countBehind_ = false;
   count_ = 0;
-  putLE32(header_ + 4, 0);
+  putLE32(header_ + kCountAt, 0);
   writeHeaderDate(true);
   char eofMark = kEofMark;
   file_.truncate(hdrLen_);

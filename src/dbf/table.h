@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "dbf/cache.h"
+#include "dbf/dbf_format.h"
 #include "dbf/error.h"
 #include "dbf/file.h"
 #include "dbf/memo.h"
@@ -340,7 +341,7 @@ class Table {
   std::unique_ptr<MemoFile> memo_;
   OpenOptions opt_;
   Structure fields_;
-  uint8_t header_[32] = {};
+  uint8_t header_[dbflayout::kHeaderSize] = {};
   uint16_t hdrLen_ = 0;
   uint16_t recLen_ = 0;
   uint32_t count_ = 0;

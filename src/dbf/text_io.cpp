@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "dbf/dbf_format.h"
 #include "dbf/fields.h"
 #include "dbf/table.h"
 
@@ -106,7 +107,7 @@ size_t copyToText(Table& t, const std::string& path, const TextFormat& fmt, cons
     ++n;
     if (buf.size() > (1 << 16)) drain();
   }
-  buf.push_back(0x1A);
+  buf.push_back(dbflayout::kEofMark);
   drain();
   return n;
 }

@@ -102,11 +102,11 @@ std::string header(Runtime& rt) {
   double secs;
   xb::dayAndTime(rt.clock(), day, secs);
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string h = padRight(statId(), 15);
+  std::string h = padRight(statId(), kJurStationWidth);
   h += padRight(code.isString() ? code.asString() : "", 1);
   h += ddmmyy(day);
-  h += xb::timeOfDay(secs);
-  h += std::string(15, '#');
+  h += xb::timeOfDay(secs);  // "hh:mm:ss": the chain's end group begins over the seconds
+  h.resize(kJurNewFileSize, kJurChainEnd);
   return h;
 }
 
@@ -243,7 +243,7 @@ void forgetPending(const std::string& file) {
 
 // A record's before-image carries a check of its descriptor and image at its end: a record a
 // power cut or a kill left torn is told from a whole one (a table keeps only the fields it has).
-constexpr size_t kImageCheck = 8;
+constexpr size_t kImageCheck = kJurImageCheck;
 
 std::string checkOf(std::string_view bytes) {
   uint32_t h = 2166136261u;
@@ -321,17 +321,17 @@ struct ChainRecord {
 
 bool parseDescriptor(const std::string& d, ChainRecord& r) {
   char* end = nullptr;
-  std::string len = std::string(xb::alltrim(d.substr(0, 6)));
-  std::string rec = std::string(xb::alltrim(d.substr(10, 7)));
+  std::string len = std::string(xb::alltrim(d.substr(kJurLengthAt, kJurLengthWidth)));
+  std::string rec = std::string(xb::alltrim(d.substr(kJurRecnoAt, kJurRecnoWidth)));
   if (len.empty() || rec.empty()) return false;
   long l = std::strtol(len.c_str(), &end, 10);
   if (*end || l < 0) return false;
   long long n = std::strtoll(rec.c_str(), &end, 10);
   if (*end) return false;
   r.length = size_t(l);
-  r.alias = std::string(xb::alltrim(d.substr(6, 4)));
+  r.alias = std::string(xb::alltrim(d.substr(kJurAliasAt, kJurAliasWidth)));
   r.recno = n;
-  r.op = d[17];
+  r.op = d[kJurOpAt];
   return true;
 }
 
@@ -542,14 +542,15 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
   }
   const size_t length = img.empty() ? 0 : img.size() + kImageCheck;
   std::string desc =
-      padLeft(std::to_string(length), 6) + padRight(alias, kJurAliasWidth) + padLeft(std::to_string(recno), 7) + op;
+      padLeft(std::to_string(length), kJurLengthWidth) + padRight(alias, kJurAliasWidth) +
+      padLeft(std::to_string(recno), kJurRecnoWidth) + op;
   if (!img.empty()) img += checkOf(desc + img);
   // Descriptor, checked image and the chain's new end in one write over the old end: a record
   // cut short by a kill or a power cut fails its check (or lacks its descriptor) and ends the
   // chain. Write-ahead: it reaches the disk before the next table write (the barrier), so a
   // torn record covers no change the disk holds.
   crashpoint::pass();
-  xFWrite(rt, js.file, js.offset, desc + img + std::string(kJurDescriptor, '#'));
+  xFWrite(rt, js.file, js.offset, desc + img + std::string(kJurDescriptor, kJurChainEnd));
   markPending(js.file, false);
   crashpoint::pass();
   if (op == "E") js.imaged.insert({xb::upper(alias), recno});
@@ -634,11 +635,11 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   // A file shorter than its header was left by a process that died while
   // creating it: there is no record to restore.
   // Told all the same: whoever recovers looks at the station's last documents.
-  if (uint64_t(st.st_size) < kJurHeaderSize)
+  if (uint64_t(st.st_size) < kJurNewFileSize)
     showError(rt, "Jurnalul " + file + " este incomplet (" + std::to_string(st.st_size) +
                       " octeti): programul s-a oprit cind il crea. Nu are articole de refacut;"
                       " verificati ultimul document al statiei.");
-  if (uint64_t(st.st_size) >= kJurHeaderSize) {
+  if (uint64_t(st.st_size) >= kJurNewFileSize) {
     uint64_t off = kJurChainStart;
     // A record written whole in one write, its end included, may be cut short by a kill or a
     // power cut: there the chain ends (the barrier kept its table write from being made).
@@ -647,7 +648,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
       if (mayBeCut && off + kJurDescriptor > uint64_t(st.st_size)) break;
       ::lseek(f.fd, off_t(off), SEEK_SET);
       std::string d = xFRead(rt, f.fd, kJurDescriptor);
-      if (d.find('#') != std::string::npos) break;
+      if (d.find(kJurChainEnd) != std::string::npos) break;
       ChainRecord r{};
       if (!parseDescriptor(d, r)) zEnd(rt, 2, "Fisier jurnal distrus");
       r.offset = off;
@@ -718,8 +719,9 @@ Value existTransaction(Runtime& rt, const std::string& nameIn, Value* info) {
     if (!info) return;
     std::string b = padRight(h, kJurChainStart);
     Value a = Value::newArray();
-    a.arrayPtr()->items = {Value::string(b.substr(0, 15)), Value::string(b.substr(15, 1)),
-                           Value::string(b.substr(16, 8)), Value::string(b.substr(24, 5))};
+    a.arrayPtr()->items = {Value::string(b.substr(kJurStationAt, kJurStationWidth)), Value::string(b.substr(kJurApplAt, 1)),
+                           Value::string(b.substr(kJurDateAt, kJurDateWidth)),
+                           Value::string(b.substr(kJurTimeAt, kJurTimeWidth))};
     *info = a;
   };
   fill("");

@@ -4,13 +4,9 @@
 // runs at a time in the installation: its lock table <name>.DBF is held
 // exclusively (alias jrn) while it lasts.
 //
-// Journal file: 15 bytes station, 1 application code, 8 date "dd/mm/yy",
-// 5 time "hh:mm", then the chain of records from offset 29. A record is an
-// 18-byte descriptor (image length in 6, alias in 4, record number in 7,
-// operation "E"/"A"/"D") followed by the before-image; the chain ends at the
-// first 18-byte group holding a "#". Every write leaves 18 "#" after the last
-// record and writes the descriptor last, so a record torn by a crash is not
-// part of the chain.
+// The file's layout is in frame/journal_format.h. Every write leaves 18 "#"
+// after the last record, in the same write as the record and its checked
+// image, so a record torn by a crash is not part of the chain.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +15,11 @@
 
 #include "dbf/table.h"
 #include "frame/frame.h"
+#include "frame/journal_format.h"
 
 namespace frame {
 
-inline constexpr int64_t kJurCrRecNb = 1000000;    // default of Z_JURCRRECNB
-inline constexpr int64_t kJurMaxRecNb = 10000000;  // a record number needs 7 digits
-inline constexpr size_t kJurHeaderSize = 47;
-inline constexpr uint64_t kJurChainStart = 29;
-inline constexpr size_t kJurDescriptor = 18;
-inline constexpr size_t kJurAliasWidth = 4;
+inline constexpr int64_t kJurCrRecNb = 1000000;  // default of Z_JURCRRECNB
 
 // Z_BEGTRANSACTION: true started, false a journal of that name exists, NIL
 // when the lock table could not be opened.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "dbf/dbf_format.h"
 #include "frame/files.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
@@ -15,7 +16,7 @@ namespace frame {
 
 namespace {
 
-constexpr char kEofMark = 0x1A;
+using dbf::dbflayout::kEofMark;
 
 // Offset of a trailing end-of-file mark, or -1.
 off_t eofMarkAt(int fd) {

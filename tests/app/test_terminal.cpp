@@ -75,8 +75,19 @@ class Terminal : public ::testing::Test {
   }
   // Ends the program and its terminal, for a new start in the same directory.
   void stop() {
+    const pid_t pid = programPid();
     term.kill();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Gone, and its locks with it, before the next start.
+    waitUntil([&] { return pid <= 0 || ::kill(pid, 0) != 0; }, kWait);
+  }
+  // Polls a condition of the program's files or screen until it holds; false when it did not in time.
+  static bool waitUntil(const std::function<bool()>& holds, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
   }
   std::string screen() { return term.screen(); }
   std::vector<std::string> lines() { return term.lines(); }
@@ -139,9 +150,7 @@ class Terminal : public ::testing::Test {
   }
   // Waits until the command's update is in progress.
   bool waitReady() {
-    for (int i = 0; i < 200 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return access((dir + "/ready").c_str(), F_OK) == 0;
+    return waitUntil([&] { return access((dir + "/ready").c_str(), F_OK) == 0; }, 10);
   }
   // The company's second record still bears the name the command sets.
   std::string companyName(size_t width) {
@@ -152,7 +161,7 @@ class Terminal : public ::testing::Test {
   void keys(const std::string& k) { term.keys(k); }
   // Each window empties the keyboard when it starts reading: keys wait for it.
   void send(const std::string& k) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    term.waitReading(kWait);
     keys(k);
   }
   // From the print dialog of a listing: sent to the screen, the viewer's
@@ -167,8 +176,7 @@ class Terminal : public ::testing::Test {
     if (!waitFor(shows)) return "";
     const std::string text = screen();
     send("Escape");
-    for (int i = 0; i < 50 && screen().find(shows) != std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    waitGone(shows, 5);
     return text;
   }
   // Keys once the program reads them.
@@ -377,8 +385,7 @@ TEST_F(Terminal, MenuScreenAndEnd) {
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
   // The supplier sheets open on their window; leaving it keeps them.
   keys("Down Down");
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  keys("Enter");
+  ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(waitFor("Fise furnizori [")) << screen();
   keys("Escape");
   ASSERT_TRUE(waitFor("Golire fise furnizori ?")) << screen();
@@ -479,8 +486,7 @@ TEST_F(Terminal, ANotePrintedToTheScreenThroughThePrintDialog) {
   ASSERT_TRUE(waitFor("ECRAN01")) << screen();
   EXPECT_NE(screen().find("Nota de test"), std::string::npos);
   keys("Escape");
-  for (int i = 0; i < 50 && screen().find("ECRAN01") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitGone("ECRAN01", 5);
   ASSERT_TRUE(waitFor("Nota de test")) << screen();
   keys("C-w");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
@@ -500,14 +506,12 @@ TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
   keys("'6*7' Enter");
   ASSERT_TRUE(waitFor("42.000000")) << screen();
   keys("Escape");
-  for (int i = 0; i < 50 && screen().find("R-Citire") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitGone("R-Citire", 5);
   EXPECT_EQ(screen().find("R-Citire"), std::string::npos) << screen();
   keys("S-F9");
   ASSERT_TRUE(waitFor("L  M  M  J  V  S  D")) << screen();
   keys("Escape");
-  for (int i = 0; i < 50 && screen().find("L  M  M  J") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitGone("L  M  M  J", 5);
   // The last-page field of the print dialog (two fields above the destination)
   // is numeric: F1 there is the calculator.
   keys("C-F1");
@@ -515,12 +519,10 @@ TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
   keys("'Nota' M-l");
   ASSERT_TRUE(waitFor("Destinatia:")) << screen();
   keys("End C-y ECRAN Up Up");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  keys("F1");
+  ASSERT_TRUE(type("F1")) << screen();
   ASSERT_TRUE(waitFor("R-Citire de pe ecran")) << screen();
   keys("C '3+2' Enter Enter");
-  for (int i = 0; i < 50 && screen().find("R-Citire") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitGone("R-Citire", 5);
   std::string s = screen();
   size_t at = s.find("Nr.pagina:");
   ASSERT_NE(at, std::string::npos) << s;
@@ -530,8 +532,7 @@ TEST_F(Terminal, DeskToolsOverTheMenuAndAFormField) {
   size_t digit = row.find_first_not_of(' ', dash + 1);
   EXPECT_EQ(row.substr(digit, 1), "5") << s;
   keys("Escape");
-  for (int i = 0; i < 50 && screen().find("Destinatia:") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitGone("Destinatia:", 5);
   ASSERT_EQ(screen().find("Destinatia:"), std::string::npos) << screen();
   keys("C-w");
   ASSERT_TRUE(waitFor("Receptii/Intrari")) << screen();
@@ -574,8 +575,7 @@ TEST_F(Terminal, TheDictionaryFromTheMenuThroughAddEditPrintAndDelete) {
   send("Left Enter");
   ASSERT_TRUE(waitFor("Stergeti")) << screen();
   send("D");
-  for (int i = 0; i < 50 && screen().find("Rosu inchis") != std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitGone("Rosu inchis", 5);
   EXPECT_EQ(screen().find("Rosu inchis"), std::string::npos) << screen();
   ASSERT_TRUE(quitFrom("Dictionar / Denumire 1")) << screen();
   dbf::Table t(dir + "/data/DICT.DBF", dbf::OpenOptions{true, true});
@@ -680,6 +680,7 @@ TEST_F(Terminal, ARefusedSaveIsSeenUntilAKey) {
   ASSERT_TRUE(waitFor("Salvati")) << screen();
   keys("D");
   ASSERT_TRUE(waitFor("MODIFICARE ABANDONATA")) << screen();
+  // Still there a while later: the message waits for a key, it does not time out.
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_NE(screen().find("MODIFICARE ABANDONATA"), std::string::npos) << screen();
   keys("Escape");
@@ -748,7 +749,7 @@ TEST_F(Terminal, TheScreenFollowsTheTerminalsSize) {
   const std::string whole = screen();
   EXPECT_NE(whole.find("Receptii/Intrari"), std::string::npos) << whole;
   keys("C-l");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(term.waitReading(kWait));
   EXPECT_EQ(screen(), whole);
   // The keys still reach the menu, and it ends as usual.
   ASSERT_TRUE(quit()) << screen();
@@ -1407,8 +1408,7 @@ TEST_F(Terminal, AUserFileOperationDefinedRunListedAndExported) {
   ASSERT_TRUE(waitFor("Operatia : 02 Dublare")) << screen();
   send("Home Down Enter");
   ASSERT_TRUE(waitFor("Contracte")) << screen();
-  for (int i = 0; i < 50 && access((data + "X2X.TXT").c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitUntil([&] { return access((data + "X2X.TXT").c_str(), F_OK) == 0; }, 5);
   // The browse: the doubled values, listed to the screen through the list.
   ASSERT_TRUE(waitFor("Operatia : 02 Dublare")) << screen();
   send("Home Enter");
@@ -1865,8 +1865,7 @@ void Terminal::roadToCollection() {
       if (row.find(sheet) != std::string::npos && row.find("SOLD") != std::string::npos) return true;
     return false;
   };
-  for (int i = 0; i < 100 && !balanceShown(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(balanceShown()) << screen();
+  EXPECT_TRUE(waitUntil(balanceShown, 10)) << screen();
   // The closed sheet printed as its register page, to the screen.
   ASSERT_TRUE(barTo("Listare")) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
@@ -2806,8 +2805,7 @@ TEST_F(Terminal, TheInvoiceWindowsCommandsADeletionAndAnOutputLotEdited) {
   // What the commands wrote, once it is `text`.
   const std::string file = dir + "/EDOC.TXT";
   auto wrote = [&](const std::string& text) {
-    for (int i = 0; i < 600 && fileText(file) != text; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return fileText(file) == text;
+    return waitUntil([&] { return fileText(file) == text; }, kWait);
   };
   // The window opens on the newest row; Up on the bar takes the row before it.
   std::string expected;
@@ -2916,8 +2914,7 @@ TEST_F(Terminal, TheCashFamilysWindowAReceiptsOperationsAndASpreadKeepingItsSuff
   EXPECT_NE(screen().find("Operatii/"), std::string::npos) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   const std::string ran = dir + "/AINC.TXT";
-  for (int i = 0; i < 600 && !std::filesystem::exists(ran); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waitUntil([&] { return std::filesystem::exists(ran); }, kWait);
   ASSERT_TRUE(waitGone("Nota contabila", kWait)) << screen();
   EXPECT_EQ(fileText(ran), "1");
   EXPECT_NE(screen().find("VIZUALIZARE INCASARE"), std::string::npos) << screen();
@@ -3086,10 +3083,9 @@ TEST_F(Terminal, TheMenuBarFollowsAResizeMadeInsideAnOperation) {
     keys("F7");
     ASSERT_TRUE(waitFor("INFORMATII", kWait)) << screen();
     resize(cols, rows);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    keys("Escape");
+    ASSERT_TRUE(type("Escape")) << screen();
     ASSERT_TRUE(waitGone("INFORMATII", kWait)) << screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(term.waitReading(kWait)) << screen();
     EXPECT_EQ(barWidth(), cols) << cols << "x" << rows << "\n" << screen();
   }
   ASSERT_TRUE(quit()) << screen();
@@ -3109,11 +3105,10 @@ TEST_F(Terminal, InformationAndMonthKeysPressedTwiceOpenOneWindow) {
     SCOPED_TRACE(c.key);
     keys(c.key);
     ASSERT_TRUE(waitFor(c.title, kWait)) << screen();
-    keys(c.key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    keys("Escape");
+    ASSERT_TRUE(type(c.key)) << screen();
+    ASSERT_TRUE(type("Escape")) << screen();
     ASSERT_TRUE(waitGone(c.title, kWait)) << screen();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(term.waitReading(kWait)) << screen();
     EXPECT_NE(screen().find("Receptii/Intrari"), std::string::npos) << screen();
   }
   ASSERT_TRUE(quit()) << screen();
@@ -3155,10 +3150,8 @@ TEST_F(Terminal, ACashJournalsPackagesRunFromItsScreen) {
   EXPECT_NE(menu.find("Incasari din fisier"), std::string::npos) << menu;
   ASSERT_TRUE(type("End Enter")) << screen();
   const std::string file = dir + "/INC.TXT";
-  for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(file)) << screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(file); }, 10)) << screen();
+  ASSERT_TRUE(term.waitReading(kWait)) << screen();
   const std::string exported = fileText(file);
   ASSERT_EQ(std::count(exported.begin(), exported.end(), '\n'), 1) << exported;
   EXPECT_EQ(exported.substr(0, 25), "MIC1 " + year + "0001" + day + "CHI  A") << exported;
@@ -3260,9 +3253,7 @@ TEST_F(Terminal, AReceiptPackageImportedFromTheReceiptsWindow) {
   const auto validated = [&] {
     return tableRows(data + "/TRAN.DBF", {"STARE"}) == std::vector<std::string>{"V|"};
   };
-  for (int i = 0; i < 600 && !validated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(validated()) << screen();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(waitUntil(validated, kWait)) << screen();
   ASSERT_TRUE(type("Escape")) << screen();
   if (!waitGone("Receptii din fisier", 10)) {
     ASSERT_TRUE(type("Escape")) << screen();

@@ -60,8 +60,8 @@ class Interrupted : public ::testing::Test {
     info.keySize = 10;
     t.createIndex(ntxPath, info, dbftest::fieldKey("code"));
   }
-  void markBusy() { patch(ntxPath, Index::kBusyOffset, "UPD!"); }
-  bool marked() { return dbftest::readFile(ntxPath).compare(Index::kBusyOffset, 4, "UPD!") == 0; }
+  void markBusy() { patch(ntxPath, ntxlayout::kBusyAt, "UPD!"); }
+  bool marked() { return dbftest::readFile(ntxPath).compare(ntxlayout::kBusyAt, 4, "UPD!") == 0; }
   // The index whole again: every record under its key, a seek finding the right record.
   void expectSound(Table& t) {
     IndexCheck c = t.checkIndex(1);

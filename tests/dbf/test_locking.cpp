@@ -434,7 +434,7 @@ TEST_F(Locking, AnAppendsWriteBackLeavesOnlyTheWrittenRecordsEntries) {
     if (c.rebuiltMeanwhile) {
       for (const char* ix : {"code.ntx", "blank.ntx"}) {
         File f = File::open(dir.path(ix), false);
-        f.writeAt("UPD!", 4, Index::kBusyOffset);  // as a writer killed half way leaves it
+        f.writeAt("UPD!", 4, ntxlayout::kBusyAt);  // as a writer killed half way leaves it
       }
       for (size_t o : {1, 3}) {
         other->setOrder(o);
@@ -678,7 +678,7 @@ TEST_F(Locking, AppendsKilledBeforeTheirWriteBackAreIndexedByTheNextOpen) {
   auto t = openShared();
   {
     File f = File::open(dir.path("code.ntx"), false);
-    f.writeAt("UPD!", 4, Index::kBusyOffset);  // as a writer killed half way leaves it
+    f.writeAt("UPD!", 4, ntxlayout::kBusyAt);  // as a writer killed half way leaves it
   }
   t->setOrder(1);
   EXPECT_FALSE(t->seek("SLOW"));  // rebuilt here, record 8 blank

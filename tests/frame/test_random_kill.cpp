@@ -112,7 +112,7 @@ struct RawIndex {
       problems.push_back(path + ": " + std::to_string(b.size()) + " bytes, not whole pages");
       return;
     }
-    marked = b.compare(dbf::Index::kBusyOffset, 4, "UPD!") == 0;
+    marked = b.compare(dbf::ntxlayout::kBusyAt, 4, "UPD!") == 0;
     uint16_t keySize = le16(b, 14), maxKeys = le16(b, 18);
     std::set<uint32_t> seen;
     int leafDepth = -1;

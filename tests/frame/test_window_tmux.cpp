@@ -56,7 +56,7 @@ TEST(FrameInTmux, MessageWindowRetryQuestionAndBottomLine) {
   EXPECT_EQ(rows[13].substr(23, 10), std::string(10, ' '));  // the message window is gone
   // The question sounds its warning and then empties the keyboard buffer,
   // so that nothing typed ahead answers it: the answer comes after that.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(pane.waitReading());
   pane.keys("Right");
   pane.keys("Enter");
   ASSERT_EQ(pane.waitForLine("Ales: Abandon ..."), 24) << con::codepage(852).to_utf8(cells(pane).back());

@@ -176,6 +176,9 @@ bool TmuxPane::waitReading(double seconds) {
   int settled = 0;
   do {
     if (pid <= 0) pid = programPid();
+    // A pane whose command line is the program alone runs it with no shell above it.
+    if (pid <= 0 && outputOf("cat /proc/" + format("#{pane_pid}") + "/comm 2>/dev/null").find("sh") == std::string::npos)
+      pid = std::atoi(format("#{pane_pid}").c_str());
     const std::string now = screen();
     settled = pid > 0 && inPoll(pid) && now == last ? settled + 1 : 0;
     if (settled >= 2) return true;
