@@ -3,6 +3,7 @@
 #include "frame/records.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 #include "console/keys.h"
@@ -572,38 +573,47 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
   }
 }
 
-Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
-  Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("PARANTW", w.value());
-  if (!table.valid() && !w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wmenubar"));
-  const auto& cmds = itemsOf(w.items());
-  const int n = (int)cmds.size();
-  if (n == 0) {
-    beepKey(rt);
-    return Value();
-  }
-  con::Console& c = console(rt);
-  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray());
-  auto& sel = w.get(winItem::Selection).arrayPtr()->items;
-  if (sel.size() < 2) sel.resize(2);
-  int cur = std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, n);
-  int item = sel[1].isNumber() ? (int)sel[1].asInt() : 0;
-  const bool anyFocus = element(w.get(winItem::KindState), bs::OnFocus).isLogical() &&
-                        element(w.get(winItem::KindState), bs::OnFocus).asBool();
-  const bool autoMode = !anyFocus && !table.valid();
-  const bool mouse = mouseUsed(rt);
-  bool focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
+namespace {
 
-  auto store = [&] {
+// One run of a menu bar: the command and item current, what the last pull-down left behind,
+// and the steps of the run over them.
+struct BarRun {
+  Runtime& rt;
+  const Window& w;
+  const Window& table;
+  const xb::Values& cmds;
+  const int n;
+  con::Console& c;
+  xb::Values& sel;
+  int cur = 1, item = 0;
+  bool autoMode = false, mouse = false, focusDone = false;
+  // A key the bar handles next without reading one: left by a pull-down, or typed before an
+  // on-focus action ran.
+  int pending = 0;
+  bool havePending = false, fromPulldown = false, reopen = false, autoBlocked = false, closing = false;
+  Value pulldownResult, closeResult;
+
+  BarRun(Runtime& r, const Window& bar, const Window& t, xb::Values& selection)
+      : rt(r), w(bar), table(t), cmds(itemsOf(bar.items())), n(int(cmds.size())), c(console(r)), sel(selection) {
+    cur = std::clamp(sel[0].isNumber() ? (int)sel[0].asInt() : 1, 1, n);
+    item = sel[1].isNumber() ? (int)sel[1].asInt() : 0;
+    const bool anyFocus = element(w.get(winItem::KindState), bs::OnFocus).isLogical() &&
+                          element(w.get(winItem::KindState), bs::OnFocus).asBool();
+    autoMode = !anyFocus && !table.valid();
+    mouse = mouseUsed(rt);
+    focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
+  }
+
+  void store() {
     sel[0] = num(cur);
     sel[1] = num(item);
-  };
-  auto leave = [&](Value r) {
+  }
+  Value leave(Value r) {
     store();
     if (table.valid()) setCursorShape(rt, table.cursorShape());
     return r;
-  };
-  auto status = [&] {
+  }
+  void status() {
     const bool array = isArrayCommand(cmds[size_t(cur - 1)]);
     std::string text;
     if (table.valid() && !mouse) {
@@ -617,8 +627,8 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     }
     w.set(winItem::StatusLine, str(text));
     if (!(mouse && hasStatusZones(rt, w))) bottomLine(rt, text, paletteItem::Help);
-  };
-  auto makeCurrent = [&](int i) {
+  }
+  void makeCurrent(int i) {
     if (i == cur) return;
     paintCommand(rt, w, cur, paletteItem::Normal);
     cur = i;
@@ -626,11 +636,11 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     paintCommand(rt, w, cur, paletteItem::Selected);
     focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
     status();
-  };
+  }
 
-  // Without a screen the frame's stand-in chooses the command and its item;
-  // when nobody can answer, the bar ends.
-  if (!consoleInstalled(rt)) {
+  // Without a screen the frame's stand-in chooses the command and its item; when nobody can
+  // answer, the bar ends.
+  Value withoutScreen() {
     if (!ui(rt).interactive()) return leave(Value::logical(false));
     auto texts = [](const Value& list) {
       std::vector<std::string> out;
@@ -658,12 +668,8 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     return leave(r.isLogical() && !r.asBool() ? r : Value());
   }
 
-  int pending = 0;
-  bool havePending = false, fromPulldown = false, reopen = false, autoBlocked = false, closing = false;
-  Value pulldownResult, closeResult;
-
   // Entered by a click: the command under the pointer, and the click is the first key.
-  if (w.marker() == "A") {
+  void enteredByClick() {
     if (int i = commandUnderPointer(rt, w)) makeCurrent(i);
     if (pointerInside(rt, w)) {
       pending = w.lastKey();
@@ -671,15 +677,13 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     }
     w.set(winItem::MouseMarker, str(""));
   }
-  paintCommand(rt, w, cur, paletteItem::Selected);
-  status();
 
   // Opens the current command's pull-down; what it ended with decides what the bar does next.
   // The area a pull-down gives back when it closes is the one it saved when it
   // opened: keys typed ahead open it before the table was ever painted, so a
   // table not up to date is repainted as soon as the pull-down is gone (not
   // before it opens: the pull-down does not wait for a long filtered scan).
-  auto openPulldown = [&](bool standalone) {
+  void openPulldown(bool standalone) {
     Window p = barPulldown(rt, w, cur, item, standalone);
     const long runs = rt.state<PulldownRuns>().count;
     Value r = standalone ? popupWindow(rt, p) : pulldownWindow(rt, p);
@@ -716,66 +720,68 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
     pulldownResult = r;
     // A pull-down that ended without a key (an empty list) waits for one before opening again.
     autoBlocked = !havePending;
-  };
+  }
 
-  for (;;) {
+  // The pull-down a key did not ask for: asked to open again, or the current command's in
+  // automatic mode.
+  bool pulldownDue() const {
     const Value& cmd = cmds[size_t(cur - 1)];
-    if (!havePending &&
-        (reopen || (autoMode && isArrayCommand(cmd) && !itemsOf(element(cmd, bc::Action)).empty() && !autoBlocked))) {
-      const bool standalone = reopen;
-      reopen = false;
-      openPulldown(standalone);
-      if (closing) return leave(closeResult);
-      continue;
-    }
-    int k;
+    return !havePending &&
+           (reopen || (autoMode && isArrayCommand(cmd) && !itemsOf(element(cmd, bc::Action)).empty() && !autoBlocked));
+  }
+
+  // The key left pending, or one read (0 when the wait for it ended first).
+  int nextKey() {
     if (havePending) {
-      k = pending;
       havePending = false;
-    } else {
-      if (table.valid()) {
-        if (table.get(winItem::SavedRow).isNumber() && table.get(winItem::SavedCol).isNumber())
-          c.setpos((int)table.get(winItem::SavedRow).asInt(), (int)table.get(winItem::SavedCol).asInt());
-        setCursorShape(rt, table.cursorShape());
-        w.set(winItem::Stable, table.get(winItem::Stable));
-      }
-      // Polling only matters for the table and for an on-focus action still to run.
-      const bool poll = table.valid() || !focusDone;
-      k = zInkey(rt, poll ? 0.333 : 0.0);
-      fromPulldown = false;
-      autoBlocked = false;
+      return pending;
     }
+    if (table.valid()) {
+      if (table.get(winItem::SavedRow).isNumber() && table.get(winItem::SavedCol).isNumber())
+        c.setpos((int)table.get(winItem::SavedRow).asInt(), (int)table.get(winItem::SavedCol).asInt());
+      setCursorShape(rt, table.cursorShape());
+      w.set(winItem::Stable, table.get(winItem::Stable));
+    }
+    // Polling only matters for the table and for an on-focus action still to run.
+    const bool poll = table.valid() || !focusDone;
+    const int k = zInkey(rt, poll ? 0.333 : 0.0);
+    fromPulldown = false;
+    autoBlocked = false;
+    return k;
+  }
+
+  // What one key does; a value when the bar ends with it.
+  std::optional<Value> onKey(int k) {
     const bool afterPulldown = fromPulldown;
     fromPulldown = false;
     const bool mouseKey = key::is_mouse(k);
     const bool click = isClick(k);
-
     if (click && !afterPulldown) {
       // The bar has no close mark of its own: a click there goes on as any other.
       const CommonClick hit = commonClick(rt, w, [&] { runHelpKey(rt, w); });
-      if (hit == CommonClick::EscButton) return leave(escapeResult(rt, w));
-      if (hit == CommonClick::Handled) continue;
+      if (hit == CommonClick::EscButton) return escapeResult(rt, w);
+      if (hit == CommonClick::Handled) return std::nullopt;
     }
     if (k == key::MouseMove) {
       if (int i = commandUnderPointer(rt, w)) {
         makeCurrent(i);
-        continue;
+        return std::nullopt;
       }
     }
     if (k == key::Right || k == key::Left) {
       makeCurrent(k == key::Right ? cur % n + 1 : (cur + n - 2) % n + 1);
       item = 0;
-      continue;
+      return std::nullopt;
     }
     const int clicked = click && !afterPulldown ? commandUnderPointer(rt, w) : 0;
-    const Value& target = clicked ? cmds[size_t(clicked - 1)] : cmd;
+    const Value& target = clicked ? cmds[size_t(clicked - 1)] : cmds[size_t(cur - 1)];
     const bool onCommand = (k == key::Enter && !afterPulldown) || clicked > 0;
     if (onCommand && !autoMode && isArrayCommand(target)) {
       if (clicked) makeCurrent(clicked);
       if (focusDone) {
         openPulldown(true);
-        if (closing) return leave(closeResult);
-        continue;
+        if (closing) return closeResult;
+        return std::nullopt;
       }
     }
     const bool enterExits = !findKey(w.exitKeys(), key::Enter).isNil();
@@ -785,8 +791,8 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
         store();
         const Value& a = element(cmds[size_t(cur - 1)], bc::Action);
         Value r = a.isBlock() ? rt.evalBlock(a) : Value();
-        if (r.isLogical() && !r.asBool()) return leave(r);
-        continue;
+        if (r.isLogical() && !r.asBool()) return r;
+        return std::nullopt;
       }
     }
     if (Value exit = findKey(w.exitKeys(), k); !exit.isNil()) {
@@ -795,13 +801,13 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
           w.set(winItem::MouseMarker, str("E"));
           if (int i = commandUnderPointer(rt, w)) makeCurrent(i);
         }
-        return leave(afterPulldown ? pulldownResult : keyAction(rt, w, exit));
+        return afterPulldown ? pulldownResult : keyAction(rt, w, exit);
       }
     }
     if (!table.valid() && (k == key::Home || k == key::End)) {
       makeCurrent(k == key::Home ? 1 : n);
       item = 0;
-      continue;
+      return std::nullopt;
     }
     if (!focusDone) {
       focusDone = true;
@@ -813,23 +819,57 @@ Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
         havePending = true;
         fromPulldown = afterPulldown;
       }
-      continue;
+      return std::nullopt;
     }
     if (k == 0) {
       const Value& stable = table.get(winItem::Stable);
       if (table.valid() && !(stable.isLogical() && stable.asBool())) fwStabilize(rt, table, true);
-      continue;
+      return std::nullopt;
     }
     if (table.valid() && k != key::MouseMove) {
       if (mouseKey) w.set(winItem::MouseMarker, str("E"));
-      return leave(Value());
+      return Value();
     }
     if (mouseKey) {
       if (k == key::MouseMove && mouse) paintStatusZones(rt, w.zones());
-      continue;
+      return std::nullopt;
     }
     beepKey(rt);
+    return std::nullopt;
   }
+
+  Value run() {
+    if (!consoleInstalled(rt)) return withoutScreen();
+    if (w.marker() == "A") enteredByClick();
+    paintCommand(rt, w, cur, paletteItem::Selected);
+    status();
+    for (;;) {
+      if (pulldownDue()) {
+        const bool standalone = reopen;
+        reopen = false;
+        openPulldown(standalone);
+        if (closing) return leave(closeResult);
+        continue;
+      }
+      if (std::optional<Value> end = onKey(nextKey())) return leave(*end);
+    }
+  }
+};
+
+}  // namespace
+
+Value runMenuBar(Runtime& rt, const Window& w, const Window& table) {
+  Runtime::PrivateFrame privates(rt);
+  rt.declarePrivate("PARANTW", w.value());
+  if (!table.valid() && !w.hasType('K')) rt.declarePrivate("Z_DOCOPEL", str("wmenubar"));
+  if (itemsOf(w.items()).empty()) {
+    beepKey(rt);
+    return Value();
+  }
+  if (!w.get(winItem::Selection).isArray()) w.set(winItem::Selection, Value::newArray());
+  auto& sel = w.get(winItem::Selection).arrayPtr()->items;
+  if (sel.size() < 2) sel.resize(2);
+  return BarRun(rt, w, table, sel).run();
 }
 
 Window menuNavigationPage(Runtime& rt, const Window& w) {

@@ -5,6 +5,9 @@
 // inline emphasis and font codes turned into printer sequences and national
 // characters mapped through a table. Output goes to a list file of the lists
 // directory or to a printer device (see spooler.h).
+// In three files: report.cpp the print run and its device, report_walk.cpp the
+// walk over the records and the page breaks, print_objects.cpp the objects the
+// scripts build and the helpers their lines are cut and formatted with.
 //
 // Script routines: Z_NEWPRINT, Z_NEWPCOLUMN, Z_NEWGROUP, Z_BEGPRINT, Z_REPORT,
 // Z_ENDPRINT, Z_NEWPG, Z_EJECT, Z_PDEVOUT, Z_PGOFFSET, Z_PRINISEQ, Z_STRLINE,

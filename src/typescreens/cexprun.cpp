@@ -156,6 +156,143 @@ bool documentFilter(Runtime& rt, const char* alias, const std::string& mode) {
   return begins("NRJUR", c.journal) && begins(typeField, c.type) && begins(numberField, c.number);
 }
 
+namespace {
+
+// The run's variables, read by the formulas and the document routines.
+void declareRunVariables(Runtime& rt) {
+  Value centDb = shell::xparamV(rt, "CENTRE", "CENTRU_DB", frame::arrayOf({Value::newArray(), Value::newArray()}));
+  Value centCr = shell::xparamV(rt, "CENTRE", "CENTRU_CR", frame::arrayOf({Value::newArray(), Value::newArray()}));
+  rt.declarePrivate("CEXP_CENTDB", centDb);
+  rt.declarePrivate("CEXP_CENTCR", centCr);
+  rt.declarePrivate("CEXP_CENTUM", Value::logical(shell::xparamGdaNu(rt, "CENTRE", "CENTRU_UM", str("NU"))));
+  rt.declarePrivate("CEXP_CENTRU", str(""));
+  rt.declarePrivate("CEXP_NRCMD", str(""));
+  rt.declarePrivate("X_SUBOP", str(""));
+  rt.declarePrivate("CEXP_CONTNRCMD", Value::logical(shell::xparamGdaNu(rt, "CONTARE", "NUMAR_COMANDA", str("NU"))));
+}
+
+// The run's log begun with its criteria; its name. X_FVIDLEN: the size of that head, which a
+// log with nothing more to say has.
+std::string startRunLog(Runtime& rt, RunState& s, const std::string& station) {
+  const PostingCriteria& c = s.c;
+  s.logFile = services::joinPath(services::tempDir(rt), "CEXP_" + station + ".TXT");
+  {
+    std::ofstream f(s.logFile, std::ios::binary | std::ios::trunc);
+    f << "\r\n"
+      << "Contare automata perioada: " << dayText(c.start, true) << " - " << dayText(c.end, true) << "\r\n";
+    if (!c.journal.empty()) f << "Jurnal: " << c.journal << "\r\n";
+    if (!c.type.empty()) f << "Tip document: " << c.type << "\r\n";
+    if (!c.number.empty()) f << "Nr.document: " << c.number << "\r\n";
+    f << "Blocare actualizare in timpul contarii: " << (c.lock ? "D" : "N") << "\r\n\r\n";
+  }
+  s.headerSize = size_t(std::ifstream(s.logFile, std::ios::binary | std::ios::ate).tellg());
+  rt.declarePrivate("X_FVIDLEN", num(double(s.headerSize)));
+  return s.logFile;
+}
+
+// Each kind of document the criteria reach posts its lines into the work table, through the
+// routine of its subsystem (a layer above); false when one abandoned.
+bool postDocuments(Runtime& rt, const PostingCriteria& c) {
+  auto& areas = xdb::workAreas(rt);
+  const std::string filter = c.journal;
+  const Kind kinds[] = {{"MR", up::TRAN_CONTARE, {"tran", "lotm"}, "Receptii"},
+                        {"MV", up::FAC_CONTARE, {"fac", "facr", "tran", "lotm"}, "Iesiri"},
+                        {"MI", up::INC_CONTARE, {"inc", "fac", "tran"}, "Incasari/plati"}};
+  const std::string from = dayText(c.start, false);
+  for (const Kind& k : kinds) {
+    if (!(filter.empty() || filter == "M" || filter.rfind(k.prefix, 0) == 0)) continue;
+    if (!rt.hasFunction(k.routine)) {
+      // A kind whose posting is not built yet posts nothing and says so.
+      runLog(rt, std::string("*   ") + k.name + ": contarea documentelor nu este disponibila");
+      continue;
+    }
+    frame::OpenTables docs(rt);
+    bool opened = true;
+    for (const std::string& a : k.tables)
+      if (frame::slotOf(rt, a) > 0 && !docs.tryUse(a, "S")) opened = false;
+    if (opened && c.lock)
+      for (const std::string& a : k.tables)
+        if (frame::slotOf(rt, a) > 0) {
+          areas.selectArea(frame::slotOf(rt, a));
+          if (!frame::filLock(rt, Value())) opened = false;
+        }
+    rt.setVar("X_SUBOP", str(k.prefix));
+    Value ok = opened ? rt.callUpward(k.routine, {str(from)}) : Value::logical(false);
+    if (!(ok.isLogical() && ok.asBool())) {
+      runLog(rt, std::string("*** ") + k.name + ": contare abandonata");
+      return false;
+    }
+  }
+  return true;
+}
+
+// The work table's equal lines summed into one entry each of cexp, counted in out; false
+// when Esc ended it.
+bool writeTotals(Runtime& rt, dbf::Table& w, dbf::Table& cexp, bool month, PostingOutcome& out) {
+  const PostingCriteria& c = state(rt).c;
+  int y, m, d;
+  xb::ymdFromJulian(c.start, y, m, d);
+  char an[8], luna[8];
+  std::snprintf(an, sizeof an, "%02d", y % 100);
+  std::snprintf(luna, sizeof luna, "%02d", m);
+  const bool units = linkChart(rt) && accounting::withUnits(rt);
+  w.setOrder(1);
+  w.goTop();
+  const int valField = w.fieldIndex("VAL");
+  while (!w.eof()) {
+    if (escPressed(rt)) {
+      runLog(rt, "ESC apasat => Abandon");
+      return false;
+    }
+    const std::string key = lineKey(w);
+    const uint32_t first = w.recno();
+    const bool withUnit = !xb::alltrim(field(w, "UMDB")).empty() || !xb::alltrim(field(w, "UMCR")).empty();
+    double sum = 0;
+    for (; !w.eof() && lineKey(w) == key; w.skip(1))
+      sum = xb::roundHalfAway(sum + w.getNumber(size_t(valField)), withUnit ? 3 : 2);
+    const uint32_t next = w.eof() ? 0 : w.recno();
+    w.goTo(first);
+    const std::string debit(xb::alltrim(field(w, "CONTDB"))), credit(xb::alltrim(field(w, "CONTCR")));
+    if (debit.empty() && credit.empty()) {
+    } else if (withUnit && !units) {
+      ++out.eliminated;
+    } else {
+      cexp.appendBlank();
+      for (size_t f = 0; f < w.fieldCount(); ++f) {
+        const std::string& name = w.field(f).name;
+        const int to = cexp.fieldIndex(name);
+        if (to < 0 || name == "VAL" || name == "NB_UPD" || name == "AN" || name == "LUNA") continue;
+        xdb::putFieldValue(rt, cexp, size_t(to), xdb::fieldValue(w, f));
+      }
+      cexp.putNumber(size_t(cexp.fieldIndex("VAL")), sum);
+      cexp.putString(size_t(cexp.fieldIndex("AN")), month ? an : "  ");
+      cexp.putString(size_t(cexp.fieldIndex("LUNA")), month ? luna : "  ");
+      cexp.putNumber(size_t(cexp.fieldIndex("NB_UPD")), 0);
+      ++out.entries;
+      if (debit.empty() || credit.empty() || debit.find("???") != std::string::npos ||
+          credit.find("???") != std::string::npos)
+        ++out.erroneous;
+    }
+    if (next)
+      w.goTo(next);
+    else
+      w.goBottom(), w.skip(1);
+  }
+  cexp.commit();
+  char count[8];
+  if (out.erroneous) {
+    std::snprintf(count, sizeof count, "%3d", out.erroneous);
+    runLog(rt, std::string("*** Inregistrari contabile eronate:") + count);
+  }
+  if (out.eliminated) {
+    std::snprintf(count, sizeof count, "%3d", out.eliminated);
+    runLog(rt, std::string("*   Inregistrari cantitative eliminate:") + count);
+  }
+  return true;
+}
+
+}  // namespace
+
 PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   PostingOutcome out;
   RunState& s = state(rt);
@@ -193,40 +330,14 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
     }
   } abandon{rt, *cexp, out};
   const bool month = wholeMonth(c.start, c.end) && c.journal.size() <= 2 && c.type.empty() && c.number.empty();
-  int y, m, d;
-  xb::ymdFromJulian(c.start, y, m, d);
-  char an[8], luna[8];
-  std::snprintf(an, sizeof an, "%02d", y % 100);
-  std::snprintf(luna, sizeof luna, "%02d", m);
-  // The run's variables, read by the formulas and the document routines.
-  Value centDb = shell::xparamV(rt, "CENTRE", "CENTRU_DB", frame::arrayOf({Value::newArray(), Value::newArray()}));
-  Value centCr = shell::xparamV(rt, "CENTRE", "CENTRU_CR", frame::arrayOf({Value::newArray(), Value::newArray()}));
-  rt.declarePrivate("CEXP_CENTDB", centDb);
-  rt.declarePrivate("CEXP_CENTCR", centCr);
-  rt.declarePrivate("CEXP_CENTUM", Value::logical(shell::xparamGdaNu(rt, "CENTRE", "CENTRU_UM", str("NU"))));
-  rt.declarePrivate("CEXP_CENTRU", str(""));
-  rt.declarePrivate("CEXP_NRCMD", str(""));
-  rt.declarePrivate("X_SUBOP", str(""));
-  rt.declarePrivate("CEXP_CONTNRCMD", Value::logical(shell::xparamGdaNu(rt, "CONTARE", "NUMAR_COMANDA", str("NU"))));
+  declareRunVariables(rt);
   loadHooks(rt);
   auto hooks = std::make_shared<scripts::tpl::PostingHooks>();
   hooks->texts = s.hooks;
   rt.setExtension(hooks);
 
   const std::string station = services::stationId(rt);
-  s.logFile = services::joinPath(services::tempDir(rt), "CEXP_" + station + ".TXT");
-  out.logFile = s.logFile;
-  {
-    std::ofstream f(s.logFile, std::ios::binary | std::ios::trunc);
-    f << "\r\n"
-      << "Contare automata perioada: " << dayText(c.start, true) << " - " << dayText(c.end, true) << "\r\n";
-    if (!c.journal.empty()) f << "Jurnal: " << c.journal << "\r\n";
-    if (!c.type.empty()) f << "Tip document: " << c.type << "\r\n";
-    if (!c.number.empty()) f << "Nr.document: " << c.number << "\r\n";
-    f << "Blocare actualizare in timpul contarii: " << (c.lock ? "D" : "N") << "\r\n\r\n";
-  }
-  s.headerSize = size_t(std::ifstream(s.logFile, std::ios::binary | std::ios::ate).tellg());
-  rt.declarePrivate("X_FVIDLEN", num(double(s.headerSize)));
+  out.logFile = startRunLog(rt, s, station);
 
   // The tables the formulas read, those the installation has.
   frame::OpenTables tables(rt);
@@ -268,94 +379,13 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   areas.createIndex(*areas.area(work.area), work.base + ".NTX", kWorkKey, false);
   runHook(rt, "CEXP0 ");
 
-  const std::string filter = c.journal;
-  const Kind kinds[] = {{"MR", up::TRAN_CONTARE, {"tran", "lotm"}, "Receptii"},
-                        {"MV", up::FAC_CONTARE, {"fac", "facr", "tran", "lotm"}, "Iesiri"},
-                        {"MI", up::INC_CONTARE, {"inc", "fac", "tran"}, "Incasari/plati"}};
-  const std::string from = dayText(c.start, false);
-  for (const Kind& k : kinds) {
-    if (!(filter.empty() || filter == "M" || filter.rfind(k.prefix, 0) == 0)) continue;
-    if (!rt.hasFunction(k.routine)) {
-      // A kind whose posting is not built yet posts nothing and says so.
-      runLog(rt, std::string("*   ") + k.name + ": contarea documentelor nu este disponibila");
-      continue;
-    }
-    frame::OpenTables docs(rt);
-    bool opened = true;
-    for (const std::string& a : k.tables)
-      if (frame::slotOf(rt, a) > 0 && !docs.tryUse(a, "S")) opened = false;
-    if (opened && c.lock)
-      for (const std::string& a : k.tables)
-        if (frame::slotOf(rt, a) > 0) {
-          areas.selectArea(frame::slotOf(rt, a));
-          if (!frame::filLock(rt, Value())) opened = false;
-        }
-    rt.setVar("X_SUBOP", str(k.prefix));
-    Value ok = opened ? rt.callUpward(k.routine, {str(from)}) : Value::logical(false);
-    if (!(ok.isLogical() && ok.asBool())) {
-      runLog(rt, std::string("*** ") + k.name + ": contare abandonata");
-      return out;
-    }
-  }
+  if (!postDocuments(rt, c)) return out;
 
   // Totals: equal lines summed into one entry each.
   monitorTotals(rt);
   runHook(rt, "CEXP2 ");
-  const bool units = linkChart(rt) && accounting::withUnits(rt);
-  dbf::Table& w = *areas.area(work.area)->table;
   areas.selectArea(work.area);
-  w.setOrder(1);
-  w.goTop();
-  const int valField = w.fieldIndex("VAL");
-  while (!w.eof()) {
-    if (escPressed(rt)) {
-      runLog(rt, "ESC apasat => Abandon");
-      return out;
-    }
-    const std::string key = lineKey(w);
-    const uint32_t first = w.recno();
-    const bool withUnit = !xb::alltrim(field(w, "UMDB")).empty() || !xb::alltrim(field(w, "UMCR")).empty();
-    double sum = 0;
-    for (; !w.eof() && lineKey(w) == key; w.skip(1))
-      sum = xb::roundHalfAway(sum + w.getNumber(size_t(valField)), withUnit ? 3 : 2);
-    const uint32_t next = w.eof() ? 0 : w.recno();
-    w.goTo(first);
-    const std::string debit(xb::alltrim(field(w, "CONTDB"))), credit(xb::alltrim(field(w, "CONTCR")));
-    if (debit.empty() && credit.empty()) {
-    } else if (withUnit && !units) {
-      ++out.eliminated;
-    } else {
-      cexp->appendBlank();
-      for (size_t f = 0; f < w.fieldCount(); ++f) {
-        const std::string& name = w.field(f).name;
-        const int to = cexp->fieldIndex(name);
-        if (to < 0 || name == "VAL" || name == "NB_UPD" || name == "AN" || name == "LUNA") continue;
-        xdb::putFieldValue(rt, *cexp, size_t(to), xdb::fieldValue(w, f));
-      }
-      cexp->putNumber(size_t(cexp->fieldIndex("VAL")), sum);
-      cexp->putString(size_t(cexp->fieldIndex("AN")), month ? an : "  ");
-      cexp->putString(size_t(cexp->fieldIndex("LUNA")), month ? luna : "  ");
-      cexp->putNumber(size_t(cexp->fieldIndex("NB_UPD")), 0);
-      ++out.entries;
-      if (debit.empty() || credit.empty() || debit.find("???") != std::string::npos ||
-          credit.find("???") != std::string::npos)
-        ++out.erroneous;
-    }
-    if (next)
-      w.goTo(next);
-    else
-      w.goBottom(), w.skip(1);
-  }
-  cexp->commit();
-  char count[8];
-  if (out.erroneous) {
-    std::snprintf(count, sizeof count, "%3d", out.erroneous);
-    runLog(rt, std::string("*** Inregistrari contabile eronate:") + count);
-  }
-  if (out.eliminated) {
-    std::snprintf(count, sizeof count, "%3d", out.eliminated);
-    runLog(rt, std::string("*   Inregistrari cantitative eliminate:") + count);
-  }
+  if (!writeTotals(rt, *areas.area(work.area)->table, *cexp, month, out)) return out;
   areas.selectArea(frame::slotOf(rt, "cexp"));
   if (cexp->indexCount() >= 2) cexp->setOrder(2);
   cexp->goTop();

@@ -41,249 +41,180 @@ bool endsOperand(Tok t) {
   }
 }
 
-}  // namespace
+// The operators and punctuation, longest first within a starting character.
+struct Symbol {
+  const char* text;
+  Tok kind;
+};
+constexpr Symbol kSymbols[] = {
+    {":=", Tok::Assign},     {"+=", Tok::PlusAssign}, {"-=", Tok::MinusAssign}, {"*=", Tok::StarAssign},
+    {"/=", Tok::SlashAssign}, {"%=", Tok::PercentAssign}, {"^=", Tok::CaretAssign}, {"**", Tok::Caret},
+    {"++", Tok::Inc},        {"--", Tok::Dec},        {"->", Tok::Arrow},       {"==", Tok::EqEq},
+    {"=>", Tok::HashArrow},  {"!=", Tok::Ne},         {"<>", Tok::Ne},          {"<=", Tok::Le},
+    {">=", Tok::Ge},         {"+", Tok::Plus},        {"-", Tok::Minus},        {"*", Tok::Star},
+    {"/", Tok::Slash},       {"%", Tok::Percent},     {"^", Tok::Caret},        {"=", Tok::Eq},
+    {"#", Tok::Ne},          {"<", Tok::Lt},          {">", Tok::Gt},           {"$", Tok::Dollar},
+    {"!", Tok::Not},         {"(", Tok::LParen},      {")", Tok::RParen},       {"[", Tok::LBracket},
+    {"]", Tok::RBracket},    {"{", Tok::LBrace},      {"}", Tok::RBrace},       {",", Tok::Comma},
+    {"|", Tok::Pipe},        {":", Tok::Colon},       {"@", Tok::At},           {";", Tok::Semicolon},
+};
 
-std::vector<Token> tokenize(std::string_view s) {
+// One pass over an expression's text; each kind of token has its own reader, which starts at
+// i and leaves i after the token.
+struct Lexer {
+  std::string_view s;
+  size_t i = 0;
   std::vector<Token> out;
-  size_t i = 0, n = s.size();
-  auto push = [&](Tok k, size_t pos, std::string text = {}) {
+
+  explicit Lexer(std::string_view text) : s(text) {}
+  size_t n() const { return s.size(); }
+  bool at(size_t k, char c) const { return k < n() && s[k] == c; }
+  bool digitAt(size_t k) const { return k < n() && std::isdigit((unsigned char)s[k]); }
+
+  void push(Tok k, size_t pos, std::string text = {}) {
     Token t;
     t.kind = k;
     t.pos = pos;
     t.text = std::move(text);
     out.push_back(std::move(t));
-  };
-  while (i < n) {
-    char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++i;
-      continue;
-    }
-    size_t start = i;
-    // Numbers: 123, 1.5, .5, 0x1F
-    if (std::isdigit((unsigned char)c) || (c == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1]))) {
-      Token t;
-      t.kind = Tok::Number;
-      t.pos = start;
-      if (c == '0' && i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X') && i + 2 < n &&
-          std::isxdigit((unsigned char)s[i + 2])) {
-        i += 2;
-        double v = 0;
-        while (i < n && std::isxdigit((unsigned char)s[i])) {
-          char h = s[i++];
-          v = v * 16 + (std::isdigit((unsigned char)h) ? h - '0' : (upperChar(h) - 'A' + 10));
-        }
-        t.number = v;
-        t.intDigits = 0;
-      } else {
-        while (i < n && std::isdigit((unsigned char)s[i])) ++i;
-        t.intDigits = int(i - start);
-        if (i < n && s[i] == '.' && i + 1 < n && std::isdigit((unsigned char)s[i + 1])) {
-          ++i;
-          size_t ds = i;
-          while (i < n && std::isdigit((unsigned char)s[i])) ++i;
-          t.decimals = int(i - ds);
-          t.isInteger = false;
-        }
-        t.text = std::string(s.substr(start, i - start));
-        t.number = std::strtod(t.text.c_str(), nullptr);
-      }
-      out.push_back(std::move(t));
-      continue;
-    }
-    // Strings
-    if (c == '"' || c == '\'' || (c == '[' && (out.empty() || !endsOperand(out.back().kind)))) {
-      char close = c == '[' ? ']' : c;
-      size_t j = s.find(close, i + 1);
-      if (j == std::string_view::npos) syntax(s, start, "sir neterminat");
-      push(Tok::String, start, std::string(s.substr(i + 1, j - i - 1)));
-      i = j + 1;
-      continue;
-    }
-    // Dotted words: .T. .F. .Y. .N. .AND. .OR. .NOT.
-    if (c == '.') {
-      size_t j = i + 1;
-      while (j < n && std::isalpha((unsigned char)s[j])) ++j;
-      if (j < n && s[j] == '.' && j > i + 1) {
-        std::string w = upper(s.substr(i + 1, j - i - 1));
-        Tok k = Tok::End;
-        if (w == "T" || w == "Y")
-          k = Tok::True;
-        else if (w == "F" || w == "N")
-          k = Tok::False;
-        else if (w == "AND")
-          k = Tok::And;
-        else if (w == "OR")
-          k = Tok::Or;
-        else if (w == "NOT")
-          k = Tok::Not;
-        if (k != Tok::End) {
-          push(k, start);
-          i = j + 1;
-          continue;
-        }
-      }
-      syntax(s, start, "'.' neasteptat");
-    }
-    // Names, possibly holding macros: abc, &abc, &abc.def, fil_&abc
-    if (identStart(c) || (c == '&' && i + 1 < n && identStart(s[i + 1]))) {
-      std::string text;
-      bool macro = false;
-      while (i < n) {
-        if (identChar(s[i])) {
-          text += s[i++];
-        } else if (s[i] == '&' && i + 1 < n && identStart(s[i + 1])) {
-          macro = true;
-          text += s[i++];
-          while (i < n && identChar(s[i])) text += s[i++];
-          // A '.' closes the macro variable's name and is dropped.
-          if (i < n && s[i] == '.' && !(i + 1 < n && s[i + 1] == '.')) {
-            // Keep ".AND." and friends as operators after a macro.
-            size_t j = i + 1;
-            while (j < n && std::isalpha((unsigned char)s[j])) ++j;
-            bool dottedWord = j < n && s[j] == '.' && j > i + 1;
-            if (!dottedWord) {
-              text += '.';
-              ++i;
-            }
-          }
-        } else {
-          break;
-        }
-      }
-      if (macro) {
-        push(Tok::MacroName, start, text);
-      } else {
-        std::string u = upper(text);
-        if (u == "NIL")
-          push(Tok::Nil, start);
-        else
-          push(Tok::Ident, start, u);
-      }
-      continue;
-    }
-    if (c == '&' && i + 1 < n && s[i + 1] == '(') {
-      push(Tok::MacroExpr, start);
-      ++i;  // the "(" is its own token
-      continue;
-    }
-    auto two = [&](char a, char b) { return c == a && i + 1 < n && s[i + 1] == b; };
-    Tok k = Tok::End;
-    size_t len = 1;
-    if (two(':', '='))
-      k = Tok::Assign, len = 2;
-    else if (two('+', '='))
-      k = Tok::PlusAssign, len = 2;
-    else if (two('-', '='))
-      k = Tok::MinusAssign, len = 2;
-    else if (two('*', '='))
-      k = Tok::StarAssign, len = 2;
-    else if (two('/', '='))
-      k = Tok::SlashAssign, len = 2;
-    else if (two('%', '='))
-      k = Tok::PercentAssign, len = 2;
-    else if (two('^', '='))
-      k = Tok::CaretAssign, len = 2;
-    else if (two('*', '*'))
-      k = Tok::Caret, len = 2;
-    else if (two('+', '+'))
-      k = Tok::Inc, len = 2;
-    else if (two('-', '-'))
-      k = Tok::Dec, len = 2;
-    else if (two('-', '>'))
-      k = Tok::Arrow, len = 2;
-    else if (two('=', '='))
-      k = Tok::EqEq, len = 2;
-    else if (two('=', '>'))
-      k = Tok::HashArrow, len = 2;
-    else if (two('!', '='))
-      k = Tok::Ne, len = 2;
-    else if (two('<', '>'))
-      k = Tok::Ne, len = 2;
-    else if (two('<', '='))
-      k = Tok::Le, len = 2;
-    else if (two('>', '='))
-      k = Tok::Ge, len = 2;
-    else {
-      switch (c) {
-        case '+':
-          k = Tok::Plus;
-          break;
-        case '-':
-          k = Tok::Minus;
-          break;
-        case '*':
-          k = Tok::Star;
-          break;
-        case '/':
-          k = Tok::Slash;
-          break;
-        case '%':
-          k = Tok::Percent;
-          break;
-        case '^':
-          k = Tok::Caret;
-          break;
-        case '=':
-          k = Tok::Eq;
-          break;
-        case '#':
-          k = Tok::Ne;
-          break;
-        case '<':
-          k = Tok::Lt;
-          break;
-        case '>':
-          k = Tok::Gt;
-          break;
-        case '$':
-          k = Tok::Dollar;
-          break;
-        case '!':
-          k = Tok::Not;
-          break;
-        case '(':
-          k = Tok::LParen;
-          break;
-        case ')':
-          k = Tok::RParen;
-          break;
-        case '[':
-          k = Tok::LBracket;
-          break;
-        case ']':
-          k = Tok::RBracket;
-          break;
-        case '{':
-          k = Tok::LBrace;
-          break;
-        case '}':
-          k = Tok::RBrace;
-          break;
-        case ',':
-          k = Tok::Comma;
-          break;
-        case '|':
-          k = Tok::Pipe;
-          break;
-        case ':':
-          k = Tok::Colon;
-          break;
-        case '@':
-          k = Tok::At;
-          break;
-        case ';':
-          k = Tok::Semicolon;
-          break;
-        default:
-          syntax(s, start, "caracter neasteptat");
-      }
-    }
-    push(k, start);
-    i += len;
   }
-  push(Tok::End, n);
-  return out;
+
+  // 123, 1.5, .5, 0x1F
+  void number() {
+    const size_t start = i;
+    Token t;
+    t.kind = Tok::Number;
+    t.pos = start;
+    if (s[i] == '0' && (at(i + 1, 'x') || at(i + 1, 'X')) && i + 2 < n() && std::isxdigit((unsigned char)s[i + 2])) {
+      i += 2;
+      double v = 0;
+      while (i < n() && std::isxdigit((unsigned char)s[i])) {
+        char h = s[i++];
+        v = v * 16 + (std::isdigit((unsigned char)h) ? h - '0' : (upperChar(h) - 'A' + 10));
+      }
+      t.number = v;
+      t.intDigits = 0;
+    } else {
+      while (digitAt(i)) ++i;
+      t.intDigits = int(i - start);
+      if (at(i, '.') && digitAt(i + 1)) {
+        size_t ds = ++i;
+        while (digitAt(i)) ++i;
+        t.decimals = int(i - ds);
+        t.isInteger = false;
+      }
+      t.text = std::string(s.substr(start, i - start));
+      t.number = std::strtod(t.text.c_str(), nullptr);
+    }
+    out.push_back(std::move(t));
+  }
+
+  // "..." '...' [...]
+  void string() {
+    const size_t start = i;
+    const char close = s[i] == '[' ? ']' : s[i];
+    size_t j = s.find(close, i + 1);
+    if (j == std::string_view::npos) syntax(s, start, "sir neterminat");
+    push(Tok::String, start, std::string(s.substr(i + 1, j - i - 1)));
+    i = j + 1;
+  }
+
+  // The end of a dotted word starting at k (".AND." and friends), or npos.
+  size_t dottedWordEnd(size_t k) const {
+    size_t j = k + 1;
+    while (j < n() && std::isalpha((unsigned char)s[j])) ++j;
+    return at(j, '.') && j > k + 1 ? j : std::string_view::npos;
+  }
+
+  // .T. .F. .Y. .N. .AND. .OR. .NOT.
+  void dottedWord() {
+    const size_t start = i;
+    const size_t j = dottedWordEnd(i);
+    if (j != std::string_view::npos) {
+      std::string w = upper(s.substr(i + 1, j - i - 1));
+      Tok k = w == "T" || w == "Y" ? Tok::True
+              : w == "F" || w == "N" ? Tok::False
+              : w == "AND"           ? Tok::And
+              : w == "OR"            ? Tok::Or
+              : w == "NOT"           ? Tok::Not
+                                     : Tok::End;
+      if (k != Tok::End) {
+        push(k, start);
+        i = j + 1;
+        return;
+      }
+    }
+    syntax(s, start, "'.' neasteptat");
+  }
+
+  // Names, possibly holding macros: abc, &abc, &abc.def, fil_&abc
+  void name() {
+    const size_t start = i;
+    std::string text;
+    bool macro = false;
+    while (i < n()) {
+      if (identChar(s[i])) {
+        text += s[i++];
+      } else if (s[i] == '&' && i + 1 < n() && identStart(s[i + 1])) {
+        macro = true;
+        text += s[i++];
+        while (i < n() && identChar(s[i])) text += s[i++];
+        // A '.' closes the macro variable's name and is dropped; ".AND." and friends after a
+        // macro stay operators.
+        if (at(i, '.') && !at(i + 1, '.') && dottedWordEnd(i) == std::string_view::npos) {
+          text += '.';
+          ++i;
+        }
+      } else {
+        break;
+      }
+    }
+    if (macro)
+      push(Tok::MacroName, start, text);
+    else if (std::string u = upper(text); u == "NIL")
+      push(Tok::Nil, start);
+    else
+      push(Tok::Ident, start, u);
+  }
+
+  void symbol() {
+    for (const Symbol& sym : kSymbols)
+      if (s.substr(i).starts_with(sym.text)) {
+        push(sym.kind, i);
+        i += std::char_traits<char>::length(sym.text);
+        return;
+      }
+    syntax(s, i, "caracter neasteptat");
+  }
+
+  void run() {
+    while (i < n()) {
+      const char c = s[i];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+        ++i;
+      else if (std::isdigit((unsigned char)c) || (c == '.' && digitAt(i + 1)))
+        number();
+      else if (c == '"' || c == '\'' || (c == '[' && (out.empty() || !endsOperand(out.back().kind))))
+        string();
+      else if (c == '.')
+        dottedWord();
+      else if (identStart(c) || (c == '&' && i + 1 < n() && identStart(s[i + 1])))
+        name();
+      else if (c == '&' && at(i + 1, '('))
+        push(Tok::MacroExpr, i++);  // the "(" is its own token
+      else
+        symbol();
+    }
+    push(Tok::End, n());
+  }
+};
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view s) {
+  Lexer lx(s);
+  lx.run();
+  return std::move(lx.out);
 }
 
 }  // namespace xb
