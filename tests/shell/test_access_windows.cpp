@@ -75,7 +75,7 @@ TEST_F(AccessWindows, TheDeveloperCodeWindowIsFiveRowsBy34AndTakesLowerCase) {
 }
 
 // A wrong value is refused inside the same window, its field cleared; the
-// third wrong one closes the window, and the passwords are not asked again.
+// third wrong one is shown until a key and closes the window.
 TEST_F(AccessWindows, AWrongValueClearsTheFieldOfTheSameWindow) {
   int y, m, d;
   xb::ymdFromJulian(rt.clock().today(), y, m, d);
@@ -88,7 +88,7 @@ TEST_F(AccessWindows, AWrongValueClearsTheFieldOfTheSameWindow) {
   } cases[] = {
       {"developer code", "D12*0000{Enter}" + code + "{Enter}{Esc}", true},
       {"password", "GRESIT{Enter}SECRET{Enter}", true},
-      {"password, three wrong", "A{Enter}B{Enter}C{Enter} SECRET{Enter}", false},
+      {"password, three wrong", "A{Enter}B{Enter}C{Enter} ", false},
   };
   for (auto& c : cases) {
     box.clear();
@@ -106,6 +106,7 @@ TEST_F(AccessWindows, AWrongValueClearsTheFieldOfTheSameWindow) {
     }
     EXPECT_EQ(ok, c.accepted) << c.what;
     for (auto& w : waits) all += w + "\n";
+    ASSERT_EQ(box.size(), 4u) << c.what;
     // The refusal stands on the bottom row over the same window, whose field is empty again.
     const std::string same = "[" + std::to_string(box[1]) + "]";
     EXPECT_TRUE(std::any_of(waits.begin(), waits.end(), [&](const std::string& w) {
