@@ -1,6 +1,7 @@
 #include "shell/access.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -21,6 +22,7 @@
 #include "console/keys.h"
 #include "console/getfield.h"
 #include "frame/forms.h"
+#include "frame/native.h"
 
 namespace shell {
 
@@ -92,11 +94,25 @@ void readPasswords(Runtime& rt) {
   }
 }
 
+// What a code or password typed is worth.
+enum class Typed { Right, Wrong, Last };
+
 // A blind field in a get window of the warning palette, 5 rows high, from
-// column left to right; without a screen, the frame's stand-in answers.
-bool askBlind(Runtime& rt, const std::string& label, std::string& value, int width, int fieldCol, int left, int right,
-              const std::string& picture) {
-  if (!frame::consoleInstalled(rt)) return frame::ui(rt).readField("", label, value, width, true);
+// column left to right, that checks what is typed: a wrong value clears the
+// field in the same window; the last wrong one closes it. Without a screen the
+// frame's stand-in is asked once a try.
+bool askBlind(Runtime& rt, const std::string& label, int width, int fieldCol, int left, int right,
+              const std::string& picture, const std::function<Typed(const std::string&)>& check) {
+  if (!frame::consoleInstalled(rt)) {
+    for (;;) {
+      std::string value;
+      if (!frame::ui(rt).readField("", label, value, width, true)) return false;
+      const Typed t = check(value);
+      if (t == Typed::Right) return true;
+      frame::showError(rt, "Parola eronata !");
+      if (t == Typed::Last) return false;
+    }
+  }
   con::Console& c = frame::console(rt);
   const int top = c.maxrow() / 2 - 2;
   Runtime::PrivateFrame privates(rt);
@@ -105,33 +121,39 @@ bool askBlind(Runtime& rt, const std::string& label, std::string& value, int wid
   auto g = con::GetField::make(rt, 1, fieldCol, blk, "ZPW_VALUE", picture);
   g->hideInput = true;
   g->cargo = con::newGetCargo();
+  bool accepted = false;
+  g->postBlock = frame::nativeBlock(rt, [&](Runtime& rt) {
+    const Typed t = check(rt.getVar("ZPW_VALUE").asString());
+    if (t == Typed::Right) return Value::logical(accepted = true);
+    con::Console& c = frame::console(rt);
+    if (t == Typed::Last) {
+      // Shown until a key, the pending keys gone; then the window closes.
+      frame::showError(rt, "Parola eronata !");
+      c.push_key(con::key::Esc);
+      return Value::logical(false);
+    }
+    c.push_key(con::key::ClearField);
+    return Value::logical(frame::refuseField(rt, "Parola eronata !"));
+  });
   Value labelItem = frame::arrayOf({Value::integer(1), Value::integer(1), Value::string(label), Value()});
   Value items = frame::arrayOf({labelItem, g->self()});
   frame::Window form =
       frame::newGetWindow(rt, Value::string("OW"), Value::integer(top), Value::integer(left), Value::integer(top + 4),
                           Value::integer(right), Value(), Value::string("WARNING"), items, Value::newArray());
   Value r = frame::popupWindow(rt, form);
-  const bool ok = r.isLogical() && r.asBool();
-  if (ok) value = rt.getVar("ZPW_VALUE").asString();
-  return ok;
+  return accepted && r.isLogical() && r.asBool();
 }
 
 // Asks a password until it is right, Esc, or the third wrong one.
 bool askPassword(Runtime& rt, const std::string& label, const std::string& stored, std::string& typed, int& attempts) {
-  for (;;) {
-    std::string value;
-    // The field is blind: a password is never shown on the screen.
-    const int mid = frame::consoleInstalled(rt) ? frame::console(rt).maxcol() / 2 : 0;
-    if (!askBlind(rt, label, value, int(kPasswordWidth), 21, mid - 17, mid + 17, "@!")) return false;
+  // The field is blind: a password is never shown on the screen.
+  const int mid = frame::consoleInstalled(rt) ? frame::console(rt).maxcol() / 2 : 0;
+  return askBlind(rt, label, int(kPasswordWidth), 21, mid - 17, mid + 17, "@!", [&](const std::string& value) {
     ++attempts;
     typed = padded(value);
-    if (typed == stored) return true;
-    frame::showError(rt, "Parola eronata !");
-    if (attempts >= kMaxAttempts) {
-      frame::console(rt).clear_typeahead();  // pending keys go
-      return false;
-    }
-  }
+    if (typed == stored) return Typed::Right;
+    return attempts >= kMaxAttempts ? Typed::Last : Typed::Wrong;
+  });
 }
 
 bool tableInUse(Runtime& rt, std::string* alias, int* area) {
@@ -326,19 +348,12 @@ void developerTools(Runtime& rt, bool menuShown, bool noModeItems, const std::st
       return;
     }
     s.dev = DevState::Asking;
-    bool ok = false;
-    while (s.devWrong < kMaxAttempts) {
-      std::string code;
-      // The code holds a lower-case letter: typed as it is.
-      const int left = frame::consoleInstalled(rt) ? frame::wLeft(rt, 34) : 0;
-      if (!askBlind(rt, " Parola dezvoltator: ", code, 8, 22, left, left + 33, "")) break;
-      if (developerCodeValid(rt, std::string(xb::rtrim(code)))) {
-        ok = true;
-        break;
-      }
-      ++s.devWrong;
-      frame::showError(rt, "Parola eronata !");
-    }
+    // The code holds a lower-case letter: typed as it is.
+    const int left = frame::consoleInstalled(rt) ? frame::wLeft(rt, 34) : 0;
+    const bool ok = askBlind(rt, " Parola dezvoltator: ", 8, 22, left, left + 33, "", [&](const std::string& code) {
+      if (developerCodeValid(rt, std::string(xb::rtrim(code)))) return Typed::Right;
+      return ++s.devWrong >= kMaxAttempts ? Typed::Last : Typed::Wrong;
+    });
     s.dev = ok ? DevState::Unlocked : (s.devWrong > kMaxAttempts ? DevState::Blocked : DevState::Locked);
     if (!ok) return;
   }

@@ -124,24 +124,26 @@ bool search(Runtime& rt, const std::string& journal, int64_t date, Test test) {
 }
 
 // The last number of a range whose end is open: the highest of its width,
-// unless the next range of the same kind (order) begins before it.
+// unless the next range of the same kind (order) begins before it. The
+// following records that repeat the range's first number and each of the
+// `repeat` fields are passed over first.
 std::string lastOfOpenRange(Runtime& rt, dbf::Table& t, size_t order, const char* firstField,
-                            const std::vector<const char*>& sameFields) {
+                            const std::vector<const char*>& sameFields, const std::vector<const char*>& repeat) {
   const std::string first = trimmed(field(t, firstField));
   const std::string highest = services::maxDocNumber(first);
-  std::vector<std::string> same;
-  for (auto* f : sameFields) same.push_back(field(t, f));
+  auto valuesOf = [&](const std::vector<const char*>& fields) {
+    std::vector<std::string> v;
+    for (auto* f : fields) v.push_back(field(t, f));
+    return v;
+  };
+  const std::vector<std::string> same = valuesOf(sameFields), repeated = valuesOf(repeat);
   Keep keep(t);
   t.setOrder(order);
   t.goTo(keep.rec);
-  auto sameKind = [&] {
-    for (size_t i = 0; i < sameFields.size(); ++i)
-      if (field(t, sameFields[i]) != same[i]) return false;
-    return true;
-  };
-  // A range declared again (the same first number) does not end this one.
+  auto sameKind = [&] { return valuesOf(sameFields) == same; };
   t.skip(1);
-  while (!t.eof() && sameKind() && trimmed(field(t, firstField)) == first) t.skip(1);
+  if (!repeat.empty())
+    while (!t.eof() && sameKind() && valuesOf(repeat) == repeated && trimmed(field(t, firstField)) == first) t.skip(1);
   if (t.eof() || !sameKind()) return highest;
   const std::string next = trimmed(field(t, firstField));
   if (first > next) frame::zEnd(rt, 1, "incoerenta in fisierul Numerotare dcumente");
@@ -165,7 +167,7 @@ std::string x2MaxNrRs(Runtime& rt) {
   if (!t || t->eof()) return "";
   const std::string last = field(*t, "SX2D2");
   if (!trimmed(last).empty()) return trimmed(last);
-  return lastOfOpenRange(rt, *t, 3, "SX2D1", {"SX2B1", "SX2D0"});
+  return lastOfOpenRange(rt, *t, 3, "SX2D1", {"SX2B1", "SX2D0"}, {});
 }
 
 std::string x2MaxNrDoc(Runtime& rt) {
@@ -173,7 +175,8 @@ std::string x2MaxNrDoc(Runtime& rt) {
   if (!t || t->eof()) return "";
   const std::string last = field(*t, "SX2E2");
   if (!trimmed(last).empty()) return trimmed(last);
-  return lastOfOpenRange(rt, *t, 4, "SX2E1", {"SX2B1"});
+  // A range declared again under the same distinction does not end itself.
+  return lastOfOpenRange(rt, *t, 4, "SX2E1", {"SX2B1"}, {"SX2B1", "SX2EPI"});
 }
 
 std::string x2MesErrNrDoc(const std::string& flags, int64_t date, const std::string& series) {

@@ -3040,6 +3040,41 @@ TEST_F(Terminal, OldDocumentsAreDeletedBeforeALimitAndTheRestStaysCoherent) {
   EXPECT_FALSE(std::filesystem::exists(data + "/JRN/JURDOLMA.JUR"));
 }
 
+// A range of document numbers declared with no last day is open: its form
+// takes the empty date, and the range is written without one.
+TEST_F(Terminal, ARangeOfNumbersDeclaredWithoutItsLastDayStaysOpen) {
+  ASSERT_EQ(std::system(("cd " + dir + " && DOLMA_CONFIG=" DOLMA_STANDARD " " + DOLMA_PATH +
+                         " data </dev/null >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  start("data", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(barTo("Cataloage", "Left")) << screen();
+  ASSERT_TRUE(waitFor("Numerotare documente", kWait)) << screen();
+  ASSERT_TRUE(type("End Enter")) << screen();
+  ASSERT_TRUE(waitFor("operatii/ferestre/liste", kWait)) << screen();
+  ASSERT_TRUE(type("Home Enter")) << screen();
+  ASSERT_TRUE(waitFor("Numerotare documente / Toate", kWait)) << screen();
+  ASSERT_TRUE(pullDown("Adaugare", "Plaja de numere", 0)) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE PLAJA", kWait)) << screen();
+  ASSERT_TRUE(type("010126 Enter")) << screen();
+  // The last day left empty: the cursor goes on to the journal.
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(type("MV Enter F Enter AB Enter 0001 Enter Enter 000001 Enter Enter Enter Enter Enter")) << screen();
+  EXPECT_EQ(screen().find("Data eronata"), std::string::npos) << screen();
+  ASSERT_TRUE(type("Deschisa C-w")) << screen();
+  ASSERT_TRUE(answer("Salvati", "D")) << screen();
+  ASSERT_TRUE(waitFor("2026.01.01", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("Numerotare documente / Toate")) << screen();
+  stop();
+  dbf::Table t(dir + "/data/X2.DBF", dbf::OpenOptions{true, true});
+  ASSERT_EQ(t.lastRec(), 1u);
+  t.goTo(1);
+  EXPECT_EQ(t.getString(size_t(t.fieldIndex("SX2A1"))), "20260101");
+  EXPECT_EQ(std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("SX2A2"))))), "");
+  EXPECT_EQ(std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("SX2D1"))))), "0001");
+}
+
 // A run-time error of a batch general command: the report with the command's
 // position in error.log, the end at level 3 through the close-down, and the
 // abnormal end in the operation log.

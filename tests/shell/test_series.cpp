@@ -22,6 +22,7 @@ struct Range {
   const char* fac1;
   const char* fac2;
   const char* text;
+  const char* epi = "";
 };
 
 class Ranges : public texttest::TextScreen {
@@ -74,6 +75,7 @@ class Ranges : public texttest::TextScreen {
       put("SX2E1", r.fac1);
       put("SX2E2", r.fac2);
       put("SX2O", r.text);
+      put("SX2EPI", r.epi);
     }
     t.commit();
     t.unlockAll();
@@ -203,13 +205,30 @@ TEST_F(Ranges, AnOpenEndStopsBeforeTheNextRangeOfItsKind) {
   }
 }
 
-TEST_F(Ranges, ARangeDeclaredAgainDoesNotEndItselfAndADisorderedFileEndsTheProgram) {
+// The next range that an open end stops before: for the invoice numbers the
+// records that repeat the first number with the same distinction are passed
+// over, another distinction ends the range; special-regime numbers pass over
+// nothing.
+TEST_F(Ranges, ARangeDeclaredAgainAndADisorderedFile) {
   add({{"20270101", "", "MV", "F ", "AB", "0001", "", "000001", "", "AB din nou"},
+       {"20270101", "", "MV", "F ", "GH", "0001", "", "000800", "", "GH alta distinctie", "02"},
        {"20270101", "", "MV", "F ", "EF", " 600", "", "005000", "", "EF"},
        {"20270101", "", "MV", "F ", "EF", "0100", "", "006000", "", "EF doi"}});
-  on("AB din nou");
-  EXPECT_EQ(shell::x2MaxNrRs(rt), "0499");
-  EXPECT_EQ(shell::x2MaxNrDoc(rt), "000799");
+  struct Case {
+    const char* range;
+    const char* lastRs;
+    const char* lastFac;
+  } cases[] = {
+      {"AB deschisa", "0000", "000799"},  // ended by its series' next declaration of 0001
+      {"AB din nou", "0499", "000799"},
+      {"AB a doua", "9999", "000799"},  // 000800 declared again with another distinction
+      {"GH alta distinctie", "9999", "001999"},
+  };
+  for (auto& c : cases) {
+    on(c.range);
+    EXPECT_EQ(shell::x2MaxNrRs(rt), c.lastRs) << c.range;
+    EXPECT_EQ(shell::x2MaxNrDoc(rt), c.lastFac) << c.range;
+  }
   on("EF");
   servicestest::expectEnd([&] { shell::x2MaxNrRs(rt); }, "incoerenta in fisierul Numerotare dcumente");
 }
