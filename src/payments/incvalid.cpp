@@ -143,6 +143,176 @@ bool incInitializare(Runtime& rt) {
   return found;
 }
 
+namespace {
+
+// What the validation of one receipt or payment works on.
+struct IncCase {
+  IncCase(dbf::Table* t, uint32_t r, bool isReceipt, bool isPaid, std::string paidNumber, const char* alias)
+      : incT(t), rec(r), receipt(isReceipt), paid(isPaid), number(std::move(paidNumber)), docAlias(alias) {}
+  dbf::Table* incT;
+  uint32_t rec;
+  bool receipt, paid;
+  std::string number;
+  const char* docAlias;
+  // Read by the checks.
+  int64_t date = 0;
+  std::string journal, type, currency, part;
+  bool typeT = false, typeO = false, typeR = false;
+  dbf::Table* doc = nullptr;  // the paid document
+};
+
+// The checks of one receipt or payment before its validation (or cancellation): the
+// refusal, or "" when it may go on; what they read is kept in k.
+std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, const std::string& requested) {
+  k.incT->goTo(k.rec);
+  // The buffer read with the record must still describe it.
+  if (k.incT->deleted() || (rt.isVariable("INC_STARE") && padTo(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
+      (rt.isVariable("INC_NB_UPD") && int(bufNum(rt, "NB_UPD")) != int(f.num("NB_UPD")))) {
+    return "Modificari de alt utilizator ! Validare/invalidare ABANDONATA";
+  }
+  k.date = f.date("DATA");
+  Value archived = shell::lPerArhiva(rt, k.date);
+  if (archived.isLogical() && archived.asBool()) {
+    return "Data <= data arhiva. Validare/invalidare interzisa";
+  }
+  {
+    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
+    xb::ymdFromJulian(k.date, y1, m1, d1);
+    xb::ymdFromJulian(month.asDate(), y2, m2, d2);
+    if (!k.date || y1 != y2 || m1 != m2) {
+      return "Data nu este in Luna Curenta, F6 - modificare luna curenta";
+    }
+  }
+  k.journal = f.str("NRJUR");
+  k.type = f.str("TIPDOC");
+  if (!scripts::srTdoc(rt, k.journal + k.type + padTo(f.str("MODEL"), 1))) {
+    return "Tip document inexistent ! Validare/anulare interzisa";
+  }
+  // A validation twice, or a cancellation of what was never validated, would count twice.
+  const bool validated = hasFlag(f.str("STARE"), 'V');
+  if (xb::alltrim(requested).empty() ? !validated : validated) {
+    return validated ? "Inregistrare deja validata !" : "Inregistrare nevalidata !";
+  }
+  const std::string flags = typeFlags(rt, k.journal, k.type);
+  k.typeT = hasFlag(flags, 'T');
+  k.typeO = hasFlag(flags, 'O');
+  k.typeR = hasFlag(flags, 'R');
+  k.currency = std::string(xb::alltrim(f.str("MONEDA")));
+  k.part = std::string(xb::alltrim(f.str("TIPFACT")));
+  k.doc = k.paid ? areaTable(rt, k.docAlias) : nullptr;
+  if (k.paid) {
+    if (k.receipt) {
+      if (!seekInvoice(rt, k.number)) {
+        return "Factura INEXISTENTA !";
+      }
+      Fields d{*k.doc};
+      if (std::string(xb::alltrim(d.str("MONEDA"))) != k.currency && !k.typeT && !k.typeO) {
+        return "Moneda facturii # moneda incasarii";
+      }
+      if (k.date < d.date("DATAFAC"))
+        frame::showWarning(rt, "Data incasare (" + dmy(k.date) + ") < Data factura (" + dmy(d.date("DATAFAC")) + ")", 2);
+    } else {
+      if (!seekGoodsReceipt(rt, k.number)) {
+        return "Receptie INEXISTENTA !";
+      }
+      Fields d{*k.doc};
+      const bool sameCurrency = k.part == "V" || k.part == "C" ? k.currency.empty()
+                                                           : std::string(xb::alltrim(d.str("MONEDA"))) == k.currency;
+      if (!sameCurrency && !k.typeT) {
+        return "Moneda facturii # moneda platii";
+      }
+      if ((k.part == "V" || k.part == "C") && hasFlag(d.str("OPTVA"), 'z') && !xb::alltrim(requested).empty()) {
+        return "TVA la plata, Vama si Cheltuieli interzis. VALIDARE ABANDONATA !";
+      }
+      if (k.date < d.date("DATAINT"))
+        frame::showWarning(rt, "Data incasare (" + dmy(k.date) + ") < Data receptie (" + dmy(d.date("DATAINT")) + ")", 2);
+    }
+  }
+  if (k.paid && !k.currency.empty()) {
+    const bool selfR = hasFlag(f.str("CODL"), 'R');
+    KeepPlace keep(*k.incT);
+    k.incT->setOrder(3);
+    const std::string key = padTo(k.number, 6) + padTo(f.str("TIPFACT"), 1);
+    for (k.incT->seek(key, true); !k.incT->eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; k.incT->skip(1)) {
+      if (k.incT->deleted() || k.incT->recno() <= k.rec || !hasFlag(f.str("STARE"), 'V')) continue;
+      if (hasFlag(f.str("CODL"), 'R')) {
+        return "Exista document reevaluare ulterior. Validare/anulare interzisa";
+      }
+      if (selfR) {
+        return "Exista document incasare/plata ulterior. Validare/anulare interzisa";
+      }
+    }
+  }
+  return "";
+}
+
+// The paid document's fields a validation (or cancellation) changes, into plan; false with
+// error when the VAT due would go beyond what the document allows.
+bool planDocument(Runtime& rt, const IncCase& k, Fields& f, Plan& plan, bool method2, std::string& error) {
+  Fields d{*k.doc};
+  auto field = [&](const char* name, double delta) { plan.doc.push_back({name, r2(d.num(name) + delta)}); };
+  const bool inCurrency = !k.currency.empty();
+  // The VAT due by the amount, added to (or taken back from) the document's.
+  auto vat = [&](const char* dueField, double limit, double total, double paidBefore, double amount) -> bool {
+    double due = d.num(dueField);
+    if (plan.cancel) {
+      field(dueField, -plan.tvaip);
+      return true;
+    }
+    if (k.typeT) {
+      if (depCumVal(due + plan.tvaip, limit)) {
+        error = "Depasire TVA exigibil !";
+        return false;
+      }
+    } else if (k.receipt && !inCurrency && d.date("DSCADTVA") && k.date > d.date("DSCADTVA") &&
+               shell::dataCurenta(rt) < xb::julianFromYmd(2014, 1, 1)) {
+      plan.tvaip = 0;
+    } else {
+      plan.tvaip = calcTvaip(plan.state, d.str("OPTVA"), true, total, paidBefore, limit, due, amount);
+    }
+    field(dueField, plan.tvaip);
+    return true;
+  };
+  if (k.receipt) {
+    if (k.typeO) {
+      field("VALPRV2", plan.dPrv);
+    } else if (inCurrency && k.typeR) {
+      field(method2 ? "VALREV2" : "VALREV", plan.dRev);
+    } else if (inCurrency) {
+      if (!plan.cancel)
+        plan.dLei = settledValue(plan.dVal, r2(d.num("DOLINC") - d.num("DOLPLA")),
+                                 r2(d.num("VALINC") + d.num("VALREV") - d.num("VALPLA")), 2);
+      if (!vat("TVAI", d.num("VALICM"), d.num("DOLINC"), d.num("DOLPLA"), f.num("SUMAVAL"))) return false;
+      field("VALPLA", plan.dLei);
+      field("DOLPLA", plan.dVal);
+    } else {
+      if (!vat("TVAI", d.num("VALICM"), d.num("VALINC"), d.num("VALPLA"), f.num("SUMA"))) return false;
+      field("VALPLA", plan.dLei);
+    }
+  } else if (k.part == "V") {
+    field("PLAVAMA", plan.dLei);
+  } else if (k.part == "C") {
+    field("PLACHEL", plan.dLei);
+  } else if (inCurrency && k.typeR) {
+    field(method2 ? "VALREV2" : "VALREV", plan.dRev);
+  } else if (inCurrency) {
+    if (!plan.cancel)
+      plan.dLei = settledValue(plan.dVal, r2(d.num("VALDOL") - d.num("PLADOL")),
+                               r2(d.num("VAL") + d.num("VALREV") - d.num("PLA")), 0);
+    if (!vat("TVAP", r2(d.num("TVA") - d.num("TVANED")), d.num("VALDOL"), d.num("PLADOL"), f.num("SUMAVAL")))
+      return false;
+    field("PLA", plan.dLei);
+    field("PLADOL", plan.dVal);
+  } else {
+    if (!vat("TVAP", r2(d.num("TVA") - d.num("TVANED")), d.num("VAL"), d.num("PLA"), f.num("SUMA"))) return false;
+    field("PLA", plan.dLei);
+  }
+  plan.sumaFac = plan.cancel ? 0 : plan.dLei;
+  return true;
+}
+
+}  // namespace
+
 bool incValid(Runtime& rt, const std::string& requestedIn) {
   const std::string requested = padTo(requestedIn, 3);
   Runtime::PrivateFrame privates(rt);
@@ -186,95 +356,12 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     }
     if (!locks.lock("inc")) return false;
   }
-  incT->goTo(rec);
-  // The buffer read with the record must still describe it.
-  if (incT->deleted() || (rt.isVariable("INC_STARE") && padTo(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
-      (rt.isVariable("INC_NB_UPD") && int(bufNum(rt, "NB_UPD")) != int(f.num("NB_UPD")))) {
-    failure = "Modificari de alt utilizator ! Validare/invalidare ABANDONATA";
-    return finish(false);
-  }
-  const int64_t date = f.date("DATA");
-  Value archived = shell::lPerArhiva(rt, date);
-  if (archived.isLogical() && archived.asBool()) {
-    failure = "Data <= data arhiva. Validare/invalidare interzisa";
-    return finish(false);
-  }
-  {
-    int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
-    xb::ymdFromJulian(date, y1, m1, d1);
-    xb::ymdFromJulian(month.asDate(), y2, m2, d2);
-    if (!date || y1 != y2 || m1 != m2) {
-      failure = "Data nu este in Luna Curenta, F6 - modificare luna curenta";
-      return finish(false);
-    }
-  }
-  const std::string journal = f.str("NRJUR"), type = f.str("TIPDOC");
-  if (!scripts::srTdoc(rt, journal + type + padTo(f.str("MODEL"), 1))) {
-    failure = "Tip document inexistent ! Validare/anulare interzisa";
-    return finish(false);
-  }
-  // A validation twice, or a cancellation of what was never validated, would count twice.
-  const bool validated = hasFlag(f.str("STARE"), 'V');
-  if (xb::alltrim(requested).empty() ? !validated : validated) {
-    failure = validated ? "Inregistrare deja validata !" : "Inregistrare nevalidata !";
-    return finish(false);
-  }
-  const std::string flags = typeFlags(rt, journal, type);
-  const bool typeT = hasFlag(flags, 'T'), typeO = hasFlag(flags, 'O'), typeR = hasFlag(flags, 'R');
-  const std::string currency(xb::alltrim(f.str("MONEDA")));
-  const std::string part(xb::alltrim(f.str("TIPFACT")));
-  dbf::Table* doc = paid ? areaTable(rt, docAlias) : nullptr;
-  if (paid) {
-    if (receipt) {
-      if (!seekInvoice(rt, number)) {
-        failure = "Factura INEXISTENTA !";
-        return finish(false);
-      }
-      Fields d{*doc};
-      if (std::string(xb::alltrim(d.str("MONEDA"))) != currency && !typeT && !typeO) {
-        failure = "Moneda facturii # moneda incasarii";
-        return finish(false);
-      }
-      if (date < d.date("DATAFAC"))
-        frame::showWarning(rt, "Data incasare (" + dmy(date) + ") < Data factura (" + dmy(d.date("DATAFAC")) + ")", 2);
-    } else {
-      if (!seekGoodsReceipt(rt, number)) {
-        failure = "Receptie INEXISTENTA !";
-        return finish(false);
-      }
-      Fields d{*doc};
-      const bool sameCurrency = part == "V" || part == "C" ? currency.empty()
-                                                           : std::string(xb::alltrim(d.str("MONEDA"))) == currency;
-      if (!sameCurrency && !typeT) {
-        failure = "Moneda facturii # moneda platii";
-        return finish(false);
-      }
-      if ((part == "V" || part == "C") && hasFlag(d.str("OPTVA"), 'z') && !xb::alltrim(requested).empty()) {
-        failure = "TVA la plata, Vama si Cheltuieli interzis. VALIDARE ABANDONATA !";
-        return finish(false);
-      }
-      if (date < d.date("DATAINT"))
-        frame::showWarning(rt, "Data incasare (" + dmy(date) + ") < Data receptie (" + dmy(d.date("DATAINT")) + ")", 2);
-    }
-  }
-  if (paid && !currency.empty()) {
-    const bool selfR = hasFlag(f.str("CODL"), 'R');
-    KeepPlace keep(*incT);
-    incT->setOrder(3);
-    const std::string key = padTo(number, 6) + padTo(f.str("TIPFACT"), 1);
-    for (incT->seek(key, true); !incT->eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; incT->skip(1)) {
-      if (incT->deleted() || incT->recno() <= rec || !hasFlag(f.str("STARE"), 'V')) continue;
-      if (hasFlag(f.str("CODL"), 'R')) {
-        failure = "Exista document reevaluare ulterior. Validare/anulare interzisa";
-        break;
-      }
-      if (selfR) {
-        failure = "Exista document incasare/plata ulterior. Validare/anulare interzisa";
-        break;
-      }
-    }
-    if (!failure.empty()) return finish(false);
-  }
+  IncCase k{incT, rec, receipt, paid, number, docAlias};
+  failure = caseRefusal(rt, k, f, month, requested);
+  if (!failure.empty()) return finish(false);
+  const std::string &journal = k.journal, &type = k.type;
+  const bool typeT = k.typeT, typeO = k.typeO, typeR = k.typeR;
+  dbf::Table* doc = k.doc;
   if (doc && receipt) seekInvoice(rt, number);
   if (doc && !receipt) seekGoodsReceipt(rt, number);
   incT->goTo(rec);
@@ -330,66 +417,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
       plan.sumaFac = plan.cancel ? 0 : plan.dLei;
       return true;
     }
-    Fields d{*doc};
-    auto field = [&](const char* name, double delta) { plan.doc.push_back({name, r2(d.num(name) + delta)}); };
-    const bool inCurrency = !currency.empty();
-    // The VAT due by the amount, added to (or taken back from) the document's.
-    auto vat = [&](const char* dueField, double limit, double total, double paidBefore, double amount) -> bool {
-      double due = d.num(dueField);
-      if (plan.cancel) {
-        field(dueField, -plan.tvaip);
-        return true;
-      }
-      if (typeT) {
-        if (depCumVal(due + plan.tvaip, limit)) {
-          error = "Depasire TVA exigibil !";
-          return false;
-        }
-      } else if (receipt && !inCurrency && d.date("DSCADTVA") && date > d.date("DSCADTVA") &&
-                 shell::dataCurenta(rt) < xb::julianFromYmd(2014, 1, 1)) {
-        plan.tvaip = 0;
-      } else {
-        plan.tvaip = calcTvaip(plan.state, d.str("OPTVA"), true, total, paidBefore, limit, due, amount);
-      }
-      field(dueField, plan.tvaip);
-      return true;
-    };
-    if (receipt) {
-      if (typeO) {
-        field("VALPRV2", plan.dPrv);
-      } else if (inCurrency && typeR) {
-        field(method2 ? "VALREV2" : "VALREV", plan.dRev);
-      } else if (inCurrency) {
-        if (!plan.cancel)
-          plan.dLei = settledValue(plan.dVal, r2(d.num("DOLINC") - d.num("DOLPLA")),
-                                   r2(d.num("VALINC") + d.num("VALREV") - d.num("VALPLA")), 2);
-        if (!vat("TVAI", d.num("VALICM"), d.num("DOLINC"), d.num("DOLPLA"), f.num("SUMAVAL"))) return false;
-        field("VALPLA", plan.dLei);
-        field("DOLPLA", plan.dVal);
-      } else {
-        if (!vat("TVAI", d.num("VALICM"), d.num("VALINC"), d.num("VALPLA"), f.num("SUMA"))) return false;
-        field("VALPLA", plan.dLei);
-      }
-    } else if (part == "V") {
-      field("PLAVAMA", plan.dLei);
-    } else if (part == "C") {
-      field("PLACHEL", plan.dLei);
-    } else if (inCurrency && typeR) {
-      field(method2 ? "VALREV2" : "VALREV", plan.dRev);
-    } else if (inCurrency) {
-      if (!plan.cancel)
-        plan.dLei = settledValue(plan.dVal, r2(d.num("VALDOL") - d.num("PLADOL")),
-                                 r2(d.num("VAL") + d.num("VALREV") - d.num("PLA")), 0);
-      if (!vat("TVAP", r2(d.num("TVA") - d.num("TVANED")), d.num("VALDOL"), d.num("PLADOL"), f.num("SUMAVAL")))
-        return false;
-      field("PLA", plan.dLei);
-      field("PLADOL", plan.dVal);
-    } else {
-      if (!vat("TVAP", r2(d.num("TVA") - d.num("TVANED")), d.num("VAL"), d.num("PLA"), f.num("SUMA"))) return false;
-      field("PLA", plan.dLei);
-    }
-    plan.sumaFac = plan.cancel ? 0 : plan.dLei;
-    return true;
+    return planDocument(rt, k, f, plan, method2, error);
   };
   u.logText = [&](Runtime&) {
     return std::string(plan.cancel ? "Invalidare" : "Validare") + " incasare/plata";
