@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "frame/records.h"
+#include "partners/codes.h"
 #include "partners/dict.h"
 #include "partners/partners.h"
 #include "services/common.h"
@@ -74,6 +75,17 @@ TEST_F(JournalScreens, AddingFollowsTheTree) {
     EXPECT_EQ(errors.empty() ? "" : errors.back(), c.error);
     EXPECT_EQ(added, *c.added ? std::vector<std::string>{c.added} : std::vector<std::string>{});
   }
+}
+
+// A bank account that is not an account number is warned of and kept.
+TEST_F(JournalScreens, ABankAccountThatFailsItsCheckIsWarnedOfAndStored) {
+  partners::registerCodes(rt);
+  addRows("tjur", {{{"NRJUR", "MIBX"}, {"DENUM", "Banci"}, {"APLIC", "M"}}});
+  run("OP_TJUR()", "{Right}{Right}{Enter}MIBX1{Enter}Banca noua{Enter}RO12ABCD{Enter}{Enter}D{Enter}D{Enter}{Esc}");
+  EXPECT_EQ(warnings, std::vector<std::string>{"Lungime  8#24 !"});
+  const auto banks = rows("TJUR.DBF", {"NRJUR", "CONTBANCA", "DENUM"});
+  EXPECT_NE(std::find(banks.begin(), banks.end(), "MIBX1|RO12ABCD|Banca noua"), banks.end())
+      << testing::PrintToString(banks);
 }
 
 // Rows of the browse, in code order: M, MI, MIB, MR, MV, MVF, MVZ.
