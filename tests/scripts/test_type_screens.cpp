@@ -456,6 +456,18 @@ TEST_F(DocumentTypes, TheBrowseShowsTheType) {
       << snaps[0][9];
 }
 
+// A copy starts on a key that exists: refused at the journal, it is made
+// free at the type, which clears the journal's refusal, and the copy saves.
+TEST_F(DocumentTypes, ACopyRefusedAtOneKeyFieldIsFreedAtAnother) {
+  run("OP_TDOC()",
+      "{Right}{Right}{Enter}{Down}{Enter}{Enter}{Down}G{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}D{Enter}{Esc}{Esc}");
+  auto said = [&](const std::string& t) { return std::find(errors.begin(), errors.end(), t) != errors.end(); };
+  EXPECT_TRUE(said("Tip document EXISTENT !")) << testing::PrintToString(errors);
+  EXPECT_FALSE(said("Cimpuri necompletate sau eronate !  ESC - abandon")) << testing::PrintToString(errors);
+  EXPECT_EQ(rows("TDOC.DBF", {"NRJUR", "COD", "MODEL", "DENUM"}),
+            (std::vector<std::string>{"MV|F|A|Factura", "MV|G|A|Factura"}));
+}
+
 TEST_F(DocumentTypes, SectionsAreCheckedAndStoredWithTheirFlags) {
   struct Case {
     int item;  // in the pull-down: 4 validation, 7 form formulas, 8 posting formulas
