@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "frame/records.h"
+#include "output/output.h"
 #include "partners/codes.h"
 #include "partners/dict.h"
 #include "partners/partners.h"
@@ -86,6 +87,19 @@ TEST_F(JournalScreens, ABankAccountThatFailsItsCheckIsWarnedOfAndStored) {
   const auto banks = rows("TJUR.DBF", {"NRJUR", "CONTBANCA", "DENUM"});
   EXPECT_NE(std::find(banks.begin(), banks.end(), "MIBX1|RO12ABCD|Banca noua"), banks.end())
       << testing::PrintToString(banks);
+}
+
+// The listing's headings stand apart, each over its own column.
+TEST_F(JournalScreens, TheListingsHeadingsStandApart) {
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string listed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
+  run("OP_TJUR()", "{Wait 1}{Right}{Right}{Right}{Right}{Enter}{End}{Down}{Down}{Enter}{Enter}{Wait 500}{Esc}");
+  EXPECT_NE(listed.find("Cont        Moneda Aplicatii  Rezervat"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("MR    Receptii" + std::string(65, ' ') + "EUR    M          NU"), std::string::npos) << listed;
 }
 
 // Rows of the browse, in code order: M, MI, MIB, MR, MV, MVF, MVZ.
