@@ -811,6 +811,21 @@ void listDefaults(Runtime& rt, const PrintObject& o, xdb::Area* a) {
   if (o.at(PO_PAGESTART).isNil()) o.set(PO_PAGESTART, frame::block(rt, "{|o| X_PRINTMONIT(o)}"));
 }
 
+// The file a list went to is told until a key comes or a few seconds pass;
+// the key stays for whoever reads it and the bottom row is given back, so the
+// text never outlives the list it names (a later dialog would show it again).
+void tellListFile(Runtime& rt, const std::string& text) {
+  if (!frame::consoleInstalled(rt)) {
+    frame::bottomMessage(rt, frame::kInfo, text, std::nullopt);
+    return;
+  }
+  con::Console& c = frame::console(rt);
+  const std::string bottom = frame::saveBottom(rt);
+  frame::bottomMessage(rt, frame::kInfo, text, std::nullopt);
+  for (const double until = c.now() + 3; c.nextkey() == 0 && c.now() < until;) c.sleep(0.05);
+  frame::restoreBottom(rt, bottom);
+}
+
 }  // namespace
 
 bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& body, const Value& fileWindow,
@@ -942,8 +957,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
       runRund(rt, path);
   } else if (printed && dest == "DISC") {
     // The user is told where the list went (the print utility finds it there).
-    frame::bottomMessage(rt, frame::kInfo,
-                         "Lista scrisa in " + xb::nativePath(listsDirectory(rt) + o.name() + ".LST"), std::nullopt);
+    tellListFile(rt, "Lista scrisa in " + xb::nativePath(listsDirectory(rt) + o.name() + ".LST"));
   }
   return printed;
 }

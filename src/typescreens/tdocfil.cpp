@@ -1,5 +1,6 @@
 // The browse of document types with its pull-downs built for the current
 // record: a model shows only the sections it keeps.
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
@@ -37,6 +38,19 @@ std::string key(Runtime& rt) {
          frame::padded(trimmedVar(rt, "TDOC_MODEL"), 1);
 }
 
+constexpr const char* kTaken = "Tip document EXISTENT !";
+
+// A key field refused only because the key was taken is valid again once
+// another key field made the key free (its own checks passed before).
+void clearTakenRefusals(Runtime& rt, const frame::Entity& e) {
+  for (const char* f : {"NRJUR", "COD", "MODEL"}) {
+    const con::GetPtr g = frame::entityGet(rt, e, f);
+    if (!g || g->hasFocus() || g->status() != con::kGetInvalid || g->errorText() != kTaken) continue;
+    g->setErrorText("");
+    frame::setGetStatus(rt, g, con::kGetValid, false, false);
+  }
+}
+
 // With all three key fields given, a key that exists is refused from any of them.
 bool freeKey(Runtime& rt, const frame::Entity& e) {
   if (operation(rt) != 'A' || trimmedVar(rt, "TDOC_NRJUR").empty() || trimmedVar(rt, "TDOC_COD").empty()) return true;
@@ -44,7 +58,9 @@ bool freeKey(Runtime& rt, const frame::Entity& e) {
   const uint32_t rec = t.recno();
   const bool taken = scripts::vfTdoc(rt, key(rt));
   frame::entityTable(rt, e).goTo(rec);
-  return !taken || frame::refuseField(rt, "Tip document EXISTENT !");
+  if (taken) return frame::refuseField(rt, kTaken);
+  clearTakenRefusals(rt, e);
+  return true;
 }
 
 bool partnerType(Runtime& rt, const Value& v) {

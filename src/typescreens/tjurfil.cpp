@@ -4,6 +4,7 @@
 // account, and no journal below one that already carries them.
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
@@ -229,9 +230,10 @@ void build(Runtime& rt, frame::Entity& e) {
   bank.valid = [](Runtime& rt, const Value& v) {
     const std::string b = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
     if (!b.empty() && std::isalpha(static_cast<unsigned char>(b[0]))) {
-      Value why = rt.callUpward(up::Z_VERIFIBAN, {Value::string(b)});
-      // Only a warning: the account is kept as typed.
-      if (why.isString() && !xb::alltrim(why.asString()).empty()) frame::showWarning(rt, why.asString() + " !", 2);
+      // The check answers by reference; only a warning: the account is kept as typed.
+      auto why = std::make_shared<Value>(Value::string(""));
+      rt.callUpward(up::Z_VERIFIBAN, {Value::ref(why), Value::string(b)});
+      if (why->isString() && !xb::alltrim(why->asString()).empty()) frame::showWarning(rt, why->asString() + " !", 2);
     }
     return true;
   };

@@ -11,8 +11,8 @@ void listJournals(Runtime& rt) {
                        {"Denumire                       ", "DENUM"},
                        {"Cont Banca                    ", "CONTBANCA"},
                        {"Cont        ", "CONT"},
-                       {"Moneda", "MONEDA"},
-                       {"Aplicatii ", "APLIC"},
+                       {"Moneda ", "MONEDA"},
+                       {"Aplicatii  ", "APLIC"},
                        {"Rezervat", "IF(REZ == 'D' .OR. !EMPTY(ICATFIS), 'DA', 'NU')"}},
                       " TOTAL:", 5);
 }

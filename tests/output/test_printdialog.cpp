@@ -126,11 +126,20 @@ TEST_F(PrintDialog, APageRangeOpenedByTheDestinationIsChecked) {
   EXPECT_FALSE(exists(dir + "LISTE/ECRAN07.LST"));
 }
 
-// A list written to DISC says which file it wrote.
-TEST_F(PrintDialog, ADiscListSaysItsFile) {
+// A list written to DISC says which file it wrote, for a while: the bottom
+// row is then given back, so no later dialog shows the text again.
+TEST_F(PrintDialog, ADiscListSaysItsFileForAWhile) {
+  std::vector<std::string> told;
+  auto collect = frame::state(rt).messageStandIn;
+  frame::state(rt).messageStandIn = [&](int level, const std::string& text) {
+    if (level == frame::kInfo) told.push_back(text);
+    return collect(level, text);
+  };
   newPrint("D");
+  const std::string before = vt->line(24);
   ASSERT_TRUE(list("{Ctrl-W}"));
-  EXPECT_NE(vt->line(24).find("Lista scrisa in " + dir + "LISTE/ART.LST"), std::string::npos) << vt->line(24);
+  EXPECT_TRUE(has(told, "Lista scrisa in " + dir + "LISTE/ART.LST")) << testing::PrintToString(told);
+  EXPECT_EQ(vt->line(24), before);
 }
 
 TEST_F(PrintDialog, TextDestinationHandsTheListToRund) {

@@ -2,6 +2,8 @@
 #include <fstream>
 
 #include "frame/records.h"
+#include "output/output.h"
+#include "partners/codes.h"
 #include "partners/dict.h"
 #include "partners/partners.h"
 #include "services/common.h"
@@ -74,6 +76,30 @@ TEST_F(JournalScreens, AddingFollowsTheTree) {
     EXPECT_EQ(errors.empty() ? "" : errors.back(), c.error);
     EXPECT_EQ(added, *c.added ? std::vector<std::string>{c.added} : std::vector<std::string>{});
   }
+}
+
+// A bank account that is not an account number is warned of and kept.
+TEST_F(JournalScreens, ABankAccountThatFailsItsCheckIsWarnedOfAndStored) {
+  partners::registerCodes(rt);
+  addRows("tjur", {{{"NRJUR", "MIBX"}, {"DENUM", "Banci"}, {"APLIC", "M"}}});
+  run("OP_TJUR()", "{Right}{Right}{Enter}MIBX1{Enter}Banca noua{Enter}RO12ABCD{Enter}{Enter}D{Enter}D{Enter}{Esc}");
+  EXPECT_EQ(warnings, std::vector<std::string>{"Lungime  8#24 !"});
+  const auto banks = rows("TJUR.DBF", {"NRJUR", "CONTBANCA", "DENUM"});
+  EXPECT_NE(std::find(banks.begin(), banks.end(), "MIBX1|RO12ABCD|Banca noua"), banks.end())
+      << testing::PrintToString(banks);
+}
+
+// The listing's headings stand apart, each over its own column.
+TEST_F(JournalScreens, TheListingsHeadingsStandApart) {
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string listed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
+  run("OP_TJUR()", "{Wait 1}{Right}{Right}{Right}{Right}{Enter}{End}{Down}{Down}{Enter}{Enter}{Wait 500}{Esc}");
+  EXPECT_NE(listed.find("Cont        Moneda Aplicatii  Rezervat"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("MR    Receptii" + std::string(65, ' ') + "EUR    M          NU"), std::string::npos) << listed;
 }
 
 // Rows of the browse, in code order: M, MI, MIB, MR, MV, MVF, MVZ.
@@ -442,6 +468,18 @@ TEST_F(DocumentTypes, TheBrowseShowsTheType) {
                              "Factura"),
             std::string::npos)
       << snaps[0][9];
+}
+
+// A copy starts on a key that exists: refused at the journal, it is made
+// free at the type, which clears the journal's refusal, and the copy saves.
+TEST_F(DocumentTypes, ACopyRefusedAtOneKeyFieldIsFreedAtAnother) {
+  run("OP_TDOC()",
+      "{Right}{Right}{Enter}{Down}{Enter}{Enter}{Down}G{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}D{Enter}{Esc}{Esc}");
+  auto said = [&](const std::string& t) { return std::find(errors.begin(), errors.end(), t) != errors.end(); };
+  EXPECT_TRUE(said("Tip document EXISTENT !")) << testing::PrintToString(errors);
+  EXPECT_FALSE(said("Cimpuri necompletate sau eronate !  ESC - abandon")) << testing::PrintToString(errors);
+  EXPECT_EQ(rows("TDOC.DBF", {"NRJUR", "COD", "MODEL", "DENUM"}),
+            (std::vector<std::string>{"MV|F|A|Factura", "MV|G|A|Factura"}));
 }
 
 TEST_F(DocumentTypes, SectionsAreCheckedAndStoredWithTheirFlags) {
