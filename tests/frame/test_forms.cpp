@@ -100,13 +100,14 @@ TEST_F(FormTest, DownLeavesAnInvalidFieldAndCtrlWSendsTheUserBack) {
 
 // What the user typed wrong is said: a date that is no date keeps the
 // field (and is not stored blank), a letter in a number is refused aloud,
-// and Ctrl-W names the field it goes back to.
+// and Ctrl-W names the field it goes back to by its label, not by the "="
+// between the two.
 TEST_F(FormTest, WrongInputsAreSaidAndCtrlWNamesTheFieldLeft) {
   rt.declarePublic("D", ev("CTOD('')"));
   rt.declarePublic("Q", Value::integer(0));
   rt.declarePublic("P", Value::string("   "));
   Window w = form({sayItem(1, 2, "'Data:'"), field("D", 1, 8, "@D")->self(), sayItem(2, 2, "'Cant.:'"),
-                   field("Q", 2, 9, "999")->self(), sayItem(3, 2, "'Cod postal:'"), field("P", 3, 14, "XXX")->self()});
+                   field("Q", 2, 9, "999")->self(), sayItem(3, 2, "'Cod postal'"), sayItem(3, 12, "'='"), field("P", 3, 14, "XXX")->self()});
   // A full date leaves the field by itself.
   Value r = read(w, "31022026{Wait 1}{Ctrl-Y}01022026" "1a2{Ctrl-W}{Wait 2}{Wait 1}123{Enter}");
   EXPECT_TRUE(shown("Data eronata !  ESC - abandon"));

@@ -2,6 +2,8 @@
 // another station's save writes nothing, and a document that others rely on
 // cannot be deleted.
 #include "fac_fixture.h"
+#include <sstream>
+
 
 namespace invoicestest {
 
@@ -318,6 +320,37 @@ TEST_F(Header, TabInTheFreeTextGoesToTheLines) {
   t.goTop();
   ASSERT_FALSE(t.eof());
   EXPECT_EQ(t.getMemo(size_t(t.fieldIndex("TXTLIB"))), "Marfa");
+}
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+// On a screen wider than the windows the header stands over its text and
+// its lines: the three from the same column. The view starts in the lines,
+// and Tab goes to the text and back (it once found no header to go to).
+TEST_F(Header, OnAWideScreenTheHeaderStandsOverItsTextAndLines) {
+  auto wide = std::make_unique<con::VirtualTerminal>(25, 120);
+  vt = wide.get();
+  vt->set_mouse(false);
+  vt->set_idle_limit(3600);
+  frame::installConsole(rt, std::move(wide));
+  outputType("MVF", "FACX", "Tx");
+  document({{"TIP", "FACX"}, {"NRFAC", "000100"}, {"TXTLIB", "Marfa conform comenzii"}});
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  xdb::workAreas(rt).closeAll();
+  run("OP_FAC()", "{Wait 1}{Right}{Enter}{Wait 1}{F11}{Tab}{Wait 1}{F11}{Tab}{Wait 1}{F11}{Esc}{Wait 1}{Esc}");
+  ASSERT_EQ(seen.size(), 3u);
+  for (const std::string& glass : seen) {
+    std::vector<int> at;
+    for (const char* start : {"\xb3 Nr.regim sp.:", "\xb3Marfa conform comenzii", "\xb3  Cod articol"}) {
+      std::istringstream lines(glass);
+      for (std::string line; std::getline(lines, line);)
+        if (const size_t c = line.find(start); c != std::string::npos) at.push_back(int(c));
+    }
+    EXPECT_EQ(at, (std::vector<int>{20, 20, 20})) << glass;
+  }
 }
 
 }  // namespace invoicestest

@@ -229,3 +229,21 @@ TEST_F(HeaderWindows, OnAWideScreenTheHeaderStandsOverItsTextAndLines) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// At 80x25 the import header with expenses leaves the text three rows: it
+// shows its row of text (without the title it has no room for), and the
+// lines keep theirs.
+TEST_F(HeaderWindows, ALowTextWindowStillShowsItsText) {
+  journalWithType("IHx");
+  receipt({{"TXTLIBER", "Marfa din import"}});
+  addRows("lotm", {{{"NRTRAN", "260001"}, {"CODMAT", "A1"}, {"GEST", "G1"}, {"STOCI", "7"}}});
+  std::string seen;
+  onF11 = [&] { seen = glass(); };
+  view("{F11}{Esc}");
+  EXPECT_NE(seen.find("\xb3Marfa din import"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("G1  \xb3" "A1             \xb3       7.000"), std::string::npos) << seen;
+}
+
+}  // namespace receiptstest

@@ -17,6 +17,7 @@
 #include "frame/screen_glue.h"
 #include "frame/supplementary.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "invoices/fac/fac.h"
 #include "invoices/fac/faclst.h"
 #include "invoices/fac/facrec.h"
@@ -551,7 +552,9 @@ frame::Window textWindow(Runtime& rt, const std::string& text, bool edit, int ro
   const Value latxt = rt.getVarOr("FAC_LATXT");
   const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
   const int top = row + 1, bottom = row + textHeight(rt, row);
-  return output::newMemo(rt, str(""), num(top), num(0), num(bottom), num(79), str("Text liber"), str("GET"),
+  // Under the header, which stands centred on a wider screen.
+  const int left = frame::wLeft(rt, 80);
+  return output::newMemo(rt, str(""), num(top), num(left), num(bottom), num(left + 79), str("Text liber"), str("GET"),
                          frame::arrayOf({str(text)}),
                          frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
 }
@@ -739,16 +742,30 @@ void facOperation(Runtime& rt, char op) {
   LotFilter lots(rt);
   const bool validated = facValidated(rt);
   if (op == 'V') {
-    if (facHasText(rt, 'V')) {
-      int row = 0;
-      frame::Window h = facShown(rt, &row);
+    // The view starts in the lines; Tab goes up to the header (its text,
+    // when it has one, read there) and back.
+    const bool withText = facHasText(rt, 'V');
+    auto header = [withText, &d](Runtime& rt, int* row) {
+      frame::Window h = facShown(rt, row);
       if (h.valid()) frame::begWindow(rt, h);
-      facWtxt(rt, 'V', row);
+      // The lines stay in sight below the text, drawn, not run (the lines
+      // window would take the browse's place in X_WFILE).
+      const Value browse = rt.getVarOr("X_WFILE");
+      frame::Window lines = withText && d.lines ? d.lines(rt, *row + textHeight(rt, *row)) : frame::Window();
+      rt.setVar("X_WFILE", browse);
+      if (lines.valid()) {
+        frame::begWindow(rt, lines);
+        frame::fwStabilize(rt, lines, false);
+      }
+      frame::entityTable(rt, facEntity(rt));
+      const int k = withText ? facWtxt(rt, 'V', *row) : frame::zInkey(rt, 0.0);
+      if (lines.valid()) frame::endWindow(rt, lines);
       if (h.valid()) frame::endWindow(rt, h);
-      frame::entityTable(rt, e);
-    }
-    TextInSight text(rt, facHasText(rt, 'V'));
-    frame::documentWindows(rt, d, true, {}, [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); });
+      frame::entityTable(rt, facEntity(rt));
+      return k != con::key::Esc;
+    };
+    TextInSight text(rt, withText);
+    frame::documentWindows(rt, d, true, header, [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); });
     return;
   }
   const std::string before = kept(rt);

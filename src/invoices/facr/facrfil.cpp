@@ -12,6 +12,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "goods/nomm/nomm.h"
 #include "invoices/facr/facr.h"
 #include "invoices/parts.h"
@@ -90,7 +91,9 @@ frame::Window facrWFile(Runtime& rt, int topRow) {
   frame::setElement(sel, frame::fileWinSel::Column, frame::num(2));
   frame::setElement(sel, frame::fileWinSel::Order, frame::num(4));
   const int bottom = frame::console(rt).maxrow() - 1;
-  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(topRow), frame::num(0), frame::num(bottom), frame::num(79), str(""),
+  // Under its document's header, centred as that is on a wider screen.
+  const int left = frame::wLeft(rt, 80);
+  frame::Window w = frame::newFileWindow(rt, str(""), frame::num(topRow), frame::num(left), frame::num(bottom), frame::num(left + 79), str(""),
                                          str("BROWSE"), cols, sel);
   if (lines->seek(document, true) && !lines->deleted() && Fields{*lines}.str("TIP") + Fields{*lines}.str("NRFAC") == document)
     frame::fwStartAt(w, lines->recno());

@@ -451,7 +451,10 @@ void viewPartners(Runtime& rt) {
 frame::Window textWindow(Runtime& rt, bool edit, int row, int rows, const std::string& text, int width) {
   // Under the header, which stands centred on a wider screen.
   const int left = frame::wLeft(rt, 80);
-  frame::Window w = output::newMemo(rt, str(""), num(row + 1), num(left), num(row + rows), num(left + 79), str("Text liber"),
+  // A window too low for its title, the title's line and a row of text
+  // gives up the title: the text keeps its row.
+  const char* title = rows >= 5 ? "Text liber" : "";
+  frame::Window w = output::newMemo(rt, str(""), num(row + 1), num(left), num(row + rows), num(left + 79), str(title),
                                     str("GET"), frame::arrayOf({str(text)}),
                                     frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
   Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
