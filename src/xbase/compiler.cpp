@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "xbase/builtins.h"
@@ -34,6 +35,17 @@ enum class Reach : uint8_t {
 // Nothing runs while evaluating a node of this reach.
 inline bool runsNothing(Reach r) { return r == Reach::Local || r == Reach::Constant; }
 
+struct FieldReads {
+  const std::function<int(std::string_view)>& fieldOf;
+  std::vector<int>& fields;
+  bool add(std::string_view name) {
+    int f = fieldOf(name);
+    if (f < 0) return false;
+    fields.push_back(f);
+    return true;
+  }
+};
+
 struct Node {
   // Levels of nodes below and including this one (checked by the parser).
   int height = 1;
@@ -58,6 +70,8 @@ struct Node {
   virtual Cell refCell(Ctx& c) const { return nullptr; }
   // A reference to a memo field, just evaluated: TYPE() and VALTYPE() then answer "M".
   virtual bool isMemoField(Ctx& c) const { return false; }
+  // Adds the fields the value depends on, when nothing else decides it (see fieldsRead).
+  virtual bool readsFields(FieldReads& r) const { return false; }
 };
 
 using NodeP = std::unique_ptr<Node>;
@@ -72,6 +86,7 @@ struct Literal : Node {
   explicit Literal(Value x) : v(std::move(x)) { reach = Reach::Constant; }
   Value eval(Ctx&) const override { return v; }
   const Value& evalRef(Ctx&, Value&) const override { return v; }
+  bool readsFields(FieldReads&) const override { return true; }
 };
 
 // ---- variables
@@ -189,6 +204,8 @@ struct AmbiguousVar : Node {
     int p = fc.lookup(t, t->currentArea(), name);
     return p && fieldType(*t, t->currentArea(), p) == 'M';
   }
+  // A field of the current area comes before a variable of the name.
+  bool readsFields(FieldReads& r) const override { return r.add(name); }
 };
 
 struct MemvarRef : Node {
@@ -304,6 +321,7 @@ struct FieldRef : Node {
     TableHost* t = place(c, a, p);
     return fieldType(*t, a, p) == 'M';
   }
+  bool readsFields(FieldReads& r) const override { return current && r.add(name); }
 };
 
 // alias->(expr): evaluated with the alias's area selected.
@@ -425,6 +443,10 @@ struct Binary : Node {
   // before the operator runs: b when it is a variable or a literal (nothing runs after it),
   // a as well when it is a literal or when b runs nothing.
   static NodeP make(Op op, NodeP a, NodeP b);
+  // Comparisons and quotients answer to settings (EXACT, DECIMALS); these do not.
+  bool readsFields(FieldReads& r) const override {
+    return (op == Op::Plus || op == Op::Minus || op == Op::Mult) && a->readsFields(r) && b->readsFields(r);
+  }
   static bool isComparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
   // A comparison of two numbers, two strings or two dates, as opCompare answers it: 1 true,
   // 0 false; -1 for any other operator or pair, left to the full one.
@@ -814,6 +836,23 @@ struct CallNode : Node {
       known = true;
     }
     return out;
+  }
+  bool readsFields(FieldReads& r) const override {
+    if (!fn || !fn->builtin || !pureCall(name, args.size())) return false;
+    for (auto& a : args)
+      if (!a.expr || a.byRef || !a.expr->readsFields(r)) return false;
+    return true;
+  }
+  // Built-ins whose value depends on their arguments alone, no setting: STR and STRZERO only
+  // with a width.
+  static bool pureCall(const std::string& name, size_t n) {
+    static const std::pair<const char*, size_t> kPure[] = {
+        {"DTOS", 1},  {"STR", 2},    {"STRZERO", 2}, {"SUBSTR", 2}, {"LEFT", 2},  {"RIGHT", 2},
+        {"UPPER", 1}, {"LOWER", 1},  {"TRIM", 1},    {"RTRIM", 1},  {"LTRIM", 1}, {"ALLTRIM", 1},
+        {"YEAR", 1},  {"MONTH", 1},  {"DAY", 1}};
+    for (auto& [pure, least] : kPure)
+      if (name == pure) return n >= least;
+    return false;
   }
 };
 
@@ -1720,6 +1759,15 @@ void setFieldTypeQuery(FieldTypeQuery query) { fieldTypeQuery = query; }
 
 char fieldType(TableHost& tables, int area, int pos) {
   return fieldTypeQuery ? fieldTypeQuery(tables, area, pos) : 0;
+}
+
+bool fieldsRead(const CompiledExpr& e, const std::function<int(std::string_view)>& fieldOf, std::vector<int>& fields) {
+  fields.clear();
+  FieldReads r{fieldOf, fields};
+  if (!e.root || !e.root->readsFields(r)) return false;
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  return true;
 }
 
 Value compileBlock(Runtime& rt, std::string_view text) {
