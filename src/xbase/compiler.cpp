@@ -486,11 +486,20 @@ struct Binary : Node {
         case Op::Div:
           if (b != 0) return Value::number(a / b, 0, rt.settings.decimals);
           return opDiv(rt, x, y);
-        case Op::Mod:
+        case Op::Mod: {
+          double r;
+          if (wordRemainder(a, b, r))
+            return Value::number(r, 0, x.decimals() == 0 && y.decimals() == 0 ? 0 : rt.settings.decimals);
           return opMod(rt, x, y);
+        }
         default:
           break;
       }
+    }
+    // A date and a number of days, as opPlus and opMinus move it.
+    if ((op == Op::Plus || op == Op::Minus) && x.isDate() && y.isNumber()) {
+      int64_t d;
+      if (shiftedDate(x.asDate(), op == Op::Plus ? y.asNumber() : -y.asNumber(), d)) return Value::date(d);
     }
     const int t = quickTruth(rt, op, x, y);
     if (t >= 0) return Value::logical(t == 1);
@@ -785,11 +794,13 @@ inline void makeArg(Ctx& c, const ArgNode& a, Value* out) {
 // Calls f with the arguments evaluated on the stack when they are few.
 Value callWith(Ctx& c, const Function& f, const std::vector<ArgNode>& args) {
   constexpr size_t kInline = 4;
-  if (args.size() <= kInline) {
+  const size_t n = args.size();
+  if (n <= kInline) {
     // Only the arguments there are are made, each where the function reads it.
+    const ArgNode* in = args.data();
     StackValues<kInline> v;
-    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
-    return c.rt.callFunction(f, v.at(), args.size());
+    for (; v.made < n; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
+    return c.rt.callFunction(f, v.at(), n);
   }
   Values v = evalArgs(c, args);
   return c.rt.callFunction(f, v);
@@ -826,11 +837,14 @@ struct CallNode : Node {
   }
   static constexpr size_t kQuickArgs = 4;
   Value callQuick(Ctx& c) const {
+    // The count read once: the compiler cannot know that evaluating an argument leaves it.
+    const size_t n = args.size();
+    const ArgNode* in = args.data();
     StackValues<kQuickArgs> v;
-    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+    for (; v.made < n; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
     Value out;
-    if (!quick(c.rt, v.at(), args.size(), out)) {
-      out = c.rt.callFunction(*fn, v.at(), args.size());
+    if (!quick(c.rt, v.at(), n, out)) {
+      out = c.rt.callFunction(*fn, v.at(), n);
     } else if (constantCall) {
       knownValue = out;
       known = true;
@@ -1675,16 +1689,18 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
 
 Value EvalCallNode::eval(Ctx& c) const {
   constexpr size_t kInline = 1 + kStackLocals;
-  if (!fn || fn->plain != &evalFunction || args.empty() || args.size() > kInline) return CallNode::eval(c);
+  const size_t count = args.size();
+  if (!fn || fn->plain != &evalFunction || count == 0 || count > kInline) return CallNode::eval(c);
+  const ArgNode* in = args.data();
   StackValues<kInline> v;
-  for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+  for (; v.made < count; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
   Runtime& rt = c.rt;
   Runtime::CallGuard g(rt, fn->name);
   const Value& b = v.at()[0].deref();
   Value* params = v.at() + 1;
-  const size_t n = args.size() - 1;
+  const size_t n = count - 1;
   if (!b.isBlock()) {
-    Args a(v.at(), args.size());
+    Args a(v.at(), count);
     return evalFunction(rt, a);
   }
   // The arguments hold the block while it runs.
