@@ -1126,7 +1126,8 @@ bool Index::holds(std::string_view k, uint32_t recno) {
 void Index::rebalance(Cursor& c, int level) {
   const size_t ks = info_.keySize;
   const int minKeys = maxKeys_ / 2;
-  Items a, b, q;
+  // As a split's, the lists keep their room for the next one: every unpack fills them whole.
+  thread_local Items a, b, q;
   while (level > 0) {
     uint32_t P = c.path[level].page;
     if (count(page(P)) >= minKeys) return;
