@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Instructions the block appends and the EVALs of a parameter block take through compiled xBase,
-# counted by callgrind: a figure that, unlike the time, does not drift with the machine. A second
-# tree (a worktree of an older commit) is counted the same way for a ratio.
+# Instructions the block appends, the EVALs of a parameter block and the record-locked updates of
+# an indexed field (on the table of syscalls/make.xb, made uncounted) take through compiled xBase,
+# counted by callgrind: a figure that, unlike the time, does not drift with the machine (it leaves
+# out the system's share, which the locked updates' time is mostly made of). A second tree (a
+# worktree of an older commit) is counted the same way for a ratio.
 #   bash bench/workload/instructions.sh [OTHER_TREE]
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -11,13 +13,18 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 count() {  # tree script -> instructions
   rm -rf "$WORK/t" && mkdir -p "$WORK/t"
+  local script="$HERE/$2.xb"
+  if [ "$2" = updates ]; then
+    "$1/build/tools/xbeval/xbeval" -C "$WORK/t" <"$ROOT/bench/workload/syscalls/make.xb" >/dev/null
+    script="$ROOT/bench/workload/syscalls/updates.xb"
+  fi
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1/build/tools/xbeval/xbeval" -C "$WORK/t" \
-    <"$HERE/$2.xb" 2>&1 >/dev/null | sed -n 's/.*refs: *//p' | tr -d ,
+    <"$script" 2>&1 >/dev/null | sed -n 's/.*refs: *//p' | tr -d ,
 }
 trees=("$ROOT")
 [ $# -ge 1 ] && trees+=("$(cd "$1" && pwd)")
 for t in "${trees[@]}"; do (cd "$t" && bash tools/build.sh --target xbeval >/dev/null); done
-for run in appends eval; do
+for run in appends eval updates; do
   head="$(count "$ROOT" "$run")"
   if [ ${#trees[@]} -gt 1 ]; then
     other="$(count "${trees[1]}" "$run")"

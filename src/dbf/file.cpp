@@ -148,6 +148,11 @@ int growthFault(int fd, uint64_t offset, size_t n) {
   return 0;
 }
 
+// A long write goes in aligned pieces of this size. The system caches a file in pieces as
+// large as the writes that filled it (up to megabytes), and every later small write, a shared
+// record's, costs in proportion to the piece it falls in; a short write stays one write.
+constexpr size_t kWritePiece = size_t(64) << 10;
+
 void File::writeAt(const void* buf, size_t n, uint64_t offset) {
   if (int e = growthFault(fd_, offset, n)) [[unlikely]]
     throw Error(ErrorCode::Write, path_, "write failed", e);
@@ -155,7 +160,9 @@ void File::writeAt(const void* buf, size_t n, uint64_t offset) {
   size_t done = 0;
   auto p = static_cast<const char*>(buf);
   while (done < n) {
-    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+    const uint64_t at = offset + done;
+    const size_t piece = n <= kWritePiece ? n - done : std::min(n - done, kWritePiece - size_t(at % kWritePiece));
+    ssize_t r = ::pwrite(fd_, p + done, piece, static_cast<off_t>(at));
     if (r < 0) {
       if (errno == EINTR) continue;
       throw Error(ErrorCode::Write, path_, "write failed", errno);
@@ -244,13 +251,6 @@ bool File::reachMapped(uint64_t end) {
     body_ = static_cast<uint8_t*>(p);
     bodyLen_ = len;
   }
-  return true;
-}
-
-bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
-  if (readOnly_ || !reachMapped(offset + n)) return false;
-  beforeWrite(fd_);
-  std::memcpy(body_ + offset, buf, n);
   return true;
 }
 

@@ -576,8 +576,9 @@ void Index::flush() {
 // The mark, then the records the pages refer to (an exclusive table writes them behind), then
 // the pages. One page that only gained entries of records above the coverage is whole either
 // way a kill falls: without it the records are still above the mark (see ntx.h). A mapped
-// index stores its pages in place, where a kill may fall inside a page: it always marks, which
-// costs it no system call either.
+// header always takes the mark, which costs it no system call. Pages go with ordinary writes,
+// not through the mapping: a store into a page the process has not written lately faults, and
+// that costs more than the write, all the more so on a virtual machine.
 void Index::writePages(bool last) {
   if (!dirtyList_.empty()) {
     if (!busyOnDisk_ && !(last && shared_ && onlyAbove_ && dirtyList_.size() == 1 && !mapped_)) writeMark();
@@ -587,8 +588,7 @@ void Index::writePages(bool last) {
       PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
       if (b && b->dirty) {
         const uint64_t off = static_cast<uint64_t>(no) * kPageSize;
-        // Pages past the file's end (new ones) make it longer: those are written.
-        if (!mapped_ || !file_.storeMapped(b->data, kPageSize, off)) file_.writeAt(b->data, kPageSize, off);
+        file_.writeAt(b->data, kPageSize, off);
         b->dirty = false;
         enlist(b);
       }
@@ -1122,7 +1122,8 @@ bool Index::holds(std::string_view k, uint32_t recno) {
 void Index::rebalance(Cursor& c, int level) {
   const size_t ks = info_.keySize;
   const int minKeys = maxKeys_ / 2;
-  Items a, b, q;
+  // As a split's, the lists keep their room for the next one: every unpack fills them whole.
+  thread_local Items a, b, q;
   while (level > 0) {
     uint32_t P = c.path[level].page;
     if (count(page(P)) >= minKeys) return;

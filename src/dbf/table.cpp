@@ -578,7 +578,15 @@ void Table::beginChange() {
     throw Error(ErrorCode::NotLocked, file_.path(), "record " + std::to_string(recno_) + " is not locked");
   if (dirty_) return;
   readIfWanted();
-  for (auto& o : orders_) evalKey(o, o.oldKey, o.oldIn);
+  // An order whose fields are known keeps the record as it was instead: its old key is wanted
+  // only if those bytes change.
+  bool keep = false;
+  for (auto& o : orders_) {
+    o.oldPending = o.spansKnown;
+    keep = keep || o.spansKnown;
+    if (!o.spansKnown) evalKey(o, o.oldKey, o.oldIn);
+  }
+  if (keep) before_.assign(buf_.begin(), buf_.end());
   dirty_ = true;
 }
 
@@ -697,7 +705,15 @@ void Table::writeHeaderDate(bool withCount) {
 // over it. At or below the coverage a rebuild has indexed it blank: that entry goes, marked.
 void Table::flushRecord() {
   if (!dirty_) return;
-  for (auto& o : orders_) evalKey(o, o.newKey, o.newIn);
+  std::array<bool, kMaxIndexes> keys{};
+  for (size_t i = 0; i < orders_.size(); ++i) {
+    if (appended_) {
+      evalKey(orders_[i], orders_[i].newKey, orders_[i].newIn);
+      keys[i] = true;
+    } else {
+      keys[i] = changedKeys(orders_[i]);
+    }
+  }
   // A held append's record goes with its count before the indexes' scopes: it is above every
   // coverage, as a blank record written by the append would be, and locked by us.
   const bool onDisk = appendHeld_;
@@ -726,7 +742,7 @@ void Table::flushRecord() {
       }
       continue;
     }
-    moves[i] = !(o.oldIn == o.newIn && (!o.oldIn || o.oldKey == o.newKey));
+    moves[i] = keys[i] && !(o.oldIn == o.newIn && (!o.oldIn || o.oldKey == o.newKey));
     if (moves[i]) scopes.open(*o.ix);
   }
   storeRecord(onDisk, wasAppended);
@@ -751,6 +767,34 @@ void Table::storeRecord(bool onDisk, bool wasAppended) {
   writeHeaderDate(false);
   dirty_ = false;
   appended_ = false;
+}
+
+bool Table::changedKeys(Order& o) {
+  if (o.oldPending) {
+    bool same = true;
+    for (auto [off, len] : o.keySpans) same = same && std::memcmp(before_.data() + off, buf_.data() + off, len) == 0;
+    if (same) return false;
+    buf_.swap(before_);
+    struct Back {
+      std::vector<char>& a;
+      std::vector<char>& b;
+      ~Back() { a.swap(b); }
+    } back{buf_, before_};
+    evalKey(o, o.oldKey, o.oldIn);
+  }
+  evalKey(o, o.newKey, o.newIn);
+  return true;
+}
+
+void Table::setKeyFields(size_t order, const std::vector<int>& fields) {
+  Order& o = orders_.at(order - 1);
+  o.keySpans.clear();
+  for (int f : fields) {
+    const FieldDesc& d = fields_.at(size_t(f));
+    o.keySpans.emplace_back(static_cast<uint16_t>(d.offset), d.length);
+  }
+  o.spansKnown = true;
+  o.oldPending = false;
 }
 
 // The key of the blank record an append wrote (into oldKey, oldIn), the buffer holding what

@@ -245,6 +245,10 @@ class Table {
   size_t order() const { return order_; }
   // Rebuilds every attached index from the records; positioned at the top.
   void reindex();
+  // The key and condition of an order (1-based) read only these fields of the record, their
+  // bytes deciding them: a write-back that leaves those bytes as they were leaves the order
+  // alone without evaluating either.
+  void setKeyFields(size_t order, const std::vector<int>& fields);
   // The key of the current record in the given order (0: controlling), as stored.
   std::string currentKey(size_t order = 0);
   // Walks the tree and checks every entry against its record's key and FOR condition, and that
@@ -264,6 +268,10 @@ class Table {
     uint32_t posRec = 0;
     std::string oldKey;  // key before the buffer was changed
     bool oldIn = false;
+    // The record's bytes the key and condition read (setKeyFields), as offset and length.
+    std::vector<std::pair<uint16_t, uint16_t>> keySpans;
+    bool spansKnown = false;
+    bool oldPending = false;  // oldKey is made at the write-back, from before_, if it is wanted
     std::string newKey;
     bool newIn = false;
     // Inside a walk: entries read ahead under one lock, the first the position they follow.
@@ -302,6 +310,9 @@ class Table {
   void writeHeaderDate(bool withCount);
   void evalKey(Order& o, std::string& out, bool& in);
   void blankKey(Order& o);
+  // The write-back's new key, and its old one where the change began without it; false (neither
+  // evaluated) when the bytes they read are as they were.
+  bool changedKeys(Order& o);
   void storeRecord(bool onDisk, bool wasAppended);
   // Every operation but a field's: writes another table's held append first, and refuses what
   // a key or filter may not do to its own table.
@@ -353,6 +364,7 @@ class Table {
   std::vector<char> buf_;
   bool unread_ = false;  // buf_ is still to be read for recno_
   std::vector<char> blank_;
+  std::vector<char> before_;  // the record as it was when the change began (see Order::oldPending)
   bool dirty_ = false;
   bool appended_ = false;
   bool dateWritten_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "xbase/builtins.h"
@@ -34,6 +35,17 @@ enum class Reach : uint8_t {
 // Nothing runs while evaluating a node of this reach.
 inline bool runsNothing(Reach r) { return r == Reach::Local || r == Reach::Constant; }
 
+struct FieldReads {
+  const std::function<int(std::string_view)>& fieldOf;
+  std::vector<int>& fields;
+  bool add(std::string_view name) {
+    int f = fieldOf(name);
+    if (f < 0) return false;
+    fields.push_back(f);
+    return true;
+  }
+};
+
 struct Node {
   // Levels of nodes below and including this one (checked by the parser).
   int height = 1;
@@ -58,6 +70,8 @@ struct Node {
   virtual Cell refCell(Ctx& c) const { return nullptr; }
   // A reference to a memo field, just evaluated: TYPE() and VALTYPE() then answer "M".
   virtual bool isMemoField(Ctx& c) const { return false; }
+  // Adds the fields the value depends on, when nothing else decides it (see fieldsRead).
+  virtual bool readsFields(FieldReads& r) const { return false; }
 };
 
 using NodeP = std::unique_ptr<Node>;
@@ -72,6 +86,7 @@ struct Literal : Node {
   explicit Literal(Value x) : v(std::move(x)) { reach = Reach::Constant; }
   Value eval(Ctx&) const override { return v; }
   const Value& evalRef(Ctx&, Value&) const override { return v; }
+  bool readsFields(FieldReads&) const override { return true; }
 };
 
 // ---- variables
@@ -189,6 +204,8 @@ struct AmbiguousVar : Node {
     int p = fc.lookup(t, t->currentArea(), name);
     return p && fieldType(*t, t->currentArea(), p) == 'M';
   }
+  // A field of the current area comes before a variable of the name.
+  bool readsFields(FieldReads& r) const override { return r.add(name); }
 };
 
 struct MemvarRef : Node {
@@ -304,6 +321,7 @@ struct FieldRef : Node {
     TableHost* t = place(c, a, p);
     return fieldType(*t, a, p) == 'M';
   }
+  bool readsFields(FieldReads& r) const override { return current && r.add(name); }
 };
 
 // alias->(expr): evaluated with the alias's area selected.
@@ -425,6 +443,10 @@ struct Binary : Node {
   // before the operator runs: b when it is a variable or a literal (nothing runs after it),
   // a as well when it is a literal or when b runs nothing.
   static NodeP make(Op op, NodeP a, NodeP b);
+  // Comparisons and quotients answer to settings (EXACT, DECIMALS); these do not.
+  bool readsFields(FieldReads& r) const override {
+    return (op == Op::Plus || op == Op::Minus || op == Op::Mult) && a->readsFields(r) && b->readsFields(r);
+  }
   static bool isComparison(Op op) { return op >= Op::Eq && op <= Op::Ge; }
   // A comparison of two numbers, two strings or two dates, as opCompare answers it: 1 true,
   // 0 false; -1 for any other operator or pair, left to the full one.
@@ -464,11 +486,20 @@ struct Binary : Node {
         case Op::Div:
           if (b != 0) return Value::number(a / b, 0, rt.settings.decimals);
           return opDiv(rt, x, y);
-        case Op::Mod:
+        case Op::Mod: {
+          double r;
+          if (wordRemainder(a, b, r))
+            return Value::number(r, 0, x.decimals() == 0 && y.decimals() == 0 ? 0 : rt.settings.decimals);
           return opMod(rt, x, y);
+        }
         default:
           break;
       }
+    }
+    // A date and a number of days, as opPlus and opMinus move it.
+    if ((op == Op::Plus || op == Op::Minus) && x.isDate() && y.isNumber()) {
+      int64_t d;
+      if (shiftedDate(x.asDate(), op == Op::Plus ? y.asNumber() : -y.asNumber(), d)) return Value::date(d);
     }
     const int t = quickTruth(rt, op, x, y);
     if (t >= 0) return Value::logical(t == 1);
@@ -763,11 +794,13 @@ inline void makeArg(Ctx& c, const ArgNode& a, Value* out) {
 // Calls f with the arguments evaluated on the stack when they are few.
 Value callWith(Ctx& c, const Function& f, const std::vector<ArgNode>& args) {
   constexpr size_t kInline = 4;
-  if (args.size() <= kInline) {
+  const size_t n = args.size();
+  if (n <= kInline) {
     // Only the arguments there are are made, each where the function reads it.
+    const ArgNode* in = args.data();
     StackValues<kInline> v;
-    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
-    return c.rt.callFunction(f, v.at(), args.size());
+    for (; v.made < n; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
+    return c.rt.callFunction(f, v.at(), n);
   }
   Values v = evalArgs(c, args);
   return c.rt.callFunction(f, v);
@@ -804,16 +837,36 @@ struct CallNode : Node {
   }
   static constexpr size_t kQuickArgs = 4;
   Value callQuick(Ctx& c) const {
+    // The count read once: the compiler cannot know that evaluating an argument leaves it.
+    const size_t n = args.size();
+    const ArgNode* in = args.data();
     StackValues<kQuickArgs> v;
-    for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+    for (; v.made < n; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
     Value out;
-    if (!quick(c.rt, v.at(), args.size(), out)) {
-      out = c.rt.callFunction(*fn, v.at(), args.size());
+    if (!quick(c.rt, v.at(), n, out)) {
+      out = c.rt.callFunction(*fn, v.at(), n);
     } else if (constantCall) {
       knownValue = out;
       known = true;
     }
     return out;
+  }
+  bool readsFields(FieldReads& r) const override {
+    if (!fn || !fn->builtin || !pureCall(name, args.size())) return false;
+    for (auto& a : args)
+      if (!a.expr || a.byRef || !a.expr->readsFields(r)) return false;
+    return true;
+  }
+  // Built-ins whose value depends on their arguments alone, no setting: STR and STRZERO only
+  // with a width.
+  static bool pureCall(const std::string& name, size_t n) {
+    static const std::pair<const char*, size_t> kPure[] = {
+        {"DTOS", 1},  {"STR", 2},    {"STRZERO", 2}, {"SUBSTR", 2}, {"LEFT", 2},  {"RIGHT", 2},
+        {"UPPER", 1}, {"LOWER", 1},  {"TRIM", 1},    {"RTRIM", 1},  {"LTRIM", 1}, {"ALLTRIM", 1},
+        {"YEAR", 1},  {"MONTH", 1},  {"DAY", 1}};
+    for (auto& [pure, least] : kPure)
+      if (name == pure) return n >= least;
+    return false;
   }
 };
 
@@ -1636,16 +1689,18 @@ Value runBlock(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
 
 Value EvalCallNode::eval(Ctx& c) const {
   constexpr size_t kInline = 1 + kStackLocals;
-  if (!fn || fn->plain != &evalFunction || args.empty() || args.size() > kInline) return CallNode::eval(c);
+  const size_t count = args.size();
+  if (!fn || fn->plain != &evalFunction || count == 0 || count > kInline) return CallNode::eval(c);
+  const ArgNode* in = args.data();
   StackValues<kInline> v;
-  for (; v.made < args.size(); ++v.made) makeArg(c, args[v.made], v.at() + v.made);
+  for (; v.made < count; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
   Runtime& rt = c.rt;
   Runtime::CallGuard g(rt, fn->name);
   const Value& b = v.at()[0].deref();
   Value* params = v.at() + 1;
-  const size_t n = args.size() - 1;
+  const size_t n = count - 1;
   if (!b.isBlock()) {
-    Args a(v.at(), args.size());
+    Args a(v.at(), count);
     return evalFunction(rt, a);
   }
   // The arguments hold the block while it runs.
@@ -1720,6 +1775,15 @@ void setFieldTypeQuery(FieldTypeQuery query) { fieldTypeQuery = query; }
 
 char fieldType(TableHost& tables, int area, int pos) {
   return fieldTypeQuery ? fieldTypeQuery(tables, area, pos) : 0;
+}
+
+bool fieldsRead(const CompiledExpr& e, const std::function<int(std::string_view)>& fieldOf, std::vector<int>& fields) {
+  fields.clear();
+  FieldReads r{fieldOf, fields};
+  if (!e.root || !e.root->readsFields(r)) return false;
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  return true;
 }
 
 Value compileBlock(Runtime& rt, std::string_view text) {

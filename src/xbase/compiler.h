@@ -2,6 +2,7 @@
 // compiled once and evaluated many times (filters, index keys, formulas).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,12 @@ Value evalFunction(Runtime& rt, Args& a);
 // Deepest nesting of one expression's syntax (brackets, calls, operators in
 // a chain); beyond it the text is refused as too complex (EG_COMPLEXITY).
 inline constexpr int kMaxExpressionDepth = 1000;
+
+// The fields of the current work area an expression reads, when they alone decide its value
+// (field names, literals, arithmetic, and built-ins of text and dates that answer to no
+// setting); fieldOf gives a name's field, negative when it is none. False when anything else
+// may: a variable, a routine, a comparison, another area.
+bool fieldsRead(const CompiledExpr& e, const std::function<int(std::string_view)>& fieldOf, std::vector<int>& fields);
 
 // Compiles "{|...| ...}" text, or an expression made into a block body.
 Value compileBlock(Runtime& rt, std::string_view text);

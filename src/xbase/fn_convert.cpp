@@ -63,7 +63,6 @@ bool noRefs(const Value* a, size_t n) {
 bool quickStr(Runtime& rt, const Value* v, size_t n, Value& out) {
   if (n < 1 || n > 3 || !noRefs(v, n)) return false;
   Args a(const_cast<Value*>(v), n);  // read only
-  out = Value::string(std::string_view());
   return strText(rt, a, out.mutableString());
 }
 

@@ -24,13 +24,20 @@ int maxDec(const Value& a, const Value& b) { return std::max(a.decimals(), b.dec
 Value dateShift(Runtime& rt, const Value& date, double days, int subCode, const char* op, const Value& a,
                 const Value& b) {
   if (date.asDate() <= 0) return date;
-  double r = double(date.asDate()) + std::round(days);
-  if (!(r >= double(kFirstDay) && r <= double(kLastDay)))
-    return rt.raise(makeError(EG_NUMOVERFLOW, subCode, op, {a, b}));
-  return Value::date(int64_t(r));
+  int64_t r;
+  if (!shiftedDate(date.asDate(), days, r)) return rt.raise(makeError(EG_NUMOVERFLOW, subCode, op, {a, b}));
+  return Value::date(r);
 }
 
 }  // namespace
+
+bool shiftedDate(int64_t date, double days, int64_t& out) {
+  if (date <= 0) return false;
+  const double r = double(date) + std::round(days);
+  if (!(r >= double(kFirstDay) && r <= double(kLastDay))) return false;
+  out = int64_t(r);
+  return true;
+}
 
 int compareStrings(const std::string& a, const std::string& b, bool exact) {
   size_t la = a.size(), lb = b.size();
@@ -111,17 +118,8 @@ Value opMod(Runtime& rt, const Value& a, const Value& b) {
     // Of two integers an integer; otherwise the SET DECIMALS count.
     const double x = a.asNumber(), y = b.asNumber();
     const bool noDecimals = a.decimals() == 0 && b.decimals() == 0;
-    // Whole numbers of a machine word divide as integers (fmod walks the bits); the remainder
-    // keeps the dividend's sign either way. Inside the word a whole number is one that
-    // survives the conversion.
-    constexpr double kWord = 2147483647.0;
-    if (std::fabs(x) <= kWord && std::fabs(y) <= kWord) {
-      const int32_t ix = int32_t(x), iy = int32_t(y);
-      if (double(ix) == x && double(iy) == y) {
-        const int32_t r = ix % iy;
-        return Value::number(r == 0 && std::signbit(x) ? -0.0 : double(r), 0, noDecimals ? 0 : rt.settings.decimals);
-      }
-    }
+    double r;
+    if (wordRemainder(x, y, r)) return Value::number(r, 0, noDecimals ? 0 : rt.settings.decimals);
     bool integers = noDecimals && std::trunc(x) == x && std::trunc(y) == y;
     return Value::number(std::fmod(x, y), 0, integers ? 0 : rt.settings.decimals);
   }

@@ -2,6 +2,9 @@
 // functions (ASCAN compares with "=", ASORT with "<").
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+
 #include "xbase/runtime.h"
 
 namespace xb {
@@ -16,6 +19,23 @@ Value opDiv(Runtime& rt, const Value& a, const Value& b);
 Value opMod(Runtime& rt, const Value& a, const Value& b);
 Value opPower(Runtime& rt, const Value& a, const Value& b);
 Value opNeg(Runtime& rt, const Value& a);
+
+// x % y of two whole numbers of a machine word (y not 0), as opMod gives it: they divide as
+// integers (fmod walks the bits) and the remainder keeps the dividend's sign. False for any
+// other pair. Inside the word a whole number is one that survives the conversion.
+inline bool wordRemainder(double x, double y, double& r) {
+  constexpr double kWord = 2147483647.0;
+  if (!(x >= -kWord && x <= kWord && y >= -kWord && y <= kWord)) return false;
+  const int32_t ix = int32_t(x), iy = int32_t(y);
+  if (double(ix) != x || double(iy) != y || iy == 0) return false;
+  const int32_t q = ix % iy;
+  r = q == 0 && std::signbit(x) ? -0.0 : double(q);
+  return true;
+}
+
+// A date moved by a number of days inside the calendar, as "+" and "-" move it: false when
+// the date is empty or the result would leave the calendar (the full operator decides then).
+bool shiftedDate(int64_t date, double days, int64_t& out);
 
 // "=" (under EXACT), "==" and the ordering operators. Mismatched types are an
 // argument error; "=" and "!=" accept NIL on either side.

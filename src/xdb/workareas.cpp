@@ -341,6 +341,23 @@ dbf::RecordCondition WorkAreas::forFunction(int areaNo, std::shared_ptr<OrderKey
   };
 }
 
+// The table is told which fields an order's key and condition read, when nothing else decides
+// them: a write-back that changes none of those leaves the order without evaluating them.
+void WorkAreas::noteKeyFields(Area& a, size_t order, const OrderKey& k) {
+  dbf::Table& t = *a.table;
+  auto fieldOf = [&t](std::string_view name) {
+    int f = t.fieldIndex(name);
+    return f >= 0 && t.field(size_t(f)).type == dbf::FieldType::Memo ? -1 : f;
+  };
+  std::vector<int> fields, more;
+  if (!xb::fieldsRead(*k.expr, fieldOf, fields)) return;
+  if (k.forExpr) {
+    if (!xb::fieldsRead(*k.forExpr, fieldOf, more)) return;
+    fields.insert(fields.end(), more.begin(), more.end());
+  }
+  t.setKeyFields(order, fields);
+}
+
 std::shared_ptr<xb::CompiledExpr> WorkAreas::compileStored(const std::string& text, const std::string& path) {
   try {
     return rt_.compile(text);
@@ -357,12 +374,13 @@ bool WorkAreas::setIndex(Area& a, const std::string& file) {
   // not attached at all.
   int areaNo = a.number;
   try {
-    a.table->openIndex(path, [&](const dbf::IndexInfo& info) {
+    size_t order = a.table->openIndex(path, [&](const dbf::IndexInfo& info) {
       k->text = info.keyExpr;
       k->expr = compileStored(info.keyExpr, path);
       if (!xb::alltrim(info.forExpr).empty()) k->forExpr = compileStored(info.forExpr, path);
       return dbf::OrderFunctions{keyFunction(areaNo, k, info.keySize, info.keyDecimals), forFunction(areaNo, k)};
     });
+    noteKeyFields(a, order, *k);
   } catch (const dbf::Error& e) {
     if (e.code() == dbf::ErrorCode::Open || e.code() == dbf::ErrorCode::InUse) return openFailed(e, path);
     fail(e, "DBSETINDEX");
@@ -409,7 +427,8 @@ void WorkAreas::createIndex(Area& a, const std::string& file, const std::string&
   }
   try {
     // Other orders stay attached; the new one becomes the controlling order.
-    a.table->createIndex(path, info, keyFunction(a.number, k, info.keySize, info.keyDecimals));
+    size_t order = a.table->createIndex(path, info, keyFunction(a.number, k, info.keySize, info.keyDecimals));
+    noteKeyFields(a, order, *k);
   } catch (const dbf::Error& e) {
     fail(e, "DBCREATEINDEX");
   }

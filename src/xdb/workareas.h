@@ -114,6 +114,7 @@ class WorkAreas : public xb::TableHost {
  private:
   dbf::KeyFunction keyFunction(int areaNo, std::shared_ptr<OrderKey> k, uint16_t keySize, uint16_t dec);
   dbf::RecordCondition forFunction(int areaNo, std::shared_ptr<OrderKey> k);
+  void noteKeyFields(Area& a, size_t order, const OrderKey& k);
   // An index expression read from a file, compiled; one that does not compile is a corrupt index.
   std::shared_ptr<xb::CompiledExpr> compileStored(const std::string& text, const std::string& path);
   Area* findArea(int n);

@@ -371,3 +371,44 @@ TEST_F(Compiler, LiteralCallsFollowTheFunctionTheyName) {
   rt.settings.decimals = 4;
   EXPECT_EQ(rt.eval(*text).asString(), "         2.5000");
 }
+
+// The fields an index key reads, when nothing else decides its value: a write-back that leaves
+// them as they were does not evaluate the key. Anything a setting, a variable or a routine may
+// change is not such a key.
+TEST_F(Compiler, AKeyReadsOnlyFieldsWhenNothingElseDecidesIt) {
+  rt.declarePublic("XVAR", Value::string("x"));
+  rt.registerFunction("MYKEY", [](Runtime&, Args& a) { return a[0]; });
+  auto fieldOf = [](std::string_view name) -> int {
+    static const char* const kFields[] = {"COD", "DATA", "CANT", "DEN"};
+    for (int i = 0; i < 4; ++i)
+      if (name == kFields[i]) return i;
+    return -1;
+  };
+  struct Key {
+    const char* text;
+    const char* fields;  // the fields' numbers, or "-" when the key depends on more
+  };
+  const Key keys[] = {
+      {"COD", "0"},
+      {"DTOS(DATA) + COD", "01"},
+      {"STR(CANT, 12, 2)", "2"},
+      {"UPPER(SUBSTR(DEN, 2, 3)) + STRZERO(CANT * 2 - 1, 8)", "23"},
+      {"FIELD->DEN + 'A'", "3"},
+      {"STR(CANT)", "-"},           // SET FIXED and SET DECIMALS decide the text
+      {"COD + XVAR", "-"},          // a variable
+      {"MYKEY(COD)", "-"},          // a routine
+      {"IIF(CANT > 0, COD, DEN)", "-"},
+      {"STR(CANT / 2, 10, 2)", "-"},  // a quotient's decimals follow SET DECIMALS
+      {"NOMM->COD", "-"},           // another area, maybe
+      {"NOTE", "-"},                // not a field here
+  };
+  for (const Key& k : keys) {
+    std::vector<int> fields;
+    std::string got = "-";
+    if (fieldsRead(*rt.compile(k.text), fieldOf, fields)) {
+      got.clear();
+      for (int f : fields) got += char('0' + f);
+    }
+    EXPECT_EQ(got, k.fields) << k.text;
+  }
+}

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "xbase/display.h"
@@ -173,6 +174,56 @@ TEST_F(Db, AKeyNamingAFieldFollowsTheField) {
   EXPECT_EQ(show("DBSEEK('Var'), COD"), "B2    ");
   EXPECT_EQ(show("NOMM->DEN := 'Apa', DBCOMMIT(), DBSEEK('Apa'), COD"), "B2    ");
   EXPECT_EQ(order(), "B2A1C3");
+}
+
+// Locked updates of a shared table leave every order as the records say: an entry moves when a
+// field its key reads changes, and stays, unevaluated, when none does; another process finds
+// the records by their new keys.
+TEST_F(Db, LockedUpdatesMoveTheEntriesOfTheKeysTheyChange) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
+  for (int i = 1; i <= 60; ++i) {
+    char cod[8];
+    std::snprintf(cod, sizeof cod, "K%02d", (i * 37) % 60);
+    fill({{cod, "articol", double((i * 13) % 50)}});
+  }
+  ev("DBCREATEINDEX(D + 'NPRET', 'STR(PRET, 10, 2)'), DBCREATEINDEX(D + 'NZICOD', 'DTOS(DATA) + COD')");
+  ev("DBCREATEINDEX(D + 'NDEN', 'UPPER(DEN) + STR(NB_UPD, 3)')");
+  ev("DBCLOSEAREA(), DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
+  ev("DBSETINDEX(D + 'NPRET'), DBSETINDEX(D + 'NZICOD'), DBSETINDEX(D + 'NDEN')");
+  // Prices of every record, a code of every third, a name of every fifth.
+  for (int i = 1; i <= 60; ++i) {
+    rt.setVar("XI", Value::integer(i));
+    ASSERT_EQ(show("DBGOTO(XI), RLOCK()"), ".T.");
+    ev("PRET := PRET + 100 + XI");
+    if (i % 3 == 0) ev("COD := 'N' + STRZERO(XI, 2)");
+    if (i % 5 == 0) ev("DEN := 'nou', NB_UPD := XI");
+    ev("DBUNLOCK()");
+  }
+  dbf::Table& t = *workAreas().area(workAreas().currentArea())->table;
+  for (size_t order = 1; order <= 3; ++order) {
+    dbf::IndexCheck c = t.checkIndex(order);
+    EXPECT_TRUE(c.ok) << order << ": " << c.problem;
+    EXPECT_EQ(c.entries, 60u) << order;
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Runtime other;
+    setUpOther(other);
+    auto is = [&](const std::string& e, const char* want) { return displayText(other.evalText(e), other.settings) == want; };
+    other.evalText("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .T.)");
+    other.evalText("DBSETINDEX(D + 'NPRET'), DBSETINDEX(D + 'NZICOD'), DBSETINDEX(D + 'NDEN')");
+    // Record 30: price 40 + 130, code K30 become N30; record 25: named anew.
+    bool ok = is("DBSEEK(STR(170, 10, 2)), RECNO()", "        30");
+    ok = ok && is("DBSEEK(STR(40, 10, 2)), FOUND()", ".F.");
+    ok = ok && is("DBSETORDER(2), DBSEEK('20261215N30'), RECNO()", "        30");
+    ok = ok && is("DBSEEK('20261215K30'), FOUND()", ".F.");
+    ok = ok && is("DBSETORDER(3), DBSEEK('NOU' + SPACE(17) + ' 25'), RECNO()", "        25");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(Db, EvalLocateAndLocks) {
