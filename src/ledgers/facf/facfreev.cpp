@@ -16,6 +16,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "ledgers/facf/facf.h"
 #include "output/memowin.h"
 #include "partners/cf.h"
@@ -588,6 +589,12 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   }
   const bool negatives = run != Run::Prov && negativesRevalued(rt, side);
   if (!confirmed(rt, s, negatives)) return false;
+  // The run's waiting texts leave the bottom row to the window again, however it ends.
+  struct BottomBack {
+    Runtime& rt;
+    std::string image;
+    ~BottomBack() { frame::restoreBottom(rt, image); }
+  } bottomBack{rt, frame::saveBottom(rt)};
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   frame::OpenTables tables(rt);
