@@ -1,6 +1,7 @@
 // The revaluation of open euro invoices by both methods and the provisions of
 // overdue ones: the records written validated into inc and the amounts of the
 // invoices, a second run, the refusals of the checks.
+#include "invoices/fac/fac.h"
 #include "reev_fixture.h"
 
 #include <fstream>
@@ -258,6 +259,18 @@ TEST_F(Provisions, OverdueInvoicesWithACodeAreProvisionedAndCollectedOnesReverse
   ASSERT_TRUE(prov());
   EXPECT_EQ(written("PRV"), records);
   EXPECT_EQ(invoices("VALPRV2"), valprv2);
+}
+
+// From the sheets' window, whose journal types are those of the invoices:
+// the provisions journal's type is found all the same.
+TEST_F(Provisions, TheWindowsInvoiceJournalsDoNotHideTheProvisionsType) {
+  method("2", false);
+  extract("EABF ", ' ');
+  ev("Z_USEALIAS('tjur')");
+  const invoices::ApplicationJournals journals(rt, "MVF");
+  ASSERT_TRUE(prov()) << testing::PrintToString(errors);
+  EXPECT_EQ(written("PRV").size(), 3u);
+  EXPECT_EQ(ev("TJUR->(DBFILTER())").asString(), "'M' $ APLIC .AND. !DELETED() .AND. LEFT(NRJUR,3)=='MVF'");
 }
 
 TEST_F(Provisions, RefusalsBeforeAnythingIsWritten) {

@@ -5,6 +5,7 @@
 // under file locks on inc and the documents' table for the whole run.
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
@@ -17,6 +18,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "invoices/fac/fac.h"
 #include "ledgers/facf/facf.h"
 #include "output/memowin.h"
 #include "partners/cf.h"
@@ -599,9 +601,12 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   rt.declarePrivate("X_OPER", str("O"));
   frame::OpenTables tables(rt);
   if (!openMore(rt, tables, s.k)) return false;
+  // The provisions journals' types, not those of the invoices the window keeps.
+  std::optional<invoices::ApplicationJournals> provJournals;
   if (run == Run::Prov) {
     for (const char* a : {"tdoc", "tjur"})
       if (!payments::areaTable(rt, a) && !tables.tryUse(a, "S")) return false;
+    provJournals.emplace(rt, "MIO");
     if (!scripts::srTdoc(rt, "MIOL PRV  A")) {
       frame::showError(rt, "Tip document PRV absent !");
       return false;
