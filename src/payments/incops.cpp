@@ -420,7 +420,9 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     // The amounts still due, named so that the paid document's field shows them again.
     f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL", {}, {}, {}, "INC_DEVAL"});
     f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
+    f.push_back({"", 12, 27, "x", 27});
     f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS", {}, {}, {}, "INC_DECURS"});
+    f.push_back({"", 12, 38, "=", 38});
     f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE", {}, {}, {}, "INC_DE"});
     f.push_back({"", 12, 53, "neexig.", 53});
     f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX", {}, {}, {}, "INC_FTVANEEX"});

@@ -71,10 +71,10 @@ TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
   } cases[] = {
       // sheet, date and model passed (the cash receipt's number is kept), then the invoice
       {2, "{Enter}{Enter}{Enter}{Ctrl-Y}260010{Enter}",
-       "DE INCASAT:           0.00  0.000000        100.00", "INCASAT:              0.00x 0.000000 =      100.00"},
+       "DE INCASAT:           0.00x 0.000000 =      100.00", "INCASAT:              0.00x 0.000000 =      100.00"},
       // the bank receipt's number and date passed too
       {4, "{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}260011{Enter}",
-       "DE INCASAT:         200.00  5.015000       1003.00", "INCASAT:            200.00x"},
+       "DE INCASAT:         200.00x 5.015000 =     1003.00", "INCASAT:            200.00x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
