@@ -725,7 +725,12 @@ void incDelete(Runtime& rt) {
   }
   std::string answer = "D";
   if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
-  frame::entitySaveDelete(rt, e);
+  if (!frame::entitySaveDelete(rt, e)) return;
+  // The window goes on without the row.
+  if (const frame::Window w = frame::browseWindow(rt, e); w.valid()) {
+    frame::fwSkip(rt, w, 1, false);
+    frame::fwRefreshPos(rt, w, frame::entityTable(rt, e).recno(), false);
+  }
 }
 
 }  // namespace payments

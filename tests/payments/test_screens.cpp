@@ -276,6 +276,20 @@ TEST_F(IncScreens, DeletionRefusalsAndADeletion) {
   EXPECT_EQ(count("INC.DBF"), 6u);
 }
 
+// Deleted from the journal's window, a record leaves the window without its row.
+TEST_F(IncScreens, ADeletedRecordLeavesTheJournalsWindow) {
+  inc("MIC1", "260001", "20260205", "I", 7, 0, {{"NRDOC", "Z7"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("OP_INC()", "{Enter}{Wait 1}{Right}{Right}{Right}{Right}{Right}{Enter}{Wait 1}D{Enter}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("Incasari si plati / Casa lei"), std::string::npos) << g;
+  EXPECT_EQ(g.find("Z7"), std::string::npos) << g;
+  EXPECT_NE(g.find("17"), std::string::npos) << g;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(count("INC.DBF"), 2u);
+}
+
 // The sheets of a journal, one row each; the one chosen is typed.
 TEST_F(IncScreens, TheSheetsPickList) {
   inc("MIC1", "260001", "20260206", "P", 5);
