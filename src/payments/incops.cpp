@@ -699,6 +699,12 @@ void incEdit(Runtime& rt) {
       const std::string choice = valEdit(rt);
       if (choice == "V") incValid(rt, kValidate);
       if (choice == "I") incValid(rt, kCancel);
+      // The row shows the state the validation left.
+      if (choice == "V" || choice == "I")
+        if (const frame::Window w = frame::browseWindow(rt, e); w.valid()) {
+          t.goTo(rec);
+          frame::fwRefreshPos(rt, w, rec, false);
+        }
     }
   }
 }

@@ -290,6 +290,20 @@ TEST_F(IncScreens, ADeletedRecordLeavesTheJournalsWindow) {
   EXPECT_EQ(count("INC.DBF"), 2u);
 }
 
+// Cancelled from the edit's offer, a record's row shows it no longer validated.
+TEST_F(IncScreens, ACancelledRecordsRowShowsItsState) {
+  inc("MIC1", "260001", "20260205", "I", 7, 0, {{"NRDOC", "Z7"}, {"STARE", "V"}, {"CONTCR", "5311"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("OP_INC()", "{Enter}{Wait 1}{Right}{Right}{Enter}{Wait 1}{Ctrl-W}{Wait 1}{Enter}{Wait 1}{F11}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(field("INC.DBF", 3, "STARE"), "");
+  const size_t at = g.find("Z7");
+  ASSERT_NE(at, std::string::npos) << g;
+  const std::string row = g.substr(at, g.find('\n', at) - at);
+  EXPECT_EQ(row.find('V'), std::string::npos) << row;
+}
+
 // The sheets of a journal, one row each; the one chosen is typed.
 TEST_F(IncScreens, TheSheetsPickList) {
   inc("MIC1", "260001", "20260206", "P", 5);
