@@ -420,7 +420,9 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     // The amounts still due, named so that the paid document's field shows them again.
     f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL", {}, {}, {}, "INC_DEVAL"});
     f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
+    f.push_back({"", 12, 27, "x", 27});
     f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS", {}, {}, {}, "INC_DECURS"});
+    f.push_back({"", 12, 38, "=", 38});
     f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE", {}, {}, {}, "INC_DE"});
     f.push_back({"", 12, 53, "neexig.", 53});
     f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX", {}, {}, {}, "INC_FTVANEEX"});
@@ -697,6 +699,12 @@ void incEdit(Runtime& rt) {
       const std::string choice = valEdit(rt);
       if (choice == "V") incValid(rt, kValidate);
       if (choice == "I") incValid(rt, kCancel);
+      // The row shows the state the validation left.
+      if (choice == "V" || choice == "I")
+        if (const frame::Window w = frame::browseWindow(rt, e); w.valid()) {
+          t.goTo(rec);
+          frame::fwRefreshPos(rt, w, rec, false);
+        }
     }
   }
 }
@@ -723,7 +731,12 @@ void incDelete(Runtime& rt) {
   }
   std::string answer = "D";
   if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
-  frame::entitySaveDelete(rt, e);
+  if (!frame::entitySaveDelete(rt, e)) return;
+  // The window goes on without the row.
+  if (const frame::Window w = frame::browseWindow(rt, e); w.valid()) {
+    frame::fwSkip(rt, w, 1, false);
+    frame::fwRefreshPos(rt, w, frame::entityTable(rt, e).recno(), false);
+  }
 }
 
 }  // namespace payments

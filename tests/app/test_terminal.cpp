@@ -1820,7 +1820,7 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(type("000001 Enter")) << screen();
   ASSERT_TRUE(waitFor("CLIENT SRL", kWait)) << screen();
   // What is due on the invoice, offered as the amount collected.
-  EXPECT_TRUE(waitFor("DE INCASAT:           0.00  0.000000         23.80", kWait)) << screen();
+  EXPECT_TRUE(waitFor("DE INCASAT:           0.00x 0.000000 =       23.80", kWait)) << screen();
   EXPECT_TRUE(waitFor("INCASAT:              0.00x 0.000000 =       23.80", kWait)) << screen();
   // The remarks and the partner come with the invoice and are passed over;
   // the second remark, the account the invoice lacks, the amount.

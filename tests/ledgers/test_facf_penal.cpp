@@ -124,6 +124,8 @@ TEST_F(PenaltyList, TheFormShowsTheCalculationDateAndTheHeadingsTheirLines) {
   EXPECT_TRUE(lineWith("Tip", "Numar")) << viewed;
   EXPECT_TRUE(lineWith("doc.", "factura")) << viewed;
   EXPECT_TRUE(lineWith("Tip", "Penalitati/zi")) << viewed;
+  // The due date's heading is one line, on the first.
+  EXPECT_TRUE(lineWith("Tip", "Data scad.")) << viewed;
   EXPECT_TRUE(lineWith("-tip", "-tip")) << viewed;
   EXPECT_TRUE(lineWith("Jurn. Data", "incasari")) << viewed;
 }

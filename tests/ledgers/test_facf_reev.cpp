@@ -1,6 +1,7 @@
 // The revaluation of open euro invoices by both methods and the provisions of
 // overdue ones: the records written validated into inc and the amounts of the
 // invoices, a second run, the refusals of the checks.
+#include "invoices/fac/fac.h"
 #include "reev_fixture.h"
 
 #include <fstream>
@@ -260,6 +261,18 @@ TEST_F(Provisions, OverdueInvoicesWithACodeAreProvisionedAndCollectedOnesReverse
   EXPECT_EQ(invoices("VALPRV2"), valprv2);
 }
 
+// From the sheets' window, whose journal types are those of the invoices:
+// the provisions journal's type is found all the same.
+TEST_F(Provisions, TheWindowsInvoiceJournalsDoNotHideTheProvisionsType) {
+  method("2", false);
+  extract("EABF ", ' ');
+  ev("Z_USEALIAS('tjur')");
+  const invoices::ApplicationJournals journals(rt, "MVF");
+  ASSERT_TRUE(prov()) << testing::PrintToString(errors);
+  EXPECT_EQ(written("PRV").size(), 3u);
+  EXPECT_EQ(ev("TJUR->(DBFILTER())").asString(), "'M' $ APLIC .AND. !DELETED() .AND. LEFT(NRJUR,3)=='MVF'");
+}
+
 TEST_F(Provisions, RefusalsBeforeAnythingIsWritten) {
   struct Case {
     const char* what;
@@ -400,8 +413,8 @@ class RevaluationScreens : public PeriodEnd {
 TEST_F(RevaluationScreens, TheCurrencyViewRevaluesFromItsOperationsMenu) {
   // The typical extraction for revaluation, then " Operatii" of the currency view, confirmed.
   run("OP_FACF()", "{Right}{Right}{Enter}" + downs(12) + "{Enter}{Wait 1}{Ctrl-W}{Wait 1}{F12}"
-                   "{Right}{Right}{Right}{Enter}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Home}{Enter}{Wait 1}{Esc}{Esc}N{Enter}");
-  ASSERT_EQ(snaps.size(), 3u) << testing::PrintToString(errors);
+                   "{Right}{Right}{Right}{Enter}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Home}{Enter}{Wait 1}{F12}{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 4u) << testing::PrintToString(errors);
   EXPECT_NE(snap(0).find("Fise clienti [3. Clienti in valuta]"), std::string::npos) << snap(0);
   EXPECT_NE(snap(1).find("Reevaluare facturi externe"), std::string::npos) << snap(1);
   EXPECT_NE(snap(2).find("REEVALUARE FACTURI IN VALUTA"), std::string::npos) << snap(2);
@@ -413,6 +426,8 @@ TEST_F(RevaluationScreens, TheCurrencyViewRevaluesFromItsOperationsMenu) {
             Rows{"MIR01|260228|I|260228-260021-|260021|20.00|20.00|0.00|0.00|V|R|260021-10/02/2026|= 100.00 EUR X "
                  "5.000000 - 480.00"});
   EXPECT_EQ(warnings, Rows{"Executati Extragere pentru includere REVC create/actualizate"});
+  // Back in the window, the bottom row no longer says to wait.
+  EXPECT_EQ(snap(3).find("Asteptati !"), std::string::npos) << snap(3);
 }
 
 }  // namespace

@@ -71,10 +71,10 @@ TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
   } cases[] = {
       // sheet, date and model passed (the cash receipt's number is kept), then the invoice
       {2, "{Enter}{Enter}{Enter}{Ctrl-Y}260010{Enter}",
-       "DE INCASAT:           0.00  0.000000        100.00", "INCASAT:              0.00x 0.000000 =      100.00"},
+       "DE INCASAT:           0.00x 0.000000 =      100.00", "INCASAT:              0.00x 0.000000 =      100.00"},
       // the bank receipt's number and date passed too
       {4, "{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}260011{Enter}",
-       "DE INCASAT:         200.00  5.015000       1003.00", "INCASAT:            200.00x"},
+       "DE INCASAT:         200.00x 5.015000 =     1003.00", "INCASAT:            200.00x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.record);
@@ -274,6 +274,34 @@ TEST_F(IncScreens, DeletionRefusalsAndADeletion) {
     xdb::workAreas(rt).closeAll();
   }
   EXPECT_EQ(count("INC.DBF"), 6u);
+}
+
+// Deleted from the journal's window, a record leaves the window without its row.
+TEST_F(IncScreens, ADeletedRecordLeavesTheJournalsWindow) {
+  inc("MIC1", "260001", "20260205", "I", 7, 0, {{"NRDOC", "Z7"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("OP_INC()", "{Enter}{Wait 1}{Right}{Right}{Right}{Right}{Right}{Enter}{Wait 1}D{Enter}{Wait 1}{F11}{Esc}");
+  EXPECT_NE(g.find("Incasari si plati / Casa lei"), std::string::npos) << g;
+  EXPECT_EQ(g.find("Z7"), std::string::npos) << g;
+  EXPECT_NE(g.find("17"), std::string::npos) << g;
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(count("INC.DBF"), 2u);
+}
+
+// Cancelled from the edit's offer, a record's row shows it no longer validated.
+TEST_F(IncScreens, ACancelledRecordsRowShowsItsState) {
+  inc("MIC1", "260001", "20260205", "I", 7, 0, {{"NRDOC", "Z7"}, {"STARE", "V"}, {"CONTCR", "5311"}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  run("OP_INC()", "{Enter}{Wait 1}{Right}{Right}{Enter}{Wait 1}{Ctrl-W}{Wait 1}{Enter}{Wait 1}{F11}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(field("INC.DBF", 3, "STARE"), "");
+  const size_t at = g.find("Z7");
+  ASSERT_NE(at, std::string::npos) << g;
+  const std::string row = g.substr(at, g.find('\n', at) - at);
+  EXPECT_EQ(row.find('V'), std::string::npos) << row;
 }
 
 // The sheets of a journal, one row each; the one chosen is typed.

@@ -496,7 +496,7 @@ void sheetsFisa(Runtime& rt, Side side, bool vat) {
       const SheetLine& r = row(rt);
       return frame::padded(r.nrdoc, 20) + " " + dmy(r.datadoc);
     }));
-    c.push_back(textColumn(rt, {"Data", "scad."}, 10, [row](Runtime& rt) {
+    c.push_back(textColumn(rt, {"Data scad."}, 10, [row](Runtime& rt) {
       const SheetLine& r = row(rt);
       return r.opening() || r.kind == "C1+" ? dmy(r.due) : std::string();
     }));

@@ -288,7 +288,7 @@ void sheetPenal(Runtime& rt, Side side) {
     }));
   else
     c.push_back(textColumn(rt, {"Document", "Numar"}, 15, [row](Runtime& rt) { return row(rt).str("NRDOC").substr(0, 15); }));
-  c.push_back(textColumn(rt, {"Data", "scad."}, 10, [row, dmy](Runtime& rt) { return dmy(row(rt).date("DATASCAD")); }));
+  c.push_back(textColumn(rt, {"Data scad."}, 10, [row, dmy](Runtime& rt) { return dmy(row(rt).date("DATASCAD")); }));
   c.push_back(amountColumn(rt, {"Valoare", "facturi"}, amount,
                            [row](Runtime& rt) { return Value::number(row(rt).num("VALFAC"), 0, 2); }));
   c.push_back(amountColumn(rt, {"Valoare", clients ? "incasari" : "plati"}, amount,

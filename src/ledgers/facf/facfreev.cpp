@@ -5,6 +5,7 @@
 // under file locks on inc and the documents' table for the whole run.
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include "frame/catalogue.h"
 #include "frame/docupdate.h"
@@ -16,6 +17,8 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
+#include "frame/window.h"
+#include "invoices/fac/fac.h"
 #include "ledgers/facf/facf.h"
 #include "output/memowin.h"
 #include "partners/cf.h"
@@ -588,13 +591,22 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   }
   const bool negatives = run != Run::Prov && negativesRevalued(rt, side);
   if (!confirmed(rt, s, negatives)) return false;
+  // The run's waiting texts leave the bottom row to the window again, however it ends.
+  struct BottomBack {
+    Runtime& rt;
+    std::string image;
+    ~BottomBack() { frame::restoreBottom(rt, image); }
+  } bottomBack{rt, frame::saveBottom(rt)};
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   frame::OpenTables tables(rt);
   if (!openMore(rt, tables, s.k)) return false;
+  // The provisions journals' types, not those of the invoices the window keeps.
+  std::optional<invoices::ApplicationJournals> provJournals;
   if (run == Run::Prov) {
     for (const char* a : {"tdoc", "tjur"})
       if (!payments::areaTable(rt, a) && !tables.tryUse(a, "S")) return false;
+    provJournals.emplace(rt, "MIO");
     if (!scripts::srTdoc(rt, "MIOL PRV  A")) {
       frame::showError(rt, "Tip document PRV absent !");
       return false;
