@@ -62,6 +62,8 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.formTop = 7;
   e.formHeight = 9;
   e.formWidth = frame::consoleInstalled(rt) ? std::max(20, frame::console(rt).maxcol() - 9) : 0;
+  // An accepted formula form is saved as it stands; only a delete asks.
+  e.askSave = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [&e](Runtime& rt) {
     return frame::padded(frame::bufferText(rt, e, "COMP"), 6) + "  " + frame::bufferValue(rt, e, "TIPF").asString();

@@ -54,24 +54,28 @@ TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   EXPECT_TRUE(slotElement(rt, salFindex(rt, "U3"), slotRec::Fields).isNil()) << "descriptors built again";
 }
 
+// An accepted formula form is saved without a question, when added as when changed.
 TEST_F(FieldEditor, AFormulaIsAddedFromTheFieldFormThroughTab) {
   snapOnF12();
-  // Modificare / Cimp on U3A1: Tab saves the form and goes to its formulas, Alt A adds one.
-  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Tab}{Wait 1}{F12}{Alt-A}'AB'{Ctrl-W}D{Enter}{Wait 1}{F12}"
-           "{Esc}{Esc}{Esc}{Esc}");
+  // Modificare / Cimp on U3A1: Tab saves the form and goes to its formulas, Alt A adds one, Alt M changes it.
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Tab}{Wait 1}{F12}{Alt-A}'AB'{Ctrl-W}{Wait 1}{F12}"
+           "{Alt-M}{Ctrl-Y}'CD'{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
-  ASSERT_EQ(snaps.size(), 3u);
+  ASSERT_EQ(snaps.size(), 4u);
   EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("Formula calcul"), std::string::npos) << "the formula window under the form\n" << snap(0);
   EXPECT_NE(snap(2).find("'AB'"), std::string::npos) << snap(2);
+  EXPECT_EQ(snap(2).find("Salvati"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(3).find("'CD'"), std::string::npos) << snap(3);
+  EXPECT_EQ(snap(3).find("Salvati"), std::string::npos) << snap(3);
   xdb::workAreas(rt).closeAll();
   dbf::Table t(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
   std::vector<std::string> rows;
   for (t.goTop(); !t.eof(); t.skip(1))
     if (!t.deleted() && xb::alltrim(t.getString(0)) == "U3A1")
       rows.push_back(std::string(xb::rtrim(t.getString(2))) + "|" + std::string(xb::rtrim(t.getString(3))));
-  EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'AB'"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'CD'"}));
 }
 
 // A code field is tied only to a rubric of codes, not to one of free text;
@@ -131,6 +135,12 @@ TEST_F(FieldEditor, TheFormulaWindowShowsTheFieldsFormulasUnderItsForm) {
   EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find(std::string(15, '~')), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("'AB'"), std::string::npos) << snap(0);
+  // The form on rows 1 to 16, its first row under the title; the formulas from row 17.
+  const std::vector<std::string>& rows = snaps[0];
+  EXPECT_EQ(rows[4].find("Cimp          : U3A1"), 2u) << snap(0);
+  EXPECT_EQ(rows[16][0], rows[23][0]) << "a bottom corner\n" << snap(0);
+  EXPECT_EQ(rows[17][0], rows[1][0]) << "a top corner\n" << snap(0);
+  EXPECT_NE(rows[18].find("Conditia"), std::string::npos) << snap(0);
   EXPECT_NE(snap(1).find("~~~ "), std::string::npos) << snap(1);
   EXPECT_EQ(snap(1).find("~~~~"), std::string::npos) << snap(1);
 }
