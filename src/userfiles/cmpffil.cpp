@@ -128,6 +128,8 @@ void describe(Runtime& rt, frame::Entity& e) {
                                              Value::logical(true)}));
   };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
+  // The formula scrolls inside the window, not over its right side.
+  formula.pictureOf = [&e](Runtime&) { return "@S" + std::to_string(std::max(10, e.formWidth - 2 - 21)); };
   formula.f1 = [](Runtime& rt) { hlpFormule(rt, Value(), Value(), "ctfap"); };
   formula.valid = [](Runtime& rt, const Value& v) {
     const std::string t(xb::alltrim(xb::make::textOf(v)));

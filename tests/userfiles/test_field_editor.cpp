@@ -163,10 +163,12 @@ TEST_F(FieldEditor, TheDictionaryLetterAndRubricShowWhatIsTyped) {
   EXPECT_NE(snap(1).find("Rubrica : UM"), std::string::npos) << snap(1);
 }
 
-// The formula form stands on rows 7 to 15, five columns in from either edge.
+// The formula form stands on rows 7 to 15, five columns in from either edge,
+// its formula scrolling inside them.
 TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
   snapOnF12();
-  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{Tab}{Wait 1}{Alt-A}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{Tab}{Wait 1}{Alt-A}{Wait 1}'" + std::string(60, 'x') +
+           "'{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
   ASSERT_EQ(snaps.size(), 1u);
@@ -177,6 +179,9 @@ TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
   EXPECT_EQ(rows[8][5], side) << snap(0);
   EXPECT_EQ(rows[8][74], side) << snap(0);
   EXPECT_EQ(rows[8].find(side, 1), 5u) << snap(0);
+  // A long formula scrolls inside them.
+  EXPECT_NE(rows[13].find("Formula calcul:"), std::string::npos) << snap(0);
+  EXPECT_EQ(rows[13][74], side) << snap(0);
 }
 
 TEST_F(FieldEditor, AnEditHoldsTheFieldRowsWholeWhileItsFormIsOpen) {
