@@ -81,6 +81,8 @@ void describe(Runtime& rt, frame::Entity& e) {
       frame::setBuffer(rt, e, "FCALC", str(std::string(f >= 0 ? t.field(size_t(f)).length : 254, ' ')));
     }
   };
+  // The file's descriptors carry its formulas: a changed formula counts from the next calculation.
+  e.beforeWrite = [](Runtime& rt, char) { forgetDescriptors(rt, selectedSlot(rt)); };
   // The key is checked under the save's lock; an export text must fit the table's formula.
   e.uniqueKey = false;
   e.saveCheck = [&e](Runtime& rt) -> std::string {

@@ -80,6 +80,7 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
   select("U3");
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
   // Adaugare twice: the formula saved, then the second (its value not entered) refused by the save.
+  ASSERT_FALSE(descriptorOf(rt, "U3N").isNil());
   vt->type("{Right}{Right}{Enter}{Enter}LEN(U3A1){Enter}{Ctrl-W}{Wait 1}"
            "{F12}{Enter}U3N+1{Enter}{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}{Esc}");
   snapOnF12();
@@ -96,7 +97,9 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
   EXPECT_EQ(rows, (std::vector<std::string>{"U3N|" + std::string(30, '~') + "|LEN(U3A1)"}))
       << "the second formula of every value is not added";
   EXPECT_EQ(messages, (std::vector<std::string>{"Formula existenta. ADAUGARE ABANDONATA !"}));
-
+  // The formula added counts from the next calculation, not from the next start of the program.
+  const Value formulas = frame::element(descriptorOf(rt, "U3N"), fieldDesc::Formulas + 1);
+  EXPECT_EQ(frame::itemsOf(formulas).size(), 1u);
 }
 
 // U3N computed by the unit of U3A2, a code of the dictionary's rubric "UM".
