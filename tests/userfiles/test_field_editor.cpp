@@ -412,3 +412,22 @@ TEST_F(FieldEditor, ANewCodeFollowsEverywhere) {
 
 }  // namespace
 }  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+// F1 on a flag input of the field form marks the window chosen from the
+// list, and the mark is saved with the form.
+TEST_F(FieldEditor, F1OnAFlagInputMarksTheChosenWindow) {
+  define("3", "01", "Articol", {{"TIPF", "V"}});
+  rt.settings.confirm = true;
+  // "Atasare cimp la ferestre/liste" on U3A1: the file-window flags, their title, then the record windows'.
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Down}{Enter}{Wait 1}{Enter}{Enter}{Ctrl-Y}{F1}{Wait 1}{Enter}{Wait 1}{Ctrl-W}"
+           "{Wait 1}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  EXPECT_EQ(flags("U3A1", "FG"), "X");
+}
+
+}  // namespace
+}  // namespace userfilestest
