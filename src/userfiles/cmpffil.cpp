@@ -62,6 +62,8 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.formTop = 7;
   e.formHeight = 9;
   e.formWidth = frame::consoleInstalled(rt) ? std::max(20, frame::console(rt).maxcol() - 9) : 0;
+  // An accepted formula form is saved as it stands; only a delete asks.
+  e.askSave = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [&e](Runtime& rt) {
     return frame::padded(frame::bufferText(rt, e, "COMP"), 6) + "  " + frame::bufferValue(rt, e, "TIPF").asString();
@@ -79,6 +81,8 @@ void describe(Runtime& rt, frame::Entity& e) {
       frame::setBuffer(rt, e, "FCALC", str(std::string(f >= 0 ? t.field(size_t(f)).length : 254, ' ')));
     }
   };
+  // The file's descriptors carry its formulas: a changed formula counts from the next calculation.
+  e.beforeWrite = [](Runtime& rt, char) { forgetDescriptors(rt, selectedSlot(rt)); };
   // The key is checked under the save's lock; an export text must fit the table's formula.
   e.uniqueKey = false;
   e.saveCheck = [&e](Runtime& rt) -> std::string {
@@ -126,6 +130,8 @@ void describe(Runtime& rt, frame::Entity& e) {
                                              Value::logical(true)}));
   };
   EntityField formula{"FCALC", 3, 21, "Formula calcul:", 1, "@S50"};
+  // The formula scrolls inside the window, not over its right side.
+  formula.pictureOf = [&e](Runtime&) { return "@S" + std::to_string(std::max(10, e.formWidth - 2 - 21)); };
   formula.f1 = [](Runtime& rt) { hlpFormule(rt, Value(), Value(), "ctfap"); };
   formula.valid = [](Runtime& rt, const Value& v) {
     const std::string t(xb::alltrim(xb::make::textOf(v)));

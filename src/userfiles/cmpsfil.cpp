@@ -399,16 +399,16 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   auto when = notWindowsOnly;
   e.fields = {
-      {"COMP", 1, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField,
+      {"COMP", 0, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField,
        [code](Runtime& rt, const Value& v) {
          const std::string why = fieldCodeRefusal(code, v.asString());
          return why.empty() || frame::refuseField(rt, why);
        }},
-      {"DENUM", 1, 47, "Denumire cimp      :", 26, "@x", "4334"},
-      {"TIP", 2, 17, "Tip           :", 1, "!", "4434", kindValid},
-      {"LGE", 2, 47, "", 26, "999", "4334", widthValid},
-      {"LGZ", 2, 70, "", 55, "99", "4334", decimalsValid},
-      {"COND", 3, 17, "Cimp conditie :", 1, "@!", "4334",
+      {"DENUM", 0, 47, "Denumire cimp      :", 26, "@x", "4334"},
+      {"TIP", 1, 17, "Tip           :", 1, "!", "4434", kindValid},
+      {"LGE", 1, 47, "", 26, "999", "4334", widthValid},
+      {"LGZ", 1, 70, "", 55, "99", "4334", decimalsValid},
+      {"COND", 2, 17, "Cimp conditie :", 1, "@!", "4334",
        [](Runtime& rt, const Value& v) {
          if (!conditionValid(rt, v)) return false;
          // The formula of every value follows the width of a new condition field.
@@ -423,7 +423,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
          }
          return true;
        }},
-      {"", 3, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
+      {"", 2, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
        [](Runtime& rt, const Value& v) {
          const std::string dn = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
          const std::string kind = text(rt, "TIP");
@@ -432,41 +432,41 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
          return true;
        },
        {}, "CMPS_DN"},
-      {"", 3, 65, "Rubrica :", 55, "@X", "4334", referenceValid, {}, "CMPS_REF"},
-      {"FVAL", 4, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
-      {"FINI", 5, 26, "Formula initializare   :", 1, "@S50", "4334",
+      {"", 2, 65, "Rubrica :", 55, "@X", "4334", referenceValid, {}, "CMPS_REF"},
+      {"FVAL", 3, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
+      {"FINI", 4, 26, "Formula initializare   :", 1, "@S50", "4334",
        [](Runtime& rt, const Value& v) {
          const std::string t = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
          return t.empty() || compiles(rt, t) || refuse(rt, "Formula eronata !");
        }},
-      {"", 6, 26, "12345678901234567890", 26},
-      {"FF", 7, 26, "Fereastra fisier       :", 1, "@!", "4334",
+      {"", 5, 26, "12345678901234567890", 26},
+      {"FF", 6, 26, "Fereastra fisier       :", 1, "@!", "4334",
        [](Runtime& rt, const Value& v) {
          return onlyOf(v.isString() ? v.asString() : "", "X") || refuse(rt, "Marcati ferestrele in care apare cu X !");
        }},
-      {"TF", 7, 57, "Titlu:", 50, "@S20", "4334", {}, [](Runtime& rt) { fromName(rt, "TF"); }},
-      {"FG", 8, 26, "Fereastra articol      :", 1, "@!", "4334",
+      {"TF", 6, 57, "Titlu:", 50, "@S20", "4334", {}, [](Runtime& rt) { fromName(rt, "TF"); }},
+      {"FG", 7, 26, "Fereastra articol      :", 1, "@!", "4334",
        [](Runtime& rt, const Value& v) {
          return onlyOf(v.isString() ? v.asString() : "", "XMC") ||
                 refuse(rt, "Marcati ferestrele in care apare cu: X, M sau C !");
        }},
-      {"TG", 8, 57, "Titlu:", 50, "@S20", "4334", {}, [](Runtime& rt) { fromName(rt, "TG"); }},
-      {"LL", 9, 26, "Lista                  :", 1, "@!", "4334",
+      {"TG", 7, 57, "Titlu:", 50, "@S20", "4334", {}, [](Runtime& rt) { fromName(rt, "TG"); }},
+      {"LL", 8, 26, "Lista                  :", 1, "@!", "4334",
        [](Runtime& rt, const Value& v) {
          return onlyOf(v.isString() ? v.asString() : "", "XTU12=") ||
                 refuse(rt, "Marcati listele in care apare cu: X, =, T, U, 1 sau 2 !");
        }},
-      {"TL1", 9, 57, "Titlu:", 50, "@S20", "4334", {}, listTitlesFromName},
-      {"TL2", 10, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
-      {"TL3", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
-      {"TL4", 12, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
-      {"", 10, 26, "12345678901234567890", 26},
+      {"TL1", 8, 57, "Titlu:", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"TL2", 9, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"TL3", 10, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"TL4", 11, 57, "", 50, "@S20", "4334", {}, listTitlesFromName},
+      {"", 9, 26, "12345678901234567890", 26},
   };
   // The width and decimals labels of a memo name its text window.
-  EntityField widthLabel{"", 2, 26};
+  EntityField widthLabel{"", 1, 26};
   widthLabel.id = "CMPS_LLGE";
   widthLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Latime text        :" : "Latime cimp        :"); };
-  EntityField decimalsLabel{"", 2, 55};
+  EntityField decimalsLabel{"", 1, 55};
   decimalsLabel.id = "CMPS_LLGZ";
   decimalsLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Lung.fer.text:" : "     Zecimale:"); };
   e.fields.insert(e.fields.begin() + 3, widthLabel);

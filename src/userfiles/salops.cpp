@@ -291,7 +291,8 @@ bool salCalcN(Runtime& rt, const std::vector<std::string>& progressCodes) {
   const TflDef def = *s.def;
   SalBuffer buffer(rt);
   const int rows = screenRows(rt);
-  for (int r = 2; r < rows - 1; ++r) frame::sayAt(rt, r, 0, std::string(50, ' '), 2);
+  // The progress area: rows 3 to the last, columns 1 to 50; its lines from row 4.
+  for (int r = 3; r < rows; ++r) frame::sayAt(rt, r, 1, std::string(50, ' '), 2);
   salInit(rt);
   const std::vector<Value> formulas = compiled(rt, def);
   const std::string mode = def.has('R') ? "R" : "W";
@@ -322,7 +323,7 @@ bool salCalcN(Runtime& rt, const std::vector<std::string>& progressCodes) {
         const std::string line = progressLine(rt, progress[i]);
         if (line == lastLines[i]) continue;
         lastLines[i] = line;
-        frame::sayAt(rt, 3 + int(i), 0, frame::padded(line, 50), 2);
+        frame::sayAt(rt, 4 + int(i), 1, frame::padded(line, 50), 2);
       }
     }
     noFormulaInit(rt, count);

@@ -394,7 +394,7 @@ bool salAll(Runtime& rt) {
       commands.arrayPtr()->items.push_back(frame::newBarCommand(
           str(text),
           frame::nativeBlock(rt,
-                             [letter, pullAt](Runtime& rt) {
+                             [letter, pullAt, holder](Runtime& rt) {
                                if (letter == 'E' && hasRecord(rt)) {
                                  // A record whose first field is the file's own code, filled, is closed to editing.
                                  const auto& list = frame::itemsOf(fieldList(rt));
@@ -411,7 +411,8 @@ bool salAll(Runtime& rt) {
                                if (letter == 'D' && !entries.empty()) {
                                  entries[0].action(rt);
                                } else {
-                                 runEntries(rt, entries, 2, pullAt(rt), 0, "", "MENU",
+                                 // Under the bar, as every bar's pull-down.
+                                 runEntries(rt, entries, holder->bottom() + 2, pullAt(rt), 0, "", "MENU",
                                             "Enter      - Revenire cu selectie");
                                }
                                const BrowseState& b = browse(rt);

@@ -63,6 +63,8 @@ bool hlpTfl(Runtime& rt, const Value& top, const Value& left, const Value& botto
         b[size_t(nr - 1)] = 'X';
         get->setBuffer(b);
         get->changed = true;
+        // Into its variable too: the form drawn again after the list reads the inputs from them.
+        get->assign();
       }
       get->setPos(size_t(nr - 1));
       get->display();

@@ -1466,7 +1466,6 @@ TEST_F(Terminal, AUserFileFormulaAFilteredListAndAHeadingOfPieces) {
   ASSERT_TRUE(waitFor("ADAUGARE FORMULA", kWait)) << screen();
   ASSERT_TRUE(type("-l " + testsupport::shellQuoted("'C99'"))) << screen();
   ASSERT_TRUE(type("C-w")) << screen();
-  ASSERT_TRUE(answer("Salvati", "D")) << screen();
   ASSERT_TRUE(waitFor("'C99'", kWait)) << screen();
   for (int i = 0; i < 5 && screen().find("Descriere: cimpuri") == std::string::npos; ++i)
     if (type("Escape")) waitFor("Descriere: cimpuri", 3);

@@ -50,6 +50,9 @@ TEST_F(Browse, ShowsTheFileAndAddsARecordThroughTheForm) {
   EXPECT_NE(browse.find("AAAA"), std::string::npos) << browse;
   EXPECT_LT(browse.find("AAAA"), browse.find("BBBB")) << "in the order of the index";
   EXPECT_NE(glass(1).find("01 Articol"), std::string::npos) << glass(1);
+  // The pull-down opens under the bar, which stays whole.
+  EXPECT_NE(snaps[1][4].find("Adaugare"), std::string::npos) << glass(1);
+  for (size_t r = 0; r < 6; ++r) EXPECT_EQ(snaps[1][r].find("01 Articol"), std::string::npos) << glass(1);
   EXPECT_NE(glass(2).find("DDDD"), std::string::npos) << "the browse shows the new record\n" << glass(2);
   EXPECT_EQ(records(), "CCCC/003=3 AAAA/001=1 BBBB/002=2 BBBB/004=4 DDDD/005=0 ");
 }

@@ -80,8 +80,9 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
   select("U3");
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
   // Adaugare twice: the formula saved, then the second (its value not entered) refused by the save.
-  vt->type("{Right}{Right}{Enter}{Enter}LEN(U3A1){Enter}{Ctrl-W}D{Enter}{Wait 1}"
-           "{F12}{Enter}U3N+1{Enter}{Ctrl-W}D{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  ASSERT_FALSE(descriptorOf(rt, "U3N").isNil());
+  vt->type("{Right}{Right}{Enter}{Enter}LEN(U3A1){Enter}{Ctrl-W}{Wait 1}"
+           "{F12}{Enter}U3N+1{Enter}{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}{Esc}");
   snapOnF12();
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
   ASSERT_EQ(snaps.size(), 2u);
@@ -96,7 +97,9 @@ TEST_F(CmpfWindow, AFieldWithoutConditionHasOneFormulaOfEveryValue) {
   EXPECT_EQ(rows, (std::vector<std::string>{"U3N|" + std::string(30, '~') + "|LEN(U3A1)"}))
       << "the second formula of every value is not added";
   EXPECT_EQ(messages, (std::vector<std::string>{"Formula existenta. ADAUGARE ABANDONATA !"}));
-
+  // The formula added counts from the next calculation, not from the next start of the program.
+  const Value formulas = frame::element(descriptorOf(rt, "U3N"), fieldDesc::Formulas + 1);
+  EXPECT_EQ(frame::itemsOf(formulas).size(), 1u);
 }
 
 // U3N computed by the unit of U3A2, a code of the dictionary's rubric "UM".
@@ -133,10 +136,10 @@ class CmpfCondition : public CmpfWindow {
 TEST_F(CmpfCondition, AConditionOfTheDictionaryTakesOnlyItsTerms) {
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
   // The formula of every value needs no term; an unknown unit is refused and mended.
-  vt->type("{Right}{Right}{Enter}{Enter}~~~3{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}");
+  vt->type("{Right}{Right}{Enter}{Enter}~~~3{Enter}{Ctrl-W}{Wait 1}{Esc}{Esc}");
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
   EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
-  vt->type("{Right}{Right}{Enter}{Enter}ZZZ{Enter}{Ctrl-Y}KG{Enter}2{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  vt->type("{Right}{Right}{Enter}{Enter}ZZZ{Enter}{Ctrl-Y}KG{Enter}2{Enter}{Ctrl-W}{Wait 1}{Esc}{Esc}{Esc}");
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Termen inexistent !");
@@ -149,7 +152,7 @@ TEST_F(CmpfCondition, AConditionIsChosenFromTheRubricsPickList) {
   addRows("dict", {{{"RUB", "UM"}, {"TERM", "L"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Litri"}}});
   xdb::workAreas(rt).closeAll();
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
-  vt->type("{Right}{Right}{Enter}{Enter}{F1}{Wait 300}{Down}{Enter}2{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}");
+  vt->type("{Right}{Right}{Enter}{Enter}{F1}{Wait 300}{Down}{Enter}2{Enter}{Ctrl-W}{Wait 1}{Esc}{Esc}");
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
   EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
   EXPECT_EQ(formulas(), (std::vector<std::string>{"L|2"}));
@@ -161,7 +164,7 @@ TEST_F(CmpfCondition, AConditionChosenAfterARefusalReplacesTheOneTyped) {
   addRows("dict", {{{"RUB", "UM"}, {"TERM", "L"}, {"LUNG", "3"}, {"UPPER", "T"}, {"DEN", "Litri"}}});
   xdb::workAreas(rt).closeAll();
   rt.declarePublic("CMPS_COMP", Value::string("U3N"));
-  vt->type("{Right}{Right}{Enter}{Enter}ZZZ{Enter}{F1}{Wait 300}{Down}{Enter}2{Enter}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  vt->type("{Right}{Right}{Enter}{Enter}ZZZ{Enter}{F1}{Wait 300}{Down}{Enter}2{Enter}{Ctrl-W}{Wait 1}{Esc}{Esc}{Esc}");
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Termen inexistent !");
@@ -187,7 +190,7 @@ TEST_F(CmpfCondition, AFormulaAddedElsewhereMeanwhileAbandonsTheAdd) {
     return Value();
   });
   frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F12, "", frame::block(rt, "{|| ELSEWHERE()}")));
-  vt->type("{Right}{Right}{Enter}{Enter}KG{Enter}2{Enter}{F12}{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");
+  vt->type("{Right}{Right}{Enter}{Enter}KG{Enter}{F12}2{Ctrl-W}{Wait 1}{Esc}{Esc}{Esc}");
   EXPECT_TRUE(ev("CMPF_WFILE()").asBool());
   EXPECT_EQ(messages, (std::vector<std::string>{"Formula existenta. ADAUGARE ABANDONATA !"}));
   EXPECT_EQ(formulas(), (std::vector<std::string>{"KG|9"})) << "the other's formula alone";

@@ -54,24 +54,28 @@ TEST_F(FieldEditor, AFieldAddedThroughTheFormBecomesAColumn) {
   EXPECT_TRUE(slotElement(rt, salFindex(rt, "U3"), slotRec::Fields).isNil()) << "descriptors built again";
 }
 
+// An accepted formula form is saved without a question, when added as when changed.
 TEST_F(FieldEditor, AFormulaIsAddedFromTheFieldFormThroughTab) {
   snapOnF12();
-  // Modificare / Cimp on U3A1: Tab saves the form and goes to its formulas, Alt A adds one.
-  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Tab}{Wait 1}{F12}{Alt-A}'AB'{Ctrl-W}D{Enter}{Wait 1}{F12}"
-           "{Esc}{Esc}{Esc}{Esc}");
+  // Modificare / Cimp on U3A1: Tab saves the form and goes to its formulas, Alt A adds one, Alt M changes it.
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{F12}{Tab}{Wait 1}{F12}{Alt-A}'AB'{Ctrl-W}{Wait 1}{F12}"
+           "{Alt-M}{Ctrl-Y}'CD'{Ctrl-W}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
-  ASSERT_EQ(snaps.size(), 3u);
+  ASSERT_EQ(snaps.size(), 4u);
   EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("Formula calcul"), std::string::npos) << "the formula window under the form\n" << snap(0);
   EXPECT_NE(snap(2).find("'AB'"), std::string::npos) << snap(2);
+  EXPECT_EQ(snap(2).find("Salvati"), std::string::npos) << snap(2);
+  EXPECT_NE(snap(3).find("'CD'"), std::string::npos) << snap(3);
+  EXPECT_EQ(snap(3).find("Salvati"), std::string::npos) << snap(3);
   xdb::workAreas(rt).closeAll();
   dbf::Table t(dir + "CMPF.DBF", dbf::OpenOptions{true, true});
   std::vector<std::string> rows;
   for (t.goTop(); !t.eof(); t.skip(1))
     if (!t.deleted() && xb::alltrim(t.getString(0)) == "U3A1")
       rows.push_back(std::string(xb::rtrim(t.getString(2))) + "|" + std::string(xb::rtrim(t.getString(3))));
-  EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'AB'"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{std::string(30, '~') + "|'CD'"}));
 }
 
 // A code field is tied only to a rubric of codes, not to one of free text;
@@ -131,6 +135,12 @@ TEST_F(FieldEditor, TheFormulaWindowShowsTheFieldsFormulasUnderItsForm) {
   EXPECT_NE(snap(0).find("MODIFICARE CIMP / Articole"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find(std::string(15, '~')), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("'AB'"), std::string::npos) << snap(0);
+  // The form on rows 1 to 16, its first row under the title; the formulas from row 17.
+  const std::vector<std::string>& rows = snaps[0];
+  EXPECT_EQ(rows[4].find("Cimp          : U3A1"), 2u) << snap(0);
+  EXPECT_EQ(rows[16][0], rows[23][0]) << "a bottom corner\n" << snap(0);
+  EXPECT_EQ(rows[17][0], rows[1][0]) << "a top corner\n" << snap(0);
+  EXPECT_NE(rows[18].find("Conditia"), std::string::npos) << snap(0);
   EXPECT_NE(snap(1).find("~~~ "), std::string::npos) << snap(1);
   EXPECT_EQ(snap(1).find("~~~~"), std::string::npos) << snap(1);
 }
@@ -153,10 +163,12 @@ TEST_F(FieldEditor, TheDictionaryLetterAndRubricShowWhatIsTyped) {
   EXPECT_NE(snap(1).find("Rubrica : UM"), std::string::npos) << snap(1);
 }
 
-// The formula form stands on rows 7 to 15, five columns in from either edge.
+// The formula form stands on rows 7 to 15, five columns in from either edge,
+// its formula scrolling inside them.
 TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
   snapOnF12();
-  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{Tab}{Wait 1}{Alt-A}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Enter}{Wait 1}{Tab}{Wait 1}{Alt-A}{Wait 1}'" + std::string(60, 'x') +
+           "'{F12}{Esc}{Esc}{Esc}{Esc}{Esc}");
   select("U3");
   ASSERT_TRUE(opCmps(rt));
   ASSERT_EQ(snaps.size(), 1u);
@@ -167,6 +179,9 @@ TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
   EXPECT_EQ(rows[8][5], side) << snap(0);
   EXPECT_EQ(rows[8][74], side) << snap(0);
   EXPECT_EQ(rows[8].find(side, 1), 5u) << snap(0);
+  // A long formula scrolls inside them.
+  EXPECT_NE(rows[13].find("Formula calcul:"), std::string::npos) << snap(0);
+  EXPECT_EQ(rows[13][74], side) << snap(0);
 }
 
 TEST_F(FieldEditor, AnEditHoldsTheFieldRowsWholeWhileItsFormIsOpen) {
@@ -393,6 +408,25 @@ TEST_F(FieldEditor, ANewCodeFollowsEverywhere) {
   EXPECT_FALSE(cmpsChngFldn(rt, "U3W"));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "Cimp referit din expresiile cheilor de index !");
+}
+
+}  // namespace
+}  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+// F1 on a flag input of the field form marks the window chosen from the
+// list, and the mark is saved with the form.
+TEST_F(FieldEditor, F1OnAFlagInputMarksTheChosenWindow) {
+  define("3", "01", "Articol", {{"TIPF", "V"}});
+  rt.settings.confirm = true;
+  // "Atasare cimp la ferestre/liste" on U3A1: the file-window flags, their title, then the record windows'.
+  vt->type("{Wait 1}{Right}{Right}{Enter}{Down}{Enter}{Wait 1}{Enter}{Enter}{Ctrl-Y}{F1}{Wait 1}{Enter}{Wait 1}{Ctrl-W}"
+           "{Wait 1}{Esc}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  EXPECT_EQ(flags("U3A1", "FG"), "X");
 }
 
 }  // namespace

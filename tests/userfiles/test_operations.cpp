@@ -127,6 +127,21 @@ TEST_F(OperationRun, RecordsWithMessagesAreCountedOnScreenOrForTheBatch) {
   EXPECT_EQ(frame::element(e, 3).asInt(), 2);
 }
 
+// A progress field's line stands in the run's area: from row 4, column 1.
+TEST_F(OperationRun, TheProgressLinesStandFromRowFourColumnOne) {
+  addField("U303", "C", 4);
+  setField("U303", "TG", "Progres");
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  snapOnF12();
+  define("1", "01", "progres", {{"TIPF", "-"}, {"OPER2", "SNAP()"}});
+  ASSERT_TRUE(run("01"));
+  ASSERT_FALSE(snaps.empty());
+  EXPECT_EQ(snaps[0][4].find("Progres             : "), 1u) << snap(0);
+  EXPECT_EQ(snaps[0][3].find("Progres"), std::string::npos) << snap(0);
+}
+
 TEST_F(OperationRun, OneRecordReleasesItsLockWhenTheLogCannotBeHad) {
   define("1", "01", "pe articol", {{"TIPF", "-"}, {"OPER2", "U3N := U3N + 1"}});
   // Another process holds the operation log.
