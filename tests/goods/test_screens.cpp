@@ -3,6 +3,7 @@
 // a group saved against a unit another station changed, the levels of the
 // customs tariff and of the VAT types, the lookups and the pick lists.
 #include "fixture.h"
+#include "output/output.h"
 
 namespace {
 
@@ -200,6 +201,27 @@ TEST_F(Screens, TheTariffsPickListRefusesAChapterAndHandsOnTheDuty) {
   for (int k; (k = int(ev("INKEY()").asInt())) != 0;)
     typed += k == 537 ? std::string("<clr>") : std::string(1, char(k));
   EXPECT_EQ(typed, "<clr>0101210000\r  5.0\r");
+}
+
+// The VAT types' listing heads its link and current columns on two lines
+// ("TipTVA" over " prec." and " urm. ", "Cu-" over "rent"), its columns apart.
+TEST_F(Screens, TheVatTypesListingHeadsItsColumnsOnTwoLines) {
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
+     " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string listed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
+  run("OP_ICM('')", "{Right}{Right}{Right}{Right}{Right}{Enter}{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");
+  std::vector<std::string> lines = words(listed);
+  auto head = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("De la", 0) == 0; });
+  ASSERT_NE(head, lines.end()) << listed;
+  ASSERT_NE(head + 1, lines.end()) << listed;
+  EXPECT_EQ(*head, "De la ... N TipTVA Denumire Cota TipTVA TipTVA Cu-") << listed;
+  EXPECT_EQ(*(head + 1), "prec. urm. rent") << listed;
+  // Each column stands apart from the next.
+  ASSERT_NE(head + 2, lines.end()) << listed;
+  EXPECT_EQ(*(head + 2), "2010.07.01 A Cota standard 24 % A B DA") << listed;
 }
 
 TEST_F(Screens, TheVatTypesWindowChangesItsView) {
