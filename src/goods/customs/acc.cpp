@@ -35,7 +35,7 @@ void build(Runtime&, frame::Entity& e) {
   e.print = [](Runtime& rt) {
     output::countedList(rt,
                         {{"Pozitia", "' ' + ACCPOZ"},
-                         {"                          Denumire                          ", "DENUM"},
+                         {"                          Denumire                           ", "DENUM"},
                          {"Cota", "ACC", "###"}},
                         "");
   };
