@@ -345,7 +345,8 @@ std::optional<int> Reader::nextSet() {
   return t;
 }
 
-// The label written before a field on its row: its nearest text to the left.
+// The label written before a field on its row: its nearest text to the
+// left that holds a letter (a separator such as "-" names nothing).
 std::string fieldLabel(const Window& w, const GetField& g) {
   std::string label;
   int at = -1;
@@ -356,6 +357,8 @@ std::string fieldLabel(const Window& w, const GetField& g) {
     if (!it[say::Row - 1].isNumber() || !it[say::Col - 1].isNumber() || !text.isString()) continue;
     const int row = w.originRow() + int(it[say::Row - 1].asInt()), col = w.originCol() + int(it[say::Col - 1].asInt());
     if (row != g.row || col >= g.col || col <= at) continue;
+    const std::string& t = text.asString();
+    if (std::none_of(t.begin(), t.end(), [](unsigned char ch) { return std::isalpha(ch); })) continue;
     at = col;
     label = std::string(xb::alltrim(text.asString()));
   }

@@ -144,6 +144,18 @@ TEST_F(FormTest, AFieldNamedAtCtrlWAndFilledByItsListIsNoLongerNamed) {
   EXPECT_TRUE(r.asBool());
 }
 
+// A field after a separator ("-" between two dates) is named by the label
+// of its row, not by the separator.
+TEST_F(FormTest, CtrlWNamesAFieldAfterASeparatorByItsRowsLabel) {
+  rt.declarePublic("D1", ev("CTOD('01/02/2026')"));
+  rt.declarePublic("D2", ev("CTOD('')"));
+  Window w = form({sayItem(1, 2, "'Perioada:'"), field("D1", 1, 13, "@D", "", con::kGetValid)->self(),
+                   sayItem(1, 23, "'-'"), field("D2", 1, 24, "@D")->self()});
+  read(w, "{Ctrl-W}{Wait 2}{Esc}");
+  EXPECT_TRUE(shown("Cimp necompletat: Perioada  ESC - abandon"));
+  EXPECT_FALSE(shown("Cimp necompletat: -"));
+}
+
 TEST_F(FormTest, StatusColours) {
   rt.declarePublic("A", Value::string("a"));
   auto g = field("A", 1, 2, "X");
