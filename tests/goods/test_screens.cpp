@@ -48,10 +48,11 @@ TEST_F(Screens, ARecordStillInUseIsNotDeleted) {
       {"grm", "GRM.DBF", "G1", "COD", "Grupa existenta in Nomenclatorul de articole. STERGERE ABANDONATA !"},
       {"grm", "GRM.DBF", "G2", "COD", "Grupa existenta in Functii de conturi. STERGERE ABANDONATA !"},
       {"grm", "GRM.DBF", "G3", "COD", ""},
-      {"vama", "VAMA.DBF", "0101210000", "VAMAPOZ",
-       "Taxa vamala existenta in Nomenclator marfuri. STERGERE ABANDONATA !"},
+      // Customs and excise positions refuse nothing beyond the version check,
+      // even the ones an article names.
+      {"vama", "VAMA.DBF", "0101210000", "VAMAPOZ", ""},
       {"vama", "VAMA.DBF", "0102", "VAMAPOZ", ""},
-      {"acc", "ACC.DBF", "A1", "ACCPOZ", "Acciza existenta in Nomenclator marfuri. STERGERE ABANDONATA !"},
+      {"acc", "ACC.DBF", "A1", "ACCPOZ", ""},
       {"acc", "ACC.DBF", "A2", "ACCPOZ", ""},
   };
   for (auto& c : cases) {

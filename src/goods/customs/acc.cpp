@@ -39,7 +39,6 @@ void build(Runtime&, frame::Entity& e) {
                          {"Cota", "ACC", "###"}},
                         "");
   };
-  e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"ACZPOZ", "ACCPOZ"})};
 }
 
 }  // namespace

@@ -106,7 +106,6 @@ void build(Runtime&, frame::Entity& e) {
                          {"     Observatii     ", "OBS"}},
                         "");
   };
-  e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"VAMAPOZ"})};
 }
 
 }  // namespace
