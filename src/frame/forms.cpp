@@ -194,6 +194,7 @@ class Reader {
   int dir_ = 1;
   int carried_ = 0;
   std::string named_;  // the field the form's end went back to, said once it is reached
+  std::string namedBuffer_;  // what that field held then: filled on its entry, it is not said
 };
 
 int Reader::nextEditable(int from, int dir) const {
@@ -345,7 +346,7 @@ std::optional<int> Reader::nextSet() {
 }
 
 // The label written before a field on its row: its nearest text to the
-// left that holds a letter or a digit (a "=" between the two names nothing).
+// left that holds a letter or a digit (a "=" or a separator such as "-" names nothing).
 std::string fieldLabel(const Window& w, const GetField& g) {
   std::string label;
   int at = -1;
@@ -382,7 +383,9 @@ std::optional<Value> Reader::atFormEnd(int& i) {
   }
   if (bad) {
     bottomMessage(rt_, kError, "Cimpuri necompletate sau eronate !  ESC - abandon", 1.0);
-    named_ = missingText(*fr_.fields[size_t(bad - 1)]);
+    GetField& g = *fr_.fields[size_t(bad - 1)];
+    named_ = missingText(g);
+    namedBuffer_ = g.buffer();
     i = bad;
     dir_ = 1;
     return std::nullopt;
@@ -430,7 +433,7 @@ std::optional<Value> Reader::editField(GetField& g, int i, int& target) {
   bool infoShown = false;
   showFieldText(rt_, g, bottom_, infoShown);
   if (!named_.empty()) {
-    bottomMessage(rt_, kError, named_, std::nullopt);
+    if (g.buffer() == namedBuffer_) bottomMessage(rt_, kError, named_, std::nullopt);
     named_.clear();
   }
   g.display();

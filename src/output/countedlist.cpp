@@ -1,5 +1,6 @@
 #include "output/countedlist.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "frame/native.h"
@@ -33,6 +34,10 @@ void countedList(Runtime& rt, const std::vector<ListingColumn>& columns, const s
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", xb::make::str("P"));
   auto count = std::make_shared<Count>();
+  // The list heads as many lines as its first column: one column with a
+  // second line gives every column two.
+  const bool twoLines =
+      std::any_of(columns.begin(), columns.end(), [](const ListingColumn& c) { return !c.heading2.empty(); });
   Value cols = Value::newArray();
   for (size_t i = 0; i < columns.size(); ++i) {
     const ListingColumn& c = columns[i];
@@ -51,8 +56,8 @@ void countedList(Runtime& rt, const std::vector<ListingColumn>& columns, const s
     if (c.compute2)
       value = frame::arrayOf({value, frame::nativeBlock(rt, [fn = c.compute2](Runtime& rt) { return fn(rt); })});
     const std::string heading = c.width > 0 ? frame::padded(c.heading, c.width + 1) : c.heading;
-    Value head = c.heading2.empty() ? xb::make::str(heading)
-                                    : frame::arrayOf({xb::make::str(heading), xb::make::str(c.heading2)});
+    Value head = !twoLines ? xb::make::str(heading)
+                           : frame::arrayOf({xb::make::str(heading), xb::make::str(c.heading2)});
     cols.arrayPtr()->items.push_back(newColumn(head, value, c.picture.empty() ? Value() : xb::make::str(c.picture),
                                                c.wrap ? xb::make::str(" ") : Value()));
   }

@@ -372,6 +372,7 @@ void buildFuni(Runtime& rt, CfState& s) {
   f.fields.push_back(cf);
   frame::EntityField cp{"CPRO", 6, 31, "    cota procentuala  (CP):", 1, "999.99", "4314"};
   f.fields.push_back(cp);
+  f.fields.push_back({"", 6, 0, "%", 38});
   frame::EntityField rule{"", 8, 1, "Valoarea functiei se calculeaza astfel:"};
   f.fields.push_back(rule);
   frame::EntityField how{"", 9, 0, ""};
@@ -422,7 +423,7 @@ CfState& built(Runtime& rt) {
 frame::Entity funiFor(Runtime& rt) {
   frame::Entity f = built(rt).funi;
   if (rt.state<CfState>().kind != "P") {
-    std::erase_if(f.fields, [](const frame::EntityField& x) { return x.name == "CPRO"; });
+    std::erase_if(f.fields, [](const frame::EntityField& x) { return x.name == "CPRO" || x.label == "%"; });
     f.formWidth = 54;
     f.formHeight = 12;
   }

@@ -468,6 +468,10 @@ void buildFirms(Runtime& rt, FirmState& s) {
 FirmState& firms(Runtime& rt) {
   FirmState& s = rt.state<FirmState>();
   if (!s.built) {
+    // The bank-account groups come from the table's structure: it is open
+    // while the screens are built, whoever asks for them first.
+    frame::OpenTables tables(rt);
+    if (!tableOf(rt, "firm")) tables.tryUse("firm", "S");
     s.built = true;
     buildFirms(rt, s);
   }

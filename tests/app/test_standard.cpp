@@ -89,6 +89,12 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   const auto terms = rows("DICT.DBF", {"RUB", "TERM"});
   for (const char* t : {"Tip partener/F", "Tip partener/P", "Tip partener/G", "Tip partener/S", "Tip articol/MA"})
     EXPECT_EQ(terms.count(t), 1u) << t;
+  // A partner type names the table its code is sought in; the firm kind the
+  // program reads (VAT on collection) is offered by the firm form's list.
+  EXPECT_EQ(terms.at("Tip partener/S").at("DEN"), "Sectie");
+  EXPECT_EQ(terms.at("Tip partener/G").at("DEN"), "Gestiune");
+  ASSERT_EQ(terms.count("Tip firma/&"), 1u);
+  EXPECT_EQ(std::stoi(terms.at("Tip firma/&").at("LUNG")), 1);
   // The shipped terms are this application's: the dictionary window shows them.
   for (auto& [k, r] : terms) EXPECT_EQ(r.at("TIP"), "M") << k;
   std::string params;

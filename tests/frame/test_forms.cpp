@@ -120,6 +120,43 @@ TEST_F(FormTest, WrongInputsAreSaidAndCtrlWNamesTheFieldLeft) {
   EXPECT_TRUE(r.asBool());
 }
 
+// The field Ctrl-W named, filled by the list its entry opens (which sets
+// the value itself, as the print dialog's destination does), is no longer
+// named as empty on the bottom line.
+TEST_F(FormTest, AFieldNamedAtCtrlWAndFilledByItsListIsNoLongerNamed) {
+  rt.declarePublic("C", Value::string("  "));
+  rt.declarePublic("P", Value::string("     "));
+  auto dest = field("P", 2, 14, "XXXXX");
+  dest->preBlock = ev("{|g| IIF(EMPTY(P), P := 'ECRAN', NIL), .T.}");
+  Window w = form({sayItem(1, 2, "'Cod:'"), field("C", 1, 8, "XX", "", con::kGetValid)->self(),
+                   sayItem(2, 2, "'Destinatia:'"), dest->self()});
+  Value r = read(w, "{Ctrl-W}{Wait 2}{Enter}");
+  // Every screen awaiting a key once the field is filled holds no name.
+  int filled = 0;
+  for (auto& shot : shots) {
+    std::string all;
+    for (auto& l : shot) all += l + "\n";
+    if (all.find("ECRAN") == std::string::npos) continue;
+    ++filled;
+    EXPECT_EQ(all.find("Cimp necompletat"), std::string::npos) << all;
+  }
+  EXPECT_GE(filled, 1);
+  EXPECT_EQ(var("P"), "ECRAN");
+  EXPECT_TRUE(r.asBool());
+}
+
+// A field after a separator ("-" between two dates) is named by the label
+// of its row, not by the separator.
+TEST_F(FormTest, CtrlWNamesAFieldAfterASeparatorByItsRowsLabel) {
+  rt.declarePublic("D1", ev("CTOD('01/02/2026')"));
+  rt.declarePublic("D2", ev("CTOD('')"));
+  Window w = form({sayItem(1, 2, "'Perioada:'"), field("D1", 1, 13, "@D", "", con::kGetValid)->self(),
+                   sayItem(1, 23, "'-'"), field("D2", 1, 24, "@D")->self()});
+  read(w, "{Ctrl-W}{Wait 2}{Esc}");
+  EXPECT_TRUE(shown("Cimp necompletat: Perioada  ESC - abandon"));
+  EXPECT_FALSE(shown("Cimp necompletat: -"));
+}
+
 TEST_F(FormTest, StatusColours) {
   rt.declarePublic("A", Value::string("a"));
   auto g = field("A", 1, 2, "X");

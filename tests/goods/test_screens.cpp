@@ -3,6 +3,7 @@
 // a group saved against a unit another station changed, the levels of the
 // customs tariff and of the VAT types, the lookups and the pick lists.
 #include "fixture.h"
+#include "output/output.h"
 
 namespace {
 
@@ -47,10 +48,11 @@ TEST_F(Screens, ARecordStillInUseIsNotDeleted) {
       {"grm", "GRM.DBF", "G1", "COD", "Grupa existenta in Nomenclatorul de articole. STERGERE ABANDONATA !"},
       {"grm", "GRM.DBF", "G2", "COD", "Grupa existenta in Functii de conturi. STERGERE ABANDONATA !"},
       {"grm", "GRM.DBF", "G3", "COD", ""},
-      {"vama", "VAMA.DBF", "0101210000", "VAMAPOZ",
-       "Taxa vamala existenta in Nomenclator marfuri. STERGERE ABANDONATA !"},
+      // Customs and excise positions refuse nothing beyond the version check,
+      // even the ones an article names.
+      {"vama", "VAMA.DBF", "0101210000", "VAMAPOZ", ""},
       {"vama", "VAMA.DBF", "0102", "VAMAPOZ", ""},
-      {"acc", "ACC.DBF", "A1", "ACCPOZ", "Acciza existenta in Nomenclator marfuri. STERGERE ABANDONATA !"},
+      {"acc", "ACC.DBF", "A1", "ACCPOZ", ""},
       {"acc", "ACC.DBF", "A2", "ACCPOZ", ""},
   };
   for (auto& c : cases) {
@@ -200,6 +202,56 @@ TEST_F(Screens, TheTariffsPickListRefusesAChapterAndHandsOnTheDuty) {
   for (int k; (k = int(ev("INKEY()").asInt())) != 0;)
     typed += k == 537 ? std::string("<clr>") : std::string(1, char(k));
   EXPECT_EQ(typed, "<clr>0101210000\r  5.0\r");
+}
+
+// The listing of a catalogue, printed to the screen from its bar (the
+// listing command rights steps from the first).
+class CatalogueListings : public Screens {
+ protected:
+  std::string listed;
+  void SetUp() override {
+    Screens::SetUp();
+    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
+       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    output::state(rt).viewStandIn = [this](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
+  }
+  // The listing's lines from its heading on, each as its words.
+  std::vector<std::string> list(const std::string& call, int rights, const std::string& heading) {
+    std::string keys;
+    for (int i = 0; i < rights; ++i) keys += "{Right}";
+    run(call, keys + "{Enter}{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");
+    std::vector<std::string> lines = words(listed);
+    auto head = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return l.rfind(heading, 0) == 0; });
+    return {head, lines.end()};
+  }
+};
+
+// The VAT types' listing heads its link and current columns on two lines
+// ("TipTVA" over " prec." and " urm. ", "Cu-" over "rent"); the tariff's
+// and the excise's keep each position on its row; every column stands
+// apart from the next.
+TEST_F(CatalogueListings, HeadingsValuesAndColumnsStandApart) {
+  std::vector<std::string> vat = list("OP_ICM('')", 5, "De la");
+  ASSERT_GE(vat.size(), 3u) << listed;
+  EXPECT_EQ(vat[0], "De la ... N TipTVA Denumire Cota TipTVA TipTVA Cu-") << listed;
+  EXPECT_EQ(vat[1], "prec. urm. rent") << listed;
+  EXPECT_EQ(vat[2], "2010.07.01 A Cota standard 24 % A B DA") << listed;
+  ev("Z_USEALIAS('vama'), DBGOTO(2), DBRLOCK(), vama->OBS := 'import', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::vector<std::string> tariff = list("OP_VAMA('')", 4, "Pozitia");
+  ASSERT_GE(tariff.size(), 4u) << listed;
+  // The name starts where its column does, after " " + position and a blank.
+  const size_t heads = listed.find(" Pozitia"), line = listed.rfind('\n', heads) + 1;
+  const size_t row = listed.find("Animale vii");
+  ASSERT_NE(row, std::string::npos) << listed;
+  EXPECT_EQ(row - (listed.rfind('\n', row) + 1), heads - line + 12) << listed;
+  EXPECT_EQ(tariff[1], "01 Animale vii") << listed;
+  EXPECT_EQ(tariff[2], "0101210000 Cai 5.0 % import") << listed;
+  ev("Z_USEALIAS('acc'), DBGOTO(1), DBRLOCK(), acc->DENUM := REPLICATE('X', 60), DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::vector<std::string> excise = list("OP_ACC('')", 4, "Pozitia");
+  ASSERT_GE(excise.size(), 2u) << listed;
+  EXPECT_EQ(excise[1], "A1 " + std::string(60, 'X') + " 10") << listed;
 }
 
 TEST_F(Screens, TheVatTypesWindowChangesItsView) {

@@ -332,12 +332,20 @@ TEST_F(Constants, TheFormCalledByNameSavesOnItsKeys) {
       << testing::PrintToString(stored);
 }
 
-// A function added stays open in edit mode and asks for its first interval at once.
+// A function added stays open in edit mode and asks for its first interval
+// at once, its percentage followed by "%".
 TEST_F(Constants, AFunctionAddedAsksForItsFirstIntervalAtOnce) {
+  snapOnF12();
   ev("Z_USEALIAS({'cf', 'funi'})");
   run("OP_CF('')",
       "{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Enter}TAXA{Enter}Taxa{Enter}{Enter}{Enter}{Enter}"
-      "{Ctrl-Y}0{Enter}{Ctrl-Y}100{Enter}{Ctrl-Y}5{Enter}{Ctrl-Y}10{Ctrl-W}D{Enter}{Esc}{Esc}{Esc}{Esc}{Esc}");
+      "{Ctrl-Y}0{Enter}{Ctrl-Y}100{Enter}{Ctrl-Y}5{Enter}{Ctrl-Y}10{F12}{Ctrl-W}D{Enter}{Esc}{Esc}{Esc}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  bool percent = false;
+  for (auto& l : snaps[0])
+    if (size_t at = l.find("cota procentuala  (CP):"); at != std::string::npos)
+      percent = l.find(" %", at) != std::string::npos;
+  EXPECT_TRUE(percent) << snap(0);
   xdb::workAreas(rt).closeAll();
   const auto kinds = rows("CF.DBF", {"COD", "TIP"});
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), "TAXA|P"), kinds.end()) << testing::PrintToString(kinds);

@@ -301,4 +301,17 @@ TEST_F(Firms, TheNotesAreEditedInTheirWindowAndSaved) {
   EXPECT_EQ(std::string(xb::rtrim(t.getMemo(size_t(t.fieldIndex("OBS"))))), "Client vechi");
 }
 
+// The firm window opened first in a session, before anything opened the
+// table, offers the bank accounts the table has among its views and edits.
+TEST_F(Firms, TheFirstWindowOfTheSessionOffersTheBankAccounts) {
+  snapOnF12();
+  run("OP_FIRM()", "{Right}{Enter}{F12}{Esc}{Right}{Enter}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  for (auto& snap : snaps) {
+    bool banks = false;
+    for (auto& l : snap) banks = banks || l.find("Conturi la banci") != std::string::npos;
+    EXPECT_TRUE(banks) << testing::PrintToString(snap);
+  }
+}
+
 }  // namespace

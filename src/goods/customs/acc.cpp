@@ -35,11 +35,10 @@ void build(Runtime&, frame::Entity& e) {
   e.print = [](Runtime& rt) {
     output::countedList(rt,
                         {{"Pozitia", "' ' + ACCPOZ"},
-                         {"                          Denumire                          ", "DENUM"},
+                         {"                          Denumire                           ", "DENUM"},
                          {"Cota", "ACC", "###"}},
                         "");
   };
-  e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"ACZPOZ", "ACCPOZ"})};
 }
 
 }  // namespace

@@ -100,13 +100,12 @@ void build(Runtime&, frame::Entity& e) {
                     false);
   e.print = [](Runtime& rt) {
     output::countedList(rt,
-                        {{" Pozitia  ", "' ' + VAMAPOZ"},
+                        {{" Pozitia    ", "' ' + VAMAPOZ"},
                          {"                          Denumire                          ", "DENUM"},
-                         {" Taxa  ", "IIF(EMPTY(NIVEL), STR(VAMA, 5, 1) + ' %', SPACE(7))"},
+                         {" Taxa   ", "IIF(EMPTY(NIVEL), STR(VAMA, 5, 1) + ' %', SPACE(7))"},
                          {"     Observatii     ", "OBS"}},
                         "");
   };
-  e.references = {usedIn(e, "nomm", "Nomenclator marfuri", "Nomenclator marfuri", {"VAMAPOZ"})};
 }
 
 }  // namespace

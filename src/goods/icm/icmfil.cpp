@@ -241,12 +241,12 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   e.print = [](Runtime& rt) {
     output::countedList(rt,
                         {{"De la ...  ", kIcmDateKey},
-                         {"N", "NIVEL"},
-                         {"TipTVA", "ICMPOZ"},
-                         {"                          Denumire                          ", "DENUM"},
-                         {"Cota ", "IIF(NIVEL == 'C', SPACE(5), STR(ICM, 3) + ' %')"},
-                         {"TipTVA", "POZPRC", "", {}, " prec."},
-                         {"TipTVA", "POZURM", "", {}, " urm. "},
+                         {"N ", "NIVEL"},
+                         {"TipTVA ", "ICMPOZ"},
+                         {"                          Denumire                           ", "DENUM"},
+                         {"Cota  ", "IIF(NIVEL == 'C', SPACE(5), STR(ICM, 3) + ' %')"},
+                         {"TipTVA ", "POZPRC", "", {}, " prec. "},
+                         {"TipTVA ", "POZURM", "", {}, " urm.  "},
                          {"Cu-", "IIF(CRT, 'DA', 'NU')", "", {}, "rent"}},
                         "");
   };
