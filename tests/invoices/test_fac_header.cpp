@@ -187,6 +187,18 @@ TEST_F(Header, TheValidationMenuOffersWhatTheJournalAllows) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
+// An unvalidated invoice is edited from its lines, which write as they go:
+// leaving them offers the validation that brings the header's totals up to
+// date, as a receipt's lines do.
+TEST_F(Header, LeavingTheLinesOfAnEditOffersTheValidation) {
+  snapOnF12();
+  document({{"NRFAC", "000100"}, {"NB_UPD", "0"}});
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Enter}{Wait 1}{Esc}{Wait 1}{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  for (const char* choice : {"VALIDARE / ANULARE", "Validare finala  ", "Validare proforma", "Calcul           "})
+    EXPECT_NE(snap(0).find(choice), std::string::npos) << choice << "\n" << snap(0);
+}
+
 // A final validation of an invoice without lines is asked about first;
 // "N" leaves it unvalidated.
 TEST_F(Header, AFinalValidationWithoutLinesIsAskedAbout) {

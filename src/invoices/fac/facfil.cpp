@@ -811,8 +811,9 @@ void facOperation(Runtime& rt, char op) {
   };
   TextInSight text(rt, withText);
   auto shown = [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); };
-  // An unvalidated document is edited from its lines.
-  frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
+  // An unvalidated document is edited from its lines, which write as they
+  // go: leaving them counts as a save, as for a receipt.
+  if (frame::documentWindows(rt, d, op == 'E' && !validated, header, shown)) savedAny = true;
   text.end();
   if (!savedAny && op == 'A') return;
   if (op == 'A' && leftFromHeader) return;
