@@ -12,7 +12,6 @@ namespace dbf {
 
 namespace {
 using namespace dbflayout;
-constexpr char kEnd = kMemoTextEnd;
 constexpr size_t kMaxText = 64u << 20;  // a runaway text means a damaged file
 
 struct UpdateLock {
@@ -87,7 +86,7 @@ std::string MemoFile::scan(uint32_t block, size_t limit, bool& found) const {
     size_t want = static_cast<size_t>(std::min<uint64_t>({buf.size(), size - pos, limit - text.size()}));
     size_t got = file_.readSome(buf.data(), want, pos);
     if (got == 0) break;
-    const void* end = std::memchr(buf.data(), kEnd, got);
+    const void* end = std::memchr(buf.data(), kMemoTextEnd, got);
     if (end) {
       text.append(buf.data(), static_cast<const char*>(end) - buf.data());
       found = true;
@@ -105,7 +104,7 @@ std::string MemoFile::read(uint32_t block) const {
     std::string text(entryLength(block) - kMemoDbase4HeadSize, '\0');
     file_.readExact(text.data(), text.size(), static_cast<uint64_t>(block) * blockSize_ + kMemoDbase4HeadSize, "a memo text");
     // Some writers end the text with dBASE III's mark as well, inside the length.
-    while (!text.empty() && text.back() == kEnd) text.pop_back();
+    while (!text.empty() && text.back() == kMemoTextEnd) text.pop_back();
     return text;
   }
   bool found = false;
@@ -154,8 +153,8 @@ uint32_t MemoFile::write(uint32_t oldBlock, std::string_view text) {
   size_t blocks = (text.size() + 2 + kBlockSize - 1) / kBlockSize;
   std::vector<char> data(blocks * kBlockSize, 0);
   std::memcpy(data.data(), text.data(), text.size());
-  data[text.size()] = kEnd;
-  data[text.size() + 1] = kEnd;
+  data[text.size()] = kMemoTextEnd;
+  data[text.size() + 1] = kMemoTextEnd;
 
   if (oldBlock != 0) {
     if (fitsInPlace(oldBlock, blocks)) {

@@ -241,9 +241,8 @@ void forgetPending(const std::string& file) {
   if (pendingJournals.empty()) dbf::setWriteBarrier(nullptr);
 }
 
-// A record's before-image carries a check of its descriptor and image at its end: a record a
-// power cut or a kill left torn is told from a whole one (a table keeps only the fields it has).
-constexpr size_t kImageCheck = kJurImageCheck;
+// A record's before-image carries a check of its descriptor and image at its end
+// (kJurImageCheck): a record a power cut or a kill left torn is told from a whole one.
 
 std::string checkOf(std::string_view bytes) {
   uint32_t h = 2166136261u;
@@ -338,7 +337,7 @@ bool parseDescriptor(const std::string& d, ChainRecord& r) {
 // A record whose image is as long as its table's with the check: written whole in one write.
 bool checkedRecord(Runtime& rt, const ChainRecord& r) {
   xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, r.alias));
-  return a && a->table && r.length == imageWidth(*a->table) + kImageCheck;
+  return a && a->table && r.length == imageWidth(*a->table) + kJurImageCheck;
 }
 
 // The record is all in the file and its image passes its check.
@@ -347,7 +346,7 @@ bool wholeRecord(int fd, const std::string& desc, const ChainRecord& r, uint64_t
   if (r.length == 0) return true;
   std::string img(r.length, '\0');
   if (::pread(fd, img.data(), img.size(), off_t(r.offset + kJurDescriptor)) != ssize_t(img.size())) return false;
-  const size_t body = r.length - kImageCheck;
+  const size_t body = r.length - kJurImageCheck;
   return checkOf(desc + img.substr(0, body)) == img.substr(body);
 }
 
@@ -540,7 +539,7 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
       img = beforeImage(t);
     }
   }
-  const size_t length = img.empty() ? 0 : img.size() + kImageCheck;
+  const size_t length = img.empty() ? 0 : img.size() + kJurImageCheck;
   std::string desc =
       padLeft(std::to_string(length), kJurLengthWidth) + padRight(alias, kJurAliasWidth) +
       padLeft(std::to_string(recno), kJurRecnoWidth) + op;

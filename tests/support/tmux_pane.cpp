@@ -184,8 +184,10 @@ bool TmuxPane::waitReading(double seconds) {
   do {
     if (pid <= 0) pid = programPid();
     // A pane whose command line is the program alone runs it with no shell above it.
-    if (pid <= 0 && outputOf("cat /proc/" + format("#{pane_pid}") + "/comm 2>/dev/null").find("sh") == std::string::npos)
-      pid = std::atoi(format("#{pane_pid}").c_str());
+    if (pid <= 0) {
+      const std::string pane = format("#{pane_pid}");
+      if (outputOf("cat /proc/" + pane + "/comm 2>/dev/null").find("sh") == std::string::npos) pid = std::atoi(pane.c_str());
+    }
     const std::string now = screen();
     settled = pid > 0 && inPoll(pid) && now == last ? settled + 1 : 0;
     if (settled >= 2) return true;
