@@ -147,7 +147,7 @@ char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
     key = accountKey(rt, account, unitV.asString());
   else
     key = services::padRight(account, chartHasUnits(rt) ? kAccountWidth + kUnitWidth : kAccountWidth);
-  const std::string shown = std::string(xb::alltrim(account));
+  const std::string shown = xb::trimmed(account);
   if (cont->indexCount() >= 1) cont->setOrder(1);
   const int fo = cont->fieldIndex("DESCH");
   const bool found = cont->seek(key) && !cont->deleted();
@@ -166,7 +166,7 @@ char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
     if (moves) bookError(rt, 5, shown, "Cont inchis: ");
     return 0;
   }
-  std::string fn = std::string(xb::alltrim(fieldText(*cont, "FUNCTIA")));
+  std::string fn = xb::trimmed(fieldText(*cont, "FUNCTIA"));
   if (fn != "A" && fn != "P" && fn != "B") {
     bookError(rt, 4, shown, "Cont fara functie: ");
     return 0;
@@ -225,7 +225,7 @@ const BalanceFunction kBalanceFunctions[] = {
 
 Value amount(double v) { return Value::number(round2(v), 15, 2); }
 
-std::string prefixOf(const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : ""; }
+std::string prefixOf(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : ""; }
 
 [[noreturn]] void brokenArchive(Runtime& rt, const std::string& archive) {
   frame::zEnd(rt, 1,
@@ -413,7 +413,7 @@ double turnoverBetween(Runtime& rt, const Value& debitV, const Value& creditV, i
 
 void registerBalances(Runtime& rt) {
   rt.registerFunction("CONTOP", [](Runtime& rt, Args& a) {
-    return Value::logical(contOp(rt, std::string(xb::alltrim(a.str(0))), a[1], a[2]));
+    return Value::logical(contOp(rt, xb::trimmed(a.str(0)), a[1], a[2]));
   });
   rt.registerFunction("CO_SETPERIOD", [](Runtime& rt, Args& a) { return Value::logical(coSetPeriod(rt, a[0], a[1])); });
   rt.registerFunction("CO_LSETPERIOD",

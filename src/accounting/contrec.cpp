@@ -30,7 +30,6 @@ namespace {
 using xb::Args;
 namespace key = con::key;
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 using xb::make::textOf;
 
 // One row of an account as read: its record and version.
@@ -89,7 +88,7 @@ void eachWithPrefix(dbf::Table& t, const std::string& prefix, F&& f) {
       if (t.deleted()) continue;
       const std::string c = field(t, "CONT");
       if (c.compare(0, prefix.size(), prefix) != 0) break;
-      if (f(trimmed(c))) break;
+      if (f(xb::trimmed(c))) break;
     }
   t.setOrder(order);
   t.goTo(rec);
@@ -121,7 +120,7 @@ void readAccount(Runtime& rt, const std::string& code) {
   dbf::Table& t = chartTable(rt);
   AccountCopy& c = chart(rt).copy;
   c = AccountCopy{};
-  c.code = trimmed(code);
+  c.code = xb::trimmed(code);
   const bool units = hasUnits(t);
   for (int i = 0; i < 3; ++i) c.units[i] = std::string(kUnitWidth, ' ');
   double prices[3] = {0, 0, 0};
@@ -134,7 +133,7 @@ void readAccount(Runtime& rt, const std::string& code) {
     if (c.found > 3) return false;
     c.rows.push_back({t.recno(), version(t)});
     const std::string um = units ? field(t, "UM") : std::string(kUnitWidth, ' ');
-    int i = trimmed(um).empty() ? 0 : std::min(slot++, 2);
+    int i = xb::trimmed(um).empty() ? 0 : std::min(slot++, 2);
     c.units[i] = um;
     int fp = t.fieldIndex("PU");
     prices[i] = fp >= 0 ? t.getNumber(size_t(fp)) : 0;
@@ -177,7 +176,7 @@ void blankBuffer(Runtime& rt) {
 }
 
 bool checkCode(Runtime& rt, const Value& v) {
-  const std::string code = trimmed(xb::upper(textOf(v)));
+  const std::string code = xb::trimmed(xb::upper(textOf(v)));
   if (code.empty()) return frame::refuseField(rt, "Simbol cont VID !");
   if (code.find(' ') != std::string::npos) return frame::refuseField(rt, "Simbol cont ERONAT !");
   dbf::Table& t = chartTable(rt);
@@ -196,12 +195,12 @@ bool checkUnit(Runtime& rt, int slot, const Value& v) {
   const std::string unit = textOf(v);
   const AccountCopy& c = chart(rt).copy;
   const std::string old = c.units[slot];
-  if (textOf(rt.getVarOr("X_OPER")) == "E" && !trimmed(old).empty() && trimmed(unit) != trimmed(old) &&
-      !trimmed(unit).empty())
+  if (textOf(rt.getVarOr("X_OPER")) == "E" && !xb::trimmed(old).empty() && xb::trimmed(unit) != xb::trimmed(old) &&
+      !xb::trimmed(unit).empty())
     return frame::refuseField(rt, "Introduceti " + old + " sau '   '");
   const std::string other = bufText(rt, slot == 1 ? "UM3" : "UM2");
-  if (!trimmed(unit).empty() && trimmed(unit) == trimmed(other)) return frame::refuseField(rt, "Cont EXISTENT");
-  if (trimmed(unit).empty()) setBuf(rt, slot == 1 ? "PU2" : "PU3", Value::number(0, 9, 2));
+  if (!xb::trimmed(unit).empty() && xb::trimmed(unit) == xb::trimmed(other)) return frame::refuseField(rt, "Cont EXISTENT");
+  if (xb::trimmed(unit).empty()) setBuf(rt, slot == 1 ? "PU2" : "PU3", Value::number(0, 9, 2));
   return true;
 }
 
@@ -239,7 +238,7 @@ void describe(Runtime& rt, frame::Entity& e, bool units, bool dest) {
                       "",
                       "4334",
                       [](Runtime& rt, const Value& v) {
-                        return !trimmed(textOf(v)).empty() || frame::refuseField(rt, "Titlu cont VID !");
+                        return !xb::trimmed(textOf(v)).empty() || frame::refuseField(rt, "Titlu cont VID !");
                       },
                       {},
                       "CT_TITLU"});
@@ -251,9 +250,9 @@ void describe(Runtime& rt, frame::Entity& e, bool units, bool dest) {
   e.fields.push_back({"", row++, 21, "Deschis ? [D,N]:", 2, "", frame::kDisplayField, {}, {}, "CT_DESCHIS"});
   if (units) {
     frame::EntityField p1{"", row++, 21, "Pret unitar 1:", 2, "999999999.99", "4334", {}, {}, "CT_PU2"};
-    p1.when = [](Runtime& rt) { return !trimmed(bufText(rt, "UM2")).empty(); };
+    p1.when = [](Runtime& rt) { return !xb::trimmed(bufText(rt, "UM2")).empty(); };
     frame::EntityField p2{"", row++, 21, "Pret unitar 2:", 2, "999999999.99", "4334", {}, {}, "CT_PU3"};
-    p2.when = [](Runtime& rt) { return !trimmed(bufText(rt, "UM3")).empty(); };
+    p2.when = [](Runtime& rt) { return !xb::trimmed(bufText(rt, "UM3")).empty(); };
     e.fields.push_back(p1);
     e.fields.push_back(p2);
   }
@@ -318,7 +317,7 @@ bool inTrialBalance(Runtime& rt, const std::string& code, const std::vector<std:
 bool rowsUnchanged(dbf::Table& t, const AccountCopy& c) {
   for (const RowRef& r : c.rows) {
     t.goTo(r.recno);
-    if (t.eof() || t.deleted() || trimmed(field(t, "CONT")) != c.code || version(t) != r.version) return false;
+    if (t.eof() || t.deleted() || xb::trimmed(field(t, "CONT")) != c.code || version(t) != r.version) return false;
   }
   return true;
 }
@@ -342,10 +341,10 @@ bool writeRows(Runtime& rt, dbf::Table& t, const AccountCopy& c) {
     for (int i = 1; i <= 2; ++i) {
       const std::string u = bufText(rt, i == 1 ? "UM2" : "UM3");
       const Value p = buf(rt, i == 1 ? "PU2" : "PU3");
-      if (!trimmed(u).empty()) slots.push_back({u, p.isNumber() ? p.asNumber() : 0});
+      if (!xb::trimmed(u).empty()) slots.push_back({u, p.isNumber() ? p.asNumber() : 0});
     }
   }
-  const std::string code = padCode(trimmed(xb::upper(bufText(rt, "CONT"))));
+  const std::string code = padCode(xb::trimmed(xb::upper(bufText(rt, "CONT"))));
   uint32_t valueRow = 0;
   for (size_t i = 0; i < slots.size(); ++i) {
     int v = 0;
@@ -475,7 +474,7 @@ bool contEdit(Runtime& rt) {
   }
   std::vector<std::string> removed;
   for (int i = 1; i <= 2; ++i)
-    if (!trimmed(c.units[i]).empty() && trimmed(bufText(rt, i == 1 ? "UM2" : "UM3")).empty())
+    if (!xb::trimmed(c.units[i]).empty() && xb::trimmed(bufText(rt, i == 1 ? "UM2" : "UM3")).empty())
       removed.push_back(c.units[i]);
   std::string unit;
   if (!removed.empty() && inTrialBalance(rt, c.code, removed, &unit)) {
@@ -510,7 +509,7 @@ bool contAdd(Runtime& rt, bool copy) {
     t.goTo(at);
     return false;
   }
-  const std::string code = trimmed(xb::upper(bufText(rt, "CONT")));
+  const std::string code = xb::trimmed(xb::upper(bufText(rt, "CONT")));
   if (!lockChart(rt)) return false;
   std::string function;
   if (accountExists(t, code, nullptr) || !treeRefusal(t, hasUnits(t), code, &function).empty()) {
@@ -610,7 +609,7 @@ std::string startValue(Runtime& rt, bool* fromTextField) {
     *fromTextField = true;
     std::string text = g->hasFocus() ? g->buffer() : v.asString();
     std::string inQuotes = accountInQuotes(text, g->pos());
-    return trimmed(inQuotes.empty() ? v.asString() : inQuotes);
+    return xb::trimmed(inQuotes.empty() ? v.asString() : inQuotes);
   }
   frame::Window w(rt.getVarOr("X_WFILE"));
   if (w.valid() && w.kind() == 'f') {
@@ -622,7 +621,7 @@ std::string startValue(Runtime& rt, bool* fromTextField) {
       Value b = frame::element(cols[size_t(col - 1)], frame::fileWinCol::ValueAction);
       if (b.isBlock()) {
         Value v = rt.evalBlock(b);
-        if (v.isString()) return trimmed(v.asString());
+        if (v.isString()) return xb::trimmed(v.asString());
       }
     }
   }
@@ -681,7 +680,7 @@ bool hlpCont(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.codeField = "CONT";
   std::string unitTyped;
   p.chosen = [&](dbf::Table& t) {
-    if (withKeyboard && fromTextField && units) unitTyped = trimmed(field(t, "UM"));
+    if (withKeyboard && fromTextField && units) unitTyped = xb::trimmed(field(t, "UM"));
   };
   p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare cont", [](Runtime& rt) { contView(rt); }});
   // Changing the chart from the list only under a link opened with the trial balance.
@@ -703,7 +702,7 @@ bool hlpCont(Runtime& rt, const Value& top, const Value& left, const Value& bott
 
 void registerChartScreens(Runtime& rt) {
   rt.registerFunction("OP_CONT", [](Runtime& rt, Args& a) {
-    return Value::logical(opCont(rt, std::string(xb::alltrim(a.str(0))), a.str(1) == "o"));
+    return Value::logical(opCont(rt, xb::trimmed(a.str(0)), a.str(1) == "o"));
   });
   rt.registerFunction("HLP_CONT",
                       [](Runtime& rt, Args& a) { return Value::logical(hlpCont(rt, a[0], a[1], a[2], a[3])); });

@@ -43,7 +43,7 @@ std::string ownerOf(const std::string& dataDir) {
     if (t.eof()) return "";
     std::string first = t.getString(size_t(f));
     t.skip(1);
-    return std::string(xb::alltrim(t.eof() ? first : t.getString(size_t(f))));
+    return xb::trimmed(t.eof() ? first : t.getString(size_t(f)));
   } catch (const std::exception&) {
     return "";
   }

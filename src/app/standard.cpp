@@ -82,7 +82,7 @@ std::string year() {
 // A value as written: "< file" is the text of a file beside the data files,
 // "{YEAR}" the current year.
 std::string valueOf(const std::string& folder, const std::string& raw) {
-  if (raw.rfind("< ", 0) == 0) return crlf(readText(folder + "/" + std::string(xb::alltrim(raw.substr(2)))));
+  if (raw.rfind("< ", 0) == 0) return crlf(readText(folder + "/" + xb::trimmed(raw.substr(2))));
   std::string v = raw;
   for (size_t at; (at = v.find("{YEAR}")) != std::string::npos;) v.replace(at, 6, year());
   return v;
@@ -208,7 +208,7 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
   auto keyOfRecord = [&] {
     std::string k;
     for (size_t i = 0; i < keyAt.size(); ++i)
-      k += (i ? "/" : "") + xb::upper(std::string(xb::alltrim(xdb::fieldValue(t, keyAt[i]).asString())));
+      k += (i ? "/" : "") + xb::upper(xb::trimmed(xdb::fieldValue(t, keyAt[i]).asString()));
     return k;
   };
   std::map<std::string, uint32_t> present;  // key -> record number
@@ -216,7 +216,7 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
     if (!t.deleted()) present.emplace(keyOfRecord(), t.recno());
   for (const Record& r : d.records) {
     std::string wanted;
-    for (size_t i = 0; i < d.key.size(); ++i) wanted += (i ? "/" : "") + xb::upper(std::string(xb::alltrim(r.get(d.key[i]))));
+    for (size_t i = 0; i < d.key.size(); ++i) wanted += (i ? "/" : "") + xb::upper(xb::trimmed(r.get(d.key[i])));
     if (auto held = present.find(wanted); held != present.end()) {
       mendRecord(t, held->second, d, r, alias, added);
       continue;
@@ -273,7 +273,7 @@ frame::Schema tablesOf(const DataFile& d) {
       if (f == "INDEX") {
         const size_t sp = v.find(' ');
         if (sp == std::string::npos) fault(d.path, r.line, "index fara cheie: " + v);
-        t.indexes.push_back({v.substr(0, sp), std::string(xb::alltrim(v.substr(sp + 1)))});
+        t.indexes.push_back({v.substr(0, sp), xb::trimmed(v.substr(sp + 1))});
       }
     if (t.alias.empty() || t.name.empty() || t.fields.empty()) fault(d.path, r.line, "tabela incompleta");
     s.declare(std::move(t));

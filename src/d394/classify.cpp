@@ -36,14 +36,13 @@ struct Scripted {
   std::vector<std::string> references;
 };
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 std::string rtrimmed(const std::string& s) { return std::string(xb::rtrim(s)); }
 bool allDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 // The text is a number written in decimal: digits without a leading zero.
 bool isNumberText(const std::string& s) { return allDigits(s) && (s.size() == 1 || s[0] != '0'); }
-bool nonEmptyText(const Value& v) { return v.isString() && !trimmed(v.asString()).empty(); }
+bool nonEmptyText(const Value& v) { return v.isString() && !xb::trimmed(v.asString()).empty(); }
 
 void setExchange(Runtime& rt, Value v) {
   if (rt.isVariable(kExchange))
@@ -65,18 +64,18 @@ void completePlaces(Runtime& rt, PartnerClass& c) {
     if (c.error.empty()) c.error = m;
   };
   c.country = frame::padded(c.country, int(std::max<size_t>(3, c.country.size())));
-  if (!trimmed(c.country).empty() && c.countryName.empty()) {
+  if (!xb::trimmed(c.country).empty() && c.countryName.empty()) {
     if (partners::vfTari(rt, c.country))
       c.countryName = text(rt, "tari", "DENUM");
     else
-      fail("Tara " + trimmed(c.country) + " absenta din Tari");
+      fail("Tara " + xb::trimmed(c.country) + " absenta din Tari");
   }
-  if (!trimmed(c.county).empty() && (trimmed(c.countyCode2).empty() || c.countyName.empty())) {
+  if (!xb::trimmed(c.county).empty() && (xb::trimmed(c.countyCode2).empty() || c.countyName.empty())) {
     if (partners::vfJud(rt, c.county)) {
-      if (trimmed(c.countyCode2).empty()) c.countyCode2 = text(rt, "jud", "CODN_S");
+      if (xb::trimmed(c.countyCode2).empty()) c.countyCode2 = text(rt, "jud", "CODN_S");
       if (c.countyName.empty()) c.countyName = text(rt, "jud", "DENUM");
     } else {
-      fail("Judet " + trimmed(c.county) + " absent din Judete");
+      fail("Judet " + xb::trimmed(c.county) + " absent din Judete");
     }
   }
 }
@@ -107,20 +106,20 @@ bool scriptedPartner(Runtime& rt, const std::string& reference, const Value& num
 // left on them.
 bool checkLocality(Runtime& rt, const std::string& locality, bool checkCounty, const std::string& emptyMessage,
                    const std::string& absentPrefix, PartnerClass& out) {
-  if (trimmed(locality).empty()) return out.error = emptyMessage, false;
-  if (!partners::vfLoc(rt, locality)) return out.error = absentPrefix + trimmed(locality) + " abs. din Localitati", false;
+  if (xb::trimmed(locality).empty()) return out.error = emptyMessage, false;
+  if (!partners::vfLoc(rt, locality)) return out.error = absentPrefix + xb::trimmed(locality) + " abs. din Localitati", false;
   const std::string country = text(rt, "loc", "TARA");
-  if (trimmed(country).empty()) return out.error = "Tara vida la localitatea " + trimmed(locality), false;
-  if (!partners::vfTari(rt, country)) return out.error = "Tara " + trimmed(country) + " absenta din Tari", false;
-  if (checkCounty && trimmed(country) == "RO") {
+  if (xb::trimmed(country).empty()) return out.error = "Tara vida la localitatea " + xb::trimmed(locality), false;
+  if (!partners::vfTari(rt, country)) return out.error = "Tara " + xb::trimmed(country) + " absenta din Tari", false;
+  if (checkCounty && xb::trimmed(country) == "RO") {
     const std::string county = text(rt, "loc", "JUD");
-    if (trimmed(county).empty()) return out.error = "Judet vid la localitatea " + trimmed(locality), false;
-    if (!partners::vfJud(rt, county)) return out.error = "Judet " + trimmed(county) + " absent din Judete", false;
+    if (xb::trimmed(county).empty()) return out.error = "Judet vid la localitatea " + xb::trimmed(locality), false;
+    if (!partners::vfJud(rt, county)) return out.error = "Judet " + xb::trimmed(county) + " absent din Judete", false;
   }
   return true;
 }
 
-bool inRomania(Runtime& rt) { return trimmed(text(rt, "loc", "TARA")) == "RO"; }
+bool inRomania(Runtime& rt) { return xb::trimmed(text(rt, "loc", "TARA")) == "RO"; }
 
 // Country and county of the checked locality, and the address lines.
 void placeData(Runtime& rt, const std::string& address1, const std::string& address2, PartnerClass& out) {
@@ -134,7 +133,7 @@ void placeData(Runtime& rt, const std::string& address1, const std::string& addr
       out.countyName = text(rt, "jud", "DENUM");
     }
   }
-  out.address = trimmed(rtrimmed(address1) + " " + rtrimmed(address2));
+  out.address = xb::trimmed(rtrimmed(address1) + " " + rtrimmed(address2));
 }
 
 void fiscalParts(const std::string& code, PartnerClass& out) {
@@ -145,16 +144,16 @@ void fiscalParts(const std::string& code, PartnerClass& out) {
 
 bool classifyFirm(Runtime& rt, const std::string& code, const Value& number, int64_t date, PartnerClass& out) {
   if (!partners::vfFirm(rt, frame::padded(code, 7)))
-    return out.error = "Firma " + trimmed(code) + " negasita in Firme", false;
+    return out.error = "Firma " + xb::trimmed(code) + " negasita in Firme", false;
   out.name = text(rt, "firm", "INITIALE");
   out.locality = text(rt, "firm", "LOCALITATE");
-  out.fiscalCode = trimmed(text(rt, "firm", "COD1"));
+  out.fiscalCode = xb::trimmed(text(rt, "firm", "COD1"));
   const std::string address1 = text(rt, "firm", "ADRS1"), address2 = text(rt, "firm", "ADRS2");
   const std::string& cif = out.fiscalCode;
-  if (cif.empty()) return out.error = "Firma " + trimmed(code) + " CIF necompletat", false;
+  if (cif.empty()) return out.error = "Firma " + xb::trimmed(code) + " CIF necompletat", false;
   const bool roNumber = cif.rfind("RO", 0) == 0 && isNumberText(cif.substr(2));
   if (!roNumber && !checkLocality(rt, out.locality, cif.rfind("RO", 0) != 0,
-                                  "Localitate necompletata in firma " + trimmed(code), "Localit. ", out))
+                                  "Localitate necompletata in firma " + xb::trimmed(code), "Localit. ", out))
     return false;
   const bool thirteen = cif.size() == 13 && isNumberText(cif);
   auto legal = [&](const std::string& klass) {
@@ -200,7 +199,7 @@ bool classifyFirm(Runtime& rt, const std::string& code, const Value& number, int
     out.digits = c.digits;
     placeData(rt, address1, address2, out);
   } else {
-    legal(trimmed(text(rt, "tari", "CODEU")).empty() ? "4" : "3");
+    legal(xb::trimmed(text(rt, "tari", "CODEU")).empty() ? "4" : "3");
     out.vatOnCollection = " ";
     out.country = text(rt, "loc", "TARA");
     out.countryName = text(rt, "tari", "DENUM");
@@ -217,11 +216,11 @@ bool classifyFirm(Runtime& rt, const std::string& code, const Value& number, int
 
 bool classifyPerson(Runtime& rt, const std::string& code, PartnerClass& out) {
   const std::string padded = frame::padded(code, 7);
-  if (!trimmed(padded.substr(5)).empty() || !partners::vfPer(rt, padded.substr(0, 5)))
-    return out.error = "Marca " + trimmed(code) + " negasita in Persoane", false;
+  if (!xb::trimmed(padded.substr(5)).empty() || !partners::vfPer(rt, padded.substr(0, 5)))
+    return out.error = "Marca " + xb::trimmed(code) + " negasita in Persoane", false;
   out.name = text(rt, "per", "NUME");
   out.locality = text(rt, "per", "LOCALITATE");
-  if (!checkLocality(rt, out.locality, true, "Localitate necompletata la persoana " + trimmed(code), "Local.", out))
+  if (!checkLocality(rt, out.locality, true, "Localitate necompletata la persoana " + xb::trimmed(code), "Local.", out))
     return false;
   out.klass = "2";
   out.vatOnCollection = " ";
@@ -268,7 +267,7 @@ bool tipPart394(Runtime& rt, const std::string& reference, const Value& number, 
   // Every table read here comes back on its record, the caller's area selected.
   frame::OpenTables tables(rt);
   out = PartnerClass{};
-  if (trimmed(reference).empty() || !(number.isNil() || number.isNumber()) || date <= 0) {
+  if (xb::trimmed(reference).empty() || !(number.isNil() || number.isNumber()) || date <= 0) {
     frame::bottomMessage(rt, frame::kError, "Functia tip_part394() parametri incorecti!", 0.0);
     out.error = "Functia tip_part394() parametri incorecti";
     return false;

@@ -24,7 +24,6 @@ constexpr const char* kModelsVar = "D394_SERIIMODEL";
 constexpr const char* kDefaultKey = "~~~";
 constexpr const char* kDefaultPattern = "___-";
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A model: key of 3, pattern "xxx-" with x "_" or "#", then only "#".
@@ -89,7 +88,7 @@ Value bldASeriiModel(Runtime& rt) {
   if (shell::xparamSct(rt, "S_PARAM", "D394T", pairs)) {
     for (int n = 1; n <= 30; ++n) {
       const Value& v = frame::element(frame::element(pairs, size_t(n)), frame::pairItem::Value);
-      if (v.isNil() || (v.isString() && trimmed(v.asString()).empty())) continue;
+      if (v.isNil() || (v.isString() && xb::trimmed(v.asString()).empty())) continue;
       if (!validModel(v)) {
         std::snprintf(key, sizeof key, "%02d", n);
         frame::bottomMessage(rt, frame::kError,
@@ -110,7 +109,7 @@ bool zSplitNrFac(Runtime& rt, const std::string& series, const std::string& numb
   const Value list = models(rt);
   outSeries.clear();
   outNumber.clear();
-  if (series.size() != 3 || number.size() < 6 || trimmed(number).empty()) {
+  if (series.size() != 3 || number.size() < 6 || xb::trimmed(number).empty()) {
     frame::bottomMessage(rt, frame::kError, "Functia z_SplitNrFac parametri incorecti!", 0.0);
     return false;
   }
@@ -122,7 +121,7 @@ bool zSplitNrFac(Runtime& rt, const std::string& series, const std::string& numb
       break;
     }
   }
-  const std::string text = trimmed(number);
+  const std::string text = xb::trimmed(number);
   std::string rest;
   if (pattern == kDefaultPattern) {
     size_t last = std::string::npos;
@@ -145,7 +144,7 @@ bool zSplitNrFac(Runtime& rt, const std::string& series, const std::string& numb
     rest = text.substr(take);
     if (rest.empty()) rest = "0";
   }
-  outNumber = frame::alignedRight(trimmed(rest), int(number.size()));
+  outNumber = frame::alignedRight(xb::trimmed(rest), int(number.size()));
   return true;
 }
 
@@ -154,7 +153,7 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
   series.clear();
   number.clear();
   message.clear();
-  if (nrRsIn.size() > 15 || nrFacIn.size() > 6 || trimmed(nrFacIn).empty() || date <= 0) {
+  if (nrRsIn.size() > 15 || nrFacIn.size() > 6 || xb::trimmed(nrFacIn).empty() || date <= 0) {
     message = "Functia z_TrsfNrFac parametri incorecti!";
     return false;
   }
@@ -170,22 +169,22 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
     const int i = t->fieldIndex(f);
     return i >= 0 ? xb::dateFromDtos(t->getString(size_t(i))) : 0;
   };
-  const std::string jr = trimmed(journal), fac = trimmed(nrFac), rsSeries(xb::rtrim(nrRs.substr(0, 3)));
+  const std::string jr = xb::trimmed(journal), fac = xb::trimmed(nrFac), rsSeries(xb::rtrim(nrRs.substr(0, 3)));
   bool found = false;
   for (t->goTop(); !t->eof(); t->skip(1)) {
     const int64_t from = day("SX2A1"), to = day("SX2A2");
     if ((from > 0 && date < from) || (to > 0 && date > to)) continue;
-    if (jr.rfind(trimmed(text("SX2B1")), 0) != 0) continue;
+    if (jr.rfind(xb::trimmed(text("SX2B1")), 0) != 0) continue;
     if (std::string(xb::rtrim(text("SX2D0"))) != rsSeries) continue;
     // Trimmed texts compared as texts: "12" lies above "000001".
-    const std::string lo = trimmed(text("SX2E1")), hi = trimmed(text("SX2E2"));
+    const std::string lo = xb::trimmed(text("SX2E1")), hi = xb::trimmed(text("SX2E2"));
     if (fac < lo || (!hi.empty() && fac > hi)) continue;
     found = true;
     break;
   }
   Value s = str(""), n = str(nrFac);
   if (found) {
-    const std::string f1 = trimmed(text("SX2F1")), f2 = trimmed(text("SX2F2"));
+    const std::string f1 = xb::trimmed(text("SX2F1")), f2 = xb::trimmed(text("SX2F2"));
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("XF_NRREGSP", str(nrRs));
     rt.declarePrivate("XF_NRFAC", str(nrFac));

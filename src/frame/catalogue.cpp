@@ -71,7 +71,7 @@ struct Row {
 std::string fieldText(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
   if (f < 0) return "";
-  return std::string(xb::alltrim(t.getString(size_t(f))));
+  return xb::trimmed(t.getString(size_t(f)));
 }
 
 // Rows visible to the application, in natural order.
@@ -280,7 +280,7 @@ void loadCatalogue(Runtime& rt, const std::string& baseDir) {
 
   // The workstation's local catalogue.
   const char* env = std::getenv("Z_FIL0");
-  std::string fil0 = env ? std::string(xb::alltrim(env)) : "";
+  std::string fil0 = env ? xb::trimmed(env) : "";
   if (xb::upper(fil0) == "NUL") {
     setSlotVar(rt, "FIL_FIL0", Value());
     return;
@@ -454,7 +454,7 @@ bool vfApl(Runtime& rt, const std::string& code, std::string* exe, Value* versio
 void registerCatalogue(Runtime& rt) {
   using xb::Args;
   rt.registerFunction("Z_NEWALIAS", [](Runtime& rt, Args& a) {
-    newAlias(rt, std::string(xb::alltrim(a.str(0))), a.str(1), a.str(2), a[3], a[4], a[5], a[6], a[7]);
+    newAlias(rt, xb::trimmed(a.str(0)), a.str(1), a.str(2), a[3], a[4], a[5], a[6], a[7]);
     return Value();
   });
   rt.registerFunction("Z_DBEXT", [](Runtime&, Args&) { return Value::string(".DBF"); });

@@ -191,7 +191,7 @@ void documentAll(Runtime& rt, const Document& d) {
         if (!j->table->eof()) name = xb::rtrim(fieldText(*j->table, "DENUM"));
       title += " / " + name;
     }
-    e.caption = title + " [" + std::string(xb::alltrim(v.name)) + "]";
+    e.caption = title + " [" + xb::trimmed(v.name) + "]";
     e.commands = d.commands(rt, b.lastLevel);
     // The document opened on is drawn below the ones before it in the window.
     e.startRow = [&d, &b](Runtime& rt) {

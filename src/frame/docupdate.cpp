@@ -77,7 +77,7 @@ bool callCashRoutine(Runtime& rt, const std::string& routine, xb::Values args, c
   args.push_back(Value::ref(reason));
   const Value r = rt.callUpward(routine, std::move(args));
   if (cashAccepted(r)) return true;
-  auto text = [](const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string(); };
+  auto text = [](const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); };
   std::string why;
   if (r.isString())
     why = text(r);

@@ -280,7 +280,7 @@ Value bufferValue(Runtime& rt, const Entity& e, const std::string& field) { retu
 
 std::string bufferText(Runtime& rt, const Entity& e, const std::string& field) {
   Value v = bufferValue(rt, e, field);
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+  return v.isString() ? xb::trimmed(v.asString()) : std::string();
 }
 
 void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) {
@@ -1062,7 +1062,7 @@ PickList entityPickList(Runtime& rt, const Entity& e, const Value& top, const Va
   if (!typed.empty())
     p.text = [typed, field = e.keyField](dbf::Table& t) {
       const int f = t.fieldIndex(field);
-      return typed + std::string(xb::alltrim(f >= 0 ? t.getString(size_t(f)) : std::string()));
+      return typed + xb::trimmed(f >= 0 ? t.getString(size_t(f)) : std::string());
     };
   p.top = top;
   p.left = left;

@@ -57,7 +57,7 @@ std::string label(const std::string& l) {
 std::string onOff(bool b) { return b ? "ON" : "OFF"; }
 
 std::string valueText(Runtime& rt, const Value& v) {
-  if (v.isNumber()) return std::string(xb::alltrim(xb::displayText(v, rt.settings)));
+  if (v.isNumber()) return xb::trimmed(xb::displayText(v, rt.settings));
   return xb::displayText(v, rt.settings);
 }
 
@@ -164,7 +164,7 @@ Value raiseTableError(Runtime& rt, const dbf::Error& e, const std::string& opera
 }
 
 TooWide tooWide(Runtime& rt, const xb::ErrorObject& e) {
-  return {e.operation, e.args.empty() ? std::string() : std::string(xb::alltrim(xb::displayText(e.args[0], rt.settings)))};
+  return {e.operation, e.args.empty() ? std::string() : xb::trimmed(xb::displayText(e.args[0], rt.settings))};
 }
 
 RefuseFullDisk::RefuseFullDisk(Runtime& rt) : rt_(rt) { ++estate(rt).refuseFullDisk; }

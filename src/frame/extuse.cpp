@@ -26,7 +26,7 @@ std::vector<CatRow> visibleRows(dbf::Table& t, const std::string& appCode) {
   std::vector<CatRow> rows;
   auto text = [&](const std::string& f) {
     int i = t.fieldIndex(f);
-    return i < 0 ? std::string() : std::string(xb::alltrim(t.getString(size_t(i))));
+    return i < 0 ? std::string() : xb::trimmed(t.getString(size_t(i)));
   };
   t.setDeletedHidden(true);
   t.setOrder(0);
@@ -67,8 +67,8 @@ class ExtUse : public xb::ObjectData {
       return field;
     };
     if (name == "INIT" || name == "NEW") {
-      sPath = arg(0).isString() ? addSl(osPath(rt, std::string(xb::alltrim(arg(0).asString())))) : "";
-      applCode = arg(1).isString() ? std::string(xb::alltrim(arg(1).asString())) : "";
+      sPath = arg(0).isString() ? addSl(osPath(rt, xb::trimmed(arg(0).asString()))) : "";
+      applCode = arg(1).isString() ? xb::trimmed(arg(1).asString()) : "";
       sUse = arg(2).isString() ? arg(2).asString() : "S";
       nWait = arg(3).isNumber() ? arg(3) : Value::integer(0);
       afis = Value::newArray();
@@ -118,7 +118,7 @@ class ExtUse : public xb::ObjectData {
       if (inner.size() < 4) inner.resize(4, ' ');
       for (auto& e : afis.arrayPtr()->items)
         if (field(e, "SALIASI").asString() == inner) return;
-      afis.arrayPtr()->items.push_back(entry(inner, outer.empty() ? std::string(xb::alltrim(inner)) : outer));
+      afis.arrayPtr()->items.push_back(entry(inner, outer.empty() ? xb::trimmed(inner) : outer));
     };
     std::vector<Value> items;
     if (list.isArray())
@@ -127,10 +127,10 @@ class ExtUse : public xb::ObjectData {
       items.push_back(list);
     for (auto& it : items) {
       if (it.isString()) {
-        add(std::string(xb::alltrim(it.asString())), "");
+        add(xb::trimmed(it.asString()), "");
       } else if (it.isArray() && !it.arrayPtr()->items.empty()) {
         auto& a = it.arrayPtr()->items;
-        add(std::string(xb::alltrim(a[0].asString())), a.size() > 1 ? std::string(xb::alltrim(a[1].asString())) : "");
+        add(xb::trimmed(a[0].asString()), a.size() > 1 ? xb::trimmed(a[1].asString()) : "");
       }
     }
   }
@@ -162,9 +162,9 @@ class ExtUse : public xb::ObjectData {
       auto nul = [](const std::string& v) { return xb::upper(v) == "NUL"; };
       const char* env = std::getenv("Z_FIL0");
       if (fil0.isString() && !xb::alltrim(fil0.asString()).empty()) {
-        if (!nul(std::string(xb::alltrim(fil0.asString())))) local = fil0.asString();
+        if (!nul(xb::trimmed(fil0.asString()))) local = fil0.asString();
       } else if (env && *env) {
-        if (!nul(std::string(xb::alltrim(env)))) local = env;
+        if (!nul(xb::trimmed(env))) local = env;
       } else {
         for (auto& r : ext)
           if (xb::upperEquals(r.alias, "fil0")) local = addPath(osPath(rt, r.path), sPath, true);
@@ -205,7 +205,7 @@ class ExtUse : public xb::ObjectData {
         std::string file = field(e, "SPATHF").asString();
         int area = newSelect(rt);
         if (!netUse(rt, file, sUse, nWait, outer, outer))
-          return fail("Deschidere fisier nereusita: " + std::string(xb::alltrim(field(e, "SALIASI").asString())) + "/" +
+          return fail("Deschidere fisier nereusita: " + xb::trimmed(field(e, "SALIASI").asString()) + "/" +
                       file + " !");
         field(e, "NWORKAREA") = Value::integer(area);
         xdb::Area* a = w.current();

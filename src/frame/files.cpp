@@ -85,7 +85,7 @@ void setFileError(Runtime& rt, int osError) { fileState(rt).lastError = osError;
 void checkFileError(Runtime& rt, std::string_view file) {
   int e = lastFileError(rt);
   if (e == ENOSPC || e == EDQUOT || e == EFBIG)
-    endOnFullDisk(rt, "Disc plin: " + std::string(xb::alltrim(file)) + ": nu poate fi scris (discul este plin)");
+    endOnFullDisk(rt, "Disc plin: " + xb::trimmed(file) + ": nu poate fi scris (discul este plin)");
   if (e != 0) zEnd(rt, 1, "Eroare DOS " + std::to_string(e) + " ptr. fisierul " + xb::upper(xb::alltrim(file)));
 }
 

@@ -360,7 +360,7 @@ std::string fieldLabel(const Window& w, const GetField& g) {
     const std::string& t = text.asString();
     if (std::none_of(t.begin(), t.end(), [](unsigned char ch) { return std::isalnum(ch); })) continue;
     at = col;
-    label = std::string(xb::alltrim(text.asString()));
+    label = xb::trimmed(text.asString());
   }
   while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
   return label;

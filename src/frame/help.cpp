@@ -56,7 +56,7 @@ int pick(Runtime& rt, const Value& row, const Value& col, const Value& title, co
 
 std::string shownValue(Runtime& rt, const Value& v) {
   if (v.isString()) return v.asString();
-  return std::string(xb::alltrim(xb::displayText(v, rt.settings)));
+  return xb::trimmed(xb::displayText(v, rt.settings));
 }
 
 }  // namespace
@@ -168,7 +168,7 @@ bool pickLogical(Runtime& rt, const Value& row, const Value& col, const Value& c
   if (titleIn.isString() && !titleIn.asString().empty())
     title = titleIn.asString();
   else if (element(column, 1).isString())
-    title = std::string(xb::alltrim(element(column, 1).asString())) + " ?";
+    title = xb::trimmed(element(column, 1).asString()) + " ?";
   else
     title = "Selectare DA sau NU";
   Value cmds = arrayOf({newPullCommand(str("D - da"), Value(), Value(), Value::integer('d')),

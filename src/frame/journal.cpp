@@ -320,15 +320,15 @@ struct ChainRecord {
 
 bool parseDescriptor(const std::string& d, ChainRecord& r) {
   char* end = nullptr;
-  std::string len = std::string(xb::alltrim(d.substr(kJurLengthAt, kJurLengthWidth)));
-  std::string rec = std::string(xb::alltrim(d.substr(kJurRecnoAt, kJurRecnoWidth)));
+  std::string len = xb::trimmed(d.substr(kJurLengthAt, kJurLengthWidth));
+  std::string rec = xb::trimmed(d.substr(kJurRecnoAt, kJurRecnoWidth));
   if (len.empty() || rec.empty()) return false;
   long l = std::strtol(len.c_str(), &end, 10);
   if (*end || l < 0) return false;
   long long n = std::strtoll(rec.c_str(), &end, 10);
   if (*end) return false;
   r.length = size_t(l);
-  r.alias = std::string(xb::alltrim(d.substr(kJurAliasAt, kJurAliasWidth)));
+  r.alias = xb::trimmed(d.substr(kJurAliasAt, kJurAliasWidth));
   r.recno = n;
   r.op = d[kJurOpAt];
   return true;
@@ -353,11 +353,11 @@ bool wholeRecord(int fd, const std::string& desc, const ChainRecord& r, uint64_t
 }  // namespace
 
 std::string journalFile(Runtime& rt, const std::string& name) {
-  return jrnDir(rt) + std::string(xb::alltrim(name)) + ".JUR";
+  return jrnDir(rt) + xb::trimmed(name) + ".JUR";
 }
 
 std::string lockTableFile(Runtime& rt, const std::string& name) {
-  return jrnDir(rt) + std::string(xb::alltrim(name)) + ".DBF";
+  return jrnDir(rt) + xb::trimmed(name) + ".DBF";
 }
 
 bool inTransaction(Runtime& rt) { return !jstate(rt).name.empty(); }
@@ -456,7 +456,7 @@ void restoreOldFields(dbf::Table& t, const std::string& img) {
         t.putLogical(f, s[0] == 'T');
         break;
       case dbf::FieldType::Numeric:
-        t.putNumber(f, std::strtod(std::string(xb::alltrim(s)).c_str(), nullptr));
+        t.putNumber(f, std::strtod(xb::trimmed(s).c_str(), nullptr));
         break;
       case dbf::FieldType::Memo:
         break;  // memos are not journaled
@@ -595,7 +595,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
   JournalState& js = jstate(rt);
   bool inside = !js.name.empty();
   if (!inside && !journalSlot(rt)) return Value::logical(true);  // no journal directory: nothing to roll back
-  std::string name = inside ? js.name : std::string(xb::alltrim(nameIn));
+  std::string name = inside ? js.name : xb::trimmed(nameIn);
   if (!inside && !openLockTable(rt, name)) return Value();
   // From here on the lock table is given back however the rollback ends.
   struct Release {

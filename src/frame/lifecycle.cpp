@@ -63,7 +63,7 @@ void createPublics(Runtime& rt) {
 
 std::string trimmedEnv(const char* name) {
   const char* v = std::getenv(name);
-  return v ? std::string(xb::alltrim(v)) : "";
+  return v ? xb::trimmed(v) : "";
 }
 
 void consoleSetUp(Runtime& rt, const std::string& base) {
@@ -176,7 +176,7 @@ void restoreStartScreen(Runtime& rt) {
 void zBegin(Runtime& rt, const BeginOptions& o) {
   LifecycleState& ls = lstate(rt);
   ls.baseDir = o.basePath.isString() && !xb::alltrim(o.basePath.asString()).empty()
-                   ? addSl(osPath(rt, std::string(xb::alltrim(o.basePath.asString()))))
+                   ? addSl(osPath(rt, xb::trimmed(o.basePath.asString())))
                    : "";
   if (!o.reload) {
     createPublics(rt);
@@ -221,14 +221,14 @@ void zBegin(Runtime& rt, const BeginOptions& o) {
     if (!tables.tryUse("apl", "RS")) zEnd(rt, 1, "Acces nereusit la APLICATII");
     dbf::Table& t = *w.area(apl)->table;
     std::string code =
-        rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+        rt.getVarOr("Z_APPLCODE").isString() ? xb::trimmed(rt.getVar("Z_APPLCODE").asString()) : "";
     int fc = t.fieldIndex("CODE"), fn = t.fieldIndex("NAME"), fcol = t.fieldIndex("COLOR");
     t.setOrder(0);
     for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
-      if (t.deleted() || std::string(xb::alltrim(t.getString(size_t(fc)))) != code) continue;
+      if (t.deleted() || xb::trimmed(t.getString(size_t(fc))) != code) continue;
       found = true;
       rt.setVar("Z_APPLNAME", str(fn >= 0 ? t.getString(size_t(fn)) : ""));
-      ls.colourTable = fcol >= 0 ? std::string(xb::alltrim(t.getString(size_t(fcol)))) : "";
+      ls.colourTable = fcol >= 0 ? xb::trimmed(t.getString(size_t(fcol))) : "";
       ls.colourDir = slot(rt, apl).path;
       break;
     }

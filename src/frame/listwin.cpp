@@ -513,7 +513,7 @@ void writeBack(Runtime& rt, Browse& b, xdb::Area& a, const std::vector<Value>& v
   int n = slotOf(rt, a.alias);
   std::string name = n > 0 ? slot(rt, n).userName : std::string();
   if (xb::alltrim(name).empty()) name = a.alias;
-  zLog(rt, "<", Value(), str("Modificare " + std::string(xb::alltrim(name))));
+  zLog(rt, "<", Value(), str("Modificare " + xb::trimmed(name)));
   for (size_t i = 0; i < b.cols.size(); ++i) {
     if (!b.cols[i].editable()) continue;
     Value v = values[i];

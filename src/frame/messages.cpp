@@ -243,7 +243,7 @@ bool plainQuestion(Runtime& rt, const std::string& question, const std::string& 
 
 std::string bottomMessage(Runtime& rt, int level, const std::string& text, std::optional<double> wait) {
   if (auto& standIn = state(rt).messageStandIn; standIn && standIn(level, text)) return " ";
-  const std::string shown = wait && *wait == 0 ? std::string(xb::alltrim(text)) + " ..." : text;
+  const std::string shown = wait && *wait == 0 ? xb::trimmed(text) + " ..." : text;
   const bool batch = batchMode(rt);
   if (batch && level > 0 && !bs(rt).stop) {
     // Nothing waits in batch mode: the line is kept without the wait mark.

@@ -97,7 +97,7 @@ std::string nextSequence(dbf::Table& t, size_t f) {
       break;
     }
     std::string text = t.getString(f);
-    long long v = std::strtoll(std::string(xb::alltrim(text)).c_str(), nullptr, 10);
+    long long v = std::strtoll(xb::trimmed(text).c_str(), nullptr, 10);
     if (zeroPadded(v, d.length) == text) {
       next = v + 1;
       break;

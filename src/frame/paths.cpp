@@ -22,7 +22,6 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isNameChar(char c) { return !(isPathSep(c) || c == '*' || c == '?' || c == ':'); }
 
-std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 size_t lastSep(std::string_view p) {
   for (size_t i = p.size(); i > 0; --i)
@@ -91,7 +90,7 @@ std::string companyFiscalCode(Runtime& rt) {
       const Value& k = element(e, pairItem::Name);
       const Value& v = element(e, pairItem::Value);
       if (k.isString() && xb::upperEquals(xb::alltrim(k.asString()), "COD_FISCAL") && v.isString())
-        return trimmed(v.asString());
+        return xb::trimmed(v.asString());
     }
   }
   return "";
@@ -156,7 +155,7 @@ std::string osPath(Runtime& rt, std::string_view path, bool noEnd, std::string* 
 std::string curDrive() { return ""; }
 
 std::string absPath(Runtime& rt, std::string_view path) {
-  std::string p = trimmed(mapPath(rt, trimmed(path)));
+  std::string p = xb::trimmed(mapPath(rt, xb::trimmed(path)));
   if (isNetwork(p)) return toSysSeps(p);
   std::string d = drive(p);
   std::string rest = p.substr(d.size());
@@ -242,8 +241,8 @@ std::string stPath(Runtime& rt, std::string_view path) {
 bool isBareDrive(std::string_view p) { return p.size() == 2 && hasDrive(p); }
 
 std::string addPath(std::string_view name, std::string_view path, bool slash) {
-  std::string n = trimmed(name);
-  std::string p = trimmed(path);
+  std::string n = xb::trimmed(name);
+  std::string p = xb::trimmed(path);
   std::string r;
   if ((!n.empty() && isPathSep(n[0])) || hasDrive(n) || p.empty())
     r = n;
@@ -256,13 +255,13 @@ std::string addPath(std::string_view name, std::string_view path, bool slash) {
 }
 
 std::string addSl(std::string_view path) {
-  std::string p = trimmed(path);
+  std::string p = xb::trimmed(path);
   if (p.empty() || isBareDrive(p)) return p;
   return cutSl(p) + kOsPathSep;
 }
 
 std::string cutSl(std::string_view path) {
-  std::string p = trimmed(path);
+  std::string p = xb::trimmed(path);
   while (!p.empty() && isPathSep(p.back())) p.pop_back();
   return toSysSeps(p);
 }
@@ -270,7 +269,7 @@ std::string cutSl(std::string_view path) {
 // ---------------------------------------------------------------- syntax
 
 PathCheck checkPath(std::string_view in, bool wildcards) {
-  std::string p = trimmed(in);
+  std::string p = xb::trimmed(in);
   const PathCheck bad;
   if (p.empty()) return bad;
   if (wildcards) {
@@ -343,7 +342,7 @@ PathCheck checkPath(std::string_view in, bool wildcards) {
 }
 
 bool valFName(std::string_view name) {
-  std::string n = trimmed(name);
+  std::string n = xb::trimmed(name);
   if (n.empty()) return false;
   return std::all_of(n.begin(), n.end(), isNameChar);
 }
@@ -351,12 +350,12 @@ bool valFName(std::string_view name) {
 // ---------------------------------------------------------------- parts
 
 std::string drive(std::string_view path) {
-  std::string p = trimmed(path);
+  std::string p = xb::trimmed(path);
   return hasDrive(p) ? p.substr(0, 2) : "";
 }
 
 std::string dirPart(std::string_view path) {
-  std::string p = trimmed(path);
+  std::string p = xb::trimmed(path);
   if (!checkPath(p, true).valid) return "";
   size_t s = lastSep(p);
   if (s != std::string::npos) return toSysSeps(p.substr(0, s + 1));
@@ -364,12 +363,12 @@ std::string dirPart(std::string_view path) {
 }
 
 bool isResource(std::string_view path) {
-  std::string p = trimmed(path);
+  std::string p = xb::trimmed(path);
   return isNetwork(p) && checkPath(p).valid;
 }
 
 std::string fileName(std::string_view path) {
-  std::string p = trimmed(path);
+  std::string p = xb::trimmed(path);
   size_t s = lastSep(p);
   if (s != std::string::npos) return p.substr(s + 1);
   if (hasDrive(p)) return p.substr(2);
@@ -425,7 +424,7 @@ std::string trsfFName(Runtime& rt, std::string_view name, const Value& pairsV) {
       const Value &k = element(el, pairItem::Name), &v = element(el, pairItem::Value);
       if (itemsOf(el).size() != pairItem::Value || !k.isString() || !v.isString())
         zEnd(rt, 1, "parametru eronat in z_TrsfFname()");
-      pairs.emplace_back(trimmed(k.asString()), trimmed(v.asString()));
+      pairs.emplace_back(xb::trimmed(k.asString()), xb::trimmed(v.asString()));
     }
   }
   std::string r(name);

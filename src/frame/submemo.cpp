@@ -43,7 +43,7 @@ Parsed parse(Runtime& rt, std::string_view memo) {
   if (isLegacy(memo)) {
     std::string_view rest = memo.substr(kLegacyName.size());
     rest = rest.substr(0, rest.find_first_of("\r\n"));
-    p.entries.push_back({std::string(kLegacyName), std::string(xb::alltrim(rest))});
+    p.entries.push_back({std::string(kLegacyName), xb::trimmed(rest)});
     p.checksums.push_back(subMemoChecksum(p.entries.back().text));
     return p;
   }

@@ -180,7 +180,7 @@ void dictionaryHelp(Runtime& rt, const std::string& rubric, bool enter, bool cle
 std::string headingText(const Value& d) {
   std::string label = textOf(element(d, sd::Label));
   size_t colon = label.find(':');
-  return std::string(xb::alltrim(colon == std::string::npos ? label : label.substr(colon + 1)));
+  return xb::trimmed(colon == std::string::npos ? label : label.substr(colon + 1));
 }
 
 int columnWidth(const Value& d) {

@@ -427,7 +427,7 @@ ObjPtr objectFromRow(Runtime& rt, const dbf::Table& t, const std::string& prefix
   else
     o->kind = Kind::Label;
   auto& d = o->data;
-  d["COMP"] = str(std::string(xb::alltrim(get("07"))));
+  d["COMP"] = str(xb::trimmed(get("07")));
   d["DENUM"] = str(get("0701"));
   d["TIP"] = str(get("0702"));
   d["ORD"] = num(number("0703"));
@@ -451,7 +451,7 @@ ObjPtr objectFromRow(Runtime& rt, const dbf::Table& t, const std::string& prefix
   d["CARGO"] = Value();
   d["LTEXT"] = Value::newArray();
   if (o->kind == Kind::Grid) {
-    d["STITLE"] = str(ls.empty() ? std::string() : std::string(xb::alltrim(ls.front())));
+    d["STITLE"] = str(ls.empty() ? std::string() : xb::trimmed(ls.front()));
     o->setLines("OTEXT", {});
     o->setLines("LTEXT", {});
     d["ACTIVEROW"] = num(0);
@@ -688,7 +688,7 @@ Value readTouchDescription(Runtime& rt, const std::string& aliasIn, const std::s
       const int fName = t.fieldIndex(prefix + "06"), fActive = t.fieldIndex(prefix + "A1");
       for (t.goTop(); !t.eof(); t.skip()) {
         if (fActive >= 0 && xb::alltrim(t.getString(size_t(fActive))) != "D") continue;
-        if (fName < 0 || std::string(xb::alltrim(t.getString(size_t(fName)))) != xb::alltrim(windowName)) continue;
+        if (fName < 0 || xb::trimmed(t.getString(size_t(fName))) != xb::alltrim(windowName)) continue;
         out.arrayPtr()->items.push_back(objectFromRow(rt, t, prefix)->self());
       }
     }

@@ -738,7 +738,7 @@ void loadColors(Runtime& rt, const std::string& dir, const std::string& nameIn) 
             if (t.deleted() || !t.getLogical(size_t(factive))) continue;
             PaletteRec p;
             p[0] = fname >= 0 ? xb::upper(xb::alltrim(t.getString(size_t(fname)))) : std::string();
-            for (int i = 0; i < 12; ++i) p[size_t(i + 1)] = std::string(xb::alltrim(t.getString(size_t(f[size_t(i)]))));
+            for (int i = 0; i < 12; ++i) p[size_t(i + 1)] = xb::trimmed(t.getString(size_t(f[size_t(i)])));
             loaded.push_back(std::move(p));
           }
           ok = !loaded.empty();
@@ -1116,7 +1116,7 @@ void registerWindows(Runtime& rt) {
     if (w.bottom() == c.maxrow() - 1) sayAt(rt, w.bottom(), 0, std::string(size_t(cols), kLine), paletteItem::Border);
     if (title.isString()) {
       setElement(saved, savedStatus::TitleScreen, str(c.savescreen(0, 20, 0, 59)));
-      std::string t = std::string(xb::alltrim(title.asString())).empty() ? std::string(40, ' ') : title.asString();
+      std::string t = xb::trimmed(title.asString()).empty() ? std::string(40, ' ') : title.asString();
       t = t.substr(0, 40);
       std::string centred = std::string(size_t((40 - t.size()) / 2), ' ') + t;
       centred.resize(40, ' ');

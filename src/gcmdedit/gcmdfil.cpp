@@ -74,7 +74,7 @@ void describe(Runtime&, frame::Entity& e) {
       {"EXPL4", 6, 20, "", 3, "", "4334"},
       {"DESCH", 7, 20, "Deschis ? [D,N]:", 3, "!", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string s = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         const std::string s = v.isString() ? xb::trimmed(v.asString()) : "";
          return s == "D" || s == "N" || frame::refuseField(rt, "Valoare eronata !  Introduceti: D sau N");
        }},
   };
@@ -119,7 +119,7 @@ void describe(Runtime&, frame::Entity& e) {
 bool positionOnLast(Runtime& rt, const frame::Entity& e) {
   Value app = rt.getVarOr("Z_APPLCODE");
   const std::string code = getSetting(rt, "CodGcmd");
-  if (code.empty() || !app.isString() || getSetting(rt, "CodAplicatie") != std::string(xb::alltrim(app.asString())))
+  if (code.empty() || !app.isString() || getSetting(rt, "CodAplicatie") != xb::trimmed(app.asString()))
     return false;
   dbf::Table& t = frame::entityTable(rt, e);
   const uint32_t rec = t.recno();
@@ -158,7 +158,7 @@ bool hlpGcmd(Runtime& rt, const Value& top, const Value& left, const Value& bott
   // F1 on a field or a cell opens the list on the first character there.
   std::string from;
   if (frame::Window caller = frame::activeWindow(rt); caller.valid() && caller.lastKey() == con::key::F1)
-    from = std::string(xb::alltrim(frame::callerText(rt))).substr(0, 1);
+    from = xb::trimmed(frame::callerText(rt)).substr(0, 1);
   frame::PickList p;
   p.alias = "gcmd";
   p.codeField = "COD";
@@ -181,7 +181,7 @@ bool hlpGcmd(Runtime& rt, const Value& top, const Value& left, const Value& bott
     if ((!pre.empty() || !from.empty()) && t.indexCount() >= 1) t.seek(pre + xb::upper(from), true);
   };
   auto chosenText = [&rt, valueBlock](dbf::Table& t) {
-    if (!valueBlock.isBlock()) return std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("COD")))));
+    if (!valueBlock.isBlock()) return xb::trimmed(t.getString(size_t(t.fieldIndex("COD"))));
     Value v = rt.evalBlock(valueBlock);
     return v.isString() ? v.asString() : std::string();
   };

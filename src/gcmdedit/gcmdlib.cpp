@@ -97,7 +97,7 @@ std::string expStr(Runtime& rt) {
   std::string out;
   for (const HeaderKey& k : kKeys) {
     std::string v = bufferText(rt, k.field);
-    if (k.width == 0) v = xb::upper(std::string(xb::alltrim(v))).rfind('D', 0) == 0 ? "D" : "N";
+    if (k.width == 0) v = xb::upper(xb::trimmed(v)).rfind('D', 0) == 0 ? "D" : "N";
     out += std::string(k.key) + std::string(xb::rtrim(v)) + kCrLf;
   }
   return out + kCmdKey + kCrLf + bufferText(rt, "CMD");
@@ -127,7 +127,7 @@ bool impStr(Runtime& rt, const std::string& text) {
 }
 
 bool valCod(Runtime& rt, const std::string& codeIn) {
-  const std::string code = xb::upper(std::string(xb::alltrim(codeIn)));
+  const std::string code = xb::upper(xb::trimmed(codeIn));
   bool ok = !code.empty();
   for (unsigned char c : code) ok = ok && ((c >= 'A' && c <= 'Z') || std::isdigit(c) || c == '_');
   if (!ok) return frame::refuseField(rt, "Cod eronat !");
@@ -145,7 +145,7 @@ bool valCod(Runtime& rt, const std::string& codeIn) {
 }
 
 bool vfAplStr(Runtime& rt, const std::string& apps) {
-  for (char c : std::string(xb::alltrim(apps)))
+  for (char c : xb::trimmed(apps))
     if (!frame::vfApl(rt, std::string(1, c))) return false;
   return true;
 }
@@ -156,7 +156,7 @@ std::string valCodInFis(Runtime& rt) {
   if (!a) return "";
   dbf::Table& t = *a->table;
   const std::string code = frame::padded(xb::upper(bufferText(rt, "COD")), 6);
-  const std::string apps = std::string(xb::alltrim(bufferText(rt, "APLIC")));
+  const std::string apps = xb::trimmed(bufferText(rt, "APLIC"));
   const uint32_t self = t.recno();
   const size_t order = t.order();
   const int fCod = t.fieldIndex("COD"), fApl = t.fieldIndex("APLIC"), fOpen = t.fieldIndex("DESCH");
@@ -164,7 +164,7 @@ std::string valCodInFis(Runtime& rt) {
   t.setOrder(0);
   for (t.goTop(); !t.eof() && !clash; t.skip(1)) {
     if (t.deleted() || t.recno() == self || t.getString(size_t(fCod)) != code || !t.getLogical(size_t(fOpen))) continue;
-    const std::string other = std::string(xb::alltrim(t.getString(size_t(fApl))));
+    const std::string other = xb::trimmed(t.getString(size_t(fApl)));
     clash = apps.empty() || other.empty() || other.find_first_of(apps) != std::string::npos;
   }
   t.setOrder(order);
@@ -214,8 +214,8 @@ void readSettings(Runtime& rt) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     size_t eq = line.find('=');
     if (line.rfind("//", 0) == 0 || eq == std::string::npos) continue;
-    std::string key = canonicalKey(std::string(xb::alltrim(line.substr(0, eq))));
-    if (!key.empty()) s.values[key] = std::string(xb::alltrim(line.substr(eq + 1)));
+    std::string key = canonicalKey(xb::trimmed(line.substr(0, eq)));
+    if (!key.empty()) s.values[key] = xb::trimmed(line.substr(eq + 1));
   }
 }
 
@@ -231,7 +231,7 @@ void writeSettings(Runtime& rt, const Value& editor, const Value& db, const Valu
   if (!s.loaded) readSettings(rt);
   const Value* given[] = {&editor, &db, &app, &code};
   for (size_t i = 0; i < 4; ++i)
-    if (given[i]->isString()) s.values[kSettingKeys[i]] = std::string(xb::alltrim(given[i]->asString()));
+    if (given[i]->isString()) s.values[kSettingKeys[i]] = xb::trimmed(given[i]->asString());
   std::string out = std::string("// Setari + stare editare Comenzi/utilitare") + kCrLf;
   for (const char* k : kSettingKeys)
     if (auto it = s.values.find(k); it != s.values.end() && !it->second.empty())
@@ -240,7 +240,7 @@ void writeSettings(Runtime& rt, const Value& editor, const Value& db, const Valu
 }
 
 void rememberCommand(Runtime& rt, const std::string& code) {
-  writeSettings(rt, Value(), str(databaseDir(rt)), str(appCode(rt)), str(std::string(xb::alltrim(code))));
+  writeSettings(rt, Value(), str(databaseDir(rt)), str(appCode(rt)), str(xb::trimmed(code)));
 }
 
 std::string setEditor(Runtime& rt, bool onlyIfUnset) {
@@ -271,7 +271,7 @@ void cmdEd(Runtime& rt, const std::string& db, const std::string& app, const std
     cmd.argv = {services::userEditor(), file};
   }
   services::runProgram(rt, cmd, false, "");
-  writeSettings(rt, Value(), str(db), str(app), str(std::string(xb::alltrim(code))));
+  writeSettings(rt, Value(), str(db), str(app), str(xb::trimmed(code)));
 }
 
 void cmdF1(Runtime& rt, const std::string& db, const std::string& app, const std::string& file) {

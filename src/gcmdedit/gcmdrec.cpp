@@ -76,7 +76,7 @@ std::optional<std::string> importFile(Runtime& rt) {
   }
   std::string name = services::tempDir(rt);
   if (!frame::ui(rt).readField("IMPORT DIN FISIER EXTERN", "Fisier: ", name, 60, false)) return std::nullopt;
-  name = std::string(xb::alltrim(name));
+  name = xb::trimmed(name);
   if (name.empty()) return std::nullopt;
   return name;
 }
@@ -193,7 +193,7 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
     if (!importInto(rt, false)) return false;
     // Only the applications this installation has are kept.
     std::string kept;
-    for (char c : std::string(xb::alltrim(buf(rt, "APLIC"))))
+    for (char c : xb::trimmed(buf(rt, "APLIC")))
       if (frame::vfApl(rt, std::string(1, c))) kept += c;
     rt.setVar("GCMD_APLIC", str(frame::padded(kept, 10)));
   }
@@ -255,7 +255,7 @@ void gcmdExport(Runtime& rt) {
     ~Bottom() { frame::restoreBottom(rt, image); }
   } bottom{rt, frame::saveBottom(rt)};
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
-  const std::string code = xb::upper(std::string(xb::alltrim(buf(rt, "COD"))));
+  const std::string code = xb::upper(xb::trimmed(buf(rt, "COD")));
   const std::string file = services::joinPath(services::tempDir(rt), code + ".PRGH");
   if (!xb::writeWholeFile(file, expStr(rt))) {
     frame::showError(rt, file + " nu poate fi creat");

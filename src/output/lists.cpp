@@ -94,8 +94,8 @@ ListRow currentRow(Runtime& rt) {
   xdb::Area* a = lstArea(rt, false);
   if (!a || a->table->eof()) return r;
   dbf::Table& t = *a->table;
-  r.appl = std::string(xb::alltrim(fieldText(t, "APPL_CODE")));
-  r.code = std::string(xb::alltrim(fieldText(t, "LISTCODE")));
+  r.appl = xb::trimmed(fieldText(t, "APPL_CODE"));
+  r.code = xb::trimmed(fieldText(t, "LISTCODE"));
   r.name = std::string(xb::rtrim(fieldText(t, "LISTNAME")));
   r.printer = fieldText(t, "LPRT");
   r.paper = fieldText(t, "LPAP");
@@ -346,7 +346,7 @@ std::string listImpl(Runtime& rt) {
 bool execPPrint(Runtime& rt, const std::string& codeIn) {
   ListRow row = currentRow(rt);
   if (!row.ok) return false;
-  std::string code = xb::upper(std::string(xb::alltrim(codeIn)));
+  std::string code = xb::upper(xb::trimmed(codeIn));
   Runtime::PrivateFrame privates(rt);
   Value param = Value::newArray(9);
   auto& it = param.arrayPtr()->items;
@@ -483,8 +483,8 @@ bool listDPrint(Runtime& rt) {
   it.push_back(say(0, 1, "Cod lista:      " + row.code));
   it.push_back(say(1, 1, "Tip imprimanta: " + row.printer));
   it.push_back(say(2, 1, "Tip hartie:     " + row.paper));
-  it.push_back(say(3, 1, "Format pag:     " + std::string(xb::alltrim(xb::formatNumber(row.length, 4, 0))) + " x " +
-                             std::string(xb::alltrim(xb::formatNumber(row.width, 4, 0)))));
+  it.push_back(say(3, 1, "Format pag:     " + xb::trimmed(xb::formatNumber(row.length, 4, 0)) + " x " +
+                             xb::trimmed(xb::formatNumber(row.width, 4, 0))));
   it.push_back(say(4, 1, "Nr.pagina:"));
   it.push_back(say(4, 22, "-"));
   it.push_back(say(5, 1, "Destinatia:     IMPRIMANTA"));
@@ -610,7 +610,7 @@ void registerLists(Runtime& rt) {
     return Value::logical(listPrint(rt, int(a.integer(0, 1)), int(a.integer(1, 0))));
   });
   rt.registerFunction("LIST_PPRINT", [](Runtime& rt, Args& a) {
-    std::string code = xb::upper(std::string(xb::alltrim(a.str(0))));
+    std::string code = xb::upper(xb::trimmed(a.str(0)));
     for (char& ch : code)
       if (ch == '"') ch = '_';
     return xb::compileBlock(rt, "{|| EXEC_PPRINT(\"" + code + "\")}");

@@ -49,7 +49,6 @@ using xb::make::logical;
 using xb::make::num;
 using xb::make::str;
 
-std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 std::string upperTrim(std::string_view s) { return xb::upper(xb::alltrim(s)); }
 
 using frame::arrayOf;
@@ -105,12 +104,12 @@ struct Dialog {
 
   const PrinterType* printerType() const {
     for (auto& p : printers)
-      if (trimmed(p.code) == trimmed(printer) && !trimmed(printer).empty()) return &p;
+      if (xb::trimmed(p.code) == xb::trimmed(printer) && !xb::trimmed(printer).empty()) return &p;
     return nullptr;
   }
   const PaperType* paperType() const {
     for (auto& p : papers)
-      if (trimmed(p.code) == trimmed(paper) && !trimmed(paper).empty()) return &p;
+      if (xb::trimmed(p.code) == xb::trimmed(paper) && !xb::trimmed(paper).empty()) return &p;
     return nullptr;
   }
 };
@@ -271,10 +270,10 @@ bool readCatalogues(Runtime& rt, std::vector<PrinterType>& printers, std::vector
 // whose code begins with it.
 template <class T>
 const T* findType(const std::vector<T>& list, const std::string& typed) {
-  std::string code = trimmed(typed);
+  std::string code = xb::trimmed(typed);
   if (code.empty()) return nullptr;
   for (auto& t : list)
-    if (trimmed(t.code) == code) return &t;
+    if (xb::trimmed(t.code) == code) return &t;
   for (auto& t : list)
     if (t.code.compare(0, code.size(), code) == 0) return &t;
   return nullptr;
@@ -346,7 +345,7 @@ bool destinationList(Runtime& rt, Dialog& d, const GetPtr& g) {
                 frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   Value r = frame::pulldownWindow(rt, w);
   if (!(r.isLogical() && r.asBool())) return false;
-  std::string chosen = trimmed(items[size_t(std::clamp(w.current(), 1, int(items.size())) - 1)]);
+  std::string chosen = xb::trimmed(items[size_t(std::clamp(w.current(), 1, int(items.size())) - 1)]);
   if (chosen == "PDF") {
     chosen = "IMPRIMANTA";
     if (upperTrim(d.installedName).find("PDF") == std::string::npos) {
@@ -355,7 +354,7 @@ bool destinationList(Runtime& rt, Dialog& d, const GetPtr& g) {
       if (it == d.installed.end())
         frame::showError(rt, "Nu exista imprimanta PDF !");
       else
-        d.installedName = trimmed(it->first);
+        d.installedName = xb::trimmed(it->first);
     }
   } else if (chosen == "TEXT") {
     chosen = "TEXT1";
@@ -405,17 +404,17 @@ void printerChosen(Runtime& rt, Dialog& d) {
   const std::string& k = d.sini.kind;
   d.installedSelectable = (k == "DOS" && d.sini.flag) || k == "WIN" || k == "WIS";
   if (!d.installedSelectable) {
-    d.installedName = trimmed(d.sini.name);
+    d.installedName = xb::trimmed(d.sini.name);
     return;
   }
   std::string dest = upperTrim(d.dest);
   d.installedName.clear();
   if (dest == "ECRAN" || dest.compare(0, 4, "TEXT") == 0) return;
-  std::string named = trimmed(d.sini.name);
+  std::string named = xb::trimmed(d.sini.name);
   for (auto& [name, isDefault] : d.installed) {
-    if (trimmed(name).empty()) continue;
+    if (xb::trimmed(name).empty()) continue;
     if (named.empty() ? isDefault : name.find(named) != std::string::npos) {
-      d.installedName = trimmed(name);
+      d.installedName = xb::trimmed(name);
       break;
     }
   }
@@ -465,9 +464,9 @@ bool validateField(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       break;
     case F_WINPRT:
       if (d.installedSelectable) {
-        std::string name = trimmed(d.installedName);
+        std::string name = xb::trimmed(d.installedName);
         bool listed =
-            std::any_of(d.installed.begin(), d.installed.end(), [&](auto& p) { return trimmed(p.first) == name; });
+            std::any_of(d.installed.begin(), d.installed.end(), [&](auto& p) { return xb::trimmed(p.first) == name; });
         if (!listed) return invalid(g, "Imprimanta inexistenta in lista !");
       }
       break;
@@ -510,14 +509,14 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       for (size_t i = 0; i < d.installed.size(); ++i) {
         auto& [name, isDefault] = d.installed[i];
         rows.push_back({services::padRight(name, 50), isDefault ? "DA   " : "     "});
-        if (trimmed(name) == trimmed(d.installedName) && !trimmed(name).empty())
+        if (xb::trimmed(name) == xb::trimmed(d.installedName) && !xb::trimmed(name).empty())
           start = int(i) + 1;
-        else if (isDefault && trimmed(d.installedName).empty())
+        else if (isDefault && xb::trimmed(d.installedName).empty())
           start = int(i) + 1;
       }
       int n = pickRow(rt, "", {str(services::padCenter("Imprimanta", 50)), str("Impl.")}, rows, start, row + 1,
                       std::max(0, std::min(col, c.maxcol() - 58)));
-      if (n > 0) d.installedName = trimmed(d.installed[size_t(n - 1)].first);
+      if (n > 0) d.installedName = xb::trimmed(d.installed[size_t(n - 1)].first);
       redisplay(rt, d);
       break;
     }
@@ -582,14 +581,14 @@ Value buildWindow(Runtime& rt, Dialog& d, int startField) {
     d.fields[F_PAPER]->setStatus(con::kGetInvalid);
     d.fields[F_PAPER]->setErrorText("Tip hartie INEXISTENTA !");
   }
-  if (trimmed(d.dest).empty()) d.fields[F_DEST]->setStatus(con::kGetNew);
+  if (xb::trimmed(d.dest).empty()) d.fields[F_DEST]->setStatus(con::kGetNew);
   con::Console& c = frame::console(rt);
   int top = std::max(0, (c.maxrow() + 1 - 14) / 2), left = std::max(0, (c.maxcol() + 1 - 45) / 2);
   // The reader counts fields only (the texts are not among them), from 1.
   const int start = startField + 1;
   Window w =
       frame::newGetWindow(rt, str("OK"), num(top), num(left), num(top + 13), num(left + 44),
-                          str("Listare " + firstLower(trimmed(o.title()))), str("*"), items, arrayOf({num(start)}));
+                          str("Listare " + firstLower(xb::trimmed(o.title()))), str("*"), items, arrayOf({num(start)}));
   d.window = w;
   return w.value();
 }
@@ -662,7 +661,7 @@ bool valPrint(Runtime& rt) {
   d->cpi = fit.cpi;
   PrinterType p = *printer;
   SiniParts sini = d->sini;
-  sini.name = trimmed(d->installedName);
+  sini.name = xb::trimmed(d->installedName);
   p.init = hexToBytes(mergeSini(sini));
   applyPrinterType(p, o, d->font, d->lpi, fit.cpi);
   o.set(PO_PAPER, str(paper->code));
@@ -674,7 +673,7 @@ bool valPrint(Runtime& rt) {
   const std::string dest = upperTrim(d->dest);
   if (dest == "DISC" || dest == "IMPRIMANTA") {
     o.set(PO_DEST, str(dest == "DISC" ? "D" : "P"));
-    o.set(PO_NAME, str(services::padRight(trimmed(o.name()), 8)));
+    o.set(PO_NAME, str(services::padRight(xb::trimmed(o.name()), 8)));
   } else {
     o.set(PO_DEST, str("D"));
     o.set(PO_NAME, str(services::padRight(dest + services::stationId(rt), 8)));
@@ -703,7 +702,7 @@ void printTitle(Runtime& rt, const Value& ov, const Value& fileWindow) {
   }
   std::string text = selectionText(filters);
   if (text.empty()) return;
-  o.set(PO_NAME, str(trimmed(o.name().substr(0, std::min<size_t>(6, o.name().size()))) + "_S"));
+  o.set(PO_NAME, str(xb::trimmed(o.name().substr(0, std::min<size_t>(6, o.name().size()))) + "_S"));
   o.set(PO_TITLE, str("Sel. " + firstLower(o.title())));
   if (Value titles = o.at(PO_TITLES); titles.isArray())
     for (auto& t : titles.arrayPtr()->items)
@@ -785,7 +784,7 @@ void restoreArea(Runtime& rt, const AreaState& s) {
   xdb::Area* a = s.area ? w.area(s.area) : nullptr;
   if (!a) return;
   if (s.order <= a->table->indexCount()) a->table->setOrder(s.order);
-  if (trimmed(s.filterText).empty())
+  if (xb::trimmed(s.filterText).empty())
     w.clearFilter(*a);
   else
     w.setFilter(*a, s.filterBlock, s.filterText);
@@ -797,15 +796,15 @@ void listDefaults(Runtime& rt, const PrintObject& o, xdb::Area* a) {
   printWcb(o);
   std::string alias = a ? a->alias : "";
   std::string user = alias;
-  if (int n = alias.empty() ? 0 : frame::slotOf(rt, alias); n > 0) user = trimmed(frame::slot(rt, n).userName);
+  if (int n = alias.empty() ? 0 : frame::slotOf(rt, alias); n > 0) user = xb::trimmed(frame::slot(rt, n).userName);
   const Value& header = o.at(PO_HEADER);
-  if (header.isNil() || (header.isString() && trimmed(header.asString()).empty())) {
+  if (header.isNil() || (header.isString() && xb::trimmed(header.asString()).empty())) {
     Value lines = Value::newArray();
     for (auto& l : cHeader(rt, o.width())) lines.arrayPtr()->items.push_back(str(l));
     o.set(PO_HEADER, lines);
   }
-  if (trimmed(o.name()).empty()) o.set(PO_NAME, str(alias));
-  if (trimmed(o.title()).empty()) o.set(PO_TITLE, str(user));
+  if (xb::trimmed(o.name()).empty()) o.set(PO_NAME, str(alias));
+  if (xb::trimmed(o.title()).empty()) o.set(PO_TITLE, str(user));
   if (o.at(PO_TITLES).isNil())
     o.set(PO_TITLES, arrayOf({str(""), str("Lista de " + firstLower(user)), Value(), str("")}));
   if (o.at(PO_PAGESTART).isNil()) o.set(PO_PAGESTART, frame::block(rt, "{|o| X_PRINTMONIT(o)}"));
@@ -884,7 +883,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
     if (!keepFilter) {
       std::string text = "zf_Filter (x_wFile) .AND. ! DELETED()";
       // The table's own filter keeps its meaning (an .OR. in it) inside brackets.
-      if (!trimmed(before.filterText).empty()) text += " .AND. (" + before.filterText + ")";
+      if (!xb::trimmed(before.filterText).empty()) text += " .AND. (" + before.filterText + ")";
       w.setFilter(*area, xb::compileBlock(rt, "{|| " + text + "}"), text);
       printTitle(rt, ov, fileWindow);
     }
@@ -1033,7 +1032,7 @@ void registerPrintDialog(Runtime& rt) {
     return logical(ok);
   });
   reg("X_MERGE_SINI", [](Runtime&, Args& a) {
-    SiniParts s{upperTrim(a.str(2)), a.str(3), trimmed(a.str(4)), a.logical(5)};
+    SiniParts s{upperTrim(a.str(2)), a.str(3), xb::trimmed(a.str(4)), a.logical(5)};
     if (upperTrim(a.str(0)) == "M" && !editableToHex(a.str(4), s.rest)) return logical(false);
     a.set(1, str(mergeSini(s)));
     return logical(true);
@@ -1074,7 +1073,7 @@ void registerPrintDialog(Runtime& rt) {
   });
   reg("ZW_PDWHEN", [](Runtime& rt, Args& a) {
     Dialog* d = dialogOf(rt);
-    if (d && trimmed(d->dest).empty()) destinationList(rt, *d, con::getOf(a[1]));
+    if (d && xb::trimmed(d->dest).empty()) destinationList(rt, *d, con::getOf(a[1]));
     return logical(true);
   });
   reg("ZW_PDHELP", [](Runtime& rt, Args& a) {

@@ -11,7 +11,6 @@ namespace output {
 
 namespace {
 
-std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 const std::string& cpiSequence(const PrinterType& p, int cpi) {
   static const std::string none;
@@ -148,7 +147,7 @@ PageFit fitPage(const PrinterType& p, const PaperType& paper, int lpi, int pageL
 }
 
 std::string pairMark(std::string_view used) {
-  std::string u = trimmed(used);
+  std::string u = xb::trimmed(used);
   if (u.size() == 2 && u[0] == 'U' && u[1] >= '0' && u[1] <= '9') return u;
   return "";
 }
@@ -162,10 +161,10 @@ PairChoice choosePair(const std::vector<PrinterType>& printers, const std::vecto
                       int lpi) {
   PairChoice c;
   c.lpi = lpi == 8 ? 8 : 6;
-  const std::string printerCode = trimmed(printerCodeIn), paperCode = trimmed(paperCodeIn);
+  const std::string printerCode = xb::trimmed(printerCodeIn), paperCode = xb::trimmed(paperCodeIn);
   auto findCode = [](const auto& list, const std::string& code) {
     for (size_t i = 0; i < list.size(); ++i)
-      if (trimmed(list[i].code) == code) return int(i);
+      if (xb::trimmed(list[i].code) == code) return int(i);
     return -1;
   };
   auto firstMarked = [](const auto& list, const std::string& mark) {
@@ -259,7 +258,7 @@ bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || 
 }  // namespace
 
 bool hexToEditable(std::string_view hexIn, std::string& out) {
-  std::string hex = trimmed(hexIn);
+  std::string hex = xb::trimmed(hexIn);
   std::string text;
   for (size_t i = 0; i < hex.size();) {
     if (i + 1 >= hex.size() || !isHex(hex[i]) || !isHex(hex[i + 1])) return false;
@@ -280,7 +279,7 @@ bool hexToEditable(std::string_view hexIn, std::string& out) {
 }
 
 bool editableToHex(std::string_view textIn, std::string& out) {
-  std::string text = trimmed(textIn);
+  std::string text = xb::trimmed(textIn);
   std::string bytes;
   size_t i = 0;
   while (i < text.size()) {
@@ -305,10 +304,10 @@ bool editableToHex(std::string_view textIn, std::string& out) {
 
 std::vector<std::string> companyHeader(const std::string& nameIn, const std::string& locality,
                                        const std::string& fiscalCode, bool twoLines, int width) {
-  std::string name = trimmed(nameIn);
+  std::string name = xb::trimmed(nameIn);
   if (!twoLines) return {name};
-  std::string second = trimmed(locality);
-  if (!trimmed(fiscalCode).empty()) second += (second.empty() ? "" : ", ") + ("CIF: " + trimmed(fiscalCode));
+  std::string second = xb::trimmed(locality);
+  if (!xb::trimmed(fiscalCode).empty()) second += (second.empty() ? "" : ", ") + ("CIF: " + xb::trimmed(fiscalCode));
   if (second.empty()) return {name};
   if (width >= int(name.size() + second.size()) + 31) return {name + ", " + second};
   return {name, second};
@@ -317,10 +316,10 @@ std::vector<std::string> companyHeader(const std::string& nameIn, const std::str
 std::string selectionText(const std::vector<std::pair<std::string, std::string>>& filters) {
   std::string out;
   for (auto& [headingIn, filterIn] : filters) {
-    std::string filter = trimmed(filterIn);
+    std::string filter = xb::trimmed(filterIn);
     if (filter.empty()) continue;
     if (!out.empty()) out += " si ";
-    out += trimmed(headingIn);
+    out += xb::trimmed(headingIn);
     if (filter.find_first_of("<>=#") != 0) out += "=";
     out += filter;
   }

@@ -35,7 +35,7 @@ std::string text(dbf::Table& t, const char* name) {
   return d.type == dbf::FieldType::Memo ? t.getMemo(size_t(f)) : t.getString(size_t(f));
 }
 
-std::string trimmed(dbf::Table& t, const char* name) { return std::string(xb::alltrim(text(t, name))); }
+std::string trimmed(dbf::Table& t, const char* name) { return xb::trimmed(text(t, name)); }
 std::string codes(dbf::Table& t, const char* name) { return hexToBytes(text(t, name)); }
 
 // The seek of VF_PRTS and VF_PAPS over the catalogue open in its slot's area.

@@ -459,7 +459,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
   int width = o.width();
   if (!letters.empty()) {
     std::string infoText;
-    if (letters.find('C') != std::string::npos) infoText += std::string(xb::alltrim(o.name())) + " ";
+    if (letters.find('C') != std::string::npos) infoText += xb::trimmed(o.name()) + " ";
     if (letters.find('D') != std::string::npos) infoText += xb::dtoc(o.at(PO_DATE).asDate(), rt.settings) + " ";
     if (letters.find('P') != std::string::npos) infoText += "Pag." + xb::formatNumber(o.page(), 3, 0);
     infoText = std::string(xb::rtrim(infoText));

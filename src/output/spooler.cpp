@@ -149,7 +149,7 @@ std::string parseDefault(std::string_view text) {
   if (p == std::string_view::npos) return "";
   std::string_view rest = text.substr(p + kHead.size());
   size_t e = rest.find('\n');
-  return std::string(xb::alltrim(rest.substr(0, e)));
+  return xb::trimmed(rest.substr(0, e));
 }
 
 std::string defaultPrinter() {
@@ -227,7 +227,7 @@ DeviceTarget resolveDevice(std::string_view nameIn, std::string_view initSeq) {
   if (int n = portNumber(name, "LPT")) {
     t.port = true;
     const char* test = std::getenv("TEST_LPT1");
-    std::string testFile = test ? std::string(xb::alltrim(test)) : "";
+    std::string testFile = test ? xb::trimmed(test) : "";
     std::string testUp = xb::upper(testFile);
     if (n == 1 && !testFile.empty() && testUp != "OFF" && testUp != "ON") {
       t.kind = DeviceTarget::File;
@@ -237,7 +237,7 @@ DeviceTarget resolveDevice(std::string_view nameIn, std::string_view initSeq) {
     DriverPrefix p = parseDriverPrefix(initSeq);
     if ((p.kind == "WIN" || p.kind == "WIS" || p.chosen) && !xb::alltrim(p.name).empty()) {
       t.kind = DeviceTarget::Queue;
-      t.queue = std::string(xb::alltrim(p.name));
+      t.queue = xb::trimmed(p.name);
       return t;
     }
     for (std::string dev : {"/dev/lp" + std::to_string(n - 1), "/dev/usb/lp" + std::to_string(n - 1)}) {

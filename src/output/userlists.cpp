@@ -175,7 +175,7 @@ std::string xPicture(const std::string& totals, int width, int decimals) {
 
 std::string xTr(Runtime& rt, const Value& key) {
   if (key.isString()) return std::string(xb::rtrim(key.asString()));
-  if (key.isNumber()) return std::string(xb::alltrim(xb::displayText(key, rt.settings)));
+  if (key.isNumber()) return xb::trimmed(xb::displayText(key, rt.settings));
   if (key.isDate()) {
     const std::string d = xb::dtos(key.asDate());
     return d.substr(0, 4) + "." + d.substr(4, 2) + "." + d.substr(6, 2);
@@ -363,7 +363,7 @@ Value newListPrint(Runtime& rt, const std::string& listName, const std::string& 
 // The first title line that says something.
 std::string firstTitle(const Value& print) {
   for (const Value& t : frame::itemsOf(PrintObject(print).at(PO_TITLES)))
-    if (t.isString() && !xb::alltrim(t.asString()).empty()) return std::string(xb::alltrim(t.asString()));
+    if (t.isString() && !xb::alltrim(t.asString()).empty()) return xb::trimmed(t.asString());
   return "???";
 }
 

@@ -898,7 +898,7 @@ void beforeCreate(Runtime& rt, const Window& w) {
   module(rt).search.assign(kSearchWidth, ' ');
   const Value& first = w.items().isArray() ? frame::element(w.items(), 1) : w.items();
   if (first.isString() && startsWithNoCase(first.asString(), "file:")) {
-    s.path = std::string(xb::alltrim(first.asString().substr(5)));
+    s.path = xb::trimmed(first.asString().substr(5));
   } else {
     frame::bottomMessage(rt, frame::kError, kNoFile, std::nullopt);
   }
@@ -1259,14 +1259,14 @@ void printText(Runtime& rt, const Value& print, const std::string& source, int t
   std::string name;
   bool opened = false;
   if (startsWithNoCase(source, "file:")) {
-    name = std::string(xb::alltrim(source.substr(5)));
+    name = xb::trimmed(source.substr(5));
     if (frame::fdExist(name) != "F") return printError(rt, "Fisier inexistent: " + name + " !");
     frame::FileCaseSuspended keep(rt);
     r.fd = ::open(xb::resolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
     if (r.fd < 0) return printError(rt, "Eroare deschidere fisier: " + name);
     opened = true;
   } else if (startsWithNoCase(source, "handle:")) {
-    name = std::string(xb::alltrim(source.substr(7)));
+    name = xb::trimmed(source.substr(7));
     r.fd = std::atoi(name.c_str());
     if (r.fd <= 0) return printError(rt, "Eroare numar handle !");
   } else {

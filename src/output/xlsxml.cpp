@@ -166,7 +166,7 @@ XlsColumn parseColumn(Runtime& rt, const Value& c, xdb::Area* area) {
   if (col.kind == 'F') {
     if (!src.isString() || xb::alltrim(src.asString()).empty()) throw XlsFailure{108};
     if (!area) throw XlsFailure{112};
-    col.field = area->table->fieldIndex(std::string(xb::alltrim(src.asString())));
+    col.field = area->table->fieldIndex(xb::trimmed(src.asString()));
     if (col.field < 0) throw XlsFailure{112};
     const dbf::FieldDesc& f = area->table->field(size_t(col.field));
     col.type = (char)f.type;
@@ -284,7 +284,7 @@ struct CellData {
 
 CellData cellData(XlsState& s, char columnType, const Value& v) {
   if (v.isString()) {
-    std::string text = columnType == 'M' ? memoLines(v.asString()).first : std::string(xb::alltrim(v.asString()));
+    std::string text = columnType == 'M' ? memoLines(v.asString()).first : xb::trimmed(v.asString());
     if (text.empty()) return {};
     return {"String", xmlText(s, text)};
   }
@@ -355,7 +355,7 @@ void totalRow(Runtime& rt, XlsState& s, int span) {
     if (span > 0 && c.type == 'N' && c.total.isLogical() && c.total.asBool()) {
       write(s, "    <Cell ss:StyleID=\"Column" + std::to_string(i + 1) + "\" ss:Formula=\"=SUBTOTAL(9,R[-" +
                    std::to_string(span) + "]C:R[-1]C)\"/>\n");
-    } else if (std::string t = std::string(xb::alltrim(totalText(rt, c))); !t.empty()) {
+    } else if (std::string t = xb::trimmed(totalText(rt, c)); !t.empty()) {
       write(s, "    <Cell ss:StyleID=\"TotalS\"><Data ss:Type=\"String\">" + xmlText(s, t) + "</Data></Cell>\n");
     } else {
       styleCell(s, i);
@@ -434,7 +434,7 @@ void openSheet(Runtime& rt, XlsState& s, const Value& header, const Value& colum
     const Value& text = element(h, 1);
     const Value& align = element(h, 2);
     if (!h.isArray() || !text.isString() || !(align.isNil() || align.isString())) throw XlsFailure{103};
-    std::string a = align.isString() ? std::string(xb::alltrim(align.asString())) : "L";
+    std::string a = align.isString() ? xb::trimmed(align.asString()) : "L";
     if (a.empty()) a = "L";
     a = std::string(1, (char)std::toupper((unsigned char)a[0]));
     if (a != "L" && a != "R" && a != "C") throw XlsFailure{103};
@@ -569,7 +569,7 @@ bool expXlsXml(Runtime& rt, const std::string& modeIn, const Value& header, cons
     s.lastMode = mode;
     return true;
   } catch (XlsFailure& f) {
-    std::string name = s.open ? s.file : std::string(xb::alltrim(file));
+    std::string name = s.open ? s.file : xb::trimmed(file);
     abandon(s);
     error = xlsErrorText(f.code, name);
     return false;
@@ -590,7 +590,7 @@ bool dbf2XlsXml(Runtime& rt, const std::string& fileIn, const Value& areaV, cons
   if (file.empty()) return fail(2);
   int n = wa.currentArea();
   if (areaV.isString()) {
-    n = wa.areaOfAlias(std::string(xb::alltrim(areaV.asString())));
+    n = wa.areaOfAlias(xb::trimmed(areaV.asString()));
     if (n <= 0) return fail(4);
   } else if (areaV.isNumber()) {
     n = (int)areaV.asInt();

@@ -113,8 +113,8 @@ void readParameters(Runtime& rt) {
   if (!shell::xparamSct(rt, "S_PARAM", "CURS_SCHIMB", pairs)) return;
   Value v;
   if (shell::xparamGv(pairs, "BNRLINKULT", &v) && v.isString())
-    f.latestAddress = std::string(xb::alltrim(v.asString()));
-  if (shell::xparamGv(pairs, "BNRLINKAN", &v) && v.isString()) f.yearlyAddress = std::string(xb::alltrim(v.asString()));
+    f.latestAddress = xb::trimmed(v.asString());
+  if (shell::xparamGv(pairs, "BNRLINKAN", &v) && v.isString()) f.yearlyAddress = xb::trimmed(v.asString());
   if (shell::xparamGv(pairs, "BNRDATAMIN", &v) && v.isDate() && v.asDate() > 0) f.minimumDate = v.asDate();
 }
 
@@ -129,7 +129,7 @@ void reset(BnrFeed& f) {
 int64_t bnrPublishingDate(const pugi::xml_document& doc) {
   pugi::xml_node p = doc.document_element().find_node(
       [](const pugi::xml_node& n) { return std::string(n.name()) == "PublishingDate"; });
-  return p ? isoDay(std::string(xb::alltrim(p.child_value()))) : 0;
+  return p ? isoDay(xb::trimmed(p.child_value())) : 0;
 }
 
 constexpr off_t kMaxFeedBytes = 64 << 20;
@@ -202,7 +202,7 @@ void zBnrIncCurs(Runtime& rt, const pugi::xml_node& cube) {
     // A rate or multiplier that is not a plain positive number, or a rate the rates table
     // cannot hold, is kept as 0, which is refused where the rate is asked for.
     if (!std::isfinite(v) || v <= 0 || v > kMaxRate) v = 0;
-    day_rates[xb::upper(std::string(xb::alltrim(cur.value())))] = std::round(v * 1e6) / 1e6;
+    day_rates[xb::upper(xb::trimmed(cur.value()))] = std::round(v * 1e6) / 1e6;
   }
 }
 
@@ -282,7 +282,7 @@ BnrFeed* readyFeed(Runtime& rt, const std::string& currencyIn, int64_t* rateDate
   BnrFeed& f = bnrFeed(rt);
   message->clear();
   if (rateDate) *rateDate = 0;
-  *currency = xb::upper(std::string(xb::alltrim(currencyIn)));
+  *currency = xb::upper(xb::trimmed(currencyIn));
   if (f.year == 0) {
     *message = "Cursuri BNR neinitializate !";
     return nullptr;

@@ -214,7 +214,7 @@ Value coDict(Runtime& rt, const Value& code, std::string* name, std::string* err
     report(rt, "CoDict(), " + c + " - constanta/functie inexistenta !", error, true);
     return Value();
   }
-  if (std::string(xb::alltrim(fieldText(*t, "TIP"))) != "D") return Value();
+  if (xb::trimmed(fieldText(*t, "TIP")) != "D") return Value();
   const std::string value = fieldText(*t, "VALCOD");
   const std::string rubric = frame::padded(c, kCode);
   // The rubric's width: the LUNG of its first term.
@@ -231,7 +231,7 @@ Value coDict(Runtime& rt, const Value& code, std::string* name, std::string* err
     report(rt, "CoDict(), " + c + " - Rubrica inexistenta !", error);
     return str(value);
   }
-  const size_t len = std::max(size_t(width), std::string(xb::alltrim(value)).size());
+  const size_t len = std::max(size_t(width), xb::trimmed(value).size());
   const std::string term = value.substr(0, std::min(len, value.size()));
   std::string den;
   if (!vfDict(rt, rubric + term, &den, nullptr)) {
@@ -244,7 +244,7 @@ Value coDict(Runtime& rt, const Value& code, std::string* name, std::string* err
 
 std::string calcFld(Runtime& rt, const Value& name) {
   CalcState& s = rt.state<CalcState>();
-  if (name.isString()) s.field = std::string(xb::alltrim(name.asString()));
+  if (name.isString()) s.field = xb::trimmed(name.asString());
   return s.field;
 }
 

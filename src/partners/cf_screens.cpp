@@ -53,7 +53,7 @@ struct CfState {
 
 std::string kindOf(Runtime& rt) {
   Value v = rt.getVarOr("CF_TIP");
-  std::string k = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  std::string k = v.isString() ? xb::trimmed(v.asString()) : "";
   return k.empty() ? "C" : k;
 }
 
@@ -471,7 +471,7 @@ frame::Window intervalsOf(Runtime& rt, bool editing) {
   dbf::Table* c = tableOf(rt, "cf");
   dbf::Table* t = tableOf(rt, "funi");
   const std::string code = fieldText(*c, "COD");
-  rt.state<CfState>().kind = std::string(xb::alltrim(fieldText(*c, "TIP")));
+  rt.state<CfState>().kind = xb::trimmed(fieldText(*c, "TIP"));
   const std::string kind = rt.state<CfState>().kind;
   auto& areas = xdb::workAreas(rt);
   xdb::Area& a = *areas.area(frame::slotOf(rt, "funi"));
@@ -629,7 +629,7 @@ bool cfDialog(Runtime& rt, const frame::Entity& e, char op) {
 
 void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
   dbf::Table* t = tableOf(rt, "cf");
-  const std::string kind = op == 'A' ? kindIn : t ? std::string(xb::alltrim(fieldText(*t, "TIP"))) : "C";
+  const std::string kind = op == 'A' ? kindIn : t ? xb::trimmed(fieldText(*t, "TIP")) : "C";
   rt.state<CfState>().kind = kind;
   frame::Entity e = cfFor(rt, kind);
   if (op == 'E' || op == 'A') {
@@ -724,7 +724,7 @@ bool opCf(Runtime& rt, const std::string& modeIn) {
     if (mode == "V") {
       dbf::Table& t = frame::entityTable(rt, e);
       if (t.eof()) return;
-      rt.state<CfState>().kind = std::string(xb::alltrim(fieldText(t, "TIP")));
+      rt.state<CfState>().kind = xb::trimmed(fieldText(t, "TIP"));
       Runtime::PrivateFrame p(rt);
       rt.declarePrivate("CF_TIP", str(rt.state<CfState>().kind));
       rt.declarePrivate("CF_VALUE", rt.state<CfState>().kind == "C"
@@ -765,7 +765,7 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
     // Inside a formula the code goes in at the cursor, nothing cleared.
     p.typeChoice = false;
     p.chosen = [&rt](dbf::Table& t) {
-      services::putKeys(rt, frame::arrayOf({str(std::string(xb::alltrim(fieldText(t, "COD"))))}));
+      services::putKeys(rt, frame::arrayOf({str(xb::trimmed(fieldText(t, "COD")))}));
     };
   }
   return frame::pickFrom(rt, p);

@@ -51,13 +51,13 @@ CifCheck valCif(const std::string& code) {
   std::string t(xb::alltrim(code));
   size_t i = 0;
   while (i < t.size() && !isDigit(t[i])) ++i;
-  r.digits = std::string(xb::alltrim(t.substr(i)));
+  r.digits = xb::trimmed(t.substr(i));
   if (r.digits.empty()) {
-    r.prefix = std::string(xb::alltrim(code));
+    r.prefix = xb::trimmed(code);
   } else {
     std::string rest = code;
     for (size_t p; (p = rest.find(r.digits)) != std::string::npos;) rest.erase(p, r.digits.size());
-    r.prefix = std::string(xb::alltrim(rest));
+    r.prefix = xb::trimmed(rest);
   }
   const std::string& d = r.digits;
   if (d.empty()) {
@@ -87,7 +87,7 @@ std::string valCnp(const std::string& code, const std::string& sex, int64_t birt
   for (char c : code)
     if (!isDigit(c)) return std::string("CNP: nu este cifra ") + c;
   const char first = code[0];
-  const std::string s = xb::upper(std::string(xb::alltrim(sex)));
+  const std::string s = xb::upper(xb::trimmed(sex));
   if (first >= '1' && first <= '8' && (s == "M" || s == "F")) {
     const bool odd = (first - '0') % 2 == 1;
     if ((s == "M") != odd) return std::string("CNP: cifra sex incorecta ") + first;
@@ -200,7 +200,7 @@ CifCheck valCifFor(const std::string& codeIn, const std::string& locality,
   std::optional<LocalityCountry> loc = lookup(locality);
   if (!loc) {
     CifCheck r;
-    r.message = std::string(xb::alltrim(locality)) + " - localitate inexistenta";
+    r.message = xb::trimmed(locality) + " - localitate inexistenta";
     return r;
   }
   if (loc->country.rfind("RO", 0) != 0) return {};

@@ -82,7 +82,7 @@ void rateTable(Runtime& rt, bool revaluation) {
   frame::NativeScope natives(rt);
   auto table = std::make_shared<RateTable>();
   for (const std::string& cur : cschListMonede(rt))
-    if (!xb::alltrim(cur).empty()) table->currencies.push_back(std::string(xb::alltrim(cur)));
+    if (!xb::alltrim(cur).empty()) table->currencies.push_back(xb::trimmed(cur));
   // As many currencies as the widest listing allowed takes.
   if (const int widest = output::xMaxWidth(rt); widest > 0)
     table->currencies.resize(std::min(table->currencies.size(), size_t(std::max(0, (widest - 22) / 10))));

@@ -58,12 +58,12 @@ std::string yesNo(bool b) { return b ? "DA" : "NU"; }
 
 std::string applCode(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLCODE");
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+  return v.isString() ? xb::trimmed(v.asString()) : std::string();
 }
 
 std::string applName(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLNAME");
-  std::string n = v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+  std::string n = v.isString() ? xb::trimmed(v.asString()) : std::string();
   return n.empty() ? applCode(rt) : n;
 }
 
@@ -285,7 +285,7 @@ const frame::Entity& dictEntity(Runtime& rt) {
   e.nameField = "DEN";
   e.titleOf = [](Runtime& rt) {
     Value v = rt.getVarOr("DICT_RUB");
-    return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string("DICTIONAR");
+    return v.isString() ? xb::trimmed(v.asString()) : std::string("DICTIONAR");
   };
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.allowed = [](Runtime& rt, char op) { return reservedRefused(rt, op); };
@@ -357,7 +357,7 @@ const frame::Entity& dictEntity(Runtime& rt) {
   frame::EntityField kind{"", 2, 13, "Tip [C,T] :", 1, "!", "4414"};
   kind.var = "DICT_CDTXT";
   kind.valid = [&r](Runtime& rt, const Value& v) {
-    const std::string k = v.isString() ? xb::upper(std::string(xb::alltrim(v.asString()))) : "";
+    const std::string k = v.isString() ? xb::upper(xb::trimmed(v.asString())) : "";
     if (k != "C" && k != "T") return frame::refuseField(rt, "Tastati: C-cod, T-text !");
     frame::setBuffer(rt, r, "UPPER", Value::logical(k == "C"));
     if (k == "C") frame::setBuffer(rt, r, "TERM", str(xb::upper(frame::bufferValue(rt, r, "TERM").asString())));

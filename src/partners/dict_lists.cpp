@@ -99,7 +99,7 @@ void addOperationKeys(Runtime& rt, const frame::Window& w, const std::string& wh
   Value menu = Value::newArray();
   // A new term takes its rubric's width and kind from a term of it: an empty
   // rubric has none to give, and is made through the dictionary's rubric add.
-  const std::string noTerms = std::string(xb::alltrim(rubric)) +
+  const std::string noTerms = xb::trimmed(rubric) +
                               " fara termeni: se adauga din Dictionar, Adaugare - Rubrica !";
   for (auto& op : ops) {
     auto run = op.run;
@@ -273,7 +273,7 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
 }
 
 bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std::string& copy) {
-  const std::string mode = xb::upper(std::string(xb::alltrim(modeIn)));
+  const std::string mode = xb::upper(xb::trimmed(modeIn));
   if (mode == "H") return helpDict(rt, arg);
   if (frame::slotOf(rt, "dict") <= 0) return true;
   auto& areas = xdb::workAreas(rt);

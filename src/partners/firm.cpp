@@ -204,7 +204,7 @@ void addFirmFields(frame::Entity& e, char mode) {
     const uint32_t self = currentOp(rt) == 'A' || !t ? 0 : t->recno();
     const std::string holder = fiscalCodeHolder(rt, code, self);
     if (!holder.empty())
-      frame::showWarning(rt, "Cod identificare fiscala referit de: " + std::string(xb::alltrim(holder)) + " !", 2.0);
+      frame::showWarning(rt, "Cod identificare fiscala referit de: " + xb::trimmed(holder) + " !", 2.0);
     return true;
   };
   f.push_back(cif);
@@ -274,7 +274,7 @@ std::string firmKey(Runtime& rt) { return frame::padded(var(rt, "FIRM_COD"), 7);
 void viewFirm(Runtime& rt, char m) {
   if (m == 'W') {
     dbf::Table* t = tableOf(rt, "firm");
-    const std::string web = t ? std::string(xb::alltrim(fieldText(*t, "WEB"))) : "";
+    const std::string web = t ? xb::trimmed(fieldText(*t, "WEB")) : "";
     if (web.empty())
       frame::beepKey(rt);
     else
@@ -583,7 +583,7 @@ std::string nextCode(Runtime& rt, const frame::Entity& e, const std::string& fie
 std::string fiscalCodeHolder(Runtime& rt, const std::string& fiscalCodeIn, uint32_t except) {
   const std::string code(xb::alltrim(fiscalCodeIn));
   if (code.empty() || code == "0") return "";
-  const std::string bare = code.rfind("RO", 0) == 0 ? std::string(xb::alltrim(code.substr(2))) : code;
+  const std::string bare = code.rfind("RO", 0) == 0 ? xb::trimmed(code.substr(2)) : code;
   if (bare.empty()) return "";
   dbf::Table* tp = tableOf(rt, "firm");
   if (!tp) frame::zEnd(rt, 1, "interna la executare programului");

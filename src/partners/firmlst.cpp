@@ -12,7 +12,7 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return std::string(xb::alltrim(fieldText(t, field))); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
 
 std::string memo(dbf::Table& t, const std::string& field) {
   const int f = t.fieldIndex(field);

@@ -12,7 +12,7 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return std::string(xb::alltrim(fieldText(t, field))); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
 
 enum Column : size_t { kName, kLocality, kFirm, kInfo };
 constexpr int kInfoWidth = 50;
@@ -48,7 +48,7 @@ std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   if (!xb::alltrim(code).empty()) {
     std::string name;
     firm = vfFirm(rt, code, &name);
-    b.add(kFirm, firm ? std::string(xb::alltrim(name)) : std::string("???"));
+    b.add(kFirm, firm ? xb::trimmed(name) : std::string("???"));
   } else {
     b.add(kFirm, "");
   }

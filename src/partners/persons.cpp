@@ -264,7 +264,7 @@ bool opPer(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   if (mode == "firm")
     if (dbf::Table* f = tableOf(rt, "firm"); f && !f->eof()) {
       firm = fieldText(*f, "COD");
-      firmName = std::string(xb::alltrim(fieldText(*f, "INITIALE")));
+      firmName = xb::trimmed(fieldText(*f, "INITIALE"));
     }
   struct Scope {
     PerState& s;

@@ -262,7 +262,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                                                  if (t && vfTari(rt, fieldText(*t, "TARA"), &name))
                                                    if (dbf::Table* c = tableOf(rt, "tari"))
                                                      prefix = fieldText(*c, "PREFIX");
-                                                 return str(" Tara: " + xb::upper(std::string(xb::alltrim(name))) +
+                                                 return str(" Tara: " + xb::upper(xb::trimmed(name)) +
                                                             "  Prefix tara: " + prefix);
                                                }),
                             Value(), frame::block(rt, "{|| TARA}"))});
@@ -509,13 +509,13 @@ std::string countryLine(Runtime& rt, const std::string& locality, int width) {
     const std::string county = fieldText(l, "JUD"), prefix(xb::alltrim(fieldText(l, "PREFIX")));
     std::string name;
     if (vfTari(rt, fieldText(l, "TARA"), &name)) {
-      line = std::string(xb::alltrim(name));
+      line = xb::trimmed(name);
       const std::string p(xb::alltrim(fieldText(*tableOf(rt, "tari"), "PREFIX")));
       if (!p.empty()) line += " (" + p + ")";
     }
     std::string countyName;
     const bool withCounty = !xb::alltrim(county).empty() && vfJud(rt, county, &countyName);
-    if (withCounty) line += "/" + std::string(xb::alltrim(countyName));
+    if (withCounty) line += "/" + xb::trimmed(countyName);
     if (!prefix.empty()) line += std::string(withCounty ? "" : "/") + " (" + prefix + ")";
   }
   return frame::padded(line, width);
@@ -526,7 +526,7 @@ std::string countryPrefix(Runtime& rt, const std::string& locality) {
   if (xb::alltrim(locality).empty() || !tables.tryUse("loc", "S") || !tables.tryUse("tari", "S") ||
       !vfLoc(rt, locality) || !vfTari(rt, fieldText(*tableOf(rt, "loc"), "TARA")))
     return "";
-  return std::string(xb::alltrim(fieldText(*tableOf(rt, "tari"), "PREFIX")));
+  return xb::trimmed(fieldText(*tableOf(rt, "tari"), "PREFIX"));
 }
 
 bool opLoc(Runtime& rt, const std::string& mode) { return opPlace(rt, locEntity(rt), mode); }

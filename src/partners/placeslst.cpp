@@ -10,7 +10,7 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return std::string(xb::alltrim(fieldText(t, field))); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
 
 std::vector<std::string> notesOf(dbf::Table& t) {
   const int f = t.fieldIndex("OBS");
@@ -33,7 +33,7 @@ std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
   } else {
     std::string county;
     if (!text(t, "JUD").empty()) vfJud(rt, fieldText(t, "JUD"), &county);
-    b.add(3, "Judetul  : " + std::string(xb::alltrim(county)));
+    b.add(3, "Judetul  : " + xb::trimmed(county));
   }
   for (const std::string& l : notesOf(t)) b.add(3, l);
   return b.lines();
@@ -47,7 +47,7 @@ std::string countryHeading(Runtime& rt) {
   } else {
     name = "???";
   }
-  return "Tara: " + xb::upper(std::string(xb::alltrim(name))) + "  Prefix tara: " + prefix;
+  return "Tara: " + xb::upper(xb::trimmed(name)) + "  Prefix tara: " + prefix;
 }
 
 std::vector<std::vector<std::string>> countryLines(Runtime& rt) {

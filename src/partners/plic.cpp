@@ -82,13 +82,13 @@ bool firmPlic(Runtime& rt) {
 bool perPlic(Runtime& rt, const std::string& kindIn) {
   dbf::Table* p = tableOf(rt, "per");
   if (!p || p->eof() || !shell::accessTest(rt, str("ADDPLIC"), Value())) return false;
-  const std::string kind = xb::lower(std::string(xb::alltrim(kindIn)));
+  const std::string kind = xb::lower(xb::trimmed(kindIn));
   const std::string name = fieldText(*p, "NUME");
   if (kind == "firma") {
     const std::string code = fieldText(*p, "CODFIRMA");
     const std::string marca(xb::alltrim(fieldText(*p, "MARCA")));
     if (xb::alltrim(code).empty()) {
-      frame::showError(rt, marca + " - " + std::string(xb::alltrim(name)) + " nu are firma asociata !");
+      frame::showError(rt, marca + " - " + xb::trimmed(name) + " nu are firma asociata !");
       return false;
     }
     frame::OpenTables tables(rt);
@@ -97,7 +97,7 @@ bool perPlic(Runtime& rt, const std::string& kindIn) {
     xdb::workAreas(rt).selectArea(area);
     dbf::Table* f = vfFirm(rt, code) ? tableOf(rt, "firm") : nullptr;
     if (!f) {
-      frame::showError(rt, std::string(xb::alltrim(code)) + " firma inexistenta !");
+      frame::showError(rt, xb::trimmed(code) + " firma inexistenta !");
       return false;
     }
     Envelope e = firmAddress(*f);

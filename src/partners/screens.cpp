@@ -29,7 +29,7 @@ namespace partners {
 using xb::make::num;
 using xb::make::str;
 
-std::string trimmed(const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string(); }
+std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); }
 
 std::string withoutBlanks(const std::string& s) {
   std::string out;
@@ -308,7 +308,7 @@ std::function<bool(Runtime&, const Value&)> localityField(const std::string& pre
       return frame::refuseField(rt, "Localitate INEXISTENTA !");
     rt.setVar("LOC_NB_UPD", num(version));
     rt.setVar("LOC_RECNO", num(rec));
-    if (std::string(xb::alltrim(loc)) != before) {
+    if (xb::trimmed(loc) != before) {
       dbf::Table* t = tableOf(rt, "loc");
       rt.setVar(prefix + "_CODPOSTAL", str(t && rec ? fieldText(*t, "CODPOSTAL") : std::string(7, ' ')));
       rt.setVar(prefix + "_LOCV", str(loc));

@@ -294,7 +294,7 @@ AddUi screenAddUi() {
   };
   ui.unspread = [](Runtime& rt, double rest) {
     const std::string unit = xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "lei" : bufStr(rt, "MONEDA");
-    frame::askOptions(rt, "", "Atentie !", {"Suma de: " + std::string(xb::alltrim(xb::formatNumber(rest, 12, 2))) + " " +
+    frame::askOptions(rt, "", "Atentie !", {"Suma de: " + xb::trimmed(xb::formatNumber(rest, 12, 2)) + " " +
                                                 unit + " nu a fost repartizata !"},
                       {" Terminare "}, 1, str("WARNING"));
   };

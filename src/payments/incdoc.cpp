@@ -110,7 +110,7 @@ bool incPrintD(Runtime& rt) {
   Fields f{*inc};
   const uint32_t rec = inc->recno();
   Value asked = rt.getVar("PRT_DEST");
-  const std::string dest = asked.isString() ? std::string(xb::alltrim(asked.asString())) : std::string();
+  const std::string dest = asked.isString() ? xb::trimmed(asked.asString()) : std::string();
   std::string device = dest, name = "I_" + f.str("NRDOC").substr(0, 6);
   if (dest == "E") {
     device = "D";

@@ -33,7 +33,6 @@ namespace {
 const std::vector<std::string> kTables = {"inc",  "tjur", "tdoc", "dict", "cont", "firm", "loc",
                                           "tari", "per",  "jud",  "fac",  "tran", "csch"};
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 bool splitNumber(const std::string& s) {
   return s.size() >= 3 && s[s.size() - 3] == '/' && std::isdigit((unsigned char)s[s.size() - 2]) &&
@@ -69,7 +68,7 @@ class RowImporter {
     bool has = false;
     const std::string own = journalCurrency(rt_, journal, &has);
     if (journal_.empty()) {
-      rt_.setVar("X_JURDENUM", str(trimmed(name)));
+      rt_.setVar("X_JURDENUM", str(xb::trimmed(name)));
       rt_.setVar("X_MONEDA", str(has && scripts::tjurUnivel(rt_, code) ? own : std::string(3, ' ')));
     }
     const std::string type = padTo(xb::upper(pacText(rt_, "DOC_TIP")), 5);
@@ -82,11 +81,11 @@ class RowImporter {
     setBuf(rt_, "MODEL", str(model));
     if (pacGiven(rt_, "JRN_NR")) setBuf(rt_, "NRFILA", str(padTo(pacText(rt_, "JRN_NR"), 6)));
     if (date("JRNDATA")) setBuf(rt_, "DATA", Value::date(date("JRNDATA")));
-    const std::string number = trimmed(pacText(rt_, "DOC_NR"));
+    const std::string number = xb::trimmed(pacText(rt_, "DOC_NR"));
     if (number.empty()) return pacRefuse(rt_, "Nr.document absent !");
     setBuf(rt_, "NRDOC", str(padTo(number, 20)));
     setBuf(rt_, "DATADOC", Value::date(date("DOC_DATA")));
-    const std::string paid = trimmed(pacText(rt_, "NRFAC"));
+    const std::string paid = xb::trimmed(pacText(rt_, "NRFAC"));
     setBuf(rt_, "NRFAC", str(padTo(paid, 6)));
     setBuf(rt_, "TIPFACT", str(padTo(pacText(rt_, "TIPFACT"), 1)));
     const std::string currency = padTo(pacText(rt_, "DOC_MONEDA"), 3);
@@ -132,12 +131,12 @@ class RowImporter {
   }
   double amount(const char* name) { return shell::pacNumber(rt_, name); }
   std::string remark(const std::string& number, int64_t d) {
-    return padTo(trimmed(number) + "-" + incDateText(rt_, d), 40);
+    return padTo(xb::trimmed(number) + "-" + incDateText(rt_, d), 40);
   }
 
   // The paid document of the row: its remark, partner, account and what is still due.
   bool paidDocument(const std::string& paid, const std::string& currency) {
-    const bool inCurrency = !trimmed(currency).empty();
+    const bool inCurrency = !xb::trimmed(currency).empty();
     if (bufStr(rt_, "TIPIP") == "I") {
       if (!seekInvoice(rt_, paid)) return pacRefuse(rt_, "Factura inexistenta " + paid + " !");
       Fields f{*areaTable(rt_, "fac")};

@@ -31,7 +31,7 @@ using frame::num;
 using frame::str;
 
 std::string trimmedNumber(double v, int width, int dec) {
-  return std::string(xb::alltrim(xb::formatNumber(v, width, dec)));
+  return xb::trimmed(xb::formatNumber(v, width, dec));
 }
 
 void journalled(Runtime& rt, dbf::Table& t, const char* op) {
@@ -256,7 +256,7 @@ void incSum(Runtime& rt) {
   }
   std::string line = "Suma totala   : ";
   if (!currency.empty()) line += xb::formatNumber(payments::lei(val), 12, 2) + " " + currency + " / ";
-  line += std::string(xb::alltrim(xb::formatNumber(payments::lei(leiC), 12, 2))) + " lei";
+  line += xb::trimmed(xb::formatNumber(payments::lei(leiC), 12, 2)) + " lei";
   frame::askOptions(rt, "", "", {line, "in documentele: " + base + "/.."}, {" Revenire "}, 1);
 }
 

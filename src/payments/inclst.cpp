@@ -53,7 +53,7 @@ bool incPrint(Runtime& rt, const std::string& kindIn) {
   frame::Window wf(fileWindow);
   std::string journal = xb::make::textOf(rt.getVarOr("X_JUR"));
   if (xb::alltrim(journal).empty() && !inc->eof()) journal = Fields{*inc}.str("NRJUR");
-  journal = std::string(xb::alltrim(journal));
+  journal = xb::trimmed(journal);
   frame::OpenTables tables(rt);
   for (const char* a : {"tjur", "fac", "tran", "csch"})
     if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");

@@ -66,7 +66,7 @@ void blankDocument(Runtime& rt, bool spread) {
 
 std::string partnerName(Runtime& rt, const std::string& type, const std::string& code) {
   partners::PartnerData p;
-  if (xb::alltrim(code).empty() || !partners::vfPart(rt, std::string(xb::alltrim(type)) + "-" + code, &p)) return "";
+  if (xb::alltrim(code).empty() || !partners::vfPart(rt, xb::trimmed(type) + "-" + code, &p)) return "";
   return p.name;
 }
 
@@ -182,7 +182,7 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
   if (part.empty()) setBuf(rt, "TIPFACT", str(part = "F"));
   if (part == "F") {
-    setBuf(rt, "OBS1FAC", str(padTo(std::string(xb::alltrim(d.str("NRDOC"))) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
+    setBuf(rt, "OBS1FAC", str(padTo(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
     if (!partner(d.str("TIPFURN"), d.str("FURNIZOR"), "Partener factura # partener plata !")) return false;
     setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
     incDueAmounts(rt);
@@ -197,7 +197,7 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   const std::string supplier = d.str(customs ? "FURVAMA" : "FURCHEL");
   if (xb::alltrim(supplier).empty()) return frame::refuseField(rt, "Factura nu poate fi platita !");
   if (!currency.empty()) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
-  setBuf(rt, "OBS1FAC", str(padTo(std::string(xb::alltrim(d.str(customs ? "NRVAMA" : "NRCHEL"))) + "-" +
+  setBuf(rt, "OBS1FAC", str(padTo(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
                                       incDateText(rt, d.date(customs ? "DATAVAMA" : "DATACHEL")),
                                   40)));
   if (!partner("F", supplier, "Partener factura # partener plata !")) return false;
@@ -401,7 +401,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                    const std::string code(xb::alltrim(text(v)));
                    if (code.empty()) return true;
                    partners::PartnerData p;
-                   if (!partners::vfPart(rt, std::string(xb::alltrim(bufStr(rt, "TIPPART"))) + "-" + text(v), &p))
+                   if (!partners::vfPart(rt, xb::trimmed(bufStr(rt, "TIPPART")) + "-" + text(v), &p))
                      return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
                                                        " INEXISTENT !");
                    setBuf(rt, "OBSPART", str(padTo(p.name, 40)));

@@ -80,7 +80,7 @@ std::string journalName(Runtime& rt, const std::string& journal) {
   t->setOrder(1);
   if (!t->seek(std::string(xb::rtrim(journal))) || t->deleted()) return "";
   Fields f{*t};
-  if (f.trimmed("NRJUR") != std::string(xb::alltrim(journal))) return "";
+  if (f.trimmed("NRJUR") != xb::trimmed(journal)) return "";
   return f.trimmed("DENUM");
 }
 

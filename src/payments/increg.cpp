@@ -44,7 +44,7 @@ std::string findSheet(dbf::Table& inc, const std::string& journal, const std::st
   if (!inc.seek(journal + sheet) || f.str("TIPIP") == "S") return "Nu exista incasari/plati pentru fila aleasa !";
   s.firstRec = inc.recno();
   s.firstDate = f.date("DATA");
-  s.currency = std::string(xb::alltrim(f.str("MONEDA")));
+  s.currency = xb::trimmed(f.str("MONEDA"));
   for (; !inc.eof() && f.str("NRJUR") == journal && f.str("NRFILA") == sheet; inc.skip(1)) {
     s.lastDate = f.date("DATA");
     if (f.str("TIPIP") == "S") s.balanceRec = inc.recno();

@@ -39,7 +39,7 @@ std::string dateKey(int64_t d) {
 
 std::string nrJur5(const std::string& code) {
   const std::string c(xb::rtrim(code));
-  return c.size() > 5 ? std::string(xb::alltrim(c)) : padTo(c, 5);
+  return c.size() > 5 ? xb::trimmed(c) : padTo(c, 5);
 }
 
 bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<std::string>& currencies,
@@ -80,7 +80,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     tj.setOrder(1);
     if (!tj.seek(padTo(code, 5)) || tj.deleted() || Fields{tj}.str("NRJUR") != padTo(code, 5)) return false;
     if (app.isString() && !xb::alltrim(app.asString()).empty() &&
-        Fields{tj}.str("APLIC").find(std::string(xb::alltrim(app.asString()))) == std::string::npos)
+        Fields{tj}.str("APLIC").find(xb::trimmed(app.asString())) == std::string::npos)
       return false;
     if (name) *name = Fields{tj}.trimmed("DENUM");
     return true;
@@ -158,7 +158,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
       SoldRow r;
       r.code = code;
       r.name = f.trimmed("DENUM");
-      r.currency = std::string(xb::alltrim(cur));
+      r.currency = xb::trimmed(cur);
       journalRows.push_back(r);
     }
   }
@@ -212,7 +212,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     journalType(fam, &r.name);
     bool has = false;
     const std::string cur = journalCurrency(rt, fam, &has);
-    if (has) r.currency = std::string(xb::alltrim(cur));
+    if (has) r.currency = xb::trimmed(cur);
     for (const SoldRow& j : journalRows)
       if (j.code.compare(0, fam.size(), fam) == 0) {
         r.lei = r2(r.lei + j.lei);

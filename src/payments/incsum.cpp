@@ -73,7 +73,7 @@ bool xiSumaMultiIp(Runtime& rt, MultiSum& out) {
   out = MultiSum{};
   if (t->eof()) return true;
   Fields f{*t};
-  out.number = std::string(xb::alltrim(f.str("NRDOC")));
+  out.number = xb::trimmed(f.str("NRDOC"));
   std::string base;
   if (!splitBase(out.number, &base)) {
     out.lei = f.num("SUMA");

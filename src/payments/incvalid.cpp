@@ -197,8 +197,8 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
   k.typeT = hasFlag(flags, 'T');
   k.typeO = hasFlag(flags, 'O');
   k.typeR = hasFlag(flags, 'R');
-  k.currency = std::string(xb::alltrim(f.str("MONEDA")));
-  k.part = std::string(xb::alltrim(f.str("TIPFACT")));
+  k.currency = xb::trimmed(f.str("MONEDA"));
+  k.part = xb::trimmed(f.str("TIPFACT"));
   k.doc = k.paid ? areaTable(rt, k.docAlias) : nullptr;
   if (k.paid) {
     if (k.receipt) {
@@ -206,7 +206,7 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
         return "Factura INEXISTENTA !";
       }
       Fields d{*k.doc};
-      if (std::string(xb::alltrim(d.str("MONEDA"))) != k.currency && !k.typeT && !k.typeO) {
+      if (xb::trimmed(d.str("MONEDA")) != k.currency && !k.typeT && !k.typeO) {
         return "Moneda facturii # moneda incasarii";
       }
       if (k.date < d.date("DATAFAC"))
@@ -217,7 +217,7 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
       }
       Fields d{*k.doc};
       const bool sameCurrency = k.part == "V" || k.part == "C" ? k.currency.empty()
-                                                           : std::string(xb::alltrim(d.str("MONEDA"))) == k.currency;
+                                                           : xb::trimmed(d.str("MONEDA")) == k.currency;
       if (!sameCurrency && !k.typeT) {
         return "Moneda facturii # moneda platii";
       }

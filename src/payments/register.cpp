@@ -114,7 +114,7 @@ void registerPayments(xb::Runtime& rt) {
   });
   reg("YESMON", [](Runtime& rt, Args& a) {
     const SoldRow* r = soldRow(rt, a.str(0));
-    return Value::number(r ? yesMon(*r, std::string(xb::alltrim(a.str(1)))) : 0, 12, 2);
+    return Value::number(r ? yesMon(*r, xb::trimmed(a.str(1))) : 0, 12, 2);
   });
   reg("NOMON", [](Runtime& rt, Args& a) {
     const SoldRow* r = soldRow(rt, a.str(0));

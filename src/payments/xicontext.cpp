@@ -29,7 +29,7 @@ std::string explanation(const std::vector<std::string>& parts) {
     const size_t cut = s.find_last_of(" .,:;-", 40);
     s.resize(cut == std::string::npos || cut == 0 ? 40 : cut);
   }
-  return std::string(xb::alltrim(s));
+  return xb::trimmed(s);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void incInceput(Runtime& rt) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+    return v.isString() ? xb::trimmed(v.asString()) : std::string();
   };
   set("XI_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   set("XI_JRN", str(f.str("NRJUR")));

@@ -189,7 +189,7 @@ void eachShown(Runtime& rt, const frame::Window& w, const std::string& alias,
 std::string intervalHeading(const Value& b) {
   const double lo = frame::element(b, shell::docs::ab::Lower).asNumber();
   const double hi = frame::element(b, shell::docs::ab::Upper).asNumber();
-  auto n = [](double v) { return std::string(xb::alltrim(xb::formatNumber(v, 6, 0))); };
+  auto n = [](double v) { return xb::trimmed(xb::formatNumber(v, 6, 0)); };
   return n(lo) + "-" + (hi >= 99999 ? std::string() : n(hi)) + " zile";
 }
 

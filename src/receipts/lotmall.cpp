@@ -360,11 +360,11 @@ std::string lotReceiptLocality(Runtime& rt, const std::string& number) {
   if (c.haveLocality) return c.receipt.locality;
   c.haveLocality = true;
   const LotReceipt& r = c.receipt;
-  if (!r.found || std::string(xb::alltrim(r.supplier)).empty()) return "";
+  if (!r.found || xb::trimmed(r.supplier).empty()) return "";
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
   partners::PartnerData d;
-  if (partners::vfPart(rt, std::string(xb::alltrim(r.supplierType)) + "-" + std::string(xb::alltrim(r.supplier)), &d))
+  if (partners::vfPart(rt, xb::trimmed(r.supplierType) + "-" + xb::trimmed(r.supplier), &d))
     c.receipt.locality = d.locality;
   areas.selectArea(caller);
   return c.receipt.locality;

@@ -25,7 +25,7 @@ using frame::tableOf;
 
 std::string userName(Runtime& rt, const char* alias) {
   const int n = frame::slotOf(rt, alias);
-  return n > 0 ? std::string(xb::alltrim(frame::slot(rt, n).userName)) : std::string(alias);
+  return n > 0 ? xb::trimmed(frame::slot(rt, n).userName) : std::string(alias);
 }
 
 bool isTrue(const Value& v) { return v.isLogical() && v.asBool(); }

@@ -63,7 +63,7 @@ std::string unitOf(Runtime& rt) {
   std::string unit;
   lotArticleName(rt, f.str("CODMAT"), &unit);
   if (f.num("FCTCV") != 0)
-    return f.str("UMAMB") + " = " + std::string(xb::alltrim(xb::formatNumber(f.num("FCTCV"), 10, 3))) + " " + unit;
+    return f.str("UMAMB") + " = " + xb::trimmed(xb::formatNumber(f.num("FCTCV"), 10, 3)) + " " + unit;
   return unit;
 }
 

@@ -245,7 +245,7 @@ bool lotmModPvin(Runtime& rt, int choice) {
     LotRun run(rt, "Recalculare selectiva preturi");
     if (!run.ready()) return true;
     put("Recalculare selectiva pret vanzare");
-    put("Societatea:      " + std::string(xb::alltrim(xb::make::textOf(shell::socData(rt)))));
+    put("Societatea:      " + xb::trimmed(xb::make::textOf(shell::socData(rt))));
     if (const std::string base = dataBaseName(rt); !base.empty()) put("Baza de date:    " + base);
     put("Statia de lucru: " + services::stationId(rt));
     put(std::string("Algoritm: ") + kAlgorithm[choice - 1]);

@@ -68,7 +68,7 @@ Value column(Runtime& rt, const std::string& heading, std::function<Value(Runtim
 
 std::string availabilityExpression(Runtime& rt) {
   Value v = rt.getVarOr("XF_FILTLOT2");
-  if (v.isString() && !std::string(xb::alltrim(v.asString())).empty()) {
+  if (v.isString() && !xb::trimmed(v.asString()).empty()) {
     try {
       rt.compile(v.asString());
       return v.asString();
@@ -209,7 +209,7 @@ bool hlpLotme(Runtime& rt, const Value& top, const Value& left, const Value& bot
   if (goods.seek(frame::padded(code, 15)) && !goods.deleted()) {
     Fields g{goods};
     const std::string group = g.str("COD_ECH");
-    if (!std::string(xb::alltrim(group)).empty() && goods.indexCount() >= 5) {
+    if (!xb::trimmed(group).empty() && goods.indexCount() >= 5) {
       goods.setOrder(5);
       for (goods.seek(group, true); !goods.eof() && Fields{goods}.str("COD_ECH") == group; goods.skip(1))
         if (!goods.deleted()) articles.push_back({g.str("COD"), g.str("DENUM"), g.str("UM")});

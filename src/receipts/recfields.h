@@ -14,7 +14,7 @@ struct Fields {
   dbf::Table& t;
   bool has(const char* f) const { return t.fieldIndex(f) >= 0; }
   std::string str(const char* f) const { return has(f) ? t.getString(size_t(t.fieldIndex(f))) : std::string(); }
-  std::string trimmed(const char* f) const { return std::string(xb::alltrim(str(f))); }
+  std::string trimmed(const char* f) const { return xb::trimmed(str(f)); }
   double num(const char* f) const { return has(f) ? t.getNumber(size_t(t.fieldIndex(f))) : 0; }
   int64_t date(const char* f) const { return has(f) ? xb::dateFromDtos(t.getDate(size_t(t.fieldIndex(f)))) : 0; }
   void put(const char* f, const std::string& v) const {

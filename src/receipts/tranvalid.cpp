@@ -64,7 +64,7 @@ bool readTolerances(Runtime& rt, Tolerances& t) {
   if (shell::xparamGv(pairs, "DIF_NESEMN_CMP", &v) && v.isNumber()) t.value = v.asNumber();
   if (shell::xparamGv(pairs, "DIF_NESEMN_TVA", &v) && v.isNumber()) t.vat = v.asNumber();
   if (shell::xparamGv(pairs, "VALID_ANAF", &v) && v.isString())
-    t.anaf = xb::upper(std::string(xb::alltrim(v.asString()))) == "DA";
+    t.anaf = xb::upper(xb::trimmed(v.asString())) == "DA";
   return true;
 }
 
@@ -190,7 +190,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
   // Prepare the run's variables from the location and the first lot.
   scripts::AccountSet acc;
   scripts::cntsGetCont(rt, tr.str("GEST"), "", &acc);
-  rt.setVar("XR_TIPM", str(std::string(xb::alltrim(acc.values[0]))));
+  rt.setVar("XR_TIPM", str(xb::trimmed(acc.values[0])));
   const size_t lotOrder = lots.order();
   struct Back {
     dbf::Table& t;
@@ -221,7 +221,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
     if (lots.deleted()) continue;
     const std::string code = lf.str("CODMAT");
     if (!goods.seek(code) || goods.deleted()) {
-      error = "Articolul " + std::string(xb::alltrim(code)) + " nu exista !";
+      error = "Articolul " + xb::trimmed(code) + " nu exista !";
       return false;
     }
     tranRind(rt, true);

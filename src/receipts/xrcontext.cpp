@@ -47,7 +47,7 @@ constexpr LinePrice kLinePrices[] = {
 
 // A 40-character explanation of a document and a partner, cut after a break character.
 std::string explanation(const std::string& doc, const std::string& name) {
-  std::string s = std::string(xb::alltrim(doc)) + " " + std::string(xb::alltrim(name));
+  std::string s = xb::trimmed(doc) + " " + xb::trimmed(name);
   if (s.size() > 40) {
     size_t cut = s.find_last_of(" .,:;-", 40);
     s.resize(cut == std::string::npos || cut == 0 ? 40 : cut);
@@ -69,7 +69,7 @@ struct Partner {
 Partner partnerOf(Runtime& rt, const std::string& type, const std::string& code) {
   Partner p;
   if (xb::alltrim(code).empty()) return p;
-  p.found = partners::vfPart(rt, std::string(xb::alltrim(type)) + "-" + code, &p.d, 3, 15);
+  p.found = partners::vfPart(rt, xb::trimmed(type) + "-" + code, &p.d, 3, 15);
   return p;
 }
 
@@ -171,7 +171,7 @@ void tranInceput(Runtime& rt, bool validating) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+    return v.isString() ? xb::trimmed(v.asString()) : std::string();
   };
   rt.setVar("XR_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   rt.setVar("XR_JRN", str(f.str("NRJUR")));
@@ -397,12 +397,12 @@ std::string xrCantAmb(Runtime& rt, const char* quantityVar) {
   if (factor - std::floor(factor) < 0.0001) {
     const double n = std::floor(q / factor);
     if (n == 0) return "";
-    std::string s = std::string(xb::alltrim(xb::formatNumber(n, 10, 0))) + " " + amb;
+    std::string s = xb::trimmed(xb::formatNumber(n, 10, 0)) + " " + amb;
     const double r = std::fmod(q, factor);
-    if (r != 0) s += " + " + std::string(xb::alltrim(xb::formatNumber(r, 10, 0)));
+    if (r != 0) s += " + " + xb::trimmed(xb::formatNumber(r, 10, 0));
     return s;
   }
-  return std::string(xb::alltrim(xb::formatNumber(q / factor, 10, 3))) + " " + amb;
+  return xb::trimmed(xb::formatNumber(q / factor, 10, 3)) + " " + amb;
 }
 
 }  // namespace receipts

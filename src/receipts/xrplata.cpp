@@ -43,7 +43,7 @@ Value xrPlataFurn(Runtime& rt, xb::Args& a) {
   std::string docDate;
   if (Value d = rt.getVarOr("XR_DATAFURN"); d.isDate()) docDate = rt.evalText("DTOC(XR_DATAFURN)").asString();
   for (const Value& v : std::initializer_list<Value>{rt.getVarOr("XR_NRREC"), str("F"),
-                  str(std::string(xb::alltrim(frame::varText(rt, "XR_DOCFURN"))) + "-" + docDate),
+                  str(xb::trimmed(frame::varText(rt, "XR_DOCFURN")) + "-" + docDate),
                   str(frame::varText(rt, "XR_TIPFURN").substr(0, 1)), rt.getVarOr("XR_CODFURN"), rt.getVarOr("XR_FURNIZOR"),
                   rt.getVarOr("XR_CONTFURN"), num(amount)})
     args.push_back(v);

@@ -55,7 +55,7 @@ bool validRecord(Runtime& rt, dbf::Table& t) {
   if (f >= 0 && !t.getLogical(size_t(f))) return false;
   std::string aplic(xb::alltrim(fieldText(t, "APLIC")));
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string app = code.isString() ? std::string(xb::alltrim(code.asString())) : "";
+  std::string app = code.isString() ? xb::trimmed(code.asString()) : "";
   return aplic.empty() || (!app.empty() && aplic.find(app) != std::string::npos);
 }
 
@@ -204,13 +204,13 @@ bool gcmdRun(Runtime& rt, const std::string& sectionIn, std::string* resultCode,
       if (!xb::alltrim(l).empty()) lines.push_back(l);
     lines.push_back("");
     lines.push_back("Executati ?");
-    if (frame::ui(rt).choose(std::string(xb::alltrim(c.name)), lines, {" Da ", " Nu "}, 2) != 1) return false;
+    if (frame::ui(rt).choose(xb::trimmed(c.name), lines, {" Da ", " Nu "}, 2) != 1) return false;
   }
   if (c.wait) {
     Value w = rt.getVarOr("Z_MESWAIT");
     frame::ui(rt).showBottom(w.isString() ? w.asString() : "Asteptati !");
   }
-  std::string section = std::string(xb::alltrim(sectionIn));
+  std::string section = xb::trimmed(sectionIn);
   std::string text = c.text;
   int offset = 0;
   if (!section.empty()) {
@@ -227,7 +227,7 @@ bool gcmdRun(Runtime& rt, const std::string& sectionIn, std::string* resultCode,
     text = c.cachedText;
     offset = c.cachedOffset;
   }
-  initMsg(rt, std::string(xb::alltrim(c.name)));
+  initMsg(rt, xb::trimmed(c.name));
   RunResult r = prgExec(rt, text, RunContext{c.code, section, offset});
   if (resultCode) *resultCode = r.code;
   return r.ok;
@@ -254,7 +254,7 @@ bool gcmdExSect(Runtime& rt, const std::string& name) {
   GcmdState& g = gstate(rt);
   if (!g.open) return false;
   bool found = false;
-  std::string n = synonym(g.cur, xb::upper(std::string(xb::alltrim(name))));
+  std::string n = synonym(g.cur, xb::upper(xb::trimmed(name)));
   std::string t = findSection(g.cur.text, n, nullptr, &found);
   return found && !t.empty();
 }
@@ -263,7 +263,7 @@ std::string gcmdGetSection(Runtime& rt, const std::string& name, int* lineOffset
   if (lineOffset) *lineOffset = 0;
   GcmdState& g = gstate(rt);
   if (!g.open) return "";
-  std::string n = synonym(g.cur, xb::upper(std::string(xb::alltrim(name))));
+  std::string n = synonym(g.cur, xb::upper(xb::trimmed(name)));
   return findSection(g.cur.text, n, lineOffset);
 }
 
@@ -368,7 +368,7 @@ void registerGeneralCommands(Runtime& rt) {
       it[0] = Value::string(e.code);
       it[1] = Value::string(e.name);
       Value ex = Value::newArray();
-      for (auto& l : e.explanations) ex.arrayPtr()->items.push_back(Value::string(std::string(xb::alltrim(l))));
+      for (auto& l : e.explanations) ex.arrayPtr()->items.push_back(Value::string(xb::trimmed(l)));
       it[2] = ex;
       it[3] = Value::string(e.kind);
       out.arrayPtr()->items.push_back(row);

@@ -231,7 +231,7 @@ class Interpreter {
     } else {
       v = evalPiece(p);
     }
-    if (!v.isLogical()) v = rt_.raise(xb::makeError(xb::EG_ARG, 1066, std::string(xb::alltrim(p)), {v}));
+    if (!v.isLogical()) v = rt_.raise(xb::makeError(xb::EG_ARG, 1066, xb::trimmed(p), {v}));
     return v.asBool();
   }
 

@@ -24,7 +24,6 @@ std::string pad(std::string s, size_t n) {
   return s;
 }
 
-std::string trimmed(std::string_view s) { return std::string(xb::alltrim(s)); }
 
 // Keeps a table's order and record and puts them back.
 struct Keep {
@@ -109,7 +108,7 @@ bool vfTjur(Runtime& rt, const std::string& code, std::string* name, int* versio
   xdb::Area* a = areaOf(rt, "TJUR");
   if (!a) return false;
   Keep keep(*a->table);
-  bool found = seek1(rt, *a, trimmed(code).empty() ? code : std::string(xb::rtrim(code)));
+  bool found = seek1(rt, *a, xb::trimmed(code).empty() ? code : std::string(xb::rtrim(code)));
   if (name) *name = found ? get(*a->table, "DENUM") : std::string(30, ' ');
   if (version) *version = found ? getInt(*a->table, "NB_UPD") : 0;
   keep.restore = !found;
@@ -121,9 +120,9 @@ bool tjurUnivel(Runtime& rt, const std::string& code) {
   if (!a) return true;
   dbf::Table& t = *a->table;
   Keep keep(t);
-  std::string c = trimmed(code.empty() ? get(t, "NRJUR") : code);
+  std::string c = xb::trimmed(code.empty() ? get(t, "NRJUR") : code);
   if (!seek1(rt, *a, c)) return true;
-  if (trimmed(get(t, "NRJUR")) != c) return false;  // only longer codes begin with it
+  if (xb::trimmed(get(t, "NRJUR")) != c) return false;  // only longer codes begin with it
   t.skip(1);
   return t.eof() || get(t, "NRJUR").compare(0, c.size(), c) != 0;
 }
@@ -136,13 +135,13 @@ bool fatherHas(Runtime& rt, const std::string& code, Test test) {
   xdb::Area* a = areaOf(rt, "TJUR");
   if (!a) return false;
   Keep keep(*a->table);
-  const std::string c = trimmed(code);
+  const std::string c = xb::trimmed(code);
   for (size_t len = c.size(); len-- > 1;)
     if (journalExists(rt, *a, c.substr(0, len))) return test(*a->table);
   return false;
 }
 
-bool filled(dbf::Table& t, const char* field) { return !trimmed(get(t, field)).empty(); }
+bool filled(dbf::Table& t, const char* field) { return !xb::trimmed(get(t, field)).empty(); }
 
 }  // namespace
 
@@ -155,7 +154,7 @@ bool tjurFatherM(Runtime& rt, const std::string& code) {
 }
 
 bool tjurRez1(Runtime& rt) { return fieldText(rt, "TJUR", "REZ") == "D"; }
-bool tjurRez2(Runtime& rt) { return !trimmed(fieldText(rt, "TJUR", "ICATFIS")).empty(); }
+bool tjurRez2(Runtime& rt) { return !xb::trimmed(fieldText(rt, "TJUR", "ICATFIS")).empty(); }
 
 bool vfTdoc(Runtime& rt, const std::string& key, std::string* name, int* version) {
   xdb::Area* a = areaOf(rt, "TDOC");
@@ -173,7 +172,7 @@ bool srTdoc(Runtime& rt, const std::string& key, std::string* name, int* version
   xdb::Area* tjur = areaOf(rt, "TJUR");
   if (!tdoc || !tjur) return false;
   std::string k = pad(key, 11);
-  std::string journal = trimmed(k.substr(0, 5)), codeModel = k.substr(5, 6);
+  std::string journal = xb::trimmed(k.substr(0, 5)), codeModel = k.substr(5, 6);
   Keep keepJournal(*tjur->table);
   Keep keepType(*tdoc->table);
   size_t len = journal.size();
@@ -199,9 +198,9 @@ bool tdocVizibil(Runtime& rt, const std::string& journal, const Value& mode) {
   if (!tdoc || !tjur) return false;
   Keep keepJournal(*tjur->table);
   Keep keepType(*tdoc->table);
-  std::string own = trimmed(get(*tdoc->table, "NRJUR"));
+  std::string own = xb::trimmed(get(*tdoc->table, "NRJUR"));
   std::string codeModel = pad(get(*tdoc->table, "COD"), 5) + pad(get(*tdoc->table, "MODEL"), 1);
-  std::string j = trimmed(journal);
+  std::string j = xb::trimmed(journal);
   bool exists = !own.empty() && journalExists(rt, *tjur, own);
   if (j.empty() || !mode.isLogical()) return exists;
   if (!exists) return false;

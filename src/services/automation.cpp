@@ -55,7 +55,7 @@ std::vector<std::string> automationStatements(std::string_view text) {
 void registerAutomationTools(xb::Runtime& rt) {
   rt.registerFunction("Z_CREATEOBJECT", [](Runtime& rt, Args& a) {
     a.set(1, Value());
-    frame::showError(rt, kNoAutomation + std::string(" (") + std::string(xb::alltrim(a.str(0))) + ")");
+    frame::showError(rt, kNoAutomation + std::string(" (") + xb::trimmed(a.str(0)) + ")");
     return Value::logical(false);
   });
   rt.registerFunction("Z_OLEEXEC", [](Runtime& rt, Args& a) {

@@ -70,7 +70,7 @@ bool pairList(const xb::Value& v, std::vector<std::pair<std::string, std::string
 std::optional<CodePage> codePageOf(const xb::Value& v) {
   std::string s;
   if (v.isString())
-    s = std::string(xb::alltrim(v.asString()));
+    s = xb::trimmed(v.asString());
   else if (v.isNumber())
     s = std::to_string(v.asInt());
   if (s == "852") return CodePage::CP852;

@@ -44,7 +44,7 @@ std::string envelopeAddress(const std::string& raw) {
   std::string a = oneLine(raw);
   size_t lt = a.rfind('<'), gt = a.rfind('>');
   std::string addr = lt != std::string::npos && gt != std::string::npos && gt > lt ? a.substr(lt + 1, gt - lt - 1) : a;
-  return "<" + std::string(xb::alltrim(addr)) + ">";
+  return "<" + xb::trimmed(addr) + ">";
 }
 
 bool plainAscii(std::string_view s) {
@@ -142,10 +142,10 @@ MailResult sendMail(const MailMessage& m, long timeoutSeconds) {
   }
   std::string attachment;
   if (!xb::alltrim(m.attachment).empty()) {
-    attachment = xb::resolvePath(std::string(xb::alltrim(m.attachment)));
+    attachment = xb::resolvePath(xb::trimmed(m.attachment));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(attachment, ec)) {
-      r.error = "Fisierul atasat " + std::string(xb::alltrim(m.attachment)) + " nu exista !";
+      r.error = "Fisierul atasat " + xb::trimmed(m.attachment) + " nu exista !";
       return r;
     }
   }
@@ -218,10 +218,10 @@ MailResult sendMail(const MailMessage& m, long timeoutSeconds) {
 void registerMailTools(xb::Runtime& rt) {
   rt.registerFunction("Z_TRIMITEREMAIL", [](Runtime& rt, Args& a) {
     MailMessage m;
-    m.user = std::string(xb::alltrim(a.str(0)));
+    m.user = xb::trimmed(a.str(0));
     m.password = a.str(1);
     m.server = a.str(2);
-    m.from = std::string(xb::alltrim(a.str(3)));
+    m.from = xb::trimmed(a.str(3));
     m.to = addressList(a[4]);
     m.cc = addressList(a[5]);
     m.bcc = addressList(a[6]);

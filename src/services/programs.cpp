@@ -197,7 +197,7 @@ void waitAnyKey() {
   tcsetattr(STDIN_FILENO, TCSANOW, &old);
 }
 
-std::string productName(Runtime& rt) { return std::string(xb::alltrim(frame::applIdnt(rt, frame::appl::Title))); }
+std::string productName(Runtime& rt) { return xb::trimmed(frame::applIdnt(rt, frame::appl::Title)); }
 
 }  // namespace
 
@@ -238,7 +238,7 @@ int runProgram(Runtime& rt, const CommandLine& cmd, bool clear, std::string_view
 
 std::string userEditor() {
   for (const char* v : {"VISUAL", "EDITOR"})
-    if (const char* e = std::getenv(v); e && !xb::alltrim(e).empty()) return std::string(xb::alltrim(e));
+    if (const char* e = std::getenv(v); e && !xb::alltrim(e).empty()) return xb::trimmed(e);
   return "vi";
 }
 

@@ -74,11 +74,11 @@ void readPasswords(Runtime& rt) {
   if (tables.tryUse("apl", "RS")) {
     dbf::Table& t = *w.current()->table;
     std::string code =
-        rt.getVarOr("Z_APPLCODE").isString() ? std::string(xb::alltrim(rt.getVar("Z_APPLCODE").asString())) : "";
+        rt.getVarOr("Z_APPLCODE").isString() ? xb::trimmed(rt.getVar("Z_APPLCODE").asString()) : "";
     int fc = t.fieldIndex("CODE"), f1 = t.fieldIndex("PW1"), f2 = t.fieldIndex("PW2");
     t.setOrder(0);
     for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
-      if (t.deleted() || std::string(xb::alltrim(t.getString(size_t(fc)))) != code) continue;
+      if (t.deleted() || xb::trimmed(t.getString(size_t(fc))) != code) continue;
       s.haveRecord = true;
       // A blank field is no password; otherwise the encoded text is the
       // field without the blanks that pad it.
@@ -393,7 +393,7 @@ void registerAccess(Runtime& rt) {
     Value out = Value::newArray();
     if (a[0].isArray())
       for (auto& v : a[0].arrayPtr()->items)
-        if (v.isString() && frame::slotOf(rt, std::string(xb::alltrim(v.asString()))) > 0)
+        if (v.isString() && frame::slotOf(rt, xb::trimmed(v.asString())) > 0)
           out.arrayPtr()->items.push_back(v);
     return out;
   });

@@ -193,7 +193,7 @@ bool getAnafWsStatus(Runtime& rt, const Value& reference, const Value& dateV, Pa
   auto prefix = std::make_shared<Value>(str("")), dig = std::make_shared<Value>(str("")),
        msg = std::make_shared<Value>(str(""));
   Value valid = rt.callUpward(up::Z_VALCIF, {str(cod1), Value::ref(prefix), Value::ref(dig), Value::ref(msg)});
-  const std::string pre = prefix->isString() ? xb::upper(std::string(xb::alltrim(prefix->asString()))) : "";
+  const std::string pre = prefix->isString() ? xb::upper(xb::trimmed(prefix->asString())) : "";
   if (!(valid.isLogical() && valid.asBool()) || (!pre.empty() && pre != "RO")) {
     out.message = ref + " nu este persoana juridica romana";
     return true;
@@ -302,7 +302,7 @@ bool serviceReady(Runtime& rt, std::string* message) {
       Value v;
       if (xparamGv(pairs, "PHANTOM_PARAM", &v) && v.isString()) s.params = v.asString();
       if (xparamGv(pairs, "PHANTOM_SCRIPT", &v) && v.isString() && !xb::alltrim(v.asString()).empty())
-        s.script = std::string(xb::alltrim(v.asString()));
+        s.script = xb::trimmed(v.asString());
     }
   }
   const bool tool = exists("./" + s.tool), script = exists(s.script);

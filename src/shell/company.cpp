@@ -17,7 +17,7 @@ namespace shell {
 
 namespace {
 
-std::string trimmed(const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : ""; }
+std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : ""; }
 
 std::string fieldText(const CompanyData& c, const std::string& name) {
   for (auto& [k, v] : c.fields)
@@ -124,9 +124,9 @@ std::string verDb(Runtime& rt, bool reload, std::string* error) {
   bool found = false;
   t.setOrder(0);
   for (t.goTop(); fc >= 0 && !t.eof(); t.skip(1)) {
-    if (!t.deleted() && std::string(xb::alltrim(t.getString(size_t(fc)))) == code) {
+    if (!t.deleted() && xb::trimmed(t.getString(size_t(fc))) == code) {
       found = true;
-      c.dbVersion = fv >= 0 ? std::string(xb::alltrim(t.getString(size_t(fv)))) : "";
+      c.dbVersion = fv >= 0 ? xb::trimmed(t.getString(size_t(fv))) : "";
       break;
     }
   }
@@ -168,13 +168,13 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   comp.setOrder(0);
   comp.goTop();
   int sh = comp.fieldIndex("SH_NAME");
-  c.owner = sh >= 0 ? std::string(xb::alltrim(comp.getString(size_t(sh)))) : "";
+  c.owner = sh >= 0 ? xb::trimmed(comp.getString(size_t(sh))) : "";
   if (comp.lastRec() > 1) comp.skip(1);
   if (comp.eof()) comp.goTop();
   c.fields.clear();
   for (size_t i = 0; i < comp.fieldCount(); ++i) {
     Value v = xdb::fieldValue(comp, i);
-    if (v.isString()) v = Value::string(std::string(xb::alltrim(v.asString())));
+    if (v.isString()) v = Value::string(xb::trimmed(v.asString()));
     c.fields.emplace_back(comp.field(i).name, v);
   }
   for (int i = 0; i < 3; ++i)
@@ -277,7 +277,7 @@ void registerCompany(Runtime& rt) {
     if (!a) return out;
     for (size_t i = 0; i < a->table->fieldCount(); ++i) {
       Value v = xdb::fieldValue(*a->table, i);
-      if (v.isString()) v = Value::string(std::string(xb::alltrim(v.asString())));
+      if (v.isString()) v = Value::string(xb::trimmed(v.asString()));
       out.arrayPtr()->items.push_back(frame::pairOf(a->table->field(i).name, v));
     }
     return out;

@@ -78,7 +78,7 @@ bool companyForm(Runtime& rt) {
   }
   if (!runForm(rt, 3, 1, 20, 78, "DATELE SOCIETATII", items)) return false;
   const int shortName = comp.fieldIndex("SH_NAME");
-  const std::string owner = shortName < 0 ? "" : std::string(xb::alltrim(comp.getString(size_t(shortName))));
+  const std::string owner = shortName < 0 ? "" : xb::trimmed(comp.getString(size_t(shortName)));
   if (!comp.lockRecord(comp.recno())) {
     frame::showError(rt, "Inregistrarea societatii este blocata de alt utilizator !");
     return false;
@@ -99,7 +99,7 @@ bool companyForm(Runtime& rt) {
   c.fields.clear();
   for (size_t i = 0; i < comp.fieldCount(); ++i) {
     Value v = xdb::fieldValue(comp, i);
-    if (v.isString()) v = str(std::string(xb::alltrim(v.asString())));
+    if (v.isString()) v = str(xb::trimmed(v.asString()));
     c.fields.emplace_back(comp.field(i).name, v);
   }
   for (int i = 0; i < 3; ++i)

@@ -58,7 +58,7 @@ bool emptyDirectory(int fd) {
 
 std::string field(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : std::string(xb::alltrim(t.getString(size_t(f))));
+  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
 }
 
 std::string programFileName() {
@@ -85,7 +85,7 @@ std::string fileRight(const std::string& path, int width) {
 bool xDelTree(Runtime& rt, const Value& pathIn) {
   const Value& p = pathIn.deref();
   if (!p.isString()) return false;
-  std::string path = std::string(xb::alltrim(p.asString()));
+  std::string path = xb::trimmed(p.asString());
   if (path.empty() || !frame::checkPath(path).valid) return false;
   std::string native = frame::cutSl(frame::osPath(rt, path, true));
   if (native.empty()) native = "/";
@@ -101,7 +101,7 @@ bool xDelTree(Runtime& rt, const Value& pathIn) {
 Value xNumeProgram(Runtime& rt) {
   std::string program = xb::lower(programFileName());
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string appl = code.isString() ? std::string(xb::alltrim(code.asString())) : "";
+  std::string appl = code.isString() ? xb::trimmed(code.asString()) : "";
   frame::OpenTables tables(rt);
   if (program.empty() || !tables.tryUse("apl", "R")) return Value();
   dbf::Table& t = *xdb::workAreas(rt).current()->table;

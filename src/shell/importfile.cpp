@@ -48,7 +48,7 @@ std::string xGPathHelp(Runtime& rt, const std::string& pathIn) {
   if (!path.empty() && !isDirectory(path) && path.find_first_of("*?") == std::string::npos)
     start = frame::dirPart(path);
   Value chosen = rt.callUpward(up::Z_FILEMAN, {Value(), Value(), Value(), str(start)});
-  return chosen.isString() ? std::string(xb::alltrim(chosen.asString())) : std::string();
+  return chosen.isString() ? xb::trimmed(chosen.asString()) : std::string();
 }
 
 std::optional<std::string> xReadExtFile(Runtime& rt, const std::string& title, const std::string& defaultName,

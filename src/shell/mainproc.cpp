@@ -236,7 +236,7 @@ bool offerRollback(Runtime& rt, const std::string& journal) {
                                                                : std::string();
   };
   if (!mstate(rt).batchCode.empty() && !frame::ui(rt).interactive()) {
-    say(rt, "*** Tranzactie " + journal + " neterminata (statia " + std::string(xb::alltrim(item(0))) + ", " +
+    say(rt, "*** Tranzactie " + journal + " neterminata (statia " + xb::trimmed(item(0)) + ", " +
                 item(2) + " " + item(3) + "): refaceti-o la o lansare interactiva. Nu s-a executat nimic.");
     say(rt, "*** Pana la refacere fiecare lansare fara meniu se opreste la fel (cod de iesire " +
                 std::to_string(kExitUnfinishedTransaction) + ").");
@@ -245,7 +245,7 @@ bool offerRollback(Runtime& rt, const std::string& journal) {
   std::vector<std::string> lines = {
       "",
       "               Incident in ultima operatie de actualizare !",
-      std::string(18, ' ') + "la statia:" + std::string(xb::alltrim(item(0))) + " data:" + item(2) + " ora:" + item(3),
+      std::string(18, ' ') + "la statia:" + xb::trimmed(item(0)) + " data:" + item(2) + " ora:" + item(3),
       "",
       "          Datele documentului aflat in lucru pot fi refacute",
       "          din jurnalul tranzactiei intrerupte.",
@@ -401,10 +401,10 @@ bool troubleshooting(Runtime& rt) { return mstate(rt).mark == "$"; }
 std::string stationWarning(Runtime& rt) {
   std::string id = frame::statId();
   const char* env = std::getenv("STATION");
-  const std::string station = env ? std::string(xb::alltrim(env)) : "";
+  const std::string station = env ? xb::trimmed(env) : "";
   if (!rt.settings.exclusive && id.empty()) return "Identificatorul statiei de lucru nu este definit !";
   // The identifier is the variable's last two characters: a longer code is not one.
-  if (!id.empty() && std::string(xb::alltrim(id)) != station)
+  if (!id.empty() && xb::trimmed(id) != station)
     return "Identificatorul statiei de lucru nu este definit corespunzator !";
   return "";
 }
@@ -427,7 +427,7 @@ bool pruneUserFiles(Runtime& rt) {
   Value probed = Value::newArray();
   for (auto& s : slots.arrayPtr()->items) {
     auto& it = s.arrayPtr()->items;
-    std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
+    std::string code = it[0].isString() ? xb::trimmed(it[0].asString()) : "";
     if (code.empty()) continue;
     if (!definitions || frame::slotOf(rt, xb::lower(code)) <= 0) {
       it[0] = Value::string("  ");
@@ -723,7 +723,7 @@ void showInfoLine(Runtime& rt) {
   int width = c.maxcol() + 1;
   Value month = rt.getVarOr("DATADOLMA");
   int64_t day = month.isDate() ? month.asDate() : 0;
-  std::string company = socData(rt).isString() ? std::string(xb::alltrim(socData(rt).asString())) : "";
+  std::string company = socData(rt).isString() ? xb::trimmed(socData(rt).asString()) : "";
   std::string line;
   if (width <= 40) {
     line = services::padBetween(verDb(rt, false), company + "/" + services::formatDate(day, "aaaa.ll"), size_t(width));
@@ -784,7 +784,7 @@ void registerMainProcedure(Runtime& rt) {
   rt.registerFunction("X_DEPANARE", [](Runtime& rt, Args&) { return Value::logical(mstate(rt).mark == "$"); });
   rt.registerFunction("M_IMPEXPC", [](Runtime& rt, Args& a) {
     if (a[0].isString()) {
-      mstate(rt).batchCode = xb::upper(std::string(xb::alltrim(a[0].asString())));
+      mstate(rt).batchCode = xb::upper(xb::trimmed(a[0].asString()));
       mstate(rt).codeSet = true;
     }
     return Value::string(mstate(rt).batchCode);
@@ -825,7 +825,7 @@ void registerMainProcedure(Runtime& rt) {
     auto& all = slots.arrayPtr()->items;
     for (size_t i = 0; i < all.size(); ++i) {
       auto& it = all[i].arrayPtr()->items;
-      std::string code = it[0].isString() ? std::string(xb::alltrim(it[0].asString())) : "";
+      std::string code = it[0].isString() ? xb::trimmed(it[0].asString()) : "";
       if (code.empty() || codes.find(code) == std::string::npos) continue;
       char n[24];
       snprintf(n, sizeof n, "%2zu", i + 1);

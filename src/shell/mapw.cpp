@@ -22,11 +22,10 @@ namespace {
 
 using xb::Args;
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 std::string field(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : trimmed(t.getString(size_t(f)));
+  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
 }
 
 // The first row of a catalogue table with this alias that the application
@@ -35,7 +34,7 @@ bool findRow(dbf::Table& t, const std::string& alias, const std::string& code) {
   t.setDeletedHidden(true);
   t.setOrder(0);
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    if (!xb::upperEquals(field(t, "ALIAS"), trimmed(alias))) continue;
+    if (!xb::upperEquals(field(t, "ALIAS"), xb::trimmed(alias))) continue;
     std::string open = field(t, "OPEN");
     if (open.empty() || open.find(code) != std::string::npos) return true;
   }
@@ -109,7 +108,7 @@ bool isSavedPair(const Value& v) {
 
 void restOne(Runtime& rt, const Value& saved) {
   const auto& it = saved.deref().arrayPtr()->items;
-  std::string alias = trimmed(it[0].asString());
+  std::string alias = xb::trimmed(it[0].asString());
   if (it[1].isNil()) {
     Value list = Value::newArray();
     list.arrayPtr()->items.push_back(Value::string(alias));
@@ -139,7 +138,7 @@ char mapCheckLetter(const Value& check) {
 bool carryOwner(Runtime& rt, const std::string& code, const std::string& owner,
                 const std::vector<std::pair<std::string, std::string>>& fields) {
   const int dbSlot = frame::slotOf(rt, xb::lower(code));
-  if (dbSlot <= 0 || trimmed(frame::slot(rt, dbSlot).path).empty()) return false;
+  if (dbSlot <= 0 || xb::trimmed(frame::slot(rt, dbSlot).path).empty()) return false;
   const std::string dbPath = frame::addSl(frame::slot(rt, dbSlot).path);
   const std::string catalogue = xb::resolvePath(dbPath + "FILES.DBF");
   if (!frame::fileEx(catalogue)) return false;
@@ -156,7 +155,7 @@ bool carryOwner(Runtime& rt, const std::string& code, const std::string& owner,
   comp.goTop();
   if (!comp.eof()) comp.skip(1);
   if (comp.eof()) comp.goTop();
-  if (comp.eof() || field(comp, "SH_NAME") != trimmed(owner)) return false;
+  if (comp.eof() || field(comp, "SH_NAME") != xb::trimmed(owner)) return false;
   if (!comp.lockRecord(comp.recno())) return false;
   for (const auto& [name, value] : fields)
     if (const int f = comp.fieldIndex(name); f >= 0) comp.putString(size_t(f), value);
@@ -167,13 +166,13 @@ bool carryOwner(Runtime& rt, const std::string& code, const std::string& owner,
 
 bool xMapw(Runtime& rt, const std::string& codeIn, const std::string& name, const Value& tables, const Value& check,
            bool showErrors) {
-  const std::string code = trimmed(codeIn);
+  const std::string code = xb::trimmed(codeIn);
   const char letter = mapCheckLetter(check);
   std::vector<std::string> errors;
   bool ok = [&] {
     int dbSlot = frame::slotOf(rt, xb::lower(code));
     std::string dbPath = dbSlot > 0 ? frame::slot(rt, dbSlot).path : "";
-    if (trimmed(dbPath).empty()) {
+    if (xb::trimmed(dbPath).empty()) {
       errors.push_back("fil_" + xb::lower(code) + " -nu este definit !");
       return false;
     }
@@ -216,10 +215,10 @@ bool xMapw(Runtime& rt, const std::string& codeIn, const std::string& name, cons
       if (comp->eof()) comp->goTop();
       std::string other = comp->eof() ? "" : field(*comp, "SH_NAME");
       Value ours = socData(rt);
-      std::string mine = ours.isString() ? trimmed(ours.asString()) : "";
+      std::string mine = ours.isString() ? xb::trimmed(ours.asString()) : "";
       if (other != mine) {
         std::string product = rt.getVarOr("Z_APPLNAME").isString() ? rt.getVar("Z_APPLNAME").asString() : "";
-        std::string line = "Proprietar date diferit in " + name + " si " + trimmed(product);
+        std::string line = "Proprietar date diferit in " + name + " si " + xb::trimmed(product);
         if (letter == 'D') {
           errors.push_back(line);
           return false;
@@ -233,11 +232,11 @@ bool xMapw(Runtime& rt, const std::string& codeIn, const std::string& name, cons
       const Value& item = list->items[i].deref();
       std::string alias, newName;
       if (item.isString()) {
-        alias = newName = trimmed(item.asString());
+        alias = newName = xb::trimmed(item.asString());
       } else if (const xb::ArrayData* p = item.arrayPtr();
                  p && p->items.size() >= 2 && p->items[0].isString() && p->items[1].isString()) {
-        alias = trimmed(p->items[0].asString());
-        newName = trimmed(p->items[1].asString());
+        alias = xb::trimmed(p->items[0].asString());
+        newName = xb::trimmed(p->items[1].asString());
       } else {
         continue;
       }
@@ -273,25 +272,25 @@ bool xMapw(Runtime& rt, const std::string& codeIn, const std::string& name, cons
 }
 
 std::string xFileFnp(Runtime& rt, const std::string& file, const std::string& dbPathIn) {
-  std::string dbPath = frame::addSl(frame::osPath(rt, trimmed(dbPathIn), true));
+  std::string dbPath = frame::addSl(frame::osPath(rt, xb::trimmed(dbPathIn), true));
   std::string catalogue = xb::resolvePath(dbPath + "FILES.DBF");
   if (frame::fileEx(catalogue)) {
     try {
       dbf::Table t(catalogue, dbf::OpenOptions{true, true});
       t.setDeletedHidden(true);
       for (t.goTop(); !t.eof(); t.skip(1))
-        if (xb::upperEquals(field(t, "NAME"), frame::fileFName(trimmed(file))))
-          return under(rt, field(t, "PATH"), dbPath) + trimmed(file);
+        if (xb::upperEquals(field(t, "NAME"), frame::fileFName(xb::trimmed(file))))
+          return under(rt, field(t, "PATH"), dbPath) + xb::trimmed(file);
     } catch (const dbf::Error&) {}
   }
-  return dbPath + trimmed(file);
+  return dbPath + xb::trimmed(file);
 }
 
 Value xSaveFile(Runtime& rt, const Value& slotsIn) {
   const Value& slots = slotsIn.deref();
   auto byAlias = [&](const std::string& alias) {
-    int n = frame::slotOf(rt, trimmed(alias));
-    return pair(trimmed(alias), n > 0 && !emptySlot(rt, n) ? frame::slotEntry(rt, n) : Value());
+    int n = frame::slotOf(rt, xb::trimmed(alias));
+    return pair(xb::trimmed(alias), n > 0 && !emptySlot(rt, n) ? frame::slotEntry(rt, n) : Value());
   };
   if (slots.isNumber()) return emptySlot(rt, int(slots.asInt())) ? Value() : frame::slotEntry(rt, int(slots.asInt()));
   if (slots.isString()) return byAlias(slots.asString());
@@ -324,9 +323,9 @@ void xDelFile(Runtime& rt, const Value& aliasesIn) {
     for (auto& v : a->items)
       if (v.deref().isString()) names.push_back(v.deref().asString());
   for (auto& alias : names) {
-    int n = frame::slotOf(rt, trimmed(alias));
+    int n = frame::slotOf(rt, xb::trimmed(alias));
     if (n > 0) frame::putSlotEntry(rt, n, blankEntry());
-    if (rt.isVariable("fil_" + trimmed(alias))) rt.setVar("fil_" + trimmed(alias), Value());
+    if (rt.isVariable("fil_" + xb::trimmed(alias))) rt.setVar("fil_" + xb::trimmed(alias), Value());
   }
 }
 

@@ -188,7 +188,7 @@ bool pacRefuse(Runtime& rt, const std::string& message) {
 }
 
 std::string pacTooWide(const std::string& field, const std::string& value) {
-  return "Valoare prea mare pentru campul " + std::string(xb::alltrim(field)) + ": " + value + " !";
+  return "Valoare prea mare pentru campul " + xb::trimmed(field) + ": " + value + " !";
 }
 
 std::string pacUnfit(const dbf::Table& t, const std::vector<std::pair<const char*, double>>& values) {
@@ -199,7 +199,7 @@ std::string pacUnfit(const dbf::Table& t, const std::vector<std::pair<const char
     char buf[256];
     if (d.type == dbf::FieldType::Numeric && (d.length >= sizeof buf || !dbf::formatNumber(v, d.length, d.decimals, buf)))
       return pacTooWide(name, std::isfinite(v) && std::fabs(v) < 1e30
-                                  ? std::string(xb::alltrim(xb::formatNumber(v, 40, d.decimals)))
+                                  ? xb::trimmed(xb::formatNumber(v, 40, d.decimals))
                                   : std::to_string(v));
   }
   return "";
@@ -249,7 +249,7 @@ std::string pacNotNumber(Runtime& rt, const std::vector<const char*>& names) {
     double d;
     if (!numberOf(v, &d))
       return "Valoare numerica eronata in pachet: " + std::string(n) + " = " +
-             std::string(xb::alltrim(xb::displayText(v, rt.settings))) + " !";
+             xb::trimmed(xb::displayText(v, rt.settings)) + " !";
   }
   return "";
 }
@@ -354,7 +354,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     pacWriteFld(rt, "PAC_STARE", str("C"));
     started = true;
     pacRunSection(rt, "PAC_INCEPUT");
-    journaling = xb::upper(std::string(xb::alltrim(textOf(pacReadFld(rt, "PAC_JURNALIZARE")))));
+    journaling = xb::upper(xb::trimmed(textOf(pacReadFld(rt, "PAC_JURNALIZARE"))));
     if (journaling == "P") run.begin();
     while (!sfr("PAC_SFR")) {
       if (journaling == "D") run.begin();
@@ -612,7 +612,7 @@ Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg) {
     for (auto& e : list)
       items.arrayPtr()->items.push_back(
           frame::newPullCommand(str(frame::padded(std::string(xb::rtrim(e.name)), int(width))),
-                                packageAction(rt, import, std::string(xb::alltrim(e.code)), arg), Value(), Value()));
+                                packageAction(rt, import, xb::trimmed(e.code), arg), Value(), Value()));
   };
   add(imports, true);
   add(exports, false);

@@ -82,7 +82,7 @@ bool parseParamLine(const std::string& lineIn, std::string& key, std::string& ex
   std::string rest = line.substr(i);
   size_t c = lastComment(rest);
   if (c != std::string::npos) rest = rest.substr(0, c);
-  expr = std::string(xb::alltrim(rest));
+  expr = xb::trimmed(rest);
   return true;
 }
 

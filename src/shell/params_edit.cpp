@@ -66,7 +66,7 @@ std::optional<std::string> editorProgram(Runtime& rt, const std::string& kind) {
     frame::showError(rt, "Citire parametru FRM_EXT nereusit !");
     return std::nullopt;
   }
-  return std::string(xb::alltrim(v.asString()));
+  return xb::trimmed(v.asString());
 }
 
 // The memo window sits in the output layer, above this one: reached by name.

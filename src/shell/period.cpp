@@ -195,7 +195,7 @@ bool getPerioada(Runtime& rt, const std::string& title, int64_t& month, int64_t&
     std::string dayText = buf;
     for (;;) {
       if (!frame::ui(rt).readField(title, "Ziua          :", dayText, 2, false)) return false;
-      int n = atoi(std::string(xb::alltrim(dayText)).c_str());
+      int n = atoi(xb::trimmed(dayText).c_str());
       xb::ymdFromJulian(first, y, m, d);
       if (n >= 1 && n <= xb::daysInMonth(y, m)) {
         day = xb::julianFromYmd(y, m, n);
@@ -360,7 +360,7 @@ std::string stareTva(Runtime& rt, const Value& month) {
   const std::string st = month.isDate() && month.asDate() > 0 ? getTvaiSoc(rt, month.asDate(), nullptr) : " ";
   // "" is a status that could not be read: no text at all.
   if (!xb::alltrim(st).empty())
-    s = "- TVAI Societate:" + std::string(xb::alltrim(st));
+    s = "- TVAI Societate:" + xb::trimmed(st);
   else if (!st.empty() && y >= 2013)
     s = "- TVAI Societate:";
   s.resize(18, ' ');

@@ -7,7 +7,7 @@ namespace shell {
 bool sgrOn(xb::Runtime& rt) {
   const xb::Value v = rt.getVarOr("SGR_DANU");
   if (v.isLogical()) return v.asBool();
-  return v.isString() && xb::upper(std::string(xb::alltrim(v.asString()))).rfind("D", 0) == 0;
+  return v.isString() && xb::upper(xb::trimmed(v.asString())).rfind("D", 0) == 0;
 }
 
 }  // namespace shell

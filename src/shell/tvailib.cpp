@@ -54,7 +54,7 @@ std::string periodStatus(dbf::Table& t, int64_t date, std::string* message) {
   for (t.goTop(); !t.eof(); t.skip(1)) {
     const int64_t from = xb::dateFromDtos(fieldText(t, "SL_08")), to = xb::dateFromDtos(fieldText(t, "SL_081"));
     if (from <= 0 || to <= 0 || date < from || date > to) continue;
-    const std::string kind = xb::upper(std::string(xb::alltrim(fieldText(t, "SL_000"))));
+    const std::string kind = xb::upper(xb::trimmed(fieldText(t, "SL_000")));
     std::string letters = fieldText(t, "SL_000I");
     letters.resize(3, ' ');
     size_t at = 0;

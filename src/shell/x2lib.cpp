@@ -32,7 +32,6 @@ int yearOf(int64_t day) {
   return y;
 }
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 void addFlag(std::string& flags, char c) {
   if (flags.find(c) == std::string::npos) flags += c;
@@ -40,12 +39,12 @@ void addFlag(std::string& flags, char c) {
 
 // Numbers are texts of one width: another width lies outside every range.
 bool between(const std::string& n, const std::string& lo, const std::string& hi) {
-  const std::string v = trimmed(n), a = trimmed(lo), b = trimmed(hi);
+  const std::string v = xb::trimmed(n), a = xb::trimmed(lo), b = xb::trimmed(hi);
   return !v.empty() && v.size() == a.size() && a <= v && v <= b;
 }
 
 bool noSpecialNumber(const std::string& type) {
-  const std::string t = xb::upper(trimmed(type));
+  const std::string t = xb::upper(xb::trimmed(type));
   return t == "FA" || t == "FB";
 }
 
@@ -70,7 +69,7 @@ struct Keep {
 
 // The record tests, each tried only after the one before it passed.
 bool test1(dbf::Table& t, std::string& flags, int64_t date, const std::string& series) {
-  if (xb::upper(field(t, "SX2D0")) != xb::upper(trimmed(series))) return false;
+  if (xb::upper(field(t, "SX2D0")) != xb::upper(xb::trimmed(series))) return false;
   addFlag(flags, 's');
   const int64_t from = dateField(t, "SX2A1"), to = dateField(t, "SX2A2");
   if (date <= 0 || from <= 0 || date < from || (to > 0 && date > to)) return false;
@@ -129,7 +128,7 @@ bool search(Runtime& rt, const std::string& journal, int64_t date, Test test) {
 // `repeat` fields are passed over first.
 std::string lastOfOpenRange(Runtime& rt, dbf::Table& t, size_t order, const char* firstField,
                             const std::vector<const char*>& sameFields, const std::vector<const char*>& repeat) {
-  const std::string first = trimmed(field(t, firstField));
+  const std::string first = xb::trimmed(field(t, firstField));
   const std::string highest = services::maxDocNumber(first);
   auto valuesOf = [&](const std::vector<const char*>& fields) {
     std::vector<std::string> v;
@@ -143,9 +142,9 @@ std::string lastOfOpenRange(Runtime& rt, dbf::Table& t, size_t order, const char
   auto sameKind = [&] { return valuesOf(sameFields) == same; };
   t.skip(1);
   if (!repeat.empty())
-    while (!t.eof() && sameKind() && valuesOf(repeat) == repeated && trimmed(field(t, firstField)) == first) t.skip(1);
+    while (!t.eof() && sameKind() && valuesOf(repeat) == repeated && xb::trimmed(field(t, firstField)) == first) t.skip(1);
   if (t.eof() || !sameKind()) return highest;
-  const std::string next = trimmed(field(t, firstField));
+  const std::string next = xb::trimmed(field(t, firstField));
   if (first > next) frame::zEnd(rt, 1, "incoerenta in fisierul Numerotare dcumente");
   return highest < next ? highest : xDecrNrDoc(next);
 }
@@ -166,7 +165,7 @@ std::string x2MaxNrRs(Runtime& rt) {
   dbf::Table* t = rangesTable(rt);
   if (!t || t->eof()) return "";
   const std::string last = field(*t, "SX2D2");
-  if (!trimmed(last).empty()) return trimmed(last);
+  if (!xb::trimmed(last).empty()) return xb::trimmed(last);
   return lastOfOpenRange(rt, *t, 3, "SX2D1", {"SX2B1", "SX2D0"}, {});
 }
 
@@ -174,7 +173,7 @@ std::string x2MaxNrDoc(Runtime& rt) {
   dbf::Table* t = rangesTable(rt);
   if (!t || t->eof()) return "";
   const std::string last = field(*t, "SX2E2");
-  if (!trimmed(last).empty()) return trimmed(last);
+  if (!xb::trimmed(last).empty()) return xb::trimmed(last);
   // A range declared again under the same distinction does not end itself.
   return lastOfOpenRange(rt, *t, 4, "SX2E1", {"SX2B1"}, {"SX2B1", "SX2EPI"});
 }
@@ -186,7 +185,7 @@ std::string x2MesErrNrDoc(const std::string& flags, int64_t date, const std::str
     if (date > 0) xb::ymdFromJulian(date, y, m, d);
     char when[16] = "  .  .    ";
     if (date > 0) std::snprintf(when, sizeof when, "%02d.%02d.%04d", d, m, y);
-    return "Nu exista interval declarat pt.nr.serie regim sp. " + trimmed(series) + "/" + when + "!";
+    return "Nu exista interval declarat pt.nr.serie regim sp. " + xb::trimmed(series) + "/" + when + "!";
   }
   if (!has('r')) return "Nr.regim sp.in afara intervalului!";
   return "Nr.fac.in afara intervalului!";

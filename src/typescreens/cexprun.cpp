@@ -298,9 +298,9 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   RunState& s = state(rt);
   s.running = true;
   s.c = criteria;
-  s.c.journal = std::string(xb::alltrim(criteria.journal));
-  s.c.type = std::string(xb::alltrim(criteria.type));
-  s.c.number = std::string(xb::alltrim(criteria.number));
+  s.c.journal = xb::trimmed(criteria.journal);
+  s.c.type = xb::trimmed(criteria.type);
+  s.c.number = xb::trimmed(criteria.number);
   struct Done {
     RunState& s;
     Runtime& rt;

@@ -27,13 +27,13 @@ namespace typescreens {
 
 std::string applCode(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLCODE");
-  std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
   return c.empty() ? "M" : c.substr(0, 1);
 }
 
 std::string applName(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLNAME");
-  std::string n = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  std::string n = v.isString() ? xb::trimmed(v.asString()) : "";
   return n.empty() ? "zDOLMA" : n;
 }
 
@@ -72,7 +72,7 @@ std::string text(dbf::Table& t, const char* field) {
 
 std::string trimmedVar(Runtime& rt, const std::string& name) {
   Value v = rt.getVarOr(name);
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+  return v.isString() ? xb::trimmed(v.asString()) : std::string();
 }
 
 char operation(Runtime& rt) {
@@ -157,7 +157,7 @@ bool usedByDocuments(Runtime& rt, const char* alias, const std::string& journal,
   bool found = false;
   for (t->goTop(); !t->eof() && !found; t->skip(1))
     found = !t->deleted() && text(*t, "NRJUR").compare(0, journal.size(), journal) == 0 &&
-            (!typeField || std::string(xb::alltrim(text(*t, typeField))) == code);
+            (!typeField || xb::trimmed(text(*t, typeField)) == code);
   frame::ui(rt).restoreBottom();
   return found;
 }

@@ -64,7 +64,7 @@ bool freeKey(Runtime& rt, const frame::Entity& e) {
 }
 
 bool partnerType(Runtime& rt, const Value& v) {
-  const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
   return c.empty() || dictionaryTerm(rt, frame::padded(kPartnerRubric, 12), c) ||
          frame::refuseField(rt, "Tip partener INEXISTENT in DICTIONAR !");
 }
@@ -195,13 +195,13 @@ void build(Runtime& rt, frame::Entity& e) {
   e.bufferKey = key;
   frame::EntityField journal{"NRJUR", 1, 15, "Jurnal:", 2, "@!", frame::kKeyField};
   journal.valid = [&e](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
     std::string name;
     int version = 0;
     dbf::Table* j = openTable(rt, "tjur");
     const uint32_t rec = j ? j->recno() : 0;
     const bool exists = !c.empty() && scripts::vfTjur(rt, frame::padded(c, 5), &name, &version) && j &&
-                        std::string(xb::alltrim(text(*j, "NRJUR"))) == c;
+                        xb::trimmed(text(*j, "NRJUR")) == c;
     if (j) j->goTo(rec);
     if (!exists) return frame::refuseField(rt, "Tip jurnal INEXISTENT !");
     rt.setVar("TJUR_DENUM", str(name));

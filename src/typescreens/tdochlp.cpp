@@ -21,7 +21,6 @@ using xb::make::str;
 
 namespace {
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // The records of the types visible for the journal, found before the list
 // opens: the visibility test moves the table, which a list's filter may not.
@@ -70,12 +69,12 @@ bool hlpTdoc(Runtime& rt, const Value& top, const Value& left, const Value& bott
              const std::string& filterJournal, const std::string& journal, bool typeJournal, bool typeModel) {
   frame::OpenTables tables(rt);
   if (!tables.use("tdoc") || !tables.use("tjur")) return false;
-  const std::set<uint32_t> visible = visibleTypes(rt, trimmed(filterJournal), mode, false);
+  const std::set<uint32_t> visible = visibleTypes(rt, xb::trimmed(filterJournal), mode, false);
   frame::PickList p;
   p.alias = "tdoc";
   p.title = "Tipuri de documente";
   p.columns = typeColumns();
-  if (dbf::Table* t = openTable(rt, "tdoc")) p.columns[0].filter = journalWithTypes(*t, trimmed(filterJournal));
+  if (dbf::Table* t = openTable(rt, "tdoc")) p.columns[0].filter = journalWithTypes(*t, xb::trimmed(filterJournal));
   p.top = top;
   p.left = left;
   p.bottom = bottom;
@@ -111,7 +110,7 @@ bool hlpTdocAdd(Runtime& rt, const Value& top, const Value& left, const Value& b
                 const Value& mode) {
   frame::OpenTables tables(rt);
   if (!tables.use("tdoc") || !tables.use("tjur")) return false;
-  const std::set<uint32_t> open = visibleTypes(rt, trimmed(journal), mode, true);
+  const std::set<uint32_t> open = visibleTypes(rt, xb::trimmed(journal), mode, true);
   frame::PickList p;
   p.alias = "tdoc";
   p.title = "Adaugare document";
@@ -143,7 +142,7 @@ bool hlpTdocModel(Runtime& rt, const Value& top, const Value& left, const Value&
                   const std::string& journal, const std::string& code, const std::string& model) {
   frame::OpenTables tables(rt);
   if (!tables.use("tdoc") || !tables.use("tjur")) return false;
-  const std::string key = frame::padded(trimmed(journal), 5) + frame::padded(trimmed(code), 5);
+  const std::string key = frame::padded(xb::trimmed(journal), 5) + frame::padded(xb::trimmed(code), 5);
   if (!scripts::srTdoc(rt, key + frame::padded(model, 1)) && !scripts::srTdoc(rt, key + "A") &&
       !scripts::srTdoc(rt, key + " "))
     return false;
@@ -152,7 +151,7 @@ bool hlpTdocModel(Runtime& rt, const Value& top, const Value& left, const Value&
   const std::string owner = text(*t, "NRJUR"), cod = text(*t, "COD");
   frame::PickList p;
   p.alias = "tdoc";
-  p.title = "Modele " + trimmed(cod);
+  p.title = "Modele " + xb::trimmed(cod);
   p.columns = {{"Model", "MODEL"}, {frame::padded("Denumire", 30), "DENUM"}};
   p.codeField = "MODEL";
   p.top = top;

@@ -52,7 +52,7 @@ bool accountShown(Runtime& rt) {
   if (shown < 0) {
     auto two = [&rt](const char* section) {
       Value v = shell::xparamV(rt, section, "REEV_TIP", Value());
-      return v.isString() ? std::string(xb::alltrim(v.asString())) == "2" : v.isNumber() && v.asInt() == 2;
+      return v.isString() ? xb::trimmed(v.asString()) == "2" : v.isNumber() && v.asInt() == 2;
     };
     shown = two("FISE_CLIENTI") && two("FISE_FURNIZORI") ? 1 : 0;
   }
@@ -72,8 +72,8 @@ std::string otherApplications(Runtime& rt, int line) {
     if (apl) {
       const uint32_t rec = apl->recno();
       for (apl->goTop(); !apl->eof(); apl->skip(1))
-        if (std::string(xb::alltrim(text(*apl, "COD"))) == std::string(1, c)) {
-          name = std::string(xb::alltrim(text(*apl, "NUME")));
+        if (xb::trimmed(text(*apl, "COD")) == std::string(1, c)) {
+          name = xb::trimmed(text(*apl, "NUME"));
           break;
         }
       apl->goTo(rec);
@@ -87,7 +87,7 @@ std::string otherApplications(Runtime& rt, int line) {
 }
 
 bool markValid(Runtime& rt, const Value& v) {
-  const std::string m = xb::upper(v.isString() ? std::string(xb::alltrim(v.asString())) : "");
+  const std::string m = xb::upper(v.isString() ? xb::trimmed(v.asString()) : "");
   return m == "D" || m == "N" || frame::refuseField(rt, "Eronat ! Tastati: D,N !");
 }
 
@@ -197,7 +197,7 @@ void build(Runtime& rt, frame::Entity& e) {
   const std::string own = applName(rt);
   frame::EntityField nr{"NRJUR", 1, 15, "Cod jurnal  :", 1, "@!", frame::kKeyField};
   nr.valid = [&e](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
     if (c.empty()) return frame::refuseField(rt, "Cod jurnal vid !");
     if (operation(rt) == 'A') {
       dbf::Table& t = frame::entityTable(rt, e);
@@ -228,7 +228,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField bank{"CONTBANCA", 3, 15, "Cont banca  :", 1, "@!", "4334"};
   bank.when = [](Runtime& rt) { return leaf(rt) && isBankJournal(code(rt)); };
   bank.valid = [](Runtime& rt, const Value& v) {
-    const std::string b = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    const std::string b = v.isString() ? xb::trimmed(v.asString()) : "";
     if (!b.empty() && std::isalpha(static_cast<unsigned char>(b[0]))) {
       // The check answers by reference; only a warning: the account is kept as typed.
       auto why = std::make_shared<Value>(Value::string(""));
@@ -241,7 +241,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField account{"CONT", 4, 15, "Cont        :", 1, "@!", "4334"};
   account.when = [](Runtime& rt) { return accountShown(rt) && leaf(rt); };
   account.valid = [](Runtime& rt, const Value& v) {
-    const std::string a = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    const std::string a = v.isString() ? xb::trimmed(v.asString()) : "";
     return a.empty() || accountKnown(rt, a) || frame::refuseField(rt, "Cont inexistent!");
   };
   account.f1 = [](Runtime& rt) { accountList(rt); };
@@ -249,7 +249,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField money{"MONEDA", 5, 15, "Moneda      :", 1, "@!", "4334"};
   money.when = [](Runtime& rt) { return leaf(rt); };
   money.valid = [](Runtime& rt, const Value& v) {
-    const std::string m = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+    const std::string m = v.isString() ? xb::trimmed(v.asString()) : "";
     return m.empty() || dictionaryTerm(rt, "Moneda      ", m) || frame::refuseField(rt, "Moneda inexistenta!");
   };
   money.f1 = [](Runtime& rt) { dictionaryList(rt, "Moneda      "); };
@@ -379,7 +379,7 @@ bool hlpTjur(Runtime& rt, const Value& top, const Value& left, const Value& bott
     Value blk = filter;
     p.where = [&rt, blk](dbf::Table&) {
       Value v = rt.evalBlock(blk, {});
-      return v.isString() && xb::upper(std::string(xb::alltrim(v.asString()))) == "D";
+      return v.isString() && xb::upper(xb::trimmed(v.asString())) == "D";
     };
   }
   std::string from;

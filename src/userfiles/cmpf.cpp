@@ -47,7 +47,7 @@ void parseOperands(Runtime& rt, const std::string& textIn, std::vector<std::stri
     } else if (c == '{') {
       ++depth;
     } else if (c == '}' && --depth == 0) {
-      lists[list].push_back(std::string(xb::alltrim(op)));
+      lists[list].push_back(xb::trimmed(op));
       continue;
     }
     op += c;
@@ -92,7 +92,7 @@ std::string cmpePutOper(const std::vector<std::string>& list1, const std::vector
     size_t n = ops.size();
     while (n > 0 && xb::alltrim(ops[n - 1]).empty()) --n;
     std::string out;
-    for (size_t i = 0; i < n; ++i) out += "{" + std::string(xb::alltrim(ops[i])) + "}";
+    for (size_t i = 0; i < n; ++i) out += "{" + xb::trimmed(ops[i]) + "}";
     return out;
   };
   const std::string second = one(list2);
@@ -102,7 +102,7 @@ std::string cmpePutOper(const std::vector<std::string>& list1, const std::vector
 std::string cmpfPrint(Runtime& rt, const std::string& code) {
   std::string out;
   for (const auto& [cond, formula] : calculationFormulas(rt, code)) {
-    out += frame::padded("     CAL: " + std::string(xb::alltrim(cond)) + " =", 60) + " ";
+    out += frame::padded("     CAL: " + xb::trimmed(cond) + " =", 60) + " ";
     // Pieces of 50, so that each line of the listing's cell holds one.
     for (size_t p = 0; p < formula.size(); p += 50)
       out += std::string(10, ' ') + frame::padded(formula.substr(p, 50), 50) + " ";

@@ -61,7 +61,7 @@ std::string varOf(Runtime& rt, const char* field) {
 Value value(Runtime& rt, const char* field) { return rt.getVarOr(varOf(rt, field)); }
 std::string text(Runtime& rt, const char* field) {
   const Value v = value(rt, field);
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+  return v.isString() ? xb::trimmed(v.asString()) : std::string();
 }
 void set(Runtime& rt, const char* field, Value v) { rt.setVar(varOf(rt, field), std::move(v)); }
 int number(Runtime& rt, const char* field) { return frame::intOf(value(rt, field)); }
@@ -130,7 +130,7 @@ bool decimalsValid(Runtime& rt, const Value& v) {
 }
 
 bool kindValid(Runtime& rt, const Value& v) {
-  const std::string k = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string k = v.isString() ? xb::trimmed(v.asString()) : "";
   if (k.size() != 1 || std::string("NDCTFM").find(k) == std::string::npos)
     return refuse(rt, "Tastati: N-numar, D-Data, C-cod, T-text, F-formula, M-memo !");
   if (k == text(rt, "CMPS_OLDTIP")) return true;
@@ -151,7 +151,7 @@ bool kindValid(Runtime& rt, const Value& v) {
 }
 
 bool conditionValid(Runtime& rt, const Value& v) {
-  const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
   if (c.empty()) return true;
   const Value d = descriptorOf(rt, c);
   if (d.isNil() || c.compare(0, 2, selectedCode(rt)) != 0) return refuse(rt, "Cimp conditie inexistent !");
@@ -183,7 +183,7 @@ std::string rubricRefusal(Runtime& rt, const std::string& kind, const std::strin
 namespace {
 
 bool referenceValid(Runtime& rt, const Value& v) {
-  const std::string ref = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string ref = v.isString() ? xb::trimmed(v.asString()) : "";
   const std::string dn = text(rt, "CMPS_DN");
   if (dn.empty()) return ref.empty() || refuse(rt, "Fisier/Rubrica nu este vid !");
   if (dn == "N") return frame::slotOf(rt, xb::lower(ref)) > 0 || refuse(rt, "Fisier nomenclator inexistent !");
@@ -197,7 +197,7 @@ bool referenceValid(Runtime& rt, const Value& v) {
 }
 
 bool validationValid(Runtime& rt, const Value& v) {
-  const std::string t = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string t = v.isString() ? xb::trimmed(v.asString()) : "";
   if (t.empty()) return true;
   const std::string up = xb::upper(t);
   auto ends = [&](const std::string& s) { return up.size() >= s.size() && up.compare(up.size() - s.size(), s.size(), s) == 0; };
@@ -222,8 +222,8 @@ std::vector<std::string> splitName(const std::string& nameIn, size_t n) {
     for (size_t i = 0; i < n && i < name.size(); ++i)
       if (std::string(" ;.,-").find(name[i]) != std::string::npos) cut = i;
     const size_t take = cut == std::string::npos ? n : cut + 1;
-    out.push_back(std::string(xb::alltrim(name.substr(0, take))));
-    name = std::string(xb::alltrim(name.substr(take)));
+    out.push_back(xb::trimmed(name.substr(0, take)));
+    name = xb::trimmed(name.substr(take));
   }
   while (out.size() < 4) out.push_back("");
   return out;
@@ -412,7 +412,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        [](Runtime& rt, const Value& v) {
          if (!conditionValid(rt, v)) return false;
          // The formula of every value follows the width of a new condition field.
-         const std::string c = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
          if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
            cmpfFollowCondition(rt, text(rt, "COMP"), c);
            set(rt, "CMPS_LASTCOND", str(c));
@@ -425,7 +425,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        }},
       {"", 2, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string dn = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         const std::string dn = v.isString() ? xb::trimmed(v.asString()) : "";
          const std::string kind = text(rt, "TIP");
          if (dn.empty()) return true;
          if ((dn != "D" && dn != "N") || (kind != "C" && kind != "T")) return refuse(rt, "Eroare, tastati: D sau N !");
@@ -436,7 +436,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"FVAL", 3, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
       {"FINI", 4, 26, "Formula initializare   :", 1, "@S50", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string t = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+         const std::string t = v.isString() ? xb::trimmed(v.asString()) : "";
          return t.empty() || compiles(rt, t) || refuse(rt, "Formula eronata !");
        }},
       {"", 5, 26, "12345678901234567890", 26},
@@ -712,7 +712,7 @@ std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
       bool hit = false;
       for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "FILV", "FILT"}) hit = hit || names(raw(t, f), code);
       for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) hit = hit || xb::alltrim(raw(t, f)) == code;
-      return hit ? code + " referit din " + std::string(xb::alltrim(raw(t, "TIP"))) + " " + raw(t, "NR") : "";
+      return hit ? code + " referit din " + xb::trimmed(raw(t, "TIP")) + " " + raw(t, "NR") : "";
     });
   }
   frame::ui(rt).restoreBottom();
@@ -805,7 +805,7 @@ std::string askNewCode(Runtime& rt, const std::string& oldCode, const std::strin
   g->setCargoAt(con::cargoItem::Status, num(1));
   g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| HLP_CMPS(NIL, NIL, NIL, .F., '" + file + "')}"));
   g->postBlock = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
-    const std::string c = a[0].isString() ? xb::upper(std::string(xb::alltrim(a[0].asString()))) : "";
+    const std::string c = a[0].isString() ? xb::upper(xb::trimmed(a[0].asString())) : "";
     return Value::logical(newCodeFree(rt, c) || frame::refuseField(rt, "Cod componenta existent !"));
   });
   Value items = Value::newArray();
@@ -826,7 +826,7 @@ std::string askNewCode(Runtime& rt, const std::string& oldCode, const std::strin
   const Value r = frame::popupWindow(rt, w);
   if (!(r.isLogical() && r.asBool())) return "";
   const Value typed = rt.getVar("CMPS_CODNOU");
-  return typed.isString() ? xb::upper(std::string(xb::alltrim(typed.asString()))) : "";
+  return typed.isString() ? xb::upper(xb::trimmed(typed.asString())) : "";
 }
 
 }  // namespace
@@ -846,12 +846,12 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
     frame::showError(rt, "Cimp referit din expresiile cheilor de index !");
     return false;
   }
-  const ExtraColumn extra{"", std::string(xb::alltrim(raw(*t, "TIP"))), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
+  const ExtraColumn extra{"", xb::trimmed(raw(*t, "TIP")), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
                           int(t->getNumber(size_t(t->fieldIndex("LGZ"))))};
   const uint32_t row = t->recno();
-  std::string newCode = xb::upper(std::string(xb::alltrim(newIn)));
+  std::string newCode = xb::upper(xb::trimmed(newIn));
   if (newCode.empty()) {
-    newCode = askNewCode(rt, oldCode, std::string(xb::alltrim(raw(*t, "DENUM"))));
+    newCode = askNewCode(rt, oldCode, xb::trimmed(raw(*t, "DENUM")));
     if (newCode.empty()) return false;
     std::string answer = "N";
     if (!frame::askQuestion(rt, "Modificati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;

@@ -32,7 +32,7 @@ std::string raw(dbf::Table& t, const char* f) {
   const int i = t.fieldIndex(f);
   return i >= 0 ? t.getString(size_t(i)) : std::string();
 }
-std::string trimmed(dbf::Table& t, const char* f) { return std::string(xb::alltrim(raw(t, f))); }
+std::string trimmed(dbf::Table& t, const char* f) { return xb::trimmed(raw(t, f)); }
 int number(dbf::Table& t, const char* f) {
   const int i = t.fieldIndex(f);
   return i >= 0 ? int(t.getNumber(size_t(i))) : 0;

@@ -31,7 +31,7 @@ std::string raw(dbf::Table& t, const std::string& name) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? t.getString(size_t(f)) : std::string();
 }
-std::string text(dbf::Table& t, const std::string& name) { return std::string(xb::alltrim(raw(t, name))); }
+std::string text(dbf::Table& t, const std::string& name) { return xb::trimmed(raw(t, name)); }
 double number(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? t.getNumber(size_t(f)) : 0;

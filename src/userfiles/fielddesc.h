@@ -15,8 +15,8 @@ inline std::string descText(const Value& d, size_t pos) {
   return v.isString() ? v.asString() : std::string();
 }
 // The field code trimmed: the name of its buffer variable.
-inline std::string descCode(const Value& d) { return std::string(xb::alltrim(descText(d, fieldDesc::Code))); }
-inline std::string descKind(const Value& d) { return std::string(xb::alltrim(descText(d, fieldDesc::Kind))); }
+inline std::string descCode(const Value& d) { return xb::trimmed(descText(d, fieldDesc::Code)); }
+inline std::string descKind(const Value& d) { return xb::trimmed(descText(d, fieldDesc::Kind)); }
 inline int descWidth(const Value& d) { return frame::intOf(descItem(d, fieldDesc::Width)); }
 inline int descDecimals(const Value& d) { return frame::intOf(descItem(d, fieldDesc::Decimals)); }
 inline int descOrder(const Value& d) { return frame::intOf(descItem(d, fieldDesc::Order)); }

@@ -119,12 +119,12 @@ Value extStergere(Runtime& rt, Args& a) {
 
 // The area of an open table named by code, 0 when not catalogued or not open.
 int openArea(Runtime& rt, const std::string& code) {
-  const int n = frame::slotOf(rt, xb::lower(std::string(xb::alltrim(code))));
+  const int n = frame::slotOf(rt, xb::lower(xb::trimmed(code)));
   return n > 0 && xdb::workAreas(rt).area(n) ? n : 0;
 }
 
 std::shared_ptr<xb::CompiledExpr> conditionOf(Runtime& rt, const Value& v) {
-  const std::string text = v.isString() ? std::string(xb::alltrim(v.asString())) : "";
+  const std::string text = v.isString() ? xb::trimmed(v.asString()) : "";
   return rt.compile(text.empty() ? ".T." : text);
 }
 

@@ -103,7 +103,7 @@ Value extFisAdaugare(Runtime& rt, Args& a) {
   SalBuffer buffer(rt);
   auto& areas = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
-  if (!areas.area(area) && !tables.tryUse(xb::lower(std::string(xb::alltrim(a.str(0)))), "S")) return logical(false);
+  if (!areas.area(area) && !tables.tryUse(xb::lower(xb::trimmed(a.str(0))), "S")) return logical(false);
   xdb::Area& src = *areas.area(area);
   if (!lockWhole(rt, *c.a)) return logical(false);
   Refill refill(*c.a->table, replace, true);

@@ -27,7 +27,7 @@ struct Pair {
 
 Value fisAdaugare(Runtime& rt, Args& a) {
   const std::string self = selectedCode(rt);
-  const std::string code = xb::upper(std::string(xb::alltrim(a.str(0))));
+  const std::string code = xb::upper(xb::trimmed(a.str(0)));
   if (code.empty() || code == self) return logical(false);
   if (salFindex(rt, code) <= 0) {
     frame::showError(rt, "Referinta incorecta: \"" + code + "\"");

@@ -13,7 +13,7 @@
 namespace userfiles {
 
 int namedArea(Runtime& rt, const std::string& code) {
-  const int n = frame::slotOf(rt, xb::lower(std::string(xb::alltrim(code))));
+  const int n = frame::slotOf(rt, xb::lower(xb::trimmed(code)));
   if (n <= 0) frame::zEnd(rt, 1, "fisier inexistent " + code);
   return n;
 }
@@ -23,7 +23,7 @@ xdb::Area* openNamed(Runtime& rt, const std::string& code, bool exclusive) {
   const int n = namedArea(rt, code);
   if (xdb::Area* a = areas.area(n)) return a;
   const int caller = areas.currentArea();
-  const bool ok = frame::useAlias(rt, Value::string(xb::lower(std::string(xb::alltrim(code)))), Value(),
+  const bool ok = frame::useAlias(rt, Value::string(xb::lower(xb::trimmed(code))), Value(),
                                   exclusive ? "EW" : "S", Value());
   areas.selectArea(caller);
   return ok ? areas.area(n) : nullptr;
@@ -73,7 +73,7 @@ std::vector<Assignment> assignments(Runtime& rt, Args& a, size_t first, const st
   auto one = [&](const Value& target, const Value& expr) {
     if (!(target.isNil() || target.isString())) frame::zEnd(rt, 1, message);
     Assignment as;
-    as.target = target.isString() ? std::string(xb::alltrim(target.asString())) : "";
+    as.target = target.isString() ? xb::trimmed(target.asString()) : "";
     if (expr.isString()) {
       try {
         as.compiled = rt.compile(expr.asString());

@@ -117,7 +117,7 @@ Value tfldFn(Runtime& rt, Args& a) {
 
 Value salChDubla(Runtime& rt, Args& a) {
   auto& areas = xdb::workAreas(rt);
-  const int n = a[2].isString() ? areas.areaOfAlias(std::string(xb::alltrim(a[2].asString()))) : areas.currentArea();
+  const int n = a[2].isString() ? areas.areaOfAlias(xb::trimmed(a[2].asString())) : areas.currentArea();
   xdb::Area* area = areas.area(n);
   if (!area) return logical(false);
   const std::string op = a[3].isString() ? a[3].asString() : xb::make::textOf(rt.getVarOr("X_OPER"));
@@ -177,7 +177,7 @@ Value salGParam(Runtime& rt, Args& a) {
   compiles(a[4], "parametru formula validare, functia: sal_GParam()");
   Value value = a[0].isString() ? a[0] : str(std::string(50, ' '));
   const bool ok = frame::getParam(rt, value, a[1], a[2], a[3], a[4], Value(), Value(), Value());
-  if (ok) a.set(0, str(std::string(xb::alltrim(xb::make::textOf(value)))));
+  if (ok) a.set(0, str(xb::trimmed(xb::make::textOf(value))));
   return logical(ok);
 }
 

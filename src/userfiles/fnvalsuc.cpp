@@ -40,7 +40,7 @@ bool fisValsuc(Runtime& rt, Args& a) {
   xdb::Area* cur = areas.area(slotArea(rt, selectedSlot(rt)));
   if (!cur) return false;
   const auto key = compileOrEnd(rt, a[0], message);
-  const std::string target = xb::upper(std::string(xb::alltrim(a.str(2))));
+  const std::string target = xb::upper(xb::trimmed(a.str(2)));
   if (!a[1].isArray() || target.empty()) frame::zEnd(rt, 1, message);
   SalBuffer buffer(rt);
   // The previous and current values meet in one expression through two privates.
@@ -50,7 +50,7 @@ bool fisValsuc(Runtime& rt, Args& a) {
   for (const Value& c : frame::itemsOf(a[1])) {
     const auto parts = frame::itemsOf(c);
     if (!c.isArray() || parts.size() < 3 || !parts[0].isString()) frame::zEnd(rt, 1, message);
-    rules.push_back({compileOrEnd(rt, Value::string("VS_ANT " + std::string(xb::alltrim(parts[0].asString())) + " VS_CUR"),
+    rules.push_back({compileOrEnd(rt, Value::string("VS_ANT " + xb::trimmed(parts[0].asString()) + " VS_CUR"),
                                   message),
                      compileOrEnd(rt, parts[1], message), compileOrEnd(rt, parts[2], message)});
   }
@@ -61,7 +61,7 @@ bool fisValsuc(Runtime& rt, Args& a) {
   if (ownLock && !areas.inArea(cur->number, [&] { return frame::filLock(rt, Value()); })) return false;
   const uint32_t rec = t.recno();
   const size_t order = t.order();
-  const std::string stored = storedNames(rt, std::string(xb::alltrim(a.str(0))));
+  const std::string stored = storedNames(rt, xb::trimmed(a.str(0)));
   const std::string tmp = services::tempDir(rt) + "MAN" + frame::statId() + ".NTX";
   size_t byKey = orderStartingWith(*cur, stored);
   const bool temporary = byKey == 0;

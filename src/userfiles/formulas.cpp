@@ -95,7 +95,7 @@ std::vector<size_t> occurrences(const std::string& text, const std::string& code
 std::string cmpsExpr(Runtime& rt, const std::string& text, const Translation& translate) {
   std::string out;
   scan(
-      std::string(xb::alltrim(text)), true,
+      xb::trimmed(text), true,
       [&](const std::string& id) { out += isFieldCode(rt, id) ? translate(id) : id; },
       [&](const std::string& other) { out += other; });
   return out;
@@ -204,7 +204,7 @@ ValidationFormula bldFVal(Runtime& rt, const std::string& textIn) {
   } else {
     return v;
   }
-  v.block = compileFormula(rt, std::string(xb::alltrim(body)));
+  v.block = compileFormula(rt, xb::trimmed(body));
   if (v.block.isNil()) v.op.clear();
   return v;
 }

@@ -89,9 +89,9 @@ Value readHlpDefinitions(Runtime& rt, bool forget) {
     // One entry a file: its first help window the user's groups may see.
     std::string last;
     for (tfl->goTop(); !tfl->eof(); tfl->skip(1)) {
-      const std::string code = xb::upper(std::string(xb::alltrim(raw(*tfl, "FIS"))));
+      const std::string code = xb::upper(xb::trimmed(raw(*tfl, "FIS")));
       if (code.empty() || code == last || raw(*tfl, "ORD") != "2") continue;
-      const std::string kind = std::string(xb::alltrim(raw(*tfl, "TIPF")));
+      const std::string kind = xb::trimmed(raw(*tfl, "TIPF"));
       if (kind.empty() || (kind[0] != 'H' && kind[0] != 'h')) continue;
       if (!tflIsGrupeUtil(rt, raw(*tfl, "GRUT_DA"), raw(*tfl, "GRUT_NU"))) continue;
       if (salFindex(rt, code) <= 0) continue;

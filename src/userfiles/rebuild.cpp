@@ -134,7 +134,7 @@ dbf::Structure cmpsBldStr(Runtime& rt, const ExtraColumn* extra) {
     t.setDeletedHidden(true);
     if (t.seek(code))
       for (; !t.eof() && fieldRaw(t, "COMP").compare(0, 2, code) == 0; t.skip(1))
-        add(std::string(xb::alltrim(fieldRaw(t, "COMP"))), std::string(xb::alltrim(fieldRaw(t, "TIP"))),
+        add(xb::trimmed(fieldRaw(t, "COMP")), xb::trimmed(fieldRaw(t, "TIP")),
             int(t.getNumber(size_t(t.fieldIndex("LGE")))), int(t.getNumber(size_t(t.fieldIndex("LGZ")))));
   }
   if (extra) add(extra->code, extra->kind, extra->width, extra->decimals);
@@ -274,10 +274,10 @@ void registerRebuild(Runtime& rt) {
   rt.registerFunction("CMPS_SALSTR", [](Runtime& rt, xb::Args& a) {
     if (!a[0].isString() || xb::alltrim(a.str(0)).empty()) return Value::logical(cmpsSalStr(rt));
     // The extra column takes the kind and width of the current field row.
-    ExtraColumn extra{std::string(xb::alltrim(a.str(0))), "C", 10, 0};
+    ExtraColumn extra{xb::trimmed(a.str(0)), "C", 10, 0};
     if (xdb::Area* c = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps")); c && !c->table->eof()) {
       dbf::Table& t = *c->table;
-      extra.kind = std::string(xb::alltrim(fieldRaw(t, "TIP")));
+      extra.kind = xb::trimmed(fieldRaw(t, "TIP"));
       extra.width = int(t.getNumber(size_t(t.fieldIndex("LGE"))));
       extra.decimals = int(t.getNumber(size_t(t.fieldIndex("LGZ"))));
     }

@@ -137,7 +137,7 @@ std::string mesajEroare(Runtime& rt, bool all) {
   for (const Value& d : frame::itemsOf(fieldList(rt))) {
     if (!isErrorField(code, d)) continue;
     const Value v = rt.getVarOr(descCode(d));
-    std::string m = v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+    std::string m = v.isString() ? xb::trimmed(v.asString()) : std::string();
     if (m.empty()) continue;
     messages.push_back(m[0] == '*' ? m : "*** " + m);
   }

@@ -97,7 +97,7 @@ std::vector<FieldExport> bldFExpLst(Runtime& rt, const std::string& source, cons
     if (it == out.end()) {
       FieldExport f;
       f.code = comp;
-      f.name = std::string(xb::alltrim(descText(d, fieldDesc::Name)));
+      f.name = xb::trimmed(descText(d, fieldDesc::Name));
       const std::string cond(xb::alltrim(descText(d, fieldDesc::ExportConditions + exportIndex)));
       if (!cond.empty()) {
         if (descriptorOf(rt, cond).isNil()) {
@@ -195,7 +195,7 @@ std::string myFilter(Runtime& rt, xdb::Area& src, const TflDef& def, const std::
   std::vector<std::string> parts;
   if (!src.filterText.empty()) parts.push_back("(" + src.filterText + ")");
   if (def.conditional())
-    parts.push_back("(" + cvImpI(rt, std::string(xb::alltrim(def.filc))) + "=" + std::string(xb::alltrim(def.filv)) + ")");
+    parts.push_back("(" + cvImpI(rt, xb::trimmed(def.filc)) + "=" + xb::trimmed(def.filv) + ")");
   if (!xb::alltrim(def.filt).empty()) parts.push_back("(" + translateFormula(rt, def.filt) + ")");
   if (!selection.empty()) parts.push_back("(" + selection + ")");
   std::string out;

@@ -412,7 +412,7 @@ std::string externPath(Runtime& rt, const std::string& kind, const std::string& 
 }
 
 bool xExtern(Runtime& rt, const std::string& kindIn, const std::string& fileName, const std::string& list) {
-  const std::string kind = xb::upper(std::string(xb::alltrim(kindIn)));
+  const std::string kind = xb::upper(xb::trimmed(kindIn));
   const bool known = kind == "TXT" || kind == "DBF" || kind.rfind("DEL", 0) == 0 || kind.rfind("XLS", 0) == 0;
   if (!known) {
     frame::showError(rt, kind + " - optiune incorecta/absenta in OpExport()");
@@ -450,7 +450,7 @@ bool xExtern(Runtime& rt, const std::string& kindIn, const std::string& fileName
   const std::string filter(xb::alltrim(def.filter));
   if (!filter.empty()) sel.listFilter = rt.compile(storedNames(rt, filter));
   std::vector<std::string> heading = def.heading;
-  if (heading.empty()) heading.push_back(std::string(xb::alltrim(xb::make::textOf(shell::socData(rt)))));
+  if (heading.empty()) heading.push_back(xb::trimmed(xb::make::textOf(shell::socData(rt))));
   bool ok = true;
   if (kind == "TXT")
     writeTxt(rt, a, sel, cols, path);

@@ -40,7 +40,7 @@ namespace key = con::key;
 namespace {
 
 Value nonEmpty(const Value& v) {
-  return v.isString() && !xb::alltrim(v.asString()).empty() ? str(std::string(xb::alltrim(v.asString()))) : Value();
+  return v.isString() && !xb::alltrim(v.asString()).empty() ? str(xb::trimmed(v.asString())) : Value();
 }
 
 // The script object of a column set: its data by name, New/Init setting them.
@@ -94,7 +94,7 @@ struct Spec {
 Spec specOf(Runtime& rt, const Value& v) {
   Spec s;
   if (v.isString()) {
-    s.code = std::string(xb::alltrim(v.asString()));
+    s.code = xb::trimmed(v.asString());
     return s;
   }
   auto get = [&](const char* k) {
@@ -102,7 +102,7 @@ Spec specOf(Runtime& rt, const Value& v) {
     return f ? *f : Value();
   };
   const Value camp = get("CAMP");
-  s.code = camp.isString() ? std::string(xb::alltrim(camp.asString())) : "";
+  s.code = camp.isString() ? xb::trimmed(camp.asString()) : "";
   const Value atrib = get("ATRIB"), filtru = get("FILTRU");
   s.kind = atrib.isString() ? atrib.asString() : "";
   s.filter = filtru.isString() ? filtru.asString() : "";
@@ -157,7 +157,7 @@ bool hlpSal(Runtime& rt, const std::string& code, const Value& top, const Value&
   frame::Window caller = frame::activeWindow(rt);
   std::string callerValue;
   if (!noPositioning && caller.valid() && (caller.lastKey() == key::F1 || caller.lastKey() == 1004))
-    callerValue = std::string(xb::alltrim(frame::callerText(rt)));
+    callerValue = xb::trimmed(frame::callerText(rt));
   SlotScope scope(rt);
   const bool soft = rt.settings.softseek;
   rt.settings.softseek = true;
@@ -194,7 +194,7 @@ bool hlpSal(Runtime& rt, const std::string& code, const Value& top, const Value&
   } else if (const ColumnSetObject* o = objectOf(columns)) {
     set = o->set;
   } else {
-    const std::string wanted = columns.isString() ? std::string(xb::alltrim(columns.asString())) : "";
+    const std::string wanted = columns.isString() ? xb::trimmed(columns.asString()) : "";
     std::optional<TflDef> def;
     for (const TflDef& d : tflRows(rt, code, "2")) {
       if (!tflVisible(rt, d)) continue;
@@ -304,7 +304,7 @@ void salXF10(Runtime& rt) {
     if (!d.named() || !d.has('V') || !tflVisible(rt, d)) continue;
     if (d.conditional()) {
       xdb::workAreas(rt).selectArea(area);
-      const Value b = bldCb(rt, "S" + std::string(xb::alltrim(d.filc)) + " = " + std::string(xb::alltrim(d.filv)));
+      const Value b = bldCb(rt, "S" + xb::trimmed(d.filc) + " = " + xb::trimmed(d.filv));
       const Value r = b.isBlock() ? rt.evalBlock(b) : Value();
       if (!(r.isLogical() && r.asBool())) continue;
     }
@@ -325,7 +325,7 @@ void salXF10(Runtime& rt) {
       return Value::logical(true);
     }), Value(), Value()));
   }
-  const std::string name = xb::lower(std::string(xb::alltrim(frame::slot(rt, area).userName)));
+  const std::string name = xb::lower(xb::trimmed(frame::slot(rt, area).userName));
   frame::Window w = frame::newPulldownMenu(rt, str(""), num(4), num(std::max(0, 72 - int(width) - 3)), Value(), num(72),
                                            str("Operatii/" + name), str("*"), commands, Value());
   frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));

@@ -24,7 +24,7 @@ FieldInfo fieldInfo(const Value& d) {
   FieldInfo f;
   f.code = descCode(d);
   f.kind = descKind(d);
-  f.name = std::string(xb::alltrim(descText(d, fieldDesc::Name)));
+  f.name = xb::trimmed(descText(d, fieldDesc::Name));
   f.lists = descText(d, fieldDesc::Lists);
   f.width = descWidth(d);
   f.decimals = descDecimals(d);
@@ -49,7 +49,7 @@ ListDef readListDef(Runtime& rt, const std::string& code, const std::string& nr)
   if (!t.seek(code + "5" + nr) || t.deleted()) return d;
   d.found = true;
   d.nr = nr;
-  auto trimmed = [&](const char* n) { return std::string(xb::alltrim(field(t, n))); };
+  auto trimmed = [&](const char* n) { return xb::trimmed(field(t, n)); };
   d.name = trimmed("DENUM");
   d.kind = trimmed("TIPL");
   d.filter = trimmed("FILT");

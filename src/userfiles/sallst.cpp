@@ -106,7 +106,7 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
     size_t w = size_t(descWidth(d));
     if (kind == "T" && w > 50) w = 50;
     for (size_t i = 0; i < 4; ++i) {
-      titles.push_back(std::string(xb::alltrim(descText(d, fieldDesc::ListTitle1 + i))));
+      titles.push_back(xb::trimmed(descText(d, fieldDesc::ListTitle1 + i)));
       w = std::max(w, titles.back().size());
     }
     const bool last = k + 1 == fields.size();
@@ -191,12 +191,12 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
                                                         Value::logical(ff[level]), anyTotal ? copyTotals() : Value()));
   }
   std::vector<std::string> header;
-  header.push_back(std::string(xb::alltrim(xb::make::textOf(shell::socData(rt)))));
+  header.push_back(xb::trimmed(xb::make::textOf(shell::socData(rt))));
   for (const std::string& h : def.heading) header.push_back(h);
   output::NewPrintArgs a{};
   a.name = str(code + def.nr);
   a.title = str(slotTitle(rt, selectedSlot(rt)));
-  a.titles = frame::arrayOf({str(def.name + " - " + std::string(xb::alltrim(xb::make::textOf(rt.getVarOr("NUMEPERIOADA"))))),
+  a.titles = frame::arrayOf({str(def.name + " - " + xb::trimmed(xb::make::textOf(rt.getVarOr("NUMEPERIOADA")))),
                              signatureLine(rt, "I", 0)});
   a.header = lines(header);
   a.columns = cols;
@@ -254,7 +254,7 @@ void salPrintD(Runtime& rt, const ListDef& def) {
       const std::string app = xb::make::textOf(rt.getVarOr("Z_APPLCODE"));
       for (t.goTop(); !t.eof(); t.skip(1))
         if (t.getString(size_t(t.fieldIndex("APLIC"))).find(app) != std::string::npos) {
-          journal = std::string(xb::alltrim(t.getString(size_t(t.fieldIndex("NRJUR")))));
+          journal = xb::trimmed(t.getString(size_t(t.fieldIndex("NRJUR"))));
           break;
         }
     }

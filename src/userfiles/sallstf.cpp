@@ -74,10 +74,10 @@ std::string fieldText(Runtime& rt, const Value& d, const FieldSet& s) {
     // Right-aligned so that the decimal points of the set meet.
     const int dec = descDecimals(d);
     const int shift = s.decimals - dec + (dec == 0 && s.decimals > 0 ? 1 : 0);
-    value = std::string(xb::alltrim(value)) + std::string(size_t(std::max(0, shift)), ' ');
+    value = xb::trimmed(value) + std::string(size_t(std::max(0, shift)), ' ');
     if (int(value.size()) < s.numberWidth) value = std::string(size_t(s.numberWidth) - value.size(), ' ') + value;
   }
-  return fit(std::string(xb::alltrim(descText(d, fieldDesc::RecordTitle))), 20) + ": " +
+  return fit(xb::trimmed(descText(d, fieldDesc::RecordTitle)), 20) + ": " +
          fit(value, size_t(s.width));
 }
 

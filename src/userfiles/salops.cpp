@@ -157,7 +157,7 @@ void openNeighbours(Runtime& rt, frame::OpenTables& tables, const std::string& c
   std::vector<std::string> done;
   for (const Value& d : frame::itemsOf(fieldList(rt))) {
     if (!descOpen(d) || descText(d, fieldDesc::RefKind) != "N") continue;
-    const std::string alias = xb::lower(std::string(xb::alltrim(descText(d, fieldDesc::RefName))));
+    const std::string alias = xb::lower(xb::trimmed(descText(d, fieldDesc::RefName)));
     if (alias.empty() || salFindex(rt, xb::upper(alias)) > 0 ||
         std::find(done.begin(), done.end(), alias) != done.end())
       continue;
@@ -199,7 +199,7 @@ void xopBuild(Runtime& rt, const TflDef& def) {
   const std::string code(xb::alltrim(def.filc));
   sc.field = cmpsFld(xb::upper(code));
   sc.value = evalText(rt, def.filv);
-  if (sc.value.isString()) sc.value = str(std::string(xb::alltrim(sc.value.asString())));
+  if (sc.value.isString()) sc.value = str(xb::trimmed(sc.value.asString()));
   sc.order = descOrder(descriptorOf(rt, code));
   s.scope = sc;
 }
@@ -421,7 +421,7 @@ bool salCalcA(Runtime& rt, const std::string& number, bool onForm) {
 
 bool opSal(Runtime& rt, const std::string& letterIn, const std::string& number, bool noQuestion,
            const std::string& codeArg) {
-  const std::string letter = xb::upper(std::string(xb::alltrim(letterIn)));
+  const std::string letter = xb::upper(xb::trimmed(letterIn));
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str(letter.empty() ? "V" : letter));
   rt.declarePrivate("X_NROPER", str(number));
@@ -539,7 +539,7 @@ void registerOperations(Runtime& rt) {
   rt.registerFunction("SAL_CALCN", [](Runtime& rt, Args& a) {
     std::vector<std::string> codes;
     for (const Value& v : frame::itemsOf(a[0]))
-      if (v.isString()) codes.push_back(std::string(xb::alltrim(v.asString())));
+      if (v.isString()) codes.push_back(xb::trimmed(v.asString()));
     return Value::logical(salCalcN(rt, codes));
   });
   rt.registerFunction("SAL_CALCA",

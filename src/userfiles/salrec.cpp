@@ -74,7 +74,7 @@ bool conditionHolds(Runtime& rt, const TflDef& def) {
   if (!def.conditional()) return true;
   dbf::Table* t = fileTable(rt);
   if (!t || t->eof()) return false;
-  const int f = t->fieldIndex(cmpsFld(xb::upper(std::string(xb::alltrim(def.filc)))));
+  const int f = t->fieldIndex(cmpsFld(xb::upper(xb::trimmed(def.filc))));
   if (f < 0) return false;
   Value want = bldCb(rt, def.filv);
   want = want.isBlock() ? rt.evalBlock(want) : Value();
@@ -325,7 +325,7 @@ Value referenceHelp(Runtime& rt, const Value& d) {
       Value windows = readHlpDefinitions(rt, false);
       Value nr;
       for (const Value& w : frame::itemsOf(windows))
-        if (xb::upper(std::string(xb::alltrim(frame::element(w, 1).asString()))) == code) nr = frame::element(w, 2);
+        if (xb::upper(xb::trimmed(frame::element(w, 1).asString())) == code) nr = frame::element(w, 2);
       hlpSal(rt, code, Value(), Value(), Value(), Value(), nr.isNumber() ? str(windowNr(int(nr.asInt()))) : Value(),
              false);
       return Value();
@@ -344,7 +344,7 @@ Value referenceHelp(Runtime& rt, const Value& d) {
 
 Value helpWindowsChooser(Runtime& rt, const Value& d, bool fromForm) {
   if (descText(d, fieldDesc::RefKind) != "N") return Value();
-  const std::string code = xb::upper(std::string(xb::alltrim(descText(d, fieldDesc::RefName))));
+  const std::string code = xb::upper(xb::trimmed(descText(d, fieldDesc::RefName)));
   if (code.empty() || salFindex(rt, code) <= 0) return Value();
   std::vector<TflDef> windows;
   for (const TflDef& w : tflRows(rt, code, "2"))
@@ -535,7 +535,7 @@ struct EndOfOp {
   Runtime& rt;
   ~EndOfOp() {
     const Value m = rt.getVarOr("X_MESERR");
-    if (m.isString() && !xb::alltrim(m.asString()).empty()) frame::showError(rt, std::string(xb::alltrim(m.asString())));
+    if (m.isString() && !xb::alltrim(m.asString()).empty()) frame::showError(rt, xb::trimmed(m.asString()));
     rt.setVar("NRFER", str("  "));
   }
 };
@@ -802,7 +802,7 @@ bool salAdd(Runtime& rt, int mode, int n, const std::string& titleIn) {
     salInit(rt);
     if (!first) salCopy(rt, n);
     if (!condition.isNil()) {
-      const std::string field = xb::upper(std::string(xb::alltrim(def.filc)));
+      const std::string field = xb::upper(xb::trimmed(def.filc));
       const Value d = descriptorOf(rt, field);
       Value v = condition;
       if (v.isString() && (descKind(d) == "C" || descKind(d) == "T"))
@@ -872,7 +872,7 @@ bool salRelLock(Runtime& rt) {
   const int caller = areas.currentArea();
   for (const Value& c : frame::itemsOf(related)) {
     if (!c.isString()) continue;
-    const int n = salFindex(rt, xb::upper(std::string(xb::alltrim(c.asString()))));
+    const int n = salFindex(rt, xb::upper(xb::trimmed(c.asString())));
     xdb::Area* a = n > 0 ? areas.area(slotArea(rt, n)) : nullptr;
     if (!a) continue;
     areas.selectArea(a->number);

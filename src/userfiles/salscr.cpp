@@ -59,7 +59,7 @@ bool holds(Runtime& rt, const TflDef& d) {
   if (xb::alltrim(d.filc).empty() || xb::alltrim(d.filv).empty()) return true;
   dbf::Table* t = fileTable(rt);
   if (!t || t->eof()) return false;
-  const int f = t->fieldIndex(cmpsFld(xb::upper(std::string(xb::alltrim(d.filc)))));
+  const int f = t->fieldIndex(cmpsFld(xb::upper(xb::trimmed(d.filc))));
   const Value want = evalText(rt, d.filv);
   if (f < 0 || want.isNil()) return false;
   const Value have = xdb::fieldValue(*t, size_t(f));
@@ -227,10 +227,10 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
   if (!t) return false;
   bool seeks = false, toTop = false;
   if (def && def->conditional()) {
-    const std::string field = xb::upper(std::string(xb::alltrim(def->filc)));
+    const std::string field = xb::upper(xb::trimmed(def->filc));
     const Value d = descriptorOf(rt, field);
     if (d.isNil() || !descOpen(d)) {
-      frame::showError(rt, "Cimpul:" + std::string(xb::alltrim(def->filc)) + " absent sau inchis");
+      frame::showError(rt, "Cimpul:" + xb::trimmed(def->filc) + " absent sau inchis");
     } else {
       Value want = evalText(rt, def->filv);
       const int order = descOrder(d);
@@ -242,8 +242,8 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
                                        frame::block(rt, kind == "N" ? kNumber : kind == "T" ? kContains : kBegins),
                                        str(std::string(xb::rtrim(text))), order > 0 ? num(order) : Value(), Value(),
                                        Value()));
-      filc = std::string(xb::alltrim(def->filc));
-      filv = std::string(xb::alltrim(def->filv));
+      filc = xb::trimmed(def->filc);
+      filv = xb::trimmed(def->filv);
       browse(rt).filc = filc;
       browse(rt).filv = filv;
       if (!holds(rt, *def)) {

@@ -26,11 +26,11 @@ using xb::make::str;
 
 namespace {
 
-std::string trimmed(const Value& v) { return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string(); }
+std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); }
 
 std::string fieldText(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
-  return f >= 0 ? std::string(xb::alltrim(t.getString(size_t(f)))) : std::string();
+  return f >= 0 ? xb::trimmed(t.getString(size_t(f))) : std::string();
 }
 
 // The variable is the main procedure's; a routine run without it (a test,

@@ -64,7 +64,7 @@ void walk(Runtime& rt, const std::string& key, Fn fn) {
 
 }  // namespace
 
-std::string TflDef::name() const { return std::string(xb::alltrim(denum)); }
+std::string TflDef::name() const { return xb::trimmed(denum); }
 bool TflDef::helpWindow() const {
   const std::string k(xb::alltrim(tipf));
   return !k.empty() && (k[0] == 'H' || k[0] == 'h');

@@ -186,7 +186,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
       return frame::refuseField(rt, std::string("Valori admise: ") + range + " !");
     const std::string key = selectedCode(rt) + ord + xb::make::textOf(v);
     return !frame::entityKeyTaken(rt, kindEntity(rt, ord), key) ||
-           frame::refuseField(rt, std::string(xb::alltrim(kindTip(ord))) + " / " + xb::make::textOf(v) + " - existent !");
+           frame::refuseField(rt, xb::trimmed(kindTip(ord)) + " / " + xb::make::textOf(v) + " - existent !");
   };
   e.fields = {tip, nr, {"DENUM", 2, 11, "Denumire:", 1, "@S30"}};
   int row = 3;
@@ -538,7 +538,7 @@ void registerTflScreens(Runtime& rt) {
     if (xb::upper(a.str(1)) == "C") return logical(tflAdd(rt, currentKind(rt), true));
     const std::string name(xb::alltrim(xb::upper(a.str(0))));
     for (const Kind& k : kKinds)
-      if (name == std::string(xb::alltrim(k.tip)) || name == k.addText) return logical(tflAdd(rt, kindEntity(rt, k.ord), false));
+      if (name == xb::trimmed(k.tip) || name == k.addText) return logical(tflAdd(rt, kindEntity(rt, k.ord), false));
     return logical(false);
   });
   rt.registerFunction("TFL_OPER", [](Runtime& rt, Args& a) {

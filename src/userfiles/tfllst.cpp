@@ -36,7 +36,7 @@ std::string raw(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? t.getString(size_t(f)) : std::string();
 }
-std::string trimmed(dbf::Table& t, const char* name) { return std::string(xb::alltrim(raw(t, name))); }
+std::string trimmed(dbf::Table& t, const char* name) { return xb::trimmed(raw(t, name)); }
 std::string rtrimmed(dbf::Table& t, const char* name) { return std::string(xb::rtrim(raw(t, name))); }
 int number(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);

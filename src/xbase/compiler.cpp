@@ -264,7 +264,7 @@ struct AliasSpec {
     if (v.isNumber()) return (int)v.asInt();
     if (v.isString()) {
       int a = t->areaOfAlias(alltrim(v.asString()));
-      if (a <= 0) throw XbError(makeError(EG_NOALIAS, 1002, std::string(alltrim(v.asString()))));
+      if (a <= 0) throw XbError(makeError(EG_NOALIAS, 1002, trimmed(v.asString())));
       return a;
     }
     throw XbError(makeError(EG_ARG, 1065, "->", {v}));

@@ -16,6 +16,8 @@ bool upperEquals(std::string_view a, std::string_view b);
 std::string_view rtrim(std::string_view s);
 std::string_view ltrim(std::string_view s);
 std::string_view alltrim(std::string_view s);
+// ALLTRIM as an owned string, for values kept past the buffer they were read from.
+inline std::string trimmed(std::string_view s) { return trimmed(s); }
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
 
 }  // namespace xb

@@ -124,7 +124,7 @@ void registerAreaFunctions(Runtime& rt) {
   reg(rt, "DBSELECTAREA", [](WorkAreas& w, Args& a) {
     int n = areaArg(w, a[0]);
     if (a[0].isString() && n == 0) {
-      auto e = xb::makeError(xb::EG_NOALIAS, 1002, std::string(xb::alltrim(a[0].asString())), {}, "BASE");
+      auto e = xb::makeError(xb::EG_NOALIAS, 1002, xb::trimmed(a[0].asString()), {}, "BASE");
       w.runtime().raise(e);
       throw xb::XbError(e);
     }

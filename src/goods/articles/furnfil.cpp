@@ -43,7 +43,6 @@ struct ArticlesState {
 };
 
 using xb::make::textOf;
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // The article of a code in the goods catalogue: its name, group and version.
 struct Article {
@@ -71,17 +70,17 @@ bool findArticle(Runtime& rt, const std::string& code, Article* a) {
 std::string groupName(Runtime& rt, const std::string& code, int* version) {
   std::string name;
   int v = 0;
-  if (!trimmed(code).empty()) frame::entityLookup(rt, groupEntity(rt), frame::padded(code, 6), &name, &v);
+  if (!xb::trimmed(code).empty()) frame::entityLookup(rt, groupEntity(rt), frame::padded(code, 6), &name, &v);
   if (version) *version = v;
-  return trimmed(name);
+  return xb::trimmed(name);
 }
 
 std::string firmName(Runtime& rt, const std::string& code, int* version) {
   std::string name;
   int v = 0;
-  if (!trimmed(code).empty()) partners::vfFirm(rt, frame::padded(code, 7), &name, &v);
+  if (!xb::trimmed(code).empty()) partners::vfFirm(rt, frame::padded(code, 7), &name, &v);
   if (version) *version = v;
-  return trimmed(name);
+  return xb::trimmed(name);
 }
 
 // The names and versions of the row's firm, group and article, as the form shows and the save checks them.
@@ -97,8 +96,8 @@ void readGroup(Runtime& rt, const std::string& code) {
 }
 bool readArticle(Runtime& rt, const std::string& code) {
   Article a;
-  const bool found = !trimmed(code).empty() && findArticle(rt, code, &a);
-  rt.setVar("NOMM_DENUM", str(trimmed(a.name)));
+  const bool found = !xb::trimmed(code).empty() && findArticle(rt, code, &a);
+  rt.setVar("NOMM_DENUM", str(xb::trimmed(a.name)));
   rt.setVar("NOMM_NB_UPD", num(a.version));
   return found;
 }
@@ -141,7 +140,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   frame::EntityField firmField{firm, 1, 13, w.firmLabel, 1, "@!", frame::kKeyField};
   firmField.valid = [](Runtime& rt, const Value& v) {
     const std::string code = textOf(v);
-    if (!trimmed(code).empty() && !partners::vfFirm(rt, frame::padded(code, 7)))
+    if (!xb::trimmed(code).empty() && !partners::vfFirm(rt, frame::padded(code, 7)))
       return frame::refuseField(rt, "Firma INEXISTENTA !");
     readFirm(rt, code);
     return true;
@@ -155,7 +154,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   frame::EntityField group{"GRUPA", 2, 13, "Grupa:", 1, "", frame::kKeyField};
   group.valid = [](Runtime& rt, const Value& v) {
     const std::string code = textOf(v);
-    if (!trimmed(code).empty() && !frame::entityLookup(rt, groupEntity(rt), frame::padded(code, 6), nullptr, nullptr))
+    if (!xb::trimmed(code).empty() && !frame::entityLookup(rt, groupEntity(rt), frame::padded(code, 6), nullptr, nullptr))
       return frame::refuseField(rt, "Grupa de articole INEXISTENTA !");
     readGroup(rt, code);
     return true;
@@ -170,7 +169,7 @@ void build(Runtime& rt, frame::Entity& e, const Twin& w) {
   frame::EntityField article{"DOLMA", 3, 13, "Articol:", 1, "@!", frame::kKeyField};
   article.valid = [groupVar](Runtime& rt, const Value& v) {
     const std::string code = textOf(v);
-    if (trimmed(code).empty()) {
+    if (xb::trimmed(code).empty()) {
       readArticle(rt, code);
       return true;
     }

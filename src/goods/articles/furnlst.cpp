@@ -18,7 +18,6 @@ using xb::make::str;
 
 namespace {
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // A field of the current row of the list.
 std::string field(Runtime& rt, bool customers, const std::string& name) {
@@ -31,8 +30,8 @@ std::string field(Runtime& rt, bool customers, const std::string& name) {
 // "code-name" of a code, the name looked up in the catalogue of the entity
 // (a blank code is looked up nowhere and leaves the dash alone).
 std::string codeAndName(const std::string& code, const std::function<std::string(const std::string&)>& name) {
-  const std::string c = trimmed(code);
-  return c + "-" + (c.empty() ? "" : trimmed(name(code)));
+  const std::string c = xb::trimmed(code);
+  return c + "-" + (c.empty() ? "" : xb::trimmed(name(code)));
 }
 
 std::string articleName(Runtime& rt, const std::string& code) {

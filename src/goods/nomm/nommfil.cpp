@@ -259,10 +259,10 @@ std::vector<frame::EntityCommand> linkItems(Runtime& rt) {
     c.onRecord = false;
     c.action = [target = target](Runtime& rt) {
       const std::string t = textOf(target);
-      const std::string low = xb::lower(std::string(xb::alltrim(t)));
+      const std::string low = xb::lower(xb::trimmed(t));
       if (low.rfind("www.", 0) == 0 || low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0 ||
           low.rfind("ftp://", 0) == 0) {
-        shell::wwwRund(rt, std::string(xb::alltrim(t)));
+        shell::wwwRund(rt, xb::trimmed(t));
         return;
       }
       Runtime::PrivateFrame privates(rt);
@@ -285,7 +285,7 @@ void prepareBrowse(Runtime& rt, frame::Entity& e) {
   const int view = nommView(rt);
   e.columns = view == 12 ? supplementaryColumns(rt, e, nameOrdered(rt), frame::console(rt).maxcol() + 1)
                          : columnsOf(view, nameOrdered(rt), frame::console(rt).maxcol() + 1);
-  e.caption = "Nomenclator articole [" + std::string(xb::alltrim(kViewCaptions[view - 1])) + "]";
+  e.caption = "Nomenclator articole [" + xb::trimmed(kViewCaptions[view - 1]) + "]";
   frame::EntityCommand views{"Fereastra"};
   views.onRecord = false;
   for (int v = 1; v <= 12; ++v) {
@@ -413,7 +413,7 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   if (cols.isArray() && !frame::itemsOf(cols).empty()) {
     group = false;
     for (const Value& c : frame::itemsOf(cols))
-      if (xb::lower(std::string(xb::alltrim(textOf(c)))) == "grupa") group = true;
+      if (xb::lower(xb::trimmed(textOf(c))) == "grupa") group = true;
   }
   if (group) {
     p.columns.push_back(frame::pickColumn(column("GRUPA", ordered)));

@@ -80,7 +80,7 @@ bool importRow(Runtime& rt) {
     if (!frame::entityLookup(rt, exciseEntity(rt), excise, &name, nullptr))
       return refuse(rt, "Pozitie acciz inexistenta: " + excise);
     dbf::Table& acc = *xdb::workAreas(rt).area(frame::slotOf(rt, "acc"))->table;
-    exciseRate = std::atof(std::string(xb::alltrim(acc.getString(size_t(acc.fieldIndex("ACC"))))).c_str());
+    exciseRate = std::atof(xb::trimmed(acc.getString(size_t(acc.fieldIndex("ACC")))).c_str());
   }
   frame::setBuffer(rt, e, "ACZPOZ", str(excise));
   frame::setBuffer(rt, e, "ACZ", Value::number(exciseRate, 3, 0));

@@ -80,10 +80,10 @@ std::string nextGroupNumber(Runtime& rt) {
     t.goBottom();
     // The last live row of the order holds the highest number.
     while (!t.bof() && !t.eof() && t.deleted()) t.skip(-1);
-    if (!t.bof() && !t.eof()) last = std::atof(std::string(xb::alltrim(fieldText(t, "COD_ECH"))).c_str());
+    if (!t.bof() && !t.eof()) last = std::atof(xb::trimmed(fieldText(t, "COD_ECH")).c_str());
   } else {
     for (t.goTop(); !t.eof(); t.skip(1))
-      if (!t.deleted()) last = std::max(last, std::atof(std::string(xb::alltrim(fieldText(t, "COD_ECH"))).c_str()));
+      if (!t.deleted()) last = std::max(last, std::atof(xb::trimmed(fieldText(t, "COD_ECH")).c_str()));
   }
   t.setOrder(order);
   t.goTo(rec);

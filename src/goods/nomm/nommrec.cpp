@@ -462,7 +462,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     if (!frame::entityLookup(rt, exciseEntity(rt), textOf(v), &name, nullptr))
       return refuse(rt, "Pozitie acciza INEXISTENTA !");
     dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "acc"))->table;
-    setBuf(rt, "ACZ", Value::number(std::atof(std::string(xb::alltrim(fieldText(t, "ACC"))).c_str()), 3, 0));
+    setBuf(rt, "ACZ", Value::number(std::atof(xb::trimmed(fieldText(t, "ACC")).c_str()), 3, 0));
     frame::entityTable(rt, cur(rt));
     return true;
   };

@@ -55,7 +55,6 @@ using namespace facbuf;
 
 namespace {
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 std::string rowText(dbf::Table& t, const char* f) {
   const int i = t.fieldIndex(f);
@@ -80,7 +79,7 @@ partners::PartnerData& rowPartner(Runtime& rt) {
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
   if (!a) return c.d;
   dbf::Table& t = *a->table;
-  const std::string ref = trimmed(rowText(t, "TIPBENEF")) + "-" + trimmed(rowText(t, "CODBENEF"));
+  const std::string ref = xb::trimmed(rowText(t, "TIPBENEF")) + "-" + xb::trimmed(rowText(t, "CODBENEF"));
   if (ref != c.ref) {
     c.ref = ref;
     c.d = partners::PartnerData();
@@ -248,12 +247,12 @@ void facOperation(Runtime& rt, char op);
 
 // F3: the firm's state at the document's date, by the installation's command "ZCIF".
 void firmState(Runtime& rt, const std::string& type, const std::string& code, int64_t at) {
-  if (trimmed(type) != "F" || trimmed(code).empty()) return frame::beepKey(rt);
+  if (xb::trimmed(type) != "F" || xb::trimmed(code).empty()) return frame::beepKey(rt);
   partners::PartnerData data;
-  partners::vfPart(rt, "F-" + trimmed(code), &data);
+  partners::vfPart(rt, "F-" + xb::trimmed(code), &data);
   frame::entityTable(rt, facEntity(rt));
-  rt.declarePublic("ZCIF_COD", str(trimmed(code)));
-  rt.declarePublic("ZCIF_CIF", str(trimmed(data.fiscalCode)));
+  rt.declarePublic("ZCIF_COD", str(xb::trimmed(code)));
+  rt.declarePublic("ZCIF_CIF", str(xb::trimmed(data.fiscalCode)));
   rt.declarePublic("ZCIF_DATA", Value::date(at));
   scripts::gcmdExec(rt, "ZCIF");
   for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"}) rt.setVar(v, Value());
@@ -269,7 +268,7 @@ void rowFirmState(Runtime& rt) {
 
 void rowUnpaid(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, facEntity(rt));
-  if (t.eof() || trimmed(rowText(t, "CODBENEF")).empty()) return frame::beepKey(rt);
+  if (t.eof() || xb::trimmed(rowText(t, "CODBENEF")).empty()) return frame::beepKey(rt);
   hlpFacNein(rt, rowText(t, "TIPBENEF"), rowText(t, "CODBENEF"));
   frame::entityTable(rt, facEntity(rt));
 }
@@ -303,12 +302,12 @@ std::vector<frame::EntityCommand> facCommands(Runtime& rt, bool) {
   const std::vector<scripts::GcmdEntry> packages = scripts::gcmdList(rt, "DFAC_");
   std::vector<scripts::GcmdEntry> kinds;
   for (const scripts::GcmdEntry& g : packages)
-    if (trimmed(g.code).size() > 5) kinds.push_back(g);
+    if (xb::trimmed(g.code).size() > 5) kinds.push_back(g);
   if (!kinds.empty()) {
     add.action = {};
     add.items.push_back(cmd("Document", [](Runtime& rt) { facOperation(rt, 'A'); }, false));
     for (const scripts::GcmdEntry& g : kinds) {
-      const std::string code = trimmed(g.code), name = trimmed(g.name);
+      const std::string code = xb::trimmed(g.code), name = xb::trimmed(g.name);
       frame::EntityCommand c{name, [code](Runtime& rt) { byName(rt, "FAC_IMPORT", "'" + code + "'"); }};
       c.onRecord = false;
       add.items.push_back(c);
@@ -477,7 +476,7 @@ void describe(Runtime& rt, frame::Document& d) {
       [](Runtime& rt) {
         const std::string series = frame::padded(textOf(rt.getVarOr("FAC_INTRS")), 3);
         const std::string number(xb::rtrim(textOf(rt.getVarOr("FAC_NRRS"))));
-        if (trimmed(series).empty() || trimmed(number).empty()) return std::string();
+        if (xb::trimmed(series).empty() || xb::trimmed(number).empty()) return std::string();
         // Only the last of a series can go: the next number must not exist.
         const std::string next = series + frame::padded(services::nextDocNumber(number), 12);
         dbf::Table& t = frame::entityTable(rt, facEntity(rt));
@@ -510,7 +509,7 @@ struct Described {
 // The free-text window goes with a template that asks for it, or a text already written.
 bool facHasText(Runtime& rt, char op) {
   if (hasFlag(rt, "x")) return true;
-  return op != 'A' && !trimmed(textOf(buf(rt, "TXTLIB"))).empty();
+  return op != 'A' && !xb::trimmed(textOf(buf(rt, "TXTLIB"))).empty();
 }
 
 int textHeight(Runtime& rt, int row) {

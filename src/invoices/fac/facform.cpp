@@ -47,7 +47,6 @@ using namespace facbuf;
 namespace {
 
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 bool lines(Runtime& rt) {
   const bool has = frame::documentHasLines(rt, facDocument(rt),
@@ -79,7 +78,7 @@ std::string optional(Runtime& rt, const char* flag, bool whileNotValidated) {
 bool referenceValid(Runtime& rt, const Value& v) {
   const std::string number = frame::padded(textOf(v), 6);
   const char* refusal = "Fact.referita nu este finala/nu exista/este cu TVA la inc./este reevaluata ...";
-  if (trimmed(number).empty()) return refuse(rt, refusal);
+  if (xb::trimmed(number).empty()) return refuse(rt, refusal);
   if (!vfFac(rt, std::string(kInvoice) + number, 5, nullptr, nullptr)) return refuse(rt, refusal);
   xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
   dbf::Table& t = *a->table;
@@ -110,7 +109,7 @@ bool referenceValid(Runtime& rt, const Value& v) {
 
 bool numberValid(Runtime& rt, const Value& v) {
   const std::string number = frame::padded(textOf(v), 6);
-  if (trimmed(number).empty()) return refuse(rt, "Nr. document vid !");
+  if (xb::trimmed(number).empty()) return refuse(rt, "Nr. document vid !");
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   auto used = [&t](int order, const std::string& key) {
     if (t.indexCount() < size_t(order)) return false;
@@ -152,7 +151,7 @@ bool linesKeepTheirRates(Runtime& rt, int64_t date) {
       if (l.deleted()) continue;
       if (!n.seek(frame::fieldText(l, "CODMAT"), false) || n.deleted()) continue;
       const goods::RateInForce r = goods::rateInForce(rt, date, frame::fieldText(n, "TVAPOZ"));
-      same = trimmed(r.type) == trimmed(frame::fieldText(l, "TVAPOZ")) &&
+      same = xb::trimmed(r.type) == xb::trimmed(frame::fieldText(l, "TVAPOZ")) &&
              std::round(r.rate) == std::round(l.getNumber(size_t(l.fieldIndex("TVAN"))));
     }
   l.setOrder(lorder);
@@ -189,7 +188,7 @@ bool dateValid(Runtime& rt, const Value& v) {
   facLoptva(rt, true);
   frame::redrawField(rt, cur(rt), "OPTVA");
   frame::redrawField(rt, cur(rt), "TVAIBENEF");
-  if (!trimmed(bufText(rt, "MONEDA")).empty()) rateAtDate(rt);
+  if (!xb::trimmed(bufText(rt, "MONEDA")).empty()) rateAtDate(rt);
   ShownDate& shown = rt.state<ShownDate>();
   if (shown.date != d && hasFlag(rt, "s") && facJournal(rt) == kInvoice) {
     setBuf(rt, "DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", d)));
@@ -217,7 +216,7 @@ void copyPartnerText(Runtime& rt) {
     if (t.deleted()) continue;
     if (t.currentKey().compare(0, partner.size(), partner) != 0) break;
     ++seen;
-    if (frame::fieldText(t, "NRJUR") != facJournal(rt) || trimmed(frame::fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
+    if (frame::fieldText(t, "NRJUR") != facJournal(rt) || xb::trimmed(frame::fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
     setBuf(rt, "TXTLIB", str(t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f))
                                                                              : t.getString(size_t(f))));
     break;
@@ -233,7 +232,7 @@ struct UnpaidAfterPick {
 };
 
 bool partnerValid(Runtime& rt, const Value& v) {
-  const std::string type = bufText(rt, "TIPBENEF"), code = trimmed(textOf(v));
+  const std::string type = bufText(rt, "TIPBENEF"), code = xb::trimmed(textOf(v));
   const bool unpaidNext = std::exchange(rt.state<UnpaidAfterPick>().pending, false);
   partners::PartnerData d;
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
@@ -258,8 +257,8 @@ bool partnerValid(Runtime& rt, const Value& v) {
 }
 
 std::string partnerShown(Runtime& rt) {
-  std::string s = "- " + trimmed(textOf(rt.getVarOr("PART_INITIALE"))) + "/" + trimmed(textOf(rt.getVarOr("PART_LOC")));
-  const std::string cf = trimmed(textOf(rt.getVarOr("PART_CODFIS")));
+  std::string s = "- " + xb::trimmed(textOf(rt.getVarOr("PART_INITIALE"))) + "/" + xb::trimmed(textOf(rt.getVarOr("PART_LOC")));
+  const std::string cf = xb::trimmed(textOf(rt.getVarOr("PART_CODFIS")));
   if (!cf.empty()) s += "/cf:" + cf;
   return frame::padded(s, 58);
 }
@@ -270,7 +269,7 @@ bool operationValid(Runtime& rt, const Value& v) {
   const std::vector<std::string> allowed = goods::allowedOptva(rt, "E");
   bool listed = allowed.empty();
   for (const std::string& a : allowed)
-    if (!trimmed(a).empty() && code.rfind(std::string(xb::rtrim(a)), 0) == 0) listed = true;
+    if (!xb::trimmed(a).empty() && code.rfind(std::string(xb::rtrim(a)), 0) == 0) listed = true;
   if (!listed) return refuse(rt, "Operatie TVA nepermisa !");
   if (hasFlag(rt, "J")) {
     std::string message;
@@ -286,7 +285,7 @@ bool operationValid(Runtime& rt, const Value& v) {
 }
 
 bool centreValid(Runtime& rt, const Value& v) {
-  const std::string code = trimmed(textOf(v));
+  const std::string code = xb::trimmed(textOf(v));
   if (code.empty()) return true;
   const std::string rubric = shell::docs::getCentru(rt, "CENTRU_V", false);
   std::string name;
@@ -387,7 +386,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
                                j == kReturn ? "@S6 !!!!!!!!!!!!" : "!!!!!!!!!!!!", numbers());
     if (!bufFlag(rt, "FAC_MODRS")) n.statuses = frame::kDisplayField;
     n.valid = [](Runtime& rt, const Value& v) {
-      const std::string s = trimmed(textOf(rt.getVarOr("FAC_INTRS"))), number(xb::rtrim(textOf(v)));
+      const std::string s = xb::trimmed(textOf(rt.getVarOr("FAC_INTRS"))), number(xb::rtrim(textOf(v)));
       if (s.empty() || (!number.empty() && std::isdigit(static_cast<unsigned char>(number.back())))) return true;
       return refuse(rt, "Nr.regim special eronat !");
     };
@@ -448,7 +447,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(field("TIP", 1, 43, "Tip:", 38, "", frame::kDisplayField));
   frame::EntityField model = field("MODEL", 1, 49, "/", 48, "@!", "4314");
   model.valid = [](Runtime& rt, const Value& v) {
-    const std::string m = trimmed(textOf(v));
+    const std::string m = xb::trimmed(textOf(v));
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
     if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
@@ -466,7 +465,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   if (hasFlag(rt, "d") && t.fieldIndex("DELEG") >= 0) {
     frame::EntityField deleg = field("DELEG", 1, 61, "Delegat:", 52, "@!", optional(rt, "d", true));
     deleg.valid = [](Runtime& rt, const Value& v) {
-      const std::string p = trimmed(textOf(v));
+      const std::string p = xb::trimmed(textOf(v));
       partners::PartnerData data;
       const bool ok = p.empty() || partners::vfPart(rt, "P-" + p, &data);
       frame::entityTable(rt, cur(rt));
@@ -498,7 +497,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(op);
   fs.push_back(field("DSCADTVA", 3, 33, "Exigibil:", 23, "@D", frame::kDisplayField));
   frame::EntityField bank{"", 3, 50, "Cont: ", 44};
-  bank.shown = [](Runtime& rt) { return str(frame::padded(trimmed(textOf(rt.getVarOr("FIRM_CONT"))), 29)); };
+  bank.shown = [](Runtime& rt) { return str(frame::padded(xb::trimmed(textOf(rt.getVarOr("FIRM_CONT"))), 29)); };
   bank.id = "BANK";
   fs.push_back(bank);
   int row = 4;
@@ -507,7 +506,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(field("DOLINC", row, 13, "Total doc.:", 1, "999999999.99", frame::kDisplayField));
     frame::EntityField currency = field("MONEDA", row, 35, "Moneda:", 27, "@!", curStatus);
     currency.valid = [](Runtime& rt, const Value& v) {
-      const std::string c = trimmed(textOf(v));
+      const std::string c = xb::trimmed(textOf(v));
       if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) {
         frame::entityTable(rt, cur(rt));
         return refuse(rt, "Moneda INEXISTENTA !");
@@ -558,7 +557,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(c);
     frame::EntityField name{"", row, col + 21};
     name.shown = [](Runtime& rt) {
-      const std::string n = trimmed(textOf(rt.getVarOr("CENTD_DENUM")));
+      const std::string n = xb::trimmed(textOf(rt.getVarOr("CENTD_DENUM")));
       return str(frame::padded(n.empty() ? "" : "--> " + n, 30));
     };
     fs.push_back(name);

@@ -42,7 +42,6 @@ const char* kContains = "{|v, f| f $ v}";
 const char* kDateKey = "LEFT(DTOS(DATAFAC),4)+'.'+SUBSTR(DTOS(DATAFAC),5,2)+'.'+RIGHT(DTOS(DATAFAC),2)";
 const char* kStateList[] = {"V - validat final  ", "P - validat proform", "  - anulat         ", "X - incomplet      "};
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
                      bool alwaysView) {
@@ -112,8 +111,8 @@ bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& botto
             const std::string& currency, const std::string& partner, bool wide) {
   Runtime::PrivateFrame privates(rt);
   frame::PickList p = base(rt, top, left, bottom, enterMode, false);
-  const std::string journal = trimmed(journalIn), nr = trimmed(number), cur = trimmed(currency),
-                    part = trimmed(partner);
+  const std::string journal = xb::trimmed(journalIn), nr = xb::trimmed(number), cur = xb::trimmed(currency),
+                    part = xb::trimmed(partner);
   const bool withCurrency = !cur.empty();
   int start = 3;
   if (!journal.empty() && !nr.empty()) {
@@ -136,7 +135,7 @@ bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& botto
       }
       t.setOrder(1);
     };
-  } else if (!trimmed(type).empty()) {
+  } else if (!xb::trimmed(type).empty()) {
     p.position = [type, nr](dbf::Table& t) { seekOn(t, 1, frame::padded(type, 5) + frame::padded(nr, 6)); };
   }
   const int width = frame::console(rt).maxcol() + 1;
@@ -229,7 +228,7 @@ bool hlpFacTvai(Runtime& rt, const Value& top, const Value& left, const Value& b
                 const std::string& number) {
   Runtime::PrivateFrame privates(rt);
   frame::PickList p = base(rt, top, left, bottom, enterMode, false);
-  const std::string nr = trimmed(number);
+  const std::string nr = xb::trimmed(number);
   p.position = [nr](dbf::Table& t) {
     if (nr.empty() || !seekOn(t, 5, std::string(kInvoice) + frame::padded(nr, 6))) lastOf(t, 5, kInvoice);
     t.setOrder(1);
@@ -255,7 +254,7 @@ bool hlpFacTvai(Runtime& rt, const Value& top, const Value& left, const Value& b
 }
 
 bool hlpFacNein(Runtime& rt, const std::string& typeIn, const std::string& codeIn) {
-  const std::string type = trimmed(typeIn), code = trimmed(codeIn);
+  const std::string type = xb::trimmed(typeIn), code = xb::trimmed(codeIn);
   frame::OpenTables tables(rt);
   for (const char* alias : {"fac", "cf", "funi"})
     if (!xdb::workAreas(rt).area(frame::slotOf(rt, alias))) tables.tryUse(alias, "S");
@@ -271,7 +270,7 @@ bool hlpFacNein(Runtime& rt, const std::string& typeIn, const std::string& codeI
       const uint32_t rec = ft.recno();
       const size_t order = ft.order();
       if (ft.indexCount() >= 1) ft.setOrder(1);
-      if (ft.seek(frame::padded(code, 7), false) && !ft.deleted()) firmType = trimmed(ft.getString(size_t(ft.fieldIndex("TIP"))));
+      if (ft.seek(frame::padded(code, 7), false) && !ft.deleted()) firmType = xb::trimmed(ft.getString(size_t(ft.fieldIndex("TIP"))));
       ft.setOrder(order);
       ft.goTo(rec);
     }

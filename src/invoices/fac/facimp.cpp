@@ -46,7 +46,6 @@ const std::vector<std::string> kHeaderFields = {"JRN_COD",   "JRN_NR",    "JRN_D
                                                 "PART_COD",  "DOC_NRCMD", "DOC_MONEDA", "DOC_CURSSCH", "DOC_VAL",
                                                 "DOC_VALTVA", "DOC_VALV"};
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 Value field(Runtime& rt, const std::string& name) { return shell::pacReadFld(rt, name); }
 int64_t dateOf(const Value& v) { return v.isDate() ? v.asDate() : 0; }
 
@@ -80,7 +79,7 @@ class Importer {
       return pacRefuse(rt_, "Tip document INEXISTENT: " + kind);
     facLotmFilt(rt_);
     filtered_ = true;
-    if (trimmed(bufText(rt_, "NRFAC")).empty())
+    if (xb::trimmed(bufText(rt_, "NRFAC")).empty())
       return pacRefuse(rt_, "Numar doc.iesire vid (ultimul numar nu s-a putut incrementa) !");
 
     if (pacGiven(rt_, "DOC_NR")) setBuf(rt_, "NRFAC", str(frame::padded(pacText(rt_, "DOC_NR"), 6)));
@@ -113,20 +112,20 @@ class Importer {
 
     const std::string number = frame::padded(bufText(rt_, "NRFAC"), 6);
     if (vfFac(rt_, type + number, 1, nullptr, nullptr))
-      return pacRefuse(rt_, "Document EXISTENT: " + trimmed(type) + " " + trimmed(number));
+      return pacRefuse(rt_, "Document EXISTENT: " + xb::trimmed(type) + " " + xb::trimmed(number));
     if ((journal == kInvoice || journal == kReturn) && vfFac(rt_, journal + number, 5, nullptr, nullptr))
-      return pacRefuse(rt_, "Document EXISTENT: " + code + " " + trimmed(number));
+      return pacRefuse(rt_, "Document EXISTENT: " + code + " " + xb::trimmed(number));
     dbf::Table& t = frame::entityTable(rt_, facEntity(rt_));
     t.goTo(t.lastRec() + 1);
     if (!facUniqueness(rt_).empty())
-      return pacRefuse(rt_, "Numar regim special existent: " + trimmed(textOf(rt_.getVarOr("FAC_INTRS"))) + " " +
-                                trimmed(textOf(rt_.getVarOr("FAC_NRRS"))));
+      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(textOf(rt_.getVarOr("FAC_INTRS"))) + " " +
+                                xb::trimmed(textOf(rt_.getVarOr("FAC_NRRS"))));
 
-    if (!frame::addRecJournaled(rt_, "fac")) return pacRefuse(rt_, "Document nesalvat: " + trimmed(number) + " !");
+    if (!frame::addRecJournaled(rt_, "fac")) return pacRefuse(rt_, "Document nesalvat: " + xb::trimmed(number) + " !");
     frame::entityWrite(rt_, facEntity(rt_));
     t.commit();
     last_ = t.recno();
-    frame::bottomMessage(rt_, frame::kInfo, "Import document: " + trimmed(type) + " " + trimmed(number),
+    frame::bottomMessage(rt_, frame::kInfo, "Import document: " + xb::trimmed(type) + " " + xb::trimmed(number),
                          std::nullopt);
     remembered_.clear();
     if (verify_)
@@ -153,7 +152,7 @@ class Importer {
     const std::string article = pacText(rt_, "CODMAT");
     if (!goods) return pacRefuse(rt_, "Loturi: fisiere neatasate !");
     if (goods->indexCount() >= 1) goods->setOrder(1);
-    if (trimmed(article).empty() || !goods->seek(frame::padded(article, 15), false) || goods->deleted())
+    if (xb::trimmed(article).empty() || !goods->seek(frame::padded(article, 15), false) || goods->deleted())
       return pacRefuse(rt_, "Articolul " + std::string(xb::rtrim(article)) + " nu exista in nomenclator !");
     const std::string error = facrCrrind(rt_);
     if (!error.empty()) return pacRefuse(rt_, error);
@@ -170,7 +169,7 @@ class Importer {
   std::string description() {
     std::string d;
     const Value number = remembered_[4], date = remembered_[7];
-    if (number.isString() && !trimmed(number.asString()).empty()) d += trimmed(number.asString()) + "/";
+    if (number.isString() && !xb::trimmed(number.asString()).empty()) d += xb::trimmed(number.asString()) + "/";
     if (dateOf(date)) d += dotted(dateOf(date));
     return d;
   }
@@ -210,7 +209,7 @@ namespace {
 
 bool importPackage(Runtime& rt, const std::string& code, uint32_t& last) {
   const Value verifyParam = shell::xparamV(rt, "IMPORT", "VERIF_ANTETD", str("DA"));
-  const bool verify = xb::upper(trimmed(textOf(verifyParam))) == "DA";
+  const bool verify = xb::upper(xb::trimmed(textOf(verifyParam))) == "DA";
   Runtime::PrivateFrame privates(rt);
   for (const char* v : {"FAC_FL", "FAC_INTRS", "FAC_NRRS", "FAC_MODRS", "FAC_X2KIND", "FAC_X2RS", "FAC_ADDRIND",
                         "FAC_REF", "FAC_VALRAB", "XF_LOPTVA", "XF_LOPTVA0", "XF_FILTLOT", "PART_INITIALE",

@@ -46,8 +46,8 @@ SaleSplit classifySale(const SaleDoc& d, double S, double R, double tol, std::ve
   SaleSplit o;
   o.total = d.total;
   const bool a = has(d.listCodes, 'a'), b = has(d.listCodes, 'b'), s = has(d.listCodes, 's');
-  const bool currency = !std::string(xb::alltrim(d.currency)).empty();
-  const std::string who = std::string(xb::alltrim(d.type)) + std::string(xb::alltrim(d.number));
+  const bool currency = !xb::trimmed(d.currency).empty();
+  const std::string who = xb::trimmed(d.type) + xb::trimmed(d.number);
   auto add = [](double& to, double v) { to = round2(to + v); };
   if (d.lines.empty()) {
     const double net = round2(d.total - d.vat);
@@ -129,8 +129,8 @@ namespace {
 std::string paramText(Runtime& rt, const std::string& key, const std::string& def) {
   Value pairs = Value::newArray(), v;
   if (!shell::xparamSct(rt, "S_PARAM", "JURNAL_VINZARI", pairs) || !shell::xparamGv(pairs, key, &v)) return def;
-  if (v.isNumber()) return std::string(xb::alltrim(xb::formatNumber(v.asNumber(), 15, 2)));
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : def;
+  if (v.isNumber()) return xb::trimmed(xb::formatNumber(v.asNumber(), 15, 2));
+  return v.isString() ? xb::trimmed(v.asString()) : def;
 }
 
 struct JurRow {
@@ -213,7 +213,7 @@ bool facPrJur(Runtime& rt, const std::string& kindIn) {
       // The special-regime field holds the series (3) then the number (12).
       if (!narrow) {
         const std::string rs = frame::padded(f.str("NRRS"), 15);
-        r.number += "/" + std::string(xb::alltrim(rs.substr(0, 3))) + "-" + std::string(xb::alltrim(rs.substr(3)));
+        r.number += "/" + xb::trimmed(rs.substr(0, 3)) + "-" + xb::trimmed(rs.substr(3));
       }
       r.date = day;
       const std::string memo = t.getMemo(size_t(t.fieldIndex("TXTLIB")));
@@ -221,7 +221,7 @@ bool facPrJur(Runtime& rt, const std::string& kindIn) {
       partners::PartnerData p;
       if (partners::vfPart(rt, f.trimmed("TIPBENEF") + "-" + f.trimmed("CODBENEF"), &p)) {
         r.name = std::string(xb::rtrim(p.name));
-        r.fiscalCode = std::string(xb::alltrim(p.fiscalCode));
+        r.fiscalCode = xb::trimmed(p.fiscalCode);
       }
       rows->push_back(r);
     }
@@ -247,8 +247,8 @@ bool facPrJur(Runtime& rt, const std::string& kindIn) {
     return [at, x, y](Runtime&) { return Value::number(round2(at().s.*x + at().s.*y), 0, 2); };
   };
   const std::string amount = "9999999999.99";
-  const std::string s = std::string(xb::alltrim(xb::formatNumber(S.rate, 3, 0)));
-  const std::string r = std::string(xb::alltrim(xb::formatNumber(R.rate, 3, 0)));
+  const std::string s = xb::trimmed(xb::formatNumber(S.rate, 3, 0));
+  const std::string r = xb::trimmed(xb::formatNumber(R.rate, 3, 0));
   auto counter = std::make_shared<int>(0);
   Value count = listColumn(rt, {"Nr. ", "crt."}, 4, [counter, cursor](Runtime&) {
     if (cursor->at == 0) *counter = 0;

@@ -136,7 +136,7 @@ std::vector<UnpaidInvoice> unpaidInvoices(Runtime& rt, dbf::Table& t, const std:
   const uint32_t rec = t.recno();
   const size_t order = t.order();
   t.setOrder(3);
-  const std::string partner = frame::padded(std::string(xb::alltrim(type)), 1) + "-" + frame::padded(std::string(xb::alltrim(code)), 7);
+  const std::string partner = frame::padded(xb::trimmed(type), 1) + "-" + frame::padded(xb::trimmed(code), 7);
   // The partner's last document (dated on or before the date): just before the next key.
   t.seek(partner + (until ? dateKey(until + 1) : std::string("\x7f")), true);
   if (t.eof()) t.goBottom(); else t.skip(-1);

@@ -29,7 +29,6 @@ using namespace facbuf;
 
 namespace {
 
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 std::string fieldText(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
@@ -46,7 +45,7 @@ bool invoiceOrReturn(Runtime& rt) {
 }
 
 bool fiscalReceipt(Runtime& rt) {
-  const bool bonf = invoiceOrReturn(rt) && trimmed(bufText(rt, "TIP")) == trimmed(shell::docs::getBonf(rt, false));
+  const bool bonf = invoiceOrReturn(rt) && xb::trimmed(bufText(rt, "TIP")) == xb::trimmed(shell::docs::getBonf(rt, false));
   frame::entityTable(rt, cur(rt));
   return bonf;
 }
@@ -73,7 +72,7 @@ bool used(dbf::Table& t, int order, const std::string& key) {
 void blankIfUsed(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   const std::string number = frame::padded(bufText(rt, "NRFAC"), 6);
-  if (trimmed(number).empty()) return;
+  if (xb::trimmed(number).empty()) return;
   if (used(t, 1, frame::padded(bufText(rt, "TIP"), 5) + number) ||
       (invoiceOrReturn(rt) && used(t, 5, facJournal(rt) + number)))
     setNumber(rt, "");
@@ -90,7 +89,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
   std::string out;
   // From the range's last number down: the first of the range met is the highest.
   t.seek(prefix + hi, true);
-  const bool atHigh = !t.eof() && !t.deleted() && trimmed(fieldText(t, field).substr(skip)) == hi &&
+  const bool atHigh = !t.eof() && !t.deleted() && xb::trimmed(fieldText(t, field).substr(skip)) == hi &&
                       t.currentKey().compare(0, prefix.size(), prefix) == 0;
   if (atHigh) {
     out = hi;
@@ -102,7 +101,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
     for (; !t.bof() && !t.eof(); t.skip(-1)) {
       if (t.deleted()) continue;
       if (t.currentKey().compare(0, prefix.size(), prefix) != 0) break;
-      const std::string n = trimmed(fieldText(t, field).substr(skip));
+      const std::string n = xb::trimmed(fieldText(t, field).substr(skip));
       if (n.size() != lo.size()) continue;
       if (n < lo) break;
       if (n <= hi) {
@@ -125,7 +124,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
   std::string flags;
   // The series of the row the window stood on, when of the same type and still
   // valid at the date; else the series of the type's last document.
-  if (!typed && (trimmed(series(rt)).empty() || !shell::x2Search1(rt, flags, "MV", date, series(rt)))) {
+  if (!typed && (xb::trimmed(series(rt)).empty() || !shell::x2Search1(rt, flags, "MV", date, series(rt)))) {
     std::string last;
     const std::string type = frame::padded(bufText(rt, "TIP"), 5);
     if (t.indexCount() >= 1) {
@@ -151,8 +150,8 @@ void rangeNumbers(Runtime& rt, bool typed) {
   xdb::Area* xa = xdb::workAreas(rt).area(frame::slotOf(rt, "x2"));
   if (!xa) return;
   dbf::Table& x2 = *xa->table;
-  const std::string kind = trimmed(fieldText(x2, "SX2C0")), firstRs = trimmed(fieldText(x2, "SX2D1")),
-                    firstDoc = trimmed(fieldText(x2, "SX2E1"));
+  const std::string kind = xb::trimmed(fieldText(x2, "SX2C0")), firstRs = xb::trimmed(fieldText(x2, "SX2D1")),
+                    firstDoc = xb::trimmed(fieldText(x2, "SX2E1"));
   const std::string lastRs = shell::x2MaxNrRs(rt), lastDoc = shell::x2MaxNrDoc(rt);
   rt.setVar("FAC_X2KIND", str(kind));
   const bool specials = kind != "FA" && kind != "FB" && !firstRs.empty();
@@ -175,7 +174,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
     const std::string high = std::max(highF, highR);
     setNumber(rt, high.empty() ? firstDoc : services::nextDocNumber(high));
   }
-  rt.setVar("FAC_MODRS", Value::logical(specials && trimmed(textOf(rt.getVarOr("FAC_NRRS"))).empty()));
+  rt.setVar("FAC_MODRS", Value::logical(specials && xb::trimmed(textOf(rt.getVarOr("FAC_NRRS"))).empty()));
   // The installation may change the numbers of its ranges.
   const std::string adjuster = kind == "FA" ? "X2_AFA" : (kind.empty() || kind == "F" || kind == "FB") ? "X2_AF " : "";
   if (!adjuster.empty() && scripts::gcmdAvailable(rt, adjuster)) {
@@ -205,7 +204,7 @@ void seriesNumber(Runtime& rt) {
     rt.setVar("FAC_MODRS", Value::logical(true));
     return;
   }
-  if (trimmed(series(rt)).empty() || fiscalReceipt(rt)) {
+  if (xb::trimmed(series(rt)).empty() || fiscalReceipt(rt)) {
     setSpecial(rt, "");
     return;
   }
@@ -226,7 +225,7 @@ void seriesNumber(Runtime& rt) {
     t.setOrder(before);
     t.goTo(rec);
   }
-  if (trimmed(last).empty()) {
+  if (xb::trimmed(last).empty()) {
     setSpecial(rt, "");
     rt.setVar("FAC_MODRS", Value::logical(true));
   } else {
@@ -276,7 +275,7 @@ std::string facAddCheck(Runtime& rt) {
   if (bonf) {
     xdb::Area* xa = xdb::workAreas(rt).area(frame::slotOf(rt, "x2"));
     const bool found = shell::x2Search1(rt, flags, "MV", date, series(rt));
-    if (!found || !xa || trimmed(fieldText(*xa->table, "SX2C0")) != "FA") {
+    if (!found || !xa || xb::trimmed(fieldText(*xa->table, "SX2C0")) != "FA") {
       frame::entityTable(rt, cur(rt));
       return "Bon fiscal, Tip plaja trebuie sa fie FA!";
     }

@@ -372,7 +372,7 @@ const OutputDocument& outputDocument(Runtime& rt, const std::string& key) {
     d.partner = f.str("TIPBENEF") + "-" + f.str("CODBENEF");
     partners::PartnerData p;
     p.county = "  ";
-    const std::string ref = std::string(xb::alltrim(f.str("TIPBENEF"))) + "-" + std::string(xb::alltrim(f.str("CODBENEF")));
+    const std::string ref = xb::trimmed(f.str("TIPBENEF")) + "-" + xb::trimmed(f.str("CODBENEF"));
     if (partners::vfPart(rt, ref, &p, 3, 2)) {
       d.locality = p.locality;
       d.county = p.county;
@@ -416,7 +416,7 @@ bool facrAll(Runtime& rt, const std::string&) {
     e.columns = viewColumns(rt, base, s.view, v);
     e.startColumn = std::min<int>(v.start, int(e.columns.size()));
     e.startRow = [](Runtime&) { return 1; };
-    e.caption = "Loturi de iesire [" + std::string(xb::alltrim(v.name)) + "]";
+    e.caption = "Loturi de iesire [" + xb::trimmed(v.name) + "]";
     int chosen = 0;
     e.commands = commands(rt, names, s.view, &chosen);
     e.browseKeys = {{con::key::F3, "F3         - Articole echivalente", equivalents}};

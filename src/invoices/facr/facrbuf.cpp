@@ -29,7 +29,6 @@ using frame::str;
 using receipts::Fields;
 
 using frame::tableOf;
-std::string trim(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // The values of the lot the line takes, cleared when none.
 void clearLot(Runtime& rt) {
@@ -66,7 +65,7 @@ bool articleOf(Runtime& rt, const LineHeader& h, LineArticle* a) {
 
 LineDocument documentOf(const LineHeader& h) {
   LineDocument d;
-  d.currency = trim(h.currency);
+  d.currency = xb::trimmed(h.currency);
   d.rate = h.rate;
   d.vat = h.vat;
   d.exempt = exemptClass(goods::optvaPart('a', h.optva));
@@ -274,7 +273,7 @@ void facrInit(Runtime& rt) {
   clearLot(rt);
   // With "1" on the header and "2" on the line, equal captions give new lines the header's centre.
   LineFlags f = lineFlags(h.flags);
-  if (f.has('2') && f.has('1') && !trim(h.centre).empty() &&
+  if (f.has('2') && f.has('1') && !xb::trimmed(h.centre).empty() &&
       shell::docs::getCentru(rt, "CENTRU_V", false) == shell::docs::getCentru(rt, "CENTRU_LV", false))
     rt.setVar("FACR_CENTLOT", str(h.centre));
   facrCalculBuffer(rt);
@@ -297,7 +296,7 @@ void acceptArticle(Runtime& rt) {
   }
   dbf::Table* n = tableOf(rt, "nomm");
   Fields g{*n};
-  rt.setVar("FACR_DESCR", str(trim(g.str("DESCR")).empty() ? g.str("DENUM") : g.str("DESCR")));
+  rt.setVar("FACR_DESCR", str(xb::trimmed(g.str("DESCR")).empty() ? g.str("DENUM") : g.str("DESCR")));
   rt.setVar("FACR_GRUPA", str(g.str("GRUPA")));
   rt.setVar("FACR_UM2", str(g.str("UM")));
   rt.setVar("FACR_UM", str(g.str("UM")));

@@ -132,7 +132,7 @@ std::string facrCrrind(Runtime& rt) {
   const Value given = shell::pacReadFld(rt, "CANT");
   if (given.isNil()) return "Cantitate absenta (campul CANT) in pachet !";
   if (!given.isNumber() || !std::isfinite(given.asNumber()))
-    return "Cantitate eronata in pachet: " + std::string(xb::alltrim(xb::displayText(given, rt.settings))) + " !";
+    return "Cantitate eronata in pachet: " + xb::trimmed(xb::displayText(given, rt.settings)) + " !";
   if (const std::string bad = shell::pacNotNumber(rt, {"PULIV", "PUVIN", "PUVINV"}); !bad.empty()) return bad;
   const double quantity = r3(given.asNumber());
   if (quantity == 0) return "";
@@ -141,7 +141,7 @@ std::string facrCrrind(Runtime& rt) {
   dbf::Table* goods = frame::tableOf(rt, "nomm");
   if (!lots || !receipts || !goods) return "Loturi: fisiere neatasate !";
   const std::string article = frame::padded(shell::pacText(rt, "CODMAT"), 15);
-  const std::string store = std::string(xb::alltrim(shell::pacText(rt, "GEST")));
+  const std::string store = xb::trimmed(shell::pacText(rt, "GEST"));
   DrawState& state = rt.state<DrawState>();
 
   // The article's lots in the store (or in every store) whose receipt is validated.
@@ -170,7 +170,7 @@ std::string facrCrrind(Runtime& rt) {
   if (records.empty()) {
     std::string name;
     if (goods->seek(article) && !goods->deleted()) name = Fields{*goods}.trimmed("DENUM");
-    return std::string(xb::alltrim(article)) + "-" + name + " s-a vindut, si nu exista in loturi";
+    return xb::trimmed(article) + "-" + name + " s-a vindut, si nu exista in loturi";
   }
 
   const frame::Entity& e = facrEntity(rt);
@@ -198,7 +198,7 @@ std::string facrCrrind(Runtime& rt) {
     g.delivery = number(rt, "PULIV");
     g.sale = number(rt, "PUVIN");
     g.saleInCurrency = number(rt, "PUVINV");
-    g.currency = std::string(xb::alltrim(h.currency));
+    g.currency = xb::trimmed(h.currency);
     g.rate = h.rate;
     g.lotCost = l.num("PCONT");
     importedPrices(p, bufferFlags(rt), g);

@@ -125,7 +125,7 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
         rt.declarePrivate("XX_MESERR", str(""));
         if (!h.valid.empty()) scripts::prgExec(rt, h.valid, scripts::RunContext{command, "VALID", h.validLine});
         Value m = rt.getVarOr("XX_MESERR");
-        const std::string text = m.isString() ? std::string(xb::alltrim(m.asString())) : std::string();
+        const std::string text = m.isString() ? xb::trimmed(m.asString()) : std::string();
         return text.empty() || frame::refuseField(rt, text);
       };
     }

@@ -241,7 +241,7 @@ bool facrIes(Runtime& rt, int kind) {
     Fields f{*lines};
     const OutputDocument& doc = outputDocument(rt, f.str("TIP") + f.str("NRFAC"));
     areas.selectArea(area);
-    if (!doc.found || std::string(xb::alltrim(doc.state)) != "V" || !doc.date) return;
+    if (!doc.found || xb::trimmed(doc.state) != "V" || !doc.date) return;
     int dy = 0, dm = 0, dd = 0;
     xb::ymdFromJulian(doc.date, dy, dm, dd);
     if (dy != y || dm != m) return;
@@ -255,7 +255,7 @@ bool facrIes(Runtime& rt, int kind) {
       if (lots->seek(f.str("NRTRAN") + f.str("CODMAT") + f.str("GEST")) && !lots->deleted()) {
         Fields l{*lots};
         if (l.num("FCTCV") != 0)
-          unit = l.str("UMAMB") + "=" + std::string(xb::alltrim(xb::formatNumber(l.num("FCTCV"), 10, 3))) + " " + unit;
+          unit = l.str("UMAMB") + "=" + xb::trimmed(xb::formatNumber(l.num("FCTCV"), 10, 3)) + " " + unit;
       }
       lots->setOrder(lo);
       lots->goTo(lr);

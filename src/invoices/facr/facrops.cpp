@@ -57,7 +57,7 @@ struct HeaderLock {
 
 // The returned invoice of a return document has lines: the return copies them.
 bool referenceHasLines(Runtime& rt, const LineHeader& h) {
-  if (!h.returnDoc() || std::string(xb::alltrim(h.reference)).empty()) return false;
+  if (!h.returnDoc() || xb::trimmed(h.reference).empty()) return false;
   dbf::Table* fac = tableOf(rt, "fac");
   dbf::Table* lines = tableOf(rt, "facr");
   if (!fac || !lines) return false;

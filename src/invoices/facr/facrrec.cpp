@@ -40,7 +40,6 @@ using frame::num;
 using frame::str;
 namespace key = con::key;
 
-std::string trim(const std::string& s) { return std::string(xb::alltrim(s)); }
 char opOf(Runtime& rt) {
   const std::string o = frame::varText(rt, "X_OPER");
   return o.empty() ? 'V' : o[0];
@@ -150,7 +149,7 @@ frame::EntityField priceOf(const char* field, const char* var, int row, int col,
 // The article field: its pick lists, the lot list of a typed article, F3 for its equivalents.
 void articleF1(Runtime& rt) {
   const LineFlags f = bufferFlags(rt);
-  const std::string code = trim(frame::callerText(rt));
+  const std::string code = xb::trimmed(frame::callerText(rt));
   if (code.empty()) {
     goods::hlpNomm(rt, Value(), Value(), Value(), Value::logical(true),
                    f.has('m') ? "v" : f.kind == LineFlags::Currency ? "" : "l");
@@ -161,7 +160,7 @@ void articleF1(Runtime& rt) {
     rt.setVar("FACR_GEST", str(c.location));
     rt.setVar("FACR_NRTRAN", str(c.receipt));
     formState(rt).lotPickedOnArticle = true;
-    frame::typeAhead(rt, trim(c.article), {key::Enter});
+    frame::typeAhead(rt, xb::trimmed(c.article), {key::Enter});
   }
 }
 
@@ -172,7 +171,7 @@ bool articleValid(Runtime& rt, const Value& v) {
     acceptArticle(rt);
     return frame::refuseField(rt, "Articol INEXISTENT !");
   }
-  rt.setVar("FACR_ARTNUME", str("--> " + trim(name)));
+  rt.setVar("FACR_ARTNUME", str("--> " + xb::trimmed(name)));
   FormState& s = formState(rt);
   if (s.article == code) return true;
   s.article = code;
@@ -200,7 +199,7 @@ bool lotValid(Runtime& rt, bool receiptField) {
   FormState& s = formState(rt);
   const std::string key = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
   if (frame::varLogical(rt, "FACR_RETUR")) {
-    if (trim(frame::varText(rt, "FACR_NRTRAN")).empty() && !receiptField) return true;
+    if (xb::trimmed(frame::varText(rt, "FACR_NRTRAN")).empty() && !receiptField) return true;
     if (key == s.lot) return true;
     const std::string problem = pickReturnedLine(rt, false);
     if (!problem.empty()) return frame::refuseField(rt, problem);
@@ -211,7 +210,7 @@ bool lotValid(Runtime& rt, bool receiptField) {
   // Unchanged since chosen (or cleared with the article): nothing to check again.
   if (key == s.lot) return true;
   if (!partners::vfGest(rt, frame::varText(rt, "FACR_GEST"))) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
-  if (!receiptField && trim(frame::varText(rt, "FACR_NRTRAN")).empty()) return true;
+  if (!receiptField && xb::trimmed(frame::varText(rt, "FACR_NRTRAN")).empty()) return true;
   const std::string problem = chooseLot(rt);
   if (!problem.empty()) return frame::refuseField(rt, problem);
   s.lot = key;
@@ -228,14 +227,14 @@ void lotList(Runtime& rt) {
   if (receipts::hlpLotmf(rt, Value(), Value(), Value(), frame::varText(rt, "FACR_CODMAT"), bufferFlags(rt).has('m') ? "v" : "l",
                          &c, false)) {
     rt.setVar("FACR_NRTRAN", str(c.receipt));
-    frame::typeAhead(rt, trim(c.location), {key::Enter});
+    frame::typeAhead(rt, xb::trimmed(c.location), {key::Enter});
   }
 }
 
 // Entering an empty store: the installation's lot search, else the lot list at once.
 bool storeWhen(Runtime& rt) {
   if (opOf(rt) != 'A') return false;
-  if (trim(frame::varText(rt, "FACR_GEST")).empty()) {
+  if (xb::trimmed(frame::varText(rt, "FACR_GEST")).empty()) {
     if (bufferFlags(rt).has('g') && scripts::gcmdAvailable(rt, "FACRL_")) scripts::gcmdExec(rt, "FACRL_", "CAUTA_LOT");
     else lotList(rt);
   }
@@ -259,7 +258,7 @@ bool vatTypeValid(Runtime& rt, const Value& v) {
   if (!fromList) return frame::refuseField(rt, "TipTVA este modificabil doar prin fereastra de ajutor !");
   std::string level;
   if (!goods::vfIcm(rt, type, nullptr, nullptr, &level)) return frame::refuseField(rt, "TipTVA inexistent !");
-  if (trim(level) == "C") return frame::refuseField(rt, "Ati ales un capitol !");
+  if (xb::trimmed(level) == "C") return frame::refuseField(rt, "Ati ales un capitol !");
   LineHeader h = currentHeader(rt);
   goods::RateInForce r = goods::rateInForce(rt, h.date, type);
   LinePrices p = pricesFromBuffer(rt);
@@ -332,7 +331,7 @@ int priceRows(std::vector<frame::EntityField>& f, const LineFlags& fl, const Lin
     case LineFlags::Currency: {
       f.push_back(priceOf("PUINI", "", row, 38, "RIDICATA:             PU:", 1, money, initial));
       ++row;
-      const std::string label = "LIVRARE/" + trim(h.currency) + ":";
+      const std::string label = "LIVRARE/" + xb::trimmed(h.currency) + ":";
       frame::EntityField dol = priceOf("PUDOL", "", row, 38, "PU:", 34, "", editable);
       f.push_back({"", row, 1, label, 1});
       f.push_back(dol);
@@ -457,12 +456,12 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     c.valid = [](Runtime& rt, const Value& v) {
       const std::string code = v.isString() ? v.asString() : std::string();
       std::string name;
-      if (trim(code).empty()) {
+      if (xb::trimmed(code).empty()) {
         rt.setVar("FACR_CENTNUME", str(""));
         return true;
       }
       if (!partners::vfGest(rt, code, &name)) return frame::refuseField(rt, "Centru INEXISTENT !");
-      rt.setVar("FACR_CENTNUME", str("--> " + trim(name)));
+      rt.setVar("FACR_CENTNUME", str("--> " + xb::trimmed(name)));
       return true;
     };
     c.dependents = {"FACR_CENTNUME"};
@@ -473,7 +472,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   if (fl.has('2')) {
     frame::EntityField c = fieldOf("CENTLOT", row, 14, "CENTRU LOT:", 1, "@!", "4334", centresOpen);
     c.valid = [](Runtime& rt, const Value& v) {
-      const std::string code = v.isString() ? trim(v.asString()) : std::string();
+      const std::string code = v.isString() ? xb::trimmed(v.asString()) : std::string();
       if (code.empty()) return true;
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
       if (!goods::termOf(rt, rubric, code, nullptr)) return frame::refuseField(rt, "Termen INEXISTENT !");
@@ -496,8 +495,8 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   e.accept = [](Runtime& rt) {
     if (opOf(rt) != 'A') return true;
     const std::string lot = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
-    if (!trim(frame::varText(rt, "FACR_NRTRAN")).empty() && formState(rt).lot == lot) return true;
-    frame::showError(rt, trim(frame::varText(rt, "FACR_GEST")).empty() ? "Gestiune INEXISTENTA !" : "Lot de stoc INEXISTENT !");
+    if (!xb::trimmed(frame::varText(rt, "FACR_NRTRAN")).empty() && formState(rt).lot == lot) return true;
+    frame::showError(rt, xb::trimmed(frame::varText(rt, "FACR_GEST")).empty() ? "Gestiune INEXISTENTA !" : "Lot de stoc INEXISTENT !");
     frame::resumeAt(rt, "GEST");
     return false;
   };
@@ -508,15 +507,15 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
     s.lot = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_NRTRAN");
     rt.setVar("FACR_TVAPOZ_LAST", str(frame::varText(rt, "FACR_TVAPOZ")));
     std::string name;
-    if (goods::vfNomm(rt, frame::varText(rt, "FACR_CODMAT"), &name, nullptr) && !trim(frame::varText(rt, "FACR_CODMAT")).empty())
-      rt.setVar("FACR_ARTNUME", str("--> " + trim(name)));
+    if (goods::vfNomm(rt, frame::varText(rt, "FACR_CODMAT"), &name, nullptr) && !xb::trimmed(frame::varText(rt, "FACR_CODMAT")).empty())
+      rt.setVar("FACR_ARTNUME", str("--> " + xb::trimmed(name)));
     else
       rt.setVar("FACR_ARTNUME", str(""));
     // A centre already on the line shows its name, as one typed does.
     std::string centre;
-    const std::string cent = trim(frame::varText(rt, "FACR_CENT"));
+    const std::string cent = xb::trimmed(frame::varText(rt, "FACR_CENT"));
     rt.setVar("FACR_CENTNUME",
-              str(!cent.empty() && partners::vfGest(rt, cent, &centre) ? "--> " + trim(centre) : std::string()));
+              str(!cent.empty() && partners::vfGest(rt, cent, &centre) ? "--> " + xb::trimmed(centre) : std::string()));
     snapshot(rt);
     newLineForm(rt);
     // F10: the installation's operations on a line.
@@ -530,7 +529,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
                                                      receipts::LotChoice c;
                                                      const std::string at = frame::varText(rt, "FACR_GEST") + frame::varText(rt, "FACR_CODMAT");
                                                      if (receipts::hlpLotme(rt, Value(), Value(), Value(),
-                                                                            trim(frame::callerText(rt)).empty()
+                                                                            xb::trimmed(frame::callerText(rt)).empty()
                                                                                 ? frame::varText(rt, "FACR_CODMAT")
                                                                                 : frame::callerText(rt),
                                                                             at, true, true, &c)) {
@@ -549,7 +548,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
 const frame::Entity& facrEntity(Runtime& rt) {
   LineHeader h = currentHeader(rt);
   if (rt.isVariable("FACR_FL")) h.flags = frame::varText(rt, "FACR_FL");
-  const std::string k = h.flags + "|" + (h.vat ? "T" : "-") + "|" + trim(h.currency);
+  const std::string k = h.flags + "|" + (h.vat ? "T" : "-") + "|" + xb::trimmed(h.currency);
   auto& all = rt.state<Entities>().byKey;
   auto it = all.find(k);
   if (it == all.end()) {

@@ -31,7 +31,6 @@ using receipts::Fields;
 namespace key = con::key;
 
 using frame::tableOf;
-std::string trim(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 int constantOr(Runtime& rt, const char* code, int def) {
   std::string error;
@@ -58,7 +57,7 @@ void asReturn(Runtime& rt) {
   const LineFlags f = bufferFlags(rt);
   facrCalcul(p, f);
   pricesToBuffer(rt, p);
-  const std::string type = trim(frame::varText(rt, "FACR_TVAPOZ"));
+  const std::string type = xb::trimmed(frame::varText(rt, "FACR_TVAPOZ"));
   if (type.empty()) return;
   goods::RateInForce r = goods::rateInForce(rt, h.date, type);
   if (r.found && r.rate == p.tvan) return;
@@ -211,7 +210,7 @@ std::string pickReturnedLine(Runtime& rt, bool list) {
       return "";
     }
     w.setOrder(1);
-    if (!trim(typed).empty() && w.seek(typed) && !w.deleted()) {
+    if (!xb::trimmed(typed).empty() && w.seek(typed) && !w.deleted()) {
       take();
       return "";
     }
@@ -257,11 +256,11 @@ std::string pickReturnedLine(Runtime& rt, bool list) {
   frame::setElement(sel, frame::fileWinSel::Column, num(1));
   frame::Window fw = frame::newFileWindow(
       rt, str("O"), Value(), Value(), Value(), Value(),
-      str("Loturi de iesire pentru: " + trim(h.partner.substr(1)) + "/" + trim(article)), str("HELP"), cols, sel);
+      str("Loturi de iesire pentru: " + xb::trimmed(h.partner.substr(1)) + "/" + xb::trimmed(article)), str("HELP"), cols, sel);
   frame::setKey(fw.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   frame::setKey(fw.exitKeys(), frame::newKey(key::Esc, "Esc        - Revenire fara selectie", frame::block(rt, "{|| .F.}")));
   w.setOrder(1);
-  if (trim(typed).empty() || !w.seek(typed)) {
+  if (xb::trimmed(typed).empty() || !w.seek(typed)) {
     w.setOrder(2);
     w.goBottom();
   }
@@ -275,7 +274,7 @@ std::string pickReturnedLine(Runtime& rt, bool list) {
   areas.selectArea(caller);
   if (!picked) return "";
   rt.setVar("FACR_NRTRAN", str(w.getString(size_t(w.fieldIndex("NRTRAN")))));
-  frame::typeAhead(rt, trim(w.getString(size_t(w.fieldIndex("GEST")))), {key::Enter});
+  frame::typeAhead(rt, xb::trimmed(w.getString(size_t(w.fieldIndex("GEST")))), {key::Enter});
   return "";
 }
 

@@ -92,7 +92,7 @@ bool facPrintD(Runtime& rt) {
   Fields f{*fac};
   const uint32_t rec = fac->recno();
   Value asked = rt.getVar("PRT_DEST");
-  const std::string dest = asked.isString() ? std::string(xb::alltrim(asked.asString())) : std::string();
+  const std::string dest = asked.isString() ? xb::trimmed(asked.asString()) : std::string();
   con::Console& c = frame::console(rt);
   std::string device = dest, name = "F" + f.trimmed("NRFAC");
   if (dest == "E") {

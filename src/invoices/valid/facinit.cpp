@@ -26,7 +26,7 @@ xdb::Area* lotArea(Runtime& rt) { return xdb::workAreas(rt).area(frame::slotOf(r
 
 std::string filterText(Runtime& rt) {
   Value v = rt.getVarOr("XF_FILTLOT");
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+  return v.isString() ? xb::trimmed(v.asString()) : std::string();
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
     const uint32_t lineRec = facr.recno();
     const std::string code = rf.str("CODMAT"), store = rf.str("GEST"), receipt = rf.str("NRTRAN");
     if (!lots.seek(receipt + code + store) || lots.deleted()) {
-      error = "Lotul de stoc " + receipt + " - " + std::string(xb::alltrim(code)) + " - " + store + " nu exista !";
+      error = "Lotul de stoc " + receipt + " - " + xb::trimmed(code) + " - " + store + " nu exista !";
       return false;
     }
     const uint32_t lotRec = lots.recno();
@@ -413,7 +413,7 @@ bool formulasAndLines(Runtime& rt, Run& run, const Value& stockChoice, std::stri
     const double after = xb::roundHalfAway(lf.num("STOCI") - outputs, 3);
     const bool accept = stockChoice.isLogical() && stockChoice.asBool();
     if (!accept && after < kNegativeStock && lf.num("STOCI") != 0) {
-      const std::string head = "Marfa:" + std::string(xb::alltrim(code)) + " stoc negativ:" + xb::formatNumber(after, 12, 3);
+      const std::string head = "Marfa:" + xb::trimmed(code) + " stoc negativ:" + xb::formatNumber(after, 12, 3);
       if (stockChoice.isLogical()) {
         frame::beepWarning(rt);
         run.fail(head + " ABANDON !");
@@ -513,7 +513,7 @@ void partnerStatus(Runtime& rt, Run& run, Fields& hf) {
   if (shell::xparamSct(rt, "S_PARAM", "IESIRI", pairs)) {
     Value v;
     if (shell::xparamGv(pairs, "VALID_ANAF", &v) && v.isString())
-      ask = xb::upper(std::string(xb::alltrim(v.asString()))) == "DA";
+      ask = xb::upper(xb::trimmed(v.asString())) == "DA";
   }
   if (!ask) return;
   shell::PartnerStatus st;

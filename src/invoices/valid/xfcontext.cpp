@@ -52,12 +52,12 @@ constexpr LinePrice kLinePrices[] = {
 
 // Special-regime number and partner joined and fitted to 40 at a word break.
 std::string explanation(const std::string& doc, const std::string& name) {
-  std::string s = std::string(xb::alltrim(doc)) + " " + std::string(xb::alltrim(name));
+  std::string s = xb::trimmed(doc) + " " + xb::trimmed(name);
   if (s.size() > 40) {
     size_t cut = s.find_last_of(' ', 40);
     s.resize(cut == std::string::npos || cut == 0 ? 40 : cut);
   }
-  return std::string(xb::alltrim(s));
+  return xb::trimmed(s);
 }
 
 }  // namespace
@@ -152,7 +152,7 @@ void facInceput(Runtime& rt) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? std::string(xb::alltrim(v.asString())) : std::string();
+    return v.isString() ? xb::trimmed(v.asString()) : std::string();
   };
   rt.setVar("XF_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   rt.setVar("XF_JRN", str(f.str("NRJUR")));
@@ -184,7 +184,7 @@ void facInceput(Runtime& rt) {
   rt.setVar("XF_TVAICLIENT", str(f.str("TVAIBENEF")));
   partners::PartnerData p, withCode;
   bool found = false;
-  const std::string ref = std::string(xb::alltrim(type)) + "-" + code;
+  const std::string ref = xb::trimmed(type) + "-" + code;
   if (!xb::alltrim(code).empty()) {
     found = partners::vfPart(rt, ref, &p, 3, 15);
     if (found) partners::vfPart(rt, ref, &withCode, 3, 2);
@@ -290,7 +290,7 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
   std::string descr(xb::alltrim(f.str("DESCR")));
   for (const char* o : {"OBS1", "OBS2", "OBS3"})
     if (f.has(o)) rt.setVar(std::string("XF_") + o, str(f.str(o)));
-  rt.setVar("XF_TIPM", str(std::string(xb::alltrim(lotStr("TIPGEST")))));
+  rt.setVar("XF_TIPM", str(xb::trimmed(lotStr("TIPGEST"))));
   rt.setVar("XF_PROV", str(lotStr("TIP")));
   rt.setVar("XF_GEST", str(f.str("GEST")));
   rt.setVar("XF_NRREC", str(f.str("NRTRAN")));
@@ -368,7 +368,7 @@ void facRind(Runtime& rt, bool articleFound, bool printing) {
     const double packages = g.num("NRSGR");
     rt.setVar("XF_NRSGR", num(packages));
     if (printing && shell::sgrOn(rt) && packages > 0)
-      descr += " SGR:" + std::string(xb::alltrim(g.str("BARCOD")));
+      descr += " SGR:" + xb::trimmed(g.str("BARCOD"));
     rt.setVar("XF_UM", str(g.str("UM")));
     rt.setVar("XF_UMN", str(g.str("UMN")));
     rt.setVar("XF_MASAN", num(g.num("MASAN")));

@@ -187,7 +187,7 @@ std::string xfDenOpTva(Runtime& rt, const std::string& operation) {
   code.resize(std::max<size_t>(code.size(), 2), ' ');
   std::string name;
   if (!partners::vfDict(rt, frame::padded("Oper.TVA-den", 12) + code, &name, nullptr)) return "";
-  return std::string(xb::alltrim(name));
+  return xb::trimmed(name);
 }
 
 }  // namespace invoices

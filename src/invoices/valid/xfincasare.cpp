@@ -63,7 +63,7 @@ Value xfIncasare(Runtime& rt, xb::Args& a) {
   if (!rt.hasFunction(routine)) return refuse("operatia " + std::string(routine) + " nu este disponibila");
   std::string date;
   if (rt.getVarOr("XF_DATAFAC").isDate()) date = rt.evalText("DTOC(XF_DATAFAC)").asString();
-  const std::string remark = std::string(xb::alltrim(frame::varText(rt, "XF_NRREGSP"))) + "-" + date;
+  const std::string remark = xb::trimmed(frame::varText(rt, "XF_NRREGSP")) + "-" + date;
   const Value errorArg = a.count() > 7 ? a[7] : Value();
   for (const Value& v :
        std::initializer_list<Value>{rt.getVarOr("XF_NRFAC"), str(" "), str(remark),

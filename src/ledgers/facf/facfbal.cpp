@@ -26,18 +26,17 @@ namespace {
 
 Value block(Runtime& rt, std::function<Value(Runtime&)> f) { return frame::nativeBlock(rt, std::move(f)); }
 double r2(double v) { return xb::roundHalfAway(v, 2); }
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 std::string dmy(int64_t d) { return d ? services::formatDate(d, "zz/ll/aaaa") : std::string(10, ' '); }
 
 // The value a grouping letter shows in group headings.
 std::string levelValue(char letter, const SheetLine& r) {
   switch (letter) {
-    case 'A': return trimmed(r.account);
-    case 'B': return trimmed(r.currency);
-    case 'C': return trimmed(r.order);
-    case 'D': return trimmed(r.tippart) + "-" + trimmed(r.partner);
-    case 'E': return trimmed(r.tippart) + "-" + trimmed(r.partner) + " " + trimmed(r.name);
-    case 'F': return trimmed(r.nr) + "-" + trimmed(r.tipfact);
+    case 'A': return xb::trimmed(r.account);
+    case 'B': return xb::trimmed(r.currency);
+    case 'C': return xb::trimmed(r.order);
+    case 'D': return xb::trimmed(r.tippart) + "-" + xb::trimmed(r.partner);
+    case 'E': return xb::trimmed(r.tippart) + "-" + xb::trimmed(r.partner) + " " + xb::trimmed(r.name);
+    case 'F': return xb::trimmed(r.nr) + "-" + xb::trimmed(r.tipfact);
     default: return "";
   }
 }

@@ -126,7 +126,7 @@ bool SheetRun::facFiltru(dbf::Table& fac, SheetDoc& d) {
   d.currency = f.trimmed("MONEDA");
   d.k.currency = withCurrency_ ? f.str("MONEDA") : std::string();
   d.optva = f.str("OPTVA");
-  d.regime = std::string(xb::alltrim(f.str("NRRS").substr(std::min<size_t>(3, f.str("NRRS").size()))));
+  d.regime = xb::trimmed(f.str("NRRS").substr(std::min<size_t>(3, f.str("NRRS").size())));
   d.date = f.date("DATAFAC");
   d.due = f.date("DSCAD");
   d.vatDueDate = f.date("DSCADTVA");
@@ -140,7 +140,7 @@ bool SheetRun::facFiltru(dbf::Table& fac, SheetDoc& d) {
   if (xb::alltrim(code).empty()) return false;
   if (!partner(type, code, d))
     error("*   Fac:" + d.journal + "/" + d.k.number + " client inexistent: " + std::string(1, type) + "-" +
-          std::string(xb::alltrim(code)) + ", se include");
+          xb::trimmed(code) + ", se include");
   if (c_.currencyKind == 'V' && d.currency.empty()) return false;
   if (c_.currencyKind == 'L' && !d.currency.empty()) return false;
   return criteria(d);
@@ -192,7 +192,7 @@ bool SheetRun::tranFiltru(dbf::Table& tran, char part, SheetDoc& d) {
   if (xb::alltrim(code).empty()) return false;
   if (!partner(type, code, d))
     error("*   Rec:" + d.journal + "/" + d.k.number + " furnizor inexistent: " + std::string(1, type) + "-" +
-          std::string(xb::alltrim(code)) + ", se include");
+          xb::trimmed(code) + ", se include");
   if (c_.currencyKind == 'V' && (part != 'F' || !currencyReceipt)) return false;
   if (c_.currencyKind == 'L' && part == 'F' && currencyReceipt) return false;
   return criteria(d);
@@ -402,8 +402,8 @@ void SheetRun::invoices(dbf::Table& fac, dbf::Table* inc) {
           back.type = f.str("TIP");
           back.date = f.date("DATAFAC");
           back.docDate = 0;
-          back.regime = std::string(xb::alltrim(number)) + "/" +
-                        std::string(xb::alltrim(f.str("NRRS").substr(std::min<size_t>(3, f.str("NRRS").size()))));
+          back.regime = xb::trimmed(number) + "/" +
+                        xb::trimmed(f.str("NRRS").substr(std::min<size_t>(3, f.str("NRRS").size())));
           back.lei = f.num("VALINC");
           back.cur = f.num("DOLINC");
           back.vat = f.num("VALICM");
@@ -536,7 +536,7 @@ void SheetRun::vatCheck(const SheetGroup& g, dbf::Table& docs) {
     const double total = lei ? f.num("VALINC") : f.num("DOLINC"), paid = lei ? f.num("VALPLA") : f.num("DOLPLA");
     if (total >= 0 ? paid >= total : paid <= total)
       error("*** Factura: " + number + " incasata integral, TVA neexigibil " +
-            std::string(xb::alltrim(xb::formatNumber(rest, 15, 2))) + " != 0");
+            xb::trimmed(xb::formatNumber(rest, 15, 2)) + " != 0");
   } else {
     if (!seekOn(docs, 1, number)) {
       error("*** Receptia " + number + " nu exista");
@@ -549,7 +549,7 @@ void SheetRun::vatCheck(const SheetGroup& g, dbf::Table& docs) {
     const double total = lei ? f.num("VAL") : f.num("VALDOL"), paid = lei ? f.num("PLA") : f.num("PLADOL");
     if (total >= 0 ? paid >= total : paid <= total)
       error("*** Receptia: " + number + " platita integral, TVA neexigibil " +
-            std::string(xb::alltrim(xb::formatNumber(rest, 15, 2))) + " != 0");
+            xb::trimmed(xb::formatNumber(rest, 15, 2)) + " != 0");
   }
 }
 

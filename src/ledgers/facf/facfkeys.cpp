@@ -166,12 +166,12 @@ std::string sheetSelection(Runtime& rt, Side side) {
   std::string s = dmy(c.from) + "-" + dmy(c.to);
   const std::string code(xb::alltrim(c.partnerCode));
   if (c.partnerType != ' ' || !code.empty()) s += " si Part=" + std::string(1, c.partnerType) + "-" + code;
-  if (!xb::alltrim(c.firmType).empty()) s += " si TipFirma=" + std::string(xb::alltrim(c.firmType));
-  if (!xb::alltrim(c.account).empty()) s += " si Cont=" + std::string(xb::alltrim(c.account));
+  if (!xb::alltrim(c.firmType).empty()) s += " si TipFirma=" + xb::trimmed(c.firmType);
+  if (!xb::alltrim(c.account).empty()) s += " si Cont=" + xb::trimmed(c.account);
   if (c.currencyKind == 'L') s += " si F.Lei";
   if (c.currencyKind == 'V') s += " si F.Valuta";
-  if (!xb::alltrim(c.journal).empty()) s += " si Jurn=" + std::string(xb::alltrim(c.journal));
-  if (!xb::alltrim(c.docType).empty()) s += " si TDoc=" + std::string(xb::alltrim(c.docType));
+  if (!xb::alltrim(c.journal).empty()) s += " si Jurn=" + xb::trimmed(c.journal);
+  if (!xb::alltrim(c.docType).empty()) s += " si TDoc=" + xb::trimmed(c.docType);
   if (c.part == 'F') s += " si F.Furn";
   if (c.part == 'V') s += " si F.Vama";
   if (c.part == 'C') s += " si F.Chel";

@@ -284,7 +284,7 @@ ListingScope::ListingScope(Runtime& rt, Side side, bool vat) : rt_(rt) {
   if (!shell::xparamSct(rt, "S_PARAM", clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", pairs)) return;
   Value width;
   const bool a4 = !shell::xparamGv(pairs, "LATIME_A4", &width) || !width.isString() ||
-                  xb::upper(std::string(xb::alltrim(width.asString()))).rfind("D", 0) == 0;
+                  xb::upper(xb::trimmed(width.asString())).rfind("D", 0) == 0;
   if (t->lastRec() == 0) return;
   l_ = std::make_shared<SheetListing>();
   l_->side = side;

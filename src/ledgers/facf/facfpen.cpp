@@ -37,7 +37,6 @@ using frame::str;
 using receipts::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // What the listing under way keeps from row to row.
 struct PenaltyState {
@@ -79,12 +78,12 @@ int64_t rowDate(const PenaltyState& s, Fields& f) { return s.byDocDate ? f.date(
 // The text of a level's key on the current row.
 std::string levelKey(Fields& f, char letter) {
   switch (letter) {
-    case 'A': return trimmed(f.str("CONT"));
-    case 'B': return trimmed(f.str("MONEDA"));
-    case 'C': return trimmed(f.str("NRCMD"));
-    case 'D': return trimmed(f.str("TIPPART")) + "-" + trimmed(f.str("PARTENER")) + " " + trimmed(f.str("DENUMIRE"));
-    case 'E': return trimmed(f.str("DENUMIRE"));
-    case 'F': return trimmed(f.str("NR")) + "-" + trimmed(f.str("TIPFACT"));
+    case 'A': return xb::trimmed(f.str("CONT"));
+    case 'B': return xb::trimmed(f.str("MONEDA"));
+    case 'C': return xb::trimmed(f.str("NRCMD"));
+    case 'D': return xb::trimmed(f.str("TIPPART")) + "-" + xb::trimmed(f.str("PARTENER")) + " " + xb::trimmed(f.str("DENUMIRE"));
+    case 'E': return xb::trimmed(f.str("DENUMIRE"));
+    case 'F': return xb::trimmed(f.str("NR")) + "-" + xb::trimmed(f.str("TIPFACT"));
     default: return "";
   }
 }
@@ -216,7 +215,7 @@ std::string bldPenGrEnd(Runtime& rt, Side side, int level) {
                       : letter == 'C' ? " Total numar comanda"
                       : letter == 'F' ? " Total"
                                       : " Total partener";
-  return total + std::string(": ") + key + "  " + trimmed(xb::formatNumber(s.balance[level - 1], 15, 2));
+  return total + std::string(": ") + key + "  " + xb::trimmed(xb::formatNumber(s.balance[level - 1], 15, 2));
 }
 
 void sheetPenal(Runtime& rt, Side side) {
@@ -316,7 +315,7 @@ void sheetPenal(Runtime& rt, Side side) {
                                  PenaltyState& s = penState(rt);
                                  return str((s.structureError ? std::string("Eroare de structura fisier fise !")
                                                               : std::string(" TOTAL:")) +
-                                            "  " + trimmed(xb::formatNumber(s.total, 15, 2)));
+                                            "  " + xb::trimmed(xb::formatNumber(s.total, 15, 2)));
                                }),
                                frame::block(rt, "{|| 1}"), Value(), zeroTotals(columns, {columns}, 2)));
   const int n = levels(s.grouping);

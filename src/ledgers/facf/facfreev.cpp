@@ -47,9 +47,8 @@ using payments::setBuf;
 using receipts::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 // A number as LTRIM(STR(...)) writes it.
-std::string num(double v, int width, int decimals) { return trimmed(xb::formatNumber(v, width, decimals)); }
+std::string num(double v, int width, int decimals) { return xb::trimmed(xb::formatNumber(v, width, decimals)); }
 std::string dmy(int64_t d) { return services::formatDate(d, "zz/ll/aaaa"); }
 std::string ymd(int64_t d) { return services::formatDate(d, "aaaa/ll/zz"); }
 // The sheet named by a date, "aallzz".
@@ -119,7 +118,7 @@ bool negativesRevalued(Runtime& rt, Side side) {
   Value pairs = Value::newArray();
   Value v;
   return shell::xparamSct(rt, "S_PARAM", side == Side::Clients ? "FISE_CLIENTI" : "FISE_FURNIZORI", pairs) &&
-         shell::xparamGv(pairs, "REEV_FACT_NEGATIVE", &v) && v.isString() && xb::upper(trimmed(v.asString())) == "DA";
+         shell::xparamGv(pairs, "REEV_FACT_NEGATIVE", &v) && v.isString() && xb::upper(xb::trimmed(v.asString())) == "DA";
 }
 
 // The first journal beginning "MIR" whose records carry the currency, in the order of inc.
@@ -135,7 +134,7 @@ std::string mirJournal(Runtime& rt, RunState& s, const std::string& currency) {
     for (inc->seek("MIR", true); !inc->eof() && f.str("NRJUR").compare(0, 3, "MIR") == 0; inc->skip(1)) {
       if (inc->deleted()) continue;
       const std::string j = f.str("NRJUR");
-      if (trimmed(payments::journalCurrency(rt, j)) == currency) {
+      if (xb::trimmed(payments::journalCurrency(rt, j)) == currency) {
         found = j;
         break;
       }
@@ -218,7 +217,7 @@ void gather(Runtime& rt, RunState& s, bool negatives) {
     Candidate c;
     c.number = f.str("NR");
     c.part = padTo(f.str("TIPFACT"), 1);
-    c.currency = trimmed(f.str("MONEDA"));
+    c.currency = xb::trimmed(f.str("MONEDA"));
     c.account = f.str("CONT");
     c.partnerType = f.str("TIPPART");
     c.partner = f.str("PARTENER");
@@ -228,7 +227,7 @@ void gather(Runtime& rt, RunState& s, bool negatives) {
     c.lei = r2(f.num("VALFAC") - f.num("VALPLA"));
     c.held = held;
     if (++shown % 16 == 1)
-      frame::console(rt).say(12, 14, frame::padded("Document: " + trimmed(c.number) + " Data: " + dmy(f.date("DATA")), 52));
+      frame::console(rt).say(12, 14, frame::padded("Document: " + xb::trimmed(c.number) + " Data: " + dmy(f.date("DATA")), 52));
     if (s.k.run == Run::Reev1) {
       if (c.currency.empty() || !qualifies(c.cur, negatives)) continue;
       s.candidates.push_back(c);
@@ -273,7 +272,7 @@ void checkReev(Runtime& rt, RunState& s) {
   const int64_t end = s.c.to;
   std::map<std::string, bool> journalsChecked;
   for (Candidate& c : s.candidates) {
-    const std::string doc = s.k.docWord() + trimmed(c.number) + "-" + trimmed(c.part);
+    const std::string doc = s.k.docWord() + xb::trimmed(c.number) + "-" + xb::trimmed(c.part);
     if (!rateAt(rt, c.currency, end))
       error(s, doc + " lipsa curs reev.:" + c.currency + " data:" + dmy(end));
     c.journal = mirJournal(rt, s, c.currency);
@@ -313,7 +312,7 @@ void checkReev(Runtime& rt, RunState& s) {
         if (inc.deleted() || f.str("TIPIP") != s.k.kind() || f.str("STARE").find('V') == std::string::npos) continue;
         if (f.date("DATA") <= end) continue;
         error(s, doc + " cu plata dupa data reev.: " + f.str("NRJUR") + "-" + f.str("NRFILA") + "-" + dmy(f.date("DATA")) +
-                     "-" + trimmed(f.str("NRDOC")));
+                     "-" + xb::trimmed(f.str("NRDOC")));
         break;
       }
       // A revaluation of the date that the extraction does not hold (a second run, or a
@@ -329,7 +328,7 @@ void checkReev(Runtime& rt, RunState& s) {
       if (payments::cents(booked) != payments::cents(c.held))
         error(s, doc + " reevaluarea din " + dmy(end) + " difera de cea din fise: " + s.k.reminder());
     }
-    if (!seekDocument(rt, s.k, c.number)) error(s, s.k.docWord() + trimmed(c.number) + " nu exista");
+    if (!seekDocument(rt, s.k, c.number)) error(s, s.k.docWord() + xb::trimmed(c.number) + " nu exista");
   }
 }
 
@@ -340,17 +339,17 @@ void checkProv(Runtime& rt, RunState& s) {
   std::vector<Candidate> kept;
   for (Candidate& c : s.candidates) {
     if (!payments::seekInvoice(rt, c.number)) {
-      error(s, " Factura " + trimmed(c.number) + " nu exista");
+      error(s, " Factura " + xb::trimmed(c.number) + " nu exista");
       continue;
     }
     c.code = codes ? Fields{*fac}.str("COD_PRV") : std::string();
     // Without a provision code the invoice is neither verified nor written.
-    if (trimmed(c.code).empty()) continue;
+    if (xb::trimmed(c.code).empty()) continue;
     if (!c.reversal) {
       std::string why;
       partners::coFct(rt, str("CAL-PRV-" + padTo(c.code, 5).substr(3, 2)), Value::number(double(s.c.to - c.due), 10, 0),
                       Value(), &why);
-      if (!why.empty()) error(s, " Factura " + trimmed(c.number) + " " + why);
+      if (!why.empty()) error(s, " Factura " + xb::trimmed(c.number) + " " + why);
     }
     kept.push_back(c);
   }
@@ -361,7 +360,7 @@ void checkProv(Runtime& rt, RunState& s) {
   std::string last, sheet;
   if (!has) {
     error(s, " " + journal + " -jurnalul nu este initializat in Incasari/Plati!");
-  } else if (!trimmed(currency).empty()) {
+  } else if (!xb::trimmed(currency).empty()) {
     error(s, " " + journal + " -jurnal initializat pentru valuta!");
   } else if ((sheet = lastSheet(rt, journal, &last)).empty()) {
     error(s, " " + journal + "-" + last + " -nr.fila nu poate fi incrementata!");
@@ -384,7 +383,7 @@ Amounts amountsOf(Runtime& rt, RunState& s, const Candidate& c, dbf::Table& doc)
   Fields d{doc};
   const int64_t end = s.c.to;
   if (s.k.run == Run::Prov) {
-    a.obs1 = trimmed(c.number);
+    a.obs1 = xb::trimmed(c.number);
     if (c.reversal) {
       a.value = 0;
       a.amount = r2(-c.booked);
@@ -407,7 +406,7 @@ Amounts amountsOf(Runtime& rt, RunState& s, const Candidate& c, dbf::Table& doc)
     a.ok = false;
     return a;
   }
-  a.obs1 = s.k.clients() ? trimmed(d.str("NRFAC")) : trimmed(d.str("NRDOC"));
+  a.obs1 = s.k.clients() ? xb::trimmed(d.str("NRFAC")) : xb::trimmed(d.str("NRDOC"));
   if (s.k.run == Run::Reev1 || !s.k.clients())
     a.obs1 += "-" + payments::incDateText(rt, s.k.clients() ? d.date("DATAFAC") : d.date("DATADOC"));
   if (s.k.run == Run::Reev1) {
@@ -458,7 +457,7 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
   put("TIPIP", str(s.k.kind()));
   put("TIPDOC", str(s.k.type()));
   put("MODEL", str("A"));
-  put("NRDOC", str(padTo(trimmed(payments::bufStr(rt, "NRFILA")) + "-" + trimmed(c.number) + "-" + c.part, 20)));
+  put("NRDOC", str(padTo(xb::trimmed(payments::bufStr(rt, "NRFILA")) + "-" + xb::trimmed(c.number) + "-" + c.part, 20)));
   put("NRFAC", str(padTo(c.number, 6)));
   put("TIPFACT", str(c.part));
   put("CENTDOC", str(std::string(11, ' ')));
@@ -653,7 +652,7 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   frame::EntityBuffer incBuffer(rt, payments::incEntity(rt), 'A');
   long n = 0;
   for (const Candidate& c : s.candidates) {
-    frame::console(rt).say(12, 14, frame::padded("Document: " + trimmed(c.number) + " " + std::to_string(++n) + "/" +
+    frame::console(rt).say(12, 14, frame::padded("Document: " + xb::trimmed(c.number) + " " + std::to_string(++n) + "/" +
                                                      std::to_string(s.candidates.size()),
                                                  52));
     const std::string why = writeOne(rt, s, c);

@@ -63,16 +63,15 @@ double bufNum(Runtime& rt, Side side, const char* field) {
   const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
   return v.isNumber() ? v.asNumber() : 0;
 }
-std::string trimmed(const std::string& s) { return std::string(xb::alltrim(s)); }
 
 // "1234.50" or, with a currency, "100.00 EUR x 4.950000 = 495.00".
 std::string amount(Runtime& rt, Side side, const char* lei, const char* cur) {
-  const std::string money = trimmed(buf(rt, side, "MONEDA"));
+  const std::string money = xb::trimmed(buf(rt, side, "MONEDA"));
   const double l = bufNum(rt, side, lei);
   if (money.empty()) return xb::formatNumber(l, 15, 2);
   const double c = bufNum(rt, side, cur);
-  return trimmed(xb::formatNumber(c, 15, 2)) + " " + money + " x " + trimmed(xb::formatNumber(bufNum(rt, side, "CURS"), 12, 6)) +
-         " = " + trimmed(xb::formatNumber(l, 15, 2));
+  return xb::trimmed(xb::formatNumber(c, 15, 2)) + " " + money + " x " + xb::trimmed(xb::formatNumber(bufNum(rt, side, "CURS"), 12, 6)) +
+         " = " + xb::trimmed(xb::formatNumber(l, 15, 2));
 }
 
 std::string rowWord(Runtime& rt, Side side) {
@@ -89,10 +88,10 @@ std::string viewLine(Runtime& rt, Side side, int line) {
   const bool opening = kind == "B3+", closing = kind == "D2 ", invoice = kind == "C1+";
   switch (line) {
     case 1:
-      return "Partener: " + trimmed(buf(rt, side, "TIPPART")) + "-" + trimmed(buf(rt, side, "PARTENER")) + " " +
-             trimmed(buf(rt, side, "DENUMIRE"));
+      return "Partener: " + xb::trimmed(buf(rt, side, "TIPPART")) + "-" + xb::trimmed(buf(rt, side, "PARTENER")) + " " +
+             xb::trimmed(buf(rt, side, "DENUMIRE"));
     case 2:
-      return "Cont    : " + frame::padded(buf(rt, side, "CONT"), 11) + "  Comanda: " + trimmed(buf(rt, side, "NRCMD"));
+      return "Cont    : " + frame::padded(buf(rt, side, "CONT"), 11) + "  Comanda: " + xb::trimmed(buf(rt, side, "NRCMD"));
     case 3:
       return std::string(side == Side::Clients ? "FACTURA : Jur:" : "RECEPTIE: Jur:") + buf(rt, side, "JUR") +
              " Nr:" + buf(rt, side, "NR") + buf(rt, side, "TIPFACT") +
@@ -102,7 +101,7 @@ std::string viewLine(Runtime& rt, Side side, int line) {
       return "Fila    : Jur:" + buf(rt, side, "JURIP") + " Nr:" + buf(rt, side, "NRFILA") + " Data:" +
              buf(rt, side, "DATA");
     case 5:
-      return "Document: " + trimmed(buf(rt, side, "TIPDOC")) + " " + trimmed(buf(rt, side, "NRDOC")) + " " +
+      return "Document: " + xb::trimmed(buf(rt, side, "TIPDOC")) + " " + xb::trimmed(buf(rt, side, "NRDOC")) + " " +
              buf(rt, side, "DATADOC");
     case 6:
       if (opening) return "SOLD    : " + amount(rt, side, "VALFAC", "DOLFAC");
@@ -431,7 +430,7 @@ void sheetsAll(Runtime& rt, Side side) {
     const std::string fviews[] = {"1. Furnizori in lei si valuta", "2. Furnizori in lei          ",
                                   "3. Furnizori in valuta       ", "4. Furnizori - date TVA      "};
     const std::string& text = (side == Side::Clients ? views : fviews)[s.view - 1];
-    e.caption = std::string(side == Side::Clients ? "Fise clienti [" : "Fise furnizori [") + trimmed(text) + "]";
+    e.caption = std::string(side == Side::Clients ? "Fise clienti [" : "Fise furnizori [") + xb::trimmed(text) + "]";
     e.columns = columns(rt, side, s.view);
     int chosen = 0;
     e.commands = commands(rt, side, s.view, &chosen);

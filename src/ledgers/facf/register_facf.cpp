@@ -116,7 +116,7 @@ void registerSide(Runtime& rt, Side side) {
   reg(clients ? "GRC_CHEIE" : "GRF_CHEIE",
       [side](Runtime& rt, xb::Args& a) { return str(groupText(rt, side, fieldsOf(a[0]))); });
   // The listings; "T" adds the VAT on collection (or payment) to the sheets and the balance.
-  auto withVat = [](xb::Args& a) { return a[0].isString() && xb::upper(std::string(xb::alltrim(a[0].asString()))) == "T"; };
+  auto withVat = [](xb::Args& a) { return a[0].isString() && xb::upper(xb::trimmed(a[0].asString())) == "T"; };
   reg(P + "PRINT", [side](Runtime& rt, xb::Args&) {
     sheetsPrint(rt, side);
     return Value();

@@ -519,8 +519,8 @@ void lotfPrInv(Runtime& rt) {
   {
     frame::Window w(rt.getVarOr("X_WFILE"));
     if (w.valid() && w.kind() == 'f')
-      place = std::string(xb::alltrim(xb::make::textOf(
-          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter))));
+      place = xb::trimmed(xb::make::textOf(
+          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter)));
   }
   const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
   const bool byGroup = flag(rt, "X_ISINDGRUPA");

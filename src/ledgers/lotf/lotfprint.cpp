@@ -214,7 +214,7 @@ std::vector<std::string> cardTitle(Runtime& rt, const std::string& selection, in
     std::string supplier = "???";
     if (tr.found()) {
       partners::PartnerData p;
-      if (partners::vfPart(rt, tr.str("TIPFURN") + "-" + tr.str("FURNIZOR"), &p)) supplier = std::string(xb::alltrim(p.name));
+      if (partners::vfPart(rt, tr.str("TIPFURN") + "-" + tr.str("FURNIZOR"), &p)) supplier = xb::trimmed(p.name);
       currency = tr.trimmed("MONEDA");
       rate = partners::cschCalcul(tr.num("VALDOL"), tr.num("VAL"));
     }
@@ -238,7 +238,7 @@ std::vector<std::string> cardTitle(Runtime& rt, const std::string& selection, in
   lines.push_back(unitLine);
   std::string price = "PRET UNITAR:";
   if (!currency.empty() && !lotCurrencyPrice.empty())
-    price += " " + std::string(xb::alltrim(lotCurrencyPrice)) + " " + currency + " x" + xb::formatNumber(rate, 9, 3) +
+    price += " " + xb::trimmed(lotCurrencyPrice) + " " + currency + " x" + xb::formatNumber(rate, 9, 3) +
              " =";
   price += xb::formatNumber(r.price, 15, 2) + " Lei";
   if (place && receipt) {

@@ -164,7 +164,7 @@ void prepare(Runtime& rt, frame::Entity& e) {
     Value m = shell::bldIeMenu(rt, "LOTF");
     // The caption framed by one blank on each side.
     if (m.isArray() && frame::element(m, 1).isString())
-      frame::setElement(m, 1, str(" " + std::string(xb::alltrim(frame::element(m, 1).asString())) + " "));
+      frame::setElement(m, 1, str(" " + xb::trimmed(frame::element(m, 1).asString()) + " "));
     return m;
   };
   EntityCommand extract = item(" Extragere ", lotfInc);

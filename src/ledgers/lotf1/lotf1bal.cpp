@@ -118,7 +118,7 @@ std::string columnFilter(Runtime& rt, const std::string& heading) {
   for (const Value& c : frame::itemsOf(w.items())) {
     if (!c.isArray()) continue;
     if (xb::make::textOf(frame::element(c, frame::fileWinCol::Heading)) != heading) continue;
-    return std::string(xb::alltrim(xb::make::textOf(frame::element(c, frame::fileWinCol::Filter))));
+    return xb::trimmed(xb::make::textOf(frame::element(c, frame::fileWinCol::Filter)));
   }
   return std::string();
 }
@@ -137,7 +137,7 @@ void warnGrouping(Runtime& rt) {
 // A part of a group's key (account 11, location 4, group 6), as the total names it.
 std::string keyPart(const Value& key, size_t from, size_t length) {
   const std::string k = xb::make::textOf(key);
-  return from < k.size() ? std::string(xb::alltrim(k.substr(from, length))) : std::string();
+  return from < k.size() ? xb::trimmed(k.substr(from, length)) : std::string();
 }
 
 Value fieldText(Runtime& rt, const char* field) {

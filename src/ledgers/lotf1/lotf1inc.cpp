@@ -398,7 +398,7 @@ void Extraction::closings() {
     if (!card.moves && openQty == 0 && std::abs(openVal) <= dropBelow_) {
       std::string text = "Sters fisa fara stoc: Cod: " + card.article + " Cont: " + card.account +
                          " Gest: " + card.place + " Grupa: " + card.group;
-      if (openVal != 0) text += " Sold: " + std::string(xb::alltrim(xb::formatNumber(openVal, 15, 2)));
+      if (openVal != 0) text += " Sold: " + xb::trimmed(xb::formatNumber(openVal, 15, 2));
       line(text, openVal != 0);
       cards_->deleteRecord();
       dropped = true;
@@ -433,9 +433,9 @@ bool Extraction::run() {
   dbf::Table* lots = frame::tableOf(rt_, "lotm");
   if (!cards_ || !lots) return false;
   cardsArea_ = frame::slotOf(rt_, "lotf");
-  c_.account = std::string(xb::alltrim(c_.account));
-  c_.place = std::string(xb::alltrim(c_.place));
-  c_.group = std::string(xb::alltrim(c_.group));
+  c_.account = xb::trimmed(c_.account);
+  c_.place = xb::trimmed(c_.place);
+  c_.group = xb::trimmed(c_.group);
   mark_ = c_.unfiltered() ? "X" : " ";
   const std::string station = frame::padded(services::stationId(rt_), 2).substr(0, 2);
   stamp_ = xb::make::textOf(rt_.evalText("DTOS(DATE())+TIME()")) + station;
@@ -445,7 +445,7 @@ bool Extraction::run() {
   const Value crit = shell::xparamV(rt_, "FISE_MAGAZIE", "CRIT_CMPL", str(".F."));
   const Value drop = shell::xparamV(rt_, "FISE_MAGAZIE", "DIF_NESEMN", Value::number(0.1, 0, 1));
   dropBelow_ = drop.isNumber() ? drop.asNumber() : 0.1;
-  std::string critText = crit.isString() ? std::string(xb::alltrim(crit.asString())) : std::string();
+  std::string critText = crit.isString() ? xb::trimmed(crit.asString()) : std::string();
   if (crit.isLogical()) {
     constantCriterion_ = true;
     constantValue_ = crit.asBool();

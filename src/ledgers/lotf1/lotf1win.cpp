@@ -130,7 +130,7 @@ EntityCommand item(const std::string& text, std::function<void(Runtime&)> action
 
 bool averageOffered() {
   const char* v = std::getenv("CMPL");
-  return v && xb::upper(std::string(xb::alltrim(v))) == "DA";
+  return v && xb::upper(xb::trimmed(v)) == "DA";
 }
 
 void transferList(Runtime& rt) {
@@ -222,7 +222,7 @@ void articleFlagList(Runtime& rt) {
 }
 
 bool knownOrEmpty(Runtime& rt, const Value& v, const char* alias, int width, const char* refusal) {
-  const std::string code = std::string(xb::alltrim(xb::make::textOf(v)));
+  const std::string code = xb::trimmed(xb::make::textOf(v));
   if (code.empty()) return true;
   Lookup l(rt, alias, width ? frame::padded(code, width) : code);
   return l.found() || frame::refuseField(rt, refusal);

@@ -116,7 +116,7 @@ std::string paidToAnother(Runtime& rt, char part, const std::string& code) {
     const std::string key = frame::padded(bufText(rt, "NRTRAN"), 6) + part;
     Fields f{*inc};
     for (inc->seek(key, true); other.empty() && !inc->eof() && inc->currentKey().rfind(key, 0) == 0; inc->skip(1))
-      if (!inc->deleted() && f.trimmed("PARTENER") != std::string(xb::alltrim(code))) other = f.trimmed("PARTENER");
+      if (!inc->deleted() && f.trimmed("PARTENER") != xb::trimmed(code)) other = f.trimmed("PARTENER");
   }
   tables.close();
   frame::entityTable(rt, cur(rt));
@@ -177,7 +177,7 @@ std::string centreTermName(Runtime& rt, const std::string& rubric, const std::st
   std::string name;
   // The exact term sorts first among those it begins.
   if (!c.empty() && typescreens::dictionaryTerm(rt, rubric, c) && partners::vfDict(rt, rubric + c, &name, nullptr))
-    return std::string(xb::alltrim(name));
+    return xb::trimmed(name);
   return {};
 }
 

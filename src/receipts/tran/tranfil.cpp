@@ -149,7 +149,7 @@ void firmState(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, tranEntity(rt));
   auto text = [&t](const char* f) {
     const int i = t.fieldIndex(f);
-    return i >= 0 ? std::string(xb::alltrim(t.getString(size_t(i)))) : std::string();
+    return i >= 0 ? xb::trimmed(t.getString(size_t(i))) : std::string();
   };
   if (t.eof() || text("TIPFURN") != "F" || text("FURNIZOR").empty()) return frame::beepKey(rt);
   partners::PartnerData data;
@@ -158,7 +158,7 @@ void firmState(Runtime& rt) {
   const std::string doc = t.getDate(size_t(t.fieldIndex("DATADOC")));
   const int64_t at = xb::dateFromDtos(doc.empty() ? t.getDate(size_t(t.fieldIndex("DATAINT"))) : doc);
   rt.declarePublic("ZCIF_COD", str(text("FURNIZOR")));
-  rt.declarePublic("ZCIF_CIF", str(std::string(xb::alltrim(data.fiscalCode))));
+  rt.declarePublic("ZCIF_CIF", str(xb::trimmed(data.fiscalCode)));
   rt.declarePublic("ZCIF_DATA", Value::date(at));
   scripts::gcmdExec(rt, "ZCIF");
   for (const char* v : {"ZCIF_COD", "ZCIF_CIF", "ZCIF_DATA"}) rt.setVar(v, Value());

@@ -202,7 +202,7 @@ bool hlpTranEf(Runtime& rt, const Value& top, const Value& left, const Value& bo
   frame::PickColumn fdate{"Data fur", "DTOC(DATADOC)", "", kBegins};
   if (date) fdate.filter = xb::dtoc(date, rt.settings);
   frame::PickColumn furn{"Furnizor ", "TIPFURN+'-'+FURNIZOR", "!-!!!!!!!", kBegins};
-  if (!xb::alltrim(supplier).empty()) furn.filter = "F-" + std::string(xb::alltrim(supplier));
+  if (!xb::alltrim(supplier).empty()) furn.filter = "F-" + xb::trimmed(supplier);
   p.columns = {jur, {" Tip ", "TIPDCM", "", kBegins}, {"Nr.rec", "NRTRAN", "", kBegins, num(1)},
                {"Document furnizor", "SUBSTR(NRDOC,2)", "", kContains}, fdate, furn};
   std::string amount;
@@ -314,7 +314,7 @@ void hlpTranNein(Runtime& rt) {
   dbf::Table& t = *a->table;
   auto text = [&t](const char* f) {
     const int i = t.fieldIndex(f);
-    return i >= 0 ? std::string(xb::alltrim(t.getString(size_t(i)))) : std::string();
+    return i >= 0 ? xb::trimmed(t.getString(size_t(i))) : std::string();
   };
   const int view = frame::documentBrowseState(rt).view;
   std::string type = text("TIPFURN"), code = text("FURNIZOR");
@@ -348,7 +348,7 @@ void hlpTranNein(Runtime& rt) {
     partners::PartnerData firm;
     // The kind is "F" followed by the firm's own type.
     if (partners::vfPart(rt, "F-" + code, &firm, 11) && firm.kind.size() > 1 && !xb::alltrim(firm.kind.substr(1)).empty())
-      title += "/ Tip: " + std::string(xb::alltrim(firm.kind.substr(1)));
+      title += "/ Tip: " + xb::trimmed(firm.kind.substr(1));
   }
   con::Console& c = frame::console(rt);
   // Frame, title, heading and their lines around the rows.

@@ -144,15 +144,15 @@ namespace {
 std::string paramText(Runtime& rt, const std::string& section, const std::string& key, const std::string& def) {
   Value pairs = Value::newArray(), v;
   if (!shell::xparamSct(rt, "S_PARAM", section, pairs) || !shell::xparamGv(pairs, key, &v)) return def;
-  if (v.isNumber()) return std::string(xb::alltrim(xb::formatNumber(v.asNumber(), 15, 2)));
-  return v.isString() ? std::string(xb::alltrim(v.asString())) : def;
+  if (v.isNumber()) return xb::trimmed(xb::formatNumber(v.asNumber(), 15, 2));
+  return v.isString() ? xb::trimmed(v.asString()) : def;
 }
 
 double paramNumber(Runtime& rt, const std::string& section, const std::string& key, double def) {
   Value pairs = Value::newArray(), v;
   if (!shell::xparamSct(rt, "S_PARAM", section, pairs) || !shell::xparamGv(pairs, key, &v)) return def;
   if (v.isNumber()) return v.asNumber();
-  if (v.isString() && !xb::alltrim(v.asString()).empty()) return std::atof(std::string(xb::alltrim(v.asString())).c_str());
+  if (v.isString() && !xb::alltrim(v.asString()).empty()) return std::atof(xb::trimmed(v.asString()).c_str());
   return def;
 }
 
@@ -263,7 +263,7 @@ std::vector<JurRow> journalRows(Runtime& rt, const JurSettings& js, const frame:
                    const std::string& partner) {
       CoteInput in;
       in.part = part;
-      in.receipt = std::string(xb::alltrim(number));
+      in.receipt = xb::trimmed(number);
       in.listCodes = codl;
       in.total = total;
       in.base = base;
@@ -283,7 +283,7 @@ std::vector<JurRow> journalRows(Runtime& rt, const JurSettings& js, const frame:
       partners::PartnerData p;
       if (partners::vfPart(rt, partner, &p)) {
         r.name = std::string(xb::rtrim(p.name));
-        r.fiscalCode = std::string(xb::alltrim(p.fiscalCode));
+        r.fiscalCode = xb::trimmed(p.fiscalCode);
       }
       rows.push_back(r);
     };
@@ -357,8 +357,8 @@ bool tranPrJur(Runtime& rt, const std::string& kindIn) {
     return [at, m](Runtime&) { return Value::number(at().s.*m, 0, 2); };
   };
   const std::string amount = "9999999999.99";
-  const std::string s = std::string(xb::alltrim(xb::formatNumber(js.standard, 3, 0))),
-                    r = std::string(xb::alltrim(xb::formatNumber(js.reduced, 3, 0)));
+  const std::string s = xb::trimmed(xb::formatNumber(js.standard, 3, 0)),
+                    r = xb::trimmed(xb::formatNumber(js.reduced, 3, 0));
   auto counter = std::make_shared<int>(0);
   Value cols = frame::arrayOf(
       {listColumn(rt, {"  0 ", "Nr. ", "crt."}, 4,
@@ -403,7 +403,7 @@ void registerJournalRoutines(Runtime& rt) {
   rt.registerFunction("TRAN_JURSF", [](Runtime& rt, xb::Args& a) {
     dbf::Table* t = frame::tableOf(rt, "tran");
     if (!t || t->eof()) return Value::logical(false);
-    return Value::logical(jurBelongs(rt, Fields{*t}, std::string(xb::alltrim(a.str(0, "1"))), receiptsWindow(rt)));
+    return Value::logical(jurBelongs(rt, Fields{*t}, xb::trimmed(a.str(0, "1")), receiptsWindow(rt)));
   });
   // TRAN_JURSKP(kind): the journal's rows of the work period, each {date,
   // number, name, fiscal code, total, exempt, standard base, standard VAT,
@@ -411,7 +411,7 @@ void registerJournalRoutines(Runtime& rt) {
   rt.registerFunction("TRAN_JURSKP", [](Runtime& rt, xb::Args& a) {
     frame::OpenTables tables(rt);
     JurSettings js;
-    if (!openJournalTables(tables) || !jurSettings(rt, std::string(xb::alltrim(a.str(0, "1"))), js)) return Value();
+    if (!openJournalTables(tables) || !jurSettings(rt, xb::trimmed(a.str(0, "1")), js)) return Value();
     Value out = Value::newArray();
     for (const JurRow& r : journalRows(rt, js, receiptsWindow(rt))) {
       Value row = frame::arrayOf({Value::date(r.date), str(r.number), str(r.name), str(r.fiscalCode)});

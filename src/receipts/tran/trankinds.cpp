@@ -57,7 +57,7 @@ bool kindValid(Runtime& rt, const DocumentPart& p, const std::string& kind) {
   if (k.empty() && bufText(rt, p.partner).empty()) return true;
   if (!correspondencesKept(rt)) return true;
   for (const d394::DocKind& d : d394::d394tHDocA(rt))
-    if (std::string(xb::alltrim(d.kind)) == k && !k.empty()) return true;
+    if (xb::trimmed(d.kind) == k && !k.empty()) return true;
   return frame::refuseField(rt, "Tip document furnizor nedefinit!");
 }
 
@@ -96,7 +96,7 @@ bool kindOnEntry(Runtime& rt, const DocumentPart& p) {
     else if (partClass(rt, p, c))
       kinds = d394::d394tHDocA(rt, c.klass, c.subType);
     bool among = false;
-    for (const d394::DocKind& d : kinds) among = among || std::string(xb::alltrim(d.kind)) == kind;
+    for (const d394::DocKind& d : kinds) among = among || xb::trimmed(d.kind) == kind;
     if (!kinds.empty() && !among) rt.setVar(var, str(frame::padded(kinds.front().kind, 1)));
   }
   frame::entityTable(rt, cur(rt));

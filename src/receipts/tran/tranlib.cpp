@@ -107,11 +107,11 @@ std::vector<UnpaidPart> unpaidParts(Runtime& rt, dbf::Table& t, const std::strin
       char part;
       bool names;
       const char *document, *date, *due;
-    } parts[] = {{' ', std::string(xb::alltrim(frame::fieldText(t, "TIPFURN"))) == ty &&
-                           std::string(xb::alltrim(frame::fieldText(t, "FURNIZOR"))) == co,
+    } parts[] = {{' ', xb::trimmed(frame::fieldText(t, "TIPFURN")) == ty &&
+                           xb::trimmed(frame::fieldText(t, "FURNIZOR")) == co,
                   "NRDOC", "DATADOC", "FDSCAD"},
-                 {'V', firm && std::string(xb::alltrim(frame::fieldText(t, "FURVAMA"))) == co, "NRVAMA", "DATAVAMA", "VDSCAD"},
-                 {'C', firm && std::string(xb::alltrim(frame::fieldText(t, "FURCHEL"))) == co, "NRCHEL", "DATACHEL", "CDSCAD"}};
+                 {'V', firm && xb::trimmed(frame::fieldText(t, "FURVAMA")) == co, "NRVAMA", "DATAVAMA", "VDSCAD"},
+                 {'C', firm && xb::trimmed(frame::fieldText(t, "FURCHEL")) == co, "NRCHEL", "DATACHEL", "CDSCAD"}};
     bool named = false;
     for (const Part& p : parts) named = named || p.names;
     if (!named) continue;

@@ -66,7 +66,7 @@ std::string ptvaiPart(Runtime& rt, const std::string& type, const std::string& c
   Value rows = shell::getAtvaiR(rt, family, company);
   if (!rows.isArray() || frame::itemsOf(rows).empty()) return " ";
   MarkCache& c = rt.state<MarkCache>();
-  const std::string partner = std::string(xb::alltrim(type)) + "-" + std::string(xb::alltrim(code));
+  const std::string partner = xb::trimmed(type) + "-" + xb::trimmed(code);
   if (c.partner == partner && c.date == at && c.company == company) return c.mark;
   std::string why;
   const std::string mark = partnerMark(rt, "F", code, at, &why);

@@ -43,7 +43,7 @@ Directive classify(std::string_view t) {
       return true;
     }
     if (startsWith(t, std::string(word) + " ")) {
-      d = {k, std::string(xb::alltrim(t.substr(word.size() + 1))), std::string(word) + " ", false};
+      d = {k, xb::trimmed(t.substr(word.size() + 1)), std::string(word) + " ", false};
       return true;
     }
     return false;
@@ -79,7 +79,7 @@ class Reader {
     size_t c = raw.find("//");
     if (c != std::string::npos) raw.erase(c);
     l.column = int(raw.find_first_not_of(' ')) + 1;
-    l.text = std::string(xb::alltrim(raw));
+    l.text = xb::trimmed(raw);
     return l;
   }
   std::vector<Line> lines_;
@@ -223,7 +223,7 @@ class Compiler {
     e.kind = EntryKind::Posting;
     e.line = st.line;
     for (int i = 0; i < PP_COUNT; ++i) {
-      std::string p = i < int(pieces.size()) ? std::string(xb::alltrim(pieces[i])) : "";
+      std::string p = i < int(pieces.size()) ? xb::trimmed(pieces[i]) : "";
       e.exprs.push_back(p.empty() ? compile(*defaults[i] ? defaults[i] : "''", st.line, i + 1)
                                   : compile(p, st.line, i + 1));
     }

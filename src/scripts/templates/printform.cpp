@@ -356,7 +356,7 @@ std::shared_ptr<CompiledForm> compileForm(const std::string& src, int tab, const
       if (cur != &lost || heads) closeSection(n);
       size_t sp = l.find(' ');
       FormSection s{l.substr(0, sp), {}, 0};
-      if (sp != std::string::npos) s.linesNeeded = atoi(std::string(xb::alltrim(l.substr(sp))).c_str());
+      if (sp != std::string::npos) s.linesNeeded = atoi(xb::trimmed(l.substr(sp)).c_str());
       out->sections.push_back(std::move(s));
       cur = &out->sections.back();
       continue;
@@ -379,7 +379,7 @@ Value buildDefinitions(Runtime& rt, const std::string& src, bool check) {
     std::vector<std::string> p;
     size_t pos = 1;
     std::string piece;
-    while (nextPiece(def, pos, piece)) p.push_back(std::string(xb::alltrim(piece)));
+    while (nextPiece(def, pos, piece)) p.push_back(xb::trimmed(piece));
     p.resize(6);
     def.clear();
     std::string name = xb::upper(p[0]), type = xb::upper(p[3]);

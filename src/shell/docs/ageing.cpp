@@ -25,11 +25,11 @@ Value funiCitInt(Runtime& rt, const std::string& codeIn) {
   dbf::Table& t = *xdb::workAreas(rt).current()->table;
   const int fc = t.fieldIndex("COD"), fl = t.fieldIndex("ARGI"), fu = t.fieldIndex("ARGS"), fb = t.fieldIndex("CFIX");
   if (fc < 0 || fl < 0 || fu < 0 || fb < 0) return rows;
-  const std::string code = xb::upper(std::string(xb::alltrim(codeIn)));
+  const std::string code = xb::upper(xb::trimmed(codeIn));
   std::vector<std::array<double, 3>> found;
   // A scan, not a seek: the buckets are few and the index may be another's.
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    if (t.deleted() || xb::upper(std::string(xb::alltrim(t.getString(size_t(fc))))) != code) continue;
+    if (t.deleted() || xb::upper(xb::trimmed(t.getString(size_t(fc)))) != code) continue;
     const double bucket = t.getNumber(size_t(fb));
     if (bucket == 0) continue;
     found.push_back({bucket, t.getNumber(size_t(fl)), t.getNumber(size_t(fu))});

@@ -84,7 +84,7 @@ std::string recordText(Runtime& rt, int n, dbf::Table& t) {
 con::GetPtr answerField(Runtime& rt, int row, int col, const std::string& var) {
   con::GetPtr g = formField(rt, row, col, var, "!");
   g->postBlock = frame::nativeBlock(rt, [var](Runtime& rt) {
-    const std::string a = xb::upper(std::string(xb::alltrim(rt.getVarOr(var, str("")).asString())));
+    const std::string a = xb::upper(xb::trimmed(rt.getVarOr(var, str("")).asString()));
     return Value::logical(a == "D" || a == "N" || frame::refuseField(rt, "Valoare eronata, tastati: D sau N"));
   });
   return g;
@@ -210,7 +210,7 @@ int64_t delLimit(Runtime& rt) {
 }
 
 bool delOption(Runtime& rt, const char* var) {
-  return xb::upper(std::string(xb::alltrim(rt.getVarOr(var, str("")).asString()))) == "D";
+  return xb::upper(xb::trimmed(rt.getVarOr(var, str("")).asString())) == "D";
 }
 
 bool delStopped(Runtime& rt) { return dstate(rt).stopped; }

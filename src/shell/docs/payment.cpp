@@ -161,7 +161,7 @@ std::string docPrintW(Runtime& rt) {
   const int top = frame::wTop(rt, 7), left = frame::wLeft(rt, 40);
   if (!runForm(rt, top, left, top + 6, left + 39, " Listare Factura/iesire: " + type + " " + number + " ", items))
     return "";
-  return std::string(xb::alltrim(rt.getVarOr("DP_DEST", str("")).asString()));
+  return xb::trimmed(rt.getVarOr("DP_DEST", str("")).asString());
 }
 
 }  // namespace shell::docs

@@ -36,7 +36,7 @@ using xb::make::textOf;
 std::string getCentru(Runtime& rt, const std::string& keyIn, bool reload) {
   SettingsCache& c = cache(rt);
   if (reload) c.centres.clear();
-  const std::string key = xb::upper(std::string(xb::alltrim(keyIn)));
+  const std::string key = xb::upper(xb::trimmed(keyIn));
   // Without a key only the cache is cleared (after the parameters changed).
   if (key.empty() && reload) return "";
   if (!isCentreKey(key)) frame::zEnd(rt, 1, "Centru inadmis: " + keyIn);

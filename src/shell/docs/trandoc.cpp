@@ -13,7 +13,7 @@ namespace {
 
 std::string trimmed(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : std::string(xb::alltrim(t.getString(size_t(f))));
+  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
 }
 
 // The date given as a date or as "yyyy.mm.dd"; 0 when none.
@@ -31,7 +31,7 @@ std::vector<std::string> getTranDoc(Runtime& rt, const std::string& kind, const 
   if (kind != "F") return out;
   // The receipt being entered is not its own duplicate.
   const Value own = rt.getVarOr("TRAN_NRTRAN");
-  const std::string self = own.isString() ? std::string(xb::alltrim(own.asString())) : std::string();
+  const std::string self = own.isString() ? xb::trimmed(own.asString()) : std::string();
   const std::string doc(xb::alltrim(number)), partner(xb::alltrim(supplier));
   const int64_t day = givenDate(date);
   frame::OpenTables tables(rt);

@@ -165,7 +165,7 @@ bool xF10(Runtime& rt, const std::string& letters, const Value& extra) {
     commands.arrayPtr()->items.push_back(copy);
   }
   const int maxcol = frame::console(rt).maxcol();
-  return runOperationsMenu(rt, "Operatii/" + xb::lower(std::string(xb::alltrim(userNameOf(rt, table)))), commands,
+  return runOperationsMenu(rt, "Operatii/" + xb::lower(xb::trimmed(userNameOf(rt, table))), commands,
                            maxcol + 1 < 51 ? maxcol - 2 : maxcol - 7);
 }
 

@@ -33,7 +33,7 @@ std::string userNameOfAlias(Runtime& rt, const std::string& alias) {
   std::string table = xb::lower(alias);
   while (!table.empty() && table.back() == '_') table.pop_back();
   const int n = frame::slotOf(rt, table);
-  return n > 0 ? std::string(xb::alltrim(frame::slot(rt, n).userName)) : alias;
+  return n > 0 ? xb::trimmed(frame::slot(rt, n).userName) : alias;
 }
 
 bool hasExplanations(const scripts::GcmdEntry& e) {
@@ -43,7 +43,7 @@ bool hasExplanations(const scripts::GcmdEntry& e) {
 
 Value entryValue(const scripts::GcmdEntry& e) {
   Value ex = Value::newArray();
-  for (auto& l : e.explanations) ex.arrayPtr()->items.push_back(str(std::string(xb::alltrim(l))));
+  for (auto& l : e.explanations) ex.arrayPtr()->items.push_back(str(xb::trimmed(l)));
   return frame::arrayOf({str(e.code), str(e.name), ex, str(e.kind)});
 }
 
@@ -60,7 +60,7 @@ scripts::GcmdEntry entryOf(const Value& v, const Value& kind) {
 Value commandItem(Runtime& rt, const scripts::GcmdEntry& e) {
   // Lives beyond the pop-up: the list is handed to callers.
   Value action = rt.evalBlock(frame::block(rt, "{|e, k| {|| F10_EXEC(e, k)}}"), {entryValue(e), str(e.kind)});
-  return frame::newPullCommand(str(std::string(xb::alltrim(e.name))), action, Value(), Value());
+  return frame::newPullCommand(str(xb::trimmed(e.name)), action, Value(), Value());
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ bool xXls(Runtime& rt) {
   }
   frame::NativeScope natives(rt);
   auto names = std::make_shared<std::vector<std::string>>();
-  for (auto& e : found) names->push_back(std::string(xb::alltrim(e.name)));
+  for (auto& e : found) names->push_back(xb::trimmed(e.name));
   Value cols = frame::arrayOf({frame::newLColumn(
       rt, num(28),
       frame::nativeBlock(rt,
