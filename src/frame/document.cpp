@@ -310,18 +310,10 @@ void documentPrint(Runtime& rt, const Document& d, const std::string& destinatio
   rt.callUpward(d.printRoutine, destination.empty() ? xb::Values{} : xb::Values{str(destination)});
 }
 
-void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
-  if (!d.validate) return;
-  const bool validated = documentValidated(rt, d);
-  if (validated && !cancelAllowed) return;
-  std::vector<std::pair<std::string, std::string>> choices;
-  if (d.offerChoices)
-    choices = d.offerChoices(rt);
-  else if (validated)
-    choices = {{"Anulare", "   "}};
-  else
-    choices = {{"Validare finala  ", "V  "}, {"Calcul           ", "C  "}};
-  if (choices.empty()) return;
+namespace {
+
+// The pull-down "VALIDARE / ANULARE" of the choices: the action chosen, "" on Esc.
+std::string offerPulldown(Runtime& rt, const std::vector<std::pair<std::string, std::string>>& choices) {
   Value commands = Value::newArray();
   std::string action;
   for (auto& [text, act] : choices) {
@@ -337,6 +329,28 @@ void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
                              commands, arrayOf({num(1)}));
   setKey(p.exitKeys(), newKey(con::key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   pulldownWindow(rt, p);
+  return action;
+}
+
+}  // namespace
+
+void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed) {
+  if (!d.validate) return;
+  const bool validated = documentValidated(rt, d);
+  if (validated && !cancelAllowed) return;
+  std::vector<std::pair<std::string, std::string>> choices;
+  if (d.offerChoices)
+    choices = d.offerChoices(rt);
+  else if (validated)
+    choices = {{"Anulare", "   "}};
+  else
+    choices = {{"Validare finala  ", "V  "}, {"Calcul           ", "C  "}};
+  if (choices.empty()) return;
+  std::string action;
+  if (d.chooseOffer)
+    action = d.chooseOffer(rt, choices);
+  else
+    action = offerPulldown(rt, choices);
   if (action.empty()) return;
   if (action[0] == 'V' && d.finalWarning) {
     const std::string warning = d.finalWarning(rt);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,75 @@ struct DocumentView {
 
 // A refusal of the deletion checked before the question: the text, or "".
 using DocumentCheck = std::function<std::string(Runtime&)>;
+
+// Where the windows of one document lie: the first row below the header's
+// form and the rows its free text takes there; the lines start below both.
+struct DocumentPlace {
+  int row = 0, textRows = 0;
+};
+
+// The operation running (documentOperation), as the screen's hooks see it.
+struct DocumentRun {
+  char op = 'V';                // as asked: an add stays "A" after its first save
+  char current = 'V';           // as it stands: a saved add goes on as an edit
+  bool withText = false;        // the free text's window goes with the header
+  bool validated = false;       // when the operation began
+  bool saved = false;           // the windows' answer: a header saved, or the lines run
+  bool savedOnce = false;       // some save of the header succeeded
+  bool leftFromHeader = false;  // the last header step was left (form refused, save failed, Esc in the text)
+  std::string kept;             // the screen's kept, when the operation began
+};
+
+// What a screen gives the operation on its document: the pattern runs the
+// order (buffer, read or new document, header and free text, lines, the
+// validation offer, deletion) and asks these for the document's own parts.
+struct DocumentScreen {
+  // An add: the new document's buffer (journal, type, date, number); false abandons.
+  std::function<bool(Runtime&)> init;
+  // A view or an edit: after the record was read into the buffer (its type's template).
+  std::function<void(Runtime&, char op)> read;
+  // What stays in force for the rest of the operation, once the buffer is
+  // filled (the invoices' lot filter); released when the operation ends.
+  std::function<std::shared_ptr<void>(Runtime&, char op)> hold;
+  // The document in the buffer is validated; absent: "V" in the state field.
+  std::function<bool(Runtime&)> validated;
+  // The free text's window goes with the header in this operation.
+  std::function<bool(Runtime&, char op)> hasText;
+  std::string textField;  // the buffer's field of the free text
+  // The header's form of the operation, run until accepted (true) or left.
+  std::function<bool(Runtime&, char op)> gets;
+  // The header's save (an add saved goes on as an edit: op becomes "E").
+  std::function<bool(Runtime&, char& op)> save;
+  // The header as it stands, display only, for the operation (with or
+  // without its text); at receives where it lies.
+  std::function<Window(Runtime&, char op, bool withText, DocumentPlace* at)> shown;
+  // The free text's window, display only, at the place given.
+  std::function<Window(Runtime&, const DocumentPlace& at)> textShown;
+  // The free text run at the place (edited when the operation allows it); the key that left it.
+  std::function<int(Runtime&, char op, const DocumentPlace& at)> text;
+  // Drawn below the header while its form and text run (the receipts'
+  // text and lines), gone with the step; absent: nothing.
+  std::function<std::shared_ptr<void>(Runtime&, char op, bool withText)> below;
+  // Ctrl W and Esc in the text leave the document; false: they go on to the lines.
+  bool leaveFromText = false;
+  // After the first save of an add: the new document goes on to its first line.
+  std::function<bool(Runtime&, bool withText)> addsLine;
+  // The header step ends toward the lines.
+  std::function<void(Runtime&)> toLines;
+  // A view's header step: the header (and its text) seen until a key; false on Esc.
+  std::function<bool(Runtime&, bool withText)> viewHeader;
+  // A view's text is kept in sight by the screen (through hold), not drawn below each header shown.
+  bool viewKeepsText = false;
+  // What a cancellation must find as it was validated: the offer's
+  // "Anulare" only while it stands as when the operation began.
+  std::function<std::string(Runtime&)> kept;
+  // The validation offer follows the operation; absent: when saved.
+  std::function<bool(const DocumentRun&)> offered;
+  // What is seen while the deletion is asked (documentDelete's showWindows).
+  std::function<std::vector<Window>(Runtime&)> deleteWindows;
+  // The browse is drawn again after a deletion, done or not.
+  bool redrawAfterDelete = false;
+};
 
 struct Document {
   // The header as an entity: table, buffer prefix, fields of the form, the
@@ -60,23 +130,18 @@ struct Document {
   // Validation ("V  "), computation ("C  ") and cancellation ("   ") of the
   // current header under the journal transaction; true when done.
   std::function<bool(Runtime&, const std::string& action)> validate;
-  // The windows of one document: the header's form and, below it, the lines
-// window, Tab and Shift Tab moving from the lines to the header, Enter or
-// Esc in the lines leaving. header runs the form of the operation and saves
-// it (false: left, or nothing saved), giving the first row below it;
-// shown draws the header as it stands for the time the lines run. The
-// lines start first when startInLines. True when the header was saved (or
-// existed) when the windows were left.
-bool documentWindows(Runtime& rt, const Document& d, bool startInLines,
-                     const std::function<bool(Runtime&, int* row)>& header,
-                     const std::function<Window(Runtime&, int* row)>& shown);
-// The print of the current document through its document type (by name: a later part).
+  // The print of the current document through its document type (by name: a later part).
   std::string printRoutine;
   // Asks for a journal or a family of the document's family, the journal
   // table left on the choice; false on Esc (the journal screens lie above the frame).
   // Absent: the browse shows every journal of the table, opened on the newest
   // document by date, titled "<caption> [<view>]".
   std::function<bool(Runtime&, const std::string& family)> chooseJournal;
+  // The operation's parts that are the screen's own (documentOperation).
+  DocumentScreen screen;
+  // How the offer's choice is asked ({text, action}: the action, "" none);
+  // absent: the pull-down "VALIDARE / ANULARE".
+  std::function<std::string(Runtime&, const std::vector<std::pair<std::string, std::string>>& choices)> chooseOffer;
   // The choices of "VALIDARE / ANULARE" ({text, action}) when the document's
   // states offer more than the pattern's; absent: the pattern's.
   std::function<std::vector<std::pair<std::string, std::string>>(Runtime&)> offerChoices;
@@ -167,9 +232,18 @@ void documentJournalFilter(Runtime& rt, xdb::Area& a, const std::string& journal
 // the template's variables <prefix>1 to <prefix>9, a line each, at most 254
 // wide, NIL for a line the text lacks.
 void documentTextLines(Runtime& rt, dbf::Table& t, const std::string& field, const std::string& prefix);
-// After an edit or an add: the pull-down "VALIDARE / ANULARE" offering
-// "Validare finala" and "Calcul" for an unvalidated document, "Anulare" for
-// a validated one when cancelAllowed; runs the choice through validate.
+// One operation on the current document ("V", "E", "A", "D") from the
+// browse: deletion through documentDelete; else the buffer, the record read
+// (or a new document), the header's form, its save and its free text, the
+// lines window below (documentWindows), and, once saved, the validation
+// offer (documentOffer). The screen's parts come from d.screen.
+void documentOperation(Runtime& rt, const Document& d, char op);
+// The operation running, none outside one.
+const DocumentRun* documentRun(Runtime& rt);
+// After an edit or an add: the pull-down "VALIDARE / ANULARE" (or the
+// document's chooseOffer) offering "Validare finala" and "Calcul" for an
+// unvalidated document, "Anulare" for a validated one when cancelAllowed;
+// runs the choice through validate.
 void documentOffer(Runtime& rt, const Document& d, bool cancelAllowed);
 
 }  // namespace frame

@@ -247,6 +247,16 @@ void incDelete(Runtime& rt);
 // form being read goes to it next.
 void setFormStart(const frame::Window& w, const std::string& var);
 void formGoTo(Runtime& rt, const std::string& var);
+// The offer after an edit: "Invalidare" ("I") for a validated record,
+// "Validare" ("V") for one with its account, none otherwise; asked in
+// "VALIDARE/INVALIDARE" (the action, "" none) and run through incValid,
+// the browse left on the record.
+std::vector<std::pair<std::string, std::string>> incOfferChoices(Runtime& rt);
+std::string incChooseOffer(Runtime& rt, const std::vector<std::pair<std::string, std::string>>& choices);
+bool incOfferValidate(Runtime& rt, const std::string& action);
+// Why the record in the buffer cannot be deleted ("" it can): a closed
+// sheet, the next one closed or archived for a balance, a validation.
+std::string incDeleteRefusal(Runtime& rt);
 // VALEDIT / VALADD: the validation offers ("V", "C", "I", "A" or "").
 std::string valEdit(Runtime& rt);
 std::string valAdd(Runtime& rt, bool spread);

@@ -294,6 +294,10 @@ void describe(Runtime& rt, frame::Document& d) {
   d.family = "MI";
   d.caption = "Incasari si plati";
   d.printRoutine = "INC_PMODEL";
+  d.deleteChecks = {incDeleteRefusal};
+  d.offerChoices = incOfferChoices;
+  d.chooseOffer = incChooseOffer;
+  d.validate = incOfferValidate;
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
   // The last document, before the records outside the sheets ("~").
   d.lastKey = [](const std::string& journal) {

@@ -7,6 +7,7 @@
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/document.h"
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "frame/form_items.h"
@@ -599,16 +600,45 @@ bool incGets(Runtime& rt, char op) {
   return frame::runEntityForm(rt, incFormEntity(rt, op), op);
 }
 
+std::vector<std::pair<std::string, std::string>> incOfferChoices(Runtime& rt) {
+  if (hasFlag(bufStr(rt, "STARE"), 'V')) return {{"Invalidare", "I"}};
+  if (!xb::alltrim(bufStr(rt, "CONTCR")).empty() || hasFlag(bufStr(rt, "FL"), 'C')) return {{"Validare", "V"}};
+  return {};
+}
+
+std::string incChooseOffer(Runtime& rt, const std::vector<std::pair<std::string, std::string>>& choices) {
+  std::vector<std::string> buttons;
+  for (const auto& c : choices) buttons.push_back(c.first);
+  const int k = frame::askOptions(rt, "", "VALIDARE/INVALIDARE", {}, buttons, 1);
+  return k >= 1 && size_t(k) <= choices.size() ? choices[size_t(k) - 1].second : std::string();
+}
+
+bool incOfferValidate(Runtime& rt, const std::string& action) {
+  const frame::Entity& e = incEntity(rt);
+  const uint32_t rec = frame::entityTable(rt, e).recno();
+  incValid(rt, action == "V" ? kValidate : kCancel);
+  // The row shows the state the validation left.
+  if (frame::browseWindow(rt, e).valid()) frame::entityTable(rt, e).goTo(rec);
+  return true;
+}
+
+std::string incDeleteRefusal(Runtime& rt) {
+  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
+  if (bufStr(rt, "TIPIP") == "S") {
+    Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
+    if (incExUrmSold(rt, journal, sheet)) return "Fila urmatoare este inchisa, STERGERE INTERZISA !";
+    if (archived.isLogical() && archived.asBool()) return "Data <= data arhiva. STERGERE INTERZISA !";
+    return "";
+  }
+  if (incExSold(rt, journal, sheet)) return "Fila este inchisa, STERGERE INTERZISA !";
+  if (hasFlag(bufStr(rt, "STARE"), 'V'))
+    return std::string(bufStr(rt, "TIPIP") == "I" ? "Incasare" : "Plata") + " validata, STERGERE INTERZISA !";
+  return "";
+}
+
 std::string valEdit(Runtime& rt) {
-  const bool validated = hasFlag(bufStr(rt, "STARE"), 'V');
-  const bool withAccount = !xb::alltrim(bufStr(rt, "CONTCR")).empty() || hasFlag(bufStr(rt, "FL"), 'C');
-  if (!validated && !withAccount) return "";
-  std::string chosen;
-  const std::vector<std::pair<std::string, std::string>> items =
-      validated ? std::vector<std::pair<std::string, std::string>>{{"Invalidare", "I"}}
-                : std::vector<std::pair<std::string, std::string>>{{"Validare", "V"}};
-  if (frame::askOptions(rt, "", "VALIDARE/INVALIDARE", {}, {items[0].first}, 1) == 1) chosen = items[0].second;
-  return chosen;
+  const auto choices = incOfferChoices(rt);
+  return choices.empty() ? std::string() : incChooseOffer(rt, choices);
 }
 
 std::string valAdd(Runtime& rt, bool spread) {
@@ -695,48 +725,13 @@ void incEdit(Runtime& rt) {
                           bufStr(rt, "MODEL") + bufStr(rt, "CENTDOC");
   if (bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) ==
       now.substr(0, bufStr(rt, "NRJUR").size() + bufStr(rt, "NRFILA").size() + 8)) {
-    if (!hasFlag(bufStr(rt, "STARE"), 'V') || now == kept) {
-      const std::string choice = valEdit(rt);
-      if (choice == "V") incValid(rt, kValidate);
-      if (choice == "I") incValid(rt, kCancel);
-      // The row shows the state the validation left.
-      if (choice == "V" || choice == "I")
-        if (const frame::Window w = frame::browseWindow(rt, e); w.valid()) {
-          t.goTo(rec);
-          frame::fwRefreshPos(rt, w, rec, false);
-        }
-    }
+    frame::documentOffer(rt, incDocument(rt), now == kept);
   }
 }
 
 void incDelete(Runtime& rt) {
-  const frame::Entity& e = incEntity(rt);
-  frame::entityRead(rt, e);
-  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
-  std::string refused;
-  if (bufStr(rt, "TIPIP") == "S") {
-    Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
-    if (incExUrmSold(rt, journal, sheet))
-      refused = "Fila urmatoare este inchisa, STERGERE INTERZISA !";
-    else if (archived.isLogical() && archived.asBool())
-      refused = "Data <= data arhiva. STERGERE INTERZISA !";
-  } else if (incExSold(rt, journal, sheet)) {
-    refused = "Fila este inchisa, STERGERE INTERZISA !";
-  } else if (hasFlag(bufStr(rt, "STARE"), 'V')) {
-    refused = std::string(bufStr(rt, "TIPIP") == "I" ? "Incasare" : "Plata") + " validata, STERGERE INTERZISA !";
-  }
-  if (!refused.empty()) {
-    frame::showError(rt, refused);
-    return;
-  }
-  std::string answer = "D";
-  if (!frame::askQuestion(rt, "Stergeti ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return;
-  if (!frame::entitySaveDelete(rt, e)) return;
-  // The window goes on without the row.
-  if (const frame::Window w = frame::browseWindow(rt, e); w.valid()) {
-    frame::fwSkip(rt, w, 1, false);
-    frame::fwRefreshPos(rt, w, frame::entityTable(rt, e).recno(), false);
-  }
+  // Nothing but the question is shown while it is asked.
+  frame::documentDelete(rt, incDocument(rt), [](Runtime&) { return std::vector<frame::Window>(); });
 }
 
 }  // namespace payments

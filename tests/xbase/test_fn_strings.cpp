@@ -1,5 +1,6 @@
 // String functions, through the registry and through expressions.
 #include "fn_test_util.h"
+#include "xbase/text.h"
 
 using namespace fntest;
 
@@ -78,6 +79,13 @@ TEST_F(Strings, CaseTrimAndClassification) {
   for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
            {"  a b  ", "a b"}, {"\t\r\n x \n", "x"}, {"", ""}, {"   ", ""}})
     EXPECT_EQ(xb::trimmed(in), out) << in;
+}
+
+// The owned trim is ALLTRIM's.
+TEST_F(Strings, TrimmedIsAlltrimOwned) {
+  for (const char* s : {"", "   ", "ab", "  a b  ", "\t\r\n ab \r\n", "ab\t"})
+    EXPECT_EQ(xb::trimmed(std::string(s)), std::string(xb::alltrim(s))) << "text: '" << s << "'";
+  EXPECT_EQ(xb::trimmed("\t  a b  "), "a b");
 }
 
 TEST_F(Strings, Padding) {

@@ -350,10 +350,6 @@ std::string kept(Runtime& rt) {
   return k;
 }
 
-struct OfferState {
-  bool afterAdd = false;
-};
-
 std::vector<std::pair<std::string, std::string>> offerChoices(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, facEntity(rt));
   const std::string state = rowText(t, "STARE"), journal = frame::padded(rowText(t, "NRJUR"), 5);
@@ -362,7 +358,7 @@ std::vector<std::pair<std::string, std::string>> offerChoices(Runtime& rt) {
   if (state.find('P') != std::string::npos)
     return {{"Validare finala", "V  "}, {"Anulare        ", "   "}};
   if (invoice) return {{"Validare finala  ", "V  "}, {"Validare proforma", "P  "}, {"Calcul           ", "C  "}};
-  if (rt.state<OfferState>().afterAdd) return {{"Validare finala", "V  "}, {"Calcul           ", "C  "}};
+  if (const frame::DocumentRun* run = frame::documentRun(rt); run && run->op == 'A') return {{"Validare finala", "V  "}, {"Calcul           ", "C  "}};
   return {{"Validare finala", "V  "}, {"Calcul         ", "C  "}};
 }
 
@@ -677,151 +673,83 @@ struct LotFilter {
   }
 };
 
-// The text as it now stands stays in sight below the header while the
-// lines run; what it covered of the browse comes back when it goes.
-struct TextInSight {
-  Runtime& rt;
-  bool withText;
-  frame::Window shown;
-  TextInSight(Runtime& rt, bool withText) : rt(rt), withText(withText) {}
-  ~TextInSight() { end(); }
-  frame::Window below(frame::Window header, int* row) {
-    drop();
-    if (withText) {
-      shown = textWindow(rt, textOf(buf(rt, "TXTLIB")), false, *row);
-      if (shown.valid()) frame::begWindow(rt, shown);
-      *row += textHeight(rt, *row);
-    }
-    return header;
-  }
-  void drop() {
-    if (shown.valid()) frame::endWindow(rt, shown);
-    shown = frame::Window();
-  }
-  void end() {
-    if (!shown.valid()) return;
-    drop();
-    const frame::Entity& e = facEntity(rt);
-    dbf::Table& t = frame::entityTable(rt, e);
-    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
-  }
-};
-
-void facOperation(Runtime& rt, char op) {
-  const frame::Document& d = facDocument(rt);
-  if (op == 'D') {
-    // The header and its free text are seen while the question is asked.
-    frame::documentDelete(rt, d, [](Runtime& rt) {
-      std::vector<frame::Window> shown;
-      int row = 0;
-      loadFacTemplate(rt);
-      shown.push_back(facShown(rt, &row, 'D'));
-      if (shown.back().valid()) frame::begWindow(rt, shown.back());
-      if (facHasText(rt, 'D')) {
-        shown.push_back(textWindow(rt, textOf(buf(rt, "TXTLIB")), false, row));
-        if (shown.back().valid()) frame::begWindow(rt, shown.back());
-      }
-      return shown;
-    });
-    return;
-  }
-  const frame::Entity& e = d.header;
-  frame::EntityBuffer buffer(rt, e, op);
-  dbf::Table& t = frame::entityTable(rt, e);
-  if (op != 'A' && (t.eof() || t.recno() == 0)) return;
-  if (op == 'A') {
+// The document's parts of an operation; the pattern runs their order.
+void describeOperation(frame::DocumentScreen& s) {
+  s.init = [](Runtime& rt) {
     // The window's filter does not hide the new document from its numbering.
     frame::FilterLifted lifted(rt, *xdb::workAreas(rt).area(frame::slotOf(rt, "fac")));
-    if (!facInit(rt)) return;
-  } else {
-    frame::entityRead(rt, e);
+    return facInit(rt);
+  };
+  s.read = [](Runtime& rt, char op) {
     loadFacTemplate(rt);
     facAllowedOperations(rt, op == 'E');
-  }
-  LotFilter lots(rt);
-  const bool validated = facValidated(rt);
-  if (op == 'V') {
-    // The view starts in the lines; Tab goes up to the header (its text,
-    // when it has one, read there) and back.
-    const bool withText = facHasText(rt, 'V');
-    auto header = [withText, &d](Runtime& rt, int* row) {
-      frame::Window h = facShown(rt, row);
-      if (h.valid()) frame::begWindow(rt, h);
-      // The lines stay in sight below the text, drawn, not run (the lines
-      // window would take the browse's place in X_WFILE).
-      const Value browse = rt.getVarOr("X_WFILE");
-      frame::Window lines = withText && d.lines ? d.lines(rt, *row + textHeight(rt, *row)) : frame::Window();
-      rt.setVar("X_WFILE", browse);
-      if (lines.valid()) {
-        frame::begWindow(rt, lines);
-        frame::fwStabilize(rt, lines, false);
-      }
-      frame::entityTable(rt, facEntity(rt));
-      const int k = withText ? facWtxt(rt, 'V', *row) : frame::zInkey(rt, 0.0);
-      if (lines.valid()) frame::endWindow(rt, lines);
-      if (h.valid()) frame::endWindow(rt, h);
-      frame::entityTable(rt, facEntity(rt));
-      return k != con::key::Esc;
-    };
-    TextInSight text(rt, withText);
-    frame::documentWindows(rt, d, true, header, [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); });
-    return;
-  }
-  const std::string before = kept(rt);
-  char current = op;
-  const bool withText = facHasText(rt, op);
-  bool leftFromHeader = false, savedAny = false;
-  auto header = [&](Runtime& rt, int* row) {
-    for (;;) {
-      leftFromHeader = false;
-      if (!facGets(rt, current, row)) {
-        leftFromHeader = true;
-        return false;
-      }
-      const char was = current;
-      if (!facRecop(rt, current)) {
-        leftFromHeader = true;
-        return false;
-      }
-      savedAny = true;
-      const bool addLine = was == 'A' && bufFlag(rt, "FAC_ADDRIND");
-      if (withText) {
-        const Value textBefore = buf(rt, "TXTLIB");
-        int below = 0;
-        frame::Window h = facShown(rt, &below);
-        if (h.valid()) frame::begWindow(rt, h);
-        const int k = facWtxt(rt, current, *row);
-        if (h.valid()) frame::endWindow(rt, h);
-        frame::entityTable(rt, facEntity(rt));
-        if (!xb::opExactEqual(rt, textBefore, buf(rt, "TXTLIB")) && !facRecop(rt, current)) return false;
-        *row += textHeight(rt, *row);
-        if (k == con::key::ShiftTab) continue;
-        if (k == con::key::CtrlW || k == con::key::Esc) {
-          leftFromHeader = k == con::key::Esc;
-          return false;
-        }
-      } else if (addLine && rt.hasFunction("FACR_WFILE")) {
-        // A new document goes on to its first line.
-        frame::console(rt).push_key('A');
-      }
-      rt.setVar("FAC_ADDRIND", Value::logical(false));
-      return true;
-    }
   };
-  TextInSight text(rt, withText);
-  auto shown = [&text](Runtime& rt, int* row) { return text.below(facShown(rt, row, 'V'), row); };
-  // An unvalidated document is edited from its lines, which write as they
-  // go: leaving them counts as a save, as for a receipt.
-  if (frame::documentWindows(rt, d, op == 'E' && !validated, header, shown)) savedAny = true;
-  text.end();
-  if (!savedAny && op == 'A') return;
-  if (op == 'A' && leftFromHeader) return;
-  if (!savedAny) return;
-  if (textOf(buf(rt, "STARE")).find('X') != std::string::npos) return;
-  rt.state<OfferState>().afterAdd = op == 'A';
-  frame::documentOffer(rt, d, kept(rt) == before);
-  rt.state<OfferState>().afterAdd = false;
+  s.hold = [](Runtime& rt, char) { return std::make_shared<LotFilter>(rt); };
+  s.validated = facValidated;
+  s.hasText = facHasText;
+  s.textField = "TXTLIB";
+  s.gets = [](Runtime& rt, char op) { return facGets(rt, op); };
+  s.save = facRecop;
+  s.shown = [](Runtime& rt, char, bool withText, frame::DocumentPlace* at) {
+    frame::Window w = facShown(rt, &at->row, 'V');
+    at->textRows = withText ? textHeight(rt, at->row) : 0;
+    return w;
+  };
+  s.textShown = [](Runtime& rt, const frame::DocumentPlace& at) {
+    return textWindow(rt, textOf(buf(rt, "TXTLIB")), false, at.row);
+  };
+  s.text = [](Runtime& rt, char op, const frame::DocumentPlace& at) { return facWtxt(rt, op, at.row); };
+  // Ctrl W ends the document from its text, Esc leaves it.
+  s.leaveFromText = true;
+  // A new document without a text goes on to its first line.
+  s.addsLine = [](Runtime& rt, bool withText) {
+    return !withText && bufFlag(rt, "FAC_ADDRIND") && rt.hasFunction("FACR_WFILE");
+  };
+  s.toLines = [](Runtime& rt) { rt.setVar("FAC_ADDRIND", Value::logical(false)); };
+  // The view's header: its text, when it has one, read there with the
+  // lines in sight below it.
+  s.viewHeader = [](Runtime& rt, bool withText) {
+    const frame::Document& d = facDocument(rt);
+    int row = 0;
+    frame::Window h = facShown(rt, &row);
+    if (h.valid()) frame::begWindow(rt, h);
+    // The lines are drawn, not run (the lines window would take the
+    // browse's place in X_WFILE).
+    const Value browse = rt.getVarOr("X_WFILE");
+    frame::Window lines = withText && d.lines ? d.lines(rt, row + textHeight(rt, row)) : frame::Window();
+    rt.setVar("X_WFILE", browse);
+    if (lines.valid()) {
+      frame::begWindow(rt, lines);
+      frame::fwStabilize(rt, lines, false);
+    }
+    frame::entityTable(rt, facEntity(rt));
+    const int k = withText ? facWtxt(rt, 'V', row) : frame::zInkey(rt, 0.0);
+    if (lines.valid()) frame::endWindow(rt, lines);
+    if (h.valid()) frame::endWindow(rt, h);
+    frame::entityTable(rt, facEntity(rt));
+    return k != con::key::Esc;
+  };
+  s.kept = kept;
+  // Saved, by the header or the lines, and not an add left from its header.
+  s.offered = [](const frame::DocumentRun& r) {
+    return (r.saved || r.savedOnce) && !(r.op == 'A' && r.leftFromHeader);
+  };
+  // The header and its free text are seen while the deletion is asked.
+  s.deleteWindows = [](Runtime& rt) {
+    std::vector<frame::Window> shown;
+    int row = 0;
+    loadFacTemplate(rt);
+    shown.push_back(facShown(rt, &row, 'D'));
+    if (shown.back().valid()) frame::begWindow(rt, shown.back());
+    if (facHasText(rt, 'D')) {
+      shown.push_back(textWindow(rt, textOf(buf(rt, "TXTLIB")), false, row));
+      if (shown.back().valid()) frame::begWindow(rt, shown.back());
+    }
+    return shown;
+  };
 }
+
+void facOperation(Runtime& rt, char op) { frame::documentOperation(rt, facDocument(rt), op); }
 
 }  // namespace
 
@@ -841,6 +769,7 @@ const frame::Document& facDocument(Runtime& rt) {
   if (!s.done) {
     s.done = true;
     describe(rt, s.d);
+    describeOperation(s.d.screen);
   }
   return s.d;
 }

@@ -594,138 +594,80 @@ std::string kept(Runtime& rt) {
   return k;
 }
 
-void tranOperation(Runtime& rt, char op) {
-  const frame::Document& d = tranDocument(rt);
-  const frame::Entity& e = d.header;
-  frame::EntityBuffer buffer(rt, e, op);
-  dbf::Table& t = frame::entityTable(rt, e);
-  if (op != 'A' && (t.eof() || t.recno() == 0)) return;
-  if (op == 'D') {
-    // The receipt is seen with its text and lines while the question is asked;
-    // the browse is drawn again once they are gone.
-    frame::documentDelete(rt, d, [](Runtime& rt) {
-      std::vector<frame::Window> shown;
-      loadTemplate(rt);
-      HeaderPlace at;
-      shown.push_back(tranShown(rt, 'D', &at));
-      if (at.textRows > 0)
-        shown.push_back(textWindow(rt, false, at.row, at.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")),
-                                   textWidth(rt)));
-      frame::Window lines = lotmWFile(rt, at.row + at.textRows);
-      if (lines.valid()) shown.push_back(lines);
-      for (frame::Window& w : shown) frame::begWindow(rt, w);
-      if (lines.valid()) frame::fwStabilize(rt, lines, false);
-      frame::entityTable(rt, tranEntity(rt));
-      return shown;
-    });
-    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
-    return;
-  }
-  if (op == 'A') {
-    const std::string journal = frame::documentBrowseState(rt).journal;
-    if (!tranInit(rt, journal)) return;
-  } else {
-    frame::entityRead(rt, e);
-    loadTemplate(rt);
-  }
-  const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
-  if (op == 'V') {
-    // Header, text and lines are seen together; Tab in the lines goes to the
-    // header (its text, when it has one) and back.
+// The receipt's parts of an operation; the pattern runs their order.
+void describeOperation(frame::DocumentScreen& s) {
+  s.init = [](Runtime& rt) { return tranInit(rt, frame::documentBrowseState(rt).journal); };
+  s.read = [](Runtime& rt, char) { loadTemplate(rt); };
+  // A viewed receipt's text stays in sight under the whole view.
+  s.hold = [](Runtime& rt, char op) -> std::shared_ptr<void> {
+    if (op != 'V') return nullptr;
     HeaderPlace p;
     {
       frame::Entity probe = tranEntity(rt);
       p = headerPlace(rt, 'V', probe);
     }
-    const bool withText = p.textRows > 0;
-    const std::string text = textOf(frame::bufferValue(rt, e, "TXTLIBER"));
-    frame::Window textShown = withText ? textWindow(rt, false, p.row, p.textRows, text, textWidth(rt)) : frame::Window();
-    auto header = [withText](Runtime& rt, int* row) {
-      const ShownBelow lines(rt, 'V', false);
-      HeaderPlace at;
-      frame::Window h = tranShown(rt, 'V', &at);
-      frame::begWindow(rt, h);
-      int k = 0;
-      if (withText)
-        k = tranWtxt(rt, 'V', at.row, at.textRows);
-      else
-        k = frame::zInkey(rt, 0.0);
-      frame::endWindow(rt, h);
-      frame::entityTable(rt, tranEntity(rt));
-      *row = at.row + at.textRows;
-      return k != con::key::Esc;
-    };
-    auto shown = [](Runtime& rt, int* row) {
-      HeaderPlace at;
-      frame::Window w = tranShown(rt, 'V', &at);
-      *row = at.row + at.textRows;
-      return w;
-    };
-    if (withText) frame::begWindow(rt, textShown);
-    frame::documentWindows(rt, d, true, header, shown);
-    if (withText) frame::endWindow(rt, textShown);
-    return;
-  }
-  const std::string before = kept(rt);
-  char current = op;
-  const bool withText = tranHasText(rt, op);
-  auto header = [&current, withText](Runtime& rt, int* row) {
-    for (;;) {
-      HeaderPlace p;
-      const ShownBelow below(rt, current, withText);
-      if (!tranGets(rt, current, &p)) return false;
-      *row = p.row;
-      const char was = current;
-      if (!tranRecop(rt, current)) return false;
-      const Value add = rt.getVarOr("TRAN_ADDRIND");
-      const bool addLine = was == 'A' && add.isLogical() && add.asBool();
-      int k = 0;
-      if (withText) {
-        const Value before = frame::bufferValue(rt, tranEntity(rt), "TXTLIBER");
-        // The header stays in sight above its text.
-        HeaderPlace at;
-        frame::Window h = tranShown(rt, current, &at);
-        if (h.valid()) frame::begWindow(rt, h);
-        k = tranWtxt(rt, current, at.row, at.textRows);
-        if (h.valid()) frame::endWindow(rt, h);
-        frame::entityTable(rt, tranEntity(rt));
-        // The text is saved with the header, under its version.
-        if (!xb::opExactEqual(rt, before, frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")) &&
-            !tranRecop(rt, current))
-          return false;
-        *row = at.row + at.textRows;
-        if (k == con::key::ShiftTab) continue;
-      }
-      // A new receipt goes on to its first line.
-      if (addLine) frame::console(rt).push_key('A');
-      return true;
-    }
+    if (p.textRows <= 0) return nullptr;
+    auto w = std::make_shared<frame::Window>(textWindow(
+        rt, false, p.row, p.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt)));
+    frame::begWindow(rt, *w);
+    return std::shared_ptr<void>(w.get(), [&rt, w](void*) { frame::endWindow(rt, *w); });
   };
-  // The text as it now stands stays in sight below the header while the lines run.
-  frame::Window textShown;
-  auto shown = [&current, &textShown, withText](Runtime& rt, int* row) {
-    HeaderPlace at;
-    frame::Window w = tranShown(rt, current, &at);
-    if (textShown.valid()) frame::endWindow(rt, textShown);
-    textShown = frame::Window();
-    if (withText && at.textRows > 0) {
-      textShown = textWindow(rt, false, at.row, at.textRows,
-                             textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt));
-      frame::begWindow(rt, textShown);
-    }
-    *row = at.row + at.textRows;
+  s.viewKeepsText = true;
+  s.hasText = tranHasText;
+  s.textField = "TXTLIBER";
+  s.gets = [](Runtime& rt, char op) { return tranGets(rt, op); };
+  s.save = tranRecop;
+  s.shown = [](Runtime& rt, char op, bool, frame::DocumentPlace* at) {
+    HeaderPlace p;
+    frame::Window w = tranShown(rt, op, &p);
+    *at = {p.row, p.textRows};
     return w;
   };
-  // An unvalidated receipt is edited from its lines.
-  const bool saved = frame::documentWindows(rt, d, op == 'E' && !validated, header, shown);
-  if (textShown.valid()) {
-    // What the text covered of the browse comes back as the browse now is.
-    frame::endWindow(rt, textShown);
-    if (frame::Window b = frame::browseWindow(rt, e); b.valid()) frame::fwRefreshPos(rt, b, t.recno(), false);
-  }
-  if (saved && textOf(frame::bufferValue(rt, e, "STARE")).find('X') == std::string::npos)
-    frame::documentOffer(rt, d, kept(rt) == before);
+  s.textShown = [](Runtime& rt, const frame::DocumentPlace& at) {
+    return textWindow(rt, false, at.row, at.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")),
+                      textWidth(rt));
+  };
+  s.text = [](Runtime& rt, char op, const frame::DocumentPlace& at) { return tranWtxt(rt, op, at.row, at.textRows); };
+  // The text and the lines stay in sight below the header while its form runs.
+  s.below = [](Runtime& rt, char op, bool withText) { return std::make_shared<ShownBelow>(rt, op, withText); };
+  s.addsLine = [](Runtime& rt, bool) {
+    const Value add = rt.getVarOr("TRAN_ADDRIND");
+    return add.isLogical() && add.asBool();
+  };
+  // Header, text and lines are seen together; Tab in the lines goes to the
+  // header (its text, when it has one) and back.
+  s.viewHeader = [](Runtime& rt, bool withText) {
+    const ShownBelow lines(rt, 'V', false);
+    HeaderPlace at;
+    frame::Window h = tranShown(rt, 'V', &at);
+    frame::begWindow(rt, h);
+    const int k = withText ? tranWtxt(rt, 'V', at.row, at.textRows) : frame::zInkey(rt, 0.0);
+    frame::endWindow(rt, h);
+    frame::entityTable(rt, tranEntity(rt));
+    return k != con::key::Esc;
+  };
+  s.kept = kept;
+  // The receipt is seen with its text and lines while the deletion is asked;
+  // the browse is drawn again once they are gone.
+  s.deleteWindows = [](Runtime& rt) {
+    std::vector<frame::Window> shown;
+    loadTemplate(rt);
+    HeaderPlace at;
+    shown.push_back(tranShown(rt, 'D', &at));
+    if (at.textRows > 0)
+      shown.push_back(textWindow(rt, false, at.row, at.textRows,
+                                 textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt)));
+    frame::Window lines = lotmWFile(rt, at.row + at.textRows);
+    if (lines.valid()) shown.push_back(lines);
+    for (frame::Window& w : shown) frame::begWindow(rt, w);
+    if (lines.valid()) frame::fwStabilize(rt, lines, false);
+    frame::entityTable(rt, tranEntity(rt));
+    return shown;
+  };
+  s.redrawAfterDelete = true;
 }
+
+void tranOperation(Runtime& rt, char op) { frame::documentOperation(rt, tranDocument(rt), op); }
 
 }  // namespace
 
@@ -748,6 +690,7 @@ const frame::Document& tranDocument(Runtime& rt) {
   if (!s.done) {
     s.done = true;
     describe(rt, s.d);
+    describeOperation(s.d.screen);
   }
   return s.d;
 }
