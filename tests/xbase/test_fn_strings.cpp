@@ -75,10 +75,6 @@ TEST_F(Strings, CaseTrimAndClassification) {
       {"ISLOWER('aB')", ".T."},
       {"ISLOWER(5)", ".F."},
   });
-  // The C++ side's owned copy trims as ALLTRIM does.
-  for (const auto& [in, out] : std::vector<std::pair<std::string, std::string>>{
-           {"  a b  ", "a b"}, {"\t\r\n x \n", "x"}, {"", ""}, {"   ", ""}})
-    EXPECT_EQ(xb::trimmed(in), out) << in;
 }
 
 // The owned trim is ALLTRIM's.
