@@ -76,6 +76,12 @@ TEST_F(Strings, CaseTrimAndClassification) {
   });
 }
 
+// The owned copy of ALLTRIM that the program keeps its trimmed fields in.
+TEST_F(Strings, TheOwnedTrimIsAlltrim) {
+  for (const char* text : {"  a b \t\r\n", "", "   ", "ab"})
+    EXPECT_EQ(xb::trimmed(text), std::string(xb::alltrim(text))) << text;
+}
+
 TEST_F(Strings, Padding) {
   table({
       {"PADR('ab', 5) + '|'", "ab   |"},
