@@ -85,6 +85,22 @@ TEST_F(LineScreens, AQuantityBeyondTheLotIsSplitOverTheArticlesLots) {
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warnings.front()), 1);
 }
 
+// A receipt refused on the lot's field clears the lot; the right one typed
+// again reads it back, so that its stock still splits the quantity.
+TEST_F(LineScreens, TheLotTypedAgainAfterARefusalIsReadAgain) {
+  lot("260001", "A1", 4);
+  lot("260004", "A1", 3);
+  lot("260005", "A1", 5);
+  invoice("000001", "20260210", "   ");
+  onInvoice("000001");
+  run("FACR_ADD()", "A1{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Enter}99999{Enter}260001{F12}10{Enter}{Enter}{Enter}{Esc}");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), "Receptie INEXISTENTA !");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Stoc:        4.000"), std::string::npos) << snap(0);
+  EXPECT_EQ(lines("000001"), (std::vector<std::string>{"260001:4.000", "260004:3.000", "260005:3.000"}));
+}
+
 // A return line takes one of the customer's earlier sales of the article:
 // its lot and prices, the quantity negated, on the new document.
 TEST_F(LineScreens, AReturnLineCopiesAnEarlierSaleWithTheQuantityNegated) {

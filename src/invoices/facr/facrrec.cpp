@@ -212,7 +212,11 @@ bool lotValid(Runtime& rt, bool receiptField) {
   if (!partners::vfGest(rt, frame::varText(rt, "FACR_GEST"))) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
   if (!receiptField && xb::trimmed(frame::varText(rt, "FACR_NRTRAN")).empty()) return true;
   const std::string problem = chooseLot(rt);
-  if (!problem.empty()) return frame::refuseField(rt, problem);
+  if (!problem.empty()) {
+    // The refusal cleared the lot: whatever is typed next is read again.
+    s.lot.clear();
+    return frame::refuseField(rt, problem);
+  }
   s.lot = key;
   snapshot(rt);
   return true;
