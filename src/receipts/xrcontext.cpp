@@ -395,7 +395,8 @@ std::string xrCantAmb(Runtime& rt, const char* quantityVar) {
   const double q = rt.getVar(quantityVar).asNumber();
   const std::string amb = f.str("UMAMB");
   if (factor - std::floor(factor) < 0.0001) {
-    const double n = std::floor(q / factor);
+    // Whole packages counted towards zero (INT): a return line keeps its sign in both parts.
+    const double n = std::trunc(q / factor);
     if (n == 0) return "";
     std::string s = xb::trimmed(xb::formatNumber(n, 10, 0)) + " " + amb;
     const double r = std::fmod(q, factor);

@@ -315,3 +315,44 @@ TEST_F(FacLists, OverdueByClientQuickFromStoredAmounts) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// The quarter of February is January to March. The statement of kind 2
+// lists each document with the first line of its text and its bases by
+// rate; the special operations of kind 4 put the special bases in the
+// exempt columns. Documents of other kinds or outside the quarter stay out.
+TEST_F(FacLists, TheQuartersStatementAndSpecialOperations) {
+  parameters("\r\n[JURNAL_VINZARI]\r\nPERIOADA := 'T'\r\n");
+  invoice("260030", "20260115", {{"VALINC", "119"}, {"VALICM", "19"}, {"CODL", "F2"},
+                                 {"TXTLIB", "Servicii ianuarie\r\nrandul doi"}});
+  invoice("260031", "20260331", {{"VALINC", "109"}, {"VALICM", "9"}, {"CODL", "F2"}, {"TXTLIB", "Transport martie"}});
+  invoice("260032", "20260401", {{"VALINC", "119"}, {"VALICM", "19"}, {"CODL", "F2"}});
+  invoice("260033", "20251231", {{"VALINC", "119"}, {"VALICM", "19"}, {"CODL", "F2"}});
+  invoice("260034", "20260210", {{"VALINC", "119"}, {"VALICM", "19"}, {"CODL", "F1"}});
+  invoice("260035", "20260212", {{"VALINC", "300"}, {"CODL", "F4s"}});
+  addRows("facr", {{{"TIP", "FAC"}, {"NRFAC", "260030"}, {"CODMAT", "A1"}, {"TVAPOZ", "AS"}, {"VBAZA", "100"},
+                    {"VTVA", "19"}, {"ICM", "19"}},
+                   {{"TIP", "FAC"}, {"NRFAC", "260031"}, {"CODMAT", "A2"}, {"TVAPOZ", "AR"}, {"VBAZA", "100"},
+                    {"VTVA", "9"}, {"ICM", "9"}},
+                   {{"TIP", "FAC"}, {"NRFAC", "260035"}, {"CODMAT", "A1"}, {"TVAPOZ", "B2"}, {"VBAZA", "200"}},
+                   {{"TIP", "FAC"}, {"NRFAC", "260035"}, {"CODMAT", "A2"}, {"TVAPOZ", "B3"}, {"VBAZA", "100"}}});
+  std::vector<std::string> lines = listed("FAC_PRJUR('2')", "");
+  const std::string all = testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "Borderou cuprinzind livrari si/sau prestatii pentru care nu se emite factura fiscala")) << all;
+  EXPECT_TRUE(has(lines, "trimestrul: ianuarie-martie 2026")) << all;
+  EXPECT_TRUE(has(lines, "1 FAC 260030 15/01/26 Servicii ianuarie 100.00 19.00 0.00 0.00")) << all;
+  EXPECT_TRUE(has(lines, "2 FAC 260031 31/03/26 Transport martie 0.00 0.00 100.00 9.00")) << all;
+  EXPECT_TRUE(has(lines, "TOTAL: 100.00 19.00 100.00 9.00")) << all;
+  for (const char* out : {"260032", "260033", "260034", "260035"})
+    for (const std::string& l : lines) EXPECT_EQ(l.find(out), std::string::npos) << l;
+
+  lines = listed("FAC_PRJUR('4')", "");
+  const std::string special = testing::PrintToString(lines);
+  EXPECT_TRUE(has(lines, "JURNAL PENTRU VINZARI - OPERATII SPECIALE")) << special;
+  EXPECT_TRUE(has(lines, "1 02.12 260035/- Client Trei SRL RO333 300.00 200.00 100.00 0.00 0.00 0.00 0.00")) << special;
+  EXPECT_TRUE(has(lines, "TOTAL: 300.00 200.00 100.00 0.00 0.00 0.00 0.00")) << special;
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace invoicestest

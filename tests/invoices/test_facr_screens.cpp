@@ -85,6 +85,27 @@ TEST_F(LineScreens, AQuantityBeyondTheLotIsSplitOverTheArticlesLots) {
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warnings.front()), 1);
 }
 
+// The lot's row follows the lot chosen. A receipt refused on the lot's field
+// clears the lot; the right one typed again reads it back, so that its
+// stock still splits the quantity.
+TEST_F(LineScreens, TheLotTypedAgainAfterARefusalIsReadAgain) {
+  // With the VAT type's row the rate is shown twice.
+  rt.setVar("FAC_FL", Value::string("lvtS"));
+  lot("260001", "A1", 4);
+  lot("260004", "A1", 3);
+  lot("260005", "A1", 5);
+  invoice("000001", "20260210", "   ");
+  onInvoice("000001");
+  run("FACR_ADD()", "A1{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Enter}{F12}99999{Enter}260001{F12}10{Enter}{Enter}{Enter}{Esc}");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), "Receptie INEXISTENTA !");
+  ASSERT_EQ(snaps.size(), 2u);
+  // The lot's row shows the rate the line takes as soon as the lot is chosen.
+  EXPECT_NE(snap(0).find("PRid:        80.00  PL:      100.00  TVA: 19%"), std::string::npos) << snap(0);
+  EXPECT_NE(snap(1).find("Stoc:        4.000"), std::string::npos) << snap(1);
+  EXPECT_EQ(lines("000001"), (std::vector<std::string>{"260001:4.000", "260004:3.000", "260005:3.000"}));
+}
+
 // A return line takes one of the customer's earlier sales of the article:
 // its lot and prices, the quantity negated, on the new document.
 TEST_F(LineScreens, AReturnLineCopiesAnEarlierSaleWithTheQuantityNegated) {

@@ -79,7 +79,7 @@ TEST_F(Context, TransportMassFromTheFirstOfJuly2024) {
   }
 }
 
-// Packages of 12: 30 pieces are 2 boxes and 6; 6 pieces not one box; a factor of 2.5 in thirds.
+// Packages of 12: 30 pieces are 2 boxes and 6; 6 pieces not one box (returned or not); a factor of 2.5 in thirds.
 TEST_F(Context, QuantityInPackages) {
   struct Case {
     double factor, quantity;
@@ -87,6 +87,9 @@ TEST_F(Context, QuantityInPackages) {
   } cases[] = {{12, 30, "2 BAX + 6", "BAX =     12.000 KG "},
                {12, 24, "2 BAX", "BAX =     12.000 KG "},
                {12, 6, "", "BAX =     12.000 KG "},
+               // a return line: whole packages counted towards zero, as INT does
+               {12, -30, "-2 BAX + -6", "BAX =     12.000 KG "},
+               {12, -6, "", "BAX =     12.000 KG "},
                {2.5, 5, "2.000 BAX", "BAX =      2.500 KG "},
                {0, 5, "", "KG                  "}};
   int n = 0;

@@ -67,7 +67,7 @@ const std::vector<std::string> kPriceVars = {
 // The items of the form that show those values (table fields by their names).
 const std::vector<std::string> kPriceItems = {
     "FACR_ADLIV", "FACR_PUADLIV", "PULIV", "FACR_VLIV", "PUVIN",      "FACR_VVIN", "PUINI",    "FACR_RABAT", "FACR_VRABAT",
-    "PUDOL",      "FACR_VDOL",    "FACR_PUICM", "FACR_ADVIN", "TVAPOZ", "FACR_ICM", "CANT", "ACC"};
+    "PUDOL",      "FACR_VDOL",    "FACR_PUICM", "FACR_ADVIN", "TVAPOZ", "FACR_ICM", "FACR_LOTICM", "CANT", "ACC"};
 
 // What the form holds between its fields: the values as the rules last
 // left them (a rule runs only on a value typed since), the lot and article
@@ -212,7 +212,11 @@ bool lotValid(Runtime& rt, bool receiptField) {
   if (!partners::vfGest(rt, frame::varText(rt, "FACR_GEST"))) return frame::refuseField(rt, "Gestiune INEXISTENTA !");
   if (!receiptField && xb::trimmed(frame::varText(rt, "FACR_NRTRAN")).empty()) return true;
   const std::string problem = chooseLot(rt);
-  if (!problem.empty()) return frame::refuseField(rt, problem);
+  if (!problem.empty()) {
+    // The refusal cleared the lot: whatever is typed next is read again.
+    s.lot.clear();
+    return frame::refuseField(rt, problem);
+  }
   s.lot = key;
   snapshot(rt);
   return true;
@@ -431,7 +435,12 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   const bool deliveryShown = fl.has('l') || fl.has('L');
   f.push_back(varOf(deliveryShown ? "FACR_LPULIV" : "FACR_LPUVIN", row, 24, deliveryShown ? "PL:" : "PV:", 21,
                     "999999999.99"));
-  f.push_back(varOf("FACR_ICM", row, 42, h.vat ? "TVA:   %" : "ICM:   %", 38, "999"));
+  {
+    // The rate shown again on the VAT type's row: this one has its own name to be drawn by.
+    frame::EntityField rate = varOf("FACR_ICM", row, 42, h.vat ? "TVA:   %" : "ICM:   %", 38, "999");
+    rate.id = "FACR_LOTICM";
+    f.push_back(rate);
+  }
   f.push_back(fieldOf("ACC", row, 57, "Acc:    %", 52, "999", frame::kDisplayField));
   ++row;
   frame::EntityField qty = fieldOf("CANT", row, 12, "CANTITATE:", 1, "99999999.999", "4314", notValidated);
