@@ -76,6 +76,18 @@ TEST_F(Strings, CaseTrimAndClassification) {
   });
 }
 
+// The owned copy outlives the buffer it was trimmed from.
+TEST_F(Strings, TrimmedOwnsTheAlltrimmedText) {
+  std::string kept;
+  {
+    std::string buffer = "\t  a b  ";
+    kept = xb::trimmed(buffer);
+    buffer.assign(buffer.size(), 'x');
+  }
+  EXPECT_EQ(kept, "a b");
+  EXPECT_EQ(xb::trimmed(""), "");
+}
+
 TEST_F(Strings, Padding) {
   table({
       {"PADR('ab', 5) + '|'", "ab   |"},
