@@ -171,9 +171,10 @@ void build(Runtime& rt, frame::Entity& e) {
                {"grm", [](Runtime& rt) { return group(rt); }, "GRM_NB_UPD"}};
   e.print = [](Runtime& rt) {
     output::countedList(rt,
-                        {{"Gest", "GEST"},
-                         {"Grupa ", "GRUPA"},
-                         {"Tip", "TIP"},
+                        // Each column ends with a blank, so that its heading stands apart.
+                        {{"Gest", "GEST", "", {}, "", {}, 4},
+                         {"Grupa", "GRUPA", "", {}, "", {}, 6},
+                         {"Tip", "TIP", "", {}, "", {}, 3},
                          {"Conturi in contabilitatea financiara                ", "CONT+' '+CONTD+' '+CONTV+' '+CONTC"},
                          {"Conturi in contabilitatea de gestiune               ", "GESI+' '+GESID+' '+GESE+' '+GESED"}},
                         " TOTAL:", 5);

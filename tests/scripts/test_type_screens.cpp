@@ -364,6 +364,20 @@ TEST_F(AccountFunctions, TheBrowseColumnsOfferTheirValueLists) {
   EXPECT_EQ(called, (std::vector<std::string>{"HLP_GEST", "HLP_GRM", "HELP_DICT:Tip articol "}));
 }
 
+// The listing's headings stand apart, each over its own column.
+TEST_F(AccountFunctions, TheListingsHeadingsStandApart) {
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string listed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
+  run("OP_CNTS()",
+      "{Wait 1}{Right}{Right}{Right}{Right}{Right}{Enter}{End}{Down}{Down}{Enter}{Enter}{Wait 500}{Esc}");
+  EXPECT_NE(listed.find("Gest Grupa  Tip Conturi in contabilitatea financiara"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("G1   A          371A"), std::string::npos) << listed;
+}
+
 TEST_F(AccountFunctions, PickListOfAGroupShowsItsFallBacks) {
   ASSERT_TRUE(ev("Z_USEALIAS('cnts')").asBool());
   vt->type("{Wait 1}{F12}{Down}{Down}{Enter}");
