@@ -1,5 +1,6 @@
 // String functions, through the registry and through expressions.
 #include "fn_test_util.h"
+#include "xbase/text.h"
 
 using namespace fntest;
 
@@ -74,6 +75,14 @@ TEST_F(Strings, CaseTrimAndClassification) {
       {"ISLOWER('aB')", ".T."},
       {"ISLOWER(5)", ".F."},
   });
+}
+
+// The owned copy the program keeps of a trimmed field: ALLTRIM's blanks, a string of its own.
+TEST(TextHelpers, TrimmedKeepsWhatAlltrimLeaves) {
+  for (const std::string s : {"  a b \t\r\n", "", "   ", "x"}) {
+    const std::string kept = xb::trimmed(s);
+    EXPECT_EQ(kept, std::string(xb::alltrim(s))) << '[' << s << ']';
+  }
 }
 
 TEST_F(Strings, Padding) {
