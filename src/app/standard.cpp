@@ -207,8 +207,12 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
   }
   auto keyOfRecord = [&] {
     std::string k;
-    for (size_t i = 0; i < keyAt.size(); ++i)
-      k += (i ? "/" : "") + xb::upper(xb::trimmed(xdb::fieldValue(t, keyAt[i]).asString()));
+    for (size_t i = 0; i < keyAt.size(); ++i) {
+      // A date is held as a date: its key is written as the rows write it.
+      const bool day = t.field(keyAt[i]).type == dbf::FieldType::Date;
+      k += (i ? "/" : "") +
+           xb::upper(xb::trimmed(day ? t.getDate(keyAt[i]) : xdb::fieldValue(t, keyAt[i]).asString()));
+    }
     return k;
   };
   std::map<std::string, uint32_t> present;  // key -> record number

@@ -379,6 +379,7 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
     f.push_back(priceField("LOTM_FCVLEI", "", row, 20, "x", 18, "99.999999", kShown));
     f.push_back(priceField("", "PACH", row, 32, "=", 30, money, kOptional, purchaseEditable));
     f.push_back(priceField("LOTM_VALDOL", "", row, 50, "", 1, money, kShown));
+    f.push_back(priceField("LOTM_MONACH", "", row, 63, "", 1, "", kShown));
     ++row;
     f.push_back(priceField("LOTM_INVAMA", "", row, 22, "VAMA: Pret in vama:", 1, "999.99", kOptional, purchaseEditable));
     f.push_back(priceField("", "PINVAMA", row, 34, "%  =", 29, money, kOptional, purchaseEditable));

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "app/setup.h"
@@ -190,6 +191,25 @@ TEST_F(Standard, AnUpgradeAddsOnlyWhatTheInstallationLacks) {
   EXPECT_EQ(params.find("[CALENDAR]\r\nZILE_NELUC := {7}\r\n"), 0u) << params;
   EXPECT_EQ(params.find("ZILE_NELUC := {6, 7}"), std::string::npos) << params;
   EXPECT_NE(params.find("[IESIRI]\r\n"), std::string::npos) << params;
+}
+
+// An installation's own folder may key its rows by a date (the rates of a
+// currency): a second upgrade finds them held and adds nothing.
+TEST_F(Standard, ARowKeyedByADateIsAddedOnce) {
+  const std::string folder = dir + "/cfg";
+  std::filesystem::create_directory(folder);
+  {
+    std::ofstream out(folder + "/csch.rows");
+    out << "key: MONEDA DATAC\n\nMONEDA: EUR\nDATAC: 20261201\nCURS: 5.000000\n";
+  }
+  const auto first = app::installStandard(dir, folder);
+  EXPECT_NE(std::find(first.begin(), first.end(), "csch EUR/20261201"), first.end());
+  const auto second = app::installStandard(dir, folder);
+  EXPECT_TRUE(second.empty()) << second.front();
+  dbf::Table rates(dir + "/CSCH.DBF", dbf::OpenOptions{true, true});
+  int held = 0;
+  for (rates.goTop(); !rates.eof(); rates.skip(1)) held += rates.deleted() ? 0 : 1;
+  EXPECT_EQ(held, 1);
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ TEST_F(Browse, F2ShowsThePartnersUnpaidDocumentsByTheView) {
   EXPECT_NE(supplier.find("Fact. neplatite: F-0000002/ Tip: S"), std::string::npos) << supplier;
   EXPECT_NE(supplier.find("TOTAL NEPLATIT:"), std::string::npos) << supplier;
   EXPECT_NE(supplier.find("50,00"), std::string::npos) << supplier;
+  // Each row under its heading: the document type under "Tip", the number under "Nr.rec".
+  EXPECT_NE(supplier.find("  Tip  Nr.rec "), std::string::npos) << supplier;
+  EXPECT_NE(supplier.find(" NIR   260002 "), std::string::npos) << supplier;
   // The customs firm owes 30 on 260002 and, as supplier, 60 on 260001.
   EXPECT_NE(customs.find("Fact. neplatite: F-0000001"), std::string::npos) << customs;
   EXPECT_NE(customs.find("90,00"), std::string::npos) << customs;

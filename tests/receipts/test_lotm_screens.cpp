@@ -46,6 +46,8 @@ TEST_F(LotScreens, AnImportLotBuildsItsPricesAsTyped) {
   EXPECT_NE(snap(0).find("Pret de livrare (=importator)"), std::string::npos) << snap(0);
   // the article's name and VAT rate follow the code; the sale price its delivery price
   EXPECT_NE(snap(0).find("- Ciment"), std::string::npos) << snap(0);
+  // the value in the currency, 10 x 10.0000, with its currency after it
+  EXPECT_NE(snap(0).find("100.00 EUR"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("T.V.A.:               19    %  =        12.41"), std::string::npos) << snap(0);
   EXPECT_NE(snap(0).find("Pret de vinzare                         77.75"), std::string::npos) << snap(0);
   EXPECT_TRUE(errors.empty()) << errors.front();

@@ -40,6 +40,7 @@ struct UnpaidPart {
   std::string number, document;
   int64_t date = 0, due = 0;
   double amount = 0;
+  std::string docType;  // the receipt's document type, the list's "Tip"
 };
 // The unpaid parts of the partner (type, code), walking the receipts from
 // the record given (0: the newest) back; with limit not 0 the walk stops

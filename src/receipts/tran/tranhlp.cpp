@@ -330,7 +330,7 @@ void hlpTranNein(Runtime& rt) {
   lines.arrayPtr()->items.push_back(
       str(frame::padded("TOTAL NEPLATIT:", 46) + services::commaTransform(rt, Value::number(total, 12, 2), "9.999.999.999,99")));
   for (const UnpaidPart& p : parts) {
-    std::string l = std::string(" ") + p.part + " " + p.number + " " + frame::padded(p.document, 20) + " " +
+    std::string l = " " + frame::padded(p.docType, 5) + " " + p.number + " " + frame::padded(p.document, 20) + " " +
                     (p.date ? dateKey(p.date) : std::string(10, ' ')) + " " +
                     services::commaTransform(rt, Value::number(p.amount, 12, 2), "9.999.999.999,99");
     if (p.due && today > p.due) l += " " + services::commaTransform(rt, num(double(today - p.due)), "@Z 9999999999");

@@ -125,7 +125,8 @@ std::vector<UnpaidPart> unpaidParts(Runtime& rt, dbf::Table& t, const std::strin
       const double amount = unpaidOf(t, p.part);
       if (amount == 0) continue;
       any = true;
-      out.push_back({p.part, frame::fieldText(t, "NRTRAN"), frame::fieldText(t, p.document), frame::fieldDate(t, p.date), frame::fieldDate(t, p.due), amount});
+      out.push_back({p.part, frame::fieldText(t, "NRTRAN"), frame::fieldText(t, p.document), frame::fieldDate(t, p.date), frame::fieldDate(t, p.due), amount,
+                     frame::fieldText(t, "TIPDCM")});
     }
     quiet = any ? 0 : quiet + 1;
     if (limit && quiet >= limit) break;
