@@ -422,6 +422,59 @@ TEST_F(Articles, AListWithoutGroupsDrawsALineAfterEveryFiveRows) {
   EXPECT_TRUE(has(grouped, " GRUPA:G1     -> Marfuri")) << testing::PrintToString(grouped);
 }
 
+// Every listing of the catalogue heads its columns on two rows, each column
+// apart from the next, and prints each value under its heading: the name
+// with its description wrapped inside its own column, the unit after it.
+TEST_F(Articles, TheListingsKeepEachValueUnderItsHeading) {
+  ev("Z_USEALIAS('nomm'), DBGOTOP(), DBRLOCK(), nomm->COD := 'A123456789ABCDE', nomm->DESCR := 'otel zincat cu"
+     " filet metric fin, pentru lemn si metal', nomm->MASAN := 1.5, nomm->PVINV := 2, nomm->MONEDA := 'EUR',"
+     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
+     " prts->SINI := '1B,40,', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
+     " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  std::string viewed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = v.file; };
+  struct Case {
+    int listing;
+    const char* second;  // a heading's second row
+    const char* under;   // the first row's heading above it
+    const char* unit;    // the heading of the unit, where the row shows "BUC"
+  } cases[] = {{1, "(kg)", "Masa neta", "UM"}, {2, "(lei)", "Pret livrare", "UM"}, {3, "(Moneda)", "Pret livrare", "UM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    ev("Z_USEALIAS('grm'), Z_USEALIAS('nomm'), nomm->(DBGOTOP())");
+    vt->type("{End}{Down}{Down}{Enter}{Ctrl-W}");
+    goods::nommList(rt, c.listing);
+    xdb::workAreas(rt).closeAll();
+    const std::string text = texttest::readFile(viewed);
+    // No value printed over another: a carriage return only ends a line.
+    for (size_t cr = text.find('\r'); cr != std::string::npos; cr = text.find('\r', cr + 1))
+      ASSERT_EQ(text.compare(cr, 2, "\r\n"), 0) << text;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    auto lineWith = [&](const std::string& t) {
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(t) != std::string::npos) return i;
+      return lines.size();
+    };
+    const size_t head = lineWith(c.under), row = lineWith("A123456789ABCDE");
+    ASSERT_LT(head + 1, lines.size()) << text;
+    ASSERT_LT(row + 2, lines.size()) << text;
+    // The second heading row under the first, the code apart from the name.
+    EXPECT_NE(lines[head + 1].find(c.second), std::string::npos) << text;
+    EXPECT_NE(lines[row].find("A123456789ABCDE Surub"), std::string::npos) << text;
+    const size_t name = lines[row].find("Surub");
+    EXPECT_EQ(lines[head].find("Denumire/descriere"), name) << text;
+    EXPECT_EQ(lines[row].find("BUC"), lines[head].find(c.unit)) << text;
+    // The description goes on under the name, inside the name's column.
+    const std::string next = lines[row + 1];
+    EXPECT_EQ(next.find_first_not_of(' '), name) << text;
+    EXPECT_LT(next.find_last_not_of(' '), lines[head].find(c.unit)) << text;
+  }
+}
+
 // "Liste utilizator" offers the catalogue's report forms and prints the one
 // chosen over the catalogue's window: framed headings, a subtotal per unit, the total.
 TEST_F(Articles, AUserListPrintsTheReportFormChosen) {

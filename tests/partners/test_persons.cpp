@@ -134,4 +134,56 @@ TEST_F(Persons, InsOnTheNameColumnSwitchesToContains) {
   }
 }
 
+// A person's envelope, called by name: the firm's postal address (its
+// registered office when it has none) under the firm's and the person's
+// names, or the home address; the county and country are the locality's. A
+// person without a firm, or with a firm that does not exist, is told so and
+// gets no envelope.
+TEST_F(Persons, AnEnvelopeTakesTheFirmsAddressOrTheHomeOne) {
+  addRows("loc", {{{"DENUM", "Dej"}, {"TARA", "RO"}, {"JUD", "CJ"}, {"CODPOSTAL", "405200"}}});
+  addRows("firm", {{{"COD", "0000125"},
+                    {"INITIALE", "GAMA"},
+                    {"LOCALITATE", "Dej"},
+                    {"CODPOSTAL", "405200"},
+                    {"ADRS1", "Str. Sediu 1"},
+                    {"ADRP1", "CP 12"},
+                    {"ADRP2", "OP 1"}},
+                   {{"COD", "0000126"},
+                    {"INITIALE", "DELTA"},
+                    {"LOCALITATE", "Dej"},
+                    {"CODPOSTAL", "405200"},
+                    {"ADRS1", "Str. Mare 2"},
+                    {"ADRS2", "bl. 3"}}});
+  addRows("per", {{{"MARCA", "P0001"}, {"NUME", "Ana"}, {"CODFIRMA", "0000125"}},
+                  {{"MARCA", "P0002"}, {"NUME", "Dan"}, {"CODFIRMA", "0000126"}},
+                  {{"MARCA", "P0003"},
+                   {"NUME", "Ion Pop"},
+                   {"LOCALITATE", "Dej"},
+                   {"CODPOSTAL", "405201"},
+                   {"ADR1", "Str. Casa 5"}},
+                  {{"MARCA", "P0004"}, {"NUME", "Vlad"}, {"CODFIRMA", "0000999"}}});
+  struct Case {
+    const char* person;
+    const char* kind;
+    bool added;
+    const char* message;
+  } cases[] = {{"P0001", "firma", true, ""},
+               {"P0002", "FIRMA", true, ""},
+               {"P0003", "domiciliu", true, ""},
+               {"P0003", "firma", false, "P0003 - Ion Pop nu are firma asociata !"},
+               {"P0004", "firma", false, "0000999 firma inexistenta !"}};
+  ev("Z_USEALIAS('per')");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.person) + " " + c.kind);
+    errors.clear();
+    ASSERT_TRUE(ev(std::string("DBSEEK('") + c.person + "')").asBool());
+    EXPECT_EQ(ev(std::string("PER_PLIC('") + c.kind + "')").asBool(), c.added);
+    EXPECT_EQ(errors, c.message[0] ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(rows("PLIC.DBF", {"TIP", "INITIALE", "NUME", "CODPOSTAL", "LOCALITATE", "ADR1", "ADR2", "JUD", "TARA"}),
+            (std::vector<std::string>{"D|GAMA|Ana|405200|Dej|CP 12|OP 1|CJ|RO",
+                                      "D|DELTA|Dan|405200|Dej|Str. Mare 2|bl. 3|CJ|RO",
+                                      "D||Ion Pop|405201|Dej|Str. Casa 5||CJ|RO"}));
+}
+
 }  // namespace

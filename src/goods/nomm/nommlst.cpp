@@ -27,16 +27,23 @@ using xb::make::str;
 
 namespace {
 
-Value column(Runtime& rt, const Value& heading, const std::string& expr, const std::string& picture = "") {
-  return output::newColumn(heading, frame::block(rt, "{|| " + expr + "}"), picture.empty() ? Value() : str(picture));
+// The engine lays its columns side by side as wide as their headings: each
+// heading is padded one wider than its values, so that columns stand apart,
+// and every column heads two rows (the engine takes the rows from the first).
+Value column(Runtime& rt, const std::string& top, const std::string& below, int width, const std::string& expr,
+             const std::string& picture = "") {
+  return output::newColumn(frame::arrayOf({str(frame::padded(top, width + 1)), str(frame::padded(below, width + 1))}),
+                           frame::block(rt, "{|| " + expr + "}"), picture.empty() ? Value() : str(picture));
 }
-Value heading2(const std::string& a, const std::string& b) { return frame::arrayOf({str(a), str(b)}); }
 
-// The name and the trimmed description, wrapped at these characters.
-Value nameColumn(Runtime& rt, const std::string& heading, const std::string& below) {
-  return output::newColumn(heading2(heading, below), frame::block(rt, "{|| TRIM(DENUM + ' ' + ALLTRIM(DESCR))}"),
-                           str(std::string(40, 'X')), str(" ,;:-"));
+// The name and the trimmed description, wrapped at these characters inside
+// the name's width; the unit after it starts with a blank of its own.
+constexpr int kNameWidth = 30;
+Value nameColumn(Runtime& rt, const std::string& heading) {
+  return output::newColumn(frame::arrayOf({str(frame::padded(heading, kNameWidth)), str(std::string(kNameWidth, ' '))}),
+                           frame::block(rt, "{|| TRIM(TRIM(DENUM) + ' ' + ALLTRIM(DESCR))}"), Value(), str(" ,;:-"));
 }
+Value unitColumn(Runtime& rt) { return column(rt, " UM", "", 3, "' ' + UM"); }
 
 bool groupOrder(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
@@ -125,34 +132,31 @@ void print(Runtime& rt, const std::string& name, const std::string& title, const
 
 void catalogue(Runtime& rt) {
   Value cols = frame::arrayOf(
-      {column(rt, str("Cod            "), "COD"), nameColumn(rt, "Denumire/descriere", ""),
-       column(rt, str("UM "), "UM"),
-       column(rt, heading2("  Masa neta  ", "    (kg)     "), "MASAN", "@Z 999999.999999"),
-       column(rt, str("Grupa "), "GRUPA"), column(rt, heading2(" Vama", " (%)"), "VAMA", "999.9"),
-       column(rt, str(" Pozitie  "), "VAMAPOZ"), column(rt, heading2("TVA", "(%)"), "TVA", "999"),
-       column(rt, str("TipTVA"), "TVAPOZ"), column(rt, heading2("Acciz", " (%)"), "ACZ", "999"),
-       column(rt, str("Poz."), "ACZPOZ"), column(rt, heading2("Cod produs   ", "taxare inv.  "), "PROD_TXI"),
-       column(rt, heading2("Cod produs   ", "PF           "), "PROD_TX0"),
-       column(rt, heading2("CAEN    ", "activit."), "CAEN_ACT")});
+      {column(rt, "Cod", "", 15, "COD"), nameColumn(rt, "Denumire/descriere"), unitColumn(rt),
+       column(rt, "  Masa neta", "    (kg)", 13, "MASAN", "@Z 999999.999999"), column(rt, "Grupa", "", 6, "GRUPA"),
+       column(rt, " Vama", " (%)", 5, "VAMA", "999.9"), column(rt, "Pozitie", "", 10, "VAMAPOZ"),
+       column(rt, "TVA", "(%)", 3, "TVA", "999"), column(rt, "TipTVA", "", 6, "TVAPOZ"),
+       column(rt, "Acciz", " (%)", 5, "ACZ", "999"), column(rt, "Poz.", "", 4, "ACZPOZ"),
+       column(rt, "Cod produs", "taxare inv.", 13, "PROD_TXI"), column(rt, "Cod produs", "PF", 13, "PROD_TX0"),
+       column(rt, "CAEN", "activit.", 8, "CAEN_ACT")});
   print(rt, "NOMM", "Nomenclator de articole", cols, false);
 }
 
 void priceCatalogue(Runtime& rt, bool currency) {
-  Value cols = frame::arrayOf({column(rt, heading2("Cod articol    ", ""), "COD"),
-                               nameColumn(rt, "Denumire/descriere articol", ""), column(rt, str("UM "), "UM")});
+  Value cols = frame::arrayOf(
+      {column(rt, "Cod articol", "", 15, "COD"), nameColumn(rt, "Denumire/descriere articol"), unitColumn(rt)});
   auto& it = cols.arrayPtr()->items;
   if (currency) {
     int width = 12, dec = 3;
     currencyField(rt, &width, &dec);
     const std::string picture = "@Z " + std::string(size_t(width - dec - (dec ? 1 : 0)), '9') +
                                 (dec ? "." + std::string(size_t(dec), '9') : "");
-    Value h = width >= 12  ? heading2("Pret livrare", "(Moneda)")
-              : width >= 5 ? heading2("P.liv", "(Mon)")
-                           : heading2("", "");
-    it.push_back(column(rt, h, "PVINV", picture));
-    it.push_back(column(rt, str("Moneda"), "MONEDA"));
+    const bool wide = width >= 12, narrow = !wide && width >= 5;
+    it.push_back(column(rt, wide ? "Pret livrare" : narrow ? "P.liv" : "", wide ? "(Moneda)" : narrow ? "(Mon)" : "",
+                        width, "PVINV", picture));
+    it.push_back(column(rt, "Moneda", "", 6, "MONEDA"));
     it.push_back(output::newColumn(
-        heading2("Curs de", "schimb"),
+        frame::arrayOf({str(frame::padded("Curs de", 10)), str(frame::padded("schimb", 10))}),
         frame::nativeBlock(rt,
                            [](Runtime& rt) {
                              xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
@@ -163,9 +167,9 @@ void priceCatalogue(Runtime& rt, bool currency) {
                            }),
         str("@Z 99999.999")));
   }
-  it.push_back(column(rt, heading2("Pret livrare", "(lei)"), "PVIN", "@Z 999999999.99"));
-  it.push_back(column(rt, str("TVA %"), "TVA", "999"));
-  it.push_back(column(rt, heading2("Pret vinzare", "(lei)"), "PVINA", "@Z 999999999.99"));
+  it.push_back(column(rt, "Pret livrare", "(lei)", 12, "PVIN", "@Z 999999999.99"));
+  it.push_back(column(rt, "TVA %", "", 5, "TVA", "999"));
+  it.push_back(column(rt, "Pret vinzare", "(lei)", 12, "PVINA", "@Z 999999999.99"));
   print(rt, currency ? "NOMMCPV" : "NOMMCPL", "Catalog de preturi", cols, groupOrder(rt));
 }
 
