@@ -76,6 +76,12 @@ TEST_F(Strings, CaseTrimAndClassification) {
   });
 }
 
+// The helper behind ALLTRIM for texts kept past their buffer: the same blanks go.
+TEST(Text, TrimmedOwnsTheAllTrimmedText) {
+  for (const char* s : {"  a b  ", "\t\r\n ab \n", "", "   ", "x"})
+    EXPECT_EQ(xb::trimmed(s), std::string(xb::alltrim(s))) << s;
+}
+
 TEST_F(Strings, Padding) {
   table({
       {"PADR('ab', 5) + '|'", "ab   |"},
