@@ -2,6 +2,8 @@
 // of calls, and the table layer's answer about field types.
 #include "xbase/nodes.h"
 
+#include <stdexcept>
+
 namespace xb {
 
 namespace nodes {
@@ -51,13 +53,55 @@ std::string expandMacroName(Ctx& c, const std::string& text) {
   return out;
 }
 
+Value Binary::apply(Runtime& rt, Op op, const Value& x, const Value& y) { return applyInline(rt, op, x, y); }
+
+namespace {
+
+template <Op O>
+NodeP binaryOf(bool refA, bool refB, NodeP a, NodeP b) {
+  if (refA && refB) return std::make_unique<BinaryIn<O, true, true>>(O, std::move(a), std::move(b));
+  if (refA) return std::make_unique<BinaryIn<O, true, false>>(O, std::move(a), std::move(b));
+  if (refB) return std::make_unique<BinaryIn<O, false, true>>(O, std::move(a), std::move(b));
+  return std::make_unique<BinaryIn<O, false, false>>(O, std::move(a), std::move(b));
+}
+
+}  // namespace
+
 NodeP Binary::make(Op op, NodeP a, NodeP b) {
   bool refB = b->reach != Reach::Code;
   bool refA = a->reach == Reach::Constant || (a->reach != Reach::Code && runsNothing(b->reach));
-  if (refA && refB) return std::make_unique<BinaryIn<true, true>>(op, std::move(a), std::move(b));
-  if (refA) return std::make_unique<BinaryIn<true, false>>(op, std::move(a), std::move(b));
-  if (refB) return std::make_unique<BinaryIn<false, true>>(op, std::move(a), std::move(b));
-  return std::make_unique<BinaryIn<false, false>>(op, std::move(a), std::move(b));
+  switch (op) {
+    case Op::Plus:
+      return binaryOf<Op::Plus>(refA, refB, std::move(a), std::move(b));
+    case Op::Minus:
+      return binaryOf<Op::Minus>(refA, refB, std::move(a), std::move(b));
+    case Op::Mult:
+      return binaryOf<Op::Mult>(refA, refB, std::move(a), std::move(b));
+    case Op::Div:
+      return binaryOf<Op::Div>(refA, refB, std::move(a), std::move(b));
+    case Op::Mod:
+      return binaryOf<Op::Mod>(refA, refB, std::move(a), std::move(b));
+    case Op::Power:
+      return binaryOf<Op::Power>(refA, refB, std::move(a), std::move(b));
+    case Op::Eq:
+      return binaryOf<Op::Eq>(refA, refB, std::move(a), std::move(b));
+    case Op::ExactEq:
+      return binaryOf<Op::ExactEq>(refA, refB, std::move(a), std::move(b));
+    case Op::Ne:
+      return binaryOf<Op::Ne>(refA, refB, std::move(a), std::move(b));
+    case Op::Lt:
+      return binaryOf<Op::Lt>(refA, refB, std::move(a), std::move(b));
+    case Op::Le:
+      return binaryOf<Op::Le>(refA, refB, std::move(a), std::move(b));
+    case Op::Gt:
+      return binaryOf<Op::Gt>(refA, refB, std::move(a), std::move(b));
+    case Op::Ge:
+      return binaryOf<Op::Ge>(refA, refB, std::move(a), std::move(b));
+    case Op::Contains:
+      return binaryOf<Op::Contains>(refA, refB, std::move(a), std::move(b));
+    default:
+      throw std::logic_error("not a binary operator");
+  }
 }
 
 // The items before the last of a list or block body are evaluated for their effects only.

@@ -438,7 +438,10 @@ struct Binary : Node {
     }
     return orderSatisfies(op, order);
   }
-  static Value apply(Runtime& rt, Op op, const Value& x, const Value& y) {
+  // The operator's value; compound assignments come here with theirs.
+  static Value apply(Runtime& rt, Op op, const Value& x, const Value& y);
+  // The same, kept inside a node whose operator is fixed: only that operator's cases remain.
+  [[gnu::always_inline]] static Value applyInline(Runtime& rt, Op op, const Value& x, const Value& y) {
     if (x.isNumber() && y.isNumber()) {
       // Two numbers, the commonest case, without the call: as opPlus, opMinus, opMult and
       // opDiv give them.
@@ -491,7 +494,8 @@ struct Binary : Node {
   }
 };
 
-template <bool RefA, bool RefB>
+// A binary node of one operator (O), its operands read in place where RefA and RefB say so.
+template <Op O, bool RefA, bool RefB>
 struct BinaryIn : Binary {
   using Binary::Binary;
   // Calls f with the two operands, each read in place where the template says it can be.
@@ -516,12 +520,12 @@ struct BinaryIn : Binary {
     }
   }
   Value eval(Ctx& c) const override {
-    return withOperands(c, [&](const Value& x, const Value& y) { return apply(c.rt, op, x, y); });
+    return withOperands(c, [&](const Value& x, const Value& y) { return applyInline(c.rt, O, x, y); });
   }
   bool test(Ctx& c, const char* operation) const override {
     return withOperands(c, [&](const Value& x, const Value& y) {
-      const int t = quickTruth(c.rt, op, x, y);
-      return t >= 0 ? t == 1 : truth(c.rt, apply(c.rt, op, x, y), operation);
+      const int t = quickTruth(c.rt, O, x, y);
+      return t >= 0 ? t == 1 : truth(c.rt, apply(c.rt, O, x, y), operation);
     });
   }
 };
