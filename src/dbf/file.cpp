@@ -254,6 +254,13 @@ bool File::reachMapped(uint64_t end) {
   return true;
 }
 
+bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
+  if (readOnly_ || !reachMapped(offset + n)) return false;
+  beforeWrite(fd_);
+  std::memcpy(body_ + offset, buf, n);
+  return true;
+}
+
 bool File::loadMapped(void* buf, size_t n, uint64_t offset) {
   if (!reachMapped(offset + n)) return false;
   std::memcpy(buf, body_ + offset, n);
