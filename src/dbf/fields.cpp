@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -81,6 +82,37 @@ static double leadingNumber(std::string_view t) {
   return v == 0 ? 0 : v;
 }
 
+// A field's usual text, digits with a point and a sign, 15 digits at most: the digits as an
+// integer divided by an exact power of ten, one rounding, which is the value from_chars gives,
+// read without its general parse (every key of a number and every field read comes here).
+static bool plainDecimal(std::string_view t, double& v) {
+  static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  size_t i = t[0] == '-' ? 1 : 0;
+  uint64_t m = 0;
+  int digits = 0, whole = 0, frac = -1;  // frac: digits after the point, -1 without one
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      m = m * 10 + uint64_t(c - '0');
+      if (frac < 0)
+        ++whole;
+      else
+        ++frac;
+    } else if (c == '.' && frac < 0) {
+      frac = 0;
+    } else {
+      return false;
+    }
+  }
+  if (whole == 0 || frac == 0) return false;
+  double x = double(m);
+  if (frac > 0) x /= kPow10[frac];
+  v = t[0] == '-' ? -x : x;
+  return true;
+}
+
 double parseNumber(std::string_view t) {
   size_t b = 0, e = t.size();
   while (b < e && (t[b] == ' ' || t[b] == '\0')) ++b;
@@ -88,6 +120,7 @@ double parseNumber(std::string_view t) {
   if (b == e) return 0;
   if (t[b] == '+') ++b;
   double v = 0;
+  if (b < e && plainDecimal(t.substr(b, e - b), v)) return v;
   // Other programs write exponents when a value is too wide for its field (1.33861297e+009).
   auto res = std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
   if (res.ec == std::errc() && std::isfinite(v) && std::fabs(v) < std::pow(10.0, double(t.size()))) return v;

@@ -254,6 +254,13 @@ bool File::reachMapped(uint64_t end) {
   return true;
 }
 
+bool File::storeMapped(const void* buf, size_t n, uint64_t offset) {
+  if (readOnly_ || !reachMapped(offset + n)) return false;
+  beforeWrite(fd_);
+  std::memcpy(body_ + offset, buf, n);
+  return true;
+}
+
 bool File::loadMapped(void* buf, size_t n, uint64_t offset) {
   if (!reachMapped(offset + n)) return false;
   std::memcpy(buf, body_ + offset, n);
@@ -268,13 +275,19 @@ uint16_t File::headLoad16(size_t off) const {
 uint32_t File::headLoad32(size_t off) const {
   return fromLE(__atomic_load_n(reinterpret_cast<const uint32_t*>(head_ + off), __ATOMIC_ACQUIRE));
 }
+// A field that holds the value already (most of a header stored whole after an update) is
+// left alone: nothing is written, nothing is to reach the disk.
 void File::headStore16(size_t off, uint16_t v) {
+  uint16_t* p = reinterpret_cast<uint16_t*>(head_ + off);
+  if (__atomic_load_n(p, __ATOMIC_RELAXED) == fromLE(v)) return;
   beforeWrite(fd_);
-  __atomic_store_n(reinterpret_cast<uint16_t*>(head_ + off), fromLE(v), __ATOMIC_RELEASE);
+  __atomic_store_n(p, fromLE(v), __ATOMIC_RELEASE);
 }
 void File::headStore32(size_t off, uint32_t v) {
+  uint32_t* p = reinterpret_cast<uint32_t*>(head_ + off);
+  if (__atomic_load_n(p, __ATOMIC_RELAXED) == fromLE(v)) return;
   beforeWrite(fd_);
-  __atomic_store_n(reinterpret_cast<uint32_t*>(head_ + off), fromLE(v), __ATOMIC_RELEASE);
+  __atomic_store_n(p, fromLE(v), __ATOMIC_RELEASE);
 }
 
 }  // namespace dbf

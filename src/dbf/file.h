@@ -51,10 +51,13 @@ class File {
   // Off: no file maps its head, as on a network file system (tests run both ways).
   static void allowHeadMapping(bool on);
   bool headMapped() const { return head_ != nullptr; }
-  // Reads n bytes at offset through a shared mapping of the whole file (read-only files too):
-  // what a pread would give, without the system call. Only for a file mapHead() maps, and only
-  // inside the lock that keeps others from making it shorter; false (nothing read) when the
+  // Writes n bytes at offset through a shared mapping of the whole file, which leaves the page
+  // cache as writeAt would, without a system call. Only for a file mapHead() maps, and only
+  // inside the lock that keeps others from making it shorter; false (nothing written) when the
   // bytes lie beyond the length this description last learnt (size(), its own writes).
+  bool storeMapped(const void* buf, size_t n, uint64_t offset);
+  // Reads n bytes at offset through the same mapping (read-only files too): what a pread would
+  // give, without the system call. False (nothing read) as for storeMapped.
   bool loadMapped(void* buf, size_t n, uint64_t offset);
   uint16_t headLoad16(size_t off) const;
   uint32_t headLoad32(size_t off) const;
@@ -70,7 +73,7 @@ class File {
   bool readOnly_ = false;
   bool wholeFileLocked_ = false;
   uint8_t* head_ = nullptr;
-  mutable uint64_t known_ = 0;  // the file is at least this long (see loadMapped)
+  mutable uint64_t known_ = 0;  // the file is at least this long (see storeMapped)
   uint8_t* body_ = nullptr;
   size_t bodyLen_ = 0;
   std::string path_;

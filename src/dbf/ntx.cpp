@@ -576,9 +576,8 @@ void Index::flush() {
 // The mark, then the records the pages refer to (an exclusive table writes them behind), then
 // the pages. One page that only gained entries of records above the coverage is whole either
 // way a kill falls: without it the records are still above the mark (see ntx.h). A mapped
-// header always takes the mark, which costs it no system call. Pages go with ordinary writes,
-// not through the mapping: a store into a page the process has not written lately faults, and
-// that costs more than the write, all the more so on a virtual machine.
+// index stores its pages in place, where a kill may fall inside a page: it always marks, which
+// costs it no system call either.
 void Index::writePages(bool last) {
   if (!dirtyList_.empty()) {
     if (!busyOnDisk_ && !(last && shared_ && onlyAbove_ && dirtyList_.size() == 1 && !mapped_)) writeMark();
@@ -588,7 +587,8 @@ void Index::writePages(bool last) {
       PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
       if (b && b->dirty) {
         const uint64_t off = static_cast<uint64_t>(no) * kPageSize;
-        file_.writeAt(b->data, kPageSize, off);
+        // Pages past the file's end (new ones) make it longer: those are written.
+        if (!mapped_ || !file_.storeMapped(b->data, kPageSize, off)) file_.writeAt(b->data, kPageSize, off);
         b->dirty = false;
         enlist(b);
       }

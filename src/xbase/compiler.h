@@ -14,7 +14,6 @@
 namespace xb {
 
 struct Node;
-struct Scope;
 
 // A compiled expression (possibly a list "e1, e2": the value is the last).
 struct CompiledExpr {

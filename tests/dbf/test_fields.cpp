@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <random>
+#include <cstring>
 
 #include "dbf/fields.h"
 #include "dbf/table.h"
@@ -55,6 +57,31 @@ TEST(Fields, NumbersAreParsedFromFieldText) {
     EXPECT_FALSE(std::signbit(parseNumber(c.text)) && parseNumber(c.text) == 0) << c.text;
   }
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(parseNumber(c.text), c.v) << c.text;
+}
+
+// Field texts as programs write them, read to the same double as the general parse reads them:
+// every digit count up to past the exact range, every place of the point, signs and blanks.
+TEST(Fields, NumberTextsReadAsTheGeneralParseReadsThem) {
+  std::mt19937_64 rng(11);
+  auto reference = [](std::string_view t) {
+    size_t b = t.find_first_not_of(' '), e = t.find_last_not_of(' ') + 1;
+    if (t[b] == '+') ++b;
+    double v = 0;
+    std::from_chars(t.data() + b, t.data() + e, v, std::chars_format::general);
+    return v;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + int(rng() % 18), point = int(rng() % (digits + 1));
+    std::string t(rng() % 3, ' ');
+    if (rng() % 3 == 0) t += rng() % 2 ? '-' : '+';
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) t += '.';
+      t += char('0' + rng() % 10);
+    }
+    t += std::string(rng() % 3, ' ');
+    const double got = parseNumber(t), want = reference(t);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << '"' << t << "\" " << got << " " << want;
+  }
 }
 
 TEST(Fields, NumericKeysSortInNumericOrder) {
