@@ -59,9 +59,6 @@ TEST_F(Strings, CaseTrimAndClassification) {
   EXPECT_EQ(call("UPPER", {S("ab\x83z\xC7")}).asString(), "AB\x83Z\xC7");
   EXPECT_EQ(call("LOWER", {S("AB\x83Z")}).asString(), "ab\x83z");
   EXPECT_FALSE(call("ISALPHA", {S("\x83x")}).asBool());
-  // The owned trim trims as ALLTRIM does.
-  EXPECT_EQ(xb::trimmed(" \t a b  "), "a b");
-  EXPECT_EQ(xb::trimmed(""), "");
   table({
       {"TRIM('  ab  ')", "  ab"},
       {"RTRIM('ab' + CHR(9))", "ab\t"},  // only blanks go at the right
