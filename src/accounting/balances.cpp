@@ -11,6 +11,7 @@
 #include "services/text.h"
 #include "shell/params.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -225,7 +226,7 @@ const BalanceFunction kBalanceFunctions[] = {
 
 Value amount(double v) { return Value::number(round2(v), 15, 2); }
 
-std::string prefixOf(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : ""; }
+std::string prefixOf(const Value& v) { return xb::trimmed(v); }
 
 [[noreturn]] void brokenArchive(Runtime& rt, const std::string& archive) {
   frame::zEnd(rt, 1,

@@ -238,7 +238,7 @@ void describe(Runtime& rt, frame::Entity& e, bool units, bool dest) {
                       "",
                       "4334",
                       [](Runtime& rt, const Value& v) {
-                        return !xb::trimmed(textOf(v)).empty() || frame::refuseField(rt, "Titlu cont VID !");
+                        return !xb::trimmed(v).empty() || frame::refuseField(rt, "Titlu cont VID !");
                       },
                       {},
                       "CT_TITLU"});

@@ -280,7 +280,7 @@ Value bufferValue(Runtime& rt, const Entity& e, const std::string& field) { retu
 
 std::string bufferText(Runtime& rt, const Entity& e, const std::string& field) {
   Value v = bufferValue(rt, e, field);
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) {

@@ -30,6 +30,7 @@
 #include "partners/screens.h"
 #include "shell/access.h"
 #include "services/ui.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/help.h"
@@ -53,7 +54,7 @@ struct CfState {
 
 std::string kindOf(Runtime& rt) {
   Value v = rt.getVarOr("CF_TIP");
-  std::string k = v.isString() ? xb::trimmed(v.asString()) : "";
+  std::string k = xb::trimmed(v);
   return k.empty() ? "C" : k;
 }
 
@@ -831,7 +832,7 @@ void registerConstants(Runtime& rt) {
   reg("CF_ALL", [](Runtime& rt, xb::Args&) { return Value::logical(opCf(rt, "")); });
   // The forms of the operation under way (X_OPER), and the save of the constant's form.
   auto operation = [](Runtime& rt) {
-    const std::string op = xb::upper(trimmed(rt.getVarOr("X_OPER")));
+    const std::string op = xb::upper(xb::trimmed(rt.getVarOr("X_OPER")));
     return op.empty() ? 'V' : op[0];
   };
   // In edit and add the form's keys save the record, as in the window.

@@ -22,6 +22,7 @@
 #include "shell/period.h"
 #include "shell/www.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -142,7 +143,7 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
   date.f1 = [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), rt.getVarOr("CSCH_DATAC"), ""); };
   frame::EntityField cur{"MONEDA", 1, 25, "1", 23, "@!", frame::kKeyField};
   cur.valid = [](Runtime& rt, const Value& v) {
-    const std::string code = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string code = xb::trimmed(v);
     if (code.empty()) return frame::refuseField(rt, "Moneda vida !");
     if (!currencyTerm(rt, code, nullptr)) return frame::refuseField(rt, "Moneda INEXISTENTA in DICTIONAR !");
     rt.setVar("CSCH_MONEDA", v);

@@ -21,6 +21,7 @@
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/help.h"
@@ -58,12 +59,12 @@ std::string yesNo(bool b) { return b ? "DA" : "NU"; }
 
 std::string applCode(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLCODE");
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 std::string applName(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLNAME");
-  std::string n = v.isString() ? xb::trimmed(v.asString()) : std::string();
+  std::string n = xb::trimmed(v);
   return n.empty() ? applCode(rt) : n;
 }
 

@@ -28,6 +28,7 @@
 #include "shell/operations/operations.h"
 #include "shell/params.h"
 #include "shell/www.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -189,7 +190,7 @@ void addFirmFields(frame::Entity& e, char mode) {
   f.push_back({"COD", 0, 6, "Cod:", 1, "@!", frame::kKeyField});
   frame::EntityField name{"INITIALE", 0, 25, "Initiale:", 15, "@!", identity};
   name.valid = [](Runtime& rt, const Value& v) {
-    return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+    return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
   };
   f.push_back(name);
   frame::EntityField tip{"TIP", 0, 68, "Tip:", 63, "@!", other};

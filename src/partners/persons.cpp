@@ -16,6 +16,7 @@
 #include "partners/firm.h"
 #include "partners/places.h"
 #include "partners/screens.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -84,7 +85,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.access = [](Runtime& rt, const Value& op) { return screenAccess(rt, op); };
   frame::EntityField code{"MARCA", 0, 8, "Marca:", 1, "!XX!X", frame::kKeyField};
   code.valid = [&e](Runtime& rt, const Value& v) {
-    if (trimmed(v).empty()) return frame::refuseField(rt, "Marca vida !");
+    if (xb::trimmed(v).empty()) return frame::refuseField(rt, "Marca vida !");
     if (currentOp(rt) == 'A') {
       dbf::Table& t = frame::entityTable(rt, e);
       const uint32_t rec = t.recno();
@@ -97,7 +98,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.fields.push_back(code);
   frame::EntityField name{"NUME", 0, 47, "Numele si prenumele:", 26, "!" + std::string(29, 'X'), frame::kNewField};
   name.valid = [](Runtime& rt, const Value& v) {
-    return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+    return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
   };
   e.fields.push_back(name);
   frame::EntityField loc{"LOCALITATE", 2, 14, "Localitatea:", 1, "!XXXXXXXXXXXXXXXXXXX", frame::kNewField};
@@ -210,7 +211,7 @@ void buildPer(Runtime& rt, PerState& s) {
                                                                      dbf::Table* p = tableOf(rt, "per");
                                                                      const std::string c =
                                                                          p ? fieldText(*p, "CODFIRMA") : "";
-                                                                     return str(trimmed(firmName(rt)) + " - " + c);
+                                                                     return str(xb::trimmed(firmName(rt)) + " - " + c);
                                                                    }),
                                                 Value(), frame::block(rt, "{|| CODFIRMA}"))});
     else if (byLocality)

@@ -17,6 +17,7 @@
 #include "output/report.h"
 #include "partners/fields.h"
 #include "partners/screens.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -72,7 +73,7 @@ bool keyExists(Runtime& rt, const frame::Entity& e, const std::string& key) {
 // The name or key field: not empty, and new when adding.
 std::function<bool(Runtime&, const Value&)> newKey(const frame::Entity& e, int width, const std::string& empty) {
   return [&e, width, empty](Runtime& rt, const Value& v) {
-    const std::string k = trimmed(v);
+    const std::string k = xb::trimmed(v);
     if (k.empty()) return frame::refuseField(rt, empty);
     if (currentOp(rt) == 'A' && keyExists(rt, e, frame::padded(v.asString(), width)))
       return frame::refuseField(rt, frame::existsText(e));
@@ -81,7 +82,7 @@ std::function<bool(Runtime&, const Value&)> newKey(const frame::Entity& e, int w
 }
 
 bool notEmpty(Runtime& rt, const Value& v) {
-  return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+  return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
 }
 
 bool offsetValid(Runtime& rt, const Value& v) {
@@ -303,7 +304,7 @@ void buildJud(Runtime&, PlacesState& s) {
   e.fields.push_back(den);
   frame::EntityField res{"RES", 3, 14, "Resedinta:", 2, "!XXXXXXXXXXXXXXXXXXX", frame::kNewField};
   res.valid = [](Runtime& rt, const Value& v) {
-    if (trimmed(v).empty()) {
+    if (xb::trimmed(v).empty()) {
       rt.setVar("LOC_NB_UPD", num(0));
       return true;
     }
@@ -318,7 +319,7 @@ void buildJud(Runtime&, PlacesState& s) {
   e.fields.push_back(res);
   e.afterRead = [](Runtime& rt) {
     int version = 0;
-    if (!trimmed(rt.getVarOr("JUD_RES")).empty()) vfLoc(rt, bufText(rt, "JUD_RES"), &version);
+    if (!xb::trimmed(rt.getVarOr("JUD_RES")).empty()) vfLoc(rt, bufText(rt, "JUD_RES"), &version);
     rt.setVar("LOC_NB_UPD", num(version));
   };
   e.related = {{"loc", [](Runtime& rt) { return frame::padded(bufText(rt, "JUD_RES"), 20); }, "LOC_NB_UPD"}};

@@ -16,6 +16,7 @@
 #include "partners/fields.h"
 #include "partners/screens.h"
 #include "services/text.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -37,7 +38,7 @@ std::string var(Runtime& rt, const std::string& name) {
 }
 
 bool notEmpty(Runtime& rt, const Value& v) {
-  return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+  return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
 }
 
 frame::EntityCommand addOne(const frame::Entity& e) {

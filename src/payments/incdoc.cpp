@@ -22,6 +22,7 @@
 #include "scripts/templates/templates.h"
 #include "services/common.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -110,7 +111,7 @@ bool incPrintD(Runtime& rt) {
   Fields f{*inc};
   const uint32_t rec = inc->recno();
   Value asked = rt.getVar("PRT_DEST");
-  const std::string dest = asked.isString() ? xb::trimmed(asked.asString()) : std::string();
+  const std::string dest = xb::trimmed(asked);
   std::string device = dest, name = "I_" + f.str("NRDOC").substr(0, 6);
   if (dest == "E") {
     device = "D";

@@ -6,6 +6,7 @@
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "payments/inc.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -65,7 +66,7 @@ void incInceput(Runtime& rt) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? xb::trimmed(v.asString()) : std::string();
+    return xb::trimmed(v);
   };
   set("XI_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   set("XI_JRN", str(f.str("NRJUR")));

@@ -8,6 +8,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "scripts/prg_exec.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -55,7 +56,7 @@ bool validRecord(Runtime& rt, dbf::Table& t) {
   if (f >= 0 && !t.getLogical(size_t(f))) return false;
   std::string aplic(xb::alltrim(fieldText(t, "APLIC")));
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string app = code.isString() ? xb::trimmed(code.asString()) : "";
+  std::string app = xb::trimmed(code);
   return aplic.empty() || (!app.empty() && aplic.find(app) != std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 #include "frame/paths.h"
 #include "frame/tables.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -101,7 +102,7 @@ bool xDelTree(Runtime& rt, const Value& pathIn) {
 Value xNumeProgram(Runtime& rt) {
   std::string program = xb::lower(programFileName());
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string appl = code.isString() ? xb::trimmed(code.asString()) : "";
+  std::string appl = xb::trimmed(code);
   frame::OpenTables tables(rt);
   if (program.empty() || !tables.tryUse("apl", "R")) return Value();
   dbf::Table& t = *xdb::workAreas(rt).current()->table;

@@ -354,7 +354,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     pacWriteFld(rt, "PAC_STARE", str("C"));
     started = true;
     pacRunSection(rt, "PAC_INCEPUT");
-    journaling = xb::upper(xb::trimmed(textOf(pacReadFld(rt, "PAC_JURNALIZARE"))));
+    journaling = xb::upper(xb::trimmed(pacReadFld(rt, "PAC_JURNALIZARE")));
     if (journaling == "P") run.begin();
     while (!sfr("PAC_SFR")) {
       if (journaling == "D") run.begin();

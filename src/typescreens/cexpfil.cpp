@@ -22,6 +22,7 @@
 #include "shell/docs/docs.h"
 #include "shell/operations/operations.h"
 #include "shell/params.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "accounting/contlib.h"
 #include "frame/entity.h"
@@ -114,7 +115,7 @@ frame::EntityField accountField(const Side& s, int row, const char* label) {
   // An account the chart lacks is taken: the entry's own title names it
   // for the accounting product to create.
   f.valid = [s](Runtime& rt, const Value& v) {
-    const std::string a = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string a = xb::trimmed(v);
     // Another account: the chart's title of the new one, and no title of the old.
     if (a != trimmedVar(rt, s.seenVar())) {
       rt.setVar(std::string("CEXP_") + s.title, str(std::string(50, ' ')));
@@ -142,7 +143,7 @@ std::string centreRubric(Runtime& rt) { return frame::padded(shell::docs::getCen
 frame::EntityField centreField(const Side& s, int row) {
   frame::EntityField f{s.centre, row, 6, "", 2, "@!", "4334"};
   f.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     return c.empty() || dictionaryTerm(rt, centreRubric(rt), c) || frame::refuseField(rt, "Termen inexistent !");
   };
   f.f1 = [](Runtime& rt) { dictionaryList(rt, centreRubric(rt)); };
@@ -334,7 +335,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   frame::EntityField j{"NRJUR", 1, 10, "Jurnal:", 2, "@!", "4334"};
   j.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     dbf::Table* t = openTable(rt, "tjur");
     // The seek passes over the screen's filter: a journal of another application is unknown here too.
     if (!scripts::vfTjur(rt, frame::padded(c, 5)) || (t && !usedBy(text(*t, "APLIC"), "C"))) {

@@ -14,6 +14,7 @@
 #include "typescreens/screens.h"
 #include "typescreens/upcalls.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -119,7 +120,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.bufferKey = [](Runtime& rt) { return gest(rt) + group(rt); };
   frame::EntityField g{"GEST", 1, 16, "Gestiunea:", 2, "@!", frame::kKeyField};
   g.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     if (c.empty()) return frame::refuseField(rt, "Gestiune vida !");
     rt.setVar("CNTS_GEST", v);
     std::string name;
@@ -140,7 +141,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField gr{"GRUPA", 2, 16, "Grupa:", 2, "@!", frame::kKeyField};
   gr.valid = [](Runtime& rt, const Value& v) {
     rt.setVar("CNTS_GRUPA", v);
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     int version = 0;
     if (!c.empty() && rt.hasFunction(up::VF_GRM) && !lookUp(rt, up::VF_GRM, group(rt), nullptr, &version))
       return frame::refuseField(rt, "Grupa de articole INEXISTENTA !");
@@ -151,7 +152,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.fields.push_back(gr);
   frame::EntityField kind{"TIP", 3, 16, "Tip articol:", 2, "@!", frame::kNewField};
   kind.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     return dictionaryTerm(rt, kKindRubric, c) || frame::refuseField(rt, "Tip articol INEXISTENT in DICTIONAR !");
   };
   kind.f1 = [](Runtime& rt) { dictionaryList(rt, kKindRubric); };

@@ -20,6 +20,7 @@
 #include "output/report.h"
 #include "typescreens/screens.h"
 #include "typescreens/upcalls.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -27,13 +28,13 @@ namespace typescreens {
 
 std::string applCode(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLCODE");
-  std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+  std::string c = xb::trimmed(v);
   return c.empty() ? "M" : c.substr(0, 1);
 }
 
 std::string applName(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLNAME");
-  std::string n = v.isString() ? xb::trimmed(v.asString()) : "";
+  std::string n = xb::trimmed(v);
   return n.empty() ? "zDOLMA" : n;
 }
 
@@ -72,7 +73,7 @@ std::string text(dbf::Table& t, const char* field) {
 
 std::string trimmedVar(Runtime& rt, const std::string& name) {
   Value v = rt.getVarOr(name);
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 char operation(Runtime& rt) {

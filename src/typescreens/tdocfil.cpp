@@ -21,6 +21,7 @@
 #include "scripts/tdocbuf.h"
 #include "scripts/tdoclib.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -64,7 +65,7 @@ bool freeKey(Runtime& rt, const frame::Entity& e) {
 }
 
 bool partnerType(Runtime& rt, const Value& v) {
-  const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string c = xb::trimmed(v);
   return c.empty() || dictionaryTerm(rt, frame::padded(kPartnerRubric, 12), c) ||
          frame::refuseField(rt, "Tip partener INEXISTENT in DICTIONAR !");
 }
@@ -195,7 +196,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.bufferKey = key;
   frame::EntityField journal{"NRJUR", 1, 15, "Jurnal:", 2, "@!", frame::kKeyField};
   journal.valid = [&e](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     std::string name;
     int version = 0;
     dbf::Table* j = openTable(rt, "tjur");

@@ -32,6 +32,7 @@
 #include "userfiles/tfllst.h"
 #include "xbase/error.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -61,7 +62,7 @@ std::string varOf(Runtime& rt, const char* field) {
 Value value(Runtime& rt, const char* field) { return rt.getVarOr(varOf(rt, field)); }
 std::string text(Runtime& rt, const char* field) {
   const Value v = value(rt, field);
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 void set(Runtime& rt, const char* field, Value v) { rt.setVar(varOf(rt, field), std::move(v)); }
 int number(Runtime& rt, const char* field) { return frame::intOf(value(rt, field)); }
@@ -130,7 +131,7 @@ bool decimalsValid(Runtime& rt, const Value& v) {
 }
 
 bool kindValid(Runtime& rt, const Value& v) {
-  const std::string k = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string k = xb::trimmed(v);
   if (k.size() != 1 || std::string("NDCTFM").find(k) == std::string::npos)
     return refuse(rt, "Tastati: N-numar, D-Data, C-cod, T-text, F-formula, M-memo !");
   if (k == text(rt, "CMPS_OLDTIP")) return true;
@@ -151,7 +152,7 @@ bool kindValid(Runtime& rt, const Value& v) {
 }
 
 bool conditionValid(Runtime& rt, const Value& v) {
-  const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string c = xb::trimmed(v);
   if (c.empty()) return true;
   const Value d = descriptorOf(rt, c);
   if (d.isNil() || c.compare(0, 2, selectedCode(rt)) != 0) return refuse(rt, "Cimp conditie inexistent !");
@@ -183,7 +184,7 @@ std::string rubricRefusal(Runtime& rt, const std::string& kind, const std::strin
 namespace {
 
 bool referenceValid(Runtime& rt, const Value& v) {
-  const std::string ref = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string ref = xb::trimmed(v);
   const std::string dn = text(rt, "CMPS_DN");
   if (dn.empty()) return ref.empty() || refuse(rt, "Fisier/Rubrica nu este vid !");
   if (dn == "N") return frame::slotOf(rt, xb::lower(ref)) > 0 || refuse(rt, "Fisier nomenclator inexistent !");
@@ -197,7 +198,7 @@ bool referenceValid(Runtime& rt, const Value& v) {
 }
 
 bool validationValid(Runtime& rt, const Value& v) {
-  const std::string t = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string t = xb::trimmed(v);
   if (t.empty()) return true;
   const std::string up = xb::upper(t);
   auto ends = [&](const std::string& s) { return up.size() >= s.size() && up.compare(up.size() - s.size(), s.size(), s) == 0; };
@@ -412,7 +413,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        [](Runtime& rt, const Value& v) {
          if (!conditionValid(rt, v)) return false;
          // The formula of every value follows the width of a new condition field.
-         const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string c = xb::trimmed(v);
          if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
            cmpfFollowCondition(rt, text(rt, "COMP"), c);
            set(rt, "CMPS_LASTCOND", str(c));
@@ -425,7 +426,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        }},
       {"", 2, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string dn = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string dn = xb::trimmed(v);
          const std::string kind = text(rt, "TIP");
          if (dn.empty()) return true;
          if ((dn != "D" && dn != "N") || (kind != "C" && kind != "T")) return refuse(rt, "Eroare, tastati: D sau N !");
@@ -436,7 +437,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"FVAL", 3, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
       {"FINI", 4, 26, "Formula initializare   :", 1, "@S50", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string t = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string t = xb::trimmed(v);
          return t.empty() || compiles(rt, t) || refuse(rt, "Formula eronata !");
        }},
       {"", 5, 26, "12345678901234567890", 26},

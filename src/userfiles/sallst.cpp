@@ -191,12 +191,12 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
                                                         Value::logical(ff[level]), anyTotal ? copyTotals() : Value()));
   }
   std::vector<std::string> header;
-  header.push_back(xb::trimmed(xb::make::textOf(shell::socData(rt))));
+  header.push_back(xb::trimmed(shell::socData(rt)));
   for (const std::string& h : def.heading) header.push_back(h);
   output::NewPrintArgs a{};
   a.name = str(code + def.nr);
   a.title = str(slotTitle(rt, selectedSlot(rt)));
-  a.titles = frame::arrayOf({str(def.name + " - " + xb::trimmed(xb::make::textOf(rt.getVarOr("NUMEPERIOADA")))),
+  a.titles = frame::arrayOf({str(def.name + " - " + xb::trimmed(rt.getVarOr("NUMEPERIOADA"))),
                              signatureLine(rt, "I", 0)});
   a.header = lines(header);
   a.columns = cols;

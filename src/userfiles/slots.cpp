@@ -15,6 +15,7 @@
 #include "userfiles/catalogue.h"
 #include "userfiles/rebuild.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -25,8 +26,6 @@ using xb::make::num;
 using xb::make::str;
 
 namespace {
-
-std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); }
 
 std::string fieldText(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
@@ -70,9 +69,9 @@ void setSlotElement(Runtime& rt, int n, size_t element, Value v) {
   it[element] = std::move(v);
 }
 
-std::string slotCode(Runtime& rt, int n) { return xb::upper(trimmed(slotElement(rt, n, slotRec::Code))); }
-std::string slotTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, slotRec::Title)); }
-std::string recordTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, slotRec::RecordTitle)); }
+std::string slotCode(Runtime& rt, int n) { return xb::upper(xb::trimmed(slotElement(rt, n, slotRec::Code))); }
+std::string slotTitle(Runtime& rt, int n) { return xb::trimmed(slotElement(rt, n, slotRec::Title)); }
+std::string recordTitle(Runtime& rt, int n) { return xb::trimmed(slotElement(rt, n, slotRec::RecordTitle)); }
 
 int salFindex(Runtime& rt, const std::string& code) {
   if (code.empty()) return 0;
@@ -114,7 +113,7 @@ bool salGetNameXFis(Runtime& rt, const Value& filter) {
   std::unique_ptr<dbf::Table> cat = openCatalogue(rt);
   if (!cat) return false;
   dbf::Table& t = *cat;
-  const std::string appl = trimmed(rt.getVarOr("Z_APPLCODE"));
+  const std::string appl = xb::trimmed(rt.getVarOr("Z_APPLCODE"));
   t.setOrder(0);
   for (t.goTop(); !t.eof(); t.skip(1)) {
     if (t.deleted()) continue;
@@ -143,7 +142,7 @@ Value getXFisObj(Runtime& rt, const std::string& code, int element) {
     Value c = slotElement(rt, n, slotRec::Code);
     if (c.isString() && c.asString().compare(0, code.size(), code) == 0) {
       Value v = slotElement(rt, n, size_t(std::max(1, element) - 1));
-      return v.isString() ? str(trimmed(v)) : v;
+      return v.isString() ? str(xb::trimmed(v)) : v;
     }
   }
   return str("");
@@ -164,7 +163,7 @@ std::string cmptipClipTip(const std::string& kind, const std::string& context) {
 }
 
 bool tflIsGrupeUtil(Runtime& rt, const std::string& allowedIn, const std::string& deniedIn) {
-  std::string groups = trimmed(rt.getVarOr("Z_GRUPEUTIL"));
+  std::string groups = xb::trimmed(rt.getVarOr("Z_GRUPEUTIL"));
   if (groups.empty()) groups = " ";
   std::string allowed(xb::alltrim(allowedIn)), denied(xb::alltrim(deniedIn));
   if (allowed.empty()) allowed = " ";
@@ -197,7 +196,7 @@ std::string times(char c, int n) { return std::string(size_t(std::max(0, n)), c)
 }  // namespace
 
 std::string salPicture(Runtime& rt, const Value& d, const std::string& context, int widthIn) {
-  const std::string kind = trimmed(frame::element(d, 2));
+  const std::string kind = xb::trimmed(frame::element(d, 2));
   const int fieldWidth = frame::intOf(frame::element(d, 3));
   const int decimals = frame::intOf(frame::element(d, 4));
   const int width = widthIn > 0 ? widthIn : fieldWidth;
@@ -210,8 +209,8 @@ std::string salPicture(Runtime& rt, const Value& d, const std::string& context, 
     return times('!', width);
   }
   if (kind == "T" || kind == "F") {
-    if (trimmed(frame::element(d, 6)) == "D") {
-      const int code = rubricCodeLength(rt, trimmed(frame::element(d, 7)));
+    if (xb::trimmed(frame::element(d, 6)) == "D") {
+      const int code = rubricCodeLength(rt, xb::trimmed(frame::element(d, 7)));
       if (code > 0) {
         const int step = code + 1;
         int repeats = 0;
@@ -276,7 +275,7 @@ int salMenuCalcWidth(Runtime& rt, const Value& codes, int minimum) {
 
 namespace {
 
-std::string kindOf(const Value& row) { return trimmed(frame::element(row, 1)); }
+std::string kindOf(const Value& row) { return xb::trimmed(frame::element(row, 1)); }
 
 bool rowUsable(Runtime& rt, const Value& row) {
   const std::string k = kindOf(row);

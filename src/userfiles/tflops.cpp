@@ -47,7 +47,7 @@ std::string raw(dbf::Table& t, const char* name) {
 using frame::tableOf;
 
 std::string journalName(Runtime& rt) {
-  return "JUR_" + xb::trimmed(xb::make::textOf(rt.getVarOr("Z_APPLCODE")));
+  return "JUR_" + xb::trimmed(rt.getVarOr("Z_APPLCODE"));
 }
 
 // The definition's columns that are not its key or version.

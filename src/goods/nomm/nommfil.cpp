@@ -413,7 +413,7 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   if (cols.isArray() && !frame::itemsOf(cols).empty()) {
     group = false;
     for (const Value& c : frame::itemsOf(cols))
-      if (xb::lower(xb::trimmed(textOf(c))) == "grupa") group = true;
+      if (xb::lower(xb::trimmed(c)) == "grupa") group = true;
   }
   if (group) {
     p.columns.push_back(frame::pickColumn(column("GRUPA", ordered)));

@@ -232,7 +232,7 @@ struct UnpaidAfterPick {
 };
 
 bool partnerValid(Runtime& rt, const Value& v) {
-  const std::string type = bufText(rt, "TIPBENEF"), code = xb::trimmed(textOf(v));
+  const std::string type = bufText(rt, "TIPBENEF"), code = xb::trimmed(v);
   const bool unpaidNext = std::exchange(rt.state<UnpaidAfterPick>().pending, false);
   partners::PartnerData d;
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
@@ -257,8 +257,8 @@ bool partnerValid(Runtime& rt, const Value& v) {
 }
 
 std::string partnerShown(Runtime& rt) {
-  std::string s = "- " + xb::trimmed(textOf(rt.getVarOr("PART_INITIALE"))) + "/" + xb::trimmed(textOf(rt.getVarOr("PART_LOC")));
-  const std::string cf = xb::trimmed(textOf(rt.getVarOr("PART_CODFIS")));
+  std::string s = "- " + xb::trimmed(rt.getVarOr("PART_INITIALE")) + "/" + xb::trimmed(rt.getVarOr("PART_LOC"));
+  const std::string cf = xb::trimmed(rt.getVarOr("PART_CODFIS"));
   if (!cf.empty()) s += "/cf:" + cf;
   return frame::padded(s, 58);
 }
@@ -285,7 +285,7 @@ bool operationValid(Runtime& rt, const Value& v) {
 }
 
 bool centreValid(Runtime& rt, const Value& v) {
-  const std::string code = xb::trimmed(textOf(v));
+  const std::string code = xb::trimmed(v);
   if (code.empty()) return true;
   const std::string rubric = shell::docs::getCentru(rt, "CENTRU_V", false);
   std::string name;
@@ -386,7 +386,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
                                j == kReturn ? "@S6 !!!!!!!!!!!!" : "!!!!!!!!!!!!", numbers());
     if (!bufFlag(rt, "FAC_MODRS")) n.statuses = frame::kDisplayField;
     n.valid = [](Runtime& rt, const Value& v) {
-      const std::string s = xb::trimmed(textOf(rt.getVarOr("FAC_INTRS"))), number(xb::rtrim(textOf(v)));
+      const std::string s = xb::trimmed(rt.getVarOr("FAC_INTRS")), number(xb::rtrim(textOf(v)));
       if (s.empty() || (!number.empty() && std::isdigit(static_cast<unsigned char>(number.back())))) return true;
       return refuse(rt, "Nr.regim special eronat !");
     };
@@ -447,7 +447,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(field("TIP", 1, 43, "Tip:", 38, "", frame::kDisplayField));
   frame::EntityField model = field("MODEL", 1, 49, "/", 48, "@!", "4314");
   model.valid = [](Runtime& rt, const Value& v) {
-    const std::string m = xb::trimmed(textOf(v));
+    const std::string m = xb::trimmed(v);
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
     if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
@@ -465,7 +465,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   if (hasFlag(rt, "d") && t.fieldIndex("DELEG") >= 0) {
     frame::EntityField deleg = field("DELEG", 1, 61, "Delegat:", 52, "@!", optional(rt, "d", true));
     deleg.valid = [](Runtime& rt, const Value& v) {
-      const std::string p = xb::trimmed(textOf(v));
+      const std::string p = xb::trimmed(v);
       partners::PartnerData data;
       const bool ok = p.empty() || partners::vfPart(rt, "P-" + p, &data);
       frame::entityTable(rt, cur(rt));
@@ -497,7 +497,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(op);
   fs.push_back(field("DSCADTVA", 3, 33, "Exigibil:", 23, "@D", frame::kDisplayField));
   frame::EntityField bank{"", 3, 50, "Cont: ", 44};
-  bank.shown = [](Runtime& rt) { return str(frame::padded(xb::trimmed(textOf(rt.getVarOr("FIRM_CONT"))), 29)); };
+  bank.shown = [](Runtime& rt) { return str(frame::padded(xb::trimmed(rt.getVarOr("FIRM_CONT")), 29)); };
   bank.id = "BANK";
   fs.push_back(bank);
   int row = 4;
@@ -506,7 +506,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(field("DOLINC", row, 13, "Total doc.:", 1, "999999999.99", frame::kDisplayField));
     frame::EntityField currency = field("MONEDA", row, 35, "Moneda:", 27, "@!", curStatus);
     currency.valid = [](Runtime& rt, const Value& v) {
-      const std::string c = xb::trimmed(textOf(v));
+      const std::string c = xb::trimmed(v);
       if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) {
         frame::entityTable(rt, cur(rt));
         return refuse(rt, "Moneda INEXISTENTA !");
@@ -557,7 +557,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(c);
     frame::EntityField name{"", row, col + 21};
     name.shown = [](Runtime& rt) {
-      const std::string n = xb::trimmed(textOf(rt.getVarOr("CENTD_DENUM")));
+      const std::string n = xb::trimmed(rt.getVarOr("CENTD_DENUM"));
       return str(frame::padded(n.empty() ? "" : "--> " + n, 30));
     };
     fs.push_back(name);

@@ -118,8 +118,8 @@ class Importer {
     dbf::Table& t = frame::entityTable(rt_, facEntity(rt_));
     t.goTo(t.lastRec() + 1);
     if (!facUniqueness(rt_).empty())
-      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(textOf(rt_.getVarOr("FAC_INTRS"))) + " " +
-                                xb::trimmed(textOf(rt_.getVarOr("FAC_NRRS"))));
+      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(rt_.getVarOr("FAC_INTRS")) + " " +
+                                xb::trimmed(rt_.getVarOr("FAC_NRRS")));
 
     if (!frame::addRecJournaled(rt_, "fac")) return pacRefuse(rt_, "Document nesalvat: " + xb::trimmed(number) + " !");
     frame::entityWrite(rt_, facEntity(rt_));
@@ -209,7 +209,7 @@ namespace {
 
 bool importPackage(Runtime& rt, const std::string& code, uint32_t& last) {
   const Value verifyParam = shell::xparamV(rt, "IMPORT", "VERIF_ANTETD", str("DA"));
-  const bool verify = xb::upper(xb::trimmed(textOf(verifyParam))) == "DA";
+  const bool verify = xb::upper(xb::trimmed(verifyParam)) == "DA";
   Runtime::PrivateFrame privates(rt);
   for (const char* v : {"FAC_FL", "FAC_INTRS", "FAC_NRRS", "FAC_MODRS", "FAC_X2KIND", "FAC_X2RS", "FAC_ADDRIND",
                         "FAC_REF", "FAC_VALRAB", "XF_LOPTVA", "XF_LOPTVA0", "XF_FILTLOT", "PART_INITIALE",

@@ -174,7 +174,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
     const std::string high = std::max(highF, highR);
     setNumber(rt, high.empty() ? firstDoc : services::nextDocNumber(high));
   }
-  rt.setVar("FAC_MODRS", Value::logical(specials && xb::trimmed(textOf(rt.getVarOr("FAC_NRRS"))).empty()));
+  rt.setVar("FAC_MODRS", Value::logical(specials && xb::trimmed(rt.getVarOr("FAC_NRRS")).empty()));
   // The installation may change the numbers of its ranges.
   const std::string adjuster = kind == "FA" ? "X2_AFA" : (kind.empty() || kind == "F" || kind == "FB") ? "X2_AF " : "";
   if (!adjuster.empty() && scripts::gcmdAvailable(rt, adjuster)) {

@@ -12,6 +12,7 @@
 #include "receipts/recfields.h"
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
+#include "xbase/make_value.h"
 #include "xdb/workareas.h"
 
 namespace invoices {
@@ -125,7 +126,7 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
         rt.declarePrivate("XX_MESERR", str(""));
         if (!h.valid.empty()) scripts::prgExec(rt, h.valid, scripts::RunContext{command, "VALID", h.validLine});
         Value m = rt.getVarOr("XX_MESERR");
-        const std::string text = m.isString() ? xb::trimmed(m.asString()) : std::string();
+        const std::string text = xb::trimmed(m);
         return text.empty() || frame::refuseField(rt, text);
       };
     }

@@ -23,6 +23,7 @@
 #include "scripts/gcmd.h"
 #include "scripts/tdocbuf.h"
 #include "services/common.h"
+#include "xbase/make_value.h"
 #include "xdb/workareas.h"
 
 namespace invoices {
@@ -92,7 +93,7 @@ bool facPrintD(Runtime& rt) {
   Fields f{*fac};
   const uint32_t rec = fac->recno();
   Value asked = rt.getVar("PRT_DEST");
-  const std::string dest = asked.isString() ? xb::trimmed(asked.asString()) : std::string();
+  const std::string dest = xb::trimmed(asked);
   con::Console& c = frame::console(rt);
   std::string device = dest, name = "F" + f.trimmed("NRFAC");
   if (dest == "E") {

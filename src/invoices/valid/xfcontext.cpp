@@ -16,6 +16,7 @@
 #include "receipts/recfields.h"
 #include "scripts/tdoclib.h"
 #include "shell/sgr.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -152,7 +153,7 @@ void facInceput(Runtime& rt) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? xb::trimmed(v.asString()) : std::string();
+    return xb::trimmed(v);
   };
   rt.setVar("XF_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   rt.setVar("XF_JRN", str(f.str("NRJUR")));

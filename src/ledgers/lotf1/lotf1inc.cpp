@@ -445,7 +445,7 @@ bool Extraction::run() {
   const Value crit = shell::xparamV(rt_, "FISE_MAGAZIE", "CRIT_CMPL", str(".F."));
   const Value drop = shell::xparamV(rt_, "FISE_MAGAZIE", "DIF_NESEMN", Value::number(0.1, 0, 1));
   dropBelow_ = drop.isNumber() ? drop.asNumber() : 0.1;
-  std::string critText = crit.isString() ? xb::trimmed(crit.asString()) : std::string();
+  std::string critText = xb::trimmed(crit);
   if (crit.isLogical()) {
     constantCriterion_ = true;
     constantValue_ = crit.asBool();

@@ -222,7 +222,7 @@ void articleFlagList(Runtime& rt) {
 }
 
 bool knownOrEmpty(Runtime& rt, const Value& v, const char* alias, int width, const char* refusal) {
-  const std::string code = xb::trimmed(xb::make::textOf(v));
+  const std::string code = xb::trimmed(v);
   if (code.empty()) return true;
   Lookup l(rt, alias, width ? frame::padded(code, width) : code);
   return l.found() || frame::refuseField(rt, refusal);

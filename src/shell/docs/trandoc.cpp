@@ -4,6 +4,7 @@
 #include "services/dates.h"
 #include "shell/docs/docs.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -31,7 +32,7 @@ std::vector<std::string> getTranDoc(Runtime& rt, const std::string& kind, const 
   if (kind != "F") return out;
   // The receipt being entered is not its own duplicate.
   const Value own = rt.getVarOr("TRAN_NRTRAN");
-  const std::string self = own.isString() ? xb::trimmed(own.asString()) : std::string();
+  const std::string self = xb::trimmed(own);
   const std::string doc(xb::alltrim(number)), partner(xb::alltrim(supplier));
   const int64_t day = givenDate(date);
   frame::OpenTables tables(rt);
