@@ -115,7 +115,7 @@ Period periodOf(int64_t start, int64_t end) {
 int64_t accountingDate(Runtime& rt) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("xstat", "RS")) return 0;
-  dbf::Table& t = *tableOf(rt, "xstat");
+  dbf::Table& t = *frame::tableOf(rt, "xstat");
   t.goTop();
   int f = t.fieldIndex("DATA");
   if (t.eof() || f < 0) return 0;
@@ -139,8 +139,8 @@ double turnover(dbf::Table& cbal, const char* side, int m1, int m2) {
 // function letter, or 0 when the figures are 0 (an error may have been noted).
 char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
   const BooksState& b = books(rt);
-  dbf::Table* cont = tableOf(rt, "cont");
-  dbf::Table* cbal = tableOf(rt, "cbal");
+  dbf::Table* cont = frame::tableOf(rt, "cont");
+  dbf::Table* cbal = frame::tableOf(rt, "cbal");
   if (!b.period.set || !cont || !cbal) return 0;
   std::string account = accountV.isString() ? accountV.asString() : "";
   std::string key;
@@ -351,7 +351,7 @@ bool contOp(Runtime& rt, const std::string& mode, const Value& openOnlyV, const 
     if (!open->tryUse(alias, "RS")) return false;
   if (!open->tryUse(archive, "RS")) return false;
   if (onlyOpen) {
-    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cont"));
+    xdb::Area* a = frame::areaOf(rt, "cont");
     Value filter = rt.evalText("{|| DESCH}");
     xdb::workAreas(rt).setFilter(*a, filter, "DESCH");
   }
@@ -373,7 +373,7 @@ double turnoverBetween(Runtime& rt, const Value& debitV, const Value& creditV, i
     return 0;
   }
   const BooksState& b = books(rt);
-  dbf::Table* t = b.archive.empty() ? nullptr : tableOf(rt, b.archive);
+  dbf::Table* t = b.archive.empty() ? nullptr : frame::tableOf(rt, b.archive);
   if (!p.set || p.singleDay || !t) return 0;
   const std::string debit = prefixOf(d), credit = prefixOf(c);
   const bool entries = b.archive == "ainr";
@@ -438,7 +438,7 @@ void registerBalances(Runtime& rt) {
     rt.registerFunction(f.name, [figure](Runtime& rt, Args& a) {
       const char fn = positionAccount(rt, a[0], a[1]);
       if (!fn) return amount(0);
-      return amount(figure(*tableOf(rt, "cbal"), fn, books(rt).period));
+      return amount(figure(*frame::tableOf(rt, "cbal"), fn, books(rt).period));
     });
   }
   rt.registerFunction(

@@ -33,7 +33,7 @@ bool contVer(Runtime& rt, const std::string& mode) {
   if (withBalance && frame::slotOf(rt, "cbal") <= 0) frame::zEnd(rt, 1, "fisier \"cbal\" nedefinit !");
   frame::OpenTables tables(rt);
   if (!tables.use("cont", "RS")) return false;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cont"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cont")->table;
   s.capabilities.clear();
   if (t.fieldIndex("UM") >= 0) s.capabilities += "X";
   if (t.fieldIndex("DEST") >= 0) s.capabilities += "I";
@@ -73,7 +73,7 @@ std::string accountKey(Runtime& rt, const std::string& account, const std::strin
 std::string contUm(Runtime& rt, const Value& account, int which) {
   const std::string caller = which == 1 ? "cont_um1()" : "cont_um2()";
   requireLink(rt, caller, true);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cont"));
+  xdb::Area* a = frame::areaOf(rt, "cont");
   if (frame::slotOf(rt, "cont") <= 0 || !a) frame::zEnd(rt, 1, "Fisierul \"cont\" nu este deschis !");
   const std::string blank(kUnitWidth, ' ');
   dbf::Table& t = *a->table;

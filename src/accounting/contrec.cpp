@@ -280,7 +280,7 @@ frame::Entity& entityFor(Runtime& rt) {
     e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
     s.built = true;
   }
-  if (xdb::workAreas(rt).area(frame::slotOf(rt, "cont"))) {
+  if (frame::areaOf(rt, "cont")) {
     dbf::Table& t = frame::entityTable(rt, e);
     describe(rt, e, hasUnits(t), t.fieldIndex("DEST") >= 0);
   }
@@ -296,7 +296,7 @@ bool saveAnswer(Runtime& rt, const std::string& question) {
 bool inTrialBalance(Runtime& rt, const std::string& code, const std::vector<std::string>& units, std::string* unit) {
   frame::OpenTables tables(rt);
   if (frame::slotOf(rt, "cbal") <= 0 || !tables.tryUse("cbal", "RS")) return false;
-  dbf::Table& b = *xdb::workAreas(rt).area(frame::slotOf(rt, "cbal"))->table;
+  dbf::Table& b = *frame::areaOf(rt, "cbal")->table;
   frame::ui(rt).showBottom("Se verifica daca exista in Balanta generala");
   const bool bu = b.fieldIndex("UM") >= 0;
   bool found = false;

@@ -159,7 +159,7 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
   }
   const std::string nrFac = frame::padded(nrFacIn, 6), nrRs = frame::padded(nrRsIn, 15);
   frame::OpenTables tables(rt);
-  dbf::Table* t = tables.tryUse("x2", "S") ? partners::tableOf(rt, "x2") : nullptr;
+  dbf::Table* t = tables.tryUse("x2", "S") ? frame::tableOf(rt, "x2") : nullptr;
   if (!t) {
     message = "Eroare deschidere fisier Numerotare documente!";
     return false;

@@ -22,7 +22,7 @@ std::string rtrimmed(const std::string& s) { return std::string(xb::rtrim(s)); }
 // p1 as the caller had it, or opened for the scope; null when it cannot be.
 dbf::Table* correspondences(Runtime& rt, frame::OpenTables& tables) {
   // The scope gives a table the caller had open its order and record back.
-  return tables.tryUse("p1", "S") ? partners::tableOf(rt, "p1") : nullptr;
+  return tables.tryUse("p1", "S") ? frame::tableOf(rt, "p1") : nullptr;
 }
 
 // The row kind is told by the beginning of SP1020.

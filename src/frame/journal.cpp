@@ -336,7 +336,7 @@ bool parseDescriptor(const std::string& d, ChainRecord& r) {
 
 // A record whose image is as long as its table's with the check: written whole in one write.
 bool checkedRecord(Runtime& rt, const ChainRecord& r) {
-  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, r.alias));
+  xdb::Area* a = frame::areaOf(rt, r.alias);
   return a && a->table && r.length == imageWidth(*a->table) + kJurImageCheck;
 }
 

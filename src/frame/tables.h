@@ -9,6 +9,9 @@
 
 #include "xbase/runtime.h"
 
+namespace xdb {
+struct Area;
+}
 namespace dbf {
 class Table;
 }
@@ -68,7 +71,9 @@ class OpenTables {
   int area_;
   bool closed_ = false;
 };
-// The table open in an alias's work area; null when the alias is not catalogued or not open.
+// The work area of a catalogued alias, and the table open in it; null when the alias is not
+// catalogued or not open.
+xdb::Area* areaOf(Runtime& rt, const std::string& alias);
 dbf::Table* tableOf(Runtime& rt, const std::string& alias);
 
 bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,

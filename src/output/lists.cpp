@@ -201,7 +201,7 @@ void inList(Runtime& rt, const Value& ov) {
   auto& w = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
   if (!tables.use("lst", "SW")) return;
-  xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
+  xdb::Area* a = frame::areaOf(rt, "lst");
   if (!a) return;
   dbf::Table& t = *a->table;
   int area = a->number;
@@ -531,7 +531,7 @@ bool zPrint(Runtime& rt) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("uimprim"));
   if (!tables.use("apl", "RS") || !tables.use("lst", "SW")) return true;
-  xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
+  xdb::Area* a = frame::areaOf(rt, "lst");
   if (!a) return true;
   if (a->table->indexCount() >= 2) a->table->setOrder(2);
   std::string app(xb::alltrim(rt.getVarOr("Z_APPLCODE").isString() ? rt.getVar("Z_APPLCODE").asString() : ""));

@@ -233,7 +233,7 @@ bool isTextDest(const std::string& d) {
 template <class T, class Of>
 std::vector<T> rowsInUse(Runtime& rt, const char* alias, Of of) {
   std::vector<T> out;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  xdb::Area* a = frame::areaOf(rt, alias);
   if (!a) return out;
   dbf::Table& t = *a->table;
   uint32_t rec = t.recno();
@@ -898,7 +898,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   }
   if (ok)
     for (const char* alias : {"prts", "paps"})
-      if (xdb::Area* c = w.area(frame::slotOf(rt, alias))) {
+      if (xdb::Area* c = frame::areaOf(rt, alias)) {
         std::string f = "'U' $ USED";
         w.setFilter(*c, xb::compileBlock(rt, "{|| " + f + "}"), f);
       }

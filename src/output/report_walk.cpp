@@ -414,7 +414,6 @@ struct Walk {
   }
 };
 
-
 }  // namespace
 
 bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& info) {

@@ -48,7 +48,7 @@ class Opened {
     xdb::workAreas(rt).selectArea(tables_.callerArea());
   }
   dbf::Table* table(const char* alias) {
-    xdb::Area* a = xdb::workAreas(rt_).area(frame::slotOf(rt_, alias));
+    xdb::Area* a = frame::areaOf(rt_, alias);
     return a ? a->table.get() : nullptr;
   }
 

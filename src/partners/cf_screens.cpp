@@ -71,7 +71,7 @@ std::string str15(double v) {
 void intervalsWindow(Runtime& rt, bool editing);
 
 bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upper) {
-  dbf::Table* t = tableOf(rt, "dict");
+  dbf::Table* t = frame::tableOf(rt, "dict");
   if (!t) return false;
   const uint32_t rec = t->recno();
   bool found = t->seek(frame::padded(rubric, 12), false) && fieldText(*t, "RUB") == frame::padded(rubric, 12);
@@ -93,8 +93,8 @@ std::string shown15(Runtime& rt, dbf::Table& t, int area, const char* field, con
 
 // One line per interval of the current function: the field in its picture.
 std::string intervalLines(Runtime& rt, const char* field) {
-  dbf::Table* c = tableOf(rt, "cf");
-  dbf::Table* f = tableOf(rt, "funi");
+  dbf::Table* c = frame::tableOf(rt, "cf");
+  dbf::Table* f = frame::tableOf(rt, "funi");
   if (!c || !f || c->eof()) return "";
   const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
   if (!isFunction(kind) || (std::string(field) == "CPRO" && kind != "P")) return "";
@@ -122,7 +122,7 @@ void cfPrint(Runtime& rt) {
     return frame::nativeBlock(rt, [field](Runtime& rt) { return str(intervalLines(rt, field)); });
   };
   Value value = frame::nativeBlock(rt, [](Runtime& rt) {
-    dbf::Table* c = tableOf(rt, "cf");
+    dbf::Table* c = frame::tableOf(rt, "cf");
     if (!c || c->eof()) return str("");
     const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
     if (kind == "C") return str(shown15(rt, *c, frame::slotOf(rt, "cf"), "VALOARE", "C"));
@@ -274,7 +274,7 @@ void buildCf(Runtime& rt, CfState& s) {
        {},
        "",
        [](Runtime& rt) {
-         dbf::Table* t = tableOf(rt, "cf");
+         dbf::Table* t = frame::tableOf(rt, "cf");
          if (!t || t->eof()) return str("");
          const std::string k(xb::alltrim(fieldText(*t, "TIP")));
          if (k == "C") {
@@ -305,7 +305,7 @@ void buildCf(Runtime& rt, CfState& s) {
 // The fixed amount of a progressive interval offered from the other
 // intervals: the function's value at the interval's lower limit.
 void proposeFixed(Runtime& rt, const frame::Entity& f) {
-  dbf::Table* t = tableOf(rt, "funi");
+  dbf::Table* t = frame::tableOf(rt, "funi");
   if (!t) return;
   const Value code = frame::bufferValue(rt, f, "COD");
   const std::string key = frame::padded(code.isString() ? code.asString() : "", 12);
@@ -389,7 +389,7 @@ void buildFuni(Runtime& rt, CfState& s) {
     frame::setBuffer(rt, f, "COD", str(c ? fieldText(*c, "COD") : std::string(12, ' ')));
     if (copy) return;
     // The next interval starts where the last one of the function ends.
-    dbf::Table* t = tableOf(rt, "funi");
+    dbf::Table* t = frame::tableOf(rt, "funi");
     if (!t || !c) return;
     const std::string code = fieldText(*c, "COD");
     const uint32_t rec = t->recno();
@@ -433,7 +433,7 @@ frame::Entity funiFor(Runtime& rt) {
 
 // "CALCULE" below the form: the function's value for each argument typed.
 void calculator(Runtime& rt) {
-  dbf::Table* c = tableOf(rt, "cf");
+  dbf::Table* c = frame::tableOf(rt, "cf");
   if (!c) return;
   const std::string code = fieldText(*c, "COD");
   Runtime::PrivateFrame privates(rt);
@@ -474,8 +474,7 @@ frame::Window intervalsOf(Runtime& rt, bool editing) {
   const std::string code = fieldText(*c, "COD");
   rt.state<CfState>().kind = xb::trimmed(fieldText(*c, "TIP"));
   const std::string kind = rt.state<CfState>().kind;
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area& a = *areas.area(frame::slotOf(rt, "funi"));
+  xdb::Area& a = *frame::areaOf(rt, "funi");
   auto pic = [&](const char* field) { return cfFuniPict(rt, a.number, field, kind); };
   Value cols = frame::arrayOf(
       {frame::newFColumn(rt, str("Cod functie "), frame::block(rt, "{|| COD}"), str(""), str("N"),
@@ -501,7 +500,7 @@ frame::Window intervalsOf(Runtime& rt, bool editing) {
                 frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de sus", frame::block(rt, "{|| .T.}")));
   auto op = [&rt, w](std::function<void(Runtime&)> fn, bool needRecord) {
     return frame::nativeBlock(rt, [w, fn, needRecord](Runtime& rt) {
-      dbf::Table* t = tableOf(rt, "funi");
+      dbf::Table* t = frame::tableOf(rt, "funi");
       if (needRecord && (!t || t->eof())) {
         frame::beepKey(rt);
         return Value();
@@ -539,8 +538,8 @@ frame::Window intervalsOf(Runtime& rt, bool editing) {
 }
 
 void intervalsWindow(Runtime& rt, bool editing) {
-  dbf::Table* c = tableOf(rt, "cf");
-  if (!c || !tableOf(rt, "funi") || c->eof()) return;
+  dbf::Table* c = frame::tableOf(rt, "cf");
+  if (!c || !frame::tableOf(rt, "funi") || c->eof()) return;
   frame::NativeScope scope(rt);
   auto& areas = xdb::workAreas(rt);
   const int area = areas.currentArea();
@@ -666,14 +665,14 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     // taken first: a constant is never deleted without them.
     auto& areas = xdb::workAreas(rt);
     const int caller = areas.currentArea();
-    dbf::Table* f = tableOf(rt, "funi");
+    dbf::Table* f = frame::tableOf(rt, "funi");
     if (!f) return;
     areas.selectArea(frame::slotOf(rt, "funi"));
     const bool locked = frame::filLock(rt, Value());
     areas.selectArea(caller);
     if (!locked) return;
     frame::entitySaveDelete(rt, e, [code](Runtime& rt) {
-      dbf::Table* f = tableOf(rt, "funi");
+      dbf::Table* f = frame::tableOf(rt, "funi");
       if (f->seek(code, false))
         for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
       f->commit();
@@ -702,7 +701,7 @@ const frame::Entity& funiEntity(Runtime& rt) { return built(rt).funi; }
 bool opFuni(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   const std::string mode = xb::upper(modeIn);
   frame::Entity f = funiFor(rt);
-  dbf::Table* c = tableOf(rt, "cf");
+  dbf::Table* c = frame::tableOf(rt, "cf");
   if (!c || c->eof()) return true;
   if (mode == "V") {
     frame::entityView(rt, f);
@@ -815,7 +814,7 @@ void registerConstants(Runtime& rt) {
   auto vf = [](const char* alias) {
     return [alias](Runtime& rt, xb::Args& a) {
       frame::Entity e = std::string(alias) == "cf" ? cfEntity(rt) : funiEntity(rt);
-      if (frame::slotOf(rt, alias) <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, alias)))
+      if (frame::slotOf(rt, alias) <= 0 || !frame::areaOf(rt, alias))
         return Value::logical(false);
       int version = 0;
       const bool found = frame::entitySeek(rt, e, a.str(0), nullptr, &version);
@@ -849,14 +848,14 @@ void registerConstants(Runtime& rt) {
   reg("CF_RECOP", [operation](Runtime& rt, xb::Args&) { return Value::logical(cfRecop(rt, operation(rt))); });
   // The intervals window and the calculator of the current function (inside the constants window).
   reg("FUNI_WFILE", [](Runtime& rt, xb::Args& a) {
-    dbf::Table* c = tableOf(rt, "cf");
-    if (!c || c->eof() || !tableOf(rt, "funi")) return Value::logical(false);
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    if (!c || c->eof() || !frame::tableOf(rt, "funi")) return Value::logical(false);
     intervalsWindow(rt, a.logical(0));
     return Value::logical(true);
   });
   reg("FUNI_CALC", [](Runtime& rt, xb::Args&) {
-    dbf::Table* c = tableOf(rt, "cf");
-    if (!c || c->eof() || !tableOf(rt, "funi")) return Value::logical(false);
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    if (!c || c->eof() || !frame::tableOf(rt, "funi")) return Value::logical(false);
     calculator(rt);
     return Value::logical(true);
   });

@@ -395,7 +395,7 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
 Value cschRateTyper(Runtime& rt) {
   // Read from the rates' own area: the caller's table may be the one selected.
   return frame::nativeBlock(rt, [](Runtime& rt) {
-    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "csch"));
+    xdb::Area* a = frame::areaOf(rt, "csch");
     if (!a || a->table->eof()) return str("");
     char b[32];
     std::snprintf(b, sizeof b, "%9.6f\r", a->table->getNumber(size_t(a->table->fieldIndex("CURS"))));
@@ -423,7 +423,7 @@ void registerRates(Runtime& rt) {
                          6);
   });
   reg("VF_CSCH", [](Runtime& rt, xb::Args& a) {
-    if (frame::slotOf(rt, "csch") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "csch")))
+    if (frame::slotOf(rt, "csch") <= 0 || !frame::areaOf(rt, "csch"))
       return Value::logical(false);
     int version = 0;
     const bool found = frame::entitySeek(rt, cschEntity(rt), a.str(0), nullptr, &version);

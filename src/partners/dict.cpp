@@ -48,10 +48,7 @@ std::string termKey(dbf::Table& t) {
   return frame::padded(fieldText(t, "RUB"), kRubric) + fieldText(t, "TERM").substr(0, size_t(lung));
 }
 
-dbf::Table* dictTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* dictTable(Runtime& rt) { return frame::tableOf(rt, "dict"); }
 
 std::string yesNo(bool b) { return b ? "DA" : "NU"; }
 

@@ -290,7 +290,7 @@ bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std:
   if (e.access && !e.access(rt, Value())) return true;
   frame::NativeScope scope(rt);
   if (!mode.empty()) {
-    xdb::Area& a = *areas.area(frame::slotOf(rt, "dict"));
+    xdb::Area& a = *frame::areaOf(rt, "dict");
     const std::string f = "'" + applCode(rt) + "' $ TIP .AND. !DELETED()";
     areas.setFilter(a, frame::block(rt, "{|| " + f + "}"), f);
   }

@@ -12,13 +12,6 @@
 
 namespace partners {
 
-// The table of an alias when it is open, else null.
-inline dbf::Table* tableOf(xb::Runtime& rt, const std::string& alias) {
-  const int slot = frame::slotOf(rt, alias);
-  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
-
 // A field of the current record; blank (0, false) when the table lacks it or is at its end.
 inline std::string fieldText(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);

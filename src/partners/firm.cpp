@@ -61,7 +61,7 @@ std::string var(Runtime& rt, const std::string& name) {
 // The groups of bank accounts the table has: "" for the main one, then "2", "3", "4".
 std::vector<std::string> accountGroups(Runtime& rt) {
   std::vector<std::string> g;
-  dbf::Table* t = tableOf(rt, "firm");
+  dbf::Table* t = frame::tableOf(rt, "firm");
   if (!t) return g;
   for (const char* n : {"", "2", "3", "4"}) {
     const std::string s(n);
@@ -139,7 +139,7 @@ void firmCheck(Runtime& rt, bool withCode, bool fromForm = false) {
     code = var(rt, "FIRM_COD");
     cif = var(rt, "FIRM_COD1");
   } else {
-    dbf::Table* t = tableOf(rt, "firm");
+    dbf::Table* t = frame::tableOf(rt, "firm");
     if (!t) return;
     code = fieldText(*t, "COD");
     cif = fieldText(*t, "COD1");
@@ -201,7 +201,7 @@ void addFirmFields(frame::Entity& e, char mode) {
   cif.valid = [](Runtime& rt, const Value& v) {
     const std::string code = withoutBlanks(v.isString() ? v.asString() : "");
     rt.setVar("FIRM_COD1", str(frame::padded(code, 15)));
-    dbf::Table* t = tableOf(rt, "firm");
+    dbf::Table* t = frame::tableOf(rt, "firm");
     const uint32_t self = currentOp(rt) == 'A' || !t ? 0 : t->recno();
     const std::string holder = fiscalCodeHolder(rt, code, self);
     if (!holder.empty())
@@ -245,7 +245,7 @@ void addFirmFields(frame::Entity& e, char mode) {
 
 // The rows of the bank-account form, for the groups the table has.
 void addBankFields(Runtime& rt, frame::Entity& e) {
-  dbf::Table* t = tableOf(rt, "firm");
+  dbf::Table* t = frame::tableOf(rt, "firm");
   e.fields.push_back({"", 9, 0, "Banca                               Cont /Cont TVA                 Moneda", 1});
   int row = 10, n = 1;
   for (const std::string& g : accountGroups(rt)) {
@@ -472,7 +472,7 @@ FirmState& firms(Runtime& rt) {
     // The bank-account groups come from the table's structure: it is open
     // while the screens are built, whoever asks for them first.
     frame::OpenTables tables(rt);
-    if (!tableOf(rt, "firm")) tables.tryUse("firm", "S");
+    if (!frame::tableOf(rt, "firm")) tables.tryUse("firm", "S");
     s.built = true;
     buildFirms(rt, s);
   }
@@ -586,7 +586,7 @@ std::string fiscalCodeHolder(Runtime& rt, const std::string& fiscalCodeIn, uint3
   if (code.empty() || code == "0") return "";
   const std::string bare = code.rfind("RO", 0) == 0 ? xb::trimmed(code.substr(2)) : code;
   if (bare.empty()) return "";
-  dbf::Table* tp = tableOf(rt, "firm");
+  dbf::Table* tp = frame::tableOf(rt, "firm");
   if (!tp) frame::zEnd(rt, 1, "interna la executare programului");
   dbf::Table& t = *tp;
   const uint32_t rec = t.recno();
@@ -626,8 +626,8 @@ bool vfFirc(Runtime& rt, const std::string& fiscalCode, std::string* name, int* 
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
   frame::OpenTables tables(rt);
-  dbf::Table* t = tableOf(rt, "firm");
-  if (!t && (!tables.tryUse("firm", "S") || !(t = tableOf(rt, "firm")))) {
+  dbf::Table* t = frame::tableOf(rt, "firm");
+  if (!t && (!tables.tryUse("firm", "S") || !(t = frame::tableOf(rt, "firm")))) {
     if (name) *name = std::string(30, ' ');
     if (version) *version = 0;
     return false;

@@ -55,7 +55,7 @@ void addPerson(Runtime& rt, ListBlock& b, dbf::Table& p) {
 
 std::vector<std::vector<std::string>> firmLines(Runtime& rt) {
   ListBlock b(5);
-  dbf::Table* tp = tableOf(rt, "firm");
+  dbf::Table* tp = frame::tableOf(rt, "firm");
   if (!tp) return {};
   dbf::Table& t = *tp;
   const std::string locality = fieldText(t, "LOCALITATE");
@@ -85,7 +85,7 @@ std::vector<std::vector<std::string>> firmLines(Runtime& rt) {
   addNotes(b, kInfo, memo(t, "OBS"));
   // The firm's persons follow, below everything of the firm.
   std::vector<std::vector<std::string>> lines = b.lines();
-  dbf::Table* p = tableOf(rt, "per");
+  dbf::Table* p = frame::tableOf(rt, "per");
   if (p && p->indexCount() >= 3) {
     const std::string code = fieldText(t, "COD");
     const size_t order = p->order();
@@ -119,7 +119,7 @@ void firmCompleteList(Runtime& rt) {
       {"Firma", 30}, {"Cod/Cod f./tip", 15}, {"Persoane", 30}, {"Localitate", 20}, {"I n f o r m a t i i", 50}};
   l.lines = firmLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "firm");
+    dbf::Table* t = frame::tableOf(rt, "firm");
     return t ? text(*t, "INITIALE") : std::string();
   };
   l.rules = true;

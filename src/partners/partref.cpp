@@ -68,7 +68,7 @@ bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t 
     const bool wasOpen = areas.area(slot) != nullptr;
     frame::OpenTables tables(rt);
     if (tables.tryUse(alias, "S")) {
-      dbf::Table& t = *tableOf(rt, alias);
+      dbf::Table& t = *frame::tableOf(rt, alias);
       std::string name;
       int version = 0;
       switch (type) {

@@ -38,7 +38,7 @@ void addFirmPhones(Runtime& rt, ListBlock& b, dbf::Table& f) {
 
 std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   ListBlock b(4);
-  dbf::Table* tp = tableOf(rt, "per");
+  dbf::Table* tp = frame::tableOf(rt, "per");
   if (!tp) return {};
   dbf::Table& p = *tp;
   b.add(kName, text(p, "NUME"));
@@ -58,7 +58,7 @@ std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   if (!text(p, "CODPOSTAL").empty() || !text(p, "ADR1").empty() || !text(p, "ADR2").empty())
     addAddress(b, kInfo, "Adresa   : ", fieldText(p, "CODPOSTAL"), fieldText(p, "ADR1"), fieldText(p, "ADR2"));
   if (firm)
-    if (dbf::Table* f = tableOf(rt, "firm")) addFirmPhones(rt, b, *f);
+    if (dbf::Table* f = frame::tableOf(rt, "firm")) addFirmPhones(rt, b, *f);
   std::string mobiles;
   for (const char* m : {"TELF1", "TELF2", "TELF3"})
     if (!text(p, m).empty()) mobiles += (mobiles.empty() ? "" : ", ") + text(p, m);
@@ -82,7 +82,7 @@ void perCompleteList(Runtime& rt) {
   l.columns = {{"Nume si prenume", 30}, {"Localitatea", 20}, {"Firma/functia", 30}, {"I n f o r m a t i i", 50}};
   l.lines = personLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "per");
+    dbf::Table* t = frame::tableOf(rt, "per");
     return t ? text(*t, "NUME") : std::string();
   };
   completeList(rt, l);

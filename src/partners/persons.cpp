@@ -52,7 +52,7 @@ void readFirm(Runtime& rt, const std::string& code) {
 std::string firmPhones(Runtime& rt) {
   const std::string code = var(rt, "PER_CODFIRMA");
   if (xb::alltrim(code).empty() || !vfFirm(rt, frame::padded(code, 7))) return std::string(60, ' ');
-  dbf::Table* t = tableOf(rt, "firm");
+  dbf::Table* t = frame::tableOf(rt, "firm");
   if (!t) return std::string(60, ' ');
   const std::string prefix = countryPrefix(rt, fieldText(*t, "LOCALITATE"));
   const std::string phones = std::string(xb::rtrim(fieldText(*t, "TEL1"))) + "  " +
@@ -189,7 +189,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.browseKeys = {userOperationsKey("per_"), nameOrderKey("      Nume si prenume      ", 2)};
   e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "per_"); };
   e.print = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "per");
+    dbf::Table* t = frame::tableOf(rt, "per");
     const std::string k = t ? orderKeyOf(*t) : "";
     const bool byFirm = k.rfind("CODFIRMA", 0) == 0, byLocality = k.rfind("LOCALITATE", 0) == 0;
     std::vector<output::ListingColumn> cols = {{.heading = "Marca", .value = "' ' + MARCA", .width = 6},
@@ -208,7 +208,7 @@ void buildPer(Runtime& rt, PerState& s) {
     if (byFirm)
       groups = frame::arrayOf({output::newGroup(frame::nativeBlock(rt,
                                                                    [firmName](Runtime& rt) {
-                                                                     dbf::Table* p = tableOf(rt, "per");
+                                                                     dbf::Table* p = frame::tableOf(rt, "per");
                                                                      const std::string c =
                                                                          p ? fieldText(*p, "CODFIRMA") : "";
                                                                      return str(xb::trimmed(firmName(rt)) + " - " + c);

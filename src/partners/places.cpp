@@ -139,7 +139,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
     rt.setVar("TARI_NB_UPD", num(version));
     if (code != bufText(rt, "LOC_TARAV")) {
       // Another country: its time offset, and no county outside Romania.
-      dbf::Table* t = tableOf(rt, "tari");
+      dbf::Table* t = frame::tableOf(rt, "tari");
       rt.setVar("LOC_DECORA", num(t ? fieldInt(*t, "DECORA") : 0));
       if (code != kRomania) {
         rt.setVar("LOC_JUD", str("  "));
@@ -233,11 +233,11 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                {"Prefix", "PREFIX", "", "", Match::Begins},
                {"Cod postal", "CODPOSTAL", "", "", Match::Begins}};
   e.print = [](Runtime& rt) {
-    dbf::Table* lt = tableOf(rt, "loc");
+    dbf::Table* lt = frame::tableOf(rt, "loc");
     const bool byCountry = lt && orderKeyOf(*lt).rfind("TARA", 0) == 0;
     std::vector<output::ListingColumn> cols = {{.heading = "Localitate", .value = "' ' + DENUM", .width = 21}};
     auto countryName = [](Runtime& rt) {
-      dbf::Table* t = tableOf(rt, "loc");
+      dbf::Table* t = frame::tableOf(rt, "loc");
       std::string name;
       return str(t && vfTari(rt, fieldText(*t, "TARA"), &name) ? name : std::string("???"));
     };
@@ -245,7 +245,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
     cols.push_back({.heading = "Judet",
                     .compute =
                         [](Runtime& rt) {
-                          dbf::Table* t = tableOf(rt, "loc");
+                          dbf::Table* t = frame::tableOf(rt, "loc");
                           std::string name;
                           if (t && !xb::alltrim(fieldText(*t, "JUD")).empty()) vfJud(rt, fieldText(*t, "JUD"), &name);
                           return str(frame::padded(name, 15));
@@ -258,7 +258,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
       groups = frame::arrayOf(
           {output::newGroup(frame::nativeBlock(rt,
                                                [](Runtime& rt) {
-                                                 dbf::Table* t = tableOf(rt, "loc");
+                                                 dbf::Table* t = frame::tableOf(rt, "loc");
                                                  std::string name = "???", prefix;
                                                  if (t && vfTari(rt, fieldText(*t, "TARA"), &name))
                                                    if (dbf::Table* c = tableOf(rt, "tari"))
@@ -425,7 +425,7 @@ PlacesState& places(Runtime& rt) {
 bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   // A caller on one of the records opens the browse there.
-  dbf::Table* before = tableOf(rt, e.alias);
+  dbf::Table* before = frame::tableOf(rt, e.alias);
   const bool positioned = before && !before->eof();
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
     if (mode == "V") {

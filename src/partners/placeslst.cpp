@@ -21,7 +21,7 @@ std::string offsetText(int offset) { return std::to_string(offset); }
 
 std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
   ListBlock b(4);
-  dbf::Table* tp = tableOf(rt, "loc");
+  dbf::Table* tp = frame::tableOf(rt, "loc");
   if (!tp) return {};
   dbf::Table& t = *tp;
   b.add(0, text(t, "DENUM"));
@@ -40,7 +40,7 @@ std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
 }
 
 std::string countryHeading(Runtime& rt) {
-  dbf::Table* t = tableOf(rt, "loc");
+  dbf::Table* t = frame::tableOf(rt, "loc");
   std::string name, prefix = "???";
   if (t && vfTari(rt, fieldText(*t, "TARA"), &name)) {
     if (dbf::Table* c = tableOf(rt, "tari")) prefix = text(*c, "PREFIX");
@@ -52,7 +52,7 @@ std::string countryHeading(Runtime& rt) {
 
 std::vector<std::vector<std::string>> countryLines(Runtime& rt) {
   ListBlock b(3);
-  dbf::Table* tp = tableOf(rt, "tari");
+  dbf::Table* tp = frame::tableOf(rt, "tari");
   if (!tp) return {};
   dbf::Table& t = *tp;
   b.add(0, text(t, "COD"));
@@ -75,7 +75,7 @@ void locCompleteList(Runtime& rt) {
   l.columns = {{"Localitate", 20}, {"Prefix", 6}, {"C.posta", 7}, {"Informatii", 50}};
   l.lines = localityLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "loc");
+    dbf::Table* t = frame::tableOf(rt, "loc");
     return t ? text(*t, "DENUM") : std::string();
   };
   l.totalText = " TOTAL LOCALITATI: ";
@@ -90,7 +90,7 @@ void tariCompleteList(Runtime& rt) {
   l.columns = {{"Cod", 3}, {"Tara", 20}, {"Informatii", 50}};
   l.lines = countryLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "tari");
+    dbf::Table* t = frame::tableOf(rt, "tari");
     return t ? text(*t, "DENUM") : std::string();
   };
   l.totalText = " TOTAL TARI:";

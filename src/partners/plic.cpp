@@ -55,7 +55,7 @@ bool append(Runtime& rt, const Envelope& e) {
   const int area = xdb::workAreas(rt).currentArea();
   frame::OpenTables tables(rt);
   if (!tables.use("plic", "E")) return false;
-  dbf::Table& t = *tableOf(rt, "plic");
+  dbf::Table& t = *frame::tableOf(rt, "plic");
   t.appendBlank();
   put(t, "TIP", "D");
   put(t, "INITIALE", e.initiale);
@@ -74,13 +74,13 @@ bool append(Runtime& rt, const Envelope& e) {
 }  // namespace
 
 bool firmPlic(Runtime& rt) {
-  dbf::Table* f = tableOf(rt, "firm");
+  dbf::Table* f = frame::tableOf(rt, "firm");
   if (!f || f->eof() || !shell::accessTest(rt, str("ADDPLIC"), Value())) return false;
   return append(rt, firmAddress(*f));
 }
 
 bool perPlic(Runtime& rt, const std::string& kindIn) {
-  dbf::Table* p = tableOf(rt, "per");
+  dbf::Table* p = frame::tableOf(rt, "per");
   if (!p || p->eof() || !shell::accessTest(rt, str("ADDPLIC"), Value())) return false;
   const std::string kind = xb::lower(xb::trimmed(kindIn));
   const std::string name = fieldText(*p, "NUME");
@@ -95,7 +95,7 @@ bool perPlic(Runtime& rt, const std::string& kindIn) {
     const int area = xdb::workAreas(rt).currentArea();
     tables.tryUse("firm", "S");
     xdb::workAreas(rt).selectArea(area);
-    dbf::Table* f = vfFirm(rt, code) ? tableOf(rt, "firm") : nullptr;
+    dbf::Table* f = vfFirm(rt, code) ? frame::tableOf(rt, "firm") : nullptr;
     if (!f) {
       frame::showError(rt, xb::trimmed(code) + " firma inexistenta !");
       return false;

@@ -54,7 +54,7 @@ frame::EntityCommand listOne(const frame::Entity& e, const std::string& text) {
 }
 
 bool sectHasCif(Runtime& rt) {
-  dbf::Table* t = tableOf(rt, "sect");
+  dbf::Table* t = frame::tableOf(rt, "sect");
   return t && hasField(*t, "CIF");
 }
 

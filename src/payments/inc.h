@@ -20,8 +20,6 @@ using receipts::Fields;
 using xb::Runtime;
 using xb::Value;
 
-// The table of an open alias, null when it is not open.
-dbf::Table* areaTable(Runtime& rt, const char* alias);
 using frame::KeepPlace;
 // Amounts are summed in cents, so that balances never drift.
 inline int64_t cents(double v) { return int64_t(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }

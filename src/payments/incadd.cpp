@@ -27,7 +27,6 @@ using frame::str;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-
 void setRest(Runtime& rt, double lei, double val) {
   setBuf(rt, "SUMAR", Value::number(lei, 12, 2));
   setBuf(rt, "SUMARV", Value::number(val, 12, 2));
@@ -67,7 +66,7 @@ bool nextOpenDocument(Runtime& rt, char kind, const std::string& partnerType, co
                       const std::string& currency, const std::string& flags, std::string* number, std::string* part) {
   const std::string cur(xb::alltrim(currency));
   if (kind == 'I') {
-    dbf::Table* fac = areaTable(rt, "fac");
+    dbf::Table* fac = frame::tableOf(rt, "fac");
     if (!fac) return false;
     KeepPlace keep(*fac);
     const std::string key = padTo(partnerType, 1) + "-" + padTo(partner, 7);
@@ -94,7 +93,7 @@ bool nextOpenDocument(Runtime& rt, char kind, const std::string& partnerType, co
     }
     return false;
   }
-  dbf::Table* tran = areaTable(rt, "tran");
+  dbf::Table* tran = frame::tableOf(rt, "tran");
   if (!tran) return false;
   KeepPlace keep(*tran);
   Fields d{*tran};
@@ -306,7 +305,7 @@ void incAddCommand(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, e);
   const uint32_t rec = t.eof() ? 0 : t.recno();
   xdb::WorkAreas& areas = xdb::workAreas(rt);
-  xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
+  xdb::Area* area = frame::areaOf(rt, "inc");
   const Value filter = area->filterBlock;
   const std::string filterText = area->filterText;
   areas.clearFilter(*area);
@@ -318,7 +317,7 @@ void incAddCommand(Runtime& rt) {
     // The types open for adding in the journal.
     // Only the types of the journal's branch: another journal's type is refused at validation.
     const bool chosen = typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value::logical(false));
-    dbf::Table* td = areaTable(rt, "tdoc");
+    dbf::Table* td = frame::tableOf(rt, "tdoc");
     if (!chosen || !td || td->eof()) {
       if (!filterText.empty()) areas.setFilter(*area, filter, filterText);
       return;

@@ -45,7 +45,7 @@ std::string incTypeKey(dbf::Table& inc) {
 
 void openPrintTables(Runtime& rt, frame::OpenTables& tables) {
   for (const char* a : {"fac", "tran", "tdoc", "tjur", "firm", "per", "gest", "loc", "tari", "jud", "csch", "dict"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ bool printAccess(Runtime& rt) {
 
 std::string inc2Str(Runtime& rt, bool* valid) {
   if (valid) *valid = false;
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return "";
   std::optional<Runtime::PrivateFrame> own;
   if (!rt.isVariable("XI_NREX")) {
@@ -85,7 +85,7 @@ std::string inc2Str(Runtime& rt, bool* valid) {
 }
 
 void incPrintOInc(Runtime& rt, const Value& print) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc || inc->eof()) return;
   std::optional<Runtime::PrivateFrame> own;
   if (!rt.isVariable("XI_NREX")) {
@@ -105,7 +105,7 @@ void incPrintOInc(Runtime& rt, const Value& print) {
 }
 
 bool incPrintD(Runtime& rt) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   // The job belongs to a print started by INC_PMODEL: its destination and type.
   if (!inc || inc->eof() || !rt.isVariable("PRT_DEST")) return false;
   Fields f{*inc};

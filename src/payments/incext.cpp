@@ -96,7 +96,7 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   frame::Entity e = incEntity(rt);
   const bool receipt = bufStr(rt, "TIPIP") == "I";
   std::string name;
-  if (dbf::Table* tj = areaTable(rt, "tjur")) {
+  if (dbf::Table* tj = frame::tableOf(rt, "tjur")) {
     KeepPlace keep(*tj);
     tj->setOrder(1);
     if (tj->seek(padTo(bufStr(rt, "NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
@@ -191,10 +191,10 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
   frame::OpenTables tables(rt);
   if (!tables.use("inc")) return refuse("Fisierul Incasari/plati nu poate fi deschis", Value::logical(false));
   for (const char* t : {"tdoc", "tjur", "csch"})
-    if (!areaTable(rt, t)) tables.tryUse(t, "S");
+    if (!frame::tableOf(rt, t)) tables.tryUse(t, "S");
   select(rt, "inc");
   if (!shell::accessTest(rt, str("A"), Value())) return Value::logical(false);
-  dbf::Table& t = *areaTable(rt, "inc");
+  dbf::Table& t = *frame::tableOf(rt, "inc");
   bool has = false;
   const std::string currency = journalCurrency(rt, journal, &has);
   if (!has) return refuse("Jurnalul " + std::string(xb::rtrim(journal)) + " nu este deschis", Value());
@@ -297,7 +297,7 @@ Value incAnuExt(Runtime& rt, xb::Args& a) {
   if (!tables.use("inc")) return refuse("Fisierul Incasari/plati nu poate fi deschis");
   select(rt, "inc");
   if (!shell::accessTest(rt, str("E"), Value())) return Value::logical(false);
-  dbf::Table& t = *areaTable(rt, "inc");
+  dbf::Table& t = *frame::tableOf(rt, "inc");
   if (!frame::filLock(rt, Value())) return refuse("Incasari/plati nu poate fi blocat");
   const UnlockAfter unlock{t, frame::inTransaction(rt)};
   const uint32_t rec = findGenerated(t, paid, part, family, true);

@@ -110,7 +110,7 @@ SheetRecords sheetRecords(dbf::Table& inc) {
 
 bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t firstRec,
                const std::vector<uint32_t>& records, uint32_t balanceRec, std::string* missing) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return false;
   Fields f{*inc};
   const Value copiesV = rt.getVarOr("TDOC_NREX");
@@ -153,7 +153,7 @@ bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t
 
 void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, const std::string& key,
                const std::string& first, const std::string& last) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return;
   Fields f{*inc};
   auto run = std::make_shared<SheetRun>();
@@ -203,7 +203,7 @@ void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, cons
 }
 
 bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJournal) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return false;
   frame::NativeScope natives(rt);
   auto refuse = [](Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); };
@@ -266,7 +266,7 @@ bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJ
 }
 
 bool incPFila(Runtime& rt, const std::string& kind) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;
@@ -277,7 +277,7 @@ bool incPFila(Runtime& rt, const std::string& kind) {
   Runtime::PrivateFrame privates(rt);
   frame::OpenTables tables(rt);
   for (const char* a : {"tdoc", "tjur", "fac", "tran", "firm", "per", "gest", "loc", "jud", "csch", "dict"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   inc->goTo(keep.rec);
   const std::string typeKey = journal + "FILA ";
   // The type's first model, on the journal or the nearest ancestor that has it.

@@ -41,7 +41,7 @@ bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& botto
   const std::string journal = padTo(journalIn, 5);
   dbf::Table* t = areaTable(rt, "inc");
   frame::OpenTables tables(rt);
-  if (!t && tables.tryUse("inc", "S")) t = areaTable(rt, "inc");
+  if (!t && tables.tryUse("inc", "S")) t = frame::tableOf(rt, "inc");
   if (!t) return false;
   const std::set<uint32_t> first = firstOfSheets(*t, journal);
   frame::PickList p;
@@ -68,7 +68,7 @@ bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& botto
 }
 
 bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   // Without a rubric of its own the column takes the plain code pick.
   auto plain = [&rt] {
     frame::showFilterHelp(rt, frame::FilterHelp::Code, Value(), Value());
@@ -77,7 +77,7 @@ bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
   if (!t || t->eof()) return plain();
   Fields f{*t};
   const std::string kind = f.str("TIPIP");
-  dbf::Table* td = areaTable(rt, "tdoc");
+  dbf::Table* td = frame::tableOf(rt, "tdoc");
   std::unique_ptr<KeepPlace> keep;
   if (td) keep = std::make_unique<KeepPlace>(*td);
   const bool withRubric = (kind == "I" || kind == "P") && hasFlag(typeFlags(rt, f.str("NRJUR"), f.str("TIPDOC")), 'c') &&

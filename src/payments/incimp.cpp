@@ -33,7 +33,6 @@ namespace {
 const std::vector<std::string> kTables = {"inc",  "tjur", "tdoc", "dict", "cont", "firm", "loc",
                                           "tari", "per",  "jud",  "fac",  "tran", "csch"};
 
-
 bool splitNumber(const std::string& s) {
   return s.size() >= 3 && s[s.size() - 3] == '/' && std::isdigit((unsigned char)s[s.size() - 2]) &&
          std::isdigit((unsigned char)s[s.size() - 1]);
@@ -122,7 +121,7 @@ class RowImporter {
  private:
   // vfTjur finds a prefix; the row names the journal itself.
   bool exactJournal(const std::string& journal) {
-    dbf::Table* t = areaTable(rt_, "tjur");
+    dbf::Table* t = frame::tableOf(rt_, "tjur");
     return t && !t->eof() && Fields{*t}.str("NRJUR") == journal;
   }
   int64_t date(const char* name) {
@@ -200,7 +199,7 @@ bool incExport(Runtime& rt, const std::string& code, const std::string& journalI
   for (const std::string& a : shell::catalogued(rt, kTables))
     if (a != "inc") aliases.arrayPtr()->items.push_back(str(a));
   if (!tables.use(aliases, "S") || !accountsAnswer(rt) || !tables.use("inc", "S")) return failed(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "inc"));
+  xdb::Area* a = frame::areaOf(rt, "inc");
   if (!a) return failed(rt);
   const std::string journal(xb::alltrim(journalIn));
   if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);

@@ -177,7 +177,7 @@ bool incGetFila(Runtime& rt, const std::string& title, std::string& sheet) {
 }
 
 void incInch(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t) return;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("A"));
@@ -201,7 +201,7 @@ void incInch(Runtime& rt) {
     }
   } repaint{rt, *t};
   // The browse filter is off while the sheet is walked.
-  xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
+  xdb::Area* area = frame::areaOf(rt, "inc");
   const Value filter = area->filterBlock;
   const std::string filterText = area->filterText;
   areas.clearFilter(*area);
@@ -227,7 +227,7 @@ void incInch(Runtime& rt) {
 }
 
 void incSum(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t || t->eof()) return frame::beepKey(rt);
   Fields f{*t};
   const std::string number(xb::rtrim(f.str("NRDOC")));

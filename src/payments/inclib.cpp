@@ -33,7 +33,7 @@ bool hasFlag(const std::string& flags, char f) { return flags.find(f) != std::st
 namespace {
 
 dbf::Table& incOpen(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t) throw std::runtime_error("inc is not open");
   return *t;
 }
@@ -192,7 +192,7 @@ std::string incValJur(Runtime& rt, const std::string& journal, const std::string
   if (!has) return code + " - fara sold inceput !";
   if (own != padTo(currency, 3)) return "Moneda jurnalului # moneda inregistrarii !";
   if (!xb::alltrim(type).empty()) {
-    dbf::Table* td = areaTable(rt, "tdoc");
+    dbf::Table* td = frame::tableOf(rt, "tdoc");
     std::unique_ptr<KeepPlace> keep;
     if (td) keep = std::make_unique<KeepPlace>(*td);
     if (!scripts::srTdoc(rt, code + padTo(type, 5) + "A")) return padTo(type, 5) + " - tip document inaccesibil !";

@@ -44,7 +44,7 @@ std::string paidVatOperation(Runtime& rt, dbf::Table& inc) {
 }  // namespace
 
 bool incPrint(Runtime& rt, const std::string& kindIn) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;
@@ -56,7 +56,7 @@ bool incPrint(Runtime& rt, const std::string& kindIn) {
   journal = xb::trimmed(journal);
   frame::OpenTables tables(rt);
   for (const char* a : {"tjur", "fac", "tran", "csch"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   auto field = [t = inc](Runtime&) { return Fields{*t}; };
   auto of = [field](const char* kind, const char* name) {
     return [field, kind, name](Runtime& rt) {

@@ -84,7 +84,7 @@ std::pair<int, con::GetPtr> fieldOf(const frame::Window& w, const std::string& v
 // With "=" on add, a partner typed without a paid document brings the
 // remarks of its last record dated up to the document date.
 void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t || t->indexCount() < 4) return;
   KeepPlace keep(*t);
   Fields f{*t};
@@ -253,7 +253,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                [](Runtime& rt) {
                  // The journals that hold records: the last level of the cash and bank journals,
                  // found before the list opens (its filter may not move the table).
-                 dbf::Table* t = areaTable(rt, "tjur");
+                 dbf::Table* t = frame::tableOf(rt, "tjur");
                  if (!t) return frame::beepKey(rt);
                  auto leaves = std::make_shared<std::set<std::string>>();
                  {
@@ -265,7 +265,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                  }
                  typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true),
                                       frame::nativeBlock(rt, [leaves](Runtime& rt) {
-                                        dbf::Table* t = areaTable(rt, "tjur");
+                                        dbf::Table* t = frame::tableOf(rt, "tjur");
                                         return str(t && leaves->count(Fields{*t}.trimmed("NRJUR")) ? "D" : "N");
                                       }));
                }});
@@ -278,7 +278,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   f.push_back({"DATA", 1, 42, "Data :", 35, "", sheetSt, [](Runtime& rt, const Value& v) {
                  if (!shell::validLuna(rt, v.isDate() ? v.asDate() : 0)) return false;
                  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-                 if (!currency.empty() && areaTable(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
+                 if (!currency.empty() && frame::tableOf(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
                    const double rate = bufStr(rt, "TIPDOC") == "REEV "
                                            ? partners::vfCschRev(rt, currency, v.asDate(), nullptr)
                                            : partners::vfCschD(rt, currency, v.asDate(), nullptr);
@@ -297,7 +297,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   f.push_back({"NRDOC", 3, 32, "Nr.docum. :", 20, "", numberSt, [](Runtime& rt, const Value& v) {
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.document absent !");
                  const Value op = rt.getVarOr("X_OPER");
-                 dbf::Table* t = areaTable(rt, "inc");
+                 dbf::Table* t = frame::tableOf(rt, "inc");
                  const uint32_t self = text(op) == "E" && t ? t->recno() : 0;
                  if (cashJournal(rt) && bufStr(rt, "TIPIP") == "I" &&
                      !incUnrDoc(rt, false, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(text(v), 20), self))
@@ -462,7 +462,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     }
     if (hasFlag(flags, 'N')) {
       // The order number as on the invoices: the rubric's picture and its list.
-      dbf::Table* t = areaTable(rt, "inc");
+      dbf::Table* t = frame::tableOf(rt, "inc");
       const int fi = t ? t->fieldIndex("NRCMD") : -1;
       const invoices::OrderField o = invoices::orderField(rt, fi >= 0 ? t->field(size_t(fi)).length : 12, 79 - 10);
       frame::EntityField order{"NRCMD", row++, 10, "NR.CMD:", 1, o.picture, status(add || edit ? '3' : '4')};
@@ -501,7 +501,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       f.push_back({"", row++, 23, "", 23, "", status('4'), {}, {}, "INC_CENTDEN", {}, {}, {}, "INC_CENTDEN"});
     }
     // The description scripts leave, shown in lines of 69 characters.
-    if (dbf::Table* t = areaTable(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
+    if (dbf::Table* t = frame::tableOf(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
       const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
       const int lines = int(std::clamp<size_t>((length + 68) / 69, 1, 4));
       for (int i = 0; i < lines; ++i) {
@@ -533,7 +533,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(bufStr(rt, "NRFAC")).empty()) setBuf(rt, "TIPFACT", str(" "));
     if (!numberTyped || hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt))
       return true;
-    dbf::Table* t = areaTable(rt, "inc");
+    dbf::Table* t = frame::tableOf(rt, "inc");
     const uint32_t self = text(rt.getVarOr("X_OPER")) == "E" && t ? t->recno() : 0;
     if (incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20), self)) return true;
     frame::showError(rt, "Numar document existent !");

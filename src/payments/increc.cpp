@@ -55,7 +55,7 @@ void setBuf(Runtime& rt, const char* field, const Value& v) {
 }
 
 bool seekInvoice(Runtime& rt, const std::string& number) {
-  dbf::Table* fac = areaTable(rt, "fac");
+  dbf::Table* fac = frame::tableOf(rt, "fac");
   if (!fac || xb::alltrim(number).empty()) return false;
   if (fac->indexCount() >= 5) fac->setOrder(5);
   const bool found = fac->seek("MVF  " + padTo(number, 6)) && !fac->deleted();
@@ -64,7 +64,7 @@ bool seekInvoice(Runtime& rt, const std::string& number) {
 }
 
 bool seekGoodsReceipt(Runtime& rt, const std::string& number) {
-  dbf::Table* tran = areaTable(rt, "tran");
+  dbf::Table* tran = frame::tableOf(rt, "tran");
   if (!tran || xb::alltrim(number).empty()) return false;
   tran->setOrder(1);
   return tran->seek(padTo(number, 6)) && !tran->deleted();
@@ -105,7 +105,7 @@ void incAfterRead(Runtime& rt) {
   setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA")), 3, 6));
   setBuf(rt, "FL", str(bufStr(rt, "TIPIP") == "S" ? "" : typeFlags(rt, bufStr(rt, "NRJUR"), bufStr(rt, "TIPDOC"))));
   std::string title;
-  if (dbf::Table* cont = areaTable(rt, "cont"); cont && !xb::alltrim(bufStr(rt, "CONTCR")).empty()) {
+  if (dbf::Table* cont = frame::tableOf(rt, "cont"); cont && !xb::alltrim(bufStr(rt, "CONTCR")).empty()) {
     KeepPlace keep(*cont);
     if (cont->indexCount() >= 1) cont->setOrder(1);
     if (cont->seek(bufStr(rt, "CONTCR")) && Fields{*cont}.has("DENUM")) title = Fields{*cont}.str("DENUM");
@@ -157,7 +157,7 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
     setBuf(rt, "TIPFACT", str(receipt ? " " : "F"));
     std::string number(20, ' ');
     if (hasFlag(flags, '+')) {
-      dbf::Table& t = *areaTable(rt, "inc");
+      dbf::Table& t = *frame::tableOf(rt, "inc");
       std::string last;
       {
         KeepPlace keep(t);
@@ -192,7 +192,7 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
   }
   // The rate of a currency record: the revaluation rate for "REEV ", else the operation rate.
   double rate = 0;
-  if (!xb::alltrim(currency).empty() && areaTable(rt, "csch"))
+  if (!xb::alltrim(currency).empty() && frame::tableOf(rt, "csch"))
     rate = bufStr(rt, "TIPDOC") == "REEV " ? partners::vfCschRev(rt, currency, bufDate(rt, "DATA"), nullptr)
                                            : partners::vfCschD(rt, currency, bufDate(rt, "DATA"), nullptr);
   setBuf(rt, "CURS", Value::number(rate, 3, 6));
@@ -207,7 +207,7 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
 void incWrite(Runtime& rt) { frame::entityWrite(rt, incEntity(rt)); }
 
 bool incUnrDoc(Runtime& rt, bool final, const std::string& key, uint32_t excludeRec) {
-  dbf::Table* tp = areaTable(rt, "inc");
+  dbf::Table* tp = frame::tableOf(rt, "inc");
   if (!tp) frame::zEnd(rt, 1, "interna la executare programului");
   dbf::Table& t = *tp;
   KeepPlace keep(t);
@@ -273,7 +273,7 @@ bool incLobsFac(Runtime& rt, const std::string& kind, int* length, bool* upper) 
   if (kind != "I" && kind != "P") {
     c.byKind.clear();
     frame::OpenTables tables(rt);
-    if (!areaTable(rt, "dict") && !tables.tryUse("dict", "S")) {
+    if (!frame::tableOf(rt, "dict") && !tables.tryUse("dict", "S")) {
       c.loaded = true;
       return false;
     }

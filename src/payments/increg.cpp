@@ -207,7 +207,7 @@ bool askSheet(Runtime& rt, dbf::Table& inc, const std::string& title, std::strin
 
 void openLookups(Runtime& rt, frame::OpenTables& tables) {
   for (const char* a : {"tjur", "csch"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ void incRSkp(Runtime& rt) {
 }
 
 bool incPrintReg(Runtime& rt) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;
@@ -295,7 +295,7 @@ bool incPrintReg(Runtime& rt) {
 }
 
 bool incPrintBor(Runtime& rt) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;

@@ -125,8 +125,8 @@ bool incMReps(Runtime& rt, const Value& firm, const Value& given, const Value& d
     message = "Nu se pot deschide fisierele necesare";
     return false;
   }
-  dbf::Table* fac = areaTable(rt, "fac");
-  dbf::Table* firms = areaTable(rt, "firm");
+  dbf::Table* fac = frame::tableOf(rt, "fac");
+  dbf::Table* firms = frame::tableOf(rt, "firm");
   if (!fac || !firms) {
     message = "Nu se pot deschide fisierele necesare";
     return false;

@@ -48,7 +48,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
   currencies.clear();
   frame::OpenTables tables(rt);
   for (const char* a : {"inc", "tjur", "dict", "csch"})
-    if (!areaTable(rt, a) && !tables.tryUse(a, "S") && std::string(a) != "csch") return false;
+    if (!frame::tableOf(rt, a) && !tables.tryUse(a, "S") && std::string(a) != "csch") return false;
   Value pairs = Value::newArray();
   if (!shell::xparamSct(rt, "S_PARAM", "INCASARI/PLATI", pairs)) {
     errors.push_back("*** Citire nereusita sectiune INCASARI/PLATI din Parametri!");
@@ -72,8 +72,8 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     errors.push_back("*** SOLDURI_MONEDE incorect definit in Parametri!");
     return false;
   }
-  dbf::Table& tj = *areaTable(rt, "tjur");
-  dbf::Table& inc = *areaTable(rt, "inc");
+  dbf::Table& tj = *frame::tableOf(rt, "tjur");
+  dbf::Table& inc = *frame::tableOf(rt, "inc");
   const Value app = rt.getVarOr("Z_APPLCODE");
   auto journalType = [&](const std::string& code, std::string* name) {
     KeepPlace keep(tj);

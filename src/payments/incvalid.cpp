@@ -33,7 +33,6 @@ using frame::str;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-
 std::string dmy(int64_t d) {
   int y = 0, m = 0, dd = 0;
   xb::ymdFromJulian(d, y, m, dd);
@@ -114,9 +113,9 @@ std::string reevTip(Runtime& rt, bool clients, bool reset) {
 }
 
 std::string tjurCont(Runtime& rt, const std::string& journal) {
-  dbf::Table* t = areaTable(rt, "tjur");
+  dbf::Table* t = frame::tableOf(rt, "tjur");
   frame::OpenTables tables(rt);
-  if (!t && tables.tryUse("tjur", "S")) t = areaTable(rt, "tjur");
+  if (!t && tables.tryUse("tjur", "S")) t = frame::tableOf(rt, "tjur");
   if (!t) return std::string(11, ' ');
   const size_t order = t->order();
   if (t->indexCount() >= 1) t->setOrder(1);
@@ -199,7 +198,7 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
   k.typeR = hasFlag(flags, 'R');
   k.currency = xb::trimmed(f.str("MONEDA"));
   k.part = xb::trimmed(f.str("TIPFACT"));
-  k.doc = k.paid ? areaTable(rt, k.docAlias) : nullptr;
+  k.doc = k.paid ? frame::tableOf(rt, k.docAlias) : nullptr;
   if (k.paid) {
     if (k.receipt) {
       if (!seekInvoice(rt, k.number)) {
@@ -333,7 +332,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     failure = "Luna curenta nu este definita !";
     return finish(false);
   }
-  dbf::Table* incT = areaTable(rt, "inc");
+  dbf::Table* incT = frame::tableOf(rt, "inc");
   if (!incT || incT->eof()) return false;
   const uint32_t rec = incT->recno();
   Fields f{*incT};
@@ -344,11 +343,11 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
 
   frame::OpenTables tables(rt);
   for (const char* a : {"tdoc", "tjur", "fac", "tran", "csch", "firm", "per", "loc", "jud", "dict"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   frame::UpdateLocks locks(rt);
   if (!callerTransaction) {
     if (paid) {
-      if (!areaTable(rt, docAlias)) {
+      if (!frame::tableOf(rt, docAlias)) {
         failure = receipt ? "Factura INEXISTENTA !" : "Receptie INEXISTENTA !";
         return finish(false);
       }

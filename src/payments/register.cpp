@@ -4,6 +4,7 @@
 #include "frame/entity.h"
 #include "frame/frame.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "payments/inc.h"
 #include "payments/incimp.h"
 #include "payments/increp.h"
@@ -187,7 +188,7 @@ void registerPayments(xb::Runtime& rt) {
   });
   reg("INC_SFIRSIT", [](Runtime&, Args&) { return Value(); });
   reg("XI_VARIABILE", [](Runtime& rt, Args&) {
-    dbf::Table* t = areaTable(rt, "inc");
+    dbf::Table* t = frame::tableOf(rt, "inc");
     if (t && xdb::workAreas(rt).currentArea() == frame::slotOf(rt, "inc")) incInceput(rt);
     return Value();
   });
@@ -231,7 +232,7 @@ void registerPayments(xb::Runtime& rt) {
   });
   reg("INC_PFILA2", [sheetKey](Runtime& rt, Args&) {
     // The current record is the sheet's first.
-    dbf::Table* t = areaTable(rt, "inc");
+    dbf::Table* t = frame::tableOf(rt, "inc");
     if (!t || t->eof()) return Value::logical(false);
     const uint32_t first = t->recno();
     const SheetRecords r = sheetRecords(*t);

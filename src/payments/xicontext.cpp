@@ -55,7 +55,7 @@ void declareXi(Runtime& rt) {
 }
 
 void incInceput(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   // Past the last record every field reads empty: the context of no record.
   if (!t) return;
   Fields f{*t};

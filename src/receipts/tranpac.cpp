@@ -219,7 +219,7 @@ bool tranExport(Runtime& rt, const std::string& code, const std::string& journal
   Value aliases = Value::newArray();
   for (const std::string& a : installed(rt, kExportTables)) aliases.arrayPtr()->items.push_back(str(a));
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = tables.use(aliases, "S") ? areas.area(frame::slotOf(rt, "tran")) : nullptr;
+  xdb::Area* a = tables.use(aliases, "S") ? frame::areaOf(rt, "tran") : nullptr;
   if (!a) return failed(rt);
   const std::string journal(xb::rtrim(journalIn));
   if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);

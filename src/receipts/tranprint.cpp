@@ -114,8 +114,6 @@ void tranProm(Runtime& rt, const Value& print) {
     // Each copy is printed from a page of its own: its form's page state
     // starts afresh, not after the padding of the copy before.
     Value cache = Value::newArray();
-    tran->goTo(rec);
-    rt.setVar("XR_NREX", num(copy));
     rt.setVar("XR_SF", Value::logical(false));
     rt.setVar("XR_SDCM", str(""));
     tranInceput(rt);

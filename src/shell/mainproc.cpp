@@ -843,7 +843,7 @@ void registerMainProcedure(Runtime& rt) {
     if (frame::slotOf(rt, "j_") > 0) {
       // The notes are the user file J_: its browse, on its slot, the caller's
       // selection given back; while J_ is open (the notes shown) it only beeps.
-      if (xdb::workAreas(rt).area(frame::slotOf(rt, "j_"))) {
+      if (frame::areaOf(rt, "j_")) {
         frame::beepKey(rt);
         return Value::logical(true);
       }

@@ -426,7 +426,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     abandon("", true);
   }
   for (const std::string& alias : lockedOf(p))
-    if (auto* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();
+    if (auto* a = frame::areaOf(rt, alias)) a->table->unlockAll();
   return !pstate(rt).failed;
 }
 
@@ -546,7 +546,7 @@ bool ledgerExport(Runtime& rt, const LedgerExport& l, const std::string& code) {
   }
   frame::OpenTables tables(rt);
   if (!tables.use(l.work, "EW")) return abandoned();
-  xdb::Area* work = xdb::workAreas(rt).area(frame::slotOf(rt, l.work));
+  xdb::Area* work = frame::areaOf(rt, l.work);
   if (!work) return abandoned();
   Value companions = Value::newArray();
   for (auto* c : l.companions) companions.arrayPtr()->items.push_back(str(c));
@@ -560,7 +560,7 @@ bool ledgerExport(Runtime& rt, const LedgerExport& l, const std::string& code) {
   if (l.accountCheck && rt.hasFunction(up::ZCONTVER) && !isTrue(rt.callUpward(up::ZCONTVER))) return abandoned();
   auto& areas = xdb::workAreas(rt);
   if (*l.journals) {
-    if (xdb::Area* tj = areas.area(frame::slotOf(rt, "tjur"))) {
+    if (xdb::Area* tj = frame::areaOf(rt, "tjur")) {
       const std::string f = "Z_APPLCODE $ APLIC .AND. LEFT(NRJUR, " + std::to_string(std::string(l.journals).size()) +
                             ") == '" + l.journals + "'";
       areas.setFilter(*tj, frame::block(rt, "{|| " + f + "}"), f);

@@ -32,7 +32,6 @@ int yearOf(int64_t day) {
   return y;
 }
 
-
 void addFlag(std::string& flags, char c) {
   if (flags.find(c) == std::string::npos) flags += c;
 }
@@ -49,11 +48,7 @@ bool noSpecialNumber(const std::string& type) {
 }
 
 // The x2 table of the catalogue when it is open.
-dbf::Table* rangesTable(Runtime& rt) {
-  const int slot = frame::slotOf(rt, "x2");
-  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* rangesTable(Runtime& rt) { return frame::tableOf(rt, "x2"); }
 
 // Puts the table back on its order and record, on every path.
 struct Keep {

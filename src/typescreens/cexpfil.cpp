@@ -61,7 +61,7 @@ std::string entriesMonth(Runtime& rt) {
 }
 
 void readMonth(Runtime& rt) {
-  dbf::Table* t = openTable(rt, "cexp");
+  dbf::Table* t = frame::tableOf(rt, "cexp");
   std::string an, luna;
   if (t) {
     const uint32_t rec = t->recno();
@@ -76,7 +76,7 @@ void readMonth(Runtime& rt) {
 
 // The chart's title of an account: of its row with the unit, else of its value row.
 std::string chartTitle(Runtime& rt, const std::string& account, const std::string& unit) {
-  if (account.empty() || !openTable(rt, "cont")) return "";
+  if (account.empty() || !frame::tableOf(rt, "cont")) return "";
   std::string title;
   for (const std::string& u : {unit, std::string()}) {
     if (accountTitle(rt, account, u, &title)) return std::string(xb::rtrim(title));
@@ -336,7 +336,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField j{"NRJUR", 1, 10, "Jurnal:", 2, "@!", "4334"};
   j.valid = [](Runtime& rt, const Value& v) {
     const std::string c = xb::trimmed(v);
-    dbf::Table* t = openTable(rt, "tjur");
+    dbf::Table* t = frame::tableOf(rt, "tjur");
     // The seek passes over the screen's filter: a journal of another application is unknown here too.
     if (!scripts::vfTjur(rt, frame::padded(c, 5)) || (t && !usedBy(text(*t, "APLIC"), "C"))) {
       frame::showWarning(rt, "Jurnal contabil INEXISTENT !", 1);

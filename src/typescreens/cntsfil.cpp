@@ -8,6 +8,7 @@
 #include "frame/frame.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "scripts/cnts.h"
 #include "typescreens/common.h"
 #include "output/countedlist.h"
@@ -62,7 +63,7 @@ bool freePair(Runtime& rt, bool fromLocation) {
     const Value st = g ? g->cargoAt(con::cargoItem::Status) : Value();
     if (st.isNumber() && st.asInt() == con::kGetNew) return true;
   }
-  dbf::Table* t = openTable(rt, "cnts");
+  dbf::Table* t = frame::tableOf(rt, "cnts");
   if (!t) return true;
   const uint32_t rec = t->recno();
   const bool taken = scripts::vfCnts(rt, gest(rt) + group(rt), nullptr);
@@ -295,7 +296,7 @@ void registerAccountScreens(Runtime& rt) {
   });
   // The location's name in the pick list's column.
   rt.registerFunction("CNTS_GESTNAME", [](Runtime& rt, xb::Args&) {
-    dbf::Table* t = openTable(rt, "cnts");
+    dbf::Table* t = frame::tableOf(rt, "cnts");
     std::string name;
     if (!t || !lookUp(rt, up::VF_GEST, text(*t, "GEST"), &name, nullptr)) name = "???";
     return str(frame::padded(name, 30));

@@ -66,7 +66,7 @@ bool filled(Runtime& rt, const char* var) { return !trimmedVar(rt, var).empty();
 std::string otherApplications(Runtime& rt, int line) {
   const std::string aplic = trimmedVar(rt, "TJUR_APLIC"), own = applCode(rt);
   std::vector<std::string> names;
-  dbf::Table* apl = openTable(rt, "apl");
+  dbf::Table* apl = frame::tableOf(rt, "apl");
   for (char c : aplic) {
     if (c == ' ' || c == 'C' || std::string(1, c) == own) continue;
     std::string name(1, c);
@@ -408,7 +408,7 @@ bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& b
   {
     frame::OpenTables tables(rt);
     if (!tables.use("tjur")) return false;
-    if (dbf::Table* t = openTable(rt, "tjur")) {
+    if (dbf::Table* t = frame::tableOf(rt, "tjur")) {
       familyOrder = t->indexCount() >= 4;
       for (t->goTop(); !t->eof(); t->skip(1)) {
         const std::string nr(xb::alltrim(text(*t, "NRJUR")));
@@ -450,7 +450,7 @@ bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& b
   p.chosen = [&chosen](dbf::Table& t) { chosen = t.recno(); };
   const bool ok = frame::pickFrom(rt, p);
   if (ok && chosen)
-    if (dbf::Table* t = openTable(rt, "tjur")) t->goTo(chosen);
+    if (dbf::Table* t = frame::tableOf(rt, "tjur")) t->goTo(chosen);
   return ok;
 }
 

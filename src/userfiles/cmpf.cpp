@@ -65,7 +65,7 @@ std::vector<std::pair<std::string, std::string>> calculationFormulas(Runtime& rt
   std::vector<std::pair<std::string, std::string>> out;
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "R")) return out;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cmpf")->table;
   t.setDeletedHidden(true);
   if (t.indexCount() >= 1) t.setOrder(1);
   const std::string key = frame::padded(xb::upper(code), 6) + "  ";
@@ -123,7 +123,7 @@ std::string cmpfFPrint(Runtime& rt, const std::string& code) {
 bool cmpfFollowCondition(Runtime& rt, const std::string& code, const std::string& cond) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "W")) return true;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cmpf")->table;
   t.setDeletedHidden(true);
   if (t.indexCount() >= 1) t.setOrder(1);
   const std::string key = frame::padded(xb::upper(code), 6) + "  ";

@@ -90,7 +90,7 @@ int rubricLength(Runtime& rt, const std::string& rubric, bool* codes = nullptr) 
   frame::OpenTables tables(rt);
   if (!tables.tryUse("dict", "R")) return 0;
   if (!partners::vfDict(rt, frame::padded(rubric, 12), nullptr, nullptr)) return 0;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  xdb::Area* a = frame::areaOf(rt, "dict");
   if (codes && a) {
     const int u = a->table->fieldIndex("UPPER");
     *codes = u >= 0 && a->table->getLogical(size_t(u));
@@ -419,7 +419,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
            set(rt, "CMPS_LASTCOND", str(c));
            // The formula window below shows the condition value just changed.
            if (frame::Window fw(rt.getVarOr("CMPF_WINDOW")); fw.valid())
-             if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf")); a && a->table)
+             if (xdb::Area* a = frame::areaOf(rt, "cmpf"); a && a->table)
                frame::fwRefreshPos(rt, fw, a->table->recno(), false);
          }
          return true;
@@ -584,7 +584,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
 bool hasFormulas(Runtime& rt, const std::string& code) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "R")) return false;
-  dbf::Table* t = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table.get();
+  dbf::Table* t = frame::areaOf(rt, "cmpf")->table.get();
   t->setOrder(t->indexCount() >= 1 ? 1 : 0);
   t->setDeletedHidden(true);
   return t->seek(frame::padded(code, 6));
@@ -670,11 +670,10 @@ bool names(const std::string& text, const std::string& code) { return cmpsFldInc
 
 std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
   const std::string code(xb::alltrim(codeIn));
-  auto& areas = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
   auto scan = [&](const char* alias, const std::function<std::string(dbf::Table&)>& check) -> std::string {
-    xdb::Area* a = areas.area(frame::slotOf(rt, alias));
-    if (!a && tables.tryUse(alias, "R")) a = areas.area(frame::slotOf(rt, alias));
+    xdb::Area* a = frame::areaOf(rt, alias);
+    if (!a && tables.tryUse(alias, "R")) a = frame::areaOf(rt, alias);
     if (!a) return "";
     dbf::Table& t = *a->table;
     const uint32_t rec = t.recno();
@@ -767,7 +766,7 @@ bool rewriteAll(Runtime& rt, frame::OpenTables& tables, const char* alias,
   if (!tables.use(alias, "S")) return false;
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
   if (!frame::filLock(rt, Value())) return false;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  dbf::Table& t = *frame::areaOf(rt, alias)->table;
   t.setDeletedHidden(false);
   t.setOrder(0);
   for (t.goTop(); !t.eof(); t.skip(1)) fn(t);
@@ -920,7 +919,7 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
     frame::logUnlock(rt);
   }
   for (const char* alias : {"cmps", "cmpf", "tfl"})
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();
+    if (xdb::Area* a = frame::areaOf(rt, alias)) a->table->unlockAll();
   frame::ui(rt).restoreBottom();
   return true;
 }

@@ -5,6 +5,7 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/window.h"
+#include "frame/tables.h"
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
@@ -25,8 +26,8 @@ namespace {
 constexpr size_t kNameWidth = 31, kFlagsWidth = 28, kTitlesWidth = 20, kFormulasWidth = 61, kFormulaListWidth = 106;
 
 dbf::Table* cmps(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
-  return a && !a->table->eof() ? a->table.get() : nullptr;
+  dbf::Table* t = frame::tableOf(rt, "cmps");
+  return t && !t->eof() ? t : nullptr;
 }
 std::string raw(dbf::Table& t, const char* f) {
   const int i = t.fieldIndex(f);
@@ -109,7 +110,7 @@ void cmpsPrint(Runtime& rt, bool formulaList) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("P"));
   if (!shell::accessTest(rt, str("P"), Value())) return;
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"))) return;
+  if (!frame::areaOf(rt, "cmps")) return;
   // Cells cut at their width: each piece a line of its own.
   auto computed = [&](const std::string& heading, std::string (*text)(Runtime&)) {
     return output::newColumn(str(heading), frame::nativeBlock(rt, [text](Runtime& rt) { return str(text(rt)); }),

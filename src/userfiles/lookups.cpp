@@ -55,11 +55,11 @@ bool vfCmpf(Runtime& rt, const std::string& key, std::string* name, int* version
 }
 
 Value bldFrmList(Runtime& rt) {
-  dbf::Table* cmps = openTable(rt, "cmps");
+  dbf::Table* cmps = frame::tableOf(rt, "cmps");
   if (!cmps || cmps->eof()) return Value::newArray();
   frame::OpenTables tables(rt);
-  if (!openTable(rt, "cmpf") && !tables.tryUse("cmpf", "R")) return Value::newArray();
-  dbf::Table* cmpf = openTable(rt, "cmpf");
+  if (!frame::tableOf(rt, "cmpf") && !tables.tryUse("cmpf", "R")) return Value::newArray();
+  dbf::Table* cmpf = frame::tableOf(rt, "cmpf");
   // The formula table's own position belongs to whoever had it open.
   const uint32_t rec = cmpf->recno();
   const size_t order = cmpf->order();
@@ -78,8 +78,8 @@ Value readHlpDefinitions(Runtime& rt, bool forget) {
   if (h.read) return h.list;
   Value list = Value::newArray();
   frame::OpenTables tables(rt);
-  dbf::Table* tfl = openTable(rt, "tfl");
-  if (!tfl && tables.tryUse("tfl", "R")) tfl = openTable(rt, "tfl");
+  dbf::Table* tfl = frame::tableOf(rt, "tfl");
+  if (!tfl && tables.tryUse("tfl", "R")) tfl = frame::tableOf(rt, "tfl");
   if (tfl) {
     const uint32_t rec = tfl->recno();
     const size_t order = tfl->order();

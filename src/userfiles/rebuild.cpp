@@ -128,7 +128,7 @@ dbf::Structure cmpsBldStr(Runtime& rt, const ExtraColumn* extra) {
   };
   frame::OpenTables tables(rt);
   if (!code.empty() && tables.use("cmps", "S")) {
-    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
+    xdb::Area* a = frame::areaOf(rt, "cmps");
     dbf::Table& t = *a->table;
     t.setOrder(t.indexCount() >= 1 ? 1 : 0);
     t.setDeletedHidden(true);
@@ -275,7 +275,7 @@ void registerRebuild(Runtime& rt) {
     if (!a[0].isString() || xb::alltrim(a.str(0)).empty()) return Value::logical(cmpsSalStr(rt));
     // The extra column takes the kind and width of the current field row.
     ExtraColumn extra{xb::trimmed(a.str(0)), "C", 10, 0};
-    if (xdb::Area* c = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps")); c && !c->table->eof()) {
+    if (xdb::Area* c = frame::areaOf(rt, "cmps"); c && !c->table->eof()) {
       dbf::Table& t = *c->table;
       extra.kind = xb::trimmed(fieldRaw(t, "TIP"));
       extra.width = int(t.getNumber(size_t(t.fieldIndex("LGE"))));

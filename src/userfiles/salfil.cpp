@@ -44,7 +44,7 @@ bool entriesOf(Runtime& rt, int n, std::vector<Entry>& out) {
   out = {{slotTitle(rt, n), "OP_SAL", ""}};
   frame::OpenTables tables(rt);
   if (!tables.tryUse("tfl", "R")) return false;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
   if (!a) return false;
   dbf::Table& t = *a->table;
   t.setOrder(t.indexCount() >= 1 ? 1 : 0);

@@ -41,7 +41,7 @@ ListDef readListDef(Runtime& rt, const std::string& code, const std::string& nr)
   if (nr.size() != 2) return d;
   frame::OpenTables tables(rt);
   if (!tables.tryUse("tfl", "R")) return d;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
   if (!a) return d;
   dbf::Table& t = *a->table;
   t.setDeletedHidden(true);

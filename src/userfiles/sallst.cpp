@@ -250,7 +250,7 @@ void salPrintD(Runtime& rt, const ListDef& def) {
   {
     frame::OpenTables tables(rt);
     if (tables.tryUse("tjur", "R")) {
-      dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))->table;
+      dbf::Table& t = *frame::areaOf(rt, "tjur")->table;
       const std::string app = xb::make::textOf(rt.getVarOr("Z_APPLCODE"));
       for (t.goTop(); !t.eof(); t.skip(1))
         if (t.getString(size_t(t.fieldIndex("APLIC"))).find(app) != std::string::npos) {
@@ -366,7 +366,7 @@ void registerListings(Runtime& rt) {
   byKind("SAL_PRINTP", [](Runtime& rt, const ListDef& d) { return logical(salPrintP(rt, d)); });
   rt.registerFunction("SAL_PRINTD", [](Runtime& rt, Args&) {
     // The definition tfl stands on.
-    xdb::Area* t = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+    xdb::Area* t = frame::areaOf(rt, "tfl");
     if (!t || t->table->eof()) return logical(true);
     salPrintD(rt, readListDef(rt, selectedCode(rt), t->table->getString(size_t(t->table->fieldIndex("NR")))));
     return logical(true);

@@ -186,7 +186,7 @@ int rubricCodeLength(Runtime& rt, const std::string& rubric) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("dict", "R")) return 0;
   if (!partners::vfDict(rt, frame::padded(rubric, 12), nullptr, nullptr)) return 0;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  xdb::Area* a = frame::areaOf(rt, "dict");
   int f = a ? a->table->fieldIndex("LUNG") : -1;
   return f >= 0 ? int(a->table->getNumber(size_t(f))) : 0;
 }

@@ -42,9 +42,8 @@ TflDef rowOf(dbf::Table& t) {
 template <class Fn>
 void walk(Runtime& rt, const std::string& key, Fn fn) {
   frame::OpenTables tables(rt);
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "tfl"));
-  if (!a && tables.tryUse("tfl", "R")) a = areas.area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
+  if (!a && tables.tryUse("tfl", "R")) a = frame::areaOf(rt, "tfl");
   if (!a) return;
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();

@@ -7,6 +7,7 @@
 #include "frame/frame.h"
 #include "frame/native.h"
 #include "frame/window.h"
+#include "frame/tables.h"
 #include "frame/records.h"
 #include "output/printdialog.h"
 #include "output/report.h"
@@ -27,10 +28,7 @@ namespace {
 constexpr size_t kNameWidth = 30;
 constexpr size_t kExprWidth = 112;
 
-dbf::Table* tflTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* tflTable(Runtime& rt) { return frame::tableOf(rt, "tfl"); }
 
 std::string raw(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
@@ -132,7 +130,7 @@ void tflPrint(Runtime& rt) {
   rt.declarePrivate("X_OPER", str("P"));
   if (!shell::accessTest(rt, str("P"), Value())) return;
   xdb::WorkAreas& areas = xdb::workAreas(rt);
-  xdb::Area* area = areas.area(frame::slotOf(rt, "tfl"));
+  xdb::Area* area = frame::areaOf(rt, "tfl");
   if (!area) return;
   // Cells cut at their width, no break characters: each piece is a line of its own.
   auto computed = [&](const std::string& heading, std::string (*text)(Runtime&)) {

@@ -27,7 +27,7 @@ std::string text(dbf::Table& t, const char* field) {
 dbf::Table* openIcm(Runtime& rt, frame::OpenTables& tables) {
   if (!tables.tryUse("icm", "S")) return nullptr;
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "icm"));
+  xdb::Area* a = frame::areaOf(rt, "icm");
   if (!a) return nullptr;
   if (!a->filterText.empty() || a->table->hasFilter()) areas.clearFilter(*a);
   if (a->table->indexCount() >= 1) a->table->setOrder(1);

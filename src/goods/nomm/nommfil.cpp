@@ -360,7 +360,7 @@ bool opNomm(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   const frame::Entity& e = nommEntity(rt);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
     // Only the VAT types in force are offered to the articles.
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm")))
+    if (xdb::Area* a = frame::areaOf(rt, "icm"))
       xdb::workAreas(rt).setFilter(*a, frame::block(rt, "{|| CRT}"), "CRT");
     fitNommForm(rt);
     frame::entityTable(rt, e);
@@ -446,7 +446,7 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.keys.push_back(
       {key::F3, "F3         - Stocuri echivalente",
        [top, left, bottom](Runtime& rt) {
-         if (frame::slotOf(rt, "lotm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "lotm"))) {
+         if (frame::slotOf(rt, "lotm") <= 0 || !frame::areaOf(rt, "lotm")) {
            frame::beepKey(rt);
            return;
          }
@@ -466,8 +466,7 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
 
 bool hlpNommE(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   const frame::Entity& e = nommEntity(rt, 1);
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "nomm"));
+  xdb::Area* a = frame::areaOf(rt, "nomm");
   std::string group, code;
   if (a && !a->table->eof()) {
     group = fieldText(*a->table, "COD_ECH");
@@ -497,7 +496,7 @@ void registerNomm(Runtime& rt) {
   frame::registerEntityRoutines(rt, "NOMM", [](Runtime& rt) -> const frame::Entity& { return nommEntity(rt); });
   auto onOpen = [](std::function<void(Runtime&)> op) {
     return [op](Runtime& rt, xb::Args&) {
-      if (frame::slotOf(rt, "nomm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+      if (frame::slotOf(rt, "nomm") <= 0 || !frame::areaOf(rt, "nomm"))
         return Value::logical(false);
       op(rt);
       return Value::logical(true);
@@ -507,7 +506,7 @@ void registerNomm(Runtime& rt) {
   rt.registerFunction("NOMM_EDIT", onOpen([](Runtime& rt) { nommEdit(rt); }));
   rt.registerFunction("NOMM_DELETE", onOpen([](Runtime& rt) { nommDelete(rt); }));
   rt.registerFunction("NOMM_ADD", [](Runtime& rt, xb::Args& a) {
-    if (frame::slotOf(rt, "nomm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+    if (frame::slotOf(rt, "nomm") <= 0 || !frame::areaOf(rt, "nomm"))
       return Value::logical(false);
     return Value::logical(nommAdd(rt, xb::lower(a.str(0)) == "o"));
   });

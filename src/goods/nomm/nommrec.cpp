@@ -71,14 +71,14 @@ Value rateValue(double v) { return Value::number(v, 2, 6); }
 
 // The currency price at the width and decimals of its field.
 int currencyDecimals(Runtime& rt) {
-  if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"))) {
+  if (xdb::Area* a = frame::areaOf(rt, "nomm")) {
     const int f = a->table->fieldIndex("PVINV");
     if (f >= 0) return a->table->field(size_t(f)).decimals;
   }
   return 3;
 }
 int currencyWidth(Runtime& rt) {
-  if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"))) {
+  if (xdb::Area* a = frame::areaOf(rt, "nomm")) {
     const int f = a->table->fieldIndex("PVINV");
     if (f >= 0) return a->table->field(size_t(f)).length;
   }
@@ -186,11 +186,11 @@ void readEquivalent(Runtime& rt) {
 
 // The current VAT type of the code with a blank level: its rate.
 bool currentVatType(Runtime& rt, const std::string& code, double* rate, std::string* level) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm"));
+  xdb::Area* a = frame::areaOf(rt, "icm");
   frame::OpenTables tables(rt);
   if (!a) {
     if (!tables.tryUse("icm", "S")) return false;
-    a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm"));
+    a = frame::areaOf(rt, "icm");
   }
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();
@@ -226,7 +226,6 @@ std::string productCodeProblem(Runtime& rt, const std::string& rubric, const std
 }
 
 namespace {
-
 bool userFileCode(Runtime& rt, const char* file, const std::string& code) {
   if (xb::alltrim(code).empty() || !rt.hasFunction(up::VF_SAL)) return true;
   Value r = rt.callUpward(up::VF_SAL, {str(file), str(code)});
@@ -331,7 +330,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   frame::EntityField descr = field("DESCR", 2, 12, "Descriere:", 1, "", Role::Descriptive);
   descr.pictureOf = [](Runtime& rt) {
     int width = 60;
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+    if (xdb::Area* a = frame::areaOf(rt, "nomm"))
       if (int f = a->table->fieldIndex("DESCR"); f >= 0) width = a->table->field(size_t(f)).length;
     return "@xS60 " + std::string(size_t(width), 'X');
   };
@@ -663,7 +662,7 @@ const frame::Entity& nommEntity(Runtime& rt, int view) { return nommEntityOf(rt,
 
 void fitNommForm(Runtime& rt) {
   NommState& s = built(rt);
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")) || currencyWidth(rt) == s.currencyWidth) return;
+  if (!frame::areaOf(rt, "nomm") || currencyWidth(rt) == s.currencyWidth) return;
   s.currencyWidth = currencyWidth(rt);
   for (int v = 1; v <= kViews; ++v) build(rt, s.views[v - 1], v);
 }

@@ -80,7 +80,7 @@ bool referenceValid(Runtime& rt, const Value& v) {
   const char* refusal = "Fact.referita nu este finala/nu exista/este cu TVA la inc./este reevaluata ...";
   if (xb::trimmed(number).empty()) return refuse(rt, refusal);
   if (!vfFac(rt, std::string(kInvoice) + number, 5, nullptr, nullptr)) return refuse(rt, refusal);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
+  xdb::Area* a = frame::areaOf(rt, "fac");
   dbf::Table& t = *a->table;
   const std::string type = frame::fieldText(t, "TIP"), model = frame::fieldText(t, "MODEL");
   const bool ok = frame::fieldText(t, "STARE").find('V') != std::string::npos &&
@@ -133,10 +133,10 @@ bool numberValid(Runtime& rt, const Value& v) {
 // Every line whose article is catalogued keeps its VAT type and rate at the new date.
 bool linesKeepTheirRates(Runtime& rt, int64_t date) {
   frame::OpenTables tables(rt);
-  xdb::Area* la = xdb::workAreas(rt).area(frame::slotOf(rt, "facr"));
-  if (!la && tables.tryUse("facr", "S")) la = xdb::workAreas(rt).area(frame::slotOf(rt, "facr"));
-  xdb::Area* na = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-  if (!na && tables.tryUse("nomm", "S")) na = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+  xdb::Area* la = frame::areaOf(rt, "facr");
+  if (!la && tables.tryUse("facr", "S")) la = frame::areaOf(rt, "facr");
+  xdb::Area* na = frame::areaOf(rt, "nomm");
+  if (!na && tables.tryUse("nomm", "S")) na = frame::areaOf(rt, "nomm");
   if (!la || !na) return true;
   dbf::Table& l = *la->table;
   dbf::Table& n = *na->table;
@@ -300,8 +300,8 @@ bool centreValid(Runtime& rt, const Value& v) {
 // The dictionary rubric of the order numbers: its term length and case.
 bool orderRubric(Runtime& rt, int* length, bool* upper) {
   frame::OpenTables tables(rt);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
-  if (!a && tables.tryUse("dict", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  xdb::Area* a = frame::areaOf(rt, "dict");
+  if (!a && tables.tryUse("dict", "S")) a = frame::areaOf(rt, "dict");
   if (!a) return false;
   const bool found = partners::vfDict(rt, "Nr.comanda  ", nullptr, nullptr);
   dbf::Table& t = *a->table;
@@ -450,7 +450,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     const std::string m = xb::trimmed(v);
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
-    if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
+    if (!frame::areaOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
     const bool found = scripts::vfTdoc(rt, facJournal(rt) + frame::padded(bufText(rt, "TIP"), 5) + m);
     tables.close();
     frame::entityTable(rt, cur(rt));

@@ -49,7 +49,6 @@ const std::vector<std::string> kHeaderFields = {"JRN_COD",   "JRN_NR",    "JRN_D
 Value field(Runtime& rt, const std::string& name) { return shell::pacReadFld(rt, name); }
 int64_t dateOf(const Value& v) { return v.isDate() ? v.asDate() : 0; }
 
-
 std::string dotted(int64_t date) {
   const std::string s = xb::dtos(date);
   return s.substr(0, 4) + "." + s.substr(4, 2) + "." + s.substr(6, 2);
@@ -199,7 +198,7 @@ bool facExport(Runtime& rt, const std::string& code) {
   Value aliases = Value::newArray();
   for (const std::string& a : shell::catalogued(rt, kExportTables)) aliases.arrayPtr()->items.push_back(str(a));
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = tables.use(aliases, "S") ? areas.area(frame::slotOf(rt, "fac")) : nullptr;
+  xdb::Area* a = tables.use(aliases, "S") ? frame::areaOf(rt, "fac") : nullptr;
   if (!a) return failed(rt);
   areas.selectArea(a->number);
   return shell::pacExport(rt, code);

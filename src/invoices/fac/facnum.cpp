@@ -119,7 +119,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
 void rangeNumbers(Runtime& rt, bool typed) {
   const int64_t date = bufDate(rt, "DATAFAC");
   frame::OpenTables tables(rt);
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "x2"))) tables.tryUse("x2", "S");
+  if (!frame::areaOf(rt, "x2")) tables.tryUse("x2", "S");
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   std::string flags;
   // The series of the row the window stood on, when of the same type and still
@@ -147,7 +147,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
   setSpecial(rt, "");
   setNumber(rt, "");
   if (!shell::x2Search1(rt, flags, "MV", date, series(rt))) return;
-  xdb::Area* xa = xdb::workAreas(rt).area(frame::slotOf(rt, "x2"));
+  xdb::Area* xa = frame::areaOf(rt, "x2");
   if (!xa) return;
   dbf::Table& x2 = *xa->table;
   const std::string kind = xb::trimmed(fieldText(x2, "SX2C0")), firstRs = xb::trimmed(fieldText(x2, "SX2D1")),
@@ -269,11 +269,11 @@ std::string facAddCheck(Runtime& rt) {
   if (!invoiceOrReturn(rt) || !numberRangesUsed(rt)) return "";
   const int64_t date = bufDate(rt, "DATAFAC");
   frame::OpenTables tables(rt);
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "x2"))) tables.tryUse("x2", "S");
+  if (!frame::areaOf(rt, "x2")) tables.tryUse("x2", "S");
   const bool bonf = fiscalReceipt(rt);
   std::string flags;
   if (bonf) {
-    xdb::Area* xa = xdb::workAreas(rt).area(frame::slotOf(rt, "x2"));
+    xdb::Area* xa = frame::areaOf(rt, "x2");
     const bool found = shell::x2Search1(rt, flags, "MV", date, series(rt));
     if (!found || !xa || xb::trimmed(fieldText(*xa->table, "SX2C0")) != "FA") {
       frame::entityTable(rt, cur(rt));

@@ -37,7 +37,7 @@ double number(Runtime& rt, const char* name) { return shell::pacNumber(rt, name)
 // The lot passes the condition the document type's initialisation put on the lots.
 bool passesFilter(Runtime& rt, dbf::Table& lots) {
   auto& w = xdb::workAreas(rt);
-  xdb::Area* a = w.area(frame::slotOf(rt, "lotm"));
+  xdb::Area* a = frame::areaOf(rt, "lotm");
   if (!a || a->filterBlock.isNil()) return true;
   const int caller = w.currentArea();
   w.selectArea(a->number);

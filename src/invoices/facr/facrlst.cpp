@@ -96,7 +96,6 @@ Value text(Runtime& rt, std::function<std::string(Runtime&)> fn) {
   return frame::nativeBlock(rt, [fn](Runtime& rt) { return str(fn(rt)); });
 }
 
-
 }  // namespace
 
 bool facrPrint(Runtime& rt) {

@@ -215,7 +215,7 @@ bool facrAdd(Runtime& rt, bool returnLine) {
   }
   // The window's filter is set again at the end.
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "facr"));
+  xdb::Area* a = frame::areaOf(rt, "facr");
   if (!a) return false;
   const std::string filterText = a->filterText;
   const Value filterBlock = a->filterBlock;

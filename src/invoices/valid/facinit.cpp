@@ -23,7 +23,7 @@ struct LotFilter {
   Value previousBlock;
 };
 
-xdb::Area* lotArea(Runtime& rt) { return xdb::workAreas(rt).area(frame::slotOf(rt, "lotm")); }
+xdb::Area* lotArea(Runtime& rt) { return frame::areaOf(rt, "lotm"); }
 
 std::string filterText(Runtime& rt) {
   Value v = rt.getVarOr("XF_FILTLOT");

@@ -12,6 +12,7 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/lotf/lotfparts.h"
@@ -96,7 +97,7 @@ bool peHlp(Runtime& rt) {
 
 bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typical) {
   const bool clients = side == Side::Clients;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   if (!a) return false;
   dbf::Table& t = *a->table;
   SheetCriteria c;

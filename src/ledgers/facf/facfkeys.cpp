@@ -4,6 +4,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "ledgers/facf/facf.h"
 #include "payments/inc.h"
 #include "receipts/recfields.h"
@@ -22,7 +23,7 @@ std::string fit(const std::string& s, size_t n) { return frame::padded(s, n).sub
 std::string dateText(int64_t d) { return d ? xb::dtos(d) : std::string(8, ' '); }
 
 dbf::Table* sheetTable(Runtime& rt, Side side) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   return a ? a->table.get() : nullptr;
 }
 

@@ -126,7 +126,7 @@ std::string mirJournal(Runtime& rt, RunState& s, const std::string& currency) {
   auto it = s.journalOf.find(currency);
   if (it != s.journalOf.end()) return it->second;
   std::string found;
-  dbf::Table* inc = payments::areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (inc) {
     payments::KeepPlace keep(*inc);
     inc->setOrder(1);
@@ -150,7 +150,7 @@ std::string mirJournal(Runtime& rt, RunState& s, const std::string& currency) {
 // The sheet a new record of the journal goes on: its last sheet, or the next
 // one after a balance record; "" when the number cannot grow.
 std::string lastSheet(Runtime& rt, const std::string& journal, std::string* last) {
-  dbf::Table& t = *payments::areaTable(rt, "inc");
+  dbf::Table& t = *frame::tableOf(rt, "inc");
   payments::KeepPlace keep(t);
   t.setOrder(1);
   const std::string j = padTo(journal, 5);
@@ -268,7 +268,7 @@ double rateAt(Runtime& rt, const std::string& currency, int64_t end) {
 
 // The checks of the revaluation; the journal and sheet of each candidate set.
 void checkReev(Runtime& rt, RunState& s) {
-  dbf::Table& inc = *payments::areaTable(rt, "inc");
+  dbf::Table& inc = *frame::tableOf(rt, "inc");
   const int64_t end = s.c.to;
   std::map<std::string, bool> journalsChecked;
   for (Candidate& c : s.candidates) {
@@ -334,7 +334,7 @@ void checkReev(Runtime& rt, RunState& s) {
 
 // The checks of the provisions: the invoice and its provision function, the journal "MIOL ".
 void checkProv(Runtime& rt, RunState& s) {
-  dbf::Table* fac = payments::areaTable(rt, "fac");
+  dbf::Table* fac = frame::tableOf(rt, "fac");
   const bool codes = fac && fac->fieldIndex("COD_PRV") >= 0;
   std::vector<Candidate> kept;
   for (Candidate& c : s.candidates) {
@@ -429,8 +429,8 @@ Amounts amountsOf(Runtime& rt, RunState& s, const Candidate& c, dbf::Table& doc)
 // Writes one candidate's record and its document in a transaction of its own;
 // "" when written, else why the run stops.
 std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
-  dbf::Table& inc = *payments::areaTable(rt, "inc");
-  dbf::Table* doc = payments::areaTable(rt, s.k.docTable());
+  dbf::Table& inc = *frame::tableOf(rt, "inc");
+  dbf::Table* doc = frame::tableOf(rt, s.k.docTable());
   const std::string stop = s.k.run == Run::Prov ? "Calcul provizioane ABANDONAT" : "Reevaluare ABANDONATA";
   if (!doc || !seekDocument(rt, s.k, c.number) || c.journal.empty()) return stop;
   const uint32_t docRec = doc->recno();
@@ -560,9 +560,9 @@ bool confirmed(Runtime& rt, const RunState& s, bool negatives) {
 // The tables a run needs beyond those of the sheets' window.
 bool openMore(Runtime& rt, frame::OpenTables& tables, const Kind& k) {
   for (const char* a : {"inc", k.docTable()})
-    if (!payments::areaTable(rt, a) && !tables.tryUse(a, "S")) return false;
+    if (!frame::tableOf(rt, a) && !tables.tryUse(a, "S")) return false;
   for (const char* a : {"tdoc", "tjur", "csch", "cf", "funi", "gcmd"})
-    if (frame::slotOf(rt, a) > 0 && !payments::areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   return true;
 }
 
@@ -604,7 +604,7 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   std::optional<invoices::ApplicationJournals> provJournals;
   if (run == Run::Prov) {
     for (const char* a : {"tdoc", "tjur"})
-      if (!payments::areaTable(rt, a) && !tables.tryUse(a, "S")) return false;
+      if (!frame::tableOf(rt, a) && !tables.tryUse(a, "S")) return false;
     provJournals.emplace(rt, "MIO");
     if (!scripts::srTdoc(rt, "MIOL PRV  A")) {
       frame::showError(rt, "Tip document PRV absent !");

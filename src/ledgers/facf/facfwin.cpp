@@ -51,7 +51,7 @@ struct SheetsState {
 int sideIndex(Side s) { return s == Side::Clients ? 0 : 1; }
 
 dbf::Table* sheetTable(Runtime& rt, Side side) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   return a ? a->table.get() : nullptr;
 }
 
@@ -165,7 +165,7 @@ bool lastLevelF(const SheetCriteria& c) {
 }
 
 bool provisionsOffered(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
+  xdb::Area* a = frame::areaOf(rt, "fac");
   return reevTip(rt, Side::Clients) == "2" && a && a->table->fieldIndex("COD_PRV") >= 0;
 }
 
@@ -383,7 +383,7 @@ void emptyOnLeaving(Runtime& rt, Side side) {
 
 void setViewFilter(Runtime& rt, Side side) {
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   if (!a) return;
   const std::string text = side == Side::Clients ? "FACF_FILT()" : "FURF_FILT()";
   areas.setFilter(*a, frame::block(rt, "{|| " + text + "}"), text);

@@ -51,7 +51,6 @@ bool hasGroupField(Runtime& rt) {
   return t && t->fieldIndex("GRUPA") >= 0;
 }
 
-
 }  // namespace
 
 Grouping Grouping::of(const std::string& code) {

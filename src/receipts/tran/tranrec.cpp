@@ -100,8 +100,8 @@ Value tranStored(Runtime& rt, const std::string& field, const Value& v) {
 
 std::string templateOf(Runtime& rt, const std::string& journal, const std::string& type, const std::string& model) {
   frame::OpenTables tables(rt);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
-  if (!a && tables.tryUse("tdoc", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  xdb::Area* a = frame::areaOf(rt, "tdoc");
+  if (!a && tables.tryUse("tdoc", "S")) a = frame::areaOf(rt, "tdoc");
   if (!a) return "";
   dbf::Table& td = *a->table;
   const int f = td.fieldIndex("DESCR");
@@ -133,7 +133,7 @@ bool tranInit(Runtime& rt, const std::string& journal) {
 
 bool tranInitOfType(Runtime& rt, const std::string& journal) {
   const frame::Document& d = tranDocument(rt);
-  xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  xdb::Area* ta = frame::areaOf(rt, "tdoc");
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
   const std::string type = fieldText(td, "COD"), model = fieldText(td, "MODEL"), exp = fieldText(td, "EXP");
@@ -480,7 +480,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     const std::string m(xb::alltrim(textOf(v)));
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
-    if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
+    if (!frame::areaOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
     const bool found =
         scripts::vfTdoc(rt, frame::padded(bufText(rt, "NRJUR"), 5) + frame::padded(bufText(rt, "TIPDCM"), 5) + m);
     tables.close();
