@@ -6,6 +6,7 @@
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/tables.h"
+#include "frame/records.h"
 #include "accounting/contlib.h"
 #include "accounting/upcalls.h"
 #include "services/text.h"
@@ -147,7 +148,7 @@ char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
   if (unitV.isString())
     key = accountKey(rt, account, unitV.asString());
   else
-    key = services::padRight(account, chartHasUnits(rt) ? kAccountWidth + kUnitWidth : kAccountWidth);
+    key = frame::padded(account, chartHasUnits(rt) ? kAccountWidth + kUnitWidth : kAccountWidth);
   const std::string shown = xb::trimmed(account);
   if (cont->indexCount() >= 1) cont->setOrder(1);
   const int fo = cont->fieldIndex("DESCH");

@@ -75,7 +75,7 @@ void setBuf(Runtime& rt, const char* name, Value v) { rt.setVar(std::string("CT_
 
 bool hasUnits(dbf::Table& t) { return t.fieldIndex("UM") >= 0; }
 
-std::string padCode(const std::string& code) { return services::padRight(code, kAccountWidth); }
+std::string padCode(const std::string& code) { return frame::padded(code, kAccountWidth); }
 
 // Walks the rows whose code starts with prefix, in order 1; f answers true to stop.
 template <class F>
@@ -302,7 +302,7 @@ bool inTrialBalance(Runtime& rt, const std::string& code, const std::vector<std:
   bool found = false;
   if (b.indexCount() >= 1) b.setOrder(1);
   for (const std::string& u : units) {
-    const std::string k = padCode(code) + (bu ? services::padRight(u, kUnitWidth) : "");
+    const std::string k = padCode(code) + (bu ? frame::padded(u, kUnitWidth) : "");
     if (b.seek(k) && !b.deleted()) {
       found = true;
       if (unit) *unit = u;

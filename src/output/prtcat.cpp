@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/picklist.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "output/spooler.h"
 #include "services/text.h"

@@ -18,6 +18,7 @@
 #include "services/text.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
+#include "xbase/convert.h"
 #include "xdb/workareas.h"
 
 namespace partners {
@@ -90,7 +91,7 @@ void buildGest(Runtime& rt, frame::Entity& e) {
   const int room = std::min(100, frame::console(rt).maxcol() + 1 - 2 - 5 - 31 - 2);
   e.columns = {{"Cod ", "COD", "", "", Match::Begins, 1},
                {"           Denumire           ", "DENUM", "", "C", Match::Contains},
-               {services::padCenter("Descriere", size_t(room)), "LEFT(DESCR, " + std::to_string(room) + ")", "", "C",
+               {xb::padCentre("Descriere", size_t(room)), "LEFT(DESCR, " + std::to_string(room) + ")", "", "C",
                 Match::Contains}};
   e.print = [](Runtime& rt) {
     output::countedList(rt,

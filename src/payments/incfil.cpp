@@ -61,7 +61,7 @@ void rubricList(Runtime& rt, const std::string& rubric) {
                                          Value::logical(true)}));
 }
 
-std::string journalShown(Runtime& rt) { return padTo(frame::documentBrowseState(rt).journal, 5); }
+std::string journalShown(Runtime& rt) { return frame::padded(frame::documentBrowseState(rt).journal, 5); }
 
 // The row's paid document: the invoices of a receipt, the goods receipts of a payment.
 void paidList(Runtime& rt) {
@@ -297,7 +297,7 @@ void describe(Runtime& rt, frame::Document& d) {
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
   // The last document, before the records outside the sheets ("~").
   d.lastKey = [](const std::string& journal) {
-    std::string k = padTo(journal, 5);
+    std::string k = frame::padded(journal, 5);
     return k + std::string(12 - k.size(), 'z');
   };
   d.chooseJournal = [](Runtime& rt, const std::string& family) {
@@ -401,7 +401,7 @@ void incAll(Runtime& rt) {
     dbf::Table* j = frame::tableOf(rt, "tjur");
     if (!j || j->eof()) return false;
     const std::string code = Fields{*j}.str("NRJUR");
-    rt.setVar("X_JUR", str(padTo(code, 5)));
+    rt.setVar("X_JUR", str(frame::padded(code, 5)));
     rt.setVar("X_JURDENUM", str(Fields{*j}.trimmed("DENUM")));
     bool has = false;
     const std::string currency = journalCurrency(rt, code, &has);

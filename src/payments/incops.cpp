@@ -88,7 +88,7 @@ void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) 
   if (!t || t->indexCount() < 4) return;
   KeepPlace keep(*t);
   Fields f{*t};
-  const std::string partner = padTo(type, 1) + "-" + padTo(code, 7);
+  const std::string partner = frame::padded(type, 1) + "-" + frame::padded(code, 7);
   const int64_t day = bufDate(rt, "DATADOC") ? bufDate(rt, "DATADOC") : bufDate(rt, "DATA");
   t->setOrder(4);
   t->seek(partner + xb::dtos(day + 1), true);
@@ -98,7 +98,7 @@ void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) 
     t->skip(-1);
   if (t->bof() || t->eof() || t->deleted() || f.str("TIPPART") + "-" + f.str("PARTENER") != partner) return;
   setBuf(rt, "OBS1FAC", str(f.str("OBS1FAC")));
-  setBuf(rt, "OBS2FAC", str(padTo(f.str("OBS2FAC"), bufStr(rt, "OBS2FAC").size())));
+  setBuf(rt, "OBS2FAC", str(frame::padded(f.str("OBS2FAC"), bufStr(rt, "OBS2FAC").size())));
   formGoTo(rt, "INC_OBS1FAC");
 }
 
@@ -121,7 +121,7 @@ void paidDocuments(Runtime& rt, bool vatOnCollection, const std::string& partner
 // The partner the list of paid documents keeps to: that of a spread, or one typed.
 std::string typedPartner(Runtime& rt) {
   if (xb::alltrim(bufStr(rt, "PARTENER")).empty()) return "";
-  return padTo(bufStr(rt, "TIPPART"), 1) + "-" + std::string(xb::rtrim(bufStr(rt, "PARTENER")));
+  return frame::padded(bufStr(rt, "TIPPART"), 1) + "-" + std::string(xb::rtrim(bufStr(rt, "PARTENER")));
 }
 
 }  // namespace
@@ -152,22 +152,22 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   }
   auto partner = [&](const std::string& type, const std::string& code, const char* refusal) {
     if (spread) {
-      if (padTo(bufStr(rt, "TIPPART"), 1) + padTo(bufStr(rt, "PARTENER"), 7) != padTo(type, 1) + padTo(code, 7))
+      if (frame::padded(bufStr(rt, "TIPPART"), 1) + frame::padded(bufStr(rt, "PARTENER"), 7) != frame::padded(type, 1) + frame::padded(code, 7))
         return frame::refuseField(rt, refusal);
     } else {
-      setBuf(rt, "TIPPART", str(padTo(type, 1)));
-      setBuf(rt, "PARTENER", str(padTo(code, 7)));
+      setBuf(rt, "TIPPART", str(frame::padded(type, 1)));
+      setBuf(rt, "PARTENER", str(frame::padded(code, 7)));
     }
-    setBuf(rt, "OBSPART", str(padTo(partnerName(rt, type, code), 40)));
+    setBuf(rt, "OBSPART", str(frame::padded(partnerName(rt, type, code), 40)));
     return true;
   };
   if (bufStr(rt, "TIPIP") == "I") {
     if (!seekInvoice(rt, number)) return frame::refuseField(rt, "Factura INEXISTENTA !");
     Fields d{*areaTable(rt, "fac")};
     if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Factura nu poate fi platita !");
-    setBuf(rt, "OBS1FAC", str(padTo(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+    setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
     if (!partner(d.str("TIPBENEF"), d.str("CODBENEF"), "Partener factura # partener incasare !")) return false;
-    setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
+    setBuf(rt, "CONTCR", str(frame::padded(d.str("CONT"), 11)));
     incDueAmounts(rt);
     if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
     if (sheetOpen) {
@@ -182,9 +182,9 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
   if (part.empty()) setBuf(rt, "TIPFACT", str(part = "F"));
   if (part == "F") {
-    setBuf(rt, "OBS1FAC", str(padTo(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
+    setBuf(rt, "OBS1FAC", str(frame::padded(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
     if (!partner(d.str("TIPFURN"), d.str("FURNIZOR"), "Partener factura # partener plata !")) return false;
-    setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
+    setBuf(rt, "CONTCR", str(frame::padded(d.str("CONT"), 11)));
     incDueAmounts(rt);
     if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
     if (sheetOpen) {
@@ -197,11 +197,11 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   const std::string supplier = d.str(customs ? "FURVAMA" : "FURCHEL");
   if (xb::alltrim(supplier).empty()) return frame::refuseField(rt, "Factura nu poate fi platita !");
   if (!currency.empty()) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
-  setBuf(rt, "OBS1FAC", str(padTo(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
+  setBuf(rt, "OBS1FAC", str(frame::padded(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
                                       incDateText(rt, d.date(customs ? "DATAVAMA" : "DATACHEL")),
                                   40)));
   if (!partner("F", supplier, "Partener factura # partener plata !")) return false;
-  setBuf(rt, "CONTCR", str(padTo(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
+  setBuf(rt, "CONTCR", str(frame::padded(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
   incDueAmounts(rt);
   if (sheetOpen) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
   return true;
@@ -384,7 +384,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       };
       remark.f1 = [rubric, rubricLength](Runtime& rt) {
         partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(padTo(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
+                                               str(frame::padded(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
                                                Value::logical(true)}));
       };
       f.push_back(remark);
@@ -404,10 +404,10 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                    if (!partners::vfPart(rt, xb::trimmed(bufStr(rt, "TIPPART")) + "-" + text(v), &p))
                      return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
                                                        " INEXISTENT !");
-                   setBuf(rt, "OBSPART", str(padTo(p.name, 40)));
+                   setBuf(rt, "OBSPART", str(frame::padded(p.name, 40)));
                    if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
                      const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
-                     if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(padTo(acc, 11)));
+                     if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(frame::padded(acc, 11)));
                      if (hasFlag(bufStr(rt, "FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
                        copyRemarks(rt, bufStr(rt, "TIPPART"), text(v));
                    }
@@ -476,7 +476,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     if (hasFlag(flags, '1')) {
       // A term of the centres' rubric, its name beside; fixed once the date is archived.
       const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
-      const std::string rubric = padTo(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
+      const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
       frame::EntityField centre{"CENTDOC", row, 10, "CENTRU:", 1, "@!",
                                 archived.isLogical() && archived.asBool() ? status('4') : modelSt};
       centre.valid = [rubric](Runtime& rt, const Value& v) {
@@ -535,7 +535,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       return true;
     dbf::Table* t = frame::tableOf(rt, "inc");
     const uint32_t self = text(rt.getVarOr("X_OPER")) == "E" && t ? t->recno() : 0;
-    if (incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20), self)) return true;
+    if (incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20), self)) return true;
     frame::showError(rt, "Numar document existent !");
     frame::resumeAt(rt, "NRDOC");
     return false;

@@ -67,7 +67,7 @@ bool seekGoodsReceipt(Runtime& rt, const std::string& number) {
   dbf::Table* tran = frame::tableOf(rt, "tran");
   if (!tran || xb::alltrim(number).empty()) return false;
   tran->setOrder(1);
-  return tran->seek(padTo(number, 6)) && !tran->deleted();
+  return tran->seek(frame::padded(number, 6)) && !tran->deleted();
 }
 
 void incDueAmounts(Runtime& rt) {
@@ -79,7 +79,7 @@ void incDueAmounts(Runtime& rt) {
     val = r2(f.num("DOLINC") - f.num("DOLPLA"));
     de = r2(f.num("VALINC") + f.num("VALREV") - f.num("VALPLA"));
     if (hasFlag(f.str("OPTVA"), 'z')) vat = r2(f.num("VALICM") - f.num("TVAI"));
-    currency = padTo(f.str("MONEDA"), 3);
+    currency = frame::padded(f.str("MONEDA"), 3);
   } else if (bufStr(rt, "TIPIP") == "P" && seekGoodsReceipt(rt, number)) {
     Fields f{*areaTable(rt, "tran")};
     const std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
@@ -91,7 +91,7 @@ void incDueAmounts(Runtime& rt) {
       val = r2(f.num("VALDOL") - f.num("PLADOL"));
       de = r2(f.num("VAL") + f.num("VALREV") - f.num("PLA"));
       if (hasFlag(f.str("OPTVA"), 'z')) vat = r2(f.num("TVA") - f.num("TVANED") - f.num("TVAP"));
-      currency = padTo(f.str("MONEDA"), 3);
+      currency = frame::padded(f.str("MONEDA"), 3);
     }
   }
   setBuf(rt, "DEVAL", Value::number(val, 12, 2));
@@ -120,10 +120,10 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
              const std::string& model) {
   const frame::Entity& e = incEntity(rt);
   frame::entityInit(rt, e, false);
-  const std::string journal = padTo(xb::upper(std::string(xb::rtrim(
+  const std::string journal = frame::padded(xb::upper(std::string(xb::rtrim(
                                   rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : ""))),
                               5);
-  const std::string currency = rt.getVarOr("X_MONEDA").isString() ? padTo(rt.getVar("X_MONEDA").asString(), 3)
+  const std::string currency = rt.getVarOr("X_MONEDA").isString() ? frame::padded(rt.getVar("X_MONEDA").asString(), 3)
                                                                   : std::string(3, ' ');
   setBuf(rt, "NRJUR", str(journal));
   setBuf(rt, "MONEDA", str(currency));
@@ -146,10 +146,10 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
     setBuf(rt, "TIPFACT", str(" "));
   } else {
     const NewSheet n = incNewSheet(rt, journal, browseRec);
-    setBuf(rt, "NRFILA", str(padTo(n.sheet, 6)));
+    setBuf(rt, "NRFILA", str(frame::padded(n.sheet, 6)));
     setBuf(rt, "DATA", Value::date(n.date));
-    setBuf(rt, "TIPDOC", str(padTo(type, 5)));
-    setBuf(rt, "MODEL", str(padTo(model.empty() ? "A" : model, 1)));
+    setBuf(rt, "TIPDOC", str(frame::padded(type, 5)));
+    setBuf(rt, "MODEL", str(frame::padded(model.empty() ? "A" : model, 1)));
     const std::string flags = typeFlags(rt, journal, type);
     setBuf(rt, "FL", str(flags));
     const bool receipt = hasFlag(flags, 'I');
@@ -162,10 +162,10 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
       {
         KeepPlace keep(t);
         t.setOrder(6);
-        t.seek(journal + padTo(type, 5) + "\x7f", true);
+        t.seek(journal + frame::padded(type, 5) + "\x7f", true);
         t.skip(-1);
         Fields f{t};
-        if (!t.bof() && !t.eof() && f.str("NRJUR") == journal && f.str("TIPDOC") == padTo(type, 5))
+        if (!t.bof() && !t.eof() && f.str("NRJUR") == journal && f.str("TIPDOC") == frame::padded(type, 5))
           last = std::string(xb::rtrim(f.str("NRDOC")));
       }
       if (last.empty()) {
@@ -179,8 +179,8 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
       } else {
         number = services::nextDocNumber(last);
       }
-      number = padTo(number, 20);
-      if (vfInc(rt, padTo(type, 5) + number, 2, nullptr)) number = std::string(20, ' ');
+      number = frame::padded(number, 20);
+      if (vfInc(rt, frame::padded(type, 5) + number, 2, nullptr)) number = std::string(20, ' ');
       setBuf(rt, "DATADOC", Value::date(n.date));
     }
     setBuf(rt, "NRDOC", str(number));
@@ -212,7 +212,7 @@ bool incUnrDoc(Runtime& rt, bool final, const std::string& key, uint32_t exclude
   dbf::Table& t = *tp;
   KeepPlace keep(t);
   t.setOrder(2);
-  const std::string type = padTo(key.substr(0, std::min<size_t>(5, key.size())), 5);
+  const std::string type = frame::padded(key.substr(0, std::min<size_t>(5, key.size())), 5);
   const std::string number(xb::rtrim(key.size() > 5 ? key.substr(5) : ""));
   Fields f{t};
   auto others = [&](const std::string& prefix, const std::function<bool()>& taken) {
@@ -239,7 +239,7 @@ bool incUnrDoc(Runtime& rt, bool final, const std::string& key, uint32_t exclude
     if (other == number) return true;
     if (other.size() != number.size() || !splitNumber(other)) return false;
     // The parts of one split document share their sheet, kind, type and dates.
-    return f.str("NRFILA") != padTo(bufStr(rt, "NRFILA"), 6) || f.str("TIPIP") != bufStr(rt, "TIPIP") ||
+    return f.str("NRFILA") != frame::padded(bufStr(rt, "NRFILA"), 6) || f.str("TIPIP") != bufStr(rt, "TIPIP") ||
            f.date("DATA") != bufDate(rt, "DATA") || f.date("DATADOC") != bufDate(rt, "DATADOC");
   });
 }

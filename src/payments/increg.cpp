@@ -200,7 +200,7 @@ bool askSheet(Runtime& rt, dbf::Table& inc, const std::string& title, std::strin
   Fields f{inc};
   journal = xb::make::textOf(rt.getVarOr("X_JUR"));
   if (xb::alltrim(journal).empty() && !inc.eof()) journal = f.str("NRJUR");
-  journal = padTo(journal, 5);
+  journal = frame::padded(journal, 5);
   sheet = inc.eof() ? std::string(6, ' ') : f.str("NRFILA");
   return incGetFila(rt, title, sheet);
 }

@@ -136,7 +136,7 @@ bool incMReps(Runtime& rt, const Value& firm, const Value& given, const Value& d
   Fields fd{*fac}, ff{*firms};
   firms->setOrder(1);
   // The client firm's record: false when it is not in the table.
-  auto findFirm = [&](const std::string& c) { return firms->seek(padTo(c, 7), false) && !firms->deleted(); };
+  auto findFirm = [&](const std::string& c) { return firms->seek(frame::padded(c, 7), false) && !firms->deleted(); };
   std::string group;
   if (!code.empty()) {
     if (!findFirm(code)) {

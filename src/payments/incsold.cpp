@@ -39,7 +39,7 @@ std::string dateKey(int64_t d) {
 
 std::string nrJur5(const std::string& code) {
   const std::string c(xb::rtrim(code));
-  return c.size() > 5 ? xb::trimmed(c) : padTo(c, 5);
+  return c.size() > 5 ? xb::trimmed(c) : frame::padded(c, 5);
 }
 
 bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<std::string>& currencies,
@@ -174,7 +174,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
       errors.push_back("*** Indecsii fisierului " + frame::slot(rt, frame::slotOf(rt, "inc")).userName + " distrusi !");
       continue;
     }
-    const std::string j = padTo(r.code, 5);
+    const std::string j = frame::padded(r.code, 5);
     for (; !inc.bof(); inc.skip(-1)) {
       if (inc.deleted() || f.str("NRJUR") != j) continue;
       if (f.str("TIPIP") != "S") {

@@ -129,15 +129,15 @@ std::string tjurCont(Runtime& rt, const std::string& journal) {
 
 bool incInitializare(Runtime& rt) {
   frame::OpenTables tables(rt);
-  if (!areaTable(rt, "tdoc")) tables.tryUse("tdoc", "S");
-  if (!areaTable(rt, "tjur")) tables.tryUse("tjur", "S");
-  const std::string key = padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "MODEL"), 1);
+  if (!frame::tableOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
+  if (!frame::tableOf(rt, "tjur")) tables.tryUse("tjur", "S");
+  const std::string key = frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "MODEL"), 1);
   if (!scripts::srTdoc(rt, key)) {
     frame::showError(rt, "Tip document inexistent ! Validare/anulare interzisa");
     return false;
   }
   bool found = false;
-  scripts::tpl::runFormulas(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
+  scripts::tpl::runFormulas(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
                             scripts::tpl::Language::Initialisation, Value(), &found);
   return found;
 }
@@ -165,7 +165,7 @@ struct IncCase {
 std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, const std::string& requested) {
   k.incT->goTo(k.rec);
   // The buffer read with the record must still describe it.
-  if (k.incT->deleted() || (rt.isVariable("INC_STARE") && padTo(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
+  if (k.incT->deleted() || (rt.isVariable("INC_STARE") && frame::padded(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
       (rt.isVariable("INC_NB_UPD") && int(bufNum(rt, "NB_UPD")) != int(f.num("NB_UPD")))) {
     return "Modificari de alt utilizator ! Validare/invalidare ABANDONATA";
   }
@@ -184,7 +184,7 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
   }
   k.journal = f.str("NRJUR");
   k.type = f.str("TIPDOC");
-  if (!scripts::srTdoc(rt, k.journal + k.type + padTo(f.str("MODEL"), 1))) {
+  if (!scripts::srTdoc(rt, k.journal + k.type + frame::padded(f.str("MODEL"), 1))) {
     return "Tip document inexistent ! Validare/anulare interzisa";
   }
   // A validation twice, or a cancellation of what was never validated, would count twice.
@@ -231,8 +231,8 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
     const bool selfR = hasFlag(f.str("CODL"), 'R');
     KeepPlace keep(*k.incT);
     k.incT->setOrder(3);
-    const std::string key = padTo(k.number, 6) + padTo(f.str("TIPFACT"), 1);
-    for (k.incT->seek(key, true); !k.incT->eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; k.incT->skip(1)) {
+    const std::string key = frame::padded(k.number, 6) + frame::padded(f.str("TIPFACT"), 1);
+    for (k.incT->seek(key, true); !k.incT->eof() && f.str("NRFAC") + frame::padded(f.str("TIPFACT"), 1) == key; k.incT->skip(1)) {
       if (k.incT->deleted() || k.incT->recno() <= k.rec || !hasFlag(f.str("STARE"), 'V')) continue;
       if (hasFlag(f.str("CODL"), 'R')) {
         return "Exista document reevaluare ulterior. Validare/anulare interzisa";
@@ -313,7 +313,7 @@ bool planDocument(Runtime& rt, const IncCase& k, Fields& f, Plan& plan, bool met
 }  // namespace
 
 bool incValid(Runtime& rt, const std::string& requestedIn) {
-  const std::string requested = padTo(requestedIn, 3);
+  const std::string requested = frame::padded(requestedIn, 3);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return false;
@@ -392,7 +392,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     if (!runSection(rt, key, "#SFIRSIT", cache)) return false;
     incT->goTo(rec);
     if (doc) doc->goTo(docRec);
-    const std::string state = padTo(frame::varText(rt, "XI_STAREIP"), 3);
+    const std::string state = frame::padded(frame::varText(rt, "XI_STAREIP"), 3);
     // The templates refused by leaving no state.
     if (!xb::alltrim(requested).empty() && xb::alltrim(state).empty()) return false;
     plan.cancel = xb::alltrim(state).empty();

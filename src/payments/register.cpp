@@ -218,16 +218,16 @@ void registerPayments(xb::Runtime& rt) {
     std::string journal = a.str(0);
     if (journal.empty()) journal = xb::make::textOf(rt.getVarOr("X_JUR"));
     const std::string form(xb::alltrim(xb::make::textOf(rt.getVarOr("TDOC_NRJUR"))));
-    return Value::logical(getPFilaP(rt, padTo(journal, 5), padTo(form.empty() ? journal : form, 5)));
+    return Value::logical(getPFilaP(rt, frame::padded(journal, 5), frame::padded(form.empty() ? journal : form, 5)));
   });
   // Inside a sheet print: its type is the working copy's, its print X_OPRINT.
   auto sheetKey = [](Runtime& rt) {
-    return padTo(xb::make::textOf(rt.getVarOr("TDOC_NRJUR")), 5) + padTo(xb::make::textOf(rt.getVarOr("TDOC_COD")), 5) +
-           padTo(xb::make::textOf(rt.getVarOr("TDOC_MODEL")), 1);
+    return frame::padded(xb::make::textOf(rt.getVarOr("TDOC_NRJUR")), 5) + frame::padded(xb::make::textOf(rt.getVarOr("TDOC_COD")), 5) +
+           frame::padded(xb::make::textOf(rt.getVarOr("TDOC_MODEL")), 1);
   };
   reg("INC_PFILAS", [sheetKey](Runtime& rt, Args& a) {
     const std::string key = sheetKey(rt);
-    incPFilaS(rt, rt.getVarOr("X_OPRINT"), key.substr(0, 5), key, padTo(a.str(0), 6), padTo(a.str(1), 6));
+    incPFilaS(rt, rt.getVarOr("X_OPRINT"), key.substr(0, 5), key, frame::padded(a.str(0), 6), frame::padded(a.str(1), 6));
     return Value();
   });
   reg("INC_PFILA2", [sheetKey](Runtime& rt, Args&) {

@@ -52,7 +52,7 @@ bool cntsGetCont(Runtime& rt, const std::string& location, const std::string& gr
   dbf::Table* t = cntsTable(rt);
   if (!t) return false;
   KeepPlace keep(*t);
-  const std::string gest = padTo(location.substr(0, std::min<size_t>(location.size(), 4)), 4);
+  const std::string gest = frame::padded(location.substr(0, std::min<size_t>(location.size(), 4)), 4);
   const std::string asked(xb::alltrim(group));
   auto take = [&] {
     if (t->deleted() || text(*t, "GEST").substr(0, 4) != gest) return false;
@@ -86,7 +86,7 @@ bool vfCnts(Runtime& rt, const std::string& key, int* version) {
   if (version) *version = 0;
   dbf::Table* t = cntsTable(rt);
   if (!t) return false;
-  const std::string k = padTo(key, 10);
+  const std::string k = frame::padded(key, 10);
   bool found = false;
   if (t->order() == 0) {
     const uint32_t rec = t->recno();

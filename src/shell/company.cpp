@@ -9,6 +9,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "shell/params.h"
+#include "xbase/convert.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -27,12 +28,6 @@ std::string fieldText(const CompanyData& c, const std::string& name) {
 std::string applIdnt(Runtime& rt, size_t i) { return xb::trimmed(frame::applIdnt(rt, i)); }
 
 bool differsFromOwner(const CompanyData& c) { return fieldText(c, "SH_NAME") != c.owner; }
-
-std::string padc(const std::string& s, size_t w) {
-  if (s.size() >= w) return s.substr(0, w);
-  size_t left = (w - s.size()) / 2;
-  return std::string(left, ' ') + s + std::string(w - s.size() - left, ' ');
-}
 
 std::string preparedWith(Runtime& rt) {
   return "Intocmit cu " + applIdnt(rt, frame::appl::Title) + " " + applIdnt(rt, frame::appl::Version) + ",";
@@ -246,7 +241,7 @@ std::string semnatura(Runtime& rt, const std::string& layoutIn, int width, int l
       text = line == 1 ? preparedWith(rt) : (differsFromOwner(c) ? c.owner : "");
     }
     if (i > 0) out += std::string(gap, ' ');
-    out += padc(text, w);
+    out += xb::padCentre(text, w);
   }
   return out;
 }

@@ -19,6 +19,7 @@
 #include "frame/tables.h"
 #include "scripts/gcmd.h"
 #include "services/text.h"
+#include "xbase/convert.h"
 #include "xbase/numfmt.h"
 #include "xbase/display.h"
 #include "shell/mainproc.h"
@@ -607,7 +608,7 @@ Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg) {
     if (list.empty()) return;
     if (both)
       items.arrayPtr()->items.push_back(
-          frame::newPullCommand(str(services::padCenter(import ? "- Import -" : "- Export -", width, '-')),
+          frame::newPullCommand(str(xb::padCentre(import ? "- Import -" : "- Export -", width, '-')),
                                 frame::block(rt, "{|| Z_BEEPKEY(), .T.}"), Value(), Value()));
     for (auto& e : list)
       items.arrayPtr()->items.push_back(

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../invoices/fixture.h"
+#include "frame/records.h"
 #include "frame/submemo.h"
 #include "payments/inc.h"
 #include "frame/tables.h"
