@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/tables.h"
 #include "frame/records.h"
@@ -36,17 +37,6 @@ struct BooksState {
 BooksState& books(Runtime& rt) { return rt.state<BooksState>(); }
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-dbf::Table* tableOf(Runtime& rt, const std::string& alias) {
-  int n = frame::slotOf(rt, alias);
-  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : t.getString(size_t(f));
-}
 
 double fieldNumber(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);
@@ -168,7 +158,7 @@ char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
     if (moves) bookError(rt, 5, shown, "Cont inchis: ");
     return 0;
   }
-  std::string fn = xb::trimmed(fieldText(*cont, "FUNCTIA"));
+  std::string fn = xb::trimmed(frame::Fields{*cont}.str("FUNCTIA"));
   if (fn != "A" && fn != "P" && fn != "B") {
     bookError(rt, 4, shown, "Cont fara functie: ");
     return 0;

@@ -407,7 +407,7 @@ std::string beforeImage(const dbf::Table& t) {
     const dbf::FieldDesc& d = t.field(f);
     switch (d.type) {
       case dbf::FieldType::Date:
-        img += padRight(std::string(t.raw(f)), 8);
+        img += padded(std::string(t.raw(f)), 8);
         break;
       case dbf::FieldType::Logical:
         img += t.getLogical(f) ? 'T' : 'F';

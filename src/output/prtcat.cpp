@@ -187,7 +187,7 @@ Value printerListValue() {
   Value out = Value::newArray();
   for (auto& p : installedPrinters()) {
     Value row = Value::newArray();
-    row.arrayPtr()->items = {str(services::padRight(p.name, 50)), Value::logical(p.isDefault)};
+    row.arrayPtr()->items = {str(frame::padded(p.name, 50)), Value::logical(p.isDefault)};
     out.arrayPtr()->items.push_back(row);
   }
   return out;

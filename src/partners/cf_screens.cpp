@@ -9,6 +9,7 @@
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -96,13 +97,13 @@ std::string intervalLines(Runtime& rt, const char* field) {
   dbf::Table* c = frame::tableOf(rt, "cf");
   dbf::Table* f = frame::tableOf(rt, "funi");
   if (!c || !f || c->eof()) return "";
-  const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
+  const std::string kind(xb::alltrim(frame::fieldText(*c, "TIP")));
   if (!isFunction(kind) || (std::string(field) == "CPRO" && kind != "P")) return "";
-  const std::string code = fieldText(*c, "COD");
+  const std::string code = frame::fieldText(*c, "COD");
   const uint32_t rec = f->recno();
   std::string out;
   if (f->seek(code, false))
-    for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) {
+    for (; !f->eof() && frame::fieldText(*f, "COD") == code; f->skip(1)) {
       if (!out.empty()) out += "\r\n";
       out += shown15(rt, *f, frame::slotOf(rt, "funi"), field, kind);
     }
@@ -124,9 +125,9 @@ void cfPrint(Runtime& rt) {
   Value value = frame::nativeBlock(rt, [](Runtime& rt) {
     dbf::Table* c = frame::tableOf(rt, "cf");
     if (!c || c->eof()) return str("");
-    const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
+    const std::string kind(xb::alltrim(frame::fieldText(*c, "TIP")));
     if (kind == "C") return str(shown15(rt, *c, frame::slotOf(rt, "cf"), "VALOARE", "C"));
-    if (kind == "O" || kind == "D") return str(fieldText(*c, "VALCOD"));
+    if (kind == "O" || kind == "D") return str(frame::fieldText(*c, "VALCOD"));
     return str(intervalLines(rt, "CFIX"));
   });
   Value cols = frame::arrayOf(
@@ -142,8 +143,8 @@ void cfPrint(Runtime& rt) {
   // The separator heads every constant but the first.
   auto seen = std::make_shared<int>(0);
   Value key = frame::nativeBlock(rt, [](Runtime& rt) {
-    dbf::Table* c = tableOf(rt, "cf");
-    return str(c ? fieldText(*c, "COD") : "");
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    return str(c ? frame::fieldText(*c, "COD") : "");
   });
   Value line = frame::nativeBlock(rt, [seen](Runtime& rt) {
     if ((*seen)++ == 0) return Value();
@@ -276,13 +277,13 @@ void buildCf(Runtime& rt, CfState& s) {
        [](Runtime& rt) {
          dbf::Table* t = frame::tableOf(rt, "cf");
          if (!t || t->eof()) return str("");
-         const std::string k(xb::alltrim(fieldText(*t, "TIP")));
+         const std::string k(xb::alltrim(frame::fieldText(*t, "TIP")));
          if (k == "C") {
            std::string v = xb::transformText(rt, xdb::fieldValue(*t, size_t(t->fieldIndex("VALOARE"))),
                                              cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C"));
            return str(v.size() < 15 ? std::string(15 - v.size(), ' ') + v : v);
          }
-         if (k == "O" || k == "D") return str(fieldText(*t, "VALCOD"));
+         if (k == "O" || k == "D") return str(frame::fieldText(*t, "VALCOD"));
          return str(std::string(12, ' ') + "...");
        }},
   };
@@ -315,7 +316,7 @@ void proposeFixed(Runtime& rt, const frame::Entity& f) {
   const uint32_t rec = t->recno();
   std::vector<Interval> others;
   if (t->seek(key, false))
-    for (; !t->eof() && fieldText(*t, "COD") == key; t->skip(1)) {
+    for (; !t->eof() && frame::fieldText(*t, "COD") == key; t->skip(1)) {
       if (t->deleted() || (editing && t->recno() == rec)) continue;
       others.push_back({t->getNumber(size_t(t->fieldIndex("ARGI"))), t->getNumber(size_t(t->fieldIndex("ARGS"))),
                         t->getNumber(size_t(t->fieldIndex("CFIX"))), t->getNumber(size_t(t->fieldIndex("CPRO")))});
@@ -385,17 +386,17 @@ void buildFuni(Runtime& rt, CfState& s) {
   };
   f.fields.push_back(how);
   f.init = [&f](Runtime& rt, bool copy) {
-    dbf::Table* c = tableOf(rt, "cf");
-    frame::setBuffer(rt, f, "COD", str(c ? fieldText(*c, "COD") : std::string(12, ' ')));
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    frame::setBuffer(rt, f, "COD", str(c ? frame::fieldText(*c, "COD") : std::string(12, ' ')));
     if (copy) return;
     // The next interval starts where the last one of the function ends.
     dbf::Table* t = frame::tableOf(rt, "funi");
     if (!t || !c) return;
-    const std::string code = fieldText(*c, "COD");
+    const std::string code = frame::fieldText(*c, "COD");
     const uint32_t rec = t->recno();
     double lo = -1, hi = 0, fix = 0, pro = 0;
     if (t->seek(code, false))
-      for (; !t->eof() && fieldText(*t, "COD") == code; t->skip(1)) {
+      for (; !t->eof() && frame::fieldText(*t, "COD") == code; t->skip(1)) {
         if (t->deleted()) continue;
         lo = t->getNumber(size_t(t->fieldIndex("ARGI")));
         hi = t->getNumber(size_t(t->fieldIndex("ARGS")));
@@ -435,7 +436,7 @@ frame::Entity funiFor(Runtime& rt) {
 void calculator(Runtime& rt) {
   dbf::Table* c = frame::tableOf(rt, "cf");
   if (!c) return;
-  const std::string code = fieldText(*c, "COD");
+  const std::string code = frame::fieldText(*c, "COD");
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("FUNI_CARG", Value::number(0, 0, 2));
   rt.declarePrivate("FUNI_CVAL", str(""));
@@ -469,10 +470,10 @@ void calculator(Runtime& rt) {
 // The intervals window of the current function (rows 11 to the last), on
 // its first interval; Tab and Shift Tab end it for the form above.
 frame::Window intervalsOf(Runtime& rt, bool editing) {
-  dbf::Table* c = tableOf(rt, "cf");
-  dbf::Table* t = tableOf(rt, "funi");
-  const std::string code = fieldText(*c, "COD");
-  rt.state<CfState>().kind = xb::trimmed(fieldText(*c, "TIP"));
+  dbf::Table* c = frame::tableOf(rt, "cf");
+  dbf::Table* t = frame::tableOf(rt, "funi");
+  const std::string code = frame::fieldText(*c, "COD");
+  rt.state<CfState>().kind = xb::trimmed(frame::fieldText(*c, "TIP"));
   const std::string kind = rt.state<CfState>().kind;
   xdb::Area& a = *frame::areaOf(rt, "funi");
   auto pic = [&](const char* field) { return cfFuniPict(rt, a.number, field, kind); };
@@ -628,8 +629,8 @@ bool cfDialog(Runtime& rt, const frame::Entity& e, char op) {
 }
 
 void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
-  dbf::Table* t = tableOf(rt, "cf");
-  const std::string kind = op == 'A' ? kindIn : t ? xb::trimmed(fieldText(*t, "TIP")) : "C";
+  dbf::Table* t = frame::tableOf(rt, "cf");
+  const std::string kind = op == 'A' ? kindIn : t ? xb::trimmed(frame::fieldText(*t, "TIP")) : "C";
   rt.state<CfState>().kind = kind;
   frame::Entity e = cfFor(rt, kind);
   if (op == 'E' || op == 'A') {
@@ -660,7 +661,7 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     const bool yes = frame::askQuestion(rt, "Stergeti ? [D,N] : ", "DN", answer) && xb::upper(answer) == "D";
     frame::endWindow(rt, w);
     if (!yes) return;
-    const std::string code = fieldText(*t, "COD");
+    const std::string code = frame::fieldText(*t, "COD");
     // The function's intervals go with it, under a lock of the whole table
     // taken first: a constant is never deleted without them.
     auto& areas = xdb::workAreas(rt);
@@ -674,7 +675,7 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     frame::entitySaveDelete(rt, e, [code](Runtime& rt) {
       dbf::Table* f = frame::tableOf(rt, "funi");
       if (f->seek(code, false))
-        for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
+        for (; !f->eof() && frame::fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
       f->commit();
     });
     f->unlockAll();
@@ -724,12 +725,12 @@ bool opCf(Runtime& rt, const std::string& modeIn) {
     if (mode == "V") {
       dbf::Table& t = frame::entityTable(rt, e);
       if (t.eof()) return;
-      rt.state<CfState>().kind = xb::trimmed(fieldText(t, "TIP"));
+      rt.state<CfState>().kind = xb::trimmed(frame::fieldText(t, "TIP"));
       Runtime::PrivateFrame p(rt);
       rt.declarePrivate("CF_TIP", str(rt.state<CfState>().kind));
       rt.declarePrivate("CF_VALUE", rt.state<CfState>().kind == "C"
                                         ? xdb::fieldValue(t, size_t(t.fieldIndex("VALOARE")))
-                                        : str(fieldText(t, "VALCOD")));
+                                        : str(frame::fieldText(t, "VALCOD")));
       if (!isFunction(rt.state<CfState>().kind)) {
         frame::entityView(rt, e);
         return;
@@ -765,7 +766,7 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
     // Inside a formula the code goes in at the cursor, nothing cleared.
     p.typeChoice = false;
     p.chosen = [&rt](dbf::Table& t) {
-      services::putKeys(rt, frame::arrayOf({str(xb::trimmed(fieldText(t, "COD")))}));
+      services::putKeys(rt, frame::arrayOf({str(xb::trimmed(frame::fieldText(t, "COD")))}));
     };
   }
   return frame::pickFrom(rt, p);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "partners/csch.h"

@@ -1,6 +1,7 @@
 // The firms on the entity pattern: one entity per form mode (the firm, its
 // notes, its bank accounts), sharing the table, the checks, the related
 // locality and the tables that refer to a firm.
+#include "frame/fields.h"
 #include "output/countedlist.h"
 #include "partners/firm.h"
 
@@ -141,8 +142,8 @@ void firmCheck(Runtime& rt, bool withCode, bool fromForm = false) {
   } else {
     dbf::Table* t = frame::tableOf(rt, "firm");
     if (!t) return;
-    code = fieldText(*t, "COD");
-    cif = fieldText(*t, "COD1");
+    code = frame::fieldText(*t, "COD");
+    cif = frame::fieldText(*t, "COD1");
   }
   if (withCode) rt.setVar("ZCIF_COD", str(code));
   rt.setVar("ZCIF_CIF", str(cif));
@@ -274,8 +275,8 @@ std::string firmKey(Runtime& rt) { return frame::padded(var(rt, "FIRM_COD"), 7);
 // bank accounts, "W" its web page.
 void viewFirm(Runtime& rt, char m) {
   if (m == 'W') {
-    dbf::Table* t = tableOf(rt, "firm");
-    const std::string web = t ? xb::trimmed(fieldText(*t, "WEB")) : "";
+    dbf::Table* t = frame::tableOf(rt, "firm");
+    const std::string web = t ? xb::trimmed(frame::fieldText(*t, "WEB")) : "";
     if (web.empty())
       frame::beepKey(rt);
     else
@@ -405,7 +406,7 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.references = documentReferences('F', [](Runtime& rt) { return var(rt, "FIRM_COD"); });
   e.references.push_back({"per", "Persoane", "Persoane", 3, firmKey, {}, "CODFIRMA"});
   auto scanned = [](const char* field) {
-    return [field](Runtime& rt, dbf::Table& t) { return fieldText(t, field) == firmKey(rt); };
+    return [field](Runtime& rt, dbf::Table& t) { return frame::fieldText(t, field) == firmKey(rt); };
   };
   e.references.push_back({"dcm", "Documente", "Documente", 0, {}, scanned("FIRMA")});
   e.references.push_back({"reg", "Registrul de I/E", "Registrul de I/E", 0, {}, scanned("FIRMA")});
@@ -559,13 +560,13 @@ std::string nextCode(Runtime& rt, const frame::Entity& e, const std::string& fie
   t.goBottom();
   while (!t.eof() && !t.bof() && t.deleted()) t.skip(-1);
   if (!t.eof() && !t.bof()) {
-    code = fieldText(t, field);
+    code = frame::fieldText(t, field);
     if (!code.empty() && std::isdigit(static_cast<unsigned char>(code[0]))) {
       // Codes of nines stand apart (kept for special partners): step back over them.
       const std::string nines(std::max<size_t>(xb::alltrim(code).size(), 1) - 1, '9');
-      while (!t.bof() && !nines.empty() && fieldText(t, field).rfind(nines, 0) == 0) t.skip(-1);
+      while (!t.bof() && !nines.empty() && frame::fieldText(t, field).rfind(nines, 0) == 0) t.skip(-1);
       while (!t.bof() && t.deleted()) t.skip(-1);
-      code = t.bof() ? std::string(width, '0') : fieldText(t, field);
+      code = t.bof() ? std::string(width, '0') : frame::fieldText(t, field);
     }
     code = services::nextDocNumber(code);
   }
@@ -597,16 +598,16 @@ std::string fiscalCodeHolder(Runtime& rt, const std::string& fiscalCodeIn, uint3
     if (hasFiscalIndex(t)) {
       t.setOrder(4);
       if (t.seek(k, false))
-        for (; !t.eof() && fieldText(t, "COD1") == k; t.skip(1))
+        for (; !t.eof() && frame::fieldText(t, "COD1") == k; t.skip(1))
           if (!t.deleted() && t.recno() != except) {
-            holder = fieldText(t, "COD");
+            holder = frame::fieldText(t, "COD");
             break;
           }
     } else {
       t.setOrder(0);
       for (t.goTop(); !t.eof(); t.skip(1))
-        if (!t.deleted() && t.recno() != except && fieldText(t, "COD1") == k) {
-          holder = fieldText(t, "COD");
+        if (!t.deleted() && t.recno() != except && frame::fieldText(t, "COD1") == k) {
+          holder = frame::fieldText(t, "COD");
           break;
         }
     }
@@ -650,7 +651,7 @@ bool vfFirc(Runtime& rt, const std::string& fiscalCode, std::string* name, int* 
       found = true;
     }
     if (!found) tt.goTo(rec);
-    if (name) *name = found ? fieldText(tt, "INITIALE") : std::string(30, ' ');
+    if (name) *name = found ? frame::fieldText(tt, "INITIALE") : std::string(30, ' ');
     if (version) *version = found ? fieldInt(tt, "NB_UPD") : 0;
     tt.setOrder(order);
     areas.selectArea(caller);
@@ -661,13 +662,13 @@ bool vfFirc(Runtime& rt, const std::string& fiscalCode, std::string* name, int* 
   t->setOrder(0);
   bool found = false;
   for (t->goTop(); !t->eof(); t->skip(1))
-    if (!t->deleted() && fieldText(*t, "COD1").rfind(fiscalCode, 0) == 0) {
+    if (!t->deleted() && frame::fieldText(*t, "COD1").rfind(fiscalCode, 0) == 0) {
       found = true;
       break;
     }
   t->setOrder(order);
   if (!found) t->goTo(rec);
-  if (name) *name = found ? fieldText(*t, "INITIALE") : std::string(30, ' ');
+  if (name) *name = found ? frame::fieldText(*t, "INITIALE") : std::string(30, ' ');
   if (version) *version = found ? fieldInt(*t, "NB_UPD") : 0;
   areas.selectArea(caller);
   return found;
@@ -677,7 +678,7 @@ CifCheck valCifCif(Runtime& rt, const std::string& code, const std::string& loca
   return valCifFor(code, locality, [&rt](const std::string& name) -> std::optional<LocalityCountry> {
     frame::OpenTables tables(rt);
     if (!tables.tryUse("loc", "S") || !vfLoc(rt, name)) return std::nullopt;
-    return LocalityCountry{fieldText(*tableOf(rt, "loc"), "TARA")};
+    return LocalityCountry{frame::fieldText(*frame::tableOf(rt, "loc"), "TARA")};
   });
 }
 
@@ -693,8 +694,8 @@ CifCheck firmValCif(Runtime& rt, const std::string& codeIn, bool nameTheFirm) {
     c.message = code + " - firma inexistenta !";
     return c;
   }
-  dbf::Table& t = *tableOf(rt, "firm");
-  const std::string cif = fieldText(t, "COD1"), locality = fieldText(t, "LOCALITATE");
+  dbf::Table& t = *frame::tableOf(rt, "firm");
+  const std::string cif = frame::fieldText(t, "COD1"), locality = frame::fieldText(t, "LOCALITATE");
   if (xb::rtrim(cif) == "0") return c;
   c = valCifCif(rt, cif, locality);
   if (!c.valid() && nameTheFirm) c.message = "Firma: " + code + " " + c.message;

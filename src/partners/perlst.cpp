@@ -1,5 +1,6 @@
 // The complete list of the persons: their addresses and telephones, their
 // firm's telephones and their notes.
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "partners/fields.h"
 #include "partners/firm.h"
@@ -12,14 +13,14 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(frame::fieldText(t, field)); }
 
 enum Column : size_t { kName, kLocality, kFirm, kInfo };
 constexpr int kInfoWidth = 50;
 
 // The telephones of the person's firm: "Tel.firma:" with its fax when the line has room.
 void addFirmPhones(Runtime& rt, ListBlock& b, dbf::Table& f) {
-  const std::string prefix = countryPrefix(rt, fieldText(f, "LOCALITATE"));
+  const std::string prefix = countryPrefix(rt, frame::fieldText(f, "LOCALITATE"));
   const std::string tel1 = text(f, "TEL1"), tel2 = text(f, "TEL2"), fax = text(f, "FAX");
   std::string line = "Tel.firma:   ";
   if (!tel1.empty() || !tel2.empty()) {
@@ -43,7 +44,7 @@ std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   dbf::Table& p = *tp;
   b.add(kName, text(p, "NUME"));
   b.add(kLocality, text(p, "LOCALITATE"));
-  const std::string code = fieldText(p, "CODFIRMA");
+  const std::string code = frame::fieldText(p, "CODFIRMA");
   bool firm = false;
   if (!xb::alltrim(code).empty()) {
     std::string name;
@@ -54,9 +55,9 @@ std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   }
   if (!text(p, "FUNCTIA").empty()) b.add(kFirm, "Functia: " + text(p, "FUNCTIA"));
   if (!text(p, "TEL").empty())
-    b.add(kInfo, "Tel.acasa:   " + countryPrefix(rt, fieldText(p, "LOCALITATE")) + "-" + text(p, "TEL"));
+    b.add(kInfo, "Tel.acasa:   " + countryPrefix(rt, frame::fieldText(p, "LOCALITATE")) + "-" + text(p, "TEL"));
   if (!text(p, "CODPOSTAL").empty() || !text(p, "ADR1").empty() || !text(p, "ADR2").empty())
-    addAddress(b, kInfo, "Adresa   : ", fieldText(p, "CODPOSTAL"), fieldText(p, "ADR1"), fieldText(p, "ADR2"));
+    addAddress(b, kInfo, "Adresa   : ", frame::fieldText(p, "CODPOSTAL"), frame::fieldText(p, "ADR1"), frame::fieldText(p, "ADR2"));
   if (firm)
     if (dbf::Table* f = frame::tableOf(rt, "firm")) addFirmPhones(rt, b, *f);
   std::string mobiles;

@@ -1,6 +1,8 @@
 // The persons on the entity pattern. A person may belong to a firm and names
 // a locality: both are related records of its saves. Opened from a firm's
 // window it shows that firm's persons, and a new person belongs to the firm.
+#include "frame/fields.h"
+#include "frame/tables.h"
 #include "output/countedlist.h"
 #include "partners/persons.h"
 
@@ -54,10 +56,10 @@ std::string firmPhones(Runtime& rt) {
   if (xb::alltrim(code).empty() || !vfFirm(rt, frame::padded(code, 7))) return std::string(60, ' ');
   dbf::Table* t = frame::tableOf(rt, "firm");
   if (!t) return std::string(60, ' ');
-  const std::string prefix = countryPrefix(rt, fieldText(*t, "LOCALITATE"));
-  const std::string phones = std::string(xb::rtrim(fieldText(*t, "TEL1"))) + "  " +
-                             std::string(xb::rtrim(fieldText(*t, "TEL2"))) +
-                             "  fax: " + std::string(xb::rtrim(fieldText(*t, "FAX")));
+  const std::string prefix = countryPrefix(rt, frame::fieldText(*t, "LOCALITATE"));
+  const std::string phones = std::string(xb::rtrim(frame::fieldText(*t, "TEL1"))) + "  " +
+                             std::string(xb::rtrim(frame::fieldText(*t, "TEL2"))) +
+                             "  fax: " + std::string(xb::rtrim(frame::fieldText(*t, "FAX")));
   return frame::padded(prefix, 4) + "-" + frame::padded(phones, 55);
 }
 
@@ -172,7 +174,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.references = documentReferences('P', [](Runtime& rt) { return var(rt, "PER_MARCA"); });
   auto scanned = [](const char* field) {
     return [field](Runtime& rt, dbf::Table& t) {
-      return fieldText(t, field) == frame::padded(var(rt, "PER_MARCA"), int(fieldWidth(t, field)));
+      return frame::fieldText(t, field) == frame::padded(var(rt, "PER_MARCA"), int(fieldWidth(t, field)));
     };
   };
   e.references.push_back({"dcm", "Documente", "Documente", 0, {}, scanned("PERS")});
@@ -196,8 +198,8 @@ void buildPer(Runtime& rt, PerState& s) {
                                                {.heading = "Nume si prenume", .value = "NUME", .width = 30}};
     if (!byLocality) cols.push_back({.heading = "Localitatea", .value = "LOCALITATE", .width = 20});
     auto firmName = [](Runtime& rt) {
-      dbf::Table* p = tableOf(rt, "per");
-      const std::string c = p ? fieldText(*p, "CODFIRMA") : "";
+      dbf::Table* p = frame::tableOf(rt, "per");
+      const std::string c = p ? frame::fieldText(*p, "CODFIRMA") : "";
       std::string name;
       if (xb::alltrim(c).empty()) return str(std::string(30, ' '));
       return str(vfFirm(rt, c, &name) ? name : std::string("???"));
@@ -210,7 +212,7 @@ void buildPer(Runtime& rt, PerState& s) {
                                                                    [firmName](Runtime& rt) {
                                                                      dbf::Table* p = frame::tableOf(rt, "per");
                                                                      const std::string c =
-                                                                         p ? fieldText(*p, "CODFIRMA") : "";
+                                                                         p ? frame::fieldText(*p, "CODFIRMA") : "";
                                                                      return str(xb::trimmed(firmName(rt)) + " - " + c);
                                                                    }),
                                                 Value(), frame::block(rt, "{|| CODFIRMA}"))});
@@ -218,8 +220,8 @@ void buildPer(Runtime& rt, PerState& s) {
       groups = frame::arrayOf(
           {output::newGroup(frame::nativeBlock(rt,
                                                [](Runtime& rt) {
-                                                 dbf::Table* p = tableOf(rt, "per");
-                                                 const std::string l = p ? fieldText(*p, "LOCALITATE") : "";
+                                                 dbf::Table* p = frame::tableOf(rt, "per");
+                                                 const std::string l = p ? frame::fieldText(*p, "LOCALITATE") : "";
                                                  return str(vfLoc(rt, l) ? xb::upper(l) : std::string("???"));
                                                }),
                             Value(), frame::block(rt, "{|| LOCALITATE}"))});
@@ -263,9 +265,9 @@ bool opPer(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   // From a firm's window: its code and name, its persons only.
   std::string firm, firmName;
   if (mode == "firm")
-    if (dbf::Table* f = tableOf(rt, "firm"); f && !f->eof()) {
-      firm = fieldText(*f, "COD");
-      firmName = xb::trimmed(fieldText(*f, "INITIALE"));
+    if (dbf::Table* f = frame::tableOf(rt, "firm"); f && !f->eof()) {
+      firm = frame::fieldText(*f, "COD");
+      firmName = xb::trimmed(frame::fieldText(*f, "INITIALE"));
     }
   struct Scope {
     PerState& s;

@@ -1,6 +1,7 @@
 // Localities, counties and countries on the entity pattern. A locality names
 // its country and, in Romania, its county: both are related records of its
 // saves. A county names its seat, a locality.
+#include "frame/fields.h"
 #include "output/countedlist.h"
 #include "partners/places.h"
 
@@ -220,7 +221,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.references = {
       {"firm", "Firme", "Firme", 3, name20, {}, "LOCALITATE"},
       {"jud", "Judete", "Judete", 0, name20,
-       [](Runtime& rt, dbf::Table& t) { return fieldText(t, "RES") == frame::padded(bufText(rt, "LOC_DENUM"), 20); }},
+       [](Runtime& rt, dbf::Table& t) { return frame::fieldText(t, "RES") == frame::padded(bufText(rt, "LOC_DENUM"), 20); }},
       {"per", "Persoane", "Persoane", 4, name20, {}, "LOCALITATE"},
       {"tel", "Adrese/telefoane", "Adrese/telefoane", 2, name20, {}, "LOCALITATE"},
   };
@@ -239,7 +240,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
     auto countryName = [](Runtime& rt) {
       dbf::Table* t = frame::tableOf(rt, "loc");
       std::string name;
-      return str(t && vfTari(rt, fieldText(*t, "TARA"), &name) ? name : std::string("???"));
+      return str(t && vfTari(rt, frame::fieldText(*t, "TARA"), &name) ? name : std::string("???"));
     };
     if (!byCountry) cols.push_back({.heading = "Tara", .compute = countryName, .width = 20});
     cols.push_back({.heading = "Judet",
@@ -247,7 +248,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                         [](Runtime& rt) {
                           dbf::Table* t = frame::tableOf(rt, "loc");
                           std::string name;
-                          if (t && !xb::alltrim(fieldText(*t, "JUD")).empty()) vfJud(rt, fieldText(*t, "JUD"), &name);
+                          if (t && !xb::alltrim(frame::fieldText(*t, "JUD")).empty()) vfJud(rt, frame::fieldText(*t, "JUD"), &name);
                           return str(frame::padded(name, 15));
                         },
                     .width = 15});
@@ -260,9 +261,9 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                                                [](Runtime& rt) {
                                                  dbf::Table* t = frame::tableOf(rt, "loc");
                                                  std::string name = "???", prefix;
-                                                 if (t && vfTari(rt, fieldText(*t, "TARA"), &name))
-                                                   if (dbf::Table* c = tableOf(rt, "tari"))
-                                                     prefix = fieldText(*c, "PREFIX");
+                                                 if (t && vfTari(rt, frame::fieldText(*t, "TARA"), &name))
+                                                   if (dbf::Table* c = frame::tableOf(rt, "tari"))
+                                                     prefix = frame::fieldText(*c, "PREFIX");
                                                  return str(" Tara: " + xb::upper(xb::trimmed(name)) +
                                                             "  Prefix tara: " + prefix);
                                                }),
@@ -324,7 +325,7 @@ void buildJud(Runtime&, PlacesState& s) {
   };
   e.related = {{"loc", [](Runtime& rt) { return frame::padded(bufText(rt, "JUD_RES"), 20); }, "LOC_NB_UPD"}};
   e.references = {{"loc", "Localitati", "Localitati", 0, {}, [](Runtime& rt, dbf::Table& t) {
-                     return fieldText(t, "JUD") == frame::padded(bufText(rt, "JUD_COD"), 2);
+                     return frame::fieldText(t, "JUD") == frame::padded(bufText(rt, "JUD_COD"), 2);
                    }}};
   using frame::Match;
   e.columns = {{"Cod", "COD", "@!", "", Match::Begins, 1},
@@ -506,12 +507,12 @@ std::string countryLine(Runtime& rt, const std::string& locality, int width) {
   if (!xb::alltrim(locality).empty() && tables.tryUse("loc", "S") && vfLoc(rt, locality)) {
     tables.tryUse("tari", "S");
     tables.tryUse("jud", "S");
-    dbf::Table& l = *tableOf(rt, "loc");
-    const std::string county = fieldText(l, "JUD"), prefix(xb::alltrim(fieldText(l, "PREFIX")));
+    dbf::Table& l = *frame::tableOf(rt, "loc");
+    const std::string county = frame::fieldText(l, "JUD"), prefix(xb::alltrim(frame::fieldText(l, "PREFIX")));
     std::string name;
-    if (vfTari(rt, fieldText(l, "TARA"), &name)) {
+    if (vfTari(rt, frame::fieldText(l, "TARA"), &name)) {
       line = xb::trimmed(name);
-      const std::string p(xb::alltrim(fieldText(*tableOf(rt, "tari"), "PREFIX")));
+      const std::string p(xb::alltrim(frame::fieldText(*frame::tableOf(rt, "tari"), "PREFIX")));
       if (!p.empty()) line += " (" + p + ")";
     }
     std::string countyName;
@@ -525,9 +526,9 @@ std::string countryLine(Runtime& rt, const std::string& locality, int width) {
 std::string countryPrefix(Runtime& rt, const std::string& locality) {
   frame::OpenTables tables(rt);
   if (xb::alltrim(locality).empty() || !tables.tryUse("loc", "S") || !tables.tryUse("tari", "S") ||
-      !vfLoc(rt, locality) || !vfTari(rt, fieldText(*tableOf(rt, "loc"), "TARA")))
+      !vfLoc(rt, locality) || !vfTari(rt, frame::fieldText(*frame::tableOf(rt, "loc"), "TARA")))
     return "";
-  return xb::trimmed(fieldText(*tableOf(rt, "tari"), "PREFIX"));
+  return xb::trimmed(frame::fieldText(*frame::tableOf(rt, "tari"), "PREFIX"));
 }
 
 bool opLoc(Runtime& rt, const std::string& mode) { return opPlace(rt, locEntity(rt), mode); }

@@ -1,5 +1,6 @@
 // The complete lists of the localities (in country order, under a heading
 // for each country) and of the countries, with their notes.
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "partners/fields.h"
 #include "partners/places.h"
@@ -10,7 +11,7 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(frame::fieldText(t, field)); }
 
 std::vector<std::string> notesOf(dbf::Table& t) {
   const int f = t.fieldIndex("OBS");
@@ -32,7 +33,7 @@ std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
     b.add(3, "Decalaj orar:" + offsetText(offset));
   } else {
     std::string county;
-    if (!text(t, "JUD").empty()) vfJud(rt, fieldText(t, "JUD"), &county);
+    if (!text(t, "JUD").empty()) vfJud(rt, frame::fieldText(t, "JUD"), &county);
     b.add(3, "Judetul  : " + xb::trimmed(county));
   }
   for (const std::string& l : notesOf(t)) b.add(3, l);
@@ -42,8 +43,8 @@ std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
 std::string countryHeading(Runtime& rt) {
   dbf::Table* t = frame::tableOf(rt, "loc");
   std::string name, prefix = "???";
-  if (t && vfTari(rt, fieldText(*t, "TARA"), &name)) {
-    if (dbf::Table* c = tableOf(rt, "tari")) prefix = text(*c, "PREFIX");
+  if (t && vfTari(rt, frame::fieldText(*t, "TARA"), &name)) {
+    if (dbf::Table* c = frame::tableOf(rt, "tari")) prefix = text(*c, "PREFIX");
   } else {
     name = "???";
   }

@@ -1,6 +1,7 @@
 #include "partners/screens.h"
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -308,8 +309,8 @@ std::function<bool(Runtime&, const Value&)> localityField(const std::string& pre
     rt.setVar("LOC_NB_UPD", num(version));
     rt.setVar("LOC_RECNO", num(rec));
     if (xb::trimmed(loc) != before) {
-      dbf::Table* t = tableOf(rt, "loc");
-      rt.setVar(prefix + "_CODPOSTAL", str(t && rec ? fieldText(*t, "CODPOSTAL") : std::string(7, ' ')));
+      dbf::Table* t = frame::tableOf(rt, "loc");
+      rt.setVar(prefix + "_CODPOSTAL", str(t && rec ? frame::fieldText(*t, "CODPOSTAL") : std::string(7, ' ')));
       rt.setVar(prefix + "_LOCV", str(loc));
     }
     return true;
@@ -320,7 +321,7 @@ std::vector<frame::EntityReference> documentReferences(char type, std::function<
   auto ref = [type, code](Runtime& rt) { return std::string(1, type) + "-" + frame::padded(code(rt), 7); };
   auto refers = [ref](const char* typeField, const char* codeField) {
     return [ref, typeField, codeField](Runtime& rt, dbf::Table& t) {
-      return fieldText(t, typeField) + "-" + frame::padded(fieldText(t, codeField), 7) == ref(rt);
+      return frame::fieldText(t, typeField) + "-" + frame::padded(frame::fieldText(t, codeField), 7) == ref(rt);
     };
   };
   return {{"tran", "Recepti", "Receptii", 3, ref, refers("TIPFURN", "FURNIZOR"), "TIPFURN"},

@@ -1,6 +1,8 @@
 // Stock locations and sections on the entity pattern. A stock location is
 // named by lots and lines besides documents, so those tables too keep it
 // from being deleted. A section's description is edited as two halves.
+#include "frame/fields.h"
+#include "frame/tables.h"
 #include "output/countedlist.h"
 #include "partners/stockplaces.h"
 
@@ -62,7 +64,7 @@ bool sectHasCif(Runtime& rt) {
 // The table named by the field GEST of its records, looked for by a scan.
 frame::EntityReference scannedByGest(const char* alias, const char* name) {
   return {alias, name, name, 0, {}, [](Runtime& rt, dbf::Table& t) {
-            return fieldText(t, "GEST").substr(0, 4) == frame::padded(var(rt, "GEST_COD"), 4);
+            return frame::fieldText(t, "GEST").substr(0, 4) == frame::padded(var(rt, "GEST_COD"), 4);
           }};
 }
 

@@ -11,12 +11,11 @@
 #include "dbf/table.h"
 #include "frame/document.h"
 #include "frame/fields.h"
-#include "receipts/recfields.h"
 #include "xbase/runtime.h"
 
 namespace payments {
 
-using receipts::Fields;
+using frame::Fields;
 using xb::Runtime;
 using xb::Value;
 

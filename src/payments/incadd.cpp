@@ -172,8 +172,8 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
         incSettle(rt, true, true);
         const std::string inv = bufStr(rt, "NRFAC");
         if (kindText == "I" && seekInvoice(rt, inv)) {
-          Fields d{*areaTable(rt, "fac")};
-          setBuf(rt, "OBS1FAC", str(padTo(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+          Fields d{*frame::tableOf(rt, "fac")};
+          setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
         }
         if (lei) {
           setBuf(rt, "SUMA", Value::number(std::min(restLei, bufNum(rt, "DE")), 12, 2));

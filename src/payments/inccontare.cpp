@@ -33,7 +33,7 @@ bool journalTypeExists(Runtime& rt, const std::string& journal) {
   if (!tj) return false;
   KeepPlace keep(*tj);
   tj->setOrder(1);
-  return tj->seek(padTo(journal, 5)) && !tj->deleted() && Fields{*tj}.str("NRJUR") == padTo(journal, 5);
+  return tj->seek(frame::padded(journal, 5)) && !tj->deleted() && Fields{*tj}.str("NRJUR") == frame::padded(journal, 5);
 }
 
 }  // namespace

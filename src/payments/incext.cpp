@@ -99,7 +99,7 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   if (dbf::Table* tj = frame::tableOf(rt, "tjur")) {
     KeepPlace keep(*tj);
     tj->setOrder(1);
-    if (tj->seek(padTo(bufStr(rt, "NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
+    if (tj->seek(frame::padded(bufStr(rt, "NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
   }
   e.title = std::string(receipt ? "INCASARE IN NUMERAR" : "PLATA IN NUMERAR") + " / " + name;
   e.titleOf = {};

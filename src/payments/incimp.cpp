@@ -138,8 +138,8 @@ class RowImporter {
     const bool inCurrency = !xb::trimmed(currency).empty();
     if (bufStr(rt_, "TIPIP") == "I") {
       if (!seekInvoice(rt_, paid)) return pacRefuse(rt_, "Factura inexistenta " + paid + " !");
-      Fields f{*areaTable(rt_, "fac")};
-      if (inCurrency && padTo(f.str("MONEDA"), 3) != currency)
+      Fields f{*frame::tableOf(rt_, "fac")};
+      if (inCurrency && frame::padded(f.str("MONEDA"), 3) != currency)
         return pacRefuse(rt_, "Moneda facturii # moneda jurnalului !");
       setBuf(rt_, "OBS1FAC", str(remark(f.str("NRRS"), f.date("DATAFAC"))));
       setBuf(rt_, "TIPPART", str(frame::padded(f.str("TIPBENEF"), 1)));
@@ -152,8 +152,8 @@ class RowImporter {
     if (part != "F" && part != "V" && part != "C" && part != " ")
       return pacRefuse(rt_, "Tip factura diferita de \"F\",\"V\",\"C\" sau \" \" !");
     if (!seekGoodsReceipt(rt_, paid)) return pacRefuse(rt_, "Receptie inexistenta: " + paid + " !");
-    Fields f{*areaTable(rt_, "tran")};
-    if (inCurrency && padTo(f.str("MONEDA"), 3) != currency)
+    Fields f{*frame::tableOf(rt_, "tran")};
+    if (inCurrency && frame::padded(f.str("MONEDA"), 3) != currency)
       return pacRefuse(rt_, "Moneda facturii # moneda jurnalului !");
     if (part == " ") setBuf(rt_, "TIPFACT", str("F"));
     if (part == "C") {

@@ -31,7 +31,7 @@ dbf::Table& incOpen(Runtime& rt) {
 
 // Whether the sheet of the journal has its balance record (order 1 left set).
 bool hasBalance(dbf::Table& t, const std::string& journal, const std::string& sheet) {
-  return t.seek(padTo(journal, 5) + padTo(sheet, 6) + "S", true) && Fields{t}.str("TIPIP") == "S";
+  return t.seek(frame::padded(journal, 5) + frame::padded(sheet, 6) + "S", true) && Fields{t}.str("TIPIP") == "S";
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ std::string journalCurrency(Runtime& rt, const std::string& journal, bool* hasRe
   const std::string j = frame::padded(journal, 5);
   const bool found = t.seek(j, true) && Fields{t}.str("NRJUR") == j;
   if (hasRecords) *hasRecords = found;
-  return found ? padTo(Fields{t}.str("MONEDA"), 3) : std::string(3, ' ');
+  return found ? frame::padded(Fields{t}.str("MONEDA"), 3) : std::string(3, ' ');
 }
 
 NewSheet incNewSheet(Runtime& rt, const std::string& journal, uint32_t browseRec) {

@@ -33,9 +33,9 @@ std::string paidVatOperation(Runtime& rt, dbf::Table& inc) {
   const uint32_t rec = inc.recno();
   std::string op = "???";
   if (f.str("TIPIP") == "P" && f.str("TIPFACT") == "F") {
-    if (seekGoodsReceipt(rt, f.str("NRFAC"))) op = Fields{*areaTable(rt, "tran")}.str("OPTVA");
+    if (seekGoodsReceipt(rt, f.str("NRFAC"))) op = Fields{*frame::tableOf(rt, "tran")}.str("OPTVA");
   } else if (f.str("TIPIP") == "I" && f.trimmed("TIPFACT").empty()) {
-    if (seekInvoice(rt, f.str("NRFAC"))) op = Fields{*areaTable(rt, "fac")}.str("OPTVA");
+    if (seekInvoice(rt, f.str("NRFAC"))) op = Fields{*frame::tableOf(rt, "fac")}.str("OPTVA");
   }
   inc.goTo(rec);
   return op;

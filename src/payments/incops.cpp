@@ -163,7 +163,7 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   };
   if (bufStr(rt, "TIPIP") == "I") {
     if (!seekInvoice(rt, number)) return frame::refuseField(rt, "Factura INEXISTENTA !");
-    Fields d{*areaTable(rt, "fac")};
+    Fields d{*frame::tableOf(rt, "fac")};
     if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Factura nu poate fi platita !");
     setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
     if (!partner(d.str("TIPBENEF"), d.str("CODBENEF"), "Partener factura # partener incasare !")) return false;
@@ -177,7 +177,7 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
     return true;
   }
   if (!seekGoodsReceipt(rt, number)) return frame::refuseField(rt, "Receptie INEXISTENTA !");
-  Fields d{*areaTable(rt, "tran")};
+  Fields d{*frame::tableOf(rt, "tran")};
   if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Receptia nu poate fi platita !");
   std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
   if (part.empty()) setBuf(rt, "TIPFACT", str(part = "F"));
@@ -290,7 +290,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   f.push_back({"MODEL", 3, 17, "", 1, "!", modelSt, [](Runtime& rt, const Value& v) {
                  if (bufStr(rt, "TIPIP") == "S") return true;
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Cod model absent !");
-                 if (!scripts::srTdoc(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + text(v)))
+                 if (!scripts::srTdoc(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + text(v)))
                    return frame::refuseField(rt, "Tip document INEXISTENT !");
                  return true;
                }});
@@ -300,7 +300,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                  dbf::Table* t = frame::tableOf(rt, "inc");
                  const uint32_t self = text(op) == "E" && t ? t->recno() : 0;
                  if (cashJournal(rt) && bufStr(rt, "TIPIP") == "I" &&
-                     !incUnrDoc(rt, false, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(text(v), 20), self))
+                     !incUnrDoc(rt, false, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(text(v), 20), self))
                    return frame::refuseField(rt, "Numar document existent !");
                  return true;
                }});

@@ -75,13 +75,13 @@ void incDueAmounts(Runtime& rt) {
   std::string currency(3, ' ');
   const std::string number = bufStr(rt, "NRFAC");
   if (bufStr(rt, "TIPIP") == "I" && seekInvoice(rt, number)) {
-    Fields f{*areaTable(rt, "fac")};
+    Fields f{*frame::tableOf(rt, "fac")};
     val = r2(f.num("DOLINC") - f.num("DOLPLA"));
     de = r2(f.num("VALINC") + f.num("VALREV") - f.num("VALPLA"));
     if (hasFlag(f.str("OPTVA"), 'z')) vat = r2(f.num("VALICM") - f.num("TVAI"));
     currency = frame::padded(f.str("MONEDA"), 3);
   } else if (bufStr(rt, "TIPIP") == "P" && seekGoodsReceipt(rt, number)) {
-    Fields f{*areaTable(rt, "tran")};
+    Fields f{*frame::tableOf(rt, "tran")};
     const std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
     if (part == "V") {
       de = r2(f.num("VALVAMA") - f.num("PLAVAMA"));
@@ -281,7 +281,7 @@ bool incLobsFac(Runtime& rt, const std::string& kind, int* length, bool* upper) 
       RubricCache::Entry e;
       e.exists = partners::vfDict(rt, rubric, nullptr, nullptr);
       if (e.exists) {
-        Fields f{*areaTable(rt, "dict")};
+        Fields f{*frame::tableOf(rt, "dict")};
         e.length = f.num("LUNG") > 0 ? int(f.num("LUNG")) : 40;
         const int ui = f.t.fieldIndex("UPPER");
         e.upper = ui >= 0 && f.t.getLogical(size_t(ui));

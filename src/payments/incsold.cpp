@@ -78,7 +78,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
   auto journalType = [&](const std::string& code, std::string* name) {
     KeepPlace keep(tj);
     tj.setOrder(1);
-    if (!tj.seek(padTo(code, 5)) || tj.deleted() || Fields{tj}.str("NRJUR") != padTo(code, 5)) return false;
+    if (!tj.seek(frame::padded(code, 5)) || tj.deleted() || Fields{tj}.str("NRJUR") != frame::padded(code, 5)) return false;
     if (app.isString() && !xb::alltrim(app.asString()).empty() &&
         Fields{tj}.str("APLIC").find(xb::trimmed(app.asString())) == std::string::npos)
       return false;
@@ -124,7 +124,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     KeepPlace keep(inc);
     inc.setOrder(1);
     // A family without any record is left out.
-    if (!has && !(inc.seek(padTo(c, 5).substr(0, c.size()), true) && Fields{inc}.str("NRJUR").compare(0, c.size(), c) == 0))
+    if (!has && !(inc.seek(frame::padded(c, 5).substr(0, c.size()), true) && Fields{inc}.str("NRJUR").compare(0, c.size(), c) == 0))
       continue;
     families.push_back(c);
   }

@@ -97,7 +97,7 @@ void incInceput(Runtime& rt) {
   double totVal = 0, tot = 0, totVat = 0, totAcz = 0, rateFac = 0;
   const std::string part(xb::alltrim(f.str("TIPFACT")));
   if (f.str("TIPIP") == "I" && seekInvoice(rt, f.str("NRFAC"))) {
-    Fields d{*areaTable(rt, "fac")};
+    Fields d{*frame::tableOf(rt, "fac")};
     if (xb::alltrim(nrcmd).empty()) nrcmd = d.str("NRCMD");
     tipfac = d.str("TIP");
     nrregsp = d.str("NRRS");
@@ -109,7 +109,7 @@ void incInceput(Runtime& rt) {
     rateFac = partners::cschCalcul(totVal, tot);
     optva = d.str("OPTVA");
   } else if (f.str("TIPIP") == "P" && seekGoodsReceipt(rt, f.str("NRFAC"))) {
-    Fields d{*areaTable(rt, "tran")};
+    Fields d{*frame::tableOf(rt, "tran")};
     if (xb::alltrim(nrcmd).empty()) nrcmd = d.str("NRCMD");
     tipfac = d.str("TIPDCM");
     datafac = d.date("DATAINT");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"

@@ -6,6 +6,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -256,15 +257,7 @@ void afterChange(Runtime& rt) {
   forgetDescriptors(rt, selectedSlot(rt));
 }
 
-dbf::Table* cmpsTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
-  return a ? a->table.get() : nullptr;
-}
-
-std::string raw(dbf::Table& t, const char* f) {
-  const int i = t.fieldIndex(f);
-  return i >= 0 ? t.getString(size_t(i)) : std::string();
-}
+dbf::Table* cmpsTable(Runtime& rt) { return frame::tableOf(rt, "cmps"); }
 
 void deleteField(Runtime& rt);
 
@@ -685,23 +678,23 @@ std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
   };
   frame::ui(rt).showBottom("Se verifica daca este referit in descrierile de cimpuri.");
   std::string where = scan("cmps", [&](dbf::Table& t) -> std::string {
-    const std::string other(xb::alltrim(raw(t, "COMP")));
+    const std::string other(xb::alltrim(frame::Fields{t}.str("COMP")));
     if (other == code) return "";
     std::vector<std::string> conditions = {"COND"};
     for (const char* c : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"})
       conditions.push_back(std::string("E") + c + "COND");
     for (const std::string& c : conditions)
-      if (t.fieldIndex(c) >= 0 && xb::alltrim(raw(t, c.c_str())) == code)
+      if (t.fieldIndex(c) >= 0 && xb::alltrim(frame::Fields{t}.str(c.c_str())) == code)
         return code + " referit din descrierea cimpului " + other;
-    if (names(raw(t, "FINI"), code) || names(raw(t, "FVAL"), code))
+    if (names(frame::Fields{t}.str("FINI"), code) || names(frame::Fields{t}.str("FVAL"), code))
       return code + " referit din descrierea cimpului " + other;
     return "";
   });
   if (where.empty()) {
     frame::ui(rt).showBottom("Se verifica daca este referit in formule.");
     where = scan("cmpf", [&](dbf::Table& t) -> std::string {
-      const std::string field(xb::alltrim(raw(t, "COMP")));
-      if (field == code || names(raw(t, "FCALC"), code))
+      const std::string field(xb::alltrim(frame::Fields{t}.str("COMP")));
+      if (field == code || names(frame::Fields{t}.str("FCALC"), code))
         return code + " referit din formulele asociate de cimpul " + field;
       return "";
     });
@@ -710,9 +703,9 @@ std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
     frame::ui(rt).showBottom("Se verifica daca este referit in operatii/ferestre/liste");
     where = scan("tfl", [&](dbf::Table& t) -> std::string {
       bool hit = false;
-      for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "FILV", "FILT"}) hit = hit || names(raw(t, f), code);
-      for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) hit = hit || xb::alltrim(raw(t, f)) == code;
-      return hit ? code + " referit din " + xb::trimmed(raw(t, "TIP")) + " " + raw(t, "NR") : "";
+      for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "FILV", "FILT"}) hit = hit || names(frame::Fields{t}.str(f), code);
+      for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) hit = hit || xb::alltrim(frame::Fields{t}.str(f)) == code;
+      return hit ? code + " referit din " + xb::trimmed(frame::Fields{t}.str("TIP")) + " " + frame::Fields{t}.str("NR") : "";
     });
   }
   frame::ui(rt).restoreBottom();
@@ -736,7 +729,7 @@ bool cmpsDesch(Runtime& rt) {
   } unlock{t};
   const int f = t->fieldIndex("DESCH");
   const bool open = t->getLogical(size_t(f));
-  const std::string code(xb::alltrim(raw(*t, "COMP")));
+  const std::string code(xb::alltrim(frame::Fields{*t}.str("COMP")));
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!frame::logLock(rt)) {
@@ -837,7 +830,7 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
   if (!t || t->eof()) return false;
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
   if (!editor(rt).entity.access(rt, str("E"))) return false;
-  const std::string oldCode(xb::alltrim(raw(*t, "COMP")));
+  const std::string oldCode(xb::alltrim(frame::Fields{*t}.str("COMP")));
   if (t->getLogical(size_t(t->fieldIndex("REZ")))) {
     frame::showError(rt, "Cimp rezervat. Codul nu poate fi modificat !");
     return false;
@@ -846,12 +839,12 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
     frame::showError(rt, "Cimp referit din expresiile cheilor de index !");
     return false;
   }
-  const ExtraColumn extra{"", xb::trimmed(raw(*t, "TIP")), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
+  const ExtraColumn extra{"", xb::trimmed(frame::Fields{*t}.str("TIP")), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
                           int(t->getNumber(size_t(t->fieldIndex("LGZ"))))};
   const uint32_t row = t->recno();
   std::string newCode = xb::upper(xb::trimmed(newIn));
   if (newCode.empty()) {
-    newCode = askNewCode(rt, oldCode, xb::trimmed(raw(*t, "DENUM")));
+    newCode = askNewCode(rt, oldCode, xb::trimmed(frame::Fields{*t}.str("DENUM")));
     if (newCode.empty()) return false;
     std::string answer = "N";
     if (!frame::askQuestion(rt, "Modificati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
@@ -936,7 +929,7 @@ bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, 
   const int f = t.fieldIndex(column);
   t.setOrder(t.indexCount() >= 1 ? 1 : 0);
   if (t.seek(code))
-    for (; !t.eof() && raw(t, "COMP").compare(0, 2, code) == 0; t.skip(1)) {
+    for (; !t.eof() && frame::Fields{t}.str("COMP").compare(0, 2, code) == 0; t.skip(1)) {
       std::string flags = t.getString(size_t(f));
       const size_t a = size_t(from - 1), b = size_t(std::max(1, to) - 1);
       if (a >= flags.size()) continue;
@@ -1024,7 +1017,7 @@ bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bott
     // Into a formula: the code typed where the cursor stands.
     p.typeChoice = false;
     p.chosen = [&rt](dbf::Table& t) {
-      const std::string c(xb::alltrim(raw(t, "COMP")));
+      const std::string c(xb::alltrim(frame::Fields{t}.str("COMP")));
       con::Console& keys = frame::console(rt);
       keys.clear_typeahead();
       keys.keyboard(c);

@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
@@ -56,12 +57,6 @@ struct BrowseState {
 
 using xb::make::textOf;
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
-
 void userList(Runtime& rt, const char* file) {
   rt.callUpward(up::HLP_SAL, {str(file), num(6), Value(), Value(), Value::logical(true)});
 }
@@ -71,9 +66,9 @@ bool nameOrdered(Runtime& rt) { return shell::xparamGdaNu(rt, kNameSection, "ORD
 
 // The UN/ECE code of the article's unit.
 Value unitEce(Runtime& rt) {
-  xdb::Area* n = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-  if (!n || !xdb::workAreas(rt).area(frame::slotOf(rt, "um"))) return str("   ");
-  const std::string ece = unitEceOf(rt, fieldText(*n->table, "UM"));
+  xdb::Area* n = frame::areaOf(rt, "nomm");
+  if (!n || !frame::areaOf(rt, "um")) return str("   ");
+  const std::string ece = unitEceOf(rt, frame::fieldText(*n->table, "UM"));
   return str(ece.empty() ? "   " : ece);
 }
 
@@ -450,15 +445,15 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
            frame::beepKey(rt);
            return;
          }
-         xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-         const std::string code = a && !a->table->eof() ? fieldText(*a->table, "COD") : "";
+         xdb::Area* a = frame::areaOf(rt, "nomm");
+         const std::string code = a && !a->table->eof() ? frame::fieldText(*a->table, "COD") : "";
          rt.callUpward(up::HLP_LOTME, {top, left, bottom, str(code), str(""), str(""), Value::logical(false)});
        },
        false});
   p.keys.push_back({key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggleNameOrder, false, false});
   // Codes that begin with a digit are looked for by name.
   p.columnAt = [](dbf::Table& t) {
-    const std::string code = fieldText(t, "COD");
+    const std::string code = frame::fieldText(t, "COD");
     return !code.empty() && code[0] >= '0' && code[0] <= '9' ? 2 : 1;
   };
   return frame::pickFrom(rt, p);
@@ -469,8 +464,8 @@ bool hlpNommE(Runtime& rt, const Value& top, const Value& left, const Value& bot
   xdb::Area* a = frame::areaOf(rt, "nomm");
   std::string group, code;
   if (a && !a->table->eof()) {
-    group = fieldText(*a->table, "COD_ECH");
-    code = fieldText(*a->table, "COD");
+    group = frame::fieldText(*a->table, "COD_ECH");
+    code = frame::fieldText(*a->table, "COD");
   }
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
   p.title = "Nomenclator articole/Articole echivalente";
@@ -478,7 +473,7 @@ bool hlpNommE(Runtime& rt, const Value& top, const Value& left, const Value& bot
   p.columns = {{"      Cod      ", "COD"}, {"           Denumire           ", "DENUM"}};
   p.keys.clear();
   p.where = [group, code](dbf::Table& t) {
-    return xb::alltrim(group).empty() ? fieldText(t, "COD") == code : fieldText(t, "COD_ECH") == group;
+    return xb::alltrim(group).empty() ? frame::fieldText(t, "COD") == code : frame::fieldText(t, "COD_ECH") == group;
   };
   p.position = [code](dbf::Table& t) {
     if (t.indexCount() >= 1) t.seek(code, true);

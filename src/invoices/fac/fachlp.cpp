@@ -20,7 +20,7 @@
 #include "frame/window.h"
 #include "invoices/fac/fac.h"
 #include "invoices/fac/facrec.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/numbers.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
@@ -183,7 +183,7 @@ bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& botto
     p.position = [opened, journal, cur, nr](dbf::Table& t) {
       opened(t);
       auto kept = [&] {
-        receipts::Fields f{t};
+        frame::Fields f{t};
         const std::string state = f.trimmed("STARE");
         const double rest = f.num("DOLINC") - f.num("DOLPLA");
         return !t.deleted() && f.str("NRJUR").compare(0, journal.size(), journal) == 0 &&

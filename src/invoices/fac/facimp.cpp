@@ -16,7 +16,7 @@
 #include "invoices/parts.h"
 #include "invoices/valid/xf.h"
 #include "partners/partref.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/tdoclib.h"
 #include "shell/docs/docs.h"
 #include "shell/pacexp.h"
@@ -162,7 +162,7 @@ class Importer {
   // vfTjur finds a prefix; the document's journal is the code itself.
   bool exactJournal(const std::string& journal) {
     dbf::Table* t = frame::tableOf(rt_, "tjur");
-    return t && !t->eof() && receipts::Fields{*t}.str("NRJUR") == journal;
+    return t && !t->eof() && frame::Fields{*t}.str("NRJUR") == journal;
   }
   // The document's number and date, each when the record gives it.
   std::string description() {

@@ -9,7 +9,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "invoices/facr/facr.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/pacexp.h"
 #include "xbase/display.h"
 #include "xbase/numfmt.h"
@@ -18,7 +18,7 @@
 
 namespace invoices {
 
-using receipts::Fields;
+using frame::Fields;
 
 namespace {
 

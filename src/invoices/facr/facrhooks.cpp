@@ -9,7 +9,7 @@
 #include "goods/icm/optva.h"
 #include "invoices/facr/facr.h"
 #include "partners/dict.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
 #include "xbase/make_value.h"
@@ -38,7 +38,7 @@ Rubric rubricOf(Runtime& rt, const std::string& name) {
   const size_t order = t.order();
   if (t.indexCount() >= 1) t.setOrder(1);
   if (t.seek(name) && !t.deleted()) {
-    receipts::Fields f{t};
+    frame::Fields f{t};
     r.found = true;
     r.length = int(f.num("LUNG"));
     r.upper = t.fieldIndex("UPPER") >= 0 && t.getLogical(size_t(t.fieldIndex("UPPER")));

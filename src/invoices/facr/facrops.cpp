@@ -13,7 +13,6 @@
 #include "invoices/fac/fac.h"
 #include "invoices/facr/facr.h"
 #include "invoices/facr/facrall.h"
-#include "receipts/recfields.h"
 #include "shell/access.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -23,7 +22,7 @@ namespace invoices {
 namespace {
 
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 bool yes(Runtime& rt, const std::string& question) {

@@ -23,7 +23,6 @@
 #include "partners/dict.h"
 #include "partners/stockplaces.h"
 #include "receipts/lotmpick.h"
-#include "receipts/recfields.h"
 #include "receipts/tran/tranrec.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"

@@ -18,7 +18,7 @@
 #include "output/memowin.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tranprint.h"
 #include "scripts/gcmd.h"
 #include "scripts/tdocbuf.h"
@@ -31,7 +31,7 @@ namespace invoices {
 namespace {
 
 using frame::num;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 

@@ -13,7 +13,6 @@
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "partners/places.h"
-#include "receipts/recfields.h"
 #include "scripts/tdoclib.h"
 #include "shell/sgr.h"
 #include "xbase/make_value.h"
@@ -26,7 +25,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 

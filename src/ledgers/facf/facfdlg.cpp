@@ -20,7 +20,7 @@
 #include "partners/firm.h"
 #include "partners/persons.h"
 #include "partners/stockplaces.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/formkit.h"
 #include "shell/period.h"
 #include "typescreens/screens.h"
@@ -114,7 +114,7 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
       frame::beepKey(rt);
       return false;
     }
-    receipts::Fields r{t};
+    frame::Fields r{t};
     c = SheetCriteria::of(r.str("FILTRU"), r.str("GRUPARE"));
   }
   Runtime::PrivateFrame privates(rt);

@@ -21,7 +21,7 @@
 #include "output/memowin.h"
 #include "partners/csch.h"
 #include "partners/partref.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/common.h"
 #include "services/dates.h"
 #include "xbase/dates.h"
@@ -34,7 +34,7 @@ namespace ledgers {
 namespace {
 
 namespace key = con::key;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
 bool holds(const std::string& s, char c) { return s.find(c) != std::string::npos; }

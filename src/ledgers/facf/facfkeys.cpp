@@ -7,7 +7,7 @@
 #include "frame/tables.h"
 #include "ledgers/facf/facf.h"
 #include "payments/inc.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/dates.h"
 #include "shell/params.h"
 #include "xbase/dates.h"
@@ -141,7 +141,7 @@ std::string groupTitle(Side side, const std::string& grouping, bool withName,
 std::string groupText(Runtime& rt, Side side, const std::vector<std::vector<std::string>>& fields) {
   dbf::Table* t = sheetTable(rt, side);
   if (!t || t->eof()) return "";
-  receipts::Fields r{*t};
+  frame::Fields r{*t};
   std::string text;
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string level;
@@ -159,7 +159,7 @@ std::string groupText(Runtime& rt, Side side, const std::vector<std::vector<std:
 std::string sheetSelection(Runtime& rt, Side side) {
   dbf::Table* t = sheetTable(rt, side);
   if (!t || t->eof()) return "";
-  receipts::Fields r{*t};
+  frame::Fields r{*t};
   const SheetCriteria c = SheetCriteria::of(r.str("FILTRU"), r.str("GRUPARE"));
   auto dmy = [](int64_t d) { return services::formatDate(d, "zz/ll/aa"); };
   std::string s = dmy(c.from) + "-" + dmy(c.to);
@@ -180,7 +180,7 @@ std::string sheetSelection(Runtime& rt, Side side) {
 bool sheetFilt(Runtime& rt, Side side) {
   dbf::Table* t = sheetTable(rt, side);
   if (!t || t->eof() || t->deleted()) return false;
-  const bool lei = receipts::Fields{*t}.trimmed("MONEDA").empty();
+  const bool lei = frame::Fields{*t}.trimmed("MONEDA").empty();
   const Value v = rt.getVarOr("X_FLGECRAN");
   const int view = v.isNumber() ? int(v.asInt()) : 1;
   return view == 2 ? lei : view == 3 ? !lei : true;

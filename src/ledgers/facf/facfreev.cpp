@@ -24,7 +24,7 @@
 #include "partners/cf.h"
 #include "partners/csch.h"
 #include "payments/inc.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/gcmd.h"
 #include "scripts/tdoclib.h"
 #include "services/common.h"
@@ -43,7 +43,7 @@ namespace {
 
 using frame::str;
 using payments::setBuf;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
 // A number as LTRIM(STR(...)) writes it.

@@ -19,7 +19,7 @@
 #include "ledgers/lotf/lotfparts.h"
 #include "output/userlists.h"
 #include "partners/firm.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/mainproc.h"
@@ -154,7 +154,7 @@ SheetCriteria stored(Runtime& rt, Side side) {
   if (!t || t->lastRec() == 0) return {};
   const uint32_t rec = t->recno();
   t->goTo(1);
-  receipts::Fields f{*t};
+  frame::Fields f{*t};
   SheetCriteria c = SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));
   t->goTo(rec);
   return c;
@@ -265,7 +265,7 @@ std::vector<EntityColumn> columns(Runtime& rt, Side side, int view) {
       due.compute = [](Runtime& rt) {
         dbf::Table* t = sheetTable(rt, Side::Clients);
         if (!t || t->eof()) return str(std::string(9, ' '));
-        receipts::Fields f{*t};
+        frame::Fields f{*t};
         const int64_t d = f.date("DSCADTVA");
         if (!d) return str(std::string(9, ' '));
         const SheetCriteria k = SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));

@@ -20,7 +20,7 @@
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/company.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
@@ -33,7 +33,7 @@ namespace ledgers {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "frame/tables.h"
 #include "ledgers/lotf1/lotf1.h"
 #include "ledgers/lotf1/lotf1parts.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
@@ -30,7 +30,7 @@ namespace {
 
 namespace key = con::key;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 bool escaped(Runtime& rt) {
   if (frame::console(rt).nextkey() != key::Esc) return false;

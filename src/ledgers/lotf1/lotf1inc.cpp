@@ -22,7 +22,7 @@
 #include "ledgers/lotf1/lotf1.h"
 #include "ledgers/lotf1/lotf1parts.h"
 #include "output/memowin.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/common.h"
 #include "shell/company.h"
 #include "shell/params.h"
@@ -39,7 +39,7 @@ namespace {
 
 namespace key = con::key;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 std::string aaaa(int64_t d) {
   const std::string s = xb::dtos(d);

@@ -27,7 +27,7 @@
 #include "ledgers/lotf1/lotf1parts.h"
 #include "output/userlists.h"
 #include "partners/stockplaces.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/access.h"
 #include "shell/formkit.h"
 #include "shell/operations/operations.h"
@@ -46,7 +46,7 @@ using frame::EntityCommand;
 using frame::Match;
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 using shell::sayItem;
 
 std::string textVar(Runtime& rt, const char* name) { return xb::make::textOf(rt.getVarOr(name)); }

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/records.h"
@@ -47,11 +48,6 @@ Value rateValue(double v) { return Value::number(v, 2, 6); }
 using namespace headerbuf;
 
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 // The three supplier documents: kind letter and number, split in the buffer.
 struct DocPair {
@@ -136,7 +132,7 @@ bool tranInitOfType(Runtime& rt, const std::string& journal) {
   xdb::Area* ta = frame::areaOf(rt, "tdoc");
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
-  const std::string type = fieldText(td, "COD"), model = fieldText(td, "MODEL"), exp = fieldText(td, "EXP");
+  const std::string type = frame::fieldText(td, "COD"), model = frame::fieldText(td, "MODEL"), exp = frame::fieldText(td, "EXP");
   const std::string descr = templateOf(rt, journal, type, model);
   frame::entityInit(rt, d.header, false);
   setBuf(rt, "NRJUR", str(frame::padded(journal, 5)));

@@ -1,5 +1,6 @@
 // A supplier document entered twice: the other validated receipts of the
 // same supplier that carry the same document number (and date).
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "services/dates.h"
 #include "shell/docs/docs.h"
@@ -11,11 +12,6 @@
 namespace shell::docs {
 
 namespace {
-
-std::string trimmed(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
-}
 
 // The date given as a date or as "yyyy.mm.dd"; 0 when none.
 int64_t givenDate(const Value& v) {
@@ -38,12 +34,13 @@ std::vector<std::string> getTranDoc(Runtime& rt, const std::string& kind, const 
   frame::OpenTables tables(rt);
   if (!tables.tryUse("tran", "S")) return out;
   dbf::Table& t = *xdb::workAreas(rt).current()->table;
+  const frame::Fields row{t};
   const int fd = t.fieldIndex("DATADOC");
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    if (t.deleted() || trimmed(t, "STARE").find('V') == std::string::npos) continue;
-    if (trimmed(t, "NRDOC") != doc || trimmed(t, "TIPFURN") + "-" + trimmed(t, "FURNIZOR") != partner) continue;
+    if (t.deleted() || row.trimmed("STARE").find('V') == std::string::npos) continue;
+    if (row.trimmed("NRDOC") != doc || row.trimmed("TIPFURN") + "-" + row.trimmed("FURNIZOR") != partner) continue;
     if (day && (fd < 0 || xb::dateFromDtos(t.getDate(size_t(fd))) != day)) continue;
-    const std::string nr = trimmed(t, "NRTRAN");
+    const std::string nr = row.trimmed("NRTRAN");
     if (!self.empty() && nr == self) continue;
     out.push_back(nr);
   }
