@@ -75,7 +75,7 @@ bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upp
   dbf::Table* t = frame::tableOf(rt, "dict");
   if (!t) return false;
   const uint32_t rec = t->recno();
-  bool found = t->seek(frame::padded(rubric, 12), false) && fieldText(*t, "RUB") == frame::padded(rubric, 12);
+  bool found = t->seek(frame::padded(rubric, 12), false) && frame::fieldText(*t, "RUB") == frame::padded(rubric, 12);
   if (found) {
     *width = int(t->getNumber(size_t(t->fieldIndex("LUNG"))));
     *upper = t->getLogical(size_t(t->fieldIndex("UPPER")));

@@ -92,7 +92,7 @@ std::vector<std::vector<std::string>> firmLines(Runtime& rt) {
     const size_t order = p->order();
     const uint32_t rec = p->recno();
     p->setOrder(3);
-    for (bool found = p->seek(code, false); found && !p->eof() && fieldText(*p, "CODFIRMA") == code; p->skip(1)) {
+    for (bool found = p->seek(code, false); found && !p->eof() && frame::fieldText(*p, "CODFIRMA") == code; p->skip(1)) {
       if (p->deleted()) continue;
       ListBlock person(5);
       addPerson(rt, person, *p);

@@ -18,9 +18,9 @@
 #include "partners/fields.h"
 #include "partners/screens.h"
 #include "services/text.h"
+#include "xbase/convert.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
-#include "xbase/convert.h"
 #include "xdb/workareas.h"
 
 namespace partners {

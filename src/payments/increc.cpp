@@ -58,7 +58,7 @@ bool seekInvoice(Runtime& rt, const std::string& number) {
   dbf::Table* fac = frame::tableOf(rt, "fac");
   if (!fac || xb::alltrim(number).empty()) return false;
   if (fac->indexCount() >= 5) fac->setOrder(5);
-  const bool found = fac->seek("MVF  " + padTo(number, 6)) && !fac->deleted();
+  const bool found = fac->seek("MVF  " + frame::padded(number, 6)) && !fac->deleted();
   fac->setOrder(1);
   return found;
 }

@@ -120,7 +120,7 @@ std::string tjurCont(Runtime& rt, const std::string& journal) {
   const size_t order = t->order();
   if (t->indexCount() >= 1) t->setOrder(1);
   const uint32_t rec = t->recno();
-  const bool found = t->seek(padTo(journal, 5)) && !t->deleted();
+  const bool found = t->seek(frame::padded(journal, 5)) && !t->deleted();
   const std::string account = found && Fields{*t}.has("CONT") ? Fields{*t}.str("CONT") : std::string(11, ' ');
   if (!found) t->goTo(rec);
   t->setOrder(order);

@@ -7,8 +7,8 @@
 #include "../invoices/fixture.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
-#include "payments/inc.h"
 #include "frame/tables.h"
+#include "payments/inc.h"
 #include "payments/payments.h"
 
 namespace paymentstest {

@@ -222,12 +222,12 @@ std::string productCodeProblem(Runtime& rt, const std::string& rubric, const std
 }
 
 namespace {
+
 bool userFileCode(Runtime& rt, const char* file, const std::string& code) {
   if (xb::alltrim(code).empty() || !rt.hasFunction(up::VF_SAL)) return true;
   Value r = rt.callUpward(up::VF_SAL, {str(file), str(code)});
   return !r.isLogical() || r.asBool();
 }
-
 
 // ---- the fields
 
