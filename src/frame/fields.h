@@ -70,15 +70,18 @@ inline bool varLogical(xb::Runtime& rt, const std::string& name) {
 // Selects the work area of a catalogue alias.
 inline void selectAlias(xb::Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(slotOf(rt, alias)); }
 
-// Puts a table back on its order and record when the scope ends.
+// Puts a table back on its order and record when the scope ends; with stay set,
+// back on its order but on the record it has come to.
 struct KeepPlace {
   dbf::Table& t;
   uint32_t rec;
   size_t order;
+  bool stay = false;
   explicit KeepPlace(dbf::Table& t) : t(t), rec(t.recno()), order(t.order()) {}
   ~KeepPlace() {
+    const uint32_t at = t.recno();
     t.setOrder(order);
-    t.goTo(rec);
+    t.goTo(stay ? at : rec);
   }
 };
 

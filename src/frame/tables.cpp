@@ -232,6 +232,10 @@ xdb::Area* areaOf(Runtime& rt, const std::string& alias) {
   return n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
 }
 
+LockedTables::~LockedTables() {
+  for (dbf::Table* t : tables) t->unlockAll();
+}
+
 dbf::Table* tableOf(Runtime& rt, const std::string& alias) {
   xdb::Area* a = areaOf(rt, alias);
   return a ? a->table.get() : nullptr;

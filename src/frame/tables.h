@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "xbase/runtime.h"
 
@@ -75,6 +76,15 @@ class OpenTables {
 // catalogued or not open.
 xdb::Area* areaOf(Runtime& rt, const std::string& alias);
 dbf::Table* tableOf(Runtime& rt, const std::string& alias);
+
+// The tables a run locks as it goes, every lock of each released when the scope ends.
+struct LockedTables {
+  std::vector<dbf::Table*> tables;
+  LockedTables() = default;
+  LockedTables(const LockedTables&) = delete;
+  LockedTables& operator=(const LockedTables&) = delete;
+  ~LockedTables();
+};
 
 bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,
             const std::string& userName, const std::string& alias);

@@ -590,11 +590,7 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   const bool negatives = run != Run::Prov && negativesRevalued(rt, side);
   if (!confirmed(rt, s, negatives)) return false;
   // The run's waiting texts leave the bottom row to the window again, however it ends.
-  struct BottomBack {
-    Runtime& rt;
-    std::string image;
-    ~BottomBack() { frame::restoreBottom(rt, image); }
-  } bottomBack{rt, frame::saveBottom(rt)};
+  frame::KeepBottom bottomBack(rt);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   frame::OpenTables tables(rt);
@@ -612,17 +608,11 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   }
   select(rt, "inc");
   if (!shell::accessTest(rt, str("O"), Value())) return false;
-  std::vector<dbf::Table*> locked;
-  struct Unlock {
-    std::vector<dbf::Table*>& tables;
-    ~Unlock() {
-      for (dbf::Table* t : tables) t->unlockAll();
-    }
-  } unlock{locked};
+  frame::LockedTables locked;
   for (const char* a : {"inc", s.k.docTable()}) {
     select(rt, a);
     if (!frame::filLock(rt, Value())) return false;
-    locked.push_back(payments::areaTable(rt, a));
+    locked.tables.push_back(frame::tableOf(rt, a));
   }
   {
     std::ofstream f(s.errorFile, std::ios::binary | std::ios::trunc);
