@@ -35,11 +35,6 @@ using frame::Fields;
 
 using frame::tableOf;
 
-int intVar(Runtime& rt, const char* name, int def) {
-  Value v = rt.getVarOr(name);
-  return v.isNumber() ? int(v.asInt()) : def;
-}
-
 }  // namespace
 
 // The print dialog opened on its destination, the last of its fields, where
@@ -67,23 +62,7 @@ struct PrintMark {
 }  // namespace
 
 void facPrintOFac(Runtime& rt, const Value& print) {
-  dbf::Table* fac = tableOf(rt, "fac");
-  if (!fac || fac->eof()) return;
-  std::optional<Runtime::PrivateFrame> own;
-  if (!rt.isVariable("XF_NREX")) {
-    own.emplace(rt);
-    declareXf(rt);
-  }
-  const uint32_t rec = fac->recno();
-  const int copies = intVar(rt, "TDOC_NREX", 1);
-  int width = intVar(rt, "TDOC_LATXT", 254);
-  if (width < 1) width = 254;
-  for (int copy = 1; copy <= copies; ++copy) {
-    fac->goTo(rec);
-    rt.setVar("XF_NREX", num(copy));
-    output::printMemo(rt, print, fac2Str(rt), 4, false, width);
-  }
-  fac->goTo(rec);
+  receipts::printCopies(rt, print, "fac", "XF_NREX", declareXf, [](Runtime& rt) { return fac2Str(rt); });
 }
 
 bool facPrintD(Runtime& rt) {
@@ -138,16 +117,7 @@ bool facModel(Runtime& rt, const std::string& destination) {
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   fac->goTo(rec);
   const std::string key = facTypeKey(rt);
-  if (!scripts::srTdoc(rt, key)) {
-    frame::showError(rt, "Tip document: " + key + " INEXISTENT !");
-    return true;
-  }
-  receipts::declareTypeCopy(rt);
-  scripts::tdocRead(rt);
-  if (!scripts::hasPrintForm(rt)) {
-    frame::showError(rt, scripts::printFormMissing(key));
-    return true;
-  }
+  if (!receipts::readTypeForPrint(rt, key, [&](const std::string& why) { frame::showError(rt, why); })) return true;
   declareXf(rt);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "fac"));
   // The installation's print script chooses the jobs; without one the document prints once.
