@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "frame/fields.h"
 #include "frame/paths.h"
 #include "frame/tables.h"
 #include "xbase/fsutil.h"
@@ -57,11 +58,6 @@ bool emptyDirectory(int fd) {
   return ok;
 }
 
-std::string field(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
-}
-
 std::string programFileName() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -108,9 +104,9 @@ Value xNumeProgram(Runtime& rt) {
   dbf::Table& t = *xdb::workAreas(rt).current()->table;
   t.setOrder(0);
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    if (t.deleted() || field(t, "CODE") != appl) continue;
-    std::string exe = xb::lower(field(t, "EXE_FILE"));
-    if (!exe.empty() && exe.rfind(program, 0) == 0) return Value::string(field(t, "NAME"));
+    if (t.deleted() || frame::Fields{t}.trimmed("CODE") != appl) continue;
+    std::string exe = xb::lower(frame::Fields{t}.trimmed("EXE_FILE"));
+    if (!exe.empty() && exe.rfind(program, 0) == 0) return Value::string(frame::Fields{t}.trimmed("NAME"));
   }
   return Value();
 }

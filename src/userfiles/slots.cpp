@@ -6,6 +6,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
 #include "frame/records.h"
@@ -26,11 +27,6 @@ using xb::make::num;
 using xb::make::str;
 
 namespace {
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 ? xb::trimmed(t.getString(size_t(f))) : std::string();
-}
 
 // The variable is the main procedure's; a routine run without it (a test,
 // a script) gets a public one.
@@ -115,17 +111,18 @@ bool salGetNameXFis(Runtime& rt, const Value& filter) {
   dbf::Table& t = *cat;
   const std::string appl = xb::trimmed(rt.getVarOr("Z_APPLCODE"));
   t.setOrder(0);
+  const frame::Fields row{t};
   for (t.goTop(); !t.eof(); t.skip(1)) {
     if (t.deleted()) continue;
-    const std::string alias = fieldText(t, "ALIAS");
-    const std::string open = fieldText(t, "OPEN");
+    const std::string alias = row.trimmed("ALIAS");
+    const std::string open = row.trimmed("OPEN");
     if (alias.size() != 2 || (!open.empty() && open.find(appl) == std::string::npos)) continue;
     for (int n = 1; n <= slotCount(rt); ++n) {
       const std::string code = slotCode(rt, n);
       if (code.empty() || xb::lower(code) != xb::lower(alias)) continue;
       if (filter.isBlock() && !xb::truth(rt, rt.evalBlock(filter, {slotRecord(rt, n)}), "SAL_GETNAMEXFIS")) continue;
-      setSlotElement(rt, n, slotRec::Title, str(fieldText(t, "USER")));
-      setSlotElement(rt, n, slotRec::RecordTitle, str(fieldText(t, "USER_SG")));
+      setSlotElement(rt, n, slotRec::Title, str(row.trimmed("USER")));
+      setSlotElement(rt, n, slotRec::RecordTitle, str(row.trimmed("USER_SG")));
     }
   }
   // A structure rebuild a crash cut short is finished before anyone opens the file.
