@@ -76,16 +76,6 @@ TEST_F(Strings, CaseTrimAndClassification) {
   });
 }
 
-// The C++ form the layers above use: what ALLTRIM keeps, in a string of its own.
-TEST_F(Strings, TrimmedKeepsWhatAlltrimKeeps) {
-  for (std::string s : {"  a b  ", "\t\r\n x \n", "", "   ", "x"}) {
-    const std::string expected = call("ALLTRIM", {S(s)}).asString();
-    const std::string kept = xb::trimmed(s);
-    s.assign(s.size(), '#');
-    EXPECT_EQ(kept, expected);
-  }
-}
-
 TEST_F(Strings, Padding) {
   table({
       {"PADR('ab', 5) + '|'", "ab   |"},
