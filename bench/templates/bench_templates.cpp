@@ -116,13 +116,13 @@ int main(int argc, char** argv) {
     frame::OpenTables tables(rt);
     tables.use("tjur", "E");
     tables.use("tdoc", "E");
-    dbf::Table* j = typescreens::openTable(rt, "tjur");
+    dbf::Table* j = frame::tableOf(rt, "tjur");
     j->appendBlank();
     j->putString(size_t(j->fieldIndex("NRJUR")), "MV");
     j->putString(size_t(j->fieldIndex("DENUM")), "Iesiri");
     j->putString(size_t(j->fieldIndex("APLIC")), "MC");
     j->commit();
-    dbf::Table* t = typescreens::openTable(rt, "tdoc");
+    dbf::Table* t = frame::tableOf(rt, "tdoc");
     t->appendBlank();
     t->putString(size_t(t->fieldIndex("NRJUR")), "MV");
     t->putString(size_t(t->fieldIndex("COD")), "F");
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     auto t0 = std::chrono::steady_clock::now();
     for (int r = 0; r < runs; ++r) {
       rt.evalText("TDOC_VALPROCESS('MVF  F    A', '#INCEPUT', CACHE)");
-      dbf::Table* lines = typescreens::openTable(rt, "facr");
+      dbf::Table* lines = frame::tableOf(rt, "facr");
       xdb::workAreas(rt).selectArea(frame::slotOf(rt, "facr"));
       for (lines->goTop(); !lines->eof(); lines->skip(1)) rt.evalText("TDOC_VALPROCESS('MVF  F    A', '#RIND', CACHE)");
     }
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
 
   // The posting run: a stand-in for the output documents' routine walks them through the type's formulas.
   rt.registerFunction("FAC_CONTARE", [](xb::Runtime& rt, xb::Args&) {
-    dbf::Table* t = typescreens::openTable(rt, "fac");
+    dbf::Table* t = frame::tableOf(rt, "fac");
     const int area = frame::slotOf(rt, "fac");
     Value cache = Value::newArray();
     rt.declarePublic("XB_CACHE", cache);

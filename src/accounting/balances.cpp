@@ -4,13 +4,16 @@
 #include <memory>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "accounting/contlib.h"
 #include "accounting/upcalls.h"
 #include "services/text.h"
 #include "shell/params.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -34,17 +37,6 @@ struct BooksState {
 BooksState& books(Runtime& rt) { return rt.state<BooksState>(); }
 
 double round2(double v) { return std::round(v * 100.0) / 100.0; }
-
-dbf::Table* tableOf(Runtime& rt, const std::string& alias) {
-  int n = frame::slotOf(rt, alias);
-  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : t.getString(size_t(f));
-}
 
 double fieldNumber(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);
@@ -114,7 +106,7 @@ Period periodOf(int64_t start, int64_t end) {
 int64_t accountingDate(Runtime& rt) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("xstat", "RS")) return 0;
-  dbf::Table& t = *tableOf(rt, "xstat");
+  dbf::Table& t = *frame::tableOf(rt, "xstat");
   t.goTop();
   int f = t.fieldIndex("DATA");
   if (t.eof() || f < 0) return 0;
@@ -138,15 +130,15 @@ double turnover(dbf::Table& cbal, const char* side, int m1, int m2) {
 // function letter, or 0 when the figures are 0 (an error may have been noted).
 char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
   const BooksState& b = books(rt);
-  dbf::Table* cont = tableOf(rt, "cont");
-  dbf::Table* cbal = tableOf(rt, "cbal");
+  dbf::Table* cont = frame::tableOf(rt, "cont");
+  dbf::Table* cbal = frame::tableOf(rt, "cbal");
   if (!b.period.set || !cont || !cbal) return 0;
   std::string account = accountV.isString() ? accountV.asString() : "";
   std::string key;
   if (unitV.isString())
     key = accountKey(rt, account, unitV.asString());
   else
-    key = services::padRight(account, chartHasUnits(rt) ? kAccountWidth + kUnitWidth : kAccountWidth);
+    key = frame::padded(account, chartHasUnits(rt) ? kAccountWidth + kUnitWidth : kAccountWidth);
   const std::string shown = xb::trimmed(account);
   if (cont->indexCount() >= 1) cont->setOrder(1);
   const int fo = cont->fieldIndex("DESCH");
@@ -166,7 +158,7 @@ char positionAccount(Runtime& rt, const Value& accountV, const Value& unitV) {
     if (moves) bookError(rt, 5, shown, "Cont inchis: ");
     return 0;
   }
-  std::string fn = xb::trimmed(fieldText(*cont, "FUNCTIA"));
+  std::string fn = xb::trimmed(frame::Fields{*cont}.str("FUNCTIA"));
   if (fn != "A" && fn != "P" && fn != "B") {
     bookError(rt, 4, shown, "Cont fara functie: ");
     return 0;
@@ -225,7 +217,7 @@ const BalanceFunction kBalanceFunctions[] = {
 
 Value amount(double v) { return Value::number(round2(v), 15, 2); }
 
-std::string prefixOf(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : ""; }
+std::string prefixOf(const Value& v) { return xb::trimmed(v); }
 
 [[noreturn]] void brokenArchive(Runtime& rt, const std::string& archive) {
   frame::zEnd(rt, 1,
@@ -350,7 +342,7 @@ bool contOp(Runtime& rt, const std::string& mode, const Value& openOnlyV, const 
     if (!open->tryUse(alias, "RS")) return false;
   if (!open->tryUse(archive, "RS")) return false;
   if (onlyOpen) {
-    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cont"));
+    xdb::Area* a = frame::areaOf(rt, "cont");
     Value filter = rt.evalText("{|| DESCH}");
     xdb::workAreas(rt).setFilter(*a, filter, "DESCH");
   }
@@ -372,7 +364,7 @@ double turnoverBetween(Runtime& rt, const Value& debitV, const Value& creditV, i
     return 0;
   }
   const BooksState& b = books(rt);
-  dbf::Table* t = b.archive.empty() ? nullptr : tableOf(rt, b.archive);
+  dbf::Table* t = b.archive.empty() ? nullptr : frame::tableOf(rt, b.archive);
   if (!p.set || p.singleDay || !t) return 0;
   const std::string debit = prefixOf(d), credit = prefixOf(c);
   const bool entries = b.archive == "ainr";
@@ -437,7 +429,7 @@ void registerBalances(Runtime& rt) {
     rt.registerFunction(f.name, [figure](Runtime& rt, Args& a) {
       const char fn = positionAccount(rt, a[0], a[1]);
       if (!fn) return amount(0);
-      return amount(figure(*tableOf(rt, "cbal"), fn, books(rt).period));
+      return amount(figure(*frame::tableOf(rt, "cbal"), fn, books(rt).period));
     });
   }
   rt.registerFunction(

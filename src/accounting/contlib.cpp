@@ -2,6 +2,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "services/text.h"
 #include "xbase/text.h"
@@ -33,7 +34,7 @@ bool contVer(Runtime& rt, const std::string& mode) {
   if (withBalance && frame::slotOf(rt, "cbal") <= 0) frame::zEnd(rt, 1, "fisier \"cbal\" nedefinit !");
   frame::OpenTables tables(rt);
   if (!tables.use("cont", "RS")) return false;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cont"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cont")->table;
   s.capabilities.clear();
   if (t.fieldIndex("UM") >= 0) s.capabilities += "X";
   if (t.fieldIndex("DEST") >= 0) s.capabilities += "I";
@@ -65,21 +66,21 @@ bool chartHasUnits(Runtime& rt) {
 }
 
 std::string accountKey(Runtime& rt, const std::string& account, const std::string& unit) {
-  std::string a = services::padRight(account, kAccountWidth);
+  std::string a = frame::padded(account, kAccountWidth);
   if (!chartHasUnits(rt)) return a;
-  return a + services::padRight(unit, kUnitWidth);
+  return a + frame::padded(unit, kUnitWidth);
 }
 
 std::string contUm(Runtime& rt, const Value& account, int which) {
   const std::string caller = which == 1 ? "cont_um1()" : "cont_um2()";
   requireLink(rt, caller, true);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cont"));
+  xdb::Area* a = frame::areaOf(rt, "cont");
   if (frame::slotOf(rt, "cont") <= 0 || !a) frame::zEnd(rt, 1, "Fisierul \"cont\" nu este deschis !");
   const std::string blank(kUnitWidth, ' ');
   dbf::Table& t = *a->table;
   const int fc = t.fieldIndex("CONT"), fu = t.fieldIndex("UM");
   if (fc < 0 || fu < 0) return blank;
-  std::string code = account.isString() ? services::padRight(account.asString(), kAccountWidth)
+  std::string code = account.isString() ? frame::padded(account.asString(), kAccountWidth)
                                         : (t.eof() ? std::string(kAccountWidth, ' ') : t.getString(size_t(fc)));
   const uint32_t rec = t.recno();
   const size_t order = t.order();
@@ -113,9 +114,9 @@ void registerChartLookups(Runtime& rt) {
   rt.registerFunction("VF_CONT", [](Runtime& rt, Args& a) {
     std::string key = textOf(a[0]);
     // An account given alone means its value row.
-    if (key.size() < size_t(kAccountWidth)) key = services::padRight(key, kAccountWidth);
+    if (key.size() < size_t(kAccountWidth)) key = frame::padded(key, kAccountWidth);
     if (chartHasUnits(rt) && key.size() < size_t(kAccountWidth + kUnitWidth))
-      key = services::padRight(key, kAccountWidth + kUnitWidth);
+      key = frame::padded(key, kAccountWidth + kUnitWidth);
     std::string title;
     int version = 0;
     bool found = frame::entitySeek(rt, chartEntity(rt), key, &title, &version);

@@ -6,6 +6,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -59,11 +60,6 @@ frame::Entity& entityFor(Runtime& rt);
 // The chart's description is built on first use: a pick list may be the first.
 dbf::Table& chartTable(Runtime& rt) { return frame::entityTable(rt, entityFor(rt)); }
 
-std::string field(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 || t.eof() ? std::string() : t.getString(size_t(f));
-}
-
 int version(dbf::Table& t) {
   int f = t.fieldIndex("NB_UPD");
   return f < 0 || t.eof() ? 0 : int(t.getNumber(size_t(f)));
@@ -75,7 +71,7 @@ void setBuf(Runtime& rt, const char* name, Value v) { rt.setVar(std::string("CT_
 
 bool hasUnits(dbf::Table& t) { return t.fieldIndex("UM") >= 0; }
 
-std::string padCode(const std::string& code) { return services::padRight(code, kAccountWidth); }
+std::string padCode(const std::string& code) { return frame::padded(code, kAccountWidth); }
 
 // Walks the rows whose code starts with prefix, in order 1; f answers true to stop.
 template <class F>
@@ -86,7 +82,7 @@ void eachWithPrefix(dbf::Table& t, const std::string& prefix, F&& f) {
   if (t.seek(prefix))
     for (; !t.eof(); t.skip(1)) {
       if (t.deleted()) continue;
-      const std::string c = field(t, "CONT");
+      const std::string c = frame::fieldText(t, "CONT");
       if (c.compare(0, prefix.size(), prefix) != 0) break;
       if (f(xb::trimmed(c))) break;
     }
@@ -109,7 +105,7 @@ bool accountExists(dbf::Table& t, const std::string& code, std::string* function
   bool found = false;
   eachWithPrefix(t, padCode(code), [&](const std::string&) {
     found = true;
-    if (function) *function = field(t, "FUNCTIA");
+    if (function) *function = frame::fieldText(t, "FUNCTIA");
     return true;
   });
   return found;
@@ -132,21 +128,21 @@ void readAccount(Runtime& rt, const std::string& code) {
     ++c.found;
     if (c.found > 3) return false;
     c.rows.push_back({t.recno(), version(t)});
-    const std::string um = units ? field(t, "UM") : std::string(kUnitWidth, ' ');
+    const std::string um = units ? frame::fieldText(t, "UM") : std::string(kUnitWidth, ' ');
     int i = xb::trimmed(um).empty() ? 0 : std::min(slot++, 2);
     c.units[i] = um;
     int fp = t.fieldIndex("PU");
     prices[i] = fp >= 0 ? t.getNumber(size_t(fp)) : 0;
     if (first || i == 0) {
       // The shared fields come from the value row (or the first row there is).
-      setBuf(rt, "TITLU", Value::string(field(t, "TITLU")));
-      setBuf(rt, "FUNCTIA", Value::string(field(t, "FUNCTIA")));
-      setBuf(rt, "TIP", Value::string(field(t, "TIP")));
+      setBuf(rt, "TITLU", Value::string(frame::fieldText(t, "TITLU")));
+      setBuf(rt, "FUNCTIA", Value::string(frame::fieldText(t, "FUNCTIA")));
+      setBuf(rt, "TIP", Value::string(frame::fieldText(t, "TIP")));
       int fo = t.fieldIndex("DESCH");
       setBuf(rt, "DESCHIS", Value::string(fo < 0 || t.getLogical(size_t(fo)) ? "D" : "N"));
       if (i == 0) {
-        setBuf(rt, "CODFISA", Value::string(field(t, "CODFISA")));
-        setBuf(rt, "DEST", Value::string(field(t, "DEST")));
+        setBuf(rt, "CODFISA", Value::string(frame::fieldText(t, "CODFISA")));
+        setBuf(rt, "DEST", Value::string(frame::fieldText(t, "DEST")));
       }
       first = false;
     }
@@ -238,7 +234,7 @@ void describe(Runtime& rt, frame::Entity& e, bool units, bool dest) {
                       "",
                       "4334",
                       [](Runtime& rt, const Value& v) {
-                        return !xb::trimmed(textOf(v)).empty() || frame::refuseField(rt, "Titlu cont VID !");
+                        return !xb::trimmed(v).empty() || frame::refuseField(rt, "Titlu cont VID !");
                       },
                       {},
                       "CT_TITLU"});
@@ -280,7 +276,7 @@ frame::Entity& entityFor(Runtime& rt) {
     e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
     s.built = true;
   }
-  if (xdb::workAreas(rt).area(frame::slotOf(rt, "cont"))) {
+  if (frame::areaOf(rt, "cont")) {
     dbf::Table& t = frame::entityTable(rt, e);
     describe(rt, e, hasUnits(t), t.fieldIndex("DEST") >= 0);
   }
@@ -296,13 +292,13 @@ bool saveAnswer(Runtime& rt, const std::string& question) {
 bool inTrialBalance(Runtime& rt, const std::string& code, const std::vector<std::string>& units, std::string* unit) {
   frame::OpenTables tables(rt);
   if (frame::slotOf(rt, "cbal") <= 0 || !tables.tryUse("cbal", "RS")) return false;
-  dbf::Table& b = *xdb::workAreas(rt).area(frame::slotOf(rt, "cbal"))->table;
+  dbf::Table& b = *frame::areaOf(rt, "cbal")->table;
   frame::ui(rt).showBottom("Se verifica daca exista in Balanta generala");
   const bool bu = b.fieldIndex("UM") >= 0;
   bool found = false;
   if (b.indexCount() >= 1) b.setOrder(1);
   for (const std::string& u : units) {
-    const std::string k = padCode(code) + (bu ? services::padRight(u, kUnitWidth) : "");
+    const std::string k = padCode(code) + (bu ? frame::padded(u, kUnitWidth) : "");
     if (b.seek(k) && !b.deleted()) {
       found = true;
       if (unit) *unit = u;
@@ -317,7 +313,7 @@ bool inTrialBalance(Runtime& rt, const std::string& code, const std::vector<std:
 bool rowsUnchanged(dbf::Table& t, const AccountCopy& c) {
   for (const RowRef& r : c.rows) {
     t.goTo(r.recno);
-    if (t.eof() || t.deleted() || xb::trimmed(field(t, "CONT")) != c.code || version(t) != r.version) return false;
+    if (t.eof() || t.deleted() || xb::trimmed(frame::fieldText(t, "CONT")) != c.code || version(t) != r.version) return false;
   }
   return true;
 }
@@ -409,7 +405,7 @@ std::string treeRefusal(dbf::Table& t, bool units, const std::string& code, std:
   bool sibling = false;
   eachWithPrefix(t, parent, [&](const std::string& c) {
     if (c == parent || c == code) return false;
-    if (function) *function = field(t, "FUNCTIA");
+    if (function) *function = frame::fieldText(t, "FUNCTIA");
     return sibling = true;
   });
   if (!sibling) return "Contul " + parent + " trebuie sa aiba cel putin un descendent !";
@@ -427,7 +423,7 @@ bool contView(Runtime& rt) {
   rt.declarePrivate("Z_DOCOPEL", Value::string("wget"));
   const std::string bottom = frame::saveBottom(rt);
   for (;;) {
-    readAccount(rt, field(t, "CONT"));
+    readAccount(rt, frame::fieldText(t, "CONT"));
     if (chart(rt).copy.found == 0) {
       frame::showError(rt, "Modificari de alt utilizator. VIZUALIZARE ABANDONATA");
       break;
@@ -439,11 +435,11 @@ bool contView(Runtime& rt) {
     frame::endWindow(rt, w);
     if (k != key::PgDn && k != key::PgUp) break;
     // All the rows of an account count as one.
-    const std::string code = field(t, "CONT");
+    const std::string code = frame::fieldText(t, "CONT");
     const uint32_t at = t.recno();
     const int dir = k == key::PgDn ? 1 : -1;
     do t.skip(dir);
-    while (!t.eof() && !t.bof() && field(t, "CONT") == code);
+    while (!t.eof() && !t.bof() && frame::fieldText(t, "CONT") == code);
     if (t.eof() || t.bof()) {
       t.goTo(at);
       break;
@@ -458,7 +454,7 @@ bool contEdit(Runtime& rt) {
   frame::EntityBuffer buffer(rt, e, 'E');
   dbf::Table& t = chartTable(rt);
   if (!onRecord(t)) return false;
-  readAccount(rt, field(t, "CONT"));
+  readAccount(rt, frame::fieldText(t, "CONT"));
   if (chart(rt).copy.found == 0) {
     frame::showError(rt, frame::kEditAbandoned);
     return false;
@@ -493,7 +489,7 @@ bool contAdd(Runtime& rt, bool copy) {
   dbf::Table& t = chartTable(rt);
   const uint32_t at = t.recno();
   if (copy && onRecord(t)) {
-    readAccount(rt, field(t, "CONT"));
+    readAccount(rt, frame::fieldText(t, "CONT"));
     if (chart(rt).copy.found > 3)
       frame::showWarning(rt, "Cont: " + chart(rt).copy.code + " numarul unitatilor de masura asociate > 2", 2);
     // A copy starts a new account: nothing of it is stored yet.
@@ -531,7 +527,7 @@ bool contDelete(Runtime& rt) {
   frame::EntityBuffer buffer(rt, e, 'D');
   dbf::Table& t = chartTable(rt);
   if (!onRecord(t)) return false;
-  readAccount(rt, field(t, "CONT"));
+  readAccount(rt, frame::fieldText(t, "CONT"));
   const AccountCopy c = chart(rt).copy;
   if (c.found == 0) {
     frame::showError(rt, frame::kDeleteAbandoned);
@@ -552,7 +548,7 @@ bool contDelete(Runtime& rt) {
   std::vector<std::string> units;
   for (const RowRef& r : c.rows) {
     t.goTo(r.recno);
-    units.push_back(hasUnits(t) ? field(t, "UM") : "");
+    units.push_back(hasUnits(t) ? frame::fieldText(t, "UM") : "");
   }
   std::string unit;
   if (refusal.empty() && inTrialBalance(rt, c.code, units, &unit))
@@ -680,7 +676,7 @@ bool hlpCont(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.codeField = "CONT";
   std::string unitTyped;
   p.chosen = [&](dbf::Table& t) {
-    if (withKeyboard && fromTextField && units) unitTyped = xb::trimmed(field(t, "UM"));
+    if (withKeyboard && fromTextField && units) unitTyped = xb::trimmed(frame::fieldText(t, "UM"));
   };
   p.keys.push_back({key::alt_char('V'), "Alt V      - Vizualizare cont", [](Runtime& rt) { contView(rt); }});
   // Changing the chart from the list only under a link opened with the trial balance.

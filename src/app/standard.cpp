@@ -197,7 +197,7 @@ void addRecords(xb::Runtime& rt, const std::string& alias, const DataFile& d, st
   if (d.records.empty()) return;
   if (!frame::useAlias(rt, xb::Value::string(alias), xb::Value(), "", xb::Value()))
     throw std::runtime_error(d.path + ": tabela " + alias + " nu poate fi deschisa");
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  dbf::Table& t = *frame::areaOf(rt, alias)->table;
   if (!t.lockTable()) throw std::runtime_error(d.path + ": tabela " + alias + " nu poate fi blocata");
   std::vector<size_t> keyAt;
   for (auto& f : d.key) {

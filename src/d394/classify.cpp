@@ -6,6 +6,7 @@
 
 #include "d394/d394.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -24,7 +25,7 @@ namespace d394 {
 namespace {
 
 using frame::str;
-using partners::fieldText;
+using frame::fieldText;
 
 constexpr const char* kHook = "TXP394";
 constexpr const char* kExchange = "T_PART394";
@@ -53,8 +54,8 @@ void setExchange(Runtime& rt, Value v) {
 
 // A field of the record a table is on; blank when the table is not open.
 std::string text(Runtime& rt, const char* alias, const char* field) {
-  dbf::Table* t = partners::tableOf(rt, alias);
-  return t ? fieldText(*t, field) : std::string();
+  dbf::Table* t = frame::tableOf(rt, alias);
+  return t ? frame::fieldText(*t, field) : std::string();
 }
 
 // The country and, for the county, its name and second code, where the hook

@@ -5,6 +5,7 @@
 
 #include "d394/d394.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -159,12 +160,12 @@ bool zTrsfNrFac(Runtime& rt, const std::string& journal, int64_t date, const std
   }
   const std::string nrFac = frame::padded(nrFacIn, 6), nrRs = frame::padded(nrRsIn, 15);
   frame::OpenTables tables(rt);
-  dbf::Table* t = tables.tryUse("x2", "S") ? partners::tableOf(rt, "x2") : nullptr;
+  dbf::Table* t = tables.tryUse("x2", "S") ? frame::tableOf(rt, "x2") : nullptr;
   if (!t) {
     message = "Eroare deschidere fisier Numerotare documente!";
     return false;
   }
-  auto text = [&](const char* f) { return partners::fieldText(*t, f); };
+  auto text = [&](const char* f) { return frame::fieldText(*t, f); };
   auto day = [&](const char* f) {
     const int i = t->fieldIndex(f);
     return i >= 0 ? xb::dateFromDtos(t->getString(size_t(i))) : 0;

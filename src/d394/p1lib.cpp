@@ -5,6 +5,7 @@
 
 #include "d394/d394.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -22,15 +23,15 @@ std::string rtrimmed(const std::string& s) { return std::string(xb::rtrim(s)); }
 // p1 as the caller had it, or opened for the scope; null when it cannot be.
 dbf::Table* correspondences(Runtime& rt, frame::OpenTables& tables) {
   // The scope gives a table the caller had open its order and record back.
-  return tables.tryUse("p1", "S") ? partners::tableOf(rt, "p1") : nullptr;
+  return tables.tryUse("p1", "S") ? frame::tableOf(rt, "p1") : nullptr;
 }
 
 // The row kind is told by the beginning of SP1020.
-bool ofKind(dbf::Table& t, const std::string& kind) { return partners::fieldText(t, "SP1020").rfind(kind, 0) == 0; }
+bool ofKind(dbf::Table& t, const std::string& kind) { return frame::fieldText(t, "SP1020").rfind(kind, 0) == 0; }
 
 // Fields and arguments are compared without their trailing blanks.
 bool same(dbf::Table& t, const char* field, const std::string& value) {
-  return rtrimmed(partners::fieldText(t, field)) == rtrimmed(value);
+  return rtrimmed(frame::fieldText(t, field)) == rtrimmed(value);
 }
 
 // The fields of one of the two journals.
@@ -68,7 +69,7 @@ bool codesOf(Runtime& rt, const Journal& j, const std::string& operation, const 
   const std::string op = rtrimmed(operation);
   bool found = false;
   for (t->goTop(); !t->eof(); t->skip(1))
-    if (ofKind(*t, j.rowKind) && partners::fieldText(*t, j.operation).rfind(op, 0) == 0) {
+    if (ofKind(*t, j.rowKind) && frame::fieldText(*t, j.operation).rfind(op, 0) == 0) {
       found = true;
       break;
     }
@@ -76,7 +77,7 @@ bool codesOf(Runtime& rt, const Journal& j, const std::string& operation, const 
     out.message = wrong;
     return false;
   }
-  const std::string key = partners::fieldText(*t, j.key);
+  const std::string key = frame::fieldText(*t, j.key);
   if (xb::alltrim(key).empty()) return true;
   // Each field of the code rows is the pattern its value must match.
   // The values as given: one longer than its field, trailing blanks and all, does not match.
@@ -84,12 +85,12 @@ bool codesOf(Runtime& rt, const Journal& j, const std::string& operation, const 
   for (t->goTop(); !t->eof(); t->skip(1)) {
     if (!ofKind(*t, j.codeRows)) continue;
     bool match = true;
-    for (size_t i = 0; i < 5 && match; ++i) match = zCmpChei(values[i], partners::fieldText(*t, j.keys[i]));
+    for (size_t i = 0; i < 5 && match; ++i) match = zCmpChei(values[i], frame::fieldText(*t, j.keys[i]));
     if (!match) continue;
-    out.c1 = partners::fieldText(*t, j.results[0]);
-    out.c3 = partners::fieldText(*t, j.results[1]);
-    out.c4 = partners::fieldText(*t, j.results[2]);
-    out.c5 = partners::fieldText(*t, j.results[3]);
+    out.c1 = frame::fieldText(*t, j.results[0]);
+    out.c3 = frame::fieldText(*t, j.results[1]);
+    out.c4 = frame::fieldText(*t, j.results[2]);
+    out.c5 = frame::fieldText(*t, j.results[3]);
     return true;
   }
   out.message = wrong;
@@ -106,7 +107,7 @@ bool d394tVDocA(Runtime& rt, const std::string& klass, const std::string& subTyp
     return false;
   }
   // The three texts as the row holds them, blanks and all.
-  auto exact = [&t](const char* field, const std::string& value) { return partners::fieldText(*t, field) == value; };
+  auto exact = [&t](const char* field, const std::string& value) { return frame::fieldText(*t, field) == value; };
   for (t->goTop(); !t->eof(); t->skip(1))
     if (ofKind(*t, "DA") && exact("SP1H2", klass) && exact("SP1H21", subType) && exact("SP1H6", kind)) return true;
   return false;
@@ -124,10 +125,10 @@ std::vector<DocKind> d394tHDocA(Runtime& rt, const std::optional<std::string>& k
   for (t->goTop(); !t->eof(); t->skip(1)) {
     if (!ofKind(*t, "DA") || (klass && !same(*t, "SP1H2", *klass)) || (subType && !same(*t, "SP1H21", *subType)))
       continue;
-    const std::string kind = partners::fieldText(*t, "SP1H6"), second = partners::fieldText(*t, "SP1H62");
+    const std::string kind = frame::fieldText(*t, "SP1H6"), second = frame::fieldText(*t, "SP1H62");
     auto at = std::find_if(kinds.begin(), kinds.end(), [&](const DocKind& k) { return k.kind == kind; });
     if (at == kinds.end())
-      kinds.push_back({kind, partners::fieldText(*t, "SP1H61"), second, partners::fieldText(*t, "SP1H63")});
+      kinds.push_back({kind, frame::fieldText(*t, "SP1H61"), second, frame::fieldText(*t, "SP1H63")});
     else if (rtrimmed(at->description2) != rtrimmed(second))
       // Rows of one kind that disagree on the second description give none.
       at->description2.clear();

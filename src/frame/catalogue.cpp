@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "frame/fields.h"
 #include "frame/files.h"
 #include "frame/frame.h"
 #include "frame/paths.h"
@@ -68,33 +69,28 @@ struct Row {
   std::string key;
 };
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  if (f < 0) return "";
-  return xb::trimmed(t.getString(size_t(f)));
-}
-
 // Rows visible to the application, in natural order.
 std::vector<Row> readRows(Runtime& rt, dbf::Table& t, bool skipFil0) {
   std::vector<Row> rows;
   std::string code = str(rt.getVarOr("Z_APPLCODE"));
   t.setOrder(0);
   t.setDeletedHidden(true);
+  const Fields row{t};
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    std::string open = fieldText(t, "OPEN");
+    std::string open = row.trimmed("OPEN");
     if (!open.empty() && (code.empty() || open.find(code) == std::string::npos)) continue;
     Row r;
-    r.alias = fieldText(t, "ALIAS");
+    r.alias = row.trimmed("ALIAS");
     if (skipFil0 && xb::upperEquals(r.alias, "fil0")) continue;
-    r.name = fieldText(t, "NAME");
-    r.path = fieldText(t, "PATH");
-    r.user = fieldText(t, "USER");
+    r.name = row.trimmed("NAME");
+    r.path = row.trimmed("PATH");
+    r.user = row.trimmed("USER");
     for (int i = 1; i <= 8; ++i) {
-      std::string f = fieldText(t, ("INDF" + std::to_string(i)).c_str());
+      std::string f = row.trimmed(("INDF" + std::to_string(i)).c_str());
       if (f.empty()) break;
       r.indexFiles.push_back(f);
     }
-    r.key = fieldText(t, "INDK1");
+    r.key = row.trimmed("INDK1");
     rows.push_back(std::move(r));
   }
   return rows;

@@ -67,11 +67,11 @@ std::string documentNextNumber(Runtime& rt, const Document& d, const std::string
 }
 
 bool documentHasLines(Runtime& rt, const Document& d, const std::string& number) {
-  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, d.linesAlias));
+  xdb::Area* a = frame::areaOf(rt, d.linesAlias);
   OpenTables tables(rt);
   if (!a) {
     if (!tables.tryUse(d.linesAlias, "S")) return false;
-    a = xdb::workAreas(rt).area(slotOf(rt, d.linesAlias));
+    a = frame::areaOf(rt, d.linesAlias);
   }
   dbf::Table& t = *a->table;
   KeepPlace keep(t);
@@ -140,7 +140,7 @@ void documentAll(Runtime& rt, const Document& d) {
     b.lastLevel = true;
   } else {
     if (!d.chooseJournal(rt, d.family)) return;
-    xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur"));
+    xdb::Area* j = frame::areaOf(rt, "tjur");
     if (!j || j->table->eof()) return;
     b.journal = padded(fieldText(*j->table, "NRJUR"), jw);
     const std::string code(xb::rtrim(b.journal));
@@ -187,7 +187,7 @@ void documentAll(Runtime& rt, const Document& d) {
     std::string title = d.caption;
     if (d.chooseJournal && b.lastLevel) {
       std::string name;
-      if (xdb::Area* j = xdb::workAreas(rt).area(slotOf(rt, "tjur")))
+      if (xdb::Area* j = frame::areaOf(rt, "tjur"))
         if (!j->table->eof()) name = xb::rtrim(fieldText(*j->table, "DENUM"));
       title += " / " + name;
     }

@@ -11,6 +11,7 @@
 #include "frame/messages.h"
 #include "frame/tables.h"
 #include "frame/window.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -77,7 +78,7 @@ bool callCashRoutine(Runtime& rt, const std::string& routine, xb::Values args, c
   args.push_back(Value::ref(reason));
   const Value r = rt.callUpward(routine, std::move(args));
   if (cashAccepted(r)) return true;
-  auto text = [](const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); };
+  auto text = [](const Value& v) { return xb::trimmed(v); };
   std::string why;
   if (r.isString())
     why = text(r);

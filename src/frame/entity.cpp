@@ -46,7 +46,7 @@ namespace {
 using xb::make::textOf;
 
 xdb::Area& areaOf(Runtime& rt, const Entity& e) {
-  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias));
+  xdb::Area* a = frame::areaOf(rt, e.alias);
   if (!a) zEnd(rt, 2, "Fisierul " + e.alias + " nu este deschis");
   return *a;
 }
@@ -86,7 +86,6 @@ bool allowedOp(Runtime& rt, const Entity& e, char op) {
   return !e.allowed || e.allowed(rt, op);
 }
 
-
 // The related records locked for the save under way.
 struct RelatedLocks {
   std::vector<std::pair<std::string, uint32_t>> held;  // alias, record (0: none found)
@@ -95,13 +94,12 @@ struct RelatedLocks {
 bool relatedApplies(Runtime& rt, const EntityRelated& r, std::string* key) {
   if (r.applies && !r.applies(rt)) return false;
   *key = r.key ? r.key(rt) : std::string();
-  return !xb::alltrim(*key).empty() && slotOf(rt, r.alias) > 0 && xdb::workAreas(rt).area(slotOf(rt, r.alias));
+  return !xb::alltrim(*key).empty() && slotOf(rt, r.alias) > 0 && frame::areaOf(rt, r.alias);
 }
 
 void relUnlockAll(Runtime& rt, const Entity& e) {
-  auto& areas = xdb::workAreas(rt);
   for (auto& [alias, rec] : rt.state<RelatedLocks>().held)
-    if (xdb::Area* a = areas.area(slotOf(rt, alias)); a && rec) a->table->unlockRecord(rec);
+    if (xdb::Area* a = frame::areaOf(rt, alias); a && rec) a->table->unlockRecord(rec);
   rt.state<RelatedLocks>().held.clear();
   if (e.relUnlock) e.relUnlock(rt);
 }
@@ -115,7 +113,7 @@ bool relLockAll(Runtime& rt, const Entity& e) {
   for (const EntityRelated& r : e.related) {
     std::string key;
     if (!relatedApplies(rt, r, &key)) continue;
-    xdb::Area& a = *areas.area(slotOf(rt, r.alias));
+    xdb::Area& a = *frame::areaOf(rt, r.alias);
     dbf::Table& t = *a.table;
     areas.selectArea(a.number);
     const size_t order = t.order();
@@ -139,14 +137,13 @@ bool relLockAll(Runtime& rt, const Entity& e) {
 }
 
 bool relCheckAll(Runtime& rt, const Entity& e) {
-  auto& areas = xdb::workAreas(rt);
   size_t i = 0;
   for (const EntityRelated& r : e.related) {
     std::string key;
     if (!relatedApplies(rt, r, &key)) continue;
     auto& held = rt.state<RelatedLocks>().held;
     if (i >= held.size() || !held[i].second) return false;
-    dbf::Table& t = *areas.area(slotOf(rt, r.alias))->table;
+    dbf::Table& t = *frame::areaOf(rt, r.alias)->table;
     t.goTo(held[i].second);
     const Value v = rt.getVarOr(r.versionVar);
     if (t.deleted() || storedVersion(t) != (v.isNumber() ? int(v.asInt()) : 0)) return false;
@@ -280,7 +277,7 @@ Value bufferValue(Runtime& rt, const Entity& e, const std::string& field) { retu
 
 std::string bufferText(Runtime& rt, const Entity& e, const std::string& field) {
   Value v = bufferValue(rt, e, field);
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) {
@@ -289,7 +286,7 @@ void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) 
 
 EntityBuffer::EntityBuffer(Runtime& rt, const Entity& e, char op) : frame_(rt) {
   rt.declarePrivate("X_OPER", str(std::string(1, op)));
-  if (xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias))) {
+  if (xdb::Area* a = frame::areaOf(rt, e.alias)) {
     dbf::Table& t = *a->table;
     for (size_t f = 0; f < t.fieldCount(); ++f) rt.declarePrivate(bufferVar(e, t.field(f).name), Value());
   }
@@ -878,7 +875,7 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
     int order = r.order;
     if (order > 0 && !r.orderKey.empty()) {
       // An installation whose index differs is scanned rather than misread.
-      dbf::Table& refTable = *xdb::workAreas(rt).area(slotOf(rt, r.alias))->table;
+      dbf::Table& refTable = *frame::areaOf(rt, r.alias)->table;
       const std::string k = size_t(order) <= refTable.indexCount()
                                 ? xb::upper(refTable.index(size_t(order)).info().keyExpr)
                                 : std::string();
@@ -886,11 +883,11 @@ bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Run
     }
     Value match = r.matches ? nativeBlock(rt,
                                           [m = r.matches, alias = r.alias](Runtime& rt) {
-                                            auto* ar = xdb::workAreas(rt).area(slotOf(rt, alias));
+                                            auto* ar = frame::areaOf(rt, alias);
                                             return Value::logical(ar && m(rt, *ar->table));
                                           })
                             : nativeBlock(rt, [key, alias = r.alias](Runtime& rt) {
-                                auto* ar = xdb::workAreas(rt).area(slotOf(rt, alias));
+                                auto* ar = frame::areaOf(rt, alias);
                                 return Value::logical(ar && ar->table->currentKey().compare(0, key.size(), key) == 0);
                               });
     const bool refers = vfCode(rt, str(key), match, order);

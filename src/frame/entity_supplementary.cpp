@@ -11,6 +11,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/supplementary.h"
+#include "frame/tables.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -45,7 +46,7 @@ bool sameItem(const Value& a, const Value& b) {
 }  // namespace
 
 bool entityHasSupplementary(Runtime& rt, const Entity& e) {
-  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, e.alias));
+  xdb::Area* a = frame::areaOf(rt, e.alias);
   return a && hasFieldsAfterVersion(*a->table);
 }
 

@@ -10,6 +10,7 @@
 #include "frame/paths.h"
 #include "frame/tables.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -68,7 +69,7 @@ class ExtUse : public xb::ObjectData {
     };
     if (name == "INIT" || name == "NEW") {
       sPath = arg(0).isString() ? addSl(osPath(rt, xb::trimmed(arg(0).asString()))) : "";
-      applCode = arg(1).isString() ? xb::trimmed(arg(1).asString()) : "";
+      applCode = xb::trimmed(arg(1));
       sUse = arg(2).isString() ? arg(2).asString() : "S";
       nWait = arg(3).isNumber() ? arg(3) : Value::integer(0);
       afis = Value::newArray();

@@ -1,7 +1,8 @@
-// Fields of a table's current record by name, as the document screens read
-// them: blank, 0 or the empty date when the table lacks the field or stands
-// at its end; memory variables read the same way; and a table put back
-// where it stood.
+// Fields of a table's current record by name: Fields reads and writes the
+// record buffer as it stands (absent fields blank or 0, and not written);
+// fieldText and its kin read as the document screens do, blank, 0 or the
+// empty date also at the table's end. Memory variables read the same way;
+// and a table put back where it stood.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,28 @@
 #include "frame/catalogue.h"
 #include "xbase/dates.h"
 #include "xbase/runtime.h"
+#include "xbase/text.h"
 #include "xdb/workareas.h"
 
 namespace frame {
+
+struct Fields {
+  dbf::Table& t;
+  bool has(const char* f) const { return t.fieldIndex(f) >= 0; }
+  std::string str(const char* f) const { return has(f) ? t.getString(size_t(t.fieldIndex(f))) : std::string(); }
+  std::string trimmed(const char* f) const { return xb::trimmed(str(f)); }
+  double num(const char* f) const { return has(f) ? t.getNumber(size_t(t.fieldIndex(f))) : 0; }
+  int64_t date(const char* f) const { return has(f) ? xb::dateFromDtos(t.getDate(size_t(t.fieldIndex(f)))) : 0; }
+  void put(const char* f, const std::string& v) const {
+    if (has(f)) t.putString(size_t(t.fieldIndex(f)), v);
+  }
+  void put(const char* f, double v) const {
+    if (has(f)) t.putNumber(size_t(t.fieldIndex(f)), v);
+  }
+  void putDate(const char* f, int64_t d) const {
+    if (has(f)) t.putDate(size_t(t.fieldIndex(f)), d ? xb::dtos(d) : std::string(8, ' '));
+  }
+};
 
 inline std::string fieldText(dbf::Table& t, const std::string& name) {
   const int f = t.fieldIndex(name);
@@ -50,15 +70,18 @@ inline bool varLogical(xb::Runtime& rt, const std::string& name) {
 // Selects the work area of a catalogue alias.
 inline void selectAlias(xb::Runtime& rt, const char* alias) { xdb::workAreas(rt).selectArea(slotOf(rt, alias)); }
 
-// Puts a table back on its order and record when the scope ends.
+// Puts a table back on its order and record when the scope ends; with stay set,
+// back on its order but on the record it has come to.
 struct KeepPlace {
   dbf::Table& t;
   uint32_t rec;
   size_t order;
+  bool stay = false;
   explicit KeepPlace(dbf::Table& t) : t(t), rec(t.recno()), order(t.order()) {}
   ~KeepPlace() {
+    const uint32_t at = t.recno();
     t.setOrder(order);
-    t.goTo(rec);
+    t.goTo(stay ? at : rec);
   }
 };
 

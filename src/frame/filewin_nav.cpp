@@ -81,14 +81,9 @@ void repaint(Runtime& rt, const Window& w, Nav& nav) {
     return;
   }
   dbf::Table& t = nav.t();
-  std::string image = saveBottom(rt);
+  KeepBottom bottom(rt);
   Value m = rt.getVarOr("Z_MESWAIT");
   bottomLine(rt, m.isString() ? m.asString() : "Asteptati !", paletteItem::Help);
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { restoreBottom(rt, image); }
-  } bottom{rt, image};
   const int recno = st(w, fileWinState::Recno);
   bool have = false;
   if (recno > 0 && uint32_t(recno) <= t.lastRec()) {

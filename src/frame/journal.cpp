@@ -16,6 +16,7 @@
 #include "frame/errorsys.h"
 #include "frame/file_errors.h"
 #include "frame/files.h"
+#include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "xbase/dates.h"
@@ -64,12 +65,6 @@ bool exists(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0;
 }
 
-std::string padLeft(const std::string& s, size_t n) { return s.size() >= n ? s : std::string(n - s.size(), ' ') + s; }
-std::string padRight(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 // The journal directory's slot, 0 when the catalogue has none.
 int journalSlot(Runtime& rt) {
   Value v = rt.getVarOr("FIL_JRN");
@@ -102,8 +97,8 @@ std::string header(Runtime& rt) {
   double secs;
   xb::dayAndTime(rt.clock(), day, secs);
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string h = padRight(statId(), kJurStationWidth);
-  h += padRight(code.isString() ? code.asString() : "", 1);
+  std::string h = padded(statId(), kJurStationWidth);
+  h += padded(code.isString() ? code.asString() : "", 1);
   h += ddmmyy(day);
   h += xb::timeOfDay(secs);  // "hh:mm:ss": the chain's end group begins over the seconds
   h.resize(kJurNewFileSize, kJurChainEnd);
@@ -336,7 +331,7 @@ bool parseDescriptor(const std::string& d, ChainRecord& r) {
 
 // A record whose image is as long as its table's with the check: written whole in one write.
 bool checkedRecord(Runtime& rt, const ChainRecord& r) {
-  xdb::Area* a = xdb::workAreas(rt).area(slotOf(rt, r.alias));
+  xdb::Area* a = frame::areaOf(rt, r.alias);
   return a && a->table && r.length == imageWidth(*a->table) + kJurImageCheck;
 }
 
@@ -412,7 +407,7 @@ std::string beforeImage(const dbf::Table& t) {
     const dbf::FieldDesc& d = t.field(f);
     switch (d.type) {
       case dbf::FieldType::Date:
-        img += padRight(std::string(t.raw(f)), 8);
+        img += padded(std::string(t.raw(f)), 8);
         break;
       case dbf::FieldType::Logical:
         img += t.getLogical(f) ? 'T' : 'F';
@@ -541,8 +536,8 @@ void writeTransaction(Runtime& rt, const std::string& aliasIn, int64_t recno, co
   }
   const size_t length = img.empty() ? 0 : img.size() + kJurImageCheck;
   std::string desc =
-      padLeft(std::to_string(length), kJurLengthWidth) + padRight(alias, kJurAliasWidth) +
-      padLeft(std::to_string(recno), kJurRecnoWidth) + op;
+      alignedRight(std::to_string(length), kJurLengthWidth) + padded(alias, kJurAliasWidth) +
+      alignedRight(std::to_string(recno), kJurRecnoWidth) + op;
   if (!img.empty()) img += checkOf(desc + img);
   // Descriptor, checked image and the chain's new end in one write over the old end: a record
   // cut short by a kill or a power cut fails its check (or lacks its descriptor) and ends the
@@ -716,7 +711,7 @@ Value rollbackTransaction(Runtime& rt, const std::string& nameIn) {
 Value existTransaction(Runtime& rt, const std::string& nameIn, Value* info) {
   auto fill = [&](const std::string& h) {
     if (!info) return;
-    std::string b = padRight(h, kJurChainStart);
+    std::string b = padded(h, kJurChainStart);
     Value a = Value::newArray();
     a.arrayPtr()->items = {Value::string(b.substr(kJurStationAt, kJurStationWidth)), Value::string(b.substr(kJurApplAt, 1)),
                            Value::string(b.substr(kJurDateAt, kJurDateWidth)),

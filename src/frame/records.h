@@ -51,8 +51,9 @@ inline const xb::Values& itemsOf(const xb::Value& list) {
   return list.isArray() ? list.arrayPtr()->items : none;
 }
 
-inline std::string padded(std::string s, int width) {
-  s.resize(size_t(width < 0 ? 0 : width), ' ');
+// PADR: s filled to width, or cut to it.
+inline std::string padded(std::string s, int width, char fill = ' ') {
+  s.resize(size_t(width < 0 ? 0 : width), fill);
   return s;
 }
 

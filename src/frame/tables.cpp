@@ -227,9 +227,17 @@ bool OpenTables::use(const Value& aliases, const std::string& mode, const Value&
   return useAlias(rt_, aliases, save_, mode, retries);
 }
 
-dbf::Table* tableOf(Runtime& rt, const std::string& alias) {
+xdb::Area* areaOf(Runtime& rt, const std::string& alias) {
   const int n = slotOf(rt, alias);
-  xdb::Area* a = n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
+  return n > 0 ? xdb::workAreas(rt).area(n) : nullptr;
+}
+
+LockedTables::~LockedTables() {
+  for (dbf::Table* t : tables) t->unlockAll();
+}
+
+dbf::Table* tableOf(Runtime& rt, const std::string& alias) {
+  xdb::Area* a = areaOf(rt, alias);
   return a ? a->table.get() : nullptr;
 }
 

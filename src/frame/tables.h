@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "xbase/runtime.h"
 
+namespace xdb {
+struct Area;
+}
 namespace dbf {
 class Table;
 }
@@ -68,8 +72,19 @@ class OpenTables {
   int area_;
   bool closed_ = false;
 };
-// The table open in an alias's work area; null when the alias is not catalogued or not open.
+// The work area of a catalogued alias, and the table open in it; null when the alias is not
+// catalogued or not open.
+xdb::Area* areaOf(Runtime& rt, const std::string& alias);
 dbf::Table* tableOf(Runtime& rt, const std::string& alias);
+
+// The tables a run locks as it goes, every lock of each released when the scope ends.
+struct LockedTables {
+  std::vector<dbf::Table*> tables;
+  LockedTables() = default;
+  LockedTables(const LockedTables&) = delete;
+  LockedTables& operator=(const LockedTables&) = delete;
+  ~LockedTables();
+};
 
 bool netUse(Runtime& rt, const std::string& file, const std::string& mode, const Value& retries,
             const std::string& userName, const std::string& alias);

@@ -681,7 +681,7 @@ Value readTouchDescription(Runtime& rt, const std::string& aliasIn, const std::s
   const int keep = wa.currentArea();
   if (!useAlias(rt, str(alias), save, "RS", Value())) return out;
   try {
-    xdb::Area* a = wa.area(slotOf(rt, alias));
+    xdb::Area* a = frame::areaOf(rt, alias);
     if (a) {
       dbf::Table& t = *a->table;
       const std::string prefix = "S" + xb::upper(alias);

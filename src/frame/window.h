@@ -226,6 +226,19 @@ bool isMouseEvent(int key);
 void bottomLine(Runtime& rt, const std::string& text, int colour);
 std::string saveBottom(Runtime& rt);
 void restoreBottom(Runtime& rt, const std::string& image);
+// The bottom row given back as it was, however the scope ends: a window shown
+// meanwhile would otherwise keep a wait line as its own.
+class KeepBottom {
+ public:
+  explicit KeepBottom(Runtime& rt) : rt_(rt), image_(saveBottom(rt)) {}
+  ~KeepBottom() { restoreBottom(rt_, image_); }
+  KeepBottom(const KeepBottom&) = delete;
+  KeepBottom& operator=(const KeepBottom&) = delete;
+
+ private:
+  Runtime& rt_;
+  std::string image_;
+};
 
 void registerWindows(Runtime& rt);
 // Everything that runs on the console: the xBase screen functions, windows,

@@ -16,6 +16,7 @@
 #include "gcmdedit/gcmdlib.h"
 #include "gcmdedit/gcmdrec.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -74,7 +75,7 @@ void describe(Runtime&, frame::Entity& e) {
       {"EXPL4", 6, 20, "", 3, "", "4334"},
       {"DESCH", 7, 20, "Deschis ? [D,N]:", 3, "!", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string s = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string s = xb::trimmed(v);
          return s == "D" || s == "N" || frame::refuseField(rt, "Valoare eronata !  Introduceti: D sau N");
        }},
   };

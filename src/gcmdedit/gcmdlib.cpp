@@ -12,6 +12,7 @@
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/tables.h"
 #include "output/memowin.h"
 #include "services/common.h"
 #include "services/programs.h"
@@ -132,7 +133,7 @@ bool valCod(Runtime& rt, const std::string& codeIn) {
   for (unsigned char c : code) ok = ok && ((c >= 'A' && c <= 'Z') || std::isdigit(c) || c == '_');
   if (!ok) return frame::refuseField(rt, "Cod eronat !");
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "gcmd"));
+  xdb::Area* a = frame::areaOf(rt, "gcmd");
   if (a) {
     const uint32_t rec = a->table->recno();
     const int area = areas.currentArea();
@@ -152,7 +153,7 @@ bool vfAplStr(Runtime& rt, const std::string& apps) {
 
 std::string valCodInFis(Runtime& rt) {
   if (xb::upper(bufferText(rt, "DESCH")).rfind('D', 0) != 0) return "";
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "gcmd"));
+  xdb::Area* a = frame::areaOf(rt, "gcmd");
   if (!a) return "";
   dbf::Table& t = *a->table;
   const std::string code = frame::padded(xb::upper(bufferText(rt, "COD")), 6);
@@ -174,8 +175,7 @@ std::string valCodInFis(Runtime& rt) {
 
 bool vfGcmd(Runtime& rt, const std::string& code, std::string* name, int* version) {
   const frame::Entity& e = gcmdEntity(rt);
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "gcmd"));
+  xdb::Area* a = frame::areaOf(rt, "gcmd");
   if (!a) return false;
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();

@@ -249,11 +249,7 @@ void gcmdExport(Runtime& rt) {
   if (!access(rt, "P")) return;
   frame::entityRead(rt, e);
   // The browse gets its bottom row back after the wait line.
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { frame::restoreBottom(rt, image); }
-  } bottom{rt, frame::saveBottom(rt)};
+  frame::KeepBottom bottom(rt);
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   const std::string code = xb::upper(xb::trimmed(buf(rt, "COD")));
   const std::string file = services::joinPath(services::tempDir(rt), code + ".PRGH");

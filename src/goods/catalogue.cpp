@@ -6,6 +6,7 @@
 #include "frame/catalogue.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
@@ -72,7 +73,7 @@ void registerCatalogue(Runtime& rt, const std::string& name, std::function<const
   auto onOpen = [entity](std::function<void(Runtime&, const frame::Entity&, xb::Args&)> op) {
     return [entity, op](Runtime& rt, xb::Args& a) {
       const frame::Entity& e = entity(rt);
-      if (frame::slotOf(rt, e.alias) <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, e.alias)))
+      if (frame::slotOf(rt, e.alias) <= 0 || !frame::areaOf(rt, e.alias))
         return Value::logical(false);
       op(rt, e, a);
       return Value::logical(true);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/window.h"
 #include "frame/frame.h"
@@ -71,11 +72,6 @@ xdb::Area* lstArea(Runtime& rt, bool open = true) {
 
 int fieldOf(dbf::Table& t, const char* name) { return t.fieldIndex(name); }
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : t.getString(size_t(f));
-}
-
 double fieldNum(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
   return f < 0 ? 0 : t.getNumber(size_t(f));
@@ -94,12 +90,12 @@ ListRow currentRow(Runtime& rt) {
   xdb::Area* a = lstArea(rt, false);
   if (!a || a->table->eof()) return r;
   dbf::Table& t = *a->table;
-  r.appl = xb::trimmed(fieldText(t, "APPL_CODE"));
-  r.code = xb::trimmed(fieldText(t, "LISTCODE"));
-  r.name = std::string(xb::rtrim(fieldText(t, "LISTNAME")));
-  r.printer = fieldText(t, "LPRT");
-  r.paper = fieldText(t, "LPAP");
-  r.time = fieldText(t, "LTIME");
+  r.appl = xb::trimmed(frame::Fields{t}.str("APPL_CODE"));
+  r.code = xb::trimmed(frame::Fields{t}.str("LISTCODE"));
+  r.name = std::string(xb::rtrim(frame::Fields{t}.str("LISTNAME")));
+  r.printer = frame::Fields{t}.str("LPRT");
+  r.paper = frame::Fields{t}.str("LPAP");
+  r.time = frame::Fields{t}.str("LTIME");
   int fd = t.fieldIndex("LDATE");
   if (fd >= 0) r.date = xb::dateFromDtos(t.getDate(size_t(fd)));
   r.width = int(fieldNum(t, "PG_WIDTH"));
@@ -201,7 +197,7 @@ void inList(Runtime& rt, const Value& ov) {
   auto& w = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
   if (!tables.use("lst", "SW")) return;
-  xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
+  xdb::Area* a = frame::areaOf(rt, "lst");
   if (!a) return;
   dbf::Table& t = *a->table;
   int area = a->number;
@@ -531,7 +527,7 @@ bool zPrint(Runtime& rt) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("Z_DOCOPEL", str("uimprim"));
   if (!tables.use("apl", "RS") || !tables.use("lst", "SW")) return true;
-  xdb::Area* a = w.area(frame::slotOf(rt, "lst"));
+  xdb::Area* a = frame::areaOf(rt, "lst");
   if (!a) return true;
   if (a->table->indexCount() >= 2) a->table->setOrder(2);
   std::string app(xb::alltrim(rt.getVarOr("Z_APPLCODE").isString() ? rt.getVar("Z_APPLCODE").asString() : ""));

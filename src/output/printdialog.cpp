@@ -30,6 +30,7 @@
 #include "services/common.h"
 #include "services/text.h"
 #include "xbase/compiler.h"
+#include "xbase/convert.h"
 #include "xbase/fsutil.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -125,11 +126,11 @@ std::shared_ptr<Dialog> currentDialog(Runtime& rt) { return module(rt).current; 
 Value fieldValue(const Dialog& d, int f) {
   switch (f) {
     case F_CODE:
-      return str(services::padRight(d.listCode, 8));
+      return str(frame::padded(d.listCode, 8));
     case F_PRINTER:
-      return str(services::padRight(d.printer, 10));
+      return str(frame::padded(d.printer, 10));
     case F_PAPER:
-      return str(services::padRight(d.paper, 10));
+      return str(frame::padded(d.paper, 10));
     case F_FONT:
       return num(d.font);
     case F_LPI:
@@ -145,11 +146,11 @@ Value fieldValue(const Dialog& d, int f) {
     case F_LAST:
       return num(d.last);
     case F_SUMMARY:
-      return str(services::padRight(d.summary, 1));
+      return str(frame::padded(d.summary, 1));
     case F_WINPRT:
-      return str(services::padRight(d.installedName, 50));
+      return str(frame::padded(d.installedName, 50));
     case F_DEST:
-      return str(services::padRight(d.dest, 10));
+      return str(frame::padded(d.dest, 10));
     default:
       return Value();
   }
@@ -192,7 +193,7 @@ void setFieldValue(Dialog& d, int f, const Value& v) {
 }
 
 std::string sayText(const Dialog& d, int s) {
-  if (s == S_FONTNAME) return services::padRight("-> " + d.fontName, 24);
+  if (s == S_FONTNAME) return frame::padded("-> " + d.fontName, 24);
   return d.fields[F_FIRST] && d.fields[F_FIRST]->status() != con::kGetSkipped ? "-" : " ";
 }
 
@@ -233,7 +234,7 @@ bool isTextDest(const std::string& d) {
 template <class T, class Of>
 std::vector<T> rowsInUse(Runtime& rt, const char* alias, Of of) {
   std::vector<T> out;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  xdb::Area* a = frame::areaOf(rt, alias);
   if (!a) return out;
   dbf::Table& t = *a->table;
   uint32_t rec = t.recno();
@@ -492,7 +493,7 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       const PrinterType* p = d.printerType();
       std::vector<std::vector<std::string>> rows;
       for (int i = 1; i <= 4; ++i)
-        rows.push_back({std::to_string(i) + " - " + services::padRight(p ? p->fontName[i - 1] : "", 20)});
+        rows.push_back({std::to_string(i) + " - " + frame::padded(p ? p->fontName[i - 1] : "", 20)});
       int n = pickRow(rt, "FONTURI", {num(24)}, rows, d.font, row + 1, col);
       if (n > 0) {
         d.font = n;
@@ -508,13 +509,13 @@ void fieldHelp(Runtime& rt, Dialog& d, int f, const GetPtr& g) {
       int start = 1;
       for (size_t i = 0; i < d.installed.size(); ++i) {
         auto& [name, isDefault] = d.installed[i];
-        rows.push_back({services::padRight(name, 50), isDefault ? "DA   " : "     "});
+        rows.push_back({frame::padded(name, 50), isDefault ? "DA   " : "     "});
         if (xb::trimmed(name) == xb::trimmed(d.installedName) && !xb::trimmed(name).empty())
           start = int(i) + 1;
         else if (isDefault && xb::trimmed(d.installedName).empty())
           start = int(i) + 1;
       }
-      int n = pickRow(rt, "", {str(services::padCenter("Imprimanta", 50)), str("Impl.")}, rows, start, row + 1,
+      int n = pickRow(rt, "", {str(xb::padCentre("Imprimanta", 50)), str("Impl.")}, rows, start, row + 1,
                       std::max(0, std::min(col, c.maxcol() - 58)));
       if (n > 0) d.installedName = xb::trimmed(d.installed[size_t(n - 1)].first);
       redisplay(rt, d);
@@ -673,10 +674,10 @@ bool valPrint(Runtime& rt) {
   const std::string dest = upperTrim(d->dest);
   if (dest == "DISC" || dest == "IMPRIMANTA") {
     o.set(PO_DEST, str(dest == "DISC" ? "D" : "P"));
-    o.set(PO_NAME, str(services::padRight(xb::trimmed(o.name()), 8)));
+    o.set(PO_NAME, str(frame::padded(xb::trimmed(o.name()), 8)));
   } else {
     o.set(PO_DEST, str("D"));
-    o.set(PO_NAME, str(services::padRight(dest + services::stationId(rt), 8)));
+    o.set(PO_NAME, str(frame::padded(dest + services::stationId(rt), 8)));
     if (!o.at(PO_FORMFEED).isNumber()) o.set(PO_FORMFEED, logical(false));
     PrinterType none;
     applyPrinterType(none, o, d->font, d->lpi, fit.cpi);
@@ -898,7 +899,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
   }
   if (ok)
     for (const char* alias : {"prts", "paps"})
-      if (xdb::Area* c = w.area(frame::slotOf(rt, alias))) {
+      if (xdb::Area* c = frame::areaOf(rt, alias)) {
         std::string f = "'U' $ USED";
         w.setFilter(*c, xb::compileBlock(rt, "{|| " + f + "}"), f);
       }
@@ -1026,8 +1027,8 @@ void registerPrintDialog(Runtime& rt) {
     bool ok = true;
     if (upperTrim(a.str(0)) == "M") ok = hexToEditable(s.rest, rest);
     a.set(2, str(s.kind));
-    a.set(3, str(services::padRight(s.name, std::max<size_t>(50, s.name.size()))));
-    a.set(4, str(services::padRight(rest, std::max<size_t>(200, rest.size()))));
+    a.set(3, str(frame::padded(s.name, std::max<size_t>(50, s.name.size()))));
+    a.set(4, str(frame::padded(rest, std::max<size_t>(200, rest.size()))));
     a.set(5, logical(s.flag));
     return logical(ok);
   });

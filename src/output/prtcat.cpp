@@ -5,6 +5,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/picklist.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "output/spooler.h"
 #include "services/text.h"
@@ -186,7 +187,7 @@ Value printerListValue() {
   Value out = Value::newArray();
   for (auto& p : installedPrinters()) {
     Value row = Value::newArray();
-    row.arrayPtr()->items = {str(services::padRight(p.name, 50)), Value::logical(p.isDefault)};
+    row.arrayPtr()->items = {str(frame::padded(p.name, 50)), Value::logical(p.isDefault)};
     out.arrayPtr()->items.push_back(row);
   }
   return out;

@@ -254,7 +254,7 @@ std::string computeDevice(Runtime& rt, const PrintObject& o) {
   if (n > 0) {
     Value paths = rt.getVarOr("Z_FILEPATHES");
     if (paths.isArray() && size_t(n) <= paths.arrayPtr()->items.size())
-      path = xb::trimmed(textOf(paths.arrayPtr()->items[size_t(n - 1)]));
+      path = xb::trimmed(paths.arrayPtr()->items[size_t(n - 1)]);
   }
   if (n <= 0 || path.empty()) return "PRN";
   if (frame::slotOf(rt, "gcmd") > 0 && scripts::gcmdBegin(rt, "FN_PRN")) {
@@ -300,7 +300,7 @@ std::string computeDevice(Runtime& rt, const PrintObject& o) {
   std::snprintf(buf, sizeof buf, "%02d", d);
   out = replaceAll(out, "zz", buf);
   out = replaceAll(out, "ss", services::stationId(rt));
-  out = replaceAll(out, "x", xb::trimmed(textOf(rt.getVarOr("Z_APPLCODE"))));
+  out = replaceAll(out, "x", xb::trimmed(rt.getVarOr("Z_APPLCODE")));
   return out != tmpl ? dir + out : path;
 }
 

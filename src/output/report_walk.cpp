@@ -8,6 +8,7 @@
 #include "frame/screen_glue.h"
 #include "output/report_internal.h"
 #include "services/text.h"
+#include "xbase/convert.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
 #include "xbase/make_value.h"
@@ -414,7 +415,6 @@ struct Walk {
   }
 };
 
-
 }  // namespace
 
 bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& info) {
@@ -472,7 +472,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
           pDevOut(rt, str(services::padBetween(line, infoText, size_t(std::max(0, width)))));
         } else {
           ch.devPos(ch.row() + 1, margin);
-          pDevOut(rt, str(services::padRight(line, size_t(std::max(0, width)))));
+          pDevOut(rt, str(frame::padded(line, size_t(std::max(0, width)))));
         }
       }
       if (lines.empty()) pDevOut(rt, str(services::padBetween("", infoText, size_t(std::max(0, width)))));
@@ -491,7 +491,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
       Value v = item.isBlock() ? rt.evalBlock(item, {ov}) : item;
       if (!v.isString()) continue;
       ch.devPos(ch.row() + 1, margin);
-      outEmph(rt, services::padCenter(v.asString(), size_t(std::max(0, width))), P_TITL, false);
+      outEmph(rt, xb::padCentre(v.asString(), size_t(std::max(0, width))), P_TITL, false);
     }
   }
   size_t ncols = o.columnCount();
@@ -509,7 +509,7 @@ bool newPg(Runtime& rt, const Value& ov, int need, bool titles, const Value& inf
           emphasis(rt, P_CAPT, true);
           started = true;
         }
-        pDevOut(rt, str(services::padCenter(c.headingLine(r), size_t(std::max(0, c.width())))));
+        pDevOut(rt, str(xb::padCentre(c.headingLine(r), size_t(std::max(0, c.width())))));
       }
       if (started) emphasis(rt, P_CAPT, false);
     }

@@ -144,10 +144,7 @@ std::vector<std::string> codesOf(const std::string& list) {
   return codes;
 }
 
-xdb::Area* ratesArea(Runtime& rt) {
-  const int slot = frame::slotOf(rt, "csch");
-  return slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-}
+xdb::Area* ratesArea(Runtime& rt) { return frame::areaOf(rt, "csch"); }
 
 // The first ten currencies of the rows up to 60 days older than the last one.
 std::string proposedCurrencies(dbf::Table& t) {

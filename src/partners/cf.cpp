@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -31,10 +32,6 @@ double roundTo(double v, int decimals) {
   return round0(v * p) / p;
 }
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 double fieldNum(dbf::Table& t, const char* name) {
   int f = t.fieldIndex(name);
   return f >= 0 && !t.eof() ? t.getNumber(size_t(f)) : 0;
@@ -48,7 +45,7 @@ class Opened {
     xdb::workAreas(rt).selectArea(tables_.callerArea());
   }
   dbf::Table* table(const char* alias) {
-    xdb::Area* a = xdb::workAreas(rt_).area(frame::slotOf(rt_, alias));
+    xdb::Area* a = frame::areaOf(rt_, alias);
     return a ? a->table.get() : nullptr;
   }
 
@@ -64,7 +61,7 @@ dbf::Table* findConstant(Opened& o, const std::string& code) {
   if (t->indexCount() >= 1) t->setOrder(1);
   if (!t->seek(frame::padded(code, kCode), false)) return nullptr;
   while (!t->eof() && t->deleted()) t->skip(1);
-  if (t->eof() || fieldText(*t, "COD") != frame::padded(code, kCode)) return nullptr;
+  if (t->eof() || frame::fieldText(*t, "COD") != frame::padded(code, kCode)) return nullptr;
   return t;
 }
 
@@ -76,7 +73,7 @@ std::vector<Interval> intervalsOf(Opened& o, const std::string& code) {
   if (t->indexCount() >= 1) t->setOrder(1);
   const std::string key = frame::padded(code, kCode);
   if (t->seek(key, false))
-    for (; !t->eof() && fieldText(*t, "COD") == key; t->skip(1))
+    for (; !t->eof() && frame::fieldText(*t, "COD") == key; t->skip(1))
       if (!t->deleted())
         out.push_back({fieldNum(*t, "ARGI"), fieldNum(*t, "ARGS"), fieldNum(*t, "CFIX"), fieldNum(*t, "CPRO")});
   t->goTo(rec);
@@ -188,9 +185,9 @@ Value coFct(Runtime& rt, const Value& code, const Value& x, const Value& decimal
     report(rt, "COFCT(), " + name + " - constanta/functie inexistenta !", error, true);
     return rounded(0);
   }
-  const std::string kind(xb::alltrim(fieldText(*t, "TIP")));
+  const std::string kind(xb::alltrim(frame::fieldText(*t, "TIP")));
   if (kind == "C") return rounded(fieldNum(*t, "VALOARE"));
-  if (kind == "O" || kind == "D") return str(fieldText(*t, "VALCOD"));
+  if (kind == "O" || kind == "D") return str(frame::fieldText(*t, "VALCOD"));
   double v = 0;
   std::string message;
   if (!x.isNumber()) {
@@ -214,8 +211,8 @@ Value coDict(Runtime& rt, const Value& code, std::string* name, std::string* err
     report(rt, "CoDict(), " + c + " - constanta/functie inexistenta !", error, true);
     return Value();
   }
-  if (xb::trimmed(fieldText(*t, "TIP")) != "D") return Value();
-  const std::string value = fieldText(*t, "VALCOD");
+  if (xb::trimmed(frame::fieldText(*t, "TIP")) != "D") return Value();
+  const std::string value = frame::fieldText(*t, "VALCOD");
   const std::string rubric = frame::padded(c, kCode);
   // The rubric's width: the LUNG of its first term.
   int width = -1;
@@ -223,7 +220,7 @@ Value coDict(Runtime& rt, const Value& code, std::string* name, std::string* err
     Opened d(rt, {"dict"});
     if (dbf::Table* dt = d.table("dict")) {
       const uint32_t rec = dt->recno();
-      if (dt->seek(rubric, false) && fieldText(*dt, "RUB") == rubric) width = int(fieldNum(*dt, "LUNG"));
+      if (dt->seek(rubric, false) && frame::fieldText(*dt, "RUB") == rubric) width = int(fieldNum(*dt, "LUNG"));
       dt->goTo(rec);
     }
   }

@@ -9,6 +9,7 @@
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -30,6 +31,7 @@
 #include "partners/screens.h"
 #include "shell/access.h"
 #include "services/ui.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/help.h"
@@ -53,7 +55,7 @@ struct CfState {
 
 std::string kindOf(Runtime& rt) {
   Value v = rt.getVarOr("CF_TIP");
-  std::string k = v.isString() ? xb::trimmed(v.asString()) : "";
+  std::string k = xb::trimmed(v);
   return k.empty() ? "C" : k;
 }
 
@@ -70,10 +72,10 @@ std::string str15(double v) {
 void intervalsWindow(Runtime& rt, bool editing);
 
 bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upper) {
-  dbf::Table* t = tableOf(rt, "dict");
+  dbf::Table* t = frame::tableOf(rt, "dict");
   if (!t) return false;
   const uint32_t rec = t->recno();
-  bool found = t->seek(frame::padded(rubric, 12), false) && fieldText(*t, "RUB") == frame::padded(rubric, 12);
+  bool found = t->seek(frame::padded(rubric, 12), false) && frame::fieldText(*t, "RUB") == frame::padded(rubric, 12);
   if (found) {
     *width = int(t->getNumber(size_t(t->fieldIndex("LUNG"))));
     *upper = t->getLogical(size_t(t->fieldIndex("UPPER")));
@@ -92,16 +94,16 @@ std::string shown15(Runtime& rt, dbf::Table& t, int area, const char* field, con
 
 // One line per interval of the current function: the field in its picture.
 std::string intervalLines(Runtime& rt, const char* field) {
-  dbf::Table* c = tableOf(rt, "cf");
-  dbf::Table* f = tableOf(rt, "funi");
+  dbf::Table* c = frame::tableOf(rt, "cf");
+  dbf::Table* f = frame::tableOf(rt, "funi");
   if (!c || !f || c->eof()) return "";
-  const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
+  const std::string kind(xb::alltrim(frame::fieldText(*c, "TIP")));
   if (!isFunction(kind) || (std::string(field) == "CPRO" && kind != "P")) return "";
-  const std::string code = fieldText(*c, "COD");
+  const std::string code = frame::fieldText(*c, "COD");
   const uint32_t rec = f->recno();
   std::string out;
   if (f->seek(code, false))
-    for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) {
+    for (; !f->eof() && frame::fieldText(*f, "COD") == code; f->skip(1)) {
       if (!out.empty()) out += "\r\n";
       out += shown15(rt, *f, frame::slotOf(rt, "funi"), field, kind);
     }
@@ -121,11 +123,11 @@ void cfPrint(Runtime& rt) {
     return frame::nativeBlock(rt, [field](Runtime& rt) { return str(intervalLines(rt, field)); });
   };
   Value value = frame::nativeBlock(rt, [](Runtime& rt) {
-    dbf::Table* c = tableOf(rt, "cf");
+    dbf::Table* c = frame::tableOf(rt, "cf");
     if (!c || c->eof()) return str("");
-    const std::string kind(xb::alltrim(fieldText(*c, "TIP")));
+    const std::string kind(xb::alltrim(frame::fieldText(*c, "TIP")));
     if (kind == "C") return str(shown15(rt, *c, frame::slotOf(rt, "cf"), "VALOARE", "C"));
-    if (kind == "O" || kind == "D") return str(fieldText(*c, "VALCOD"));
+    if (kind == "O" || kind == "D") return str(frame::fieldText(*c, "VALCOD"));
     return str(intervalLines(rt, "CFIX"));
   });
   Value cols = frame::arrayOf(
@@ -141,8 +143,8 @@ void cfPrint(Runtime& rt) {
   // The separator heads every constant but the first.
   auto seen = std::make_shared<int>(0);
   Value key = frame::nativeBlock(rt, [](Runtime& rt) {
-    dbf::Table* c = tableOf(rt, "cf");
-    return str(c ? fieldText(*c, "COD") : "");
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    return str(c ? frame::fieldText(*c, "COD") : "");
   });
   Value line = frame::nativeBlock(rt, [seen](Runtime& rt) {
     if ((*seen)++ == 0) return Value();
@@ -273,15 +275,15 @@ void buildCf(Runtime& rt, CfState& s) {
        {},
        "",
        [](Runtime& rt) {
-         dbf::Table* t = tableOf(rt, "cf");
+         dbf::Table* t = frame::tableOf(rt, "cf");
          if (!t || t->eof()) return str("");
-         const std::string k(xb::alltrim(fieldText(*t, "TIP")));
+         const std::string k(xb::alltrim(frame::fieldText(*t, "TIP")));
          if (k == "C") {
            std::string v = xb::transformText(rt, xdb::fieldValue(*t, size_t(t->fieldIndex("VALOARE"))),
                                              cfFuniPict(rt, frame::slotOf(rt, "cf"), "VALOARE", "C"));
            return str(v.size() < 15 ? std::string(15 - v.size(), ' ') + v : v);
          }
-         if (k == "O" || k == "D") return str(fieldText(*t, "VALCOD"));
+         if (k == "O" || k == "D") return str(frame::fieldText(*t, "VALCOD"));
          return str(std::string(12, ' ') + "...");
        }},
   };
@@ -304,7 +306,7 @@ void buildCf(Runtime& rt, CfState& s) {
 // The fixed amount of a progressive interval offered from the other
 // intervals: the function's value at the interval's lower limit.
 void proposeFixed(Runtime& rt, const frame::Entity& f) {
-  dbf::Table* t = tableOf(rt, "funi");
+  dbf::Table* t = frame::tableOf(rt, "funi");
   if (!t) return;
   const Value code = frame::bufferValue(rt, f, "COD");
   const std::string key = frame::padded(code.isString() ? code.asString() : "", 12);
@@ -314,7 +316,7 @@ void proposeFixed(Runtime& rt, const frame::Entity& f) {
   const uint32_t rec = t->recno();
   std::vector<Interval> others;
   if (t->seek(key, false))
-    for (; !t->eof() && fieldText(*t, "COD") == key; t->skip(1)) {
+    for (; !t->eof() && frame::fieldText(*t, "COD") == key; t->skip(1)) {
       if (t->deleted() || (editing && t->recno() == rec)) continue;
       others.push_back({t->getNumber(size_t(t->fieldIndex("ARGI"))), t->getNumber(size_t(t->fieldIndex("ARGS"))),
                         t->getNumber(size_t(t->fieldIndex("CFIX"))), t->getNumber(size_t(t->fieldIndex("CPRO")))});
@@ -384,17 +386,17 @@ void buildFuni(Runtime& rt, CfState& s) {
   };
   f.fields.push_back(how);
   f.init = [&f](Runtime& rt, bool copy) {
-    dbf::Table* c = tableOf(rt, "cf");
-    frame::setBuffer(rt, f, "COD", str(c ? fieldText(*c, "COD") : std::string(12, ' ')));
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    frame::setBuffer(rt, f, "COD", str(c ? frame::fieldText(*c, "COD") : std::string(12, ' ')));
     if (copy) return;
     // The next interval starts where the last one of the function ends.
-    dbf::Table* t = tableOf(rt, "funi");
+    dbf::Table* t = frame::tableOf(rt, "funi");
     if (!t || !c) return;
-    const std::string code = fieldText(*c, "COD");
+    const std::string code = frame::fieldText(*c, "COD");
     const uint32_t rec = t->recno();
     double lo = -1, hi = 0, fix = 0, pro = 0;
     if (t->seek(code, false))
-      for (; !t->eof() && fieldText(*t, "COD") == code; t->skip(1)) {
+      for (; !t->eof() && frame::fieldText(*t, "COD") == code; t->skip(1)) {
         if (t->deleted()) continue;
         lo = t->getNumber(size_t(t->fieldIndex("ARGI")));
         hi = t->getNumber(size_t(t->fieldIndex("ARGS")));
@@ -432,9 +434,9 @@ frame::Entity funiFor(Runtime& rt) {
 
 // "CALCULE" below the form: the function's value for each argument typed.
 void calculator(Runtime& rt) {
-  dbf::Table* c = tableOf(rt, "cf");
+  dbf::Table* c = frame::tableOf(rt, "cf");
   if (!c) return;
-  const std::string code = fieldText(*c, "COD");
+  const std::string code = frame::fieldText(*c, "COD");
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("FUNI_CARG", Value::number(0, 0, 2));
   rt.declarePrivate("FUNI_CVAL", str(""));
@@ -468,13 +470,12 @@ void calculator(Runtime& rt) {
 // The intervals window of the current function (rows 11 to the last), on
 // its first interval; Tab and Shift Tab end it for the form above.
 frame::Window intervalsOf(Runtime& rt, bool editing) {
-  dbf::Table* c = tableOf(rt, "cf");
-  dbf::Table* t = tableOf(rt, "funi");
-  const std::string code = fieldText(*c, "COD");
-  rt.state<CfState>().kind = xb::trimmed(fieldText(*c, "TIP"));
+  dbf::Table* c = frame::tableOf(rt, "cf");
+  dbf::Table* t = frame::tableOf(rt, "funi");
+  const std::string code = frame::fieldText(*c, "COD");
+  rt.state<CfState>().kind = xb::trimmed(frame::fieldText(*c, "TIP"));
   const std::string kind = rt.state<CfState>().kind;
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area& a = *areas.area(frame::slotOf(rt, "funi"));
+  xdb::Area& a = *frame::areaOf(rt, "funi");
   auto pic = [&](const char* field) { return cfFuniPict(rt, a.number, field, kind); };
   Value cols = frame::arrayOf(
       {frame::newFColumn(rt, str("Cod functie "), frame::block(rt, "{|| COD}"), str(""), str("N"),
@@ -500,7 +501,7 @@ frame::Window intervalsOf(Runtime& rt, bool editing) {
                 frame::newKey(key::ShiftTab, "Shift Tab  - Salt la fereastra de sus", frame::block(rt, "{|| .T.}")));
   auto op = [&rt, w](std::function<void(Runtime&)> fn, bool needRecord) {
     return frame::nativeBlock(rt, [w, fn, needRecord](Runtime& rt) {
-      dbf::Table* t = tableOf(rt, "funi");
+      dbf::Table* t = frame::tableOf(rt, "funi");
       if (needRecord && (!t || t->eof())) {
         frame::beepKey(rt);
         return Value();
@@ -538,8 +539,8 @@ frame::Window intervalsOf(Runtime& rt, bool editing) {
 }
 
 void intervalsWindow(Runtime& rt, bool editing) {
-  dbf::Table* c = tableOf(rt, "cf");
-  if (!c || !tableOf(rt, "funi") || c->eof()) return;
+  dbf::Table* c = frame::tableOf(rt, "cf");
+  if (!c || !frame::tableOf(rt, "funi") || c->eof()) return;
   frame::NativeScope scope(rt);
   auto& areas = xdb::workAreas(rt);
   const int area = areas.currentArea();
@@ -628,8 +629,8 @@ bool cfDialog(Runtime& rt, const frame::Entity& e, char op) {
 }
 
 void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
-  dbf::Table* t = tableOf(rt, "cf");
-  const std::string kind = op == 'A' ? kindIn : t ? xb::trimmed(fieldText(*t, "TIP")) : "C";
+  dbf::Table* t = frame::tableOf(rt, "cf");
+  const std::string kind = op == 'A' ? kindIn : t ? xb::trimmed(frame::fieldText(*t, "TIP")) : "C";
   rt.state<CfState>().kind = kind;
   frame::Entity e = cfFor(rt, kind);
   if (op == 'E' || op == 'A') {
@@ -660,21 +661,21 @@ void cfOperation(Runtime& rt, char op, const std::string& kindIn) {
     const bool yes = frame::askQuestion(rt, "Stergeti ? [D,N] : ", "DN", answer) && xb::upper(answer) == "D";
     frame::endWindow(rt, w);
     if (!yes) return;
-    const std::string code = fieldText(*t, "COD");
+    const std::string code = frame::fieldText(*t, "COD");
     // The function's intervals go with it, under a lock of the whole table
     // taken first: a constant is never deleted without them.
     auto& areas = xdb::workAreas(rt);
     const int caller = areas.currentArea();
-    dbf::Table* f = tableOf(rt, "funi");
+    dbf::Table* f = frame::tableOf(rt, "funi");
     if (!f) return;
     areas.selectArea(frame::slotOf(rt, "funi"));
     const bool locked = frame::filLock(rt, Value());
     areas.selectArea(caller);
     if (!locked) return;
     frame::entitySaveDelete(rt, e, [code](Runtime& rt) {
-      dbf::Table* f = tableOf(rt, "funi");
+      dbf::Table* f = frame::tableOf(rt, "funi");
       if (f->seek(code, false))
-        for (; !f->eof() && fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
+        for (; !f->eof() && frame::fieldText(*f, "COD") == code; f->skip(1)) f->deleteRecord();
       f->commit();
     });
     f->unlockAll();
@@ -701,7 +702,7 @@ const frame::Entity& funiEntity(Runtime& rt) { return built(rt).funi; }
 bool opFuni(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   const std::string mode = xb::upper(modeIn);
   frame::Entity f = funiFor(rt);
-  dbf::Table* c = tableOf(rt, "cf");
+  dbf::Table* c = frame::tableOf(rt, "cf");
   if (!c || c->eof()) return true;
   if (mode == "V") {
     frame::entityView(rt, f);
@@ -724,12 +725,12 @@ bool opCf(Runtime& rt, const std::string& modeIn) {
     if (mode == "V") {
       dbf::Table& t = frame::entityTable(rt, e);
       if (t.eof()) return;
-      rt.state<CfState>().kind = xb::trimmed(fieldText(t, "TIP"));
+      rt.state<CfState>().kind = xb::trimmed(frame::fieldText(t, "TIP"));
       Runtime::PrivateFrame p(rt);
       rt.declarePrivate("CF_TIP", str(rt.state<CfState>().kind));
       rt.declarePrivate("CF_VALUE", rt.state<CfState>().kind == "C"
                                         ? xdb::fieldValue(t, size_t(t.fieldIndex("VALOARE")))
-                                        : str(fieldText(t, "VALCOD")));
+                                        : str(frame::fieldText(t, "VALCOD")));
       if (!isFunction(rt.state<CfState>().kind)) {
         frame::entityView(rt, e);
         return;
@@ -765,7 +766,7 @@ bool hlpCf(Runtime& rt, const Value& top, const Value& left, const Value& bottom
     // Inside a formula the code goes in at the cursor, nothing cleared.
     p.typeChoice = false;
     p.chosen = [&rt](dbf::Table& t) {
-      services::putKeys(rt, frame::arrayOf({str(xb::trimmed(fieldText(t, "COD")))}));
+      services::putKeys(rt, frame::arrayOf({str(xb::trimmed(frame::fieldText(t, "COD")))}));
     };
   }
   return frame::pickFrom(rt, p);
@@ -814,7 +815,7 @@ void registerConstants(Runtime& rt) {
   auto vf = [](const char* alias) {
     return [alias](Runtime& rt, xb::Args& a) {
       frame::Entity e = std::string(alias) == "cf" ? cfEntity(rt) : funiEntity(rt);
-      if (frame::slotOf(rt, alias) <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, alias)))
+      if (frame::slotOf(rt, alias) <= 0 || !frame::areaOf(rt, alias))
         return Value::logical(false);
       int version = 0;
       const bool found = frame::entitySeek(rt, e, a.str(0), nullptr, &version);
@@ -831,7 +832,7 @@ void registerConstants(Runtime& rt) {
   reg("CF_ALL", [](Runtime& rt, xb::Args&) { return Value::logical(opCf(rt, "")); });
   // The forms of the operation under way (X_OPER), and the save of the constant's form.
   auto operation = [](Runtime& rt) {
-    const std::string op = xb::upper(trimmed(rt.getVarOr("X_OPER")));
+    const std::string op = xb::upper(xb::trimmed(rt.getVarOr("X_OPER")));
     return op.empty() ? 'V' : op[0];
   };
   // In edit and add the form's keys save the record, as in the window.
@@ -848,14 +849,14 @@ void registerConstants(Runtime& rt) {
   reg("CF_RECOP", [operation](Runtime& rt, xb::Args&) { return Value::logical(cfRecop(rt, operation(rt))); });
   // The intervals window and the calculator of the current function (inside the constants window).
   reg("FUNI_WFILE", [](Runtime& rt, xb::Args& a) {
-    dbf::Table* c = tableOf(rt, "cf");
-    if (!c || c->eof() || !tableOf(rt, "funi")) return Value::logical(false);
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    if (!c || c->eof() || !frame::tableOf(rt, "funi")) return Value::logical(false);
     intervalsWindow(rt, a.logical(0));
     return Value::logical(true);
   });
   reg("FUNI_CALC", [](Runtime& rt, xb::Args&) {
-    dbf::Table* c = tableOf(rt, "cf");
-    if (!c || c->eof() || !tableOf(rt, "funi")) return Value::logical(false);
+    dbf::Table* c = frame::tableOf(rt, "cf");
+    if (!c || c->eof() || !frame::tableOf(rt, "funi")) return Value::logical(false);
     calculator(rt);
     return Value::logical(true);
   });

@@ -1,4 +1,5 @@
 #include "partners/codes.h"
+#include "frame/records.h"
 #include "partners/screens.h"
 
 #include <cctype>
@@ -16,13 +17,6 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
-
-// A number in n positions, blank-padded on the left (STR(n, width)).
-std::string inWidth(long n, int width) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%*ld", width, n);
-  return b;
-}
 
 bool allDigits(const std::string& s) {
   for (char c : s)
@@ -66,7 +60,7 @@ CifCheck valCif(const std::string& code) {
   } else if (d[0] == '0') {
     r.message = "CIF: eronat";
   } else if (d.size() < 2 || d.size() > 10) {
-    r.message = "CIF: lungime " + inWidth(long(d.size()), 2);
+    r.message = "CIF: lungime " + frame::alignedRight(long(d.size()), 2);
   } else if (!allDigits(d)) {
     r.message = "CIF: eronat";
   } else {
@@ -83,7 +77,7 @@ CifCheck valCif(const std::string& code) {
 
 std::string valCnp(const std::string& code, const std::string& sex, int64_t birth, const std::string& county,
                    int epoch) {
-  if (code.size() != 13) return "CNP: lungime " + inWidth(long(code.size()), 2);
+  if (code.size() != 13) return "CNP: lungime " + frame::alignedRight(long(code.size()), 2);
   for (char c : code)
     if (!isDigit(c)) return std::string("CNP: nu este cifra ") + c;
   const char first = code[0];
@@ -133,7 +127,7 @@ std::string verifIban(const std::string& account) {
   std::string a;
   for (char c : account)
     if (c != ' ') a += c;
-  if (a.size() != 24) return "Lungime " + inWidth(long(a.size()), 2) + "#24";
+  if (a.size() != 24) return "Lungime " + frame::alignedRight(long(a.size()), 2) + "#24";
   const std::string moved = a.substr(4) + a.substr(0, 4);
   std::string digits;
   for (char c : moved) {

@@ -22,6 +22,7 @@
 #include "shell/period.h"
 #include "shell/www.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -142,7 +143,7 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
   date.f1 = [](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), rt.getVarOr("CSCH_DATAC"), ""); };
   frame::EntityField cur{"MONEDA", 1, 25, "1", 23, "@!", frame::kKeyField};
   cur.valid = [](Runtime& rt, const Value& v) {
-    const std::string code = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string code = xb::trimmed(v);
     if (code.empty()) return frame::refuseField(rt, "Moneda vida !");
     if (!currencyTerm(rt, code, nullptr)) return frame::refuseField(rt, "Moneda INEXISTENTA in DICTIONAR !");
     rt.setVar("CSCH_MONEDA", v);
@@ -394,7 +395,7 @@ bool hlpCsch(Runtime& rt, const Value& top, const Value& left, const Value& bott
 Value cschRateTyper(Runtime& rt) {
   // Read from the rates' own area: the caller's table may be the one selected.
   return frame::nativeBlock(rt, [](Runtime& rt) {
-    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "csch"));
+    xdb::Area* a = frame::areaOf(rt, "csch");
     if (!a || a->table->eof()) return str("");
     char b[32];
     std::snprintf(b, sizeof b, "%9.6f\r", a->table->getNumber(size_t(a->table->fieldIndex("CURS"))));
@@ -422,7 +423,7 @@ void registerRates(Runtime& rt) {
                          6);
   });
   reg("VF_CSCH", [](Runtime& rt, xb::Args& a) {
-    if (frame::slotOf(rt, "csch") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "csch")))
+    if (frame::slotOf(rt, "csch") <= 0 || !frame::areaOf(rt, "csch"))
       return Value::logical(false);
     int version = 0;
     const bool found = frame::entitySeek(rt, cschEntity(rt), a.str(0), nullptr, &version);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "partners/csch.h"
@@ -35,27 +36,22 @@ double rateInForce(Runtime& rt, const std::string& currency, int64_t day, const 
   if (slot <= 0 || (!areas.area(slot) && !tables.tryUse("csch", "S"))) return 0;
   dbf::Table& t = *areas.area(slot)->table;
   areas.selectArea(slot);
-  const uint32_t rec = t.recno();
-  const size_t order = t.order();
+  frame::KeepPlace place(t);
   t.setOrder(1);
   const std::string cur = frame::padded(xb::upper(currency), 3);
   const size_t fm = size_t(t.fieldIndex("MONEDA")), fr = size_t(t.fieldIndex(field)),
                fd = size_t(t.fieldIndex("DATAC"));
   double rate = 0;
-  bool found = false;
   t.seek(cschKey(cur, day), true);
   for (; !t.eof() && t.getString(fm) == cur; t.skip(1)) {
     const double v = t.getNumber(fr);
     if (v != 0) {
       rate = v;
       if (rateDate) *rateDate = xb::dateFromDtos(t.getString(fd));
-      found = true;
+      place.stay = true;
       break;
     }
   }
-  const uint32_t at = t.recno();
-  t.setOrder(order);
-  t.goTo(found ? at : rec);
   areas.selectArea(caller);
   return rate;
 }

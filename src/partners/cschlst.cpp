@@ -8,6 +8,7 @@
 #include "frame/filewin.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "partners/csch.h"
@@ -39,7 +40,7 @@ bool inDateOrder(Runtime& rt) {
     const Value& order = frame::element(w.selection(), frame::fileWinSel::Order);
     if (order.isNumber()) return order.asInt() == 2;
   }
-  dbf::Table* t = tableOf(rt, "csch");
+  dbf::Table* t = frame::tableOf(rt, "csch");
   return t && t->order() == 2;
 }
 
@@ -50,7 +51,7 @@ std::string rateText(Runtime& rt, double rate) { return " " + xb::strOf(rt, Valu
 // the filters set aside.
 void fill(Runtime& rt, RateTable& table, bool revaluation) {
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "csch"));
+  xdb::Area* a = frame::areaOf(rt, "csch");
   if (!a) return;
   dbf::Table& t = *a->table;
   const size_t fd = size_t(t.fieldIndex("DATAC"));
@@ -135,7 +136,7 @@ void cschList(Runtime& rt, bool revaluation) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("P"));
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "csch"));
+  xdb::Area* a = frame::areaOf(rt, "csch");
   if (!a) return;
   // The revaluation rates: only the rows that have one, the filter cleared afterwards.
   if (revaluation) areas.setFilter(*a, frame::block(rt, "{|| CURSREV > 0}"), "CURSREV > 0");

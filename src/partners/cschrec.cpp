@@ -21,10 +21,7 @@ using xb::make::str;
 
 namespace {
 
-xdb::Area* ratesArea(Runtime& rt) {
-  const int slot = frame::slotOf(rt, "csch");
-  return slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-}
+xdb::Area* ratesArea(Runtime& rt) { return frame::areaOf(rt, "csch"); }
 
 void refreshBrowse(Runtime& rt) {
   frame::Window b(rt.getVarOr("X_WFILE"));

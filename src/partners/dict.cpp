@@ -2,6 +2,7 @@
 // listing. A reserved term is never changed or deleted from a screen; a
 // term of another application is neither.
 #include "partners/dict.h"
+#include "frame/fields.h"
 #include "partners/fields.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "output/printdialog.h"
 #include "output/report.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/help.h"
@@ -44,13 +46,10 @@ struct DictState {
 // Rubric and the counting part of the term.
 std::string termKey(dbf::Table& t) {
   const int lung = std::clamp(fieldInt(t, "LUNG"), 0, 30);
-  return frame::padded(fieldText(t, "RUB"), kRubric) + fieldText(t, "TERM").substr(0, size_t(lung));
+  return frame::padded(frame::fieldText(t, "RUB"), kRubric) + frame::fieldText(t, "TERM").substr(0, size_t(lung));
 }
 
-dbf::Table* dictTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* dictTable(Runtime& rt) { return frame::tableOf(rt, "dict"); }
 
 std::string yesNo(bool b) { return b ? "DA" : "NU"; }
 
@@ -58,18 +57,18 @@ std::string yesNo(bool b) { return b ? "DA" : "NU"; }
 
 std::string applCode(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLCODE");
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 std::string applName(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLNAME");
-  std::string n = v.isString() ? xb::trimmed(v.asString()) : std::string();
+  std::string n = xb::trimmed(v);
   return n.empty() ? applCode(rt) : n;
 }
 
 bool ofThisApplication(Runtime& rt, dbf::Table& t) {
   const std::string code = applCode(rt);
-  return !code.empty() && fieldText(t, "TIP").find(code) != std::string::npos;
+  return !code.empty() && frame::fieldText(t, "TIP").find(code) != std::string::npos;
 }
 
 bool addApplication(std::string& tip, const std::string& code, size_t width) {
@@ -123,7 +122,7 @@ bool vfDict(Runtime& rt, const std::string& key, std::string* name, int* version
   }
   if (!found) t.goTo(rec);
   const int den = t.fieldIndex("DEN");
-  if (name) *name = found ? fieldText(t, "DEN") : std::string(den >= 0 ? t.field(size_t(den)).length : 0, ' ');
+  if (name) *name = found ? frame::fieldText(t, "DEN") : std::string(den >= 0 ? t.field(size_t(den)).length : 0, ' ');
   if (version) *version = found ? fieldInt(t, "NB_UPD") : 0;
   // A caller that had the dictionary open finds it on the term.
   if (wasOpen && found) tables.leaveOn("dict", t.recno());
@@ -141,7 +140,7 @@ bool reservedRefused(Runtime& rt, char op) {
   dbf::Table* t = dictTable(rt);
   if (!t || (op != 'E' && op != 'D')) return true;
   DictState& s = rt.state<DictState>();
-  const std::string rubric(xb::alltrim(fieldText(*t, "RUB")));
+  const std::string rubric(xb::alltrim(frame::fieldText(*t, "RUB")));
   if (fieldBool(*t, "REZ")) {
     if (s.fromPick)
       frame::showError(rt,
@@ -295,10 +294,10 @@ const frame::Entity& dictEntity(Runtime& rt) {
       // A new term of the current rubric: its rubric, width, kind and applications.
       dbf::Table* t = dictTable(rt);
       const bool have = t && !t->eof();
-      frame::setBuffer(rt, e, "RUB", str(frame::padded(have ? fieldText(*t, "RUB") : "", kRubric)));
+      frame::setBuffer(rt, e, "RUB", str(frame::padded(have ? frame::fieldText(*t, "RUB") : "", kRubric)));
       frame::setBuffer(rt, e, "LUNG", num(have ? fieldInt(*t, "LUNG") : 30));
       frame::setBuffer(rt, e, "UPPER", Value::logical(have && fieldBool(*t, "UPPER")));
-      frame::setBuffer(rt, e, "TIP", str(frame::padded(have ? fieldText(*t, "TIP") : applCode(rt), 10)));
+      frame::setBuffer(rt, e, "TIP", str(frame::padded(have ? frame::fieldText(*t, "TIP") : applCode(rt), 10)));
     } else {
       frame::setBuffer(rt, e, "TERM", str(frame::padded(fitTerm(rt, e, frame::bufferText(rt, e, "TERM")), 30)));
     }
@@ -328,7 +327,7 @@ const frame::Entity& dictEntity(Runtime& rt) {
     int lung = 0;
     bool upper = false;
     if (t->seek(name, false))
-      for (; !t->eof() && fieldText(*t, "RUB") == name; t->skip(1)) {
+      for (; !t->eof() && frame::fieldText(*t, "RUB") == name; t->skip(1)) {
         if (t->deleted()) continue;
         if (!found) {
           lung = fieldInt(*t, "LUNG");
@@ -415,7 +414,7 @@ const frame::Entity& dictEntity(Runtime& rt) {
        "",
        [](Runtime& rt) {
          dbf::Table* t = dictTable(rt);
-         return str(t ? fieldText(*t, rt.state<DictState>().secondName && dictNden(rt) ? "DEN2" : "DEN") : "");
+         return str(t ? frame::fieldText(*t, rt.state<DictState>().secondName && dictNden(rt) ? "DEN2" : "DEN") : "");
        }},
       {"Ord", "ORD"},
       {"T", "IIF('" + applCode(rt) + "' $ TIP, 'D', 'N')", "", "", Match::Begins, -1,
@@ -477,10 +476,10 @@ bool dictIncludeRubric(Runtime& rt, const std::string& rubricIn) {
   std::vector<uint32_t> terms;
   std::string full;
   if (t.seek(rubric, false))
-    for (; !t.eof() && fieldText(t, "RUB") == rubric; t.skip(1)) {
+    for (; !t.eof() && frame::fieldText(t, "RUB") == rubric; t.skip(1)) {
       if (t.deleted()) continue;
-      std::string tip = fieldText(t, "TIP");
-      if (!addApplication(tip, code, width)) full = std::string(xb::rtrim(fieldText(t, "TERM")));
+      std::string tip = frame::fieldText(t, "TIP");
+      if (!addApplication(tip, code, width)) full = std::string(xb::rtrim(frame::fieldText(t, "TERM")));
       terms.push_back(t.recno());
     }
   std::string problem;
@@ -496,7 +495,7 @@ bool dictIncludeRubric(Runtime& rt, const std::string& rubricIn) {
     frame::zLog(rt, "<", Value(), str("Dictionar"));
     for (uint32_t n : terms) {
       t.goTo(n);
-      std::string tip = fieldText(t, "TIP");
+      std::string tip = frame::fieldText(t, "TIP");
       addApplication(tip, code, width);
       t.putString(size_t(tipField), tip);
     }

@@ -5,6 +5,7 @@
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -140,7 +141,7 @@ bool helpDict(Runtime& rt, const Value& arg) {
     lung = std::clamp(f >= 0 ? int(t.getNumber(size_t(f))) : 30, 1, 30);
   }
   if (!xb::alltrim(term).empty() && !t.seek(rubric + std::string(xb::rtrim(term)), true)) t.seek(rubric, false);
-  if (t.eof() || fieldText(t, "RUB") != rubric) t.seek(rubric, false);
+  if (t.eof() || frame::fieldText(t, "RUB") != rubric) t.seek(rubric, false);
   const std::string head(xb::alltrim(rubric));
   const int termWidth = std::max(lung, int(head.size()));
   con::Console& c = frame::console(rt);
@@ -183,7 +184,7 @@ bool helpDict(Runtime& rt, const Value& arg) {
   if (chosen) {
     int f = tt.fieldIndex("LUNG");
     const int l = std::clamp(f >= 0 ? int(tt.getNumber(size_t(f))) : 30, 1, 30);
-    Value typed = rt.evalBlock(enter, {str(fieldText(tt, "TERM").substr(0, size_t(l)))});
+    Value typed = rt.evalBlock(enter, {str(frame::fieldText(tt, "TERM").substr(0, size_t(l)))});
     Value keys = Value::newArray();
     if (frame::element(arg, 7).isLogical() && frame::element(arg, 7).asBool())
       keys.arrayPtr()->items.push_back(num(key::ClearField));
@@ -211,7 +212,7 @@ bool hlpDictR(Runtime& rt, const Value& top, const Value& left, const Value& bot
   auto rows = std::make_shared<std::vector<Row>>();
   std::string last = "\x01";
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    const std::string rub = fieldText(t, "RUB");
+    const std::string rub = frame::fieldText(t, "RUB");
     if (rub == last && !rows->empty()) continue;
     if (filter.isBlock()) {
       Value ok = rt.evalBlock(filter);
@@ -290,7 +291,7 @@ bool opDict(Runtime& rt, const std::string& modeIn, const Value& arg, const std:
   if (e.access && !e.access(rt, Value())) return true;
   frame::NativeScope scope(rt);
   if (!mode.empty()) {
-    xdb::Area& a = *areas.area(frame::slotOf(rt, "dict"));
+    xdb::Area& a = *frame::areaOf(rt, "dict");
     const std::string f = "'" + applCode(rt) + "' $ TIP .AND. !DELETED()";
     areas.setFilter(a, frame::block(rt, "{|| " + f + "}"), f);
   }

@@ -1,5 +1,5 @@
-// Reading fields of the current record of a table by name, and the
-// subsystem's tables that are open, for the screens of the subsystem.
+// Reading fields of the current record of a table by name, beside the
+// frame's fieldText, for the screens of the subsystem.
 #pragma once
 
 #include <cctype>
@@ -12,18 +12,7 @@
 
 namespace partners {
 
-// The table of an alias when it is open, else null.
-inline dbf::Table* tableOf(xb::Runtime& rt, const std::string& alias) {
-  const int slot = frame::slotOf(rt, alias);
-  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
-
 // A field of the current record; blank (0, false) when the table lacks it or is at its end.
-inline std::string fieldText(dbf::Table& t, const std::string& name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 inline int fieldInt(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);
   return f >= 0 && !t.eof() ? int(t.getNumber(size_t(f))) : 0;

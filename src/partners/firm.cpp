@@ -1,6 +1,7 @@
 // The firms on the entity pattern: one entity per form mode (the firm, its
 // notes, its bank accounts), sharing the table, the checks, the related
 // locality and the tables that refer to a firm.
+#include "frame/fields.h"
 #include "output/countedlist.h"
 #include "partners/firm.h"
 
@@ -28,6 +29,7 @@
 #include "shell/operations/operations.h"
 #include "shell/params.h"
 #include "shell/www.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -60,7 +62,7 @@ std::string var(Runtime& rt, const std::string& name) {
 // The groups of bank accounts the table has: "" for the main one, then "2", "3", "4".
 std::vector<std::string> accountGroups(Runtime& rt) {
   std::vector<std::string> g;
-  dbf::Table* t = tableOf(rt, "firm");
+  dbf::Table* t = frame::tableOf(rt, "firm");
   if (!t) return g;
   for (const char* n : {"", "2", "3", "4"}) {
     const std::string s(n);
@@ -138,10 +140,10 @@ void firmCheck(Runtime& rt, bool withCode, bool fromForm = false) {
     code = var(rt, "FIRM_COD");
     cif = var(rt, "FIRM_COD1");
   } else {
-    dbf::Table* t = tableOf(rt, "firm");
+    dbf::Table* t = frame::tableOf(rt, "firm");
     if (!t) return;
-    code = fieldText(*t, "COD");
-    cif = fieldText(*t, "COD1");
+    code = frame::fieldText(*t, "COD");
+    cif = frame::fieldText(*t, "COD1");
   }
   if (withCode) rt.setVar("ZCIF_COD", str(code));
   rt.setVar("ZCIF_CIF", str(cif));
@@ -189,7 +191,7 @@ void addFirmFields(frame::Entity& e, char mode) {
   f.push_back({"COD", 0, 6, "Cod:", 1, "@!", frame::kKeyField});
   frame::EntityField name{"INITIALE", 0, 25, "Initiale:", 15, "@!", identity};
   name.valid = [](Runtime& rt, const Value& v) {
-    return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+    return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
   };
   f.push_back(name);
   frame::EntityField tip{"TIP", 0, 68, "Tip:", 63, "@!", other};
@@ -200,7 +202,7 @@ void addFirmFields(frame::Entity& e, char mode) {
   cif.valid = [](Runtime& rt, const Value& v) {
     const std::string code = withoutBlanks(v.isString() ? v.asString() : "");
     rt.setVar("FIRM_COD1", str(frame::padded(code, 15)));
-    dbf::Table* t = tableOf(rt, "firm");
+    dbf::Table* t = frame::tableOf(rt, "firm");
     const uint32_t self = currentOp(rt) == 'A' || !t ? 0 : t->recno();
     const std::string holder = fiscalCodeHolder(rt, code, self);
     if (!holder.empty())
@@ -244,7 +246,7 @@ void addFirmFields(frame::Entity& e, char mode) {
 
 // The rows of the bank-account form, for the groups the table has.
 void addBankFields(Runtime& rt, frame::Entity& e) {
-  dbf::Table* t = tableOf(rt, "firm");
+  dbf::Table* t = frame::tableOf(rt, "firm");
   e.fields.push_back({"", 9, 0, "Banca                               Cont /Cont TVA                 Moneda", 1});
   int row = 10, n = 1;
   for (const std::string& g : accountGroups(rt)) {
@@ -273,8 +275,8 @@ std::string firmKey(Runtime& rt) { return frame::padded(var(rt, "FIRM_COD"), 7);
 // bank accounts, "W" its web page.
 void viewFirm(Runtime& rt, char m) {
   if (m == 'W') {
-    dbf::Table* t = tableOf(rt, "firm");
-    const std::string web = t ? xb::trimmed(fieldText(*t, "WEB")) : "";
+    dbf::Table* t = frame::tableOf(rt, "firm");
+    const std::string web = t ? xb::trimmed(frame::fieldText(*t, "WEB")) : "";
     if (web.empty())
       frame::beepKey(rt);
     else
@@ -404,7 +406,7 @@ void buildFirms(Runtime& rt, FirmState& s) {
   e.references = documentReferences('F', [](Runtime& rt) { return var(rt, "FIRM_COD"); });
   e.references.push_back({"per", "Persoane", "Persoane", 3, firmKey, {}, "CODFIRMA"});
   auto scanned = [](const char* field) {
-    return [field](Runtime& rt, dbf::Table& t) { return fieldText(t, field) == firmKey(rt); };
+    return [field](Runtime& rt, dbf::Table& t) { return frame::fieldText(t, field) == firmKey(rt); };
   };
   e.references.push_back({"dcm", "Documente", "Documente", 0, {}, scanned("FIRMA")});
   e.references.push_back({"reg", "Registrul de I/E", "Registrul de I/E", 0, {}, scanned("FIRMA")});
@@ -471,7 +473,7 @@ FirmState& firms(Runtime& rt) {
     // The bank-account groups come from the table's structure: it is open
     // while the screens are built, whoever asks for them first.
     frame::OpenTables tables(rt);
-    if (!tableOf(rt, "firm")) tables.tryUse("firm", "S");
+    if (!frame::tableOf(rt, "firm")) tables.tryUse("firm", "S");
     s.built = true;
     buildFirms(rt, s);
   }
@@ -558,13 +560,13 @@ std::string nextCode(Runtime& rt, const frame::Entity& e, const std::string& fie
   t.goBottom();
   while (!t.eof() && !t.bof() && t.deleted()) t.skip(-1);
   if (!t.eof() && !t.bof()) {
-    code = fieldText(t, field);
+    code = frame::fieldText(t, field);
     if (!code.empty() && std::isdigit(static_cast<unsigned char>(code[0]))) {
       // Codes of nines stand apart (kept for special partners): step back over them.
       const std::string nines(std::max<size_t>(xb::alltrim(code).size(), 1) - 1, '9');
-      while (!t.bof() && !nines.empty() && fieldText(t, field).rfind(nines, 0) == 0) t.skip(-1);
+      while (!t.bof() && !nines.empty() && frame::fieldText(t, field).rfind(nines, 0) == 0) t.skip(-1);
       while (!t.bof() && t.deleted()) t.skip(-1);
-      code = t.bof() ? std::string(width, '0') : fieldText(t, field);
+      code = t.bof() ? std::string(width, '0') : frame::fieldText(t, field);
     }
     code = services::nextDocNumber(code);
   }
@@ -585,7 +587,7 @@ std::string fiscalCodeHolder(Runtime& rt, const std::string& fiscalCodeIn, uint3
   if (code.empty() || code == "0") return "";
   const std::string bare = code.rfind("RO", 0) == 0 ? xb::trimmed(code.substr(2)) : code;
   if (bare.empty()) return "";
-  dbf::Table* tp = tableOf(rt, "firm");
+  dbf::Table* tp = frame::tableOf(rt, "firm");
   if (!tp) frame::zEnd(rt, 1, "interna la executare programului");
   dbf::Table& t = *tp;
   const uint32_t rec = t.recno();
@@ -596,16 +598,16 @@ std::string fiscalCodeHolder(Runtime& rt, const std::string& fiscalCodeIn, uint3
     if (hasFiscalIndex(t)) {
       t.setOrder(4);
       if (t.seek(k, false))
-        for (; !t.eof() && fieldText(t, "COD1") == k; t.skip(1))
+        for (; !t.eof() && frame::fieldText(t, "COD1") == k; t.skip(1))
           if (!t.deleted() && t.recno() != except) {
-            holder = fieldText(t, "COD");
+            holder = frame::fieldText(t, "COD");
             break;
           }
     } else {
       t.setOrder(0);
       for (t.goTop(); !t.eof(); t.skip(1))
-        if (!t.deleted() && t.recno() != except && fieldText(t, "COD1") == k) {
-          holder = fieldText(t, "COD");
+        if (!t.deleted() && t.recno() != except && frame::fieldText(t, "COD1") == k) {
+          holder = frame::fieldText(t, "COD");
           break;
         }
     }
@@ -625,8 +627,8 @@ bool vfFirc(Runtime& rt, const std::string& fiscalCode, std::string* name, int* 
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
   frame::OpenTables tables(rt);
-  dbf::Table* t = tableOf(rt, "firm");
-  if (!t && (!tables.tryUse("firm", "S") || !(t = tableOf(rt, "firm")))) {
+  dbf::Table* t = frame::tableOf(rt, "firm");
+  if (!t && (!tables.tryUse("firm", "S") || !(t = frame::tableOf(rt, "firm")))) {
     if (name) *name = std::string(30, ' ');
     if (version) *version = 0;
     return false;
@@ -649,7 +651,7 @@ bool vfFirc(Runtime& rt, const std::string& fiscalCode, std::string* name, int* 
       found = true;
     }
     if (!found) tt.goTo(rec);
-    if (name) *name = found ? fieldText(tt, "INITIALE") : std::string(30, ' ');
+    if (name) *name = found ? frame::fieldText(tt, "INITIALE") : std::string(30, ' ');
     if (version) *version = found ? fieldInt(tt, "NB_UPD") : 0;
     tt.setOrder(order);
     areas.selectArea(caller);
@@ -660,13 +662,13 @@ bool vfFirc(Runtime& rt, const std::string& fiscalCode, std::string* name, int* 
   t->setOrder(0);
   bool found = false;
   for (t->goTop(); !t->eof(); t->skip(1))
-    if (!t->deleted() && fieldText(*t, "COD1").rfind(fiscalCode, 0) == 0) {
+    if (!t->deleted() && frame::fieldText(*t, "COD1").rfind(fiscalCode, 0) == 0) {
       found = true;
       break;
     }
   t->setOrder(order);
   if (!found) t->goTo(rec);
-  if (name) *name = found ? fieldText(*t, "INITIALE") : std::string(30, ' ');
+  if (name) *name = found ? frame::fieldText(*t, "INITIALE") : std::string(30, ' ');
   if (version) *version = found ? fieldInt(*t, "NB_UPD") : 0;
   areas.selectArea(caller);
   return found;
@@ -676,7 +678,7 @@ CifCheck valCifCif(Runtime& rt, const std::string& code, const std::string& loca
   return valCifFor(code, locality, [&rt](const std::string& name) -> std::optional<LocalityCountry> {
     frame::OpenTables tables(rt);
     if (!tables.tryUse("loc", "S") || !vfLoc(rt, name)) return std::nullopt;
-    return LocalityCountry{fieldText(*tableOf(rt, "loc"), "TARA")};
+    return LocalityCountry{frame::fieldText(*frame::tableOf(rt, "loc"), "TARA")};
   });
 }
 
@@ -692,8 +694,8 @@ CifCheck firmValCif(Runtime& rt, const std::string& codeIn, bool nameTheFirm) {
     c.message = code + " - firma inexistenta !";
     return c;
   }
-  dbf::Table& t = *tableOf(rt, "firm");
-  const std::string cif = fieldText(t, "COD1"), locality = fieldText(t, "LOCALITATE");
+  dbf::Table& t = *frame::tableOf(rt, "firm");
+  const std::string cif = frame::fieldText(t, "COD1"), locality = frame::fieldText(t, "LOCALITATE");
   if (xb::rtrim(cif) == "0") return c;
   c = valCifCif(rt, cif, locality);
   if (!c.valid() && nameTheFirm) c.message = "Firma: " + code + " " + c.message;

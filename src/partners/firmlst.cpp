@@ -1,6 +1,7 @@
 // The firms' listings: the simple list of the browse and the complete list
 // of each firm with its codes, addresses, bank, notes and persons.
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "partners/fields.h"
 #include "partners/firm.h"
@@ -12,7 +13,7 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(frame::fieldText(t, field)); }
 
 std::string memo(dbf::Table& t, const std::string& field) {
   const int f = t.fieldIndex(field);
@@ -44,21 +45,21 @@ void addPerson(Runtime& rt, ListBlock& b, dbf::Table& p) {
   b.add(kLocality, text(p, "LOCALITATE"));
   addIf(b, kInfo, "Functia  : ", text(p, "FUNCTIA"));
   if (!text(p, "TEL").empty())
-    b.add(kInfo, "Tel.acasa: " + countryPrefix(rt, fieldText(p, "LOCALITATE")) + "-" + text(p, "TEL"));
+    b.add(kInfo, "Tel.acasa: " + countryPrefix(rt, frame::fieldText(p, "LOCALITATE")) + "-" + text(p, "TEL"));
   const std::string mobiles = joined({text(p, "TELF1"), text(p, "TELF2"), text(p, "TELF3")}, ", ");
   if (!mobiles.empty()) b.addWrapped(kInfo, "Personale: " + mobiles, kInfoWidth);
   addIf(b, kInfo, "E-mail   : ", text(p, "EMAIL"));
   if (!text(p, "CODPOSTAL").empty() || !text(p, "ADR1").empty() || !text(p, "ADR2").empty())
-    addAddress(b, kInfo, "Adresa   : ", fieldText(p, "CODPOSTAL"), fieldText(p, "ADR1"), fieldText(p, "ADR2"));
+    addAddress(b, kInfo, "Adresa   : ", frame::fieldText(p, "CODPOSTAL"), frame::fieldText(p, "ADR1"), frame::fieldText(p, "ADR2"));
   addNotes(b, kInfo, memo(p, "OBS"));
 }
 
 std::vector<std::vector<std::string>> firmLines(Runtime& rt) {
   ListBlock b(5);
-  dbf::Table* tp = tableOf(rt, "firm");
+  dbf::Table* tp = frame::tableOf(rt, "firm");
   if (!tp) return {};
   dbf::Table& t = *tp;
-  const std::string locality = fieldText(t, "LOCALITATE");
+  const std::string locality = frame::fieldText(t, "LOCALITATE");
   const std::string prefix = countryPrefix(rt, locality);
   b.add(kName, text(t, "INITIALE"));
   b.add(kCodes, text(t, "COD"));
@@ -77,7 +78,7 @@ std::vector<std::vector<std::string>> firmLines(Runtime& rt) {
     if (!text(t, "ADRS2").empty()) b.add(kInfo, std::string(11, ' ') + text(t, "ADRS2"));
   }
   if (!text(t, "CODPOSTAL").empty() || !text(t, "ADRP1").empty() || !text(t, "ADRP2").empty())
-    addAddress(b, kInfo, "Adr.posta: ", fieldText(t, "CODPOSTAL"), fieldText(t, "ADRP1"), fieldText(t, "ADRP2"));
+    addAddress(b, kInfo, "Adr.posta: ", frame::fieldText(t, "CODPOSTAL"), frame::fieldText(t, "ADRP1"), frame::fieldText(t, "ADRP2"));
   if (!text(t, "BANCA").empty()) {
     b.add(kInfo, "Banca    : " + text(t, "BANCA"));
     addIf(b, kInfo, "Cont     : ", text(t, "CONT"));
@@ -85,13 +86,13 @@ std::vector<std::vector<std::string>> firmLines(Runtime& rt) {
   addNotes(b, kInfo, memo(t, "OBS"));
   // The firm's persons follow, below everything of the firm.
   std::vector<std::vector<std::string>> lines = b.lines();
-  dbf::Table* p = tableOf(rt, "per");
+  dbf::Table* p = frame::tableOf(rt, "per");
   if (p && p->indexCount() >= 3) {
-    const std::string code = fieldText(t, "COD");
+    const std::string code = frame::fieldText(t, "COD");
     const size_t order = p->order();
     const uint32_t rec = p->recno();
     p->setOrder(3);
-    for (bool found = p->seek(code, false); found && !p->eof() && fieldText(*p, "CODFIRMA") == code; p->skip(1)) {
+    for (bool found = p->seek(code, false); found && !p->eof() && frame::fieldText(*p, "CODFIRMA") == code; p->skip(1)) {
       if (p->deleted()) continue;
       ListBlock person(5);
       addPerson(rt, person, *p);
@@ -119,7 +120,7 @@ void firmCompleteList(Runtime& rt) {
       {"Firma", 30}, {"Cod/Cod f./tip", 15}, {"Persoane", 30}, {"Localitate", 20}, {"I n f o r m a t i i", 50}};
   l.lines = firmLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "firm");
+    dbf::Table* t = frame::tableOf(rt, "firm");
     return t ? text(*t, "INITIALE") : std::string();
   };
   l.rules = true;

@@ -1,6 +1,7 @@
 #include "partners/partref.h"
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -68,35 +69,35 @@ bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t 
     const bool wasOpen = areas.area(slot) != nullptr;
     frame::OpenTables tables(rt);
     if (tables.tryUse(alias, "S")) {
-      dbf::Table& t = *tableOf(rt, alias);
+      dbf::Table& t = *frame::tableOf(rt, alias);
       std::string name;
       int version = 0;
       switch (type) {
         case 'F':
           found = vfFirm(rt, code, &name, &version);
           if (found) {
-            const std::string tip = frame::padded(fieldText(t, "TIP"), 10);
+            const std::string tip = frame::padded(frame::fieldText(t, "TIP"), 10);
             d.kind = "F" + (kindWidth == 11 ? tip : tip.substr(0, 2));
-            d.postal = fieldText(t, "CODPOSTAL");
-            d.locality = fieldText(t, "LOCALITATE");
-            d.address1 = fieldText(t, "ADRS1");
-            d.address2 = fieldText(t, "ADRS2");
-            d.bank = fieldText(t, "BANCA");
-            d.account = fieldText(t, "CONT");
-            d.fiscalCode = fieldText(t, "COD1");
-            d.register_ = fieldText(t, "COD2");
-            d.receivable = fieldText(t, "CONTDB");
-            d.payable = fieldText(t, "CONTCR");
+            d.postal = frame::fieldText(t, "CODPOSTAL");
+            d.locality = frame::fieldText(t, "LOCALITATE");
+            d.address1 = frame::fieldText(t, "ADRS1");
+            d.address2 = frame::fieldText(t, "ADRS2");
+            d.bank = frame::fieldText(t, "BANCA");
+            d.account = frame::fieldText(t, "CONT");
+            d.fiscalCode = frame::fieldText(t, "COD1");
+            d.register_ = frame::fieldText(t, "COD2");
+            d.receivable = frame::fieldText(t, "CONTDB");
+            d.payable = frame::fieldText(t, "CONTCR");
           }
           break;
         case 'P':
           found = blank(code.substr(5, 2)) && vfPer(rt, code.substr(0, 5), &name, &version);
           if (found) {
             d.kind = "P  ";
-            d.postal = fieldText(t, "CODPOSTAL");
-            d.locality = fieldText(t, "LOCALITATE");
-            d.address1 = fieldText(t, "ADR1");
-            d.address2 = fieldText(t, "ADR2");
+            d.postal = frame::fieldText(t, "CODPOSTAL");
+            d.locality = frame::fieldText(t, "LOCALITATE");
+            d.address1 = frame::fieldText(t, "ADR1");
+            d.address2 = frame::fieldText(t, "ADR2");
           }
           break;
         default:  // stock locations and sections
@@ -117,7 +118,7 @@ bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t 
   if (found && countyWidth >= 2 && type != 'G' && type != 'S' && !blank(d.locality)) {
     frame::OpenTables tables(rt);
     std::string county = "  ";
-    if (tables.tryUse("loc", "S") && vfLoc(rt, d.locality)) county = fieldText(*tableOf(rt, "loc"), "JUD");
+    if (tables.tryUse("loc", "S") && vfLoc(rt, d.locality)) county = frame::fieldText(*frame::tableOf(rt, "loc"), "JUD");
     if (countyWidth == 15) {
       std::string name;
       if (!blank(county) && vfJud(rt, county, &name)) county = name;

@@ -1,5 +1,6 @@
 // The complete list of the persons: their addresses and telephones, their
 // firm's telephones and their notes.
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "partners/fields.h"
 #include "partners/firm.h"
@@ -12,14 +13,14 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(frame::fieldText(t, field)); }
 
 enum Column : size_t { kName, kLocality, kFirm, kInfo };
 constexpr int kInfoWidth = 50;
 
 // The telephones of the person's firm: "Tel.firma:" with its fax when the line has room.
 void addFirmPhones(Runtime& rt, ListBlock& b, dbf::Table& f) {
-  const std::string prefix = countryPrefix(rt, fieldText(f, "LOCALITATE"));
+  const std::string prefix = countryPrefix(rt, frame::fieldText(f, "LOCALITATE"));
   const std::string tel1 = text(f, "TEL1"), tel2 = text(f, "TEL2"), fax = text(f, "FAX");
   std::string line = "Tel.firma:   ";
   if (!tel1.empty() || !tel2.empty()) {
@@ -38,12 +39,12 @@ void addFirmPhones(Runtime& rt, ListBlock& b, dbf::Table& f) {
 
 std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   ListBlock b(4);
-  dbf::Table* tp = tableOf(rt, "per");
+  dbf::Table* tp = frame::tableOf(rt, "per");
   if (!tp) return {};
   dbf::Table& p = *tp;
   b.add(kName, text(p, "NUME"));
   b.add(kLocality, text(p, "LOCALITATE"));
-  const std::string code = fieldText(p, "CODFIRMA");
+  const std::string code = frame::fieldText(p, "CODFIRMA");
   bool firm = false;
   if (!xb::alltrim(code).empty()) {
     std::string name;
@@ -54,11 +55,11 @@ std::vector<std::vector<std::string>> personLines(Runtime& rt) {
   }
   if (!text(p, "FUNCTIA").empty()) b.add(kFirm, "Functia: " + text(p, "FUNCTIA"));
   if (!text(p, "TEL").empty())
-    b.add(kInfo, "Tel.acasa:   " + countryPrefix(rt, fieldText(p, "LOCALITATE")) + "-" + text(p, "TEL"));
+    b.add(kInfo, "Tel.acasa:   " + countryPrefix(rt, frame::fieldText(p, "LOCALITATE")) + "-" + text(p, "TEL"));
   if (!text(p, "CODPOSTAL").empty() || !text(p, "ADR1").empty() || !text(p, "ADR2").empty())
-    addAddress(b, kInfo, "Adresa   : ", fieldText(p, "CODPOSTAL"), fieldText(p, "ADR1"), fieldText(p, "ADR2"));
+    addAddress(b, kInfo, "Adresa   : ", frame::fieldText(p, "CODPOSTAL"), frame::fieldText(p, "ADR1"), frame::fieldText(p, "ADR2"));
   if (firm)
-    if (dbf::Table* f = tableOf(rt, "firm")) addFirmPhones(rt, b, *f);
+    if (dbf::Table* f = frame::tableOf(rt, "firm")) addFirmPhones(rt, b, *f);
   std::string mobiles;
   for (const char* m : {"TELF1", "TELF2", "TELF3"})
     if (!text(p, m).empty()) mobiles += (mobiles.empty() ? "" : ", ") + text(p, m);
@@ -82,7 +83,7 @@ void perCompleteList(Runtime& rt) {
   l.columns = {{"Nume si prenume", 30}, {"Localitatea", 20}, {"Firma/functia", 30}, {"I n f o r m a t i i", 50}};
   l.lines = personLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "per");
+    dbf::Table* t = frame::tableOf(rt, "per");
     return t ? text(*t, "NUME") : std::string();
   };
   completeList(rt, l);

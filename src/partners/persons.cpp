@@ -1,6 +1,8 @@
 // The persons on the entity pattern. A person may belong to a firm and names
 // a locality: both are related records of its saves. Opened from a firm's
 // window it shows that firm's persons, and a new person belongs to the firm.
+#include "frame/fields.h"
+#include "frame/tables.h"
 #include "output/countedlist.h"
 #include "partners/persons.h"
 
@@ -16,6 +18,7 @@
 #include "partners/firm.h"
 #include "partners/places.h"
 #include "partners/screens.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -51,12 +54,12 @@ void readFirm(Runtime& rt, const std::string& code) {
 std::string firmPhones(Runtime& rt) {
   const std::string code = var(rt, "PER_CODFIRMA");
   if (xb::alltrim(code).empty() || !vfFirm(rt, frame::padded(code, 7))) return std::string(60, ' ');
-  dbf::Table* t = tableOf(rt, "firm");
+  dbf::Table* t = frame::tableOf(rt, "firm");
   if (!t) return std::string(60, ' ');
-  const std::string prefix = countryPrefix(rt, fieldText(*t, "LOCALITATE"));
-  const std::string phones = std::string(xb::rtrim(fieldText(*t, "TEL1"))) + "  " +
-                             std::string(xb::rtrim(fieldText(*t, "TEL2"))) +
-                             "  fax: " + std::string(xb::rtrim(fieldText(*t, "FAX")));
+  const std::string prefix = countryPrefix(rt, frame::fieldText(*t, "LOCALITATE"));
+  const std::string phones = std::string(xb::rtrim(frame::fieldText(*t, "TEL1"))) + "  " +
+                             std::string(xb::rtrim(frame::fieldText(*t, "TEL2"))) +
+                             "  fax: " + std::string(xb::rtrim(frame::fieldText(*t, "FAX")));
   return frame::padded(prefix, 4) + "-" + frame::padded(phones, 55);
 }
 
@@ -84,7 +87,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.access = [](Runtime& rt, const Value& op) { return screenAccess(rt, op); };
   frame::EntityField code{"MARCA", 0, 8, "Marca:", 1, "!XX!X", frame::kKeyField};
   code.valid = [&e](Runtime& rt, const Value& v) {
-    if (trimmed(v).empty()) return frame::refuseField(rt, "Marca vida !");
+    if (xb::trimmed(v).empty()) return frame::refuseField(rt, "Marca vida !");
     if (currentOp(rt) == 'A') {
       dbf::Table& t = frame::entityTable(rt, e);
       const uint32_t rec = t.recno();
@@ -97,7 +100,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.fields.push_back(code);
   frame::EntityField name{"NUME", 0, 47, "Numele si prenumele:", 26, "!" + std::string(29, 'X'), frame::kNewField};
   name.valid = [](Runtime& rt, const Value& v) {
-    return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+    return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
   };
   e.fields.push_back(name);
   frame::EntityField loc{"LOCALITATE", 2, 14, "Localitatea:", 1, "!XXXXXXXXXXXXXXXXXXX", frame::kNewField};
@@ -171,7 +174,7 @@ void buildPer(Runtime& rt, PerState& s) {
   e.references = documentReferences('P', [](Runtime& rt) { return var(rt, "PER_MARCA"); });
   auto scanned = [](const char* field) {
     return [field](Runtime& rt, dbf::Table& t) {
-      return fieldText(t, field) == frame::padded(var(rt, "PER_MARCA"), int(fieldWidth(t, field)));
+      return frame::fieldText(t, field) == frame::padded(var(rt, "PER_MARCA"), int(fieldWidth(t, field)));
     };
   };
   e.references.push_back({"dcm", "Documente", "Documente", 0, {}, scanned("PERS")});
@@ -188,15 +191,15 @@ void buildPer(Runtime& rt, PerState& s) {
   e.browseKeys = {userOperationsKey("per_"), nameOrderKey("      Nume si prenume      ", 2)};
   e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "per_"); };
   e.print = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "per");
+    dbf::Table* t = frame::tableOf(rt, "per");
     const std::string k = t ? orderKeyOf(*t) : "";
     const bool byFirm = k.rfind("CODFIRMA", 0) == 0, byLocality = k.rfind("LOCALITATE", 0) == 0;
     std::vector<output::ListingColumn> cols = {{.heading = "Marca", .value = "' ' + MARCA", .width = 6},
                                                {.heading = "Nume si prenume", .value = "NUME", .width = 30}};
     if (!byLocality) cols.push_back({.heading = "Localitatea", .value = "LOCALITATE", .width = 20});
     auto firmName = [](Runtime& rt) {
-      dbf::Table* p = tableOf(rt, "per");
-      const std::string c = p ? fieldText(*p, "CODFIRMA") : "";
+      dbf::Table* p = frame::tableOf(rt, "per");
+      const std::string c = p ? frame::fieldText(*p, "CODFIRMA") : "";
       std::string name;
       if (xb::alltrim(c).empty()) return str(std::string(30, ' '));
       return str(vfFirm(rt, c, &name) ? name : std::string("???"));
@@ -207,18 +210,18 @@ void buildPer(Runtime& rt, PerState& s) {
     if (byFirm)
       groups = frame::arrayOf({output::newGroup(frame::nativeBlock(rt,
                                                                    [firmName](Runtime& rt) {
-                                                                     dbf::Table* p = tableOf(rt, "per");
+                                                                     dbf::Table* p = frame::tableOf(rt, "per");
                                                                      const std::string c =
-                                                                         p ? fieldText(*p, "CODFIRMA") : "";
-                                                                     return str(trimmed(firmName(rt)) + " - " + c);
+                                                                         p ? frame::fieldText(*p, "CODFIRMA") : "";
+                                                                     return str(xb::trimmed(firmName(rt)) + " - " + c);
                                                                    }),
                                                 Value(), frame::block(rt, "{|| CODFIRMA}"))});
     else if (byLocality)
       groups = frame::arrayOf(
           {output::newGroup(frame::nativeBlock(rt,
                                                [](Runtime& rt) {
-                                                 dbf::Table* p = tableOf(rt, "per");
-                                                 const std::string l = p ? fieldText(*p, "LOCALITATE") : "";
+                                                 dbf::Table* p = frame::tableOf(rt, "per");
+                                                 const std::string l = p ? frame::fieldText(*p, "LOCALITATE") : "";
                                                  return str(vfLoc(rt, l) ? xb::upper(l) : std::string("???"));
                                                }),
                             Value(), frame::block(rt, "{|| LOCALITATE}"))});
@@ -262,9 +265,9 @@ bool opPer(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   // From a firm's window: its code and name, its persons only.
   std::string firm, firmName;
   if (mode == "firm")
-    if (dbf::Table* f = tableOf(rt, "firm"); f && !f->eof()) {
-      firm = fieldText(*f, "COD");
-      firmName = xb::trimmed(fieldText(*f, "INITIALE"));
+    if (dbf::Table* f = frame::tableOf(rt, "firm"); f && !f->eof()) {
+      firm = frame::fieldText(*f, "COD");
+      firmName = xb::trimmed(frame::fieldText(*f, "INITIALE"));
     }
   struct Scope {
     PerState& s;

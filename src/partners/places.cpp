@@ -1,6 +1,7 @@
 // Localities, counties and countries on the entity pattern. A locality names
 // its country and, in Romania, its county: both are related records of its
 // saves. A county names its seat, a locality.
+#include "frame/fields.h"
 #include "output/countedlist.h"
 #include "partners/places.h"
 
@@ -17,6 +18,7 @@
 #include "output/report.h"
 #include "partners/fields.h"
 #include "partners/screens.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -72,7 +74,7 @@ bool keyExists(Runtime& rt, const frame::Entity& e, const std::string& key) {
 // The name or key field: not empty, and new when adding.
 std::function<bool(Runtime&, const Value&)> newKey(const frame::Entity& e, int width, const std::string& empty) {
   return [&e, width, empty](Runtime& rt, const Value& v) {
-    const std::string k = trimmed(v);
+    const std::string k = xb::trimmed(v);
     if (k.empty()) return frame::refuseField(rt, empty);
     if (currentOp(rt) == 'A' && keyExists(rt, e, frame::padded(v.asString(), width)))
       return frame::refuseField(rt, frame::existsText(e));
@@ -81,7 +83,7 @@ std::function<bool(Runtime&, const Value&)> newKey(const frame::Entity& e, int w
 }
 
 bool notEmpty(Runtime& rt, const Value& v) {
-  return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+  return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
 }
 
 bool offsetValid(Runtime& rt, const Value& v) {
@@ -138,7 +140,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
     rt.setVar("TARI_NB_UPD", num(version));
     if (code != bufText(rt, "LOC_TARAV")) {
       // Another country: its time offset, and no county outside Romania.
-      dbf::Table* t = tableOf(rt, "tari");
+      dbf::Table* t = frame::tableOf(rt, "tari");
       rt.setVar("LOC_DECORA", num(t ? fieldInt(*t, "DECORA") : 0));
       if (code != kRomania) {
         rt.setVar("LOC_JUD", str("  "));
@@ -219,7 +221,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.references = {
       {"firm", "Firme", "Firme", 3, name20, {}, "LOCALITATE"},
       {"jud", "Judete", "Judete", 0, name20,
-       [](Runtime& rt, dbf::Table& t) { return fieldText(t, "RES") == frame::padded(bufText(rt, "LOC_DENUM"), 20); }},
+       [](Runtime& rt, dbf::Table& t) { return frame::fieldText(t, "RES") == frame::padded(bufText(rt, "LOC_DENUM"), 20); }},
       {"per", "Persoane", "Persoane", 4, name20, {}, "LOCALITATE"},
       {"tel", "Adrese/telefoane", "Adrese/telefoane", 2, name20, {}, "LOCALITATE"},
   };
@@ -232,21 +234,21 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                {"Prefix", "PREFIX", "", "", Match::Begins},
                {"Cod postal", "CODPOSTAL", "", "", Match::Begins}};
   e.print = [](Runtime& rt) {
-    dbf::Table* lt = tableOf(rt, "loc");
+    dbf::Table* lt = frame::tableOf(rt, "loc");
     const bool byCountry = lt && orderKeyOf(*lt).rfind("TARA", 0) == 0;
     std::vector<output::ListingColumn> cols = {{.heading = "Localitate", .value = "' ' + DENUM", .width = 21}};
     auto countryName = [](Runtime& rt) {
-      dbf::Table* t = tableOf(rt, "loc");
+      dbf::Table* t = frame::tableOf(rt, "loc");
       std::string name;
-      return str(t && vfTari(rt, fieldText(*t, "TARA"), &name) ? name : std::string("???"));
+      return str(t && vfTari(rt, frame::fieldText(*t, "TARA"), &name) ? name : std::string("???"));
     };
     if (!byCountry) cols.push_back({.heading = "Tara", .compute = countryName, .width = 20});
     cols.push_back({.heading = "Judet",
                     .compute =
                         [](Runtime& rt) {
-                          dbf::Table* t = tableOf(rt, "loc");
+                          dbf::Table* t = frame::tableOf(rt, "loc");
                           std::string name;
-                          if (t && !xb::alltrim(fieldText(*t, "JUD")).empty()) vfJud(rt, fieldText(*t, "JUD"), &name);
+                          if (t && !xb::alltrim(frame::fieldText(*t, "JUD")).empty()) vfJud(rt, frame::fieldText(*t, "JUD"), &name);
                           return str(frame::padded(name, 15));
                         },
                     .width = 15});
@@ -257,11 +259,11 @@ void buildLoc(Runtime& rt, PlacesState& s) {
       groups = frame::arrayOf(
           {output::newGroup(frame::nativeBlock(rt,
                                                [](Runtime& rt) {
-                                                 dbf::Table* t = tableOf(rt, "loc");
+                                                 dbf::Table* t = frame::tableOf(rt, "loc");
                                                  std::string name = "???", prefix;
-                                                 if (t && vfTari(rt, fieldText(*t, "TARA"), &name))
-                                                   if (dbf::Table* c = tableOf(rt, "tari"))
-                                                     prefix = fieldText(*c, "PREFIX");
+                                                 if (t && vfTari(rt, frame::fieldText(*t, "TARA"), &name))
+                                                   if (dbf::Table* c = frame::tableOf(rt, "tari"))
+                                                     prefix = frame::fieldText(*c, "PREFIX");
                                                  return str(" Tara: " + xb::upper(xb::trimmed(name)) +
                                                             "  Prefix tara: " + prefix);
                                                }),
@@ -303,7 +305,7 @@ void buildJud(Runtime&, PlacesState& s) {
   e.fields.push_back(den);
   frame::EntityField res{"RES", 3, 14, "Resedinta:", 2, "!XXXXXXXXXXXXXXXXXXX", frame::kNewField};
   res.valid = [](Runtime& rt, const Value& v) {
-    if (trimmed(v).empty()) {
+    if (xb::trimmed(v).empty()) {
       rt.setVar("LOC_NB_UPD", num(0));
       return true;
     }
@@ -318,12 +320,12 @@ void buildJud(Runtime&, PlacesState& s) {
   e.fields.push_back(res);
   e.afterRead = [](Runtime& rt) {
     int version = 0;
-    if (!trimmed(rt.getVarOr("JUD_RES")).empty()) vfLoc(rt, bufText(rt, "JUD_RES"), &version);
+    if (!xb::trimmed(rt.getVarOr("JUD_RES")).empty()) vfLoc(rt, bufText(rt, "JUD_RES"), &version);
     rt.setVar("LOC_NB_UPD", num(version));
   };
   e.related = {{"loc", [](Runtime& rt) { return frame::padded(bufText(rt, "JUD_RES"), 20); }, "LOC_NB_UPD"}};
   e.references = {{"loc", "Localitati", "Localitati", 0, {}, [](Runtime& rt, dbf::Table& t) {
-                     return fieldText(t, "JUD") == frame::padded(bufText(rt, "JUD_COD"), 2);
+                     return frame::fieldText(t, "JUD") == frame::padded(bufText(rt, "JUD_COD"), 2);
                    }}};
   using frame::Match;
   e.columns = {{"Cod", "COD", "@!", "", Match::Begins, 1},
@@ -424,7 +426,7 @@ PlacesState& places(Runtime& rt) {
 bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
   const std::string mode = xb::upper(modeIn);
   // A caller on one of the records opens the browse there.
-  dbf::Table* before = tableOf(rt, e.alias);
+  dbf::Table* before = frame::tableOf(rt, e.alias);
   const bool positioned = before && !before->eof();
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
     if (mode == "V") {
@@ -505,12 +507,12 @@ std::string countryLine(Runtime& rt, const std::string& locality, int width) {
   if (!xb::alltrim(locality).empty() && tables.tryUse("loc", "S") && vfLoc(rt, locality)) {
     tables.tryUse("tari", "S");
     tables.tryUse("jud", "S");
-    dbf::Table& l = *tableOf(rt, "loc");
-    const std::string county = fieldText(l, "JUD"), prefix(xb::alltrim(fieldText(l, "PREFIX")));
+    dbf::Table& l = *frame::tableOf(rt, "loc");
+    const std::string county = frame::fieldText(l, "JUD"), prefix(xb::alltrim(frame::fieldText(l, "PREFIX")));
     std::string name;
-    if (vfTari(rt, fieldText(l, "TARA"), &name)) {
+    if (vfTari(rt, frame::fieldText(l, "TARA"), &name)) {
       line = xb::trimmed(name);
-      const std::string p(xb::alltrim(fieldText(*tableOf(rt, "tari"), "PREFIX")));
+      const std::string p(xb::alltrim(frame::fieldText(*frame::tableOf(rt, "tari"), "PREFIX")));
       if (!p.empty()) line += " (" + p + ")";
     }
     std::string countyName;
@@ -524,9 +526,9 @@ std::string countryLine(Runtime& rt, const std::string& locality, int width) {
 std::string countryPrefix(Runtime& rt, const std::string& locality) {
   frame::OpenTables tables(rt);
   if (xb::alltrim(locality).empty() || !tables.tryUse("loc", "S") || !tables.tryUse("tari", "S") ||
-      !vfLoc(rt, locality) || !vfTari(rt, fieldText(*tableOf(rt, "loc"), "TARA")))
+      !vfLoc(rt, locality) || !vfTari(rt, frame::fieldText(*frame::tableOf(rt, "loc"), "TARA")))
     return "";
-  return xb::trimmed(fieldText(*tableOf(rt, "tari"), "PREFIX"));
+  return xb::trimmed(frame::fieldText(*frame::tableOf(rt, "tari"), "PREFIX"));
 }
 
 bool opLoc(Runtime& rt, const std::string& mode) { return opPlace(rt, locEntity(rt), mode); }

@@ -1,5 +1,6 @@
 // The complete lists of the localities (in country order, under a heading
 // for each country) and of the countries, with their notes.
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "partners/fields.h"
 #include "partners/places.h"
@@ -10,7 +11,7 @@ namespace partners {
 
 namespace {
 
-std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(fieldText(t, field)); }
+std::string text(dbf::Table& t, const std::string& field) { return xb::trimmed(frame::fieldText(t, field)); }
 
 std::vector<std::string> notesOf(dbf::Table& t) {
   const int f = t.fieldIndex("OBS");
@@ -21,7 +22,7 @@ std::string offsetText(int offset) { return std::to_string(offset); }
 
 std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
   ListBlock b(4);
-  dbf::Table* tp = tableOf(rt, "loc");
+  dbf::Table* tp = frame::tableOf(rt, "loc");
   if (!tp) return {};
   dbf::Table& t = *tp;
   b.add(0, text(t, "DENUM"));
@@ -32,7 +33,7 @@ std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
     b.add(3, "Decalaj orar:" + offsetText(offset));
   } else {
     std::string county;
-    if (!text(t, "JUD").empty()) vfJud(rt, fieldText(t, "JUD"), &county);
+    if (!text(t, "JUD").empty()) vfJud(rt, frame::fieldText(t, "JUD"), &county);
     b.add(3, "Judetul  : " + xb::trimmed(county));
   }
   for (const std::string& l : notesOf(t)) b.add(3, l);
@@ -40,10 +41,10 @@ std::vector<std::vector<std::string>> localityLines(Runtime& rt) {
 }
 
 std::string countryHeading(Runtime& rt) {
-  dbf::Table* t = tableOf(rt, "loc");
+  dbf::Table* t = frame::tableOf(rt, "loc");
   std::string name, prefix = "???";
-  if (t && vfTari(rt, fieldText(*t, "TARA"), &name)) {
-    if (dbf::Table* c = tableOf(rt, "tari")) prefix = text(*c, "PREFIX");
+  if (t && vfTari(rt, frame::fieldText(*t, "TARA"), &name)) {
+    if (dbf::Table* c = frame::tableOf(rt, "tari")) prefix = text(*c, "PREFIX");
   } else {
     name = "???";
   }
@@ -52,7 +53,7 @@ std::string countryHeading(Runtime& rt) {
 
 std::vector<std::vector<std::string>> countryLines(Runtime& rt) {
   ListBlock b(3);
-  dbf::Table* tp = tableOf(rt, "tari");
+  dbf::Table* tp = frame::tableOf(rt, "tari");
   if (!tp) return {};
   dbf::Table& t = *tp;
   b.add(0, text(t, "COD"));
@@ -75,7 +76,7 @@ void locCompleteList(Runtime& rt) {
   l.columns = {{"Localitate", 20}, {"Prefix", 6}, {"C.posta", 7}, {"Informatii", 50}};
   l.lines = localityLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "loc");
+    dbf::Table* t = frame::tableOf(rt, "loc");
     return t ? text(*t, "DENUM") : std::string();
   };
   l.totalText = " TOTAL LOCALITATI: ";
@@ -90,7 +91,7 @@ void tariCompleteList(Runtime& rt) {
   l.columns = {{"Cod", 3}, {"Tara", 20}, {"Informatii", 50}};
   l.lines = countryLines;
   l.recordName = [](Runtime& rt) {
-    dbf::Table* t = tableOf(rt, "tari");
+    dbf::Table* t = frame::tableOf(rt, "tari");
     return t ? text(*t, "DENUM") : std::string();
   };
   l.totalText = " TOTAL TARI:";

@@ -3,6 +3,7 @@
 #include "partners/plic.h"
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -25,13 +26,13 @@ struct Envelope {
 
 // A firm's postal address, or its registered office when it has none.
 Envelope firmAddress(dbf::Table& f) {
-  const bool postal = !xb::alltrim(fieldText(f, "ADRP1")).empty();
-  return {fieldText(f, "INITIALE"),
+  const bool postal = !xb::alltrim(frame::fieldText(f, "ADRP1")).empty();
+  return {frame::fieldText(f, "INITIALE"),
           "",
-          fieldText(f, "CODPOSTAL"),
-          fieldText(f, "LOCALITATE"),
-          fieldText(f, postal ? "ADRP1" : "ADRS1"),
-          fieldText(f, postal ? "ADRP2" : "ADRS2")};
+          frame::fieldText(f, "CODPOSTAL"),
+          frame::fieldText(f, "LOCALITATE"),
+          frame::fieldText(f, postal ? "ADRP1" : "ADRS1"),
+          frame::fieldText(f, postal ? "ADRP2" : "ADRS2")};
 }
 
 void put(dbf::Table& t, const char* field, const std::string& v) {
@@ -47,15 +48,15 @@ bool append(Runtime& rt, const Envelope& e) {
   {
     frame::OpenTables places(rt);
     if (!xb::alltrim(e.localitate).empty() && places.tryUse("loc", "S") && vfLoc(rt, e.localitate))
-      if (dbf::Table* l = tableOf(rt, "loc")) {
-        county = fieldText(*l, "JUD");
-        country = fieldText(*l, "TARA");
+      if (dbf::Table* l = frame::tableOf(rt, "loc")) {
+        county = frame::fieldText(*l, "JUD");
+        country = frame::fieldText(*l, "TARA");
       }
   }
   const int area = xdb::workAreas(rt).currentArea();
   frame::OpenTables tables(rt);
   if (!tables.use("plic", "E")) return false;
-  dbf::Table& t = *tableOf(rt, "plic");
+  dbf::Table& t = *frame::tableOf(rt, "plic");
   t.appendBlank();
   put(t, "TIP", "D");
   put(t, "INITIALE", e.initiale);
@@ -74,19 +75,19 @@ bool append(Runtime& rt, const Envelope& e) {
 }  // namespace
 
 bool firmPlic(Runtime& rt) {
-  dbf::Table* f = tableOf(rt, "firm");
+  dbf::Table* f = frame::tableOf(rt, "firm");
   if (!f || f->eof() || !shell::accessTest(rt, str("ADDPLIC"), Value())) return false;
   return append(rt, firmAddress(*f));
 }
 
 bool perPlic(Runtime& rt, const std::string& kindIn) {
-  dbf::Table* p = tableOf(rt, "per");
+  dbf::Table* p = frame::tableOf(rt, "per");
   if (!p || p->eof() || !shell::accessTest(rt, str("ADDPLIC"), Value())) return false;
   const std::string kind = xb::lower(xb::trimmed(kindIn));
-  const std::string name = fieldText(*p, "NUME");
+  const std::string name = frame::fieldText(*p, "NUME");
   if (kind == "firma") {
-    const std::string code = fieldText(*p, "CODFIRMA");
-    const std::string marca(xb::alltrim(fieldText(*p, "MARCA")));
+    const std::string code = frame::fieldText(*p, "CODFIRMA");
+    const std::string marca(xb::alltrim(frame::fieldText(*p, "MARCA")));
     if (xb::alltrim(code).empty()) {
       frame::showError(rt, marca + " - " + xb::trimmed(name) + " nu are firma asociata !");
       return false;
@@ -95,7 +96,7 @@ bool perPlic(Runtime& rt, const std::string& kindIn) {
     const int area = xdb::workAreas(rt).currentArea();
     tables.tryUse("firm", "S");
     xdb::workAreas(rt).selectArea(area);
-    dbf::Table* f = vfFirm(rt, code) ? tableOf(rt, "firm") : nullptr;
+    dbf::Table* f = vfFirm(rt, code) ? frame::tableOf(rt, "firm") : nullptr;
     if (!f) {
       frame::showError(rt, xb::trimmed(code) + " firma inexistenta !");
       return false;
@@ -104,8 +105,8 @@ bool perPlic(Runtime& rt, const std::string& kindIn) {
     e.nume = name;
     return append(rt, e);
   }
-  return append(rt, {"", name, fieldText(*p, "CODPOSTAL"), fieldText(*p, "LOCALITATE"), fieldText(*p, "ADR1"),
-                     fieldText(*p, "ADR2")});
+  return append(rt, {"", name, frame::fieldText(*p, "CODPOSTAL"), frame::fieldText(*p, "LOCALITATE"), frame::fieldText(*p, "ADR1"),
+                     frame::fieldText(*p, "ADR2")});
 }
 
 void registerEnvelopes(Runtime& rt) {

@@ -1,6 +1,7 @@
 #include "partners/screens.h"
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/keys.h"
 #include "frame/messages.h"
@@ -20,6 +21,7 @@
 #include "shell/operations/operations.h"
 #include "console/getfield.h"
 #include "console/keys.h"
+#include "xbase/make_value.h"
 #include "xbase/memoline.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -28,8 +30,6 @@ namespace partners {
 
 using xb::make::num;
 using xb::make::str;
-
-std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); }
 
 std::string withoutBlanks(const std::string& s) {
   std::string out;
@@ -84,8 +84,8 @@ frame::PickKey nameOrderKey(const std::string& heading, int order) {
     frame::Window w(window);
     const int col = frame::intOf(frame::element(w.selection(), frame::fileWinSel::Column));
     const Value& c = frame::element(w.items(), size_t(std::max(col, 0)));
-    if (trimmed(frame::element(c, frame::fileWinCol::Heading)) != xb::alltrim(heading) ||
-        !trimmed(frame::element(c, frame::fileWinCol::Filter)).empty()) {
+    if (xb::trimmed(frame::element(c, frame::fileWinCol::Heading)) != xb::alltrim(heading) ||
+        !xb::trimmed(frame::element(c, frame::fileWinCol::Filter)).empty()) {
       frame::beepKey(rt);
       return;
     }
@@ -104,7 +104,7 @@ frame::PickKey userOperationsKey(const std::string& table) {
 }
 
 char currentOp(Runtime& rt) {
-  const std::string op = trimmed(rt.getVarOr("X_OPER"));
+  const std::string op = xb::trimmed(rt.getVarOr("X_OPER"));
   return op.empty() ? ' ' : op[0];
 }
 
@@ -152,7 +152,7 @@ void addNotes(frame::Entity& e, const NotesPlace& place, int askRow, int askCol,
     return op == 'E' || op == 'A';
   };
   ask.valid = [&e, place, askVar](Runtime& rt, const Value& v) {
-    const std::string a = xb::upper(trimmed(v));
+    const std::string a = xb::upper(xb::trimmed(v));
     if (a != "D" && a != "N") return frame::refuseField(rt, "Eronat, tastati: D,N !");
     if (a == "D") {
       editNotes(rt, e, place, true);
@@ -301,7 +301,7 @@ void completeList(Runtime& rt, const CompleteList& list) {
 std::function<bool(Runtime&, const Value&)> localityField(const std::string& prefix) {
   return [prefix](Runtime& rt, const Value& v) {
     const std::string loc = v.isString() ? v.asString() : "";
-    const std::string before = trimmed(rt.getVarOr(prefix + "_LOCV"));
+    const std::string before = xb::trimmed(rt.getVarOr(prefix + "_LOCV"));
     int version = 0;
     uint32_t rec = 0;
     if (!xb::alltrim(loc).empty() && !vfLoc(rt, loc, &version, &rec))
@@ -309,8 +309,8 @@ std::function<bool(Runtime&, const Value&)> localityField(const std::string& pre
     rt.setVar("LOC_NB_UPD", num(version));
     rt.setVar("LOC_RECNO", num(rec));
     if (xb::trimmed(loc) != before) {
-      dbf::Table* t = tableOf(rt, "loc");
-      rt.setVar(prefix + "_CODPOSTAL", str(t && rec ? fieldText(*t, "CODPOSTAL") : std::string(7, ' ')));
+      dbf::Table* t = frame::tableOf(rt, "loc");
+      rt.setVar(prefix + "_CODPOSTAL", str(t && rec ? frame::fieldText(*t, "CODPOSTAL") : std::string(7, ' ')));
       rt.setVar(prefix + "_LOCV", str(loc));
     }
     return true;
@@ -321,7 +321,7 @@ std::vector<frame::EntityReference> documentReferences(char type, std::function<
   auto ref = [type, code](Runtime& rt) { return std::string(1, type) + "-" + frame::padded(code(rt), 7); };
   auto refers = [ref](const char* typeField, const char* codeField) {
     return [ref, typeField, codeField](Runtime& rt, dbf::Table& t) {
-      return fieldText(t, typeField) + "-" + frame::padded(fieldText(t, codeField), 7) == ref(rt);
+      return frame::fieldText(t, typeField) + "-" + frame::padded(frame::fieldText(t, codeField), 7) == ref(rt);
     };
   };
   return {{"tran", "Recepti", "Receptii", 3, ref, refers("TIPFURN", "FURNIZOR"), "TIPFURN"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/entity.h"
+#include "xbase/make_value.h"
 
 namespace partners {
 
@@ -118,9 +119,6 @@ void pickHlpColumns(Runtime& rt, frame::PickList& p, const std::string& section)
 
 // F10 of a form: the installation's operations on the table (prefix "A").
 void formOperationsKey(Runtime& rt, frame::Window& form, const std::string& table);
-
-// The trimmed text of a value ("" for anything but text).
-std::string trimmed(const Value& v);
 
 // Blanks removed from a text.
 std::string withoutBlanks(const std::string& s);

@@ -1,6 +1,8 @@
 // Stock locations and sections on the entity pattern. A stock location is
 // named by lots and lines besides documents, so those tables too keep it
 // from being deleted. A section's description is edited as two halves.
+#include "frame/fields.h"
+#include "frame/tables.h"
 #include "output/countedlist.h"
 #include "partners/stockplaces.h"
 
@@ -16,6 +18,8 @@
 #include "partners/fields.h"
 #include "partners/screens.h"
 #include "services/text.h"
+#include "xbase/convert.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -37,7 +41,7 @@ std::string var(Runtime& rt, const std::string& name) {
 }
 
 bool notEmpty(Runtime& rt, const Value& v) {
-  return !trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
+  return !xb::trimmed(v).empty() || frame::refuseField(rt, "Lipseste denumirea !  ESC - abandon");
 }
 
 frame::EntityCommand addOne(const frame::Entity& e) {
@@ -53,14 +57,14 @@ frame::EntityCommand listOne(const frame::Entity& e, const std::string& text) {
 }
 
 bool sectHasCif(Runtime& rt) {
-  dbf::Table* t = tableOf(rt, "sect");
+  dbf::Table* t = frame::tableOf(rt, "sect");
   return t && hasField(*t, "CIF");
 }
 
 // The table named by the field GEST of its records, looked for by a scan.
 frame::EntityReference scannedByGest(const char* alias, const char* name) {
   return {alias, name, name, 0, {}, [](Runtime& rt, dbf::Table& t) {
-            return fieldText(t, "GEST").substr(0, 4) == frame::padded(var(rt, "GEST_COD"), 4);
+            return frame::fieldText(t, "GEST").substr(0, 4) == frame::padded(var(rt, "GEST_COD"), 4);
           }};
 }
 
@@ -89,7 +93,7 @@ void buildGest(Runtime& rt, frame::Entity& e) {
   const int room = std::min(100, frame::console(rt).maxcol() + 1 - 2 - 5 - 31 - 2);
   e.columns = {{"Cod ", "COD", "", "", Match::Begins, 1},
                {"           Denumire           ", "DENUM", "", "C", Match::Contains},
-               {services::padCenter("Descriere", size_t(room)), "LEFT(DESCR, " + std::to_string(room) + ")", "", "C",
+               {xb::padCentre("Descriere", size_t(room)), "LEFT(DESCR, " + std::to_string(room) + ")", "", "C",
                 Match::Contains}};
   e.print = [](Runtime& rt) {
     output::countedList(rt,

@@ -11,22 +11,18 @@
 #include "dbf/table.h"
 #include "frame/document.h"
 #include "frame/fields.h"
-#include "receipts/recfields.h"
 #include "xbase/runtime.h"
 
 namespace payments {
 
-using receipts::Fields;
+using frame::Fields;
 using xb::Runtime;
 using xb::Value;
 
-// The table of an open alias, null when it is not open.
-dbf::Table* areaTable(Runtime& rt, const char* alias);
 using frame::KeepPlace;
 // Amounts are summed in cents, so that balances never drift.
 inline int64_t cents(double v) { return int64_t(v < 0 ? v * 100 - 0.5 : v * 100 + 0.5); }
 inline double lei(int64_t c) { return double(c) / 100; }
-std::string padTo(std::string s, size_t n);
 
 // ---- inclib.cpp: the sheet model (inc open).
 // Whether a sheet is closed: its balance record, or a closed next sheet (INC_EXSOLD).

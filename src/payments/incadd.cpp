@@ -27,7 +27,6 @@ using frame::str;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-
 void setRest(Runtime& rt, double lei, double val) {
   setBuf(rt, "SUMAR", Value::number(lei, 12, 2));
   setBuf(rt, "SUMARV", Value::number(val, 12, 2));
@@ -40,7 +39,7 @@ bool appendRecord(Runtime& rt) {
   const bool balance = bufStr(rt, "TIPIP") == "S";
   e.saveCheck = [balance](Runtime& rt) -> std::string {
     if (!balance && bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0 && bufStr(rt, "TIPIP") == "I" &&
-        !incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20)))
+        !incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20)))
       return "Numar document existent. ADAUGARE ABANDONATA !";
     if (!balance && incExSold(rt, bufStr(rt, "NRJUR"), bufStr(rt, "NRFILA"))) return frame::kAddAbandoned;
     return "";
@@ -50,7 +49,7 @@ bool appendRecord(Runtime& rt) {
     setBuf(rt, "STARE", str("   "));
   }
   if (!frame::entitySaveAdd(rt, e)) return false;
-  rt.setVar("X_MONEDA", str(padTo(bufStr(rt, "MONEDA"), 3)));
+  rt.setVar("X_MONEDA", str(frame::padded(bufStr(rt, "MONEDA"), 3)));
   return true;
 }
 
@@ -58,7 +57,7 @@ bool appendRecord(Runtime& rt) {
 std::string withSuffix(const std::string& typed, int counter) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "/%02d", counter);
-  return padTo(std::string(xb::rtrim(typed)) + buf, 20);
+  return frame::padded(std::string(xb::rtrim(typed)) + buf, 20);
 }
 
 }  // namespace
@@ -67,10 +66,10 @@ bool nextOpenDocument(Runtime& rt, char kind, const std::string& partnerType, co
                       const std::string& currency, const std::string& flags, std::string* number, std::string* part) {
   const std::string cur(xb::alltrim(currency));
   if (kind == 'I') {
-    dbf::Table* fac = areaTable(rt, "fac");
+    dbf::Table* fac = frame::tableOf(rt, "fac");
     if (!fac) return false;
     KeepPlace keep(*fac);
-    const std::string key = padTo(partnerType, 1) + "-" + padTo(partner, 7);
+    const std::string key = frame::padded(partnerType, 1) + "-" + frame::padded(partner, 7);
     fac->setOrder(3);
     Fields d{*fac};
     // From the current invoice on, when it is the partner's.
@@ -94,18 +93,18 @@ bool nextOpenDocument(Runtime& rt, char kind, const std::string& partnerType, co
     }
     return false;
   }
-  dbf::Table* tran = areaTable(rt, "tran");
+  dbf::Table* tran = frame::tableOf(rt, "tran");
   if (!tran) return false;
   KeepPlace keep(*tran);
   Fields d{*tran};
   const std::string parts = cur.empty() ? "FVC" : "F";
   auto open = [&](char p) {
     if (p == 'F')
-      return d.str("TIPFURN") == padTo(partnerType, 1) && d.str("FURNIZOR") == padTo(partner, 7) &&
+      return d.str("TIPFURN") == frame::padded(partnerType, 1) && d.str("FURNIZOR") == frame::padded(partner, 7) &&
              d.trimmed("MONEDA") == cur && dip(d.num("VAL") + d.num("VALREV") - d.num("PLA"), flags);
     if (xb::alltrim(partnerType) != "F") return false;
-    if (p == 'V') return d.str("FURVAMA") == padTo(partner, 7) && dip(d.num("VALVAMA") - d.num("PLAVAMA"), flags);
-    return d.str("FURCHEL") == padTo(partner, 7) && dip(d.num("VALCHEL") - d.num("PLACHEL"), flags);
+    if (p == 'V') return d.str("FURVAMA") == frame::padded(partner, 7) && dip(d.num("VALVAMA") - d.num("PLAVAMA"), flags);
+    return d.str("FURCHEL") == frame::padded(partner, 7) && dip(d.num("VALCHEL") - d.num("PLACHEL"), flags);
   };
   auto payable = [&] { return !tran->deleted() && hasFlag(d.str("STARE"), 'V') && hasFlag(d.str("CODL"), 'F'); };
   size_t after = 0;
@@ -143,7 +142,7 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
                const std::string& model) {
   frame::Entity e = incEntity(rt);
   dbf::Table& t = frame::entityTable(rt, e);
-  const std::string journal = padTo(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
+  const std::string journal = frame::padded(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
   bool has = false;
   journalCurrency(rt, journal, &has);
   if (!has) {
@@ -173,8 +172,8 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
         incSettle(rt, true, true);
         const std::string inv = bufStr(rt, "NRFAC");
         if (kindText == "I" && seekInvoice(rt, inv)) {
-          Fields d{*areaTable(rt, "fac")};
-          setBuf(rt, "OBS1FAC", str(padTo(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+          Fields d{*frame::tableOf(rt, "fac")};
+          setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
         }
         if (lei) {
           setBuf(rt, "SUMA", Value::number(std::min(restLei, bufNum(rt, "DE")), 12, 2));
@@ -249,8 +248,8 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
                                        bufStr(rt, "MONEDA"), bufStr(rt, "FL"), &number, &part);
     frame::entityTable(rt, e);
     if (more) {
-      setBuf(rt, "NRFAC", str(padTo(number, 6)));
-      setBuf(rt, "TIPFACT", str(padTo(part == "F" && kindText == "P" ? "F" : part, 1)));
+      setBuf(rt, "NRFAC", str(frame::padded(number, 6)));
+      setBuf(rt, "TIPFACT", str(frame::padded(part == "F" && kindText == "P" ? "F" : part, 1)));
       state = 'g';
     } else {
       state = 'X';
@@ -306,11 +305,11 @@ void incAddCommand(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, e);
   const uint32_t rec = t.eof() ? 0 : t.recno();
   xdb::WorkAreas& areas = xdb::workAreas(rt);
-  xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
+  xdb::Area* area = frame::areaOf(rt, "inc");
   const Value filter = area->filterBlock;
   const std::string filterText = area->filterText;
   areas.clearFilter(*area);
-  const std::string journal = padTo(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
+  const std::string journal = frame::padded(rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : "", 5);
   bool has = false;
   journalCurrency(rt, journal, &has);
   std::string type, model = "A";
@@ -318,7 +317,7 @@ void incAddCommand(Runtime& rt) {
     // The types open for adding in the journal.
     // Only the types of the journal's branch: another journal's type is refused at validation.
     const bool chosen = typescreens::hlpTdocAdd(rt, Value(), Value(), Value(), journal, Value::logical(false));
-    dbf::Table* td = areaTable(rt, "tdoc");
+    dbf::Table* td = frame::tableOf(rt, "tdoc");
     if (!chosen || !td || td->eof()) {
       if (!filterText.empty()) areas.setFilter(*area, filter, filterText);
       return;

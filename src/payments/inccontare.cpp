@@ -10,6 +10,7 @@
 #include "frame/messages.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/tables.h"
 #include "payments/inc.h"
 #include "scripts/templates/templates.h"
 #include "typescreens/cexp.h"
@@ -28,11 +29,11 @@ std::string counted(int n) {
 }
 
 bool journalTypeExists(Runtime& rt, const std::string& journal) {
-  dbf::Table* tj = areaTable(rt, "tjur");
+  dbf::Table* tj = frame::tableOf(rt, "tjur");
   if (!tj) return false;
   KeepPlace keep(*tj);
   tj->setOrder(1);
-  return tj->seek(padTo(journal, 5)) && !tj->deleted() && Fields{*tj}.str("NRJUR") == padTo(journal, 5);
+  return tj->seek(frame::padded(journal, 5)) && !tj->deleted() && Fields{*tj}.str("NRJUR") == frame::padded(journal, 5);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ bool incContare(Runtime& rt, const std::string& startKey) {
   typescreens::cexpMonitor(rt, "<", str("Contare incasari/plati"));
   typescreens::runLog(rt, "");
   typescreens::runLog(rt, "Contare incasari/plati");
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t) return false;
   xdb::WorkAreas& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();

@@ -22,6 +22,7 @@
 #include "scripts/templates/templates.h"
 #include "services/common.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -32,11 +33,6 @@ namespace {
 using frame::num;
 using frame::str;
 
-int intVar(Runtime& rt, const char* name, int def) {
-  Value v = rt.getVarOr(name);
-  return v.isNumber() ? int(v.asInt()) : def;
-}
-
 std::string incTypeKey(dbf::Table& inc) {
   Fields f{inc};
   return f.str("NRJUR") + f.str("TIPDOC") + f.str("MODEL");
@@ -44,7 +40,7 @@ std::string incTypeKey(dbf::Table& inc) {
 
 void openPrintTables(Runtime& rt, frame::OpenTables& tables) {
   for (const char* a : {"fac", "tran", "tdoc", "tjur", "firm", "per", "gest", "loc", "tari", "jud", "csch", "dict"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
 }
 
 }  // namespace
@@ -57,7 +53,7 @@ bool printAccess(Runtime& rt) {
 
 std::string inc2Str(Runtime& rt, bool* valid) {
   if (valid) *valid = false;
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return "";
   std::optional<Runtime::PrivateFrame> own;
   if (!rt.isVariable("XI_NREX")) {
@@ -84,33 +80,17 @@ std::string inc2Str(Runtime& rt, bool* valid) {
 }
 
 void incPrintOInc(Runtime& rt, const Value& print) {
-  dbf::Table* inc = areaTable(rt, "inc");
-  if (!inc || inc->eof()) return;
-  std::optional<Runtime::PrivateFrame> own;
-  if (!rt.isVariable("XI_NREX")) {
-    own.emplace(rt);
-    declareXi(rt);
-  }
-  const uint32_t rec = inc->recno();
-  const int copies = intVar(rt, "TDOC_NREX", 1);
-  int width = intVar(rt, "TDOC_LATXT", 254);
-  if (width < 1) width = 254;
-  for (int copy = 1; copy <= copies; ++copy) {
-    inc->goTo(rec);
-    rt.setVar("XI_NREX", num(copy));
-    output::printMemo(rt, print, inc2Str(rt), 4, false, width);
-  }
-  inc->goTo(rec);
+  receipts::printCopies(rt, print, "inc", "XI_NREX", declareXi, [](Runtime& rt) { return inc2Str(rt); });
 }
 
 bool incPrintD(Runtime& rt) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   // The job belongs to a print started by INC_PMODEL: its destination and type.
   if (!inc || inc->eof() || !rt.isVariable("PRT_DEST")) return false;
   Fields f{*inc};
   const uint32_t rec = inc->recno();
   Value asked = rt.getVar("PRT_DEST");
-  const std::string dest = asked.isString() ? xb::trimmed(asked.asString()) : std::string();
+  const std::string dest = xb::trimmed(asked);
   std::string device = dest, name = "I_" + f.str("NRDOC").substr(0, 6);
   if (dest == "E") {
     device = "D";
@@ -133,7 +113,7 @@ bool incPrintD(Runtime& rt) {
 }
 
 bool incPModel(Runtime& rt, const std::string& destination, const std::string& mode) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc || inc->eof()) return true;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("PRT_DEST", str(destination));
@@ -159,16 +139,7 @@ bool incPModel(Runtime& rt, const std::string& destination, const std::string& m
     return true;
   }
   const std::string key = incTypeKey(*inc);
-  if (!scripts::srTdoc(rt, key)) {
-    frame::showError(rt, "Tip document: " + key + " INEXISTENT !");
-    return true;
-  }
-  receipts::declareTypeCopy(rt);
-  scripts::tdocRead(rt);
-  if (!scripts::hasPrintForm(rt)) {
-    frame::showError(rt, scripts::printFormMissing(key));
-    return true;
-  }
+  if (!receipts::readTypeForPrint(rt, key, [&](const std::string& why) { frame::showError(rt, why); })) return true;
   inc->goTo(rec);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "inc"));
   // The installation's print script chooses the jobs; without one the document prints once.

@@ -54,14 +54,14 @@ uint32_t findGenerated(dbf::Table& t, const std::string& paid, const std::string
   KeepPlace keep(t);
   t.setOrder(3);
   Fields f{t};
-  const std::string key = padTo(paid, 6) + padTo(part, 1);
+  const std::string key = frame::padded(paid, 6) + frame::padded(part, 1);
   const std::string fam(xb::rtrim(journal));
-  for (t.seek(key, true); !t.eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; t.skip(1)) {
+  for (t.seek(key, true); !t.eof() && f.str("NRFAC") + frame::padded(f.str("TIPFACT"), 1) == key; t.skip(1)) {
     if (t.deleted()) continue;
-    if (family ? f.str("NRJUR").compare(0, fam.size(), fam) != 0 : f.str("NRJUR") != padTo(journal, 5)) continue;
+    if (family ? f.str("NRJUR").compare(0, fam.size(), fam) != 0 : f.str("NRJUR") != frame::padded(journal, 5)) continue;
     const std::string state = f.str("STARE");
     if (hasFlag(state, 'F')) return t.recno();
-    if (!family && xb::alltrim(state).empty() && !number.empty() && f.str("NRDOC") == padTo(number, 20))
+    if (!family && xb::alltrim(state).empty() && !number.empty() && f.str("NRDOC") == frame::padded(number, 20))
       return t.recno();
   }
   return 0;
@@ -96,10 +96,10 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   frame::Entity e = incEntity(rt);
   const bool receipt = bufStr(rt, "TIPIP") == "I";
   std::string name;
-  if (dbf::Table* tj = areaTable(rt, "tjur")) {
+  if (dbf::Table* tj = frame::tableOf(rt, "tjur")) {
     KeepPlace keep(*tj);
     tj->setOrder(1);
-    if (tj->seek(padTo(bufStr(rt, "NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
+    if (tj->seek(frame::padded(bufStr(rt, "NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
   }
   e.title = std::string(receipt ? "INCASARE IN NUMERAR" : "PLATA IN NUMERAR") + " / " + name;
   e.titleOf = {};
@@ -126,7 +126,7 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
          const std::string s = v.isString() ? v.asString() : "";
          if (xb::alltrim(s).empty()) return frame::refuseField(rt, "Nr.document absent !");
          if (bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0 && bufStr(rt, "TIPIP") == "I" &&
-             !incUnrDoc(rt, false, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(s, 20)))
+             !incUnrDoc(rt, false, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(s, 20)))
            return frame::refuseField(rt, "Numar document existent !");
          return true;
        }},
@@ -147,7 +147,7 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   if (!found)
     e.accept = [](Runtime& rt) {
       if (bufStr(rt, "TIPIP") != "I" || bufStr(rt, "NRJUR").compare(0, 3, "MIC") != 0 ||
-          incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20)))
+          incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20)))
         return true;
       frame::showError(rt, "Numar document existent !");
       frame::resumeAt(rt, "NRDOC");
@@ -181,9 +181,9 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
 Value incAddExt(Runtime& rt, xb::Args& a) {
   Runtime::PrivateFrame privates(rt);
   frame::EntityBuffer buffer(rt, incEntity(rt), 'A');
-  rt.declarePrivate("X_JUR", str(padTo(argText(a, kJournal), 5)));
+  rt.declarePrivate("X_JUR", str(frame::padded(argText(a, kJournal), 5)));
   rt.declarePrivate("X_MONEDA", str("   "));
-  const std::string journal = padTo(argText(a, kJournal), 5), type = padTo(argText(a, kType), 5);
+  const std::string journal = frame::padded(argText(a, kJournal), 5), type = frame::padded(argText(a, kType), 5);
   auto refuse = [&](const std::string& why, Value result) {
     a.set(kError, str(why));
     return result;
@@ -191,10 +191,10 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
   frame::OpenTables tables(rt);
   if (!tables.use("inc")) return refuse("Fisierul Incasari/plati nu poate fi deschis", Value::logical(false));
   for (const char* t : {"tdoc", "tjur", "csch"})
-    if (!areaTable(rt, t)) tables.tryUse(t, "S");
+    if (!frame::tableOf(rt, t)) tables.tryUse(t, "S");
   select(rt, "inc");
   if (!shell::accessTest(rt, str("A"), Value())) return Value::logical(false);
-  dbf::Table& t = *areaTable(rt, "inc");
+  dbf::Table& t = *frame::tableOf(rt, "inc");
   bool has = false;
   const std::string currency = journalCurrency(rt, journal, &has);
   if (!has) return refuse("Jurnalul " + std::string(xb::rtrim(journal)) + " nu este deschis", Value());
@@ -210,27 +210,27 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
   if (!frame::filLock(rt, Value())) return refuse("Incasari/plati nu poate fi blocat", Value::logical(false));
   const UnlockAfter unlock{t, frame::inTransaction(rt)};
 
-  const std::string paid = argText(a, kPaid), part = padTo(argText(a, kPart), 1);
+  const std::string paid = argText(a, kPaid), part = frame::padded(argText(a, kPart), 1);
   const uint32_t found = findGenerated(t, paid, part, journal, false, argText(a, kNumber));
   if (found) {
     t.goTo(found);
     incRead(rt);
   } else {
     incInit(rt, "", type);
-    if (!xb::alltrim(argText(a, kSheet)).empty()) setBuf(rt, "NRFILA", str(padTo(argText(a, kSheet), 6)));
+    if (!xb::alltrim(argText(a, kSheet)).empty()) setBuf(rt, "NRFILA", str(frame::padded(argText(a, kSheet), 6)));
     if (argDate(a, kDate)) setBuf(rt, "DATA", Value::date(argDate(a, kDate)));
-    if (!xb::alltrim(argText(a, kNumber)).empty()) setBuf(rt, "NRDOC", str(padTo(argText(a, kNumber), 20)));
+    if (!xb::alltrim(argText(a, kNumber)).empty()) setBuf(rt, "NRDOC", str(frame::padded(argText(a, kNumber), 20)));
   }
   const double amount = a[kAmount].isNumber() ? a[kAmount].asNumber() : 0;
   const double before = bufNum(rt, "SUMA");
   setBuf(rt, "DATADOC", Value::date(argDate(a, kDocDate) ? argDate(a, kDocDate) : bufDate(rt, "DATA")));
-  setBuf(rt, "NRFAC", str(padTo(paid, 6)));
+  setBuf(rt, "NRFAC", str(frame::padded(paid, 6)));
   setBuf(rt, "TIPFACT", str(part));
-  setBuf(rt, "OBS1FAC", str(padTo(argText(a, kRemark), 40)));
-  setBuf(rt, "TIPPART", str(padTo(argText(a, kPartnerType), 1)));
-  setBuf(rt, "PARTENER", str(padTo(argText(a, kPartner), 7)));
-  setBuf(rt, "OBSPART", str(padTo(argText(a, kPartnerRemark), 40)));
-  setBuf(rt, "CONTCR", str(padTo(argText(a, kAccount), 11)));
+  setBuf(rt, "OBS1FAC", str(frame::padded(argText(a, kRemark), 40)));
+  setBuf(rt, "TIPPART", str(frame::padded(argText(a, kPartnerType), 1)));
+  setBuf(rt, "PARTENER", str(frame::padded(argText(a, kPartner), 7)));
+  setBuf(rt, "OBSPART", str(frame::padded(argText(a, kPartnerRemark), 40)));
+  setBuf(rt, "CONTCR", str(frame::padded(argText(a, kAccount), 11)));
   setBuf(rt, "SUMAVAL", Value::number(0, 12, 2));
   setBuf(rt, "SUMA", Value::number(amount, 12, 2));
   setBuf(rt, "SUMAFAC", Value::number(amount, 12, 2));
@@ -291,13 +291,13 @@ Value incAnuExt(Runtime& rt, xb::Args& a) {
   const std::string family = a[kJournal].isString() && !xb::alltrim(a[kJournal].asString()).empty()
                                  ? std::string(xb::rtrim(a[kJournal].asString()))
                                  : std::string("MI");
-  const std::string paid = argText(a, kPaid), part = padTo(argText(a, kPart), 1);
+  const std::string paid = argText(a, kPaid), part = frame::padded(argText(a, kPart), 1);
   blankFields(a);
   frame::OpenTables tables(rt);
   if (!tables.use("inc")) return refuse("Fisierul Incasari/plati nu poate fi deschis");
   select(rt, "inc");
   if (!shell::accessTest(rt, str("E"), Value())) return Value::logical(false);
-  dbf::Table& t = *areaTable(rt, "inc");
+  dbf::Table& t = *frame::tableOf(rt, "inc");
   if (!frame::filLock(rt, Value())) return refuse("Incasari/plati nu poate fi blocat");
   const UnlockAfter unlock{t, frame::inTransaction(rt)};
   const uint32_t rec = findGenerated(t, paid, part, family, true);
@@ -317,7 +317,7 @@ Value incAnuExt(Runtime& rt, xb::Args& a) {
   std::string kept;
   for (char c : state)
     if (c != ' ') kept += c;
-  f.put("STARE", padTo(kept, 3));
+  f.put("STARE", frame::padded(kept, 3));
   f.put("SUMA", 0.0);
   f.put("SUMAFAC", 0.0);
   t.commit();
@@ -335,8 +335,8 @@ Value incCitExt(Runtime& rt, xb::Args& a) {
   if (!tables.use("inc")) return Value::logical(false);
   select(rt, "inc");
   if (!shell::accessTest(rt, str("V"), Value())) return Value::logical(false);
-  dbf::Table& t = *areaTable(rt, "inc");
-  const uint32_t rec = findGenerated(t, argText(a, kPaid), padTo(argText(a, kPart), 1), family, true);
+  dbf::Table& t = *frame::tableOf(rt, "inc");
+  const uint32_t rec = findGenerated(t, argText(a, kPaid), frame::padded(argText(a, kPart), 1), family, true);
   if (!rec) return Value::logical(false);
   KeepPlace keep(t);
   t.goTo(rec);

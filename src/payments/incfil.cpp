@@ -61,11 +61,11 @@ void rubricList(Runtime& rt, const std::string& rubric) {
                                          Value::logical(true)}));
 }
 
-std::string journalShown(Runtime& rt) { return padTo(frame::documentBrowseState(rt).journal, 5); }
+std::string journalShown(Runtime& rt) { return frame::padded(frame::documentBrowseState(rt).journal, 5); }
 
 // The row's paid document: the invoices of a receipt, the goods receipts of a payment.
 void paidList(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t || t->eof()) return frame::beepKey(rt);
   const Value none;
   const Fields f{*t};
@@ -107,7 +107,7 @@ EntityColumn col(const std::string& n, const std::string& numberHeading = "") {
     });
   if (n == "M")
     return with({"M", "MODEL", "", "", Match::Begins}, [](Runtime& rt) {
-      dbf::Table* t = areaTable(rt, "inc");
+      dbf::Table* t = frame::tableOf(rt, "inc");
       if (!t || t->eof()) return frame::beepKey(rt);
       const Fields f{*t};
       typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value(), f.str("NRJUR"), f.str("TIPDOC"), f.str("MODEL"));
@@ -225,7 +225,7 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
     lists.items.push_back(cmd("Export in Excel   ", [](Runtime& rt) { shell::ops::xXls(rt); }, false));
   } else {
     lists.items.push_back(cmd("Document inc/plata", [](Runtime& rt) {
-      dbf::Table* t = areaTable(rt, "inc");
+      dbf::Table* t = frame::tableOf(rt, "inc");
       if (t && Fields{*t}.str("TIPIP") == "S") return frame::beepKey(rt);
       incPModel(rt, "", "");
     }));
@@ -301,7 +301,7 @@ void describe(Runtime& rt, frame::Document& d) {
   d.nextNumber = [](const std::string& n) { return services::nextDocNumber(n); };
   // The last document, before the records outside the sheets ("~").
   d.lastKey = [](const std::string& journal) {
-    std::string k = padTo(journal, 5);
+    std::string k = frame::padded(journal, 5);
     return k + std::string(12 - k.size(), 'z');
   };
   d.chooseJournal = [](Runtime& rt, const std::string& family) {
@@ -377,7 +377,7 @@ bool opInc(Runtime& rt, const std::string& modeIn) {
   return frame::entityOpen(rt, d.header, [&](Runtime& rt) {
     // The accounting link the validation's postings need.
     if (frame::slotOf(rt, "cont") > 0 && !accounting::contVer(rt, "")) return;
-    if (xdb::Area* j = xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))) {
+    if (xdb::Area* j = frame::areaOf(rt, "tjur")) {
       const std::string app = textOf(rt.getVarOr("Z_APPLCODE"));
       xdb::workAreas(rt).setFilter(*j, frame::block(rt, "{|| '" + app + "' $ APLIC .AND. !DELETED()}"),
                                    "'" + app + "' $ APLIC .AND. !DELETED()");
@@ -402,10 +402,10 @@ void incAll(Runtime& rt) {
   frame::Document local = d;
   local.chooseJournal = [&d](Runtime& rt, const std::string& family) {
     if (!d.chooseJournal(rt, family)) return false;
-    dbf::Table* j = areaTable(rt, "tjur");
+    dbf::Table* j = frame::tableOf(rt, "tjur");
     if (!j || j->eof()) return false;
     const std::string code = Fields{*j}.str("NRJUR");
-    rt.setVar("X_JUR", str(padTo(code, 5)));
+    rt.setVar("X_JUR", str(frame::padded(code, 5)));
     rt.setVar("X_JURDENUM", str(Fields{*j}.trimmed("DENUM")));
     bool has = false;
     const std::string currency = journalCurrency(rt, code, &has);

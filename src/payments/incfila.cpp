@@ -110,7 +110,7 @@ SheetRecords sheetRecords(dbf::Table& inc) {
 
 bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t firstRec,
                const std::vector<uint32_t>& records, uint32_t balanceRec, std::string* missing) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return false;
   Fields f{*inc};
   const Value copiesV = rt.getVarOr("TDOC_NREX");
@@ -153,7 +153,7 @@ bool incPFila2(Runtime& rt, const Value& print, const std::string& key, uint32_t
 
 void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, const std::string& key,
                const std::string& first, const std::string& last) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return;
   Fields f{*inc};
   auto run = std::make_shared<SheetRun>();
@@ -203,7 +203,7 @@ void incPFilaS(Runtime& rt, const Value& print, const std::string& journal, cons
 }
 
 bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJournal) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return false;
   frame::NativeScope natives(rt);
   auto refuse = [](Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); };
@@ -212,13 +212,13 @@ bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJ
   model->postBlock = frame::nativeBlock(rt, [formJournal, refuse](Runtime& rt) {
     const std::string m(xb::alltrim(textVar(rt, "TDOC_MODEL")));
     if (m.empty()) return Value::logical(refuse(rt, "Cod model absent !"));
-    if (!scripts::vfTdoc(rt, formJournal + padTo(textVar(rt, "TDOC_COD"), 5) + m))
+    if (!scripts::vfTdoc(rt, formJournal + frame::padded(textVar(rt, "TDOC_COD"), 5) + m))
       return Value::logical(refuse(rt, "Tip document INEXISTENT !"));
     return Value::logical(true);
   });
   model->setCargoAt(con::cargoItem::F1Action, frame::nativeBlock(rt, [formJournal](Runtime& rt) {
                       typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value(), formJournal,
-                                                padTo(textVar(rt, "TDOC_COD"), 5), textVar(rt, "TDOC_MODEL"));
+                                                frame::padded(textVar(rt, "TDOC_COD"), 5), textVar(rt, "TDOC_MODEL"));
                       return Value();
                     }));
   auto sheetField = [&](int row, const char* var, bool isFirst) {
@@ -226,13 +226,13 @@ bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJ
     // The range comes proposed: the form may be accepted as it stands.
     g->setCargoAt(con::cargoItem::Status, num(3));
     g->postBlock = frame::nativeBlock(rt, [journal, var, isFirst, refuse](Runtime& rt) {
-      const std::string sheet = padTo(textVar(rt, var), 6);
+      const std::string sheet = frame::padded(textVar(rt, var), 6);
       int version = 0;
       if (!vfInc(rt, journal + sheet, 1, &version)) return Value::logical(refuse(rt, "Fila inexistenta!"));
       const int k = frame::console(rt).lastkey();
       // Moving on to the other end of the range, the order is checked there.
       const bool toOther = isFirst ? (k == key::Enter || k == key::Down || k == key::Tab) : (k == key::Up || k == key::ShiftTab);
-      if (!toOther && padTo(textVar(rt, "XP_FILA1"), 6) > padTo(textVar(rt, "XP_FILA2"), 6))
+      if (!toOther && frame::padded(textVar(rt, "XP_FILA1"), 6) > frame::padded(textVar(rt, "XP_FILA2"), 6))
         return Value::logical(refuse(rt, "Fila de la nu este <= Fila pana la!"));
       return Value::logical(true);
     });
@@ -246,12 +246,12 @@ bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJ
   dbf::Table* tinc = inc;
   auto dateSay = [&](const char* var) {
     return frame::nativeBlock(rt, [tinc, journal, var](Runtime& rt) {
-      return str("/ " + dotted(sheetDate(*tinc, journal, padTo(textVar(rt, var), 6))));
+      return str("/ " + dotted(sheetDate(*tinc, journal, frame::padded(textVar(rt, var), 6))));
     });
   };
   Value modelName = frame::nativeBlock(rt, [formJournal](Runtime& rt) {
     std::string name;
-    scripts::vfTdoc(rt, formJournal + padTo(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"), &name);
+    scripts::vfTdoc(rt, formJournal + frame::padded(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"), &name);
     return str("--> " + std::string(xb::rtrim(name)));
   });
   Value codeSay = frame::nativeBlock(rt, [](Runtime& rt) { return str(textVar(rt, "TDOC_COD")); });
@@ -266,24 +266,24 @@ bool getPFilaP(Runtime& rt, const std::string& journal, const std::string& formJ
 }
 
 bool incPFila(Runtime& rt, const std::string& kind) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;
   Fields f{*inc};
   std::string journal = textVar(rt, "X_JUR");
   if (xb::alltrim(journal).empty() && !inc->eof()) journal = f.str("NRJUR");
-  journal = padTo(journal, 5);
+  journal = frame::padded(journal, 5);
   Runtime::PrivateFrame privates(rt);
   frame::OpenTables tables(rt);
   for (const char* a : {"tdoc", "tjur", "fac", "tran", "firm", "per", "gest", "loc", "jud", "csch", "dict"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   inc->goTo(keep.rec);
   const std::string typeKey = journal + "FILA ";
   // The type's first model, on the journal or the nearest ancestor that has it.
   std::string formJournal;
   for (size_t len = xb::rtrim(journal).size(); len >= 1 && formJournal.empty(); --len)
-    if (scripts::vfTdoc(rt, padTo(journal.substr(0, len), 5) + "FILA ")) formJournal = padTo(journal.substr(0, len), 5);
+    if (scripts::vfTdoc(rt, frame::padded(journal.substr(0, len), 5) + "FILA ")) formJournal = frame::padded(journal.substr(0, len), 5);
   if (formJournal.empty()) {
     frame::showError(rt, "Tip document: " + typeKey + " INEXISTENT !");
     return true;
@@ -315,15 +315,15 @@ bool incPFila(Runtime& rt, const std::string& kind) {
     }
   }
   inc->setOrder(1);
-  rt.declarePrivate("XP_FILA1", str(padTo(first, 6)));
-  rt.declarePrivate("XP_FILA2", str(padTo(last, 6)));
+  rt.declarePrivate("XP_FILA1", str(frame::padded(first, 6)));
+  rt.declarePrivate("XP_FILA2", str(frame::padded(last, 6)));
   if (!getPFilaP(rt, journal, formJournal)) return true;
-  first = padTo(textVar(rt, "XP_FILA1"), 6);
-  last = padTo(textVar(rt, "XP_FILA2"), 6);
-  if (!scripts::vfTdoc(rt, formJournal + padTo(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"))) return true;
+  first = frame::padded(textVar(rt, "XP_FILA1"), 6);
+  last = frame::padded(textVar(rt, "XP_FILA2"), 6);
+  if (!scripts::vfTdoc(rt, formJournal + frame::padded(textVar(rt, "TDOC_COD"), 5) + textVar(rt, "TDOC_MODEL"))) return true;
   scripts::tdocRead(rt);
-  const std::string key = padTo(textVar(rt, "TDOC_NRJUR"), 5) + padTo(textVar(rt, "TDOC_COD"), 5) +
-                          padTo(textVar(rt, "TDOC_MODEL"), 1);
+  const std::string key = frame::padded(textVar(rt, "TDOC_NRJUR"), 5) + frame::padded(textVar(rt, "TDOC_COD"), 5) +
+                          frame::padded(textVar(rt, "TDOC_MODEL"), 1);
   const std::string name = first == last ? "F_" + first : "FILE_S" + services::stationId(rt);
   const std::string title = (first == last ? "Fila: " + first : "File: " + first + " - " + last) + " din: " + journal;
   Value o = receipts::typePrint(rt, "", name, title);

@@ -38,10 +38,10 @@ std::set<uint32_t> firstOfSheets(dbf::Table& t, const std::string& journal) {
 
 bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const std::string& journalIn,
             bool enter) {
-  const std::string journal = padTo(journalIn, 5);
-  dbf::Table* t = areaTable(rt, "inc");
+  const std::string journal = frame::padded(journalIn, 5);
+  dbf::Table* t = frame::tableOf(rt, "inc");
   frame::OpenTables tables(rt);
-  if (!t && tables.tryUse("inc", "S")) t = areaTable(rt, "inc");
+  if (!t && tables.tryUse("inc", "S")) t = frame::tableOf(rt, "inc");
   if (!t) return false;
   const std::set<uint32_t> first = firstOfSheets(*t, journal);
   frame::PickList p;
@@ -59,7 +59,7 @@ bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& botto
   p.order = 1;
   p.startColumn = 3;
   p.where = [first](dbf::Table& t) { return first.count(t.recno()) > 0; };
-  const std::string typed = padTo(std::string(xb::rtrim(frame::callerText(rt))), 6);
+  const std::string typed = frame::padded(std::string(xb::rtrim(frame::callerText(rt))), 6);
   p.position = [journal, typed](dbf::Table& t) {
     t.setOrder(1);
     t.seek(journal + typed, true);
@@ -68,7 +68,7 @@ bool hlpInc(Runtime& rt, const Value& top, const Value& left, const Value& botto
 }
 
 bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   // Without a rubric of its own the column takes the plain code pick.
   auto plain = [&rt] {
     frame::showFilterHelp(rt, frame::FilterHelp::Code, Value(), Value());
@@ -77,7 +77,7 @@ bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
   if (!t || t->eof()) return plain();
   Fields f{*t};
   const std::string kind = f.str("TIPIP");
-  dbf::Table* td = areaTable(rt, "tdoc");
+  dbf::Table* td = frame::tableOf(rt, "tdoc");
   std::unique_ptr<KeepPlace> keep;
   if (td) keep = std::make_unique<KeepPlace>(*td);
   const bool withRubric = (kind == "I" || kind == "P") && hasFlag(typeFlags(rt, f.str("NRJUR"), f.str("TIPDOC")), 'c') &&
@@ -85,7 +85,7 @@ bool hlpObs2Fac(Runtime& rt, const std::string& value, int length) {
   if (!withRubric) return plain();
   const std::string rubric = kind == "I" ? "Tip incasare" : "Tip plata   ";
   return partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(padTo(value, size_t(length > 0 ? length : 40))),
+                                               str(frame::padded(value, size_t(length > 0 ? length : 40))),
                                                Value::logical(true)}));
 }
 

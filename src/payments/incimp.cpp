@@ -33,7 +33,6 @@ namespace {
 const std::vector<std::string> kTables = {"inc",  "tjur", "tdoc", "dict", "cont", "firm", "loc",
                                           "tari", "per",  "jud",  "fac",  "tran", "csch"};
 
-
 bool splitNumber(const std::string& s) {
   return s.size() >= 3 && s[s.size() - 3] == '/' && std::isdigit((unsigned char)s[s.size() - 2]) &&
          std::isdigit((unsigned char)s[s.size() - 1]);
@@ -55,11 +54,11 @@ class RowImporter {
   RowImporter(Runtime& rt, std::string journal) : rt_(rt), journal_(std::move(journal)) {}
 
   bool pass() {
-    return !journal_.empty() && padTo(pacText(rt_, "JRN_COD"), 5).compare(0, journal_.size(), journal_) != 0;
+    return !journal_.empty() && frame::padded(pacText(rt_, "JRN_COD"), 5).compare(0, journal_.size(), journal_) != 0;
   }
 
   bool row() {
-    const std::string journal = padTo(xb::upper(pacText(rt_, "JRN_COD")), 5);
+    const std::string journal = frame::padded(xb::upper(pacText(rt_, "JRN_COD")), 5);
     const std::string code(xb::rtrim(journal));
     std::string name;
     if (code.empty() || !scripts::vfTjur(rt_, journal, &name) || !exactJournal(journal))
@@ -71,36 +70,36 @@ class RowImporter {
       rt_.setVar("X_JURDENUM", str(xb::trimmed(name)));
       rt_.setVar("X_MONEDA", str(has && scripts::tjurUnivel(rt_, code) ? own : std::string(3, ' ')));
     }
-    const std::string type = padTo(xb::upper(pacText(rt_, "DOC_TIP")), 5);
-    const std::string model = padTo(pacGiven(rt_, "DOC_MODEL") ? pacText(rt_, "DOC_MODEL") : "A", 1);
+    const std::string type = frame::padded(xb::upper(pacText(rt_, "DOC_TIP")), 5);
+    const std::string model = frame::padded(pacGiven(rt_, "DOC_MODEL") ? pacText(rt_, "DOC_MODEL") : "A", 1);
     if (!has) return pacRefuse(rt_, "Jurnal vid: " + code);
     if (!scripts::srTdoc(rt_, journal + type + model))
       return pacRefuse(rt_, "Tip document INEXISTENT: " + journal + type + model);
 
     incInit(rt_, "", type);
     setBuf(rt_, "MODEL", str(model));
-    if (pacGiven(rt_, "JRN_NR")) setBuf(rt_, "NRFILA", str(padTo(pacText(rt_, "JRN_NR"), 6)));
+    if (pacGiven(rt_, "JRN_NR")) setBuf(rt_, "NRFILA", str(frame::padded(pacText(rt_, "JRN_NR"), 6)));
     if (date("JRNDATA")) setBuf(rt_, "DATA", Value::date(date("JRNDATA")));
     const std::string number = xb::trimmed(pacText(rt_, "DOC_NR"));
     if (number.empty()) return pacRefuse(rt_, "Nr.document absent !");
-    setBuf(rt_, "NRDOC", str(padTo(number, 20)));
+    setBuf(rt_, "NRDOC", str(frame::padded(number, 20)));
     setBuf(rt_, "DATADOC", Value::date(date("DOC_DATA")));
     const std::string paid = xb::trimmed(pacText(rt_, "NRFAC"));
-    setBuf(rt_, "NRFAC", str(padTo(paid, 6)));
-    setBuf(rt_, "TIPFACT", str(padTo(pacText(rt_, "TIPFACT"), 1)));
-    const std::string currency = padTo(pacText(rt_, "DOC_MONEDA"), 3);
+    setBuf(rt_, "NRFAC", str(frame::padded(paid, 6)));
+    setBuf(rt_, "TIPFACT", str(frame::padded(pacText(rt_, "TIPFACT"), 1)));
+    const std::string currency = frame::padded(pacText(rt_, "DOC_MONEDA"), 3);
     setBuf(rt_, "MONEDA", str(currency));
 
     if (!paid.empty() && !paidDocument(paid, currency)) return false;
-    if (pacGiven(rt_, "PART_TIP")) setBuf(rt_, "TIPPART", str(padTo(pacText(rt_, "PART_TIP"), 1)));
-    if (pacGiven(rt_, "PART_COD")) setBuf(rt_, "PARTENER", str(padTo(pacText(rt_, "PART_COD"), 7)));
+    if (pacGiven(rt_, "PART_TIP")) setBuf(rt_, "TIPPART", str(frame::padded(pacText(rt_, "PART_TIP"), 1)));
+    if (pacGiven(rt_, "PART_COD")) setBuf(rt_, "PARTENER", str(frame::padded(pacText(rt_, "PART_COD"), 7)));
     partners::PartnerData partner;
     const bool found = partners::vfPart(rt_, bufStr(rt_, "TIPPART") + "-" + bufStr(rt_, "PARTENER"), &partner);
-    setBuf(rt_, "OBSPART", str(padTo(found ? partner.name : "", 40)));
+    setBuf(rt_, "OBSPART", str(frame::padded(found ? partner.name : "", 40)));
 
     if (taken(journal, type, number)) return pacRefuse(rt_, "Document existent: " + type + number + " !");
-    if (pacGiven(rt_, "DOC_OBS1FAC")) setBuf(rt_, "OBS1FAC", str(padTo(pacText(rt_, "DOC_OBS1FAC"), 40)));
-    setBuf(rt_, "OBS2FAC", str(padTo(pacText(rt_, "DOC_OBS2FAC"), bufStr(rt_, "OBS2FAC").size())));
+    if (pacGiven(rt_, "DOC_OBS1FAC")) setBuf(rt_, "OBS1FAC", str(frame::padded(pacText(rt_, "DOC_OBS1FAC"), 40)));
+    setBuf(rt_, "OBS2FAC", str(frame::padded(pacText(rt_, "DOC_OBS2FAC"), bufStr(rt_, "OBS2FAC").size())));
     if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_VAL", "DOC_VALV"}); !bad.empty())
       return pacRefuse(rt_, bad);
     setBuf(rt_, "SUMA", Value::number(amount("DOC_VAL"), 12, 2));
@@ -122,7 +121,7 @@ class RowImporter {
  private:
   // vfTjur finds a prefix; the row names the journal itself.
   bool exactJournal(const std::string& journal) {
-    dbf::Table* t = areaTable(rt_, "tjur");
+    dbf::Table* t = frame::tableOf(rt_, "tjur");
     return t && !t->eof() && Fields{*t}.str("NRJUR") == journal;
   }
   int64_t date(const char* name) {
@@ -131,7 +130,7 @@ class RowImporter {
   }
   double amount(const char* name) { return shell::pacNumber(rt_, name); }
   std::string remark(const std::string& number, int64_t d) {
-    return padTo(xb::trimmed(number) + "-" + incDateText(rt_, d), 40);
+    return frame::padded(xb::trimmed(number) + "-" + incDateText(rt_, d), 40);
   }
 
   // The paid document of the row: its remark, partner, account and what is still due.
@@ -139,13 +138,13 @@ class RowImporter {
     const bool inCurrency = !xb::trimmed(currency).empty();
     if (bufStr(rt_, "TIPIP") == "I") {
       if (!seekInvoice(rt_, paid)) return pacRefuse(rt_, "Factura inexistenta " + paid + " !");
-      Fields f{*areaTable(rt_, "fac")};
-      if (inCurrency && padTo(f.str("MONEDA"), 3) != currency)
+      Fields f{*frame::tableOf(rt_, "fac")};
+      if (inCurrency && frame::padded(f.str("MONEDA"), 3) != currency)
         return pacRefuse(rt_, "Moneda facturii # moneda jurnalului !");
       setBuf(rt_, "OBS1FAC", str(remark(f.str("NRRS"), f.date("DATAFAC"))));
-      setBuf(rt_, "TIPPART", str(padTo(f.str("TIPBENEF"), 1)));
-      setBuf(rt_, "PARTENER", str(padTo(f.str("CODBENEF"), 7)));
-      setBuf(rt_, "CONTCR", str(padTo(f.str("CONT"), 11)));
+      setBuf(rt_, "TIPPART", str(frame::padded(f.str("TIPBENEF"), 1)));
+      setBuf(rt_, "PARTENER", str(frame::padded(f.str("CODBENEF"), 7)));
+      setBuf(rt_, "CONTCR", str(frame::padded(f.str("CONT"), 11)));
       setBuf(rt_, "DEVAL", Value::number(f.num("DOLINC") - f.num("DOLPLA"), 12, 2));
       return true;
     }
@@ -153,26 +152,26 @@ class RowImporter {
     if (part != "F" && part != "V" && part != "C" && part != " ")
       return pacRefuse(rt_, "Tip factura diferita de \"F\",\"V\",\"C\" sau \" \" !");
     if (!seekGoodsReceipt(rt_, paid)) return pacRefuse(rt_, "Receptie inexistenta: " + paid + " !");
-    Fields f{*areaTable(rt_, "tran")};
-    if (inCurrency && padTo(f.str("MONEDA"), 3) != currency)
+    Fields f{*frame::tableOf(rt_, "tran")};
+    if (inCurrency && frame::padded(f.str("MONEDA"), 3) != currency)
       return pacRefuse(rt_, "Moneda facturii # moneda jurnalului !");
     if (part == " ") setBuf(rt_, "TIPFACT", str("F"));
     if (part == "C") {
       setBuf(rt_, "TIPPART", str("F"));
-      setBuf(rt_, "PARTENER", str(padTo(f.str("FURCHEL"), 7)));
+      setBuf(rt_, "PARTENER", str(frame::padded(f.str("FURCHEL"), 7)));
       setBuf(rt_, "OBS1FAC", str(remark(f.str("NRCHEL"), f.date("DATACHEL"))));
     } else if (part == "V") {
       setBuf(rt_, "TIPPART", str("F"));
-      setBuf(rt_, "PARTENER", str(padTo(f.str("FURVAMA"), 7)));
+      setBuf(rt_, "PARTENER", str(frame::padded(f.str("FURVAMA"), 7)));
       setBuf(rt_, "OBS1FAC", str(remark(f.str("NRVAMA"), f.date("DATAVAMA"))));
     } else {
-      setBuf(rt_, "TIPPART", str(padTo(f.str("TIPFURN"), 1)));
-      setBuf(rt_, "PARTENER", str(padTo(f.str("FURNIZOR"), 7)));
+      setBuf(rt_, "TIPPART", str(frame::padded(f.str("TIPFURN"), 1)));
+      setBuf(rt_, "PARTENER", str(frame::padded(f.str("FURNIZOR"), 7)));
       setBuf(rt_, "OBS1FAC", str(remark(f.str("NRDOC"), f.date("DATADOC"))));
     }
-    setBuf(rt_, "CONTCR", str(padTo(f.str("CONT"), 11)));
+    setBuf(rt_, "CONTCR", str(frame::padded(f.str("CONT"), 11)));
     setBuf(rt_, "DEVAL", Value::number(f.num("VALDOL") - f.num("PLADOL"), 12, 2));
-    setBuf(rt_, "DEMONEDA", str(padTo(f.str("MONEDA"), 3)));
+    setBuf(rt_, "DEMONEDA", str(frame::padded(f.str("MONEDA"), 3)));
     return true;
   }
 
@@ -180,7 +179,7 @@ class RowImporter {
   // same type and number; a cash receipt follows the cash-receipt rule.
   bool taken(const std::string& journal, const std::string& type, const std::string& number) {
     const Value multi = rt_.getVarOr("PAC_INCMULT");
-    if (splitNumber(number) && multi.isLogical() && multi.asBool()) return vfInc(rt_, type + padTo(number, 20), 2, nullptr);
+    if (splitNumber(number) && multi.isLogical() && multi.asBool()) return vfInc(rt_, type + frame::padded(number, 20), 2, nullptr);
     if (journal.compare(0, 3, "MIC") == 0 && bufStr(rt_, "TIPIP") == "I")
       return !incUnrDoc(rt_, true, type + number);
     return false;
@@ -200,7 +199,7 @@ bool incExport(Runtime& rt, const std::string& code, const std::string& journalI
   for (const std::string& a : shell::catalogued(rt, kTables))
     if (a != "inc") aliases.arrayPtr()->items.push_back(str(a));
   if (!tables.use(aliases, "S") || !accountsAnswer(rt) || !tables.use("inc", "S")) return failed(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "inc"));
+  xdb::Area* a = frame::areaOf(rt, "inc");
   if (!a) return failed(rt);
   const std::string journal(xb::alltrim(journalIn));
   if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);

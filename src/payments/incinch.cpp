@@ -60,8 +60,8 @@ std::string openSheet(dbf::Table& t, const std::string& journal) {
 }  // namespace
 
 std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::string& sheetIn) {
-  dbf::Table& t = *areaTable(rt, "inc");
-  const std::string journal = padTo(journalIn, 5), sheet = padTo(sheetIn, 6);
+  dbf::Table& t = *frame::tableOf(rt, "inc");
+  const std::string journal = frame::padded(journalIn, 5), sheet = frame::padded(sheetIn, 6);
   const std::string currency = journalCurrency(rt, journal);
   const bool inCurrency = !xb::alltrim(currency).empty();
   // No process adds or changes a record of the table while the sheet closes.
@@ -91,7 +91,7 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
   int64_t balanceDate = 0;
   for (t.goTo(first); !t.eof() && f.str("NRJUR") == journal && f.str("NRFILA") == sheet; t.skip(1)) {
     if (t.deleted()) continue;
-    if (padTo(f.str("MONEDA"), 3) != currency) return "Incasari/Plati in diverse monezi in acelasi jurnal !";
+    if (frame::padded(f.str("MONEDA"), 3) != currency) return "Incasari/Plati in diverse monezi in acelasi jurnal !";
     balanceDate = f.date("DATA");
     if (inCurrency && f.str("TIPDOC").compare(0, 4, "REEV") == 0) {
       revaluation = t.recno();
@@ -130,7 +130,7 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
       const int64_t amount = rec != revaluation ? 0 : revalued < 0 ? -revalued : revalued;
       if (rec == revaluation) {
         f.put("TIPIP", revalued < 0 ? "P" : "I");
-        f.put("OBS2FAC", padTo(remark, 40));
+        f.put("OBS2FAC", frame::padded(remark, 40));
       }
       f.put("SUMAVAL", 0.0);
       f.put("SUMAREV", 0.0);
@@ -167,17 +167,17 @@ std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::str
 
 bool incGetFila(Runtime& rt, const std::string& title, std::string& sheet) {
   Runtime::PrivateFrame privates(rt);
-  rt.declarePrivate("INC_GFILA", str(padTo(sheet, 6)));
+  rt.declarePrivate("INC_GFILA", str(frame::padded(sheet, 6)));
   con::GetPtr g = shell::formField(rt, 2, 12, "INC_GFILA", "@!", false);
   const Value items = frame::arrayOf({shell::sayItem(2, 6, str("Fila:")), g->self()});
   if (!shell::runForm(rt, 8, 24, 14, 55, title, items, "GET")) return false;
   const Value v = rt.getVarOr("INC_GFILA");
-  sheet = padTo(v.isString() ? v.asString() : "", 6);
+  sheet = frame::padded(v.isString() ? v.asString() : "", 6);
   return true;
 }
 
 void incInch(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t) return;
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("A"));
@@ -201,7 +201,7 @@ void incInch(Runtime& rt) {
     }
   } repaint{rt, *t};
   // The browse filter is off while the sheet is walked.
-  xdb::Area* area = areas.area(frame::slotOf(rt, "inc"));
+  xdb::Area* area = frame::areaOf(rt, "inc");
   const Value filter = area->filterBlock;
   const std::string filterText = area->filterText;
   areas.clearFilter(*area);
@@ -215,7 +215,7 @@ void incInch(Runtime& rt) {
     }
   } refilter{areas, area, filter, filterText};
   Fields f{*t};
-  const std::string journal = t->eof() ? padTo(frame::documentBrowseState(rt).journal, 5) : f.str("NRJUR");
+  const std::string journal = t->eof() ? frame::padded(frame::documentBrowseState(rt).journal, 5) : f.str("NRJUR");
   std::string sheet = t->eof() ? std::string(6, ' ') : f.str("NRFILA");
   // On a sheet already closed (the opening balance, say) the one to close is the open one.
   if (!t->eof() && incExSold(rt, journal, sheet))
@@ -227,7 +227,7 @@ void incInch(Runtime& rt) {
 }
 
 void incSum(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t || t->eof()) return frame::beepKey(rt);
   Fields f{*t};
   const std::string number(xb::rtrim(f.str("NRDOC")));

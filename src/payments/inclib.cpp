@@ -7,6 +7,7 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "frame/submemo.h"
 #include "frame/tables.h"
 #include "payments/inc.h"
@@ -18,29 +19,19 @@
 
 namespace payments {
 
-dbf::Table* areaTable(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
-
-std::string padTo(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 bool hasFlag(const std::string& flags, char f) { return flags.find(f) != std::string::npos; }
 
 namespace {
 
 dbf::Table& incOpen(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t) throw std::runtime_error("inc is not open");
   return *t;
 }
 
 // Whether the sheet of the journal has its balance record (order 1 left set).
 bool hasBalance(dbf::Table& t, const std::string& journal, const std::string& sheet) {
-  return t.seek(padTo(journal, 5) + padTo(sheet, 6) + "S", true) && Fields{t}.str("TIPIP") == "S";
+  return t.seek(frame::padded(journal, 5) + frame::padded(sheet, 6) + "S", true) && Fields{t}.str("TIPIP") == "S";
 }
 
 }  // namespace
@@ -49,12 +40,12 @@ bool incExSold(Runtime& rt, const std::string& journal, const std::string& sheet
   dbf::Table& t = incOpen(rt);
   KeepPlace keep(t);
   t.setOrder(1);
-  const std::string j = padTo(journal, 5);
-  t.seek(j + padTo(sheet, 6) + "S", true);
+  const std::string j = frame::padded(journal, 5);
+  t.seek(j + frame::padded(sheet, 6) + "S", true);
   if (t.eof()) return false;
   Fields f{t};
   if (f.str("NRJUR") != j) return false;
-  if (f.str("NRFILA") == padTo(sheet, 6) && f.str("TIPIP") == "S") return true;
+  if (f.str("NRFILA") == frame::padded(sheet, 6) && f.str("TIPIP") == "S") return true;
   // A later closed sheet makes every earlier one closed.
   return hasBalance(t, j, f.str("NRFILA"));
 }
@@ -63,8 +54,8 @@ bool incExUrmSold(Runtime& rt, const std::string& journal, const std::string& sh
   dbf::Table& t = incOpen(rt);
   KeepPlace keep(t);
   t.setOrder(1);
-  const std::string j = padTo(journal, 5);
-  t.seek(j + padTo(sheet, 6) + "z", true);
+  const std::string j = frame::padded(journal, 5);
+  t.seek(j + frame::padded(sheet, 6) + "z", true);
   if (t.eof() || Fields{t}.str("NRJUR") != j) return false;
   return hasBalance(t, j, Fields{t}.str("NRFILA"));
 }
@@ -73,17 +64,17 @@ std::string journalCurrency(Runtime& rt, const std::string& journal, bool* hasRe
   dbf::Table& t = incOpen(rt);
   KeepPlace keep(t);
   t.setOrder(1);
-  const std::string j = padTo(journal, 5);
+  const std::string j = frame::padded(journal, 5);
   const bool found = t.seek(j, true) && Fields{t}.str("NRJUR") == j;
   if (hasRecords) *hasRecords = found;
-  return found ? padTo(Fields{t}.str("MONEDA"), 3) : std::string(3, ' ');
+  return found ? frame::padded(Fields{t}.str("MONEDA"), 3) : std::string(3, ' ');
 }
 
 NewSheet incNewSheet(Runtime& rt, const std::string& journal, uint32_t browseRec) {
   dbf::Table& t = incOpen(rt);
   KeepPlace keep(t);
   t.setOrder(1);
-  const std::string j = padTo(journal, 5);
+  const std::string j = frame::padded(journal, 5);
   const int64_t today = shell::dataCurenta(rt);
   NewSheet n;
   t.seek(j + "\x7f", true);
@@ -105,7 +96,7 @@ NewSheet incNewSheet(Runtime& rt, const std::string& journal, uint32_t browseRec
   if (f.str("TIPIP") == "S") {
     afterBalance();
     // That sheet already exists (a "~" sheet or a number taken): the user types one.
-    if (t.seek(j + padTo(n.sheet, 6), true) && f.str("NRJUR") == j && f.str("NRFILA") == padTo(n.sheet, 6))
+    if (t.seek(j + frame::padded(n.sheet, 6), true) && f.str("NRJUR") == j && f.str("NRFILA") == frame::padded(n.sheet, 6))
       n.sheet = std::string(6, ' ');
     return n;
   }
@@ -162,10 +153,10 @@ bool vfInc(Runtime& rt, const std::string& key, int order, int* version) {
 
 std::string typeFlags(Runtime& rt, const std::string& journal, const std::string& type) {
   frame::OpenTables tables(rt);
-  if (!areaTable(rt, "tdoc")) tables.tryUse("tdoc", "S");
-  if (!areaTable(rt, "tjur")) tables.tryUse("tjur", "S");
-  if (!scripts::srTdoc(rt, padTo(journal, 5) + padTo(type, 5) + "A")) return "";
-  dbf::Table* td = areaTable(rt, "tdoc");
+  if (!frame::tableOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
+  if (!frame::tableOf(rt, "tjur")) tables.tryUse("tjur", "S");
+  if (!scripts::srTdoc(rt, frame::padded(journal, 5) + frame::padded(type, 5) + "A")) return "";
+  dbf::Table* td = frame::tableOf(rt, "tdoc");
   if (!td) return "";
   const int i = td->fieldIndex("DESCR");
   const std::string descr = i >= 0 ? td->getMemo(size_t(i)) : std::string();
@@ -176,9 +167,9 @@ std::string typeFlags(Runtime& rt, const std::string& journal, const std::string
 
 std::string incValJur(Runtime& rt, const std::string& journal, const std::string& currency,
                       const std::string& type) {
-  const std::string code = padTo(journal, 5);
-  dbf::Table* inc = areaTable(rt, "inc");
-  dbf::Table* tjur = areaTable(rt, "tjur");
+  const std::string code = frame::padded(journal, 5);
+  dbf::Table* inc = frame::tableOf(rt, "inc");
+  dbf::Table* tjur = frame::tableOf(rt, "tjur");
   if (!inc || !tjur) return code + " - tip jurnal eronat !";
   {
     KeepPlace keep(*tjur);
@@ -190,12 +181,12 @@ std::string incValJur(Runtime& rt, const std::string& journal, const std::string
   bool has = false;
   const std::string own = journalCurrency(rt, code, &has);
   if (!has) return code + " - fara sold inceput !";
-  if (own != padTo(currency, 3)) return "Moneda jurnalului # moneda inregistrarii !";
+  if (own != frame::padded(currency, 3)) return "Moneda jurnalului # moneda inregistrarii !";
   if (!xb::alltrim(type).empty()) {
-    dbf::Table* td = areaTable(rt, "tdoc");
+    dbf::Table* td = frame::tableOf(rt, "tdoc");
     std::unique_ptr<KeepPlace> keep;
     if (td) keep = std::make_unique<KeepPlace>(*td);
-    if (!scripts::srTdoc(rt, code + padTo(type, 5) + "A")) return padTo(type, 5) + " - tip document inaccesibil !";
+    if (!scripts::srTdoc(rt, code + frame::padded(type, 5) + "A")) return frame::padded(type, 5) + " - tip document inaccesibil !";
   }
   return "";
 }

@@ -33,9 +33,9 @@ std::string paidVatOperation(Runtime& rt, dbf::Table& inc) {
   const uint32_t rec = inc.recno();
   std::string op = "???";
   if (f.str("TIPIP") == "P" && f.str("TIPFACT") == "F") {
-    if (seekGoodsReceipt(rt, f.str("NRFAC"))) op = Fields{*areaTable(rt, "tran")}.str("OPTVA");
+    if (seekGoodsReceipt(rt, f.str("NRFAC"))) op = Fields{*frame::tableOf(rt, "tran")}.str("OPTVA");
   } else if (f.str("TIPIP") == "I" && f.trimmed("TIPFACT").empty()) {
-    if (seekInvoice(rt, f.str("NRFAC"))) op = Fields{*areaTable(rt, "fac")}.str("OPTVA");
+    if (seekInvoice(rt, f.str("NRFAC"))) op = Fields{*frame::tableOf(rt, "fac")}.str("OPTVA");
   }
   inc.goTo(rec);
   return op;
@@ -44,7 +44,7 @@ std::string paidVatOperation(Runtime& rt, dbf::Table& inc) {
 }  // namespace
 
 bool incPrint(Runtime& rt, const std::string& kindIn) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;
@@ -56,7 +56,7 @@ bool incPrint(Runtime& rt, const std::string& kindIn) {
   journal = xb::trimmed(journal);
   frame::OpenTables tables(rt);
   for (const char* a : {"tjur", "fac", "tran", "csch"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   auto field = [t = inc](Runtime&) { return Fields{*t}; };
   auto of = [field](const char* kind, const char* name) {
     return [field, kind, name](Runtime& rt) {

@@ -85,11 +85,11 @@ std::pair<int, con::GetPtr> fieldOf(const frame::Window& w, const std::string& v
 // With "=" on add, a partner typed without a paid document brings the
 // remarks of its last record dated up to the document date.
 void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t || t->indexCount() < 4) return;
   KeepPlace keep(*t);
   Fields f{*t};
-  const std::string partner = padTo(type, 1) + "-" + padTo(code, 7);
+  const std::string partner = frame::padded(type, 1) + "-" + frame::padded(code, 7);
   const int64_t day = bufDate(rt, "DATADOC") ? bufDate(rt, "DATADOC") : bufDate(rt, "DATA");
   t->setOrder(4);
   t->seek(partner + xb::dtos(day + 1), true);
@@ -99,7 +99,7 @@ void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) 
     t->skip(-1);
   if (t->bof() || t->eof() || t->deleted() || f.str("TIPPART") + "-" + f.str("PARTENER") != partner) return;
   setBuf(rt, "OBS1FAC", str(f.str("OBS1FAC")));
-  setBuf(rt, "OBS2FAC", str(padTo(f.str("OBS2FAC"), bufStr(rt, "OBS2FAC").size())));
+  setBuf(rt, "OBS2FAC", str(frame::padded(f.str("OBS2FAC"), bufStr(rt, "OBS2FAC").size())));
   formGoTo(rt, "INC_OBS1FAC");
 }
 
@@ -122,7 +122,7 @@ void paidDocuments(Runtime& rt, bool vatOnCollection, const std::string& partner
 // The partner the list of paid documents keeps to: that of a spread, or one typed.
 std::string typedPartner(Runtime& rt) {
   if (xb::alltrim(bufStr(rt, "PARTENER")).empty()) return "";
-  return padTo(bufStr(rt, "TIPPART"), 1) + "-" + std::string(xb::rtrim(bufStr(rt, "PARTENER")));
+  return frame::padded(bufStr(rt, "TIPPART"), 1) + "-" + std::string(xb::rtrim(bufStr(rt, "PARTENER")));
 }
 
 }  // namespace
@@ -153,22 +153,22 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   }
   auto partner = [&](const std::string& type, const std::string& code, const char* refusal) {
     if (spread) {
-      if (padTo(bufStr(rt, "TIPPART"), 1) + padTo(bufStr(rt, "PARTENER"), 7) != padTo(type, 1) + padTo(code, 7))
+      if (frame::padded(bufStr(rt, "TIPPART"), 1) + frame::padded(bufStr(rt, "PARTENER"), 7) != frame::padded(type, 1) + frame::padded(code, 7))
         return frame::refuseField(rt, refusal);
     } else {
-      setBuf(rt, "TIPPART", str(padTo(type, 1)));
-      setBuf(rt, "PARTENER", str(padTo(code, 7)));
+      setBuf(rt, "TIPPART", str(frame::padded(type, 1)));
+      setBuf(rt, "PARTENER", str(frame::padded(code, 7)));
     }
-    setBuf(rt, "OBSPART", str(padTo(partnerName(rt, type, code), 40)));
+    setBuf(rt, "OBSPART", str(frame::padded(partnerName(rt, type, code), 40)));
     return true;
   };
   if (bufStr(rt, "TIPIP") == "I") {
     if (!seekInvoice(rt, number)) return frame::refuseField(rt, "Factura INEXISTENTA !");
-    Fields d{*areaTable(rt, "fac")};
+    Fields d{*frame::tableOf(rt, "fac")};
     if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Factura nu poate fi platita !");
-    setBuf(rt, "OBS1FAC", str(padTo(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+    setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
     if (!partner(d.str("TIPBENEF"), d.str("CODBENEF"), "Partener factura # partener incasare !")) return false;
-    setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
+    setBuf(rt, "CONTCR", str(frame::padded(d.str("CONT"), 11)));
     incDueAmounts(rt);
     if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
     if (sheetOpen) {
@@ -178,14 +178,14 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
     return true;
   }
   if (!seekGoodsReceipt(rt, number)) return frame::refuseField(rt, "Receptie INEXISTENTA !");
-  Fields d{*areaTable(rt, "tran")};
+  Fields d{*frame::tableOf(rt, "tran")};
   if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Receptia nu poate fi platita !");
   std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
   if (part.empty()) setBuf(rt, "TIPFACT", str(part = "F"));
   if (part == "F") {
-    setBuf(rt, "OBS1FAC", str(padTo(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
+    setBuf(rt, "OBS1FAC", str(frame::padded(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
     if (!partner(d.str("TIPFURN"), d.str("FURNIZOR"), "Partener factura # partener plata !")) return false;
-    setBuf(rt, "CONTCR", str(padTo(d.str("CONT"), 11)));
+    setBuf(rt, "CONTCR", str(frame::padded(d.str("CONT"), 11)));
     incDueAmounts(rt);
     if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
     if (sheetOpen) {
@@ -198,11 +198,11 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   const std::string supplier = d.str(customs ? "FURVAMA" : "FURCHEL");
   if (xb::alltrim(supplier).empty()) return frame::refuseField(rt, "Factura nu poate fi platita !");
   if (!currency.empty()) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
-  setBuf(rt, "OBS1FAC", str(padTo(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
+  setBuf(rt, "OBS1FAC", str(frame::padded(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
                                       incDateText(rt, d.date(customs ? "DATAVAMA" : "DATACHEL")),
                                   40)));
   if (!partner("F", supplier, "Partener factura # partener plata !")) return false;
-  setBuf(rt, "CONTCR", str(padTo(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
+  setBuf(rt, "CONTCR", str(frame::padded(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
   incDueAmounts(rt);
   if (sheetOpen) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
   return true;
@@ -254,7 +254,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                [](Runtime& rt) {
                  // The journals that hold records: the last level of the cash and bank journals,
                  // found before the list opens (its filter may not move the table).
-                 dbf::Table* t = areaTable(rt, "tjur");
+                 dbf::Table* t = frame::tableOf(rt, "tjur");
                  if (!t) return frame::beepKey(rt);
                  auto leaves = std::make_shared<std::set<std::string>>();
                  {
@@ -266,7 +266,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                  }
                  typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true),
                                       frame::nativeBlock(rt, [leaves](Runtime& rt) {
-                                        dbf::Table* t = areaTable(rt, "tjur");
+                                        dbf::Table* t = frame::tableOf(rt, "tjur");
                                         return str(t && leaves->count(Fields{*t}.trimmed("NRJUR")) ? "D" : "N");
                                       }));
                }});
@@ -279,7 +279,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   f.push_back({"DATA", 1, 42, "Data :", 35, "", sheetSt, [](Runtime& rt, const Value& v) {
                  if (!shell::validLuna(rt, v.isDate() ? v.asDate() : 0)) return false;
                  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-                 if (!currency.empty() && areaTable(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
+                 if (!currency.empty() && frame::tableOf(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
                    const double rate = bufStr(rt, "TIPDOC") == "REEV "
                                            ? partners::vfCschRev(rt, currency, v.asDate(), nullptr)
                                            : partners::vfCschD(rt, currency, v.asDate(), nullptr);
@@ -291,17 +291,17 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
   f.push_back({"MODEL", 3, 17, "", 1, "!", modelSt, [](Runtime& rt, const Value& v) {
                  if (bufStr(rt, "TIPIP") == "S") return true;
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Cod model absent !");
-                 if (!scripts::srTdoc(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + text(v)))
+                 if (!scripts::srTdoc(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + text(v)))
                    return frame::refuseField(rt, "Tip document INEXISTENT !");
                  return true;
                }});
   f.push_back({"NRDOC", 3, 32, "Nr.docum. :", 20, "", numberSt, [](Runtime& rt, const Value& v) {
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.document absent !");
                  const Value op = rt.getVarOr("X_OPER");
-                 dbf::Table* t = areaTable(rt, "inc");
+                 dbf::Table* t = frame::tableOf(rt, "inc");
                  const uint32_t self = text(op) == "E" && t ? t->recno() : 0;
                  if (cashJournal(rt) && bufStr(rt, "TIPIP") == "I" &&
-                     !incUnrDoc(rt, false, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(text(v), 20), self))
+                     !incUnrDoc(rt, false, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(text(v), 20), self))
                    return frame::refuseField(rt, "Numar document existent !");
                  return true;
                }});
@@ -385,7 +385,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       };
       remark.f1 = [rubric, rubricLength](Runtime& rt) {
         partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(padTo(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
+                                               str(frame::padded(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
                                                Value::logical(true)}));
       };
       f.push_back(remark);
@@ -405,10 +405,10 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                    if (!partners::vfPart(rt, xb::trimmed(bufStr(rt, "TIPPART")) + "-" + text(v), &p))
                      return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
                                                        " INEXISTENT !");
-                   setBuf(rt, "OBSPART", str(padTo(p.name, 40)));
+                   setBuf(rt, "OBSPART", str(frame::padded(p.name, 40)));
                    if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
                      const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
-                     if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(padTo(acc, 11)));
+                     if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(frame::padded(acc, 11)));
                      if (hasFlag(bufStr(rt, "FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
                        copyRemarks(rt, bufStr(rt, "TIPPART"), text(v));
                    }
@@ -463,7 +463,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     }
     if (hasFlag(flags, 'N')) {
       // The order number as on the invoices: the rubric's picture and its list.
-      dbf::Table* t = areaTable(rt, "inc");
+      dbf::Table* t = frame::tableOf(rt, "inc");
       const int fi = t ? t->fieldIndex("NRCMD") : -1;
       const invoices::OrderField o = invoices::orderField(rt, fi >= 0 ? t->field(size_t(fi)).length : 12, 79 - 10);
       frame::EntityField order{"NRCMD", row++, 10, "NR.CMD:", 1, o.picture, status(add || edit ? '3' : '4')};
@@ -477,7 +477,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     if (hasFlag(flags, '1')) {
       // A term of the centres' rubric, its name beside; fixed once the date is archived.
       const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
-      const std::string rubric = padTo(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
+      const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
       frame::EntityField centre{"CENTDOC", row, 10, "CENTRU:", 1, "@!",
                                 archived.isLogical() && archived.asBool() ? status('4') : modelSt};
       centre.valid = [rubric](Runtime& rt, const Value& v) {
@@ -502,7 +502,7 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       f.push_back({"", row++, 23, "", 23, "", status('4'), {}, {}, "INC_CENTDEN", {}, {}, {}, "INC_CENTDEN"});
     }
     // The description scripts leave, shown in lines of 69 characters.
-    if (dbf::Table* t = areaTable(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
+    if (dbf::Table* t = frame::tableOf(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
       const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
       const int lines = int(std::clamp<size_t>((length + 68) / 69, 1, 4));
       for (int i = 0; i < lines; ++i) {
@@ -534,9 +534,9 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(bufStr(rt, "NRFAC")).empty()) setBuf(rt, "TIPFACT", str(" "));
     if (!numberTyped || hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt))
       return true;
-    dbf::Table* t = areaTable(rt, "inc");
+    dbf::Table* t = frame::tableOf(rt, "inc");
     const uint32_t self = text(rt.getVarOr("X_OPER")) == "E" && t ? t->recno() : 0;
-    if (incUnrDoc(rt, true, padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "NRDOC"), 20), self)) return true;
+    if (incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20), self)) return true;
     frame::showError(rt, "Numar document existent !");
     frame::resumeAt(rt, "NRDOC");
     return false;

@@ -4,6 +4,7 @@
 #include "frame/catalogue.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "output/report.h"
 #include "payments/inc.h"
@@ -74,7 +75,7 @@ Value totalsOf(const std::vector<PrintCol>& cols) {
 }
 
 std::string journalName(Runtime& rt, const std::string& journal) {
-  dbf::Table* t = areaTable(rt, "tjur");
+  dbf::Table* t = frame::tableOf(rt, "tjur");
   if (!t) return "";
   KeepPlace keep(*t);
   t->setOrder(1);

@@ -55,19 +55,19 @@ void setBuf(Runtime& rt, const char* field, const Value& v) {
 }
 
 bool seekInvoice(Runtime& rt, const std::string& number) {
-  dbf::Table* fac = areaTable(rt, "fac");
+  dbf::Table* fac = frame::tableOf(rt, "fac");
   if (!fac || xb::alltrim(number).empty()) return false;
   if (fac->indexCount() >= 5) fac->setOrder(5);
-  const bool found = fac->seek("MVF  " + padTo(number, 6)) && !fac->deleted();
+  const bool found = fac->seek("MVF  " + frame::padded(number, 6)) && !fac->deleted();
   fac->setOrder(1);
   return found;
 }
 
 bool seekGoodsReceipt(Runtime& rt, const std::string& number) {
-  dbf::Table* tran = areaTable(rt, "tran");
+  dbf::Table* tran = frame::tableOf(rt, "tran");
   if (!tran || xb::alltrim(number).empty()) return false;
   tran->setOrder(1);
-  return tran->seek(padTo(number, 6)) && !tran->deleted();
+  return tran->seek(frame::padded(number, 6)) && !tran->deleted();
 }
 
 void incDueAmounts(Runtime& rt) {
@@ -75,13 +75,13 @@ void incDueAmounts(Runtime& rt) {
   std::string currency(3, ' ');
   const std::string number = bufStr(rt, "NRFAC");
   if (bufStr(rt, "TIPIP") == "I" && seekInvoice(rt, number)) {
-    Fields f{*areaTable(rt, "fac")};
+    Fields f{*frame::tableOf(rt, "fac")};
     val = r2(f.num("DOLINC") - f.num("DOLPLA"));
     de = r2(f.num("VALINC") + f.num("VALREV") - f.num("VALPLA"));
     if (hasFlag(f.str("OPTVA"), 'z')) vat = r2(f.num("VALICM") - f.num("TVAI"));
-    currency = padTo(f.str("MONEDA"), 3);
+    currency = frame::padded(f.str("MONEDA"), 3);
   } else if (bufStr(rt, "TIPIP") == "P" && seekGoodsReceipt(rt, number)) {
-    Fields f{*areaTable(rt, "tran")};
+    Fields f{*frame::tableOf(rt, "tran")};
     const std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
     if (part == "V") {
       de = r2(f.num("VALVAMA") - f.num("PLAVAMA"));
@@ -91,7 +91,7 @@ void incDueAmounts(Runtime& rt) {
       val = r2(f.num("VALDOL") - f.num("PLADOL"));
       de = r2(f.num("VAL") + f.num("VALREV") - f.num("PLA"));
       if (hasFlag(f.str("OPTVA"), 'z')) vat = r2(f.num("TVA") - f.num("TVANED") - f.num("TVAP"));
-      currency = padTo(f.str("MONEDA"), 3);
+      currency = frame::padded(f.str("MONEDA"), 3);
     }
   }
   setBuf(rt, "DEVAL", Value::number(val, 12, 2));
@@ -105,7 +105,7 @@ void incAfterRead(Runtime& rt) {
   setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA")), 3, 6));
   setBuf(rt, "FL", str(bufStr(rt, "TIPIP") == "S" ? "" : typeFlags(rt, bufStr(rt, "NRJUR"), bufStr(rt, "TIPDOC"))));
   std::string title;
-  if (dbf::Table* cont = areaTable(rt, "cont"); cont && !xb::alltrim(bufStr(rt, "CONTCR")).empty()) {
+  if (dbf::Table* cont = frame::tableOf(rt, "cont"); cont && !xb::alltrim(bufStr(rt, "CONTCR")).empty()) {
     KeepPlace keep(*cont);
     if (cont->indexCount() >= 1) cont->setOrder(1);
     if (cont->seek(bufStr(rt, "CONTCR")) && Fields{*cont}.has("DENUM")) title = Fields{*cont}.str("DENUM");
@@ -120,10 +120,10 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
              const std::string& model) {
   const frame::Entity& e = incEntity(rt);
   frame::entityInit(rt, e, false);
-  const std::string journal = padTo(xb::upper(std::string(xb::rtrim(
+  const std::string journal = frame::padded(xb::upper(std::string(xb::rtrim(
                                   rt.getVarOr("X_JUR").isString() ? rt.getVar("X_JUR").asString() : ""))),
                               5);
-  const std::string currency = rt.getVarOr("X_MONEDA").isString() ? padTo(rt.getVar("X_MONEDA").asString(), 3)
+  const std::string currency = rt.getVarOr("X_MONEDA").isString() ? frame::padded(rt.getVar("X_MONEDA").asString(), 3)
                                                                   : std::string(3, ' ');
   setBuf(rt, "NRJUR", str(journal));
   setBuf(rt, "MONEDA", str(currency));
@@ -146,10 +146,10 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
     setBuf(rt, "TIPFACT", str(" "));
   } else {
     const NewSheet n = incNewSheet(rt, journal, browseRec);
-    setBuf(rt, "NRFILA", str(padTo(n.sheet, 6)));
+    setBuf(rt, "NRFILA", str(frame::padded(n.sheet, 6)));
     setBuf(rt, "DATA", Value::date(n.date));
-    setBuf(rt, "TIPDOC", str(padTo(type, 5)));
-    setBuf(rt, "MODEL", str(padTo(model.empty() ? "A" : model, 1)));
+    setBuf(rt, "TIPDOC", str(frame::padded(type, 5)));
+    setBuf(rt, "MODEL", str(frame::padded(model.empty() ? "A" : model, 1)));
     const std::string flags = typeFlags(rt, journal, type);
     setBuf(rt, "FL", str(flags));
     const bool receipt = hasFlag(flags, 'I');
@@ -157,15 +157,15 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
     setBuf(rt, "TIPFACT", str(receipt ? " " : "F"));
     std::string number(20, ' ');
     if (hasFlag(flags, '+')) {
-      dbf::Table& t = *areaTable(rt, "inc");
+      dbf::Table& t = *frame::tableOf(rt, "inc");
       std::string last;
       {
         KeepPlace keep(t);
         t.setOrder(6);
-        t.seek(journal + padTo(type, 5) + "\x7f", true);
+        t.seek(journal + frame::padded(type, 5) + "\x7f", true);
         t.skip(-1);
         Fields f{t};
-        if (!t.bof() && !t.eof() && f.str("NRJUR") == journal && f.str("TIPDOC") == padTo(type, 5))
+        if (!t.bof() && !t.eof() && f.str("NRJUR") == journal && f.str("TIPDOC") == frame::padded(type, 5))
           last = std::string(xb::rtrim(f.str("NRDOC")));
       }
       if (last.empty()) {
@@ -179,8 +179,8 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
       } else {
         number = services::nextDocNumber(last);
       }
-      number = padTo(number, 20);
-      if (vfInc(rt, padTo(type, 5) + number, 2, nullptr)) number = std::string(20, ' ');
+      number = frame::padded(number, 20);
+      if (vfInc(rt, frame::padded(type, 5) + number, 2, nullptr)) number = std::string(20, ' ');
       setBuf(rt, "DATADOC", Value::date(n.date));
     }
     setBuf(rt, "NRDOC", str(number));
@@ -192,7 +192,7 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
   }
   // The rate of a currency record: the revaluation rate for "REEV ", else the operation rate.
   double rate = 0;
-  if (!xb::alltrim(currency).empty() && areaTable(rt, "csch"))
+  if (!xb::alltrim(currency).empty() && frame::tableOf(rt, "csch"))
     rate = bufStr(rt, "TIPDOC") == "REEV " ? partners::vfCschRev(rt, currency, bufDate(rt, "DATA"), nullptr)
                                            : partners::vfCschD(rt, currency, bufDate(rt, "DATA"), nullptr);
   setBuf(rt, "CURS", Value::number(rate, 3, 6));
@@ -207,12 +207,12 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
 void incWrite(Runtime& rt) { frame::entityWrite(rt, incEntity(rt)); }
 
 bool incUnrDoc(Runtime& rt, bool final, const std::string& key, uint32_t excludeRec) {
-  dbf::Table* tp = areaTable(rt, "inc");
+  dbf::Table* tp = frame::tableOf(rt, "inc");
   if (!tp) frame::zEnd(rt, 1, "interna la executare programului");
   dbf::Table& t = *tp;
   KeepPlace keep(t);
   t.setOrder(2);
-  const std::string type = padTo(key.substr(0, std::min<size_t>(5, key.size())), 5);
+  const std::string type = frame::padded(key.substr(0, std::min<size_t>(5, key.size())), 5);
   const std::string number(xb::rtrim(key.size() > 5 ? key.substr(5) : ""));
   Fields f{t};
   auto others = [&](const std::string& prefix, const std::function<bool()>& taken) {
@@ -239,7 +239,7 @@ bool incUnrDoc(Runtime& rt, bool final, const std::string& key, uint32_t exclude
     if (other == number) return true;
     if (other.size() != number.size() || !splitNumber(other)) return false;
     // The parts of one split document share their sheet, kind, type and dates.
-    return f.str("NRFILA") != padTo(bufStr(rt, "NRFILA"), 6) || f.str("TIPIP") != bufStr(rt, "TIPIP") ||
+    return f.str("NRFILA") != frame::padded(bufStr(rt, "NRFILA"), 6) || f.str("TIPIP") != bufStr(rt, "TIPIP") ||
            f.date("DATA") != bufDate(rt, "DATA") || f.date("DATADOC") != bufDate(rt, "DATADOC");
   });
 }
@@ -273,7 +273,7 @@ bool incLobsFac(Runtime& rt, const std::string& kind, int* length, bool* upper) 
   if (kind != "I" && kind != "P") {
     c.byKind.clear();
     frame::OpenTables tables(rt);
-    if (!areaTable(rt, "dict") && !tables.tryUse("dict", "S")) {
+    if (!frame::tableOf(rt, "dict") && !tables.tryUse("dict", "S")) {
       c.loaded = true;
       return false;
     }
@@ -281,7 +281,7 @@ bool incLobsFac(Runtime& rt, const std::string& kind, int* length, bool* upper) 
       RubricCache::Entry e;
       e.exists = partners::vfDict(rt, rubric, nullptr, nullptr);
       if (e.exists) {
-        Fields f{*areaTable(rt, "dict")};
+        Fields f{*frame::tableOf(rt, "dict")};
         e.length = f.num("LUNG") > 0 ? int(f.num("LUNG")) : 40;
         const int ui = f.t.fieldIndex("UPPER");
         e.upper = ui >= 0 && f.t.getLogical(size_t(ui));

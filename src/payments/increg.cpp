@@ -200,14 +200,14 @@ bool askSheet(Runtime& rt, dbf::Table& inc, const std::string& title, std::strin
   Fields f{inc};
   journal = xb::make::textOf(rt.getVarOr("X_JUR"));
   if (xb::alltrim(journal).empty() && !inc.eof()) journal = f.str("NRJUR");
-  journal = padTo(journal, 5);
+  journal = frame::padded(journal, 5);
   sheet = inc.eof() ? std::string(6, ' ') : f.str("NRFILA");
   return incGetFila(rt, title, sheet);
 }
 
 void openLookups(Runtime& rt, frame::OpenTables& tables) {
   for (const char* a : {"tjur", "csch"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ void incRSkp(Runtime& rt) {
 }
 
 bool incPrintReg(Runtime& rt) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;
@@ -295,7 +295,7 @@ bool incPrintReg(Runtime& rt) {
 }
 
 bool incPrintBor(Runtime& rt) {
-  dbf::Table* inc = areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (!inc) return true;
   KeepPlace keep(*inc);
   if (!printAccess(rt)) return true;

@@ -125,8 +125,8 @@ bool incMReps(Runtime& rt, const Value& firm, const Value& given, const Value& d
     message = "Nu se pot deschide fisierele necesare";
     return false;
   }
-  dbf::Table* fac = areaTable(rt, "fac");
-  dbf::Table* firms = areaTable(rt, "firm");
+  dbf::Table* fac = frame::tableOf(rt, "fac");
+  dbf::Table* firms = frame::tableOf(rt, "firm");
   if (!fac || !firms) {
     message = "Nu se pot deschide fisierele necesare";
     return false;
@@ -136,7 +136,7 @@ bool incMReps(Runtime& rt, const Value& firm, const Value& given, const Value& d
   Fields fd{*fac}, ff{*firms};
   firms->setOrder(1);
   // The client firm's record: false when it is not in the table.
-  auto findFirm = [&](const std::string& c) { return firms->seek(padTo(c, 7), false) && !firms->deleted(); };
+  auto findFirm = [&](const std::string& c) { return firms->seek(frame::padded(c, 7), false) && !firms->deleted(); };
   std::string group;
   if (!code.empty()) {
     if (!findFirm(code)) {

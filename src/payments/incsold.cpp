@@ -39,7 +39,7 @@ std::string dateKey(int64_t d) {
 
 std::string nrJur5(const std::string& code) {
   const std::string c(xb::rtrim(code));
-  return c.size() > 5 ? xb::trimmed(c) : padTo(c, 5);
+  return c.size() > 5 ? xb::trimmed(c) : frame::padded(c, 5);
 }
 
 bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<std::string>& currencies,
@@ -48,7 +48,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
   currencies.clear();
   frame::OpenTables tables(rt);
   for (const char* a : {"inc", "tjur", "dict", "csch"})
-    if (!areaTable(rt, a) && !tables.tryUse(a, "S") && std::string(a) != "csch") return false;
+    if (!frame::tableOf(rt, a) && !tables.tryUse(a, "S") && std::string(a) != "csch") return false;
   Value pairs = Value::newArray();
   if (!shell::xparamSct(rt, "S_PARAM", "INCASARI/PLATI", pairs)) {
     errors.push_back("*** Citire nereusita sectiune INCASARI/PLATI din Parametri!");
@@ -72,13 +72,13 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     errors.push_back("*** SOLDURI_MONEDE incorect definit in Parametri!");
     return false;
   }
-  dbf::Table& tj = *areaTable(rt, "tjur");
-  dbf::Table& inc = *areaTable(rt, "inc");
+  dbf::Table& tj = *frame::tableOf(rt, "tjur");
+  dbf::Table& inc = *frame::tableOf(rt, "inc");
   const Value app = rt.getVarOr("Z_APPLCODE");
   auto journalType = [&](const std::string& code, std::string* name) {
     KeepPlace keep(tj);
     tj.setOrder(1);
-    if (!tj.seek(padTo(code, 5)) || tj.deleted() || Fields{tj}.str("NRJUR") != padTo(code, 5)) return false;
+    if (!tj.seek(frame::padded(code, 5)) || tj.deleted() || Fields{tj}.str("NRJUR") != frame::padded(code, 5)) return false;
     if (app.isString() && !xb::alltrim(app.asString()).empty() &&
         Fields{tj}.str("APLIC").find(xb::trimmed(app.asString())) == std::string::npos)
       return false;
@@ -124,7 +124,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
     KeepPlace keep(inc);
     inc.setOrder(1);
     // A family without any record is left out.
-    if (!has && !(inc.seek(padTo(c, 5).substr(0, c.size()), true) && Fields{inc}.str("NRJUR").compare(0, c.size(), c) == 0))
+    if (!has && !(inc.seek(frame::padded(c, 5).substr(0, c.size()), true) && Fields{inc}.str("NRJUR").compare(0, c.size(), c) == 0))
       continue;
     families.push_back(c);
   }
@@ -174,7 +174,7 @@ bool jurSold(Runtime& rt, int64_t date, std::vector<SoldRow>& rows, std::vector<
       errors.push_back("*** Indecsii fisierului " + frame::slot(rt, frame::slotOf(rt, "inc")).userName + " distrusi !");
       continue;
     }
-    const std::string j = padTo(r.code, 5);
+    const std::string j = frame::padded(r.code, 5);
     for (; !inc.bof(); inc.skip(-1)) {
       if (inc.deleted() || f.str("NRJUR") != j) continue;
       if (f.str("TIPIP") != "S") {

@@ -44,8 +44,8 @@ double xiSumaIp(Runtime& rt, const std::string& caller, const std::string& kind,
   const int caller_area = areas.currentArea();
   // A print form of an invoice may run without the journals open.
   frame::OpenTables tables(rt);
-  dbf::Table* t = areaTable(rt, "inc");
-  if (!t && (!tables.tryUse("inc", "S") || !(t = areaTable(rt, "inc")))) return 0;
+  dbf::Table* t = frame::tableOf(rt, "inc");
+  if (!t && (!tables.tryUse("inc", "S") || !(t = frame::tableOf(rt, "inc")))) return 0;
   KeepPlace keep(*t);
   Fields f{*t};
   const std::string code(xb::rtrim(journal.asString()));
@@ -67,7 +67,7 @@ double xiSumaIp(Runtime& rt, const std::string& caller, const std::string& kind,
 
 bool xiSumaMultiIp(Runtime& rt, MultiSum& out) {
   xdb::WorkAreas& areas = xdb::workAreas(rt);
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   if (!t || areas.currentArea() != frame::slotOf(rt, "inc"))
     frame::zEnd(rt, 1, "xI_SumaMultiIP - fisierul activ nu este Incasari/Plati");
   out = MultiSum{};

@@ -33,7 +33,6 @@ using frame::str;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
-
 std::string dmy(int64_t d) {
   int y = 0, m = 0, dd = 0;
   xb::ymdFromJulian(d, y, m, dd);
@@ -114,14 +113,14 @@ std::string reevTip(Runtime& rt, bool clients, bool reset) {
 }
 
 std::string tjurCont(Runtime& rt, const std::string& journal) {
-  dbf::Table* t = areaTable(rt, "tjur");
+  dbf::Table* t = frame::tableOf(rt, "tjur");
   frame::OpenTables tables(rt);
-  if (!t && tables.tryUse("tjur", "S")) t = areaTable(rt, "tjur");
+  if (!t && tables.tryUse("tjur", "S")) t = frame::tableOf(rt, "tjur");
   if (!t) return std::string(11, ' ');
   const size_t order = t->order();
   if (t->indexCount() >= 1) t->setOrder(1);
   const uint32_t rec = t->recno();
-  const bool found = t->seek(padTo(journal, 5)) && !t->deleted();
+  const bool found = t->seek(frame::padded(journal, 5)) && !t->deleted();
   const std::string account = found && Fields{*t}.has("CONT") ? Fields{*t}.str("CONT") : std::string(11, ' ');
   if (!found) t->goTo(rec);
   t->setOrder(order);
@@ -130,15 +129,15 @@ std::string tjurCont(Runtime& rt, const std::string& journal) {
 
 bool incInitializare(Runtime& rt) {
   frame::OpenTables tables(rt);
-  if (!areaTable(rt, "tdoc")) tables.tryUse("tdoc", "S");
-  if (!areaTable(rt, "tjur")) tables.tryUse("tjur", "S");
-  const std::string key = padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + padTo(bufStr(rt, "MODEL"), 1);
+  if (!frame::tableOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
+  if (!frame::tableOf(rt, "tjur")) tables.tryUse("tjur", "S");
+  const std::string key = frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "MODEL"), 1);
   if (!scripts::srTdoc(rt, key)) {
     frame::showError(rt, "Tip document inexistent ! Validare/anulare interzisa");
     return false;
   }
   bool found = false;
-  scripts::tpl::runFormulas(rt, padTo(bufStr(rt, "NRJUR"), 5) + padTo(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
+  scripts::tpl::runFormulas(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
                             scripts::tpl::Language::Initialisation, Value(), &found);
   return found;
 }
@@ -166,7 +165,7 @@ struct IncCase {
 std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, const std::string& requested) {
   k.incT->goTo(k.rec);
   // The buffer read with the record must still describe it.
-  if (k.incT->deleted() || (rt.isVariable("INC_STARE") && padTo(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
+  if (k.incT->deleted() || (rt.isVariable("INC_STARE") && frame::padded(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
       (rt.isVariable("INC_NB_UPD") && int(bufNum(rt, "NB_UPD")) != int(f.num("NB_UPD")))) {
     return "Modificari de alt utilizator ! Validare/invalidare ABANDONATA";
   }
@@ -185,7 +184,7 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
   }
   k.journal = f.str("NRJUR");
   k.type = f.str("TIPDOC");
-  if (!scripts::srTdoc(rt, k.journal + k.type + padTo(f.str("MODEL"), 1))) {
+  if (!scripts::srTdoc(rt, k.journal + k.type + frame::padded(f.str("MODEL"), 1))) {
     return "Tip document inexistent ! Validare/anulare interzisa";
   }
   // A validation twice, or a cancellation of what was never validated, would count twice.
@@ -199,7 +198,7 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
   k.typeR = hasFlag(flags, 'R');
   k.currency = xb::trimmed(f.str("MONEDA"));
   k.part = xb::trimmed(f.str("TIPFACT"));
-  k.doc = k.paid ? areaTable(rt, k.docAlias) : nullptr;
+  k.doc = k.paid ? frame::tableOf(rt, k.docAlias) : nullptr;
   if (k.paid) {
     if (k.receipt) {
       if (!seekInvoice(rt, k.number)) {
@@ -232,8 +231,8 @@ std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, 
     const bool selfR = hasFlag(f.str("CODL"), 'R');
     KeepPlace keep(*k.incT);
     k.incT->setOrder(3);
-    const std::string key = padTo(k.number, 6) + padTo(f.str("TIPFACT"), 1);
-    for (k.incT->seek(key, true); !k.incT->eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; k.incT->skip(1)) {
+    const std::string key = frame::padded(k.number, 6) + frame::padded(f.str("TIPFACT"), 1);
+    for (k.incT->seek(key, true); !k.incT->eof() && f.str("NRFAC") + frame::padded(f.str("TIPFACT"), 1) == key; k.incT->skip(1)) {
       if (k.incT->deleted() || k.incT->recno() <= k.rec || !hasFlag(f.str("STARE"), 'V')) continue;
       if (hasFlag(f.str("CODL"), 'R')) {
         return "Exista document reevaluare ulterior. Validare/anulare interzisa";
@@ -314,7 +313,7 @@ bool planDocument(Runtime& rt, const IncCase& k, Fields& f, Plan& plan, bool met
 }  // namespace
 
 bool incValid(Runtime& rt, const std::string& requestedIn) {
-  const std::string requested = padTo(requestedIn, 3);
+  const std::string requested = frame::padded(requestedIn, 3);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return false;
@@ -333,7 +332,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     failure = "Luna curenta nu este definita !";
     return finish(false);
   }
-  dbf::Table* incT = areaTable(rt, "inc");
+  dbf::Table* incT = frame::tableOf(rt, "inc");
   if (!incT || incT->eof()) return false;
   const uint32_t rec = incT->recno();
   Fields f{*incT};
@@ -344,11 +343,11 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
 
   frame::OpenTables tables(rt);
   for (const char* a : {"tdoc", "tjur", "fac", "tran", "csch", "firm", "per", "loc", "jud", "dict"})
-    if (frame::slotOf(rt, a) > 0 && !areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   frame::UpdateLocks locks(rt);
   if (!callerTransaction) {
     if (paid) {
-      if (!areaTable(rt, docAlias)) {
+      if (!frame::tableOf(rt, docAlias)) {
         failure = receipt ? "Factura INEXISTENTA !" : "Receptie INEXISTENTA !";
         return finish(false);
       }
@@ -393,7 +392,7 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
     if (!runSection(rt, key, "#SFIRSIT", cache)) return false;
     incT->goTo(rec);
     if (doc) doc->goTo(docRec);
-    const std::string state = padTo(frame::varText(rt, "XI_STAREIP"), 3);
+    const std::string state = frame::padded(frame::varText(rt, "XI_STAREIP"), 3);
     // The templates refused by leaving no state.
     if (!xb::alltrim(requested).empty() && xb::alltrim(state).empty()) return false;
     plan.cancel = xb::alltrim(state).empty();

@@ -4,6 +4,7 @@
 #include "frame/entity.h"
 #include "frame/frame.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "payments/inc.h"
 #include "payments/incimp.h"
 #include "payments/increp.h"
@@ -187,7 +188,7 @@ void registerPayments(xb::Runtime& rt) {
   });
   reg("INC_SFIRSIT", [](Runtime&, Args&) { return Value(); });
   reg("XI_VARIABILE", [](Runtime& rt, Args&) {
-    dbf::Table* t = areaTable(rt, "inc");
+    dbf::Table* t = frame::tableOf(rt, "inc");
     if (t && xdb::workAreas(rt).currentArea() == frame::slotOf(rt, "inc")) incInceput(rt);
     return Value();
   });
@@ -217,21 +218,21 @@ void registerPayments(xb::Runtime& rt) {
     std::string journal = a.str(0);
     if (journal.empty()) journal = xb::make::textOf(rt.getVarOr("X_JUR"));
     const std::string form(xb::alltrim(xb::make::textOf(rt.getVarOr("TDOC_NRJUR"))));
-    return Value::logical(getPFilaP(rt, padTo(journal, 5), padTo(form.empty() ? journal : form, 5)));
+    return Value::logical(getPFilaP(rt, frame::padded(journal, 5), frame::padded(form.empty() ? journal : form, 5)));
   });
   // Inside a sheet print: its type is the working copy's, its print X_OPRINT.
   auto sheetKey = [](Runtime& rt) {
-    return padTo(xb::make::textOf(rt.getVarOr("TDOC_NRJUR")), 5) + padTo(xb::make::textOf(rt.getVarOr("TDOC_COD")), 5) +
-           padTo(xb::make::textOf(rt.getVarOr("TDOC_MODEL")), 1);
+    return frame::padded(xb::make::textOf(rt.getVarOr("TDOC_NRJUR")), 5) + frame::padded(xb::make::textOf(rt.getVarOr("TDOC_COD")), 5) +
+           frame::padded(xb::make::textOf(rt.getVarOr("TDOC_MODEL")), 1);
   };
   reg("INC_PFILAS", [sheetKey](Runtime& rt, Args& a) {
     const std::string key = sheetKey(rt);
-    incPFilaS(rt, rt.getVarOr("X_OPRINT"), key.substr(0, 5), key, padTo(a.str(0), 6), padTo(a.str(1), 6));
+    incPFilaS(rt, rt.getVarOr("X_OPRINT"), key.substr(0, 5), key, frame::padded(a.str(0), 6), frame::padded(a.str(1), 6));
     return Value();
   });
   reg("INC_PFILA2", [sheetKey](Runtime& rt, Args&) {
     // The current record is the sheet's first.
-    dbf::Table* t = areaTable(rt, "inc");
+    dbf::Table* t = frame::tableOf(rt, "inc");
     if (!t || t->eof()) return Value::logical(false);
     const uint32_t first = t->recno();
     const SheetRecords r = sheetRecords(*t);

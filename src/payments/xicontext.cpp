@@ -6,6 +6,7 @@
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "payments/inc.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -54,7 +55,7 @@ void declareXi(Runtime& rt) {
 }
 
 void incInceput(Runtime& rt) {
-  dbf::Table* t = areaTable(rt, "inc");
+  dbf::Table* t = frame::tableOf(rt, "inc");
   // Past the last record every field reads empty: the context of no record.
   if (!t) return;
   Fields f{*t};
@@ -65,7 +66,7 @@ void incInceput(Runtime& rt) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? xb::trimmed(v.asString()) : std::string();
+    return xb::trimmed(v);
   };
   set("XI_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   set("XI_JRN", str(f.str("NRJUR")));
@@ -96,7 +97,7 @@ void incInceput(Runtime& rt) {
   double totVal = 0, tot = 0, totVat = 0, totAcz = 0, rateFac = 0;
   const std::string part(xb::alltrim(f.str("TIPFACT")));
   if (f.str("TIPIP") == "I" && seekInvoice(rt, f.str("NRFAC"))) {
-    Fields d{*areaTable(rt, "fac")};
+    Fields d{*frame::tableOf(rt, "fac")};
     if (xb::alltrim(nrcmd).empty()) nrcmd = d.str("NRCMD");
     tipfac = d.str("TIP");
     nrregsp = d.str("NRRS");
@@ -108,7 +109,7 @@ void incInceput(Runtime& rt) {
     rateFac = partners::cschCalcul(totVal, tot);
     optva = d.str("OPTVA");
   } else if (f.str("TIPIP") == "P" && seekGoodsReceipt(rt, f.str("NRFAC"))) {
-    Fields d{*areaTable(rt, "tran")};
+    Fields d{*frame::tableOf(rt, "tran")};
     if (xb::alltrim(nrcmd).empty()) nrcmd = d.str("NRCMD");
     tipfac = d.str("TIPDCM");
     datafac = d.date("DATAINT");

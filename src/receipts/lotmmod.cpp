@@ -25,6 +25,7 @@
 #include "services/common.h"
 #include "shell/access.h"
 #include "shell/company.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -245,7 +246,7 @@ bool lotmModPvin(Runtime& rt, int choice) {
     LotRun run(rt, "Recalculare selectiva preturi");
     if (!run.ready()) return true;
     put("Recalculare selectiva pret vanzare");
-    put("Societatea:      " + xb::trimmed(xb::make::textOf(shell::socData(rt))));
+    put("Societatea:      " + xb::trimmed(shell::socData(rt)));
     if (const std::string base = dataBaseName(rt); !base.empty()) put("Baza de date:    " + base);
     put("Statia de lucru: " + services::stationId(rt));
     put(std::string("Algoritm: ") + kAlgorithm[choice - 1]);

@@ -337,8 +337,7 @@ bool lotmTransf(Runtime& rt) {
   frame::OpenTables tables(rt);
   if (!tables.use("lotm", "S") || !tables.use("tran", "S")) return true;
   for (const char* a : {"nomm", "gest", "cnts", "um", "grm", "dict", "csch", "icm"}) tables.tryUse(a, "S");
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area& area = *areas.area(frame::slotOf(rt, "lotm"));
+  xdb::Area& area = *frame::areaOf(rt, "lotm");
   dbf::Table& lots = *area.table;
   if (lots.eof() || lots.deleted()) return true;
   // The browse's filter would hide the target lot.

@@ -187,7 +187,7 @@ class Importer {
         if (kHeaderFields[i] == f) return remembered_[i];
       return Value();
     };
-    auto txt = [&](const char* f) { return xb::trimmed(textOf(at(f))); };
+    auto txt = [&](const char* f) { return xb::trimmed(at(f)); };
     std::string d;
     if (!txt("JRN_COD").empty()) d += txt("JRN_COD") + " ";
     if (!txt("JRN_NR").empty()) d += txt("JRN_NR") + "/";
@@ -219,7 +219,7 @@ bool tranExport(Runtime& rt, const std::string& code, const std::string& journal
   Value aliases = Value::newArray();
   for (const std::string& a : installed(rt, kExportTables)) aliases.arrayPtr()->items.push_back(str(a));
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = tables.use(aliases, "S") ? areas.area(frame::slotOf(rt, "tran")) : nullptr;
+  xdb::Area* a = tables.use(aliases, "S") ? frame::areaOf(rt, "tran") : nullptr;
   if (!a) return failed(rt);
   const std::string journal(xb::rtrim(journalIn));
   if (!journal.empty()) frame::documentJournalFilter(rt, *a, journal);
@@ -230,7 +230,7 @@ bool tranExport(Runtime& rt, const std::string& code, const std::string& journal
 bool tranJImport(Runtime& rt, const std::string& code, const std::string& journalIn) {
   const std::string journal(xb::rtrim(journalIn));
   const Value verifyParam = shell::xparamV(rt, "IMPORT", "VERIF_ANTETD", str("DA"));
-  const bool verify = xb::upper(xb::trimmed(textOf(verifyParam))) == "DA";
+  const bool verify = xb::upper(xb::trimmed(verifyParam)) == "DA";
   Runtime::PrivateFrame privates(rt);
   // The form's variables besides the buffer: the documents' kind letters, the template, the rate.
   for (const char* v : {"TRAN_FDOC", "TRAN_FVAMA", "TRAN_FCHEL", "TRAN_FL", "TRAN_CURS"})

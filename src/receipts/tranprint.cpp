@@ -96,26 +96,14 @@ Value typePrint(Runtime& rt, const std::string& destination, const std::string& 
 }
 
 void tranProm(Runtime& rt, const Value& print) {
-  dbf::Table* tran = tableOf(rt, "tran");
-  if (!tran || tran->eof()) return;
-  // Called by name outside TRAN_MODEL, it keeps the receipt's variables to itself.
-  std::optional<Runtime::PrivateFrame> own;
-  if (!rt.isVariable("XR_NREX")) {
-    own.emplace(rt);
-    declareXr(rt);
-  }
-  const uint32_t rec = tran->recno();
-  const std::string key = tranTypeKey(rt);
-  const std::string number = Fields{*tran}.str("NRTRAN");
-  const int copies = intVar(rt, "TDOC_NREX", 1);
-  int width = intVar(rt, "TDOC_LATXT", 254);
-  if (width < 1) width = 254;
-  for (int copy = 1; copy <= copies; ++copy) {
+  printCopies(rt, print, "tran", "XR_NREX", declareXr, [](Runtime& rt) {
+    dbf::Table* tran = tableOf(rt, "tran");
+    const uint32_t rec = tran->recno();
+    const std::string key = tranTypeKey(rt);
+    const std::string number = Fields{*tran}.str("NRTRAN");
     // Each copy is printed from a page of its own: its form's page state
     // starts afresh, not after the padding of the copy before.
     Value cache = Value::newArray();
-    tran->goTo(rec);
-    rt.setVar("XR_NREX", num(copy));
     rt.setVar("XR_SF", Value::logical(false));
     rt.setVar("XR_SDCM", str(""));
     tranInceput(rt);
@@ -128,9 +116,44 @@ void tranProm(Runtime& rt, const Value& print) {
     rt.setVar("XR_SF", Value::logical(true));
     tranSfirsit(rt);
     text += scripts::tpl::runForm(rt, key, withPageSections("#SFIRSIT"), cache);
-    output::printMemo(rt, print, text, 4, false, width);
+    return text;
+  });
+}
+
+bool readTypeForPrint(Runtime& rt, const std::string& key, const std::function<void(const std::string&)>& refuse) {
+  if (!scripts::srTdoc(rt, key)) {
+    refuse("Tip document: " + key + " INEXISTENT !");
+    return false;
   }
-  tran->goTo(rec);
+  declareTypeCopy(rt);
+  scripts::tdocRead(rt);
+  if (!scripts::hasPrintForm(rt)) {
+    refuse(scripts::printFormMissing(key));
+    return false;
+  }
+  return true;
+}
+
+void printCopies(Runtime& rt, const Value& print, const char* alias, const char* copyVar,
+                 void (*declare)(Runtime&), const std::function<std::string(Runtime&)>& text) {
+  dbf::Table* table = tableOf(rt, alias);
+  if (!table || table->eof()) return;
+  std::optional<Runtime::PrivateFrame> own;
+  if (!rt.isVariable(copyVar)) {
+    own.emplace(rt);
+    declare(rt);
+  }
+  dbf::Table& t = *table;
+  const uint32_t rec = t.recno();
+  const int copies = intVar(rt, "TDOC_NREX", 1);
+  int width = intVar(rt, "TDOC_LATXT", 254);
+  if (width < 1) width = 254;
+  for (int copy = 1; copy <= copies; ++copy) {
+    t.goTo(rec);
+    rt.setVar(copyVar, num(copy));
+    output::printMemo(rt, print, text(rt), 4, false, width);
+  }
+  t.goTo(rec);
 }
 
 bool tranModel(Runtime& rt, const std::string& destination) {
@@ -149,16 +172,7 @@ bool tranModel(Runtime& rt, const std::string& destination) {
   tran->goTo(rec);
   const std::string key = tranTypeKey(rt);
   Runtime::PrivateFrame privates(rt);
-  if (!scripts::srTdoc(rt, key)) {
-    refuse(rt, destination, "Tip document: " + key + " INEXISTENT !");
-    return true;
-  }
-  declareTypeCopy(rt);
-  scripts::tdocRead(rt);
-  if (!scripts::hasPrintForm(rt)) {
-    refuse(rt, destination, scripts::printFormMissing(key));
-    return true;
-  }
+  if (!readTypeForPrint(rt, key, [&](const std::string& why) { refuse(rt, destination, why); })) return true;
   declareXr(rt);
   Value o = typePrint(rt, destination, "R" + f.trimmed("NRTRAN"),
                       "Receptie: " + f.trimmed("TIPDCM") + " " + f.trimmed("NRTRAN"));

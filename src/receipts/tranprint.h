@@ -3,9 +3,14 @@
 // the form's sections with the receipt's template variables.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "xbase/runtime.h"
+
+namespace dbf {
+class Table;
+}
 
 namespace receipts {
 
@@ -29,6 +34,16 @@ Value withPageSections(const char* section);
 // A document's print object from the working copy's page values: its page
 // length, margins and text width, no heading of the listing's own.
 Value typePrint(Runtime& rt, const std::string& destination, const std::string& name, const std::string& title);
+// The document type of key read into the working copy, its print form with it; false, the
+// refusal said through refuse, when the type or its print form is missing.
+bool readTypeForPrint(Runtime& rt, const std::string& key, const std::function<void(const std::string&)>& refuse);
+// The copies the working copy asks for (TDOC_NREX) of the current document of the alias's
+// table, each numbered in copyVar and printed through print as the text that text makes
+// from that record, in the type's text width (TDOC_LATXT, 254 when unset); the table ends
+// on the record again. Called by name outside the document's print (copyVar not a
+// variable), the document's variables are declared for it alone.
+void printCopies(Runtime& rt, const Value& print, const char* alias, const char* copyVar,
+                 void (*declare)(Runtime&), const std::function<std::string(Runtime&)>& text);
 
 void registerTranPrint(Runtime& rt);
 

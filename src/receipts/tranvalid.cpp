@@ -403,13 +403,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!shell::accessTest(rt, str("E"), Value())) return true;
-  // The browse gets its bottom row back however the run ends: a window shown
-  // meanwhile would otherwise keep the wait line as the browse's own.
-  struct Bottom {
-    Runtime& rt;
-    std::string image;
-    ~Bottom() { frame::restoreBottom(rt, image); }
-  } bottom{rt, frame::saveBottom(rt)};
+  frame::KeepBottom bottom(rt);
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
   Tolerances tol;
   // Parameters that cannot be read stop the run without a word of its own:

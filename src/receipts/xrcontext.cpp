@@ -17,6 +17,7 @@
 #include "scripts/cnts.h"
 #include "scripts/tdoclib.h"
 #include "shell/sgr.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -171,7 +172,7 @@ void tranInceput(Runtime& rt, bool validating) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? xb::trimmed(v.asString()) : std::string();
+    return xb::trimmed(v);
   };
   rt.setVar("XR_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   rt.setVar("XR_JRN", str(f.str("NRJUR")));

@@ -1,3 +1,5 @@
+#include "frame/fields.h"
+#include "frame/records.h"
 #include "scripts/cnts.h"
 
 #include <algorithm>
@@ -24,16 +26,6 @@ dbf::Table* cntsTable(Runtime& rt) {
   return a->table.get();
 }
 
-std::string text(dbf::Table& t, const char* field) {
-  const int f = t.fieldIndex(field);
-  return f < 0 ? std::string() : t.getString(size_t(f));
-}
-
-std::string padTo(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 struct KeepPlace {
   dbf::Table& t;
   size_t order;
@@ -52,26 +44,26 @@ bool cntsGetCont(Runtime& rt, const std::string& location, const std::string& gr
   dbf::Table* t = cntsTable(rt);
   if (!t) return false;
   KeepPlace keep(*t);
-  const std::string gest = padTo(location.substr(0, std::min<size_t>(location.size(), 4)), 4);
+  const std::string gest = frame::padded(location.substr(0, std::min<size_t>(location.size(), 4)), 4);
   const std::string asked(xb::alltrim(group));
   auto take = [&] {
-    if (t->deleted() || text(*t, "GEST").substr(0, 4) != gest) return false;
-    const std::string g(xb::alltrim(text(*t, "GRUPA")));
+    if (t->deleted() || frame::Fields{*t}.str("GEST").substr(0, 4) != gest) return false;
+    const std::string g(xb::alltrim(frame::Fields{*t}.str("GRUPA")));
     if (!g.empty() && asked.compare(0, g.size(), g) != 0) return false;
-    for (size_t i = 0; i < out->values.size(); ++i) out->values[i] = text(*t, AccountSet::kFields[i]);
+    for (size_t i = 0; i < out->values.size(); ++i) out->values[i] = frame::Fields{*t}.str(AccountSet::kFields[i]);
     return true;
   };
   bool found = false;
   if (t->indexCount() >= 1) {
     t->setOrder(1);
     t->seek(gest, true);
-    for (; !t->eof() && text(*t, "GEST").substr(0, 4) == gest; t->skip(1)) found = take() || found;
+    for (; !t->eof() && frame::Fields{*t}.str("GEST").substr(0, 4) == gest; t->skip(1)) found = take() || found;
   } else {
     // Without an index the rows are read in the key order all the same.
     std::vector<std::pair<std::string, uint32_t>> rows;
     for (uint32_t r = 1; r <= t->lastRec(); ++r) {
       t->goTo(r);
-      if (text(*t, "GEST").substr(0, 4) == gest) rows.push_back({text(*t, "GRUPA"), r});
+      if (frame::Fields{*t}.str("GEST").substr(0, 4) == gest) rows.push_back({frame::Fields{*t}.str("GRUPA"), r});
     }
     std::stable_sort(rows.begin(), rows.end());
     for (auto& [g, r] : rows) {
@@ -86,12 +78,12 @@ bool vfCnts(Runtime& rt, const std::string& key, int* version) {
   if (version) *version = 0;
   dbf::Table* t = cntsTable(rt);
   if (!t) return false;
-  const std::string k = padTo(key, 10);
+  const std::string k = frame::padded(key, 10);
   bool found = false;
   if (t->order() == 0) {
     const uint32_t rec = t->recno();
     for (t->goTop(); !t->eof(); t->skip(1))
-      if (!t->deleted() && padTo(text(*t, "GEST"), 4) + padTo(text(*t, "GRUPA"), 6) == k) {
+      if (!t->deleted() && frame::padded(frame::Fields{*t}.str("GEST"), 4) + frame::padded(frame::Fields{*t}.str("GRUPA"), 6) == k) {
         found = true;
         break;
       }

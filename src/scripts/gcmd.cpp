@@ -4,10 +4,12 @@
 #include <cctype>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "scripts/prg_exec.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -43,19 +45,14 @@ std::string padCode(const std::string& c) {
 
 bool haveTable(Runtime& rt) { return frame::slotOf(rt, "gcmd") > 0; }
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : t.getString(size_t(f));
-}
-
 // A record of gcmd valid for this application.
 bool validRecord(Runtime& rt, dbf::Table& t) {
   if (t.deleted()) return false;
   int f = t.fieldIndex("DESCH");
   if (f >= 0 && !t.getLogical(size_t(f))) return false;
-  std::string aplic(xb::alltrim(fieldText(t, "APLIC")));
+  std::string aplic(xb::alltrim(frame::Fields{t}.str("APLIC")));
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string app = code.isString() ? xb::trimmed(code.asString()) : "";
+  std::string app = xb::trimmed(code);
   return aplic.empty() || (!app.empty() && aplic.find(app) != std::string::npos);
 }
 
@@ -86,9 +83,9 @@ bool seekCode(Runtime& rt, dbf::Table& t, const std::string& code) {
 }
 
 void loadRecord(dbf::Table& t, OpenCommand& c) {
-  c.name = fieldText(t, "NUME");
+  c.name = frame::Fields{t}.str("NUME");
   for (int i = 0; i < 4; ++i)
-    c.expl[size_t(i)] = std::string(xb::rtrim(fieldText(t, ("EXPL" + std::to_string(i + 1)).c_str())));
+    c.expl[size_t(i)] = std::string(xb::rtrim(frame::Fields{t}.str(("EXPL" + std::to_string(i + 1)).c_str())));
   int f = t.fieldIndex("CMD");
   c.text = f < 0 ? std::string()
                  : (t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f)) : t.getString(size_t(f)));

@@ -6,6 +6,7 @@
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -18,12 +19,6 @@ xdb::Area* areaOf(Runtime& rt, const char* alias) {
   int n = w.areaOfAlias(alias);
   return n > 0 ? w.area(n) : nullptr;
 }
-
-std::string pad(std::string s, size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
 
 // Keeps a table's order and record and puts them back.
 struct Keep {
@@ -66,7 +61,7 @@ int getInt(dbf::Table& t, const char* field) {
   return f < 0 ? 0 : int(t.getNumber(size_t(f)));
 }
 
-bool journalExists(Runtime& rt, xdb::Area& tjur, const std::string& code) { return seek1(rt, tjur, pad(code, 5)); }
+bool journalExists(Runtime& rt, xdb::Area& tjur, const std::string& code) { return seek1(rt, tjur, frame::padded(code, 5)); }
 
 // Whether the journal or one between it and the ancestor (excluded) has a
 // type of this code and model.
@@ -74,7 +69,7 @@ bool hasOwnType(Runtime& rt, xdb::Area& tdoc, xdb::Area& tjur, const std::string
                 const std::string& codeModel) {
   for (size_t len = from; len > to; --len) {
     std::string p = journal.substr(0, len);
-    if (journalExists(rt, tjur, p) && seek1(rt, tdoc, pad(p, 5) + codeModel)) return true;
+    if (journalExists(rt, tjur, p) && seek1(rt, tdoc, frame::padded(p, 5) + codeModel)) return true;
   }
   return false;
 }
@@ -171,7 +166,7 @@ bool srTdoc(Runtime& rt, const std::string& key, std::string* name, int* version
   xdb::Area* tdoc = areaOf(rt, "TDOC");
   xdb::Area* tjur = areaOf(rt, "TJUR");
   if (!tdoc || !tjur) return false;
-  std::string k = pad(key, 11);
+  std::string k = frame::padded(key, 11);
   std::string journal = xb::trimmed(k.substr(0, 5)), codeModel = k.substr(5, 6);
   Keep keepJournal(*tjur->table);
   Keep keepType(*tdoc->table);
@@ -180,7 +175,7 @@ bool srTdoc(Runtime& rt, const std::string& key, std::string* name, int* version
   for (; len >= 1; --len) {
     std::string p = journal.substr(0, len);
     if (!journalExists(rt, *tjur, p)) continue;
-    if (seek1(rt, *tdoc, pad(p, 5) + codeModel)) {
+    if (seek1(rt, *tdoc, frame::padded(p, 5) + codeModel)) {
       if (name) *name = get(*tdoc->table, "DENUM");
       if (version) *version = getInt(*tdoc->table, "NB_UPD");
       keepType.restore = false;
@@ -199,7 +194,7 @@ bool tdocVizibil(Runtime& rt, const std::string& journal, const Value& mode) {
   Keep keepJournal(*tjur->table);
   Keep keepType(*tdoc->table);
   std::string own = xb::trimmed(get(*tdoc->table, "NRJUR"));
-  std::string codeModel = pad(get(*tdoc->table, "COD"), 5) + pad(get(*tdoc->table, "MODEL"), 1);
+  std::string codeModel = frame::padded(get(*tdoc->table, "COD"), 5) + frame::padded(get(*tdoc->table, "MODEL"), 1);
   std::string j = xb::trimmed(journal);
   bool exists = !own.empty() && journalExists(rt, *tjur, own);
   if (j.empty() || !mode.isLogical()) return exists;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "frame/records.h"
 #include "services/common.h"
+#include "xbase/convert.h"
 #include "xbase/text.h"
 #include "services/upcalls.h"
 #include "xbase/compiler.h"
@@ -61,20 +63,9 @@ Value splitText(const Value& textV, const Value& listV, const Value& elemV) {
 
 }  // namespace
 
-std::string padCenter(std::string_view text, size_t len, char fill) {
-  if (text.size() >= len) return std::string(text.substr(0, len));
-  size_t left = (len - text.size()) / 2;
-  return std::string(left, fill) + std::string(text) + std::string(len - text.size() - left, fill);
-}
-
 std::string padLeft(std::string_view text, size_t len, char fill) {
   if (text.size() >= len) return std::string(text.substr(0, len));
   return std::string(len - text.size(), fill) + std::string(text);
-}
-
-std::string padRight(std::string_view text, size_t len, char fill) {
-  if (text.size() >= len) return std::string(text.substr(0, len));
-  return std::string(text) + std::string(len - text.size(), fill);
 }
 
 std::string padBetween(std::string_view left, std::string_view right, size_t width) {
@@ -248,11 +239,11 @@ void registerTextTools(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   auto lenOf = [](const Args& a, size_t i) { return (size_t)std::clamp<int64_t>(a.integer(i, 0), 0, 1 << 20); };
 
-  reg("Z_PADC", [=](Runtime&, Args& a) { return Value::string(padCenter(textOf(a[0]), lenOf(a, 1), fillOf(a, 2))); });
+  reg("Z_PADC", [=](Runtime&, Args& a) { return Value::string(xb::padCentre(textOf(a[0]), lenOf(a, 1), fillOf(a, 2))); });
   reg("Z_PADL", [=](Runtime&, Args& a) { return Value::string(padLeft(textOf(a[0]), lenOf(a, 1), fillOf(a, 2))); });
   reg("Z_PADR", [=](Runtime& rt, Args& a) {
     size_t len = lenOf(a, 1);
-    if (!a[0].isArray()) return Value::string(padRight(textOf(a[0]), len, fillOf(a, 2)));
+    if (!a[0].isArray()) return Value::string(frame::padded(textOf(a[0]), int(len), fillOf(a, 2)));
     std::string sep = a[2].isString() ? a.str(2) : " ";
     std::string joined;
     bool first = true;
@@ -271,7 +262,7 @@ void registerTextTools(Runtime& rt) {
     } else {
       line = cutLine(joined, len, breaks);
     }
-    return Value::string(padRight(line, len));
+    return Value::string(frame::padded(line, int(len)));
   });
   reg("Z_PADM", [=](Runtime&, Args& a) { return Value::string(padBetween(textOf(a[0]), textOf(a[1]), lenOf(a, 2))); });
   // Z_MLPOS is another name of MLPOS.

@@ -16,10 +16,8 @@
 
 namespace services {
 
-// Exactly len characters; a longer text keeps its first len.
-std::string padCenter(std::string_view text, size_t len, char fill = ' ');
+// PADL: exactly len characters; a longer text keeps its first len.
 std::string padLeft(std::string_view text, size_t len, char fill = ' ');
-std::string padRight(std::string_view text, size_t len, char fill = ' ');
 // left, blanks, right in width; the first width characters of both joined
 // when they do not fit.
 std::string padBetween(std::string_view left, std::string_view right, size_t width);

@@ -9,6 +9,8 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "shell/params.h"
+#include "xbase/convert.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "frame/oplog.h"
@@ -17,23 +19,15 @@ namespace shell {
 
 namespace {
 
-std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : ""; }
-
 std::string fieldText(const CompanyData& c, const std::string& name) {
   for (auto& [k, v] : c.fields)
-    if (k == name) return trimmed(v);
+    if (k == name) return xb::trimmed(v);
   return "";
 }
 
-std::string applIdnt(Runtime& rt, size_t i) { return trimmed(Value::string(frame::applIdnt(rt, i))); }
+std::string applIdnt(Runtime& rt, size_t i) { return xb::trimmed(frame::applIdnt(rt, i)); }
 
 bool differsFromOwner(const CompanyData& c) { return fieldText(c, "SH_NAME") != c.owner; }
-
-std::string padc(const std::string& s, size_t w) {
-  if (s.size() >= w) return s.substr(0, w);
-  size_t left = (w - s.size()) / 2;
-  return std::string(left, ' ') + s + std::string(w - s.size() - left, ' ');
-}
 
 std::string preparedWith(Runtime& rt) {
   return "Intocmit cu " + applIdnt(rt, frame::appl::Title) + " " + applIdnt(rt, frame::appl::Version) + ",";
@@ -113,7 +107,7 @@ std::string verDb(Runtime& rt, bool reload, std::string* error) {
   CompanyData& c = companyData(rt);
   if (!reload) return c.dbVersion;
   auto& w = xdb::workAreas(rt);
-  std::string code = trimmed(rt.getVarOr("Z_APPLCODE"));
+  std::string code = xb::trimmed(rt.getVarOr("Z_APPLCODE"));
   frame::OpenTables tables(rt);
   if (!tables.tryUse("apl", "R")) {
     if (error) *error = "Fisierul Aplicatii nu poate fi deschis!";
@@ -247,7 +241,7 @@ std::string semnatura(Runtime& rt, const std::string& layoutIn, int width, int l
       text = line == 1 ? preparedWith(rt) : (differsFromOwner(c) ? c.owner : "");
     }
     if (i > 0) out += std::string(gap, ' ');
-    out += padc(text, w);
+    out += xb::padCentre(text, w);
   }
   return out;
 }
@@ -286,19 +280,19 @@ void registerCompany(Runtime& rt) {
     CompanyData& c = companyData(rt);
     std::string key = xb::upper(a.str(0));
     if (key == "XSOCPROG") {
-      c.owner = trimmed(a[1]);
+      c.owner = xb::trimmed(a[1]);
     } else if (key == "XSOCOBJ" && a[1].isArray()) {
       c.fields.clear();
       for (auto& p : a[1].arrayPtr()->items)
         if (frame::itemsOf(p).size() >= frame::pairItem::Value)
-          c.fields.emplace_back(xb::upper(trimmed(frame::element(p, frame::pairItem::Name))),
+          c.fields.emplace_back(xb::upper(xb::trimmed(frame::element(p, frame::pairItem::Name))),
                                 frame::element(p, frame::pairItem::Value));
     } else if (key == "XSOCFUNCTII" && a[1].isArray()) {
       auto& it = a[1].arrayPtr()->items;
       for (size_t i = 0; i < 3 && i < it.size(); ++i)
         if (frame::itemsOf(it[i]).size() >= frame::pairItem::Value)
-          c.signatories[i] = {trimmed(frame::element(it[i], frame::pairItem::Name)),
-                              trimmed(frame::element(it[i], frame::pairItem::Value))};
+          c.signatories[i] = {xb::trimmed(frame::element(it[i], frame::pairItem::Name)),
+                              xb::trimmed(frame::element(it[i], frame::pairItem::Value))};
     }
     return Value();
   });

@@ -8,9 +8,11 @@
 
 #include <cstring>
 
+#include "frame/fields.h"
 #include "frame/paths.h"
 #include "frame/tables.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -56,11 +58,6 @@ bool emptyDirectory(int fd) {
   return ok;
 }
 
-std::string field(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
-}
-
 std::string programFileName() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -101,15 +98,15 @@ bool xDelTree(Runtime& rt, const Value& pathIn) {
 Value xNumeProgram(Runtime& rt) {
   std::string program = xb::lower(programFileName());
   Value code = rt.getVarOr("Z_APPLCODE");
-  std::string appl = code.isString() ? xb::trimmed(code.asString()) : "";
+  std::string appl = xb::trimmed(code);
   frame::OpenTables tables(rt);
   if (program.empty() || !tables.tryUse("apl", "R")) return Value();
   dbf::Table& t = *xdb::workAreas(rt).current()->table;
   t.setOrder(0);
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    if (t.deleted() || field(t, "CODE") != appl) continue;
-    std::string exe = xb::lower(field(t, "EXE_FILE"));
-    if (!exe.empty() && exe.rfind(program, 0) == 0) return Value::string(field(t, "NAME"));
+    if (t.deleted() || frame::Fields{t}.trimmed("CODE") != appl) continue;
+    std::string exe = xb::lower(frame::Fields{t}.trimmed("EXE_FILE"));
+    if (!exe.empty() && exe.rfind(program, 0) == 0) return Value::string(frame::Fields{t}.trimmed("NAME"));
   }
   return Value();
 }

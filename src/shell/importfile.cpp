@@ -15,6 +15,7 @@
 #include "shell/formkit.h"
 #include "shell/upcalls.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 
 namespace shell {
@@ -48,7 +49,7 @@ std::string xGPathHelp(Runtime& rt, const std::string& pathIn) {
   if (!path.empty() && !isDirectory(path) && path.find_first_of("*?") == std::string::npos)
     start = frame::dirPart(path);
   Value chosen = rt.callUpward(up::Z_FILEMAN, {Value(), Value(), Value(), str(start)});
-  return chosen.isString() ? xb::trimmed(chosen.asString()) : std::string();
+  return xb::trimmed(chosen);
 }
 
 std::optional<std::string> xReadExtFile(Runtime& rt, const std::string& title, const std::string& defaultName,

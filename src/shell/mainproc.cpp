@@ -23,6 +23,7 @@
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
+#include "xbase/make_value.h"
 #include "xbase/memoline.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
@@ -427,7 +428,7 @@ bool pruneUserFiles(Runtime& rt) {
   Value probed = Value::newArray();
   for (auto& s : slots.arrayPtr()->items) {
     auto& it = s.arrayPtr()->items;
-    std::string code = it[0].isString() ? xb::trimmed(it[0].asString()) : "";
+    std::string code = xb::trimmed(it[0]);
     if (code.empty()) continue;
     if (!definitions || frame::slotOf(rt, xb::lower(code)) <= 0) {
       it[0] = Value::string("  ");
@@ -723,7 +724,7 @@ void showInfoLine(Runtime& rt) {
   int width = c.maxcol() + 1;
   Value month = rt.getVarOr("DATADOLMA");
   int64_t day = month.isDate() ? month.asDate() : 0;
-  std::string company = socData(rt).isString() ? xb::trimmed(socData(rt).asString()) : "";
+  std::string company = xb::trimmed(socData(rt));
   std::string line;
   if (width <= 40) {
     line = services::padBetween(verDb(rt, false), company + "/" + services::formatDate(day, "aaaa.ll"), size_t(width));
@@ -825,7 +826,7 @@ void registerMainProcedure(Runtime& rt) {
     auto& all = slots.arrayPtr()->items;
     for (size_t i = 0; i < all.size(); ++i) {
       auto& it = all[i].arrayPtr()->items;
-      std::string code = it[0].isString() ? xb::trimmed(it[0].asString()) : "";
+      std::string code = xb::trimmed(it[0]);
       if (code.empty() || codes.find(code) == std::string::npos) continue;
       char n[24];
       snprintf(n, sizeof n, "%2zu", i + 1);
@@ -842,7 +843,7 @@ void registerMainProcedure(Runtime& rt) {
     if (frame::slotOf(rt, "j_") > 0) {
       // The notes are the user file J_: its browse, on its slot, the caller's
       // selection given back; while J_ is open (the notes shown) it only beeps.
-      if (xdb::workAreas(rt).area(frame::slotOf(rt, "j_"))) {
+      if (frame::areaOf(rt, "j_")) {
         frame::beepKey(rt);
         return Value::logical(true);
       }

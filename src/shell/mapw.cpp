@@ -13,6 +13,7 @@
 #include "shell/company.h"
 #include "shell/fileutil.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -215,7 +216,7 @@ bool xMapw(Runtime& rt, const std::string& codeIn, const std::string& name, cons
       if (comp->eof()) comp->goTop();
       std::string other = comp->eof() ? "" : field(*comp, "SH_NAME");
       Value ours = socData(rt);
-      std::string mine = ours.isString() ? xb::trimmed(ours.asString()) : "";
+      std::string mine = xb::trimmed(ours);
       if (other != mine) {
         std::string product = rt.getVarOr("Z_APPLNAME").isString() ? rt.getVar("Z_APPLNAME").asString() : "";
         std::string line = "Proprietar date diferit in " + name + " si " + xb::trimmed(product);

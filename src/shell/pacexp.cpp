@@ -19,6 +19,7 @@
 #include "frame/tables.h"
 #include "scripts/gcmd.h"
 #include "services/text.h"
+#include "xbase/convert.h"
 #include "xbase/numfmt.h"
 #include "xbase/display.h"
 #include "shell/mainproc.h"
@@ -354,7 +355,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     pacWriteFld(rt, "PAC_STARE", str("C"));
     started = true;
     pacRunSection(rt, "PAC_INCEPUT");
-    journaling = xb::upper(xb::trimmed(textOf(pacReadFld(rt, "PAC_JURNALIZARE"))));
+    journaling = xb::upper(xb::trimmed(pacReadFld(rt, "PAC_JURNALIZARE")));
     if (journaling == "P") run.begin();
     while (!sfr("PAC_SFR")) {
       if (journaling == "D") run.begin();
@@ -426,7 +427,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     abandon("", true);
   }
   for (const std::string& alias : lockedOf(p))
-    if (auto* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();
+    if (auto* a = frame::areaOf(rt, alias)) a->table->unlockAll();
   return !pstate(rt).failed;
 }
 
@@ -546,7 +547,7 @@ bool ledgerExport(Runtime& rt, const LedgerExport& l, const std::string& code) {
   }
   frame::OpenTables tables(rt);
   if (!tables.use(l.work, "EW")) return abandoned();
-  xdb::Area* work = xdb::workAreas(rt).area(frame::slotOf(rt, l.work));
+  xdb::Area* work = frame::areaOf(rt, l.work);
   if (!work) return abandoned();
   Value companions = Value::newArray();
   for (auto* c : l.companions) companions.arrayPtr()->items.push_back(str(c));
@@ -560,7 +561,7 @@ bool ledgerExport(Runtime& rt, const LedgerExport& l, const std::string& code) {
   if (l.accountCheck && rt.hasFunction(up::ZCONTVER) && !isTrue(rt.callUpward(up::ZCONTVER))) return abandoned();
   auto& areas = xdb::workAreas(rt);
   if (*l.journals) {
-    if (xdb::Area* tj = areas.area(frame::slotOf(rt, "tjur"))) {
+    if (xdb::Area* tj = frame::areaOf(rt, "tjur")) {
       const std::string f = "Z_APPLCODE $ APLIC .AND. LEFT(NRJUR, " + std::to_string(std::string(l.journals).size()) +
                             ") == '" + l.journals + "'";
       areas.setFilter(*tj, frame::block(rt, "{|| " + f + "}"), f);
@@ -607,7 +608,7 @@ Value bldIeMenu(Runtime& rt, const std::string& suffix, const Value& arg) {
     if (list.empty()) return;
     if (both)
       items.arrayPtr()->items.push_back(
-          frame::newPullCommand(str(services::padCenter(import ? "- Import -" : "- Export -", width, '-')),
+          frame::newPullCommand(str(xb::padCentre(import ? "- Import -" : "- Export -", width, '-')),
                                 frame::block(rt, "{|| Z_BEEPKEY(), .T.}"), Value(), Value()));
     for (auto& e : list)
       items.arrayPtr()->items.push_back(

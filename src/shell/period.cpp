@@ -55,8 +55,7 @@ std::string yyyymmdd(int64_t d) {
 }
 
 Value fieldOf(Runtime& rt, const char* alias, const char* field) {
-  auto& w = xdb::workAreas(rt);
-  xdb::Area* a = w.area(frame::slotOf(rt, alias));
+  xdb::Area* a = frame::areaOf(rt, alias);
   if (!a) return Value();
   int f = a->table->fieldIndex(field);
   return f < 0 ? Value() : xdb::fieldValue(*a->table, size_t(f));
@@ -75,9 +74,8 @@ std::vector<std::string> noticeLines(Runtime& rt, int64_t month) {
     else
       lines.push_back("Nu se pot anula/valida documente pana la: " + yyyymmdd(archive) + " (inclusiv)");
   }
-  auto& w = xdb::workAreas(rt);
-  xdb::Area* l = w.area(frame::slotOf(rt, "l_"));
-  xdb::Area* ts = w.area(frame::slotOf(rt, "tsta"));
+  xdb::Area* l = frame::areaOf(rt, "l_");
+  xdb::Area* ts = frame::areaOf(rt, "tsta");
   if (l && ts) {
     dbf::Table& t = *l->table;
     int f1 = t.fieldIndex("SL_08"), f2 = t.fieldIndex("SL_081");
@@ -253,7 +251,7 @@ bool opStat(Runtime& rt, bool temporary) {
         if (!frame::filLock(rt, Value())) {
           frame::showWarning(rt, "Modificare Luna curenta - permanenta nereusita !", 0);
         } else {
-          xdb::Area* st = w.area(frame::slotOf(rt, "stat"));
+          xdb::Area* st = frame::areaOf(rt, "stat");
           int f = st->table->fieldIndex("DATA");
           st->table->putDate(size_t(f), xb::dtos(month));
           st->table->commit();

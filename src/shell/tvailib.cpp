@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -44,18 +45,13 @@ int monthsBetween(int64_t from, int64_t to) {
   return (y2 - y1) * 12 + (m2 - m1);
 }
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 // The status of the period that holds the day; false when it is wrong.
 std::string periodStatus(dbf::Table& t, int64_t date, std::string* message) {
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    const int64_t from = xb::dateFromDtos(fieldText(t, "SL_08")), to = xb::dateFromDtos(fieldText(t, "SL_081"));
+    const int64_t from = xb::dateFromDtos(frame::Fields{t}.str("SL_08")), to = xb::dateFromDtos(frame::Fields{t}.str("SL_081"));
     if (from <= 0 || to <= 0 || date < from || date > to) continue;
-    const std::string kind = xb::upper(xb::trimmed(fieldText(t, "SL_000")));
-    std::string letters = fieldText(t, "SL_000I");
+    const std::string kind = xb::upper(xb::trimmed(frame::Fields{t}.str("SL_000")));
+    std::string letters = frame::Fields{t}.str("SL_000I");
     letters.resize(3, ' ');
     size_t at = 0;
     if (kind == "T") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -32,7 +33,6 @@ int yearOf(int64_t day) {
   return y;
 }
 
-
 void addFlag(std::string& flags, char c) {
   if (flags.find(c) == std::string::npos) flags += c;
 }
@@ -49,11 +49,7 @@ bool noSpecialNumber(const std::string& type) {
 }
 
 // The x2 table of the catalogue when it is open.
-dbf::Table* rangesTable(Runtime& rt) {
-  const int slot = frame::slotOf(rt, "x2");
-  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* rangesTable(Runtime& rt) { return frame::tableOf(rt, "x2"); }
 
 // Puts the table back on its order and record, on every path.
 struct Keep {
@@ -100,26 +96,21 @@ bool search(Runtime& rt, const std::string& journal, int64_t date, Test test) {
   if (slot <= 0 || (!areas.area(slot) && !tables.tryUse("x2", "S"))) return false;
   dbf::Table& t = *areas.area(slot)->table;
   areas.selectArea(slot);
-  const uint32_t rec = t.recno();
-  const size_t order = t.order();
+  frame::KeepPlace place(t);
   t.setOrder(1);
   const std::string jr = frame::padded(journal, 4);
   const int year = yearOf(date);
   char y[8];
   std::snprintf(y, sizeof y, "%04d", std::clamp(year, 0, 9999));
   const std::string key = jr + y;
-  bool found = false;
   if (t.seek(key, false))
     for (; !t.eof() && frame::padded(field(t, "SX2B1"), 4) == jr && yearOf(dateField(t, "SX2A1")) == year; t.skip(1))
       if (test(t)) {
-        found = true;
+        place.stay = true;
         break;
       }
-  const uint32_t at = t.recno();
-  t.setOrder(order);
-  t.goTo(found ? at : rec);
   areas.selectArea(caller);
-  return found;
+  return place.stay;
 }
 
 // The last number of a range whose end is open: the highest of its width,

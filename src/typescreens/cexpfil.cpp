@@ -22,6 +22,7 @@
 #include "shell/docs/docs.h"
 #include "shell/operations/operations.h"
 #include "shell/params.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "accounting/contlib.h"
 #include "frame/entity.h"
@@ -60,7 +61,7 @@ std::string entriesMonth(Runtime& rt) {
 }
 
 void readMonth(Runtime& rt) {
-  dbf::Table* t = openTable(rt, "cexp");
+  dbf::Table* t = frame::tableOf(rt, "cexp");
   std::string an, luna;
   if (t) {
     const uint32_t rec = t->recno();
@@ -75,7 +76,7 @@ void readMonth(Runtime& rt) {
 
 // The chart's title of an account: of its row with the unit, else of its value row.
 std::string chartTitle(Runtime& rt, const std::string& account, const std::string& unit) {
-  if (account.empty() || !openTable(rt, "cont")) return "";
+  if (account.empty() || !frame::tableOf(rt, "cont")) return "";
   std::string title;
   for (const std::string& u : {unit, std::string()}) {
     if (accountTitle(rt, account, u, &title)) return std::string(xb::rtrim(title));
@@ -114,7 +115,7 @@ frame::EntityField accountField(const Side& s, int row, const char* label) {
   // An account the chart lacks is taken: the entry's own title names it
   // for the accounting product to create.
   f.valid = [s](Runtime& rt, const Value& v) {
-    const std::string a = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string a = xb::trimmed(v);
     // Another account: the chart's title of the new one, and no title of the old.
     if (a != trimmedVar(rt, s.seenVar())) {
       rt.setVar(std::string("CEXP_") + s.title, str(std::string(50, ' ')));
@@ -142,7 +143,7 @@ std::string centreRubric(Runtime& rt) { return frame::padded(shell::docs::getCen
 frame::EntityField centreField(const Side& s, int row) {
   frame::EntityField f{s.centre, row, 6, "", 2, "@!", "4334"};
   f.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     return c.empty() || dictionaryTerm(rt, centreRubric(rt), c) || frame::refuseField(rt, "Termen inexistent !");
   };
   f.f1 = [](Runtime& rt) { dictionaryList(rt, centreRubric(rt)); };
@@ -334,8 +335,8 @@ void build(Runtime& rt, frame::Entity& e) {
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   frame::EntityField j{"NRJUR", 1, 10, "Jurnal:", 2, "@!", "4334"};
   j.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
-    dbf::Table* t = openTable(rt, "tjur");
+    const std::string c = xb::trimmed(v);
+    dbf::Table* t = frame::tableOf(rt, "tjur");
     // The seek passes over the screen's filter: a journal of another application is unknown here too.
     if (!scripts::vfTjur(rt, frame::padded(c, 5)) || (t && !usedBy(text(*t, "APLIC"), "C"))) {
       frame::showWarning(rt, "Jurnal contabil INEXISTENT !", 1);

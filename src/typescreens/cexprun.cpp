@@ -137,7 +137,7 @@ void runHook(Runtime& rt, const std::string& code) {
 }
 
 bool documentFilter(Runtime& rt, const char* alias, const std::string& mode) {
-  dbf::Table* t = openTable(rt, alias);
+  dbf::Table* t = frame::tableOf(rt, alias);
   if (!t || t->eof()) return false;
   const PostingCriteria& c = state(rt).c;
   const std::string a = xb::lower(alias);
@@ -313,7 +313,7 @@ PostingOutcome runPosting(Runtime& rt, const PostingCriteria& criteria) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   auto& areas = xdb::workAreas(rt);
-  dbf::Table* cexp = openTable(rt, "cexp");
+  dbf::Table* cexp = frame::tableOf(rt, "cexp");
   if (!cexp) return out;
   // Whatever ends the run before its totals are written leaves no entries:
   // none of an older run may pass for this one's.
@@ -498,7 +498,7 @@ bool askCriteria(Runtime& rt, PostingCriteria& c, frame::Window& dialog) {
 int64_t stateMonth(Runtime& rt) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("stat", "RS")) return 0;
-  dbf::Table* t = openTable(rt, "stat");
+  dbf::Table* t = frame::tableOf(rt, "stat");
   if (!t) return 0;
   t->goTop();
   const int f = t->fieldIndex("DATA");
@@ -537,7 +537,7 @@ bool cexpDolma(Runtime& rt) {
   if (!shell::accessTest(rt, str("O"), Value())) return false;
   // Called by name outside its screen, the run opens the entries itself.
   frame::OpenTables own(rt);
-  if (!openTable(rt, "cexp") && !own.use("cexp", "E")) return false;
+  if (!frame::tableOf(rt, "cexp") && !own.use("cexp", "E")) return false;
   frame::ui(rt).showBottom("Asteptati !  ESC - abandon");
   PostingOutcome o = runPosting(rt, c);
   frame::ui(rt).restoreBottom();

@@ -8,12 +8,14 @@
 #include "frame/frame.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "scripts/cnts.h"
 #include "typescreens/common.h"
 #include "output/countedlist.h"
 #include "typescreens/screens.h"
 #include "typescreens/upcalls.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -61,7 +63,7 @@ bool freePair(Runtime& rt, bool fromLocation) {
     const Value st = g ? g->cargoAt(con::cargoItem::Status) : Value();
     if (st.isNumber() && st.asInt() == con::kGetNew) return true;
   }
-  dbf::Table* t = openTable(rt, "cnts");
+  dbf::Table* t = frame::tableOf(rt, "cnts");
   if (!t) return true;
   const uint32_t rec = t->recno();
   const bool taken = scripts::vfCnts(rt, gest(rt) + group(rt), nullptr);
@@ -119,7 +121,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.bufferKey = [](Runtime& rt) { return gest(rt) + group(rt); };
   frame::EntityField g{"GEST", 1, 16, "Gestiunea:", 2, "@!", frame::kKeyField};
   g.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     if (c.empty()) return frame::refuseField(rt, "Gestiune vida !");
     rt.setVar("CNTS_GEST", v);
     std::string name;
@@ -140,7 +142,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField gr{"GRUPA", 2, 16, "Grupa:", 2, "@!", frame::kKeyField};
   gr.valid = [](Runtime& rt, const Value& v) {
     rt.setVar("CNTS_GRUPA", v);
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     int version = 0;
     if (!c.empty() && rt.hasFunction(up::VF_GRM) && !lookUp(rt, up::VF_GRM, group(rt), nullptr, &version))
       return frame::refuseField(rt, "Grupa de articole INEXISTENTA !");
@@ -151,7 +153,7 @@ void build(Runtime& rt, frame::Entity& e) {
   e.fields.push_back(gr);
   frame::EntityField kind{"TIP", 3, 16, "Tip articol:", 2, "@!", frame::kNewField};
   kind.valid = [](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     return dictionaryTerm(rt, kKindRubric, c) || frame::refuseField(rt, "Tip articol INEXISTENT in DICTIONAR !");
   };
   kind.f1 = [](Runtime& rt) { dictionaryList(rt, kKindRubric); };
@@ -295,7 +297,7 @@ void registerAccountScreens(Runtime& rt) {
   });
   // The location's name in the pick list's column.
   rt.registerFunction("CNTS_GESTNAME", [](Runtime& rt, xb::Args&) {
-    dbf::Table* t = openTable(rt, "cnts");
+    dbf::Table* t = frame::tableOf(rt, "cnts");
     std::string name;
     if (!t || !lookUp(rt, up::VF_GEST, text(*t, "GEST"), &name, nullptr)) name = "???";
     return str(frame::padded(name, 30));

@@ -20,6 +20,7 @@
 #include "output/report.h"
 #include "typescreens/screens.h"
 #include "typescreens/upcalls.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -27,13 +28,13 @@ namespace typescreens {
 
 std::string applCode(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLCODE");
-  std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+  std::string c = xb::trimmed(v);
   return c.empty() ? "M" : c.substr(0, 1);
 }
 
 std::string applName(Runtime& rt) {
   Value v = rt.getVarOr("Z_APPLNAME");
-  std::string n = v.isString() ? xb::trimmed(v.asString()) : "";
+  std::string n = xb::trimmed(v);
   return n.empty() ? "zDOLMA" : n;
 }
 
@@ -42,11 +43,11 @@ bool usedBy(const std::string& aplic, const std::string& code) {
 }
 
 void restrictJournals(Runtime& rt, const std::string& code) {
-  dbf::Table* t = openTable(rt, "tjur");
+  dbf::Table* t = frame::tableOf(rt, "tjur");
   if (!t || code.empty()) return;
   const std::string theirs = "'" + code.substr(0, 1) + "' $ APLIC";
   auto& areas = xdb::workAreas(rt);
-  areas.setFilter(*areas.area(frame::slotOf(rt, "tjur")), frame::block(rt, "{|| " + theirs + "}"), theirs);
+  areas.setFilter(*frame::areaOf(rt, "tjur"), frame::block(rt, "{|| " + theirs + "}"), theirs);
 }
 
 std::string withApplication(std::string aplic, const std::string& code, bool on) {
@@ -59,12 +60,6 @@ std::string withApplication(std::string aplic, const std::string& code, bool on)
   return kept;
 }
 
-dbf::Table* openTable(Runtime& rt, const std::string& alias) {
-  const int slot = frame::slotOf(rt, alias);
-  xdb::Area* a = slot > 0 ? xdb::workAreas(rt).area(slot) : nullptr;
-  return a ? a->table.get() : nullptr;
-}
-
 std::string text(dbf::Table& t, const char* field) {
   const int f = t.fieldIndex(field);
   return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
@@ -72,7 +67,7 @@ std::string text(dbf::Table& t, const char* field) {
 
 std::string trimmedVar(Runtime& rt, const std::string& name) {
   Value v = rt.getVarOr(name);
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 char operation(Runtime& rt) {
@@ -82,7 +77,7 @@ char operation(Runtime& rt) {
 
 bool accountKnown(Runtime& rt, const std::string& account) {
   // No linked chart open: accounts are typed freely.
-  return !openTable(rt, "cont") || accountTitle(rt, account, "", nullptr);
+  return !frame::tableOf(rt, "cont") || accountTitle(rt, account, "", nullptr);
 }
 
 bool linkChart(Runtime& rt) { return frame::slotOf(rt, "cont") > 0 && accounting::contVer(rt, ""); }
@@ -92,13 +87,13 @@ bool dictionaryTerm(Runtime& rt, const std::string& rubric, const std::string& t
   Value r = rt.callUpward(up::VF_DICT, {Value::string(rubric + term)});
   if (!(r.isLogical() && r.asBool())) return false;
   // The dictionary finds a term beginning with the text: it must be the term itself.
-  dbf::Table* d = openTable(rt, "dict");
+  dbf::Table* d = frame::tableOf(rt, "dict");
   if (!d || d->eof() || d->fieldIndex("TERM") < 0) return true;
   return xb::alltrim(text(*d, "TERM")) == xb::alltrim(term);
 }
 
 bool accountTitle(Runtime& rt, const std::string& account, const std::string& unit, std::string* title) {
-  dbf::Table* chart = openTable(rt, "cont");
+  dbf::Table* chart = frame::tableOf(rt, "cont");
   if (!chart) return false;
   const uint32_t rec = chart->recno();
   const bool found =
@@ -117,7 +112,7 @@ void dictionaryList(Runtime& rt, const std::string& rubric) {
 }
 
 void accountList(Runtime& rt) {
-  if (openTable(rt, "cont")) accounting::hlpCont(rt, Value(), Value(), Value(), Value::logical(true));
+  if (frame::tableOf(rt, "cont")) accounting::hlpCont(rt, Value(), Value(), Value(), Value::logical(true));
 }
 
 }  // namespace typescreens
@@ -151,7 +146,7 @@ bool usedByDocuments(Runtime& rt, const char* alias, const std::string& journal,
   if (frame::slotOf(rt, alias) <= 0) return false;
   frame::OpenTables tables(rt);
   if (!tables.tryUse(alias, "S")) return false;
-  dbf::Table* t = openTable(rt, alias);
+  dbf::Table* t = frame::tableOf(rt, alias);
   if (!t) return false;
   frame::ui(rt).showBottom(std::string("Se verifica daca exista in ") + progress);
   bool found = false;

@@ -13,8 +13,6 @@ namespace typescreens {
 using xb::Runtime;
 using xb::Value;
 
-// The table of an alias when it is open, else null.
-dbf::Table* openTable(Runtime& rt, const std::string& alias);
 // A field of the current record ("" at the end or without the field).
 std::string text(dbf::Table& t, const char* field);
 std::string trimmedVar(Runtime& rt, const std::string& name);

@@ -13,6 +13,7 @@
 #include "frame/picklist.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "typescreens/common.h"
 #include "output/countedlist.h"
 #include "typescreens/screens.h"
@@ -21,6 +22,7 @@
 #include "scripts/tdocbuf.h"
 #include "scripts/tdoclib.h"
 #include "shell/access.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -64,7 +66,7 @@ bool freeKey(Runtime& rt, const frame::Entity& e) {
 }
 
 bool partnerType(Runtime& rt, const Value& v) {
-  const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string c = xb::trimmed(v);
   return c.empty() || dictionaryTerm(rt, frame::padded(kPartnerRubric, 12), c) ||
          frame::refuseField(rt, "Tip partener INEXISTENT in DICTIONAR !");
 }
@@ -106,7 +108,7 @@ void runItems(Runtime& rt, const std::string& title, int left,
 }
 
 std::string flagOf(Runtime& rt, const TypeSection& s) {
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   const std::string ok = t ? text(*t, "OK") : "";
   const bool faulty = s.okPos > 0 && size_t(s.okPos) <= ok.size() && ok[size_t(s.okPos) - 1] == 'X';
   return faulty ? "?" : std::string(1, char(254));
@@ -115,7 +117,7 @@ std::string flagOf(Runtime& rt, const TypeSection& s) {
 // The section items of the current record's model.
 void sectionMenu(Runtime& rt, bool edit) {
   if (!typeUsable(rt)) return;
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   const std::string model = t ? text(*t, "MODEL") : " ";
   const frame::Entity& e = tdocEntity(rt);
   std::vector<std::pair<std::string, std::function<void(Runtime&)>>> items;
@@ -140,7 +142,7 @@ void sectionMenu(Runtime& rt, bool edit) {
 // The export or import pull-down: first the whole table through the
 // installation's command, then the sections the current record's model keeps.
 void exchangeMenu(Runtime& rt, bool out) {
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   const bool onRecord = t && !t->eof();
   if (onRecord && !typeUsable(rt)) return;
   const std::string model = onRecord ? text(*t, "MODEL") : " ";
@@ -161,10 +163,10 @@ void exchangeMenu(Runtime& rt, bool out) {
 
 // The journal of the current record belongs to this application.
 std::string ofThisApplication(Runtime& rt, bool accounting) {
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!t || t->eof()) return " ";
   std::string journal(xb::alltrim(text(*t, "NRJUR")));
-  dbf::Table* j = openTable(rt, "tjur");
+  dbf::Table* j = frame::tableOf(rt, "tjur");
   if (!j) return "N";
   const uint32_t rec = j->recno();
   const size_t order = j->order();
@@ -195,10 +197,10 @@ void build(Runtime& rt, frame::Entity& e) {
   e.bufferKey = key;
   frame::EntityField journal{"NRJUR", 1, 15, "Jurnal:", 2, "@!", frame::kKeyField};
   journal.valid = [&e](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     std::string name;
     int version = 0;
-    dbf::Table* j = openTable(rt, "tjur");
+    dbf::Table* j = frame::tableOf(rt, "tjur");
     const uint32_t rec = j ? j->recno() : 0;
     const bool exists = !c.empty() && scripts::vfTjur(rt, frame::padded(c, 5), &name, &version) && j &&
                         xb::trimmed(text(*j, "NRJUR")) == c;
@@ -321,7 +323,7 @@ void build(Runtime& rt, frame::Entity& e) {
 const frame::Entity& tdocEntity(Runtime& rt) { return frame::describedOnce<build>(rt); }
 
 bool typeUsable(Runtime& rt) {
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (t && !t->eof() && ofThisApplication(rt, false) == "D") return true;
   frame::beepKey(rt);
   return false;

@@ -21,12 +21,11 @@ using xb::make::str;
 
 namespace {
 
-
 // The records of the types visible for the journal, found before the list
 // opens: the visibility test moves the table, which a list's filter may not.
 std::set<uint32_t> visibleTypes(Runtime& rt, const std::string& journal, const Value& mode, bool forNewDocument) {
   std::set<uint32_t> out;
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!t) return out;
   const uint32_t rec = t->recno();
   for (t->goTop(); !t->eof(); t->skip(1)) {
@@ -74,7 +73,7 @@ bool hlpTdoc(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.alias = "tdoc";
   p.title = "Tipuri de documente";
   p.columns = typeColumns();
-  if (dbf::Table* t = openTable(rt, "tdoc")) p.columns[0].filter = journalWithTypes(*t, xb::trimmed(filterJournal));
+  if (dbf::Table* t = frame::tableOf(rt, "tdoc")) p.columns[0].filter = journalWithTypes(*t, xb::trimmed(filterJournal));
   p.top = top;
   p.left = left;
   p.bottom = bottom;
@@ -117,7 +116,7 @@ bool hlpTdocAdd(Runtime& rt, const Value& top, const Value& left, const Value& b
   p.columns = typeColumns();
   p.columns[0].f1 = [](Runtime& rt) { hlpTjur(rt, Value(), Value(), Value(), Value::logical(true), Value()); };
   p.columns[2].f1 = [](Runtime& rt) {
-    dbf::Table* t = openTable(rt, "tdoc");
+    dbf::Table* t = frame::tableOf(rt, "tdoc");
     if (t && !t->eof())
       hlpTdocModel(rt, Value(), Value(), Value(), Value::logical(false), text(*t, "NRJUR"), text(*t, "COD"),
                    text(*t, "MODEL"));
@@ -146,7 +145,7 @@ bool hlpTdocModel(Runtime& rt, const Value& top, const Value& left, const Value&
   if (!scripts::srTdoc(rt, key + frame::padded(model, 1)) && !scripts::srTdoc(rt, key + "A") &&
       !scripts::srTdoc(rt, key + " "))
     return false;
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!t) return false;
   const std::string owner = text(*t, "NRJUR"), cod = text(*t, "COD");
   frame::PickList p;

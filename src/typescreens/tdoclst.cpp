@@ -6,6 +6,7 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "output/printdialog.h"
 #include "output/report.h"
@@ -72,7 +73,7 @@ void printLines(Runtime& rt, const std::string& name, const std::string& title, 
 
 void listType(Runtime& rt) {
   if (!typeUsable(rt)) return;
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!t || t->eof()) return;
   const std::string memo = t->getMemo(size_t(t->fieldIndex("DESCR")));
   const std::string model = text(*t, "MODEL");
@@ -123,7 +124,7 @@ void listType(Runtime& rt) {
 
 void listPostingFormulas(Runtime& rt) {
   frame::Window w(rt.getVarOr("X_WFILE"));
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!w.valid() || !t) return;
   const uint32_t rec = t->recno();
   printLines(rt, "FORMULE DE CONTARE", "FORMULE DE CONTARE", 244, [&rt, w, t](output::TextPages& pages) {

@@ -269,7 +269,7 @@ void editSection(Runtime& rt, const TypeSection& s, bool edit) {
     text = std::string(kPostingHead) + "// " + std::string(100, '-') + "\r\n";
   std::string newText;
   if (outsideEditing(rt)) {
-    dbf::Table* t = openTable(rt, "tdoc");
+    dbf::Table* t = frame::tableOf(rt, "tdoc");
     const std::string title = editorTitle(s, edit);
     const int how = frame::ui(rt).choose(title,
                                          {"Jurn:     " + (t ? typescreens::text(*t, "NRJUR") : ""),
@@ -413,7 +413,7 @@ std::string exchangeFile(Runtime& rt, dbf::Table& t, const TypeSection& s) {
 }
 
 void exportSection(Runtime& rt, const TypeSection& s) {
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!t || t->eof()) return;
   const std::string file = exchangeFile(rt, *t, s);
   const std::string body = frame::getSubMemo(rt, t->getMemo(size_t(t->fieldIndex("DESCR"))), s.entry);
@@ -443,7 +443,7 @@ void exportSection(Runtime& rt, const TypeSection& s) {
 }
 
 void importSection(Runtime& rt, const TypeSection& s) {
-  dbf::Table* t = openTable(rt, "tdoc");
+  dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!t || t->eof()) return;
   const std::string kind = s.exportKind;
   std::optional<std::string> read =

@@ -25,6 +25,7 @@
 #include "scripts/tdoclib.h"
 #include "shell/access.h"
 #include "shell/params.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -65,7 +66,7 @@ bool filled(Runtime& rt, const char* var) { return !trimmedVar(rt, var).empty();
 std::string otherApplications(Runtime& rt, int line) {
   const std::string aplic = trimmedVar(rt, "TJUR_APLIC"), own = applCode(rt);
   std::vector<std::string> names;
-  dbf::Table* apl = openTable(rt, "apl");
+  dbf::Table* apl = frame::tableOf(rt, "apl");
   for (char c : aplic) {
     if (c == ' ' || c == 'C' || std::string(1, c) == own) continue;
     std::string name(1, c);
@@ -87,7 +88,7 @@ std::string otherApplications(Runtime& rt, int line) {
 }
 
 bool markValid(Runtime& rt, const Value& v) {
-  const std::string m = xb::upper(v.isString() ? xb::trimmed(v.asString()) : "");
+  const std::string m = xb::upper(xb::trimmed(v));
   return m == "D" || m == "N" || frame::refuseField(rt, "Eronat ! Tastati: D,N !");
 }
 
@@ -197,7 +198,7 @@ void build(Runtime& rt, frame::Entity& e) {
   const std::string own = applName(rt);
   frame::EntityField nr{"NRJUR", 1, 15, "Cod jurnal  :", 1, "@!", frame::kKeyField};
   nr.valid = [&e](Runtime& rt, const Value& v) {
-    const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string c = xb::trimmed(v);
     if (c.empty()) return frame::refuseField(rt, "Cod jurnal vid !");
     if (operation(rt) == 'A') {
       dbf::Table& t = frame::entityTable(rt, e);
@@ -228,7 +229,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField bank{"CONTBANCA", 3, 15, "Cont banca  :", 1, "@!", "4334"};
   bank.when = [](Runtime& rt) { return leaf(rt) && isBankJournal(code(rt)); };
   bank.valid = [](Runtime& rt, const Value& v) {
-    const std::string b = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string b = xb::trimmed(v);
     if (!b.empty() && std::isalpha(static_cast<unsigned char>(b[0]))) {
       // The check answers by reference; only a warning: the account is kept as typed.
       auto why = std::make_shared<Value>(Value::string(""));
@@ -241,7 +242,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField account{"CONT", 4, 15, "Cont        :", 1, "@!", "4334"};
   account.when = [](Runtime& rt) { return accountShown(rt) && leaf(rt); };
   account.valid = [](Runtime& rt, const Value& v) {
-    const std::string a = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string a = xb::trimmed(v);
     return a.empty() || accountKnown(rt, a) || frame::refuseField(rt, "Cont inexistent!");
   };
   account.f1 = [](Runtime& rt) { accountList(rt); };
@@ -249,7 +250,7 @@ void build(Runtime& rt, frame::Entity& e) {
   frame::EntityField money{"MONEDA", 5, 15, "Moneda      :", 1, "@!", "4334"};
   money.when = [](Runtime& rt) { return leaf(rt); };
   money.valid = [](Runtime& rt, const Value& v) {
-    const std::string m = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string m = xb::trimmed(v);
     return m.empty() || dictionaryTerm(rt, "Moneda      ", m) || frame::refuseField(rt, "Moneda inexistenta!");
   };
   money.f1 = [](Runtime& rt) { dictionaryList(rt, "Moneda      "); };
@@ -407,7 +408,7 @@ bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& b
   {
     frame::OpenTables tables(rt);
     if (!tables.use("tjur")) return false;
-    if (dbf::Table* t = openTable(rt, "tjur")) {
+    if (dbf::Table* t = frame::tableOf(rt, "tjur")) {
       familyOrder = t->indexCount() >= 4;
       for (t->goTop(); !t->eof(); t->skip(1)) {
         const std::string nr(xb::alltrim(text(*t, "NRJUR")));
@@ -449,7 +450,7 @@ bool hlpTjurSel(Runtime& rt, const Value& top, const Value& left, const Value& b
   p.chosen = [&chosen](dbf::Table& t) { chosen = t.recno(); };
   const bool ok = frame::pickFrom(rt, p);
   if (ok && chosen)
-    if (dbf::Table* t = openTable(rt, "tjur")) t->goTo(chosen);
+    if (dbf::Table* t = frame::tableOf(rt, "tjur")) t->goTo(chosen);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -55,23 +56,18 @@ void parseOperands(Runtime& rt, const std::string& textIn, std::vector<std::stri
   if (depth != 0) badStructure(rt);
 }
 
-std::string field(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 // The calculation formulas {condition, formula} of a field, in key order.
 std::vector<std::pair<std::string, std::string>> calculationFormulas(Runtime& rt, const std::string& code) {
   std::vector<std::pair<std::string, std::string>> out;
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "R")) return out;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cmpf")->table;
   t.setDeletedHidden(true);
   if (t.indexCount() >= 1) t.setOrder(1);
   const std::string key = frame::padded(xb::upper(code), 6) + "  ";
   if (!t.seek(key)) return out;
-  for (; !t.eof() && field(t, "COMP") + field(t, "FEXP") == key; t.skip(1))
-    out.push_back({field(t, "TIPF"), std::string(xb::rtrim(field(t, "FCALC")))});
+  for (; !t.eof() && frame::Fields{t}.str("COMP") + frame::Fields{t}.str("FEXP") == key; t.skip(1))
+    out.push_back({frame::Fields{t}.str("TIPF"), std::string(xb::rtrim(frame::Fields{t}.str("FCALC")))});
   return out;
 }
 
@@ -123,12 +119,12 @@ std::string cmpfFPrint(Runtime& rt, const std::string& code) {
 bool cmpfFollowCondition(Runtime& rt, const std::string& code, const std::string& cond) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "W")) return true;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cmpf")->table;
   t.setDeletedHidden(true);
   if (t.indexCount() >= 1) t.setOrder(1);
   const std::string key = frame::padded(xb::upper(code), 6) + "  ";
-  if (!t.seek(key) || field(t, "COMP") + field(t, "FEXP") != key) return true;
-  const std::string old(xb::alltrim(field(t, "TIPF")));
+  if (!t.seek(key) || frame::Fields{t}.str("COMP") + frame::Fields{t}.str("FEXP") != key) return true;
+  const std::string old(xb::alltrim(frame::Fields{t}.str("TIPF")));
   if (old.empty() || old[0] != '~') return true;
   const int tipf = t.fieldIndex("TIPF");
   size_t width = t.field(size_t(tipf)).length;

@@ -42,7 +42,7 @@ namespace key = con::key;
 namespace {
 
 // The field whose formulas are edited, and its condition field's descriptor.
-std::string fieldCode(Runtime& rt) { return xb::trimmed(xb::make::textOf(rt.getVarOr("CMPS_COMP"))); }
+std::string fieldCode(Runtime& rt) { return xb::trimmed(rt.getVarOr("CMPS_COMP")); }
 Value conditionOf(Runtime& rt) {
   const Value d = descriptorOf(rt, fieldCode(rt));
   if (d.isNil()) return Value();
@@ -110,7 +110,7 @@ void describe(Runtime& rt, frame::Entity& e) {
   value.when = [](Runtime& rt) { return !conditionOf(rt).isNil(); };
   // A condition field of the dictionary takes only the codes of its rubric.
   value.valid = [&e](Runtime& rt, const Value& v) {
-    const std::string s = v.isString() ? xb::trimmed(v.asString()) : "";
+    const std::string s = xb::trimmed(v);
     if (s.find_first_not_of('~') == std::string::npos) return true;
     if (frame::entityKeyTaken(rt, e, e.bufferKey(rt))) return frame::refuseField(rt, "Formula EXISTENTA !");
     const Value c = conditionOf(rt);

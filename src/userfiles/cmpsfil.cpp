@@ -6,6 +6,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
@@ -32,6 +33,7 @@
 #include "userfiles/tfllst.h"
 #include "xbase/error.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -61,7 +63,7 @@ std::string varOf(Runtime& rt, const char* field) {
 Value value(Runtime& rt, const char* field) { return rt.getVarOr(varOf(rt, field)); }
 std::string text(Runtime& rt, const char* field) {
   const Value v = value(rt, field);
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 void set(Runtime& rt, const char* field, Value v) { rt.setVar(varOf(rt, field), std::move(v)); }
 int number(Runtime& rt, const char* field) { return frame::intOf(value(rt, field)); }
@@ -89,7 +91,7 @@ int rubricLength(Runtime& rt, const std::string& rubric, bool* codes = nullptr) 
   frame::OpenTables tables(rt);
   if (!tables.tryUse("dict", "R")) return 0;
   if (!partners::vfDict(rt, frame::padded(rubric, 12), nullptr, nullptr)) return 0;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  xdb::Area* a = frame::areaOf(rt, "dict");
   if (codes && a) {
     const int u = a->table->fieldIndex("UPPER");
     *codes = u >= 0 && a->table->getLogical(size_t(u));
@@ -130,7 +132,7 @@ bool decimalsValid(Runtime& rt, const Value& v) {
 }
 
 bool kindValid(Runtime& rt, const Value& v) {
-  const std::string k = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string k = xb::trimmed(v);
   if (k.size() != 1 || std::string("NDCTFM").find(k) == std::string::npos)
     return refuse(rt, "Tastati: N-numar, D-Data, C-cod, T-text, F-formula, M-memo !");
   if (k == text(rt, "CMPS_OLDTIP")) return true;
@@ -151,7 +153,7 @@ bool kindValid(Runtime& rt, const Value& v) {
 }
 
 bool conditionValid(Runtime& rt, const Value& v) {
-  const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string c = xb::trimmed(v);
   if (c.empty()) return true;
   const Value d = descriptorOf(rt, c);
   if (d.isNil() || c.compare(0, 2, selectedCode(rt)) != 0) return refuse(rt, "Cimp conditie inexistent !");
@@ -183,7 +185,7 @@ std::string rubricRefusal(Runtime& rt, const std::string& kind, const std::strin
 namespace {
 
 bool referenceValid(Runtime& rt, const Value& v) {
-  const std::string ref = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string ref = xb::trimmed(v);
   const std::string dn = text(rt, "CMPS_DN");
   if (dn.empty()) return ref.empty() || refuse(rt, "Fisier/Rubrica nu este vid !");
   if (dn == "N") return frame::slotOf(rt, xb::lower(ref)) > 0 || refuse(rt, "Fisier nomenclator inexistent !");
@@ -197,7 +199,7 @@ bool referenceValid(Runtime& rt, const Value& v) {
 }
 
 bool validationValid(Runtime& rt, const Value& v) {
-  const std::string t = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string t = xb::trimmed(v);
   if (t.empty()) return true;
   const std::string up = xb::upper(t);
   auto ends = [&](const std::string& s) { return up.size() >= s.size() && up.compare(up.size() - s.size(), s.size(), s) == 0; };
@@ -255,15 +257,7 @@ void afterChange(Runtime& rt) {
   forgetDescriptors(rt, selectedSlot(rt));
 }
 
-dbf::Table* cmpsTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
-  return a ? a->table.get() : nullptr;
-}
-
-std::string raw(dbf::Table& t, const char* f) {
-  const int i = t.fieldIndex(f);
-  return i >= 0 ? t.getString(size_t(i)) : std::string();
-}
+dbf::Table* cmpsTable(Runtime& rt) { return frame::tableOf(rt, "cmps"); }
 
 void deleteField(Runtime& rt);
 
@@ -412,20 +406,20 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
        [](Runtime& rt, const Value& v) {
          if (!conditionValid(rt, v)) return false;
          // The formula of every value follows the width of a new condition field.
-         const std::string c = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string c = xb::trimmed(v);
          if (rt.getVarOr("X_OPER", str("")).asString() == "E" && c != text(rt, "CMPS_LASTCOND")) {
            cmpfFollowCondition(rt, text(rt, "COMP"), c);
            set(rt, "CMPS_LASTCOND", str(c));
            // The formula window below shows the condition value just changed.
            if (frame::Window fw(rt.getVarOr("CMPF_WINDOW")); fw.valid())
-             if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf")); a && a->table)
+             if (xdb::Area* a = frame::areaOf(rt, "cmpf"); a && a->table)
                frame::fwRefreshPos(rt, fw, a->table->recno(), false);
          }
          return true;
        }},
       {"", 2, 47, "Dictionar/Nomenclat:", 26, "!", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string dn = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string dn = xb::trimmed(v);
          const std::string kind = text(rt, "TIP");
          if (dn.empty()) return true;
          if ((dn != "D" && dn != "N") || (kind != "C" && kind != "T")) return refuse(rt, "Eroare, tastati: D sau N !");
@@ -436,7 +430,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"FVAL", 3, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
       {"FINI", 4, 26, "Formula initializare   :", 1, "@S50", "4334",
        [](Runtime& rt, const Value& v) {
-         const std::string t = v.isString() ? xb::trimmed(v.asString()) : "";
+         const std::string t = xb::trimmed(v);
          return t.empty() || compiles(rt, t) || refuse(rt, "Formula eronata !");
        }},
       {"", 5, 26, "12345678901234567890", 26},
@@ -583,7 +577,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
 bool hasFormulas(Runtime& rt, const std::string& code) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "R")) return false;
-  dbf::Table* t = xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table.get();
+  dbf::Table* t = frame::areaOf(rt, "cmpf")->table.get();
   t->setOrder(t->indexCount() >= 1 ? 1 : 0);
   t->setDeletedHidden(true);
   return t->seek(frame::padded(code, 6));
@@ -669,11 +663,10 @@ bool names(const std::string& text, const std::string& code) { return cmpsFldInc
 
 std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
   const std::string code(xb::alltrim(codeIn));
-  auto& areas = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
   auto scan = [&](const char* alias, const std::function<std::string(dbf::Table&)>& check) -> std::string {
-    xdb::Area* a = areas.area(frame::slotOf(rt, alias));
-    if (!a && tables.tryUse(alias, "R")) a = areas.area(frame::slotOf(rt, alias));
+    xdb::Area* a = frame::areaOf(rt, alias);
+    if (!a && tables.tryUse(alias, "R")) a = frame::areaOf(rt, alias);
     if (!a) return "";
     dbf::Table& t = *a->table;
     const uint32_t rec = t.recno();
@@ -685,23 +678,23 @@ std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
   };
   frame::ui(rt).showBottom("Se verifica daca este referit in descrierile de cimpuri.");
   std::string where = scan("cmps", [&](dbf::Table& t) -> std::string {
-    const std::string other(xb::alltrim(raw(t, "COMP")));
+    const std::string other(xb::alltrim(frame::Fields{t}.str("COMP")));
     if (other == code) return "";
     std::vector<std::string> conditions = {"COND"};
     for (const char* c : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J"})
       conditions.push_back(std::string("E") + c + "COND");
     for (const std::string& c : conditions)
-      if (t.fieldIndex(c) >= 0 && xb::alltrim(raw(t, c.c_str())) == code)
+      if (t.fieldIndex(c) >= 0 && xb::alltrim(frame::Fields{t}.str(c.c_str())) == code)
         return code + " referit din descrierea cimpului " + other;
-    if (names(raw(t, "FINI"), code) || names(raw(t, "FVAL"), code))
+    if (names(frame::Fields{t}.str("FINI"), code) || names(frame::Fields{t}.str("FVAL"), code))
       return code + " referit din descrierea cimpului " + other;
     return "";
   });
   if (where.empty()) {
     frame::ui(rt).showBottom("Se verifica daca este referit in formule.");
     where = scan("cmpf", [&](dbf::Table& t) -> std::string {
-      const std::string field(xb::alltrim(raw(t, "COMP")));
-      if (field == code || names(raw(t, "FCALC"), code))
+      const std::string field(xb::alltrim(frame::Fields{t}.str("COMP")));
+      if (field == code || names(frame::Fields{t}.str("FCALC"), code))
         return code + " referit din formulele asociate de cimpul " + field;
       return "";
     });
@@ -710,9 +703,9 @@ std::string cmpsReferit(Runtime& rt, const std::string& codeIn) {
     frame::ui(rt).showBottom("Se verifica daca este referit in operatii/ferestre/liste");
     where = scan("tfl", [&](dbf::Table& t) -> std::string {
       bool hit = false;
-      for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "FILV", "FILT"}) hit = hit || names(raw(t, f), code);
-      for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) hit = hit || xb::alltrim(raw(t, f)) == code;
-      return hit ? code + " referit din " + xb::trimmed(raw(t, "TIP")) + " " + raw(t, "NR") : "";
+      for (const char* f : {"OPER1", "OPER2", "OPER3", "OPER4", "OPER5", "FILV", "FILT"}) hit = hit || names(frame::Fields{t}.str(f), code);
+      for (const char* f : {"FILC", "GR1", "GR2", "GR3"}) hit = hit || xb::alltrim(frame::Fields{t}.str(f)) == code;
+      return hit ? code + " referit din " + xb::trimmed(frame::Fields{t}.str("TIP")) + " " + frame::Fields{t}.str("NR") : "";
     });
   }
   frame::ui(rt).restoreBottom();
@@ -736,7 +729,7 @@ bool cmpsDesch(Runtime& rt) {
   } unlock{t};
   const int f = t->fieldIndex("DESCH");
   const bool open = t->getLogical(size_t(f));
-  const std::string code(xb::alltrim(raw(*t, "COMP")));
+  const std::string code(xb::alltrim(frame::Fields{*t}.str("COMP")));
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("E"));
   if (!frame::logLock(rt)) {
@@ -766,7 +759,7 @@ bool rewriteAll(Runtime& rt, frame::OpenTables& tables, const char* alias,
   if (!tables.use(alias, "S")) return false;
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, alias));
   if (!frame::filLock(rt, Value())) return false;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, alias))->table;
+  dbf::Table& t = *frame::areaOf(rt, alias)->table;
   t.setDeletedHidden(false);
   t.setOrder(0);
   for (t.goTop(); !t.eof(); t.skip(1)) fn(t);
@@ -837,7 +830,7 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
   if (!t || t->eof()) return false;
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "cmps"));
   if (!editor(rt).entity.access(rt, str("E"))) return false;
-  const std::string oldCode(xb::alltrim(raw(*t, "COMP")));
+  const std::string oldCode(xb::alltrim(frame::Fields{*t}.str("COMP")));
   if (t->getLogical(size_t(t->fieldIndex("REZ")))) {
     frame::showError(rt, "Cimp rezervat. Codul nu poate fi modificat !");
     return false;
@@ -846,12 +839,12 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
     frame::showError(rt, "Cimp referit din expresiile cheilor de index !");
     return false;
   }
-  const ExtraColumn extra{"", xb::trimmed(raw(*t, "TIP")), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
+  const ExtraColumn extra{"", xb::trimmed(frame::Fields{*t}.str("TIP")), int(t->getNumber(size_t(t->fieldIndex("LGE")))),
                           int(t->getNumber(size_t(t->fieldIndex("LGZ"))))};
   const uint32_t row = t->recno();
   std::string newCode = xb::upper(xb::trimmed(newIn));
   if (newCode.empty()) {
-    newCode = askNewCode(rt, oldCode, xb::trimmed(raw(*t, "DENUM")));
+    newCode = askNewCode(rt, oldCode, xb::trimmed(frame::Fields{*t}.str("DENUM")));
     if (newCode.empty()) return false;
     std::string answer = "N";
     if (!frame::askQuestion(rt, "Modificati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
@@ -919,7 +912,7 @@ bool cmpsChngFldn(Runtime& rt, const std::string& newIn) {
     frame::logUnlock(rt);
   }
   for (const char* alias : {"cmps", "cmpf", "tfl"})
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias))) a->table->unlockAll();
+    if (xdb::Area* a = frame::areaOf(rt, alias)) a->table->unlockAll();
   frame::ui(rt).restoreBottom();
   return true;
 }
@@ -936,7 +929,7 @@ bool cmpsOper(Runtime& rt, const std::string& action, const std::string& order, 
   const int f = t.fieldIndex(column);
   t.setOrder(t.indexCount() >= 1 ? 1 : 0);
   if (t.seek(code))
-    for (; !t.eof() && raw(t, "COMP").compare(0, 2, code) == 0; t.skip(1)) {
+    for (; !t.eof() && frame::Fields{t}.str("COMP").compare(0, 2, code) == 0; t.skip(1)) {
       std::string flags = t.getString(size_t(f));
       const size_t a = size_t(from - 1), b = size_t(std::max(1, to) - 1);
       if (a >= flags.size()) continue;
@@ -1024,7 +1017,7 @@ bool hlpCmps(Runtime& rt, const Value& top, const Value& left, const Value& bott
     // Into a formula: the code typed where the cursor stands.
     p.typeChoice = false;
     p.chosen = [&rt](dbf::Table& t) {
-      const std::string c(xb::alltrim(raw(t, "COMP")));
+      const std::string c(xb::alltrim(frame::Fields{t}.str("COMP")));
       con::Console& keys = frame::console(rt);
       keys.clear_typeahead();
       keys.keyboard(c);

@@ -2,8 +2,10 @@
 // description, or the formulas that compute them.
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "output/printdialog.h"
 #include "output/report.h"
@@ -25,14 +27,9 @@ namespace {
 constexpr size_t kNameWidth = 31, kFlagsWidth = 28, kTitlesWidth = 20, kFormulasWidth = 61, kFormulaListWidth = 106;
 
 dbf::Table* cmps(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
-  return a && !a->table->eof() ? a->table.get() : nullptr;
+  dbf::Table* t = frame::tableOf(rt, "cmps");
+  return t && !t->eof() ? t : nullptr;
 }
-std::string raw(dbf::Table& t, const char* f) {
-  const int i = t.fieldIndex(f);
-  return i >= 0 ? t.getString(size_t(i)) : std::string();
-}
-std::string trimmed(dbf::Table& t, const char* f) { return xb::trimmed(raw(t, f)); }
 int number(dbf::Table& t, const char* f) {
   const int i = t.fieldIndex(f);
   return i >= 0 ? int(t.getNumber(size_t(i))) : 0;
@@ -47,8 +44,8 @@ void wrapped(std::vector<std::string>& out, const std::string& label, const std:
 std::string characteristics(Runtime& rt) {
   dbf::Table* t = cmps(rt);
   if (!t) return "";
-  const std::string kind = trimmed(*t, "TIP");
-  std::vector<std::string> l{std::string(xb::rtrim(raw(*t, "DENUM")))};
+  const std::string kind = frame::Fields{*t}.trimmed("TIP");
+  std::vector<std::string> l{std::string(xb::rtrim(frame::Fields{*t}.str("DENUM")))};
   l.push_back(kind == "C"   ? "Cod"
               : kind == "T" ? "Text"
               : kind == "F" ? "Cimp"
@@ -59,9 +56,9 @@ std::string characteristics(Runtime& rt) {
   l.push_back(kind == "N" && decimals > 0
                   ? "Latime.zecimale:" + std::to_string(number(*t, "LGE")) + "." + std::to_string(decimals)
                   : "Latime:" + std::to_string(number(*t, "LGE")));
-  if (!trimmed(*t, "COND").empty()) l.push_back("Cimp conditie:  " + trimmed(*t, "COND"));
-  if (!trimmed(*t, "RUBR").empty()) l.push_back("Rubrica:         " + trimmed(*t, "RUBR"));
-  if (!trimmed(*t, "FISN").empty()) l.push_back("Fis.nomenclator: " + trimmed(*t, "FISN"));
+  if (!frame::Fields{*t}.trimmed("COND").empty()) l.push_back("Cimp conditie:  " + frame::Fields{*t}.trimmed("COND"));
+  if (!frame::Fields{*t}.trimmed("RUBR").empty()) l.push_back("Rubrica:         " + frame::Fields{*t}.trimmed("RUBR"));
+  if (!frame::Fields{*t}.trimmed("FISN").empty()) l.push_back("Fis.nomenclator: " + frame::Fields{*t}.trimmed("FISN"));
   const int open = t->fieldIndex("DESCH");
   l.push_back(open >= 0 && t->getLogical(size_t(open)) ? "Deschis" : "Inchis");
   return cellLines(l, kNameWidth);
@@ -70,8 +67,8 @@ std::string characteristics(Runtime& rt) {
 std::string windowsAndLists(Runtime& rt) {
   dbf::Table* t = cmps(rt);
   if (!t) return "";
-  return cellLines({"        12345678901234567890", "Fisier :" + raw(*t, "FF"), "Articol:" + raw(*t, "FG"),
-                    "Liste  :" + raw(*t, "LL")},
+  return cellLines({"        12345678901234567890", "Fisier :" + frame::Fields{*t}.str("FF"), "Articol:" + frame::Fields{*t}.str("FG"),
+                    "Liste  :" + frame::Fields{*t}.str("LL")},
                    kFlagsWidth);
 }
 
@@ -80,7 +77,7 @@ std::string titles(Runtime& rt) {
   if (!t) return "";
   std::vector<std::string> l;
   for (const char* f : {"TF", "TG", "TL1", "TL2", "TL3", "TL4"})
-    if (!trimmed(*t, f).empty()) l.push_back(trimmed(*t, f));
+    if (!frame::Fields{*t}.trimmed(f).empty()) l.push_back(frame::Fields{*t}.trimmed(f));
   return cellLines(l, kTitlesWidth);
 }
 
@@ -88,18 +85,18 @@ std::string formulas(Runtime& rt) {
   dbf::Table* t = cmps(rt);
   if (!t) return "";
   std::vector<std::string> l;
-  if (!trimmed(*t, "FINI").empty()) wrapped(l, "FORM:INI: ", trimmed(*t, "FINI"), kFormulasWidth);
-  if (!trimmed(*t, "FVAL").empty()) wrapped(l, "     VAL: ", trimmed(*t, "FVAL"), kFormulasWidth);
-  return cellLines(l, kFormulasWidth) + cmpfPrint(rt, trimmed(*t, "COMP"));
+  if (!frame::Fields{*t}.trimmed("FINI").empty()) wrapped(l, "FORM:INI: ", frame::Fields{*t}.trimmed("FINI"), kFormulasWidth);
+  if (!frame::Fields{*t}.trimmed("FVAL").empty()) wrapped(l, "     VAL: ", frame::Fields{*t}.trimmed("FVAL"), kFormulasWidth);
+  return cellLines(l, kFormulasWidth) + cmpfPrint(rt, frame::Fields{*t}.trimmed("COMP"));
 }
 
 std::string calculation(Runtime& rt) {
   dbf::Table* t = cmps(rt);
   if (!t) return "";
   std::vector<std::string> l;
-  const std::string init = trimmed(*t, "FINI"), code = trimmed(*t, "COMP");
+  const std::string init = frame::Fields{*t}.trimmed("FINI"), code = frame::Fields{*t}.trimmed("COMP");
   if (!init.empty() && init != code && init[0] != '0') l.push_back("INITIALIZARE SPECIALA          = " + init);
-  if (raw(*t, "FG").find_first_of("MC") != std::string::npos) l.push_back("MODIFICABIL MANUAL");
+  if (frame::Fields{*t}.str("FG").find_first_of("MC") != std::string::npos) l.push_back("MODIFICABIL MANUAL");
   return cellLines(l, kFormulaListWidth) + cmpfFPrint(rt, code);
 }
 
@@ -109,7 +106,7 @@ void cmpsPrint(Runtime& rt, bool formulaList) {
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("P"));
   if (!shell::accessTest(rt, str("P"), Value())) return;
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"))) return;
+  if (!frame::areaOf(rt, "cmps")) return;
   // Cells cut at their width: each piece a line of its own.
   auto computed = [&](const std::string& heading, std::string (*text)(Runtime&)) {
     return output::newColumn(str(heading), frame::nativeBlock(rt, [text](Runtime& rt) { return str(text(rt)); }),

@@ -22,11 +22,6 @@ using xb::make::str;
 
 namespace {
 
-dbf::Table* areaTable(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
-
 std::string raw(dbf::Table& t, const std::string& name) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? t.getString(size_t(f)) : std::string();
@@ -179,8 +174,8 @@ bool cmpsBldCmpList(Runtime& rt) {
   auto& areas = xdb::workAreas(rt);
   frame::OpenTables tables(rt);
   if (!tables.use("cmps", "S") || !tables.use("cmpf", "S")) return false;
-  dbf::Table* cmps = areaTable(rt, "cmps");
-  dbf::Table* cmpf = areaTable(rt, "cmpf");
+  dbf::Table* cmps = frame::tableOf(rt, "cmps");
+  dbf::Table* cmpf = frame::tableOf(rt, "cmpf");
   if (!cmps) return false;
   // The whole table is locked while it is read, so that a field editor's
   // change is seen whole; a lock that cannot be had is reported, and the

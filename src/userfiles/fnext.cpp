@@ -124,7 +124,7 @@ int openArea(Runtime& rt, const std::string& code) {
 }
 
 std::shared_ptr<xb::CompiledExpr> conditionOf(Runtime& rt, const Value& v) {
-  const std::string text = v.isString() ? xb::trimmed(v.asString()) : "";
+  const std::string text = xb::trimmed(v);
   return rt.compile(text.empty() ? ".T." : text);
 }
 

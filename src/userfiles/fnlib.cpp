@@ -6,6 +6,7 @@
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "xbase/make_value.h"
 #include "xbase/ops.h"
 #include "userfiles/slots.h"
 #include "xbase/text.h"
@@ -73,7 +74,7 @@ std::vector<Assignment> assignments(Runtime& rt, Args& a, size_t first, const st
   auto one = [&](const Value& target, const Value& expr) {
     if (!(target.isNil() || target.isString())) frame::zEnd(rt, 1, message);
     Assignment as;
-    as.target = target.isString() ? xb::trimmed(target.asString()) : "";
+    as.target = xb::trimmed(target);
     if (expr.isString()) {
       try {
         as.compiled = rt.compile(expr.asString());

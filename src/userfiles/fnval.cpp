@@ -177,7 +177,7 @@ Value salGParam(Runtime& rt, Args& a) {
   compiles(a[4], "parametru formula validare, functia: sal_GParam()");
   Value value = a[0].isString() ? a[0] : str(std::string(50, ' '));
   const bool ok = frame::getParam(rt, value, a[1], a[2], a[3], a[4], Value(), Value(), Value());
-  if (ok) a.set(0, str(xb::trimmed(xb::make::textOf(value))));
+  if (ok) a.set(0, str(xb::trimmed(value)));
   return logical(ok);
 }
 

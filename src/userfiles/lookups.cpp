@@ -6,6 +6,7 @@
 #include "dbf/table.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -17,16 +18,6 @@
 namespace userfiles {
 
 namespace {
-
-dbf::Table* openTable(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
-
-std::string raw(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
 
 // The code checks of the definition tables are those of any catalogue: the
 // table opened for the look-up when the caller had not, order 1, the broken
@@ -55,15 +46,15 @@ bool vfCmpf(Runtime& rt, const std::string& key, std::string* name, int* version
 }
 
 Value bldFrmList(Runtime& rt) {
-  dbf::Table* cmps = openTable(rt, "cmps");
+  dbf::Table* cmps = frame::tableOf(rt, "cmps");
   if (!cmps || cmps->eof()) return Value::newArray();
   frame::OpenTables tables(rt);
-  if (!openTable(rt, "cmpf") && !tables.tryUse("cmpf", "R")) return Value::newArray();
-  dbf::Table* cmpf = openTable(rt, "cmpf");
+  if (!frame::tableOf(rt, "cmpf") && !tables.tryUse("cmpf", "R")) return Value::newArray();
+  dbf::Table* cmpf = frame::tableOf(rt, "cmpf");
   // The formula table's own position belongs to whoever had it open.
   const uint32_t rec = cmpf->recno();
   const size_t order = cmpf->order();
-  Value list = formulaList(rt, cmpf, raw(*cmps, "COMP"));
+  Value list = formulaList(rt, cmpf, frame::Fields{*cmps}.str("COMP"));
   cmpf->setOrder(order);
   if (rec >= 1 && rec <= cmpf->lastRec()) cmpf->goTo(rec);
   return list;
@@ -78,8 +69,8 @@ Value readHlpDefinitions(Runtime& rt, bool forget) {
   if (h.read) return h.list;
   Value list = Value::newArray();
   frame::OpenTables tables(rt);
-  dbf::Table* tfl = openTable(rt, "tfl");
-  if (!tfl && tables.tryUse("tfl", "R")) tfl = openTable(rt, "tfl");
+  dbf::Table* tfl = frame::tableOf(rt, "tfl");
+  if (!tfl && tables.tryUse("tfl", "R")) tfl = frame::tableOf(rt, "tfl");
   if (tfl) {
     const uint32_t rec = tfl->recno();
     const size_t order = tfl->order();
@@ -89,15 +80,15 @@ Value readHlpDefinitions(Runtime& rt, bool forget) {
     // One entry a file: its first help window the user's groups may see.
     std::string last;
     for (tfl->goTop(); !tfl->eof(); tfl->skip(1)) {
-      const std::string code = xb::upper(xb::trimmed(raw(*tfl, "FIS")));
-      if (code.empty() || code == last || raw(*tfl, "ORD") != "2") continue;
-      const std::string kind = xb::trimmed(raw(*tfl, "TIPF"));
+      const std::string code = xb::upper(xb::trimmed(frame::Fields{*tfl}.str("FIS")));
+      if (code.empty() || code == last || frame::Fields{*tfl}.str("ORD") != "2") continue;
+      const std::string kind = xb::trimmed(frame::Fields{*tfl}.str("TIPF"));
       if (kind.empty() || (kind[0] != 'H' && kind[0] != 'h')) continue;
-      if (!tflIsGrupeUtil(rt, raw(*tfl, "GRUT_DA"), raw(*tfl, "GRUT_NU"))) continue;
+      if (!tflIsGrupeUtil(rt, frame::Fields{*tfl}.str("GRUT_DA"), frame::Fields{*tfl}.str("GRUT_NU"))) continue;
       if (salFindex(rt, code) <= 0) continue;
       last = code;
       list.arrayPtr()->items.push_back(frame::arrayOf(
-          {xb::make::str(frame::padded(xb::lower(code), 4)), xb::make::num(std::atof(raw(*tfl, "NR").c_str()))}));
+          {xb::make::str(frame::padded(xb::lower(code), 4)), xb::make::num(std::atof(frame::Fields{*tfl}.str("NR").c_str()))}));
     }
     tfl->setDeletedHidden(hidden);
     tfl->setOrder(order);

@@ -10,6 +10,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/paths.h"
@@ -86,11 +87,6 @@ std::string upperExt(const std::string& path, const char* ext) {
   return frame::fileExt(path).empty() ? path + ext : path;
 }
 
-std::string fieldRaw(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 // Removes a work file of an unfinished copy.
 void removeIf(const std::string& p) {
   if (exists(p)) ::unlink(p.c_str());
@@ -128,13 +124,13 @@ dbf::Structure cmpsBldStr(Runtime& rt, const ExtraColumn* extra) {
   };
   frame::OpenTables tables(rt);
   if (!code.empty() && tables.use("cmps", "S")) {
-    xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps"));
+    xdb::Area* a = frame::areaOf(rt, "cmps");
     dbf::Table& t = *a->table;
     t.setOrder(t.indexCount() >= 1 ? 1 : 0);
     t.setDeletedHidden(true);
     if (t.seek(code))
-      for (; !t.eof() && fieldRaw(t, "COMP").compare(0, 2, code) == 0; t.skip(1))
-        add(xb::trimmed(fieldRaw(t, "COMP")), xb::trimmed(fieldRaw(t, "TIP")),
+      for (; !t.eof() && frame::Fields{t}.str("COMP").compare(0, 2, code) == 0; t.skip(1))
+        add(xb::trimmed(frame::Fields{t}.str("COMP")), xb::trimmed(frame::Fields{t}.str("TIP")),
             int(t.getNumber(size_t(t.fieldIndex("LGE")))), int(t.getNumber(size_t(t.fieldIndex("LGZ")))));
   }
   if (extra) add(extra->code, extra->kind, extra->width, extra->decimals);
@@ -275,9 +271,9 @@ void registerRebuild(Runtime& rt) {
     if (!a[0].isString() || xb::alltrim(a.str(0)).empty()) return Value::logical(cmpsSalStr(rt));
     // The extra column takes the kind and width of the current field row.
     ExtraColumn extra{xb::trimmed(a.str(0)), "C", 10, 0};
-    if (xdb::Area* c = xdb::workAreas(rt).area(frame::slotOf(rt, "cmps")); c && !c->table->eof()) {
+    if (xdb::Area* c = frame::areaOf(rt, "cmps"); c && !c->table->eof()) {
       dbf::Table& t = *c->table;
-      extra.kind = xb::trimmed(fieldRaw(t, "TIP"));
+      extra.kind = xb::trimmed(frame::Fields{t}.str("TIP"));
       extra.width = int(t.getNumber(size_t(t.fieldIndex("LGE"))));
       extra.decimals = int(t.getNumber(size_t(t.fieldIndex("LGZ"))));
     }

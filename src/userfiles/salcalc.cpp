@@ -7,6 +7,7 @@
 #include "userfiles/fielddesc.h"
 #include "userfiles/salbuf.h"
 #include "userfiles/slots.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "userfiles/descriptors.h"
 #include "xbase/ops.h"
@@ -137,7 +138,7 @@ std::string mesajEroare(Runtime& rt, bool all) {
   for (const Value& d : frame::itemsOf(fieldList(rt))) {
     if (!isErrorField(code, d)) continue;
     const Value v = rt.getVarOr(descCode(d));
-    std::string m = v.isString() ? xb::trimmed(v.asString()) : std::string();
+    std::string m = xb::trimmed(v);
     if (m.empty()) continue;
     messages.push_back(m[0] == '*' ? m : "*** " + m);
   }

@@ -69,7 +69,7 @@ std::string dExtExp(Runtime& rt) {
   std::string first;
   if (v1.isString()) first = xb::trimmed(v1.asString());
   if (v1.isDate() && v1.asDate() != 0) first = dayText(v1.asDate());
-  const std::string second = v2.isString() ? xb::trimmed(v2.asString()) : "";
+  const std::string second = xb::trimmed(v2);
   if (!first.empty() || !second.empty()) return "Extras la: " + first + (second.empty() ? "" : " " + second);
   int64_t day = 0;
   double seconds = 0;
@@ -99,7 +99,7 @@ void registerExports(Runtime& rt) {
   rt.registerFunction("CALCVALTOT", [](Runtime& rt, Args& a) {
     if (!a[0].isArray() || a[0].arrayPtr()->items.size() < 4) return Value();
     auto& it = a[0].arrayPtr()->items;
-    const std::string code = it[0].isString() ? xb::trimmed(it[0].asString()) : "";
+    const std::string code = xb::trimmed(it[0]);
     const std::string k = it[2].isString() ? it[2].asString() : "";
     TotalEntry e;
     e.kind = k == "S" ? TotalKind::Sum : k == "E" ? TotalKind::Equal : k == "U" ? TotalKind::Unique : TotalKind::None;
@@ -124,7 +124,7 @@ void registerExports(Runtime& rt) {
     }
     Value lines = Value::newArray();
     for (const std::string& l : def.heading) lines.arrayPtr()->items.push_back(str(l));
-    if (def.heading.empty()) lines.arrayPtr()->items.push_back(str(xb::trimmed(xb::make::textOf(shell::socData(rt)))));
+    if (def.heading.empty()) lines.arrayPtr()->items.push_back(str(xb::trimmed(shell::socData(rt))));
     a.set(1, lines);
     a.set(2, str(def.name));
     return logical(true);

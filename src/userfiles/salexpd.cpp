@@ -81,7 +81,7 @@ std::vector<FieldExport> bldFExpLst(Runtime& rt, const std::string& source, cons
   }();
   frame::OpenTables tables(rt);
   if (!tables.tryUse("cmpf", "R")) return out;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "cmpf"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "cmpf")->table;
   t.setDeletedHidden(true);
   t.setOrder(0);
   std::vector<std::string> codes;

@@ -450,7 +450,7 @@ bool xExtern(Runtime& rt, const std::string& kindIn, const std::string& fileName
   const std::string filter(xb::alltrim(def.filter));
   if (!filter.empty()) sel.listFilter = rt.compile(storedNames(rt, filter));
   std::vector<std::string> heading = def.heading;
-  if (heading.empty()) heading.push_back(xb::trimmed(xb::make::textOf(shell::socData(rt))));
+  if (heading.empty()) heading.push_back(xb::trimmed(shell::socData(rt)));
   bool ok = true;
   if (kind == "TXT")
     writeTxt(rt, a, sel, cols, path);

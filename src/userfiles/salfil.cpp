@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/keys.h"
 #include "frame/menus.h"
 #include "frame/records.h"
@@ -32,11 +33,6 @@ struct Entry {
 
 std::string separatorLine() { return std::string(44, char(0xC4)); }
 
-std::string field(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 // The entries of the pop-up, read again each time it is shown so that
 // changed or new operations appear.
 bool entriesOf(Runtime& rt, int n, std::vector<Entry>& out) {
@@ -44,17 +40,17 @@ bool entriesOf(Runtime& rt, int n, std::vector<Entry>& out) {
   out = {{slotTitle(rt, n), "OP_SAL", ""}};
   frame::OpenTables tables(rt);
   if (!tables.tryUse("tfl", "R")) return false;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
   if (!a) return false;
   dbf::Table& t = *a->table;
   t.setOrder(t.indexCount() >= 1 ? 1 : 0);
   t.setDeletedHidden(true);
   bool first = true;
   if (t.seek(code + "1"))
-    for (; !t.eof() && field(t, "FIS") + field(t, "ORD") == code + "1"; t.skip(1)) {
-      const std::string name(xb::alltrim(field(t, "DENUM")));
-      if (name.empty() || name[0] == '<' || field(t, "TIPF").find('A') != std::string::npos) continue;
-      const std::string nr = field(t, "NR");
+    for (; !t.eof() && frame::Fields{t}.str("FIS") + frame::Fields{t}.str("ORD") == code + "1"; t.skip(1)) {
+      const std::string name(xb::alltrim(frame::Fields{t}.str("DENUM")));
+      if (name.empty() || name[0] == '<' || frame::Fields{t}.str("TIPF").find('A') != std::string::npos) continue;
+      const std::string nr = frame::Fields{t}.str("NR");
       if (first) out.push_back({separatorLine(), "", ""});
       out.push_back({(first ? "Operatia : " : std::string(11, ' ')) + nr + " " + name, "op_sal", "'O','" + nr + "'"});
       first = false;

@@ -27,6 +27,7 @@
 #include "userfiles/salutil.h"
 #include "userfiles/tfldefs.h"
 #include "xbase/display.h"
+#include "xbase/make_value.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -102,7 +103,7 @@ Spec specOf(Runtime& rt, const Value& v) {
     return f ? *f : Value();
   };
   const Value camp = get("CAMP");
-  s.code = camp.isString() ? xb::trimmed(camp.asString()) : "";
+  s.code = xb::trimmed(camp);
   const Value atrib = get("ATRIB"), filtru = get("FILTRU");
   s.kind = atrib.isString() ? atrib.asString() : "";
   s.filter = filtru.isString() ? filtru.asString() : "";
@@ -194,7 +195,7 @@ bool hlpSal(Runtime& rt, const std::string& code, const Value& top, const Value&
   } else if (const ColumnSetObject* o = objectOf(columns)) {
     set = o->set;
   } else {
-    const std::string wanted = columns.isString() ? xb::trimmed(columns.asString()) : "";
+    const std::string wanted = xb::trimmed(columns);
     std::optional<TflDef> def;
     for (const TflDef& d : tflRows(rt, code, "2")) {
       if (!tflVisible(rt, d)) continue;

@@ -2,6 +2,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "userfiles/fielddesc.h"
@@ -10,15 +11,6 @@
 #include "xdb/workareas.h"
 
 namespace userfiles {
-
-namespace {
-
-std::string field(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
-}  // namespace
 
 FieldInfo fieldInfo(const Value& d) {
   FieldInfo f;
@@ -41,7 +33,7 @@ ListDef readListDef(Runtime& rt, const std::string& code, const std::string& nr)
   if (nr.size() != 2) return d;
   frame::OpenTables tables(rt);
   if (!tables.tryUse("tfl", "R")) return d;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
   if (!a) return d;
   dbf::Table& t = *a->table;
   t.setDeletedHidden(true);
@@ -49,21 +41,21 @@ ListDef readListDef(Runtime& rt, const std::string& code, const std::string& nr)
   if (!t.seek(code + "5" + nr) || t.deleted()) return d;
   d.found = true;
   d.nr = nr;
-  auto trimmed = [&](const char* n) { return xb::trimmed(field(t, n)); };
+  auto trimmed = [&](const char* n) { return xb::trimmed(frame::Fields{t}.str(n)); };
   d.name = trimmed("DENUM");
   d.kind = trimmed("TIPL");
   d.filter = trimmed("FILT");
   d.gr1 = trimmed("GR1");
   d.gr2 = trimmed("GR2");
   d.gr3 = trimmed("GR3");
-  d.density = field(t, "OPER2").substr(0, 1);
+  d.density = frame::Fields{t}.str("OPER2").substr(0, 1);
   for (auto [name, flag] : {std::pair{"FF1", &d.ff1}, {"FF2", &d.ff2}, {"FF3", &d.ff3}}) {
     const int f = t.fieldIndex(name);
     *flag = f >= 0 && t.getLogical(size_t(f));
   }
   const int across = t.fieldIndex("NFLUT");
   d.across = across >= 0 ? int(t.getNumber(size_t(across))) : 0;
-  const std::string heading(xb::rtrim(field(t, "OPER1")));
+  const std::string heading(xb::rtrim(frame::Fields{t}.str("OPER1")));
   tables.close();
   if (!xb::alltrim(heading).empty()) {
     size_t start = 0;

@@ -191,12 +191,12 @@ void salPrintLc(Runtime& rt, const ListDef& def) {
                                                         Value::logical(ff[level]), anyTotal ? copyTotals() : Value()));
   }
   std::vector<std::string> header;
-  header.push_back(xb::trimmed(xb::make::textOf(shell::socData(rt))));
+  header.push_back(xb::trimmed(shell::socData(rt)));
   for (const std::string& h : def.heading) header.push_back(h);
   output::NewPrintArgs a{};
   a.name = str(code + def.nr);
   a.title = str(slotTitle(rt, selectedSlot(rt)));
-  a.titles = frame::arrayOf({str(def.name + " - " + xb::trimmed(xb::make::textOf(rt.getVarOr("NUMEPERIOADA")))),
+  a.titles = frame::arrayOf({str(def.name + " - " + xb::trimmed(rt.getVarOr("NUMEPERIOADA"))),
                              signatureLine(rt, "I", 0)});
   a.header = lines(header);
   a.columns = cols;
@@ -250,7 +250,7 @@ void salPrintD(Runtime& rt, const ListDef& def) {
   {
     frame::OpenTables tables(rt);
     if (tables.tryUse("tjur", "R")) {
-      dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "tjur"))->table;
+      dbf::Table& t = *frame::areaOf(rt, "tjur")->table;
       const std::string app = xb::make::textOf(rt.getVarOr("Z_APPLCODE"));
       for (t.goTop(); !t.eof(); t.skip(1))
         if (t.getString(size_t(t.fieldIndex("APLIC"))).find(app) != std::string::npos) {
@@ -366,7 +366,7 @@ void registerListings(Runtime& rt) {
   byKind("SAL_PRINTP", [](Runtime& rt, const ListDef& d) { return logical(salPrintP(rt, d)); });
   rt.registerFunction("SAL_PRINTD", [](Runtime& rt, Args&) {
     // The definition tfl stands on.
-    xdb::Area* t = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+    xdb::Area* t = frame::areaOf(rt, "tfl");
     if (!t || t->table->eof()) return logical(true);
     salPrintD(rt, readListDef(rt, selectedCode(rt), t->table->getString(size_t(t->table->fieldIndex("NR")))));
     return logical(true);

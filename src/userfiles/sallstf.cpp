@@ -52,11 +52,6 @@ void measure(FieldSet& s) {
   s.width = std::max(s.width, s.numberWidth);
 }
 
-std::string fit(std::string s, size_t w) {
-  if (s.size() > w) s.resize(w);
-  return s + std::string(w - s.size(), ' ');
-}
-
 // A field's label and value in its form picture, labels 20 wide.
 std::string fieldText(Runtime& rt, const Value& d, const FieldSet& s) {
   dbf::Table* t = xdb::workAreas(rt).area(slotArea(rt, selectedSlot(rt)))->table.get();
@@ -77,8 +72,8 @@ std::string fieldText(Runtime& rt, const Value& d, const FieldSet& s) {
     value = xb::trimmed(value) + std::string(size_t(std::max(0, shift)), ' ');
     if (int(value.size()) < s.numberWidth) value = std::string(size_t(s.numberWidth) - value.size(), ' ') + value;
   }
-  return fit(xb::trimmed(descText(d, fieldDesc::RecordTitle)), 20) + ": " +
-         fit(value, size_t(s.width));
+  return frame::padded(xb::trimmed(descText(d, fieldDesc::RecordTitle)), 20) + ": " +
+         frame::padded(value, size_t(s.width));
 }
 
 struct Layout {
@@ -91,7 +86,7 @@ std::vector<std::string> recordBox(Runtime& rt, const Layout& l, const std::stri
                                    const std::string& period) {
   const size_t inner = size_t(l.box - 2);
   std::vector<std::string> out;
-  auto line = [&](const std::string& s) { out.push_back(kV + fit(s, inner) + kV); };
+  auto line = [&](const std::string& s) { out.push_back(kV + frame::padded(s, inner) + kV); };
   out.push_back(kTopLeft + std::string(inner, kH) + kTopRight);
   if (int(company.size() + period.size()) + 1 <= l.box - 4) {
     line(" " + company + std::string(inner - 2 - company.size() - period.size(), ' ') + period);

@@ -6,6 +6,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
 #include "frame/records.h"
@@ -15,6 +16,7 @@
 #include "userfiles/catalogue.h"
 #include "userfiles/rebuild.h"
 #include "xbase/fsutil.h"
+#include "xbase/make_value.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -25,13 +27,6 @@ using xb::make::num;
 using xb::make::str;
 
 namespace {
-
-std::string trimmed(const Value& v) { return v.isString() ? xb::trimmed(v.asString()) : std::string(); }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  int f = t.fieldIndex(name);
-  return f >= 0 ? xb::trimmed(t.getString(size_t(f))) : std::string();
-}
 
 // The variable is the main procedure's; a routine run without it (a test,
 // a script) gets a public one.
@@ -70,9 +65,9 @@ void setSlotElement(Runtime& rt, int n, size_t element, Value v) {
   it[element] = std::move(v);
 }
 
-std::string slotCode(Runtime& rt, int n) { return xb::upper(trimmed(slotElement(rt, n, slotRec::Code))); }
-std::string slotTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, slotRec::Title)); }
-std::string recordTitle(Runtime& rt, int n) { return trimmed(slotElement(rt, n, slotRec::RecordTitle)); }
+std::string slotCode(Runtime& rt, int n) { return xb::upper(xb::trimmed(slotElement(rt, n, slotRec::Code))); }
+std::string slotTitle(Runtime& rt, int n) { return xb::trimmed(slotElement(rt, n, slotRec::Title)); }
+std::string recordTitle(Runtime& rt, int n) { return xb::trimmed(slotElement(rt, n, slotRec::RecordTitle)); }
 
 int salFindex(Runtime& rt, const std::string& code) {
   if (code.empty()) return 0;
@@ -114,19 +109,20 @@ bool salGetNameXFis(Runtime& rt, const Value& filter) {
   std::unique_ptr<dbf::Table> cat = openCatalogue(rt);
   if (!cat) return false;
   dbf::Table& t = *cat;
-  const std::string appl = trimmed(rt.getVarOr("Z_APPLCODE"));
+  const std::string appl = xb::trimmed(rt.getVarOr("Z_APPLCODE"));
   t.setOrder(0);
+  const frame::Fields row{t};
   for (t.goTop(); !t.eof(); t.skip(1)) {
     if (t.deleted()) continue;
-    const std::string alias = fieldText(t, "ALIAS");
-    const std::string open = fieldText(t, "OPEN");
+    const std::string alias = row.trimmed("ALIAS");
+    const std::string open = row.trimmed("OPEN");
     if (alias.size() != 2 || (!open.empty() && open.find(appl) == std::string::npos)) continue;
     for (int n = 1; n <= slotCount(rt); ++n) {
       const std::string code = slotCode(rt, n);
       if (code.empty() || xb::lower(code) != xb::lower(alias)) continue;
       if (filter.isBlock() && !xb::truth(rt, rt.evalBlock(filter, {slotRecord(rt, n)}), "SAL_GETNAMEXFIS")) continue;
-      setSlotElement(rt, n, slotRec::Title, str(fieldText(t, "USER")));
-      setSlotElement(rt, n, slotRec::RecordTitle, str(fieldText(t, "USER_SG")));
+      setSlotElement(rt, n, slotRec::Title, str(row.trimmed("USER")));
+      setSlotElement(rt, n, slotRec::RecordTitle, str(row.trimmed("USER_SG")));
     }
   }
   // A structure rebuild a crash cut short is finished before anyone opens the file.
@@ -143,7 +139,7 @@ Value getXFisObj(Runtime& rt, const std::string& code, int element) {
     Value c = slotElement(rt, n, slotRec::Code);
     if (c.isString() && c.asString().compare(0, code.size(), code) == 0) {
       Value v = slotElement(rt, n, size_t(std::max(1, element) - 1));
-      return v.isString() ? str(trimmed(v)) : v;
+      return v.isString() ? str(xb::trimmed(v)) : v;
     }
   }
   return str("");
@@ -164,7 +160,7 @@ std::string cmptipClipTip(const std::string& kind, const std::string& context) {
 }
 
 bool tflIsGrupeUtil(Runtime& rt, const std::string& allowedIn, const std::string& deniedIn) {
-  std::string groups = trimmed(rt.getVarOr("Z_GRUPEUTIL"));
+  std::string groups = xb::trimmed(rt.getVarOr("Z_GRUPEUTIL"));
   if (groups.empty()) groups = " ";
   std::string allowed(xb::alltrim(allowedIn)), denied(xb::alltrim(deniedIn));
   if (allowed.empty()) allowed = " ";
@@ -187,7 +183,7 @@ int rubricCodeLength(Runtime& rt, const std::string& rubric) {
   frame::OpenTables tables(rt);
   if (!tables.tryUse("dict", "R")) return 0;
   if (!partners::vfDict(rt, frame::padded(rubric, 12), nullptr, nullptr)) return 0;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  xdb::Area* a = frame::areaOf(rt, "dict");
   int f = a ? a->table->fieldIndex("LUNG") : -1;
   return f >= 0 ? int(a->table->getNumber(size_t(f))) : 0;
 }
@@ -197,7 +193,7 @@ std::string times(char c, int n) { return std::string(size_t(std::max(0, n)), c)
 }  // namespace
 
 std::string salPicture(Runtime& rt, const Value& d, const std::string& context, int widthIn) {
-  const std::string kind = trimmed(frame::element(d, 2));
+  const std::string kind = xb::trimmed(frame::element(d, 2));
   const int fieldWidth = frame::intOf(frame::element(d, 3));
   const int decimals = frame::intOf(frame::element(d, 4));
   const int width = widthIn > 0 ? widthIn : fieldWidth;
@@ -210,8 +206,8 @@ std::string salPicture(Runtime& rt, const Value& d, const std::string& context, 
     return times('!', width);
   }
   if (kind == "T" || kind == "F") {
-    if (trimmed(frame::element(d, 6)) == "D") {
-      const int code = rubricCodeLength(rt, trimmed(frame::element(d, 7)));
+    if (xb::trimmed(frame::element(d, 6)) == "D") {
+      const int code = rubricCodeLength(rt, xb::trimmed(frame::element(d, 7)));
       if (code > 0) {
         const int step = code + 1;
         int repeats = 0;
@@ -276,7 +272,7 @@ int salMenuCalcWidth(Runtime& rt, const Value& codes, int minimum) {
 
 namespace {
 
-std::string kindOf(const Value& row) { return trimmed(frame::element(row, 1)); }
+std::string kindOf(const Value& row) { return xb::trimmed(frame::element(row, 1)); }
 
 bool rowUsable(Runtime& rt, const Value& row) {
   const std::string k = kindOf(row);

@@ -2,6 +2,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "userfiles/slots.h"
 #include "xbase/text.h"
@@ -11,27 +12,23 @@ namespace userfiles {
 
 namespace {
 
-std::string raw(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 TflDef rowOf(dbf::Table& t) {
+  const frame::Fields row{t};
   TflDef d;
-  d.fis = raw(t, "FIS");
-  d.ord = raw(t, "ORD");
-  d.tip = raw(t, "TIP");
-  d.nr = raw(t, "NR");
-  d.denum = raw(t, "DENUM");
-  d.tipf = raw(t, "TIPF");
-  d.tipl = raw(t, "TIPL");
-  d.filc = raw(t, "FILC");
-  d.filv = raw(t, "FILV");
-  d.filt = raw(t, "FILT");
-  d.grutDa = raw(t, "GRUT_DA");
-  d.grutNu = raw(t, "GRUT_NU");
-  for (int i = 0; i < 4; ++i) d.expl[i] = raw(t, ("EXPL" + std::to_string(i + 1)).c_str());
-  for (int i = 0; i < 6; ++i) d.oper[i] = raw(t, ("OPER" + std::to_string(i + 1)).c_str());
+  d.fis = row.str("FIS");
+  d.ord = row.str("ORD");
+  d.tip = row.str("TIP");
+  d.nr = row.str("NR");
+  d.denum = row.str("DENUM");
+  d.tipf = row.str("TIPF");
+  d.tipl = row.str("TIPL");
+  d.filc = row.str("FILC");
+  d.filv = row.str("FILV");
+  d.filt = row.str("FILT");
+  d.grutDa = row.str("GRUT_DA");
+  d.grutNu = row.str("GRUT_NU");
+  for (int i = 0; i < 4; ++i) d.expl[i] = row.str(("EXPL" + std::to_string(i + 1)).c_str());
+  for (int i = 0; i < 6; ++i) d.oper[i] = row.str(("OPER" + std::to_string(i + 1)).c_str());
   const int n = t.fieldIndex("NFLUT");
   d.nflut = n >= 0 ? int(t.getNumber(size_t(n))) : 0;
   d.recno = t.recno();
@@ -42,9 +39,8 @@ TflDef rowOf(dbf::Table& t) {
 template <class Fn>
 void walk(Runtime& rt, const std::string& key, Fn fn) {
   frame::OpenTables tables(rt);
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "tfl"));
-  if (!a && tables.tryUse("tfl", "R")) a = areas.area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
+  if (!a && tables.tryUse("tfl", "R")) a = frame::areaOf(rt, "tfl");
   if (!a) return;
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();
@@ -54,7 +50,7 @@ void walk(Runtime& rt, const std::string& key, Fn fn) {
   t.setOrder(t.indexCount() >= 1 ? 1 : 0);
   if (t.seek(key))
     for (; !t.eof(); t.skip(1)) {
-      const std::string k = raw(t, "FIS") + raw(t, "ORD") + raw(t, "NR");
+      const std::string k = frame::Fields{t}.str("FIS") + frame::Fields{t}.str("ORD") + frame::Fields{t}.str("NR");
       if (k.compare(0, key.size(), key) != 0 || !fn(t)) break;
     }
   t.setDeletedHidden(hidden);
@@ -86,7 +82,7 @@ std::vector<std::string> TflDef::explanations() const {
 std::optional<TflDef> tflFind(Runtime& rt, const std::string& key) {
   std::optional<TflDef> found;
   walk(rt, key, [&](dbf::Table& t) {
-    const std::string k = raw(t, "FIS") + raw(t, "ORD") + raw(t, "NR");
+    const std::string k = frame::Fields{t}.str("FIS") + frame::Fields{t}.str("ORD") + frame::Fields{t}.str("NR");
     if (k == key) found = rowOf(t);
     return false;
   });

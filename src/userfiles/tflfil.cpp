@@ -376,7 +376,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
 const frame::Entity& kindEntity(Runtime& rt, const std::string& ord);
 
 const frame::Entity& currentKind(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
   const std::string ord = a && !a->table->eof() ? a->table->getString(size_t(a->table->fieldIndex("ORD"))) : "1";
   return kindEntity(rt, ord);
 }
@@ -387,7 +387,7 @@ bool tflAdd(Runtime& rt, const frame::Entity& e, bool copy) {
   CopySource& from = rt.state<CopySource>();
   from.nr.clear();
   if (copy)
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl")); a && !a->table->eof())
+    if (xdb::Area* a = frame::areaOf(rt, "tfl"); a && !a->table->eof())
       from.nr = a->table->getString(size_t(a->table->fieldIndex("NR")));
   const bool r = frame::entityAdd(rt, e, copy);
   from.nr.clear();
@@ -396,7 +396,7 @@ bool tflAdd(Runtime& rt, const frame::Entity& e, bool copy) {
 
 // The destination of a copy or move, asked; then the operation.
 void tflOperCommand(Runtime& rt, const std::string& op) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
+  xdb::Area* a = frame::areaOf(rt, "tfl");
   if (!a || a->table->eof()) return;
   dbf::Table& t = *a->table;
   const std::string ord = t.getString(size_t(t.fieldIndex("ORD"))), nr = t.getString(size_t(t.fieldIndex("NR")));
@@ -430,7 +430,7 @@ void tflOperCommand(Runtime& rt, const std::string& op) {
   const Value dest = rt.getVar("TF_DEST");
   const uint32_t rec = t.recno();
   tflOper(rt, op, ord, nr, xb::make::textOf(dest));
-  if (xdb::Area* b = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"))) b->table->goTo(rec);
+  if (xdb::Area* b = frame::areaOf(rt, "tfl")) b->table->goTo(rec);
 }
 
 void describe(Runtime& rt, TflState& s) {

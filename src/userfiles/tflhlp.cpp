@@ -2,6 +2,7 @@
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/messages.h"
 #include "frame/picklist.h"
 #include "frame/records.h"
@@ -14,11 +15,6 @@
 namespace userfiles {
 
 namespace {
-
-std::string raw(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
 
 std::string twoDigits(size_t n) {
   return n < 10 ? "0" + std::to_string(n) : std::to_string(n % 100);
@@ -53,7 +49,7 @@ bool hlpTfl(Runtime& rt, const Value& top, const Value& left, const Value& botto
     // A flag input: the chosen number's position marked, the cursor left on it.
     p.typeChoice = false;
     p.chosen = [&rt, get](dbf::Table& t) {
-      const int nr = std::atoi(raw(t, "NR").c_str());
+      const int nr = std::atoi(frame::Fields{t}.str("NR").c_str());
       std::string b = get->buffer();
       if (nr < 1 || nr > 20 || size_t(nr) > b.size()) {
         frame::beepKey(rt);

@@ -4,8 +4,10 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/native.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "frame/records.h"
 #include "output/printdialog.h"
@@ -27,17 +29,9 @@ namespace {
 constexpr size_t kNameWidth = 30;
 constexpr size_t kExprWidth = 112;
 
-dbf::Table* tflTable(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tfl"));
-  return a ? a->table.get() : nullptr;
-}
+dbf::Table* tflTable(Runtime& rt) { return frame::tableOf(rt, "tfl"); }
 
-std::string raw(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-std::string trimmed(dbf::Table& t, const char* name) { return xb::trimmed(raw(t, name)); }
-std::string rtrimmed(dbf::Table& t, const char* name) { return std::string(xb::rtrim(raw(t, name))); }
+std::string rtrimmed(dbf::Table& t, const char* name) { return std::string(xb::rtrim(frame::Fields{t}.str(name))); }
 int number(dbf::Table& t, const char* name) {
   const int f = t.fieldIndex(name);
   return f >= 0 ? int(t.getNumber(size_t(f))) : 0;
@@ -54,7 +48,7 @@ std::string tflPrintCharacteristics(Runtime& rt) {
   dbf::Table* tp = tflTable(rt);
   if (!tp || tp->eof()) return "";
   dbf::Table& t = *tp;
-  const std::string ord = raw(t, "ORD"), tipf = raw(t, "TIPF"), tipl = trimmed(t, "TIPL");
+  const std::string ord = frame::Fields{t}.str("ORD"), tipf = frame::Fields{t}.str("TIPF"), tipl = frame::Fields{t}.trimmed("TIPL");
   const std::string count = std::to_string(number(t, "NCOL")), width = std::to_string(number(t, "LAT"));
   std::vector<std::string> l{rtrimmed(t, "DENUM")};
   if (ord == "2") {
@@ -75,12 +69,12 @@ std::string tflPrintCharacteristics(Runtime& rt) {
                 : tipl == "D" ? "Document"
                               : "?");
     if (tipl == "E") l.push_back("Nr.extras pe orizontala: " + std::to_string(number(t, "NFLUT")));
-    const std::string oper2 = raw(t, "OPER2");
+    const std::string oper2 = frame::Fields{t}.str("OPER2");
     const char density = oper2.empty() || oper2[0] == ' ' ? '6' : oper2[0];
     l.push_back(std::string("Densitatea: ") + density + " LPI");
     for (int g = 1; g <= 3; ++g) {
       const std::string gi = std::to_string(g);
-      const std::string field = raw(t, ("GR" + gi).c_str());
+      const std::string field = frame::Fields{t}.str(("GR" + gi).c_str());
       if (xb::alltrim(field).empty()) continue;
       l.push_back("Grupa" + gi + ":  " + frame::padded(field, 6) + " Salt de pg: " +
                   (flagOf(t, ("FF" + gi).c_str()) ? "Da" : "Nu"));
@@ -97,7 +91,7 @@ std::string tflPrintExpressions(Runtime& rt) {
   dbf::Table* tp = tflTable(rt);
   if (!tp || tp->eof()) return "";
   dbf::Table& t = *tp;
-  const std::string ord = raw(t, "ORD");
+  const std::string ord = frame::Fields{t}.str("ORD");
   const std::string indent(12, ' ');
   std::vector<std::string> l;
   if (ord == "0" || ord == "1") {
@@ -109,19 +103,19 @@ std::string tflPrintExpressions(Runtime& rt) {
     }
     std::vector<std::string> f{"     -FIS1: " + rtrimmed(t, "OPER1"), "     -ART:  " + rtrimmed(t, "OPER2")};
     for (const char* o : {"OPER3", "OPER4", "OPER5"})
-      if (!xb::alltrim(raw(t, o)).empty()) f.push_back(indent + rtrimmed(t, o));
+      if (!xb::alltrim(frame::Fields{t}.str(o)).empty()) f.push_back(indent + rtrimmed(t, o));
     f.push_back("     -FIS2: " + rtrimmed(t, "OPER6"));
     f[0].replace(0, 5, "FORM.");
     l.insert(l.end(), f.begin(), f.end());
   }
   if (ord == "2" || ord == "3" || ord == "5" || ord == "7") {
-    if (!xb::alltrim(raw(t, "FILC")).empty()) {
-      l.push_back("FILT.-CIMP: " + raw(t, "FILC") + " =");
+    if (!xb::alltrim(frame::Fields{t}.str("FILC")).empty()) {
+      l.push_back("FILT.-CIMP: " + frame::Fields{t}.str("FILC") + " =");
       l.push_back("     -VAL:  " + rtrimmed(t, "FILV"));
     }
-    if (ord == "2" && !xb::alltrim(raw(t, "OPER1")).empty()) l.push_back("Cheie:      " + rtrimmed(t, "OPER1"));
-    if (ord == "3" && !xb::alltrim(raw(t, "FILT")).empty()) l.push_back("Cheie:      " + rtrimmed(t, "FILT"));
-    if ((ord == "5" || ord == "7") && !xb::alltrim(raw(t, "FILT")).empty())
+    if (ord == "2" && !xb::alltrim(frame::Fields{t}.str("OPER1")).empty()) l.push_back("Cheie:      " + rtrimmed(t, "OPER1"));
+    if (ord == "3" && !xb::alltrim(frame::Fields{t}.str("FILT")).empty()) l.push_back("Cheie:      " + rtrimmed(t, "FILT"));
+    if ((ord == "5" || ord == "7") && !xb::alltrim(frame::Fields{t}.str("FILT")).empty())
       l.push_back("FILT.-EXPR: " + rtrimmed(t, "FILT"));
   }
   return cellLines(l, kExprWidth);
@@ -132,7 +126,7 @@ void tflPrint(Runtime& rt) {
   rt.declarePrivate("X_OPER", str("P"));
   if (!shell::accessTest(rt, str("P"), Value())) return;
   xdb::WorkAreas& areas = xdb::workAreas(rt);
-  xdb::Area* area = areas.area(frame::slotOf(rt, "tfl"));
+  xdb::Area* area = frame::areaOf(rt, "tfl");
   if (!area) return;
   // Cells cut at their width, no break characters: each piece is a line of its own.
   auto computed = [&](const std::string& heading, std::string (*text)(Runtime&)) {
@@ -145,7 +139,7 @@ void tflPrint(Runtime& rt) {
   Value groups = frame::arrayOf({output::newGroup(
       frame::nativeBlock(rt, [](Runtime& rt) {
         dbf::Table* t = tflTable(rt);
-        return str(" TIP:" + (t && !t->eof() ? raw(*t, "TIP") : std::string()));
+        return str(" TIP:" + (t && !t->eof() ? frame::Fields{*t}.str("TIP") : std::string()));
       }),
       Value(), frame::block(rt, "{|| TIP}"))});
   const std::string title = "Tipuri de ferestre/liste - " + slotTitle(rt, selectedSlot(rt));

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/journal.h"
 #include "frame/oplog.h"
@@ -39,15 +40,10 @@ const char* flagColumn(const std::string& ord) {
   return ord == "2" ? "FF" : ord == "3" ? "FG" : ord == "5" ? "LL" : nullptr;
 }
 
-std::string raw(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 using frame::tableOf;
 
 std::string journalName(Runtime& rt) {
-  return "JUR_" + xb::trimmed(xb::make::textOf(rt.getVarOr("Z_APPLCODE")));
+  return "JUR_" + xb::trimmed(rt.getVarOr("Z_APPLCODE"));
 }
 
 // The definition's columns that are not its key or version.
@@ -100,8 +96,8 @@ bool tflRefr(Runtime& rt) {
   t->setDeletedHidden(true);
   const int ncol = t->fieldIndex("NCOL"), lat = t->fieldIndex("LAT");
   if (t->seek(code))
-    for (; !t->eof() && raw(*t, "FIS") == code; t->skip(1)) {
-      const std::string ord = raw(*t, "ORD"), nr = raw(*t, "NR");
+    for (; !t->eof() && frame::Fields{*t}.str("FIS") == code; t->skip(1)) {
+      const std::string ord = frame::Fields{*t}.str("ORD"), nr = frame::Fields{*t}.str("NR");
       const bool numbered = nr.size() == 2 && std::isdigit(static_cast<unsigned char>(nr[0])) &&
                             std::isdigit(static_cast<unsigned char>(nr[1]));
       const int n = numbered ? std::stoi(nr) : 0;
@@ -117,7 +113,7 @@ bool tflRefr(Runtime& rt) {
         l = 0;
       } else if (ord == "5" && n >= 1 && n <= 15) {
         c = lists[n];
-        l = listWidth[n] && xb::alltrim(raw(*t, "TIPL")) != "E" ? listWidth[n] + lists[n] + 11 : 0;
+        l = listWidth[n] && xb::alltrim(frame::Fields{*t}.str("TIPL")) != "E" ? listWidth[n] + lists[n] + 11 : 0;
       }
       if (c < 0) continue;
       t->putNumber(size_t(ncol), c);
@@ -218,7 +214,7 @@ bool tflOper(Runtime& rt, const std::string& op, const std::string& ord, const s
     cmps.setOrder(0);
     cmps.setDeletedHidden(true);
     for (cmps.goTop(); f >= 0 && !cmps.eof(); cmps.skip(1)) {
-      if (raw(cmps, "COMP").compare(0, 2, code) != 0 || from >= width) continue;
+      if (frame::Fields{cmps}.str("COMP").compare(0, 2, code) != 0 || from >= width) continue;
       std::string flags = cmps.getString(size_t(f));
       flags.resize(width, ' ');
       std::string next = flags;

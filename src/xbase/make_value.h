@@ -1,9 +1,11 @@
 // Short makers of values, for code that builds many arrays and results:
-// str("text"), num(12), logical(true); and textOf(v), the text of a value ("" when it holds none).
+// str("text"), num(12), logical(true); textOf(v), the text of a value ("" when it holds none),
+// and xb::trimmed(v), that text trimmed.
 #pragma once
 
 #include <string>
 
+#include "xbase/text.h"
 #include "xbase/value.h"
 
 namespace xb::make {
@@ -15,3 +17,10 @@ inline Value logical(bool b) { return Value::logical(b); }
 inline std::string textOf(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 
 }  // namespace xb::make
+
+namespace xb {
+
+// ALLTRIM of a value's text; "" when it holds none.
+inline std::string trimmed(const Value& v) { return v.isString() ? trimmed(v.asString()) : std::string(); }
+
+}  // namespace xb

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "../invoices/fixture.h"
+#include "frame/records.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "payments/inc.h"
 #include "payments/payments.h"
 
@@ -73,7 +75,7 @@ class Payments : public invoicestest::Invoices {
     openTables();
     ev("DBGOTO(" + std::to_string(n) + ")");
   }
-  dbf::Table& incTable() { return *payments::areaTable(rt, "inc"); }
+  dbf::Table& incTable() { return *frame::tableOf(rt, "inc"); }
   // A field of record n of a table, read from the file.
   std::string field(const std::string& file, uint32_t n, const char* name) {
     dbf::Table t(dir + file, dbf::OpenOptions{true, true});

@@ -12,7 +12,7 @@ class Balances : public Payments {
  protected:
   void setParams(const std::string& text) {
     ev("Z_USEALIAS('stat')");
-    dbf::Table& t = *payments::areaTable(rt, "stat");
+    dbf::Table& t = *frame::tableOf(rt, "stat");
     ASSERT_TRUE(t.lockTable());
     if (t.lastRec() == 0) t.appendBlank();
     t.goTop();

@@ -205,7 +205,7 @@ TEST_F(IncLinked, F5OverACurrencyRowListsThatCurrencysRates) {
   std::string rate;
   onF11 = [&] {
     g = glass();
-    dbf::Table& t = *payments::areaTable(rt, "csch");
+    dbf::Table& t = *frame::tableOf(rt, "csch");
     rate = std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("MONEDA"))))) + " " +
            t.getString(size_t(t.fieldIndex("DATAC")));
   };

@@ -81,7 +81,7 @@ TEST_F(Validation, DocumentNumbersOfCashReceipts) {
   openTables();
   for (const Case& c : cases) {
     rt.setVar("INC_NRFILA", Value::string(c.sheet));
-    EXPECT_EQ(payments::incUnrDoc(rt, c.final, "CHI  " + payments::padTo(c.number, 20)), c.free)
+    EXPECT_EQ(payments::incUnrDoc(rt, c.final, "CHI  " + frame::padded(c.number, 20)), c.free)
         << c.number << (c.final ? " final" : "") << " on " << c.sheet;
   }
 }

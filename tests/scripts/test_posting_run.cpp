@@ -104,7 +104,7 @@ class PostingRun : public screenstest::TypeScreens {
     rt.declarePublic("CACHE", Value::newArray());
     rt.registerFunction("FAC_CONTARE", [this](xb::Runtime& rt, xb::Args& a) {
       calls.push_back("FAC " + a.str(0));
-      dbf::Table* t = typescreens::openTable(rt, "fac");
+      dbf::Table* t = frame::tableOf(rt, "fac");
       if (!t) return Value::logical(false);
       const int area = frame::slotOf(rt, "fac");
       for (t->goTop(); !t->eof(); t->skip(1)) {

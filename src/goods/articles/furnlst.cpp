@@ -18,11 +18,10 @@ using xb::make::str;
 
 namespace {
 
-
 // A field of the current row of the list.
 std::string field(Runtime& rt, bool customers, const std::string& name) {
   const frame::Entity& e = partnerArticles(rt, customers);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, e.alias));
+  xdb::Area* a = frame::areaOf(rt, e.alias);
   if (!a || a->table->eof() || a->table->fieldIndex(name) < 0) return "";
   return a->table->getString(size_t(a->table->fieldIndex(name)));
 }

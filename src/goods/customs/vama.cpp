@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/keys.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/help.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr int kLevelColumn = 1, kPositionColumn = 2;
 
 using xb::make::textOf;
-
-std::string field(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 bool levelPick(Runtime& rt) {
   Value choices = frame::arrayOf({frame::arrayOf({str(" C  - Capitol "), str("C"), Value(), str("c")}),
@@ -86,7 +82,7 @@ void build(Runtime&, frame::Entity& e) {
   e.init = [&e](Runtime& rt, bool copy) {
     if (copy) return;
     dbf::Table& t = frame::entityTable(rt, e);
-    const std::string pos = field(t, "VAMAPOZ");
+    const std::string pos = frame::fieldText(t, "VAMAPOZ");
     frame::setBuffer(rt, e, "VAMAPOZ", str(frame::padded(pos.substr(0, std::min<size_t>(6, pos.size())), 6) + "    "));
   };
   using frame::Match;
@@ -122,9 +118,9 @@ bool pickCustoms(Runtime& rt, const Value& top, const Value& left, const Value& 
     p.text = [](dbf::Table& t) {
       char duty[32];
       std::snprintf(duty, sizeof duty, "%5.1f", t.getNumber(size_t(t.fieldIndex("VAMA"))));
-      return std::string(xb::rtrim(field(t, "VAMAPOZ"))) + "\r" + duty;
+      return std::string(xb::rtrim(frame::fieldText(t, "VAMAPOZ"))) + "\r" + duty;
     };
-    p.acceptable = [](Runtime&, dbf::Table& t) { return xb::alltrim(field(t, "NIVEL")).empty(); };
+    p.acceptable = [](Runtime&, dbf::Table& t) { return xb::alltrim(frame::fieldText(t, "NIVEL")).empty(); };
   }
   return frame::pickFrom(rt, p);
 }
@@ -136,7 +132,7 @@ bool browseTariff(Runtime& rt, const Value& window, int k) {
   if (k == key::CtrlPgUp) {
     frame::fwSetFilters(rt, w, {{kLevelColumn, "C"}, {kPositionColumn, ""}});
   } else if (k == key::CtrlPgDn) {
-    const std::string pos = a && !a->table->eof() ? field(*a->table, "VAMAPOZ") : std::string();
+    const std::string pos = a && !a->table->eof() ? frame::fieldText(*a->table, "VAMAPOZ") : std::string();
     frame::fwSetFilters(rt, w, {{kLevelColumn, ""}, {kPositionColumn, std::string(xb::rtrim(pos.substr(0, 3)))}});
   }
   return true;

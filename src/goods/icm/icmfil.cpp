@@ -4,6 +4,7 @@
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/help.h"
@@ -40,11 +41,6 @@ struct VatState {
 };
 
 using xb::make::textOf;
-
-std::string field(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 std::string dateKeyOf(const Value& v) { return icmDateKey(v.isDate() ? v.asDate() : 0); }
 
@@ -107,7 +103,7 @@ void chapterKey(Runtime& rt, const Value& window, int k, int levelCol, int typeC
   if (k == key::CtrlPgUp) {
     frame::fwSetFilters(rt, w, {{levelCol, "C"}, {typeCol, ""}});
   } else {
-    const std::string type = a && !a->table->eof() ? field(*a->table, "ICMPOZ") : std::string();
+    const std::string type = a && !a->table->eof() ? frame::fieldText(*a->table, "ICMPOZ") : std::string();
     frame::fwSetFilters(rt, w, {{levelCol, ""}, {typeCol, std::string(xb::rtrim(type.substr(0, 3)))}});
   }
 }
@@ -225,7 +221,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   e.init = [&e](Runtime& rt, bool copy) {
     if (copy) return;
     dbf::Table& t = frame::entityTable(rt, e);
-    const std::string type = field(t, "ICMPOZ");
+    const std::string type = frame::fieldText(t, "ICMPOZ");
     frame::setBuffer(rt, e, "ICMPOZ", str(frame::padded(type.substr(0, std::min<size_t>(3, type.size())), 6)));
   };
   const ViewColumns v = columnsOf(view, false);
@@ -312,14 +308,14 @@ bool pickTypes(Runtime& rt, const Value& top, const Value& left, const Value& bo
         t.goBottom();
       else
         t.skip(-1);
-      if (!t.bof() && !t.eof() && field(t, "ICMPOZ") == type) return;
+      if (!t.bof() && !t.eof() && frame::fieldText(t, "ICMPOZ") == type) return;
     }
     t.seek(std::string(xb::rtrim(from)), true);
   };
   if (length.isNumber() && length.asInt() > 0) {
     const size_t n = size_t(length.asInt());
     p.text = [n](dbf::Table& t) {
-      const std::string code = field(t, "ICMPOZ");
+      const std::string code = frame::fieldText(t, "ICMPOZ");
       return std::string(xb::rtrim(code.substr(0, std::min(n, code.size()))));
     };
   }
@@ -337,7 +333,7 @@ bool vfIcm(Runtime& rt, const std::string& key, std::string* name, int* version,
   const frame::Entity& e = vatEntity(rt);
   const bool found = frame::entityLookup(rt, e, key, name, version);
   if (level && slot > 0 && xdb::workAreas(rt).area(slot))
-    *level = found ? field(frame::entityTable(rt, e), "NIVEL") : std::string(1, ' ');
+    *level = found ? frame::fieldText(frame::entityTable(rt, e), "NIVEL") : std::string(1, ' ');
   return found;
 }
 

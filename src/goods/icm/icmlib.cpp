@@ -5,6 +5,7 @@
 
 #include "dbf/table.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "xbase/dates.h"
@@ -17,17 +18,12 @@ namespace {
 
 double round2(double v) { return std::round(v * 100) / 100; }
 
-std::string text(dbf::Table& t, const char* field) {
-  const int f = t.fieldIndex(field);
-  return f >= 0 ? t.getString(size_t(f)) : std::string();
-}
-
 // The icm table on order 1 with every row visible: a caller's filter (the
 // current rows only) is put back with the rest when the scope ends.
 dbf::Table* openIcm(Runtime& rt, frame::OpenTables& tables) {
   if (!tables.tryUse("icm", "S")) return nullptr;
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "icm"));
+  xdb::Area* a = frame::areaOf(rt, "icm");
   if (!a) return nullptr;
   if (!a->filterText.empty() || a->table->hasFilter()) areas.clearFilter(*a);
   if (a->table->indexCount() >= 1) a->table->setOrder(1);
@@ -42,7 +38,7 @@ bool latestBefore(dbf::Table& t, const std::string& type, const std::string& dat
     t.goBottom();
   else
     t.skip(-1);
-  return !t.bof() && !t.eof() && !t.deleted() && text(t, "ICMPOZ") == type;
+  return !t.bof() && !t.eof() && !t.deleted() && frame::Fields{t}.str("ICMPOZ") == type;
 }
 
 }  // namespace
@@ -68,12 +64,12 @@ RateInForce rateInForce(Runtime& rt, int64_t date, const std::string& typeIn) {
   for (;;) {
     const int64_t start = xb::dateFromDtos(t->getDate(size_t(dataField)));
     if (start <= date) {
-      r.type = text(*t, "ICMPOZ");
+      r.type = frame::Fields{*t}.str("ICMPOZ");
       r.rate = t->getNumber(size_t(rateField));
       r.found = true;
       return r;
     }
-    const std::string before = text(*t, "POZPRC");
+    const std::string before = frame::Fields{*t}.str("POZPRC");
     if (xb::alltrim(before).empty()) return r;
     // The predecessor's row that starts on the day before, else its latest one before that day.
     if (!latestBefore(*t, before, icmDateKey(start))) return r;
@@ -89,7 +85,7 @@ bool typeHasRate(Runtime& rt, const std::string& typeIn, double rate) {
   const int rateField = t->fieldIndex("ICM");
   if (rateField < 0) return false;
   for (t->seek(type, true); !t->eof(); t->skip(1)) {
-    if (text(*t, "ICMPOZ").compare(0, type.size(), type) != 0) break;
+    if (frame::Fields{*t}.str("ICMPOZ").compare(0, type.size(), type) != 0) break;
     if (!t->deleted() && t->getNumber(size_t(rateField)) == rate) return true;
   }
   return false;

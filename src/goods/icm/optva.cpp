@@ -30,7 +30,7 @@ bool termOf(Runtime& rt, const std::string& rubric, const std::string& term, std
   // Held open here: the look-up closes a dictionary it opened itself, and the term is read after it.
   frame::OpenTables tables(rt);
   if (!tables.use("dict", "S") || !partners::vfDict(rt, rubric + term, name, nullptr)) return false;
-  dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "dict"))->table;
+  dbf::Table& t = *frame::areaOf(rt, "dict")->table;
   const int lung = int(t.getNumber(size_t(t.fieldIndex("LUNG"))));
   const std::string stored = t.getString(size_t(t.fieldIndex("TERM")));
   return xb::rtrim(stored.substr(0, size_t(std::clamp(lung, 0, int(stored.size()))))) == term;

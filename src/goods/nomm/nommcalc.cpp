@@ -117,7 +117,7 @@ bool mayRecalculate(Runtime& rt) { return shell::accessTest(rt, str("E"), Value(
 
 bool recalcCatalogue(Runtime& rt, char direction, int64_t day, bool selected) {
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "nomm"));
+  xdb::Area* a = frame::areaOf(rt, "nomm");
   if (!a) return false;
   dbf::Table& t = *a->table;
   areas.selectArea(a->number);
@@ -162,9 +162,8 @@ bool recalcCatalogue(Runtime& rt, char direction, int64_t day, bool selected) {
 }
 
 bool recalcLots(Runtime& rt) {
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* n = areas.area(frame::slotOf(rt, "nomm"));
-  xdb::Area* l = areas.area(frame::slotOf(rt, "lotm"));
+  xdb::Area* n = frame::areaOf(rt, "nomm");
+  xdb::Area* l = frame::areaOf(rt, "lotm");
   if (!n || !l) return false;
   dbf::Table& goods = *n->table;
   dbf::Table& lots = *l->table;
@@ -228,7 +227,7 @@ void nommRecalcAll(Runtime& rt) {
     ~Unlock() {
       auto& areas = xdb::workAreas(rt);
       if (xdb::Area* a = areas.area(area)) a->table->unlockAll();
-      if (xdb::Area* l = areas.area(frame::slotOf(rt, "lotm"))) l->table->unlockAll();
+      if (xdb::Area* l = frame::areaOf(rt, "lotm")) l->table->unlockAll();
     }
   } unlock{rt, area};
   if (withLots) {

@@ -5,6 +5,7 @@
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/filewin.h"
 #include "frame/frame.h"
 #include "frame/menus.h"
@@ -56,12 +57,6 @@ struct BrowseState {
 
 using xb::make::textOf;
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
-
 void userList(Runtime& rt, const char* file) {
   rt.callUpward(up::HLP_SAL, {str(file), num(6), Value(), Value(), Value::logical(true)});
 }
@@ -71,9 +66,9 @@ bool nameOrdered(Runtime& rt) { return shell::xparamGdaNu(rt, kNameSection, "ORD
 
 // The UN/ECE code of the article's unit.
 Value unitEce(Runtime& rt) {
-  xdb::Area* n = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-  if (!n || !xdb::workAreas(rt).area(frame::slotOf(rt, "um"))) return str("   ");
-  const std::string ece = unitEceOf(rt, fieldText(*n->table, "UM"));
+  xdb::Area* n = frame::areaOf(rt, "nomm");
+  if (!n || !frame::areaOf(rt, "um")) return str("   ");
+  const std::string ece = unitEceOf(rt, frame::fieldText(*n->table, "UM"));
   return str(ece.empty() ? "   " : ece);
 }
 
@@ -360,7 +355,7 @@ bool opNomm(Runtime& rt, const std::string& modeIn, const std::string& arg) {
   const frame::Entity& e = nommEntity(rt);
   return frame::entityOpen(rt, e, [&](Runtime& rt) {
     // Only the VAT types in force are offered to the articles.
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm")))
+    if (xdb::Area* a = frame::areaOf(rt, "icm"))
       xdb::workAreas(rt).setFilter(*a, frame::block(rt, "{|| CRT}"), "CRT");
     fitNommForm(rt);
     frame::entityTable(rt, e);
@@ -413,7 +408,7 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   if (cols.isArray() && !frame::itemsOf(cols).empty()) {
     group = false;
     for (const Value& c : frame::itemsOf(cols))
-      if (xb::lower(xb::trimmed(textOf(c))) == "grupa") group = true;
+      if (xb::lower(xb::trimmed(c)) == "grupa") group = true;
   }
   if (group) {
     p.columns.push_back(frame::pickColumn(column("GRUPA", ordered)));
@@ -446,19 +441,19 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
   p.keys.push_back(
       {key::F3, "F3         - Stocuri echivalente",
        [top, left, bottom](Runtime& rt) {
-         if (frame::slotOf(rt, "lotm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "lotm"))) {
+         if (frame::slotOf(rt, "lotm") <= 0 || !frame::areaOf(rt, "lotm")) {
            frame::beepKey(rt);
            return;
          }
-         xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-         const std::string code = a && !a->table->eof() ? fieldText(*a->table, "COD") : "";
+         xdb::Area* a = frame::areaOf(rt, "nomm");
+         const std::string code = a && !a->table->eof() ? frame::fieldText(*a->table, "COD") : "";
          rt.callUpward(up::HLP_LOTME, {top, left, bottom, str(code), str(""), str(""), Value::logical(false)});
        },
        false});
   p.keys.push_back({key::Ins, "Ins        - Ordonare DA/NU pt.filtru vid", toggleNameOrder, false, false});
   // Codes that begin with a digit are looked for by name.
   p.columnAt = [](dbf::Table& t) {
-    const std::string code = fieldText(t, "COD");
+    const std::string code = frame::fieldText(t, "COD");
     return !code.empty() && code[0] >= '0' && code[0] <= '9' ? 2 : 1;
   };
   return frame::pickFrom(rt, p);
@@ -466,12 +461,11 @@ bool hlpNomm(Runtime& rt, const Value& top, const Value& left, const Value& bott
 
 bool hlpNommE(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   const frame::Entity& e = nommEntity(rt, 1);
-  auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "nomm"));
+  xdb::Area* a = frame::areaOf(rt, "nomm");
   std::string group, code;
   if (a && !a->table->eof()) {
-    group = fieldText(*a->table, "COD_ECH");
-    code = fieldText(*a->table, "COD");
+    group = frame::fieldText(*a->table, "COD_ECH");
+    code = frame::fieldText(*a->table, "COD");
   }
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
   p.title = "Nomenclator articole/Articole echivalente";
@@ -479,7 +473,7 @@ bool hlpNommE(Runtime& rt, const Value& top, const Value& left, const Value& bot
   p.columns = {{"      Cod      ", "COD"}, {"           Denumire           ", "DENUM"}};
   p.keys.clear();
   p.where = [group, code](dbf::Table& t) {
-    return xb::alltrim(group).empty() ? fieldText(t, "COD") == code : fieldText(t, "COD_ECH") == group;
+    return xb::alltrim(group).empty() ? frame::fieldText(t, "COD") == code : frame::fieldText(t, "COD_ECH") == group;
   };
   p.position = [code](dbf::Table& t) {
     if (t.indexCount() >= 1) t.seek(code, true);
@@ -497,7 +491,7 @@ void registerNomm(Runtime& rt) {
   frame::registerEntityRoutines(rt, "NOMM", [](Runtime& rt) -> const frame::Entity& { return nommEntity(rt); });
   auto onOpen = [](std::function<void(Runtime&)> op) {
     return [op](Runtime& rt, xb::Args&) {
-      if (frame::slotOf(rt, "nomm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+      if (frame::slotOf(rt, "nomm") <= 0 || !frame::areaOf(rt, "nomm"))
         return Value::logical(false);
       op(rt);
       return Value::logical(true);
@@ -507,7 +501,7 @@ void registerNomm(Runtime& rt) {
   rt.registerFunction("NOMM_EDIT", onOpen([](Runtime& rt) { nommEdit(rt); }));
   rt.registerFunction("NOMM_DELETE", onOpen([](Runtime& rt) { nommDelete(rt); }));
   rt.registerFunction("NOMM_ADD", [](Runtime& rt, xb::Args& a) {
-    if (frame::slotOf(rt, "nomm") <= 0 || !xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+    if (frame::slotOf(rt, "nomm") <= 0 || !frame::areaOf(rt, "nomm"))
       return Value::logical(false);
     return Value::logical(nommAdd(rt, xb::lower(a.str(0)) == "o"));
   });

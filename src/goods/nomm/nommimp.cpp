@@ -31,7 +31,7 @@ bool refuse(Runtime& rt, const std::string& text) {
 
 // The current VAT type of the code (a row in force): its rate.
 bool vatRate(Runtime& rt, const std::string& type, double* rate) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm"));
+  xdb::Area* a = frame::areaOf(rt, "icm");
   if (!a) return false;
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();
@@ -79,7 +79,7 @@ bool importRow(Runtime& rt) {
   if (!xb::alltrim(excise).empty()) {
     if (!frame::entityLookup(rt, exciseEntity(rt), excise, &name, nullptr))
       return refuse(rt, "Pozitie acciz inexistenta: " + excise);
-    dbf::Table& acc = *xdb::workAreas(rt).area(frame::slotOf(rt, "acc"))->table;
+    dbf::Table& acc = *frame::areaOf(rt, "acc")->table;
     exciseRate = std::atof(xb::trimmed(acc.getString(size_t(acc.fieldIndex("ACC")))).c_str());
   }
   frame::setBuffer(rt, e, "ACZPOZ", str(excise));

@@ -2,6 +2,7 @@
 // the code check.
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "frame/tables.h"
@@ -21,11 +22,6 @@ namespace {
 double round2(double v) { return xb::roundHalfAway(v, 2); }
 
 using xb::make::textOf;
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 }  // namespace
 
@@ -57,8 +53,8 @@ bool vfNomm(Runtime& rt, const std::string& code, std::string* name, int* versio
     const uint32_t rec = t.recno();
     const std::string key(xb::rtrim(code));
     for (t.goTop(); !t.eof(); t.skip(1))
-      if (!t.deleted() && fieldText(t, "COD").compare(0, key.size(), key) == 0) {
-        if (name) *name = fieldText(t, "DENUM");
+      if (!t.deleted() && frame::fieldText(t, "COD").compare(0, key.size(), key) == 0) {
+        if (name) *name = frame::fieldText(t, "DENUM");
         if (version) *version = int(t.getNumber(size_t(t.fieldIndex("NB_UPD"))));
         return true;
       }
@@ -80,10 +76,10 @@ std::string nextGroupNumber(Runtime& rt) {
     t.goBottom();
     // The last live row of the order holds the highest number.
     while (!t.bof() && !t.eof() && t.deleted()) t.skip(-1);
-    if (!t.bof() && !t.eof()) last = std::atof(xb::trimmed(fieldText(t, "COD_ECH")).c_str());
+    if (!t.bof() && !t.eof()) last = std::atof(xb::trimmed(frame::fieldText(t, "COD_ECH")).c_str());
   } else {
     for (t.goTop(); !t.eof(); t.skip(1))
-      if (!t.deleted()) last = std::max(last, std::atof(xb::trimmed(fieldText(t, "COD_ECH")).c_str()));
+      if (!t.deleted()) last = std::max(last, std::atof(xb::trimmed(frame::fieldText(t, "COD_ECH")).c_str()));
   }
   t.setOrder(order);
   t.goTo(rec);
@@ -103,12 +99,12 @@ std::vector<uint32_t> groupMembers(dbf::Table& t, const std::string& group, uint
     t.setOrder(5);
     if (t.seek(key, false))
       for (; !t.eof() && out.size() < limit; t.skip(1)) {
-        if (fieldText(t, "COD_ECH") != key) break;
+        if (frame::fieldText(t, "COD_ECH") != key) break;
         if (!t.deleted() && t.recno() != except) out.push_back(t.recno());
       }
   } else {
     for (t.goTop(); !t.eof() && out.size() < limit; t.skip(1))
-      if (!t.deleted() && t.recno() != except && fieldText(t, "COD_ECH") == key) out.push_back(t.recno());
+      if (!t.deleted() && t.recno() != except && frame::fieldText(t, "COD_ECH") == key) out.push_back(t.recno());
   }
   t.setOrder(order);
   return out;
@@ -132,7 +128,7 @@ void nommWrech(Runtime& rt, char op) {
   const size_t order = t.order();
   const uint32_t rec = t.recno();
   const bool adding = op == 'A';
-  const std::string stored = adding ? std::string() : fieldText(t, "COD_ECH");
+  const std::string stored = adding ? std::string() : frame::fieldText(t, "COD_ECH");
   const std::string wanted = textOf(frame::bufferValue(rt, e, "COD_ECH"));
   // 1. The group the article leaves keeps it only with two others.
   const bool leaves = (op == 'E' && !xb::alltrim(stored).empty() && stored != frame::padded(wanted, kGroupWidth)) ||

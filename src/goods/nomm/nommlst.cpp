@@ -8,6 +8,7 @@
 #include "frame/filewin.h"
 #include "frame/native.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "goods/nomm/nomm.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
@@ -51,12 +52,12 @@ bool groupOrder(Runtime& rt) {
     const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
     if (o.isNumber()) return o.asInt() == 3;
   }
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+  xdb::Area* a = frame::areaOf(rt, "nomm");
   return a && a->table->order() == 3;
 }
 
 std::string groupName(Runtime& rt, const std::string& code) {
-  xdb::Area* g = xdb::workAreas(rt).area(frame::slotOf(rt, "grm"));
+  xdb::Area* g = frame::areaOf(rt, "grm");
   if (!g || xb::alltrim(code).empty()) return "";
   dbf::Table& t = *g->table;
   const uint32_t rec = t.recno();
@@ -70,7 +71,7 @@ std::string groupName(Runtime& rt, const std::string& code) {
 void currencyField(Runtime& rt, int* width, int* decimals) {
   *width = 12;
   *decimals = 3;
-  if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+  if (xdb::Area* a = frame::areaOf(rt, "nomm"))
     if (int f = a->table->fieldIndex("PVINV"); f >= 0) {
       *width = a->table->field(size_t(f)).length;
       *decimals = a->table->field(size_t(f)).decimals;
@@ -111,7 +112,7 @@ void print(Runtime& rt, const std::string& name, const std::string& title, const
     groups.arrayPtr()->items.push_back(output::newGroup(
         frame::nativeBlock(rt,
                            [](Runtime& rt) {
-                             xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+                             xdb::Area* a = frame::areaOf(rt, "nomm");
                              const std::string code =
                                  a ? a->table->getString(size_t(a->table->fieldIndex("GRUPA"))) : std::string();
                              return str(" GRUPA:" + code + " -> " + groupName(rt, code));
@@ -159,7 +160,7 @@ void priceCatalogue(Runtime& rt, bool currency) {
         frame::arrayOf({str(frame::padded("Curs de", 10)), str(frame::padded("schimb", 10))}),
         frame::nativeBlock(rt,
                            [](Runtime& rt) {
-                             xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+                             xdb::Area* a = frame::areaOf(rt, "nomm");
                              dbf::Table& t = *a->table;
                              return Value::number(partners::cschCalcul(t.getNumber(size_t(t.fieldIndex("PVINV"))),
                                                                        t.getNumber(size_t(t.fieldIndex("PVIN")))),

@@ -7,6 +7,7 @@
 
 #include "console/keys.h"
 #include "frame/catalogue.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -57,11 +58,6 @@ NommState& nstate(Runtime& rt) { return rt.state<NommState>(); }
 using xb::make::textOf;
 double numOf(const Value& v) { return v.isNumber() ? v.asNumber() : 0; }
 
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
-
 const frame::Entity& cur(Runtime& rt) { return nommEntity(rt); }
 
 Value buf(Runtime& rt, const char* f) { return frame::bufferValue(rt, cur(rt), f); }
@@ -71,14 +67,14 @@ Value rateValue(double v) { return Value::number(v, 2, 6); }
 
 // The currency price at the width and decimals of its field.
 int currencyDecimals(Runtime& rt) {
-  if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"))) {
+  if (xdb::Area* a = frame::areaOf(rt, "nomm")) {
     const int f = a->table->fieldIndex("PVINV");
     if (f >= 0) return a->table->field(size_t(f)).decimals;
   }
   return 3;
 }
 int currencyWidth(Runtime& rt) {
-  if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"))) {
+  if (xdb::Area* a = frame::areaOf(rt, "nomm")) {
     const int f = a->table->fieldIndex("PVINV");
     if (f >= 0) return a->table->field(size_t(f)).length;
   }
@@ -172,9 +168,9 @@ void readEquivalent(Runtime& rt) {
   if (t.indexCount() >= 5) {
     t.setOrder(5);
     if (t.seek(group, false))
-      for (; !t.eof() && fieldText(t, "COD_ECH") == group; t.skip(1))
+      for (; !t.eof() && frame::fieldText(t, "COD_ECH") == group; t.skip(1))
         if (!t.deleted() && t.recno() != rec) {
-          rt.setVar("NOMM_ART_ECH", str(fieldText(t, "COD")));
+          rt.setVar("NOMM_ART_ECH", str(frame::fieldText(t, "COD")));
           rt.setVar("NOMMR_RECNO", num(t.recno()));
           rt.setVar("NOMMR_NB_UPD", num(t.getNumber(size_t(t.fieldIndex("NB_UPD")))));
           break;
@@ -186,11 +182,11 @@ void readEquivalent(Runtime& rt) {
 
 // The current VAT type of the code with a blank level: its rate.
 bool currentVatType(Runtime& rt, const std::string& code, double* rate, std::string* level) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm"));
+  xdb::Area* a = frame::areaOf(rt, "icm");
   frame::OpenTables tables(rt);
   if (!a) {
     if (!tables.tryUse("icm", "S")) return false;
-    a = xdb::workAreas(rt).area(frame::slotOf(rt, "icm"));
+    a = frame::areaOf(rt, "icm");
   }
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();
@@ -199,11 +195,11 @@ bool currentVatType(Runtime& rt, const std::string& code, double* rate, std::str
   bool found = false;
   if (t.indexCount() >= 1) t.setOrder(1);
   if (t.seek(type, false))
-    for (; !t.eof() && fieldText(t, "ICMPOZ") == type; t.skip(1)) {
+    for (; !t.eof() && frame::fieldText(t, "ICMPOZ") == type; t.skip(1)) {
       if (t.deleted() || !t.getLogical(size_t(t.fieldIndex("CRT")))) continue;
       found = true;
       if (rate) *rate = t.getNumber(size_t(t.fieldIndex("ICM")));
-      if (level) *level = fieldText(t, "NIVEL");
+      if (level) *level = frame::fieldText(t, "NIVEL");
     }
   t.setOrder(order);
   t.goTo(rec);
@@ -232,7 +228,6 @@ bool userFileCode(Runtime& rt, const char* file, const std::string& code) {
   Value r = rt.callUpward(up::VF_SAL, {str(file), str(code)});
   return !r.isLogical() || r.asBool();
 }
-
 
 // ---- the fields
 
@@ -316,7 +311,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     if (found) {
       rt.setVar("NOMMR_RECNO", num(t.recno()));
       rt.setVar("NOMMR_NB_UPD", num(t.getNumber(size_t(t.fieldIndex("NB_UPD")))));
-      setBuf(rt, "COD_ECH", str(fieldText(t, "COD_ECH")));
+      setBuf(rt, "COD_ECH", str(frame::fieldText(t, "COD_ECH")));
     }
     t.setOrder(order);
     t.goTo(rec);
@@ -331,7 +326,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   frame::EntityField descr = field("DESCR", 2, 12, "Descriere:", 1, "", Role::Descriptive);
   descr.pictureOf = [](Runtime& rt) {
     int width = 60;
-    if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")))
+    if (xdb::Area* a = frame::areaOf(rt, "nomm"))
       if (int f = a->table->fieldIndex("DESCR"); f >= 0) width = a->table->field(size_t(f)).length;
     return "@xS60 " + std::string(size_t(width), 'X');
   };
@@ -461,8 +456,8 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     std::string name;
     if (!frame::entityLookup(rt, exciseEntity(rt), textOf(v), &name, nullptr))
       return refuse(rt, "Pozitie acciza INEXISTENTA !");
-    dbf::Table& t = *xdb::workAreas(rt).area(frame::slotOf(rt, "acc"))->table;
-    setBuf(rt, "ACZ", Value::number(std::atof(xb::trimmed(fieldText(t, "ACC")).c_str()), 3, 0));
+    dbf::Table& t = *frame::areaOf(rt, "acc")->table;
+    setBuf(rt, "ACZ", Value::number(std::atof(xb::trimmed(frame::fieldText(t, "ACC")).c_str()), 3, 0));
     frame::entityTable(rt, cur(rt));
     return true;
   };
@@ -599,7 +594,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   // The whole table is locked when another article's group may change.
   e.lockWhole = [](Runtime& rt, char op) {
     dbf::Table& t = frame::entityTable(rt, cur(rt));
-    const bool stored = op != 'A' && !xb::alltrim(fieldText(t, "COD_ECH")).empty();
+    const bool stored = op != 'A' && !xb::alltrim(frame::fieldText(t, "COD_ECH")).empty();
     if (op == 'D') return stored;
     const std::string equivalent(xb::rtrim(textOf(rt.getVarOr("NOMM_ART_ECH"))));
     const bool named = !xb::alltrim(textOf(buf(rt, "COD_ECH"))).empty() ||
@@ -636,7 +631,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   lots.key = [](Runtime& rt) { return frame::padded(textOf(buf(rt, "COD")), 15); };
   lots.orderKey = "CODMAT";
   lots.matches = [](Runtime& rt, dbf::Table& t) {
-    return fieldText(t, "CODMAT") == frame::padded(textOf(buf(rt, "COD")), 15);
+    return frame::fieldText(t, "CODMAT") == frame::padded(textOf(buf(rt, "COD")), 15);
   };
   e.references = {lots};
 }
@@ -663,7 +658,7 @@ const frame::Entity& nommEntity(Runtime& rt, int view) { return nommEntityOf(rt,
 
 void fitNommForm(Runtime& rt) {
   NommState& s = built(rt);
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "nomm")) || currencyWidth(rt) == s.currencyWidth) return;
+  if (!frame::areaOf(rt, "nomm") || currencyWidth(rt) == s.currencyWidth) return;
   s.currencyWidth = currencyWidth(rt);
   for (int v = 1; v <= kViews; ++v) build(rt, s.views[v - 1], v);
 }

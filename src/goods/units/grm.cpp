@@ -31,7 +31,7 @@ std::string accountPicture(Runtime& rt) {
   return p.isString() && !p.asString().empty() ? p.asString() : std::string(11, '!');
 }
 
-xdb::Area* unitArea(Runtime& rt) { return xdb::workAreas(rt).area(frame::slotOf(rt, "um")); }
+xdb::Area* unitArea(Runtime& rt) { return frame::areaOf(rt, "um"); }
 
 // The unit of the buffer: its record and version as read with the form.
 bool readUnit(Runtime& rt, const frame::Entity& g, const std::string& code) {
@@ -164,10 +164,10 @@ GroupState& built(Runtime& rt) {
 }
 
 bool tableHasMarkups(Runtime& rt) {
-  if (xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "grm"))) return a->table->fieldIndex("ADCG") >= 0;
+  if (xdb::Area* a = frame::areaOf(rt, "grm")) return a->table->fieldIndex("ADCG") >= 0;
   frame::OpenTables tables(rt);
   if (!tables.tryUse("grm", "S")) return false;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "grm"));
+  xdb::Area* a = frame::areaOf(rt, "grm");
   return a && a->table->fieldIndex("ADCG") >= 0;
 }
 

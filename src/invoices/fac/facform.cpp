@@ -80,7 +80,7 @@ bool referenceValid(Runtime& rt, const Value& v) {
   const char* refusal = "Fact.referita nu este finala/nu exista/este cu TVA la inc./este reevaluata ...";
   if (xb::trimmed(number).empty()) return refuse(rt, refusal);
   if (!vfFac(rt, std::string(kInvoice) + number, 5, nullptr, nullptr)) return refuse(rt, refusal);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
+  xdb::Area* a = frame::areaOf(rt, "fac");
   dbf::Table& t = *a->table;
   const std::string type = frame::fieldText(t, "TIP"), model = frame::fieldText(t, "MODEL");
   const bool ok = frame::fieldText(t, "STARE").find('V') != std::string::npos &&
@@ -133,10 +133,10 @@ bool numberValid(Runtime& rt, const Value& v) {
 // Every line whose article is catalogued keeps its VAT type and rate at the new date.
 bool linesKeepTheirRates(Runtime& rt, int64_t date) {
   frame::OpenTables tables(rt);
-  xdb::Area* la = xdb::workAreas(rt).area(frame::slotOf(rt, "facr"));
-  if (!la && tables.tryUse("facr", "S")) la = xdb::workAreas(rt).area(frame::slotOf(rt, "facr"));
-  xdb::Area* na = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
-  if (!na && tables.tryUse("nomm", "S")) na = xdb::workAreas(rt).area(frame::slotOf(rt, "nomm"));
+  xdb::Area* la = frame::areaOf(rt, "facr");
+  if (!la && tables.tryUse("facr", "S")) la = frame::areaOf(rt, "facr");
+  xdb::Area* na = frame::areaOf(rt, "nomm");
+  if (!na && tables.tryUse("nomm", "S")) na = frame::areaOf(rt, "nomm");
   if (!la || !na) return true;
   dbf::Table& l = *la->table;
   dbf::Table& n = *na->table;
@@ -232,7 +232,7 @@ struct UnpaidAfterPick {
 };
 
 bool partnerValid(Runtime& rt, const Value& v) {
-  const std::string type = bufText(rt, "TIPBENEF"), code = xb::trimmed(textOf(v));
+  const std::string type = bufText(rt, "TIPBENEF"), code = xb::trimmed(v);
   const bool unpaidNext = std::exchange(rt.state<UnpaidAfterPick>().pending, false);
   partners::PartnerData d;
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
@@ -257,8 +257,8 @@ bool partnerValid(Runtime& rt, const Value& v) {
 }
 
 std::string partnerShown(Runtime& rt) {
-  std::string s = "- " + xb::trimmed(textOf(rt.getVarOr("PART_INITIALE"))) + "/" + xb::trimmed(textOf(rt.getVarOr("PART_LOC")));
-  const std::string cf = xb::trimmed(textOf(rt.getVarOr("PART_CODFIS")));
+  std::string s = "- " + xb::trimmed(rt.getVarOr("PART_INITIALE")) + "/" + xb::trimmed(rt.getVarOr("PART_LOC"));
+  const std::string cf = xb::trimmed(rt.getVarOr("PART_CODFIS"));
   if (!cf.empty()) s += "/cf:" + cf;
   return frame::padded(s, 58);
 }
@@ -285,7 +285,7 @@ bool operationValid(Runtime& rt, const Value& v) {
 }
 
 bool centreValid(Runtime& rt, const Value& v) {
-  const std::string code = xb::trimmed(textOf(v));
+  const std::string code = xb::trimmed(v);
   if (code.empty()) return true;
   const std::string rubric = shell::docs::getCentru(rt, "CENTRU_V", false);
   std::string name;
@@ -300,8 +300,8 @@ bool centreValid(Runtime& rt, const Value& v) {
 // The dictionary rubric of the order numbers: its term length and case.
 bool orderRubric(Runtime& rt, int* length, bool* upper) {
   frame::OpenTables tables(rt);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
-  if (!a && tables.tryUse("dict", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "dict"));
+  xdb::Area* a = frame::areaOf(rt, "dict");
+  if (!a && tables.tryUse("dict", "S")) a = frame::areaOf(rt, "dict");
   if (!a) return false;
   const bool found = partners::vfDict(rt, "Nr.comanda  ", nullptr, nullptr);
   dbf::Table& t = *a->table;
@@ -386,7 +386,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
                                j == kReturn ? "@S6 !!!!!!!!!!!!" : "!!!!!!!!!!!!", numbers());
     if (!bufFlag(rt, "FAC_MODRS")) n.statuses = frame::kDisplayField;
     n.valid = [](Runtime& rt, const Value& v) {
-      const std::string s = xb::trimmed(textOf(rt.getVarOr("FAC_INTRS"))), number(xb::rtrim(textOf(v)));
+      const std::string s = xb::trimmed(rt.getVarOr("FAC_INTRS")), number(xb::rtrim(textOf(v)));
       if (s.empty() || (!number.empty() && std::isdigit(static_cast<unsigned char>(number.back())))) return true;
       return refuse(rt, "Nr.regim special eronat !");
     };
@@ -447,10 +447,10 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(field("TIP", 1, 43, "Tip:", 38, "", frame::kDisplayField));
   frame::EntityField model = field("MODEL", 1, 49, "/", 48, "@!", "4314");
   model.valid = [](Runtime& rt, const Value& v) {
-    const std::string m = xb::trimmed(textOf(v));
+    const std::string m = xb::trimmed(v);
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
-    if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
+    if (!frame::areaOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
     const bool found = scripts::vfTdoc(rt, facJournal(rt) + frame::padded(bufText(rt, "TIP"), 5) + m);
     tables.close();
     frame::entityTable(rt, cur(rt));
@@ -465,7 +465,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   if (hasFlag(rt, "d") && t.fieldIndex("DELEG") >= 0) {
     frame::EntityField deleg = field("DELEG", 1, 61, "Delegat:", 52, "@!", optional(rt, "d", true));
     deleg.valid = [](Runtime& rt, const Value& v) {
-      const std::string p = xb::trimmed(textOf(v));
+      const std::string p = xb::trimmed(v);
       partners::PartnerData data;
       const bool ok = p.empty() || partners::vfPart(rt, "P-" + p, &data);
       frame::entityTable(rt, cur(rt));
@@ -497,7 +497,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(op);
   fs.push_back(field("DSCADTVA", 3, 33, "Exigibil:", 23, "@D", frame::kDisplayField));
   frame::EntityField bank{"", 3, 50, "Cont: ", 44};
-  bank.shown = [](Runtime& rt) { return str(frame::padded(xb::trimmed(textOf(rt.getVarOr("FIRM_CONT"))), 29)); };
+  bank.shown = [](Runtime& rt) { return str(frame::padded(xb::trimmed(rt.getVarOr("FIRM_CONT")), 29)); };
   bank.id = "BANK";
   fs.push_back(bank);
   int row = 4;
@@ -506,7 +506,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(field("DOLINC", row, 13, "Total doc.:", 1, "999999999.99", frame::kDisplayField));
     frame::EntityField currency = field("MONEDA", row, 35, "Moneda:", 27, "@!", curStatus);
     currency.valid = [](Runtime& rt, const Value& v) {
-      const std::string c = xb::trimmed(textOf(v));
+      const std::string c = xb::trimmed(v);
       if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) {
         frame::entityTable(rt, cur(rt));
         return refuse(rt, "Moneda INEXISTENTA !");
@@ -557,7 +557,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(c);
     frame::EntityField name{"", row, col + 21};
     name.shown = [](Runtime& rt) {
-      const std::string n = xb::trimmed(textOf(rt.getVarOr("CENTD_DENUM")));
+      const std::string n = xb::trimmed(rt.getVarOr("CENTD_DENUM"));
       return str(frame::padded(n.empty() ? "" : "--> " + n, 30));
     };
     fs.push_back(name);

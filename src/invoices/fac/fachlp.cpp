@@ -20,7 +20,7 @@
 #include "frame/window.h"
 #include "invoices/fac/fac.h"
 #include "invoices/fac/facrec.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/numbers.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
@@ -41,7 +41,6 @@ const char* kBegins = "{|v, f| LEFT(UPPER(v), LEN(f)) == f}";
 const char* kContains = "{|v, f| f $ v}";
 const char* kDateKey = "LEFT(DTOS(DATAFAC),4)+'.'+SUBSTR(DTOS(DATAFAC),5,2)+'.'+RIGHT(DTOS(DATAFAC),2)";
 const char* kStateList[] = {"V - validat final  ", "P - validat proform", "  - anulat         ", "X - incomplet      "};
-
 
 frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
                      bool alwaysView) {
@@ -184,7 +183,7 @@ bool hlpFac(Runtime& rt, const Value& top, const Value& left, const Value& botto
     p.position = [opened, journal, cur, nr](dbf::Table& t) {
       opened(t);
       auto kept = [&] {
-        receipts::Fields f{t};
+        frame::Fields f{t};
         const std::string state = f.trimmed("STARE");
         const double rest = f.num("DOLINC") - f.num("DOLPLA");
         return !t.deleted() && f.str("NRJUR").compare(0, journal.size(), journal) == 0 &&
@@ -257,15 +256,15 @@ bool hlpFacNein(Runtime& rt, const std::string& typeIn, const std::string& codeI
   const std::string type = xb::trimmed(typeIn), code = xb::trimmed(codeIn);
   frame::OpenTables tables(rt);
   for (const char* alias : {"fac", "cf", "funi"})
-    if (!xdb::workAreas(rt).area(frame::slotOf(rt, alias))) tables.tryUse(alias, "S");
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
+    if (!frame::areaOf(rt, alias)) tables.tryUse(alias, "S");
+  xdb::Area* a = frame::areaOf(rt, "fac");
   if (!a) return false;
   dbf::Table& t = *a->table;
   const bool collecting = t.fieldIndex("INCCURS") >= 0;
   std::string firmType;
   if (type == "F") {
     // The kind of the firm, as its record has it.
-    if (xdb::Area* f = xdb::workAreas(rt).area(frame::slotOf(rt, "firm"))) {
+    if (xdb::Area* f = frame::areaOf(rt, "firm")) {
       dbf::Table& ft = *f->table;
       const uint32_t rec = ft.recno();
       const size_t order = ft.order();

@@ -16,7 +16,7 @@
 #include "invoices/parts.h"
 #include "invoices/valid/xf.h"
 #include "partners/partref.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/tdoclib.h"
 #include "shell/docs/docs.h"
 #include "shell/pacexp.h"
@@ -48,7 +48,6 @@ const std::vector<std::string> kHeaderFields = {"JRN_COD",   "JRN_NR",    "JRN_D
 
 Value field(Runtime& rt, const std::string& name) { return shell::pacReadFld(rt, name); }
 int64_t dateOf(const Value& v) { return v.isDate() ? v.asDate() : 0; }
-
 
 std::string dotted(int64_t date) {
   const std::string s = xb::dtos(date);
@@ -118,8 +117,8 @@ class Importer {
     dbf::Table& t = frame::entityTable(rt_, facEntity(rt_));
     t.goTo(t.lastRec() + 1);
     if (!facUniqueness(rt_).empty())
-      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(textOf(rt_.getVarOr("FAC_INTRS"))) + " " +
-                                xb::trimmed(textOf(rt_.getVarOr("FAC_NRRS"))));
+      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(rt_.getVarOr("FAC_INTRS")) + " " +
+                                xb::trimmed(rt_.getVarOr("FAC_NRRS")));
 
     if (!frame::addRecJournaled(rt_, "fac")) return pacRefuse(rt_, "Document nesalvat: " + xb::trimmed(number) + " !");
     frame::entityWrite(rt_, facEntity(rt_));
@@ -163,7 +162,7 @@ class Importer {
   // vfTjur finds a prefix; the document's journal is the code itself.
   bool exactJournal(const std::string& journal) {
     dbf::Table* t = frame::tableOf(rt_, "tjur");
-    return t && !t->eof() && receipts::Fields{*t}.str("NRJUR") == journal;
+    return t && !t->eof() && frame::Fields{*t}.str("NRJUR") == journal;
   }
   // The document's number and date, each when the record gives it.
   std::string description() {
@@ -199,7 +198,7 @@ bool facExport(Runtime& rt, const std::string& code) {
   Value aliases = Value::newArray();
   for (const std::string& a : shell::catalogued(rt, kExportTables)) aliases.arrayPtr()->items.push_back(str(a));
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = tables.use(aliases, "S") ? areas.area(frame::slotOf(rt, "fac")) : nullptr;
+  xdb::Area* a = tables.use(aliases, "S") ? frame::areaOf(rt, "fac") : nullptr;
   if (!a) return failed(rt);
   areas.selectArea(a->number);
   return shell::pacExport(rt, code);
@@ -209,7 +208,7 @@ namespace {
 
 bool importPackage(Runtime& rt, const std::string& code, uint32_t& last) {
   const Value verifyParam = shell::xparamV(rt, "IMPORT", "VERIF_ANTETD", str("DA"));
-  const bool verify = xb::upper(xb::trimmed(textOf(verifyParam))) == "DA";
+  const bool verify = xb::upper(xb::trimmed(verifyParam)) == "DA";
   Runtime::PrivateFrame privates(rt);
   for (const char* v : {"FAC_FL", "FAC_INTRS", "FAC_NRRS", "FAC_MODRS", "FAC_X2KIND", "FAC_X2RS", "FAC_ADDRIND",
                         "FAC_REF", "FAC_VALRAB", "XF_LOPTVA", "XF_LOPTVA0", "XF_FILTLOT", "PART_INITIALE",

@@ -18,7 +18,7 @@
 #include "output/report.h"
 #include "partners/partref.h"
 #include "receipts/listrows.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tranlst.h"
 #include "shell/access.h"
 #include "shell/params.h"
@@ -32,7 +32,7 @@ namespace invoices {
 
 using frame::str;
 using receipts::amountText;
-using receipts::Fields;
+using frame::Fields;
 using receipts::listColumn;
 using receipts::round2;
 

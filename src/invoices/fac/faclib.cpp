@@ -29,10 +29,10 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 
 // A table of the catalogue, opened for the look-up when the caller has it closed.
 dbf::Table* tableOf(Runtime& rt, frame::OpenTables& tables, const char* alias, int* slot = nullptr) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  xdb::Area* a = frame::areaOf(rt, alias);
   if (!a) {
     if (!tables.tryUse(alias, "S")) return nullptr;
-    a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+    a = frame::areaOf(rt, alias);
   }
   if (slot) *slot = a ? a->number : 0;
   return a ? a->table.get() : nullptr;
@@ -77,7 +77,7 @@ std::string c5Field(Runtime& rt, const std::string& key, const char* field, bool
 
 ApplicationJournals::ApplicationJournals(Runtime& rt, const std::string& prefix) : rt_(rt) {
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* j = areas.area(frame::slotOf(rt, "tjur"));
+  xdb::Area* j = frame::areaOf(rt, "tjur");
   if (!j) return;
   area_ = j->number;
   text_ = j->filterText;
@@ -178,7 +178,7 @@ UnpaidSum sumUnpaid(const std::vector<UnpaidInvoice>& rows, int64_t reference) {
 void registerFacLib(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("FAC_REST", [](Runtime& rt, xb::Args& a) {
-    xdb::Area* t = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
+    xdb::Area* t = frame::areaOf(rt, "fac");
     const double v = a[0].isNumber() ? a[0].asNumber() : 0, p = a[1].isNumber() ? a[1].asNumber() : 0;
     if (!t) return Value::number(round2(-p), 12, 2);
     return Value::number(facRest(*t->table, v, p), 12, 2);

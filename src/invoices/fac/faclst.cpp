@@ -19,7 +19,7 @@
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "receipts/listrows.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/access.h"
 #include "shell/company.h"
 #include "shell/docs/docs.h"
@@ -33,7 +33,7 @@ namespace invoices {
 
 using frame::str;
 using receipts::dayText;
-using receipts::Fields;
+using frame::Fields;
 using receipts::listColumn;
 using receipts::round2;
 

@@ -6,6 +6,7 @@
 
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/frame.h"
 #include "frame/messages.h"
 #include "frame/records.h"
@@ -28,12 +29,6 @@ using xb::make::textOf;
 using namespace facbuf;
 
 namespace {
-
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 std::string series(Runtime& rt) { return frame::padded(textOf(rt.getVarOr("FAC_INTRS")), 3); }
 void setSpecial(Runtime& rt, const std::string& n) { rt.setVar("FAC_NRRS", str(frame::padded(n, 12))); }
@@ -89,7 +84,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
   std::string out;
   // From the range's last number down: the first of the range met is the highest.
   t.seek(prefix + hi, true);
-  const bool atHigh = !t.eof() && !t.deleted() && xb::trimmed(fieldText(t, field).substr(skip)) == hi &&
+  const bool atHigh = !t.eof() && !t.deleted() && xb::trimmed(frame::fieldText(t, field).substr(skip)) == hi &&
                       t.currentKey().compare(0, prefix.size(), prefix) == 0;
   if (atHigh) {
     out = hi;
@@ -101,7 +96,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
     for (; !t.bof() && !t.eof(); t.skip(-1)) {
       if (t.deleted()) continue;
       if (t.currentKey().compare(0, prefix.size(), prefix) != 0) break;
-      const std::string n = xb::trimmed(fieldText(t, field).substr(skip));
+      const std::string n = xb::trimmed(frame::fieldText(t, field).substr(skip));
       if (n.size() != lo.size()) continue;
       if (n < lo) break;
       if (n <= hi) {
@@ -119,7 +114,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
 void rangeNumbers(Runtime& rt, bool typed) {
   const int64_t date = bufDate(rt, "DATAFAC");
   frame::OpenTables tables(rt);
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "x2"))) tables.tryUse("x2", "S");
+  if (!frame::areaOf(rt, "x2")) tables.tryUse("x2", "S");
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   std::string flags;
   // The series of the row the window stood on, when of the same type and still
@@ -137,7 +132,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
       else
         t.skip(-1);
       while (!t.bof() && !t.eof() && t.deleted()) t.skip(-1);
-      if (!t.bof() && !t.eof() && fieldText(t, "TIP") == type) last = fieldText(t, "NRRS").substr(0, 3);
+      if (!t.bof() && !t.eof() && frame::fieldText(t, "TIP") == type) last = frame::fieldText(t, "NRRS").substr(0, 3);
       t.setOrder(before);
       t.goTo(rec);
     }
@@ -147,11 +142,11 @@ void rangeNumbers(Runtime& rt, bool typed) {
   setSpecial(rt, "");
   setNumber(rt, "");
   if (!shell::x2Search1(rt, flags, "MV", date, series(rt))) return;
-  xdb::Area* xa = xdb::workAreas(rt).area(frame::slotOf(rt, "x2"));
+  xdb::Area* xa = frame::areaOf(rt, "x2");
   if (!xa) return;
   dbf::Table& x2 = *xa->table;
-  const std::string kind = xb::trimmed(fieldText(x2, "SX2C0")), firstRs = xb::trimmed(fieldText(x2, "SX2D1")),
-                    firstDoc = xb::trimmed(fieldText(x2, "SX2E1"));
+  const std::string kind = xb::trimmed(frame::fieldText(x2, "SX2C0")), firstRs = xb::trimmed(frame::fieldText(x2, "SX2D1")),
+                    firstDoc = xb::trimmed(frame::fieldText(x2, "SX2E1"));
   const std::string lastRs = shell::x2MaxNrRs(rt), lastDoc = shell::x2MaxNrDoc(rt);
   rt.setVar("FAC_X2KIND", str(kind));
   const bool specials = kind != "FA" && kind != "FB" && !firstRs.empty();
@@ -174,7 +169,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
     const std::string high = std::max(highF, highR);
     setNumber(rt, high.empty() ? firstDoc : services::nextDocNumber(high));
   }
-  rt.setVar("FAC_MODRS", Value::logical(specials && xb::trimmed(textOf(rt.getVarOr("FAC_NRRS"))).empty()));
+  rt.setVar("FAC_MODRS", Value::logical(specials && xb::trimmed(rt.getVarOr("FAC_NRRS")).empty()));
   // The installation may change the numbers of its ranges.
   const std::string adjuster = kind == "FA" ? "X2_AFA" : (kind.empty() || kind == "F" || kind == "FB") ? "X2_AF " : "";
   if (!adjuster.empty() && scripts::gcmdAvailable(rt, adjuster)) {
@@ -220,8 +215,8 @@ void seriesNumber(Runtime& rt) {
     else
       t.skip(-1);
     while (!t.bof() && !t.eof() && t.deleted()) t.skip(-1);
-    if (!t.bof() && !t.eof() && fieldText(t, "NRRS").substr(0, 3) == series(rt))
-      last = std::string(xb::rtrim(fieldText(t, "NRRS").substr(3)));
+    if (!t.bof() && !t.eof() && frame::fieldText(t, "NRRS").substr(0, 3) == series(rt))
+      last = std::string(xb::rtrim(frame::fieldText(t, "NRRS").substr(3)));
     t.setOrder(before);
     t.goTo(rec);
   }
@@ -269,13 +264,13 @@ std::string facAddCheck(Runtime& rt) {
   if (!invoiceOrReturn(rt) || !numberRangesUsed(rt)) return "";
   const int64_t date = bufDate(rt, "DATAFAC");
   frame::OpenTables tables(rt);
-  if (!xdb::workAreas(rt).area(frame::slotOf(rt, "x2"))) tables.tryUse("x2", "S");
+  if (!frame::areaOf(rt, "x2")) tables.tryUse("x2", "S");
   const bool bonf = fiscalReceipt(rt);
   std::string flags;
   if (bonf) {
-    xdb::Area* xa = xdb::workAreas(rt).area(frame::slotOf(rt, "x2"));
+    xdb::Area* xa = frame::areaOf(rt, "x2");
     const bool found = shell::x2Search1(rt, flags, "MV", date, series(rt));
-    if (!found || !xa || xb::trimmed(fieldText(*xa->table, "SX2C0")) != "FA") {
+    if (!found || !xa || xb::trimmed(frame::fieldText(*xa->table, "SX2C0")) != "FA") {
       frame::entityTable(rt, cur(rt));
       return "Bon fiscal, Tip plaja trebuie sa fie FA!";
     }

@@ -143,7 +143,7 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   dbf::Table& t = frame::entityTable(rt, e);
   // The browse's row gives its series to the next document of its type.
   const std::string rowType = frame::fieldText(t, "TIP"), rowSeries = frame::fieldText(t, "NRRS").substr(0, 3);
-  xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  xdb::Area* ta = frame::areaOf(rt, "tdoc");
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
   const std::string journal = frame::padded(frame::fieldText(td, "NRJUR"), 5), type = frame::fieldText(td, "COD"),

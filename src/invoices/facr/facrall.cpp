@@ -30,7 +30,7 @@
 #include "receipts/lotmfil.h"
 #include "receipts/lotmlib.h"
 #include "receipts/lotmpick.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/docs/docs.h"
@@ -49,7 +49,7 @@ using frame::EntityCommand;
 using frame::Match;
 using frame::str;
 using frame::tableOf;
-using receipts::Fields;
+using frame::Fields;
 
 struct Documents {
   std::string key;

@@ -13,7 +13,6 @@
 #include "invoices/valid/xf.h"
 #include "partners/stockplaces.h"
 #include "receipts/lotmlib.h"
-#include "receipts/recfields.h"
 #include "receipts/tran/tran.h"
 #include "scripts/gcmd.h"
 #include "shell/docs/docs.h"
@@ -26,7 +25,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 

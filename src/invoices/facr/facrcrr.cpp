@@ -9,7 +9,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "invoices/facr/facr.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/pacexp.h"
 #include "xbase/display.h"
 #include "xbase/numfmt.h"
@@ -18,7 +18,7 @@
 
 namespace invoices {
 
-using receipts::Fields;
+using frame::Fields;
 
 namespace {
 
@@ -37,7 +37,7 @@ double number(Runtime& rt, const char* name) { return shell::pacNumber(rt, name)
 // The lot passes the condition the document type's initialisation put on the lots.
 bool passesFilter(Runtime& rt, dbf::Table& lots) {
   auto& w = xdb::workAreas(rt);
-  xdb::Area* a = w.area(frame::slotOf(rt, "lotm"));
+  xdb::Area* a = frame::areaOf(rt, "lotm");
   if (!a || a->filterBlock.isNil()) return true;
   const int caller = w.currentArea();
   w.selectArea(a->number);

@@ -18,7 +18,7 @@
 #include "invoices/parts.h"
 #include "receipts/lotmfil.h"
 #include "receipts/lotmlib.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/operations/operations.h"
 #include "xdb/workareas.h"
@@ -29,7 +29,7 @@ namespace {
 
 namespace key = con::key;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 

@@ -9,9 +9,10 @@
 #include "goods/icm/optva.h"
 #include "invoices/facr/facr.h"
 #include "partners/dict.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/gcmd.h"
 #include "scripts/prg_exec.h"
+#include "xbase/make_value.h"
 #include "xdb/workareas.h"
 
 namespace invoices {
@@ -37,7 +38,7 @@ Rubric rubricOf(Runtime& rt, const std::string& name) {
   const size_t order = t.order();
   if (t.indexCount() >= 1) t.setOrder(1);
   if (t.seek(name) && !t.deleted()) {
-    receipts::Fields f{t};
+    frame::Fields f{t};
     r.found = true;
     r.length = int(f.num("LUNG"));
     r.upper = t.fieldIndex("UPPER") >= 0 && t.getLogical(size_t(t.fieldIndex("UPPER")));
@@ -125,7 +126,7 @@ void remarkFields(Runtime& rt, std::vector<frame::EntityField>& f, int row, std:
         rt.declarePrivate("XX_MESERR", str(""));
         if (!h.valid.empty()) scripts::prgExec(rt, h.valid, scripts::RunContext{command, "VALID", h.validLine});
         Value m = rt.getVarOr("XX_MESERR");
-        const std::string text = m.isString() ? xb::trimmed(m.asString()) : std::string();
+        const std::string text = xb::trimmed(m);
         return text.empty() || frame::refuseField(rt, text);
       };
     }

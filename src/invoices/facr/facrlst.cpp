@@ -18,7 +18,6 @@
 #include "output/userlists.h"
 #include "receipts/listrows.h"
 #include "receipts/lstcols.h"
-#include "receipts/recfields.h"
 #include "receipts/worktable.h"
 #include "services/dates.h"
 #include "shell/access.h"
@@ -35,7 +34,7 @@ namespace {
 using frame::num;
 using frame::str;
 using frame::tableOf;
-using receipts::Fields;
+using frame::Fields;
 
 const char* const kPrice = "999999999.99";
 const char* const kQty = "99999999.999";
@@ -95,7 +94,6 @@ Value cells(const Value& cols, const std::vector<size_t>& summed) {
 Value text(Runtime& rt, std::function<std::string(Runtime&)> fn) {
   return frame::nativeBlock(rt, [fn](Runtime& rt) { return str(fn(rt)); });
 }
-
 
 }  // namespace
 

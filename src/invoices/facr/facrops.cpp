@@ -13,7 +13,6 @@
 #include "invoices/fac/fac.h"
 #include "invoices/facr/facr.h"
 #include "invoices/facr/facrall.h"
-#include "receipts/recfields.h"
 #include "shell/access.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -23,7 +22,7 @@ namespace invoices {
 namespace {
 
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 bool yes(Runtime& rt, const std::string& question) {
@@ -215,7 +214,7 @@ bool facrAdd(Runtime& rt, bool returnLine) {
   }
   // The window's filter is set again at the end.
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, "facr"));
+  xdb::Area* a = frame::areaOf(rt, "facr");
   if (!a) return false;
   const std::string filterText = a->filterText;
   const Value filterBlock = a->filterBlock;

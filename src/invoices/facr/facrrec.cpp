@@ -23,12 +23,12 @@
 #include "partners/dict.h"
 #include "partners/stockplaces.h"
 #include "receipts/lotmpick.h"
-#include "receipts/recfields.h"
 #include "receipts/tran/tranrec.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "shell/docs/docs.h"
 #include "shell/operations/operations.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -481,7 +481,7 @@ void describe(Runtime& rt, frame::Entity& e, const LineHeader& h) {
   if (fl.has('2')) {
     frame::EntityField c = fieldOf("CENTLOT", row, 14, "CENTRU LOT:", 1, "@!", "4334", centresOpen);
     c.valid = [](Runtime& rt, const Value& v) {
-      const std::string code = v.isString() ? xb::trimmed(v.asString()) : std::string();
+      const std::string code = xb::trimmed(v);
       if (code.empty()) return true;
       const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_LV", false), 12);
       if (!goods::termOf(rt, rubric, code, nullptr)) return frame::refuseField(rt, "Termen INEXISTENT !");

@@ -16,7 +16,6 @@
 #include "goods/icm/icmlib.h"
 #include "invoices/facr/facr.h"
 #include "partners/cf.h"
-#include "receipts/recfields.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
@@ -27,7 +26,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 namespace key = con::key;
 
 using frame::tableOf;

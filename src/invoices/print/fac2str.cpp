@@ -8,7 +8,7 @@
 #include "frame/tables.h"
 #include "invoices/print/facprint.h"
 #include "invoices/valid/xf.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tranprint.h"
 #include "scripts/gcmd.h"
 #include "scripts/templates/templates.h"
@@ -18,7 +18,7 @@ namespace invoices {
 
 namespace {
 
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 

@@ -18,11 +18,12 @@
 #include "output/memowin.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tranprint.h"
 #include "scripts/gcmd.h"
 #include "scripts/tdocbuf.h"
 #include "services/common.h"
+#include "xbase/make_value.h"
 #include "xdb/workareas.h"
 
 namespace invoices {
@@ -30,14 +31,9 @@ namespace invoices {
 namespace {
 
 using frame::num;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
-
-int intVar(Runtime& rt, const char* name, int def) {
-  Value v = rt.getVarOr(name);
-  return v.isNumber() ? int(v.asInt()) : def;
-}
 
 }  // namespace
 
@@ -66,23 +62,7 @@ struct PrintMark {
 }  // namespace
 
 void facPrintOFac(Runtime& rt, const Value& print) {
-  dbf::Table* fac = tableOf(rt, "fac");
-  if (!fac || fac->eof()) return;
-  std::optional<Runtime::PrivateFrame> own;
-  if (!rt.isVariable("XF_NREX")) {
-    own.emplace(rt);
-    declareXf(rt);
-  }
-  const uint32_t rec = fac->recno();
-  const int copies = intVar(rt, "TDOC_NREX", 1);
-  int width = intVar(rt, "TDOC_LATXT", 254);
-  if (width < 1) width = 254;
-  for (int copy = 1; copy <= copies; ++copy) {
-    fac->goTo(rec);
-    rt.setVar("XF_NREX", num(copy));
-    output::printMemo(rt, print, fac2Str(rt), 4, false, width);
-  }
-  fac->goTo(rec);
+  receipts::printCopies(rt, print, "fac", "XF_NREX", declareXf, [](Runtime& rt) { return fac2Str(rt); });
 }
 
 bool facPrintD(Runtime& rt) {
@@ -92,7 +72,7 @@ bool facPrintD(Runtime& rt) {
   Fields f{*fac};
   const uint32_t rec = fac->recno();
   Value asked = rt.getVar("PRT_DEST");
-  const std::string dest = asked.isString() ? xb::trimmed(asked.asString()) : std::string();
+  const std::string dest = xb::trimmed(asked);
   con::Console& c = frame::console(rt);
   std::string device = dest, name = "F" + f.trimmed("NRFAC");
   if (dest == "E") {
@@ -137,16 +117,7 @@ bool facModel(Runtime& rt, const std::string& destination) {
     if (frame::slotOf(rt, a) > 0 && !tableOf(rt, a)) tables.tryUse(a, "S");
   fac->goTo(rec);
   const std::string key = facTypeKey(rt);
-  if (!scripts::srTdoc(rt, key)) {
-    frame::showError(rt, "Tip document: " + key + " INEXISTENT !");
-    return true;
-  }
-  receipts::declareTypeCopy(rt);
-  scripts::tdocRead(rt);
-  if (!scripts::hasPrintForm(rt)) {
-    frame::showError(rt, scripts::printFormMissing(key));
-    return true;
-  }
+  if (!receipts::readTypeForPrint(rt, key, [&](const std::string& why) { frame::showError(rt, why); })) return true;
   declareXf(rt);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "fac"));
   // The installation's print script chooses the jobs; without one the document prints once.

@@ -7,7 +7,7 @@
 #include "frame/tables.h"
 #include "frame/window.h"
 #include "invoices/valid/xf.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/templates/templates.h"
 #include "typescreens/cexp.h"
 #include "xbase/numfmt.h"
@@ -19,7 +19,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 constexpr const char* kReturnJournal = "MVR  ";
 constexpr const char* kInvoiceJournal = "MVF  ";

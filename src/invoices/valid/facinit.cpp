@@ -9,6 +9,7 @@
 #include "invoices/valid/xf.h"
 #include "scripts/tdoclib.h"
 #include "scripts/templates/templates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -22,11 +23,11 @@ struct LotFilter {
   Value previousBlock;
 };
 
-xdb::Area* lotArea(Runtime& rt) { return xdb::workAreas(rt).area(frame::slotOf(rt, "lotm")); }
+xdb::Area* lotArea(Runtime& rt) { return frame::areaOf(rt, "lotm"); }
 
 std::string filterText(Runtime& rt) {
   Value v = rt.getVarOr("XF_FILTLOT");
-  return v.isString() ? xb::trimmed(v.asString()) : std::string();
+  return xb::trimmed(v);
 }
 
 }  // namespace

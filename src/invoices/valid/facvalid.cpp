@@ -19,7 +19,6 @@
 #include "frame/window.h"
 #include "partners/cf.h"
 #include "partners/partref.h"
-#include "receipts/recfields.h"
 #include "receipts/tranvalid.h"
 #include "receipts/xr.h"
 #include "scripts/gcmd.h"
@@ -42,7 +41,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 constexpr const char* kInvoiceJournal = "MVF  ";
 constexpr const char* kReturnJournal = "MVR  ";

@@ -13,9 +13,9 @@
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "partners/places.h"
-#include "receipts/recfields.h"
 #include "scripts/tdoclib.h"
 #include "shell/sgr.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
@@ -152,7 +152,7 @@ void facInceput(Runtime& rt) {
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
-    return v.isString() ? xb::trimmed(v.asString()) : std::string();
+    return xb::trimmed(v);
   };
   rt.setVar("XF_APLICATIE", str(item(1) + " - " + item(2) + " " + item(3)));
   rt.setVar("XF_JRN", str(f.str("NRJUR")));

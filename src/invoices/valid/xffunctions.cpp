@@ -10,7 +10,7 @@
 #include "frame/window.h"
 #include "invoices/valid/xf.h"
 #include "partners/dict.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "xbase/numfmt.h"
 #include "xdb/workareas.h"
 
@@ -19,7 +19,7 @@ namespace invoices {
 namespace {
 
 using frame::num;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 

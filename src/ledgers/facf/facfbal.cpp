@@ -14,6 +14,7 @@
 #include "services/dates.h"
 #include "services/text.h"
 #include "shell/docs/docs.h"
+#include "xbase/convert.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 
@@ -356,7 +357,7 @@ void sheetsBalPlRest(Runtime& rt, Side side) {
       widths.push_back(frame::itemsOf(h).size() > 1 ? frame::itemsOf(h)[1].asString().size() : 0);
       total += widths.back();
     }
-    const std::string span = services::padCenter(over, total);
+    const std::string span = xb::padCentre(over, total);
     size_t at = 0;
     for (size_t i = firstAge, k = 0; i < c.size(); ++i, ++k) {
       const Value& h = frame::element(c[i], 1);

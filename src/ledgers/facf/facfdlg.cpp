@@ -12,6 +12,7 @@
 #include "frame/native.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/lotf/lotfparts.h"
@@ -19,7 +20,7 @@
 #include "partners/firm.h"
 #include "partners/persons.h"
 #include "partners/stockplaces.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/formkit.h"
 #include "shell/period.h"
 #include "typescreens/screens.h"
@@ -96,7 +97,7 @@ bool peHlp(Runtime& rt) {
 
 bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typical) {
   const bool clients = side == Side::Clients;
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   if (!a) return false;
   dbf::Table& t = *a->table;
   SheetCriteria c;
@@ -113,7 +114,7 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
       frame::beepKey(rt);
       return false;
     }
-    receipts::Fields r{t};
+    frame::Fields r{t};
     c = SheetCriteria::of(r.str("FILTRU"), r.str("GRUPARE"));
   }
   Runtime::PrivateFrame privates(rt);

@@ -13,6 +13,7 @@
 #include "frame/oplog.h"
 #include "frame/records.h"
 #include "frame/screen_glue.h"
+#include "frame/tables.h"
 #include "frame/window.h"
 #include "ledgers/facf/facf.h"
 #include "ledgers/facf/sheetrun.h"
@@ -20,7 +21,7 @@
 #include "output/memowin.h"
 #include "partners/csch.h"
 #include "partners/partref.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/common.h"
 #include "services/dates.h"
 #include "xbase/dates.h"
@@ -33,7 +34,7 @@ namespace ledgers {
 namespace {
 
 namespace key = con::key;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
 bool holds(const std::string& s, char c) { return s.find(c) != std::string::npos; }
@@ -42,12 +43,6 @@ bool begins(const std::string& value, const std::string& filter) {
   return value.compare(0, f.size(), f) == 0;
 }
 std::string dmy(int64_t d) { return services::formatDate(d, "zz/ll/aaaa"); }
-
-dbf::Table* open(Runtime& rt, const char* alias) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
-  return a ? a->table.get() : nullptr;
-}
-
 
 }  // namespace
 
@@ -665,9 +660,9 @@ bool SheetRun::run() {
     SheetRun* outer;
     ~Back() { u.run = outer; }
   } back{underWay, outer};
-  dbf::Table* sheets = open(rt_, sheetAlias(side_));
-  dbf::Table* docs = open(rt_, clients_ ? "fac" : "tran");
-  dbf::Table* inc = open(rt_, "inc");
+  dbf::Table* sheets = frame::tableOf(rt_, sheetAlias(side_));
+  dbf::Table* docs = frame::tableOf(rt_, clients_ ? "fac" : "tran");
+  dbf::Table* inc = frame::tableOf(rt_, "inc");
   if (!sheets || !docs) return false;
   errorFile_ = services::joinPath(services::tempDir(rt_),
                                   std::string(clients_ ? "FISAC_" : "FISAF_") + services::stationId(rt_) + ".TXT");

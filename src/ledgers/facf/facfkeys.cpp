@@ -4,9 +4,10 @@
 
 #include "frame/catalogue.h"
 #include "frame/records.h"
+#include "frame/tables.h"
 #include "ledgers/facf/facf.h"
 #include "payments/inc.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/dates.h"
 #include "shell/params.h"
 #include "xbase/dates.h"
@@ -17,12 +18,10 @@ namespace ledgers {
 
 namespace {
 
-std::string fit(const std::string& s, size_t n) { return frame::padded(s, n).substr(0, n); }
-
 std::string dateText(int64_t d) { return d ? xb::dtos(d) : std::string(8, ' '); }
 
 dbf::Table* sheetTable(Runtime& rt, Side side) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   return a ? a->table.get() : nullptr;
 }
 
@@ -34,15 +33,15 @@ std::string SheetCriteria::filtru() const {
   std::string f = dateText(from) + dateText(to);
   f += part;
   f += partnerType;
-  f += fit(partnerCode, 7) + fit(firmType, 10) + fit(account, 11);
+  f += frame::padded(partnerCode, 7) + frame::padded(firmType, 10) + frame::padded(account, 11);
   f += currencyKind;
-  f += fit(journal, 5) + fit(docType, 5);
+  f += frame::padded(journal, 5) + frame::padded(docType, 5);
   f += mode;
   return f;
 }
 
 SheetCriteria SheetCriteria::of(const std::string& filtru, const std::string& grupare) {
-  const std::string f = fit(filtru, 58);
+  const std::string f = frame::padded(filtru, 58);
   SheetCriteria c;
   c.from = xb::dateFromDtos(f.substr(0, 8));
   c.to = xb::dateFromDtos(f.substr(8, 8));
@@ -55,7 +54,7 @@ SheetCriteria SheetCriteria::of(const std::string& filtru, const std::string& gr
   c.journal = f.substr(47, 5);
   c.docType = f.substr(52, 5);
   c.mode = f[57];
-  c.grouping = fit(grupare, 5);
+  c.grouping = frame::padded(grupare, 5);
   return c;
 }
 
@@ -102,12 +101,12 @@ void difFavNef(double difference, double* favourable, double* unfavourable) {
 std::string groupKey(const std::string& grouping, const KeyFields& k) {
   std::string key;
   for (char g : grouping) switch (g) {
-      case 'A': key += fit(k.account, 11); break;
-      case 'B': key += fit(k.currency, 3); break;
-      case 'C': key += fit(k.order, 12); break;
-      case 'D': key += fit(k.partnerType, 1) + "-" + fit(k.partner, 7); break;
-      case 'E': key += fit(k.name, 30); break;
-      case 'F': key += fit(k.number, 6) + fit(k.part, 1); break;
+      case 'A': key += frame::padded(k.account, 11); break;
+      case 'B': key += frame::padded(k.currency, 3); break;
+      case 'C': key += frame::padded(k.order, 12); break;
+      case 'D': key += frame::padded(k.partnerType, 1) + "-" + frame::padded(k.partner, 7); break;
+      case 'E': key += frame::padded(k.name, 30); break;
+      case 'F': key += frame::padded(k.number, 6) + frame::padded(k.part, 1); break;
       default: break;
     }
   return key;
@@ -142,7 +141,7 @@ std::string groupTitle(Side side, const std::string& grouping, bool withName,
 std::string groupText(Runtime& rt, Side side, const std::vector<std::vector<std::string>>& fields) {
   dbf::Table* t = sheetTable(rt, side);
   if (!t || t->eof()) return "";
-  receipts::Fields r{*t};
+  frame::Fields r{*t};
   std::string text;
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string level;
@@ -160,7 +159,7 @@ std::string groupText(Runtime& rt, Side side, const std::vector<std::vector<std:
 std::string sheetSelection(Runtime& rt, Side side) {
   dbf::Table* t = sheetTable(rt, side);
   if (!t || t->eof()) return "";
-  receipts::Fields r{*t};
+  frame::Fields r{*t};
   const SheetCriteria c = SheetCriteria::of(r.str("FILTRU"), r.str("GRUPARE"));
   auto dmy = [](int64_t d) { return services::formatDate(d, "zz/ll/aa"); };
   std::string s = dmy(c.from) + "-" + dmy(c.to);
@@ -181,7 +180,7 @@ std::string sheetSelection(Runtime& rt, Side side) {
 bool sheetFilt(Runtime& rt, Side side) {
   dbf::Table* t = sheetTable(rt, side);
   if (!t || t->eof() || t->deleted()) return false;
-  const bool lei = receipts::Fields{*t}.trimmed("MONEDA").empty();
+  const bool lei = frame::Fields{*t}.trimmed("MONEDA").empty();
   const Value v = rt.getVarOr("X_FLGECRAN");
   const int view = v.isNumber() ? int(v.asInt()) : 1;
   return view == 2 ? lei : view == 3 ? !lei : true;

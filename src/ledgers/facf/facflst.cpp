@@ -14,7 +14,7 @@
 #include "ledgers/lotf/lotfparts.h"
 #include "output/report.h"
 #include "output/userlists.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/dates.h"
 #include "shell/access.h"
 #include "shell/params.h"
@@ -296,7 +296,7 @@ ListingScope::ListingScope(Runtime& rt, Side side, bool vat) : rt_(rt) {
     // The criteria of the extraction, as its first row holds them.
     const uint32_t rec = t->recno();
     t->goTo(1);
-    receipts::Fields f{*t};
+    frame::Fields f{*t};
     const SheetCriteria c = SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));
     t->goTo(rec);
     l_->grouping = compact(c.grouping);

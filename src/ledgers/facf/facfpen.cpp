@@ -18,7 +18,7 @@
 #include "output/printobj.h"
 #include "output/report.h"
 #include "partners/cf.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/dates.h"
 #include "shell/company.h"
 #include "shell/formkit.h"
@@ -34,7 +34,7 @@ namespace {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
 

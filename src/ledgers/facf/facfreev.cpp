@@ -24,7 +24,7 @@
 #include "partners/cf.h"
 #include "partners/csch.h"
 #include "payments/inc.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/gcmd.h"
 #include "scripts/tdoclib.h"
 #include "services/common.h"
@@ -42,9 +42,8 @@ namespace ledgers {
 namespace {
 
 using frame::str;
-using payments::padTo;
 using payments::setBuf;
-using receipts::Fields;
+using frame::Fields;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
 // A number as LTRIM(STR(...)) writes it.
@@ -126,7 +125,7 @@ std::string mirJournal(Runtime& rt, RunState& s, const std::string& currency) {
   auto it = s.journalOf.find(currency);
   if (it != s.journalOf.end()) return it->second;
   std::string found;
-  dbf::Table* inc = payments::areaTable(rt, "inc");
+  dbf::Table* inc = frame::tableOf(rt, "inc");
   if (inc) {
     payments::KeepPlace keep(*inc);
     inc->setOrder(1);
@@ -150,10 +149,10 @@ std::string mirJournal(Runtime& rt, RunState& s, const std::string& currency) {
 // The sheet a new record of the journal goes on: its last sheet, or the next
 // one after a balance record; "" when the number cannot grow.
 std::string lastSheet(Runtime& rt, const std::string& journal, std::string* last) {
-  dbf::Table& t = *payments::areaTable(rt, "inc");
+  dbf::Table& t = *frame::tableOf(rt, "inc");
   payments::KeepPlace keep(t);
   t.setOrder(1);
-  const std::string j = padTo(journal, 5);
+  const std::string j = frame::padded(journal, 5);
   t.seek(j + "\x7f", true);
   t.skip(-1);
   Fields f{t};
@@ -161,7 +160,7 @@ std::string lastSheet(Runtime& rt, const std::string& journal, std::string* last
   if (t.bof() || t.eof() || f.str("NRJUR") != j) return "";
   *last = f.str("NRFILA");
   if (f.str("TIPIP") != "S") return *last;
-  const std::string next = padTo(services::nextDocNumber(f.str("NRFILA")), 6);
+  const std::string next = frame::padded(services::nextDocNumber(f.str("NRFILA")), 6);
   return next == *last ? "" : next;
 }
 
@@ -171,8 +170,8 @@ uint32_t existingRecord(dbf::Table& inc, const Kind& k, const std::string& numbe
   payments::KeepPlace keep(inc);
   inc.setOrder(3);
   Fields f{inc};
-  const std::string key = padTo(number, 6) + padTo(part, 1);
-  for (inc.seek(key, true); !inc.eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; inc.skip(1))
+  const std::string key = frame::padded(number, 6) + frame::padded(part, 1);
+  for (inc.seek(key, true); !inc.eof() && f.str("NRFAC") + frame::padded(f.str("TIPFACT"), 1) == key; inc.skip(1))
     if (!inc.deleted() && f.str("TIPDOC") == k.type() && f.str("TIPIP") == k.kind() && f.date("DATA") == date)
       return inc.recno();
   return 0;
@@ -216,7 +215,7 @@ void gather(Runtime& rt, RunState& s, bool negatives) {
     if (f.str("TIPDOC") != "TSUME") continue;
     Candidate c;
     c.number = f.str("NR");
-    c.part = padTo(f.str("TIPFACT"), 1);
+    c.part = frame::padded(f.str("TIPFACT"), 1);
     c.currency = xb::trimmed(f.str("MONEDA"));
     c.account = f.str("CONT");
     c.partnerType = f.str("TIPPART");
@@ -268,7 +267,7 @@ double rateAt(Runtime& rt, const std::string& currency, int64_t end) {
 
 // The checks of the revaluation; the journal and sheet of each candidate set.
 void checkReev(Runtime& rt, RunState& s) {
-  dbf::Table& inc = *payments::areaTable(rt, "inc");
+  dbf::Table& inc = *frame::tableOf(rt, "inc");
   const int64_t end = s.c.to;
   std::map<std::string, bool> journalsChecked;
   for (Candidate& c : s.candidates) {
@@ -279,7 +278,7 @@ void checkReev(Runtime& rt, RunState& s) {
     if (c.journal.empty()) {
       error(s, doc + " jurnal MIR absent/neinitializat pentru moneda:" + c.currency);
     } else if (s.k.run == Run::Reev1) {
-      c.sheet = padTo(sheetOfDate(end), 6);
+      c.sheet = frame::padded(sheetOfDate(end), 6);
       if (!journalsChecked.count(c.journal)) {
         journalsChecked[c.journal] = true;
         dbf::Table& t = inc;
@@ -307,8 +306,8 @@ void checkReev(Runtime& rt, RunState& s) {
       payments::KeepPlace keep(inc);
       inc.setOrder(3);
       Fields f{inc};
-      const std::string key = padTo(c.number, 6) + c.part;
-      for (inc.seek(key, true); !inc.eof() && f.str("NRFAC") + padTo(f.str("TIPFACT"), 1) == key; inc.skip(1)) {
+      const std::string key = frame::padded(c.number, 6) + c.part;
+      for (inc.seek(key, true); !inc.eof() && f.str("NRFAC") + frame::padded(f.str("TIPFACT"), 1) == key; inc.skip(1)) {
         if (inc.deleted() || f.str("TIPIP") != s.k.kind() || f.str("STARE").find('V') == std::string::npos) continue;
         if (f.date("DATA") <= end) continue;
         error(s, doc + " cu plata dupa data reev.: " + f.str("NRJUR") + "-" + f.str("NRFILA") + "-" + dmy(f.date("DATA")) +
@@ -334,7 +333,7 @@ void checkReev(Runtime& rt, RunState& s) {
 
 // The checks of the provisions: the invoice and its provision function, the journal "MIOL ".
 void checkProv(Runtime& rt, RunState& s) {
-  dbf::Table* fac = payments::areaTable(rt, "fac");
+  dbf::Table* fac = frame::tableOf(rt, "fac");
   const bool codes = fac && fac->fieldIndex("COD_PRV") >= 0;
   std::vector<Candidate> kept;
   for (Candidate& c : s.candidates) {
@@ -347,7 +346,7 @@ void checkProv(Runtime& rt, RunState& s) {
     if (xb::trimmed(c.code).empty()) continue;
     if (!c.reversal) {
       std::string why;
-      partners::coFct(rt, str("CAL-PRV-" + padTo(c.code, 5).substr(3, 2)), Value::number(double(s.c.to - c.due), 10, 0),
+      partners::coFct(rt, str("CAL-PRV-" + frame::padded(c.code, 5).substr(3, 2)), Value::number(double(s.c.to - c.due), 10, 0),
                       Value(), &why);
       if (!why.empty()) error(s, " Factura " + xb::trimmed(c.number) + " " + why);
     }
@@ -391,7 +390,7 @@ Amounts amountsOf(Runtime& rt, RunState& s, const Candidate& c, dbf::Table& doc)
     } else {
       const long days = long(end - c.due);
       std::string why;
-      const Value p = partners::coFct(rt, str("CAL-PRV-" + padTo(c.code, 5).substr(3, 2)),
+      const Value p = partners::coFct(rt, str("CAL-PRV-" + frame::padded(c.code, 5).substr(3, 2)),
                                       Value::number(double(days), 10, 0), Value(), &why);
       const double percent = p.isNumber() ? p.asNumber() : 0;
       a.value = r2(c.lei / 100 * percent);
@@ -429,8 +428,8 @@ Amounts amountsOf(Runtime& rt, RunState& s, const Candidate& c, dbf::Table& doc)
 // Writes one candidate's record and its document in a transaction of its own;
 // "" when written, else why the run stops.
 std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
-  dbf::Table& inc = *payments::areaTable(rt, "inc");
-  dbf::Table* doc = payments::areaTable(rt, s.k.docTable());
+  dbf::Table& inc = *frame::tableOf(rt, "inc");
+  dbf::Table* doc = frame::tableOf(rt, s.k.docTable());
   const std::string stop = s.k.run == Run::Prov ? "Calcul provizioane ABANDONAT" : "Reevaluare ABANDONATA";
   if (!doc || !seekDocument(rt, s.k, c.number) || c.journal.empty()) return stop;
   const uint32_t docRec = doc->recno();
@@ -450,25 +449,25 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
   }
   auto put = [&](const char* field, const Value& v) { setBuf(rt, field, v); };
   auto money = [](double v) { return Value::number(v, 12, 2); };
-  put("NRJUR", str(padTo(c.journal, 5)));
-  put("NRFILA", str(padTo(found ? payments::bufStr(rt, "NRFILA") : c.sheet, 6)));
+  put("NRJUR", str(frame::padded(c.journal, 5)));
+  put("NRFILA", str(frame::padded(found ? payments::bufStr(rt, "NRFILA") : c.sheet, 6)));
   put("DATA", Value::date(end));
   put("DATADOC", Value::date(end));
   put("TIPIP", str(s.k.kind()));
   put("TIPDOC", str(s.k.type()));
   put("MODEL", str("A"));
-  put("NRDOC", str(padTo(xb::trimmed(payments::bufStr(rt, "NRFILA")) + "-" + xb::trimmed(c.number) + "-" + c.part, 20)));
-  put("NRFAC", str(padTo(c.number, 6)));
+  put("NRDOC", str(frame::padded(xb::trimmed(payments::bufStr(rt, "NRFILA")) + "-" + xb::trimmed(c.number) + "-" + c.part, 20)));
+  put("NRFAC", str(frame::padded(c.number, 6)));
   put("TIPFACT", str(c.part));
   put("CENTDOC", str(std::string(11, ' ')));
-  put("OBS1FAC", str(padTo(a.obs1, 40)));
+  put("OBS1FAC", str(frame::padded(a.obs1, 40)));
   // The numbers are trimmed; what still does not fit is cut at the field's width.
-  put("OBS2FAC", str(padTo(a.obs2, 40)));
-  put("TIPPART", str(padTo(c.partnerType, 1)));
-  put("PARTENER", str(padTo(c.partner, 7)));
-  put("OBSPART", str(padTo(c.name, 40)));
-  put("CONTCR", str(padTo(c.account, 11)));
-  put("MONEDA", str(padTo(s.k.run == Run::Prov ? "" : c.currency, 3)));
+  put("OBS2FAC", str(frame::padded(a.obs2, 40)));
+  put("TIPPART", str(frame::padded(c.partnerType, 1)));
+  put("PARTENER", str(frame::padded(c.partner, 7)));
+  put("OBSPART", str(frame::padded(c.name, 40)));
+  put("CONTCR", str(frame::padded(c.account, 11)));
+  put("MONEDA", str(frame::padded(s.k.run == Run::Prov ? "" : c.currency, 3)));
   put("SUMAVAL", money(0));
   put("SUMAFAC", money(0));
   put("TVAIP", money(0));
@@ -477,7 +476,7 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
   put("SUMAREV2", money(s.k.run == Run::Reev2 ? suma : 0));
   put("SUMAPRV2", money(s.k.run == Run::Prov ? suma : 0));
   put("STARE", str(payments::kValidate));
-  put("CODL", str(padTo(s.k.run == Run::Prov ? "O" : "R", 10)));
+  put("CODL", str(frame::padded(s.k.run == Run::Prov ? "O" : "R", 10)));
   // An installation's command may change the record before it is written.
   if (scripts::gcmdAvailable(rt, s.k.hook())) {
     select(rt, "inc");
@@ -560,9 +559,9 @@ bool confirmed(Runtime& rt, const RunState& s, bool negatives) {
 // The tables a run needs beyond those of the sheets' window.
 bool openMore(Runtime& rt, frame::OpenTables& tables, const Kind& k) {
   for (const char* a : {"inc", k.docTable()})
-    if (!payments::areaTable(rt, a) && !tables.tryUse(a, "S")) return false;
+    if (!frame::tableOf(rt, a) && !tables.tryUse(a, "S")) return false;
   for (const char* a : {"tdoc", "tjur", "csch", "cf", "funi", "gcmd"})
-    if (frame::slotOf(rt, a) > 0 && !payments::areaTable(rt, a)) tables.tryUse(a, "S");
+    if (frame::slotOf(rt, a) > 0 && !frame::tableOf(rt, a)) tables.tryUse(a, "S");
   return true;
 }
 
@@ -591,11 +590,7 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   const bool negatives = run != Run::Prov && negativesRevalued(rt, side);
   if (!confirmed(rt, s, negatives)) return false;
   // The run's waiting texts leave the bottom row to the window again, however it ends.
-  struct BottomBack {
-    Runtime& rt;
-    std::string image;
-    ~BottomBack() { frame::restoreBottom(rt, image); }
-  } bottomBack{rt, frame::saveBottom(rt)};
+  frame::KeepBottom bottomBack(rt);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_OPER", str("O"));
   frame::OpenTables tables(rt);
@@ -604,7 +599,7 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   std::optional<invoices::ApplicationJournals> provJournals;
   if (run == Run::Prov) {
     for (const char* a : {"tdoc", "tjur"})
-      if (!payments::areaTable(rt, a) && !tables.tryUse(a, "S")) return false;
+      if (!frame::tableOf(rt, a) && !tables.tryUse(a, "S")) return false;
     provJournals.emplace(rt, "MIO");
     if (!scripts::srTdoc(rt, "MIOL PRV  A")) {
       frame::showError(rt, "Tip document PRV absent !");
@@ -613,17 +608,11 @@ bool periodRun(Runtime& rt, Side side, Run run) {
   }
   select(rt, "inc");
   if (!shell::accessTest(rt, str("O"), Value())) return false;
-  std::vector<dbf::Table*> locked;
-  struct Unlock {
-    std::vector<dbf::Table*>& tables;
-    ~Unlock() {
-      for (dbf::Table* t : tables) t->unlockAll();
-    }
-  } unlock{locked};
+  frame::LockedTables locked;
   for (const char* a : {"inc", s.k.docTable()}) {
     select(rt, a);
     if (!frame::filLock(rt, Value())) return false;
-    locked.push_back(payments::areaTable(rt, a));
+    locked.tables.push_back(frame::tableOf(rt, a));
   }
   {
     std::ofstream f(s.errorFile, std::ios::binary | std::ios::trunc);

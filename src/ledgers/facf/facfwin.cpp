@@ -19,7 +19,7 @@
 #include "ledgers/lotf/lotfparts.h"
 #include "output/userlists.h"
 #include "partners/firm.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/mainproc.h"
@@ -51,7 +51,7 @@ struct SheetsState {
 int sideIndex(Side s) { return s == Side::Clients ? 0 : 1; }
 
 dbf::Table* sheetTable(Runtime& rt, Side side) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   return a ? a->table.get() : nullptr;
 }
 
@@ -154,7 +154,7 @@ SheetCriteria stored(Runtime& rt, Side side) {
   if (!t || t->lastRec() == 0) return {};
   const uint32_t rec = t->recno();
   t->goTo(1);
-  receipts::Fields f{*t};
+  frame::Fields f{*t};
   SheetCriteria c = SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));
   t->goTo(rec);
   return c;
@@ -165,7 +165,7 @@ bool lastLevelF(const SheetCriteria& c) {
 }
 
 bool provisionsOffered(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "fac"));
+  xdb::Area* a = frame::areaOf(rt, "fac");
   return reevTip(rt, Side::Clients) == "2" && a && a->table->fieldIndex("COD_PRV") >= 0;
 }
 
@@ -265,7 +265,7 @@ std::vector<EntityColumn> columns(Runtime& rt, Side side, int view) {
       due.compute = [](Runtime& rt) {
         dbf::Table* t = sheetTable(rt, Side::Clients);
         if (!t || t->eof()) return str(std::string(9, ' '));
-        receipts::Fields f{*t};
+        frame::Fields f{*t};
         const int64_t d = f.date("DSCADTVA");
         if (!d) return str(std::string(9, ' '));
         const SheetCriteria k = SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));
@@ -383,7 +383,7 @@ void emptyOnLeaving(Runtime& rt, Side side) {
 
 void setViewFilter(Runtime& rt, Side side) {
   auto& areas = xdb::workAreas(rt);
-  xdb::Area* a = areas.area(frame::slotOf(rt, sheetAlias(side)));
+  xdb::Area* a = frame::areaOf(rt, sheetAlias(side));
   if (!a) return;
   const std::string text = side == Side::Clients ? "FACF_FILT()" : "FURF_FILT()";
   areas.setFilter(*a, frame::block(rt, "{|| " + text + "}"), text);

@@ -7,7 +7,7 @@
 #include "ledgers/facf/facf.h"
 #include "ledgers/facf/facflst.h"
 #include "ledgers/facf/sheetrun.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -23,7 +23,7 @@ using frame::tableOf;
 SheetCriteria current(Runtime& rt, Side side) {
   dbf::Table* t = tableOf(rt, sheetAlias(side));
   if (!t || t->eof()) return {};
-  receipts::Fields f{*t};
+  frame::Fields f{*t};
   return SheetCriteria::of(f.str("FILTRU"), f.str("GRUPARE"));
 }
 
@@ -84,7 +84,7 @@ void registerSide(Runtime& rt, Side side) {
   reg(clients ? "FLDC_CHEIE" : "FLDF_CHEIE", [side](Runtime& rt, xb::Args& a) {
     dbf::Table* t = tableOf(rt, sheetAlias(side));
     if (!t || t->eof()) return str("");
-    receipts::Fields f{*t};
+    frame::Fields f{*t};
     KeyFields k{f.str("CONT"),    f.str("MONEDA"),   f.str("NRCMD"), f.str("TIPPART"),
                 f.str("PARTENER"), f.str("DENUMIRE"), f.str("NR"),    f.str("TIPFACT")};
     return str(groupKey(groupingArg(a, 0), k));

@@ -20,6 +20,7 @@
 #include "services/dates.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -519,8 +520,8 @@ void lotfPrInv(Runtime& rt) {
   {
     frame::Window w(rt.getVarOr("X_WFILE"));
     if (w.valid() && w.kind() == 'f')
-      place = xb::trimmed(xb::make::textOf(
-          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter)));
+      place = xb::trimmed(
+          frame::element(frame::element(w.items(), 1), frame::fileWinCol::Filter));
   }
   const bool byPlace = !xb::alltrim(cardRow(rt).place).empty();
   const bool byGroup = flag(rt, "X_ISINDGRUPA");

@@ -17,7 +17,7 @@
 #include "frame/window.h"
 #include "ledgers/lotf/lotf.h"
 #include "ledgers/lotf/lotfparts.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -29,7 +29,7 @@ namespace {
 namespace key = con::key;
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 
@@ -50,7 +50,6 @@ bool hasGroupField(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "lotf");
   return t && t->fieldIndex("GRUPA") >= 0;
 }
-
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 #include "output/report.h"
 #include "partners/csch.h"
 #include "partners/partref.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
@@ -28,7 +28,7 @@ namespace ledgers {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 dbf::Table* cardTable(Runtime& rt, const char* alias) { return frame::tableOf(rt, alias); }
 

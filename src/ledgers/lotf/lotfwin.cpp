@@ -18,7 +18,7 @@
 #include "output/printobj.h"
 #include "output/userlists.h"
 #include "partners/stockplaces.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/operations/operations.h"
@@ -37,7 +37,7 @@ using frame::EntityCommand;
 using frame::Match;
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 using frame::tableOf;
 

@@ -20,10 +20,11 @@
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/company.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -32,7 +33,7 @@ namespace ledgers {
 
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 namespace {
 
@@ -118,7 +119,7 @@ std::string columnFilter(Runtime& rt, const std::string& heading) {
   for (const Value& c : frame::itemsOf(w.items())) {
     if (!c.isArray()) continue;
     if (xb::make::textOf(frame::element(c, frame::fileWinCol::Heading)) != heading) continue;
-    return xb::trimmed(xb::make::textOf(frame::element(c, frame::fileWinCol::Filter)));
+    return xb::trimmed(frame::element(c, frame::fileWinCol::Filter));
   }
   return std::string();
 }

@@ -17,7 +17,7 @@
 #include "frame/tables.h"
 #include "ledgers/lotf1/lotf1.h"
 #include "ledgers/lotf1/lotf1parts.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/period.h"
 #include "xbase/dates.h"
 #include "xbase/numfmt.h"
@@ -30,7 +30,7 @@ namespace {
 
 namespace key = con::key;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 bool escaped(Runtime& rt) {
   if (frame::console(rt).nextkey() != key::Esc) return false;
@@ -208,19 +208,13 @@ bool lotfCmpl(Runtime& rt, bool confirm) {
   frame::OpenTables tables(rt);
   if (!frame::tableOf(rt, "fac") && !tables.tryUse("fac", "S")) return false;
   if (!frame::tableOf(rt, "facr") && !tables.tryUse("facr", "S")) return false;
-  std::vector<dbf::Table*> locked;
-  struct Unlock {
-    std::vector<dbf::Table*>& tables;
-    ~Unlock() {
-      for (dbf::Table* t : tables) t->unlockAll();
-    }
-  } unlock{locked};
+  frame::LockedTables locked;
   for (const char* a : {"tran", "lotm", "fac", "facr"}) {
     dbf::Table* t = frame::tableOf(rt, a);
     if (!t) return false;
     xdb::workAreas(rt).selectArea(frame::slotOf(rt, a));
     if (!frame::filLock(rt, Value())) return false;
-    locked.push_back(t);
+    locked.tables.push_back(t);
   }
   bool ok = revalueCards(rt, *cards);
   if (ok) {

@@ -22,7 +22,7 @@
 #include "ledgers/lotf1/lotf1.h"
 #include "ledgers/lotf1/lotf1parts.h"
 #include "output/memowin.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/common.h"
 #include "shell/company.h"
 #include "shell/params.h"
@@ -39,7 +39,7 @@ namespace {
 
 namespace key = con::key;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 
 std::string aaaa(int64_t d) {
   const std::string s = xb::dtos(d);
@@ -445,7 +445,7 @@ bool Extraction::run() {
   const Value crit = shell::xparamV(rt_, "FISE_MAGAZIE", "CRIT_CMPL", str(".F."));
   const Value drop = shell::xparamV(rt_, "FISE_MAGAZIE", "DIF_NESEMN", Value::number(0.1, 0, 1));
   dropBelow_ = drop.isNumber() ? drop.asNumber() : 0.1;
-  std::string critText = crit.isString() ? xb::trimmed(crit.asString()) : std::string();
+  std::string critText = xb::trimmed(crit);
   if (crit.isLogical()) {
     constantCriterion_ = true;
     constantValue_ = crit.asBool();

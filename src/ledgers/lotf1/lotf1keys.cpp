@@ -7,7 +7,7 @@
 #include "frame/schema.h"
 #include "frame/tables.h"
 #include "ledgers/lotf1/lotf1.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/dates.h"
 #include "xbase/dates.h"
 #include "xbase/make_value.h"
@@ -16,7 +16,7 @@
 
 namespace ledgers {
 
-using receipts::Fields;
+using frame::Fields;
 
 CardFlags CardFlags::of(const std::string& text) {
   CardFlags f;

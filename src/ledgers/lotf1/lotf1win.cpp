@@ -27,7 +27,7 @@
 #include "ledgers/lotf1/lotf1parts.h"
 #include "output/userlists.h"
 #include "partners/stockplaces.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "shell/access.h"
 #include "shell/formkit.h"
 #include "shell/operations/operations.h"
@@ -46,7 +46,7 @@ using frame::EntityCommand;
 using frame::Match;
 using frame::num;
 using frame::str;
-using receipts::Fields;
+using frame::Fields;
 using shell::sayItem;
 
 std::string textVar(Runtime& rt, const char* name) { return xb::make::textOf(rt.getVarOr(name)); }
@@ -222,7 +222,7 @@ void articleFlagList(Runtime& rt) {
 }
 
 bool knownOrEmpty(Runtime& rt, const Value& v, const char* alias, int width, const char* refusal) {
-  const std::string code = xb::trimmed(xb::make::textOf(v));
+  const std::string code = xb::trimmed(v);
   if (code.empty()) return true;
   Lookup l(rt, alias, width ? frame::padded(code, width) : code);
   return l.found() || frame::refuseField(rt, refusal);

@@ -54,7 +54,7 @@ frame::PickList base(Runtime& rt, const Value& top, const Value& left, const Val
   p.left = left;
   p.bottom = bottom;
   p.enter = enterMode.isLogical() && enterMode.asBool() && !rt.settings.confirm;
-  if (frame::slotOf(rt, "lotm") > 0 && xdb::workAreas(rt).area(frame::slotOf(rt, "lotm"))) {
+  if (frame::slotOf(rt, "lotm") > 0 && frame::areaOf(rt, "lotm")) {
     p.mode = "S";
     p.keys.push_back({con::key::alt_char('V'), "Alt V      - Vizualizare receptie",
                       [](Runtime& rt, const Value&) { tranView(rt); }});
@@ -285,8 +285,8 @@ void stateValueList(Runtime& rt) { valueList(rt, {"V - validat", "  - anulat", "
 bool f5Record(Runtime& rt, const std::string& key, const std::string& field, std::string* value) {
   frame::OpenTables tables(rt);
   const int caller = xdb::workAreas(rt).currentArea();
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
-  if (!a && frame::slotOf(rt, "f5") > 0 && tables.tryUse("f5", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "f5"));
+  xdb::Area* a = frame::areaOf(rt, "f5");
+  if (!a && frame::slotOf(rt, "f5") > 0 && tables.tryUse("f5", "S")) a = frame::areaOf(rt, "f5");
   xdb::workAreas(rt).selectArea(caller);
   if (!a) return false;
   dbf::Table& t = *a->table;
@@ -309,7 +309,7 @@ std::string f5Field(Runtime& rt, const std::string& key, const std::string& fiel
 
 // The partner whose unpaid documents F2 shows: the view's part.
 void hlpTranNein(Runtime& rt) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+  xdb::Area* a = frame::areaOf(rt, "tran");
   if (!a || a->table->eof()) return frame::beepKey(rt);
   dbf::Table& t = *a->table;
   auto text = [&t](const char* f) {
@@ -380,7 +380,7 @@ void registerTranPicks(Runtime& rt) {
   });
   reg("TRAN_F5", [](Runtime& rt, xb::Args& a) { return str(f5Field(rt, a.str(0), a.str(1), "  ")); });
   reg("XR_SUMNEPLA", [](Runtime& rt, xb::Args& a) {
-    xdb::Area* ar = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+    xdb::Area* ar = frame::areaOf(rt, "tran");
     if (!ar) return Value::number(0, 12, 2);
     dbf::Table& t = *ar->table;
     std::string type, code;

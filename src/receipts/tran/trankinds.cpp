@@ -28,7 +28,7 @@ using namespace headerbuf;
 // directory, say) the kinds are not checked, rather than every receipt refused.
 bool correspondencesKept(Runtime& rt) {
   if (frame::slotOf(rt, "p1") <= 0) return false;
-  if (xdb::workAreas(rt).area(frame::slotOf(rt, "p1"))) return true;
+  if (frame::areaOf(rt, "p1")) return true;
   frame::OpenTables tables(rt);
   const bool kept = tables.tryUse("p1", "S");
   tables.close();

@@ -66,11 +66,11 @@ std::string tranProv(const std::string& type) {
 }
 
 bool vfTran(Runtime& rt, const std::string& key, int order, std::string* name, int* version) {
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+  xdb::Area* a = frame::areaOf(rt, "tran");
   frame::OpenTables tables(rt);
   if (!a) {
     if (!tables.tryUse("tran", "S")) return false;
-    a = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+    a = frame::areaOf(rt, "tran");
   }
   dbf::Table& t = *a->table;
   const size_t before = t.order();
@@ -152,7 +152,7 @@ UnpaidSum sumUnpaid(const std::vector<UnpaidPart>& parts, int64_t workDate, int6
 void registerTranLib(Runtime& rt) {
   auto reg = [&](const char* name, xb::NativeFn fn) { rt.registerFunction(name, std::move(fn)); };
   reg("TRAN_REST", [](Runtime& rt, xb::Args& a) {
-    xdb::Area* t = xdb::workAreas(rt).area(frame::slotOf(rt, "tran"));
+    xdb::Area* t = frame::areaOf(rt, "tran");
     const double v = a[0].isNumber() ? a[0].asNumber() : 0, p = a[1].isNumber() ? a[1].asNumber() : 0;
     if (!t) return Value::number(round2(-p), 12, 2);
     return Value::number(tranRest(*t->table, v, p, a[2].isString() ? a.str(2) : ""), 12, 2);

@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/records.h"
@@ -47,11 +48,6 @@ Value rateValue(double v) { return Value::number(v, 2, 6); }
 using namespace headerbuf;
 
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
-
-std::string fieldText(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f >= 0 && !t.eof() ? t.getString(size_t(f)) : std::string();
-}
 
 // The three supplier documents: kind letter and number, split in the buffer.
 struct DocPair {
@@ -100,8 +96,8 @@ Value tranStored(Runtime& rt, const std::string& field, const Value& v) {
 
 std::string templateOf(Runtime& rt, const std::string& journal, const std::string& type, const std::string& model) {
   frame::OpenTables tables(rt);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
-  if (!a && tables.tryUse("tdoc", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  xdb::Area* a = frame::areaOf(rt, "tdoc");
+  if (!a && tables.tryUse("tdoc", "S")) a = frame::areaOf(rt, "tdoc");
   if (!a) return "";
   dbf::Table& td = *a->table;
   const int f = td.fieldIndex("DESCR");
@@ -133,10 +129,10 @@ bool tranInit(Runtime& rt, const std::string& journal) {
 
 bool tranInitOfType(Runtime& rt, const std::string& journal) {
   const frame::Document& d = tranDocument(rt);
-  xdb::Area* ta = xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"));
+  xdb::Area* ta = frame::areaOf(rt, "tdoc");
   if (!ta || ta->table->eof()) return false;
   dbf::Table& td = *ta->table;
-  const std::string type = fieldText(td, "COD"), model = fieldText(td, "MODEL"), exp = fieldText(td, "EXP");
+  const std::string type = frame::fieldText(td, "COD"), model = frame::fieldText(td, "MODEL"), exp = frame::fieldText(td, "EXP");
   const std::string descr = templateOf(rt, journal, type, model);
   frame::entityInit(rt, d.header, false);
   setBuf(rt, "NRJUR", str(frame::padded(journal, 5)));
@@ -480,7 +476,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     const std::string m(xb::alltrim(textOf(v)));
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
-    if (!xdb::workAreas(rt).area(frame::slotOf(rt, "tdoc"))) tables.tryUse("tdoc", "S");
+    if (!frame::areaOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
     const bool found =
         scripts::vfTdoc(rt, frame::padded(bufText(rt, "NRJUR"), 5) + frame::padded(bufText(rt, "TIPDCM"), 5) + m);
     tables.close();

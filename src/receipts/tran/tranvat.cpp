@@ -31,10 +31,10 @@ int yearOf(int64_t d) { return d ? std::stoi(xb::dtos(d).substr(0, 4)) : 0; }
 // The firm's record, when the reference names one.
 std::string firmType(Runtime& rt, const std::string& code) {
   frame::OpenTables tables(rt);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "firm"));
+  xdb::Area* a = frame::areaOf(rt, "firm");
   if (!a) {
     if (!tables.tryUse("firm", "S")) return "";
-    a = xdb::workAreas(rt).area(frame::slotOf(rt, "firm"));
+    a = frame::areaOf(rt, "firm");
   }
   dbf::Table& t = *a->table;
   const uint32_t rec = t.recno();
@@ -109,8 +109,8 @@ bool xEfac(Runtime& rt, char layout) {
   const std::string id(xb::alltrim(bufText(rt, "ID_INC")));
   if (id.empty()) return true;
   frame::OpenTables tables(rt);
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, "f6"));
-  if (!a && tables.tryUse("f6", "S")) a = xdb::workAreas(rt).area(frame::slotOf(rt, "f6"));
+  xdb::Area* a = frame::areaOf(rt, "f6");
+  if (!a && tables.tryUse("f6", "S")) a = frame::areaOf(rt, "f6");
   dbf::Table* t = a ? a->table.get() : nullptr;
   bool found = false;
   if (t) {

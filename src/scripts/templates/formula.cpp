@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dbf/table.h"
+#include "frame/records.h"
 #include "frame/tables.h"
 #include "scripts/prg_exec.h"
 #include "xbase/error.h"
@@ -258,12 +259,6 @@ class Compiler {
   Reader in_;
 };
 
-std::string padLeft(int n, int width) {
-  char buf[32];
-  snprintf(buf, sizeof buf, "%*d", width, n);
-  return buf;
-}
-
 std::string asText(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 
 void putField(Runtime& rt, xdb::WorkAreas& w, int area, const char* name, const Value& v) {
@@ -395,8 +390,8 @@ RunOutcome runSection(Runtime& rt, const Section& s, Language lang) {
   return out;
 }
 
-std::string pageOf(int line, int perPage) { return padLeft(line / perPage + 1, 3); }
-std::string lineOf(int line, int perPage) { return padLeft(line % perPage, 3); }
+std::string pageOf(int line, int perPage) { return frame::alignedRight(line / perPage + 1, 3); }
+std::string lineOf(int line, int perPage) { return frame::alignedRight(line % perPage, 3); }
 
 std::string costCentre(Runtime& rt, bool debit) {
   const PostingLineState& line = rt.state<PostingLineState>();

@@ -1,6 +1,7 @@
 #include "scripts/templates/printform.h"
 
 #include "frame/frame.h"
+#include "frame/records.h"
 #include "scripts/templates/upcalls.h"
 #include "xbase/convert.h"
 #include "xbase/error.h"
@@ -134,11 +135,6 @@ FieldValue evalField(Runtime& rt, const Value& state, const FormPart& p) {
   return out;
 }
 
-std::string fit(std::string s, int width) {
-  s.resize(size_t(std::max(width, 0)), ' ');
-  return s;
-}
-
 // The first piece of text that fits the width; text keeps the rest.
 std::string cutLine(Runtime& rt, std::string& t, int width, const std::string& breaks) {
   auto cell = std::make_shared<Value>(Value::string(t));
@@ -246,12 +242,12 @@ class Renderer {
         } else if (v.raw) {
           l += v.text;
         } else {
-          l += fit(v.text, p.width);
+          l += frame::padded(v.text, p.width);
         }
       } else {
         std::string rest = v.text;
         size_t col = l.size();
-        l += fit(cutLine(rt_, rest, p.width, v.breaks), p.width);
+        l += frame::padded(cutLine(rt_, rest, p.width, v.breaks), p.width);
         if (!rest.empty()) pending.push_back({col, p.width, rest, v.breaks});
       }
     }
@@ -268,7 +264,7 @@ class Renderer {
     while (!pending.empty()) {
       std::string c(l.size(), ' ');
       for (auto& p : pending) {
-        std::string piece = fit(cutLine(rt_, p.rest, p.width, p.breaks), p.width);
+        std::string piece = frame::padded(cutLine(rt_, p.rest, p.width, p.breaks), p.width);
         if (c.size() < p.column + piece.size()) c.resize(p.column + piece.size(), ' ');
         c.replace(p.column, piece.size(), piece);
       }

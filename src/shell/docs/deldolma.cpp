@@ -199,7 +199,7 @@ bool logRun(Runtime& rt, bool begin) {
 
 dbf::Table& delTable(Runtime& rt, int n) {
   const char* alias = validTable(n) ? kAliases[n] : "";
-  xdb::Area* a = xdb::workAreas(rt).area(frame::slotOf(rt, alias));
+  xdb::Area* a = frame::areaOf(rt, alias);
   if (!a) rt.fail(xb::EG_NOALIAS, 1002, alias);
   return *a->table;
 }

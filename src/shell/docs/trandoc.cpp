@@ -1,20 +1,17 @@
 // A supplier document entered twice: the other validated receipts of the
 // same supplier that carry the same document number (and date).
+#include "frame/fields.h"
 #include "frame/tables.h"
 #include "services/dates.h"
 #include "shell/docs/docs.h"
 #include "xbase/dates.h"
+#include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
 namespace shell::docs {
 
 namespace {
-
-std::string trimmed(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : xb::trimmed(t.getString(size_t(f)));
-}
 
 // The date given as a date or as "yyyy.mm.dd"; 0 when none.
 int64_t givenDate(const Value& v) {
@@ -31,18 +28,19 @@ std::vector<std::string> getTranDoc(Runtime& rt, const std::string& kind, const 
   if (kind != "F") return out;
   // The receipt being entered is not its own duplicate.
   const Value own = rt.getVarOr("TRAN_NRTRAN");
-  const std::string self = own.isString() ? xb::trimmed(own.asString()) : std::string();
+  const std::string self = xb::trimmed(own);
   const std::string doc(xb::alltrim(number)), partner(xb::alltrim(supplier));
   const int64_t day = givenDate(date);
   frame::OpenTables tables(rt);
   if (!tables.tryUse("tran", "S")) return out;
   dbf::Table& t = *xdb::workAreas(rt).current()->table;
+  const frame::Fields row{t};
   const int fd = t.fieldIndex("DATADOC");
   for (t.goTop(); !t.eof(); t.skip(1)) {
-    if (t.deleted() || trimmed(t, "STARE").find('V') == std::string::npos) continue;
-    if (trimmed(t, "NRDOC") != doc || trimmed(t, "TIPFURN") + "-" + trimmed(t, "FURNIZOR") != partner) continue;
+    if (t.deleted() || row.trimmed("STARE").find('V') == std::string::npos) continue;
+    if (row.trimmed("NRDOC") != doc || row.trimmed("TIPFURN") + "-" + row.trimmed("FURNIZOR") != partner) continue;
     if (day && (fd < 0 || xb::dateFromDtos(t.getDate(size_t(fd))) != day)) continue;
-    const std::string nr = trimmed(t, "NRTRAN");
+    const std::string nr = row.trimmed("NRTRAN");
     if (!self.empty() && nr == self) continue;
     out.push_back(nr);
   }

@@ -3,6 +3,7 @@
 // unpaid amounts stored on the documents are those of the latest state.
 #include <algorithm>
 
+#include "frame/fields.h"
 #include "frame/forms.h"
 #include "frame/native.h"
 #include "frame/records.h"
@@ -35,17 +36,12 @@ int64_t latest(Runtime& rt, const std::string& alias, const char* dateField, Kee
   return last;
 }
 
-std::string field(dbf::Table& t, const char* name) {
-  const int f = t.fieldIndex(name);
-  return f < 0 ? std::string() : t.getString(size_t(f));
-}
-
 }  // namespace
 
 int64_t lastDocumentDate(Runtime& rt, const std::string& kind) {
   const std::string tip = kind == "R" ? "P" : "I";
   const int64_t moves = latest(rt, "inc", "DATA", [&](dbf::Table& t) {
-    return xb::alltrim(field(t, "TIPIP")) == tip && field(t, "STARE").find('V') != std::string::npos;
+    return xb::alltrim(frame::Fields{t}.str("TIPIP")) == tip && frame::Fields{t}.str("STARE").find('V') != std::string::npos;
   });
   const int64_t docs = kind == "R" ? latest(rt, "tran", "DATAINT", [](dbf::Table&) { return true; })
                                    : latest(rt, "fac", "DATAFAC", [](dbf::Table&) { return true; });
