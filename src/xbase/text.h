@@ -17,7 +17,7 @@ std::string_view rtrim(std::string_view s);
 std::string_view ltrim(std::string_view s);
 std::string_view alltrim(std::string_view s);
 // ALLTRIM as an owned string, for values kept past the buffer they were read from.
-inline std::string trimmed(std::string_view s) { return trimmed(s); }
+inline std::string trimmed(std::string_view s) { return std::string(alltrim(s)); }
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
 
 }  // namespace xb

@@ -76,6 +76,22 @@ TEST_F(Strings, CaseTrimAndClassification) {
   });
 }
 
+// The owned trim the program's code keeps its texts in: the blanks ALLTRIM
+// takes, a copy that outlives the buffer it was read from.
+TEST(TextHelpers, TheOwnedTrimIsAlltrimKept) {
+  for (const char* in : {"  a b  ", "\t\r\n x \n", "", "   ", "abc"}) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(xb::trimmed(in), std::string(xb::alltrim(in)));
+  }
+  std::string kept;
+  {
+    std::string buffer = "  ABC  ";
+    kept = xb::trimmed(buffer);
+    buffer.assign(7, 'x');
+  }
+  EXPECT_EQ(kept, "ABC");
+}
+
 TEST_F(Strings, Padding) {
   table({
       {"PADR('ab', 5) + '|'", "ab   |"},
