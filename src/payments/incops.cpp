@@ -208,75 +208,103 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   return true;
 }
 
-frame::Entity incFormEntity(Runtime& rt, char op) {
-  frame::Entity e = incEntity(rt);
-  const IncFormState& fs = formState(rt);
-  const std::string kind = bufStr(rt, "TIPIP");
-  const std::string flags = bufStr(rt, "FL");
-  const bool validated = hasFlag(bufStr(rt, "STARE"), 'V');
-  const bool closed = fs.closed, spread = fs.spread, add = op == 'A', edit = op == 'E';
-  const bool balance = kind == "S";
-  const bool leiJournal = xb::alltrim(bufStr(rt, "MONEDA")).empty();
-  const bool reev = bufStr(rt, "TIPDOC") == "REEV ";
-  const bool docPaid = !xb::alltrim(bufStr(rt, "NRFAC")).empty();
-  std::string journalName(xb::alltrim(text(rt.getVarOr("X_JURDENUM"))));
-  e.title = incDenum(kind, "INCASARE", "PLATA", "SOLD") + " / " + journalName;
-  e.formTop = 1;
-  e.formWidth = 80;
-  auto st = [&](bool editable) { return status(editable ? '3' : '4'); };
-  // The statuses of the field groups for this operation and record.
-  std::string sheetSt = add ? (spread ? status('4') : xb::alltrim(bufStr(rt, "NRFILA")).empty() ? status('1') : status('3'))
-                            : st(edit && !closed);
-  std::string numberSt = add ? (balance ? status('4') : spread ? status('4') : status('1'))
-                             : st(edit && !validated &&
-                                  ((kind == "P" && cashJournal(rt)) ||
-                                   (bufStr(rt, "NRJUR").compare(0, 3, "MIB") == 0 && (kind == "I" || !closed)) ||
-                                   (!cashJournal(rt) && bufStr(rt, "NRJUR").compare(0, 3, "MIB") != 0)));
-  std::string modelSt = add ? st(!balance) : st(edit);
-  std::string docSt = add ? status('3') : st(edit && !validated);
-  std::string partnerSt = add ? (spread ? status('4') : status('3')) : st(edit && !validated && !docPaid);
-  std::string remarkSt = add ? status('3') : st(edit && !validated && !docPaid);
-  std::string accountSt = hasFlag(flags, 'C') ? status('4') : add ? status('3') : remarkSt;
-  std::string currencySt = add ? st(balance || (!leiJournal && !reev))
-                               : st(edit && !closed && !validated && !leiJournal && !reev);
-  std::string leiSt = add ? st(!hasFlag(flags, 'T') && !reev)
-                          : st(edit && !closed && !validated && !hasFlag(flags, 'T') && !reev);
-  std::string vatSt = st(hasFlag(flags, 'T') && (add || (edit && !closed && !validated)));
-  std::string journalSt = st(edit && bufStr(rt, "TIPDOC").compare(0, 4, "ICEC") == 0 && bufStr(rt, "NRFILA")[0] == '~');
+namespace {
 
-  std::vector<frame::EntityField> f;
+// The record and the operation a form is built for.
+struct FormCase {
+  std::string kind, flags;
+  bool add, edit, closed, spread, balance, receipt, validated, leiJournal, reev, docPaid;
+};
+
+FormCase formCase(Runtime& rt, char op) {
+  const IncFormState& fs = formState(rt);
+  FormCase c;
+  c.kind = bufStr(rt, "TIPIP");
+  c.flags = bufStr(rt, "FL");
+  c.add = op == 'A';
+  c.edit = op == 'E';
+  c.closed = fs.closed;
+  c.spread = fs.spread;
+  c.balance = c.kind == "S";
+  c.receipt = c.kind == "I";
+  c.validated = hasFlag(bufStr(rt, "STARE"), 'V');
+  c.leiJournal = xb::alltrim(bufStr(rt, "MONEDA")).empty();
+  c.reev = bufStr(rt, "TIPDOC") == "REEV ";
+  c.docPaid = !xb::alltrim(bufStr(rt, "NRFAC")).empty();
+  return c;
+}
+
+std::string editableIf(bool editable) { return status(editable ? '3' : '4'); }
+
+// The statuses of the form's field groups for the operation and the record.
+struct GroupStatuses {
+  std::string sheet, number, model, doc, partner, remark, account, currency, lei, vat, journal;
+};
+
+GroupStatuses groupStatuses(Runtime& rt, const FormCase& c) {
+  const bool add = c.add, edit = c.edit, closed = c.closed, validated = c.validated;
+  GroupStatuses s;
+  s.sheet = add ? (c.spread                                    ? status('4')
+                   : xb::alltrim(bufStr(rt, "NRFILA")).empty() ? status('1')
+                                                               : status('3'))
+                : editableIf(edit && !closed);
+  s.number = add ? (c.balance || c.spread ? status('4') : status('1'))
+                 : editableIf(edit && !validated &&
+                              ((c.kind == "P" && cashJournal(rt)) ||
+                               (bufStr(rt, "NRJUR").compare(0, 3, "MIB") == 0 && (c.kind == "I" || !closed)) ||
+                               (!cashJournal(rt) && bufStr(rt, "NRJUR").compare(0, 3, "MIB") != 0)));
+  s.model = add ? editableIf(!c.balance) : editableIf(edit);
+  s.doc = add ? status('3') : editableIf(edit && !validated);
+  s.partner = add ? (c.spread ? status('4') : status('3')) : editableIf(edit && !validated && !c.docPaid);
+  s.remark = add ? status('3') : editableIf(edit && !validated && !c.docPaid);
+  s.account = hasFlag(c.flags, 'C') ? status('4') : add ? status('3') : s.remark;
+  s.currency = add ? editableIf(c.balance || (!c.leiJournal && !c.reev))
+                   : editableIf(edit && !closed && !validated && !c.leiJournal && !c.reev);
+  s.lei = add ? editableIf(!hasFlag(c.flags, 'T') && !c.reev)
+              : editableIf(edit && !closed && !validated && !hasFlag(c.flags, 'T') && !c.reev);
+  s.vat = editableIf(hasFlag(c.flags, 'T') && (add || (edit && !closed && !validated)));
+  s.journal = editableIf(edit && bufStr(rt, "TIPDOC").compare(0, 4, "ICEC") == 0 && bufStr(rt, "NRFILA")[0] == '~');
+  return s;
+}
+
+using FieldList = std::vector<frame::EntityField>;
+
+// The journal's list: the last level of the cash and bank journals, found
+// before the list opens (its filter may not move the table).
+void journalList(Runtime& rt) {
+  dbf::Table* t = frame::tableOf(rt, "tjur");
+  if (!t) return frame::beepKey(rt);
+  auto leaves = std::make_shared<std::set<std::string>>();
+  {
+    KeepPlace keep(*t);
+    for (t->goTop(); !t->eof(); t->skip(1)) {
+      const std::string code = Fields{*t}.trimmed("NRJUR");
+      if (code.compare(0, 2, "MI") == 0 && scripts::tjurUnivel(rt, code)) leaves->insert(code);
+    }
+  }
+  typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true),
+                       frame::nativeBlock(rt, [leaves](Runtime& rt) {
+                         dbf::Table* t = frame::tableOf(rt, "tjur");
+                         return str(t && leaves->count(Fields{*t}.trimmed("NRJUR")) ? "D" : "N");
+                       }));
+}
+
+// The state, the journal and sheet, the document's type and number.
+void headerFields(FieldList& f, const GroupStatuses& s) {
   f.push_back({"STARE", 0, 8, "Stare:", 1, "", status('4')});
-  f.push_back({"NRJUR", 1, 9, "JURNAL:", 1, "@!", journalSt,
+  f.push_back({"NRJUR", 1, 9, "JURNAL:", 1, "@!", s.journal,
                [](Runtime& rt, const Value& v) {
                  const std::string why = incValJur(rt, text(v), bufStr(rt, "MONEDA"), bufStr(rt, "TIPDOC"));
                  return why.empty() || frame::refuseField(rt, why);
                },
-               [](Runtime& rt) {
-                 // The journals that hold records: the last level of the cash and bank journals,
-                 // found before the list opens (its filter may not move the table).
-                 dbf::Table* t = frame::tableOf(rt, "tjur");
-                 if (!t) return frame::beepKey(rt);
-                 auto leaves = std::make_shared<std::set<std::string>>();
-                 {
-                   KeepPlace keep(*t);
-                   for (t->goTop(); !t->eof(); t->skip(1)) {
-                     const std::string code = Fields{*t}.trimmed("NRJUR");
-                     if (code.compare(0, 2, "MI") == 0 && scripts::tjurUnivel(rt, code)) leaves->insert(code);
-                   }
-                 }
-                 typescreens::hlpTjur(rt, Value(), Value(), Value(), Value::logical(true),
-                                      frame::nativeBlock(rt, [leaves](Runtime& rt) {
-                                        dbf::Table* t = frame::tableOf(rt, "tjur");
-                                        return str(t && leaves->count(Fields{*t}.trimmed("NRJUR")) ? "D" : "N");
-                                      }));
-               }});
-  f.push_back({"NRFILA", 1, 26, "Nr.fila:", 17, "@!", sheetSt, [](Runtime& rt, const Value& v) {
+               journalList});
+  f.push_back({"NRFILA", 1, 26, "Nr.fila:", 17, "@!", s.sheet, [](Runtime& rt, const Value& v) {
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.fila este vid !");
                  if (!formState(rt).closed && incExSold(rt, bufStr(rt, "NRJUR"), text(v)))
                    return frame::refuseField(rt, "Fila este inchisa !");
                  return true;
                }});
-  f.push_back({"DATA", 1, 42, "Data :", 35, "", sheetSt, [](Runtime& rt, const Value& v) {
+  f.push_back({"DATA", 1, 42, "Data :", 35, "", s.sheet, [](Runtime& rt, const Value& v) {
                  if (!shell::validLuna(rt, v.isDate() ? v.asDate() : 0)) return false;
                  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
                  if (!currency.empty() && frame::tableOf(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
@@ -288,14 +316,14 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                  return true;
                }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
   f.push_back({"TIPDOC", 3, 11, "DOCUMENT:", 1, "", status('4')});
-  f.push_back({"MODEL", 3, 17, "", 1, "!", modelSt, [](Runtime& rt, const Value& v) {
+  f.push_back({"MODEL", 3, 17, "", 1, "!", s.model, [](Runtime& rt, const Value& v) {
                  if (bufStr(rt, "TIPIP") == "S") return true;
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Cod model absent !");
                  if (!scripts::srTdoc(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + text(v)))
                    return frame::refuseField(rt, "Tip document INEXISTENT !");
                  return true;
                }});
-  f.push_back({"NRDOC", 3, 32, "Nr.docum. :", 20, "", numberSt, [](Runtime& rt, const Value& v) {
+  f.push_back({"NRDOC", 3, 32, "Nr.docum. :", 20, "", s.number, [](Runtime& rt, const Value& v) {
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.document absent !");
                  const Value op = rt.getVarOr("X_OPER");
                  dbf::Table* t = frame::tableOf(rt, "inc");
@@ -305,218 +333,241 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
                    return frame::refuseField(rt, "Numar document existent !");
                  return true;
                }});
-  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", numberSt});
-  int row = 5;
-  if (balance) {
-    f.push_back({"SUMAVAL", 5, 7, "SOLD:", 1, "999999999.99", currencySt, [](Runtime& rt, const Value& v) {
-                   setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
-                   return true;
-                 }, {}, "", {}, {}, {}, "", {"SUMA"}});
-    f.push_back({"MONEDA", 5, 21, "", 1, "!!!", add ? status('3') : st(edit && !validated), [](Runtime& rt, const Value& v) {
-                   const std::string c(xb::alltrim(text(v)));
-                   if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) return frame::refuseField(rt, "Moneda INEXISTENTA !");
-                   return true;
-                 }});
-    f.push_back({"", 5, 26, "x", 26});
-    f.push_back({"", 5, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
-                   setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", s.number});
+}
+
+// A balance: its currency amount, currency and rate, and its lei amount.
+// The row after them.
+int balanceFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
+  f.push_back({"SUMAVAL", 5, 7, "SOLD:", 1, "999999999.99", s.currency, [](Runtime& rt, const Value& v) {
+                 setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
+                 return true;
+               }, {}, "", {}, {}, {}, "", {"SUMA"}});
+  f.push_back({"MONEDA", 5, 21, "", 1, "!!!", c.add ? status('3') : editableIf(c.edit && !c.validated), [](Runtime& rt, const Value& v) {
+                 const std::string cur(xb::alltrim(text(v)));
+                 if (!cur.empty() && !partners::currencyTerm(rt, cur, nullptr)) return frame::refuseField(rt, "Moneda INEXISTENTA !");
+                 return true;
+               }});
+  f.push_back({"", 5, 26, "x", 26});
+  f.push_back({"", 5, 28, "", 28, "99.999999", s.currency, [](Runtime& rt, const Value& v) {
+                 setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+                 return true;
+               }, [](Runtime& rt) {
+                 // The currency's rates from the balance's date back.
+                 const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+                 if (currency.empty()) return frame::beepKey(rt);
+                 partners::hlpCsch(rt, Value(), Value(), Value(), partners::cschRateTyper(rt), str(currency),
+                                   str(partners::cschKey(currency, bufDate(rt, "DATA"))), false, false);
+               }, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
+  f.push_back({"", 5, 39, "=", 39});
+  f.push_back({"SUMA", 5, 41, "", 41, "999999999.99", status('3'), [](Runtime& rt, const Value& v) {
+                 const double lei = v.isNumber() ? v.asNumber() : 0;
+                 if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
+                   setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
+                 return true;
+               }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
+  return 6;
+}
+
+// What the record pays or collects: the payment's part, the paid document
+// and the two remarks.
+void paidDocumentFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStatuses& s) {
+  const bool receipt = c.receipt;
+  f.push_back({"", 5, 1, "REPREZENTIND:", 1});
+  if (!receipt) {
+    f.push_back({"TIPFACT", 6, 10, "Nr.rec.:", 1, "!", hasFlag(c.flags, 'T') ? status('4') : s.doc, [](Runtime& rt, const Value& v) {
+                   const std::string p = text(v);
+                   const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
+                   const std::string allowed = lei ? "FVC " : "F ";
+                   if (p.empty() || allowed.find(p[0]) == std::string::npos)
+                     return frame::refuseField(rt, std::string("Tastati: ") + (lei ? "F,V,C" : "F") + " sau spatiu !");
                    return true;
                  }, [](Runtime& rt) {
-                   // The currency's rates from the balance's date back.
-                   const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-                   if (currency.empty()) return frame::beepKey(rt);
-                   partners::hlpCsch(rt, Value(), Value(), Value(), partners::cschRateTyper(rt), str(currency),
-                                     str(partners::cschKey(currency, bufDate(rt, "DATA"))), false, false);
-                 }, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
-    f.push_back({"", 5, 39, "=", 39});
-    f.push_back({"SUMA", 5, 41, "", 41, "999999999.99", status('3'), [](Runtime& rt, const Value& v) {
-                   const double lei = v.isNumber() ? v.asNumber() : 0;
-                   if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
-                     setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
-                   return true;
-                 }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
-    row = 6;
-  } else {
-    const bool receipt = kind == "I";
-    f.push_back({"", 5, 1, "REPREZENTIND:", 1});
-    if (!receipt)
-      f.push_back({"TIPFACT", 6, 10, "Nr.rec.:", 1, "!", hasFlag(flags, 'T') ? status('4') : docSt, [](Runtime& rt, const Value& v) {
-                     const std::string p = text(v);
-                     const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
-                     const std::string allowed = lei ? "FVC " : "F ";
-                     if (p.empty() || allowed.find(p[0]) == std::string::npos)
-                       return frame::refuseField(rt, std::string("Tastati: ") + (lei ? "F,V,C" : "F") + " sau spatiu !");
-                     return true;
-                   }, [](Runtime& rt) {
-                     auto choice = [](const char* t, const char* v, char k) {
-                       return frame::arrayOf({str(t), str(v), Value(), Value::integer(k)});
-                     };
-                     frame::pickFromList(rt, Value(), Value(), Value(), str("Tipuri de factura"),
-                                         frame::arrayOf({choice(" F -Factura", "F", 'f'), choice(" V -Vama", "V", 'v'),
-                                                         choice(" C -Cheltuieli", "C", 'c')}));
-                   }});
-    if (!receipt)
-      f.back().info = std::string("F-furnizor, ") + (leiJournal ? "V-vama, C-cheltuieli, " : "") + "' '-spatiu";
-    std::function<void(Runtime&)> documentList;
-    if (receipt)
-      documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(bufStr(rt, "FL"), 'T'), ""); };
-    f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", docSt, [](Runtime& rt, const Value& v) {
-                   // A payment left without its document has no part either.
-                   if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(text(v)).empty()) {
-                     setBuf(rt, "TIPFACT", str(" "));
-                     frame::redrawField(rt, incEntity(rt), "TIPFACT");
-                   }
-                   return incSettle(rt, formState(rt).spread, !formState(rt).closed);
-                 }, documentList, "", {}, {}, {}, "",
-                 {"OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "CONTCR", "SUMAVAL", "SUMA", "INC_DEVAL", "INC_DE",
-                  "INC_DECURS", "INC_FTVANEEX"}});
-    f.push_back({"OBS1FAC", 6, 32, "Explicatii:", 20, "", remarkSt});
-    int rubricLength = 0;
-    bool rubricUpper = false;
-    if (hasFlag(flags, 'c') && incLobsFac(rt, kind, &rubricLength, &rubricUpper)) {
-      // The second remark is a term of the kind's rubric.
-      const std::string rubric = receipt ? "Tip incasare" : "Tip plata   ";
-      frame::EntityField remark{"OBS2FAC", 7, 32, "", 32,
-                                std::string(size_t(std::max(1, rubricLength)), rubricUpper ? '!' : 'X'), modelSt};
-      remark.valid = [rubric](Runtime& rt, const Value& v) {
-        const std::string term(xb::rtrim(text(v)));
-        if (xb::alltrim(term).empty() || partners::vfDict(rt, rubric + term, nullptr, nullptr)) return true;
-        return frame::refuseField(rt, "Termen INEXISTENT !");
-      };
-      remark.f1 = [rubric, rubricLength](Runtime& rt) {
-        partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                               str(frame::padded(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
-                                               Value::logical(true)}));
-      };
-      f.push_back(remark);
-    } else {
-      f.push_back({"OBS2FAC", 7, 32, "", 32, "", docSt});
-    }
-    f.push_back({"TIPPART", 8, 13, receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", partnerSt, [](Runtime& rt, const Value& v) {
-                   const std::string type(xb::alltrim(text(v)));
-                   return type.empty() || partners::vfDict(rt, "Tip partener" + type, nullptr, nullptr) ||
-                          frame::refuseField(rt, "Tip partener INEXISTENT !");
+                   auto choice = [](const char* t, const char* v, char k) {
+                     return frame::arrayOf({str(t), str(v), Value(), Value::integer(k)});
+                   };
+                   frame::pickFromList(rt, Value(), Value(), Value(), str("Tipuri de factura"),
+                                       frame::arrayOf({choice(" F -Factura", "F", 'f'), choice(" V -Vama", "V", 'v'),
+                                                       choice(" C -Cheltuieli", "C", 'c')}));
                  }});
-    f.push_back({"", 8, 14, "-", 14});
-    f.push_back({"PARTENER", 8, 15, "", 15, "@!", partnerSt, [](Runtime& rt, const Value& v) {
-                   const std::string code(xb::alltrim(text(v)));
-                   if (code.empty()) return true;
-                   partners::PartnerData p;
-                   if (!partners::vfPart(rt, xb::trimmed(bufStr(rt, "TIPPART")) + "-" + text(v), &p))
-                     return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
-                                                       " INEXISTENT !");
-                   setBuf(rt, "OBSPART", str(frame::padded(p.name, 40)));
-                   if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
-                     const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
-                     if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(frame::padded(acc, 11)));
-                     if (hasFlag(bufStr(rt, "FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
-                       copyRemarks(rt, bufStr(rt, "TIPPART"), text(v));
-                   }
-                   return true;
-                 }, {}, "", {}, {}, {}, "", {"OBSPART", "CONTCR", "OBS1FAC", "OBS2FAC"}});
-    f.push_back({"OBSPART", 8, 35, "Explicatii:", 23, "@!", partnerSt});
-    f.push_back({"CONTCR", 9, 20, "CONT CORESPONDENT:", 1, "", accountSt});
-    f.push_back({"", 9, 33, "", 33, "", status('4'), {}, {}, "INC_CONTIT"});
-    f.push_back({"", 11, 15, "Suma                Suma LEI           TVA", 15});
-    // The amounts still due, named so that the paid document's field shows them again.
-    f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL", {}, {}, {}, "INC_DEVAL"});
-    f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
-    f.push_back({"", 12, 27, "x", 27});
-    f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS", {}, {}, {}, "INC_DECURS"});
-    f.push_back({"", 12, 38, "=", 38});
-    f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE", {}, {}, {}, "INC_DE"});
-    f.push_back({"", 12, 53, "neexig.", 53});
-    f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX", {}, {}, {}, "INC_FTVANEEX"});
-    f.push_back({"", 13, 1, receipt ? "INCASAT:" : "PLATIT:", 1});
-    f.push_back({"SUMAVAL", 13, 15, "", 15, "999999999.99", currencySt, [](Runtime& rt, const Value& v) {
-                   // A lei record has no currency amount to price: its lei amount stands as set.
-                   if (xb::alltrim(bufStr(rt, "MONEDA")).empty()) return true;
-                   setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
-                   return true;
-                 }, {}, "", {}, {}, {}, "", {"SUMA"}});
-    f.push_back({"", 13, 27, "x", 27});
-    f.push_back({"", 13, 28, "", 28, "99.999999", currencySt, [](Runtime& rt, const Value& v) {
-                   // A rate just taken from the lei amount keeps that amount; a lei
-                   // record has no rate to apply.
-                   const double rate = v.isNumber() ? v.asNumber() : 0;
-                   if (rate == partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA"))) return true;
-                   if (!hasFlag(bufStr(rt, "STARE"), 'V') && !xb::alltrim(bufStr(rt, "MONEDA")).empty())
-                     setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * rate), 12, 2));
-                   return true;
-                 }, {}, "INC_CURS", {}, {}, {}, "INC_CURS", {"SUMA"}});
-    f.push_back({"", 13, 38, "=", 38});
-    f.push_back({"SUMA", 13, 39, "", 39, "999999999.99", leiSt, [](Runtime& rt, const Value& v) {
-                   const double lei = v.isNumber() ? v.asNumber() : 0;
-                   if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
-                     setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
-                   return true;
-                 }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
-    f.push_back({"", 13, 53, "exigib.", 53});
-    f.push_back({"TVAIP", 13, 61, "", 61, "999999999.99", vatSt});
-    row = 14;
-    if (spread) {
-      f.push_back({"", 14, 1, "SUMA RAMASA:", 1});
-      f.push_back({"", 14, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_SUMARV"});
-      f.push_back({"", 14, 38, "=", 38});
-      f.push_back({"", 14, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_SUMAR"});
-      row = 15;
-    }
-    if (hasFlag(flags, 'N')) {
-      // The order number as on the invoices: the rubric's picture and its list.
-      dbf::Table* t = frame::tableOf(rt, "inc");
-      const int fi = t ? t->fieldIndex("NRCMD") : -1;
-      const invoices::OrderField o = invoices::orderField(rt, fi >= 0 ? t->field(size_t(fi)).length : 12, 79 - 10);
-      frame::EntityField order{"NRCMD", row++, 10, "NR.CMD:", 1, o.picture, status(add || edit ? '3' : '4')};
-      if (o.rubric)
-        order.f1 = [](Runtime& rt) {
-          partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str("Nr.comanda  "),
-                                                 str(frame::callerText(rt)), Value::logical(true)}));
-        };
-      f.push_back(order);
-    }
-    if (hasFlag(flags, '1')) {
-      // A term of the centres' rubric, its name beside; fixed once the date is archived.
-      const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
-      const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
-      frame::EntityField centre{"CENTDOC", row, 10, "CENTRU:", 1, "@!",
-                                archived.isLogical() && archived.asBool() ? status('4') : modelSt};
-      centre.valid = [rubric](Runtime& rt, const Value& v) {
-        std::string name;
-        const std::string term(xb::rtrim(text(v)));
-        if (!xb::alltrim(term).empty() && !partners::vfDict(rt, rubric + term, &name, nullptr))
-          return frame::refuseField(rt, "Termen INEXISTENT !");
-        rt.setVar("INC_CENTDEN", str(xb::alltrim(term).empty() ? std::string() : "--> " + std::string(xb::rtrim(name))));
-        return true;
-      };
-      centre.f1 = [rubric](Runtime& rt) {
-        partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+    f.back().info = std::string("F-furnizor, ") + (c.leiJournal ? "V-vama, C-cheltuieli, " : "") + "' '-spatiu";
+  }
+  std::function<void(Runtime&)> documentList;
+  if (receipt)
+    documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(bufStr(rt, "FL"), 'T'), ""); };
+  f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", s.doc, [](Runtime& rt, const Value& v) {
+                 // A payment left without its document has no part either.
+                 if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(text(v)).empty()) {
+                   setBuf(rt, "TIPFACT", str(" "));
+                   frame::redrawField(rt, incEntity(rt), "TIPFACT");
+                 }
+                 return incSettle(rt, formState(rt).spread, !formState(rt).closed);
+               }, documentList, "", {}, {}, {}, "",
+               {"OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "CONTCR", "SUMAVAL", "SUMA", "INC_DEVAL", "INC_DE",
+                "INC_DECURS", "INC_FTVANEEX"}});
+  f.push_back({"OBS1FAC", 6, 32, "Explicatii:", 20, "", s.remark});
+  int rubricLength = 0;
+  bool rubricUpper = false;
+  if (hasFlag(c.flags, 'c') && incLobsFac(rt, c.kind, &rubricLength, &rubricUpper)) {
+    // The second remark is a term of the kind's rubric.
+    const std::string rubric = receipt ? "Tip incasare" : "Tip plata   ";
+    frame::EntityField remark{"OBS2FAC", 7, 32, "", 32,
+                              std::string(size_t(std::max(1, rubricLength)), rubricUpper ? '!' : 'X'), s.model};
+    remark.valid = [rubric](Runtime& rt, const Value& v) {
+      const std::string term(xb::rtrim(text(v)));
+      if (xb::alltrim(term).empty() || partners::vfDict(rt, rubric + term, nullptr, nullptr)) return true;
+      return frame::refuseField(rt, "Termen INEXISTENT !");
+    };
+    remark.f1 = [rubric, rubricLength](Runtime& rt) {
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+                                             str(frame::padded(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
+                                             Value::logical(true)}));
+    };
+    f.push_back(remark);
+  } else {
+    f.push_back({"OBS2FAC", 7, 32, "", 32, "", s.doc});
+  }
+}
+
+// The partner, its name and the corresponding account.
+void partnerFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
+  f.push_back({"TIPPART", 8, 13, c.receipt ? "PLATITOR:" : "BENEFICIAR:", 1, "!", s.partner, [](Runtime& rt, const Value& v) {
+                 const std::string type(xb::alltrim(text(v)));
+                 return type.empty() || partners::vfDict(rt, "Tip partener" + type, nullptr, nullptr) ||
+                        frame::refuseField(rt, "Tip partener INEXISTENT !");
+               }});
+  f.push_back({"", 8, 14, "-", 14});
+  f.push_back({"PARTENER", 8, 15, "", 15, "@!", s.partner, [](Runtime& rt, const Value& v) {
+                 const std::string code(xb::alltrim(text(v)));
+                 if (code.empty()) return true;
+                 partners::PartnerData p;
+                 if (!partners::vfPart(rt, xb::trimmed(bufStr(rt, "TIPPART")) + "-" + text(v), &p))
+                   return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
+                                                     " INEXISTENT !");
+                 setBuf(rt, "OBSPART", str(frame::padded(p.name, 40)));
+                 if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
+                   const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
+                   if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(frame::padded(acc, 11)));
+                   if (hasFlag(bufStr(rt, "FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
+                     copyRemarks(rt, bufStr(rt, "TIPPART"), text(v));
+                 }
+                 return true;
+               }, {}, "", {}, {}, {}, "", {"OBSPART", "CONTCR", "OBS1FAC", "OBS2FAC"}});
+  f.push_back({"OBSPART", 8, 35, "Explicatii:", 23, "@!", s.partner});
+  f.push_back({"CONTCR", 9, 20, "CONT CORESPONDENT:", 1, "", s.account});
+  f.push_back({"", 9, 33, "", 33, "", status('4'), {}, {}, "INC_CONTIT"});
+}
+
+// The amounts due and paid, in currency, at the rate, in lei, and the VAT;
+// a spread's remainder. The row after them.
+int amountFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
+  const bool receipt = c.receipt;
+  f.push_back({"", 11, 15, "Suma                Suma LEI           TVA", 15});
+  // The amounts still due, named so that the paid document's field shows them again.
+  f.push_back({"", 12, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_DEVAL", {}, {}, {}, "INC_DEVAL"});
+  f.push_back({"", 12, 1, receipt ? "DE INCASAT:" : "DE PLATIT:", 1});
+  f.push_back({"", 12, 27, "x", 27});
+  f.push_back({"", 12, 28, "", 28, "99.999999", status('4'), {}, {}, "INC_DECURS", {}, {}, {}, "INC_DECURS"});
+  f.push_back({"", 12, 38, "=", 38});
+  f.push_back({"", 12, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_DE", {}, {}, {}, "INC_DE"});
+  f.push_back({"", 12, 53, "neexig.", 53});
+  f.push_back({"", 12, 61, "", 61, "999999999.99", status('4'), {}, {}, "INC_FTVANEEX", {}, {}, {}, "INC_FTVANEEX"});
+  f.push_back({"", 13, 1, receipt ? "INCASAT:" : "PLATIT:", 1});
+  f.push_back({"SUMAVAL", 13, 15, "", 15, "999999999.99", s.currency, [](Runtime& rt, const Value& v) {
+                 // A lei record has no currency amount to price: its lei amount stands as set.
+                 if (xb::alltrim(bufStr(rt, "MONEDA")).empty()) return true;
+                 setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
+                 return true;
+               }, {}, "", {}, {}, {}, "", {"SUMA"}});
+  f.push_back({"", 13, 27, "x", 27});
+  f.push_back({"", 13, 28, "", 28, "99.999999", s.currency, [](Runtime& rt, const Value& v) {
+                 // A rate just taken from the lei amount keeps that amount; a lei
+                 // record has no rate to apply.
+                 const double rate = v.isNumber() ? v.asNumber() : 0;
+                 if (rate == partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA"))) return true;
+                 if (!hasFlag(bufStr(rt, "STARE"), 'V') && !xb::alltrim(bufStr(rt, "MONEDA")).empty())
+                   setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * rate), 12, 2));
+                 return true;
+               }, {}, "INC_CURS", {}, {}, {}, "INC_CURS", {"SUMA"}});
+  f.push_back({"", 13, 38, "=", 38});
+  f.push_back({"SUMA", 13, 39, "", 39, "999999999.99", s.lei, [](Runtime& rt, const Value& v) {
+                 const double lei = v.isNumber() ? v.asNumber() : 0;
+                 if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
+                   setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
+                 return true;
+               }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
+  f.push_back({"", 13, 53, "exigib.", 53});
+  f.push_back({"TVAIP", 13, 61, "", 61, "999999999.99", s.vat});
+  if (!c.spread) return 14;
+  f.push_back({"", 14, 1, "SUMA RAMASA:", 1});
+  f.push_back({"", 14, 15, "", 15, "999999999.99", status('4'), {}, {}, "INC_SUMARV"});
+  f.push_back({"", 14, 38, "=", 38});
+  f.push_back({"", 14, 39, "", 39, "999999999.99", status('4'), {}, {}, "INC_SUMAR"});
+  return 15;
+}
+
+// The fields the type's flags and the table add from the row on: the order
+// number, the centre, the description scripts leave. The row after them.
+int optionalFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStatuses& s, int row) {
+  if (hasFlag(c.flags, 'N')) {
+    // The order number as on the invoices: the rubric's picture and its list.
+    dbf::Table* t = frame::tableOf(rt, "inc");
+    const int fi = t ? t->fieldIndex("NRCMD") : -1;
+    const invoices::OrderField o = invoices::orderField(rt, fi >= 0 ? t->field(size_t(fi)).length : 12, 79 - 10);
+    frame::EntityField order{"NRCMD", row++, 10, "NR.CMD:", 1, o.picture, status(c.add || c.edit ? '3' : '4')};
+    if (o.rubric)
+      order.f1 = [](Runtime& rt) {
+        partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str("Nr.comanda  "),
                                                str(frame::callerText(rt)), Value::logical(true)}));
       };
-      centre.dependents = {"INC_CENTDEN"};
-      f.push_back(centre);
+    f.push_back(order);
+  }
+  if (hasFlag(c.flags, '1')) {
+    // A term of the centres' rubric, its name beside; fixed once the date is archived.
+    const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
+    const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
+    frame::EntityField centre{"CENTDOC", row, 10, "CENTRU:", 1, "@!",
+                              archived.isLogical() && archived.asBool() ? status('4') : s.model};
+    centre.valid = [rubric](Runtime& rt, const Value& v) {
       std::string name;
-      const std::string term(xb::rtrim(bufStr(rt, "CENTDOC")));
-      if (!xb::alltrim(term).empty() && partners::vfDict(rt, rubric + term, &name, nullptr)) name = "--> " + name;
-      else name.clear();
-      rt.declarePrivate("INC_CENTDEN", str(std::string(xb::rtrim(name))));
-      f.push_back({"", row++, 23, "", 23, "", status('4'), {}, {}, "INC_CENTDEN", {}, {}, {}, "INC_CENTDEN"});
-    }
-    // The description scripts leave, shown in lines of 69 characters.
-    if (dbf::Table* t = frame::tableOf(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
-      const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
-      const int lines = int(std::clamp<size_t>((length + 68) / 69, 1, 4));
-      for (int i = 0; i < lines; ++i) {
-        frame::EntityField line{"", row++, 9, i == 0 ? "EXDESC: " : "", 1};
-        line.shown = [i](Runtime& rt) {
-          const std::string d(xb::rtrim(bufStr(rt, "EXDESC")));
-          return str(size_t(i) * 69 < d.size() ? d.substr(size_t(i) * 69, 69) : std::string());
-        };
-        f.push_back(line);
-      }
+      const std::string term(xb::rtrim(text(v)));
+      if (!xb::alltrim(term).empty() && !partners::vfDict(rt, rubric + term, &name, nullptr))
+        return frame::refuseField(rt, "Termen INEXISTENT !");
+      rt.setVar("INC_CENTDEN", str(xb::alltrim(term).empty() ? std::string() : "--> " + std::string(xb::rtrim(name))));
+      return true;
+    };
+    centre.f1 = [rubric](Runtime& rt) {
+      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+                                             str(frame::callerText(rt)), Value::logical(true)}));
+    };
+    centre.dependents = {"INC_CENTDEN"};
+    f.push_back(centre);
+    std::string name;
+    const std::string term(xb::rtrim(bufStr(rt, "CENTDOC")));
+    if (!xb::alltrim(term).empty() && partners::vfDict(rt, rubric + term, &name, nullptr)) name = "--> " + name;
+    else name.clear();
+    rt.declarePrivate("INC_CENTDEN", str(std::string(xb::rtrim(name))));
+    f.push_back({"", row++, 23, "", 23, "", status('4'), {}, {}, "INC_CENTDEN", {}, {}, {}, "INC_CENTDEN"});
+  }
+  // The description scripts leave, shown in lines of 69 characters.
+  if (dbf::Table* t = frame::tableOf(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
+    const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
+    const int lines = int(std::clamp<size_t>((length + 68) / 69, 1, 4));
+    for (int i = 0; i < lines; ++i) {
+      frame::EntityField line{"", row++, 9, i == 0 ? "EXDESC: " : "", 1};
+      line.shown = [i](Runtime& rt) {
+        const std::string d(xb::rtrim(bufStr(rt, "EXDESC")));
+        return str(size_t(i) * 69 < d.size() ? d.substr(size_t(i) * 69, 69) : std::string());
+      };
+      f.push_back(line);
     }
   }
-  // A settled document gives the remark, the partner and the account: they are not typed then.
-  // An account the document does not carry is still typed: without one the record cannot be validated.
+  return row;
+}
+
+// A settled document gives the remark, the partner and the account: they are not typed then.
+// An account the document does not carry is still typed: without one the record cannot be validated.
+void settledFieldsGiven(FieldList& f) {
   for (frame::EntityField& x : f)
     if (x.name == "OBS1FAC" || x.name == "TIPPART" || x.name == "PARTENER" || x.name == "OBSPART")
       x.when = [](Runtime& rt) { return xb::alltrim(bufStr(rt, "NRFAC")).empty(); };
@@ -524,13 +575,13 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
       x.when = [](Runtime& rt) {
         return xb::alltrim(bufStr(rt, "NRFAC")).empty() || xb::alltrim(bufStr(rt, "CONTCR")).empty();
       };
-  e.fields = f;
-  e.formHeight = row + 3;
-  // The accepted form: the payment's part goes with its paid document; a
-  // cash receipt's number must be free of every other split document.
-  // A number the form does not let the user type is not sent back to.
-  const bool numberTyped = numberSt[0] != '4';
-  e.accept = [numberTyped](Runtime& rt) {
+}
+
+// The accepted form: the payment's part goes with its paid document; a
+// cash receipt's number must be free of every other split document.
+// A number the form does not let the user type is not sent back to.
+std::function<bool(Runtime&)> acceptHook(bool numberTyped) {
+  return [numberTyped](Runtime& rt) {
     if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(bufStr(rt, "NRFAC")).empty()) setBuf(rt, "TIPFACT", str(" "));
     if (!numberTyped || hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt))
       return true;
@@ -541,39 +592,69 @@ frame::Entity incFormEntity(Runtime& rt, char op) {
     frame::resumeAt(rt, "NRDOC");
     return false;
   };
-  // F5 over a currency record: its rates, on the rate of its date.
-  e.formKeys = [](Runtime& rt, frame::Window& w, char op) {
-    // A spread record is asked for its amount first.
-    if (op == 'A' && formState(rt).spread)
-      setFormStart(w, xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "INC_SUMA" : "INC_SUMAVAL");
-    if (bufStr(rt, "TIPIP") != "S" && op != 'V')
-      frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Lista facturilor", frame::nativeBlock(rt, [](Runtime& rt) {
-                      // On the paid-document field only.
-                      con::GetPtr g = con::readState(rt).active;
-                      if (!g || xb::upper(g->name) != "INC_NRFAC") {
-                        frame::beepKey(rt);
-                        return Value::logical(true);
-                      }
-                      paidDocuments(rt, false, typedPartner(rt));
-                      return Value::logical(true);
-                    })));
-    if (op == 'V' || op == 'A')
-      frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
-                      shell::ops::xExecieF10(rt, "A", "inc_", Value());
-                      frame::entityTable(rt, incEntity(rt));
-                      return Value::logical(true);
-                    })));
-    frame::setKey(w.funcKeys(), frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
-                    const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-                    if (currency.empty()) {
+}
+
+// The form's keys: F2 the paid documents, F10 the operations, F5 over a
+// currency record its rates, on the rate of its date.
+void formKeys(Runtime& rt, frame::Window& w, char op) {
+  // A spread record is asked for its amount first.
+  if (op == 'A' && formState(rt).spread)
+    setFormStart(w, xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "INC_SUMA" : "INC_SUMAVAL");
+  if (bufStr(rt, "TIPIP") != "S" && op != 'V')
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Lista facturilor", frame::nativeBlock(rt, [](Runtime& rt) {
+                    // On the paid-document field only.
+                    con::GetPtr g = con::readState(rt).active;
+                    if (!g || xb::upper(g->name) != "INC_NRFAC") {
                       frame::beepKey(rt);
                       return Value::logical(true);
                     }
-                    partners::hlpCsch(rt, Value(), Value(), Value(), Value(), str(currency),
-                                      str(partners::cschKey(currency, bufDate(rt, "DATA"))), true, false);
+                    paidDocuments(rt, false, typedPartner(rt));
                     return Value::logical(true);
                   })));
-  };
+  if (op == 'V' || op == 'A')
+    frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Operatii", frame::nativeBlock(rt, [](Runtime& rt) {
+                    shell::ops::xExecieF10(rt, "A", "inc_", Value());
+                    frame::entityTable(rt, incEntity(rt));
+                    return Value::logical(true);
+                  })));
+  frame::setKey(w.funcKeys(), frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
+                  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+                  if (currency.empty()) {
+                    frame::beepKey(rt);
+                    return Value::logical(true);
+                  }
+                  partners::hlpCsch(rt, Value(), Value(), Value(), Value(), str(currency),
+                                    str(partners::cschKey(currency, bufDate(rt, "DATA"))), true, false);
+                  return Value::logical(true);
+                })));
+}
+
+}  // namespace
+
+frame::Entity incFormEntity(Runtime& rt, char op) {
+  frame::Entity e = incEntity(rt);
+  const FormCase c = formCase(rt, op);
+  std::string journalName(xb::alltrim(text(rt.getVarOr("X_JURDENUM"))));
+  e.title = incDenum(c.kind, "INCASARE", "PLATA", "SOLD") + " / " + journalName;
+  e.formTop = 1;
+  e.formWidth = 80;
+  const GroupStatuses s = groupStatuses(rt, c);
+  FieldList f;
+  headerFields(f, s);
+  int row;
+  if (c.balance) {
+    row = balanceFields(f, c, s);
+  } else {
+    paidDocumentFields(rt, f, c, s);
+    partnerFields(f, c, s);
+    row = amountFields(f, c, s);
+    row = optionalFields(rt, f, c, s, row);
+  }
+  settledFieldsGiven(f);
+  e.fields = f;
+  e.formHeight = row + 3;
+  e.accept = acceptHook(s.number[0] != '4');
+  e.formKeys = formKeys;
   return e;
 }
 

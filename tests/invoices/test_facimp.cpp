@@ -13,6 +13,7 @@
 #include "invoices/parts.h"
 #include "shell/pacexp.h"
 #include "support/crash_child.h"
+#include "support/packages.h"
 #include "xbase/numfmt.h"
 
 namespace invoicestest {
@@ -51,9 +52,8 @@ const char* kImport =
 
 // One installation: the output documents' fixture, numbered by the
 // package's command, with validated lots and the package commands.
-class Installation : public Fac {
+class Installation : public testsupport::PackageInstallation<Fac> {
  public:
-  using Fac::rt;
   using Fac::rows;
   using Fac::run;
   using Fac::snap;
@@ -61,22 +61,12 @@ class Installation : public Fac {
   using Fac::snaps;
   using Fac::document;
   using Fac::addCommands;
-  using Fac::dir;
-  void TestBody() override {}
-  void start() {
-    SetUp();
+  Installation() {
     parameters("VAL_NRDOC := NIL\r\n");
     addCommands({{"EFAC_1", kExport}, {"IFAC_1", kImport}, {"IFAC_2", std::string(kImport).substr(0, std::string(kImport).find("#NRD_MVFR1"))}});
-    rt.declarePublic("PKG", Value::newArray());
-    rt.declarePublic("JURN", Value::string("P"));
-    rt.registerFunction("PUT_ROW", [](xb::Runtime& rt, xb::Args& a) {
-      const Value row = rt.getVar("PKG").arrayPtr()->items[size_t(a.integer(0)) - 1];
-      for (size_t i = 0; i < kColumns.size(); ++i) shell::pacWriteFld(rt, kColumns[i], row.arrayPtr()->items[i]);
-      return Value();
-    });
+    testsupport::declarePackageRows(rt, kColumns);
     xdb::workAreas(rt).closeAll();
   }
-  void stop() { TearDown(); }
 
   // A validated receipt with lots of (article, inputs, outputs) in store G1.
   void stock(const std::string& receipt, const std::vector<std::tuple<std::string, double, double>>& lots,
@@ -151,70 +141,48 @@ class Installation : public Fac {
     addRows("nomm", {{{"COD", code}, {"DENUM", name}, {"UM", "KG"}, {"TVA", "19"}}});
     xdb::workAreas(rt).closeAll();
   }
-  std::vector<std::string> shown() const { return errors; }
-  void clearShown() { errors.clear(); }
-  Value eval(const std::string& e) { return ev(e); }
 };
 
-class FacPackages : public ::testing::Test {
+class FacPackages : public testsupport::PackagePair<Installation> {
  protected:
-  Installation from, to;
   void SetUp() override {
-    from.start();
-    to.start();
-    for (Installation* i : {&from, &to}) i->stock("260001", {{"A1", 10, 0}, {"A2", 5, 0}});
-  }
-  void TearDown() override {
-    to.stop();
-    from.stop();
+    PackagePair::SetUp();
+    for (Installation* i : {from.get(), to.get()}) i->stock("260001", {{"A1", 10, 0}, {"A2", 5, 0}});
   }
   // Exports from the sender and hands the rows to the receiver.
-  void travel() {
-    from.eval("PKG := {}");
-    ASSERT_TRUE(from.eval("FAC_EXPORT('EFAC_1')").asBool()) << testing::PrintToString(from.shown());
-    to.rt.setVar("PKG", copyOf(from.rt.getVar("PKG")));
-  }
-  static Value copyOf(const Value& rows) {
-    Value copy = Value::newArray();
-    for (const Value& r : rows.arrayPtr()->items) {
-      Value row = Value::newArray();
-      for (const Value& v : r.arrayPtr()->items) row.arrayPtr()->items.push_back(v);
-      copy.arrayPtr()->items.push_back(row);
-    }
-    return copy;
-  }
+  void travel() { travelBy("FAC_EXPORT('EFAC_1')"); }
 };
 
 TEST_F(FacPackages, WhatIsExportedIsImportedEqual) {
-  from.invoice("000101", "0000001", {{"A1", "260001", 3, 100}, {"A2", "260001", 2, 50}});
-  from.invoice("000102", "0000002", {{"A1", "260001", 4, 90}});
+  from->invoice("000101", "0000001", {{"A1", "260001", 3, 100}, {"A2", "260001", 2, 50}});
+  from->invoice("000102", "0000002", {{"A1", "260001", 4, 90}});
   travel();
-  EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 3u);
-  EXPECT_TRUE(to.eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.contents(), from.contents());
-  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 3u);
+  EXPECT_TRUE(to->eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->contents(), from->contents());
+  EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
 
 // A document the package does not number takes the number of the
 // installation's numbering, run in the package's command; none there stops
 // the import.
 TEST_F(FacPackages, ADocumentWithoutNumberIsNumberedAsTheFormDoes) {
-  to.package({{"", "A1", 1, 100, 119}});
-  ASSERT_TRUE(to.eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.draws(), (std::vector<std::string>{"A1/260001:1"}));
-  EXPECT_EQ(to.rows("FAC.DBF", {"NRFAC", "DSCAD"}), (std::vector<std::string>{"000500|20260225"}));
-  to.package({{"", "A1", 1, 100, 119}});
-  EXPECT_FALSE(to.eval("FAC_IMPORT('IFAC_2')").asBool());
-  EXPECT_EQ(to.shown(), (std::vector<std::string>{"Numar doc.iesire vid (ultimul numar nu s-a putut incrementa) !"}));
+  to->package({{"", "A1", 1, 100, 119}});
+  ASSERT_TRUE(to->eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->draws(), (std::vector<std::string>{"A1/260001:1"}));
+  EXPECT_EQ(to->rows("FAC.DBF", {"NRFAC", "DSCAD"}), (std::vector<std::string>{"000500|20260225"}));
+  to->package({{"", "A1", 1, 100, 119}});
+  EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_2')").asBool());
+  EXPECT_EQ(to->shown(), (std::vector<std::string>{"Numar doc.iesire vid (ultimul numar nu s-a putut incrementa) !"}));
 }
 
 // A refused package is a failure, says why, and leaves the data as it was
 // ("P"), or keeps the documents before the refused one ("D").
 TEST_F(FacPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
-  from.invoice("000111", "0000001", {{"A1", "260001", 1, 100}});
-  from.invoice("000112", "0000001", {{"A1", "260001", 2, 100}});
-  from.invoice("000113", "0000001", {{"A1", "260001", 3, 100}, {"A2", "260001", 1, 50}});
-  to.invoice("000199", "0000002", {{"A2", "260001", 1, 50}});
+  from->invoice("000111", "0000001", {{"A1", "260001", 1, 100}});
+  from->invoice("000112", "0000001", {{"A1", "260001", 2, 100}});
+  from->invoice("000113", "0000001", {{"A1", "260001", 3, 100}, {"A2", "260001", 1, 50}});
+  to->invoice("000199", "0000002", {{"A2", "260001", 1, 50}});
   struct Case {
     const char* name;
     const char* journaling;
@@ -235,26 +203,26 @@ TEST_F(FacPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
        "Numar regim special existent: AB 000199", 2},
   };
   travel();
-  const Value rows = to.rt.getVar("PKG");
-  const auto before = to.contents();
+  const Value rows = to->rt.getVar("PKG");
+  const auto before = to->contents();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    to.clearShown();
-    to.rt.setVar("PKG", copyOf(rows));
-    to.rt.setVar("JURN", Value::string(c.journaling));
-    to.eval(c.change);
-    EXPECT_FALSE(to.eval("FAC_IMPORT('IFAC_1')").asBool());
-    EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+    to->clearShown();
+    to->rt.setVar("PKG", testsupport::copyOfRows(rows));
+    to->rt.setVar("JURN", Value::string(c.journaling));
+    to->eval(c.change);
+    EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_1')").asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
-    for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
-    EXPECT_TRUE(said) << testing::PrintToString(to.shown());
-    const auto documents = to.rows("FAC.DBF", {"NRFAC"});
+    for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(to->shown());
+    const auto documents = to->rows("FAC.DBF", {"NRFAC"});
     EXPECT_EQ(documents.size(), c.kept + 1);
     if (c.kept == 0) {
-      EXPECT_EQ(to.contents(), before);
+      EXPECT_EQ(to->contents(), before);
     } else {
       EXPECT_EQ(documents, (std::vector<std::string>{"000199", "000111", "000112"}));
-      to.dropAllBut({"000199"});
+      to->dropAllBut({"000199"});
     }
   }
 }
@@ -265,13 +233,13 @@ TEST_F(FacPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
 // a price or a rate too wide for its field. Each is refused with its reason, the package's
 // transaction rolled back and no journal left behind.
 TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
-  from.invoice("000111", "0000001", {{"A1", "260001", 1, 100}});
-  from.invoice("000112", "0000001", {{"A1", "260001", 2, 100}});
+  from->invoice("000111", "0000001", {{"A1", "260001", 1, 100}});
+  from->invoice("000112", "0000001", {{"A1", "260001", 2, 100}});
   travel();
   // The program's error handler, which ends the program on any error it does not know.
-  frame::installErrorHandler(to.rt);
-  const Value rows = to.rt.getVar("PKG");
-  const auto before = to.contents();
+  frame::installErrorHandler(to->rt);
+  const Value rows = to->rt.getVar("PKG");
+  const auto before = to->contents();
   struct Case {
     const char* name;
     const char* change;
@@ -295,28 +263,28 @@ TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    to.clearShown();
-    to.rt.setVar("PKG", copyOf(rows));
-    if (*c.change) to.eval(c.change);
-    if (c.quantity != 0) to.rt.getVar("PKG").arrayPtr()->items[1].arrayPtr()->items[16] = Value::number(c.quantity);
-    EXPECT_FALSE(to.eval("FAC_IMPORT('IFAC_1')").asBool());
-    EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+    to->clearShown();
+    to->rt.setVar("PKG", testsupport::copyOfRows(rows));
+    if (*c.change) to->eval(c.change);
+    if (c.quantity != 0) to->rt.getVar("PKG").arrayPtr()->items[1].arrayPtr()->items[16] = Value::number(c.quantity);
+    EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_1')").asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
-    for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
-    EXPECT_TRUE(said) << testing::PrintToString(to.shown());
-    EXPECT_EQ(to.contents(), before);
-    EXPECT_FALSE(frame::existTransaction(to.rt, "JURDOLMA").asBool());
+    for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(to->shown());
+    EXPECT_EQ(to->contents(), before);
+    EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
   }
 }
 
 TEST_F(FacPackages, AMissingCommandFailsBothWays) {
   for (const char* call : {"FAC_EXPORT('EFAC_9')", "FAC_IMPORT('IFAC_9')"}) {
     SCOPED_TRACE(call);
-    from.clearShown();
-    shell::clearPackageFailure(from.rt);
-    EXPECT_FALSE(from.eval(call).asBool());
-    EXPECT_TRUE(shell::lastPackageFailed(from.rt));
-    EXPECT_EQ(from.shown(), (std::vector<std::string>{std::string(call).substr(12, 6) +
+    from->clearShown();
+    shell::clearPackageFailure(from->rt);
+    EXPECT_FALSE(from->eval(call).asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(from->rt));
+    EXPECT_EQ(from->shown(), (std::vector<std::string>{std::string(call).substr(12, 6) +
                                                       " - comanda generala inexistenta sau inchisa !"}));
   }
 }
@@ -324,8 +292,8 @@ TEST_F(FacPackages, AMissingCommandFailsBothWays) {
 // The caller's documents table after an import: on the last document
 // written, or where it stood when a refusal rolled the package back.
 TEST_F(FacPackages, TheCallersTableStandsOnTheLastDocumentWritten) {
-  to.invoice("000199", "0000002", {{"A2", "260001", 1, 50}});
-  to.invoice("000198", "0000002", {{"A2", "260001", 1, 50}});
+  to->invoice("000199", "0000002", {{"A2", "260001", 1, 50}});
+  to->invoice("000198", "0000002", {{"A2", "260001", 1, 50}});
   struct Case {
     const char* what;
     const char* change;
@@ -337,14 +305,14 @@ TEST_F(FacPackages, TheCallersTableStandsOnTheLastDocumentWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    to.package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
-    if (*c.change) to.eval(c.change);
-    to.eval("Z_USEALIAS('fac', NIL, 'S'), DBGOTO(1)");
-    EXPECT_EQ(to.eval("FAC_IMPORT('IFAC_1')").asBool(), c.imported) << testing::PrintToString(to.shown());
-    EXPECT_EQ(to.eval("fac->(RECNO())").asNumber(), c.recno);
-    EXPECT_FALSE(to.eval("fac->(DELETED())").asBool());
-    xdb::workAreas(to.rt).closeAll();
-    to.dropAllBut({"000199", "000198"});
+    to->package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
+    if (*c.change) to->eval(c.change);
+    to->eval("Z_USEALIAS('fac', NIL, 'S'), DBGOTO(1)");
+    EXPECT_EQ(to->eval("FAC_IMPORT('IFAC_1')").asBool(), c.imported) << testing::PrintToString(to->shown());
+    EXPECT_EQ(to->eval("fac->(RECNO())").asNumber(), c.recno);
+    EXPECT_FALSE(to->eval("fac->(DELETED())").asBool());
+    xdb::workAreas(to->rt).closeAll();
+    to->dropAllBut({"000199", "000198"});
   }
 }
 
@@ -353,7 +321,6 @@ TEST_F(FacPackages, TheCallersTableStandsOnTheLastDocumentWritten) {
 // row's partner is the last document's, not that of the row shown before.
 TEST(FacPackageWindow, TheWindowStandsOnTheLastDocumentImported) {
   Installation to;
-  to.start();
   to.snapOnF12();
   to.stock("260001", {{"A1", 10, 0}});
   to.document({{"NRFAC", "000100"}, {"DATAFAC", "20260204"}});
@@ -372,7 +339,6 @@ TEST(FacPackageWindow, TheWindowStandsOnTheLastDocumentImported) {
   EXPECT_NE(to.snap(0).find("Fact. neincasate: F-0000002"), std::string::npos) << to.snap(0);
   EXPECT_EQ(to.rows("FAC.DBF", {"NRFAC", "CODBENEF"}),
             (std::vector<std::string>{"000100|0000001", "000101|0000001", "000301|0000001", "000302|0000002"}));
-  to.stop();
 }
 
 // The draw over lots of (inputs, outputs): the lines of each package line,
@@ -420,21 +386,21 @@ TEST(LotDrawing, EachLineDrawsWhatIsLeftOfTheLots) {
 // Through the import: the lines of one package see what the earlier ones
 // drew from every lot of the article, another article's line between them.
 TEST_F(FacPackages, TheImportRemembersWhatEveryLotGave) {
-  to.stock("260002", {{"A1", 3, 0}});
-  to.stock("260003", {{"A1", 5, 0}});
-  to.article("A3", "Nisip");
-  to.stock("260004", {{"A3", 4, 0}}, "   ");
-  to.package({{"000301", "A1", 12, 100, 119},
+  to->stock("260002", {{"A1", 3, 0}});
+  to->stock("260003", {{"A1", 5, 0}});
+  to->article("A3", "Nisip");
+  to->stock("260004", {{"A3", 4, 0}}, "   ");
+  to->package({{"000301", "A1", 12, 100, 119},
               {"000301", "A2", 1, 100, 119},
               {"000301", "A1", 4, 100, 119},
               {"000302", "A1", -2, 100, 119}});
-  ASSERT_TRUE(to.eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.draws(), (std::vector<std::string>{"A1/260001:10", "A1/260002:2", "A2/260001:1", "A1/260002:1",
+  ASSERT_TRUE(to->eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->draws(), (std::vector<std::string>{"A1/260001:10", "A1/260002:2", "A2/260001:1", "A1/260002:1",
                                                   "A1/260003:3", "A1/260003:-2"}));
   // An article whose only lots wait for validation has nothing to draw from.
-  to.package({{"000303", "A3", 1, 100, 119}});
-  EXPECT_FALSE(to.eval("FAC_IMPORT('IFAC_1')").asBool());
-  EXPECT_EQ(to.shown(), (std::vector<std::string>{"A3-Nisip s-a vindut, si nu exista in loturi"}));
+  to->package({{"000303", "A3", 1, 100, 119}});
+  EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_1')").asBool());
+  EXPECT_EQ(to->shown(), (std::vector<std::string>{"A3-Nisip s-a vindut, si nu exista in loturi"}));
 }
 
 // The condition the type's initialisation puts on the lots holds while its
@@ -442,12 +408,12 @@ TEST_F(FacPackages, TheImportRemembersWhatEveryLotGave) {
 // end, reached or after a refusal, see the lots as they were.
 TEST_F(FacPackages, TheTypesLotConditionEndsWithItsDocument) {
   {
-    dbf::Table t(to.dir + "TDOC.DBF", dbf::OpenOptions{false, false});
+    dbf::Table t(to->dir + "TDOC.DBF", dbf::OpenOptions{false, false});
     const size_t descr = size_t(t.fieldIndex("DESCR"));
     for (t.goTop(); !t.eof(); t.skip(1))
       if (std::string(xb::rtrim(t.getString(size_t(t.fieldIndex("COD"))))) == "FAC") {
         std::string memo = t.getMemo(descr);
-        frame::putSubMemo(to.rt, memo, "INITIALIZARE", "# XF_FILTLOT := \"TRIM(GEST) == 'G1'\"\r\n");
+        frame::putSubMemo(to->rt, memo, "INITIALIZARE", "# XF_FILTLOT := \"TRIM(GEST) == 'G1'\"\r\n");
         t.putMemo(descr, memo);
       }
   }
@@ -455,7 +421,7 @@ TEST_F(FacPackages, TheTypesLotConditionEndsWithItsDocument) {
   for (const char* section : {"#DOC_INCEPUT\r\n", "#DOC_RIND\r\n"})
     script.replace(script.find(section), std::string(section).size(),
                    std::string(section) + "AADD(SEEN, lotm->(DBFILTER()))\r\n");
-  to.addCommands({{"IFAC_3", script + "#PAC_SFIRSIT1\r\nAADD(SEEN, lotm->(DBFILTER()))\r\n#SFIRSIT_\r\n"}});
+  to->addCommands({{"IFAC_3", script + "#PAC_SFIRSIT1\r\nAADD(SEEN, lotm->(DBFILTER()))\r\n#SFIRSIT_\r\n"}});
   struct Case {
     const char* what;
     const char* change;
@@ -466,16 +432,16 @@ TEST_F(FacPackages, TheTypesLotConditionEndsWithItsDocument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    to.package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
-    if (*c.change) to.eval(c.change);
-    to.rt.declarePublic("SEEN", Value::newArray());
-    EXPECT_EQ(to.eval("FAC_IMPORT('IFAC_3')").asBool(), c.imported) << testing::PrintToString(to.shown());
-    EXPECT_EQ(to.draws().size(), c.imported ? 2u : 0u);
+    to->package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
+    if (*c.change) to->eval(c.change);
+    to->rt.declarePublic("SEEN", Value::newArray());
+    EXPECT_EQ(to->eval("FAC_IMPORT('IFAC_3')").asBool(), c.imported) << testing::PrintToString(to->shown());
+    EXPECT_EQ(to->draws().size(), c.imported ? 2u : 0u);
     std::vector<std::string> seen;
-    for (const Value& v : to.rt.getVar("SEEN").arrayPtr()->items) seen.push_back(v.asString());
+    for (const Value& v : to->rt.getVar("SEEN").arrayPtr()->items) seen.push_back(v.asString());
     const std::string on = "TRIM(GEST) == 'G1'";
     EXPECT_EQ(seen, (std::vector<std::string>{"", on, "", on, ""}));
-    to.dropAllBut({});
+    to->dropAllBut({});
   }
 }
 
@@ -509,28 +475,28 @@ TEST(ImportedPrices, TheMissingPricesFollowFromTheGivenOnes) {
 // An import killed at any write step under "P" leaves, after the next
 // start's recovery, the documents and lines as they were.
 TEST_F(FacPackages, AnImportKilledAnywhereLeavesTheTablesAsBefore) {
-  from.invoice("000121", "0000001", {{"A1", "260001", 1, 100}, {"A2", "260001", 1, 50}});
-  from.invoice("000122", "0000001", {{"A1", "260001", 2, 100}});
-  from.invoice("000123", "0000002", {{"A2", "260001", 1, 50}});
+  from->invoice("000121", "0000001", {{"A1", "260001", 1, 100}, {"A2", "260001", 1, 50}});
+  from->invoice("000122", "0000001", {{"A1", "260001", 2, 100}});
+  from->invoice("000123", "0000002", {{"A2", "260001", 1, 50}});
   travel();
-  const auto before = to.contents();
+  const auto before = to->contents();
   int status = 0;
-  const long steps = testsupport::runKilledAt(to.rt, 0, &status, [&] { return invoices::facImport(to.rt, "IFAC_1"); });
+  const long steps = testsupport::runKilledAt(to->rt, 0, &status, [&] { return invoices::facImport(to->rt, "IFAC_1"); });
   ASSERT_EQ(status, 0);
   ASSERT_GT(steps, 4);
-  const auto whole = to.contents();
+  const auto whole = to->contents();
   ASSERT_EQ(whole.size(), before.size() + 7);
-  to.dropAllBut({});
-  ASSERT_EQ(to.contents(), before);
+  to->dropAllBut({});
+  ASSERT_EQ(to->contents(), before);
   for (long at = 1; at <= steps; ++at) {
     SCOPED_TRACE("killed at step " + std::to_string(at));
-    testsupport::runKilledAt(to.rt, at, &status, [&] { return invoices::facImport(to.rt, "IFAC_1"); });
+    testsupport::runKilledAt(to->rt, at, &status, [&] { return invoices::facImport(to->rt, "IFAC_1"); });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(testsupport::recoverJournal(to.rt));
+    ASSERT_TRUE(testsupport::recoverJournal(to->rt));
     // Killed once the package's transaction ended, the package is whole.
-    const auto after = to.contents();
+    const auto after = to->contents();
     if (after == whole) {
-      to.dropAllBut({});
+      to->dropAllBut({});
       continue;
     }
     EXPECT_EQ(after, before);

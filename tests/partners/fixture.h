@@ -10,6 +10,7 @@
 
 #include "../support/add_rows.h"
 #include "../support/collect_messages.h"
+#include "../support/packages.h"
 #include "frame/messages.h"
 #include "../output/text_fixture.h"
 #include "frame/oplog.h"
@@ -127,17 +128,8 @@ class Screens : public texttest::TextScreen {
   // Records of any table (see testsupport::addRows).
   void addRows(const std::string& alias, const std::vector<Row>& records) { testsupport::addRows(rt, alias, records); }
   // Open general commands: code and text.
-  void addCommands(const std::vector<std::pair<std::string, std::string>>& commands) {
-    {
-      dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
-      for (auto& [code, text] : commands) {
-        t.appendBlank();
-        t.putString(size_t(t.fieldIndex("COD")), code);
-        t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-        t.putMemo(size_t(t.fieldIndex("CMD")), text);
-      }
-    }
-    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+  void addCommands(const std::vector<testsupport::GeneralCommand>& commands) {
+    testsupport::addGeneralCommands(rt, dir, commands);
   }
   // The parameters of the state record: the text of one section.
   void params(const std::string& section, const std::string& text) {

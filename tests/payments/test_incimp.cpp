@@ -8,6 +8,7 @@
 #include "shell/pacexp.h"
 #include "xbase/fsutil.h"
 #include "support/crash_child.h"
+#include "support/packages.h"
 
 namespace paymentstest {
 
@@ -37,13 +38,9 @@ const char* kImport =
 
 // One installation: both journals opened by a closed first sheet, an
 // invoice in lei and one in euro, a goods receipt, the package commands.
-class Installation : public Payments {
+class Installation : public testsupport::PackageInstallation<Payments> {
  public:
-  using Payments::dir;
-  using Payments::rt;
-  void TestBody() override {}
-  void start() {
-    SetUp();
+  Installation() {
     inc("MIC1", "260001", "20260201", "S", 1000);
     inc("MIB1", "260001", "20260201", "S", 5000, 1000);
     invoice("000011", 1190, 190);
@@ -54,16 +51,9 @@ class Installation : public Payments {
     addCommands({{"EINC_1", kExport},
                  {"IINC_1", kImport},
                  {"IINC_2", multi()}});
-    rt.declarePublic("PKG", Value::newArray());
-    rt.declarePublic("JURN", Value::string("P"));
-    rt.registerFunction("PUT_ROW", [](xb::Runtime& rt, xb::Args& a) {
-      const Value row = rt.getVar("PKG").arrayPtr()->items[size_t(a.integer(0)) - 1];
-      for (size_t i = 0; i < kColumns.size(); ++i) shell::pacWriteFld(rt, kColumns[i], row.arrayPtr()->items[i]);
-      return Value();
-    });
+    testsupport::declarePackageRows(rt, kColumns);
     xdb::workAreas(rt).closeAll();
   }
-  void stop() { TearDown(); }
   // The import whose declarations accept split numbers.
   static std::string multi() {
     std::string text = kImport;
@@ -98,9 +88,6 @@ class Installation : public Payments {
   }
   std::string fieldOf(uint32_t n, const char* name) { return field("INC.DBF", n, name); }
   uint32_t records_() { return count("INC.DBF"); }
-  std::vector<std::string> shown() const { return errors; }
-  void clearShown() { errors.clear(); }
-  Value eval(const std::string& e) { return ev(e); }
   // Removes the records after the first n.
   void keepFirst(uint32_t n) {
     ev("Z_USEALIAS('inc', NIL, 'E')");
@@ -112,62 +99,43 @@ class Installation : public Payments {
   }
 };
 
-class IncPackages : public ::testing::Test {
+class IncPackages : public testsupport::PackagePair<Installation> {
  protected:
-  Installation from, to;
   void SetUp() override {
-    from.start();
-    to.start();
-    from.records();
+    PackagePair::SetUp();
+    from->records();
   }
-  void TearDown() override {
-    to.stop();
-    from.stop();
-  }
-  void travel(const std::string& journalArg = "NIL") {
-    from.eval("PKG := {}");
-    ASSERT_TRUE(from.eval("INC_EXPORT('EINC_1', " + journalArg + ")").asBool()) << testing::PrintToString(from.shown());
-    to.rt.setVar("PKG", copyOf(from.rt.getVar("PKG")));
-  }
-  static Value copyOf(const Value& rows) {
-    Value copy = Value::newArray();
-    for (const Value& r : rows.arrayPtr()->items) {
-      Value row = Value::newArray();
-      for (const Value& v : r.arrayPtr()->items) row.arrayPtr()->items.push_back(v);
-      copy.arrayPtr()->items.push_back(row);
-    }
-    return copy;
-  }
+  void travel(const std::string& journalArg = "NIL") { travelBy("INC_EXPORT('EINC_1', " + journalArg + ")"); }
 };
 
 TEST_F(IncPackages, WhatIsExportedIsImportedEqual) {
   travel();
-  ASSERT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 3u);
-  EXPECT_TRUE(to.eval("INC_IMPORT('IINC_1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.contents(), from.contents());
-  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+  ASSERT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 3u);
+  EXPECT_TRUE(to->eval("INC_IMPORT('IINC_1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->contents(), from->contents());
+  EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
 
 // With a journal, the export takes its records and the import passes the
 // rows of other journals over without a word.
 TEST_F(IncPackages, TheJournalArgumentPassesOtherJournalsOver) {
   travel("'MIB'");
-  EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 1u);
+  EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 1u);
   travel();
-  to.rt.declarePublic("X_JUR", Value::string("MIB  "));
-  EXPECT_TRUE(to.eval("INC_JIMPORT('IINC_1', 'MIB')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.rt.getVar("X_JUR").asString(), "MIB  ");  // the screen's journal stays
-  const auto got = to.contents();
+  to->rt.declarePublic("X_JUR", Value::string("MIB  "));
+  EXPECT_TRUE(to->eval("INC_JIMPORT('IINC_1', 'MIB')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->rt.getVar("X_JUR").asString(), "MIB  ");  // the screen's journal stays
+  const auto got = to->contents();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].substr(0, 7), "I|MIB1|");
-  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+  EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
 
 // A refused row is a failure, says why, and leaves the journal as it was
 // ("P"), or keeps the rows before it ("D").
 TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
-  to.record("MIC1", "CHI", "7");
-  to.record("MIC1", "CHI", "15/02");
+  to->record("MIC1", "CHI", "7");
+  to->record("MIC1", "CHI", "15/02");
   struct Case {
     const char* name;
     const char* journaling;
@@ -190,25 +158,25 @@ TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
       {"a split number taken", "P", "PKG[1][6] := '15/02'", "Document existent: CHI  15/02 !", 0, "IINC_2"},
   };
   travel();
-  const Value rows = to.rt.getVar("PKG");
-  const auto before = to.contents();
-  const uint32_t base = to.records_();
+  const Value rows = to->rt.getVar("PKG");
+  const auto before = to->contents();
+  const uint32_t base = to->records_();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    to.clearShown();
-    to.rt.setVar("PKG", copyOf(rows));
-    to.rt.setVar("JURN", Value::string(c.journaling));
-    to.eval(c.change);
-    EXPECT_FALSE(to.eval(std::string("INC_IMPORT('") + c.command + "')").asBool());
-    EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+    to->clearShown();
+    to->rt.setVar("PKG", testsupport::copyOfRows(rows));
+    to->rt.setVar("JURN", Value::string(c.journaling));
+    to->eval(c.change);
+    EXPECT_FALSE(to->eval(std::string("INC_IMPORT('") + c.command + "')").asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
-    for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
-    EXPECT_TRUE(said) << testing::PrintToString(to.shown());
-    EXPECT_EQ(to.records_(), base + c.kept);
+    for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(to->shown());
+    EXPECT_EQ(to->records_(), base + c.kept);
     if (c.kept == 0) {
-      EXPECT_EQ(to.contents(), before);
+      EXPECT_EQ(to->contents(), before);
     }
-    to.keepFirst(base);
+    to->keepFirst(base);
   }
 }
 
@@ -216,24 +184,24 @@ TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
 // makes no check of the sheet's state.
 TEST_F(IncPackages, ARowOfAClosedSheetIsImported) {
   travel();
-  to.eval("PKG[3][2] := '260001'");
-  const uint32_t base = to.records_();
-  EXPECT_TRUE(to.eval("INC_IMPORT('IINC_1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_FALSE(shell::lastPackageFailed(to.rt));
-  EXPECT_EQ(to.records_(), base + 3);
-  const auto got = to.contents();
+  to->eval("PKG[3][2] := '260001'");
+  const uint32_t base = to->records_();
+  EXPECT_TRUE(to->eval("INC_IMPORT('IINC_1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_FALSE(shell::lastPackageFailed(to->rt));
+  EXPECT_EQ(to->records_(), base + 3);
+  const auto got = to->contents();
   EXPECT_NE(std::find_if(got.begin(), got.end(), [](const std::string& r) { return r.rfind("I|MIB1|260001|", 0) == 0; }),
             got.end())
       << testing::PrintToString(got);
-  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+  EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
 
 // The journal's index with two keys out of order (a damaged page): the lookup of a journal that
 // misses is the damaged file's end, the package rolled back, never "Jurnal vid".
 TEST_F(IncPackages, KeysOutOfOrderInTheJournalIndexAreADamagedFile) {
   travel();
-  xdb::workAreas(to.rt).closeAll();
-  const std::string ntx = to.dir + "INC1.NTX";
+  xdb::workAreas(to->rt).closeAll();
+  const std::string ntx = to->dir + "INC1.NTX";
   std::string b;
   ASSERT_TRUE(xb::readWholeFile(ntx, b));
   auto le = [&](size_t at, int n) {
@@ -249,60 +217,60 @@ TEST_F(IncPackages, KeysOutOfOrderInTheJournalIndexAreADamagedFile) {
   b.replace(k1, keySize, first);
   b[2] = char(b[2] + 1);  // a new version: the pages are read again
   ASSERT_TRUE(xb::writeWholeFile(ntx, b));
-  to.eval("PKG[1][1] := 'MIB'");
+  to->eval("PKG[1][1] := 'MIB'");
   std::string ended;
   try {
-    to.eval("INC_IMPORT('IINC_1')");
+    to->eval("INC_IMPORT('IINC_1')");
   } catch (xb::ProgramExit& x) {
     ended = x.message;
   }
-  EXPECT_EQ(ended, "Fisierul " + ntx + " este deteriorat") << testing::PrintToString(to.shown());
-  for (const std::string& e : to.shown()) EXPECT_EQ(e.find("Jurnal vid"), std::string::npos) << e;
-  EXPECT_FALSE(frame::existTransaction(to.rt, "JURDOLMA").asBool());
+  EXPECT_EQ(ended, "Fisierul " + ntx + " este deteriorat") << testing::PrintToString(to->shown());
+  for (const std::string& e : to->shown()) EXPECT_EQ(e.find("Jurnal vid"), std::string::npos) << e;
+  EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
 }
 
 // The paid document fills what the row leaves empty: a payment without
 // part is the goods receipt's supplier's; a split number under PAC_INCMULT
 // is refused only by the same number.
 TEST_F(IncPackages, ThePaidDocumentFillsTheRow) {
-  to.record("MIC1", "CHI", "15/01");
+  to->record("MIC1", "CHI", "15/01");
   travel();
-  to.eval("PKG[2][8] := ' ', PKG[2][12] := '', PKG[2][13] := '', PKG[2][10] := '', PKG[1][6] := '15/02'");
-  ASSERT_TRUE(to.eval("INC_IMPORT('IINC_2')").asBool()) << testing::PrintToString(to.shown());
-  const uint32_t payment = to.records_();
-  ASSERT_EQ(to.fieldOf(payment - 1, "NRDOC"), "2");
-  EXPECT_EQ(to.fieldOf(payment - 1, "TIPFACT"), "F");
-  EXPECT_EQ(to.fieldOf(payment - 1, "PARTENER"), "0000001");
-  EXPECT_EQ(to.fieldOf(payment - 1, "OBS1FAC").substr(0, 4), "F50-");
-  EXPECT_EQ(to.fieldOf(payment - 1, "CONTCR"), "401");
-  EXPECT_EQ(to.fieldOf(payment - 2, "NRDOC"), "15/02");
-  EXPECT_EQ(to.fieldOf(payment - 2, "OBSPART"), "Client SA");
-  EXPECT_EQ(to.fieldOf(payment - 2, "STARE"), "");
+  to->eval("PKG[2][8] := ' ', PKG[2][12] := '', PKG[2][13] := '', PKG[2][10] := '', PKG[1][6] := '15/02'");
+  ASSERT_TRUE(to->eval("INC_IMPORT('IINC_2')").asBool()) << testing::PrintToString(to->shown());
+  const uint32_t payment = to->records_();
+  ASSERT_EQ(to->fieldOf(payment - 1, "NRDOC"), "2");
+  EXPECT_EQ(to->fieldOf(payment - 1, "TIPFACT"), "F");
+  EXPECT_EQ(to->fieldOf(payment - 1, "PARTENER"), "0000001");
+  EXPECT_EQ(to->fieldOf(payment - 1, "OBS1FAC").substr(0, 4), "F50-");
+  EXPECT_EQ(to->fieldOf(payment - 1, "CONTCR"), "401");
+  EXPECT_EQ(to->fieldOf(payment - 2, "NRDOC"), "15/02");
+  EXPECT_EQ(to->fieldOf(payment - 2, "OBSPART"), "Client SA");
+  EXPECT_EQ(to->fieldOf(payment - 2, "STARE"), "");
 }
 
 // An import killed at any write step under "P" leaves, after the next
 // start's recovery, the journals as they were.
 TEST_F(IncPackages, AnImportKilledAnywhereLeavesTheJournalsAsBefore) {
   travel();
-  const auto before = to.contents();
-  const uint32_t base = to.records_();
+  const auto before = to->contents();
+  const uint32_t base = to->records_();
   int status = 0;
-  const long steps = testsupport::runKilledAt(to.rt, 0, &status, [&] { return payments::incImport(to.rt, "IINC_1"); });
+  const long steps = testsupport::runKilledAt(to->rt, 0, &status, [&] { return payments::incImport(to->rt, "IINC_1"); });
   ASSERT_EQ(status, 0);
   ASSERT_GT(steps, 3);
-  const auto whole = to.contents();
+  const auto whole = to->contents();
   ASSERT_EQ(whole.size(), before.size() + 3);
-  to.keepFirst(base);
+  to->keepFirst(base);
   for (long at = 1; at <= steps; ++at) {
     SCOPED_TRACE("killed at step " + std::to_string(at));
-    testsupport::runKilledAt(to.rt, at, &status, [&] { return payments::incImport(to.rt, "IINC_1"); });
+    testsupport::runKilledAt(to->rt, at, &status, [&] { return payments::incImport(to->rt, "IINC_1"); });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_TRUE(testsupport::recoverJournal(to.rt));
-    const auto after = to.contents();
+    ASSERT_TRUE(testsupport::recoverJournal(to->rt));
+    const auto after = to->contents();
     if (after != whole) {
       EXPECT_EQ(after, before);
     }
-    to.keepFirst(base);
+    to->keepFirst(base);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "receipts/tranpac.h"
 #include "shell/pacexp.h"
 #include "support/crash_child.h"
+#include "support/packages.h"
 
 namespace receiptstest {
 
@@ -41,13 +42,9 @@ const char* kImport =
 
 // One installation: the receipts fixture with two journals of receipts, a
 // supplier and the package commands.
-class Installation : public Lots {
+class Installation : public testsupport::PackageInstallation<Lots> {
  public:
-  using Lots::dir;
-  using Lots::rt;
-  void TestBody() override {}
-  void start() {
-    SetUp();
+  Installation() {
     addRows("tjur", {{{"NRJUR", "MR1"}, {"DENUM", "Receptii marfuri"}, {"APLIC", "M"}},
                      {{"NRJUR", "MB1"}, {"DENUM", "Receptii bonuri"}, {"APLIC", "M"}}});
     std::string descr;
@@ -63,29 +60,10 @@ class Installation : public Lots {
     rt.registerFunction("TRAN_LOCKED", [](xb::Runtime& rt, xb::Args&) {
       return Value::logical(xdb::workAreas(rt).area(frame::slotOf(rt, "tran"))->table->tableLocked());
     });
-    rt.declarePublic("PKG", Value::newArray());
-    rt.declarePublic("JURN", Value::string("P"));
-    rt.registerFunction("PUT_ROW", [](xb::Runtime& rt, xb::Args& a) {
-      const Value row = rt.getVar("PKG").arrayPtr()->items[size_t(a.integer(0)) - 1];
-      for (size_t i = 0; i < kColumns.size(); ++i) shell::pacWriteFld(rt, kColumns[i], row.arrayPtr()->items[i]);
-      return Value();
-    });
+    testsupport::declarePackageRows(rt, kColumns);
     xdb::workAreas(rt).closeAll();
   }
-  void stop() { TearDown(); }
 
-  void command(const std::string& code, const std::string& text) {
-    {
-      dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
-      t.appendBlank();
-      t.putString(size_t(t.fieldIndex("COD")), code);
-      t.putString(size_t(t.fieldIndex("NUME")), "Pachet " + code);
-      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-      t.putMemo(size_t(t.fieldIndex("CMD")), text);
-      t.close();
-    }
-    ev("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
-  }
   // A receipt of the journal with lots of (article, quantity, purchase price).
   void receiptOf(const std::string& journal, const std::string& number, const std::string& due,
                  const std::vector<std::tuple<std::string, double, double>>& lines) {
@@ -133,64 +111,42 @@ class Installation : public Lots {
     xdb::workAreas(rt).closeAll();
   }
   std::string tranState(const std::string& number) { return tranField(number, "STARE"); }
-  std::vector<std::string> shown() const { return errors; }
-  void clearShown() { errors.clear(); }
-  Value eval(const std::string& e) { return ev(e); }
 };
 
-class TranPackages : public ::testing::Test {
+class TranPackages : public testsupport::PackagePair<Installation> {
  protected:
-  Installation from, to;
-  void SetUp() override {
-    from.start();
-    to.start();
-  }
-  void TearDown() override {
-    to.stop();
-    from.stop();
-  }
   // Exports from the sender (with a journal argument or NIL) and hands the rows to the receiver.
-  void travel(const std::string& journalArg = "NIL") {
-    from.eval("PKG := {}");
-    ASSERT_TRUE(from.eval("TRAN_EXPORT('ETRAN1', " + journalArg + ")").asBool()) << testing::PrintToString(from.shown());
-    Value rows = Value::newArray();
-    for (const Value& r : from.rt.getVar("PKG").arrayPtr()->items) {
-      Value copy = Value::newArray();
-      for (const Value& v : r.arrayPtr()->items) copy.arrayPtr()->items.push_back(v);
-      rows.arrayPtr()->items.push_back(copy);
-    }
-    to.rt.setVar("PKG", rows);
-  }
+  void travel(const std::string& journalArg = "NIL") { travelBy("TRAN_EXPORT('ETRAN1', " + journalArg + ")"); }
 };
 
 TEST_F(TranPackages, WhatIsExportedIsImportedEqual) {
-  from.receiptOf("MR1", "260001", "20260310", {{"A1", 10, 100}, {"A2", 3, 20}});
-  from.receiptOf("MR1", "260002", "20260301", {{"A1", 4, 90}});
+  from->receiptOf("MR1", "260001", "20260310", {{"A1", 10, 100}, {"A2", 3, 20}});
+  from->receiptOf("MR1", "260002", "20260301", {{"A1", 4, 90}});
   travel();
-  EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 3u);
-  EXPECT_TRUE(to.eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.contents(), from.contents());
-  EXPECT_TRUE(to.shown().empty()) << testing::PrintToString(to.shown());
+  EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 3u);
+  EXPECT_TRUE(to->eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->contents(), from->contents());
+  EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
 
 // A due date before the receipt's, or none, becomes the receipt date plus the
 // supplier term (none here: the receipt date).
 TEST_F(TranPackages, ADueDateBeforeTheReceiptTakesTheSupplierTerm) {
-  from.receiptOf("MR1", "260003", "20260201", {{"A1", 1, 10}});
-  from.receiptOf("MR1", "260004", "", {{"A1", 1, 10}});
+  from->receiptOf("MR1", "260003", "20260201", {{"A1", 1, 10}});
+  from->receiptOf("MR1", "260004", "", {{"A1", 1, 10}});
   travel();
-  ASSERT_TRUE(to.eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.eval("Z_USEALIAS('tran'), DBSEEK('260003'), DTOS(FDSCAD)").asString(), "20260210");
-  EXPECT_EQ(to.eval("Z_USEALIAS('tran'), DBSEEK('260004'), DTOS(FDSCAD)").asString(), "20260210");
+  ASSERT_TRUE(to->eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->eval("Z_USEALIAS('tran'), DBSEEK('260003'), DTOS(FDSCAD)").asString(), "20260210");
+  EXPECT_EQ(to->eval("Z_USEALIAS('tran'), DBSEEK('260004'), DTOS(FDSCAD)").asString(), "20260210");
 }
 
 // A refused package is a failure, says why, and leaves the data as it was
 // ("P"), or keeps the documents before the refused one ("D").
 TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
-  from.receiptOf("MR1", "260011", "20260310", {{"A1", 1, 10}});
-  from.receiptOf("MR1", "260012", "20260310", {{"A1", 2, 10}});
-  from.receiptOf("MR1", "260013", "20260310", {{"A1", 3, 10}, {"A2", 4, 10}});
-  to.receiptOf("MR1", "260099", "20260310", {{"A2", 9, 5}});
+  from->receiptOf("MR1", "260011", "20260310", {{"A1", 1, 10}});
+  from->receiptOf("MR1", "260012", "20260310", {{"A1", 2, 10}});
+  from->receiptOf("MR1", "260013", "20260310", {{"A1", 3, 10}, {"A2", 4, 10}});
+  to->receiptOf("MR1", "260099", "20260310", {{"A2", 9, 5}});
   struct Case {
     const char* name;
     const char* journaling;
@@ -214,59 +170,52 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
       {"price a dash", "P", "PKG[4][16] := '-'", "Valoare numerica eronata in pachet: PUACH = - !", 0},
   };
   travel();
-  const Value rows = to.rt.getVar("PKG");
-  const auto before = to.contents();
+  const Value rows = to->rt.getVar("PKG");
+  const auto before = to->contents();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    to.clearShown();
-    // a fresh copy of the rows for each case
-    Value copy = Value::newArray();
-    for (const Value& r : rows.arrayPtr()->items) {
-      Value row = Value::newArray();
-      for (const Value& v : r.arrayPtr()->items) row.arrayPtr()->items.push_back(v);
-      copy.arrayPtr()->items.push_back(row);
-    }
-    to.rt.setVar("PKG", copy);
-    to.rt.setVar("JURN", Value::string(c.journaling));
-    to.eval(c.change);
-    EXPECT_FALSE(to.eval("TRAN_IMPORT('ITRAN1')").asBool());
-    EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+    to->clearShown();
+    to->rt.setVar("PKG", testsupport::copyOfRows(rows));  // a fresh copy of the rows for each case
+    to->rt.setVar("JURN", Value::string(c.journaling));
+    to->eval(c.change);
+    EXPECT_FALSE(to->eval("TRAN_IMPORT('ITRAN1')").asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
-    for (const std::string& e : to.shown()) said = said || e.find(c.message) != std::string::npos;
-    EXPECT_TRUE(said) << testing::PrintToString(to.shown());
-    auto after = to.contents();
+    for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
+    EXPECT_TRUE(said) << testing::PrintToString(to->shown());
+    auto after = to->contents();
     size_t receipts = 0;
     for (const std::string& l : after) receipts += l.rfind("MR1|2600", 0) == 0 && l.find("260099") == std::string::npos;
     EXPECT_EQ(receipts, c.kept);
     if (c.kept == 0) {
       EXPECT_EQ(after, before);
     } else {
-      to.dropAllBut("260099");  // what a "D" case kept goes before the next case
+      to->dropAllBut("260099");  // what a "D" case kept goes before the next case
     }
   }
 }
 
 // A package whose command is missing fails on both sides, so that a batch run ends with an error level.
 TEST_F(TranPackages, AMissingCommandFailsBothWays) {
-  from.receiptOf("MR1", "260041", "20260310", {{"A1", 1, 10}});
-  const auto before = from.contents();
+  from->receiptOf("MR1", "260041", "20260310", {{"A1", 1, 10}});
+  const auto before = from->contents();
   for (const char* call : {"TRAN_EXPORT('ETRAN9')", "TRAN_IMPORT('ITRAN9')", "TRAN_JIMPORT('ITRAN9', 'MR')"}) {
     SCOPED_TRACE(call);
-    from.clearShown();
-    shell::clearPackageFailure(from.rt);
-    EXPECT_FALSE(from.eval(call).asBool());
-    EXPECT_TRUE(shell::lastPackageFailed(from.rt));
-    EXPECT_FALSE(from.shown().empty());
-    EXPECT_EQ(from.contents(), before);
+    from->clearShown();
+    shell::clearPackageFailure(from->rt);
+    EXPECT_FALSE(from->eval(call).asBool());
+    EXPECT_TRUE(shell::lastPackageFailed(from->rt));
+    EXPECT_FALSE(from->shown().empty());
+    EXPECT_EQ(from->contents(), before);
   }
 }
 
 // With a journal, the export takes the receipts whose journal begins with it,
 // and the import passes the documents of other journals over.
 TEST_F(TranPackages, TheJournalArgumentPassesOtherJournalsOver) {
-  from.receiptOf("MR1", "260021", "20260310", {{"A1", 1, 10}});
-  from.receiptOf("MB1", "260022", "20260310", {{"A2", 2, 10}});
-  from.receiptOf("MR1", "260023", "20260310", {{"A1", 3, 10}, {"A2", 1, 10}});
+  from->receiptOf("MR1", "260021", "20260310", {{"A1", 1, 10}});
+  from->receiptOf("MB1", "260022", "20260310", {{"A2", 2, 10}});
+  from->receiptOf("MR1", "260023", "20260310", {{"A1", 3, 10}, {"A2", 1, 10}});
   auto numbers = [](Installation& i) {
     std::vector<std::string> out;
     for (const std::string& l : i.contents())
@@ -274,58 +223,58 @@ TEST_F(TranPackages, TheJournalArgumentPassesOtherJournalsOver) {
     return out;
   };
   travel("'MB'");
-  EXPECT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 1u);
+  EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 1u);
   travel();
-  ASSERT_EQ(from.rt.getVar("PKG").arrayPtr()->items.size(), 4u);
-  EXPECT_TRUE(to.eval("TRAN_JIMPORT('ITRAN1', 'MR')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(numbers(to), (std::vector<std::string>{"MR1|260021", "MR1|260023"}));
-  EXPECT_EQ(to.contents().size(), 5u);  // two receipts, three lots
+  ASSERT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 4u);
+  EXPECT_TRUE(to->eval("TRAN_JIMPORT('ITRAN1', 'MR')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(numbers(*to), (std::vector<std::string>{"MR1|260021", "MR1|260023"}));
+  EXPECT_EQ(to->contents().size(), 5u);  // two receipts, three lots
 }
 
 // A validation run from a section of a package without journal transaction
 // is still inside the import: the import's locks stay held to its end.
 TEST_F(TranPackages, AValidationFromASectionKeepsTheImportsLocks) {
-  from.receiptOf("MR1", "260031", "20260310", {{"A1", 1, 10}});
-  from.receiptOf("MR1", "260032", "20260310", {{"A2", 2, 10}});
+  from->receiptOf("MR1", "260031", "20260310", {{"A1", 1, 10}});
+  from->receiptOf("MR1", "260032", "20260310", {{"A2", 2, 10}});
   travel();
-  to.rt.setVar("JURN", Value::string(""));
-  EXPECT_TRUE(to.eval("TRAN_IMPORT('ITRAN2')").asBool()) << testing::PrintToString(to.shown());
-  EXPECT_EQ(to.eval("LEN(LOCKS)").asNumber(), 2);
-  EXPECT_TRUE(to.eval("LOCKS[1] .AND. LOCKS[2]").asBool());
-  for (const char* nr : {"260031", "260032"}) EXPECT_EQ(to.tranState(nr), "V  ") << nr;
+  to->rt.setVar("JURN", Value::string(""));
+  EXPECT_TRUE(to->eval("TRAN_IMPORT('ITRAN2')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_EQ(to->eval("LEN(LOCKS)").asNumber(), 2);
+  EXPECT_TRUE(to->eval("LOCKS[1] .AND. LOCKS[2]").asBool());
+  for (const char* nr : {"260031", "260032"}) EXPECT_EQ(to->tranState(nr), "V  ") << nr;
 }
 
 // An import of one transaction killed at every write step: after the next
 // start's recovery the package is whole or absent, and no record of the
 // receipts or the lots is left live and blank.
 TEST_F(TranPackages, AKilledImportIsWholeOrAbsent) {
-  from.receiptOf("MR1", "260051", "20260310", {{"A1", 2, 10}, {"A2", 3, 10}});
-  from.receiptOf("MR1", "260052", "20260310", {{"A1", 4, 10}});
+  from->receiptOf("MR1", "260051", "20260310", {{"A1", 2, 10}, {"A2", 3, 10}});
+  from->receiptOf("MR1", "260052", "20260310", {{"A1", 4, 10}});
   travel();
   std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(to.dir)) {
+  for (const auto& e : std::filesystem::directory_iterator(to->dir)) {
     const std::string name = e.path().filename().string();
     if (name.rfind("LOTM", 0) == 0 || name.rfind("TRAN", 0) == 0) files[e.path().string()] = texttest::readFile(e.path().string());
   }
-  const auto before = to.contents();
+  const auto before = to->contents();
   auto runChild = [&](long killAt) {
-    xdb::workAreas(to.rt).closeAll();
+    xdb::workAreas(to->rt).closeAll();
     for (const auto& [path, bytes] : files) texttest::writeFile(path, bytes);
     int status = 0;
     const long steps =
-        testsupport::runKilledAt(to.rt, killAt, &status, [&] { return to.eval("TRAN_IMPORT('ITRAN1')").asBool(); });
-    EXPECT_TRUE(testsupport::recoverJournal(to.rt));
+        testsupport::runKilledAt(to->rt, killAt, &status, [&] { return to->eval("TRAN_IMPORT('ITRAN1')").asBool(); });
+    EXPECT_TRUE(testsupport::recoverJournal(to->rt));
     return steps;
   };
   const long total = runChild(0);
   ASSERT_GT(total, 10);
-  const auto after = to.contents();
+  const auto after = to->contents();
   ASSERT_EQ(after.size(), before.size() + 5);
   int befores = 0, afters = 0;
   for (long step = 1; step <= total; ++step) {
     SCOPED_TRACE("killed at step " + std::to_string(step));
     runChild(step);
-    const auto now = to.contents();  // every live record of both tables
+    const auto now = to->contents();  // every live record of both tables
     EXPECT_TRUE(now == before || now == after) << testing::PrintToString(now);
     befores += now == before;
     afters += now == after;

@@ -27,6 +27,7 @@
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 #include "shell_runtime.h"
+#include "support/packages.h"
 
 using xb::Value;
 
@@ -87,16 +88,7 @@ class Installation {
   }
 
   void addCommand(const std::string& code, const std::string& text) {
-    {
-      dbf::Table t(dir + "GCMD.DBF", dbf::OpenOptions{false, false});
-      t.appendBlank();
-      t.putString(size_t(t.fieldIndex("COD")), code);
-      t.putString(size_t(t.fieldIndex("NUME")), "Pachet " + code);
-      t.putLogical(size_t(t.fieldIndex("DESCH")), true);
-      t.putMemo(size_t(t.fieldIndex("CMD")), text);
-      t.close();
-    }
-    rt.evalText("Z_USEALIAS('gcmd', NIL, 'E'), DBREINDEX(), DBCLOSEAREA()");
+    testsupport::addGeneralCommands(rt, dir, {{code, text, "Pachet " + code}});
   }
 
   void addDocs(const std::vector<Doc>& docs) {
@@ -229,13 +221,11 @@ std::string importScript(const std::string& extra = "") {
          "#SFIRSIT_\r\n";
 }
 
-class Packages : public ::testing::Test {
+class Packages : public testsupport::PackagePair<Installation> {
  protected:
-  std::unique_ptr<Installation> from, to;
   void SetUp() override {
     setenv("STATION", "PC07", 1);
-    from = std::make_unique<Installation>();
-    to = std::make_unique<Installation>();
+    PackagePair::SetUp();
     from->addCommand("EDOC1", kExport);
     from->addDocs({{"000001", "Primul", {{"A1", 5}, {"B2", 7}}},
                    {"000002", "Al doilea", {{"C3", 1}}},

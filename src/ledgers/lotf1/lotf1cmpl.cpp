@@ -230,6 +230,9 @@ bool lotfCmpl(Runtime& rt, bool confirm) {
     frame::tableOf(rt, "fac")->commit();
     frame::tableOf(rt, "facr")->commit();
   }
+  // Released before the tables this run opened are closed, never after.
+  for (dbf::Table* t : locked) t->unlockAll();
+  locked.clear();
   tables.close();
   xdb::workAreas(rt).selectArea(cardsArea);
   if (cards->indexCount() >= 1) cards->setOrder(1);
