@@ -231,8 +231,8 @@ bool lotfCmpl(Runtime& rt, bool confirm) {
     frame::tableOf(rt, "facr")->commit();
   }
   // Released before the tables this run opened are closed, never after.
-  for (dbf::Table* t : locked) t->unlockAll();
-  locked.clear();
+  for (dbf::Table* t : locked.tables) t->unlockAll();
+  locked.tables.clear();
   tables.close();
   xdb::workAreas(rt).selectArea(cardsArea);
   if (cards->indexCount() >= 1) cards->setOrder(1);
