@@ -123,6 +123,16 @@ TEST_F(Header, ADocumentKindOutsideTheActiveOnesIsRefused) {
   EXPECT_EQ(stored({"NRTRAN", "NRDOC"}), (std::vector<std::string>{"260001|F0001|0", "260002|V0001|1"}));
 }
 
+// Without the supplier document's date its kind is not weighed against the
+// supplier's class: the missing date is the one warning, not two.
+TEST_F(Header, ASupplierDocumentWithoutItsDateIsWarnedOfAlone) {
+  journalWithType("C");
+  receipt("260001", {{"NRDOC", "V0001"}, {"DATADOC", ""}});
+  edit("260001", "{Ctrl-W}", "{Esc}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(warnings, std::vector<std::string>{"Data document necompletata!"});
+}
+
 }  // namespace receiptstest
 
 namespace receiptstest {

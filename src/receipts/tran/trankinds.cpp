@@ -109,6 +109,9 @@ void kindWarnings(Runtime& rt) {
   std::string lastClass;
   for (const DocumentPart& p : kParts) {
     if (bufText(rt, p.partner).empty()) continue;
+    // The supplier's own document without its date is warned of as such
+    // (the other two documents fall back on the work date).
+    if (&p == &kParts[0] && !bufDate(rt, p.dateField)) continue;
     d394::PartnerClass c;
     if (!partClass(rt, p, c)) {
       if (!c.error.empty()) frame::showWarning(rt, c.error, 5);
