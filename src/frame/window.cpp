@@ -450,6 +450,8 @@ void destroyWindow(Runtime& rt, const Window& given) {
     w.set(i, Value());
   // A window that is gone cannot stay current.
   if (Window(s.current).same(w)) s.current = w.get(winItem::Previous);
+  // Nor keep the one before it: created again, two windows would name each other and never be freed.
+  w.set(winItem::Previous, Value());
 }
 
 // ------------------------------------------------------------ compositions
