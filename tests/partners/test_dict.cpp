@@ -383,8 +383,9 @@ TEST_F(Dict, AnIncludedRubricsTermsArePaintedAtOnce) {
             {"Tip salariat", "SP", 2, true, "Salariat partial", "S"}});
   at(kMoneda, "EUR");
   snapOnF12();
-  // Adaugare / Rubrica from the menu, the rubric typed, "D" to include it, then the window.
-  run("OP_DICT('')", "{Enter}{Right}{Right}{Right}{Enter}{Down}{Enter}Tip salariat{Enter}D{Enter}{F12}{Esc}{Esc}");
+  // Adaugare / Rubrica from the menu, the rubric typed: the form ends at once and "D"
+  // answers the question; then the window.
+  run("OP_DICT('')", "{Enter}{Right}{Right}{Right}{Enter}{Down}{Enter}Tip salariat{Enter}D{F12}{Esc}{Esc}");
   ASSERT_EQ(snaps.size(), 1u);
   int rows = 0;
   for (auto& r : snaps[0]) rows += r.find("Tip salariat") != std::string::npos;
