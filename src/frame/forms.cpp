@@ -623,6 +623,11 @@ Reader::Step Reader::leaveField(GetField& g, int i, int k, int& target, bool inf
     return Step::End;
   }
   bool ok = postValidate(g, changed);
+  // A check that clears the read ends it here, not at the next field's key.
+  if (st_.killRead) {
+    g.killFocus();
+    return Step::End;
+  }
   if (auto t = nextSet()) target = *t;
   if (ok) {
     if (g.status() != con::kGetSkipped) setGetStatus(rt_, fr_.fields[size_t(i - 1)], con::kGetValid, true, false);

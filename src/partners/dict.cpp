@@ -521,8 +521,14 @@ bool dictAddRubric(Runtime& rt) {
     const std::string rubric = frame::bufferValue(rt, r, "RUB").asString();
     std::string answer = "D";
     if (frame::askQuestion(rt, "Includeti rubrica in " + applName(rt) + "? [D/N] : ", "DN", answer) &&
-        xb::upper(answer) == "D")
-      return dictIncludeRubric(rt, rubric);
+        xb::upper(answer) == "D" && dictIncludeRubric(rt, rubric)) {
+      // Its terms pass the window's filter now: repaint it on the first of them.
+      dbf::Table& t = frame::entityTable(rt, r);
+      frame::Window w(rt.getVarOr("X_WFILE"));
+      if (w.valid() && w.kind() == 'f' && t.seek(frame::padded(rubric, 12), true))
+        frame::fwRefreshPos(rt, w, t.recno(), false);
+      return true;
+    }
     return false;
   }
   if (!accepted) return false;

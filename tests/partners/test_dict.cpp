@@ -375,4 +375,22 @@ TEST_F(Dict, TheTermsNameOpensTheCharacterTableOnF1) {
   EXPECT_NE(g.find("Rubrica   : ZZNOU"), std::string::npos) << g;
 }
 
+
+// Including a rubric that sorts below the window's last term paints its
+// terms at once, in the rows left empty under that term.
+TEST_F(Dict, AnIncludedRubricsTermsArePaintedAtOnce) {
+  addTerms({{"Tip salariat", "SM", 2, true, "Salariat de baza", "S"},
+            {"Tip salariat", "SP", 2, true, "Salariat partial", "S"}});
+  at(kMoneda, "EUR");
+  snapOnF12();
+  // Adaugare / Rubrica from the menu, the rubric typed: the form ends at once and "D"
+  // answers the question; then the window.
+  run("OP_DICT('')", "{Enter}{Right}{Right}{Right}{Enter}{Down}{Enter}Tip salariat{Enter}D{F12}{Esc}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  int rows = 0;
+  for (auto& r : snaps[0]) rows += r.find("Tip salariat") != std::string::npos;
+  EXPECT_EQ(rows, 2) << testing::PrintToString(snaps[0]);
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 }  // namespace
