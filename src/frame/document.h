@@ -158,6 +158,22 @@ struct Document {
   std::function<std::string(const std::string& journal)> lastKey;
 };
 
+// The document a screen describes once per runtime, as describedOnce does an
+// entity: Describe fills it at the first call and it stays where it is.
+template <void (*Describe)(Runtime&, Document&)>
+const Document& documentDescribedOnce(Runtime& rt) {
+  struct Described {
+    Document d;
+    bool done = false;
+  };
+  Described& s = rt.state<Described>();
+  if (!s.done) {
+    s.done = true;
+    Describe(rt, s.d);
+  }
+  return s.d;
+}
+
 // The header's form as the document screens lay it: 80 columns wide from
 // row 1, saved without the question, the installation's fields read and
 // written with the header and placed by the screen itself (above the lines

@@ -791,6 +791,14 @@ bool entityEdit(Runtime& rt, const Entity& e) {
   return saved;
 }
 
+bool entitySaveInOperation(Runtime& rt, const Entity& e, char& op) {
+  if (op == 'E') return entitySaveEdit(rt, e);
+  if (!entitySaveAdd(rt, e)) return false;
+  op = 'E';
+  rt.setVar("X_OPER", str("E"));
+  return true;
+}
+
 bool entitySaveAdd(Runtime& rt, const Entity& e) {
   dbf::Table& t = entityTable(rt, e);
   const bool held = t.tableLocked();

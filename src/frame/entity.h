@@ -327,6 +327,9 @@ bool entityDelete(Runtime& rt, const Entity& e);
 bool entitySaveEdit(Runtime& rt, const Entity& e);
 bool entitySaveAdd(Runtime& rt, const Entity& e);
 bool entitySaveDelete(Runtime& rt, const Entity& e, const std::function<void(Runtime&)>& alsoDelete = {});
+// A form's save within an operation: an edit ("E") in place; an add, after which the
+// operation goes on as an edit of the record written (op and X_OPER become "E").
+bool entitySaveInOperation(Runtime& rt, const Entity& e, char& op);
 
 // The related records of the buffer (related, relLock, relCheck,
 // relUnlock): locked (false, nothing held, when one cannot be), checked

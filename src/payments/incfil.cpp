@@ -258,11 +258,6 @@ std::vector<frame::EntityCommand> incCommands(Runtime& rt, bool lastLevel) {
           leave};
 }
 
-struct Described {
-  frame::Document d;
-  bool done = false;
-};
-
 void describe(Runtime& rt, frame::Document& d) {
   frame::Entity& e = d.header;
   e.alias = "inc";
@@ -360,14 +355,7 @@ void incOperation(Runtime& rt, char op) {
 
 }  // namespace
 
-const frame::Document& incDocument(Runtime& rt) {
-  Described& s = rt.state<Described>();
-  if (!s.done) {
-    s.done = true;
-    describe(rt, s.d);
-  }
-  return s.d;
-}
+const frame::Document& incDocument(Runtime& rt) { return frame::documentDescribedOnce<describe>(rt); }
 
 const frame::Entity& incEntity(Runtime& rt) { return incDocument(rt).header; }
 

@@ -2680,9 +2680,14 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   ASSERT_TRUE(waitFor("Inchidere FILA", kWait)) << screen();
   ASSERT_TRUE(type(lot + " Enter")) << screen();
   ASSERT_TRUE(waitGone("Inchidere FILA", kWait)) << screen();
-  EXPECT_EQ(tableRows(data + "/INC.DBF", {"NRFILA", "TIPIP", "TIPDOC", "NRFAC", "CONTCR", "SUMA", "STARE"}),
-            (std::vector<std::string>{year + "0000|S|SOLD|||0.00||", lot + "|I|CHI|000001|4111|48.40|V|",
-                                      lot + "|S|SOLD|||48.40||"}));
+  // The closing balance is written after the dialog has gone: read once it is there.
+  const std::vector<std::string> closed{year + "0000|S|SOLD|||0.00||", lot + "|I|CHI|000001|4111|48.40|V|",
+                                        lot + "|S|SOLD|||48.40||"};
+  auto cashRows = [&] {
+    return tableRows(data + "/INC.DBF", {"NRFILA", "TIPIP", "TIPDOC", "NRFAC", "CONTCR", "SUMA", "STARE"});
+  };
+  waitUntil([&] { return cashRows() == closed; }, kWait);
+  EXPECT_EQ(cashRows(), closed);
 
   // The cash receipt printed by its form, from the row of the receipt.
   // The destinations' list: opened by moving to its empty field (the

@@ -210,7 +210,7 @@ TEST_F(DocumentPattern, AnEditOverAnotherStationsSaveKeepsTheRecord) {
     frame::entityRead(rt, d.header);
     frame::setBuffer(rt, d.header, "DEN", Value::string("Ciment alb"));
     const uint32_t before = logEntries();
-    if (c.other)
+    if (c.other) {
       EXPECT_EQ(inChild([this](xb::Runtime&) {
                   dbf::Table t(dir + "/NOMM.DBF", dbf::OpenOptions{true, false});
                   t.goTo(2);
@@ -220,6 +220,7 @@ TEST_F(DocumentPattern, AnEditOverAnotherStationsSaveKeepsTheRecord) {
                   t.unlockAll();
                 }),
                 0);
+    }
     EXPECT_EQ(frame::entitySaveEdit(rt, d.header), !c.other);
     EXPECT_EQ(stored("NOMM.DBF", 2, "DEN"), c.den);
     EXPECT_EQ(stored("NOMM.DBF", 2, "NB_UPD"), c.version);
@@ -307,11 +308,14 @@ TEST_F(DocumentPattern, AnUpdateLeavesNoHalfWrittenDocument) {
     const uint32_t before = logEntries();
     std::string error;
     frame::UpdateOutcome outcome = frame::UpdateOutcome::Busy;
-    if (c.body == Body::Throws)
+    if (c.body == Body::Throws) {
       EXPECT_THROW(frame::runDocumentUpdate(rt, u, true, &error), std::runtime_error);
-    else
+    } else {
       outcome = frame::runDocumentUpdate(rt, u, true, &error);
-    if (c.body != Body::Throws) EXPECT_EQ(outcome, c.outcome);
+    }
+    if (c.body != Body::Throws) {
+      EXPECT_EQ(outcome, c.outcome);
+    }
     EXPECT_EQ(error, c.error);
     EXPECT_FALSE(frame::inTransaction(rt));
     table("lotm").unlockAll();

@@ -55,7 +55,6 @@ using namespace facbuf;
 
 namespace {
 
-
 std::string rowText(dbf::Table& t, const char* f) {
   const int i = t.fieldIndex(f);
   return i >= 0 && !t.eof() ? t.getString(size_t(i)) : std::string();
@@ -497,11 +496,6 @@ void describe(Runtime& rt, frame::Document& d) {
       }};
 }
 
-struct Described {
-  frame::Document d;
-  bool done = false;
-};
-
 // The free-text window goes with a template that asks for it, or a text already written.
 bool facHasText(Runtime& rt, char op) {
   if (hasFlag(rt, "x")) return true;
@@ -757,22 +751,16 @@ void facView(Runtime& rt) { facOperation(rt, 'V'); }
 
 bool facRecop(Runtime& rt, char& op) {
   const frame::Entity& e = facEntity(rt);
-  if (op == 'E') return frame::entitySaveEdit(rt, e);
-  if (!frame::entitySaveAdd(rt, e)) return false;
-  op = 'E';
-  rt.setVar("X_OPER", str("E"));
+  if (!frame::entitySaveInOperation(rt, e, op)) return false;
   return true;
 }
 
-const frame::Document& facDocument(Runtime& rt) {
-  Described& s = rt.state<Described>();
-  if (!s.done) {
-    s.done = true;
-    describe(rt, s.d);
-    describeOperation(s.d.screen);
-  }
-  return s.d;
+void describeWhole(Runtime& rt, frame::Document& d) {
+  describe(rt, d);
+  describeOperation(d.screen);
 }
+
+const frame::Document& facDocument(Runtime& rt) { return frame::documentDescribedOnce<describeWhole>(rt); }
 
 const frame::Entity& facEntity(Runtime& rt) { return facDocument(rt).header; }
 

@@ -319,11 +319,6 @@ void describe(Runtime& rt, frame::Document& d) {
       }};
 }
 
-struct Described {
-  frame::Document d;
-  bool done = false;
-};
-
 // The free-text window goes with a template that asks for it, or a text already written.
 bool tranHasText(Runtime& rt, char op) {
   if (headerFlags(rt).find('x') != std::string::npos) return true;
@@ -675,25 +670,21 @@ void tranView(Runtime& rt) { tranOperation(rt, 'V'); }
 
 bool tranRecop(Runtime& rt, char& op) {
   const frame::Entity& e = tranEntity(rt);
-  if (op == 'E') return frame::entitySaveEdit(rt, e);
-  if (!frame::entitySaveAdd(rt, e)) return false;
-  op = 'E';
-  rt.setVar("X_OPER", str("E"));
+  const bool adding = op != 'E';
+  if (!frame::entitySaveInOperation(rt, e, op)) return false;
+  if (!adding) return true;
   const std::string gest = textOf(frame::bufferValue(rt, e, "GEST"));
   // A location "X..." takes its lines otherwise.
   rt.setVar("TRAN_ADDRIND", Value::logical(!(gest.size() == 4 && gest[0] == 'X' && gest.find(' ') == std::string::npos)));
   return true;
 }
 
-const frame::Document& tranDocument(Runtime& rt) {
-  Described& s = rt.state<Described>();
-  if (!s.done) {
-    s.done = true;
-    describe(rt, s.d);
-    describeOperation(s.d.screen);
-  }
-  return s.d;
+void describeWhole(Runtime& rt, frame::Document& d) {
+  describe(rt, d);
+  describeOperation(d.screen);
 }
+
+const frame::Document& tranDocument(Runtime& rt) { return frame::documentDescribedOnce<describeWhole>(rt); }
 
 const frame::Entity& tranEntity(Runtime& rt) { return tranDocument(rt).header; }
 
