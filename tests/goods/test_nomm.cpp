@@ -9,6 +9,7 @@
 #include "output/output.h"
 #include "frame/tables.h"
 #include "partners/csch.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -387,10 +388,7 @@ TEST_F(Articles, TheNameFilterIsAPrefixInNameOrderAndAContainedTextWithout) {
 TEST_F(Articles, AListWithoutGroupsDrawsALineAfterEveryFiveRows) {
   for (int i = 4; i <= 12; ++i)
     addRows("nomm", {{{"COD", "A" + std::to_string(i)}, {"DENUM", "Articol"}, {"UM", "KG"}, {"GRUPA", "G1"}}});
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-     " prts->SINI := '1B,40,', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("LAT", 200, "1B,40,"));
   std::string viewed;
   output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = v.file; };
   auto listed = [&](size_t order) {
@@ -429,10 +427,7 @@ TEST_F(Articles, TheListingsKeepEachValueUnderItsHeading) {
   ev("Z_USEALIAS('nomm'), DBGOTOP(), DBRLOCK(), nomm->COD := 'A123456789ABCDE', nomm->DESCR := 'otel zincat cu"
      " filet metric fin, pentru lemn si metal', nomm->MASAN := 1.5, nomm->PVINV := 2, nomm->MONEDA := 'EUR',"
      " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-     " prts->SINI := '1B,40,', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("LAT", 200, "1B,40,"));
   std::string viewed;
   output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = v.file; };
   struct Case {
@@ -479,10 +474,7 @@ TEST_F(Articles, TheListingsKeepEachValueUnderItsHeading) {
 // chosen over the catalogue's window: framed headings, a subtotal per unit, the total.
 TEST_F(Articles, AUserListPrintsTheReportFormChosen) {
   addRows("nomm", {{{"COD", "A4"}, {"DENUM", "Cui"}, {"UM", "KG"}, {"PVIN", "2.5"}}});
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 80, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("A4", 80));
   testforms::ReportForm f;
   f.heading = "Preturi pe unitati";
   f.group = "UM";

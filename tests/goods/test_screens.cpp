@@ -4,6 +4,7 @@
 // customs tariff and of the VAT types, the lookups and the pick lists.
 #include "fixture.h"
 #include "output/output.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -211,10 +212,7 @@ class CatalogueListings : public Screens {
   std::string listed;
   void SetUp() override {
     Screens::SetUp();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
-       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 136));
     output::state(rt).viewStandIn = [this](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
   }
   // The listing's lines from its heading on, each as its words.

@@ -8,6 +8,7 @@
 #include "invoices/fac/faclst.h"
 #include "output/viewer.h"
 #include "services/common.h"
+#include "support/print_setup.h"
 
 namespace invoicestest {
 
@@ -117,10 +118,7 @@ class FacLists : public Fac {
   }
   void SetUp() override {
     Fac::SetUp();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 250, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 250));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
     addRows("firm", {{{"COD", "0000003"}, {"DENUM", "Client Trei SRL"}, {"INITIALE", "Client Trei SRL"},
                       {"LOCALITATE", "Arad"}, {"COD1", "RO333"}}});

@@ -6,6 +6,7 @@
 #include "xbase/fsutil.h"
 #include "invoices/parts.h"
 #include "test_facvalid.h"
+#include "support/print_setup.h"
 
 namespace invoicestest {
 
@@ -47,10 +48,7 @@ class InvoicePrint : public Validation {
   void SetUp() override {
     setenv("STATION", "POST07", 1);
     Validation::SetUp();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 160));
     xdb::workAreas(rt).closeAll();
     output::state(rt).viewStandIn = [this](const output::ViewedList& v) {
       listFile = v.file;

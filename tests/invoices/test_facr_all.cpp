@@ -7,6 +7,7 @@
 #include "invoices/facr/facrall.h"
 #include "output/output.h"
 #include "../support/report_form.h"
+#include "support/print_setup.h"
 
 namespace invoicestest {
 
@@ -21,10 +22,7 @@ class OutputLots : public Invoices {
   void SetUp() override {
     Invoices::SetUp();
     snapOnF12();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 160));
     output::state(rt).viewStandIn = [this](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
     testsupport::addRows(rt, "gest", {{{"COD", "G1"}, {"DENUM", "Depozit"}}});
     testsupport::addRows(rt, "firm", {{{"COD", "0000001"}, {"DENUM", "Client SRL"}}});

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "frame/submemo.h"
+#include "support/print_setup.h"
 
 namespace ledgerstest {
 
@@ -25,10 +26,7 @@ class SheetLists : public Sheets {
   void SetUp() override {
     Sheets::SetUp();
     clientRoad();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 250, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 250));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
     // Due dates: 260002 and 260003 long overdue at the end of February, 260004 after it.
     ev("Z_USEALIAS('fac', NIL, 'EW'), DBEVAL({|| FIELDPUT(FIELDPOS('DSCAD'), IIF(NRFAC = '260002', STOD('20260110'),"

@@ -5,6 +5,7 @@
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "output/viewer.h"
+#include "support/print_setup.h"
 
 #include <sstream>
 
@@ -62,10 +63,7 @@ class PenaltyList : public Sheets {
                           // entered on a March sheet for a document of February 20
                           with(receipt("CAS", "000053", "20260303", "260053", "1000"), {{"DATADOC", "20260220"}})});
     testsupport::addRows(rt, "cf", {{{"COD", "P-PENALIZ-C"}, {"DENUMIRE", "Penalitati"}, {"TIP", "C"}, {"VALOARE", "0.1"}}});
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 200));
     xdb::workAreas(rt).closeAll();
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
     openSheets(ledgers::Side::Clients);

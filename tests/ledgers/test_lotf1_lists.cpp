@@ -11,6 +11,7 @@
 #include "frame/entity.h"
 #include "frame/filewin.h"
 #include "output/viewer.h"
+#include "support/print_setup.h"
 
 namespace ledgerstest {
 
@@ -32,10 +33,7 @@ class AverageLists : public AverageCards {
                                       {{"COD", "G2"}, {"DENUM", "Magazin"}}});
     card("A1", {{'O', 10, 5.00}, {'I', 20, 6.50}, {'S', 12, 0}, {'T', 3, 0}});
     card("A2", {{'I', 4, 2.00}, {'S', 1, 0}}, "301", "G2");
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 300, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 300));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
   }
   std::vector<std::string> listed(const std::string& routine, const std::string& dialog = "") {

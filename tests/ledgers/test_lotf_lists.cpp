@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "ledgers/lotf/lotf.h"
 #include "output/viewer.h"
+#include "support/print_setup.h"
 
 namespace ledgerstest {
 
@@ -22,10 +23,7 @@ class CardLists : public Ledgers {
                                       {"STARE", "V"}}});
     testsupport::addRows(rt, "facr", {{{"TIP", "FAC"}, {"NRFAC", "260020"}, {"CODMAT", "A1"}, {"GEST", "G1"},
                                        {"NRTRAN", "260001"}, {"CANT", "5"}, {"PUCONT", "5"}}});
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 200));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
     ev("Z_USEALIAS('lotf', NIL, 'EW')");
     ev("Z_USEALIAS({'lotm', 'nomm', 'grm', 'tdoc', 'tran', 'gest', 'um'})");

@@ -8,6 +8,7 @@
 #include "output/output.h"
 #include "scripts/scripts.h"
 #include "text_fixture.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ class AnnexList : public texttest::TextScreen {
   }
   void SetUp() override {
     TextScreen::SetUp();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " prts->SINI := '1B,40,', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 200, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 200, "1B,40,"));
     annex = dir + "ANEXE/";
     ::mkdir(annex.c_str(), 0755);
     for (const char* d : {"zeta", "Alfa"}) ::mkdir((annex + d).c_str(), 0755);

@@ -15,6 +15,7 @@
 #include "output/printobj.h"
 #include "output/report.h"
 #include "text_fixture.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -41,10 +42,7 @@ class UserLists : public texttest::TextScreen {
     TextScreen::SetUp();
     testsupport::collectMessages(rt, errors);
     snapOnF12();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 160));
     ev("Z_USEALIAS('art', NIL, 'SW')");
     for (const char* r :
          {"'A1', 'Surub', 'G1', 10.5", "'A2', 'Piulita', 'G1', 2.25", "'A3', 'Saiba', 'G2', 4", "'B1', 'Cui', 'G2', 1"})

@@ -8,6 +8,7 @@
 #include "output/output.h"
 #include "partners/csch.h"
 #include "xbase/dates.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ class RatesWindow : public partnerstest::Screens {
     addTerms({{partners::kCurrencyRubric, "EUR"}, {partners::kCurrencyRubric, "USD"}});
     rt.declarePublic("DATACURENTA", Value::date(xb::dateFromDtos("20240115")));
     // A printer and its paper for the print dialog; the list shown on the screen is kept, not viewed.
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
-       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 136));
     output::state(rt).viewStandIn = [this](const output::ViewedList& v) {
       viewed.push_back(texttest::readFile(v.file));
     };

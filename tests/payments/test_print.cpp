@@ -9,6 +9,7 @@
 #include "output/output.h"
 #include "services/common.h"
 #include "xbase/fsutil.h"
+#include "support/print_setup.h"
 
 namespace paymentstest {
 
@@ -59,10 +60,7 @@ class IncPrint : public Payments {
   void SetUp() override {
     setenv("STATION", "POST07", 1);
     Payments::SetUp();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 250, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 250));
     xdb::workAreas(rt).closeAll();
     output::state(rt).viewStandIn = [this](const output::ViewedList& v) {
       listFile = v.file;

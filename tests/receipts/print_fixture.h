@@ -6,6 +6,7 @@
 
 #include "lots_fixture.h"
 #include "output/output.h"
+#include "support/print_setup.h"
 
 namespace receiptstest {
 
@@ -15,10 +16,7 @@ class PrintingLots : public Lots {
 
   void SetUp() override {
     Lots::SetUp();
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 160));
     // The journal is this application's, for the browse to offer it.
     ev("Z_USEALIAS('tjur'), DBSELECTAREA(FIL_TJUR), DBGOTOP(), RLOCK(), FIELDPUT(FIELDPOS('APLIC'), 'M'), DBCOMMIT(),"
        " DBUNLOCK()");

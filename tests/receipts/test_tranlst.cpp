@@ -6,6 +6,7 @@
 #include "list_lines.h"
 #include "output/viewer.h"
 #include "receipts/tran/tranlst.h"
+#include "support/print_setup.h"
 
 namespace receiptstest {
 
@@ -109,10 +110,7 @@ class TranLists : public Receipts {
   void SetUp() override {
     Receipts::SetUp();
     testsupport::collectMessages(rt, errors);
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-       " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'LAT', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 250, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("LAT", 250));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
     addRows("firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}, {"INITIALE", "Furnizor SRL"}, {"LOCALITATE", "Cluj"}, {"COD1", "RO123"}},
                      {{"COD", "0000002"}, {"DENUM", "Vama Cluj"}, {"INITIALE", "Vama Cluj"}, {"LOCALITATE", "Cluj"}, {"COD1", "RO999"}}});

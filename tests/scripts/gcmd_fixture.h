@@ -12,6 +12,7 @@
 #include "frame/records.h"
 #include "gcmdedit/gcmdedit.h"
 #include "xbase/text.h"
+#include "support/print_setup.h"
 
 namespace gcmdtest {
 
@@ -102,10 +103,7 @@ class GcmdScreens : public texttest::TextScreen {
   }
   // A printer and its paper, for the print dialog.
   void printerAndPaper() {
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
-       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 136));
   }
 };
 

@@ -13,6 +13,7 @@
 #include "typescreens/common.h"
 #include "screens_fixture.h"
 #include "xbase/dates.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -416,10 +417,7 @@ class EntriesScreen : public PostingRun {
 
 TEST_F(EntriesScreen, TheListingOfAViewTotalsValuesAndQuantitiesApart) {
   // A printer and a paper for the print dialog to offer.
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("A4", 160));
   std::string listed;
   output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
   struct Case {

@@ -8,6 +8,7 @@
 #include "partners/partners.h"
 #include "services/common.h"
 #include "screens_fixture.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -91,10 +92,7 @@ TEST_F(JournalScreens, ABankAccountThatFailsItsCheckIsWarnedOfAndStored) {
 
 // The listing's headings stand apart, each over its own column.
 TEST_F(JournalScreens, TheListingsHeadingsStandApart) {
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("A4", 160));
   std::string listed;
   output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
   run("OP_TJUR()", "{Wait 1}{Right}{Right}{Right}{Right}{Enter}{End}{Down}{Down}{Enter}{Enter}{Wait 500}{Esc}");
@@ -366,10 +364,7 @@ TEST_F(AccountFunctions, TheBrowseColumnsOfferTheirValueLists) {
 
 // The listing's headings stand apart, each over its own column.
 TEST_F(AccountFunctions, TheListingsHeadingsStandApart) {
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson', prts->USED := 'U1',"
-     " DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 160, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("A4", 160));
   std::string listed;
   output::state(rt).viewStandIn = [&](const output::ViewedList& v) { listed = texttest::readFile(v.file); };
   run("OP_CNTS()",

@@ -15,6 +15,7 @@
 #include "userfiles/salexp.h"
 #include "userfiles/sallists.h"
 #include "userfiles/saltot.h"
+#include "support/print_setup.h"
 
 namespace userfilestest {
 namespace {
@@ -292,10 +293,7 @@ class Listings : public Exports {
   // The list printed to the screen through the print dialog, its text.
   std::string printed(const std::string& nr) {
     std::vector<std::string> viewed;
-    ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
-       " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-    ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-       " paps->WIDTH := 136, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+    ev(testsupport::printerAndPaper("A4", 136));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed.push_back(texttest::readFile(v.file)); };
     ev("Z_USEALIAS('u3')");
     vt->type("{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");

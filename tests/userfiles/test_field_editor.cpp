@@ -5,6 +5,7 @@
 #include "ops_fixture.h"
 #include "output/output.h"
 #include "userfiles/cmpsfil.h"
+#include "support/print_setup.h"
 
 namespace userfilestest {
 namespace {
@@ -275,10 +276,7 @@ TEST_F(FieldEditor, ItsListingsDescribeTheFieldsAndTheirFormulas) {
   setField("U3N", "FG", " M");
   setField("U3A2", "FINI", "U3A21 + 'x'");
   setFormulas("U3N", {{"AAAA", "U3N * 2"}, {std::string(30, '~'), "U3D - 1"}});
-  ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'EPSON', prts->NAME := 'Epson',"
-     " prts->USED := 'U1', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
-  ev("Z_USEALIAS('paps', NIL, 'SW'), DBAPPEND(), paps->CODE := 'A4', paps->USED := 'U1', paps->LEN := 72,"
-     " paps->WIDTH := 233, DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
+  ev(testsupport::printerAndPaper("A4", 233));
   noScreenWaits();
   std::vector<std::string> viewed;
   output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed.push_back(texttest::readFile(v.file)); };
