@@ -18,4 +18,4 @@ fi
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DDOLMA_SANITIZE="$SAN" \
   "${LAUNCHER[@]}" >/dev/null
 # Several builds at once on one machine (worktrees) hold back while the load is high.
-cmake --build "$BUILD_DIR" -j"$(nproc)" "$@" -- -l"$(( $(nproc) * 2 ))"
+cmake --build "$BUILD_DIR" -j"$(bash "$ROOT/tools/jobs.sh")" "$@" -- -l"$(( $(nproc) * 2 ))"

@@ -15,7 +15,8 @@ fi
 # Optimised (the suite would take too long at -O0), with the frames the reports need.
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOLMA_SANITIZE=ON \
   -DDOLMA_BENCH=OFF "${LAUNCHER[@]}" >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" -- -l"$(( $(nproc) * 2 ))"
+# The instrumented compilers take about twice the memory of the plain ones.
+cmake --build "$BUILD_DIR" -j"$(bash "$ROOT/tools/jobs.sh" 2.5)" -- -l"$(( $(nproc) * 2 ))"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:halt_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$BUILD_DIR"
