@@ -12,11 +12,12 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# Optimised (the suite would take too long at -O0), with the frames the reports need.
+# Lightly optimised (the suite would take too long at -O0), with line tables for the reports'
+# frames: full debug information at -O2 doubles the time and memory of every instrumented compile.
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDOLMA_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DDOLMA_BENCH=OFF "${LAUNCHER[@]}" >/dev/null
-# The instrumented compilers take about twice the memory of the plain ones.
-cmake --build "$BUILD_DIR" -j"$(bash "$ROOT/tools/jobs.sh" 2.5)" -- -l"$(( $(nproc) * 2 ))"
+cmake --build "$BUILD_DIR" -j"$(bash "$ROOT/tools/jobs.sh")" -- -l"$(( $(nproc) * 2 ))"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1:halt_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$BUILD_DIR"

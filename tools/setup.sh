@@ -23,3 +23,8 @@ if ((${#missing[@]})); then
   $SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
   $SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# Room in the compiler cache for the plain, the instrumented and the fuzzing builds together
+# (the default 5 GB holds one, so each run of the others compiled everything again).
+if command -v ccache >/dev/null; then
+  ccache --max-size=20G >/dev/null
+fi
