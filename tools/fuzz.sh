@@ -19,7 +19,7 @@ fi
 run_one() {
   local name="$1" secs="$2"
   shift 2
-  cmake --build "$BUILD_DIR" --target "fuzz_$name" >/dev/null
+  cmake --build "$BUILD_DIR" -j"$(bash "$ROOT/tools/jobs.sh")" --target "fuzz_$name" >/dev/null
   local corpus="$BUILD_DIR/corpus/$name" artifacts="$BUILD_DIR/artifacts/$name"
   mkdir -p "$corpus" "$artifacts"
   cp -n "$ROOT/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
