@@ -105,8 +105,7 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
   const std::shared_ptr<void> held = s.hold ? s.hold(rt, op) : nullptr;
   DocumentRun run;
   run.op = run.current = op;
-  run.validated = s.validated ? s.validated(rt)
-                              : textOf(bufferValue(rt, e, d.stateField)).find('V') != std::string::npos;
+  run.validated = s.validated ? s.validated(rt) : Buffer(rt, e).str(d.stateField).find('V') != std::string::npos;
   run.withText = s.hasText && s.hasText(rt, op);
   const RunningNow running(rt, run);
   if (op == 'V') {
@@ -134,7 +133,7 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
       run.savedOnce = true;
       const bool addLine = was == 'A' && s.addsLine && s.addsLine(rt, run.withText);
       if (run.withText) {
-        const Value before = bufferValue(rt, e, s.textField);
+        const Value before = Buffer(rt, e).value(s.textField);
         // The header stays in sight above its text.
         DocumentPlace at;
         Window h = s.shown(rt, run.current, run.withText, &at);
@@ -143,7 +142,7 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
         if (h.valid()) endWindow(rt, h);
         entityTable(rt, e);
         // The text is saved with the header, under its version.
-        if (!xb::opExactEqual(rt, before, bufferValue(rt, e, s.textField)) && !s.save(rt, run.current)) return false;
+        if (!xb::opExactEqual(rt, before, Buffer(rt, e).value(s.textField)) && !s.save(rt, run.current)) return false;
         if (k == con::key::ShiftTab) continue;
         if (s.leaveFromText && (k == con::key::CtrlW || k == con::key::Esc)) {
           run.leftFromHeader = k == con::key::Esc;
@@ -163,7 +162,7 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
   text.end();
   if (!(s.offered ? s.offered(run) : run.saved)) return;
   // An incomplete document is not offered.
-  if (textOf(bufferValue(rt, e, d.stateField)).find('X') != std::string::npos) return;
+  if (Buffer(rt, e).str(d.stateField).find('X') != std::string::npos) return;
   documentOffer(rt, d, (s.kept ? s.kept(rt) : std::string()) == run.kept);
 }
 

@@ -14,7 +14,7 @@
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tranwalk.h"
 #include "receipts/xr.h"
 #include "scripts/tdocbuf.h"
@@ -100,7 +100,7 @@ void tranProm(Runtime& rt, const Value& print) {
     dbf::Table* tran = tableOf(rt, "tran");
     const uint32_t rec = tran->recno();
     const std::string key = tranTypeKey(rt);
-    const std::string number = Fields{*tran}.str("NRTRAN");
+    const std::string number = frame::Fields{*tran}.str("NRTRAN");
     // Each copy is printed from a page of its own: its form's page state
     // starts afresh, not after the padding of the copy before.
     Value cache = Value::newArray();
@@ -159,7 +159,7 @@ void printCopies(Runtime& rt, const Value& print, const char* alias, const char*
 bool tranModel(Runtime& rt, const std::string& destination) {
   dbf::Table* tran = tableOf(rt, "tran");
   if (!tran || tran->eof()) return true;
-  Fields f{*tran};
+  frame::Fields f{*tran};
   if (f.str("STARE").find('X') != std::string::npos) {
     refuse(rt, destination, "Receptie incompleta. Nu poate fi listata !");
     return true;
