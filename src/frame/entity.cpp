@@ -649,7 +649,10 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   xdb::Area& a = areaOf(rt, e);
   con::Console& c = console(rt);
   Value commands = Value::newArray();
+  int startPull = 1;
   for (const EntityCommand& cmd : e.commands) {
+    if (!cmd.built && !cmd.items.empty() && int(commands.arrayPtr()->items.size()) + 1 == e.startItem)
+      startPull = cmd.current;
     if (cmd.built) {
       if (Value b = cmd.built(rt); b.isArray()) commands.arrayPtr()->items.push_back(b);
       continue;
@@ -667,7 +670,7 @@ void entityBrowse(Runtime& rt, const Entity& e) {
     commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text), action, Value(), Value()));
   }
   Window bar = newMenuBar(rt, str("-"), num(1), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
-                          arrayOf({num(e.startItem), num(1)}));
+                          arrayOf({num(e.startItem), num(startPull)}));
   setKey(bar.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   const bool onRecord = e.startRow && !a.table->eof();
   const uint32_t start = onRecord ? a.table->recno() : 0;

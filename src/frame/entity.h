@@ -77,6 +77,7 @@ struct EntityCommand {
   std::function<bool(Runtime&)> endsBrowse = {};  // after the action: true ends the browse
   // A bar command built elsewhere (a package menu), taken as it is; NIL leaves it out.
   std::function<Value(Runtime&)> built = {};
+  int current = 1;  // the item its pull-down opens on, when the browse opens on it
 };
 
 // A table that may refer to a record: a deletion is refused while it does.
