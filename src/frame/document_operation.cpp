@@ -127,7 +127,7 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
       }
       const char was = run.current;
       if (!s.save(rt, run.current)) {
-        run.leftFromHeader = true;
+        run.leftFromHeader = run.saveRefused = true;
         return false;
       }
       run.savedOnce = true;
@@ -142,7 +142,10 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
         if (h.valid()) endWindow(rt, h);
         entityTable(rt, e);
         // The text is saved with the header, under its version.
-        if (!xb::opExactEqual(rt, before, Buffer(rt, e).value(s.textField)) && !s.save(rt, run.current)) return false;
+        if (!xb::opExactEqual(rt, before, Buffer(rt, e).value(s.textField)) && !s.save(rt, run.current)) {
+          run.saveRefused = true;
+          return false;
+        }
         if (k == con::key::ShiftTab) continue;
         if (s.leaveFromText && (k == con::key::CtrlW || k == con::key::Esc)) {
           run.leftFromHeader = k == con::key::Esc;
@@ -160,6 +163,8 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
   run.saved = documentWindows(rt, d, op == 'E' && !run.validated, header,
                               [&](Runtime&, int* row) { return text.below(run.current, row); });
   text.end();
+  // A refused save abandoned the operation: nothing is offered on what was not saved.
+  if (run.saveRefused) return;
   if (!(s.offered ? s.offered(run) : run.saved)) return;
   // An incomplete document is not offered.
   if (Buffer(rt, e).str(d.stateField).find('X') != std::string::npos) return;
