@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -47,6 +48,20 @@ Value dialogAt(Runtime& rt, int top, int left) {
   w.set(frame::winItem::Right, num(left + width));
   return v;
 }
+
+}  // namespace
+
+Value onDestination(const Value& dialog) {
+  frame::Window w(dialog);
+  if (!w.valid()) return dialog;
+  int fields = 0;
+  for (const Value& item : frame::itemsOf(w.items()))
+    if (con::getOf(item)) ++fields;
+  if (fields > 0) w.set(frame::winItem::Selection, frame::arrayOf({num(fields)}));
+  return dialog;
+}
+
+namespace {
 
 // A refusal. Alt L typed Enter ahead for the print dialog: it is taken
 // back, so that the message waits for the user's own key.
@@ -179,6 +194,8 @@ bool tranModel(Runtime& rt, const std::string& destination) {
   rt.declarePrivate("X_OPRINT", o);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "tran"));
   Value dialog = dialogAt(rt, 4, 4);
+  // A destination asked for (Alt L's printer) comes with its Enter typed ahead.
+  if (!destination.empty()) dialog = onDestination(dialog);
   Value body = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
     tranProm(rt, a[0]);
     return Value();
