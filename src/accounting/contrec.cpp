@@ -65,9 +65,7 @@ int version(dbf::Table& t) {
   return f < 0 || t.eof() ? 0 : int(t.getNumber(size_t(f)));
 }
 
-Value buf(Runtime& rt, const char* name) { return rt.getVarOr(std::string("CT_") + name); }
-std::string bufText(Runtime& rt, const char* name) { return textOf(buf(rt, name)); }
-void setBuf(Runtime& rt, const char* name, Value v) { rt.setVar(std::string("CT_") + name, std::move(v)); }
+frame::Buffer ctBuf(Runtime& rt) { return {rt, "CT"}; }
 
 bool hasUnits(dbf::Table& t) { return t.fieldIndex("UM") >= 0; }
 
@@ -135,40 +133,40 @@ void readAccount(Runtime& rt, const std::string& code) {
     prices[i] = fp >= 0 ? t.getNumber(size_t(fp)) : 0;
     if (first || i == 0) {
       // The shared fields come from the value row (or the first row there is).
-      setBuf(rt, "TITLU", Value::string(frame::fieldText(t, "TITLU")));
-      setBuf(rt, "FUNCTIA", Value::string(frame::fieldText(t, "FUNCTIA")));
-      setBuf(rt, "TIP", Value::string(frame::fieldText(t, "TIP")));
+      ctBuf(rt).put("TITLU", Value::string(frame::fieldText(t, "TITLU")));
+      ctBuf(rt).put("FUNCTIA", Value::string(frame::fieldText(t, "FUNCTIA")));
+      ctBuf(rt).put("TIP", Value::string(frame::fieldText(t, "TIP")));
       int fo = t.fieldIndex("DESCH");
-      setBuf(rt, "DESCHIS", Value::string(fo < 0 || t.getLogical(size_t(fo)) ? "D" : "N"));
+      ctBuf(rt).put("DESCHIS", Value::string(fo < 0 || t.getLogical(size_t(fo)) ? "D" : "N"));
       if (i == 0) {
-        setBuf(rt, "CODFISA", Value::string(frame::fieldText(t, "CODFISA")));
-        setBuf(rt, "DEST", Value::string(frame::fieldText(t, "DEST")));
+        ctBuf(rt).put("CODFISA", Value::string(frame::fieldText(t, "CODFISA")));
+        ctBuf(rt).put("DEST", Value::string(frame::fieldText(t, "DEST")));
       }
       first = false;
     }
     return false;
   });
   t.goTo(at);
-  setBuf(rt, "CONT", Value::string(padCode(c.code)));
-  setBuf(rt, "UM2", Value::string(c.units[1]));
-  setBuf(rt, "UM3", Value::string(c.units[2]));
-  setBuf(rt, "PU2", Value::number(prices[1], 9, 2));
-  setBuf(rt, "PU3", Value::number(prices[2], 9, 2));
+  ctBuf(rt).put("CONT", Value::string(padCode(c.code)));
+  ctBuf(rt).put("UM2", Value::string(c.units[1]));
+  ctBuf(rt).put("UM3", Value::string(c.units[2]));
+  ctBuf(rt).put("PU2", Value::number(prices[1], 9, 2));
+  ctBuf(rt).put("PU3", Value::number(prices[2], 9, 2));
 }
 
 // A blank buffer for a new account.
 void blankBuffer(Runtime& rt) {
   chart(rt).copy = AccountCopy{};
   for (auto& u : chart(rt).copy.units) u = std::string(kUnitWidth, ' ');
-  setBuf(rt, "CONT", Value::string(std::string(kAccountWidth, ' ')));
-  for (const char* f : {"UM2", "UM3"}) setBuf(rt, f, Value::string(std::string(kUnitWidth, ' ')));
-  setBuf(rt, "TITLU", Value::string(std::string(50, ' ')));
-  setBuf(rt, "FUNCTIA", Value::string(" "));
-  setBuf(rt, "CODFISA", Value::string(" "));
-  setBuf(rt, "TIP", Value::string(std::string(10, ' ')));
-  setBuf(rt, "DEST", Value::string(std::string(kAccountWidth, ' ')));
-  setBuf(rt, "DESCHIS", Value::string("D"));
-  for (const char* f : {"PU2", "PU3"}) setBuf(rt, f, Value::number(0, 9, 2));
+  ctBuf(rt).put("CONT", Value::string(std::string(kAccountWidth, ' ')));
+  for (const char* f : {"UM2", "UM3"}) ctBuf(rt).put(f, Value::string(std::string(kUnitWidth, ' ')));
+  ctBuf(rt).put("TITLU", Value::string(std::string(50, ' ')));
+  ctBuf(rt).put("FUNCTIA", Value::string(" "));
+  ctBuf(rt).put("CODFISA", Value::string(" "));
+  ctBuf(rt).put("TIP", Value::string(std::string(10, ' ')));
+  ctBuf(rt).put("DEST", Value::string(std::string(kAccountWidth, ' ')));
+  ctBuf(rt).put("DESCHIS", Value::string("D"));
+  for (const char* f : {"PU2", "PU3"}) ctBuf(rt).put(f, Value::number(0, 9, 2));
 }
 
 bool checkCode(Runtime& rt, const Value& v) {
@@ -178,12 +176,12 @@ bool checkCode(Runtime& rt, const Value& v) {
   dbf::Table& t = chartTable(rt);
   std::string function;
   if (accountExists(t, code, &function)) {
-    setBuf(rt, "FUNCTIA", Value::string(function));
+    ctBuf(rt).put("FUNCTIA", Value::string(function));
     return frame::refuseField(rt, "Cont EXISTENT " + code + " !");
   }
   std::string refusal = treeRefusal(t, hasUnits(t), code, &function);
   if (!refusal.empty()) return frame::refuseField(rt, refusal);
-  setBuf(rt, "FUNCTIA", Value::string(function));
+  ctBuf(rt).put("FUNCTIA", Value::string(function));
   return true;
 }
 
@@ -194,9 +192,9 @@ bool checkUnit(Runtime& rt, int slot, const Value& v) {
   if (textOf(rt.getVarOr("X_OPER")) == "E" && !xb::trimmed(old).empty() && xb::trimmed(unit) != xb::trimmed(old) &&
       !xb::trimmed(unit).empty())
     return frame::refuseField(rt, "Introduceti " + old + " sau '   '");
-  const std::string other = bufText(rt, slot == 1 ? "UM3" : "UM2");
+  const std::string other = ctBuf(rt).str(slot == 1 ? "UM3" : "UM2");
   if (!xb::trimmed(unit).empty() && xb::trimmed(unit) == xb::trimmed(other)) return frame::refuseField(rt, "Cont EXISTENT");
-  if (xb::trimmed(unit).empty()) setBuf(rt, slot == 1 ? "PU2" : "PU3", Value::number(0, 9, 2));
+  if (xb::trimmed(unit).empty()) ctBuf(rt).put(slot == 1 ? "PU2" : "PU3", Value::number(0, 9, 2));
   return true;
 }
 
@@ -246,9 +244,9 @@ void describe(Runtime& rt, frame::Entity& e, bool units, bool dest) {
   e.fields.push_back({"", row++, 21, "Deschis ? [D,N]:", 2, "", frame::kDisplayField, {}, {}, "CT_DESCHIS"});
   if (units) {
     frame::EntityField p1{"", row++, 21, "Pret unitar 1:", 2, "999999999.99", "4334", {}, {}, "CT_PU2"};
-    p1.when = [](Runtime& rt) { return !xb::trimmed(bufText(rt, "UM2")).empty(); };
+    p1.when = [](Runtime& rt) { return !ctBuf(rt).trimmed("UM2").empty(); };
     frame::EntityField p2{"", row++, 21, "Pret unitar 2:", 2, "999999999.99", "4334", {}, {}, "CT_PU3"};
-    p2.when = [](Runtime& rt) { return !xb::trimmed(bufText(rt, "UM3")).empty(); };
+    p2.when = [](Runtime& rt) { return !ctBuf(rt).trimmed("UM3").empty(); };
     e.fields.push_back(p1);
     e.fields.push_back(p2);
   }
@@ -335,12 +333,12 @@ bool writeRows(Runtime& rt, dbf::Table& t, const AccountCopy& c) {
   std::vector<Slot> slots = {{std::string(kUnitWidth, ' '), 0}};
   if (units) {
     for (int i = 1; i <= 2; ++i) {
-      const std::string u = bufText(rt, i == 1 ? "UM2" : "UM3");
-      const Value p = buf(rt, i == 1 ? "PU2" : "PU3");
+      const std::string u = ctBuf(rt).str(i == 1 ? "UM2" : "UM3");
+      const Value p = ctBuf(rt).value(i == 1 ? "PU2" : "PU3");
       if (!xb::trimmed(u).empty()) slots.push_back({u, p.isNumber() ? p.asNumber() : 0});
     }
   }
-  const std::string code = padCode(xb::trimmed(xb::upper(bufText(rt, "CONT"))));
+  const std::string code = padCode(xb::trimmed(xb::upper(ctBuf(rt).str("CONT"))));
   uint32_t valueRow = 0;
   for (size_t i = 0; i < slots.size(); ++i) {
     int v = 0;
@@ -353,13 +351,13 @@ bool writeRows(Runtime& rt, dbf::Table& t, const AccountCopy& c) {
     }
     putText(rt, t, "CONT", code);
     putText(rt, t, "UM", slots[i].unit);
-    putText(rt, t, "TITLU", bufText(rt, "TITLU"));
-    putText(rt, t, "FUNCTIA", bufText(rt, "FUNCTIA"));
-    putText(rt, t, "TIP", bufText(rt, "TIP"));
-    if (int fo = t.fieldIndex("DESCH"); fo >= 0) t.putLogical(size_t(fo), bufText(rt, "DESCHIS") != "N");
+    putText(rt, t, "TITLU", ctBuf(rt).str("TITLU"));
+    putText(rt, t, "FUNCTIA", ctBuf(rt).str("FUNCTIA"));
+    putText(rt, t, "TIP", ctBuf(rt).str("TIP"));
+    if (int fo = t.fieldIndex("DESCH"); fo >= 0) t.putLogical(size_t(fo), ctBuf(rt).str("DESCHIS") != "N");
     if (int fp = t.fieldIndex("PU"); fp >= 0) t.putNumber(size_t(fp), slots[i].price);
-    putText(rt, t, "CODFISA", i == 0 ? bufText(rt, "CODFISA") : "");
-    putText(rt, t, "DEST", i == 0 ? bufText(rt, "DEST") : "");
+    putText(rt, t, "CODFISA", i == 0 ? ctBuf(rt).str("CODFISA") : "");
+    putText(rt, t, "DEST", i == 0 ? ctBuf(rt).str("DEST") : "");
     if (int fv = t.fieldIndex("NB_UPD"); fv >= 0) t.putNumber(size_t(fv), v);
     if (i == 0) valueRow = t.recno();
   }
@@ -470,7 +468,7 @@ bool contEdit(Runtime& rt) {
   }
   std::vector<std::string> removed;
   for (int i = 1; i <= 2; ++i)
-    if (!xb::trimmed(c.units[i]).empty() && xb::trimmed(bufText(rt, i == 1 ? "UM2" : "UM3")).empty())
+    if (!xb::trimmed(c.units[i]).empty() && ctBuf(rt).trimmed(i == 1 ? "UM2" : "UM3").empty())
       removed.push_back(c.units[i]);
   std::string unit;
   if (!removed.empty() && inTrialBalance(rt, c.code, removed, &unit)) {
@@ -497,7 +495,7 @@ bool contAdd(Runtime& rt, bool copy) {
     c.rows.clear();
     c.found = 0;
     for (auto& u : c.units) u = std::string(kUnitWidth, ' ');
-    setBuf(rt, "CONT", Value::string(std::string(kAccountWidth, ' ')));
+    ctBuf(rt).put("CONT", Value::string(std::string(kAccountWidth, ' ')));
   } else {
     blankBuffer(rt);
   }
@@ -505,7 +503,7 @@ bool contAdd(Runtime& rt, bool copy) {
     t.goTo(at);
     return false;
   }
-  const std::string code = xb::trimmed(xb::upper(bufText(rt, "CONT")));
+  const std::string code = xb::trimmed(xb::upper(ctBuf(rt).str("CONT")));
   if (!lockChart(rt)) return false;
   std::string function;
   if (accountExists(t, code, nullptr) || !treeRefusal(t, hasUnits(t), code, &function).empty()) {
@@ -514,7 +512,7 @@ bool contAdd(Runtime& rt, bool copy) {
     frame::showError(rt, frame::kAddAbandoned);
     return false;
   }
-  setBuf(rt, "FUNCTIA", Value::string(function));
+  ctBuf(rt).put("FUNCTIA", Value::string(function));
   AccountCopy fresh;
   fresh.code = code;
   const bool ok = writeRows(rt, t, fresh);

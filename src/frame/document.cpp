@@ -127,6 +127,7 @@ EntityCommand documentViewsCommand(Runtime& rt, const Document& d, const std::st
     c.endsBrowse = [](Runtime& rt) { return documentBrowseState(rt).reopen; };
     views.items.push_back(c);
   }
+  views.current = std::max(1, shownAt);
   return views;
 }
 

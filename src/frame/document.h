@@ -51,6 +51,7 @@ struct DocumentRun {
   bool saved = false;           // the windows' answer: a header saved, or the lines run
   bool savedOnce = false;       // some save of the header succeeded
   bool leftFromHeader = false;  // the last header step was left (form refused, save failed, Esc in the text)
+  bool saveRefused = false;     // a save was refused (another station's change): the operation is abandoned
   std::string kept;             // the screen's kept, when the operation began
 };
 

@@ -105,8 +105,7 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
   const std::shared_ptr<void> held = s.hold ? s.hold(rt, op) : nullptr;
   DocumentRun run;
   run.op = run.current = op;
-  run.validated = s.validated ? s.validated(rt)
-                              : textOf(bufferValue(rt, e, d.stateField)).find('V') != std::string::npos;
+  run.validated = s.validated ? s.validated(rt) : Buffer(rt, e).str(d.stateField).find('V') != std::string::npos;
   run.withText = s.hasText && s.hasText(rt, op);
   const RunningNow running(rt, run);
   if (op == 'V') {
@@ -128,13 +127,13 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
       }
       const char was = run.current;
       if (!s.save(rt, run.current)) {
-        run.leftFromHeader = true;
+        run.leftFromHeader = run.saveRefused = true;
         return false;
       }
       run.savedOnce = true;
       const bool addLine = was == 'A' && s.addsLine && s.addsLine(rt, run.withText);
       if (run.withText) {
-        const Value before = bufferValue(rt, e, s.textField);
+        const Value before = Buffer(rt, e).value(s.textField);
         // The header stays in sight above its text.
         DocumentPlace at;
         Window h = s.shown(rt, run.current, run.withText, &at);
@@ -143,7 +142,10 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
         if (h.valid()) endWindow(rt, h);
         entityTable(rt, e);
         // The text is saved with the header, under its version.
-        if (!xb::opExactEqual(rt, before, bufferValue(rt, e, s.textField)) && !s.save(rt, run.current)) return false;
+        if (!xb::opExactEqual(rt, before, Buffer(rt, e).value(s.textField)) && !s.save(rt, run.current)) {
+          run.saveRefused = true;
+          return false;
+        }
         if (k == con::key::ShiftTab) continue;
         if (s.leaveFromText && (k == con::key::CtrlW || k == con::key::Esc)) {
           run.leftFromHeader = k == con::key::Esc;
@@ -161,9 +163,11 @@ void documentOperation(Runtime& rt, const Document& d, char op) {
   run.saved = documentWindows(rt, d, op == 'E' && !run.validated, header,
                               [&](Runtime&, int* row) { return text.below(run.current, row); });
   text.end();
+  // A refused save abandoned the operation: nothing is offered on what was not saved.
+  if (run.saveRefused) return;
   if (!(s.offered ? s.offered(run) : run.saved)) return;
   // An incomplete document is not offered.
-  if (textOf(bufferValue(rt, e, d.stateField)).find('X') != std::string::npos) return;
+  if (Buffer(rt, e).str(d.stateField).find('X') != std::string::npos) return;
   documentOffer(rt, d, (s.kept ? s.kept(rt) : std::string()) == run.kept);
 }
 

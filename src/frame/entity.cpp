@@ -187,7 +187,7 @@ bool askYes(Runtime& rt, const std::string& question) {
 
 std::string defaultKey(Runtime& rt, const Entity& e) {
   if (e.bufferKey) return e.bufferKey(rt);
-  Value v = bufferValue(rt, e, e.keyField);
+  Value v = Buffer(rt, e).value(e.keyField);
   return v.isString() ? v.asString() : std::string();
 }
 
@@ -271,17 +271,22 @@ void showViewLine(Runtime& rt, bool fromBrowse) {
 
 }  // namespace
 
-std::string bufferVar(const Entity& e, const std::string& field) { return e.prefix + "_" + xb::upper(field); }
+namespace {
+std::string varName(const std::string& prefix, const std::string& field) { return prefix + "_" + xb::upper(field); }
+}  // namespace
 
-Value bufferValue(Runtime& rt, const Entity& e, const std::string& field) { return rt.getVarOr(bufferVar(e, field)); }
+std::string bufferVar(const Entity& e, const std::string& field) { return varName(e.prefix, field); }
 
-std::string bufferText(Runtime& rt, const Entity& e, const std::string& field) {
-  Value v = bufferValue(rt, e, field);
-  return xb::trimmed(v);
+std::string Buffer::var(const std::string& field) const { return varName(prefix, field); }
+
+double Buffer::num(const std::string& field) const {
+  const Value v = value(field);
+  return v.isNumber() ? v.asNumber() : 0;
 }
 
-void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v) {
-  rt.setVar(bufferVar(e, field), std::move(v));
+int64_t Buffer::date(const std::string& field) const {
+  const Value v = value(field);
+  return v.isDate() ? v.asDate() : 0;
 }
 
 EntityBuffer::EntityBuffer(Runtime& rt, const Entity& e, char op) : frame_(rt) {
@@ -342,7 +347,7 @@ void entityInit(Runtime& rt, const Entity& e, bool copy) {
       rt.setVar(bufferVar(e, d.name), v);
     }
   }
-  setBuffer(rt, e, "NB_UPD", num(0));
+  Buffer(rt, e).put("NB_UPD", num(0));
   if (!copy || !hasRecord(rt, e)) readSupplementary(rt, e);
   if (e.init) e.init(rt, copy);
   if (e.afterRead) e.afterRead(rt);
@@ -352,7 +357,7 @@ void entityWrite(Runtime& rt, const Entity& e) {
   storeSupplementary(rt, e);
   dbf::Table& t = entityTable(rt, e);
   const int vf = versionField(t);
-  if (vf >= 0) xdb::putFieldValue(rt, t, size_t(vf), bufferValue(rt, e, "NB_UPD"));
+  if (vf >= 0) xdb::putFieldValue(rt, t, size_t(vf), Buffer(rt, e).value("NB_UPD"));
   for (size_t f = 0; f < t.fieldCount(); ++f) {
     if (int(f) == vf) continue;
     Value v = rt.getVarOr(bufferVar(e, t.field(f).name));
@@ -644,7 +649,10 @@ void entityBrowse(Runtime& rt, const Entity& e) {
   xdb::Area& a = areaOf(rt, e);
   con::Console& c = console(rt);
   Value commands = Value::newArray();
+  int startPull = 1;
   for (const EntityCommand& cmd : e.commands) {
+    if (!cmd.built && !cmd.items.empty() && int(commands.arrayPtr()->items.size()) + 1 == e.startItem)
+      startPull = cmd.current;
     if (cmd.built) {
       if (Value b = cmd.built(rt); b.isArray()) commands.arrayPtr()->items.push_back(b);
       continue;
@@ -662,7 +670,7 @@ void entityBrowse(Runtime& rt, const Entity& e) {
     commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text), action, Value(), Value()));
   }
   Window bar = newMenuBar(rt, str("-"), num(1), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
-                          arrayOf({num(e.startItem), num(1)}));
+                          arrayOf({num(e.startItem), num(startPull)}));
   setKey(bar.exitKeys(), newKey(key::Esc, "Esc        - Revenire", block(rt, "{|| .F.}")));
   const bool onRecord = e.startRow && !a.table->eof();
   const uint32_t start = onRecord ? a.table->recno() : 0;
@@ -769,7 +777,7 @@ bool entitySaveEdit(Runtime& rt, const Entity& e) {
     return false;
   }
   entityTable(rt, e);
-  setBuffer(rt, e, "NB_UPD", num(nextNbUpd(bufferVersion(rt, e))));
+  Buffer(rt, e).put("NB_UPD", num(nextNbUpd(bufferVersion(rt, e))));
   zLog(rt, "<", Value(), str(e.logText));
   if (e.beforeWrite) e.beforeWrite(rt, 'E');
   entityTable(rt, e).goTo(rec);

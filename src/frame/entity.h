@@ -18,6 +18,8 @@
 #include "frame/forms.h"
 #include "frame/picklist.h"
 #include "frame/window.h"
+#include "xbase/make_value.h"
+#include "xbase/text.h"
 
 namespace frame {
 
@@ -75,6 +77,7 @@ struct EntityCommand {
   std::function<bool(Runtime&)> endsBrowse = {};  // after the action: true ends the browse
   // A bar command built elsewhere (a package menu), taken as it is; NIL leaves it out.
   std::function<Value(Runtime&)> built = {};
+  int current = 1;  // the item its pull-down opens on, when the browse opens on it
 };
 
 // A table that may refer to a record: a deletion is refused while it does.
@@ -381,10 +384,21 @@ EntityCommand deleteCommand(const Entity& e, const std::string& text = "Stergere
 EntityCommand printCommand(const Entity& e, const std::string& text = "Listare selectiva");
 EntityCommand leaveCommand();
 
-// The value of a buffer variable, and its text trimmed.
-Value bufferValue(Runtime& rt, const Entity& e, const std::string& field);
-std::string bufferText(Runtime& rt, const Entity& e, const std::string& field);
-void setBuffer(Runtime& rt, const Entity& e, const std::string& field, Value v);
+// The buffer variables <prefix>_<FIELD> by field name, read as Fields reads a
+// record: a variable of another type, or none, reads blank, 0 or the empty date.
+struct Buffer {
+  Runtime& rt;
+  std::string prefix;
+  Buffer(Runtime& rt, const Entity& e) : rt(rt), prefix(e.prefix) {}
+  Buffer(Runtime& rt, std::string prefix) : rt(rt), prefix(std::move(prefix)) {}
+  std::string var(const std::string& field) const;
+  Value value(const std::string& field) const { return rt.getVarOr(var(field)); }
+  std::string str(const std::string& field) const { return xb::make::textOf(value(field)); }
+  std::string trimmed(const std::string& field) const { return xb::trimmed(value(field)); }
+  double num(const std::string& field) const;
+  int64_t date(const std::string& field) const;
+  void put(const std::string& field, Value v) const { rt.setVar(var(field), std::move(v)); }
+};
 
 // The pattern's messages.
 inline constexpr const char* kEditAbandoned = "Modificari de alt utilizator. MODIFICARE ABANDONATA !";

@@ -113,7 +113,7 @@ void readSupplementary(Runtime& rt, const Entity& e) {
   const int width = std::min(e.formWidth > 0 ? e.formWidth : c.maxcol() + 1, c.maxcol() + 1);
   Value descriptors = descriptorsOfCurrent(rt, num(width));
   for (const Value& d : itemsOf(descriptors)) {
-    const Value v = bufferValue(rt, e, element(d, sd::Name).asString());
+    const Value v = Buffer(rt, e).value(element(d, sd::Name).asString());
     if (!v.isNil()) setElement(d, sd::Value, v);
   }
   rt.setVar(csVar(e), descriptors);
@@ -125,7 +125,7 @@ void storeSupplementary(Runtime& rt, const Entity& e) {
   if (e.supplementary.row < 0 || !descriptors.isArray()) return;
   for (const Value& d : itemsOf(descriptors)) {
     const Value& v = element(d, sd::Value);
-    if (!v.isNil()) setBuffer(rt, e, element(d, sd::Name).asString(), v);
+    if (!v.isNil()) Buffer(rt, e).put(element(d, sd::Name).asString(), v);
   }
 }
 

@@ -34,6 +34,7 @@ EntityCommand viewsCommand(const std::string& text, const std::vector<std::strin
     item.endsBrowse = [v, view](Runtime&) { return v != view; };
     menu.items.push_back(item);
   }
+  menu.current = std::max(1, view);
   return menu;
 }
 

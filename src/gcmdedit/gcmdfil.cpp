@@ -132,6 +132,7 @@ bool positionOnLast(Runtime& rt, const frame::Entity& e) {
 }  // namespace
 
 const frame::Entity& gcmdEntity(Runtime& rt) { return frame::describedOnce<describe>(rt); }
+frame::Buffer gcmdBuf(Runtime& rt) { return {rt, gcmdEntity(rt)}; }
 
 bool opGcmd(Runtime& rt, const std::string& mode) {
   const frame::Entity& e = gcmdEntity(rt);

@@ -38,11 +38,6 @@ constexpr HeaderKey kKeys[] = {{"COD  =", "COD", 6},    {"NUME =", "NUME", 30}, 
                                {"EXPL4=", "EXPL4", 50}, {"DESCH=", "DESCH", 0}};
 constexpr const char* kCmdKey = "CMD  =";
 
-std::string bufferText(Runtime& rt, const std::string& field) {
-  Value v = rt.getVarOr("GCMD_" + field);
-  return v.isString() ? v.asString() : std::string();
-}
-
 struct Settings {
   bool loaded = false;
   std::map<std::string, std::string> values;  // by the key's canonical spelling
@@ -97,11 +92,11 @@ const con::CodePage& workPage(Runtime& rt) {
 std::string expStr(Runtime& rt) {
   std::string out;
   for (const HeaderKey& k : kKeys) {
-    std::string v = bufferText(rt, k.field);
+    std::string v = gcmdBuf(rt).str(k.field);
     if (k.width == 0) v = xb::upper(xb::trimmed(v)).rfind('D', 0) == 0 ? "D" : "N";
     out += std::string(k.key) + std::string(xb::rtrim(v)) + kCrLf;
   }
-  return out + kCmdKey + kCrLf + bufferText(rt, "CMD");
+  return out + kCmdKey + kCrLf + gcmdBuf(rt).str("CMD");
 }
 
 bool impStr(Runtime& rt, const std::string& text) {
@@ -123,7 +118,7 @@ bool impStr(Runtime& rt, const std::string& text) {
     if (eol == std::string::npos) return false;
     pos = eol + 2;
   }
-  rt.setVar("GCMD_CMD", str(text.substr(pos)));
+  gcmdBuf(rt).put("CMD", str(text.substr(pos)));
   return true;
 }
 
@@ -152,12 +147,12 @@ bool vfAplStr(Runtime& rt, const std::string& apps) {
 }
 
 std::string valCodInFis(Runtime& rt) {
-  if (xb::upper(bufferText(rt, "DESCH")).rfind('D', 0) != 0) return "";
+  if (xb::upper(gcmdBuf(rt).str("DESCH")).rfind('D', 0) != 0) return "";
   xdb::Area* a = frame::areaOf(rt, "gcmd");
   if (!a) return "";
   dbf::Table& t = *a->table;
-  const std::string code = frame::padded(xb::upper(bufferText(rt, "COD")), 6);
-  const std::string apps = xb::trimmed(bufferText(rt, "APLIC"));
+  const std::string code = frame::padded(xb::upper(gcmdBuf(rt).str("COD")), 6);
+  const std::string apps = gcmdBuf(rt).trimmed("APLIC");
   const uint32_t self = t.recno();
   const size_t order = t.order();
   const int fCod = t.fieldIndex("COD"), fApl = t.fieldIndex("APLIC"), fOpen = t.fieldIndex("DESCH");

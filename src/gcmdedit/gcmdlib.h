@@ -5,11 +5,8 @@
 
 #include <string>
 
+#include "frame/entity.h"
 #include "xbase/runtime.h"
-
-namespace frame {
-struct Entity;
-}
 
 namespace gcmdedit {
 
@@ -18,6 +15,8 @@ using xb::Value;
 
 // The entity of the gcmd table (buffer GCMD_<field>, GCMD_DESCH as "D"/"N").
 const frame::Entity& gcmdEntity(Runtime& rt);
+// Its buffer variables.
+frame::Buffer gcmdBuf(Runtime& rt);
 
 // The exchange text of the buffer; lines end with CR LF.
 std::string expStr(Runtime& rt);

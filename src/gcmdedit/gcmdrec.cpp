@@ -46,19 +46,14 @@ struct RecState {
 };
 RecState& rstate(Runtime& rt) { return rt.state<RecState>(); }
 
-std::string buf(Runtime& rt, const std::string& f) {
-  Value v = rt.getVarOr("GCMD_" + f);
-  return v.isString() ? v.asString() : std::string();
-}
-
 // The buffer's values, kept so that a failed import leaves it as it was.
 std::map<std::string, Value> snapshot(Runtime& rt) {
   std::map<std::string, Value> m;
-  for (const char* f : kFields) m[f] = rt.getVarOr(std::string("GCMD_") + f);
+  for (const char* f : kFields) m[f] = gcmdBuf(rt).value(f);
   return m;
 }
 void restore(Runtime& rt, const std::map<std::string, Value>& m) {
-  for (auto& [f, v] : m) rt.setVar("GCMD_" + f, v);
+  for (auto& [f, v] : m) gcmdBuf(rt).put(f, v);
 }
 
 bool access(Runtime& rt, const char* letter) { return shell::accessTest(rt, str(letter), Value()); }
@@ -96,7 +91,7 @@ bool importInto(Runtime& rt, bool sameCode) {
     frame::showError(rt, "Eroare structura");
     return false;
   }
-  if (sameCode && buf(rt, "COD") != (before["COD"].isString() ? before["COD"].asString() : "")) {
+  if (sameCode && gcmdBuf(rt).str("COD") != (before["COD"].isString() ? before["COD"].asString() : "")) {
     restore(rt, before);
     frame::showError(rt, "Cod comanda diferit");
     return false;
@@ -119,7 +114,7 @@ Window textWindow(Runtime& rt, char op) {
   Value sel =
       frame::arrayOf({str(view ? "V" : "E"), num(4), Value::logical(false), Value::logical(false), num(250), num(999)});
   Window w = output::newMemo(rt, str(""), num(13), num(0), num(c.maxrow() - 1), num(c.maxcol()), str("Comanda"),
-                             str("GET"), frame::arrayOf({str(buf(rt, "CMD"))}), sel);
+                             str("GET"), frame::arrayOf({str(gcmdBuf(rt).str("CMD"))}), sel);
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F1, "F1         - Documentatie specifica",
                                             frame::nativeBlock(rt, [](Runtime& rt) {
                                               showDocumentation(rt);
@@ -153,7 +148,7 @@ void lockFields(const Window& form) {
 
 // An application list no longer valid is marked at once.
 void markApplications(Runtime& rt, const Window& form) {
-  if (vfAplStr(rt, buf(rt, "APLIC"))) return;
+  if (vfAplStr(rt, gcmdBuf(rt).str("APLIC"))) return;
   for (const Value& item : frame::itemsOf(form.items()))
     if (con::GetPtr g = con::getOf(item); g && xb::upperEquals(g->name, "GCMD_APLIC")) {
       g->setCargoAt(con::cargoItem::Status, num(con::kGetInvalid));
@@ -168,34 +163,35 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
   RecState& s = rstate(rt);
   // The preparations of the edit and add modes, before the dialog.
   if (op == 'E') {
-    if (s.editMode == kInternal && s.remember) rememberCommand(rt, buf(rt, "COD"));
+    if (s.editMode == kInternal && s.remember) rememberCommand(rt, gcmdBuf(rt).str("COD"));
     if (s.editMode == kImport && !importInto(rt, true)) return false;
-    if (s.editMode == kOpenClose) rt.setVar("GCMD_DESCH", str(xb::upper(buf(rt, "DESCH")) == "D" ? "N" : "D"));
+    if (s.editMode == kOpenClose) gcmdBuf(rt).put("DESCH", str(xb::upper(gcmdBuf(rt).str("DESCH")) == "D" ? "N" : "D"));
     if (s.editMode == kExternal) {
       const std::string file = services::joinPath(services::tempDir(rt), "GENCMD" + services::stationId(rt) + ".PRGH");
       con::Console& c = frame::console(rt);
-      Window msg = frame::newMessage(rt, "", "Editare Comanda/Utilitar",
-                                     {"", "Comanda/utilitar: " + buf(rt, "COD") + " -" + buf(rt, "NUME"),
-                                      "Fisier manevra  : " + shortPath(rt, file, c.maxcol() - 22), "",
-                                      "Pe durata editarii programul nu este operational!", ""},
-                                     str("WARNING"));
+      Window msg =
+          frame::newMessage(rt, "", "Editare Comanda/Utilitar",
+                            {"", "Comanda/utilitar: " + gcmdBuf(rt).str("COD") + " -" + gcmdBuf(rt).str("NUME"),
+                             "Fisier manevra  : " + shortPath(rt, file, c.maxcol() - 22), "",
+                             "Pe durata editarii programul nu este operational!", ""},
+                            str("WARNING"));
       const std::string bottom = frame::saveBottom(rt);
       frame::begWindow(rt, msg);
       frame::bottomLine(rt, "Asteptati...", frame::paletteItem::Normal);
-      std::string text = buf(rt, "CMD");
-      const bool edited = editOutside(rt, file, text, buf(rt, "COD"));
+      std::string text = gcmdBuf(rt).str("CMD");
+      const bool edited = editOutside(rt, file, text, gcmdBuf(rt).str("COD"));
       frame::endWindow(rt, msg);
       frame::restoreBottom(rt, bottom);
-      if (edited) rt.setVar("GCMD_CMD", str(text));
+      if (edited) gcmdBuf(rt).put("CMD", str(text));
     }
   }
   if (op == 'A' && s.addMode == kAddImport) {
     if (!importInto(rt, false)) return false;
     // Only the applications this installation has are kept.
     std::string kept;
-    for (char c : xb::trimmed(buf(rt, "APLIC")))
+    for (char c : gcmdBuf(rt).trimmed("APLIC"))
       if (frame::vfApl(rt, std::string(1, c))) kept += c;
-    rt.setVar("GCMD_APLIC", str(frame::padded(kept, 10)));
+    gcmdBuf(rt).put("APLIC", str(frame::padded(kept, 10)));
   }
   // Mode 4 shows every field locked: the form of a view under the edit's title.
   const bool locked = op == 'E' && s.editMode == kOpenClose;
@@ -219,7 +215,7 @@ bool gcmdDialog(Runtime& rt, char op, int* lastKey) {
   if (op == 'D') return accepted && text.lastKey() == con::key::Enter;
   if (!accepted || (text.lastKey() != con::key::CtrlW && form.lastKey() != con::key::CtrlW)) return false;
   const Value& t = frame::element(text.items(), 1);
-  rt.setVar("GCMD_CMD", t.isString() ? t : str(""));
+  gcmdBuf(rt).put("CMD", t.isString() ? t : str(""));
   return true;
 }
 
@@ -251,7 +247,7 @@ void gcmdExport(Runtime& rt) {
   // The browse gets its bottom row back after the wait line.
   frame::KeepBottom bottom(rt);
   frame::bottomMessage(rt, frame::kInfo, "Asteptati !", std::nullopt);
-  const std::string code = xb::upper(xb::trimmed(buf(rt, "COD")));
+  const std::string code = xb::upper(gcmdBuf(rt).trimmed("COD"));
   const std::string file = services::joinPath(services::tempDir(rt), code + ".PRGH");
   if (!xb::writeWholeFile(file, expStr(rt))) {
     frame::showError(rt, file + " nu poate fi creat");
@@ -259,7 +255,7 @@ void gcmdExport(Runtime& rt) {
   }
   con::Console& c = frame::console(rt);
   frame::askOptions(rt, "", "Export Comanda/Utilitar",
-                    {"", "Comanda/utilitar: " + buf(rt, "COD") + " -" + buf(rt, "NUME"),
+                    {"", "Comanda/utilitar: " + gcmdBuf(rt).str("COD") + " -" + gcmdBuf(rt).str("NUME"),
                      "Fisier export   : " + shortPath(rt, file, c.maxcol() - 22), ""},
                     {" Continuare"}, 1, str("WARNING"));
 }

@@ -48,7 +48,7 @@ frame::EntityReference usedIn(const frame::Entity& e, const std::string& alias, 
                               const std::string& refusal, std::vector<std::string> fields) {
   frame::EntityReference r{alias, progress, refusal, 0};
   r.matches = [&e, fields](Runtime& rt, dbf::Table& t) {
-    const Value key = frame::bufferValue(rt, e, e.keyField);
+    const Value key = frame::Buffer(rt, e).value(e.keyField);
     const std::string code(xb::rtrim(key.isString() ? key.asString() : std::string()));
     for (const std::string& f : fields) {
       const int i = t.fieldIndex(f);

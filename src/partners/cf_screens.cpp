@@ -168,7 +168,7 @@ void buildCf(Runtime& rt, CfState& s) {
   e.askSave = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.titleOf = [](Runtime& rt) { return xb::upper(cfNume(kindOf(rt))); };
-  e.bufferKey = [&e](Runtime& rt) { return frame::padded(frame::bufferText(rt, e, "COD"), 12); };
+  e.bufferKey = [&e](Runtime& rt) { return frame::padded(frame::Buffer(rt, e).trimmed("COD"), 12); };
   e.formWidth = 68;
   e.formHeight = 13;
   frame::EntityField cod{"COD", 1, 13, "Cod:", 1, "@!", frame::kKeyField};
@@ -184,7 +184,7 @@ void buildCf(Runtime& rt, CfState& s) {
         bool up = false;
         if (!rubricOfWidth(rt, code, &w, &up)) return frame::refuseField(rt, "Rubrica inexistenta !");
         if (w > 15) return frame::refuseField(rt, "Latime termen asociat > 15 !");
-        frame::setBuffer(rt, e, "VALCOD", str(std::string(15, ' ')));
+        frame::Buffer(rt, e).put("VALCOD", str(std::string(15, ' ')));
       }
     }
     return true;
@@ -212,12 +212,12 @@ void buildCf(Runtime& rt, CfState& s) {
   };
   val.valid = [&e](Runtime& rt, const Value& v) {
     if (kindOf(rt) == "C") {
-      frame::setBuffer(rt, e, "VALOARE", v);
+      frame::Buffer(rt, e).put("VALOARE", v);
       return true;
     }
-    frame::setBuffer(rt, e, "VALCOD", v);
+    frame::Buffer(rt, e).put("VALCOD", v);
     if (kindOf(rt) == "D") {
-      const std::string rubric = frame::bufferText(rt, e, "COD");
+      const std::string rubric = frame::Buffer(rt, e).trimmed("COD");
       int w = 0;
       bool up = false;
       if (!rubricOfWidth(rt, rubric, &w, &up)) return frame::refuseField(rt, "Rubrica inexistenta !");
@@ -231,24 +231,24 @@ void buildCf(Runtime& rt, CfState& s) {
   val.f1 = [&e](Runtime& rt) {
     if (kindOf(rt) != "D") return;
     helpDict(rt,
-             frame::arrayOf({num(6), Value(), num(frame::console(rt).maxrow() - 4),
-                             frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
-                             str(frame::padded(frame::bufferText(rt, e, "COD"), 12)), str(""), Value::logical(true)}));
+             frame::arrayOf(
+                 {num(6), Value(), num(frame::console(rt).maxrow() - 4), frame::block(rt, "{|t| TRIM(t) + CHR(13)}"),
+                  str(frame::padded(frame::Buffer(rt, e).trimmed("COD"), 12)), str(""), Value::logical(true)}));
   };
   e.fields.push_back(val);
   e.extraVars = {"CF_VALUE"};
   e.afterRead = [&e](Runtime& rt) {
     rt.setVar("CF_VALUE",
-              kindOf(rt) == "C" ? frame::bufferValue(rt, e, "VALOARE") : frame::bufferValue(rt, e, "VALCOD"));
+              kindOf(rt) == "C" ? frame::Buffer(rt, e).value("VALOARE") : frame::Buffer(rt, e).value("VALCOD"));
   };
-  e.init = [&e](Runtime& rt, bool) { frame::setBuffer(rt, e, "TIP", str(rt.state<CfState>().kind)); };
+  e.init = [&e](Runtime& rt, bool) { frame::Buffer(rt, e).put("TIP", str(rt.state<CfState>().kind)); };
   e.accept = [&e](Runtime& rt) {
     // The value field was read into its own variable.
     Value v = rt.getVarOr("CF_VALUE");
     if (kindOf(rt) == "C")
-      frame::setBuffer(rt, e, "VALOARE", v.isNumber() ? v : num(0));
+      frame::Buffer(rt, e).put("VALOARE", v.isNumber() ? v : num(0));
     else if (!isFunction(kindOf(rt)))
-      frame::setBuffer(rt, e, "VALCOD", v.isString() ? v : str(""));
+      frame::Buffer(rt, e).put("VALCOD", v.isString() ? v : str(""));
     return true;
   };
   e.print = cfPrint;
@@ -308,9 +308,9 @@ void buildCf(Runtime& rt, CfState& s) {
 void proposeFixed(Runtime& rt, const frame::Entity& f) {
   dbf::Table* t = frame::tableOf(rt, "funi");
   if (!t) return;
-  const Value code = frame::bufferValue(rt, f, "COD");
+  const Value code = frame::Buffer(rt, f).value("COD");
   const std::string key = frame::padded(code.isString() ? code.asString() : "", 12);
-  const Value lower = frame::bufferValue(rt, f, "ARGI");
+  const Value lower = frame::Buffer(rt, f).value("ARGI");
   const Value op = rt.getVarOr("X_OPER");
   const bool editing = op.isString() && op.asString() == "E";
   const uint32_t rec = t->recno();
@@ -349,8 +349,8 @@ void buildFuni(Runtime& rt, CfState& s) {
   f.formHeight = 13;
   f.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   f.bufferKey = [&f](Runtime& rt) {
-    Value lo = frame::bufferValue(rt, f, "ARGI");
-    return frame::padded(frame::bufferValue(rt, f, "COD").asString(), 12) + str15(lo.isNumber() ? lo.asNumber() : 0);
+    Value lo = frame::Buffer(rt, f).value("ARGI");
+    return frame::padded(frame::Buffer(rt, f).value("COD").asString(), 12) + str15(lo.isNumber() ? lo.asNumber() : 0);
   };
   auto positive = [](Runtime& rt, const Value& v) {
     return !(v.isNumber() && v.asNumber() < 0) || frame::refuseField(rt, "Numarul trebuie sa fie pozitiv !");
@@ -387,7 +387,7 @@ void buildFuni(Runtime& rt, CfState& s) {
   f.fields.push_back(how);
   f.init = [&f](Runtime& rt, bool copy) {
     dbf::Table* c = frame::tableOf(rt, "cf");
-    frame::setBuffer(rt, f, "COD", str(c ? frame::fieldText(*c, "COD") : std::string(12, ' ')));
+    frame::Buffer(rt, f).put("COD", str(c ? frame::fieldText(*c, "COD") : std::string(12, ' ')));
     if (copy) return;
     // The next interval starts where the last one of the function ends.
     dbf::Table* t = frame::tableOf(rt, "funi");
@@ -405,9 +405,9 @@ void buildFuni(Runtime& rt, CfState& s) {
       }
     t->goTo(rec);
     if (lo < 0) return;
-    frame::setBuffer(rt, f, "ARGI", Value::number(hi, 0, 2));
+    frame::Buffer(rt, f).put("ARGI", Value::number(hi, 0, 2));
     const double step = std::round((hi - lo) * pro / 100 * 100) / 100;
-    frame::setBuffer(rt, f, "CFIX", Value::number(fix + step, 0, 2));
+    frame::Buffer(rt, f).put("CFIX", Value::number(fix + step, 0, 2));
   };
 }
 

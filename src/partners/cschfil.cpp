@@ -162,7 +162,7 @@ void buildEntity(Runtime& rt, frame::Entity& e, bool revaluation) {
                                   : "Se inscrie cursul de schimb din ziua bancara precedenta",
                       1});
   e.init = [](Runtime& rt, bool) {
-    frame::setBuffer(rt, rt.state<CschState>().operation, "DATAC", Value::date(shell::dataCurenta(rt)));
+    frame::Buffer(rt, rt.state<CschState>().operation).put("DATAC", Value::date(shell::dataCurenta(rt)));
   };
   e.afterRead = [](Runtime& rt) { rt.setVar("CSCH_I", num(1)); };
   // The write takes the currency's order in the dictionary.

@@ -159,11 +159,11 @@ bool reservedRefused(Runtime& rt, char op) {
 }
 
 int lungOf(Runtime& rt, const frame::Entity& e) {
-  Value v = frame::bufferValue(rt, e, "LUNG");
+  Value v = frame::Buffer(rt, e).value("LUNG");
   return std::clamp(v.isNumber() ? int(v.asInt()) : 30, 1, 30);
 }
 bool upperOf(Runtime& rt, const frame::Entity& e) {
-  Value v = frame::bufferValue(rt, e, "UPPER");
+  Value v = frame::Buffer(rt, e).value("UPPER");
   return v.isLogical() && v.asBool();
 }
 
@@ -174,7 +174,7 @@ std::string fitTerm(Runtime& rt, const frame::Entity& e, std::string term) {
 }
 
 std::string bufferKeyOf(Runtime& rt, const frame::Entity& e) {
-  Value r = frame::bufferValue(rt, e, "RUB"), t = frame::bufferValue(rt, e, "TERM");
+  Value r = frame::Buffer(rt, e).value("RUB"), t = frame::Buffer(rt, e).value("TERM");
   return frame::padded(r.isString() ? r.asString() : "", kRubric) + frame::padded(t.isString() ? t.asString() : "", 30);
 }
 
@@ -205,7 +205,7 @@ void addTermFields(Runtime& rt, frame::Entity& e, int row, bool second, int widt
   term.valid = [&e](Runtime& rt, const Value& v) {
     Value x = rt.getVarOr("X_OPER");
     if (x.isString() && x.asString() == "A") {
-      frame::setBuffer(rt, e, "TERM", str(frame::padded(fitTerm(rt, e, v.isString() ? v.asString() : ""), 30)));
+      frame::Buffer(rt, e).put("TERM", str(frame::padded(fitTerm(rt, e, v.isString() ? v.asString() : ""), 30)));
       if (termExists(rt, e)) return frame::refuseField(rt, "Termen existent !");
     }
     return true;
@@ -226,13 +226,13 @@ void addTermFields(Runtime& rt, frame::Entity& e, int row, bool second, int widt
   e.fields.push_back({"ORD", r, 13, "Nr.ordine :", 1, "!!!", "4314"});
   frame::EntityField rez{"", r + 2, 13, "Rezervat  :"};
   rez.shown = [&e](Runtime& rt) {
-    Value v = frame::bufferValue(rt, e, "REZ");
+    Value v = frame::Buffer(rt, e).value("REZ");
     return str(yesNo(v.isLogical() && v.asBool()));
   };
   e.fields.push_back(rez);
   frame::EntityField app{"", r + 3, 13, frame::padded("Tip " + applName(rt), 10) + ":"};
   app.shown = [&e](Runtime& rt) {
-    Value v = frame::bufferValue(rt, e, "TIP");
+    Value v = frame::Buffer(rt, e).value("TIP");
     return str(yesNo(v.isString() && v.asString().find(applCode(rt)) != std::string::npos));
   };
   e.fields.push_back(app);
@@ -294,14 +294,14 @@ const frame::Entity& dictEntity(Runtime& rt) {
       // A new term of the current rubric: its rubric, width, kind and applications.
       dbf::Table* t = dictTable(rt);
       const bool have = t && !t->eof();
-      frame::setBuffer(rt, e, "RUB", str(frame::padded(have ? frame::fieldText(*t, "RUB") : "", kRubric)));
-      frame::setBuffer(rt, e, "LUNG", num(have ? fieldInt(*t, "LUNG") : 30));
-      frame::setBuffer(rt, e, "UPPER", Value::logical(have && fieldBool(*t, "UPPER")));
-      frame::setBuffer(rt, e, "TIP", str(frame::padded(have ? frame::fieldText(*t, "TIP") : applCode(rt), 10)));
+      frame::Buffer(rt, e).put("RUB", str(frame::padded(have ? frame::fieldText(*t, "RUB") : "", kRubric)));
+      frame::Buffer(rt, e).put("LUNG", num(have ? fieldInt(*t, "LUNG") : 30));
+      frame::Buffer(rt, e).put("UPPER", Value::logical(have && fieldBool(*t, "UPPER")));
+      frame::Buffer(rt, e).put("TIP", str(frame::padded(have ? frame::fieldText(*t, "TIP") : applCode(rt), 10)));
     } else {
-      frame::setBuffer(rt, e, "TERM", str(frame::padded(fitTerm(rt, e, frame::bufferText(rt, e, "TERM")), 30)));
+      frame::Buffer(rt, e).put("TERM", str(frame::padded(fitTerm(rt, e, frame::Buffer(rt, e).trimmed("TERM")), 30)));
     }
-    frame::setBuffer(rt, e, "REZ", Value::logical(false));
+    frame::Buffer(rt, e).put("REZ", Value::logical(false));
     rt.setVar("DICT_CDTXT", str(upperOf(rt, e) ? "C" : "T"));
   };
   addTermFields(rt, e, 1, second, width);
@@ -340,8 +340,8 @@ const frame::Entity& dictEntity(Runtime& rt) {
     if (ours) return frame::refuseField(rt, "Rubrica existenta !");
     if (found) {
       // Another application's rubric: its properties, and the form ends to offer it.
-      frame::setBuffer(rt, r, "LUNG", num(lung));
-      frame::setBuffer(rt, r, "UPPER", Value::logical(upper));
+      frame::Buffer(rt, r).put("LUNG", num(lung));
+      frame::Buffer(rt, r).put("UPPER", Value::logical(upper));
       rt.setVar("DICT_CDTXT", str(upper ? "C" : "T"));
       rt.setVar("X_SUBOP", str("I"));
       con::readState(rt).killRead = true;
@@ -358,8 +358,8 @@ const frame::Entity& dictEntity(Runtime& rt) {
   kind.valid = [&r](Runtime& rt, const Value& v) {
     const std::string k = v.isString() ? xb::upper(xb::trimmed(v.asString())) : "";
     if (k != "C" && k != "T") return frame::refuseField(rt, "Tastati: C-cod, T-text !");
-    frame::setBuffer(rt, r, "UPPER", Value::logical(k == "C"));
-    if (k == "C") frame::setBuffer(rt, r, "TERM", str(xb::upper(frame::bufferValue(rt, r, "TERM").asString())));
+    frame::Buffer(rt, r).put("UPPER", Value::logical(k == "C"));
+    if (k == "C") frame::Buffer(rt, r).put("TERM", str(xb::upper(frame::Buffer(rt, r).value("TERM").asString())));
     return true;
   };
   r.fields.push_back(kind);
@@ -367,8 +367,8 @@ const frame::Entity& dictEntity(Runtime& rt) {
   lung.valid = [&r](Runtime& rt, const Value& v) {
     const int n = v.isNumber() ? int(v.asInt()) : 0;
     if (n < 1 || n > 30) return frame::refuseField(rt, "Eroare interval: 1 - 30,  ESC - abandon");
-    frame::setBuffer(rt, r, "TERM",
-                     str(frame::padded(fitTerm(rt, r, frame::bufferValue(rt, r, "TERM").asString()), 30)));
+    frame::Buffer(rt, r).put("TERM",
+                             str(frame::padded(fitTerm(rt, r, frame::Buffer(rt, r).value("TERM").asString()), 30)));
     return true;
   };
   r.fields.push_back(lung);
@@ -377,11 +377,11 @@ const frame::Entity& dictEntity(Runtime& rt) {
   r.fields.push_back(rule);
   addTermFields(rt, r, 6, second, r.formWidth);
   r.init = [&r](Runtime& rt, bool) {
-    frame::setBuffer(rt, r, "RUB", str(std::string(kRubric, ' ')));
-    frame::setBuffer(rt, r, "LUNG", num(30));
-    frame::setBuffer(rt, r, "UPPER", Value::logical(false));
-    frame::setBuffer(rt, r, "TIP", str(frame::padded(applCode(rt), 10)));
-    frame::setBuffer(rt, r, "REZ", Value::logical(false));
+    frame::Buffer(rt, r).put("RUB", str(std::string(kRubric, ' ')));
+    frame::Buffer(rt, r).put("LUNG", num(30));
+    frame::Buffer(rt, r).put("UPPER", Value::logical(false));
+    frame::Buffer(rt, r).put("TIP", str(frame::padded(applCode(rt), 10)));
+    frame::Buffer(rt, r).put("REZ", Value::logical(false));
     rt.setVar("DICT_CDTXT", str("T"));
     rt.setVar("X_SUBOP", str("R"));
   };
@@ -518,7 +518,7 @@ bool dictAddRubric(Runtime& rt) {
   const bool accepted = frame::runEntityForm(rt, r, 'A');
   Value sub = rt.getVarOr("X_SUBOP");
   if (sub.isString() && sub.asString() == "I") {
-    const std::string rubric = frame::bufferValue(rt, r, "RUB").asString();
+    const std::string rubric = frame::Buffer(rt, r).value("RUB").asString();
     std::string answer = "D";
     if (frame::askQuestion(rt, "Includeti rubrica in " + applName(rt) + "? [D/N] : ", "DN", answer) &&
         xb::upper(answer) == "D" && dictIncludeRubric(rt, rubric)) {
@@ -534,7 +534,7 @@ bool dictAddRubric(Runtime& rt) {
   if (!accepted) return false;
   std::string answer = "D";
   if (!frame::askQuestion(rt, "Salvati ? [D/N] : ", "DN", answer) || xb::upper(answer) != "D") return false;
-  frame::setBuffer(rt, r, "UPPER", Value::logical(xb::upper(rt.getVar("DICT_CDTXT").asString()) == "C"));
+  frame::Buffer(rt, r).put("UPPER", Value::logical(xb::upper(rt.getVar("DICT_CDTXT").asString()) == "C"));
   const bool saved = frame::entitySaveAdd(rt, r);
   if (saved) {
     frame::Window w(rt.getVarOr("X_WFILE"));

@@ -395,12 +395,12 @@ void buildFirms(Runtime& rt, FirmState& s) {
   };
   e.init = [&e](Runtime& rt, bool copy) {
     if (copy) {
-      for (const char* f : {"ADRS1", "ADRS2"}) frame::setBuffer(rt, e, f, str(std::string(40, ' ')));
-      frame::setBuffer(rt, e, "OBS", str(""));
+      for (const char* f : {"ADRS1", "ADRS2"}) frame::Buffer(rt, e).put(f, str(std::string(40, ' ')));
+      frame::Buffer(rt, e).put("OBS", str(""));
       return;
     }
-    frame::setBuffer(rt, e, "COD", str(nextCode(rt, e, "COD")));
-    frame::setBuffer(rt, e, "OBS", str(""));
+    frame::Buffer(rt, e).put("COD", str(nextCode(rt, e, "COD")));
+    frame::Buffer(rt, e).put("OBS", str(""));
   };
   e.related = {{"loc", [](Runtime& rt) { return frame::padded(var(rt, "FIRM_LOCALITATE"), 20); }, "LOC_NB_UPD"}};
   e.references = documentReferences('F', [](Runtime& rt) { return var(rt, "FIRM_COD"); });

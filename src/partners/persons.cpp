@@ -163,11 +163,11 @@ void buildPer(Runtime& rt, PerState& s) {
   };
   e.init = [&e](Runtime& rt, bool copy) {
     if (!copy) {
-      frame::setBuffer(rt, e, "MARCA", str(nextCode(rt, e, "MARCA")));
-      frame::setBuffer(rt, e, "OBS", str(""));
+      frame::Buffer(rt, e).put("MARCA", str(nextCode(rt, e, "MARCA")));
+      frame::Buffer(rt, e).put("OBS", str(""));
     }
     const std::string firm = rt.state<PerState>().firm;
-    if (!firm.empty()) frame::setBuffer(rt, e, "CODFIRMA", str(firm));
+    if (!firm.empty()) frame::Buffer(rt, e).put("CODFIRMA", str(firm));
   };
   e.related = {{"firm", [](Runtime& rt) { return frame::padded(var(rt, "PER_CODFIRMA"), 7); }, "FIRM_NB_UPD"},
                {"loc", [](Runtime& rt) { return frame::padded(var(rt, "PER_LOCALITATE"), 20); }, "LOC_NB_UPD"}};

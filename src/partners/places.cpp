@@ -36,11 +36,6 @@ struct PlacesState {
 
 const std::string kRomania = "RO ";
 
-std::string bufText(Runtime& rt, const std::string& var) {
-  Value v = rt.getVarOr(var);
-  return v.isString() ? v.asString() : std::string();
-}
-
 int bufInt(Runtime& rt, const std::string& var) {
   Value v = rt.getVarOr(var);
   return v.isNumber() ? int(v.asInt()) : 0;
@@ -138,7 +133,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
     if (!vfTari(rt, code, &name, &version)) return frame::refuseField(rt, "Tara INEXISTENTA !");
     rt.setVar("TARI_DENUM", str(name));
     rt.setVar("TARI_NB_UPD", num(version));
-    if (code != bufText(rt, "LOC_TARAV")) {
+    if (code != frame::varText(rt, "LOC_TARAV")) {
       // Another country: its time offset, and no county outside Romania.
       dbf::Table* t = frame::tableOf(rt, "tari");
       rt.setVar("LOC_DECORA", num(t ? fieldInt(*t, "DECORA") : 0));
@@ -155,11 +150,11 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.fields.push_back(tara);
   frame::EntityField taraName{"", 2, 13};
   taraName.id = "TARA_NAME";
-  taraName.shown = [](Runtime& rt) { return str(frame::padded("--> " + bufText(rt, "TARI_DENUM"), 24)); };
+  taraName.shown = [](Runtime& rt) { return str(frame::padded("--> " + frame::varText(rt, "TARI_DENUM"), 24)); };
   e.fields.push_back(taraName);
   frame::EntityField jud{"JUD", 2, 47, "Judetul:", 38, "@!", frame::kNewField};
   jud.statuses = "4334";
-  jud.when = [](Runtime& rt) { return bufText(rt, "LOC_TARA") == kRomania; };
+  jud.when = [](Runtime& rt) { return frame::varText(rt, "LOC_TARA") == kRomania; };
   jud.valid = [](Runtime& rt, const Value& v) {
     const std::string code = frame::padded(xb::upper(v.isString() ? v.asString() : ""), 2);
     if (xb::alltrim(code).empty()) {
@@ -178,12 +173,12 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.fields.push_back(jud);
   frame::EntityField judName{"", 2, 50};
   judName.id = "JUD_NAME";
-  judName.shown = [](Runtime& rt) { return str(frame::padded("--> " + bufText(rt, "JUD_DENUM"), 20)); };
+  judName.shown = [](Runtime& rt) { return str(frame::padded("--> " + frame::varText(rt, "JUD_DENUM"), 20)); };
   e.fields.push_back(judName);
   e.fields.push_back({"CODPOSTAL", 3, 17, "Cod postal:", 3, "", frame::kNewField});
   e.fields.push_back({"PREFIX", 3, 47, "Prefix:", 38, "", frame::kNewField});
   frame::EntityField decora{"DECORA", 5, 17, "Decalaj orar:", 3, "999", "4334"};
-  decora.when = [](Runtime& rt) { return bufText(rt, "LOC_TARA") != kRomania; };
+  decora.when = [](Runtime& rt) { return frame::varText(rt, "LOC_TARA") != kRomania; };
   decora.valid = offsetValid;
   decora.dependents = {"ORACUR"};
   e.fields.push_back(decora);
@@ -203,9 +198,9 @@ void buildLoc(Runtime& rt, PlacesState& s) {
   e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "loc_"); };
   auto notesRead = e.afterRead;
   e.afterRead = [notesRead](Runtime& rt) {
-    readCountry(rt, bufText(rt, "LOC_TARA"));
-    readCounty(rt, bufText(rt, "LOC_JUD"));
-    rt.setVar("LOC_TARAV", str(bufText(rt, "LOC_TARA")));
+    readCountry(rt, frame::varText(rt, "LOC_TARA"));
+    readCounty(rt, frame::varText(rt, "LOC_JUD"));
+    rt.setVar("LOC_TARAV", str(frame::varText(rt, "LOC_TARA")));
     if (notesRead) notesRead(rt);
   };
   e.init = [](Runtime& rt, bool copy) {
@@ -214,14 +209,16 @@ void buildLoc(Runtime& rt, PlacesState& s) {
     rt.setVar("LOC_DECORA", num(0));
     rt.setVar("LOC_OBS", str(""));
   };
-  e.related = {{"jud", [](Runtime& rt) { return bufText(rt, "LOC_JUD"); }, "JUD_NB_UPD"},
-               {"tari", [](Runtime& rt) { return bufText(rt, "LOC_TARA"); }, "TARI_NB_UPD",
-                [](Runtime& rt) { return bufText(rt, "LOC_TARA") != kRomania; }}};
-  auto name20 = [](Runtime& rt) { return frame::padded(bufText(rt, "LOC_DENUM"), 20); };
+  e.related = {{"jud", [](Runtime& rt) { return frame::varText(rt, "LOC_JUD"); }, "JUD_NB_UPD"},
+               {"tari", [](Runtime& rt) { return frame::varText(rt, "LOC_TARA"); }, "TARI_NB_UPD",
+                [](Runtime& rt) { return frame::varText(rt, "LOC_TARA") != kRomania; }}};
+  auto name20 = [](Runtime& rt) { return frame::padded(frame::varText(rt, "LOC_DENUM"), 20); };
   e.references = {
       {"firm", "Firme", "Firme", 3, name20, {}, "LOCALITATE"},
       {"jud", "Judete", "Judete", 0, name20,
-       [](Runtime& rt, dbf::Table& t) { return frame::fieldText(t, "RES") == frame::padded(bufText(rt, "LOC_DENUM"), 20); }},
+       [](Runtime& rt, dbf::Table& t) {
+         return frame::fieldText(t, "RES") == frame::padded(frame::varText(rt, "LOC_DENUM"), 20);
+       }},
       {"per", "Persoane", "Persoane", 4, name20, {}, "LOCALITATE"},
       {"tel", "Adrese/telefoane", "Adrese/telefoane", 2, name20, {}, "LOCALITATE"},
   };
@@ -320,12 +317,12 @@ void buildJud(Runtime&, PlacesState& s) {
   e.fields.push_back(res);
   e.afterRead = [](Runtime& rt) {
     int version = 0;
-    if (!xb::trimmed(rt.getVarOr("JUD_RES")).empty()) vfLoc(rt, bufText(rt, "JUD_RES"), &version);
+    if (!xb::trimmed(rt.getVarOr("JUD_RES")).empty()) vfLoc(rt, frame::varText(rt, "JUD_RES"), &version);
     rt.setVar("LOC_NB_UPD", num(version));
   };
-  e.related = {{"loc", [](Runtime& rt) { return frame::padded(bufText(rt, "JUD_RES"), 20); }, "LOC_NB_UPD"}};
+  e.related = {{"loc", [](Runtime& rt) { return frame::padded(frame::varText(rt, "JUD_RES"), 20); }, "LOC_NB_UPD"}};
   e.references = {{"loc", "Localitati", "Localitati", 0, {}, [](Runtime& rt, dbf::Table& t) {
-                     return frame::fieldText(t, "JUD") == frame::padded(bufText(rt, "JUD_COD"), 2);
+                     return frame::fieldText(t, "JUD") == frame::padded(frame::varText(rt, "JUD_COD"), 2);
                    }}};
   using frame::Match;
   e.columns = {{"Cod", "COD", "@!", "", Match::Begins, 1},
@@ -387,7 +384,7 @@ void buildTari(Runtime&, PlacesState& s) {
                    "Localitati",
                    "Localitati",
                    2,
-                   [](Runtime& rt) { return frame::padded(bufText(rt, "TARI_COD"), 3); },
+                   [](Runtime& rt) { return frame::padded(frame::varText(rt, "TARI_COD"), 3); },
                    {},
                    "TARA"}};
   using frame::Match;

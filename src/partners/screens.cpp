@@ -112,7 +112,7 @@ namespace {
 
 std::string notesLine(Runtime& rt, const frame::Entity& e, int width, int line) {
   const std::string text =
-      frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS").asString() : std::string();
+      frame::Buffer(rt, e).value("OBS").isString() ? frame::Buffer(rt, e).value("OBS").asString() : std::string();
   size_t pos = 0;
   std::string out;
   for (int i = 0; i <= line && pos < text.size(); ++i) pos = xb::memoLineAt(text, pos, width, 4, true, &out);
@@ -129,11 +129,11 @@ bool editNotes(Runtime& rt, const frame::Entity& e, const NotesPlace& place, boo
   const int height = std::max(1, place.height - form.yielded);
   frame::Window w = output::newMemo(
       rt, str(""), num(r0 - 1), num(c0 - 1), num(r0 + height), num(c0 + place.width), str("Observatii"), str("GET"),
-      frame::bufferValue(rt, e, "OBS").isString() ? frame::bufferValue(rt, e, "OBS") : str(""),
+      frame::Buffer(rt, e).value("OBS").isString() ? frame::Buffer(rt, e).value("OBS") : str(""),
       frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(place.width)}));
   Value r = frame::popupWindow(rt, w);
   if (!edit || !(r.isLogical() && r.asBool())) return false;
-  frame::setBuffer(rt, e, "OBS", frame::element(w.items(), 1));
+  frame::Buffer(rt, e).put("OBS", frame::element(w.items(), 1));
   return true;
 }
 

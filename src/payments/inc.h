@@ -82,11 +82,8 @@ void incDueAmounts(Runtime& rt);
 // The invoice "MVF  " + number in fac (left on it), the goods receipt in tran.
 bool seekInvoice(Runtime& rt, const std::string& number);
 bool seekGoodsReceipt(Runtime& rt, const std::string& number);
-// Buffer access.
-std::string bufStr(Runtime& rt, const char* field);
-double bufNum(Runtime& rt, const char* field);
-int64_t bufDate(Runtime& rt, const char* field);
-void setBuf(Runtime& rt, const char* field, const Value& v);
+// The entry's buffer variables (INC_<FIELD>).
+frame::Buffer incBuf(Runtime& rt);
 
 // The next open document of the partner after the current one: its number
 // and part; false when none.

@@ -28,28 +28,28 @@ using frame::str;
 double r2(double x) { return xb::roundHalfAway(x, 2); }
 
 void setRest(Runtime& rt, double lei, double val) {
-  setBuf(rt, "SUMAR", Value::number(lei, 12, 2));
-  setBuf(rt, "SUMARV", Value::number(val, 12, 2));
+  incBuf(rt).put("SUMAR", Value::number(lei, 12, 2));
+  incBuf(rt).put("SUMARV", Value::number(val, 12, 2));
 }
 
 // Saves the buffer as a new record: false with the refusal shown.
 bool appendRecord(Runtime& rt) {
   frame::Entity e = incEntity(rt);
-  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
-  const bool balance = bufStr(rt, "TIPIP") == "S";
+  const std::string journal = incBuf(rt).str("NRJUR"), sheet = incBuf(rt).str("NRFILA");
+  const bool balance = incBuf(rt).str("TIPIP") == "S";
   e.saveCheck = [balance](Runtime& rt) -> std::string {
-    if (!balance && bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0 && bufStr(rt, "TIPIP") == "I" &&
-        !incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20)))
+    if (!balance && incBuf(rt).str("NRJUR").compare(0, 3, "MIC") == 0 && incBuf(rt).str("TIPIP") == "I" &&
+        !incUnrDoc(rt, true, frame::padded(incBuf(rt).str("TIPDOC"), 5) + frame::padded(incBuf(rt).str("NRDOC"), 20)))
       return "Numar document existent. ADAUGARE ABANDONATA !";
-    if (!balance && incExSold(rt, bufStr(rt, "NRJUR"), bufStr(rt, "NRFILA"))) return frame::kAddAbandoned;
+    if (!balance && incExSold(rt, incBuf(rt).str("NRJUR"), incBuf(rt).str("NRFILA"))) return frame::kAddAbandoned;
     return "";
   };
   if (balance) {
-    setBuf(rt, "DATADOC", Value::date(bufDate(rt, "DATA")));
-    setBuf(rt, "STARE", str("   "));
+    incBuf(rt).put("DATADOC", Value::date(incBuf(rt).date("DATA")));
+    incBuf(rt).put("STARE", str("   "));
   }
   if (!frame::entitySaveAdd(rt, e)) return false;
-  rt.setVar("X_MONEDA", str(frame::padded(bufStr(rt, "MONEDA"), 3)));
+  rt.setVar("X_MONEDA", str(frame::padded(incBuf(rt).str("MONEDA"), 3)));
   return true;
 }
 
@@ -152,8 +152,8 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
   }
   incInit(rt, "", type, browseRec, model);
   incInitializare(rt);
-  const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
-  const std::string kindText = bufStr(rt, "TIPIP");
+  const bool lei = incBuf(rt).trimmed("MONEDA").empty();
+  const std::string kindText = incBuf(rt).str("TIPIP");
   char state = 'A';
   bool spreading = false;
   int counter = 0;
@@ -166,54 +166,55 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
         frame::showError(rt, "Numar ordine document generat > 99 !");
         break;
       }
-      setBuf(rt, "NRDOC", str(withSuffix(typedNumber, counter + 1)));
-      const double rate = bufNum(rt, "CURS");
+      incBuf(rt).put("NRDOC", str(withSuffix(typedNumber, counter + 1)));
+      const double rate = incBuf(rt).num("CURS");
       if (state == 'g') {
         incSettle(rt, true, true);
-        const std::string inv = bufStr(rt, "NRFAC");
+        const std::string inv = incBuf(rt).str("NRFAC");
         if (kindText == "I" && seekInvoice(rt, inv)) {
           Fields d{*frame::tableOf(rt, "fac")};
-          setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+          incBuf(rt).put("OBS1FAC",
+                         str(frame::padded(d.trimmed("NRFAC") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
         }
         if (lei) {
-          setBuf(rt, "SUMA", Value::number(std::min(restLei, bufNum(rt, "DE")), 12, 2));
+          incBuf(rt).put("SUMA", Value::number(std::min(restLei, incBuf(rt).num("DE")), 12, 2));
         } else {
-          const double val = std::min(restVal, bufNum(rt, "DEVAL"));
-          setBuf(rt, "SUMAVAL", Value::number(val, 12, 2));
-          setBuf(rt, "SUMA", Value::number(r2(val * rate), 12, 2));
+          const double val = std::min(restVal, incBuf(rt).num("DEVAL"));
+          incBuf(rt).put("SUMAVAL", Value::number(val, 12, 2));
+          incBuf(rt).put("SUMA", Value::number(r2(val * rate), 12, 2));
           restLei = r2(restVal * rate);
         }
       } else {
-        setBuf(rt, "NRFAC", str(std::string(6, ' ')));
-        setBuf(rt, "TIPFACT", str(kindText == "I" ? " " : "F"));
-        setBuf(rt, "OBS1FAC", str(std::string(40, ' ')));
-        setBuf(rt, "SUMA", Value::number(lei ? restLei : r2(restVal * rate), 12, 2));
-        setBuf(rt, "SUMAVAL", Value::number(lei ? 0 : restVal, 12, 2));
-        for (const char* v : {"DEVAL", "DE", "FTVANEEX"}) setBuf(rt, v, Value::number(0, 12, 2));
+        incBuf(rt).put("NRFAC", str(std::string(6, ' ')));
+        incBuf(rt).put("TIPFACT", str(kindText == "I" ? " " : "F"));
+        incBuf(rt).put("OBS1FAC", str(std::string(40, ' ')));
+        incBuf(rt).put("SUMA", Value::number(lei ? restLei : r2(restVal * rate), 12, 2));
+        incBuf(rt).put("SUMAVAL", Value::number(lei ? 0 : restVal, 12, 2));
+        for (const char* v : {"DEVAL", "DE", "FTVANEEX"}) incBuf(rt).put(v, Value::number(0, 12, 2));
       }
       setRest(rt, restLei, restVal);
     }
     if (!ui.form(rt, spreadRecord)) break;
     if (state == 'A') {
-      const double amount = lei ? bufNum(rt, "SUMA") : bufNum(rt, "SUMAVAL");
-      const bool paid = !xb::alltrim(bufStr(rt, "NRFAC")).empty() && !xb::alltrim(bufStr(rt, "PARTENER")).empty();
+      const double amount = lei ? incBuf(rt).num("SUMA") : incBuf(rt).num("SUMAVAL");
+      const bool paid = !incBuf(rt).trimmed("NRFAC").empty() && !incBuf(rt).trimmed("PARTENER").empty();
       if (paid && (kindText == "I" || kindText == "P") && amount > 0) {
-        const double due = lei ? bufNum(rt, "DE") : bufNum(rt, "DEVAL");
+        const double due = lei ? incBuf(rt).num("DE") : incBuf(rt).num("DEVAL");
         const double left = std::max(0.0, r2(amount - due));
         if (left != 0) {
           const int choice = ui.spreadOffer(rt, amount, due, left);
           if (choice == 0) break;
           if (choice == 1) {
-            if (std::string(xb::rtrim(bufStr(rt, "NRDOC"))).size() + 3 > 20) {
+            if (std::string(xb::rtrim(incBuf(rt).str("NRDOC"))).size() + 3 > 20) {
               frame::showError(rt, "Numar document prea lung. Modificati numar document si reluati");
               break;
             }
             spreading = true;
-            typedNumber = bufStr(rt, "NRDOC");
-            restLei = bufNum(rt, "SUMA");
-            restVal = bufNum(rt, "SUMAVAL");
-            setBuf(rt, "SUMA", Value::number(0, 12, 2));
-            setBuf(rt, "SUMAVAL", Value::number(0, 12, 2));
+            typedNumber = incBuf(rt).str("NRDOC");
+            restLei = incBuf(rt).num("SUMA");
+            restVal = incBuf(rt).num("SUMAVAL");
+            incBuf(rt).put("SUMA", Value::number(0, 12, 2));
+            incBuf(rt).put("SUMAVAL", Value::number(0, 12, 2));
             state = 'g';
             continue;
           }
@@ -234,8 +235,8 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
       frame::entityTable(rt, e);
       if (spreadRecord) {
         ++counter;
-        restLei = r2(restLei - bufNum(rt, "SUMA"));
-        restVal = r2(restVal - bufNum(rt, "SUMAVAL"));
+        restLei = r2(restLei - incBuf(rt).num("SUMA"));
+        restVal = r2(restVal - incBuf(rt).num("SUMAVAL"));
       }
     } else if (choice == "A") {
       break;
@@ -243,20 +244,20 @@ void incAddRun(Runtime& rt, const std::string& type, uint32_t browseRec, const A
     // "I": nothing written, the rest and the counter kept.
     if (state == 'A' || state == 'X') break;
     if ((lei ? restLei : restVal) <= 0) break;
-    std::string number = bufStr(rt, "NRFAC"), part = bufStr(rt, "TIPFACT");
-    const bool more = nextOpenDocument(rt, kindText[0], bufStr(rt, "TIPPART"), bufStr(rt, "PARTENER"),
-                                       bufStr(rt, "MONEDA"), bufStr(rt, "FL"), &number, &part);
+    std::string number = incBuf(rt).str("NRFAC"), part = incBuf(rt).str("TIPFACT");
+    const bool more = nextOpenDocument(rt, kindText[0], incBuf(rt).str("TIPPART"), incBuf(rt).str("PARTENER"),
+                                       incBuf(rt).str("MONEDA"), incBuf(rt).str("FL"), &number, &part);
     frame::entityTable(rt, e);
     if (more) {
-      setBuf(rt, "NRFAC", str(frame::padded(number, 6)));
-      setBuf(rt, "TIPFACT", str(frame::padded(part == "F" && kindText == "P" ? "F" : part, 1)));
+      incBuf(rt).put("NRFAC", str(frame::padded(number, 6)));
+      incBuf(rt).put("TIPFACT", str(frame::padded(part == "F" && kindText == "P" ? "F" : part, 1)));
       state = 'g';
     } else {
       state = 'X';
     }
     // A new record of the same document, the version of a new one.
-    setBuf(rt, "NB_UPD", num(0));
-    setBuf(rt, "STARE", str("   "));
+    incBuf(rt).put("NB_UPD", num(0));
+    incBuf(rt).put("STARE", str("   "));
   }
   if (spreading && (lei ? restLei : restVal) > 0) ui.unspread(rt, lei ? restLei : restVal);
   (void)t;
@@ -271,9 +272,9 @@ AddUi screenAddUi() {
     return incGets(rt, 'A');
   };
   ui.spreadOffer = [](Runtime& rt, double amount, double due, double diff) {
-    const bool receipt = bufStr(rt, "TIPIP") == "I";
-    const std::string unit = xb::alltrim(bufStr(rt, "MONEDA")).empty() ? " lei" : " " + bufStr(rt, "MONEDA");
-    const std::string partner = bufStr(rt, "TIPPART") + "-" + bufStr(rt, "PARTENER");
+    const bool receipt = incBuf(rt).str("TIPIP") == "I";
+    const std::string unit = incBuf(rt).trimmed("MONEDA").empty() ? " lei" : " " + incBuf(rt).str("MONEDA");
+    const std::string partner = incBuf(rt).str("TIPPART") + "-" + incBuf(rt).str("PARTENER");
     std::vector<std::string> lines = {
         std::string("Suma ") + (receipt ? "incasata:   " : "platita:    ") + xb::formatNumber(amount, 12, 2) + unit,
         std::string("Suma de ") + (receipt ? "incasat: " : "platit:  ") + xb::formatNumber(due, 12, 2) + unit,
@@ -282,17 +283,17 @@ AddUi screenAddUi() {
         "",
         std::string("Repartizati diferenta pe facturile ") +
             (receipt ? "neincasate ale clientului: " : "neplatite ale furnizorului: "),
-        partner + " - " + std::string(xb::rtrim(bufStr(rt, "OBSPART"))) + " ?"};
+        partner + " - " + std::string(xb::rtrim(incBuf(rt).str("OBSPART"))) + " ?"};
     const int k = frame::askOptions(rt, "", "", lines, {" Repartizare ", " Acceptare suma ", " Esc - Abandon "}, 1,
                                     str("WARNING"));
     return k == 1 ? 1 : k == 2 ? 2 : 0;
   };
   ui.offer = [](Runtime& rt, bool spreadMode) {
-    if (bufStr(rt, "TIPIP") == "S") return std::string("C");
+    if (incBuf(rt).str("TIPIP") == "S") return std::string("C");
     return valAdd(rt, spreadMode);
   };
   ui.unspread = [](Runtime& rt, double rest) {
-    const std::string unit = xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "lei" : bufStr(rt, "MONEDA");
+    const std::string unit = incBuf(rt).trimmed("MONEDA").empty() ? "lei" : incBuf(rt).str("MONEDA");
     frame::askOptions(rt, "", "Atentie !", {"Suma de: " + xb::trimmed(xb::formatNumber(rest, 12, 2)) + " " +
                                                 unit + " nu a fost repartizata !"},
                       {" Terminare "}, 1, str("WARNING"));

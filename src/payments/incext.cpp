@@ -94,12 +94,12 @@ void blankFields(xb::Args& a) {
 // The confirmation form of a generated record: true when accepted.
 bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   frame::Entity e = incEntity(rt);
-  const bool receipt = bufStr(rt, "TIPIP") == "I";
+  const bool receipt = incBuf(rt).str("TIPIP") == "I";
   std::string name;
   if (dbf::Table* tj = frame::tableOf(rt, "tjur")) {
     KeepPlace keep(*tj);
     tj->setOrder(1);
-    if (tj->seek(frame::padded(bufStr(rt, "NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
+    if (tj->seek(frame::padded(incBuf(rt).str("NRJUR"), 5))) name = std::string(xb::rtrim(Fields{*tj}.str("DENUM")));
   }
   e.title = std::string(receipt ? "INCASARE IN NUMERAR" : "PLATA IN NUMERAR") + " / " + name;
   e.titleOf = {};
@@ -115,7 +115,7 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
        [](Runtime& rt, const Value& v) {
          const std::string s = v.isString() ? v.asString() : "";
          if (xb::alltrim(s).empty()) return frame::refuseField(rt, "Nr.fila este vid !");
-         if (incExSold(rt, bufStr(rt, "NRJUR"), s)) return frame::refuseField(rt, "Fila este inchisa !");
+         if (incExSold(rt, incBuf(rt).str("NRJUR"), s)) return frame::refuseField(rt, "Fila este inchisa !");
          return true;
        }},
       {"DATA", 2, 33, "Data:", 27, "", editable,
@@ -125,8 +125,8 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
        [](Runtime& rt, const Value& v) {
          const std::string s = v.isString() ? v.asString() : "";
          if (xb::alltrim(s).empty()) return frame::refuseField(rt, "Nr.document absent !");
-         if (bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0 && bufStr(rt, "TIPIP") == "I" &&
-             !incUnrDoc(rt, false, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(s, 20)))
+         if (incBuf(rt).str("NRJUR").compare(0, 3, "MIC") == 0 && incBuf(rt).str("TIPIP") == "I" &&
+             !incUnrDoc(rt, false, frame::padded(incBuf(rt).str("TIPDOC"), 5) + frame::padded(s, 20)))
            return frame::refuseField(rt, "Numar document existent !");
          return true;
        }},
@@ -137,17 +137,17 @@ bool incGetch(Runtime& rt, bool found, bool closed, bool onlyShown) {
   // The cursor starts on what is still to be typed: the sheet, the number
   // (empty or with "..." left in it), the document date.
   std::string start;
-  if (xb::alltrim(bufStr(rt, "NRFILA")).empty())
+  if (incBuf(rt).trimmed("NRFILA").empty())
     start = "NRFILA";
-  else if (xb::alltrim(bufStr(rt, "NRDOC")).empty() || bufStr(rt, "NRDOC").find("...") != std::string::npos)
+  else if (incBuf(rt).trimmed("NRDOC").empty() || incBuf(rt).str("NRDOC").find("...") != std::string::npos)
     start = "NRDOC";
-  else if (bufDate(rt, "DATADOC") == 0)
+  else if (incBuf(rt).date("DATADOC") == 0)
     start = "DATADOC";
   // A new cash receipt's number must be free of every other split document.
   if (!found)
     e.accept = [](Runtime& rt) {
-      if (bufStr(rt, "TIPIP") != "I" || bufStr(rt, "NRJUR").compare(0, 3, "MIC") != 0 ||
-          incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20)))
+      if (incBuf(rt).str("TIPIP") != "I" || incBuf(rt).str("NRJUR").compare(0, 3, "MIC") != 0 ||
+          incUnrDoc(rt, true, frame::padded(incBuf(rt).str("TIPDOC"), 5) + frame::padded(incBuf(rt).str("NRDOC"), 20)))
         return true;
       frame::showError(rt, "Numar document existent !");
       frame::resumeAt(rt, "NRDOC");
@@ -217,36 +217,36 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
     incRead(rt);
   } else {
     incInit(rt, "", type);
-    if (!xb::alltrim(argText(a, kSheet)).empty()) setBuf(rt, "NRFILA", str(frame::padded(argText(a, kSheet), 6)));
-    if (argDate(a, kDate)) setBuf(rt, "DATA", Value::date(argDate(a, kDate)));
-    if (!xb::alltrim(argText(a, kNumber)).empty()) setBuf(rt, "NRDOC", str(frame::padded(argText(a, kNumber), 20)));
+    if (!xb::alltrim(argText(a, kSheet)).empty()) incBuf(rt).put("NRFILA", str(frame::padded(argText(a, kSheet), 6)));
+    if (argDate(a, kDate)) incBuf(rt).put("DATA", Value::date(argDate(a, kDate)));
+    if (!xb::alltrim(argText(a, kNumber)).empty()) incBuf(rt).put("NRDOC", str(frame::padded(argText(a, kNumber), 20)));
   }
   const double amount = a[kAmount].isNumber() ? a[kAmount].asNumber() : 0;
-  const double before = bufNum(rt, "SUMA");
-  setBuf(rt, "DATADOC", Value::date(argDate(a, kDocDate) ? argDate(a, kDocDate) : bufDate(rt, "DATA")));
-  setBuf(rt, "NRFAC", str(frame::padded(paid, 6)));
-  setBuf(rt, "TIPFACT", str(part));
-  setBuf(rt, "OBS1FAC", str(frame::padded(argText(a, kRemark), 40)));
-  setBuf(rt, "TIPPART", str(frame::padded(argText(a, kPartnerType), 1)));
-  setBuf(rt, "PARTENER", str(frame::padded(argText(a, kPartner), 7)));
-  setBuf(rt, "OBSPART", str(frame::padded(argText(a, kPartnerRemark), 40)));
-  setBuf(rt, "CONTCR", str(frame::padded(argText(a, kAccount), 11)));
-  setBuf(rt, "SUMAVAL", Value::number(0, 12, 2));
-  setBuf(rt, "SUMA", Value::number(amount, 12, 2));
-  setBuf(rt, "SUMAFAC", Value::number(amount, 12, 2));
-  const std::string oldState = bufStr(rt, "STARE");
-  setBuf(rt, "STARE", str("VF "));
-  const bool closed = !xb::alltrim(bufStr(rt, "NRFILA")).empty() && incExSold(rt, journal, bufStr(rt, "NRFILA"));
+  const double before = incBuf(rt).num("SUMA");
+  incBuf(rt).put("DATADOC", Value::date(argDate(a, kDocDate) ? argDate(a, kDocDate) : incBuf(rt).date("DATA")));
+  incBuf(rt).put("NRFAC", str(frame::padded(paid, 6)));
+  incBuf(rt).put("TIPFACT", str(part));
+  incBuf(rt).put("OBS1FAC", str(frame::padded(argText(a, kRemark), 40)));
+  incBuf(rt).put("TIPPART", str(frame::padded(argText(a, kPartnerType), 1)));
+  incBuf(rt).put("PARTENER", str(frame::padded(argText(a, kPartner), 7)));
+  incBuf(rt).put("OBSPART", str(frame::padded(argText(a, kPartnerRemark), 40)));
+  incBuf(rt).put("CONTCR", str(frame::padded(argText(a, kAccount), 11)));
+  incBuf(rt).put("SUMAVAL", Value::number(0, 12, 2));
+  incBuf(rt).put("SUMA", Value::number(amount, 12, 2));
+  incBuf(rt).put("SUMAFAC", Value::number(amount, 12, 2));
+  const std::string oldState = incBuf(rt).str("STARE");
+  incBuf(rt).put("STARE", str("VF "));
+  const bool closed = !incBuf(rt).trimmed("NRFILA").empty() && incExSold(rt, journal, incBuf(rt).str("NRFILA"));
   if (found && closed && cents(before) != cents(amount))
-    return refuse("fila " + journal + "/" + bufStr(rt, "NRFILA") + " este inchisa", Value::logical(false));
+    return refuse("fila " + journal + "/" + incBuf(rt).str("NRFILA") + " este inchisa", Value::logical(false));
   if (found && hasFlag(oldState, 'F') && hasFlag(oldState, 'V'))
-    return refuse("exista deja inreg. generata: " + journal + "/" + bufStr(rt, "NRFILA"), Value::logical(false));
-  const bool receipt = bufStr(rt, "TIPIP") == "I";
+    return refuse("exista deja inreg. generata: " + journal + "/" + incBuf(rt).str("NRFILA"), Value::logical(false));
+  const bool receipt = incBuf(rt).str("TIPIP") == "I";
   Value optva = rt.getVarOr(receipt ? "XF_OPTVA" : "XR_OPTVA");
   const bool onlyShown = optva.isString() && hasFlag(optva.asString(), 'z');
   // VAT on collection takes the record as prepared, without a confirmation read.
   const bool accepted = incGetch(rt, found != 0, closed, onlyShown);
-  const bool write = onlyShown || (accepted && cents(bufNum(rt, "SUMA")) != 0);
+  const bool write = onlyShown || (accepted && cents(incBuf(rt).num("SUMA")) != 0);
   select(rt, "inc");
   if (write) {
     frame::bottomMessage(rt, frame::kInfo, "Se actualizeaza fisierul Incasari/plati", std::nullopt);
@@ -256,15 +256,15 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
     } else {
       if (!frame::addRecJournaled(rt, "inc")) return refuse("Incasari/plati: adaugare nereusita", Value::logical(false));
     }
-    setBuf(rt, "SUMAFAC", Value::number(bufNum(rt, "SUMA"), 12, 2));
+    incBuf(rt).put("SUMAFAC", Value::number(incBuf(rt).num("SUMA"), 12, 2));
     incWrite(rt);
     Value stamp = rt.getVarOr(receipt ? "XF_UPD_ID" : "XR_UPD_ID");
     if (stamp.isString()) Fields{t}.put("UPD_ID", stamp.asString());
     t.commit();
     frame::crashpoint::pass();
   } else {
-    setBuf(rt, "SUMA", Value::number(0, 12, 2));
-    setBuf(rt, "SUMAFAC", Value::number(0, 12, 2));
+    incBuf(rt).put("SUMA", Value::number(0, 12, 2));
+    incBuf(rt).put("SUMAFAC", Value::number(0, 12, 2));
     if (found) {
       t.goTo(found);
       if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", found, "D");
@@ -273,11 +273,11 @@ Value incAddExt(Runtime& rt, xb::Args& a) {
       frame::crashpoint::pass();
     }
   }
-  a.set(kSheet, str(bufStr(rt, "NRFILA")));
-  a.set(kDate, Value::date(bufDate(rt, "DATA")));
-  a.set(kNumber, str(bufStr(rt, "NRDOC")));
-  a.set(kDocDate, Value::date(bufDate(rt, "DATADOC")));
-  a.set(kAmount, Value::number(bufNum(rt, "SUMA"), 12, 2));
+  a.set(kSheet, str(incBuf(rt).str("NRFILA")));
+  a.set(kDate, Value::date(incBuf(rt).date("DATA")));
+  a.set(kNumber, str(incBuf(rt).str("NRDOC")));
+  a.set(kDocDate, Value::date(incBuf(rt).date("DATADOC")));
+  a.set(kAmount, Value::number(incBuf(rt).num("SUMA"), 12, 2));
   return Value::logical(true);
 }
 

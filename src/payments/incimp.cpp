@@ -77,33 +77,33 @@ class RowImporter {
       return pacRefuse(rt_, "Tip document INEXISTENT: " + journal + type + model);
 
     incInit(rt_, "", type);
-    setBuf(rt_, "MODEL", str(model));
-    if (pacGiven(rt_, "JRN_NR")) setBuf(rt_, "NRFILA", str(frame::padded(pacText(rt_, "JRN_NR"), 6)));
-    if (date("JRNDATA")) setBuf(rt_, "DATA", Value::date(date("JRNDATA")));
+    incBuf(rt_).put("MODEL", str(model));
+    if (pacGiven(rt_, "JRN_NR")) incBuf(rt_).put("NRFILA", str(frame::padded(pacText(rt_, "JRN_NR"), 6)));
+    if (date("JRNDATA")) incBuf(rt_).put("DATA", Value::date(date("JRNDATA")));
     const std::string number = xb::trimmed(pacText(rt_, "DOC_NR"));
     if (number.empty()) return pacRefuse(rt_, "Nr.document absent !");
-    setBuf(rt_, "NRDOC", str(frame::padded(number, 20)));
-    setBuf(rt_, "DATADOC", Value::date(date("DOC_DATA")));
+    incBuf(rt_).put("NRDOC", str(frame::padded(number, 20)));
+    incBuf(rt_).put("DATADOC", Value::date(date("DOC_DATA")));
     const std::string paid = xb::trimmed(pacText(rt_, "NRFAC"));
-    setBuf(rt_, "NRFAC", str(frame::padded(paid, 6)));
-    setBuf(rt_, "TIPFACT", str(frame::padded(pacText(rt_, "TIPFACT"), 1)));
+    incBuf(rt_).put("NRFAC", str(frame::padded(paid, 6)));
+    incBuf(rt_).put("TIPFACT", str(frame::padded(pacText(rt_, "TIPFACT"), 1)));
     const std::string currency = frame::padded(pacText(rt_, "DOC_MONEDA"), 3);
-    setBuf(rt_, "MONEDA", str(currency));
+    incBuf(rt_).put("MONEDA", str(currency));
 
     if (!paid.empty() && !paidDocument(paid, currency)) return false;
-    if (pacGiven(rt_, "PART_TIP")) setBuf(rt_, "TIPPART", str(frame::padded(pacText(rt_, "PART_TIP"), 1)));
-    if (pacGiven(rt_, "PART_COD")) setBuf(rt_, "PARTENER", str(frame::padded(pacText(rt_, "PART_COD"), 7)));
+    if (pacGiven(rt_, "PART_TIP")) incBuf(rt_).put("TIPPART", str(frame::padded(pacText(rt_, "PART_TIP"), 1)));
+    if (pacGiven(rt_, "PART_COD")) incBuf(rt_).put("PARTENER", str(frame::padded(pacText(rt_, "PART_COD"), 7)));
     partners::PartnerData partner;
-    const bool found = partners::vfPart(rt_, bufStr(rt_, "TIPPART") + "-" + bufStr(rt_, "PARTENER"), &partner);
-    setBuf(rt_, "OBSPART", str(frame::padded(found ? partner.name : "", 40)));
+    const bool found = partners::vfPart(rt_, incBuf(rt_).str("TIPPART") + "-" + incBuf(rt_).str("PARTENER"), &partner);
+    incBuf(rt_).put("OBSPART", str(frame::padded(found ? partner.name : "", 40)));
 
     if (taken(journal, type, number)) return pacRefuse(rt_, "Document existent: " + type + number + " !");
-    if (pacGiven(rt_, "DOC_OBS1FAC")) setBuf(rt_, "OBS1FAC", str(frame::padded(pacText(rt_, "DOC_OBS1FAC"), 40)));
-    setBuf(rt_, "OBS2FAC", str(frame::padded(pacText(rt_, "DOC_OBS2FAC"), bufStr(rt_, "OBS2FAC").size())));
+    if (pacGiven(rt_, "DOC_OBS1FAC")) incBuf(rt_).put("OBS1FAC", str(frame::padded(pacText(rt_, "DOC_OBS1FAC"), 40)));
+    incBuf(rt_).put("OBS2FAC", str(frame::padded(pacText(rt_, "DOC_OBS2FAC"), incBuf(rt_).str("OBS2FAC").size())));
     if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_VAL", "DOC_VALV"}); !bad.empty())
       return pacRefuse(rt_, bad);
-    setBuf(rt_, "SUMA", Value::number(amount("DOC_VAL"), 12, 2));
-    setBuf(rt_, "SUMAVAL", Value::number(amount("DOC_VALV"), 12, 2));
+    incBuf(rt_).put("SUMA", Value::number(amount("DOC_VAL"), 12, 2));
+    incBuf(rt_).put("SUMAVAL", Value::number(amount("DOC_VALV"), 12, 2));
 
     // The row is written with the sheet the package names, closed or not;
     // a journal keeps one currency, so a row in another abandons the package.
@@ -136,42 +136,42 @@ class RowImporter {
   // The paid document of the row: its remark, partner, account and what is still due.
   bool paidDocument(const std::string& paid, const std::string& currency) {
     const bool inCurrency = !xb::trimmed(currency).empty();
-    if (bufStr(rt_, "TIPIP") == "I") {
+    if (incBuf(rt_).str("TIPIP") == "I") {
       if (!seekInvoice(rt_, paid)) return pacRefuse(rt_, "Factura inexistenta " + paid + " !");
       Fields f{*frame::tableOf(rt_, "fac")};
       if (inCurrency && frame::padded(f.str("MONEDA"), 3) != currency)
         return pacRefuse(rt_, "Moneda facturii # moneda jurnalului !");
-      setBuf(rt_, "OBS1FAC", str(remark(f.str("NRRS"), f.date("DATAFAC"))));
-      setBuf(rt_, "TIPPART", str(frame::padded(f.str("TIPBENEF"), 1)));
-      setBuf(rt_, "PARTENER", str(frame::padded(f.str("CODBENEF"), 7)));
-      setBuf(rt_, "CONTCR", str(frame::padded(f.str("CONT"), 11)));
-      setBuf(rt_, "DEVAL", Value::number(f.num("DOLINC") - f.num("DOLPLA"), 12, 2));
+      incBuf(rt_).put("OBS1FAC", str(remark(f.str("NRRS"), f.date("DATAFAC"))));
+      incBuf(rt_).put("TIPPART", str(frame::padded(f.str("TIPBENEF"), 1)));
+      incBuf(rt_).put("PARTENER", str(frame::padded(f.str("CODBENEF"), 7)));
+      incBuf(rt_).put("CONTCR", str(frame::padded(f.str("CONT"), 11)));
+      incBuf(rt_).put("DEVAL", Value::number(f.num("DOLINC") - f.num("DOLPLA"), 12, 2));
       return true;
     }
-    const std::string part = bufStr(rt_, "TIPFACT");
+    const std::string part = incBuf(rt_).str("TIPFACT");
     if (part != "F" && part != "V" && part != "C" && part != " ")
       return pacRefuse(rt_, "Tip factura diferita de \"F\",\"V\",\"C\" sau \" \" !");
     if (!seekGoodsReceipt(rt_, paid)) return pacRefuse(rt_, "Receptie inexistenta: " + paid + " !");
     Fields f{*frame::tableOf(rt_, "tran")};
     if (inCurrency && frame::padded(f.str("MONEDA"), 3) != currency)
       return pacRefuse(rt_, "Moneda facturii # moneda jurnalului !");
-    if (part == " ") setBuf(rt_, "TIPFACT", str("F"));
+    if (part == " ") incBuf(rt_).put("TIPFACT", str("F"));
     if (part == "C") {
-      setBuf(rt_, "TIPPART", str("F"));
-      setBuf(rt_, "PARTENER", str(frame::padded(f.str("FURCHEL"), 7)));
-      setBuf(rt_, "OBS1FAC", str(remark(f.str("NRCHEL"), f.date("DATACHEL"))));
+      incBuf(rt_).put("TIPPART", str("F"));
+      incBuf(rt_).put("PARTENER", str(frame::padded(f.str("FURCHEL"), 7)));
+      incBuf(rt_).put("OBS1FAC", str(remark(f.str("NRCHEL"), f.date("DATACHEL"))));
     } else if (part == "V") {
-      setBuf(rt_, "TIPPART", str("F"));
-      setBuf(rt_, "PARTENER", str(frame::padded(f.str("FURVAMA"), 7)));
-      setBuf(rt_, "OBS1FAC", str(remark(f.str("NRVAMA"), f.date("DATAVAMA"))));
+      incBuf(rt_).put("TIPPART", str("F"));
+      incBuf(rt_).put("PARTENER", str(frame::padded(f.str("FURVAMA"), 7)));
+      incBuf(rt_).put("OBS1FAC", str(remark(f.str("NRVAMA"), f.date("DATAVAMA"))));
     } else {
-      setBuf(rt_, "TIPPART", str(frame::padded(f.str("TIPFURN"), 1)));
-      setBuf(rt_, "PARTENER", str(frame::padded(f.str("FURNIZOR"), 7)));
-      setBuf(rt_, "OBS1FAC", str(remark(f.str("NRDOC"), f.date("DATADOC"))));
+      incBuf(rt_).put("TIPPART", str(frame::padded(f.str("TIPFURN"), 1)));
+      incBuf(rt_).put("PARTENER", str(frame::padded(f.str("FURNIZOR"), 7)));
+      incBuf(rt_).put("OBS1FAC", str(remark(f.str("NRDOC"), f.date("DATADOC"))));
     }
-    setBuf(rt_, "CONTCR", str(frame::padded(f.str("CONT"), 11)));
-    setBuf(rt_, "DEVAL", Value::number(f.num("VALDOL") - f.num("PLADOL"), 12, 2));
-    setBuf(rt_, "DEMONEDA", str(frame::padded(f.str("MONEDA"), 3)));
+    incBuf(rt_).put("CONTCR", str(frame::padded(f.str("CONT"), 11)));
+    incBuf(rt_).put("DEVAL", Value::number(f.num("VALDOL") - f.num("PLADOL"), 12, 2));
+    incBuf(rt_).put("DEMONEDA", str(frame::padded(f.str("MONEDA"), 3)));
     return true;
   }
 
@@ -180,7 +180,7 @@ class RowImporter {
   bool taken(const std::string& journal, const std::string& type, const std::string& number) {
     const Value multi = rt_.getVarOr("PAC_INCMULT");
     if (splitNumber(number) && multi.isLogical() && multi.asBool()) return vfInc(rt_, type + frame::padded(number, 20), 2, nullptr);
-    if (journal.compare(0, 3, "MIC") == 0 && bufStr(rt_, "TIPIP") == "I")
+    if (journal.compare(0, 3, "MIC") == 0 && incBuf(rt_).str("TIPIP") == "I")
       return !incUnrDoc(rt_, true, type + number);
     return false;
   }
@@ -224,7 +224,7 @@ bool incJImport(Runtime& rt, const std::string& code, const std::string& journal
   for (const std::string& a : all) aliases.arrayPtr()->items.push_back(str(a));
   if (!tables.use(aliases, "S") || !accountsAnswer(rt)) return failed(rt);
   frame::EntityBuffer buffer(rt, incEntity(rt), 'O');
-  setBuf(rt, "NRCMD", str(""));
+  incBuf(rt).put("NRCMD", str(""));
   RowImporter importer(rt, journal);
   shell::PackageImport p;
   p.code = code;

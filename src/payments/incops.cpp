@@ -51,18 +51,18 @@ IncFormState& formState(Runtime& rt) { return incFormState(rt); }
 
 std::string status(char c) { return std::string(4, c); }
 
-bool cashJournal(Runtime& rt) { return bufStr(rt, "NRJUR").compare(0, 3, "MIC") == 0; }
+bool cashJournal(Runtime& rt) { return incBuf(rt).str("NRJUR").compare(0, 3, "MIC") == 0; }
 
 // The paid document's fields of the buffer become blank and editable (none paid).
 void blankDocument(Runtime& rt, bool spread) {
-  setBuf(rt, "OBS1FAC", str(std::string(40, ' ')));
+  incBuf(rt).put("OBS1FAC", str(std::string(40, ' ')));
   if (!spread) {
-    setBuf(rt, "TIPPART", str(" "));
-    setBuf(rt, "PARTENER", str(std::string(7, ' ')));
+    incBuf(rt).put("TIPPART", str(" "));
+    incBuf(rt).put("PARTENER", str(std::string(7, ' ')));
   }
-  setBuf(rt, "OBSPART", str(std::string(40, ' ')));
-  setBuf(rt, "CONTCR", str(std::string(11, ' ')));
-  for (const char* v : {"DEVAL", "DE", "FTVANEEX"}) setBuf(rt, v, Value::number(0, 12, 2));
+  incBuf(rt).put("OBSPART", str(std::string(40, ' ')));
+  incBuf(rt).put("CONTCR", str(std::string(11, ' ')));
+  for (const char* v : {"DEVAL", "DE", "FTVANEEX"}) incBuf(rt).put(v, Value::number(0, 12, 2));
 }
 
 std::string partnerName(Runtime& rt, const std::string& type, const std::string& code) {
@@ -90,7 +90,7 @@ void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) 
   KeepPlace keep(*t);
   Fields f{*t};
   const std::string partner = frame::padded(type, 1) + "-" + frame::padded(code, 7);
-  const int64_t day = bufDate(rt, "DATADOC") ? bufDate(rt, "DATADOC") : bufDate(rt, "DATA");
+  const int64_t day = incBuf(rt).date("DATADOC") ? incBuf(rt).date("DATADOC") : incBuf(rt).date("DATA");
   t->setOrder(4);
   t->seek(partner + xb::dtos(day + 1), true);
   if (t->eof())
@@ -98,8 +98,8 @@ void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) 
   else
     t->skip(-1);
   if (t->bof() || t->eof() || t->deleted() || f.str("TIPPART") + "-" + f.str("PARTENER") != partner) return;
-  setBuf(rt, "OBS1FAC", str(f.str("OBS1FAC")));
-  setBuf(rt, "OBS2FAC", str(frame::padded(f.str("OBS2FAC"), bufStr(rt, "OBS2FAC").size())));
+  incBuf(rt).put("OBS1FAC", str(f.str("OBS1FAC")));
+  incBuf(rt).put("OBS2FAC", str(frame::padded(f.str("OBS2FAC"), incBuf(rt).str("OBS2FAC").size())));
   formGoTo(rt, "INC_OBS1FAC");
 }
 
@@ -108,21 +108,21 @@ void copyRemarks(Runtime& rt, const std::string& type, const std::string& code) 
 // "T"), goods receipts with something to pay for a payment.
 void paidDocuments(Runtime& rt, bool vatOnCollection, const std::string& partner) {
   const Value none, enter = Value::logical(true);
-  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-  if (bufStr(rt, "TIPIP") == "I") {
+  const std::string currency(incBuf(rt).trimmed("MONEDA"));
+  if (incBuf(rt).str("TIPIP") == "I") {
     if (vatOnCollection)
-      invoices::hlpFacTvai(rt, none, none, none, enter, bufStr(rt, "NRFAC"));
+      invoices::hlpFacTvai(rt, none, none, none, enter, incBuf(rt).str("NRFAC"));
     else
-      invoices::hlpFac(rt, none, none, none, enter, "MVF", "", bufStr(rt, "NRFAC"), currency, partner, false);
+      invoices::hlpFac(rt, none, none, none, enter, "MVF", "", incBuf(rt).str("NRFAC"), currency, partner, false);
   } else {
-    receipts::hlpTran(rt, none, none, none, enter, bufStr(rt, "TIPFACT"), currency, partner, true);
+    receipts::hlpTran(rt, none, none, none, enter, incBuf(rt).str("TIPFACT"), currency, partner, true);
   }
 }
 
 // The partner the list of paid documents keeps to: that of a spread, or one typed.
 std::string typedPartner(Runtime& rt) {
-  if (xb::alltrim(bufStr(rt, "PARTENER")).empty()) return "";
-  return frame::padded(bufStr(rt, "TIPPART"), 1) + "-" + std::string(xb::rtrim(bufStr(rt, "PARTENER")));
+  if (incBuf(rt).trimmed("PARTENER").empty()) return "";
+  return frame::padded(incBuf(rt).str("TIPPART"), 1) + "-" + std::string(xb::rtrim(incBuf(rt).str("PARTENER")));
 }
 
 }  // namespace
@@ -142,55 +142,57 @@ IncFormState& incFormState(Runtime& rt) { return rt.state<IncFormState>(); }
 std::string incDateText(Runtime& rt, int64_t d) { return d ? xb::dtoc(d, rt.settings) : std::string(); }
 
 bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
-  setBuf(rt, "FTVANEEX", Value::number(0, 12, 2));
-  const std::string number = bufStr(rt, "NRFAC");
-  const std::string flags = bufStr(rt, "FL");
+  incBuf(rt).put("FTVANEEX", Value::number(0, 12, 2));
+  const std::string number = incBuf(rt).str("NRFAC");
+  const std::string flags = incBuf(rt).str("FL");
   const bool typeT = hasFlag(flags, 'T');
-  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+  const std::string currency(incBuf(rt).trimmed("MONEDA"));
   if (xb::alltrim(number).empty()) {
     blankDocument(rt, spread);
     return true;
   }
   auto partner = [&](const std::string& type, const std::string& code, const char* refusal) {
     if (spread) {
-      if (frame::padded(bufStr(rt, "TIPPART"), 1) + frame::padded(bufStr(rt, "PARTENER"), 7) != frame::padded(type, 1) + frame::padded(code, 7))
+      if (frame::padded(incBuf(rt).str("TIPPART"), 1) + frame::padded(incBuf(rt).str("PARTENER"), 7) !=
+          frame::padded(type, 1) + frame::padded(code, 7))
         return frame::refuseField(rt, refusal);
     } else {
-      setBuf(rt, "TIPPART", str(frame::padded(type, 1)));
-      setBuf(rt, "PARTENER", str(frame::padded(code, 7)));
+      incBuf(rt).put("TIPPART", str(frame::padded(type, 1)));
+      incBuf(rt).put("PARTENER", str(frame::padded(code, 7)));
     }
-    setBuf(rt, "OBSPART", str(frame::padded(partnerName(rt, type, code), 40)));
+    incBuf(rt).put("OBSPART", str(frame::padded(partnerName(rt, type, code), 40)));
     return true;
   };
-  if (bufStr(rt, "TIPIP") == "I") {
+  if (incBuf(rt).str("TIPIP") == "I") {
     if (!seekInvoice(rt, number)) return frame::refuseField(rt, "Factura INEXISTENTA !");
     Fields d{*frame::tableOf(rt, "fac")};
     if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Factura nu poate fi platita !");
-    setBuf(rt, "OBS1FAC", str(frame::padded(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
+    incBuf(rt).put("OBS1FAC", str(frame::padded(d.trimmed("NRRS") + "-" + incDateText(rt, d.date("DATAFAC")), 40)));
     if (!partner(d.str("TIPBENEF"), d.str("CODBENEF"), "Partener factura # partener incasare !")) return false;
-    setBuf(rt, "CONTCR", str(frame::padded(d.str("CONT"), 11)));
+    incBuf(rt).put("CONTCR", str(frame::padded(d.str("CONT"), 11)));
     incDueAmounts(rt);
     if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
     if (sheetOpen) {
-      setBuf(rt, "SUMAVAL", Value::number(bufNum(rt, "DEVAL"), 12, 2));
-      if (currency.empty() && !typeT) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
+      incBuf(rt).put("SUMAVAL", Value::number(incBuf(rt).num("DEVAL"), 12, 2));
+      if (currency.empty() && !typeT) incBuf(rt).put("SUMA", Value::number(incBuf(rt).num("DE"), 12, 2));
     }
     return true;
   }
   if (!seekGoodsReceipt(rt, number)) return frame::refuseField(rt, "Receptie INEXISTENTA !");
   Fields d{*frame::tableOf(rt, "tran")};
   if (hasFlag(d.str("CODL"), 'T') && !typeT) return frame::refuseField(rt, "Receptia nu poate fi platita !");
-  std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
-  if (part.empty()) setBuf(rt, "TIPFACT", str(part = "F"));
+  std::string part(incBuf(rt).trimmed("TIPFACT"));
+  if (part.empty()) incBuf(rt).put("TIPFACT", str(part = "F"));
   if (part == "F") {
-    setBuf(rt, "OBS1FAC", str(frame::padded(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
+    incBuf(rt).put("OBS1FAC",
+                   str(frame::padded(xb::trimmed(d.str("NRDOC")) + "-" + incDateText(rt, d.date("DATADOC")), 40)));
     if (!partner(d.str("TIPFURN"), d.str("FURNIZOR"), "Partener factura # partener plata !")) return false;
-    setBuf(rt, "CONTCR", str(frame::padded(d.str("CONT"), 11)));
+    incBuf(rt).put("CONTCR", str(frame::padded(d.str("CONT"), 11)));
     incDueAmounts(rt);
     if (!typeT && d.trimmed("MONEDA") != currency) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
     if (sheetOpen) {
-      setBuf(rt, "SUMAVAL", Value::number(bufNum(rt, "DEVAL"), 12, 2));
-      if (d.trimmed("MONEDA").empty() && !typeT) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
+      incBuf(rt).put("SUMAVAL", Value::number(incBuf(rt).num("DEVAL"), 12, 2));
+      if (d.trimmed("MONEDA").empty() && !typeT) incBuf(rt).put("SUMA", Value::number(incBuf(rt).num("DE"), 12, 2));
     }
     return true;
   }
@@ -198,13 +200,13 @@ bool incSettle(Runtime& rt, bool spread, bool sheetOpen) {
   const std::string supplier = d.str(customs ? "FURVAMA" : "FURCHEL");
   if (xb::alltrim(supplier).empty()) return frame::refuseField(rt, "Factura nu poate fi platita !");
   if (!currency.empty()) return frame::refuseField(rt, "Moneda facturii # moneda jurnalului !");
-  setBuf(rt, "OBS1FAC", str(frame::padded(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
-                                      incDateText(rt, d.date(customs ? "DATAVAMA" : "DATACHEL")),
-                                  40)));
+  incBuf(rt).put("OBS1FAC", str(frame::padded(xb::trimmed(d.str(customs ? "NRVAMA" : "NRCHEL")) + "-" +
+                                                  incDateText(rt, d.date(customs ? "DATAVAMA" : "DATACHEL")),
+                                              40)));
   if (!partner("F", supplier, "Partener factura # partener plata !")) return false;
-  setBuf(rt, "CONTCR", str(frame::padded(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
+  incBuf(rt).put("CONTCR", str(frame::padded(d.str(customs ? "CONTVAMA" : "CONTCHEL"), 11)));
   incDueAmounts(rt);
-  if (sheetOpen) setBuf(rt, "SUMA", Value::number(bufNum(rt, "DE"), 12, 2));
+  if (sheetOpen) incBuf(rt).put("SUMA", Value::number(incBuf(rt).num("DE"), 12, 2));
   return true;
 }
 
@@ -219,18 +221,18 @@ struct FormCase {
 FormCase formCase(Runtime& rt, char op) {
   const IncFormState& fs = formState(rt);
   FormCase c;
-  c.kind = bufStr(rt, "TIPIP");
-  c.flags = bufStr(rt, "FL");
+  c.kind = incBuf(rt).str("TIPIP");
+  c.flags = incBuf(rt).str("FL");
   c.add = op == 'A';
   c.edit = op == 'E';
   c.closed = fs.closed;
   c.spread = fs.spread;
   c.balance = c.kind == "S";
   c.receipt = c.kind == "I";
-  c.validated = hasFlag(bufStr(rt, "STARE"), 'V');
-  c.leiJournal = xb::alltrim(bufStr(rt, "MONEDA")).empty();
-  c.reev = bufStr(rt, "TIPDOC") == "REEV ";
-  c.docPaid = !xb::alltrim(bufStr(rt, "NRFAC")).empty();
+  c.validated = hasFlag(incBuf(rt).str("STARE"), 'V');
+  c.leiJournal = incBuf(rt).trimmed("MONEDA").empty();
+  c.reev = incBuf(rt).str("TIPDOC") == "REEV ";
+  c.docPaid = !incBuf(rt).trimmed("NRFAC").empty();
   return c;
 }
 
@@ -244,15 +246,15 @@ struct GroupStatuses {
 GroupStatuses groupStatuses(Runtime& rt, const FormCase& c) {
   const bool add = c.add, edit = c.edit, closed = c.closed, validated = c.validated;
   GroupStatuses s;
-  s.sheet = add ? (c.spread                                    ? status('4')
-                   : xb::alltrim(bufStr(rt, "NRFILA")).empty() ? status('1')
-                                                               : status('3'))
+  s.sheet = add ? (c.spread                               ? status('4')
+                   : incBuf(rt).trimmed("NRFILA").empty() ? status('1')
+                                                          : status('3'))
                 : editableIf(edit && !closed);
   s.number = add ? (c.balance || c.spread ? status('4') : status('1'))
                  : editableIf(edit && !validated &&
                               ((c.kind == "P" && cashJournal(rt)) ||
-                               (bufStr(rt, "NRJUR").compare(0, 3, "MIB") == 0 && (c.kind == "I" || !closed)) ||
-                               (!cashJournal(rt) && bufStr(rt, "NRJUR").compare(0, 3, "MIB") != 0)));
+                               (incBuf(rt).str("NRJUR").compare(0, 3, "MIB") == 0 && (c.kind == "I" || !closed)) ||
+                               (!cashJournal(rt) && incBuf(rt).str("NRJUR").compare(0, 3, "MIB") != 0)));
   s.model = add ? editableIf(!c.balance) : editableIf(edit);
   s.doc = add ? status('3') : editableIf(edit && !validated);
   s.partner = add ? (c.spread ? status('4') : status('3')) : editableIf(edit && !validated && !c.docPaid);
@@ -263,7 +265,8 @@ GroupStatuses groupStatuses(Runtime& rt, const FormCase& c) {
   s.lei = add ? editableIf(!hasFlag(c.flags, 'T') && !c.reev)
               : editableIf(edit && !closed && !validated && !hasFlag(c.flags, 'T') && !c.reev);
   s.vat = editableIf(hasFlag(c.flags, 'T') && (add || (edit && !closed && !validated)));
-  s.journal = editableIf(edit && bufStr(rt, "TIPDOC").compare(0, 4, "ICEC") == 0 && bufStr(rt, "NRFILA")[0] == '~');
+  s.journal =
+      editableIf(edit && incBuf(rt).str("TIPDOC").compare(0, 4, "ICEC") == 0 && incBuf(rt).str("NRFILA")[0] == '~');
   return s;
 }
 
@@ -294,32 +297,33 @@ void headerFields(FieldList& f, const GroupStatuses& s) {
   f.push_back({"STARE", 0, 8, "Stare:", 1, "", status('4')});
   f.push_back({"NRJUR", 1, 9, "JURNAL:", 1, "@!", s.journal,
                [](Runtime& rt, const Value& v) {
-                 const std::string why = incValJur(rt, text(v), bufStr(rt, "MONEDA"), bufStr(rt, "TIPDOC"));
+                 const std::string why = incValJur(rt, text(v), incBuf(rt).str("MONEDA"), incBuf(rt).str("TIPDOC"));
                  return why.empty() || frame::refuseField(rt, why);
                },
                journalList});
   f.push_back({"NRFILA", 1, 26, "Nr.fila:", 17, "@!", s.sheet, [](Runtime& rt, const Value& v) {
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Nr.fila este vid !");
-                 if (!formState(rt).closed && incExSold(rt, bufStr(rt, "NRJUR"), text(v)))
+                 if (!formState(rt).closed && incExSold(rt, incBuf(rt).str("NRJUR"), text(v)))
                    return frame::refuseField(rt, "Fila este inchisa !");
                  return true;
                }});
   f.push_back({"DATA", 1, 42, "Data :", 35, "", s.sheet, [](Runtime& rt, const Value& v) {
                  if (!shell::validLuna(rt, v.isDate() ? v.asDate() : 0)) return false;
-                 const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-                 if (!currency.empty() && frame::tableOf(rt, "csch") && bufStr(rt, "TIPIP") != "S") {
-                   const double rate = bufStr(rt, "TIPDOC") == "REEV "
+                 const std::string currency(incBuf(rt).trimmed("MONEDA"));
+                 if (!currency.empty() && frame::tableOf(rt, "csch") && incBuf(rt).str("TIPIP") != "S") {
+                   const double rate = incBuf(rt).str("TIPDOC") == "REEV "
                                            ? partners::vfCschRev(rt, currency, v.asDate(), nullptr)
                                            : partners::vfCschD(rt, currency, v.asDate(), nullptr);
-                   setBuf(rt, "CURS", Value::number(rate, 3, 6));
+                   incBuf(rt).put("CURS", Value::number(rate, 3, 6));
                  }
                  return true;
                }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
   f.push_back({"TIPDOC", 3, 11, "DOCUMENT:", 1, "", status('4')});
   f.push_back({"MODEL", 3, 17, "", 1, "!", s.model, [](Runtime& rt, const Value& v) {
-                 if (bufStr(rt, "TIPIP") == "S") return true;
+                 if (incBuf(rt).str("TIPIP") == "S") return true;
                  if (xb::alltrim(text(v)).empty()) return frame::refuseField(rt, "Cod model absent !");
-                 if (!scripts::srTdoc(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + text(v)))
+                 if (!scripts::srTdoc(rt, frame::padded(incBuf(rt).str("NRJUR"), 5) +
+                                              frame::padded(incBuf(rt).str("TIPDOC"), 5) + text(v)))
                    return frame::refuseField(rt, "Tip document INEXISTENT !");
                  return true;
                }});
@@ -328,8 +332,9 @@ void headerFields(FieldList& f, const GroupStatuses& s) {
                  const Value op = rt.getVarOr("X_OPER");
                  dbf::Table* t = frame::tableOf(rt, "inc");
                  const uint32_t self = text(op) == "E" && t ? t->recno() : 0;
-                 if (cashJournal(rt) && bufStr(rt, "TIPIP") == "I" &&
-                     !incUnrDoc(rt, false, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(text(v), 20), self))
+                 if (cashJournal(rt) && incBuf(rt).str("TIPIP") == "I" &&
+                     !incUnrDoc(rt, false, frame::padded(incBuf(rt).str("TIPDOC"), 5) + frame::padded(text(v), 20),
+                                self))
                    return frame::refuseField(rt, "Numar document existent !");
                  return true;
                }});
@@ -339,31 +344,61 @@ void headerFields(FieldList& f, const GroupStatuses& s) {
 // A balance: its currency amount, currency and rate, and its lei amount.
 // The row after them.
 int balanceFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
-  f.push_back({"SUMAVAL", 5, 7, "SOLD:", 1, "999999999.99", s.currency, [](Runtime& rt, const Value& v) {
-                 setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
+  f.push_back({"SUMAVAL",
+               5,
+               7,
+               "SOLD:",
+               1,
+               "999999999.99",
+               s.currency,
+               [](Runtime& rt, const Value& v) {
+                 incBuf(rt).put("SUMA",
+                                Value::number(r2((v.isNumber() ? v.asNumber() : 0) * incBuf(rt).num("CURS")), 12, 2));
                  return true;
-               }, {}, "", {}, {}, {}, "", {"SUMA"}});
+               },
+               {},
+               "",
+               {},
+               {},
+               {},
+               "",
+               {"SUMA"}});
   f.push_back({"MONEDA", 5, 21, "", 1, "!!!", c.add ? status('3') : editableIf(c.edit && !c.validated), [](Runtime& rt, const Value& v) {
                  const std::string cur(xb::alltrim(text(v)));
                  if (!cur.empty() && !partners::currencyTerm(rt, cur, nullptr)) return frame::refuseField(rt, "Moneda INEXISTENTA !");
                  return true;
                }});
   f.push_back({"", 5, 26, "x", 26});
-  f.push_back({"", 5, 28, "", 28, "99.999999", s.currency, [](Runtime& rt, const Value& v) {
-                 setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
+  f.push_back({"",
+               5,
+               28,
+               "",
+               28,
+               "99.999999",
+               s.currency,
+               [](Runtime& rt, const Value& v) {
+                 incBuf(rt).put(
+                     "SUMA", Value::number(r2(incBuf(rt).num("SUMAVAL") * (v.isNumber() ? v.asNumber() : 0)), 12, 2));
                  return true;
-               }, [](Runtime& rt) {
+               },
+               [](Runtime& rt) {
                  // The currency's rates from the balance's date back.
-                 const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
+                 const std::string currency(incBuf(rt).trimmed("MONEDA"));
                  if (currency.empty()) return frame::beepKey(rt);
                  partners::hlpCsch(rt, Value(), Value(), Value(), partners::cschRateTyper(rt), str(currency),
-                                   str(partners::cschKey(currency, bufDate(rt, "DATA"))), false, false);
-               }, "INC_CURS", {}, {}, {}, "", {"SUMA"}});
+                                   str(partners::cschKey(currency, incBuf(rt).date("DATA"))), false, false);
+               },
+               "INC_CURS",
+               {},
+               {},
+               {},
+               "",
+               {"SUMA"}});
   f.push_back({"", 5, 39, "=", 39});
   f.push_back({"SUMA", 5, 41, "", 41, "999999999.99", status('3'), [](Runtime& rt, const Value& v) {
                  const double lei = v.isNumber() ? v.asNumber() : 0;
-                 if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
-                   setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
+                 if (r2(incBuf(rt).num("SUMAVAL") * incBuf(rt).num("CURS")) != r2(lei))
+                   incBuf(rt).put("CURS", Value::number(partners::cschCalcul(incBuf(rt).num("SUMAVAL"), lei), 3, 6));
                  return true;
                }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
   return 6;
@@ -377,7 +412,7 @@ void paidDocumentFields(Runtime& rt, FieldList& f, const FormCase& c, const Grou
   if (!receipt) {
     f.push_back({"TIPFACT", 6, 10, "Nr.rec.:", 1, "!", hasFlag(c.flags, 'T') ? status('4') : s.doc, [](Runtime& rt, const Value& v) {
                    const std::string p = text(v);
-                   const bool lei = xb::alltrim(bufStr(rt, "MONEDA")).empty();
+                   const bool lei = incBuf(rt).trimmed("MONEDA").empty();
                    const std::string allowed = lei ? "FVC " : "F ";
                    if (p.empty() || allowed.find(p[0]) == std::string::npos)
                      return frame::refuseField(rt, std::string("Tastati: ") + (lei ? "F,V,C" : "F") + " sau spatiu !");
@@ -393,12 +428,11 @@ void paidDocumentFields(Runtime& rt, FieldList& f, const FormCase& c, const Grou
     f.back().info = std::string("F-furnizor, ") + (c.leiJournal ? "V-vama, C-cheltuieli, " : "") + "' '-spatiu";
   }
   std::function<void(Runtime&)> documentList;
-  if (receipt)
-    documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(bufStr(rt, "FL"), 'T'), ""); };
+  if (receipt) documentList = [](Runtime& rt) { paidDocuments(rt, hasFlag(incBuf(rt).str("FL"), 'T'), ""); };
   f.push_back({"NRFAC", 6, receipt ? 10 : 12, receipt ? "Nr.fact:" : "", 1, "", s.doc, [](Runtime& rt, const Value& v) {
                  // A payment left without its document has no part either.
-                 if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(text(v)).empty()) {
-                   setBuf(rt, "TIPFACT", str(" "));
+                 if (incBuf(rt).str("TIPIP") == "P" && xb::alltrim(text(v)).empty()) {
+                   incBuf(rt).put("TIPFACT", str(" "));
                    frame::redrawField(rt, incEntity(rt), "TIPFACT");
                  }
                  return incSettle(rt, formState(rt).spread, !formState(rt).closed);
@@ -419,9 +453,10 @@ void paidDocumentFields(Runtime& rt, FieldList& f, const FormCase& c, const Grou
       return frame::refuseField(rt, "Termen INEXISTENT !");
     };
     remark.f1 = [rubric, rubricLength](Runtime& rt) {
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                             str(frame::padded(bufStr(rt, "OBS2FAC"), size_t(std::max(1, rubricLength)))),
-                                             Value::logical(true)}));
+      partners::helpDict(
+          rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+                              str(frame::padded(incBuf(rt).str("OBS2FAC"), size_t(std::max(1, rubricLength)))),
+                              Value::logical(true)}));
     };
     f.push_back(remark);
   } else {
@@ -441,15 +476,15 @@ void partnerFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
                  const std::string code(xb::alltrim(text(v)));
                  if (code.empty()) return true;
                  partners::PartnerData p;
-                 if (!partners::vfPart(rt, xb::trimmed(bufStr(rt, "TIPPART")) + "-" + text(v), &p))
-                   return frame::refuseField(rt, std::string(bufStr(rt, "TIPIP") == "I" ? "Platitor" : "Beneficiar") +
-                                                     " INEXISTENT !");
-                 setBuf(rt, "OBSPART", str(frame::padded(p.name, 40)));
-                 if (xb::alltrim(bufStr(rt, "NRFAC")).empty()) {
-                   const std::string acc = bufStr(rt, "TIPIP") == "I" ? p.receivable : p.payable;
-                   if (!xb::alltrim(acc).empty()) setBuf(rt, "CONTCR", str(frame::padded(acc, 11)));
-                   if (hasFlag(bufStr(rt, "FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
-                     copyRemarks(rt, bufStr(rt, "TIPPART"), text(v));
+                 if (!partners::vfPart(rt, incBuf(rt).trimmed("TIPPART") + "-" + text(v), &p))
+                   return frame::refuseField(
+                       rt, std::string(incBuf(rt).str("TIPIP") == "I" ? "Platitor" : "Beneficiar") + " INEXISTENT !");
+                 incBuf(rt).put("OBSPART", str(frame::padded(p.name, 40)));
+                 if (incBuf(rt).trimmed("NRFAC").empty()) {
+                   const std::string acc = incBuf(rt).str("TIPIP") == "I" ? p.receivable : p.payable;
+                   if (!xb::alltrim(acc).empty()) incBuf(rt).put("CONTCR", str(frame::padded(acc, 11)));
+                   if (hasFlag(incBuf(rt).str("FL"), '=') && text(rt.getVarOr("X_OPER")) == "A")
+                     copyRemarks(rt, incBuf(rt).str("TIPPART"), text(v));
                  }
                  return true;
                }, {}, "", {}, {}, {}, "", {"OBSPART", "CONTCR", "OBS1FAC", "OBS2FAC"}});
@@ -475,8 +510,9 @@ int amountFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
   f.push_back({"", 13, 1, receipt ? "INCASAT:" : "PLATIT:", 1});
   f.push_back({"SUMAVAL", 13, 15, "", 15, "999999999.99", s.currency, [](Runtime& rt, const Value& v) {
                  // A lei record has no currency amount to price: its lei amount stands as set.
-                 if (xb::alltrim(bufStr(rt, "MONEDA")).empty()) return true;
-                 setBuf(rt, "SUMA", Value::number(r2((v.isNumber() ? v.asNumber() : 0) * bufNum(rt, "CURS")), 12, 2));
+                 if (incBuf(rt).trimmed("MONEDA").empty()) return true;
+                 incBuf(rt).put("SUMA",
+                                Value::number(r2((v.isNumber() ? v.asNumber() : 0) * incBuf(rt).num("CURS")), 12, 2));
                  return true;
                }, {}, "", {}, {}, {}, "", {"SUMA"}});
   f.push_back({"", 13, 27, "x", 27});
@@ -484,16 +520,16 @@ int amountFields(FieldList& f, const FormCase& c, const GroupStatuses& s) {
                  // A rate just taken from the lei amount keeps that amount; a lei
                  // record has no rate to apply.
                  const double rate = v.isNumber() ? v.asNumber() : 0;
-                 if (rate == partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA"))) return true;
-                 if (!hasFlag(bufStr(rt, "STARE"), 'V') && !xb::alltrim(bufStr(rt, "MONEDA")).empty())
-                   setBuf(rt, "SUMA", Value::number(r2(bufNum(rt, "SUMAVAL") * rate), 12, 2));
+                 if (rate == partners::cschCalcul(incBuf(rt).num("SUMAVAL"), incBuf(rt).num("SUMA"))) return true;
+                 if (!hasFlag(incBuf(rt).str("STARE"), 'V') && !incBuf(rt).trimmed("MONEDA").empty())
+                   incBuf(rt).put("SUMA", Value::number(r2(incBuf(rt).num("SUMAVAL") * rate), 12, 2));
                  return true;
                }, {}, "INC_CURS", {}, {}, {}, "INC_CURS", {"SUMA"}});
   f.push_back({"", 13, 38, "=", 38});
   f.push_back({"SUMA", 13, 39, "", 39, "999999999.99", s.lei, [](Runtime& rt, const Value& v) {
                  const double lei = v.isNumber() ? v.asNumber() : 0;
-                 if (r2(bufNum(rt, "SUMAVAL") * bufNum(rt, "CURS")) != r2(lei))
-                   setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), lei), 3, 6));
+                 if (r2(incBuf(rt).num("SUMAVAL") * incBuf(rt).num("CURS")) != r2(lei))
+                   incBuf(rt).put("CURS", Value::number(partners::cschCalcul(incBuf(rt).num("SUMAVAL"), lei), 3, 6));
                  return true;
                }, {}, "", {}, {}, {}, "", {"INC_CURS"}});
   f.push_back({"", 13, 53, "exigib.", 53});
@@ -524,7 +560,7 @@ int optionalFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStat
   }
   if (hasFlag(c.flags, '1')) {
     // A term of the centres' rubric, its name beside; fixed once the date is archived.
-    const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
+    const Value archived = shell::lPerArhiva(rt, incBuf(rt).date("DATA"));
     const std::string rubric = frame::padded(shell::docs::getCentru(rt, "CENTRU_I", false), 12);
     frame::EntityField centre{"CENTDOC", row, 10, "CENTRU:", 1, "@!",
                               archived.isLogical() && archived.asBool() ? status('4') : s.model};
@@ -533,7 +569,7 @@ int optionalFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStat
       const std::string term(xb::rtrim(text(v)));
       if (!xb::alltrim(term).empty() && !partners::vfDict(rt, rubric + term, &name, nullptr))
         return frame::refuseField(rt, "Termen INEXISTENT !");
-      rt.setVar("INC_CENTDEN", str(xb::alltrim(term).empty() ? std::string() : "--> " + std::string(xb::rtrim(name))));
+      incBuf(rt).put("CENTDEN", str(xb::alltrim(term).empty() ? std::string() : "--> " + std::string(xb::rtrim(name))));
       return true;
     };
     centre.f1 = [rubric](Runtime& rt) {
@@ -543,7 +579,7 @@ int optionalFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStat
     centre.dependents = {"INC_CENTDEN"};
     f.push_back(centre);
     std::string name;
-    const std::string term(xb::rtrim(bufStr(rt, "CENTDOC")));
+    const std::string term(xb::rtrim(incBuf(rt).str("CENTDOC")));
     if (!xb::alltrim(term).empty() && partners::vfDict(rt, rubric + term, &name, nullptr)) name = "--> " + name;
     else name.clear();
     rt.declarePrivate("INC_CENTDEN", str(std::string(xb::rtrim(name))));
@@ -551,12 +587,12 @@ int optionalFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStat
   }
   // The description scripts leave, shown in lines of 69 characters.
   if (dbf::Table* t = frame::tableOf(rt, "inc"); t && t->fieldIndex("EXDESC") >= 0) {
-    const size_t length = std::string(xb::rtrim(bufStr(rt, "EXDESC"))).size();
+    const size_t length = std::string(xb::rtrim(incBuf(rt).str("EXDESC"))).size();
     const int lines = int(std::clamp<size_t>((length + 68) / 69, 1, 4));
     for (int i = 0; i < lines; ++i) {
       frame::EntityField line{"", row++, 9, i == 0 ? "EXDESC: " : "", 1};
       line.shown = [i](Runtime& rt) {
-        const std::string d(xb::rtrim(bufStr(rt, "EXDESC")));
+        const std::string d(xb::rtrim(incBuf(rt).str("EXDESC")));
         return str(size_t(i) * 69 < d.size() ? d.substr(size_t(i) * 69, 69) : std::string());
       };
       f.push_back(line);
@@ -570,11 +606,9 @@ int optionalFields(Runtime& rt, FieldList& f, const FormCase& c, const GroupStat
 void settledFieldsGiven(FieldList& f) {
   for (frame::EntityField& x : f)
     if (x.name == "OBS1FAC" || x.name == "TIPPART" || x.name == "PARTENER" || x.name == "OBSPART")
-      x.when = [](Runtime& rt) { return xb::alltrim(bufStr(rt, "NRFAC")).empty(); };
+      x.when = [](Runtime& rt) { return incBuf(rt).trimmed("NRFAC").empty(); };
     else if (x.name == "CONTCR")
-      x.when = [](Runtime& rt) {
-        return xb::alltrim(bufStr(rt, "NRFAC")).empty() || xb::alltrim(bufStr(rt, "CONTCR")).empty();
-      };
+      x.when = [](Runtime& rt) { return incBuf(rt).trimmed("NRFAC").empty() || incBuf(rt).trimmed("CONTCR").empty(); };
 }
 
 // The accepted form: the payment's part goes with its paid document; a
@@ -582,12 +616,14 @@ void settledFieldsGiven(FieldList& f) {
 // A number the form does not let the user type is not sent back to.
 std::function<bool(Runtime&)> acceptHook(bool numberTyped) {
   return [numberTyped](Runtime& rt) {
-    if (bufStr(rt, "TIPIP") == "P" && xb::alltrim(bufStr(rt, "NRFAC")).empty()) setBuf(rt, "TIPFACT", str(" "));
-    if (!numberTyped || hasFlag(bufStr(rt, "STARE"), 'V') || bufStr(rt, "TIPIP") != "I" || !cashJournal(rt))
+    if (incBuf(rt).str("TIPIP") == "P" && incBuf(rt).trimmed("NRFAC").empty()) incBuf(rt).put("TIPFACT", str(" "));
+    if (!numberTyped || hasFlag(incBuf(rt).str("STARE"), 'V') || incBuf(rt).str("TIPIP") != "I" || !cashJournal(rt))
       return true;
     dbf::Table* t = frame::tableOf(rt, "inc");
     const uint32_t self = text(rt.getVarOr("X_OPER")) == "E" && t ? t->recno() : 0;
-    if (incUnrDoc(rt, true, frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "NRDOC"), 20), self)) return true;
+    if (incUnrDoc(rt, true, frame::padded(incBuf(rt).str("TIPDOC"), 5) + frame::padded(incBuf(rt).str("NRDOC"), 20),
+                  self))
+      return true;
     frame::showError(rt, "Numar document existent !");
     frame::resumeAt(rt, "NRDOC");
     return false;
@@ -599,8 +635,8 @@ std::function<bool(Runtime&)> acceptHook(bool numberTyped) {
 void formKeys(Runtime& rt, frame::Window& w, char op) {
   // A spread record is asked for its amount first.
   if (op == 'A' && formState(rt).spread)
-    setFormStart(w, xb::alltrim(bufStr(rt, "MONEDA")).empty() ? "INC_SUMA" : "INC_SUMAVAL");
-  if (bufStr(rt, "TIPIP") != "S" && op != 'V')
+    setFormStart(w, incBuf(rt).trimmed("MONEDA").empty() ? "INC_SUMA" : "INC_SUMAVAL");
+  if (incBuf(rt).str("TIPIP") != "S" && op != 'V')
     frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Lista facturilor", frame::nativeBlock(rt, [](Runtime& rt) {
                     // On the paid-document field only.
                     con::GetPtr g = con::readState(rt).active;
@@ -617,16 +653,18 @@ void formKeys(Runtime& rt, frame::Window& w, char op) {
                     frame::entityTable(rt, incEntity(rt));
                     return Value::logical(true);
                   })));
-  frame::setKey(w.funcKeys(), frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
-                  const std::string currency(xb::alltrim(bufStr(rt, "MONEDA")));
-                  if (currency.empty()) {
-                    frame::beepKey(rt);
-                    return Value::logical(true);
-                  }
-                  partners::hlpCsch(rt, Value(), Value(), Value(), Value(), str(currency),
-                                    str(partners::cschKey(currency, bufDate(rt, "DATA"))), true, false);
-                  return Value::logical(true);
-                })));
+  frame::setKey(w.funcKeys(),
+                frame::newKey(con::key::F5, "F5         - Cursuri de schimb", frame::nativeBlock(rt, [](Runtime& rt) {
+                                const std::string currency(incBuf(rt).trimmed("MONEDA"));
+                                if (currency.empty()) {
+                                  frame::beepKey(rt);
+                                  return Value::logical(true);
+                                }
+                                partners::hlpCsch(rt, Value(), Value(), Value(), Value(), str(currency),
+                                                  str(partners::cschKey(currency, incBuf(rt).date("DATA"))), true,
+                                                  false);
+                                return Value::logical(true);
+                              })));
 }
 
 }  // namespace
@@ -682,8 +720,8 @@ bool incGets(Runtime& rt, char op) {
 }
 
 std::vector<std::pair<std::string, std::string>> incOfferChoices(Runtime& rt) {
-  if (hasFlag(bufStr(rt, "STARE"), 'V')) return {{"Invalidare", "I"}};
-  if (!xb::alltrim(bufStr(rt, "CONTCR")).empty() || hasFlag(bufStr(rt, "FL"), 'C')) return {{"Validare", "V"}};
+  if (hasFlag(incBuf(rt).str("STARE"), 'V')) return {{"Invalidare", "I"}};
+  if (!incBuf(rt).trimmed("CONTCR").empty() || hasFlag(incBuf(rt).str("FL"), 'C')) return {{"Validare", "V"}};
   return {};
 }
 
@@ -704,16 +742,16 @@ bool incOfferValidate(Runtime& rt, const std::string& action) {
 }
 
 std::string incDeleteRefusal(Runtime& rt) {
-  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
-  if (bufStr(rt, "TIPIP") == "S") {
-    Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATA"));
+  const std::string journal = incBuf(rt).str("NRJUR"), sheet = incBuf(rt).str("NRFILA");
+  if (incBuf(rt).str("TIPIP") == "S") {
+    Value archived = shell::lPerArhiva(rt, incBuf(rt).date("DATA"));
     if (incExUrmSold(rt, journal, sheet)) return "Fila urmatoare este inchisa, STERGERE INTERZISA !";
     if (archived.isLogical() && archived.asBool()) return "Data <= data arhiva. STERGERE INTERZISA !";
     return "";
   }
   if (incExSold(rt, journal, sheet)) return "Fila este inchisa, STERGERE INTERZISA !";
-  if (hasFlag(bufStr(rt, "STARE"), 'V'))
-    return std::string(bufStr(rt, "TIPIP") == "I" ? "Incasare" : "Plata") + " validata, STERGERE INTERZISA !";
+  if (hasFlag(incBuf(rt).str("STARE"), 'V'))
+    return std::string(incBuf(rt).str("TIPIP") == "I" ? "Incasare" : "Plata") + " validata, STERGERE INTERZISA !";
   return "";
 }
 
@@ -724,7 +762,7 @@ std::string valEdit(Runtime& rt) {
 
 std::string valAdd(Runtime& rt, bool spread) {
   std::vector<std::string> buttons, codes;
-  if (!xb::alltrim(bufStr(rt, "CONTCR")).empty() || hasFlag(bufStr(rt, "FL"), 'C')) {
+  if (!incBuf(rt).trimmed("CONTCR").empty() || hasFlag(incBuf(rt).str("FL"), 'C')) {
     buttons.push_back("Validare");
     codes.push_back("V");
   } else if (spread) {
@@ -754,7 +792,7 @@ bool stillAsRead(Runtime& rt, dbf::Table& t, bool closedAtStart, const std::stri
                  const std::string& sheet) {
   const bool held = t.tableLocked();
   if (!frame::recLock(rt, Value())) return false;
-  if (!t.deleted() && Fields{t}.num("NB_UPD") == bufNum(rt, "NB_UPD") &&
+  if (!t.deleted() && Fields{t}.num("NB_UPD") == incBuf(rt).num("NB_UPD") &&
       (closedAtStart || !incExSold(rt, journal, sheet)))
     return true;
   if (held) {
@@ -774,15 +812,15 @@ void incEdit(Runtime& rt) {
   frame::entityRead(rt, e);
   IncFormState& fs = formState(rt);
   fs = {};
-  if (bufStr(rt, "TIPIP") == "S") {
+  if (incBuf(rt).str("TIPIP") == "S") {
     frame::showError(rt, "Modificare sold INTERZISA !");
     incGets(rt, 'V');
     return;
   }
   incInitializare(rt);
-  const std::string kept = bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) +
-                           bufStr(rt, "MODEL") + bufStr(rt, "CENTDOC");
-  const std::string journal = bufStr(rt, "NRJUR"), sheet = bufStr(rt, "NRFILA");
+  const std::string kept = incBuf(rt).str("NRJUR") + incBuf(rt).str("NRFILA") + xb::dtos(incBuf(rt).date("DATA")) +
+                           incBuf(rt).str("MODEL") + incBuf(rt).str("CENTDOC");
+  const std::string journal = incBuf(rt).str("NRJUR"), sheet = incBuf(rt).str("NRFILA");
   fs.closed = incExSold(rt, journal, sheet);
   const bool closedAtStart = fs.closed;
   if (!incGets(rt, 'E')) return;
@@ -790,7 +828,7 @@ void incEdit(Runtime& rt) {
   if (!stillAsRead(rt, frame::entityTable(rt, e), closedAtStart, journal, sheet)) return;
   if (!frame::entitySaveEdit(rt, e)) return;
   t.goTo(rec);
-  if (bufStr(rt, "NRJUR") != journal) {
+  if (incBuf(rt).str("NRJUR") != journal) {
     // The record went to another journal: the browse stays on the old one, on the sheet it left.
     t.setOrder(1);
     t.seek(journal + sheet, true);
@@ -802,10 +840,10 @@ void incEdit(Runtime& rt) {
       frame::fwRefreshPos(rt, w, t.eof() ? 0 : t.recno(), false);
     return;
   }
-  const std::string now = bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) +
-                          bufStr(rt, "MODEL") + bufStr(rt, "CENTDOC");
-  if (bufStr(rt, "NRJUR") + bufStr(rt, "NRFILA") + xb::dtos(bufDate(rt, "DATA")) ==
-      now.substr(0, bufStr(rt, "NRJUR").size() + bufStr(rt, "NRFILA").size() + 8)) {
+  const std::string now = incBuf(rt).str("NRJUR") + incBuf(rt).str("NRFILA") + xb::dtos(incBuf(rt).date("DATA")) +
+                          incBuf(rt).str("MODEL") + incBuf(rt).str("CENTDOC");
+  if (incBuf(rt).str("NRJUR") + incBuf(rt).str("NRFILA") + xb::dtos(incBuf(rt).date("DATA")) ==
+      now.substr(0, incBuf(rt).str("NRJUR").size() + incBuf(rt).str("NRFILA").size() + 8)) {
     frame::documentOffer(rt, incDocument(rt), now == kept);
   }
 }

@@ -36,23 +36,7 @@ bool splitNumber(const std::string& s) {
 
 }  // namespace
 
-std::string bufStr(Runtime& rt, const char* field) {
-  Value v = rt.getVarOr(std::string("INC_") + field);
-  return v.isString() ? v.asString() : std::string();
-}
-double bufNum(Runtime& rt, const char* field) {
-  Value v = rt.getVarOr(std::string("INC_") + field);
-  return v.isNumber() ? v.asNumber() : 0;
-}
-int64_t bufDate(Runtime& rt, const char* field) {
-  Value v = rt.getVarOr(std::string("INC_") + field);
-  return v.isDate() ? v.asDate() : 0;
-}
-void setBuf(Runtime& rt, const char* field, const Value& v) {
-  const std::string n = std::string("INC_") + field;
-  if (!rt.isVariable(n)) rt.declarePrivate(n);
-  rt.setVar(n, v);
-}
+frame::Buffer incBuf(Runtime& rt) { return {rt, "INC"}; }
 
 bool seekInvoice(Runtime& rt, const std::string& number) {
   dbf::Table* fac = frame::tableOf(rt, "fac");
@@ -73,16 +57,16 @@ bool seekGoodsReceipt(Runtime& rt, const std::string& number) {
 void incDueAmounts(Runtime& rt) {
   double val = 0, de = 0, vat = 0;
   std::string currency(3, ' ');
-  const std::string number = bufStr(rt, "NRFAC");
-  if (bufStr(rt, "TIPIP") == "I" && seekInvoice(rt, number)) {
+  const std::string number = incBuf(rt).str("NRFAC");
+  if (incBuf(rt).str("TIPIP") == "I" && seekInvoice(rt, number)) {
     Fields f{*frame::tableOf(rt, "fac")};
     val = r2(f.num("DOLINC") - f.num("DOLPLA"));
     de = r2(f.num("VALINC") + f.num("VALREV") - f.num("VALPLA"));
     if (hasFlag(f.str("OPTVA"), 'z')) vat = r2(f.num("VALICM") - f.num("TVAI"));
     currency = frame::padded(f.str("MONEDA"), 3);
-  } else if (bufStr(rt, "TIPIP") == "P" && seekGoodsReceipt(rt, number)) {
+  } else if (incBuf(rt).str("TIPIP") == "P" && seekGoodsReceipt(rt, number)) {
     Fields f{*frame::tableOf(rt, "tran")};
-    const std::string part(xb::alltrim(bufStr(rt, "TIPFACT")));
+    const std::string part(incBuf(rt).trimmed("TIPFACT"));
     if (part == "V") {
       de = r2(f.num("VALVAMA") - f.num("PLAVAMA"));
     } else if (part == "C") {
@@ -94,23 +78,25 @@ void incDueAmounts(Runtime& rt) {
       currency = frame::padded(f.str("MONEDA"), 3);
     }
   }
-  setBuf(rt, "DEVAL", Value::number(val, 12, 2));
-  setBuf(rt, "DE", Value::number(de, 12, 2));
-  setBuf(rt, "FTVANEEX", Value::number(vat, 12, 2));
-  setBuf(rt, "DEMONEDA", str(currency));
-  setBuf(rt, "DECURS", Value::number(partners::cschCalcul(val, de), 3, 6));
+  incBuf(rt).put("DEVAL", Value::number(val, 12, 2));
+  incBuf(rt).put("DE", Value::number(de, 12, 2));
+  incBuf(rt).put("FTVANEEX", Value::number(vat, 12, 2));
+  incBuf(rt).put("DEMONEDA", str(currency));
+  incBuf(rt).put("DECURS", Value::number(partners::cschCalcul(val, de), 3, 6));
 }
 
 void incAfterRead(Runtime& rt) {
-  setBuf(rt, "CURS", Value::number(partners::cschCalcul(bufNum(rt, "SUMAVAL"), bufNum(rt, "SUMA")), 3, 6));
-  setBuf(rt, "FL", str(bufStr(rt, "TIPIP") == "S" ? "" : typeFlags(rt, bufStr(rt, "NRJUR"), bufStr(rt, "TIPDOC"))));
+  incBuf(rt).put("CURS", Value::number(partners::cschCalcul(incBuf(rt).num("SUMAVAL"), incBuf(rt).num("SUMA")), 3, 6));
+  incBuf(rt).put(
+      "FL",
+      str(incBuf(rt).str("TIPIP") == "S" ? "" : typeFlags(rt, incBuf(rt).str("NRJUR"), incBuf(rt).str("TIPDOC"))));
   std::string title;
-  if (dbf::Table* cont = frame::tableOf(rt, "cont"); cont && !xb::alltrim(bufStr(rt, "CONTCR")).empty()) {
+  if (dbf::Table* cont = frame::tableOf(rt, "cont"); cont && !incBuf(rt).trimmed("CONTCR").empty()) {
     KeepPlace keep(*cont);
     if (cont->indexCount() >= 1) cont->setOrder(1);
-    if (cont->seek(bufStr(rt, "CONTCR")) && Fields{*cont}.has("DENUM")) title = Fields{*cont}.str("DENUM");
+    if (cont->seek(incBuf(rt).str("CONTCR")) && Fields{*cont}.has("DENUM")) title = Fields{*cont}.str("DENUM");
   }
-  setBuf(rt, "CONTIT", str(title));
+  incBuf(rt).put("CONTIT", str(title));
   incDueAmounts(rt);
 }
 
@@ -125,36 +111,36 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
                               5);
   const std::string currency = rt.getVarOr("X_MONEDA").isString() ? frame::padded(rt.getVar("X_MONEDA").asString(), 3)
                                                                   : std::string(3, ' ');
-  setBuf(rt, "NRJUR", str(journal));
-  setBuf(rt, "MONEDA", str(currency));
+  incBuf(rt).put("NRJUR", str(journal));
+  incBuf(rt).put("MONEDA", str(currency));
   if (kind == "S") {
     const int64_t today = shell::dataCurenta(rt);
     int y = 0, m = 0, d = 0;
     xb::ymdFromJulian(today, y, m, d);
     char yy[8];
     std::snprintf(yy, sizeof yy, "%02d", y % 100);
-    setBuf(rt, "NRFILA", str(std::string(yy) + "0000"));
-    setBuf(rt, "DATA", Value::date(today));
-    setBuf(rt, "DATADOC", Value::date(today));
-    setBuf(rt, "TIPIP", str("S"));
-    setBuf(rt, "TIPDOC", str("SOLD "));
-    setBuf(rt, "MODEL", str(" "));
-    setBuf(rt, "NRDOC", str(std::string(20, '-')));
-    setBuf(rt, "OBS1FAC", str(std::string(40, '-')));
-    setBuf(rt, "OBSPART", str(std::string(40, '-')));
-    setBuf(rt, "FL", str(""));
-    setBuf(rt, "TIPFACT", str(" "));
+    incBuf(rt).put("NRFILA", str(std::string(yy) + "0000"));
+    incBuf(rt).put("DATA", Value::date(today));
+    incBuf(rt).put("DATADOC", Value::date(today));
+    incBuf(rt).put("TIPIP", str("S"));
+    incBuf(rt).put("TIPDOC", str("SOLD "));
+    incBuf(rt).put("MODEL", str(" "));
+    incBuf(rt).put("NRDOC", str(std::string(20, '-')));
+    incBuf(rt).put("OBS1FAC", str(std::string(40, '-')));
+    incBuf(rt).put("OBSPART", str(std::string(40, '-')));
+    incBuf(rt).put("FL", str(""));
+    incBuf(rt).put("TIPFACT", str(" "));
   } else {
     const NewSheet n = incNewSheet(rt, journal, browseRec);
-    setBuf(rt, "NRFILA", str(frame::padded(n.sheet, 6)));
-    setBuf(rt, "DATA", Value::date(n.date));
-    setBuf(rt, "TIPDOC", str(frame::padded(type, 5)));
-    setBuf(rt, "MODEL", str(frame::padded(model.empty() ? "A" : model, 1)));
+    incBuf(rt).put("NRFILA", str(frame::padded(n.sheet, 6)));
+    incBuf(rt).put("DATA", Value::date(n.date));
+    incBuf(rt).put("TIPDOC", str(frame::padded(type, 5)));
+    incBuf(rt).put("MODEL", str(frame::padded(model.empty() ? "A" : model, 1)));
     const std::string flags = typeFlags(rt, journal, type);
-    setBuf(rt, "FL", str(flags));
+    incBuf(rt).put("FL", str(flags));
     const bool receipt = hasFlag(flags, 'I');
-    setBuf(rt, "TIPIP", str(receipt ? "I" : "P"));
-    setBuf(rt, "TIPFACT", str(receipt ? " " : "F"));
+    incBuf(rt).put("TIPIP", str(receipt ? "I" : "P"));
+    incBuf(rt).put("TIPFACT", str(receipt ? " " : "F"));
     std::string number(20, ' ');
     if (hasFlag(flags, '+')) {
       dbf::Table& t = *frame::tableOf(rt, "inc");
@@ -181,26 +167,26 @@ void incInit(Runtime& rt, const std::string& kind, const std::string& type, uint
       }
       number = frame::padded(number, 20);
       if (vfInc(rt, frame::padded(type, 5) + number, 2, nullptr)) number = std::string(20, ' ');
-      setBuf(rt, "DATADOC", Value::date(n.date));
+      incBuf(rt).put("DATADOC", Value::date(n.date));
     }
-    setBuf(rt, "NRDOC", str(number));
-    setBuf(rt, "OBS1FAC", str(std::string(40, ' ')));
+    incBuf(rt).put("NRDOC", str(number));
+    incBuf(rt).put("OBS1FAC", str(std::string(40, ' ')));
     int rubric = 0;
     const bool withRubric = hasFlag(flags, 'c') && incLobsFac(rt, receipt ? "I" : "P", &rubric);
-    setBuf(rt, "OBS2FAC", str(std::string(withRubric ? size_t(rubric) : 40, ' ')));
-    setBuf(rt, "OBSPART", str(std::string(40, ' ')));
+    incBuf(rt).put("OBS2FAC", str(std::string(withRubric ? size_t(rubric) : 40, ' ')));
+    incBuf(rt).put("OBSPART", str(std::string(40, ' ')));
   }
   // The rate of a currency record: the revaluation rate for "REEV ", else the operation rate.
   double rate = 0;
   if (!xb::alltrim(currency).empty() && frame::tableOf(rt, "csch"))
-    rate = bufStr(rt, "TIPDOC") == "REEV " ? partners::vfCschRev(rt, currency, bufDate(rt, "DATA"), nullptr)
-                                           : partners::vfCschD(rt, currency, bufDate(rt, "DATA"), nullptr);
-  setBuf(rt, "CURS", Value::number(rate, 3, 6));
+    rate = incBuf(rt).str("TIPDOC") == "REEV " ? partners::vfCschRev(rt, currency, incBuf(rt).date("DATA"), nullptr)
+                                               : partners::vfCschD(rt, currency, incBuf(rt).date("DATA"), nullptr);
+  incBuf(rt).put("CURS", Value::number(rate, 3, 6));
   for (const char* v : {"DEVAL", "DE", "FTVANEEX", "SUMAR", "SUMAR0", "SUMARV", "SRV0"})
-    setBuf(rt, v, Value::number(0, 12, 2));
-  setBuf(rt, "DECURS", Value::number(0, 3, 6));
-  setBuf(rt, "DEMONEDA", str("   "));
-  setBuf(rt, "CONTIT", str(""));
+    incBuf(rt).put(v, Value::number(0, 12, 2));
+  incBuf(rt).put("DECURS", Value::number(0, 3, 6));
+  incBuf(rt).put("DEMONEDA", str("   "));
+  incBuf(rt).put("CONTIT", str(""));
   frame::readSupplementary(rt, e);
 }
 
@@ -239,8 +225,8 @@ bool incUnrDoc(Runtime& rt, bool final, const std::string& key, uint32_t exclude
     if (other == number) return true;
     if (other.size() != number.size() || !splitNumber(other)) return false;
     // The parts of one split document share their sheet, kind, type and dates.
-    return f.str("NRFILA") != frame::padded(bufStr(rt, "NRFILA"), 6) || f.str("TIPIP") != bufStr(rt, "TIPIP") ||
-           f.date("DATA") != bufDate(rt, "DATA") || f.date("DATADOC") != bufDate(rt, "DATADOC");
+    return f.str("NRFILA") != frame::padded(incBuf(rt).str("NRFILA"), 6) || f.str("TIPIP") != incBuf(rt).str("TIPIP") ||
+           f.date("DATA") != incBuf(rt).date("DATA") || f.date("DATADOC") != incBuf(rt).date("DATADOC");
   });
 }
 

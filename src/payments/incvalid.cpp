@@ -131,14 +131,16 @@ bool incInitializare(Runtime& rt) {
   frame::OpenTables tables(rt);
   if (!frame::tableOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
   if (!frame::tableOf(rt, "tjur")) tables.tryUse("tjur", "S");
-  const std::string key = frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + frame::padded(bufStr(rt, "MODEL"), 1);
+  const std::string key = frame::padded(incBuf(rt).str("NRJUR"), 5) + frame::padded(incBuf(rt).str("TIPDOC"), 5) +
+                          frame::padded(incBuf(rt).str("MODEL"), 1);
   if (!scripts::srTdoc(rt, key)) {
     frame::showError(rt, "Tip document inexistent ! Validare/anulare interzisa");
     return false;
   }
   bool found = false;
-  scripts::tpl::runFormulas(rt, frame::padded(bufStr(rt, "NRJUR"), 5) + frame::padded(bufStr(rt, "TIPDOC"), 5) + "A", "#INCEPUT",
-                            scripts::tpl::Language::Initialisation, Value(), &found);
+  scripts::tpl::runFormulas(
+      rt, frame::padded(incBuf(rt).str("NRJUR"), 5) + frame::padded(incBuf(rt).str("TIPDOC"), 5) + "A", "#INCEPUT",
+      scripts::tpl::Language::Initialisation, Value(), &found);
   return found;
 }
 
@@ -165,8 +167,9 @@ struct IncCase {
 std::string caseRefusal(Runtime& rt, IncCase& k, Fields& f, const Value& month, const std::string& requested) {
   k.incT->goTo(k.rec);
   // The buffer read with the record must still describe it.
-  if (k.incT->deleted() || (rt.isVariable("INC_STARE") && frame::padded(bufStr(rt, "STARE"), 3) != f.str("STARE")) ||
-      (rt.isVariable("INC_NB_UPD") && int(bufNum(rt, "NB_UPD")) != int(f.num("NB_UPD")))) {
+  if (k.incT->deleted() ||
+      (rt.isVariable("INC_STARE") && frame::padded(incBuf(rt).str("STARE"), 3) != f.str("STARE")) ||
+      (rt.isVariable("INC_NB_UPD") && int(incBuf(rt).num("NB_UPD")) != int(f.num("NB_UPD")))) {
     return "Modificari de alt utilizator ! Validare/invalidare ABANDONATA";
   }
   k.date = f.date("DATA");
@@ -454,8 +457,8 @@ bool incValid(Runtime& rt, const std::string& requestedIn) {
   incT->goTo(rec);
   if (outcome == frame::UpdateOutcome::Done) {
     // The buffer follows the record, so that the screen can go on.
-    if (rt.isVariable("INC_STARE")) rt.setVar("INC_STARE", str(f.str("STARE")));
-    if (rt.isVariable("INC_NB_UPD")) rt.setVar("INC_NB_UPD", num(f.num("NB_UPD")));
+    if (rt.isVariable("INC_STARE")) incBuf(rt).put("STARE", str(f.str("STARE")));
+    if (rt.isVariable("INC_NB_UPD")) incBuf(rt).put("NB_UPD", num(f.num("NB_UPD")));
     return true;
   }
   failure = error;

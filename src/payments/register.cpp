@@ -71,7 +71,7 @@ void registerPayments(xb::Runtime& rt) {
     });
   }
   reg("INC_VALJUR", [](Runtime& rt, Args& a) {
-    return str(incValJur(rt, a.str(0), bufStr(rt, "MONEDA"), bufStr(rt, "TIPDOC")));
+    return str(incValJur(rt, a.str(0), incBuf(rt).str("MONEDA"), incBuf(rt).str("TIPDOC")));
   });
   reg("INC_GETFILA", [](Runtime& rt, Args& a) {
     std::string sheet = a.str(1);

@@ -24,7 +24,7 @@
 #include "receipts/lotmpick.h"
 #include "receipts/lotmrec.h"
 #include "receipts/lotmtransf.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "shell/access.h"
 #include "shell/mainproc.h"
@@ -57,7 +57,7 @@ struct Lookups {
 dbf::Table* lots(Runtime& rt) { return tableOf(rt, "lotm"); }
 std::string lotText(Runtime& rt, const char* f) {
   dbf::Table* t = lots(rt);
-  return t && !t->eof() ? Fields{*t}.str(f) : std::string();
+  return t && !t->eof() ? frame::Fields{*t}.str(f) : std::string();
 }
 const LotReceipt& rowReceipt(Runtime& rt) { return lotReceipt(rt, lotText(rt, "NRTRAN")); }
 
@@ -114,7 +114,7 @@ EntityColumn col(Runtime& rt, const std::string& n) {
   if (n == "DEXP")
     return computed("Data exp", [](Runtime& rt) {
       dbf::Table* t = lots(rt);
-      return str(yearDayText(t && !t->eof() ? Fields{*t}.date("DATAEXP") : 0));
+      return str(yearDayText(t && !t->eof() ? frame::Fields{*t}.date("DATAEXP") : 0));
     }, Match::Dot);
   if (n == "OBS") return {"  Observatii   ", "LEFT(OBS,15)", "", "", Match::Contains};
   if (n == "PRV") {
@@ -202,7 +202,7 @@ void toReceipt(Runtime& rt) {
   if (!tran || !l || l->eof()) return;
   const size_t order = tran->order();
   if (tran->indexCount() >= 1) tran->setOrder(1);
-  tran->seek(Fields{*l}.str("NRTRAN"));
+  tran->seek(frame::Fields{*l}.str("NRTRAN"));
   tran->setOrder(order);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "lotm"));
 }
@@ -234,7 +234,7 @@ void editLot(Runtime& rt) {
 void equivalents(Runtime& rt) {
   dbf::Table* l = lots(rt);
   if (!l || l->eof()) return frame::beepKey(rt);
-  Fields f{*l};
+  frame::Fields f{*l};
   const int bottom = frame::console(rt).maxrow() - 2;
   hlpLotme(rt, frame::num(6), frame::num(10), frame::num(bottom), f.str("CODMAT"), f.str("GEST") + f.str("CODMAT"), false,
            false, nullptr);
@@ -337,7 +337,7 @@ const LotReceipt& lotReceipt(Runtime& rt, const std::string& number) {
   const size_t order = t->order();
   if (t->indexCount() >= 1) t->setOrder(1);
   if (t->seek(number) && !t->deleted()) {
-    Fields f{*t};
+    frame::Fields f{*t};
     LotReceipt& r = c.receipt;
     r.found = true;
     r.state = f.str("STARE");
@@ -382,8 +382,8 @@ std::string lotArticleName(Runtime& rt, const std::string& code, std::string* un
       const size_t order = t->order();
       if (t->indexCount() >= 1) t->setOrder(1);
       if (t->seek(frame::padded(code, 15)) && !t->deleted()) {
-        c.name = Fields{*t}.str("DENUM");
-        c.unit = Fields{*t}.str("UM");
+        c.name = frame::Fields{*t}.str("DENUM");
+        c.unit = frame::Fields{*t}.str("UM");
       }
       t->setOrder(order);
       t->goTo(rec);

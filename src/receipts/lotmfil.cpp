@@ -21,7 +21,7 @@
 #include "receipts/lotmall.h"
 #include "receipts/lotmrec.h"
 #include "receipts/lotmtransf.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/gcmd.h"
 #include "shell/access.h"
 #include "xdb/workareas.h"
@@ -44,7 +44,7 @@ Value lineAction(Runtime& rt, const frame::Window& w, std::function<void(Runtime
 void addKey(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "tran");
   if (t && !t->eof()) {
-    Fields f{*t};
+    frame::Fields f{*t};
     Value auto_ = rt.getVarOr("EFR_RECAUT");
     const std::string journals = auto_.isString() ? auto_.asString() : std::string();
     if (f.trimmed("MONEDA").empty() && !f.trimmed("ID_INC").empty() && !f.trimmed("NRJUR").empty() &&
@@ -60,7 +60,7 @@ void addKey(Runtime& rt) {
 void viewArticle(Runtime& rt) {
   dbf::Table* lots = tableOf(rt, "lotm");
   if (!lots || lots->eof()) return;
-  if (!goods::vfNomm(rt, Fields{*lots}.str("CODMAT"), nullptr, nullptr)) {
+  if (!goods::vfNomm(rt, frame::Fields{*lots}.str("CODMAT"), nullptr, nullptr)) {
     frame::showError(rt, "Articol INEXISTENT !");
     return;
   }
@@ -71,7 +71,7 @@ void viewArticle(Runtime& rt) {
 
 frame::Window lotmWFile(Runtime& rt, int row) {
   dbf::Table* tran = tableOf(rt, "tran");
-  return tran ? lotmWFileOf(rt, row, Fields{*tran}.str("NRTRAN")) : frame::Window();
+  return tran ? lotmWFileOf(rt, row, frame::Fields{*tran}.str("NRTRAN")) : frame::Window();
 }
 
 frame::Window lotmWFileOf(Runtime& rt, int row, const std::string& number) {
@@ -80,7 +80,7 @@ frame::Window lotmWFileOf(Runtime& rt, int row, const std::string& number) {
   dbf::Table* lots = tableOf(rt, "lotm");
   dbf::Table* tran = tableOf(rt, "tran");
   if (!lots || !tran) return {};
-  Fields tr{*tran};
+  frame::Fields tr{*tran};
   const bool valid = tr.str("NRTRAN") == number && tr.str("STARE").find('V') != std::string::npos;
   Value op = rt.getVarOr("X_OPER");
   const std::string mode = op.isString() ? op.asString() : std::string("V");
@@ -159,7 +159,7 @@ bool opLotm(Runtime& rt, const std::string& modeIn, const std::string& kind) {
   if (lots && tran && !lots->eof()) {
     const size_t order = tran->order();
     if (tran->indexCount() >= 1) tran->setOrder(1);
-    tran->seek(Fields{*lots}.str("NRTRAN"));
+    tran->seek(frame::Fields{*lots}.str("NRTRAN"));
     tran->setOrder(order);
   }
   uint32_t rec = lots && !lots->eof() ? lots->recno() : 0;

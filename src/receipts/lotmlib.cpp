@@ -9,7 +9,7 @@
 #include "frame/journal.h"
 #include "frame/tables.h"
 #include "goods/icm/icmlib.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "scripts/cnts.h"
 #include "shell/pacexp.h"
 #include "xbase/numfmt.h"
@@ -43,7 +43,7 @@ bool vfLotm(Runtime& rt, const std::string& key, std::string* name, int* version
   const bool found = frame::seekCode(rt, *t, key, userName(rt, "lotm"));
   if (!found) t->setOrder(order);
   if (found) tables.leaveOn("lotm", t->recno());
-  Fields f{*t};
+  frame::Fields f{*t};
   if (name) *name = found ? f.str("CODMAT") : std::string();
   if (version) *version = found ? int(f.num("NB_UPD")) : 0;
   return found;
@@ -95,7 +95,7 @@ ImportedPrices fillImportedPrices(char lotType, double pach, double pliv, double
 double lotVatRate(Runtime& rt, const std::string& tipGest, int64_t receiptDate) {
   dbf::Table* n = tableOf(rt, "nomm");
   if (!n || n->eof()) return 0;
-  Fields g{*n};
+  frame::Fields g{*n};
   if (tipGest.rfind("MA", 0) == 0 && receiptDate) {
     goods::RateInForce r = goods::rateInForce(rt, receiptDate, g.str("TVAPOZ"));
     if (r.found) return r.rate;
@@ -115,7 +115,7 @@ std::string lotmCrrind(Runtime& rt) {
   // A price or quantity that is no number refuses the package, never stored as 0.
   if (const std::string bad = shell::pacNotNumber(rt, {"CANT", "PUACH", "PULIV", "PUVIN"}); !bad.empty()) return bad;
   auto number = [&](const char* name) { return shell::pacNumber(rt, name); };
-  Fields tr{*tranT}, ar{*goodsT};
+  frame::Fields tr{*tranT}, ar{*goodsT};
   const std::string flags = rt.getVarOr("TRAN_FL", Value::string("")).isString()
                                 ? rt.getVarOr("TRAN_FL", Value::string("")).asString()
                                 : std::string();
@@ -140,7 +140,7 @@ std::string lotmCrrind(Runtime& rt) {
     w.selectArea(old);
     return "Loturi: adaugare nereusita !";
   }
-  Fields l{*lots};
+  frame::Fields l{*lots};
   l.put("NRTRAN", tr.str("NRTRAN"));
   l.put("CODMAT", ar.str("COD"));
   l.put("GEST", location);
@@ -196,7 +196,7 @@ Value lotmPret(Runtime& rt, const Value& key, const Value& condition, const Valu
   tran.setOrder(1);
   w.selectArea(frame::slotOf(rt, "lotm"));
   const std::string k = key.asString();
-  Fields l{lots}, t{tran};
+  frame::Fields l{lots}, t{tran};
   auto counts = [&]() {
     if (!tran.seek(l.str("NRTRAN")) || t.str("STARE").find('V') == std::string::npos) return false;
     w.selectArea(frame::slotOf(rt, "lotm"));

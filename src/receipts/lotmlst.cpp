@@ -16,7 +16,6 @@
 #include "output/userlists.h"
 #include "receipts/lotmall.h"
 #include "receipts/lstcols.h"
-#include "receipts/recfields.h"
 #include "receipts/worktable.h"
 #include "receipts/xr.h"
 #include "services/dates.h"
@@ -56,10 +55,10 @@ Value multi(Runtime& rt, const Value& heading, const std::vector<std::string>& e
   return output::newColumn(padHeading(heading, pictureWidth(picture)), values, pictures);
 }
 
-Fields lot(Runtime& rt) { return Fields{*tableOf(rt, "lotm")}; }
+frame::Fields lot(Runtime& rt) { return frame::Fields{*tableOf(rt, "lotm")}; }
 
 std::string unitOf(Runtime& rt) {
-  Fields f = lot(rt);
+  frame::Fields f = lot(rt);
   std::string unit;
   lotArticleName(rt, f.str("CODMAT"), &unit);
   if (f.num("FCTCV") != 0)
@@ -72,8 +71,8 @@ std::string nameAndDescription(Runtime& rt) {
   const std::string code = lot(rt).str("CODMAT");
   std::string name = std::string(xb::rtrim(lotArticleName(rt, code)));
   if (dbf::Table* n = tableOf(rt, "nomm"))
-    if (!n->eof() && Fields{*n}.str("COD") == frame::padded(code, 15))
-      if (const std::string d(xb::alltrim(Fields{*n}.str("DESCR"))); !d.empty()) name += " " + d;
+    if (!n->eof() && frame::Fields{*n}.str("COD") == frame::padded(code, 15))
+      if (const std::string d(xb::alltrim(frame::Fields{*n}.str("DESCR"))); !d.empty()) name += " " + d;
   return name;
 }
 Value nameColumn(Runtime& rt, const Value& heading) {
@@ -87,7 +86,7 @@ std::string nameIn(Runtime& rt, const char* alias, const std::string& code) {
   if (!t) return "";
   const uint32_t rec = t->recno();
   std::string name;
-  if (t->indexCount() >= 1 && t->seek(code) && !t->deleted()) name = Fields{*t}.str("DENUM");
+  if (t->indexCount() >= 1 && t->seek(code) && !t->deleted()) name = frame::Fields{*t}.str("DENUM");
   t->goTo(rec);
   return std::string(xb::rtrim(name));
 }
@@ -169,7 +168,7 @@ Value group(Runtime& rt, const std::string& key, std::function<std::string(Runti
 
 // The lots priced at sale and delivery: TVA % from their difference.
 double vatPercent(Runtime& rt) {
-  Fields f = lot(rt);
+  frame::Fields f = lot(rt);
   const double pliv = f.num("PLIV");
   return pliv == 0 ? 0 : xb::roundHalfAway((f.num("PVIN") - pliv) / pliv * 100, 0);
 }
@@ -288,11 +287,11 @@ bool lotmIntr(Runtime& rt) {
   dbf::Table& lots = *tableOf(rt, "lotm");
   const uint32_t rec = lots.recno();
   dbf::Table& w = work.table();
-  Fields out{w};
+  frame::Fields out{w};
   frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
   // The lots the browse's window shows, else the whole table.
   auto take = [&] {
-    Fields f{lots};
+    frame::Fields f{lots};
     const LotReceipt& r = lotReceipt(rt, f.str("NRTRAN"));
     if (r.state.find('V') == std::string::npos || !r.date) return;
     int ry = 0, rm = 0, rd = 0;
@@ -327,7 +326,7 @@ bool lotmIntr(Runtime& rt) {
   areas.selectArea(work.area());
   w.goTop();
   auto name = [&w](Runtime& rt) {
-    std::string n = std::string(xb::rtrim(lotArticleName(rt, Fields{w}.str("CODMAT"))));
+    std::string n = std::string(xb::rtrim(lotArticleName(rt, frame::Fields{w}.str("CODMAT"))));
     return str(n);
   };
   Value cols = frame::arrayOf(
@@ -336,7 +335,7 @@ bool lotmIntr(Runtime& rt) {
                          str(std::string(30, 'X')), str(" ,;:-")),
        computedColumn(rt, lines({"Unitate", "de masura"}), [&w](Runtime& rt) {
          std::string unit;
-         lotArticleName(rt, Fields{w}.str("CODMAT"), &unit);
+         lotArticleName(rt, frame::Fields{w}.str("CODMAT"), &unit);
          return str(unit);
        }),
        exprColumn(rt, str("Cantitate"), "CANT", kQty), exprColumn(rt, lines({"Pret", "inregistrare"}), "PINR", kPrice),
@@ -345,17 +344,18 @@ bool lotmIntr(Runtime& rt) {
        exprColumn(rt, lines({"Valoare", "contabila"}), "ROUND(CANT*PCONT,2)", kValue),
        exprColumn(rt, lines({"Diferenta", "valoare"}), "ROUND(CANT*PCONT,2)-ROUND(CANT*PINR,2)", kValue)});
   Value groups = frame::arrayOf(
-      {output::newGroup(Value(), frame::arrayOf({frame::block(rt, "{|| ' TOTAL:'}"), frame::nativeBlock(rt, [](Runtime& rt) {
-                                                  return str(shell::semnatura(rt, "123", 120, 1));
-                                                }),
-                                                 frame::nativeBlock(rt, [](Runtime& rt) {
-                                                   return str(shell::semnatura(rt, "123", 120, 2));
-                                                 })}),
-                        frame::block(rt, "{|| 1}"), Value(), totals(frame::arrayOf({}), {})),
-       output::newGroup(frame::nativeBlock(rt, [&w](Runtime& rt) {
-                          const std::string g = Fields{w}.str("GRUPA");
-                          return str(" Grupa:" + g + " - " + groupName(rt, g));
-                        }),
+      {output::newGroup(
+           Value(),
+           frame::arrayOf(
+               {frame::block(rt, "{|| ' TOTAL:'}"),
+                frame::nativeBlock(rt, [](Runtime& rt) { return str(shell::semnatura(rt, "123", 120, 1)); }),
+                frame::nativeBlock(rt, [](Runtime& rt) { return str(shell::semnatura(rt, "123", 120, 2)); })}),
+           frame::block(rt, "{|| 1}"), Value(), totals(frame::arrayOf({}), {})),
+       output::newGroup(frame::nativeBlock(rt,
+                                           [&w](Runtime& rt) {
+                                             const std::string g = frame::Fields{w}.str("GRUPA");
+                                             return str(" Grupa:" + g + " - " + groupName(rt, g));
+                                           }),
                         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" Total grupa:" + a.str(1)); }),
                         frame::block(rt, "{|| GRUPA}"))});
   // Both groups total the three values.
@@ -394,16 +394,22 @@ bool lotmPrStoc(Runtime& rt) {
   Value cols = frame::arrayOf(
       {exprColumn(rt, str("Gest"), "GEST"), exprColumn(rt, str("Cod articol    "), "CODMAT"),
        nameColumn(rt, lines({"Denumire/descriere"})),
-       computedColumn(rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
-       exprColumn(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty), exprColumn(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10),
+       computedColumn(
+           rt, lines({"Unitate", "de masura"}), [](Runtime& rt) { return str(frame::padded(unitOf(rt), 18)); }, "", 18),
+       exprColumn(rt, str("Stoc"), "ROUND(STOCI-IESIRI,3)", kQty),
+       exprColumn(rt, lines({"Data", "expirare"}), "IIF(EMPTY(DATAEXP), SPACE(10), DTOC(DATAEXP))", "", 10),
        exprColumn(rt, lines({"PU ridicata", "(lei)"}), "PINI", kPrice),
-       computedColumn(rt, str("AdC %"), [](Runtime& rt) {
-         Fields f = lot(rt);
-         const double pini = f.num("PINI");
-         return Value::number(pini == 0 ? 0 : xb::roundHalfAway((f.num("PLIV") - pini) * 100 / pini, 2), 7, 2);
-       }, "9999.99"),
+       computedColumn(
+           rt, str("AdC %"),
+           [](Runtime& rt) {
+             frame::Fields f = lot(rt);
+             const double pini = f.num("PINI");
+             return Value::number(pini == 0 ? 0 : xb::roundHalfAway((f.num("PLIV") - pini) * 100 / pini, 2), 7, 2);
+           },
+           "9999.99"),
        exprColumn(rt, lines({"PU livrare", "(lei)"}), "PLIV", kPrice),
-       computedColumn(rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
+       computedColumn(
+           rt, str("TVA %"), [](Runtime& rt) { return Value::number(vatPercent(rt), 5, 0); }, "99999"),
        exprColumn(rt, lines({"PU vinzare", "(lei)"}), "PVIN", kPrice)});
   run(rt, "STOC", "Stocuri", cols, countedGroups(rt, cols), 6);
   return true;

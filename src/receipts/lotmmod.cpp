@@ -21,7 +21,7 @@
 #include "receipts/lotm_prices.h"
 #include "receipts/lotmall.h"
 #include "receipts/lotmlib.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "services/common.h"
 #include "shell/access.h"
 #include "shell/company.h"
@@ -94,8 +94,9 @@ class LotRun {
     int seen = 0;
     auto step = [&] {
       if (++seen % 50 == 1)
-        frame::bottomLine(rt_, "Asteptati ! Lotul " + Fields{*lots_}.str("NRTRAN") + "/" +
-                                   std::string(xb::rtrim(Fields{*lots_}.str("CODMAT"))),
+        frame::bottomLine(rt_,
+                          "Asteptati ! Lotul " + frame::Fields{*lots_}.str("NRTRAN") + "/" +
+                              std::string(xb::rtrim(frame::Fields{*lots_}.str("CODMAT"))),
                           frame::paletteItem::Help);
       const uint32_t at = lots_->recno();
       fn(*lots_);
@@ -115,7 +116,7 @@ class LotRun {
   }
   // The lot's fields written, its version advanced.
   static void written(dbf::Table& t) {
-    Fields f{t};
+    frame::Fields f{t};
     f.put("NB_UPD", double(frame::nextNbUpd(f.num("NB_UPD"))));
   }
 
@@ -129,7 +130,7 @@ class LotRun {
 };
 
 std::string lotRef(dbf::Table& t) {
-  Fields f{t};
+  frame::Fields f{t};
   return f.str("NRTRAN") + "/" + f.str("CODMAT") + "/" + f.str("GEST");
 }
 
@@ -189,11 +190,11 @@ bool lotmCont(Runtime& rt, bool ask) {
   LotRun run(rt, "Modificare selectiva grupe si conturi de stoc");
   if (!run.ready()) return true;
   run.each([&rt](dbf::Table& t) {
-    Fields f{t};
+    frame::Fields f{t};
     const std::string code = f.str("CODMAT"), location = f.str("GEST");
     std::string group = "???   ";
     if (findArticle(rt, code))
-      group = frame::padded(Fields{*tableOf(rt, "nomm")}.str("GRUPA"), 6);
+      group = frame::padded(frame::Fields{*tableOf(rt, "nomm")}.str("GRUPA"), 6);
     else
       frame::showError(rt, "Articolul:" + std::string(xb::rtrim(code)) + " inexistent !");
     StockAccount acc;
@@ -252,7 +253,7 @@ bool lotmModPvin(Runtime& rt, int choice) {
     put(std::string("Algoritm: ") + kAlgorithm[choice - 1]);
     put(std::string(120, '-'));
     run.each([&](dbf::Table& t) {
-      Fields f{t};
+      frame::Fields f{t};
       // Retail lots keep the prices their own rules give.
       if (f.str("TIPGEST").rfind("MA", 0) == 0) return;
       const std::string code = f.str("CODMAT");
@@ -261,7 +262,7 @@ bool lotmModPvin(Runtime& rt, int choice) {
         any = true;
         return;
       }
-      Fields g{*tableOf(rt, "nomm")};
+      frame::Fields g{*tableOf(rt, "nomm")};
       const double rate = g.num("TVA"), delivery = g.num("PVIN"), sale = g.num("PVINA");
       xdb::workAreas(rt).selectArea(frame::slotOf(rt, "lotm"));
       RecalcLot lot{f.num("PLIV"), f.num("PVIN")};

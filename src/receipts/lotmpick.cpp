@@ -15,7 +15,7 @@
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "receipts/lotmfil.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/worktable.h"
 #include "shell/operations/operations.h"
 #include "xbase/numfmt.h"
@@ -39,14 +39,14 @@ std::string receiptState(Runtime& rt, const std::string& number) {
   const size_t order = t->order();
   if (t->indexCount() >= 1) t->setOrder(1);
   std::string state;
-  if (t->seek(number) && !t->deleted()) state = Fields{*t}.str("STARE");
+  if (t->seek(number) && !t->deleted()) state = frame::Fields{*t}.str("STARE");
   t->setOrder(order);
   t->goTo(rec);
   return state;
 }
 
 double lotStock(dbf::Table& t) {
-  Fields f{t};
+  frame::Fields f{t};
   return xb::roundHalfAway(f.num("STOCI") - f.num("IESIRI"), 3);
 }
 
@@ -114,7 +114,7 @@ bool hlpLotmf(Runtime& rt, const Value& top, const Value& left, const Value& bot
     auto field = [](const char* name) {
       return [name](Runtime& rt) {
         dbf::Table* t = tableOf(rt, "lotm");
-        return t ? str(Fields{*t}.str(name)) : str("");
+        return t ? str(frame::Fields{*t}.str(name)) : str("");
       };
     };
     it.push_back(column(rt, "Tip", field("TIPGEST"), "", "N", "{|v, f| !(LEFT(v, 1) == f)}", "C"));
@@ -126,7 +126,7 @@ bool hlpLotmf(Runtime& rt, const Value& top, const Value& left, const Value& bot
         rt, "Stare",
         [](Runtime& rt) {
           dbf::Table* t = tableOf(rt, "lotm");
-          return str(t ? frame::padded(receiptState(rt, Fields{*t}.str("NRTRAN")), 5) : std::string(5, ' '));
+          return str(t ? frame::padded(receiptState(rt, frame::Fields{*t}.str("NRTRAN")), 5) : std::string(5, ' '));
         },
         "", "N", "{|v, f| f $ v}", "V"));
     it.push_back(column(rt, "Gest", field("GEST"), "", "", frame::kPrefixMatch, "", 2));
@@ -149,19 +149,19 @@ bool hlpLotmf(Runtime& rt, const Value& top, const Value& left, const Value& bot
         rt, sale ? "Pret vanzare" : "Pret livrare",
         [sale](Runtime& rt) {
           dbf::Table* t = tableOf(rt, "lotm");
-          return Value::number(t ? Fields{*t}.num(sale ? "PVIN" : "PLIV") : 0, 12, 2);
+          return Value::number(t ? frame::Fields{*t}.num(sale ? "PVIN" : "PLIV") : 0, 12, 2);
         },
         "999999999.99"));
     if (full)
       it.push_back(column(rt, "Data exp", [](Runtime& rt) {
         dbf::Table* t = tableOf(rt, "lotm");
-        const int64_t d = t ? Fields{*t}.date("DATAEXP") : 0;
+        const int64_t d = t ? frame::Fields{*t}.date("DATAEXP") : 0;
         return d ? Value::date(d) : Value::date(0);
       }));
     const int width = full ? 20 : 19;
     it.push_back(column(rt, frame::padded("Observatii", width), [width](Runtime& rt) {
       dbf::Table* t = tableOf(rt, "lotm");
-      return str(frame::padded(t ? Fields{*t}.str("OBS") : std::string(), width));
+      return str(frame::padded(t ? frame::Fields{*t}.str("OBS") : std::string(), width));
     }));
   };
   frame::pickSupplementary(p, shell::ops::readHlpCol(rt, "INTRARI_LOTURI", "HLP_COL"));
@@ -169,7 +169,7 @@ bool hlpLotmf(Runtime& rt, const Value& top, const Value& left, const Value& bot
                     [](Runtime& rt) { opLotm(rt, "V", "S"); }});
   LotChoice choice;
   p.chosen = [&choice](dbf::Table& t) {
-    Fields f{t};
+    frame::Fields f{t};
     choice = {f.str("GEST"), f.str("NRTRAN"), f.str("CODMAT")};
   };
   if (!frame::pickFrom(rt, p)) return false;
@@ -207,11 +207,11 @@ bool hlpLotme(Runtime& rt, const Value& top, const Value& left, const Value& bot
   std::vector<Article> articles;
   if (goods.indexCount() >= 1) goods.setOrder(1);
   if (goods.seek(frame::padded(code, 15)) && !goods.deleted()) {
-    Fields g{goods};
+    frame::Fields g{goods};
     const std::string group = g.str("COD_ECH");
     if (!xb::trimmed(group).empty() && goods.indexCount() >= 5) {
       goods.setOrder(5);
-      for (goods.seek(group, true); !goods.eof() && Fields{goods}.str("COD_ECH") == group; goods.skip(1))
+      for (goods.seek(group, true); !goods.eof() && frame::Fields{goods}.str("COD_ECH") == group; goods.skip(1))
         if (!goods.deleted()) articles.push_back({g.str("COD"), g.str("DENUM"), g.str("UM")});
     } else {
       articles.push_back({g.str("COD"), g.str("DENUM"), g.str("UM")});
@@ -221,9 +221,9 @@ bool hlpLotme(Runtime& rt, const Value& top, const Value& left, const Value& bot
   }
   if (lots.indexCount() >= 3) lots.setOrder(3);
   dbf::Table& w = work.table();
-  Fields out{w};
+  frame::Fields out{w};
   for (const Article& a : articles) {
-    Fields l{lots};
+    frame::Fields l{lots};
     for (lots.seek(a.code, true); !lots.eof() && l.str("CODMAT") == a.code; lots.skip(1)) {
       if (lots.deleted()) continue;
       const double stock = xb::roundHalfAway(l.num("STOCI") - l.num("IESIRI"), 2);

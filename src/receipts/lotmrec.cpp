@@ -20,7 +20,6 @@
 #include "scripts/gcmd.h"
 #include "typescreens/screens.h"
 #include "receipts/lotmlib.h"
-#include "receipts/recfields.h"
 #include "receipts/tran/tranrec.h"
 #include "receipts/xr.h"
 #include "shell/access.h"
@@ -87,7 +86,7 @@ Receipt currentReceipt(Runtime& rt) {
   Receipt r;
   dbf::Table* t = tableOf(rt, "tran");
   if (!t || t->eof() || t->deleted()) return r;
-  Fields f{*t};
+  frame::Fields f{*t};
   r.found = true;
   r.number = f.str("NRTRAN");
   r.location = f.str("GEST");
@@ -110,7 +109,7 @@ void loadArticle(Runtime& rt, const std::string& code) {
   const bool found = goods::vfNomm(rt, code, &name, &version);
   dbf::Table* n = tableOf(rt, "nomm");
   const bool on = found && n && !n->eof();
-  Fields g{*n};
+  frame::Fields g{*n};
   rt.setVar("NOMM_DENUM", str(on ? g.str("DENUM") : std::string(30, ' ')));
   rt.setVar("NOMM_NB_UPD", num(version));
   rt.setVar("LOTM_UM", str(on ? g.str("UM") : std::string(3, ' ')));
@@ -258,7 +257,7 @@ bool takeStockAccount(Runtime& rt, char type, const std::string& group) {
 bool articleGroup(Runtime& rt, std::string* group) {
   if (!goods::vfNomm(rt, frame::varText(rt, "LOTM_CODMAT"), nullptr, nullptr)) return false;
   dbf::Table* n = tableOf(rt, "nomm");
-  *group = n && !n->eof() ? Fields{*n}.str("GRUPA") : std::string();
+  *group = n && !n->eof() ? frame::Fields{*n}.str("GRUPA") : std::string();
   return true;
 }
 
@@ -310,13 +309,13 @@ void describeLot(Runtime& rt, frame::Entity& e, char type, bool adding, bool ent
     if (vfLotm(rt, frame::varText(rt, "LOTM_NRTRAN") + c + frame::varText(rt, "LOTM_GEST")))
       return frame::refuseField(rt, "Lot EXISTENT !");
     dbf::Table* n = tableOf(rt, "nomm");
-    const std::string group = n ? Fields{*n}.str("GRUPA") : std::string();
+    const std::string group = n ? frame::Fields{*n}.str("GRUPA") : std::string();
     if (!xb::alltrim(frame::varText(rt, "LOTM_GEST")).empty() && !takeStockAccount(rt, type, group)) return false;
     rt.setVar("LOTM_GRUPA", str(group));
     loadArticle(rt, c);
     if (type == 'I' && n) {
-      rt.setVar("LOTM_VAMA", num(Fields{*n}.num("VAMA")));
-      rt.setVar("LOTM_ACCR", num(Fields{*n}.num("ACZ")));
+      rt.setVar("LOTM_VAMA", num(frame::Fields{*n}.num("VAMA")));
+      rt.setVar("LOTM_ACCR", num(frame::Fields{*n}.num("ACZ")));
     }
     articleOrLocationChecked(rt);
     return true;
@@ -554,7 +553,7 @@ char lotTypeFor(Runtime& rt, char op) {
   if (op != 'A') {
     dbf::Table* l = tableOf(rt, "lotm");
     if (l && !l->eof()) {
-      const std::string t = Fields{*l}.str("TIP");
+      const std::string t = frame::Fields{*l}.str("TIP");
       if (!t.empty() && std::string("ICPS").find(t[0]) != std::string::npos) return t[0];
     }
   }
@@ -733,11 +732,11 @@ bool lotmDeleteAll(Runtime& rt) {
     frame::showError(rt, "Modificari de alt Utilizator. STERGERE NEPERMISA !");
     return false;
   }
-  const std::string number = Fields{*tran}.str("NRTRAN");
+  const std::string number = frame::Fields{*tran}.str("NRTRAN");
   std::vector<uint32_t> records;
   const size_t order = lots->order();
   if (lots->indexCount() >= 1) lots->setOrder(1);
-  Fields lf{*lots};
+  frame::Fields lf{*lots};
   for (lots->seek(number, true); !lots->eof() && lf.str("NRTRAN") == number; lots->skip(1))
     if (!lots->deleted()) records.push_back(lots->recno());
   lots->setOrder(order);

@@ -16,7 +16,6 @@
 #include "goods/nomm/nomm.h"
 #include "partners/stockplaces.h"
 #include "receipts/lotmrec.h"
-#include "receipts/recfields.h"
 #include "scripts/cnts.h"
 #include "shell/access.h"
 #include "xbase/numfmt.h"
@@ -60,7 +59,7 @@ void refreshTarget(Runtime& rt) {
 std::string articleGroup(Runtime& rt) {
   const std::string code = frame::varText(rt, "LOTM_CODMAT");
   if (goods::vfNomm(rt, code, nullptr, nullptr))
-    if (dbf::Table* n = tableOf(rt, "nomm"); n && !n->eof()) return Fields{*n}.str("GRUPA");
+    if (dbf::Table* n = tableOf(rt, "nomm"); n && !n->eof()) return frame::Fields{*n}.str("GRUPA");
   return frame::varText(rt, "LOTM_GRUPA");
 }
 
@@ -203,7 +202,7 @@ bool saveTransfer(Runtime& rt) {
   if (!frame::filLock(rt, Value())) return false;
 
   // Both lots as they were read; a target that was absent is absent still.
-  Fields lf{lots};
+  frame::Fields lf{lots};
   auto unchanged = [&](uint32_t rec, const char* versionVar, const std::string& location) {
     lots.goTo(rec);
     return !lots.eof() && !lots.deleted() && int(lf.num("NB_UPD")) == int(frame::varNumber(rt, versionVar)) &&
@@ -225,7 +224,7 @@ bool saveTransfer(Runtime& rt) {
   u.busyText = "ABANDONARE transfer";
   u.body = [&](Runtime& rt, std::string&) {
     tran.goTo(tranRec);
-    Fields tf{tran};
+    frame::Fields tf{tran};
     if (!tf.trimmed("GEST").empty()) {
       // The lots now lie in several locations. The version moves on so that
       // a receipt form open elsewhere cannot put the location back unseen.
@@ -280,8 +279,8 @@ bool saveTransfer(Runtime& rt) {
   }
   // A receipt screen holding the header follows the record.
   tran.goTo(tranRec);
-  if (rt.isVariable("TRAN_GEST")) rt.setVar("TRAN_GEST", str(Fields{tran}.str("GEST")));
-  if (rt.isVariable("TRAN_NB_UPD")) rt.setVar("TRAN_NB_UPD", num(Fields{tran}.num("NB_UPD")));
+  if (rt.isVariable("TRAN_GEST")) rt.setVar("TRAN_GEST", str(frame::Fields{tran}.str("GEST")));
+  if (rt.isVariable("TRAN_NB_UPD")) rt.setVar("TRAN_NB_UPD", num(frame::Fields{tran}.num("NB_UPD")));
   return true;
 }
 
@@ -312,7 +311,7 @@ bool vTransf(Runtime& rt, bool entering) {
   if (!lots) return false;
   const uint32_t keep = lots->recno();
   const uint32_t rec = lotIn(*lots, frame::varText(rt, "LOTM_NRTRAN"), frame::varText(rt, "LOTM_CODMAT"), target);
-  Fields f{*lots};
+  frame::Fields f{*lots};
   if (rec) lots->goTo(rec);
   rt.setVar("LOTM_2VEC", num(rec ? f.num("STOCI") : 0));
   rt.setVar("LOTM_2IES", num(rec ? f.num("IESIRI") : 0));
@@ -347,7 +346,7 @@ bool lotmTransf(Runtime& rt) {
   if (dbf::Table* tran = tableOf(rt, "tran")) {
     const size_t order = tran->order();
     if (tran->indexCount() >= 1) tran->setOrder(1);
-    tran->seek(Fields{lots}.str("NRTRAN"));
+    tran->seek(frame::Fields{lots}.str("NRTRAN"));
     tran->setOrder(order);
   }
   frame::EntityBuffer buffer(rt, lotEntity(rt, lotTypeFor(rt, 'E')), 'E');

@@ -7,7 +7,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "frame/tables.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tranwalk.h"
 #include "receipts/xr.h"
 #include "scripts/templates/templates.h"
@@ -68,7 +68,7 @@ bool tranContare(Runtime& rt, const std::string& startKey) {
   int skipped = 0;
   const int tranArea = frame::slotOf(rt, "tran");
   if (tran->indexCount() >= 2) tran->setOrder(2);
-  Fields f{*tran};
+  frame::Fields f{*tran};
   for (tran->seek(startKey, true); !tran->eof(); tran->skip(1)) {
     areas.selectArea(tranArea);
     if (!typescreens::documentFilter(rt, "tran", "D")) break;
@@ -101,7 +101,7 @@ bool tranContare(Runtime& rt, const std::string& startKey) {
     if (formulas->find("#RIND")) {
       dbf::Table* lots = tableOf(rt, "lotm");
       forEachLot(rt, number, [&](bool found) {
-        Fields lf{*lots};
+        frame::Fields lf{*lots};
         if (!found) {
           typescreens::runLog(rt, "*** Articolul: " + lf.trimmed("CODMAT") + " NU EXISTA in Nomenclator !");
           return;

@@ -13,7 +13,7 @@
 #include "frame/tables.h"
 #include "partners/partref.h"
 #include "receipts/lotmlib.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tran/tranrec.h"
 #include "scripts/tdoclib.h"
@@ -102,45 +102,46 @@ class Importer {
     if (!scripts::vfTdoc(rt_, journal + type + model))
       return refuse(rt_, "Tip document INEXISTENT: " + journal + type + model);
     if (!tranInitOfType(rt_, journal)) return refuse(rt_, "Tip document INEXISTENT: " + journal + type + model);
-    if (xb::alltrim(bufText(rt_, "NRTRAN")).empty())
+    if (tranBuf(rt_).trimmed("NRTRAN").empty())
       return refuse(rt_, "Numar receptie vid (ultimul numar nu s-a putut incrementa) !");
     if (given(rt_, "JRN_NR")) {
-      setBuf(rt_, "NRTRAN", str(frame::padded(text(rt_, "JRN_NR"), 6)));
-      if (taken()) return refuse(rt_, "Receptie existenta: " + trimmedBuf("NRTRAN") + " !");
+      tranBuf(rt_).put("NRTRAN", str(frame::padded(text(rt_, "JRN_NR"), 6)));
+      if (taken()) return refuse(rt_, "Receptie existenta: " + tranBuf(rt_).trimmed("NRTRAN") + " !");
     }
     // Only a date replaces the work date: a text would leave the receipt undated.
-    if (dateOf(field(rt_, "JRNDATA"))) setBuf(rt_, "DATAINT", Value::date(dateOf(field(rt_, "JRNDATA"))));
-    const int64_t date = bufDate(rt_, "DATAINT");
+    if (dateOf(field(rt_, "JRNDATA"))) tranBuf(rt_).put("DATAINT", Value::date(dateOf(field(rt_, "JRNDATA"))));
+    const int64_t date = tranBuf(rt_).date("DATAINT");
     const std::string document = frame::padded(text(rt_, "DOC_NR"), 20);
-    rt_.setVar("TRAN_FDOC", str(document.substr(0, 1)));
-    rt_.setVar("TRAN_NRDOC", str(document.substr(1)));
-    setBuf(rt_, "DATADOC", Value::date(dateOf(field(rt_, "DOC_DATA"))));
+    tranBuf(rt_).put("FDOC", str(document.substr(0, 1)));
+    tranBuf(rt_).put("NRDOC", str(document.substr(1)));
+    tranBuf(rt_).put("DATADOC", Value::date(dateOf(field(rt_, "DOC_DATA"))));
     int64_t due = dateOf(field(rt_, "DOC_DSCAD"));
     if (!due || due < date) due = supplierDueDate(rt_, date);
-    setBuf(rt_, "FDSCAD", Value::date(due));
+    tranBuf(rt_).put("FDSCAD", Value::date(due));
 
     const std::string partType = given(rt_, "PART_TIP") ? frame::padded(text(rt_, "PART_TIP"), 1) : "F";
     const std::string partner = frame::padded(text(rt_, "PART_COD"), 7);
     if (!partners::vfPart(rt_, partType + "-" + partner, nullptr))
       return refuse(rt_, "Furnizor INEXISTENT: " + partType + "-" + std::string(xb::rtrim(partner)));
-    setBuf(rt_, "TIPFURN", str(partType));
-    setBuf(rt_, "FURNIZOR", str(partner));
-    std::string op = bufText(rt_, "OPTVA");
-    if (tranLoptva(rt_, true, op)) setBuf(rt_, "OPTVA", str(frame::padded(op, 5)));
+    tranBuf(rt_).put("TIPFURN", str(partType));
+    tranBuf(rt_).put("FURNIZOR", str(partner));
+    std::string op = tranBuf(rt_).trimmed("OPTVA");
+    if (tranLoptva(rt_, true, op)) tranBuf(rt_).put("OPTVA", str(frame::padded(op, 5)));
 
-    if (given(rt_, "DOC_NRCMD")) setBuf(rt_, "NRCMD", field(rt_, "DOC_NRCMD"));
+    if (given(rt_, "DOC_NRCMD")) tranBuf(rt_).put("NRCMD", field(rt_, "DOC_NRCMD"));
     const Value val = field(rt_, "DOC_VAL"), vat = field(rt_, "DOC_VALTVA");
-    setBuf(rt_, "VAL", Value::number(val.isNumber() ? val.asNumber() : 0, 12, 2));
-    if (vat.isNumber()) setBuf(rt_, "TVA", Value::number(vat.asNumber(), 12, 2));
+    tranBuf(rt_).put("VAL", Value::number(val.isNumber() ? val.asNumber() : 0, 12, 2));
+    if (vat.isNumber()) tranBuf(rt_).put("TVA", Value::number(vat.asNumber(), 12, 2));
 
-    if (taken()) return refuse(rt_, "Receptie existenta: " + trimmedBuf("NRTRAN") + " !");
+    if (taken()) return refuse(rt_, "Receptie existenta: " + tranBuf(rt_).trimmed("NRTRAN") + " !");
     const frame::Entity& e = tranEntity(rt_);
     dbf::Table& t = frame::entityTable(rt_, e);
-    if (!frame::addRecJournaled(rt_, "tran")) return refuse(rt_, "Receptie nesalvata: " + trimmedBuf("NRTRAN") + " !");
+    if (!frame::addRecJournaled(rt_, "tran"))
+      return refuse(rt_, "Receptie nesalvata: " + tranBuf(rt_).trimmed("NRTRAN") + " !");
     frame::entityWrite(rt_, e);
     t.commit();
     receipt_ = t.recno();
-    frame::bottomMessage(rt_, frame::kInfo, "Import receptie: " + trimmedBuf("NRTRAN"), std::nullopt);
+    frame::bottomMessage(rt_, frame::kInfo, "Import receptie: " + tranBuf(rt_).trimmed("NRTRAN"), std::nullopt);
     if (verify_) {
       remembered_.clear();
       for (const std::string& f : kHeaderFields) remembered_.push_back(field(rt_, f));
@@ -170,16 +171,15 @@ class Importer {
   // vfTjur finds a prefix; the journal of a receipt is the code itself.
   bool tjurExact(const std::string& journal) {
     dbf::Table* t = tableOf(rt_, "tjur");
-    return t && !t->eof() && Fields{*t}.str("NRJUR") == journal;
+    return t && !t->eof() && frame::Fields{*t}.str("NRJUR") == journal;
   }
   bool taken() {
     dbf::Table* t = tableOf(rt_, "tran");
     const uint32_t rec = t ? t->recno() : 0;
-    const bool found = vfTran(rt_, bufText(rt_, "NRTRAN"), 1, nullptr, nullptr);
+    const bool found = vfTran(rt_, tranBuf(rt_).trimmed("NRTRAN"), 1, nullptr, nullptr);
     if (t) t->goTo(rec);
     return found;
   }
-  std::string trimmedBuf(const char* f) { return xb::trimmed(bufText(rt_, f)); }
   // journal number/date document/date, each part only when present.
   std::string description() {
     auto at = [&](const char* f) {

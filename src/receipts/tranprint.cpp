@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/frame.h"
@@ -14,7 +15,7 @@
 #include "output/printdialog.h"
 #include "output/printobj.h"
 #include "output/report.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tranwalk.h"
 #include "receipts/xr.h"
 #include "scripts/tdocbuf.h"
@@ -47,6 +48,20 @@ Value dialogAt(Runtime& rt, int top, int left) {
   w.set(frame::winItem::Right, num(left + width));
   return v;
 }
+
+}  // namespace
+
+Value onDestination(const Value& dialog) {
+  frame::Window w(dialog);
+  if (!w.valid()) return dialog;
+  int fields = 0;
+  for (const Value& item : frame::itemsOf(w.items()))
+    if (con::getOf(item)) ++fields;
+  if (fields > 0) w.set(frame::winItem::Selection, frame::arrayOf({num(fields)}));
+  return dialog;
+}
+
+namespace {
 
 // A refusal. Alt L typed Enter ahead for the print dialog: it is taken
 // back, so that the message waits for the user's own key.
@@ -100,7 +115,7 @@ void tranProm(Runtime& rt, const Value& print) {
     dbf::Table* tran = tableOf(rt, "tran");
     const uint32_t rec = tran->recno();
     const std::string key = tranTypeKey(rt);
-    const std::string number = Fields{*tran}.str("NRTRAN");
+    const std::string number = frame::Fields{*tran}.str("NRTRAN");
     // Each copy is printed from a page of its own: its form's page state
     // starts afresh, not after the padding of the copy before.
     Value cache = Value::newArray();
@@ -159,7 +174,7 @@ void printCopies(Runtime& rt, const Value& print, const char* alias, const char*
 bool tranModel(Runtime& rt, const std::string& destination) {
   dbf::Table* tran = tableOf(rt, "tran");
   if (!tran || tran->eof()) return true;
-  Fields f{*tran};
+  frame::Fields f{*tran};
   if (f.str("STARE").find('X') != std::string::npos) {
     refuse(rt, destination, "Receptie incompleta. Nu poate fi listata !");
     return true;
@@ -179,6 +194,8 @@ bool tranModel(Runtime& rt, const std::string& destination) {
   rt.declarePrivate("X_OPRINT", o);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "tran"));
   Value dialog = dialogAt(rt, 4, 4);
+  // A destination asked for (Alt L's printer) comes with its Enter typed ahead.
+  if (!destination.empty()) dialog = onDestination(dialog);
   Value body = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
     tranProm(rt, a[0]);
     return Value();

@@ -16,7 +16,6 @@
 #include "frame/window.h"
 #include "frame/tables.h"
 #include "goods/icm/icmlib.h"
-#include "receipts/recfields.h"
 #include "receipts/tranpac.h"
 #include "receipts/xr.h"
 #include "scripts/cnts.h"
@@ -78,7 +77,7 @@ Payments scanPayments(Runtime& rt, const std::string& number, bool inCurrency) {
   if (!inc) return p;
   const size_t order = inc->order();
   if (inc->indexCount() >= 3) inc->setOrder(3);
-  Fields f{*inc};
+  frame::Fields f{*inc};
   for (inc->seek(number, true); !inc->eof() && f.str("NRFAC").compare(0, number.size(), number) == 0; inc->skip(1)) {
     if (inc->deleted() || !has(f.str("STARE"), "V")) continue;
     const std::string part = f.trimmed("TIPFACT");
@@ -109,7 +108,7 @@ bool electronicChecks(Runtime& rt) {
 }
 
 // The warnings of the supplier's fiscal status (they never stop the run).
-void fiscalWarnings(Runtime& rt, Fields& tr, bool final, bool anaf, bool* queried) {
+void fiscalWarnings(Runtime& rt, frame::Fields& tr, bool final, bool anaf, bool* queried) {
   const std::string code = frame::varText(rt, "XR_CODFISF");
   const std::string trimmed(xb::alltrim(code));
   const bool ro = xb::upper(trimmed).rfind("RO", 0) == 0;
@@ -182,7 +181,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
   dbf::Table& tran = *tableOf(rt, "tran");
   dbf::Table& lots = *tableOf(rt, "lotm");
   dbf::Table& goods = *tableOf(rt, "nomm");
-  Fields tr{tran}, lf{lots}, gf{goods};
+  frame::Fields tr{tran}, lf{lots}, gf{goods};
   const std::string number = tr.str("NRTRAN");
   const std::string flags = recordTypeFlags(rt);
   const int64_t dataint = tr.date("DATAINT"), datadoc = tr.date("DATADOC");
@@ -329,7 +328,7 @@ bool formulasAndLots(Runtime& rt, const std::string& action, const std::string& 
 
 void writeHeader(Runtime& rt, const std::string& action) {
   dbf::Table& tran = *tableOf(rt, "tran");
-  Fields f{tran};
+  frame::Fields f{tran};
   auto text = [&](const char* field, const char* var) {
     Value v = rt.getVarOr(var);
     if (v.isString()) f.put(field, v.asString());
@@ -381,7 +380,8 @@ bool tranInitializare(Runtime& rt) {
   frame::OpenTables tables(rt);
   tables.tryUse("tdoc", "S");
   tables.tryUse("tjur", "S");
-  const std::string key = t ? Fields{*t}.str("NRJUR") + Fields{*t}.str("TIPDCM") + Fields{*t}.str("MODEL") : "";
+  const std::string key =
+      t ? frame::Fields{*t}.str("NRJUR") + frame::Fields{*t}.str("TIPDCM") + frame::Fields{*t}.str("MODEL") : "";
   // The buffer of a receipt being entered names its type when the record does not yet.
   std::string k = key;
   if (rt.isVariable("TRAN_NRJUR") && rt.isVariable("TRAN_TIPDCM") && rt.isVariable("TRAN_MODEL"))
@@ -419,8 +419,8 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
   dbf::Table* tranT = tableOf(rt, "tran");
   if (!tranT || tranT->eof()) return true;
   const uint32_t tranRec = tranT->recno();
-  if (xb::alltrim(Fields{*tranT}.str("STARE")) != "V" && shell::sgrOn(rt) && scripts::gcmdAvailable(rt, "REC_SG") &&
-      !scripts::gcmdExec(rt, "REC_SG"))
+  if (xb::alltrim(frame::Fields{*tranT}.str("STARE")) != "V" && shell::sgrOn(rt) &&
+      scripts::gcmdAvailable(rt, "REC_SG") && !scripts::gcmdExec(rt, "REC_SG"))
     return true;
 
   frame::OpenTables tables(rt);
@@ -436,7 +436,7 @@ bool tranValid(Runtime& rt, const std::string& actionIn, bool* succeeded) {
     }
   }
   tranT->goTo(tranRec);
-  Fields tr{*tranT};
+  frame::Fields tr{*tranT};
   const std::string key = tr.str("NRJUR") + tr.str("TIPDCM") + tr.str("MODEL");
   std::string failure;
   auto finish = [&]() {

@@ -3,7 +3,7 @@
 #include "frame/catalogue.h"
 #include "frame/tables.h"
 #include "goods/nomm/nomm.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "xdb/workareas.h"
 
 namespace receipts {
@@ -23,7 +23,7 @@ void forEachLot(Runtime& rt, const std::string& number, const std::function<void
     ~Back() { t.setOrder(order); }
   } back{*lots, lots->order()};
   if (lots->indexCount() >= 4) lots->setOrder(4);
-  Fields lf{*lots};
+  frame::Fields lf{*lots};
   for (bool at = lots->seek(number); at && !lots->eof() && lf.str("NRTRAN") == number; lots->skip(1)) {
     if (lots->deleted()) continue;
     const uint32_t rec = lots->recno();
@@ -37,7 +37,7 @@ void forEachLot(Runtime& rt, const std::string& number, const std::function<void
 std::string tranTypeKey(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "tran");
   if (!t || t->eof()) return "";
-  Fields f{*t};
+  frame::Fields f{*t};
   return f.str("NRJUR") + f.str("TIPDCM") + f.str("MODEL");
 }
 

@@ -11,7 +11,7 @@
 #include "partners/partref.h"
 #include "partners/places.h"
 #include "partners/csch.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "receipts/xr.h"
 #include "scripts/cnts.h"
@@ -84,7 +84,7 @@ Place placeOf(Runtime& rt, const std::string& locality) {
   const int caller = xdb::workAreas(rt).currentArea();
   frame::OpenTables tables(rt);
   if (tables.tryUse("loc", "S") && partners::vfLoc(rt, locality)) {
-    Fields l{*tableOf(rt, "loc")};
+    frame::Fields l{*tableOf(rt, "loc")};
     p.county = frame::padded(l.str("JUD"), 2);
     p.country = frame::padded(l.str("TARA"), 3);
     std::string name;
@@ -103,7 +103,7 @@ bool fiscalRisk(Runtime& rt, const std::string& nc) {
   const size_t order = u3->order();
   if (u3->indexCount() >= 1) u3->setOrder(1);
   const bool risk = u3->seek(std::string(xb::rtrim(nc)), false) && !u3->deleted() &&
-                    xb::alltrim(Fields{*u3}.str("SU3A12")) == "D";
+                    xb::alltrim(frame::Fields{*u3}.str("SU3A12")) == "D";
   u3->setOrder(order);
   u3->goTo(rec);
   return risk;
@@ -154,7 +154,7 @@ void declareXr(Runtime& rt) {
 std::string recordTypeFlags(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "tran");
   if (!t || t->eof()) return "";
-  Fields f{*t};
+  frame::Fields f{*t};
   std::string descr;
   std::string key = f.str("NRJUR") + f.str("TIPDCM") + f.str("MODEL");
   if (!scripts::srTdoc(rt, key)) return "";
@@ -168,7 +168,7 @@ std::string recordTypeFlags(Runtime& rt) {
 void tranInceput(Runtime& rt, bool validating) {
   dbf::Table* t = tableOf(rt, "tran");
   if (!t) return;
-  Fields f{*t};
+  frame::Fields f{*t};
   Value idnt = rt.getVarOr("Z_APPLIDNT");
   auto item = [&](size_t i) {
     const Value& v = frame::element(idnt, i);
@@ -273,7 +273,7 @@ void tranInceput(Runtime& rt, bool validating) {
 void tranRind(Runtime& rt, bool articleFound) {
   dbf::Table* l = tableOf(rt, "lotm");
   if (!l) return;
-  Fields f{*l};
+  frame::Fields f{*l};
   const double q = f.num("STOCI");
   rt.setVar("XR_GEST", str(f.str("GEST")));
   rt.setVar("XR_CODM", str(f.str("CODMAT")));
@@ -299,7 +299,7 @@ void tranRind(Runtime& rt, bool articleFound) {
     rt.setVar("XR_RISCET", Value::logical(false));
     return;
   }
-  Fields g{*n};
+  frame::Fields g{*n};
   rt.setVar("XR_DENUMM", str(g.str("DENUM")));
   std::string descr = g.trimmed("DESCR");
   if (shell::sgrOn(rt) && g.num("NRSGR") > 0) descr += " SGR:" + g.trimmed("BARCOD");
@@ -320,7 +320,7 @@ void tranRind(Runtime& rt, bool articleFound) {
 
 void tranSfirsit(Runtime& rt) {
   dbf::Table* t = tableOf(rt, "tran");
-  if (t) rt.setVar("XR_GEST", str(Fields{*t}.str("GEST")));
+  if (t) rt.setVar("XR_GEST", str(frame::Fields{*t}.str("GEST")));
 }
 
 void xrVariabile(Runtime& rt) {
@@ -334,7 +334,7 @@ void xrVariabile(Runtime& rt) {
   if (cur->alias != "LOTM") return;
   dbf::Table* t = tableOf(rt, "tran");
   dbf::Table* n = tableOf(rt, "nomm");
-  const std::string number = Fields{*cur->table}.str("NRTRAN");
+  const std::string number = frame::Fields{*cur->table}.str("NRTRAN");
   if (t) {
     const size_t order = t->order();
     if (t->indexCount() >= 1) t->setOrder(1);
@@ -346,7 +346,7 @@ void xrVariabile(Runtime& rt) {
   if (n) {
     const size_t order = n->order();
     if (n->indexCount() >= 1) n->setOrder(1);
-    found = n->seek(Fields{*cur->table}.str("CODMAT")) && !n->deleted();
+    found = n->seek(frame::Fields{*cur->table}.str("CODMAT")) && !n->deleted();
     n->setOrder(order);
   }
   tranRind(rt, found);
@@ -379,8 +379,8 @@ std::string xrUmAmb(Runtime& rt, const char* unitVar) {
   if (!rt.isVariable(unitVar) || um.isNil()) return "";
   dbf::Table* l = tableOf(rt, "lotm");
   const std::string u = um.isString() ? um.asString() : std::string();
-  if (l && !l->eof() && Fields{*l}.num("FCTCV") != 0) {
-    Fields f{*l};
+  if (l && !l->eof() && frame::Fields{*l}.num("FCTCV") != 0) {
+    frame::Fields f{*l};
     return f.str("UMAMB") + " = " + xb::formatNumber(f.num("FCTCV"), 10, 3) + " " + u;
   }
   return u + std::string(17, ' ');
@@ -390,7 +390,7 @@ std::string xrCantAmb(Runtime& rt, const char* quantityVar) {
   if (!rt.isVariable(quantityVar) || !rt.getVar(quantityVar).isNumber()) return "";
   dbf::Table* l = tableOf(rt, "lotm");
   if (!l || l->eof()) return "";
-  Fields f{*l};
+  frame::Fields f{*l};
   const double factor = f.num("FCTCV");
   if (factor == 0) return "";
   const double q = rt.getVar(quantityVar).asNumber();

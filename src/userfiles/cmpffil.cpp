@@ -66,19 +66,20 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.askSave = false;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
   e.bufferKey = [&e](Runtime& rt) {
-    return frame::padded(frame::bufferText(rt, e, "COMP"), 6) + "  " + frame::bufferValue(rt, e, "TIPF").asString();
+    return frame::padded(frame::Buffer(rt, e).trimmed("COMP"), 6) + "  " +
+           frame::Buffer(rt, e).value("TIPF").asString();
   };
   e.init = [&e](Runtime& rt, bool copy) {
-    frame::setBuffer(rt, e, "COMP", str(frame::padded(fieldCode(rt), 6)));
-    frame::setBuffer(rt, e, "FEXP", str("  "));
+    frame::Buffer(rt, e).put("COMP", str(frame::padded(fieldCode(rt), 6)));
+    frame::Buffer(rt, e).put("FEXP", str("  "));
     if (!copy) {
       const Value c = conditionOf(rt);
-      frame::setBuffer(rt, e, "TIPF",
-                       str(c.isNil() ? std::string(30, '~') : std::string(size_t(std::max(1, descWidth(c))), ' ')));
+      frame::Buffer(rt, e).put(
+          "TIPF", str(c.isNil() ? std::string(30, '~') : std::string(size_t(std::max(1, descWidth(c))), ' ')));
       // The formula is typed into the whole width of the installation's table.
       dbf::Table& t = frame::entityTable(rt, e);
       const int f = t.fieldIndex("FCALC");
-      frame::setBuffer(rt, e, "FCALC", str(std::string(f >= 0 ? t.field(size_t(f)).length : 254, ' ')));
+      frame::Buffer(rt, e).put("FCALC", str(std::string(f >= 0 ? t.field(size_t(f)).length : 254, ' ')));
     }
   };
   // The file's descriptors carry its formulas: a changed formula counts from the next calculation.
@@ -88,7 +89,7 @@ void describe(Runtime& rt, frame::Entity& e) {
   e.saveCheck = [&e](Runtime& rt) -> std::string {
     dbf::Table& t = frame::entityTable(rt, e);
     const int f = t.fieldIndex("FCALC");
-    if (f >= 0 && xb::rtrim(frame::bufferValue(rt, e, "FCALC").asString()).size() > t.field(size_t(f)).length)
+    if (f >= 0 && xb::rtrim(frame::Buffer(rt, e).value("FCALC").asString()).size() > t.field(size_t(f)).length)
       return "Eroare formule de export: depasire spatiu disponibil !";
     const std::string op = xb::make::textOf(rt.getVarOr("X_OPER"));
     if (op == "A" && frame::entityKeyTaken(rt, e, e.bufferKey(rt))) return "Formula existenta. ADAUGARE ABANDONATA !";

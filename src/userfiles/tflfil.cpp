@@ -53,7 +53,7 @@ struct TflState {
   bool done = false;
 };
 
-std::string text(Runtime& rt, const frame::Entity& e, const char* f) { return frame::bufferText(rt, e, f); }
+std::string text(Runtime& rt, const frame::Entity& e, const char* f) { return frame::Buffer(rt, e).trimmed(f); }
 
 bool compiles(Runtime& rt, const Value& v) {
   if (!v.isString() || xb::alltrim(v.asString()).empty()) return true;
@@ -136,7 +136,7 @@ bool headingValid(Runtime& rt, const Value& v) {
 bool conditionFieldValid(Runtime& rt, const frame::Entity& e, const Value& v) {
   const std::string c(xb::alltrim(xb::make::textOf(v)));
   if (c.empty()) {
-    frame::setBuffer(rt, e, "FILV", str(std::string(100, ' ')));
+    frame::Buffer(rt, e).put("FILV", str(std::string(100, ' ')));
     return true;
   }
   return (c.compare(0, 2, selectedCode(rt)) == 0 && !descriptorOf(rt, c).isNil()) ||
@@ -168,11 +168,14 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
   e.formHeight = k.height;
   e.formWidth = 0;
   e.access = [](Runtime& rt, const Value& op) { return shell::accessTest(rt, op, Value()); };
-  e.bufferKey = [&e](Runtime& rt) { return text(rt, e, "FIS") + frame::bufferValue(rt, e, "ORD").asString() + frame::bufferValue(rt, e, "NR").asString(); };
+  e.bufferKey = [&e](Runtime& rt) {
+    return text(rt, e, "FIS") + frame::Buffer(rt, e).value("ORD").asString() +
+           frame::Buffer(rt, e).value("NR").asString();
+  };
   e.init = [&e, ord, tip = std::string(k.tip)](Runtime& rt, bool) {
-    frame::setBuffer(rt, e, "FIS", str(selectedCode(rt)));
-    frame::setBuffer(rt, e, "ORD", str(ord));
-    frame::setBuffer(rt, e, "TIP", str(tip));
+    frame::Buffer(rt, e).put("FIS", str(selectedCode(rt)));
+    frame::Buffer(rt, e).put("ORD", str(ord));
+    frame::Buffer(rt, e).put("TIP", str(tip));
   };
   EntityField tip{"TIP", 1, 11, "Tip/nr. :", 1, "", frame::kDisplayField};
   EntityField nr{"NR", 1, 22, "/", 20, "!!", frame::kKeyField};
@@ -251,7 +254,7 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
     tipf.valid = [&e, check = tipf.valid](Runtime& rt, const Value& v) {
       if (!check(rt, v)) return false;
       // A browse layout returns no key.
-      if (xb::alltrim(xb::make::textOf(v)).empty()) frame::setBuffer(rt, e, "OPER1", str(std::string(100, ' ')));
+      if (xb::alltrim(xb::make::textOf(v)).empty()) frame::Buffer(rt, e).put("OPER1", str(std::string(100, ' ')));
       return true;
     };
     tipf.dependents = {"OPER1"};
@@ -347,8 +350,8 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
   if (ord == "5") {
     e.afterRead = [&e](Runtime& rt) {
       for (const char* f : {"FF1", "FF2", "FF3"}) {
-        const Value v = frame::bufferValue(rt, e, f);
-        frame::setBuffer(rt, e, f, str(v.isLogical() && v.asBool() ? "D" : "N"));
+        const Value v = frame::Buffer(rt, e).value(f);
+        frame::Buffer(rt, e).put(f, str(v.isLogical() && v.asBool() ? "D" : "N"));
       }
     };
     e.stored = [&e](Runtime& rt, const std::string& field, const Value& v) {

@@ -109,7 +109,7 @@ class DocumentPattern : public fixture::JournalDir {
     s.text = [note, textChanges, this](Runtime& rt, char op, const frame::DocumentPlace& at) {
       note("text", op);
       EXPECT_EQ(at.row, 5);
-      if (textChanges) frame::setBuffer(rt, d.header, "DEN", Value::string("Alt text"));
+      if (textChanges) frame::Buffer(rt, d.header).put("DEN", Value::string("Alt text"));
       return 0;
     };
     s.toLines = [note](Runtime&) { note("toLines"); };
@@ -208,7 +208,7 @@ TEST_F(DocumentPattern, AnEditOverAnotherStationsSaveKeepsTheRecord) {
     table("nomm").goTo(2);
     frame::EntityBuffer buffer(rt, d.header, 'E');
     frame::entityRead(rt, d.header);
-    frame::setBuffer(rt, d.header, "DEN", Value::string("Ciment alb"));
+    frame::Buffer(rt, d.header).put("DEN", Value::string("Ciment alb"));
     const uint32_t before = logEntries();
     if (c.other) {
       EXPECT_EQ(inChild([this](xb::Runtime&) {

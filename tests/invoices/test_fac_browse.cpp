@@ -14,9 +14,11 @@ class Browse : public Fac {
     document({{"NRFAC", "000101"}, {"DATAFAC", "20260206"}, {"VALINC", "50"}, {"CODBENEF", "0000002"}});
   }
   // The views' pull-down and the view of that place.
-  static std::string view(int n) {
+  // The views pull-down opens on the view shown (from).
+  static std::string view(int n, int from = 1) {
     std::string keys = "{Enter}";
-    for (int i = 1; i < n; ++i) keys += "{Down}";
+    for (int i = from; i < n; ++i) keys += "{Down}";
+    for (int i = n; i < from; ++i) keys += "{Up}";
     return keys + "{Enter}{Wait 1}";
   }
 };
@@ -41,7 +43,7 @@ TEST_F(Browse, TheWindowOpensOnTheNewestAndShowsWhatIsLeftToCollect) {
 // A view of validated documents sets the state column's filter, and the
 // views shown after it keep it.
 TEST_F(Browse, TheValidatedFilterOfAClientsViewStaysInTheViewsAfterIt) {
-  run("OP_FAC()", "{Wait 1}" + view(5) + "{F12}" + view(7) + "{F12}" + view(5) + "{F12}{Esc}");
+  run("OP_FAC()", "{Wait 1}" + view(5) + "{F12}" + view(7, 5) + "{F12}" + view(5, 7) + "{F12}{Esc}");
   ASSERT_EQ(snaps.size(), 3u) << glass();
   const std::string before = snap(0), clients = snap(1), after = snap(2);
   EXPECT_NE(before.find("[5. Facturi-tva]"), std::string::npos) << before;

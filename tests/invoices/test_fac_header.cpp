@@ -118,10 +118,10 @@ TEST_F(Header, AnAddWhoseNumbersWereTakenMeanwhileIsAbandoned) {
     {
       frame::EntityBuffer buffer(rt, e, 'A');
       frame::entityInit(rt, e, false);
-      frame::setBuffer(rt, e, "NRJUR", Value::string(c.journal));
-      frame::setBuffer(rt, e, "TIP", Value::string(c.type));
-      frame::setBuffer(rt, e, "NRFAC", Value::string(c.number));
-      frame::setBuffer(rt, e, "DATAFAC", Value::date(xb::dateFromDtos("20260210")));
+      frame::Buffer(rt, e).put("NRJUR", Value::string(c.journal));
+      frame::Buffer(rt, e).put("TIP", Value::string(c.type));
+      frame::Buffer(rt, e).put("NRFAC", Value::string(c.number));
+      frame::Buffer(rt, e).put("DATAFAC", Value::date(xb::dateFromDtos("20260210")));
       rt.setVar("FAC_INTRS", Value::string(c.series));
       rt.setVar("FAC_NRRS", Value::string(c.special));
       // The range's kind as the numbering found it.

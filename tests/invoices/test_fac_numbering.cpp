@@ -53,10 +53,10 @@ class Offered : public Fac {
     frame::entityTable(rt, e);
     frame::EntityBuffer buffer(rt, e, 'A');
     frame::entityInit(rt, e, false);
-    frame::setBuffer(rt, e, "NRJUR", Value::string(journal));
-    frame::setBuffer(rt, e, "TIP", Value::string(type));
-    frame::setBuffer(rt, e, "MODEL", Value::string("A"));
-    frame::setBuffer(rt, e, "DATAFAC", Value::date(xb::dateFromDtos("20260210")));
+    frame::Buffer(rt, e).put("NRJUR", Value::string(journal));
+    frame::Buffer(rt, e).put("TIP", Value::string(type));
+    frame::Buffer(rt, e).put("MODEL", Value::string("A"));
+    frame::Buffer(rt, e).put("DATAFAC", Value::date(xb::dateFromDtos("20260210")));
     rt.setVar("FAC_FL", Value::string(flags));
     rt.setVar("FAC_INTRS", Value::string(series));
     invoices::facNumber(rt, !series.empty());

@@ -134,10 +134,10 @@ TEST_F(Generated, TheConfirmationFormStartsOnWhatIsMissing) {
     openTables();
     frame::EntityBuffer buffer(rt, payments::incEntity(rt), 'A');
     payments::incInit(rt, "", "CHI");
-    payments::setBuf(rt, "NRJUR", Value::string("MIC1 "));
-    payments::setBuf(rt, "NRFILA", Value::string(c.sheet));
-    payments::setBuf(rt, "NRDOC", Value::string(c.number));
-    payments::setBuf(rt, "DATADOC", Value::date(c.docDate));
+    payments::incBuf(rt).put("NRJUR", Value::string("MIC1 "));
+    payments::incBuf(rt).put("NRFILA", Value::string(c.sheet));
+    payments::incBuf(rt).put("NRDOC", Value::string(c.number));
+    payments::incBuf(rt).put("DATADOC", Value::date(c.docDate));
     std::string active, shown;
     onF11 = [&] {
       if (con::GetPtr g = con::readState(rt).active) active = g->name;

@@ -555,10 +555,10 @@ TEST_F(IncScreens, ThePaymentsPartAndTheSettledFields) {
       }
       if (f.name == "OBS1FAC" || f.name == "PARTENER" || f.name == "CONTCR") {
         ASSERT_TRUE(bool(f.when)) << f.name;
-        payments::setBuf(rt, "NRFAC", Value::string("      "));
+        payments::incBuf(rt).put("NRFAC", Value::string("      "));
         EXPECT_TRUE(f.when(rt)) << f.name;
-        payments::setBuf(rt, "NRFAC", Value::string("260050"));
-        payments::setBuf(rt, "CONTCR", Value::string("4111       "));
+        payments::incBuf(rt).put("NRFAC", Value::string("260050"));
+        payments::incBuf(rt).put("CONTCR", Value::string("4111       "));
         EXPECT_FALSE(f.when(rt)) << f.name;
       }
     }

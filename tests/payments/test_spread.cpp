@@ -31,10 +31,10 @@ class Spread : public Payments {
     ui.form = [&](Runtime& rt, bool) {
       if (first) {
         first = false;
-        payments::setBuf(rt, "NRDOC", Value::string(frame::padded(number, 20)));
-        payments::setBuf(rt, "NRFAC", Value::string(invoice));
+        payments::incBuf(rt).put("NRDOC", Value::string(frame::padded(number, 20)));
+        payments::incBuf(rt).put("NRFAC", Value::string(invoice));
         EXPECT_TRUE(payments::incSettle(rt, false, true));
-        payments::setBuf(rt, "SUMA", Value::number(amount, 12, 2));
+        payments::incBuf(rt).put("SUMA", Value::number(amount, 12, 2));
       }
       return true;
     };

@@ -288,16 +288,16 @@ TEST_F(Validation, ThePartnersLastRemarksOnAnAdd) {
     xb::Runtime::PrivateFrame privates(rt);
     frame::EntityBuffer buffer(rt, payments::incEntity(rt), c.op[0]);
     payments::incInit(rt, "", "CHI");
-    payments::setBuf(rt, "FL", Value::string(c.flags));
-    payments::setBuf(rt, "NRFAC", Value::string(c.paid));
-    payments::setBuf(rt, "TIPPART", Value::string("F"));
-    payments::setBuf(rt, "DATADOC", Value::date(xb::julianFromYmd(2026, 2, 5)));
+    payments::incBuf(rt).put("FL", Value::string(c.flags));
+    payments::incBuf(rt).put("NRFAC", Value::string(c.paid));
+    payments::incBuf(rt).put("TIPPART", Value::string("F"));
+    payments::incBuf(rt).put("DATADOC", Value::date(xb::julianFromYmd(2026, 2, 5)));
     const frame::Entity e = payments::incFormEntity(rt, c.op[0]);
     for (const frame::EntityField& f : e.fields)
       if (f.name == "PARTENER") {
         EXPECT_TRUE(f.valid(rt, Value::string("0000007")));
       }
-    EXPECT_EQ(xb::rtrim(payments::bufStr(rt, "OBS1FAC")), c.remark);
+    EXPECT_EQ(xb::rtrim(payments::incBuf(rt).str("OBS1FAC")), c.remark);
     xdb::workAreas(rt).closeAll();
   }
 }

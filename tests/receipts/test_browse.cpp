@@ -35,6 +35,15 @@ TEST_F(Browse, AJournalOpensOnItsLastReceiptAndChangesViews) {
   EXPECT_NE(customs.find("F.vama"), std::string::npos) << customs;
 }
 
+// The views' pull-down opens on the view shown: from the customs view one Up
+// is the view before it.
+TEST_F(Browse, TheViewsPullDownOpensOnTheViewShown) {
+  const std::string toCustoms = "{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Wait 1}";
+  run("OP_TRAN()", "{Enter}{Wait 1}" + toCustoms + "{Enter}{Up}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("[8. Furnizori - centre]"), std::string::npos) << snap(0);
+}
+
 // F2 lists the unpaid documents of the receipt's supplier, and in the
 // customs view those of its customs firm.
 TEST_F(Browse, F2ShowsThePartnersUnpaidDocumentsByTheView) {

@@ -98,9 +98,37 @@ TEST_F(Header, AHeaderSavedOverAnotherStationsEditWritesNothing) {
       t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
     });
   };
-  edit("260001", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}", "{Esc}");
+  // Nothing is offered after the refused save: no key is left for an offer.
+  edit("260001", "{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}200{Enter}{Enter}", "");
   EXPECT_EQ(errors, std::vector<std::string>{"Modificari de alt utilizator. MODIFICARE ABANDONATA !"});
   EXPECT_EQ(stored({"VAL"}), std::vector<std::string>{"300|1"});
+}
+
+// Another station validated the receipt while this one edited it: the save
+// is refused, nothing is offered after it, and the browse row shows the
+// receipt validated, as it is in the table.
+TEST_F(Header, ASaveRefusedOverAnotherStationsValidationOffersNothing) {
+  journalWithType("C");
+  receipt("260001", {{"VAL", "100"}});
+  snapOnF12();
+  onF11 = [this] {
+    otherProcess("TRAN.DBF", 1, [](dbf::Table& t) {
+      t.putString(size_t(t.fieldIndex("STARE")), "V  ");
+      t.putNumber(size_t(t.fieldIndex("NB_UPD")), 1);
+    });
+  };
+  // The browse on the receipt, "Modificare", up from its lines to the header, the total changed.
+  run("OP_TRAN()",
+      "{Enter}{Wait 1}{Right}{Right}{Enter}{Wait 1}{Tab}{F11}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}"
+      "{Enter}{Enter}200{Enter}{Enter}{Wait 1}{F12}{Esc}");
+  EXPECT_EQ(errors, std::vector<std::string>{frame::kEditAbandoned});
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_EQ(snap(0).find("VALIDARE"), std::string::npos) << snap(0);
+  const size_t row = snap(0).find("260001");
+  ASSERT_NE(row, std::string::npos) << snap(0);
+  const std::string line = snap(0).substr(row, snap(0).find('\n', row) - row);
+  EXPECT_NE(line.find("V    "), std::string::npos) << line;
+  EXPECT_EQ(stored({"VAL", "STARE"}), std::vector<std::string>{"100|V|1"});
 }
 
 // The supplier document's kind must be one the VAT correspondences keep active.

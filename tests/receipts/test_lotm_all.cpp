@@ -117,6 +117,17 @@ TEST_F(LotBrowse, EntryLotsShowTheirReceiptsAndSuppliers) {
   EXPECT_NE(suppliers.find("F-0000001"), std::string::npos) << suppliers;
 }
 
+// The "Fereastra" pull-down opens on the view shown: one Down from the
+// third view reaches the fourth, in this run and in the next.
+TEST_F(LotBrowse, TheViewsPullDownOpensOnTheViewShown) {
+  run("OP_LOTM(NIL, 'I')", "{Wait 1}{Enter}{Down}{Down}{Enter}{Wait 1}{Enter}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("[4. Loturi-furnizori-localitate]"), std::string::npos) << snap(0);
+  run("OP_LOTM(NIL, 'I')", "{Wait 1}{Enter}{Down}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u) << glass();
+  EXPECT_NE(snap(1).find("[5. Loturi-conturi]"), std::string::npos) << snap(1);
+}
+
 // The locality is the supplier's, looked up only by the view that shows it.
 TEST_F(LotBrowse, TheLocalityViewShowsTheSuppliersLocality) {
   testsupport::addRows(rt, "firm", {{{"COD", "0000001"}, {"DENUM", "Furnizor SRL"}, {"LOCALITATE", "Cluj-Napoca"}}});

@@ -149,13 +149,13 @@ TEST_F(ReceiptPrint, IncompleteReceiptsAndMissingTypesAreRefused) {
   EXPECT_EQ(listed, "");
 }
 
-// Alt L in the browse prints the receipt under the cursor on the printer.
+// Alt L in the browse prints the receipt under the cursor on the printer:
+// the Enter it types ahead accepts the dialog at once, no key of the user's.
 TEST_F(ReceiptPrint, AltLInTheBrowsePrintsOnThePrinter) {
   documentType(kForm, kFields, "008080006040001001000000000000001");
   receipt("260004", {{"A1", 2, 10}});
   setenv("TEST_LPT1", (dir + "lpt1.out").c_str(), 1);
-  // The Enter typed for the dialog leaves its printer field; Ctrl W accepts it.
-  run("OP_TRAN()", "{Enter}{Wait 1}{Alt-L}{Wait 1}{Ctrl-W}{Wait 1}{Esc}");
+  run("OP_TRAN()", "{Enter}{Wait 1}{Alt-L}{Wait 1}{Esc}");
   unsetenv("TEST_LPT1");
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
   const std::string file = texttest::readFile(dir + "lpt1.out");

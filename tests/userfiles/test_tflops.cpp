@@ -167,8 +167,8 @@ TEST_F(Designer, ANumberOutOfItsKindsRangeIsRefused) {
 TEST_F(Designer, TheListGroupsLayoutShowsTheGroupingFields) {
   define("5", "03", "Lista grupata", {{"GR1", "U3A1"}, {"GR2", "U3A2"}});
   snapOnF12();
-  // Fereastra / Grupe listare, then back to the first layout.
-  vt->type("{Enter}{Down}{Enter}{Wait 1}{F12}{Enter}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
+  // Fereastra / Grupe listare, then back to the first layout (the pull-down opens on the one shown).
+  vt->type("{Enter}{Down}{Enter}{Wait 1}{F12}{Enter}{Up}{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}");
   select("U3");
   EXPECT_TRUE(ev("OP_TFL()").asBool());
   ASSERT_EQ(snaps.size(), 2u);

@@ -63,7 +63,7 @@ void build(Runtime&, frame::Entity& e) {
   level.valid = [&e](Runtime& rt, const Value& v) {
     const std::string l = textOf(v);
     if (l == "C" || l == "G") {
-      frame::setBuffer(rt, e, "VAMA", Value::number(0, 5, 1));
+      frame::Buffer(rt, e).put("VAMA", Value::number(0, 5, 1));
       return true;
     }
     return xb::alltrim(l).empty() || frame::refuseField(rt, "Nivel eronat !");
@@ -72,7 +72,7 @@ void build(Runtime&, frame::Entity& e) {
   level.dependents = {"VAMA"};
   frame::EntityField duty{"VAMA", 3, 11, "Taxa:           %", 1, "999.9"};
   // Only article positions carry a duty.
-  duty.when = [&e](Runtime& rt) { return xb::alltrim(textOf(frame::bufferValue(rt, e, "NIVEL"))).empty(); };
+  duty.when = [&e](Runtime& rt) { return xb::alltrim(frame::Buffer(rt, e).str("NIVEL")).empty(); };
   e.fields = {{"VAMAPOZ", 1, 11, "Pozitia:", 1, "@!", frame::kKeyField},
               level,
               {"DENUM", 2, 11, "Denumire:"},
@@ -83,7 +83,7 @@ void build(Runtime&, frame::Entity& e) {
     if (copy) return;
     dbf::Table& t = frame::entityTable(rt, e);
     const std::string pos = frame::fieldText(t, "VAMAPOZ");
-    frame::setBuffer(rt, e, "VAMAPOZ", str(frame::padded(pos.substr(0, std::min<size_t>(6, pos.size())), 6) + "    "));
+    frame::Buffer(rt, e).put("VAMAPOZ", str(frame::padded(pos.substr(0, std::min<size_t>(6, pos.size())), 6) + "    "));
   };
   using frame::Match;
   e.columns = {{"N", "NIVEL", "!", "", Match::Begins, -1, [](Runtime& rt) { levelPick(rt); }},

@@ -44,9 +44,7 @@ using xb::make::textOf;
 
 std::string dateKeyOf(const Value& v) { return icmDateKey(v.isDate() ? v.asDate() : 0); }
 
-bool blankLevel(Runtime& rt, const frame::Entity& e) {
-  return xb::alltrim(textOf(frame::bufferValue(rt, e, "NIVEL"))).empty();
-}
+bool blankLevel(Runtime& rt, const frame::Entity& e) { return xb::alltrim(frame::Buffer(rt, e).str("NIVEL")).empty(); }
 
 // A link names an existing type, or nothing.
 bool typeExists(Runtime& rt, const frame::Entity& e, const std::string& type) {
@@ -153,20 +151,20 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   e.formWidth = 74;
   catalogueAccess(e);
   e.bufferKey = [&e](Runtime& rt) {
-    return frame::padded(textOf(frame::bufferValue(rt, e, "ICMPOZ")), 6) + dateKeyOf(frame::bufferValue(rt, e, "DATA"));
+    return frame::padded(frame::Buffer(rt, e).str("ICMPOZ"), 6) + dateKeyOf(frame::Buffer(rt, e).value("DATA"));
   };
   // The date and the type together are the key: checked when leaving either.
   auto keyFree = [&e](Runtime& rt) {
     if (textOf(rt.getVarOr("X_OPER")) != "A") return true;
-    if (xb::alltrim(textOf(frame::bufferValue(rt, e, "ICMPOZ"))).empty()) return true;
+    if (xb::alltrim(frame::Buffer(rt, e).str("ICMPOZ")).empty()) return true;
     return !frame::entityKeyTaken(rt, e, e.bufferKey(rt)) || frame::refuseField(rt, "TVA EXISTENT !");
   };
   frame::EntityField from{"DATA", 1, 14, "De la ...  :", 1, "", frame::kKeyField};
   from.valid = [keyFree](Runtime& rt, const Value&) { return keyFree(rt); };
-  from.f1 = [&e](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), frame::bufferValue(rt, e, "DATA"), ""); };
+  from.f1 = [&e](Runtime& rt) { output::zHCalendar(rt, Value(), Value(), frame::Buffer(rt, e).value("DATA"), ""); };
   frame::EntityField current{"", 1, 36, "Curent:", 28};
   current.shown = [&e](Runtime& rt) {
-    Value v = frame::bufferValue(rt, e, "CRT");
+    Value v = frame::Buffer(rt, e).value("CRT");
     return str(v.isLogical() && v.asBool() ? "DA" : "NU");
   };
   frame::EntityField type{"ICMPOZ", 2, 14, "TipTVA     :", 1, "@!", frame::kKeyField};
@@ -179,9 +177,9 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     const std::string l = textOf(v);
     if (l == "C") {
       // A chapter row carries no rate and no links.
-      frame::setBuffer(rt, e, "ICM", Value::number(0, 3, 0));
-      frame::setBuffer(rt, e, "POZPRC", str(std::string(6, ' ')));
-      frame::setBuffer(rt, e, "POZURM", str(std::string(6, ' ')));
+      frame::Buffer(rt, e).put("ICM", Value::number(0, 3, 0));
+      frame::Buffer(rt, e).put("POZPRC", str(std::string(6, ' ')));
+      frame::Buffer(rt, e).put("POZURM", str(std::string(6, ' ')));
       return true;
     }
     return xb::alltrim(l).empty() || frame::refuseField(rt, "Nivel eronat !");
@@ -222,7 +220,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     if (copy) return;
     dbf::Table& t = frame::entityTable(rt, e);
     const std::string type = frame::fieldText(t, "ICMPOZ");
-    frame::setBuffer(rt, e, "ICMPOZ", str(frame::padded(type.substr(0, std::min<size_t>(3, type.size())), 6)));
+    frame::Buffer(rt, e).put("ICMPOZ", str(frame::padded(type.substr(0, std::min<size_t>(3, type.size())), 6)));
   };
   const ViewColumns v = columnsOf(view, false);
   e.columns = v.columns;

@@ -57,23 +57,23 @@ bool importRow(Runtime& rt) {
   std::string name;
   if (xb::alltrim(code).empty()) return refuse(rt, "Cod articol vid");
   if (frame::entityKeyTaken(rt, e, frame::padded(code, 15))) return refuse(rt, "Articol existent: " + code);
-  frame::setBuffer(rt, e, "COD", str(code));
-  frame::setBuffer(rt, e, "DENUM", field("DENUM"));
+  frame::Buffer(rt, e).put("COD", str(code));
+  frame::Buffer(rt, e).put("DENUM", field("DENUM"));
   const std::string group = textOf(field("GRUPA"));
   if (!xb::alltrim(group).empty() && !frame::entityLookup(rt, groupEntity(rt), group, &name, nullptr))
     return refuse(rt, "Grupa inexistenta: " + group);
-  frame::setBuffer(rt, e, "GRUPA", str(group));
+  frame::Buffer(rt, e).put("GRUPA", str(group));
   const std::string unit = textOf(field("UM"));
   if (!frame::entityLookup(rt, unitEntity(rt), unit, &name, nullptr))
     return refuse(rt, "Unitate de masura inexistenta: " + unit);
-  frame::setBuffer(rt, e, "UM", str(unit));
+  frame::Buffer(rt, e).put("UM", str(unit));
   const Value price = field("PUVIN");
-  frame::setBuffer(rt, e, "PVIN", Value::number(price.isNumber() ? price.asNumber() : 0, 9, 2));
+  frame::Buffer(rt, e).put("PVIN", Value::number(price.isNumber() ? price.asNumber() : 0, 9, 2));
   const std::string type = textOf(field("TVAPOZ"));
   double rate = 0;
   if (!vatRate(rt, type, &rate)) return refuse(rt, "Pozitia TVA inexistenta: " + type);
-  frame::setBuffer(rt, e, "TVAPOZ", str(type));
-  frame::setBuffer(rt, e, "TVA", Value::number(rate, 3, 0));
+  frame::Buffer(rt, e).put("TVAPOZ", str(type));
+  frame::Buffer(rt, e).put("TVA", Value::number(rate, 3, 0));
   const std::string excise = textOf(field("ACZPOZ"));
   double exciseRate = 0;
   if (!xb::alltrim(excise).empty()) {
@@ -82,11 +82,11 @@ bool importRow(Runtime& rt) {
     dbf::Table& acc = *frame::areaOf(rt, "acc")->table;
     exciseRate = std::atof(xb::trimmed(acc.getString(size_t(acc.fieldIndex("ACC")))).c_str());
   }
-  frame::setBuffer(rt, e, "ACZPOZ", str(excise));
-  frame::setBuffer(rt, e, "ACZ", Value::number(exciseRate, 3, 0));
-  frame::setBuffer(rt, e, "VAMAPOZ", field("VAMAPOZ"));
+  frame::Buffer(rt, e).put("ACZPOZ", str(excise));
+  frame::Buffer(rt, e).put("ACZ", Value::number(exciseRate, 3, 0));
+  frame::Buffer(rt, e).put("VAMAPOZ", field("VAMAPOZ"));
   const Value duty = field("VAMA");
-  frame::setBuffer(rt, e, "VAMA", Value::number(duty.isNumber() ? duty.asNumber() : 0, 3, 1));
+  frame::Buffer(rt, e).put("VAMA", Value::number(duty.isNumber() ? duty.asNumber() : 0, 3, 1));
   dbf::Table& t = frame::entityTable(rt, e);
   if (!frame::addRecJournaled(rt, "nomm")) return refuse(rt, "Articol nesalvat: " + code);
   frame::entityWrite(rt, e);

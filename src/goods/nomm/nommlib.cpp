@@ -129,7 +129,7 @@ void nommWrech(Runtime& rt, char op) {
   const uint32_t rec = t.recno();
   const bool adding = op == 'A';
   const std::string stored = adding ? std::string() : frame::fieldText(t, "COD_ECH");
-  const std::string wanted = textOf(frame::bufferValue(rt, e, "COD_ECH"));
+  const std::string wanted = frame::Buffer(rt, e).str("COD_ECH");
   // 1. The group the article leaves keeps it only with two others.
   const bool leaves = (op == 'E' && !xb::alltrim(stored).empty() && stored != frame::padded(wanted, kGroupWidth)) ||
                       (op == 'D' && !xb::alltrim(stored).empty());
@@ -139,13 +139,13 @@ void nommWrech(Runtime& rt, char op) {
   }
   // 2. Linked to an article of no group: both start a new one.
   const std::string equivalent(xb::rtrim(textOf(rt.getVarOr("NOMM_ART_ECH"))));
-  const std::string own(xb::rtrim(textOf(frame::bufferValue(rt, e, "COD"))));
+  const std::string own(xb::rtrim(frame::Buffer(rt, e).str("COD")));
   const int other = frame::intOf(rt.getVarOr("NOMMR_RECNO"));
   if (op != 'D' && !equivalent.empty() && equivalent != own && xb::alltrim(wanted).empty() && other > 0) {
     const std::string number = textOf(rt.getVarOr("NOMM_NEWECH"));
     if (!number.empty()) {
       setGroup(rt, t, uint32_t(other), number);
-      frame::setBuffer(rt, e, "COD_ECH", xb::make::str(number));
+      frame::Buffer(rt, e).put("COD_ECH", xb::make::str(number));
     }
   }
   t.setOrder(order);

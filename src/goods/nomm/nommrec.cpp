@@ -60,8 +60,7 @@ double numOf(const Value& v) { return v.isNumber() ? v.asNumber() : 0; }
 
 const frame::Entity& cur(Runtime& rt) { return nommEntity(rt); }
 
-Value buf(Runtime& rt, const char* f) { return frame::bufferValue(rt, cur(rt), f); }
-void setBuf(Runtime& rt, const char* f, Value v) { frame::setBuffer(rt, cur(rt), f, std::move(v)); }
+frame::Buffer nommBuf(Runtime& rt) { return {rt, cur(rt)}; }
 Value money(double v) { return Value::number(v, 9, 2); }
 Value rateValue(double v) { return Value::number(v, 2, 6); }
 
@@ -83,21 +82,21 @@ int currencyWidth(Runtime& rt) {
 
 Prices pricesOf(Runtime& rt) {
   Prices p;
-  p.pvinv = numOf(buf(rt, "PVINV"));
-  p.curs = numOf(rt.getVarOr("NOMM_CURS"));
-  p.pvin = numOf(buf(rt, "PVIN"));
-  p.pvina = numOf(buf(rt, "PVINA"));
-  p.tva = numOf(buf(rt, "TVA"));
-  p.currency = !xb::alltrim(textOf(buf(rt, "MONEDA"))).empty();
+  p.pvinv = nommBuf(rt).num("PVINV");
+  p.curs = nommBuf(rt).num("CURS");
+  p.pvin = nommBuf(rt).num("PVIN");
+  p.pvina = nommBuf(rt).num("PVINA");
+  p.tva = nommBuf(rt).num("TVA");
+  p.currency = !nommBuf(rt).trimmed("MONEDA").empty();
   return p;
 }
 
 void showPrices(Runtime& rt, const Prices& p) {
   const int dec = currencyDecimals(rt);
-  setBuf(rt, "PVINV", Value::number(p.pvinv, currencyWidth(rt) - dec - 1, dec));
-  rt.setVar("NOMM_CURS", rateValue(p.curs));
-  setBuf(rt, "PVIN", money(p.pvin));
-  setBuf(rt, "PVINA", money(p.pvina));
+  nommBuf(rt).put("PVINV", Value::number(p.pvinv, currencyWidth(rt) - dec - 1, dec));
+  nommBuf(rt).put("CURS", rateValue(p.curs));
+  nommBuf(rt).put("PVIN", money(p.pvin));
+  nommBuf(rt).put("PVINA", money(p.pvina));
   nstate(rt).shown = p;
   // NOMM_CURS is the buffer variable of "CURS".
   for (const char* f : {"PVINV", "CURS", "PVIN", "PVINA"}) frame::redrawField(rt, cur(rt), f);
@@ -127,9 +126,9 @@ bool priceRule(Runtime& rt, const char* field, double value, void (*rule)(Prices
 void readRate(Runtime& rt) {
   Prices p = pricesOf(rt);
   p.curs = partners::cschCalcul(p.pvinv, p.pvin);
-  rt.setVar("NOMM_CURS", rateValue(p.curs));
+  nommBuf(rt).put("CURS", rateValue(p.curs));
   nstate(rt).shown = p;
-  nstate(rt).currency = textOf(buf(rt, "MONEDA"));
+  nstate(rt).currency = nommBuf(rt).str("MONEDA");
 }
 
 // ---- looked-up names of the form
@@ -137,7 +136,7 @@ void readRate(Runtime& rt) {
 void readGroup(Runtime& rt) {
   std::string name;
   int version = 0;
-  const std::string code = textOf(buf(rt, "GRUPA"));
+  const std::string code = nommBuf(rt).str("GRUPA");
   const bool found = !xb::alltrim(code).empty() && frame::entityLookup(rt, groupEntity(rt), code, &name, &version);
   rt.setVar("GRM_DENUM", str(found ? std::string(xb::rtrim(name)) : ""));
   rt.setVar("GRM_NB_UPD", num(found ? version : 0));
@@ -147,7 +146,7 @@ void readGroup(Runtime& rt) {
 void readUnit(Runtime& rt) {
   std::string name;
   int version = 0;
-  const std::string code = textOf(buf(rt, "UM"));
+  const std::string code = nommBuf(rt).str("UM");
   const bool found = !xb::alltrim(code).empty() && frame::entityLookup(rt, unitEntity(rt), code, &name, &version);
   rt.setVar("UM_DENUM", str(found ? std::string(xb::rtrim(name)) : ""));
   rt.setVar("UM_NB_UPD", num(found ? version : 0));
@@ -157,9 +156,9 @@ void readUnit(Runtime& rt) {
 // The equivalent article: another of the group, else the article itself.
 void readEquivalent(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, cur(rt));
-  const std::string group = textOf(buf(rt, "COD_ECH"));
-  const std::string own = textOf(buf(rt, "COD"));
-  rt.setVar("NOMM_ART_ECH", str(frame::padded(own, 15)));
+  const std::string group = nommBuf(rt).str("COD_ECH");
+  const std::string own = nommBuf(rt).str("COD");
+  nommBuf(rt).put("ART_ECH", str(frame::padded(own, 15)));
   rt.setVar("NOMMR_RECNO", Value());
   rt.setVar("NOMMR_NB_UPD", Value());
   if (xb::alltrim(group).empty() || t.eof()) return;
@@ -170,7 +169,7 @@ void readEquivalent(Runtime& rt) {
     if (t.seek(group, false))
       for (; !t.eof() && frame::fieldText(t, "COD_ECH") == group; t.skip(1))
         if (!t.deleted() && t.recno() != rec) {
-          rt.setVar("NOMM_ART_ECH", str(frame::fieldText(t, "COD")));
+          nommBuf(rt).put("ART_ECH", str(frame::fieldText(t, "COD")));
           rt.setVar("NOMMR_RECNO", num(t.recno()));
           rt.setVar("NOMMR_NB_UPD", num(t.getNumber(size_t(t.fieldIndex("NB_UPD")))));
           break;
@@ -291,16 +290,16 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   equivalent.info = "Shift F1-ajutor, F1-lista de valori, F3-coduri echivalente, Esc-abandon";
   equivalent.valid = [](Runtime& rt, const Value& v) {
     const std::string code(xb::rtrim(textOf(v)));
-    const std::string own(xb::rtrim(textOf(buf(rt, "COD"))));
+    const std::string own(xb::rtrim(nommBuf(rt).str("COD")));
     if (xb::alltrim(code).empty()) {
-      setBuf(rt, "COD_ECH", str(std::string(kGroupWidth, ' ')));
+      nommBuf(rt).put("COD_ECH", str(std::string(kGroupWidth, ' ')));
       rt.setVar("NOMMR_RECNO", Value());
       rt.setVar("NOMMR_NB_UPD", Value());
       return true;
     }
     if (code == own) {
       // The form shows the article's own code while it has no group.
-      if (xb::alltrim(textOf(buf(rt, "COD_ECH"))).empty() && rt.getVarOr("NOMMR_RECNO").isNil()) return true;
+      if (nommBuf(rt).trimmed("COD_ECH").empty() && rt.getVarOr("NOMMR_RECNO").isNil()) return true;
       return refuse(rt, "Cod articol = Cod Articol echivalent");
     }
     dbf::Table& t = frame::entityTable(rt, cur(rt));
@@ -311,7 +310,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     if (found) {
       rt.setVar("NOMMR_RECNO", num(t.recno()));
       rt.setVar("NOMMR_NB_UPD", num(t.getNumber(size_t(t.fieldIndex("NB_UPD")))));
-      setBuf(rt, "COD_ECH", str(frame::fieldText(t, "COD_ECH")));
+      nommBuf(rt).put("COD_ECH", str(frame::fieldText(t, "COD_ECH")));
     }
     t.setOrder(order);
     t.goTo(rec);
@@ -337,7 +336,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
       readGroup(rt);
       return true;
     }
-    setBuf(rt, "GRUPA", v);
+    nommBuf(rt).put("GRUPA", v);
     readGroup(rt);
     return !textOf(rt.getVarOr("GRM_DENUM")).empty() || refuse(rt, "Grupa de articole INEXISTENTA !");
   };
@@ -352,7 +351,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
 
   frame::EntityField unit = field("UM", 4, 20, "Unitate de masura:", 1, "@!", Role::Descriptive);
   unit.valid = [](Runtime& rt, const Value& v) {
-    setBuf(rt, "UM", v);
+    nommBuf(rt).put("UM", v);
     readUnit(rt);
     return !textOf(rt.getVarOr("UM_DENUM")).empty() || refuse(rt, "Unitate de masura INEXISTENTA !");
   };
@@ -372,9 +371,9 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     std::string level;
     if (!currentVatType(rt, textOf(v), &rate, &level) || !xb::alltrim(level).empty())
       return refuse(rt, "TipTVA inexistent !");
-    rt.setVar("NOMM_NIVEL", str(level));
-    if (rate != numOf(buf(rt, "TVA"))) {
-      setBuf(rt, "TVA", Value::number(rate, 3, 0));
+    nommBuf(rt).put("NIVEL", str(level));
+    if (rate != nommBuf(rt).num("TVA")) {
+      nommBuf(rt).put("TVA", Value::number(rate, 3, 0));
       Prices p = pricesOf(rt);
       vatRateChanged(p);
       showPrices(rt, p);
@@ -404,8 +403,8 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     NommState& s = nstate(rt);
     if (xb::alltrim(code).empty()) {
       // The price was typed in lei into the currency price: say where it goes.
-      if (numOf(buf(rt, "PVINV")) != 0) return refuse(rt, kNoCurrency);
-      rt.setVar("NOMM_CURS", rateValue(0));
+      if (nommBuf(rt).num("PVINV") != 0) return refuse(rt, kNoCurrency);
+      nommBuf(rt).put("CURS", rateValue(0));
       s.shown.curs = 0;
       s.currency = code;
       frame::redrawField(rt, cur(rt), "CURS");
@@ -418,7 +417,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
       Value day = rt.getVarOr("DATACURENTA");
       const double rate = partners::vfCschD(rt, code, day.isDate() ? day.asDate() : 0, nullptr);
       frame::entityTable(rt, cur(rt));
-      setBuf(rt, "MONEDA", v);
+      nommBuf(rt).put("MONEDA", v);
       Prices p = pricesOf(rt);
       p.curs = rate;
       currencyPriceEntered(p);
@@ -433,7 +432,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   rate.valid = [](Runtime& rt, const Value& v) { return priceRule(rt, "NOMM_CURS", numOf(v), currencyPriceEntered); };
   rate.f1 = [](Runtime& rt) {
     // The currency's rates from the work date back; the chosen one is typed in.
-    const std::string currency(xb::rtrim(xb::upper(textOf(buf(rt, "MONEDA")))));
+    const std::string currency(xb::rtrim(xb::upper(nommBuf(rt).str("MONEDA"))));
     const Value day = rt.getVarOr("DATACURENTA");
     partners::hlpCsch(rt, num(6), Value(), Value(), partners::cschRateTyper(rt), str(currency),
                       str(partners::cschKey(currency, day.isDate() ? day.asDate() : 0)), false);
@@ -450,14 +449,14 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   frame::EntityField excise = field("ACZPOZ", 10, 59, "Pozitia ACCIZA:", 43, "@!", Role::Tax);
   excise.valid = [](Runtime& rt, const Value& v) {
     if (xb::alltrim(textOf(v)).empty()) {
-      setBuf(rt, "ACZ", Value::number(0, 3, 0));
+      nommBuf(rt).put("ACZ", Value::number(0, 3, 0));
       return true;
     }
     std::string name;
     if (!frame::entityLookup(rt, exciseEntity(rt), textOf(v), &name, nullptr))
       return refuse(rt, "Pozitie acciza INEXISTENTA !");
     dbf::Table& t = *frame::areaOf(rt, "acc")->table;
-    setBuf(rt, "ACZ", Value::number(std::atof(xb::trimmed(frame::fieldText(t, "ACC")).c_str()), 3, 0));
+    nommBuf(rt).put("ACZ", Value::number(std::atof(xb::trimmed(frame::fieldText(t, "ACC")).c_str()), 3, 0));
     frame::entityTable(rt, cur(rt));
     return true;
   };
@@ -544,9 +543,9 @@ void build(Runtime& rt, frame::Entity& e, int view) {
 
   e.init = [](Runtime& rt, bool copy) {
     if (copy) return;
-    setBuf(rt, "TVAPOZ", str("AS    "));
+    nommBuf(rt).put("TVAPOZ", str("AS    "));
     double rate = 0;
-    setBuf(rt, "TVA", Value::number(currentVatType(rt, "AS", &rate, nullptr) ? rate : 0, 3, 0));
+    nommBuf(rt).put("TVA", Value::number(currentVatType(rt, "AS", &rate, nullptr) ? rate : 0, 3, 0));
     frame::entityTable(rt, cur(rt));
   };
   // F3 on the equivalent article lists the article's group.
@@ -590,22 +589,22 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     frame::entityTable(rt, cur(rt));
     return ok && x.isLogical() && x.asBool();
   };
-  e.related = {{"grm", [](Runtime& rt) { return textOf(buf(rt, "GRUPA")); }, "GRM_NB_UPD"}};
+  e.related = {{"grm", [](Runtime& rt) { return nommBuf(rt).str("GRUPA"); }, "GRM_NB_UPD"}};
   // The whole table is locked when another article's group may change.
   e.lockWhole = [](Runtime& rt, char op) {
     dbf::Table& t = frame::entityTable(rt, cur(rt));
     const bool stored = op != 'A' && !xb::alltrim(frame::fieldText(t, "COD_ECH")).empty();
     if (op == 'D') return stored;
-    const std::string equivalent(xb::rtrim(textOf(rt.getVarOr("NOMM_ART_ECH"))));
-    const bool named = !xb::alltrim(textOf(buf(rt, "COD_ECH"))).empty() ||
-                       (!equivalent.empty() && equivalent != std::string(xb::rtrim(textOf(buf(rt, "COD")))));
+    const std::string equivalent(xb::rtrim(nommBuf(rt).str("ART_ECH")));
+    const bool named = !nommBuf(rt).trimmed("COD_ECH").empty() ||
+                       (!equivalent.empty() && equivalent != std::string(xb::rtrim(nommBuf(rt).str("COD"))));
     return stored || named;
   };
   // The equivalent article must be as the form found it.
   e.relCheck = [](Runtime& rt) {
     const int rec = frame::intOf(rt.getVarOr("NOMMR_RECNO"));
-    const std::string equivalent(xb::rtrim(textOf(rt.getVarOr("NOMM_ART_ECH"))));
-    if (rec <= 0 || equivalent.empty() || equivalent == std::string(xb::rtrim(textOf(buf(rt, "COD"))))) return true;
+    const std::string equivalent(xb::rtrim(nommBuf(rt).str("ART_ECH")));
+    if (rec <= 0 || equivalent.empty() || equivalent == std::string(xb::rtrim(nommBuf(rt).str("COD")))) return true;
     dbf::Table& t = frame::entityTable(rt, cur(rt));
     const uint32_t here = t.recno();
     t.goTo(uint32_t(rec));
@@ -616,22 +615,22 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   };
   // A new group number is taken under the lock, before anything is written.
   e.saveCheck = [](Runtime& rt) {
-    rt.setVar("NOMM_NEWECH", str(""));
-    const std::string equivalent(xb::rtrim(textOf(rt.getVarOr("NOMM_ART_ECH"))));
-    if (equivalent.empty() || equivalent == std::string(xb::rtrim(textOf(buf(rt, "COD")))) ||
-        !xb::alltrim(textOf(buf(rt, "COD_ECH"))).empty())
+    nommBuf(rt).put("NEWECH", str(""));
+    const std::string equivalent(xb::rtrim(nommBuf(rt).str("ART_ECH")));
+    if (equivalent.empty() || equivalent == std::string(xb::rtrim(nommBuf(rt).str("COD"))) ||
+        !nommBuf(rt).trimmed("COD_ECH").empty())
       return std::string();
     const std::string n = nextGroupNumber(rt);
     if (n.empty()) return std::string("Executati Reordonare coduri echivalente din zDOLMU !");
-    rt.setVar("NOMM_NEWECH", str(n));
+    nommBuf(rt).put("NEWECH", str(n));
     return std::string();
   };
   e.beforeWrite = [](Runtime& rt, char op) { nommWrech(rt, op); };
   frame::EntityReference lots{"lotm", "Loturi de intrare/stoc", "loturi de intrare/stoc", 3};
-  lots.key = [](Runtime& rt) { return frame::padded(textOf(buf(rt, "COD")), 15); };
+  lots.key = [](Runtime& rt) { return frame::padded(nommBuf(rt).str("COD"), 15); };
   lots.orderKey = "CODMAT";
   lots.matches = [](Runtime& rt, dbf::Table& t) {
-    return frame::fieldText(t, "CODMAT") == frame::padded(textOf(buf(rt, "COD")), 15);
+    return frame::fieldText(t, "CODMAT") == frame::padded(nommBuf(rt).str("COD"), 15);
   };
   e.references = {lots};
 }

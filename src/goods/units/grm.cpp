@@ -44,10 +44,10 @@ bool readUnit(Runtime& rt, const frame::Entity& g, const std::string& code) {
 }
 
 std::string unitName(Runtime& rt, const frame::Entity& g) {
-  const std::string code(xb::alltrim(frame::bufferText(rt, g, "UM")));
+  const std::string code(xb::alltrim(frame::Buffer(rt, g).trimmed("UM")));
   if (code.empty() || !unitArea(rt)) return "";
   std::string name;
-  const bool found = frame::entitySeek(rt, unitEntity(rt), frame::bufferValue(rt, g, "UM").asString(), &name, nullptr);
+  const bool found = frame::entitySeek(rt, unitEntity(rt), frame::Buffer(rt, g).value("UM").asString(), &name, nullptr);
   frame::entityTable(rt, g);
   return found ? std::string(xb::rtrim(name)) : "";
 }
@@ -99,7 +99,7 @@ void build(Runtime& rt, frame::Entity& e, bool markups) {
     e.fields.push_back({"ADCG", 6, 24, "Adaos com.cu ridicata:         %", 1, "999.9"});
     e.fields.push_back({"ADCD", 7, 24, "Adaos com.cu amanuntul:        %", 1, "999.9"});
   }
-  e.afterRead = [&e](Runtime& rt) { readUnit(rt, e, textOf(frame::bufferValue(rt, e, "UM"))); };
+  e.afterRead = [&e](Runtime& rt) { readUnit(rt, e, frame::Buffer(rt, e).str("UM")); };
   // The unit is locked with the group and must be as the form read it.
   e.relLock = [](Runtime& rt) {
     const int rec = frame::intOf(rt.getVarOr("GRM_UMREC"));
@@ -116,14 +116,14 @@ void build(Runtime& rt, frame::Entity& e, bool markups) {
   e.relCheck = [&e](Runtime& rt) {
     const int rec = frame::intOf(rt.getVarOr("GRM_UMREC"));
     xdb::Area* a = unitArea(rt);
-    if (xb::alltrim(frame::bufferText(rt, e, "UM")).empty()) return true;
+    if (xb::alltrim(frame::Buffer(rt, e).trimmed("UM")).empty()) return true;
     if (rec <= 0 || !a) return false;
     dbf::Table& t = *a->table;
     t.goTo(uint32_t(rec));
     const int ver = t.fieldIndex("NB_UPD");
     return !t.eof() && !t.deleted() && ver >= 0 &&
            int(t.getNumber(size_t(ver))) == frame::intOf(rt.getVarOr("GRM_UMVER")) &&
-           xb::rtrim(t.getString(size_t(t.fieldIndex("COD")))) == xb::rtrim(textOf(frame::bufferValue(rt, e, "UM")));
+           xb::rtrim(t.getString(size_t(t.fieldIndex("COD")))) == xb::rtrim(frame::Buffer(rt, e).str("UM"));
   };
   e.relUnlock = [](Runtime& rt) {
     const int rec = frame::intOf(rt.getVarOr("GRM_UMREC"));

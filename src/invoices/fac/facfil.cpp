@@ -399,7 +399,7 @@ void describe(Runtime& rt, frame::Document& d) {
   e.afterRead = facAfterRead;
   e.stored = facStored;
   e.bufferKey = [](Runtime& rt) {
-    return frame::padded(bufText(rt, "TIP"), 5) + frame::padded(bufText(rt, "NRFAC"), 6);
+    return frame::padded(facBuf(rt).trimmed("TIP"), 5) + frame::padded(facBuf(rt).trimmed("NRFAC"), 6);
   };
   // Additions lock the table: the numbers' checks and the append are one step.
   e.lockWhole = [](Runtime&, char op) { return op == 'A'; };
@@ -408,9 +408,9 @@ void describe(Runtime& rt, frame::Document& d) {
   };
   // An invoice collected in part cannot go: receipts name it.
   frame::EntityReference r{"inc", "Incasari", "Incasari", 3};
-  r.key = [](Runtime& rt) { return frame::padded(bufText(rt, "NRFAC"), 6) + " "; };
+  r.key = [](Runtime& rt) { return frame::padded(facBuf(rt).trimmed("NRFAC"), 6) + " "; };
   r.matches = [](Runtime& rt, dbf::Table& t) {
-    const std::string key = frame::padded(bufText(rt, "NRFAC"), 6) + " ";
+    const std::string key = frame::padded(facBuf(rt).trimmed("NRFAC"), 6) + " ";
     return facJournal(rt) == kInvoice && t.currentKey().compare(0, key.size(), key) == 0;
   };
   e.references.push_back(r);
@@ -459,18 +459,17 @@ void describe(Runtime& rt, frame::Document& d) {
       {key::F10, "F10        - Operatii", [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "fac_", Value()); }, false,
        false}};
   d.deleteChecks = {
-      [](Runtime& rt) {
-        return facValidated(rt) ? "Factura/doc.iesire validat ! Stergere interzisa" : "";
-      },
+      [](Runtime& rt) { return facValidated(rt) ? "Factura/doc.iesire validat ! Stergere interzisa" : ""; },
       [](Runtime& rt) {
         bool found = false;
-        c5Field(rt, frame::padded(bufText(rt, "TIP"), 5) + frame::padded(bufText(rt, "NRFAC"), 6), nullptr, &found);
+        c5Field(rt, frame::padded(facBuf(rt).trimmed("TIP"), 5) + frame::padded(facBuf(rt).trimmed("NRFAC"), 6),
+                nullptr, &found);
         frame::entityTable(rt, facEntity(rt));
         return found ? "Documentul are document de transport atasat! Stergere interzisa" : "";
       },
       [](Runtime& rt) {
-        const std::string series = frame::padded(textOf(rt.getVarOr("FAC_INTRS")), 3);
-        const std::string number(xb::rtrim(textOf(rt.getVarOr("FAC_NRRS"))));
+        const std::string series = frame::padded(facBuf(rt).str("INTRS"), 3);
+        const std::string number(xb::rtrim(facBuf(rt).str("NRRS")));
         if (xb::trimmed(series).empty() || xb::trimmed(number).empty()) return std::string();
         // Only the last of a series can go: the next number must not exist.
         const std::string next = series + frame::padded(services::nextDocNumber(number), 12);
@@ -489,8 +488,9 @@ void describe(Runtime& rt, frame::Document& d) {
         return exists ? std::string("Numai ultimul document \"regim special\" poate fi sters !") : std::string();
       },
       [](Runtime& rt) {
-        return frame::documentHasLines(rt, facDocument(rt),
-                                       frame::padded(bufText(rt, "TIP"), 5) + frame::padded(bufText(rt, "NRFAC"), 6))
+        return frame::documentHasLines(
+                   rt, facDocument(rt),
+                   frame::padded(facBuf(rt).trimmed("TIP"), 5) + frame::padded(facBuf(rt).trimmed("NRFAC"), 6))
                    ? "Factura/doc.iesire are rinduri. STERGERE ABANDONATA !"
                    : "";
       }};
@@ -499,7 +499,7 @@ void describe(Runtime& rt, frame::Document& d) {
 // The free-text window goes with a template that asks for it, or a text already written.
 bool facHasText(Runtime& rt, char op) {
   if (hasFlag(rt, "x")) return true;
-  return op != 'A' && !xb::trimmed(textOf(buf(rt, "TXTLIB"))).empty();
+  return op != 'A' && !facBuf(rt).trimmed("TXTLIB").empty();
 }
 
 int textHeight(Runtime& rt, int row) {
@@ -513,19 +513,19 @@ void headerFunctionKeys(Runtime& rt, frame::Window& w, bool partnerKeys) {
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F2, "F2         - Facturi neincasate",
                                             frame::nativeBlock(rt, [](Runtime& rt) {
                                               if (facPartnerPickFirst(rt)) return Value();
-                                              const std::string code = bufText(rt, "CODBENEF");
+                                              const std::string code = facBuf(rt).trimmed("CODBENEF");
                                               if (code.empty()) {
                                                 frame::beepKey(rt);
                                               } else {
-                                                hlpFacNein(rt, bufText(rt, "TIPBENEF"), code);
+                                                hlpFacNein(rt, facBuf(rt).trimmed("TIPBENEF"), code);
                                                 frame::entityTable(rt, facEntity(rt));
                                               }
                                               return Value();
                                             })));
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F3, "F3         - Consultare stare firma",
                                             frame::nativeBlock(rt, [](Runtime& rt) {
-                                              firmState(rt, bufText(rt, "TIPBENEF"), bufText(rt, "CODBENEF"),
-                                                        bufDate(rt, "DATAFAC"));
+                                              firmState(rt, facBuf(rt).trimmed("TIPBENEF"),
+                                                        facBuf(rt).trimmed("CODBENEF"), facBuf(rt).date("DATAFAC"));
                                               return Value();
                                             })));
   frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Operatii",
@@ -538,7 +538,7 @@ void headerFunctionKeys(Runtime& rt, frame::Window& w, bool partnerKeys) {
 
 // The memo window of the free text below the header's row.
 frame::Window textWindow(Runtime& rt, const std::string& text, bool edit, int row) {
-  const Value latxt = rt.getVarOr("FAC_LATXT");
+  const Value latxt = facBuf(rt).value("LATXT");
   const int width = latxt.isNumber() && latxt.asInt() > 0 ? int(latxt.asInt()) : 78;
   const int top = row + 1, bottom = row + textHeight(rt, row);
   // Under the header, which stands centred on a wider screen.
@@ -557,22 +557,27 @@ int facWtxt(Runtime& rt, char op, int row) {
   const int fi = t.fieldIndex("TXTLIB");
   if (fi < 0) frame::zEnd(rt, 1, "Eroare de structura in fisierul fac");
   const size_t limit = t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
-  return frame::documentTextEdit(rt, edit, limit, textOf(buf(rt, "TXTLIB")), [&](const std::string& text) {
-    frame::Window w = textWindow(rt, text, edit, row);
-    Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
-    frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
-    frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la rinduri de factura", yes));
-    frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la antet factura", yes));
-    frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Vizualizare client",
-                                              frame::nativeBlock(rt, [](Runtime& rt) {
-                                                const std::string type = bufText(rt, "TIPBENEF");
-                                                if (type == "F") partners::opFirm(rt, "V", "");
-                                                else if (type == "P") partners::opPer(rt, "V", "");
-                                                frame::entityTable(rt, facEntity(rt));
-                                                return Value();
-                                              })));
-    return w;
-  }, [&](const std::string& text) { setBuf(rt, "TXTLIB", str(text)); });
+  return frame::documentTextEdit(
+      rt, edit, limit, facBuf(rt).str("TXTLIB"),
+      [&](const std::string& text) {
+        frame::Window w = textWindow(rt, text, edit, row);
+        Value yes = frame::block(rt, edit ? "{|| .T.}" : "{|| .F.}");
+        frame::setKey(w.exitKeys(), frame::newKey(con::key::CtrlW, "Ctrl W     - Terminare", yes));
+        frame::setKey(w.exitKeys(), frame::newKey(con::key::Tab, "Tab        - Salt la rinduri de factura", yes));
+        frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la antet factura", yes));
+        frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Vizualizare client",
+                                                  frame::nativeBlock(rt, [](Runtime& rt) {
+                                                    const std::string type = facBuf(rt).trimmed("TIPBENEF");
+                                                    if (type == "F")
+                                                      partners::opFirm(rt, "V", "");
+                                                    else if (type == "P")
+                                                      partners::opPer(rt, "V", "");
+                                                    frame::entityTable(rt, facEntity(rt));
+                                                    return Value();
+                                                  })));
+        return w;
+      },
+      [&](const std::string& text) { facBuf(rt).put("TXTLIB", str(text)); });
 }
 
 // The rows a lines window keeps below the header and its text.
@@ -587,7 +592,7 @@ struct Supplementary {
 Supplementary facSupplementary(Runtime& rt, char op, const frame::Entity& e, int last) {
   Supplementary s;
   s.row = last;
-  const Value d = rt.getVarOr("FAC_CS");
+  const Value d = facBuf(rt).value("CS");
   if (!hasFlag(rt, "p") || !d.isArray()) return s;
   s.count = int(frame::itemsOf(d).size());
   const int below = e.formTop + last + 3;
@@ -604,7 +609,7 @@ void placeRows(frame::Entity& e, int rows, int* row) {
 }
 
 void placeSupplementary(Runtime& rt, frame::Window& w, char op, const Supplementary& s) {
-  frame::supplementaryRows(rt, rt.getVarOr("FAC_CS"), s.row, s.shown, num(op == 'E' || op == 'A' ? 3 : 4), w.items());
+  frame::supplementaryRows(rt, facBuf(rt).value("CS"), s.row, s.shown, num(op == 'E' || op == 'A' ? 3 : 4), w.items());
 }
 
 // The header form of the operation, run until accepted or left.
@@ -690,16 +695,16 @@ void describeOperation(frame::DocumentScreen& s) {
     return w;
   };
   s.textShown = [](Runtime& rt, const frame::DocumentPlace& at) {
-    return textWindow(rt, textOf(buf(rt, "TXTLIB")), false, at.row);
+    return textWindow(rt, facBuf(rt).str("TXTLIB"), false, at.row);
   };
   s.text = [](Runtime& rt, char op, const frame::DocumentPlace& at) { return facWtxt(rt, op, at.row); };
   // Ctrl W ends the document from its text, Esc leaves it.
   s.leaveFromText = true;
   // A new document without a text goes on to its first line.
   s.addsLine = [](Runtime& rt, bool withText) {
-    return !withText && bufFlag(rt, "FAC_ADDRIND") && rt.hasFunction("FACR_WFILE");
+    return !withText && frame::varLogical(rt, "FAC_ADDRIND") && rt.hasFunction("FACR_WFILE");
   };
-  s.toLines = [](Runtime& rt) { rt.setVar("FAC_ADDRIND", Value::logical(false)); };
+  s.toLines = [](Runtime& rt) { facBuf(rt).put("ADDRIND", Value::logical(false)); };
   // The view's header: its text, when it has one, read there with the
   // lines in sight below it.
   s.viewHeader = [](Runtime& rt, bool withText) {
@@ -736,7 +741,7 @@ void describeOperation(frame::DocumentScreen& s) {
     shown.push_back(facShown(rt, &row, 'D'));
     if (shown.back().valid()) frame::begWindow(rt, shown.back());
     if (facHasText(rt, 'D')) {
-      shown.push_back(textWindow(rt, textOf(buf(rt, "TXTLIB")), false, row));
+      shown.push_back(textWindow(rt, facBuf(rt).str("TXTLIB"), false, row));
       if (shown.back().valid()) frame::begWindow(rt, shown.back());
     }
     return shown;

@@ -49,8 +49,8 @@ namespace {
 bool refuse(Runtime& rt, const std::string& text) { return frame::refuseField(rt, text); }
 
 bool lines(Runtime& rt) {
-  const bool has = frame::documentHasLines(rt, facDocument(rt),
-                                           frame::padded(bufText(rt, "TIP"), 5) + frame::padded(bufText(rt, "NRFAC"), 6));
+  const bool has = frame::documentHasLines(
+      rt, facDocument(rt), frame::padded(facBuf(rt).trimmed("TIP"), 5) + frame::padded(facBuf(rt).trimmed("NRFAC"), 6));
   frame::entityTable(rt, cur(rt));
   return has;
 }
@@ -97,12 +97,12 @@ bool referenceValid(Runtime& rt, const Value& v) {
   frame::entityTable(rt, cur(rt));
   if (!ok || !typeExists) return refuse(rt, refusal);
   for (const Copied& c : copied) {
-    setBuf(rt, c.field, c.value);
+    facBuf(rt).put(c.field, c.value);
     frame::redrawField(rt, cur(rt), c.field);
   }
   const std::string flags(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")));
-  rt.setVar("FAC_FL", str(flags));
-  setBuf(rt, "FACTVA", Value::logical(flags.find('T') != std::string::npos));
+  facBuf(rt).put("FL", str(flags));
+  facBuf(rt).put("FACTVA", Value::logical(flags.find('T') != std::string::npos));
   readPartner(rt);
   return true;
 }
@@ -124,7 +124,7 @@ bool numberValid(Runtime& rt, const Value& v) {
     t.goTo(rec);
     return found;
   };
-  if (used(1, frame::padded(bufText(rt, "TIP"), 5) + number)) return refuse(rt, "Document EXISTENT !");
+  if (used(1, frame::padded(facBuf(rt).trimmed("TIP"), 5) + number)) return refuse(rt, "Document EXISTENT !");
   const std::string j = facJournal(rt);
   if ((j == kInvoice || j == kReturn) && used(5, j + number)) return refuse(rt, "Factura EXISTENTA !");
   return true;
@@ -140,7 +140,7 @@ bool linesKeepTheirRates(Runtime& rt, int64_t date) {
   if (!la || !na) return true;
   dbf::Table& l = *la->table;
   dbf::Table& n = *na->table;
-  const std::string key = frame::padded(bufText(rt, "TIP"), 5) + frame::padded(bufText(rt, "NRFAC"), 6);
+  const std::string key = frame::padded(facBuf(rt).trimmed("TIP"), 5) + frame::padded(facBuf(rt).trimmed("NRFAC"), 6);
   const uint32_t lrec = l.recno(), nrec = n.recno();
   const size_t lorder = l.order(), norder = n.order();
   l.setOrder(1);
@@ -162,11 +162,11 @@ bool linesKeepTheirRates(Runtime& rt, int64_t date) {
 }
 
 void rateAtDate(Runtime& rt) {
-  const std::string currency = bufText(rt, "MONEDA");
+  const std::string currency = facBuf(rt).trimmed("MONEDA");
   int64_t at = 0;
-  const double rate = currency.empty() ? 0 : partners::vfCschD(rt, currency, bufDate(rt, "DATAFAC"), &at);
+  const double rate = currency.empty() ? 0 : partners::vfCschD(rt, currency, facBuf(rt).date("DATAFAC"), &at);
   frame::entityTable(rt, cur(rt));
-  setBuf(rt, "CURS", Value::number(rate, 2, 6));
+  facBuf(rt).put("CURS", Value::number(rate, 2, 6));
   frame::redrawField(rt, cur(rt), "CURS");
 }
 
@@ -188,10 +188,10 @@ bool dateValid(Runtime& rt, const Value& v) {
   facLoptva(rt, true);
   frame::redrawField(rt, cur(rt), "OPTVA");
   frame::redrawField(rt, cur(rt), "TVAIBENEF");
-  if (!xb::trimmed(bufText(rt, "MONEDA")).empty()) rateAtDate(rt);
+  if (!xb::trimmed(facBuf(rt).trimmed("MONEDA")).empty()) rateAtDate(rt);
   ShownDate& shown = rt.state<ShownDate>();
   if (shown.date != d && hasFlag(rt, "s") && facJournal(rt) == kInvoice) {
-    setBuf(rt, "DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", d)));
+    facBuf(rt).put("DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", d)));
     frame::redrawField(rt, cur(rt), "DSCAD");
   }
   shown.date = d;
@@ -202,7 +202,8 @@ bool dateValid(Runtime& rt, const Value& v) {
 void copyPartnerText(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   if (t.indexCount() < 3) return;
-  const std::string partner = frame::padded(bufText(rt, "TIPBENEF"), 1) + "-" + frame::padded(bufText(rt, "CODBENEF"), 7);
+  const std::string partner =
+      frame::padded(facBuf(rt).trimmed("TIPBENEF"), 1) + "-" + frame::padded(facBuf(rt).trimmed("CODBENEF"), 7);
   const uint32_t rec = t.recno();
   const size_t before = t.order();
   t.setOrder(3);
@@ -216,9 +217,11 @@ void copyPartnerText(Runtime& rt) {
     if (t.deleted()) continue;
     if (t.currentKey().compare(0, partner.size(), partner) != 0) break;
     ++seen;
-    if (frame::fieldText(t, "NRJUR") != facJournal(rt) || xb::trimmed(frame::fieldText(t, "TIP")) != bufText(rt, "TIP")) continue;
-    setBuf(rt, "TXTLIB", str(t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f))
-                                                                             : t.getString(size_t(f))));
+    if (frame::fieldText(t, "NRJUR") != facJournal(rt) ||
+        xb::trimmed(frame::fieldText(t, "TIP")) != facBuf(rt).trimmed("TIP"))
+      continue;
+    facBuf(rt).put(
+        "TXTLIB", str(t.field(size_t(f)).type == dbf::FieldType::Memo ? t.getMemo(size_t(f)) : t.getString(size_t(f))));
     break;
   }
   t.setOrder(before);
@@ -232,7 +235,7 @@ struct UnpaidAfterPick {
 };
 
 bool partnerValid(Runtime& rt, const Value& v) {
-  const std::string type = bufText(rt, "TIPBENEF"), code = xb::trimmed(v);
+  const std::string type = facBuf(rt).trimmed("TIPBENEF"), code = xb::trimmed(v);
   const bool unpaidNext = std::exchange(rt.state<UnpaidAfterPick>().pending, false);
   partners::PartnerData d;
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
@@ -273,9 +276,9 @@ bool operationValid(Runtime& rt, const Value& v) {
   if (!listed) return refuse(rt, "Operatie TVA nepermisa !");
   if (hasFlag(rt, "J")) {
     std::string message;
-    const std::string company = shell::getSTvaiSoc(rt, bufDate(rt, "DATAFAC"), &message);
+    const std::string company = shell::getSTvaiSoc(rt, facBuf(rt).date("DATAFAC"), &message);
     if (!message.empty()) return refuse(rt, message);
-    const std::string mark = frame::padded(bufText(rt, "TVAIBENEF"), 1);
+    const std::string mark = frame::padded(facBuf(rt).trimmed("TVAIBENEF"), 1);
     const std::optional<bool> ok = shell::valOpTvai(rt, "MV", company, str(mark), str(frame::padded(code, 5)), "", &message);
     frame::entityTable(rt, cur(rt));
     if (ok && !*ok) return refuse(rt, message);
@@ -323,7 +326,7 @@ bool facPartnerPickFirst(Runtime& rt) {
   const con::ReadState& st = con::readState(rt);
   if (!st.active || xb::upper(st.active->name) != "FAC_CODBENEF") return false;
   rt.state<UnpaidAfterPick>().pending =
-      partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), bufText(rt, "TIPBENEF"));
+      partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), facBuf(rt).trimmed("TIPBENEF"));
   frame::entityTable(rt, cur(rt));
   return true;
 }
@@ -376,7 +379,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     s.f1 = [](Runtime& rt) {
       Value q = Value::newHash();
       q.hashPtr()->at(str("NRJUR")) = str("MV");
-      q.hashPtr()->at(str("DATADOC")) = buf(rt, "DATAFAC");
+      q.hashPtr()->at(str("DATADOC")) = facBuf(rt).value("DATAFAC");
       shell::hlpNrrs(rt, q, Value::logical(true));
     };
     s.dependents = {"FAC_NRRS", "NRFAC"};
@@ -384,9 +387,9 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     fs.push_back(s);
     frame::EntityField n = var("FAC_NRRS", 0, labelCol + 17, "-", labelCol + 16,
                                j == kReturn ? "@S6 !!!!!!!!!!!!" : "!!!!!!!!!!!!", numbers());
-    if (!bufFlag(rt, "FAC_MODRS")) n.statuses = frame::kDisplayField;
+    if (!frame::varLogical(rt, "FAC_MODRS")) n.statuses = frame::kDisplayField;
     n.valid = [](Runtime& rt, const Value& v) {
-      const std::string s = xb::trimmed(rt.getVarOr("FAC_INTRS")), number(xb::rtrim(textOf(v)));
+      const std::string s = xb::trimmed(facBuf(rt).value("INTRS")), number(xb::rtrim(textOf(v)));
       if (s.empty() || (!number.empty() && std::isdigit(static_cast<unsigned char>(number.back())))) return true;
       return refuse(rt, "Nr.regim special eronat !");
     };
@@ -435,11 +438,11 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   if (j == kInvoice && hasFlag(rt, "s")) {
     frame::EntityField due = field("DSCAD", 1, 27, "Scadent:", 18, "@D", hasFlag(rt, "(s)") ? frame::kDisplayField : "4314");
     due.valid = [](Runtime& rt, const Value& v) {
-      const int64_t d = v.isDate() ? v.asDate() : 0, doc = bufDate(rt, "DATAFAC");
+      const int64_t d = v.isDate() ? v.asDate() : 0, doc = facBuf(rt).date("DATAFAC");
       return !(d && doc && d < doc) || refuse(rt, "Data scadenta < data document !");
     };
     due.f1 = [](Runtime& rt) {
-      shell::docs::calcScadenta(rt, "F", bufDate(rt, "DATAFAC"), bufDate(rt, "DSCAD"), 5, 20);
+      shell::docs::calcScadenta(rt, "F", facBuf(rt).date("DATAFAC"), facBuf(rt).date("DSCAD"), 5, 20);
     };
     due.info = "Shift F1-ajutor, F1-calculator scadenta, Esc-abandon";
     fs.push_back(due);
@@ -451,14 +454,14 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
     if (!frame::areaOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
-    const bool found = scripts::vfTdoc(rt, facJournal(rt) + frame::padded(bufText(rt, "TIP"), 5) + m);
+    const bool found = scripts::vfTdoc(rt, facJournal(rt) + frame::padded(facBuf(rt).trimmed("TIP"), 5) + m);
     tables.close();
     frame::entityTable(rt, cur(rt));
     return found || refuse(rt, "Tip document INEXISTENT !");
   };
   model.f1 = [](Runtime& rt) {
-    typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value::logical(true), facJournal(rt), bufText(rt, "TIP"),
-                              bufText(rt, "MODEL"));
+    typescreens::hlpTdocModel(rt, Value(), Value(), Value(), Value::logical(true), facJournal(rt),
+                              facBuf(rt).trimmed("TIP"), facBuf(rt).trimmed("MODEL"));
   };
   fs.push_back(model);
   dbf::Table& t = frame::entityTable(rt, cur(rt));
@@ -477,10 +480,10 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   fs.push_back(field("TIPBENEF", 2, 9, "Client:", 1, "", frame::kDisplayField));
   fs.push_back({"", 2, 10, "-", 10, "", frame::kDisplayField});
   frame::EntityField partner = field("CODBENEF", 2, 11, "", 0, "@!", j == kReturn ? frame::kDisplayField : whileOpen(rt));
-  partner.pictureOf = [](Runtime& rt) { return partners::pictPart(bufText(rt, "TIPBENEF")); };
+  partner.pictureOf = [](Runtime& rt) { return partners::pictPart(facBuf(rt).trimmed("TIPBENEF")); };
   partner.valid = partnerValid;
   partner.f1 = [](Runtime& rt) {
-    partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), bufText(rt, "TIPBENEF"));
+    partners::hlpPart(rt, Value(), Value(), Value(), Value::logical(true), facBuf(rt).trimmed("TIPBENEF"));
   };
   partner.dependents = {"PARTNER", "OPTVA", "TVAIBENEF", "BANK"};
   fs.push_back(partner);
@@ -493,7 +496,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
   frame::EntityField op = field("OPTVA", 3, 17, "Op.TVA:", 9, "", optional(rt, "J", true));
   if (j == kInvoice && !hasFlag(rt, "J")) op.statuses = frame::kDisplayField;
   op.valid = operationValid;
-  op.f1 = [](Runtime& rt) { goods::pickOptva(rt, "E", bufText(rt, "OPTVA")); };
+  op.f1 = [](Runtime& rt) { goods::pickOptva(rt, "E", facBuf(rt).trimmed("OPTVA")); };
   fs.push_back(op);
   fs.push_back(field("DSCADTVA", 3, 33, "Exigibil:", 23, "@D", frame::kDisplayField));
   frame::EntityField bank{"", 3, 50, "Cont: ", 44};
@@ -520,9 +523,9 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     frame::EntityField rate = field("CURS", row, 50, "Curs sch.:", 39, "99.999999", curStatus);
     // The currency's rates from the document's date backwards.
     rate.f1 = [](Runtime& rt) {
-      const std::string currency = bufText(rt, "MONEDA");
+      const std::string currency = facBuf(rt).trimmed("MONEDA");
       partners::hlpCsch(rt, Value(), Value(), Value(), partners::cschRateTyper(rt), str(currency),
-                        str(partners::cschKey(currency, bufDate(rt, "DATAFAC"))), false, false);
+                        str(partners::cschKey(currency, facBuf(rt).date("DATAFAC"))), false, false);
       frame::entityTable(rt, cur(rt));
     };
     fs.push_back(rate);
@@ -530,7 +533,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     ++row;
   }
   fs.push_back(field("VALINC", row, 17, "Total document:", 1, "999999999.99", frame::kDisplayField));
-  fs.push_back(field("VALICM", row, 44, bufFlag(rt, "FAC_FACTVA") ? "Din care TVA:" : "Din care ICM:", 31,
+  fs.push_back(field("VALICM", row, 44, frame::varLogical(rt, "FAC_FACTVA") ? "Din care TVA:" : "Din care ICM:", 31,
                      "999999999.99", frame::kDisplayField));
   if (!hasFlag(rt, "E")) fs.push_back(field("CODL", row, 66, "Cod:", 61, "", frame::kDisplayField));
   ++row;
@@ -542,17 +545,18 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
     placed = true;
   }
   if (hasFlag(rt, "1")) {
-    const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATAFAC"));
+    const Value archived = shell::lPerArhiva(rt, facBuf(rt).date("DATAFAC"));
     frame::entityTable(rt, cur(rt));
     frame::EntityField c = field("CENTDOC", row, col + 8, "Centru:", col, "@!",
                                  archived.isLogical() && archived.asBool() ? frame::kDisplayField : "4314");
     c.valid = centreValid;
     c.f1 = [](Runtime& rt) {
       const std::string rubric = shell::docs::getCentru(rt, "CENTRU_V", false);
-      const Value last = shell::docs::centHlpKey(rt, str(rubric), buf(rt, "CENTDOC"), "");
-      partners::helpDict(rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
-                                             last.isString() && !last.asString().empty() ? last : buf(rt, "CENTDOC"),
-                                             Value::logical(true)}));
+      const Value last = shell::docs::centHlpKey(rt, str(rubric), facBuf(rt).value("CENTDOC"), "");
+      partners::helpDict(
+          rt, frame::arrayOf({Value(), Value(), Value(), Value::logical(true), str(rubric),
+                              last.isString() && !last.asString().empty() ? last : facBuf(rt).value("CENTDOC"),
+                              Value::logical(true)}));
     };
     fs.push_back(c);
     frame::EntityField name{"", row, col + 21};
@@ -569,20 +573,20 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
 }
 
 void facFormShown(Runtime& rt) {
-  rt.state<ShownDate>().date = bufDate(rt, "DATAFAC");
-  rt.state<ShownSeries>().series = frame::padded(textOf(rt.getVarOr("FAC_INTRS")), 3);
+  rt.state<ShownDate>().date = facBuf(rt).date("DATAFAC");
+  rt.state<ShownSeries>().series = frame::padded(facBuf(rt).str("INTRS"), 3);
 }
 
 void facXRead(Runtime& rt) {
-  const int64_t d = bufDate(rt, "DATAFAC");
+  const int64_t d = facBuf(rt).date("DATAFAC");
   if (!d) {
     frame::showWarning(rt, "Data document necompletata!", 5);
     return;
   }
-  const std::string code = bufText(rt, "CODBENEF");
+  const std::string code = facBuf(rt).trimmed("CODBENEF");
   if (code.empty()) return;
   d394::PartnerClass c;
-  if (!d394::tipPart394(rt, bufText(rt, "TIPBENEF") + "-" + code, Value(), d, c) && !c.error.empty())
+  if (!d394::tipPart394(rt, facBuf(rt).trimmed("TIPBENEF") + "-" + code, Value(), d, c) && !c.error.empty())
     frame::showWarning(rt, c.error, 5);
   frame::entityTable(rt, cur(rt));
 }

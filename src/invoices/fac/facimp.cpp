@@ -78,38 +78,38 @@ class Importer {
       return pacRefuse(rt_, "Tip document INEXISTENT: " + kind);
     facLotmFilt(rt_);
     filtered_ = true;
-    if (xb::trimmed(bufText(rt_, "NRFAC")).empty())
+    if (facBuf(rt_).trimmed("NRFAC").empty())
       return pacRefuse(rt_, "Numar doc.iesire vid (ultimul numar nu s-a putut incrementa) !");
 
-    if (pacGiven(rt_, "DOC_NR")) setBuf(rt_, "NRFAC", str(frame::padded(pacText(rt_, "DOC_NR"), 6)));
+    if (pacGiven(rt_, "DOC_NR")) facBuf(rt_).put("NRFAC", str(frame::padded(pacText(rt_, "DOC_NR"), 6)));
     if (pacGiven(rt_, "DOC_NRRS")) {
       const std::string rs = frame::padded(pacText(rt_, "DOC_NRRS"), 15);
-      rt_.setVar("FAC_INTRS", str(rs.substr(0, 3)));
-      rt_.setVar("FAC_NRRS", str(rs.substr(3, 12)));
+      facBuf(rt_).put("INTRS", str(rs.substr(0, 3)));
+      facBuf(rt_).put("NRRS", str(rs.substr(3, 12)));
     }
-    if (dateOf(field(rt_, "DOC_DATA"))) setBuf(rt_, "DATAFAC", Value::date(dateOf(field(rt_, "DOC_DATA"))));
-    const int64_t date = bufDate(rt_, "DATAFAC");
+    if (dateOf(field(rt_, "DOC_DATA"))) facBuf(rt_).put("DATAFAC", Value::date(dateOf(field(rt_, "DOC_DATA"))));
+    const int64_t date = facBuf(rt_).date("DATAFAC");
     int64_t due = dateOf(field(rt_, "DOC_DSCAD"));
     if (!due || due < date) due = shell::docs::defaultDueDate(rt_, "F", date);
-    setBuf(rt_, "DSCAD", Value::date(due));
+    facBuf(rt_).put("DSCAD", Value::date(due));
     const std::string partType = pacGiven(rt_, "PART_TIP") ? frame::padded(pacText(rt_, "PART_TIP"), 1) : "F";
     const std::string partner = frame::padded(pacText(rt_, "PART_COD"), 7);
     if (!partners::vfPart(rt_, partType + "-" + partner, nullptr))
       return pacRefuse(rt_, "Client INEXISTENT: " + partType + "-" + std::string(xb::rtrim(partner)));
-    setBuf(rt_, "TIPBENEF", str(partType));
-    setBuf(rt_, "CODBENEF", str(partner));
+    facBuf(rt_).put("TIPBENEF", str(partType));
+    facBuf(rt_).put("CODBENEF", str(partner));
     readPartner(rt_);
-    if (pacGiven(rt_, "DOC_NRCMD")) setBuf(rt_, "NRCMD", field(rt_, "DOC_NRCMD"));
-    setBuf(rt_, "MONEDA", str(frame::padded(pacText(rt_, "DOC_MONEDA"), 3)));
+    if (pacGiven(rt_, "DOC_NRCMD")) facBuf(rt_).put("NRCMD", field(rt_, "DOC_NRCMD"));
+    facBuf(rt_).put("MONEDA", str(frame::padded(pacText(rt_, "DOC_MONEDA"), 3)));
     if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_CURSSCH", "DOC_VAL", "DOC_VALTVA"}); !bad.empty())
       return pacRefuse(rt_, bad);
-    setBuf(rt_, "CURS", Value::number(shell::pacNumber(rt_, "DOC_CURSSCH"), 12, 6));
-    setBuf(rt_, "VALINC", Value::number(shell::pacNumber(rt_, "DOC_VAL"), 12, 2));
-    setBuf(rt_, "VALICM", Value::number(shell::pacNumber(rt_, "DOC_VALTVA"), 12, 2));
+    facBuf(rt_).put("CURS", Value::number(shell::pacNumber(rt_, "DOC_CURSSCH"), 12, 6));
+    facBuf(rt_).put("VALINC", Value::number(shell::pacNumber(rt_, "DOC_VAL"), 12, 2));
+    facBuf(rt_).put("VALICM", Value::number(shell::pacNumber(rt_, "DOC_VALTVA"), 12, 2));
     frame::entityTable(rt_, facEntity(rt_));
     facLoptva(rt_, true);
 
-    const std::string number = frame::padded(bufText(rt_, "NRFAC"), 6);
+    const std::string number = frame::padded(facBuf(rt_).trimmed("NRFAC"), 6);
     if (vfFac(rt_, type + number, 1, nullptr, nullptr))
       return pacRefuse(rt_, "Document EXISTENT: " + xb::trimmed(type) + " " + xb::trimmed(number));
     if ((journal == kInvoice || journal == kReturn) && vfFac(rt_, journal + number, 5, nullptr, nullptr))
@@ -117,8 +117,8 @@ class Importer {
     dbf::Table& t = frame::entityTable(rt_, facEntity(rt_));
     t.goTo(t.lastRec() + 1);
     if (!facUniqueness(rt_).empty())
-      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(rt_.getVarOr("FAC_INTRS")) + " " +
-                                xb::trimmed(rt_.getVarOr("FAC_NRRS")));
+      return pacRefuse(rt_, "Numar regim special existent: " + xb::trimmed(facBuf(rt_).value("INTRS")) + " " +
+                                xb::trimmed(facBuf(rt_).value("NRRS")));
 
     if (!frame::addRecJournaled(rt_, "fac")) return pacRefuse(rt_, "Document nesalvat: " + xb::trimmed(number) + " !");
     frame::entityWrite(rt_, facEntity(rt_));

@@ -30,9 +30,9 @@ using namespace facbuf;
 
 namespace {
 
-std::string series(Runtime& rt) { return frame::padded(textOf(rt.getVarOr("FAC_INTRS")), 3); }
-void setSpecial(Runtime& rt, const std::string& n) { rt.setVar("FAC_NRRS", str(frame::padded(n, 12))); }
-void setNumber(Runtime& rt, const std::string& n) { setBuf(rt, "NRFAC", str(frame::padded(n, 6))); }
+std::string series(Runtime& rt) { return frame::padded(facBuf(rt).str("INTRS"), 3); }
+void setSpecial(Runtime& rt, const std::string& n) { facBuf(rt).put("NRRS", str(frame::padded(n, 12))); }
+void setNumber(Runtime& rt, const std::string& n) { facBuf(rt).put("NRFAC", str(frame::padded(n, 6))); }
 
 bool invoiceOrReturn(Runtime& rt) {
   const std::string j = facJournal(rt);
@@ -40,7 +40,8 @@ bool invoiceOrReturn(Runtime& rt) {
 }
 
 bool fiscalReceipt(Runtime& rt) {
-  const bool bonf = invoiceOrReturn(rt) && xb::trimmed(bufText(rt, "TIP")) == xb::trimmed(shell::docs::getBonf(rt, false));
+  const bool bonf =
+      invoiceOrReturn(rt) && xb::trimmed(facBuf(rt).trimmed("TIP")) == xb::trimmed(shell::docs::getBonf(rt, false));
   frame::entityTable(rt, cur(rt));
   return bonf;
 }
@@ -66,9 +67,9 @@ bool used(dbf::Table& t, int order, const std::string& key) {
 // A number already taken is left for the user to type.
 void blankIfUsed(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, cur(rt));
-  const std::string number = frame::padded(bufText(rt, "NRFAC"), 6);
+  const std::string number = frame::padded(facBuf(rt).trimmed("NRFAC"), 6);
   if (xb::trimmed(number).empty()) return;
-  if (used(t, 1, frame::padded(bufText(rt, "TIP"), 5) + number) ||
+  if (used(t, 1, frame::padded(facBuf(rt).trimmed("TIP"), 5) + number) ||
       (invoiceOrReturn(rt) && used(t, 5, facJournal(rt) + number)))
     setNumber(rt, "");
 }
@@ -112,7 +113,7 @@ std::string highestIn(dbf::Table& t, int order, const std::string& prefix, const
 
 // The ranges' rule: the series, then the next numbers of its range.
 void rangeNumbers(Runtime& rt, bool typed) {
-  const int64_t date = bufDate(rt, "DATAFAC");
+  const int64_t date = facBuf(rt).date("DATAFAC");
   frame::OpenTables tables(rt);
   if (!frame::areaOf(rt, "x2")) tables.tryUse("x2", "S");
   dbf::Table& t = frame::entityTable(rt, cur(rt));
@@ -121,7 +122,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
   // valid at the date; else the series of the type's last document.
   if (!typed && (xb::trimmed(series(rt)).empty() || !shell::x2Search1(rt, flags, "MV", date, series(rt)))) {
     std::string last;
-    const std::string type = frame::padded(bufText(rt, "TIP"), 5);
+    const std::string type = frame::padded(facBuf(rt).trimmed("TIP"), 5);
     if (t.indexCount() >= 1) {
       const uint32_t rec = t.recno();
       const size_t before = t.order();
@@ -136,7 +137,7 @@ void rangeNumbers(Runtime& rt, bool typed) {
       t.setOrder(before);
       t.goTo(rec);
     }
-    rt.setVar("FAC_INTRS", str(frame::padded(last, 3)));
+    facBuf(rt).put("INTRS", str(frame::padded(last, 3)));
   }
   flags.clear();
   setSpecial(rt, "");
@@ -148,9 +149,9 @@ void rangeNumbers(Runtime& rt, bool typed) {
   const std::string kind = xb::trimmed(frame::fieldText(x2, "SX2C0")), firstRs = xb::trimmed(frame::fieldText(x2, "SX2D1")),
                     firstDoc = xb::trimmed(frame::fieldText(x2, "SX2E1"));
   const std::string lastRs = shell::x2MaxNrRs(rt), lastDoc = shell::x2MaxNrDoc(rt);
-  rt.setVar("FAC_X2KIND", str(kind));
+  facBuf(rt).put("X2KIND", str(kind));
   const bool specials = kind != "FA" && kind != "FB" && !firstRs.empty();
-  rt.setVar("FAC_X2RS", Value::logical(specials));
+  facBuf(rt).put("X2RS", Value::logical(specials));
   dbf::Table& f = frame::entityTable(rt, cur(rt));
   // The special number: the next after the highest the series used in the range.
   if (specials) {
@@ -169,21 +170,21 @@ void rangeNumbers(Runtime& rt, bool typed) {
     const std::string high = std::max(highF, highR);
     setNumber(rt, high.empty() ? firstDoc : services::nextDocNumber(high));
   }
-  rt.setVar("FAC_MODRS", Value::logical(specials && xb::trimmed(rt.getVarOr("FAC_NRRS")).empty()));
+  facBuf(rt).put("MODRS", Value::logical(specials && xb::trimmed(facBuf(rt).value("NRRS")).empty()));
   // The installation may change the numbers of its ranges.
   const std::string adjuster = kind == "FA" ? "X2_AFA" : (kind.empty() || kind == "F" || kind == "FB") ? "X2_AF " : "";
   if (!adjuster.empty() && scripts::gcmdAvailable(rt, adjuster)) {
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("X2_INTRS", str(series(rt)));
-    rt.declarePrivate("X2_NRRS", str(frame::padded(textOf(rt.getVarOr("FAC_NRRS")), 12)));
-    rt.declarePrivate("X2_NRFAC", str(frame::padded(bufText(rt, "NRFAC"), 6)));
-    rt.declarePrivate("X2_TDOC", str(frame::padded(bufText(rt, "TIP"), 5)));
-    rt.declarePrivate("X2_MODEL", str(frame::padded(bufText(rt, "MODEL"), 1)));
+    rt.declarePrivate("X2_NRRS", str(frame::padded(facBuf(rt).str("NRRS"), 12)));
+    rt.declarePrivate("X2_NRFAC", str(frame::padded(facBuf(rt).trimmed("NRFAC"), 6)));
+    rt.declarePrivate("X2_TDOC", str(frame::padded(facBuf(rt).trimmed("TIP"), 5)));
+    rt.declarePrivate("X2_MODEL", str(frame::padded(facBuf(rt).trimmed("MODEL"), 1)));
     rt.declarePrivate("X2_NRJUR", str(facJournal(rt)));
     scripts::gcmdExec(rt, adjuster);
     const std::string s = textOf(rt.getVarOr("X2_INTRS")), r = textOf(rt.getVarOr("X2_NRRS")),
                       n = textOf(rt.getVarOr("X2_NRFAC"));
-    rt.setVar("FAC_INTRS", str(frame::padded(s, 3)));
+    facBuf(rt).put("INTRS", str(frame::padded(s, 3)));
     setSpecial(rt, r);
     setNumber(rt, n);
   }
@@ -193,10 +194,10 @@ void rangeNumbers(Runtime& rt, bool typed) {
 // The series rule of the numbering command: the series' last special
 // number advanced, or typed by hand.
 void seriesNumber(Runtime& rt) {
-  rt.setVar("FAC_MODRS", Value::logical(false));
+  facBuf(rt).put("MODRS", Value::logical(false));
   if (hasFlag(rt, "#")) {
     setSpecial(rt, "");
-    rt.setVar("FAC_MODRS", Value::logical(true));
+    facBuf(rt).put("MODRS", Value::logical(true));
     return;
   }
   if (xb::trimmed(series(rt)).empty() || fiscalReceipt(rt)) {
@@ -222,7 +223,7 @@ void seriesNumber(Runtime& rt) {
   }
   if (xb::trimmed(last).empty()) {
     setSpecial(rt, "");
-    rt.setVar("FAC_MODRS", Value::logical(true));
+    facBuf(rt).put("MODRS", Value::logical(true));
   } else {
     setSpecial(rt, services::nextDocNumber(last));
   }
@@ -243,9 +244,9 @@ void facNumber(Runtime& rt, bool typed, bool ownNumbering) {
     scope.emplace(rt);
   }
   const bool ranges = numberRangesUsed(rt);
-  rt.setVar("FAC_MODRS", Value::logical(false));
-  rt.setVar("FAC_X2KIND", str(""));
-  rt.setVar("FAC_X2RS", Value::logical(false));
+  facBuf(rt).put("MODRS", Value::logical(false));
+  facBuf(rt).put("X2KIND", str(""));
+  facBuf(rt).put("X2RS", Value::logical(false));
   if (facJournal(rt) == kInternal) {
     scripts::gcmdRun(rt, "NRD_MVI");
     blankIfUsed(rt);
@@ -262,7 +263,7 @@ void facNumber(Runtime& rt, bool typed, bool ownNumbering) {
 
 std::string facAddCheck(Runtime& rt) {
   if (!invoiceOrReturn(rt) || !numberRangesUsed(rt)) return "";
-  const int64_t date = bufDate(rt, "DATAFAC");
+  const int64_t date = facBuf(rt).date("DATAFAC");
   frame::OpenTables tables(rt);
   if (!frame::areaOf(rt, "x2")) tables.tryUse("x2", "S");
   const bool bonf = fiscalReceipt(rt);
@@ -276,8 +277,8 @@ std::string facAddCheck(Runtime& rt) {
     }
   }
   flags.clear();
-  const bool inRange = shell::x2Search2(rt, flags, "MV", date, bonf ? "FA" : "", series(rt),
-                                        textOf(rt.getVarOr("FAC_NRRS")), bufText(rt, "NRFAC"));
+  const bool inRange = shell::x2Search2(rt, flags, "MV", date, bonf ? "FA" : "", series(rt), facBuf(rt).str("NRRS"),
+                                        facBuf(rt).trimmed("NRFAC"));
   frame::entityTable(rt, cur(rt));
   if (inRange) return "";
   const std::string message = shell::x2MesErrNrDoc(flags, date, series(rt));

@@ -51,28 +51,13 @@ const char* const kWritten[] = {"NB_UPD", "NRJUR",  "NRFAC",  "NRRS",   "NRSEC",
 namespace facbuf {
 
 const frame::Entity& cur(Runtime& rt) { return facEntity(rt); }
-
-Value buf(Runtime& rt, const std::string& f) { return frame::bufferValue(rt, facEntity(rt), f); }
-std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, facEntity(rt), f); }
-void setBuf(Runtime& rt, const std::string& f, Value v) { frame::setBuffer(rt, facEntity(rt), f, std::move(v)); }
-int64_t bufDate(Runtime& rt, const std::string& f) {
-  Value v = buf(rt, f);
-  return v.isDate() ? v.asDate() : 0;
-}
-double bufNumber(Runtime& rt, const std::string& f) {
-  Value v = buf(rt, f);
-  return v.isNumber() ? v.asNumber() : 0;
-}
-bool bufFlag(Runtime& rt, const std::string& var) {
-  Value v = rt.getVarOr(var);
-  return v.isLogical() && v.asBool();
-}
+frame::Buffer facBuf(Runtime& rt) { return {rt, facEntity(rt)}; }
 
 }  // namespace facbuf
 
-std::string facFlags(Runtime& rt) { return textOf(rt.getVarOr("FAC_FL")); }
+std::string facFlags(Runtime& rt) { return facBuf(rt).str("FL"); }
 bool hasFlag(Runtime& rt, const char* flag) { return facFlags(rt).find(flag) != std::string::npos; }
-std::string facJournal(Runtime& rt) { return frame::padded(bufText(rt, "NRJUR"), 5); }
+std::string facJournal(Runtime& rt) { return frame::padded(facBuf(rt).trimmed("NRJUR"), 5); }
 void facAllowedOperations(Runtime& rt, bool initialise) {
   rt.setVar("XF_LOPTVA", Value::newArray());
   if (initialise && rt.hasFunction("FAC_INITIALIZARE")) rt.callUpward("FAC_INITIALIZARE");
@@ -80,10 +65,10 @@ void facAllowedOperations(Runtime& rt, bool initialise) {
   rt.setVar("XF_LOPTVA0", rt.getVarOr("XF_LOPTVA"));
 }
 
-bool facValidated(Runtime& rt) { return textOf(buf(rt, "STARE")).find_first_of("VP") != std::string::npos; }
+bool facValidated(Runtime& rt) { return facBuf(rt).str("STARE").find_first_of("VP") != std::string::npos; }
 
 void readPartner(Runtime& rt) {
-  const std::string type = bufText(rt, "TIPBENEF"), code = bufText(rt, "CODBENEF");
+  const std::string type = facBuf(rt).trimmed("TIPBENEF"), code = facBuf(rt).trimmed("CODBENEF");
   partners::PartnerData d;
   const bool found = !code.empty() && partners::vfPart(rt, type + "-" + code, &d);
   frame::entityTable(rt, cur(rt));
@@ -96,12 +81,12 @@ void readPartner(Runtime& rt) {
 }
 
 void facAfterRead(Runtime& rt) {
-  const std::string whole = frame::padded(textOf(rt.getVarOr("FAC_NRRS")), 15);
-  rt.setVar("FAC_INTRS", str(whole.substr(0, 3)));
-  rt.setVar("FAC_NRRS", str(whole.substr(3, 12)));
-  rt.setVar("FAC_VALRAB", Value::number(round2(bufNumber(rt, "VALVIN") - bufNumber(rt, "VALLIV")), 12, 2));
-  if (rt.getVarOr("FAC_MODRS").isNil()) rt.setVar("FAC_MODRS", Value::logical(false));
-  if (rt.getVarOr("FAC_ADDRIND").isNil()) rt.setVar("FAC_ADDRIND", Value::logical(false));
+  const std::string whole = frame::padded(facBuf(rt).str("NRRS"), 15);
+  facBuf(rt).put("INTRS", str(whole.substr(0, 3)));
+  facBuf(rt).put("NRRS", str(whole.substr(3, 12)));
+  facBuf(rt).put("VALRAB", Value::number(round2(facBuf(rt).num("VALVIN") - facBuf(rt).num("VALLIV")), 12, 2));
+  if (facBuf(rt).value("MODRS").isNil()) facBuf(rt).put("MODRS", Value::logical(false));
+  if (facBuf(rt).value("ADDRIND").isNil()) facBuf(rt).put("ADDRIND", Value::logical(false));
   readPartner(rt);
 }
 
@@ -113,8 +98,7 @@ Value facStored(Runtime& rt, const std::string& fieldIn, const Value& v) {
   dbf::Table& t = frame::entityTable(rt, cur(rt));
   const int at = t.fieldIndex(field), version = t.fieldIndex("NB_UPD");
   if (!written && !(version >= 0 && at > version)) return Value();
-  if (field == "NRRS")
-    return str(frame::padded(textOf(rt.getVarOr("FAC_INTRS")), 3) + frame::padded(textOf(v), 12));
+  if (field == "NRRS") return str(frame::padded(facBuf(rt).str("INTRS"), 3) + frame::padded(textOf(v), 12));
   // The free text is written only when it changed: a long text costs the memo file.
   if (field == "TXTLIB" && at >= 0 && !t.eof() && t.recno() > 0) {
     const std::string stored = t.field(size_t(at)).type == dbf::FieldType::Memo ? t.getMemo(size_t(at))
@@ -125,8 +109,9 @@ Value facStored(Runtime& rt, const std::string& fieldIn, const Value& v) {
 }
 
 void loadFacTemplate(Runtime& rt) {
-  const std::string descr = receipts::templateOf(rt, facJournal(rt), bufText(rt, "TIP"), bufText(rt, "MODEL"));
-  rt.setVar("FAC_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  const std::string descr =
+      receipts::templateOf(rt, facJournal(rt), facBuf(rt).trimmed("TIP"), facBuf(rt).trimmed("MODEL"));
+  facBuf(rt).put("FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
   frame::entityTable(rt, cur(rt));
 }
 
@@ -150,22 +135,22 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
                     model = frame::fieldText(td, "MODEL"), dest = frame::fieldText(td, "DEST");
   const std::string descr = receipts::templateOf(rt, journal, type, model);
   frame::entityInit(rt, e, false);
-  setBuf(rt, "NRJUR", str(journal));
-  setBuf(rt, "TIP", str(type));
-  setBuf(rt, "MODEL", str(model));
-  rt.setVar("FAC_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
-  setBuf(rt, "TXTLIB", str(frame::getSubMemo(rt, descr, "TXTLIBER")));
-  setBuf(rt, "FACTVA", Value::logical(hasFlag(rt, "T")));
-  setBuf(rt, "TIPBENEF", str(xb::alltrim(dest).empty() ? "F" : dest.substr(0, 1)));
+  facBuf(rt).put("NRJUR", str(journal));
+  facBuf(rt).put("TIP", str(type));
+  facBuf(rt).put("MODEL", str(model));
+  facBuf(rt).put("FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  facBuf(rt).put("TXTLIB", str(frame::getSubMemo(rt, descr, "TXTLIBER")));
+  facBuf(rt).put("FACTVA", Value::logical(hasFlag(rt, "T")));
+  facBuf(rt).put("TIPBENEF", str(xb::alltrim(dest).empty() ? "F" : dest.substr(0, 1)));
   const int64_t today = shell::dataCurenta(rt);
-  setBuf(rt, "DATAFAC", Value::date(today));
-  setBuf(rt, "DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", today)));
-  setBuf(rt, "STARE", str("   "));
-  rt.setVar("FAC_ADDRIND", Value::logical(true));
-  rt.setVar("FAC_INTRS", str(rowType == type ? rowSeries : "   "));
-  rt.setVar("FAC_REF", Value::logical(false));
+  facBuf(rt).put("DATAFAC", Value::date(today));
+  facBuf(rt).put("DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", today)));
+  facBuf(rt).put("STARE", str("   "));
+  facBuf(rt).put("ADDRIND", Value::logical(true));
+  facBuf(rt).put("INTRS", str(rowType == type ? rowSeries : "   "));
+  facBuf(rt).put("REF", Value::logical(false));
   facAfterRead(rt);
-  rt.setVar("FAC_INTRS", str(frame::padded(rowType == type ? rowSeries : "", 3)));
+  facBuf(rt).put("INTRS", str(frame::padded(rowType == type ? rowSeries : "", 3)));
   facNumber(rt, false, ownNumbering);
   // The document type's initialisation leaves the allowed VAT operations.
   facAllowedOperations(rt, true);
@@ -175,7 +160,7 @@ bool facInitOfType(Runtime& rt, bool ownNumbering) {
   if (journal == kInvoice && collection)
     facLoptva(rt, true);
   else
-    setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "E")));
+    facBuf(rt).put("OPTVA", str(goods::firstOptva(rt, "E")));
   return true;
 }
 
@@ -190,7 +175,7 @@ bool facLoptva(Runtime& rt, bool recompute, bool onOperationField) {
   for (const std::string& o : codes)
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) collection = true;
   if (!collection) return true;
-  const int64_t at = bufDate(rt, "DATAFAC");
+  const int64_t at = facBuf(rt).date("DATAFAC");
   std::string message;
   const std::string company = shell::getSTvaiSoc(rt, at, &message);
   const bool j = hasFlag(rt, "J");
@@ -198,22 +183,22 @@ bool facLoptva(Runtime& rt, bool recompute, bool onOperationField) {
     frame::showError(rt, message);
     if (j) {
       rt.setVar("XF_LOPTVA", Value::newArray());
-      setBuf(rt, "OPTVA", str(std::string(5, ' ')));
+      facBuf(rt).put("OPTVA", str(std::string(5, ' ')));
     }
     return false;
   }
-  std::string mark = bufText(rt, "TVAIBENEF");
+  std::string mark = facBuf(rt).trimmed("TVAIBENEF");
   if (!onOperationField) {
     std::string why;
-    mark = receipts::ptvaiPart(rt, bufText(rt, "TIPBENEF"), bufText(rt, "CODBENEF"), at, &why, "MV");
+    mark = receipts::ptvaiPart(rt, facBuf(rt).trimmed("TIPBENEF"), facBuf(rt).trimmed("CODBENEF"), at, &why, "MV");
     frame::entityTable(rt, cur(rt));
   }
-  setBuf(rt, "TVAIBENEF", str(frame::padded(mark, 1)));
+  facBuf(rt).put("TVAIBENEF", str(frame::padded(mark, 1)));
   Value list = Value::newArray();
   for (const std::string& s : shell::getLOpTva(rt, "MV", company, str(frame::padded(mark, 1)), codes, "G"))
     list.arrayPtr()->items.push_back(str(s));
   rt.setVar("XF_LOPTVA", list);
-  setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "E")));
+  facBuf(rt).put("OPTVA", str(goods::firstOptva(rt, "E")));
   return true;
 }
 
@@ -243,26 +228,26 @@ bool keyUsed(dbf::Table& t, int order, const std::string& key) {
 
 std::string facUniqueness(Runtime& rt) {
   dbf::Table& t = frame::entityTable(rt, cur(rt));
-  const std::string journal = facJournal(rt), number = frame::padded(bufText(rt, "NRFAC"), 6);
-  const std::string type = frame::padded(bufText(rt, "TIP"), 5);
+  const std::string journal = facJournal(rt), number = frame::padded(facBuf(rt).trimmed("NRFAC"), 6);
+  const std::string type = frame::padded(facBuf(rt).trimmed("TIP"), 5);
   if (xb::alltrim(number).empty()) return frame::kAddAbandoned;
   if (keyUsed(t, 1, type + number)) return frame::kAddAbandoned;
   const bool invoiceOrReturn = journal == kInvoice || journal == kReturn;
   if (invoiceOrReturn && keyUsed(t, 5, journal + number)) return frame::kAddAbandoned;
-  const std::string series(xb::alltrim(textOf(rt.getVarOr("FAC_INTRS"))));
-  const std::string special(xb::alltrim(textOf(rt.getVarOr("FAC_NRRS"))));
+  const std::string series(facBuf(rt).trimmed("INTRS"));
+  const std::string special(facBuf(rt).trimmed("NRRS"));
   if (series.empty()) return "";
   // A blank number is allowed where the documents carry none.
   if (special.empty() && invoiceOrReturn) {
     const bool bonf = xb::alltrim(type) == xb::alltrim(shell::docs::getBonf(rt, false));
     frame::entityTable(rt, cur(rt));
-    const std::string kind(xb::alltrim(textOf(rt.getVarOr("FAC_X2KIND"))));
-    if ((!numberRangesUsed(rt) && bonf) || (numberRangesUsed(rt) && (kind == "FA" || !bufFlag(rt, "FAC_X2RS"))))
+    const std::string kind(facBuf(rt).trimmed("X2KIND"));
+    if ((!numberRangesUsed(rt) && bonf) ||
+        (numberRangesUsed(rt) && (kind == "FA" || !frame::varLogical(rt, "FAC_X2RS"))))
       return "";
     frame::entityTable(rt, cur(rt));
   }
-  if (keyUsed(frame::entityTable(rt, cur(rt)), 6,
-              frame::padded(series, 3) + frame::padded(textOf(rt.getVarOr("FAC_NRRS")), 12)))
+  if (keyUsed(frame::entityTable(rt, cur(rt)), 6, frame::padded(series, 3) + frame::padded(facBuf(rt).str("NRRS"), 12)))
     return frame::kAddAbandoned;
   return "";
 }

@@ -16,12 +16,7 @@ using xb::Value;
 namespace facbuf {
 // The header whose buffer these are.
 const frame::Entity& cur(Runtime& rt);
-Value buf(Runtime& rt, const std::string& field);
-std::string bufText(Runtime& rt, const std::string& field);
-void setBuf(Runtime& rt, const std::string& field, Value v);
-int64_t bufDate(Runtime& rt, const std::string& field);
-double bufNumber(Runtime& rt, const std::string& field);
-bool bufFlag(Runtime& rt, const std::string& var);
+frame::Buffer facBuf(Runtime& rt);
 }  // namespace facbuf
 
 // The template flags of the document type (FAC_FL).

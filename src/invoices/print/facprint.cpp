@@ -39,17 +39,6 @@ using frame::tableOf;
 
 // The print dialog opened on its destination, the last of its fields, where
 // the keys typed ahead for it land.
-Value dialogOnDestination(Runtime& rt) {
-  Value v = output::printWindow(rt);
-  frame::Window w(v);
-  if (!w.valid()) return v;
-  int fields = 0;
-  for (const Value& item : frame::itemsOf(w.items()))
-    if (con::getOf(item)) ++fields;
-  if (fields > 0) w.set(frame::winItem::Selection, frame::arrayOf({num(fields)}));
-  return v;
-}
-
 namespace {
 
 // The print mark of the context lives as long as the print.
@@ -88,7 +77,7 @@ bool facPrintD(Runtime& rt) {
   Value o = receipts::typePrint(rt, device, name, "Factura/iesire: " + f.trimmed("TIP") + " " + f.trimmed("NRFAC"));
   rt.declarePrivate("X_OPRINT", o);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "fac"));
-  Value dialog = dialogOnDestination(rt);
+  Value dialog = receipts::onDestination(output::printWindow(rt));
   Value body = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
     facPrintOFac(rt, a[0]);
     return Value();

@@ -25,10 +25,6 @@ void facPrintOFac(Runtime& rt, const Value& print);
 // type were there to render.
 std::string fac2Str(Runtime& rt, bool* valid = nullptr);
 
-// The print dialog opened on its destination field, where the keys typed
-// ahead for a document's print land.
-Value dialogOnDestination(Runtime& rt);
-
 // The live lines of the current fac row in order 4, each with its lot and
 // article looked up and facr selected on it; the line's group key (up to
 // "//") and the next line's ("" after the last) are handed over.

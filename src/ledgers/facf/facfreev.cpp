@@ -41,9 +41,8 @@ namespace ledgers {
 
 namespace {
 
-using frame::str;
-using payments::setBuf;
 using frame::Fields;
+using frame::str;
 
 double r2(double v) { return xb::roundHalfAway(v, 2); }
 // A number as LTRIM(STR(...)) writes it.
@@ -447,16 +446,17 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
   } else {
     frame::entityInit(rt, payments::incEntity(rt), false);
   }
-  auto put = [&](const char* field, const Value& v) { setBuf(rt, field, v); };
+  auto put = [&](const char* field, const Value& v) { payments::incBuf(rt).put(field, v); };
   auto money = [](double v) { return Value::number(v, 12, 2); };
   put("NRJUR", str(frame::padded(c.journal, 5)));
-  put("NRFILA", str(frame::padded(found ? payments::bufStr(rt, "NRFILA") : c.sheet, 6)));
+  put("NRFILA", str(frame::padded(found ? payments::incBuf(rt).str("NRFILA") : c.sheet, 6)));
   put("DATA", Value::date(end));
   put("DATADOC", Value::date(end));
   put("TIPIP", str(s.k.kind()));
   put("TIPDOC", str(s.k.type()));
   put("MODEL", str("A"));
-  put("NRDOC", str(frame::padded(xb::trimmed(payments::bufStr(rt, "NRFILA")) + "-" + xb::trimmed(c.number) + "-" + c.part, 20)));
+  put("NRDOC",
+      str(frame::padded(payments::incBuf(rt).trimmed("NRFILA") + "-" + xb::trimmed(c.number) + "-" + c.part, 20)));
   put("NRFAC", str(frame::padded(c.number, 6)));
   put("TIPFACT", str(c.part));
   put("CENTDOC", str(std::string(11, ' ')));
@@ -494,9 +494,10 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
       select(rt, "inc");
       if (!frame::addRecJournaled(rt, "inc")) return false;
     }
-    const std::string stamp = payments::incStamp(rt, c.journal, payments::bufStr(rt, "NRFILA"));
-    setBuf(rt, "UPD_ID", str(stamp));
-    setBuf(rt, "NB_UPD", Value::number(double(frame::nextNbUpd(found ? Fields{inc}.num("NB_UPD") : 0)), 3, 0));
+    const std::string stamp = payments::incStamp(rt, c.journal, payments::incBuf(rt).str("NRFILA"));
+    payments::incBuf(rt).put("UPD_ID", str(stamp));
+    payments::incBuf(rt).put("NB_UPD",
+                             Value::number(double(frame::nextNbUpd(found ? Fields{inc}.num("NB_UPD") : 0)), 3, 0));
     payments::incWrite(rt);
     inc.commit();
     frame::crashpoint::pass();
@@ -509,7 +510,7 @@ std::string writeOne(Runtime& rt, RunState& s, const Candidate& c) {
     Fields d{*doc};
     const double value = s.k.run == Run::Reev1 ? r2(d.num(docField) + a.amount) : a.value;
     d.put(docField, value);
-    d.put("UPD_ID", payments::bufStr(rt, "UPD_ID"));
+    d.put("UPD_ID", payments::incBuf(rt).str("UPD_ID"));
     d.put("NB_UPD", double(frame::nextNbUpd(d.num("NB_UPD"))));
     doc->commit();
     frame::crashpoint::pass();

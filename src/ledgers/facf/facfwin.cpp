@@ -55,27 +55,26 @@ dbf::Table* sheetTable(Runtime& rt, Side side) {
   return a ? a->table.get() : nullptr;
 }
 
-std::string buf(Runtime& rt, Side side, const char* field) {
-  const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
+frame::Buffer sheetBuf(Runtime& rt, Side side) { return {rt, side == Side::Clients ? "FACF" : "FURF"}; }
+// A text or a date of the buffer as the window shows it.
+std::string shownText(Runtime& rt, Side side, const char* field) {
+  const Value v = sheetBuf(rt, side).value(field);
   return v.isString() ? v.asString() : v.isDate() ? xb::dtoc(v.asDate(), rt.settings) : std::string();
-}
-double bufNum(Runtime& rt, Side side, const char* field) {
-  const Value v = rt.getVarOr(std::string(side == Side::Clients ? "FACF_" : "FURF_") + field);
-  return v.isNumber() ? v.asNumber() : 0;
 }
 
 // "1234.50" or, with a currency, "100.00 EUR x 4.950000 = 495.00".
 std::string amount(Runtime& rt, Side side, const char* lei, const char* cur) {
-  const std::string money = xb::trimmed(buf(rt, side, "MONEDA"));
-  const double l = bufNum(rt, side, lei);
+  const std::string money = xb::trimmed(shownText(rt, side, "MONEDA"));
+  const double l = sheetBuf(rt, side).num(lei);
   if (money.empty()) return xb::formatNumber(l, 15, 2);
-  const double c = bufNum(rt, side, cur);
-  return xb::trimmed(xb::formatNumber(c, 15, 2)) + " " + money + " x " + xb::trimmed(xb::formatNumber(bufNum(rt, side, "CURS"), 12, 6)) +
-         " = " + xb::trimmed(xb::formatNumber(l, 15, 2));
+  const double c = sheetBuf(rt, side).num(cur);
+  return xb::trimmed(xb::formatNumber(c, 15, 2)) + " " + money + " x " +
+         xb::trimmed(xb::formatNumber(sheetBuf(rt, side).num("CURS"), 12, 6)) + " = " +
+         xb::trimmed(xb::formatNumber(l, 15, 2));
 }
 
 std::string rowWord(Runtime& rt, Side side) {
-  const std::string kind = buf(rt, side, "TIPINR");
+  const std::string kind = shownText(rt, side, "TIPINR");
   if (kind == "C1+") return "FACTURA";
   if (kind == "C1-") return side == Side::Clients ? "INCASARE" : "PLATA";
   if (kind == "C1r") return "REEVALUARE";
@@ -84,39 +83,40 @@ std::string rowWord(Runtime& rt, Side side) {
 
 // The view form's lines, computed from the row read into the buffer.
 std::string viewLine(Runtime& rt, Side side, int line) {
-  const std::string kind = buf(rt, side, "TIPINR");
+  const std::string kind = shownText(rt, side, "TIPINR");
   const bool opening = kind == "B3+", closing = kind == "D2 ", invoice = kind == "C1+";
   switch (line) {
     case 1:
-      return "Partener: " + xb::trimmed(buf(rt, side, "TIPPART")) + "-" + xb::trimmed(buf(rt, side, "PARTENER")) + " " +
-             xb::trimmed(buf(rt, side, "DENUMIRE"));
+      return "Partener: " + xb::trimmed(shownText(rt, side, "TIPPART")) + "-" +
+             xb::trimmed(shownText(rt, side, "PARTENER")) + " " + xb::trimmed(shownText(rt, side, "DENUMIRE"));
     case 2:
-      return "Cont    : " + frame::padded(buf(rt, side, "CONT"), 11) + "  Comanda: " + xb::trimmed(buf(rt, side, "NRCMD"));
+      return "Cont    : " + frame::padded(shownText(rt, side, "CONT"), 11) +
+             "  Comanda: " + xb::trimmed(shownText(rt, side, "NRCMD"));
     case 3:
-      return std::string(side == Side::Clients ? "FACTURA : Jur:" : "RECEPTIE: Jur:") + buf(rt, side, "JUR") +
-             " Nr:" + buf(rt, side, "NR") + buf(rt, side, "TIPFACT") +
-             (invoice ? " Data:" + buf(rt, side, "DATA") : std::string());
+      return std::string(side == Side::Clients ? "FACTURA : Jur:" : "RECEPTIE: Jur:") + shownText(rt, side, "JUR") +
+             " Nr:" + shownText(rt, side, "NR") + shownText(rt, side, "TIPFACT") +
+             (invoice ? " Data:" + shownText(rt, side, "DATA") : std::string());
     case 4:
       if (opening || closing || invoice) return "";
-      return "Fila    : Jur:" + buf(rt, side, "JURIP") + " Nr:" + buf(rt, side, "NRFILA") + " Data:" +
-             buf(rt, side, "DATA");
+      return "Fila    : Jur:" + shownText(rt, side, "JURIP") + " Nr:" + shownText(rt, side, "NRFILA") +
+             " Data:" + shownText(rt, side, "DATA");
     case 5:
-      return "Document: " + xb::trimmed(buf(rt, side, "TIPDOC")) + " " + xb::trimmed(buf(rt, side, "NRDOC")) + " " +
-             buf(rt, side, "DATADOC");
+      return "Document: " + xb::trimmed(shownText(rt, side, "TIPDOC")) + " " +
+             xb::trimmed(shownText(rt, side, "NRDOC")) + " " + shownText(rt, side, "DATADOC");
     case 6:
       if (opening) return "SOLD    : " + amount(rt, side, "VALFAC", "DOLFAC");
       if (closing) {
-        const double lei = xb::roundHalfAway(bufNum(rt, side, "VALFAC") - bufNum(rt, side, "VALPLA"), 2);
+        const double lei = xb::roundHalfAway(sheetBuf(rt, side).num("VALFAC") - sheetBuf(rt, side).num("VALPLA"), 2);
         return "SOLD    : " + xb::formatNumber(lei, 15, 2);
       }
-      if (invoice) return "Scadenta: " + buf(rt, side, "DATASCAD");
+      if (invoice) return "Scadenta: " + shownText(rt, side, "DATASCAD");
       return "INCASAT : " + amount(rt, side, "VALPLA", "DOLPLA");
     case 7:
       return invoice ? "TOT.FACT: " + amount(rt, side, "VALFAC", "DOLFAC") : "";
     case 8: {
-      double notDue = bufNum(rt, side, "VALTVA");
-      if (side == Side::Suppliers && opening) notDue = xb::roundHalfAway(notDue - bufNum(rt, side, "PLATVA"), 2);
-      return "TVA NEEX: Op.: " + buf(rt, side, "OPTVA") + " " + xb::formatNumber(notDue, 15, 2);
+      double notDue = sheetBuf(rt, side).num("VALTVA");
+      if (side == Side::Suppliers && opening) notDue = xb::roundHalfAway(notDue - sheetBuf(rt, side).num("PLATVA"), 2);
+      return "TVA NEEX: Op.: " + shownText(rt, side, "OPTVA") + " " + xb::formatNumber(notDue, 15, 2);
     }
     default: return "";
   }

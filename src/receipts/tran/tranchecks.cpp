@@ -14,7 +14,7 @@
 #include "goods/icm/icmlib.h"
 #include "partners/dict.h"
 #include "partners/firm.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tran/tranrec.h"
 #include "shell/docs/docs.h"
@@ -65,7 +65,7 @@ void headerSeenStart(Runtime& rt) {
   s.start.clear();
   s.last.clear();
   for (const char* f : {"DATAINT", "TIPFURN", "FURNIZOR", "FURVAMA", "FURCHEL", "DATADOC", "DATAVAMA", "DATACHEL"})
-    s.start[f] = s.last[f] = buf(rt, f);
+    s.start[f] = s.last[f] = tranBuf(rt).value(f);
 }
 
 bool headerChanged(Runtime& rt, const std::string& field, const Value& v) {
@@ -92,7 +92,7 @@ bool retailRatesDiffer(Runtime& rt, const std::string& number, int64_t from, int
     if (lots->indexCount() >= 1) lots->setOrder(1);
     if (articles->indexCount() >= 1) articles->setOrder(1);
     const std::string key = frame::padded(number, 6);
-    Fields l{*lots}, a{*articles};
+    frame::Fields l{*lots}, a{*articles};
     for (lots->seek(key, true); !differ && !lots->eof() && l.str("NRTRAN") == key; lots->skip(1)) {
       if (lots->deleted() || l.str("TIPGEST").rfind("MA", 0) != 0) continue;
       if (!articles->seek(l.str("CODMAT"), false) || articles->deleted()) continue;
@@ -113,8 +113,8 @@ std::string paidToAnother(Runtime& rt, char part, const std::string& code) {
   if (inc && inc->indexCount() >= 3 && inc->fieldIndex("PARTENER") >= 0) {
     Kept keep(*inc);
     inc->setOrder(3);
-    const std::string key = frame::padded(bufText(rt, "NRTRAN"), 6) + part;
-    Fields f{*inc};
+    const std::string key = frame::padded(tranBuf(rt).trimmed("NRTRAN"), 6) + part;
+    frame::Fields f{*inc};
     for (inc->seek(key, true); other.empty() && !inc->eof() && inc->currentKey().rfind(key, 0) == 0; inc->skip(1))
       if (!inc->deleted() && f.trimmed("PARTENER") != xb::trimmed(code)) other = f.trimmed("PARTENER");
   }
@@ -133,22 +133,22 @@ void firmCifWarning(Runtime& rt, const std::string& code) {
 // ---- due dates
 
 void dueFromDocument(Runtime& rt, const char* due, const char* dateField, const char* partner) {
-  const int64_t doc = bufDate(rt, dateField);
+  const int64_t doc = tranBuf(rt).date(dateField);
   int64_t at = 0;
   // Customs and expenses without a supplier and a date have no due date.
-  if (partner && bufText(rt, partner).empty() && !doc)
+  if (partner && tranBuf(rt).trimmed(partner).empty() && !doc)
     at = 0;
   else
-    at = supplierDueDate(rt, doc ? doc : bufDate(rt, "DATAINT"));
+    at = supplierDueDate(rt, doc ? doc : tranBuf(rt).date("DATAINT"));
   frame::entityTable(rt, cur(rt));
-  setBuf(rt, due, Value::date(at));
+  tranBuf(rt).put(due, Value::date(at));
   if (con::GetPtr g = frame::entityGet(rt, cur(rt), due)) frame::setGetStatus(rt, g, con::kGetValid, false, true);
   frame::redrawField(rt, cur(rt), due);
 }
 
 void dueCalculator(Runtime& rt, const char* due, const char* dateField) {
-  const int64_t doc = bufDate(rt, dateField);
-  shell::docs::calcScadenta(rt, "R", doc ? doc : bufDate(rt, "DATAINT"), bufDate(rt, due), 6, 24);
+  const int64_t doc = tranBuf(rt).date(dateField);
+  shell::docs::calcScadenta(rt, "R", doc ? doc : tranBuf(rt).date("DATAINT"), tranBuf(rt).date(due), 6, 24);
   frame::entityTable(rt, cur(rt));
 }
 
@@ -188,19 +188,19 @@ bool centreValid(Runtime& rt, const Value& v) {
 }
 
 void centreList(Runtime& rt) {
-  centreTermList(rt, centreRubric(rt), bufText(rt, "CENTDOC"));
+  centreTermList(rt, centreRubric(rt), tranBuf(rt).trimmed("CENTDOC"));
   frame::entityTable(rt, cur(rt));
 }
 
 std::string centreName(Runtime& rt, size_t width) {
-  const std::string name = centreTermName(rt, centreRubric(rt), bufText(rt, "CENTDOC"));
+  const std::string name = centreTermName(rt, centreRubric(rt), tranBuf(rt).trimmed("CENTDOC"));
   frame::entityTable(rt, cur(rt));
   rt.setVar("CENTD_DENUM", str(name));
   return frame::padded(name, int(width));
 }
 
 bool centreArchived(Runtime& rt) {
-  const Value archived = shell::lPerArhiva(rt, bufDate(rt, "DATAINT"));
+  const Value archived = shell::lPerArhiva(rt, tranBuf(rt).date("DATAINT"));
   return archived.isLogical() && archived.asBool();
 }
 

@@ -235,7 +235,7 @@ void describe(Runtime& rt, frame::Document& d) {
   for (const char* part : {"F", "V", "C"}) {
     const std::string p = part;
     frame::EntityReference r{"inc", "Incasari", "Incasari", 3};
-    r.key = [p](Runtime& rt) { return frame::padded(frame::bufferText(rt, tranEntity(rt), "NRTRAN"), 6) + p; };
+    r.key = [p](Runtime& rt) { return frame::padded(frame::Buffer(rt, tranEntity(rt)).trimmed("NRTRAN"), 6) + p; };
     e.references.push_back(r);
   }
   d.numberField = "NRTRAN";
@@ -302,18 +302,18 @@ void describe(Runtime& rt, frame::Document& d) {
        [](Runtime& rt) { shell::ops::xExecieF10(rt, "O", "tran", Value()); }, false, false}};
   d.deleteChecks = {
       [](Runtime& rt) {
-        return textOf(frame::bufferValue(rt, tranEntity(rt), "STARE")).find('V') != std::string::npos
+        return frame::Buffer(rt, tranEntity(rt)).str("STARE").find('V') != std::string::npos
                    ? "Receptie validata ! STERGERE INTERZISA !"
                    : "";
       },
       [](Runtime& rt) {
         const frame::Entity& e = tranEntity(rt);
-        const Value type = frame::bufferValue(rt, e, "TIPDCM"), number = frame::bufferValue(rt, e, "NRTRAN");
+        const Value type = frame::Buffer(rt, e).value("TIPDCM"), number = frame::Buffer(rt, e).value("NRTRAN");
         return f5Record(rt, textOf(type) + textOf(number)) ? "Documentul are document de transport atasat! Stergere interzisa"
                                                            : "";
       },
       [](Runtime& rt) {
-        return frame::documentHasLines(rt, tranDocument(rt), frame::bufferText(rt, tranEntity(rt), "NRTRAN"))
+        return frame::documentHasLines(rt, tranDocument(rt), frame::Buffer(rt, tranEntity(rt)).trimmed("NRTRAN"))
                    ? "Documentul are rinduri. STERGERE ABANDONATA !"
                    : "";
       }};
@@ -322,7 +322,7 @@ void describe(Runtime& rt, frame::Document& d) {
 // The free-text window goes with a template that asks for it, or a text already written.
 bool tranHasText(Runtime& rt, char op) {
   if (headerFlags(rt).find('x') != std::string::npos) return true;
-  return op != 'A' && !xb::alltrim(textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER"))).empty();
+  return op != 'A' && !xb::alltrim(frame::Buffer(rt, tranEntity(rt)).str("TXTLIBER")).empty();
 }
 
 // The rows the free-text window takes below the header at row: at most 6
@@ -389,14 +389,14 @@ void viewPartners(Runtime& rt) {
     std::string type;
     const char *code, *date;
   };
-  const Part parts[] = {{frame::bufferText(rt, tranEntity(rt), "TIPFURN"), "FURNIZOR", "DATADOC"},
+  const Part parts[] = {{frame::Buffer(rt, tranEntity(rt)).trimmed("TIPFURN"), "FURNIZOR", "DATADOC"},
                         {"F", "FURVAMA", "DATAVAMA"},
                         {"F", "FURCHEL", "DATACHEL"}};
   Value commands = Value::newArray();
   const Part* chosen = nullptr;
   size_t widest = 11;
   for (const Part& p : parts) {
-    const std::string code = frame::bufferText(rt, tranEntity(rt), p.code);
+    const std::string code = frame::Buffer(rt, tranEntity(rt)).trimmed(p.code);
     if (code.empty() || p.type.empty()) continue;
     partners::PartnerData data;
     partners::vfPart(rt, p.type + "-" + code, &data);
@@ -422,12 +422,12 @@ void viewPartners(Runtime& rt) {
   const Part p = *chosen;
   Runtime::PrivateFrame privates(rt);
   // The partner's state as at its document's date.
-  const Value date = frame::bufferValue(rt, tranEntity(rt), p.date);
+  const Value date = frame::Buffer(rt, tranEntity(rt)).value(p.date);
   rt.declarePrivate("ZCIF_DATA", date.isDate() && date.asDate() ? date : Value::date(shell::dataCurenta(rt)));
   auto& areas = xdb::workAreas(rt);
   const int caller = areas.currentArea();
   frame::OpenTables tables(rt);
-  const std::string code = frame::bufferText(rt, tranEntity(rt), p.code);
+  const std::string code = frame::Buffer(rt, tranEntity(rt)).trimmed(p.code);
   const char type = p.type[0];
   const char* alias = type == 'F' ? "firm" : type == 'P' ? "per" : type == 'G' ? "gest" : "sect";
   tables.tryUse(alias, "S");
@@ -475,21 +475,21 @@ int textWidth(Runtime& rt) {
 // Tab, Shift Tab, Esc); an accepted edit is in the buffer.
 int tranWtxt(Runtime& rt, char op, int row, int rows) {
   const frame::Entity& e = tranEntity(rt);
-  const bool validated = textOf(frame::bufferValue(rt, e, "STARE")).find('V') != std::string::npos;
+  const bool validated = frame::Buffer(rt, e).str("STARE").find('V') != std::string::npos;
   const bool edit = (op == 'A' || op == 'E') && !validated;
   dbf::Table& t = frame::entityTable(rt, e);
   const int fi = t.fieldIndex("TXTLIBER");
   // A text field rather than a memo bounds the text.
   const size_t limit = fi >= 0 && t.field(size_t(fi)).type != dbf::FieldType::Memo ? t.field(size_t(fi)).length : 0;
   return frame::documentTextEdit(
-      rt, edit, limit, textOf(frame::bufferValue(rt, e, "TXTLIBER")),
+      rt, edit, limit, frame::Buffer(rt, e).str("TXTLIBER"),
       [&](const std::string& text) { return textWindow(rt, edit, row, rows, text, textWidth(rt)); },
-      [&](const std::string& text) { frame::setBuffer(rt, e, "TXTLIBER", str(text)); });
+      [&](const std::string& text) { frame::Buffer(rt, e).put("TXTLIBER", str(text)); });
 }
 
 // F2 of the header: the installation's view of the electronic invoice the receipt comes from.
 void viewEInvoice(Runtime& rt) {
-  const std::string id = frame::bufferText(rt, tranEntity(rt), "ID_INC");
+  const std::string id = frame::Buffer(rt, tranEntity(rt)).trimmed("ID_INC");
   if (xb::alltrim(id).empty() || !scripts::gcmdAvailable(rt, "TRA_EF")) return frame::beepKey(rt);
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("X_1", frame::arrayOf({str("tran_cat"), str(id)}));
@@ -558,9 +558,8 @@ class ShownBelow {
     // The lines window would take the browse's place in X_WFILE.
     const Value browse = rt.getVarOr("X_WFILE");
     if (withText && p.textRows > 0)
-      windows_.push_back(
-          textWindow(rt, false, p.row, p.textRows, textOf(frame::bufferValue(rt, e, "TXTLIBER")), textWidth(rt)));
-    frame::Window lines = lotmWFileOf(rt, p.row + p.textRows, frame::bufferText(rt, e, "NRTRAN"));
+      windows_.push_back(textWindow(rt, false, p.row, p.textRows, frame::Buffer(rt, e).str("TXTLIBER"), textWidth(rt)));
+    frame::Window lines = lotmWFileOf(rt, p.row + p.textRows, frame::Buffer(rt, e).trimmed("NRTRAN"));
     if (lines.valid()) windows_.push_back(lines);
     rt.setVar("X_WFILE", browse);
     for (frame::Window& w : windows_) frame::begWindow(rt, w);
@@ -602,8 +601,8 @@ void describeOperation(frame::DocumentScreen& s) {
       p = headerPlace(rt, 'V', probe);
     }
     if (p.textRows <= 0) return nullptr;
-    auto w = std::make_shared<frame::Window>(textWindow(
-        rt, false, p.row, p.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt)));
+    auto w = std::make_shared<frame::Window>(
+        textWindow(rt, false, p.row, p.textRows, frame::Buffer(rt, tranEntity(rt)).str("TXTLIBER"), textWidth(rt)));
     frame::begWindow(rt, *w);
     return std::shared_ptr<void>(w.get(), [&rt, w](void*) { frame::endWindow(rt, *w); });
   };
@@ -619,8 +618,7 @@ void describeOperation(frame::DocumentScreen& s) {
     return w;
   };
   s.textShown = [](Runtime& rt, const frame::DocumentPlace& at) {
-    return textWindow(rt, false, at.row, at.textRows, textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")),
-                      textWidth(rt));
+    return textWindow(rt, false, at.row, at.textRows, frame::Buffer(rt, tranEntity(rt)).str("TXTLIBER"), textWidth(rt));
   };
   s.text = [](Runtime& rt, char op, const frame::DocumentPlace& at) { return tranWtxt(rt, op, at.row, at.textRows); };
   // The text and the lines stay in sight below the header while its form runs.
@@ -650,8 +648,8 @@ void describeOperation(frame::DocumentScreen& s) {
     HeaderPlace at;
     shown.push_back(tranShown(rt, 'D', &at));
     if (at.textRows > 0)
-      shown.push_back(textWindow(rt, false, at.row, at.textRows,
-                                 textOf(frame::bufferValue(rt, tranEntity(rt), "TXTLIBER")), textWidth(rt)));
+      shown.push_back(
+          textWindow(rt, false, at.row, at.textRows, frame::Buffer(rt, tranEntity(rt)).str("TXTLIBER"), textWidth(rt)));
     frame::Window lines = lotmWFile(rt, at.row + at.textRows);
     if (lines.valid()) shown.push_back(lines);
     for (frame::Window& w : shown) frame::begWindow(rt, w);
@@ -673,7 +671,7 @@ bool tranRecop(Runtime& rt, char& op) {
   const bool adding = op != 'E';
   if (!frame::entitySaveInOperation(rt, e, op)) return false;
   if (!adding) return true;
-  const std::string gest = textOf(frame::bufferValue(rt, e, "GEST"));
+  const std::string gest = frame::Buffer(rt, e).str("GEST");
   // A location "X..." takes its lines otherwise.
   rt.setVar("TRAN_ADDRIND", Value::logical(!(gest.size() == 4 && gest[0] == 'X' && gest.find(' ') == std::string::npos)));
   return true;

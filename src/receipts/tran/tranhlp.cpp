@@ -19,7 +19,7 @@
 #include "frame/window.h"
 #include "partners/partref.h"
 #include "receipts/lotmall.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "services/numbers.h"
 #include "shell/period.h"
@@ -163,7 +163,7 @@ bool hlpTran(Runtime& rt, const Value& top, const Value& left, const Value& bott
     p.position = [opened, cur, found, pt, toPay](dbf::Table& t) {
       opened(t);
       auto kept = [&] {
-        Fields f{t};
+        frame::Fields f{t};
         if (t.deleted() || f.str("CODL").find('F') == std::string::npos) return false;
         if ((pt == "F" || toPay) && f.str("MONEDA").compare(0, cur.size(), cur) != 0) return false;
         if (found) return true;

@@ -16,7 +16,7 @@
 #include "output/report.h"
 #include "partners/partref.h"
 #include "receipts/listrows.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tranlst.h"
 #include "services/dates.h"
 #include "shell/access.h"
@@ -172,7 +172,7 @@ std::vector<JurLot> lotsOf(Runtime& rt, const std::string& receipt, char part) {
   const size_t order = lots->order();
   const uint32_t rec = lots->recno();
   lots->setOrder(4);
-  Fields l{*lots};
+  frame::Fields l{*lots};
   for (bool ok = lots->seek(receipt, true); ok && !lots->eof() && l.str("NRTRAN") == receipt; lots->skip(1)) {
     if (lots->deleted()) continue;
     const double price = part == 'V' ? l.num("PINVAMA") + l.num("PVAMA") + l.num("PACCR") : l.num("PACH");
@@ -183,7 +183,7 @@ std::vector<JurLot> lotsOf(Runtime& rt, const std::string& receipt, char part) {
       const size_t go = goods->order();
       const uint32_t gr = goods->recno();
       goods->setOrder(1);
-      if (goods->seek(j.code) && !goods->deleted()) j.vatType = Fields{*goods}.str("TVAPOZ");
+      if (goods->seek(j.code) && !goods->deleted()) j.vatType = frame::Fields{*goods}.str("TVAPOZ");
       goods->setOrder(go);
       goods->goTo(gr);
     }
@@ -235,7 +235,7 @@ bool jurSettings(Runtime& rt, const std::string& kind, JurSettings& out) {
 
 // TRAN_JURSF: the current receipt belongs to the journal of the kind
 // (validated, the kind among its list codes, shown by the browse).
-bool jurBelongs(Runtime& rt, const Fields& f, const std::string& kind, const frame::Window& window) {
+bool jurBelongs(Runtime& rt, const frame::Fields& f, const std::string& kind, const frame::Window& window) {
   if (f.t.deleted() || f.str("STARE").find('V') == std::string::npos || f.str("CODL").find(kind) == std::string::npos)
     return false;
   return !window.valid() || frame::fwFilter(rt, window, false);
@@ -248,7 +248,7 @@ std::vector<JurRow> journalRows(Runtime& rt, const JurSettings& js, const frame:
   dbf::Table& t = *frame::tableOf(rt, "tran");
   const size_t order = t.order();
   const uint32_t rec = t.recno();
-  Fields f{t};
+  frame::Fields f{t};
   t.setOrder(2);
   const std::string from = xb::dtos(js.first);
   frame::bottomLine(rt, "Asteptati !", frame::paletteItem::Help);
@@ -403,7 +403,7 @@ void registerJournalRoutines(Runtime& rt) {
   rt.registerFunction("TRAN_JURSF", [](Runtime& rt, xb::Args& a) {
     dbf::Table* t = frame::tableOf(rt, "tran");
     if (!t || t->eof()) return Value::logical(false);
-    return Value::logical(jurBelongs(rt, Fields{*t}, xb::trimmed(a.str(0, "1")), receiptsWindow(rt)));
+    return Value::logical(jurBelongs(rt, frame::Fields{*t}, xb::trimmed(a.str(0, "1")), receiptsWindow(rt)));
   });
   // TRAN_JURSKP(kind): the journal's rows of the work period, each {date,
   // number, name, fiscal code, total, exempt, standard base, standard VAT,
@@ -433,7 +433,7 @@ void registerJournalRoutines(Runtime& rt) {
   rt.registerFunction("TRAN_COTECALC", [](Runtime& rt, xb::Args& a) {
     dbf::Table* t = frame::tableOf(rt, "tran");
     if (!t || t->eof()) return Value();
-    Fields f{*t};
+    frame::Fields f{*t};
     const std::string section = "JURNAL_CUMPARARI";
     const goods::RateInForce S = goods::rateInForce(rt, f.date("DATAINT"), "AS"),
                              R = goods::rateInForce(rt, f.date("DATAINT"), "AR");

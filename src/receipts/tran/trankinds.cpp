@@ -43,10 +43,10 @@ const DocumentPart kParts[3] = {{"TRAN_FDOC", "TIPFURN", "FURNIZOR", "DATADOC", 
                                 {"TRAN_FCHEL", "", "FURCHEL", "DATACHEL", "Tip document furnizor cheltuieli nerecomandat!"}};
 
 bool partClass(Runtime& rt, const DocumentPart& p, d394::PartnerClass& out) {
-  const std::string code = bufText(rt, p.partner);
+  const std::string code = tranBuf(rt).trimmed(p.partner);
   if (code.empty()) return false;
-  const std::string type = *p.typeField ? bufText(rt, p.typeField) : "F";
-  const int64_t date = bufDate(rt, p.dateField) ? bufDate(rt, p.dateField) : shell::dataCurenta(rt);
+  const std::string type = *p.typeField ? tranBuf(rt).trimmed(p.typeField) : "F";
+  const int64_t date = tranBuf(rt).date(p.dateField) ? tranBuf(rt).date(p.dateField) : shell::dataCurenta(rt);
   const bool ok = d394::tipPart394(rt, type + "-" + code, Value(), date, out);
   frame::entityTable(rt, cur(rt));
   return ok;
@@ -54,7 +54,7 @@ bool partClass(Runtime& rt, const DocumentPart& p, d394::PartnerClass& out) {
 
 bool kindValid(Runtime& rt, const DocumentPart& p, const std::string& kind) {
   const std::string k(xb::alltrim(kind));
-  if (k.empty() && bufText(rt, p.partner).empty()) return true;
+  if (k.empty() && tranBuf(rt).trimmed(p.partner).empty()) return true;
   if (!correspondencesKept(rt)) return true;
   for (const d394::DocKind& d : d394::d394tHDocA(rt))
     if (xb::trimmed(d.kind) == k && !k.empty()) return true;
@@ -86,7 +86,7 @@ bool kindOnEntry(Runtime& rt, const DocumentPart& p) {
   con::GetPtr g = frame::entityGet(rt, cur(rt), var.substr(5));
   if (!g || g->status() != con::kGetNew) return true;
   const std::string kind(xb::alltrim(xb::make::textOf(rt.getVarOr(var))));
-  if (bufText(rt, p.partner).empty()) {
+  if (tranBuf(rt).trimmed(p.partner).empty()) {
     rt.setVar(var, str(" "));
   } else if (correspondencesKept(rt)) {
     d394::PartnerClass c;
@@ -108,10 +108,10 @@ void kindWarnings(Runtime& rt) {
   if (!correspondencesKept(rt)) return;
   std::string lastClass;
   for (const DocumentPart& p : kParts) {
-    if (bufText(rt, p.partner).empty()) continue;
+    if (tranBuf(rt).trimmed(p.partner).empty()) continue;
     // The supplier's own document without its date is warned of as such
     // (the other two documents fall back on the work date).
-    if (&p == &kParts[0] && !bufDate(rt, p.dateField)) continue;
+    if (&p == &kParts[0] && !tranBuf(rt).date(p.dateField)) continue;
     d394::PartnerClass c;
     if (!partClass(rt, p, c)) {
       if (!c.error.empty()) frame::showWarning(rt, c.error, 5);
@@ -121,7 +121,7 @@ void kindWarnings(Runtime& rt) {
     const std::string kind = xb::make::textOf(rt.getVarOr(p.kindVar));
     if (!d394::d394tVDocA(rt, c.klass, c.subType, kind)) frame::showWarning(rt, p.notRecommended, 5);
   }
-  const Value vat = frame::bufferValue(rt, cur(rt), "TVA");
+  const Value vat = frame::Buffer(rt, cur(rt)).value("TVA");
   if (vat.isNumber() && vat.asNumber() != 0 && lastClass == "2")
     frame::showWarning(rt, "Tip partener neinregistrat TVA si TVA # 0 !", 5);
 }

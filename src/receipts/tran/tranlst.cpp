@@ -19,7 +19,7 @@
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "receipts/listrows.h"
-#include "receipts/recfields.h"
+#include "frame/fields.h"
 #include "receipts/tran/tran.h"
 #include "receipts/tran/tranlst.h"
 #include "receipts/worktable.h"
@@ -59,7 +59,7 @@ struct Part {
 
 std::vector<Part> partsOf(dbf::Table& t, bool lei, bool fromStored) {
   std::vector<Part> out;
-  Fields f{t};
+  frame::Fields f{t};
   if (f.str("STARE").find('V') == std::string::npos || f.str("CODL").find('F') == std::string::npos) return out;
   const bool currency = !f.trimmed("MONEDA").empty();
   Part p;
@@ -113,7 +113,7 @@ Paid paymentsOf(dbf::Table* inc, const Part& p, int64_t at) {
   const uint32_t rec = inc->recno();
   inc->setOrder(3);
   const std::string key = p.receipt + std::string(1, p.letter);
-  Fields f{*inc};
+  frame::Fields f{*inc};
   for (bool ok = inc->seek(key, true); ok && !inc->eof() && f.str("NRFAC") + f.str("TIPFACT") == key; inc->skip(1)) {
     if (inc->deleted() || f.trimmed("TIPIP") != "P" || f.str("STARE").find('V') == std::string::npos) continue;
     if (f.date("DATA") <= at) {
@@ -153,7 +153,7 @@ struct Run : UnpaidOptions {
 void writeRow(dbf::Table& w, const Part& p, double paidCur, double paid, double paidAfter, double unpaidCur,
               double unpaid, double unpaidToday, const std::string& mark, const std::vector<double>& buckets) {
   w.appendBlank();
-  Fields o{w};
+  frame::Fields o{w};
   o.put("NRREC", p.receipt);
   o.putDate("DATAREC", p.receiptDate);
   o.put("FAC", p.doc);
@@ -181,7 +181,7 @@ size_t extract(Runtime& rt, const Run& run, const frame::Window& w, dbf::Table& 
   size_t written = 0;
   eachReceipt(rt, w, [&](dbf::Table& t) {
     if (++seen % 50 == 1) frame::bottomLine(rt, "Extragere date. Asteptati, ...", frame::paletteItem::Help);
-    const int64_t day = Fields{t}.date("DATAINT");
+    const int64_t day = frame::Fields{t}.date("DATAINT");
     const bool dated = run.at && !(run.overdue && run.quick);
     if (dated && day > run.at) return !dateOrder;
     for (const Part& p : partsOf(t, run.lei, !dated)) {
@@ -227,9 +227,9 @@ struct ColumnSet {
 };
 
 // The work table's row in hand.
-Fields wt(Runtime& rt) {
+frame::Fields wt(Runtime& rt) {
   auto& areas = xdb::workAreas(rt);
-  return Fields{*areas.area(areas.areaOfAlias("tplsc"))->table};
+  return frame::Fields{*areas.area(areas.areaOfAlias("tplsc"))->table};
 }
 
 Value textField(Runtime& rt, const std::vector<std::string>& h, int width, const char* field) {
@@ -394,7 +394,7 @@ bool unpaidList(Runtime& rt, const UnpaidOptions& options) {
   if (run.grouped) {
     auto counts = std::make_shared<std::map<std::string, int>>();
     dbf::Table& t = table.table();
-    for (t.goTop(); !t.eof(); t.skip(1)) ++(*counts)[Fields{t}.str("PART")];
+    for (t.goTop(); !t.eof(); t.skip(1)) ++(*counts)[frame::Fields{t}.str("PART")];
     groups.arrayPtr()->items.push_back(keyGroup(
         rt, [](Runtime& rt) { return wt(rt).str("PART"); },
         [](Runtime& rt) {
@@ -469,11 +469,11 @@ bool tranPrint(Runtime& rt) {
   Runtime::PrivateFrame privates(rt);
   if (!printAllowed(rt)) return true;
   frame::Window w = browse(rt);
-  auto t = [](Runtime& rt) { return Fields{*frame::tableOf(rt, "tran")}; };
+  auto t = [](Runtime& rt) { return frame::Fields{*frame::tableOf(rt, "tran")}; };
   auto firm = [t](const char* type, const char* code, bool withType) {
     const std::string ty = type ? type : "", co = code;
     return [t, ty, co, withType](Runtime& rt) {
-      const Fields f = t(rt);
+      const frame::Fields f = t(rt);
       const std::string c = f.trimmed(co.c_str());
       if (c.empty()) return str("");
       const std::string ref = (ty.empty() ? std::string("F") : f.trimmed(ty.c_str())) + "-" + c;
@@ -506,7 +506,7 @@ bool tranPrint(Runtime& rt) {
   auto amount = [t](const char* a, const char* b = nullptr) {
     const std::string x = a, y = b ? b : "";
     return [t, x, y](Runtime& rt) {
-      const Fields f = t(rt);
+      const frame::Fields f = t(rt);
       return Value::number(f.num(x.c_str()) + (y.empty() ? 0 : f.num(y.c_str())), 0, 2);
     };
   };
@@ -558,7 +558,7 @@ void registerTranLists(Runtime& rt) {
     frame::OpenTables tables(rt);
     if (!frame::tableOf(rt, "inc")) tables.tryUse("inc", "S");
     Part p;
-    if (t && !t->eof()) p.receipt = Fields{*t}.str("NRTRAN");
+    if (t && !t->eof()) p.receipt = frame::Fields{*t}.str("NRTRAN");
     const std::string letter = xb::upper(a.str(0, "F"));
     p.letter = letter.empty() ? 'F' : letter[0];
     const int64_t at = a[1].isDate() && a[1].asDate() ? a[1].asDate() : std::numeric_limits<int32_t>::max();

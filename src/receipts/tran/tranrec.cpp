@@ -59,7 +59,7 @@ const DocPair kDocs[] = {{"NRDOC", "TRAN_FDOC", "TRAN_NRDOC"},
 
 }  // namespace
 
-std::string headerFlags(Runtime& rt) { return textOf(rt.getVarOr("TRAN_FL")); }
+std::string headerFlags(Runtime& rt) { return tranBuf(rt).str("FL"); }
 
 char tranLayout(const std::string& flags) {
   if (flags.find('I') != std::string::npos) return 'I';
@@ -82,7 +82,7 @@ void tranAfterRead(Runtime& rt) {
     rt.setVar(d.kindVar, str(whole.substr(0, 1)));
     rt.setVar(d.numberVar, str(whole.substr(1)));
   }
-  rt.setVar("TRAN_CURS", rateValue(partners::cschCalcul(numOf(buf(rt, "VALDOL")), numOf(buf(rt, "VAL")))));
+  tranBuf(rt).put("CURS", rateValue(partners::cschCalcul(tranBuf(rt).num("VALDOL"), tranBuf(rt).num("VAL"))));
 }
 
 Value tranStored(Runtime& rt, const std::string& field, const Value& v) {
@@ -116,8 +116,9 @@ std::string templateOf(Runtime& rt, const std::string& journal, const std::strin
 }
 
 void loadTemplate(Runtime& rt) {
-  const std::string descr = templateOf(rt, bufText(rt, "NRJUR"), bufText(rt, "TIPDCM"), bufText(rt, "MODEL"));
-  rt.setVar("TRAN_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  const std::string descr =
+      templateOf(rt, tranBuf(rt).trimmed("NRJUR"), tranBuf(rt).trimmed("TIPDCM"), tranBuf(rt).trimmed("MODEL"));
+  tranBuf(rt).put("FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
   frame::entityTable(rt, cur(rt));
 }
 
@@ -135,28 +136,28 @@ bool tranInitOfType(Runtime& rt, const std::string& journal) {
   const std::string type = frame::fieldText(td, "COD"), model = frame::fieldText(td, "MODEL"), exp = frame::fieldText(td, "EXP");
   const std::string descr = templateOf(rt, journal, type, model);
   frame::entityInit(rt, d.header, false);
-  setBuf(rt, "NRJUR", str(frame::padded(journal, 5)));
-  setBuf(rt, "TIPDCM", str(type));
-  setBuf(rt, "MODEL", str(model));
-  rt.setVar("TRAN_FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
-  setBuf(rt, "TXTLIBER", str(frame::getSubMemo(rt, descr, "TXTLIBER")));
-  setBuf(rt, "TIPFURN", str(xb::alltrim(exp).empty() ? "F" : exp.substr(0, 1)));
+  tranBuf(rt).put("NRJUR", str(frame::padded(journal, 5)));
+  tranBuf(rt).put("TIPDCM", str(type));
+  tranBuf(rt).put("MODEL", str(model));
+  tranBuf(rt).put("FL", str(std::string(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")))));
+  tranBuf(rt).put("TXTLIBER", str(frame::getSubMemo(rt, descr, "TXTLIBER")));
+  tranBuf(rt).put("TIPFURN", str(xb::alltrim(exp).empty() ? "F" : exp.substr(0, 1)));
   const int64_t today = shell::dataCurenta(rt);
-  setBuf(rt, "DATAINT", Value::date(today));
-  setBuf(rt, "NRTRAN", str(documentNextNumberOr(rt, journal, today)));
-  setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "I")));
-  setBuf(rt, "STARE", str("   "));
+  tranBuf(rt).put("DATAINT", Value::date(today));
+  tranBuf(rt).put("NRTRAN", str(documentNextNumberOr(rt, journal, today)));
+  tranBuf(rt).put("OPTVA", str(goods::firstOptva(rt, "I")));
+  tranBuf(rt).put("STARE", str("   "));
   tranAfterRead(rt);
   tranInitializare(rt);
   bool recompute = false;
   for (const std::string& o : goods::allowedOptva(rt, "I"))
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) recompute = true;
   if (headerFlags(rt).find('J') != std::string::npos && recompute) {
-    std::string op = bufText(rt, "OPTVA");
+    std::string op = tranBuf(rt).trimmed("OPTVA");
     tranLoptva(rt, true, op);
-    setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
+    tranBuf(rt).put("OPTVA", str(frame::padded(op, 5)));
   } else {
-    setBuf(rt, "OPTVA", str(goods::firstOptva(rt, "I")));
+    tranBuf(rt).put("OPTVA", str(goods::firstOptva(rt, "I")));
   }
   return true;
 }
@@ -172,7 +173,7 @@ namespace {
 // Statuses by group (view, edit, add, delete); a validated receipt keeps
 // only its model, kinds, due dates, centre, order number and delegate editable.
 std::string statuses(Runtime& rt, char group) {
-  const bool validated = textOf(buf(rt, "STARE")).find('V') != std::string::npos;
+  const bool validated = tranBuf(rt).str("STARE").find('V') != std::string::npos;
   switch (group) {
     case 'n':  // number, currency, rate
       return "4414";
@@ -200,8 +201,8 @@ frame::EntityField var(Runtime& rt, const char* variable, int row, int col, cons
 
 // The form's rules whose checks more than one field shares.
 bool customsAgree(Runtime& rt) {
-  const double total = numOf(buf(rt, "VALVAMA"));
-  const double parts = round2(numOf(buf(rt, "TXVAMA")) + numOf(buf(rt, "ACC")) + numOf(buf(rt, "TVAVAMA")));
+  const double total = tranBuf(rt).num("VALVAMA");
+  const double parts = round2(tranBuf(rt).num("TXVAMA") + tranBuf(rt).num("ACC") + tranBuf(rt).num("TVAVAMA"));
   return round2(total) == parts;
 }
 
@@ -218,9 +219,9 @@ bool partnerChanged(Runtime& rt, const char* field, const char* kindVar, const V
 void documentDateLeft(Runtime& rt, const Value& v, const char* dateField, const char* due, const char* partner) {
   const bool changed = headerChanged(rt, dateField, v);
   headerAccepted(rt, dateField, v);
-  if (!(changed || !bufDate(rt, due))) return;
+  if (!(changed || !tranBuf(rt).date(due))) return;
   // The electronic invoice gave the supplier's due date.
-  if (!partner && !xb::alltrim(bufText(rt, "ID_INC")).empty()) return;
+  if (!partner && !xb::alltrim(tranBuf(rt).trimmed("ID_INC")).empty()) return;
   dueFromDocument(rt, due, dateField, partner);
 }
 
@@ -230,16 +231,16 @@ bool partnerCheck(Runtime& rt, const std::string& type, const std::string& code)
 }
 
 void recomputeValue(Runtime& rt) {
-  setBuf(rt, "VAL", money(round2(numOf(buf(rt, "VALDOL")) * numOf(rt.getVarOr("TRAN_CURS")))));
+  tranBuf(rt).put("VAL", money(round2(tranBuf(rt).num("VALDOL") * tranBuf(rt).num("CURS"))));
   frame::redrawField(rt, cur(rt), "VAL");
 }
 
 void rateAtDate(Runtime& rt) {
-  const std::string currency = bufText(rt, "MONEDA");
+  const std::string currency = tranBuf(rt).trimmed("MONEDA");
   int64_t at = 0;
-  const double rate = currency.empty() ? 0 : partners::vfCschD(rt, currency, bufDate(rt, "DATAINT"), &at);
+  const double rate = currency.empty() ? 0 : partners::vfCschD(rt, currency, tranBuf(rt).date("DATAINT"), &at);
   frame::entityTable(rt, cur(rt));
-  rt.setVar("TRAN_CURS", rateValue(rate));
+  tranBuf(rt).put("CURS", rateValue(rate));
   recomputeValue(rt);
 }
 
@@ -253,11 +254,11 @@ void dueDateRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, const
   const std::string dueName = due, fromName = from, partnerName = partner ? partner : "";
   s.valid = [dueName, fromName, partnerName](Runtime& rt, const Value& v) {
     const int64_t d = v.isDate() ? v.asDate() : 0;
-    if (!partnerName.empty() && d && xb::alltrim(textOf(buf(rt, partnerName.c_str()))).empty() &&
-        !bufDate(rt, fromName.c_str()))
+    if (!partnerName.empty() && d && tranBuf(rt).trimmed(partnerName.c_str()).empty() &&
+        !tranBuf(rt).date(fromName.c_str()))
       return refuse(rt, partnerName == "FURVAMA" ? "Informatii vama incomplete. Nu poate avea o data de scadenta !"
                                                  : "Informatii cheltuieli incomplete. Nu poate avea o data de scadenta !");
-    const int64_t doc = bufDate(rt, fromName.c_str());
+    const int64_t doc = tranBuf(rt).date(fromName.c_str());
     if (d && doc && d < doc) return refuse(rt, "Data scadenta < data document !");
     return true;
   };
@@ -275,11 +276,11 @@ void supplierRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, bool
   fs.push_back(type);
   fs.push_back({"", row, 11, "-", 11, "", frame::kDisplayField});
   frame::EntityField code = field(rt, "FURNIZOR", row, 12, "", 0, "@!", 'v');
-  code.pictureOf = [](Runtime& rt) { return partners::pictPart(bufText(rt, "TIPFURN")); };
+  code.pictureOf = [](Runtime& rt) { return partners::pictPart(tranBuf(rt).trimmed("TIPFURN")); };
   code.valid = [](Runtime& rt, const Value& v) {
-    if (!partnerCheck(rt, bufText(rt, "TIPFURN"), textOf(v))) return refuse(rt, "Partener INEXISTENT !");
+    if (!partnerCheck(rt, tranBuf(rt).trimmed("TIPFURN"), textOf(v))) return refuse(rt, "Partener INEXISTENT !");
     frame::entityTable(rt, cur(rt));
-    if (partnerChanged(rt, "FURNIZOR", "TRAN_FDOC", v) && bufText(rt, "TIPFURN") == "F")
+    if (partnerChanged(rt, "FURNIZOR", "TRAN_FDOC", v) && tranBuf(rt).trimmed("TIPFURN") == "F")
       firmCifWarning(rt, textOf(v));
     return true;
   };
@@ -318,7 +319,7 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
     partnerChanged(rt, firmName.c_str(), part.kindVar, v);
     if (!customs && !code.empty()) {
       firmCifWarning(rt, code);
-      if (!bufDate(rt, "DATACHEL"))
+      if (!tranBuf(rt).date("DATACHEL"))
         if (con::GetPtr g = frame::entityGet(rt, cur(rt), "DATACHEL")) frame::setGetStatus(rt, g, con::kGetNew, false, true);
     }
     return true;
@@ -327,7 +328,7 @@ void firmPartRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row, cons
   frame::EntityField kind = var(rt, kindVar, row, 24, "Doc:", 20, "!", 'k');
   kind.when = [&part](Runtime& rt) { return kindOnEntry(rt, part); };
   kind.valid = [firmName, missingText, &part](Runtime& rt, const Value& v) {
-    if (!xb::alltrim(textOf(v)).empty() && xb::alltrim(textOf(buf(rt, firmName.c_str()))).empty())
+    if (!xb::alltrim(textOf(v)).empty() && tranBuf(rt).trimmed(firmName.c_str()).empty())
       return refuse(rt, missingText);
     return kindValid(rt, part, textOf(v));
   };
@@ -366,7 +367,7 @@ struct ShownTotal {
 // another field than the other of the two.
 bool totalBelowVat(Runtime& rt, bool onVat) {
   ShownTotal& s = rt.state<ShownTotal>();
-  const double val = numOf(buf(rt, "VAL")), vat = numOf(buf(rt, "TVA"));
+  const double val = tranBuf(rt).num("VAL"), vat = tranBuf(rt).num("TVA");
   if (val != s.val || vat != s.vat) s.changed = true;
   s.val = val;
   s.vat = vat;
@@ -411,7 +412,7 @@ void expensesRows(Runtime& rt, std::vector<frame::EntityField>& fs, int row, boo
   firmPartRow(rt, fs, row, "CHELT.:  F-", "FURCHEL", "TRAN_FCHEL", "TRAN_NRCHEL", "DATACHEL", "CDSCAD", dues,
               "Furnizor cheltuieli necompletat !");
   auto check = [](Runtime& rt, const Value&) {
-    const double total = numOf(buf(rt, "VALCHEL")), vat = numOf(buf(rt, "TVACHEL"));
+    const double total = tranBuf(rt).num("VALCHEL"), vat = tranBuf(rt).num("TVACHEL");
     return std::fabs(total) >= std::fabs(vat) || refuse(rt, "Total cheltuieli < T.V.A. cheltuieli !");
   };
   frame::EntityField total = field(rt, "VALCHEL", row + 1, 32, "Total cheltuieli", 1, "999999999.99", 'v');
@@ -429,7 +430,7 @@ void vatRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
   fs.back().statuses = frame::kDisplayField;
   frame::EntityField op = field(rt, "OPTVA", row, 14, "OpTVA:", 8, "", 'o');
   op.valid = [](Runtime& rt, const Value& v) { return vtranOptva(rt, textOf(v)); };
-  op.f1 = [](Runtime& rt) { goods::pickOptva(rt, "I", bufText(rt, "OPTVA")); };
+  op.f1 = [](Runtime& rt) { goods::pickOptva(rt, "I", tranBuf(rt).trimmed("OPTVA")); };
   fs.push_back(op);
 }
 
@@ -438,8 +439,8 @@ void vatRow(Runtime& rt, std::vector<frame::EntityField>& fs, int row) {
 void tranFormShown(Runtime& rt) {
   auto& shown = rt.state<ShownSums>().sums;
   shown.clear();
-  for (const char* f : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}) shown[f] = numOf(buf(rt, f));
-  rt.state<ShownTotal>() = {numOf(buf(rt, "VAL")), numOf(buf(rt, "TVA")), false};
+  for (const char* f : {"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}) shown[f] = tranBuf(rt).num(f);
+  rt.state<ShownTotal>() = {tranBuf(rt).num("VAL"), tranBuf(rt).num("TVA"), false};
   headerSeenStart(rt);
 }
 
@@ -477,8 +478,8 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     if (m.empty()) return refuse(rt, "Cod model absent !");
     frame::OpenTables tables(rt);
     if (!frame::areaOf(rt, "tdoc")) tables.tryUse("tdoc", "S");
-    const bool found =
-        scripts::vfTdoc(rt, frame::padded(bufText(rt, "NRJUR"), 5) + frame::padded(bufText(rt, "TIPDCM"), 5) + m);
+    const bool found = scripts::vfTdoc(
+        rt, frame::padded(tranBuf(rt).trimmed("NRJUR"), 5) + frame::padded(tranBuf(rt).trimmed("TIPDCM"), 5) + m);
     tables.close();
     frame::entityTable(rt, cur(rt));
     return found || refuse(rt, "Tip document INEXISTENT !");
@@ -489,8 +490,8 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     // The invoice's supplier and date decide the VAT mark and the operations allowed.
     id.valid = [](Runtime& rt, const Value&) {
       if (!xEfac(rt, tranLayout(headerFlags(rt)))) return false;
-      std::string op = bufText(rt, "OPTVA");
-      if (tranLoptva(rt, true, op)) setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
+      std::string op = tranBuf(rt).trimmed("OPTVA");
+      if (tranLoptva(rt, true, op)) tranBuf(rt).put("OPTVA", str(frame::padded(op, 5)));
       frame::entityTable(rt, cur(rt));
       for (const char* f : {"FDOC", "NRDOC", "TVAIFURN", "OPTVA"}) frame::redrawField(rt, cur(rt), f);
       return true;
@@ -498,7 +499,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     fs.push_back(id);
   }
   // Lots already priced at the receipt's date, location, currency and rate hold those fields.
-  const bool hasLines = frame::documentHasLines(rt, tranDocument(rt), bufText(rt, "NRTRAN"));
+  const bool hasLines = frame::documentHasLines(rt, tranDocument(rt), tranBuf(rt).trimmed("NRTRAN"));
   frame::entityTable(rt, cur(rt));
   auto heldByLines = [hasLines](frame::EntityField& f) {
     if (hasLines) f.statuses = frame::kDisplayField;
@@ -510,27 +511,27 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
     const Value was = headerStart(rt, "DATAINT");
     // Retail lots are priced with the VAT rates of the receipt's date.
     if (textOf(rt.getVarOr("X_OPER")) == "E" && was.isDate() && d && was.asDate() != d &&
-        retailRatesDiffer(rt, bufText(rt, "NRTRAN"), was.asDate(), d))
+        retailRatesDiffer(rt, tranBuf(rt).trimmed("NRTRAN"), was.asDate(), d))
       return refuse(rt, "Modificare data receptie implica cote TVA diferite !");
     if (!shell::validLuna(rt, d)) return false;
     if ((layout == 'I' || layout == 'C') && headerChanged(rt, "DATAINT", v)) {
       headerAccepted(rt, "DATAINT", v);
-      std::string op = bufText(rt, "OPTVA");
-      if (tranLoptva(rt, true, op)) setBuf(rt, "OPTVA", str(frame::padded(op, 5)));
+      std::string op = tranBuf(rt).trimmed("OPTVA");
+      if (tranLoptva(rt, true, op)) tranBuf(rt).put("OPTVA", str(frame::padded(op, 5)));
       frame::entityTable(rt, cur(rt));
       frame::redrawField(rt, cur(rt), "OPTVA");
       frame::redrawField(rt, cur(rt), "TVAIFURN");
     }
-    if (!bufDate(rt, "DATADOC") && xb::alltrim(bufText(rt, "ID_INC")).empty()) {
-      setBuf(rt, "DATADOC", Value::date(d));
+    if (!tranBuf(rt).date("DATADOC") && xb::alltrim(tranBuf(rt).trimmed("ID_INC")).empty()) {
+      tranBuf(rt).put("DATADOC", Value::date(d));
       frame::redrawField(rt, cur(rt), "DATADOC");
     }
-    if (!xb::alltrim(bufText(rt, "MONEDA")).empty()) rateAtDate(rt);
+    if (!xb::alltrim(tranBuf(rt).trimmed("MONEDA")).empty()) rateAtDate(rt);
     return true;
   };
   fs.push_back(date);
   frame::EntityField gest = field(rt, "GEST", 0, 70, "Gestiunea:", 60, "@!", 'n');
-  gest.statuses = textOf(buf(rt, "STARE")).find('V') != std::string::npos ? "4414" : "4314";
+  gest.statuses = tranBuf(rt).str("STARE").find('V') != std::string::npos ? "4414" : "4314";
   heldByLines(gest);
   gest.valid = [](Runtime& rt, const Value& v) {
     const std::string g(xb::alltrim(textOf(v)));
@@ -570,7 +571,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
       fs.push_back(rate);
       frame::EntityField val = field(rt, "VAL", 2, 52, "=", 50, "999999999.99", 'v');
       val.valid = [](Runtime& rt, const Value& v) {
-        rt.setVar("TRAN_CURS", rateValue(partners::cschCalcul(numOf(buf(rt, "VALDOL")), numOf(v))));
+        tranBuf(rt).put("CURS", rateValue(partners::cschCalcul(tranBuf(rt).num("VALDOL"), numOf(v))));
         frame::redrawField(rt, cur(rt), "CURS");
         return true;
       };
@@ -668,14 +669,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
 namespace headerbuf {
 
 const frame::Entity& cur(Runtime& rt) { return tranEntity(rt); }
-
-Value buf(Runtime& rt, const std::string& f) { return frame::bufferValue(rt, tranEntity(rt), f); }
-std::string bufText(Runtime& rt, const std::string& f) { return frame::bufferText(rt, tranEntity(rt), f); }
-void setBuf(Runtime& rt, const std::string& f, Value v) { frame::setBuffer(rt, tranEntity(rt), f, std::move(v)); }
-int64_t bufDate(Runtime& rt, const std::string& f) {
-  Value v = buf(rt, f);
-  return v.isDate() ? v.asDate() : 0;
-}
+frame::Buffer tranBuf(Runtime& rt) { return {rt, tranEntity(rt)}; }
 
 }  // namespace headerbuf
 

@@ -15,11 +15,7 @@ using xb::Value;
 namespace headerbuf {
 // The header whose buffer these are.
 const frame::Entity& cur(Runtime& rt);
-Value buf(Runtime& rt, const std::string& field);
-std::string bufText(Runtime& rt, const std::string& field);
-void setBuf(Runtime& rt, const std::string& field, Value v);
-// An empty date, or a value that is not a date, is 0.
-int64_t bufDate(Runtime& rt, const std::string& field);
+frame::Buffer tranBuf(Runtime& rt);
 }  // namespace headerbuf
 
 // The template flags of the receipt's document type (TRAN_FL).

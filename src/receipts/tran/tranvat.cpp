@@ -84,17 +84,18 @@ bool tranLoptva(Runtime& rt, bool recompute, std::string& operation) {
     if (o.find("Iz") != std::string::npos || o.find("Ix") != std::string::npos) collection = true;
   if (!collection) return true;
   std::string message;
-  const std::string company = shell::getSTvaiSoc(rt, bufDate(rt, "DATAINT"), &message);
+  const std::string company = shell::getSTvaiSoc(rt, tranBuf(rt).date("DATAINT"), &message);
   const bool j = headerFlags(rt).find('J') != std::string::npos;
   if (!message.empty()) {
     frame::showError(rt, message);
     if (j) rt.setVar("XR_LOPTVA", Value::newArray());
     return false;
   }
-  std::string mark = bufText(rt, "TVAIFURN");
+  std::string mark = tranBuf(rt).trimmed("TVAIFURN");
   std::string why;
-  mark = ptvaiPart(rt, bufText(rt, "TIPFURN"), bufText(rt, "FURNIZOR"), bufDate(rt, "DATADOC"), &why);
-  setBuf(rt, "TVAIFURN", str(frame::padded(mark, 1)));
+  mark =
+      ptvaiPart(rt, tranBuf(rt).trimmed("TIPFURN"), tranBuf(rt).trimmed("FURNIZOR"), tranBuf(rt).date("DATADOC"), &why);
+  tranBuf(rt).put("TVAIFURN", str(frame::padded(mark, 1)));
   if (j) {
     const std::vector<std::string> list = shell::getLOpTva(rt, "MR", company, str(mark), allowed, "G");
     Value v = Value::newArray();
@@ -106,7 +107,7 @@ bool tranLoptva(Runtime& rt, bool recompute, std::string& operation) {
 }
 
 bool xEfac(Runtime& rt, char layout) {
-  const std::string id(xb::alltrim(bufText(rt, "ID_INC")));
+  const std::string id(xb::alltrim(tranBuf(rt).trimmed("ID_INC")));
   if (id.empty()) return true;
   frame::OpenTables tables(rt);
   xdb::Area* a = frame::areaOf(rt, "f6");
@@ -130,12 +131,12 @@ bool xEfac(Runtime& rt, char layout) {
     return f >= 0 ? xdb::fieldValue(*t, size_t(f)) : Value();
   };
   if (!found) {
-    for (const char* c : {"FURNIZOR", "FDSCAD", "MONEDA"}) setBuf(rt, c, str(""));
-    setBuf(rt, "FDSCAD", Value::date(0));
-    for (const char* c : {"VAL", "TVA", "VALDOL", "VALVAMA", "TVAVAMA"}) setBuf(rt, c, Value::number(0, 9, 2));
-    rt.setVar("TRAN_FDOC", str(" "));
-    rt.setVar("TRAN_NRDOC", str(std::string(19, ' ')));
-    setBuf(rt, "DATADOC", buf(rt, "DATAINT"));
+    for (const char* c : {"FURNIZOR", "FDSCAD", "MONEDA"}) tranBuf(rt).put(c, str(""));
+    tranBuf(rt).put("FDSCAD", Value::date(0));
+    for (const char* c : {"VAL", "TVA", "VALDOL", "VALVAMA", "TVAVAMA"}) tranBuf(rt).put(c, Value::number(0, 9, 2));
+    tranBuf(rt).put("FDOC", str(" "));
+    tranBuf(rt).put("NRDOC", str(std::string(19, ' ')));
+    tranBuf(rt).put("DATADOC", tranBuf(rt).value("DATAINT"));
     frame::entityTable(rt, cur(rt));
     return frame::refuseField(rt, "Id incarcare negasit");
   }
@@ -149,19 +150,19 @@ bool xEfac(Runtime& rt, char layout) {
     frame::entityTable(rt, cur(rt));
     return frame::refuseField(rt, refusal);
   }
-  setBuf(rt, "FURNIZOR", str(frame::padded(textOf(f6("SF6C2")), 7)));
-  rt.setVar("TRAN_FDOC", str("F"));
-  rt.setVar("TRAN_NRDOC", str(frame::padded(textOf(f6("SF6B1")), 19)));
-  setBuf(rt, "DATADOC", f6("SF6B2"));
-  setBuf(rt, "FDSCAD", f6("SF6B21"));
+  tranBuf(rt).put("FURNIZOR", str(frame::padded(textOf(f6("SF6C2")), 7)));
+  tranBuf(rt).put("FDOC", str("F"));
+  tranBuf(rt).put("NRDOC", str(frame::padded(textOf(f6("SF6B1")), 19)));
+  tranBuf(rt).put("DATADOC", f6("SF6B2"));
+  tranBuf(rt).put("FDSCAD", f6("SF6B21"));
   if (layout == 'C') {
-    setBuf(rt, "VAL", f6("SF6D2"));
-    setBuf(rt, "TVA", f6("SF6D3"));
+    tranBuf(rt).put("VAL", f6("SF6D2"));
+    tranBuf(rt).put("TVA", f6("SF6D3"));
   } else {
-    setBuf(rt, "MONEDA", str(frame::padded(currency, 3)));
-    setBuf(rt, "VALDOL", f6("SF6D2"));
-    setBuf(rt, "VALVAMA", f6("SF6D3"));
-    setBuf(rt, "TVAVAMA", f6("SF6D3"));
+    tranBuf(rt).put("MONEDA", str(frame::padded(currency, 3)));
+    tranBuf(rt).put("VALDOL", f6("SF6D2"));
+    tranBuf(rt).put("VALVAMA", f6("SF6D3"));
+    tranBuf(rt).put("TVAVAMA", f6("SF6D3"));
   }
   frame::entityTable(rt, cur(rt));
   for (const char* f : {"FURNIZOR", "DATADOC", "FDSCAD", "VAL", "TVA", "VALDOL", "MONEDA", "VALVAMA", "TVAVAMA"})
@@ -171,13 +172,14 @@ bool xEfac(Runtime& rt, char layout) {
 
 void xRead(Runtime& rt) {
   auto warn = [&](const std::string& text) { frame::showWarning(rt, text, 5); };
-  if (!bufDate(rt, "DATADOC")) warn("Data document necompletata!");
+  if (!tranBuf(rt).date("DATADOC")) warn("Data document necompletata!");
   kindWarnings(rt);
   auto month = [](int64_t d) {
     const std::string s = xb::dtos(d);
     return s.substr(4, 2) + "." + s.substr(0, 4);
   };
-  const int64_t in = bufDate(rt, "DATAINT"), doc = bufDate(rt, "DATADOC"), chel = bufDate(rt, "DATACHEL");
+  const int64_t in = tranBuf(rt).date("DATAINT"), doc = tranBuf(rt).date("DATADOC"),
+                chel = tranBuf(rt).date("DATACHEL");
   if (in && doc && month(in) != month(doc))
     warn("Luna receptiei (" + month(in) + ") # Luna document furnizor (" + month(doc) + ")");
   if (in && chel && month(in) != month(chel))
@@ -187,11 +189,11 @@ void xRead(Runtime& rt) {
 bool valTvai(Runtime& rt, const std::string& operation) {
   if (headerFlags(rt).find('J') == std::string::npos) return true;
   std::string message;
-  const std::string company = shell::getSTvaiSoc(rt, bufDate(rt, "DATAINT"), &message);
+  const std::string company = shell::getSTvaiSoc(rt, tranBuf(rt).date("DATAINT"), &message);
   if (!message.empty()) return frame::refuseField(rt, message);
   std::string why;
   const std::optional<bool> ok =
-      shell::valOpTvai(rt, "MR", company, str(bufText(rt, "TVAIFURN")), str(operation), "G", &why);
+      shell::valOpTvai(rt, "MR", company, str(tranBuf(rt).trimmed("TVAIFURN")), str(operation), "G", &why);
   if (ok.has_value() && !*ok) return frame::refuseField(rt, why.empty() ? "Operatie TVA nepermisa !" : why);
   if (!why.empty()) frame::showWarning(rt, why, 5);
   return true;
@@ -225,7 +227,7 @@ void registerTranVat(Runtime& rt) {
     return Value::logical(ok);
   });
   // The operation given, else the header's.
-  auto operationOf = [](Runtime& rt, xb::Args& a) { return a.has(0) ? textOf(a[0]) : bufText(rt, "OPTVA"); };
+  auto operationOf = [](Runtime& rt, xb::Args& a) { return a.has(0) ? textOf(a[0]) : tranBuf(rt).trimmed("OPTVA"); };
   reg("VAL_TVAI", [operationOf](Runtime& rt, xb::Args& a) { return Value::logical(valTvai(rt, operationOf(rt, a))); });
   reg("VTRAN_OPTVA",
       [operationOf](Runtime& rt, xb::Args& a) { return Value::logical(vtranOptva(rt, operationOf(rt, a))); });
