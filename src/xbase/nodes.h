@@ -750,21 +750,49 @@ struct CallNode : Node {
     return callByName(c, name, args);
   }
   static constexpr size_t kQuickArgs = 4;
+  // The arguments the quick form reads where they stand (bit i for argument i): literals, and
+  // locals after which only literals and locals follow, so that nothing runs between their
+  // reading and the call. Set by the parser (see inPlaceArgs).
+  uint8_t inPlace = 0;
+  static uint8_t inPlaceArgs(const std::vector<ArgNode>& args) {
+    uint8_t mask = 0;
+    bool quiet = true;  // nothing runs after the argument
+    for (size_t i = std::min(args.size(), kQuickArgs); i-- > 0;) {
+      const ArgNode& a = args[i];
+      const Reach r = a.expr && !a.byRef ? a.expr->reach : Reach::Code;
+      if (r == Reach::Constant || (r == Reach::Local && quiet)) mask |= uint8_t(1u << i);
+      quiet = quiet && runsNothing(r);
+    }
+    return mask;
+  }
   Value callQuick(Ctx& c) const {
     // The count read once: the compiler cannot know that evaluating an argument leaves it.
     const size_t n = args.size();
     const ArgNode* in = args.data();
-    StackValues<kQuickArgs> v;
-    for (; v.made < n; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
+    const Value* p[kQuickArgs];
+    StackValues<kQuickArgs> v;  // the arguments evaluated, the others read in place
+    Value none;                 // in-place reads leave it alone
+    for (size_t i = 0; i < n; ++i) {
+      if (inPlace >> i & 1u) {
+        p[i] = &in[i].expr->evalRef(c, none);
+      } else {
+        Value* t = v.at() + v.made;
+        makeArg(c, in[i], t);
+        ++v.made;
+        p[i] = t;
+      }
+    }
     Value out;
-    if (!quick(c.rt, v.at(), n, out)) {
-      out = c.rt.callFunction(*fn, v.at(), n);
+    if (!quick(c.rt, p, n, out)) {
+      out = callFull(c, p, n);
     } else if (constantCall) {
       knownValue = out;
       known = true;
     }
     return out;
   }
+  // The full call of fn with the arguments copied into a row of their own.
+  Value callFull(Ctx& c, const Value* const* p, size_t n) const;
   bool readsFields(FieldReads& r) const override {
     if (!fn || !fn->builtin || !pureCall(name, args.size())) return false;
     for (auto& a : args)
