@@ -139,7 +139,16 @@ class Value {
   const std::string& asString() const { return type_ == Type::Character ? s_ : kEmptyText; }
   // The string to change in place; any other value becomes the empty string first.
   std::string& mutableString() {
-    if (type_ != Type::Character) becomeString();
+    if (type_ != Type::Character) {
+      if (owns(type_)) {
+        becomeString();
+      } else {
+        // Nothing to free: the empty string made in place.
+        new (&s_) std::string();
+        type_ = Type::Character;
+        width_ = dec_ = 0;
+      }
+    }
     return s_;
   }
   int width() const { return width_; }
