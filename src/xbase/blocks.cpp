@@ -20,11 +20,14 @@ bool refIn(const Value* args, size_t n, int locals) {
   return false;
 }
 
-// The statements of a block body, the value of the last.
+// The statements of a block body, the value of the last; the others' values are dropped as
+// they come.
 Value runBody(const BlockCode& code, Ctx& c) {
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  const size_t n = code.body.size();
+  if (n == 0) return Value();
+  const NodeP* node = code.body.data();
+  for (size_t i = 0; i + 1 < n; ++i) node[i]->eval(c);
+  return node[n - 1]->eval(c);
 }
 
 // One call of a block whose locals live on the stack (stackable, no reference argument).
