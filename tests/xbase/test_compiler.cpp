@@ -2,9 +2,12 @@
 // the text "?" would show, or the error it raises.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
+#include "xbase/ops.h"
 #include "xbase/runtime.h"
 
 using namespace xb;
@@ -94,6 +97,30 @@ TEST_F(Compiler, StringComparisonFollowsExact) {
                    {"\"ab \" == \"ab\"", ".F."},
                    {"\"abc\" > \"ab\"", ".T."},
                });
+}
+
+// The comparison steps through eight bytes at a time: every length around the steps, a
+// difference at every position, bytes above 127, must order as memcmp does.
+TEST(StringOrder, BytesOrderAsMemcmpAtEveryLengthAndPosition) {
+  auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string a(n, 'k');
+    for (size_t i = 0; i < n; ++i) a[i] = char('A' + i % 26);
+    EXPECT_EQ(compareBytes(a.data(), a.data(), n), 0) << n;
+    for (size_t at = 0; at < n; ++at) {
+      for (unsigned char other : {(unsigned char)0x00, (unsigned char)' ', (unsigned char)'z', (unsigned char)0xC3,
+                                  (unsigned char)0xFF}) {
+        std::string b = a;
+        b[at] = char(other);
+        // A later difference must not outweigh the first one.
+        if (at + 1 < n) b[n - 1] = a[n - 1] == 'A' ? 'B' : 'A';
+        EXPECT_EQ(compareBytes(a.data(), b.data(), n), sign(std::memcmp(a.data(), b.data(), n)))
+            << "length " << n << ", difference at " << at << ", byte " << int(other);
+        EXPECT_EQ(compareBytes(b.data(), a.data(), n), sign(std::memcmp(b.data(), a.data(), n)))
+            << "length " << n << ", difference at " << at << ", byte " << int(other);
+      }
+    }
+  }
 }
 
 TEST_F(Compiler, NumberDisplayWidths) {
