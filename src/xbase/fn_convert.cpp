@@ -165,7 +165,9 @@ Value fnDtos(Runtime& rt, Args& a) {
 
 bool quickDtos(Runtime&, const Value* const* a, size_t n, Value& out) {
   if (n != 1 || !a[0]->isDate()) return false;
-  out = dtosOf(*a[0]);
+  char buf[8];
+  dtosChars(a[0]->asDate(), buf);
+  out.mutableString().assign(buf, 8);
   return true;
 }
 

@@ -96,7 +96,14 @@ void formatNumberTo(std::string& out, double n, int len, int dec) {
     if (neg) *--o = '-';
     const size_t shown = size_t(end - o);
     if (shown > size_t(len)) return out.assign(size_t(len), '*'), void();
-    if (size_t(len) <= sizeof buf) {
+    if (size_t(len) <= 32) {
+      // The blanks in front as four words, not a fill of as many bytes as there are.
+      char* start = end - len;
+      char blanks[32];
+      std::memset(blanks, ' ', sizeof blanks);
+      std::memcpy(end - 32 - shown, blanks, 32);  // only the part below o is kept
+      out.assign(start, size_t(len));
+    } else if (size_t(len) <= sizeof buf) {
       char* start = end - len;
       while (o > start) *--o = ' ';
       out.assign(start, size_t(len));
