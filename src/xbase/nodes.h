@@ -70,6 +70,10 @@ struct Node {
   virtual void assign(Ctx& c, Value&& v) const {
     throw XbError(makeError(EG_SYNTAX, 1449, "atribuire catre o ne-variabila"));
   }
+  // The value of the variable the node names, to be changed in place where reading and
+  // assigning it reach the same storage (a local, a memvar); null otherwise (a field, no
+  // variable yet, anything else).
+  virtual Value* varPlace(Ctx& c) const { return nullptr; }
   // Storage cell for "@x" arguments; null when the node has none.
   virtual Cell refCell(Ctx& c) const { return nullptr; }
   // A reference to a memo field, just evaluated: TYPE() and VALTYPE() then answer "M".
@@ -115,6 +119,7 @@ struct LocalVar : Node {
   const Value& evalRef(Ctx& c, Value&) const override { return slot(c); }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value&& v) const override { slot(c) = std::move(v); }
+  Value* varPlace(Ctx& c) const override { return &slot(c); }
   // Only locals of heap activations are passed by reference (the parser
   // sends a block with "@local" to the heap).
   Cell refCell(Ctx& c) const override {
@@ -185,6 +190,16 @@ struct AmbiguousVar : Node {
     }
     c.rt.declarePrivate(name, std::move(v));
   }
+  // A field of the name is read first and a memvar written first: only the memvar of a name
+  // no field has is both.
+  Value* varPlace(Ctx& c) const override {
+    if (TableHost* t = c.rt.tables()) {
+      int a = t->currentArea();
+      if (a > 0 && fc.lookup(t, a, name)) return nullptr;
+    }
+    Cell* cell = sym->visible();
+    return cell ? cell->get() : nullptr;
+  }
   Cell refCell(Ctx& c) const override {
     if (Cell* cell = sym->visible()) return *cell;
     return nullptr;
@@ -217,6 +232,10 @@ struct MemvarRef : Node {
       **cell = std::move(v);
     else
       c.rt.declarePrivate(name, std::move(v));
+  }
+  Value* varPlace(Ctx&) const override {
+    Cell* cell = sym->visible();
+    return cell ? cell->get() : nullptr;
   }
   Cell refCell(Ctx& c) const override {
     if (Cell* cell = sym->visible()) return *cell;
@@ -589,6 +608,15 @@ struct IncDec : Node {
   NodeP target;
   bool inc, prefix;
   Value eval(Ctx& c) const override {
+    // A number in a variable steps where it stands.
+    if (Value* p = target->varPlace(c); p && p->isNumber()) {
+      const double n = p->asNumber();
+      Value nv = Value::number(inc ? n + 1 : n - 1, p->width(), p->decimals());
+      if (prefix) return *p = std::move(nv);
+      Value old = std::move(*p);
+      *p = std::move(nv);
+      return old;
+    }
     Value old = target->eval(c);
     Value nv = step(c, old);
     target->assign(c, Value(nv));
@@ -765,7 +793,7 @@ struct CallNode : Node {
     }
     return mask;
   }
-  Value callQuick(Ctx& c) const {
+  [[gnu::always_inline]] Value callQuick(Ctx& c) const {
     // The count read once: the compiler cannot know that evaluating an argument leaves it.
     const size_t n = args.size();
     const ArgNode* in = args.data();

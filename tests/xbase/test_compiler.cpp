@@ -198,6 +198,60 @@ TEST_F(Compiler, BlocksParametersAndDetachedLocals) {
                });
 }
 
+// One table of one numeric field N in area 1, for the names a field and a memvar share.
+class OneFieldTable : public TableHost {
+ public:
+  double n = 10;
+  void selectArea(int area) override { currentArea_ = area; }
+  int areaOfAlias(std::string_view alias) override { return alias == "T" ? 1 : 0; }
+  int fieldPos(int area, std::string_view name) override { return area == 1 && name == "N" ? 1 : 0; }
+  Value fieldGet(int, int) override { return Value::number(n, 10, 0); }
+  void fieldPut(int, int, const Value& v) override { n = v.asNumber(); }
+};
+
+// ++ and -- change a number where the variable holds it; the value given, the width and the
+// decimals kept, and the other operands (dates, texts, a field of the name) as the operators
+// give them.
+TEST_F(Compiler, IncrementsAndDecrementsOfEveryKindOfOperand) {
+  runTable(rt, {
+                   {"N := 5", "         5"},
+                   {"N++", "         5"},
+                   {"N", "         6"},
+                   {"++N", "         7"},
+                   {"N--", "         7"},
+                   {"--N", "         5"},
+                   {"D := 1.50", "         1.50"},
+                   {"D++", "         1.50"},
+                   {"D", "         2.50"},
+                   {"W := VAL('  12')", "  12"},
+                   {"++W", "  13"},
+                   {"EVAL({|n| n++, n}, 4)", "         5"},
+                   {"EVAL({|n| ++n}, 4)", "         5"},
+                   {"EVAL({|n| n--}, 4)", "         4"},
+                   {"EVAL({|n| {|| n++}, n++, n}, 4)", "         5"},
+                   {"DTOS(T := STOD('20240228'))", "20240228"},
+                   {"DTOS(++T)", "20240229"},
+                   {"DTOS(T--)", "20240229"},
+                   {"DTOS(T)", "20240228"},
+                   {"S := 'a'", "a"},
+                   {"S++", "E1/1081"},
+                   {"S", "a"},
+                   {"UNDECLARED++", "E14/1003"},
+               });
+  // A field of the name is read and the memvar written, as N := N + 1 does.
+  OneFieldTable table;
+  rt.setTables(&table);
+  runTable(rt, {
+                   {"N := 1", "         1"},
+                   {"N++", "        10"},
+                   {"M->N", "        11"},
+                   {"++N", "        11"},
+                   {"M->N", "        11"},
+                   {"T->N", "        10"},
+               });
+  rt.setTables(nullptr);
+}
+
 TEST_F(Compiler, PrivatesAreVisibleToCalleesAndDieWithTheirRoutine) {
   // A native routine that declares a PRIVATE and calls an expression that reads it.
   rt.registerFunction("WITHPRIV", [](Runtime& rt, Args& a) {
