@@ -780,18 +780,28 @@ struct CallNode : Node {
   static constexpr size_t kQuickArgs = 4;
   // The arguments the quick form reads where they stand (bit i for argument i): literals, and
   // locals after which only literals and locals follow, so that nothing runs between their
-  // reading and the call. Set by the parser (see inPlaceArgs).
+  // reading and the call. Set by the parser (see placeArgs).
   uint8_t inPlace = 0;
-  static uint8_t inPlaceArgs(const std::vector<ArgNode>& args) {
-    uint8_t mask = 0;
+  // The values of the literal arguments, null for the others.
+  const Value* literalArgs[kQuickArgs] = {};
+  // For a local of the running block read in place, its index among the block's locals when
+  // they are on the stack; -1 for the others.
+  int8_t ownLocal[kQuickArgs] = {-1, -1, -1, -1};
+  void placeArgs() {
     bool quiet = true;  // nothing runs after the argument
     for (size_t i = std::min(args.size(), kQuickArgs); i-- > 0;) {
       const ArgNode& a = args[i];
       const Reach r = a.expr && !a.byRef ? a.expr->reach : Reach::Code;
-      if (r == Reach::Constant || (r == Reach::Local && quiet)) mask |= uint8_t(1u << i);
+      if (r == Reach::Constant) {
+        inPlace |= uint8_t(1u << i);
+        literalArgs[i] = &static_cast<const Literal&>(*a.expr).v;
+      } else if (r == Reach::Local && quiet) {
+        inPlace |= uint8_t(1u << i);
+        const auto& l = static_cast<const LocalVar&>(*a.expr);
+        if (l.depth == 0 && l.index < 128) ownLocal[i] = int8_t(l.index);
+      }
       quiet = quiet && runsNothing(r);
     }
-    return mask;
   }
   [[gnu::always_inline]] Value callQuick(Ctx& c) const {
     // The count read once: the compiler cannot know that evaluating an argument leaves it.
@@ -799,15 +809,19 @@ struct CallNode : Node {
     const ArgNode* in = args.data();
     const Value* p[kQuickArgs];
     StackValues<kQuickArgs> v;  // the arguments evaluated, the others read in place
-    Value none;                 // in-place reads leave it alone
     for (size_t i = 0; i < n; ++i) {
-      if (inPlace >> i & 1u) {
-        p[i] = &in[i].expr->evalRef(c, none);
-      } else {
+      if (!(inPlace >> i & 1u)) {
         Value* t = v.at() + v.made;
         makeArg(c, in[i], t);
         ++v.made;
         p[i] = t;
+      } else if (literalArgs[i]) {
+        p[i] = literalArgs[i];
+      } else if (ownLocal[i] >= 0 && c.stackLocals) {
+        p[i] = c.stackLocals + ownLocal[i];
+      } else {
+        Value none;  // in-place reads leave it alone
+        p[i] = &in[i].expr->evalRef(c, none);
       }
     }
     Value out;

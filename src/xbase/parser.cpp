@@ -574,7 +574,7 @@ class Parser {
     bool constant = false;
     if (c->fn && (c->quick = quickFormOf(c->fn->plain, &constant))) c->quickFor = c->fn->plain;
     c->args = parseArgs();
-    c->inPlace = CallNode::inPlaceArgs(c->args);
+    c->placeArgs();
     grow(*c, c->args);
     c->constantCall = constant && std::all_of(c->args.begin(), c->args.end(), [](const ArgNode& a) {
                         return a.expr && !a.byRef && a.expr->reach == Reach::Constant;

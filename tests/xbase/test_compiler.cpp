@@ -252,6 +252,46 @@ TEST_F(Compiler, IncrementsAndDecrementsOfEveryKindOfOperand) {
   rt.setTables(nullptr);
 }
 
+// A call of a built-in with a quick form reads literals and locals where they stand; called
+// through a macro name the same built-in takes its arguments the full way. Both must agree,
+// whatever the arguments are and wherever the locals live.
+TEST_F(Compiler, QuickCallsGiveWhatTheFullCallsGive) {
+  struct Pair {
+    const char* quick;
+    const char* full;
+  };
+  const Pair pairs[] = {
+      {"STR(1234.5678, 12, 3)", "&S(1234.5678, 12, 3)"},
+      {"STR(-0.004, 6, 2)", "&S(-0.004, 6, 2)"},
+      {"STR('x', 5)", "&S('x', 5)"},
+      {"EVAL({|n, w, d| STR(n, w, d)}, 3.14159, 8, 2)", "EVAL({|n, w, d| &S(n, w, d)}, 3.14159, 8, 2)"},
+      // The locals of a block whose inner block keeps them live on the heap.
+      {"EVAL({|n, w, d| {|| n}, STR(n, w, d)}, 3.14159, 8, 2)", "EVAL({|n, w, d| &S(n, w, d)}, 3.14159, 8, 2)"},
+      // A local of the outer block.
+      {"EVAL({|n| EVAL({|w| STR(n, w, 2)}, 9)}, 2.5)", "EVAL({|n| EVAL({|w| &S(n, w, 2)}, 9)}, 2.5)"},
+      // A later argument changes the local: it was read before.
+      {"EVAL({|n| STR(n, n := 3)}, 12.5)", "EVAL({|n| &S(n, n := 3)}, 12.5)"},
+      {"EVAL({|n| STR(n, 4, n++)}, 1.25)", "EVAL({|n| &S(n, 4, n++)}, 1.25)"},
+      {"EVAL({|n| STRZERO(n, 6, 1)}, -2.25)", "EVAL({|n| &Z(n, 6, 1)}, -2.25)"},
+      {"EVAL({|n, p| ROUND(n, p)}, 2.345, 2)", "EVAL({|n, p| &R(n, p)}, 2.345, 2)"},
+      {"EVAL({|n| ROUND(n, 'x')}, 2.345)", "EVAL({|n| &R(n, 'x')}, 2.345)"},
+      {"EVAL({|d| DTOS(d)}, STOD('20240229'))", "EVAL({|d| &D(d)}, STOD('20240229'))"},
+      {"EVAL({|d| DTOS(d)}, 'x')", "EVAL({|d| &D(d)}, 'x')"},
+      {"DTOS(STOD('19991231'))", "&D(&T('19991231'))"},
+      // A reference argument goes the full way.
+      {"EVAL({|n| {|| n}, STR(@n, 5)}, 7)", "EVAL({|n| &S(n, 5)}, 7)"},
+  };
+  show(rt, "S := 'STR'");
+  show(rt, "Z := 'STRZERO'");
+  show(rt, "R := 'ROUND'");
+  show(rt, "D := 'DTOS'");
+  show(rt, "T := 'STOD'");
+  for (const Pair& p : pairs) EXPECT_EQ(show(rt, p.quick), show(rt, p.full)) << p.quick;
+  // The pairs are not all errors: the table compares values.
+  EXPECT_EQ(show(rt, "EVAL({|n| STR(n, n := 3)}, 12.5)"), " 13");
+  EXPECT_EQ(show(rt, "EVAL({|n| EVAL({|w| STR(n, w, 2)}, 9)}, 2.5)"), "     2.50");
+}
+
 TEST_F(Compiler, PrivatesAreVisibleToCalleesAndDieWithTheirRoutine) {
   // A native routine that declares a PRIVATE and calls an expression that reads it.
   rt.registerFunction("WITHPRIV", [](Runtime& rt, Args& a) {
