@@ -69,7 +69,7 @@ bool opContains(Runtime& rt, const Value& a, const Value& b);
 
 // The order of the first n bytes of a and b as memcmp gives it (-1, 0, 1), eight bytes at a
 // time: the short texts of keys and conditions compare without a call.
-inline int compareBytes(const char* a, const char* b, size_t n) {
+[[gnu::always_inline]] inline int compareBytes(const char* a, const char* b, size_t n) {
   if (n > 32) {
     const int c = std::memcmp(a, b, n);
     return c < 0 ? -1 : c > 0;
@@ -90,7 +90,7 @@ inline int compareBytes(const char* a, const char* b, size_t n) {
 
 // String comparison of the classic runtime: with exact false, equal when
 // the right operand is a prefix of the left (so anything equals "").
-inline int compareStrings(const std::string& a, const std::string& b, bool exact) {
+[[gnu::always_inline]] inline int compareStrings(const std::string& a, const std::string& b, bool exact) {
   size_t la = a.size(), lb = b.size();
   if (exact) {
     // Trailing blanks do not count under EXACT.
