@@ -31,13 +31,6 @@ Value dateShift(Runtime& rt, const Value& date, double days, int subCode, const 
 
 }  // namespace
 
-bool shiftedDate(int64_t date, double days, int64_t& out) {
-  if (date <= 0) return false;
-  const double r = double(date) + std::round(days);
-  if (!(r >= double(kFirstDay) && r <= double(kLastDay))) return false;
-  out = int64_t(r);
-  return true;
-}
 
 Value opPlus(Runtime& rt, const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() + b.asNumber(), 0, maxDec(a, b));

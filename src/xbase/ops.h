@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "xbase/dates.h"
 #include "xbase/runtime.h"
 
 namespace xb {
@@ -38,7 +39,15 @@ inline bool wordRemainder(double x, double y, double& r) {
 
 // A date moved by a number of days inside the calendar, as "+" and "-" move it: false when
 // the date is empty or the result would leave the calendar (the full operator decides then).
-bool shiftedDate(int64_t date, double days, int64_t& out);
+// Whole days, the usual kind, need no rounding.
+inline bool shiftedDate(int64_t date, double days, int64_t& out) {
+  if (date <= 0) return false;
+  const bool whole = days >= -2147483647.0 && days <= 2147483647.0 && double(int32_t(days)) == days;
+  const double r = double(date) + (whole ? days : std::round(days));
+  if (!(r >= double(kFirstDay) && r <= double(kLastDay))) return false;
+  out = int64_t(r);
+  return true;
+}
 
 // "=" (under EXACT), "==" and the ordering operators. Mismatched types are an
 // argument error; "=" and "!=" accept NIL on either side.

@@ -154,6 +154,13 @@ TEST_F(Compiler, DatesAddSubtractAndCompare) {
                    {"D < D + 1", ".T."},
                    {"D = D", ".T."},
                    {"D + \"x\"", "E1/1081"},
+                   // Days with a fraction are rounded half away from zero; whole ones are not.
+                   {"D + 1.5", "01/03/2024"},
+                   {"D + 0.4", "28/02/2024"},
+                   {"D - 0.5", "27/02/2024"},
+                   {"D + -1.5", "26/02/2024"},
+                   {"D + 2147483648", "E4/1081"},
+                   {"D - 2147483648.5", "E4/1082"},
                });
   rt.settings.setCentury(false);
   EXPECT_EQ(show(rt, "D"), "28/02/24");
