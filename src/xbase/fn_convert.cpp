@@ -60,6 +60,12 @@ bool noRefs(const Value* const* a, size_t n) {
 }
 
 bool quickStr(Runtime& rt, const Value* const* v, size_t n, Value& out) {
+  // A number with its length and decimals, the usual call, as strText gives it.
+  if (n == 3 && v[0]->isNumber() && v[1]->isNumber() && v[2]->isNumber() && v[1]->asNumber() >= 1) {
+    const int dec = (int)std::clamp<int64_t>(v[2]->asInt(), 0, 60);
+    formatNumberTo(out.mutableString(), v[0]->asNumber(), (int)std::min<double>(v[1]->asNumber(), 1000), dec);
+    return true;
+  }
   if (n < 1 || n > 3 || !noRefs(v, n)) return false;
   const Value nil;
   return strText(rt, *v[0], n > 1 ? *v[1] : nil, n > 2 ? *v[2] : nil, out.mutableString());

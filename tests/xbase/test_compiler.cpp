@@ -270,6 +270,11 @@ TEST_F(Compiler, QuickCallsGiveWhatTheFullCallsGive) {
   const Pair pairs[] = {
       {"STR(1234.5678, 12, 3)", "&S(1234.5678, 12, 3)"},
       {"STR(-0.004, 6, 2)", "&S(-0.004, 6, 2)"},
+      {"STR(3.14159, 0, 2)", "&S(3.14159, 0, 2)"},
+      {"STR(2.5, 5, -1)", "&S(2.5, 5, -1)"},
+      {"STR(2.5, 8, 99)", "&S(2.5, 8, 99)"},
+      {"STR(2.5, 1200, 1)", "&S(2.5, 1200, 1)"},
+      {"STR(2.5, 5, 'x')", "&S(2.5, 5, 'x')"},
       {"STR('x', 5)", "&S('x', 5)"},
       {"EVAL({|n, w, d| STR(n, w, d)}, 3.14159, 8, 2)", "EVAL({|n, w, d| &S(n, w, d)}, 3.14159, 8, 2)"},
       // The locals of a block whose inner block keeps them live on the heap.
