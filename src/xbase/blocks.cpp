@@ -131,12 +131,15 @@ BlockCaller::BlockCaller(Runtime& rt, const Value& block)
 
 BlockCaller::~BlockCaller() = default;
 
-BlockCaller::Call BlockCaller::enter() {
+void BlockCaller::first() {
+  depth_.emplace(rt_, "EVAL");
+  frame_.emplace(rt_);
+}
+
+inline BlockCaller::Call BlockCaller::enter() {
   // Every call is at the same depth: checked on the first.
-  if (!depth_) {
-    depth_.emplace(rt_, "EVAL");
-    frame_.emplace(rt_);
-  }
+  if (!depth_) [[unlikely]]
+    first();
   return Call(*frame_);
 }
 

@@ -158,11 +158,12 @@ class Value {
     dec_ = (int16_t)decimals;
   }
 
-  ArrayData* arrayPtr() const;
+  // The handles read in place (a loop over an array, a block's call).
+  ArrayData* arrayPtr() const { return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr; }
   std::shared_ptr<ArrayData> arrayShared() const;
-  BlockData* blockPtr() const;
+  BlockData* blockPtr() const { return type_ == Type::Block ? static_cast<BlockData*>(p_.get()) : nullptr; }
   std::shared_ptr<BlockData> blockShared() const;
-  HashData* hashPtr() const;
+  HashData* hashPtr() const { return type_ == Type::Hash ? static_cast<HashData*>(p_.get()) : nullptr; }
   ObjectData* objectPtr() const;
   std::shared_ptr<ObjectData> objectShared() const;
   Cell refCell() const;
