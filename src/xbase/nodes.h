@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -787,9 +788,13 @@ struct CallNode : Node {
   // For a local of the running block read in place, its index among the block's locals when
   // they are on the stack; -1 for the others.
   int8_t ownLocal[kQuickArgs] = {-1, -1, -1, -1};
+  // The arguments that are not literals, in their order: the only ones a call reads.
+  uint8_t readCount = 0;
+  uint8_t readArgs[kQuickArgs] = {};
   void placeArgs() {
     bool quiet = true;  // nothing runs after the argument
-    for (size_t i = std::min(args.size(), kQuickArgs); i-- > 0;) {
+    const size_t n = std::min(args.size(), kQuickArgs);
+    for (size_t i = n; i-- > 0;) {
       const ArgNode& a = args[i];
       const Reach r = a.expr && !a.byRef ? a.expr->reach : Reach::Code;
       if (r == Reach::Constant) {
@@ -802,21 +807,23 @@ struct CallNode : Node {
       }
       quiet = quiet && runsNothing(r);
     }
+    for (size_t i = 0; i < n; ++i)
+      if (!literalArgs[i]) readArgs[readCount++] = uint8_t(i);
   }
   [[gnu::always_inline]] Value callQuick(Ctx& c) const {
     // The count read once: the compiler cannot know that evaluating an argument leaves it.
     const size_t n = args.size();
     const ArgNode* in = args.data();
     const Value* p[kQuickArgs];
-    StackValues<kQuickArgs> v;  // the arguments evaluated, the others read in place
-    for (size_t i = 0; i < n; ++i) {
+    std::memcpy(p, literalArgs, sizeof p);  // the literals, the others filled below
+    StackValues<kQuickArgs> v;              // the arguments evaluated, the others read in place
+    for (size_t k = 0; k < readCount; ++k) {
+      const size_t i = readArgs[k];
       if (!(inPlace >> i & 1u)) {
         Value* t = v.at() + v.made;
         makeArg(c, in[i], t);
         ++v.made;
         p[i] = t;
-      } else if (literalArgs[i]) {
-        p[i] = literalArgs[i];
       } else if (ownLocal[i] >= 0 && c.stackLocals) {
         p[i] = c.stackLocals + ownLocal[i];
       } else {
