@@ -51,8 +51,12 @@ inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size
 [[gnu::always_inline]] inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
   const BlockCode& code = *b.code;
   Ctx c{rt, &b.outer, locals};
-  if (code.body.size() == 1) return code.body.front()->eval(c);
-  return runBody(code, c);
+  const size_t n = code.body.size();
+  if (n == 0) [[unlikely]]
+    return Value();
+  const NodeP* node = code.body.data();
+  for (size_t i = 0; i + 1 < n; ++i) node[i]->eval(c);
+  return node[n - 1]->eval(c);
 }
 
 Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
