@@ -425,7 +425,12 @@ struct MacroNode : Node {
 struct Binary : Node {
   Op op;
   NodeP a, b;
-  Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {}
+  // b's value when b is a literal, read without asking b.
+  const Value* bLiteral = nullptr;
+  Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {
+    if (b->reach == Reach::Constant) bLiteral = &static_cast<const Literal&>(*b).v;
+  }
+  const Value& bRef(Ctx& c, Value& tmp) const { return bLiteral ? *bLiteral : b->evalRef(c, tmp); }
   // The operator of a and b, with their values read in place where nothing can change them
   // before the operator runs: b when it is a variable or a literal (nothing runs after it),
   // a as well when it is a literal or when b runs nothing.
@@ -524,7 +529,7 @@ struct BinaryIn : Binary {
     if constexpr (RefA && RefB) {
       Value tx, ty;
       const Value& x = a->evalRef(c, tx);
-      return f(x, b->evalRef(c, ty));
+      return f(x, bRef(c, ty));
     } else if constexpr (RefA) {
       Value tx;
       const Value& x = a->evalRef(c, tx);
@@ -532,7 +537,7 @@ struct BinaryIn : Binary {
       return f(x, y);
     } else if constexpr (RefB) {
       Value x = a->eval(c), ty;
-      return f(x, b->evalRef(c, ty));
+      return f(x, bRef(c, ty));
     } else {
       Value x = a->eval(c);
       Value y = b->eval(c);
