@@ -427,8 +427,18 @@ struct Binary : Node {
   NodeP a, b;
   // b's value when b is a literal, read without asking b.
   const Value* bLiteral = nullptr;
+  // a's index among the locals of the running block when a is one of them, -1 otherwise: read
+  // straight from the block's stack when the locals are there.
+  int aOwnLocal = -1;
   Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {
     if (b->reach == Reach::Constant) bLiteral = &static_cast<const Literal&>(*b).v;
+    if (a->reach == Reach::Local) {
+      const auto& l = static_cast<const LocalVar&>(*a);
+      if (l.depth == 0) aOwnLocal = l.index;
+    }
+  }
+  const Value& aRef(Ctx& c, Value& tmp) const {
+    return aOwnLocal >= 0 && c.stackLocals ? c.stackLocals[aOwnLocal] : a->evalRef(c, tmp);
   }
   const Value& bRef(Ctx& c, Value& tmp) const { return bLiteral ? *bLiteral : b->evalRef(c, tmp); }
   // The operator of a and b, with their values read in place where nothing can change them
@@ -528,11 +538,11 @@ struct BinaryIn : Binary {
   auto withOperands(Ctx& c, F&& f) const {
     if constexpr (RefA && RefB) {
       Value tx, ty;
-      const Value& x = a->evalRef(c, tx);
+      const Value& x = aRef(c, tx);
       return f(x, bRef(c, ty));
     } else if constexpr (RefA) {
       Value tx;
-      const Value& x = a->evalRef(c, tx);
+      const Value& x = aRef(c, tx);
       Value y = b->eval(c);
       return f(x, y);
     } else if constexpr (RefB) {

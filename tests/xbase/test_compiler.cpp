@@ -304,6 +304,50 @@ TEST_F(Compiler, QuickCallsGiveWhatTheFullCallsGive) {
   EXPECT_EQ(show(rt, "EVAL({|n| EVAL({|w| STR(n, w, 2)}, 9)}, 2.5)"), "     2.50");
 }
 
+// An operator reads a local of its own block and a literal on its right where they stand; a
+// local of an outer block, a local kept on the heap and a memvar are read through their nodes.
+// All four give the one result.
+TEST_F(Compiler, OperatorsGiveOneResultWhereverTheirOperandsLive) {
+  struct Case {
+    const char* value;  // the operand's value
+    const char* op;     // the operator and its literal right operand
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"7", "* 1.19", "         8.33"},
+      {"7", "/ 1000", "         0.01"},
+      {"400", "% 365", "        35"},
+      {"-400", "% 365", "       -35"},
+      {"2", "+ 0.5", "         2.5"},
+      {"2", "- 3", "        -1"},
+      {"2", "^ 3", "         8.00"},
+      {"101", "> 100", ".T."},
+      {"100", ">= 100.5", ".F."},
+      {"'ABC'", "= 'AB'", ".T."},
+      {"'AB'", "= 'ABC'", ".F."},
+      {"'ABC'", "== 'AB'", ".F."},
+      {"'20200601'", ">= '20200601'", ".T."},
+      {"'B'", "$ 'ABC'", ".T."},
+      {"'AB'", "+ 'C'", "ABC"},
+      {"STOD('20240228')", "+ 1", "29/02/2024"},
+      {"STOD('20240228')", "- 0.5", "27/02/2024"},
+      {"'x'", "* 2", "E1/1083"},
+      {"1", "/ 0", "E5/1340"},
+  };
+  for (const Case& k : cases) {
+    const std::string v = k.value, op = k.op;
+    const std::string forms[] = {
+        "EVAL({|n| n " + op + "}, " + v + ")",                        // its own block's stack
+        "EVAL({|n| {|| n}, n " + op + "}, " + v + ")",                // kept on the heap
+        "EVAL({|n| EVAL({|m| n " + op + "}, 999)}, " + v + ")",       // an outer block's
+        "EVAL({|n, m| m := n, EVAL({|| m " + op + "})}, " + v + ")",  // an outer block's, on the heap
+    };
+    for (const std::string& f : forms) EXPECT_EQ(show(rt, f), k.shown) << f;
+    show(rt, "NV := " + v);
+    EXPECT_EQ(show(rt, "NV " + op), k.shown) << "NV " << op;
+  }
+}
+
 TEST_F(Compiler, PrivatesAreVisibleToCalleesAndDieWithTheirRoutine) {
   // A native routine that declares a PRIVATE and calls an expression that reads it.
   rt.registerFunction("WITHPRIV", [](Runtime& rt, Args& a) {
