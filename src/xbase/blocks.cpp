@@ -88,9 +88,18 @@ Value nodes::EvalCallNode::eval(Ctx& c) const {
   constexpr size_t kInline = 1 + kStackLocals;
   const size_t count = args.size();
   if (!fn || fn->plain != &evalFunction || count == 0 || count > kInline) return CallNode::eval(c);
+  static_assert(kInline <= kCopied);
   const ArgNode* in = args.data();
   StackValues<kInline> v;
-  for (; v.made < count; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
+  for (; v.made < count; ++v.made) {
+    Value* out = v.at() + v.made;
+    if (const Value* lit = literalCopy[v.made])
+      new (out) Value(*lit);
+    else if (localCopy[v.made] >= 0 && c.stackLocals)
+      new (out) Value(c.stackLocals[localCopy[v.made]]);
+    else
+      makeArg(c, in[v.made], out);
+  }
   Runtime& rt = c.rt;
   Runtime::CallGuard g(rt, fn->name);
   const Value& b = v.at()[0].deref();

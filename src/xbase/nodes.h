@@ -881,6 +881,23 @@ struct CallNode : Node {
 // of copies of them.
 struct EvalCallNode : CallNode {
   Value eval(Ctx& c) const override;
+  // The arguments copied without asking their nodes: a literal's value, and the index of a
+  // local of the running block (read from its stack when the locals are there), -1 otherwise.
+  static constexpr size_t kCopied = 5;
+  const Value* literalCopy[kCopied] = {};
+  int8_t localCopy[kCopied] = {-1, -1, -1, -1, -1};
+  void placeCopies() {
+    for (size_t i = 0; i < std::min(args.size(), kCopied); ++i) {
+      const ArgNode& a = args[i];
+      if (!a.expr || a.byRef) continue;
+      if (a.expr->reach == Reach::Constant) {
+        literalCopy[i] = &static_cast<const Literal&>(*a.expr).v;
+      } else if (a.expr->reach == Reach::Local) {
+        const auto& l = static_cast<const LocalVar&>(*a.expr);
+        if (l.depth == 0 && l.index < 128) localCopy[i] = int8_t(l.index);
+      }
+    }
+  }
 };
 
 // VALTYPE(field) while VALTYPE is the runtime's own: "M" for a memo field.

@@ -202,6 +202,15 @@ TEST_F(Compiler, BlocksParametersAndDetachedLocals) {
                    {"EVAL({|z| z := z + 1}, 1)", "         2"},
                    {"Z", "       100"},
                    {"EVAL({|| Z})", "       100"},
+                   // EVAL's arguments are copies, whether literals or locals of the block,
+                   // its own on the stack or the heap, or an outer block's.
+                   {"EVAL({|n| EVAL({|m| m * 2}, n)}, 21)", "        42"},
+                   {"EVAL({|n| {|| n}, EVAL({|m| m * 2}, n)}, 21)", "        42"},
+                   {"BID := {|m| m}", "{||...}"},
+                   {"EVAL({|n| EVAL({|k| EVAL(BID, n)}, 1)}, 5)", "         5"},
+                   {"EVAL({|n| EVAL({|m| m := 0}, n), n}, 7)", "         7"},
+                   {"EVAL({|s| EVAL({|t| t += 'x'}, s), s}, 'ab')", "ab"},
+                   {"EVAL({|t| t += 'x', t}, 'ab') + EVAL({|t| t}, 'ab')", "abxab"},
                });
 }
 
