@@ -20,11 +20,14 @@ bool refIn(const Value* args, size_t n, int locals) {
   return false;
 }
 
-// The statements of a block body, the value of the last.
+// The statements of a block body, the value of the last; the others' values are dropped as
+// they come.
 Value runBody(const BlockCode& code, Ctx& c) {
-  Value r;
-  for (auto& node : code.body) r = node->eval(c);
-  return r;
+  const size_t n = code.body.size();
+  if (n == 0) return Value();
+  const NodeP* node = code.body.data();
+  for (size_t i = 0; i + 1 < n; ++i) node[i]->eval(c);
+  return node[n - 1]->eval(c);
 }
 
 // One call of a block whose locals live on the stack (stackable, no reference argument).
@@ -48,8 +51,12 @@ inline Value runOnStack(Runtime& rt, const BlockData& b, const Value* args, size
 [[gnu::always_inline]] inline Value runIn(Runtime& rt, const BlockData& b, Value* locals) {
   const BlockCode& code = *b.code;
   Ctx c{rt, &b.outer, locals};
-  if (code.body.size() == 1) return code.body.front()->eval(c);
-  return runBody(code, c);
+  const size_t n = code.body.size();
+  if (n == 0) [[unlikely]]
+    return Value();
+  const NodeP* node = code.body.data();
+  for (size_t i = 0; i + 1 < n; ++i) node[i]->eval(c);
+  return node[n - 1]->eval(c);
 }
 
 Value runOnHeap(Runtime& rt, const BlockData& b, const Value* args, size_t n) {
@@ -81,9 +88,18 @@ Value nodes::EvalCallNode::eval(Ctx& c) const {
   constexpr size_t kInline = 1 + kStackLocals;
   const size_t count = args.size();
   if (!fn || fn->plain != &evalFunction || count == 0 || count > kInline) return CallNode::eval(c);
+  static_assert(kInline <= kCopied);
   const ArgNode* in = args.data();
   StackValues<kInline> v;
-  for (; v.made < count; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
+  for (; v.made < count; ++v.made) {
+    Value* out = v.at() + v.made;
+    if (const Value* lit = literalCopy[v.made])
+      new (out) Value(*lit);
+    else if (localCopy[v.made] >= 0 && c.stackLocals)
+      new (out) Value(c.stackLocals[localCopy[v.made]]);
+    else
+      makeArg(c, in[v.made], out);
+  }
   Runtime& rt = c.rt;
   Runtime::CallGuard g(rt, fn->name);
   const Value& b = v.at()[0].deref();
@@ -128,12 +144,15 @@ BlockCaller::BlockCaller(Runtime& rt, const Value& block)
 
 BlockCaller::~BlockCaller() = default;
 
-BlockCaller::Call BlockCaller::enter() {
+void BlockCaller::first() {
+  depth_.emplace(rt_, "EVAL");
+  frame_.emplace(rt_);
+}
+
+inline BlockCaller::Call BlockCaller::enter() {
   // Every call is at the same depth: checked on the first.
-  if (!depth_) {
-    depth_.emplace(rt_, "EVAL");
-    frame_.emplace(rt_);
-  }
+  if (!depth_) [[unlikely]]
+    first();
   return Call(*frame_);
 }
 

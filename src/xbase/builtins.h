@@ -22,8 +22,9 @@ inline void builtin(Runtime& rt, std::string_view name, NativeFn fn) { rt.regist
 // The quick form of a built-in, for compiled calls: true with the result when it takes the
 // arguments as they are (no references among them), false to leave them to the full call
 // (checks, errors, the error block). It calls nothing back and raises nothing, so such a call
-// needs no frame of its own.
-using QuickFn = bool (*)(Runtime& rt, const Value* args, size_t n, Value& out);
+// needs no frame of its own. The arguments come by address: a literal or a local is read where
+// it stands, without a copy.
+using QuickFn = bool (*)(Runtime& rt, const Value* const* args, size_t n, Value& out);
 // Registers a built-in with its quick form. constant: the result depends on the arguments
 // alone (no setting, no clock), so a call with literal arguments gives one value every time.
 void builtin(Runtime& rt, std::string_view name, PlainFn fn, QuickFn quick, bool constant = false);

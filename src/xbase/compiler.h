@@ -73,6 +73,7 @@ class BlockCaller {
     ~Call() { frame.clear(); }
   };
   Call enter();
+  void first();
 
   Runtime& rt_;
   Value block_;

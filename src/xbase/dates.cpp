@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "xbase/digits.h"
 #include "xbase/text.h"
 
 namespace xb {
@@ -78,13 +79,9 @@ void dtosChars(int64_t j, char* out) {
   }
   int y, m, d;
   ymdFromJulian(j, y, m, d);  // the year is 1 to 9999 inside the calendar
-  // By hand, two digits at a time (v * 103 >> 10 is v / 10 below 100): index keys and field
-  // writes call this for every record.
-  auto twoDigits = [](unsigned v, char* o) {
-    const unsigned tens = v * 103 >> 10;
-    o[0] = char('0' + tens);
-    o[1] = char('0' + (v - 10 * tens));
-  };
+  // Two digits at a time from the table: index keys and field writes call this for every
+  // record.
+  auto twoDigits = [](unsigned v, char* o) { std::memcpy(o, kDigitPairs + 2 * v, 2); };
   const unsigned century = unsigned(y) / 100;
   twoDigits(century, out);
   twoDigits(unsigned(y) - 100 * century, out + 2);

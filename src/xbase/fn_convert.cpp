@@ -20,8 +20,7 @@ namespace {
 using fn::argError;
 
 // The text of STR(n, [len], [dec]); false for wrong argument types.
-bool strText(Runtime& rt, const Args& a, std::string& out) {
-  const Value &v = a[0], &lenArg = a[1], &decArg = a[2];
+bool strText(Runtime& rt, const Value& v, const Value& lenArg, const Value& decArg, std::string& out) {
   const bool hasLen = !lenArg.isNil(), hasDec = !decArg.isNil();
   if (!v.isNumber() || (hasLen && !lenArg.isNumber()) || (hasDec && !decArg.isNumber())) return false;
   int dec = hasDec ? (int)std::clamp<int64_t>(decArg.asInt(), 0, 60) : 0;
@@ -50,20 +49,26 @@ bool strText(Runtime& rt, const Args& a, std::string& out) {
 
 Value fnStr(Runtime& rt, Args& a) {
   Value r = Value::string(std::string_view());
-  if (!strText(rt, a, r.mutableString())) r = argError(rt, 1099, "STR", a);
+  if (!strText(rt, a[0], a[1], a[2], r.mutableString())) r = argError(rt, 1099, "STR", a);
   return r;  // one return, so the text is never moved on the way out
 }
 
-bool noRefs(const Value* a, size_t n) {
+bool noRefs(const Value* const* a, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (a[i].isRef()) return false;
+    if (a[i]->isRef()) return false;
   return true;
 }
 
-bool quickStr(Runtime& rt, const Value* v, size_t n, Value& out) {
+bool quickStr(Runtime& rt, const Value* const* v, size_t n, Value& out) {
+  // A number with its length and decimals, the usual call, as strText gives it.
+  if (n == 3 && v[0]->isNumber() && v[1]->isNumber() && v[2]->isNumber() && v[1]->asNumber() >= 1) {
+    const int dec = (int)std::clamp<int64_t>(v[2]->asInt(), 0, 60);
+    formatNumberTo(out.mutableString(), v[0]->asNumber(), (int)std::min<double>(v[1]->asNumber(), 1000), dec);
+    return true;
+  }
   if (n < 1 || n > 3 || !noRefs(v, n)) return false;
-  Args a(const_cast<Value*>(v), n);  // read only
-  return strText(rt, a, out.mutableString());
+  const Value nil;
+  return strText(rt, *v[0], n > 1 ? *v[1] : nil, n > 2 ? *v[2] : nil, out.mutableString());
 }
 
 // In place: "  -12" becomes "-0012", "  12" "0012"; an overflow ("***", all of the width
@@ -84,12 +89,12 @@ void zeroFill(std::string& s) {
 // STRZERO: STR with the leading blanks as zeros and the sign in front.
 Value fnStrzero(Runtime& rt, Args& a) {
   Value r = Value::string(std::string_view());
-  if (!strText(rt, a, r.mutableString())) return argError(rt, 1099, "STRZERO", a);
+  if (!strText(rt, a[0], a[1], a[2], r.mutableString())) return argError(rt, 1099, "STRZERO", a);
   zeroFill(r.mutableString());
   return r;
 }
 
-bool quickStrzero(Runtime& rt, const Value* v, size_t n, Value& out) {
+bool quickStrzero(Runtime& rt, const Value* const* v, size_t n, Value& out) {
   if (!quickStr(rt, v, n, out)) return false;
   zeroFill(out.mutableString());
   return true;
@@ -164,17 +169,19 @@ Value fnDtos(Runtime& rt, Args& a) {
   return dtosOf(a[0]);
 }
 
-bool quickDtos(Runtime&, const Value* a, size_t n, Value& out) {
-  if (n != 1 || !a[0].isDate()) return false;
-  out = dtosOf(a[0]);
+bool quickDtos(Runtime&, const Value* const* a, size_t n, Value& out) {
+  if (n != 1 || !a[0]->isDate()) return false;
+  char buf[8];
+  dtosChars(a[0]->asDate(), buf);
+  out.mutableString().assign(buf, 8);
   return true;
 }
 
 Value fnStod(Runtime& rt, Args& a) { return Value::date(a[0].isString() ? dateFromDtos(a[0].asString()) : 0); }
 
-bool quickStod(Runtime&, const Value* a, size_t n, Value& out) {
-  if (n != 1 || !a[0].isString()) return false;
-  out = Value::date(dateFromDtos(a[0].asString()));
+bool quickStod(Runtime&, const Value* const* a, size_t n, Value& out) {
+  if (n != 1 || !a[0]->isString()) return false;
+  out = Value::date(dateFromDtos(a[0]->asString()));
   return true;
 }
 
@@ -230,7 +237,7 @@ std::string strOf(Runtime& rt, const Value& v, int len, int dec) {
   Values args{v, Value::integer(len), Value::integer(dec)};
   Args a(args);
   std::string s;
-  if (strText(rt, a, s)) return s;
+  if (strText(rt, a[0], a[1], a[2], s)) return s;
   Value r = argError(rt, 1099, "STR", a);
   return r.isString() ? r.asString() : std::string();
 }
@@ -239,7 +246,7 @@ std::string strOf(Runtime& rt, const Value& v) {
   Values args{v};
   Args a(args);
   std::string s;
-  if (strText(rt, a, s)) return s;
+  if (strText(rt, a[0], a[1], a[2], s)) return s;
   Value r = argError(rt, 1099, "STR", a);
   return r.isString() ? r.asString() : std::string();
 }

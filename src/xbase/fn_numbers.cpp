@@ -24,9 +24,9 @@ Value fnRound(Runtime& rt, Args& a) {
   return roundOf(a[0], a[1]);
 }
 
-bool quickRound(Runtime&, const Value* a, size_t n, Value& out) {
-  if (n != 2 || !a[0].isNumber() || !a[1].isNumber()) return false;
-  out = roundOf(a[0], a[1]);
+bool quickRound(Runtime&, const Value* const* a, size_t n, Value& out) {
+  if (n != 2 || !a[0]->isNumber() || !a[1]->isNumber()) return false;
+  out = roundOf(*a[0], *a[1]);
   return true;
 }
 

@@ -146,6 +146,12 @@ void makeOtherArg(Ctx& c, const ArgNode& a, Value* out) {
   }
 }
 
+Value CallNode::callFull(Ctx& c, const Value* const* p, size_t n) const {
+  StackValues<kQuickArgs> v;
+  for (; v.made < n; ++v.made) new (v.at() + v.made) Value(*p[v.made]);
+  return c.rt.callFunction(*fn, v.at(), n);
+}
+
 // Calls f with the arguments evaluated on the stack when they are few.
 Value callWith(Ctx& c, const Function& f, const std::vector<ArgNode>& args) {
   constexpr size_t kInline = 4;

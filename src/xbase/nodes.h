@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,6 +71,10 @@ struct Node {
   virtual void assign(Ctx& c, Value&& v) const {
     throw XbError(makeError(EG_SYNTAX, 1449, "atribuire catre o ne-variabila"));
   }
+  // The value of the variable the node names, to be changed in place where reading and
+  // assigning it reach the same storage (a local, a memvar); null otherwise (a field, no
+  // variable yet, anything else).
+  virtual Value* varPlace(Ctx& c) const { return nullptr; }
   // Storage cell for "@x" arguments; null when the node has none.
   virtual Cell refCell(Ctx& c) const { return nullptr; }
   // A reference to a memo field, just evaluated: TYPE() and VALTYPE() then answer "M".
@@ -115,6 +120,7 @@ struct LocalVar : Node {
   const Value& evalRef(Ctx& c, Value&) const override { return slot(c); }
   bool isLValue() const override { return true; }
   void assign(Ctx& c, Value&& v) const override { slot(c) = std::move(v); }
+  Value* varPlace(Ctx& c) const override { return &slot(c); }
   // Only locals of heap activations are passed by reference (the parser
   // sends a block with "@local" to the heap).
   Cell refCell(Ctx& c) const override {
@@ -185,6 +191,16 @@ struct AmbiguousVar : Node {
     }
     c.rt.declarePrivate(name, std::move(v));
   }
+  // A field of the name is read first and a memvar written first: only the memvar of a name
+  // no field has is both.
+  Value* varPlace(Ctx& c) const override {
+    if (TableHost* t = c.rt.tables()) {
+      int a = t->currentArea();
+      if (a > 0 && fc.lookup(t, a, name)) return nullptr;
+    }
+    Cell* cell = sym->visible();
+    return cell ? cell->get() : nullptr;
+  }
   Cell refCell(Ctx& c) const override {
     if (Cell* cell = sym->visible()) return *cell;
     return nullptr;
@@ -217,6 +233,10 @@ struct MemvarRef : Node {
       **cell = std::move(v);
     else
       c.rt.declarePrivate(name, std::move(v));
+  }
+  Value* varPlace(Ctx&) const override {
+    Cell* cell = sym->visible();
+    return cell ? cell->get() : nullptr;
   }
   Cell refCell(Ctx& c) const override {
     if (Cell* cell = sym->visible()) return *cell;
@@ -405,7 +425,22 @@ struct MacroNode : Node {
 struct Binary : Node {
   Op op;
   NodeP a, b;
-  Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {}
+  // b's value when b is a literal, read without asking b.
+  const Value* bLiteral = nullptr;
+  // a's index among the locals of the running block when a is one of them, -1 otherwise: read
+  // straight from the block's stack when the locals are there.
+  int aOwnLocal = -1;
+  Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {
+    if (b->reach == Reach::Constant) bLiteral = &static_cast<const Literal&>(*b).v;
+    if (a->reach == Reach::Local) {
+      const auto& l = static_cast<const LocalVar&>(*a);
+      if (l.depth == 0) aOwnLocal = l.index;
+    }
+  }
+  const Value& aRef(Ctx& c, Value& tmp) const {
+    return aOwnLocal >= 0 && c.stackLocals ? c.stackLocals[aOwnLocal] : a->evalRef(c, tmp);
+  }
+  const Value& bRef(Ctx& c, Value& tmp) const { return bLiteral ? *bLiteral : b->evalRef(c, tmp); }
   // The operator of a and b, with their values read in place where nothing can change them
   // before the operator runs: b when it is a variable or a literal (nothing runs after it),
   // a as well when it is a literal or when b runs nothing.
@@ -503,16 +538,16 @@ struct BinaryIn : Binary {
   auto withOperands(Ctx& c, F&& f) const {
     if constexpr (RefA && RefB) {
       Value tx, ty;
-      const Value& x = a->evalRef(c, tx);
-      return f(x, b->evalRef(c, ty));
+      const Value& x = aRef(c, tx);
+      return f(x, bRef(c, ty));
     } else if constexpr (RefA) {
       Value tx;
-      const Value& x = a->evalRef(c, tx);
+      const Value& x = aRef(c, tx);
       Value y = b->eval(c);
       return f(x, y);
     } else if constexpr (RefB) {
       Value x = a->eval(c), ty;
-      return f(x, b->evalRef(c, ty));
+      return f(x, bRef(c, ty));
     } else {
       Value x = a->eval(c);
       Value y = b->eval(c);
@@ -589,6 +624,15 @@ struct IncDec : Node {
   NodeP target;
   bool inc, prefix;
   Value eval(Ctx& c) const override {
+    // A number in a variable steps where it stands.
+    if (Value* p = target->varPlace(c); p && p->isNumber()) {
+      const double n = p->asNumber();
+      Value nv = Value::number(inc ? n + 1 : n - 1, p->width(), p->decimals());
+      if (prefix) return *p = std::move(nv);
+      Value old = std::move(*p);
+      *p = std::move(nv);
+      return old;
+    }
     Value old = target->eval(c);
     Value nv = step(c, old);
     target->assign(c, Value(nv));
@@ -750,21 +794,69 @@ struct CallNode : Node {
     return callByName(c, name, args);
   }
   static constexpr size_t kQuickArgs = 4;
-  Value callQuick(Ctx& c) const {
+  // The arguments the quick form reads where they stand (bit i for argument i): literals, and
+  // locals after which only literals and locals follow, so that nothing runs between their
+  // reading and the call. Set by the parser (see placeArgs).
+  uint8_t inPlace = 0;
+  // The values of the literal arguments, null for the others.
+  const Value* literalArgs[kQuickArgs] = {};
+  // For a local of the running block read in place, its index among the block's locals when
+  // they are on the stack; -1 for the others.
+  int8_t ownLocal[kQuickArgs] = {-1, -1, -1, -1};
+  // The arguments that are not literals, in their order: the only ones a call reads.
+  uint8_t readCount = 0;
+  uint8_t readArgs[kQuickArgs] = {};
+  void placeArgs() {
+    bool quiet = true;  // nothing runs after the argument
+    const size_t n = std::min(args.size(), kQuickArgs);
+    for (size_t i = n; i-- > 0;) {
+      const ArgNode& a = args[i];
+      const Reach r = a.expr && !a.byRef ? a.expr->reach : Reach::Code;
+      if (r == Reach::Constant) {
+        inPlace |= uint8_t(1u << i);
+        literalArgs[i] = &static_cast<const Literal&>(*a.expr).v;
+      } else if (r == Reach::Local && quiet) {
+        inPlace |= uint8_t(1u << i);
+        const auto& l = static_cast<const LocalVar&>(*a.expr);
+        if (l.depth == 0 && l.index < 128) ownLocal[i] = int8_t(l.index);
+      }
+      quiet = quiet && runsNothing(r);
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (!literalArgs[i]) readArgs[readCount++] = uint8_t(i);
+  }
+  [[gnu::always_inline]] Value callQuick(Ctx& c) const {
     // The count read once: the compiler cannot know that evaluating an argument leaves it.
     const size_t n = args.size();
     const ArgNode* in = args.data();
-    StackValues<kQuickArgs> v;
-    for (; v.made < n; ++v.made) makeArg(c, in[v.made], v.at() + v.made);
+    const Value* p[kQuickArgs];
+    std::memcpy(p, literalArgs, sizeof p);  // the literals, the others filled below
+    StackValues<kQuickArgs> v;              // the arguments evaluated, the others read in place
+    for (size_t k = 0; k < readCount; ++k) {
+      const size_t i = readArgs[k];
+      if (!(inPlace >> i & 1u)) {
+        Value* t = v.at() + v.made;
+        makeArg(c, in[i], t);
+        ++v.made;
+        p[i] = t;
+      } else if (ownLocal[i] >= 0 && c.stackLocals) {
+        p[i] = c.stackLocals + ownLocal[i];
+      } else {
+        Value none;  // in-place reads leave it alone
+        p[i] = &in[i].expr->evalRef(c, none);
+      }
+    }
     Value out;
-    if (!quick(c.rt, v.at(), n, out)) {
-      out = c.rt.callFunction(*fn, v.at(), n);
+    if (!quick(c.rt, p, n, out)) {
+      out = callFull(c, p, n);
     } else if (constantCall) {
       knownValue = out;
       known = true;
     }
     return out;
   }
+  // The full call of fn with the arguments copied into a row of their own.
+  Value callFull(Ctx& c, const Value* const* p, size_t n) const;
   bool readsFields(FieldReads& r) const override {
     if (!fn || !fn->builtin || !pureCall(name, args.size())) return false;
     for (auto& a : args)
@@ -789,6 +881,23 @@ struct CallNode : Node {
 // of copies of them.
 struct EvalCallNode : CallNode {
   Value eval(Ctx& c) const override;
+  // The arguments copied without asking their nodes: a literal's value, and the index of a
+  // local of the running block (read from its stack when the locals are there), -1 otherwise.
+  static constexpr size_t kCopied = 5;
+  const Value* literalCopy[kCopied] = {};
+  int8_t localCopy[kCopied] = {-1, -1, -1, -1, -1};
+  void placeCopies() {
+    for (size_t i = 0; i < std::min(args.size(), kCopied); ++i) {
+      const ArgNode& a = args[i];
+      if (!a.expr || a.byRef) continue;
+      if (a.expr->reach == Reach::Constant) {
+        literalCopy[i] = &static_cast<const Literal&>(*a.expr).v;
+      } else if (a.expr->reach == Reach::Local) {
+        const auto& l = static_cast<const LocalVar&>(*a.expr);
+        if (l.depth == 0 && l.index < 128) localCopy[i] = int8_t(l.index);
+      }
+    }
+  }
 };
 
 // VALTYPE(field) while VALTYPE is the runtime's own: "M" for a memo field.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "xbase/digits.h"
+
 namespace xb {
 
 namespace {
@@ -34,12 +36,6 @@ double scaledRound(double x, int dec) {
 constexpr int kSignificant = 16;
 // Below this a scaled number is an exact integer with at most 16 digits.
 constexpr double kExactLimit = 9e15;
-
-// "00" to "99": two digits a division.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Writes the digits of v (an integer below 2^63) backwards ending at end; returns the first.
 char* digitsBackward(uint64_t v, char* end) {
@@ -96,7 +92,14 @@ void formatNumberTo(std::string& out, double n, int len, int dec) {
     if (neg) *--o = '-';
     const size_t shown = size_t(end - o);
     if (shown > size_t(len)) return out.assign(size_t(len), '*'), void();
-    if (size_t(len) <= sizeof buf) {
+    if (size_t(len) <= 32) {
+      // The blanks in front as four words, not a fill of as many bytes as there are.
+      char* start = end - len;
+      char blanks[32];
+      std::memset(blanks, ' ', sizeof blanks);
+      std::memcpy(end - 32 - shown, blanks, 32);  // only the part below o is kept
+      out.assign(start, size_t(len));
+    } else if (size_t(len) <= sizeof buf) {
       char* start = end - len;
       while (o > start) *--o = ' ';
       out.assign(start, size_t(len));

@@ -31,29 +31,6 @@ Value dateShift(Runtime& rt, const Value& date, double days, int subCode, const 
 
 }  // namespace
 
-bool shiftedDate(int64_t date, double days, int64_t& out) {
-  if (date <= 0) return false;
-  const double r = double(date) + std::round(days);
-  if (!(r >= double(kFirstDay) && r <= double(kLastDay))) return false;
-  out = int64_t(r);
-  return true;
-}
-
-int compareStrings(const std::string& a, const std::string& b, bool exact) {
-  size_t la = a.size(), lb = b.size();
-  if (exact) {
-    // Trailing blanks do not count under EXACT.
-    while (la > lb && a[la - 1] == ' ') --la;
-    while (lb > la && b[lb - 1] == ' ') --lb;
-  }
-  size_t n = std::min(la, lb);
-  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (c != 0) return c < 0 ? -1 : 1;
-  if (la == lb) return 0;
-  if (exact) return la < lb ? -1 : 1;
-  // Inexact: a longer left operand equals its prefix on the right.
-  return la < lb ? -1 : 0;
-}
 
 Value opPlus(Runtime& rt, const Value& a, const Value& b) {
   if (a.isNumber() && b.isNumber()) return Value::number(a.asNumber() + b.asNumber(), 0, maxDec(a, b));

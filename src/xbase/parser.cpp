@@ -562,8 +562,9 @@ class Parser {
       return n;
     }
     std::unique_ptr<CallNode> c;
+    EvalCallNode* evalCall = nullptr;
     if (name == "EVAL")
-      c = std::make_unique<EvalCallNode>();
+      c.reset(evalCall = new EvalCallNode());
     else if (name == "VALTYPE")
       c = std::make_unique<ValtypeCallNode>();
     else
@@ -574,6 +575,8 @@ class Parser {
     bool constant = false;
     if (c->fn && (c->quick = quickFormOf(c->fn->plain, &constant))) c->quickFor = c->fn->plain;
     c->args = parseArgs();
+    c->placeArgs();
+    if (evalCall) evalCall->placeCopies();
     grow(*c, c->args);
     c->constantCall = constant && std::all_of(c->args.begin(), c->args.end(), [](const ArgNode& a) {
                         return a.expr && !a.byRef && a.expr->reach == Reach::Constant;

@@ -190,9 +190,10 @@ const StackBounds& stackBounds() {
 
 }  // namespace
 
-bool Runtime::stackShort(uintptr_t floor) {
+bool Runtime::stackShortFor(uintptr_t floor) {
   const StackBounds& b = stackBounds();
   if (!b.low) return false;
+  tStackLimit_ = b.low + b.reserve;
   uintptr_t sp = uintptr_t(__builtin_frame_address(0));
   return sp < b.low + (floor ? floor : b.reserve);
 }

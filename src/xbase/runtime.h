@@ -240,8 +240,13 @@ class Runtime {
    private:
     Runtime& rt_;
   };
-  // True when the stack of the running thread is below floor (0: the reserve).
-  static bool stackShort(uintptr_t floor = 0);
+  // True when the stack of the running thread is below floor (0: the reserve). The usual
+  // question, the reserve once the thread's bounds are known, is answered without a call.
+  static bool stackShort(uintptr_t floor = 0) {
+    if (floor == 0 && tStackLimit_) return uintptr_t(__builtin_frame_address(0)) < tStackLimit_;
+    return stackShortFor(floor);
+  }
+  static bool stackShortFor(uintptr_t floor);
   // The same for the compiler, which may go down to half the reserve: a recursion through
   // macros then meets the evaluation's check first and is reported as the recursion it is.
   static bool stackShortForCompiler();
@@ -308,6 +313,8 @@ class Runtime {
   int depthLimit_ = kMaxDepth;
   size_t macroText_ = 0;
   uintptr_t stackFloor_ = 0;  // lowered while the limit's own error is handled
+  // The lowest address above the reserve of the running thread's stack, 0 until known.
+  static inline constinit thread_local uintptr_t tStackLimit_ = 0;
   [[noreturn]] void depthExceeded(std::string_view operation);
   std::vector<CallFrame> callStack_;
   TableHost* tables_ = nullptr;

@@ -80,15 +80,12 @@ int64_t Value::outerInt() const {
 
 void Value::becomeString() { *this = Value::string(std::string()); }
 
-ArrayData* Value::arrayPtr() const { return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr; }
 std::shared_ptr<ArrayData> Value::arrayShared() const {
   return type_ == Type::Array ? std::static_pointer_cast<ArrayData>(p_) : nullptr;
 }
-BlockData* Value::blockPtr() const { return type_ == Type::Block ? static_cast<BlockData*>(p_.get()) : nullptr; }
 std::shared_ptr<BlockData> Value::blockShared() const {
   return type_ == Type::Block ? std::static_pointer_cast<BlockData>(p_) : nullptr;
 }
-HashData* Value::hashPtr() const { return type_ == Type::Hash ? static_cast<HashData*>(p_.get()) : nullptr; }
 ObjectData* Value::objectPtr() const { return type_ == Type::Object ? static_cast<ObjectData*>(p_.get()) : nullptr; }
 std::shared_ptr<ObjectData> Value::objectShared() const {
   return type_ == Type::Object ? std::static_pointer_cast<ObjectData>(p_) : nullptr;

@@ -139,7 +139,16 @@ class Value {
   const std::string& asString() const { return type_ == Type::Character ? s_ : kEmptyText; }
   // The string to change in place; any other value becomes the empty string first.
   std::string& mutableString() {
-    if (type_ != Type::Character) becomeString();
+    if (type_ != Type::Character) {
+      if (owns(type_)) {
+        becomeString();
+      } else {
+        // Nothing to free: the empty string made in place.
+        new (&s_) std::string();
+        type_ = Type::Character;
+        width_ = dec_ = 0;
+      }
+    }
     return s_;
   }
   int width() const { return width_; }
@@ -149,11 +158,12 @@ class Value {
     dec_ = (int16_t)decimals;
   }
 
-  ArrayData* arrayPtr() const;
+  // The handles read in place (a loop over an array, a block's call).
+  ArrayData* arrayPtr() const { return type_ == Type::Array ? static_cast<ArrayData*>(p_.get()) : nullptr; }
   std::shared_ptr<ArrayData> arrayShared() const;
-  BlockData* blockPtr() const;
+  BlockData* blockPtr() const { return type_ == Type::Block ? static_cast<BlockData*>(p_.get()) : nullptr; }
   std::shared_ptr<BlockData> blockShared() const;
-  HashData* hashPtr() const;
+  HashData* hashPtr() const { return type_ == Type::Hash ? static_cast<HashData*>(p_.get()) : nullptr; }
   ObjectData* objectPtr() const;
   std::shared_ptr<ObjectData> objectShared() const;
   Cell refCell() const;

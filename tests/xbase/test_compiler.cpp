@@ -2,9 +2,12 @@
 // the text "?" would show, or the error it raises.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "xbase/compiler.h"
 #include "xbase/dates.h"
 #include "xbase/display.h"
+#include "xbase/ops.h"
 #include "xbase/runtime.h"
 
 using namespace xb;
@@ -96,6 +99,30 @@ TEST_F(Compiler, StringComparisonFollowsExact) {
                });
 }
 
+// The comparison steps through eight bytes at a time: every length around the steps, a
+// difference at every position, bytes above 127, must order as memcmp does.
+TEST(StringOrder, BytesOrderAsMemcmpAtEveryLengthAndPosition) {
+  auto sign = [](int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  for (size_t n = 0; n <= 40; ++n) {
+    std::string a(n, 'k');
+    for (size_t i = 0; i < n; ++i) a[i] = char('A' + i % 26);
+    EXPECT_EQ(compareBytes(a.data(), a.data(), n), 0) << n;
+    for (size_t at = 0; at < n; ++at) {
+      for (unsigned char other : {(unsigned char)0x00, (unsigned char)' ', (unsigned char)'z', (unsigned char)0xC3,
+                                  (unsigned char)0xFF}) {
+        std::string b = a;
+        b[at] = char(other);
+        // A later difference must not outweigh the first one.
+        if (at + 1 < n) b[n - 1] = a[n - 1] == 'A' ? 'B' : 'A';
+        EXPECT_EQ(compareBytes(a.data(), b.data(), n), sign(std::memcmp(a.data(), b.data(), n)))
+            << "length " << n << ", difference at " << at << ", byte " << int(other);
+        EXPECT_EQ(compareBytes(b.data(), a.data(), n), sign(std::memcmp(b.data(), a.data(), n)))
+            << "length " << n << ", difference at " << at << ", byte " << int(other);
+      }
+    }
+  }
+}
+
 TEST_F(Compiler, NumberDisplayWidths) {
   runTable(rt, {
                    {"1", "         1"},
@@ -127,6 +154,13 @@ TEST_F(Compiler, DatesAddSubtractAndCompare) {
                    {"D < D + 1", ".T."},
                    {"D = D", ".T."},
                    {"D + \"x\"", "E1/1081"},
+                   // Days with a fraction are rounded half away from zero; whole ones are not.
+                   {"D + 1.5", "01/03/2024"},
+                   {"D + 0.4", "28/02/2024"},
+                   {"D - 0.5", "27/02/2024"},
+                   {"D + -1.5", "26/02/2024"},
+                   {"D + 2147483648", "E4/1081"},
+                   {"D - 2147483648.5", "E4/1082"},
                });
   rt.settings.setCentury(false);
   EXPECT_EQ(show(rt, "D"), "28/02/24");
@@ -168,7 +202,159 @@ TEST_F(Compiler, BlocksParametersAndDetachedLocals) {
                    {"EVAL({|z| z := z + 1}, 1)", "         2"},
                    {"Z", "       100"},
                    {"EVAL({|| Z})", "       100"},
+                   // EVAL's arguments are copies, whether literals or locals of the block,
+                   // its own on the stack or the heap, or an outer block's.
+                   {"EVAL({|n| EVAL({|m| m * 2}, n)}, 21)", "        42"},
+                   {"EVAL({|n| {|| n}, EVAL({|m| m * 2}, n)}, 21)", "        42"},
+                   {"BID := {|m| m}", "{||...}"},
+                   {"EVAL({|n| EVAL({|k| EVAL(BID, n)}, 1)}, 5)", "         5"},
+                   {"EVAL({|n| EVAL({|m| m := 0}, n), n}, 7)", "         7"},
+                   {"EVAL({|s| EVAL({|t| t += 'x'}, s), s}, 'ab')", "ab"},
+                   {"EVAL({|t| t += 'x', t}, 'ab') + EVAL({|t| t}, 'ab')", "abxab"},
                });
+}
+
+// One table of one numeric field N in area 1, for the names a field and a memvar share.
+class OneFieldTable : public TableHost {
+ public:
+  double n = 10;
+  void selectArea(int area) override { currentArea_ = area; }
+  int areaOfAlias(std::string_view alias) override { return alias == "T" ? 1 : 0; }
+  int fieldPos(int area, std::string_view name) override { return area == 1 && name == "N" ? 1 : 0; }
+  Value fieldGet(int, int) override { return Value::number(n, 10, 0); }
+  void fieldPut(int, int, const Value& v) override { n = v.asNumber(); }
+};
+
+// ++ and -- change a number where the variable holds it; the value given, the width and the
+// decimals kept, and the other operands (dates, texts, a field of the name) as the operators
+// give them.
+TEST_F(Compiler, IncrementsAndDecrementsOfEveryKindOfOperand) {
+  runTable(rt, {
+                   {"N := 5", "         5"},
+                   {"N++", "         5"},
+                   {"N", "         6"},
+                   {"++N", "         7"},
+                   {"N--", "         7"},
+                   {"--N", "         5"},
+                   {"D := 1.50", "         1.50"},
+                   {"D++", "         1.50"},
+                   {"D", "         2.50"},
+                   {"W := VAL('  12')", "  12"},
+                   {"++W", "  13"},
+                   {"EVAL({|n| n++, n}, 4)", "         5"},
+                   {"EVAL({|n| ++n}, 4)", "         5"},
+                   {"EVAL({|n| n--}, 4)", "         4"},
+                   {"EVAL({|n| {|| n++}, n++, n}, 4)", "         5"},
+                   {"DTOS(T := STOD('20240228'))", "20240228"},
+                   {"DTOS(++T)", "20240229"},
+                   {"DTOS(T--)", "20240229"},
+                   {"DTOS(T)", "20240228"},
+                   {"S := 'a'", "a"},
+                   {"S++", "E1/1081"},
+                   {"S", "a"},
+                   {"UNDECLARED++", "E14/1003"},
+               });
+  // A field of the name is read and the memvar written, as N := N + 1 does.
+  OneFieldTable table;
+  rt.setTables(&table);
+  runTable(rt, {
+                   {"N := 1", "         1"},
+                   {"N++", "        10"},
+                   {"M->N", "        11"},
+                   {"++N", "        11"},
+                   {"M->N", "        11"},
+                   {"T->N", "        10"},
+               });
+  rt.setTables(nullptr);
+}
+
+// A call of a built-in with a quick form reads literals and locals where they stand; called
+// through a macro name the same built-in takes its arguments the full way. Both must agree,
+// whatever the arguments are and wherever the locals live.
+TEST_F(Compiler, QuickCallsGiveWhatTheFullCallsGive) {
+  struct Pair {
+    const char* quick;
+    const char* full;
+  };
+  const Pair pairs[] = {
+      {"STR(1234.5678, 12, 3)", "&S(1234.5678, 12, 3)"},
+      {"STR(-0.004, 6, 2)", "&S(-0.004, 6, 2)"},
+      {"STR(3.14159, 0, 2)", "&S(3.14159, 0, 2)"},
+      {"STR(2.5, 5, -1)", "&S(2.5, 5, -1)"},
+      {"STR(2.5, 8, 99)", "&S(2.5, 8, 99)"},
+      {"STR(2.5, 1200, 1)", "&S(2.5, 1200, 1)"},
+      {"STR(2.5, 5, 'x')", "&S(2.5, 5, 'x')"},
+      {"STR('x', 5)", "&S('x', 5)"},
+      {"EVAL({|n, w, d| STR(n, w, d)}, 3.14159, 8, 2)", "EVAL({|n, w, d| &S(n, w, d)}, 3.14159, 8, 2)"},
+      // The locals of a block whose inner block keeps them live on the heap.
+      {"EVAL({|n, w, d| {|| n}, STR(n, w, d)}, 3.14159, 8, 2)", "EVAL({|n, w, d| &S(n, w, d)}, 3.14159, 8, 2)"},
+      // A local of the outer block.
+      {"EVAL({|n| EVAL({|w| STR(n, w, 2)}, 9)}, 2.5)", "EVAL({|n| EVAL({|w| &S(n, w, 2)}, 9)}, 2.5)"},
+      // A later argument changes the local: it was read before.
+      {"EVAL({|n| STR(n, n := 3)}, 12.5)", "EVAL({|n| &S(n, n := 3)}, 12.5)"},
+      {"EVAL({|n| STR(n, 4, n++)}, 1.25)", "EVAL({|n| &S(n, 4, n++)}, 1.25)"},
+      {"EVAL({|n| STRZERO(n, 6, 1)}, -2.25)", "EVAL({|n| &Z(n, 6, 1)}, -2.25)"},
+      {"EVAL({|n, p| ROUND(n, p)}, 2.345, 2)", "EVAL({|n, p| &R(n, p)}, 2.345, 2)"},
+      {"EVAL({|n| ROUND(n, 'x')}, 2.345)", "EVAL({|n| &R(n, 'x')}, 2.345)"},
+      {"EVAL({|d| DTOS(d)}, STOD('20240229'))", "EVAL({|d| &D(d)}, STOD('20240229'))"},
+      {"EVAL({|d| DTOS(d)}, 'x')", "EVAL({|d| &D(d)}, 'x')"},
+      {"DTOS(STOD('19991231'))", "&D(&T('19991231'))"},
+      // A reference argument goes the full way.
+      {"EVAL({|n| {|| n}, STR(@n, 5)}, 7)", "EVAL({|n| &S(n, 5)}, 7)"},
+  };
+  show(rt, "S := 'STR'");
+  show(rt, "Z := 'STRZERO'");
+  show(rt, "R := 'ROUND'");
+  show(rt, "D := 'DTOS'");
+  show(rt, "T := 'STOD'");
+  for (const Pair& p : pairs) EXPECT_EQ(show(rt, p.quick), show(rt, p.full)) << p.quick;
+  // The pairs are not all errors: the table compares values.
+  EXPECT_EQ(show(rt, "EVAL({|n| STR(n, n := 3)}, 12.5)"), " 13");
+  EXPECT_EQ(show(rt, "EVAL({|n| EVAL({|w| STR(n, w, 2)}, 9)}, 2.5)"), "     2.50");
+}
+
+// An operator reads a local of its own block and a literal on its right where they stand; a
+// local of an outer block, a local kept on the heap and a memvar are read through their nodes.
+// All four give the one result.
+TEST_F(Compiler, OperatorsGiveOneResultWhereverTheirOperandsLive) {
+  struct Case {
+    const char* value;  // the operand's value
+    const char* op;     // the operator and its literal right operand
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"7", "* 1.19", "         8.33"},
+      {"7", "/ 1000", "         0.01"},
+      {"400", "% 365", "        35"},
+      {"-400", "% 365", "       -35"},
+      {"2", "+ 0.5", "         2.5"},
+      {"2", "- 3", "        -1"},
+      {"2", "^ 3", "         8.00"},
+      {"101", "> 100", ".T."},
+      {"100", ">= 100.5", ".F."},
+      {"'ABC'", "= 'AB'", ".T."},
+      {"'AB'", "= 'ABC'", ".F."},
+      {"'ABC'", "== 'AB'", ".F."},
+      {"'20200601'", ">= '20200601'", ".T."},
+      {"'B'", "$ 'ABC'", ".T."},
+      {"'AB'", "+ 'C'", "ABC"},
+      {"STOD('20240228')", "+ 1", "29/02/2024"},
+      {"STOD('20240228')", "- 0.5", "27/02/2024"},
+      {"'x'", "* 2", "E1/1083"},
+      {"1", "/ 0", "E5/1340"},
+  };
+  for (const Case& k : cases) {
+    const std::string v = k.value, op = k.op;
+    const std::string forms[] = {
+        "EVAL({|n| n " + op + "}, " + v + ")",                        // its own block's stack
+        "EVAL({|n| {|| n}, n " + op + "}, " + v + ")",                // kept on the heap
+        "EVAL({|n| EVAL({|m| n " + op + "}, 999)}, " + v + ")",       // an outer block's
+        "EVAL({|n, m| m := n, EVAL({|| m " + op + "})}, " + v + ")",  // an outer block's, on the heap
+    };
+    for (const std::string& f : forms) EXPECT_EQ(show(rt, f), k.shown) << f;
+    show(rt, "NV := " + v);
+    EXPECT_EQ(show(rt, "NV " + op), k.shown) << "NV " << op;
+  }
 }
 
 TEST_F(Compiler, PrivatesAreVisibleToCalleesAndDieWithTheirRoutine) {

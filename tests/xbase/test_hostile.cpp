@@ -2,7 +2,10 @@
 // expression ends in a run-time error of its own or a sound result, never in
 // a crash, an unbounded allocation or a hang (the sanitizer build runs these).
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "fn_test_util.h"
 #include "xbase/compiler.h"
@@ -71,6 +74,42 @@ TEST_F(Hostile, RecursionEndsWithAnErrorOfItsOwn) {
   } catch (BreakException& b) {
     EXPECT_EQ(render(b.value, rt.settings), "Recursivitate prea adinca");
   }
+  EXPECT_EQ(rt.depth(), 0);
+}
+
+// A thread of a small stack meets the stack's own limit long before the depth limit: the
+// recursion still ends in the depth error there, each thread measured by its own stack.
+TEST_F(Hostile, RecursionOnASmallStackEndsWithTheSameError) {
+  EXPECT_EQ(eval("EVAL(B := {|x| EVAL(x, x)}, B)"), "E31/1301");  // the main thread's bounds first
+  // Compiled here, so that the thread's first look at its stack is the evaluation's.
+  auto shallowCode = rt.compile("EVAL(C := {|n| IIF(n > 0, EVAL(C, n - 1), 'ok')}, 50)");
+  auto deepCode = rt.compile("EVAL(B := {|x| EVAL(x, x)}, B)");
+  std::string shown, shallow;
+  auto run = [&](const CompiledExpr& code) -> std::string {
+    try {
+      return render(rt.eval(code), rt.settings);
+    } catch (XbError& e) {
+      return "E" + std::to_string(e.err->genCode) + "/" + std::to_string(e.err->subCode);
+    }
+  };
+  std::function<void()> job = [&] {
+    // A recursion the stack holds runs to its end.
+    shallow = run(*shallowCode);
+    shown = run(*deepCode);
+  };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 512 * 1024);
+  pthread_t thread;
+  auto body = [](void* p) -> void* {
+    (*static_cast<std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(shallow, "ok");
+  EXPECT_EQ(shown, "E31/1301");
   EXPECT_EQ(rt.depth(), 0);
 }
 

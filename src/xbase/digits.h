@@ -1,0 +1,12 @@
+// The two digits of every number below 100, for writing numbers two digits at a step.
+#pragma once
+
+namespace xb {
+
+// "00" to "99": the digits of v at kDigitPairs + 2 * v.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+}  // namespace xb
