@@ -21,39 +21,7 @@ static double roundScaled(double a, int decimals) {
   return frac + eps >= 0.5 ? fl + 1 : fl;
 }
 
-bool formatNumber(double v, int width, int decimals, char* out) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 15) decimals = 15;
-  char tmp[400];
-  const char* text = tmp;
-  int n;
-  bool neg = v < 0;
-  double a = std::fabs(v);
-  if (!std::isfinite(v)) {
-    n = -1;
-  } else if (a * kPow10[decimals] < 9e15) {
-    double r = roundScaled(a, decimals);
-    if (r == 0) neg = false;
-    unsigned long long u = static_cast<unsigned long long>(r);
-    // By hand and backwards, the decimals first (zeros when the digits run out), then at
-    // least one integer digit: this runs for every field written.
-    char* end = tmp + sizeof tmp;
-    char* d = end;
-    for (int i = 0; i < decimals; ++i) {
-      *--d = static_cast<char>('0' + u % 10);
-      u /= 10;
-    }
-    if (decimals > 0) *--d = '.';
-    do {
-      *--d = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (neg) *--d = '-';
-    text = d;
-    n = static_cast<int>(end - d);
-  } else {
-    n = std::snprintf(tmp, sizeof tmp, "%.*f", decimals, v);
-  }
+static bool placeNumber(const char* text, int n, int width, char* out) {
   if (n < 0 || n > width) {
     std::memset(out, '*', static_cast<size_t>(width));
     return false;
@@ -61,6 +29,42 @@ bool formatNumber(double v, int width, int decimals, char* out) {
   std::memset(out, ' ', static_cast<size_t>(width - n));
   std::memcpy(out + (width - n), text, static_cast<size_t>(n));
   return true;
+}
+
+// The values too large for the digits by hand, whose text takes up to some 330 characters:
+// apart, so that the common case keeps to a small buffer.
+[[gnu::noinline]] static bool formatLarge(double v, int width, int decimals, char* out) {
+  char tmp[400];
+  return placeNumber(tmp, std::snprintf(tmp, sizeof tmp, "%.*f", decimals, v), width, out);
+}
+
+bool formatNumber(double v, int width, int decimals, char* out) {
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  if (!std::isfinite(v)) return placeNumber(nullptr, -1, width, out);
+  bool neg = v < 0;
+  double a = std::fabs(v);
+  if (!(a * kPow10[decimals] < 9e15)) return formatLarge(v, width, decimals, out);
+  double r = roundScaled(a, decimals);
+  if (r == 0) neg = false;
+  unsigned long long u = static_cast<unsigned long long>(r);
+  // By hand and backwards, the decimals first (zeros when the digits run out), then at least
+  // one integer digit: this runs for every field written. 9e15 has 16 digits: with the point,
+  // the sign and 15 decimals of zeros in front of them, 48 characters hold any of them.
+  char tmp[48];
+  char* end = tmp + sizeof tmp;
+  char* d = end;
+  for (int i = 0; i < decimals; ++i) {
+    *--d = static_cast<char>('0' + u % 10);
+    u /= 10;
+  }
+  if (decimals > 0) *--d = '.';
+  do {
+    *--d = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (neg) *--d = '-';
+  return placeNumber(d, static_cast<int>(end - d), width, out);
 }
 
 std::string formatNumber(double v, int width, int decimals) {

@@ -267,6 +267,11 @@ bool File::loadMapped(void* buf, size_t n, uint64_t offset) {
   return true;
 }
 
+void File::prefetchMapped(uint64_t offset, size_t n) {
+  if (!reachMapped(offset + n)) return;
+  for (uint64_t at = offset & ~uint64_t(63); at < offset + n; at += 64) __builtin_prefetch(body_ + at);
+}
+
 // Acquire and release: the stores reach the page in program order, so a process killed between
 // two of them leaves the earlier ones only.
 uint16_t File::headLoad16(size_t off) const {

@@ -59,6 +59,8 @@ class File {
   // Reads n bytes at offset through the same mapping (read-only files too): what a pread would
   // give, without the system call. False (nothing read) as for storeMapped.
   bool loadMapped(void* buf, size_t n, uint64_t offset);
+  // Asks the processor for those bytes of the mapping, for a loadMapped a little later.
+  void prefetchMapped(uint64_t offset, size_t n);
   uint16_t headLoad16(size_t off) const;
   uint32_t headLoad32(size_t off) const;
   void headStore16(size_t off, uint16_t v);

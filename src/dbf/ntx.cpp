@@ -353,6 +353,7 @@ Index::PageBuf* Index::newBuf() {
   if (spare_.empty()) return new PageBuf;
   PageBuf* b = spare_.back();
   spare_.pop_back();
+  b->lines = 0;
   return b;
 }
 
@@ -398,7 +399,8 @@ void Index::delist(PageBuf* b) {
   --c.count;
 }
 
-void Index::markDirty(PageBuf* b) {
+void Index::markDirty(PageBuf* b, uint16_t lines) {
+  b->lines |= lines;
   if (b->dirty) return;
   b->dirty = true;
   delist(b);
@@ -518,6 +520,14 @@ uint8_t* Index::pageForWrite(uint32_t off) {
   return p;
 }
 
+Index::PageBuf* Index::bufForWrite(uint32_t off) {
+  page(off);
+  PageBuf* b = byPage_[off / kPageSize];
+  markDirty(b, 0);
+  changed_ = true;
+  return b;
+}
+
 void Index::initPage(uint8_t* p) const {
   std::memset(p, 0, kPageSize);
   size_t base = 2 + 2 * (maxKeys_ + 1);
@@ -546,6 +556,7 @@ uint32_t Index::allocPage() {
     PageBuf* b = newBuf();
     initPage(b->data);
     b->dirty = true;
+    b->lines = 0xFFFF;
     dirtyList_.push_back(static_cast<uint32_t>(no));
     hold(no, b);
   }
@@ -586,15 +597,34 @@ void Index::writePages(bool last) {
     for (uint32_t no : dirtyList_) {
       PageBuf* b = no < byPage_.size() ? byPage_[no] : nullptr;
       if (b && b->dirty) {
-        const uint64_t off = static_cast<uint64_t>(no) * kPageSize;
-        // Pages past the file's end (new ones) make it longer: those are written.
-        if (!mapped_ || !file_.storeMapped(b->data, kPageSize, off)) file_.writeAt(b->data, kPageSize, off);
+        storePage(b, static_cast<uint64_t>(no) * kPageSize);
         b->dirty = false;
+        b->lines = 0;
         enlist(b);
       }
     }
     dirtyList_.clear();
   }
+}
+
+// Through the mapping, only the lines that changed: the others hold what the buffer holds.
+// Pages past the file's end (new ones) make it longer: those are written, whole.
+void Index::storePage(const PageBuf* b, uint64_t off) {
+  if (mapped_) {
+    bool stored = true;
+    for (uint32_t at = 0; at < kPageSize / kLine && stored;) {
+      if (!(b->lines >> at & 1)) {
+        ++at;
+        continue;
+      }
+      uint32_t end = at + 1;
+      while (end < kPageSize / kLine && (b->lines >> end & 1)) ++end;
+      stored = file_.storeMapped(b->data + at * kLine, (end - at) * kLine, off + at * kLine);
+      at = end;
+    }
+    if (stored) return;
+  }
+  file_.writeAt(b->data, kPageSize, off);
 }
 
 void Index::discardChanges() {
@@ -785,6 +815,7 @@ void Index::descendPath(Cursor& c, Before before) {
   for (;;) {
     if (c.depth >= kMaxDepth) corrupt("index tree is too deep (a page loop)");
     uint8_t* p = page(off);
+    for (uint32_t at = 64; at < kPageSize; at += 64) __builtin_prefetch(p + at);
     int lo = 0, hi = count(p);
     while (lo < hi) {
       int mid = (lo + hi) / 2;
@@ -972,7 +1003,8 @@ void Index::checkPathOrder(Before before) {
 
 // --- updates ----------------------------------------------------------------------------------
 
-void Index::insertAt(uint8_t* p, int i, const char* k, uint32_t recno, uint32_t rightChild) {
+void Index::insertAt(PageBuf* b, int i, const char* k, uint32_t recno, uint32_t rightChild) {
+  uint8_t* p = b->data;
   int n = count(p);
   uint16_t slot = getLE16(p + 2 + 2 * (n + 1));
   if (slot < 2 + 2 * (maxKeys_ + 1) || slot + itemSize_ > kPageSize) corrupt("index page has a damaged slot table");
@@ -983,8 +1015,11 @@ void Index::insertAt(uint8_t* p, int i, const char* k, uint32_t recno, uint32_t 
   putLE32(it, leftChild);
   putLE32(it + 4, recno);
   std::memcpy(it + 8, k, info_.keySize);
-  putLE32(item(p, i + 1), rightChild);
+  const uint16_t next = getLE16(p + 2 + 2 * (i + 1));
+  putLE32(p + next, rightChild);
   putLE16(p, static_cast<uint16_t>(n + 1));
+  b->lines |= static_cast<uint16_t>(linesOf(0, 2 + 2 * static_cast<size_t>(n + 2)) |
+                                    linesOf(slot, slot + itemSize_) | linesOf(next, next + 4u));
 }
 
 void Index::unpack(uint8_t* p, Items& out) const {
@@ -1030,10 +1065,11 @@ bool Index::insert(std::string_view k, uint32_t recno) {
   // A split's lists keep their room for the next one (every few dozen inserts).
   thread_local Items items, leftPart, rightPart;
   for (int level = c.depth - 1; level >= 0; --level) {
-    uint8_t* p = pageForWrite(c.path[level].page);
+    PageBuf* b = bufForWrite(c.path[level].page);
+    uint8_t* p = b->data;
     int i = c.path[level].idx;
     if (count(p) < maxKeys_) {
-      insertAt(p, i, carryKey.data(), carryRec, right);
+      insertAt(b, i, carryKey.data(), carryRec, right);
       return true;
     }
     unpack(p, items);
@@ -1076,9 +1112,10 @@ bool Index::remove(std::string_view k, uint32_t recno) {
   if (found < 0) return false;
   onlyAbove_ = false;
   c.depth = found + 1;
-  uint8_t* p = pageForWrite(c.path[found].page);
+  PageBuf* pb = bufForWrite(c.path[found].page);
+  uint8_t* p = pb->data;
   int i = c.path[found].idx;
-  uint8_t* leaf = p;
+  PageBuf* lb = pb;
   int leafPos = i;
   if (child(p, 0) != 0) {
     // Replace by the predecessor, the last entry of the left subtree's rightmost leaf.
@@ -1095,19 +1132,66 @@ bool Index::remove(std::string_view k, uint32_t recno) {
       c.path[c.depth++] = {o, n};
       o = childChecked(q, n);
     }
-    leaf = pageForWrite(c.path[c.depth - 1].page);
+    lb = bufForWrite(c.path[c.depth - 1].page);
     leafPos = c.path[c.depth - 1].idx;
-    uint8_t* dst = item(p, i);
-    putLE32(dst + 4, rec(leaf, leafPos));
-    std::memcpy(dst + 8, keyAt(leaf, leafPos), ks);
+    const uint16_t at = getLE16(p + 2 + 2 * i);
+    putLE32(p + at + 4, rec(lb->data, leafPos));
+    std::memcpy(p + at + 8, keyAt(lb->data, leafPos), ks);
+    pb->lines |= linesOf(at + 4u, at + 8u + ks);
   }
+  uint8_t* leaf = lb->data;
   int n = count(leaf);
   uint16_t slot = getLE16(leaf + 2 + 2 * leafPos);
   std::memmove(leaf + 2 + 2 * leafPos, leaf + 2 + 2 * (leafPos + 1), 2 * static_cast<size_t>(n - leafPos));
   putLE16(leaf + 2 + 2 * n, slot);
   putLE16(leaf, static_cast<uint16_t>(n - 1));
+  lb->lines |= linesOf(0, 2 + 2 * static_cast<size_t>(n + 1));
   rebalance(c, c.depth - 1);
   return true;
+}
+
+void Index::replace(std::string_view oldK, std::string_view newK, uint32_t recno) {
+  const size_t ks = info_.keySize;
+  if (oldK.size() != ks || newK.size() != ks) throw Error(ErrorCode::Argument, path(), "key of the wrong size");
+  WriteScope scope(*this);
+  if (!info_.unique) {
+    trimCache();
+    Cursor c;
+    descendPath(c, [&](const char* ek, uint32_t er) { return compare(ek, er, oldK.data(), recno) < 0; });
+    const int level = c.depth - 1;
+    if (exactLevel(c, oldK.data(), recno) == level) {
+      uint8_t* p = page(c.path[level].page);
+      const int n = count(p), i = c.path[level].idx;
+      int lo = 0, hi = n;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compare(keyAt(p, mid), rec(p, mid), newK.data(), recno) < 0)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      // Its place among the others: with one of them on either side, a search for it comes here.
+      const int j = i < lo ? lo - 1 : lo;
+      const bool there = lo < n && rec(p, lo) == recno && std::memcmp(keyAt(p, lo), newK.data(), ks) == 0;
+      if (j >= 1 && j <= n - 2 && !there) {
+        onlyAbove_ = false;
+        PageBuf* b = bufForWrite(c.path[level].page);
+        const uint16_t slot = getLE16(p + 2 + 2 * i);
+        if (j > i)
+          std::memmove(p + 2 + 2 * i, p + 2 + 2 * (i + 1), 2 * static_cast<size_t>(j - i));
+        else if (j < i)
+          std::memmove(p + 2 + 2 * (j + 1), p + 2 + 2 * j, 2 * static_cast<size_t>(i - j));
+        putLE16(p + 2 + 2 * j, slot);
+        std::memcpy(p + slot + 8, newK.data(), ks);
+        b->lines |= static_cast<uint16_t>(linesOf(2 + 2 * static_cast<size_t>(std::min(i, j)),
+                                                  2 + 2 * static_cast<size_t>(std::max(i, j) + 1)) |
+                                          linesOf(slot + 8u, slot + 8u + ks));
+        return;
+      }
+    }
+  }
+  remove(oldK, recno);
+  insert(newK, recno);
 }
 
 bool Index::holds(std::string_view k, uint32_t recno) {

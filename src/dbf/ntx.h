@@ -134,6 +134,9 @@ class Index : public CacheUser {
   // Updates; key must be keySize bytes. insert returns false when a unique index already has the key.
   bool insert(std::string_view key, uint32_t recno);
   bool remove(std::string_view key, uint32_t recno);
+  // The entry of recno moves from oldKey to newKey (remove, then insert): in place when the new
+  // place lies inside the leaf of the old one, as a record's changed key mostly does.
+  void replace(std::string_view oldKey, std::string_view newKey, uint32_t recno);
   // Whether the entry (key, recno) is there; for a unique index, any entry with the key.
   bool holds(std::string_view key, uint32_t recno);
   // Rewrites the whole tree from keys (keySize bytes each, in record order), sorting them first.
@@ -169,15 +172,27 @@ class Index : public CacheUser {
   int compare(const char* keyA, uint32_t recA, const char* keyB, uint32_t recB) const;
 
  private:
-  struct PageBuf {
-    uint8_t data[kPageSize];
+  // The bookkeeping comes first, in the line that also holds the count and the first slots,
+  // which every use of the page reads.
+  struct alignas(64) PageBuf {
+    PageBuf* prev = nullptr;
+    PageBuf* next = nullptr;
+    uint32_t no = 0;
+    // Dirty: the lines of the page changed since it was last written, bit i for its bytes
+    // 64 i .. 64 i + 63, so that a mapped index stores only those.
+    uint16_t lines = 0;
     bool dirty = false;
     // Held clean: in one of the lists the cache sheds from, oldest first.
     int8_t list = -1;
-    uint32_t no = 0;
-    PageBuf* prev = nullptr;
-    PageBuf* next = nullptr;
+    uint8_t data[kPageSize];
   };
+  static constexpr uint32_t kLine = 64;
+  static_assert(kPageSize / kLine == 16, "one bit of PageBuf::lines a line");
+  // The lines bytes [from, to) of a page lie in.
+  static uint16_t linesOf(size_t from, size_t to) {
+    const size_t a = from / kLine, b = (to + kLine - 1) / kLine;
+    return static_cast<uint16_t>(((1u << b) - 1) & ~((1u << a) - 1));
+  }
   struct CleanList {
     PageBuf* head = nullptr;
     PageBuf* tail = nullptr;
@@ -208,7 +223,7 @@ class Index : public CacheUser {
   size_t cleanBytes() const override { return (clean_[0].count + clean_[1].count) * kPageSize; }
   void enlist(PageBuf* b);
   void delist(PageBuf* b);
-  void markDirty(PageBuf* b);
+  void markDirty(PageBuf* b, uint16_t lines = 0xFFFF);
   bool sheddable() const override { return readDepth_ == 0 && writeDepth_ == 0; }
   bool pageLooksRight(const uint8_t* p) const;
   PageBuf* newBuf();
@@ -217,6 +232,9 @@ class Index : public CacheUser {
   uint8_t* page(uint32_t off);
   PageBuf* load(uint32_t off, bool validate);
   uint8_t* pageForWrite(uint32_t off);
+  // The page's buffer, to be changed in the lines the caller marks (b->lines).
+  PageBuf* bufForWrite(uint32_t off);
+  void storePage(const PageBuf* b, uint64_t off);
   uint32_t allocPage();
   void freePage(uint32_t off);
   void initPage(uint8_t* p) const;
@@ -231,7 +249,7 @@ class Index : public CacheUser {
 
   void unpack(uint8_t* p, Items& out) const;
   void pack(uint8_t* p, const Items& in) const;
-  void insertAt(uint8_t* p, int i, const char* key, uint32_t recno, uint32_t rightChild);
+  void insertAt(PageBuf* b, int i, const char* key, uint32_t recno, uint32_t rightChild);
   void rebalance(Cursor& path, int level);
 
   template <class Before>

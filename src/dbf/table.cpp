@@ -750,8 +750,12 @@ void Table::flushRecord() {
     if (!moves[i]) continue;
     Order& o = orders_[i];
     bool oldIn = wasAppended ? drop[i] : o.oldIn;
-    if (oldIn) o.ix->remove(o.oldKey, recno_);
-    if (o.newIn) o.ix->insert(o.newKey, recno_);
+    if (oldIn && o.newIn) {
+      o.ix->replace(o.oldKey, o.newKey, recno_);
+    } else {
+      if (oldIn) o.ix->remove(o.oldKey, recno_);
+      if (o.newIn) o.ix->insert(o.newKey, recno_);
+    }
     o.posKnown = false;
     o.ahead.recs.clear();
     coverAppends(o, recno_);
@@ -999,6 +1003,8 @@ void Table::goTo(uint32_t n) {
     dirty_ = false;
     appended_ = false;
     unread_ = true;
+    // Mostly read soon, after a lock's system call: the record's memory is on its way meanwhile.
+    if (!cacheTrusted()) file_.prefetchMapped(recordOffset(n), recLen_);
     bof_ = eof_ = false;
     forgetPositions();
   } else {

@@ -302,6 +302,43 @@ void WorkAreas::closeAll() {
   while (!areas_.empty()) close(areas_.begin()->first);
 }
 
+namespace {
+
+// The field, length and decimals of a key written STR(FIELD, LENGTH, DECIMALS) over a numeric
+// field of t, in any case and spacing; -1 for any other text.
+int strKeyField(const dbf::Table& t, std::string_view text, int& len, int& dec) {
+  std::string s;
+  for (char c : text)
+    if (c != ' ' && c != '\t') s += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (s.size() < 9 || s.compare(0, 4, "STR(") != 0 || s.back() != ')') return -1;
+  std::string_view parts[3];
+  std::string_view rest = std::string_view(s).substr(4, s.size() - 5);
+  for (int i = 0; i < 3; ++i) {
+    size_t comma = rest.find(',');
+    if ((comma == std::string_view::npos) != (i == 2)) return -1;
+    parts[i] = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  auto number = [](std::string_view d, int& out) {
+    if (d.empty() || d.size() > 3) return false;
+    out = 0;
+    for (char c : d) {
+      if (c < '0' || c > '9') return false;
+      out = out * 10 + (c - '0');
+    }
+    return true;
+  };
+  if (!number(parts[1], len) || !number(parts[2], dec) || len < 1 || dec > 60) return -1;
+  std::string_view name = parts[0];
+  if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) return -1;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return -1;
+  int f = t.fieldIndex(name);
+  return f >= 0 && t.field(size_t(f)).type == dbf::FieldType::Numeric ? f : -1;
+}
+
+}  // namespace
+
 dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k, uint16_t keySize, uint16_t dec) {
   // A key that names one character field of the table (a field comes before a variable of the
   // name) is that field's bytes: copied without evaluating, as the commonest keys are.
@@ -312,6 +349,15 @@ dbf::KeyFunction WorkAreas::keyFunction(int areaNo, std::shared_ptr<OrderKey> k,
     int f = plain ? a->table->fieldIndex(name) : -1;
     if (f >= 0 && a->table->field(size_t(f)).type == dbf::FieldType::Character)
       return [f](dbf::Table& t) { return std::string(t.raw(size_t(f))); };
+    // The usual key of a number, STR over a numeric field: its value in the text STR makes.
+    int len = 0, decimals = 0;
+    f = strKeyField(*a->table, k->text, len, decimals);
+    if (f >= 0)
+      return [f, len, decimals](dbf::Table& t) {
+        std::string key;
+        xb::formatNumberTo(key, t.getNumber(size_t(f)), len, decimals);
+        return key;
+      };
   }
   return [this, areaNo, k, keySize, dec](dbf::Table&) -> std::string {
     Value v = inArea(areaNo, [&] { return rt_.eval(*k->expr); });

@@ -176,6 +176,32 @@ TEST_F(Db, AKeyNamingAFieldFollowsTheField) {
   EXPECT_EQ(order(), "B2A1C3");
 }
 
+// A key written STR(field, length, decimals) over a numeric field, which is made without
+// walking the expression, is the text the expression gives, for every length and value: a key
+// with the same text joined to an empty string, which is evaluated, tells what it must be.
+TEST_F(Db, KeysOfNumbersAreTheTextsTheirExpressionsGive) {
+  ev("DBUSEAREA(.T., , D + 'NOMM', 'NOMM', .F.)");
+  const double values[] = {0, -0.004, 0.005, 2.675, -5, -1234.5, 99999.995, 1234567.89, -999999.99, 0.01};
+  for (double v : values) {
+    ev("DBAPPEND()");
+    rt.setVar("XP", Value::number(v, 0, 2));
+    rt.setVar("XN", Value::number(double(int(v) % 100), 0, 0));
+    ev("PRET := XP, NB_UPD := XN");
+  }
+  ev("DBCOMMIT()");
+  const char* keys[] = {"STR(PRET,10,2)", " str( pret , 6 , 3 ) ", "STR(PRET,12,0)", "STR(PRET,3,2)",
+                        "STR(NB_UPD,5,1)", "STR(PRET,10,2)+STR(NB_UPD,3,0)"};
+  dbf::Table& t = *workAreas().area(workAreas().currentArea())->table;
+  for (const char* key : keys) {
+    rt.setVar("XK", Value::string(key));
+    ev("DBCLEARINDEX(), DBCREATEINDEX(D + 'NATIVE', XK), DBCREATEINDEX(D + 'EVAL', XK + \"+''\")");
+    for (uint32_t r = 1; r <= std::size(values); ++r) {
+      t.goTo(r);
+      EXPECT_EQ(t.currentKey(1), t.currentKey(2)) << key << " of " << values[r - 1];
+    }
+  }
+}
+
 // Locked updates of a shared table leave every order as the records say: an entry moves when a
 // field its key reads changes, and stays, unevaluated, when none does; another process finds
 // the records by their new keys.
