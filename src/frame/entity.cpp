@@ -667,7 +667,9 @@ void entityBrowse(Runtime& rt, const Entity& e) {
     } else {
       action = commandAction(rt, e, cmd);
     }
-    commands.arrayPtr()->items.push_back(newBarCommand(str(cmd.text), action, Value(), Value()));
+    // A pull-down comes back to the item it opened on: the view shown.
+    commands.arrayPtr()->items.push_back(
+        newBarCommand(str(cmd.text), action, cmd.items.empty() ? Value() : num(cmd.current), Value()));
   }
   Window bar = newMenuBar(rt, str("-"), num(1), num(0), num(c.maxcol()), str(e.caption), str("MENU"), commands,
                           arrayOf({num(e.startItem), num(startPull)}));

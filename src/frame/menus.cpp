@@ -575,6 +575,13 @@ Value runPulldownMenu(Runtime& rt, const Window& w) {
 
 namespace {
 
+// The item a command's pull-down opens on when the bar comes to it: the
+// number its reserved element holds (a views list: the view shown), else the first.
+int homeItem(const Value& cmd) {
+  const Value& home = element(cmd, bc::Reserved);
+  return home.isNumber() ? (int)home.asInt() : 0;
+}
+
 // One run of a menu bar: the command and item current, what the last pull-down left behind,
 // and the steps of the run over them.
 struct BarRun {
@@ -632,7 +639,7 @@ struct BarRun {
     if (i == cur) return;
     paintCommand(rt, w, cur, paletteItem::Normal);
     cur = i;
-    item = 0;
+    item = homeItem(cmds[size_t(cur - 1)]);
     paintCommand(rt, w, cur, paletteItem::Selected);
     focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
     status();
@@ -770,7 +777,6 @@ struct BarRun {
     }
     if (k == key::Right || k == key::Left) {
       makeCurrent(k == key::Right ? cur % n + 1 : (cur + n - 2) % n + 1);
-      item = 0;
       return std::nullopt;
     }
     const int clicked = click && !afterPulldown ? commandUnderPointer(rt, w) : 0;
@@ -806,7 +812,6 @@ struct BarRun {
     }
     if (!table.valid() && (k == key::Home || k == key::End)) {
       makeCurrent(k == key::Home ? 1 : n);
-      item = 0;
       return std::nullopt;
     }
     if (!focusDone) {

@@ -96,7 +96,9 @@ bool incPrintD(Runtime& rt) {
     device = "D";
     name = "ECRAN" + services::stationId(rt);
     frame::typeAhead(rt, "ECRAN", {con::key::Enter});
-  } else {
+  } else if (!dest.empty()) {
+    // Only a destination asked for (Alt L's printer) is accepted at once: from the
+    // menu the Enter would take the first of the destinations' list, the printer.
     frame::console(rt).push_key(con::key::Enter);
   }
   Runtime::PrivateFrame privates(rt);

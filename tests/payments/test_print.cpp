@@ -165,6 +165,18 @@ TEST_F(IncPrint, ThePrinterDestinationReachesTheQueue) {
   EXPECT_NE(job.find("PLATA 31     EX.1"), std::string::npos) << job;
 }
 
+// From the menu nothing is asked: the dialog opens the destinations' list
+// for the user, who picks the disc; the list file holds the document.
+TEST_F(IncPrint, FromTheMenuTheUserPicksTheDestination) {
+  printForm("MIC1", "CHI", {"#INCEPUT 1", "CHITANTA {nr  } EX.{e}"}, {"NR;;XI_NRDOC", "E;;XI_NREX;N1"},
+            "009080007040001001000000000000001");
+  inc("MIC1", "260001", "20260205", "I", 25, 0, {{"NRDOC", "17"}, {"MODEL", "B"}});
+  EXPECT_EQ(printOn(1, "INC_PMODEL('', 'D')", "{Down}{Down}{Down}{Enter}{Enter}"), "");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  const std::string file = texttest::readFile(output::listsDirectory(rt) + "I_17.LST");
+  EXPECT_NE(file.find("CHITANTA 17     EX.1"), std::string::npos) << file;
+}
+
 // Without mode "D" the installation's print script runs the jobs: it asks
 // for a copy's text by name, then for the print job.
 TEST_F(IncPrint, ThePrintScriptRunsThePrintJob) {

@@ -44,6 +44,15 @@ TEST_F(Browse, TheViewsPullDownOpensOnTheViewShown) {
   EXPECT_NE(snap(0).find("[8. Furnizori - centre]"), std::string::npos) << snap(0);
 }
 
+// Coming back to "Fereastra" from another command of the bar, its pull-down
+// still opens on the view shown, not on the first view.
+TEST_F(Browse, TheViewsPullDownOpensOnTheViewShownWhenTheBarComesBackToIt) {
+  const std::string toCustoms = "{Enter}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Down}{Enter}{Wait 1}";
+  run("OP_TRAN()", "{Enter}{Wait 1}" + toCustoms + "{Right}{Right}{Left}{Left}{Enter}{Up}{Enter}{Wait 1}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u) << glass();
+  EXPECT_NE(snap(0).find("[8. Furnizori - centre]"), std::string::npos) << snap(0);
+}
+
 // F2 lists the unpaid documents of the receipt's supplier, and in the
 // customs view those of its customs firm.
 TEST_F(Browse, F2ShowsThePartnersUnpaidDocumentsByTheView) {

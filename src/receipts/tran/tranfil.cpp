@@ -650,7 +650,11 @@ void describeOperation(frame::DocumentScreen& s) {
     if (at.textRows > 0)
       shown.push_back(
           textWindow(rt, false, at.row, at.textRows, frame::Buffer(rt, tranEntity(rt)).str("TXTLIBER"), textWidth(rt)));
+    // The lines window would take the browse's place in X_WFILE: the browse
+    // would then miss the refreshes of the operations after a refused deletion.
+    const Value browse = rt.getVarOr("X_WFILE");
     frame::Window lines = lotmWFile(rt, at.row + at.textRows);
+    rt.setVar("X_WFILE", browse);
     if (lines.valid()) shown.push_back(lines);
     for (frame::Window& w : shown) frame::begWindow(rt, w);
     if (lines.valid()) frame::fwStabilize(rt, lines, false);

@@ -443,3 +443,42 @@ TEST_F(Terminal, AReceiptAddedIsShownInAFullPageAndTheViewsKeepTheirNumbers) {
     if (type("Escape")) waitGone("Receptii si intrari", 5);
   ASSERT_TRUE(quit()) << screen();
 }
+
+// A receipt added after a deletion was refused, its validation offer left
+// with Esc: the browse shows the new receipt at once, no key moving the window.
+TEST_F(Terminal, AReceiptAddedIsShownWhenItsValidationOfferIsLeft) {
+  newDataDirectory();
+  const std::string data = dir + "/data";
+  seedRoad(data);
+  seed(data, "tran",
+       {{{"NRJUR", "MR"}, {"NRTRAN", "000001"}, {"GEST", "G1"}, {"TIPDCM", "NIR"}, {"MODEL", "A"},
+         {"DATAINT", today("%Y%m%d")}, {"TIPFURN", "F"}, {"FURNIZOR", "0000001"}, {"NRDOC", "101"},
+         {"VAL", "1001"}, {"STARE", "V"}}});
+  start("data", "", 100, 30);
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(openReceipts()) << screen();
+  ASSERT_TRUE(waitFor("│000001│", kWait)) << screen();
+  // A deletion refused first: the receipt is validated.
+  ASSERT_TRUE(choose("Stergere", "")) << screen();
+  ASSERT_TRUE(waitFor("Receptie validata ! STERGERE INTERZISA !", kWait)) << screen();
+  send("Space");
+  ASSERT_TRUE(waitGone("STERGERE RECEPTIE", kWait)) << screen();
+  ASSERT_TRUE(choose("Adaugare", "")) << screen();
+  ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
+  ASSERT_TRUE(type("Enter")) << screen();
+  ASSERT_TRUE(waitFor("RECEPTIE:Nr:", kWait)) << screen();
+  ASSERT_TRUE(type("Enter Enter Enter G1 Enter Enter")) << screen();
+  ASSERT_TRUE(type("-l 0000001")) << screen();
+  ASSERT_TRUE(type("Enter F Enter 124 Enter Enter 50 Enter 0 Enter")) << screen();
+  ASSERT_TRUE(waitFor("ADAUGARE LOT DE INTRARE/STOC", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("Pret livrare", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitFor("VALIDARE / ANULARE", kWait)) << screen();
+  send("Escape");
+  ASSERT_TRUE(waitGone("VALIDARE / ANULARE", kWait)) << screen();
+  EXPECT_TRUE(waitFor("│000002│", kWait)) << screen();
+  for (int i = 0; i < 3 && screen().find("Receptii si intrari") != std::string::npos; ++i)
+    if (type("Escape")) waitGone("Receptii si intrari", 5);
+  ASSERT_TRUE(quit()) << screen();
+}

@@ -114,15 +114,15 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
 
   // The cash receipt printed by its form, from the row of the receipt.
   // The destinations' list: opened by moving to its empty field (the
-  // receipt), open already (the invoice), or on F1 over the printer the
-  // cash documents keep.
+  // receipt), or open already (the invoice and the cash document, whose
+  // dialogs open on it).
   auto toDisc = [&](const std::string& list, const std::string& opening) {
     return waitFor("Destinatia:", kWait) && (opening.empty() || type(opening)) && waitFor("DISC", kWait) &&
            type("Down Down Down Enter") && waitFor(list, kWait) && type("Enter") && waitGone("Destinatia:", kWait);
   };
   ASSERT_TRUE(type("Home Down")) << screen();
   ASSERT_TRUE(choose("Listare", "Document inc/plata")) << screen();
-  ASSERT_TRUE(toDisc("I_" + lot, "End F1")) << screen();
+  ASSERT_TRUE(toDisc("I_" + lot, "")) << screen();
   ASSERT_TRUE(escapeFrom("Document inc/plata")) << screen();
   ASSERT_TRUE(escapeFrom("Incasari si plati / Casa lei")) << screen();
 
