@@ -634,6 +634,16 @@ Value printWindow(Runtime& rt) {
   return w;
 }
 
+Value onDestination(const Value& dialog) {
+  Window w(dialog);
+  if (!w.valid()) return dialog;
+  int fields = 0;
+  for (const Value& item : itemsOf(w.items()))
+    if (con::getOf(item)) ++fields;
+  if (fields > 0) w.set(winItem::Selection, frame::arrayOf({num(fields)}));
+  return dialog;
+}
+
 bool valPrint(Runtime& rt) {
   Dialog* d = dialogOf(rt);
   PrintObject o(rt.getVarOr("X_OPRINT"));

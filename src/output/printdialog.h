@@ -34,6 +34,9 @@ bool xSelList(Runtime& rt, const Value& columns, const Value& groups, const Valu
 // The dialog over the print object in X_OPRINT; NIL when the printer and
 // paper catalogues cannot be read.
 Value printWindow(Runtime& rt);
+// The dialog with its cursor on the destination field: the Enter a document's
+// print types ahead for a destination asked for accepts it at once.
+Value onDestination(const Value& dialog);
 // Applies the dialog to X_OPRINT; false (with the reason shown) keeps the dialog open.
 bool valPrint(Runtime& rt);
 

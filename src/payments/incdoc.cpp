@@ -109,7 +109,7 @@ bool incPrintD(Runtime& rt) {
     incPrintOInc(rt, a[0]);
     return Value();
   });
-  const bool printed = output::xList(rt, o, receipts::onDestination(output::printWindow(rt)), body, Value(), false);
+  const bool printed = output::xList(rt, o, output::onDestination(output::printWindow(rt)), body, Value(), false);
   inc->goTo(rec);
   return printed;
 }

@@ -49,20 +49,6 @@ Value dialogAt(Runtime& rt, int top, int left) {
   return v;
 }
 
-}  // namespace
-
-Value onDestination(const Value& dialog) {
-  frame::Window w(dialog);
-  if (!w.valid()) return dialog;
-  int fields = 0;
-  for (const Value& item : frame::itemsOf(w.items()))
-    if (con::getOf(item)) ++fields;
-  if (fields > 0) w.set(frame::winItem::Selection, frame::arrayOf({num(fields)}));
-  return dialog;
-}
-
-namespace {
-
 // A refusal. Alt L typed Enter ahead for the print dialog: it is taken
 // back, so that the message waits for the user's own key.
 void refuse(Runtime& rt, const std::string& destination, const std::string& text) {
@@ -195,7 +181,7 @@ bool tranModel(Runtime& rt, const std::string& destination) {
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "tran"));
   Value dialog = dialogAt(rt, 4, 4);
   // A destination asked for (Alt L's printer) comes with its Enter typed ahead.
-  if (!destination.empty()) dialog = onDestination(dialog);
+  if (!destination.empty()) dialog = output::onDestination(dialog);
   Value body = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
     tranProm(rt, a[0]);
     return Value();

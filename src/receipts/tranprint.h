@@ -21,9 +21,6 @@ using xb::Value;
 // destination ("P" printer, "D" list file, "" the dialog's choice). An
 // incomplete receipt or a missing type is refused with its message.
 bool tranModel(Runtime& rt, const std::string& destination);
-// The print dialog with its cursor on the destination field: the Enter a
-// document's print types ahead for a destination asked for accepts it at once.
-Value onDestination(const Value& dialog);
 // TRAN_PROM: the body of that print, all copies, on the print object.
 void tranProm(Runtime& rt, const Value& print);
 

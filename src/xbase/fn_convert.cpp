@@ -19,14 +19,21 @@ namespace {
 
 using fn::argError;
 
+// STR's decimals as asked, kept within 0..60.
+int strDecimals(const Value& dec) { return (int)std::clamp<int64_t>(dec.asInt(), 0, 60); }
+
+// STR(n, len, dec) with a length of at least one: its text in that width (at most 1000).
+void strInWidth(double n, double len, int dec, std::string& out) {
+  formatNumberTo(out, n, (int)std::min<double>(len, 1000), dec);
+}
+
 // The text of STR(n, [len], [dec]); false for wrong argument types.
 bool strText(Runtime& rt, const Value& v, const Value& lenArg, const Value& decArg, std::string& out) {
   const bool hasLen = !lenArg.isNil(), hasDec = !decArg.isNil();
   if (!v.isNumber() || (hasLen && !lenArg.isNumber()) || (hasDec && !decArg.isNumber())) return false;
-  int dec = hasDec ? (int)std::clamp<int64_t>(decArg.asInt(), 0, 60) : 0;
+  int dec = hasDec ? strDecimals(decArg) : 0;
   if (hasLen && lenArg.asNumber() >= 1) {
-    int len = (int)std::min<double>(lenArg.asNumber(), 1000);
-    formatNumberTo(out, v.asNumber(), len, dec);
+    strInWidth(v.asNumber(), lenArg.asNumber(), dec, out);
     return true;
   }
   int len, vdec;
@@ -62,8 +69,7 @@ bool noRefs(const Value* const* a, size_t n) {
 bool quickStr(Runtime& rt, const Value* const* v, size_t n, Value& out) {
   // A number with its length and decimals, the usual call, as strText gives it.
   if (n == 3 && v[0]->isNumber() && v[1]->isNumber() && v[2]->isNumber() && v[1]->asNumber() >= 1) {
-    const int dec = (int)std::clamp<int64_t>(v[2]->asInt(), 0, 60);
-    formatNumberTo(out.mutableString(), v[0]->asNumber(), (int)std::min<double>(v[1]->asNumber(), 1000), dec);
+    strInWidth(v[0]->asNumber(), v[1]->asNumber(), strDecimals(*v[2]), out.mutableString());
     return true;
   }
   if (n < 1 || n > 3 || !noRefs(v, n)) return false;

@@ -129,6 +129,18 @@ struct LocalVar : Node {
   }
 };
 
+// What the fast paths read of an operand without asking its node: a literal's value (null for
+// any other node), and the index of a local of the running block itself, whose value stands on
+// the block's stack when its locals are there (-1 for any other node, an outer block's local too).
+inline const Value* literalValue(const Node& n) {
+  return n.reach == Reach::Constant ? &static_cast<const Literal&>(n).v : nullptr;
+}
+inline int ownLocalIndex(const Node& n) {
+  if (n.reach != Reach::Local) return -1;
+  const auto& l = static_cast<const LocalVar&>(n);
+  return l.depth == 0 ? l.index : -1;
+}
+
 // Cached position of a field in a work area, valid for one table generation.
 struct FieldCache {
   mutable uint64_t gen = ~0ull;
@@ -431,11 +443,8 @@ struct Binary : Node {
   // straight from the block's stack when the locals are there.
   int aOwnLocal = -1;
   Binary(Op o, NodeP x, NodeP y) : op(o), a(std::move(x)), b(std::move(y)) {
-    if (b->reach == Reach::Constant) bLiteral = &static_cast<const Literal&>(*b).v;
-    if (a->reach == Reach::Local) {
-      const auto& l = static_cast<const LocalVar&>(*a);
-      if (l.depth == 0) aOwnLocal = l.index;
-    }
+    bLiteral = literalValue(*b);
+    aOwnLocal = ownLocalIndex(*a);
   }
   const Value& aRef(Ctx& c, Value& tmp) const {
     return aOwnLocal >= 0 && c.stackLocals ? c.stackLocals[aOwnLocal] : a->evalRef(c, tmp);
@@ -814,11 +823,10 @@ struct CallNode : Node {
       const Reach r = a.expr && !a.byRef ? a.expr->reach : Reach::Code;
       if (r == Reach::Constant) {
         inPlace |= uint8_t(1u << i);
-        literalArgs[i] = &static_cast<const Literal&>(*a.expr).v;
+        literalArgs[i] = literalValue(*a.expr);
       } else if (r == Reach::Local && quiet) {
         inPlace |= uint8_t(1u << i);
-        const auto& l = static_cast<const LocalVar&>(*a.expr);
-        if (l.depth == 0 && l.index < 128) ownLocal[i] = int8_t(l.index);
+        if (const int l = ownLocalIndex(*a.expr); l >= 0 && l < 128) ownLocal[i] = int8_t(l);
       }
       quiet = quiet && runsNothing(r);
     }
@@ -890,12 +898,8 @@ struct EvalCallNode : CallNode {
     for (size_t i = 0; i < std::min(args.size(), kCopied); ++i) {
       const ArgNode& a = args[i];
       if (!a.expr || a.byRef) continue;
-      if (a.expr->reach == Reach::Constant) {
-        literalCopy[i] = &static_cast<const Literal&>(*a.expr).v;
-      } else if (a.expr->reach == Reach::Local) {
-        const auto& l = static_cast<const LocalVar&>(*a.expr);
-        if (l.depth == 0 && l.index < 128) localCopy[i] = int8_t(l.index);
-      }
+      literalCopy[i] = literalValue(*a.expr);
+      if (const int l = ownLocalIndex(*a.expr); l >= 0 && l < 128) localCopy[i] = int8_t(l);
     }
   }
 };

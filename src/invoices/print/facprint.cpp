@@ -77,7 +77,7 @@ bool facPrintD(Runtime& rt) {
   Value o = receipts::typePrint(rt, device, name, "Factura/iesire: " + f.trimmed("TIP") + " " + f.trimmed("NRFAC"));
   rt.declarePrivate("X_OPRINT", o);
   xdb::workAreas(rt).selectArea(frame::slotOf(rt, "fac"));
-  Value dialog = receipts::onDestination(output::printWindow(rt));
+  Value dialog = output::onDestination(output::printWindow(rt));
   Value body = frame::nativeBlock(rt, [](Runtime& rt, xb::Args& a) {
     facPrintOFac(rt, a[0]);
     return Value();
