@@ -45,6 +45,21 @@ class RefuseTooWide {
   Runtime& rt_;
 };
 
+// While one lives no error block is in force: the routine failures of opens and locks come
+// back as false results and any other error is thrown to the caller, the program's handler
+// never ending it (a protected sequence).
+class WithoutErrorBlock {
+ public:
+  explicit WithoutErrorBlock(Runtime& rt) : rt_(rt), saved_(rt.setErrorBlock(Value())) {}
+  ~WithoutErrorBlock() { rt_.setErrorBlock(saved_); }
+  WithoutErrorBlock(const WithoutErrorBlock&) = delete;
+  WithoutErrorBlock& operator=(const WithoutErrorBlock&) = delete;
+
+ private:
+  Runtime& rt_;
+  Value saved_;
+};
+
 // Resolves an error as the error block must (0, false or true), or ends the program.
 Value zError(Runtime& rt, const xb::ErrorPtr& e);
 // The text of a reported error: " SUBSYS/code  description: operation: FILE  (Eroare DOS n)".

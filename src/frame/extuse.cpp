@@ -4,7 +4,9 @@
 // are reported through its serrmsg.
 #include <cstdlib>
 
+#include "dbf/error.h"
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
 #include "frame/files.h"
 #include "frame/frame.h"
 #include "frame/paths.h"
@@ -149,13 +151,17 @@ class ExtUse : public xb::ObjectData {
     auto closeCatalogues = [&] {
       for (int a : catalogueAreas) w.close(a);
     };
-    bool ok = [&]() -> bool {
+    // A protected sequence: an error of any open (a missing index file, a damaged table) is
+    // the open's failure, told by the step's message or the error's own text.
+    std::string stepMessage;
+    auto attempt = [&]() -> bool {
       if (applCode.empty()) return fail("z_ExtUse() -cod aplicatie nedefinit!");
       std::string cat = xb::resolvePath(sPath + "FILES.DBF");
       if (!fileEx(cat)) return fail("Catalogul fisierelor (extern) nu exista!");
       newSelect(rt);
+      stepMessage = "Eroare deschidere Catalogul fisierelor (extern)";
       if (!netUse(rt, cat, "RS", Value::integer(0), "Catalogul fisierelor (extern)", "filExt"))
-        return fail("Eroare deschidere Catalogul fisierelor (extern)");
+        return fail(stepMessage);
       catalogueAreas.push_back(w.currentArea());
       std::vector<CatRow> ext = visibleRows(*w.current()->table, applCode);
       // The other installation's local catalogue.
@@ -176,11 +182,12 @@ class ExtUse : public xb::ObjectData {
         if (fileEx(lcat)) {
           newSelect(rt);
           if (!netUse(rt, lcat, "RS", Value::integer(0), "Catalogul fisierelor (extern si local)", "filExt0"))
-            return fail("Eroare deschidere Catalogul fisierelor (extern)");
+            return fail(stepMessage);
           catalogueAreas.push_back(w.currentArea());
           loc = visibleRows(*w.current()->table, applCode);
         }
       }
+      stepMessage.clear();
       for (auto& e : afis.arrayPtr()->items) {
         std::string alias(xb::alltrim(field(e, "SALIASI").asString()));
         const CatRow* row = nullptr;
@@ -205,16 +212,29 @@ class ExtUse : public xb::ObjectData {
         std::string outer = field(e, "SALIASE").asString();
         std::string file = field(e, "SPATHF").asString();
         int area = newSelect(rt);
-        if (!netUse(rt, file, sUse, nWait, outer, outer))
-          return fail("Deschidere fisier nereusita: " + xb::trimmed(field(e, "SALIASI").asString()) + "/" +
-                      file + " !");
+        stepMessage = "Deschidere fisier nereusita: " + xb::trimmed(field(e, "SALIASI").asString()) + "/" + file + " !";
+        if (!netUse(rt, file, sUse, nWait, outer, outer)) return fail(stepMessage);
+        stepMessage.clear();
         field(e, "NWORKAREA") = Value::integer(area);
         xdb::Area* a = w.current();
-        for (auto& p : field(e, "AINDEX").arrayPtr()->items) w.setIndex(*a, p.arrayPtr()->items[0].asString());
+        for (auto& p : field(e, "AINDEX").arrayPtr()->items) {
+          const std::string ix = p.arrayPtr()->items[0].asString();
+          if (!w.setIndex(*a, ix))
+            return fail("Deschidere fisier nereusita: " + xb::trimmed(field(e, "SALIASI").asString()) + "/" + ix + " !");
+        }
         if (a->table->indexCount() > 0) a->table->setOrder(1);
       }
       return true;
-    }();
+    };
+    bool ok;
+    try {
+      WithoutErrorBlock quiet(rt);
+      ok = attempt();
+    } catch (const xb::XbError& e) {
+      ok = fail(stepMessage.empty() ? std::string(xb::alltrim(errorText(*e.err))) : stepMessage);
+    } catch (const dbf::Error& e) {
+      ok = fail(stepMessage.empty() ? std::string(e.what()) : stepMessage);
+    }
     closeCatalogues();
     int first = 0;
     for (auto& e : afis.arrayPtr()->items)

@@ -63,7 +63,7 @@ Outcome treatKey(Runtime& rt, const Window& w, const Window& bar, int k) {
 
   if (click || rclick) {
     if (click) {
-      const CommonClick hit = commonClick(rt, w, [&] { pairHelp(rt, w); });
+      const CommonClick hit = commonClick(rt, w, [&] { pairHelp(rt, w, bar); });
       if (hit == CommonClick::CloseMark || hit == CommonClick::EscButton) return {true, Value::logical(false)};
       if (hit == CommonClick::Handled) return {};
     }

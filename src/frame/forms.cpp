@@ -193,6 +193,8 @@ class Reader {
   int n_ = 0;
   int dir_ = 1;
   int carried_ = 0;
+  // A click on another field: that field and the screen column clicked, applied when it has focus.
+  int clickedField_ = 0, clickedCol_ = 0;
   std::string named_;  // the field the form's end went back to, said once it is reached
   std::string namedBuffer_;  // what that field held then: filled on its entry, it is not said
 };
@@ -426,10 +428,12 @@ std::optional<Value> Reader::editField(GetField& g, int i, int& target) {
   st_.active = fr_.fields[size_t(i - 1)];
   g.setFocus();
   setCursorShape(rt_, rt_.settings.insert ? 2 : 1);
-  if (carried_ && key::is_mouse(carried_)) {
-    int clickCol = c.mouse_col() - g.col;
-    if (fieldUnderPointer(rt_, fr_.fields) == i && clickCol >= 0) g.setPos(size_t(clickCol));
+  if (carried_ && key::is_mouse(carried_) && fieldUnderPointer(rt_, fr_.fields) == i) {
+    clickedField_ = i;
+    clickedCol_ = c.mouse_col();
   }
+  if (clickedField_ == i && clickedCol_ >= g.col) g.setPos(size_t(clickedCol_ - g.col));
+  clickedField_ = 0;
   bool infoShown = false;
   showFieldText(rt_, g, bottom_, infoShown);
   if (!named_.empty()) {
@@ -452,7 +456,10 @@ std::optional<Value> Reader::editField(GetField& g, int i, int& target) {
     w_.set(winItem::LastKey, num(k));
     Step step = onKey(g, i, k, target, infoShown);
     if (step == Step::Leave) step = leaveField(g, i, k, target, infoShown);
-    if (step == Step::Stay) continue;
+    if (step == Step::Stay) {
+      clickedField_ = 0;  // a field left invalid keeps the focus: the click went nowhere
+      continue;
+    }
     if (step == Step::Closed) return Value::logical(false);
     if (step == Step::End) return result();
     break;
@@ -488,6 +495,14 @@ Reader::Step Reader::onKey(GetField& g, int i, int k, int& target, bool& infoSho
     }
     showFieldText(rt_, g, bottom_, infoShown);
     return Step::Stay;
+  }
+  if (click) {
+    // The status line's movement buttons are the keys they stand for.
+    static constexpr std::pair<const char*, int> moves[] = {
+        {"A", key::Home}, {"u", key::Up}, {"d", key::Down}, {"Z", key::End}};
+    const std::string zone = zoneCodeAt(rt_, w_);
+    for (auto& [code, moveKey] : moves)
+      if (zone == code) return onKey(g, i, moveKey, target, infoShown);
   }
   if (click || rclick) return onClick(g, i, click, exit, target);
   dirFor(k);
@@ -592,6 +607,8 @@ Reader::Step Reader::onClick(GetField& g, int i, bool click, const Value& exit, 
   if (f > 0) {
     target = f;
     carried_ = 0;
+    clickedField_ = f;
+    clickedCol_ = c.mouse_col();
     if (rclick) c.push_key(key::F1);
     return Step::Leave;
   }

@@ -187,15 +187,17 @@ void createList(Runtime& rt, const Window& w) {
 // ---- movement
 
 // Runs a move on the window with its palette in force; a refused move sounds the signal.
-template <typename F>
-bool move(Runtime& rt, const Window& w, F&& f) {
+bool move(Runtime& rt, const Window& w, bool (*f)(ListPlace&)) {
   if (!w.valid() || w.state() == kWinNew) return false;
   Activation act(rt, w);
   repairSelection(w);
-  if (!f()) {
+  ListPlace p{current(w), row(w), count(w), rowsOf(w)};
+  if (!f(p)) {
     beepKey(rt);
     return false;
   }
+  setSel(w, listSel::Current, p.current);
+  setSel(w, listSel::Row, p.row);
   paintAll(rt, w);
   return true;
 }
@@ -228,81 +230,69 @@ void zlRefreshAll(Runtime& rt, const Window& w) {
   paintAll(rt, w);
 }
 
-bool zlUp(Runtime& rt, const Window& w) {
-  return move(rt, w, [&] {
-    if (current(w) <= 1) return false;
-    setSel(w, listSel::Current, current(w) - 1);
-    if (row(w) > 1) setSel(w, listSel::Row, row(w) - 1);
-    return true;
-  });
+bool listUp(ListPlace& p) {
+  if (p.current <= 1) return false;
+  --p.current;
+  if (p.row > 1) --p.row;
+  return true;
 }
 
-bool zlDown(Runtime& rt, const Window& w) {
-  return move(rt, w, [&] {
-    const int R = rowsOf(w);
-    if (current(w) >= count(w)) {
-      // On the last item a blank row comes in at the bottom, once.
-      if (count(w) == 0 || row(w) != R || R < 2) return false;
-      setSel(w, listSel::Row, R - 1);
-      return true;
-    }
-    setSel(w, listSel::Current, current(w) + 1);
-    if (row(w) < R) setSel(w, listSel::Row, row(w) + 1);
+bool listDown(ListPlace& p) {
+  if (p.current >= p.count) {
+    // On the last item a blank row comes in at the bottom, once.
+    if (p.count == 0 || p.row != p.rows || p.rows < 2) return false;
+    p.row = p.rows - 1;
     return true;
-  });
+  }
+  ++p.current;
+  if (p.row < p.rows) ++p.row;
+  return true;
 }
 
-bool zlHome(Runtime& rt, const Window& w) {
-  return move(rt, w, [&] {
-    if (count(w) == 0 || (current(w) == 1 && row(w) == 1)) return false;
-    setSel(w, listSel::Current, 1);
-    setSel(w, listSel::Row, 1);
-    return true;
-  });
+bool listHome(ListPlace& p) {
+  if (p.count == 0 || (p.current == 1 && p.row == 1)) return false;
+  p.current = p.row = 1;
+  return true;
 }
 
-bool zlEnd(Runtime& rt, const Window& w) {
-  return move(rt, w, [&] {
-    const int n = count(w), R = rowsOf(w);
-    if (n == 0 || current(w) == n) return false;
-    const int top = current(w) - row(w) + 1;
-    if (n <= top + R - 1)
-      setSel(w, listSel::Row, row(w) + n - current(w));
-    else
-      setSel(w, listSel::Row, std::max(1, R - 1));
-    setSel(w, listSel::Current, n);
-    return true;
-  });
+bool listEnd(ListPlace& p) {
+  if (p.count == 0 || p.current == p.count) return false;
+  const int top = p.current - p.row + 1;
+  p.row = p.count <= top + p.rows - 1 ? p.row + p.count - p.current : std::max(1, p.rows - 1);
+  p.current = p.count;
+  return true;
 }
 
-bool zlPgDn(Runtime& rt, const Window& w) {
-  return move(rt, w, [&] {
-    const int n = count(w), R = rowsOf(w);
-    if (n == 0 || current(w) == n) return false;
-    const int top = current(w) - row(w) + 1, bottom = top + R - 1;
-    if (n < bottom) {
-      setSel(w, listSel::Row, n - top + 1);
-      setSel(w, listSel::Current, n);
-    } else if (n == bottom) {
-      setSel(w, listSel::Row, std::max(1, R - 1));
-      setSel(w, listSel::Current, n);
-    } else {
-      setSel(w, listSel::Current, bottom);
-      setSel(w, listSel::Row, 1);
-    }
-    return true;
-  });
+bool listPgDn(ListPlace& p) {
+  if (p.count == 0 || p.current == p.count) return false;
+  const int top = p.current - p.row + 1, bottom = top + p.rows - 1;
+  if (p.count < bottom) {
+    p.row = p.count - top + 1;
+    p.current = p.count;
+  } else if (p.count == bottom) {
+    p.row = std::max(1, p.rows - 1);
+    p.current = p.count;
+  } else {
+    p.current = bottom;
+    p.row = 1;
+  }
+  return true;
 }
 
-bool zlPgUp(Runtime& rt, const Window& w) {
-  return move(rt, w, [&] {
-    if (count(w) == 0 || current(w) == 1) return false;
-    const int top = current(w) - row(w) + 1, R = rowsOf(w);
-    setSel(w, listSel::Current, top <= 1 ? 1 : std::max(1, top - R + 1));
-    setSel(w, listSel::Row, 1);
-    return true;
-  });
+bool listPgUp(ListPlace& p) {
+  if (p.count == 0 || p.current == 1) return false;
+  const int top = p.current - p.row + 1;
+  p.current = top <= 1 ? 1 : std::max(1, top - p.rows + 1);
+  p.row = 1;
+  return true;
 }
+
+bool zlUp(Runtime& rt, const Window& w) { return move(rt, w, listUp); }
+bool zlDown(Runtime& rt, const Window& w) { return move(rt, w, listDown); }
+bool zlHome(Runtime& rt, const Window& w) { return move(rt, w, listHome); }
+bool zlEnd(Runtime& rt, const Window& w) { return move(rt, w, listEnd); }
+bool zlPgDn(Runtime& rt, const Window& w) { return move(rt, w, listPgDn); }
+bool zlPgUp(Runtime& rt, const Window& w) { return move(rt, w, listPgUp); }
 
 void listWindowHelp(Runtime& rt, const Window& w) {
   std::vector<std::string> nav = {"\x18 , \x19      - linie  sus, jos", "Home, End  - prima, ultima linie",

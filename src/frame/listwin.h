@@ -40,6 +40,18 @@ void createListWindow(Runtime& rt, const Window& w);
 Value listStatusButtons(const std::vector<std::pair<std::string, std::string>>& added = {});
 bool isListStatusButton(const std::string& code);
 
+// Where a list stands: the current item, its row on the page, the items and the rows shown.
+// The moves of a list page it as a list window does; false when the move is not possible.
+struct ListPlace {
+  int current = 0, row = 0, count = 0, rows = 0;
+};
+bool listUp(ListPlace& p);
+bool listDown(ListPlace& p);
+bool listHome(ListPlace& p);
+bool listEnd(ListPlace& p);
+bool listPgUp(ListPlace& p);
+bool listPgDn(ListPlace& p);
+
 // Movements on a created list window (activated for the duration); false
 // (with the invalid-key signal) when the move is not possible.
 void zlRefreshAll(Runtime& rt, const Window& w);

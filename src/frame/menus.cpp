@@ -642,6 +642,7 @@ struct BarRun {
     item = homeItem(cmds[size_t(cur - 1)]);
     paintCommand(rt, w, cur, paletteItem::Selected);
     focusDone = !hasOnFocus(cmds[size_t(cur - 1)]);
+    store();  // the menu help explains the command highlighted
     status();
   }
 

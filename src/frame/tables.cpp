@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
 #include "frame/frame.h"
 #include "frame/records.h"
 #include "xbase/compiler.h"
@@ -376,11 +377,7 @@ void coverCatalogueIndexes(Runtime& rt) {
   auto& w = xdb::workAreas(rt);
   int keep = w.currentArea();
   int area = w.freeArea(kFirstFreeArea);
-  struct Quiet {
-    Runtime& rt;
-    Value block;
-    ~Quiet() { rt.setErrorBlock(block); }
-  } quiet{rt, rt.setErrorBlock(Value())};
+  WithoutErrorBlock quiet(rt);
   for (int n = 1; n <= catalogueSize(rt); ++n) {
     Slot s = slot(rt, n);
     // A table open here adds them at its next update.

@@ -9,6 +9,7 @@
 #include "frame/catalogue.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
+#include "frame/listwin.h"
 #include "frame/messages.h"
 #include "frame/options.h"
 #include "frame/records.h"
@@ -174,13 +175,16 @@ void paintGrid(Runtime& rt, TouchObject& o) {
   const int rows = gridRows(o);
   o.at("NNRLAFIS") = num(rows);
   const int active = o.num("ACTIVEROW");
-  // The previous first row is kept while the active row stays on the page.
-  int first = std::max(1, o.num("FIRSTROW"));
-  if (active > 0 && active < first) first = active;
-  if (active > 0 && active >= first + rows) first = active - rows + 1;
-  if (active == (int)ls.size() && active > rows) first = std::max(1, active - rows + 2);
-  first = std::max(1, std::min(first, std::max(1, (int)ls.size() - rows + 2)));
-  o.at("FIRSTROW") = num(first);
+  // The active line keeps its previous row; without one it takes its own row when that fits,
+  // the last row but one when it is the last line.
+  int row = o.num("ROW");
+  if (active <= 0)
+    row = 0;
+  else if (row < 1 || row > rows)
+    row = active <= rows ? active : active == (int)ls.size() ? std::max(1, rows - 1) : rows;
+  row = std::min(row, active);
+  o.at("ROW") = num(row);
+  const int first = std::max(1, active - row + 1);
   for (int r = 0; r < rows; ++r) {
     const int n = first + r;
     std::string line = n <= (int)ls.size() ? ls[size_t(n - 1)] : std::string();
@@ -257,25 +261,28 @@ void TouchObject::sendKey(Runtime& rt, int k) {
   if (kind == Kind::Grid) {
     auto ls = lines("LTEXT");
     const int n = (int)ls.size(), rows = gridRows(*this);
-    int active = num("ACTIVEROW");
+    ListPlace p{num("ACTIVEROW"), num("ROW"), n, rows};
+    p.current = std::min(p.current, n);
+    p.row = std::clamp(p.row, 0, std::min(rows, p.current));
+    bool moved = true;
     switch (k) {
       case key::Up:
-        active = std::max(n ? 1 : 0, active - 1);
+        moved = listUp(p);
         break;
       case key::Down:
-        active = std::min(n, active + 1);
+        moved = listDown(p);
         break;
       case key::Home:
-        active = n ? 1 : 0;
+        moved = listHome(p);
         break;
       case key::End:
-        active = n;
+        moved = listEnd(p);
         break;
       case key::PgUp:
-        active = std::max(n ? 1 : 0, active - rows);
+        moved = listPgUp(p);
         break;
       case key::PgDn:
-        active = std::min(n, active + rows);
+        moved = listPgDn(p);
         break;
       case key::LeftDown:
       case key::LeftDouble: {
@@ -283,15 +290,18 @@ void TouchObject::sendKey(Runtime& rt, int k) {
         const int row0 = innerTop() + 1 + (framed() ? 1 : 0);
         const int r = c.mouse_row();
         if (r < row0 || r >= row0 + rows) return;
-        const int target = std::max(1, num("FIRSTROW")) + (r - row0);
+        const int target = std::max(1, p.current - p.row + 1) + (r - row0);
         if (target > n) return;
-        active = target;
+        p.current = target;
+        p.row = r - row0 + 1;
         break;
       }
       default:
         return;
     }
-    at("ACTIVEROW") = xb::make::num(active);
+    if (!moved) beepKey(rt);
+    at("ACTIVEROW") = xb::make::num(p.current);
+    at("ROW") = xb::make::num(p.row);
     paint(rt);
     runAction(rt, *this, "ACTIUNE");
     return;
@@ -455,6 +465,7 @@ ObjPtr objectFromRow(Runtime& rt, const dbf::Table& t, const std::string& prefix
     o->setLines("OTEXT", {});
     o->setLines("LTEXT", {});
     d["ACTIVEROW"] = num(0);
+    d["ROW"] = num(0);
     d["NNRLAFIS"] = num(0);
   }
   if (o->kind == Kind::Edit) {

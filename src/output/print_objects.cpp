@@ -36,9 +36,11 @@ std::string priniSeq(const PrintObject& o) {
   return o.initSequence() + o.fontSequence(o.currentFont()) + o.lpiSequence() + o.cpiSequence();
 }
 
-void printWcb(const PrintObject& o) {
-  // A document printed line by line has no columns: its width is the one its caller gave.
-  if (o.columnCount() == 0) return;
+namespace {
+// Widths and positions of the columns from their headings; the sum of the widths, or -1 for a
+// document printed line by line, which has no columns.
+int layColumns(const PrintObject& o) {
+  if (o.columnCount() == 0) return -1;
   int pos = pgOffset(o);
   int total = 0;
   for (size_t i = 0; i < o.columnCount(); ++i) {
@@ -51,7 +53,18 @@ void printWcb(const PrintObject& o) {
     pos += w;
     total += w;
   }
-  o.set(PO_WIDTH, num(total));
+  return total;
+}
+}  // namespace
+
+void printWcb(const PrintObject& o) {
+  // A document printed line by line: its width is the one its caller gave.
+  if (int total = layColumns(o); total >= 0) o.set(PO_WIDTH, num(total));
+}
+
+void layForPrint(const PrintObject& o) {
+  // A wider page than the columns, given by the caller (a report form's page width), stands.
+  if (int total = layColumns(o); total > o.width()) o.set(PO_WIDTH, num(total));
 }
 
 Value newColumn(const Value& heading, const Value& value, const Value& picture, const Value& wrap) {

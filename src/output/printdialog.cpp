@@ -804,7 +804,7 @@ void restoreArea(Runtime& rt, const AreaState& s) {
 
 // The defaults of a standard list that the caller left empty.
 void listDefaults(Runtime& rt, const PrintObject& o, xdb::Area* a) {
-  printWcb(o);
+  layForPrint(o);
   std::string alias = a ? a->alias : "";
   std::string user = alias;
   if (int n = alias.empty() ? 0 : frame::slotOf(rt, alias); n > 0) user = xb::trimmed(frame::slot(rt, n).userName);

@@ -482,7 +482,7 @@ bool begPrint(Runtime& rt, const Value& ov) {
   o.set(PO_PAGE, num(0));
   o.set(PO_LEVEL, num(0));
   if (o.bottomLines() < 1) o.set(PO_BOTTOM, num(1));
-  printWcb(o);
+  layForPrint(o);
   // Date and time as one pair: read again when midnight passed between them.
   int64_t day = rt.clock().today();
   double secs = rt.clock().seconds();

@@ -50,6 +50,9 @@ Value countedTotal(Runtime& rt, const Value& columns, std::shared_ptr<int>* coun
 
 // Widths, positions and the total width, after the caller changed columns.
 void printWcb(const PrintObject& o);
+// Widths and positions before a print; the total width grows to the columns' but a wider one
+// the caller gave is kept.
+void layForPrint(const PrintObject& o);
 int pgOffset(const PrintObject& o);
 std::string priniSeq(const PrintObject& o);
 // At most 8 upper-case characters; anything but letters, digits and $%'_@{}!#()& becomes "_".

@@ -615,7 +615,9 @@ void listRTvai(Runtime& rt, const std::string& fiscalCode, const Value& rows) {
       "{|n| IIF(ZW_RTVAI[n][7] == 'I', 'Inregistrare', IIF(ZW_RTVAI[n][7] == 'E', 'Indreptare eroare', 'Radiere'))}");
   const int n = int(rows.arrayPtr()->items.size());
   con::Console& c = frame::console(rt);
-  const int bottom = std::min(c.maxrow() - 2, 5 + n + 3);
+  // Under the top row: the frame, the title and its line, the headings and theirs; then the
+  // entries and the bottom frame.
+  const int bottom = std::min(c.maxrow() - 2, 5 + 5 + n);
   frame::Window w = frame::newListWindow(rt, str(""), num(5), num(3), num(bottom), str(title), str("MENU"), cols,
                                          frame::arrayOf({num(1), num(1), num(n)}));
   frame::setKey(w.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));

@@ -4,6 +4,7 @@
 
 #include "catalogue_fixture.h"
 #include "frame/catalogue.h"
+#include "frame/errorsys.h"
 
 using xb::Value;
 
@@ -50,4 +51,25 @@ TEST_F(ExtUse, ExternalTablesOpenInFreshAreasAndReportFailures) {
   ev("O4 := Z_EXTUSE():Init(EXT + '/none', 'M')");
   EXPECT_FALSE(ev("O4:open()").asBool());
   EXPECT_EQ(ev("O4:serrmsg").asString(), "Catalogul fisierelor (extern) nu exista!");
+}
+
+// A table of the other installation whose index file is missing is a failure of the open,
+// told through serrmsg under the program's own error handler, which would otherwise end the
+// program; the table opened before it is closed by close() as usual.
+TEST_F(ExtUse, MissingIndexFileIsReportedNotFatal) {
+  frame::installErrorHandler(rt);
+  std::string ext = dir + "/other";
+  mkdir(ext.c_str(), 0777);
+  dbf::Table::create(ext + "/CONT.DBF", {dbf::charField("CONT", 11)});
+  fixture::writeCatalogue(ext, {{"cont", "CONT", "", "Plan de conturi", "", {"CONT1"}, {"CONT"}}});
+  rt.setVar("EXT", Value::string(ext));
+  ev("O := Z_EXTUSE():Init(EXT, 'M', 'S', 0), O:set_afis({'cont'})");
+  bool opened = true;
+  EXPECT_EQ(endMessage([&] { opened = ev("O:open()").asBool(); }), "");
+  EXPECT_FALSE(opened);
+  std::string msg = ev("O:serrmsg").asString();
+  EXPECT_NE(msg.find("DBFNTX/"), std::string::npos) << msg;
+  EXPECT_NE(msg.find(ext + "/CONT1.NTX"), std::string::npos) << msg;
+  ev("O:close()");
+  EXPECT_FALSE(ev("USED()").asBool());
 }

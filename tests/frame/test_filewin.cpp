@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 
 #include "console/keys.h"
 #include "dbf/table.h"
@@ -697,6 +698,52 @@ TEST_F(FileWindowTest, TheFileMenusHelpIndexHasTheBarsNavigationPage) {
   ASSERT_NE(barNav, std::string::npos) << index;
   // The table's own navigation page follows the bar's.
   EXPECT_NE(index.find("Taste de navigare", barNav + 1), std::string::npos) << index;
+}
+
+// With a mouse, the table's "Help" button in a file menu opens the pair's help index, the
+// one Shift-F1 opens: the bar's exit keys and navigation first, not the table's.
+TEST_F(FileWindowTest, TheHelpButtonOfAFileMenuOpensThePairsIndex) {
+  vt->set_mouse(true);
+  frame::mouseRestart(rt);
+  makeTable(sampleRecords());
+  std::vector<std::string> shots;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<") {
+      std::string s;
+      for (auto& l : vt->lines()) s += l + "\n";
+      shots.push_back(s);
+    }
+    return Value();
+  });
+  std::string before;  // the screen at the first wait of the last run
+  auto indexShown = [&](const std::string& keys) {
+    shots.clear();
+    Window table = makeWindow();
+    Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {Z_NEWBCMD('Operatii', {Z_NEWPCMD('Unu', {|| .T.})})}, {})"));
+    vt->type(keys);
+    frame::fileMenu(rt, table, bar);
+    before = shots.empty() ? std::string() : shots.front();
+    // The index's rows: the entries under its title.
+    for (auto& s : shots)
+      if (size_t title = s.find("Ajutor"); title != std::string::npos) {
+        std::string rows;
+        std::istringstream in(s.substr(title));
+        for (std::string l; std::getline(in, l);)
+          if (l.find(" Taste ") != std::string::npos) rows += l + "\n";
+        return rows;
+      }
+    return std::string();
+  };
+  const std::string byKey = indexShown("{Wait 1}{Shift-F1}{Wait 1}{Esc}{Wait 1}{Esc}");
+  ASSERT_NE(byKey.find("Taste de navigare si selectare"), std::string::npos) << byKey;
+  EXPECT_EQ(std::count(byKey.begin(), byKey.end(), '\n'), 4) << byKey;
+  const std::string status = before.substr(before.rfind('\n', before.size() - 2) + 1);
+  const size_t help = status.find("Help");
+  ASSERT_NE(help, std::string::npos) << status;
+  const std::string at = "24," + std::to_string(help + 1);
+  const std::string byButton =
+      indexShown("{Wait 1}{LeftDown " + at + "}{LeftUp " + at + "}{Wait 1}{Esc}{Wait 1}{Esc}");
+  EXPECT_EQ(byButton, byKey);
 }
 
 // A bar's pull-down opened by keys typed before the table was first painted,

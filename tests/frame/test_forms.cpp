@@ -230,6 +230,35 @@ TEST_F(FormTest, FailingWholeFormCheckGoesBackToTheFirstField) {
   EXPECT_EQ(rt.getVar("NFORM").asInt(), 2);
 }
 
+// With a mouse, the status line's "|<", "<", ">" and ">|" go to the first, previous, next
+// and last field as Home, Up, Down and End do; a click on another field puts the reader
+// at the clicked column of that field.
+TEST_F(FormTest, StatusLineButtonsMoveBetweenFieldsAndAClickKeepsItsColumn) {
+  for (const char* v : {"A", "B", "C"}) rt.declarePublic(v, Value::string("......"));
+  vt->set_mouse(true);
+  frame::mouseRestart(rt);
+  auto make = [&] {
+    return form({field("A", 1, 2, "XXXXXX")->self(), field("B", 2, 2, "XXXXXX")->self(),
+                 field("C", 3, 2, "XXXXXX")->self()});
+  };
+  read(make(), "{Esc}");
+  ASSERT_FALSE(shots.empty());
+  const std::string status = shots.front().back();
+  auto at = [&](const std::string& text) {
+    size_t c = status.find(" " + text + " ");
+    EXPECT_NE(c, std::string::npos) << text << " on " << status;
+    std::string p = std::to_string(shots.front().size() - 1) + "," + std::to_string(c + 1);
+    return "{LeftDown " + p + "}{LeftUp " + p + "}{Wait 0.5}";
+  };
+  // Fields at screen rows 7, 8, 9 from column 13; a pause after each click tells it from a double one.
+  Value r = read(make(), at(">|") + "c" + at("|<") + "a" + at(">") + "b" + at("<") + "x" +
+                             "{LeftDown 9,16}{LeftUp 9,16}{Wait 0.5}q{Ctrl-W}");
+  EXPECT_TRUE(r.asBool());
+  EXPECT_EQ(var("A"), "x.....");
+  EXPECT_EQ(var("B"), "b.....");
+  EXPECT_EQ(var("C"), "c..q..");
+}
+
 TEST_F(FormTest, EscWarnsAndAbandons) {
   rt.declarePublic("A", Value::string("old"));
   Window w = form({field("A", 1, 2, "XXX")->self()});

@@ -405,6 +405,31 @@ TEST_F(Menus, MenuHelpNavigationPageFollowsTheWindow) {
   EXPECT_TRUE(everShown("Enter      - acceptare comanda+optiune"));
 }
 
+// Asked while the bar runs, the navigation page explains the command highlighted then, not
+// the one current when the bar opened.
+TEST_F(Menus, MenuHelpOfARunningBarFollowsTheHighlight) {
+  noMouse();
+  struct Case {
+    const char* start;
+    const char* move;
+    const char* said;
+    const char* notSaid;
+  } cases[] = {
+      {"{1, 0}", "{Right}", "Enter      - acceptare comanda ", "Enter      - meniu"},
+      {"{2, 0}", "{Left}", "Enter      - meniu", "Enter      - acceptare comanda "},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.move);
+    ev(std::string("W := Z_NEWMENUBAR('', 2, 10, , , , , {Z_NEWBCMD('Fisier', SUB1, , {|| NIL}),"
+                   " Z_NEWBCMD('Iesire', {|| .T.}, , {|| NIL})}, ") + c.start + ")");
+    // The navigation page is the index's second entry.
+    run(std::string("{Wait 0.5}") + c.move + "{Wait 0.5}{Shift-F1}{Home}{Down}{Enter}{Esc}{Esc}");
+    EXPECT_EQ(vt->pending(), 0u);
+    EXPECT_TRUE(everShown(c.said));
+    EXPECT_FALSE(everShown(c.notSaid));
+  }
+}
+
 }  // namespace
 }  // namespace screentest
 

@@ -10,6 +10,7 @@
 #include "frame/catalogue.h"
 #include "frame/touchwin.h"
 #include "screen_fixture.h"
+#include "xbase/text.h"
 
 namespace {
 
@@ -170,6 +171,35 @@ TEST_F(TouchWindow, EditFieldAndList) {
   ev("Z_POPUPWINDOW(W)");
   EXPECT_EQ(rt.getVar("R").asInt(), 2);
   EXPECT_EQ(ev("O[4]:nActiv").asInt(), 2);
+}
+
+// The list object pages as a list window does: the line on the last row of a page becomes
+// the top row of the next (pages overlap by one line); End leaves the last line on the
+// last row but one. Each key runs the object's action with the line it made active.
+TEST_F(TouchWindow, ListPagesLikeAListWindow) {
+  rt.declarePublic("H");
+  ev("H := {}");
+  ev("O := ZT_READTOUCHWDESCR('tch', 'CASA')");
+  ev("O[4]:settext({'L1','L2','L3','L4','L5','L6','L7','L8','L9','L10','L11','L12'})");
+  ev("O[4]:actiune := {|w, o| AADD(H, o:nActiv)}");
+  ev("W := Z_NEWTOUCHW('', 1, 0, 23, 79, 'Casa', NIL, O, {.F., .F., .T.})");
+  // The list's five rows start on screen row 13: window origin 4, list top 6, frame, title, line.
+  std::vector<std::vector<std::string>> pages;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) == "<") {
+      std::vector<std::string> p;
+      for (int r = 13; r < 18; ++r) p.push_back(std::string(xb::alltrim(vt->line(r).substr(32, 27))));
+      pages.push_back(p);
+    }
+    return Value();
+  });
+  vt->type("{Down}{PgDn}{PgDn}{PgUp}{End}{Esc}");
+  ev("Z_POPUPWINDOW(W)");
+  std::vector<int> active;
+  for (int i = 1; i <= ev("LEN(H)").asInt(); ++i) active.push_back(ev("H[" + std::to_string(i) + "]").asInt());
+  EXPECT_EQ(active, (std::vector<int>{1, 5, 9, 5, 12}));
+  ASSERT_FALSE(pages.empty());
+  EXPECT_EQ(pages.back(), (std::vector<std::string>{"L9", "L10", "L11", "L12", ""}));
 }
 
 // A numeric field is cleared by the first digit and takes its point at the

@@ -172,6 +172,30 @@ TEST_F(UserLists, TheChosenFormIsPrintedOverTheTableWindowWithItsGroupsAndTotals
   EXPECT_EQ(ev("art->(RECNO())").asInt(), 1) << "the window's table is back on its row";
 }
 
+// The form's page width is the list's total width, however narrow its columns: the dialog
+// offers the page the form asks for, and the header is laid over all of it, page number included.
+TEST_F(UserLists, TheFormsPageWidthIsTheListsWidth) {
+  ReportForm wide;
+  wide.heading = "Preturi";
+  wide.lines = 60;
+  wide.fields = {{20, 0, false, "DEN", "Denumire"}, {10, 2, false, "VAL", "Valoare"}};
+  form("ARTU1.FRM", wide.bytes());
+  rt.declarePublic("X_WFILE");
+  ev("Z_USEALIAS('art')");
+  ev("X_WFILE := Z_NEWFILEWINDOW('', 2, 5, 12, 40, '', NIL, {Z_NEWFCOLUMN('Cod  ', {|| COD}, '', '',"
+     " {|v,f| Z_FNAME(v,f)})}, {})");
+  vt->type("{Enter}{F12}{End}{Down}{Down}{Enter}{Ctrl-W}");
+  EXPECT_TRUE(ev("X_REPO('ARTU', 'ARTU', 'Articole')").asBool());
+  ASSERT_EQ(snaps.size(), 1u);
+  std::string format;
+  for (auto& l : words(snap(0)))
+    if (l.find("Format pagina:") != std::string::npos) format = l;
+  EXPECT_NE(format.find("Format pagina: 60 x 80"), std::string::npos) << snap(0);
+  const std::string header = listed.substr(0, listed.find_first_of("\r\n"));
+  EXPECT_NE(header.find("Pag."), std::string::npos) << listed;
+  EXPECT_EQ(xb::rtrim(header).size(), 80u) << header;
+}
+
 TEST_F(UserLists, NoFormsEndsQuietly) {
   vt->type("{Esc}");
   EXPECT_TRUE(ev("Z_USEALIAS('art'), X_REPO('NIMI', 'NIMI', 'Nimic')").asBool());

@@ -307,6 +307,27 @@ TEST_F(VatCollection, ThePartnersStatusThroughTheInstallationsQuery) {
 }
 
 // The web service's tool is played by a script that copies a canned answer.
+// The local register's window holds every entry it is given, from one to a screenful.
+TEST_F(VatCollection, TheRegisterWindowShowsEveryEntry) {
+  snapOnF12();
+  for (int n : {1, 2, 5, 9}) {
+    SCOPED_TRACE(n);
+    std::string rows;
+    for (int i = 1; i <= n; ++i)
+      rows += std::string(i > 1 ? ", " : "") + "{STOD('20260110'), 'R" + std::to_string(i) +
+              "', STOD('20260101'), CTOD(''), STOD('20251220'), '', '" + (i % 2 ? "I" : "E") + "'}";
+    snaps.clear();
+    vt->type("{F12}{Esc}");
+    ev("LIST_RTVAI('1234567', {" + rows + "})");
+    ASSERT_EQ(snaps.size(), 1u);
+    const std::string glass = snap(0);
+    EXPECT_NE(glass.find("Registru RTVAI local din 2026.01.10 pentru CIF:1234567"), std::string::npos) << glass;
+    for (int i = 1; i <= n; ++i)
+      EXPECT_NE(glass.find("R" + std::to_string(i) + " "), std::string::npos) << i << "\n" << glass;
+    EXPECT_EQ(glass.find("R" + std::to_string(n + 1) + " "), std::string::npos);
+  }
+}
+
 class WebService : public VatCollection {
  protected:
   std::string cwd;
