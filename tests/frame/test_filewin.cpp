@@ -47,6 +47,17 @@ class FileWindowTest : public screentest::ScreenTest {
     loadPalettes();
     rt.setVar("D", Value::string(dir));
   }
+  // From now on the glass, as one text, each time a key is awaited.
+  void keepGlassAtWaits(std::vector<std::string>& shots) {
+    rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+      if (a.str(0) == "<") {
+        std::string s;
+        for (auto& l : vt->lines()) s += l + "\n";
+        shots.push_back(s);
+      }
+      return Value();
+    });
+  }
 
   void makeTable(const std::vector<Rec>& rows, bool shared = false) {
     recs = rows;
@@ -675,14 +686,7 @@ TEST_F(FileWindowTest, TheFileMenusHelpIndexHasTheBarsNavigationPage) {
   vt->set_mouse(false);
   makeTable(sampleRecords());
   std::vector<std::string> shots;
-  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
-    if (a.str(0) == "<") {
-      std::string s;
-      for (auto& l : vt->lines()) s += l + "\n";
-      shots.push_back(s);
-    }
-    return Value();
-  });
+  keepGlassAtWaits(shots);
   Window table = makeWindow();
   Window bar(ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {Z_NEWBCMD('Operatii', {Z_NEWPCMD('Unu', {|| .T.})})}, {})"));
   vt->type("{Wait 1}{Shift-F1}{Wait 1}{Esc}{Wait 1}{Esc}");
@@ -707,14 +711,7 @@ TEST_F(FileWindowTest, TheHelpButtonOfAFileMenuOpensThePairsIndex) {
   frame::mouseRestart(rt);
   makeTable(sampleRecords());
   std::vector<std::string> shots;
-  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
-    if (a.str(0) == "<") {
-      std::string s;
-      for (auto& l : vt->lines()) s += l + "\n";
-      shots.push_back(s);
-    }
-    return Value();
-  });
+  keepGlassAtWaits(shots);
   std::string before;  // the screen at the first wait of the last run
   auto indexShown = [&](const std::string& keys) {
     shots.clear();
