@@ -100,8 +100,6 @@ class RowImporter {
     if (taken(journal, type, number)) return pacRefuse(rt_, "Document existent: " + type + number + " !");
     if (pacGiven(rt_, "DOC_OBS1FAC")) incBuf(rt_).put("OBS1FAC", str(frame::padded(pacText(rt_, "DOC_OBS1FAC"), 40)));
     incBuf(rt_).put("OBS2FAC", str(frame::padded(pacText(rt_, "DOC_OBS2FAC"), incBuf(rt_).str("OBS2FAC").size())));
-    if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_VAL", "DOC_VALV"}); !bad.empty())
-      return pacRefuse(rt_, bad);
     incBuf(rt_).put("SUMA", Value::number(amount("DOC_VAL"), 12, 2));
     incBuf(rt_).put("SUMAVAL", Value::number(amount("DOC_VALV"), 12, 2));
 
@@ -238,6 +236,7 @@ bool incJImport(Runtime& rt, const std::string& code, const std::string& journal
   p.tables = all;
   p.target = "inc";
   p.locked = shell::catalogued(rt, {"fac", "tran"});
+  p.headerNumbers = {"DOC_VAL", "DOC_VALV"};
   p.pass = [&](Runtime&) { return importer.pass(); };
   p.row = [&](Runtime&) { return importer.row(); };
   return shell::pacImport(rt, p);

@@ -129,9 +129,9 @@ class Importer {
     if (tranLoptva(rt_, true, op)) tranBuf(rt_).put("OPTVA", str(frame::padded(op, 5)));
 
     if (given(rt_, "DOC_NRCMD")) tranBuf(rt_).put("NRCMD", field(rt_, "DOC_NRCMD"));
-    const Value val = field(rt_, "DOC_VAL"), vat = field(rt_, "DOC_VALTVA");
-    tranBuf(rt_).put("VAL", Value::number(val.isNumber() ? val.asNumber() : 0, 12, 2));
-    if (vat.isNumber()) tranBuf(rt_).put("TVA", Value::number(vat.asNumber(), 12, 2));
+    tranBuf(rt_).put("VAL", Value::number(shell::pacNumber(rt_, "DOC_VAL"), 12, 2));
+    if (!field(rt_, "DOC_VALTVA").isNil())
+      tranBuf(rt_).put("TVA", Value::number(shell::pacNumber(rt_, "DOC_VALTVA"), 12, 2));
 
     if (taken()) return refuse(rt_, "Receptie existenta: " + tranBuf(rt_).trimmed("NRTRAN") + " !");
     const frame::Entity& e = tranEntity(rt_);
@@ -250,6 +250,8 @@ bool tranJImport(Runtime& rt, const std::string& code, const std::string& journa
   p.tables = installed(rt, kImportTables);
   p.target = "tran";
   p.locked = installed(rt, {"lotm", "inc"});
+  p.headerNumbers = {"DOC_VAL", "DOC_VALTVA"};
+  p.lineNumbers = {"CANT", "PUACH", "PULIV", "PUVIN"};
   p.pass = [&](Runtime&) { return importer.pass(); };
   p.header = [&](Runtime&) { return importer.header(); };
   p.line = [&](Runtime&) { return importer.line(); };

@@ -308,6 +308,16 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
     }
     if (!ok) failCheck(section);
   };
+  // A header's row often carries its first line: a line value given there that is no number
+  // refuses the document before its header is written.
+  auto numbers = [&](const std::vector<const char*>& names, bool givenOnly, const char* section) {
+    for (const char* n : names)
+      if (!givenOnly || pacGiven(rt, n))
+        if (const std::string bad = pacNotNumber(rt, {n}); !bad.empty()) {
+          pacRefuse(rt, bad);
+          failCheck(section);
+        }
+  };
   std::string journaling;
   // Whether the package started: kept here, where no column of the package can overwrite it.
   bool started = false;
@@ -368,6 +378,7 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
           if (journaling == "D") run.end();
           continue;
         }
+        numbers(p.headerNumbers, false, "PAC_RIND");
         check(p.row, "PAC_RIND");
         pacWriteFld(rt, "REZOLVAT", Value::logical(true));
         pacRunSection(rt, "PAC_URM");
@@ -380,9 +391,12 @@ bool pacImport(Runtime& rt, const PackageImport& p) {
         if (journaling == "D") run.end();
         continue;
       }
+      numbers(p.headerNumbers, false, "DOC_INCEPUT");
+      numbers(p.lineNumbers, true, "DOC_INCEPUT");
       check(p.header, "DOC_INCEPUT");
       while (!sfr("PAC_SFR") && !sfr("DOC_SFR")) {
         pacRunSection(rt, "DOC_RIND");
+        numbers(p.lineNumbers, false, "DOC_RIND");
         check(p.line, "DOC_RIND");
         pacWriteFld(rt, "REZOLVAT", Value::logical(true));
         pacRunSection(rt, "DOC_URM");

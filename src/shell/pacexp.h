@@ -49,6 +49,9 @@ struct PackageImport {
   std::vector<std::string> locked;  // also locked whole for the package
   std::string journal;              // named in the operation log after the code and "/"
   bool rows = false;                // a row importer ("PAC_RIND" / "PAC_URM")
+  // The numeric columns the program reads of a header (of a row, for row importers) and of a
+  // line, refused by pacNotNumber's rule before anything of their document is written.
+  std::vector<const char*> headerNumbers = {}, lineNumbers = {};
   // Check and write the header, a line, or a row from the record. False
   // abandons with rollback; the check writes its message into PAC_ERRMSG.
   std::function<bool(Runtime&)> header = {}, line = {}, row = {};

@@ -1,5 +1,6 @@
 // Numeric functions. Results carry the width and decimals xBase gives them:
-// computed values have the default width, ROUND the decimals asked for, the
+// computed values have the default width, whatever their argument's (only VAL
+// and a field keep their own), ROUND the decimals asked for, the
 // transcendental ones the SET DECIMALS count.
 #include <algorithm>
 #include <cmath>
@@ -38,8 +39,7 @@ Value fnInt(Runtime& rt, Args& a) {
 
 Value fnAbs(Runtime& rt, Args& a) {
   if (!a[0].isNumber()) return argError(rt, 1089, "ABS", a);
-  const Value& v = a[0];
-  return Value::number(std::fabs(v.asNumber()), v.width(), v.decimals());
+  return Value::number(std::fabs(a[0].asNumber()), 0, a[0].decimals());
 }
 
 // MOD(): the result takes the sign of the divisor (MOD(-1, 3) is 2) and
@@ -59,13 +59,14 @@ Value fnMod(Runtime& rt, Args& a) {
   return Value::number(r, 0, dec);
 }
 
-// MAX/MIN of two numbers or two dates: the chosen argument, unchanged.
+// MAX/MIN of two numbers: the chosen one with its decimals; of two dates: the chosen date.
 Value maxMin(Runtime& rt, Args& a, bool max) {
   const Value& x = a[0];
   const Value& y = a[1];
   if (x.isNumber() && y.isNumber()) {
     bool firstWins = max ? x.asNumber() >= y.asNumber() : x.asNumber() <= y.asNumber();
-    return firstWins ? x : y;
+    const Value& v = firstWins ? x : y;
+    return Value::number(v.asNumber(), 0, v.decimals());
   }
   if (x.isDate() && y.isDate()) {
     bool firstWins = max ? x.asDate() >= y.asDate() : x.asDate() <= y.asDate();

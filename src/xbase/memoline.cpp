@@ -41,8 +41,9 @@ size_t memoLineAt(const std::string& s, size_t pos, int64_t width, int64_t tab, 
         break;
       }
       if (c == ' ' || c == '\t') {
-        // Blanks at the edge are the break, and so is a line end right after them.
-        while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+        // A blank at the edge is the break, and so is a line end right after it; the
+        // blanks after it begin the next line.
+        ++i;
         if (i < n && hardBreakAt(s, i)) i += 2;
       } else if (blankOut != std::string::npos) {
         line.resize(blankOut);

@@ -581,7 +581,16 @@ class Parser {
     c->constantCall = constant && std::all_of(c->args.begin(), c->args.end(), [](const ArgNode& a) {
                         return a.expr && !a.byRef && a.expr->reach == Reach::Constant;
                       });
+    if (wholeInt(*c)) return std::move(c->args[0].expr);
     return c;
+  }
+
+  // INT of a whole number written in the text is that number as it was, as the classic
+  // compiler reduces it: a division by another such number is then reduced as theirs is.
+  static bool wholeInt(const CallNode& c) {
+    if (c.name != "INT" || !c.fn || !c.fn->builtin || c.args.size() != 1 || c.args[0].byRef) return false;
+    auto* x = dynamic_cast<const Literal*>(c.args[0].expr.get());
+    return x && x->v.isNumber() && x->v.decimals() == 0 && std::trunc(x->v.asNumber()) == x->v.asNumber();
   }
 
   NodeP parseBrace() {

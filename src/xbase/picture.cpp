@@ -155,8 +155,9 @@ std::string formatNumberPicture(const Value& v, const Picture& p, const std::str
   }
 
   if (parens) {
-    // "@(": "(" in the first digit position, the blanks inside; "@)": next to the digits.
-    size_t at = p.has('(') ? firstSlot : beforeDigits();
+    // "@(": "(" in the first digit position, the blanks inside; "@)", and "@(" left-justified
+    // by "@B": next to the digits.
+    size_t at = p.has('(') && !p.has('B') ? firstSlot : beforeDigits();
     if (at != std::string::npos) out[at] = '(';
     out += ')';
   }

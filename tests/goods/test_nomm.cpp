@@ -9,6 +9,7 @@
 #include "output/output.h"
 #include "frame/tables.h"
 #include "partners/csch.h"
+#include "support/packages.h"
 #include "support/print_setup.h"
 
 namespace {
@@ -730,6 +731,22 @@ TEST_F(Articles, APackageOfArticlesIsImportedWholeOrNotAtAll) {
     for (auto& e : errors) shown = shown || e.find(c.error) != std::string::npos;
     EXPECT_TRUE(shown) << testing::PrintToString(errors);
   }
+}
+
+// Each number of an article given as a text that is no number refuses the package before
+// anything of it is written.
+TEST(ArticlePackages, EveryNumberOfThePackageIsCheckedBeforeItIsWritten) {
+  testsupport::PackageInstallation<Articles> to;
+  const std::vector<std::string> columns = {"COD", "DENUM", "UM", "TVAPOZ", "GRUPA", "ACZPOZ", "PUVIN", "VAMAPOZ", "VAMA"};
+  testsupport::declarePackageRows(to.rt, columns);
+  to.command("INOMM2",
+             "#PAC_DECL\r\nI := 1\r\n#SFIRSIT_\r\n"
+             "#PAC_INCEPUT\r\nPAC_WRITEFLD('PAC_JURNALIZARE', JURN); PAC_WRITEFLD('PAC_SFR', LEN(PKG) < 1)\r\n#SFIRSIT_\r\n"
+             "#PAC_RIND\r\nPUT_ROW(I)\r\n#SFIRSIT_\r\n"
+             "#PAC_URM\r\nI := I + 1; PAC_WRITEFLD('PAC_SFR', I > LEN(PKG))\r\n#SFIRSIT_\r\n");
+  to.eval("PKG := {{'N1', 'Nou', 'KG', 'AS', '', 'A1', 7.5, '', 2.5}, {'N2', 'Doi', 'BUC', 'R', '', '', 1, '', 0}}");
+  xdb::workAreas(to.rt).closeAll();
+  testsupport::refusesEveryTextThatIsNoNumber(to, columns, {"PUVIN", "VAMA"}, {"NOMM"}, "NOMM_IMPORT('INOMM2')");
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ namespace {
 const std::vector<std::string> kColumns = {"JRN_COD",  "DOC_TIP",    "DOC_NR",      "DOC_NRRS", "DOC_MODEL",
                                            "DOC_DATA", "DOC_DSCAD",  "PART_TIP",    "PART_COD", "DOC_MONEDA",
                                            "DOC_CURSSCH", "DOC_VAL", "DOC_VALTVA",  "GEST",     "CODMAT",
-                                           "DESCR",    "CANT",       "PULIV",       "PUVIN",    "PUVINV"};
+                                           "DESCR",    "CANT",       "PULIV",       "PUVIN",    "PUVINV",
+                                           "DOC_VALV"};
 
 // Every line of the documents table becomes a row of PKG.
 const char* kExport =
@@ -33,7 +34,7 @@ const char* kExport =
     "PAC_WRITEFLD('DOC_EXPORT', facr->(DBSEEK(fac->TIP + fac->NRFAC)))\r\n#SFIRSIT_\r\n"
     "#DOC_RIND\r\nAADD(PKG, {fac->NRJUR, fac->TIP, fac->NRFAC, fac->NRRS, fac->MODEL, fac->DATAFAC, fac->DSCAD, "
     "fac->TIPBENEF, fac->CODBENEF, fac->MONEDA, fac->CURS, fac->VALINC, fac->VALICM, ;\r\nfacr->GEST, facr->CODMAT, "
-    "facr->DESCR, facr->CANT, facr->PULIV, facr->PUVIN, facr->PUDOL})\r\n#SFIRSIT_\r\n"
+    "facr->DESCR, facr->CANT, facr->PULIV, facr->PUVIN, facr->PUDOL, 0})\r\n#SFIRSIT_\r\n"
     "#DOC_URM\r\nfacr->(DBSKIP())\r\n"
     "PAC_WRITEFLD('DOC_SFR', facr->(EOF()) .OR. facr->TIP + facr->NRFAC != fac->TIP + fac->NRFAC .OR. "
     "!PAC_READFLD('DOC_EXPORT'))\r\n"
@@ -134,7 +135,7 @@ class Installation : public testsupport::PackageInstallation<Fac> {
            Value::date(xb::dateFromDtos("20260210")), Value(), Value::string("F"), Value::string("0000001"),
            Value::string(""), Value::number(0, 12, 6), Value::number(0, 12, 2), Value::number(0, 12, 2),
            Value::string(""), Value::string(code), Value::string(""), Value::number(q, 12, 3),
-           Value::number(liv, 12, 2), Value::number(vin, 12, 2), Value::number(0, 12, 2)}));
+           Value::number(liv, 12, 2), Value::number(vin, 12, 2), Value::number(0, 12, 2), Value::number(0, 12, 2)}));
     rt.setVar("PKG", rows);
   }
   void article(const std::string& code, const std::string& name) {
@@ -246,19 +247,19 @@ TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
     double quantity;  // put into the second row when not 0
     const char* message;
   } cases[] = {
-      {"infinite quantity", "", INFINITY, "Cantitate eronata in pachet: "},
-      {"negative infinite quantity", "", -INFINITY, "Cantitate eronata in pachet: "},
-      {"quantity not a number", "", NAN, "Cantitate eronata in pachet: "},
+      {"infinite quantity", "", INFINITY, "Valoare numerica eronata in pachet: CANT = "},
+      {"negative infinite quantity", "", -INFINITY, "Valoare numerica eronata in pachet: CANT = "},
+      {"quantity not a number", "", NAN, "Valoare numerica eronata in pachet: CANT = "},
       {"quantity absent", "PKG[2][17] := NIL", 0, "Cantitate absenta (campul CANT) in pachet !"},
-      {"quantity a dash", "PKG[2][17] := '-'", 0, "Cantitate eronata in pachet: - !"},
-      {"quantity blank", "PKG[2][17] := ''", 0, "Cantitate eronata in pachet:  !"},
+      {"quantity a dash", "PKG[2][17] := '-'", 0, "Valoare numerica eronata in pachet: CANT = - !"},
+      {"quantity blank", "PKG[2][17] := ''", 0, "Valoare numerica eronata in pachet: CANT =  !"},
       {"price too wide", "PKG[2][18] := 123456789012", 0, "Valoare prea mare pentru campul PULIV: 123456789012"},
       // A number written as text is read only when it is a plain decimal number.
       {"price nan", "PKG[2][18] := 'nan'", 0, "Valoare numerica eronata in pachet: PULIV = nan !"},
       {"price with exponent", "PKG[2][19] := '1e308'", 0, "Valoare numerica eronata in pachet: PUVIN = 1e308 !"},
       {"rate in hex", "PKG[1][11] := '0x10'", 0, "Valoare numerica eronata in pachet: DOC_CURSSCH = 0x10 !"},
       {"amount infinite", "PKG[1][12] := 'inf'", 0, "Valoare numerica eronata in pachet: DOC_VAL = inf !"},
-      {"quantity with exponent", "PKG[2][17] := '1e308'", 0, "Cantitate eronata in pachet: 1e308 !"},
+      {"quantity with exponent", "PKG[2][17] := '1e308'", 0, "Valoare numerica eronata in pachet: CANT = 1e308 !"},
       {"rate too wide", "PKG[1][10] := 'EUR', PKG[1][11] := 512.3456", 0, "Valoare prea mare pentru campul CURS: 512.3"},
   };
   for (const Case& c : cases) {
@@ -275,6 +276,17 @@ TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
     EXPECT_EQ(to->contents(), before);
     EXPECT_FALSE(frame::existTransaction(to->rt, "JURDOLMA").asBool());
   }
+}
+
+// Each number the program reads of a document or of its lines, given as a text that is no
+// number, refuses the package before anything of it is written.
+TEST_F(FacPackages, EveryNumberOfThePackageIsCheckedBeforeItIsWritten) {
+  from->invoice("000111", "0000001", {{"A1", "260001", 1, 100}, {"A2", "260001", 2, 50}});
+  from->invoice("000112", "0000001", {{"A1", "260001", 2, 100}});
+  travel();
+  testsupport::refusesEveryTextThatIsNoNumber(
+      *to, kColumns, {"DOC_CURSSCH", "DOC_VAL", "DOC_VALTVA", "DOC_VALV", "CANT", "PULIV", "PUVIN", "PUVINV"},
+      {"FAC", "LOTM"}, "FAC_IMPORT('IFAC_1')");
 }
 
 TEST_F(FacPackages, AMissingCommandFailsBothWays) {

@@ -180,6 +180,13 @@ TEST_F(IncPackages, ARefusedRowFailsAndLeavesTheJournalsWhole) {
   }
 }
 
+// Each amount of a row given as a text that is no number refuses the package before anything
+// of it is written.
+TEST_F(IncPackages, EveryNumberOfThePackageIsCheckedBeforeItIsWritten) {
+  travel();
+  testsupport::refusesEveryTextThatIsNoNumber(*to, kColumns, {"DOC_VAL", "DOC_VALV"}, {"INC"}, "INC_IMPORT('IINC_1')");
+}
+
 // A row naming a closed sheet is written there as it stands: the import
 // makes no check of the sheet's state.
 TEST_F(IncPackages, ARowOfAClosedSheetIsImported) {

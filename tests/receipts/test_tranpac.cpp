@@ -195,6 +195,16 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
   }
 }
 
+// Each number the program reads of a receipt or of its lots, given as a text that is no number,
+// refuses the package before anything of it is written.
+TEST_F(TranPackages, EveryNumberOfThePackageIsCheckedBeforeItIsWritten) {
+  from->receiptOf("MR1", "260011", "20260310", {{"A1", 1, 10}, {"A2", 2, 10}});
+  from->receiptOf("MR1", "260012", "20260310", {{"A1", 2, 10}});
+  travel();
+  testsupport::refusesEveryTextThatIsNoNumber(*to, kColumns, {"DOC_VAL", "DOC_VALTVA", "CANT", "PUACH", "PULIV", "PUVIN"},
+                                              {"TRAN", "LOTM"}, "TRAN_IMPORT('ITRAN1')");
+}
+
 // A package whose command is missing fails on both sides, so that a batch run ends with an error level.
 TEST_F(TranPackages, AMissingCommandFailsBothWays) {
   from->receiptOf("MR1", "260041", "20260310", {{"A1", 1, 10}});

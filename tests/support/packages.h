@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +67,53 @@ inline xb::Value copyOfRows(const xb::Value& rows) {
     copy.arrayPtr()->items.push_back(row);
   }
   return copy;
+}
+
+// The files of a data directory whose names begin with one of the prefixes ("FAC" takes
+// FAC.DBF, FACR.DBF and their indexes and memos): name, size and a hash of the bytes.
+inline std::map<std::string, std::string> filesOf(const std::string& dir, const std::vector<std::string>& prefixes) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (std::none_of(prefixes.begin(), prefixes.end(), [&](const std::string& p) { return name.rfind(p, 0) == 0; }))
+      continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(f), {}};
+    out[name] = std::to_string(bytes.size()) + "/" + std::to_string(std::hash<std::string>{}(bytes));
+  }
+  return out;
+}
+
+// Each numeric column of the first row of PKG, put in turn to each text that is no number: the
+// import is a failure that names the column and the text, and the files of the tables are byte
+// for byte as before. The rows as they stand then import.
+template <class Installation>
+void refusesEveryTextThatIsNoNumber(Installation& to, const std::vector<std::string>& columns,
+                                    const std::vector<std::string>& numeric, const std::vector<std::string>& tables,
+                                    const std::string& import) {
+  const xb::Value rows = to.rt.getVar("PKG");
+  const auto before = filesOf(to.dir, tables);
+  for (const std::string& column : numeric) {
+    const auto at = std::find(columns.begin(), columns.end(), column);
+    ASSERT_NE(at, columns.end()) << column;
+    for (const char* text : {"-", "nan", "inf", "0x10", "1e308", "5,09"}) {
+      SCOPED_TRACE(column + " = " + text);
+      to.clearShown();
+      shell::clearPackageFailure(to.rt);
+      to.rt.setVar("PKG", copyOfRows(rows));
+      to.rt.getVar("PKG").arrayPtr()->items[0].arrayPtr()->items[size_t(at - columns.begin())] = xb::Value::string(text);
+      to.eval(import);
+      EXPECT_TRUE(shell::lastPackageFailed(to.rt));
+      EXPECT_EQ(to.shown(), std::vector<std::string>{"Valoare numerica eronata in pachet: " + column + " = " + text + " !"});
+      EXPECT_EQ(filesOf(to.dir, tables), before);
+    }
+  }
+  to.clearShown();
+  shell::clearPackageFailure(to.rt);
+  to.rt.setVar("PKG", copyOfRows(rows));
+  to.eval(import);
+  EXPECT_FALSE(shell::lastPackageFailed(to.rt)) << testing::PrintToString(to.shown());
+  EXPECT_NE(filesOf(to.dir, tables), before);
 }
 
 // One installation on a layer's fixture: its data directory made on

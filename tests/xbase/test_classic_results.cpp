@@ -87,7 +87,7 @@ TEST_F(Classic, NumberWidthsCarriedByOperatorsAndFunctions) {
       {"STR(-VAL('20.876'))", "       -20.876"},
       {"STR(-(MONTH(STOD('20260315'))))", "        -3"},
       {"STR(VAL('10'))", "10"},
-      {"STR(ABS(VAL('-10')))", " 10"},
+      {"STR(ABS(VAL('-10')))", "        10"},
       {"STR(-999999999)", "-999999999"},
       {"STR(5000000000)", "5000000000"},
       {"STR(-5000000000)", "         -5000000000"},
@@ -99,6 +99,83 @@ TEST_F(Classic, NumberWidthsCarriedByOperatorsAndFunctions) {
       {"STR(10.5, -5, 1)", "        10.5"},
       {"STRZERO(10.50, -5)", "0000000011"},
       {"STRZERO(-3, -1)", "-000000003"},
+  });
+}
+
+// A function's result is an expression's: at least ten integer positions plus its decimals,
+// whatever the width of its argument; only VAL and a bare field keep their own.
+TEST_F(Classic, AFunctionsResultHasTheWidthOfAnExpression) {
+  // As an N 11,3 field reads.
+  rt.setVar("AMOUNT", Value::number(-101.127, 7, 3));
+  table({
+      {"STR(ABS(VAL('-150')))", "       150"},
+      {"STR(ABS(VAL('-12.50')))", "        12.50"},
+      {"STR(ABS(AMOUNT))", "       101.127"},
+      {"STR(AMOUNT)", "   -101.127"},
+      {"STR(VAL('-150'))", "-150"},
+      {"STR(VAL('-12.50'))", "-12.50"},
+      {"STR(MAX(AMOUNT, -500))", "      -101.127"},
+      {"STR(MIN(VAL('7'), VAL('30')))", "         7"},
+      {"STR(MAX(VAL('7.5'), 1))", "         7.5"},
+      {"STR(ROUND(AMOUNT, 1))", "      -101.1"},
+      {"STR(INT(AMOUNT))", "      -101"},
+      {"STR(ABS(AMOUNT), 8, 2)", "  101.13"},
+      // Dates are not numbers: MAX gives the later one as it is.
+      {"DTOS(MAX(STOD('20260301'), STOD('20260215')))", "20260301"},
+  });
+}
+
+// A word that ends exactly at the width is broken after one blank; the blanks after it begin
+// the next line, so every byte of the text belongs to a line and the four functions agree.
+TEST_F(Classic, AWordEndingAtTheWidthKeepsTheBlanksThatFollowIt) {
+  table({
+      {"MLCTOPOS('A message  from our me', 9, 2, 0)", "        11"},
+      {"MLCTOPOS('A message  from our me', 9, 2, 2)", "        13"},
+      {"MEMOLINE('A message  from our me', 9, 2)", " from our"},
+      {"MEMOLINE('A message  from our me', 9, 3)", "me       "},
+      {"MEMOLINE('Paid in full.  Thank you for your order', 13, 2)", " Thank you   "},
+      {"MLCOUNT('Paid in full.  Thank you for your order', 13)", "         4"},
+      {"MLPOS('Paid in full.  Thank you for your order', 13, 2)", "        15"},
+      {"MLCTOPOS('Paid in full.  Thank you for your order', 13, 2, 0)", "        15"},
+      {"MEMOLINE('Paid in full.  Thank you for your order', 13, 3)", "for your     "},
+      {"MEMOLINE('aaaaa   bbb', 5, 2)", "  bbb"},
+      {"MLCOUNT('aaaaa   bbb', 5)", "         2"},
+      // One blank after a full line is its break, the line end after it too.
+      {"MEMOLINE('aaaaa bbb', 5, 2)", "bbb  "},
+      {"MLCOUNT('aaaaa ' + CHR(13) + CHR(10) + 'bbb', 5)", "         2"},
+      // Blanks before a word that does not fit stay on their line.
+      {"MEMOLINE('ab   cdefg', 6, 1) + '|' + MEMOLINE('ab   cdefg', 6, 2)", "ab    |cdefg "},
+  });
+}
+
+// INT of a whole number written in the text is that number as it was: a division by
+// another one is reduced as theirs is.
+TEST_F(Classic, IntOfAWholeNumberIsThatNumber) {
+  table({
+      {"INT(50) / 5", "        10"},
+      {"50 / 5", "        10"},
+      {"INT(5000000000) / 100000", "     50000"},
+      {"INT(INT(-42)) / 6", "        -7"},
+      {"STR(INT(50) / 5)", "        10"},
+      {"INT(50)", "        50"},
+      // Not whole, not exact, or not written in the text: a division that runs.
+      {"INT(50.7) / 5", "        10.00"},
+      {"INT(12) / 5", "         2.40"},
+      {"(N := 50, INT(N) / 5)", "        10.00"},
+  });
+}
+
+// "@B" left-justifies a negative number inside its parentheses too, "(" or ")" alike.
+TEST_F(Classic, LeftJustifiedNumbersInParentheses) {
+  table({
+      {"TRANSFORM(-1234, '@B(')", "(1234)     "},
+      {"TRANSFORM(-1234.5, '@B( 999,999.99')", "(1,234.50) "},
+      {"TRANSFORM(-5, '@B( 999')", "(5) "},
+      {"TRANSFORM(-1234, '@B)')", "(1234)     "},
+      {"TRANSFORM(-5, '@(B 999')", "(5) "},
+      {"TRANSFORM(1234, '@B(')", "1234      "},
+      {"TRANSFORM(-5, '@( 999')", "( 5)"},
+      {"TRANSFORM(-12345, '@B( 9999')", "(***)"},
   });
 }
 

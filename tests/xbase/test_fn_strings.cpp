@@ -189,8 +189,9 @@ TEST_F(Strings, MemoLinesWrapAtBlanksAndCutLongWords) {
       {CRLF + "abc", 10, true, {"", "abc"}},
       {"one two three four", 9, true, {"one two", "three", "four"}},
       {"aaaaa bbb", 5, true, {"aaaaa", "bbb"}},               // the blank at the edge is the break
-      {"aaaaa   bbb", 5, true, {"aaaaa", "bbb"}},             // all the blanks there
-      {"aaaaa  " + CRLF + "bbb", 5, true, {"aaaaa", "bbb"}},  // and a line end after them
+      {"aaaaa   bbb", 5, true, {"aaaaa", "  bbb"}},               // one blank: the others begin the next line
+      {"aaaaa " + CRLF + "bbb", 5, true, {"aaaaa", "bbb"}},         // and a line end right after it
+      {"aaaaa  " + CRLF + "bbb", 5, true, {"aaaaa", "", "bbb"}},  // the second blank is a line of its own
       {"aaaaa" + CRLF + CRLF + "b", 5, true, {"aaaaa", "", "b"}},
       {"aaaaabbbbbbbcc", 5, true, {"aaaaa", "bbbbb", "bbcc"}},  // words longer than the line are cut
       {"ab cdefghij", 5, true, {"ab", "cdefg", "hij"}},

@@ -67,8 +67,7 @@ bool importRow(Runtime& rt) {
   if (!frame::entityLookup(rt, unitEntity(rt), unit, &name, nullptr))
     return refuse(rt, "Unitate de masura inexistenta: " + unit);
   frame::Buffer(rt, e).put("UM", str(unit));
-  const Value price = field("PUVIN");
-  frame::Buffer(rt, e).put("PVIN", Value::number(price.isNumber() ? price.asNumber() : 0, 9, 2));
+  frame::Buffer(rt, e).put("PVIN", Value::number(shell::pacNumber(rt, "PUVIN"), 9, 2));
   const std::string type = textOf(field("TVAPOZ"));
   double rate = 0;
   if (!vatRate(rt, type, &rate)) return refuse(rt, "Pozitia TVA inexistenta: " + type);
@@ -85,8 +84,7 @@ bool importRow(Runtime& rt) {
   frame::Buffer(rt, e).put("ACZPOZ", str(excise));
   frame::Buffer(rt, e).put("ACZ", Value::number(exciseRate, 3, 0));
   frame::Buffer(rt, e).put("VAMAPOZ", field("VAMAPOZ"));
-  const Value duty = field("VAMA");
-  frame::Buffer(rt, e).put("VAMA", Value::number(duty.isNumber() ? duty.asNumber() : 0, 3, 1));
+  frame::Buffer(rt, e).put("VAMA", Value::number(shell::pacNumber(rt, "VAMA"), 3, 1));
   dbf::Table& t = frame::entityTable(rt, e);
   if (!frame::addRecJournaled(rt, "nomm")) return refuse(rt, "Articol nesalvat: " + code);
   frame::entityWrite(rt, e);
@@ -122,6 +120,7 @@ bool nommImport(Runtime& rt, const std::string& code) {
     if (frame::slotOf(rt, a) > 0) p.tables.push_back(a);
   p.target = "nomm";
   p.rows = true;
+  p.headerNumbers = {"PUVIN", "VAMA"};
   p.row = importRow;
   shell::pacImport(rt, p);
   return true;

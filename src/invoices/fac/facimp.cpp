@@ -101,8 +101,6 @@ class Importer {
     readPartner(rt_);
     if (pacGiven(rt_, "DOC_NRCMD")) facBuf(rt_).put("NRCMD", field(rt_, "DOC_NRCMD"));
     facBuf(rt_).put("MONEDA", str(frame::padded(pacText(rt_, "DOC_MONEDA"), 3)));
-    if (const std::string bad = shell::pacNotNumber(rt_, {"DOC_CURSSCH", "DOC_VAL", "DOC_VALTVA"}); !bad.empty())
-      return pacRefuse(rt_, bad);
     facBuf(rt_).put("CURS", Value::number(shell::pacNumber(rt_, "DOC_CURSSCH"), 12, 6));
     facBuf(rt_).put("VALINC", Value::number(shell::pacNumber(rt_, "DOC_VAL"), 12, 2));
     facBuf(rt_).put("VALICM", Value::number(shell::pacNumber(rt_, "DOC_VALTVA"), 12, 2));
@@ -230,6 +228,8 @@ bool importPackage(Runtime& rt, const std::string& code, uint32_t& last) {
   p.tables = shell::catalogued(rt, all);
   p.target = "fac";
   p.locked = shell::catalogued(rt, {"facr", "lotm", "inc"});
+  p.headerNumbers = {"DOC_CURSSCH", "DOC_VAL", "DOC_VALTVA", "DOC_VALV"};
+  p.lineNumbers = {"CANT", "PULIV", "PUVIN", "PUVINV"};
   std::optional<Importer> importer;
   importer.emplace(rt, verify);
   p.header = [&](Runtime&) { return importer->header(); };

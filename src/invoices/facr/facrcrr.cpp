@@ -128,13 +128,10 @@ void importedPrices(LinePrices& p, const LineFlags& f, const GivenPrices& g) {
 void resetLotDrawing(Runtime& rt) { rt.state<DrawState>().taken.clear(); }
 
 std::string facrCrrind(Runtime& rt) {
-  // A line carries its quantity as a finite number; anything else is refused, never drawn.
-  const Value given = shell::pacReadFld(rt, "CANT");
-  if (given.isNil()) return "Cantitate absenta (campul CANT) in pachet !";
-  if (!given.isNumber() || !std::isfinite(given.asNumber()))
-    return "Cantitate eronata in pachet: " + xb::trimmed(xb::displayText(given, rt.settings)) + " !";
-  if (const std::string bad = shell::pacNotNumber(rt, {"PULIV", "PUVIN", "PUVINV"}); !bad.empty()) return bad;
-  const double quantity = r3(given.asNumber());
+  // A line carries its quantity; one that is no number is refused, never drawn.
+  if (shell::pacReadFld(rt, "CANT").isNil()) return "Cantitate absenta (campul CANT) in pachet !";
+  if (const std::string bad = shell::pacNotNumber(rt, {"CANT", "PULIV", "PUVIN", "PUVINV"}); !bad.empty()) return bad;
+  const double quantity = r3(number(rt, "CANT"));
   if (quantity == 0) return "";
   dbf::Table* lots = frame::tableOf(rt, "lotm");
   dbf::Table* receipts = frame::tableOf(rt, "tran");
