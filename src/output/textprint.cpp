@@ -17,10 +17,20 @@ bool emptyHeader(const Value& h) {
 
 }  // namespace
 
+void takeTextWidth(const xb::Value& print, int width) {
+  PrintObject o(print);
+  if (o.valid() && o.width() <= 0) o.set(PO_WIDTH, Value::integer(width));
+}
+
+int widestLine(const std::vector<std::string>& lines) {
+  size_t w = 0;
+  for (const std::string& l : lines) w = std::max(w, xb::rtrim(l).size());
+  return int(w);
+}
+
 TextPages::TextPages(xb::Runtime& rt, xb::Value print, bool noPageNumbers, int textWidth)
     : rt_(rt), o_(std::move(print)), noNumbers_(noPageNumbers) {
-  PrintObject o(o_);
-  if (o.valid() && o.width() <= 0) o.set(PO_WIDTH, Value::integer(textWidth));
+  takeTextWidth(o_, textWidth);
 }
 
 int TextPages::limit() const {
