@@ -741,8 +741,7 @@ void entityView(Runtime& rt, const Entity& e) {
     int step = 0;
     if (browse.valid() && k == key::PgDn) step = 1;
     if (browse.valid() && k == key::PgUp) step = -1;
-    if (!step || fwSkip(rt, browse, step, false) == 0) break;
-    fwStabilize(rt, browse, false);
+    if (!step || fwStep(rt, browse, step) == 0) break;
     entityTable(rt, e);
   }
   restoreBottom(rt, bottom);

@@ -62,6 +62,10 @@ bool fwFilter(Runtime& rt, const Window& w, bool keys);
 bool fwGoTop(Runtime& rt, const Window& w, bool inScan);
 bool fwGoBottom(Runtime& rt, const Window& w, bool inScan);
 int fwSkip(Runtime& rt, const Window& w, int n, bool inScan);
+// Moves the window n records on with its highlighted row and shows it there:
+// a screen that steps through the records itself (a record's view) leaves the
+// browse on the record it reached. The records moved (negative up).
+int fwStep(Runtime& rt, const Window& w, int n);
 // Sets the filter texts of columns (1-based) and brings the window up to date.
 void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int, std::string>>& filters);
 // Gives a column an index order (NIL: none) and chooses the window's index

@@ -317,4 +317,15 @@ int fwSkip(Runtime& rt, const Window& w, int n, bool inScan) {
     return n < 0 ? -m : m;
   });
 }
+
+int fwStep(Runtime& rt, const Window& w, int n) {
+  const int moved = fwSkip(rt, w, n, false);
+  if (!moved) return 0;
+  // The highlight goes with the record, as a line move takes it; at the edges
+  // the list is painted around it.
+  setSel(w, fileWinSel::Row, std::clamp(sel(w, fileWinSel::Row, 1) + moved, 1, std::max(1, rowsOf(w))));
+  setStable(w, false);
+  fwStabilize(rt, w, false);
+  return moved;
+}
 }  // namespace frame

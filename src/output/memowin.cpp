@@ -870,8 +870,10 @@ bool helpFormat(Runtime& rt, const std::string& modeIn) {
   return true;
 }
 
-void printMemo(Runtime& rt, const Value& print, const std::string& textIn, int tab, bool noPageNumbers, int width) {
-  if (width < 1) width = 254;
+namespace {
+
+// The lines a memo prints as: soft line ends made hard, the trailing empty lines left out.
+std::vector<std::string> memoPrintLines(const std::string& textIn, int tab, int width) {
   std::string text = textIn;
   for (size_t i = 0; i + 1 < text.size(); ++i)
     if (text[i] == '\x8D' && text[i + 1] == '\n') text[i] = '\r';
@@ -882,6 +884,14 @@ void printMemo(Runtime& rt, const Value& print, const std::string& textIn, int t
     lines.push_back(std::move(line));
   }
   while (!lines.empty() && std::string_view(xb::rtrim(lines.back())).empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+void printMemo(Runtime& rt, const Value& print, const std::string& textIn, int tab, bool noPageNumbers, int width) {
+  if (width < 1) width = 254;
+  const std::vector<std::string> lines = memoPrintLines(textIn, tab, width);
   TextPages pages(rt, print, noPageNumbers, width);
   if (!pages.start()) return;
   for (auto& l : lines)
@@ -948,6 +958,7 @@ void registerMemoWindows(Runtime& rt) {
     int width = int(frame::element(p, 3).isNumber() ? frame::element(p, 3).asInt() : 254);
     Value header = arrayOf({shell::socData(rt, "")});
     Value o = newPrintObject(rt, "LISTA_" + services::stationId(rt), frame::element(p, 1), header, length + 2);
+    takeTextWidth(o, printedTextWidth(rt, "file:" + file, width));
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("ZW_MEMOFILE", str(file));
     rt.declarePrivate("ZW_MEMOWIDTH", num(width));
@@ -963,6 +974,7 @@ void registerMemoWindows(Runtime& rt) {
     Value appl = rt.getVarOr("Z_APPLNAME");
     Value owner = str(shell::companyData(rt).owner);
     Value o = newPrintObject(rt, appl.isString() ? appl.asString() : std::string(), appl, arrayOf({owner}), length + 2);
+    takeTextWidth(o, widestLine(memoPrintLines(text, 0, width)));
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("ZW_MEMOTEXT", str(text));
     rt.declarePrivate("ZW_MEMOWIDTH", num(width));

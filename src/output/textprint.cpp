@@ -17,6 +17,28 @@ bool emptyHeader(const Value& h) {
 
 }  // namespace
 
+void takeTextWidth(const xb::Value& print, int width) {
+  PrintObject o(print);
+  if (!o.valid() || o.width() > 0) return;
+  // The header and the titles are lines of the listing too: the first header
+  // line keeps room for the list's name (up to 8), the date and the page number.
+  auto text = [](const Value& v) { return v.isString() ? int(xb::rtrim(v.asString()).size()) : 0; };
+  const Value& h = o.at(PO_HEADER);
+  const Value first = h.isArray() ? (h.arrayPtr()->items.empty() ? Value() : h.arrayPtr()->items[0]) : h;
+  width = std::max(width, text(first) + 1 + std::max(8, int(xb::trimmed(o.name()).size())) + 1 + 10 + 1 + 7);
+  if (h.isArray())
+    for (const Value& l : h.arrayPtr()->items) width = std::max(width, text(l));
+  if (const Value& t = o.at(PO_TITLES); t.isArray())
+    for (const Value& l : t.arrayPtr()->items) width = std::max(width, text(l));
+  o.set(PO_WIDTH, Value::integer(width));
+}
+
+int widestLine(const std::vector<std::string>& lines) {
+  size_t w = 0;
+  for (const std::string& l : lines) w = std::max(w, xb::rtrim(l).size());
+  return int(w);
+}
+
 TextPages::TextPages(xb::Runtime& rt, xb::Value print, bool noPageNumbers, int textWidth)
     : rt_(rt), o_(std::move(print)), noNumbers_(noPageNumbers) {
   PrintObject o(o_);

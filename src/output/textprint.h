@@ -5,10 +5,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "xbase/runtime.h"
 
 namespace output {
+
+// A print object without columns has no width until its text is printed;
+// given the text's width first (widened for its header and titles), the
+// print dialog fits that to the paper.
+void takeTextWidth(const xb::Value& print, int width);
+// The widest of the lines, their trailing blanks left out.
+int widestLine(const std::vector<std::string>& lines);
 
 class TextPages {
  public:

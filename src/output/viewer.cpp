@@ -1253,38 +1253,79 @@ Window newTextWindow(Runtime& rt, const Value& type, const Value& top, const Val
   return w;
 }
 
+namespace {
+
+// The source of a text print, "file:" + path or "handle:" + number, read in
+// pieces of at most maxLen; a refusal is said as the print says it.
+struct TextSource {
+  LineReader r;
+  std::string name, error;
+  bool opened = false;
+  TextSource(Runtime& rt, const std::string& source, int maxLen) {
+    if (startsWithNoCase(source, "file:")) {
+      name = xb::trimmed(source.substr(5));
+      if (frame::fdExist(name) != "F") {
+        error = "Fisier inexistent: " + name + " !";
+        return;
+      }
+      {
+        frame::FileCaseSuspended keep(rt);
+        r.fd = ::open(xb::resolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+      }
+      if (r.fd < 0) {
+        error = "Eroare deschidere fisier: " + name;
+        return;
+      }
+      opened = true;
+    } else if (startsWithNoCase(source, "handle:")) {
+      name = xb::trimmed(source.substr(7));
+      r.fd = std::atoi(name.c_str());
+      if (r.fd <= 0) error = "Eroare numar handle !";
+    } else {
+      error = "Eroare parametru z_PrintText(): nu s-a transmis un nume de fisier !";
+    }
+    // A line longer than the width goes out in pieces rather than being cut.
+    r.maxLen = maxLen >= 1 && maxLen <= 2048 ? maxLen : 254;
+    r.wrap = true;
+  }
+  ~TextSource() {
+    if (opened) ::close(r.fd);
+  }
+  TextSource(const TextSource&) = delete;
+  TextSource& operator=(const TextSource&) = delete;
+};
+
+}  // namespace
+
 void printText(Runtime& rt, const Value& print, const std::string& source, int tab, bool noPageNumbers, int maxLen) {
   (void)tab;  // every tab prints as one blank, as the viewer shows it
-  LineReader r;
-  std::string name;
-  bool opened = false;
-  if (startsWithNoCase(source, "file:")) {
-    name = xb::trimmed(source.substr(5));
-    if (frame::fdExist(name) != "F") return printError(rt, "Fisier inexistent: " + name + " !");
-    frame::FileCaseSuspended keep(rt);
-    r.fd = ::open(xb::resolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (r.fd < 0) return printError(rt, "Eroare deschidere fisier: " + name);
-    opened = true;
-  } else if (startsWithNoCase(source, "handle:")) {
-    name = xb::trimmed(source.substr(7));
-    r.fd = std::atoi(name.c_str());
-    if (r.fd <= 0) return printError(rt, "Eroare numar handle !");
-  } else {
-    return printError(rt, "Eroare parametru z_PrintText(): nu s-a transmis un nume de fisier !");
-  }
-  // A line longer than the width goes out in pieces rather than being cut.
-  r.maxLen = maxLen >= 1 && maxLen <= 2048 ? maxLen : 254;
-  r.wrap = true;
+  TextSource src(rt, source, maxLen);
+  if (!src.error.empty()) return printError(rt, src.error);
+  LineReader& r = src.r;
   TextPages pages(rt, print, noPageNumbers, r.maxLen);
   if (pages.start()) {
     bool going = true;
     r.scan(
         0, [&](int64_t, std::string_view t, bool) { return going = pages.put(std::string(t)); },
         size_t(LineReader::kBlock) * 8);
-    if (r.failed && going) pages.put("Eroare citire fisier: " + name);
+    if (r.failed && going) pages.put("Eroare citire fisier: " + src.name);
     pages.finish();
   }
-  if (opened) ::close(r.fd);
+}
+
+int printedTextWidth(Runtime& rt, const std::string& source, int maxLen) {
+  TextSource src(rt, source, maxLen);
+  if (!src.error.empty()) return 0;
+  size_t width = 0;
+  // No line is wider than a piece: the scan stops at the first that wide.
+  src.r.scan(
+      0,
+      [&](int64_t, std::string_view t, bool) {
+        width = std::max(width, xb::rtrim(t).size());
+        return int(width) < src.r.maxLen;
+      },
+      size_t(LineReader::kBlock) * 8);
+  return int(width);
 }
 
 void registerTextViewer(Runtime& rt) {

@@ -44,6 +44,9 @@ frame::Window newTextWindow(Runtime& rt, const Value& type, const Value& top, co
 // Prints "file:" + path or "handle:" + number through the print object.
 void printText(Runtime& rt, const Value& print, const std::string& source, int tab, bool noPageNumbers, int maxLen);
 
+// The width that source prints in: its widest line, at most maxLen.
+int printedTextWidth(Runtime& rt, const std::string& source, int maxLen);
+
 // "yyyy.mm.dd" + "hh:mm:ss" of the file, or "" when it cannot be found.
 std::string fileStamp(const std::string& path);
 

@@ -710,8 +710,7 @@ bool incGets(Runtime& rt, char op) {
       };
       frame::entityView(rt, e);
       const frame::Window browse = frame::browseWindow(rt, e);
-      if (!step || !browse.valid() || frame::fwSkip(rt, browse, step, false) == 0) break;
-      frame::fwStabilize(rt, browse, false);
+      if (!step || !browse.valid() || frame::fwStep(rt, browse, step) == 0) break;
       frame::entityRead(rt, e);
     }
     return false;

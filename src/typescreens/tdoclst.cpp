@@ -46,24 +46,29 @@ std::string typeHeading(dbf::Table& t) {
          std::string(xb::rtrim(text(t, "DENUM")));
 }
 
-// Lines printed through the print dialog as one list.
-void printLines(Runtime& rt, const std::string& name, const std::string& title, int width,
-                const std::function<bool(output::TextPages&)>& body) {
+// Lines printed through the print dialog as one list, as wide as the widest
+// of them (at least 80, at most maxWidth), so that the dialog fits them to the paper.
+void printLines(Runtime& rt, const std::string& name, const std::string& title, const std::string& header,
+                std::vector<std::string> lines, int maxWidth) {
   output::NewPrintArgs p{};
   p.dest = str("P");
   p.name = str(name);
   p.title = str(title);
-  p.header = frame::arrayOf({str(shell::companyData(rt).owner)});
+  p.header = frame::arrayOf({str(header)});
   p.columns = Value::newArray();
   p.groups = Value::newArray();
   p.pageLen = num(66);
   p.leftOdd = num(0);
   p.leftEven = num(0);
   Value o = output::newPrint(rt, p);
-  Value blk = frame::nativeBlock(rt, [o, width, body](Runtime& rt) {
+  const int width = std::min(std::max(80, output::widestLine(lines)), maxWidth);
+  output::takeTextWidth(o, width);
+  Value blk = frame::nativeBlock(rt, [o, width, lines = std::move(lines)](Runtime& rt) {
     output::TextPages pages(rt, o, false, width);
     if (!pages.start()) return Value();
-    if (body(pages)) pages.finish();
+    for (const std::string& l : lines)
+      if (!pages.put(l)) return Value();
+    pages.finish();
     return Value();
   });
   output::xList(rt, o, Value(), blk, Value(), true);
@@ -108,18 +113,14 @@ void listType(Runtime& rt) {
     parts.push_back({"FORMULE:", section("FORMULE")});
   }
   if (model == " " || model == "A" || model.empty()) parts.push_back({"FORMULE DE CONTARE:", section("CONTARE")});
-  int width = 80;
-  for (auto& p : parts)
-    for (auto& l : p.lines) width = std::max(width, int(l.size()));
-  printLines(rt, "TIP DOCUMENT", typeHeading(*t), std::min(width, 254), [parts](output::TextPages& pages) {
-    for (auto& p : parts) {
-      if (!p.head.empty() && !pages.put(p.head)) return false;
-      for (auto& l : p.lines)
-        if (!pages.put(l)) return false;
-      if (!pages.put("")) return false;
-    }
-    return true;
-  });
+  std::vector<std::string> lines;
+  for (auto& p : parts) {
+    if (!p.head.empty()) lines.push_back(p.head);
+    lines.insert(lines.end(), p.lines.begin(), p.lines.end());
+    lines.push_back("");
+  }
+  const std::string heading = typeHeading(*t);
+  printLines(rt, "TIP DOCUMENT", heading, heading, std::move(lines), 254);
 }
 
 void listPostingFormulas(Runtime& rt) {
@@ -127,17 +128,18 @@ void listPostingFormulas(Runtime& rt) {
   dbf::Table* t = frame::tableOf(rt, "tdoc");
   if (!w.valid() || !t) return;
   const uint32_t rec = t->recno();
-  printLines(rt, "FORMULE DE CONTARE", "FORMULE DE CONTARE", 244, [&rt, w, t](output::TextPages& pages) {
-    if (!frame::fwGoTop(rt, w, true)) return true;
-    do {
+  // The types the browse shows, read before the dialog: their widest line is the listing's width.
+  std::vector<std::string> lines;
+  if (frame::fwGoTop(rt, w, false)) do {
       const std::string memo = t->getMemo(size_t(t->fieldIndex("DESCR")));
-      if (!pages.put(typeHeading(*t)) || !pages.put(std::string(72, '-'))) return false;
-      for (auto& l : linesOf(frame::getSubMemo(rt, memo, "CONTARE")))
-        if (!pages.put(l)) return false;
-      if (!pages.put("")) return false;
-    } while (frame::fwSkip(rt, w, 1, true) == 1);
-    return true;
-  });
+      lines.push_back(typeHeading(*t));
+      lines.push_back(std::string(72, '-'));
+      for (auto& l : linesOf(frame::getSubMemo(rt, memo, "CONTARE"))) lines.push_back(l);
+      lines.push_back("");
+    } while (frame::fwSkip(rt, w, 1, false) == 1);
+  t->goTo(rec);
+  frame::fwStartAt(w, rec);
+  printLines(rt, "FORMULE DE CONTARE", "FORMULE DE CONTARE", shell::companyData(rt).owner, std::move(lines), 244);
   t->goTo(rec);
 }
 

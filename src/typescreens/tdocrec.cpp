@@ -14,6 +14,7 @@
 #include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
+#include "frame/filewin.h"
 #include "frame/forms.h"
 #include "frame/frame.h"
 #include "frame/keys.h"
@@ -77,7 +78,11 @@ std::string memo(Runtime& rt) {
 bool save(Runtime& rt, const std::string& logText) {
   frame::Entity e = tdocEntity(rt);
   e.logText = logText;
-  return frame::entitySaveEdit(rt, e);
+  // The row shows what was saved (the open flag among its columns) at once.
+  const bool saved = frame::entitySaveEdit(rt, e);
+  if (frame::Window w = frame::browseWindow(rt, e); saved && w.valid())
+    frame::fwRefreshPos(rt, w, frame::entityTable(rt, e).recno(), false);
+  return saved;
 }
 
 void setFlag(Runtime& rt, int pos, bool faulty) {

@@ -4,6 +4,7 @@
 // customs tariff and of the VAT types, the lookups and the pick lists.
 #include "fixture.h"
 #include "output/output.h"
+#include "support/highlighted.h"
 #include "support/print_setup.h"
 
 namespace {
@@ -71,6 +72,40 @@ TEST_F(Screens, ARecordStillInUseIsNotDeleted) {
     } else {
       EXPECT_EQ(errors, std::vector<std::string>{c.error});
       EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// A view stepped with PgDn and PgUp leaves the browse on the record it
+// reached: that row is the one highlighted, and the next command (a
+// deletion) takes it.
+TEST_F(Screens, TheBrowseStandsOnTheRecordTheViewReached) {
+  struct Case {
+    const char* steps;
+    const char* lit;    // the name on the row highlighted after the view
+    const char* error;  // of the deletion that follows; none: deleted
+  } cases[] = {
+      {"{PgDn}{PgDn}{PgUp}", "Kilogram", "Unitate de masura existenta in Nomenclator marfuri. STERGERE ABANDONATA !"},
+      {"{PgDn}{PgUp}", "Bucata", "Unitate de masura existenta in Grupe de articole. STERGERE ABANDONATA !"},
+      {"{PgDn}{PgDn}", "Litru", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    errors.clear();
+    std::string lit;
+    onF11 = [&] { lit = testsupport::highlightedOf(*vt, {"Bucata", "Kilogram", "Litru"}); };
+    const auto before = codes("UM.DBF", "COD");
+    later();
+    run("OP_UM('')", std::string("{Enter}") + c.steps + "{Esc}{F11}{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(lit, c.lit);
+    const auto after = codes("UM.DBF", "COD");
+    if (*c.error) {
+      EXPECT_EQ(errors, std::vector<std::string>{c.error});
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+      EXPECT_EQ(after.size() + 1, before.size());
     }
   }
 }

@@ -219,6 +219,52 @@ TEST_F(PrintDialog, ADocumentWithoutColumnsKeepsItsWidth) {
   EXPECT_EQ(ev("lst->PG_WIDTH").asInt(), 80);
 }
 
+// A text printed from the viewer's or the editor's Alt L has no columns: the
+// dialog takes the width of its lines (60, inside the margin of 10) and fits
+// that to the 80 columns of the paper, every printed line within them.
+TEST_F(PrintDialog, AltLPrintsATextAsWideAsItsLines) {
+  std::string text;
+  for (int i = 1; i <= 5; ++i) text += "Rind " + std::to_string(i) + std::string(53, '.') + "|\r\n";
+  const std::string path = dir + "nota.txt";
+  texttest::writeFile(path, text);
+  const struct {
+    const char* call;
+    const char* keys;
+  } cases[] = {
+      {"Z_VIEWFILE(P, 'Nota', 80, 20, 'P')", "{Alt-L}{F12}{Ctrl-W}{Wait 5}{Enter}"},
+      {"Z_EDITFILE(P, 'Nota', 80, 20, 'L')", "{Alt-L}{F12}{Ctrl-W}{Wait 5}{Esc}"},
+  };
+  rt.declarePublic("P", Value::string(path));
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    snaps.clear();
+    setenv("TEST_LPT1", (dir + "lpt1.out").c_str(), 1);
+    ::unlink((dir + "lpt1.out").c_str());
+    vt->type(c.keys);
+    ev(c.call);
+    unsetenv("TEST_LPT1");
+    EXPECT_EQ(vt->pending(), 0u);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_NE(screenText(snaps[0]).find("Format pagina:    22 x    70"), std::string::npos) << screenText(snaps[0]);
+    const std::string out = texttest::readFile(dir + "lpt1.out");
+    int printed = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("Rind ") == std::string::npos) continue;
+      ++printed;
+      if (line.back() == '\r') line.pop_back();
+      // The printer's bytes before it take no column.
+      for (size_t i = line.size(); i-- > 0;)
+        if ((unsigned char)line[i] < 32) {
+          line = line.substr(i + 1 + (line[i] == '\x1b' ? 1 : 0));
+          break;
+        }
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_EQ(printed, 5) << out;
+  }
+}
+
 TEST_F(PrintDialog, FilteredTableWindowGivesTheSelectionTitle) {
   rt.declarePublic("W");
   ev("W := Z_NEWFILEWINDOW('', 2, 5, 12, 40, '', NIL, {Z_NEWFCOLUMN('Cod ', {|| COD}, '9999', '', {|v,f| Z_FNUM(v,f)}),"

@@ -11,6 +11,7 @@
 #include "gcmdedit/gcmdlib.h"
 #include "services/common.h"
 #include "services/programs.h"
+#include "support/highlighted.h"
 
 namespace {
 
@@ -246,6 +247,23 @@ TEST_F(GcmdWindow, TheViewPagesThroughTheCommands) {
   };
   EXPECT_NE(form(0).find("A doua"), std::string::npos) << form(0);
   EXPECT_NE(form(1).find("Prima"), std::string::npos) << form(1);
+}
+
+// Left after PgDn, the view leaves the browse on the command it showed: its
+// row is highlighted and the deletion that follows takes it.
+TEST_F(GcmdWindow, TheBrowseStandsOnTheCommandTheViewReached) {
+  add({{"AAA", "Prima", "", true, "LOG(1)"}, {"BBB", "A doua", "", true, "LOG(2)"}, {"CCC", "A treia", "", true, "LOG(3)"}});
+  std::string lit;
+  rt.registerFunction("LIT", [&](xb::Runtime&, xb::Args&) {
+    lit = testsupport::highlightedOf(*vt, {"Prima", "A doua", "A treia"});
+    return Value();
+  });
+  frame::setKey(frame::globalKeys(rt), frame::newKey(con::key::F11, "", frame::block(rt, "{|| LIT()}")));
+  open("{Enter}{PgDn}{Wait 1}{PgDn}{Wait 1}{Enter}{F11}{Right}{Right}{Right}{Enter}{Enter}D{Enter}{Esc}");
+  EXPECT_EQ(lit, "A treia");
+  std::vector<std::string> left;
+  for (auto& r : rows()) left.push_back(r.substr(0, 3));
+  EXPECT_EQ(left, (std::vector<std::string>{"AAA", "BBB"}));
 }
 
 // A long script shows its progress: NEWMSG opens the ten-line window under

@@ -479,6 +479,64 @@ TEST_F(DocumentTypes, TheBrowseShowsTheType) {
       << snaps[0][9];
 }
 
+// "Desch/inch" shows the new state on the row at once, the table holding it.
+TEST_F(DocumentTypes, OpenCloseShowsTheNewStateAtOnce) {
+  snapOnF12();
+  run("OP_TDOC()", "{Wait 1}{F12}{Right}{Right}{Right}{Right}{Right}{Enter}{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_EQ(rows("TDOC.DBF", {"DESCH"}), std::vector<std::string>{"F"});
+  const std::string before = snaps[0][9], after = snaps[1][9];
+  ASSERT_NE(before.find("Factura"), std::string::npos) << before;
+  const size_t at = before.find_last_of('D');
+  ASSERT_NE(at, std::string::npos) << before;
+  EXPECT_EQ(after.substr(0, at) + after.substr(at + 1), before.substr(0, at) + before.substr(at + 1)) << after;
+  EXPECT_EQ(after[at], 'N') << after;
+}
+
+// The type's listing is headed by the type itself and, as the posting
+// formulas of every type, as wide as its lines: within the 80 columns of the
+// paper, from the first.
+TEST_F(DocumentTypes, TheListingsFitTheirLinesToThePaper) {
+  ev(testsupport::printerAndPaper("A4", 80));
+  {
+    dbf::Table t(dir + "TDOC.DBF", dbf::OpenOptions{false, false});
+    t.goTop();
+    std::string memo = t.getMemo(size_t(t.fieldIndex("DESCR")));
+    frame::putSubMemo(rt, memo, "CONTARE", "#LINIE MV;F;1;DATA;Vinzare;4111;707;100;;\r\n");
+    t.putMemo(size_t(t.fieldIndex("DESCR")), memo);
+    t.commit();
+  }
+  const struct {
+    const char* item;  // in the Listare pull-down
+    const char* header;
+    const char* line;  // a line of the listing
+  } cases[] = {
+      {"", "JURNAL:MV    DOCUMENT:F    /A - Factura", "FORMULE DE CONTARE:"},
+      {"{Down}{Down}", "", "#LINIE MV;F;1;DATA;Vinzare;4111;707;100;;"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    setenv("TEST_LPT1", (dir + "lpt1.out").c_str(), 1);
+    ::unlink((dir + "lpt1.out").c_str());
+    run("OP_TDOC()", std::string("{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Enter}") + c.item +
+                         "{Enter}{Ctrl-W}{Wait 5}{Esc}{Esc}");
+    unsetenv("TEST_LPT1");
+    const std::string out = texttest::readFile(dir + "lpt1.out");
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(out.substr(at, end - at));
+    ASSERT_FALSE(lines.empty()) << out;
+    if (*c.header) EXPECT_EQ(lines[0].rfind(c.header, 0), 0u) << lines[0];
+    bool found = false;
+    for (auto& l : lines) {
+      EXPECT_LE(l.size(), 80u) << l;
+      if (l.rfind(c.line, 0) == 0) found = true;
+    }
+    EXPECT_TRUE(found) << out;
+  }
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+}
+
 // A copy starts on a key that exists: refused at the journal, it is made
 // free at the type, which clears the journal's refusal, and the copy saves.
 TEST_F(DocumentTypes, ACopyRefusedAtOneKeyFieldIsFreedAtAnother) {
