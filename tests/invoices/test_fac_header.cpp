@@ -411,3 +411,26 @@ TEST_F(Header, OnAWideScreenTheHeaderStandsOverItsTextAndLines) {
 }
 
 }  // namespace invoicestest
+
+namespace invoicestest {
+
+// The warnings after an accepted header are read with the header in sight.
+TEST_F(Header, TheHeaderStaysInSightDuringItsWarnings) {
+  outputType("MVF", "FACX", "Tx");
+  range("20260101", "F ", "AB", "0001", "000200");
+  addRows("firm", {{{"COD", "0000009"}, {"DENUM", "Fara Loc SRL"}, {"INITIALE", "Fara Loc SRL"}, {"COD1", "123"}}});
+  std::string during, warning;
+  frame::state(rt).messageStandIn = [&](int level, const std::string& text) {
+    if (level == frame::kWarning && text.rfind("Localitate", 0) == 0) {
+      warning = text;
+      during = glass();
+    }
+    return true;
+  };
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FACX{Enter}AB{Enter}{Enter}{Enter}{Enter}0000009{Enter}"
+                  "{Wait 1}{Esc}{Wait 1}{Esc}");
+  EXPECT_EQ(warning, "Localitate necompletata in firma 0000009");
+  EXPECT_NE(during.find("Client: F-0000009"), std::string::npos) << during;
+}
+
+}  // namespace invoicestest

@@ -329,3 +329,20 @@ TEST_F(Header, TheTotalBelowItsVatIsWarnedOfOnceAChangeIsLeft) {
 }
 
 }  // namespace receiptstest
+
+namespace receiptstest {
+
+// The warnings after an accepted header are read with the header in sight.
+TEST_F(Header, TheHeaderStaysInSightDuringItsWarnings) {
+  journalWithType("C");
+  receipt("260001", {{"DATADOC", ""}});
+  std::string during;
+  frame::state(rt).messageStandIn = [&](int level, const std::string& text) {
+    if (level == frame::kWarning && text == "Data document necompletata!") during = glass();
+    return true;
+  };
+  edit("260001", "{Ctrl-W}", "{Esc}{Esc}");
+  EXPECT_NE(during.find("RECEPTIE:Nr:260001"), std::string::npos) << during;
+}
+
+}  // namespace receiptstest

@@ -620,6 +620,8 @@ void placeSupplementary(Runtime& rt, frame::Window& w, char op, const Supplement
   frame::supplementaryRows(rt, facBuf(rt).value("CS"), s.row, s.shown, num(op == 'E' || op == 'A' ? 3 : 4), w.items());
 }
 
+frame::Window facShown(Runtime& rt, int* row, char op = 'V');
+
 // The header form of the operation, run until accepted or left.
 bool facGets(Runtime& rt, char op, int* row = nullptr) {
   frame::Entity e = facEntity(rt);
@@ -653,11 +655,17 @@ bool facGets(Runtime& rt, char op, int* row = nullptr) {
       return false;
     };
   const bool accepted = frame::runEntityForm(rt, e, op);
-  if (accepted && (op == 'E' || op == 'A')) facXRead(rt);
+  if (accepted && (op == 'E' || op == 'A')) {
+    // Its warnings are read with the header in sight.
+    frame::Window shown = facShown(rt, nullptr);
+    frame::begWindow(rt, shown);
+    facXRead(rt);
+    frame::endWindow(rt, shown);
+  }
   return accepted;
 }
 
-frame::Window facShown(Runtime& rt, int* row, char op = 'V') {
+frame::Window facShown(Runtime& rt, int* row, char op) {
   frame::Entity e = facEntity(rt);
   int last = 0;
   e.fields = facFields(rt, &last);

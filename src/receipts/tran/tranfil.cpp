@@ -463,6 +463,8 @@ void viewEInvoice(Runtime& rt) {
 }
 
 // The header form of the operation, run until accepted or left; the place of the windows.
+frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place);
+
 bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
   frame::Entity e = tranEntity(rt);
   const HeaderPlace p = headerPlace(rt, op, e);
@@ -494,7 +496,14 @@ bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
                                               })));
   };
   const bool accepted = frame::runEntityForm(rt, e, op);
-  if (accepted && (op == 'E' || op == 'A')) xRead(rt);
+  if (accepted && (op == 'E' || op == 'A')) {
+    // Its warnings are read with the header in sight.
+    HeaderPlace at;
+    frame::Window shown = tranShown(rt, op, &at);
+    frame::begWindow(rt, shown);
+    xRead(rt);
+    frame::endWindow(rt, shown);
+  }
   return accepted;
 }
 
