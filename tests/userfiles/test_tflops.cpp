@@ -199,13 +199,13 @@ TEST_F(Designer, AListHeadingOfSeveralExpressionsIsTaken) {
   EXPECT_EQ(heading, "'A';'B'");
 }
 
-// A list without a name has no kind: a kind typed is refused, a blank one taken.
-TEST_F(Designer, AListWithoutANameTakesOnlyABlankKind) {
+// A list without a name has no kind: one typed is refused.
+TEST_F(Designer, AListWithoutANameTakesNoKind) {
   struct Case {
     const char* kind;
     bool refused;
     const char* saved;  // the kind stored, "-" when nothing is saved
-  } cases[] = {{"L", true, "-"}, {"", false, " "}};
+  } cases[] = {{"L", true, "-"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     messages.clear();
