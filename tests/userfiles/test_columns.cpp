@@ -98,9 +98,9 @@ TEST_F(Units, AnIndexedNameIsComparedAsStored) {
 TEST_F(Units, TheSectionAndDateColumnsFilterByTheValueChosenFromTheirLists) {
   window({});
   // From the code: the section column before it, F1, the second section; then the
-  // date column (the last), F1, Enter.
+  // date column (the last), a year typed, F1, Enter: the day chosen replaces it.
   browse("{Wait 1}{Ctrl-Left}{F1}{Wait 1}{F12}{Down}{Enter}{Wait 1}{F12}{Ctrl-Y}"
-         "{Ctrl-Left}{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+         "{Ctrl-Left}2026{F1}{Wait 1}{F12}{Enter}{Wait 1}{F12}{Esc}{Esc}");
   ASSERT_EQ(snaps.size(), 4u);
   EXPECT_NE(snap(0).find("ATELIER"), std::string::npos) << "the sections\n" << snap(0);
   EXPECT_EQ(shown(1), "MTK MTR ") << snap(1);
