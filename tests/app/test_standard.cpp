@@ -111,6 +111,15 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   const auto periods = rows("L_.DBF", {"SL_000", "SL_000I"});
   ASSERT_EQ(periods.count("L/N"), 1u);
   EXPECT_EQ(periods.at("L/N").at("SL_08").substr(4), "0101");
+  // And the coming years', each a year long, so that January finds its period.
+  const auto years = rows("L_.DBF", {"SL_00"});
+  for (int y = 2026; y <= 2035; ++y) {
+    const std::string k = std::to_string(y) + ".01";
+    ASSERT_EQ(years.count(k), 1u) << k;
+    EXPECT_EQ(years.at(k).at("SL_08"), std::to_string(y) + "0101") << k;
+    EXPECT_EQ(years.at(k).at("SL_081"), std::to_string(y) + "1231") << k;
+    EXPECT_EQ(years.at(k).at("SL_000") + years.at(k).at("SL_000I"), "LN") << k;
+  }
   // The user files of the periods and of the UN/ECE units: fields, a help
   // window for the pick lists, the usual codes.
   const auto fields = rows("CMPS.DBF", {"COMP"});
@@ -120,10 +129,20 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   EXPECT_EQ(windows.count("L_/2/H") + windows.count("U5/2/H"), 2u);
   const auto units = rows("U5.DBF", {"SU5A1"});
   for (const char* u : {"H87", "KGM", "LTR", "MTR", "SET"}) EXPECT_EQ(units.count(u), 1u) << u;
+  // The kinds of supplier documents a receipt's header offers and takes, by
+  // the supplier's class: catalogued, an invoice for every class, the
+  // customs declaration for class 4.
+  {
+    const auto kinds = rows("P1.DBF", {"SP1020", "SP1H2", "SP1H21", "SP1H6"});
+    for (const char* k : {"DA/1/J/F", "DA/2/J/F", "DA/2/F/F", "DA/3/J/F", "DA/4/J/F", "DA/4/J/V"})
+      EXPECT_EQ(kinds.count(k), 1u) << k;
+    EXPECT_EQ(kinds.at("DA/4/J/V").at("SP1H61"), "Declaratie vamala");
+  }
   // The document-number ranges X2: catalogued as a user file with the fields
   // the invoices' numbering reads, its windows and list, its range kinds.
   const auto catalogue = rows("FILES.DBF", {"ALIAS"});
   ASSERT_EQ(catalogue.count("x2"), 1u);
+  EXPECT_EQ(catalogue.count("p1"), 1u);
   {
     dbf::Table x2(dir + "/X2.DBF", dbf::OpenOptions{true, true});
     for (const char* f : {"SX2A1", "SX2A2", "SX2B1", "SX2C0", "SX2D0", "SX2D1", "SX2D2", "SX2E1", "SX2E2", "SX2EPI",
@@ -191,6 +210,27 @@ TEST_F(Standard, AnUpgradeAddsOnlyWhatTheInstallationLacks) {
   EXPECT_EQ(params.find("[CALENDAR]\r\nZILE_NELUC := {7}\r\n"), 0u) << params;
   EXPECT_EQ(params.find("ZILE_NELUC := {6, 7}"), std::string::npos) << params;
   EXPECT_NE(params.find("[IESIRI]\r\n"), std::string::npos) << params;
+}
+
+// A directory made when only the current year's VAT period was shipped
+// gains the coming years' at its upgrade, its own row kept as it is.
+TEST_F(Standard, AnUpgradeAddsTheComingYearsVatPeriods) {
+  app::installStandard(dir, app::standardConfigDir());
+  {
+    dbf::Table t(dir + "/L_.DBF", dbf::OpenOptions{false, false});
+    const int name = t.fieldIndex("SL_00"), kind = t.fieldIndex("SL_000");
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (xb::trimmed(t.getString(size_t(name))) == "2026.01") t.putString(size_t(kind), "T");
+      else t.deleteRecord();
+    }
+    t.commit();
+  }
+  const auto added = app::installStandard(dir, app::standardConfigDir());
+  auto has = [&](const std::string& item) { return std::find(added.begin(), added.end(), item) != added.end(); };
+  EXPECT_TRUE(has("l_ 2027.01"));
+  EXPECT_TRUE(has("l_ 2035.01"));
+  EXPECT_FALSE(has("l_ 2026.01"));
+  EXPECT_EQ(rows("L_.DBF", {"SL_00"}).at("2026.01").at("SL_000"), "T");
 }
 
 // An installation's own folder may key its rows by a date (the rates of a

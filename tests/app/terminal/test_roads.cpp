@@ -36,6 +36,9 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   seed(data, "gest", {{{"COD", "D1"}, {"DENUM", "Depozit central"}}});
   seed(data, "cnts", {{{"GEST", "D1"}, {"TIP", "MA"}, {"CONT", "371"}, {"CONTV", "707"}, {"CONTC", "607"}}});
   start("data", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  // The company not yet named: its form first, left as it is.
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("DATELE SOCIETATII")) << screen();
   ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
 
   // The receipt: number, model and date offered; the location, the

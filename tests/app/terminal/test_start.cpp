@@ -76,6 +76,31 @@ TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) 
   EXPECT_EQ(screen().find("Conectare nereusita"), std::string::npos) << screen();
 }
 
+// The company form left with Esc comes back at the next start, until the
+// company has a name of its own; then it is asked no more.
+TEST_F(Terminal, TheCompanyFormComesBackUntilTheCompanyIsNamed) {
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("DATELE SOCIETATII")) << screen();
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  stop();
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(type("Enter C-y Alfa Space SRL C-w")) << screen();
+  ASSERT_TRUE(waitFor("Alfa SRL /", kWait)) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  stop();
+  {
+    dbf::Table t(dir + "/nou/SOCIET.DBF", dbf::OpenOptions{true, true});
+    t.goTo(2);
+    EXPECT_EQ(t.getString(0).substr(0, 8), "Alfa SRL");
+  }
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  EXPECT_EQ(screen().find("DATELE SOCIETATII"), std::string::npos) << screen();
+}
+
 TEST_F(Terminal, MenuScreenAndEnd) {
   start("");
   ASSERT_TRUE(waitFor("Cataloage")) << screen();
