@@ -137,6 +137,7 @@ struct TextState : xb::ObjectData {
     bool lineStart = true;    // upTo is the start of a line
     bool afterCr = false;     // the byte before upTo is a CR
   } pages;
+  std::vector<Pages> pageMarks;  // the count every MiB, to go back without reading from the start
 };
 
 }  // namespace
@@ -250,11 +251,18 @@ class View {
   // The page and the line within it of the line starting at offset,
   // counted by the form feeds before it; false when there is none.
   bool pageByFeeds(int64_t offset, int64_t& page, int64_t& inPage) {
+    constexpr int64_t kMark = 1 << 20;
     TextState::Pages& p = s_.pages;
-    if (offset < p.upTo) p = TextState::Pages{};
+    if (offset < p.upTo) {
+      while (!s_.pageMarks.empty() && s_.pageMarks.back().upTo > offset) s_.pageMarks.pop_back();
+      p = s_.pageMarks.empty() ? TextState::Pages{} : s_.pageMarks.back();
+    }
     char buf[4096];
     while (p.upTo < offset) {
-      const size_t want = size_t(std::min<int64_t>(sizeof buf, offset - p.upTo));
+      if (p.upTo > 0 && p.upTo % kMark == 0 && (s_.pageMarks.empty() || s_.pageMarks.back().upTo < p.upTo))
+        s_.pageMarks.push_back(p);
+      const int64_t toMark = kMark - p.upTo % kMark;
+      const size_t want = size_t(std::min<int64_t>({int64_t(sizeof buf), offset - p.upTo, toMark}));
       const ssize_t got = ::pread(s_.reader.fd, buf, want, off_t(p.upTo));
       if (got <= 0) return false;
       for (ssize_t i = 0; i < got; ++i) {
@@ -369,6 +377,7 @@ class View {
     clearFreeze();
     s_.hlFirstLine = s_.hlLastLine = s_.hlFirstCol = s_.hlLastCol = 0;
     s_.pages = TextState::Pages{};
+    s_.pageMarks.clear();
     s_.lines = s_.reader.fd >= 0 ? forward(0, s_.rows) : std::vector<ViewLine>{};
     s_.line = s_.lines.empty() ? 0 : 1;
     s_.col = s_.lines.empty() ? 0 : 1;
@@ -379,6 +388,7 @@ class View {
   void openFile() {
     if (s_.reader.fd >= 0) ::close(s_.reader.fd);
     s_.pages = TextState::Pages{};
+    s_.pageMarks.clear();
     frame::FileCaseSuspended keep(rt_);
     s_.reader.fd = ::open(xb::resolvePath(s_.path).c_str(), O_RDONLY | O_CLOEXEC);
     s_.reader.index.clear();

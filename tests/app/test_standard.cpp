@@ -14,6 +14,7 @@
 #include "frame/catalogue.h"
 #include "frame/schema.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "scripts/templates/templates.h"
 #include "support/add_rows.h"
 #include "support/collect_messages.h"
@@ -158,6 +159,56 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   for (const char* t : {"Tip plaja/F", "Tip plaja/FA", "Tip plaja/FB"}) EXPECT_EQ(terms.count(t), 1u) << t;
   // Nothing is added twice.
   EXPECT_TRUE(app::installStandard(dir, app::standardConfigDir()).empty());
+}
+
+// An article's name is printed whole on the receipt and the invoice: what
+// its column does not hold goes on to the line below, in the same column.
+TEST_F(Standard, TheDocumentFormsPrintAnArticlesWholeName) {
+  app::installStandard(dir, app::standardConfigDir());
+  xb::Runtime rt;
+  app::registerAll(rt);
+  rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+  frame::loadCatalogue(rt, dir + "/");
+  for (const char* a : {"tjur", "tdoc"})
+    ASSERT_TRUE(frame::useAlias(rt, xb::Value::string(a), xb::Value(), "", xb::Value())) << a;
+  const std::string name = "Carte contabilitate partida dubla";
+  struct Case {
+    const char* key;
+    const char* prefix;  // of the context variables
+    std::vector<std::pair<std::string, xb::Value>> vars;
+  } cases[] = {
+      {"MR   NIR  A", "XR_",
+       {{"CODM", xb::Value::string("CARTE")}, {"DENUMM", xb::Value::string(name)}, {"UM", xb::Value::string("BUC")},
+        {"CANTIT", xb::Value::number(2, 10, 3)}, {"PUCMP", xb::Value::number(50, 10, 2)},
+        {"VCMP", xb::Value::number(100, 12, 2)}, {"PULIVCAT", xb::Value::number(70, 10, 2)}}},
+      {"MVF  FAC  A", "XF_",
+       {{"CODM", xb::Value::string("CARTE")}, {"DENUMM", xb::Value::string(name)}, {"UM", xb::Value::string("BUC")},
+        {"CANTIT", xb::Value::number(2, 10, 3)}, {"PULIV", xb::Value::number(70, 10, 2)},
+        {"VLIV", xb::Value::number(140, 12, 2)}, {"TVA", xb::Value::number(11, 3, 0)},
+        {"VTVA", xb::Value::number(15.4, 12, 2)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (auto& [v, value] : c.vars) rt.declarePublic(c.prefix + v, value);
+    rt.declarePublic("CACHE", xb::Value::newArray());
+    const std::string text =
+        rt.evalText(std::string("TDOC_FRMPROCESS('") + c.key + "', '#RIND', CACHE)").asString();
+    std::string words;
+    for (char ch : text) {
+      if (ch == '\r' || ch == '\n' || ch == ' ') {
+        if (!words.empty() && words.back() != ' ') words += ' ';
+      } else {
+        words += ch;
+      }
+    }
+    EXPECT_NE(words.find("Carte contabilitate"), std::string::npos) << text;
+    EXPECT_NE(words.find("partida dubla"), std::string::npos) << text;
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+      end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      EXPECT_LE(end - at, 78u) << text;
+    }
+  }
 }
 
 // An installation that has its own invoice type, its own output journal
