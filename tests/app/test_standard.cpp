@@ -175,13 +175,14 @@ TEST_F(Standard, TheDocumentFormsPrintAnArticlesWholeName) {
   struct Case {
     const char* key;
     const char* prefix;  // of the context variables
+    size_t nameAt, nameWidth;  // the name's column
     std::vector<std::pair<std::string, xb::Value>> vars;
   } cases[] = {
-      {"MR   NIR  A", "XR_",
+      {"MR   NIR  A", "XR_", 9, 22,
        {{"CODM", xb::Value::string("CARTE")}, {"DENUMM", xb::Value::string(name)}, {"UM", xb::Value::string("BUC")},
         {"CANTIT", xb::Value::number(2, 10, 3)}, {"PUCMP", xb::Value::number(50, 10, 2)},
         {"VCMP", xb::Value::number(100, 12, 2)}, {"PULIVCAT", xb::Value::number(70, 10, 2)}}},
-      {"MVF  FAC  A", "XF_",
+      {"MVF  FAC  A", "XF_", 0, 24,
        {{"CODM", xb::Value::string("CARTE")}, {"DENUMM", xb::Value::string(name)}, {"UM", xb::Value::string("BUC")},
         {"CANTIT", xb::Value::number(2, 10, 3)}, {"PULIV", xb::Value::number(70, 10, 2)},
         {"VLIV", xb::Value::number(140, 12, 2)}, {"TVA", xb::Value::number(11, 3, 0)},
@@ -193,21 +194,18 @@ TEST_F(Standard, TheDocumentFormsPrintAnArticlesWholeName) {
     rt.declarePublic("CACHE", xb::Value::newArray());
     const std::string text =
         rt.evalText(std::string("TDOC_FRMPROCESS('") + c.key + "', '#RIND', CACHE)").asString();
-    std::string words;
-    for (char ch : text) {
-      if (ch == '\r' || ch == '\n' || ch == ' ') {
-        if (!words.empty() && words.back() != ' ') words += ' ';
-      } else {
-        words += ch;
-      }
-    }
-    EXPECT_NE(words.find("Carte contabilitate"), std::string::npos) << text;
-    EXPECT_NE(words.find("partida dubla"), std::string::npos) << text;
+    // The name column read down the lines gives the whole name; no line is
+    // wider than the page's text.
+    std::string column;
     for (size_t at = 0, end; at < text.size(); at = end + 2) {
       end = text.find("\r\n", at);
       if (end == std::string::npos) end = text.size();
-      EXPECT_LE(end - at, 78u) << text;
+      const std::string line = text.substr(at, end - at);
+      EXPECT_LE(line.size(), 78u) << text;
+      const std::string piece(xb::trimmed(line.size() > c.nameAt ? line.substr(c.nameAt, c.nameWidth) : ""));
+      if (!piece.empty()) column += (column.empty() ? "" : " ") + piece;
     }
+    EXPECT_NE(column.find(name), std::string::npos) << text;
   }
 }
 

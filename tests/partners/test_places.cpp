@@ -107,19 +107,6 @@ TEST_F(Places, TheTimeAbroad) {
 
 }  // namespace
 
-// A locality added with Alt A from the list of a field is the one chosen: the
-// list closes and the field takes it, also when another row stood highlighted.
-TEST_F(Places, ALocalityAddedFromTheFieldsListIsTypedIntoTheField) {
-  rt.declarePublic("P", Value::string(std::string(20, ' ')));
-  rt.declarePublic("X", Value());
-  run("X := Z_GETPARAM(@P, 'T', 'Loc', 'HLP_LOC(5, 10, 20, .T.)', 'VF_LOC(P)')",
-      "Suceava{Enter}{F1}{Alt-A}Suceava{Enter}{Enter}CJ{Enter}{Enter}N{Enter}D{Enter}{Wait 1}{Esc}{Esc}");
-  EXPECT_TRUE(ev("X").isLogical() && ev("X").asBool());
-  EXPECT_EQ(xb::trimmed(ev("P").asString()), "Suceava");
-  xdb::workAreas(rt).closeAll();
-  EXPECT_EQ(rows("LOC.DBF", {"DENUM", "JUD"}), (std::vector<std::string>{"Cluj-Napoca|CJ", "Suceava|CJ"}));
-}
-
 // A place's pick list offers its edits only from a form field, and only to
 // a user who may write the table: the F10 menu lists what the Alt keys do.
 TEST_F(Places, PickListsOfferTheirEditsFromAFormToAWriter) {

@@ -510,7 +510,7 @@ TEST_F(IncAdd, AnEmptyDocumentDateIsRefused) {
     if (con::GetPtr g = con::readState(rt).active) active = g->name;
   };
   onRecord(2);
-  run("INC_ADD()", "{Wait 1}{Enter}{Wait 1}{Enter}{Enter}{Enter}21{Enter}{Enter}{Ctrl-W}{Wait 1}{F11}{Esc}{Esc}");
+  run("INC_ADD()", "{Wait 1}{Enter}{Wait 1}{Enter}{Enter}{Enter}21{Enter}{Enter}{Ctrl-W}{Wait 1}{F11}{Esc}");
   xdb::workAreas(rt).closeAll();
   EXPECT_EQ(xb::upper(active), "INC_DATADOC");
   ASSERT_FALSE(errors.empty());
