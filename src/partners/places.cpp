@@ -14,6 +14,7 @@
 #include "frame/native.h"
 #include "frame/frame.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "output/report.h"
 #include "partners/fields.h"
@@ -463,8 +464,13 @@ bool pickPlace(Runtime& rt, const frame::Entity& base, std::vector<frame::Entity
     letters += "E";
   }
   if (writes && !ops.add.empty()) {
-    p.keys.push_back(
-        {con::key::alt_char('A'), ops.add, [&e](Runtime& rt) { frame::entityAdd(rt, e, false); }, true, false});
+    // The place added is the one the field wanted: it is chosen at once, as
+    // Enter on its row would, and typed into the field.
+    p.keys.push_back({con::key::alt_char('A'), ops.add,
+                      [&e](Runtime& rt) {
+                        if (frame::entityAdd(rt, e, false)) frame::console(rt).push_key(con::key::Enter);
+                      },
+                      true, false});
     letters += "A";
   }
   pickOperations(rt, p, e, letters, ops.menu);

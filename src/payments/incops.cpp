@@ -347,7 +347,10 @@ void headerFields(FieldList& f, const GroupStatuses& s) {
                    return frame::refuseField(rt, "Numar document existent !");
                  return true;
                }});
-  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", s.number});
+  // The document date is a date that must be there, as the number is: the
+  // journal entry of the record is dated by it.
+  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", s.number,
+               [](Runtime& rt, const Value& v) { return frame::valDate(rt, v); }});
 }
 
 // A balance: its currency amount, currency and rate, and its lei amount.

@@ -528,6 +528,22 @@ TEST_F(IncAdd, ATakenNumberSendsBackToTheNumber) {
 }
 
 
+// The document date must be typed on add: an empty one keeps the form on it
+// and nothing is written; typed, the record is saved with it.
+TEST_F(IncAdd, AnEmptyDocumentDateIsRefused) {
+  std::string active;
+  onF11 = [&] {
+    if (con::GetPtr g = con::readState(rt).active) active = g->name;
+  };
+  onRecord(2);
+  run("INC_ADD()", "{Wait 1}{Enter}{Wait 1}{Enter}{Enter}{Enter}21{Enter}{Enter}{Ctrl-W}{Wait 1}{F11}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(xb::upper(active), "INC_DATADOC");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), "Data eronata !  ESC - abandon");
+  EXPECT_EQ(count("INC.DBF"), 2u);
+}
+
 // A record moved to another journal leaves the browse on the journal it came from.
 TEST_F(IncScreens, AJournalChangedKeepsTheOldJournal) {
   addRows("tjur", {{{"NRJUR", "MIC2"}, {"DENUM", "Casa 2"}, {"APLIC", "M"}}});
