@@ -72,6 +72,11 @@ void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int,
 // column again as its layout does; the window stays on its record.
 void fwSetColumnOrder(Runtime& rt, const Window& w, int column, const Value& order);
 
+// The order a listing of the browse runs in: the order of the table window
+// in X_WFILE (its work area is given its own order back whenever the window
+// stops), else the table's own.
+int browseOrder(Runtime& rt, const std::string& alias);
+
 // Filter kinds: the match actions of columns.
 bool fEqNe(const std::string& value, const std::string& filter);
 bool fName(const std::string& value, const std::string& filter);

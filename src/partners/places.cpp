@@ -2,6 +2,7 @@
 // its country and, in Romania, its county: both are related records of its
 // saves. A county names its seat, a locality.
 #include "frame/fields.h"
+#include "frame/filewin.h"
 #include "output/countedlist.h"
 #include "partners/places.h"
 
@@ -232,8 +233,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                {"Prefix", "PREFIX", "", "", Match::Begins},
                {"Cod postal", "CODPOSTAL", "", "", Match::Begins}};
   e.print = [](Runtime& rt) {
-    dbf::Table* lt = frame::tableOf(rt, "loc");
-    const bool byCountry = lt && orderKeyOf(*lt).rfind("TARA", 0) == 0;
+    const bool byCountry = frame::browseOrder(rt, "loc") == 2;
     std::vector<output::ListingColumn> cols = {{.heading = "Localitate", .value = "' ' + DENUM", .width = 21}};
     auto countryName = [](Runtime& rt) {
       dbf::Table* t = frame::tableOf(rt, "loc");

@@ -346,7 +346,7 @@ bool batchRun(Runtime& rt) {
     scripts::gcmdExec(rt, code);
     return true;
   }
-  bool impexp = !scripts::gcmdList(rt, "IMPEXP").empty();
+  bool impexp = scripts::gcmdListed(rt, "IMPEXP");
   bool failed = false;
   if (impexp) scripts::gcmdExec(rt, "IMPEXP");
   while (!ms.batchCode.empty()) {
