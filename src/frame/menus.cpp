@@ -744,8 +744,9 @@ struct BarRun {
       return pending;
     }
     if (table.valid()) {
-      // The rows are drawn before any wait for a key, not at the first idle poll.
-      fwStabilizeBeforeKey(rt, table);
+      // The rows are drawn before the bar waits for a key, not at the first idle poll; keys
+      // typed ahead are read first, and the table catches up once they are done.
+      if (c.nextkey() == 0) fwStabilizeBeforeKey(rt, table);
       if (table.get(winItem::SavedRow).isNumber() && table.get(winItem::SavedCol).isNumber())
         c.setpos((int)table.get(winItem::SavedRow).asInt(), (int)table.get(winItem::SavedCol).asInt());
       setCursorShape(rt, table.cursorShape());
