@@ -53,6 +53,9 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
 
 // Brings the window up to date; false when a key interrupted it (in scan mode).
 bool fwStabilize(Runtime& rt, const Window& w, bool inScan);
+// Brings the window up to date in scan mode before a key is read for it (by its menu bar): a
+// key that interrupts the update stays the next one to read.
+void fwStabilizeBeforeKey(Runtime& rt, const Window& w);
 // Shows the current row highlighted.
 void fwHilite(Runtime& rt, const Window& w);
 // Makes the record current, drops pending moves and brings the window up to date.
