@@ -249,9 +249,7 @@ void logError(Runtime& rt, const xb::ErrorObject* e, const Value& message) {
   double secs = rt.clock().seconds();
   const std::string tbuf = xb::timeOfDay(secs);
   out << center(" " + s.file + " ", 79, '-') << nl << nl;
-  xb::Settings ds = rt.settings;
-  ds.dateFormat = "dd/mm/yyyy";
-  out << "Date...............: " << xb::dtoc(today, ds) << nl;
+  out << "Date...............: " << xb::dtoc(today, rt.settings) << nl;
   out << "Time...............: " << tbuf << nl << nl;
   char exe[4096] = {0};
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);

@@ -10,6 +10,7 @@
 
 #include "catalogue_fixture.h"
 #include "frame/errorsys.h"
+#include "xbase/dates.h"
 #include "xbase/text.h"
 #include "support/child_hold.h"
 
@@ -64,8 +65,12 @@ TEST_F(ErrorHandler, QuietFailuresAndPlainEnds) {
 TEST_F(ErrorHandler, OtherErrorsAreLoggedAndEndWithLevelThree) {
   dbf::Table::create(dir + "/T.DBF", {dbf::charField("A", 2)});
   ev("DBUSEAREA(.T., , D + 'T', 'TT')");
+  // The application runs with the century off: the report's date is written as its dates are.
+  rt.settings.dateFormat = "dd/mm/yy";
   EXPECT_EQ(endMessage([&] { ev("UNDEFINED_NAME + 1"); }), "3: BASE/1003  Variabila nu exista: UNDEFINED_NAME");
   std::string l = log();
+  EXPECT_NE(l.find("\nDate...............: " + xb::dtoc(rt.clock().today(), rt.settings) + "\n"), std::string::npos);
+  EXPECT_EQ(xb::dtoc(rt.clock().today(), rt.settings).size(), 8u);
   EXPECT_NE(l.find(" Error message"), std::string::npos);
   EXPECT_NE(l.find(" BASE/1003  Variabila nu exista: UNDEFINED_NAME"), std::string::npos);
   EXPECT_NE(l.find("Subsystem Call ....: BASE"), std::string::npos);
