@@ -218,6 +218,31 @@ TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// A batch run that the start stops (here the user's password, which nobody is
+// there to type) runs nothing and must not end as a run that did: level 1 and
+// a line that says so.
+TEST(Program, ABatchRunStoppedAtTheStartFails) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  std::string out;
+  ASSERT_EQ(run(dir, "", &out), 0) << out;
+  writeFileCommand(dir);
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
+  {
+    dbf::Table t(dir + "/data/APLIC.DBF", dbf::OpenOptions{false, false});
+    t.goTop();
+    t.putString(size_t(t.fieldIndex("PW1")), "\x9A\x8B");
+  }
+  EXPECT_EQ(run(dir, "data wfile", &out), 1) << out;
+  EXPECT_NE(out.find("*** Codul de lansare WFILE nu s-a executat: pornirea programului s-a oprit."),
+            std::string::npos)
+      << out;
+  std::string written;
+  EXPECT_FALSE(xb::readWholeFile(dir + "/written.txt", written));
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // The "IMPEXP" general command drives a batch run: it runs first and again after each
 // code, and the run goes on while it names a code, the same one again included; a run of
 // it that names none ends the run.
