@@ -31,6 +31,17 @@ void writeFileCommand(const std::string& dir) {
   t.close();
 }
 
+// A new data directory with the general command WFILE and its index made again;
+// "" when it could not be made (out says why).
+std::string dirWithFileCommand(std::string& out) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  if (run(dir, "", &out) != 0) return "";
+  writeFileCommand(dir);
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  return run(dir, "--upgrade data", &out) == 0 ? dir : "";
+}
+
 }  // namespace
 
 TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
@@ -195,13 +206,9 @@ TEST(Program, InvoiceAndPaymentPackagesEndWithTheirExitLevel) {
 // ends with level 4, apart from a refused package's 1; the journal stays for the next
 // interactive start.
 TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
-  char tmpl[] = "/tmp/appXXXXXX";
-  std::string dir = mkdtemp(tmpl);
   std::string out;
-  ASSERT_EQ(run(dir, "", &out), 0) << out;
-  writeFileCommand(dir);
-  std::remove((dir + "/data/GCMD1.NTX").c_str());
-  ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
+  const std::string dir = dirWithFileCommand(out);
+  ASSERT_FALSE(dir.empty()) << out;
   const std::string journal = dir + "/data/JURNAL/JURDOLMA.JUR";
   ASSERT_TRUE(xb::writeWholeFile(journal, "ST01           M17/12/2623:59:01" + std::string(15, '#')));
   EXPECT_EQ(run(dir, "data wfile", &out), 4) << out;
@@ -222,13 +229,9 @@ TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
 // there to type) runs nothing and must not end as a run that did: level 1 and
 // a line that says so.
 TEST(Program, ABatchRunStoppedAtTheStartFails) {
-  char tmpl[] = "/tmp/appXXXXXX";
-  std::string dir = mkdtemp(tmpl);
   std::string out;
-  ASSERT_EQ(run(dir, "", &out), 0) << out;
-  writeFileCommand(dir);
-  std::remove((dir + "/data/GCMD1.NTX").c_str());
-  ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
+  const std::string dir = dirWithFileCommand(out);
+  ASSERT_FALSE(dir.empty()) << out;
   {
     dbf::Table t(dir + "/data/APLIC.DBF", dbf::OpenOptions{false, false});
     t.goTop();
