@@ -604,8 +604,8 @@ void listRTvai(Runtime& rt, const std::string& fiscalCode, const Value& rows) {
   };
   auto date = [](int i) {
     const std::string e = "ZW_RTVAI[n][" + std::to_string(i) + "]";
-    return "{|n| IIF(VALTYPE(" + e + ") == 'D', LEFT(DTOS(" + e + "), 4) + '.' + SUBSTR(DTOS(" + e +
-           "), 5, 2) + '.' +" + " RIGHT(DTOS(" + e + "), 2), PADR(" + e + ", 10))}";
+    // An empty date (an entry still in force) shows blank.
+    return "{|n| IIF(VALTYPE(" + e + ") == 'D', Z_DTOC(" + e + ", 'aaaa.ll.zz'), PADR(" + e + ", 10))}";
   };
   col("  ID registru  ", "{|n| ZW_RTVAI[n][2]}");
   col("Data inceput", date(3));

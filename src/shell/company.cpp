@@ -150,7 +150,9 @@ bool xCiteste(Runtime& rt, Value* month, Value* archive, bool setMode) {
   Value names = Value::newArray();
   for (const char* n : {"comp", "apl", "stat"}) names.arrayPtr()->items.push_back(Value::string(n));
   try {
-    ok = tables.use(names, "R", Value::integer(0));
+    // Another station may hold one of them a while (troubleshooting mode holds stat):
+    // waited for and asked about as every open is.
+    ok = tables.use(names, "R");
   } catch (xb::XbError&) {
     ok = false;
   }

@@ -384,6 +384,16 @@ bool batchRun(Runtime& rt) {
   frame::zEnd(rt, level);
 }
 
+// A start-up step failed (a refused password, a table held elsewhere): the run
+// ends. A batch run must not end as if its code had run: the console says so
+// and the level is 1.
+[[noreturn]] void startStopped(Runtime& rt, const std::string& mode) {
+  const std::string code = xb::upper(xb::trimmed(mode));
+  if (code.empty() || code == "$") closeDown(rt, false);
+  say(rt, "*** Codul de lansare " + code + " nu s-a executat: pornirea programului s-a oprit.");
+  closeDown(rt, false, 1);
+}
+
 }  // namespace
 
 void resetBetweenOperations(Runtime& rt) {
@@ -633,7 +643,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
   }
   rt.settings.setCentury(false);
   Value month, archive;
-  if (!xCiteste(rt, &month, &archive)) closeDown(rt, false);
+  if (!xCiteste(rt, &month, &archive)) startStopped(rt, modeIn);
   rt.setVar("DATADOLMA", month);
   rt.setVar("DATAARHIVA", archive);
   int64_t m = month.isDate() ? month.asDate() : 0;
@@ -666,17 +676,17 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
     if (frame::globalAccessMode(rt) != "R" && frame::slot(rt, zlog).accessMode == "R") {
       rt.setVar("FIL_ZLOG", Value());
       frame::showError(rt, "Fisierul Lista evenimente NU este accesibil in regim de scriere !");
-      closeDown(rt, false);
+      startStopped(rt, modeIn);
     }
   }
-  if (!logStep(rt, "", true)) closeDown(rt, false);
+  if (!logStep(rt, "", true)) startStopped(rt, modeIn);
   cschLogKey(rt);
   frame::mouseRestart(rt);
   rt.setVar("Z_CAMPSUPL", Value::logical(true));
   showInfoLine(rt);
   // The information line follows the terminal's width.
   frame::onRelayout(rt, [&rt] { showInfoLine(rt); });
-  if (!accessTest(rt, Value(), Value())) closeDown(rt, false);
+  if (!accessTest(rt, Value(), Value())) startStopped(rt, modeIn);
   for (auto& e : scripts::gcmdList(rt, "1_")) runStartCommand(rt, e.code);
   stationCheck(rt);
   const Value appl = rt.getVarOr("Z_APPLCODE");
@@ -687,7 +697,7 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
     opStat(rt, false);
     if (rt.getVar("DATADOLMA").asDate() == 0) {
       frame::showError(rt, "Relansati programul si initializati baza de date !");
-      closeDown(rt, false);
+      startStopped(rt, modeIn);
     }
   }
   if (frame::slotOf(rt, "c") > 0) {

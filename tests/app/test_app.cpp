@@ -31,6 +31,17 @@ void writeFileCommand(const std::string& dir) {
   t.close();
 }
 
+// A new data directory with the general command WFILE and its index made again;
+// "" when it could not be made (out says why).
+std::string dirWithFileCommand(std::string& out) {
+  char tmpl[] = "/tmp/appXXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  if (run(dir, "", &out) != 0) return "";
+  writeFileCommand(dir);
+  std::remove((dir + "/data/GCMD1.NTX").c_str());
+  return run(dir, "--upgrade data", &out) == 0 ? dir : "";
+}
+
 }  // namespace
 
 TEST(Program, CreatesADataDirectoryAndRunsABatchCommand) {
@@ -195,13 +206,9 @@ TEST(Program, InvoiceAndPaymentPackagesEndWithTheirExitLevel) {
 // ends with level 4, apart from a refused package's 1; the journal stays for the next
 // interactive start.
 TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
-  char tmpl[] = "/tmp/appXXXXXX";
-  std::string dir = mkdtemp(tmpl);
   std::string out;
-  ASSERT_EQ(run(dir, "", &out), 0) << out;
-  writeFileCommand(dir);
-  std::remove((dir + "/data/GCMD1.NTX").c_str());
-  ASSERT_EQ(run(dir, "--upgrade data", &out), 0) << out;
+  const std::string dir = dirWithFileCommand(out);
+  ASSERT_FALSE(dir.empty()) << out;
   const std::string journal = dir + "/data/JURNAL/JURDOLMA.JUR";
   ASSERT_TRUE(xb::writeWholeFile(journal, "ST01           M17/12/2623:59:01" + std::string(15, '#')));
   EXPECT_EQ(run(dir, "data wfile", &out), 4) << out;
@@ -215,6 +222,27 @@ TEST(Program, ABatchRunOverAnUnfinishedTransactionEndsWithoutRunning) {
   std::string written;
   EXPECT_FALSE(xb::readWholeFile(dir + "/written.txt", written));
   EXPECT_TRUE(xb::readWholeFile(journal, written));
+  std::system(("rm -rf " + dir).c_str());
+}
+
+// A batch run that the start stops (here the user's password, which nobody is
+// there to type) runs nothing and must not end as a run that did: level 1 and
+// a line that says so.
+TEST(Program, ABatchRunStoppedAtTheStartFails) {
+  std::string out;
+  const std::string dir = dirWithFileCommand(out);
+  ASSERT_FALSE(dir.empty()) << out;
+  {
+    dbf::Table t(dir + "/data/APLIC.DBF", dbf::OpenOptions{false, false});
+    t.goTop();
+    t.putString(size_t(t.fieldIndex("PW1")), "\x9A\x8B");
+  }
+  EXPECT_EQ(run(dir, "data wfile", &out), 1) << out;
+  EXPECT_NE(out.find("*** Codul de lansare WFILE nu s-a executat: pornirea programului s-a oprit."),
+            std::string::npos)
+      << out;
+  std::string written;
+  EXPECT_FALSE(xb::readWholeFile(dir + "/written.txt", written));
   std::system(("rm -rf " + dir).c_str());
 }
 

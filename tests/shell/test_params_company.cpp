@@ -1,7 +1,10 @@
 // Parameters from the state record and the company records read at start-up.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include "../frame/catalogue_fixture.h"
+#include "support/child_hold.h"
 #include "frame/catalogue.h"
 #include "frame/submemo.h"
 #include "shell/company.h"
@@ -162,6 +165,28 @@ TEST_F(Shell, StartUpReadAndCompanyAnswers) {
   // Too narrow: the second signatory goes first.
   std::string narrow = shell::semnatura(rt, "123VI", 40, 1);
   EXPECT_EQ(narrow.find("Contabil"), std::string::npos);
+}
+
+// A state table another station holds (troubleshooting mode opens it exclusively):
+// the start waits for it as every open does and then asks, instead of ending at once
+// without a word.
+TEST_F(Shell, StartUpReadWaitsForTheStateTableAndAsks) {
+  addCompany({{"SH_NAME", "Unic"}});
+  addApp("M", "1.00.0");
+  const std::string path = dir + "/STAT";
+  pid_t child = testsupport::holdInChild([&] {
+    auto* crt = new xb::Runtime;  // kept, with the table it holds, until the child is killed
+    xb::registerBuiltins(*crt);
+    xdb::registerDatabaseFunctions(*crt);
+    crt->evalText("DBUSEAREA(.T., , '" + path + "', 'STAT', .F.)");
+  });
+  ASSERT_GT(child, 0);
+  Value m, a;
+  EXPECT_FALSE(shell::xCiteste(rt, &m, &a));
+  testsupport::releaseChild(child);
+  ASSERT_FALSE(plain().shown.empty());
+  EXPECT_EQ(plain().shown[0], "Incerc sa deschid PARTAJAT fisierul Stare");
+  EXPECT_EQ(plain().questions.size(), 1u);
 }
 
 TEST_F(Shell, DatabaseVersionMustMatchTheProgram) {

@@ -307,7 +307,7 @@ TEST_F(VatCollection, ThePartnersStatusThroughTheInstallationsQuery) {
 }
 
 // The web service's tool is played by a script that copies a canned answer.
-// The local register's window holds every entry it is given, from one to a screenful.
+// The local register's window holds every entry it is given, from one to a screenful, an empty date blank.
 TEST_F(VatCollection, TheRegisterWindowShowsEveryEntry) {
   snapOnF12();
   for (int n : {1, 2, 5, 9}) {
@@ -325,6 +325,8 @@ TEST_F(VatCollection, TheRegisterWindowShowsEveryEntry) {
     for (int i = 1; i <= n; ++i)
       EXPECT_NE(glass.find("R" + std::to_string(i) + " "), std::string::npos) << i << "\n" << glass;
     EXPECT_EQ(glass.find("R" + std::to_string(n + 1) + " "), std::string::npos);
+    // The end date not set (an entry in force) is blank, not a date's dots.
+    EXPECT_NE(glass.find("2026.01.01                2025.12.20"), std::string::npos) << glass;
   }
 }
 
