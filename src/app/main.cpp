@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string dir = args.empty() ? "data" : args[0];
-  bool created = false;
+  // A directory given a configuration folder asks for the company's data.
+  const bool configured = !app::standardConfigDir().empty();
   std::string mode = args.size() > 1 ? args[1] : "";
 
   xb::tuneAllocator();
@@ -101,8 +102,6 @@ int main(int argc, char** argv) {
     if (!hasCatalogue(dir)) {
       std::printf("Se creeaza directorul de date %s ...\n", dir.c_str());
       frame::createDataDirectory(schema, dir);
-      // A bare directory (no configuration folder) asks nothing at its first start.
-      created = !app::standardConfigDir().empty();
       app::installStandard(dir, app::standardConfigDir());
     } else if (upgrade) {
       for (auto& a : frame::createDataDirectory(schema, dir)) std::printf("Tabela adaugata: %s\n", a.c_str());
@@ -137,8 +136,9 @@ int main(int argc, char** argv) {
   app::Screen screen(rt);
   int level = 0;
   try {
-    // On a terminal a new data directory asks for the company's data first.
-    shell::runMain(rt, dir, mode, created && ::isatty(0) && ::isatty(1));
+    // On a terminal a configured directory asks for the company's data first,
+    // at each start until they are given.
+    shell::runMain(rt, dir, mode, configured && ::isatty(0) && ::isatty(1));
   } catch (xb::ProgramExit& x) {
     level = x.level;
   } catch (xb::XbError& e) {

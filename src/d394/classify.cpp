@@ -235,7 +235,7 @@ bool classifyPerson(Runtime& rt, const std::string& code, PartnerClass& out) {
 bool tipPart394Init(Runtime& rt) {
   Scripted& s = rt.state<Scripted>();
   s.references.clear();
-  if (scripts::gcmdList(rt, kHook).empty()) return false;
+  if (!scripts::gcmdListed(rt, kHook)) return false;
   setExchange(rt, Value::newArray());
   const bool ran = scripts::gcmdExec(rt, kHook);
   const Value back = rt.getVarOr(kExchange);

@@ -30,9 +30,8 @@ dbf::Table* correspondences(Runtime& rt, frame::OpenTables& tables) {
 bool ofKind(dbf::Table& t, const std::string& kind) { return frame::fieldText(t, "SP1020").rfind(kind, 0) == 0; }
 
 // Fields and arguments are compared without their trailing blanks.
-bool same(dbf::Table& t, const char* field, const std::string& value) {
-  return rtrimmed(frame::fieldText(t, field)) == rtrimmed(value);
-}
+// A text as the row holds it, blanks and all.
+bool exact(dbf::Table& t, const char* field, const std::string& value) { return frame::fieldText(t, field) == value; }
 
 // The fields of one of the two journals.
 struct Journal {
@@ -106,10 +105,9 @@ bool d394tVDocA(Runtime& rt, const std::string& klass, const std::string& subTyp
     frame::bottomMessage(rt, frame::kError, kOpenFailed, 0.0);
     return false;
   }
-  // The three texts as the row holds them, blanks and all.
-  auto exact = [&t](const char* field, const std::string& value) { return frame::fieldText(*t, field) == value; };
   for (t->goTop(); !t->eof(); t->skip(1))
-    if (ofKind(*t, "DA") && exact("SP1H2", klass) && exact("SP1H21", subType) && exact("SP1H6", kind)) return true;
+    if (ofKind(*t, "DA") && exact(*t, "SP1H2", klass) && exact(*t, "SP1H21", subType) && exact(*t, "SP1H6", kind))
+      return true;
   return false;
 }
 
@@ -123,7 +121,7 @@ std::vector<DocKind> d394tHDocA(Runtime& rt, const std::optional<std::string>& k
     return kinds;
   }
   for (t->goTop(); !t->eof(); t->skip(1)) {
-    if (!ofKind(*t, "DA") || (klass && !same(*t, "SP1H2", *klass)) || (subType && !same(*t, "SP1H21", *subType)))
+    if (!ofKind(*t, "DA") || (klass && !exact(*t, "SP1H2", *klass)) || (subType && !exact(*t, "SP1H21", *subType)))
       continue;
     const std::string kind = frame::fieldText(*t, "SP1H6"), second = frame::fieldText(*t, "SP1H62");
     auto at = std::find_if(kinds.begin(), kinds.end(), [&](const DocKind& k) { return k.kind == kind; });

@@ -769,6 +769,7 @@ bool entitySaveEdit(Runtime& rt, const Entity& e) {
   }
   if (const std::string refused = e.saveCheck ? e.saveCheck(rt) : std::string(); !refused.empty()) {
     unlockAllOf(rt, e, entityTable(rt, e), held);
+    if (e.saveCheckEnds) zEnd(rt, 1, refused);
     showError(rt, refused);
     return false;
   }
@@ -819,10 +820,12 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   ok = ok && relLockAll(rt, e);
   ok = ok && !(e.uniqueKey && keyTaken(rt, e, entityTable(rt, e), key, added)) && relCheckAll(rt, e);
   std::string problem = ok ? "" : kAddAbandoned;
+  bool ends = false;
   if (ok && e.saveCheck) {
     entityTable(rt, e).goTo(added);
     problem = e.saveCheck(rt);
     ok = problem.empty();
+    ends = !ok && e.saveCheckEnds;
   }
   if (ok && !logLock(rt)) {
     ok = false;
@@ -833,6 +836,7 @@ bool entitySaveAdd(Runtime& rt, const Entity& e) {
   if (!ok) {
     tt.deleteRecord();
     unlockAllOf(rt, e, tt, held);
+    if (ends) zEnd(rt, 1, problem);
     showError(rt, problem);
     return false;
   }

@@ -187,6 +187,9 @@ struct Entity {
   // A check under the save's lock, after the version's: a text refuses the
   // save with that message and nothing is written.
   std::function<std::string(Runtime&)> saveCheck = {};
+  // Its refusal ends the program (level 1) instead, once the save has let go
+  // of what it held: the data need a repair before anyone writes again.
+  bool saveCheckEnds = false;
   // The save of an operation ('E', 'A', 'D') takes the whole table's lock
   // besides the record's: it may write other records of the table.
   std::function<bool(Runtime&, char op)> lockWhole = {};

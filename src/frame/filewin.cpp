@@ -1,4 +1,5 @@
 #include "frame/filewin_parts.h"
+#include "frame/tables.h"
 #include "xbase/ops.h"
 #include "xbase/text.h"
 
@@ -105,6 +106,16 @@ Window newFileWindow(Runtime& rt, const Value& typeIn, const Value& top, const V
   // Nothing has been shown yet: the first run starts at the first record.
   setSt(w, fileWinState::Jump, num(-1));
   return w;
+}
+
+int browseOrder(Runtime& rt, const std::string& alias) {
+  Window w(rt.getVarOr("X_WFILE"));
+  if (w.valid() && w.kind() == 'f') {
+    const Value& o = element(w.selection(), fileWinSel::Order);
+    if (o.isNumber()) return int(o.asInt());
+  }
+  xdb::Area* a = areaOf(rt, alias);
+  return a ? int(a->table->order()) : 0;
 }
 
 void fwHilite(Runtime& rt, const Window& w) {

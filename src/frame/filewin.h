@@ -53,6 +53,9 @@ Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window
 
 // Brings the window up to date; false when a key interrupted it (in scan mode).
 bool fwStabilize(Runtime& rt, const Window& w, bool inScan);
+// Brings the window up to date in scan mode before a key is read for it (by its menu bar): a
+// key that interrupts the update stays the next one to read.
+void fwStabilizeBeforeKey(Runtime& rt, const Window& w);
 // Shows the current row highlighted.
 void fwHilite(Runtime& rt, const Window& w);
 // Makes the record current, drops pending moves and brings the window up to date.
@@ -71,6 +74,11 @@ void fwSetFilters(Runtime& rt, const Window& w, const std::vector<std::pair<int,
 // Gives a column an index order (NIL: none) and chooses the window's index
 // column again as its layout does; the window stays on its record.
 void fwSetColumnOrder(Runtime& rt, const Window& w, int column, const Value& order);
+
+// The order a listing of the browse runs in: the order of the table window
+// in X_WFILE (its work area is given its own order back whenever the window
+// stops), else the table's own.
+int browseOrder(Runtime& rt, const std::string& alias);
 
 // Filter kinds: the match actions of columns.
 bool fEqNe(const std::string& value, const std::string& filter);

@@ -241,14 +241,15 @@ void pairHelp(Runtime& rt, const Window& w, const Window& bar) {
   helpIndex(rt, pages, last);
 }
 
-// Puts a key before everything already waiting.
-void typeFirst(Runtime& rt, int k) {
+// Puts a key (a mouse event with its cell) before everything already waiting.
+void typeFirst(Runtime& rt, const con::Event& first) {
   con::Console& c = console(rt);
   std::vector<con::Event> rest;
   while (c.nextkey() != 0 && c.inkey(std::nullopt) != 0) rest.push_back(c.last_event());
-  c.push_key(k);
+  c.push_event(first);
   for (auto& e : rest) c.push_event(e);
 }
+void typeFirst(Runtime& rt, int k) { typeFirst(rt, con::Event{k}); }
 }  // namespace frame::tablewin
 
 namespace frame {
@@ -321,6 +322,13 @@ Value runFileWindow(Runtime& rt, const Window& w, const Window& bar) {
     }
     (void)c;
   }
+}
+
+void fwStabilizeBeforeKey(Runtime& rt, const Window& w) {
+  if (!w.valid() || stable(w) || fwStabilize(rt, w, true)) return;
+  // The key that cut the update short was read by it: the caller reads it again.
+  const con::Event e = console(rt).last_event();
+  if (e.key != 0 && e.key == w.lastKey()) typeFirst(rt, e);
 }
 
 Value fileMenu(Runtime& rt, const Window& table, const Window& bar, const Window& background) {

@@ -330,6 +330,9 @@ bool parseDescriptor(const std::string& d, ChainRecord& r) {
 }
 
 // A record whose image is as long as its table's with the check: written whole in one write.
+// One as long as the image alone comes from an older station, which wrote the fill, the image,
+// then the descriptor: the chain holds it only once whole, and it is taken as it stands. An
+// older station rolling back a checked record reads the fields and leaves the check over.
 bool checkedRecord(Runtime& rt, const ChainRecord& r) {
   xdb::Area* a = frame::areaOf(rt, r.alias);
   return a && a->table && r.length == imageWidth(*a->table) + kJurImageCheck;

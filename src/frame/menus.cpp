@@ -745,6 +745,9 @@ struct BarRun {
       return pending;
     }
     if (table.valid()) {
+      // The rows are drawn before the bar waits for a key, not at the first idle poll; keys
+      // typed ahead are read first, and the table catches up once they are done.
+      if (c.nextkey() == 0) fwStabilizeBeforeKey(rt, table);
       if (table.get(winItem::SavedRow).isNumber() && table.get(winItem::SavedCol).isNumber())
         c.setpos((int)table.get(winItem::SavedRow).asInt(), (int)table.get(winItem::SavedCol).asInt());
       setCursorShape(rt, table.cursorShape());
@@ -828,8 +831,7 @@ struct BarRun {
       return std::nullopt;
     }
     if (k == 0) {
-      const Value& stable = table.get(winItem::Stable);
-      if (table.valid() && !(stable.isLogical() && stable.asBool())) fwStabilize(rt, table, true);
+      fwStabilizeBeforeKey(rt, table);
       return std::nullopt;
     }
     if (table.valid() && k != key::MouseMove) {

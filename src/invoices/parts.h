@@ -21,7 +21,8 @@ void registerFacValidation(Runtime& rt);
 void registerFacPrint(Runtime& rt);
 
 // Output documents as packages (fac/facimp.cpp): FAC_EXPORT, FAC_IMPORT
-// (false when the package was abandoned) and FACR_CRRIND.
+// (false when the package was abandoned; the routine of scripts returns
+// true all the same) and FACR_CRRIND.
 bool facExport(Runtime& rt, const std::string& code);
 bool facImport(Runtime& rt, const std::string& code);
 void registerFacPackages(Runtime& rt);

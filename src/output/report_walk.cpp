@@ -139,7 +139,7 @@ struct Walk {
   static bool isTotal(const Value& c) { return c.isNumber() || isATotal(c) || isBTotal(c); }
 
   static Value resetCell(const Value& c) {
-    if (c.isNumber()) return Value::number(0, 0, c.decimals());
+    if (c.isNumber()) return Value::number(0, c.width(), c.decimals());
     if (c.isString()) {
       const std::string& s = c.asString();
       if (s.empty() || isATotal(c)) return str("A ");
@@ -203,10 +203,11 @@ struct Walk {
         int dec = pictureDecimals(picture);
         double sum = c->asNumber() + v.asNumber();
         // A picture without a template shows the number's own decimals: the sum keeps them.
+        // The cell keeps the width its caller gave it: a later sub-line is shown by it.
         if (dec < 0)
-          *c = Value::number(sum, 0, std::max(c->decimals(), v.decimals()));
+          *c = Value::number(sum, c->width(), std::max(c->decimals(), v.decimals()));
         else
-          *c = Value::number(xb::roundHalfAway(sum, dec), 0, dec);
+          *c = Value::number(xb::roundHalfAway(sum, dec), c->width(), dec);
       } else if (isATotal(*c) || isBTotal(*c)) {
         std::string text = v.isString() ? v.asString() : xTransform(rt, v, picture);
         const std::string& s = c->asString();

@@ -52,6 +52,51 @@ bool startsWithNoCase(const std::string& s, const std::string& p) {
   return s.size() >= p.size() && xb::upper(s.substr(0, p.size())) == xb::upper(p);
 }
 
+// A list printed for a printer holds its control sequences (ESC/P escapes,
+// density and form-feed bytes): on the screen they are left out, so that
+// the list reads as text. The line itself is kept as read: its offsets and
+// lengths place the reading.
+std::string withoutPrinterCodes(const std::string& t) {
+  if (std::none_of(t.begin(), t.end(), [](char c) { return (unsigned char)c < 32; })) return t;
+  std::string out;
+  out.reserve(t.size());
+  const size_t n = t.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = (unsigned char)t[i];
+    if (c != 0x1B) {
+      if (c >= 32) out += char(c);
+      ++i;
+      continue;
+    }
+    if (++i >= n) break;
+    const char cmd = t[i++];
+    // The print driver's prefix: its kind, then a printer name ended by a zero byte.
+    if ((cmd == 'D' || cmd == 'W') && i + 1 < n &&
+        (t.compare(i - 1, 3, "DOS") == 0 || t.compare(i - 1, 3, "WIN") == 0 || t.compare(i - 1, 3, "WIS") == 0)) {
+      i += 2;
+      if (i + 1 < n && t[i] == '\x1B' && (t[i + 1] == 'p' || t[i + 1] == 'd')) {
+        const size_t end = t.find('\0', i + 2);
+        i = end == std::string::npos ? n : end + 1;
+      }
+      continue;
+    }
+    size_t skip = 0;
+    if (std::string_view("x-!WwlQ3AJNCtRkpUSarqjI/+").find(cmd) != std::string_view::npos) skip = 1;
+    else if (cmd == '$' || cmd == '\\') skip = 2;
+    else if (cmd == 'B' || cmd == 'D') {
+      // A list of tab stops ended by a zero byte.
+      const size_t end = t.find('\0', i);
+      i = end == std::string::npos ? n : end + 1;
+    } else if (cmd == '(' && i + 2 < n) {
+      skip = 3 + size_t((unsigned char)t[i + 1]) + 256 * size_t((unsigned char)t[i + 2]);
+    } else if ((cmd == 'K' || cmd == 'L' || cmd == 'Y' || cmd == 'Z') && i + 1 < n) {
+      skip = 2 + size_t((unsigned char)t[i]) + 256 * size_t((unsigned char)t[i + 1]);
+    }
+    i = std::min(n, i + skip);
+  }
+  return out;
+}
+
 struct ViewerModule {
   std::string search = std::string(kSearchWidth, ' ');
   int helpPage = 1;
@@ -81,6 +126,18 @@ struct TextState : xb::ObjectData {
   int tab = 4;
   int64_t hlFirstLine = 0, hlLastLine = 0, hlFirstCol = 0, hlLastCol = 0;
   int pageLen = 66;
+  // The form feeds met from the file's start up to `upTo`: a list printed
+  // to disc ends its pages with them, after as many lines as each page
+  // holds; kept while the view moves on, read again when it moves back.
+  struct Pages {
+    int64_t upTo = 0;
+    int64_t feeds = 0;        // form feeds before upTo
+    int64_t ends = 0;         // line ends since the last form feed
+    bool feedAtStart = false; // that form feed began its line
+    bool lineStart = true;    // upTo is the start of a line
+    bool afterCr = false;     // the byte before upTo is a CR
+  } pages;
+  std::vector<Pages> pageMarks;  // the count every MiB, to go back without reading from the start
 };
 
 }  // namespace
@@ -161,7 +218,7 @@ class View {
     const int y = areaTop() + r - 1;
     const bool has = r - 1 < int(s_.lines.size());
     const std::string empty;
-    const std::string& t = has ? s_.lines[size_t(r - 1)].text : empty;
+    const std::string t = has ? withoutPrinterCodes(s_.lines[size_t(r - 1)].text) : empty;
     auto piece = [&](int64_t from, int w) {
       std::string out(size_t(std::max(0, w)), ' ');
       if (from >= 1 && from - 1 < int64_t(t.size()))
@@ -191,12 +248,58 @@ class View {
     c_.dispend();
   }
 
+  // The page and the line within it of the line starting at offset,
+  // counted by the form feeds before it; false when there is none.
+  bool pageByFeeds(int64_t offset, int64_t& page, int64_t& inPage) {
+    constexpr int64_t kMark = 1 << 20;
+    TextState::Pages& p = s_.pages;
+    if (offset < p.upTo) {
+      while (!s_.pageMarks.empty() && s_.pageMarks.back().upTo > offset) s_.pageMarks.pop_back();
+      p = s_.pageMarks.empty() ? TextState::Pages{} : s_.pageMarks.back();
+    }
+    char buf[4096];
+    while (p.upTo < offset) {
+      if (p.upTo > 0 && p.upTo % kMark == 0 && (s_.pageMarks.empty() || s_.pageMarks.back().upTo < p.upTo))
+        s_.pageMarks.push_back(p);
+      const int64_t toMark = kMark - p.upTo % kMark;
+      const size_t want = size_t(std::min<int64_t>({int64_t(sizeof buf), offset - p.upTo, toMark}));
+      const ssize_t got = ::pread(s_.reader.fd, buf, want, off_t(p.upTo));
+      if (got <= 0) return false;
+      for (ssize_t i = 0; i < got; ++i) {
+        const char c = buf[i];
+        if (c == '\f') {
+          ++p.feeds;
+          p.ends = 0;
+          p.feedAtStart = p.lineStart;
+        }
+        if (c == '\n' && p.afterCr) {
+          p.afterCr = false;
+          continue;
+        }
+        p.afterCr = c == '\r';
+        p.lineStart = c == '\r' || c == '\n';
+        if (p.lineStart) ++p.ends;
+      }
+      p.upTo += got;
+    }
+    // A line that begins with the form feed is the first of its page.
+    const bool opens = offset < s_.reader.fileSize() && [&] {
+      char b = 0;
+      return ::pread(s_.reader.fd, &b, 1, off_t(offset)) == 1 && b == '\f';
+    }();
+    if (!p.feeds && !opens) return false;
+    page = p.feeds + 1 + (opens ? 1 : 0);
+    inPage = opens ? 1 : p.ends + (p.feedAtStart ? 1 : 0);
+    return true;
+  }
+
   void drawStatus() {
     if (s_.reader.wrap || !titled(w_)) return;
     const int row = w_.top() + (w_.framed() ? 1 : 0);
     const int64_t n = lineAtRow(s_.crow);
-    const int64_t page = n >= 1 ? (n - 1) / s_.pageLen + 1 : 1;
-    const int64_t inPage = n - (page - 1) * s_.pageLen;
+    int64_t page = n >= 1 ? (n - 1) / s_.pageLen + 1 : 1;
+    int64_t inPage = n - (page - 1) * s_.pageLen;
+    if (s_.crow >= 1 && size_t(s_.crow) <= s_.lines.size()) pageByFeeds(s_.lines[size_t(s_.crow - 1)].offset, page, inPage);
     auto put = [&](int col, const std::string& text) {
       if (col >= w_.originCol()) c_.say(row, col, text, attrOf(rt_, paletteItem::Title));
     };
@@ -273,6 +376,8 @@ class View {
   void reload() {
     clearFreeze();
     s_.hlFirstLine = s_.hlLastLine = s_.hlFirstCol = s_.hlLastCol = 0;
+    s_.pages = TextState::Pages{};
+    s_.pageMarks.clear();
     s_.lines = s_.reader.fd >= 0 ? forward(0, s_.rows) : std::vector<ViewLine>{};
     s_.line = s_.lines.empty() ? 0 : 1;
     s_.col = s_.lines.empty() ? 0 : 1;
@@ -282,6 +387,8 @@ class View {
 
   void openFile() {
     if (s_.reader.fd >= 0) ::close(s_.reader.fd);
+    s_.pages = TextState::Pages{};
+    s_.pageMarks.clear();
     frame::FileCaseSuspended keep(rt_);
     s_.reader.fd = ::open(xb::resolvePath(s_.path).c_str(), O_RDONLY | O_CLOEXEC);
     s_.reader.index.clear();

@@ -82,18 +82,15 @@ std::vector<Interval> intervalsOf(Opened& o, const std::string& code) {
 
 // The message of a lookup with the field being calculated before it; stored,
 // or shown (collected in batch mode) when the caller gave nowhere to store it.
-// A caller that takes the error keeps the text as it is; shown or collected,
-// a missing constant also says where constants are set.
-void report(Runtime& rt, const std::string& text, std::string* error, bool missing = false) {
+void report(Runtime& rt, const std::string& text, std::string* error) {
   const std::string field = calcFld(rt);
   const std::string full = field.empty() ? text : "Cimp " + field + ": " + text;
-  const std::string shown = missing ? full + " (Cataloage/Constante si functii)" : full;
   if (error) {
     *error = full;
   } else if (frame::batchMode(rt)) {
-    frame::collectBatch(rt, "*** " + shown);
+    frame::collectBatch(rt, "*** " + full);
   } else {
-    frame::showError(rt, shown);
+    frame::showError(rt, full);
   }
 }
 
@@ -182,7 +179,7 @@ Value coFct(Runtime& rt, const Value& code, const Value& x, const Value& decimal
   Opened o(rt, {"cf", "funi"});
   dbf::Table* t = findConstant(o, name);
   if (!t) {
-    report(rt, "COFCT(), " + name + " - constanta/functie inexistenta !", error, true);
+    report(rt, "COFCT(), " + name + " - constanta/functie inexistenta !", error);
     return rounded(0);
   }
   const std::string kind(xb::alltrim(frame::fieldText(*t, "TIP")));
@@ -208,7 +205,7 @@ Value coDict(Runtime& rt, const Value& code, std::string* name, std::string* err
   Opened o(rt, {"cf"});
   dbf::Table* t = findConstant(o, c);
   if (!t) {
-    report(rt, "CoDict(), " + c + " - constanta/functie inexistenta !", error, true);
+    report(rt, "CoDict(), " + c + " - constanta/functie inexistenta !", error);
     return Value();
   }
   if (xb::trimmed(frame::fieldText(*t, "TIP")) != "D") return Value();

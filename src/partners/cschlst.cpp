@@ -34,15 +34,7 @@ struct RateTable {
   size_t at = 0;
 };
 
-bool inDateOrder(Runtime& rt) {
-  frame::Window w(rt.getVarOr("X_WFILE"));
-  if (w.valid()) {
-    const Value& order = frame::element(w.selection(), frame::fileWinSel::Order);
-    if (order.isNumber()) return order.asInt() == 2;
-  }
-  dbf::Table* t = frame::tableOf(rt, "csch");
-  return t && t->order() == 2;
-}
+bool inDateOrder(Runtime& rt) { return frame::browseOrder(rt, "csch") == 2; }
 
 std::string rateText(Runtime& rt, double rate) { return " " + xb::strOf(rt, Value::number(rate, 0, 6), 9, 6); }
 

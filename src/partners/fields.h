@@ -21,13 +21,6 @@ inline bool fieldBool(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);
   return f >= 0 && !t.eof() && t.getLogical(size_t(f));
 }
-// The key expression of the controlling order, upper case ("" in natural order).
-inline std::string orderKeyOf(dbf::Table& t) {
-  if (t.order() == 0 || t.order() > t.indexCount()) return "";
-  std::string k = t.index(t.order()).info().keyExpr;
-  for (char& c : k) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return k;
-}
 inline bool hasField(dbf::Table& t, const std::string& name) { return t.fieldIndex(name) >= 0; }
 inline size_t fieldWidth(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);

@@ -167,10 +167,7 @@ bool acceptFirm(Runtime& rt) {
   if (xb::alltrim(var(rt, "FIRM_LOCALITATE")).empty()) frame::showWarning(rt, "Localitatea nu este completata !", 2.0);
   Value supl = rt.getVarOr("Z_CAMPSUPL");
   if (supl.isLogical() && supl.asBool()) {
-    if (s.vfirm < 0) {
-      s.vfirm = scripts::gcmdBegin(rt, "VFIRM", {}, {}, {}, Value::logical(false), Value::logical(false)) ? 1 : 0;
-      if (s.vfirm) scripts::gcmdEnd(rt);
-    }
+    if (s.vfirm < 0) s.vfirm = scripts::gcmdListed(rt, "VFIRM") ? 1 : 0;
     if (s.vfirm == 1) {
       Runtime::PrivateFrame privates(rt);
       rt.declarePrivate("XRETURN", Value::logical(true));

@@ -1,11 +1,18 @@
 #include "partners/partref.h"
 
+#include <algorithm>
+
+#include "console/keys.h"
 #include "frame/catalogue.h"
 #include "frame/fields.h"
 #include "frame/filewin.h"
+#include "frame/keys.h"
+#include "frame/menus.h"
 #include "frame/messages.h"
+#include "frame/native.h"
 #include "frame/records.h"
 #include "frame/tables.h"
+#include "frame/window.h"
 #include "partners/fields.h"
 #include "partners/firm.h"
 #include "partners/persons.h"
@@ -50,6 +57,64 @@ const char* aliasOf(char type) {
 bool blank(const std::string& s) { return xb::alltrim(s).empty(); }
 
 }  // namespace
+
+void viewChoices(Runtime& rt, const std::string& title, const std::vector<ViewChoice>& choices) {
+  if (choices.empty()) {
+    frame::beepKey(rt);
+    return;
+  }
+  Value commands = Value::newArray();
+  const ViewChoice* chosen = nullptr;
+  size_t widest = 11;
+  for (const ViewChoice& c : choices) {
+    widest = std::max(widest, c.text.size());
+    const ViewChoice* at = &c;
+    commands.arrayPtr()->items.push_back(frame::newPullCommand(str(c.text),
+                                                               frame::nativeBlock(rt, [&chosen, at](Runtime& rt) {
+                                                                 chosen = at;
+                                                                 frame::closeMenu(rt, Value::logical(true));
+                                                                 return Value::logical(true);
+                                                               }),
+                                                               Value(), Value()));
+  }
+  frame::Window m = frame::newPulldownMenu(rt, str(""), num(8), num(20), Value(), num(20 + int(widest) + 3), str(title),
+                                           str("MENU"), commands, frame::arrayOf({num(1)}));
+  frame::setKey(m.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
+  frame::pulldownWindow(rt, m);
+  if (chosen) chosen->view(rt);
+}
+
+void viewPartner(Runtime& rt, const std::string& type, const std::string& code, const Value& date) {
+  const char* alias = aliasOf(type.empty() ? ' ' : type[0]);
+  if (!alias) return;
+  Runtime::PrivateFrame privates(rt);
+  if (!date.isNil()) rt.declarePrivate("ZCIF_DATA", date);
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  frame::OpenTables tables(rt);
+  tables.tryUse(alias, "S");
+  PartnerData data;
+  if (vfPart(rt, type + "-" + code, &data)) {
+    if (type == "F") opFirm(rt, "V", "F");
+    else if (type == "P") opPer(rt, "V");
+    else if (type == "G") opGest(rt, "V");
+    else opSect(rt, "V");
+  }
+  tables.close();
+  areas.selectArea(caller);
+}
+
+void viewFirmPersons(Runtime& rt, const std::string& code) {
+  auto& areas = xdb::workAreas(rt);
+  const int caller = areas.currentArea();
+  frame::OpenTables tables(rt);
+  tables.tryUse("firm", "S");
+  PartnerData data;
+  // The persons' window takes its firm from the firm table's record.
+  if (vfPart(rt, "F-" + code, &data)) opPer(rt, "firm");
+  tables.close();
+  areas.selectArea(caller);
+}
 
 bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t kindWidth, size_t countyWidth) {
   auto& areas = xdb::workAreas(rt);

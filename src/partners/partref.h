@@ -4,7 +4,9 @@
 // and the input picture of the code.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "xbase/runtime.h"
 
@@ -37,6 +39,19 @@ bool vfPart(Runtime& rt, const std::string& reference, PartnerData* out, size_t 
 // the firms' state date. True when one was chosen.
 bool hlpPart(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode,
              const std::string& type, const Value& date = Value());
+
+// F10 of a document's free text: a pull-down of the choices under the
+// title; the chosen one's view runs once it is closed. A beep for none.
+struct ViewChoice {
+  std::string text;
+  std::function<void(Runtime&)> view;
+};
+void viewChoices(Runtime& rt, const std::string& title, const std::vector<ViewChoice>& choices);
+// The partner's record viewed in its catalogue (firm, person, stock
+// location or section); a firm's state as at the date when one is given.
+void viewPartner(Runtime& rt, const std::string& type, const std::string& code, const Value& date = Value());
+// The persons of a firm in their window.
+void viewFirmPersons(Runtime& rt, const std::string& code);
 
 void registerPartnerReferences(Runtime& rt);
 

@@ -2,6 +2,7 @@
 // a locality: both are related records of its saves. Opened from a firm's
 // window it shows that firm's persons, and a new person belongs to the firm.
 #include "frame/fields.h"
+#include "frame/filewin.h"
 #include "frame/tables.h"
 #include "output/countedlist.h"
 #include "partners/persons.h"
@@ -57,9 +58,9 @@ std::string firmPhones(Runtime& rt) {
   dbf::Table* t = frame::tableOf(rt, "firm");
   if (!t) return std::string(60, ' ');
   const std::string prefix = countryPrefix(rt, frame::fieldText(*t, "LOCALITATE"));
-  const std::string phones = std::string(xb::rtrim(frame::fieldText(*t, "TEL1"))) + "  " +
-                             std::string(xb::rtrim(frame::fieldText(*t, "TEL2"))) +
-                             "  fax: " + std::string(xb::rtrim(frame::fieldText(*t, "FAX")));
+  // The fields at their widths, so that each number keeps its place.
+  const std::string phones =
+      frame::fieldText(*t, "TEL1") + "  " + frame::fieldText(*t, "TEL2") + "  fax: " + frame::fieldText(*t, "FAX");
   return frame::padded(prefix, 4) + "-" + frame::padded(phones, 55);
 }
 
@@ -191,9 +192,8 @@ void buildPer(Runtime& rt, PerState& s) {
   e.browseKeys = {userOperationsKey("per_"), nameOrderKey("      Nume si prenume      ", 2)};
   e.formKeys = [](Runtime& rt, frame::Window& w, char) { formOperationsKey(rt, w, "per_"); };
   e.print = [](Runtime& rt) {
-    dbf::Table* t = frame::tableOf(rt, "per");
-    const std::string k = t ? orderKeyOf(*t) : "";
-    const bool byFirm = k.rfind("CODFIRMA", 0) == 0, byLocality = k.rfind("LOCALITATE", 0) == 0;
+    const int order = frame::browseOrder(rt, "per");
+    const bool byFirm = order == 3, byLocality = order == 4;
     std::vector<output::ListingColumn> cols = {{.heading = "Marca", .value = "' ' + MARCA", .width = 6},
                                                {.heading = "Nume si prenume", .value = "NUME", .width = 30}};
     if (!byLocality) cols.push_back({.heading = "Localitatea", .value = "LOCALITATE", .width = 20});

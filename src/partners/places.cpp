@@ -2,6 +2,7 @@
 // its country and, in Romania, its county: both are related records of its
 // saves. A county names its seat, a locality.
 #include "frame/fields.h"
+#include "frame/filewin.h"
 #include "output/countedlist.h"
 #include "partners/places.h"
 
@@ -14,6 +15,7 @@
 #include "frame/native.h"
 #include "frame/frame.h"
 #include "frame/records.h"
+#include "frame/screen_glue.h"
 #include "frame/tables.h"
 #include "output/report.h"
 #include "partners/fields.h"
@@ -231,8 +233,7 @@ void buildLoc(Runtime& rt, PlacesState& s) {
                {"Prefix", "PREFIX", "", "", Match::Begins},
                {"Cod postal", "CODPOSTAL", "", "", Match::Begins}};
   e.print = [](Runtime& rt) {
-    dbf::Table* lt = frame::tableOf(rt, "loc");
-    const bool byCountry = lt && orderKeyOf(*lt).rfind("TARA", 0) == 0;
+    const bool byCountry = frame::browseOrder(rt, "loc") == 2;
     std::vector<output::ListingColumn> cols = {{.heading = "Localitate", .value = "' ' + DENUM", .width = 21}};
     auto countryName = [](Runtime& rt) {
       dbf::Table* t = frame::tableOf(rt, "loc");
@@ -463,8 +464,13 @@ bool pickPlace(Runtime& rt, const frame::Entity& base, std::vector<frame::Entity
     letters += "E";
   }
   if (writes && !ops.add.empty()) {
-    p.keys.push_back(
-        {con::key::alt_char('A'), ops.add, [&e](Runtime& rt) { frame::entityAdd(rt, e, false); }, true, false});
+    // The place added is the one the field wanted: it is chosen at once, as
+    // Enter on its row would, and typed into the field.
+    p.keys.push_back({con::key::alt_char('A'), ops.add,
+                      [&e](Runtime& rt) {
+                        if (frame::entityAdd(rt, e, false)) frame::console(rt).push_key(con::key::Enter);
+                      },
+                      true, false});
     letters += "A";
   }
   pickOperations(rt, p, e, letters, ops.menu);

@@ -38,25 +38,6 @@ void journalled(Runtime& rt, dbf::Table& t, const char* op) {
   if (frame::inTransaction(rt)) frame::writeTransaction(rt, "inc", t.recno(), op);
 }
 
-// The journal's first sheet without a balance record; "" when every one is closed.
-std::string openSheet(dbf::Table& t, const std::string& journal) {
-  KeepPlace keep(t);
-  t.setOrder(1);
-  Fields f{t};
-  std::string sheet;
-  bool closed = false;
-  for (t.seek(journal, true); !t.eof() && f.str("NRJUR") == journal; t.skip(1)) {
-    if (t.deleted()) continue;
-    if (f.str("NRFILA") != sheet) {
-      if (!sheet.empty() && !closed && sheet[0] != '~') return sheet;
-      sheet = f.str("NRFILA");
-      closed = false;
-    }
-    closed = closed || f.str("TIPIP") == "S";
-  }
-  return !sheet.empty() && !closed && sheet[0] != '~' ? sheet : "";
-}
-
 }  // namespace
 
 std::string closeSheet(Runtime& rt, const std::string& journalIn, const std::string& sheetIn) {
@@ -216,10 +197,8 @@ void incInch(Runtime& rt) {
   } refilter{areas, area, filter, filterText};
   Fields f{*t};
   const std::string journal = t->eof() ? frame::padded(frame::documentBrowseState(rt).journal, 5) : f.str("NRJUR");
+  // The sheet of the current record, closed or not: the checks say why it cannot be closed.
   std::string sheet = t->eof() ? std::string(6, ' ') : f.str("NRFILA");
-  // On a sheet already closed (the opening balance, say) the one to close is the open one.
-  if (!t->eof() && incExSold(rt, journal, sheet))
-    if (const std::string open = openSheet(*t, journal); !open.empty()) sheet = open;
   if (!incGetFila(rt, "Inchidere FILA", sheet)) return;
   const std::string refused = closeSheet(rt, journal, sheet);
   if (!refused.empty()) frame::showError(rt, refused);

@@ -3,6 +3,7 @@
 // document, and the edit and delete commands with their offers.
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "console/getfield.h"
 #include "console/keys.h"
@@ -48,6 +49,11 @@ double r2(double x) { return xb::roundHalfAway(x, 2); }
 std::string text(const Value& v) { return v.isString() ? v.asString() : std::string(); }
 
 IncFormState& formState(Runtime& rt) { return incFormState(rt); }
+
+// The date the form last had: only a change of it takes the rate again.
+struct ShownDate {
+  int64_t date = 0;
+};
 
 std::string status(char c) { return std::string(4, c); }
 
@@ -309,8 +315,11 @@ void headerFields(FieldList& f, const GroupStatuses& s) {
                }});
   f.push_back({"DATA", 1, 42, "Data :", 35, "", s.sheet, [](Runtime& rt, const Value& v) {
                  if (!shell::validLuna(rt, v.isDate() ? v.asDate() : 0)) return false;
+                 // Passing over an unchanged date keeps a rate typed over the table's.
+                 const int64_t d = v.isDate() ? v.asDate() : 0;
+                 const bool changed = std::exchange(rt.state<ShownDate>().date, d) != d;
                  const std::string currency(incBuf(rt).trimmed("MONEDA"));
-                 if (!currency.empty() && frame::tableOf(rt, "csch") && incBuf(rt).str("TIPIP") != "S") {
+                 if (changed && !currency.empty() && frame::tableOf(rt, "csch") && incBuf(rt).str("TIPIP") != "S") {
                    const double rate = incBuf(rt).str("TIPDOC") == "REEV "
                                            ? partners::vfCschRev(rt, currency, v.asDate(), nullptr)
                                            : partners::vfCschD(rt, currency, v.asDate(), nullptr);
@@ -338,7 +347,10 @@ void headerFields(FieldList& f, const GroupStatuses& s) {
                    return frame::refuseField(rt, "Numar document existent !");
                  return true;
                }});
-  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", s.number});
+  // The document date is a date that must be there, as the number is: the
+  // journal entry of the record is dated by it.
+  f.push_back({"DATADOC", 3, 60, "Data :", 53, "", s.number,
+               [](Runtime& rt, const Value& v) { return frame::valDate(rt, v); }});
 }
 
 // A balance: its currency amount, currency and rate, and its lei amount.
@@ -715,6 +727,7 @@ bool incGets(Runtime& rt, char op) {
     }
     return false;
   }
+  rt.state<ShownDate>().date = incBuf(rt).date("DATA");
   return frame::runEntityForm(rt, incFormEntity(rt, op), op);
 }
 

@@ -50,8 +50,10 @@ bool vfLotm(Runtime& rt, const std::string& key, std::string* name, int* version
 }
 
 std::string noStockAccountText(const std::string& location, const std::string& group) {
-  // A new installation has no account functions: the text says where a location gets one.
-  return "Gest:" + location + " grupa:" + group + " - Cont de stoc INEXISTENT ! (Contab./Functii de conturi)";
+  // A new installation has no account functions: the text says where a location
+  // gets one and what one for goods holds (the type of article and its stock account).
+  return "Gest:" + location + " grupa:" + group +
+         " - Cont de stoc INEXISTENT ! (Functii conturi: MA, 371)";
 }
 
 bool getTipCont(Runtime& rt, const std::string& location, const std::string& group, char lotType, StockAccount* out,

@@ -93,16 +93,6 @@ std::string nameIn(Runtime& rt, const char* alias, const std::string& code) {
 std::string locationName(Runtime& rt, const std::string& code) { return nameIn(rt, "gest", code); }
 std::string groupName(Runtime& rt, const std::string& code) { return nameIn(rt, "grm", code); }
 
-// The order of the browse's window (else the table's): 1 receipt, 2 location, 3 article.
-int browseOrder(Runtime& rt) {
-  frame::Window w(rt.getVarOr("X_WFILE"));
-  if (w.valid() && w.kind() == 'f') {
-    const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
-    if (o.isNumber()) return int(o.asInt());
-  }
-  dbf::Table* t = tableOf(rt, "lotm");
-  return t ? int(t->order()) : 0;
-}
 
 bool stockKind(Runtime& rt) {
   const Value k = rt.getVarOr("X_INTSTOC");
@@ -192,7 +182,8 @@ Value countedGroups(Runtime& rt, const Value& cols) {
 
 bool lotmPrint(Runtime& rt) {
   if (!printAllowed(rt)) return true;
-  const int order = browseOrder(rt);
+  // 1 receipt, 2 location, 3 article.
+  const int order = frame::browseOrder(rt, "lotm");
   const bool byReceipt = order == 1, byLocation = order == 2, byArticle = order == 3;
   auto counts = std::make_shared<Counts>();
   Value cols = Value::newArray();

@@ -277,9 +277,15 @@ void registerTranPackages(Runtime& rt) {
   rt.registerFunction("TRAN_EXPORT", [](Runtime& rt, xb::Args& a) {
     return Value::logical(tranExport(rt, a.str(0), a[1].isString() ? a.str(1) : std::string()));
   });
-  rt.registerFunction("TRAN_IMPORT", [](Runtime& rt, xb::Args& a) { return Value::logical(tranImport(rt, a.str(0))); });
+  // A package broken off has shown its message and is marked failed for the
+  // batch run's level: the routines themselves return true.
+  rt.registerFunction("TRAN_IMPORT", [](Runtime& rt, xb::Args& a) {
+    tranImport(rt, a.str(0));
+    return Value::logical(true);
+  });
   rt.registerFunction("TRAN_JIMPORT", [](Runtime& rt, xb::Args& a) {
-    return Value::logical(tranJImport(rt, a.str(0), a[1].isString() ? a.str(1) : std::string()));
+    tranJImport(rt, a.str(0), a[1].isString() ? a.str(1) : std::string());
+    return Value::logical(true);
   });
 }
 

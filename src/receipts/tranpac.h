@@ -14,7 +14,8 @@ using xb::Runtime;
 // TRAN_EXPORT: with a journal, only the receipts whose journal begins with it.
 bool tranExport(Runtime& rt, const std::string& code, const std::string& journal);
 // TRAN_JIMPORT: with a journal, the documents of other journals are passed
-// over. False when the package was abandoned.
+// over. False when the package was abandoned (the routine of scripts
+// returns true all the same).
 bool tranJImport(Runtime& rt, const std::string& code, const std::string& journal);
 // TRAN_IMPORT: a package of receipts of any journal.
 bool tranImport(Runtime& rt, const std::string& code);

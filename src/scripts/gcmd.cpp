@@ -333,6 +333,8 @@ std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const st
   return out;
 }
 
+bool gcmdListed(Runtime& rt, const std::string& code) { return !gcmdList(rt, padCode(code)).empty(); }
+
 void registerGeneralCommands(Runtime& rt) {
   using xb::Args;
   rt.registerFunction("GCMD_BEGIN", [](Runtime& rt, Args& a) {

@@ -43,6 +43,9 @@ bool gcmdExec(Runtime& rt, const std::string& code, const std::string& section =
 bool gcmdAvailable(Runtime& rt, const std::string& code);
 std::vector<GcmdEntry> gcmdList(Runtime& rt, const std::string& prefix, const std::string& defCode = "",
                                 const std::string& defName = "", const std::string& defExpl = "");
+// A hook of one code is listed: the code is padded to the field's width, so
+// that a longer code beginning with it ("VNOMMA" for "VNOMM") does not count.
+bool gcmdListed(Runtime& rt, const std::string& code);
 bool gcmdExSect(Runtime& rt, const std::string& name);
 std::string gcmdGetSection(Runtime& rt, const std::string& name, int* lineOffset = nullptr);
 std::string gcmdGetCmd(Runtime& rt, const Value& code);

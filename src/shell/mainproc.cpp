@@ -346,7 +346,7 @@ bool batchRun(Runtime& rt) {
     scripts::gcmdExec(rt, code);
     return true;
   }
-  bool impexp = !scripts::gcmdList(rt, "IMPEXP").empty();
+  bool impexp = scripts::gcmdListed(rt, "IMPEXP");
   bool failed = false;
   if (impexp) scripts::gcmdExec(rt, "IMPEXP");
   while (!ms.batchCode.empty()) {
@@ -611,7 +611,7 @@ void cschLogKey(Runtime& rt) {
 
 }  // namespace
 
-void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn, bool newDirectory) {
+void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn, bool askCompany) {
   Runtime::PrivateFrame privates(rt);
   // The bottom of the call stack an end or an error log reports.
   Runtime::CallGuard routine(rt, "MAIN");
@@ -709,7 +709,8 @@ void runMain(Runtime& rt, const std::string& dataDir, const std::string& modeIn,
   Value work = rt.getVar("DATADOLMA");
   rt.setVar("NUMEPERIOADA", Value::string(services::formatDate(work.isDate() ? work.asDate() : 0, "l..l aaaa")));
   if (!pruneUserFiles(rt)) closeDown(rt, false);
-  if (newDirectory && companyForm(rt)) showInfoLine(rt);
+  // Left with Esc, the form comes back at the next start until the company is named.
+  if (askCompany && socData(rt).isString() && xb::trimmed(socData(rt).asString()) == kNewCompanyName && companyForm(rt)) showInfoLine(rt);
   menuLoop(rt);
   closeDown(rt, true);
 }

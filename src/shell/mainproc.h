@@ -80,8 +80,9 @@ void reportError(Runtime& rt, const std::string& text);
 void showInfoLine(Runtime& rt);
 
 // Runs the program; ends through the frame's exit (xb::ProgramExit).
-// newDirectory: the data directory was just made, so the company's data are asked first.
-[[noreturn]] void runMain(Runtime& rt, const std::string& dataDir, const std::string& mode, bool newDirectory = false);
+// askCompany: an interactive start on a configured directory, where the
+// company's data are asked first while the company has no name of its own.
+[[noreturn]] void runMain(Runtime& rt, const std::string& dataDir, const std::string& mode, bool askCompany = false);
 
 void registerMainProcedure(Runtime& rt);
 

@@ -11,6 +11,7 @@ namespace shell {
 // Version of the program and of the databases it creates (the database
 // version must start with the program version's first five characters).
 const char* const kProgramVersion = "1.00.0";
+const char* const kNewCompanyName = "Societate noua";
 
 void declareShellTables(frame::Schema& s) {
   using namespace dbf;
@@ -32,7 +33,7 @@ void declareShellTables(frame::Schema& s) {
          t.appendBlank();
          t.putString(size_t(t.fieldIndex("SH_NAME")), "Proprietar program");
          t.appendBlank();
-         t.putString(size_t(t.fieldIndex("SH_NAME")), "Societate noua");
+         t.putString(size_t(t.fieldIndex("SH_NAME")), kNewCompanyName);
        }});
   s.declare({"apl",
              "APLIC",

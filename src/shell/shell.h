@@ -18,6 +18,8 @@ namespace shell {
 
 // The version text of the program.
 extern const char* const kProgramVersion;
+// The company's short name in a new directory, until its data are typed.
+extern const char* const kNewCompanyName;
 // The shell's tables for a new data directory.
 void declareShellTables(frame::Schema& s);
 

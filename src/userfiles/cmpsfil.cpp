@@ -394,9 +394,16 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   auto when = notWindowsOnly;
   e.fields = {
       {"COMP", 0, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField,
-       [code](Runtime& rt, const Value& v) {
-         const std::string why = fieldCodeRefusal(code, v.asString());
-         return why.empty() || frame::refuseField(rt, why);
+       [code, &e](Runtime& rt, const Value& v) {
+         const std::string comp = v.isString() ? v.asString() : "";
+         // The file's code stands in the input: nothing after it is an empty code.
+         const std::string typed(xb::alltrim(comp));
+         if (typed.empty() || typed == code) return frame::refuseField(rt, e.emptyKeyText);
+         const std::string why = fieldCodeRefusal(code, comp);
+         if (!why.empty()) return frame::refuseField(rt, why);
+         const bool adding = rt.getVarOr("X_OPER", str("")).asString() == "A";
+         return !adding || !frame::entityKeyTaken(rt, e, frame::padded(xb::upper(comp), 6)) ||
+                frame::refuseField(rt, frame::existsText(e));
        }},
       {"DENUM", 0, 47, "Denumire cimp      :", 26, "@x", "4334"},
       {"TIP", 1, 17, "Tip           :", 1, "!", "4434", kindValid},
@@ -426,7 +433,7 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
          return true;
        },
        {}, "CMPS_DN"},
-      {"", 2, 65, "Rubrica :", 55, "@X", "4334", referenceValid, {}, "CMPS_REF"},
+      {"", 2, 65, "", 55, "@X", "4334", referenceValid, {}, "CMPS_REF"},
       {"FVAL", 3, 26, "Formula validare       :", 1, "@S50", "4334", validationValid},
       {"FINI", 4, 26, "Formula initializare   :", 1, "@S50", "4334",
        [](Runtime& rt, const Value& v) {
@@ -463,8 +470,17 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
   EntityField decimalsLabel{"", 1, 55};
   decimalsLabel.id = "CMPS_LLGZ";
   decimalsLabel.shown = [](Runtime& rt) { return str(text(rt, "TIP") == "M" ? "Lung.fer.text:" : "     Zecimale:"); };
+  // The reference input names a rubric or, for a catalogue, its table.
+  EntityField referenceLabel{"", 2, 55};
+  referenceLabel.id = "CMPS_LREF";
+  referenceLabel.shown = [](Runtime& rt) { return str(text(rt, "CMPS_DN") == "N" ? "Fisier  :" : "Rubrica :"); };
   e.fields.insert(e.fields.begin() + 3, widthLabel);
   e.fields.insert(e.fields.begin() + 5, decimalsLabel);
+  for (size_t i = 0; i < e.fields.size(); ++i)
+    if (e.fields[i].var == "CMPS_REF") {
+      e.fields.insert(e.fields.begin() + long(i), referenceLabel);
+      break;
+    }
   for (EntityField& f : e.fields) {
     if (f.var == "CMPS_DN") f.info = "D-rubrica de dictonar, N-nomenclator";
     if (f.name == "FF") f.info = "X-vizualizare in fereastra";
@@ -483,8 +499,10 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
         f.name.rfind("TL", 0) != 0)
       f.when = when;
   e.fields[2].dependents = {"LGE", "LGZ", "FF", "TF", "CMPS_LLGE", "CMPS_LLGZ"};
-  for (EntityField& f : e.fields)
+  for (EntityField& f : e.fields) {
     if (f.var == "CMPS_REF") f.dependents = {"LGE"};
+    if (f.var == "CMPS_DN") f.dependents = {"CMPS_LREF"};
+  }
   e.columns = {
       {"Fisier", "LEFT(COMP, 2)", "", "NL", frame::Match::Begins, 1, {}, code},
       {" Cimp ", "COMP", "", "", frame::Match::Begins, 1},
@@ -793,7 +811,7 @@ std::string askNewCode(Runtime& rt, const std::string& oldCode, const std::strin
   Runtime::PrivateFrame privates(rt);
   rt.declarePrivate("CMPS_CODNOU", str(frame::padded(file, 6)));
   con::GetPtr g = con::GetField::make(
-      rt, 11, 13, frame::block(rt, "{|x| IIF(x == NIL, CMPS_CODNOU, CMPS_CODNOU := x)}"), "CMPS_CODNOU", file + "!!!!");
+      rt, 9, 13, frame::block(rt, "{|x| IIF(x == NIL, CMPS_CODNOU, CMPS_CODNOU := x)}"), "CMPS_CODNOU", file + "!!!!");
   g->cargo = con::newGetCargo();
   g->setCargoAt(con::cargoItem::Status, num(1));
   g->setCargoAt(con::cargoItem::F1Action, frame::block(rt, "{|| HLP_CMPS(NIL, NIL, NIL, .F., '" + file + "')}"));
@@ -805,14 +823,15 @@ std::string askNewCode(Runtime& rt, const std::string& oldCode, const std::strin
   auto say = [&](int row, int col, const std::string& text) {
     items.arrayPtr()->items.push_back(frame::arrayOf({num(row), num(col), str(text), Value()}));
   };
-  say(1, 2, "Cimpul: " + oldCode + " --> " + name);
-  say(3, 2, "Vechiul cod referit in formulele din descrierile de cimpuri,");
-  say(4, 2, "formule de calcul si operatii/ferestre/liste, va fi inlocuit");
-  say(5, 2, "cu cel nou.");
-  say(7, 2, "ATENTIE ! Operatie critica, in caz de incident restaurati !");
-  say(9, 2, "Cod vechi:");
-  say(9, 13, oldCode);
-  say(11, 2, "Cod nou:");
+  // The ten rows under the title's line.
+  say(0, 2, "Cimpul: " + oldCode + " --> " + name);
+  say(2, 2, "Vechiul cod referit in formulele din descrierile de cimpuri,");
+  say(3, 2, "formule de calcul si operatii/ferestre/liste, va fi inlocuit");
+  say(4, 2, "cu cel nou.");
+  say(6, 2, "ATENTIE ! Operatie critica, in caz de incident restaurati !");
+  say(8, 2, "Cod vechi:");
+  say(8, 13, oldCode);
+  say(9, 2, "Cod nou:");
   items.arrayPtr()->items.push_back(g->self());
   frame::Window w = frame::newGetWindow(rt, str(""), num(5), num(8), num(18), num(73), str("MODIFICARE COD CIMP"),
                                         str("GET"), items, Value::newArray());

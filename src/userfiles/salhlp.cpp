@@ -315,7 +315,9 @@ void salXF10(Runtime& rt) {
     frame::beepKey(rt);
     return;
   }
-  size_t width = 0;
+  // Wide enough for its title too.
+  const std::string title = "Operatii/" + xb::lower(xb::trimmed(frame::slot(rt, area).userName));
+  size_t width = title.size();
   Value commands = Value::newArray();
   for (const Entry& e : entries) {
     width = std::max(width, e.text.size());
@@ -326,9 +328,8 @@ void salXF10(Runtime& rt) {
       return Value::logical(true);
     }), Value(), Value()));
   }
-  const std::string name = xb::lower(xb::trimmed(frame::slot(rt, area).userName));
   frame::Window w = frame::newPulldownMenu(rt, str(""), num(4), num(std::max(0, 72 - int(width) - 3)), Value(), num(72),
-                                           str("Operatii/" + name), str("*"), commands, Value());
+                                           str(title), str("*"), commands, Value());
   frame::setKey(w.exitKeys(), frame::newKey(key::Enter, "Enter      - Revenire cu selectie", frame::block(rt, "{|| .T.}")));
   const uint32_t rec = a->table->recno();
   frame::runChosenCommand(rt, w, frame::popupWindow(rt, w));

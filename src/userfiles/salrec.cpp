@@ -96,7 +96,7 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
   const std::string kind = descKind(d), code = descCode(d), file = selectedCode(rt);
   const std::string refKind = descText(d, fieldDesc::RefKind);
   const std::string ref(xb::alltrim(descText(d, fieldDesc::RefName)));
-  if (code == file + "03" || code == file + "05") return {};
+  if ((code == file + "03" || code == file + "05") && refKind != "N") return {};
   // The reserved codes come before the kinds: "00" names a record of the
   // user file L_ (never found without its slot), "04" a section. In L_ itself
   // "00" is the period being entered, not a reference to one.
@@ -118,7 +118,8 @@ std::function<bool(Runtime&, const Value&)> ownCheck(Runtime& rt, const Value& d
     const int width = descWidth(d);
     return [alias, width](Runtime& rt, const Value& v) { return checkReference(rt, alias, v, width); };
   }
-  if ((kind == "C" || kind == "T") && refKind == "D" && !ref.empty()) {
+  // A field wider than the rubric's codes holds more than one of them: not checked.
+  if ((kind == "C" || kind == "T") && refKind == "D" && !ref.empty() && descWidth(d) <= rubricCodeLength(rt, ref)) {
     return [ref](Runtime& rt, const Value& v) {
       if (!v.isString() || xb::alltrim(v.asString()).empty()) return true;
       return checkDictionary(rt, ref, v) || frame::refuseField(rt, "Termen INEXISTENT !");
@@ -179,8 +180,8 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
   const Value memo = memoOf(rt, n);
   const int memoHeight = memo.isNil() ? 0 : descDecimals(memo);
   const int top = 1, bottom = std::max(top + 4, lastRow - memoHeight - 1);
-  const int height = bottom - top + 1;
-  const int perColumn = std::max(1, height - 3);
+  // The rows between the title's line and the bottom border.
+  const int perColumn = std::max(1, bottom - top - 3);
   std::vector<Value> fields;
   for (const Value& d : frame::itemsOf(fieldList(rt)))
     if (descOpen(d) && descKind(d) != "M" && descFlag(d, fieldDesc::RecordWindows, n) != ' ') fields.push_back(d);
@@ -203,14 +204,14 @@ frame::Window salGets(Runtime& rt, int n, const std::string& title, const std::s
     const int inputWidth = oneColumn && column == 0 ? width - 25 : half - 25;
     if (mixed && column == 0 && std::min(inputWidth, descWidth(d)) > half - 25) belowWide = row + 1;
     const int left = column == 0 ? 1 : half;
-    it.push_back(frame::arrayOf({num(row + 1), num(left), str(descText(d, fieldDesc::RecordTitle)), Value()}));
-    it.push_back(frame::arrayOf({num(row + 1), num(left + 20), str(":"), Value()}));
+    it.push_back(frame::arrayOf({num(row), num(left), str(descText(d, fieldDesc::RecordTitle)), Value()}));
+    it.push_back(frame::arrayOf({num(row), num(left + 20), str(":"), Value()}));
     const char flag = descFlag(d, fieldDesc::RecordWindows, n);
     bool editable = flag == 'M' || flag == 'C';
     if (descKind(d) == "F" && !troubleshooting) editable = false;
     if (op == 'V' || op == 'D') editable = false;
     if (descCode(d) == selectedCode(rt) + "05" && op != 'A') editable = false;
-    it.push_back(makeInput(rt, d, row + 1, left + 22, std::min(inputWidth, std::max(1, descWidth(d))), editable, op)->self());
+    it.push_back(makeInput(rt, d, row, left + 22, std::min(inputWidth, std::max(1, descWidth(d))), editable, op)->self());
     ++row;
   }
   const std::string recordTitleText = xb::upper(recordTitle(rt, selectedSlot(rt)));
@@ -373,7 +374,7 @@ Value helpWindowsChooser(Runtime& rt, const Value& d, bool fromForm) {
 
 Value inputHelp(Runtime& rt, const Value& d) {
   const std::string kind = descKind(d), code = descCode(d), file = selectedCode(rt);
-  if (code == file + "03" || code == file + "05") return Value();
+  if ((code == file + "03" || code == file + "05") && descText(d, fieldDesc::RefKind) != "N") return Value();
   if (namesPeriod(code, file, descText(d, fieldDesc::RefKind)))
     return frame::nativeBlock(rt, [](Runtime& rt) {
       if (salFindex(rt, kPeriods) > 0) hlpSalXX(rt, kPeriods, Value());

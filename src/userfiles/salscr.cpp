@@ -16,6 +16,7 @@
 #include "frame/native.h"
 #include "frame/screen_glue.h"
 #include "frame/window.h"
+#include "output/calendar.h"
 #include "shell/mainproc.h"
 #include "userfiles/descriptors.h"
 #include "userfiles/fielddesc.h"
@@ -39,6 +40,8 @@ namespace key = con::key;
 namespace {
 
 inline constexpr const char* kBegins = "{|v, f| LEFT(UPPER(v), LEN(f)) == f}";
+// An indexed text is sought as stored, so its filter is compared so too.
+inline constexpr const char* kBeginsStored = "{|v, f| LEFT(v, LEN(f)) == f}";
 inline constexpr const char* kContains = "{|v, f| f $ UPPER(v)}";
 inline constexpr const char* kNumber = "{|v, f| Z_FNUM(v, f)}";
 
@@ -239,7 +242,10 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
       if ((kind == "T" || kind == "F") && order == 0) text = xb::upper(text);
       const std::string stored = cmpsFld(field);
       cols.push_back(frame::newFColumn(rt, str(" "), frame::block(rt, "{|| " + stored + "}"), str(""), str("N"),
-                                       frame::block(rt, kind == "N" ? kNumber : kind == "T" ? kContains : kBegins),
+                                       frame::block(rt, kind == "N"                                ? kNumber
+                                                        : (kind == "T" || kind == "F") && order > 0 ? kBeginsStored
+                                                        : kind == "T" || kind == "F"               ? kContains
+                                                                                                    : kBegins),
                                        str(std::string(xb::rtrim(text))), order > 0 ? num(order) : Value(), Value(),
                                        Value()));
       filc = xb::trimmed(def->filc);
@@ -298,18 +304,27 @@ bool salBldColo(Runtime& rt, int n, const Value& columns, bool first, std::strin
     } else if (c == code + "03" && !reference) {
       colKind = "C";
       f1 = Value();
-    } else if ((c == code + "04" || c == code + "05") && !reference) {
+    } else if (c == code + "04" && !reference) {
+      f1 = inputHelp(rt, d);  // the section pick list, as in the form
+    } else if (c == code + "05" && !reference) {
       f1 = Value();
     } else if (kind == "C") {
     } else if (kind == "T" || kind == "F") {
       colKind = order > 0 ? "C" : "";
-      match = order > 0 ? kBegins : kContains;
+      match = order > 0 ? kBeginsStored : kContains;
     } else if (kind == "N") {
       match = kNumber;
       seek = Value();
     } else if (kind == "D") {
       value = "{|| TRANSFORM(DTOS(" + stored + "), '@R 9999.99.99')}";
       picture = "@X";
+      // The day chosen goes into the filter as the column writes it.
+      f1 = frame::nativeBlock(rt, [stored](Runtime& rt) {
+        dbf::Table* t = fileTable(rt);
+        const int f = t && !t->eof() ? t->fieldIndex(stored) : -1;
+        output::zHCalendar(rt, Value(), Value(), f >= 0 ? xdb::fieldValue(*t, size_t(f)) : Value(), "aaaa.ll.zz");
+        return Value();
+      });
     } else {
       match = "{|| .T.}";
       seek = Value();

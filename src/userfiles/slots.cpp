@@ -177,7 +177,10 @@ bool tflIsGrupeUtil(Runtime& rt, const std::string& allowedIn, const std::string
 
 namespace {
 
-// Code length of a dictionary rubric, 0 when the rubric does not exist.
+std::string times(char c, int n) { return std::string(size_t(std::max(0, n)), c); }
+
+}  // namespace
+
 int rubricCodeLength(Runtime& rt, const std::string& rubric) {
   if (xb::alltrim(rubric).empty()) return 0;
   frame::OpenTables tables(rt);
@@ -187,10 +190,6 @@ int rubricCodeLength(Runtime& rt, const std::string& rubric) {
   int f = a ? a->table->fieldIndex("LUNG") : -1;
   return f >= 0 ? int(a->table->getNumber(size_t(f))) : 0;
 }
-
-std::string times(char c, int n) { return std::string(size_t(std::max(0, n)), c); }
-
-}  // namespace
 
 std::string salPicture(Runtime& rt, const Value& d, const std::string& context, int widthIn) {
   const std::string kind = xb::trimmed(frame::element(d, 2));

@@ -82,6 +82,8 @@ bool tflIsGrupeUtil(Runtime& rt, const std::string& allowed, const std::string& 
 // SAL_PICTURE: display picture of a field descriptor for a context ("2"
 // column, "3" form, "5" listing); width 0 is the field's.
 std::string salPicture(Runtime& rt, const Value& descriptor, const std::string& context, int width);
+// The code length of a dictionary rubric, 0 when the rubric does not exist.
+int rubricCodeLength(Runtime& rt, const std::string& rubric);
 
 // The menu builders of a bar assembled from rows {kind, text or code, enabled, action}.
 bool salMenuClosed(const std::string& title);

@@ -297,7 +297,8 @@ void describeKind(Runtime& rt, frame::Entity& e, const Kind& k) {
       const Value mode = rt.getVarOr("TDOC_MODE");
       const bool documents = mode.isLogical() && mode.asBool();
       const std::string kinds = std::string("LCEX") + (documents ? "D" : "") + "P";
-      if (s.empty() ? nameless(rt) : s.size() == 1 && kinds.find(s) != std::string::npos) return true;
+      // A list without a name has no kind.
+      if (nameless(rt) ? s.empty() : s.size() == 1 && kinds.find(s) != std::string::npos) return true;
       return frame::refuseField(rt, std::string("Valoare eronata !  Introduceti: L,C,E,X") + (documents ? ",D" : "") +
                                         " sau P");
     };

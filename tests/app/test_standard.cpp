@@ -14,6 +14,7 @@
 #include "frame/catalogue.h"
 #include "frame/schema.h"
 #include "frame/submemo.h"
+#include "frame/tables.h"
 #include "scripts/templates/templates.h"
 #include "support/add_rows.h"
 #include "support/collect_messages.h"
@@ -111,6 +112,15 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   const auto periods = rows("L_.DBF", {"SL_000", "SL_000I"});
   ASSERT_EQ(periods.count("L/N"), 1u);
   EXPECT_EQ(periods.at("L/N").at("SL_08").substr(4), "0101");
+  // And the coming years', each a year long, so that January finds its period.
+  const auto years = rows("L_.DBF", {"SL_00"});
+  for (int y = 2026; y <= 2035; ++y) {
+    const std::string k = std::to_string(y) + ".01";
+    ASSERT_EQ(years.count(k), 1u) << k;
+    EXPECT_EQ(years.at(k).at("SL_08"), std::to_string(y) + "0101") << k;
+    EXPECT_EQ(years.at(k).at("SL_081"), std::to_string(y) + "1231") << k;
+    EXPECT_EQ(years.at(k).at("SL_000") + years.at(k).at("SL_000I"), "LN") << k;
+  }
   // The user files of the periods and of the UN/ECE units: fields, a help
   // window for the pick lists, the usual codes.
   const auto fields = rows("CMPS.DBF", {"COMP"});
@@ -120,10 +130,20 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   EXPECT_EQ(windows.count("L_/2/H") + windows.count("U5/2/H"), 2u);
   const auto units = rows("U5.DBF", {"SU5A1"});
   for (const char* u : {"H87", "KGM", "LTR", "MTR", "SET"}) EXPECT_EQ(units.count(u), 1u) << u;
+  // The kinds of supplier documents a receipt's header offers and takes, by
+  // the supplier's class: catalogued, an invoice for every class, the
+  // customs declaration for class 4.
+  {
+    const auto kinds = rows("P1.DBF", {"SP1020", "SP1H2", "SP1H21", "SP1H6"});
+    for (const char* k : {"DA/1/J/F", "DA/2/J/F", "DA/2/F/F", "DA/3/J/F", "DA/4/J/F", "DA/4/J/V"})
+      EXPECT_EQ(kinds.count(k), 1u) << k;
+    EXPECT_EQ(kinds.at("DA/4/J/V").at("SP1H61"), "Declaratie vamala");
+  }
   // The document-number ranges X2: catalogued as a user file with the fields
   // the invoices' numbering reads, its windows and list, its range kinds.
   const auto catalogue = rows("FILES.DBF", {"ALIAS"});
   ASSERT_EQ(catalogue.count("x2"), 1u);
+  EXPECT_EQ(catalogue.count("p1"), 1u);
   {
     dbf::Table x2(dir + "/X2.DBF", dbf::OpenOptions{true, true});
     for (const char* f : {"SX2A1", "SX2A2", "SX2B1", "SX2C0", "SX2D0", "SX2D1", "SX2D2", "SX2E1", "SX2E2", "SX2EPI",
@@ -139,6 +159,54 @@ TEST_F(Standard, ANewDirectoryGetsTheRoadsSettingsAndEveryTemplatePassesItsCheck
   for (const char* t : {"Tip plaja/F", "Tip plaja/FA", "Tip plaja/FB"}) EXPECT_EQ(terms.count(t), 1u) << t;
   // Nothing is added twice.
   EXPECT_TRUE(app::installStandard(dir, app::standardConfigDir()).empty());
+}
+
+// An article's name is printed whole on the receipt and the invoice: what
+// its column does not hold goes on to the line below, in the same column.
+TEST_F(Standard, TheDocumentFormsPrintAnArticlesWholeName) {
+  app::installStandard(dir, app::standardConfigDir());
+  xb::Runtime rt;
+  app::registerAll(rt);
+  rt.declarePublic("Z_APPLCODE", xb::Value::string("M"));
+  frame::loadCatalogue(rt, dir + "/");
+  for (const char* a : {"tjur", "tdoc"})
+    ASSERT_TRUE(frame::useAlias(rt, xb::Value::string(a), xb::Value(), "", xb::Value())) << a;
+  const std::string name = "Carte contabilitate partida dubla";
+  struct Case {
+    const char* key;
+    const char* prefix;  // of the context variables
+    size_t nameAt, nameWidth;  // the name's column
+    std::vector<std::pair<std::string, xb::Value>> vars;
+  } cases[] = {
+      {"MR   NIR  A", "XR_", 9, 22,
+       {{"CODM", xb::Value::string("CARTE")}, {"DENUMM", xb::Value::string(name)}, {"UM", xb::Value::string("BUC")},
+        {"CANTIT", xb::Value::number(2, 10, 3)}, {"PUCMP", xb::Value::number(50, 10, 2)},
+        {"VCMP", xb::Value::number(100, 12, 2)}, {"PULIVCAT", xb::Value::number(70, 10, 2)}}},
+      {"MVF  FAC  A", "XF_", 0, 24,
+       {{"CODM", xb::Value::string("CARTE")}, {"DENUMM", xb::Value::string(name)}, {"UM", xb::Value::string("BUC")},
+        {"CANTIT", xb::Value::number(2, 10, 3)}, {"PULIV", xb::Value::number(70, 10, 2)},
+        {"VLIV", xb::Value::number(140, 12, 2)}, {"TVA", xb::Value::number(11, 3, 0)},
+        {"VTVA", xb::Value::number(15.4, 12, 2)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    for (auto& [v, value] : c.vars) rt.declarePublic(c.prefix + v, value);
+    rt.declarePublic("CACHE", xb::Value::newArray());
+    const std::string text =
+        rt.evalText(std::string("TDOC_FRMPROCESS('") + c.key + "', '#RIND', CACHE)").asString();
+    // The name column read down the lines gives the whole name; no line is
+    // wider than the page's text.
+    std::string column;
+    for (size_t at = 0, end; at < text.size(); at = end + 2) {
+      end = text.find("\r\n", at);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(at, end - at);
+      EXPECT_LE(line.size(), 78u) << text;
+      const std::string piece(xb::trimmed(line.size() > c.nameAt ? line.substr(c.nameAt, c.nameWidth) : ""));
+      if (!piece.empty()) column += (column.empty() ? "" : " ") + piece;
+    }
+    EXPECT_NE(column.find(name), std::string::npos) << text;
+  }
 }
 
 // An installation that has its own invoice type, its own output journal
@@ -191,6 +259,27 @@ TEST_F(Standard, AnUpgradeAddsOnlyWhatTheInstallationLacks) {
   EXPECT_EQ(params.find("[CALENDAR]\r\nZILE_NELUC := {7}\r\n"), 0u) << params;
   EXPECT_EQ(params.find("ZILE_NELUC := {6, 7}"), std::string::npos) << params;
   EXPECT_NE(params.find("[IESIRI]\r\n"), std::string::npos) << params;
+}
+
+// A directory made when only the current year's VAT period was shipped
+// gains the coming years' at its upgrade, its own row kept as it is.
+TEST_F(Standard, AnUpgradeAddsTheComingYearsVatPeriods) {
+  app::installStandard(dir, app::standardConfigDir());
+  {
+    dbf::Table t(dir + "/L_.DBF", dbf::OpenOptions{false, false});
+    const int name = t.fieldIndex("SL_00"), kind = t.fieldIndex("SL_000");
+    for (t.goTop(); !t.eof(); t.skip(1)) {
+      if (xb::trimmed(t.getString(size_t(name))) == "2026.01") t.putString(size_t(kind), "T");
+      else t.deleteRecord();
+    }
+    t.commit();
+  }
+  const auto added = app::installStandard(dir, app::standardConfigDir());
+  auto has = [&](const std::string& item) { return std::find(added.begin(), added.end(), item) != added.end(); };
+  EXPECT_TRUE(has("l_ 2027.01"));
+  EXPECT_TRUE(has("l_ 2035.01"));
+  EXPECT_FALSE(has("l_ 2026.01"));
+  EXPECT_EQ(rows("L_.DBF", {"SL_00"}).at("2026.01").at("SL_000"), "T");
 }
 
 // An installation's own folder may key its rows by a date (the rates of a

@@ -90,6 +90,10 @@ TEST_F(Correspondences, OneEntryAKindSortedByItsKey) {
   // By name: arrays of the four texts; a wrong argument is shown.
   EXPECT_EQ(ev("LEN(D394T_HDOCA(NIL, 'J'))").asNumber(), 3);
   EXPECT_EQ(ev("D394T_HDOCA('2', 'F')[1][1] + D394T_HDOCA('2', 'F')[1][4]").asString(), "C020");
+  // Class and sub-type compared exactly: a trailing blank is another text.
+  EXPECT_EQ(ev("LEN(D394T_HDOCA('1 ', 'J'))").asNumber(), 0);
+  EXPECT_EQ(ev("LEN(D394T_HDOCA('1', 'J '))").asNumber(), 0);
+  EXPECT_EQ(ev("LEN(D394T_HDOCA('1', 'J'))").asNumber(), 2);
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(ev("LEN(D394T_HDOCA(1))").asNumber(), 0);
   EXPECT_EQ(errors, std::vector<std::string>{"Functia d394t_hDocA() paramarametri incorecti!"});

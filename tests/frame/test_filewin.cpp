@@ -771,6 +771,42 @@ TEST_F(FileWindowTest, APullDownOverTheTableGivesBackTheRowsItCovered) {
   }
 }
 
+// The rows of a file menu are drawn with its frame: when the bar first waits for a key, and
+// after a command that left the table to be repainted, they are on the screen already, before
+// the wait (the virtual clock stands where the key before it came).
+TEST_F(FileWindowTest, AFileMenuDrawsItsRowsBeforeItReadsAKey) {
+  vt->set_mouse(false);
+  makeTable(sampleRecords());
+  Window table = makeWindow();
+  rt.setVar("WT", table.value());
+  struct Read {
+    double at;
+    std::vector<std::string> codes;
+  };
+  std::vector<Read> reads;
+  rt.replaceFunction("Z_IDLE", [&](xb::Runtime&, xb::Args& a) {
+    if (a.str(0) != "<") return Value();
+    std::vector<std::string> codes;
+    for (int r = 0; r < 4; ++r)
+      codes.emplace_back(xb::rtrim(con().screen().row_text(firstListRow(table) + r).substr(size_t(table.originCol()), 4)));
+    reads.push_back({vt->time(), codes});
+    return Value();
+  });
+  Window bar(
+      ev("Z_NEWMENUBAR('', 0, , , , , 'BACKGROUND', {"
+         "Z_NEWBCMD('Adaugare', {|| DBAPPEND(), FIELDPUT(1, 'A0'), DBCOMMIT(), WT[26] := .F., .T.})}, {})"));
+  vt->type("{Wait 1}{Enter}{Wait 1}{Esc}");
+  frame::fileMenu(rt, table, bar);
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads[0].at, 0.0);
+  EXPECT_EQ(reads[0].codes, (std::vector<std::string>{"A", "AB", "AB1", "AB2"}));
+  // The first read after the command, at the moment its Enter came.
+  auto after = std::find_if(reads.begin(), reads.end(), [](const Read& r) { return r.at >= 1.0; });
+  ASSERT_NE(after, reads.end());
+  EXPECT_EQ(after->at, 1.0);
+  EXPECT_EQ(after->codes, (std::vector<std::string>{"A", "A0", "AB", "AB1"}));
+}
+
 // A table empty when the bar first showed it, a record added by a command of
 // the bar's pull-down: the list shows it once the pull-down closes.
 TEST_F(FileWindowTest, ARecordAddedUnderAPullDownOverAnEmptyTableIsShown) {

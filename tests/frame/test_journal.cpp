@@ -328,6 +328,34 @@ TEST_F(Journal, JournalLeftByADeadProcessIsFoundAndRolledBack) {
   EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
 }
 
+// A journal as a station of an older version leaves it: its images carry no check (each record
+// as long as its table's fields), its records written fill, image, descriptor. Recognised and
+// rolled back whole, in two tables, every operation.
+TEST_F(Journal, AJournalWithoutImageChecksIsRolledBack) {
+  open();
+  ev("DBSELECTAREA('nomm'), FLOCK(), DBGOTO(2), DEN := 'Ciment alb', PRET := 40, DBGOTO(3), DBDELETE()");
+  ev("DBSELECTAREA('lotm'), FLOCK(), DBGOTO(1), CANT := 3, DBAPPEND(), LOT := 'L0009', DBCOMMITALL(), DBUNLOCKALL()");
+  xdb::workAreas(rt).closeAll();
+  const std::string lot1 = " L0002A1    " + std::string(6, ' ') + "10.000  5";
+  const std::string journal = header.substr(0, 29) + "    59nomm      2E" + imageA1 + "     0lotm      4A" +
+                              "     0nomm      3D" + "    27lotm      1E" + lot1 + std::string(18, '#');
+  ASSERT_EQ(journal.size(), 29u + 18 + 59 + 18 + 18 + 18 + 27 + 18);
+  xb::writeWholeFile(jur(), journal);
+  EXPECT_TRUE(frame::existTransaction(rt, "JURDOLMA").asBool());
+  EXPECT_TRUE(frame::rollbackTransaction(rt, "JURDOLMA").asBool());
+  EXPECT_FALSE(fileExists(jur()));
+  open();
+  EXPECT_EQ(field("nomm", 2, "DEN"), "Ciment              ");
+  EXPECT_EQ(field("nomm", 2, "PRET"), "     31.75");
+  EXPECT_EQ(ev("DBSELECTAREA('nomm'), DBGOTO(3), DELETED()").asBool(), false);
+  EXPECT_EQ(field("lotm", 1, "CANT"), "      10.000");
+  EXPECT_EQ(ev("DBSELECTAREA('lotm'), LASTREC()").asNumber(), 4);
+  EXPECT_EQ(ev("DBGOTO(4), DELETED()").asBool(), true);
+  // The indexes follow the restored values.
+  EXPECT_TRUE(ev("DBSELECTAREA('nomm'), DBSETORDER(2), DBSEEK('Ciment    ')").asBool());
+  EXPECT_FALSE(ev("DBSEEK('Ciment alb')").asBool());
+}
+
 TEST_F(Journal, OneTransactionOfANameAtATime) {
   pid_t child = holdInChild([](xb::Runtime& c) { c.evalText("Z_BEGTRANSACTION('JURDOLMA')"); });
   Value info;

@@ -183,7 +183,7 @@ TEST_F(Articles, TheRateFollowsTheCurrencyWhenConfirmIsOn) {
 TEST_F(Articles, ABlankCurrencyIsRefusedOnlyForACurrencyPrice) {
   at("nomm", "A1");
   run("OP_NOMM('E')", "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}5{Enter}{Enter}{Esc}");
-  EXPECT_EQ(errors, std::vector<std::string>{"Moneda vida ! Pretul in lei se tasteaza dupa \"=\", nu la pretul in valuta"});
+  EXPECT_EQ(errors, std::vector<std::string>{"Moneda vida"});
 }
 
 TEST_F(Articles, ProductCodesWithSubCodesAreRefused) {
@@ -228,14 +228,60 @@ TEST_F(Articles, EquivalentArticlesLinkAndDissolve) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
-TEST_F(Articles, AGroupNumberThatDoesNotFitIsRefusedBeforeAnythingIsWritten) {
+// Group numbers run out: the program ends at level 1 with the renumbering
+// to run, the article neither written nor left appended, nothing held.
+TEST_F(Articles, ExhaustedGroupNumbersEndTheProgramWithNothingWritten) {
   addRows("nomm", {{{"COD", "X9"}, {"DENUM", "Alt"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"COD_ECH", "99999"}},
                    {{"COD", "X8"}, {"DENUM", "Alt"}, {"UM", "KG"}, {"TVAPOZ", "AS"}, {"COD_ECH", "99999"}}});
   const auto before = articles();
-  at("nomm", "A2");
-  run("OP_NOMM('E')", "{Ctrl-Y}A1{Enter}{Ctrl-W}D{Enter}");
-  EXPECT_EQ(errors, std::vector<std::string>{"Executati Reordonare coduri echivalente din zDOLMU !"});
-  EXPECT_EQ(articles(), before);
+  struct Case {
+    const char* name;
+    const char* at;
+    std::string call, keys;
+  } cases[] = {
+      {"edit", "A2", "OP_NOMM('E')", "{Ctrl-Y}A1{Enter}{Ctrl-W}D{Enter}"},
+      {"add", "A2", "OP_NOMM('A')", "B1{Enter}A1{Enter}cui{Enter}{Enter}{Enter}G1{Enter}KG{Enter}{Enter}{Enter}{Ctrl-W}D{Enter}"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.clear();
+    at("nomm", c.at);
+    vt->type(c.keys);
+    int level = -1;
+    std::string message;
+    try {
+      ev(c.call);
+    } catch (xb::ProgramExit& x) {
+      level = x.level;
+      message = x.message;
+    }
+    EXPECT_EQ(level, 1);
+    EXPECT_EQ(message, "Executati Reordonare coduri echivalente din zDOLMU !");
+    EXPECT_EQ(vt->pending(), 0u);
+    // Another station takes the table's records at once.
+    otherProcess("NOMM.DBF", 1, [](dbf::Table&) {});
+    EXPECT_EQ(articles(), before);
+    EXPECT_EQ(rows("NOMM.DBF", {"COD"}, true).size(), before.size() + (c.call == "OP_NOMM('A')" ? 1 : 0));
+  }
+}
+
+// The form's hook is the command of exactly its code: another command
+// whose code begins with it does not turn the hook on.
+TEST_F(Articles, OnlyTheFormsOwnCommandChecksTheForm) {
+  addCommands({{"VNOMMA", "XRETURN := .F.\r\n"}});
+  at("nomm", "A1");
+  run("OP_NOMM('E')", "{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(articles()[0], "A1||1");
+}
+
+TEST_F(Articles, TheFormsCommandRefusesTheValuesItRejects) {
+  addCommands({{"VNOMM", "XRETURN := nomm_DENUM <> 'Surub'\r\n"}});
+  at("nomm", "A1");
+  // Refused, the form is read again: a new name passes.
+  run("OP_NOMM('E')", "{Ctrl-W}{Enter}{Ctrl-Y}Cui{Enter}{Ctrl-W}D{Enter}");
+  EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+  EXPECT_EQ(articles({"COD", "DENUM", "NB_UPD"})[0], "A1|Cui|1");
 }
 
 TEST_F(Articles, AGroupIsNotUndoneByAFormReadBeforeItChanged) {
@@ -343,6 +389,29 @@ TEST_F(Articles, AViewChosenFromTheWindowMenuTakesEffectAndLeavesOneLevel) {
   EXPECT_EQ(glass.find("3. Pret vanzare in lei"), std::string::npos) << glass;
   EXPECT_EQ(frame::console(rt).inkey(), 'X');
   EXPECT_EQ(frame::console(rt).nextkey(), 0);
+}
+
+// Views 9 and 10 fit the screen's 80 columns: the name gives up the room,
+// the last column is shown whole.
+TEST_F(Articles, TheCodeViewsShowTheirLastColumnWhole) {
+  struct Case {
+    int view;
+    const char* last;
+  } cases[] = {{9, "CaenAct."}, {10, "Um-ECE"}};
+  snapOnF12();
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    snaps.clear();
+    std::string keys = "{Enter}";
+    for (int i = 1; i < c.view; ++i) keys += "{Down}";
+    vt->type(keys + "{Enter}");
+    later();
+    run("OP_NOMM('')", "{F12}{Esc}");
+    ASSERT_EQ(snaps.size(), 1u);
+    std::string glass;
+    for (auto& r : snaps[0]) glass += r + "\n";
+    EXPECT_NE(glass.find(std::string(c.last) + "\xb3"), std::string::npos) << glass;
+  }
 }
 
 // The currency price column shows every decimal of the price within its heading's width.

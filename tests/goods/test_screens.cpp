@@ -3,6 +3,7 @@
 // a group saved against a unit another station changed, the levels of the
 // customs tariff and of the VAT types, the lookups and the pick lists.
 #include "fixture.h"
+#include "goods/units/units.h"
 #include "output/output.h"
 #include "support/highlighted.h"
 #include "support/print_setup.h"
@@ -355,6 +356,39 @@ TEST_F(Screens, TheVatTypesListsDateColumnTakesTheCalendarsDay) {
   for (auto& l : snaps[0]) all += l + "\n";
   EXPECT_NE(all.find("Cota noua"), std::string::npos) << all;
   EXPECT_EQ(all.find("Cota standard"), std::string::npos) << all;
+}
+
+}  // namespace
+
+namespace {
+
+// The units' and the groups' listings head their columns apart: the list
+// has no gap between columns, each heading carries its own blanks.
+class UnitListings : public goodstest::Catalogues {};
+
+TEST_F(UnitListings, HeadTheirColumnsWithTheirOwnBlanks) {
+  addRows("um", {{{"COD", "KG"}, {"CODN", "KGM"}, {"DENUM", "Kilogram"}}});
+  addRows("grm", {{{"COD", "G1"}, {"DENUM", "Marfuri"}, {"UM", "KG"}, {"ADCG", "12.5"}, {"CONTV", "707"}}});
+  ev(testsupport::printerAndPaper("LAT", 200, "1B,40,"));
+  std::string viewed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
+  struct Case {
+    const char* alias;
+    std::string heading, row;
+  } cases[] = {{"um", "Cod Num. Denumire" + std::string(22, ' '), "KG  KGM  Kilogram"},
+               {"grm", " Cod  Denumire" + std::string(22, ' ') + "U.M Ad.com.ridicata Ad.com.amanunt Cont venit ",
+                "G1    Marfuri" + std::string(23, ' ') + "KG"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.alias);
+    viewed.clear();
+    ev(std::string("Z_USEALIAS('") + c.alias + "'), DBGOTOP()");
+    vt->type("{End}{Down}{Down}{Enter}{Ctrl-W}");
+    (std::string(c.alias) == "um" ? goods::unitEntity(rt) : goods::groupEntity(rt)).print(rt);
+    xdb::workAreas(rt).closeAll();
+    const size_t heading = viewed.find(c.heading);
+    EXPECT_NE(heading, std::string::npos) << viewed;
+    EXPECT_NE(viewed.find(c.row, heading), std::string::npos) << viewed;
+  }
 }
 
 }  // namespace

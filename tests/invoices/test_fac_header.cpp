@@ -242,6 +242,33 @@ TEST_F(Header, ANewDateWhoseVatRatesDifferForTheLinesIsRefused) {
   }
 }
 
+// A rate typed over the table's stays while the cursor passes over the
+// unchanged date and currency; a new date takes the table's rate again.
+TEST_F(Header, ARateTypedOverTheTablesStaysUntilTheDateOrCurrencyChanges) {
+  outputType("MVF", "FCE", "TE");
+  addRows("dict", {{{"RUB", "Moneda      "}, {"TERM", "EUR"}, {"LUNG", "3"}}});
+  addRows("csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260201"}, {"CURS", "4.95"}}});
+  document({{"TIP", "FCE"}, {"NRFAC", "000100"}, {"MONEDA", "EUR"}, {"CURS", "4.97"}});
+  struct Case {
+    const char *what, *date;
+    double rate;
+  } cases[] = {{"the date and currency passed", "", 4.97}, {"a new date", "12022026", 4.95}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    xdb::workAreas(rt).closeAll();
+    at("fac", "FCE  000100");
+    const frame::Entity& e = invoices::facEntity(rt);
+    frame::EntityBuffer buffer(rt, e, 'E');
+    frame::entityRead(rt, e);
+    ev("FAC_READ()");
+    // The date, the model, the partner and the currency; the form ended on the rate.
+    run("FAC_GETS()", std::string(c.date) + "{Enter}{Enter}{Enter}{Enter}{Ctrl-W}{Wait 1}");
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    EXPECT_DOUBLE_EQ(ev("FAC_CURS").asNumber(), c.rate);
+  }
+}
+
 }  // namespace invoicestest
 
 namespace invoicestest {
@@ -338,6 +365,24 @@ TEST_F(Header, TabInTheFreeTextGoesToTheLines) {
 
 namespace invoicestest {
 
+// F10 in the free text: for a firm the pull-down "Viz. client", whose
+// " Persoane    " opens the window of the firm's persons.
+TEST_F(Header, F10InTheFreeTextViewsTheFirmOrItsPersons) {
+  outputType("MVF", "FACX", "Tx");
+  range("20260101", "F ", "AB", "0001", "000200");
+  addRows("per", {{{"MARCA", "00001"}, {"NUME", "Ion Popescu"}, {"CODFIRMA", "0000001"}},
+                  {{"MARCA", "00002"}, {"NUME", "Ana Ionescu"}, {"CODFIRMA", "0000002"}}});
+  std::vector<std::string> seen;
+  onF11 = [&] { seen.push_back(glass()); };
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FACX{Enter}AB{Enter}{Enter}{Enter}{Enter}0000001{Enter}"
+                  "{Wait 1}{F10}{Wait 1}{F11}{Down}{Enter}{Wait 1}{F11}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}");
+  ASSERT_EQ(seen.size(), 2u);
+  for (const char* item : {"Viz. client", " Firma       ", " Persoane    "})
+    EXPECT_NE(seen[0].find(item), std::string::npos) << item << "\n" << seen[0];
+  EXPECT_NE(seen[1].find("Ion Popescu"), std::string::npos) << seen[1];
+  EXPECT_EQ(seen[1].find("Ana Ionescu"), std::string::npos) << seen[1];
+}
+
 // On a screen wider than the windows the header stands over its text and
 // its lines: the three from the same column. The view starts in the lines,
 // and Tab goes to the text and back (it once found no header to go to).
@@ -363,6 +408,29 @@ TEST_F(Header, OnAWideScreenTheHeaderStandsOverItsTextAndLines) {
     }
     EXPECT_EQ(at, (std::vector<int>{20, 20, 20})) << glass;
   }
+}
+
+}  // namespace invoicestest
+
+namespace invoicestest {
+
+// The warnings after an accepted header are read with the header in sight.
+TEST_F(Header, TheHeaderStaysInSightDuringItsWarnings) {
+  outputType("MVF", "FACX", "Tx");
+  range("20260101", "F ", "AB", "0001", "000200");
+  addRows("firm", {{{"COD", "0000009"}, {"DENUM", "Fara Loc SRL"}, {"INITIALE", "Fara Loc SRL"}, {"COD1", "123"}}});
+  std::string during, warning;
+  frame::state(rt).messageStandIn = [&](int level, const std::string& text) {
+    if (level == frame::kWarning && text.rfind("Localitate", 0) == 0) {
+      warning = text;
+      during = glass();
+    }
+    return true;
+  };
+  run("OP_FAC()", "{Wait 1}{Right}{Right}{Right}{Enter}FACX{Enter}AB{Enter}{Enter}{Enter}{Enter}0000009{Enter}"
+                  "{Wait 1}{Esc}{Wait 1}{Esc}");
+  EXPECT_EQ(warning, "Localitate necompletata in firma 0000009");
+  EXPECT_NE(during.find("Client: F-0000009"), std::string::npos) << during;
 }
 
 }  // namespace invoicestest

@@ -159,7 +159,7 @@ TEST_F(FacPackages, WhatIsExportedIsImportedEqual) {
   from->invoice("000102", "0000002", {{"A1", "260001", 4, 90}});
   travel();
   EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 3u);
-  EXPECT_TRUE(to->eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_TRUE(to->imports("FAC_IMPORT('IFAC_1')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(to->contents(), from->contents());
   EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
@@ -169,11 +169,11 @@ TEST_F(FacPackages, WhatIsExportedIsImportedEqual) {
 // the import.
 TEST_F(FacPackages, ADocumentWithoutNumberIsNumberedAsTheFormDoes) {
   to->package({{"", "A1", 1, 100, 119}});
-  ASSERT_TRUE(to->eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to->shown());
+  ASSERT_TRUE(to->imports("FAC_IMPORT('IFAC_1')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(to->draws(), (std::vector<std::string>{"A1/260001:1"}));
   EXPECT_EQ(to->rows("FAC.DBF", {"NRFAC", "DSCAD"}), (std::vector<std::string>{"000500|20260225"}));
   to->package({{"", "A1", 1, 100, 119}});
-  EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_2')").asBool());
+  EXPECT_FALSE(to->imports("FAC_IMPORT('IFAC_2')"));
   EXPECT_EQ(to->shown(), (std::vector<std::string>{"Numar doc.iesire vid (ultimul numar nu s-a putut incrementa) !"}));
 }
 
@@ -212,7 +212,7 @@ TEST_F(FacPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
     to->rt.setVar("PKG", testsupport::copyOfRows(rows));
     to->rt.setVar("JURN", Value::string(c.journaling));
     to->eval(c.change);
-    EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_1')").asBool());
+    EXPECT_FALSE(to->imports("FAC_IMPORT('IFAC_1')"));
     EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
     for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
@@ -268,7 +268,7 @@ TEST_F(FacPackages, ValuesThatDoNotFitAreRefusedWhole) {
     to->rt.setVar("PKG", testsupport::copyOfRows(rows));
     if (*c.change) to->eval(c.change);
     if (c.quantity != 0) to->rt.getVar("PKG").arrayPtr()->items[1].arrayPtr()->items[16] = Value::number(c.quantity);
-    EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_1')").asBool());
+    EXPECT_FALSE(to->imports("FAC_IMPORT('IFAC_1')"));
     EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
     for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
@@ -289,12 +289,13 @@ TEST_F(FacPackages, EveryNumberOfThePackageIsCheckedBeforeItIsWritten) {
       {"FAC", "LOTM"}, "FAC_IMPORT('IFAC_1')");
 }
 
+// The import's routine returns true all the same; the failure gives a batch run its level.
 TEST_F(FacPackages, AMissingCommandFailsBothWays) {
   for (const char* call : {"FAC_EXPORT('EFAC_9')", "FAC_IMPORT('IFAC_9')"}) {
     SCOPED_TRACE(call);
     from->clearShown();
     shell::clearPackageFailure(from->rt);
-    EXPECT_FALSE(from->eval(call).asBool());
+    EXPECT_EQ(from->eval(call).asBool(), std::string(call).find("IMPORT") != std::string::npos);
     EXPECT_TRUE(shell::lastPackageFailed(from->rt));
     EXPECT_EQ(from->shown(), (std::vector<std::string>{std::string(call).substr(12, 6) +
                                                       " - comanda generala inexistenta sau inchisa !"}));
@@ -320,7 +321,7 @@ TEST_F(FacPackages, TheCallersTableStandsOnTheLastDocumentWritten) {
     to->package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
     if (*c.change) to->eval(c.change);
     to->eval("Z_USEALIAS('fac', NIL, 'S'), DBGOTO(1)");
-    EXPECT_EQ(to->eval("FAC_IMPORT('IFAC_1')").asBool(), c.imported) << testing::PrintToString(to->shown());
+    EXPECT_EQ(to->imports("FAC_IMPORT('IFAC_1')"), c.imported) << testing::PrintToString(to->shown());
     EXPECT_EQ(to->eval("fac->(RECNO())").asNumber(), c.recno);
     EXPECT_FALSE(to->eval("fac->(DELETED())").asBool());
     xdb::workAreas(to->rt).closeAll();
@@ -406,12 +407,12 @@ TEST_F(FacPackages, TheImportRemembersWhatEveryLotGave) {
               {"000301", "A2", 1, 100, 119},
               {"000301", "A1", 4, 100, 119},
               {"000302", "A1", -2, 100, 119}});
-  ASSERT_TRUE(to->eval("FAC_IMPORT('IFAC_1')").asBool()) << testing::PrintToString(to->shown());
+  ASSERT_TRUE(to->imports("FAC_IMPORT('IFAC_1')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(to->draws(), (std::vector<std::string>{"A1/260001:10", "A1/260002:2", "A2/260001:1", "A1/260002:1",
                                                   "A1/260003:3", "A1/260003:-2"}));
   // An article whose only lots wait for validation has nothing to draw from.
   to->package({{"000303", "A3", 1, 100, 119}});
-  EXPECT_FALSE(to->eval("FAC_IMPORT('IFAC_1')").asBool());
+  EXPECT_FALSE(to->imports("FAC_IMPORT('IFAC_1')"));
   EXPECT_EQ(to->shown(), (std::vector<std::string>{"A3-Nisip s-a vindut, si nu exista in loturi"}));
 }
 
@@ -447,7 +448,7 @@ TEST_F(FacPackages, TheTypesLotConditionEndsWithItsDocument) {
     to->package({{"000301", "A1", 1, 100, 119}, {"000302", "A1", 2, 100, 119}});
     if (*c.change) to->eval(c.change);
     to->rt.declarePublic("SEEN", Value::newArray());
-    EXPECT_EQ(to->eval("FAC_IMPORT('IFAC_3')").asBool(), c.imported) << testing::PrintToString(to->shown());
+    EXPECT_EQ(to->imports("FAC_IMPORT('IFAC_3')"), c.imported) << testing::PrintToString(to->shown());
     EXPECT_EQ(to->draws().size(), c.imported ? 2u : 0u);
     std::vector<std::string> seen;
     for (const Value& v : to->rt.getVar("SEEN").arrayPtr()->items) seen.push_back(v.asString());

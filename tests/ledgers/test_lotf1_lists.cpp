@@ -124,6 +124,26 @@ TEST_F(AverageLists, TheBalancesFiguresStandUnderTheirHeadings) {
   }
 }
 
+// A4 with quantities: a group's total has its quantities under its values,
+// as the other form has them beside.
+TEST_F(AverageLists, AnA4GroupTotalHasItsQuantitiesUnderItsValues) {
+  ASSERT_TRUE(extract());
+  openCards();
+  ev("Z_USEALIAS({'um'})");
+  listed("LOTF_PRBAL(.T.)");
+  struct Case {
+    const char* heading;
+    int subLine;
+    const char* figure;
+  } cases[] = {
+      // The first group, of the location G2 under the account 301.
+      {"Val. debit", 1, "8.00"}, {"precedent", 2, "0.000"}, {"Cant.intrata", 2, "4.000"},
+      {"Cant.iesita", 2, "1.000"}, {"final", 2, "3.000"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(under(viewed, c.heading, " TOTAL GRUPA: G", c.subLine), c.figure) << c.heading << "\n" << viewed;
+}
+
 TEST_F(AverageLists, AnInventoryDateOutsideThePeriodIsAskedAgain) {
   ASSERT_TRUE(extract());
   openCards();

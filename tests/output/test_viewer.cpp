@@ -118,6 +118,21 @@ TEST_F(Viewer, ScrollsByLineAndPageAndGoesToBothEnds) {
   EXPECT_EQ(snaps[0].rows[2].substr(50, 28), "Pag:    1 Lin:    1 Col:1   ");
 }
 
+// A list printed for an ESC/P printer reads as text: its initialisation,
+// font, density, emphasis and form-feed bytes are not shown.
+TEST_F(Viewer, APrintersControlCodesAreNotShown) {
+  const std::string esc = "\x1B";
+  std::string text = esc + "@" + esc + "x" + std::string(1, '\0') + esc + "2\x12" + esc + "PLista de articole\r\n";
+  text += esc + "EGrup" + esc + "F A\r\n\x0C" + esc + "P\x0FTotal: " + esc + "-\x01" + "12.00" + esc + "-" +
+          std::string(1, '\0') + "\r\n";
+  std::string path = file("e.lst", text);
+  view(path, "{F12}{Esc}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_EQ(trimmed(snaps[0], kTop), "Lista de articole");
+  EXPECT_EQ(trimmed(snaps[0], kTop + 1), "Grup A");
+  EXPECT_EQ(trimmed(snaps[0], kTop + 2), "Total: 12.00");
+}
+
 TEST_F(Viewer, LfAndCrLfFilesShowTheSame) {
   std::vector<std::vector<std::string>> shown;
   for (const char* eol : {"\n", "\r\n"}) {
@@ -272,6 +287,34 @@ TEST_F(Viewer, ButtonsOfTheStatusRowMoveTheView) {
   code = "X";
   EXPECT_FALSE(view(path, "{F11}{Wait 0.5}{F12}{Esc}").asBool());
   EXPECT_TRUE(snaps.empty());  // the close mark ended the window
+}
+
+// A list printed to disc ends each page with a form feed, after the lines
+// its page holds (here 62 of a page of 66): the status counts the pages by
+// them, whether the feed ends a page's last line or begins the next one's.
+TEST_F(Viewer, PagesEndedByFormFeedsAreCountedByThem) {
+  for (const bool atStart : {false, true}) {
+    SCOPED_TRACE(atStart);
+    std::string text;
+    char b[32];
+    for (int i = 1; i <= 130; ++i) {
+      std::snprintf(b, sizeof b, "line %03d", i);
+      if (atStart && (i == 63 || i == 125)) text += "\f";
+      text += b;
+      if (!atStart && (i == 62 || i == 124)) text += "\f";
+      text += "\r\n";
+    }
+    snaps.clear();
+    std::string path = file(atStart ? "s.lst" : "e.lst", text);
+    view(path, "{F12}{Esc}", "{'V', 4, .F., .F., 66, 0, 1, 1, 63, 1}");
+    view(path, "{F12}{Down}{Down}{Down}{Down}{F12}{Esc}", "{'V', 4, .F., .F., 66, 0, 1, 1, 62, 1}");
+    view(path, "{F12}{Esc}", "{'V', 4, .F., .F., 66, 0, 1, 1, 126, 1}");
+    ASSERT_EQ(snaps.size(), 4u);
+    EXPECT_EQ(snaps[0].rows[2].substr(50, 19), "Pag:    2 Lin:    1");
+    EXPECT_EQ(snaps[1].rows[2].substr(50, 19), "Pag:    1 Lin:   62");
+    EXPECT_EQ(snaps[2].rows[2].substr(50, 19), "Pag:    2 Lin:    4");
+    EXPECT_EQ(snaps[3].rows[2].substr(50, 19), "Pag:    3 Lin:    2");
+  }
 }
 
 TEST_F(Viewer, ViewFileEndsWithEnterAndGivesTheScreenBack) {

@@ -156,6 +156,13 @@ TEST_F(Constants, AnErrorIsStoredWhenAskedForShownOtherwiseAndCollectedInABatchR
   ev("CALC_FLD(' TOTAL ')");
   ev("COFCT(12)");
   EXPECT_EQ(errors, std::vector<std::string>{"Cimp TOTAL: COFCT() - argument eronat !"});
+  // A missing constant is named as the message stands, nothing after it.
+  errors.clear();
+  ev("CALC_FLD('')");
+  ev("COFCT('NIMIC'), CODICT('NIMIC')");
+  EXPECT_EQ(errors, (std::vector<std::string>{"COFCT(), NIMIC - constanta/functie inexistenta !",
+                                              "CoDict(), NIMIC - constanta/functie inexistenta !"}));
+  ev("CALC_FLD(' TOTAL ')");
   // In a batch run nobody waits for a key: the message joins the batch messages.
   errors.clear();
   rt.declarePublic("APELBAT", Value::logical(true));
@@ -163,7 +170,7 @@ TEST_F(Constants, AnErrorIsStoredWhenAskedForShownOtherwiseAndCollectedInABatchR
   EXPECT_TRUE(errors.empty());
   Value batch = rt.getVarOr("Z_BATMESSAGES");
   ASSERT_TRUE(batch.isArray());
-  EXPECT_EQ(frame::element(batch, 1).asString(), "*** Cimp TOTAL: COFCT(), NIMIC - constanta/functie inexistenta ! (Cataloage/Constante si functii)");
+  EXPECT_EQ(frame::element(batch, 1).asString(), "*** Cimp TOTAL: COFCT(), NIMIC - constanta/functie inexistenta !");
 }
 
 TEST_F(Constants, DeletingAFunctionRemovesItsIntervalsInTheSameLogEntry) {

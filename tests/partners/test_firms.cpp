@@ -34,6 +34,20 @@ class Firms : public partnerstest::PartnerScreens {
   }
 };
 
+// A locality added with Alt A from the list of the firm's "Localitatea:"
+// is the one chosen: the list closes and the field takes it, whatever row
+// stood highlighted; the firm is saved with it.
+TEST_F(Firms, ALocalityAddedFromTheListIsTypedIntoTheField) {
+  at("0000123");
+  run("OP_FIRM('E')",
+      "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Ctrl-Y}Suceava{Enter}{F1}{Alt-A}"
+      "Suceava{Enter}{Enter}{Enter}{Enter}{Enter}N{Enter}D{Enter}{Wait 1}{Ctrl-W}D{Enter}");
+  xdb::workAreas(rt).closeAll();
+  bool found = false;
+  for (auto& r : rows("FIRM.DBF", {"COD", "LOCALITATE"})) found = found || r == "0000123|Suceava";
+  EXPECT_TRUE(found) << testing::PrintToString(rows("FIRM.DBF", {"COD", "LOCALITATE"}));
+}
+
 TEST_F(Firms, TheSecondOfTwoSavesWritesNothingAndSaysSo) {
   struct Case {
     const char* name;

@@ -5,6 +5,8 @@
 // document names the person.
 #include "fixture.h"
 #include "frame/entity.h"
+#include "output/output.h"
+#include "support/print_setup.h"
 
 namespace {
 
@@ -47,7 +49,8 @@ TEST_F(Persons, APersonIsAddedViewedEditedAndDeletedThroughTheBrowse) {
   const std::string glass = shown(snaps[0]);
   EXPECT_NE(glass.find("VIZUALIZARE PERSOANA"), std::string::npos) << glass;
   EXPECT_NE(glass.find("--> ALFA"), std::string::npos) << glass;
-  EXPECT_NE(glass.find("40  -264111222    fax: 264333"), std::string::npos) << glass;
+  // Each number at its field's width, not drawn up to the one before it.
+  EXPECT_NE(glass.find("40  -264111222" + std::string(6 + 2 + 15, ' ') + "  fax: 264333"), std::string::npos) << glass;
 
   // Delete.
   run("OP_PER()", "{Right}{Right}{Right}{Enter}D{Enter}{Esc}");
@@ -184,6 +187,41 @@ TEST_F(Persons, AnEnvelopeTakesTheFirmsAddressOrTheHomeOne) {
             (std::vector<std::string>{"D|GAMA|Ana|405200|Dej|CP 12|OP 1|CJ|RO",
                                       "D|DELTA|Dan|405200|Dej|Str. Mare 2|bl. 3|CJ|RO",
                                       "D||Ion Pop|405201|Dej|Str. Casa 5||CJ|RO"}));
+}
+
+// The simple list in the firm or the locality order of the browse (its
+// column chosen before the list): that column is left out and the rows
+// stand under it, although the work area has its own order back by then.
+TEST_F(Persons, TheSimpleListInFirmOrLocalityOrderGroupsItsRowsUnderThatColumn) {
+  addRows("per", {{{"MARCA", "P0001"}, {"NUME", "Ana"}, {"CODFIRMA", "0000124"}, {"LOCALITATE", "Turda"}},
+                  {{"MARCA", "P0002"}, {"NUME", "Dan"}, {"CODFIRMA", "0000123"}, {"LOCALITATE", "Cluj-Napoca"}},
+                  {{"MARCA", "P0003"}, {"NUME", "Ion"}, {"LOCALITATE", "Turda"}}});
+  ev(testsupport::printerAndPaper("A4", 136));
+  std::string viewed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
+  struct Case {
+    const char* order;
+    const char* column;  // the keys that make its column current
+    const char* left;    // the heading left out
+    std::vector<std::string> groups;
+  } cases[] = {{"firm", "{Ctrl-Right}", "Firma", {"-", "ALFA - 0000123", "BETA - 0000124"}},
+               {"locality", "{Ctrl-Right}{Ctrl-Right}", "Localitatea", {"CLUJ-NAPOCA", "TURDA"}}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    viewed.clear();
+    later();
+    run("OP_PER()", std::string(c.column) + "{Right}{Right}{Right}{Right}{Enter}{Enter}{End}{Down}{Down}{Enter}{Ctrl-W}"
+                    "{Wait 1}{Esc}{Esc}");
+    std::vector<std::string> lines = words(viewed);
+    auto heading = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("Marca ", 0) == 0; });
+    ASSERT_NE(heading, lines.end()) << viewed;
+    EXPECT_EQ(heading->find(c.left), std::string::npos) << *heading;
+    // Each group's title, then its persons.
+    std::vector<std::string> titles;
+    for (auto it = heading + 1; it != lines.end(); ++it)
+      if (it->rfind("P000", 0) != 0 && it->rfind("TOTAL", 0) != 0 && !it->empty()) titles.push_back(*it);
+    EXPECT_EQ(titles, c.groups) << viewed;
+  }
 }
 
 }  // namespace

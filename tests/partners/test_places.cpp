@@ -2,7 +2,9 @@
 // and editing through the forms (a country brings its time offset and takes
 // the county away), refused deletions, and the current time abroad.
 #include "fixture.h"
+#include "output/output.h"
 #include "partners/places.h"
+#include "support/print_setup.h"
 
 #include <algorithm>
 
@@ -146,4 +148,25 @@ TEST_F(Places, PickListsOfferTheirEditsFromAFormToAWriter) {
       EXPECT_EQ(glass.find(item) != std::string::npos, wanted) << item << "\n" << glass;
     }
   }
+}
+
+// The simple list in the country order of the browse: no country column, the
+// localities under their country's name and telephone prefix.
+TEST_F(Places, TheSimpleListInCountryOrderGroupsTheLocalitiesUnderTheirCountry) {
+  addRows("loc", {{{"DENUM", "Viena"}, {"TARA", "A"}}, {{"DENUM", "Turda"}, {"TARA", "RO"}, {"JUD", "CJ"}}});
+  ev(testsupport::printerAndPaper("A4", 136));
+  std::string viewed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = texttest::readFile(v.file); };
+  later();
+  run("OP_LOC()", "{Ctrl-Right}{Right}{Right}{Right}{Right}{Enter}{Enter}{End}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}{Esc}");
+  std::vector<std::string> lines = words(viewed);
+  auto heading = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("Localitate ", 0) == 0; });
+  ASSERT_NE(heading, lines.end()) << viewed;
+  EXPECT_EQ(*heading, "Localitate Judet Cod postal Prefix");
+  std::vector<std::string> body;
+  for (auto it = heading + 1; it != lines.end(); ++it)
+    if (!it->empty() && it->find("TOTAL") == std::string::npos) body.push_back(*it);
+  EXPECT_EQ(body, (std::vector<std::string>{"Tara: AUSTRIA Prefix tara: 43", "Viena", "Tara: ROMANIA Prefix tara: 40",
+                                            "Cluj-Napoca Cluj 400001", "Turda Cluj"}))
+      << viewed;
 }

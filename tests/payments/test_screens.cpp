@@ -233,13 +233,39 @@ TEST_F(IncScreens, TheCloseFromItsSheetForm) {
   EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
 }
 
-// On the opening balance, already closed, the close proposes the open sheet.
-TEST_F(IncScreens, TheCloseOnAClosedSheetProposesTheOpenOne) {
+// A rate typed over the table's (5.10 over 5.00) stays while the cursor
+// passes over the unchanged date; a new date takes the table's rate.
+TEST_F(IncScreens, ARateTypedOverTheTablesStaysUntilTheDateChanges) {
+  inc("MIB1", "260000", "20260201", "S", 500, 100);
+  inc("MIB1", "260001", "20260205", "I", 51, 10);
+  testsupport::addRows(rt, "csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260201"}, {"CURS", "5"}}});
+  struct Case {
+    const char *what, *date;
+    double rate;
+  } cases[] = {{"the date passed", "", 5.1}, {"a new date", "{Ctrl-Y}12022026", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    double rate = -1;
+    onF11 = [&] { rate = ev("INC_CURS").asNumber(); };
+    onRecord(4);
+    // The sheet, then the date; the form left.
+    run("INC_EDIT()", std::string("{Enter}") + c.date + "{Enter}{Wait 1}{F11}{Esc}{Wait 1}");
+    xdb::workAreas(rt).closeAll();
+    EXPECT_DOUBLE_EQ(rate, c.rate);
+  }
+}
+
+// The close proposes the sheet of the current record, the opening balance's
+// too: closed already, it is refused as such.
+TEST_F(IncScreens, TheCloseProposesTheCurrentRecordsSheet) {
   std::string g;
   onF11 = [&] { g = glass(); };
   onRecord(1);
-  run("INC_INCH()", "{F11}{Esc}");
-  EXPECT_NE(g.find("Fila: 260001"), std::string::npos) << g;
+  run("INC_INCH()", "{F11}{Enter}");
+  EXPECT_NE(g.find("Fila: 260000"), std::string::npos) << g;
+  EXPECT_EQ(errors, std::vector<std::string>{"Fila este deja inchisa !"});
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(count("INC.DBF"), 2u);
 }
 
 // The deletion's refusals, in their order, and a deletion answered "D".
@@ -501,6 +527,22 @@ TEST_F(IncAdd, ATakenNumberSendsBackToTheNumber) {
   EXPECT_EQ(count("INC.DBF"), 3u);
 }
 
+
+// The document date must be typed on add: an empty one keeps the form on it
+// and nothing is written; typed, the record is saved with it.
+TEST_F(IncAdd, AnEmptyDocumentDateIsRefused) {
+  std::string active;
+  onF11 = [&] {
+    if (con::GetPtr g = con::readState(rt).active) active = g->name;
+  };
+  onRecord(2);
+  run("INC_ADD()", "{Wait 1}{Enter}{Wait 1}{Enter}{Enter}{Enter}21{Enter}{Enter}{Ctrl-W}{Wait 1}{F11}{Esc}");
+  xdb::workAreas(rt).closeAll();
+  EXPECT_EQ(xb::upper(active), "INC_DATADOC");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), "Data eronata !  ESC - abandon");
+  EXPECT_EQ(count("INC.DBF"), 2u);
+}
 
 // A record moved to another journal leaves the browse on the journal it came from.
 TEST_F(IncScreens, AJournalChangedKeepsTheOldJournal) {

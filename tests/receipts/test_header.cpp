@@ -257,6 +257,51 @@ TEST_F(Header, ANewImportReceiptsCustomsPartIsCheckedOnceEntered) {
   EXPECT_EQ(stored({"VALVAMA", "TXVAMA", "ACC", "TVAVAMA"}), (std::vector<std::string>{"100|60|10|30|0"}));
 }
 
+// A rate typed over the table's stays while the cursor passes back over the
+// unchanged currency and receipt date; another currency takes the table's
+// rate again, shown as it is taken (none in the table: 0).
+TEST_F(Header, ARateTypedOverTheTablesStaysUntilTheCurrencyOrDateChanges) {
+  journalWithType("I");
+  frame::documentBrowseState(rt).journal = "MR1  ";
+  addRows("dict", {{{"RUB", "Moneda      "}, {"TERM", "EUR"}, {"LUNG", "3"}},
+                   {{"RUB", "Moneda      "}, {"TERM", "USD"}, {"LUNG", "3"}}});
+  addRows("csch", {{{"MONEDA", "EUR"}, {"DATAC", "20260201"}, {"CURS", "4.95"}}});
+  struct Case {
+    const char* what;
+    std::string keys;
+    int forward;  // the fields passed again to the last, which ends the form
+    const char* shown;
+  } cases[] = {
+      // From the lei value: the rate, the currency, the currency value.
+      {"back over the currency", "{Up}{Up}{Up}", 12, " 4.970000"},
+      // On up to the model, over the receipt's date.
+      {"back over the date", "{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Up}{Up}", 21, " 4.970000"},
+      {"another currency", "{Up}{Up}USD", 10, " 0.000000"},
+  };
+  std::vector<std::string> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    std::string g;
+    onF11 = [&] { g = glass(); };
+    ev("Z_USEALIAS({'lotm', 'tdoc', 'tjur'})");
+    ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+    // The type; number, model, upload id, date, location; the supplier, its
+    // document and date; the currency value, the currency and the rate typed.
+    std::string keys = "{Enter}{Wait 1}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000001F123{Enter}{Enter}";
+    keys += "1000{Enter}EUR{Ctrl-Y}4.97{Enter}" + c.keys + "{F11}";
+    for (int i = 0; i < c.forward; ++i) keys += "{Enter}";
+    // The new lot's form, the lines, the offer.
+    keys += "{Wait 1}{Esc}{Wait 1}{Esc}{Wait 1}{Esc}";
+    run("TRAN_ADD()", keys);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    EXPECT_NE(g.find(std::string("x ") + c.shown), std::string::npos) << g;
+  }
+  EXPECT_EQ(stored({"MONEDA", "VALDOL", "VAL"}),
+            (std::vector<std::string>{"EUR|1000|4970|0", "EUR|1000|4970|0", "USD|1000|0|0"}));
+}
+
 // "Total < T.V.A. !" is given once a change of the total or its VAT is
 // left, not as the cursor moves between the two, nor when nothing changed.
 TEST_F(Header, TheTotalBelowItsVatIsWarnedOfOnceAChangeIsLeft) {
@@ -281,6 +326,23 @@ TEST_F(Header, TheTotalBelowItsVatIsWarnedOfOnceAChangeIsLeft) {
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Total < T.V.A. !"), c.warnings)
         << testing::PrintToString(warnings);
   }
+}
+
+}  // namespace receiptstest
+
+namespace receiptstest {
+
+// The warnings after an accepted header are read with the header in sight.
+TEST_F(Header, TheHeaderStaysInSightDuringItsWarnings) {
+  journalWithType("C");
+  receipt("260001", {{"DATADOC", ""}});
+  std::string during;
+  frame::state(rt).messageStandIn = [&](int level, const std::string& text) {
+    if (level == frame::kWarning && text == "Data document necompletata!") during = glass();
+    return true;
+  };
+  edit("260001", "{Ctrl-W}", "{Esc}{Esc}");
+  EXPECT_NE(during.find("RECEPTIE:Nr:260001"), std::string::npos) << during;
 }
 
 }  // namespace receiptstest

@@ -151,7 +151,7 @@ TEST_F(LotScreens, ALotOfAReceiptWithoutALocationIsAskedForItsOwn) {
       {"260061", "G1{Enter}", "", "G1/371"},
       {"260062", "ZZ{Enter}", "Gestiune INEXISTENTA !", ""},
       {"260063", "{Enter}", "Gestiune INEXISTENTA !", ""},
-      {"260064", "G3{Enter}", "Gest:G3   grupa:G      - Cont de stoc INEXISTENT ! (Contab./Functii de conturi)", ""},
+      {"260064", "G3{Enter}", "Gest:G3   grupa:G      - Cont de stoc INEXISTENT ! (Functii conturi: MA, 371)", ""},
   };
   for (auto& c : cases)
     testsupport::addRows(rt, "tran", {{{"NRJUR", "MR"}, {"NRTRAN", c.number}, {"GEST", ""}, {"TIPDCM", "NIR"},

@@ -58,7 +58,7 @@ TEST_F(LotLib, AnImportedLineBecomesALotOfTheTransaction) {
   EXPECT_TRUE(shell::pacReadFld(rt, "REZOLVAT").asBool());
   // a location without a stock account stops the line with its text
   shell::pacWriteFld(rt, "GEST", Value::string("G9"));
-  EXPECT_EQ(receipts::lotmCrrind(rt), "Gest:G9   grupa:G      - Cont de stoc INEXISTENT ! (Contab./Functii de conturi)");
+  EXPECT_EQ(receipts::lotmCrrind(rt), "Gest:G9   grupa:G      - Cont de stoc INEXISTENT ! (Functii conturi: MA, 371)");
   frame::endTransaction(rt);
   xdb::workAreas(rt).closeAll();
   for (auto [field, value] : std::vector<std::pair<const char*, const char*>>{

@@ -124,7 +124,7 @@ TEST_F(TranPackages, WhatIsExportedIsImportedEqual) {
   from->receiptOf("MR1", "260002", "20260301", {{"A1", 4, 90}});
   travel();
   EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 3u);
-  EXPECT_TRUE(to->eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_TRUE(to->imports("TRAN_IMPORT('ITRAN1')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(to->contents(), from->contents());
   EXPECT_TRUE(to->shown().empty()) << testing::PrintToString(to->shown());
 }
@@ -135,7 +135,7 @@ TEST_F(TranPackages, ADueDateBeforeTheReceiptTakesTheSupplierTerm) {
   from->receiptOf("MR1", "260003", "20260201", {{"A1", 1, 10}});
   from->receiptOf("MR1", "260004", "", {{"A1", 1, 10}});
   travel();
-  ASSERT_TRUE(to->eval("TRAN_IMPORT('ITRAN1')").asBool()) << testing::PrintToString(to->shown());
+  ASSERT_TRUE(to->imports("TRAN_IMPORT('ITRAN1')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(to->eval("Z_USEALIAS('tran'), DBSEEK('260003'), DTOS(FDSCAD)").asString(), "20260210");
   EXPECT_EQ(to->eval("Z_USEALIAS('tran'), DBSEEK('260004'), DTOS(FDSCAD)").asString(), "20260210");
 }
@@ -178,7 +178,7 @@ TEST_F(TranPackages, ARefusedPackageFailsAndLeavesTheDataWhole) {
     to->rt.setVar("PKG", testsupport::copyOfRows(rows));  // a fresh copy of the rows for each case
     to->rt.setVar("JURN", Value::string(c.journaling));
     to->eval(c.change);
-    EXPECT_FALSE(to->eval("TRAN_IMPORT('ITRAN1')").asBool());
+    EXPECT_FALSE(to->imports("TRAN_IMPORT('ITRAN1')"));
     EXPECT_TRUE(shell::lastPackageFailed(to->rt));
     bool said = false;
     for (const std::string& e : to->shown()) said = said || e.find(c.message) != std::string::npos;
@@ -205,7 +205,8 @@ TEST_F(TranPackages, EveryNumberOfThePackageIsCheckedBeforeItIsWritten) {
                                               {"TRAN", "LOTM"}, "TRAN_IMPORT('ITRAN1')");
 }
 
-// A package whose command is missing fails on both sides, so that a batch run ends with an error level.
+// A package whose command is missing fails on both sides, so that a batch
+// run ends with an error level; the import's routine returns true all the same.
 TEST_F(TranPackages, AMissingCommandFailsBothWays) {
   from->receiptOf("MR1", "260041", "20260310", {{"A1", 1, 10}});
   const auto before = from->contents();
@@ -213,7 +214,7 @@ TEST_F(TranPackages, AMissingCommandFailsBothWays) {
     SCOPED_TRACE(call);
     from->clearShown();
     shell::clearPackageFailure(from->rt);
-    EXPECT_FALSE(from->eval(call).asBool());
+    EXPECT_EQ(from->eval(call).asBool(), std::string(call).find("IMPORT") != std::string::npos);
     EXPECT_TRUE(shell::lastPackageFailed(from->rt));
     EXPECT_FALSE(from->shown().empty());
     EXPECT_EQ(from->contents(), before);
@@ -236,7 +237,7 @@ TEST_F(TranPackages, TheJournalArgumentPassesOtherJournalsOver) {
   EXPECT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 1u);
   travel();
   ASSERT_EQ(from->rt.getVar("PKG").arrayPtr()->items.size(), 4u);
-  EXPECT_TRUE(to->eval("TRAN_JIMPORT('ITRAN1', 'MR')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_TRUE(to->imports("TRAN_JIMPORT('ITRAN1', 'MR')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(numbers(*to), (std::vector<std::string>{"MR1|260021", "MR1|260023"}));
   EXPECT_EQ(to->contents().size(), 5u);  // two receipts, three lots
 }
@@ -248,7 +249,7 @@ TEST_F(TranPackages, AValidationFromASectionKeepsTheImportsLocks) {
   from->receiptOf("MR1", "260032", "20260310", {{"A2", 2, 10}});
   travel();
   to->rt.setVar("JURN", Value::string(""));
-  EXPECT_TRUE(to->eval("TRAN_IMPORT('ITRAN2')").asBool()) << testing::PrintToString(to->shown());
+  EXPECT_TRUE(to->imports("TRAN_IMPORT('ITRAN2')")) << testing::PrintToString(to->shown());
   EXPECT_EQ(to->eval("LEN(LOCKS)").asNumber(), 2);
   EXPECT_TRUE(to->eval("LOCKS[1] .AND. LOCKS[2]").asBool());
   for (const char* nr : {"260031", "260032"}) EXPECT_EQ(to->tranState(nr), "V  ") << nr;

@@ -114,7 +114,7 @@ TEST_F(ReceiptPrint, TheStandardFormPrintsLineValuesTheTotalInWordsAndTheBank) {
   EXPECT_NE(out.find("Banca: Banca Test"), std::string::npos) << out;
   EXPECT_NE(out.find("Cont: RO49AAAA1B31007593840000"), std::string::npos) << out;
   // 2 x 10.50 in the value column; the supplier's total of 1190.00 in words.
-  EXPECT_NE(out.find("10.50        21.00"), std::string::npos) << out;
+  EXPECT_NE(out.find("10.50       21.00"), std::string::npos) << out;
   const size_t words = out.find("Adica: ");
   ASSERT_NE(words, std::string::npos) << out;
   EXPECT_NE(out.substr(words, out.find("\r\n", words) - words).find("lei"), std::string::npos) << out;

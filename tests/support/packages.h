@@ -129,6 +129,13 @@ class PackageInstallation : public Fixture {
   std::vector<std::string> shown() const { return this->errors; }
   void clearShown() { this->errors.clear(); }
   xb::Value eval(const std::string& e) { return rt.evalText(e); }
+  // An import run by its routine, which returns true whether or not the
+  // package ran to its end: whether it did (a batch run's level reads it).
+  bool imports(const std::string& call) {
+    const xb::Value r = eval(call);
+    EXPECT_TRUE(r.isLogical() && r.asBool()) << call;
+    return !shell::lastPackageFailed(rt);
+  }
   // An open general command of the code, named after it.
   void command(const std::string& code, const std::string& text) {
     addGeneralCommands(rt, dir, {{code, text, "Pachet " + code}});

@@ -261,9 +261,9 @@ TEST_F(Browse, TheMixedLayoutStartsTheRightColumnBelowTheWideInputs) {
         rows.push_back(frame::intOf(frame::element(item, 1)));
     return rows;
   };
-  // 21 fields, 20 a column; U3A21 (20 wide, the third) reaches past the middle in one column.
-  EXPECT_EQ(rightRows(" "), std::vector<int>{1});
-  EXPECT_EQ(rightRows("m"), std::vector<int>{4});
+  // 21 fields, 19 a column; U3A21 (20 wide, the third) reaches past the middle in one column.
+  EXPECT_EQ(rightRows(" "), (std::vector<int>{0, 1}));
+  EXPECT_EQ(rightRows("m"), (std::vector<int>{3, 4}));
 }
 
 // An edit left without saving is logged as a view, when views are logged.
@@ -461,6 +461,106 @@ TEST_F(MemoBeside, ADeletionEndsTheMemoWithEnterAndAsks) {
     EXPECT_NE(glass(0).find("STERGERE"), std::string::npos) << glass(0);
     EXPECT_NE(glass(0).find("Nota de doi"), std::string::npos) << glass(0);
     EXPECT_EQ(records(), c.left);
+  }
+}
+
+}  // namespace
+}  // namespace userfilestest
+
+namespace userfilestest {
+namespace {
+
+// A dictionary field holding more than one of its rubric's codes takes what
+// is typed; one as wide as a code takes only a term of the rubric. A field
+// coded file code + "03" or "05" that names a catalogue keeps its list and
+// its check.
+TEST_F(Browse, ADictionaryFieldIsCheckedOnlyWhenItHoldsOneCodeAndAReservedReferenceAlways) {
+  addRows("dict", {{{"RUB", "TX"}, {"TERM", "AB"}, {"LUNG", "2"}, {"UPPER", "T"}, {"DEN", "Taxa AB"}}});
+  addRows("sect", {{{"COD", "S1"}, {"DENUM", "PRODUCTIE"}}});
+  xdb::workAreas(rt).closeAll();
+  for (const char* f : {"U3A1", "U3A2", "U3A21"}) setField(f, "FG", "");
+  struct Case {
+    const char* comp;
+    int width;
+    const char* rubric;
+    const char* alias;
+    const char* keys;
+    const char* refused;  // "" none
+    const char* listed;   // what F1 shows, "" when not asked
+  } cases[] = {
+      {"U3T", 8, "TX", "", "FA{Enter}{Wait 1}{F12}{Esc}", "", ""},
+      {"U3U", 2, "TX", "", "FA{Enter}{Wait 1}{F12}{Esc}", "Termen INEXISTENT !", ""},
+      {"U303", 4, "", "sect", "QQQ{Enter}{Wait 1}{F12}{Esc}", "Sectie inexistenta !", ""},
+      {"U305", 4, "", "sect", "QQQ{Enter}{Wait 1}{F12}{Esc}", "Sectie inexistenta !", ""},
+      {"U305", 4, "", "sect", "{F1}{Wait 1}{F12}{Esc}{Esc}", "", "PRODUCTIE"},
+  };
+  select("U3");
+  for (const Case& c : cases)
+    if (descriptorOf(rt, c.comp).isNil()) {
+      addField(c.comp, "T", c.width);
+      setField(c.comp, "RUBR", c.rubric);
+      setField(c.comp, "FISN", c.alias);
+      select("U3");
+    }
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.comp) + " " + c.keys);
+    setField(c.comp, "FG", "M");
+    forgetDescriptors(rt, 0);
+    snaps.clear();
+    vt->type(c.keys);
+    select("U3");
+    openTable("u3");
+    select("U3");
+    EXPECT_TRUE(userfiles::salAdd(rt, 1, 1));
+    xdb::workAreas(rt).closeAll();
+    EXPECT_EQ(vt->pending(), 0u);
+    ASSERT_EQ(snaps.size(), 1u);
+    if (*c.refused)
+      EXPECT_NE(snap(0).find(c.refused), std::string::npos) << snap(0);
+    else
+      for (const char* m : {"Termen INEXISTENT !", "Sectie inexistenta !"})
+        EXPECT_EQ(snap(0).find(m), std::string::npos) << snap(0);
+    if (*c.listed) EXPECT_NE(snap(0).find(c.listed), std::string::npos) << snap(0);
+    setField(c.comp, "FG", "");
+  }
+}
+
+// Every field a form shows stands inside its window, its label beside it:
+// 19 fields a column on 25 rows, those beyond two columns left out.
+TEST_F(Browse, AFormsFieldsStandInsideItsWindow) {
+  for (const char* f : {"U3A1", "U3A2", "U3A21"}) setField(f, "FG", "");
+  for (int i = 1; i <= 40; ++i) {
+    char code[8], label[8];
+    std::snprintf(code, sizeof code, "U3%02d", i + 50);
+    std::snprintf(label, sizeof label, "G%02d", i);
+    addField(code, "C", 1);
+    setField(code, "FG", "X");
+    setField(code, "TG", label);
+  }
+  select("U3");
+  ASSERT_TRUE(cmpsSalStr(rt));
+  forgetDescriptors(rt, 0);
+  onRecord("AAAA001");
+  vt->type("{Wait 1}{F12}{Esc}");
+  EXPECT_TRUE(salView(rt, 1));
+  xdb::workAreas(rt).closeAll();
+  ASSERT_EQ(snaps.size(), 1u);
+  const std::vector<std::string>& rows = snaps[0];
+  // The bottom border: the first row under the title's line not edged by the window's side.
+  int bottom = 4;
+  while (bottom < 24 && rows[size_t(bottom)][0] == rows[4][0]) ++bottom;
+  for (int i = 1; i <= 40; ++i) {
+    char label[8];
+    std::snprintf(label, sizeof label, "G%02d", i);
+    int at = -1;
+    for (int r = 0; r < 25; ++r)
+      if (rows[size_t(r)].find(std::string(label) + std::string(17, ' ') + ":") != std::string::npos) at = r;
+    if (i <= 38)
+      EXPECT_TRUE(at > 3 && at < bottom) << label << " on row " << at << ", the border on " << bottom << "\n" << snap(0);
+    else
+      EXPECT_EQ(at, -1) << label << "\n" << snap(0);
   }
 }
 

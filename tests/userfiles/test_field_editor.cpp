@@ -164,6 +164,43 @@ TEST_F(FieldEditor, TheDictionaryLetterAndRubricShowWhatIsTyped) {
   EXPECT_NE(snap(1).find("Rubrica : UM"), std::string::npos) << snap(1);
 }
 
+// A new field's code is refused when another field has it, or when nothing
+// follows the file's code.
+TEST_F(FieldEditor, ANewFieldsCodeMustBeFreeAndNotEmpty) {
+  snapOnF12();
+  struct Case {
+    const char *typed, *refusal;
+  } cases[] = {{"A1", "Cimp EXISTENT !"}, {"", "Cimp vid!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    snaps.clear();
+    // "Adaugare", "Creare ": the code; the form left (Esc asked again), the pull-down, the browse.
+    vt->type(std::string("{Wait 1}{Right}{Right}{Right}{Enter}{Enter}") + c.typed +
+             "{Enter}{Wait 1}{F12}{Esc}{Esc}{Esc}{Esc}");
+    select("U3");
+    ASSERT_TRUE(opCmps(rt));
+    xdb::workAreas(rt).closeAll();
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_NE(snap(0).find(c.refusal), std::string::npos) << snap(0);
+    EXPECT_NE(snap(0).find("Denumire cimp      :"), std::string::npos) << "the form still open\n" << snap(0);
+  }
+  EXPECT_EQ(columns(), "SU3A1:4 SU3A2:3 SU3A21:20 SU3N:8 SU3D:8 SU3M:10 NB_UPD:3 ") << "no field added";
+}
+
+// The input beside the dictionary letter names a rubric, or for "N" the
+// table of a catalogue.
+TEST_F(FieldEditor, TheReferenceInputIsLabelledByWhatItNames) {
+  setField("U3A2", "FISN", "sect");
+  snapOnF12();
+  // Vizualizare on U3A2.
+  vt->type("{Wait 1}{Down}{Right}{Enter}{Wait 1}{F12}{Esc}{Esc}");
+  select("U3");
+  ASSERT_TRUE(opCmps(rt));
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Fisier  : sect"), std::string::npos) << snap(0);
+  EXPECT_EQ(snap(0).find("Rubrica :"), std::string::npos) << snap(0);
+}
+
 // The formula form stands on rows 7 to 15, five columns in from either edge,
 // its formula scrolling inside them.
 TEST_F(FieldEditor, TheFormulaFormStandsFiveColumnsInFromTheEdges) {
@@ -368,6 +405,13 @@ TEST_F(FieldEditor, TheNewCodeIsAskedAndCheckedInOneWindow) {
   for (const char* text : {"MODIFICARE COD CIMP", "Cimpul: U3N --> Cimpul U3N", "ATENTIE ! Operatie critica",
                            "Cod vechi: U3N", "Cod nou:", "Cod componenta existent !"})
     EXPECT_NE(w.find(text), std::string::npos) << text << "\n" << w;
+  // Inside the window (rows 5 to 18), the input beside its label.
+  for (size_t r = 0; r < snaps[0].size(); ++r)
+    if (snaps[0][r].find("Cod nou:") != std::string::npos) {
+      EXPECT_GT(r, 5u) << w;
+      EXPECT_LT(r, 18u) << w;
+      EXPECT_NE(snaps[0][r].find("Cod nou:   U3A1"), std::string::npos) << w;
+    }
   EXPECT_EQ(columns(), "SU3A1:4 SU3A2:3 SU3A21:20 SU3D:8 SU3M:10 SU3V:8 NB_UPD:3 ");
 }
 

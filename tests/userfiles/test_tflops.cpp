@@ -199,6 +199,35 @@ TEST_F(Designer, AListHeadingOfSeveralExpressionsIsTaken) {
   EXPECT_EQ(heading, "'A';'B'");
 }
 
+// A list without a name has no kind: one typed is refused.
+TEST_F(Designer, AListWithoutANameTakesNoKind) {
+  struct Case {
+    const char* kind;
+    bool refused;
+    const char* saved;  // the kind stored, "-" when nothing is saved
+  } cases[] = {{"L", true, "-"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    messages.clear();
+    // Adaugare / LISTA: the number, no name, the groups of users and the heading left, the kind.
+    vt->type(std::string("{Right}{Right}{Right}{Right}{Enter}{Down}{Down}{Down}{Down}{Down}{Enter}09{Enter}{Enter}"
+                         "{Enter}{Enter}") +
+             c.kind + "{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}{Esc}{Esc}");
+    select("U3");
+    ev("OP_TFL()");
+    const bool refused = std::find(messages.begin(), messages.end(),
+                                   "Valoare eronata !  Introduceti: L,C,E,X sau P") != messages.end();
+    EXPECT_EQ(refused, c.refused) << testing::PrintToString(messages);
+    xdb::workAreas(rt).closeAll();
+    dbf::Table t(dir + "TFL.DBF", dbf::OpenOptions{true, true});
+    std::string saved = "-";
+    for (t.goTop(); !t.eof(); t.skip(1))
+      if (!t.deleted() && t.getString(size_t(t.fieldIndex("ORD"))) == "5" && t.getString(size_t(t.fieldIndex("NR"))) == "09")
+        saved = t.getString(size_t(t.fieldIndex("TIPL")));
+    EXPECT_EQ(saved, c.saved);
+  }
+}
+
 TEST_F(Designer, ACopiedWindowTakesItsFlagsAlong) {
   // Adaugare / Copiere of file window 03 as 07.
   vt->type("{Right}{Right}{Right}{Right}{Enter}{End}{Enter}07{Ctrl-W}D{Enter}{Wait 1}{Esc}{Esc}{Esc}");

@@ -162,21 +162,32 @@ std::vector<std::string> viewColumns(int view) {
   }
 }
 
+// The room the name has on a screen beside the other columns: each of them
+// with its separator, and the window's two borders.
+int nameRoom(int screenWidth, const std::vector<frame::EntityColumn>& others) {
+  int used = 2;
+  for (const frame::EntityColumn& c : others) used += int(c.heading.size()) + 1;
+  return std::min(30, screenWidth - used);
+}
+
+// The name column narrowed to its room: the heading centred, the name cut.
+frame::EntityColumn nameColumn(bool ordered, int room) {
+  frame::EntityColumn name = column("DENUM", ordered);
+  if (room >= 30) return name;
+  name.heading = frame::padded(std::string(size_t((room - 8) / 2), ' ') + "Denumire", room);
+  name.value = "LEFT(DENUM, " + std::to_string(room) + ")";
+  name.picture = "";
+  return name;
+}
+
 // The columns of a view on a screen of this width.
 std::vector<frame::EntityColumn> columnsOf(int view, bool ordered, int screenWidth) {
-  std::vector<frame::EntityColumn> cols = {column("COD", ordered), column("DENUM", ordered)};
-  int used = int(cols[0].heading.size()) + 1;
-  for (const std::string& c : viewColumns(view)) {
-    cols.push_back(column(c, ordered));
-    used += int(cols.back().heading.size()) + 1;
-  }
-  if (view == 9 || view == 10) {
-    // The name takes the room the other columns leave.
-    const int room = std::clamp(screenWidth - used - 1, 8, 30);
-    cols[1].heading = frame::padded(std::string(size_t((room - 8) / 2), ' ') + "Denumire", room);
-    cols[1].value = "LEFT(DENUM, " + std::to_string(room) + ")";
-    cols[1].picture = "";
-  }
+  std::vector<frame::EntityColumn> others = {column("COD", ordered)};
+  for (const std::string& c : viewColumns(view)) others.push_back(column(c, ordered));
+  // In views 9 and 10 the name takes the room the other columns leave.
+  const int room = view == 9 || view == 10 ? std::max(8, nameRoom(screenWidth, others)) : 30;
+  std::vector<frame::EntityColumn> cols = {others[0], nameColumn(ordered, room)};
+  cols.insert(cols.end(), others.begin() + 1, others.end());
   return cols;
 }
 
@@ -187,18 +198,9 @@ std::vector<frame::EntityColumn> supplementaryColumns(Runtime& rt, const frame::
                                                       int screenWidth) {
   const std::vector<frame::EntityColumn> supplementary = frame::supplementaryColumnsOf(rt, e);
   std::vector<frame::EntityColumn> cols = {column("COD", ordered)};
-  int used = 1 + int(cols[0].heading.size()) + 1;
-  for (const frame::EntityColumn& c : supplementary) used += int(c.heading.size()) + 1;
-  const int room = std::min(30, screenWidth - used - 1);
-  if (room >= 8) {
-    frame::EntityColumn name = column("DENUM", ordered);
-    if (room < 30) {
-      name.heading = frame::padded(std::string(size_t((room - 8) / 2), ' ') + "Denumire", room);
-      name.value = "LEFT(DENUM, " + std::to_string(room) + ")";
-      name.picture = "";
-    }
-    cols.push_back(name);
-  }
+  std::vector<frame::EntityColumn> others = cols;
+  others.insert(others.end(), supplementary.begin(), supplementary.end());
+  if (const int room = nameRoom(screenWidth, others); room >= 8) cols.push_back(nameColumn(ordered, room));
   std::vector<int> priorities(cols.size(), 0);
   const std::pair<const char*, int> standard[] = {{"GRUPA", 4}, {"UM", 3}, {"PVIN", 2}, {"PVINA", 1}};
   for (auto& [name, priority] : standard) {

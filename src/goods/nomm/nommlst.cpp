@@ -46,15 +46,7 @@ Value nameColumn(Runtime& rt, const std::string& heading) {
 }
 Value unitColumn(Runtime& rt) { return column(rt, " UM", "", 3, "' ' + UM"); }
 
-bool groupOrder(Runtime& rt) {
-  frame::Window w(rt.getVarOr("X_WFILE"));
-  if (w.valid() && w.kind() == 'f') {
-    const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
-    if (o.isNumber()) return o.asInt() == 3;
-  }
-  xdb::Area* a = frame::areaOf(rt, "nomm");
-  return a && a->table->order() == 3;
-}
+bool groupOrder(Runtime& rt) { return frame::browseOrder(rt, "nomm") == 3; }
 
 std::string groupName(Runtime& rt, const std::string& code) {
   xdb::Area* g = frame::areaOf(rt, "grm");

@@ -37,8 +37,8 @@ using xb::make::str;
 
 namespace {
 
-// A currency price without its currency: the lei price has a field of its own.
-constexpr const char* kNoCurrency = "Moneda vida ! Pretul in lei se tasteaza dupa \"=\", nu la pretul in valuta";
+// A currency price needs its currency.
+constexpr const char* kNoCurrency = "Moneda vida";
 
 constexpr int kViews = 12;
 
@@ -580,7 +580,7 @@ void build(Runtime& rt, frame::Entity& e, int view) {
   // The user command "VNOMM" may refuse the form's values.
   e.accept = [](Runtime& rt) {
     NommState& s = nstate(rt);
-    if (s.hook < 0) s.hook = scripts::gcmdList(rt, "VNOMM").empty() ? 0 : 1;
+    if (s.hook < 0) s.hook = scripts::gcmdListed(rt, "VNOMM") ? 1 : 0;
     if (!s.hook) return true;
     Runtime::PrivateFrame privates(rt);
     rt.declarePrivate("XRETURN", Value::logical(true));
@@ -613,7 +613,9 @@ void build(Runtime& rt, frame::Entity& e, int view) {
     t.goTo(here);
     return same;
   };
-  // A new group number is taken under the lock, before anything is written.
+  // A new group number is taken under the lock, before anything is written;
+  // when the numbers have run out only a renumbering helps.
+  e.saveCheckEnds = true;
   e.saveCheck = [](Runtime& rt) {
     nommBuf(rt).put("NEWECH", str(""));
     const std::string equivalent(xb::rtrim(nommBuf(rt).str("ART_ECH")));

@@ -141,10 +141,11 @@ void build(Runtime& rt, frame::Entity& e, bool markups) {
   catalogueCommands(e, {"Vizualizare ", "Modificare ", "Adaugare ", "Stergere ", "Listare selectiva ", "Esc-revenire"},
                     false);
   e.print = [markups](Runtime& rt) {
-    std::vector<ListingColumn> cols = {{" Cod  ", "COD"}, {"Denumire                      ", "DENUM"}, {"U.M", "UM"}};
+    // No gap between columns: each heading carries the blank after it.
+    std::vector<ListingColumn> cols = {{" Cod  ", "COD"}, {"Denumire                      ", "DENUM"}, {"U.M ", "UM"}};
     if (markups) {
-      cols.push_back({"Ad.com.ridicata", "ADCG", "@Z 999.9 %"});
-      cols.push_back({"Ad.com.amanunt", "ADCD", "@Z 999.9 %"});
+      cols.push_back({"Ad.com.ridicata ", "ADCG", "@Z 999.9 %"});
+      cols.push_back({"Ad.com.amanunt ", "ADCD", "@Z 999.9 %"});
     }
     cols.push_back({"Cont venit ", "CONTV"});
     output::countedList(rt, cols, " TOTAL:");

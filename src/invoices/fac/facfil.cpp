@@ -548,6 +548,19 @@ frame::Window textWindow(Runtime& rt, const std::string& text, bool edit, int ro
                          frame::arrayOf({str(edit ? "E" : "V"), Value(), Value(), Value(), num(width)}));
 }
 
+// F10 of the text: a firm client viewed, or its persons; a person viewed.
+void viewClient(Runtime& rt) {
+  const std::string type = facBuf(rt).trimmed("TIPBENEF"), code = facBuf(rt).trimmed("CODBENEF");
+  if (code.empty()) return;
+  if (type == "F")
+    partners::viewChoices(rt, "Viz. client",
+                          {{" Firma       ", [code](Runtime& rt) { partners::viewPartner(rt, "F", code); }},
+                           {" Persoane    ", [code](Runtime& rt) { partners::viewFirmPersons(rt, code); }}});
+  else if (type == "P")
+    partners::viewPartner(rt, "P", code);
+  frame::entityTable(rt, facEntity(rt));
+}
+
 // The free text in a memo window below the header; edited while adding or
 // editing a document not validated. The key that left it.
 int facWtxt(Runtime& rt, char op, int row) {
@@ -567,12 +580,7 @@ int facWtxt(Runtime& rt, char op, int row) {
         frame::setKey(w.exitKeys(), frame::newKey(con::key::ShiftTab, "Shift Tab  - Salt la antet factura", yes));
         frame::setKey(w.funcKeys(), frame::newKey(con::key::F10, "F10        - Vizualizare client",
                                                   frame::nativeBlock(rt, [](Runtime& rt) {
-                                                    const std::string type = facBuf(rt).trimmed("TIPBENEF");
-                                                    if (type == "F")
-                                                      partners::opFirm(rt, "V", "");
-                                                    else if (type == "P")
-                                                      partners::opPer(rt, "V", "");
-                                                    frame::entityTable(rt, facEntity(rt));
+                                                    viewClient(rt);
                                                     return Value();
                                                   })));
         return w;
@@ -612,6 +620,8 @@ void placeSupplementary(Runtime& rt, frame::Window& w, char op, const Supplement
   frame::supplementaryRows(rt, facBuf(rt).value("CS"), s.row, s.shown, num(op == 'E' || op == 'A' ? 3 : 4), w.items());
 }
 
+frame::Window facShown(Runtime& rt, int* row, char op = 'V');
+
 // The header form of the operation, run until accepted or left.
 bool facGets(Runtime& rt, char op, int* row = nullptr) {
   frame::Entity e = facEntity(rt);
@@ -645,11 +655,17 @@ bool facGets(Runtime& rt, char op, int* row = nullptr) {
       return false;
     };
   const bool accepted = frame::runEntityForm(rt, e, op);
-  if (accepted && (op == 'E' || op == 'A')) facXRead(rt);
+  if (accepted && (op == 'E' || op == 'A')) {
+    // Its warnings are read with the header in sight.
+    frame::Window shown = facShown(rt, nullptr);
+    frame::begWindow(rt, shown);
+    facXRead(rt);
+    frame::endWindow(rt, shown);
+  }
   return accepted;
 }
 
-frame::Window facShown(Runtime& rt, int* row, char op = 'V') {
+frame::Window facShown(Runtime& rt, int* row, char op) {
   frame::Entity e = facEntity(rt);
   int last = 0;
   e.fields = facFields(rt, &last);

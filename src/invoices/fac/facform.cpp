@@ -74,6 +74,11 @@ std::string optional(Runtime& rt, const char* flag, bool whileNotValidated) {
   return whileNotValidated && facValidated(rt) ? "4444" : "4314";
 }
 
+// The currency the form last had: only a change of it takes the rate again.
+struct ShownCurrency {
+  std::string currency;
+};
+
 // The referenced invoice of a return.
 bool referenceValid(Runtime& rt, const Value& v) {
   const std::string number = frame::padded(textOf(v), 6);
@@ -100,6 +105,8 @@ bool referenceValid(Runtime& rt, const Value& v) {
     facBuf(rt).put(c.field, c.value);
     frame::redrawField(rt, cur(rt), c.field);
   }
+  // The invoice's rate goes with its currency.
+  rt.state<ShownCurrency>().currency = frame::padded(facBuf(rt).str("MONEDA"), 3);
   const std::string flags(xb::rtrim(frame::getSubMemo(rt, descr, "MACHETA")));
   facBuf(rt).put("FL", str(flags));
   facBuf(rt).put("FACTVA", Value::logical(flags.find('T') != std::string::npos));
@@ -178,6 +185,7 @@ struct ShownSeries {
   std::string series;
 };
 
+
 bool dateValid(Runtime& rt, const Value& v) {
   const int64_t d = v.isDate() ? v.asDate() : 0;
   if (!shell::validLuna(rt, d)) return false;
@@ -188,8 +196,9 @@ bool dateValid(Runtime& rt, const Value& v) {
   facLoptva(rt, true);
   frame::redrawField(rt, cur(rt), "OPTVA");
   frame::redrawField(rt, cur(rt), "TVAIBENEF");
-  if (!xb::trimmed(facBuf(rt).trimmed("MONEDA")).empty()) rateAtDate(rt);
   ShownDate& shown = rt.state<ShownDate>();
+  // Passing over an unchanged date keeps a rate typed over the table's.
+  if (shown.date != d && !xb::trimmed(facBuf(rt).trimmed("MONEDA")).empty()) rateAtDate(rt);
   if (shown.date != d && hasFlag(rt, "s") && facJournal(rt) == kInvoice) {
     facBuf(rt).put("DSCAD", Value::date(shell::docs::defaultDueDate(rt, "F", d)));
     frame::redrawField(rt, cur(rt), "DSCAD");
@@ -515,7 +524,9 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
         return refuse(rt, "Moneda INEXISTENTA !");
       }
       frame::entityTable(rt, cur(rt));
-      rateAtDate(rt);
+      std::string& shown = rt.state<ShownCurrency>().currency;
+      if (frame::padded(textOf(v), 3) != shown) rateAtDate(rt);
+      shown = frame::padded(textOf(v), 3);
       return true;
     };
     currency.dependents = {"CURS"};
@@ -575,6 +586,7 @@ std::vector<frame::EntityField> facFields(Runtime& rt, int* lastRow) {
 void facFormShown(Runtime& rt) {
   rt.state<ShownDate>().date = facBuf(rt).date("DATAFAC");
   rt.state<ShownSeries>().series = frame::padded(facBuf(rt).str("INTRS"), 3);
+  rt.state<ShownCurrency>().currency = frame::padded(facBuf(rt).str("MONEDA"), 3);
 }
 
 void facXRead(Runtime& rt) {

@@ -254,7 +254,12 @@ bool facImport(Runtime& rt, const std::string& code) {
 
 void registerFacPackages(Runtime& rt) {
   rt.registerFunction("FAC_EXPORT", [](Runtime& rt, xb::Args& a) { return Value::logical(facExport(rt, a.str(0))); });
-  rt.registerFunction("FAC_IMPORT", [](Runtime& rt, xb::Args& a) { return Value::logical(facImport(rt, a.str(0))); });
+  // A package broken off has shown its message and is marked failed for the
+  // batch run's level: the routine itself returns true.
+  rt.registerFunction("FAC_IMPORT", [](Runtime& rt, xb::Args& a) {
+    facImport(rt, a.str(0));
+    return Value::logical(true);
+  });
   rt.registerFunction("FACR_CRRIND", [](Runtime& rt, xb::Args&) { return str(facrCrrind(rt)); });
 }
 

@@ -74,16 +74,6 @@ const OutputDocument& rowDocument(Runtime& rt) {
   return outputDocument(rt, f.str("TIP") + f.str("NRFAC"));
 }
 
-int browseOrder(Runtime& rt) {
-  frame::Window w(rt.getVarOr("X_WFILE"));
-  if (w.valid() && w.kind() == 'f') {
-    const Value o = frame::element(w.selection(), frame::fileWinSel::Order);
-    if (o.isNumber()) return int(o.asInt());
-  }
-  dbf::Table* t = tableOf(rt, "facr");
-  return t ? int(t->order()) : 0;
-}
-
 // Totals cells: a number for the columns (1-based) summed.
 Value cells(const Value& cols, const std::vector<size_t>& summed) {
   Value t = Value::newArray(frame::itemsOf(cols).size());
@@ -99,7 +89,7 @@ Value text(Runtime& rt, std::function<std::string(Runtime&)> fn) {
 
 bool facrPrint(Runtime& rt) {
   if (!tableOf(rt, "facr") || !shell::accessTest(rt, str("P"), Value())) return true;
-  const int order = browseOrder(rt);
+  const int order = frame::browseOrder(rt, "facr");
   Value cols = Value::newArray();
   auto& it = cols.arrayPtr()->items;
   auto add = [&](Value c) {

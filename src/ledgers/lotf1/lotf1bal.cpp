@@ -328,13 +328,18 @@ void lotf1PrBal(Runtime& rt, bool a4) {
     Value groupTotal =
         frame::nativeBlock(rt, [](Runtime&, xb::Args& a) { return str(" TOTAL GRUPA: " + keyPart(a[1], 15, 6)); });
     Value total = a4 ? frame::arrayOf({groupTotal, text(rt, [](Runtime&) { return std::string(); })}) : groupTotal;
-    // Quantities are totalled per group only.
+    // Quantities are totalled per group only; in A4 under their values, as
+    // wide as the quantities above them (a later sub-line has no picture).
+    Value totals = zeroTotals(n, all, 2);
+    if (a4 && qty)
+      for (size_t i : values)
+        frame::setElement(totals, i, frame::arrayOf({Value::number(0, 0, 2), Value::number(0, 9, 3)}));
     g.push_back(output::newGroup(
         text(rt, [](Runtime& rt) {
           const std::string k = row(rt).str("GRUPA");
           return " GRUPA: " + k + " - " + groupName(rt, k);
         }),
-        total, levelKeyBlock(rt, p.flags, 3), Value(), zeroTotals(n, all, 2)));
+        total, levelKeyBlock(rt, p.flags, 3), Value(), totals));
   }
   output::NewPrintArgs a{};
   a.name = str("BALA");

@@ -64,7 +64,8 @@ void headerSeenStart(Runtime& rt) {
   Seen& s = rt.state<Seen>();
   s.start.clear();
   s.last.clear();
-  for (const char* f : {"DATAINT", "TIPFURN", "FURNIZOR", "FURVAMA", "FURCHEL", "DATADOC", "DATAVAMA", "DATACHEL"})
+  for (const char* f : {"DATAINT", "TIPFURN", "FURNIZOR", "FURVAMA", "FURCHEL", "DATADOC", "DATAVAMA", "DATACHEL",
+                        "MONEDA"})
     s.start[f] = s.last[f] = tranBuf(rt).value(f);
 }
 

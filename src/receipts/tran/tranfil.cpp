@@ -389,57 +389,22 @@ void viewPartners(Runtime& rt) {
     std::string type;
     const char *code, *date;
   };
-  const Part parts[] = {{frame::Buffer(rt, tranEntity(rt)).trimmed("TIPFURN"), "FURNIZOR", "DATADOC"},
-                        {"F", "FURVAMA", "DATAVAMA"},
-                        {"F", "FURCHEL", "DATACHEL"}};
-  Value commands = Value::newArray();
-  const Part* chosen = nullptr;
-  size_t widest = 11;
+  const frame::Buffer b(rt, tranEntity(rt));
+  const Part parts[] = {{b.trimmed("TIPFURN"), "FURNIZOR", "DATADOC"}, {"F", "FURVAMA", "DATAVAMA"}, {"F", "FURCHEL", "DATACHEL"}};
+  std::vector<partners::ViewChoice> choices;
   for (const Part& p : parts) {
-    const std::string code = frame::Buffer(rt, tranEntity(rt)).trimmed(p.code);
+    const std::string code = b.trimmed(p.code);
     if (code.empty() || p.type.empty()) continue;
     partners::PartnerData data;
     partners::vfPart(rt, p.type + "-" + code, &data);
     frame::entityTable(rt, tranEntity(rt));
-    const Part* at = &p;
-    const std::string item = code + " - " + std::string(xb::rtrim(data.name));
-    widest = std::max(widest, item.size());
-    commands.arrayPtr()->items.push_back(
-        frame::newPullCommand(str(item),
-                              frame::nativeBlock(rt, [&chosen, at](Runtime& rt) {
-                                chosen = at;
-                                frame::closeMenu(rt, Value::logical(true));
-                                return Value::logical(true);
-                              }),
-                              Value(), Value()));
+    // The partner's state as at its document's date.
+    const Value at = b.value(p.date);
+    const Value date = at.isDate() && at.asDate() ? at : Value::date(shell::dataCurenta(rt));
+    choices.push_back({code + " - " + std::string(xb::rtrim(data.name)),
+                       [type = p.type, code, date](Runtime& rt) { partners::viewPartner(rt, type, code, date); }});
   }
-  if (frame::itemsOf(commands).empty()) return frame::beepKey(rt);
-  frame::Window m = frame::newPulldownMenu(rt, str(""), num(8), num(20), Value(), num(20 + int(widest) + 3), str("Vizualizare"),
-                                           str("MENU"), commands, frame::arrayOf({num(1)}));
-  frame::setKey(m.exitKeys(), frame::newKey(con::key::Esc, "Esc        - Revenire", frame::block(rt, "{|| .F.}")));
-  frame::pulldownWindow(rt, m);
-  if (!chosen) return;
-  const Part p = *chosen;
-  Runtime::PrivateFrame privates(rt);
-  // The partner's state as at its document's date.
-  const Value date = frame::Buffer(rt, tranEntity(rt)).value(p.date);
-  rt.declarePrivate("ZCIF_DATA", date.isDate() && date.asDate() ? date : Value::date(shell::dataCurenta(rt)));
-  auto& areas = xdb::workAreas(rt);
-  const int caller = areas.currentArea();
-  frame::OpenTables tables(rt);
-  const std::string code = frame::Buffer(rt, tranEntity(rt)).trimmed(p.code);
-  const char type = p.type[0];
-  const char* alias = type == 'F' ? "firm" : type == 'P' ? "per" : type == 'G' ? "gest" : "sect";
-  tables.tryUse(alias, "S");
-  partners::PartnerData data;
-  if (partners::vfPart(rt, p.type + "-" + code, &data)) {
-    if (type == 'F') partners::opFirm(rt, "V", "F");
-    else if (type == 'P') partners::opPer(rt, "V");
-    else if (type == 'G') partners::opGest(rt, "V");
-    else partners::opSect(rt, "V");
-  }
-  tables.close();
-  areas.selectArea(caller);
+  partners::viewChoices(rt, "Vizualizare", choices);
 }
 
 // The memo window of the free text below the header at row.
@@ -498,6 +463,8 @@ void viewEInvoice(Runtime& rt) {
 }
 
 // The header form of the operation, run until accepted or left; the place of the windows.
+frame::Window tranShown(Runtime& rt, char op, HeaderPlace* place);
+
 bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
   frame::Entity e = tranEntity(rt);
   const HeaderPlace p = headerPlace(rt, op, e);
@@ -529,7 +496,14 @@ bool tranGets(Runtime& rt, char op, HeaderPlace* place = nullptr) {
                                               })));
   };
   const bool accepted = frame::runEntityForm(rt, e, op);
-  if (accepted && (op == 'E' || op == 'A')) xRead(rt);
+  if (accepted && (op == 'E' || op == 'A')) {
+    // Its warnings are read with the header in sight.
+    HeaderPlace at;
+    frame::Window shown = tranShown(rt, op, &at);
+    frame::begWindow(rt, shown);
+    xRead(rt);
+    frame::endWindow(rt, shown);
+  }
   return accepted;
 }
 

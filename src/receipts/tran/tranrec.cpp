@@ -241,6 +241,7 @@ void rateAtDate(Runtime& rt) {
   const double rate = currency.empty() ? 0 : partners::vfCschD(rt, currency, tranBuf(rt).date("DATAINT"), &at);
   frame::entityTable(rt, cur(rt));
   tranBuf(rt).put("CURS", rateValue(rate));
+  frame::redrawField(rt, cur(rt), "CURS");
   recomputeValue(rt);
 }
 
@@ -514,8 +515,10 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
         retailRatesDiffer(rt, tranBuf(rt).trimmed("NRTRAN"), was.asDate(), d))
       return refuse(rt, "Modificare data receptie implica cote TVA diferite !");
     if (!shell::validLuna(rt, d)) return false;
-    if ((layout == 'I' || layout == 'C') && headerChanged(rt, "DATAINT", v)) {
-      headerAccepted(rt, "DATAINT", v);
+    // Passing over an unchanged date keeps a rate typed over the table's.
+    const bool changed = headerChanged(rt, "DATAINT", v);
+    headerAccepted(rt, "DATAINT", v);
+    if ((layout == 'I' || layout == 'C') && changed) {
       std::string op = tranBuf(rt).trimmed("OPTVA");
       if (tranLoptva(rt, true, op)) tranBuf(rt).put("OPTVA", str(frame::padded(op, 5)));
       frame::entityTable(rt, cur(rt));
@@ -526,7 +529,7 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
       tranBuf(rt).put("DATADOC", Value::date(d));
       frame::redrawField(rt, cur(rt), "DATADOC");
     }
-    if (!xb::alltrim(tranBuf(rt).trimmed("MONEDA")).empty()) rateAtDate(rt);
+    if (changed && !xb::alltrim(tranBuf(rt).trimmed("MONEDA")).empty()) rateAtDate(rt);
     return true;
   };
   fs.push_back(date);
@@ -557,7 +560,8 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
         const std::string c(xb::alltrim(textOf(v)));
         if (!c.empty() && !partners::currencyTerm(rt, c, nullptr)) return refuse(rt, "Moneda INEXISTENTA !");
         frame::entityTable(rt, cur(rt));
-        rateAtDate(rt);
+        if (headerChanged(rt, "MONEDA", v)) rateAtDate(rt);
+        headerAccepted(rt, "MONEDA", v);
         return true;
       };
       heldByLines(currency);

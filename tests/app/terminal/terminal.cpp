@@ -272,9 +272,10 @@ void Terminal::roadToCollection() {
   ASSERT_TRUE(waitFor("Adaugare document", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();
   ASSERT_TRUE(waitFor("ADAUGARE INCASARE / Casa lei", kWait)) << screen();
-  // Sheet, date and model as offered; the receipt's number, no date; the invoice.
+  // Sheet, date and model as offered; the receipt's number and its date,
+  // which must be typed; the invoice.
   ASSERT_TRUE(type("Enter Enter Enter")) << screen();
-  ASSERT_TRUE(type("1 Enter Enter")) << screen();
+  ASSERT_TRUE(type("1 Enter " + today("%d%m%y") + " Enter")) << screen();
   ASSERT_TRUE(type("000001 Enter")) << screen();
   ASSERT_TRUE(waitFor("CLIENT SRL", kWait)) << screen();
   // What is due on the invoice, offered as the amount collected.

@@ -80,6 +80,9 @@ TEST_F(Terminal, ARangeOfNumbersDeclaredWithoutItsLastDayStaysOpen) {
                             .c_str()),
             0);
   start("data", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  // The company not yet named: its form first, left as it is.
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("DATELE SOCIETATII")) << screen();
   ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
   ASSERT_TRUE(barTo("Cataloage", "Left")) << screen();
   ASSERT_TRUE(waitFor("Numerotare documente", kWait)) << screen();

@@ -36,6 +36,9 @@ TEST_F(Terminal, TheStandardConfigurationCarriesTheRoadFromReceiptToPosting) {
   seed(data, "gest", {{{"COD", "D1"}, {"DENUM", "Depozit central"}}});
   seed(data, "cnts", {{{"GEST", "D1"}, {"TIP", "MA"}, {"CONT", "371"}, {"CONTV", "707"}, {"CONTC", "607"}}});
   start("data", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  // The company not yet named: its form first, left as it is.
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("DATELE SOCIETATII")) << screen();
   ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
 
   // The receipt: number, model and date offered; the location, the
@@ -362,10 +365,11 @@ TEST_F(Terminal, TheCashFamilysWindowAReceiptsOperationsAndASpreadKeepingItsSuff
   ASSERT_TRUE(waitFor("Nota contabila", kWait)) << screen();
   ASSERT_TRUE(escapeFrom("Nota contabila")) << screen();
   EXPECT_NE(screen().find("ADAUGARE INCASARE / Casa lei"), std::string::npos) << screen();
-  // Sheet, date and model as offered; the number, no date; the invoice; its
-  // remarks, partner and account come with it; the second remark; the amount.
+  // Sheet, date and model as offered; the number and the document's date,
+  // which must be typed; the invoice; its remarks, partner and account come
+  // with it; the second remark; the amount.
   ASSERT_TRUE(type("Enter Enter Enter")) << screen();
-  ASSERT_TRUE(type("15/07 Enter Enter")) << screen();
+  ASSERT_TRUE(type("15/07 Enter " + today("%d%m%y") + " Enter")) << screen();
   ASSERT_TRUE(type("000011 Enter")) << screen();
   ASSERT_TRUE(waitFor("CLIENT SRL", kWait)) << screen();
   ASSERT_TRUE(type("Enter")) << screen();

@@ -20,7 +20,11 @@ TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) 
   time_t now = time(nullptr);
   tm local{};
   localtime_r(&now, &local);
-  const std::string year = std::to_string(local.tm_year + 1900), next = std::to_string(local.tm_year + 1901);
+  // The periods are shipped through 2035 (and for the current year): the
+  // one added is the year after the last of them.
+  const int now_year = local.tm_year + 1900;
+  const unsigned shipped = 10 + (now_year < 2026 || now_year > 2035 ? 1 : 0);
+  const std::string year = std::to_string(now_year), next = std::to_string(std::max(now_year, 2035) + 1);
   ASSERT_TRUE(pullDown("Contab.", "Luna curenta", 3)) << screen();
   ASSERT_TRUE(waitFor("Descriere: cimpuri", kWait)) << screen();
   ASSERT_TRUE(type("Home Enter")) << screen();
@@ -57,8 +61,8 @@ TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) 
   }
   {
     dbf::Table t(data + "L_.DBF", dbf::OpenOptions{true, true});
-    ASSERT_EQ(t.lastRec(), 2u);
-    t.goTo(2);
+    ASSERT_EQ(t.lastRec(), shipped + 1);
+    t.goTo(t.lastRec());
     EXPECT_EQ(std::string(t.getString(size_t(t.fieldIndex("SL_00")))), next + ".01");
     EXPECT_EQ(t.getDate(size_t(t.fieldIndex("SL_081"))), next + "1231");
   }
@@ -74,6 +78,31 @@ TEST_F(Terminal, ANewDirectoryAsksForTheCompanyAndEntersItsPeriodsAndUnitCodes) 
   ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
   EXPECT_EQ(screen().find("Proprietar date diferit"), std::string::npos) << screen();
   EXPECT_EQ(screen().find("Conectare nereusita"), std::string::npos) << screen();
+}
+
+// The company form left with Esc comes back at the next start, until the
+// company has a name of its own; then it is asked no more.
+TEST_F(Terminal, TheCompanyFormComesBackUntilTheCompanyIsNamed) {
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("DATELE SOCIETATII")) << screen();
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  stop();
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("DATELE SOCIETATII", kWait)) << screen();
+  ASSERT_TRUE(type("Enter C-y Alfa Space SRL C-w")) << screen();
+  ASSERT_TRUE(waitFor("Alfa SRL /", kWait)) << screen();
+  ASSERT_TRUE(quit()) << screen();
+  stop();
+  {
+    dbf::Table t(dir + "/nou/SOCIET.DBF", dbf::OpenOptions{true, true});
+    t.goTo(2);
+    EXPECT_EQ(t.getString(0).substr(0, 8), "Alfa SRL");
+  }
+  start("nou", "DOLMA_CONFIG=" DOLMA_STANDARD);
+  ASSERT_TRUE(waitFor("Receptii/Intrari", kWait)) << screen();
+  EXPECT_EQ(screen().find("DATELE SOCIETATII"), std::string::npos) << screen();
 }
 
 TEST_F(Terminal, MenuScreenAndEnd) {
