@@ -10,6 +10,7 @@
 #include "frame/window.h"
 #include "output/printdialog.h"
 #include "output/printobj.h"
+#include "output/textprint.h"
 #include "partners/csch.h"
 #include "partners/partref.h"
 #include "shell/access.h"
@@ -184,6 +185,8 @@ void eachShown(Runtime& rt, const frame::Window& w, const std::string& alias,
   }
   t->setOrder(order);
   t->goTo(rec);
+  // The walk moved the window's own record: it goes back with the table's.
+  if (w.valid()) frame::fwStartAt(w, rec);
 }
 
 std::string intervalHeading(const Value& b) {
@@ -334,6 +337,7 @@ void JournalErrors::offer(const std::string& question, const std::string& name, 
   Runtime::PrivateFrame privates(rt_);
   rt_.declarePrivate("X_ERRFILE", str(file_));
   rt_.declarePrivate("X_OPRINT", output::newPrint(rt_, a));
+  output::takeTextWidth(rt_.getVar("X_OPRINT"), std::min(80, output::widestLine(lines_)));
   output::xList(rt_, rt_.getVar("X_OPRINT"), Value(),
                 frame::block(rt_, "{|o| Z_PRINTTEXT(o, 'file:' + X_ERRFILE, 4, .F., 80)}"), Value(), false);
 }

@@ -159,6 +159,7 @@ void salPrintF(Runtime& rt, const ListDef& def) {
   a.leftOdd = Value::integer(0);
   a.leftEven = Value::integer(0);
   Value o = output::newPrint(rt, a);
+  output::takeTextWidth(o, width);
   if (def.density == "8") frame::setElement(frame::element(o, output::PO_LPI), 1, Value::integer(8));
   const std::string company(xb::alltrim(xb::make::textOf(shell::socData(rt))));
   const std::string period(xb::alltrim(xb::make::textOf(rt.getVarOr("NUMEPERIOADA"))));

@@ -279,8 +279,12 @@ TEST_F(FacLists, TheSalesJournalsErrorsAreShownOrListedFromTheirFile) {
 
   parameters("\r\n[JURNAL_VINZARI]\r\nLISTA_ERR := 'DA'\r\n");
   // The journal, then the question answered and the errors' list.
-  std::vector<std::string> lines = listed("FAC_PRJUR('1')", "{End}{Down}{Down}{Enter}{Ctrl-W}{Wait 2}D{Enter}");
+  snapOnF12();
+  std::vector<std::string> lines = listed("FAC_PRJUR('1')", "{End}{Down}{Down}{Enter}{Ctrl-W}{Wait 2}D{Enter}{F12}");
   EXPECT_TRUE(errors.empty()) << errors.front();
+  // The errors' list reaches its dialog as wide as its lines.
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Format pagina:     0 x    50"), std::string::npos) << snap(0);
   EXPECT_TRUE(has(lines, "ERORI")) << testing::PrintToString(lines);
   EXPECT_TRUE(has(lines, line)) << testing::PrintToString(lines);
   const std::string file = services::joinPath(services::tempDir(rt), "ERRJV" + services::stationId(rt) + ".txt");

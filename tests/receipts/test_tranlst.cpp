@@ -4,6 +4,7 @@
 #include "../output/text_fixture.h"
 #include "fixture.h"
 #include "list_lines.h"
+#include "frame/filewin.h"
 #include "output/viewer.h"
 #include "receipts/tran/tranlst.h"
 #include "support/print_setup.h"
@@ -301,6 +302,26 @@ TEST_F(TranLists, TheListStepsByNameFillTheWorkTableAndGiveTheJournalRows) {
   const std::vector<std::string> lines = listed("TMP_PLSC(), TRAN_PRPLA(.T.)", "{Enter}");
   EXPECT_TRUE(has(lines, "Facturi primite in lei si neplatite")) << testing::PrintToString(lines);
   EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace receiptstest
+
+namespace receiptstest {
+
+// A list walks the rows the browse shows; the browse is left on the record it
+// stood on, its next step going on from there.
+TEST_F(TranLists, AListLeavesTheBrowseOnItsRecord) {
+  addRows("tran", {receipt("260001", "20260203", {{"VAL", "100"}}), receipt("260002", "20260204", {{"VAL", "200"}}),
+                   receipt("260003", "20260205", {{"VAL", "300"}})});
+  ev("Z_USEALIAS({'tran', 'lotm', 'nomm', 'inc'}), DBSELECTAREA(FIL_TRAN)");
+  rt.declarePublic("X_WFILE");
+  ev("X_WFILE := Z_NEWFILEWINDOW('', 2, 5, 12, 40, '', NIL, {Z_NEWFCOLUMN('Receptia', {|| NRTRAN}, '', '', NIL)}, {})");
+  const frame::Window w(rt.getVar("X_WFILE"));
+  frame::fwRefreshPos(rt, w, 2, false);
+  listed("TRAN_PRPLA(.T.)", "{Enter}");
+  EXPECT_EQ(ev("RECNO()").asNumber(), 2);
+  EXPECT_EQ(frame::fwSkip(rt, w, 1, false), 1);
+  EXPECT_EQ(ev("NRTRAN").asString(), "260003");
 }
 
 }  // namespace receiptstest

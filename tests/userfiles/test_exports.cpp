@@ -291,12 +291,13 @@ TEST_F(Exports, CentralisationKeepsOneRecordPerKeyWholeAfterAKill) {
 class Listings : public Exports {
  protected:
   // The list printed to the screen through the print dialog, its text.
-  std::string printed(const std::string& nr) {
+  int paper = 136;  // the paper's width
+  std::string printed(const std::string& nr, const std::string& first = "") {
     std::vector<std::string> viewed;
-    ev(testsupport::printerAndPaper("A4", 136));
+    ev(testsupport::printerAndPaper("A4", paper));
     output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed.push_back(texttest::readFile(v.file)); };
     ev("Z_USEALIAS('u3')");
-    vt->type("{Ctrl-W}{Down}{Down}{Enter}{Ctrl-W}{Wait 1}{Esc}");
+    vt->type("{Ctrl-W}{Down}{Down}{Enter}" + first + "{Ctrl-W}{Wait 1}{Esc}");
     EXPECT_TRUE(salPrint(rt, nr, Value()));
     xdb::workAreas(rt).closeAll();
     EXPECT_EQ(viewed.size(), 1u);
@@ -353,7 +354,13 @@ TEST_F(Listings, ExtractsPrintBoxesAcrossAndBreakThePageOnTheirGroup) {
   t.unlockAll();
   xdb::workAreas(rt).closeAll();
   forgetDescriptors(rt, 0);
-  const std::string list = printed("03");
+  // Three boxes of 68 across, in the margins of two blanks: the dialog is
+  // given that width to fit to the paper.
+  snapOnF12();
+  paper = 250;
+  const std::string list = printed("03", "{F12}");
+  ASSERT_EQ(snaps.size(), 1u);
+  EXPECT_NE(snap(0).find("Format pagina:     0 x   210"), std::string::npos) << snap(0);
   std::vector<std::string> rows;
   std::istringstream in(list);
   for (std::string l; std::getline(in, l);) rows.push_back(l);
