@@ -396,9 +396,8 @@ void describe(Runtime& rt, frame::Entity& e, const std::string& code) {
       {"COMP", 0, 17, "Cimp          :", 1, code + "!!!!", frame::kKeyField,
        [code, &e](Runtime& rt, const Value& v) {
          const std::string comp = v.isString() ? v.asString() : "";
-         // The file's code stands in the input: nothing after it is an empty code.
-         const std::string typed(xb::alltrim(comp));
-         if (typed.empty() || typed == code) return frame::refuseField(rt, e.emptyKeyText);
+         // The bare file code is a code of its own (the field that closes a record to editing).
+         if (xb::alltrim(comp).empty()) return frame::refuseField(rt, e.emptyKeyText);
          const std::string why = fieldCodeRefusal(code, comp);
          if (!why.empty()) return frame::refuseField(rt, why);
          const bool adding = rt.getVarOr("X_OPER", str("")).asString() == "A";

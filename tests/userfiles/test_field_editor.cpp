@@ -164,15 +164,15 @@ TEST_F(FieldEditor, TheDictionaryLetterAndRubricShowWhatIsTyped) {
   EXPECT_NE(snap(1).find("Rubrica : UM"), std::string::npos) << snap(1);
 }
 
-// A new field's code is refused when another field has it, or when nothing
-// follows the file's code.
+// A new field's code is refused when another field has it; the bare file code
+// is a code of its own and goes on to the name.
 TEST_F(FieldEditor, ANewFieldsCodeMustBeFreeAndNotEmpty) {
   snapOnF12();
   struct Case {
     const char *typed, *refusal;
-  } cases[] = {{"A1", "Cimp EXISTENT !"}, {"", "Cimp vid!"}};
+  } cases[] = {{"A1", "Cimp EXISTENT !"}, {"", nullptr}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.refusal);
+    SCOPED_TRACE(c.typed);
     snaps.clear();
     // "Adaugare", "Creare ": the code; the form left (Esc asked again), the pull-down, the browse.
     vt->type(std::string("{Wait 1}{Right}{Right}{Right}{Enter}{Enter}") + c.typed +
@@ -181,7 +181,10 @@ TEST_F(FieldEditor, ANewFieldsCodeMustBeFreeAndNotEmpty) {
     ASSERT_TRUE(opCmps(rt));
     xdb::workAreas(rt).closeAll();
     ASSERT_EQ(snaps.size(), 1u);
-    EXPECT_NE(snap(0).find(c.refusal), std::string::npos) << snap(0);
+    if (c.refusal)
+      EXPECT_NE(snap(0).find(c.refusal), std::string::npos) << snap(0);
+    else
+      EXPECT_EQ(snap(0).find("Cimp vid!"), std::string::npos) << snap(0);
     EXPECT_NE(snap(0).find("Denumire cimp      :"), std::string::npos) << "the form still open\n" << snap(0);
   }
   EXPECT_EQ(columns(), "SU3A1:4 SU3A2:3 SU3A21:20 SU3N:8 SU3D:8 SU3M:10 NB_UPD:3 ") << "no field added";
