@@ -587,7 +587,8 @@ Value multiWindow(Runtime& rt, const Value& windows, const Window& bg, int start
   std::vector<Added> added(static_cast<size_t>(n), Added{});
   auto skipped = [&](int i) { return list[size_t(i)].hasType('I'); };
   auto finish = [&](const Value& result) {
-    for (int i = 0; i < n; ++i) {
+    // Last created, first destroyed: each gives back the screen it covered.
+    for (int i = n - 1; i >= 0; --i) {
       Window& w = list[size_t(i)];
       if (activeWindow(rt).same(w)) deactivateWindow(rt, false, true);
       if (w.state() == kWinInactive) destroyWindow(rt, w);

@@ -439,6 +439,21 @@ TEST_F(MemoBeside, AViewShowsTheMemoBesideTheFormAndF6EnlargesIt) {
   EXPECT_EQ(glass(1).find("VIZUALIZARE"), std::string::npos) << "the memo over the form\n" << glass(1);
 }
 
+// Once the memo has been full-screen and back, the view leaves nothing of
+// its form or memo on the screen it came from.
+TEST_F(MemoBeside, AViewLeavesTheScreenAsItFoundItAfterF6) {
+  for (const char* keys : {"{Wait 1}{Esc}", "{Wait 1}{F6}{Wait 1}{F6}{Wait 1}{Esc}", "{Wait 1}{F6}{Wait 1}{Esc}"}) {
+    SCOPED_TRACE(keys);
+    onRecord("BBBB002");
+    vt->type(keys);
+    EXPECT_TRUE(salView(rt, 2));
+    std::string after;
+    for (int r = 0; r < 25; ++r) after += vt->line(r) + "\n";
+    EXPECT_EQ(after.find("VIZUALIZARE"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Nota de doi"), std::string::npos) << after;
+  }
+}
+
 // Deleting: the memo is viewed beside the form; Enter asks the question and
 // only a yes deletes, Esc leaves the record.
 TEST_F(MemoBeside, ADeletionEndsTheMemoWithEnterAndAsks) {
