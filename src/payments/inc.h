@@ -228,6 +228,9 @@ void incAll(Runtime& rt);
 // it began, the record is one of a spread.
 struct IncFormState {
   bool closed = false, spread = false;
+  // The part and paid document last settled on the form: the settlement runs
+  // again only when they change or were refused.
+  std::string settled;
 };
 IncFormState& incFormState(Runtime& rt);
 // The form of the operation over the buffer, its fields by the record's state.

@@ -447,7 +447,12 @@ void paidDocumentFields(Runtime& rt, FieldList& f, const FormCase& c, const Grou
                    incBuf(rt).put("TIPFACT", str(" "));
                    frame::redrawField(rt, incEntity(rt), "TIPFACT");
                  }
-                 return incSettle(rt, formState(rt).spread, !formState(rt).closed);
+                 IncFormState& fs = formState(rt);
+                 const std::string document = incBuf(rt).str("TIPFACT") + text(v);
+                 if (document == fs.settled) return true;
+                 const bool settled = incSettle(rt, fs.spread, !fs.closed);
+                 fs.settled = settled ? document : std::string();
+                 return settled;
                }, documentList, "", {}, {}, {}, "",
                {"OBS1FAC", "TIPPART", "PARTENER", "OBSPART", "CONTCR", "SUMAVAL", "SUMA", "INC_DEVAL", "INC_DE",
                 "INC_DECURS", "INC_FTVANEEX"}});
@@ -728,6 +733,8 @@ bool incGets(Runtime& rt, char op) {
     return false;
   }
   rt.state<ShownDate>().date = incBuf(rt).date("DATA");
+  // An edit's document and a spread record's are settled already.
+  formState(rt).settled = op == 'E' || formState(rt).spread ? incBuf(rt).str("TIPFACT") + incBuf(rt).str("NRFAC") : "";
   return frame::runEntityForm(rt, incFormEntity(rt, op), op);
 }
 

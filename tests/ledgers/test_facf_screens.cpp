@@ -106,6 +106,15 @@ TEST_F(SheetScreens, ARefusedCriteriaFormGoesBackToTheFieldConcerned) {
   EXPECT_EQ(ev("GRUPARE").asString(), "EA   ");
 }
 
+// A grouping level typed shows its criterion's name beside it at once.
+TEST_F(SheetScreens, AGroupingLevelTypedShowsItsName) {
+  run("OP_FACF()",
+      "{Right}{Right}{Enter}{Down}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}A{Wait 1}{F12}"
+      "{Esc}{Esc}N{Enter}");
+  ASSERT_EQ(snaps.size(), 1u) << testing::PrintToString(errors);
+  EXPECT_NE(snap(0).find("Nivelul 1.: A  A-pe conturi"), std::string::npos) << snap(0);
+}
+
 // A currency extraction down to invoices offers, in its currency view, the
 // listings of VAT on collection; the columns' F1 open their lists.
 TEST_F(SheetScreens, TheCurrencyViewOfInvoicesListsTheVatOnCollection) {

@@ -89,6 +89,38 @@ TEST_F(IncScreens, ThePaidInvoiceShowsWhatIsDue) {
   }
 }
 
+// An edit passing over the paid-document field without changing it keeps
+// what the record holds: a partial amount collected is not made the whole
+// amount due, and the partner, remark and account of a record that pays no
+// document are not blanked.
+TEST_F(IncScreens, AnUnchangedPaidDocumentKeepsTheRecordsAmountAndPartner) {
+  addRows("firm", {{{"COD", "0000007"}, {"DENUM", "Client SRL"}}});
+  invoice("260010", 60);
+  inc("MIC1", "260001", "20260205", "I", 10, 0,
+      {{"NRDOC", "18"}, {"NRFAC", "260010"}, {"TIPPART", "F"}, {"PARTENER", "0000007"}, {"CONTCR", "4111"}});
+  inc("MIC1", "260001", "20260205", "P", 4, 0,
+      {{"NRDOC", "P1"}, {"OBS1FAC", "avans"}, {"TIPPART", "F"}, {"PARTENER", "0000007"}, {"CONTCR", "401"}});
+  struct Case {
+    uint32_t record;
+    const char* keys;
+    std::vector<std::pair<const char*, const char*>> kept;
+  } cases[] = {
+      // sheet, date and model passed (the cash receipt's number is shown only), then the invoice
+      {3, "{Enter}{Enter}{Enter}{Enter}{Wait 1}{Ctrl-W}{Esc}", {{"SUMA", "10.00"}, {"NRFAC", "260010"}}},
+      // sheet, date, model, number, its date, the part, then the empty document
+      {4, "{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}{Wait 1}{Ctrl-W}{Esc}",
+       {{"OBS1FAC", "avans"}, {"TIPPART", "F"}, {"PARTENER", "0000007"}, {"CONTCR", "401"}, {"SUMA", "4.00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    onRecord(c.record);
+    run("INC_EDIT()", c.keys);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_TRUE(errors.empty()) << testing::PrintToString(errors);
+    for (auto [name, value] : c.kept) EXPECT_EQ(field("INC.DBF", c.record, name), value) << name;
+  }
+}
+
 // The partner type is a term of the dictionary's partner types, or blank.
 TEST_F(IncScreens, ThePartnerTypeIsATermOfItsRubric) {
   struct Case {

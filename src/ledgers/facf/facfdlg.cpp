@@ -212,12 +212,16 @@ bool sheetExtrage(Runtime& rt, Side side, char mode, char currencyKind, char typ
         [](Runtime& rt, const Value& v) { return oneOf(rt, v, " ABCDEF", "Valoare incorecta !"); },
         [](Runtime& rt) { peHlp(rt); });
     it.push_back(g->self());
-    it.push_back(Value(frame::arrayOf({num(row), num(17), frame::nativeBlock(rt, [var = std::string(levels[i])](Runtime& rt) {
+    const Value name = frame::arrayOf({num(row), num(17), frame::nativeBlock(rt, [var = std::string(levels[i])](Runtime& rt) {
                                          const char l = letter(rt, var.c_str());
                                          const int n = l == ' ' ? 0 : l - 'A' + 1;
                                          return str(n >= 0 && n <= 6 ? kLetters[n] : kLetters[0]);
                                        }),
-                                       Value()})));
+                                       Value()});
+    it.push_back(name);
+    // The criterion's name follows the letter typed.
+    g->setCargoAt(con::cargoItem::Dependents,
+                  frame::arrayOf({frame::nativeBlock(rt, [name](Runtime&) { return name; })}));
   }
   const int top = 2, left = 12, bottom = 21, right = 67;
   if (mode == 'V') {
