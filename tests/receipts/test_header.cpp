@@ -302,6 +302,56 @@ TEST_F(Header, ARateTypedOverTheTablesStaysUntilTheCurrencyOrDateChanges) {
             (std::vector<std::string>{"EUR|1000|4970|0", "EUR|1000|4970|0", "USD|1000|0|0"}));
 }
 
+// F1 on the customs document's kind names the class its kinds are those of
+// (a partner from outside the EU), not the customs firm's own.
+TEST_F(Header, TheCustomsKindsListNamesTheirClass) {
+  journalWithType("I");
+  frame::documentBrowseState(rt).journal = "MR1  ";
+  addRows("dict", {{{"RUB", "Moneda      "}, {"TERM", "EUR"}, {"LUNG", "3"}}});
+  std::string g;
+  onF11 = [&] { g = glass(); };
+  ev("Z_USEALIAS({'lotm', 'tdoc', 'tjur'})");
+  ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+  std::string keys = "{Enter}{Wait 1}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000001F123{Enter}{Enter}";
+  // The customs firm, its kind proposed and passed: back to it for the list.
+  keys += "1000{Enter}EUR{Ctrl-Y}4.97{Enter}{Enter}0000001{Enter}{Wait 1}{Up}{F1}{Wait 1}{F11}{Esc}";
+  keys += "{Wait 1}{Esc}";
+  run("TRAN_ADD()", keys);
+  xdb::workAreas(rt).closeAll();
+  EXPECT_NE(g.find("Tipuri de documente furnizor. Tip part: 4"), std::string::npos) << g;
+  EXPECT_NE(g.find("V - Vama"), std::string::npos) << g;
+  EXPECT_EQ(g.find("F - Factura"), std::string::npos) << g;
+}
+
+// Passing over the lei value the rate gave keeps the rate as typed, though
+// the rounded value would give back another (3 x 4.9777 = 14.93, 4.976667),
+// or none at all (0 in the currency); a lei value typed gives the rate.
+TEST_F(Header, TheLeiValuePassedKeepsTheRateTyped) {
+  journalWithType("I");
+  frame::documentBrowseState(rt).journal = "MR1  ";
+  addRows("dict", {{{"RUB", "Moneda      "}, {"TERM", "EUR"}, {"LUNG", "3"}}});
+  struct Case {
+    const char *what, *value, *lei, *shown;
+  } cases[] = {{"rounded", "3", "", " 4.977700"},
+               {"no currency value", "0", "", " 4.977700"},
+               {"the lei value typed", "3", "{Ctrl-Y}15", " 5.000000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.clear();
+    std::string g;
+    onF11 = [&] { g = glass(); };
+    ev("Z_USEALIAS({'lotm', 'tdoc', 'tjur'})");
+    ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+    std::string keys = "{Enter}{Wait 1}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000001F123{Enter}{Enter}";
+    keys += std::string(c.value) + "{Enter}EUR{Ctrl-Y}4.9777{Enter}" + c.lei + "{Enter}{Up}{Up}{F11}";
+    // Esc leaves the unsaved header and the add with it.
+    keys += "{Wait 1}{Esc}";
+    run("TRAN_ADD()", keys);
+    xdb::workAreas(rt).closeAll();
+    EXPECT_NE(g.find(std::string("x ") + c.shown), std::string::npos) << g;
+  }
+}
+
 // "Total < T.V.A. !" is given once a change of the total or its VAT is
 // left, not as the cursor moves between the two, nor when nothing changed.
 TEST_F(Header, TheTotalBelowItsVatIsWarnedOfOnceAChangeIsLeft) {
