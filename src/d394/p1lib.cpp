@@ -29,7 +29,6 @@ dbf::Table* correspondences(Runtime& rt, frame::OpenTables& tables) {
 // The row kind is told by the beginning of SP1020.
 bool ofKind(dbf::Table& t, const std::string& kind) { return frame::fieldText(t, "SP1020").rfind(kind, 0) == 0; }
 
-// Fields and arguments are compared without their trailing blanks.
 // A text as the row holds it, blanks and all.
 bool exact(dbf::Table& t, const char* field, const std::string& value) { return frame::fieldText(t, field) == value; }
 

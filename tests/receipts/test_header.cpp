@@ -19,6 +19,24 @@ class Header : public Receipts {
     r.insert(r.end(), extra.begin(), extra.end());
     addRows("tran", {r});
   }
+  // The import type of journal MR1, and the currency EUR.
+  void importJournal() {
+    journalWithType("I");
+    frame::documentBrowseState(rt).journal = "MR1  ";
+    addRows("dict", {{{"RUB", "Moneda      "}, {"TERM", "EUR"}, {"LUNG", "3"}}});
+  }
+  // A new import receipt: the type, number, model, upload id, date,
+  // location, the supplier, its document and date typed, then the keys;
+  // the screen as F11 found it.
+  std::string importAdded(const std::string& keys) {
+    std::string g;
+    onF11 = [&] { g = glass(); };
+    ev("Z_USEALIAS({'lotm', 'tdoc', 'tjur'})");
+    ev("Z_USEALIAS('tran'), DBSELECTAREA(FIL_TRAN), DBGOTOP()");
+    run("TRAN_ADD()", "{Enter}{Wait 1}{Enter}{Enter}{Enter}{Enter}{Enter}{Enter}0000001F123{Enter}{Enter}" + keys);
+    xdb::workAreas(rt).closeAll();
+    return g;
+  }
   // The receipt current, its lines table open: an unvalidated receipt is
   // edited from its lines window, Tab goes up to the header.
   void edit(const std::string& number, const std::string& headerKeys, const std::string& after) {
@@ -300,6 +318,37 @@ TEST_F(Header, ARateTypedOverTheTablesStaysUntilTheCurrencyOrDateChanges) {
   }
   EXPECT_EQ(stored({"MONEDA", "VALDOL", "VAL"}),
             (std::vector<std::string>{"EUR|1000|4970|0", "EUR|1000|4970|0", "USD|1000|0|0"}));
+}
+
+// F1 on the customs document's kind names the class its kinds are those of
+// (a partner from outside the EU), not the customs firm's own.
+TEST_F(Header, TheCustomsKindsListNamesTheirClass) {
+  importJournal();
+  // The customs firm, its kind proposed and passed: back to it for the list; Esc leaves the add.
+  const std::string g =
+      importAdded("1000{Enter}EUR{Ctrl-Y}4.97{Enter}{Enter}0000001{Enter}{Wait 1}{Up}{F1}{Wait 1}{F11}{Esc}{Wait 1}{Esc}");
+  EXPECT_NE(g.find("Tipuri de documente furnizor. Tip part: 4"), std::string::npos) << g;
+  EXPECT_NE(g.find("V - Vama"), std::string::npos) << g;
+  EXPECT_EQ(g.find("F - Factura"), std::string::npos) << g;
+}
+
+// Passing over the lei value the rate gave keeps the rate as typed, though
+// the rounded value would give back another (3 x 4.9777 = 14.93, 4.976667),
+// or none at all (0 in the currency); a lei value typed gives the rate.
+TEST_F(Header, TheLeiValuePassedKeepsTheRateTyped) {
+  importJournal();
+  struct Case {
+    const char *what, *value, *lei, *shown;
+  } cases[] = {{"rounded", "3", "", " 4.977700"},
+               {"no currency value", "0", "", " 4.977700"},
+               {"the lei value typed", "3", "{Ctrl-Y}15", " 5.000000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Esc leaves the unsaved header and the add with it.
+    const std::string g =
+        importAdded(std::string(c.value) + "{Enter}EUR{Ctrl-Y}4.9777{Enter}" + c.lei + "{Enter}{Up}{Up}{F11}{Wait 1}{Esc}");
+    EXPECT_NE(g.find(std::string("x ") + c.shown), std::string::npos) << g;
+  }
 }
 
 // "Total < T.V.A. !" is given once a change of the total or its VAT is

@@ -64,11 +64,11 @@ bool kindValid(Runtime& rt, const DocumentPart& p, const std::string& kind) {
 void kindList(Runtime& rt, const DocumentPart& p) {
   if (!correspondencesKept(rt)) return frame::beepKey(rt);
   d394::PartnerClass c;
-  const bool known = partClass(rt, p, c);
   const bool customs = std::string(p.partner) == "FURVAMA";
-  std::vector<d394::DocKind> kinds = customs ? d394::d394tHDocA(rt, std::string("4"), std::string("J"))
-                                     : known ? d394::d394tHDocA(rt, c.klass, c.subType)
-                                             : d394::d394tHDocA(rt);
+  // The customs document's kinds are those of a partner from outside the EU, whatever the firm's own class.
+  const bool known = customs || partClass(rt, p, c);
+  if (customs) c.klass = "4", c.subType = "J";
+  std::vector<d394::DocKind> kinds = known ? d394::d394tHDocA(rt, c.klass, c.subType) : d394::d394tHDocA(rt);
   std::string title = "Tipuri de documente furnizor";
   if (known) {
     title += ". Tip part: " + c.klass;

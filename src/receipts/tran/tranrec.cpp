@@ -575,6 +575,9 @@ std::vector<frame::EntityField> tranFields(Runtime& rt, int* lastRow) {
       fs.push_back(rate);
       frame::EntityField val = field(rt, "VAL", 2, 52, "=", 50, "999999999.99", 'v');
       val.valid = [](Runtime& rt, const Value& v) {
+        // Only a lei value the rate does not give changes the rate: passed over, the rounded value
+        // would give back another rate, or none without a currency value.
+        if (round2(tranBuf(rt).num("VALDOL") * tranBuf(rt).num("CURS")) == round2(numOf(v))) return true;
         tranBuf(rt).put("CURS", rateValue(partners::cschCalcul(tranBuf(rt).num("VALDOL"), numOf(v))));
         frame::redrawField(rt, cur(rt), "CURS");
         return true;
