@@ -85,6 +85,7 @@ bool rubricOfWidth(Runtime& rt, const std::string& rubric, int* width, bool* upp
 }
 
 void cfOperation(Runtime& rt, char op, const std::string& kind);
+void cfView(Runtime& rt);
 
 // A number in the picture its table gives the field, right-aligned in 15.
 std::string shown15(Runtime& rt, dbf::Table& t, int area, const char* field, const std::string& kind) {
@@ -294,7 +295,7 @@ void buildCf(Runtime& rt, CfState& s) {
     std::string kind(1, *k);
     add.items.push_back({cfNume(kind), [kind](Runtime& rt) { cfOperation(rt, 'A', kind); }, {}, false});
   }
-  e.commands = {{"Vizualizare", [](Runtime& rt) { opCf(rt, "V"); }},
+  e.commands = {{"Vizualizare", cfView},
                 {"Modificare", [](Runtime& rt) { cfOperation(rt, 'E', ""); }},
                 add,
                 {"Stergere", [](Runtime& rt) { cfOperation(rt, 'D', ""); }},
@@ -626,6 +627,35 @@ bool cfDialog(Runtime& rt, const frame::Entity& e, char op) {
   frame::multiWindow(rt, frame::arrayOf({form.value(), intervals.value()}), frame::Window(), start, Value());
   areas.selectArea(area);
   return saved;
+}
+
+// The view from the browse: each record in its own kind's form, PgDn and
+// PgUp moving the browse itself, so that it stays on the record reached
+// (a function's intervals take those keys for themselves).
+void cfView(Runtime& rt) {
+  dbf::Table* t = frame::tableOf(rt, "cf");
+  if (!t || t->eof()) return;
+  Runtime::PrivateFrame p(rt);
+  rt.declarePrivate("CF_TIP", str(xb::trimmed(frame::fieldText(*t, "TIP"))));
+  frame::Entity e = cfFor(rt, kindOf(rt));
+  e.dialog = [](Runtime& rt, char, int* k) {
+    dbf::Table& t = frame::entityTable(rt, cfEntity(rt));
+    rt.state<CfState>().kind = xb::trimmed(frame::fieldText(t, "TIP"));
+    rt.setVar("CF_TIP", str(rt.state<CfState>().kind));
+    const frame::Entity f = cfFor(rt, rt.state<CfState>().kind);
+    frame::entityRead(rt, f);
+    frame::Window form = frame::entityForm(rt, f, 'V');
+    frame::begWindow(rt, form);
+    if (isFunction(rt.state<CfState>().kind)) {
+      intervalsWindow(rt, false);
+      *k = 0;
+    } else {
+      *k = frame::zInkey(rt, 0.0);
+    }
+    frame::endWindow(rt, form);
+    return false;
+  };
+  frame::entityView(rt, e);
 }
 
 void cfOperation(Runtime& rt, char op, const std::string& kindIn) {

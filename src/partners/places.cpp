@@ -444,6 +444,7 @@ bool opPlace(Runtime& rt, const frame::Entity& e, const std::string& modeIn) {
 struct PlaceOps {
   std::string view, edit, add, menu;
   bool leaveOnChoice = false;  // the caller's open table lands on the choice
+  int nameColumn = 1;
 };
 
 // A pick list over the entity with the columns given, opened on the name column.
@@ -455,6 +456,7 @@ bool pickPlace(Runtime& rt, const frame::Entity& base, std::vector<frame::Entity
   frame::PickList p = frame::entityPickList(rt, e, top, left, bottom, enterMode);
   if (!hlpSection.empty()) pickHlpColumns(rt, p, hlpSection);
   p.leaveOnChoice = ops.leaveOnChoice;
+  p.startColumn = ops.nameColumn;
   p.mode = "S";
   p.keys.push_back({con::key::alt_char('V'), ops.view, [&e](Runtime& rt) { frame::entityView(rt, e); }});
   const bool writes = con::readState(rt).active != nullptr && frame::tableWritable(rt, e.alias);
@@ -553,14 +555,14 @@ bool hlpJud(Runtime& rt, const Value& top, const Value& left, const Value& botto
   using frame::Match;
   return pickPlace(
       rt, judEntity(rt), {{"Cod", "COD", "", "", Match::Dot, 1}, {"     Judet     ", "DENUM", "", "", Match::Contains}},
-      top, left, bottom, enterMode, {"Alt V      - Vizualizare judet", "", "", "F10        - Meniu de operatii"});
+      top, left, bottom, enterMode, {"Alt V      - Vizualizare judet", "", "", "F10        - Meniu de operatii", false, 2});
 }
 bool hlpTari(Runtime& rt, const Value& top, const Value& left, const Value& bottom, const Value& enterMode) {
   using frame::Match;
   return pickPlace(rt, tariEntity(rt),
                    {{"Cod", "COD", "", "", Match::Dot, 1}, {"        Tara        ", "DENUM", "", "", Match::Contains}},
                    top, left, bottom, enterMode,
-                   {"Alt V      - Vizualizare ", "", "Alt A      - Adaugare ", "F10        - Meniu "});
+                   {"Alt V      - Vizualizare ", "", "Alt A      - Adaugare ", "F10        - Meniu ", false, 2});
 }
 
 void registerPlaces(Runtime& rt) {

@@ -40,6 +40,25 @@ TEST_F(PickLists, ABlockAsTheEnterModeTypesItsValue) {
   }
 }
 
+// The counties' and countries' lists open on the name column: what is typed
+// filters the names.
+TEST_F(PickLists, CountiesAndCountriesAreFoundByName) {
+  addRows("jud", {{{"COD", "SV"}, {"DENUM", "Suceava"}}});
+  addRows("tari", {{{"COD", "A"}, {"DENUM", "Austria"}}});
+  struct Case {
+    const char* call;
+    const char* keys;
+    std::string typed;
+  } cases[] = {
+      {"HLP_JUD(5, 10, 20, .F.)", "SUCE{Enter}", "^SV"},
+      {"HLP_TARI(5, 10, 20, .F.)", "AUST{Enter}", "^A"},
+  };
+  for (auto& c : cases) {
+    run(c.call, c.keys);
+    EXPECT_EQ(partnerstest::typedAhead(rt), c.typed) << c.call;
+  }
+}
+
 TEST_F(PickLists, TheLocalitiesListLeavesItsCallerOnTheChoice) {
   ev("Z_USEALIAS('loc')");
   ev("DBGOTOP()");

@@ -254,7 +254,7 @@ TEST_F(Terminal, ACashJournalsPackagesRunFromItsScreen) {
 }
 
 // The constants listed to the screen: a constant's value, a function's
-// intervals one line each, a row of " -" between constants.
+// intervals one line each, a row of " -" between constants; then their view.
 TEST_F(Terminal, TheConstantsListedToTheScreen) {
   newDataDirectory();
   const std::string data = dir + "/data";
@@ -281,6 +281,20 @@ TEST_F(Terminal, TheConstantsListedToTheScreen) {
   EXPECT_LT(listed.find("5000.00"), listed.find("- - - -")) << listed;
   EXPECT_LT(listed.find("- - - -"), listed.find("SALMIN")) << listed;
   EXPECT_EQ(listed.find("- - - -", listed.find("SALMIN")), std::string::npos) << listed;
+  // The view paged with PgUp from a constant onto a function shows the
+  // function's own form with its intervals, and the browse stays there.
+  ASSERT_TRUE(type("Down Down")) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "")) << screen();
+  ASSERT_TRUE(waitFor("VIZUALIZARE CONSTANTA", kWait)) << screen();
+  ASSERT_TRUE(waitFor("Salariu minim", kWait)) << screen();
+  ASSERT_TRUE(type("PgUp")) << screen();
+  EXPECT_TRUE(waitFor("VIZUALIZARE FUNCTIE CU COTA PROGRESIVA", kWait)) << screen();
+  EXPECT_TRUE(waitFor("Ce reprezinta argumentul ?", kWait)) << screen();
+  EXPECT_TRUE(waitFor("5000.00", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("VIZUALIZARE FUNCTIE")) << screen();
+  ASSERT_TRUE(choose("Vizualizare", "")) << screen();
+  EXPECT_TRUE(waitFor("VIZUALIZARE FUNCTIE CU COTA PROGRESIVA", kWait)) << screen();
+  ASSERT_TRUE(escapeFrom("VIZUALIZARE FUNCTIE")) << screen();
   ASSERT_TRUE(type("Escape")) << screen();
   ASSERT_TRUE(quit()) << screen();
 }
