@@ -94,6 +94,9 @@ TEST(BestRate, TheFirstRateWithTheSmallestDifferenceKeepsItsRow) {
       {100, 23.5, {19, 24}, 1, {97.92, 23.5, 24, 2.08}},
       {-100, -9, {9, 19}, 0, {-100, -9, 9, 0}},
       {100, 0, {0, 0}, 0, {100, 0, 0, 0}},
+      // Recomputed figures round as ROUND does: 10.05 x 10% is 1.01, not the binary 1.00.
+      {10.05, 1.01, {9, 10}, 1, {10.05, 1.01, 10, 0}},
+      {-10.05, -1.01, {10}, 0, {-10.05, -1.01, 10, 0}},
   };
   for (auto& c : cases) {
     auto rows = goods::bestRate(c.base, c.vat, c.rates);

@@ -9,6 +9,7 @@
 #include "frame/records.h"
 #include "frame/tables.h"
 #include "xbase/dates.h"
+#include "xbase/numfmt.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
 
@@ -16,7 +17,8 @@ namespace goods {
 
 namespace {
 
-double round2(double v) { return std::round(v * 100) / 100; }
+// As ROUND does: half away from zero on the decimal figure, not on its binary neighbour.
+double round2(double v) { return xb::roundHalfAway(v, 2); }
 
 // The icm table on order 1 with every row visible: a caller's filter (the
 // current rows only) is put back with the rest when the scope ends.
