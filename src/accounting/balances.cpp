@@ -1,3 +1,4 @@
+#include "xbase/numfmt.h"
 #include "accounting/balances.h"
 
 #include <cmath>
@@ -36,7 +37,7 @@ struct BooksState {
 
 BooksState& books(Runtime& rt) { return rt.state<BooksState>(); }
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+using xb::round2;
 
 double fieldNumber(dbf::Table& t, const std::string& name) {
   int f = t.fieldIndex(name);

@@ -31,6 +31,7 @@
 #include "partners/screens.h"
 #include "shell/access.h"
 #include "services/ui.h"
+#include "xbase/numfmt.h"
 #include "xbase/make_value.h"
 #include "xbase/text.h"
 #include "xdb/workareas.h"
@@ -407,7 +408,7 @@ void buildFuni(Runtime& rt, CfState& s) {
     t->goTo(rec);
     if (lo < 0) return;
     frame::Buffer(rt, f).put("ARGI", Value::number(hi, 0, 2));
-    const double step = std::round((hi - lo) * pro / 100 * 100) / 100;
+    const double step = xb::round2((hi - lo) * pro / 100);
     frame::Buffer(rt, f).put("CFIX", Value::number(fix + step, 0, 2));
   };
 }

@@ -283,7 +283,6 @@ bool lastDayOfMonth(int64_t d) {
   xb::ymdFromJulian(d + 1, y2, m2, day2);
   return m2 != m;
 }
-double round2(double v) { return xb::roundHalfAway(v, 2); }
 std::string amountText(double v) { return std::string(xb::ltrim(xb::formatNumber(v, 13, 2))); }
 
 }  // namespace receipts

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "xbase/numfmt.h"
 #include "dbf/table.h"
 #include "frame/window.h"
 #include "output/report.h"
@@ -105,7 +106,7 @@ std::string shortDayText(int64_t d);
 std::string yearDayText(int64_t d);
 // The last day of its month.
 bool lastDayOfMonth(int64_t d);
-double round2(double v);
+using xb::round2;
 // LTRIM(STR(x, 13, 2)).
 std::string amountText(double v);
 

@@ -12,6 +12,8 @@ namespace xb {
 // Rounds half away from zero at dec decimals, robust to binary fractions
 // (2.675 rounds to 2.68).
 double roundHalfAway(double x, int dec);
+// An amount in lei or currency, as ROUND(x, 2) gives it.
+inline double round2(double x) { return roundHalfAway(x, 2); }
 // Right-aligned in len characters with dec decimals; len '*' when it does not fit.
 std::string formatNumber(double n, int len, int dec);
 // The same into out, in place (no string moves on the way to a value).

@@ -351,6 +351,15 @@ TEST_F(Header, TheLeiValuePassedKeepsTheRateTyped) {
   }
 }
 
+// The lei value of a currency value at its rate is rounded as ROUND rounds: 21.50 x 0.21 is 4.515,
+// which a rounding of its binary neighbour would make 4.51.
+TEST_F(Header, TheLeiValueIsRoundedAsRoundDoes) {
+  importJournal();
+  const std::string g = importAdded("21.50{Enter}EUR{Ctrl-Y}0.21{Enter}{Enter}{Up}{Up}{F11}{Wait 1}{Esc}");
+  EXPECT_NE(g.find(" 4.52"), std::string::npos) << g;
+  EXPECT_EQ(g.find(" 4.51"), std::string::npos) << g;
+}
+
 // "Total < T.V.A. !" is given once a change of the total or its VAT is
 // left, not as the cursor moves between the two, nor when nothing changed.
 TEST_F(Header, TheTotalBelowItsVatIsWarnedOfOnceAChangeIsLeft) {

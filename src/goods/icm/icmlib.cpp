@@ -17,8 +17,7 @@ namespace goods {
 
 namespace {
 
-// As ROUND does: half away from zero on the decimal figure, not on its binary neighbour.
-double round2(double v) { return xb::roundHalfAway(v, 2); }
+using xb::round2;
 
 // The icm table on order 1 with every row visible: a caller's filter (the
 // current rows only) is put back with the rest when the scope ends.

@@ -19,7 +19,7 @@ namespace goods {
 
 namespace {
 
-double round2(double v) { return xb::roundHalfAway(v, 2); }
+using xb::round2;
 
 using xb::make::textOf;
 

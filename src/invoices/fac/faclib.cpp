@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "xbase/numfmt.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/fields.h"
@@ -25,7 +26,7 @@ using xb::make::str;
 
 namespace {
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+using xb::round2;
 
 // A table of the catalogue, opened for the look-up when the caller has it closed.
 dbf::Table* tableOf(Runtime& rt, frame::OpenTables& tables, const char* alias, int* slot = nullptr) {

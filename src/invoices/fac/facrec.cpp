@@ -3,6 +3,7 @@
 // table lock.
 #include <cmath>
 
+#include "xbase/numfmt.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/fields.h"
@@ -36,7 +37,7 @@ using namespace facbuf;
 
 namespace {
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+using xb::round2;
 
 // The fields the header writes; the others belong to validation, receipts,
 // revaluation and the e-document scripts.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "xbase/numfmt.h"
 #include "frame/catalogue.h"
 #include "frame/entity.h"
 #include "frame/fields.h"
@@ -26,7 +27,7 @@ using xb::make::str;
 namespace {
 
 bool blank(const std::string& s) { return xb::alltrim(s).empty(); }
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+using xb::round2;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "xbase/numfmt.h"
 #include "console/getfield.h"
 #include "console/keys.h"
 #include "frame/catalogue.h"
@@ -41,7 +42,7 @@ using xb::make::textOf;
 namespace {
 
 double numOf(const Value& v) { return v.isNumber() ? v.asNumber() : 0; }
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+using xb::round2;
 Value money(double v) { return Value::number(v, 9, 2); }
 Value rateValue(double v) { return Value::number(v, 2, 6); }
 
