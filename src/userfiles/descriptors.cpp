@@ -106,9 +106,9 @@ bool isEveryValue(const std::string& condition) {
 }
 
 bool conditionApplies(const std::string& entry, const std::string& value) {
-  if (isEveryValue(entry)) return true;
-  const std::string v(xb::rtrim(value));
-  return entry.compare(0, v.size(), v) == 0;
+  if (isEveryValue(entry) || xb::alltrim(value).empty()) return true;
+  // The non-exact comparison keeps the value's trailing blanks: "1 " is not "10".
+  return frame::padded(entry, int(std::max(entry.size(), value.size()))).compare(0, value.size(), value) == 0;
 }
 
 Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code) {

@@ -40,7 +40,7 @@ Value formulaList(Runtime& rt, dbf::Table* cmpf, const std::string& code);
 // none of a value does.
 bool isEveryValue(const std::string& condition);
 // A formula's condition value applies to the condition field's value: "~",
-// or beginning with that value (blanks at its end left out; an empty value
+// or beginning with that value, its trailing blanks included (an empty value
 // matches any entry).
 bool conditionApplies(const std::string& entry, const std::string& value);
 // Forgets the descriptors of a slot (0: of every slot).

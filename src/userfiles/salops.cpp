@@ -488,9 +488,14 @@ bool opSal(Runtime& rt, const std::string& letterIn, const std::string& number, 
     shown = frame::newMessage(rt, "", title, lines, str("*"));
     frame::begWindow(rt, shown);
   } else {
+    // The explanations and their empty line, or room for the progress lines
+    // when those take more; the question is always the last line.
+    const std::vector<std::string> explanations = def->explanations();
+    const long first = explanations.empty() ? 1 : long(explanations.size()) + 2;
+    const long second = perRecord && progress.size() <= 3 ? 1 : long(progress.size()) - 2;
     lines.push_back("");
-    for (const std::string& l : def->explanations()) lines.push_back(l);
-    lines.push_back("");
+    for (const std::string& l : explanations) lines.push_back(l);
+    while (long(lines.size()) < 2 + std::max(first, second)) lines.push_back("");
     lines.push_back("Executati ?");
     if (frame::askOptions(rt, "", title, lines, {" Da ", " Nu "}, def->has('D') ? 1 : 2, str("*")) != 1)
       return false;

@@ -36,7 +36,9 @@ TEST_F(Calculation, ChoosesTheFormulaOfTheCondition) {
       {"a value of another type is refused", {{"~", "'x'"}}, "AB", "", 5, "U3N - tip cimp # tip valoare"},
       {"no entry applies", {{"AB", "10"}}, "XY", "", 5, "*** U3N fara frm. de calcul adecvat"},
       {"no formulas at all", {}, "XY", "", 5, ""},
-      {"an entry beginning with the value", {{"AB", "10"}, {"~", "99"}}, "A", "", 10, ""},
+      {"an entry beginning with the value", {{"AB", "10"}, {"~", "99"}}, "AB", "", 10, ""},
+      {"a longer entry is another value's", {{"AB", "10"}, {"~", "99"}}, "A", "", 99, ""},
+      {"nor does it apply alone", {{"AB", "10"}}, "A", "", 5, "*** U3N fara frm. de calcul adecvat"},
       {"an empty value takes the first entry", {{"AB", "10"}, {"~", "99"}}, "", "", 10, ""},
   };
   setField("U3N", "COND", "U3A1");

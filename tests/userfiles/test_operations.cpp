@@ -142,6 +142,53 @@ TEST_F(OperationRun, TheProgressLinesStandFromRowFourColumnOne) {
   EXPECT_EQ(snaps[0][3].find("Progres"), std::string::npos) << snap(0);
 }
 
+// The question of a run: the explanations from line 4 and "Executati ?" on
+// the last line, the window tall enough for the progress lines to come.
+TEST_F(OperationRun, TheQuestionStandsOnTheLastLineOfItsWindow) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> def;
+    int progress;  // progress fields U303..
+    std::vector<std::string> below;  // the lines under the name, to the question
+  };
+  const std::vector<Case> cases = {
+      {"without explanations", {}, 0, {"", "Executati ?"}},
+      {"with explanations", {{"EXPL1", "prima"}, {"EXPL2", "a doua"}}, 0, {"", "prima", "a doua", "", "Executati ?"}},
+      {"room for six progress lines", {{"OPER2", "U3N := U3N"}}, 6, {"", "", "", "", "Executati ?"}},
+  };
+  snapOnF12();
+  int nr = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int k = 3; k < 3 + c.progress; ++k) {
+      addField("U30" + std::to_string(k), "C", 4);
+      setField("U30" + std::to_string(k), "TG", "Progres " + std::to_string(k));
+    }
+    select("U3");
+    ASSERT_TRUE(cmpsSalStr(rt));
+    forgetDescriptors(rt, 0);
+    const std::string number = "0" + std::to_string(++nr);
+    define("1", number, std::string("intrebare ") + c.name, c.def);
+    snaps.clear();
+    vt->type("{F12}{Esc}");
+    select("U3");
+    EXPECT_FALSE(opSal(rt, "O", number, false));
+    ASSERT_FALSE(snaps.empty());
+    size_t row = 0;
+    while (row < snaps[0].size() && snaps[0][row].find("intrebare") == std::string::npos) ++row;
+    ASSERT_LT(row, snaps[0].size()) << snap(0);
+    const size_t column = snaps[0][row].find("intrebare");
+    for (size_t i = 0; i < c.below.size(); ++i) {
+      ASSERT_LT(row + 1 + i, snaps[0].size());
+      const std::string line = snaps[0][row + 1 + i].substr(column, 11);
+      EXPECT_EQ(std::string(xb::rtrim(line)), c.below[i]) << "line " << i << "\n" << snap(0);
+    }
+    // The line under the question is the window's frame.
+    const std::string after = snaps[0][row + 1 + c.below.size()].substr(column, 11);
+    EXPECT_EQ(after.find_first_of("abcdefghijklmnopqrstuvwxyzE?"), std::string::npos) << snap(0);
+  }
+}
+
 TEST_F(OperationRun, OneRecordReleasesItsLockWhenTheLogCannotBeHad) {
   define("1", "01", "pe articol", {{"TIPF", "-"}, {"OPER2", "U3N := U3N + 1"}});
   // Another process holds the operation log.
