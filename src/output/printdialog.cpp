@@ -922,7 +922,7 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
     if (!dialog.valid()) return false;
   }
   std::shared_ptr<Dialog> mine = module(rt).current;
-  bool accepted = false;
+  bool begun = false;
   if (dialog.state() == frame::kWinNew) {
     frame::begWindow(rt, dialog);
     opened = true;
@@ -931,14 +931,15 @@ bool xList(Runtime& rt, const Value& ov, const Value& dialogIn, const Value& bod
     Value r = opened ? frame::runWindow(rt) : frame::execWindow(rt, dialog);
     if (!(r.isLogical() && r.asBool())) break;
     w.selectArea(listArea);
-    if (valPrint(rt)) {
-      accepted = true;
-      break;
-    }
+    if (!valPrint(rt)) continue;
+    begun = begPrint(rt, ov);
+    // No print service to take the list: the dialog stays, on the destination, for DISC or ECRAN.
+    if (begun || !printServiceRefused(rt)) break;
+    onDestination(dialog.value());
   }
   w.selectArea(listArea);
   bool printed = false;
-  if (accepted && begPrint(rt, ov)) {
+  if (begun) {
     printed = true;
     try {
       if (body.isBlock())

@@ -425,6 +425,7 @@ namespace {
 bool printServiceMissing(Runtime& rt, const DeviceTarget& t) {
   if (t.kind != DeviceTarget::Queue && t.kind != DeviceTarget::Missing) return false;
   if (printServiceAnswers()) return false;
+  pstate(rt).serviceMissing = true;
   errorMessage(rt, "Serviciul de imprimare nu raspunde: alegeti DISC sau ECRAN sau porniti-l !");
   return true;
 }
@@ -466,8 +467,11 @@ Value printerError(Runtime& rt, const Value& error, bool nested) {
   interruptStep();
 }
 
+bool printServiceRefused(Runtime& rt) { return pstate(rt).serviceMissing; }
+
 bool begPrint(Runtime& rt, const Value& ov) {
   PrintState& st = pstate(rt);
+  st.serviceMissing = false;
   PrintObject o(ov);
   if (!o.valid()) return false;
   frame::ui(rt).showBottom("Asteptati !");

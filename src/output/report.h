@@ -59,6 +59,8 @@ std::string priniSeq(const PrintObject& o);
 std::string normaliseListName(std::string_view name);
 
 bool begPrint(Runtime& rt, const Value& o);
+// The last begin was refused because no print service answers (a disc or screen list still can be made).
+bool printServiceRefused(Runtime& rt);
 void report(Runtime& rt, const Value& o, bool summary);
 void endPrint(Runtime& rt, const Value& o);
 // need < 0: no lines asked for. Returns true when a new page was started.

@@ -28,6 +28,7 @@ struct PrintState {
   bool devOut = false;  // device output under way, for the error handler
   int failedWrites = 0;
   int pendingBreak = 0;
+  bool serviceMissing = false;  // the last begin found no print service to take the list
 };
 
 PrintState& pstate(Runtime& rt);

@@ -61,6 +61,17 @@ class PrintDialog : public texttest::TextScreen {
     vt->type(keys);
     return ev("DBSELECTAREA('art'), X_LIST(O, NIL, NIL, " + window + ")").asBool();
   }
+  // An lpstat answering the shell cases given, first on PATH; returns the PATH it replaced.
+  std::string fakeLpstat(const std::string& cases) {
+    const std::string bin = dir + "bin";
+    ::mkdir(bin.c_str(), 0777);
+    texttest::writeFile(bin + "/lpstat", "#!/bin/sh\ncase \"$1\" in\n" + cases + "esac\n");
+    ::chmod((bin + "/lpstat").c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", (bin + ":" + saved).c_str(), 1);
+    return saved;
+  }
   std::string listFile(const std::string& code) { return texttest::readFile(dir + "LISTE/" + code + ".LST"); }
   bool exists(const std::string& path) {
     struct stat st {};
@@ -302,15 +313,8 @@ TEST_F(PrintDialog, TableFilterWithOrKeepsItsMeaning) {
 // An installed PDF printer: CUPS names the queues, the printer type's
 // initialisation string asks for a chosen printer.
 TEST_F(PrintDialog, FontAndPdfPrinterTakenFromTheLists) {
-  std::string bin = dir + "bin";
-  ::mkdir(bin.c_str(), 0777);
-  texttest::writeFile(bin + "/lpstat",
-                      "#!/bin/sh\ncase \"$1\" in\n -e) printf 'laser\\nCups-PDF\\n' ;;\n"
-                      " -d) echo 'system default destination: laser' ;;\nesac\n");
-  ::chmod((bin + "/lpstat").c_str(), 0755);
-  const char* path = std::getenv("PATH");
-  std::string savedPath = path ? path : "";
-  setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+  const std::string savedPath =
+      fakeLpstat(" -e) printf 'laser\\nCups-PDF\\n' ;;\n -d) echo 'system default destination: laser' ;;\n");
   setenv("TEST_LPT1", (dir + "lpt1.out").c_str(), 1);
   ev("Z_USEALIAS('prts', NIL, 'SW'), DBAPPEND(), prts->CODE := 'LASER', prts->USED := 'U', prts->NF2 := 'Roman',"
      " prts->SF2 := '1B,6B,31,', prts->SINI := '1B,57,49,4E,1B,70,00,1B,40,', DBCOMMIT(), DBUNLOCK(), DBCLOSEAREA()");
@@ -353,6 +357,41 @@ TEST_F(PrintDialog, ThePageFormatHelpIsAViewThatEnterCloses) {
   ev("X_VIEWFORMAT()");
   EXPECT_NE(std::find(errors.begin(), errors.end(), "Fisier negasit: " + output::listsDirectory(rt) + "FORMAT.HLP"),
             errors.end());
+}
+
+// No print service where the printer's list would go: the user is told to
+// choose DISC or ECRAN, and the dialog stays, on the destination, to do so
+// (typed, or from the destination list).
+TEST_F(PrintDialog, NoPrintServiceGoesBackToTheDestination) {
+  if (exists("/dev/lp0") || exists("/dev/usb/lp0")) GTEST_SKIP() << "a printer port is present";
+  const std::string savedPath =
+      fakeLpstat(" -r) echo 'scheduler is not running' ;;\n -d) echo 'no system default destination' ;;\n");
+  std::vector<std::string> viewed;
+  output::state(rt).viewStandIn = [&](const output::ViewedList& v) { viewed = {v.file}; };
+  const std::string told = "Serviciul de imprimare nu raspunde: alegeti DISC sau ECRAN sau porniti-l !";
+  const struct {
+    const char* keys;
+    const char* shown;  // the destination on the dialog at F12
+  } cases[] = {
+      {"{Ctrl-W}{F12}{Ctrl-Y}ECRAN{Enter}", "Destinatia:     IMPRIMANTA"},
+      {"{Ctrl-W}{F1}{Down}{Down}{Enter}{F12}{Ctrl-W}", "Destinatia:     ECRAN "},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    viewed.clear();
+    errors.clear();
+    snaps.clear();
+    newPrint("P");
+    const bool printed = list(c.keys);
+    EXPECT_EQ(vt->pending(), 0u);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), told), 1) << testing::PrintToString(errors);
+    EXPECT_EQ(viewed, std::vector<std::string>{dir + "LISTE/ECRAN07.LST"});
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_NE(screenText(snaps[0]).find("Listare articole"), std::string::npos) << screenText(snaps[0]);
+    EXPECT_NE(screenText(snaps[0]).find(c.shown), std::string::npos) << screenText(snaps[0]);
+  }
+  setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace
