@@ -17,6 +17,7 @@
 #include "frame/records.h"
 #include "frame/screen_glue.h"
 #include "output/report.h"
+#include "output/spooler.h"
 #include "output/textprint.h"
 #include "services/common.h"
 #include "xbase/fsutil.h"
@@ -68,18 +69,13 @@ std::string withoutPrinterCodes(const std::string& t) {
       ++i;
       continue;
     }
-    if (++i >= n) break;
-    const char cmd = t[i++];
-    // The print driver's prefix: its kind, then a printer name ended by a zero byte.
-    if ((cmd == 'D' || cmd == 'W') && i + 1 < n &&
-        (t.compare(i - 1, 3, "DOS") == 0 || t.compare(i - 1, 3, "WIN") == 0 || t.compare(i - 1, 3, "WIS") == 0)) {
-      i += 2;
-      if (i + 1 < n && t[i] == '\x1B' && (t[i + 1] == 'p' || t[i + 1] == 'd')) {
-        const size_t end = t.find('\0', i + 2);
-        i = end == std::string::npos ? n : end + 1;
-      }
+    // The print driver's prefix: its kind, then a printer name.
+    if (const DriverPrefix p = parseDriverPrefix(std::string_view(t).substr(i)); !p.kind.empty()) {
+      i += p.length;
       continue;
     }
+    if (++i >= n) break;
+    const char cmd = t[i++];
     size_t skip = 0;
     if (std::string_view("x-!WwlQ3AJNCtRkpUSarqjI/+").find(cmd) != std::string_view::npos) skip = 1;
     else if (cmd == '$' || cmd == '\\') skip = 2;
